@@ -1,0 +1,161 @@
+#include "desktop/core/profile.h"
+
+#include <QLocale>
+#include <clocale>
+
+#include "test_support.h"
+
+using coretest::S;
+
+namespace {
+
+struct ProfileFixture : ::testing::Test {
+    coretest::ScratchDir dir;
+    std::string path = dir.File("6573.INI");
+    CProfileFile Profile() { return CProfileFile(CStr::FromUtf8(path)); }
+};
+
+}  // namespace
+
+TEST_F(ProfileFixture, MissingFileReadsDefaultsAndFirstWriteCreatesIt) {
+    CProfileFile p = Profile();
+    EXPECT_FALSE(p.Existed());
+    int32_t n = 1;
+    p.ReadInt(S("public"), S("LogSize"), n, 400);
+    EXPECT_EQ(n, 400);
+    CStr s;
+    p.ReadString(S("x"), S("y"), s, 10, S("dflt"));
+    EXPECT_EQ(s.Text(), u"dflt");
+    ASSERT_TRUE(p.WriteInt(S("private"), S("Value"), -12));
+    EXPECT_NE(coretest::ReadText(path).find("Value=-12"), std::string::npos);
+    EXPECT_TRUE(Profile().Existed());
+}
+
+TEST_F(ProfileFixture, SectionsAndKeysIgnoreCase) {
+    coretest::WriteText(path, "[Private]\r\nGridMode = 2 \r\n[PUBLIC]\nLogSize=800\n");
+    CProfileFile p = Profile();
+    int32_t n = 0;
+    p.ReadIntIn(CProfileFile::kPrivate, S("gridmode"), n, 3);
+    EXPECT_EQ(n, 2);
+    p.ReadIntIn(CProfileFile::kPublic, S("logsize"), n, 400);
+    EXPECT_EQ(n, 800);
+    p.ReadIntIn(CProfileFile::kPublic, S("GridMode"), n, 3);  // index 0 is "public"
+    EXPECT_EQ(n, 3);
+    // Writing through the other spelling changes the one key; no second section appears.
+    ASSERT_TRUE(p.WriteStringIn(CProfileFile::kPrivate, S("GRIDMODE"), S("1")));
+    std::string text = coretest::ReadText(path);
+    EXPECT_EQ(text.find("[private]"), std::string::npos) << text;
+    EXPECT_NE(text.find("GridMode=1"), std::string::npos) << text;
+    EXPECT_NE(text.find("LogSize=800"), std::string::npos) << text;
+}
+
+TEST_F(ProfileFixture, IntegerTexts) {
+    coretest::WriteText(path,
+                        "[s]\nplain=42\nneg=-7\nlead=12abc\nword=abc\nempty=\nhuge=99999999999\n"
+                        "quoted=\"5\"\n");
+    CProfileFile p = Profile();
+    struct Case {
+        const char* key;
+        int32_t expected;
+    };
+    const Case cases[] = {{"plain", 42}, {"neg", -7},          {"lead", 12},  {"word", 0},
+                          {"empty", 99}, {"huge", 2147483647}, {"quoted", 5}, {"absent", 99}};
+    for (const auto& c : cases) {
+        int32_t n = -1;
+        p.ReadInt(S("s"), S(c.key), n, 99);
+        EXPECT_EQ(n, c.expected) << c.key;
+    }
+}
+
+TEST_F(ProfileFixture, StringsAreCutToTheBuffer) {
+    coretest::WriteText(path, "[s]\nk=abcdef\n");
+    CStr out;
+    Profile().ReadString(S("s"), S("k"), out, 4, CStr());
+    EXPECT_EQ(out.Text(), u"abc");
+    Profile().ReadString(S("s"), S("k"), out, 0, CStr());
+    EXPECT_TRUE(out.IsEmpty());
+}
+
+TEST_F(ProfileFixture, DoublesUseThePointWhateverTheLocale) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    coretest::WriteText(path, "[s]\na=1.5\nb=1,5\nc=\nd=x2\ne=2.5e3 tail\n");
+    CProfileFile p = Profile();
+    double v = -1;
+    p.ReadDouble(S("s"), S("a"), v, 9);
+    EXPECT_DOUBLE_EQ(v, 1.5);
+    p.ReadDouble(S("s"), S("b"), v, 9);
+    EXPECT_DOUBLE_EQ(v, 1.0);
+    p.ReadDouble(S("s"), S("c"), v, 9);
+    EXPECT_DOUBLE_EQ(v, 9.0);
+    p.ReadDouble(S("s"), S("d"), v, 9);
+    EXPECT_DOUBLE_EQ(v, 0.0);
+    p.ReadDouble(S("s"), S("e"), v, 9);
+    EXPECT_DOUBLE_EQ(v, 2500.0);
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(ProfileFixture, MalformedLinesAreIgnoredAndKept) {
+    coretest::WriteText(
+        path, "orphan=1\n; comment=2\n[s\nno equals here\nk=v\n[]\n[t]\n=novalue\nk2=w\n");
+    CProfileFile p = Profile();
+    CStr out;
+    p.ReadString(S(""), S("orphan"), out, 80, S("none"));
+    EXPECT_EQ(out.Text(), u"none");
+    p.ReadString(S("s"), S("k"), out, 80, S("none"));
+    EXPECT_EQ(out.Text(), u"v");  // "[s" without its bracket still names the section
+    p.ReadString(S("s"), S("; comment"), out, 80, S("none"));
+    EXPECT_EQ(out.Text(), u"none");
+    ASSERT_TRUE(p.WriteString(S("t"), S("k3"), S("x")));
+    std::string text = coretest::ReadText(path);
+    EXPECT_NE(text.find("no equals here"), std::string::npos);
+    EXPECT_NE(text.find("; comment=2"), std::string::npos);
+    p.ReadString(S("t"), S("k2"), out, 80, S("none"));
+    EXPECT_EQ(out.Text(), u"w");
+}
+
+TEST_F(ProfileFixture, ValuesCannotInjectLinesAndBadNamesAreRefused) {
+    CProfileFile p = Profile();
+    ASSERT_TRUE(p.WriteString(S("s"), S("k"), S("a\r\n[evil]\nStartServiceMode=1")));
+    int32_t n = 0;
+    p.ReadInt(S("evil"), S("StartServiceMode"), n, 0);
+    EXPECT_EQ(n, 0);
+    EXPECT_FALSE(p.WriteString(S("s"), S("a=b"), S("1")));
+    EXPECT_FALSE(p.WriteString(S("s\n[x]"), S("k"), S("1")));
+    EXPECT_FALSE(p.WriteString(S(""), S("k"), S("1")));
+}
+
+TEST_F(ProfileFixture, ClearAndSwapSections) {
+    coretest::WriteText(path, "[a]\nonlyA=1\nshared=a\n\n[b]\nshared=b\n[c]\nk=1\n");
+    CProfileFile p = Profile();
+    ASSERT_TRUE(p.SwapSections(S("a"), S("B")));
+    int32_t n = 0;
+    CStr s;
+    p.ReadInt(S("b"), S("onlyA"), n, -1);
+    EXPECT_EQ(n, 1);
+    p.ReadInt(S("a"), S("onlyA"), n, -1);
+    EXPECT_EQ(n, -1);
+    p.ReadString(S("a"), S("shared"), s, 10, CStr());
+    EXPECT_EQ(s.Text(), u"b");
+    ASSERT_TRUE(p.ClearSection(S("c")));
+    p.ReadInt(S("c"), S("k"), n, -5);
+    EXPECT_EQ(n, -5);
+    EXPECT_NE(coretest::ReadText(path).find("[c]"), std::string::npos);
+}
+
+TEST_F(ProfileFixture, ReadsUtf16FilesWithTheirMark) {
+    std::u16string text = u"[s]\r\nname=\u00B5m\r\n";
+    std::vector<uint8_t> bytes = {0xFF, 0xFE};
+    for (char16_t c : text) {
+        bytes.push_back(uint8_t(c & 0xFF));
+        bytes.push_back(uint8_t(c >> 8));
+    }
+    coretest::WriteBytes(path, bytes);
+    CStr out;
+    Profile().ReadString(S("s"), S("name"), out, 80, CStr());
+    EXPECT_EQ(out.Text(), u"\u00B5m");
+}
+
+TEST_F(ProfileFixture, WriteFailureIsReturned) {
+    CProfileFile p(CStr::FromUtf8(dir.File("no/such/folder/x.INI")));
+    EXPECT_FALSE(p.WriteInt(S("s"), S("k"), 1));
+}
