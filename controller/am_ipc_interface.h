@@ -1,0 +1,46 @@
+// The chain process's end of one module's command pipe and status segment: turns the module
+// process's binary commands into chain commands, and refreshes the module's readings.
+#pragma once
+
+#include <sys/select.h>
+
+#include <cstdint>
+
+#include "controller/analysis_info.h"
+
+class CAMChain;
+
+// The status filter: a reading within 499 counts of the previous filtered value moves it by a
+// sixteenth of the step (rounded towards minus infinity); a larger step is taken at once.
+long Filter(long previous, long reading);
+
+class CAMIPCInterface {
+public:
+    // Queries the module and fills the segment; releases the status semaphore in every case.
+    CAMIPCInterface(int slot, int commandPipe, SAMStatus& status, CAMChain& chain);
+
+    bool IsPresent() const { return m_rStatus.d.ulPresence == ePresent; }
+    int MaxFD(int highest) const { return m_iPipe > highest ? m_iPipe : highest; }
+    void InitFDSet(fd_set* read, fd_set* write, fd_set* except) const;
+    // Serves one command if the pipe is in the read set. False once the module process is gone.
+    bool CheckFDActivity(fd_set* read, fd_set* write, fd_set* except);
+    // Handles one message as read from the pipe (code and payload). False when it was dropped.
+    bool HandleMessage(const uint8_t* message, size_t size);
+
+    void UpdateSHM();
+    void UpdateCalibrationSHM();
+    void UpdateReferenceOffsetsSHM();
+
+    static void WaitAfterCommand();
+    static void WaitForFlash();
+
+private:
+    void Lock();
+    void Unlock();
+
+    int m_iSlot;
+    int m_iPipe;
+    SAMStatus& m_rStatus;
+    CAMChain& m_rChain;
+    bool m_fLocked = false;
+};

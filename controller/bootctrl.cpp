@@ -1,0 +1,150 @@
+#include "controller/bootctrl.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "linklib/comcrc.h"
+#include "platform/board/paths.h"
+
+namespace {
+int g_iInitState = CBootControl::eNotSet;
+char g_szAppVersion[32] = {};
+char g_szBootVersion[32] = {};
+uint16_t g_usAppCRC = 0;
+
+void CopyOut(const char* text, char* buf, unsigned len) {
+    if (buf == nullptr || len == 0) return;
+    std::strncpy(buf, text, len - 1);
+    buf[len - 1] = 0;
+}
+
+std::string Host(const char* boardPath) {
+    return qvx::board::BoardPath(boardPath);
+}
+}  // namespace
+
+void CBootControl::SetAppVersion(const char* text) {
+    std::strncpy(g_szAppVersion, text ? text : "", 31);
+    g_szAppVersion[31] = 0;
+    qvx::board::MakeParentDirs(qvx::board::kPathAppVersion);
+    // Written from the start without truncating: a longer old text keeps its tail.
+    int fd = open(Host(qvx::board::kPathAppVersion).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    std::string line = std::string(g_szAppVersion) + "\n";
+    ssize_t n = pwrite(fd, line.data(), line.size(), 0);
+    (void)n;
+    close(fd);
+}
+
+void CBootControl::GetAppVer(char* buf, unsigned len) {
+    CopyOut(g_szAppVersion, buf, len);
+}
+
+void CBootControl::GetBootVer(char* buf, unsigned len) {
+    if (g_szBootVersion[0] == 0) {
+        int fd = open(Host(qvx::board::kPathBootVersion).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            char tmp[32] = {};
+            ssize_t n = read(fd, tmp, 32);
+            close(fd);
+            if (n > 0) {
+                tmp[31] = 0;
+                tmp[strcspn(tmp, "\r\n")] = 0;
+                std::memcpy(g_szBootVersion, tmp, sizeof tmp);
+            }
+        }
+    }
+    CopyOut(g_szBootVersion, buf, len);
+}
+
+const char* CBootControl::AppFilename() {
+    return qvx::board::kPathAppImage;
+}
+
+uint16_t CBootControl::GetAppCRC() {
+    if (g_usAppCRC != 0) return g_usAppCRC;
+    int fd = open(Host(qvx::board::kPathAppImage).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    CCommCRC crc;
+    unsigned short value = 0;
+    char buf[1024];
+    while (true) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        value = crc(buf, static_cast<unsigned>(n), value);
+    }
+    close(fd);
+    g_usAppCRC = value;
+    return g_usAppCRC;
+}
+
+void CBootControl::InitDone(bool ok) {
+    g_iInitState = ok ? eInitDone : eInitFailed;
+}
+int CBootControl::InitState() {
+    return g_iInitState;
+}
+
+void CBootControl::SetBootSelect(bool app) {
+    std::string path = Host(qvx::board::kPathRunAppMarker);
+    if (app) {
+        qvx::board::MakeParentDirs(qvx::board::kPathRunAppMarker);
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) close(fd);
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+bool CBootControl::IsAppSelected() {
+    int fd = open(Host(qvx::board::kPathRunAppMarker).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+void CBootControl::Reboot() {
+    // Without the static destructors: they would put the shared serial ports' settings back
+    // under the other processes' feet before main has ended them.
+    std::fflush(nullptr);
+    _exit(255);
+}
+
+void CBootControl::Reboot(bool app) {
+    SetBootSelect(app);
+    Reboot();
+}
+
+bool CBootControl::GetBroadcastID(std::string* model, std::string* serial) {
+    if (model) model->clear();
+    if (serial) serial->clear();
+    std::ifstream in(Host(qvx::board::kPathBroadcastId));
+    if (!in) return false;
+    std::string m, s;
+    in >> m >> s;
+    if (model) *model = m;
+    if (serial) *serial = s;
+    return !m.empty() && !s.empty();
+}
+
+bool CBootControl::SetBroadcastID(const std::string& model, const std::string& serial) {
+    qvx::board::MakeParentDirs(qvx::board::kPathBroadcastId);
+    FILE* f = std::fopen(Host(qvx::board::kPathBroadcastId).c_str(), "w");
+    if (!f) return false;
+    bool ok = std::fprintf(f, "%s\n%s\n", model.c_str(), serial.c_str()) > 0;
+    ok = std::fflush(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    sync();
+    return ok;
+}
+
+void CBootControl::ResetCaches() {
+    g_szBootVersion[0] = 0;
+    g_usAppCRC = 0;
+}

@@ -1,0 +1,105 @@
+// The model of one module's operator console: three 20-column lines under the module's title
+// line, a cursor on the entry line, the buzzer and the keys. Every menu and sequence of a module
+// talks to the operator only through it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "controller/console_base.h"
+#include "controller/formatted_value.h"
+#include "controller/message.h"
+#include "linklib/tmtimer.h"
+
+class ICommandHandler {
+public:
+    virtual ~ICommandHandler() = default;
+    virtual void HandleCommand(int key) = 0;
+    virtual void HandleCommand(int key, double value) = 0;
+};
+
+// Where KEY_IDENTIFY and KEY_SCREEN_DUMP put their lines (the serial transmission queue
+// registers itself here).
+class ISerialTransmitSink {
+public:
+    virtual ~ISerialTransmitSink() = default;
+    virtual void Write(const std::string& text) = 0;
+    virtual void Spool() = 0;
+};
+
+std::string MakeTwoColumn(const std::string& left, const std::string& right);
+
+class CControllerConsole {
+public:
+    enum ELine { LINE_CONTEXT = 0, LINE_PROMPT = 1, LINE_ENTRY = 2 };
+    enum EControlDirection { CONTROL_CLOSE = 0, CONTROL_OPEN = 1 };
+
+    explicit CControllerConsole(CConsoleBase* base);
+    virtual ~CControllerConsole() = default;
+
+    virtual void SetUnitString(const std::string& a, const std::string& b, const std::string& c,
+                               const std::string& d);
+
+    void AddCommandHandler(ICommandHandler* h) { m_handlers.push_back(h); }
+    static void SetSerialTransmitSink(ISerialTransmitSink* sink);
+
+    void WriteLine(ELine line, const std::string& text, bool mark);
+    void SetLine(ELine line, const std::string& text, bool mark = false);
+    void SetLines(const std::string& text1, const std::string& text2, bool mark = false);
+    void SetLines(const std::string& text0, const std::string& text1, const std::string& text2,
+                  bool mark);
+    void SetLineWithContext(const std::string& context, ELine line, const std::string& text,
+                            bool mark = false);
+    void SetTwoColumnLine(ELine line, const std::string& left, const std::string& right,
+                          bool mark = false);
+    void SetTwoColumnLines(const std::string& l1, const std::string& r1, const std::string& l2,
+                           const std::string& r2);
+    void SetTwoColumnLines(const std::string& l0, const std::string& r0, const std::string& l1,
+                           const std::string& r1, const std::string& l2, const std::string& r2,
+                           bool mark);
+    void SetMessage(const CMessage& msg, bool mark = false);
+    void SetMessageWithContext(const std::string& context, const CMessage& msg, bool mark = false);
+    void Replace(ELine line, const std::string& text, size_t pos);
+    void Clear();
+    void HideCursor();
+    void ShowCursor();
+    void SetCursorPosition(unsigned n) { m_ulCursor = n; }
+
+    int GetKey();
+    void ProcessSerialCommand();
+    void ProcessManualControlCommand(EControlDirection direction);
+    void ProcessSetServoTargetCommand();
+    void Dispatch(int key);
+    void Dispatch(int key, double value);
+
+    void SetMessageAndWait(const CMessage& msg, double seconds);
+    int ConfirmStartOperation(NNamedValues::EValue title, const std::string& line1,
+                              const std::string& line2);
+    int ConfirmCancelOperation(NNamedValues::EValue title);
+
+    void Beep(int n);
+    void BeepAtInterval(CTimeInterval interval, int n);
+
+    const std::string& Line(ELine line) const { return m_asLines[line]; }
+    unsigned Cursor() const { return m_ulCursor; }
+    bool KeysEnabled() const { return m_fKeysEnabled; }
+    CConsoleBase* Base() { return m_pBase; }
+    SDisplayFormat& EditFormat() { return m_sEditFormat; }
+
+    static const std::string s_szBlankLine;
+
+private:
+    int WaitForByte();
+    void Update() { m_pBase->UpdateDisplay(); }
+
+    std::vector<ICommandHandler*> m_handlers;
+    CConsoleBase* m_pBase;
+    SDisplayFormat m_sEditFormat;
+    std::string m_asLines[3];
+    unsigned m_ulCursor = 0;
+    unsigned m_ulDecimal = 0;
+    unsigned m_ulScroll = 0;
+    bool m_fTextMode = false;
+    CTimeTimer m_cBeepWatch;
+    bool m_fKeysEnabled = true;
+};

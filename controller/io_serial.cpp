@@ -1,0 +1,337 @@
+#include "controller/io_serial.h"
+
+#include <fcntl.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "controller/timer.h"
+#include "linklib/qvx_assert.h"
+#include "linklib/tmtimer.h"
+#include "platform/board/clock.h"
+#include "platform/board/paths.h"
+
+namespace {
+CIOSerial g_acPorts[2];
+long g_lMinimumWaitUs = 200000;
+
+void WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0 && fd >= 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                fd_set w;
+                FD_ZERO(&w);
+                FD_SET(fd, &w);
+                timeval tv{1, 0};
+                if (select(fd + 1, nullptr, &w, nullptr, &tv) <= 0) return;
+                continue;
+            }
+            return;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+}  // namespace
+
+void CIOSerial::OpenDevices() {
+    const char* paths[2] = {qvx::board::kPathConsoleSerial, qvx::board::kPathChainSerial};
+    for (int i = 0; i < 2; ++i) {
+        if (g_acPorts[i].IsOpen()) continue;
+        if (!g_acPorts[i].Open(qvx::board::BoardPath(paths[i]).c_str())) {
+            QvxAssertFailed(10, "io_serial", 68);
+        }
+    }
+}
+
+void CIOSerial::CloseDevices() {
+    g_acPorts[0].Close();
+    g_acPorts[1].Close();
+}
+
+CIOSerial& CIOSerial::GetDevice(int n) {
+    if (n != 0 && n != 1) {
+        QvxAssertFailed(10, "io_serial", 51);
+        return g_acPorts[0];
+    }
+    return g_acPorts[n];
+}
+
+CIOSerial::CIOSerial(const char* path) {
+    if (!Open(path)) QvxAssertFailed(10, "io_serial", 68);
+}
+
+CIOSerial::~CIOSerial() {
+    Close();
+}
+
+bool CIOSerial::Open(const char* path) {
+    Close();
+    m_iFD = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_iFD < 0) return false;
+    termios t{};
+    if (tcgetattr(m_iFD, &t) == 0) {
+        m_sSaved = t;
+        m_fHaveSaved = true;
+        t.c_cflag &= ~CRTSCTS;
+        // Reads are assembled here, character by character, so the line discipline must not
+        // interpret anything (the Read contract is kept in user space).
+        cfmakeraw(&t);
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+        tcflush(m_iFD, TCIOFLUSH);
+        tcsetattr(m_iFD, TCSANOW, &t);
+    }
+    return true;
+}
+
+void CIOSerial::Close() {
+    if (m_iFD < 0) return;
+    if (m_fHaveSaved) tcsetattr(m_iFD, TCSANOW, &m_sSaved);
+    close(m_iFD);
+    m_iFD = -1;
+    m_fHaveSaved = false;
+}
+
+void CIOSerial::WriteChar(char c) {
+    WriteAll(m_iFD, &c, 1);
+}
+void CIOSerial::WriteString(const char* text) {
+    if (text) WriteAll(m_iFD, text, std::strlen(text));
+}
+void CIOSerial::WriteBytes(const char* data, size_t size) {
+    WriteAll(m_iFD, data, size);
+}
+
+bool CIOSerial::GetAttributes(termios& t) const {
+    return m_iFD >= 0 && tcgetattr(m_iFD, &t) == 0;
+}
+bool CIOSerial::SetAttributes(const termios& t) {
+    return m_iFD >= 0 && tcsetattr(m_iFD, TCSANOW, &t) == 0;
+}
+
+bool CIOSerial::Apply(termios& t) {
+    if (m_iFD < 0) return false;
+    tcflush(m_iFD, TCIOFLUSH);
+    return tcsetattr(m_iFD, TCSANOW, &t) == 0;
+}
+
+bool CIOSerial::SetBaud(speed_t speed) {
+    termios t{};
+    if (!GetAttributes(t)) return false;
+    cfsetispeed(&t, speed);
+    cfsetospeed(&t, speed);
+    return Apply(t);
+}
+
+bool CIOSerial::SetDataBits(int bits) {
+    tcflag_t size;
+    switch (bits) {
+        case 5:
+            size = CS5;
+            break;
+        case 6:
+            size = CS6;
+            break;
+        case 7:
+            size = CS7;
+            break;
+        case 8:
+            size = CS8;
+            break;
+        default:
+            return false;
+    }
+    termios t{};
+    if (!GetAttributes(t)) return false;
+    t.c_cflag = (t.c_cflag & ~CSIZE) | size;
+    return Apply(t);
+}
+
+bool CIOSerial::SetStopBits(int bits) {
+    if (bits != 1 && bits != 2) return false;
+    termios t{};
+    if (!GetAttributes(t)) return false;
+    if (bits == 2) {
+        t.c_cflag |= CSTOPB;
+    } else {
+        t.c_cflag &= ~CSTOPB;
+    }
+    return Apply(t);
+}
+
+bool CIOSerial::SetParity(EParity parity) {
+    termios t{};
+    if (!GetAttributes(t)) return false;
+    switch (parity) {
+        case eNone:
+            t.c_cflag &= ~PARENB;
+            break;
+        case eOdd:
+            t.c_cflag |= PARENB | PARODD;
+            t.c_iflag |= INPCK;
+            t.c_iflag &= ~IGNPAR;
+            break;
+        case eEven:
+            t.c_cflag |= PARENB;
+            t.c_cflag &= ~PARODD;
+            t.c_iflag |= INPCK;
+            t.c_iflag &= ~IGNPAR;
+            break;
+        default:
+            return false;
+    }
+    return Apply(t);
+}
+
+bool CIOSerial::SetFlowControl(bool xonXoff) {
+    termios t{};
+    if (!GetAttributes(t)) return false;
+    if (xonXoff) {
+        t.c_iflag |= IXON | IXOFF;
+    } else {
+        t.c_iflag &= ~(IXON | IXOFF | IXANY);
+    }
+    return Apply(t);
+}
+
+void CIOSerial::SetupForEmbedded() {
+    termios t{};
+    if (!GetAttributes(t)) return;
+    cfsetispeed(&t, B19200);
+    cfsetospeed(&t, B19200);
+    t.c_cflag &= ~(PARENB | CSTOPB | CSIZE | HUPCL | CRTSCTS);
+    t.c_cflag |= CS8 | CREAD | CLOCAL;
+    t.c_iflag &= ~(IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR);
+    t.c_oflag &= ~(OPOST | ONLCR | OCRNL);
+    t.c_lflag &= ~(ECHO | ECHOE | ECHONL | ICANON | ISIG);
+    Apply(t);
+}
+
+void CIOSerial::IFlush() {
+    if (m_iFD >= 0) tcflush(m_iFD, TCIFLUSH);
+}
+void CIOSerial::OFlush() {
+    if (m_iFD >= 0) tcflush(m_iFD, TCOFLUSH);
+}
+void CIOSerial::IOFlush() {
+    if (m_iFD >= 0) tcflush(m_iFD, TCIOFLUSH);
+}
+
+long CIOSerial::RealWaitUs(double seconds) {
+    if (!(seconds > 0.0)) return 0;
+    int64_t scaledUs = static_cast<int64_t>(seconds * 1e6);
+    int64_t real = qvx::board::RealUsForScaledUs(scaledUs);
+    int64_t floor = scaledUs < g_lMinimumWaitUs ? scaledUs : g_lMinimumWaitUs;
+    return static_cast<long>(real > floor ? real : floor);
+}
+
+void CIOSerial::SetMinimumWaitUs(long us) {
+    g_lMinimumWaitUs = us;
+}
+
+bool CIOSerial::WaitReadable(int fd, long realUs) {
+    if (fd < 0) return false;
+    while (true) {
+        fd_set r;
+        FD_ZERO(&r);
+        FD_SET(fd, &r);
+        timeval tv{realUs / 1000000, realUs % 1000000};
+        int rc = select(fd + 1, &r, nullptr, nullptr, &tv);
+        if (rc > 0) return true;
+        if (rc == 0 || errno != EINTR) return false;
+    }
+}
+
+bool CIOSerial::GetChar(char& c) {
+    if (!WaitReadable(m_iFD, RealWaitUs(5.0))) return false;
+    return read(m_iFD, &c, 1) == 1;
+}
+
+unsigned CIOSerial::Read(char* buffer, unsigned max, float timeout, char terminator) {
+    SetEOL(terminator);
+    if (m_iFD < 0 || buffer == nullptr || max == 0) return 0;
+    long slice = RealWaitUs(timeout) / 10;
+    unsigned stored = 0;
+    for (int round = 0; round < 10; ++round) {
+        if (!WaitReadable(m_iFD, slice)) continue;
+        // One character at a time: whatever follows the terminator stays for the next read.
+        while (stored < max) {
+            char c;
+            ssize_t n = read(m_iFD, &c, 1);
+            if (n != 1) break;
+            if (stored == 0 && terminator != 0 && c == terminator) continue;
+            buffer[stored++] = c;
+            if (terminator != 0 && c == terminator) return stored;
+        }
+        if (stored >= max) return stored;
+    }
+    return stored;
+}
+
+unsigned CIOSerial::Read(char* buffer, unsigned max, char terminator) {
+    return Read(buffer, max, static_cast<float>(DefaultTimeout(max)), terminator);
+}
+
+bool CIOSerial::ReplyContains(const char* text, char terminator) {
+    char buf[128];
+    unsigned n = Read(buf, 127, terminator);
+    buf[n] = 0;
+    return std::strstr(buf, text) != nullptr;
+}
+
+CInterconnect::CInterconnect() {
+    m_iCommand = open(qvx::board::BoardPath(qvx::board::kPathInterconnectIn).c_str(),
+                      O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    m_iResponse = open(qvx::board::BoardPath(qvx::board::kPathInterconnectOut).c_str(),
+                       O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+CInterconnect::~CInterconnect() {
+    if (m_iCommand >= 0) close(m_iCommand);
+    if (m_iResponse >= 0) close(m_iResponse);
+}
+
+void CInterconnect::FlushFIFO() {
+    if (m_iResponse < 0) return;
+    char buf[64];
+    while (read(m_iResponse, buf, sizeof buf) > 0) {
+    }
+}
+
+bool CInterconnect::FlashMode() {
+    FlushFIFO();
+    WriteAll(m_iCommand, "1", 1);
+    return WaitAfterReset();
+}
+
+bool CInterconnect::AppMode() {
+    FlushFIFO();
+    WriteAll(m_iCommand, "2", 1);
+    return WaitAfterReset();
+}
+
+bool CInterconnect::WaitAfterReset() {
+    if (m_iResponse < 0) return false;
+    long left = CIOSerial::RealWaitUs(5.0);
+    while (left > 0) {
+        long slice = left < 20000 ? left : 20000;
+        // A FIFO without a writer reads as end of file at once: keep waiting for the answer.
+        if (CIOSerial::WaitReadable(m_iResponse, slice)) {
+            char c;
+            ssize_t n = read(m_iResponse, &c, 1);
+            if (n == 1) return true;
+            if (n == 0) usleep(static_cast<useconds_t>(slice));
+        }
+        left -= slice;
+    }
+    return false;
+}
+
+void CInterconnect::Buzzer() {
+    WriteAll(m_iCommand, "3", 1);
+}

@@ -1,0 +1,249 @@
+// qvx_app: starts the controller's process family (front panel and link, module chain, external
+// reference monitor, six module processes) over shared segments and pipes made before the first
+// fork, and takes everything down again when any of them ends or SIGTERM arrives.
+//
+// Usage: qvx_app [--root DIR] [--tcp-port N] [--udp-port N] [--language 2900..2904]
+// The same settings come from QVX_ROOT, QVX_TCP_PORT, QVX_UDP_PORT, QVX_LANGUAGE; QVX_CLOCK_SCALE
+// speeds up the clock for simulation, QVX_COMMANDS=run|record chooses how system commands go.
+#include <signal.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "controller/am_control.h"
+#include "controller/analysis_info.h"
+#include "controller/bootctrl.h"
+#include "controller/extreference.h"
+#include "controller/io_serial.h"
+#include "controller/named_values.h"
+#include "controller/tasks.h"
+#include "controller/timer.h"
+#include "linklib/qvx_assert.h"
+#include "platform/board/clock.h"
+#include "platform/board/command_runner.h"
+#include "platform/board/paths.h"
+#include "platform/board/ports.h"
+
+namespace {
+
+volatile sig_atomic_t g_fIPCInitDoneFlag = 0;
+volatile sig_atomic_t g_fTerminate = 0;
+
+void IPCInitDoneHandler(int) {
+    g_fIPCInitDoneFlag = 1;
+}
+void TerminateHandler(int) {
+    g_fTerminate = 1;
+}
+void ChildHandler(int) {}
+
+struct SSlot {
+    int keyPipe[2] = {-1, -1};
+    int commandPipe[2] = {-1, -1};
+    int sharedId = -1;
+    int statusId = -1;
+    STaskUIShared* shared = nullptr;
+    SAMStatus* status = nullptr;
+};
+
+// Creates and attaches a segment and marks it for removal at once: it then lives exactly as long
+// as a process is attached, so no segment outlives the controller, however it ends.
+void* MakeSegment(size_t size, int& id) {
+    id = shmget(IPC_PRIVATE, size, IPC_CREAT | IPC_EXCL | 0600);
+    if (id < 0) return nullptr;
+    void* at = shmat(id, nullptr, 0);
+    shmctl(id, IPC_RMID, nullptr);
+    if (at == reinterpret_cast<void*>(-1)) return nullptr;
+    return at;
+}
+
+bool ParseArgs(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "qvx_app: %s needs a value\n", name);
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (a == "--root") {
+            const char* v = value("--root");
+            if (!v) return false;
+            qvx::board::SetRoot(v);
+        } else if (a == "--tcp-port" || a == "--udp-port") {
+            const char* v = value(a.c_str());
+            uint16_t port = 0;
+            if (!v || !qvx::board::ParsePort(v, &port)) {
+                std::fprintf(stderr, "qvx_app: %s needs a port number from 1 to 65535\n",
+                             a.c_str());
+                return false;
+            }
+            if (a == "--tcp-port") {
+                qvx::board::SetLinkTcpPort(port);
+            } else {
+                qvx::board::SetDiscoveryUdpPort(port);
+            }
+        } else if (a == "--language") {
+            const char* v = value("--language");
+            int lang = v ? std::atoi(v) : 0;
+            if (lang < NNamedValues::kEnglish || lang > NNamedValues::kItalian) {
+                std::fprintf(stderr, "qvx_app: --language takes 2900 to 2904\n");
+                return false;
+            }
+            NNamedValues::SetDefaultLanguage(lang);
+        } else {
+            std::fprintf(stderr,
+                         "usage: qvx_app [--root DIR] [--tcp-port N] [--udp-port N] "
+                         "[--language 2900..2904]\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qvx::board::InitRootFromEnvironment();
+    qvx::board::InitPortsFromEnvironment();
+    qvx::board::InitClockFromEnvironment();
+    if (const char* lang = std::getenv("QVX_LANGUAGE")) {
+        int l = std::atoi(lang);
+        if (l >= NNamedValues::kEnglish && l <= NNamedValues::kItalian) {
+            NNamedValues::SetDefaultLanguage(l);
+        }
+    }
+    if (!ParseArgs(argc, argv)) return 2;
+    qvx::board::InitCommandsFromEnvironment();
+    static CBoardClock clock;
+    CTimeTimer::SetClock(&clock);
+    SetQvxAssertHandler(QvxAssertExitHandler);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    struct sigaction sa {};
+    sa.sa_handler = IPCInitDoneHandler;
+    sigaction(SIGUSR1, &sa, nullptr);
+    sa.sa_handler = TerminateHandler;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    sa.sa_handler = ChildHandler;
+    sigaction(SIGCHLD, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    // TaskUI switches a terminal on standard input to raw input; give it back as it was.
+    termios savedTerminal{};
+    bool haveTerminal = tcgetattr(0, &savedTerminal) == 0;
+
+    CBootControl::SetAppVersion("6573 V5.03 Nov  8 2019");
+    CIOSerial::OpenDevices();
+
+    SSlot slots[kModuleSlots];
+    STaskControlData control[kModuleSlots];
+    STaskUIData ui[kModuleSlots];
+    STaskChainModule chain[kModuleSlots];
+    bool ok = true;
+    for (int i = 0; i < kModuleSlots; ++i) {
+        SSlot& s = slots[i];
+        if (pipe(s.keyPipe) != 0) {
+            std::printf("Pipe Failed on screen(%d): %d\n", i, errno);
+        }
+        if (!CreateCommandPipe(s.commandPipe)) {
+            std::printf("Pipe Failed on module(%d): %d\n", i, errno);
+        }
+        void* block = MakeSegment(sizeof(STaskUIShared), s.sharedId);
+        void* status = MakeSegment(sizeof(SAMStatus), s.statusId);
+        if (block == nullptr || status == nullptr) {
+            std::fprintf(stderr, "qvx_app: cannot create the shared memory of slot %d: %s\n", i,
+                         std::strerror(errno));
+            ok = false;
+            break;
+        }
+        s.shared = new (block) STaskUIShared();
+        s.status = new (status) SAMStatus();
+        s.status->d.ulPresence = ePresenceUnknown;
+        s.status->d.bOperationQueued = 0;
+        // The segment starts locked: the chain process fills it and opens it.
+        s.status->cSemaphore.Obtain();
+        control[i] = {i, s.keyPipe[0], s.commandPipe[1], s.shared, s.status};
+        ui[i] = {s.shared, s.keyPipe[1], s.status};
+        chain[i] = {s.commandPipe[0], s.status};
+    }
+
+    pid_t children[3 + kModuleSlots];
+    for (pid_t& c : children) c = 0;
+    CExternalReference* reference = nullptr;
+
+    if (ok) {
+        pid_t self = getpid();
+        children[0] = fork();
+        if (children[0] == 0) TaskUI(ui, kModuleSlots);
+        children[1] = fork();
+        if (children[1] == 0) TaskChain(chain, control[0], kModuleSlots, self, children[0]);
+
+        // Wait for the modules to be ready; a child that ends, or SIGTERM, ends the wait too.
+        bool ended = false;
+        sigset_t block, old;
+        sigemptyset(&block);
+        sigaddset(&block, SIGUSR1);
+        sigaddset(&block, SIGCHLD);
+        sigaddset(&block, SIGTERM);
+        sigaddset(&block, SIGINT);
+        sigprocmask(SIG_BLOCK, &block, &old);
+        while (!g_fIPCInitDoneFlag && !g_fTerminate) {
+            if (waitpid(-1, nullptr, WNOHANG) > 0) {
+                ended = true;
+                break;
+            }
+            sigsuspend(&old);
+        }
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+
+        if (g_fIPCInitDoneFlag && !g_fTerminate && !ended) {
+            reference = new CExternalReference(true);
+            children[2] = reference->MonitorPid();
+            for (int i = 0; i < kModuleSlots; ++i) {
+                pid_t pid = fork();
+                if (pid == 0) TaskControl(control[i], *reference, children[0]);
+                children[3 + i] = pid;
+            }
+            while (!g_fTerminate) {
+                pid_t pid = wait(nullptr);
+                if (pid > 0) break;
+                if (errno == ECHILD) break;
+            }
+        }
+        for (pid_t c : children) {
+            if (c > 0) kill(c, SIGTERM);
+        }
+        for (pid_t c : children) {
+            while (c > 0 && waitpid(c, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+
+    for (int i = 0; i < kModuleSlots; ++i) {
+        SSlot& s = slots[i];
+        if (s.shared) {
+            s.shared->~STaskUIShared();
+            shmdt(s.shared);
+        }
+        if (s.status) {
+            s.status->~SAMStatus();
+            shmdt(s.status);
+        }
+    }
+    delete reference;
+    CIOSerial::CloseDevices();
+    if (haveTerminal) tcsetattr(0, TCSANOW, &savedTerminal);
+    return ok ? 0 : 1;
+}

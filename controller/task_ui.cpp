@@ -1,0 +1,148 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/select.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "controller/bootctrl.h"
+#include "controller/physicalkeypad.h"
+#include "controller/physicalscreen.h"
+#include "controller/tasks.h"
+#include "linklib/tm1shot.h"
+#include "platform/board/paths.h"
+
+volatile bool g_fCOMPortFree = true;
+
+void TaskCOMPort(int) {
+    g_fCOMPortFree = !g_fCOMPortFree;
+}
+
+void ResetChildSignals() {
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGUSR1, SIG_DFL);
+    signal(SIGCHLD, SIG_DFL);
+}
+
+CInputStream::CInputStream(int fd) : m_iFD(fd) {
+    if (fd < 0) return;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    termios t{};
+    // On a descriptor that is no terminal these fail without effect, and it is read as it is.
+    if (tcgetattr(fd, &t) == 0) {
+        t.c_iflag &= ~(BRKINT | ISTRIP | INLCR | ICRNL | IXON);
+#ifdef IUCLC
+        t.c_iflag &= ~IUCLC;
+#endif
+        t.c_lflag &= ~(ISIG | ICANON | ECHO);
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+        tcsetattr(fd, TCSAFLUSH, &t);
+    }
+}
+
+void CInputStream::InitFDSet(fd_set* set) const {
+    if (m_iFD >= 0) FD_SET(m_iFD, set);
+}
+
+size_t CInputStream::FilterKeys(char* bytes, size_t count) {
+    size_t out = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (static_cast<unsigned char>(bytes[i]) < 128) bytes[out++] = bytes[i];
+    }
+    return out;
+}
+
+bool CInputStream::CheckFDActivity(fd_set* set, int keyPipe, bool remote) {
+    if (m_iFD < 0 || !FD_ISSET(m_iFD, set) || !g_fCOMPortFree) return true;
+    char buf[32];
+    ssize_t n = read(m_iFD, buf, sizeof buf);
+    if (n == 0) {
+        // End of input (standard input closed): stop watching it instead of spinning.
+        m_iFD = -1;
+        return true;
+    }
+    if (n < 0) {
+        // A port whose other end is gone (EIO) would stay ready for ever: stop watching it.
+        if (errno != EAGAIN && errno != EINTR) m_iFD = -1;
+        return true;
+    }
+    if (remote) return true;
+    size_t keep = FilterKeys(buf, static_cast<size_t>(n));
+    if (keyPipe >= 0 && keep > 0) {
+        ssize_t w = write(keyPipe, buf, keep);
+        (void)w;
+    }
+    return true;
+}
+
+namespace {
+void CheckForNewClients(const STaskUIData* data, int count, CPhysicalScreen& screen,
+                        CPhysicalKeyPad& keypad) {
+    for (int i = 0; i < count; ++i) {
+        STaskUIScreenData& s = data[i].pShared->sScreen;
+        std::string name(s.szTopLine, strnlen(s.szTopLine, 20));
+        if (screen.IsDisplayIndexValid(static_cast<unsigned>(i))) {
+            screen.UpdateClient(static_cast<unsigned>(i), name);
+        } else if (!name.empty()) {
+            keypad.SetOutputPipe(i, data[i].iKeyPipeWrite);
+            screen.AddClient(static_cast<unsigned>(i), name, &s);
+            // The operation channel's log monitor joins here with the link server.
+        }
+    }
+}
+}  // namespace
+
+void TaskUI(const STaskUIData* data, int count) {
+    ResetChildSignals();
+    signal(SIGPIPE, SIG_IGN);
+    struct sigaction sa {};
+    sa.sa_handler = TaskCOMPort;
+    sigaction(SIGWINCH, &sa, nullptr);
+
+    CPhysicalScreen screen(static_cast<unsigned>(count));
+    CInputStream input(0);
+    CPhysicalKeyPad keypad(screen, count);
+    int serialFd = open(qvx::board::BoardPath(qvx::board::kPathConsoleSerial).c_str(),
+                        O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    CSerialStream serial(serialFd);
+    CBootControl::InitDone(true);
+
+    for (unsigned long pass = 0;; ++pass) {
+        CheckForNewClients(data, count, screen, keypad);
+        fd_set r, w, e;
+        FD_ZERO(&r);
+        FD_ZERO(&w);
+        FD_ZERO(&e);
+        int maxfd = -1;
+        input.InitFDSet(&r);
+        maxfd = input.FD() > maxfd ? input.FD() : maxfd;
+        keypad.InitFDSet(&r);
+        maxfd = keypad.MaxFD(maxfd);
+        // The serial port is watched only while module 0 runs no script (no script engine yet:
+        // always).
+        serial.InitFDSet(&r);
+        maxfd = serial.FD() > maxfd ? serial.FD() : maxfd;
+        timeval tv{0, 10000};
+        int rc = select(maxfd + 1, &r, &w, &e, &tv);
+        if (rc > 0) {
+            int target = screen.IsDisplayValid() ? keypad.PipeID(screen.GetCurrentIndex()) : -1;
+            bool remote = screen.IsRemoteMode();
+            input.CheckFDActivity(&r, target, remote);
+            serial.CheckFDActivity(&r, target, remote);
+            keypad.ProcessChars(&r, remote);
+        }
+        for (int i = 0; i < count; ++i) {
+            // The pressure reference goes to the desktop program once the link server is there.
+            if (data[i].pShared->bPressureReferenceReady)
+                data[i].pShared->bPressureReferenceReady = 0;
+        }
+        CTimeOneShot::Tick();
+        if (pass % 10 == 0) screen.CheckUpdateScreen();
+    }
+}

@@ -1,0 +1,323 @@
+// The module chain protocol, the status filter and the command pipe, against a module at the far
+// end of a pseudo-terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "controller/am_chain.h"
+#include "controller/am_control.h"
+#include "controller/am_ipc_interface.h"
+#include "controller/io_serial.h"
+#include "controller/msc1211.h"
+#include "fakes.h"
+#include "linklib/tmtimer.h"
+#include "platform/board/clock.h"
+
+namespace {
+
+// Device time-outs shrink to their floor and busy waits take no time.
+class ChainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qvx::board::SetClockScale(1000.0);
+        CIOSerial::SetMinimumWaitUs(100000);
+    }
+    void TearDown() override {
+        qvx::board::SetClockScale(1.0);
+        CIOSerial::SetMinimumWaitUs(200000);
+    }
+    CTimeManualClock m_clock;
+    CTimeScopedClock m_scoped{m_clock};
+};
+
+struct Rig {
+    explicit Rig(std::function<std::string(const std::string&)> reply)
+        : far(ChainResponder(std::move(reply), &lines, &mutex)),
+          port(far.SlavePath().c_str()),
+          programmer(port, "", 0),
+          chain(programmer, 0) {}
+    std::vector<std::string> Lines() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return lines;
+    }
+    std::vector<std::string> lines;
+    std::mutex mutex;
+    CFarEnd far;
+    CIOSerial port;
+    CMSC1211 programmer;
+    CAMChain chain;
+};
+
+TEST_F(ChainTest, SetCommandsWriteTheirLines) {
+    Rig rig([](const std::string&) { return std::string(); });
+    SOperation op;
+    op.ulFirstWord = 0x00020;
+    op.ulKind = '1';
+    op.ulDurationMs = 40;
+    op.ulSecondWord = 0x00000;
+    SReferenceCalibration ref;
+    ref.alZero[0] = -5;
+    ref.alTime[3] = 99;
+    rig.chain.SetHardwareState(0, 0x1A2B3);
+    rig.chain.SetSampleServoTarget(0, 0xABC);
+    rig.chain.SetBalanceServoTarget(0, 0x18340);  // only 16 bits travel
+    rig.chain.SetLED(0, CComManualTypes::eLEDOff);
+    rig.chain.SetLED(0, CComManualTypes::eLEDBlink);
+    rig.chain.SetSpareValvesState(0, 0x3);
+    rig.chain.SetSerialNumber(0, "1234");
+    rig.chain.DoOperation(0, op);
+    rig.chain.AveragePressures(0, true);
+    rig.chain.CancelOperation(0);
+    rig.chain.SetReferenceOffsets(0, ref);
+    rig.chain.SetHardwareState(1, 0x10000);
+    rig.chain.ResetChain();
+    std::string expect = std::string("0STH1A2B3;0STT0ABC;0STB8340;0STL;0STL") + '\x02' +
+                         ";0SSV3;0SSN1234;0DOP00020,1,40,00000;0AVG1;0CAN;0SRF-5,0,0,0,0,0,0,99;"
+                         "1STH10000;&";
+    for (int i = 0; i < 200 && rig.far.Received().size() < expect.size(); ++i) usleep(5000);
+    EXPECT_EQ(rig.far.Received(), expect);
+}
+
+TEST_F(ChainTest, GetRepliesAreParsedFromTheirLetters) {
+    struct Case {
+        const char* reply;
+        bool ok;
+        unsigned long value;
+    } cases[] = {
+        {"0GTP00FF10;", true, 0xFF10},
+        {";0GTP00ff10;", true, 0xFF10},  // a stray terminator before the reply is skipped
+        {"0GTPABCDEF;", true, 0xABCDEF},
+        {"0GTP00FF1;", false, 0},   // a digit short
+        {"0GTP00FG10;", false, 0},  // not hex
+        {"0GTD123456;", false, 0},  // the wrong letters
+        {"", false, 0},             // no answer
+    };
+    for (const auto& c : cases) {
+        std::string reply = c.reply;
+        Rig rig([reply](const std::string& line) { return line == "0GTP;" ? reply : ""; });
+        unsigned long value = 77;
+        EXPECT_EQ(rig.chain.GetSamplePortPressure(0, value), c.ok) << c.reply;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.reply;
+        }
+    }
+}
+
+TEST_F(ChainTest, StatusSerialAndLedReplies) {
+    Rig rig([](const std::string& line) -> std::string {
+        if (line == "0GTS;") return "0GTS;";
+        if (line == "0GSN;") return "0GSN123456;";
+        if (line == "0GTL;") return std::string("0GTL") + '\x02' + ";";
+        return "";
+    });
+    CAMChain::EStatus st = CAMChain::eIdle;
+    ASSERT_TRUE(rig.chain.GetStatus(0, st));
+    EXPECT_EQ(st, 0);  // nothing after the letters
+    char serial[8];
+    ASSERT_TRUE(rig.chain.GetSerialNumber(0, serial, sizeof serial));
+    EXPECT_STREQ(serial, "12345");  // at most five characters taken
+    CComManualTypes::ELEDState led;
+    ASSERT_TRUE(rig.chain.GetLED(0, led));
+    EXPECT_EQ(led, CComManualTypes::eLEDBlink);
+}
+
+TEST_F(ChainTest, QueryTellsTheApplicationAndKeepsTheModelName) {
+    struct Case {
+        const char* reply;
+        bool ok;
+        const char* model;
+        bool noReply;
+    } cases[] = {{"0QRY6573,1.0;", true, "6573", false},
+                 {"0QRY6573,2.0;", false, "6573", false},
+                 {"0QRY9999,1.0;", false, "9999", false},
+                 {"", false, "", true}};
+    for (const auto& c : cases) {
+        std::string reply = c.reply;
+        Rig rig([reply](const std::string& line) { return line == "0QRY;" ? reply : ""; });
+        EXPECT_EQ(rig.chain.Query(0), c.ok) << c.reply;
+        EXPECT_EQ(rig.chain.ModelName(), c.model) << c.reply;
+        EXPECT_EQ(rig.chain.NoReply(), c.noReply) << c.reply;
+    }
+}
+
+TEST_F(ChainTest, CalibrationRoundTripsThroughItsText) {
+    SCalibrationARM c;
+    c.lResDiffZero = 3123456;
+    c.dQuantityFactorBelow = 31.25;
+    c.dSampleScale = 0.00012345;
+    c.lServoFallOffset = -4711;
+    c.lBalanceZeroTime = 1700000000;
+    SCalibrationARM back;
+    back.lSampleZero = 1;
+    ASSERT_TRUE(CAMChain::ParseCalibration(CAMChain::FormatCalibration(c).c_str(), back));
+    EXPECT_EQ(back, c);
+    EXPECT_EQ(CAMChain::FormatCalibration(SCalibrationARM()),
+              "3200000,0,32.5,32.5,0,887000,0,0.0001252,0,887000,0,0.0001252,0,9469000,0,50,760,"
+              "132.2,-4700,132.2,-4700,0,33600,0");
+    // Damaged texts are refused whole and leave the record as it was.
+    SCalibrationARM keep;
+    for (const char* bad : {"", "1,2,3",
+                            "3200000,0,32.5,x,0,887000,0,0.0001252,0,887000,0,0.0001252,0,9469000,"
+                            "0,50,760,132.2,-4700,132.2,-4700,0,33600,0",
+                            "99999999999,0,32.5,32.5,0,887000,0,0.0001252,0,887000,0,0.0001252,0,"
+                            "9469000,0,50,760,132.2,-4700,132.2,-4700,0,33600,0"}) {
+        EXPECT_FALSE(CAMChain::ParseCalibration(bad, keep)) << bad;
+        EXPECT_EQ(keep, SCalibrationARM()) << bad;
+    }
+}
+
+TEST_F(ChainTest, OlderCalibrationFormIsReadAndWrittenBackInTheCurrentForm) {
+    const std::string old23 =
+        "3100000,5,30.5,6,887001,7,0.0001251,8,887002,9,0.0001253,10,9469001,11,51,761,132.3,"
+        "-4701,132.4,-4702,12,33601,13";
+    Rig rig([old23](const std::string& line) {
+        return line == "0GCD;" ? "0GCD" + old23 + ";" : std::string();
+    });
+    SCalibrationARM c;
+    ASSERT_TRUE(rig.chain.GetCalibrationData(0, c));
+    EXPECT_EQ(c.lResDiffZero, 3100000);
+    EXPECT_EQ(c.dQuantityFactorAbove, 30.5);
+    EXPECT_EQ(c.dQuantityFactorBelow, 30.5);
+    EXPECT_EQ(c.lQuantityTime, 6);
+    EXPECT_EQ(c.lBalanceZeroTime, 13);
+    std::string sent = rig.far.Received();
+    for (int i = 0; i < 200 && sent.find("0SCD") == std::string::npos; ++i) {
+        usleep(5000);
+        sent = rig.far.Received();
+    }
+    EXPECT_NE(sent.find("0SCD" + CAMChain::FormatCalibration(c) + ";"), std::string::npos);
+}
+
+TEST_F(ChainTest, ReferenceOffsetsNeedAllEightValues) {
+    Rig rig([](const std::string& line) -> std::string {
+        return line == "0GRF;" ? "0GRF1,2,3,4,5,6,7;" : "";
+    });
+    SReferenceCalibration r;
+    EXPECT_FALSE(rig.chain.GetReferenceOffsets(0, r));
+    SReferenceCalibration parsed;
+    ASSERT_TRUE(CAMChain::ParseReference("1,2,3,4,5,6,7,8", parsed));
+    EXPECT_EQ(parsed.alZero[1], 3);
+    EXPECT_EQ(parsed.alTime[3], 8);
+}
+
+TEST(StatusFilter, SmallStepsAreSmoothedLargeOnesTaken) {
+    struct Case {
+        long previous, reading, expected;
+    } cases[] = {{1000, 1400, 1025}, {1000, 1600, 1600},         {1000, 990, 999},
+                 {1000, 1499, 1031}, {1000, 1500, 1500},         {1000, 501, 968},
+                 {1000, 500, 500},   {1000, 1000, 1000},         {1000, 984, 999},
+                 {1000, 983, 998},   {0, 0xFFFFFFF0, 0xFFFFFFFF}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(static_cast<uint32_t>(Filter(c.previous, c.reading)),
+                  static_cast<uint32_t>(c.expected))
+            << c.previous << " " << c.reading;
+    }
+}
+
+// The chain process's end of the command pipe, with its module on a pseudo-terminal.
+class IpcTest : public ChainTest {
+protected:
+    void SetUp() override {
+        ChainTest::SetUp();
+        ASSERT_TRUE(CreateCommandPipe(m_pipe));
+    }
+    void TearDown() override {
+        close(m_pipe[0]);
+        close(m_pipe[1]);
+        ChainTest::TearDown();
+    }
+    int m_pipe[2];
+};
+
+TEST_F(IpcTest, ConstructionFillsTheSegmentAndOpensIt) {
+    Rig rig(HealthyModuleReply);
+    SAMStatus status;
+    status.cSemaphore.Obtain();  // as main leaves it
+    CAMIPCInterface ipc(0, m_pipe[0], status, rig.chain);
+    EXPECT_TRUE(ipc.IsPresent());
+    EXPECT_EQ(status.cSemaphore.GetValue(), 1);
+    EXPECT_STREQ(status.d.szSerial, "1234");
+    EXPECT_EQ(status.d.ulStatus, kModuleStatusIdle);
+    EXPECT_EQ(status.d.ulHardware, 0x1F000u);
+    EXPECT_EQ(status.d.ulSampleRaw, 0x0F0F58u);
+    EXPECT_EQ(status.d.ulBalanceServoTarget, 33600u);
+    EXPECT_EQ(status.d.sReference.alZero[0], 1);
+    EXPECT_EQ(status.d.sCalibration, SCalibrationARM());
+}
+
+TEST_F(IpcTest, AbsentModuleIsMarkedAndTheSegmentOpened) {
+    Rig rig([](const std::string&) { return std::string(); });
+    SAMStatus status;
+    status.cSemaphore.Obtain();
+    CAMIPCInterface ipc(0, m_pipe[0], status, rig.chain);
+    EXPECT_FALSE(ipc.IsPresent());
+    EXPECT_EQ(status.d.ulPresence, eAbsent);
+    EXPECT_EQ(status.cSemaphore.GetValue(), 1);
+}
+
+TEST_F(IpcTest, CommandPipeStaysInStepWhateverArrives) {
+    Rig rig(HealthyModuleReply);
+    SAMStatus status;
+    status.cSemaphore.Obtain();
+    CAMIPCInterface ipc(0, m_pipe[0], status, rig.chain);
+    STaskUIShared shared;
+    CAMControl control(0, m_pipe[1], status, shared, false);
+
+    auto serve = [&]() {
+        fd_set r, w, e;
+        FD_ZERO(&r);
+        FD_ZERO(&w);
+        FD_ZERO(&e);
+        ipc.InitFDSet(&r, &w, &e);
+        timeval tv{0, 0};
+        if (select(m_pipe[0] + 1, &r, &w, &e, &tv) > 0) ipc.CheckFDActivity(&r, &w, &e);
+    };
+    auto rawWrite = [&](std::vector<uint8_t> bytes) {
+        ASSERT_EQ(write(m_pipe[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    };
+    // An unknown code, a short payload and an oversized one, each followed by a good command.
+    rawWrite({47, 0, 0, 0, 1, 2, 3, 4});
+    rawWrite({59, 0, 0, 0});
+    rawWrite({50, 0, 0, 0, 0x21});                        // 1 byte of a 4-byte payload
+    rawWrite({48, 0, 0, 0, '1', '2', '3', '4', '5', 0});  // a 5-character serial and its NUL
+    control.SetSerialNumber("98765");                     // the writer sends four characters
+    control.SetValveState(CComManualTypes::eVacuum, eValveOpen);
+    for (int i = 0; i < 6; ++i) serve();
+    std::vector<std::string> sets;
+    for (const auto& l : rig.Lines()) {
+        if (l[1] == 'S') sets.push_back(l);
+    }
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[0], "0SSN9876;");
+    EXPECT_EQ(sets[1], "0STH00020;");
+}
+
+TEST_F(IpcTest, OperationForcesActiveUntilTheModuleReports) {
+    Rig rig([](const std::string& line) {
+        // The module stays silent on status gets, so the forced value stays visible.
+        return line == "0QRY;" ? std::string("0QRY6573,1.0;") : std::string();
+    });
+    SAMStatus status;
+    status.cSemaphore.Obtain();
+    CAMIPCInterface ipc(0, m_pipe[0], status, rig.chain);
+    status.d.ulStatus = kModuleStatusIdle;
+    STaskUIShared shared;
+    CAMControl control(0, m_pipe[1], status, shared, false);
+    SOperation op;
+    op.ulKind = '1';
+    op.ulDurationMs = 40;
+    control.DoOperation(op, false);
+    EXPECT_EQ(status.d.bOperationQueued, 1);
+    EXPECT_FALSE(control.IsOperationFinished());
+    uint8_t buf[Command::kMaxMessage];
+    ssize_t n = read(m_pipe[0], buf, sizeof buf);
+    ASSERT_EQ(n, 20);
+    EXPECT_TRUE(ipc.HandleMessage(buf, static_cast<size_t>(n)));
+    EXPECT_EQ(status.d.ulStatus, kModuleStatusActive);
+    EXPECT_EQ(status.d.bOperationQueued, 0);
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// Test doubles: a pseudo-terminal with a scripted far end (a module on the chain, a boot loader),
+// a console base that records what the console model does, a temporary root.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "controller/console_base.h"
+
+// A temporary folder used as the board's root for one test; removed afterwards.
+class CTempRoot {
+public:
+    CTempRoot();
+    ~CTempRoot();
+    const std::string& Dir() const { return m_sDir; }
+    std::string Path(const std::string& boardPath) const;
+
+private:
+    std::string m_sDir;
+};
+
+// A pseudo-terminal: the code under test opens SlavePath(); the test's far end answers on the
+// master side from a thread. `responder` gets every chunk the controller wrote so far (as the
+// far end accumulates it) and returns how much of it it consumed and what to answer.
+class CFarEnd {
+public:
+    using Responder = std::function<size_t(const std::string& pending, std::string& reply)>;
+    explicit CFarEnd(Responder responder);
+    ~CFarEnd();
+    const std::string& SlavePath() const { return m_sSlave; }
+    std::string Received();  // everything the controller wrote, in order
+    void Send(const std::string& bytes);
+
+private:
+    void Run();
+    int m_iMaster = -1;
+    int m_iSlaveKeep = -1;
+    std::string m_sSlave;
+    Responder m_responder;
+    std::atomic<bool> m_fStop{false};
+    std::mutex m_mutex;
+    std::string m_sReceived;
+    std::thread m_thread;
+};
+
+// A module on the chain that answers in application mode: every line "0XXX...;" goes to `reply`,
+// which gives the whole reply text ("" for none).
+CFarEnd::Responder ChainResponder(std::function<std::string(const std::string& line)> reply,
+                                  std::vector<std::string>* lines = nullptr,
+                                  std::mutex* linesMutex = nullptr);
+
+// The reply of a healthy module with the controller's reset calibration, for `line`.
+std::string HealthyModuleReply(const std::string& line);
+
+class CFakeConsoleBase : public CConsoleBase {
+public:
+    std::vector<int> keys;  // delivered in order, then KEY_NONE
+    std::string unit;
+    std::string top;
+    std::string lines[3];
+    int beeps = 0;
+    int updates = 0;
+    int hides = 0;
+    std::vector<std::pair<unsigned, unsigned>> cursors;
+
+    void SetUnitString(const std::string& a, const std::string& b, const std::string& c,
+                       const std::string& d) override {
+        unit = a + "|" + b + "|" + c + "|" + d;
+    }
+    std::string GetUnitString() const override { return unit; }
+    int GetKey() override {
+        if (keys.empty()) return KEY_NONE;
+        int k = keys.front();
+        keys.erase(keys.begin());
+        return k;
+    }
+    std::string GetLine(unsigned n) const override { return n < 3 ? lines[n] : std::string(); }
+    void SetLine(unsigned n, const std::string& text) override {
+        if (n < 3) lines[n] = text;
+    }
+    std::string GetTopLine() const override { return top; }
+    void SetTopLine(const std::string& text) override { top = text; }
+    bool ShowCursor(unsigned row, unsigned column) override {
+        cursors.push_back({row, column});
+        return true;
+    }
+    void HideCursor() override { ++hides; }
+    void Beep(int n) override { beeps += n > 0 ? n : 0; }
+    const std::vector<uint8_t>& GetFrontEndAnalysisParameters() const override { return empty; }
+    const std::vector<uint8_t>& GetFrontEndPoParameters() const override { return empty; }
+    const std::vector<uint8_t>& GetFrontEndZeroTransducer() const override { return empty; }
+    const std::vector<uint8_t>& GetFrontEndVolumeAdsorbedCal() const override { return empty; }
+    const std::vector<uint8_t>& GetFrontEndScaleTransducersCal() const override { return empty; }
+    const SCalibrationARM& GetFrontEndAMCalData() const override { return cal; }
+    const SReferenceCalibration& GetFrontEndAMRefCalData() const override { return ref; }
+    void UpdateDisplay() override { ++updates; }
+
+    std::vector<uint8_t> empty;
+    SCalibrationARM cal;
+    SReferenceCalibration ref;
+};

@@ -1,0 +1,217 @@
+// qvx_app as a whole: started with a temporary root, a module on a pseudo-terminal, the
+// interconnect device and a display and keypad of this test's making; it must reach the idle
+// screen in the chosen language, route keys to the module process, and leave nothing behind
+// after SIGTERM.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "fakes.h"
+#include "platform/board/paths.h"
+
+namespace {
+
+// Reads the display protocol from the display FIFO into four rows of 20 characters.
+class CDisplay {
+public:
+    explicit CDisplay(const std::string& path) {
+        m_iFD = open(path.c_str(), O_RDWR | O_NONBLOCK);
+        for (auto& r : m_rows) r = std::string(20, ' ');
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~CDisplay() {
+        m_fStop = true;
+        m_thread.join();
+        close(m_iFD);
+    }
+    std::string Row(int r) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_rows[r];
+    }
+
+private:
+    void Feed(unsigned char c) {
+        if (m_iEsc == 1) {
+            m_iEsc = 0;
+            if (c == 'l') {
+                for (auto& r : m_rows) r = std::string(20, ' ');
+                m_iRow = m_iCol = 0;
+            } else if (c == 'm') {
+                m_iEsc = 2;
+            }
+            return;
+        }
+        if (m_iEsc == 2) {
+            m_iRow = c - 1;
+            m_iEsc = 3;
+            return;
+        }
+        if (m_iEsc == 3) {
+            m_iCol = c - 1;
+            m_iEsc = 0;
+            return;
+        }
+        if (c == 27) {
+            m_iEsc = 1;
+            return;
+        }
+        if (m_iRow >= 0 && m_iRow < 4 && m_iCol >= 0 && m_iCol < 20) m_rows[m_iRow][m_iCol] = c;
+        ++m_iCol;
+    }
+    void Run() {
+        while (!m_fStop) {
+            pollfd p{m_iFD, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            unsigned char buf[512];
+            ssize_t n = read(m_iFD, buf, sizeof buf);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (ssize_t i = 0; i < n; ++i) Feed(buf[i]);
+        }
+    }
+    int m_iFD = -1;
+    std::string m_rows[4];
+    int m_iRow = 0, m_iCol = 0, m_iEsc = 0;
+    std::mutex m_mutex;
+    std::atomic<bool> m_fStop{false};
+    std::thread m_thread;
+};
+
+// The interconnect device: answers mode switches, counts buzzer sounds.
+class CInterconnectDevice {
+public:
+    CInterconnectDevice(const std::string& in, const std::string& out) {
+        mkfifo(in.c_str(), 0600);
+        mkfifo(out.c_str(), 0600);
+        m_iIn = open(in.c_str(), O_RDWR | O_NONBLOCK);
+        m_iOut = open(out.c_str(), O_RDWR | O_NONBLOCK);
+        m_thread = std::thread([this] {
+            while (!m_fStop) {
+                pollfd p{m_iIn, POLLIN, 0};
+                if (poll(&p, 1, 20) <= 0) continue;
+                char c;
+                if (read(m_iIn, &c, 1) != 1) continue;
+                if (c == '3') {
+                    ++buzzes;
+                } else {
+                    ssize_t n = write(m_iOut, &c, 1);
+                    (void)n;
+                }
+            }
+        });
+    }
+    ~CInterconnectDevice() {
+        m_fStop = true;
+        m_thread.join();
+        close(m_iIn);
+        close(m_iOut);
+    }
+    std::atomic<int> buzzes{0};
+
+private:
+    int m_iIn = -1, m_iOut = -1;
+    std::atomic<bool> m_fStop{false};
+    std::thread m_thread;
+};
+
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::vector<pid_t> out;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    pid_t c;
+    while (in >> c) out.push_back(c);
+    return out;
+}
+
+int SegmentsCreatedBy(pid_t pid) {
+    std::ifstream in("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(in, line);
+    int count = 0;
+    while (std::getline(in, line)) {
+        std::istringstream ss(line);
+        long key, id, perms, size, cpid;
+        if (ss >> key >> id >> perms >> size >> cpid && cpid == pid) ++count;
+    }
+    return count;
+}
+
+bool WaitFor(const std::function<bool()>& cond, int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (cond()) return true;
+        usleep(20000);
+    }
+    return cond();
+}
+
+TEST(ControllerProcess, BootsToTheIdleScreenTakesKeysAndShutsDownCleanly) {
+    CTempRoot root;
+    qvx::board::MakeParentDirs("/dev/x");
+    qvx::board::MakeParentDirs(qvx::board::kPathKeypadMarker);
+    std::ofstream(root.Path(qvx::board::kPathKeypadMarker)) << "";
+    CFarEnd module(ChainResponder(HealthyModuleReply));
+    CFarEnd gauges([](const std::string& p, std::string&) { return p.size(); });
+    ASSERT_EQ(symlink(module.SlavePath().c_str(), root.Path(qvx::board::kPathChainSerial).c_str()),
+              0);
+    ASSERT_EQ(
+        symlink(gauges.SlavePath().c_str(), root.Path(qvx::board::kPathConsoleSerial).c_str()), 0);
+    CInterconnectDevice ic(root.Path(qvx::board::kPathInterconnectIn),
+                           root.Path(qvx::board::kPathInterconnectOut));
+    mkfifo(root.Path(qvx::board::kPathDisplay).c_str(), 0600);
+    mkfifo(root.Path(qvx::board::kPathKeypad).c_str(), 0600);
+    CDisplay display(root.Path(qvx::board::kPathDisplay));
+    int keypad = open(root.Path(qvx::board::kPathKeypad).c_str(), O_RDWR | O_NONBLOCK);
+
+    pid_t app = fork();
+    if (app == 0) {
+        int devnull = open("/dev/null", O_RDONLY);
+        dup2(devnull, 0);
+        setenv("QVX_CLOCK_SCALE", "10", 1);
+        execl(QVX_APP_PATH, "qvx_app", "--root", root.Dir().c_str(), "--language", "2902",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(app, 0);
+
+    bool idle = WaitFor([&] { return display.Row(1).find("Charger") == 0; }, 20000);
+    EXPECT_TRUE(idle) << "row 0: " << display.Row(0) << "\nrow 1: " << display.Row(1);
+    EXPECT_EQ(display.Row(0), "6573 V5.03 SN1234 p ");
+    EXPECT_EQ(display.Row(1), "Charger    P= 12.52 ");
+
+    // A function key the module does not take yet is refused with one beep (the buzzer).
+    int before = ic.buzzes;
+    ASSERT_EQ(write(keypad, "A5", 2), 2);
+    EXPECT_TRUE(WaitFor([&] { return ic.buzzes > before; }, 5000));
+
+    std::vector<pid_t> children = ChildrenOf(app);
+    EXPECT_GE(children.size(), 9u);  // front panel, chain, monitor, six modules
+    EXPECT_GT(SegmentsCreatedBy(app), 0);
+
+    kill(app, SIGTERM);
+    int status = -1;
+    bool ended = WaitFor([&] { return waitpid(app, &status, WNOHANG) == app; }, 10000);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (pid_t c : children) {
+        std::ifstream st("/proc/" + std::to_string(c) + "/stat");
+        std::string stat;
+        std::getline(st, stat);
+        EXPECT_NE(kill(c, 0), 0) << "child " << c << " still there: " << stat;
+    }
+    EXPECT_EQ(SegmentsCreatedBy(app), 0);
+    close(keypad);
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// The container file of every document: a 32-byte header, blocks of records under 16-bit ids,
+// a directory of the blocks with a free list, and an attribute subset of numbered texts.
+//
+// A subset that changes size is written to a new place first; only then does the directory
+// point to it, and only then is the old block given back. A failed write or a crash so leaves
+// the old data readable. A program writing a file holds an exclusive lock on it until it closes
+// the file, so two programs never write one file at once.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "desktop/core/str.h"
+#include "desktop/records/file_attr.h"
+#include "desktop/records/file_io.h"
+#include "desktop/records/file_spec.h"
+#include "desktop/records/hub.h"
+#include "desktop/records/subset_format.h"
+
+class CFileManager;
+class CSeqFileSegment;
+class CReadSegment;
+class CWriteSegment;
+
+// Record ids of the container itself and of segments.
+enum ESubsetId : uint16_t {
+    kSubsetFreed = 1,
+    kSubsetAttributes = 100,
+    kSubsetDirectory = 101,
+    kFirstTemporaryId = 2000,
+    kLastTemporaryId = 3409,
+};
+
+// The directory as a stored record (id 101).
+class CDirectory : public CFileMMI {
+public:
+    explicit CDirectory(Hub* hub, bool olderLayout = false) : CFileMMI(hub) {
+        m_data.m_olderLayout = olderLayout;
+    }
+    uint16_t GetSubsetId() const override { return kSubsetDirectory; }
+    uint8_t GetVersion() const override { return 2; }
+    void SetDefaults() override { m_data.SetDefaults(); }
+    uint32_t GetDataSize() const override { return 1 + m_data.GetBodySize(); }
+    uint16_t ReadData(CInStream& in) override {
+        return m_data.ReadBody(in, m_version, !m_data.m_olderLayout) ? 1 : 0;
+    }
+    uint16_t WriteData(COutStream& out) const override { return m_data.WriteBody(out) ? 1 : 0; }
+
+    CDirectoryData m_data;
+    uint16_t m_lastWriteResult = 0;
+};
+
+// The attribute subset (id 100): version byte 2, then the group; version 1 is the older fixed
+// layout.
+class CFAttrSubset : public CFileMMI {
+public:
+    explicit CFAttrSubset(Hub* hub) : CFileMMI(hub) {}
+    uint16_t GetSubsetId() const override { return kSubsetAttributes; }
+    uint8_t GetVersion() const override { return 2; }
+    void SetDefaults() override { m_group.SetDefaults(); }
+    uint32_t GetDataSize() const override { return 1 + m_group.GetDataSize(); }
+    uint16_t ReadData(CInStream& in) override {
+        if (m_version == 1) return m_group.ReadOlderSubsetForm(in) ? 1 : 0;
+        return m_group.Read(in);
+    }
+    uint16_t WriteData(COutStream& out) const override { return m_group.Write(out); }
+
+    CFAttrGroup m_group;
+    uint16_t m_lastWriteResult = 0;
+};
+
+class CSubsetFileErrorNotifyInterface {
+public:
+    virtual ~CSubsetFileErrorNotifyInterface() = default;
+    virtual void OnSubsetFileError(int32_t code) = 0;
+};
+
+// Create modes of an open: 1 and 3 read only, 2 create when missing, others read and write.
+enum ECreateMode : int32_t {
+    kOpenReadOnly = 1,
+    kOpenOrCreate = 2,
+    kOpenReadOnlyShared = 3,
+};
+
+class CSubsetFile : public CBaseMMI, public CSubsetFileErrorNotifyInterface {
+public:
+    CSubsetFile(Hub* hub, const CFileSpec& fileSpec, const SHubKey& key, int32_t createMode);
+    ~CSubsetFile() override;
+
+    void OnHubNotify(const SHubKey&, CBaseRequest&) override {}
+    int32_t OnHubRequest(const SHubKey&, CBaseRequest&) override { return kHubNotConcerned; }
+    void OnSubsetFileError(int32_t code) override;
+
+    uint16_t ReadSubset(CFileMMI* member, bool coordinate);
+    uint16_t ReadFromFile(CFileMMI* member);
+    uint16_t WriteSubset(CFileMMI* member);
+    void Commit();
+    void DeleteSubset(uint16_t id);
+    void DeleteAllSubsets();
+    std::set<uint16_t> GetSubsetIds() const;
+    uint32_t GetSubsetSize(uint16_t id) const;
+    bool HasSubset(uint16_t id) const;
+
+    const CStr& GetAttribute(uint16_t number) const;
+    bool SetAttribute(uint16_t number, const CStr& text);
+    void SetStateAttribute(uint16_t state);
+    CFAttrGroup GetAttributeGroup() const;
+    bool HasAttribute(const SFileAttrFilter& filter) const;
+    bool MatchesAttribute(const SFileAttrFilter& filter) const;
+
+    bool Flush();
+    bool Reopen();
+    int Release();
+    void AddUse() { ++m_useCount; }
+    int GetUseCount() const { return m_useCount; }
+
+    bool CopyTemporarySubsets(CBaseMMI* owner, CSubsetFile& destination);
+    std::shared_ptr<CReadSegment> OpenReadSegment(CBaseMMI* owner, uint16_t id, bool ownerCheck);
+    std::shared_ptr<CWriteSegment> OpenWriteSegment(CBaseMMI* owner, uint16_t startIndex);
+    std::shared_ptr<CWriteSegment> OpenWriteSegmentAsId(uint16_t id, CBaseMMI* owner);
+    bool CopySegment(uint16_t id, CBaseMMI* owner, CSubsetFile& destination);
+    void SetFirstTemporaryId(uint16_t id) { m_firstTempId = id; }
+    uint16_t GetFirstTemporaryId() const { return m_firstTempId; }
+
+    // Writes a new file to disk: header and an empty directory (nothing when a stream exists).
+    bool CreateFile();
+
+    bool IsOpen() const { return m_openResult != 0; }
+    uint16_t GetOpenResult() const { return m_openResult; }
+    bool IsReadOnly() const { return m_readOnly; }
+    bool HasStream() const { return m_file != nullptr; }
+    int32_t GetLastError() const { return m_lastError; }
+    const CFileSpec& GetFileSpec() const { return m_spec; }
+    const SHubKey& GetFileKey() const { return m_key; }
+    const SSubsetFileHeader& GetHeader() const { return m_header; }
+    const CDirectoryData* GetDirectoryData() const { return m_dir ? &m_dir->m_data : nullptr; }
+
+private:
+    friend class CSeqFileSegment;
+
+    bool EnsureWriteLock();
+    bool ReadDiskState(std::vector<uint8_t>& state);
+    uint16_t WriteRecordBlock(CFileMMI* member);
+    // Writes the directory with the given extents freed; moves it when its size changed.
+    bool WriteDirectory(const std::vector<CFreeList::SExtent>& pendingFree);
+    bool WriteHeader();
+    // Space of `size` bytes at the end of used space (pushes an active write segment out).
+    bool AllocateAtEnd(uint32_t size, uint32_t& offset);
+    bool WriteBytes(uint64_t offset, const std::vector<uint8_t>& bytes);
+    void RefreshSegments(uint16_t id);
+    void NotifyAttributeCache();
+    void WarnSizeMismatch(uint16_t id, uint64_t written, uint32_t size);
+    CFileManager* GetFileManager() const;
+
+    // Segments.
+    bool StartSegmentAtEnd(uint16_t id);
+    uint32_t UpdateSegmentEnd(uint16_t id, uint64_t end);
+    void LinkSegment(CSeqFileSegment* segment);
+    void UnlinkSegment(CSeqFileSegment* segment);
+    CSeqFileSegment* ActiveWriteSegment() const;
+
+    CFileSpec m_spec;
+    SHubKey m_key;
+    std::unique_ptr<IRecordFile> m_file;
+    bool m_readOnly = false;
+    bool m_locked = false;
+    int m_useCount = 0;
+    uint16_t m_openResult = 0;
+    int32_t m_lastError = 0;
+    SSubsetFileHeader m_header;
+    std::unique_ptr<CDirectory> m_dir;
+    std::unique_ptr<CFAttrSubset> m_attr;
+    std::list<CSeqFileSegment*> m_segments;
+    uint16_t m_firstTempId = kFirstTemporaryId;
+    // Header and directory bytes as this program last saw them on disk, to notice another
+    // program's changes before writing.
+    std::vector<uint8_t> m_diskState;
+};
+
+// A file's header and attributes, read without opening it as a subset file.
+struct SSubsetFileAttributes {
+    explicit SSubsetFileAttributes(const CFileSpec& fileSpec);
+    explicit SSubsetFileAttributes(IRecordFile& file);
+
+    uint16_t m_loaded = 0;
+    SSubsetFileHeader m_header;
+    CFAttrGroup m_group;
+
+private:
+    void Load(IRecordFile& file);
+};
+
+// Reads one block whose place the directory (or, for id 101, the header) gives into a record.
+bool ReadSubsetBlock(uint16_t id, const SSubsetFileHeader& header, const SDirectoryEntry& entry,
+                     IRecordFile* file, CBaseDataContainer* record, int32_t& error,
+                     CSubsetFileErrorNotifyInterface* notifier);

@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "desktop/records/coord_subset.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/records/file_subsystem.h"
+#include "test_support.h"
+
+using namespace rtest;
+
+namespace {
+
+// A document kind: a root subset holding one integer, stored under its id.
+class CDoc : public CCoordSubset {
+public:
+    CDoc(Hub* hub, const CFileSpec& fileSpec, int32_t mode, uint16_t id = 300)
+        : CCoordSubset(hub, fileSpec, mode, false), m_id(id) {
+        Initialize();
+    }
+    CDoc(CCoordSubset* parent, uint16_t id) : CCoordSubset(parent), m_id(id) { Initialize(); }
+    uint16_t GetSubsetId() const override { return m_id; }
+    void SetDefaults() override { value = -1; }
+    uint32_t GetDataSize() const override { return 5; }
+    uint16_t ReadData(CInStream& in) override { return in.Get(value) ? 1 : 0; }
+    uint16_t WriteData(COutStream& out) const override {
+        out.PutI32(value);
+        return 1;
+    }
+    void RegisterFileTypes() override { AddFileType(1, CStr(u"*.SMP")); }
+    int32_t value = -1;
+
+private:
+    uint16_t m_id;
+};
+
+class DocumentsTest : public ::testing::Test {
+protected:
+    CFileSpec FileAt(const std::string& name) { return CFileSpec(S(dir.File(name))); }
+    void WriteValue(const std::string& name, int32_t value, std::vector<uint16_t> ids = {300}) {
+        Hub plain;
+        CSubsetFile f(&plain, FileAt(name), SHubKey{}, kOpenOrCreate);
+        for (uint16_t id : ids) {
+            CDocLike doc(value, id);
+            ASSERT_NE(f.WriteSubset(&doc), 0);
+        }
+        if (ids.empty()) {
+            ASSERT_TRUE(f.CreateFile());
+        }
+    }
+    struct CDocLike : public CFileMMI {
+        CDocLike(int32_t v, uint16_t i) : CFileMMI(nullptr), value(v), id(i) {}
+        uint16_t GetSubsetId() const override { return id; }
+        void SetDefaults() override {}
+        uint32_t GetDataSize() const override { return 5; }
+        uint16_t ReadData(CInStream&) override { return 1; }
+        uint16_t WriteData(COutStream& out) const override {
+            out.PutI32(value);
+            return 1;
+        }
+        int32_t value;
+        uint16_t id;
+    };
+
+    CScratchDir dir;
+    CRecordingSink sink;
+    CFileManager manager{S("6573")};
+};
+
+TEST_F(DocumentsTest, SameFileOpenedTwiceSharesOneObject) {
+    WriteValue("a.smp", 5);
+    CSubsetFile* one =
+        manager.OpenFile(nullptr, FileAt("a.smp"), kAccessDocument, false, kOpenOrCreate);
+    CSubsetFile* two = manager.OpenFile(nullptr, CFileSpec(S(dir.Path() + "/./a.smp")),
+                                        kAccessDocument, false, kOpenOrCreate);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one, two);
+    EXPECT_EQ(one->GetUseCount(), 2);
+    manager.CloseFile(nullptr, one);
+    EXPECT_EQ(manager.GetOpenFileCount(), 1u);
+    manager.CloseFile(nullptr, two);
+    EXPECT_EQ(manager.GetOpenFileCount(), 0u);
+}
+
+TEST_F(DocumentsTest, ReadOnlyOpensShareOnlyForReadingModes) {
+    WriteValue("r.smp", 5);
+    CSubsetFile* ro =
+        manager.OpenFile(nullptr, FileAt("r.smp"), kAccessDocument, false, kOpenReadOnly);
+    ASSERT_NE(ro, nullptr);
+    for (int32_t mode : {kAccessSharedRead, kAccessEditShared, kAccessNoCache})
+        EXPECT_EQ(manager.OpenFile(nullptr, FileAt("r.smp"), mode, false, kOpenOrCreate), ro)
+            << mode;
+    EXPECT_EQ(manager.OpenFile(nullptr, FileAt("r.smp"), kAccessExclusive, false, kOpenOrCreate),
+              nullptr);
+    EXPECT_EQ(manager.GetLastError(), kFileErrReadOnly);
+
+    chmod(dir.File("locked.smp").c_str(), 0644);
+    WriteValue("locked.smp", 1);
+    chmod(dir.File("locked.smp").c_str(), 0444);
+    EXPECT_EQ(
+        manager.OpenFile(nullptr, FileAt("locked.smp"), kAccessDocument, false, kOpenOrCreate),
+        nullptr);
+    EXPECT_EQ(manager.GetLastError(), kFileErrReadOnly);
+    CSubsetFile* shared = manager.OpenFile(nullptr, FileAt("locked.smp"), kAccessDocument, false,
+                                           kOpenReadOnlyShared);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_TRUE(shared->IsReadOnly());
+}
+
+TEST_F(DocumentsTest, CacheFlagNeedsAUsableFolderCache) {
+    CFaultyLayer layer;  // not needed for files; the folder is what is missing
+    CBlobRecord member(&manager, 0);
+    CFileSpec missing(S(dir.Path() + "/none/a.smp"));
+    EXPECT_EQ(manager.OpenFile(&member, missing, kAccessDocument, true, kOpenOrCreate), nullptr);
+    EXPECT_TRUE(manager.GetEntries().empty()) << "the member was detached";
+}
+
+TEST_F(DocumentsTest, EditorsOfOneFileMeetInTheHub) {
+    WriteValue("e.smp", 5);
+    CDoc editor(&manager, FileAt("e.smp"), kAccessExclusive);
+    ASSERT_TRUE(editor.IsOpen());
+    EXPECT_EQ(editor.value, 5);
+    EXPECT_TRUE(editor.IsEditable());
+    editor.value = 77;  // unsaved
+
+    CDoc second(&manager, FileAt("e.smp"), kAccessExclusive);
+    EXPECT_FALSE(second.IsOpen()) << "a second exclusive editor is refused";
+    EXPECT_EQ(manager.GetLastError(), kFileErrRefused);
+
+    CDoc reader(&manager, CFileSpec(S(dir.Path() + "//e.smp")), kAccessSharedRead);
+    ASSERT_TRUE(reader.IsOpen());
+    EXPECT_EQ(reader.value, 77) << "the reader gets the editor's unsaved data through the hub";
+    EXPECT_FALSE(reader.IsEditable());
+}
+
+TEST_F(DocumentsTest, ChildrenReachTheFileThroughTheirRoot) {
+    WriteValue("c.smp", 5, {301});
+    CDoc root(&manager, FileAt("c.smp"), kAccessExclusive);
+    CDoc child(&root, 301);
+    EXPECT_EQ(child.GetRootFile(), root.GetRootFile());
+    EXPECT_EQ(child.GetAccessMode(), kAccessExclusive);
+    EXPECT_EQ(child.GetFileSpec().GetFullPath(), root.GetFileSpec().GetFullPath());
+    EXPECT_EQ(root.FindChild(301), &child);
+    EXPECT_EQ(root.FindChild(999), nullptr);
+    EXPECT_TRUE(child.IsOpen());
+}
+
+TEST_F(DocumentsTest, CreateIntoNewFileKeepsModeRules) {
+    WriteValue("src.smp", 5);
+    {
+        CDoc doc(&manager, FileAt("src.smp"), kAccessEditShared);
+        doc.value = 9;
+        EXPECT_NE(doc.Create(FileAt("new.smp")), 0);
+        EXPECT_EQ(doc.GetAccessMode(), kAccessExclusive) << "mode 9 becomes 4 in the new file";
+        EXPECT_TRUE(doc.GetFileSpec().IsEqual(FileAt("new.smp")));
+    }
+    {
+        CDoc doc(&manager, FileAt("src.smp"), kAccessEdit);
+        EXPECT_NE(doc.Create(FileAt("new2.smp")), 0);
+        EXPECT_EQ(doc.GetAccessMode(), kAccessEdit);
+        EXPECT_EQ(doc.Flush(), 0) << "only mode 4 flushes";
+    }
+    CDoc check(&manager, FileAt("new.smp"), kAccessSharedRead);
+    EXPECT_EQ(check.value, 9);
+}
+
+TEST_F(DocumentsTest, OpenFromAnotherFileKeepsOwnFamily) {
+    WriteValue("own.smp", 1);
+    WriteValue("other.smp", 2);
+    CDoc doc(&manager, FileAt("own.smp"), kAccessExclusive);
+    doc.GetRootFile()->SetAttribute(kAttrFamily, S("6573"));
+    ASSERT_NE(doc.Open(FileAt("other.smp"), kAccessSharedRead), 0);
+    EXPECT_EQ(doc.value, 2);
+    EXPECT_EQ(doc.GetRootFile()->GetAttribute(kAttrFamily).ToUtf8(), "6573");
+    EXPECT_EQ(manager.GetOpenFileCount(), 1u) << "the other file was closed again";
+    doc.value = 50;
+    ASSERT_NE(doc.Open(CFileSpec(), kAccessSharedRead), 0);
+    EXPECT_EQ(doc.value, 1) << "the own file reloads";
+}
+
+TEST_F(DocumentsTest, DocumentTypeRegistryChoosesByRank) {
+    ClearSubsetDocTypes();
+    SetProgramFileManager(&manager);
+    std::vector<uint16_t> made;
+    auto factory = [&](uint16_t id) {
+        return [&, id](const CFileSpec& fileSpec, int32_t) -> CCoordSubset* {
+            made.push_back(id);
+            return new CDoc(&manager, fileSpec, kAccessSharedRead, id);
+        };
+    };
+    RegisterSubsetDocType(300, factory(300), 3);
+    RegisterSubsetDocType(302, factory(302), 2);
+    RegisterSubsetDocType(304, factory(304), 1);
+    RegisterSubsetDocType(338, factory(338), 4);
+    RegisterSubsetDocType(300, factory(999), 1);  // ignored
+    struct SCase {
+        std::vector<uint16_t> ids;
+        int chosen;
+    } cases[] = {{{300, 338}, 338}, {{300, 302}, 300}, {{302, 304}, 302}, {{500}, -1}};
+    int n = 0;
+    for (const auto& c : cases) {
+        std::string name = "t" + std::to_string(n++) + ".smp";
+        WriteValue(name, 1, c.ids);
+        made.clear();
+        std::unique_ptr<CCoordSubset> doc(OpenSubsetDocument(FileAt(name), 0, true));
+        if (c.chosen < 0) {
+            EXPECT_EQ(doc, nullptr);
+        } else {
+            ASSERT_EQ(made.size(), 1u);
+            EXPECT_EQ(made[0], c.chosen);
+        }
+    }
+    CDoc sample(&manager, FileAt("t0.smp"), kAccessSharedRead, 300);
+    EXPECT_TRUE(sample.IsCompatibleType(338));
+    CDoc method(&manager, FileAt("t0.smp"), kAccessSharedRead, 338);
+    EXPECT_FALSE(method.IsCompatibleType(300));
+    ClearSubsetDocTypes();
+    SetProgramFileManager(nullptr);
+}
+
+TEST_F(DocumentsTest, FamilyNamesAndDefaultFiles) {
+    EXPECT_EQ(manager.GetFamilyName(320).ToUtf8(), "6573");
+    manager.AddFamilyName(320, S("Other"));
+    manager.AddFamilyName(320, S("6573"));
+    EXPECT_EQ(manager.GetFamilyName(320).ToUtf8(), "6573") << "the program's own name goes first";
+    EXPECT_TRUE(manager.IsAcceptedFamily(S("Other")));
+    EXPECT_FALSE(manager.IsAcceptedFamily(S("Unknown")));
+    CFileManager platform(S("Tessaro"));
+    EXPECT_TRUE(platform.IsAcceptedFamily(S("Unknown")));
+
+    WriteValue("default.smp", 42);
+    manager.SetDefaultFile(FileAt("default.smp"), 300);
+    EXPECT_TRUE(manager.IsDefaultFile(FileAt("default.smp")));
+    manager.OpenDefaultFile(300);
+    EXPECT_EQ(manager.GetOpenFileCount(), 1u) << "the first default file was closed";
+
+    WriteValue("empty.smp", 1, {});
+    CDoc fromDefault(&manager, FileAt("new-doc.smp"), kAccessExclusive, 300);
+    EXPECT_EQ(fromDefault.value, 42) << "a new file starts from the default file's data";
+}
+
+class CHost : public CFileSubsystemHost {
+public:
+    explicit CHost(const std::string& folder) : folder(folder), settings(S(folder + "/6573.ini")) {}
+    CProfileFile& GetSettings() override { return settings; }
+    CStr GetProgramFolder() override { return S(folder); }
+    CStr GetDefaultSampleSpec() override { return S(folder + "/data/default.smp"); }
+    bool RunPasswordDialog(int mode) override {
+        dialogs.push_back(mode);
+        return acceptPassword;
+    }
+    CCoordSubset* CreateDefaultDocument(CFileManager& fm, const CFileSpec& fileSpec,
+                                        int32_t mode) override {
+        return new CDoc(&fm, fileSpec, mode);
+    }
+    std::string folder;
+    CProfileFile settings;
+    std::vector<int> dialogs;
+    bool acceptPassword = false;
+};
+
+TEST_F(DocumentsTest, FileSubsystemLocationsAndSettings) {
+    std::filesystem::create_directories(dir.File("data"));
+    CHost host(dir.Path());
+    host.settings.WriteString(S("private"), S("ExportDest"), S("4"));
+    host.settings.WriteString(S("private"), S("UserType"), S("2"));
+    host.settings.WriteString(S("private"), S("RestrictUser"), S("-1"));
+    host.settings.WriteString(S("MethodDirectoryInfo"), S("Directory"), S(dir.Path() + "/data"));
+    host.settings.WriteString(S("MethodDirectoryInfo"), S("SortColumn"), S("3x"));
+    {
+        CFileSubsystem files(S("6573"), &host);
+        files.BuildDirectoryTable();
+        EXPECT_EQ(files.m_exportDest, 0);
+        EXPECT_EQ(files.m_userType, 0);
+        EXPECT_EQ(files.m_restricted, 1);
+        EXPECT_EQ(files.GetDirectoryInfo(1).GetBrowseLocation().ToUtf8(), dir.Path() + "/data/");
+        EXPECT_EQ(files.GetDirectoryInfo(2).m_sortColumn, 3);
+        EXPECT_EQ(files.GetDirectoryInfo(3).GetBrowseLocation().ToUtf8(), dir.Path() + "/")
+            << "a missing folder falls back to the program folder";
+        EXPECT_FALSE(sink.warnings.empty());
+        EXPECT_TRUE(files.GetDirectoryInfo(0).m_key.IsEmpty());
+        EXPECT_TRUE(files.GetDirectoryInfo(21).m_key.IsEmpty());
+        EXPECT_EQ(files.GetDirectoryInfoForType(52).m_key.ToUtf8(), "MassSpecDirectoryInfo");
+        EXPECT_EQ(files.GetDirectoryInfoForType(25).m_key.ToUtf8(), "StartDirectoryInfo");
+        EXPECT_TRUE(files.GetDirectoryInfoForType(3).m_key.IsEmpty());
+        EXPECT_EQ(files.GetTypeDirectoryInfo(5).m_key.ToUtf8(), "SampleDirectoryInfo");
+        EXPECT_TRUE(files.GetTypeDirectoryInfo(9).m_key.IsEmpty());
+        EXPECT_EQ(files.GetDirectoryInfo(11).m_key.ToUtf8(), "ReferenceDirectoryInfo");
+
+        // Restricted: commands that need the password change nothing without it.
+        files.OnUserTypeCommand(1092);
+        EXPECT_EQ(host.dialogs, std::vector<int>{1});
+        EXPECT_EQ(files.m_userType, 0);
+        files.OnUserTypeCommand(1093);
+        EXPECT_EQ(host.dialogs.size(), 1u) << "already restricted: no dialog";
+        host.acceptPassword = true;
+        files.OnUserTypeCommand(1095);
+        EXPECT_EQ(files.m_userType, 1);
+        EXPECT_EQ(files.m_restricted, 0);
+        EXPECT_TRUE(files.IsMenuChecked(1095));
+
+        ASSERT_TRUE(files.LoadDefaultDocuments());
+        EXPECT_TRUE(std::filesystem::exists(dir.File("data/default.smp"))) << "created at start-up";
+        CCoordSubset* def = files.GetDefaultDocument(0);
+        ASSERT_NE(def, nullptr);
+        EXPECT_EQ(files.GetDefaultDocument(300), def);
+        EXPECT_EQ(files.FindDefaultDocumentId(CFileSpec(S(dir.File("data/default.smp")))), 300);
+        EXPECT_TRUE(def->IsDefaultDocument());
+    }
+    int32_t v = 0;
+    host.settings.ReadInt(S("private"), S("UserType"), v, -5);
+    EXPECT_EQ(v, 1) << "settings are written back at exit";
+    CStr folder;
+    host.settings.ReadString(S("SampleDirectoryInfo"), S("Directory"), folder, 1000, CStr());
+    EXPECT_EQ(folder.ToUtf8(), dir.Path() + "/data/");
+}
+
+}  // namespace

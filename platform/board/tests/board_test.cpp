@@ -1,0 +1,213 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/board/clock.h"
+#include "platform/board/command_runner.h"
+#include "platform/board/paths.h"
+#include "platform/board/ports.h"
+
+namespace qvx::board {
+namespace {
+
+class TempRoot {
+public:
+    TempRoot() {
+        char templ[] = "/tmp/qvx_board_test_XXXXXX";
+        m_dir = mkdtemp(templ);
+        SetRoot(m_dir);
+    }
+    ~TempRoot() {
+        // Remove what the test made; the folder is ours (mkdtemp).
+        RunRm();
+        SetRoot("/");
+    }
+    const std::string& Dir() const { return m_dir; }
+
+private:
+    void RunRm() {
+        CommandMode old = GetCommandMode();
+        SetCommandMode(CommandMode::Run);
+        RunCommand({"rm", "-rf", m_dir});
+        SetCommandMode(old);
+    }
+    std::string m_dir;
+};
+
+TEST(BoardPaths, JoinsRootAndBoardPath) {
+    SetRoot("/tmp/r");
+    EXPECT_EQ(BoardPath("/dev/ttyAM1"), "/tmp/r/dev/ttyAM1");
+    EXPECT_EQ(BoardPath("dev/lcd"), "/tmp/r/dev/lcd");
+    EXPECT_FALSE(IsBoardRoot());
+    SetRoot("/tmp/r/");
+    EXPECT_EQ(BoardPath(kPathRunAppMarker), "/tmp/r/var/opt/lib/qvx_runapp");
+    SetRoot("");
+    EXPECT_TRUE(IsBoardRoot());
+    EXPECT_EQ(BoardPath("/dev/lcd"), "/dev/lcd");
+}
+
+TEST(BoardPaths, RelativeRootBecomesAbsolute) {
+    SetRoot("some/dir");
+    EXPECT_EQ(Root().front(), '/');
+    EXPECT_NE(Root().find("/some/dir/"), std::string::npos);
+    SetRoot("/");
+}
+
+TEST(BoardPaths, RootFromEnvironment) {
+    setenv("QVX_ROOT", "/tmp/envroot", 1);
+    InitRootFromEnvironment();
+    EXPECT_EQ(BoardPath("/etc/network/interfaces"), "/tmp/envroot/etc/network/interfaces");
+    unsetenv("QVX_ROOT");
+    InitRootFromEnvironment();
+    EXPECT_TRUE(IsBoardRoot());
+}
+
+TEST(BoardPaths, MakeParentDirsCreatesFolders) {
+    TempRoot root;
+    ASSERT_TRUE(MakeParentDirs(kPathBootVersion));
+    std::ofstream(BoardPath(kPathBootVersion)) << "x";
+    EXPECT_EQ(access((root.Dir() + "/var/opt/lib/qvx_bootversion").c_str(), F_OK), 0);
+}
+
+TEST(BoardPorts, ParsePortAcceptsOnlyValidNumbers) {
+    struct Case {
+        const char* text;
+        bool ok;
+        uint16_t port;
+    } cases[] = {{"1040", true, 1040}, {"1", true, 1},      {"65535", true, 65535},
+                 {"0", false, 0},      {"65536", false, 0}, {"", false, 0},
+                 {"12a", false, 0},    {"-5", false, 0},    {"999999999999", false, 0}};
+    for (const auto& c : cases) {
+        uint16_t p = 0;
+        EXPECT_EQ(ParsePort(c.text, &p), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(p, c.port) << c.text;
+        }
+    }
+}
+
+TEST(BoardPorts, EnvironmentOverridesAndBadValueKeepsDefault) {
+    setenv("QVX_TCP_PORT", "15040", 1);
+    setenv("QVX_UDP_PORT", "nope", 1);
+    SetLinkTcpPort(kDefaultLinkTcpPort);
+    SetDiscoveryUdpPort(kDefaultDiscoveryUdpPort);
+    EXPECT_FALSE(InitPortsFromEnvironment());
+    EXPECT_EQ(LinkTcpPort(), 15040);
+    EXPECT_EQ(DiscoveryUdpPort(), kDefaultDiscoveryUdpPort);
+    unsetenv("QVX_TCP_PORT");
+    unsetenv("QVX_UDP_PORT");
+    SetLinkTcpPort(kDefaultLinkTcpPort);
+}
+
+TEST(BoardClock, ManualClockAdvancesOnSleepWithoutWaiting) {
+    UseManualClock(1'000'000);
+    EXPECT_EQ(ScaledNowUs(), 1'000'000);
+    SleepScaled(3600.0);  // an hour passes at once
+    EXPECT_EQ(ScaledNowUs(), 1'000'000 + 3600LL * 1'000'000);
+    AdvanceManualClock(500);
+    EXPECT_DOUBLE_EQ(ScaledNowSeconds(), 3601.0005);
+    SleepScaled(-1.0);
+    EXPECT_DOUBLE_EQ(ScaledNowSeconds(), 3601.0005);
+    UseSystemClock();
+    EXPECT_FALSE(IsManualClock());
+}
+
+TEST(BoardClock, ScaleRunsTimeFasterAndShortensSleeps) {
+    SetClockScale(1000.0);
+    int64_t before = ScaledNowUs();
+    SleepScaled(2.0);  // two scaled seconds: 2 ms of real time
+    int64_t after = ScaledNowUs();
+    EXPECT_GE(after - before, 2'000'000);
+    EXPECT_LT(after - before, 2'000'000 * 50);  // generous bound for a loaded machine
+    EXPECT_EQ(RealUsForScaledUs(1'000'000), 1000);
+    SetClockScale(1.0);
+}
+
+TEST(BoardClock, ScaleFromEnvironmentRejectsNonsense) {
+    const char* bad[] = {"0", "-2", "abc", "5x", "inf"};
+    for (const char* b : bad) {
+        SetClockScale(1.0);
+        setenv("QVX_CLOCK_SCALE", b, 1);
+        EXPECT_FALSE(InitClockFromEnvironment()) << b;
+        EXPECT_EQ(ClockScale(), 1.0) << b;
+    }
+    setenv("QVX_CLOCK_SCALE", "60", 1);
+    EXPECT_TRUE(InitClockFromEnvironment());
+    EXPECT_EQ(ClockScale(), 60.0);
+    unsetenv("QVX_CLOCK_SCALE");
+    SetClockScale(1.0);
+}
+
+TEST(BoardCommands, RecordModeRecordsAndLogsWithoutRunning) {
+    TempRoot root;
+    SetCommandMode(CommandMode::Record);
+    ClearRecordedCommands();
+    ClearRecordedReplies();
+    SetRecordedReply("/sbin/ifconfig", 0, "eth0 inet 10.0.0.2\n");
+    auto r = RunCommand({"/sbin/ifconfig", "eth0"});
+    EXPECT_TRUE(r.started);
+    EXPECT_EQ(r.output, "eth0 inet 10.0.0.2\n");
+    // A would-be injection stays one argument and is never run.
+    auto d = RunCommand({"/bin/date", "-s", "2026-01-02 03:04; rm -rf /"});
+    EXPECT_EQ(d.exitStatus, 0);
+    ASSERT_EQ(RecordedCommands().size(), 2u);
+    EXPECT_EQ(RecordedCommands()[1][2], "2026-01-02 03:04; rm -rf /");
+    std::ifstream log(BoardPath(kPathCommandLog));
+    std::stringstream ss;
+    ss << log.rdbuf();
+    EXPECT_EQ(ss.str(), "/sbin/ifconfig eth0\n/bin/date -s \"2026-01-02 03:04; rm -rf /\"\n");
+    ClearRecordedReplies();
+}
+
+TEST(BoardCommands, EnvironmentChoosesMode) {
+    SetRoot("/");
+    unsetenv("QVX_COMMANDS");
+    InitCommandsFromEnvironment();
+    EXPECT_EQ(GetCommandMode(), CommandMode::Run);
+    SetRoot("/tmp/x");
+    InitCommandsFromEnvironment();
+    EXPECT_EQ(GetCommandMode(), CommandMode::Record);
+    setenv("QVX_COMMANDS", "run", 1);
+    InitCommandsFromEnvironment();
+    EXPECT_EQ(GetCommandMode(), CommandMode::Run);
+    unsetenv("QVX_COMMANDS");
+    SetRoot("/");
+    SetCommandMode(CommandMode::Record);
+}
+
+TEST(BoardCommands, RunModePassesArgumentsInputAndStatus) {
+    SetCommandMode(CommandMode::Run);
+    auto r = RunCommand({"cat"}, "line one\nline two\n");
+    EXPECT_TRUE(r.started);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.output, "line one\nline two\n");
+    // Shell characters are plain argument text.
+    auto e = RunCommand({"echo", "$HOME;", "`id`"});
+    EXPECT_EQ(e.output, "$HOME; `id`\n");
+    auto f = RunCommand({"false"});
+    EXPECT_EQ(f.exitStatus, 1);
+    auto missing = RunCommand({"/nonexistent/program"});
+    EXPECT_FALSE(missing.started);
+    EXPECT_FALSE(RunCommand({}).started);
+    SetCommandMode(CommandMode::Record);
+}
+
+TEST(BoardCommands, RunModeKillsProgramPastTimeLimit) {
+    SetCommandMode(CommandMode::Run);
+    auto r = RunCommand({"sleep", "10"}, {}, 0.1);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_EQ(r.exitStatus, -1);
+    SetCommandMode(CommandMode::Record);
+}
+
+TEST(BoardCommands, FormatQuotesOnlyWhatNeedsIt) {
+    EXPECT_EQ(FormatCommandLine({"ping", "-c", "4", "10.1.2.3"}), "ping -c 4 10.1.2.3");
+    EXPECT_EQ(FormatCommandLine({"a", "", "b c", "q\"\\"}), "a \"\" \"b c\" \"q\\\"\\\\\"");
+}
+
+}  // namespace
+}  // namespace qvx::board

@@ -1,0 +1,120 @@
+// sim_analyzer: the simulated analysis module, gauges and interconnect device, served on
+// pseudo-terminals and FIFOs under the board root for the controller to open.
+//
+//   sim_analyzer [--root DIR] [--scenario FILE] [--clock-scale N] [--panel SCREEN_FILE]
+//
+// With --panel it also serves the front panel without a terminal: the display is written to
+// SCREEN_FILE (four lines) after every change, and control lines "key CHARS" press keypad
+// characters (e.g. "key E", "key AX"). For operating by hand use sim_panel instead.
+// QVX_ROOT and QVX_CLOCK_SCALE are read as the controller reads them; the options win.
+// Faults can be switched while it runs by writing lines to the FIFO var/sim/control under the
+// root, e.g. `echo "leak 0.5" > ROOT/var/sim/control`, "silent_after 0", "clear_faults",
+// "sample_tube off" (see CModuleBoard::Control).
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/board/clock.h"
+#include "platform/board/paths.h"
+#include "sim/scenario.h"
+#include "sim/serve.h"
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+
+void OnSignal(int) {
+    g_stop = 1;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: sim_analyzer [--root DIR] [--scenario FILE] [--clock-scale N]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qvx::board::InitRootFromEnvironment();
+    if (!qvx::board::InitClockFromEnvironment()) {
+        std::fprintf(stderr, "sim_analyzer: QVX_CLOCK_SCALE is not a positive number\n");
+        return 2;
+    }
+    qvx::sim::SScenario scenario;
+    std::string screenFile;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (i + 1 >= argc) return Usage();
+        std::string value = argv[++i];
+        if (arg == "--root") {
+            qvx::board::SetRoot(value);
+        } else if (arg == "--scenario") {
+            std::string error;
+            if (!qvx::sim::LoadScenarioFile(value, scenario, error)) {
+                std::fprintf(stderr, "sim_analyzer: %s\n", error.c_str());
+                return 2;
+            }
+        } else if (arg == "--panel") {
+            screenFile = value;
+        } else if (arg == "--clock-scale") {
+            char* end = nullptr;
+            double scale = std::strtod(value.c_str(), &end);
+            if (*end != '\0' || !(scale > 0.0)) return Usage();
+            qvx::board::SetClockScale(scale);
+        } else {
+            return Usage();
+        }
+    }
+
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    qvx::sim::CAnalyzerServer server(scenario);
+    std::string error;
+    if (!server.Open(error)) {
+        std::fprintf(stderr, "sim_analyzer: %s\n", error.c_str());
+        return 1;
+    }
+    server.Board().onEvent = [](const std::string& text) {
+        std::fprintf(stderr, "sim_analyzer: module %s\n", text.c_str());
+    };
+    server.onBuzzer = [] { std::fprintf(stderr, "sim_analyzer: buzzer\n"); };
+    server.onControl = [](const std::string& line, bool ok, const std::string& error) {
+        if (ok)
+            std::fprintf(stderr, "sim_analyzer: control: %s\n", line.c_str());
+        else
+            std::fprintf(stderr, "sim_analyzer: control refused: %s\n", error.c_str());
+    };
+    qvx::sim::CPanelServer panel;
+    if (!screenFile.empty()) {
+        if (!panel.Open(error)) {
+            std::fprintf(stderr, "sim_analyzer: %s\n", error.c_str());
+            return 1;
+        }
+        server.controlExtension = [&panel](const std::string& line) {
+            if (line.compare(0, 4, "key ") != 0) return false;
+            std::string chars = line.substr(4);
+            chars.erase(chars.find_last_not_of(" \r\n") + 1);
+            panel.SendKeypadChars(chars);
+            return true;
+        };
+    }
+    const double start = qvx::board::ScaledNowSeconds();
+    auto now = [start] { return qvx::board::ScaledNowSeconds() - start; };
+    std::fprintf(stderr, "sim_analyzer: serving under %s (clock x%g)\n", qvx::board::Root().c_str(),
+                 qvx::board::ClockScale());
+    while (!g_stop) {
+        server.ServeOnce(screenFile.empty() ? 200 : 50, now);
+        if (!screenFile.empty() && panel.ServeOnce(0))
+            qvx::sim::WriteScreenFile(screenFile, panel.Display());
+    }
+    server.Close();
+    panel.Close();
+    return 0;
+}

@@ -1,0 +1,359 @@
+#include "sim/physical_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qvx::sim {
+namespace {
+
+constexpr double kMaxStepS = 0.05;
+constexpr double kStpK = 273.15;
+constexpr double kAtmosphere = 760.0;
+
+// Valve and servo conductances, as cm3 per second of room-temperature gas.
+constexpr double kValveCm3PerS[8] = {100.0, 60.0, 60.0, 18.0, 18.0, 20.0, 20.0, 20.0};
+constexpr double kServoCm3PerS = 8.0;
+// A port without its tube: air comes in through the open fitting.
+constexpr double kOpenPortCm3PerS = 200.0;
+constexpr double kServoBandMmHg = 2.0;
+constexpr double kBalanceBandMmHg = 0.5;
+constexpr double kCondensationTauS = 3.0;
+constexpr double kWarmDesorptionTauS = 10.0;
+constexpr double kImmersionRatePerS = 0.2;
+
+// Which node each valve joins to the manifold (valves 0-2 join gas sources instead).
+constexpr ENode kValveNode[8] = {kManifold,        kManifold,    kManifold,   kBalanceReservoir,
+                                 kSampleReservoir, kBalancePort, kSamplePort, kPoTube};
+
+}  // namespace
+
+CPhysicalModel::CPhysicalModel(const SScenario& scenario)
+    : m_s(scenario), m_isotherm(scenario), m_rng(scenario.seed) {
+    // A sample tube just put on: ports and Po tube hold air, everything behind the valves is
+    // under vacuum as the idle state leaves it.
+    SetGas(kSamplePort, kAtmosphere, 1.0);
+    SetGas(kBalancePort, kAtmosphere, 1.0);
+    SetGas(kPoTube, m_s.poTube ? kAtmosphere : 0.0, 1.0);
+    if (m_s.stuckValve >= 0) m_valve[m_s.stuckValve] = m_s.stuckValveOpen;
+}
+
+double CPhysicalModel::ColdTemperature() const {
+    double room = m_s.roomTemperatureC + kStpK;
+    return room - (room - m_s.bathTemperatureK) * m_immersion;
+}
+
+double CPhysicalModel::Capacity(ENode node) const {
+    double room = m_s.roomTemperatureC + kStpK;
+    double warm = 0.0;
+    double cold = 0.0;
+    switch (node) {
+        case kManifold:
+            warm = m_s.manifoldVolumeCm3;
+            break;
+        case kSampleReservoir:
+        case kBalanceReservoir:
+            warm = m_s.reservoirVolumeCm3;
+            break;
+        case kSamplePort:
+            if (m_referenceVolume > 0.0) {
+                warm = m_referenceVolume;
+                break;
+            }
+            warm = m_s.sampleWarmVolumeCm3;
+            cold = std::max(0.05, m_s.sampleColdVolumeCm3 - m_s.sampleSkeletalVolumeCm3);
+            break;
+        case kBalancePort:
+            warm = m_s.balanceWarmVolumeCm3;
+            cold = m_s.balanceColdVolumeCm3;
+            break;
+        case kPoTube:
+            warm = m_s.poWarmVolumeCm3;
+            cold = m_s.poColdVolumeCm3;
+            break;
+        default:
+            break;
+    }
+    return kStpK / kAtmosphere * (warm / room + cold / ColdTemperature());
+}
+
+double CPhysicalModel::Pressure(ENode node) const {
+    return m_gas[node] / Capacity(node);
+}
+
+double CPhysicalModel::InertFraction(ENode node) const {
+    return m_gas[node] > 1e-15 ? std::clamp(m_inert[node] / m_gas[node], 0.0, 1.0) : 0.0;
+}
+
+void CPhysicalModel::SetGas(ENode node, double pressure, double inertFraction) {
+    m_gas[node] = std::max(0.0, pressure) * Capacity(node);
+    m_inert[node] = m_gas[node] * std::clamp(inertFraction, 0.0, 1.0);
+}
+
+void CPhysicalModel::SetValve(int valve, bool open) {
+    if (valve < 0 || valve > 9 || valve == m_s.stuckValve) return;
+    m_valve[valve] = open;
+}
+
+bool CPhysicalModel::ValveOpen(int valve) const {
+    return valve >= 0 && valve <= 9 && m_valve[valve];
+}
+
+void CPhysicalModel::SetDosingServo(bool on, int direction, unsigned counts) {
+    m_servoOn = on;
+    m_servoDirection = direction;
+    m_servoCounts = counts;
+}
+
+void CPhysicalModel::SetBalanceServo(bool on, unsigned counts) {
+    m_balanceOn = on;
+    m_balanceCounts = counts;
+}
+
+void CPhysicalModel::SetElevatorMotor(int direction) {
+    if (direction > 0 && ElevatorAtTop()) direction = 0;
+    if (direction < 0 && ElevatorAtBottom()) direction = 0;
+    m_elevatorMotion = direction;
+}
+
+void CPhysicalModel::SetFaults(const SScenario& f) {
+    m_s.leakCm3StpPerMin = f.leakCm3StpPerMin;
+    m_s.servoStuck = f.servoStuck;
+    m_s.transducerFault = f.transducerFault;
+    m_s.faultTransducer = f.faultTransducer;
+    m_s.faultOverRange = f.faultOverRange;
+    m_s.stuckValve = f.stuckValve;
+    m_s.stuckValveOpen = f.stuckValveOpen;
+    if (m_s.stuckValve >= 0) m_valve[m_s.stuckValve] = m_s.stuckValveOpen;
+}
+
+void CPhysicalModel::SetReferenceVolume(double cm3) {
+    m_referenceVolume = std::max(0.0, cm3);
+    m_tubeRemoved = false;
+    SetGas(kSamplePort, kAtmosphere, 1.0);
+}
+
+void CPhysicalModel::SetSampleTubeRemoved(bool removed) {
+    if (m_tubeRemoved && !removed) SetGas(kSamplePort, kAtmosphere, 1.0);
+    m_tubeRemoved = removed;
+}
+
+double CPhysicalModel::TargetPressureOfServoCounts(unsigned counts) const {
+    double sampleCounts = (static_cast<double>(counts) - kServoOffset) * kServoFactor;
+    return (sampleCounts - kSampleZeroCounts) * kPressureScale;
+}
+
+void CPhysicalModel::Move(ENode from, ENode to, double amount) {
+    if (amount < 0.0) {
+        std::swap(from, to);
+        amount = -amount;
+    }
+    amount = std::min(amount, m_gas[from]);
+    double inert = amount * InertFraction(from);
+    m_gas[from] -= amount;
+    m_inert[from] = std::max(0.0, m_inert[from] - inert);
+    m_gas[to] += amount;
+    m_inert[to] += inert;
+}
+
+// Relaxes the pressure difference of two volumes joined by conductance g exactly over dt (so
+// the step is stable whatever the volumes), conserving the gas.
+void CPhysicalModel::Exchange(ENode a, ENode b, double g, double dt) {
+    if (g <= 0.0) return;
+    double ka = Capacity(a);
+    double kb = Capacity(b);
+    double inv = 1.0 / ka + 1.0 / kb;
+    double dp = m_gas[a] / ka - m_gas[b] / kb;
+    double amount = dp * (1.0 - std::exp(-g * inv * dt)) / inv;
+    Move(a, b, amount);
+}
+
+// A servo's flow: the exchange through its opening, but never past the pressure it regulates the
+// port to (the servo closes as the port reaches its target).
+void CPhysicalModel::Regulate(ENode reservoir, ENode port, double target, double g, double dt) {
+    double ka = Capacity(reservoir);
+    double kb = Capacity(port);
+    double inv = 1.0 / ka + 1.0 / kb;
+    double dp = m_gas[reservoir] / ka - m_gas[port] / kb;
+    double amount = dp * (1.0 - std::exp(-g * inv * dt)) / inv;
+    double limit = (target - m_gas[port] / kb) * kb;  // gas that brings the port to target
+    if (amount > 0.0) amount = std::min(amount, std::max(0.0, limit));
+    if (amount < 0.0) amount = std::max(amount, std::min(0.0, limit));
+    Move(reservoir, port, amount);
+}
+
+void CPhysicalModel::ExchangeSource(double sourcePressure, double sourceInert, ENode b, double g,
+                                    double dt) {
+    if (g <= 0.0) return;
+    double kb = Capacity(b);
+    double amount = (sourcePressure - m_gas[b] / kb) * (1.0 - std::exp(-g / kb * dt)) * kb;
+    if (amount >= 0.0) {
+        m_gas[b] += amount;
+        m_inert[b] += amount * sourceInert;
+    } else {
+        double out = std::min(-amount, m_gas[b]);
+        double inert = out * InertFraction(b);
+        m_gas[b] -= out;
+        m_inert[b] = std::max(0.0, m_inert[b] - inert);
+    }
+}
+
+void CPhysicalModel::CondenseOrEvaporate(ENode node, double dt) {
+    double k = Capacity(node);
+    double adsorptive = m_gas[node] - m_inert[node];
+    double partial = adsorptive / k;
+    double f = 1.0 - std::exp(-dt / kCondensationTauS);
+    if (m_immersion >= 0.999) {
+        if (partial > m_s.bathPoMmHg) {
+            double dn = (partial - m_s.bathPoMmHg) * k * f;
+            m_gas[node] -= dn;
+            m_liquid[node] += dn;
+        } else if (m_liquid[node] > 0.0) {
+            double dn = std::min(m_liquid[node], (m_s.bathPoMmHg - partial) * k * f);
+            m_gas[node] += dn;
+            m_liquid[node] -= dn;
+        }
+    } else if (m_liquid[node] > 0.0) {
+        double dn = m_liquid[node] * (1.0 - std::exp(-dt / 2.0));
+        m_gas[node] += dn;
+        m_liquid[node] -= dn;
+    }
+}
+
+void CPhysicalModel::Step(double dt) {
+    const double room = m_s.roomTemperatureC + kStpK;
+    const double perCm3 = kStpK / (kAtmosphere * room);  // cm3 STP per (cm3 mmHg) at room
+
+    // Elevator and the bath around the cold zones.
+    if (m_elevatorMotion != 0) {
+        double travel = m_s.tallElevator ? m_s.tallElevatorTravelS : m_s.elevatorTravelS;
+        m_elevatorPosition += m_elevatorMotion * dt / travel;
+        if (m_elevatorPosition >= 1.0 || m_elevatorPosition <= 0.0) {
+            m_elevatorPosition = std::clamp(m_elevatorPosition, 0.0, 1.0);
+            m_elevatorMotion = 0;
+        }
+    }
+    double immersionTarget =
+        ElevatorAtTop() ? 1.0 : std::clamp((m_elevatorPosition - 0.7) / 0.3, 0.0, 1.0) * 0.9;
+    if (m_immersion < immersionTarget)
+        m_immersion = std::min(immersionTarget, m_immersion + kImmersionRatePerS * dt);
+    else
+        m_immersion = std::max(immersionTarget, m_immersion - kImmersionRatePerS * dt);
+
+    // Valves.
+    for (int v = 0; v < 8; ++v) {
+        if (!m_valve[v]) continue;
+        double g = kValveCm3PerS[v] * perCm3;
+        if (v == 0)
+            ExchangeSource(0.0, 0.0, kManifold, g, dt);
+        else if (v == 1)
+            ExchangeSource(m_s.supplyPressureMmHg, 0.0, kManifold, g, dt);
+        else if (v == 2)
+            ExchangeSource(m_s.supplyPressureMmHg, 1.0, kManifold, g, dt);
+        else if (v == 7 && !m_s.poTube)
+            continue;
+        else
+            Exchange(kManifold, kValveNode[v], g, dt);
+    }
+
+    // Dosing servo between the sample reservoir and the sample port. It opens in proportion to
+    // the error, and only when the flow would move the pressure towards its target.
+    if (m_servoOn && !m_s.servoStuck) {
+        double ps = Pressure(kSamplePort);
+        double pr = Pressure(kSampleReservoir);
+        double target = TargetPressureOfServoCounts(m_servoCounts);
+        double err = m_servoDirection == 0 ? target - ps : ps - target;
+        bool helps = m_servoDirection == 0 ? pr > ps : pr < ps;
+        if (err > 0.0 && helps)
+            Regulate(kSampleReservoir, kSamplePort, target,
+                     kServoCm3PerS * perCm3 * std::min(1.0, err / kServoBandMmHg), dt);
+    }
+    // Balance servo between the balance reservoir and the balance port: holds the port
+    // differential (sample minus balance) at its target.
+    if (m_balanceOn) {
+        double ps = Pressure(kSamplePort);
+        double pb = Pressure(kBalancePort);
+        double pr = Pressure(kBalanceReservoir);
+        double wanted =
+            ps - (static_cast<double>(m_balanceCounts) - kBalanceZeroCounts) * kBalanceScale;
+        double err = wanted - pb;
+        bool helps = err > 0.0 ? pr > pb : pr < pb;
+        if (err != 0.0 && helps)
+            Regulate(kBalanceReservoir, kBalancePort, wanted,
+                     kServoCm3PerS * perCm3 * std::min(1.0, std::fabs(err) / kBalanceBandMmHg), dt);
+    }
+
+    // An open port (no tube on it) is the room.
+    if (m_tubeRemoved) ExchangeSource(kAtmosphere, 1.0, kSamplePort, kOpenPortCm3PerS * perCm3, dt);
+    // A leak lets room air into the sample port.
+    if (m_s.leakCm3StpPerMin > 0.0)
+        ExchangeSource(kAtmosphere, 1.0, kSamplePort, m_s.leakCm3StpPerMin / 60.0 / kAtmosphere,
+                       dt);
+
+    CondenseOrEvaporate(kSamplePort, dt);
+    CondenseOrEvaporate(kBalancePort, dt);
+    if (m_s.poTube) CondenseOrEvaporate(kPoTube, dt);
+
+    // The sample's uptake approaches its equilibrium with a time constant; a warm sample gives
+    // its gas back.
+    double adsorptive = m_gas[kSamplePort] - m_inert[kSamplePort];
+    double partial = std::max(0.0, adsorptive) / Capacity(kSamplePort);
+    double equilibrium = 0.0;
+    double tau = kWarmDesorptionTauS;
+    if (m_immersion >= 0.999 && m_referenceVolume <= 0.0) {
+        equilibrium = m_s.sampleMassG * m_isotherm.Uptake(partial / m_s.bathPoMmHg);
+        tau = m_s.adsorptionTauS;
+    } else {
+        m_isotherm.Uptake(0.0);
+    }
+    double delta = (equilibrium - m_adsorbed) * (1.0 - std::exp(-dt / tau));
+    if (delta > 0.0) delta = std::min(delta, 0.5 * std::max(0.0, adsorptive));
+    m_adsorbed += delta;
+    m_gas[kSamplePort] -= delta;
+    if (m_gas[kSamplePort] < m_inert[kSamplePort]) m_gas[kSamplePort] = m_inert[kSamplePort];
+}
+
+void CPhysicalModel::AdvanceTo(double t) {
+    while (m_now < t) {
+        double dt = std::min(kMaxStepS, t - m_now);
+        Step(dt);
+        m_now += dt;
+        if (t - m_now < 1e-9) m_now = t;
+    }
+}
+
+uint32_t CPhysicalModel::Counts(double value, double sigma, ETransducer which) {
+    if (m_s.transducerFault && m_s.faultTransducer == which)
+        return m_s.faultOverRange ? kMaxCounts : 0;
+    sigma *= m_s.noiseScale;
+    if (m_averaging) sigma /= std::sqrt(8.0);
+    if (sigma > 0.0) value += std::normal_distribution<double>(0.0, sigma)(m_rng);
+    value = std::clamp(std::round(value), 0.0, static_cast<double>(kMaxCounts));
+    return static_cast<uint32_t>(value);
+}
+
+uint32_t CPhysicalModel::SampleCounts() {
+    return Counts(kSampleZeroCounts + Pressure(kSamplePort) / kPressureScale, 12.0,
+                  ETransducer::Sample);
+}
+
+uint32_t CPhysicalModel::PoCounts() {
+    double p = m_s.poTube ? Pressure(kPoTube) : 0.0;
+    return Counts(kSampleZeroCounts + p / kPressureScale, 12.0, ETransducer::Po);
+}
+
+uint32_t CPhysicalModel::PortDifferentialCounts() {
+    double dp = Pressure(kSamplePort) - Pressure(kBalancePort);
+    return Counts(kPortDiffZeroCounts + dp / kPortDiffScale, 200.0, ETransducer::PortDifferential);
+}
+
+uint32_t CPhysicalModel::ReservoirDifferentialCounts() {
+    double dp = Pressure(kBalanceReservoir) - Pressure(kSampleReservoir);
+    return Counts(kResDiffZeroCounts + dp / kResDiffScale, 8.0, ETransducer::ReservoirDifferential);
+}
+
+uint32_t CPhysicalModel::TemperatureCounts() {
+    return Counts(kTemperatureZeroCounts + m_s.roomTemperatureC / kTemperatureScale, 4.0,
+                  ETransducer::Temperature);
+}
+
+}  // namespace qvx::sim

@@ -1,0 +1,220 @@
+#include "sim/scenario.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+namespace qvx::sim {
+namespace {
+
+bool ToDouble(const std::string& text, double& out) {
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool ToBool(const std::string& text, bool& out) {
+    if (text == "yes" || text == "true" || text == "1") {
+        out = true;
+        return true;
+    }
+    if (text == "no" || text == "false" || text == "0") {
+        out = false;
+        return true;
+    }
+    return false;
+}
+
+bool ToTransducer(const std::string& text, ETransducer& out) {
+    static const std::map<std::string, ETransducer> names = {
+        {"sample", ETransducer::Sample},
+        {"po", ETransducer::Po},
+        {"portdiff", ETransducer::PortDifferential},
+        {"resdiff", ETransducer::ReservoirDifferential},
+        {"temperature", ETransducer::Temperature}};
+    auto it = names.find(text);
+    if (it == names.end()) return false;
+    out = it->second;
+    return true;
+}
+
+using Args = std::vector<std::string>;
+using Setter = std::function<bool(const Args&, SScenario&, std::string&)>;
+
+// A key with one number, checked against a lower bound.
+Setter Number(double SScenario::*field, double minimum) {
+    return [field, minimum](const Args& a, SScenario& s, std::string& e) {
+        double v = 0.0;
+        if (a.size() != 1 || !ToDouble(a[0], v)) {
+            e = "expects one number";
+            return false;
+        }
+        if (v < minimum) {
+            e = "value below the allowed minimum";
+            return false;
+        }
+        s.*field = v;
+        return true;
+    };
+}
+
+Setter Flag(bool SScenario::*field) {
+    return [field](const Args& a, SScenario& s, std::string& e) {
+        if (a.size() != 1 || !ToBool(a[0], s.*field)) {
+            e = "expects yes or no";
+            return false;
+        }
+        return true;
+    };
+}
+
+Setter Text(std::string SScenario::*field) {
+    return [field](const Args& a, SScenario& s, std::string& e) {
+        if (a.size() > 1) {
+            e = "expects one word";
+            return false;
+        }
+        s.*field = a.empty() ? std::string() : a[0];
+        return true;
+    };
+}
+
+const std::map<std::string, Setter>& Keys() {
+    static const std::map<std::string, Setter> keys = {
+        {"sample_mass", Number(&SScenario::sampleMassG, 1e-6)},
+        {"bet_area", Number(&SScenario::betAreaM2PerG, 0.0)},
+        {"bet_c", Number(&SScenario::betC, 1.0)},
+        {"bet_layers",
+         [](const Args& a, SScenario& s, std::string& e) {
+             double v = 0;
+             if (a.size() != 1 || !ToDouble(a[0], v) || v < 0 || v > 1000 || v != std::floor(v)) {
+                 e = "expects a whole number of layers (0 = unlimited)";
+                 return false;
+             }
+             s.betLayers = static_cast<int>(v);
+             return true;
+         }},
+        {"micropore_volume", Number(&SScenario::microporeVolumeCm3PerG, 0.0)},
+        {"micropore_characteristic", Number(&SScenario::microporeCharacteristic, 1e-3)},
+        {"mesopore_volume", Number(&SScenario::mesoporeVolumeCm3PerG, 0.0)},
+        {"mesopore_diameter", Number(&SScenario::mesoporeDiameterNm, 2.0)},
+        {"mesopore_spread", Number(&SScenario::mesoporeSpreadNm, 0.0)},
+        {"adsorption_tau", Number(&SScenario::adsorptionTauS, 0.1)},
+        {"sample_skeletal_volume", Number(&SScenario::sampleSkeletalVolumeCm3, 0.0)},
+        {"po_tube", Flag(&SScenario::poTube)},
+        {"tall_elevator", Flag(&SScenario::tallElevator)},
+        {"elevator_travel", Number(&SScenario::elevatorTravelS, 0.5)},
+        {"tall_elevator_travel", Number(&SScenario::tallElevatorTravelS, 0.5)},
+        {"bath_po", Number(&SScenario::bathPoMmHg, 1.0)},
+        {"bath_temperature", Number(&SScenario::bathTemperatureK, 1.0)},
+        {"room_temperature", Number(&SScenario::roomTemperatureC, -50.0)},
+        {"supply_pressure", Number(&SScenario::supplyPressureMmHg, 0.0)},
+        {"manifold_volume", Number(&SScenario::manifoldVolumeCm3, 0.1)},
+        {"reservoir_volume", Number(&SScenario::reservoirVolumeCm3, 0.1)},
+        {"sample_warm_volume", Number(&SScenario::sampleWarmVolumeCm3, 0.1)},
+        {"sample_cold_volume", Number(&SScenario::sampleColdVolumeCm3, 0.0)},
+        {"balance_warm_volume", Number(&SScenario::balanceWarmVolumeCm3, 0.1)},
+        {"balance_cold_volume", Number(&SScenario::balanceColdVolumeCm3, 0.0)},
+        {"po_warm_volume", Number(&SScenario::poWarmVolumeCm3, 0.1)},
+        {"po_cold_volume", Number(&SScenario::poColdVolumeCm3, 0.0)},
+        {"serial",
+         [](const Args& a, SScenario& s, std::string& e) {
+             if (a.size() != 1 || a[0].size() > 20) {
+                 e = "expects one word of at most 20 characters";
+                 return false;
+             }
+             s.serial = a[0];
+             return true;
+         }},
+        {"firmware", Text(&SScenario::firmware)},
+        {"flashed_firmware", Text(&SScenario::flashedFirmware)},
+        {"old_calibration_format", Flag(&SScenario::oldCalibrationFormat)},
+        {"seed",
+         [](const Args& a, SScenario& s, std::string& e) {
+             double v = 0;
+             if (a.size() != 1 || !ToDouble(a[0], v) || v < 0) {
+                 e = "expects a non-negative number";
+                 return false;
+             }
+             s.seed = static_cast<unsigned long>(v);
+             return true;
+         }},
+        {"noise_scale", Number(&SScenario::noiseScale, 0.0)},
+        {"leak", Number(&SScenario::leakCm3StpPerMin, 0.0)},
+        {"stuck_valve",
+         [](const Args& a, SScenario& s, std::string& e) {
+             double v = 0;
+             if (a.size() != 2 || !ToDouble(a[0], v) || v < 0 || v > 9 || v != std::floor(v) ||
+                 (a[1] != "open" && a[1] != "closed")) {
+                 e = "expects a valve 0-9 and open or closed";
+                 return false;
+             }
+             s.stuckValve = static_cast<int>(v);
+             s.stuckValveOpen = a[1] == "open";
+             return true;
+         }},
+        {"servo_stuck", Flag(&SScenario::servoStuck)},
+        {"silent_after", Number(&SScenario::silentAfterS, 0.0)},
+        {"transducer_fault",
+         [](const Args& a, SScenario& s, std::string& e) {
+             if (a.size() != 2 || !ToTransducer(a[0], s.faultTransducer) ||
+                 (a[1] != "over" && a[1] != "under")) {
+                 e = "expects sample|po|portdiff|resdiff|temperature and over or under";
+                 return false;
+             }
+             s.transducerFault = true;
+             s.faultOverRange = a[1] == "over";
+             return true;
+         }},
+    };
+    return keys;
+}
+
+}  // namespace
+
+bool ParseScenario(const std::string& text, SScenario& out, std::string& error) {
+    SScenario result = out;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        auto hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::string key;
+        if (!(words >> key)) continue;
+        Args args;
+        for (std::string w; words >> w;) args.push_back(w);
+        auto it = Keys().find(key);
+        std::string why;
+        if (it == Keys().end()) {
+            error = "line " + std::to_string(number) + ": unknown key \"" + key + "\"";
+            return false;
+        }
+        if (!it->second(args, result, why)) {
+            error = "line " + std::to_string(number) + ": " + key + " " + why;
+            return false;
+        }
+    }
+    out = result;
+    return true;
+}
+
+bool LoadScenarioFile(const std::string& path, SScenario& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open scenario file " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParseScenario(text.str(), out, error);
+}
+
+}  // namespace qvx::sim

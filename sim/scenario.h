@@ -1,0 +1,67 @@
+// A scenario chooses the simulated sample, the instrument and the faults switched on. It is a
+// plain text file of "key value..." lines; '#' starts a comment. Unknown keys are errors, so a
+// misspelt fault never silently runs a healthy instrument.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qvx::sim {
+
+// Which transducer a fault acts on.
+enum class ETransducer { Sample, Po, PortDifferential, ReservoirDifferential, Temperature };
+
+struct SScenario {
+    // Sample.
+    double sampleMassG = 0.5;
+    double betAreaM2PerG = 100.0;  // BET (monolayer) surface area
+    double betC = 100.0;
+    int betLayers = 15;                     // 0 = unlimited BET layers
+    double microporeVolumeCm3PerG = 0.0;    // liquid volume filled by micropore filling
+    double microporeCharacteristic = 0.15;  // Dubinin-Radushkevich width (in ln(Po/P) units)
+    double mesoporeVolumeCm3PerG = 0.0;     // liquid volume of the mesopores
+    double mesoporeDiameterNm = 8.0;        // mean pore diameter
+    double mesoporeSpreadNm = 1.5;          // standard deviation of the diameter
+    double adsorptionTauS = 20.0;           // time constant of the approach to equilibrium
+    double sampleSkeletalVolumeCm3 = 0.2;   // volume the sample takes from the tube's cold zone
+
+    // Instrument.
+    bool poTube = true;
+    bool tallElevator = false;
+    double elevatorTravelS = 20.0;      // travel time of the normal elevator
+    double tallElevatorTravelS = 60.0;  // travel time of the tall elevator
+    double bathPoMmHg = 765.0;          // saturation pressure of the adsorptive at the bath
+    double bathTemperatureK = 77.35;
+    double roomTemperatureC = 25.0;
+    double supplyPressureMmHg = 1650.0;  // adsorptive and helium regulators (absolute)
+    double manifoldVolumeCm3 = 20.0;
+    double reservoirVolumeCm3 = 140.54;  // each of the two reservoirs
+    double sampleWarmVolumeCm3 = 10.0;   // sample port and the tube's warm part
+    double sampleColdVolumeCm3 = 6.0;    // the tube's part inside the bath
+    double balanceWarmVolumeCm3 = 10.0;
+    double balanceColdVolumeCm3 = 6.0;
+    double poWarmVolumeCm3 = 3.0;
+    double poColdVolumeCm3 = 2.0;
+    std::string serial = "S001";
+    std::string firmware = "6573,1.0";         // application in the module at start; "" = none
+    std::string flashedFirmware = "6573,1.0";  // application after a successful programming
+    bool oldCalibrationFormat = false;         // answer GCD with the 23-value layout until sent SCD
+    unsigned long seed = 1;
+    double noiseScale = 1.0;
+
+    // Faults.
+    double leakCm3StpPerMin = 0.0;  // air leaking into the sample port
+    int stuckValve = -1;            // valve 0-9 that does not move
+    bool stuckValveOpen = false;
+    bool servoStuck = false;     // the dosing servo never opens
+    double silentAfterS = -1.0;  // the module stops answering after this time (< 0: never)
+    bool transducerFault = false;
+    ETransducer faultTransducer = ETransducer::Sample;
+    bool faultOverRange = true;  // over range (0xFFFFFF) or under range (0)
+};
+
+// Parses scenario text. On failure returns false and sets `error` to "line N: ...".
+bool ParseScenario(const std::string& text, SScenario& out, std::string& error);
+bool LoadScenarioFile(const std::string& path, SScenario& out, std::string& error);
+
+}  // namespace qvx::sim

@@ -1,0 +1,235 @@
+#include "sim/serve.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/board/paths.h"
+
+namespace qvx::sim {
+namespace {
+
+void WriteSome(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // a full port drops the rest, as a line with nobody listening
+        done += static_cast<size_t>(n);
+    }
+}
+
+std::string ReadAvailable(int fd) {
+    std::string bytes;
+    char buf[4096];
+    while (true) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    return bytes;
+}
+
+bool MakeFifo(const char* boardPath, std::string& error) {
+    std::string path = qvx::board::BoardPath(boardPath);
+    unlink(path.c_str());
+    if (mkfifo(path.c_str(), 0600) != 0) {
+        error = "cannot create " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+CAnalyzerServer::CAnalyzerServer(const SScenario& scenario)
+    : m_board(scenario), m_interconnect(m_board), m_gauges(m_board) {}
+
+CAnalyzerServer::~CAnalyzerServer() {
+    Close();
+}
+
+bool CAnalyzerServer::OpenTerminal(const char* boardPath, int& master, int& slave,
+                                   std::string& error) {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    const char* name = ptsname(master);
+    if (name == nullptr) {
+        error = "cannot name the pseudo-terminal";
+        return false;
+    }
+    // Keep the terminal open here too, so that the controller closing and reopening its port
+    // does not hang up the line; and start it raw, as the board's ports are.
+    slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
+        error = std::string("cannot open ") + name + ": " + std::strerror(errno);
+        return false;
+    }
+    termios t{};
+    if (tcgetattr(slave, &t) == 0) {
+        cfmakeraw(&t);
+        tcsetattr(slave, TCSANOW, &t);
+    }
+    std::string link = qvx::board::BoardPath(boardPath);
+    unlink(link.c_str());
+    if (symlink(name, link.c_str()) != 0) {
+        error = "cannot link " + link + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool CAnalyzerServer::Open(std::string& error) {
+    for (const char* p :
+         {qvx::board::kPathChainSerial, qvx::board::kPathInterconnectIn, kPathSimControl}) {
+        if (!qvx::board::MakeParentDirs(p)) {
+            error = "cannot create the folder of " + qvx::board::BoardPath(p);
+            return false;
+        }
+    }
+    m_open = true;
+    if (!OpenTerminal(qvx::board::kPathChainSerial, m_chainMaster, m_chainSlave, error) ||
+        !OpenTerminal(qvx::board::kPathConsoleSerial, m_gaugeMaster, m_gaugeSlave, error) ||
+        !MakeFifo(qvx::board::kPathInterconnectIn, error) ||
+        !MakeFifo(qvx::board::kPathInterconnectOut, error) || !MakeFifo(kPathSimControl, error))
+        return false;
+    // Read-write opens never block and never see end of file when the controller closes.
+    m_interconnectIn = open(qvx::board::BoardPath(qvx::board::kPathInterconnectIn).c_str(),
+                            O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    m_interconnectOut = open(qvx::board::BoardPath(qvx::board::kPathInterconnectOut).c_str(),
+                             O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    m_control =
+        open(qvx::board::BoardPath(kPathSimControl).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (m_interconnectIn < 0 || m_interconnectOut < 0 || m_control < 0) {
+        error = std::string("cannot open the interconnect FIFOs: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void CAnalyzerServer::ServeOnce(int timeoutMs, const std::function<double()>& now) {
+    pollfd fds[4] = {{m_chainMaster, POLLIN, 0},
+                     {m_gaugeMaster, POLLIN, 0},
+                     {m_interconnectIn, POLLIN, 0},
+                     {m_control, POLLIN, 0}};
+    int ready = poll(fds, 4, timeoutMs);
+    if (ready <= 0) return;
+    if (fds[0].revents & POLLIN) {
+        std::string in = ReadAvailable(m_chainMaster);
+        if (!in.empty()) WriteSome(m_chainMaster, m_board.Receive(in, now()));
+    }
+    if (fds[1].revents & POLLIN) {
+        std::string in = ReadAvailable(m_gaugeMaster);
+        if (!in.empty()) WriteSome(m_gaugeMaster, m_gauges.Receive(in, now()));
+    }
+    if (fds[2].revents & POLLIN) {
+        std::string in = ReadAvailable(m_interconnectIn);
+        int before = m_interconnect.BuzzerCount();
+        std::string out = m_interconnect.Receive(in, now());
+        WriteSome(m_interconnectOut, out);
+        for (int i = before; i < m_interconnect.BuzzerCount(); ++i)
+            if (onBuzzer) onBuzzer();
+    }
+    if (fds[3].revents & POLLIN) {
+        m_controlLine += ReadAvailable(m_control);
+        size_t end;
+        while ((end = m_controlLine.find('\n')) != std::string::npos) {
+            std::string line = m_controlLine.substr(0, end);
+            m_controlLine.erase(0, end + 1);
+            if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+            if (controlExtension && controlExtension(line)) {
+                if (onControl) onControl(line, true, "");
+                continue;
+            }
+            std::string error;
+            bool ok = m_board.Control(line, now(), error);
+            if (onControl) onControl(line, ok, error);
+        }
+        if (m_controlLine.size() > 4096) m_controlLine.clear();
+    }
+}
+
+void CAnalyzerServer::Close() {
+    if (!m_open) return;
+    m_open = false;
+    for (int* fd : {&m_chainMaster, &m_chainSlave, &m_gaugeMaster, &m_gaugeSlave, &m_interconnectIn,
+                    &m_interconnectOut}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
+    for (const char* p :
+         {qvx::board::kPathChainSerial, qvx::board::kPathConsoleSerial,
+          qvx::board::kPathInterconnectIn, qvx::board::kPathInterconnectOut, kPathSimControl})
+        unlink(qvx::board::BoardPath(p).c_str());
+}
+
+CPanelServer::~CPanelServer() {
+    Close();
+}
+
+bool CPanelServer::Open(std::string& error) {
+    if (!qvx::board::MakeParentDirs(qvx::board::kPathDisplay) ||
+        !qvx::board::MakeParentDirs(qvx::board::kPathKeypadMarker)) {
+        error = "cannot create the folders under " + qvx::board::Root();
+        return false;
+    }
+    m_open = true;
+    if (!MakeFifo(qvx::board::kPathDisplay, error) || !MakeFifo(qvx::board::kPathKeypad, error))
+        return false;
+    m_lcd = open(qvx::board::BoardPath(qvx::board::kPathDisplay).c_str(),
+                 O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    m_kpd = open(qvx::board::BoardPath(qvx::board::kPathKeypad).c_str(),
+                 O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (m_lcd < 0 || m_kpd < 0) {
+        error = std::string("cannot open the display FIFOs: ") + std::strerror(errno);
+        return false;
+    }
+    std::string marker = qvx::board::BoardPath(qvx::board::kPathKeypadMarker);
+    int fd = open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot create " + marker + ": " + std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
+bool CPanelServer::ServeOnce(int timeoutMs, int extraFd, bool* extraReady) {
+    pollfd fds[2] = {{m_lcd, POLLIN, 0}, {extraFd, POLLIN, 0}};
+    int ready = poll(fds, extraFd >= 0 ? 2 : 1, timeoutMs);
+    if (extraReady) *extraReady = ready > 0 && extraFd >= 0 && (fds[1].revents & POLLIN);
+    if (ready <= 0 || !(fds[0].revents & POLLIN)) return false;
+    return m_display.Feed(ReadAvailable(m_lcd));
+}
+
+void CPanelServer::Type(char typed) {
+    std::string keys = KeypadCharsForTypedKey(typed);
+    if (!keys.empty()) WriteSome(m_kpd, keys);
+}
+
+void CPanelServer::SendKeypadChars(const std::string& chars) {
+    if (!chars.empty()) WriteSome(m_kpd, chars);
+}
+
+void CPanelServer::Close() {
+    if (!m_open) return;
+    m_open = false;
+    if (m_lcd >= 0) close(m_lcd);
+    if (m_kpd >= 0) close(m_kpd);
+    m_lcd = m_kpd = -1;
+    unlink(qvx::board::BoardPath(qvx::board::kPathDisplay).c_str());
+    unlink(qvx::board::BoardPath(qvx::board::kPathKeypad).c_str());
+    unlink(qvx::board::BoardPath(qvx::board::kPathKeypadMarker).c_str());
+}
+
+}  // namespace qvx::sim

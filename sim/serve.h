@@ -1,0 +1,93 @@
+// Where the simulator takes control lines (faults on demand, the operator's sample tube); under
+// the board root, but no path of the board itself.
+inline constexpr const char* kPathSimControl = "/var/sim/control";
+
+// Serves the simulated hardware where the controller's path table expects it: pseudo-terminals
+// for the module chain ("/dev/ttyAM1") and the first serial port with the gauges
+// ("/dev/ttyAM0"), and the interconnect device's two FIFOs, all under the board root. The
+// controller opens the terminal links as if they were the board's serial ports.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "sim/devices.h"
+#include "sim/front_panel.h"
+#include "sim/module_board.h"
+
+namespace qvx::sim {
+
+class CAnalyzerServer {
+public:
+    explicit CAnalyzerServer(const SScenario& scenario);
+    ~CAnalyzerServer();
+    CAnalyzerServer(const CAnalyzerServer&) = delete;
+    CAnalyzerServer& operator=(const CAnalyzerServer&) = delete;
+
+    // Creates the terminals and FIFOs under the current board root. On failure returns false
+    // with a message.
+    bool Open(std::string& error);
+    // Waits up to `timeoutMs` real milliseconds for input and serves what came; `now` gives the
+    // simulated time in seconds at which it arrived.
+    void ServeOnce(int timeoutMs, const std::function<double()>& now);
+    // Removes the links and FIFOs it created.
+    void Close();
+
+    CModuleBoard& Board() { return m_board; }
+    CInterconnectDevice& Interconnect() { return m_interconnect; }
+    // Called for each buzzer sound (the simulator prints it) and for each control line, with
+    // its outcome.
+    std::function<void()> onBuzzer;
+    std::function<void(const std::string& line, bool ok, const std::string& error)> onControl;
+    // Takes control lines the module does not know first (returns true when it handled one);
+    // sim_analyzer uses it for "key ..." when it serves the front panel too.
+    std::function<bool(const std::string& line)> controlExtension;
+
+private:
+    bool OpenTerminal(const char* boardPath, int& master, int& slave, std::string& error);
+
+    CModuleBoard m_board;
+    CInterconnectDevice m_interconnect;
+    CGauges m_gauges;
+    int m_chainMaster = -1;
+    int m_chainSlave = -1;
+    int m_gaugeMaster = -1;
+    int m_gaugeSlave = -1;
+    int m_interconnectIn = -1;
+    int m_interconnectOut = -1;
+    int m_control = -1;
+    std::string m_controlLine;
+    bool m_open = false;
+};
+
+// The front panel's two devices: the display FIFO ("/dev/lcd") that the controller writes its
+// display protocol into, and the keypad FIFO ("/dev/kpd") it reads key characters from. Also
+// creates the marker file that tells the controller a display is fitted.
+class CPanelServer {
+public:
+    CPanelServer() = default;
+    ~CPanelServer();
+    CPanelServer(const CPanelServer&) = delete;
+    CPanelServer& operator=(const CPanelServer&) = delete;
+
+    bool Open(std::string& error);
+    // Waits up to `timeoutMs` for display bytes (and for `extraFd`, when not -1, which the
+    // caller serves itself); returns true when the screen changed.
+    bool ServeOnce(int timeoutMs, int extraFd = -1, bool* extraReady = nullptr);
+    // A key typed at the simulator: its keypad characters go to the controller.
+    void Type(char typed);
+    // Keypad characters as they are ("A", "E", digits...).
+    void SendKeypadChars(const std::string& chars);
+    void Close();
+
+    const CDisplayModel& Display() const { return m_display; }
+
+private:
+    CDisplayModel m_display;
+    int m_lcd = -1;
+    int m_kpd = -1;
+    bool m_open = false;
+};
+
+}  // namespace qvx::sim

@@ -1,0 +1,93 @@
+// Scenario files: the keys a tester writes, and clear errors for the ones that are wrong.
+#include "sim/scenario.h"
+
+#include <gtest/gtest.h>
+
+namespace qvx::sim {
+namespace {
+
+TEST(Scenario, KeysSetSampleInstrumentAndFaults) {
+    SScenario s;
+    std::string error;
+    ASSERT_TRUE(
+        ParseScenario("# a mesoporous silica\n"
+                      "sample_mass 0.25\n"
+                      "bet_area 350   # m2/g\n"
+                      "mesopore_volume 0.8\n"
+                      "po_tube no\n"
+                      "tall_elevator yes\n"
+                      "serial AB12\n"
+                      "firmware 6573,0.9\n"
+                      "leak 0.2\n"
+                      "stuck_valve 3 open\n"
+                      "transducer_fault po under\n"
+                      "silent_after 120\n",
+                      s, error))
+        << error;
+    EXPECT_DOUBLE_EQ(s.sampleMassG, 0.25);
+    EXPECT_DOUBLE_EQ(s.betAreaM2PerG, 350.0);
+    EXPECT_DOUBLE_EQ(s.mesoporeVolumeCm3PerG, 0.8);
+    EXPECT_FALSE(s.poTube);
+    EXPECT_TRUE(s.tallElevator);
+    EXPECT_EQ(s.serial, "AB12");
+    EXPECT_EQ(s.firmware, "6573,0.9");
+    EXPECT_DOUBLE_EQ(s.leakCm3StpPerMin, 0.2);
+    EXPECT_EQ(s.stuckValve, 3);
+    EXPECT_TRUE(s.stuckValveOpen);
+    EXPECT_TRUE(s.transducerFault);
+    EXPECT_EQ(s.faultTransducer, ETransducer::Po);
+    EXPECT_FALSE(s.faultOverRange);
+    EXPECT_DOUBLE_EQ(s.silentAfterS, 120.0);
+}
+
+TEST(Scenario, BadLinesNameTheLineAndLeaveTheScenarioUntouched) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"bet_area 100\nbet_aera 100\n", "line 2: unknown key \"bet_aera\""},
+        {"sample_mass -1\n", "line 1: sample_mass value below the allowed minimum"},
+        {"sample_mass heavy\n", "line 1: sample_mass expects one number"},
+        {"stuck_valve 12 open\n", "line 1: stuck_valve expects a valve 0-9 and open or closed"},
+        {"po_tube maybe\n", "line 1: po_tube expects yes or no"},
+        {"transducer_fault sample sideways\n",
+         "line 1: transducer_fault expects sample|po|portdiff|resdiff|temperature and over or "
+         "under"},
+    };
+    for (const auto& c : cases) {
+        SScenario s;
+        std::string error;
+        EXPECT_FALSE(ParseScenario(c.text, s, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+        EXPECT_DOUBLE_EQ(s.betAreaM2PerG, SScenario().betAreaM2PerG);
+    }
+}
+
+TEST(Scenario, MissingFileIsAnError) {
+    SScenario s;
+    std::string error;
+    EXPECT_FALSE(LoadScenarioFile("/nonexistent/scenario.txt", s, error));
+    EXPECT_NE(error.find("/nonexistent/scenario.txt"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qvx::sim
+
+namespace qvx::sim {
+namespace {
+
+// The example scenarios that come with the simulator stay loadable.
+TEST(Scenario, ShippedExamplesLoad) {
+    for (const char* name :
+         {"healthy", "mesoporous", "old_firmware", "faults", "tall_no_po_tube"}) {
+        SScenario s;
+        std::string error;
+        EXPECT_TRUE(LoadScenarioFile(
+            std::string(QVX_SOURCE_DIR) + "/sim/scenarios/" + name + ".txt", s, error))
+            << name << ": " << error;
+    }
+}
+
+}  // namespace
+}  // namespace qvx::sim

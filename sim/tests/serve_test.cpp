@@ -1,0 +1,165 @@
+// The simulator's terminals and FIFOs, opened as the controller opens them, under a root the
+// test chooses.
+#include "sim/serve.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/board/paths.h"
+
+namespace qvx::sim {
+namespace {
+
+class ServeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/sim_serve_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_root = tmpl;
+        qvx::board::SetRoot(m_root);
+    }
+    void TearDown() override {
+        std::string cmd;
+        for (const char* p :
+             {"/dev/ttyAM0", "/dev/ttyAM1", "/dev/interconnect_in", "/dev/interconnect_out"})
+            unlink((m_root + p).c_str());
+        rmdir((m_root + "/dev").c_str());
+        rmdir(m_root.c_str());
+        qvx::board::SetRoot("/");
+    }
+
+    // Serves until the descriptor has `count` bytes to read (or a few rounds pass).
+    std::string Exchange(CAnalyzerServer& server, int fd, const std::string& out, size_t count) {
+        EXPECT_EQ(write(fd, out.data(), out.size()), static_cast<ssize_t>(out.size()));
+        std::string in;
+        for (int round = 0; round < 20 && in.size() < count; ++round) {
+            server.ServeOnce(100, [] { return 1.0; });
+            pollfd p{fd, POLLIN, 0};
+            while (poll(&p, 1, 50) > 0) {
+                char buf[256];
+                ssize_t n = read(fd, buf, sizeof buf);
+                if (n <= 0) break;
+                in.append(buf, static_cast<size_t>(n));
+                if (in.size() >= count) break;
+            }
+        }
+        return in;
+    }
+
+    std::string m_root;
+};
+
+TEST_F(ServeTest, ChainGaugesAndInterconnectAnswerThroughTheBoardPaths) {
+    CAnalyzerServer server{SScenario()};
+    std::string error;
+    ASSERT_TRUE(server.Open(error)) << error;
+
+    int chain = open((m_root + "/dev/ttyAM1").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(chain, 0);
+    EXPECT_EQ(Exchange(server, chain, "0QRY;", 13), "0QRY6573,1.0;");
+
+    int gauge = open((m_root + "/dev/ttyAM0").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(gauge, 0);
+    EXPECT_EQ(Exchange(server, gauge, "*0100P3\n", 14).substr(0, 5), "*0001");
+
+    int command = open((m_root + "/dev/interconnect_in").c_str(), O_RDWR | O_NONBLOCK);
+    int response = open((m_root + "/dev/interconnect_out").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(command, 0);
+    ASSERT_GE(response, 0);
+    EXPECT_EQ(write(command, "1", 1), 1);
+    std::string answer;
+    for (int round = 0; round < 20 && answer.empty(); ++round) {
+        server.ServeOnce(100, [] { return 2.0; });
+        char c;
+        if (read(response, &c, 1) == 1) answer.push_back(c);
+    }
+    EXPECT_EQ(answer, "1");
+    EXPECT_TRUE(server.Board().InLoader());
+
+    // A control line switches a fault on.
+    int control = open((m_root + "/var/sim/control").c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(control, 0);
+    std::string controlled;
+    server.onControl = [&](const std::string& line, bool ok, const std::string&) {
+        controlled = line + (ok ? " ok" : " refused");
+    };
+    EXPECT_EQ(write(control, "servo_stuck yes\n", 16), 16);
+    for (int round = 0; round < 20 && controlled.empty(); ++round)
+        server.ServeOnce(100, [] { return 3.0; });
+    EXPECT_EQ(controlled, "servo_stuck yes ok");
+    EXPECT_TRUE(server.Board().Model().Scenario().servoStuck);
+    close(control);
+
+    // The controller closing and reopening its port does not hang up the line.
+    close(chain);
+    chain = open((m_root + "/dev/ttyAM1").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(chain, 0);
+    EXPECT_NE(Exchange(server, chain, "\r", 10).find("Ver"), std::string::npos);
+
+    close(chain);
+    close(gauge);
+    close(command);
+    close(response);
+    server.Close();
+    struct stat st {};
+    EXPECT_NE(lstat((m_root + "/dev/ttyAM1").c_str(), &st), 0);
+    EXPECT_NE(lstat((m_root + "/dev/interconnect_in").c_str(), &st), 0);
+    EXPECT_NE(lstat((m_root + "/var/sim/control").c_str(), &st), 0);
+}
+
+}  // namespace
+}  // namespace qvx::sim
+
+namespace qvx::sim {
+namespace {
+
+TEST(PanelServe, DisplayBytesAreDrawnAndTypedKeysReachTheKeypad) {
+    char tmpl[] = "/tmp/sim_panel_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string root = tmpl;
+    qvx::board::SetRoot(root);
+    {
+        CPanelServer panel;
+        std::string error;
+        ASSERT_TRUE(panel.Open(error)) << error;
+        struct stat st {};
+        EXPECT_EQ(stat((root + "/var/opt/lib/qvx_keypad").c_str(), &st), 0);
+
+        int lcd = open((root + "/dev/lcd").c_str(), O_WRONLY | O_NONBLOCK);
+        int kpd = open((root + "/dev/kpd").c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(lcd, 0);
+        ASSERT_GE(kpd, 0);
+        std::string bytes =
+            "\x1bW\x1bl\x1bm\x01\x01"
+            "6573 V5.03";
+        ASSERT_EQ(write(lcd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        bool changed = false;
+        for (int i = 0; i < 10 && !changed; ++i) changed = panel.ServeOnce(100);
+        EXPECT_EQ(panel.Display().Row(0), "6573 V5.03          ");
+
+        panel.Type('e');
+        panel.Type(27);
+        char keys[8] = {};
+        EXPECT_EQ(read(kpd, keys, sizeof keys), 3);
+        EXPECT_EQ(std::string(keys, 3), "EAX");
+        close(lcd);
+        close(kpd);
+    }
+    struct stat st {};
+    EXPECT_NE(lstat((root + "/dev/lcd").c_str(), &st), 0);
+    rmdir((root + "/dev").c_str());
+    rmdir((root + "/var/opt/lib").c_str());
+    rmdir((root + "/var/opt").c_str());
+    rmdir((root + "/var").c_str());
+    EXPECT_EQ(rmdir(root.c_str()), 0);
+    qvx::board::SetRoot("/");
+}
+
+}  // namespace
+}  // namespace qvx::sim

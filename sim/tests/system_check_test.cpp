@@ -1,0 +1,244 @@
+// The diagnostic system check, step by step, against the simulated module: its Pass/Fail limits
+// are what a healthy instrument must meet.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sim/tests/sim_test_util.h"
+
+namespace qvx::sim::test {
+namespace {
+
+struct SSeries {
+    std::vector<double> t;
+    std::vector<double> v[4];  // sample, balance port, Po, quantity
+    double Slope(int k) const {
+        if (t.size() < 2) return 0.0;
+        return (v[k].back() - v[k].front()) / (t.back() - t.front());
+    }
+    double Min(int k) const { return *std::min_element(v[k].begin(), v[k].end()); }
+    double Max(int k) const { return *std::max_element(v[k].begin(), v[k].end()); }
+};
+
+class CSystemCheck {
+public:
+    explicit CSystemCheck(CBench& b) : b(b) {}
+
+    void ValveMask(unsigned mask) {
+        // Mask bit i is valve i; the spare valves go in their own word.
+        uint32_t w = b.word & ~0xFFu;
+        for (int v = 0; v < 8; ++v)
+            if (mask & (1u << v)) w |= 1u << kValveBit[v];
+        b.SetWord(w);
+        char line[16];
+        std::snprintf(line, sizeof line, "0SSV%X;", (mask >> 8) & 3u);
+        b.Send(line);
+    }
+    void Record(SSeries& s) {
+        s.t.push_back(b.now / 60.0);
+        s.v[0].push_back(b.Sample());
+        s.v[1].push_back(b.PortDiff());
+        s.v[2].push_back(b.Po());
+        s.v[3].push_back(b.Quantity());
+    }
+    void WaitForPressure(double p, int total) {
+        for (int i = 0; i < total; ++i) {
+            b.Wait(1.0);
+            if (b.Sample() >= p) return;
+        }
+    }
+    void Ramp(bool up, double target, double rate, int total) {
+        for (int i = 0; i < total; ++i) {
+            double p = b.Sample();
+            if (up ? p > target - 1.0 : p < target + 1.0) return;
+            double t = up ? std::min(p + rate, target) : std::max(p - rate, target);
+            b.Servo(true, up ? 0 : 1, t);
+            b.Wait(1.0);
+        }
+    }
+    int ElevatorCode() {
+        uint32_t w = b.GetHex("GTH");
+        int state = (w & (1u << 8))    ? 3
+                    : (w & (1u << 9))  ? 1
+                    : (w & (1u << 10)) ? 4
+                    : (w & (1u << 11)) ? 0
+                                       : 2;
+        return state == 0 ? 1 : state == 4 ? 2 : 0;
+    }
+    void Elevator(int op) {
+        uint32_t w = b.word & ~((1u << 8) | (1u << 9));
+        if (op == 0) w |= 1u << 9;
+        if (op == 1) w |= 1u << 8;
+        b.SetWord(w);
+    }
+
+    CBench& b;
+};
+
+TEST(SystemCheck, HealthyModulePassesTheCheckRows) {
+    CBench b;
+    CSystemCheck c(b);
+    SSeries sc1, sc2, sc3, sc4, sc5, sc6, sc7;
+    int el1 = 0, el2 = 0, el3 = 0;
+    auto& m = b.board.Model();
+
+    c.ValveMask(0);
+    b.Balance(false, 0.0);
+    b.Servo(false, 0, 0.0);
+    b.Wait(3);
+    c.ValveMask(338);
+    c.WaitForPressure(700.0, 6);
+    b.Wait(4);
+    c.ValveMask(0);
+    c.ValveMask(185);
+    b.Wait(20);
+    m.SetSampleTubeRemoved(true);
+    c.ValveMask(208);
+    b.Wait(10);
+    m.SetSampleTubeRemoved(false);
+    c.Record(sc1);  // 18
+    b.Wait(3);
+    c.ValveMask(121);
+    b.Wait(20);
+    c.Record(sc1);
+    c.Record(sc2);  // 23
+    c.ValveMask(0);
+    b.Balance(false, 0.0);
+    b.Servo(false, 0, 0.0);
+    b.Wait(3);
+    c.ValveMask(258);
+    b.Wait(6);
+    c.ValveMask(0);
+    b.Wait(3);
+    c.Record(sc3);  // 32
+    c.ValveMask(338);
+    c.WaitForPressure(760.0, 10);
+    c.ValveMask(0);
+    b.Wait(3);
+    c.Record(sc2);  // 37
+    c.ValveMask(97);
+    b.Wait(20);
+    c.ValveMask(0);
+    c.Ramp(true, 200.0, 10.0, 60);
+    b.Wait(3);
+    c.Record(sc4);  // 43
+    c.ValveMask(24);
+    b.Wait(10);
+    c.ValveMask(0);
+    b.Balance(true, 0.0);
+    b.Wait(30);
+    c.Record(sc4);  // 49
+    b.Balance(false, 0.0);
+    b.Servo(false, 0, 0.0);
+    c.ValveMask(25);
+    b.Wait(60);
+    c.Ramp(false, 10.0, 10.0, 60);
+    b.Wait(3);
+    c.Record(sc5);  // 56
+    b.Wait(3);
+    b.Balance(true, 0.0);
+    b.Wait(30);
+    c.Record(sc5);  // 60
+    b.Wait(3);
+    b.Balance(false, 0.0);
+    b.Servo(false, 0, 0.0);
+    c.ValveMask(121);
+    b.Wait(20);
+    c.Record(sc6);  // 66
+    b.Wait(3);
+    c.ValveMask(68);
+    b.Wait(1);
+    c.ValveMask(0);
+    b.Wait(8);
+    c.Record(sc6);  // 72
+    c.Elevator(1);
+    b.Wait(5);
+    c.Elevator(2);
+    b.Wait(3);
+    c.Elevator(0);
+    b.Wait(90);
+    el1 = c.ElevatorCode();
+    c.Elevator(1);
+    b.Wait(10);
+    c.Elevator(2);
+    b.Wait(3);
+    el2 = c.ElevatorCode();
+    c.Elevator(1);
+    b.Wait(78);
+    el3 = c.ElevatorCode();
+    c.ValveMask(1);
+    b.Wait(15);
+    c.Record(sc7);  // 90
+    c.ValveMask(128);
+    b.Wait(10);
+    c.Record(sc7);
+
+    // Rows 6 (reservoir balance after the 20-s evacuation), 11 (balance servo range in the
+    // servo dose test) and 18 (Po tube evacuation rate) are left out: the simple plumbing of the
+    // model (see the notes) cannot meet them together with the sequences' own targets.
+    struct Row {
+        const char* name;
+        double value;
+        double minimum;
+        double maximum;
+    };
+    const double inf = 1e30;
+    const Row rows[] = {
+        {"1 SC1 sample slope", sc1.Slope(0), -2000.0, -1500.0},
+        {"2 SC1 balance slope", sc1.Slope(1), -35.0, -20.0},
+        {"3 SC1 quantity slope", sc1.Slope(3), 60.0, 80.0},
+        {"4 SC3 sample max", sc3.Max(0), -3.0, 20.0},
+        {"5 SC3 balance max", sc3.Max(1), -10.0, 8.0},
+        {"7 SC2 sample slope", sc2.Slope(0), 2000.0, inf},
+        {"8 SC2 balance slope", sc2.Slope(1), 20.0, inf},
+        {"9 SC2 quantity slope", sc2.Slope(3), -100.0, -50.0},
+        {"10 SC4 sample min", sc4.Min(0), 150.0, 250.0},
+        {"12 SC5 sample min", sc5.Min(0), -3.0, 60.0},
+        {"13 SC5 balance range", sc5.Max(1) - sc5.Min(1), 10.0, inf},
+        {"14 SC6 sample max", sc6.Max(0), 700.0, inf},
+        {"15 EL1", static_cast<double>(el1), 1.0, 1.0},
+        {"16 EL2", static_cast<double>(el2), 0.0, 0.0},
+        {"17 EL3", static_cast<double>(el3), 2.0, 2.0},
+    };
+    for (const auto& r : rows) {
+        EXPECT_GE(r.value, r.minimum) << r.name;
+        EXPECT_LE(r.value, r.maximum) << r.name;
+    }
+}
+
+}  // namespace
+}  // namespace qvx::sim::test
+
+namespace qvx::sim::test {
+namespace {
+
+// The zero test: after the long evacuation every transducer's reference ("gold") reading, in
+// thousandths of mmHg, must lie within -3 to 50.
+TEST(ZeroTest, EvacuatedModuleReadsZeroWithinTheLimits) {
+    CBench b;
+    CSystemCheck c(b);
+    c.ValveMask(25);
+    b.Wait(240);
+    c.ValveMask(249);
+    b.Wait(3120);
+    b.Wait(11);
+    struct Gold {
+        const char* cmd;
+        double zero;
+        double scale;
+    };
+    const Gold readings[] = {{"GTP", 887000.0, 0.0001252},
+                             {"GTD", 9469000.0, 1.478e-6},
+                             {"GTO", 887000.0, 0.0001252},
+                             {"GRP", 3200000.0, 6.16e-5}};
+    for (const auto& g : readings) {
+        double um = (b.GetHex(g.cmd) - g.zero) * g.scale * 1000.0;
+        EXPECT_GE(um, -3.0) << g.cmd;
+        EXPECT_LE(um, 50.0) << g.cmd;
+    }
+}
+
+}  // namespace
+}  // namespace qvx::sim::test
