@@ -67,19 +67,17 @@ bool CDisplayModel::Feed(std::string_view bytes) {
     return changed;
 }
 
+std::string CDisplayModel::Cell(int row, int column) const {
+    auto u = static_cast<unsigned char>(m_cells[row][column]);
+    if (u < 0x20) return " ";
+    if (u < 0x80) return std::string(1, static_cast<char>(u));
+    // ISO 8859-1 to UTF-8
+    return {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
+}
+
 std::string CDisplayModel::Row(int row) const {
     std::string out;
-    for (char c : m_cells[row]) {
-        auto u = static_cast<unsigned char>(c);
-        if (u < 0x20) {
-            out.push_back(' ');
-        } else if (u < 0x80) {
-            out.push_back(c);
-        } else {  // ISO 8859-1 to UTF-8
-            out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-        }
-    }
+    for (int column = 0; column < kColumns; ++column) out += Cell(row, column);
     return out;
 }
 

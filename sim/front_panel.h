@@ -20,8 +20,9 @@ public:
     // Returns true when the screen or cursor changed.
     bool Feed(std::string_view bytes);
 
-    // A row as UTF-8 text of 20 characters.
+    // A row as UTF-8 text of 20 characters, and one cell of it.
     std::string Row(int row) const;
+    std::string Cell(int row, int column) const;
     char RawAt(int row, int column) const { return m_cells[row][column]; }
     int CursorRow() const { return m_row; }
     int CursorColumn() const { return m_column; }

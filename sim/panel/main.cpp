@@ -28,11 +28,15 @@ void OnSignal(int) {
 
 void Draw(const qvx::sim::CDisplayModel& d) {
     std::string out = "\x1b[H\x1b[2J+--------------------+\r\n";
-    for (int r = 0; r < qvx::sim::CDisplayModel::kRows; ++r) out += "|" + d.Row(r) + "|\r\n";
+    for (int r = 0; r < qvx::sim::CDisplayModel::kRows; ++r) {
+        out += "|";
+        for (int c = 0; c < qvx::sim::CDisplayModel::kColumns; ++c) {
+            bool cursor = d.CursorVisible() && d.CursorRow() == r && d.CursorColumn() == c;
+            out += cursor ? "\x1b[7m" + d.Cell(r, c) + "\x1b[0m" : d.Cell(r, c);
+        }
+        out += "|\r\n";
+    }
     out += "+--------------------+\r\n";
-    if (d.CursorVisible())
-        out += "cursor at row " + std::to_string(d.CursorRow()) + ", column " +
-               std::to_string(d.CursorColumn()) + "\r\n";
     out += "keys: 0-9 . A C E S X  Enter=E  Esc=A X  Backspace=C  Ctrl-C quits\r\n";
     fputs(out.c_str(), stdout);
     fflush(stdout);

@@ -287,10 +287,19 @@ TEST(Faults, TransducerOutOfRangeReportsTheConvertersLimit) {
     }
 }
 
-TEST(Physics, SameSeedGivesTheSameReadings) {
+TEST(Physics, NoiseFollowsTheScenariosSeed) {
+    SScenario other;
+    other.seed = 2;
     CBench a;
     CBench b;
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(a.Get("GTP"), b.Get("GTP"));
+    CBench c(other);
+    int differ = 0;
+    for (int i = 0; i < 20; ++i) {
+        std::string reading = a.Get("GTP");
+        EXPECT_EQ(reading, b.Get("GTP"));
+        differ += reading != c.Get("GTP");
+    }
+    EXPECT_GT(differ, 10);
 }
 
 }  // namespace

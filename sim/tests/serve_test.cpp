@@ -25,12 +25,11 @@ protected:
         qvx::board::SetRoot(m_root);
     }
     void TearDown() override {
-        std::string cmd;
-        for (const char* p :
-             {"/dev/ttyAM0", "/dev/ttyAM1", "/dev/interconnect_in", "/dev/interconnect_out"})
+        for (const char* p : {"/dev/ttyAM0", "/dev/ttyAM1", "/dev/interconnect_in",
+                              "/dev/interconnect_out", "/var/sim/control"})
             unlink((m_root + p).c_str());
-        rmdir((m_root + "/dev").c_str());
-        rmdir(m_root.c_str());
+        for (const char* d : {"/dev", "/var/sim", "/var"}) rmdir((m_root + d).c_str());
+        EXPECT_EQ(rmdir(m_root.c_str()), 0) << "the simulator left files in " << m_root;
         qvx::board::SetRoot("/");
     }
 
