@@ -121,8 +121,10 @@ bool CAMChain::SendGet(int position, const char* command, char* value, unsigned 
     CIOSerial& io = m_rProgrammer.GetIO();
     io.IFlush();
     SendCommand(position, command);
+    // Room for the longest value asked for (the calibration's reply runs up to 512 characters).
     char reply[600];
-    unsigned n = io.Read(reply, 256, ';');
+    unsigned readMax = max + 8 > 256 ? (max + 8 < 590 ? max + 8 : 590) : 256;
+    unsigned n = io.Read(reply, readMax, static_cast<float>(CIOSerial::DefaultTimeout(256)), ';');
     reply[n] = 0;
     if (char* semi = std::strchr(reply, ';')) *semi = 0;
     const char* at = std::strstr(reply, command);

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "controller/io_serial.h"
+#include "controller/tasks.h"
 #include "controller/timer.h"
 
 CExternalReference::CExternalReference(bool startMonitor) {
@@ -48,9 +49,7 @@ CExternalReference::~CExternalReference() {
 }
 
 void CExternalReference::MonitorExternalReference() {
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGINT, SIG_DFL);
-    signal(SIGCHLD, SIG_DFL);
+    ResetChildSignals();
     while (true) {
         if (m_pRecord->bPressureRequest) {
             ReadPressure();

@@ -22,12 +22,12 @@
 #include "controller/am_control.h"
 #include "controller/analysis_info.h"
 #include "controller/bootctrl.h"
+#include "controller/debug.h"
 #include "controller/extreference.h"
 #include "controller/io_serial.h"
 #include "controller/named_values.h"
 #include "controller/tasks.h"
 #include "controller/timer.h"
-#include "linklib/qvx_assert.h"
 #include "platform/board/clock.h"
 #include "platform/board/command_runner.h"
 #include "platform/board/paths.h"
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     qvx::board::InitCommandsFromEnvironment();
     static CBoardClock clock;
     CTimeTimer::SetClock(&clock);
-    SetQvxAssertHandler(QvxAssertExitHandler);
+    CDebugHandler::InstallAsAssertHandler();
     setvbuf(stdout, nullptr, _IOLBF, 0);
 
     struct sigaction sa {};
@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
     sa.sa_handler = TerminateHandler;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
     sa.sa_handler = ChildHandler;
     sigaction(SIGCHLD, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
@@ -185,6 +186,7 @@ int main(int argc, char** argv) {
 
     if (ok) {
         pid_t self = getpid();
+        g_iMainPid = self;
         children[0] = fork();
         if (children[0] == 0) TaskUI(ui, kModuleSlots);
         children[1] = fork();

@@ -12,6 +12,8 @@
 #include "controller/tasks.h"
 #include "controller/timer.h"
 #include "controller/virtualconsole.h"
+#include "platform/board/clock.h"
+#include "platform/board/paths.h"
 
 namespace {
 void Show(CVirtualConsole& console, const char* title, const char* l0, const char* l1,
@@ -92,6 +94,11 @@ void TaskChain(const STaskChainModule* modules, const STaskControlData& slot0, i
     }
     for (int i = start.iDevices; i < count; ++i) modules[i].pStatus->d.ulPresence = eAbsent;
 
+    // A pseudo-terminal has no line speed: off the board the idle refresh is paced by the time its
+    // twelve exchanges take on the 19,200-baud chain (about 0.1 s), so the chain process and the
+    // simulated module do not spin. Commands are still served as soon as they arrive.
+    const long idleWaitUs =
+        qvx::board::IsBoardRoot() ? 0 : static_cast<long>(qvx::board::RealUsForScaledUs(100000));
     size_t next = 0;
     while (true) {
         std::vector<CAMIPCInterface*> present;
@@ -111,7 +118,7 @@ void TaskChain(const STaskChainModule* modules, const STaskControlData& slot0, i
             s->InitFDSet(&r, &w, &e);
             maxfd = s->MaxFD(maxfd);
         }
-        timeval tv{0, 0};
+        timeval tv{idleWaitUs / 1000000, idleWaitUs % 1000000};
         int rc = select(maxfd + 1, &r, &w, &e, &tv);
         if (rc <= 0) {
             present[next % present.size()]->UpdateSHM();

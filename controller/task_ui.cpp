@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,11 +22,17 @@ void TaskCOMPort(int) {
     g_fCOMPortFree = !g_fCOMPortFree;
 }
 
+pid_t g_iMainPid = 0;
+
 void ResetChildSignals() {
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
     signal(SIGUSR1, SIG_DFL);
     signal(SIGCHLD, SIG_DFL);
+    // A child must not outlive main, even when main itself is killed outright.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (g_iMainPid > 0 && getppid() != g_iMainPid) _exit(1);  // main is gone already
 }
 
 CInputStream::CInputStream(int fd) : m_iFD(fd) {

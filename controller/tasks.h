@@ -3,12 +3,15 @@
 #pragma once
 
 #include <sys/select.h>
+#include <sys/types.h>
 
 #include "controller/analysis_info.h"
 
 class CExternalReference;
 
-// Every child starts with the default actions for the signals main handles itself.
+// Every child starts with the default actions for the signals main handles itself, and ends
+// when main ends (g_iMainPid: main's process id, set before the first fork).
+extern pid_t g_iMainPid;
 void ResetChildSignals();
 
 // SIGWINCH in TaskUI: the CPU quality test takes and gives back the first serial port.

@@ -22,9 +22,9 @@ public:
     template <typename T>
     void Put(T value) {
         static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>);
-        uint8_t bytes[sizeof(T)];
-        Encode(value, bytes);
-        m_buf.insert(m_buf.end(), bytes, bytes + sizeof(T));
+        size_t at = m_buf.size();
+        m_buf.resize(at + sizeof(T));
+        Encode(value, m_buf.data() + at);
     }
     void PutU8(uint8_t v) { Put(v); }
     void PutU16(uint16_t v) { Put(v); }

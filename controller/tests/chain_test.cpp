@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -318,6 +319,65 @@ TEST_F(IpcTest, OperationForcesActiveUntilTheModuleReports) {
     EXPECT_TRUE(ipc.HandleMessage(buf, static_cast<size_t>(n)));
     EXPECT_EQ(status.d.ulStatus, kModuleStatusActive);
     EXPECT_EQ(status.d.bOperationQueued, 0);
+}
+
+}  // namespace
+
+#include "linklib/qvx_assert.h"
+
+namespace {
+
+TEST_F(ChainTest, SerialPortSettingsAndDeviceNumbers) {
+    std::vector<std::pair<int, std::string>> asserts;
+    QvxAssertHandler old = SetQvxAssertHandler([&](int level, const char* file, int line) {
+        asserts.push_back({level * 1000 + line, file});
+    });
+    EXPECT_EQ(&CIOSerial::GetDevice(2), &CIOSerial::GetDevice(0));
+    ASSERT_EQ(asserts.size(), 1u);
+    EXPECT_EQ(asserts[0], std::make_pair(10051, std::string("io_serial")));
+    SetQvxAssertHandler(old);
+
+    CFarEnd far([](const std::string& p, std::string&) { return p.size(); });
+    CIOSerial port(far.SlavePath().c_str());
+    termios before{}, after{};
+    ASSERT_TRUE(port.SetDataBits(8));
+    ASSERT_TRUE(port.GetAttributes(before));
+    EXPECT_FALSE(port.SetDataBits(9));
+    EXPECT_FALSE(port.SetStopBits(3));
+    ASSERT_TRUE(port.GetAttributes(after));
+    EXPECT_EQ(before.c_cflag, after.c_cflag);
+    EXPECT_FALSE(port.SetParity(static_cast<CIOSerial::EParity>(3)));
+    // No answer: false once the (shortened) time-out has passed.
+    EXPECT_FALSE(port.ReplyContains("ok", '>'));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(IpcTest, FailedReadingsKeepTheirOldValuesAndRecover) {
+    std::atomic<int> mode{0};  // 0 healthy, 1 garbage for GTP, 2 silent
+    Rig rig([&](const std::string& line) -> std::string {
+        if (mode == 2) return "";
+        if (mode == 1 && line == "0GTP;") return "0GTP12xx56;";
+        if (mode == 3 && line == "0GTP;") return "0GTP0F1000;";
+        return HealthyModuleReply(line);
+    });
+    SAMStatus status;
+    status.cSemaphore.Obtain();
+    CAMIPCInterface ipc(0, m_pipe[0], status, rig.chain);
+    ASSERT_EQ(status.d.ulSampleRaw, 0x0F0F58u);
+    mode = 1;
+    ipc.UpdateSHM();
+    EXPECT_EQ(status.d.ulSampleRaw, 0x0F0F58u);
+    EXPECT_STREQ(status.d.szSerial, "1234");
+    mode = 2;
+    ipc.UpdateSHM();
+    EXPECT_EQ(status.d.ulStatus, kModuleStatusIdle);
+    mode = 3;  // back, with a new reading
+    ipc.UpdateSHM();
+    EXPECT_EQ(status.d.ulSampleRaw, 0x0F1000u);
+    EXPECT_EQ(status.cSemaphore.GetValue(), 1);  // never left held
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The console model of a module, its virtual console over the key pipe and the screen record,
 // the display driver's protocol and the keypad decoder.
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

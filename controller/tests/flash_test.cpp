@@ -138,6 +138,14 @@ TEST_F(FlashTest, ProgramSendsTheDialogueAndTheWholeImage) {
     CMSC1211 msc(port, kImage.c_str(), static_cast<unsigned>(kImage.size()));
     ASSERT_TRUE(msc.FlashMode());
     ASSERT_TRUE(msc.Program());
+    // The image's last line end may still be on its way to the far end.
+    for (int i = 0; i < 200; ++i) {
+        {
+            std::lock_guard<std::mutex> lock(m.mutex);
+            if (m.hex.size() >= kImage.size()) break;
+        }
+        usleep(5000);
+    }
     std::lock_guard<std::mutex> lock(m.mutex);
     std::vector<std::string> expect = {"\r"};
     for (const auto& c : ExpectedPreamble()) expect.push_back(c);
@@ -154,10 +162,17 @@ TEST_F(FlashTest, FailedRegisterCheckEndsTheFixedSequenceWithoutErasing) {
     CIOSerial port(far.SlavePath().c_str());
     CMSC1211 msc(port, kImage.c_str(), static_cast<unsigned>(kImage.size()));
     EXPECT_FALSE(msc.Program());
-    usleep(50000);
-    std::lock_guard<std::mutex> lock(m.mutex);
     std::vector<std::string> expect = {"E",    "RWFB15", "RWFC65", "RWFD56",
                                        "RRFB", "RRFC",   "RRFD",   "L"};
+    for (int i = 0; i < 200; ++i) {
+        {
+            std::lock_guard<std::mutex> lock(m.mutex);
+            if (m.commands.size() >= expect.size()) break;
+        }
+        usleep(5000);
+    }
+    usleep(20000);  // anything written after "L" would arrive now
+    std::lock_guard<std::mutex> lock(m.mutex);
     EXPECT_EQ(m.commands, expect);
     EXPECT_TRUE(m.hex.empty());
 }

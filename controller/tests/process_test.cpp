@@ -215,3 +215,42 @@ TEST(ControllerProcess, BootsToTheIdleScreenTakesKeysAndShutsDownCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ControllerProcess, MissingSerialPortEndsWithTheInternalErrorMessage) {
+    CTempRoot root;
+    std::string out = root.Dir() + "/stdout.txt";
+    pid_t app = fork();
+    if (app == 0) {
+        int devnull = open("/dev/null", O_RDONLY);
+        dup2(devnull, 0);
+        int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 1);
+        execl(QVX_APP_PATH, "qvx_app", "--root", root.Dir().c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = -1;
+    ASSERT_TRUE(WaitFor([&] { return waitpid(app, &status, WNOHANG) == app; }, 10000));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    std::ifstream in(out);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "Internal Error: Program exiting.");
+}
+
+TEST(ControllerProcess, BadCommandLineIsRefused) {
+    pid_t app = fork();
+    if (app == 0) {
+        int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 2);
+        execl(QVX_APP_PATH, "qvx_app", "--tcp-port", "70000", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = -1;
+    ASSERT_TRUE(WaitFor([&] { return waitpid(app, &status, WNOHANG) == app; }, 10000));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Runs the controller against the simulated analyzer on this machine: sim_analyzer (module board,
+# gauges, interconnect), qvx_app, and sim_panel in the foreground, which draws the front panel in
+# this terminal and turns typed keys into keypad characters. Everything runs under a temporary
+# root with a sped-up clock; leaving sim_panel (or Ctrl-C) stops the three programs.
+#
+# Usage: run_simulated.sh BIN_DIR [SCENARIO_FILE]
+#   QVX_CLOCK_SCALE (default 20) and QVX_LANGUAGE (2900..2904) are passed on.
+set -euo pipefail
+bin="${1:?usage: run_simulated.sh BIN_DIR [SCENARIO_FILE]}"
+scenario="${2:-}"
+scale="${QVX_CLOCK_SCALE:-20}"
+root="$(mktemp -d /tmp/qvx_sim_XXXXXX)"
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$root"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+sim_args=(--root "$root" --clock-scale "$scale")
+if [[ -n "$scenario" ]]; then sim_args+=(--scenario "$scenario"); fi
+"$bin/sim_analyzer" "${sim_args[@]}" >"$root/sim.log" 2>&1 &
+pids+=($!)
+# qvx_app starts once the simulators have made the serial ports and the panel's device files.
+(
+    for _ in $(seq 1 100); do
+        [[ -e "$root/dev/ttyAM1" && -e "$root/dev/lcd" ]] && break
+        sleep 0.1
+    done
+    QVX_CLOCK_SCALE="$scale" exec "$bin/qvx_app" --root "$root" </dev/null >"$root/app.log" 2>&1
+) &
+pids+=($!)
+# The front panel owns this terminal's keys (standard input handed on explicitly); waiting for it
+# in the background lets Ctrl-C and SIGTERM stop everything at once.
+if [[ -t 0 ]]; then
+    "$bin/sim_panel" --root "$root" <&0 &
+else
+    "$bin/sim_panel" --root "$root" --screen-file "$root/screen.txt" <&0 &
+fi
+panel=$!
+pids+=("$panel")
+wait "$panel" || true
