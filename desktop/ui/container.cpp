@@ -1,0 +1,965 @@
+#include "desktop/ui/container.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <algorithm>
+
+#include "desktop/ui/button_fields.h"
+#include "desktop/ui/editor.h"
+#include "desktop/ui/list_fields.h"
+#include "desktop/ui/tab_panel.h"
+#include "desktop/ui/ui_env.h"
+#include "platform/desktop/dialog_template.h"
+#include "platform/desktop/event_loop.h"
+
+bool IContainerRecord::FileExists() const {
+    const QString p = GetFilePath();
+    return !p.isEmpty() && QFileInfo::exists(p);
+}
+
+namespace {
+IContainerHost g_defaultHost;
+IContainerHost* g_host = nullptr;
+Hub* g_hub = nullptr;
+int g_newDocuments = 0;
+}  // namespace
+
+void SetContainerHost(IContainerHost* host) {
+    g_host = host;
+}
+IContainerHost* ContainerHost() {
+    return g_host ? g_host : &g_defaultHost;
+}
+Hub* UiHub() {
+    static Hub fallback;
+    return g_hub ? g_hub : &fallback;
+}
+void SetUiHub(Hub* hub) {
+    g_hub = hub;
+}
+
+static QString NoAmp(QString s) {
+    const int i = s.indexOf(QLatin1Char('&'));
+    if (i >= 0) s.remove(i, 1);
+    return s;
+}
+
+// ---- construction
+
+CContainer::CContainer(IContainerRecord* record, bool ownsRecord)
+    : m_kind(0), m_member(UiHub(), this), m_record(record), m_ownsRecord(ownsRecord) {
+    m_formMode = UiSettings().restrictUser ? 1 : 0;
+}
+
+CContainer::CContainer(CContainer* parent)
+    : m_formMode(2), m_kind(2), m_parent(parent), m_member(UiHub(), this) {}
+
+CContainer::CContainer(IContainerRecord* record, CContainer* parent, bool ownsRecord)
+    : m_formMode(2),
+      m_kind(1),
+      m_parent(parent),
+      m_member(UiHub(), this),
+      m_record(record),
+      m_ownsRecord(ownsRecord) {}
+
+CContainer::~CContainer() {
+    if (Hub* hub = m_member.GetHub()) hub->DetachAll(&m_member);
+    if (m_record) m_record->SetOpenInContainer(false);
+    for (CObserver* o : std::vector<CObserver*>(m_observers)) o->OnContainerClosing(this);
+    RemoveAll();
+    delete m_bar;
+    m_bar = nullptr;
+    if (m_ownsRecord) delete m_record;
+    m_record = nullptr;
+}
+
+IContainerRecord* CContainer::GetRecord() const {
+    if (m_record) return m_record;
+    return m_kind == 2 && m_parent ? m_parent->GetRecord() : nullptr;
+}
+
+bool CContainer::CreateFrame(const QRect& rect) {
+    return Create(rect);
+}
+
+void CContainer::AttachHub(IContainerRecord* record) {
+    if (!record || record->GetFilePath().isEmpty()) return;
+    m_key =
+        UiHub()->Attach(&m_member, 0, CStr::FromQString(record->GetFilePath()), kAccessDocument);
+}
+
+bool CContainer::CreateViews() {
+    if (m_kind == 0) {
+        AttachHub(m_record);
+        if (m_record && !m_record->IsSample() && m_formMode == 0) m_formMode = 1;
+        if (!InitContainer()) return false;
+        if (m_record && !m_record->FileExists()) SetModified(true);
+        return true;
+    }
+    if (m_kind == 1) {
+        AttachHub(m_record);
+        if (!InitContainer()) return false;
+        if (m_record && !m_record->FileExists() && m_parent) m_parent->SetModified(true);
+        return true;
+    }
+    if (m_parent && m_parent->GetRecord()) AttachHub(m_parent->GetRecord());
+    return InitContainer();
+}
+
+bool CContainer::HasExtraForms() {
+    IContainerRecord* r = GetRecord();
+    if (m_formMode == 2 || !r) return false;
+    if (r->IsSample()) return !r->IsDefaultDocument() && r->MatchesStateFilter();
+    return r->IsUserReportType();
+}
+
+bool CContainer::InitContainer() {
+    if (m_wnd) m_wnd->Outer()->hide();
+    SetTitle(QString());
+    if (IContainerRecord* r = GetRecord()) r->SetOpenInContainer(true);
+    m_views.assign(3, nullptr);
+    m_modified = false;
+    m_childOffset = QPoint();
+    m_largestW = m_largestH = 0;
+    if (m_formMode == 2) {
+        BuildFrame();
+        m_selectedForm = 0;
+        return true;
+    }
+    IContainerRecord* r = GetRecord();
+    if (r && HasExtraForms() && r->GetExtraFormCount() > 0 && !UiSettings().alwaysOpenEditView)
+        m_selectedForm = m_formMode == 0 ? 2 : 1;
+    else if (m_formMode == 1)
+        m_selectedForm = 0;
+    if ((UiSettings().optionFlag8 && UiSettings().restrictedAccount) || m_selectedForm == -1)
+        m_selectedForm = UiSettings().userType == 1 ? 1 : 0;
+    if (m_wnd) m_wnd->setUpdatesEnabled(false);
+    const bool ok = SwitchForm(false);
+    if (ok) {
+        BuildFrame();
+        if (UiSettings().optionFlag8 && HasExtraForms()) TakeBaseline();
+        RecalcLayout(true);
+    }
+    if (m_wnd) {
+        m_wnd->setUpdatesEnabled(true);
+        m_wnd->update();
+    }
+    return ok;
+}
+
+void CContainer::TakeBaseline() {
+    if (IContainerRecord* r = GetRecord())
+        m_baseline = std::make_unique<SChangeNode>(r->Describe());
+}
+
+void CContainer::RemoveAll() {
+    auto children = std::move(m_children);
+    m_children.clear();
+    for (auto& c : children)
+        if (c.child) c.child->DestroyFrame();
+    auto views = std::move(m_viewList);
+    m_viewList.clear();
+    m_viewRects.clear();
+    for (Editor* v : views) {
+        v->m_frame = nullptr;
+        Forget(v);
+        DetachView(v);
+        delete v;
+    }
+    m_activeIndex = -1;
+    delete m_tabs;
+    m_tabs = nullptr;
+    m_tabHeight = 0;
+}
+
+bool CContainer::SwitchForm(bool relayout) {
+    if (m_switching) return false;
+    if (m_selector && m_selector->GetCurSel() >= 0)
+        m_selectedForm = m_selector->GetItemData(m_selector->GetCurSel());
+    if (m_formMode == 2) {
+        RecalcLayout(true);
+        return true;
+    }
+    IContainerRecord* r = GetRecord();
+    if (!r) return false;
+    m_switching = true;
+    const bool wasModified = IsModified();
+    RemoveAll();
+    bool ok = false;
+    if (m_selectedForm == 0)
+        ok = r->Edit(this);
+    else if (m_selectedForm == 1 && m_formMode == 0)
+        ok = r->EditDialog(this);
+    else if (m_selectedForm == 1 && m_formMode == 1)
+        ok = r->OpenExtraForm(this, 0);
+    else if (m_selectedForm >= 2)
+        ok = r->OpenExtraForm(this, m_formMode == 0 ? m_selectedForm - 2 : m_selectedForm - 1);
+    m_switching = false;
+    if (ok) {
+        RefreshFormSelector();
+        if (relayout) RecalcLayout(m_selectedForm >= 2 || m_selectedForm != m_formShownLast);
+        SetModified(wasModified);
+        m_formShownLast = m_selectedForm;
+        SetTitle(QString());
+    }
+    return ok;
+}
+
+void CContainer::AddView(Editor* view) {
+    if (QWidget* w = view->GetWnd()) w->hide();
+    if (m_kind == 0 && m_formMode == 0 && m_selectedForm == 1 && !m_tabs && m_wnd) {
+        m_largestW = m_largestH = 0;
+        m_tabs = new CTabPanel(m_wnd);
+        m_tabs->onTabSelected = [this](int i) { SwitchView(i, true); };
+        m_tabs->AddViewTab(view->GetWnd() ? view->GetWnd()->windowTitle() : QString(),
+                           view->HasErrorField());
+        m_tabHeight = m_tabs->sizeHint().height() + 4;
+    } else if (m_tabs) {
+        m_tabs->AddViewTab(view->GetWnd() ? view->GetWnd()->windowTitle() : QString(),
+                           view->HasErrorField());
+    }
+    if (m_selectedForm == 0) m_largestW = m_largestH = 0;
+    const QSize s = view->GetWnd() ? view->GetWnd()->size() : QSize();
+    m_largestW = std::max(m_largestW, s.width());
+    m_largestH = std::max(m_largestH, s.height());
+    m_viewList.push_back(view);
+    m_viewRects.push_back(view->GetWnd() ? view->GetWnd()->geometry() : QRect());
+    view->CheckAllFieldTexts();
+}
+
+void CContainer::RemoveView(Editor* view) {
+    auto it = std::find(m_viewList.begin(), m_viewList.end(), view);
+    if (it == m_viewList.end()) return;
+    const auto i = it - m_viewList.begin();
+    m_viewList.erase(it);
+    m_viewRects.erase(m_viewRects.begin() + i);
+    if (m_activeIndex >= static_cast<int>(m_viewList.size())) m_activeIndex = -1;
+    DetachView(view);
+}
+
+Editor* CContainer::GetActiveView() const {
+    if (m_activeIndex < 0 || m_activeIndex >= static_cast<int>(m_viewList.size())) return nullptr;
+    return m_viewList[m_activeIndex];
+}
+
+void CContainer::BuildFrame() {
+    if (!m_wnd) return;
+    const QFontMetrics fm(GetDialogFont());
+    m_barHeight = 2 * (fm.height() + fm.leading()) + 8;
+    if (!m_bar) {
+        m_bar = new CMMView(m_wnd, QRect(0, 0, std::max(1, m_wnd->width()), m_barHeight));
+        m_views.resize(3, nullptr);
+        AttachView(m_bar, 2);
+    }
+    StatusBar();
+    if (m_kind == 0) ContainerHost()->RegisterWindow(this);
+    CreateButtons();
+    for (CObserver* o : std::vector<CObserver*>(m_observers)) o->OnContainerCreated(this);
+}
+
+void CContainer::CreateButtons() {
+    const QFontMetrics fm(GetDialogFont());
+    const QSize size(fm.horizontalAdvance(QStringLiteral("HHHHHHHH")) + 16, fm.height() + 16);
+    auto makeButton = [&](unsigned id, int caption) {
+        auto* b = new CMMButtonField(m_bar, QRect(QPoint(0, 0), size), NoAmp(UiText(caption)), id);
+        m_bar->AddLayoutField(b, CMMView::kLeftSpread);
+        return b;
+    };
+    IContainerRecord* r = GetRecord();
+    if (m_kind != 0) {
+        m_save = makeButton(kSaveButtonId, 1716);
+        m_close = makeButton(kCloseButtonId, 1719);
+    } else {
+        m_save = makeButton(kSaveButtonId, 1717);
+        m_save->Disable();
+        m_close = makeButton(kCloseButtonId, 1720);
+        if (r && r->IsSample() && !(UiSettings().optionFlag8 && UiSettings().restrictedAccount)) {
+            auto* combo = new QComboBox(m_bar->GetWnd());
+            combo->setEditable(false);
+            SetControlId(combo, kFormSelectorId);
+            combo->show();
+            m_selector = new CMMComboBoxTypedField<int>(kFormSelectorId, &m_selectedForm);
+            m_bar->InsertField(m_selector, 0);
+            m_bar->AttachFields();
+            m_selector->Subscribe(kEvSelChanged, this, [this](zEvent*) {
+                PostUiCall([this] { SwitchForm(true); });
+                return 0;
+            });
+            if (r->IsDefaultDocument()) RefreshFormSelector();
+        }
+        if (r && ((r->IsSample() && !r->IsDefaultDocument()) || r->IsUserReportType()))
+            m_report = makeButton(kReportButtonId, 1734);
+    }
+    m_save->Subscribe(kEvClicked, this, [this](zEvent*) {
+        Save(true);
+        return 0;
+    });
+    m_close->Subscribe(kEvClicked, this, [this](zEvent*) {
+        if (m_wnd) m_wnd->PostClose();
+        return 0;
+    });
+    if (m_report)
+        m_report->Subscribe(kEvClicked, this, [this](zEvent*) {
+            OpenReport();
+            return 0;
+        });
+}
+
+void CContainer::RefreshFormSelector() {
+    if (!m_selector) return;
+    m_selector->ResetContent();
+    m_selector->AddItem(NoAmp(UiText(1722)), 0, m_selectedForm == 0);
+    if (m_formMode == 0) m_selector->AddItem(NoAmp(UiText(1721)), 1, m_selectedForm == 1);
+    if (HasExtraForms()) {
+        IContainerRecord* r = GetRecord();
+        const int base = m_formMode == 0 ? 2 : 1;
+        for (int i = 0; i < r->GetExtraFormCount(); ++i)
+            m_selector->AddItem(r->GetExtraFormName(i), base + i, m_selectedForm == base + i);
+    }
+    if (QWidget* c = m_selector->GetControl()) {
+        auto* combo = static_cast<QComboBox*>(c);
+        int widest = 0;
+        for (int i = 0; i < combo->count(); ++i)
+            widest = std::max(widest, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+        const int cap = 22 * combo->fontMetrics().averageCharWidth();
+        combo->resize(std::min(widest + 30, std::max(cap, 60)), combo->sizeHint().height());
+    }
+    if (m_bar) m_bar->LayoutFields();
+}
+
+void CContainer::RecalcLayout(bool fit) {
+    if (!m_wnd) return;
+    QWidget* outer = m_wnd->Outer();
+    if (!outer->isMinimized()) {
+        for (Editor* v : m_viewList)
+            if (QWidget* w = v->GetWnd()) {
+                w->setGeometry(0, m_tabHeight, std::max(m_largestW, w->width()), m_largestH);
+                v->SetContentSize(QSize(m_largestW, m_largestH));
+            }
+        if (fit) {
+            const int statusH = StatusBar() ? StatusBar()->sizeHint().height() : 0;
+            const int w = std::max(m_largestW, m_bar ? 320 : 0);
+            const int h = m_tabHeight + m_barHeight + statusH + m_largestH;
+            m_wnd->resize(w, h);
+            if (outer != m_wnd) outer->adjustSize();
+            if (m_formMode == 2 && m_parent && m_parent->Wnd()) PlaceChild(this);
+        }
+        outer->show();
+    }
+    OnSized(outer->isMaximized()   ? 2
+            : outer->isMinimized() ? 1
+                                   : 0,
+            m_wnd->width(), m_wnd->height());
+    if (m_tabs) m_tabs->show();
+    if (m_bar && m_bar->GetWnd()) m_bar->GetWnd()->show();
+    if (!m_viewList.empty()) {
+        const int idx = std::max(m_activeIndex, 0);
+        m_activeIndex = -1;
+        SwitchView(idx, true);
+    }
+    if (m_kind == 0 && m_save) {
+        m_save->Disable();
+        if (m_modified) m_save->Enable(true);
+    }
+    if (m_report) m_report->Enable(HasExtraForms());
+    RefreshFormSelector();
+}
+
+void CContainer::PlaceChild(CContainer* child) {
+    if (!m_wnd || !child->m_wnd) return;
+    QWidget* p = Wnd()->Outer();
+    QWidget* c = child->Wnd()->Outer();
+    if (child->m_childOffset.isNull()) {
+        child->m_childOffset =
+            p->x() < 30 ? QPoint(p->geometry().right() - c->width() + 30, 30) : QPoint(-30, 30);
+    }
+    c->move(p->pos() + child->m_childOffset);
+}
+
+void CContainer::OnSized(int type, int cx, int cy) {
+    if (!m_wnd) return;
+    if (type == 0 || type == 2) {
+        if (m_tabs) {
+            m_tabs->setGeometry(0, 1, cx, std::max(0, m_tabHeight - 1));
+            const int fitted = m_tabs->FitTabs();
+            (void)fitted;
+        }
+        const int statusH = StatusBar() ? StatusBar()->sizeHint().height() : 0;
+        if (m_bar && m_bar->GetWnd()) {
+            m_bar->GetWnd()->setGeometry(0, cy - m_barHeight, cx, m_barHeight);
+            m_bar->LayoutFields();
+        }
+        if (StatusBar()) StatusBar()->setGeometry(0, cy - m_barHeight - statusH, cx, statusH);
+        if (Editor* v = GetActiveView())
+            if (QWidget* w = v->GetWnd()) {
+                w->setGeometry(0, m_tabHeight, cx,
+                               std::max(0, cy - m_tabHeight - m_barHeight - statusH));
+                w->show();
+            }
+    } else if (type == 1) {
+        if (Editor* v = GetActiveView())
+            if (QWidget* w = v->GetWnd()) w->hide();
+    }
+}
+
+void CContainer::SwitchView(int index, bool focus) {
+    if (index == m_activeIndex) return;
+    if (Editor* old = GetActiveView()) {
+        if (QWidget* w = old->GetWnd()) w->hide();
+        DetachView(old);
+    }
+    m_activeIndex = index;
+    if (index < 0 || index >= static_cast<int>(m_viewList.size())) return;
+    Editor* v = m_viewList[index];
+    AttachView(v, 1);
+    m_active = v;
+    if (m_formMode == 2 && m_wnd && v->GetWnd()) m_wnd->setWindowTitle(v->GetWnd()->windowTitle());
+    if (QWidget* w = v->GetWnd()) {
+        const int statusH = StatusBar() ? StatusBar()->sizeHint().height() : 0;
+        w->setGeometry(
+            0, m_tabHeight, m_wnd ? m_wnd->width() : w->width(),
+            std::max(0, (m_wnd ? m_wnd->height() : 0) - m_tabHeight - m_barHeight - statusH));
+        v->SetContentSize(m_viewRects[index].size());
+        w->show();
+    }
+    if (m_tabs && m_tabs->currentIndex() != index) {
+        const bool b = m_tabs->blockSignals(true);
+        m_tabs->setCurrentIndex(index);
+        m_tabs->blockSignals(b);
+    }
+    if (m_formMode == 2 && m_close) m_close->Enable(v->HasSnapshot());
+    if (focus) v->SetFocusToCurrentField();
+}
+
+void CContainer::SetForm(int form) {
+    m_selectedForm = form;
+    RefreshFormSelector();
+    SwitchForm(true);
+}
+
+// ---- children
+
+int CContainer::OpenChild(Editor* owner, IContainerRecord* record) {
+    auto* child = record ? new CContainer(record, this, false) : new CContainer(this);
+    if (!child->CreateFrame()) {
+        delete child;
+        return -1;
+    }
+    child->m_titleFromFile = false;
+    m_children.push_back({child, owner});
+    return static_cast<int>(m_children.size()) - 1;
+}
+
+int CContainer::FindChildWithView(unsigned templateId) const {
+    for (size_t i = 0; i < m_children.size(); ++i)
+        for (Editor* v : m_children[i].child->m_viewList)
+            if (v->GetDialogId() == templateId) return static_cast<int>(i);
+    return -1;
+}
+
+CContainer* CContainer::GetChild(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_children.size())) return nullptr;
+    return m_children[index].child;
+}
+
+void CContainer::ShowChild(int index, bool show) {
+    CContainer* c = GetChild(index);
+    if (!c || !c->m_wnd) return;
+    QWidget* o = c->m_wnd->Outer();
+    if (!show) {
+        o->hide();
+        return;
+    }
+    if (o->isMinimized()) {
+        if (m_wnd && m_wnd->Outer()->isMaximized())
+            o->showMaximized();
+        else
+            o->showNormal();
+    } else {
+        o->show();
+    }
+    o->raise();
+    PlaceChild(c);
+}
+
+void CContainer::RelayoutChild(int index) {
+    if (CContainer* c = GetChild(index)) c->RecalcLayout(true);
+}
+
+void CContainer::CloseChildrenOf(Editor* editor) {
+    std::vector<CContainer*> doomed;
+    for (auto it = m_children.begin(); it != m_children.end();) {
+        if (it->owner == editor) {
+            doomed.push_back(it->child);
+            it = m_children.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (CContainer* c : doomed) c->DestroyFrame();
+}
+
+CContainer* CContainer::FindContainer(CContainer* other) {
+    if (other == this) return this;
+    for (auto& c : m_children)
+        if (c.child == other) return other;
+    return nullptr;
+}
+
+CContainer* CContainer::GetRootContainer() {
+    CContainer* c = this;
+    while (c->m_parent) c = c->m_parent;
+    return c;
+}
+
+void CContainer::AddObserver(CObserver* o) {
+    if (std::find(m_observers.begin(), m_observers.end(), o) == m_observers.end())
+        m_observers.push_back(o);
+}
+
+void CContainer::RemoveObserver(CObserver* o) {
+    std::erase(m_observers, o);
+}
+
+// ---- state
+
+bool CContainer::IsModified() {
+    if (m_modified) return true;
+    for (Editor* v : m_viewList)
+        if (v->IsModified()) return true;
+    for (auto& c : m_children)
+        if (c.child->IsModified()) return true;
+    return false;
+}
+
+bool CContainer::HasErrors() {
+    for (Editor* v : m_viewList)
+        if (v->HasErrorField()) return true;
+    for (auto& c : m_children)
+        if (c.child->HasErrors()) return true;
+    return false;
+}
+
+void CContainer::SetModified(bool on) {
+    m_modified = on;
+    for (Editor* v : m_viewList) v->CMMBaseView::SetModified(on);
+    for (auto& c : m_children) c.child->SetModified(on);
+    if (!m_save) return;
+    if (HasErrors())
+        m_save->Disable();
+    else if (on)
+        m_save->Enable(true);
+    else if (m_kind == 0)
+        m_save->Disable();
+}
+
+void CContainer::UpdateButtons(Editor* view) {
+    for (CContainer* c = this; c; c = c->m_parent) {
+        if (c->HasErrors()) {
+            if (c->m_save) c->m_save->Disable();
+            if (c->m_selector) c->m_selector->Disable();
+        } else {
+            if (c->m_selector) c->m_selector->Enable(true);
+            if (c->m_save) c->m_save->Enable(c->IsModified() || c->m_kind != 0);
+        }
+    }
+    CContainer* root = GetRootContainer();
+    if (view && root->m_tabs) {
+        auto it = std::find(m_viewList.begin(), m_viewList.end(), view);
+        if (it != m_viewList.end())
+            root->m_tabs->SetTabError(static_cast<int>(it - m_viewList.begin()),
+                                      view->HasErrorField());
+    }
+}
+
+void CContainer::DisableCommit(Editor* view) {
+    for (CContainer* c = this; c; c = c->m_parent) {
+        if (c->m_save) c->m_save->Disable();
+        if (c->m_selector) c->m_selector->Disable();
+    }
+    CContainer* root = GetRootContainer();
+    if (view && root->m_tabs) {
+        auto it = std::find(m_viewList.begin(), m_viewList.end(), view);
+        if (it != m_viewList.end())
+            root->m_tabs->SetTabError(static_cast<int>(it - m_viewList.begin()), true);
+    }
+}
+
+QString CContainer::Title() const {
+    return m_wnd ? m_wnd->windowTitle() : QString();
+}
+
+void CContainer::SetTitle(const QString& text) {
+    if (text.isEmpty() && !(m_titleFromFile && !m_newRecord)) return;
+    QString title = text;
+    IContainerRecord* r = GetRecord();
+    if (r && text.isEmpty()) {
+        const QString path = r->GetFilePath();
+        title = path;
+        if (m_wnd && m_wnd->width() > 0) {
+            // A path too long for the caption loses characters from its middle, down to the
+            // bare file name.
+            const QFontMetrics fm(m_wnd->font());
+            const int avail = m_wnd->width() - 38;
+            const QString name = QFileInfo(path).fileName();
+            for (int n = static_cast<int>(path.size()) + 2;
+                 fm.horizontalAdvance(title) > avail && n > 0; --n) {
+                if (n <= name.size() + 6) {
+                    title = name;
+                    break;
+                }
+                if (n < path.size()) {
+                    const int keepTail = std::min<int>(static_cast<int>(name.size()) + 1, n - 3);
+                    const int keepHead = std::max(0, n - 3 - keepTail);
+                    title = path.left(keepHead) + QStringLiteral("...") + path.right(keepTail);
+                }
+            }
+        }
+    }
+    if (m_wnd) m_wnd->setWindowTitle(title);
+}
+
+void CContainer::RefreshAll() {
+    SetTitle(QString());
+    for (Editor* v : m_viewList) v->RefreshFields();
+    for (auto& c : m_children) c.child->RefreshAll();
+}
+
+void CContainer::SetNewRecord(bool on) {
+    m_newRecord = on;
+    if (on) {
+        ++g_newDocuments;
+        if (m_wnd) m_wnd->setWindowTitle(UiFormat(2922, {QString::number(g_newDocuments)}));
+    }
+    if (m_save) m_save->SetText(NoAmp(UiText(on ? 1718 : 1717)));
+}
+
+void CContainer::NotifyObserversRefreshed() {
+    for (CObserver* o : std::vector<CObserver*>(m_observers)) o->OnContainerRefreshed(this);
+}
+
+void CContainer::NotifyObserversReplaced(CContainer* other) {
+    for (CObserver* o : std::vector<CObserver*>(m_observers)) o->OnContainerReplaced(this, other);
+}
+
+bool CContainer::Close(bool synchronous) {
+    if (QueryClose() == 0) return false;
+    if (!m_wnd) return true;
+    if (synchronous) {
+        m_wnd->onCanClose = nullptr;  // already asked
+        m_wnd->Outer()->close();
+    } else {
+        m_wnd->onCanClose = nullptr;
+        m_wnd->PostClose();
+    }
+    return true;
+}
+
+void CContainer::OnClosing() {
+    RemoveAll();
+    if (m_parent) {
+        std::erase_if(m_parent->m_children, [this](const SChild& c) { return c.child == this; });
+    } else {
+        ContainerHost()->UnregisterWindow(this);
+    }
+    if (IContainerRecord* r = GetRecord()) r->SetOpenInContainer(false);
+}
+
+void CContainer::OnDestroying() {
+    if (m_parent)
+        std::erase_if(m_parent->m_children, [this](const SChild& c) { return c.child == this; });
+    // The container lives as long as its window; it goes once the window is gone.
+    PostUiCall([this] { delete this; });
+}
+
+void CContainer::OnMoved(int, int) {
+    if (!m_wnd || !m_wnd->Outer()->isVisible()) return;
+    for (auto& c : m_children) PlaceChild(c.child);
+    if (m_parent && m_parent->m_wnd && !m_wnd->Outer()->isMinimized())
+        m_childOffset = m_wnd->Outer()->pos() - m_parent->m_wnd->Outer()->pos();
+}
+
+void CContainer::OnMDIActivated(bool activating) {
+    if (!activating) return;
+    if (m_active)
+        m_active->SetFocus();
+    else if (Editor* v = GetActiveView())
+        v->SetFocusToCurrentField();
+}
+
+// ---- saving and closing
+
+bool CContainer::NeedsSaveAs() {
+    IContainerRecord* r = GetRecord();
+    if (!r || !r->FileExists() || r->IsDefaultDocument()) return false;
+    const QString family = r->GetFamily();
+    return !family.isEmpty() && QString::localeAwareCompare(family, r->ProgramFamily()) != 0;
+}
+
+void CContainer::Discard() {
+    if (m_kind != 0) {
+        if (Editor* v = GetActiveView()) v->Revert();
+    } else if (IContainerRecord* r = GetRecord()) {
+        r->Reopen();
+        for (Editor* v : m_viewList) v->RefreshFields();
+    }
+    SetModified(false);
+}
+
+int CContainer::Save(bool interactive) {
+    if (!IsModified()) {
+        if (m_kind != 0 && m_wnd) m_wnd->PostClose();
+        return 1;
+    }
+    QWidget* owner = m_wnd ? m_wnd->Outer() : nullptr;
+    if (HasErrors()) {
+        if (m_wnd) m_wnd->BringToTop();
+        UiMessages().ShowWarning(1711, UiText(1711), owner);
+        return 0;
+    }
+    IContainerRecord* r = GetRecord();
+    if (m_kind != 0) {
+        if (m_parent) m_parent->SetModified(true);
+        SetModified(false);
+        if (m_wnd) m_wnd->PostClose();
+    } else if (NeedsSaveAs()) {
+        if (m_wnd) m_wnd->BringToTop();
+        const QString msg = UiFormat(2391, {r->GetFamily()});
+        if (UiMessages().AskYesNo(2391, msg, owner) != EUiAnswer::Yes) return 0;
+        const bool saved = ContainerHost()->SaveAsRegistered(this, interactive);
+        if (!interactive) {
+            // A failed save keeps the changes marked, so closing still asks.
+            if (!saved) return 0;
+            SetModified(false);
+            for (CObserver* o : std::vector<CObserver*>(m_observers)) o->OnContainerSaved(this);
+            return 1;
+        }
+        if (!saved) return 0;
+    } else if (m_newRecord) {
+        if (!ContainerHost()->SaveAsRegistered(this, true)) return 0;
+        SetNewRecord(false);
+    } else if (r) {
+        const QString path = r->GetFilePath();
+        const QFileInfo fi(path);
+        if (!fi.absoluteDir().exists()) {
+            UiMessages().ShowWarning(2646, UiFormat(2646, {path}), owner);
+            return 0;
+        }
+        if ((fi.exists() && !fi.isWritable()) ||
+            (!fi.exists() && !QFileInfo(fi.absolutePath()).isWritable())) {
+            UiMessages().ShowWarning(2647, UiFormat(2647, {path}), owner);
+            return 0;
+        }
+        if (UiSettings().optionFlag8) {
+            if (UiSettings().accountMode == 1 || r->IsSample()) {
+                if (!LogChanges(m_baseline.get(), r)) {
+                    UiMessages().ShowWarning(
+                        3663, UiFormat(3663, {fi.fileName(), UiSettings().userDisplayName}), owner);
+                    return 0;
+                }
+            } else {
+                UiMessages().ShowWarning(
+                    3662, UiFormat(3662, {fi.fileName(), UiSettings().userDisplayName}), owner);
+                return 0;
+            }
+        }
+        if (!r->Create()) {
+            UiMessages().ShowWarning(2647, UiFormat(2647, {path}), owner);
+            return 0;  // the changes stay marked
+        }
+        ContainerHost()->ForgetNewFileAttributes(path);
+        const QString family = r->ProgramFamily();
+        if (!family.isEmpty() && r->GetFamily() != family) r->SetFamily(family);
+        const QString ext = fi.suffix().toUpper();
+        if (ext == QLatin1String("SVT") || ext == QLatin1String("SVT-941"))
+            r->SetFirstFamily(r->GetFamily());
+        SetModified(false);
+    }
+    if (Editor* v = GetActiveView()) v->SetFocusToCurrentField();
+    for (CObserver* o : std::vector<CObserver*>(m_observers)) o->OnContainerSaved(this);
+    if (m_closeAfterSave) {
+        const int allowed = QueryClose();
+        if (allowed && m_wnd) {
+            m_wnd->onCanClose = nullptr;
+            m_wnd->PostClose();
+        }
+        return allowed;
+    }
+    return 1;
+}
+
+int CContainer::QueryClose() {
+    IContainerRecord* r = GetRecord();
+    if (r) ContainerHost()->ForgetNewFileAttributes(r->GetFilePath());
+    QWidget* owner = m_wnd ? m_wnd->Outer() : nullptr;
+    if (HasErrors()) {
+        if (IsModified() && UiMessages().AskYesNo(1712, UiText(1712), owner) == EUiAnswer::No)
+            return 0;
+        Discard();
+        return 1;
+    }
+    if (IsModified()) {
+        if (m_wnd) m_wnd->BringToTop();
+        switch (UiMessages().AskYesNoCancel(1710, UiFormat(1710, {Title()}), owner)) {
+            case EUiAnswer::Yes:
+                if (m_kind == 0) return Save(false) != 0 ? 1 : 0;
+                if (m_parent) {
+                    if (Editor* v = m_parent->GetActiveView()) v->SetModified(true);
+                    m_parent->m_modified = true;
+                }
+                return 1;
+            case EUiAnswer::No:
+                Discard();
+                return 1;
+            default:
+                return 0;
+        }
+    }
+    return 1;
+}
+
+void CContainer::DiscardOrSaveAndClose() {
+    QWidget* owner = m_wnd ? m_wnd->Outer() : nullptr;
+    if (HasErrors()) {
+        Discard();
+    } else if (IsModified()) {
+        if (UiMessages().AskYesNo(1710, UiFormat(1710, {Title()}), owner) == EUiAnswer::Yes) {
+            if (m_kind == 0)
+                Save(false);
+            else if (m_parent)
+                m_parent->SetModified(true);
+        } else {
+            Discard();
+        }
+    }
+    if (m_wnd) {
+        m_wnd->onCanClose = nullptr;
+        m_wnd->PostClose();
+    }
+}
+
+void CContainer::OpenReport() {
+    ContainerHost()->OpenReport(this);
+}
+
+void CContainer::OnHubNotify(const SHubKey& key, CBaseRequest& request) {
+    IContainerRecord* r = GetRecord();
+    if (!r || key != m_key || request.m_tag != CodeRequest::kTag || request.m_kind != 10) return;
+    r->OnStateNotice(this, static_cast<CodeRequest&>(request).m_value);
+}
+
+int32_t CContainer::OnHubRequest(const SHubKey& key, CBaseRequest& request) {
+    IContainerRecord* r = GetRecord();
+    if (!r || key != m_key) return kHubNotConcerned;
+    if (request.m_tag == CodeRequest::kTag && request.m_kind == 5) {
+        if (!r->IsDefaultDocument() && m_report) {
+            const int state = static_cast<CodeRequest&>(request).m_value;
+            m_report->Enable((state & (1 | 2 | 4)) != 0 && HasExtraForms());
+        }
+        RefreshFormSelector();
+        if (m_tabs) m_tabs->FitTabs();
+        return kHubNotConcerned;
+    }
+    if (request.m_kind != 0) return kHubNotConcerned;
+    const int mode = request.m_parameter;
+    if (mode != 5 && mode != 8) return kHubNotConcerned;
+    QWidget* owner = m_wnd ? m_wnd->Outer() : nullptr;
+    if (HasErrors()) {
+        UiMessages().ShowWarning(2075, UiFormat(2075, {Title()}), owner);
+        return kHubRefuse;
+    }
+    if (IsModified() &&
+        UiMessages().AskYesNo(2076, UiFormat(2076, {Title()}), owner) == EUiAnswer::No)
+        return kHubRefuse;
+    const int saved = Save(false);
+    if (saved && QueryClose() && m_wnd) {
+        m_wnd->onCanClose = nullptr;
+        m_wnd->PostClose();
+    }
+    return saved ? kHubAccept : kHubRefuse;
+}
+
+// ---- change log
+
+namespace {
+struct CChangeWriter {
+    struct SCaption {
+        QString text;
+        bool written;
+    };
+    std::vector<SCaption> stack;
+    QString out;
+
+    void Line(const QString& line) {
+        for (size_t i = 0; i < stack.size(); ++i) {
+            if (stack[i].written) continue;
+            out += QString(static_cast<int>(2 * i), QLatin1Char(' ')) + stack[i].text + "\r\n";
+            stack[i].written = true;
+        }
+        out += QString(static_cast<int>(2 * stack.size()), QLatin1Char(' ')) + line + "\r\n";
+    }
+    void List(const SChangeNode& n, int label) {
+        for (const SChangeNode& g : n.groups) {
+            stack.push_back({g.caption, false});
+            List(g, label);
+            stack.pop_back();
+        }
+        for (const SChangeNode& m : n.members) {
+            if (m.groups.empty() && m.members.empty())
+                Line(UiFormat(label, {m.caption, m.display}));
+            else {
+                stack.push_back({m.caption, false});
+                List(m, label);
+                stack.pop_back();
+            }
+        }
+    }
+    void Compare(const SChangeNode& o, const SChangeNode& n) {
+        const bool pushed = !o.caption.isEmpty();
+        if (pushed) stack.push_back({o.caption, false});
+        for (size_t i = 0; i < std::min(o.groups.size(), n.groups.size()); ++i)
+            Compare(o.groups[i], n.groups[i]);
+        const size_t count = std::max(o.members.size(), n.members.size());
+        for (size_t i = 0; i < count; ++i) {
+            if (i < o.members.size() && i < n.members.size()) {
+                const SChangeNode& a = o.members[i];
+                const SChangeNode& b = n.members[i];
+                if (!a.groups.empty() || !a.members.empty())
+                    Compare(a, b);
+                else if (a.compared != b.compared)
+                    Line(UiFormat(3664, {a.caption, a.display, b.display}));
+            } else if (i < o.members.size()) {
+                Line(UiFormat(3666, {o.members[i].caption}));
+                SChangeNode one;
+                one.members.push_back(o.members[i]);
+                List(one, 3668);
+            } else {
+                Line(UiFormat(3665, {n.members[i].caption}));
+                SChangeNode one;
+                one.members.push_back(n.members[i]);
+                List(one, 3667);
+            }
+        }
+        if (pushed) stack.pop_back();
+    }
+};
+}  // namespace
+
+bool CContainer::LogChanges(SChangeNode* baseline, IContainerRecord* record) {
+    if (!baseline) return true;
+    if (!record || !record->IsSample()) return false;
+    const SChangeNode now = record->Describe();
+    CChangeWriter w;
+    w.Compare(*baseline, now);
+    if (!w.out.isEmpty()) {
+        *baseline = now;
+        while (!w.out.isEmpty() && w.out.back().isSpace()) w.out.chop(1);
+        record->AddLogEntry(UiFormat(3669, {UiSettings().userDisplayName}) + w.out);
+    }
+    return true;
+}

@@ -1,0 +1,399 @@
+#include "desktop/ui/edit_field.h"
+
+#include <QLineEdit>
+#include <QPalette>
+#include <QTimer>
+#include <algorithm>
+
+#include "desktop/ui/base_view.h"
+#include "desktop/ui/button_fields.h"
+#include "desktop/ui/ui_env.h"
+
+CMMEditField::CMMEditField(unsigned id, unsigned labelId, unsigned unitsId)
+    : CMMField(id), m_labelId(labelId), m_unitsId(unitsId) {
+    if (labelId) m_label = new CMMStaticField(labelId);
+    if (unitsId) m_units = new CMMStaticField(unitsId);
+}
+
+CMMEditField::~CMMEditField() {
+    delete m_label;
+    delete m_units;
+}
+
+QLineEdit* CMMEditField::Edit() const {
+    return qobject_cast<QLineEdit*>(m_ctrl.data());
+}
+
+bool CMMEditField::Attach(CMMBaseView* view) {
+    if (m_ctrl) return true;
+    if (!AttachWindow(view)) return false;
+    if (m_label) m_label->Attach(view);
+    if (m_units) m_units->Attach(view);
+    WriteOwnText(m_text);
+    return true;
+}
+
+void CMMEditField::Detach() {
+    CMMField::Detach();
+    if (m_label) m_label->Detach();
+    if (m_units) m_units->Detach();
+}
+
+void CMMEditField::OnSubclassed() {
+    CControlHook* hook = Hook();
+    hook->onChar = [this](QChar c) { return IsValidChar(c); };
+    hook->onKeyUp = [this](int key) {
+        if (key != Qt::Key_Delete) return;
+        m_code = HasInvalidChar(GetText()) ? kFieldRejectedChar : 0;
+        LoadErrorText(m_code);
+        ShowHelpText();
+        Repaint();
+    };
+    hook->onPaste = [this](const QString& clip) {
+        if (HasInvalidChar(clip)) {
+            m_code = kFieldRejectedChar;
+            LoadErrorText(m_code);
+            ShowHelpText();
+            Repaint();
+        }
+    };
+    hook->onFocusIn = [this](QWidget* losing) {
+        OnFocusGained(losing);
+        if (QLineEdit* e = Edit()) {
+            QPointer<QLineEdit> ed = e;
+            QTimer::singleShot(0, e, [ed] {
+                if (ed) ed->selectAll();
+            });
+        }
+    };
+    hook->onFocusOut = [this](QWidget* gaining) {
+        const bool was = IsModified();
+        OnFocusLost(gaining);
+        if (m_view && was && !HasError()) FireEvent(this, kEvCommitted, static_cast<int>(m_id));
+    };
+    if (QLineEdit* e = Edit())
+        QObject::connect(e, &QLineEdit::textChanged, hook, [this] { OnTextChange(); });
+}
+
+void CMMEditField::WriteOwnText(const QString& text) {
+    const bool was = m_reacts;
+    m_reacts = false;
+    CMMField::SetText(text);
+    m_reacts = was;
+}
+
+void CMMEditField::OnTextChange() {
+    if (QLineEdit* e = Edit()) {
+        // Forced case, applied to what was typed.
+        QString t = e->text();
+        QString forced = (m_inputClass & kInputUpper)   ? t.toUpper()
+                         : (m_inputClass & kInputLower) ? t.toLower()
+                                                        : t;
+        if (forced != t) {
+            const int pos = e->cursorPosition();
+            e->setText(forced);
+            e->setCursorPosition(pos);
+            return;
+        }
+    }
+    const int code = CheckValue();
+    if (m_reacts) NotifyChanged();
+    if (code == 0) {
+        if (HasError()) Validate(true, 0, true);
+        if (m_reacts) {
+            SetModified(true);
+            if (m_view) {
+                m_view->SetModified(true);
+                m_view->OnFieldValid(this);
+            }
+            if (m_liveUpdate) ApplyLiveValue();
+            FireEvent(this, kEvTextChanged, static_cast<int>(m_id));
+        }
+    } else if (!HasError()) {
+        Validate(false, code, true);
+    }
+    Repaint();
+}
+
+bool CMMEditField::IsValidChar(QChar c) const {
+    return IsCharAllowed(c, m_inputClass);
+}
+
+bool CMMEditField::HasInvalidChar(const QString& text) const {
+    return std::any_of(text.begin(), text.end(), [this](QChar c) { return !IsValidChar(c); });
+}
+
+std::vector<QWidget*> CMMEditField::GetControlIds() {
+    std::vector<QWidget*> v{GetControl()};
+    if (m_label && m_label->GetControl()) v.push_back(m_label->GetControl());
+    if (m_units && m_units->GetControl()) v.push_back(m_units->GetControl());
+    return v;
+}
+
+void CMMEditField::Enable(bool enable) {
+    CMMField::Enable(enable);
+    if (m_label) m_label->Enable(enable);
+    if (m_units) m_units->Enable(enable);
+    Repaint();
+}
+
+void CMMEditField::Show(bool show) {
+    CMMField::Show(show);
+    if (m_label) m_label->Show(show);
+    if (m_units) m_units->Show(show);
+}
+
+void CMMEditField::SetLabelText(const QString& text) {
+    if (m_label) m_label->SetText(text);
+}
+
+void CMMEditField::SetUnitsText(const QString& text) {
+    if (m_units) m_units->SetText(text);
+}
+
+QColor CMMEditField::StateColour() {
+    if (m_code == kFieldMinMax) return QColor(255, 255, 0);
+    if (m_code != 0) return QColor(255, 0, 0);
+    if (m_ctrl && !m_ctrl->isEnabled()) return m_ctrl->palette().color(QPalette::Button);
+    if (m_custom.isValid()) return m_custom;
+    return QColor(255, 255, 255);
+}
+
+void CMMEditField::Repaint() {
+    if (!m_ctrl) return;
+    QPalette pal = m_ctrl->palette();
+    pal.setColor(QPalette::Base, StateColour());
+    m_ctrl->setPalette(pal);
+    m_ctrl->update();
+}
+
+// ---- text edit
+
+CMMTextEditField::CMMTextEditField(unsigned id, QString* bound, int maxLength, unsigned labelId,
+                                   unsigned unitsId, int inputClass)
+    : CMMEditField(id, labelId, unitsId), m_bound(bound), m_maxLength(maxLength) {
+    m_inputClass = inputClass;
+    if (m_bound) m_text = *m_bound;
+}
+
+bool CMMTextEditField::Attach(CMMBaseView* view) {
+    if (m_ctrl) return true;
+    if (!CMMEditField::Attach(view)) return false;
+    if (QLineEdit* e = Edit())
+        if (m_maxLength > 0) e->setMaxLength(m_maxLength);
+    if (HasInvalidChar(GetText())) {
+        m_code = kFieldRejectedChar;
+        LoadErrorText(m_code);
+        ShowHelpText();
+        Repaint();
+    }
+    return true;
+}
+
+int CMMTextEditField::CheckValue() {
+    if (m_inputClass == 0) return 0;
+    const QString t = GetText().trimmed();
+    if (HasInvalidChar(t)) return kFieldRejectedChar;
+    // A required text stays missing however often it is emptied: never commit it empty.
+    if (t.isEmpty() && !(m_inputClass & kInputEmptyOk)) return kFieldMissing;
+    return 0;
+}
+
+bool CMMTextEditField::Commit() {
+    if (!CMMField::Commit()) return false;
+    const QString t = GetText();
+    if (m_bound) *m_bound = t;
+    if (m_buffer) CopyToBuffer(m_buffer, &t, m_maxLength);
+    return true;
+}
+
+void CMMTextEditField::Refresh() {
+    if (m_bound) SetText(*m_bound);
+}
+
+void CMMTextEditField::SetText(const QString& text) {
+    WriteOwnText(text);
+}
+
+// ---- numeric edit
+
+CMMNumericEditBase::CMMNumericEditBase(unsigned id, CUiFormattedNumber* value, unsigned labelId,
+                                       unsigned unitsId)
+    : CMMEditField(id, labelId, unitsId), m_number(value), m_owns(false) {
+    m_inputClass = value->fmt->display.notation == 1 ? kInputExponent : kInputReal;
+}
+
+CMMNumericEditBase::CMMNumericEditBase(unsigned id, const CUiFormatter& fmt, unsigned labelId,
+                                       unsigned unitsId)
+    : CMMEditField(id, labelId, unitsId),
+      m_ownFormatter(std::make_unique<CUiFormatter>(fmt)),
+      m_ownNumber(std::make_unique<CUiFormattedNumber>(m_ownFormatter.get())),
+      m_owns(true) {
+    m_number = m_ownNumber.get();
+    m_inputClass = kInputReal;
+}
+
+CMMNumericEditBase::~CMMNumericEditBase() = default;
+
+int CMMNumericEditBase::LengthLimit() const {
+    int n = m_number->fmt->display.width;
+    if (m_inputClass & (2 | kInputReal)) n += 3;
+    if (m_inputClass & kInputExponent) n += 8;
+    return n;
+}
+
+bool CMMNumericEditBase::Attach(CMMBaseView* view) {
+    if (m_ctrl) return true;
+    if (!CMMEditField::Attach(view)) return false;
+    if (QLineEdit* e = Edit()) {
+        e->setAlignment(Qt::AlignRight);
+        e->setMaxLength(LengthLimit());
+    }
+    // A stored value out of range is shown as an error, never clamped and written back: opening
+    // an editor must not change the record.
+    if (m_code == 0 && HasInvalidChar(GetText())) m_code = kFieldRejectedChar;
+    Refresh();
+    LoadErrorText(m_code);
+    ShowHelpText();
+    Repaint();
+    return true;
+}
+
+bool CMMNumericEditBase::InRange(double v) const {
+    const CUiFormatter& f = *m_number->fmt;
+    if (m_customRange && m_customMax >= m_customMin) return f.InRange(v, m_customMin, m_customMax);
+    return f.InRange(v);
+}
+
+int CMMNumericEditBase::GetTextValue(double& value) {
+    const QString t = GetText().trimmed();
+    if (t.isEmpty()) return kFieldMissing;
+    bool rejected = false;
+    double parsed = 0;
+    if (m_number->fmt->ParseText(t, rejected, parsed)) {
+        value = parsed;
+        return InRange(parsed) ? 0 : kFieldRange;
+    }
+    return rejected ? kFieldRejectedChar : kFieldRange;
+}
+
+int CMMNumericEditBase::CheckValue() {
+    double v = 0;
+    return GetTextValue(v);
+}
+
+void CMMNumericEditBase::LoadErrorText(int code) {
+    if (code != 0 && code != kFieldRange) return CMMField::LoadErrorText(code);
+    const CUiFormatter& f = *m_number->fmt;
+    double lo = f.minimum, hi = f.maximum;
+    if (m_customRange && m_customMax >= m_customMin) {
+        lo = m_customMin;
+        hi = m_customMax;
+    }
+    m_message =
+        UiFormat(code == 0 ? 1707 : 1703, {f.FormatEdit(lo).trimmed(), f.FormatEdit(hi).trimmed()});
+}
+
+void CMMNumericEditBase::Refresh() {
+    m_number->value = ReadBound();
+    WriteOwnText(m_number->fmt->FormatDisplay(m_number->value).trimmed());
+    const QString units = m_number->fmt->GetUnitsText();
+    if (!units.isEmpty()) SetUnitsText(units);
+    m_code = CheckValue();
+    LoadErrorText(m_code);
+    ShowHelpText();
+    Repaint();
+}
+
+bool CMMNumericEditBase::Commit() {
+    const CUiFormatter& f = *m_number->fmt;
+    bool rejected = false;
+    double parsed = 0;
+    const bool ok = f.ParseText(GetText().trimmed(), rejected, parsed);
+    if (ok && f.FormatDisplay(parsed).trimmed() == f.FormatDisplay(m_number->value).trimmed()) {
+        SetModified(false);  // the text only re-states the current value
+        return true;
+    }
+    if (!CMMField::Commit()) return false;
+    if (ok) {
+        WriteBound(parsed);
+        Refresh();
+    }
+    return true;
+}
+
+void CMMNumericEditBase::ApplyLiveValue() {
+    bool rejected = false;
+    double parsed = 0;
+    if (!m_number->fmt->ParseText(GetText().trimmed(), rejected, parsed)) return;
+    WriteBound(parsed);
+    FireEvent(this, kEvCommitted, static_cast<int>(m_id));
+}
+
+void CMMNumericEditBase::SetValue(double value) {
+    const CUiFormatter& f = *m_number->fmt;
+    if (!InRange(value))
+        m_code = kFieldRange;
+    else if (m_code == kFieldRange)
+        m_code = 0;
+    if (InRange(value))
+        value = std::clamp(value, std::min(f.minimum, f.maximum), std::max(f.minimum, f.maximum));
+    WriteBound(value);
+    LoadErrorText(m_code);
+    Repaint();
+    ShowHelpText();
+    Refresh();
+    if (!HasError()) FireEvent(this, kEvCommitted, static_cast<int>(m_id));
+}
+
+void CMMNumericEditBase::SetRange(double min, double max) {
+    if (!m_owns) {
+        m_customMin = min;
+        m_customMax = max;
+        m_customRange = true;
+        return;
+    }
+    m_customRange = false;
+    if (min <= max) {
+        m_ownFormatter->minimum = min;
+        m_ownFormatter->maximum = max;
+    }
+    if (!InRange(m_number->value))
+        m_code = kFieldRange;
+    else if (m_code == kFieldRange)
+        m_code = 0;
+    LoadErrorText(m_code);
+    Repaint();
+    ShowHelpText();
+}
+
+void CMMNumericEditBase::OnUnitChanged(int unitType, int) {
+    if (unitType != m_number->fmt->unitType || unitType == 0 || !m_ctrl) return;
+    OnUnitsChanged();
+}
+
+void CMMNumericEditBase::OnUnitsChanged() {
+    if (m_number->fmt->unitType == 0 || !m_ctrl) return;
+    if (QLineEdit* e = Edit()) e->setMaxLength(LengthLimit());
+    Refresh();
+    LoadErrorText(m_code);
+    ShowHelpText();
+}
+
+void StoreFlag(int16_t& dest, bool on) {
+    dest = on ? 1 : 0;
+}
+
+bool StoreInRange(double& dest, double value, double min, double max) {
+    if (value < min || value > max) return false;
+    dest = value;
+    return true;
+}
+
+bool CopyToBuffer(char16_t* buffer, const QString* text, int length) {
+    if (!text || !buffer || length <= 0) return false;
+    std::fill(buffer, buffer + length, u'\0');
+    const int n = std::min<int>(static_cast<int>(text->size()), length - 1);
+    for (int i = 0; i < n; ++i) buffer[i] = (*text)[i].unicode();
+    return true;
+}

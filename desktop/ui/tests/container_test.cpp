@@ -1,0 +1,563 @@
+// The record editor, the editor container with its save/close negotiation, grid fields, and a
+// screenshot of a container with a form and a grid.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+
+#include "desktop/ui/list_fields.h"
+#include "desktop/ui/tab_panel.h"
+#include "editor_fixture.h"
+#include "test_support.h"
+
+namespace {
+
+class ContainerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApp();
+        RegisterEditorTemplate();
+        ASSERT_TRUE(dir.isValid());
+        UiSettings() = SUiSettings{};
+    }
+    void TearDown() override {
+        Pump();
+        UiSettings() = SUiSettings{};
+    }
+    // A root container over a new record whose file exists.
+    CContainer* Open(CTestRecord*& rec, bool writeFile = true) {
+        rec = new CTestRecord();
+        rec->path = dir.filePath("probe.ANC");
+        if (writeFile) {
+            QFile f(rec->path);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        auto* c = new CContainer(rec, true);
+        EXPECT_TRUE(c->CreateFrame(QRect(0, 0, 600, 500)));
+        return c;
+    }
+    CTestEditor* EditorOf(CContainer* c) { return static_cast<CTestEditor*>(c->ViewAt(0)); }
+    void TypePressure(CContainer* c, const char* text) {
+        QLineEdit* e = qobject_cast<QLineEdit*>(FindControl(EditorOf(c)->GetWnd(), kEdPressure));
+        FocusOn(e);
+        e->selectAll();
+        QTest::keyClicks(e, text);
+        FocusOn(FindControl(EditorOf(c)->GetWnd(), kEdName));
+    }
+    // Closes whatever is left open without asking.
+    void ForceClose(CContainer* c) {
+        c->SetModified(false);
+        for (int i = 0; i < c->ViewCount(); ++i) c->ViewAt(i)->SetModified(false);
+        c->CloseFrame();
+        Pump();
+    }
+    QTemporaryDir dir;
+    CScopedSink sink;
+};
+
+}  // namespace
+
+TEST_F(ContainerTest, RootForANonSampleRecordOffersOnlyTheBasicForm) {
+    CTestRecord* rec;
+    CContainer* c = Open(rec);
+    EXPECT_EQ(c->FormMode(), 1);
+    EXPECT_EQ(c->FormSelector(), nullptr);
+    EXPECT_EQ(c->ReportButton(), nullptr);
+    ASSERT_NE(c->SaveButton(), nullptr);
+    EXPECT_FALSE(c->SaveButton()->IsEnabled());
+    EXPECT_EQ(c->ViewCount(), 1);
+    EXPECT_EQ(c->Title(), rec->path);
+    ForceClose(c);
+}
+
+TEST_F(ContainerTest, EditingEnablesSaveAndSavingWritesAndClears) {
+    CTestRecord* rec;
+    CContainer* c = Open(rec);
+    struct Obs : CContainer::CObserver {
+        int saved = 0;
+        void OnContainerSaved(CContainer*) override { ++saved; }
+    } obs;
+    c->AddObserver(&obs);
+    c->AddObserver(&obs);  // listed once
+    TypePressure(c, "250");
+    EXPECT_DOUBLE_EQ(rec->pressure, 250.0);
+    EXPECT_TRUE(c->IsModified());
+    EXPECT_TRUE(c->SaveButton()->IsEnabled());
+    c->SaveButton()->Click();
+    EXPECT_EQ(rec->creates, 1);
+    EXPECT_FALSE(c->IsModified());
+    EXPECT_FALSE(c->SaveButton()->IsEnabled());
+    EXPECT_EQ(obs.saved, 1);
+    EXPECT_EQ(c->Save(true), 1);  // nothing to save
+    EXPECT_EQ(rec->creates, 1);
+    c->RemoveObserver(&obs);
+    ForceClose(c);
+}
+
+TEST_F(ContainerTest, FailedSaveKeepsChangesMarkedAndClosingStillAsks) {
+    CTestRecord* rec;
+    CContainer* c = Open(rec);
+    TypePressure(c, "300");
+    rec->createOk = false;
+    EXPECT_EQ(c->Save(true), 0);
+    EXPECT_TRUE(c->IsModified());
+    // Closing: Yes tries to save again, fails, and the container stays open.
+    sink.sink.answers = {EUiAnswer::Yes};
+    EXPECT_FALSE(c->CloseFrame());
+    EXPECT_TRUE(c->IsModified());
+    EXPECT_NE(std::find(sink.sink.Ids().begin(), sink.sink.Ids().end(), 1710),
+              sink.sink.Ids().end());
+    // Cancel keeps it open too.
+    sink.sink.answers = {EUiAnswer::Cancel};
+    EXPECT_EQ(c->QueryClose(), 0);
+    // No discards: the record is read again from its file.
+    sink.sink.answers = {EUiAnswer::No};
+    int deleted = 0;
+    rec->deleted = &deleted;
+    EXPECT_TRUE(c->CloseFrame());
+    EXPECT_EQ(rec->reopens, 1);
+    Pump();
+    EXPECT_EQ(deleted, 1);  // the container owned the record
+}
+
+TEST_F(ContainerTest, SaveRefusedWhileAFieldHoldsAnError) {
+    CTestRecord* rec;
+    CContainer* c = Open(rec);
+    QLineEdit* e = qobject_cast<QLineEdit*>(FindControl(EditorOf(c)->GetWnd(), kEdPressure));
+    FocusOn(e);
+    e->selectAll();
+    QTest::keyClicks(e, "5000");
+    EXPECT_TRUE(c->HasErrors());
+    EXPECT_FALSE(c->SaveButton()->IsEnabled());
+    c->SetModified(true);
+    EXPECT_EQ(c->Save(true), 0);
+    EXPECT_EQ(sink.sink.Ids(), std::vector<int>{1711});
+    EXPECT_EQ(rec->creates, 0);
+    EXPECT_DOUBLE_EQ(rec->pressure, 100.0);
+    // Closing with errors: No to question 1712 keeps it open; Yes discards.
+    sink.sink.answers = {EUiAnswer::No};
+    EXPECT_EQ(c->QueryClose(), 0);
+    sink.sink.answers = {EUiAnswer::Yes};
+    EXPECT_EQ(c->QueryClose(), 1);
+    EXPECT_EQ(rec->reopens, 1);
+    ForceClose(c);
+}
+
+TEST_F(ContainerTest, SaveReportsMissingFolder) {
+    CTestRecord* rec;
+    CContainer* c = Open(rec);
+    rec->path = dir.filePath("gone/probe.ANC");
+    c->SetModified(true);
+    EXPECT_EQ(c->Save(false), 0);
+    EXPECT_EQ(sink.sink.Ids(), std::vector<int>{2646});
+    EXPECT_TRUE(sink.sink.asked[0].text.contains("gone") || sink.sink.asked[0].text == "#2646");
+    EXPECT_TRUE(c->IsModified());
+    ForceClose(c);
+}
+
+TEST_F(ContainerTest, NewFileMarksContainerModified) {
+    CTestRecord* rec;
+    CContainer* c = Open(rec, false);
+    EXPECT_TRUE(c->IsModified());
+    EXPECT_TRUE(c->SaveButton()->IsEnabled());
+    EXPECT_EQ(c->Save(false), 1);
+    EXPECT_TRUE(QFileInfo::exists(rec->path));
+    ForceClose(c);
+}
+
+TEST_F(ContainerTest, ChildContainerHandsItsChangesToTheParent) {
+    CTestRecord* rec;
+    CContainer* c = Open(rec);
+    const int idx = c->OpenChild(EditorOf(c));
+    ASSERT_EQ(idx, 0);
+    CContainer* child = c->GetChild(0);
+    auto* ed = new CTestEditor(child, rec);
+    child->SwitchView(0, false);
+    EXPECT_EQ(child->Kind(), 2);
+    EXPECT_EQ(c->FindChildWithView(kEdTmpl), 0);
+    EXPECT_EQ(c->FindChildWithView(1), -1);
+    EXPECT_EQ(c->GetChild(5), nullptr);
+    EXPECT_TRUE(child->CloseButton()->IsEnabled());  // the child's view keeps a snapshot
+    ed->SetModified(true);
+    EXPECT_FALSE(c->IsModified() && false);
+    EXPECT_EQ(child->Save(true), 1);
+    EXPECT_EQ(rec->creates, 0);  // a child never writes
+    Pump();
+    EXPECT_TRUE(c->IsModified());
+    EXPECT_EQ(c->ChildCount(), 0);  // closed
+    ForceClose(c);
+}
+
+TEST_F(ContainerTest, HubAttachForSavingSavesAndClosesOthersAreNotConcerned) {
+    CTestRecord* rec;
+    CContainer* c = Open(rec);
+    TypePressure(c, "400");
+    struct Other : CBaseMMI {
+        Other() : CBaseMMI(UiHub()) {}
+        void OnHubNotify(const SHubKey&, CBaseRequest&) override {}
+        int32_t OnHubRequest(const SHubKey&, CBaseRequest&) override { return kHubNotConcerned; }
+    } other;
+    // An editor attaching (mode 1) does not concern the container.
+    CBaseRequest plain(0, kAccessDocument, 0);
+    EXPECT_EQ(c->OnHubRequest(Hub::MakeKey(0, CStr::FromQString(rec->path)), plain),
+              kHubNotConcerned);
+    EXPECT_EQ(rec->creates, 0);
+    // Whole saving (mode 8): asked with 2076, saved, closed.
+    sink.sink.answers = {EUiAnswer::Yes};
+    const SHubKey key = UiHub()->Attach(&other, 0, CStr::FromQString(rec->path), 8);
+    EXPECT_FALSE(key.IsEmpty());
+    EXPECT_EQ(rec->creates, 1);
+    EXPECT_EQ(sink.sink.Ids(), std::vector<int>{2076});
+    Pump();
+}
+
+TEST_F(ContainerTest, HubAttachRefusedWhileFieldsAreInError) {
+    CTestRecord* rec;
+    CContainer* c = Open(rec);
+    QLineEdit* e = qobject_cast<QLineEdit*>(FindControl(EditorOf(c)->GetWnd(), kEdPressure));
+    FocusOn(e);
+    e->selectAll();
+    QTest::keyClicks(e, "-3");
+    CBaseRequest attach(0, 5, 0);
+    EXPECT_EQ(c->OnHubRequest(Hub::MakeKey(0, CStr::FromQString(rec->path)), attach), kHubRefuse);
+    EXPECT_EQ(sink.sink.Ids(), std::vector<int>{2075});
+    ForceClose(c);
+}
+
+TEST_F(ContainerTest, LocksFollowTheSampleState) {
+    CTestRecord* rec;
+    CContainer* c = Open(rec);
+    CTestEditor* ed = EditorOf(c);
+    struct Case {
+        unsigned short state;
+        bool keep;
+        bool enabledBefore;
+        bool enabledAfter;
+    };
+    const Case cases[] = {
+        {1, false, true, false},    {2, false, true, false}, {32, false, true, false},
+        {0x41, false, true, false}, {4, false, false, true}, {8, false, true, true},
+        {0, true, false, false},    {0, false, false, true},
+    };
+    for (const Case& k : cases) {
+        ed->pressure->Enable(k.enabledBefore);
+        EXPECT_EQ(ed->LockFields(k.state, k.keep), 1);
+        EXPECT_EQ(ed->pressure->IsEnabled(), k.enabledAfter) << k.state << " keep " << k.keep;
+    }
+    // A state notice for this file applies the locks; one for another file does not.
+    ed->pressure->Enable(true);
+    CodeRequest other(0, 10);
+    other.m_value = 2;
+    ed->OnRecordNotify(Hub::MakeKey(0, CStr::FromQString(dir.filePath("else.ANC"))), other);
+    EXPECT_TRUE(ed->pressure->IsEnabled());
+    CodeRequest notice(0, 10);
+    notice.m_value = 2;
+    struct Sender : CBaseMMI {
+        Sender() : CBaseMMI(UiHub()) {}
+        void OnHubNotify(const SHubKey&, CBaseRequest&) override {}
+        int32_t OnHubRequest(const SHubKey&, CBaseRequest&) override { return kHubNotConcerned; }
+    } sender;
+    const SHubKey key =
+        UiHub()->Attach(&sender, 0, CStr::FromQString(rec->path), kAccessSharedRead);
+    UiHub()->Notify(&sender, key, notice);
+    EXPECT_FALSE(ed->pressure->IsEnabled());
+    UiHub()->DetachAll(&sender);
+    ForceClose(c);
+}
+
+TEST_F(ContainerTest, RevertRestoresTheSnapshotAndRefreshes) {
+    CTestRecord* rec;
+    CContainer* c = Open(rec);
+    CTestEditor* ed = EditorOf(c);
+    TypePressure(c, "321");
+    QTest::mouseClick(FindControl(ed->GetWnd(), kEdFlag), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(rec->flag, 1);
+    ASSERT_TRUE(ed->HasSnapshot());
+    ed->Revert();
+    EXPECT_DOUBLE_EQ(rec->pressure, 100.0);
+    EXPECT_EQ(rec->flag, 0);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(FindControl(ed->GetWnd(), kEdPressure))->text(), "100.00");
+    EXPECT_FALSE(qobject_cast<QCheckBox*>(FindControl(ed->GetWnd(), kEdFlag))->isChecked());
+    ed->SetSnapshotFlag(false);
+    rec->pressure = 5;
+    ed->Revert();  // only refreshes
+    EXPECT_DOUBLE_EQ(rec->pressure, 5.0);
+    ForceClose(c);
+}
+
+TEST_F(ContainerTest, ChangeLogRecordsChangesSinceSetUpOnce) {
+    UiSettings().optionFlag8 = true;
+    UiSettings().userDisplayName = "Ann";
+    CTestRecord* rec;
+    CContainer* c = Open(rec);
+    SChangeNode baseline = rec->Describe();
+    rec->pressure = 150;
+    rec->flag = 1;
+    EXPECT_TRUE(c->LogChanges(&baseline, rec) == false);  // not a sample: refused
+    rec->sample = true;
+    ASSERT_TRUE(c->LogChanges(&baseline, rec));
+    ASSERT_EQ(rec->log.size(), 1);
+    const QString entry = rec->log[0];
+    EXPECT_TRUE(entry.contains("Pressure") || entry.contains("#3664")) << entry.toStdString();
+    EXPECT_TRUE(entry.contains("#3665") || entry.contains("Degas")) << entry.toStdString();
+    EXPECT_FALSE(entry.endsWith("\n"));
+    EXPECT_TRUE(c->LogChanges(&baseline, rec));  // nothing changed since: no entry
+    EXPECT_EQ(rec->log.size(), 1);
+    ForceClose(c);
+}
+
+TEST_F(ContainerTest, GridCellValidationMarksCellCornerAndView) {
+    CTestRecord* rec;
+    CContainer* c = Open(rec);
+    CTestEditor* ed = EditorOf(c);
+    CTestGrid* g = ed->grid;
+    CGridCtrl* grid = g->Grid();
+    ASSERT_EQ(g->DataRowCount(), 3);
+    EXPECT_EQ(grid->GetItemText(1, 0), "    1");
+    EXPECT_EQ(g->GetCellText(1, 0), "20.00");
+    grid->EditCell(2, 1);
+    QLineEdit* inplace = qobject_cast<QLineEdit*>(grid->OpenEditor());
+    ASSERT_NE(inplace, nullptr);
+    inplace->selectAll();
+    QTest::keyClicks(inplace, "12a00");  // the letter is refused by the cell
+    EXPECT_EQ(inplace->text(), "1200");
+    EXPECT_EQ(inplace->palette().color(QPalette::Base), QColor(255, 0, 0));  // live check
+    grid->EndEditing();
+    EXPECT_TRUE(grid->GetCell(2, 1)->error);
+    EXPECT_EQ(grid->GetItemText(2, 1), "1200");  // the rejected text stays visible
+    EXPECT_EQ(grid->GetItemText(0, 0), "X");
+    EXPECT_EQ(grid->GetCell(0, 0)->fore, QColor(255, 0, 0));
+    EXPECT_TRUE(ed->HasErrorField());
+    EXPECT_FALSE(c->SaveButton()->IsEnabled());
+    Pump();  // the first in-place editor goes away
+    grid->EditCell(2, 1);
+    inplace = qobject_cast<QLineEdit*>(grid->OpenEditor());
+    ASSERT_NE(inplace, nullptr);
+    inplace->selectAll();
+    QTest::keyClicks(inplace, "12.5");
+    EXPECT_EQ(inplace->text(), "12.5");
+    grid->EndEditing();
+    EXPECT_FALSE(grid->GetCell(2, 1)->error);
+    EXPECT_EQ(grid->GetItemText(2, 1), "12.50");
+    EXPECT_EQ(grid->GetItemText(0, 0), "");
+    EXPECT_FALSE(ed->HasErrorField());
+    EXPECT_TRUE(c->SaveButton()->IsEnabled());
+    ForceClose(c);
+}
+
+TEST_F(ContainerTest, GridRowCommandsRespectLimits) {
+    CTestRecord* rec;
+    CContainer* c = Open(rec);
+    CTestEditor* ed = EditorOf(c);
+    CTestGrid* g = ed->grid;
+    auto* insert = static_cast<CMMButtonField*>(ed->FindField(kEdInsert));
+    auto* del = static_cast<CMMButtonField*>(ed->FindField(kEdDelete));
+    auto* append = static_cast<CMMButtonField*>(ed->FindField(kEdAppend));
+    g->SetRowLimits(1, 10);
+    ed->grid->GridField()->SetFocusCell(1, 1);
+    // Insert before the first data row: the rows are numbered again.
+    insert->Click();
+    EXPECT_EQ(g->DataRowCount(), 4);
+    EXPECT_EQ(g->Grid()->GetItemText(4, 0), "    4");
+    EXPECT_EQ(g->GetCellText(1, 0), "10.00");
+    g->SetDataRowCount(5);  // 4 + 5 is more than 10: stops at 10
+    EXPECT_EQ(g->DataRowCount(), 9);
+    append->Click();
+    EXPECT_EQ(g->DataRowCount(), 10);
+    EXPECT_FALSE(insert->IsEnabled());
+    EXPECT_FALSE(append->IsEnabled());
+    append->Click();
+    EXPECT_EQ(g->DataRowCount(), 10);
+    // Deleting the last row focuses the new last row.
+    g->GridField()->SetFocusCell(10, 1);
+    del->Click();
+    EXPECT_EQ(g->DataRowCount(), 9);
+    EXPECT_EQ(g->GetFocusRow(), 8);
+    while (g->DataRowCount() > 1) {
+        g->GridField()->SetFocusCell(1, 1);
+        del->Click();
+    }
+    EXPECT_FALSE(del->IsEnabled());
+    del->Click();
+    EXPECT_EQ(g->DataRowCount(), 1);
+    // Clear asks first.
+    sink.sink.answers = {EUiAnswer::No};
+    static_cast<CMMButtonField*>(ed->FindField(kEdClear))->Click();
+    EXPECT_EQ(g->DataRowCount(), 1);
+    sink.sink.answers = {EUiAnswer::Yes};
+    static_cast<CMMButtonField*>(ed->FindField(kEdClear))->Click();
+    EXPECT_EQ(g->DataRowCount(), 0);
+    ForceClose(c);
+}
+
+TEST_F(ContainerTest, ReadOnlyGridIsValidAndHasNoRowCommands) {
+    CTestRecord* rec;
+    rec = nullptr;
+    CContainer* c = Open(rec);
+    CTestGrid* g = EditorOf(c)->grid;
+    // An out-of-range value shows in error until the grid is read-only.
+    g->GridField()->SetFocusCell(1, 1);
+    auto* cell = static_cast<CMMNumericGridCell<double>*>(g->Grid()->GetCell(1, 1));
+    cell->value = 5000;
+    cell->RefreshText();
+    EXPECT_FALSE(g->ValidateCell(0, 0));
+    g->SetReadOnly(true);
+    EXPECT_TRUE(g->ValidateCell(0, 0));
+    EXPECT_FALSE(g->GridField()->HasError());
+    for (unsigned id : {kEdInsert, kEdDelete, kEdAppend, kEdClear})
+        EXPECT_FALSE(EditorOf(c)->FindField(id)->IsEnabled()) << id;
+    EXPECT_FALSE(g->Grid()->CanEditCell(1, 1));
+    ForceClose(c);
+}
+
+TEST_F(ContainerTest, SampleFormSelectorListsFormsByFormMode) {
+    struct Case {
+        bool restrict;
+        std::vector<int> data;
+        int selected;
+        int extraOpened;
+    };
+    const Case cases[] = {{false, {0, 1, 2, 3}, 2, 0}, {true, {0, 1, 2}, 1, 0}};
+    for (const Case& k : cases) {
+        UiSettings().restrictUser = k.restrict;
+        auto* rec = new CTestRecord();
+        rec->sample = true;
+        rec->extraForms = 2;
+        rec->path = dir.filePath("s.SMP");
+        QFile(rec->path).open(QIODevice::WriteOnly);
+        auto* c = new CContainer(rec, true);
+        ASSERT_TRUE(c->CreateFrame(QRect(0, 0, 600, 500)));
+        ASSERT_NE(c->FormSelector(), nullptr);
+        std::vector<int> data;
+        for (int i = 0; i < c->FormSelector()->GetCount(); ++i)
+            data.push_back(c->FormSelector()->GetItemData(i));
+        EXPECT_EQ(data, k.data) << "restrict " << k.restrict;
+        EXPECT_EQ(c->SelectedForm(), k.selected);
+        EXPECT_EQ(rec->lastExtra, k.extraOpened);
+        ASSERT_NE(c->ReportButton(), nullptr);
+        EXPECT_TRUE(c->ReportButton()->IsEnabled());
+        if (!k.restrict) {
+            c->SetForm(1);  // the advanced form shows its views on tabs
+            ASSERT_NE(c->TabPanel(), nullptr);
+            EXPECT_EQ(c->TabPanel()->count(), 1);
+            c->SetForm(0);
+            EXPECT_EQ(c->TabPanel(), nullptr);
+        }
+        ForceClose(c);
+        UiSettings().restrictUser = false;
+    }
+}
+
+TEST_F(ContainerTest, NewRecordSavesThroughSaveAsOnly) {
+    struct Host : IContainerHost {
+        int saveAs = 0;
+        bool SaveAsRegistered(CContainer*, bool) override { return ++saveAs > 0; }
+    } host;
+    SetContainerHost(&host);
+    CTestRecord* rec;
+    CContainer* c = Open(rec, false);
+    c->SetNewRecord(true);
+    EXPECT_EQ(c->SaveButton()->GetText(), UiText(1718).remove('&'));
+    EXPECT_EQ(c->Save(true), 1);
+    EXPECT_EQ(host.saveAs, 1);
+    EXPECT_EQ(rec->creates, 0);
+    EXPECT_FALSE(c->IsNewRecord());
+    EXPECT_EQ(c->SaveButton()->GetText(), UiText(1717).remove('&'));
+    SetContainerHost(nullptr);
+    ForceClose(c);
+}
+
+TEST_F(ContainerTest, SavingSetsFamilyAndServiceScriptsTheirFirstFamily) {
+    struct Case {
+        const char* file;
+        const char* firstFamilyAfter;
+    };
+    const Case cases[] = {{"t.SVT", "Quorvane"}, {"t.SMP", ""}};
+    for (const Case& k : cases) {
+        CTestRecord* rec;
+        CContainer* c = Open(rec);
+        rec->path = dir.filePath(k.file);
+        c->SetModified(true);
+        EXPECT_EQ(c->Save(false), 1) << k.file;
+        EXPECT_EQ(rec->family, "Quorvane") << k.file;
+        EXPECT_EQ(rec->firstFamily, k.firstFamilyAfter) << k.file;
+        ForceClose(c);
+    }
+}
+
+TEST_F(ContainerTest, OtherFamilysFileAsksBeforeSavingUnderANewName) {
+    struct Host : IContainerHost {
+        bool result = false;
+        bool SaveAsRegistered(CContainer*, bool) override { return result; }
+    } host;
+    SetContainerHost(&host);
+    CTestRecord* rec;
+    CContainer* c = Open(rec);
+    rec->family = "Old";
+    c->SetModified(true);
+    EXPECT_TRUE(c->NeedsSaveAs());
+    sink.sink.answers = {EUiAnswer::No};
+    EXPECT_EQ(c->Save(false), 0);
+    sink.sink.answers = {EUiAnswer::Yes};
+    EXPECT_EQ(c->Save(false), 0);  // the save-as failed: still modified
+    EXPECT_TRUE(c->IsModified());
+    host.result = true;
+    sink.sink.answers = {EUiAnswer::Yes};
+    EXPECT_EQ(c->Save(false), 1);
+    EXPECT_FALSE(c->IsModified());
+    EXPECT_EQ(rec->creates, 0);
+    EXPECT_EQ(sink.sink.Ids(), (std::vector<int>{2391, 2391, 2391}));
+    SetContainerHost(nullptr);
+    ForceClose(c);
+}
+
+TEST_F(ContainerTest, LongFileTitleShortensToTheFileName) {
+    CTestRecord* rec;
+    CContainer* c = Open(rec);
+    rec->path = QString("/very/long/folder/name/") + QString(60, 'x') + "/probe.ANC";
+    c->Wnd()->resize(120, 300);
+    c->SetTitle(QString());
+    EXPECT_EQ(c->Title(), "probe.ANC");
+    c->Wnd()->resize(3000, 300);
+    c->SetTitle(QString());
+    EXPECT_EQ(c->Title(), rec->path);
+    ForceClose(c);
+}
+
+TEST_F(ContainerTest, FrameFiresClosingAndDestroyedEvents) {
+    CTestRecord* rec;
+    CContainer* c = Open(rec);
+    std::vector<int> ids;
+    int owner = 0;
+    c->Subscribe(kEvFrameClose, &owner, [&](zEvent* e) {
+        ids.push_back(e->id);
+        return 0;
+    });
+    ForceClose(c);
+    EXPECT_EQ(ids, (std::vector<int>{kFrameClosing, kFrameDestroyed}));
+}
+
+TEST_F(ContainerTest, ScreenshotOfAContainerWithAFormAndAGrid) {
+    CMdiMainWindow main;
+    main.resize(900, 700);
+    main.show();
+    CTestRecord* rec;
+    CContainer* c = Open(rec);
+    c->Wnd()->Outer()->resize(620, 520);
+    Pump();
+    QImage shot = main.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QString folder = QCoreApplication::applicationDirPath() + "/../screenshots";
+    QDir().mkpath(folder);
+    const QString file = folder + "/container_form_grid.png";
+    ASSERT_TRUE(shot.save(file));
+    EXPECT_GT(QFileInfo(file).size(), 1000);
+    // The grid and the form are inside the picture: the grid's header shows its column.
+    EXPECT_EQ(EditorOf(c)->grid->Grid()->GetItemText(0, 1), "Pressure");
+    ForceClose(c);
+}

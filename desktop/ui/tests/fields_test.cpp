@@ -1,0 +1,715 @@
+// Fields on real controls: event server, edit and numeric fields, check boxes, radio groups,
+// minimum/maximum pairs and the OK/Cancel protocol of form dialogs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "desktop/ui/button_fields.h"
+#include "desktop/ui/edit_field.h"
+#include "desktop/ui/event_server.h"
+#include "desktop/ui/form_dialog.h"
+#include "desktop/ui/sub_editor.h"
+#include "platform/desktop/dialog_template.h"
+#include "platform/desktop/wnd.h"
+#include "test_support.h"
+
+namespace {
+
+enum {
+    kTmpl = 9100,
+    kNum = 101,
+    kLabel = 102,
+    kUnits = 103,
+    kTextEd = 104,
+    kNum2 = 105,
+    kCheck = 106,
+    kDep = 107,
+    kDep2 = 108,
+    kOther = 110,
+    kRadio1 = 1001,
+    kRadio4 = 1004,
+    kPressureType = 77,
+};
+
+void RegisterTestTemplate() {
+    RegisterDialogTemplate({kTmpl,
+                            0,
+                            "Test %s",
+                            {{kLabel, ECtlKind::Static, 0, "&Pressure", 0, 0},
+                             {kNum, ECtlKind::Edit, 0, "", 0, 1},
+                             {kUnits, ECtlKind::Static, 0, "", 0, 2},
+                             {kTextEd, ECtlKind::Edit, 0, "", 1, 1},
+                             {kNum2, ECtlKind::Edit, 0, "", 2, 1},
+                             {kCheck, ECtlKind::Check, 0, "Check", 3, 0},
+                             {kDep, ECtlKind::Edit, 0, "", 3, 1},
+                             {kDep2, ECtlKind::Edit, 0, "", 3, 2},
+                             {1001, ECtlKind::Radio, 0, "A", 4, 0},
+                             {1002, ECtlKind::Radio, 0, "B", 4, 1},
+                             {1003, ECtlKind::Radio, 0, "C", 4, 2},
+                             {1004, ECtlKind::Radio, 0, "D", 4, 3},
+                             {kOther, ECtlKind::Button, 0, "Other", 5, 0},
+                             {IDOK, ECtlKind::DefButton, 0, "OK", 6, 0},
+                             {IDCANCEL, ECtlKind::Button, 0, "Cancel", 6, 1}}});
+}
+
+// A modeless test dialog that reports when it is gone (it deletes itself then).
+class CTestDlg : public CMMFormDialog, public CMMFormDialog::IObserver {
+public:
+    explicit CTestDlg(unsigned tmpl = kTmpl) : CMMFormDialog(nullptr, tmpl) { AddObserver(this); }
+    void OnDialogGone(CMMFormDialog*) override { *goneFlag = true; }
+    bool Open() { return CreateModeless(nullptr); }
+    QWidget* Ctl(int id) { return FindControl(GetWnd(), id); }
+    QLineEdit* Edit(int id) { return qobject_cast<QLineEdit*>(Ctl(id)); }
+    std::shared_ptr<bool> goneFlag = std::make_shared<bool>(false);
+};
+
+// Closes a still open test dialog at the end of a test.
+struct CDlgGuard {
+    CTestDlg* dlg;
+    std::shared_ptr<bool> gone;
+    explicit CDlgGuard(CTestDlg* d) : dlg(d), gone(d->goneFlag) {}
+    ~CDlgGuard() {
+        if (!*gone) dlg->OnCancel();
+        Pump();
+    }
+};
+
+class FieldsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApp();
+        RegisterTestTemplate();
+        CUiUnits::Instance().DefineType(
+            kPressureType, {{34, "mmHg", 1.0, 0.0}, {32, "kPa", 0.133322368, 0.0}}, 34);
+    }
+    CScopedSink sink;
+};
+
+void Click(QWidget* w) {
+    qobject_cast<QAbstractButton*>(w)->click();
+}
+
+int Record(std::vector<int>& log, int tag, int result = 0) {
+    log.push_back(tag);
+    return result;
+}
+
+}  // namespace
+
+TEST_F(FieldsTest, EventServerMatchingAndOrder) {
+    CEventServer s;
+    std::vector<int> log;
+    int owner = 0;
+    s.Subscribe(kEvClicked, &owner, [&](zEvent* e) { return Record(log, 1000 + e->id); });
+    s.Subscribe(
+        kEvClicked, &owner, [&](zEvent* e) { return Record(log, 2000 + e->id); }, 100, 110);
+    s.Subscribe(
+        kEvClicked, &owner, [&](zEvent* e) { return Record(log, 3000 + e->param); }, 5, 9);
+
+    struct Case {
+        int id;
+        std::vector<int> expect;
+    };
+    const Case cases[] = {
+        {100, {2100, 1100}},      // low identifier itself
+        {105, {2105, 1105}},      // inside (low, high]
+        {110, {2110, 1110}},      // high identifier
+        {111, {1111}},            // above the range
+        {5, {3000, 1005}},        // low identifier of the third subscription
+        {0, {3009, 2100, 1000}},  // id 0: each sees its own low as id and high as param
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        s.FireEvent(nullptr, kEvClicked, c.id, 0);
+        EXPECT_EQ(log, c.expect) << "fired id " << c.id;
+    }
+
+    // A handler answering non-zero hides the event from older subscriptions.
+    s.Subscribe(kEvClicked, &owner, [&](zEvent*) { return Record(log, 9, 7); });
+    log.clear();
+    EXPECT_EQ(s.FireEvent(nullptr, kEvClicked, 105), 7);
+    EXPECT_EQ(log, std::vector<int>{9});
+
+    s.m_eventsEnabled = false;
+    log.clear();
+    EXPECT_EQ(s.FireEvent(nullptr, kEvClicked, 105), 0);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(FieldsTest, UnsubscribeCode11KeepsOtherIdentifiers) {
+    CEventServer s;
+    int owner = 0, other = 0;
+    std::vector<int> log;
+    s.Subscribe(
+        kEvFrameClose, &owner, [&](zEvent* e) { return Record(log, e->id); }, kFrameClosing);
+    s.Subscribe(
+        kEvFrameClose, &owner, [&](zEvent* e) { return Record(log, 100 + e->id); },
+        kFrameDestroyed);
+    s.Subscribe(
+        kEvFrameClose, &other, [&](zEvent* e) { return Record(log, 200 + e->id); }, kFrameClosing);
+    s.Subscribe(kEvClicked, &owner, [&](zEvent*) { return Record(log, 1); });
+    s.Unsubscribe(&owner, kEvFrameClose, kFrameClosing);
+    s.FireEvent(nullptr, kEvFrameClose, kFrameClosing);
+    s.FireEvent(nullptr, kEvFrameClose, kFrameDestroyed);
+    EXPECT_EQ(log, (std::vector<int>{216, 102}));
+    s.Unsubscribe(&owner, kEvClicked);
+    log.clear();
+    s.FireEvent(nullptr, kEvClicked, 3);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(FieldsTest, PendingStatesBeforeAttachAndCommitGuard) {
+    auto* dlg = new CTestDlg();
+    CDlgGuard guard(dlg);
+    QString s;
+    auto* ed = new CMMTextEditField(kTextEd, &s, 20);
+    ed->Hide();
+    ed->Disable();
+    EXPECT_FALSE(ed->IsVisible());
+    EXPECT_FALSE(ed->IsEnabled());
+    dlg->AddField(ed);
+    ASSERT_TRUE(dlg->Open());
+    EXPECT_TRUE(dlg->Ctl(kTextEd)->isHidden());
+    EXPECT_FALSE(dlg->Ctl(kTextEd)->isEnabled());
+
+    ed->SetModified(true);
+    ed->SetReadOnlyFlag(false);
+    EXPECT_FALSE(ed->Commit());
+    EXPECT_TRUE(ed->IsModified());
+
+    ed->LoadErrorText(6);
+    const QString six = ed->GetMessage();
+    ed->LoadErrorText(99);
+    EXPECT_EQ(ed->GetMessage(), six);
+    EXPECT_EQ(six, UiText(1700));
+}
+
+TEST_F(FieldsTest, FieldWithMissingControlStaysUnattached) {
+    auto* dlg = new CTestDlg();
+    CDlgGuard guard(dlg);
+    QString s = "kept";
+    auto* ghost = new CMMTextEditField(4444, &s, 20);
+    dlg->AddField(ghost);
+    ASSERT_TRUE(dlg->Open());
+    EXPECT_EQ(ghost->GetControl(), nullptr);
+    EXPECT_EQ(ghost->GetText(), "kept");
+}
+
+// Typing into a real numeric field with a range of 0 to 100: what the control shows, the code
+// and whether the value reached the variable once the focus left.
+TEST_F(FieldsTest, NumericFieldTypingTable) {
+    struct Case {
+        const char* typed;
+        const char* shown;
+        int code;
+        double stored;
+    };
+    const Case cases[] = {
+        {"100", "100", 0, 100.0},
+        {"100.0001", "100.0001", kFieldRange, 50.0},
+        {"-1", "-1", kFieldRange, 50.0},
+        {"", "", kFieldMissing, 50.0},
+        {"4a2", "42", 0, 42.0},  // the letter never reaches the control
+        {"1e3", "13", 0, 13.0},  // no exponent in a fixed-notation field
+        {"--5", "--5", kFieldRange, 50.0},
+    };
+    for (const Case& c : cases) {
+        auto* dlg = new CTestDlg();
+        CDlgGuard guard(dlg);
+        double value = 50.0;
+        auto* num =
+            new CMMNumericEditField<double>(kNum, &value, kLabel, kUnits, {10, 4, 0}, 0, 100);
+        dlg->AddField(num);
+        ASSERT_TRUE(dlg->Open());
+        QLineEdit* e = dlg->Edit(kNum);
+        FocusOn(e);
+        e->selectAll();
+        if (*c.typed)
+            QTest::keyClicks(e, c.typed);  // the first character replaces the selection
+        else
+            QTest::keyClick(e, Qt::Key_Backspace);
+        EXPECT_EQ(e->text(), c.shown) << c.typed;
+        FocusOn(dlg->Ctl(kOther));
+        EXPECT_EQ(num->GetCode(), c.code) << c.typed;
+        EXPECT_DOUBLE_EQ(value, c.stored) << c.typed;
+        if (c.code == kFieldRange) {
+            EXPECT_EQ(num->GetMessage(), UiFormat(1703, {"0.0000", "100.0000"})) << c.typed;
+        }
+        EXPECT_EQ(num->StateColour() == QColor(255, 0, 0), c.code != 0) << c.typed;
+    }
+}
+
+TEST_F(FieldsTest, NumericFieldPasteAndDeleteMarkRejectedCharacters) {
+    auto* dlg = new CTestDlg();
+    CDlgGuard guard(dlg);
+    double value = 1;
+    auto* num = new CMMNumericEditField<double>(kNum, &value, 0, 0, {10, 2, 0}, 0, 100);
+    dlg->AddField(num);
+    ASSERT_TRUE(dlg->Open());
+    QLineEdit* e = dlg->Edit(kNum);
+    FocusOn(e);
+    e->selectAll();
+    QApplication::clipboard()->setText("12x");
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e->text(), "12x");  // pasted in any case
+    EXPECT_EQ(num->GetCode(), kFieldRejectedChar);
+    e->setCursorPosition(3);
+    QTest::keyClick(e, Qt::Key_Backspace);
+    e->setCursorPosition(0);
+    QTest::keyClick(e, Qt::Key_Delete);  // deleting re-checks the characters
+    EXPECT_EQ(e->text(), "2");
+    EXPECT_EQ(num->GetCode(), 0);
+    FocusOn(dlg->Ctl(kOther));
+    EXPECT_DOUBLE_EQ(value, 2.0);
+}
+
+TEST_F(FieldsTest, NumericFieldFollowsUnitChangesAndRangeInDisplayedUnits) {
+    auto* dlg = new CTestDlg();
+    CDlgGuard guard(dlg);
+    CUiFormatter fmt(kPressureType, 0, 1000, 0, {10, 2, 0});
+    CUiFormattedNumber pressure(&fmt);
+    pressure.value = 760;  // mmHg inside
+    auto* num = new CMMNumericEditField<double>(kNum, &pressure, kLabel, kUnits);
+    dlg->AddField(num);
+    ASSERT_TRUE(dlg->Open());
+    QLineEdit* e = dlg->Edit(kNum);
+    EXPECT_EQ(e->text(), "760.00");
+    EXPECT_EQ(GetWindowText(dlg->Ctl(kUnits)), "mmHg");
+
+    CUiUnits::Instance().SetUnit(kPressureType, 32);
+    EXPECT_EQ(e->text(), "101.32");
+    EXPECT_EQ(GetWindowText(dlg->Ctl(kUnits)), "kPa");
+    EXPECT_EQ(num->GetMessage(), UiFormat(1707, {"0.00", "133.32"}));
+
+    FocusOn(e);
+    e->selectAll();
+    QTest::keyClicks(e, "140");  // above 1000 mmHg in kPa
+    EXPECT_EQ(num->GetCode(), kFieldRange);
+    e->selectAll();
+    QTest::keyClicks(e, "50");
+    EXPECT_EQ(num->GetCode(), 0);
+    FocusOn(dlg->Ctl(kOther));
+    EXPECT_NEAR(pressure.value, 50 / 0.133322368, 1e-9);
+    CUiUnits::Instance().SetUnit(kPressureType, 34);
+    EXPECT_EQ(e->text(), "375.03");
+}
+
+TEST_F(FieldsTest, NumericFieldStoredValueOutOfRangeIsShownNotWritten) {
+    auto* dlg = new CTestDlg();
+    CDlgGuard guard(dlg);
+    double value = 150;
+    auto* num = new CMMNumericEditField<double>(kNum, &value, 0, 0, {10, 2, 0}, 0, 100);
+    dlg->AddField(num);
+    ASSERT_TRUE(dlg->Open());
+    EXPECT_DOUBLE_EQ(value, 150.0);  // opening never writes
+    EXPECT_EQ(num->GetCode(), kFieldRange);
+    EXPECT_EQ(dlg->Edit(kNum)->text(), "150.00");
+    EXPECT_FALSE(dlg->OkField()->IsEnabled());
+}
+
+TEST_F(FieldsTest, NumericFieldReformattedTextCommitsNothing) {
+    auto* dlg = new CTestDlg();
+    CDlgGuard guard(dlg);
+    double value = 1.5;
+    auto* num = new CMMNumericEditField<double>(kNum, &value, 0, 0, {10, 2, 0}, 0, 100);
+    dlg->AddField(num);
+    ASSERT_TRUE(dlg->Open());
+    QLineEdit* e = dlg->Edit(kNum);
+    EXPECT_EQ(e->text(), "1.50");
+    FocusOn(e);
+    e->selectAll();
+    QTest::keyClicks(e, "1.5");
+    dlg->SetModified(false);
+    EXPECT_TRUE(num->Commit());
+    EXPECT_FALSE(num->IsModified());
+    EXPECT_FALSE(dlg->IsModified());  // nothing was written
+}
+
+TEST_F(FieldsTest, LiveUpdateWritesEveryValidKeystroke) {
+    auto* dlg = new CTestDlg();
+    CDlgGuard guard(dlg);
+    double value = 0;
+    auto* num = new CMMNumericEditField<double>(kNum, &value, 0, 0, {10, 2, 0}, 0, 100);
+    num->SetLiveUpdate(true);
+    std::vector<int> codes;
+    int owner = 0;
+    num->Subscribe(kEvTextChanged, &owner, [&](zEvent*) {
+        codes.push_back(12);
+        return 0;
+    });
+    num->Subscribe(kEvCommitted, &owner, [&](zEvent*) {
+        codes.push_back(4);
+        return 0;
+    });
+    dlg->AddField(num);
+    ASSERT_TRUE(dlg->Open());
+    QLineEdit* e = dlg->Edit(kNum);
+    FocusOn(e);
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    codes.clear();
+    QTest::keyClicks(e, "42");
+    EXPECT_DOUBLE_EQ(value, 42.0);
+    EXPECT_EQ(codes, (std::vector<int>{4, 12, 4, 12}));
+}
+
+TEST_F(FieldsTest, NumericSetRangeOwnFormatterVersusSharedValue) {
+    CUiFormatter fmt(0, 0, 100, 0, {10, 2, 0});
+    CUiFormattedNumber shared(&fmt);
+    shared.value = 80;
+    CMMNumericEditField<double> onShared(kNum, &shared);
+    onShared.SetRange(0, 50);
+    EXPECT_TRUE(onShared.HasCustomRange());
+    EXPECT_DOUBLE_EQ(fmt.maximum, 100.0);  // the shared formatter is untouched
+    double own = 80;
+    CMMNumericEditField<double> owning(kNum2, &own, 0, 0, {10, 2, 0}, 0, 100);
+    owning.SetRange(0, 50);
+    EXPECT_FALSE(owning.HasCustomRange());
+    EXPECT_DOUBLE_EQ(owning.Formatter().maximum, 50.0);
+    EXPECT_EQ(owning.GetCode(), kFieldRange);
+    owning.SetRange(60, 10);  // inverted: bounds kept
+    EXPECT_DOUBLE_EQ(owning.Formatter().maximum, 50.0);
+}
+
+TEST_F(FieldsTest, RequiredTextEmptiedTwiceIsNeverCommittedEmpty) {
+    auto* dlg = new CTestDlg();
+    CDlgGuard guard(dlg);
+    QString name = "abc";
+    auto* ed = new CMMTextEditField(kTextEd, &name, 20, 0, 0, kInputFileName);  // required
+    dlg->AddField(ed);
+    ASSERT_TRUE(dlg->Open());
+    QLineEdit* e = dlg->Edit(kTextEd);
+    FocusOn(e);
+    e->setCursorPosition(3);
+    QTest::keyClick(e, Qt::Key_Backspace);  // "ab": modified
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClick(e, Qt::Key_Backspace);  // emptied: code 1
+    EXPECT_EQ(ed->GetCode(), kFieldMissing);
+    QTest::keyClicks(e, "x");
+    QTest::keyClick(e, Qt::Key_Backspace);  // emptied a second time
+    EXPECT_EQ(ed->GetCode(), kFieldMissing);
+    FocusOn(dlg->Ctl(kOther));
+    EXPECT_EQ(ed->GetCode(), kFieldMissing);
+    EXPECT_EQ(name, "abc");
+}
+
+TEST_F(FieldsTest, TextFieldFixedBufferKeepsRoomForTheTerminator) {
+    char16_t buffer[10];
+    QString text = "0123456789ABC";
+    EXPECT_TRUE(CopyToBuffer(buffer, &text, 10));
+    EXPECT_EQ(std::u16string(buffer), u"012345678");
+    EXPECT_FALSE(CopyToBuffer(buffer, nullptr, 10));
+    double d = 1;
+    EXPECT_FALSE(StoreInRange(d, 5, 0, 4));
+    EXPECT_TRUE(StoreInRange(d, 4, 0, 4));
+    EXPECT_DOUBLE_EQ(d, 4.0);
+}
+
+TEST_F(FieldsTest, MinMaxPairWithGapMarksYellowAndClears) {
+    auto* dlg = new CTestDlg();
+    CDlgGuard guard(dlg);
+    double lo = 1, hi = 5.5;
+    auto* minF = new CMMNumericEditField<double>(kNum, &lo, 0, 0, {10, 2, 0}, 0, 100);
+    auto* maxF = new CMMNumericEditField<double>(kNum2, &hi, 0, 0, {10, 2, 0}, 0, 100);
+    new CMMMinMaxSubEditor(dlg, minF, maxF, 1.0);
+    ASSERT_TRUE(dlg->Open());
+    QLineEdit* eMin = dlg->Edit(kNum);
+    FocusOn(eMin);
+    eMin->selectAll();
+    QTest::keyClicks(eMin, "5");
+    EXPECT_EQ(minF->GetCode(), kFieldMinMax);
+    EXPECT_EQ(minF->StateColour(), QColor(255, 255, 0));
+    dlg->OnOK();  // refused while code 5 stands
+    EXPECT_FALSE(*guard.gone);
+    EXPECT_DOUBLE_EQ(lo, 1.0);
+
+    QLineEdit* eMax = dlg->Edit(kNum2);
+    FocusOn(eMax);
+    eMax->selectAll();
+    QTest::keyClicks(eMax, "6");
+    EXPECT_EQ(minF->GetCode(), 0);
+    EXPECT_EQ(maxF->GetCode(), 0);
+}
+
+TEST_F(FieldsTest, OkRefusedWhileFocusedFieldIsInvalid) {
+    auto* dlg = new CTestDlg();
+    CDlgGuard guard(dlg);
+    double value = 5;
+    auto* num = new CMMNumericEditField<double>(kNum, &value, 0, 0, {10, 2, 0}, 0, 100);
+    dlg->AddField(num);
+    ASSERT_TRUE(dlg->Open());
+    QLineEdit* e = dlg->Edit(kNum);
+    FocusOn(e);
+    e->selectAll();
+    QTest::keyClicks(e, "500");
+    dlg->OkField()->Click();
+    EXPECT_FALSE(*guard.gone);
+    EXPECT_DOUBLE_EQ(value, 5.0);
+    e->selectAll();
+    QTest::keyClicks(e, "50");
+    QTest::keyClick(e, Qt::Key_Return);  // the default button
+    EXPECT_TRUE(*guard.gone);
+    EXPECT_DOUBLE_EQ(value, 50.0);
+}
+
+TEST_F(FieldsTest, CancelRevertsEverythingRadioGroupsIncluded) {
+    auto* dlg = new CTestDlg();
+    CDlgGuard guard(dlg);
+    double value = 5;
+    bool flag = false;
+    int16_t choice = 1;
+    auto* num = new CMMNumericEditField<double>(kNum, &value, 0, 0, {10, 2, 0}, 0, 100);
+    auto* check = new CMMCheckField(kCheck, &flag);
+    auto* radio = new CMMRadioField(kRadio1, kRadio4, &choice);
+    dlg->AddField(num);
+    dlg->AddField(check);
+    dlg->AddField(radio);
+    ASSERT_TRUE(dlg->Open());
+    QLineEdit* e = dlg->Edit(kNum);
+    FocusOn(e);
+    e->selectAll();
+    QTest::keyClicks(e, "7");
+    FocusOn(dlg->Ctl(kOther));  // the focus change commits
+    EXPECT_DOUBLE_EQ(value, 7.0);
+    Click(dlg->Ctl(kCheck));
+    Click(dlg->Ctl(1004));
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(choice, 3);
+    FocusOn(e);
+    e->selectAll();
+    QTest::keyClicks(e, "9");
+    QTest::keyClick(e, Qt::Key_Escape);
+    EXPECT_TRUE(*guard.gone);
+    EXPECT_DOUBLE_EQ(value, 5.0);
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(choice, 1);
+}
+
+TEST_F(FieldsTest, AlternativeOkIsWrappedInsteadOfTheDialogsOk) {
+    RegisterDialogTemplate({9101,
+                            0,
+                            "",
+                            {{kAltOkId, ECtlKind::Button, 0, "Go", 0, 0},
+                             {IDOK, ECtlKind::DefButton, 0, "OK", 0, 1},
+                             {IDCANCEL, ECtlKind::Button, 0, "Cancel", 0, 2}}});
+    auto* dlg = new CTestDlg(9101);
+    CDlgGuard guard(dlg);
+    ASSERT_TRUE(dlg->Open());
+    EXPECT_EQ(dlg->OkField()->GetId(), static_cast<unsigned>(kAltOkId));
+    EXPECT_EQ(dlg->FindField(IDOK), nullptr);
+    dlg->OkField()->Click();
+    EXPECT_TRUE(*guard.gone);
+}
+
+TEST_F(FieldsTest, RunModalWithUnknownTemplateWarns) {
+    CMMFormDialog dlg(nullptr, 31337);
+    EXPECT_FALSE(dlg.RunModal());
+    ASSERT_EQ(sink.sink.Ids(), std::vector<int>{1403});
+    EXPECT_TRUE(sink.sink.asked[0].text.contains("31337") || sink.sink.asked[0].text == "#1403");
+}
+
+TEST_F(FieldsTest, RunModalEndsWithOkAndTitleTakesArgument) {
+    CMMFormDialog dlg(nullptr, kTmpl, "Name");
+    QString title;
+    QTimer::singleShot(0, [&] {
+        title = dlg.GetWnd()->windowTitle();
+        dlg.OnOK();
+    });
+    EXPECT_TRUE(dlg.RunModal());
+    EXPECT_EQ(title, "Test Name");
+    EXPECT_FALSE(dlg.ClosedWithoutOk());
+}
+
+TEST_F(FieldsTest, PostErrorDialogWithOneButton) {
+    CMMPostErrorDlg dlg(nullptr, "Something failed", true, false, "Close");
+    bool cancelHidden = false, shown = false;
+    QString okText;
+    QTimer::singleShot(0, [&] {
+        QWidget* w = dlg.GetWnd();
+        cancelHidden = FindControl(w, IDCANCEL)->isHidden();
+        okText = GetWindowText(FindControl(w, IDOK));
+        shown = qobject_cast<QPlainTextEdit*>(FindControl(w, 1007))->toPlainText() ==
+                "Something failed";
+        dlg.OnOK();
+    });
+    EXPECT_TRUE(dlg.RunModal());
+    EXPECT_TRUE(cancelHidden);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(okText, "Close");
+}
+
+TEST_F(FieldsTest, ModelessOwnerClosesOpenDialogAndIgnoresClosedOne) {
+    {
+        auto* dlg = new CTestDlg();
+        auto gone = dlg->goneFlag;
+        {
+            CModelessOwner owner(dlg);
+            ASSERT_TRUE(owner.Create(nullptr));
+        }
+        EXPECT_TRUE(*gone);
+    }
+    {
+        auto* dlg = new CTestDlg();
+        auto gone = dlg->goneFlag;
+        CModelessOwner owner(dlg);
+        ASSERT_TRUE(owner.Create(nullptr));
+        dlg->OnOK();
+        EXPECT_TRUE(*gone);
+        EXPECT_EQ(owner.Dialog(), nullptr);
+    }
+    Pump();
+}
+
+TEST_F(FieldsTest, CheckBoxRulesFollowEnableAndDisable) {
+    auto* dlg = new CTestDlg();
+    CDlgGuard guard(dlg);
+    int16_t flag = 0;
+    QString a, b;
+    auto* check = new CMMCheckField(kCheck, &flag);
+    auto* dep = new CMMTextEditField(kDep, &a, 20);
+    auto* dep2 = new CMMTextEditField(kDep2, &b, 20);
+    check->EnableWhenChecked(dep, true);
+    check->EnableWhenUnchecked(dep2, false);
+    dlg->AddField(check);
+    dlg->AddField(dep);
+    dlg->AddField(dep2);
+    ASSERT_TRUE(dlg->Open());
+    EXPECT_FALSE(dep->IsEnabled());
+    EXPECT_TRUE(dep2->IsEnabled());
+    Click(dlg->Ctl(kCheck));
+    EXPECT_EQ(flag, 1);
+    EXPECT_TRUE(dep->IsEnabled());
+    EXPECT_FALSE(dep2->IsEnabled());
+
+    check->Disable();  // exactly the dependents added with the disable-with-box flag
+    EXPECT_FALSE(dep->IsEnabled());
+    EXPECT_FALSE(dep2->IsEnabled());
+    check->SetChecked(false);  // a disabled box changes no dependent
+    EXPECT_FALSE(dep2->IsEnabled());
+    check->Enable(true);  // re-enabling applies the rules at once
+    EXPECT_FALSE(dep->IsEnabled());
+    EXPECT_TRUE(dep2->IsEnabled());
+}
+
+TEST_F(FieldsTest, RadioGroupChecksValueAndFiresTwice) {
+    auto* dlg = new CTestDlg();
+    CDlgGuard guard(dlg);
+    int16_t choice = 2;
+    auto* radio = new CMMRadioField(kRadio1, kRadio4, &choice);
+    std::vector<int> fired;
+    int owner = 0;
+    radio->Subscribe(kEvClicked, &owner, [&](zEvent* e) {
+        fired.push_back(e->id);
+        return 0;
+    });
+    dlg->AddField(radio);
+    ASSERT_TRUE(dlg->Open());
+    EXPECT_TRUE(qobject_cast<QRadioButton*>(dlg->Ctl(1003))->isChecked());
+    EXPECT_FALSE(qobject_cast<QRadioButton*>(dlg->Ctl(1001))->isChecked());
+    radio->Button(kRadio1)->Subscribe(kEvClicked, &owner, [&](zEvent* e) {
+        fired.push_back(-e->id);
+        return 0;
+    });
+    Click(dlg->Ctl(kRadio1));
+    EXPECT_EQ(choice, 0);
+    EXPECT_EQ(fired, (std::vector<int>{kRadio1, -kRadio1}));
+    EXPECT_FALSE(qobject_cast<QRadioButton*>(dlg->Ctl(1003))->isChecked());
+
+    int16_t bad = 9;
+    CMMRadioField reset(kRadio1, kRadio4, &bad);
+    EXPECT_EQ(bad, 0);
+}
+
+TEST_F(FieldsTest, RadioRulesSatisfiedEnableWins) {
+    auto* dlg = new CTestDlg();
+    CDlgGuard guard(dlg);
+    int16_t choice = 0;
+    QString a;
+    auto* radio = new CMMRadioField(kRadio1, kRadio4, &choice);
+    auto* dep = new CMMTextEditField(kDep, &a, 20);
+    radio->EnableWhenSelected(dep, 1001);
+    radio->EnableWhenNotSelected(dep, 1001);  // says disable while 1001 is selected
+    dlg->AddField(radio);
+    dlg->AddField(dep);
+    ASSERT_TRUE(dlg->Open());
+    EXPECT_TRUE(dep->IsEnabled());
+    Click(dlg->Ctl(1002));
+    EXPECT_FALSE(dep->IsEnabled());  // a disabling result (1) outweighs an enabling 3
+    radio->EnableButton(1001, false);
+    EXPECT_FALSE(dlg->Ctl(1001)->isEnabled());
+}
+
+TEST_F(FieldsTest, ButtonWithIconShowsCaptionAsTooltip) {
+    auto* dlg = new CTestDlg();
+    CDlgGuard guard(dlg);
+    ASSERT_TRUE(dlg->Open());
+    auto* b = new CMMButtonField(dlg, QRect(0, 0, 60, 20), "&Save", 777, 5);
+    dlg->AddField(b);
+    dlg->AttachFields();
+    ASSERT_NE(b->GetControl(), nullptr);
+    EXPECT_EQ(b->GetControl()->toolTip(), "Save");
+}
+
+TEST_F(FieldsTest, UnitTextFollowsUnitChanges) {
+    auto* dlg = new CTestDlg();
+    CDlgGuard guard(dlg);
+    auto* ut = new CUnitText(kUnits, kPressureType, "(", ")");
+    dlg->AddField(ut);
+    ASSERT_TRUE(dlg->Open());
+    EXPECT_EQ(GetWindowText(dlg->Ctl(kUnits)), "(mmHg)");
+    CUiUnits::Instance().SetUnit(kPressureType, 32);
+    EXPECT_EQ(GetWindowText(dlg->Ctl(kUnits)), "(kPa)");
+    CUiUnits::Instance().SetUnit(kPressureType, 34);
+}
+
+TEST_F(FieldsTest, CaptionFitLogWritesOnlyWhenAskedFor) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    UiSettings().programFolder = tmp.path();
+    auto* dlg = new CTestDlg();
+    CDlgGuard guard(dlg);
+    ASSERT_TRUE(dlg->Open());
+    QWidget* box = dlg->Ctl(kCheck);
+    SetWindowText(box, "A caption far too long for forty pixels");
+    box->setFixedWidth(40);
+    const QString file = tmp.filePath("FieldSizes.txt");
+    UiSettings().logDlgSizeError = 0;
+    dlg->CheckFieldTextFits(box);
+    EXPECT_FALSE(QFile::exists(file));
+    UiSettings().logDlgSizeError = 1;
+    dlg->CheckFieldTextFits(box);
+    UiSettings() = SUiSettings{};
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QString(69, '-'));
+    EXPECT_TRUE(lines[1].startsWith("Start:"));
+    const int need = TextWidth(box, "A caption far too long for forty pixels") + 18;
+    EXPECT_EQ(
+        lines[2],
+        QString("Dialog %1: Control %2: need %3  avail 40 ").arg(kTmpl).arg(kCheck).arg(need));
+}
+
+TEST_F(FieldsTest, UnmodifiedFieldLosingFocusIsNotChecked) {
+    auto* dlg = new CTestDlg();
+    CDlgGuard guard(dlg);
+    double value = 500;  // out of range, shown as code 2
+    auto* num = new CMMNumericEditField<double>(kNum, &value, 0, 0, {10, 2, 0}, 0, 100);
+    dlg->AddField(num);
+    ASSERT_TRUE(dlg->Open());
+    num->SetCode(0);  // pretend valid: a check on focus loss would set 2 again
+    FocusOn(dlg->Edit(kNum));
+    FocusOn(dlg->Ctl(kOther));
+    EXPECT_EQ(num->GetCode(), 0);
+    EXPECT_DOUBLE_EQ(value, 500.0);
+}

@@ -1,0 +1,149 @@
+// File-pick combos over a scripted file source: listing, filters, refills and the browse entry.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <map>
+
+#include "desktop/ui/file_pick_combo.h"
+#include "desktop/ui/form_dialog.h"
+#include "platform/desktop/dialog_template.h"
+#include "test_support.h"
+
+namespace {
+enum { kPickTmpl = 9400, kPick = 501 };
+
+class CFakeSource : public IFilePickSource {
+public:
+    std::vector<SListedFile> files;
+    std::map<QString, QString> attr4;  // path -> attribute 4 (the name)
+    std::map<QString, QString> attr9;  // path -> attribute 9
+    qint64 folderTime = 1;
+    int listings = 0;
+    QString browseAnswer;
+    int browses = 0;
+    std::vector<SListedFile> ListFiles(const QString&, const QString&) override {
+        ++listings;
+        return files;
+    }
+    QString CachedAttribute(const QString& path, int id) override {
+        auto& m = id == 4 ? attr4 : attr9;
+        auto it = m.find(path);
+        return it == m.end() ? QString() : it->second;
+    }
+    qint64 FolderWriteTime(const QString&) override { return folderTime; }
+    QString BrowseForFile(const QString&, const QString&, bool) override {
+        ++browses;
+        return browseAnswer;
+    }
+};
+
+struct CPickDlg {
+    CMMFormDialog* dlg = new CMMFormDialog(nullptr, kPickTmpl);
+    ~CPickDlg() {
+        dlg->OnCancel();
+        Pump();
+    }
+    QComboBox* Combo() { return qobject_cast<QComboBox*>(FindControl(dlg->GetWnd(), kPick)); }
+};
+
+class FilePickTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApp();
+        RegisterDialogTemplate({kPickTmpl, 0, "", {{kPick, ECtlKind::Combo, 0, "", 0, 0}}});
+        src.files = {{"/m/a.MTH", "Alpha", "Fam"},
+                     {"/m/b.MTH", "Beta", "Other"},
+                     {"/m/c.TXT", "Gamma", "Fam"},
+                     {"/m/d.MTH", "Delta", "Fam"}};
+    }
+    QStringList Items(QComboBox* c) {
+        QStringList l;
+        for (int i = 0; i < c->count(); ++i) l << c->itemText(i);
+        return l;
+    }
+    CFakeSource src;
+    CScopedSink sink;
+};
+}  // namespace
+
+TEST_F(FilePickTest, ListsByFamilyExtensionAndAttributesWithBrowseLast) {
+    CPickDlg d;
+    QString name;
+    auto* f = new CFileSelectComboField(kPick, {"/m"}, &name, "*.MTH", true, "Fam", &src);
+    src.attr9["/m/d.MTH"] = "x";  // refused by the filter
+    f->AddAttributeFilter(9, "y", true);
+    d.dlg->AddField(f);
+    ASSERT_TRUE(d.dlg->CreateModeless(nullptr));
+    const QStringList items = Items(d.Combo());
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0], "Alpha");  // a file without the attribute passes
+    EXPECT_EQ(items[1], QString(QChar(0x2022)) + " " + f->BrowseCaption());
+    EXPECT_EQ(d.Combo()->currentIndex(), 0);  // no bound name: the first listed file
+    QString path;
+    EXPECT_TRUE(f->GetSelectedFile(path));
+    EXPECT_EQ(path, "/m/a.MTH");
+    EXPECT_EQ(name, "Alpha");
+}
+
+TEST_F(FilePickTest, RefillsOnlyWhenTheFolderChanged) {
+    CPickDlg d;
+    QString name = "Alpha";
+    auto* f = new CFileSelectComboField(kPick, {"/m"}, &name, "*.MTH", false, "", &src);
+    d.dlg->AddField(f);
+    ASSERT_TRUE(d.dlg->CreateModeless(nullptr));
+    const int after = src.listings;
+    f->UpdateList();
+    EXPECT_EQ(src.listings, after);
+    src.folderTime = 2;  // the folder was touched
+    f->UpdateList();
+    EXPECT_EQ(src.listings, after + 1);
+}
+
+TEST_F(FilePickTest, BoundNameOutsideTheFoldersStaysFirstAndSelected) {
+    CPickDlg d;
+    QString name = "Elsewhere";
+    auto* f = new CFileSelectComboField(kPick, {"/m"}, &name, "*.MTH", true, "", &src);
+    d.dlg->AddField(f);
+    ASSERT_TRUE(d.dlg->CreateModeless(nullptr));
+    EXPECT_EQ(d.Combo()->itemText(0), "Elsewhere");
+    EXPECT_EQ(d.Combo()->currentIndex(), 0);
+    QString path = "unchanged";
+    EXPECT_TRUE(f->TrySelectedFile(path));
+    EXPECT_EQ(path, "unchanged");  // no path of its own
+}
+
+TEST_F(FilePickTest, BrowseCancelKeepsSelectionAndChoiceAddsTheFile) {
+    CPickDlg d;
+    QString name;
+    auto* f = new CFileSelectComboField(kPick, {"/m"}, &name, "*.MTH", false, "", &src);
+    d.dlg->AddField(f);
+    ASSERT_TRUE(d.dlg->CreateModeless(nullptr));
+    const int browseIndex = d.Combo()->count() - 1;
+    d.Combo()->setCurrentIndex(1);
+    f->UserSelect(1);
+    ASSERT_EQ(d.Combo()->currentText(), "Beta");
+    src.browseAnswer.clear();
+    f->UserSelect(browseIndex);
+    EXPECT_EQ(src.browses, 1);
+    EXPECT_EQ(d.Combo()->currentText(), "Beta");
+    src.browseAnswer = "/other/z.MTH";
+    src.attr4["/other/z.MTH"] = "Zeta";
+    f->UserSelect(d.Combo()->count() - 1);
+    EXPECT_EQ(d.Combo()->currentText(), "Zeta");
+    EXPECT_EQ(name, "Zeta");
+    EXPECT_EQ(d.Combo()->itemText(d.Combo()->count() - 1), f->BrowseCaption());
+    QString path;
+    EXPECT_TRUE(f->GetSelectedFile(path));
+    EXPECT_EQ(path, "/other/z.MTH");
+}
+
+TEST_F(FilePickTest, MethodComboStartsWithTheDefaultMethod) {
+    CPickDlg d;
+    QString name = "Beta";
+    auto* f = new CMethodCombo(kPick, &name, {"/m"}, "/prog/default.MTH", "", &src);
+    d.dlg->AddField(f);
+    ASSERT_TRUE(d.dlg->CreateModeless(nullptr));
+    EXPECT_EQ(d.Combo()->itemText(0), "Beta");  // the bound name first
+    EXPECT_EQ(d.Combo()->itemText(1), UiText(1833));
+    EXPECT_EQ(f->Paths()[1], "/prog/default.MTH");
+}

@@ -1,0 +1,83 @@
+// The defaults dialog and the unit selection dialog on real controls.
+#include "desktop/ui/settings_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QTimer>
+
+#include "platform/desktop/dialog_template.h"
+#include "test_support.h"
+
+namespace {
+void Click(QWidget* root, int id) {
+    qobject_cast<QAbstractButton*>(FindControl(root, id))->click();
+}
+
+class SettingsDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override { TestApp(); }
+    CScopedSink sink;
+};
+}  // namespace
+
+TEST_F(SettingsDialogsTest, DefaultsDialogOkTakesValuesCancelKeepsThem) {
+    SGridDefaults values;
+    values.horz[0] = true;
+    values.majorStyle = 0;
+    QTimer::singleShot(0, [] {
+        QWidget* w = QApplication::activeModalWidget();
+        ASSERT_NE(w, nullptr);
+        Click(w, 1111);  // horizontal linear major off
+        Click(w, 1120);  // vertical logarithmic minor on
+        Click(w, 1115);  // major lines in style 1
+        Click(w, IDOK);
+    });
+    ASSERT_TRUE(RunDefaultsDialog(nullptr, values));
+    EXPECT_FALSE(values.horz[0]);
+    EXPECT_TRUE(values.vert[3]);
+    EXPECT_EQ(values.majorStyle, 1);
+    EXPECT_EQ(values.minorStyle, 0);
+
+    const SGridDefaults before = values;
+    QTimer::singleShot(0, [] {
+        QWidget* w = QApplication::activeModalWidget();
+        ASSERT_NE(w, nullptr);
+        Click(w, 1113);
+        Click(w, 1116);
+        Click(w, IDCANCEL);
+    });
+    EXPECT_FALSE(RunDefaultsDialog(nullptr, values));
+    EXPECT_TRUE(values == before);
+}
+
+TEST_F(SettingsDialogsTest, UnitSelectionAppliesAtOnceAndCancelRestores) {
+    CBaseUnits& units = CBaseUnits::Instance();
+    units.ResetToDefaults();
+    if (units.GetSelectionGroups().empty()) {
+        const auto groups = CBaseUnits::StandardSelectionGroups();
+        units.RegisterSelectionDialog(CBaseUnits::kSelectionTemplateId,
+                                      static_cast<uint16_t>(groups.size()), groups.data());
+    }
+    ASSERT_EQ(units.GetSelectedUnit(GasPressure_T::Instance()), 34);
+    struct Counter : CBaseUnitsNotify {
+        int all = 0;
+        void OnUnitsChanged() override { ++all; }
+    } counter;
+    InstallUnitSelectionDialog(nullptr);
+    units.OnUnitsCommand();
+    CDialogWindow* dlg = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<CDialogWindow*>(w))
+            if (d->TemplateId() == CBaseUnits::kSelectionTemplateId && d->isVisible()) dlg = d;
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(qobject_cast<QAbstractButton*>(FindControl(dlg, 632))->isChecked());
+    Click(dlg, 630);  // kPa, applied while the dialog is open
+    EXPECT_EQ(units.GetSelectedUnit(GasPressure_T::Instance()), 32);
+    EXPECT_EQ(counter.all, 1);
+    Click(dlg, IDCANCEL);
+    EXPECT_EQ(units.GetSelectedUnit(GasPressure_T::Instance()), 34);
+    EXPECT_EQ(counter.all, 2);
+    EXPECT_FALSE(dlg->isVisible());
+    Pump();
+}
