@@ -246,6 +246,7 @@ int CFAttrCache::Load() {
     int64_t folderTime = m_database.GetDirectoryWriteTime();
     if (folderTime == m_folderTime) return 0;
     m_entries.clear();
+    m_byNativeName.clear();
     ++m_stats.loads;
     CScope scope(*this);
     if (!scope.Ok()) return 5;
@@ -258,7 +259,7 @@ int CFAttrCache::Load() {
     auto finish = [&]() {
         if (!started || current.m_fileName.IsEmpty()) return;
         if (currentExists)
-            m_entries[current.m_fileName] = current;
+            PutEntry(current);
         else
             vanished.push_back(current);
     };
@@ -339,7 +340,7 @@ bool CFAttrCache::WriteEntry(const SFAttrCacheEntry& entry) {
     }
     if (!WriteLastModified(stored, FileSpecOf(entry.m_fileName))) return rollback();
     if (!Exec("COMMIT", true)) return rollback();
-    m_entries[entry.m_fileName] = entry;
+    PutEntry(entry);
     ++m_stats.entriesWritten;
     return true;
 }
@@ -375,9 +376,10 @@ int CFAttrCache::Scan(SFileList& files, const SFileAttrFilterList& filtersA,
             struct stat st;
             if (fstatat(dirfd(dir), de->d_name, &st, 0) != 0 || S_ISDIR(st.st_mode)) continue;
             int64_t writeTime = static_cast<int64_t>(st.st_mtime);
+            auto known = m_byNativeName.find(de->d_name);
+            if (known != m_byNativeName.end() && known->second->m_lastWriteTime == writeTime)
+                continue;
             CStr name = CStr::FromUtf8(de->d_name);
-            auto it = m_entries.find(name);
-            if (it != m_entries.end() && it->second.m_lastWriteTime == writeTime) continue;
             CFileSpec fileSpec = FileSpecOf(name);
             // The name must survive the round trip (no backslash or drive letter) and name a
             // file with a stem and an extension.
@@ -399,7 +401,7 @@ int CFAttrCache::Scan(SFileList& files, const SFileAttrFilterList& filtersA,
             entry.m_lastWriteTime = writeTime;
             entry.m_group = file->GetAttributeGroup();
             entry.m_readFlag = 1;
-            m_entries[name] = entry;
+            PutEntry(entry);
             m_owner->CloseFile(nullptr, file);
             if (needScope()) WriteEntry(entry);
         }
@@ -469,7 +471,7 @@ void CFAttrCache::SetAttributes(const CFileSpec& fileSpec, const SFileAttrFilter
         entry.m_fileName = fileSpec.GetFileName();
     }
     entry.m_group.SetAll(filters);
-    m_entries[entry.m_fileName] = entry;
+    PutEntry(entry);
     WriteEntry(entry);
 }
 
@@ -488,11 +490,17 @@ void CFAttrCache::SetFileEntry(const CFileSpec& fileSpec, const CFAttrGroup& gro
         entry.m_fileName = fileSpec.GetFileName();
         entry.m_lastWriteTime = lastWriteTime;
         entry.m_group = group;
-        m_entries[entry.m_fileName] = entry;
+        PutEntry(entry);
     } else {
         entry = it->second;
         entry.m_group = group;
         entry.m_lastWriteTime = lastWriteTime;
     }
     WriteEntry(entry);
+}
+
+void CFAttrCache::PutEntry(const SFAttrCacheEntry& entry) {
+    auto [it, inserted] = m_entries.insert_or_assign(entry.m_fileName, entry);
+    // Map nodes do not move: the index keeps pointing at the entry.
+    if (inserted) m_byNativeName[entry.m_fileName.ToUtf8()] = &it->second;
 }

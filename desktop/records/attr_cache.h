@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "desktop/core/str.h"
@@ -101,10 +103,13 @@ private:
                        const SFileAttrFilterList& filtersB) const;
     void ReportError(bool toNote);
     CFileSpec FileSpecOf(const CStr& name) const;
+    void PutEntry(const SFAttrCacheEntry& entry);
 
     CFileManager* m_owner;
     CFileSpec m_database;
     std::map<CStr, SFAttrCacheEntry, SFileNameLess> m_entries;
+    // The entries by the file system's form of their names, for the scan of a large folder.
+    std::unordered_map<std::string, SFAttrCacheEntry*> m_byNativeName;
     int64_t m_folderTime = 0;
     uint8_t m_usable = 1;
     sqlite3* m_db = nullptr;

@@ -92,7 +92,7 @@ void CCoordSubset::Bind(bool reopenAndRead) {
         m_ownKey =
             m_hub->Attach(this, GetSubsetId(), file->GetFileSpec().GetFullPath(), kAccessDocument);
         OnFileAttached(file);
-        if (reopenAndRead && file->ReadSubset(this, true) == 0) SetDefaults();
+        if (reopenAndRead) ReadFrom(file);
     }
     m_fileTypes.clear();
     RegisterFileTypes();
@@ -179,15 +179,31 @@ int32_t CCoordSubset::OnHubRequest(const SHubKey& key, CBaseRequest& request) {
     return kHubNotConcerned;
 }
 
+uint16_t CCoordSubset::ReadFrom(CSubsetFile* file) {
+    uint16_t result = file->ReadSubset(this, true);
+    if (result == 0) {
+        SetDefaults();
+        // A subset the file does not hold yet is a new one; anything else is damage.
+        int32_t error = file->GetLastReadError();
+        m_damaged = error != 0 && error != kFileErrNoBlock && error != kFileErrHubRefused;
+    } else {
+        m_damaged = false;
+    }
+    return result;
+}
+
 uint16_t CCoordSubset::LoadFromFile(CSubsetFile* file) {
     if (!m_open || !file) return 0;
-    uint16_t result = file->ReadSubset(this, true);
-    if (result == 0) SetDefaults();
-    return result;
+    return ReadFrom(file);
 }
 
 uint16_t CCoordSubset::SaveToFile(CSubsetFile* file) {
     if (!m_open || !file) return 0;
+    if (m_damaged && file == GetRootFile()) {
+        // Writing the defaults would destroy what may still be recovered from the file.
+        RecordsLog::ShowFileError(kFileErrDamaged, file->GetFileSpec().GetFullPath());
+        return 0;
+    }
     return file->WriteSubset(this);
 }
 

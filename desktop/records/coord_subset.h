@@ -69,6 +69,9 @@ public:
     CStr GetFileFamily() const;
     const CSubsetOptions& GetOptionFlags() const;
     bool IsOpen() const { return m_open != 0; }
+    // The subset's data could not be read from its file: it is at its defaults and is not
+    // saved over the file.
+    bool IsDamaged() const { return m_damaged; }
     CCoordSubset* FindChild(uint16_t id) const;
     bool IsDefaultDocument() const;
     bool IsCompatibleType(uint16_t id) const;
@@ -95,8 +98,10 @@ protected:
 private:
     CFileManager* Manager() const;
     void Bind(bool reopenAndRead);
+    uint16_t ReadFrom(CSubsetFile* file);
 
     uint16_t m_open = 0;
+    bool m_damaged = false;
     CCoordSubset* m_parent = nullptr;
     CSubsetFile* m_file = nullptr;
     SHubKey m_ownKey;

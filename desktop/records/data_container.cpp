@@ -1,7 +1,5 @@
 #include "desktop/records/data_container.h"
 
-#include <algorithm>
-
 uint16_t CBaseDataContainer::Read(CInStream& in) {
     uint16_t result = ReadData(in);
     if (result == 0) SetDefaults();
@@ -49,12 +47,11 @@ uint16_t CDataContainer::Write(COutStream& out) const {
 }
 
 void CDataContainer::PushSnapshot() {
-    COutStream out;
+    // The snapshot keeps exactly the bytes Write produced: a record whose GetDataSize is off
+    // still restores to the state it had.
+    COutStream out(GetDataSize());
     Write(out);
-    std::vector<uint8_t> snap(GetDataSize(), 0);
-    size_t n = std::min(snap.size(), out.Size());
-    std::copy_n(out.Bytes().begin(), n, snap.begin());
-    m_snapshots.push_back(std::move(snap));
+    m_snapshots.push_back(out.Take());
 }
 
 void CDataContainer::RestoreSnapshot() {

@@ -98,9 +98,12 @@ CSubsetFile::CSubsetFile(Hub* hub, const CFileSpec& fileSpec, const SHubKey& key
             m_dir.reset();
             return;
         }
+        m_dir->m_data.DropFreeSpaceInUse(m_header, m_firstTempId);
         m_attr = std::make_unique<CFAttrSubset>(nullptr);
         ReadFromFile(m_attr.get());
-        if (!m_readOnly) ReadDiskState(m_diskState);
+        if (!m_readOnly && ReadDiskState(m_diskState) &&
+            m_diskState.size() > SSubsetFileHeader::kSize)
+            m_dirOnDisk.assign(m_diskState.begin() + SSubsetFileHeader::kSize, m_diskState.end());
     } else if (m_spec.DirectoryExists() && createMode == kOpenOrCreate) {
         m_header.dirOffset = -1;
         m_header.dirLength = 0;
@@ -139,8 +142,14 @@ uint16_t CSubsetFile::ReadFromFile(CFileMMI* member) {
     Flush();
     int32_t error = 0;
     bool ok = ReadSubsetBlock(id, m_header, entry, m_file.get(), member, error, this);
+    m_lastReadError = ok ? 0 : error;
     if (!ok && error == kFileErrNoBlock) m_lastError = error;
     if (ok || id == kSubsetDirectory || id == 102) return ok ? 1 : 0;
+    if (error != kFileErrNoBlock) {
+        // A damaged block stays reported: another file's data must not silently take its place.
+        member->SetDefaults();
+        return 0;
+    }
     CFileManager* manager = GetFileManager();
     if (manager) return manager->ReadFromDefaultFile(member, id);
     member->SetDefaults();
@@ -148,12 +157,14 @@ uint16_t CSubsetFile::ReadFromFile(CFileMMI* member) {
 }
 
 uint16_t CSubsetFile::ReadSubset(CFileMMI* member, bool coordinate) {
+    m_lastReadError = 0;
     if (!coordinate || m_useCount < 2 || !m_hub) return ReadFromFile(member);
     SHubKey key = m_hub->FindKey(member->GetSubsetId(), m_spec.GetFullPath());
     if (key.IsEmpty()) return ReadFromFile(member);
     CDataRequest request;
     int32_t answer = m_hub->Ask(member, key, request);
     if (answer == kHubRefuse) {
+        m_lastReadError = kFileErrHubRefused;
         OnSubsetFileError(kFileErrHubRefused);
         return 0;
     }
@@ -329,7 +340,7 @@ bool CSubsetFile::WriteDirectory(const std::vector<CFreeList::SExtent>& pendingF
             m_dir->m_lastWriteResult = 0;
             return false;
         }
-        if (!WriteBytes(static_cast<uint32_t>(m_header.dirOffset), bytes)) {
+        if (!WriteDirectoryInPlace(static_cast<uint32_t>(m_header.dirOffset), bytes)) {
             m_dir->m_lastWriteResult = 0;
             return false;
         }
@@ -376,8 +387,45 @@ bool CSubsetFile::WriteDirectory(const std::vector<CFreeList::SExtent>& pendingF
     }
     m_file->Sync();
     real = final;
+    m_dirOnDisk = std::move(bytes);
     m_dir->m_lastWriteResult = 1;
     return true;
+}
+
+bool CSubsetFile::WriteDirectoryInPlace(uint32_t offset, const std::vector<uint8_t>& bytes) {
+    // The entries (with their count) are written before the free list, each part only from its
+    // first to its last changed byte: an interrupted write then leaves at worst a freed block
+    // that is not listed free yet, never a listed free block that an entry still uses.
+    const size_t entriesEnd = SSubsetBlockHeader::kSize + 1 + 2 + 10u * CDirectoryData::kSlots;
+    if (m_dirOnDisk.size() != bytes.size() || bytes.size() <= entriesEnd) {
+        if (!WriteBytes(offset, bytes)) return false;
+        m_dirOnDisk = bytes;
+        return true;
+    }
+    auto writeChanged = [&](size_t from, size_t to) {
+        size_t first = from;
+        while (first < to && bytes[first] == m_dirOnDisk[first]) ++first;
+        if (first == to) return true;
+        size_t last = to;
+        while (last > first && bytes[last - 1] == m_dirOnDisk[last - 1]) --last;
+        std::vector<uint8_t> part(bytes.begin() + static_cast<std::ptrdiff_t>(first),
+                                  bytes.begin() + static_cast<std::ptrdiff_t>(last));
+        if (!WriteBytes(offset + first, part)) {
+            // What reached the disk is unknown: the next write rewrites the whole directory.
+            m_dirOnDisk.clear();
+            return false;
+        }
+        std::copy(part.begin(), part.end(),
+                  m_dirOnDisk.begin() + static_cast<std::ptrdiff_t>(first));
+        return true;
+    };
+    if (!writeChanged(0, entriesEnd)) return false;
+    if (!m_file->Sync()) {
+        OnSubsetFileError(ErrnoOr(m_file->LastError(), EIO));
+        m_dirOnDisk.clear();
+        return false;
+    }
+    return writeChanged(entriesEnd, bytes.size());
 }
 
 uint16_t CSubsetFile::WriteSubset(CFileMMI* member) {

@@ -133,6 +133,8 @@ public:
     bool IsReadOnly() const { return m_readOnly; }
     bool HasStream() const { return m_file != nullptr; }
     int32_t GetLastError() const { return m_lastError; }
+    // The error of the last block read (0 after a success); 1001 means the id is not stored.
+    int32_t GetLastReadError() const { return m_lastReadError; }
     const CFileSpec& GetFileSpec() const { return m_spec; }
     const SHubKey& GetFileKey() const { return m_key; }
     const SSubsetFileHeader& GetHeader() const { return m_header; }
@@ -146,6 +148,7 @@ private:
     uint16_t WriteRecordBlock(CFileMMI* member);
     // Writes the directory with the given extents freed; moves it when its size changed.
     bool WriteDirectory(const std::vector<CFreeList::SExtent>& pendingFree);
+    bool WriteDirectoryInPlace(uint32_t offset, const std::vector<uint8_t>& bytes);
     bool WriteHeader();
     // Space of `size` bytes at the end of used space (pushes an active write segment out).
     bool AllocateAtEnd(uint32_t size, uint32_t& offset);
@@ -170,6 +173,7 @@ private:
     int m_useCount = 0;
     uint16_t m_openResult = 0;
     int32_t m_lastError = 0;
+    int32_t m_lastReadError = 0;
     SSubsetFileHeader m_header;
     std::unique_ptr<CDirectory> m_dir;
     std::unique_ptr<CFAttrSubset> m_attr;
@@ -178,6 +182,8 @@ private:
     // Header and directory bytes as this program last saw them on disk, to notice another
     // program's changes before writing.
     std::vector<uint8_t> m_diskState;
+    // The directory block (header and data) as last written or read, to write only what changed.
+    std::vector<uint8_t> m_dirOnDisk;
 };
 
 // A file's header and attributes, read without opening it as a subset file.

@@ -144,6 +144,16 @@ void CFreeList::TruncateFrom(uint64_t end) {
                     m_extents.end());
 }
 
+void CFreeList::RemoveOverlapping(uint64_t start, uint64_t end) {
+    m_extents.erase(std::remove_if(m_extents.begin(), m_extents.end(),
+                                   [&](const SExtent& e) {
+                                       uint64_t eStart = e.offset;
+                                       uint64_t eEnd = eStart + e.length;
+                                       return eStart < end && start < eEnd;
+                                   }),
+                    m_extents.end());
+}
+
 uint16_t CFreeList::ReadData(CInStream& in) {
     uint16_t capacity = 0, n = 0;
     if (!in.Get(capacity) || !in.Get(n)) return 0;
@@ -240,6 +250,20 @@ uint64_t CDirectoryData::GetUsedEnd(const SSubsetFileHeader& header,
         end = std::max(end, blockEnd);
     }
     return end;
+}
+
+void CDirectoryData::DropFreeSpaceInUse(const SSubsetFileHeader& header,
+                                        uint16_t firstTemporaryId) {
+    m_freeList.RemoveOverlapping(0, SSubsetFileHeader::kSize);
+    if (header.dirOffset > 0 && header.dirLength > 0)
+        m_freeList.RemoveOverlapping(
+            static_cast<uint32_t>(header.dirOffset),
+            static_cast<uint64_t>(header.dirOffset) + 18 + static_cast<uint32_t>(header.dirLength));
+    for (const auto& e : m_entries) {
+        uint64_t end = static_cast<uint64_t>(e.offset) + e.length;
+        if (e.id < firstTemporaryId) end += 18;
+        m_freeList.RemoveOverlapping(e.offset, end);
+    }
 }
 
 void CDirectoryData::SetDefaults() {

@@ -93,6 +93,9 @@ public:
     // First fit; 0 when nothing fits (offset 0 is the file header, never free).
     uint32_t Allocate(uint32_t size);
     void TruncateFrom(uint64_t end);
+    // Drops every extent that overlaps [start, end): a damaged free list must never hand out
+    // space that a block still uses.
+    void RemoveOverlapping(uint64_t start, uint64_t end);
 
     // The capacity the list will need once `extraExtents` more extents are added.
     uint16_t CapacityFor(size_t extents) const;
@@ -136,6 +139,8 @@ public:
     bool ReadBody(CInStream& in, uint8_t version, bool hasFreeList);
     bool WriteBody(COutStream& out) const;
     void SetDefaults();
+    // Drops free extents that overlap the header, the directory block or a used block.
+    void DropFreeSpaceInUse(const SSubsetFileHeader& header, uint16_t firstTemporaryId);
 
     CFreeList& GetFreeList() { return m_freeList; }
     const CFreeList& GetFreeList() const { return m_freeList; }

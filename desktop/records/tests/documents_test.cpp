@@ -107,7 +107,6 @@ TEST_F(DocumentsTest, ReadOnlyOpensShareOnlyForReadingModes) {
 }
 
 TEST_F(DocumentsTest, CacheFlagNeedsAUsableFolderCache) {
-    CFaultyLayer layer;  // not needed for files; the folder is what is missing
     CBlobRecord member(&manager, 0);
     CFileSpec missing(S(dir.Path() + "/none/a.smp"));
     EXPECT_EQ(manager.OpenFile(&member, missing, kAccessDocument, true, kOpenOrCreate), nullptr);
@@ -130,6 +129,27 @@ TEST_F(DocumentsTest, EditorsOfOneFileMeetInTheHub) {
     ASSERT_TRUE(reader.IsOpen());
     EXPECT_EQ(reader.value, 77) << "the reader gets the editor's unsaved data through the hub";
     EXPECT_FALSE(reader.IsEditable());
+}
+
+TEST_F(DocumentsTest, DamagedDocumentIsNotSavedOverItsFile) {
+    WriteValue("dmg.smp", 5);
+    WriteValue("default.smp", 42);
+    manager.SetDefaultFile(FileAt("default.smp"), 300);
+    auto bytes = ReadAll(dir.File("dmg.smp"));
+    uint32_t at = 14558;
+    ASSERT_EQ(U16At(bytes, at + 12), 300);
+    bytes[at + 18] = 0;  // version byte 0: the record cannot be read
+    WriteAll(dir.File("dmg.smp"), bytes);
+
+    CDoc doc(&manager, FileAt("dmg.smp"), kAccessExclusive);
+    ASSERT_TRUE(doc.IsOpen());
+    EXPECT_TRUE(doc.IsDamaged());
+    EXPECT_EQ(doc.value, -1) << "at its defaults, not the default file's 42";
+    EXPECT_TRUE(sink.HasFileError(kFileErrDamaged));
+    doc.value = 1;
+    EXPECT_EQ(doc.Create(CFileSpec()), 0) << "saving over the damaged file is refused";
+    EXPECT_EQ(ReadAll(dir.File("dmg.smp")), bytes);
+    EXPECT_NE(doc.Create(FileAt("rescued.smp")), 0) << "saving elsewhere is allowed";
 }
 
 TEST_F(DocumentsTest, ChildrenReachTheFileThroughTheirRoot) {
@@ -209,6 +229,20 @@ TEST_F(DocumentsTest, DocumentTypeRegistryChoosesByRank) {
             EXPECT_EQ(made[0], c.chosen);
         }
     }
+    manager.AddFamilyName(300, S("Sample family"));
+    std::unique_ptr<CCoordSubset> fresh(CreateSubsetDocument(300, FileAt("fresh.smp"), 0, true));
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(fresh->GetRootFile(), nullptr);
+    EXPECT_EQ(fresh->GetRootFile()->GetAttribute(kAttrOriginFamily).ToUtf8(), "Sample family")
+        << "a new file records the family of its kind";
+    fresh.reset();
+    sink.warnings.clear();
+    std::unique_ptr<CCoordSubset> nowhere(
+        CreateSubsetDocument(300, CFileSpec(S(dir.Path() + "/missing/x.smp")), 0, true));
+    ASSERT_NE(nowhere, nullptr);
+    EXPECT_FALSE(nowhere->IsOpen());
+    EXPECT_EQ(sink.warnings.size(), 1u) << "the missing folder is reported";
+
     CDoc sample(&manager, FileAt("t0.smp"), kAccessSharedRead, 300);
     EXPECT_TRUE(sample.IsCompatibleType(338));
     CDoc method(&manager, FileAt("t0.smp"), kAccessSharedRead, 338);

@@ -104,6 +104,22 @@ TEST(Records, SnapshotsRestoreAndAreNeverCopied) {
     EXPECT_FALSE(r.HasSnapshot());
 }
 
+// A record that announces one byte fewer than it writes.
+class CShortSized : public CTwoValues {
+public:
+    uint32_t GetDataSize() const override { return 8; }
+};
+
+TEST(Records, SnapshotKeepsEveryByteWrittenEvenWhenTheSizeIsWrong) {
+    CShortSized r;
+    r.a = 1;
+    r.b = 0x01020304;
+    r.PushSnapshot();
+    r.b = 0;
+    r.RestoreSnapshot();
+    EXPECT_EQ(r.b, 0x01020304);
+}
+
 TEST(Records, PlainTableRoundTripAndCountChecks) {
     TDynamicTable<int16_t, 0> t(int16_t{-1});
     t.Resize(3);

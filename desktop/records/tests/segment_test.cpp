@@ -100,7 +100,8 @@ TEST_F(SegmentTest, RecordsRoundTripAndSurviveOtherWritesAndReopen) {
     uint8_t first[4] = {};
     reader->Read(first, 4);
     EXPECT_EQ(first[0], 1) << "the version byte";
-    EXPECT_EQ(first[1], 0x88) << "the moved block reads at the same position";  // 5000 = 0x1388
+    EXPECT_EQ(first[1], 0x88)
+        << "reading goes on at its position after another write";  // 5000 = 0x1388
     manager.CloseFile(&owner, f);
 
     f = OpenFile("s.sac", &owner);

@@ -225,6 +225,43 @@ TEST_F(SubsetFileTest, FailedWriteMidwayKeepsTheOldData) {
     }
 }
 
+TEST_F(SubsetFileTest, InterruptedDirectoryWriteNeverListsAUsedBlockAsFree) {
+    {
+        auto f = Open("i.smp");
+        CBlobRecord a(nullptr, 300), b(nullptr, 301);
+        a.data = Pattern(500, 1);
+        b.data = Pattern(50, 2);
+        ASSERT_NE(f->WriteSubset(&a), 0);
+        ASSERT_NE(f->WriteSubset(&b), 0);
+    }
+    {
+        CFaultyLayer layer;
+        auto f = Open("i.smp");
+        layer.failAtWrite = 3;  // new block, directory entries, then the free list fails
+        CBlobRecord a(nullptr, 300);
+        a.data = Pattern(900, 3);
+        EXPECT_EQ(f->WriteSubset(&a), 0);
+    }
+    // Read the directory as it is on disk, without the repairs an open makes.
+    int error = 0;
+    auto file = GetPosixFileLayer().Open(dir.File("i.smp"), EFileOpen::ReadOnly, error);
+    ASSERT_TRUE(file);
+    uint8_t raw[32];
+    file->ReadAt(0, raw, 32);
+    CInStream hin(raw, 32);
+    SSubsetFileHeader header;
+    ASSERT_TRUE(header.Read(hin));
+    CDirectory directory(nullptr);
+    int32_t readError = 0;
+    ASSERT_TRUE(ReadSubsetBlock(101, header, {}, file.get(), &directory, readError, nullptr));
+    for (const auto& e : directory.m_data.GetEntries())
+        for (const auto& x : directory.m_data.GetFreeList().GetExtents())
+            EXPECT_FALSE(x.offset < e.offset + e.length + 18 && e.offset < x.offset + x.length)
+                << "free extent at " << x.offset << " overlaps subset " << e.id;
+    EXPECT_EQ(ReadBlob("i.smp", 300), Pattern(900, 3)) << "the switch itself was made";
+    EXPECT_EQ(ReadBlob("i.smp", 301), Pattern(50, 2));
+}
+
 TEST_F(SubsetFileTest, FailedDirectoryMoveKeepsTheOldData) {
     {
         CFaultyLayer layer;
@@ -248,6 +285,8 @@ TEST_F(SubsetFileTest, FailedDirectoryMoveKeepsTheOldData) {
             i += 2;
         }
         ASSERT_EQ(f->GetHeader().dirOffset, 32) << "fixture: the directory has not moved yet";
+        ASSERT_EQ(f->GetDirectoryData()->GetFreeList().GetExtents().size(), 47u)
+            << "fixture: the next freed block makes the directory grow";
         layer.failAtWrite = layer.writes + 2;  // the block write succeeds, the directory's fails
         recs[i]->data = Pattern(400, 1);
         EXPECT_EQ(f->WriteSubset(recs[i].get()), 0);
@@ -420,6 +459,41 @@ TEST_F(SubsetFileTest, AbsurdDirectoryCountsFailTheOpen) {
     WriteAll(dir.File("c.smp"), b);
     auto f = Open("c.smp");
     EXPECT_FALSE(f->IsOpen());
+}
+
+TEST_F(SubsetFileTest, DamagedFreeListNeverHandsOutUsedSpace) {
+    uint32_t aAt = 0;
+    {
+        auto f = Open("fl.smp");
+        CBlobRecord a(nullptr, 300), b(nullptr, 301);
+        a.data = Pattern(100, 1);
+        b.data = Pattern(100, 2);
+        ASSERT_NE(f->WriteSubset(&a), 0);
+        ASSERT_NE(f->WriteSubset(&b), 0);
+        aAt = f->GetDirectoryData()->Find(300).offset;
+    }
+    // Forge a free extent over record 300 into the stored free list.
+    auto bytes = ReadAll(dir.File("fl.smp"));
+    size_t freeList = 32 + 18 + 1 + 2 + 14100;
+    ASSERT_EQ(bytes[freeList], 1);
+    bytes[freeList + 3] = 3;  // three entries: start mark, one extent, end mark
+    size_t slot = freeList + 5 + 8;
+    for (int i = 0; i < 4; ++i) bytes[slot + i] = static_cast<uint8_t>(aAt >> (8 * i));
+    bytes[slot + 4] = 123;  // covers the block
+    bytes[slot + 8] = 0xFF;
+    bytes[slot + 9] = 0xFF;
+    bytes[slot + 10] = 0xFF;
+    bytes[slot + 11] = 0x7F;
+    WriteAll(dir.File("fl.smp"), bytes);
+    {
+        auto f = Open("fl.smp");
+        EXPECT_TRUE(f->GetDirectoryData()->GetFreeList().GetExtents().empty());
+        CBlobRecord c(nullptr, 302);
+        c.data = Pattern(10, 3);
+        ASSERT_NE(f->WriteSubset(&c), 0);
+        EXPECT_NE(f->GetDirectoryData()->Find(302).offset, aAt);
+    }
+    EXPECT_EQ(ReadBlob("fl.smp", 300), Pattern(100, 1));
 }
 
 TEST_F(SubsetFileTest, ReadOnlyFileRefusesWrites) {
