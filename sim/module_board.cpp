@@ -189,6 +189,32 @@ bool CModuleBoard::Control(const std::string& line, double now, std::string& err
         m_model.SetFaults(healthy);
         return true;
     }
+    if (key == "gas_supply") {
+        std::istringstream words(line.substr(key.size()));
+        std::string gas;
+        std::string state;
+        std::string extra;
+        words >> gas >> state;
+        if ((gas != "adsorptive" && gas != "helium") || (state != "open" && state != "closed") ||
+            (words >> extra)) {
+            error = "gas_supply expects adsorptive or helium, then open or closed";
+            return false;
+        }
+        m_model.SetSupplyOpen(gas == "helium" ? 2 : 1, state == "open");
+        return true;
+    }
+    if (key == "dewar") {
+        std::istringstream words(line.substr(key.size()));
+        std::string state;
+        std::string extra;
+        words >> state;
+        if ((state != "filled" && state != "empty") || (words >> extra)) {
+            error = "dewar expects filled or empty";
+            return false;
+        }
+        m_model.SetDewarFilled(state == "filled");
+        return true;
+    }
     if (key == "sample_tube") {
         std::istringstream words(line.substr(key.size()));
         std::string state;

@@ -11,8 +11,10 @@ constexpr double kStpK = 273.15;
 constexpr double kAtmosphere = 760.0;
 
 // Valve and servo conductances, as cm3 per second of room-temperature gas.
-constexpr double kValveCm3PerS[8] = {100.0, 60.0, 60.0, 18.0, 18.0, 20.0, 20.0, 20.0};
+constexpr double kValveCm3PerS[8] = {100.0, 80.0, 80.0, 18.0, 18.0, 20.0, 20.0, 20.0};
 constexpr double kServoCm3PerS = 8.0;
+// The gas lines from the supplies' shut-off valves to the inlet valves.
+constexpr double kGasLineCm3 = 20.0;
 // A port without its tube: air comes in through the open fitting.
 constexpr double kOpenPortCm3PerS = 200.0;
 constexpr double kServoBandMmHg = 2.0;
@@ -34,11 +36,14 @@ CPhysicalModel::CPhysicalModel(const SScenario& scenario)
     SetGas(kSamplePort, kAtmosphere, 1.0);
     SetGas(kBalancePort, kAtmosphere, 1.0);
     SetGas(kPoTube, m_s.poTube ? kAtmosphere : 0.0, 1.0);
+    SetGas(kAdsorptiveLine, m_s.supplyPressureMmHg, 0.0);
+    SetGas(kHeliumLine, m_s.supplyPressureMmHg, 1.0);
     if (m_s.stuckValve >= 0) m_valve[m_s.stuckValve] = m_s.stuckValveOpen;
 }
 
 double CPhysicalModel::ColdTemperature() const {
     double room = m_s.roomTemperatureC + kStpK;
+    if (!m_s.dewarFilled) return room;
     return room - (room - m_s.bathTemperatureK) * m_immersion;
 }
 
@@ -50,13 +55,22 @@ double CPhysicalModel::Capacity(ENode node) const {
         case kManifold:
             warm = m_s.manifoldVolumeCm3;
             break;
+        case kAdsorptiveLine:
+        case kHeliumLine:
+            warm = kGasLineCm3;
+            break;
         case kSampleReservoir:
         case kBalanceReservoir:
             warm = m_s.reservoirVolumeCm3;
             break;
         case kSamplePort:
             if (m_referenceVolume > 0.0) {
-                warm = m_referenceVolume;
+                // An empty tube like the balance tube, with the reference chamber on it. A
+                // reference volume is stated as the gas it holds per 760 mmHg in cm3 STP (its
+                // geometric volume brought to 0 deg C), so the chamber is that much larger at
+                // room temperature.
+                warm = m_s.sampleWarmVolumeCm3 + m_referenceVolume * room / kStpK;
+                cold = m_s.sampleColdVolumeCm3;
                 break;
             }
             warm = m_s.sampleWarmVolumeCm3;
@@ -124,6 +138,13 @@ void CPhysicalModel::SetFaults(const SScenario& f) {
     m_s.stuckValve = f.stuckValve;
     m_s.stuckValveOpen = f.stuckValveOpen;
     if (m_s.stuckValve >= 0) m_valve[m_s.stuckValve] = m_s.stuckValveOpen;
+}
+
+void CPhysicalModel::SetSupplyOpen(int gasValve, bool open) {
+    if (gasValve == 2)
+        m_heliumSupply = open;
+    else
+        m_adsorptiveSupply = open;
 }
 
 void CPhysicalModel::SetReferenceVolume(double cm3) {
@@ -202,7 +223,7 @@ void CPhysicalModel::CondenseOrEvaporate(ENode node, double dt) {
     double adsorptive = m_gas[node] - m_inert[node];
     double partial = adsorptive / k;
     double f = 1.0 - std::exp(-dt / kCondensationTauS);
-    if (m_immersion >= 0.999) {
+    if (m_immersion >= 0.999 && m_s.dewarFilled) {
         if (partial > m_s.bathPoMmHg) {
             double dn = (partial - m_s.bathPoMmHg) * k * f;
             m_gas[node] -= dn;
@@ -239,6 +260,10 @@ void CPhysicalModel::Step(double dt) {
     else
         m_immersion = std::max(immersionTarget, m_immersion - kImmersionRatePerS * dt);
 
+    // The regulators hold the gas lines at the supply pressure while their shut-off is open.
+    if (m_adsorptiveSupply) SetGas(kAdsorptiveLine, m_s.supplyPressureMmHg, 0.0);
+    if (m_heliumSupply) SetGas(kHeliumLine, m_s.supplyPressureMmHg, 1.0);
+
     // Valves.
     for (int v = 0; v < 8; ++v) {
         if (!m_valve[v]) continue;
@@ -246,9 +271,9 @@ void CPhysicalModel::Step(double dt) {
         if (v == 0)
             ExchangeSource(0.0, 0.0, kManifold, g, dt);
         else if (v == 1)
-            ExchangeSource(m_s.supplyPressureMmHg, 0.0, kManifold, g, dt);
+            Exchange(kAdsorptiveLine, kManifold, g, dt);
         else if (v == 2)
-            ExchangeSource(m_s.supplyPressureMmHg, 1.0, kManifold, g, dt);
+            Exchange(kHeliumLine, kManifold, g, dt);
         else if (v == 7 && !m_s.poTube)
             continue;
         else
@@ -299,7 +324,7 @@ void CPhysicalModel::Step(double dt) {
     double partial = std::max(0.0, adsorptive) / Capacity(kSamplePort);
     double equilibrium = 0.0;
     double tau = kWarmDesorptionTauS;
-    if (m_immersion >= 0.999 && m_referenceVolume <= 0.0) {
+    if (m_immersion >= 0.999 && m_s.dewarFilled && m_referenceVolume <= 0.0) {
         equilibrium = m_s.sampleMassG * m_isotherm.Uptake(partial / m_s.bathPoMmHg);
         tau = m_s.adsorptionTauS;
     } else {

@@ -35,6 +35,8 @@ enum ENode {
     kSamplePort,
     kBalancePort,
     kPoTube,
+    kAdsorptiveLine,  // gas line between the supply's shut-off valve and the adsorptive valve
+    kHeliumLine,
     kNodeCount
 };
 
@@ -65,12 +67,21 @@ public:
     // The operator takes the sample tube off (the port then stands open to the room) or puts a
     // tube full of room air back on.
     void SetSampleTubeRemoved(bool removed);
-    // The operator puts an empty reference volume (cm3, at room temperature) on the sample port
-    // instead of the sample tube, as for the quantity-adsorbed calibration; 0 puts the sample
-    // tube back. Either way the port then holds room air.
+    // The operator puts a reference volume on the sample port instead of the sample tube, as for
+    // the quantity-adsorbed calibration: an empty tube like the balance tube carrying a chamber
+    // of the stated volume (cm3 STP of gas per 760 mmHg); 0 puts the sample tube back. Either way
+    // the port then holds room air.
     void SetReferenceVolume(double cm3);
     double ReferenceVolume() const { return m_referenceVolume; }
     bool SampleTubeRemoved() const { return m_tubeRemoved; }
+    // The operator opens or closes the shut-off valve of a gas supply (1 adsorptive, 2 helium):
+    // closed, the gas line behind it holds what it has and can be evacuated through its valve.
+    void SetSupplyOpen(int gasValve, bool open);
+    bool SupplyOpen(int gasValve) const {
+        return gasValve == 2 ? m_heliumSupply : m_adsorptiveSupply;
+    }
+    // The operator fills or empties the dewar.
+    void SetDewarFilled(bool filled) { m_s.dewarFilled = filled; }
 
     // True state.
     double Pressure(ENode node) const;
@@ -123,6 +134,8 @@ private:
     bool m_averaging = false;
     bool m_tubeRemoved = false;
     double m_referenceVolume = 0.0;
+    bool m_adsorptiveSupply = true;
+    bool m_heliumSupply = true;
 };
 
 }  // namespace qvx::sim

@@ -108,6 +108,7 @@ const std::map<std::string, Setter>& Keys() {
         {"sample_skeletal_volume", Number(&SScenario::sampleSkeletalVolumeCm3, 0.0)},
         {"po_tube", Flag(&SScenario::poTube)},
         {"tall_elevator", Flag(&SScenario::tallElevator)},
+        {"dewar_filled", Flag(&SScenario::dewarFilled)},
         {"elevator_travel", Number(&SScenario::elevatorTravelS, 0.5)},
         {"tall_elevator_travel", Number(&SScenario::tallElevatorTravelS, 0.5)},
         {"bath_po", Number(&SScenario::bathPoMmHg, 1.0)},

@@ -28,6 +28,7 @@ struct SScenario {
     // Instrument.
     bool poTube = true;
     bool tallElevator = false;
+    bool dewarFilled = true;            // an empty dewar leaves the cold zones at room temperature
     double elevatorTravelS = 20.0;      // travel time of the normal elevator
     double tallElevatorTravelS = 60.0;  // travel time of the tall elevator
     double bathPoMmHg = 765.0;          // saturation pressure of the adsorptive at the bath

@@ -9,7 +9,8 @@
 // QVX_ROOT and QVX_CLOCK_SCALE are read as the controller reads them; the options win.
 // Faults can be switched while it runs by writing lines to the FIFO var/sim/control under the
 // root, e.g. `echo "leak 0.5" > ROOT/var/sim/control`, "silent_after 0", "clear_faults",
-// "sample_tube off" (see CModuleBoard::Control).
+// "sample_tube off", "sample_tube reference 50", "dewar empty", "gas_supply helium closed"
+// (see CModuleBoard::Control).
 #include <signal.h>
 
 #include <cstdio>

@@ -234,7 +234,45 @@ TEST(Control, OtherKeysAndBadValuesAreRefused) {
     EXPECT_EQ(error, "not a fault or control key: \"bet_area\"");
     EXPECT_FALSE(b.board.Control("leak lots", b.now, error));
     EXPECT_FALSE(b.board.Control("sample_tube sideways", b.now, error));
+    EXPECT_FALSE(b.board.Control("dewar half", b.now, error));
+    EXPECT_FALSE(b.board.Control("gas_supply argon open", b.now, error));
+    EXPECT_FALSE(b.board.Control("gas_supply helium ajar", b.now, error));
+    EXPECT_FALSE(b.board.Control("gas_supply helium closed now", b.now, error));
+    EXPECT_TRUE(b.board.Model().SupplyOpen(2));
     EXPECT_DOUBLE_EQ(b.board.Model().Scenario().leakCm3StpPerMin, 0.0);
+}
+
+// A supply shut off at its valve leaves a line that the vacuum empties through the inlet valve;
+// opening it again brings the supply pressure back.
+TEST(Control, ShuttingOffASupplyLetsItsLineBeEvacuated) {
+    CBench b;
+    std::string error;
+    ASSERT_TRUE(b.board.Control("gas_supply adsorptive closed", b.now, error)) << error;
+    b.Valves({1, 0, 6});
+    b.Wait(120);
+    b.Valves({1, 6});
+    b.Wait(30);
+    EXPECT_LT(b.Sample(), 0.1);
+    ASSERT_TRUE(b.board.Control("gas_supply adsorptive open", b.now, error)) << error;
+    b.Wait(10);
+    EXPECT_GT(b.Sample(), 1500.0);
+}
+
+// An empty dewar raised around the tubes leaves them at room temperature: the air in the Po
+// tube keeps its pressure, where a filled one cools it.
+TEST(Control, AnEmptyDewarDoesNotCool) {
+    for (bool filled : {true, false}) {
+        CBench b;
+        std::string error;
+        ASSERT_TRUE(b.board.Control(filled ? "dewar filled" : "dewar empty", b.now, error));
+        double before = b.Po();
+        ASSERT_GT(b.RaiseDewar(), 0.0);
+        b.Wait(10);
+        if (filled)
+            EXPECT_LT(b.Po(), 0.6 * before);
+        else
+            EXPECT_NEAR(b.Po(), before, 0.5);
+    }
 }
 
 TEST(Control, TakingTheSampleTubeOffLetsRoomAirIn) {

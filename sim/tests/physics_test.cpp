@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <string>
 
 #include "sim/tests/sim_test_util.h"
 
@@ -309,41 +312,50 @@ namespace qvx::sim::test {
 namespace {
 
 // The quantity-adsorbed calibration doses a reference volume on the sample port to ten
-// pressures and fits the gas in it against the reservoir transducer: the points must lie on a
-// straight line through the origin whose slope the module accepts.
-TEST(Physics, ReferenceVolumeCalibrationGivesALineTheModuleAccepts) {
-    CBench b;
-    std::string error;
-    ASSERT_TRUE(b.board.Control("sample_tube reference 25", b.now, error)) << error;
-    b.EvacuateAll(60);
-    b.FillReservoirs(1);
-    const double c0 = b.GetHex("GRP");
-    std::vector<double> t, v;
-    for (int k = 1; k <= 10; ++k) {
-        double target = k * 76.0;
-        b.Servo(true, 0, target);
-        ASSERT_TRUE(b.DoseTo(target)) << target;
-        b.Wait(30);
-        double p = b.Sample();
-        double c = b.GetHex("GRP");
-        double r = b.GetHex("GRT");
-        t.push_back((c - c0) / (r - 520000.0));
-        v.push_back(p * 25.0 / 760.0);
+// pressures, with the balance servo holding the balance side level as the evacuation before it
+// leaves it, and fits the gas in the chamber (p x V / 760) against the reservoir transducer. The
+// factor it finds must be the one with which the module reads true cm3 STP (the reset factor of
+// a nominal module), so that storing it leaves every later quantity true.
+TEST(Physics, ReferenceVolumeCalibrationFindsTheFactorThatReadsTrueQuantities) {
+    for (double volume : {25.0, 50.0}) {
+        CBench b;
+        std::string error;
+        ASSERT_TRUE(
+            b.board.Control("sample_tube reference " + std::to_string(volume), b.now, error))
+            << error;
+        b.EvacuateAll(60);
+        b.FillReservoirs(1);
+        b.Balance(true, 0.0);
+        const double c0 = b.GetHex("GRP");
+        std::vector<double> t, v;
+        for (int k = 1; k <= 10; ++k) {
+            double target = k * 76.0;
+            b.Servo(true, 0, target);
+            ASSERT_TRUE(b.DoseTo(target)) << volume << " " << target;
+            b.Wait(30);
+            double p = b.Sample();
+            double c = b.GetHex("GRP");
+            double r = b.GetHex("GRT");
+            t.push_back((c - c0) / (r - 520000.0));
+            v.push_back(p * volume / 760.0);
+        }
+        EXPECT_EQ(b.lastRefillCarry, 0.0) << "one filling of the reservoirs must do";
+        double sxx = 0, sxy = 0, sx = 0, sy = 0;
+        for (size_t i = 0; i < t.size(); ++i) {
+            sx += t[i];
+            sy += v[i];
+            sxx += t[i] * t[i];
+            sxy += t[i] * v[i];
+        }
+        double n = static_cast<double>(t.size());
+        double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+        double intercept = (sy - slope * sx) / n;
+        if (std::getenv("SIM_SHOW_ROWS")) std::printf("reference %g: factor %.4f\n", volume, slope);
+        EXPECT_NEAR(slope, 32.5, 32.5 * 0.005) << volume;
+        EXPECT_NEAR(intercept, 0.0, 0.02) << volume;
+        for (size_t i = 0; i < t.size(); ++i)
+            EXPECT_NEAR(v[i], slope * t[i] + intercept, 0.01) << volume << " " << i;
     }
-    double sxx = 0, sxy = 0, sx = 0, sy = 0;
-    for (size_t i = 0; i < t.size(); ++i) {
-        sx += t[i];
-        sy += v[i];
-        sxx += t[i] * t[i];
-        sxy += t[i] * v[i];
-    }
-    double n = static_cast<double>(t.size());
-    double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-    double intercept = (sy - slope * sx) / n;
-    EXPECT_GE(slope, 16.25);
-    EXPECT_LE(slope, 65.0);
-    EXPECT_NEAR(intercept, 0.0, 0.05);
-    for (size_t i = 0; i < t.size(); ++i) EXPECT_NEAR(v[i], slope * t[i] + intercept, 0.02) << i;
 }
 
 }  // namespace

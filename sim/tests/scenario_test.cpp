@@ -16,6 +16,7 @@ TEST(Scenario, KeysSetSampleInstrumentAndFaults) {
                       "mesopore_volume 0.8\n"
                       "po_tube no\n"
                       "tall_elevator yes\n"
+                      "dewar_filled no\n"
                       "serial AB12\n"
                       "firmware 6573,0.9\n"
                       "leak 0.2\n"
@@ -29,6 +30,7 @@ TEST(Scenario, KeysSetSampleInstrumentAndFaults) {
     EXPECT_DOUBLE_EQ(s.mesoporeVolumeCm3PerG, 0.8);
     EXPECT_FALSE(s.poTube);
     EXPECT_TRUE(s.tallElevator);
+    EXPECT_FALSE(s.dewarFilled);
     EXPECT_EQ(s.serial, "AB12");
     EXPECT_EQ(s.firmware, "6573,0.9");
     EXPECT_DOUBLE_EQ(s.leakCm3StpPerMin, 0.2);

@@ -2,7 +2,9 @@
 // are what a healthy instrument must meet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,9 @@ TEST(SystemCheck, HealthyModulePassesTheCheckRows) {
     SSeries sc1, sc2, sc3, sc4, sc5, sc6, sc7;
     int el1 = 0, el2 = 0, el3 = 0;
     auto& m = b.board.Model();
+    // The check needs no bath: the operator runs it with an empty dewar.
+    std::string error;
+    ASSERT_TRUE(b.board.Control("dewar empty", b.now, error)) << error;
 
     c.ValveMask(0);
     b.Balance(false, 0.0);
@@ -176,8 +181,9 @@ TEST(SystemCheck, HealthyModulePassesTheCheckRows) {
     c.Record(sc7);
 
     // Rows 6 (reservoir balance after the 20-s evacuation), 11 (balance servo range in the
-    // servo dose test) and 18 (Po tube evacuation rate) are left out: the simple plumbing of the
-    // model (see the notes) cannot meet them together with the sequences' own targets.
+    // servo dose test) and 18 (Po tube expansion rate) are left out. Together with rows 3, 9 and
+    // 10 and the reservoir fill the sequences need, they ask the same valve path to be slow at
+    // one step and fast at another (the notes give the reasoning), which no fixed plumbing does.
     struct Row {
         const char* name;
         double value;
@@ -203,6 +209,7 @@ TEST(SystemCheck, HealthyModulePassesTheCheckRows) {
         {"17 EL3", static_cast<double>(el3), 2.0, 2.0},
     };
     for (const auto& r : rows) {
+        if (std::getenv("SIM_SHOW_ROWS")) std::printf("%-22s %10.3f\n", r.name, r.value);
         EXPECT_GE(r.value, r.minimum) << r.name;
         EXPECT_LE(r.value, r.maximum) << r.name;
     }
