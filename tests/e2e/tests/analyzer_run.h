@@ -1,0 +1,91 @@
+// A fixture that runs the simulated analyzer (sim_analyzer, front panel served headless) and the
+// controller (qvx_app) as real processes under a temporary root of its own, with a sped-up
+// clock and free loopback ports, and always stops and removes everything it started.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// Both programs run on the same scaled clock: one real second is this many simulated seconds.
+inline constexpr int kClockScale = 20;
+
+using Screen = std::array<std::string, 4>;
+
+// A System V object (segment or semaphore set) by its id.
+struct SIpcObject {
+    char kind;  // 'm' shared memory, 's' semaphore set
+    int id;
+    bool operator<(const SIpcObject& o) const { return kind != o.kind ? kind < o.kind : id < o.id; }
+};
+
+class AnalyzerRun : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts sim_analyzer with the scenario text (written to a file under the root) and waits
+    // until its devices exist under the root.
+    void StartSimulator(const std::string& scenario);
+    // Starts qvx_app under the root (standard input /dev/null, commands recorded, never run).
+    void StartController(const std::vector<std::string>& extraArgs = {});
+
+    // Waits until `condition` holds or `ms` real milliseconds have passed (polling).
+    bool WaitFor(const std::function<bool()>& condition, int ms = 20000);
+    // Waits until the display satisfies `condition`; every display state seen while polling is
+    // kept in ScreensSeen().
+    bool WaitForScreen(const std::function<bool(const Screen&)>& condition, int ms = 20000);
+    Screen ReadScreen();
+    const std::vector<Screen>& ScreensSeen() const { return m_seen; }
+    std::string ScreenText(const Screen& s) const;
+    // Everything sim_analyzer has written to standard error so far (its event log).
+    std::string SimulatorLog() const;
+    // Number of times the simulator's log holds `text`.
+    int CountInSimulatorLog(const std::string& text) const;
+    // Writes one line to the simulator's control FIFO and waits until the simulator took it.
+    void Control(const std::string& line);
+
+    // qvx_app's process family (main and its descendants) as it stands now; every member is
+    // also kept for the tear-down.
+    std::set<pid_t> ControllerFamily();
+    // System V objects that belong to processes in `family`: segments by their creator or last
+    // attacher, semaphore sets by the process of their last operation.
+    std::set<SIpcObject> IpcObjectsOf(const std::set<pid_t>& family) const;
+    // Whether the process runs (a zombie has ended).
+    static bool ProcessRunning(pid_t pid);
+    // Whether the System V object still exists.
+    static bool IpcObjectExists(const SIpcObject& o);
+
+    // Waits until qvx_app's family has at least `processes` members, has not changed between two
+    // polls, and no member but main still has main's SIGTERM handler (a child that has not yet
+    // reset it would take main's SIGTERM for main's and run on: see the notes).
+    bool WaitUntilControllerSettled(size_t processes, int ms = 10000);
+    // Sends SIGTERM to qvx_app and reaps it; returns its wait status (-1 when it had to be
+    // killed after the bound).
+    int TerminateController(int ms = 10000);
+
+    const std::string& Root() const { return m_root; }
+    pid_t ControllerPid() const { return m_app; }
+    std::string Path(const std::string& rel) const { return m_root + rel; }
+
+private:
+    pid_t Spawn(const std::vector<std::string>& argv, const std::string& logFile);
+    static void Stop(pid_t& pid, int ms);
+
+    std::string m_root;
+    pid_t m_sim = -1;
+    pid_t m_app = -1;
+    pid_t m_appGroup = -1;
+    std::set<pid_t> m_appFamily;  // every descendant of qvx_app ever seen, for the tear-down
+    std::vector<Screen> m_seen;
+};
+
+}  // namespace e2e
