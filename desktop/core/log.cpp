@@ -356,8 +356,12 @@ void CLogMessage::ShowFileError(int errorNumber, const CStr& filePath) {
     if (errorNumber < 1000) {
         char buf[256];
         errorText = CStr::FromUtf8(strerror_r(errorNumber, buf, sizeof buf));
-    } else {
+    } else if (errorNumber <= 1009) {
         errorText = StringTable::Visible(static_cast<unsigned int>(errorNumber) + 408);
+    } else {
+        // Codes from 1010 on (full directory, locked file, damaged block) are this program's
+        // own: the ids after 1417 already hold other messages, so their texts live at 20000 + code.
+        errorText = StringTable::Visible(static_cast<unsigned int>(errorNumber) + 20000);
     }
     CStr text(LoadFormat(1392) % filePath % errorNumber % errorText);
     Send(text, kMsgWarning, nullptr, true, true);

@@ -216,6 +216,20 @@ TEST_F(LogFixture, FileErrorTexts) {
     EXPECT_NE(sink->m_asked[1].text.Find(CStr::CStrFromResource(1413)), -1);
 }
 
+TEST_F(LogFixture, OwnFileErrorCodesDoNotBorrowOtherMessages) {
+    ASSERT_TRUE(CLogMessage::OpenLog());
+    for (int code : {1010, 1011, 1012}) {
+        sink->m_asked.clear();
+        CLogMessage().ShowFileError(code, S("/data/c.SMP"));
+        ASSERT_EQ(sink->m_asked.size(), 1u);
+        const CStr own = CStr::CStrFromResource(static_cast<unsigned int>(20000 + code));
+        EXPECT_FALSE(own.IsEmpty()) << "no text for file error " << code;
+        EXPECT_NE(sink->m_asked[0].text.Find(own), -1) << "file error " << code;
+        EXPECT_EQ(sink->m_asked[0].text.Find(CStr::CStrFromResource(code + 408)), -1)
+            << "file error " << code << " shows the text of another message";
+    }
+}
+
 TEST_F(LogFixture, SystemErrors) {
     ASSERT_TRUE(CLogMessage::OpenLog());
     EXPECT_EQ(CLogMessage().LogSystemError(10035, 3), 0);
