@@ -367,11 +367,12 @@ bool CMMStaticField::Attach(CMMBaseView* view) {
     return true;
 }
 
-CUnitText::CUnitText(unsigned id, int unitType, const QString& prefix, const QString& suffix)
+CUnitText::CUnitText(unsigned id, const CUnitsType& unitType, const QString& prefix,
+                     const QString& suffix)
     : CMMStaticField(id), m_unitType(unitType), m_prefix(prefix), m_suffix(suffix) {}
 
-CUnitText::CUnitText(unsigned id, int unitType, std::vector<SChoice> choices, const QString& prefix,
-                     const QString& suffix)
+CUnitText::CUnitText(unsigned id, const CUnitsType& unitType, std::vector<SChoice> choices,
+                     const QString& prefix, const QString& suffix)
     : CMMStaticField(id),
       m_unitType(unitType),
       m_choices(std::move(choices)),
@@ -389,11 +390,11 @@ void CUnitText::Refresh() {
     if (!m_ctrl) return;
     QString text;
     if (m_byChoice) {
-        const int code = CUiUnits::Instance().GetSelectedUnit(m_unitType);
+        const int code = CBaseUnits::Instance().GetSelectedUnit(m_unitType);
         for (auto& c : m_choices)
             if (c.code == code) text = c.text;
     } else {
-        text = CUiUnits::Instance().Label(m_unitType);
+        text = UiUnitLabel(m_unitType);
     }
     SetText(m_prefix + text + m_suffix);
 }

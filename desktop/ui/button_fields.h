@@ -192,22 +192,23 @@ public:
 
 // A static text showing the name of the user's unit of a type (with prefix and suffix), or a
 // text chosen by the selected unit; follows every change of the units.
-class CUnitText : public CMMStaticField, public CUiUnitsNotify {
+class CUnitText : public CMMStaticField, public CBaseUnitsNotify {
 public:
-    CUnitText(unsigned id, int unitType, const QString& prefix = {}, const QString& suffix = {});
+    CUnitText(unsigned id, const CUnitsType& unitType, const QString& prefix = {},
+              const QString& suffix = {});
     struct SChoice {
         int code;
         QString text;
     };
-    CUnitText(unsigned id, int unitType, std::vector<SChoice> choices, const QString& prefix,
-              const QString& suffix);
+    CUnitText(unsigned id, const CUnitsType& unitType, std::vector<SChoice> choices,
+              const QString& prefix, const QString& suffix);
     bool Attach(CMMBaseView* view) override;
     void Refresh() override;
-    void OnUnitChanged(int, int) override { Refresh(); }
+    void OnUnitChanged(CUnitsType, int16_t) override { Refresh(); }
     void OnUnitsChanged() override { Refresh(); }
 
 private:
-    int m_unitType;
+    CUnitsType m_unitType;
     std::vector<SChoice> m_choices;
     bool m_byChoice = false;
     QString m_prefix, m_suffix;

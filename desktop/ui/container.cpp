@@ -601,6 +601,11 @@ void CContainer::SetTitle(const QString& text) {
     if (r && text.isEmpty()) {
         const QString path = r->GetFilePath();
         title = path;
+        if (m_kind == 0 && r->BelongsToPlatformFamily()) {
+            const QString first = r->GetFirstFamily();
+            title += QLatin1Char(' ') + UiText(2161) + QLatin1Char(' ') +
+                     (first.isEmpty() ? r->GetFamily() : first);
+        }
         if (m_wnd && m_wnd->width() > 0) {
             // A path too long for the caption loses characters from its middle, down to the
             // bare file name.

@@ -46,6 +46,9 @@ public:
     virtual bool IsDefaultDocument() const { return false; }
     virtual bool MatchesStateFilter() const { return true; }
     virtual bool IsUserReportType() const { return false; }
+    // Whether the record's kind belongs to one of the platform families (its title then names
+    // the file's family).
+    virtual bool BelongsToPlatformFamily() const { return false; }
     virtual int GetExtraFormCount() { return 0; }
     virtual QString GetExtraFormName(int) { return {}; }
     // The forms: each constructs its editor views in the container (they add themselves).

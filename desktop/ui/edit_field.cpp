@@ -367,13 +367,13 @@ void CMMNumericEditBase::SetRange(double min, double max) {
     ShowHelpText();
 }
 
-void CMMNumericEditBase::OnUnitChanged(int unitType, int) {
-    if (unitType != m_number->fmt->unitType || unitType == 0 || !m_ctrl) return;
+void CMMNumericEditBase::OnUnitChanged(CUnitsType type, int16_t) {
+    if (!UiUnitsAffected(m_number->fmt->units, type) || !m_ctrl) return;
     OnUnitsChanged();
 }
 
 void CMMNumericEditBase::OnUnitsChanged() {
-    if (m_number->fmt->unitType == 0 || !m_ctrl) return;
+    if (!m_number->fmt->HasUnits() || !m_ctrl) return;
     if (QLineEdit* e = Edit()) e->setMaxLength(LengthLimit());
     Refresh();
     LoadErrorText(m_code);

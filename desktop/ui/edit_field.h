@@ -87,7 +87,7 @@ private:
 };
 
 // The numeric edit on doubles; the typed fields convert to and from their variable.
-class CMMNumericEditBase : public CMMEditField, public CUiUnitsNotify {
+class CMMNumericEditBase : public CMMEditField, public CBaseUnitsNotify {
 public:
     // Over an existing formatted value (shared with other fields).
     CMMNumericEditBase(unsigned id, CUiFormattedNumber* value, unsigned labelId, unsigned unitsId);
@@ -101,7 +101,7 @@ public:
     void Refresh() override;
     void LoadErrorText(int code) override;
     void ApplyLiveValue() override;
-    void OnUnitChanged(int unitType, int code) override;
+    void OnUnitChanged(CUnitsType type, int16_t code) override;
     void OnUnitsChanged() override;
 
     virtual void SetRange(double min, double max);
@@ -138,7 +138,8 @@ public:
     // A bare variable with its range (for doubles the full finite range by default).
     CMMNumericEditField(unsigned id, T* var, unsigned labelId = 0, unsigned unitsId = 0,
                         SNumFormat fmt = {}, double min = std::numeric_limits<T>::lowest(),
-                        double max = std::numeric_limits<T>::max(), int unitType = 0)
+                        double max = std::numeric_limits<T>::max(),
+                        const CUnitsType* unitType = nullptr)
         : CMMNumericEditBase(id, MakeFormatter(fmt, min, max, unitType), labelId, unitsId),
           m_var(var) {
         m_inputClass = std::is_floating_point_v<T> ? kInputReal : kInputInteger;
@@ -159,9 +160,11 @@ protected:
     }
 
 private:
-    static CUiFormatter MakeFormatter(SNumFormat fmt, double min, double max, int unitType) {
+    static CUiFormatter MakeFormatter(SNumFormat fmt, double min, double max,
+                                      const CUnitsType* unitType) {
         if (!std::is_floating_point_v<T>) fmt.decimals = 0;
-        CUiFormatter f(unitType, min, max, min > 0 ? min : (max < 0 ? max : 0), fmt);
+        CUiFormatter f(unitType ? CUnitsTypeList::CUnitsTypeListOf(*unitType) : CUnitsTypeList(),
+                       min, max, min > 0 ? min : (max < 0 ? max : 0), fmt);
         f.isInteger = !std::is_floating_point_v<T>;
         return f;
     }

@@ -75,9 +75,6 @@ void Editor::OnDestroying() {
 
 // ---- hub editor
 
-int CMMIEditor::s_circleAreaType = 0;
-int CMMIEditor::s_smallLengthType = 0;
-
 CMMIEditor::CMMIEditor(unsigned templateId, CContainer* container, CDataContainer* record, Hub* hub,
                        const QString& filePath, const QRect& rect)
     : Editor(templateId, container, record, rect), m_member(hub, this) {
@@ -126,24 +123,28 @@ void CMMIEditor::OnRecordNotify(const SHubKey& key, CBaseRequest& request) {
     LockFields(static_cast<unsigned short>(static_cast<CodeRequest&>(request).m_value), false);
 }
 
-void CMMIEditor::SetUnitsCaption(const QString& format, const std::vector<int>& unitTypes) {
+void CMMIEditor::SetUnitsCaption(const QString& format,
+                                 const std::vector<const CUnitsType*>& unitTypes) {
     m_captionFormat = format;
     m_captionTypes = unitTypes;
     if (format.isEmpty()) return;
-    const QString area = CUiUnits::Instance().Label(s_circleAreaType);
-    const QString length = CUiUnits::Instance().Label(s_smallLengthType);
-    auto has = [&](int t) {
-        return std::find(unitTypes.begin(), unitTypes.end(), t) != unitTypes.end();
+    const CUnitsType& areaType = CircleArea_T::Instance();
+    const CUnitsType& lengthType = SmallLength_T::Instance();
+    const QString area = UiUnitLabel(areaType);
+    const QString length = UiUnitLabel(lengthType);
+    auto has = [&](const CUnitsType& t) {
+        return std::any_of(unitTypes.begin(), unitTypes.end(),
+                           [&](const CUnitsType* u) { return u && u->IsSameType(t); });
     };
     bool allKnown = !unitTypes.empty();
-    for (int t : unitTypes)
-        if (t != s_circleAreaType && t != s_smallLengthType) allKnown = false;
+    for (const CUnitsType* t : unitTypes)
+        if (!t || (!t->IsSameType(areaType) && !t->IsSameType(lengthType))) allKnown = false;
     QString caption;
     if (allKnown)
         caption = UiFormatText(format, {area, length});
-    else if (has(s_circleAreaType))
+    else if (has(areaType))
         caption = UiFormatText(format, {area});
-    else if (has(s_smallLengthType))
+    else if (has(lengthType))
         caption = UiFormatText(format, {length});
     SetTitle(caption);
     if (m_container && m_container->Wnd()) m_container->Wnd()->setWindowTitle(caption);

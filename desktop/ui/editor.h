@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/core/units.h"
 #include "desktop/records/hub.h"
 #include "desktop/ui/views.h"
 
@@ -58,9 +59,7 @@ public:
     void FinishConstruction();
     // The caption from a format and the units of the listed unit types: two types are the
     // circle-area and the small-length type of the unit selection.
-    void SetUnitsCaption(const QString& format, const std::vector<int>& unitTypes);
-    static int s_circleAreaType;
-    static int s_smallLengthType;
+    void SetUnitsCaption(const QString& format, const std::vector<const CUnitsType*>& unitTypes);
     const SHubKey& Key() const { return m_key; }
     CBaseMMI* HubMember() { return &m_member; }
 
@@ -82,5 +81,5 @@ private:
     std::vector<std::pair<CMMField*, unsigned short>> m_locks;
     CMember m_member;
     QString m_captionFormat;
-    std::vector<int> m_captionTypes;
+    std::vector<const CUnitsType*> m_captionTypes;
 };

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "desktop/records/file_manager.h"
 #include "desktop/ui/ui_env.h"
 
 static const QChar kBullet(0x2022);
@@ -35,6 +36,29 @@ QString IFilePickSource::BrowseForFile(const QString& startFolder, const QString
 IFilePickSource& DefaultFilePickSource() {
     static IFilePickSource s;
     return s;
+}
+
+std::vector<SListedFile> CFileManagerPickSource::ListFiles(const QString& folder,
+                                                           const QString& pattern) {
+    std::vector<SListedFile> out;
+    SFileList files;
+    const QString slashed = folder.endsWith('/') ? folder : folder + '/';
+    if (m_manager.ListFiles(CFileSpec(CStr::FromQString(slashed)), files, {}, {}) != 0) return out;
+    const QDir dir(folder);
+    for (const SFileListEntry& f : files) {
+        const QString name = f.m_fileName.ToQString();
+        if (!QDir::match(pattern, name)) continue;
+        const QString display = f.m_description.IsEmpty() ? QFileInfo(name).completeBaseName()
+                                                          : f.m_description.ToQString();
+        out.push_back({dir.absoluteFilePath(name), display, f.m_family.ToQString()});
+    }
+    return out;
+}
+
+QString CFileManagerPickSource::CachedAttribute(const QString& path, int attributeId) {
+    return m_manager
+        .GetCachedAttribute(CFileSpec(CStr::FromQString(path)), static_cast<uint16_t>(attributeId))
+        .ToQString();
 }
 
 static bool SameExtension(const QString& path, const QString& pattern) {

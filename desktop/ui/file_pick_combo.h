@@ -31,6 +31,21 @@ public:
 };
 IFilePickSource& DefaultFilePickSource();
 
+class CFileManager;
+
+// The file subsystem's source: the file manager lists the folders through their attribute caches,
+// so each file shows its cached description (attribute 4, the base name when it has none) and
+// family, and attributes are read from the cache without opening the files.
+class CFileManagerPickSource : public IFilePickSource {
+public:
+    explicit CFileManagerPickSource(CFileManager& manager) : m_manager(manager) {}
+    std::vector<SListedFile> ListFiles(const QString& folder, const QString& pattern) override;
+    QString CachedAttribute(const QString& path, int attributeId) override;
+
+private:
+    CFileManager& m_manager;
+};
+
 // May create a file chosen in the browse dialog that does not exist yet.
 class CComboBrowseCreate {
 public:

@@ -18,12 +18,10 @@ void CMMBaseGridCell::UpdateBackColour() {
     back = error ? kErrorColour : (state & GVIS_READONLY) ? ReadOnlyColour() : kEditableColour;
 }
 
-int CMMBaseColumnInfo::s_poreSizeType = 0;
-
 QString CMMBaseColumnInfo::GetHeaderText() const {
     QString t = m_header;
     if (m_fmt) t.replace(QStringLiteral("%Unit"), m_fmt->GetUnitsText());
-    if (m_flag) t.replace(QStringLiteral("%BJHDim"), CUiUnits::Instance().Label(s_poreSizeType));
+    if (m_flag) t.replace(QStringLiteral("%BJHDim"), UiUnitLabel(BJHPoreDim_T::Instance()));
     return t;
 }
 
@@ -135,7 +133,7 @@ void CMMGridField::SetCellTextLimit(int row, int col, int limit) {
         c->textLimit = limit;
 }
 
-void CMMGridField::RefreshColumns(int) {
+void CMMGridField::RefreshColumns(const CUnitsType*) {
     if (!m_grid) return;
     m_grid->setUpdatesEnabled(false);
     for (auto& info : m_infos) {
@@ -151,9 +149,9 @@ void CMMGridField::RefreshColumns(int) {
     if (m_view && m_view->m_current == this) ShowColumnStatus(m_focusCol);
 }
 
-void CMMGridField::OnUnitChanged(int unitType, int) {
-    if (m_owner && m_owner->OnUnitsChanged(unitType)) return;
-    RefreshColumns(unitType);
+void CMMGridField::OnUnitChanged(CUnitsType type, int16_t) {
+    if (m_owner && m_owner->OnUnitsChanged(type)) return;
+    RefreshColumns(&type);
 }
 
 bool CMMGridField::OnValidateCell(int row, int col, const QString& text) {

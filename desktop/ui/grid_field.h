@@ -87,7 +87,6 @@ public:
     virtual QString GetStatusText() const;
     const CUiFormatter* Formatter() const { return m_fmt.get(); }
     int Column() const { return m_column; }
-    static int s_poreSizeType;  // the unit type "%BJHDim" names
 
 protected:
     std::unique_ptr<CUiFormatter> m_fmt;
@@ -96,19 +95,20 @@ protected:
     QString m_header, m_status;
 };
 
-class CMMGridField : public CMMField, public CUiUnitsNotify {
+class CMMGridField : public CMMField, public CBaseUnitsNotify {
 public:
     CMMGridField(unsigned id, CMMGridSubEditor* owner) : CMMField(id), m_owner(owner) {}
     ~CMMGridField() override;
     bool Attach(CMMBaseView* view) override;
     bool HasError() override;
     void NotifyChanged() override;
-    void OnUnitChanged(int unitType, int) override;
-    void OnUnitsChanged() override { RefreshColumns(0); }
+    void OnUnitChanged(CUnitsType type, int16_t code) override;
+    void OnUnitsChanged() override { RefreshColumns(nullptr); }
 
     CGridCtrl* Grid() const { return m_grid.data(); }
     virtual void SetCellTextLimit(int row, int col, int limit);
-    virtual void RefreshColumns(int unitType);
+    // Re-shows the columns after a change of `type` (null: of every type).
+    virtual void RefreshColumns(const CUnitsType* type);
     virtual bool OnValidateCell(int row, int col, const QString& text);
     virtual void OnSelectionChanged();
     // Kit coordinates.
@@ -151,7 +151,7 @@ public:
     virtual void OnCellChanged(int, int, const QString&) {}
     virtual bool ValidateRow(int row);
     virtual bool ValidateAll();
-    virtual bool OnUnitsChanged(int) { return false; }
+    virtual bool OnUnitsChanged(const CUnitsType&) { return false; }
     virtual void OnComboCell(int, int) {}
     virtual void OnSelectionChanged() {}
     virtual void OnRightButtonDown(int, int) {}

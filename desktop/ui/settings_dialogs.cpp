@@ -118,22 +118,3 @@ void InstallUnitSelectionDialog(QWidget* parent) {
             delete dlg;
     });
 }
-
-void MirrorUnitType(const CUnitsType& type) {
-    std::vector<SUiUnit> units;
-    for (const SUnitConversion* r = type.Rows(); r && r->code != kEndOfUnitTable; ++r) {
-        CStr label;
-        type.GetUnitName(label, r->code, true);
-        units.push_back({r->code, label.ToQString(), r->factor, r->offset});
-    }
-    CUiUnits::Instance().DefineType(type.GetTypeId(), std::move(units),
-                                    CBaseUnits::Instance().GetSelectedUnit(type));
-}
-
-void CUiUnitsBridge::OnUnitChanged(CUnitsType type, int16_t code) {
-    CUiUnits::Instance().SetUnit(type.GetTypeId(), code);
-}
-
-void CUiUnitsBridge::OnUnitsChanged() {
-    CUiUnits::Instance().NotifyAll();
-}

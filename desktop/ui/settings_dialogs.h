@@ -40,12 +40,3 @@ private:
 
 // Registers the opener of the unit selection dialog (menu command 1100) with the core units.
 void InstallUnitSelectionDialog(QWidget* parent);
-
-// Mirrors a core unit type into the fields' unit table, and forwards every change of the user's
-// units to the fields.
-void MirrorUnitType(const CUnitsType& type);
-class CUiUnitsBridge : public CBaseUnitsNotify {
-public:
-    void OnUnitChanged(CUnitsType type, int16_t code) override;
-    void OnUnitsChanged() override;
-};

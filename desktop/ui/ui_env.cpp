@@ -6,9 +6,7 @@
 #include "desktop/core/str.h"
 
 QString UiText(int id) {
-    CStr s = CStr::CStrFromResource(static_cast<unsigned>(id));
-    if (s.IsEmpty()) return QStringLiteral("#%1").arg(id);
-    return s.ToQString();
+    return StringTable::Visible(static_cast<unsigned>(id)).ToQString();
 }
 
 QString UiFormatText(const QString& format, std::initializer_list<QString> args) {
@@ -27,33 +25,33 @@ QString UiFormat(int id, std::initializer_list<QString> args) {
 }
 
 namespace {
-// By default the framework's messages go through the application log, which writes them to the
-// log file and shows them through the installed message sink.
-class CLogSink : public IUiMessageSink {
-public:
-    void ShowWarning(int, const QString& text, QWidget* owner) override {
-        CLogMessage().ShowWarning(CStr::FromQString(text), owner);
-    }
-    EUiAnswer AskYesNo(int, const QString& text, QWidget* owner) override {
-        CLogMessage m;
-        m.AskYesNo(CStr::FromQString(text), owner);
-        return m.IsYes() ? EUiAnswer::Yes : EUiAnswer::No;
-    }
-    EUiAnswer AskYesNoCancel(int, const QString& text, QWidget* owner) override {
-        CLogMessage m;
-        m.AskYesNoCancel(CStr::FromQString(text), owner);
-        return m.IsYes() ? EUiAnswer::Yes : m.IsNo() ? EUiAnswer::No : EUiAnswer::Cancel;
-    }
-};
-CLogSink g_logSink;
-IUiMessageSink* g_sink = nullptr;
+CStr MessageText(int id, const QString& text) {
+    return text.isEmpty() ? StringTable::Visible(static_cast<unsigned>(id))
+                          : CStr::FromQString(text);
+}
+EUiAnswer ToAnswer(const CLogMessage& m) {
+    return m.IsYes() ? EUiAnswer::Yes : m.IsNo() ? EUiAnswer::No : EUiAnswer::Cancel;
+}
 }  // namespace
 
-IUiMessageSink& UiMessages() {
-    return g_sink ? *g_sink : g_logSink;
+void CUiMessages::ShowWarning(int id, const QString& text, QWidget* owner) {
+    CLogMessage().ShowWarning(MessageText(id, text), owner);
 }
-void SetUiMessageSink(IUiMessageSink* sink) {
-    g_sink = sink;
+EUiAnswer CUiMessages::AskYesNo(int id, const QString& text, QWidget* owner) {
+    CLogMessage m;
+    m.AskYesNo(MessageText(id, text), owner);
+    // Only a Yes counts as Yes: a sink that could not ask answers the safe way.
+    return m.IsYes() ? EUiAnswer::Yes : EUiAnswer::No;
+}
+EUiAnswer CUiMessages::AskYesNoCancel(int id, const QString& text, QWidget* owner) {
+    CLogMessage m;
+    m.AskYesNoCancel(MessageText(id, text), owner);
+    return ToAnswer(m);
+}
+
+CUiMessages& UiMessages() {
+    static CUiMessages messages;
+    return messages;
 }
 
 SUiSettings& UiSettings() {

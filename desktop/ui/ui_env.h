@@ -8,7 +8,8 @@
 
 class QWidget;
 
-// The language-table text of a message id; "#<id>" when the table has none.
+// The language-table text of a message id; a missing text shows the way core shows it everywhere
+// ("[text <id>]").
 QString UiText(int id);
 // The text of a message id with its placeholders (%s, %d, %1% ...) filled in order; surplus or
 // missing arguments are ignored.
@@ -17,17 +18,17 @@ QString UiFormatText(const QString& format, std::initializer_list<QString> args)
 
 enum class EUiAnswer { None, Ok, Yes, No, Cancel };
 
-class IUiMessageSink {
+// Warnings and questions of the framework. They go through the application log (CLogMessage),
+// which writes them to the log file and shows them through core's message sink (the shell installs
+// the Qt one; tests install core's CScriptedMessageSink). `text` is the message's filled-in text;
+// an empty text shows the id's own text.
+class CUiMessages {
 public:
-    virtual ~IUiMessageSink() = default;
-    virtual void ShowWarning(int messageId, const QString& text, QWidget* owner) = 0;
-    virtual EUiAnswer AskYesNo(int messageId, const QString& text, QWidget* owner) = 0;
-    virtual EUiAnswer AskYesNoCancel(int messageId, const QString& text, QWidget* owner) = 0;
+    void ShowWarning(int messageId, const QString& text, QWidget* owner);
+    EUiAnswer AskYesNo(int messageId, const QString& text, QWidget* owner);
+    EUiAnswer AskYesNoCancel(int messageId, const QString& text, QWidget* owner);
 };
-
-// The sink in use: the application log (CLogMessage) unless one was set (null restores it).
-IUiMessageSink& UiMessages();
-void SetUiMessageSink(IUiMessageSink* sink);
+CUiMessages& UiMessages();
 
 // Settings the framework reads; the shell fills them from the settings file and the file
 // subsystem at start-up.

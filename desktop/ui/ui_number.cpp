@@ -4,85 +4,33 @@
 #include <algorithm>
 #include <cmath>
 
+QString UiUnitLabel(const CUnitsType& type) {
+    return CBaseUnits::Instance()
+        .GetUnitsText(CUnitsTypeList::CUnitsTypeListOf(type), true)
+        .ToQString();
+}
+
+bool UiUnitsAffected(const CUnitsTypeList& units, const CUnitsType& changed) {
+    if (units.Contains(changed)) return true;
+    CActiveUnitsArray& active = CBaseUnits::Instance().ActiveUnits();
+    const uint16_t base = active.IndexOf(changed);
+    if (base >= active.Count()) return false;
+    size_t steps = 0;  // a bound on the steps guards a damaged chain
+    for (uint16_t i = active.At(base).m_firstDerived; i < active.Count() && steps <= active.Count();
+         i = active.At(i).m_nextDerived, ++steps)
+        if (units.Contains(active.At(i).m_type)) return true;
+    return false;
+}
+
 namespace {
-std::vector<CUiUnitsNotify*>& Observers() {
-    static std::vector<CUiUnitsNotify*> v;
-    return v;
+// Copies a list keeping its order (a list's own copy reverses it, and the order names the
+// compound unit).
+void CopyInOrder(CUnitsTypeList& to, const CUnitsTypeList& from) {
+    to.Clear();
+    const auto types = from.Types();
+    for (auto it = types.rbegin(); it != types.rend(); ++it) to.Insert(**it);
 }
 }  // namespace
-
-CUiUnitsNotify::CUiUnitsNotify() {
-    Observers().insert(Observers().begin(), this);
-}
-CUiUnitsNotify::~CUiUnitsNotify() {
-    std::erase(Observers(), this);
-}
-
-CUiUnits& CUiUnits::Instance() {
-    static CUiUnits u;
-    return u;
-}
-
-void CUiUnits::DefineType(int unitType, std::vector<SUiUnit> units, int selectedCode) {
-    for (auto& t : m_types)
-        if (t.id == unitType) {
-            t.units = std::move(units);
-            t.selected = selectedCode;
-            return;
-        }
-    m_types.push_back({unitType, std::move(units), selectedCode});
-}
-
-int CUiUnits::GetSelectedUnit(int unitType) const {
-    for (auto& t : m_types)
-        if (t.id == unitType) return t.selected;
-    return 32767;
-}
-
-void CUiUnits::SetUnit(int unitType, int code) {
-    for (auto& t : m_types)
-        if (t.id == unitType) t.selected = code;
-    const auto obs = Observers();
-    for (CUiUnitsNotify* o : obs)
-        if (std::find(Observers().begin(), Observers().end(), o) != Observers().end())
-            o->OnUnitChanged(unitType, code);
-}
-
-void CUiUnits::NotifyAll() {
-    const auto obs = Observers();
-    for (CUiUnitsNotify* o : obs)
-        if (std::find(Observers().begin(), Observers().end(), o) != Observers().end())
-            o->OnUnitsChanged();
-}
-
-const SUiUnit* CUiUnits::Selected(int unitType) const {
-    for (auto& t : m_types)
-        if (t.id == unitType)
-            for (auto& u : t.units)
-                if (u.code == t.selected) return &u;
-    return nullptr;
-}
-
-const std::vector<SUiUnit>* CUiUnits::Units(int unitType) const {
-    for (auto& t : m_types)
-        if (t.id == unitType) return &t.units;
-    return nullptr;
-}
-
-double CUiUnits::ToDisplay(int unitType, double v) const {
-    const SUiUnit* u = Selected(unitType);
-    return u ? v * u->factor + u->offset : v;
-}
-
-double CUiUnits::FromDisplay(int unitType, double v) const {
-    const SUiUnit* u = Selected(unitType);
-    return u ? (v - u->offset) / u->factor : v;
-}
-
-QString CUiUnits::Label(int unitType) const {
-    const SUiUnit* u = Selected(unitType);
-    return u ? u->name : QString();
-}
 
 bool IsCharAllowed(QChar c, int inputClass) {
     const int cls = inputClass & 0xFFFF;
@@ -102,20 +50,44 @@ bool IsCharAllowed(QChar c, int inputClass) {
     return false;
 }
 
-CUiFormatter::CUiFormatter(int unitType_, double min, double max, double def_, SNumFormat d,
-                           SNumFormat e)
-    : unitType(unitType_), minimum(min), maximum(max), def(def_), display(d), edit(e) {}
+CUiFormatter::CUiFormatter(const CUnitsTypeList& units_, double min, double max, double def_,
+                           SNumFormat d, SNumFormat e)
+    : minimum(min), maximum(max), def(def_), display(d), edit(e) {
+    CopyInOrder(units, units_);
+}
+
+CUiFormatter::CUiFormatter(const CUiFormatter& o)
+    : minimum(o.minimum),
+      maximum(o.maximum),
+      def(o.def),
+      display(o.display),
+      edit(o.edit),
+      isInteger(o.isInteger) {
+    CopyInOrder(units, o.units);
+}
+
+CUiFormatter& CUiFormatter::operator=(const CUiFormatter& o) {
+    if (this == &o) return *this;
+    CopyInOrder(units, o.units);
+    minimum = o.minimum;
+    maximum = o.maximum;
+    def = o.def;
+    display = o.display;
+    edit = o.edit;
+    isInteger = o.isInteger;
+    return *this;
+}
 
 QString CUiFormatter::GetUnitsText() const {
-    return unitType ? CUiUnits::Instance().Label(unitType) : QString();
+    return HasUnits() ? CBaseUnits::Instance().GetUnitsText(units, true).ToQString() : QString();
 }
 
 double CUiFormatter::ToDisplayUnits(double v) const {
-    return unitType ? CUiUnits::Instance().ToDisplay(unitType, v) : v;
+    return HasUnits() ? CBaseUnits::Instance().ConvertToDisplay(v, units) : v;
 }
 
 double CUiFormatter::FromDisplayUnits(double v) const {
-    return unitType ? CUiUnits::Instance().FromDisplay(unitType, v) : v;
+    return HasUnits() ? CBaseUnits::Instance().ConvertFromDisplay(v, units) : v;
 }
 
 bool CUiFormatter::InRange(double v, double lo, double hi) const {

@@ -1,49 +1,20 @@
 #pragma once
-// Unit selection and number formatting as the fields need them: the user's chosen unit per unit
-// type with observers, and formatters that convert between internal and displayed units, check
-// ranges, format and parse. Standing in here until the core services provide their own.
+// Number formatting as the fields need it: formatters that convert between internal and displayed
+// units, check ranges, format and parse. The units themselves are core's: the unit types, the
+// user's choice per type (CBaseUnits, with the types that follow another type) and its observers
+// (CBaseUnitsNotify).
 #include <QString>
 #include <limits>
 #include <vector>
 
-struct SUiUnit {
-    int code;
-    QString name;
-    double factor;  // displayed = internal * factor + offset
-    double offset;
-};
+#include "desktop/core/base_units.h"
+#include "desktop/core/units.h"
 
-class CUiUnitsNotify {
-public:
-    CUiUnitsNotify();
-    virtual ~CUiUnitsNotify();
-    CUiUnitsNotify(const CUiUnitsNotify&) = delete;
-    CUiUnitsNotify& operator=(const CUiUnitsNotify&) = delete;
-    virtual void OnUnitChanged(int /*unitType*/, int /*code*/) {}
-    virtual void OnUnitsChanged() {}
-};
-
-class CUiUnits {
-public:
-    static CUiUnits& Instance();
-    void DefineType(int unitType, std::vector<SUiUnit> units, int selectedCode);
-    int GetSelectedUnit(int unitType) const;  // 32767 when the type has no choice
-    void SetUnit(int unitType, int code);     // tells every observer, newest first
-    void NotifyAll();                         // OnUnitsChanged of every observer
-    double ToDisplay(int unitType, double internal) const;
-    double FromDisplay(int unitType, double displayed) const;
-    QString Label(int unitType) const;
-    const std::vector<SUiUnit>* Units(int unitType) const;
-
-private:
-    struct SType {
-        int id;
-        std::vector<SUiUnit> units;
-        int selected;
-    };
-    const SUiUnit* Selected(int unitType) const;
-    std::vector<SType> m_types;
-};
+// The label of a unit type in the user's chosen unit (empty for a type without units).
+QString UiUnitLabel(const CUnitsType& type);
+// Whether a change of `changed` reaches a value in `units`: one of them is that type or follows it
+// (core names only the type the user changed).
+bool UiUnitsAffected(const CUnitsTypeList& units, const CUnitsType& changed);
 
 // Input classes of the character filter.
 enum EInputClass : int {
@@ -66,12 +37,15 @@ struct SNumFormat {
 
 class CUiFormatter {
 public:
-    CUiFormatter(int unitType, double min, double max, double def, SNumFormat display,
-                 SNumFormat edit);
-    CUiFormatter(int unitType, double min, double max, double def, SNumFormat fmt)
-        : CUiFormatter(unitType, min, max, def, fmt, fmt) {}
+    CUiFormatter(const CUnitsTypeList& units, double min, double max, double def,
+                 SNumFormat display, SNumFormat edit);
+    CUiFormatter(const CUnitsTypeList& units, double min, double max, double def, SNumFormat fmt)
+        : CUiFormatter(units, min, max, def, fmt, fmt) {}
+    CUiFormatter(const CUiFormatter& other);
+    CUiFormatter& operator=(const CUiFormatter& other);
 
-    int unitType;  // 0: a plain number
+    CUnitsTypeList units;  // empty: a plain number
+    bool HasUnits() const { return !units.IsEmpty(); }
     double minimum, maximum, def;
     SNumFormat display, edit;
     bool isInteger = false;  // 16-bit values: whole numbers only

@@ -10,6 +10,9 @@
 #include <QStatusBar>
 #include <QTabBar>
 
+#include "desktop/records/file_manager.h"
+#include "desktop/records/subset_file.h"
+#include "desktop/ui/coord_record.h"
 #include "desktop/ui/list_fields.h"
 #include "desktop/ui/tab_panel.h"
 #include "editor_fixture.h"
@@ -155,7 +158,8 @@ TEST_F(ContainerTest, SaveReportsMissingFolder) {
     c->SetModified(true);
     EXPECT_EQ(c->Save(false), 0);
     EXPECT_EQ(sink.sink.Ids(), std::vector<int>{2646});
-    EXPECT_TRUE(sink.sink.asked[0].text.contains("gone") || sink.sink.asked[0].text == "#2646");
+    EXPECT_TRUE(sink.sink.asked[0].text.contains("gone") ||
+                sink.sink.asked[0].text == "[text 2646]");
     EXPECT_TRUE(c->IsModified());
     ForceClose(c);
 }
@@ -303,8 +307,8 @@ TEST_F(ContainerTest, ChangeLogRecordsChangesSinceSetUpOnce) {
     ASSERT_TRUE(c->LogChanges(&baseline, rec));
     ASSERT_EQ(rec->log.size(), 1);
     const QString entry = rec->log[0];
-    EXPECT_TRUE(entry.contains("Pressure") || entry.contains("#3664")) << entry.toStdString();
-    EXPECT_TRUE(entry.contains("#3665") || entry.contains("Degas")) << entry.toStdString();
+    EXPECT_TRUE(entry.contains("Pressure") || entry.contains("[text 3664]")) << entry.toStdString();
+    EXPECT_TRUE(entry.contains("[text 3665]") || entry.contains("Degas")) << entry.toStdString();
     EXPECT_FALSE(entry.endsWith("\n"));
     EXPECT_TRUE(c->LogChanges(&baseline, rec));  // nothing changed since: no entry
     EXPECT_EQ(rec->log.size(), 1);
@@ -560,4 +564,110 @@ TEST_F(ContainerTest, ScreenshotOfAContainerWithAFormAndAGrid) {
     // The grid and the form are inside the picture: the grid's header shows its column.
     EXPECT_EQ(EditorOf(c)->grid->Grid()->GetItemText(0, 1), "Pressure");
     ForceClose(c);
+}
+
+namespace {
+// A document of the record store with one stored value.
+class CValueDoc : public CCoordSubset {
+public:
+    CValueDoc(Hub* hub, const CFileSpec& file) : CCoordSubset(hub, file, kAccessExclusive, false) {
+        Initialize();
+    }
+    uint16_t GetSubsetId() const override { return 300; }
+    void SetDefaults() override { value = 1; }
+    uint32_t GetDataSize() const override { return 1 + 8; }
+    uint16_t ReadData(CInStream& in) override { return in.Get(value) ? 1 : 0; }
+    uint16_t WriteData(COutStream& out) const override {
+        out.Put(value);
+        return 1;
+    }
+    double value = 1;
+};
+
+class CValueEditor : public CMMIEditor {
+public:
+    CValueEditor(CContainer* c, CValueDoc& doc) : CMMIEditor(kEdTmpl, c, &doc, UiHub(), QString()) {
+        AddField(
+            new CMMNumericEditField<double>(kEdPressure, &doc.value, 0, 0, {10, 2, 0}, 0, 1000));
+        FinishConstruction();
+        PushSnapshot();
+    }
+};
+}  // namespace
+
+// A real document shown in a container: the form edits the document's member, saving writes the
+// document's own file (read back by a second document), and the family is the file's attribute.
+TEST_F(ContainerTest, RecordStoreDocumentIsEditedAndSavedIntoItsFile) {
+    const CFileSpec file(CStr::FromQString(dir.filePath("doc.SMP")));
+    {
+        CFileManager writer(CStr::FromUtf8("Quorvane"));
+        CValueDoc first(&writer, file);
+        ASSERT_TRUE(first.IsOpen());
+        first.value = 5;
+        CCoordSubsetRecord view(first, nullptr);
+        ASSERT_TRUE(view.Create());
+    }
+    CFileManager manager(CStr::FromUtf8("Quorvane"));
+    CValueDoc doc(&manager, file);
+    ASSERT_TRUE(doc.IsOpen());
+    ASSERT_EQ(doc.value, 5);
+    auto* rec = new CCoordSubsetRecord(doc, [](CCoordSubset& d, CContainer* c) {
+        new CValueEditor(c, static_cast<CValueDoc&>(d));
+        return true;
+    });
+    EXPECT_EQ(QFileInfo(rec->GetFilePath()), QFileInfo(dir.filePath("doc.SMP")));
+    EXPECT_EQ(rec->ProgramFamily(), "Quorvane");
+    rec->SetFamily("Quorvane");
+    EXPECT_EQ(rec->GetFamily(), "Quorvane");
+    auto* c = new CContainer(rec, true);
+    ASSERT_TRUE(c->CreateFrame(QRect(0, 0, 600, 500)));
+    QLineEdit* e = qobject_cast<QLineEdit*>(FindControl(c->ViewAt(0)->GetWnd(), kEdPressure));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->text(), "5.00");
+    FocusOn(e);
+    e->selectAll();
+    QTest::keyClicks(e, "42");
+    FocusOn(FindControl(c->ViewAt(0)->GetWnd(), kEdName));
+    EXPECT_EQ(doc.value, 42);
+    EXPECT_EQ(c->Save(true), 1);
+    EXPECT_TRUE(sink.sink.asked.empty());  // the program's own family: no save-as question
+    EXPECT_FALSE(c->IsModified());
+    ForceClose(c);
+    CCoordSubsetRecord view(doc, nullptr);
+    doc.value = 7;  // a change that is discarded
+    EXPECT_TRUE(view.Reopen());
+    EXPECT_EQ(doc.value, 42);
+
+    CFileManager reader(CStr::FromUtf8("Quorvane"));
+    CValueDoc again(&reader, file);
+    EXPECT_EQ(again.value, 42);
+}
+
+// A document of a platform family names the file's first family (else its family) in the title.
+TEST_F(ContainerTest, PlatformFamilyDocumentTitleNamesTheFileFamily) {
+    const CFileSpec file(CStr::FromQString(dir.filePath("p.SMP")));
+    CFileManager manager(CStr::FromUtf8("Quorvane"));
+    manager.AddFamilyName(300, CStr::FromUtf8("Tessaro"));
+    CValueDoc doc(&manager, file);
+    ASSERT_TRUE(doc.IsOpen());
+    auto* rec = new CCoordSubsetRecord(doc, [](CCoordSubset& d, CContainer* c) {
+        new CValueEditor(c, static_cast<CValueDoc&>(d));
+        return true;
+    });
+    ASSERT_TRUE(rec->BelongsToPlatformFamily());
+    rec->SetFamily("Tessaro Chemi");
+    auto* c = new CContainer(rec, true);
+    ASSERT_TRUE(c->CreateFrame(QRect(0, 0, 600, 500)));
+    c->Wnd()->resize(4000, 500);  // wide: the whole title fits
+    c->SetTitle(QString());
+    EXPECT_EQ(c->Title(), rec->GetFilePath() + " " + UiText(2161) + " Tessaro Chemi");
+    rec->SetFirstFamily("Tessaro");
+    c->SetTitle(QString());
+    EXPECT_EQ(c->Title(), rec->GetFilePath() + " " + UiText(2161) + " Tessaro");
+    ForceClose(c);
+
+    CFileManager plain(CStr::FromUtf8("Quorvane"));
+    CValueDoc other(&plain, CFileSpec(CStr::FromQString(dir.filePath("q.SMP"))));
+    CCoordSubsetRecord view(other, nullptr);
+    EXPECT_FALSE(view.BelongsToPlatformFamily());
 }

@@ -117,7 +117,9 @@ public:
 class CTestGrid : public CMMGridSubEditor {
 public:
     CTestGrid(CMMBaseView* view, std::vector<double>* rows)
-        : CMMGridSubEditor(view, kEdGrid), m_rows(rows), m_fmt(0, 0, 1000, 0, {8, 2, 0}) {}
+        : CMMGridSubEditor(view, kEdGrid),
+          m_rows(rows),
+          m_fmt(CUnitsTypeList(), 0, 1000, 0, {8, 2, 0}) {}
     void SetupColumns() override {
         AddColumn("Pressure", 12, "Pressure from %min to %max");
         m_field->SetColumnInfo(

@@ -37,8 +37,30 @@ enum {
     kOther = 110,
     kRadio1 = 1001,
     kRadio4 = 1004,
-    kPressureType = 77,
 };
+
+// A pressure type of the tests' own (mmHg inside, kPa offered), chosen through core's units.
+const CUnitsType& TestPressure() {
+    static const SUnitConversion rows[] = {{34, 64001, 64001, 1.0, 0.0},
+                                           {32, 64002, 64002, 0.133322368, 0.0},
+                                           {kEndOfUnitTable, 0, 0, 1.0, 0.0}};
+    static const CUnitsType* type = [] {
+        StringTable::Set(64001, CStr::FromUtf8("mmHg"));
+        StringTable::Set(64002, CStr::FromUtf8("kPa"));
+        return new CUnitsType(901, rows, CStr::FromUtf8("TestPressure"), true, false);
+    }();
+    return *type;
+}
+
+// A type that follows the test pressure's choice.
+const CUnitsType& TestDerivedPressure() {
+    static const SUnitConversion rows[] = {{34, 64001, 64001, 1.0, 0.0},
+                                           {32, 64002, 64002, 0.133322368, 0.0},
+                                           {kEndOfUnitTable, 0, 0, 1.0, 0.0}};
+    static const CUnitsType* type =
+        new CUnitsType(902, rows, CStr::FromUtf8("TestDerivedPressure"), true, false);
+    return *type;
+}
 
 void RegisterTestTemplate() {
     RegisterDialogTemplate({kTmpl,
@@ -88,8 +110,7 @@ protected:
     void SetUp() override {
         TestApp();
         RegisterTestTemplate();
-        CUiUnits::Instance().DefineType(
-            kPressureType, {{34, "mmHg", 1.0, 0.0}, {32, "kPa", 0.133322368, 0.0}}, 34);
+        CBaseUnits::Instance().SetDefaultUnit(TestPressure(), 34);
     }
     CScopedSink sink;
 };
@@ -275,7 +296,7 @@ TEST_F(FieldsTest, NumericFieldPasteAndDeleteMarkRejectedCharacters) {
 TEST_F(FieldsTest, NumericFieldFollowsUnitChangesAndRangeInDisplayedUnits) {
     auto* dlg = new CTestDlg();
     CDlgGuard guard(dlg);
-    CUiFormatter fmt(kPressureType, 0, 1000, 0, {10, 2, 0});
+    CUiFormatter fmt(CUnitsTypeList::CUnitsTypeListOf(TestPressure()), 0, 1000, 0, {10, 2, 0});
     CUiFormattedNumber pressure(&fmt);
     pressure.value = 760;  // mmHg inside
     auto* num = new CMMNumericEditField<double>(kNum, &pressure, kLabel, kUnits);
@@ -285,7 +306,7 @@ TEST_F(FieldsTest, NumericFieldFollowsUnitChangesAndRangeInDisplayedUnits) {
     EXPECT_EQ(e->text(), "760.00");
     EXPECT_EQ(GetWindowText(dlg->Ctl(kUnits)), "mmHg");
 
-    CUiUnits::Instance().SetUnit(kPressureType, 32);
+    CBaseUnits::Instance().SetUnit(TestPressure(), 32);
     EXPECT_EQ(e->text(), "101.32");
     EXPECT_EQ(GetWindowText(dlg->Ctl(kUnits)), "kPa");
     EXPECT_EQ(num->GetMessage(), UiFormat(1707, {"0.00", "133.32"}));
@@ -299,8 +320,30 @@ TEST_F(FieldsTest, NumericFieldFollowsUnitChangesAndRangeInDisplayedUnits) {
     EXPECT_EQ(num->GetCode(), 0);
     FocusOn(dlg->Ctl(kOther));
     EXPECT_NEAR(pressure.value, 50 / 0.133322368, 1e-9);
-    CUiUnits::Instance().SetUnit(kPressureType, 34);
+    CBaseUnits::Instance().SetUnit(TestPressure(), 34);
     EXPECT_EQ(e->text(), "375.03");
+}
+
+// A field whose type follows another type is re-shown when the user changes the other type,
+// although core's notice names only that one.
+TEST_F(FieldsTest, NumericFieldOfAFollowingTypeFollowsItsBaseType) {
+    CBaseUnits::Instance().AddDerivedType(TestDerivedPressure(), TestPressure());
+    auto* dlg = new CTestDlg();
+    CDlgGuard guard(dlg);
+    CUiFormatter fmt(CUnitsTypeList::CUnitsTypeListOf(TestDerivedPressure()), 0, 1000, 0,
+                     {10, 2, 0});
+    CUiFormattedNumber pressure(&fmt);
+    pressure.value = 760;
+    auto* num = new CMMNumericEditField<double>(kNum, &pressure, kLabel, kUnits);
+    dlg->AddField(num);
+    ASSERT_TRUE(dlg->Open());
+    QLineEdit* e = dlg->Edit(kNum);
+    EXPECT_EQ(e->text(), "760.00");
+    CBaseUnits::Instance().SetUnit(TestPressure(), 32);
+    EXPECT_EQ(e->text(), "101.32");
+    EXPECT_EQ(GetWindowText(dlg->Ctl(kUnits)), "kPa");
+    CBaseUnits::Instance().SetUnit(TestPressure(), 34);
+    EXPECT_EQ(e->text(), "760.00");
 }
 
 TEST_F(FieldsTest, NumericFieldStoredValueOutOfRangeIsShownNotWritten) {
@@ -363,7 +406,7 @@ TEST_F(FieldsTest, LiveUpdateWritesEveryValidKeystroke) {
 }
 
 TEST_F(FieldsTest, NumericSetRangeOwnFormatterVersusSharedValue) {
-    CUiFormatter fmt(0, 0, 100, 0, {10, 2, 0});
+    CUiFormatter fmt(CUnitsTypeList(), 0, 100, 0, {10, 2, 0});
     CUiFormattedNumber shared(&fmt);
     shared.value = 80;
     CMMNumericEditField<double> onShared(kNum, &shared);
@@ -514,7 +557,8 @@ TEST_F(FieldsTest, RunModalWithUnknownTemplateWarns) {
     CMMFormDialog dlg(nullptr, 31337);
     EXPECT_FALSE(dlg.RunModal());
     ASSERT_EQ(sink.sink.Ids(), std::vector<int>{1403});
-    EXPECT_TRUE(sink.sink.asked[0].text.contains("31337") || sink.sink.asked[0].text == "#1403");
+    EXPECT_TRUE(sink.sink.asked[0].text.contains("31337") ||
+                sink.sink.asked[0].text == "[text 1403]");
 }
 
 TEST_F(FieldsTest, RunModalEndsWithOkAndTitleTakesArgument) {
@@ -662,13 +706,13 @@ TEST_F(FieldsTest, ButtonWithIconShowsCaptionAsTooltip) {
 TEST_F(FieldsTest, UnitTextFollowsUnitChanges) {
     auto* dlg = new CTestDlg();
     CDlgGuard guard(dlg);
-    auto* ut = new CUnitText(kUnits, kPressureType, "(", ")");
+    auto* ut = new CUnitText(kUnits, TestPressure(), "(", ")");
     dlg->AddField(ut);
     ASSERT_TRUE(dlg->Open());
     EXPECT_EQ(GetWindowText(dlg->Ctl(kUnits)), "(mmHg)");
-    CUiUnits::Instance().SetUnit(kPressureType, 32);
+    CBaseUnits::Instance().SetUnit(TestPressure(), 32);
     EXPECT_EQ(GetWindowText(dlg->Ctl(kUnits)), "(kPa)");
-    CUiUnits::Instance().SetUnit(kPressureType, 34);
+    CBaseUnits::Instance().SetUnit(TestPressure(), 34);
 }
 
 TEST_F(FieldsTest, CaptionFitLogWritesOnlyWhenAskedFor) {

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QTemporaryDir>
 #include <map>
 
+#include "desktop/records/file_manager.h"
+#include "desktop/records/subset_file.h"
 #include "desktop/ui/file_pick_combo.h"
 #include "desktop/ui/form_dialog.h"
 #include "platform/desktop/dialog_template.h"
@@ -146,4 +149,46 @@ TEST_F(FilePickTest, MethodComboStartsWithTheDefaultMethod) {
     EXPECT_EQ(d.Combo()->itemText(0), "Beta");  // the bound name first
     EXPECT_EQ(d.Combo()->itemText(1), UiText(1833));
     EXPECT_EQ(f->Paths()[1], "/prog/default.MTH");
+}
+
+// A real folder listed by the file manager: the items are the files' cached descriptions, the
+// family filter reads the cached family, other extensions stay out, and attributes come from the
+// cache.
+TEST_F(FilePickTest, FileManagerSourceListsARealFolder) {
+    QTemporaryDir dir;
+    auto make = [&](const QString& name, const char* family, const char* description) {
+        Hub writer;
+        CSubsetFile f(&writer, CFileSpec(CStr::FromQString(dir.filePath(name))), SHubKey{},
+                      kOpenOrCreate);
+        ASSERT_TRUE(f.IsOpen());
+        f.SetAttribute(kAttrFamily, CStr::FromUtf8(family));
+        f.SetAttribute(kAttrDescription, CStr::FromUtf8(description));
+        ASSERT_TRUE(f.CreateFile());
+        f.Commit();
+    };
+    make("a.MTH", "Fam", "Method A");
+    make("b.MTH", "Other", "Method B");
+    make("c.TXT", "Fam", "Not a method");
+    make("d.MTH", "Fam", "Method D");
+    CFileManager manager(CStr::FromUtf8("Fam"));
+    // The program's families: the manager lists only their files.
+    manager.SetFamilyFilters({SFileAttrFilter(kAttrFamily, CStr::FromUtf8("Fam"), 1),
+                              SFileAttrFilter(kAttrFamily, CStr::FromUtf8("Other"), 1)});
+    CFileManagerPickSource source(manager);
+
+    CPickDlg d;
+    QString name;
+    auto* f = new CFileSelectComboField(kPick, {dir.path()}, &name, "*.MTH", false, "Fam", &source);
+    d.dlg->AddField(f);
+    ASSERT_TRUE(d.dlg->CreateModeless(nullptr));
+    const QStringList items = Items(d.Combo());
+    ASSERT_EQ(items.size(), 3) << items.join('|').toStdString();
+    EXPECT_EQ(items[0], "Method A");
+    EXPECT_EQ(items[1], "Method D");
+    EXPECT_EQ(d.Combo()->currentIndex(), 0);
+    QString path;
+    EXPECT_TRUE(f->GetSelectedFile(path));
+    EXPECT_EQ(QFileInfo(path), QFileInfo(dir.filePath("a.MTH")));
+    EXPECT_EQ(name, "Method A");
+    EXPECT_EQ(source.CachedAttribute(dir.filePath("b.MTH"), kAttrFamily), "Other");
 }

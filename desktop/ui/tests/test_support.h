@@ -2,53 +2,47 @@
 // Shared fixture pieces of the form framework tests: the application object, a scripted
 // message sink that records what was asked, and focus helpers for real controls.
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <deque>
+#include <memory>
 #include <vector>
 
+#include "desktop/core/log.h"
+#include "desktop/core/str.h"
 #include "desktop/ui/ui_env.h"
 
 QApplication& TestApp();
 
-class CTestSink : public IUiMessageSink {
+// Core's scripted sink, installed for a test behind an open application log (the framework's
+// messages go through CLogMessage). It also keeps each message as text with the framework message
+// id it matches, and takes answers as EUiAnswer values.
+class CTestSink : public CScriptedMessageSink {
 public:
     struct SAsked {
-        int id;
+        int id;  // -1: not one of the framework's messages
         QString text;
     };
     std::vector<SAsked> asked;
     std::deque<EUiAnswer> answers;
-    void ShowWarning(int id, const QString& text, QWidget*) override {
-        asked.push_back({id, text});
-    }
-    EUiAnswer AskYesNo(int id, const QString& text, QWidget*) override {
-        return Next(id, text, EUiAnswer::No);
-    }
-    EUiAnswer AskYesNoCancel(int id, const QString& text, QWidget*) override {
-        return Next(id, text, EUiAnswer::Cancel);
-    }
+    int32_t ShowMessage(const CStr& text, int32_t kind, void* parent, bool noteLayout) override;
     std::vector<int> Ids() const {
         std::vector<int> v;
         for (auto& a : asked) v.push_back(a.id);
         return v;
     }
-
-private:
-    EUiAnswer Next(int id, const QString& text, EUiAnswer safe) {
-        asked.push_back({id, text});
-        if (answers.empty()) return safe;
-        EUiAnswer a = answers.front();
-        answers.pop_front();
-        return a;
-    }
 };
 
-// Installs a fresh scripted sink for the life of a test.
+// Installs a fresh scripted sink and opens the application log in a scratch folder for the life
+// of a test.
 struct CScopedSink {
-    CTestSink sink;
-    CScopedSink() { SetUiMessageSink(&sink); }
-    ~CScopedSink() { SetUiMessageSink(nullptr); }
+    std::shared_ptr<CTestSink> holder = std::make_shared<CTestSink>();
+    CTestSink& sink = *holder;
+    QTemporaryDir dir;
+    CStr oldProgram;
+    CScopedSink();
+    ~CScopedSink();
 };
 
 // Gives a control the keyboard focus inside its (shown, activated) window.
