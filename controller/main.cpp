@@ -10,6 +10,7 @@
 #include <sys/shm.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,6 +47,9 @@ void TerminateHandler(int) {
 }
 void ChildHandler(int) {}
 
+// How long main waits for its children to end on SIGTERM before it kills them.
+constexpr long kChildStopSeconds = 3;
+
 struct SSlot {
     int keyPipe[2] = {-1, -1};
     int commandPipe[2] = {-1, -1};
@@ -64,6 +68,41 @@ void* MakeSegment(size_t size, int& id) {
     shmctl(id, IPC_RMID, nullptr);
     if (at == reinterpret_cast<void*>(-1)) return nullptr;
     return at;
+}
+
+// Waits for the children that were sent SIGTERM; any still running after a bound (real time:
+// they end on the signal at once unless something is badly wrong) is killed, so the shut-down
+// never waits for ever on a child.
+void ReapChildren(pid_t* children, int count) {
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        bool running = false;
+        for (int i = 0; i < count; ++i) {
+            if (children[i] <= 0) continue;
+            pid_t r = waitpid(children[i], nullptr, WNOHANG);
+            if (r == children[i] || (r < 0 && errno == ECHILD)) {
+                children[i] = 0;
+            } else {
+                running = true;
+            }
+        }
+        if (!running) return;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec >= kChildStopSeconds) break;
+        timespec step{0, 10 * 1000 * 1000};
+        nanosleep(&step, nullptr);
+    }
+    for (int i = 0; i < count; ++i) {
+        if (children[i] <= 0) continue;
+        std::fprintf(stderr, "qvx_app: process %d did not end on SIGTERM and was killed\n",
+                     static_cast<int>(children[i]));
+        kill(children[i], SIGKILL);
+        while (waitpid(children[i], nullptr, 0) < 0 && errno == EINTR) {
+        }
+        children[i] = 0;
+    }
 }
 
 bool ParseArgs(int argc, char** argv) {
@@ -187,6 +226,16 @@ int main(int argc, char** argv) {
     if (ok) {
         pid_t self = getpid();
         g_iMainPid = self;
+        // The shut-down signals stay blocked while main forks: a child starts with main's
+        // handlers, and a SIGTERM from main that reached it then would only set the child's copy
+        // of the flag. Blocked, it stays pending until the child has reset its handlers
+        // (ResetChildSignals unblocks them) and then ends it; main takes its own when it unblocks.
+        sigset_t terminate, unblocked;
+        sigemptyset(&terminate);
+        sigaddset(&terminate, SIGTERM);
+        sigaddset(&terminate, SIGINT);
+        sigaddset(&terminate, SIGHUP);
+        sigprocmask(SIG_BLOCK, &terminate, &unblocked);
         children[0] = fork();
         if (children[0] == 0) TaskUI(ui, kModuleSlots);
         children[1] = fork();
@@ -194,21 +243,18 @@ int main(int argc, char** argv) {
 
         // Wait for the modules to be ready; a child that ends, or SIGTERM, ends the wait too.
         bool ended = false;
-        sigset_t block, old;
+        sigset_t block;
         sigemptyset(&block);
         sigaddset(&block, SIGUSR1);
         sigaddset(&block, SIGCHLD);
-        sigaddset(&block, SIGTERM);
-        sigaddset(&block, SIGINT);
-        sigprocmask(SIG_BLOCK, &block, &old);
+        sigprocmask(SIG_BLOCK, &block, nullptr);
         while (!g_fIPCInitDoneFlag && !g_fTerminate) {
             if (waitpid(-1, nullptr, WNOHANG) > 0) {
                 ended = true;
                 break;
             }
-            sigsuspend(&old);
+            sigsuspend(&unblocked);
         }
-        sigprocmask(SIG_SETMASK, &old, nullptr);
 
         if (g_fIPCInitDoneFlag && !g_fTerminate && !ended) {
             reference = new CExternalReference(true);
@@ -218,19 +264,19 @@ int main(int argc, char** argv) {
                 if (pid == 0) TaskControl(control[i], *reference, children[0]);
                 children[3 + i] = pid;
             }
+            // Until a child ends or a shut-down signal comes; the signals are only taken inside
+            // sigsuspend, so none can slip in between the check and the wait.
             while (!g_fTerminate) {
-                pid_t pid = wait(nullptr);
-                if (pid > 0) break;
-                if (errno == ECHILD) break;
+                pid_t pid = waitpid(-1, nullptr, WNOHANG);
+                if (pid > 0 || (pid < 0 && errno == ECHILD)) break;
+                sigsuspend(&unblocked);
             }
         }
+        sigprocmask(SIG_SETMASK, &unblocked, nullptr);
         for (pid_t c : children) {
             if (c > 0) kill(c, SIGTERM);
         }
-        for (pid_t c : children) {
-            while (c > 0 && waitpid(c, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }
+        ReapChildren(children, 3 + kModuleSlots);
     }
 
     for (int i = 0; i < kModuleSlots; ++i) {

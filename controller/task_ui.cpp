@@ -33,6 +33,16 @@ void ResetChildSignals() {
     // A child must not outlive main, even when main itself is killed outright.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (g_iMainPid > 0 && getppid() != g_iMainPid) _exit(1);  // main is gone already
+    // main forks with these signals blocked, so a SIGTERM sent to this child before its own
+    // handlers were in place is still pending: unblocked now, it ends the child.
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGHUP);
+    sigaddset(&blocked, SIGUSR1);
+    sigaddset(&blocked, SIGCHLD);
+    sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
 }
 
 CInputStream::CInputStream(int fd) : m_iFD(fd) {

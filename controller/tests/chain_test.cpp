@@ -19,12 +19,13 @@
 
 namespace {
 
-// Device time-outs shrink to their floor and busy waits take no time.
+// Device time-outs shrink to their floor (one second, which the far end's thread answers within
+// even on a loaded machine) and busy waits take no time.
 class ChainTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qvx::board::SetClockScale(1000.0);
-        CIOSerial::SetMinimumWaitUs(100000);
+        CIOSerial::SetMinimumWaitUs(1000000);
     }
     void TearDown() override {
         qvx::board::SetClockScale(1.0);
@@ -78,7 +79,7 @@ TEST_F(ChainTest, SetCommandsWriteTheirLines) {
     std::string expect = std::string("0STH1A2B3;0STT0ABC;0STB8340;0STL;0STL") + '\x02' +
                          ";0SSV3;0SSN1234;0DOP00020,1,40,00000;0AVG1;0CAN;0SRF-5,0,0,0,0,0,0,99;"
                          "1STH10000;&";
-    for (int i = 0; i < 200 && rig.far.Received().size() < expect.size(); ++i) usleep(5000);
+    WaitUntil([&] { return rig.far.Received().size() >= expect.size(); });
     EXPECT_EQ(rig.far.Received(), expect);
 }
 
@@ -184,12 +185,9 @@ TEST_F(ChainTest, OlderCalibrationFormIsReadAndWrittenBackInTheCurrentForm) {
     EXPECT_EQ(c.dQuantityFactorBelow, 30.5);
     EXPECT_EQ(c.lQuantityTime, 6);
     EXPECT_EQ(c.lBalanceZeroTime, 13);
-    std::string sent = rig.far.Received();
-    for (int i = 0; i < 200 && sent.find("0SCD") == std::string::npos; ++i) {
-        usleep(5000);
-        sent = rig.far.Received();
-    }
-    EXPECT_NE(sent.find("0SCD" + CAMChain::FormatCalibration(c) + ";"), std::string::npos);
+    const std::string written = "0SCD" + CAMChain::FormatCalibration(c) + ";";
+    EXPECT_TRUE(WaitUntil([&] { return rig.far.Received().find(written) != std::string::npos; }))
+        << rig.far.Received();
 }
 
 TEST_F(ChainTest, ReferenceOffsetsNeedAllEightValues) {
@@ -223,6 +221,9 @@ class IpcTest : public ChainTest {
 protected:
     void SetUp() override {
         ChainTest::SetUp();
+        // These modules fall silent for whole refresh rounds of timed-out queries: a shorter
+        // floor (twice the earlier one) keeps the tests short.
+        CIOSerial::SetMinimumWaitUs(200000);
         ASSERT_TRUE(CreateCommandPipe(m_pipe));
     }
     void TearDown() override {

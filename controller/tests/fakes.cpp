@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -119,4 +120,13 @@ std::string HealthyModuleReply(const std::string& line) {
     if (cmd == "GCD") return "0GCD" + CAMChain::FormatCalibration(SCalibrationARM()) + ";";
     if (cmd == "GRF") return "0GRF1,2,3,4,5,6,7,8;";
     return "";
+}
+
+bool WaitUntil(const std::function<bool()>& cond, int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() >= end) return cond();
+        usleep(2000);
+    }
+    return true;
 }

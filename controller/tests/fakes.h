@@ -56,6 +56,10 @@ CFarEnd::Responder ChainResponder(std::function<std::string(const std::string& l
 // The reply of a healthy module with the controller's reset calibration, for `line`.
 std::string HealthyModuleReply(const std::string& line);
 
+// Polls `cond` every few milliseconds until it holds or `ms` of real time pass (generous by
+// default: a loaded machine may not run the far end's thread for a long while).
+bool WaitUntil(const std::function<bool()>& cond, int ms = 10000);
+
 class CFakeConsoleBase : public CConsoleBase {
 public:
     std::vector<int> keys;  // delivered in order, then KEY_NONE

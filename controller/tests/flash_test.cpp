@@ -104,11 +104,15 @@ struct SFakeModule {
 class FlashTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Device time-outs shrink to the floor of a fifth of a second, which a loaded machine still
-        // answers within.
+        // Device time-outs shrink to a floor of one second: the far end's thread answers within
+        // it even on a loaded machine, and only a silent module waits it out.
         qvx::board::SetClockScale(1000.0);
+        CIOSerial::SetMinimumWaitUs(1000000);
     }
-    void TearDown() override { qvx::board::SetClockScale(1.0); }
+    void TearDown() override {
+        qvx::board::SetClockScale(1.0);
+        CIOSerial::SetMinimumWaitUs(200000);
+    }
     CTimeManualClock m_clock;
     CTimeScopedClock m_scoped{m_clock};
 };
@@ -139,13 +143,10 @@ TEST_F(FlashTest, ProgramSendsTheDialogueAndTheWholeImage) {
     ASSERT_TRUE(msc.FlashMode());
     ASSERT_TRUE(msc.Program());
     // The image's last line end may still be on its way to the far end.
-    for (int i = 0; i < 200; ++i) {
-        {
-            std::lock_guard<std::mutex> lock(m.mutex);
-            if (m.hex.size() >= kImage.size()) break;
-        }
-        usleep(5000);
-    }
+    EXPECT_TRUE(WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(m.mutex);
+        return m.hex.size() >= kImage.size();
+    }));
     std::lock_guard<std::mutex> lock(m.mutex);
     std::vector<std::string> expect = {"\r"};
     for (const auto& c : ExpectedPreamble()) expect.push_back(c);
@@ -164,14 +165,18 @@ TEST_F(FlashTest, FailedRegisterCheckEndsTheFixedSequenceWithoutErasing) {
     EXPECT_FALSE(msc.Program());
     std::vector<std::string> expect = {"E",    "RWFB15", "RWFC65", "RWFD56",
                                        "RRFB", "RRFC",   "RRFD",   "L"};
-    for (int i = 0; i < 200; ++i) {
-        {
-            std::lock_guard<std::mutex> lock(m.mutex);
-            if (m.commands.size() >= expect.size()) break;
-        }
-        usleep(5000);
-    }
-    usleep(20000);  // anything written after "L" would arrive now
+    // Anything written after "L" is on the line before a marker written now.
+    port.WriteString("#");
+    EXPECT_TRUE(WaitUntil([&] {
+        std::string r = far.Received();
+        return !r.empty() && r.back() == '#';
+    }));
+    std::string sent = far.Received();
+    EXPECT_EQ(sent.substr(sent.size() - 6), "RRFDL#");
+    EXPECT_TRUE(WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(m.mutex);
+        return m.commands.size() >= expect.size();
+    }));
     std::lock_guard<std::mutex> lock(m.mutex);
     EXPECT_EQ(m.commands, expect);
     EXPECT_TRUE(m.hex.empty());
@@ -185,7 +190,11 @@ TEST_F(FlashTest, RefusedRecordStopsTheTransfer) {
     CIOSerial port(far.SlavePath().c_str());
     CMSC1211 msc(port, kImage.c_str(), static_cast<unsigned>(kImage.size()));
     EXPECT_FALSE(msc.Program());
-    usleep(50000);
+    port.WriteString("#");  // everything written before it has reached the far end with it
+    EXPECT_TRUE(WaitUntil([&] {
+        std::string r = far.Received();
+        return !r.empty() && r.back() == '#';
+    }));
     std::lock_guard<std::mutex> lock(m.mutex);
     // The second record went out (and was refused); nothing of the third followed.
     EXPECT_EQ(m.records, 2);
@@ -311,6 +320,7 @@ TEST_F(FlashTest, BringUpLeavesAModuleWithTheRightApplicationAlone) {
 }
 
 TEST_F(FlashTest, BringUpWithoutAModuleSucceedsWithNoDevice) {
+    CIOSerial::SetMinimumWaitUs(200000);  // nothing ever answers: a short floor loses nothing
     SBringUp b;
     b.module.silent = true;
     SChainStart s = BringUpChain(b.chain, *b.console);

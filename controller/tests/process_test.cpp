@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -212,6 +213,61 @@ TEST(ControllerProcess, BootsToTheIdleScreenTakesKeysAndShutsDownCleanly) {
     }
     EXPECT_EQ(SegmentsCreatedBy(app), 0);
     close(keypad);
+}
+
+// SIGTERM while main is still forking its children (sent as soon as the first process after the
+// chain process exists): every process ends on it and main needs no SIGKILL for any of them.
+TEST(ControllerProcess, SigtermWhileTheProcessesStartEndsThemAll) {
+    for (int round = 0; round < 5; ++round) {
+        CTempRoot root;
+        qvx::board::MakeParentDirs("/dev/x");
+        CFarEnd module(ChainResponder(HealthyModuleReply));
+        CFarEnd gauges([](const std::string& p, std::string&) { return p.size(); });
+        ASSERT_EQ(
+            symlink(module.SlavePath().c_str(), root.Path(qvx::board::kPathChainSerial).c_str()),
+            0);
+        ASSERT_EQ(
+            symlink(gauges.SlavePath().c_str(), root.Path(qvx::board::kPathConsoleSerial).c_str()),
+            0);
+        CInterconnectDevice ic(root.Path(qvx::board::kPathInterconnectIn),
+                               root.Path(qvx::board::kPathInterconnectOut));
+        std::string err = root.Dir() + "/stderr.txt";
+        pid_t app = fork();
+        if (app == 0) {
+            int devnull = open("/dev/null", O_RDONLY);
+            dup2(devnull, 0);
+            int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 2);
+            setenv("QVX_CLOCK_SCALE", "10", 1);
+            execl(QVX_APP_PATH, "qvx_app", "--root", root.Dir().c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(app, 0);
+        // Polled without pause: the window between a fork and the child's own handlers is short.
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::vector<pid_t> seen;
+        while (std::chrono::steady_clock::now() < end) {
+            seen = ChildrenOf(app);
+            if (seen.size() >= 3) break;
+        }
+        ASSERT_GE(seen.size(), 3u);
+        kill(app, SIGTERM);
+        int status = -1;
+        bool ended = WaitFor([&] { return waitpid(app, &status, WNOHANG) == app; }, 15000);
+        if (!ended) {
+            for (pid_t c : ChildrenOf(app)) kill(c, SIGKILL);
+            kill(app, SIGKILL);
+            waitpid(app, &status, 0);
+        }
+        ASSERT_TRUE(ended) << "round " << round;
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        std::ifstream in(err);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find("did not end on SIGTERM"), std::string::npos) << text;
+        EXPECT_EQ(SegmentsCreatedBy(app), 0);
+    }
 }
 
 }  // namespace

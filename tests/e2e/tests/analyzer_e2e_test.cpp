@@ -327,12 +327,11 @@ namespace e2e {
 namespace {
 
 // SIGTERM while main is still starting the module processes: every process must end all the
-// same. Disabled until the controller mends its start-up race (a child that gets main's SIGTERM
-// before it has reset main's handler takes it for main's flag, then blocks for ever in its
-// module's semaphore, and main waits for it; about 14 runs in 20 hang). See the e2e notes.
+// same. A child that got main's SIGTERM before it had reset main's handler used to take it for
+// main's flag and block for ever in its module's semaphore, with main waiting for it.
 using StartUp = AnalyzerRun;
 
-TEST_F(StartUp, DISABLED_SigtermWhileModuleProcessesStartEndsEveryProcess) {
+TEST_F(StartUp, SigtermWhileModuleProcessesStartEndsEveryProcess) {
     ASSERT_NO_FATAL_FAILURE(StartSimulator(""));
     ASSERT_NO_FATAL_FAILURE(StartController());
     // Main, the front panel, the chain process and the first processes forked after the chain
