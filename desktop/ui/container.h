@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "desktop/records/hub.h"
+#include "desktop/ui/hub_member.h"
 #include "desktop/ui/views.h"
 
 class CDataContainer;
@@ -172,19 +173,6 @@ public:
     void OnDestroying() override;
 
 private:
-    class CMember : public CBaseMMI {
-    public:
-        CMember(Hub* hub, CContainer* owner) : CBaseMMI(hub), m_owner(owner) {}
-        void OnHubNotify(const SHubKey& key, CBaseRequest& r) override {
-            m_owner->OnHubNotify(key, r);
-        }
-        int32_t OnHubRequest(const SHubKey& key, CBaseRequest& r) override {
-            return m_owner->OnHubRequest(key, r);
-        }
-
-    private:
-        CContainer* m_owner;
-    };
     struct SChild {
         CContainer* child;
         Editor* owner;
@@ -224,7 +212,7 @@ private:
     bool m_modified = false;
     bool m_titleFromFile = true;
     bool m_newRecord = false;
-    CMember m_member;
+    THubMemberOf<CContainer, &CContainer::OnHubNotify, &CContainer::OnHubRequest> m_member;
     std::vector<CObserver*> m_observers;
     IContainerRecord* m_record = nullptr;
     bool m_closeAfterSave = false;

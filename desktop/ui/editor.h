@@ -8,6 +8,7 @@
 
 #include "desktop/core/units.h"
 #include "desktop/records/hub.h"
+#include "desktop/ui/hub_member.h"
 #include "desktop/ui/views.h"
 
 class CContainer;
@@ -64,22 +65,9 @@ public:
     CBaseMMI* HubMember() { return &m_member; }
 
 private:
-    class CMember : public CBaseMMI {
-    public:
-        CMember(Hub* hub, CMMIEditor* owner) : CBaseMMI(hub), m_owner(owner) {}
-        void OnHubNotify(const SHubKey& key, CBaseRequest& r) override {
-            m_owner->OnRecordNotify(key, r);
-        }
-        int32_t OnHubRequest(const SHubKey& key, CBaseRequest& r) override {
-            return m_owner->OnRecordRequest(key, r);
-        }
-
-    private:
-        CMMIEditor* m_owner;
-    };
     SHubKey m_key;
     std::vector<std::pair<CMMField*, unsigned short>> m_locks;
-    CMember m_member;
+    THubMemberOf<CMMIEditor, &CMMIEditor::OnRecordNotify, &CMMIEditor::OnRecordRequest> m_member;
     QString m_captionFormat;
     std::vector<const CUnitsType*> m_captionTypes;
 };

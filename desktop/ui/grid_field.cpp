@@ -13,9 +13,16 @@ static QColor ReadOnlyColour() {
     return QApplication::palette().color(QPalette::Button);
 }
 
+// Red in error, the read-only colour, else white.
+static QColor CellStateColour(const CGridCell& cell) {
+    return cell.error                     ? kErrorColour
+           : (cell.state & GVIS_READONLY) ? ReadOnlyColour()
+                                          : kEditableColour;
+}
+
 void CMMBaseGridCell::UpdateBackColour() {
     if (keepColour) return;
-    back = error ? kErrorColour : (state & GVIS_READONLY) ? ReadOnlyColour() : kEditableColour;
+    back = CellStateColour(*this);
 }
 
 QString CMMBaseColumnInfo::GetHeaderText() const {
@@ -43,10 +50,7 @@ static void ApplyCellColour(CGridCell* cell) {
     if (auto* b = dynamic_cast<CMMBaseGridCell*>(cell)) {
         b->UpdateBackColour();
     } else if (auto* c = dynamic_cast<CMMGridCellCombo*>(cell)) {
-        if (!c->keepColour)
-            c->back = c->error                     ? kErrorColour
-                      : (c->state & GVIS_READONLY) ? ReadOnlyColour()
-                                                   : kEditableColour;
+        if (!c->keepColour) c->back = CellStateColour(*c);
     }
 }
 
@@ -350,23 +354,23 @@ QString CMMGridSubEditor::GetCellText(int row, int col) const {
     return Grid() ? Grid()->GetItemText(row + 1, col + 1) : QString();
 }
 
+void CMMGridSubEditor::GridFocusCell(int& row, int& col) {
+    Grid()->GetFocusCell(row, col);
+    if (!Grid()->IsValidCell(row, col)) {
+        m_field->FocusCellOrRemembered(-1, -1);
+        Grid()->GetFocusCell(row, col);
+    }
+}
+
 int CMMGridSubEditor::GetFocusRow() {
     int r, c;
-    Grid()->GetFocusCell(r, c);
-    if (!Grid()->IsValidCell(r, c)) {
-        m_field->FocusCellOrRemembered(-1, -1);
-        Grid()->GetFocusCell(r, c);
-    }
+    GridFocusCell(r, c);
     return r - 1;
 }
 
 int CMMGridSubEditor::GetFocusColumn() {
     int r, c;
-    Grid()->GetFocusCell(r, c);
-    if (!Grid()->IsValidCell(r, c)) {
-        m_field->FocusCellOrRemembered(-1, -1);
-        Grid()->GetFocusCell(r, c);
-    }
+    GridFocusCell(r, c);
     return c - 1;
 }
 

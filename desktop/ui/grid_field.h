@@ -25,12 +25,16 @@ enum EGridCellError {
     kCellRejected = 6
 };
 
-class CMMBaseGridCell : public CGridCell {
-public:
+// What the grid field checks and colours on its own cells, text and combo cells alike.
+struct SMMCellChecks {
     int errorCode = 0;
     bool keepColour = false;
     int filterKind = kInputReal;
     bool rangeCheck = true;
+};
+
+class CMMBaseGridCell : public CGridCell, public SMMCellChecks {
+public:
     virtual bool IsModified() const { return state & GVIS_MODIFIED; }
     virtual void SetModified(bool on) { on ? state |= GVIS_MODIFIED : state &= ~GVIS_MODIFIED; }
     virtual void RefreshText() {}
@@ -38,13 +42,7 @@ public:
     void UpdateBackColour();
 };
 
-class CMMGridCellCombo : public CGridCellCombo {
-public:
-    int errorCode = 0;
-    bool keepColour = false;
-    int filterKind = kInputReal;
-    bool rangeCheck = true;
-};
+class CMMGridCellCombo : public CGridCellCombo, public SMMCellChecks {};
 
 template <typename T>
 class CMMNumericGridCell : public CMMBaseGridCell {
@@ -216,6 +214,9 @@ protected:
 
 private:
     void FocusRowAfterCommand(int row);
+    // The grid's focus cell (header included); a grid without one first gets the remembered
+    // cell or the first.
+    void GridFocusCell(int& row, int& col);
     bool MaxReached() const { return m_maxRows > 0 && DataRowCount() >= m_maxRows; }
 };
 

@@ -72,16 +72,21 @@ void CMMMinMaxSubEditor::CheckMinimum() {
         if (!m_min->HasError()) m_min->Validate(false, kFieldMinMax, true);
         m_min->Repaint();
     } else {
-        if (m_max->GetCode() == kFieldMinMax) {
-            m_max->Validate(true, 0, true);
-            m_max->Repaint();
-        }
-        if (m_min->GetCode() == kFieldMinMax) {
-            m_min->Validate(true, 0, true);
-            m_min->Repaint();
-        }
+        ClearMinMaxCodes();
     }
     m_inMin = false;
+}
+
+// The pair is in order again: whichever field carried the min/max code is valid now.
+void CMMMinMaxSubEditor::ClearMinMaxCodes() {
+    if (m_max->GetCode() == kFieldMinMax) {
+        m_max->Validate(true, 0, true);
+        m_max->Repaint();
+    }
+    if (m_min->GetCode() == kFieldMinMax) {
+        m_min->Validate(true, 0, true);
+        m_min->Repaint();
+    }
 }
 
 void CMMMinMaxSubEditor::CheckMaximum() {
@@ -93,14 +98,7 @@ void CMMMinMaxSubEditor::CheckMaximum() {
         if (!m_max->HasError()) m_max->Validate(false, kFieldMinMax, true);
         m_max->Repaint();
     } else {
-        if (m_max->GetCode() == kFieldMinMax) {
-            m_max->Validate(true, 0, true);
-            m_max->Repaint();
-        }
-        if (m_min->GetCode() == kFieldMinMax) {
-            m_min->Validate(true, 0, true);
-            m_min->Repaint();
-        }
+        ClearMinMaxCodes();
     }
     m_inMax = false;
 }

@@ -44,6 +44,7 @@ private:
     int OnMaxEvent(zEvent*);
     void CheckMinimum();
     void CheckMaximum();
+    void ClearMinMaxCodes();
     CMMNumericEditBase* m_min;
     CMMNumericEditBase* m_max;
     double m_gap;

@@ -105,6 +105,28 @@ struct CDlgGuard {
     }
 };
 
+// A test dialog with one numeric field (0..100, two decimals) bound to `value`, added first;
+// further fields and subscriptions go in before Open(). The value outlives the dialog.
+struct CNumericDlg {
+    explicit CNumericDlg(double initial)
+        : value(initial),
+          dlg(new CTestDlg()),
+          guard(dlg),
+          num(new CMMNumericEditField<double>(kNum, &value, 0, 0, {10, 2, 0}, 0, 100)) {
+        dlg->AddField(num);
+    }
+    bool Open() {
+        if (!dlg->Open()) return false;
+        edit = dlg->Edit(kNum);
+        return true;
+    }
+    double value;
+    CTestDlg* dlg;
+    CDlgGuard guard;
+    CMMNumericEditField<double>* num;
+    QLineEdit* edit = nullptr;
+};
+
 class FieldsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -270,13 +292,12 @@ TEST_F(FieldsTest, NumericFieldTypingTable) {
 }
 
 TEST_F(FieldsTest, NumericFieldPasteAndDeleteMarkRejectedCharacters) {
-    auto* dlg = new CTestDlg();
-    CDlgGuard guard(dlg);
-    double value = 1;
-    auto* num = new CMMNumericEditField<double>(kNum, &value, 0, 0, {10, 2, 0}, 0, 100);
-    dlg->AddField(num);
-    ASSERT_TRUE(dlg->Open());
-    QLineEdit* e = dlg->Edit(kNum);
+    CNumericDlg t(1);
+    ASSERT_TRUE(t.Open());
+    auto* dlg = t.dlg;
+    auto* num = t.num;
+    double& value = t.value;
+    QLineEdit* e = t.edit;
     FocusOn(e);
     e->selectAll();
     QApplication::clipboard()->setText("12x");
@@ -347,12 +368,11 @@ TEST_F(FieldsTest, NumericFieldOfAFollowingTypeFollowsItsBaseType) {
 }
 
 TEST_F(FieldsTest, NumericFieldStoredValueOutOfRangeIsShownNotWritten) {
-    auto* dlg = new CTestDlg();
-    CDlgGuard guard(dlg);
-    double value = 150;
-    auto* num = new CMMNumericEditField<double>(kNum, &value, 0, 0, {10, 2, 0}, 0, 100);
-    dlg->AddField(num);
-    ASSERT_TRUE(dlg->Open());
+    CNumericDlg t(150);
+    ASSERT_TRUE(t.Open());
+    auto* dlg = t.dlg;
+    auto* num = t.num;
+    double& value = t.value;
     EXPECT_DOUBLE_EQ(value, 150.0);  // opening never writes
     EXPECT_EQ(num->GetCode(), kFieldRange);
     EXPECT_EQ(dlg->Edit(kNum)->text(), "150.00");
@@ -360,13 +380,11 @@ TEST_F(FieldsTest, NumericFieldStoredValueOutOfRangeIsShownNotWritten) {
 }
 
 TEST_F(FieldsTest, NumericFieldReformattedTextCommitsNothing) {
-    auto* dlg = new CTestDlg();
-    CDlgGuard guard(dlg);
-    double value = 1.5;
-    auto* num = new CMMNumericEditField<double>(kNum, &value, 0, 0, {10, 2, 0}, 0, 100);
-    dlg->AddField(num);
-    ASSERT_TRUE(dlg->Open());
-    QLineEdit* e = dlg->Edit(kNum);
+    CNumericDlg t(1.5);
+    ASSERT_TRUE(t.Open());
+    auto* dlg = t.dlg;
+    auto* num = t.num;
+    QLineEdit* e = t.edit;
     EXPECT_EQ(e->text(), "1.50");
     FocusOn(e);
     e->selectAll();
@@ -378,10 +396,9 @@ TEST_F(FieldsTest, NumericFieldReformattedTextCommitsNothing) {
 }
 
 TEST_F(FieldsTest, LiveUpdateWritesEveryValidKeystroke) {
-    auto* dlg = new CTestDlg();
-    CDlgGuard guard(dlg);
-    double value = 0;
-    auto* num = new CMMNumericEditField<double>(kNum, &value, 0, 0, {10, 2, 0}, 0, 100);
+    CNumericDlg t(0);
+    auto* num = t.num;
+    double& value = t.value;
     num->SetLiveUpdate(true);
     std::vector<int> codes;
     int owner = 0;
@@ -393,9 +410,8 @@ TEST_F(FieldsTest, LiveUpdateWritesEveryValidKeystroke) {
         codes.push_back(4);
         return 0;
     });
-    dlg->AddField(num);
-    ASSERT_TRUE(dlg->Open());
-    QLineEdit* e = dlg->Edit(kNum);
+    ASSERT_TRUE(t.Open());
+    QLineEdit* e = t.edit;
     FocusOn(e);
     e->selectAll();
     QTest::keyClick(e, Qt::Key_Delete);
@@ -484,40 +500,36 @@ TEST_F(FieldsTest, MinMaxPairWithGapMarksYellowAndClears) {
 }
 
 TEST_F(FieldsTest, OkRefusedWhileFocusedFieldIsInvalid) {
-    auto* dlg = new CTestDlg();
-    CDlgGuard guard(dlg);
-    double value = 5;
-    auto* num = new CMMNumericEditField<double>(kNum, &value, 0, 0, {10, 2, 0}, 0, 100);
-    dlg->AddField(num);
-    ASSERT_TRUE(dlg->Open());
-    QLineEdit* e = dlg->Edit(kNum);
+    CNumericDlg t(5);
+    ASSERT_TRUE(t.Open());
+    auto* dlg = t.dlg;
+    double& value = t.value;
+    QLineEdit* e = t.edit;
     FocusOn(e);
     e->selectAll();
     QTest::keyClicks(e, "500");
     dlg->OkField()->Click();
-    EXPECT_FALSE(*guard.gone);
+    EXPECT_FALSE(*t.guard.gone);
     EXPECT_DOUBLE_EQ(value, 5.0);
     e->selectAll();
     QTest::keyClicks(e, "50");
     QTest::keyClick(e, Qt::Key_Return);  // the default button
-    EXPECT_TRUE(*guard.gone);
+    EXPECT_TRUE(*t.guard.gone);
     EXPECT_DOUBLE_EQ(value, 50.0);
 }
 
 TEST_F(FieldsTest, CancelRevertsEverythingRadioGroupsIncluded) {
-    auto* dlg = new CTestDlg();
-    CDlgGuard guard(dlg);
-    double value = 5;
+    CNumericDlg t(5);
+    auto* dlg = t.dlg;
+    double& value = t.value;
     bool flag = false;
     int16_t choice = 1;
-    auto* num = new CMMNumericEditField<double>(kNum, &value, 0, 0, {10, 2, 0}, 0, 100);
     auto* check = new CMMCheckField(kCheck, &flag);
     auto* radio = new CMMRadioField(kRadio1, kRadio4, &choice);
-    dlg->AddField(num);
     dlg->AddField(check);
     dlg->AddField(radio);
-    ASSERT_TRUE(dlg->Open());
-    QLineEdit* e = dlg->Edit(kNum);
+    ASSERT_TRUE(t.Open());
+    QLineEdit* e = t.edit;
     FocusOn(e);
     e->selectAll();
     QTest::keyClicks(e, "7");
@@ -531,7 +543,7 @@ TEST_F(FieldsTest, CancelRevertsEverythingRadioGroupsIncluded) {
     e->selectAll();
     QTest::keyClicks(e, "9");
     QTest::keyClick(e, Qt::Key_Escape);
-    EXPECT_TRUE(*guard.gone);
+    EXPECT_TRUE(*t.guard.gone);
     EXPECT_DOUBLE_EQ(value, 5.0);
     EXPECT_FALSE(flag);
     EXPECT_EQ(choice, 1);
@@ -745,12 +757,11 @@ TEST_F(FieldsTest, CaptionFitLogWritesOnlyWhenAskedFor) {
 }
 
 TEST_F(FieldsTest, UnmodifiedFieldLosingFocusIsNotChecked) {
-    auto* dlg = new CTestDlg();
-    CDlgGuard guard(dlg);
-    double value = 500;  // out of range, shown as code 2
-    auto* num = new CMMNumericEditField<double>(kNum, &value, 0, 0, {10, 2, 0}, 0, 100);
-    dlg->AddField(num);
-    ASSERT_TRUE(dlg->Open());
+    CNumericDlg t(500);  // out of range, shown as code 2
+    ASSERT_TRUE(t.Open());
+    auto* dlg = t.dlg;
+    auto* num = t.num;
+    double& value = t.value;
     num->SetCode(0);  // pretend valid: a check on focus loss would set 2 again
     FocusOn(dlg->Edit(kNum));
     FocusOn(dlg->Ctl(kOther));
