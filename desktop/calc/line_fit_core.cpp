@@ -4,9 +4,8 @@
 
 namespace qvx {
 
-SLineFitResult FitStraightLine(const double* x, const double* y, size_t n) {
-    SLineFitResult r;
-    if (n < 2) return r;
+SCentredSums CentredSums(const double* x, const double* y, size_t n) {
+    SCentredSums s;
     double mx = 0, my = 0;
     for (size_t i = 0; i < n; ++i) {
         mx += x[i];
@@ -14,14 +13,24 @@ SLineFitResult FitStraightLine(const double* x, const double* y, size_t n) {
     }
     mx /= static_cast<double>(n);
     my /= static_cast<double>(n);
-    double sxx = 0, syy = 0, sxy = 0, squares = 0;
     for (size_t i = 0; i < n; ++i) {
-        squares += x[i] * x[i];
+        s.squares += x[i] * x[i];
         const double dx = x[i] - mx, dy = y[i] - my;
-        sxx += dx * dx;
-        syy += dy * dy;
-        sxy += dx * dy;
+        s.sxx += dx * dx;
+        s.syy += dy * dy;
+        s.sxy += dx * dy;
     }
+    s.meanX = mx;
+    s.meanY = my;
+    return s;
+}
+
+SLineFitResult FitStraightLine(const double* x, const double* y, size_t n) {
+    SLineFitResult r;
+    if (n < 2) return r;
+    const SCentredSums c = CentredSums(x, y, n);
+    const double mx = c.meanX, my = c.meanY, sxx = c.sxx, syy = c.syy, sxy = c.sxy;
+    const double squares = c.squares;
     // x values that differ only by rounding of their mean are one x: no line.
     if (!(sxx > 1e-20 * squares)) return r;
     r.slope = sxy / sxx;

@@ -18,4 +18,14 @@ struct SLineFitResult {
 
 SLineFitResult FitStraightLine(const double* x, const double* y, size_t n);
 
+// The means of x and y over n > 0 points, the centred sums of squares and products about them,
+// and the plain sum of x squared (to judge whether the x spread is more than rounding).
+struct SCentredSums {
+    double meanX = 0, meanY = 0;
+    double sxx = 0, syy = 0, sxy = 0;
+    double squares = 0;
+};
+
+SCentredSums CentredSums(const double* x, const double* y, size_t n);
+
 }  // namespace qvx

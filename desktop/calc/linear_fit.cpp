@@ -3,27 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/calc/line_fit_core.h"
+
 namespace qvx {
 
 bool CLinearFit::Fit(const double* x, const double* y, size_t n) {
     *this = CLinearFit();
     if (n == 0) return false;
     const double dn = static_cast<double>(n);
-    double mx = 0, my = 0;
-    for (size_t i = 0; i < n; ++i) {
-        mx += x[i];
-        my += y[i];
-    }
-    mx /= dn;
-    my /= dn;
-    double cxx = 0, cyy = 0, cxy = 0, squares = 0;
-    for (size_t i = 0; i < n; ++i) {
-        squares += x[i] * x[i];
-        const double dx = x[i] - mx, dy = y[i] - my;
-        cxx += dx * dx;
-        cyy += dy * dy;
-        cxy += dx * dy;
-    }
+    const SCentredSums c = CentredSums(x, y, n);
+    const double mx = c.meanX, my = c.meanY, cxx = c.sxx, cyy = c.syy, cxy = c.sxy;
+    const double squares = c.squares;
     // x values that differ only by rounding of their mean are one x: a vertical line.
     if (!(cxx > 1e-20 * squares)) return false;
     m_slope = cxy / cxx;

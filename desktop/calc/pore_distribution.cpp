@@ -22,6 +22,17 @@ double LogRatio(double a, double b) {
     const double r = b != 0 ? a / b : 0;
     return r > 0 ? std::log10(r) : 1e-9;
 }
+
+// Unsmoothed density: each increment over its own interval's width (or log width ratio).
+// Expects one more boundary than values and out already sized to the values.
+void IntervalDensity(const std::vector<double>& boundaries, const std::vector<double>& values,
+                     std::vector<double>& out, bool perLog) {
+    for (size_t i = 0; i < values.size(); ++i) {
+        const double step =
+            perLog ? LogRatio(boundaries[i], boundaries[i + 1]) : boundaries[i] - boundaries[i + 1];
+        out[i] = step != 0 ? values[i] / step : 0;
+    }
+}
 }  // namespace
 
 CPoreDistribution::CPoreDistribution(const std::vector<double>& boundaries,
@@ -53,11 +64,7 @@ void CBJHPoreDistribution::Density(std::vector<double>& out, bool smooth, bool p
     out.assign(n, 0.0);
     if (!IsValid()) return;
     if (!smooth) {
-        for (size_t i = 0; i < n; ++i) {
-            const double step = perLog ? LogRatio(m_boundaries[i], m_boundaries[i + 1])
-                                       : m_boundaries[i] - m_boundaries[i + 1];
-            out[i] = step != 0 ? m_values[i] / step : 0;
-        }
+        IntervalDensity(m_boundaries, m_values, out, perLog);
         return;
     }
     std::vector<double> widths, cumulative;
@@ -116,11 +123,7 @@ void CImportedPoreDistribution::Density(std::vector<double>& out, bool smooth, b
     out.assign(n, 0.0);
     if (!IsValid()) return;
     if (!smooth) {
-        for (size_t i = 0; i < n; ++i) {
-            const double step = perLog ? LogRatio(m_boundaries[i], m_boundaries[i + 1])
-                                       : m_boundaries[i] - m_boundaries[i + 1];
-            out[i] = step != 0 ? m_values[i] / step : 0;
-        }
+        IntervalDensity(m_boundaries, m_values, out, perLog);
         return;
     }
     std::vector<double> widths, cumulative;

@@ -50,9 +50,10 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// A real read the way a classic-locale stream reads one: the leading number of the word counts,
+// A number read the way a classic-locale stream reads one: the leading number of the word counts,
 // whatever follows it.
-bool ParseReal(std::string_view word, double& out) {
+template <typename T>
+bool ParseLeadingNumber(std::string_view word, T& out) {
     const char* b = word.data();
     const char* e = b + word.size();
     if (b != e && *b == '+') ++b;
@@ -60,12 +61,12 @@ bool ParseReal(std::string_view word, double& out) {
     return r.ec == std::errc() && r.ptr != b;
 }
 
+bool ParseReal(std::string_view word, double& out) {
+    return ParseLeadingNumber(word, out);
+}
+
 bool ParseInt(std::string_view word, int32_t& out) {
-    const char* b = word.data();
-    const char* e = b + word.size();
-    if (b != e && *b == '+') ++b;
-    auto r = std::from_chars(b, e, out);
-    return r.ec == std::errc() && r.ptr != b;
+    return ParseLeadingNumber(word, out);
 }
 
 // Lines end at LF or CR LF. A final line without its line end still counts.

@@ -63,6 +63,23 @@ void CopyText(char* buffer, size_t size, const std::string& text) {
     std::memcpy(buffer, text.data(), std::min(size, text.size()));
 }
 
+// One saturation call for a pure fluid: the known state variable in, the other one and the liquid
+// density out (both saturation entry points take the same arguments). The outputs are written
+// only when the library reports no error.
+bool CallSaturation(FnSat sat, double known, bool sublimation, double& unknown,
+                    double& liquidDensityMolPerL) {
+    double in = known, out = 0, dl = 0, dv = 0;
+    double x[kMaxComponents] = {1.0}, xl[kMaxComponents] = {}, xv[kMaxComponents] = {};
+    int32_t phase = sublimation ? 3 : 2, ierr = 0;
+    char herr[kErrorTextLength];
+    CopyText(herr, sizeof herr, "");
+    sat(&in, x, &phase, &out, &dl, &dv, xl, xv, &ierr, herr, kErrorTextLength);
+    if (ierr != 0) return false;
+    unknown = out;
+    liquidDensityMolPerL = dl;
+    return true;
+}
+
 }  // namespace
 
 void CNISTRefProp::SetLibraryPath(const std::string& path) {
@@ -182,16 +199,7 @@ bool CNISTRefProp::SaturationAtTemperature(const std::string& fluid, double temp
     auto satt = reinterpret_cast<FnSat>(Symbol("SATTdll"));
     if (!satt) return false;
     SetFluid(fluid);
-    double t = temperatureK, p = 0, dl = 0, dv = 0;
-    double x[kMaxComponents] = {1.0}, xl[kMaxComponents] = {}, xv[kMaxComponents] = {};
-    int32_t phase = sublimation ? 3 : 2, ierr = 0;
-    char herr[kErrorTextLength];
-    CopyText(herr, sizeof herr, "");
-    satt(&t, x, &phase, &p, &dl, &dv, xl, xv, &ierr, herr, kErrorTextLength);
-    if (ierr != 0) return false;
-    pressureKPa = p;
-    liquidDensityMolPerL = dl;
-    return true;
+    return CallSaturation(satt, temperatureK, sublimation, pressureKPa, liquidDensityMolPerL);
 }
 
 bool CNISTRefProp::SaturationAtPressure(const std::string& fluid, double pressureKPa,
@@ -199,15 +207,8 @@ bool CNISTRefProp::SaturationAtPressure(const std::string& fluid, double pressur
     auto satp = reinterpret_cast<FnSat>(Symbol("SATPdll"));
     if (!satp) return false;
     SetFluid(fluid);
-    double p = pressureKPa, t = 0, dl = 0, dv = 0;
-    double x[kMaxComponents] = {1.0}, xl[kMaxComponents] = {}, xv[kMaxComponents] = {};
-    int32_t phase = sublimation ? 3 : 2, ierr = 0;
-    char herr[kErrorTextLength];
-    CopyText(herr, sizeof herr, "");
-    satp(&p, x, &phase, &t, &dl, &dv, xl, xv, &ierr, herr, kErrorTextLength);
-    if (ierr != 0) return false;
-    temperatureK = t;
-    return true;
+    double liquidDensity = 0;
+    return CallSaturation(satp, pressureKPa, sublimation, temperatureK, liquidDensity);
 }
 
 bool CNISTRefProp::Density(const std::string& fluid, double temperatureK, double pressureKPa,
