@@ -77,12 +77,21 @@ size_t CountReceived(const End& e) {
     return n;
 }
 
-TEST(LocalExchange, AllSizesOnSeveralChannelsBothWays) {
-    CTimeManualClock clock(100);
-    CTimeScopedClock scoped(clock);
-    CCommPhysicalLocal pa, pb;
-    End a(&pa), b(&pb);
-    CCommPhysicalLocal::Join(pa, pb);
+// Two ends joined over one kind of layer, on a test clock set before the ends exist.
+template <class Layer>
+class JoinedEnds : public ::testing::Test {
+protected:
+    JoinedEnds() { Layer::Join(pa, pb); }
+
+    CTimeManualClock clock{100};
+    CTimeScopedClock scoped{clock};
+    Layer pa, pb;
+    End a{&pa}, b{&pb};
+};
+
+class LocalExchange : public JoinedEnds<CCommPhysicalLocal> {};
+
+TEST_F(LocalExchange, AllSizesOnSeveralChannelsBothWays) {
     Monitor monitor(&a.link);
     monitor.Register();
     a.link.Init();
@@ -100,12 +109,7 @@ TEST(LocalExchange, AllSizesOnSeveralChannelsBothWays) {
     EXPECT_EQ(a.link.GetDrops().ulBadCrc + b.link.GetDrops().ulBadCrc, 0u);
 }
 
-TEST(LocalExchange, PeerRestartResetsBothEndsAndReportsQueuedMessages) {
-    CTimeManualClock clock(100);
-    CTimeScopedClock scoped(clock);
-    CCommPhysicalLocal pa, pb;
-    End a(&pa), b(&pb);
-    CCommPhysicalLocal::Join(pa, pb);
+TEST_F(LocalExchange, PeerRestartResetsBothEndsAndReportsQueuedMessages) {
     Monitor monitor(&a.link);
     monitor.Register();
 
@@ -146,12 +150,7 @@ TEST(LocalExchange, PeerRestartResetsBothEndsAndReportsQueuedMessages) {
     CheckReceived(a, toA);
 }
 
-TEST(LocalExchange, AnalysisDataBlockGoesThroughInOnePump) {
-    CTimeManualClock clock(100);
-    CTimeScopedClock scoped(clock);
-    CCommPhysicalLocal pa, pb;
-    End a(&pa), b(&pb);
-    CCommPhysicalLocal::Join(pa, pb);
+TEST_F(LocalExchange, AnalysisDataBlockGoesThroughInOnePump) {
     Bytes block = Pattern(32012, 18);
     ASSERT_TRUE(b.channels[3]->Send(18, block));
     const unsigned frames = CCommPhysicalLocal::Pump(pa, pb);
@@ -186,14 +185,10 @@ struct FaultCase {
     bool bothWays;
 };
 
-class LossyExchange : public ::testing::TestWithParam<FaultCase> {};
+class LossyLink : public JoinedEnds<CCommPhysicalLossy> {};
+class LossyExchange : public LossyLink, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(LossyExchange, EverythingArrivesOnceInOrder) {
-    CTimeManualClock clock(100);
-    CTimeScopedClock scoped(clock);
-    CCommPhysicalLossy pa, pb;
-    End a(&pa), b(&pb);
-    CCommPhysicalLossy::Join(pa, pb);
     const SLossyFaults faults = GetParam().aToB;
     pa.SetFaults(faults, 1234);
     pb.SetFaults(GetParam().bToA, 5678);
@@ -259,12 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 false}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
-TEST(LossyExchange, CompressibleDataTravelsCompressed) {
-    CTimeManualClock clock(100);
-    CTimeScopedClock scoped(clock);
-    CCommPhysicalLossy pa, pb;
-    End a(&pa), b(&pb);
-    CCommPhysicalLossy::Join(pa, pb);
+TEST_F(LossyLink, CompressibleDataTravelsCompressed) {
     pa.KeepSentFrames(true);
     Bytes zeros(8128, 0);
     ASSERT_TRUE(a.channels[1]->Send(5, zeros));
@@ -282,12 +272,7 @@ TEST(LossyExchange, CompressibleDataTravelsCompressed) {
     EXPECT_LT(wire, 400u);
 }
 
-TEST(LossyExchange, DeadLinkIsReportedAndInitBringsItBack) {
-    CTimeManualClock clock(100);
-    CTimeScopedClock scoped(clock);
-    CCommPhysicalLossy pa, pb;
-    End a(&pa), b(&pb);
-    CCommPhysicalLossy::Join(pa, pb);
+TEST_F(LossyLink, DeadLinkIsReportedAndInitBringsItBack) {
     struct StopAfter : Monitor {
         using Monitor::Monitor;
         unsigned long lastRetry = 0;
