@@ -92,6 +92,10 @@ bool ParseFields(const char* text, SCalibrationARM& out, bool withBelowFactor) {
             return false;
         }
     }
+    // The servo targets divide by the two servo factors: a module that reports 0 for one would
+    // have every later target computed as an infinite count. Such a record is refused whole, as a
+    // garbled reply is, and the calibration last read stays.
+    if (c.dServoRiseFactor == 0.0 || c.dServoFallFactor == 0.0) return false;
     out = c;
     return true;
 }
@@ -322,18 +326,30 @@ bool CAMChain::GetSerialNumber(int position, char* serial, unsigned max) {
     return true;
 }
 
+// A status or LED byte that is none of the known values is a garbled reply: the get fails and
+// the caller keeps the value it had, as for a reply without its letters.
 bool CAMChain::GetStatus(int position, EStatus& status) {
     char buf[64];
     if (!SendGet(position, "GTS", buf, sizeof buf)) return false;
-    status = static_cast<EStatus>(static_cast<unsigned char>(buf[0]));
-    return true;
+    switch (static_cast<unsigned char>(buf[0])) {
+        case eStatusNone:
+            status = eStatusNone;
+            return true;
+        case eIdle:
+            status = eIdle;
+            return true;
+        case eActive:
+            status = eActive;
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool CAMChain::GetLED(int position, CComManualTypes::ELEDState& state) {
     char buf[64];
     if (!SendGet(position, "GTL", buf, sizeof buf)) return false;
-    state = static_cast<CComManualTypes::ELEDState>(static_cast<unsigned char>(buf[0]));
-    return true;
+    return CComManualTypes::ToLEDState(static_cast<unsigned char>(buf[0]), state);
 }
 
 bool CAMChain::GetHardwareState(int position, unsigned long& word) {

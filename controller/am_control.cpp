@@ -12,6 +12,8 @@
 #include "controller/extreference.h"
 #include "controller/timer.h"
 #include "linklib/bytestream.h"
+#include "linklib/semaphore.h"
+#include "platform/board/held_lock.h"
 
 bool g_fDiagnosticMode = false;
 CExternalReference* CAMControl::ms_pReference = nullptr;
@@ -88,10 +90,8 @@ bool CreateCommandPipe(int fds[2]) {
 // ---- CAMStatus ----
 
 SAMStatusData CAMStatus::Snapshot() const {
-    m_rStatus.cSemaphore.Obtain();
-    SAMStatusData copy = m_rStatus.d;
-    m_rStatus.cSemaphore.Release();
-    return copy;
+    qvx::board::CHeldLock held(m_rStatus.cSemaphore);
+    return m_rStatus.d;
 }
 
 std::string CAMStatus::GetSerialNumber() const {
@@ -174,7 +174,9 @@ EValveState CAMStatus::GetValveState(CComManualTypes::EValve valve) const {
 }
 
 CComManualTypes::ELEDState CAMStatus::GetPowerLEDState() const {
-    return static_cast<CComManualTypes::ELEDState>(Snapshot().ulLED);
+    CComManualTypes::ELEDState state = CComManualTypes::eLEDOff;
+    CComManualTypes::ToLEDState(Snapshot().ulLED, state);
+    return state;
 }
 
 double CAMStatus::GetServoTarget() const {
@@ -270,9 +272,8 @@ CAMControl::CAMControl(int slot, int commandPipe, SAMStatus& status, STaskUIShar
             CTimer::SleepFor(1.0);
         }
     }
-    m_rStatus.cSemaphore.Obtain();
+    qvx::board::CHeldLock held(m_rStatus.cSemaphore);
     m_rStatus.d.bBalanceServoEnabled = 1;
-    m_rStatus.cSemaphore.Release();
 }
 
 void CAMControl::Write(Command::ECommand code) {
@@ -390,9 +391,10 @@ void CAMControl::SetServoOn(bool on) {
 }
 
 void CAMControl::SetBalanceServoEnabled(bool enabled) {
-    m_rStatus.cSemaphore.Obtain();
-    m_rStatus.d.bBalanceServoEnabled = enabled ? 1 : 0;
-    m_rStatus.cSemaphore.Release();
+    {
+        qvx::board::CHeldLock held(m_rStatus.cSemaphore);
+        m_rStatus.d.bBalanceServoEnabled = enabled ? 1 : 0;
+    }
     if (enabled && (m_ulShadow & HardwareBits::kSampleServoOn)) {
         m_ulShadow |= HardwareBits::kBalanceServoOn;
     } else {
@@ -432,6 +434,9 @@ void CAMControl::SetServoTarget(double pressure, bool nominal) {
     } else {
         servo = std::trunc(sample / c.dServoRiseFactor) + c.lServoRiseOffset;
     }
+    // A factor the calibration reply could not have held (the reply parser refuses 0) must still
+    // not turn into an integer that does not exist.
+    if (!std::isfinite(servo) || std::fabs(servo) > 1e12) return;
     qvx::CByteWriter w;
     w.PutU32(static_cast<uint32_t>(static_cast<int64_t>(servo)));
     Write(Command::eSetSampleServoTarget, w.Bytes().data(), 4);
@@ -466,9 +471,10 @@ void CAMControl::SetPowerLEDState(CComManualTypes::ELEDState state) {
 }
 
 void CAMControl::DoOperation(const SOperation& operation, bool wait) {
-    m_rStatus.cSemaphore.Obtain();
-    m_rStatus.d.bOperationQueued = 1;
-    m_rStatus.cSemaphore.Release();
+    {
+        qvx::board::CHeldLock held(m_rStatus.cSemaphore);
+        m_rStatus.d.bOperationQueued = 1;
+    }
     auto bytes = operation.ToBytes();
     Write(Command::eDoOperation, bytes.data(), static_cast<unsigned>(bytes.size()));
     if (wait) {
@@ -494,17 +500,19 @@ void CAMControl::ResetPressureCalibrations() {
 }
 
 void CAMControl::SetCalibrationData(const SCalibrationARM& calibration) {
-    m_rStatus.cSemaphore.Obtain();
-    m_rStatus.d.sCalibration = calibration;
-    m_rStatus.cSemaphore.Release();
+    {
+        qvx::board::CHeldLock held(m_rStatus.cSemaphore);
+        m_rStatus.d.sCalibration = calibration;
+    }
     auto bytes = calibration.ToBytes();
     Write(Command::eSetCalibration, bytes.data(), static_cast<unsigned>(bytes.size()));
 }
 
 void CAMControl::SetReferenceCalibrationData(const SReferenceCalibration& reference) {
-    m_rStatus.cSemaphore.Obtain();
-    m_rStatus.d.sReference = reference;
-    m_rStatus.cSemaphore.Release();
+    {
+        qvx::board::CHeldLock held(m_rStatus.cSemaphore);
+        m_rStatus.d.sReference = reference;
+    }
     auto bytes = reference.ToBytes();
     Write(Command::eSetReferenceOffsets, bytes.data(), static_cast<unsigned>(bytes.size()));
 }
@@ -595,9 +603,11 @@ int CAMControl::MatchPoOffset() {
     SCalibrationARM c = s.sCalibration;
     if (c.dPoScale == 0.0) return 0;
     double sample = (static_cast<double>(s.ulSampleRaw) - c.lSampleZero) * c.dSampleScale;
-    int64_t zero =
-        static_cast<int64_t>(s.ulPoRaw) - static_cast<int64_t>(std::trunc(sample / c.dPoScale));
-    if (zero <= 99999 || zero > INT32_MAX) return 0;
+    // In doubles first: a tiny Po scale from the module would make the quotient too large for
+    // any integer.
+    double zeroCounts = static_cast<double>(s.ulPoRaw) - std::trunc(sample / c.dPoScale);
+    if (!(zeroCounts > 99999 && zeroCounts <= INT32_MAX)) return 0;
+    int64_t zero = static_cast<int64_t>(zeroCounts);
     c.lPoZero = static_cast<int32_t>(zero);
     c.lPoZeroTime = Now();
     SetCalibrationData(c);
@@ -761,10 +771,16 @@ void CAMControl::ReadManualControl(int pipe) {
             if (!ReadFull(pipe, data, 4)) return;
             SetBalanceServoTarget(f32(data), false);
             break;
-        case 7:
+        case 7: {
             if (!ReadFull(pipe, data, 4)) return;
-            SetElevator(static_cast<CComManualTypes::EElevatorActuation>(u32(data)));
+            // Any value but lower or raise stops the elevator (both command bits clear); it is
+            // not loaded into the enumeration as it stands.
+            uint32_t v = u32(data);
+            SetElevator(v == CComManualTypes::eElevatorLower   ? CComManualTypes::eElevatorLower
+                        : v == CComManualTypes::eElevatorRaise ? CComManualTypes::eElevatorRaise
+                                                               : CComManualTypes::eElevatorStop);
             break;
+        }
         case 8:
             RequestPressureReference();
             break;

@@ -82,6 +82,14 @@ enum EValve {
 };
 enum ELEDState { eLEDOff = 0, eLEDOn = 1, eLEDBlink = 2 };
 enum EElevatorActuation { eElevatorLower = 0, eElevatorRaise = 1, eElevatorStop = 2 };
+
+// The LED state of a number read from the chain or a pipe; false (and `state` untouched) for a
+// number that is not a state.
+inline bool ToLEDState(uint32_t value, ELEDState& state) {
+    if (value > eLEDBlink) return false;
+    state = static_cast<ELEDState>(value);
+    return true;
+}
 }  // namespace CComManualTypes
 
 enum EValveState { eValveClosed = 0, eValveOpen = 1 };

@@ -9,6 +9,8 @@
 #include "controller/am_control.h"
 #include "controller/timer.h"
 #include "linklib/bytestream.h"
+#include "linklib/semaphore.h"
+#include "platform/board/held_lock.h"
 
 long Filter(long previous, long reading) {
     int32_t diff =
@@ -24,7 +26,9 @@ long Filter(long previous, long reading) {
 
 CAMIPCInterface::CAMIPCInterface(int slot, int commandPipe, SAMStatus& status, CAMChain& chain)
     : m_iSlot(slot), m_iPipe(commandPipe), m_rStatus(status), m_rChain(chain) {
-    // The segment is still locked since main created it: fill it without taking the semaphore.
+    // The segment is still locked since main created it: fill it without taking the semaphore,
+    // and open it to the module process at the end, whatever the module answered.
+    qvx::board::CHeldLock opened(m_rStatus.cSemaphore, std::adopt_lock);
     if (m_rChain.Query(m_iSlot)) {
         UpdateSHM();
         UpdateCalibrationSHM();
@@ -33,17 +37,11 @@ CAMIPCInterface::CAMIPCInterface(int slot, int commandPipe, SAMStatus& status, C
     } else {
         m_rStatus.d.ulPresence = eAbsent;
     }
-    m_rStatus.cSemaphore.Release();
 }
 
-void CAMIPCInterface::Lock() {
-    m_fLocked = m_rStatus.d.ulPresence != ePresenceUnknown;
-    if (m_fLocked) m_rStatus.cSemaphore.Obtain();
-}
-
-void CAMIPCInterface::Unlock() {
-    if (m_fLocked) m_rStatus.cSemaphore.Release();
-    m_fLocked = false;
+bool CAMIPCInterface::SegmentOpen() const {
+    // Until the constructor has decided the presence, the segment is still main's (see there).
+    return m_rStatus.d.ulPresence != ePresenceUnknown;
 }
 
 void CAMIPCInterface::InitFDSet(fd_set* read, fd_set*, fd_set*) const {
@@ -77,7 +75,7 @@ void CAMIPCInterface::UpdateSHM() {
     bool okServo = m_rChain.GetSampleServoTarget(m_iSlot, servo);
     bool okBalance = m_rChain.GetBalanceServoTarget(m_iSlot, balance);
 
-    Lock();
+    qvx::board::CHeldLock held(m_rStatus.cSemaphore, SegmentOpen());
     SAMStatusData& d = m_rStatus.d;
     if (okSerial) {
         std::memset(d.szSerial, 0, sizeof d.szSerial);
@@ -98,23 +96,20 @@ void CAMIPCInterface::UpdateSHM() {
     if (okTemp) filtered(d.ulResTempRaw, d.ulResTempFiltered, temp);
     if (okServo) d.ulSampleServoTarget = servo;
     if (okBalance) d.ulBalanceServoTarget = balance;
-    Unlock();
 }
 
 void CAMIPCInterface::UpdateCalibrationSHM() {
     SCalibrationARM c;
     if (!m_rChain.GetCalibrationData(m_iSlot, c)) return;
-    Lock();
+    qvx::board::CHeldLock held(m_rStatus.cSemaphore, SegmentOpen());
     m_rStatus.d.sCalibration = c;
-    Unlock();
 }
 
 void CAMIPCInterface::UpdateReferenceOffsetsSHM() {
     SReferenceCalibration r;
     if (!m_rChain.GetReferenceOffsets(m_iSlot, r)) return;
-    Lock();
+    qvx::board::CHeldLock held(m_rStatus.cSemaphore, SegmentOpen());
     m_rStatus.d.sReference = r;
-    Unlock();
 }
 
 bool CAMIPCInterface::CheckFDActivity(fd_set* read, fd_set*, fd_set*) {
@@ -158,8 +153,10 @@ bool CAMIPCInterface::HandleMessage(const uint8_t* message, size_t size) {
             }
             break;
         case Command::eSetPowerLED:
-            if (complete) {
-                m_rChain.SetLED(m_iSlot, static_cast<CComManualTypes::ELEDState>(u32()));
+            // A number that is no LED state is dropped rather than sent on as a raw byte.
+            if (CComManualTypes::ELEDState led;
+                complete && CComManualTypes::ToLEDState(u32(), led)) {
+                m_rChain.SetLED(m_iSlot, led);
                 WaitAfterCommand();
             }
             break;
@@ -193,14 +190,14 @@ bool CAMIPCInterface::HandleMessage(const uint8_t* message, size_t size) {
                 op.FromBytes(payload, SOperation::kSize);
                 // Active at once, so that the module process cannot take the old idle status
                 // for the end of the operation it has just queued.
-                m_rStatus.cSemaphore.Obtain();
-                m_rStatus.d.ulStatus = kModuleStatusActive;
-                m_rStatus.cSemaphore.Release();
+                {
+                    qvx::board::CHeldLock held(m_rStatus.cSemaphore);
+                    m_rStatus.d.ulStatus = kModuleStatusActive;
+                }
                 m_rChain.DoOperation(m_iSlot, op);
                 WaitAfterCommand();
-                m_rStatus.cSemaphore.Obtain();
+                qvx::board::CHeldLock held(m_rStatus.cSemaphore);
                 m_rStatus.d.bOperationQueued = 0;
-                m_rStatus.cSemaphore.Release();
             }
             break;
         case Command::eCancelOperation:

@@ -35,12 +35,11 @@ public:
     static void WaitForFlash();
 
 private:
-    void Lock();
-    void Unlock();
+    // Whether the segment is open to the module process, so that a write must take its lock.
+    bool SegmentOpen() const;
 
     int m_iSlot;
     int m_iPipe;
     SAMStatus& m_rStatus;
     CAMChain& m_rChain;
-    bool m_fLocked = false;
 };

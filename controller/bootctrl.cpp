@@ -11,6 +11,7 @@
 
 #include "linklib/comcrc.h"
 #include "platform/board/paths.h"
+#include "platform/board/unique_fd.h"
 
 namespace {
 int g_iInitState = CBootControl::eNotSet;
@@ -34,12 +35,12 @@ void CBootControl::SetAppVersion(const char* text) {
     g_szAppVersion[31] = 0;
     qvx::board::MakeParentDirs(qvx::board::kPathAppVersion);
     // Written from the start without truncating: a longer old text keeps its tail.
-    int fd = open(Host(qvx::board::kPathAppVersion).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return;
+    qvx::board::CUniqueFd fd(
+        open(Host(qvx::board::kPathAppVersion).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (!fd) return;
     std::string line = std::string(g_szAppVersion) + "\n";
-    ssize_t n = pwrite(fd, line.data(), line.size(), 0);
+    ssize_t n = pwrite(fd.get(), line.data(), line.size(), 0);
     (void)n;
-    close(fd);
 }
 
 void CBootControl::GetAppVer(char* buf, unsigned len) {
@@ -48,11 +49,12 @@ void CBootControl::GetAppVer(char* buf, unsigned len) {
 
 void CBootControl::GetBootVer(char* buf, unsigned len) {
     if (g_szBootVersion[0] == 0) {
-        int fd = open(Host(qvx::board::kPathBootVersion).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
+        qvx::board::CUniqueFd fd(
+            open(Host(qvx::board::kPathBootVersion).c_str(), O_RDONLY | O_CLOEXEC));
+        if (fd) {
             char tmp[32] = {};
-            ssize_t n = read(fd, tmp, 32);
-            close(fd);
+            ssize_t n = read(fd.get(), tmp, 32);
+            fd.reset();
             if (n > 0) {
                 tmp[31] = 0;
                 tmp[strcspn(tmp, "\r\n")] = 0;
@@ -69,17 +71,16 @@ const char* CBootControl::AppFilename() {
 
 uint16_t CBootControl::GetAppCRC() {
     if (g_usAppCRC != 0) return g_usAppCRC;
-    int fd = open(Host(qvx::board::kPathAppImage).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
+    qvx::board::CUniqueFd fd(open(Host(qvx::board::kPathAppImage).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return 0;
     CCommCRC crc;
     unsigned short value = 0;
     char buf[1024];
     while (true) {
-        ssize_t n = read(fd, buf, sizeof buf);
+        ssize_t n = read(fd.get(), buf, sizeof buf);
         if (n <= 0) break;
         value = crc(buf, static_cast<unsigned>(n), value);
     }
-    close(fd);
     g_usAppCRC = value;
     return g_usAppCRC;
 }
@@ -95,18 +96,16 @@ void CBootControl::SetBootSelect(bool app) {
     std::string path = Host(qvx::board::kPathRunAppMarker);
     if (app) {
         qvx::board::MakeParentDirs(qvx::board::kPathRunAppMarker);
-        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        if (fd >= 0) close(fd);
+        qvx::board::CUniqueFd marker(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
     } else {
         unlink(path.c_str());
     }
 }
 
 bool CBootControl::IsAppSelected() {
-    int fd = open(Host(qvx::board::kPathRunAppMarker).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    close(fd);
-    return true;
+    qvx::board::CUniqueFd marker(
+        open(Host(qvx::board::kPathRunAppMarker).c_str(), O_RDONLY | O_CLOEXEC));
+    return marker.valid();
 }
 
 void CBootControl::Reboot() {

@@ -2,24 +2,25 @@
 
 #include "linklib/semaphore.h"
 #include "linklib/tmtimer.h"
+#include "platform/board/held_lock.h"
 
 CEventGroup::CEventGroup(CSemaphore& semaphore) : m_pSemaphore(&semaphore) {}
 
 int CEventGroup::RetrieveMS(unsigned long mask, unsigned long* received, unsigned long timeoutMs) {
     CTimeTimer timer;
     while (true) {
-        m_pSemaphore->Obtain();
-        unsigned long got = m_ulFlags & mask;
+        unsigned long got;
+        {
+            qvx::board::CHeldLock held(*m_pSemaphore);
+            got = m_ulFlags & mask;
+        }
         if (got != 0) {
-            m_pSemaphore->Release();
             // Second short critical section: bits set in between stay for the next call.
-            m_pSemaphore->Obtain();
+            qvx::board::CHeldLock held(*m_pSemaphore);
             m_ulFlags &= ~static_cast<uint32_t>(got);
-            m_pSemaphore->Release();
             if (received) *received = got;
             return 1;
         }
-        m_pSemaphore->Release();
         if (m_pHandler == nullptr) return 0;
         unsigned long elapsed = timer.Elapsed().Msec();
         unsigned long left = elapsed < timeoutMs ? timeoutMs - elapsed : 0;
@@ -32,7 +33,6 @@ unsigned long CEventGroup::WaitHandleEvents(unsigned long timeoutMs) {
 }
 
 void CEventGroup::SetFlags(unsigned long bits) {
-    m_pSemaphore->Obtain();
+    qvx::board::CHeldLock held(*m_pSemaphore);
     m_ulFlags |= static_cast<uint32_t>(bits);
-    m_pSemaphore->Release();
 }

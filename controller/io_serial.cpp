@@ -71,10 +71,10 @@ CIOSerial::~CIOSerial() {
 
 bool CIOSerial::Open(const char* path) {
     Close();
-    m_iFD = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_iFD < 0) return false;
+    m_cFD.reset(open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!m_cFD) return false;
     termios t{};
-    if (tcgetattr(m_iFD, &t) == 0) {
+    if (tcgetattr(m_cFD.get(), &t) == 0) {
         m_sSaved = t;
         m_fHaveSaved = true;
         t.c_cflag &= ~CRTSCTS;
@@ -83,41 +83,40 @@ bool CIOSerial::Open(const char* path) {
         cfmakeraw(&t);
         t.c_cc[VMIN] = 1;
         t.c_cc[VTIME] = 0;
-        tcflush(m_iFD, TCIOFLUSH);
-        tcsetattr(m_iFD, TCSANOW, &t);
+        tcflush(m_cFD.get(), TCIOFLUSH);
+        tcsetattr(m_cFD.get(), TCSANOW, &t);
     }
     return true;
 }
 
 void CIOSerial::Close() {
-    if (m_iFD < 0) return;
-    if (m_fHaveSaved) tcsetattr(m_iFD, TCSANOW, &m_sSaved);
-    close(m_iFD);
-    m_iFD = -1;
+    if (!m_cFD) return;
+    if (m_fHaveSaved) tcsetattr(m_cFD.get(), TCSANOW, &m_sSaved);
+    m_cFD.reset();
     m_fHaveSaved = false;
 }
 
 void CIOSerial::WriteChar(char c) {
-    WriteAll(m_iFD, &c, 1);
+    WriteAll(m_cFD.get(), &c, 1);
 }
 void CIOSerial::WriteString(const char* text) {
-    if (text) WriteAll(m_iFD, text, std::strlen(text));
+    if (text) WriteAll(m_cFD.get(), text, std::strlen(text));
 }
 void CIOSerial::WriteBytes(const char* data, size_t size) {
-    WriteAll(m_iFD, data, size);
+    WriteAll(m_cFD.get(), data, size);
 }
 
 bool CIOSerial::GetAttributes(termios& t) const {
-    return m_iFD >= 0 && tcgetattr(m_iFD, &t) == 0;
+    return m_cFD && tcgetattr(m_cFD.get(), &t) == 0;
 }
 bool CIOSerial::SetAttributes(const termios& t) {
-    return m_iFD >= 0 && tcsetattr(m_iFD, TCSANOW, &t) == 0;
+    return m_cFD && tcsetattr(m_cFD.get(), TCSANOW, &t) == 0;
 }
 
 bool CIOSerial::Apply(termios& t) {
-    if (m_iFD < 0) return false;
-    tcflush(m_iFD, TCIOFLUSH);
-    return tcsetattr(m_iFD, TCSANOW, &t) == 0;
+    if (!m_cFD) return false;
+    tcflush(m_cFD.get(), TCIOFLUSH);
+    return tcsetattr(m_cFD.get(), TCSANOW, &t) == 0;
 }
 
 bool CIOSerial::SetBaud(speed_t speed) {
@@ -213,13 +212,13 @@ void CIOSerial::SetupForEmbedded() {
 }
 
 void CIOSerial::IFlush() {
-    if (m_iFD >= 0) tcflush(m_iFD, TCIFLUSH);
+    if (m_cFD) tcflush(m_cFD.get(), TCIFLUSH);
 }
 void CIOSerial::OFlush() {
-    if (m_iFD >= 0) tcflush(m_iFD, TCOFLUSH);
+    if (m_cFD) tcflush(m_cFD.get(), TCOFLUSH);
 }
 void CIOSerial::IOFlush() {
-    if (m_iFD >= 0) tcflush(m_iFD, TCIOFLUSH);
+    if (m_cFD) tcflush(m_cFD.get(), TCIOFLUSH);
 }
 
 long CIOSerial::RealWaitUs(double seconds) {
@@ -248,21 +247,21 @@ bool CIOSerial::WaitReadable(int fd, long realUs) {
 }
 
 bool CIOSerial::GetChar(char& c) {
-    if (!WaitReadable(m_iFD, RealWaitUs(5.0))) return false;
-    return read(m_iFD, &c, 1) == 1;
+    if (!WaitReadable(m_cFD.get(), RealWaitUs(5.0))) return false;
+    return read(m_cFD.get(), &c, 1) == 1;
 }
 
 unsigned CIOSerial::Read(char* buffer, unsigned max, float timeout, char terminator) {
     SetEOL(terminator);
-    if (m_iFD < 0 || buffer == nullptr || max == 0) return 0;
+    if (!m_cFD || buffer == nullptr || max == 0) return 0;
     long slice = RealWaitUs(timeout) / 10;
     unsigned stored = 0;
     for (int round = 0; round < 10; ++round) {
-        if (!WaitReadable(m_iFD, slice)) continue;
+        if (!WaitReadable(m_cFD.get(), slice)) continue;
         // One character at a time: whatever follows the terminator stays for the next read.
         while (stored < max) {
             char c;
-            ssize_t n = read(m_iFD, &c, 1);
+            ssize_t n = read(m_cFD.get(), &c, 1);
             if (n != 1) break;
             if (stored == 0 && terminator != 0 && c == terminator) continue;
             buffer[stored++] = c;
@@ -285,45 +284,40 @@ bool CIOSerial::ReplyContains(const char* text, char terminator) {
 }
 
 CInterconnect::CInterconnect() {
-    m_iCommand = open(qvx::board::BoardPath(qvx::board::kPathInterconnectIn).c_str(),
-                      O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    m_iResponse = open(qvx::board::BoardPath(qvx::board::kPathInterconnectOut).c_str(),
-                       O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-}
-
-CInterconnect::~CInterconnect() {
-    if (m_iCommand >= 0) close(m_iCommand);
-    if (m_iResponse >= 0) close(m_iResponse);
+    m_cCommand.reset(open(qvx::board::BoardPath(qvx::board::kPathInterconnectIn).c_str(),
+                          O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    m_cResponse.reset(open(qvx::board::BoardPath(qvx::board::kPathInterconnectOut).c_str(),
+                           O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 }
 
 void CInterconnect::FlushFIFO() {
-    if (m_iResponse < 0) return;
+    if (!m_cResponse) return;
     char buf[64];
-    while (read(m_iResponse, buf, sizeof buf) > 0) {
+    while (read(m_cResponse.get(), buf, sizeof buf) > 0) {
     }
 }
 
 bool CInterconnect::FlashMode() {
     FlushFIFO();
-    WriteAll(m_iCommand, "1", 1);
+    WriteAll(m_cCommand.get(), "1", 1);
     return WaitAfterReset();
 }
 
 bool CInterconnect::AppMode() {
     FlushFIFO();
-    WriteAll(m_iCommand, "2", 1);
+    WriteAll(m_cCommand.get(), "2", 1);
     return WaitAfterReset();
 }
 
 bool CInterconnect::WaitAfterReset() {
-    if (m_iResponse < 0) return false;
+    if (!m_cResponse) return false;
     long left = CIOSerial::RealWaitUs(5.0);
     while (left > 0) {
         long slice = left < 20000 ? left : 20000;
         // A FIFO without a writer reads as end of file at once: keep waiting for the answer.
-        if (CIOSerial::WaitReadable(m_iResponse, slice)) {
+        if (CIOSerial::WaitReadable(m_cResponse.get(), slice)) {
             char c;
-            ssize_t n = read(m_iResponse, &c, 1);
+            ssize_t n = read(m_cResponse.get(), &c, 1);
             if (n == 1) return true;
             if (n == 0) usleep(static_cast<useconds_t>(slice));
         }
@@ -333,5 +327,5 @@ bool CInterconnect::WaitAfterReset() {
 }
 
 void CInterconnect::Buzzer() {
-    WriteAll(m_iCommand, "3", 1);
+    WriteAll(m_cCommand.get(), "3", 1);
 }

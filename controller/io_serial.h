@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/board/unique_fd.h"
+
 class CIOSerial {
 public:
     enum EParity { eNone = 0, eOdd = 1, eEven = 2 };
@@ -27,8 +29,8 @@ public:
 
     bool Open(const char* path);
     void Close();
-    bool IsOpen() const { return m_iFD >= 0; }
-    int FD() const { return m_iFD; }
+    bool IsOpen() const { return m_cFD.valid(); }
+    int FD() const { return m_cFD.get(); }
 
     void WriteChar(char c);
     void WriteString(const char* text);
@@ -71,7 +73,7 @@ public:
 private:
     bool Apply(termios& t);
 
-    int m_iFD = -1;
+    qvx::board::CUniqueFd m_cFD;
     termios m_sSaved{};
     bool m_fHaveSaved = false;
     char m_cEOL = 0;
@@ -82,9 +84,6 @@ private:
 class CInterconnect {
 public:
     CInterconnect();
-    ~CInterconnect();
-    CInterconnect(const CInterconnect&) = delete;
-    CInterconnect& operator=(const CInterconnect&) = delete;
 
     void FlushFIFO();
     bool FlashMode();
@@ -94,6 +93,6 @@ public:
     void Buzzer();
 
 private:
-    int m_iCommand = -1;
-    int m_iResponse = -1;
+    qvx::board::CUniqueFd m_cCommand;
+    qvx::board::CUniqueFd m_cResponse;
 };

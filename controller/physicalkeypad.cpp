@@ -28,12 +28,10 @@ CPhysicalKeyPad::CPhysicalKeyPad(CPhysicalScreen& screen, int count, const char*
     // the simulator is away.
     struct stat st {};
     bool fifo = stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
-    m_iFD = open(path.c_str(), (fifo ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    m_cFD.reset(open(path.c_str(), (fifo ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 }
 
-CPhysicalKeyPad::~CPhysicalKeyPad() {
-    if (m_iFD >= 0) close(m_iFD);
-}
+CPhysicalKeyPad::~CPhysicalKeyPad() = default;
 
 void CPhysicalKeyPad::SetOutputPipe(int index, int pipe) {
     if (index >= 0 && index < static_cast<int>(m_pipes.size())) m_pipes[index] = pipe;
@@ -46,13 +44,13 @@ int CPhysicalKeyPad::PipeID(int index) const {
 
 void CPhysicalKeyPad::InitFDSet(fd_set* set) const {
     // A keypad that could not be opened delivers no keys and is never waited on.
-    if (m_iFD >= 0) FD_SET(m_iFD, set);
+    if (m_cFD.valid()) FD_SET(m_cFD.get(), set);
 }
 
 void CPhysicalKeyPad::ProcessChars(fd_set* ready, bool remote) {
-    if (m_iFD < 0 || !FD_ISSET(m_iFD, ready)) return;
+    if (!m_cFD.valid() || !FD_ISSET(m_cFD.get(), ready)) return;
     char buf[33];
-    ssize_t n = read(m_iFD, buf, 32);
+    ssize_t n = read(m_cFD.get(), buf, 32);
     if (n < 0) n = 0;
     buf[n] = 0;
     if (std::strcmp(buf, "all") == 0) {

@@ -10,6 +10,7 @@
 #include "controller/am_control_base.h"
 #include "controller/console_base.h"
 #include "controller/physicalscreen.h"
+#include "platform/board/unique_fd.h"
 
 class CPhysicalKeyPad {
 public:
@@ -23,7 +24,7 @@ public:
 
     void SetOutputPipe(int index, int pipe);
     int PipeID(int index) const;
-    int MaxFD(int highest) const { return m_iFD > highest ? m_iFD : highest; }
+    int MaxFD(int highest) const { return m_cFD.get() > highest ? m_cFD.get() : highest; }
     void InitFDSet(fd_set* set) const;
     void ProcessChars(fd_set* ready, bool remote);
     // Decodes characters as read from the keypad (the read itself is ProcessChars's).
@@ -56,7 +57,7 @@ private:
 
     CPhysicalScreen& m_rScreen;
     EMode m_eMode = eStandard;
-    int m_iFD = -1;
+    qvx::board::CUniqueFd m_cFD;
     std::vector<int> m_pipes;
     int m_iTarget = 0;
 };

@@ -23,7 +23,7 @@ CPhysicalScreen::CPhysicalScreen(unsigned count, const char* displayPath)
     // while the simulator is not yet there.
     struct stat st {};
     bool fifo = stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
-    m_iFD = open(path.c_str(), (fifo ? O_RDWR : O_WRONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    m_cFD.reset(open(path.c_str(), (fifo ? O_RDWR : O_WRONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (m_fEnabled) {
         const char init[2] = {ESC, 'W'};
         Write(init, 2);
@@ -32,14 +32,12 @@ CPhysicalScreen::CPhysicalScreen(unsigned count, const char* displayPath)
     ShowClient(static_cast<int>(count));
 }
 
-CPhysicalScreen::~CPhysicalScreen() {
-    if (m_iFD >= 0) close(m_iFD);
-}
+CPhysicalScreen::~CPhysicalScreen() = default;
 
 void CPhysicalScreen::Write(const char* bytes, unsigned length) {
-    if (!m_fEnabled || m_iFD < 0) return;
+    if (!m_fEnabled || !m_cFD.valid()) return;
     while (length > 0) {
-        ssize_t n = write(m_iFD, bytes, length);
+        ssize_t n = write(m_cFD.get(), bytes, length);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         bytes += n;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controller/analysis_info.h"
+#include "platform/board/unique_fd.h"
 
 class CPhysicalScreen {
 public:
@@ -51,6 +52,6 @@ private:
     STaskUIScreenData m_sCache{};
     bool m_fRemote = false;
     unsigned m_uCurrent = 0;
-    int m_iFD = -1;
+    qvx::board::CUniqueFd m_cFD;
     bool m_fEnabled = false;
 };

@@ -1,6 +1,8 @@
 #include "sim/module_board.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -50,11 +52,21 @@ std::vector<std::string> Split(std::string_view text) {
     return parts;
 }
 
+// A decimal integer that fits in a long; a number beyond it (which strtol would clamp) is refused
+// like any other bad text.
 std::optional<long> ParseLong(const std::string& text) {
     if (text.empty()) return std::nullopt;
     char* end = nullptr;
+    errno = 0;
     long v = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0') return std::nullopt;
+    if (*end != '\0' || errno == ERANGE) return std::nullopt;
+    return v;
+}
+
+// The integers of the calibration record and the reference offsets are 32-bit in the module.
+std::optional<long> ParseInt32(const std::string& text) {
+    auto v = ParseLong(text);
+    if (!v || *v < INT32_MIN || *v > INT32_MAX) return std::nullopt;
     return v;
 }
 
@@ -360,7 +372,7 @@ void CModuleBoard::HandleLine(const std::string& line, double now, std::string& 
         std::array<double, 24> values{};
         for (size_t i = 0; i < 24; ++i) {
             if (IsIntegerField(i)) {
-                auto v = ParseLong(parts[i]);
+                auto v = ParseInt32(parts[i]);
                 if (!v) return;
                 values[i] = static_cast<double>(*v);
             } else {
@@ -376,7 +388,7 @@ void CModuleBoard::HandleLine(const std::string& line, double now, std::string& 
         if (parts.size() != 8) return;
         std::array<long, 8> values{};
         for (size_t i = 0; i < 8; ++i) {
-            auto v = ParseLong(parts[i]);
+            auto v = ParseInt32(parts[i]);
             if (!v) return;
             values[i] = *v;
         }

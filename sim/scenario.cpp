@@ -137,9 +137,11 @@ const std::map<std::string, Setter>& Keys() {
         {"old_calibration_format", Flag(&SScenario::oldCalibrationFormat)},
         {"seed",
          [](const Args& a, SScenario& s, std::string& e) {
+             // 2^64 and above do not fit the generator's seed; a fraction is a misreading.
              double v = 0;
-             if (a.size() != 1 || !ToDouble(a[0], v) || v < 0) {
-                 e = "expects a non-negative number";
+             if (a.size() != 1 || !ToDouble(a[0], v) || v < 0 || v >= 18446744073709551616.0 ||
+                 v != std::floor(v)) {
+                 e = "expects a whole number from 0 to 2^64 - 1";
                  return false;
              }
              s.seed = static_cast<unsigned long>(v);

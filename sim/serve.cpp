@@ -56,29 +56,29 @@ CAnalyzerServer::~CAnalyzerServer() {
     Close();
 }
 
-bool CAnalyzerServer::OpenTerminal(const char* boardPath, int& master, int& slave,
-                                   std::string& error) {
-    master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+bool CAnalyzerServer::OpenTerminal(const char* boardPath, board::CUniqueFd& master,
+                                   board::CUniqueFd& slave, std::string& error) {
+    master.reset(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!master || grantpt(master.get()) != 0 || unlockpt(master.get()) != 0) {
         error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
         return false;
     }
-    const char* name = ptsname(master);
+    const char* name = ptsname(master.get());
     if (name == nullptr) {
         error = "cannot name the pseudo-terminal";
         return false;
     }
     // Keep the terminal open here too, so that the controller closing and reopening its port
     // does not hang up the line; and start it raw, as the board's ports are.
-    slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave < 0) {
+    slave.reset(open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!slave) {
         error = std::string("cannot open ") + name + ": " + std::strerror(errno);
         return false;
     }
     termios t{};
-    if (tcgetattr(slave, &t) == 0) {
+    if (tcgetattr(slave.get(), &t) == 0) {
         cfmakeraw(&t);
-        tcsetattr(slave, TCSANOW, &t);
+        tcsetattr(slave.get(), TCSANOW, &t);
     }
     std::string link = qvx::board::BoardPath(boardPath);
     unlink(link.c_str());
@@ -104,13 +104,13 @@ bool CAnalyzerServer::Open(std::string& error) {
         !MakeFifo(qvx::board::kPathInterconnectOut, error) || !MakeFifo(kPathSimControl, error))
         return false;
     // Read-write opens never block and never see end of file when the controller closes.
-    m_interconnectIn = open(qvx::board::BoardPath(qvx::board::kPathInterconnectIn).c_str(),
-                            O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    m_interconnectOut = open(qvx::board::BoardPath(qvx::board::kPathInterconnectOut).c_str(),
-                             O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    m_control =
-        open(qvx::board::BoardPath(kPathSimControl).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (m_interconnectIn < 0 || m_interconnectOut < 0 || m_control < 0) {
+    m_interconnectIn.reset(open(qvx::board::BoardPath(qvx::board::kPathInterconnectIn).c_str(),
+                                O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    m_interconnectOut.reset(open(qvx::board::BoardPath(qvx::board::kPathInterconnectOut).c_str(),
+                                 O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    m_control.reset(
+        open(qvx::board::BoardPath(kPathSimControl).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    if (!m_interconnectIn || !m_interconnectOut || !m_control) {
         error = std::string("cannot open the interconnect FIFOs: ") + std::strerror(errno);
         return false;
     }
@@ -118,30 +118,30 @@ bool CAnalyzerServer::Open(std::string& error) {
 }
 
 void CAnalyzerServer::ServeOnce(int timeoutMs, const std::function<double()>& now) {
-    pollfd fds[4] = {{m_chainMaster, POLLIN, 0},
-                     {m_gaugeMaster, POLLIN, 0},
-                     {m_interconnectIn, POLLIN, 0},
-                     {m_control, POLLIN, 0}};
+    pollfd fds[4] = {{m_chainMaster.get(), POLLIN, 0},
+                     {m_gaugeMaster.get(), POLLIN, 0},
+                     {m_interconnectIn.get(), POLLIN, 0},
+                     {m_control.get(), POLLIN, 0}};
     int ready = poll(fds, 4, timeoutMs);
     if (ready <= 0) return;
     if (fds[0].revents & POLLIN) {
-        std::string in = ReadAvailable(m_chainMaster);
-        if (!in.empty()) WriteSome(m_chainMaster, m_board.Receive(in, now()));
+        std::string in = ReadAvailable(m_chainMaster.get());
+        if (!in.empty()) WriteSome(m_chainMaster.get(), m_board.Receive(in, now()));
     }
     if (fds[1].revents & POLLIN) {
-        std::string in = ReadAvailable(m_gaugeMaster);
-        if (!in.empty()) WriteSome(m_gaugeMaster, m_gauges.Receive(in, now()));
+        std::string in = ReadAvailable(m_gaugeMaster.get());
+        if (!in.empty()) WriteSome(m_gaugeMaster.get(), m_gauges.Receive(in, now()));
     }
     if (fds[2].revents & POLLIN) {
-        std::string in = ReadAvailable(m_interconnectIn);
+        std::string in = ReadAvailable(m_interconnectIn.get());
         int before = m_interconnect.BuzzerCount();
         std::string out = m_interconnect.Receive(in, now());
-        WriteSome(m_interconnectOut, out);
+        WriteSome(m_interconnectOut.get(), out);
         for (int i = before; i < m_interconnect.BuzzerCount(); ++i)
             if (onBuzzer) onBuzzer();
     }
     if (fds[3].revents & POLLIN) {
-        m_controlLine += ReadAvailable(m_control);
+        m_controlLine += ReadAvailable(m_control.get());
         size_t end;
         while ((end = m_controlLine.find('\n')) != std::string::npos) {
             std::string line = m_controlLine.substr(0, end);
@@ -162,10 +162,9 @@ void CAnalyzerServer::ServeOnce(int timeoutMs, const std::function<double()>& no
 void CAnalyzerServer::Close() {
     if (!m_open) return;
     m_open = false;
-    for (int* fd : {&m_chainMaster, &m_chainSlave, &m_gaugeMaster, &m_gaugeSlave, &m_interconnectIn,
-                    &m_interconnectOut}) {
-        if (*fd >= 0) close(*fd);
-        *fd = -1;
+    for (board::CUniqueFd* fd : {&m_chainMaster, &m_chainSlave, &m_gaugeMaster, &m_gaugeSlave,
+                                 &m_interconnectIn, &m_interconnectOut, &m_control}) {
+        fd->reset();
     }
     for (const char* p :
          {qvx::board::kPathChainSerial, qvx::board::kPathConsoleSerial,
@@ -186,47 +185,45 @@ bool CPanelServer::Open(std::string& error) {
     m_open = true;
     if (!MakeFifo(qvx::board::kPathDisplay, error) || !MakeFifo(qvx::board::kPathKeypad, error))
         return false;
-    m_lcd = open(qvx::board::BoardPath(qvx::board::kPathDisplay).c_str(),
-                 O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    m_kpd = open(qvx::board::BoardPath(qvx::board::kPathKeypad).c_str(),
-                 O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (m_lcd < 0 || m_kpd < 0) {
+    m_lcd.reset(open(qvx::board::BoardPath(qvx::board::kPathDisplay).c_str(),
+                     O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    m_kpd.reset(open(qvx::board::BoardPath(qvx::board::kPathKeypad).c_str(),
+                     O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    if (!m_lcd || !m_kpd) {
         error = std::string("cannot open the display FIFOs: ") + std::strerror(errno);
         return false;
     }
     std::string marker = qvx::board::BoardPath(qvx::board::kPathKeypadMarker);
-    int fd = open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    board::CUniqueFd fd(open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    if (!fd) {
         error = "cannot create " + marker + ": " + std::strerror(errno);
         return false;
     }
-    close(fd);
     return true;
 }
 
 bool CPanelServer::ServeOnce(int timeoutMs, int extraFd, bool* extraReady) {
-    pollfd fds[2] = {{m_lcd, POLLIN, 0}, {extraFd, POLLIN, 0}};
+    pollfd fds[2] = {{m_lcd.get(), POLLIN, 0}, {extraFd, POLLIN, 0}};
     int ready = poll(fds, extraFd >= 0 ? 2 : 1, timeoutMs);
     if (extraReady) *extraReady = ready > 0 && extraFd >= 0 && (fds[1].revents & POLLIN);
     if (ready <= 0 || !(fds[0].revents & POLLIN)) return false;
-    return m_display.Feed(ReadAvailable(m_lcd));
+    return m_display.Feed(ReadAvailable(m_lcd.get()));
 }
 
 void CPanelServer::Type(char typed) {
     std::string keys = KeypadCharsForTypedKey(typed);
-    if (!keys.empty()) WriteSome(m_kpd, keys);
+    if (!keys.empty()) WriteSome(m_kpd.get(), keys);
 }
 
 void CPanelServer::SendKeypadChars(const std::string& chars) {
-    if (!chars.empty()) WriteSome(m_kpd, chars);
+    if (!chars.empty()) WriteSome(m_kpd.get(), chars);
 }
 
 void CPanelServer::Close() {
     if (!m_open) return;
     m_open = false;
-    if (m_lcd >= 0) close(m_lcd);
-    if (m_kpd >= 0) close(m_kpd);
-    m_lcd = m_kpd = -1;
+    m_lcd.reset();
+    m_kpd.reset();
     unlink(qvx::board::BoardPath(qvx::board::kPathDisplay).c_str());
     unlink(qvx::board::BoardPath(qvx::board::kPathKeypad).c_str());
     unlink(qvx::board::BoardPath(qvx::board::kPathKeypadMarker).c_str());

@@ -12,6 +12,7 @@ inline constexpr const char* kPathSimControl = "/var/sim/control";
 #include <functional>
 #include <string>
 
+#include "platform/board/unique_fd.h"
 #include "sim/devices.h"
 #include "sim/front_panel.h"
 #include "sim/module_board.h"
@@ -45,18 +46,19 @@ public:
     std::function<bool(const std::string& line)> controlExtension;
 
 private:
-    bool OpenTerminal(const char* boardPath, int& master, int& slave, std::string& error);
+    bool OpenTerminal(const char* boardPath, board::CUniqueFd& master, board::CUniqueFd& slave,
+                      std::string& error);
 
     CModuleBoard m_board;
     CInterconnectDevice m_interconnect;
     CGauges m_gauges;
-    int m_chainMaster = -1;
-    int m_chainSlave = -1;
-    int m_gaugeMaster = -1;
-    int m_gaugeSlave = -1;
-    int m_interconnectIn = -1;
-    int m_interconnectOut = -1;
-    int m_control = -1;
+    board::CUniqueFd m_chainMaster;
+    board::CUniqueFd m_chainSlave;
+    board::CUniqueFd m_gaugeMaster;
+    board::CUniqueFd m_gaugeSlave;
+    board::CUniqueFd m_interconnectIn;
+    board::CUniqueFd m_interconnectOut;
+    board::CUniqueFd m_control;
     std::string m_controlLine;
     bool m_open = false;
 };
@@ -85,8 +87,8 @@ public:
 
 private:
     CDisplayModel m_display;
-    int m_lcd = -1;
-    int m_kpd = -1;
+    board::CUniqueFd m_lcd;
+    board::CUniqueFd m_kpd;
     bool m_open = false;
 };
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "fakes.h"
 #include "linklib/bytestream.h"
 
 namespace {
@@ -14,17 +15,13 @@ namespace {
 class AMControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(CreateCommandPipe(m_pipe));
+        ASSERT_TRUE(MakeOwnedCommandPipe(m_pipe));
         status.d.ulPresence = ePresent;
-    }
-    void TearDown() override {
-        close(m_pipe[0]);
-        close(m_pipe[1]);
     }
     // The next message on the command pipe: its code and payload.
     std::pair<uint32_t, std::vector<uint8_t>> Next() {
         uint8_t buf[Command::kMaxMessage + 1];
-        ssize_t n = read(m_pipe[0], buf, sizeof buf);
+        ssize_t n = read(m_pipe[0].get(), buf, sizeof buf);
         if (n < 4) return {0, {}};
         qvx::CByteReader r(buf, static_cast<size_t>(n));
         uint32_t code = r.GetU32();
@@ -33,21 +30,21 @@ protected:
     bool PipeEmpty() {
         fd_set s;
         FD_ZERO(&s);
-        FD_SET(m_pipe[0], &s);
+        FD_SET(m_pipe[0].get(), &s);
         timeval tv{0, 0};
-        return select(m_pipe[0] + 1, &s, nullptr, nullptr, &tv) == 0;
+        return select(m_pipe[0].get() + 1, &s, nullptr, nullptr, &tv) == 0;
     }
     static uint32_t U32(const std::vector<uint8_t>& v) {
         qvx::CByteReader r(v.data(), v.size());
         return r.GetU32();
     }
-    int m_pipe[2];
+    OwnedPipe m_pipe;
     SAMStatus status;
     STaskUIShared shared;
 };
 
 TEST_F(AMControlTest, CountsBecomePressuresWithTheCalibration) {
-    CAMControl c(0, m_pipe[1], status, shared, false);
+    CAMControl c(0, m_pipe[1].get(), status, shared, false);
     status.d.ulSampleRaw = 887000 + 1000;
     status.d.ulSampleFiltered = 887000 + 2000;
     status.d.ulPortDiffRaw = 9469000 + 1000;
@@ -68,7 +65,7 @@ TEST_F(AMControlTest, CountsBecomePressuresWithTheCalibration) {
 }
 
 TEST_F(AMControlTest, PoPressureNeedsAPoTube) {
-    CAMControl c(0, m_pipe[1], status, shared, false);
+    CAMControl c(0, m_pipe[1].get(), status, shared, false);
     status.d.ulPoRaw = 887000 + 10;
     unsigned long counts = 4242;
     EXPECT_EQ(c.GetPoPressure(&counts), 0.0);
@@ -79,7 +76,7 @@ TEST_F(AMControlTest, PoPressureNeedsAPoTube) {
 }
 
 TEST_F(AMControlTest, QuantityAdsorbedPicksItsFactorAndAvoidsDivisionByZero) {
-    CAMControl c(0, m_pipe[1], status, shared, false);
+    CAMControl c(0, m_pipe[1].get(), status, shared, false);
     status.d.sCalibration.dQuantityFactorAbove = 30.0;
     status.d.sCalibration.dQuantityFactorBelow = 40.0;
     status.d.ulResTempRaw = 520000;
@@ -114,7 +111,7 @@ TEST_F(AMControlTest, ElevatorStateAndModelNameFromTheHardwareWord) {
 }
 
 TEST_F(AMControlTest, ValveCommandsSendTheWholeShadow) {
-    CAMControl c(0, m_pipe[1], status, shared, false);
+    CAMControl c(0, m_pipe[1].get(), status, shared, false);
     c.SetValveState(CComManualTypes::eVacuum, eValveOpen);                                  // bit 5
     c.SetValvePairState(CComManualTypes::eValve4b, CComManualTypes::eValve4s, eValveOpen);  // 3, 2
     c.SetValveState(CComManualTypes::eSpare9, eValveOpen);
@@ -130,7 +127,7 @@ TEST_F(AMControlTest, ValveCommandsSendTheWholeShadow) {
 }
 
 TEST_F(AMControlTest, PulsePairSendsNothingWhenThePairDisagrees) {
-    CAMControl c(0, m_pipe[1], status, shared, false);
+    CAMControl c(0, m_pipe[1].get(), status, shared, false);
     status.d.ulHardware = 1u << 3;  // valve 3 open, valve 4 closed
     c.PulseValvePair(CComManualTypes::eValve4b, CComManualTypes::eValve4s, 40);
     EXPECT_TRUE(PipeEmpty());
@@ -148,18 +145,18 @@ TEST_F(AMControlTest, PulsePairSendsNothingWhenThePairDisagrees) {
 }
 
 TEST_F(AMControlTest, ManualControlFromTheKeyPipe) {
-    CAMControl c(0, m_pipe[1], status, shared, false);
-    int keys[2];
-    ASSERT_EQ(pipe(keys), 0);
+    CAMControl c(0, m_pipe[1].get(), status, shared, false);
+    OwnedPipe keys;
+    ASSERT_TRUE(MakeOwnedPipe(keys));
     // A pulse of valve 4 pulses the pair without a pair flag; a bad valve number is ignored.
-    CAMControl::PipePulseValve(keys[1], CComManualTypes::eValve4s, 25);
-    CAMControl::PipeSetValve(keys[1], static_cast<CComManualTypes::EValve>(42), false, true);
-    CAMControl::PipeServoDir(keys[1], 0);
+    CAMControl::PipePulseValve(keys[1].get(), CComManualTypes::eValve4s, 25);
+    CAMControl::PipeSetValve(keys[1].get(), static_cast<CComManualTypes::EValve>(42), false, true);
+    CAMControl::PipeServoDir(keys[1].get(), 0);
     uint8_t code;
     for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(read(keys[0], &code, 1), 1);
+        ASSERT_EQ(read(keys[0].get(), &code, 1), 1);
         EXPECT_EQ(code, 130);
-        c.ReadManualControl(keys[0]);
+        c.ReadManualControl(keys[0].get());
     }
     SOperation op;
     auto m = Next();
@@ -170,12 +167,10 @@ TEST_F(AMControlTest, ManualControlFromTheKeyPipe) {
     EXPECT_EQ(dir.first, 50u);
     EXPECT_EQ(U32(dir.second) & HardwareBits::kServoDirection0, 0u);
     EXPECT_TRUE(PipeEmpty());
-    close(keys[0]);
-    close(keys[1]);
 }
 
 TEST_F(AMControlTest, ServoTargetsInCounts) {
-    CAMControl c(0, m_pipe[1], status, shared, false);
+    CAMControl c(0, m_pipe[1].get(), status, shared, false);
     c.SetServoDirection(eServoDirection0);
     Next();
     c.SetServoTarget(100.0, true);
@@ -188,8 +183,66 @@ TEST_F(AMControlTest, ServoTargetsInCounts) {
     EXPECT_EQ(c.GetServoTarget(), 100.0);
 }
 
+// A calibration record that did not come through the chain's reply parser (the key pipe, an old
+// segment) can still hold a factor or scale no target can be computed with: nothing is sent then.
+TEST_F(AMControlTest, ServoTargetWithAnUnusableFactorSendsNothing) {
+    CAMControl c(0, m_pipe[1].get(), status, shared, false);
+    for (EServoDirection dir : {eServoDirection0, eServoDirection1}) {
+        c.SetServoDirection(dir);
+        Next();
+        for (double factor : {0.0, 1e-300}) {
+            status.d.sCalibration.dServoRiseFactor = factor;
+            status.d.sCalibration.dServoFallFactor = factor;
+            c.SetServoTarget(100.0, false);
+            EXPECT_TRUE(PipeEmpty()) << factor;
+        }
+    }
+    status.d.sCalibration = SCalibrationARM();
+    c.SetServoTarget(100.0, false);
+    EXPECT_EQ(Next().first, 52u);
+}
+
+TEST_F(AMControlTest, PoMatchWithATinyPoScaleFails) {
+    CAMControl c(0, m_pipe[1].get(), status, shared, false);
+    status.d.ulSampleRaw = 887000 + 100000;
+    status.d.ulPoRaw = 900000;
+    status.d.sCalibration.dPoScale = 1e-300;
+    EXPECT_EQ(c.MatchPoOffset(), 0);
+    EXPECT_TRUE(PipeEmpty());
+    status.d.sCalibration.dPoScale = 0.0001252;
+    status.d.ulPoRaw = 887000 + 200000;
+    EXPECT_EQ(c.MatchPoOffset(), 1);
+    EXPECT_NEAR(status.d.sCalibration.lPoZero, 887000 + 100000, 1);
+}
+
+// Request 130's elevator value is a 32-bit number from the link: anything but lower (0) or
+// raise (1) stops the elevator.
+TEST_F(AMControlTest, ElevatorValueFromTheKeyPipeOutsideItsChoicesStops) {
+    CAMControl c(0, m_pipe[1].get(), status, shared, false);
+    OwnedPipe keys;
+    ASSERT_TRUE(MakeOwnedPipe(keys));
+    const uint32_t both = HardwareBits::kElevatorRaise | HardwareBits::kElevatorLower;
+    struct Case {
+        uint32_t value;
+        uint32_t bits;
+    } cases[] = {{1, HardwareBits::kElevatorRaise},
+                 {5, 0},
+                 {0, HardwareBits::kElevatorLower},
+                 {0xFFFFFFFFu, 0},
+                 {2, 0}};
+    for (const auto& cs : cases) {
+        CAMControl::PipeElevator(keys[1].get(), cs.value);
+        uint8_t code;
+        ASSERT_EQ(read(keys[0].get(), &code, 1), 1);
+        c.ReadManualControl(keys[0].get());
+        auto m = Next();
+        ASSERT_EQ(m.first, 50u) << cs.value;
+        EXPECT_EQ(U32(m.second) & both, cs.bits) << cs.value;
+    }
+}
+
 TEST_F(AMControlTest, ZeroingChecksEverySelectedZeroBeforeSendingAny) {
-    CAMControl c(0, m_pipe[1], status, shared, false);
+    CAMControl c(0, m_pipe[1].get(), status, shared, false);
     status.d.ulSampleFiltered = 900000;
     status.d.ulPoFiltered = 99999;  // bad
     status.d.ulPortDiffRaw = 9000000;
@@ -208,7 +261,7 @@ TEST_F(AMControlTest, ZeroingChecksEverySelectedZeroBeforeSendingAny) {
 }
 
 TEST_F(AMControlTest, CalibrationLimits) {
-    CAMControl c(0, m_pipe[1], status, shared, false);
+    CAMControl c(0, m_pipe[1].get(), status, shared, false);
     EXPECT_EQ(c.SetQuantityAdsorbedCalibration(16.25, 65.0), 1);
     EXPECT_EQ(c.SetQuantityAdsorbedCalibration(16.2, 30.0), 0);
     // Counts below the zero give a huge unsigned difference and a scale far too small.
@@ -223,7 +276,7 @@ TEST_F(AMControlTest, CalibrationLimits) {
 }
 
 TEST_F(AMControlTest, ServoCalibrationNeedsAFirstPointAndAFactorInRange) {
-    CAMControl c(0, m_pipe[1], status, shared, false);
+    CAMControl c(0, m_pipe[1].get(), status, shared, false);
     EXPECT_EQ(c.SetSecondServoCalibrationPoint(), 0);
     auto point = [&](uint32_t servo, uint32_t sample) {
         status.d.ulSampleServoTarget = servo;
@@ -245,7 +298,7 @@ TEST_F(AMControlTest, ServoCalibrationNeedsAFirstPointAndAFactorInRange) {
 }
 
 TEST_F(AMControlTest, SerialNumberTravelsAsFourCharactersAndItsNul) {
-    CAMControl c(0, m_pipe[1], status, shared, false);
+    CAMControl c(0, m_pipe[1].get(), status, shared, false);
     c.SetSerialNumber("123456");
     auto m = Next();
     EXPECT_EQ(m.first, 48u);

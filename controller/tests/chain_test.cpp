@@ -171,6 +171,74 @@ TEST_F(ChainTest, CalibrationRoundTripsThroughItsText) {
     }
 }
 
+// Every servo target divides by the servo factor of its direction: a module that reports 0
+// there must not have its record taken, in either layout or either direction.
+TEST_F(ChainTest, CalibrationWithAServoFactorOfZeroIsRefused) {
+    const SCalibrationARM good;
+    for (const char* zero : {"0", "-0", "0.0", "0e5"}) {
+        std::string riseText = CAMChain::FormatCalibration(good);
+        std::string fallText = riseText;
+        // The factors are the 18th and 20th values of the text ("132.2" both).
+        size_t first = riseText.find(",132.2,");
+        ASSERT_NE(first, std::string::npos);
+        riseText.replace(first + 1, 5, zero);
+        size_t second = fallText.find(",132.2,", first + 1);
+        ASSERT_NE(second, std::string::npos);
+        fallText.replace(second + 1, 5, zero);
+        SCalibrationARM keep;
+        keep.lSampleZero = 123;
+        const SCalibrationARM before = keep;
+        EXPECT_FALSE(CAMChain::ParseCalibration(riseText.c_str(), keep)) << riseText;
+        EXPECT_FALSE(CAMChain::ParseCalibration(fallText.c_str(), keep)) << fallText;
+        EXPECT_EQ(keep, before) << zero;
+        // The older layout (without the fourth value) is checked the same way.
+        std::string old = riseText;
+        old.erase(old.find(",32.5,") + 1, 5);
+        EXPECT_FALSE(CAMChain::ParseCalibration23(old.c_str(), keep)) << old;
+        EXPECT_EQ(keep, before) << zero;
+    }
+    // Over the chain: the reply is refused, nothing is sent back, the caller keeps its record.
+    std::string reply = CAMChain::FormatCalibration(good);
+    reply.replace(reply.find(",132.2,") + 1, 5, "0");
+    Rig rig([reply](const std::string& line) {
+        return line == "0GCD;" ? "0GCD" + reply + ";" : std::string();
+    });
+    SCalibrationARM c;
+    c.lBalanceZero = 33000;
+    EXPECT_FALSE(rig.chain.GetCalibrationData(0, c));
+    EXPECT_EQ(c.lBalanceZero, 33000);
+    EXPECT_EQ(rig.far.Received().find("SCD"), std::string::npos);
+}
+
+// The status and LED bytes come from the module as they are: a byte that is none of their values
+// fails the get (the caller keeps its value) instead of being taken as an enumeration value.
+TEST_F(ChainTest, StatusAndLedBytesOutsideTheirValuesFailTheGet) {
+    for (char bad : {'Z', '\x01', '\xC8', '\xFF'}) {
+        Rig rig([bad](const std::string& line) -> std::string {
+            if (line == "0GTS;" || line == "0GTL;") return line.substr(0, 4) + bad + ";";
+            return "";
+        });
+        CAMChain::EStatus st = CAMChain::eActive;
+        EXPECT_FALSE(rig.chain.GetStatus(0, st)) << int(bad);
+        EXPECT_EQ(st, CAMChain::eActive);
+        if (bad == '\x01') continue;  // 1 is the LED's "on"
+        CComManualTypes::ELEDState led = CComManualTypes::eLEDBlink;
+        EXPECT_FALSE(rig.chain.GetLED(0, led)) << int(bad);
+        EXPECT_EQ(led, CComManualTypes::eLEDBlink);
+    }
+    Rig rig([](const std::string& line) -> std::string {
+        if (line == "0GTS;") return "0GTSA;";
+        if (line == "0GTL;") return "0GTL;";
+        return "";
+    });
+    CAMChain::EStatus st = CAMChain::eStatusNone;
+    ASSERT_TRUE(rig.chain.GetStatus(0, st));
+    EXPECT_EQ(st, CAMChain::eActive);
+    CComManualTypes::ELEDState led = CComManualTypes::eLEDBlink;
+    ASSERT_TRUE(rig.chain.GetLED(0, led));
+    EXPECT_EQ(led, CComManualTypes::eLEDOff);
+}
+
 TEST_F(ChainTest, OlderCalibrationFormIsReadAndWrittenBackInTheCurrentForm) {
     const std::string old23 =
         "3100000,5,30.5,6,887001,7,0.0001251,8,887002,9,0.0001253,10,9469001,11,51,761,132.3,"
@@ -224,21 +292,16 @@ protected:
         // These modules fall silent for whole refresh rounds of timed-out queries: a shorter
         // floor (twice the earlier one) keeps the tests short.
         CIOSerial::SetMinimumWaitUs(200000);
-        ASSERT_TRUE(CreateCommandPipe(m_pipe));
+        ASSERT_TRUE(MakeOwnedCommandPipe(m_pipe));
     }
-    void TearDown() override {
-        close(m_pipe[0]);
-        close(m_pipe[1]);
-        ChainTest::TearDown();
-    }
-    int m_pipe[2];
+    OwnedPipe m_pipe;
 };
 
 TEST_F(IpcTest, ConstructionFillsTheSegmentAndOpensIt) {
     Rig rig(HealthyModuleReply);
     SAMStatus status;
     status.cSemaphore.Obtain();  // as main leaves it
-    CAMIPCInterface ipc(0, m_pipe[0], status, rig.chain);
+    CAMIPCInterface ipc(0, m_pipe[0].get(), status, rig.chain);
     EXPECT_TRUE(ipc.IsPresent());
     EXPECT_EQ(status.cSemaphore.GetValue(), 1);
     EXPECT_STREQ(status.d.szSerial, "1234");
@@ -254,7 +317,7 @@ TEST_F(IpcTest, AbsentModuleIsMarkedAndTheSegmentOpened) {
     Rig rig([](const std::string&) { return std::string(); });
     SAMStatus status;
     status.cSemaphore.Obtain();
-    CAMIPCInterface ipc(0, m_pipe[0], status, rig.chain);
+    CAMIPCInterface ipc(0, m_pipe[0].get(), status, rig.chain);
     EXPECT_FALSE(ipc.IsPresent());
     EXPECT_EQ(status.d.ulPresence, eAbsent);
     EXPECT_EQ(status.cSemaphore.GetValue(), 1);
@@ -264,9 +327,9 @@ TEST_F(IpcTest, CommandPipeStaysInStepWhateverArrives) {
     Rig rig(HealthyModuleReply);
     SAMStatus status;
     status.cSemaphore.Obtain();
-    CAMIPCInterface ipc(0, m_pipe[0], status, rig.chain);
+    CAMIPCInterface ipc(0, m_pipe[0].get(), status, rig.chain);
     STaskUIShared shared;
-    CAMControl control(0, m_pipe[1], status, shared, false);
+    CAMControl control(0, m_pipe[1].get(), status, shared, false);
 
     auto serve = [&]() {
         fd_set r, w, e;
@@ -275,10 +338,11 @@ TEST_F(IpcTest, CommandPipeStaysInStepWhateverArrives) {
         FD_ZERO(&e);
         ipc.InitFDSet(&r, &w, &e);
         timeval tv{0, 0};
-        if (select(m_pipe[0] + 1, &r, &w, &e, &tv) > 0) ipc.CheckFDActivity(&r, &w, &e);
+        if (select(m_pipe[0].get() + 1, &r, &w, &e, &tv) > 0) ipc.CheckFDActivity(&r, &w, &e);
     };
     auto rawWrite = [&](std::vector<uint8_t> bytes) {
-        ASSERT_EQ(write(m_pipe[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ASSERT_EQ(write(m_pipe[1].get(), bytes.data(), bytes.size()),
+                  static_cast<ssize_t>(bytes.size()));
     };
     // An unknown code, a short payload and an oversized one, each followed by a good command.
     rawWrite({47, 0, 0, 0, 1, 2, 3, 4});
@@ -297,6 +361,35 @@ TEST_F(IpcTest, CommandPipeStaysInStepWhateverArrives) {
     EXPECT_EQ(sets[1], "0STH00020;");
 }
 
+// The LED code on the command pipe is a 32-bit number: only 0, 1 and 2 reach the chain.
+TEST_F(IpcTest, LedCodeThatIsNoStateIsDropped) {
+    Rig rig(HealthyModuleReply);
+    SAMStatus status;
+    status.cSemaphore.Obtain();
+    CAMIPCInterface ipc(0, m_pipe[0].get(), status, rig.chain);
+    auto send = [&](std::vector<uint8_t> bytes) {
+        ASSERT_EQ(write(m_pipe[1].get(), bytes.data(), bytes.size()),
+                  static_cast<ssize_t>(bytes.size()));
+        fd_set r, w, e;
+        FD_ZERO(&r);
+        FD_ZERO(&w);
+        FD_ZERO(&e);
+        ipc.InitFDSet(&r, &w, &e);
+        timeval tv{1, 0};
+        ASSERT_GT(select(m_pipe[0].get() + 1, &r, &w, &e, &tv), 0);
+        ipc.CheckFDActivity(&r, &w, &e);
+    };
+    send({49, 0, 0, 0, 7, 0, 0, 0});
+    send({49, 0, 0, 0, 0, 1, 0, 0});
+    send({49, 0, 0, 0, 2, 0, 0, 0});
+    std::vector<std::string> leds;
+    for (const auto& l : rig.Lines()) {
+        if (l.compare(0, 4, "0STL") == 0) leds.push_back(l);
+    }
+    ASSERT_EQ(leds.size(), 1u);
+    EXPECT_EQ(leds[0], std::string("0STL\x02;"));
+}
+
 TEST_F(IpcTest, OperationForcesActiveUntilTheModuleReports) {
     Rig rig([](const std::string& line) {
         // The module stays silent on status gets, so the forced value stays visible.
@@ -304,10 +397,10 @@ TEST_F(IpcTest, OperationForcesActiveUntilTheModuleReports) {
     });
     SAMStatus status;
     status.cSemaphore.Obtain();
-    CAMIPCInterface ipc(0, m_pipe[0], status, rig.chain);
+    CAMIPCInterface ipc(0, m_pipe[0].get(), status, rig.chain);
     status.d.ulStatus = kModuleStatusIdle;
     STaskUIShared shared;
-    CAMControl control(0, m_pipe[1], status, shared, false);
+    CAMControl control(0, m_pipe[1].get(), status, shared, false);
     SOperation op;
     op.ulKind = '1';
     op.ulDurationMs = 40;
@@ -315,7 +408,7 @@ TEST_F(IpcTest, OperationForcesActiveUntilTheModuleReports) {
     EXPECT_EQ(status.d.bOperationQueued, 1);
     EXPECT_FALSE(control.IsOperationFinished());
     uint8_t buf[Command::kMaxMessage];
-    ssize_t n = read(m_pipe[0], buf, sizeof buf);
+    ssize_t n = read(m_pipe[0].get(), buf, sizeof buf);
     ASSERT_EQ(n, 20);
     EXPECT_TRUE(ipc.HandleMessage(buf, static_cast<size_t>(n)));
     EXPECT_EQ(status.d.ulStatus, kModuleStatusActive);
@@ -366,7 +459,7 @@ TEST_F(IpcTest, FailedReadingsKeepTheirOldValuesAndRecover) {
     });
     SAMStatus status;
     status.cSemaphore.Obtain();
-    CAMIPCInterface ipc(0, m_pipe[0], status, rig.chain);
+    CAMIPCInterface ipc(0, m_pipe[0].get(), status, rig.chain);
     ASSERT_EQ(status.d.ulSampleRaw, 0x0F0F58u);
     mode = 1;
     ipc.UpdateSHM();

@@ -160,21 +160,18 @@ TEST(ConsoleModel, MessageAndWaitEndsEarlyOnAKey) {
 
 class KeyPipeTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(pipe(m_keys), 0); }
-    void TearDown() override {
-        close(m_keys[0]);
-        close(m_keys[1]);
-        CMessageQueue::Instance().Clear();
-    }
+    void SetUp() override { ASSERT_TRUE(MakeOwnedPipe(m_keys)); }
+    void TearDown() override { CMessageQueue::Instance().Clear(); }
     void Put(std::vector<uint8_t> bytes) {
-        ASSERT_EQ(write(m_keys[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ASSERT_EQ(write(m_keys[1].get(), bytes.data(), bytes.size()),
+                  static_cast<ssize_t>(bytes.size()));
     }
-    int m_keys[2];
+    OwnedPipe m_keys;
     STaskUIScreenData m_screen{};
 };
 
 TEST_F(KeyPipeTest, RequestsCarryTheirRecordsAndStayInStep) {
-    CVirtualConsole vc(m_keys[0], &m_screen, nullptr, nullptr);
+    CVirtualConsole vc(m_keys[0].get(), &m_screen, nullptr, nullptr);
     CMessageQueue::Instance().Add(CMessageQueue::eErrors, CMessage("x", ""));
     std::vector<uint8_t> zero(16, 7), byOptions(16, 9);
     zero.insert(zero.begin(), 133);
@@ -199,7 +196,7 @@ TEST_F(KeyPipeTest, RequestsCarryTheirRecordsAndStayInStep) {
 }
 
 TEST_F(KeyPipeTest, CalibrationRequestIsParsed) {
-    CVirtualConsole vc(m_keys[0], &m_screen, nullptr, nullptr);
+    CVirtualConsole vc(m_keys[0].get(), &m_screen, nullptr, nullptr);
     SCalibrationARM cal;
     cal.lSampleZero = 900001;
     auto b = cal.ToBytes();
@@ -213,7 +210,7 @@ TEST_F(KeyPipeTest, CalibrationRequestIsParsed) {
 }
 
 TEST_F(KeyPipeTest, ScreenRecordLinesAndTitle) {
-    CVirtualConsole vc(m_keys[0], &m_screen, nullptr, nullptr);
+    CVirtualConsole vc(m_keys[0].get(), &m_screen, nullptr, nullptr);
     vc.SetLine(0, "abc");
     EXPECT_EQ(std::string(m_screen.aacLines[0], 20), "abc                 ");
     vc.SetLine(1, std::string(25, 'y'));
@@ -329,22 +326,22 @@ TEST_F(ScreenTest, NothingIsWrittenWithoutTheDisplayMarker) {
 
 TEST_F(ScreenTest, KeypadModesAndRouting) {
     CPhysicalScreen screen(6, m_path.c_str());
-    int a[2], b[2];
-    ASSERT_EQ(pipe(a), 0);
-    ASSERT_EQ(pipe(b), 0);
+    OwnedPipe a, b;
+    ASSERT_TRUE(MakeOwnedPipe(a));
+    ASSERT_TRUE(MakeOwnedPipe(b));
     screen.AddClient(0, "zero", &m_screens[0]);
     screen.AddClient(1, "one", &m_screens[1]);
     CPhysicalKeyPad pad(screen, 6, (m_root.Dir() + "/no-keypad").c_str());
-    pad.SetOutputPipe(0, a[1]);
-    pad.SetOutputPipe(1, b[1]);
+    pad.SetOutputPipe(0, a[1].get());
+    pad.SetOutputPipe(1, b[1].get());
     // Standard, function, a second "A", select of an empty slot, select of slot 1, a byte
     // that would read as a link request.
     std::string keys = std::string("E") + "AE" + "AA" + "C" + "AC7" + "AC2" + "X" + "\x85" + "1";
     pad.Decode(keys.data(), keys.size());
     uint8_t buf[16];
-    ssize_t n = read(a[0], buf, sizeof buf);
+    ssize_t n = read(a[0].get(), buf, sizeof buf);
     EXPECT_EQ(std::vector<uint8_t>(buf, buf + n), (std::vector<uint8_t>{13, 2, 14}));
-    n = read(b[0], buf, sizeof buf);
+    n = read(b[0].get(), buf, sizeof buf);
     EXPECT_EQ(std::vector<uint8_t>(buf, buf + n), (std::vector<uint8_t>{24, '1'}));
     EXPECT_EQ(screen.GetCurrentIndex(), 1);
     EXPECT_EQ(pad.PipeID(6), -1);
@@ -352,9 +349,8 @@ TEST_F(ScreenTest, KeypadModesAndRouting) {
     pad.StartFrontEndAnalysis(6, nullptr, 0);
     uint8_t one[8128] = {};
     pad.StartFrontEndPo(0, one, 3);  // a record of the wrong size is not forwarded
-    n = read(a[0], buf, sizeof buf);
+    n = read(a[0].get(), buf, sizeof buf);
     EXPECT_EQ(std::vector<uint8_t>(buf, buf + n), (std::vector<uint8_t>{145}));
-    for (int fd : {a[0], a[1], b[0], b[1]}) close(fd);
 }
 
 TEST(InputStream, BytesOfLinkRequestsAreDropped) {
@@ -368,38 +364,37 @@ TEST(InputStream, BytesOfLinkRequestsAreDropped) {
 namespace {
 
 TEST(InputStream, HeldPortAndRemoteModeKeepKeysFromTheModule) {
-    int in[2], keys[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(keys), 0);
-    fcntl(keys[0], F_SETFL, O_NONBLOCK);
-    CInputStream stream(in[0]);  // not a terminal: read as it is
+    OwnedPipe in, keys;
+    ASSERT_TRUE(MakeOwnedPipe(in));
+    ASSERT_TRUE(MakeOwnedPipe(keys));
+    fcntl(keys[0].get(), F_SETFL, O_NONBLOCK);
+    CInputStream stream(in[0].get());  // not a terminal: read as it is
     auto serve = [&](bool remote) {
         fd_set r;
         FD_ZERO(&r);
         stream.InitFDSet(&r);
         timeval tv{0, 0};
-        select(in[0] + 1, &r, nullptr, nullptr, &tv);
-        stream.CheckFDActivity(&r, keys[1], remote);
+        select(in[0].get() + 1, &r, nullptr, nullptr, &tv);
+        stream.CheckFDActivity(&r, keys[1].get(), remote);
     };
     auto got = [&]() {
         char buf[64];
-        ssize_t n = read(keys[0], buf, sizeof buf);
+        ssize_t n = read(keys[0].get(), buf, sizeof buf);
         return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
     };
-    ASSERT_EQ(write(in[1], "ab", 2), 2);
+    ASSERT_EQ(write(in[1].get(), "ab", 2), 2);
     serve(true);  // connected desktop program: read and dropped
     EXPECT_EQ(got(), "");
     TaskCOMPort(SIGWINCH);  // the CPU test holds the port: nothing is read
-    ASSERT_EQ(write(in[1], "cd", 2), 2);
+    ASSERT_EQ(write(in[1].get(), "cd", 2), 2);
     serve(false);
     EXPECT_EQ(got(), "");
     TaskCOMPort(SIGWINCH);  // given back: the waiting bytes arrive
     serve(false);
     EXPECT_EQ(got(), "cd");
-    close(in[1]);
+    in[1].reset();
     serve(false);  // end of input: no longer watched
     EXPECT_LT(stream.FD(), 0);
-    for (int fd : {in[0], keys[0], keys[1]}) close(fd);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "controller/am_chain.h"
+#include "controller/am_control.h"
 #include "platform/board/command_runner.h"
 #include "platform/board/paths.h"
 
@@ -32,25 +33,35 @@ std::string CTempRoot::Path(const std::string& boardPath) const {
     return qvx::board::BoardPath(boardPath);
 }
 
+bool MakeOwnedPipe(OwnedPipe& ends) {
+    return qvx::board::MakePipe(ends[0], ends[1], 0);
+}
+
+bool MakeOwnedCommandPipe(OwnedPipe& ends) {
+    int fds[2];
+    if (!CreateCommandPipe(fds)) return false;
+    ends[0].reset(fds[0]);
+    ends[1].reset(fds[1]);
+    return true;
+}
+
 CFarEnd::CFarEnd(Responder responder) : m_responder(std::move(responder)) {
-    m_iMaster = posix_openpt(O_RDWR | O_NOCTTY);
-    grantpt(m_iMaster);
-    unlockpt(m_iMaster);
-    m_sSlave = ptsname(m_iMaster);
+    m_cMaster.reset(posix_openpt(O_RDWR | O_NOCTTY));
+    grantpt(m_cMaster.get());
+    unlockpt(m_cMaster.get());
+    m_sSlave = ptsname(m_cMaster.get());
     // Keep a slave descriptor open so the line never hangs up between the controller's opens.
-    m_iSlaveKeep = open(m_sSlave.c_str(), O_RDWR | O_NOCTTY);
+    m_cSlaveKeep.reset(open(m_sSlave.c_str(), O_RDWR | O_NOCTTY));
     termios t{};
-    tcgetattr(m_iSlaveKeep, &t);
+    tcgetattr(m_cSlaveKeep.get(), &t);
     cfmakeraw(&t);
-    tcsetattr(m_iSlaveKeep, TCSANOW, &t);
+    tcsetattr(m_cSlaveKeep.get(), TCSANOW, &t);
     m_thread = std::thread([this] { Run(); });
 }
 
 CFarEnd::~CFarEnd() {
     m_fStop = true;
     m_thread.join();
-    close(m_iMaster);
-    close(m_iSlaveKeep);
 }
 
 std::string CFarEnd::Received() {
@@ -59,17 +70,17 @@ std::string CFarEnd::Received() {
 }
 
 void CFarEnd::Send(const std::string& bytes) {
-    ssize_t n = write(m_iMaster, bytes.data(), bytes.size());
+    ssize_t n = write(m_cMaster.get(), bytes.data(), bytes.size());
     (void)n;
 }
 
 void CFarEnd::Run() {
     std::string pending;
     while (!m_fStop) {
-        pollfd p{m_iMaster, POLLIN, 0};
+        pollfd p{m_cMaster.get(), POLLIN, 0};
         if (poll(&p, 1, 20) <= 0) continue;
         char buf[4096];
-        ssize_t n = read(m_iMaster, buf, sizeof buf);
+        ssize_t n = read(m_cMaster.get(), buf, sizeof buf);
         if (n <= 0) continue;
         {
             std::lock_guard<std::mutex> lock(m_mutex);

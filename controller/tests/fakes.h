@@ -10,6 +10,13 @@
 #include <vector>
 
 #include "controller/console_base.h"
+#include "platform/board/unique_fd.h"
+
+// A pipe whose two ends the test owns: [0] reads, [1] writes. The command pipe variant keeps
+// the writer's message boundaries, as the controller's command pipes do.
+using OwnedPipe = qvx::board::CUniqueFd[2];
+bool MakeOwnedPipe(OwnedPipe& ends);
+bool MakeOwnedCommandPipe(OwnedPipe& ends);
 
 // A temporary folder used as the board's root for one test; removed afterwards.
 class CTempRoot {
@@ -37,8 +44,8 @@ public:
 
 private:
     void Run();
-    int m_iMaster = -1;
-    int m_iSlaveKeep = -1;
+    qvx::board::CUniqueFd m_cMaster;
+    qvx::board::CUniqueFd m_cSlaveKeep;
     std::string m_sSlave;
     Responder m_responder;
     std::atomic<bool> m_fStop{false};

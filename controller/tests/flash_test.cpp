@@ -240,30 +240,28 @@ public:
         qvx::board::MakeParentDirs(qvx::board::kPathInterconnectIn);
         mkfifo(in.c_str(), 0600);
         mkfifo(out.c_str(), 0600);
-        m_iIn = open(in.c_str(), O_RDWR | O_NONBLOCK);
-        m_iOut = open(out.c_str(), O_RDWR | O_NONBLOCK);
+        m_cIn.reset(open(in.c_str(), O_RDWR | O_NONBLOCK));
+        m_cOut.reset(open(out.c_str(), O_RDWR | O_NONBLOCK));
         m_thread = std::thread([this] { Run(); });
     }
     ~CFakeInterconnect() {
         m_fStop = true;
         m_thread.join();
-        close(m_iIn);
-        close(m_iOut);
     }
     int buzzes = 0;
 
 private:
     void Run() {
         while (!m_fStop) {
-            pollfd p{m_iIn, POLLIN, 0};
+            pollfd p{m_cIn.get(), POLLIN, 0};
             if (poll(&p, 1, 10) <= 0) continue;
             char c;
-            if (read(m_iIn, &c, 1) != 1) continue;
+            if (read(m_cIn.get(), &c, 1) != 1) continue;
             if (c == '1' || c == '2') {
                 m_rModule.loader = c == '1';
                 std::lock_guard<std::mutex> lock(m_rModule.mutex);
                 m_rModule.hexMode = false;
-                ssize_t n = write(m_iOut, &c, 1);
+                ssize_t n = write(m_cOut.get(), &c, 1);
                 (void)n;
             } else if (c == '3') {
                 ++buzzes;
@@ -271,7 +269,7 @@ private:
         }
     }
     SFakeModule& m_rModule;
-    int m_iIn = -1, m_iOut = -1;
+    qvx::board::CUniqueFd m_cIn, m_cOut;
     std::atomic<bool> m_fStop{false};
     std::thread m_thread;
 };
@@ -285,15 +283,11 @@ struct SBringUp {
     CMSC1211 msc{port, kImage.c_str(), static_cast<unsigned>(kImage.size())};
     CAMChain chain{msc, 0};
     STaskUIScreenData screen{};
-    int keys[2] = {-1, -1};
+    OwnedPipe keys;
     std::unique_ptr<CVirtualConsole> console;
     SBringUp() {
-        EXPECT_EQ(pipe(keys), 0);
-        console = std::make_unique<CVirtualConsole>(keys[0], &screen, nullptr, nullptr);
-    }
-    ~SBringUp() {
-        close(keys[0]);
-        close(keys[1]);
+        EXPECT_TRUE(MakeOwnedPipe(keys));
+        console = std::make_unique<CVirtualConsole>(keys[0].get(), &screen, nullptr, nullptr);
     }
     std::string Top() { return std::string(screen.szTopLine); }
 };
@@ -332,7 +326,7 @@ TEST_F(FlashTest, FailedUpdateWaitsForClearAndAsksForANewModule) {
     SBringUp b;
     b.module.failRecord = 0;
     uint8_t clear = 24;
-    ASSERT_EQ(write(b.keys[1], &clear, 1), 1);
+    ASSERT_EQ(write(b.keys[1].get(), &clear, 1), 1);
     SChainStart s = BringUpChain(b.chain, *b.console);
     EXPECT_FALSE(s.fSuccess);
     EXPECT_EQ(s.iDevices, 0);

@@ -28,14 +28,13 @@ namespace {
 class CDisplay {
 public:
     explicit CDisplay(const std::string& path) {
-        m_iFD = open(path.c_str(), O_RDWR | O_NONBLOCK);
+        m_cFD.reset(open(path.c_str(), O_RDWR | O_NONBLOCK));
         for (auto& r : m_rows) r = std::string(20, ' ');
         m_thread = std::thread([this] { Run(); });
     }
     ~CDisplay() {
         m_fStop = true;
         m_thread.join();
-        close(m_iFD);
     }
     std::string Row(int r) {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -73,15 +72,15 @@ private:
     }
     void Run() {
         while (!m_fStop) {
-            pollfd p{m_iFD, POLLIN, 0};
+            pollfd p{m_cFD.get(), POLLIN, 0};
             if (poll(&p, 1, 20) <= 0) continue;
             unsigned char buf[512];
-            ssize_t n = read(m_iFD, buf, sizeof buf);
+            ssize_t n = read(m_cFD.get(), buf, sizeof buf);
             std::lock_guard<std::mutex> lock(m_mutex);
             for (ssize_t i = 0; i < n; ++i) Feed(buf[i]);
         }
     }
-    int m_iFD = -1;
+    qvx::board::CUniqueFd m_cFD;
     std::string m_rows[4];
     int m_iRow = 0, m_iCol = 0, m_iEsc = 0;
     std::mutex m_mutex;
@@ -95,18 +94,18 @@ public:
     CInterconnectDevice(const std::string& in, const std::string& out) {
         mkfifo(in.c_str(), 0600);
         mkfifo(out.c_str(), 0600);
-        m_iIn = open(in.c_str(), O_RDWR | O_NONBLOCK);
-        m_iOut = open(out.c_str(), O_RDWR | O_NONBLOCK);
+        m_cIn.reset(open(in.c_str(), O_RDWR | O_NONBLOCK));
+        m_cOut.reset(open(out.c_str(), O_RDWR | O_NONBLOCK));
         m_thread = std::thread([this] {
             while (!m_fStop) {
-                pollfd p{m_iIn, POLLIN, 0};
+                pollfd p{m_cIn.get(), POLLIN, 0};
                 if (poll(&p, 1, 20) <= 0) continue;
                 char c;
-                if (read(m_iIn, &c, 1) != 1) continue;
+                if (read(m_cIn.get(), &c, 1) != 1) continue;
                 if (c == '3') {
                     ++buzzes;
                 } else {
-                    ssize_t n = write(m_iOut, &c, 1);
+                    ssize_t n = write(m_cOut.get(), &c, 1);
                     (void)n;
                 }
             }
@@ -115,13 +114,11 @@ public:
     ~CInterconnectDevice() {
         m_fStop = true;
         m_thread.join();
-        close(m_iIn);
-        close(m_iOut);
     }
     std::atomic<int> buzzes{0};
 
 private:
-    int m_iIn = -1, m_iOut = -1;
+    qvx::board::CUniqueFd m_cIn, m_cOut;
     std::atomic<bool> m_fStop{false};
     std::thread m_thread;
 };
@@ -172,7 +169,8 @@ TEST(ControllerProcess, BootsToTheIdleScreenTakesKeysAndShutsDownCleanly) {
     mkfifo(root.Path(qvx::board::kPathDisplay).c_str(), 0600);
     mkfifo(root.Path(qvx::board::kPathKeypad).c_str(), 0600);
     CDisplay display(root.Path(qvx::board::kPathDisplay));
-    int keypad = open(root.Path(qvx::board::kPathKeypad).c_str(), O_RDWR | O_NONBLOCK);
+    qvx::board::CUniqueFd keypad(
+        open(root.Path(qvx::board::kPathKeypad).c_str(), O_RDWR | O_NONBLOCK));
 
     pid_t app = fork();
     if (app == 0) {
@@ -192,7 +190,7 @@ TEST(ControllerProcess, BootsToTheIdleScreenTakesKeysAndShutsDownCleanly) {
 
     // A function key the module does not take yet is refused with one beep (the buzzer).
     int before = ic.buzzes;
-    ASSERT_EQ(write(keypad, "A5", 2), 2);
+    ASSERT_EQ(write(keypad.get(), "A5", 2), 2);
     EXPECT_TRUE(WaitFor([&] { return ic.buzzes > before; }, 5000));
 
     std::vector<pid_t> children = ChildrenOf(app);
@@ -212,7 +210,6 @@ TEST(ControllerProcess, BootsToTheIdleScreenTakesKeysAndShutsDownCleanly) {
         EXPECT_NE(kill(c, 0), 0) << "child " << c << " still there: " << stat;
     }
     EXPECT_EQ(SegmentsCreatedBy(app), 0);
-    close(keypad);
 }
 
 // SIGTERM while main is still forking its children (sent as soon as the first process after the

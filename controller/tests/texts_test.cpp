@@ -1,6 +1,8 @@
 // The text table, operator messages and the message queue.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "controller/message.h"
 #include "controller/named_values.h"
 #include "controller/units.h"
@@ -46,6 +48,56 @@ TEST(NamedValues, CurrentLanguageAndPlaceholders) {
     EXPECT_EQ(NNamedValues::String(1600, 2902), "Radius minimum:");
     NNamedValues::SetDefaultLanguage(2902);
     EXPECT_EQ(NNamedValues::String(1600, 2902), "Rayon minimum:");
+}
+
+// How many rows carry which languages: all five, English only, English and French (3000 alone),
+// or nothing at all (the five empty ids). A translation added to a row that is English only
+// (digits, units, language names, status texts, the quality-test screens) changes the counts.
+TEST(NamedValues, RowsCarryTheirLanguages) {
+    unsigned all = 0, englishOnly = 0, empty = 0;
+    std::vector<int> other;
+    for (unsigned row = 0; row < NNamedValues::RowCount(); ++row) {
+        unsigned translated = 0;
+        for (unsigned col = 1; col < 5; ++col) translated += !NNamedValues::Cell(row, col).empty();
+        if (NNamedValues::Cell(row, 0).empty() && translated == 0) {
+            ++empty;
+        } else if (translated == 4) {
+            ++all;
+        } else if (translated == 0) {
+            ++englishOnly;
+        } else {
+            other.push_back(NNamedValues::RowId(row));
+        }
+    }
+    EXPECT_EQ(all, 411u);
+    EXPECT_EQ(englishOnly, 126u);
+    EXPECT_EQ(empty, 5u);
+    EXPECT_EQ(other, std::vector<int>{3000});
+    SLanguage german(2901);
+    for (int id : {4700, 4701, 4811, 4902, 5001, 5101, 5202, 5302, 5401, 5503}) {
+        EXPECT_EQ(NNamedValues::String(id, 5610), NNamedValues::String(id, 2900)) << id;
+    }
+    EXPECT_EQ(NNamedValues::String(5607, 5610), "\n\n\nDetail Report");
+    EXPECT_EQ(NNamedValues::String(4519, 5610), "Vakuum nach erster Evakuierung");
+}
+
+// The rate words of the diagnostics, as the diagnostic reports print them in each language.
+TEST(NamedValues, DiagnosticRateWords) {
+    struct Case {
+        int id;
+        const char* text[5];
+    } cases[] = {
+        {4529,
+         {"Base Rate", "Aend. Basislinie", "Niveau Base", "Tasa cambio base", "Variaz. di vuoto"}},
+        {4530, {"Leak Rate", "Leckrate", "Taux de Fuite", "Tasa de fuga", "Grado di perdita"}},
+        {4531,
+         {"Outgas Rate", "Ausgasrate", "Taux de Degaz.", "Tasa de desgas.", "Vel. di evacuaz."}},
+        {5600, {"and", "und", "et", "y", "e"}}};
+    for (const auto& c : cases) {
+        for (int col = 0; col < 5; ++col) {
+            EXPECT_EQ(NNamedValues::String(c.id, 2900 + col), c.text[col]) << c.id << " " << col;
+        }
+    }
 }
 
 TEST(NamedValues, MapWalkMatchesTheTable) {

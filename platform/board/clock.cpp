@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace qvx::board {
@@ -17,20 +19,41 @@ int64_t MonotonicUs() {
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
 }
+
+// Microseconds from a double, held to the range of int64_t: a conversion of a value outside it
+// has no defined result. 2^63 is exactly representable, INT64_MAX is not.
+int64_t SaturatedUs(double us) {
+    if (std::isnan(us)) return 0;
+    if (us >= 9223372036854775808.0) return INT64_MAX;
+    if (us < -9223372036854775808.0) return INT64_MIN;
+    return static_cast<int64_t>(us);
+}
 }  // namespace
+
+bool IsUsableClockScale(double scale) {
+    return scale >= kMinClockScale && scale <= kMaxClockScale;
+}
 
 bool InitClockFromEnvironment() {
     const char* text = std::getenv("QVX_CLOCK_SCALE");
     if (text == nullptr || *text == '\0') return true;
     char* end = nullptr;
     double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !std::isfinite(v) || v <= 0.0) return false;
+    if (end == text || *end != '\0' || !IsUsableClockScale(v)) {
+        std::fprintf(stderr,
+                     "QVX_CLOCK_SCALE \"%.40s\" refused: the clock scale is a number from %g to "
+                     "%g; the clock runs at %g\n",
+                     text, kMinClockScale, kMaxClockScale, g_scale);
+        return false;
+    }
     g_scale = v;
     return true;
 }
 
-void SetClockScale(double scale) {
-    if (std::isfinite(scale) && scale > 0.0) g_scale = scale;
+bool SetClockScale(double scale) {
+    if (!IsUsableClockScale(scale)) return false;
+    g_scale = scale;
+    return true;
 }
 
 double ClockScale() {
@@ -40,7 +63,7 @@ double ClockScale() {
 int64_t ScaledNowUs() {
     if (g_manual) return g_manualUs;
     if (g_scale == 1.0) return MonotonicUs();
-    return static_cast<int64_t>(static_cast<double>(MonotonicUs()) * g_scale);
+    return SaturatedUs(static_cast<double>(MonotonicUs()) * g_scale);
 }
 
 double ScaledNowSeconds() {
@@ -49,13 +72,13 @@ double ScaledNowSeconds() {
 
 int64_t RealUsForScaledUs(int64_t scaledUs) {
     if (scaledUs <= 0) return 0;
-    return static_cast<int64_t>(static_cast<double>(scaledUs) / g_scale);
+    return SaturatedUs(static_cast<double>(scaledUs) / g_scale);
 }
 
 void SleepScaledUs(int64_t microseconds) {
     if (microseconds <= 0) return;
     if (g_manual) {
-        g_manualUs += microseconds;
+        AdvanceManualClock(microseconds);
         return;
     }
     int64_t real = RealUsForScaledUs(microseconds);
@@ -66,7 +89,7 @@ void SleepScaledUs(int64_t microseconds) {
 
 void SleepScaled(double seconds) {
     if (!(seconds > 0.0)) return;
-    SleepScaledUs(static_cast<int64_t>(seconds * 1e6));
+    SleepScaledUs(SaturatedUs(seconds * 1e6));
 }
 
 void UseManualClock(int64_t startUs) {
@@ -75,7 +98,12 @@ void UseManualClock(int64_t startUs) {
 }
 
 void AdvanceManualClock(int64_t microseconds) {
-    g_manualUs += microseconds;
+    // A wait for ever (a saturated sleep) leaves the clock at its end instead of wrapping it.
+    if (microseconds > 0 && g_manualUs > INT64_MAX - microseconds) {
+        g_manualUs = INT64_MAX;
+    } else {
+        g_manualUs += microseconds;
+    }
 }
 
 void UseSystemClock() {

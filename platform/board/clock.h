@@ -21,11 +21,20 @@
 
 namespace qvx::board {
 
-// Reads QVX_CLOCK_SCALE (a positive number, e.g. "60" for a minute per second). Returns false
-// and keeps the factor 1.0 when the text is not a positive finite number.
+// The factors the clock accepts. Above the largest, the scaled reading of a machine that has been
+// up for years would no longer fit in 64-bit microseconds; below the smallest, a scaled wait would
+// turn into a real one longer than any time-out means. Both ends are far beyond any use: the
+// simulations run at 10 to 1,000.
+inline constexpr double kMinClockScale = 0.001;
+inline constexpr double kMaxClockScale = 10000.0;
+bool IsUsableClockScale(double scale);
+
+// Reads QVX_CLOCK_SCALE (a number from kMinClockScale to kMaxClockScale, e.g. "60" for a minute
+// per second). When the text is anything else it writes why to standard error, keeps the factor
+// it had (1.0 at start) and returns false.
 bool InitClockFromEnvironment();
-// Sets the factor (ignored unless positive and finite).
-void SetClockScale(double scale);
+// Sets the factor; false (and the factor unchanged) unless IsUsableClockScale.
+bool SetClockScale(double scale);
 double ClockScale();
 
 // Scaled monotonic time in microseconds and seconds.

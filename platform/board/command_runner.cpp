@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/board/paths.h"
+#include "platform/board/unique_fd.h"
 
 namespace qvx::board {
 namespace {
@@ -32,14 +33,13 @@ int64_t RealNowMs() {
 
 void AppendToLog(const std::string& line) {
     if (!MakeParentDirs(kPathCommandLog)) return;
-    int fd =
-        open(BoardPath(kPathCommandLog).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return;
+    CUniqueFd fd(
+        open(BoardPath(kPathCommandLog).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    if (!fd) return;
     std::string text = line + "\n";
     // One write per line: O_APPEND keeps lines of several processes whole.
-    ssize_t n = write(fd, text.data(), text.size());
+    ssize_t n = write(fd.get(), text.data(), text.size());
     (void)n;
-    close(fd);
 }
 
 CommandResult Record(const std::vector<std::string>& argv) {
@@ -59,29 +59,18 @@ CommandResult Record(const std::vector<std::string>& argv) {
 CommandResult Execute(const std::vector<std::string>& argv, std::string_view input,
                       double timeoutSeconds) {
     CommandResult r;
-    int inPipe[2], outPipe[2];
-    if (pipe2(inPipe, O_CLOEXEC) != 0) return r;
-    if (pipe2(outPipe, O_CLOEXEC) != 0) {
-        close(inPipe[0]);
-        close(inPipe[1]);
-        return r;
-    }
+    CUniqueFd childIn, inFd, outFd, childOut;
+    if (!MakePipe(childIn, inFd) || !MakePipe(outFd, childOut)) return r;
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
     pid_t pid = fork();
-    if (pid < 0) {
-        close(inPipe[0]);
-        close(inPipe[1]);
-        close(outPipe[0]);
-        close(outPipe[1]);
-        return r;
-    }
+    if (pid < 0) return r;
     if (pid == 0) {
-        dup2(inPipe[0], 0);
-        dup2(outPipe[1], 1);
-        dup2(outPipe[1], 2);
+        dup2(childIn.get(), 0);
+        dup2(childOut.get(), 1);
+        dup2(childOut.get(), 2);
         // The controller's own signal handlers must not run in the command.
         signal(SIGTERM, SIG_DFL);
         signal(SIGUSR1, SIG_DFL);
@@ -89,20 +78,16 @@ CommandResult Execute(const std::vector<std::string>& argv, std::string_view inp
         execvp(args[0], args.data());
         _exit(127);
     }
-    close(inPipe[0]);
-    close(outPipe[1]);
-    fcntl(inPipe[1], F_SETFL, O_NONBLOCK);
-    fcntl(outPipe[0], F_SETFL, O_NONBLOCK);
+    // The child's ends are its own now: without closing them here the output would never end.
+    childIn.reset();
+    childOut.reset();
+    fcntl(inFd.get(), F_SETFL, O_NONBLOCK);
+    fcntl(outFd.get(), F_SETFL, O_NONBLOCK);
 
     size_t written = 0;
-    int inFd = inPipe[1];
-    if (input.empty()) {
-        close(inFd);
-        inFd = -1;
-    }
-    int outFd = outPipe[0];
+    if (input.empty()) inFd.reset();
     int64_t deadline = RealNowMs() + static_cast<int64_t>(timeoutSeconds * 1000.0);
-    while (outFd >= 0 || inFd >= 0) {
+    while (outFd || inFd) {
         int64_t left = deadline - RealNowMs();
         if (left <= 0) {
             r.timedOut = true;
@@ -110,38 +95,35 @@ CommandResult Execute(const std::vector<std::string>& argv, std::string_view inp
         }
         pollfd fds[2];
         int n = 0;
-        if (outFd >= 0) fds[n++] = {outFd, POLLIN, 0};
-        if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
+        if (outFd) fds[n++] = {outFd.get(), POLLIN, 0};
+        if (inFd) fds[n++] = {inFd.get(), POLLOUT, 0};
         int rc = poll(fds, static_cast<nfds_t>(n), static_cast<int>(left > 1000 ? 1000 : left));
         if (rc < 0 && errno != EINTR) break;
         if (rc <= 0) continue;
         for (int i = 0; i < n; ++i) {
-            if (fds[i].fd == outFd && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
+            if (fds[i].fd == outFd.get() && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
                 char buf[4096];
-                ssize_t got = read(outFd, buf, sizeof buf);
+                ssize_t got = read(outFd.get(), buf, sizeof buf);
                 if (got > 0) {
                     size_t room = kMaxOutput - r.output.size();
                     r.output.append(
                         buf, static_cast<size_t>(got) < room ? static_cast<size_t>(got) : room);
                 } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-                    close(outFd);
-                    outFd = -1;
+                    outFd.reset();
                 }
-            } else if (fds[i].fd == inFd && (fds[i].revents & (POLLOUT | POLLHUP | POLLERR))) {
-                ssize_t put = (fds[i].revents & POLLOUT)
-                                  ? write(inFd, input.data() + written, input.size() - written)
-                                  : -1;
+            } else if (fds[i].fd == inFd.get() &&
+                       (fds[i].revents & (POLLOUT | POLLHUP | POLLERR))) {
+                ssize_t put = (fds[i].revents & POLLOUT) ? write(inFd.get(), input.data() + written,
+                                                                 input.size() - written)
+                                                         : -1;
                 if (put > 0) written += static_cast<size_t>(put);
                 if (put < 0 && errno == EAGAIN) continue;
-                if (put < 0 || written == input.size()) {
-                    close(inFd);
-                    inFd = -1;
-                }
+                if (put < 0 || written == input.size()) inFd.reset();
             }
         }
     }
-    if (inFd >= 0) close(inFd);
-    if (outFd >= 0) close(outFd);
+    inFd.reset();
+    outFd.reset();
     if (r.timedOut) kill(pid, SIGKILL);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

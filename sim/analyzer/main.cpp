@@ -40,10 +40,8 @@ int Usage() {
 
 int main(int argc, char** argv) {
     qvx::board::InitRootFromEnvironment();
-    if (!qvx::board::InitClockFromEnvironment()) {
-        std::fprintf(stderr, "sim_analyzer: QVX_CLOCK_SCALE is not a positive number\n");
-        return 2;
-    }
+    // The clock has said why on standard error.
+    if (!qvx::board::InitClockFromEnvironment()) return 2;
     qvx::sim::SScenario scenario;
     std::string screenFile;
     for (int i = 1; i < argc; ++i) {
@@ -63,8 +61,11 @@ int main(int argc, char** argv) {
         } else if (arg == "--clock-scale") {
             char* end = nullptr;
             double scale = std::strtod(value.c_str(), &end);
-            if (*end != '\0' || !(scale > 0.0)) return Usage();
-            qvx::board::SetClockScale(scale);
+            if (*end != '\0' || !qvx::board::SetClockScale(scale)) {
+                std::fprintf(stderr, "sim_analyzer: --clock-scale is a number from %g to %g\n",
+                             qvx::board::kMinClockScale, qvx::board::kMaxClockScale);
+                return 2;
+            }
         } else {
             return Usage();
         }

@@ -92,9 +92,17 @@ TEST(ChainProtocol, MalformedLinesAreIgnoredWithoutReplyOrChange) {
         "0SCD3200000,0,32.5,32.5,0,887000,0,0.0001252,0,887000,0,x,0,9469000,0,50,760,132.2,"
         "-4700,132.2,-4700,0,33600,0;",  // a value that is no number
         "0SRF1,2,3,4,5,6,7;",            // seven reference values
-        "0DOP00020,1,abc,00000;",        // duration not a number
-        "0STL\x05;",                     // no such LED state
-        "0SSN;",                         // no serial number
+        // Integers beyond a long and beyond the record's 32 bits.
+        "0SCD99999999999999999999,0,32.5,32.5,0,887000,0,0.0001252,0,887000,0,0.0001252,0,"
+        "9469000,0,50,760,132.2,-4700,132.2,-4700,0,33600,0;",
+        "0SCD3200000,0,32.5,32.5,0,887000,0,0.0001252,0,887000,0,0.0001252,0,9469000,0,50,760,"
+        "132.2,-4700,132.2,-4700,0,-9999999999999999999999,0;",
+        "0SCD3200000,0,32.5,32.5,0,887000,0,0.0001252,0,887000,0,0.0001252,0,9469000,0,50,760,"
+        "132.2,-4700,132.2,-4700,0,2147483648,0;",
+        "0SRF1,2,3,4,5,6,7,99999999999999999999;", "0SRF1,2,3,-2147483649,5,6,7,8;",
+        "0DOP00020,1,abc,00000;",  // duration not a number
+        "0STL\x05;",               // no such LED state
+        "0SSN;",                   // no serial number
     };
     CBench b;
     const std::string word = b.Get("GTH");

@@ -22,7 +22,8 @@ TEST(Scenario, KeysSetSampleInstrumentAndFaults) {
                       "leak 0.2\n"
                       "stuck_valve 3 open\n"
                       "transducer_fault po under\n"
-                      "silent_after 120\n",
+                      "silent_after 120\n"
+                      "seed 4294967296\n",
                       s, error))
         << error;
     EXPECT_DOUBLE_EQ(s.sampleMassG, 0.25);
@@ -40,6 +41,7 @@ TEST(Scenario, KeysSetSampleInstrumentAndFaults) {
     EXPECT_EQ(s.faultTransducer, ETransducer::Po);
     EXPECT_FALSE(s.faultOverRange);
     EXPECT_DOUBLE_EQ(s.silentAfterS, 120.0);
+    EXPECT_EQ(s.seed, 4294967296ul);
 }
 
 TEST(Scenario, BadLinesNameTheLineAndLeaveTheScenarioUntouched) {
@@ -53,6 +55,10 @@ TEST(Scenario, BadLinesNameTheLineAndLeaveTheScenarioUntouched) {
         {"sample_mass heavy\n", "line 1: sample_mass expects one number"},
         {"stuck_valve 12 open\n", "line 1: stuck_valve expects a valve 0-9 and open or closed"},
         {"po_tube maybe\n", "line 1: po_tube expects yes or no"},
+        {"seed 1e30\n", "line 1: seed expects a whole number from 0 to 2^64 - 1"},
+        {"seed 18446744073709551616\n", "line 1: seed expects a whole number from 0 to 2^64 - 1"},
+        {"seed 2.5\n", "line 1: seed expects a whole number from 0 to 2^64 - 1"},
+        {"seed -1\n", "line 1: seed expects a whole number from 0 to 2^64 - 1"},
         {"transducer_fault sample sideways\n",
          "line 1: transducer_fault expects sample|po|portdiff|resdiff|temperature and over or "
          "under"},

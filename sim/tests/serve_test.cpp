@@ -2,6 +2,7 @@
 // test chooses.
 #include "sim/serve.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -12,9 +13,22 @@
 #include <string>
 
 #include "platform/board/paths.h"
+#include "platform/board/unique_fd.h"
 
 namespace qvx::sim {
 namespace {
+
+using board::CUniqueFd;
+
+// The descriptors this process has open.
+int OpenDescriptors() {
+    int count = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d) != nullptr) ++count;
+        closedir(d);
+    }
+    return count;
+}
 
 class ServeTest : public ::testing::Test {
 protected:
@@ -55,57 +69,57 @@ protected:
 };
 
 TEST_F(ServeTest, ChainGaugesAndInterconnectAnswerThroughTheBoardPaths) {
+    const int descriptorsBefore = OpenDescriptors();
     CAnalyzerServer server{SScenario()};
     std::string error;
     ASSERT_TRUE(server.Open(error)) << error;
 
-    int chain = open((m_root + "/dev/ttyAM1").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(chain, 0);
-    EXPECT_EQ(Exchange(server, chain, "0QRY;", 13), "0QRY6573,1.0;");
+    CUniqueFd chain(open((m_root + "/dev/ttyAM1").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+    ASSERT_TRUE(chain);
+    EXPECT_EQ(Exchange(server, chain.get(), "0QRY;", 13), "0QRY6573,1.0;");
 
-    int gauge = open((m_root + "/dev/ttyAM0").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(gauge, 0);
-    EXPECT_EQ(Exchange(server, gauge, "*0100P3\n", 14).substr(0, 5), "*0001");
+    CUniqueFd gauge(open((m_root + "/dev/ttyAM0").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+    ASSERT_TRUE(gauge);
+    EXPECT_EQ(Exchange(server, gauge.get(), "*0100P3\n", 14).substr(0, 5), "*0001");
 
-    int command = open((m_root + "/dev/interconnect_in").c_str(), O_RDWR | O_NONBLOCK);
-    int response = open((m_root + "/dev/interconnect_out").c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(command, 0);
-    ASSERT_GE(response, 0);
-    EXPECT_EQ(write(command, "1", 1), 1);
+    CUniqueFd command(open((m_root + "/dev/interconnect_in").c_str(), O_RDWR | O_NONBLOCK));
+    CUniqueFd response(open((m_root + "/dev/interconnect_out").c_str(), O_RDONLY | O_NONBLOCK));
+    ASSERT_TRUE(command);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(write(command.get(), "1", 1), 1);
     std::string answer;
     for (int round = 0; round < 20 && answer.empty(); ++round) {
         server.ServeOnce(100, [] { return 2.0; });
         char c;
-        if (read(response, &c, 1) == 1) answer.push_back(c);
+        if (read(response.get(), &c, 1) == 1) answer.push_back(c);
     }
     EXPECT_EQ(answer, "1");
     EXPECT_TRUE(server.Board().InLoader());
 
     // A control line switches a fault on.
-    int control = open((m_root + "/var/sim/control").c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(control, 0);
+    CUniqueFd control(open((m_root + "/var/sim/control").c_str(), O_WRONLY | O_NONBLOCK));
+    ASSERT_TRUE(control);
     std::string controlled;
     server.onControl = [&](const std::string& line, bool ok, const std::string&) {
         controlled = line + (ok ? " ok" : " refused");
     };
-    EXPECT_EQ(write(control, "servo_stuck yes\n", 16), 16);
+    EXPECT_EQ(write(control.get(), "servo_stuck yes\n", 16), 16);
     for (int round = 0; round < 20 && controlled.empty(); ++round)
         server.ServeOnce(100, [] { return 3.0; });
     EXPECT_EQ(controlled, "servo_stuck yes ok");
     EXPECT_TRUE(server.Board().Model().Scenario().servoStuck);
-    close(control);
+    control.reset();
 
     // The controller closing and reopening its port does not hang up the line.
-    close(chain);
-    chain = open((m_root + "/dev/ttyAM1").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(chain, 0);
-    EXPECT_NE(Exchange(server, chain, "\r", 10).find("Ver"), std::string::npos);
+    chain.reset();
+    chain.reset(open((m_root + "/dev/ttyAM1").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+    ASSERT_TRUE(chain);
+    EXPECT_NE(Exchange(server, chain.get(), "\r", 10).find("Ver"), std::string::npos);
 
-    close(chain);
-    close(gauge);
-    close(command);
-    close(response);
+    for (CUniqueFd* fd : {&chain, &gauge, &command, &response}) fd->reset();
     server.Close();
+    // Everything the server opened is closed again, the control FIFO included.
+    EXPECT_EQ(OpenDescriptors(), descriptorsBefore);
     struct stat st {};
     EXPECT_NE(lstat((m_root + "/dev/ttyAM1").c_str(), &st), 0);
     EXPECT_NE(lstat((m_root + "/dev/interconnect_in").c_str(), &st), 0);
@@ -130,14 +144,14 @@ TEST(PanelServe, DisplayBytesAreDrawnAndTypedKeysReachTheKeypad) {
         struct stat st {};
         EXPECT_EQ(stat((root + "/var/opt/lib/qvx_keypad").c_str(), &st), 0);
 
-        int lcd = open((root + "/dev/lcd").c_str(), O_WRONLY | O_NONBLOCK);
-        int kpd = open((root + "/dev/kpd").c_str(), O_RDONLY | O_NONBLOCK);
-        ASSERT_GE(lcd, 0);
-        ASSERT_GE(kpd, 0);
+        CUniqueFd lcd(open((root + "/dev/lcd").c_str(), O_WRONLY | O_NONBLOCK));
+        CUniqueFd kpd(open((root + "/dev/kpd").c_str(), O_RDONLY | O_NONBLOCK));
+        ASSERT_TRUE(lcd);
+        ASSERT_TRUE(kpd);
         std::string bytes =
             "\x1bW\x1bl\x1bm\x01\x01"
             "6573 V5.03";
-        ASSERT_EQ(write(lcd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ASSERT_EQ(write(lcd.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
         bool changed = false;
         for (int i = 0; i < 10 && !changed; ++i) changed = panel.ServeOnce(100);
         EXPECT_EQ(panel.Display().Row(0), "6573 V5.03          ");
@@ -145,10 +159,8 @@ TEST(PanelServe, DisplayBytesAreDrawnAndTypedKeysReachTheKeypad) {
         panel.Type('e');
         panel.Type(27);
         char keys[8] = {};
-        EXPECT_EQ(read(kpd, keys, sizeof keys), 3);
+        EXPECT_EQ(read(kpd.get(), keys, sizeof keys), 3);
         EXPECT_EQ(std::string(keys, 3), "EAX");
-        close(lcd);
-        close(kpd);
     }
     struct stat st {};
     EXPECT_NE(lstat((root + "/dev/lcd").c_str(), &st), 0);

@@ -181,9 +181,20 @@ TEST(SystemCheck, HealthyModulePassesTheCheckRows) {
     c.Record(sc7);
 
     // Rows 6 (reservoir balance after the 20-s evacuation), 11 (balance servo range in the
-    // servo dose test) and 18 (Po tube expansion rate) are left out. Together with rows 3, 9 and
-    // 10 and the reservoir fill the sequences need, they ask the same valve path to be slow at
-    // one step and fast at another (the notes give the reasoning), which no fixed plumbing does.
+    // servo dose test) and 18 (Po tube expansion rate) are left out: they want the reservoir
+    // valves 4-s and 4-b fast at some steps and slow at others, which no fixed conductance gives.
+    // - Steps 15-16 fill the Po tube and, through 4-s, the sample reservoir with room air from the
+    //   open port. Row 18 wants the Po tube close to 760 mmHg after them (this model reaches
+    //   about 560, 480 by step 90), so the manifold must fill fast, and the reservoir with it.
+    // - Row 3 wants the 20-s evacuation through 4-b and 4-s to move the quantity adsorbed by only
+    //   20 to 27 (here from -33 to -5.5); row 6 wants it within 1 of zero right after, and no
+    //   reservoir valve opens in between. So the reservoir must take in little air at steps 15-16
+    //   and then give all of it up within 20 s.
+    // - Row 11 wants 4-b and 4-s to even out the two reservoirs within the 10 s of step 45 (here
+    //   116 against 64 mmHg), or the balance servo cannot bring the balance port within the port
+    //   differential transducer's 10.8 mmHg of the sample port and both points read full scale.
+    // Rows 3, 9 and 10 and the reservoir fills of the analysis sequences hold the valves where
+    // they are; the rows checked here are those that the model meets.
     struct Row {
         const char* name;
         double value;

@@ -2,14 +2,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "platform/board/clock.h"
 #include "platform/board/command_runner.h"
+#include "platform/board/held_lock.h"
 #include "platform/board/paths.h"
 #include "platform/board/ports.h"
+#include "platform/board/unique_fd.h"
 
 namespace qvx::board {
 namespace {
@@ -128,18 +133,50 @@ TEST(BoardClock, ScaleRunsTimeFasterAndShortensSleeps) {
 }
 
 TEST(BoardClock, ScaleFromEnvironmentRejectsNonsense) {
-    const char* bad[] = {"0", "-2", "abc", "5x", "inf"};
+    // Extreme factors would overflow the clock's integer microseconds (a huge one at once, a tiny
+    // one in every real wait): refused with a message like any other bad text.
+    const char* bad[] = {"0",   "-2",    "abc",    "5x",    "inf",
+                         "nan", "1e300", "1e-300", "10001", "0.0009"};
     for (const char* b : bad) {
         SetClockScale(1.0);
         setenv("QVX_CLOCK_SCALE", b, 1);
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(InitClockFromEnvironment()) << b;
+        std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_NE(message.find("QVX_CLOCK_SCALE"), std::string::npos) << b;
+        EXPECT_NE(message.find(b), std::string::npos) << message;
         EXPECT_EQ(ClockScale(), 1.0) << b;
+    }
+    for (double b : {0.0, -2.0, HUGE_VAL, std::nan(""), 1e300, 1e-300, 10001.0, 0.0009}) {
+        EXPECT_FALSE(SetClockScale(b)) << b;
+        EXPECT_EQ(ClockScale(), 1.0) << b;
+    }
+    for (const char* good : {"0.001", "10000"}) {
+        setenv("QVX_CLOCK_SCALE", good, 1);
+        EXPECT_TRUE(InitClockFromEnvironment()) << good;
+        EXPECT_EQ(ClockScale(), std::strtod(good, nullptr)) << good;
     }
     setenv("QVX_CLOCK_SCALE", "60", 1);
     EXPECT_TRUE(InitClockFromEnvironment());
     EXPECT_EQ(ClockScale(), 60.0);
     unsetenv("QVX_CLOCK_SCALE");
     SetClockScale(1.0);
+}
+
+// Whatever the factor and the wait, the conversions to integer microseconds stay in range.
+TEST(BoardClock, ConversionsSaturateInsteadOfOverflowing) {
+    ASSERT_TRUE(SetClockScale(kMinClockScale));
+    EXPECT_EQ(RealUsForScaledUs(INT64_MAX), INT64_MAX);
+    EXPECT_EQ(RealUsForScaledUs(1'000), 1'000'000);
+    ASSERT_TRUE(SetClockScale(kMaxClockScale));
+    EXPECT_GT(ScaledNowUs(), 0);
+    SetClockScale(1.0);
+    UseManualClock(5);
+    SleepScaled(1e300);  // a wait for ever ends the manual clock's time, it does not wrap it
+    EXPECT_EQ(ScaledNowUs(), INT64_MAX);
+    SleepScaled(1.0);
+    EXPECT_EQ(ScaledNowUs(), INT64_MAX);
+    UseSystemClock();
 }
 
 TEST(BoardCommands, RecordModeRecordsAndLogsWithoutRunning) {
@@ -211,3 +248,78 @@ TEST(BoardCommands, FormatQuotesOnlyWhatNeedsIt) {
 
 }  // namespace
 }  // namespace qvx::board
+
+namespace {
+
+bool IsOpenDescriptor(int fd) {
+    return fd >= 0 && fcntl(fd, F_GETFD) != -1;
+}
+
+// A lock that counts what is done to it.
+struct SCountingLock {
+    int obtained = 0;
+    int released = 0;
+    bool Obtain() { return ++obtained > 0; }
+    bool Release() { return ++released > 0; }
+};
+
+}  // namespace
+
+TEST(BoardResources, OwnedDescriptorClosesOnceAndHandsOnWithRelease) {
+    int raw = -1;
+    {
+        qvx::board::CUniqueFd fd(open("/dev/null", O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(fd);
+        raw = fd.get();
+        qvx::board::CUniqueFd moved(std::move(fd));
+        EXPECT_FALSE(fd);
+        EXPECT_EQ(moved.get(), raw);
+        EXPECT_TRUE(IsOpenDescriptor(raw));
+    }
+    EXPECT_FALSE(IsOpenDescriptor(raw));  // closed when its owner went
+
+    qvx::board::CUniqueFd kept(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    raw = kept.release();
+    kept.reset();
+    EXPECT_TRUE(IsOpenDescriptor(raw));  // released: the caller owns it now
+    qvx::board::CUniqueFd adopted(raw);
+    adopted.reset(raw);  // taking the same number again must not close it
+    EXPECT_TRUE(IsOpenDescriptor(raw));
+    adopted.reset();
+    EXPECT_FALSE(IsOpenDescriptor(raw));
+
+    qvx::board::CUniqueFd readEnd, writeEnd;
+    ASSERT_TRUE(qvx::board::MakePipe(readEnd, writeEnd));
+    ASSERT_EQ(write(writeEnd.get(), "x", 1), 1);
+    char c = 0;
+    EXPECT_EQ(read(readEnd.get(), &c, 1), 1);
+    EXPECT_EQ(c, 'x');
+    EXPECT_NE(fcntl(readEnd.get(), F_GETFD) & FD_CLOEXEC, 0);
+}
+
+TEST(BoardResources, HeldLockReleasesWhatItHolds) {
+    SCountingLock lock;
+    {
+        qvx::board::CHeldLock held(lock);
+        EXPECT_TRUE(held.Held());
+        EXPECT_EQ(lock.obtained, 1);
+        EXPECT_EQ(lock.released, 0);
+        held.Unlock();
+        held.Unlock();  // at most once
+        EXPECT_EQ(lock.released, 1);
+    }
+    EXPECT_EQ(lock.released, 1);
+    {
+        qvx::board::CHeldLock adopted(lock, std::adopt_lock);  // obtained by someone before
+        EXPECT_EQ(lock.obtained, 1);
+    }
+    EXPECT_EQ(lock.released, 2);
+    {
+        qvx::board::CHeldLock skipped(lock, false);
+        EXPECT_FALSE(skipped.Held());
+        qvx::board::CHeldLock taken(lock, true);
+        EXPECT_TRUE(taken.Held());
+    }
+    EXPECT_EQ(lock.obtained, 2);
+    EXPECT_EQ(lock.released, 3);
+}

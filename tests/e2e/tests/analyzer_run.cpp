@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "platform/board/paths.h"
+#include "platform/board/unique_fd.h"
 
 extern char** environ;
 
@@ -34,18 +35,17 @@ const char* const kPathSimControl = "/var/sim/control";
 
 // A port on 127.0.0.1 that is free now (the kernel's choice for port 0).
 int FreePort(int type) {
-    int fd = socket(AF_INET, type, 0);
-    if (fd < 0) return 0;
+    qvx::board::CUniqueFd fd(socket(AF_INET, type, 0));
+    if (!fd) return 0;
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = 0;
     socklen_t len = sizeof a;
     int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    if (bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd.get(), reinterpret_cast<sockaddr*>(&a), &len) == 0)
         port = ntohs(a.sin_port);
-    close(fd);
     return port;
 }
 
@@ -154,8 +154,9 @@ pid_t AnalyzerRun::Spawn(const std::vector<std::string>& argv, const std::string
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        // Close-on-exec: the program gets the copies on 0, 1 and 2 and no stray descriptors.
+        int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        int out = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (in < 0 || out < 0) _exit(126);
         dup2(in, 0);
         dup2(out, 1);
@@ -274,11 +275,11 @@ int AnalyzerRun::CountInSimulatorLog(const std::string& text) const {
 void AnalyzerRun::Control(const std::string& line) {
     const std::string taken = "control: " + line + "\n";
     int before = CountInSimulatorLog(taken);
-    int fd = open(Path(kPathSimControl).c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(fd, 0) << std::strerror(errno);
+    qvx::board::CUniqueFd fd(open(Path(kPathSimControl).c_str(), O_WRONLY | O_NONBLOCK));
+    ASSERT_TRUE(fd) << std::strerror(errno);
     std::string text = line + "\n";
-    ssize_t n = write(fd, text.data(), text.size());
-    close(fd);
+    ssize_t n = write(fd.get(), text.data(), text.size());
+    fd.reset();
     ASSERT_EQ(n, static_cast<ssize_t>(text.size()));
     ASSERT_TRUE(WaitFor([&] { return CountInSimulatorLog(taken) > before; }, 5000))
         << "the simulator did not take \"" << line << "\":\n"

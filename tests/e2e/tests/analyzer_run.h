@@ -65,8 +65,12 @@ protected:
     static bool IpcObjectExists(const SIpcObject& o);
 
     // Waits until qvx_app's family has at least `processes` members, has not changed between two
-    // polls, and no member but main still has main's SIGTERM handler (a child that has not yet
-    // reset it would take main's SIGTERM for main's and run on: see the notes).
+    // polls, and no member but main still has main's SIGTERM handler. A forked child starts with
+    // a copy of main's handler, which only sets a flag that main's loop reads and the child never
+    // looks at: a SIGTERM that reached the child then would be swallowed and the child would run
+    // on after main has gone. main keeps the signal blocked across its forks, so it waits as
+    // pending until the child puts back the default action; a test that counts the family, its
+    // System V objects or what a SIGTERM ends must only start once every child is past that point.
     bool WaitUntilControllerSettled(size_t processes, int ms = 10000);
     // Sends SIGTERM to qvx_app and reaps it; returns its wait status (-1 when it had to be
     // killed after the bound).
