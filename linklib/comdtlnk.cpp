@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "linklib/bytestream.h"
 #include "linklib/qvx_assert.h"
 
 uint32_t CCommDataLink::ms_ulTimeoutLengthmsec = 2000;
@@ -35,14 +36,13 @@ inline bool Between(unsigned a, unsigned b, unsigned c) {
     return (a <= b && b < c) || (c < a && a <= b) || (b < c && c < a);
 }
 
-inline uint16_t ReadU16(const char* p) {
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return static_cast<uint16_t>(u[0] | (u[1] << 8));
+// The packet header's CRC and control word, little-endian like every binary image.
+inline uint16_t ReadU16(const void* p) {
+    return qvx::CByteReader::Decode<uint16_t>(static_cast<const uint8_t*>(p));
 }
 
 inline void WriteU16(unsigned char* p, uint16_t v) {
-    p[0] = static_cast<unsigned char>(v & 0xFF);
-    p[1] = static_cast<unsigned char>(v >> 8);
+    qvx::CByteWriter::Encode(v, p);
 }
 
 const char* Bool(bool f) {
@@ -247,10 +247,11 @@ bool CCommDataLink::HandleSendPacket() {
         SendPacket(slot);
         return true;
     }
-    if (m_uiNumBuffered >= kMaxBuffered) return false;
-
+    // A full window holds back new data, never an acknowledgement that is due: two ends that
+    // both have the window full would otherwise each wait for the other's acknowledgement until a
+    // time-out resends the whole window.
     bool sent = false;
-    for (unsigned i = 1; i <= kNumChannels; ++i) {
+    for (unsigned i = 1; i <= kNumChannels && m_uiNumBuffered < kMaxBuffered; ++i) {
         const unsigned ch = (m_uiLastChanel + i) % kNumChannels;
         CCommDataLinkChannel* channel = m_apChannel[ch];
         if (!channel || !channel->HasDataToSend()) continue;
@@ -589,8 +590,7 @@ void CCommDataLink::FillDebugStatus(std::string& text) const {
     Append(text, "m_uiPacketExpected = %d\r\n", static_cast<int>(m_uiPacketExpected));
     Append(text, "m_fAckSent = %s\r\n", Bool(m_fAckSent));
     for (unsigned i = 0; i < kNumSeq; ++i) {
-        const uint16_t control =
-            static_cast<uint16_t>(m_aSlot[i].header[2] | (m_aSlot[i].header[3] << 8));
+        const uint16_t control = ReadU16(m_aSlot[i].header + 2);
         Append(text, "Packet %d: uiChannel = %d  uiAck = %d uiSeq = %d\r\n", static_cast<int>(i),
                static_cast<int>(m_aSlot[i].uiChannel), static_cast<int>(AckOf(control)),
                static_cast<int>(SeqOf(control)));

@@ -73,33 +73,26 @@ void CCommPhysicalLossy::Send(const char* part0, int size0, const char* part1, i
         const uint32_t arrival = start + m_Faults.ulFrameMsec;
         m_ulWireFree = arrival;
         m_fWireBusy = true;
+        // Never before the frame ahead of it: a delay holds back everything behind it.
+        uint32_t due = arrival + delay;
+        auto& queue = m_pPeer->m_Incoming;
+        if (!queue.empty() && static_cast<int32_t>(queue.back().ulDue - due) > 0)
+            due = queue.back().ulDue;
         if (duplicate) {
             ++m_Counts.ulDuplicated;
-            m_pPeer->m_Incoming.push_back({arrival + delay, m_ulOrder++, frame});
+            queue.push_back({due, frame});
         }
-        m_pPeer->m_Incoming.push_back({arrival + delay, m_ulOrder++, std::move(frame)});
+        queue.push_back({due, std::move(frame)});
     }
     // The frame is on the wire: written at once.
     NotifyDataSent();
 }
 
 bool CCommPhysicalLossy::DeliverDue() {
-    const uint32_t now = CTimeTimer::Unsafe_Now();
-    size_t best = m_Incoming.size();
-    for (size_t i = 0; i < m_Incoming.size(); ++i) {
-        const SInFlight& f = m_Incoming[i];
-        if (static_cast<int32_t>(now - f.ulDue) < 0) continue;
-        if (best == m_Incoming.size()) {
-            best = i;
-            continue;
-        }
-        const SInFlight& b = m_Incoming[best];
-        const int32_t d = static_cast<int32_t>(f.ulDue - b.ulDue);
-        if (d < 0 || (d == 0 && f.ulOrder < b.ulOrder)) best = i;
-    }
-    if (best == m_Incoming.size()) return false;
-    std::vector<char> bytes = std::move(m_Incoming[best].bytes);
-    m_Incoming.erase(m_Incoming.begin() + static_cast<long>(best));
+    if (m_Incoming.empty()) return false;
+    if (static_cast<int32_t>(CTimeTimer::Unsafe_Now() - m_Incoming.front().ulDue) < 0) return false;
+    std::vector<char> bytes = std::move(m_Incoming.front().bytes);
+    m_Incoming.pop_front();
     char* buffer = bytes.size() <= kRecieveBuffSize ? GetRecieveBuff() : nullptr;
     if (!buffer) {
         ++m_Counts.ulOverflow;

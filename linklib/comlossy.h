@@ -1,11 +1,17 @@
 // A physical layer for tests that is neither fast nor reliable: frames between its two ends can
-// be dropped, duplicated, held back (and so overtaken) and damaged, by a seeded random pattern or
-// on command. It makes the data link use its CRC, acknowledgements, resends, polls and
-// compression. Frames are written at once (reported sent from inside Send) and arrive when the
-// test pumps the ends and their time, on the replaceable clock, has come.
+// be dropped, duplicated, held back and damaged, by a seeded random pattern or on command. It
+// makes the data link use its CRC, acknowledgements, resends, polls and compression. Frames are
+// written at once (reported sent from inside Send) and arrive when the test pumps the ends and
+// their time, on the replaceable clock, has come.
+//
+// Like every layer the link runs on, it keeps frames in order: a held-back frame holds back
+// everything sent after it, and a duplicate follows its original. The data link's 31 sequence
+// numbers cannot tell a stale acknowledgement from a new one, so a layer that reordered would
+// test a medium the link is not made for.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <random>
 #include <vector>
 
@@ -16,12 +22,8 @@ struct SLossyFaults {
     unsigned uiDuplicatePercent = 0;
     unsigned uiCorruptPercent = 0;
     unsigned uiDelayPercent = 0;
-    uint32_t ulMaxDelayMsec = 0;  // a held-back frame waits 1 to this many ms longer
-    // Time one frame takes on the wire. Frames follow one another at this pace, so a held-back
-    // frame is overtaken by a bounded number of later ones, as on a real medium; with no limit
-    // at all a stale frame could outlive a whole cycle of the 31 sequence numbers, which no
-    // go-back-N link survives.
-    uint32_t ulFrameMsec = 1;
+    uint32_t ulMaxDelayMsec = 0;  // a held-back frame (and all behind it) waits 1 to this many ms
+    uint32_t ulFrameMsec = 1;     // time one frame takes on the wire; frames follow at this pace
 };
 
 struct SLossyCounts {
@@ -65,7 +67,6 @@ public:
 private:
     struct SInFlight {
         uint32_t ulDue;
-        unsigned long ulOrder;
         std::vector<char> bytes;
     };
 
@@ -73,10 +74,9 @@ private:
     bool DeliverDue();
 
     CCommPhysicalLossy* m_pPeer = nullptr;
-    std::vector<SInFlight> m_Incoming;  // frames on their way to this end
-    uint32_t m_ulWireFree = 0;          // when the wire towards the peer is next free
+    std::deque<SInFlight> m_Incoming;  // frames on their way to this end, in sending order
+    uint32_t m_ulWireFree = 0;         // when the wire towards the peer is next free
     bool m_fWireBusy = false;
-    unsigned long m_ulOrder = 0;
 
     SLossyFaults m_Faults;
     std::mt19937 m_Random{1};

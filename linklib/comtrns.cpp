@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "linklib/bytestream.h"
 #include "linklib/qvx_assert.h"
 
 namespace {
@@ -17,14 +18,14 @@ std::function<void(const std::string&)>& ErrorSink() {
     return sink;
 }
 
+// The message header: the id, then the size as a little-endian u32.
 inline uint32_t ReadU32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return qvx::CByteReader::Decode<uint32_t>(p);
 }
 
 inline void WriteHeader(unsigned char* header, unsigned char id, uint32_t size) {
     header[0] = id;
-    for (int i = 0; i < 4; ++i) header[1 + i] = static_cast<unsigned char>(size >> (8 * i));
+    qvx::CByteWriter::Encode(size, header + 1);
 }
 
 template <typename... Args>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "linklib/bytestream.h"
 #include "linklib/qvx_assert.h"
@@ -146,17 +147,9 @@ void CScrRecBlockSet::InitRecords() {
     m_usTables = 0;
 }
 
-void CScrRecBlockSet::Lock() {
-    if (m_pSemaphore) m_pSemaphore->Obtain();
-}
-
-void CScrRecBlockSet::Unlock() {
-    if (m_pSemaphore) m_pSemaphore->Release();
-}
-
 void CScrRecBlockSet::SetNumTables(uint16_t count) {
     count = std::min(count, kMaxTables);
-    Lock();
+    const CSemaphoreLock lock(m_pSemaphore);
     if (count != m_usTables) {
         const uint16_t per = count ? static_cast<uint16_t>(m_usN / count) : 0;
         for (uint16_t i = 0; i < kMaxTables; ++i) {
@@ -170,7 +163,6 @@ void CScrRecBlockSet::SetNumTables(uint16_t count) {
         m_usTables = count;
         m_fChanged = true;
     }
-    Unlock();
 }
 
 void CScrRecBlockSet::Start() {
@@ -180,7 +172,7 @@ void CScrRecBlockSet::Start() {
 }
 
 void CScrRecBlockSet::SetupTable(uint16_t table, uint16_t signals) {
-    Lock();
+    const CSemaphoreLock lock(m_pSemaphore);
     if (Exists(table)) {
         STable& t = m_aTables[table];
         // A table is set up before its first point. A table without a signal count holds no
@@ -194,11 +186,11 @@ void CScrRecBlockSet::SetupTable(uint16_t table, uint16_t signals) {
             m_fChanged = true;
         }
     }
-    Unlock();
 }
 
 char* CScrRecBlockSet::GetNextPoint(uint16_t table) {
-    Lock();
+    // Held until StoreNextPoint writes the point's time.
+    m_PointLock = CSemaphoreLock(m_pSemaphore);
     m_fPointOut = true;
     m_pPending = nullptr;
     // Tables that are not set up have no signal count: their blocks' headers may be left from an
@@ -240,7 +232,7 @@ void CScrRecBlockSet::StoreNextPoint(uint16_t table) {
     }
     m_pPending = nullptr;
     m_fPointOut = false;
-    Unlock();
+    m_PointLock.Unlock();
 }
 
 uint16_t CScrRecBlockSet::GetMinBlockNum(uint16_t table) const {
@@ -269,10 +261,8 @@ const CScrRecBlock& CScrRecBlockSet::GetBlock(uint16_t table, uint16_t block) co
 }
 
 uint16_t CScrRecBlockSet::CopyBlock(uint16_t table, uint16_t block, char** copy) {
-    Lock();
-    const uint16_t size = GetBlock(table, block).CopyBlock(copy);
-    Unlock();
-    return size;
+    const CSemaphoreLock lock(m_pSemaphore);
+    return GetBlock(table, block).CopyBlock(copy);
 }
 
 void CScrRecBlockSet::Done() {
@@ -287,9 +277,6 @@ void CScrRecBlockSet::Done() {
 }
 
 bool CScrRecBlockSet::TakeChanged() {
-    Lock();
-    const bool changed = m_fChanged;
-    m_fChanged = false;
-    Unlock();
-    return changed;
+    const CSemaphoreLock lock(m_pSemaphore);
+    return std::exchange(m_fChanged, false);
 }

@@ -15,9 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "linklib/semaphore.h"
 #include "linklib/tmtimer.h"
-
-class CSemaphore;
 
 class CScrRecBlock {
 public:
@@ -145,8 +144,6 @@ private:
         CScrRecBlock* pFirst = nullptr;
     };
 
-    void Lock();
-    void Unlock();
     CScrRecBlock* Spare() const { return &m_pBlocks[m_usN]; }
     bool Exists(uint16_t table) const { return table < m_usTables; }
     void InitRecords();
@@ -159,6 +156,7 @@ private:
     bool m_fRecording = false;
     CTimeTimer m_Clock;
     CSemaphore* m_pSemaphore = nullptr;
+    CSemaphoreLock m_PointLock;  // from GetNextPoint to StoreNextPoint
     bool m_fChanged = false;
     // Where the point handed out by GetNextPoint goes (null: the scratch area), and whether one is
     // out, so that StoreNextPoint counts exactly what GetNextPoint chose and releases only the lock

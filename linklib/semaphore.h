@@ -14,6 +14,8 @@
 
 #include <sys/types.h>
 
+#include <utility>
+
 class CSemaphore {
 public:
     // Creates a new private semaphore with the count 1. IsValid() tells whether that worked.
@@ -36,4 +38,37 @@ public:
 private:
     int m_iId = -1;
     pid_t m_pidCreator = 0;
+};
+
+// Holds a CSemaphore from construction until destruction (or Unlock), so that every Obtain has
+// its Release on every path out. A null semaphore, or one that is not there, gives no lock, as an
+// object made without a semaphore has none. Movable, for a lock handed from one call to another;
+// never copied.
+class CSemaphoreLock {
+public:
+    CSemaphoreLock() = default;
+    explicit CSemaphoreLock(CSemaphore* semaphore) {
+        if (semaphore && semaphore->Obtain()) m_pSemaphore = semaphore;
+    }
+    explicit CSemaphoreLock(CSemaphore& semaphore) : CSemaphoreLock(&semaphore) {}
+    ~CSemaphoreLock() { Unlock(); }
+    CSemaphoreLock(const CSemaphoreLock&) = delete;
+    CSemaphoreLock& operator=(const CSemaphoreLock&) = delete;
+    CSemaphoreLock(CSemaphoreLock&& other) noexcept
+        : m_pSemaphore(std::exchange(other.m_pSemaphore, nullptr)) {}
+    CSemaphoreLock& operator=(CSemaphoreLock&& other) noexcept {
+        if (this != &other) {
+            Unlock();
+            m_pSemaphore = std::exchange(other.m_pSemaphore, nullptr);
+        }
+        return *this;
+    }
+
+    bool OwnsLock() const { return m_pSemaphore != nullptr; }
+    void Unlock() {
+        if (m_pSemaphore) std::exchange(m_pSemaphore, nullptr)->Release();
+    }
+
+private:
+    CSemaphore* m_pSemaphore = nullptr;
 };

@@ -19,7 +19,11 @@ struct SBJHInput {
     int correction = 0;                    // CBJHCalc::ECorrection
     double densityConversion = 0.0015468;  // D, liquid volume per gas volume at STP
     double kelvinConstantAngstrom = 9.53;  // A
-    double kelvinFactor = 0;               // f (BJH types only)
+    // f (BJH types only): the meniscus shape in the Kelvin equation. The Kelvin radius is
+    // A / (-ln x) / (f + 1): f = 0 takes the hemispherical meniscus the Kelvin constant A is given
+    // for (emptying pores, desorption), f = 1 the cylindrical meniscus of a filling open cylinder
+    // (half the radius at the same pressure, adsorption). Dollimore-Heal ignores it.
+    double kelvinFactor = 0;
     double upperDiameterAngstrom = 3000;
     double lowerDiameterAngstrom = 17;
 };

@@ -115,15 +115,6 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-bool EqualNoCaseAscii(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 bool SDFTModelHeader::SameKind(const SDFTModelHeader& o) const {
     return category == o.category && modelType == o.modelType && geometry == o.geometry;
 }

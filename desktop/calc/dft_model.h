@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "desktop/calc/num_matrix.h"
+#include "desktop/gas/ascii_text.h"
 
 namespace qvx {
 
@@ -35,8 +36,6 @@ struct SDFTModelHeader {
     void Set(int category, int modelType, int geometry, double bathTemperatureK,
              const std::string& gas, const std::string& identifier);
 };
-
-bool EqualNoCaseAscii(const std::string& a, const std::string& b);
 
 class CDFTModelBase {
 public:
@@ -82,6 +81,8 @@ public:
 
     // Fits the model to an isotherm (x ascending); returns the status (0 or 2).
     int Prepare(const std::vector<double>& x, const std::vector<double>& y);
+    // The pore density (mol/cm3) of kernel(row, column); 0 for a surface-energy model or an index
+    // out of range. See m_threshold.
     double KernelPerPoreVolume(size_t row, size_t column) const;
     // Takes over a joined model's tables (not the header, status or threshold).
     void CopyFrom(const CDFTDualModel& joined);
@@ -92,6 +93,12 @@ public:
     bool IsValid() const override { return m_status == eReady; }
 
     int m_status = eUnreadable;
+    // Kernel threshold, from the file: a pore density in mol/cm3, the amount adsorbed per unit
+    // pore volume at which a pore of a width counts as filled. It is compared with
+    // KernelPerPoreVolume: the kernel's quantity per unit area (cm3 STP/m2) over 22414 cm3/mol,
+    // per cm2, divided by the pore's volume per unit wall area (width / 2 for a slit, width / 4 for
+    // a cylinder, width in cm). Widths already filled at the first used pressure, and those not
+    // yet filled at the last, lie outside the range the isotherm can tell apart.
     double m_threshold = 0;
     SDFTModelHeader m_header;
 };

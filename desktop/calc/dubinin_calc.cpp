@@ -16,8 +16,20 @@ constexpr double kAvogadro = 6.02214129e23;
 constexpr double kStpMolarVolumeScaled = 2.2414e22;
 const double kMaxExp = std::log(DBL_MAX);
 
+// The per-point tables show 1e-9 where a logarithm does not exist; such a point never enters a
+// fit, since a made-up ordinate would move the line (one (0, 0) point shifts the micropore
+// volume by about 10 %).
 double SafeLog10(double v) {
     return v > 0 ? std::log10(v) : 1e-9;
+}
+
+std::string LeftOutText(const char* method, size_t count) {
+    char buf[192];
+    std::snprintf(buf, sizeof buf,
+                  "%s: %zu point(s) with a pressure or quantity that is not positive left out of "
+                  "the fit.",
+                  method, count);
+    return buf;
 }
 }  // namespace
 
@@ -70,13 +82,16 @@ bool CDubininCalc::CalcRadushkevich(const SDubininInput& in, SDubininResult& r) 
         r.drX[i] = l * l;
         r.logQuantity[i] = SafeLog10(in.y3[i]);
         const bool used = p >= in.drLow && p <= in.drHigh;
-        r.drUsed[i] = used ? 1 : 0;
-        if (used) {
+        const bool hasLogs = p > 0 && in.y3[i] > 0;
+        if (used && !hasLogs) ++r.drLeftOut;
+        r.drUsed[i] = used && hasLogs ? 1 : 0;
+        if (r.drUsed[i]) {
             fx.push_back(r.drX[i]);
             fy.push_back(r.logQuantity[i]);
         }
     }
     r.drFitCount = fx.size();
+    if (r.drLeftOut > 0) Add(0, LeftOutText("Dubinin-Radushkevich", r.drLeftOut));
     CLinearFit fit;
     if (!fit.FitPoints(fx, fy) || !fit.m_valid) {
         Add(0, "1017- (INTERNAL) Cannot calculate Radushkevich: bad least squares data.");
@@ -116,13 +131,16 @@ bool CDubininCalc::CalcAstakhov(const SDubininInput& in, SDubininResult& r) {
         X[i] = (p != 0 && 1 / p > 0) ? SafeLog10(1 / p) : 1e-9;
         Y[i] = SafeLog10(in.y1[i]);
         const bool used = p >= in.daLow && p <= in.daHigh;
-        r.daUsed[i] = used ? 1 : 0;
-        if (used) {
+        const bool hasLogs = p > 0 && in.y1[i] > 0;
+        if (used && !hasLogs) ++r.daLeftOut;
+        r.daUsed[i] = used && hasLogs ? 1 : 0;
+        if (r.daUsed[i]) {
             fx.push_back(X[i]);
             fy.push_back(Y[i]);
         }
     }
     r.daFitCount = fx.size();
+    if (r.daLeftOut > 0) Add(0, LeftOutText("Dubinin-Astakhov", r.daLeftOut));
     auto fitAt = [&](double exponent, CLinearFit& fit) {
         std::vector<double> tx(fx.size());
         for (size_t i = 0; i < fx.size(); ++i) tx[i] = std::pow(fx[i], exponent);

@@ -26,6 +26,9 @@ struct SDubininResult {
     std::vector<double> daWidth, daDistribution, daX;
     std::vector<uint16_t> daUsed;
     size_t daFitCount = 0;
+    // Points in the DA range left out of the fit because their pressure or quantity is not
+    // positive (no logarithm); they are flagged unused and reported in the messages.
+    size_t daLeftOut = 0;
     double daEnergyKJPerMol = 0, daSlope = 0, daSlopeError = 0, daIntercept = 0,
            daInterceptError = 0, daCorrelation = 0, daV0 = 0, daW0 = 0, daW0Error = 0,
            daTwiceMode = 0, daMaximum = 0, daMeanWidth = 0, daSurfaceArea = 0, daExponent = 0;
@@ -33,6 +36,7 @@ struct SDubininResult {
     std::vector<double> drX;
     std::vector<uint16_t> drUsed;
     size_t drFitCount = 0;
+    size_t drLeftOut = 0;  // as daLeftOut, for the DR range
     double drV0 = 0, drMicroporeVolume = 0, drMicroporeVolumeError = 0, drSurfaceArea = 0,
            drEnergyKJPerMol = 0, drSlope = 0, drSlopeError = 0, drIntercept = 0,
            drInterceptError = 0, drCorrelation = 0;

@@ -1,5 +1,6 @@
 #include "desktop/calc/hk_calc.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -208,6 +209,11 @@ CHKCalc::CHKCalc(const SHKInput& in)
         previous = L;
     }
 
+    // Without a single width there is no distribution; zeros must not pass for one.
+    if (std::all_of(m_widths.begin(), m_widths.end(), [](double w) { return w == 0; })) {
+        if (m_status != eChenYangCapacityExceeded) m_status = eNoPointInModelRange;
+        return;
+    }
     for (size_t l = 0; l < n; ++l) {
         if (m_widths[l] != 0) m_widths[l] -= m_adsorbent.diameterAngstrom;
         m_volumes[l] = zero[l] ? 0 : m_y[l] * m_densityConversion;

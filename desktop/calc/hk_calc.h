@@ -49,6 +49,9 @@ public:
         eZeroTemperature = 5,
         // The width search for a point ran out of steps; nothing past the widths is computed.
         eWidthSearchFailed = 6,
+        // No point lies between the lowest pressure the pore model reaches and 1 (parameters that
+        // do not describe the pair put every point below it): no width, nothing computed.
+        eNoPointInModelRange = 7,
     };
 
     CHKCalc() = default;

@@ -82,10 +82,14 @@ public:
     const CNumVector<T>& Row(unsigned r) const { return m_data[r]; }
 
     // u32 rows, u32 columns, then the values row by row. Limits and the stream's length are
-    // checked before the matrix is sized; on failure the matrix is left as it was.
+    // checked before the matrix is sized; on failure the matrix is left as it was. A matrix
+    // without columns holds no values, so its row count is not kept: it reads as the empty matrix
+    // (a damaged count of rows would otherwise cost one row object each, gigabytes from a few
+    // bytes, while the length check sees nothing to read).
     bool Read(CByteReader& in) {
         uint32_t rows = 0, cols = 0;
         if (!in.Get(rows) || !in.Get(cols)) return false;
+        if (cols == 0) rows = 0;
         if (rows > kMaxMatrixRows || cols > kMaxMatrixColumns ||
             !in.Has(static_cast<size_t>(rows) * cols * sizeof(T))) {
             in.Skip(in.Remaining() + 1);

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "desktop/gas/ascii_text.h"
+
 namespace qvx {
 
 namespace {
@@ -19,9 +21,6 @@ constexpr size_t kMaxGridCells = 144000;
 constexpr uint32_t kMaxAxisCount = 10000000;
 constexpr uint32_t kMaxGridRows = 357913941;
 constexpr uint32_t kMaxGridColumns = 536870911;
-
-// 273.15 as the single-precision value the saturation inversion falls back to.
-constexpr double kFallbackTemperatureK = static_cast<double>(273.15f);
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -37,17 +36,6 @@ std::vector<std::string_view> SplitWords(std::string_view line) {
         if (i > start) words.push_back(line.substr(start, i - start));
     }
     return words;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 // A number read the way a classic-locale stream reads one: the leading number of the word counts,
@@ -240,8 +228,12 @@ bool CGasCompressibilityTable::GetSaturationTemperature(double& temperatureK, do
     }
     double a = 0, b = 0;
     if (!ClausiusClapeyron(*column, k, a, b)) return false;
+    // ln P = a would need an infinite temperature: the curve has no answer there, and neither
+    // has a result that is not a positive, finite temperature.
     const double d = std::log(pressureMmHg) - a;
-    temperatureK = d == 0 ? kFallbackTemperatureK : b / d;
+    const double t = d != 0 ? b / d : 0;
+    if (!(t > 0) || !std::isfinite(t)) return false;
+    temperatureK = t;
     return true;
 }
 
@@ -330,7 +322,7 @@ int CGasCompressibilityTable::LoadFromText(const std::string& text) {
             if (s.fromVersion > version) continue;
             if (idx >= lines.size()) return m_status = kReadFailed;
             auto words = SplitWords(lines[idx++]);
-            if (words.empty() || words[0].size() > 63 || !EqualNoCase(words[0], s.key))
+            if (words.empty() || words[0].size() > 63 || !EqualNoCaseAscii(words[0], s.key))
                 return m_status = kBadKeyOrCount;
             if (words.size() < 2) return m_status = kReadFailed;
             bool ok = s.real ? ParseReal(words[1], *s.real) : ParseInt(words[1], *s.integer);
@@ -372,7 +364,7 @@ int CGasCompressibilityTable::LoadFromText(const std::string& text) {
             raise(kBadKeyOrCount);
             return false;
         }
-        if (key && !EqualNoCase(words[0], key)) {
+        if (key && !EqualNoCaseAscii(words[0], key)) {
             raise(kBadKeyOrCount);
             return false;
         }
@@ -542,10 +534,14 @@ bool CGasCompressibilityTable::ReadData(CByteReader& in) {
     if (!in.Get(rows) || !in.Get(cols)) return false;
     if (rows > kMaxGridRows || cols > kMaxGridColumns) return false;
     // The grid must match the axes, or a lookup would index past a row.
-    if (rows != t.m_pressuresMmHg.size() || (rows > 0 && cols != t.m_temperaturesK.size()))
+    // An empty grid is written with 0 columns; a column count beside 0 rows may only be the
+    // temperature count, never a number that nothing in the stream backs.
+    if (rows != t.m_pressuresMmHg.size() ||
+        (cols != t.m_temperaturesK.size() && (rows > 0 || cols != 0)))
         return false;
     if (!in.Has(static_cast<size_t>(rows) * cols * 8)) return false;
-    t.m_z.assign(rows, std::vector<double>(cols, 0.0));
+    t.m_z.assign(rows, {});
+    for (auto& row : t.m_z) row.assign(cols, 0.0);
     for (auto& row : t.m_z)
         for (auto& v : row) v = in.GetF64();
     const size_t nT = t.m_temperaturesK.size();

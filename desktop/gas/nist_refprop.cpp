@@ -9,6 +9,8 @@
 #include <fstream>
 #include <mutex>
 
+#include "desktop/gas/ascii_text.h"
+
 namespace qvx {
 
 namespace {
@@ -34,15 +36,6 @@ using FnTpRho = void (*)(double*, double*, double*, int32_t*, int32_t*, double*,
 
 std::mutex g_pathMutex;
 std::string g_libraryPath;
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 std::string ProgramFolder() {
     std::error_code ec;
@@ -124,7 +117,7 @@ CNISTRefProp::CNISTRefProp(const std::string& libraryPath) {
     const std::filesystem::path fluids = m_folder + "fluids";
     for (const auto& entry : std::filesystem::directory_iterator(fluids, ec)) {
         std::string ext = entry.path().extension().string();
-        if (!EqualNoCase(ext, ".fld") || !entry.is_regular_file(ec)) continue;
+        if (!EqualNoCaseAscii(ext, ".fld") || !entry.is_regular_file(ec)) continue;
         std::ifstream file(entry.path());
         std::string line;
         while (std::getline(file, line)) {
@@ -160,12 +153,12 @@ void* CNISTRefProp::Symbol(const char* name) const {
 
 std::string CNISTRefProp::FindFluid(const std::string& name) const {
     for (const auto& [formula, stem] : m_fluids)
-        if (EqualNoCase(formula, name) || EqualNoCase(stem, name)) return stem;
+        if (EqualNoCaseAscii(formula, name) || EqualNoCaseAscii(stem, name)) return stem;
     return {};
 }
 
 void CNISTRefProp::SetFluid(const std::string& name) {
-    if (EqualNoCase(name, m_currentFluid) && m_setupCount > 0) return;
+    if (EqualNoCaseAscii(name, m_currentFluid) && m_setupCount > 0) return;
     m_currentFluid = name;
     auto setup = reinterpret_cast<FnSetup>(Symbol("SETUPdll"));
     if (!setup) return;

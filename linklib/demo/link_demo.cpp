@@ -8,7 +8,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -25,6 +24,7 @@
 #include "linklib/comtrns.h"
 #include "linklib/tm1shot.h"
 #include "linklib/tmtimer.h"
+#include "linklib/unique_fd.h"
 
 namespace {
 
@@ -143,21 +143,20 @@ public:
     }
 };
 
-int Listen(uint16_t port, uint16_t* actual) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return -1;
+CUniqueFd Listen(uint16_t port, uint16_t* actual) {
+    CUniqueFd fd(::socket(AF_INET, SOCK_STREAM, 0));
+    if (!fd) return fd;
     int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(port);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0 || ::listen(fd, 1) < 0) {
-        ::close(fd);
-        return -1;
-    }
+    if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0 ||
+        ::listen(fd.Get(), 1) < 0)
+        return CUniqueFd();
     socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&addr), &len);
     *actual = ntohs(addr.sin_port);
     return fd;
 }
@@ -185,8 +184,8 @@ int main(int argc, char** argv) {
 
     // The analyzer end: a listening socket on loopback.
     uint16_t actual = 0;
-    int listenFd = Listen(static_cast<uint16_t>(port), &actual);
-    if (listenFd < 0) {
+    CUniqueFd listenFd = Listen(static_cast<uint16_t>(port), &actual);
+    if (!listenFd) {
         std::fprintf(stderr, "link_demo: cannot listen on 127.0.0.1:%ld: %s\n", port,
                      std::strerror(errno));
         return 1;
@@ -205,24 +204,25 @@ int main(int argc, char** argv) {
     monitor.Register();
 
     // The desktop end connects (the connection completes once the analyzer accepts it).
-    int clientFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    CUniqueFd clientFd(::socket(AF_INET, SOCK_STREAM, 0));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(actual);
-    if (clientFd < 0 || ::connect(clientFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0) {
+    if (!clientFd ||
+        ::connect(clientFd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0) {
         std::fprintf(stderr, "link_demo: cannot connect: %s\n", std::strerror(errno));
         return 1;
     }
-    int serverFd = ::accept(listenFd, nullptr, nullptr);
-    ::close(listenFd);
-    if (serverFd < 0) {
+    CUniqueFd serverFd(::accept(listenFd.Get(), nullptr, nullptr));
+    listenFd.Reset();
+    if (!serverFd) {
         std::fprintf(stderr, "link_demo: accept failed: %s\n", std::strerror(errno));
         return 1;
     }
-    analyzerPhys.Attach(serverFd);
+    analyzerPhys.Attach(std::move(serverFd));
     std::printf("analyzer     accepted the desktop's connection\n");
-    desktopPhys.Attach(clientFd);
+    desktopPhys.Attach(std::move(clientFd));
     std::printf("desktop      connected to 127.0.0.1:%u, sending the init request\n",
                 static_cast<unsigned>(actual));
     desktopLink.Init();
@@ -296,9 +296,11 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::printf("link_demo: %zu messages exchanged in %u ms, %lu + %lu frames; %s\n",
-                2 * std::size(plan), deadline.Elapsed().Msec(), desktopPhys.FramesSent(),
-                analyzerPhys.FramesSent(), status == 0 ? "every reply intact" : "FAILED");
+    std::printf(
+        "link_demo: %zu messages exchanged in %u ms, %lu + %lu frames in %lu + %lu writes; %s\n",
+        2 * std::size(plan), deadline.Elapsed().Msec(), desktopPhys.FramesSent(),
+        analyzerPhys.FramesSent(), desktopPhys.Writes(), analyzerPhys.Writes(),
+        status == 0 ? "every reply intact" : "FAILED");
     desktopPhys.Close("demo finished");
     analyzerPhys.Close("demo finished");
     return status;

@@ -50,15 +50,18 @@ TEST_F(DataLinkTest, ControlWordOfSequence5Ack2OnChannel3) {
     EXPECT_EQ(Control(data[6]), DataControl(2, 6, 3));
 }
 
-TEST_F(DataLinkTest, FullWindowHoldsDataAndAcknowledgementsUntilAnAckArrives) {
+TEST_F(DataLinkTest, FullWindowHoldsDataButNotTheAcknowledgement) {
     RecordingTransport ch(&link, 1);
     for (int i = 0; i < 35; ++i) ch.Send(static_cast<unsigned char>(i), Bytes{1});
     EXPECT_EQ(phys.DataFrames().size(), 30u);
     EXPECT_EQ(link.GetNumBuffered(), 30u);
     const size_t before = phys.frames.size();
-    // Data from the peer needs acknowledging, but with the window full nothing goes out.
+    // Data from the peer needs acknowledging: with the window full it goes as a plain
+    // acknowledgement (sequence = the next to be used, no payload), and no new data goes out.
     ASSERT_TRUE(phys.Inject(MakeFrame(DataControl(30, 0, 1), Bytes{5})));
-    EXPECT_EQ(phys.frames.size(), before);
+    ASSERT_EQ(phys.frames.size(), before + 1);
+    EXPECT_EQ(phys.frames.back(), MakeFrame(DataControl(0, 30, 0), Bytes{}));
+    EXPECT_EQ(phys.DataFrames().size(), 30u);
     // An acknowledgement outside [oldest unacknowledged, next) retires nothing.
     ASSERT_TRUE(phys.Inject(MakeFrame(DataControl(30, 1, 1), Bytes{})));
     EXPECT_EQ(link.GetNumBuffered(), 30u);

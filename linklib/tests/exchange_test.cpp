@@ -173,11 +173,8 @@ bool RunLossy(CCommPhysicalLossy& pa, CCommPhysicalLossy& pb, CTimeManualClock& 
     return false;
 }
 
-// Faults on the frames each end sends. The link assumes a medium that keeps frames in order
-// (both TCP layers and the in-process layer do): with 31 sequence numbers and up to 30 packets
-// outstanding, an acknowledgement that arrives behind a newer one can be read as acknowledging
-// the whole window. Frames held back and overtaken are therefore tried on the data direction of a
-// one-way transfer, where the receiver must drop everything after the gap and the sender resend.
+// Faults on the frames each end sends. Frames held back hold back everything behind them, as on
+// every medium the link runs on, so they are tried in both directions like the other faults.
 struct FaultCase {
     const char* name;
     SLossyFaults aToB;
@@ -249,10 +246,38 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"duplicates", Faults(0, 10, 0, 0), Faults(0, 10, 0, 0), true},
                       FaultCase{"corruption", Faults(0, 0, 10, 0), Faults(0, 0, 10, 0), true},
                       FaultCase{"mixed", Faults(8, 5, 5, 0), Faults(8, 5, 5, 0), true},
-                      FaultCase{"overtaken", Faults(0, 0, 0, 15), Faults(0, 0, 0, 0), false},
-                      FaultCase{"overtakenAndLost", Faults(8, 5, 5, 10), Faults(8, 5, 5, 0),
-                                false}),
+                      FaultCase{"delays", Faults(0, 0, 0, 15), Faults(0, 0, 0, 15), true},
+                      FaultCase{"delaysAndLosses", Faults(8, 5, 5, 10), Faults(8, 5, 5, 10), true}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// Two ends that each fill their window with a 32,012-byte message acknowledge each other's data
+// with plain acknowledgements: both messages cross long before any packet timer runs out.
+TEST_F(LossyLink, FullWindowsBothWaysNeedNoTimeOut) {
+    pa.KeepSentFrames(true);
+    pb.KeepSentFrames(true);
+    const Bytes toB = Pattern(32012, 1), toA = Pattern(32012, 2);
+    ASSERT_TRUE(a.channels[3]->Send(18, toB));
+    ASSERT_TRUE(b.channels[3]->Send(18, toA));
+    EXPECT_EQ(a.link.GetNumBuffered(), CCommDataLink::kMaxBuffered);
+    EXPECT_EQ(b.link.GetNumBuffered(), CCommDataLink::kMaxBuffered);
+    ASSERT_TRUE(RunLossy(
+        pa, pb, clock,
+        [&] {
+            return a.channels[3]->received.size() == 1 && b.channels[3]->received.size() == 1 &&
+                   CountSent(a) == 1 && CountSent(b) == 1;
+        },
+        CCommDataLink::ms_ulTimeoutLengthmsec / 4))
+        << Dump(a.link) << "\n----\n"
+        << Dump(b.link);
+    EXPECT_TRUE(b.channels[3]->received[0].data == toB);
+    EXPECT_TRUE(a.channels[3]->received[0].data == toA);
+    // 32 data packets each way, none of them twice.
+    for (const CCommPhysicalLossy* p : {&pa, &pb}) {
+        size_t data = 0;
+        for (const auto& f : p->SentFrames()) data += f.size() > 4;
+        EXPECT_EQ(data, 32u);
+    }
+}
 
 TEST_F(LossyLink, CompressibleDataTravelsCompressed) {
     pa.KeepSentFrames(true);

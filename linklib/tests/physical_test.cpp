@@ -4,6 +4,7 @@
 
 #include "link_test_util.h"
 #include "linklib/comlocal.h"
+#include "linklib/comlossy.h"
 
 namespace {
 
@@ -86,6 +87,67 @@ TEST(LocalLayer, FrameWaitsWhileThePeerHasNoFreeBuffer) {
     }
     a.Disconnect();
     EXPECT_FALSE(b.IsConnected());
+}
+
+// The lossy layer may drop, duplicate, damage and hold back frames, but what arrives arrives in
+// the order it was sent: a held-back frame holds back everything behind it.
+class LossyLayer : public ClockedTest {
+protected:
+    LossyLayer() { CCommPhysicalLossy::Join(a, b); }
+    void SendNumbered(unsigned n) {
+        const char bytes[2] = {static_cast<char>(n & 0xFF), static_cast<char>(n >> 8)};
+        a.Send(bytes, 2, nullptr, 0, nullptr, 0);
+    }
+    static unsigned Number(const Bytes& f) { return f.size() == 2 ? f[0] | (f[1] << 8) : ~0u; }
+    void Run(uint32_t msec) {
+        for (uint32_t t = 0; t < msec; ++t) {
+            CCommPhysicalLossy::Pump(a, b);
+            clock.Advance(1);
+        }
+        CCommPhysicalLossy::Pump(a, b);
+    }
+
+    CCommPhysicalLossy a, b;
+    Reader rb{&b};
+};
+
+TEST_F(LossyLayer, ADelayedFrameHoldsBackTheFramesBehindIt) {
+    rb.Register();
+    SendNumbered(0);
+    a.DelayNext(50);
+    SendNumbered(1);
+    SendNumbered(2);
+    SendNumbered(3);
+    Run(10);
+    // Frame 0 is through; 2 and 3 were due long ago but wait behind 1.
+    ASSERT_EQ(rb.frames.size(), 1u);
+    Run(60);
+    ASSERT_EQ(rb.frames.size(), 4u);
+    for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(Number(rb.frames[i]), i);
+    EXPECT_EQ(a.Counts().ulDelayed, 1u);
+}
+
+TEST_F(LossyLayer, RandomFaultsNeverReorder) {
+    rb.Register();
+    SLossyFaults f;
+    f.uiDropPercent = 10;
+    f.uiDuplicatePercent = 10;
+    f.uiDelayPercent = 30;
+    f.ulMaxDelayMsec = 20;
+    f.ulFrameMsec = 0;
+    a.SetFaults(f, 99);
+    for (unsigned i = 0; i < 2000; ++i) {
+        SendNumbered(i);
+        if (i % 5 == 0) Run(1);  // several frames share a millisecond, others do not
+    }
+    Run(100);
+    const SLossyCounts& c = a.Counts();
+    ASSERT_GT(c.ulDelayed, 0u);
+    ASSERT_GT(c.ulDuplicated, 0u);
+    ASSERT_GT(c.ulDropped, 0u);
+    EXPECT_EQ(rb.frames.size(), 2000u - c.ulDropped + c.ulDuplicated);
+    for (size_t i = 1; i < rb.frames.size(); ++i)
+        ASSERT_LE(Number(rb.frames[i - 1]), Number(rb.frames[i])) << "frame " << i;
 }
 
 }  // namespace

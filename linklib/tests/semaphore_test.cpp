@@ -1,5 +1,6 @@
 #include "linklib/semaphore.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ipc.h>
@@ -9,6 +10,9 @@
 
 #include <cerrno>
 #include <memory>
+#include <utility>
+
+#include "linklib/unique_fd.h"
 
 namespace {
 
@@ -62,28 +66,83 @@ TEST(Semaphore, SecondProcessWaitsUntilTheHolderReleases) {
     ASSERT_TRUE(sem.IsValid());
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
+    CUniqueFd readEnd(fds[0]), writeEnd(fds[1]);
     ASSERT_TRUE(sem.Obtain());
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        close(fds[0]);
+        readEnd.Reset();
         const bool got = sem.Obtain();
         const char byte = got ? 'y' : 'n';
-        (void)!write(fds[1], &byte, 1);
+        (void)!write(writeEnd.Get(), &byte, 1);
         if (got) sem.Release();
         _exit(got ? 0 : 1);
     }
-    close(fds[1]);
+    writeEnd.Reset();
     // While the lock is held the child gets nowhere.
-    EXPECT_FALSE(Readable(fds[0], 100));
+    EXPECT_FALSE(Readable(readEnd.Get(), 100));
     ASSERT_TRUE(sem.Release());
-    ASSERT_TRUE(Readable(fds[0], 5000));
+    ASSERT_TRUE(Readable(readEnd.Get(), 5000));
     char byte = 0;
-    EXPECT_EQ(read(fds[0], &byte, 1), 1);
+    EXPECT_EQ(read(readEnd.Get(), &byte, 1), 1);
     EXPECT_EQ(byte, 'y');
-    close(fds[0]);
     EXPECT_EQ(Reap(child), 0);
     EXPECT_EQ(sem.GetValue(), 1);
+}
+
+// The scoped lock holds the semaphore for its scope, gives it back on every way out, hands it on
+// when moved, and is no lock at all without a semaphore.
+TEST(SemaphoreLock, HoldsForItsScopeAndMovesOwnership) {
+    CSemaphore sem;
+    ASSERT_TRUE(sem.IsValid());
+    {
+        const CSemaphoreLock lock(sem);
+        EXPECT_TRUE(lock.OwnsLock());
+        EXPECT_EQ(sem.GetValue(), 0);
+    }
+    EXPECT_EQ(sem.GetValue(), 1);
+    auto early = [&](bool leave) {
+        const CSemaphoreLock lock(&sem);
+        if (leave) return 1;
+        return sem.GetValue();
+    };
+    EXPECT_EQ(early(true), 1);
+    EXPECT_EQ(sem.GetValue(), 1);
+    EXPECT_EQ(early(false), 0);
+
+    CSemaphoreLock outer;
+    EXPECT_FALSE(outer.OwnsLock());
+    {
+        CSemaphoreLock inner(sem);
+        outer = std::move(inner);
+    }
+    EXPECT_TRUE(outer.OwnsLock());
+    EXPECT_EQ(sem.GetValue(), 0);  // the moved-from lock gave nothing back
+    outer.Unlock();
+    EXPECT_EQ(sem.GetValue(), 1);
+    outer.Unlock();  // a second Unlock is nothing
+    EXPECT_EQ(sem.GetValue(), 1);
+
+    const CSemaphoreLock none(static_cast<CSemaphore*>(nullptr));
+    EXPECT_FALSE(none.OwnsLock());
+}
+
+TEST(UniqueFd, ClosesOnceAndHandsOn) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const int readFd = fds[0];
+    {
+        CUniqueFd a(fds[0]);
+        CUniqueFd b(fds[1]);
+        CUniqueFd moved(std::move(a));
+        EXPECT_FALSE(a.IsValid());
+        EXPECT_EQ(moved.Get(), readFd);
+        const int handed = b.Release();
+        EXPECT_FALSE(b.IsValid());
+        EXPECT_NE(fcntl(handed, F_GETFD), -1);  // released: still open, now the caller's
+        const CUniqueFd taken(handed);
+    }
+    EXPECT_EQ(fcntl(readFd, F_GETFD), -1);  // closed by its owner
 }
 
 TEST(Semaphore, ProcessThatDiesHoldingTheLockGivesItBack) {

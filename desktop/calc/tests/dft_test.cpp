@@ -103,6 +103,23 @@ TEST(DFTModel, DamagedFilesAreRefused) {
         EXPECT_FALSE(m.ReadFromBytes(truncated)) << cut;
         EXPECT_FALSE(m.IsValid()) << cut;
     }
+    // Pressures but no widths, and a kernel that claims every row the format allows with no
+    // columns: a model file of a few dozen bytes, refused without sizing anything.
+    CByteWriter tiny;
+    tiny.PutU8(1);
+    for (int i = 0; i < 3; ++i) tiny.PutU16(0);
+    tiny.PutF64(77.35);
+    tiny.PutZeros(4 + 40 + 40 + 128);
+    tiny.PutF64(1e-30);
+    tiny.PutU32(1);
+    tiny.PutF64(0.1);
+    tiny.PutU32(0);
+    tiny.PutU32(357913941);
+    tiny.PutU32(0);
+    CDFTModel noWidths;
+    EXPECT_FALSE(noWidths.ReadFromBytes(tiny.Bytes()));
+    EXPECT_EQ(noWidths.m_status, CDFTModel::eUnreadable);
+
     CDFTModel missing(testing::TempDir() + "/no-such-model.DF2");
     EXPECT_EQ(missing.m_status, CDFTModel::eUnreadable);
 }

@@ -71,6 +71,48 @@ TEST(DubininCalc, AstakhovFindsTheExponentAndEnergy) {
     EXPECT_EQ(r2.daDistribution[3], 0);
 }
 
+// A point without a logarithm (pressure or quantity not positive) inside the fit range is left
+// out of both fits, flagged unused and reported, so the fits equal those without it.
+TEST(DubininCalc, PointsWithoutALogarithmAreLeftOutAndReported) {
+    SDubininInput clean = MakeIsotherm(220, 21, 2.3, 1, 77.35);
+    clean.drLow = clean.daLow = 0;
+    CDubininCalc reference;
+    reference.m_optimiseExponent = false;
+    reference.m_fixedExponent = 2.3;
+    SDubininResult expected(clean.x1.size());
+    ASSERT_TRUE(reference.CalcDataSet(clean, expected));
+
+    struct Case {
+        const char* what;
+        double x, y;
+    } cases[] = {{"origin", 0, 0}, {"zero quantity", 1e-3, 0}, {"negative quantity", 2e-3, -5}};
+    for (const Case& c : cases) {
+        SDubininInput in = clean;
+        in.x1.insert(in.x1.begin(), c.x);
+        in.y1.insert(in.y1.begin(), c.y);
+        in.y3.insert(in.y3.begin(), c.y);
+        CDubininCalc calc;
+        calc.m_optimiseExponent = false;
+        calc.m_fixedExponent = 2.3;
+        SDubininResult r(in.x1.size());
+        ASSERT_TRUE(calc.CalcDataSet(in, r)) << c.what;
+        EXPECT_EQ(r.drLeftOut, 1u) << c.what;
+        EXPECT_EQ(r.daLeftOut, 1u) << c.what;
+        EXPECT_EQ(r.drUsed[0], 0) << c.what;
+        EXPECT_EQ(r.daUsed[0], 0) << c.what;
+        EXPECT_EQ(r.drFitCount, expected.drFitCount) << c.what;
+        EXPECT_NEAR(r.drMicroporeVolume, expected.drMicroporeVolume,
+                    1e-12 * expected.drMicroporeVolume)
+            << c.what;
+        EXPECT_NEAR(r.daW0, expected.daW0, 1e-12 * expected.daW0) << c.what;
+        ASSERT_EQ(calc.m_messages.size(), 2u) << c.what;
+        EXPECT_NE(calc.m_messages[0].text.find("Dubinin-Astakhov: 1 point(s)"), std::string::npos);
+        EXPECT_NE(calc.m_messages[1].text.find("Dubinin-Radushkevich: 1 point(s)"),
+                  std::string::npos);
+    }
+    EXPECT_TRUE(reference.m_messages.empty());
+}
+
 TEST(DubininCalc, FailuresAndWhatTheyRecord) {
     CDubininCalc calc;
     SDubininInput two = MakeIsotherm(100, 20, 2, 1, 77.35);

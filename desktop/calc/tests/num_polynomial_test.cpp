@@ -133,6 +133,21 @@ TEST(NumMatrix, StreamRoundTripAndLimits) {
     EXPECT_EQ(back(0, 1), 1);
 }
 
+// Rows without columns carry no values: the 13 bytes that once asked for gigabytes of row
+// objects read as the empty matrix.
+TEST(NumMatrix, RowsWithoutColumnsReadAsTheEmptyMatrix) {
+    CByteWriter w;
+    w.PutU32(357913941);
+    w.PutU32(0);
+    w.PutZeros(5);
+    CByteReader in(w.Bytes());
+    CNumMatrix<double> m(2, 2);
+    ASSERT_TRUE(m.Read(in));
+    EXPECT_EQ(m.GetRows(), 0u);
+    EXPECT_EQ(m.GetCols(), 0u);
+    EXPECT_EQ(in.Pos(), 8u);
+}
+
 TEST(NumMatrix, AssignmentResizesAndCopies) {
     CNumMatrix<double> a(3, 2), b(1, 5);
     a(2, 1) = 7;

@@ -306,6 +306,27 @@ TEST(HKCalc, WidthsFoundForPressuresMadeFromKnownWidths) {
     }
 }
 
+// With the default parameters of both substances the lowest pressure the slit model reaches is
+// about 0.1, above every micropore point: that is a failure, not a distribution of zero widths.
+TEST(HKCalc, NoPointWithinTheModelsReachIsAFailure) {
+    SHKInput in;
+    in.x = {1e-6, 1e-5, 1e-4, 1e-3, 1e-2};
+    in.y = {10, 20, 30, 40, 50};
+    for (int model : {CHKCalc::eSlit, CHKCalc::eCylinder, CHKCalc::eSphere}) {
+        in.poreModel = model;
+        CHKCalc hk(in);
+        if (hk.m_status == CHKCalc::eComputed) {
+            // A model that reaches these pressures must then give real widths.
+            EXPECT_GT(*std::max_element(hk.m_widths.begin(), hk.m_widths.end()), 0) << model;
+            continue;
+        }
+        EXPECT_EQ(hk.m_status, CHKCalc::eNoPointInModelRange) << model;
+        EXPECT_EQ(hk.m_maxVolume, 0) << model;
+    }
+    in.poreModel = CHKCalc::eSlit;
+    EXPECT_EQ(CHKCalc(in).m_status, CHKCalc::eNoPointInModelRange);
+}
+
 TEST(HKCalc, EdgeStatuses) {
     SHKInput in = CarbonNitrogen(CHKCalc::eSlit);
     in.x = {1e-30, 1e-5, 1.0, 1e-4};

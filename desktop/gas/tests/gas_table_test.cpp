@@ -180,6 +180,31 @@ TEST(GasCompressibilityTable, SaturationCurveFollowsClausiusClapeyron) {
     EXPECT_FALSE(t.GetSaturationTemperature(temperature, 760, false));
 }
 
+// Where ln P equals the curve's constant the inversion has no finite temperature: it fails
+// instead of answering a made-up one.
+TEST(GasCompressibilityTable, SaturationTemperatureWithoutASolutionFails) {
+    // One segment of the curve, so every pressure is inverted on it.
+    CGasCompressibilityTable t;
+    t.m_criticalTemperatureK = 126.19;
+    t.m_criticalPressureMmHg = 1e30;
+    ASSERT_TRUE(
+        t.SetData({0, 760}, {70, 77.35}, {{1, 1}, {1, 1}}, {287.6, 760.0}, {0, 0}, {0, 0}, {0, 0}));
+    // The curve's constant a, as the table computes it: ln P = a + b / T.
+    const double b = (std::log(760.0) - std::log(287.6)) / (1.0 / 77.35 - 1.0 / 70);
+    const double a = std::log(287.6) - b / 70;
+    double p = std::exp(a);
+    for (int i = 0; i < 64 && std::log(p) != a; ++i)
+        p = std::nextafter(p, std::log(p) < a ? HUGE_VAL : 0.0);
+    ASSERT_EQ(std::log(p) - a, 0.0);
+    double temperature = -1;
+    EXPECT_FALSE(t.GetSaturationTemperature(temperature, p, false));
+    EXPECT_EQ(temperature, -1);  // untouched
+    // Above it the formula gives a negative temperature: no answer either.
+    EXPECT_FALSE(t.GetSaturationTemperature(temperature, 2 * p, false));
+    EXPECT_TRUE(t.GetSaturationTemperature(temperature, 760, false));
+    EXPECT_NEAR(temperature, 77.35, 1e-9);
+}
+
 TEST(GasCompressibilityTable, LiquidVolumeAndClampedCompressibility) {
     CGasCompressibilityTable t = Nitrogen();
     EXPECT_NEAR(t.GetLiquidMolarVolume(77.35), 34.68, 1e-12);
@@ -252,6 +277,33 @@ TEST(GasCompressibilityTable, StreamFormRoundTripAndDamage) {
     EXPECT_EQ(v3.m_mfcFactor, 1.0);
     EXPECT_EQ(v3.m_molarMass, 28);
     EXPECT_EQ(v3.m_vliquidCm3PerMol, std::vector<double>{4});
+}
+
+// An empty grid with a column count that nothing backs: refused before anything is sized (it
+// once built one row of that many values, gigabytes from a few bytes).
+TEST(GasCompressibilityTable, EmptyGridWithAHugeColumnCountIsRefused) {
+    auto record = [](uint32_t temperatures, uint32_t cols) {
+        CByteWriter w;
+        w.PutU8(1);   // version 1: the axes and the grid only
+        w.PutU32(0);  // no pressures
+        w.PutU32(temperatures);
+        for (uint32_t i = 0; i < temperatures; ++i) w.PutF64(77.35 + i);
+        w.PutU32(0);  // rows
+        w.PutU32(cols);
+        return w.Take();
+    };
+    struct Case {
+        uint32_t temperatures, cols;
+        bool ok;
+    } cases[] = {{0, 0, true},           {2, 0, true},           {2, 2, true},
+                 {0, 0x1FFFFFFF, false}, {2, 0x1FFFFFFF, false}, {2, 3, false}};
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes = record(c.temperatures, c.cols);
+        CGasCompressibilityTable t;
+        CByteReader in(bytes);
+        EXPECT_EQ(t.ReadData(in), c.ok) << c.temperatures << " " << c.cols;
+        EXPECT_TRUE(t.m_z.empty());
+    }
 }
 
 TEST(GasCompressibilityTable, MissingFilesReportTheirStatus) {

@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "desktop/gas/ascii_text.h"
+
 using namespace qvx;
 
 TEST(TextNumbers, ParsePairsWithEveryDelimiter) {
@@ -71,4 +73,21 @@ TEST(TextNumbers, FindKeywordIgnoresCaseAfterTheFirstLetter) {
     EXPECT_EQ(FindKeyword(in, "Data", 0), 7);
     EXPECT_EQ(FindKeyword(in, "Data", 16), -1);  // only "data" is left, lower-case first letter
     EXPECT_EQ(FindKeyword(in, "missing", 0), -1);
+}
+
+TEST(AsciiText, EqualNoCaseFoldsOnlyAsciiLetters) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    } cases[] = {{"N2", "n2", true},
+                 {".FLD", ".fld", true},
+                 {"CO2", "CO", false},
+                 {"Ar", "AR ", false},
+                 {"@[", "`{", false},
+                 {"\xC4", "\xE4", false},
+                 {"\xC3\xA4", "\xC3\xA4", true},
+                 {"", "", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(qvx::EqualNoCaseAscii(c.a, c.b), c.equal) << c.a << " / " << c.b;
 }
