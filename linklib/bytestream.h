@@ -83,7 +83,8 @@ private:
 // record and check Ok() once at the end.
 class CByteReader {
 public:
-    CByteReader(const void* data, size_t size) : m_p(static_cast<const uint8_t*>(data)), m_size(size) {}
+    CByteReader(const void* data, size_t size)
+        : m_p(static_cast<const uint8_t*>(data)), m_size(size) {}
     explicit CByteReader(const std::vector<uint8_t>& v) : CByteReader(v.data(), v.size()) {}
 
     template <typename T>
@@ -162,7 +163,8 @@ public:
         } else {
             using U = std::make_unsigned_t<T>;
             U u = 0;
-            for (size_t i = 0; i < sizeof(T); ++i) u |= static_cast<U>(static_cast<U>(in[i]) << (8 * i));
+            for (size_t i = 0; i < sizeof(T); ++i)
+                u |= static_cast<U>(static_cast<U>(in[i]) << (8 * i));
             return static_cast<T>(u);
         }
     }

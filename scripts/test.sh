@@ -1,14 +1,42 @@
 #!/usr/bin/env bash
 # Fresh Debian 12 machine to a full test run: install packages, configure, build (with
-# AddressSanitizer and UndefinedBehaviorSanitizer), run every test. Exits non-zero on any failure.
+# AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors), check the format, run
+# every test. Exits non-zero on any failure.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$top/scripts/setup.sh"
 
 build="${QVX_TEST_BUILD_DIR:-$top/build/test}"
 jobs="$(nproc)"
+# ccache keys on paths below this folder relative to it, so two checkouts share their cache;
+# the precompiled test headers need the sloppiness settings to be cached at all.
+export CCACHE_BASEDIR="$top"
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+
+# Format first: it takes seconds and says at once what a build would not.
+if command -v clang-format >/dev/null; then
+  cd "$top"
+  if ! git ls-files -z '*.cpp' '*.h' | xargs -0 -n 50 -P "$jobs" clang-format --dry-run --Werror; then
+    echo "Files above differ from .clang-format: run clang-format -i on them." >&2
+    exit 1
+  fi
+fi
+
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVX_SANITIZE=ON
 cmake --build "$build" -j "$jobs"
+
+# clang-tidy is slow: it reads only the sources the last commit and the work tree change.
+if command -v clang-tidy >/dev/null; then
+  cd "$top"
+  mapfile -t changed < <( { git diff --name-only --diff-filter=AM HEAD~1 HEAD 2>/dev/null || true;
+                            git diff --name-only --diff-filter=AM HEAD 2>/dev/null || true; } |
+                          grep -E '\.cpp$' | sort -u |
+                          while read -r f; do grep -q "\"$top/$f\"" "$build/compile_commands.json" && echo "$f"; done)
+  if [ ${#changed[@]} -gt 0 ]; then
+    echo "clang-tidy: ${#changed[@]} changed source file(s)"
+    printf '%s\0' "${changed[@]}" | xargs -0 -n 4 -P "$jobs" clang-tidy -p "$build" --quiet
+  fi
+fi
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
