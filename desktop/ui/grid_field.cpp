@@ -50,7 +50,10 @@ void CMMNumericGridCell<T>::SetFormatter(const CBaseFormatter* f) {
     fmt = dynamic_cast<const TFormatter<T>*>(f);
     // Whole-number cells refuse signs they cannot hold (unsigned) or any decimal point.
     filterKind = fmt ? NumericInputClass(*fmt) : kInputReal;
-    if (fmt) textLimit = fmt->GetDisplayFormat().width + 1;
+    if (fmt) {
+        const int width = fmt->GetDisplayFormat().width;
+        textLimit = width > 0 ? width + 1 : 0;  // a format without a width sets no limit
+    }
 }
 
 template <typename T>

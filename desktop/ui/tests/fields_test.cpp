@@ -477,6 +477,21 @@ TEST_F(FieldsTest, UnsignedInputRefusesSigns) {
     EXPECT_TRUE(signedCell.IsCharValid(u'-'));
 }
 
+// A cell's in-place text limit is its display width in the chosen unit plus one; a format
+// without a width sets no limit instead of a limit of one character.
+TEST_F(FieldsTest, GridCellTextLimitFollowsTheChosenUnit) {
+    CMMNumericGridCell<double> cell;
+    cell.SetFormatter(&DPressureAbs::Formatter());
+    EXPECT_EQ(cell.textLimit, 12);  // mmHg: width 11
+    CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 32);
+    cell.SetFormatter(&DPressureAbs::Formatter());
+    EXPECT_EQ(cell.textLimit, 13);  // kPa: width 12
+    CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 34);
+    TFormatter<double> noWidth(0, 10, 0, FixedFormat(0, 2), FixedFormat(0, 2));
+    cell.SetFormatter(&noWidth);
+    EXPECT_EQ(cell.textLimit, 0);
+}
+
 // A stored value just above the limit, which the range rule of formatted values snaps to the
 // limit when millimetres of mercury are chosen, is kept as it is through opening, OK and Cancel.
 TEST_F(FieldsTest, StoredValueNextToTheLimitIsNeverClampedByTheField) {
