@@ -3,11 +3,12 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <deque>
+#include <utility>
 
 CUiTicker::CUiTicker(std::function<void()> tick, int periodMs)
     : m_timer(std::make_unique<QTimer>()), m_period(periodMs) {
     m_timer->setInterval(periodMs);
-    QObject::connect(m_timer.get(), &QTimer::timeout, [tick] { tick(); });
+    QObject::connect(m_timer.get(), &QTimer::timeout, std::move(tick));
     m_timer->start();
 }
 
