@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QLocale>
 #include <QString>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -342,6 +343,25 @@ bool TFormatter<T>::ParseText(const CStr& text, int* end, T& value) const {
         value = FromDisplayUnits(static_cast<double>(p.value));
         return true;
     }
+}
+
+template <typename T>
+bool TFormatter<T>::IsInRange(T value, T lo, T hi) const {
+    const double v = ToDisplayUnits(value);
+    double dlo = ToDisplayUnits(lo);
+    double dhi = ToDisplayUnits(hi);
+    if (dlo > dhi) std::swap(dlo, dhi);  // a unit with a negative factor
+    // Relative to the numbers compared, so a value just below a limit of 0 is still outside.
+    auto slack = [v](double bound) { return 1e-12 * std::max(std::fabs(bound), std::fabs(v)); };
+    return v >= dlo - slack(dlo) && v <= dhi + slack(dhi);
+}
+
+template <typename T>
+bool TFormatter<T>::SetRange(T minimum, T maximum) {
+    if (minimum > maximum) return false;
+    m_min = minimum;
+    m_max = maximum;
+    return true;
 }
 
 template <typename T>

@@ -89,6 +89,17 @@ public:
     T GetMaximum() const { return m_max; }
     T GetDefault() const { return m_default; }
 
+    // Range checks that store nothing and clamp nothing. Edit fields and grid cells check typed
+    // and stored values with these: a stored value is only shown, never changed, however close
+    // to a limit it lies (the clamping range rule of formatted values is for storing).
+    // True when `value` lies within [lo, hi] compared in display units, inclusively; the round
+    // trip of a unit conversion does not count as outside.
+    bool IsInRange(T value, T lo, T hi) const;
+    bool IsInRange(T value) const { return IsInRange(value, m_min, m_max); }
+    // New limits for a formatter of one's own (a field bound to a bare variable); inverted
+    // limits are refused and the old ones kept.
+    bool SetRange(T minimum, T maximum);
+
 protected:
     T m_min, m_max, m_default;
     SNumberFormat m_display, m_edit;

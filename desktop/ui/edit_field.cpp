@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 #include "desktop/ui/base_view.h"
 #include "desktop/ui/button_fields.h"
@@ -11,14 +12,11 @@
 
 CMMEditField::CMMEditField(unsigned id, unsigned labelId, unsigned unitsId)
     : CMMField(id), m_labelId(labelId), m_unitsId(unitsId) {
-    if (labelId) m_label = new CMMStaticField(labelId);
-    if (unitsId) m_units = new CMMStaticField(unitsId);
+    if (labelId) m_label = std::make_unique<CMMStaticField>(labelId);
+    if (unitsId) m_units = std::make_unique<CMMStaticField>(unitsId);
 }
 
-CMMEditField::~CMMEditField() {
-    delete m_label;
-    delete m_units;
-}
+CMMEditField::~CMMEditField() = default;
 
 QLineEdit* CMMEditField::Edit() const {
     return qobject_cast<QLineEdit*>(m_ctrl.data());
@@ -217,27 +215,17 @@ void CMMTextEditField::SetText(const QString& text) {
 
 // ---- numeric edit
 
-CMMNumericEditBase::CMMNumericEditBase(unsigned id, CUiFormattedNumber* value, unsigned labelId,
-                                       unsigned unitsId)
-    : CMMEditField(id, labelId, unitsId), m_number(value), m_owns(false) {
-    m_inputClass = value->fmt->display.notation == 1 ? kInputExponent : kInputReal;
-}
-
-CMMNumericEditBase::CMMNumericEditBase(unsigned id, const CUiFormatter& fmt, unsigned labelId,
-                                       unsigned unitsId)
-    : CMMEditField(id, labelId, unitsId),
-      m_ownFormatter(std::make_unique<CUiFormatter>(fmt)),
-      m_ownNumber(std::make_unique<CUiFormattedNumber>(m_ownFormatter.get())),
-      m_owns(true) {
-    m_number = m_ownNumber.get();
-    m_inputClass = kInputReal;
-}
+CMMNumericEditBase::CMMNumericEditBase(unsigned id, unsigned labelId, unsigned unitsId,
+                                       bool ownsFormatter)
+    : CMMEditField(id, labelId, unitsId), m_owns(ownsFormatter) {}
 
 CMMNumericEditBase::~CMMNumericEditBase() = default;
 
 int CMMNumericEditBase::LengthLimit() const {
-    int n = m_number->fmt->display.width;
-    if (m_inputClass & (2 | kInputReal)) n += 3;
+    const int width = DisplayWidth();
+    if (width <= 0) return 32767;  // a format without a width sets no limit
+    int n = width;
+    if (m_inputClass & (kInputSigned | kInputReal)) n += 3;
     if (m_inputClass & kInputExponent) n += 8;
     return n;
 }
@@ -260,21 +248,20 @@ bool CMMNumericEditBase::Attach(CMMBaseView* view) {
 }
 
 bool CMMNumericEditBase::InRange(double v) const {
-    const CUiFormatter& f = *m_number->fmt;
-    if (m_customRange && m_customMax >= m_customMin) return f.InRange(v, m_customMin, m_customMax);
-    return f.InRange(v);
+    if (m_customRange && m_customMax >= m_customMin)
+        return InFormatterRange(v, m_customMin, m_customMax);
+    return InFormatterRange(v, Minimum(), Maximum());
 }
 
 int CMMNumericEditBase::GetTextValue(double& value) {
     const QString t = GetText().trimmed();
     if (t.isEmpty()) return kFieldMissing;
-    bool rejected = false;
     double parsed = 0;
-    if (m_number->fmt->ParseText(t, rejected, parsed)) {
+    if (Parse(t, parsed)) {
         value = parsed;
         return InRange(parsed) ? 0 : kFieldRange;
     }
-    return rejected ? kFieldRejectedChar : kFieldRange;
+    return HasInvalidChar(t) ? kFieldRejectedChar : kFieldRange;
 }
 
 int CMMNumericEditBase::CheckValue() {
@@ -284,20 +271,18 @@ int CMMNumericEditBase::CheckValue() {
 
 void CMMNumericEditBase::LoadErrorText(int code) {
     if (code != 0 && code != kFieldRange) return CMMField::LoadErrorText(code);
-    const CUiFormatter& f = *m_number->fmt;
-    double lo = f.minimum, hi = f.maximum;
+    double lo = Minimum(), hi = Maximum();
     if (m_customRange && m_customMax >= m_customMin) {
         lo = m_customMin;
         hi = m_customMax;
     }
-    m_message =
-        UiFormat(code == 0 ? 1707 : 1703, {f.FormatEdit(lo).trimmed(), f.FormatEdit(hi).trimmed()});
+    m_message = UiFormat(code == 0 ? 1707 : 1703, {EditText(lo).trimmed(), EditText(hi).trimmed()});
 }
 
 void CMMNumericEditBase::Refresh() {
-    m_number->value = ReadBound();
-    WriteOwnText(m_number->fmt->FormatDisplay(m_number->value).trimmed());
-    const QString units = m_number->fmt->GetUnitsText();
+    WriteOwnText(DisplayText(ReadBound()).trimmed());
+    const QString units =
+        BaseFormatter().Units().IsEmpty() ? QString() : BaseFormatter().GetUnitsText().ToQString();
     if (!units.isEmpty()) SetUnitsText(units);
     m_code = CheckValue();
     LoadErrorText(m_code);
@@ -306,11 +291,9 @@ void CMMNumericEditBase::Refresh() {
 }
 
 bool CMMNumericEditBase::Commit() {
-    const CUiFormatter& f = *m_number->fmt;
-    bool rejected = false;
     double parsed = 0;
-    const bool ok = f.ParseText(GetText().trimmed(), rejected, parsed);
-    if (ok && f.FormatDisplay(parsed).trimmed() == f.FormatDisplay(m_number->value).trimmed()) {
+    const bool ok = Parse(GetText().trimmed(), parsed);
+    if (ok && DisplayText(parsed).trimmed() == DisplayText(ReadBound()).trimmed()) {
         SetModified(false);  // the text only re-states the current value
         return true;
     }
@@ -323,21 +306,21 @@ bool CMMNumericEditBase::Commit() {
 }
 
 void CMMNumericEditBase::ApplyLiveValue() {
-    bool rejected = false;
     double parsed = 0;
-    if (!m_number->fmt->ParseText(GetText().trimmed(), rejected, parsed)) return;
+    if (!Parse(GetText().trimmed(), parsed)) return;
     WriteBound(parsed);
     FireEvent(this, kEvCommitted, static_cast<int>(m_id));
 }
 
 void CMMNumericEditBase::SetValue(double value) {
-    const CUiFormatter& f = *m_number->fmt;
-    if (!InRange(value))
+    const bool inRange = InRange(value);
+    if (!inRange)
         m_code = kFieldRange;
     else if (m_code == kFieldRange)
         m_code = 0;
-    if (InRange(value))
-        value = std::clamp(value, std::min(f.minimum, f.maximum), std::max(f.minimum, f.maximum));
+    // Within the range as displayed: clamp to the raw limits (removes rounding overshoot).
+    if (inRange)
+        value = std::clamp(value, std::min(Minimum(), Maximum()), std::max(Minimum(), Maximum()));
     WriteBound(value);
     LoadErrorText(m_code);
     Repaint();
@@ -354,11 +337,8 @@ void CMMNumericEditBase::SetRange(double min, double max) {
         return;
     }
     m_customRange = false;
-    if (min <= max) {
-        m_ownFormatter->minimum = min;
-        m_ownFormatter->maximum = max;
-    }
-    if (!InRange(m_number->value))
+    SetFormatterRange(min, max);
+    if (!InRange(ReadBound()))
         m_code = kFieldRange;
     else if (m_code == kFieldRange)
         m_code = 0;
@@ -367,18 +347,140 @@ void CMMNumericEditBase::SetRange(double min, double max) {
     ShowHelpText();
 }
 
+void CMMNumericEditBase::KeepOriginal() {
+    KeepBound();
+}
+
+void CMMNumericEditBase::RestoreOriginal() {
+    RestoreBound();
+}
+
 void CMMNumericEditBase::OnUnitChanged(CUnitsType type, int16_t) {
-    if (!UiUnitsAffected(m_number->fmt->units, type) || !m_ctrl) return;
+    if (!UiUnitsAffected(BaseFormatter().Units(), type) || !m_ctrl) return;
     OnUnitsChanged();
 }
 
 void CMMNumericEditBase::OnUnitsChanged() {
-    if (!m_number->fmt->HasUnits() || !m_ctrl) return;
+    if (BaseFormatter().Units().IsEmpty() || !m_ctrl) return;
     if (QLineEdit* e = Edit()) e->setMaxLength(LengthLimit());
     Refresh();
     LoadErrorText(m_code);
     ShowHelpText();
 }
+
+// ---- the typed numeric fields
+
+namespace {
+template <typename T>
+std::unique_ptr<TFormatter<T>> MakeOwnFormatter(SNumberFormat fmt, double min, double max,
+                                                const CUnitsType* unitType) {
+    if constexpr (!std::is_floating_point_v<T>) fmt.precision = 0;
+    const T lo = static_cast<T>(min), hi = static_cast<T>(max);
+    const T def = lo > T{} ? lo : (hi < T{} ? hi : T{});
+    return std::make_unique<TFormatter<T>>(
+        lo, hi, def, fmt, fmt,
+        unitType ? CUnitsTypeList::CUnitsTypeListOf(*unitType) : CUnitsTypeList());
+}
+
+// A double in base units as a T; whole-number values come from whole-number texts.
+template <typename T>
+T FromDouble(double v) {
+    if constexpr (std::is_floating_point_v<T>)
+        return static_cast<T>(v);
+    else
+        return static_cast<T>(std::clamp(std::trunc(v),
+                                         static_cast<double>(std::numeric_limits<T>::lowest()),
+                                         static_cast<double>(std::numeric_limits<T>::max())));
+}
+}  // namespace
+
+template <typename T>
+CMMNumericEditField<T>::CMMNumericEditField(unsigned id, T* var, unsigned labelId, unsigned unitsId,
+                                            SNumberFormat display, double min, double max,
+                                            const CUnitsType* unitType)
+    : CMMNumericEditBase(id, labelId, unitsId, true),
+      m_var(var),
+      m_ownFormatter(MakeOwnFormatter<T>(display, min, max, unitType)),
+      m_fmt(m_ownFormatter.get()) {
+    m_inputClass = NumericInputClass(*m_fmt);
+}
+
+template <typename T>
+CMMNumericEditField<T>::CMMNumericEditField(unsigned id, TFormattedNumeric<T>* value,
+                                            unsigned labelId, unsigned unitsId)
+    : CMMNumericEditBase(id, labelId, unitsId, false), m_number(value), m_fmt(&value->Formatter()) {
+    m_inputClass = NumericInputClass(*m_fmt);
+}
+
+template <typename T>
+CMMNumericEditField<T>::~CMMNumericEditField() = default;
+
+template <typename T>
+double CMMNumericEditField<T>::ReadBound() const {
+    return static_cast<double>(m_var ? *m_var : m_number->GetValue());
+}
+
+template <typename T>
+void CMMNumericEditField<T>::WriteBound(double v) {
+    if (m_var)
+        *m_var = FromDouble<T>(v);
+    else
+        m_number->SetValue(FromDouble<T>(v));
+}
+
+template <typename T>
+void CMMNumericEditField<T>::KeepBound() {
+    if (m_var)
+        m_original = *m_var;
+    else
+        m_originalNumber = std::make_unique<TFormattedNumeric<T>>(*m_number);
+}
+
+template <typename T>
+void CMMNumericEditField<T>::RestoreBound() {
+    if (m_var)
+        *m_var = m_original;
+    else if (m_originalNumber)
+        *m_number = *m_originalNumber;  // copies the value as it was: no range rule
+}
+
+template <typename T>
+QString CMMNumericEditField<T>::DisplayText(double v) const {
+    return m_fmt->FormatDisplayText(FromDouble<T>(v)).ToQString();
+}
+
+template <typename T>
+QString CMMNumericEditField<T>::EditText(double v) const {
+    return m_fmt->FormatEditText(FromDouble<T>(v)).ToQString();
+}
+
+template <typename T>
+bool CMMNumericEditField<T>::Parse(const QString& text, double& value) const {
+    T parsed{};
+    if (!m_fmt->ParseText(CStr::FromQString(text), nullptr, parsed)) return false;
+    value = static_cast<double>(parsed);
+    return true;
+}
+
+template <typename T>
+bool CMMNumericEditField<T>::InFormatterRange(double v, double lo, double hi) const {
+    if constexpr (!std::is_floating_point_v<T>) {
+        // Whole numbers outside T cannot be stored at all.
+        if (v < static_cast<double>(std::numeric_limits<T>::lowest()) ||
+            v > static_cast<double>(std::numeric_limits<T>::max()))
+            return false;
+    }
+    return m_fmt->IsInRange(FromDouble<T>(v), FromDouble<T>(lo), FromDouble<T>(hi));
+}
+
+template <typename T>
+bool CMMNumericEditField<T>::SetFormatterRange(double min, double max) {
+    return m_ownFormatter && m_ownFormatter->SetRange(FromDouble<T>(min), FromDouble<T>(max));
+}
+
+template class CMMNumericEditField<double>;
+template class CMMNumericEditField<uint16_t>;
+template class CMMNumericEditField<int16_t>;
 
 void StoreFlag(int16_t& dest, bool on) {
     dest = on ? 1 : 0;

@@ -41,8 +41,8 @@ public:
     // The background colour the control shows now (state colours).
     QColor StateColour();
     void Repaint();
-    CMMStaticField* LabelField() const { return m_label; }
-    CMMStaticField* UnitsField() const { return m_units; }
+    CMMStaticField* LabelField() const { return m_label.get(); }
+    CMMStaticField* UnitsField() const { return m_units.get(); }
 
 protected:
     void OnSubclassed() override;
@@ -52,8 +52,8 @@ protected:
     QLineEdit* Edit() const;
 
     unsigned m_labelId, m_unitsId;
-    CMMStaticField* m_label = nullptr;
-    CMMStaticField* m_units = nullptr;
+    std::unique_ptr<CMMStaticField> m_label;
+    std::unique_ptr<CMMStaticField> m_units;
     int m_inputClass = 0;
     bool m_reacts = true;
     bool m_liveUpdate = false;
@@ -86,13 +86,11 @@ private:
     char16_t* m_buffer = nullptr;
 };
 
-// The numeric edit on doubles; the typed fields convert to and from their variable.
+// The numeric edit. The base works on doubles in base units; the typed fields below reach their
+// variable or formatted value and format, parse and range-check through core's formatter.
 class CMMNumericEditBase : public CMMEditField, public CBaseUnitsNotify {
 public:
-    // Over an existing formatted value (shared with other fields).
-    CMMNumericEditBase(unsigned id, CUiFormattedNumber* value, unsigned labelId, unsigned unitsId);
-    // Over a bare variable: the field builds its own formatter.
-    CMMNumericEditBase(unsigned id, const CUiFormatter& fmt, unsigned labelId, unsigned unitsId);
+    CMMNumericEditBase(unsigned id, unsigned labelId, unsigned unitsId, bool ownsFormatter);
     ~CMMNumericEditBase() override;
 
     bool Attach(CMMBaseView* view) override;
@@ -109,67 +107,86 @@ public:
     // Code of the text; the parsed value goes to `value` (left alone when nothing parses).
     virtual int GetTextValue(double& value);
 
-    void KeepOriginal() override { m_original = ReadBound(); }
-    void RestoreOriginal() override { WriteBound(m_original); }
+    void KeepOriginal() override;
+    void RestoreOriginal() override;
 
-    double CurrentValue() const { return m_number->value; }
-    const CUiFormatter& Formatter() const { return *m_number->fmt; }
+    double CurrentValue() const { return ReadBound(); }
     bool OwnsFormatter() const { return m_owns; }
     bool HasCustomRange() const { return m_customRange; }
 
 protected:
+    // The bound value in base units; writing it stores a value the user typed or set.
     virtual double ReadBound() const = 0;
     virtual void WriteBound(double v) = 0;
+    // Puts back the value kept when editing began, exactly as it was (never clamped).
+    virtual void RestoreBound() = 0;
+    virtual void KeepBound() = 0;
+    // The formatter's operations on doubles in base units.
+    virtual const CBaseFormatter& BaseFormatter() const = 0;
+    virtual QString DisplayText(double v) const = 0;
+    virtual QString EditText(double v) const = 0;
+    virtual bool Parse(const QString& text, double& value) const = 0;
+    virtual bool InFormatterRange(double v, double lo, double hi) const = 0;
+    virtual double Minimum() const = 0;
+    virtual double Maximum() const = 0;
+    virtual bool SetFormatterRange(double min, double max) = 0;
+    virtual int DisplayWidth() const = 0;
+
     bool InRange(double v) const;
     int LengthLimit() const;
 
-    CUiFormattedNumber* m_number;
-    std::unique_ptr<CUiFormatter> m_ownFormatter;
-    std::unique_ptr<CUiFormattedNumber> m_ownNumber;
     bool m_owns;
     bool m_customRange = false;
     double m_customMin = 0, m_customMax = 0;
-    double m_original = 0;
 };
 
 template <typename T>
 class CMMNumericEditField : public CMMNumericEditBase {
 public:
-    // A bare variable with its range (for doubles the full finite range by default).
+    // A bare variable with its range (for doubles the full finite range by default); the field
+    // builds its own formatter with `display` for display and edit texts.
     CMMNumericEditField(unsigned id, T* var, unsigned labelId = 0, unsigned unitsId = 0,
-                        SNumFormat fmt = {}, double min = std::numeric_limits<T>::lowest(),
+                        SNumberFormat display = FixedFormat(10, 2),
+                        double min = std::numeric_limits<T>::lowest(),
                         double max = std::numeric_limits<T>::max(),
-                        const CUnitsType* unitType = nullptr)
-        : CMMNumericEditBase(id, MakeFormatter(fmt, min, max, unitType), labelId, unitsId),
-          m_var(var) {
-        m_inputClass = std::is_floating_point_v<T> ? kInputReal : kInputInteger;
-        m_number->value = static_cast<double>(*var);
-    }
-    // A formatted value whose number is the bound variable.
-    CMMNumericEditField(unsigned id, CUiFormattedNumber* value, unsigned labelId = 0,
-                        unsigned unitsId = 0)
-        : CMMNumericEditBase(id, value, labelId, unitsId), m_var(nullptr) {}
+                        const CUnitsType* unitType = nullptr);
+    // A formatted value (shared with the record and other fields); the field stores into it only
+    // what the user typed or set.
+    CMMNumericEditField(unsigned id, TFormattedNumeric<T>* value, unsigned labelId = 0,
+                        unsigned unitsId = 0);
+    ~CMMNumericEditField() override;
+
+    const TFormatter<T>& Formatter() const { return *m_fmt; }
 
 protected:
-    double ReadBound() const override {
-        return m_var ? static_cast<double>(*m_var) : m_number->value;
-    }
-    void WriteBound(double v) override {
-        m_number->value = v;
-        if (m_var) *m_var = static_cast<T>(v);
-    }
+    double ReadBound() const override;
+    void WriteBound(double v) override;
+    void RestoreBound() override;
+    void KeepBound() override;
+    const CBaseFormatter& BaseFormatter() const override { return *m_fmt; }
+    QString DisplayText(double v) const override;
+    QString EditText(double v) const override;
+    bool Parse(const QString& text, double& value) const override;
+    bool InFormatterRange(double v, double lo, double hi) const override;
+    double Minimum() const override { return static_cast<double>(m_fmt->GetMinimum()); }
+    double Maximum() const override { return static_cast<double>(m_fmt->GetMaximum()); }
+    bool SetFormatterRange(double min, double max) override;
+    int DisplayWidth() const override { return m_fmt->GetDisplayFormat().width; }
 
 private:
-    static CUiFormatter MakeFormatter(SNumFormat fmt, double min, double max,
-                                      const CUnitsType* unitType) {
-        if (!std::is_floating_point_v<T>) fmt.decimals = 0;
-        CUiFormatter f(unitType ? CUnitsTypeList::CUnitsTypeListOf(*unitType) : CUnitsTypeList(),
-                       min, max, min > 0 ? min : (max < 0 ? max : 0), fmt);
-        f.isInteger = !std::is_floating_point_v<T>;
-        return f;
-    }
-    T* m_var;
+    T* m_var = nullptr;
+    TFormattedNumeric<T>* m_number = nullptr;
+    std::unique_ptr<TFormatter<T>> m_ownFormatter;
+    const TFormatter<T>* m_fmt;
+    // The value when editing began: a copy of the formatted value (assigning it back stores the
+    // value as it was, where SetValue could clamp it) or of the variable.
+    std::unique_ptr<TFormattedNumeric<T>> m_originalNumber;
+    T m_original{};
 };
+
+extern template class CMMNumericEditField<double>;
+extern template class CMMNumericEditField<uint16_t>;
+extern template class CMMNumericEditField<int16_t>;
 
 // Value helpers of the editors.
 void StoreFlag(int16_t& dest, bool on);

@@ -27,20 +27,87 @@ void CMMBaseGridCell::UpdateBackColour() {
 
 QString CMMBaseColumnInfo::GetHeaderText() const {
     QString t = m_header;
-    if (m_fmt) t.replace(QStringLiteral("%Unit"), m_fmt->GetUnitsText());
+    if (const CBaseFormatter* f = Formatter())
+        t.replace(QStringLiteral("%Unit"), f->GetUnitsText().ToQString());
     if (m_flag) t.replace(QStringLiteral("%BJHDim"), UiUnitLabel(BJHPoreDim_T::Instance()));
     return t;
 }
 
 QString CMMBaseColumnInfo::GetStatusText() const {
     QString t = m_status;
-    if (m_fmt) {
-        t.replace(QStringLiteral("%Unit"), m_fmt->GetUnitsText());
-        t.replace(QStringLiteral("%min"), m_fmt->FormatDisplay(m_fmt->minimum).trimmed());
-        t.replace(QStringLiteral("%max"), m_fmt->FormatDisplay(m_fmt->maximum).trimmed());
+    if (const CBaseFormatter* f = Formatter()) {
+        t.replace(QStringLiteral("%Unit"), f->GetUnitsText().ToQString());
+        t.replace(QStringLiteral("%min"), MinText());
+        t.replace(QStringLiteral("%max"), MaxText());
     }
     return t;
 }
+
+// ---- numeric cells
+
+template <typename T>
+void CMMNumericGridCell<T>::SetFormatter(const CBaseFormatter* f) {
+    fmt = dynamic_cast<const TFormatter<T>*>(f);
+    // Whole-number cells refuse signs they cannot hold (unsigned) or any decimal point.
+    filterKind = fmt ? NumericInputClass(*fmt) : kInputReal;
+    if (fmt) {
+        const int width = fmt->GetDisplayFormat().width;
+        textLimit = width > 0 ? width + 1 : 0;  // a format without a width sets no limit
+    }
+}
+
+template <typename T>
+void CMMNumericGridCell<T>::RefreshText() {
+    if (!fmt) return;
+    errorCode = rangeCheck && !fmt->IsInRange(value) ? kCellRange : 0;
+    error = errorCode != 0;
+    UpdateBackColour();
+    text = blankWhenZero && value == T{} ? QString()
+                                         : fmt->FormatDisplayText(value).ToQString().trimmed();
+}
+
+template <typename T>
+bool CMMNumericGridCell<T>::ValidateEdit(const QString& raw) {
+    if (!fmt) return true;
+    const QString t = raw.trimmed();
+    if (t.isEmpty()) {
+        if (blankWhenZero) {
+            value = T{};
+            errorCode = 0;
+        } else {
+            errorCode = kCellEmpty;
+        }
+    } else {
+        T v{};
+        if (!fmt->ParseText(CStr::FromQString(t), nullptr, v))
+            errorCode = kCellNotNumber;
+        else if (rangeCheck && !fmt->IsInRange(v))
+            errorCode = kCellRange;
+        else {
+            value = v;
+            errorCode = 0;
+        }
+    }
+    if (blankWhenZero && value == T{}) text.clear();
+    error = errorCode != 0;
+    UpdateBackColour();
+    return errorCode == 0;
+}
+
+template <typename T>
+bool CMMNumericGridCell<T>::LiveCheck(CGridCtrl& grid, int row, int col, const QString& t) {
+    if (ValidateEdit(t)) {
+        CMMGridField* f = GridFieldOf(grid);
+        if (f && !f->OnValidateCell(row, col, t)) errorCode = kCellRejected;
+    }
+    error = errorCode != 0;
+    UpdateBackColour();
+    return errorCode == 0;
+}
+
+template class CMMNumericGridCell<double>;
+template class CMMNumericGridCell<uint16_t>;
+template class CMMNumericGridCell<int16_t>;
 
 CMMGridField* GridFieldOf(CGridCtrl& grid) {
     return static_cast<CMMGridField*>(grid.property("mmGridField").value<void*>());
@@ -231,7 +298,7 @@ CMMBaseColumnInfo* CMMGridField::GetColumnInfo(int col) const {
     return nullptr;
 }
 
-const CUiFormatter* CMMGridField::GetColumnFormatter(int col) const {
+const CBaseFormatter* CMMGridField::GetColumnFormatter(int col) const {
     CMMBaseColumnInfo* i = GetColumnInfo(col);
     return i ? i->Formatter() : nullptr;
 }

@@ -38,59 +38,82 @@ public:
     virtual bool IsModified() const { return state & GVIS_MODIFIED; }
     virtual void SetModified(bool on) { on ? state |= GVIS_MODIFIED : state &= ~GVIS_MODIFIED; }
     virtual void RefreshText() {}
-    virtual void SetFormatter(const CUiFormatter*) {}
+    // The column's formatter; a numeric cell keeps it when it formats values of its type.
+    virtual void SetFormatter(const CBaseFormatter*) {}
     void UpdateBackColour();
 };
 
 class CMMGridCellCombo : public CGridCellCombo, public SMMCellChecks {};
 
+// A cell holding a number of type T, shown, parsed and range-checked through core's formatter.
 template <typename T>
 class CMMNumericGridCell : public CMMBaseGridCell {
 public:
     T value{};
-    const CUiFormatter* fmt = nullptr;
+    const TFormatter<T>* fmt = nullptr;
     bool blankWhenZero = false;
 
     bool IsCharValid(QChar c) override { return IsCharAllowed(c, filterKind); }
-    void RefreshText() override {
-        if (!fmt) return;
-        errorCode = rangeCheck && !fmt->InRange(static_cast<double>(value)) ? kCellRange : 0;
-        error = errorCode != 0;
-        UpdateBackColour();
-        text = blankWhenZero && value == T{}
-                   ? QString()
-                   : fmt->FormatDisplay(static_cast<double>(value)).trimmed();
-    }
+    void RefreshText() override;
     bool ValidateEdit(const QString& t) override;
     bool LiveCheck(CGridCtrl& grid, int row, int col, const QString& t) override;
-    void SetFormatter(const CUiFormatter* f) override {
-        fmt = f;
-        filterKind = kInputReal;
-        if (f) textLimit = f->display.width + 1;
-    }
+    void SetFormatter(const CBaseFormatter* f) override;
 };
 
+extern template class CMMNumericGridCell<double>;
+extern template class CMMNumericGridCell<uint16_t>;
+extern template class CMMNumericGridCell<int16_t>;
+
+// A column's header and status texts; "%Unit" is replaced by the formatter's unit, "%min" and
+// "%max" by its limits in display form, "%BJHDim" by the pore dimension's unit.
 class CMMBaseColumnInfo {
 public:
     CMMBaseColumnInfo(int column, const QString& header, const QString& status,
-                      std::unique_ptr<CUiFormatter> fmt = nullptr, bool poreSizeFlag = false)
-        : m_fmt(std::move(fmt)),
-          m_flag(poreSizeFlag),
-          m_column(column),
-          m_header(header),
-          m_status(status) {}
+                      bool poreSizeFlag = false)
+        : m_flag(poreSizeFlag), m_column(column), m_header(header), m_status(status) {}
+    CMMBaseColumnInfo(const CMMBaseColumnInfo&) = delete;
+    CMMBaseColumnInfo& operator=(const CMMBaseColumnInfo&) = delete;
     virtual ~CMMBaseColumnInfo() = default;
-    // "%Unit" is the formatter's unit, "%min" and "%max" its limits in display form.
     virtual QString GetHeaderText() const;
     virtual QString GetStatusText() const;
-    const CUiFormatter* Formatter() const { return m_fmt.get(); }
+    virtual const CBaseFormatter* Formatter() const { return nullptr; }
     int Column() const { return m_column; }
 
 protected:
-    std::unique_ptr<CUiFormatter> m_fmt;
+    // The limits as the display shows them (empty without a formatter).
+    virtual QString MinText() const { return {}; }
+    virtual QString MaxText() const { return {}; }
+
     bool m_flag;
     int m_column;
     QString m_header, m_status;
+};
+
+// A column of T values with its formatter: a shared one (a value class's) or one of its own.
+template <typename T>
+class CMMColumnInfo : public CMMBaseColumnInfo {
+public:
+    CMMColumnInfo(int column, const QString& header, const QString& status,
+                  const TFormatter<T>& formatter, bool poreSizeFlag = false)
+        : CMMBaseColumnInfo(column, header, status, poreSizeFlag), m_fmt(&formatter) {}
+    CMMColumnInfo(int column, const QString& header, const QString& status,
+                  std::unique_ptr<TFormatter<T>> formatter, bool poreSizeFlag = false)
+        : CMMBaseColumnInfo(column, header, status, poreSizeFlag),
+          m_own(std::move(formatter)),
+          m_fmt(m_own.get()) {}
+    const CBaseFormatter* Formatter() const override { return m_fmt; }
+
+protected:
+    QString MinText() const override {
+        return m_fmt->FormatDisplayText(m_fmt->GetMinimum()).ToQString().trimmed();
+    }
+    QString MaxText() const override {
+        return m_fmt->FormatDisplayText(m_fmt->GetMaximum()).ToQString().trimmed();
+    }
+
+private:
+    std::unique_ptr<TFormatter<T>> m_own;
+    const TFormatter<T>* m_fmt;
 };
 
 class CMMGridField : public CMMField, public CBaseUnitsNotify {
@@ -116,7 +139,7 @@ public:
     void ReplaceCell(int row, int col, std::unique_ptr<CGridCell> cell);
     void SetColumnInfo(int col, std::unique_ptr<CMMBaseColumnInfo> info);
     CMMBaseColumnInfo* GetColumnInfo(int col) const;
-    const CUiFormatter* GetColumnFormatter(int col) const;
+    const CBaseFormatter* GetColumnFormatter(int col) const;
     void SetCellValid(int row, int col, bool valid, bool markInvalid);
     void UpdateCornerCell();
     bool ValidateEdit(int row, int col, const QString& text);
@@ -220,44 +243,4 @@ private:
     bool MaxReached() const { return m_maxRows > 0 && DataRowCount() >= m_maxRows; }
 };
 
-template <typename T>
-bool CMMNumericGridCell<T>::ValidateEdit(const QString& raw) {
-    if (!fmt) return true;
-    const QString t = raw.trimmed();
-    if (t.isEmpty()) {
-        if (blankWhenZero) {
-            value = T{};
-            errorCode = 0;
-        } else {
-            errorCode = kCellEmpty;
-        }
-    } else {
-        bool rejected = false;
-        double v = 0;
-        if (!fmt->ParseText(t, rejected, v))
-            errorCode = kCellNotNumber;
-        else if (rangeCheck && !fmt->InRange(v))
-            errorCode = kCellRange;
-        else {
-            value = static_cast<T>(v);
-            errorCode = 0;
-        }
-    }
-    if (blankWhenZero && value == T{}) text.clear();
-    error = errorCode != 0;
-    UpdateBackColour();
-    return errorCode == 0;
-}
-
 CMMGridField* GridFieldOf(CGridCtrl& grid);
-
-template <typename T>
-bool CMMNumericGridCell<T>::LiveCheck(CGridCtrl& grid, int row, int col, const QString& t) {
-    if (ValidateEdit(t)) {
-        CMMGridField* f = GridFieldOf(grid);
-        if (f && !f->OnValidateCell(row, col, t)) errorCode = kCellRejected;
-    }
-    error = errorCode != 0;
-    UpdateBackColour();
-    return errorCode == 0;
-}

@@ -2,13 +2,10 @@
 
 #include <QFontMetrics>
 
-CDC::CDC(QPaintDevice* device) : m_p(new QPainter(device)), m_own(true) {}
-CDC::CDC(QPainter& painter) : m_p(&painter), m_own(false) {}
+CDC::CDC(QPaintDevice* device) : m_own(std::make_unique<QPainter>(device)), m_p(m_own.get()) {}
+CDC::CDC(QPainter& painter) : m_p(&painter) {}
 CDC::~CDC() {
-    if (m_own) {
-        m_p->end();
-        delete m_p;
-    }
+    if (m_own) m_own->end();
 }
 
 int CDC::SaveDC() {

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QRect>
+#include <memory>
 #include <vector>
 
 enum { TRANSPARENT_BK = 1, OPAQUE_BK = 2 };
@@ -21,6 +22,9 @@ public:
     explicit CDC(QPaintDevice* device);
     explicit CDC(QPainter& painter);  // a painter already begun (paint events)
     ~CDC();
+    // It may own its painter: one device context per paint, never copied.
+    CDC(const CDC&) = delete;
+    CDC& operator=(const CDC&) = delete;
 
     QPainter& Painter() { return *m_p; }
     int SaveDC();
@@ -38,8 +42,8 @@ public:
     QSize GetTextExtent(const QString& s) const;
 
 private:
+    std::unique_ptr<QPainter> m_own;  // the painter begun on a device, ended with the context
     QPainter* m_p;
-    bool m_own;
     QColor m_pen{0, 0, 0};
     QColor m_text{0, 0, 0};
     QColor m_bk{255, 255, 255};

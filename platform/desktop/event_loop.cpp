@@ -3,17 +3,16 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <deque>
+#include <utility>
 
 CUiTicker::CUiTicker(std::function<void()> tick, int periodMs)
-    : m_timer(new QTimer()), m_period(periodMs) {
+    : m_timer(std::make_unique<QTimer>()), m_period(periodMs) {
     m_timer->setInterval(periodMs);
-    QObject::connect(m_timer, &QTimer::timeout, [tick] { tick(); });
+    QObject::connect(m_timer.get(), &QTimer::timeout, std::move(tick));
     m_timer->start();
 }
 
-CUiTicker::~CUiTicker() {
-    delete m_timer;
-}
+CUiTicker::~CUiTicker() = default;
 void CUiTicker::Stop() {
     m_timer->stop();
 }
@@ -64,6 +63,6 @@ int PendingIdleWork() {
 
 #include "linklib/tm1shot.h"
 
-CUiTicker* StartLinkTimerTick() {
-    return new CUiTicker([] { CTimeOneShot::Tick(); }, 100);
+std::unique_ptr<CUiTicker> StartLinkTimerTick() {
+    return std::make_unique<CUiTicker>([] { CTimeOneShot::Tick(); }, 100);
 }

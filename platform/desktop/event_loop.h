@@ -2,6 +2,7 @@
 // The program's timing on the Qt event loop: the 100 ms tick that drives the link library's
 // one-shot timers, posted calls, and idle work run while work is queued.
 #include <functional>
+#include <memory>
 
 class QTimer;
 
@@ -10,12 +11,14 @@ public:
     // Starts a 100 ms timer calling `tick` on the UI thread.
     explicit CUiTicker(std::function<void()> tick, int periodMs = 100);
     ~CUiTicker();
+    CUiTicker(const CUiTicker&) = delete;
+    CUiTicker& operator=(const CUiTicker&) = delete;
     void Stop();
     bool IsRunning() const;
     int PeriodMs() const { return m_period; }
 
 private:
-    QTimer* m_timer;
+    std::unique_ptr<QTimer> m_timer;
     int m_period;
 };
 
@@ -28,4 +31,4 @@ void QueueIdleWork(std::function<bool()> step);
 int PendingIdleWork();
 
 // Starts the 100 ms tick of the link library's one-shot timers on the UI thread.
-CUiTicker* StartLinkTimerTick();
+std::unique_ptr<CUiTicker> StartLinkTimerTick();

@@ -14,6 +14,9 @@ struct SCmdUI {
 class CCommandMenu {
 public:
     explicit CCommandMenu(QMenu* menu);
+    // The menu's signals reach this object: it stays where it was made.
+    CCommandMenu(const CCommandMenu&) = delete;
+    CCommandMenu& operator=(const CCommandMenu&) = delete;
     QAction* AddItem(int commandId, const QString& text, bool checkable = false);
     QAction* FindItem(int commandId) const;
     // Runs the update handler over every item (also done when the menu is about to show).

@@ -211,3 +211,32 @@ TEST_F(FormatFixture, TextsIntoValues) {
     DSqrtPressurePerAmount q;
     EXPECT_EQ(q.GetUnitsText().Text(), u"g/cm\u00B3 STP\u00B7mmHg^\u00BD");
 }
+
+// The fields' range check stores and clamps nothing: a value that the range rule of formatted
+// values would snap to the limit is still reported outside, in every unit.
+TEST_F(FormatFixture, RangeCheckWithoutClamping) {
+    const TFormatter<double>& f = DPressureAbs::Formatter();
+    struct Case {
+        int16_t unit;
+        double value;
+        bool inside;
+    };
+    const Case cases[] = {
+        {34, 1000.0, true}, {34, 1000.0000004, false}, {34, 0.0, true}, {34, -1e-9, false},
+        {32, 1000.0, true}, {32, 1000.0000004, false}, {32, 500, true}, {34, 1000.1, false},
+    };
+    for (const Case& c : cases) {
+        units.SetUnit(GasPressure_T::Instance(), c.unit);
+        EXPECT_EQ(f.IsInRange(c.value), c.inside) << c.unit << " " << c.value;
+    }
+    EXPECT_TRUE(f.IsInRange(50, 0, 100));
+    EXPECT_FALSE(f.IsInRange(150, 0, 100));
+
+    TFormatter<uint16_t> own(1, 100, 1, Fmt(5, 0), Fmt(5, 0));
+    EXPECT_TRUE(own.SetRange(5, 50));
+    EXPECT_FALSE(own.IsInRange(4));
+    EXPECT_TRUE(own.IsInRange(50));
+    EXPECT_FALSE(own.SetRange(60, 10));  // inverted: the old limits stay
+    EXPECT_EQ(own.GetMinimum(), 5);
+    EXPECT_EQ(own.GetMaximum(), 50);
+}

@@ -546,6 +546,31 @@ TEST_F(ContainerTest, FrameFiresClosingAndDestroyedEvents) {
     EXPECT_EQ(ids, (std::vector<int>{kFrameClosing, kFrameDestroyed}));
 }
 
+namespace {
+// Pixels darker than the midpoint (text and lines on the white cells).
+int DarkPixels(const QImage& image, const QRect& r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) ++n;
+    return n;
+}
+
+// A horizontal line of one colour other than the cell's background across `r`'s width, within
+// two pixels of its bottom edge.
+bool HasLineBelow(const QImage& image, const QRect& r, QRgb background) {
+    for (int y = r.bottom() - 2; y <= r.bottom() + 2; ++y) {
+        const QRgb first = image.pixel(r.left() + 2, y);
+        if (first == background) continue;
+        bool same = true;
+        for (int x = r.left() + 2; x <= r.right() - 2 && same; ++x)
+            same = image.pixel(x, y) == first;
+        if (same) return true;
+    }
+    return false;
+}
+}  // namespace
+
 TEST_F(ContainerTest, ScreenshotOfAContainerWithAFormAndAGrid) {
     CMdiMainWindow main;
     main.resize(900, 700);
@@ -560,9 +585,34 @@ TEST_F(ContainerTest, ScreenshotOfAContainerWithAFormAndAGrid) {
     QDir().mkpath(folder);
     const QString file = folder + "/container_form_grid.png";
     ASSERT_TRUE(shot.save(file));
-    EXPECT_GT(QFileInfo(file).size(), 1000);
-    // The grid and the form are inside the picture: the grid's header shows its column.
-    EXPECT_EQ(EditorOf(c)->grid->Grid()->GetItemText(0, 1), "Pressure");
+
+    // The grid is in the picture: its header and each row's value are drawn in their cells, the
+    // rows are parted by grid lines, and different values look different.
+    CGridCtrl* grid = EditorOf(c)->grid->Grid();
+    ASSERT_EQ(grid->GetItemText(0, 1), "Pressure");
+    const qreal scale = shot.devicePixelRatio();
+    auto cellRect = [&](int row, int col) {
+        QRect r = grid->visualItemRect(grid->item(row, col));
+        r.moveTopLeft(grid->viewport()->mapTo(&main, r.topLeft()));
+        return QRect(QPoint(qRound(r.left() * scale), qRound(r.top() * scale)),
+                     QSize(qRound(r.width() * scale), qRound(r.height() * scale)));
+    };
+    const QRect header = cellRect(0, 1);
+    ASSERT_TRUE(shot.rect().contains(header)) << "grid outside the picture";
+    EXPECT_GT(DarkPixels(shot, header), 10);  // "Pressure"
+    std::vector<QImage> values;
+    for (int row = 1; row <= 3; ++row) {
+        const QRect cell = cellRect(row, 1);
+        ASSERT_TRUE(shot.rect().contains(cell)) << row;
+        EXPECT_EQ(grid->GetItemText(row, 1), QString::number(row * 10) + ".00");
+        EXPECT_GT(DarkPixels(shot, cell.adjusted(1, 1, -2, -2)), 5) << "no text in row " << row;
+        EXPECT_GT(DarkPixels(shot, cellRect(row, 0).adjusted(1, 1, -2, -2)), 2)
+            << "no row number in row " << row;
+        values.push_back(shot.copy(cell.adjusted(1, 1, -2, -2)));
+    }
+    EXPECT_NE(values[0], values[1]);  // "10.00" and "20.00"
+    const QRect second = cellRect(2, 1);
+    EXPECT_TRUE(HasLineBelow(shot, second, shot.pixel(second.left() + 2, second.top() + 2)));
     ForceClose(c);
 }
 

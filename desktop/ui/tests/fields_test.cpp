@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,6 +18,7 @@
 #include "desktop/ui/edit_field.h"
 #include "desktop/ui/event_server.h"
 #include "desktop/ui/form_dialog.h"
+#include "desktop/ui/grid_field.h"
 #include "desktop/ui/sub_editor.h"
 #include "platform/desktop/dialog_template.h"
 #include "platform/desktop/wnd.h"
@@ -131,6 +133,7 @@ class FieldsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TestApp();
+        QLocale::setDefault(QLocale::c());  // the texts below carry no digit grouping
         RegisterTestTemplate();
         CBaseUnits::Instance().SetDefaultUnit(TestPressure(), 34);
     }
@@ -261,8 +264,9 @@ TEST_F(FieldsTest, NumericFieldTypingTable) {
         {"100.0001", "100.0001", kFieldRange, 50.0},
         {"-1", "-1", kFieldRange, 50.0},
         {"", "", kFieldMissing, 50.0},
-        {"4a2", "42", 0, 42.0},  // the letter never reaches the control
-        {"1e3", "13", 0, 13.0},  // no exponent in a fixed-notation field
+        {"4a2", "42", 0, 42.0},             // the letter never reaches the control
+        {"1e3", "1e3", kFieldRange, 50.0},  // the number set allows an exponent: 1000
+        {"+7", "+7", 0, 7.0},
         {"--5", "--5", kFieldRange, 50.0},
     };
     for (const Case& c : cases) {
@@ -315,11 +319,12 @@ TEST_F(FieldsTest, NumericFieldPasteAndDeleteMarkRejectedCharacters) {
 }
 
 TEST_F(FieldsTest, NumericFieldFollowsUnitChangesAndRangeInDisplayedUnits) {
+    TFormatter<double> fmt(0, 1000, 0, FixedFormat(10, 2), FixedFormat(0, 2),
+                           CUnitsTypeList::CUnitsTypeListOf(TestPressure()));
+    TFormattedNumeric<double> pressure(fmt);  // outlives the dialog, which may restore it
+    pressure.SetValue(760);                   // mmHg inside
     auto* dlg = new CTestDlg();
     CDlgGuard guard(dlg);
-    CUiFormatter fmt(CUnitsTypeList::CUnitsTypeListOf(TestPressure()), 0, 1000, 0, {10, 2, 0});
-    CUiFormattedNumber pressure(&fmt);
-    pressure.value = 760;  // mmHg inside
     auto* num = new CMMNumericEditField<double>(kNum, &pressure, kLabel, kUnits);
     dlg->AddField(num);
     ASSERT_TRUE(dlg->Open());
@@ -328,9 +333,9 @@ TEST_F(FieldsTest, NumericFieldFollowsUnitChangesAndRangeInDisplayedUnits) {
     EXPECT_EQ(GetWindowText(dlg->Ctl(kUnits)), "mmHg");
 
     CBaseUnits::Instance().SetUnit(TestPressure(), 32);
-    EXPECT_EQ(e->text(), "101.32");
+    EXPECT_EQ(e->text(), "101.325");  // a unit about 7 times smaller shows one decimal more
     EXPECT_EQ(GetWindowText(dlg->Ctl(kUnits)), "kPa");
-    EXPECT_EQ(num->GetMessage(), UiFormat(1707, {"0.00", "133.32"}));
+    EXPECT_EQ(num->GetMessage(), UiFormat(1707, {"0.000", "133.322"}));
 
     FocusOn(e);
     e->selectAll();
@@ -340,7 +345,7 @@ TEST_F(FieldsTest, NumericFieldFollowsUnitChangesAndRangeInDisplayedUnits) {
     QTest::keyClicks(e, "50");
     EXPECT_EQ(num->GetCode(), 0);
     FocusOn(dlg->Ctl(kOther));
-    EXPECT_NEAR(pressure.value, 50 / 0.133322368, 1e-9);
+    EXPECT_NEAR(pressure.GetValue(), 50 / 0.133322368, 1e-9);
     CBaseUnits::Instance().SetUnit(TestPressure(), 34);
     EXPECT_EQ(e->text(), "375.03");
 }
@@ -349,22 +354,168 @@ TEST_F(FieldsTest, NumericFieldFollowsUnitChangesAndRangeInDisplayedUnits) {
 // although core's notice names only that one.
 TEST_F(FieldsTest, NumericFieldOfAFollowingTypeFollowsItsBaseType) {
     CBaseUnits::Instance().AddDerivedType(TestDerivedPressure(), TestPressure());
+    TFormatter<double> fmt(0, 1000, 0, FixedFormat(10, 2), FixedFormat(0, 2),
+                           CUnitsTypeList::CUnitsTypeListOf(TestDerivedPressure()));
+    TFormattedNumeric<double> pressure(fmt);
+    pressure.SetValue(760);
     auto* dlg = new CTestDlg();
     CDlgGuard guard(dlg);
-    CUiFormatter fmt(CUnitsTypeList::CUnitsTypeListOf(TestDerivedPressure()), 0, 1000, 0,
-                     {10, 2, 0});
-    CUiFormattedNumber pressure(&fmt);
-    pressure.value = 760;
     auto* num = new CMMNumericEditField<double>(kNum, &pressure, kLabel, kUnits);
     dlg->AddField(num);
     ASSERT_TRUE(dlg->Open());
     QLineEdit* e = dlg->Edit(kNum);
     EXPECT_EQ(e->text(), "760.00");
     CBaseUnits::Instance().SetUnit(TestPressure(), 32);
-    EXPECT_EQ(e->text(), "101.32");
+    EXPECT_EQ(e->text(), "101.325");
     EXPECT_EQ(GetWindowText(dlg->Ctl(kUnits)), "kPa");
     CBaseUnits::Instance().SetUnit(TestPressure(), 34);
     EXPECT_EQ(e->text(), "760.00");
+}
+
+// Fields and grid cells show a value as core's formatter writes it: decimals that follow the
+// chosen unit, significant digits and automatic notation.
+struct SShownCase {
+    const TFormatter<double>* fmt;
+    int16_t unit;  // of GasPressure_T
+    double value;
+    const char* shown;
+};
+
+std::vector<SShownCase> ShownCases() {
+    static const TFormatter<double> significant(0, 1e9, 0, {10, 4, SNumberFormat::kSignificant},
+                                                {10, 4, SNumberFormat::kSignificant});
+    static const TFormatter<double> automatic(0, 1e9, 0,
+                                              {10, 3, SNumberFormat::kAutomatic, 1000, 0.001, 2},
+                                              {10, 3, SNumberFormat::kAutomatic, 1000, 0.001, 2});
+    const TFormatter<double>* abs = &DPressureAbs::Formatter();
+    const TFormatter<double>* p2 = &DPressure2::Formatter();
+    const TFormatter<double>* p0 = &DPressure0::Formatter();
+    return {
+        {abs, 34, 760, "760.000000"},
+        {abs, 32, 760, "101.3250240"},
+        {p2, 34, 760, "760.00"},
+        {p2, 32, 760, "101.325"},
+        {p2, 35, 760, "1.00000"},
+        {p2, 36, 760, "1.01325"},
+        {p0, 32, 760, "101.3"},
+        {p0, 34, 760, "760"},
+        {&significant, 34, 12.3456, "12.35"},
+        {&significant, 34, 0.5, "0.5"},
+        {&significant, 34, 12345.6, "1.235e+04"},
+        {&automatic, 34, 5, "5.000"},
+        {&automatic, 34, 12345, "1.23e+04"},
+        {&automatic, 34, 0.0001, "1.00e-04"},
+    };
+}
+
+TEST_F(FieldsTest, NumericFieldAndGridCellShowTheCoreFormattersText) {
+    for (const SShownCase& c : ShownCases()) {
+        CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), c.unit);
+        const QString where = QString("%1 in unit %2").arg(c.value).arg(c.unit);
+
+        TFormattedNumeric<double> number(*c.fmt);
+        number.SetValue(c.value);
+        auto* dlg = new CTestDlg();
+        CDlgGuard guard(dlg);
+        dlg->AddField(new CMMNumericEditField<double>(kNum, &number));
+        ASSERT_TRUE(dlg->Open());
+        EXPECT_EQ(dlg->Edit(kNum)->text(), c.shown) << qPrintable(where);
+
+        CMMNumericGridCell<double> cell;
+        cell.SetFormatter(c.fmt);
+        cell.value = c.value;
+        cell.RefreshText();
+        EXPECT_EQ(cell.text, c.shown) << qPrintable(where);
+        // The shown text parses back to a value that shows the same.
+        ASSERT_TRUE(cell.ValidateEdit(cell.text)) << qPrintable(where);
+        cell.RefreshText();
+        EXPECT_EQ(cell.text, c.shown) << qPrintable(where);
+    }
+    CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 34);
+}
+
+// Unsigned whole-number fields and cells refuse both signs; signed ones take them.
+TEST_F(FieldsTest, UnsignedInputRefusesSigns) {
+    auto* dlg = new CTestDlg();
+    CDlgGuard guard(dlg);
+    uint16_t count = 7;
+    int16_t offset = 7;
+    auto* unsignedField = new CMMNumericEditField<uint16_t>(kNum, &count, 0, 0, {5, 0, 0}, 0, 1000);
+    auto* signedField =
+        new CMMNumericEditField<int16_t>(kNum2, &offset, 0, 0, {5, 0, 0}, -100, 100);
+    dlg->AddField(unsignedField);
+    dlg->AddField(signedField);
+    ASSERT_TRUE(dlg->Open());
+    for (const char* typed : {"-5", "+5"}) {
+        QLineEdit* e = dlg->Edit(kNum);
+        FocusOn(e);
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        QTest::keyClicks(e, typed);
+        EXPECT_EQ(e->text(), "5") << typed;
+    }
+    EXPECT_FALSE(unsignedField->IsValidChar(u'-'));
+    EXPECT_FALSE(unsignedField->IsValidChar(u'+'));
+    QLineEdit* e = dlg->Edit(kNum2);
+    FocusOn(e);
+    e->selectAll();
+    QTest::keyClicks(e, "-5");
+    EXPECT_EQ(e->text(), "-5");
+    FocusOn(dlg->Ctl(kOther));
+    EXPECT_EQ(offset, -5);
+    EXPECT_EQ(count, 5);
+
+    TFormatter<uint16_t> whole(0, 100, 0, FixedFormat(5, 0), FixedFormat(5, 0));
+    CMMNumericGridCell<uint16_t> cell;
+    cell.SetFormatter(&whole);
+    EXPECT_FALSE(cell.IsCharValid(u'-'));
+    EXPECT_FALSE(cell.IsCharValid(u'+'));
+    EXPECT_TRUE(cell.IsCharValid(u'5'));
+    CMMNumericGridCell<int16_t> signedCell;
+    TFormatter<int16_t> signedWhole(-10, 10, 0, FixedFormat(5, 0), FixedFormat(5, 0));
+    signedCell.SetFormatter(&signedWhole);
+    EXPECT_TRUE(signedCell.IsCharValid(u'-'));
+}
+
+// A cell's in-place text limit is its display width in the chosen unit plus one; a format
+// without a width sets no limit instead of a limit of one character.
+TEST_F(FieldsTest, GridCellTextLimitFollowsTheChosenUnit) {
+    CMMNumericGridCell<double> cell;
+    cell.SetFormatter(&DPressureAbs::Formatter());
+    EXPECT_EQ(cell.textLimit, 12);  // mmHg: width 11
+    CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 32);
+    cell.SetFormatter(&DPressureAbs::Formatter());
+    EXPECT_EQ(cell.textLimit, 13);  // kPa: width 12
+    CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 34);
+    TFormatter<double> noWidth(0, 10, 0, FixedFormat(0, 2), FixedFormat(0, 2));
+    cell.SetFormatter(&noWidth);
+    EXPECT_EQ(cell.textLimit, 0);
+}
+
+// A stored value just above the limit, which the range rule of formatted values snaps to the
+// limit when millimetres of mercury are chosen, is kept as it is through opening, OK and Cancel.
+TEST_F(FieldsTest, StoredValueNextToTheLimitIsNeverClampedByTheField) {
+    const double stored = 1000.0000004;
+    for (bool ok : {true, false}) {
+        DPressureAbs pressure;
+        CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 32);
+        ASSERT_EQ(pressure.SetValue(stored), stored);  // visibly outside in kPa: kept
+        CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 34);
+        auto* dlg = new CTestDlg();
+        CDlgGuard guard(dlg);
+        auto* num = new CMMNumericEditField<double>(kNum, &pressure);
+        dlg->AddField(num);
+        ASSERT_TRUE(dlg->Open());
+        EXPECT_EQ(dlg->Edit(kNum)->text(), "1000.000000");
+        EXPECT_EQ(pressure.GetValue(), stored);  // opening never writes
+        if (ok)
+            Click(dlg->OkField()->GetControl());
+        else
+            dlg->OnCancel();
+        Pump();
+        EXPECT_TRUE(*guard.gone);
+        EXPECT_EQ(pressure.GetValue(), stored) << (ok ? "OK" : "Cancel");
+    }
 }
 
 TEST_F(FieldsTest, NumericFieldStoredValueOutOfRangeIsShownNotWritten) {
@@ -422,21 +573,21 @@ TEST_F(FieldsTest, LiveUpdateWritesEveryValidKeystroke) {
 }
 
 TEST_F(FieldsTest, NumericSetRangeOwnFormatterVersusSharedValue) {
-    CUiFormatter fmt(CUnitsTypeList(), 0, 100, 0, {10, 2, 0});
-    CUiFormattedNumber shared(&fmt);
-    shared.value = 80;
+    TFormatter<double> fmt(0, 100, 0, FixedFormat(10, 2), FixedFormat(10, 2));
+    TFormattedNumeric<double> shared(fmt);
+    shared.SetValue(80);
     CMMNumericEditField<double> onShared(kNum, &shared);
     onShared.SetRange(0, 50);
     EXPECT_TRUE(onShared.HasCustomRange());
-    EXPECT_DOUBLE_EQ(fmt.maximum, 100.0);  // the shared formatter is untouched
+    EXPECT_DOUBLE_EQ(fmt.GetMaximum(), 100.0);  // the shared formatter is untouched
     double own = 80;
     CMMNumericEditField<double> owning(kNum2, &own, 0, 0, {10, 2, 0}, 0, 100);
     owning.SetRange(0, 50);
     EXPECT_FALSE(owning.HasCustomRange());
-    EXPECT_DOUBLE_EQ(owning.Formatter().maximum, 50.0);
+    EXPECT_DOUBLE_EQ(owning.Formatter().GetMaximum(), 50.0);
     EXPECT_EQ(owning.GetCode(), kFieldRange);
     owning.SetRange(60, 10);  // inverted: bounds kept
-    EXPECT_DOUBLE_EQ(owning.Formatter().maximum, 50.0);
+    EXPECT_DOUBLE_EQ(owning.Formatter().GetMaximum(), 50.0);
 }
 
 TEST_F(FieldsTest, RequiredTextEmptiedTwiceIsNeverCommittedEmpty) {

@@ -101,3 +101,20 @@ CScopedSink::~CScopedSink() {
     SetMessageSink(nullptr);
     SetProgramFilePath(oldProgram);
 }
+
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+void PrintTo(const QStringList& texts, std::ostream* out) {
+    *out << '{';
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i) *out << ", ";
+        PrintTo(texts[i], out);
+    }
+    *out << '}';
+}
+
+void PrintTo(const QColor& colour, std::ostream* out) {
+    *out << "rgb(" << colour.red() << ", " << colour.green() << ", " << colour.blue() << ')';
+}

@@ -2,10 +2,13 @@
 // Shared fixture pieces of the form framework tests: the application object, a scripted
 // message sink that records what was asked, and focus helpers for real controls.
 #include <QApplication>
+#include <QColor>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <deque>
+#include <iosfwd>
 #include <memory>
 #include <vector>
 
@@ -14,6 +17,12 @@
 #include "desktop/ui/ui_env.h"
 
 QApplication& TestApp();
+
+// How the assertions print Qt values, compiled once here: readable texts in failures, and no
+// printer templates instantiated over each character of a string in every test file.
+void PrintTo(const QString& text, std::ostream* out);
+void PrintTo(const QStringList& texts, std::ostream* out);
+void PrintTo(const QColor& colour, std::ostream* out);
 
 // Core's scripted sink, installed for a test behind an open application log (the framework's
 // messages go through CLogMessage). It also keeps each message as text with the framework message

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
+#include <type_traits>
 
 #include "platform/desktop/control_hook.h"
 #include "platform/desktop/dc.h"
@@ -29,6 +30,13 @@ static QApplication& App() {
     static QApplication* app = new QApplication(argc, argv);
     return *app;
 }
+
+// Owners of a painter, a timer or signal connections to themselves cannot be copied: a copy
+// would end or delete the same object twice, or leave the connections on the original.
+static_assert(!std::is_copy_constructible_v<CDC> && !std::is_copy_assignable_v<CDC>);
+static_assert(!std::is_copy_constructible_v<CUiTicker> && !std::is_copy_assignable_v<CUiTicker>);
+static_assert(!std::is_copy_constructible_v<CCommandMenu> &&
+              !std::is_copy_assignable_v<CCommandMenu>);
 
 class PlatformTest : public ::testing::Test {
 protected:
@@ -166,6 +174,7 @@ TEST_F(PlatformTest, PostedCallsAndIdleWorkRunOnTheLoop) {
     EXPECT_EQ(PendingIdleWork(), 0);
     CUiTicker t([] {}, 100);
     EXPECT_TRUE(t.IsRunning());
+    EXPECT_TRUE(StartLinkTimerTick()->IsRunning());  // handed over owned, ended with its owner
     EXPECT_EQ(t.PeriodMs(), 100);
     t.Stop();
     EXPECT_FALSE(t.IsRunning());
