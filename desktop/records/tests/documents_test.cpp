@@ -272,6 +272,27 @@ TEST_F(DocumentsTest, FamilyNamesAndDefaultFiles) {
     EXPECT_EQ(fromDefault.value, 42) << "a new file starts from the default file's data";
 }
 
+TEST_F(DocumentsTest, DefaultFileBecomesCurrentAfterAnEarlierRefusedOpen) {
+    // An earlier open refused with 13 leaves that code behind (a success never clears it); the
+    // default file that opens fine must still serve new documents.
+    WriteValue("locked.smp", 1);
+    chmod(dir.File("locked.smp").c_str(), 0444);
+    EXPECT_EQ(manager.OpenFile(nullptr, FileAt("locked.smp"), kAccessDocument, false, kOpenReadOnly),
+              nullptr);
+    ASSERT_EQ(manager.GetLastError(), kFileErrReadOnly);
+
+    WriteValue("default.smp", 42);
+    manager.SetDefaultFile(FileAt("default.smp"), 300);
+    CDoc fromDefault(&manager, FileAt("new-doc.smp"), kAccessExclusive, 300);
+    EXPECT_EQ(fromDefault.value, 42) << "a new file starts from the default file's data";
+    EXPECT_EQ(manager.GetLastError(), kFileErrReadOnly) << "a success leaves the last error";
+
+    // A default file refused with 13 of its own does not become current.
+    manager.SetDefaultFile(FileAt("locked.smp"), 300);
+    CDoc withoutDefault(&manager, FileAt("other-doc.smp"), kAccessExclusive, 300);
+    EXPECT_EQ(withoutDefault.value, -1) << "no default file: the document keeps its defaults";
+}
+
 class CHost : public CFileSubsystemHost {
 public:
     explicit CHost(const std::string& folder) : folder(folder), settings(S(folder + "/6573.ini")) {}
