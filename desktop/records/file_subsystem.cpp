@@ -1,7 +1,10 @@
 #include "desktop/records/file_subsystem.h"
 
+#include <unistd.h>
+
 #include <set>
 
+#include "desktop/core/app_paths.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_type.h"
 #include "desktop/records/records_log.h"
@@ -170,14 +173,44 @@ void CFileSubsystem::LoadLocation(int32_t category, bool shared) {
     loc.SetDirectory(EnsureDirectory(fileSpec, loc.m_missingMessage, subfolder));
 }
 
+void CFileSubsystem::LoadAccessSettings() {
+    // The restricted user mode and the user type are the administrator's to set: they come from
+    // the system-wide settings files only, never from the user's own file, which the user can
+    // edit. Any of those files restricts; the user type is the first one that gives it.
+    m_userType = 0;
+    m_restricted = 0;
+    bool typeGiven = false;
+    for (const CStr& path : GetSystemSettingsFiles()) {
+        CProfileFile system(path);
+        int32_t v = 0;
+        system.ReadInt(kPrivate, CStr(u"RestrictUser"), v, 0);
+        if (v != 0) m_restricted = 1;
+        CStr type;
+        system.ReadString(kPrivate, CStr(u"UserType"), type, 32, CStr());
+        if (!typeGiven && !type.IsEmpty()) {
+            typeGiven = true;
+            m_userType = LeadingInt(type) == 1 ? 1 : 0;
+        }
+    }
+}
+
+void CFileSubsystem::SaveAccessSettings() {
+    // Kept only where this process may write the administrator's file (a session of the
+    // administrator); otherwise a change holds for this session.
+    for (const CStr& path : GetSystemSettingsFiles()) {
+        if (access(path.ToUtf8().c_str(), W_OK) != 0) continue;
+        CProfileFile system(path);
+        system.WriteInt(kPrivate, CStr(u"UserType"), m_userType == 1 ? 1 : 0);
+        system.WriteInt(kPrivate, CStr(u"RestrictUser"), m_restricted ? 1 : 0);
+        return;
+    }
+}
+
 void CFileSubsystem::LoadUserSettings() {
+    LoadAccessSettings();
     if (!m_host) return;
     CProfileFile& s = m_host->GetSettings();
     int32_t v = 0;
-    s.ReadInt(kPrivate, CStr(u"UserType"), v, 0);
-    m_userType = v == 1 ? 1 : 0;
-    s.ReadInt(kPrivate, CStr(u"RestrictUser"), v, 0);
-    m_restricted = v != 0;
     s.ReadInt(kPrivate, CStr(u"ShowDegasConditions"), v, 1);
     m_showDegasConditions = v != 0;
     s.ReadInt(kPrivate, CStr(u"WarnIfNoShield"), v, 1);
@@ -212,9 +245,8 @@ void CFileSubsystem::SaveLocation(int32_t category) {
 
 void CFileSubsystem::SaveUserSettings() {
     if (!m_host || !m_initialised) return;
+    SaveAccessSettings();
     CProfileFile& s = m_host->GetSettings();
-    s.WriteInt(kPrivate, CStr(u"UserType"), m_userType == 1 ? 1 : 0);
-    s.WriteInt(kPrivate, CStr(u"RestrictUser"), m_restricted ? 1 : 0);
     s.WriteInt(kPrivate, CStr(u"ShowDegasConditions"), m_showDegasConditions ? 1 : 0);
     s.WriteInt(kPrivate, CStr(u"WarnIfNoShield"), m_warnIfNoShield ? 1 : 0);
     s.WriteInt(kPrivate, CStr(u"AlwaysOpenEditView"), m_alwaysOpenEditView ? 1 : 0);
@@ -448,10 +480,7 @@ bool CFileSubsystem::OnUserTypeCommand(uint16_t command) {
             m_restricted = 0;
             break;
     }
-    if (m_host) {
-        m_host->GetSettings().WriteInt(kPrivate, CStr(u"UserType"), m_userType);
-        m_host->GetSettings().WriteInt(kPrivate, CStr(u"RestrictUser"), m_restricted ? 1 : 0);
-    }
+    SaveAccessSettings();
     return true;
 }
 
