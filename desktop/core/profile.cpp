@@ -266,9 +266,10 @@ bool ValidKey(const CStr& key) {
 bool StoredValue(const CStr& value, std::u16string& stored) {
     std::u16string_view v = value.View();
     if (HasLineBreak(v) || !IsWholeUtf16(v)) return false;
-    const bool quote = !v.empty() && (IsBlankChar(v.front()) || IsBlankChar(v.back()) ||
-                                      (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') &&
-                                       v.back() == v.front()));
+    const bool quote =
+        !v.empty() &&
+        (IsBlankChar(v.front()) || IsBlankChar(v.back()) ||
+         (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front()));
     stored = quote ? u"\"" + std::u16string(v) + u"\"" : std::u16string(v);
     return true;
 }
@@ -276,8 +277,8 @@ bool StoredValue(const CStr& value, std::u16string& stored) {
 // An entry line of a whole section is written only when reading the section gives it back.
 bool ValidEntry(const CStr& entry) {
     std::u16string_view v = entry.View();
-    return !v.empty() && TrimView(v).size() == v.size() && !HasLineBreak(v) &&
-           v.front() != u'[' && !IsComment(v) && IsWholeUtf16(v);
+    return !v.empty() && TrimView(v).size() == v.size() && !HasLineBreak(v) && v.front() != u'[' &&
+           !IsComment(v) && IsWholeUtf16(v);
 }
 
 // Where a new line of a section goes: after its last non-blank line.

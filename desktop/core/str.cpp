@@ -683,7 +683,8 @@ bool SkipDirective(std::u16string_view t, size_t& i, bool bracketed) {
         n = 0;
     }
     if (n == 0) {
-        while (i < t.size() && std::u16string_view(u"-+ #0").find(t[i]) != std::u16string_view::npos)
+        while (i < t.size() &&
+               std::u16string_view(u"-+ #0").find(t[i]) != std::u16string_view::npos)
             ++i;
         n = DigitRun(t, i);
         if (n > kMaxFormatDigits) return false;

@@ -78,12 +78,11 @@ const SUnitConversion kPressureInv[] = {{12, 1145, 1146, 1.0, 0.0},
                                         {21, 1149, 1150, 1.0 / kKPaPerPsi, 0.0},
                                         {14, 1151, 1152, kPsiPerMmHg, 0.0},
                                         END_ROW};
-const SUnitConversion kPressureInvSqr[] = {
-    {12, 1145, 1154, 1.0, 0.0},
-    {13, 1147, 1156, 1.0 / (kMPaPerPsi * kMPaPerPsi), 0.0},
-    {21, 1149, 1158, 1.0 / (kKPaPerPsi * kKPaPerPsi), 0.0},
-    {14, 1151, 1160, kPsiPerMmHg * kPsiPerMmHg, 0.0},
-    END_ROW};
+const SUnitConversion kPressureInvSqr[] = {{12, 1145, 1154, 1.0, 0.0},
+                                           {13, 1147, 1156, 1.0 / (kMPaPerPsi * kMPaPerPsi), 0.0},
+                                           {21, 1149, 1158, 1.0 / (kKPaPerPsi * kKPaPerPsi), 0.0},
+                                           {14, 1151, 1160, kPsiPerMmHg* kPsiPerMmHg, 0.0},
+                                           END_ROW};
 const SUnitConversion kMass[] = {{kSingleUnitCode, 1118, 1119, 1.0, 0.0}, END_ROW};
 const SUnitConversion kGasAmountAdsorbed[] = {{26, 1166, 1165, 0.04461477373617499, 0.0},
                                               {27, 1168, 1167, 1.0, 0.0},

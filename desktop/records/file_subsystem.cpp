@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <set>
+#include <map>
 
 #include "desktop/core/app_paths.h"
 #include "desktop/records/coord_subset.h"
@@ -261,31 +261,28 @@ void CFileSubsystem::SaveUserSettings() {
 bool CFileSubsystem::LoadDefaultDocuments() {
     if (!m_host) return false;
     CFileSpec fileSpec(m_host->GetDefaultSampleSpec());
+    // The application hands over new documents: they are owned here from the start (one that
+    // comes twice is taken once), and whatever is not registered is deleted on every way out.
     std::vector<CCoordSubset*> work;
+    std::map<CCoordSubset*, std::unique_ptr<CCoordSubset>> owned;
+    auto take = [&](CCoordSubset* doc) {
+        if (!doc || owned.count(doc)) return;
+        owned[doc].reset(doc);
+        if (!doc->GetFileSpec().FileExists()) doc->Create(CFileSpec());
+        work.push_back(doc);
+    };
     CCoordSubset* first = m_host->CreateDefaultDocument(*m_fileManager, fileSpec, kAccessExclusive);
     if (!first) return false;
     m_generalDefault = first;
-    auto createMissing = [](CCoordSubset* doc) {
-        if (doc && !doc->GetFileSpec().FileExists()) doc->Create(CFileSpec());
-    };
-    createMissing(first);
-    work.push_back(first);
+    take(first);
     while (CCoordSubset* next =
-               m_host->CreateNextDefaultDocument(*m_fileManager, fileSpec, kAccessExclusive)) {
-        createMissing(next);
-        work.push_back(next);
-    }
-    for (size_t i = 0; i < work.size(); ++i) {
-        CCoordSubset* doc = work[i];
-        if (!doc || !doc->IsOpen()) {
-            std::set<CCoordSubset*> deleted;
-            for (size_t k = i; k < work.size(); ++k) {
-                CCoordSubset* d = work[k];
-                if (!d || deleted.count(d)) continue;
-                deleted.insert(d);
-                if (d == m_generalDefault) m_generalDefault = nullptr;
-                delete d;
-            }
+               m_host->CreateNextDefaultDocument(*m_fileManager, fileSpec, kAccessExclusive))
+        take(next);
+    for (CCoordSubset* doc : work) {
+        if (!doc->IsOpen()) {
+            // This one and the later ones go (with `owned`); the registered ones stay.
+            for (const auto& [d, owner] : owned)
+                if (owner && d == m_generalDefault) m_generalDefault = nullptr;
             return false;
         }
         uint16_t id = doc->GetSubsetId();
@@ -293,7 +290,8 @@ bool CFileSubsystem::LoadDefaultDocuments() {
         auto& slot = m_defaultDocuments[id];
         if (slot.get() != doc) {
             if (slot.get() == m_generalDefault) m_generalDefault = doc;
-            slot.reset(doc);
+            auto mine = owned.find(doc);
+            slot = std::move(mine->second);
         }
     }
     return true;

@@ -130,8 +130,18 @@ TEST_F(ProfileFixture, ValuesCannotInjectLinesAndBadNamesAreRefused) {
 
 TEST_F(ProfileFixture, WhatIsWrittenReadsBack) {
     // Values that reading would trim or unquote are stored so that they come back whole.
-    const char* values[] = {"/data/x ", " lead", "\t", "  ", "\"quoted\"", "'single'", "\"",
-                            "a\"b\"", "x=y", ";not a comment", "[not a section]", "",
+    const char* values[] = {"/data/x ",
+                            " lead",
+                            "\t",
+                            "  ",
+                            "\"quoted\"",
+                            "'single'",
+                            "\"",
+                            "a\"b\"",
+                            "x=y",
+                            ";not a comment",
+                            "[not a section]",
+                            "",
                             "\xC2\xB5m \xE2\x82\xAC"};
     CProfileFile p = Profile();
     for (const char* value : values) {
@@ -171,7 +181,9 @@ TEST_F(ProfileFixture, NamesThatWouldNotReadBackAreRefused) {
 TEST_F(ProfileFixture, WritesKeepTheBytesOfOtherEntries) {
     // An entry in an older code page and a damaged byte belong to someone else: a write of
     // another key leaves their bytes, the mark, the line breaks and a last line without one.
-    const std::string head = "\xEF\xBB\xBF[old]\nname=Gr\xF6\xDF" "e\n; \xFF comment\n";
+    const std::string head =
+        "\xEF\xBB\xBF[old]\nname=Gr\xF6\xDF"
+        "e\n; \xFF comment\n";
     const std::string tail = "[s]\nk=1\nlast=\xC3";
     coretest::WriteText(path, head + tail);
     CProfileFile p = Profile();

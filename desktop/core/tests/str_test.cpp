@@ -283,8 +283,8 @@ TEST(StrFormat, ErrorsAreOffAndArgumentsFeed) {
 
 TEST(StrFormat, DirectivesMessagesUseAreSafe) {
     for (const char16_t* text :
-         {u"", u"plain", u"50%% done", u"%1% of %2%", u"%12%", u"%s  %s", u"%d", u"%i %i",
-          u"%.2f", u"%lf", u"%-10s|", u"%05d", u"%+.3e", u"%|-8s|", u"%|1$s|", u"%2$d %1$s",
+         {u"", u"plain", u"50%% done", u"%1% of %2%", u"%12%", u"%s  %s", u"%d", u"%i %i", u"%.2f",
+          u"%lf", u"%-10s|", u"%05d", u"%+.3e", u"%|-8s|", u"%|1$s|", u"%2$d %1$s",
           u"%hhd %lld %Lf", u"[%s|%s]", u"% FS"})
         EXPECT_TRUE(IsSafeFormatText(text)) << CStr(text).ToUtf8();
 }
@@ -293,8 +293,8 @@ TEST(StrFormat, FaultingDirectivesShowAsText) {
     // Texts that crash, overflow or exhaust the format library's parser, and other directives
     // no message uses: each comes out as written, whatever is fed.
     for (const char16_t* text :
-         {u"%|%%", u"%-%%", u"% %%", u"%7777777777", u"%333333333h", u"%333d", u"%.100f",
-          u"%100%", u"%0%", u"%|1%|", u"%||", u"%|5", u"%/min", u"%1", u"%n", u"%*d", u"50%"}) {
+         {u"%|%%", u"%-%%", u"% %%", u"%7777777777", u"%333333333h", u"%333d", u"%.100f", u"%100%",
+          u"%0%", u"%|1%|", u"%||", u"%|5", u"%/min", u"%1", u"%n", u"%*d", u"50%"}) {
         EXPECT_FALSE(IsSafeFormatText(text)) << CStr(text).ToUtf8();
         CStr shown(MakeFormat(text) % 12 % CStr(u"x") % 3.5);
         EXPECT_EQ(shown.Text(), std::u16string(text)) << CStr(text).ToUtf8();

@@ -278,8 +278,9 @@ TEST_F(DocumentsTest, DefaultFileBecomesCurrentAfterAnEarlierRefusedOpen) {
     // default file that opens fine must still serve new documents.
     WriteValue("locked.smp", 1);
     chmod(dir.File("locked.smp").c_str(), 0444);
-    EXPECT_EQ(manager.OpenFile(nullptr, FileAt("locked.smp"), kAccessDocument, false, kOpenReadOnly),
-              nullptr);
+    EXPECT_EQ(
+        manager.OpenFile(nullptr, FileAt("locked.smp"), kAccessDocument, false, kOpenReadOnly),
+        nullptr);
     ASSERT_EQ(manager.GetLastError(), kFileErrReadOnly);
 
     WriteValue("default.smp", 42);
@@ -388,6 +389,31 @@ TEST_F(DocumentsTest, FileSubsystemLocationsAndSettings) {
     CStr folder;
     host.settings.ReadString(S("SampleDirectoryInfo"), S("Directory"), folder, 1000, CStr());
     EXPECT_EQ(folder.ToUtf8(), dir.Path() + "/data/");
+}
+
+TEST_F(DocumentsTest, DefaultDocumentThatDoesNotOpenEndsStartUpWithoutLeaks) {
+    // The second default document lies in a folder that does not exist: start-up fails, the
+    // first stays registered, the second is deleted (the leak check of the test build sees it).
+    class CFailingHost : public CHost {
+    public:
+        using CHost::CHost;
+        CCoordSubset* CreateNextDefaultDocument(CFileManager& fm, const CFileSpec&,
+                                                int32_t mode) override {
+            if (made++) return nullptr;
+            return new CDoc(&fm, CFileSpec(S(folder + "/missing/other.smp")), mode, 338);
+        }
+        int made = 0;
+    };
+    std::filesystem::create_directories(dir.File("data"));
+    CFailingHost host(dir.Path());
+    CFileSubsystem files(S("6573"), &host);
+    files.BuildDirectoryTable();
+    EXPECT_FALSE(files.LoadDefaultDocuments());
+    CCoordSubset* first = files.GetDefaultDocument(300);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(files.GetDefaultDocument(0), first) << "the general default stays";
+    EXPECT_EQ(files.GetDefaultDocument(338), first) << "nothing registered for the failed one";
+    files.SetInitialised(false);
 }
 
 TEST_F(DocumentsTest, RestrictedModeComesFromTheSystemSettingsOnly) {
