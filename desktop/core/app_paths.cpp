@@ -1,7 +1,10 @@
 #include "desktop/core/app_paths.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -11,6 +14,8 @@ struct PathState {
     CStr program;
     bool set = false;
     std::string language = "en";
+    bool configInjected = false;
+    std::vector<std::string> configFolders;
 };
 
 PathState& Paths() {
@@ -77,4 +82,65 @@ CStr ReplaceExtension(const CStr& path, const CStr& extension) {
     int dot = path.ReverseFind(u'.', 0);
     CStr stem = (dot > slash + 1) ? path.Left(dot) : path;
     return stem + u"." + extension;
+}
+
+bool IsAdministratorFile(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::vector<CStr> GetSystemSettingsFiles() {
+    std::vector<std::string> folders;
+    bool injected = false;
+    {
+        PathState& p = Paths();
+        std::lock_guard lock(p.mutex);
+        injected = p.configInjected;
+        folders = p.configFolders;
+    }
+    if (!injected) {
+        // The user sets XDG_CONFIG_DIRS as they like: a folder counts only through files an
+        // administrator owns, and the administrator's own folder is always searched.
+        const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+        std::string list = dirs && *dirs ? dirs : "";
+        for (size_t start = 0; start <= list.size();) {
+            size_t colon = list.find(':', start);
+            if (colon == std::string::npos) colon = list.size();
+            std::string folder = list.substr(start, colon - start);
+            while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+            if (!folder.empty() && folder.front() == '/') folders.push_back(folder);
+            start = colon + 1;
+        }
+        if (std::find(folders.begin(), folders.end(), "/etc/xdg") == folders.end())
+            folders.push_back("/etc/xdg");
+    }
+    const std::string name = GetProgramName().ToUtf8();
+    std::vector<CStr> files;
+    for (const std::string& folder : folders) {
+        const std::string path = folder + "/" + name + "/" + name + ".INI";
+        struct stat st;
+        const bool usable = injected ? stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+                                     : IsAdministratorFile(path);
+        if (!usable) continue;
+        CStr file = CStr::FromUtf8(path);
+        bool seen = false;
+        for (const CStr& f : files) seen = seen || f.Text() == file.Text();
+        if (!seen) files.push_back(file);
+    }
+    return files;
+}
+
+void SetSystemConfigFolders(const std::vector<std::string>& folders) {
+    PathState& p = Paths();
+    std::lock_guard lock(p.mutex);
+    p.configInjected = true;
+    p.configFolders = folders;
+}
+
+void ResetSystemConfigFolders() {
+    PathState& p = Paths();
+    std::lock_guard lock(p.mutex);
+    p.configInjected = false;
+    p.configFolders.clear();
 }

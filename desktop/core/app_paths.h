@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "desktop/core/str.h"
 
@@ -21,3 +22,15 @@ void SetLanguageCode(const std::string& code);
 
 // The path with its extension replaced (the extension given without the dot, e.g. "LOG").
 CStr ReplaceExtension(const CStr& path, const CStr& extension);
+
+// The system-wide settings files: "<folder>/<program name>/<program name>.INI" in each folder of
+// XDG_CONFIG_DIRS, and in "/etc/xdg" always, in that order, that exists and that only an
+// administrator can change (IsAdministratorFile). They hold what the user's own settings file
+// must not decide, such as the restricted user mode.
+std::vector<CStr> GetSystemSettingsFiles();
+// A regular file owned by the superuser that neither its group nor others may write.
+bool IsAdministratorFile(const std::string& path);
+// Tests: search these folders instead, taking their files whoever owns them.
+void SetSystemConfigFolders(const std::vector<std::string>& folders);
+// Back to XDG_CONFIG_DIRS and the ownership rule.
+void ResetSystemConfigFolders();

@@ -76,7 +76,9 @@ CStr ExpandText(const CStr& text, const std::vector<SExpandArg>& args, bool from
             if (next < args.size()) {
                 const double x = args[next++].GetNumber();
                 double rounded = std::floor(x + 0.5);
-                if (rounded < 1) rounded = 1;
+                // A count of seconds is at least 1; a NaN from the instrument counts as that
+                // least count (it compares false both ways and must never reach the cast).
+                if (!(rounded >= 1)) rounded = 1;
                 if (rounded > 2147483647.0) rounded = 2147483647.0;
                 out.Append(CStr::FromUtf8(std::to_string(static_cast<long long>(rounded))));
                 record(SExpandArg(x));

@@ -193,6 +193,15 @@ CStr GetSocketErrorText(int32_t code);
 void AcquireRunOnce();
 void ReleaseRunOnce();
 bool IsRunOnceHeld();
+// Holds the restart registration for as long as it lives: every acquire has its release, on
+// every way out of the operation that wants the restart.
+class CRunOnceHold {
+public:
+    CRunOnceHold() { AcquireRunOnce(); }
+    ~CRunOnceHold() { ReleaseRunOnce(); }
+    CRunOnceHold(const CRunOnceHold&) = delete;
+    CRunOnceHold& operator=(const CRunOnceHold&) = delete;
+};
 void SetRunOnceValue();
 void DeleteRunOnceValue();
 void FreeRunOnceState();

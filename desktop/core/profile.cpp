@@ -14,10 +14,33 @@ namespace {
 
 constexpr size_t kSectionLimit = 32767;
 
-// The file as lines of text. UTF-8 (with or without its mark) and UTF-16LE with its mark are read;
-// the file is always written back as UTF-8.
+// The file as lines of text. UTF-8 (with or without its mark) and UTF-16LE with its mark are read.
+// Each line keeps the bytes it was read from, and a write puts back the bytes of every line it
+// does not change: an entry of another part of the program whose bytes are not valid text (an
+// older program's code page, a damaged byte) stays as it was instead of turning into U+FFFD.
+// Lines that are new or changed are written in the file's own encoding (UTF-8 for a new file)
+// with the file's own line break.
+struct IniLine {
+    std::u16string text;
+    std::string raw;  // the bytes read, with the line break; empty for a new or changed line
+    bool original = false;
+};
+
 struct IniLines {
-    std::vector<std::u16string> lines;
+    enum class Encoding { kUtf8, kUtf8Mark, kUtf16Mark };
+    Encoding encoding = Encoding::kUtf8;
+    bool crlf = true;
+    std::vector<IniLine> lines;
+
+    const std::u16string& operator[](size_t i) const { return lines[i].text; }
+    size_t size() const { return lines.size(); }
+    bool empty() const { return lines.empty(); }
+    void Set(size_t i, std::u16string text) { lines[i] = IniLine{std::move(text), {}, false}; }
+    void Insert(size_t at, std::u16string text) {
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                     IniLine{std::move(text), {}, false});
+    }
+    void Push(std::u16string text) { lines.push_back(IniLine{std::move(text), {}, false}); }
 };
 
 bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
@@ -40,32 +63,86 @@ bool ReadFile(const std::string& path, IniLines& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::u16string text;
+    bool sawBreak = false;
     if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text.push_back(char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8)));
-    } else {
-        size_t skip = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
-        text = CStr::FromUtf8(std::string_view(bytes).substr(skip)).Text();
+        out.encoding = IniLines::Encoding::kUtf16Mark;
+        size_t start = 2;
+        while (start < bytes.size()) {
+            std::u16string line;
+            size_t i = start;
+            bool ended = false;
+            for (; i + 1 < bytes.size(); i += 2) {
+                const char16_t c = char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8));
+                if (c == u'\n') {
+                    i += 2;
+                    ended = true;
+                    break;
+                }
+                line.push_back(c);
+            }
+            if (!ended) i = bytes.size();  // an odd last byte stays with the last line
+            if (ended && !sawBreak) {
+                sawBreak = true;
+                out.crlf = !line.empty() && line.back() == u'\r';
+            }
+            if (!line.empty() && line.back() == u'\r') line.pop_back();
+            out.lines.push_back(IniLine{std::move(line), bytes.substr(start, i - start), true});
+            start = i;
+        }
+        return true;
     }
     size_t start = 0;
-    while (start < text.size()) {
-        size_t nl = text.find(u'\n', start);
-        size_t end = nl == std::u16string::npos ? text.size() : nl;
-        std::u16string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == u'\r') line.pop_back();
-        out.lines.push_back(std::move(line));
-        if (nl == std::u16string::npos) break;
-        start = nl + 1;
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
+        out.encoding = IniLines::Encoding::kUtf8Mark;
+        start = 3;
+    }
+    while (start < bytes.size()) {
+        const size_t nl = bytes.find('\n', start);
+        const size_t next = nl == std::string::npos ? bytes.size() : nl + 1;
+        size_t end = nl == std::string::npos ? bytes.size() : nl;
+        if (nl != std::string::npos && !sawBreak) {
+            sawBreak = true;
+            out.crlf = end > start && bytes[end - 1] == '\r';
+        }
+        if (end > start && bytes[end - 1] == '\r') --end;
+        std::u16string line =
+            CStr::FromUtf8(std::string_view(bytes).substr(start, end - start)).Text();
+        out.lines.push_back(IniLine{std::move(line), bytes.substr(start, next - start), true});
+        start = next;
     }
     return true;
 }
 
+void Encode(const IniLines& ini, std::u16string_view text, std::string& data) {
+    if (ini.encoding == IniLines::Encoding::kUtf16Mark) {
+        for (char16_t c : text) {
+            data.push_back(char(c & 0xFF));
+            data.push_back(char(c >> 8));
+        }
+    } else {
+        data += CStr(text).ToUtf8();
+    }
+}
+
 bool WriteFile(const std::string& path, const IniLines& ini) {
     std::string data;
-    for (const auto& line : ini.lines) {
-        data += CStr(line).ToUtf8();
-        data += "\r\n";
+    if (ini.encoding == IniLines::Encoding::kUtf8Mark) data = "\xEF\xBB\xBF";
+    if (ini.encoding == IniLines::Encoding::kUtf16Mark) data = "\xFF\xFE";
+    const std::u16string_view lineBreak = ini.crlf ? u"\r\n" : u"\n";
+    for (size_t i = 0; i < ini.lines.size(); ++i) {
+        const IniLine& line = ini.lines[i];
+        if (!line.original) {
+            Encode(ini, line.text, data);
+            Encode(ini, lineBreak, data);
+            continue;
+        }
+        data += line.raw;
+        // The file's last line may have had no line break; a line after it needs one.
+        const bool ended = ini.encoding == IniLines::Encoding::kUtf16Mark
+                               ? line.raw.size() >= 2 && line.raw.size() % 2 == 0 &&
+                                     line.raw[line.raw.size() - 2] == '\n' && line.raw.back() == 0
+                               : !line.raw.empty() && line.raw.back() == '\n';
+        if (!ended && i + 1 < ini.lines.size()) Encode(ini, lineBreak, data);
     }
     std::string temp = path + ".tmp~";
     {
@@ -120,12 +197,12 @@ bool EntryOf(const std::u16string& line, std::u16string_view& key, std::u16strin
 // [first, end) line range of a section's body; false when the section is absent. The first
 // section of that name counts, as with the profile functions.
 bool FindSection(const IniLines& ini, std::u16string_view section, size_t& header, size_t& end) {
-    for (size_t i = 0; i < ini.lines.size(); ++i) {
+    for (size_t i = 0; i < ini.size(); ++i) {
         std::u16string_view name;
-        if (SectionOf(ini.lines[i], name) && EqualNoCase(name, section)) {
+        if (SectionOf(ini[i], name) && EqualNoCase(name, section)) {
             header = i;
             end = i + 1;
-            while (end < ini.lines.size() && !SectionOf(ini.lines[end], name)) ++end;
+            while (end < ini.size() && !SectionOf(ini[end], name)) ++end;
             return true;
         }
     }
@@ -138,7 +215,7 @@ bool FindValue(const IniLines& ini, std::u16string_view section, std::u16string_
     if (!FindSection(ini, section, header, end)) return false;
     for (size_t i = header + 1; i < end; ++i) {
         std::u16string_view k, v;
-        if (EntryOf(ini.lines[i], k, v) && EqualNoCase(k, key)) {
+        if (EntryOf(ini[i], k, v) && EqualNoCase(k, key)) {
             // A value in matching quotes is given without them.
             if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
                 v = v.substr(1, v.size() - 2);
@@ -149,33 +226,73 @@ bool FindValue(const IniLines& ini, std::u16string_view section, std::u16string_
     return false;
 }
 
-bool ValidName(const CStr& name) {
-    for (char16_t c : name.Text())
-        if (c == u'\n' || c == u'\r') return false;
-    return !name.IsBlank();
+bool HasLineBreak(std::u16string_view text) {
+    return text.find_first_of(u"\r\n") != std::u16string_view::npos;
 }
 
-// Line breaks inside a value would end its line and start another (a different key, or a
-// section); they become blanks.
-std::u16string OneLine(const CStr& value) {
-    std::u16string v = value.Text();
-    for (char16_t& c : v)
-        if (c == u'\n' || c == u'\r') c = u' ';
-    return v;
+// Whether the text survives the trip through UTF-8 (an unpaired surrogate would come back as
+// another character).
+bool IsWholeUtf16(std::u16string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00) {
+            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] >= 0xE000) return false;
+            ++i;
+        } else if (c >= 0xDC00 && c < 0xE000) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A name is written only when reading finds it again under the same name: no line break, no
+// blank at either end (reading trims them), nothing that reading takes for something else.
+bool ValidSectionName(const CStr& name) {
+    std::u16string_view v = name.View();
+    return !v.empty() && TrimView(v).size() == v.size() && !HasLineBreak(v) &&
+           v.find(u']') == std::u16string_view::npos && IsWholeUtf16(v);
+}
+
+bool ValidKey(const CStr& key) {
+    std::u16string_view v = key.View();
+    return !v.empty() && TrimView(v).size() == v.size() && !HasLineBreak(v) &&
+           v.find(u'=') == std::u16string_view::npos && v.front() != u'[' && !IsComment(v) &&
+           IsWholeUtf16(v);
+}
+
+// The stored form of a value, or false when no stored form reads back as the value (a line
+// break would end the line and start another). Reading trims blanks and takes off one pair of
+// matching quotes, so a value that would lose either is written in double quotes.
+bool StoredValue(const CStr& value, std::u16string& stored) {
+    std::u16string_view v = value.View();
+    if (HasLineBreak(v) || !IsWholeUtf16(v)) return false;
+    const bool quote =
+        !v.empty() &&
+        (IsBlankChar(v.front()) || IsBlankChar(v.back()) ||
+         (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front()));
+    stored = quote ? u"\"" + std::u16string(v) + u"\"" : std::u16string(v);
+    return true;
+}
+
+// An entry line of a whole section is written only when reading the section gives it back.
+bool ValidEntry(const CStr& entry) {
+    std::u16string_view v = entry.View();
+    return !v.empty() && TrimView(v).size() == v.size() && !HasLineBreak(v) && v.front() != u'[' &&
+           !IsComment(v) && IsWholeUtf16(v);
 }
 
 // Where a new line of a section goes: after its last non-blank line.
 size_t InsertPoint(const IniLines& ini, size_t header, size_t end) {
     size_t at = end;
-    while (at > header + 1 && TrimView(ini.lines[at - 1]).empty()) --at;
+    while (at > header + 1 && TrimView(ini[at - 1]).empty()) --at;
     return at;
 }
 
 size_t AddSection(IniLines& ini, const CStr& section) {
-    while (!ini.lines.empty() && TrimView(ini.lines.back()).empty()) ini.lines.pop_back();
-    if (!ini.lines.empty()) ini.lines.emplace_back();
-    ini.lines.push_back(u"[" + section.Text() + u"]");
-    return ini.lines.size() - 1;
+    while (!ini.empty() && TrimView(ini.lines.back().text).empty()) ini.lines.pop_back();
+    if (!ini.empty()) ini.Push(std::u16string());
+    ini.Push(u"[" + section.Text() + u"]");
+    return ini.size() - 1;
 }
 
 }  // namespace
@@ -239,25 +356,24 @@ void CProfileFile::ReadDouble(const CStr& section, const CStr& key, double& out,
 }
 
 bool CProfileFile::WriteString(const CStr& section, const CStr& key, const CStr& value) {
-    if (!ValidName(section) || !ValidName(key) || key.Find(CStr(u"=")) >= 0) return false;
+    std::u16string stored;
+    if (!ValidSectionName(section) || !ValidKey(key) || !StoredValue(value, stored)) return false;
     IniLines ini;
     ReadFile(m_path.ToUtf8(), ini);
-    std::u16string line = key.Text() + u"=" + OneLine(value);
     size_t header, end;
     if (!FindSection(ini, section.View(), header, end)) {
         AddSection(ini, section);
-        ini.lines.push_back(line);
+        ini.Push(key.Text() + u"=" + stored);
         return WriteFile(m_path.ToUtf8(), ini);
     }
     for (size_t i = header + 1; i < end; ++i) {
         std::u16string_view k, v;
-        if (EntryOf(ini.lines[i], k, v) && EqualNoCase(k, key.View())) {
-            ini.lines[i] = std::u16string(k) + u"=" + OneLine(value);
+        if (EntryOf(ini[i], k, v) && EqualNoCase(k, key.View())) {
+            ini.Set(i, std::u16string(k) + u"=" + stored);
             return WriteFile(m_path.ToUtf8(), ini);
         }
     }
-    size_t at = InsertPoint(ini, header, end);
-    ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(at), line);
+    ini.Insert(InsertPoint(ini, header, end), key.Text() + u"=" + stored);
     return WriteFile(m_path.ToUtf8(), ini);
 }
 
@@ -273,7 +389,7 @@ std::vector<CStr> CProfileFile::ReadSection(const CStr& section) const {
         return out;
     size_t used = 1;  // the closing terminator of the list
     for (size_t i = header + 1; i < end; ++i) {
-        std::u16string_view v = TrimView(ini.lines[i]);
+        std::u16string_view v = TrimView(ini[i]);
         if (v.empty() || IsComment(v)) continue;
         if (used + v.size() + 1 > kSectionLimit) break;
         used += v.size() + 1;
@@ -283,17 +399,19 @@ std::vector<CStr> CProfileFile::ReadSection(const CStr& section) const {
 }
 
 bool CProfileFile::WriteSection(const CStr& section, const std::vector<CStr>& entries) {
-    if (!ValidName(section)) return false;
+    if (!ValidSectionName(section)) return false;
+    for (const CStr& e : entries)
+        if (!ValidEntry(e)) return false;
     IniLines ini;
     ReadFile(m_path.ToUtf8(), ini);
     size_t header, end;
     if (!FindSection(ini, section.View(), header, end)) {
         header = AddSection(ini, section);
-        end = ini.lines.size();
+        end = ini.size();
     }
     // Comments and blank lines of the old content go with it, as the profile functions do.
-    std::vector<std::u16string> body;
-    for (const CStr& e : entries) body.push_back(OneLine(e));
+    std::vector<IniLine> body;
+    for (const CStr& e : entries) body.push_back(IniLine{e.Text(), {}, false});
     size_t keepBlank = InsertPoint(ini, header, end);
     ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(header + 1),
                     ini.lines.begin() + static_cast<std::ptrdiff_t>(keepBlank));

@@ -2,7 +2,10 @@
 // "key=value" lines). Section and key names are matched without regard to case, so "Private" and
 // "private" are one section. Nothing is cached: every read sees the file as it is on disk, every
 // write goes to the file at once (through a temporary file and a rename, so a failed write never
-// leaves half a file).
+// leaves half a file). What is written reads back as written: a value that reading would trim or
+// unquote is stored in double quotes, and a name or value that no line can hold (a line break, a
+// key that reading takes for a section or a comment) is refused. A write leaves the bytes of
+// every other line of the file as they were.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +43,7 @@ public:
     // value is empty or absent; 0 when the text does not begin with a number.
     void ReadDouble(const CStr& section, const CStr& key, double& out, double def) const;
 
+    // False, and the file unchanged, when the names or the value cannot be stored as given.
     bool WriteString(const CStr& section, const CStr& key, const CStr& value);
     bool WriteInt(const CStr& section, const CStr& key, int32_t value);
     bool WriteStringIn(int index, const CStr& key, const CStr& value) {

@@ -4,6 +4,7 @@
 #include <QCollator>
 #include <QLocale>
 #include <QString>
+#include <QStringDecoder>
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -167,7 +168,12 @@ CStr::~CStr() {
 }
 
 CStr CStr::FromUtf8(std::string_view utf8) {
-    return FromQString(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    // A leading U+FEFF is a character of the text (a file name, a value): QString::fromUtf8 would
+    // drop it as a byte-order mark. Readers of whole files skip their mark themselves.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    return FromQString(text);
 }
 
 std::string CStr::ToUtf8() const {
@@ -181,7 +187,10 @@ CStr CStr::FromQString(const QString& text) {
 }
 
 QString CStr::ToQString() const {
-    return QString::fromUtf16(m_text.data(), static_cast<qsizetype>(m_text.size()));
+    // The code units as they are: QString::fromUtf16 would take a leading U+FEFF or U+FFFE for a
+    // byte-order mark, dropping the one and byte-swapping the whole text after the other.
+    return QString(reinterpret_cast<const QChar*>(m_text.data()),
+                   static_cast<qsizetype>(m_text.size()));
 }
 
 CStr CStr::FromWide(std::wstring_view text) {
@@ -639,13 +648,104 @@ std::wostream& operator<<(std::wostream& out, const CStr& s) {
     return out;
 }
 
+namespace {
+
+// Widths, precisions and argument numbers of a format text have at most this many digits: a
+// message never needs more, and the format library's own parser overflows an int on long digit
+// runs and allocates whatever width it is given.
+constexpr size_t kMaxFormatDigits = 2;
+
+bool IsAsciiDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+size_t DigitRun(std::u16string_view t, size_t i) {
+    size_t n = 0;
+    while (i + n < t.size() && IsAsciiDigit(t[i + n])) ++n;
+    return n;
+}
+
+bool IsConversion(char16_t c) {
+    return std::u16string_view(u"diuoxXeEfFgGsc").find(c) != std::u16string_view::npos;
+}
+
+// One directive after its '%' (and after the '|' of the bracketed form). Advances i past it.
+bool SkipDirective(std::u16string_view t, size_t& i, bool bracketed) {
+    const size_t start = i;
+    size_t n = DigitRun(t, i);
+    if (n > kMaxFormatDigits) return false;
+    if (n > 0 && i + n < t.size() && (t[i + n] == u'%' || t[i + n] == u'$')) {
+        // An argument number: "%N%" stands alone, "%N$..." goes on with a specification.
+        if (t[i] == u'0') return false;
+        const bool alone = t[i + n] == u'%';
+        i += n + 1;
+        if (alone) return !bracketed;
+        n = 0;
+    }
+    if (n == 0) {
+        while (i < t.size() &&
+               std::u16string_view(u"-+ #0").find(t[i]) != std::u16string_view::npos)
+            ++i;
+        n = DigitRun(t, i);
+        if (n > kMaxFormatDigits) return false;
+    }
+    i += n;  // width
+    if (i < t.size() && t[i] == u'.') {
+        n = DigitRun(t, ++i);
+        if (n > kMaxFormatDigits) return false;
+        i += n;
+    }
+    if (i < t.size() && (t[i] == u'h' || t[i] == u'l')) {
+        const char16_t c = t[i++];
+        if (i < t.size() && t[i] == c) ++i;
+    } else if (i < t.size() && t[i] == u'L') {
+        ++i;
+    }
+    const bool converted = i < t.size() && IsConversion(t[i]);
+    if (converted) ++i;
+    if (!bracketed) return converted;
+    if (i == start || i >= t.size() || t[i] != u'|') return false;
+    ++i;
+    return true;
+}
+
+}  // namespace
+
+bool IsSafeFormatText(std::u16string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        if (text[i++] != u'%') continue;
+        if (i >= text.size()) return false;
+        if (text[i] == u'%') {
+            ++i;
+            continue;
+        }
+        const bool bracketed = text[i] == u'|';
+        if (bracketed) ++i;
+        if (!SkipDirective(text, i, bracketed)) return false;
+    }
+    return true;
+}
+
 CWideFormat MakeFormat(const char16_t* text) {
     CWideFormat f;
     f.exceptions(boost::io::no_error_bits);
+    std::wstring wide = CStr(text).ToWide();
+    if (!IsSafeFormatText(CStr(text).View())) {
+        // Texts come from language tables that anyone can put beside the program, and the
+        // format library's parser writes past its own arrays on some malformed directives. A
+        // text that is not made of the directives messages use is shown as it stands.
+        std::wstring literal;
+        literal.reserve(wide.size() + 8);
+        for (wchar_t c : wide) {
+            literal.push_back(c);
+            if (c == L'%') literal.push_back(L'%');
+        }
+        wide.swap(literal);
+    }
     try {
-        f.parse(CStr(text).ToWide());
+        f.parse(wide);
     } catch (...) {
-        // A malformed directive leaves an empty format rather than an exception.
+        // Errors are off; nothing is expected here, and no exception leaves a format.
     }
     return f;
 }

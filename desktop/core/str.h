@@ -28,6 +28,10 @@ CWideFormat LoadFormat(unsigned int id);
 // Wide format of the given text.
 CWideFormat MakeFormat(const char16_t* text);
 CWideFormat MakeFormat(const CStr& text);
+// Whether the text holds only the directives message texts use ("%%", "%N%", and printf-style
+// directives of the types diuoxXeEfFgGsc, also in "%|...|" brackets) with widths, precisions
+// and argument numbers of at most two digits. MakeFormat shows any other text as it stands.
+bool IsSafeFormatText(std::u16string_view text);
 
 class CStr {
 public:

@@ -5,9 +5,20 @@
 
 namespace {
 
-// One millimetre of mercury in pounds per square inch (133.322387415 Pa / 6894.757293168 Pa).
-// The older table had 14.696/760, which disagrees with its own kilopascal row.
-constexpr double kPsiPerMmHg = 133.322387415 / 6894.757293168;
+// The pressure units of the pound-based tables all come from these three, so that no two rows
+// disagree: the pound per square inch by its definition (0.45359237 kg x 9.80665 m/s2 over
+// 0.0254 m squared), the conventional millimetre of mercury, and the standard atmosphere. The
+// older table took 14.696 psi for an atmosphere in some rows and the defined psi in others (its
+// megapascal and kilopascal rows disagreed by 3.4 ppm).
+constexpr double kPaPerPsi = 6894.757293168;
+constexpr double kPaPerMmHg = 133.322387415;
+constexpr double kPaPerAtm = 101325.0;
+constexpr double kPaPerKgfCm2 = 98066.5;
+// One millimetre of mercury in pounds per square inch.
+constexpr double kPsiPerMmHg = kPaPerMmHg / kPaPerPsi;
+// One pound per square inch in kilopascals and megapascals.
+constexpr double kKPaPerPsi = kPaPerPsi / 1e3;
+constexpr double kMPaPerPsi = kPaPerPsi / 1e6;
 // One millimetre of mercury in bar, as the pressure table has it (not 0.0013322, a slip of a
 // digit).
 constexpr double kBarPerMmHg = 0.00133322;
@@ -44,14 +55,14 @@ const SUnitConversion kVolumeStp[] = {{kSingleUnitCode, 1066, 1065, 1.0, 0.0}, E
 const SUnitConversion kEnergy[] = {{kSingleUnitCode, 1068, 1067, 1.0, 0.0}, END_ROW};
 const SUnitConversion kSurfaceArea[] = {{kSingleUnitCode, 1070, 1069, 1.0, 0.0}, END_ROW};
 const SUnitConversion kPressure[] = {{12, 1114, 1115, 1.0, 0.0},
-                                     {22, 1188, 1187, 6894.733260751225, 0.0},
-                                     {23, 1276, 1277, 0.070306958, 0.0},
-                                     {13, 1116, 1117, 0.006894757, 0.0},
-                                     {21, 1137, 1138, 6.8947332607512255, 0.0},
-                                     {14, 1139, 1140, 51.71475231355471, 0.0},
-                                     {16, 1172, 1171, 68.94801306477953, 0.0},
-                                     {17, 1245, 1244, 0.06894733260751225, 0.0},
-                                     {15, 1247, 1246, 0.06804572672836146, 0.0},
+                                     {22, 1188, 1187, kPaPerPsi, 0.0},
+                                     {23, 1276, 1277, kPaPerPsi / kPaPerKgfCm2, 0.0},
+                                     {13, 1116, 1117, kMPaPerPsi, 0.0},
+                                     {21, 1137, 1138, kKPaPerPsi, 0.0},
+                                     {14, 1139, 1140, 1.0 / kPsiPerMmHg, 0.0},
+                                     {16, 1172, 1171, kPaPerPsi / 100.0, 0.0},
+                                     {17, 1245, 1244, kPaPerPsi / 1e5, 0.0},
+                                     {15, 1247, 1246, kPaPerPsi / kPaPerAtm, 0.0},
                                      END_ROW};
 const SUnitConversion kWeight[] = {{kSingleUnitCode, 1118, 1119, 1.0, 0.0}, END_ROW};
 const SUnitConversion kTemperature[] = {{kSingleUnitCode, 1125, 1126, 1.0, 0.0}, END_ROW};
@@ -61,16 +72,16 @@ const SUnitConversion kTimeMicroSeconds[] = {{kSingleUnitCode, 1131, 1132, 1.0, 
 const SUnitConversion kViscosity[] = {
     {19, 1133, 1134, 1.0, 0.0}, {20, 1135, 1136, 1.0, 0.0}, END_ROW};
 const SUnitConversion kPressureRate[] = {
-    {12, 1141, 1142, 1.0, 0.0}, {13, 1143, 1144, 0.006894757, 0.0}, END_ROW};
+    {12, 1141, 1142, 1.0, 0.0}, {13, 1143, 1144, kMPaPerPsi, 0.0}, END_ROW};
 const SUnitConversion kPressureInv[] = {{12, 1145, 1146, 1.0, 0.0},
-                                        {13, 1147, 1148, 145.03773773, 0.0},
-                                        {21, 1149, 1150, 0.1450377377, 0.0},
-                                        {14, 1151, 1152, 0.0193367747, 0.0},
+                                        {13, 1147, 1148, 1.0 / kMPaPerPsi, 0.0},
+                                        {21, 1149, 1150, 1.0 / kKPaPerPsi, 0.0},
+                                        {14, 1151, 1152, kPsiPerMmHg, 0.0},
                                         END_ROW};
 const SUnitConversion kPressureInvSqr[] = {{12, 1145, 1154, 1.0, 0.0},
-                                           {13, 1147, 1156, 21035.9453658, 0.0},
-                                           {21, 1149, 1158, 0.0210359454, 0.0},
-                                           {14, 1151, 1160, 0.0003739109, 0.0},
+                                           {13, 1147, 1156, 1.0 / (kMPaPerPsi * kMPaPerPsi), 0.0},
+                                           {21, 1149, 1158, 1.0 / (kKPaPerPsi * kKPaPerPsi), 0.0},
+                                           {14, 1151, 1160, kPsiPerMmHg* kPsiPerMmHg, 0.0},
                                            END_ROW};
 const SUnitConversion kMass[] = {{kSingleUnitCode, 1118, 1119, 1.0, 0.0}, END_ROW};
 const SUnitConversion kGasAmountAdsorbed[] = {{26, 1166, 1165, 0.04461477373617499, 0.0},
@@ -165,7 +176,7 @@ const SUnitConversion kVolumeSpecific[] = {{62, 1233, 1234, 1.0, 0.0},
 const SUnitConversion kArea[] = {{kSingleUnitCode, 1080, 1079, 1.0, 0.0}, END_ROW};
 const SUnitConversion kConductivity[] = {{kSingleUnitCode, 1243, 1243, 1.0, 0.0}, END_ROW};
 const SUnitConversion kGaugePressure[] = {
-    {12, 1256, 1257, 1.0, 0.0}, {21, 1258, 1259, 6.8947332607512255, 0.0}, END_ROW};
+    {12, 1256, 1257, 1.0, 0.0}, {21, 1258, 1259, kKPaPerPsi, 0.0}, END_ROW};
 const SUnitConversion kLengthCm[] = {
     {47, 1260, 1261, 1.0, 0.0}, {48, 1266, 1267, 0.39370078740157477, 0.0}, END_ROW};
 const SUnitConversion kAreaCm[] = {
@@ -173,7 +184,7 @@ const SUnitConversion kAreaCm[] = {
 const SUnitConversion kVolumeCm[] = {
     {51, 1264, 1265, 1.0, 0.0}, {52, 1270, 1271, 0.06102374409473227, 0.0}, END_ROW};
 const SUnitConversion kGaugePressureRate[] = {
-    {12, 1272, 1273, 1.0, 0.0}, {21, 1274, 1275, 6.8947332607512255, 0.0}, END_ROW};
+    {12, 1272, 1273, 1.0, 0.0}, {21, 1274, 1275, kKPaPerPsi, 0.0}, END_ROW};
 const SUnitConversion kForce[] = {{46, 1278, 1279, 1.0, 0.0},
                                   {44, 1280, 1281, 4.44822216, 0.0},
                                   {45, 1282, 1283, 0.00444822216, 0.0},

@@ -60,12 +60,22 @@ CStr ColumnText(sqlite3_stmt* st, int column) {
     return CStr(std::u16string(static_cast<const char16_t*>(p), static_cast<size_t>(bytes) / 2));
 }
 
+// A prepared statement, finalised when it goes.
 struct SStatement {
-    sqlite3_stmt* st = nullptr;
+    SStatement() = default;
+    SStatement(const SStatement&) = delete;
+    SStatement& operator=(const SStatement&) = delete;
     ~SStatement() {
         if (st) sqlite3_finalize(st);
     }
+    sqlite3_stmt* st = nullptr;
 };
+
+// An open folder, closed when it goes.
+struct SDirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, SDirCloser>;
 
 uint16_t StatusNumber(const CStr& text) {
     const auto& t = text.Text();
@@ -84,6 +94,10 @@ CStr UpperCopy(const CStr& s) {
 }
 
 }  // namespace
+
+void SSqliteCloser::operator()(sqlite3* db) const {
+    sqlite3_close_v2(db);
+}
 
 CStr ToStoredName(const CStr& name) {
     std::u16string t = name.Text();
@@ -123,6 +137,31 @@ public:
 
 private:
     CFAttrCache& m_cache;
+};
+
+// A transaction on the open connection: rolled back when it goes without a commit.
+class CFAttrCache::CTransaction {
+public:
+    CTransaction(CFAttrCache& cache, const char* begin) : m_cache(cache) {
+        m_open = cache.Exec(begin, true);
+    }
+    ~CTransaction() {
+        if (m_open) m_cache.Exec("ROLLBACK", true);
+    }
+    CTransaction(const CTransaction&) = delete;
+    CTransaction& operator=(const CTransaction&) = delete;
+    bool IsOpen() const { return m_open; }
+    bool Commit() {
+        if (!m_open) return false;
+        m_open = false;
+        if (m_cache.Exec("COMMIT", true)) return true;
+        m_cache.Exec("ROLLBACK", true);
+        return false;
+    }
+
+private:
+    CFAttrCache& m_cache;
+    bool m_open = false;
 };
 
 namespace {
@@ -167,7 +206,7 @@ CFileSpec CFAttrCache::FileSpecOf(const CStr& name) const {
 }
 
 void CFAttrCache::ReportError(bool toNote) {
-    CStr text = m_db ? CStr(static_cast<const char16_t*>(sqlite3_errmsg16(m_db))) : CStr();
+    CStr text = m_db ? CStr(static_cast<const char16_t*>(sqlite3_errmsg16(m_db.get()))) : CStr();
     CStr message(LoadFormat(2492) % m_database.GetFullPath().ToWide() % text.ToWide());
     if (toNote)
         RecordsLog::PostNoteOnce(message);
@@ -177,15 +216,18 @@ void CFAttrCache::ReportError(bool toNote) {
 
 bool CFAttrCache::Open() {
     Close();
-    int rc = sqlite3_open_v2(m_database.Native().c_str(), &m_db,
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(m_database.Native().c_str(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // The handle is owned at once: SQLite gives one back even when the open fails.
+    m_db.reset(db);
     if (rc != SQLITE_OK) {
-        g_lastSqliteError = m_db ? sqlite3_extended_errcode(m_db) : rc;
+        g_lastSqliteError = m_db ? sqlite3_extended_errcode(m_db.get()) : rc;
         ReportError(true);
         Close();
         return false;
     }
-    sqlite3_busy_timeout(m_db, g_busyTimeoutMs);
+    sqlite3_busy_timeout(m_db.get(), g_busyTimeoutMs);
     if (!Exec("PRAGMA journal_mode = TRUNCATE", true) || !Exec("PRAGMA synchronous = OFF", true)) {
         Close();
         return false;
@@ -194,21 +236,20 @@ bool CFAttrCache::Open() {
 }
 
 void CFAttrCache::Close() {
-    if (m_db) sqlite3_close_v2(m_db);
-    m_db = nullptr;
+    m_db.reset();
 }
 
 bool CFAttrCache::CheckResult(int result, bool report) {
     if (!m_db) return false;
     if (result == SQLITE_OK || result == SQLITE_ROW || result == SQLITE_DONE) return true;
-    g_lastSqliteError = sqlite3_extended_errcode(m_db);
+    g_lastSqliteError = sqlite3_extended_errcode(m_db.get());
     if (report) ReportError(false);
     return false;
 }
 
 bool CFAttrCache::Exec(const char* sql, bool report) {
     if (!m_db) return false;
-    return CheckResult(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), report);
+    return CheckResult(sqlite3_exec(m_db.get(), sql, nullptr, nullptr, nullptr), report);
 }
 
 int CFAttrCache::StepWithRetry(sqlite3_stmt* statement) {
@@ -223,13 +264,14 @@ int CFAttrCache::StepWithRetry(sqlite3_stmt* statement) {
 
 bool CFAttrCache::TableExists(const char* name) {
     SStatement st;
-    if (sqlite3_prepare_v2(m_db, kTableTest, -1, &st.st, nullptr) != SQLITE_OK) {
-        g_lastSqliteError = sqlite3_extended_errcode(m_db);
+    if (sqlite3_prepare_v2(m_db.get(), kTableTest, -1, &st.st, nullptr) != SQLITE_OK) {
+        g_lastSqliteError = sqlite3_extended_errcode(m_db.get());
         return false;
     }
     sqlite3_bind_text(st.st, 1, name, -1, SQLITE_STATIC);
     int rc = StepWithRetry(st.st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) g_lastSqliteError = sqlite3_extended_errcode(m_db);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        g_lastSqliteError = sqlite3_extended_errcode(m_db.get());
     return rc == SQLITE_ROW;
 }
 
@@ -251,7 +293,7 @@ int CFAttrCache::Load() {
     CScope scope(*this);
     if (!scope.Ok()) return 5;
     SStatement st;
-    if (!CheckResult(sqlite3_prepare_v2(m_db, kLoad, -1, &st.st, nullptr), true)) return 5;
+    if (!CheckResult(sqlite3_prepare_v2(m_db.get(), kLoad, -1, &st.st, nullptr), true)) return 5;
     std::vector<SFAttrCacheEntry> vanished;
     SFAttrCacheEntry current;
     bool currentExists = false;
@@ -287,24 +329,26 @@ int CFAttrCache::Load() {
 
 void CFAttrCache::RemoveEntry(const SFAttrCacheEntry& entry) {
     if (!m_db) return;
-    Exec("BEGIN TRANSACTION", true);
+    CTransaction transaction(*this, "BEGIN TRANSACTION");
+    if (!transaction.IsOpen()) return;
     SStatement st;
-    bool ok = CheckResult(sqlite3_prepare_v2(m_db, kDeleteAttributes, -1, &st.st, nullptr), true);
+    bool ok =
+        CheckResult(sqlite3_prepare_v2(m_db.get(), kDeleteAttributes, -1, &st.st, nullptr), true);
     if (ok) {
         BindText(st.st, 1, ToStoredName(entry.m_fileName));
         ok = CheckResult(StepWithRetry(st.st), true);
     }
-    Exec(ok ? "COMMIT" : "ROLLBACK", true);
+    if (ok) transaction.Commit();
 }
 
 bool CFAttrCache::WriteLastModified(const CStr& storedName, const CFileSpec& file) {
     SStatement del;
-    if (sqlite3_prepare_v2(m_db, kDeleteLastModified, -1, &del.st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(m_db.get(), kDeleteLastModified, -1, &del.st, nullptr) != SQLITE_OK)
         return false;
     BindText(del.st, 1, storedName);
     if (!CheckResult(StepWithRetry(del.st), true)) return false;
     SStatement ins;
-    if (sqlite3_prepare_v2(m_db, kInsertLastModified, -1, &ins.st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(m_db.get(), kInsertLastModified, -1, &ins.st, nullptr) != SQLITE_OK)
         return false;
     BindText(ins.st, 1, storedName);
     sqlite3_bind_int64(ins.st, 2, file.GetLastWriteTime());
@@ -313,33 +357,33 @@ bool CFAttrCache::WriteLastModified(const CStr& storedName, const CFileSpec& fil
 
 bool CFAttrCache::WriteEntry(const SFAttrCacheEntry& entry) {
     if (!m_db) return false;
-    if (!Exec("BEGIN IMMEDIATE TRANSACTION", true)) return false;
+    CTransaction transaction(*this, "BEGIN IMMEDIATE TRANSACTION");
+    if (!transaction.IsOpen()) return false;
     CStr stored = ToStoredName(entry.m_fileName);
-    auto rollback = [&]() {
-        Exec("ROLLBACK", true);
-        return false;
-    };
+    // Every early return rolls the transaction back.
     {
         SStatement del;
-        if (!CheckResult(sqlite3_prepare_v2(m_db, kDeleteAttributes, -1, &del.st, nullptr), true))
-            return rollback();
+        if (!CheckResult(sqlite3_prepare_v2(m_db.get(), kDeleteAttributes, -1, &del.st, nullptr),
+                         true))
+            return false;
         BindText(del.st, 1, stored);
-        if (!CheckResult(StepWithRetry(del.st), true)) return rollback();
+        if (!CheckResult(StepWithRetry(del.st), true)) return false;
     }
     {
         SStatement ins;
-        if (!CheckResult(sqlite3_prepare_v2(m_db, kInsertAttribute, -1, &ins.st, nullptr), true))
-            return rollback();
+        if (!CheckResult(sqlite3_prepare_v2(m_db.get(), kInsertAttribute, -1, &ins.st, nullptr),
+                         true))
+            return false;
         BindText(ins.st, 1, stored);
         for (size_t i = 0; i < entry.m_group.GetCount(); ++i) {
             sqlite3_bind_int(ins.st, 2, entry.m_group.GetNumberAt(i));
             BindText(ins.st, 3, entry.m_group.GetValueAt(i));
-            if (!CheckResult(StepWithRetry(ins.st), true)) return rollback();
+            if (!CheckResult(StepWithRetry(ins.st), true)) return false;
             sqlite3_reset(ins.st);
         }
     }
-    if (!WriteLastModified(stored, FileSpecOf(entry.m_fileName))) return rollback();
-    if (!Exec("COMMIT", true)) return rollback();
+    if (!WriteLastModified(stored, FileSpecOf(entry.m_fileName))) return false;
+    if (!transaction.Commit()) return false;
     PutEntry(entry);
     ++m_stats.entriesWritten;
     return true;
@@ -363,10 +407,10 @@ int CFAttrCache::Scan(SFileList& files, const SFileAttrFilterList& filtersA,
         return scope->Ok();
     };
     std::string folder = m_database.NativeFolder();
-    DIR* dir = opendir(folder.c_str());
+    DirHandle dir(opendir(folder.c_str()));
     int filesRead = 0;
     if (dir) {
-        while (dirent* de = readdir(dir)) {
+        while (dirent* de = readdir(dir.get())) {
             if (de->d_type == DT_DIR) continue;
             if (std::strcmp(de->d_name, ".") == 0 || std::strcmp(de->d_name, "..") == 0) continue;
             if (std::strcmp(de->d_name, "QVXDIR.DB3") == 0 ||
@@ -374,7 +418,7 @@ int CFAttrCache::Scan(SFileList& files, const SFileAttrFilterList& filtersA,
                 continue;
             // One stat relative to the open folder: an unchanged file costs no more than that.
             struct stat st;
-            if (fstatat(dirfd(dir), de->d_name, &st, 0) != 0 || S_ISDIR(st.st_mode)) continue;
+            if (fstatat(dirfd(dir.get()), de->d_name, &st, 0) != 0 || S_ISDIR(st.st_mode)) continue;
             int64_t writeTime = static_cast<int64_t>(st.st_mtime);
             auto known = m_byNativeName.find(de->d_name);
             if (known != m_byNativeName.end() && known->second->m_lastWriteTime == writeTime)
@@ -405,7 +449,7 @@ int CFAttrCache::Scan(SFileList& files, const SFileAttrFilterList& filtersA,
             m_owner->CloseFile(nullptr, file);
             if (needScope()) WriteEntry(entry);
         }
-        closedir(dir);
+        dir.reset();
     }
     scope.reset();
     m_folderTime = m_database.GetDirectoryWriteTime();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,12 @@
 struct sqlite3;
 struct sqlite3_stmt;
 class CFileManager;
+
+// Closes an SQLite connection (the owning handle of the folder's database).
+struct SSqliteCloser {
+    void operator()(sqlite3* db) const;
+};
+using SqliteConnection = std::unique_ptr<sqlite3, SSqliteCloser>;
 
 struct SFAttrCacheEntry {
     CStr m_fileName;
@@ -88,6 +95,8 @@ public:
 private:
     class CScope;
     friend class CScope;
+    class CTransaction;
+    friend class CTransaction;
 
     bool Open();
     void Close();
@@ -112,7 +121,7 @@ private:
     std::unordered_map<std::string, SFAttrCacheEntry*> m_byNativeName;
     int64_t m_folderTime = 0;
     uint8_t m_usable = 1;
-    sqlite3* m_db = nullptr;
+    SqliteConnection m_db;
     SFileAttrFilterList m_families;
     SStats m_stats;
 };

@@ -1,6 +1,7 @@
 #include "desktop/records/file_attr.h"
 
 #include <cwctype>
+#include <string_view>
 
 namespace {
 const CStr& EmptyText() {
@@ -90,8 +91,12 @@ uint16_t CFAttrGroup::ReadData(CInStream& in) {
             if (len == 0) break;
             // A text must lie inside its pool.
             if (len > 127 || off >= sizeof pool || len > sizeof pool - off) return 0;
+            // The text ends at its first zero byte, as the current form's text ends at its
+            // first zero unit: bytes after it would be lost at the next save anyway.
+            const auto* start = reinterpret_cast<const char*>(pool + off);
+            const size_t used = std::string_view(start, len).find('\0');
             CStr text;
-            text.AssignAsciiN(reinterpret_cast<const char*>(pool + off), len);
+            text.AssignAsciiN(start, static_cast<int>(used == std::string_view::npos ? len : used));
             m_table.Append(CFAttrDesc(desc[i][0], text));
         }
     }
@@ -120,6 +125,9 @@ bool CFAttrGroup::ReadOlderSubsetForm(CInStream& in) {
         if (text.empty()) break;
         m_table.Append(CFAttrDesc(desc[i][0], CStr(text)));
     }
+    // A number given twice keeps its first text, as with the other forms: a group holds each
+    // number once, and the current form it is saved in drops the later ones on reading.
+    if (m_table.GetCount() > 0) RemoveDuplicates();
     return true;
 }
 

@@ -232,9 +232,16 @@ CSubsetFile* CFileManager::OpenDefaultFile(uint16_t id) {
     }
     auto fileSpec = m_defaultSpecs.find(id);
     if (fileSpec == m_defaultSpecs.end()) return nullptr;
+    // Only this open's own outcome decides: the last error may still hold a 13 from an earlier,
+    // unrelated open (a success never clears it), and a default file that opens fine must become
+    // current. A success, or a failure without a code, leaves the earlier error in place.
+    const int32_t earlierError = m_lastError;
+    m_lastError = 0;
     CSubsetFile* file = OpenFile(nullptr, fileSpec->second, kAccessDocument, true, kOpenReadOnly);
+    const int32_t ownError = m_lastError;
+    if (ownError == 0) m_lastError = earlierError;
     m_defaultFiles[id] = file;
-    if (m_lastError != kFileErrReadOnly) m_currentDefault = file;
+    if (ownError != kFileErrReadOnly) m_currentDefault = file;
     return file;
 }
 

@@ -1,7 +1,10 @@
 #include "desktop/records/file_subsystem.h"
 
-#include <set>
+#include <unistd.h>
 
+#include <map>
+
+#include "desktop/core/app_paths.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_type.h"
 #include "desktop/records/records_log.h"
@@ -170,14 +173,44 @@ void CFileSubsystem::LoadLocation(int32_t category, bool shared) {
     loc.SetDirectory(EnsureDirectory(fileSpec, loc.m_missingMessage, subfolder));
 }
 
+void CFileSubsystem::LoadAccessSettings() {
+    // The restricted user mode and the user type are the administrator's to set: they come from
+    // the system-wide settings files only, never from the user's own file, which the user can
+    // edit. Any of those files restricts; the user type is the first one that gives it.
+    m_userType = 0;
+    m_restricted = 0;
+    bool typeGiven = false;
+    for (const CStr& path : GetSystemSettingsFiles()) {
+        CProfileFile system(path);
+        int32_t v = 0;
+        system.ReadInt(kPrivate, CStr(u"RestrictUser"), v, 0);
+        if (v != 0) m_restricted = 1;
+        CStr type;
+        system.ReadString(kPrivate, CStr(u"UserType"), type, 32, CStr());
+        if (!typeGiven && !type.IsEmpty()) {
+            typeGiven = true;
+            m_userType = LeadingInt(type) == 1 ? 1 : 0;
+        }
+    }
+}
+
+void CFileSubsystem::SaveAccessSettings() {
+    // Kept only where this process may write the administrator's file (a session of the
+    // administrator); otherwise a change holds for this session.
+    for (const CStr& path : GetSystemSettingsFiles()) {
+        if (access(path.ToUtf8().c_str(), W_OK) != 0) continue;
+        CProfileFile system(path);
+        system.WriteInt(kPrivate, CStr(u"UserType"), m_userType == 1 ? 1 : 0);
+        system.WriteInt(kPrivate, CStr(u"RestrictUser"), m_restricted ? 1 : 0);
+        return;
+    }
+}
+
 void CFileSubsystem::LoadUserSettings() {
+    LoadAccessSettings();
     if (!m_host) return;
     CProfileFile& s = m_host->GetSettings();
     int32_t v = 0;
-    s.ReadInt(kPrivate, CStr(u"UserType"), v, 0);
-    m_userType = v == 1 ? 1 : 0;
-    s.ReadInt(kPrivate, CStr(u"RestrictUser"), v, 0);
-    m_restricted = v != 0;
     s.ReadInt(kPrivate, CStr(u"ShowDegasConditions"), v, 1);
     m_showDegasConditions = v != 0;
     s.ReadInt(kPrivate, CStr(u"WarnIfNoShield"), v, 1);
@@ -212,9 +245,8 @@ void CFileSubsystem::SaveLocation(int32_t category) {
 
 void CFileSubsystem::SaveUserSettings() {
     if (!m_host || !m_initialised) return;
+    SaveAccessSettings();
     CProfileFile& s = m_host->GetSettings();
-    s.WriteInt(kPrivate, CStr(u"UserType"), m_userType == 1 ? 1 : 0);
-    s.WriteInt(kPrivate, CStr(u"RestrictUser"), m_restricted ? 1 : 0);
     s.WriteInt(kPrivate, CStr(u"ShowDegasConditions"), m_showDegasConditions ? 1 : 0);
     s.WriteInt(kPrivate, CStr(u"WarnIfNoShield"), m_warnIfNoShield ? 1 : 0);
     s.WriteInt(kPrivate, CStr(u"AlwaysOpenEditView"), m_alwaysOpenEditView ? 1 : 0);
@@ -229,31 +261,28 @@ void CFileSubsystem::SaveUserSettings() {
 bool CFileSubsystem::LoadDefaultDocuments() {
     if (!m_host) return false;
     CFileSpec fileSpec(m_host->GetDefaultSampleSpec());
+    // The application hands over new documents: they are owned here from the start (one that
+    // comes twice is taken once), and whatever is not registered is deleted on every way out.
     std::vector<CCoordSubset*> work;
+    std::map<CCoordSubset*, std::unique_ptr<CCoordSubset>> owned;
+    auto take = [&](CCoordSubset* doc) {
+        if (!doc || owned.count(doc)) return;
+        owned[doc].reset(doc);
+        if (!doc->GetFileSpec().FileExists()) doc->Create(CFileSpec());
+        work.push_back(doc);
+    };
     CCoordSubset* first = m_host->CreateDefaultDocument(*m_fileManager, fileSpec, kAccessExclusive);
     if (!first) return false;
     m_generalDefault = first;
-    auto createMissing = [](CCoordSubset* doc) {
-        if (doc && !doc->GetFileSpec().FileExists()) doc->Create(CFileSpec());
-    };
-    createMissing(first);
-    work.push_back(first);
+    take(first);
     while (CCoordSubset* next =
-               m_host->CreateNextDefaultDocument(*m_fileManager, fileSpec, kAccessExclusive)) {
-        createMissing(next);
-        work.push_back(next);
-    }
-    for (size_t i = 0; i < work.size(); ++i) {
-        CCoordSubset* doc = work[i];
-        if (!doc || !doc->IsOpen()) {
-            std::set<CCoordSubset*> deleted;
-            for (size_t k = i; k < work.size(); ++k) {
-                CCoordSubset* d = work[k];
-                if (!d || deleted.count(d)) continue;
-                deleted.insert(d);
-                if (d == m_generalDefault) m_generalDefault = nullptr;
-                delete d;
-            }
+               m_host->CreateNextDefaultDocument(*m_fileManager, fileSpec, kAccessExclusive))
+        take(next);
+    for (CCoordSubset* doc : work) {
+        if (!doc->IsOpen()) {
+            // This one and the later ones go (with `owned`); the registered ones stay.
+            for (const auto& [d, owner] : owned)
+                if (owner && d == m_generalDefault) m_generalDefault = nullptr;
             return false;
         }
         uint16_t id = doc->GetSubsetId();
@@ -261,7 +290,8 @@ bool CFileSubsystem::LoadDefaultDocuments() {
         auto& slot = m_defaultDocuments[id];
         if (slot.get() != doc) {
             if (slot.get() == m_generalDefault) m_generalDefault = doc;
-            slot.reset(doc);
+            auto mine = owned.find(doc);
+            slot = std::move(mine->second);
         }
     }
     return true;
@@ -448,10 +478,7 @@ bool CFileSubsystem::OnUserTypeCommand(uint16_t command) {
             m_restricted = 0;
             break;
     }
-    if (m_host) {
-        m_host->GetSettings().WriteInt(kPrivate, CStr(u"UserType"), m_userType);
-        m_host->GetSettings().WriteInt(kPrivate, CStr(u"RestrictUser"), m_restricted ? 1 : 0);
-    }
+    SaveAccessSettings();
     return true;
 }
 

@@ -83,6 +83,9 @@ public:
     bool LoadDefaultDocuments();
     void LoadUserSettings();
     void SaveUserSettings();
+    // "RestrictUser" and "UserType", from and to the system-wide settings files.
+    void LoadAccessSettings();
+    void SaveAccessSettings();
 
     CFileSelectorInfo& GetDirectoryInfo(int32_t category);
     bool HasDirectoryInfo(int32_t category) const;

@@ -1,6 +1,8 @@
 #include "desktop/core/expander.h"
 
 #include <QLocale>
+#include <cmath>
+#include <limits>
 
 #include "test_support.h"
 
@@ -71,6 +73,19 @@ TEST_F(ExpandFixture, SecondsAndDecimals) {
     EXPECT_EQ(Run("[0]", {7.6}).Text(), u"8");
     EXPECT_EQ(Run("[12]", {1.0}).Text(), u"1.000000000000");
     EXPECT_EQ(Run("[99999999999]", {1.0}).GetLength(), 42);  // decimals are bounded
+}
+
+TEST_F(ExpandFixture, SecondsFromNonFiniteNumbers) {
+    // An instrument message may carry any bit pattern: the count stays a bounded integer.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<SExpandArg> used;
+    EXPECT_EQ(Run("[SEC]", {nan}, &used).Text(), u"1");
+    ASSERT_EQ(used.size(), 1u);
+    EXPECT_TRUE(std::isnan(used[0].GetNumber())) << "the argument is kept as it came";
+    EXPECT_EQ(Run("[SEC]", {-inf}).Text(), u"1");
+    EXPECT_EQ(Run("[SEC]", {inf}).Text(), u"2147483647");
+    EXPECT_EQ(Run("[SEC]", {1e300}).Text(), u"2147483647");
 }
 
 TEST_F(ExpandFixture, SurplusPlaceholdersAndCase) {

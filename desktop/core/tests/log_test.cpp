@@ -275,13 +275,13 @@ TEST_F(LogFixture, RunOnceReferenceCount) {
     setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
     std::string entry = GetRunOnceEntryPath().ToUtf8();
     EXPECT_EQ(entry, dir.File("config/autostart/6573.desktop"));
-    AcquireRunOnce();
-    AcquireRunOnce();
-    ReleaseRunOnce();
-    EXPECT_TRUE(IsRunOnceHeld());
-    EXPECT_TRUE(std::filesystem::exists(entry));
-    EXPECT_NE(coretest::ReadText(entry).find("Exec=\"" + program + "\""), std::string::npos);
-    ReleaseRunOnce();
+    {
+        CRunOnceHold outer;
+        { CRunOnceHold inner; }
+        EXPECT_TRUE(IsRunOnceHeld());
+        EXPECT_TRUE(std::filesystem::exists(entry));
+        EXPECT_NE(coretest::ReadText(entry).find("Exec=\"" + program + "\""), std::string::npos);
+    }
     EXPECT_FALSE(IsRunOnceHeld());
     EXPECT_FALSE(std::filesystem::exists(entry));
     ReleaseRunOnce();

@@ -115,13 +115,103 @@ TEST_F(ProfileFixture, MalformedLinesAreIgnoredAndKept) {
 
 TEST_F(ProfileFixture, ValuesCannotInjectLinesAndBadNamesAreRefused) {
     CProfileFile p = Profile();
-    ASSERT_TRUE(p.WriteString(S("s"), S("k"), S("a\r\n[evil]\nStartServiceMode=1")));
+    ASSERT_TRUE(p.WriteString(S("s"), S("k"), S("before")));
+    const std::string before = coretest::ReadText(path);
+    // A line break cannot be stored in a value: the write is refused, the file unchanged.
+    EXPECT_FALSE(p.WriteString(S("s"), S("k"), S("a\r\n[evil]\nStartServiceMode=1")));
     int32_t n = 0;
     p.ReadInt(S("evil"), S("StartServiceMode"), n, 0);
     EXPECT_EQ(n, 0);
     EXPECT_FALSE(p.WriteString(S("s"), S("a=b"), S("1")));
     EXPECT_FALSE(p.WriteString(S("s\n[x]"), S("k"), S("1")));
     EXPECT_FALSE(p.WriteString(S(""), S("k"), S("1")));
+    EXPECT_EQ(coretest::ReadText(path), before);
+}
+
+TEST_F(ProfileFixture, WhatIsWrittenReadsBack) {
+    // Values that reading would trim or unquote are stored so that they come back whole.
+    const char* values[] = {"/data/x ",
+                            " lead",
+                            "\t",
+                            "  ",
+                            "\"quoted\"",
+                            "'single'",
+                            "\"",
+                            "a\"b\"",
+                            "x=y",
+                            ";not a comment",
+                            "[not a section]",
+                            "",
+                            "\xC2\xB5m \xE2\x82\xAC"};
+    CProfileFile p = Profile();
+    for (const char* value : values) {
+        ASSERT_TRUE(p.WriteString(S("s"), S("k"), S(value))) << value;
+        CStr out;
+        p.ReadString(S("s"), S("k"), out, 1000, S("absent"));
+        EXPECT_EQ(out.ToUtf8(), value);
+    }
+    ASSERT_TRUE(p.WriteString(S("s"), S("after"), S("1")));
+    CStr out;
+    p.ReadString(S("s"), S("after"), out, 100, S("absent"));
+    EXPECT_EQ(out.Text(), u"1");
+}
+
+TEST_F(ProfileFixture, NamesThatWouldNotReadBackAreRefused) {
+    coretest::WriteText(path, "[s]\nk=1\n");
+    const std::string before = coretest::ReadText(path);
+    CProfileFile p = Profile();
+    // Keys that reading takes for a section or a comment, or trims.
+    for (const char* key : {"[x]", "[x", ";k", "#k", " k", "k ", "\tk", "a\rb"})
+        EXPECT_FALSE(p.WriteString(S("s"), S(key), S("v"))) << key;
+    for (const char* section : {"a]b", " s", "s ", "x]"})
+        EXPECT_FALSE(p.WriteString(S(section), S("k"), S("v"))) << section;
+    EXPECT_FALSE(p.WriteString(S("s"), S("k"), CStr(std::u16string(1, char16_t(0xD800)))))
+        << "an unpaired surrogate has no UTF-8 form";
+    EXPECT_FALSE(p.WriteSection(S("s"), {S("a=1"), S("[t]")}));
+    EXPECT_FALSE(p.WriteSection(S("s"), {S("; c")}));
+    EXPECT_FALSE(p.WriteSection(S("s"), {S("a=1 ")}));
+    EXPECT_EQ(coretest::ReadText(path), before);
+    ASSERT_TRUE(p.WriteSection(S("s"), {S("a=1"), S("b= 2")}));
+    std::vector<CStr> back = p.ReadSection(S("s"));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].Text(), u"a=1");
+    EXPECT_EQ(back[1].Text(), u"b= 2");
+}
+
+TEST_F(ProfileFixture, WritesKeepTheBytesOfOtherEntries) {
+    // An entry in an older code page and a damaged byte belong to someone else: a write of
+    // another key leaves their bytes, the mark, the line breaks and a last line without one.
+    const std::string head =
+        "\xEF\xBB\xBF[old]\nname=Gr\xF6\xDF"
+        "e\n; \xFF comment\n";
+    const std::string tail = "[s]\nk=1\nlast=\xC3";
+    coretest::WriteText(path, head + tail);
+    CProfileFile p = Profile();
+    ASSERT_TRUE(p.WriteString(S("s"), S("k"), S("2")));
+    EXPECT_EQ(coretest::ReadText(path), head + "[s]\nk=2\nlast=\xC3");
+    ASSERT_TRUE(p.WriteString(S("s"), S("new"), S("3")));
+    EXPECT_EQ(coretest::ReadText(path), head + "[s]\nk=2\nlast=\xC3\nnew=3\n");
+    ASSERT_TRUE(p.WriteString(S("t"), S("x"), S("4")));
+    EXPECT_EQ(coretest::ReadText(path), head + "[s]\nk=2\nlast=\xC3\nnew=3\n\n[t]\nx=4\n");
+}
+
+TEST_F(ProfileFixture, Utf16FilesStayUtf16) {
+    auto utf16 = [](const std::u16string& text) {
+        std::vector<uint8_t> bytes = {0xFF, 0xFE};
+        for (char16_t c : text) {
+            bytes.push_back(uint8_t(c & 0xFF));
+            bytes.push_back(uint8_t(c >> 8));
+        }
+        return bytes;
+    };
+    // An unpaired surrogate in another entry is kept as it is.
+    coretest::WriteBytes(path, utf16(u"[a]\r\nodd=\xDC00x\r\n[s]\r\nk=1\r\n"));
+    CProfileFile p = Profile();
+    ASSERT_TRUE(p.WriteString(S("s"), S("k"), S("\xC2\xB5")));
+    EXPECT_EQ(coretest::ReadBytes(path), utf16(u"[a]\r\nodd=\xDC00x\r\n[s]\r\nk=\u00B5\r\n"));
+    CStr out;
+    p.ReadString(S("s"), S("k"), out, 10, CStr());
+    EXPECT_EQ(out.Text(), u"\u00B5");
 }
 
 TEST_F(ProfileFixture, ClearAndSwapSections) {

@@ -1,6 +1,7 @@
 #include "desktop/core/str.h"
 
 #include <QLocale>
+#include <QString>
 #include <sstream>
 
 #include "linklib/bytestream.h"
@@ -275,8 +276,49 @@ TEST(StrFormat, ErrorsAreOffAndArgumentsFeed) {
     EXPECT_EQ(tooFew.Text(), u"[x|]");
     CStr tooMany(MakeFormat(u"%1%") % 1 % 2 % 3);
     EXPECT_EQ(tooMany.Text(), u"1");
-    CStr bad(MakeFormat(u"100%") % 5);  // a malformed directive must not throw
-    SUCCEED() << bad.ToUtf8();
+    // A malformed directive neither throws nor eats text: the text shows as it stands.
+    CStr bad(MakeFormat(u"100%") % 5);
+    EXPECT_EQ(bad.Text(), u"100%");
+}
+
+TEST(StrFormat, DirectivesMessagesUseAreSafe) {
+    for (const char16_t* text :
+         {u"", u"plain", u"50%% done", u"%1% of %2%", u"%12%", u"%s  %s", u"%d", u"%i %i", u"%.2f",
+          u"%lf", u"%-10s|", u"%05d", u"%+.3e", u"%|-8s|", u"%|1$s|", u"%2$d %1$s",
+          u"%hhd %lld %Lf", u"[%s|%s]", u"% FS"})
+        EXPECT_TRUE(IsSafeFormatText(text)) << CStr(text).ToUtf8();
+}
+
+TEST(StrFormat, FaultingDirectivesShowAsText) {
+    // Texts that crash, overflow or exhaust the format library's parser, and other directives
+    // no message uses: each comes out as written, whatever is fed.
+    for (const char16_t* text :
+         {u"%|%%", u"%-%%", u"% %%", u"%7777777777", u"%333333333h", u"%333d", u"%.100f", u"%100%",
+          u"%0%", u"%|1%|", u"%||", u"%|5", u"%/min", u"%1", u"%n", u"%*d", u"50%"}) {
+        EXPECT_FALSE(IsSafeFormatText(text)) << CStr(text).ToUtf8();
+        CStr shown(MakeFormat(text) % 12 % CStr(u"x") % 3.5);
+        EXPECT_EQ(shown.Text(), std::u16string(text)) << CStr(text).ToUtf8();
+    }
+    // The language table is one way such texts arrive.
+    coretest::ScratchDir dir;
+    std::string path = dir.File("texts-xx.tsv");
+    coretest::WriteText(path, "20\t%|%%\n21\tsaved %333333333h\n22\t%1% of %2%\n");
+    ASSERT_TRUE(StringTable::Load(path));
+    EXPECT_EQ(CStr(LoadFormat(20) % 1).Text(), u"%|%%");
+    EXPECT_EQ(CStr(LoadFormat(21) % 1).Text(), u"saved %333333333h");
+    EXPECT_EQ(CStr(LoadFormat(22) % 3 % 7).Text(), u"3 of 7");
+    ASSERT_TRUE(StringTable::Load(std::string(QVX_SOURCE_DIR) + "/desktop/resources/texts-en.tsv"));
+}
+
+TEST(StrConvert, ByteOrderMarksAreOrdinaryCharacters) {
+    // U+FEFF and U+FFFE at the start of a text are characters, not byte-order marks.
+    for (const char16_t* text : {u"\uFEFFab", u"\uFFFEab", u"\uFEFF", u"a\uFEFF"}) {
+        CStr s(text);
+        QString q = s.ToQString();
+        ASSERT_EQ(q.size(), s.GetLength()) << s.ToUtf8();
+        EXPECT_EQ(CStr::FromQString(q).Text(), s.Text());
+        EXPECT_EQ(CStr::FromUtf8(s.ToUtf8()).Text(), s.Text());
+    }
 }
 
 TEST(StrResource, TableTextsAndMissingIds) {

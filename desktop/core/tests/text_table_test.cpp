@@ -77,6 +77,9 @@ std::vector<std::string> TableLineProblems(const std::vector<SLine>& lines,
 
 // Empty when the text is a valid format taking `values` values (negative: any number); else why.
 std::string FormatProblem(const std::wstring& text, int values) {
+    // The program shows any other text as it stands (and the parser below may fault on it).
+    if (!IsSafeFormatText(CStr::FromWide(text).View()))
+        return "holds a directive message texts do not use";
     try {
         boost::wformat f(text);  // every error bit on: a bad directive throws here
         if (values >= 0 && f.expected_args() != values)
@@ -174,6 +177,8 @@ TEST(TextTable, ChecksFindBrokenLinesAndFormats) {
         {L"%s and %1%", -1, false},    // numbered and plain directives mixed
         {L"cut off at %", -1, false},  // a lone percent sign at the end
         {L"%1% and %3%", 2, false},    // a gap: the third value is never fed
+        {L"%|%%", -1, false},          // faults the format library's parser
+        {L"%7777777777d", 1, false},   // a width beyond any message
     };
     for (const SCase& c : cases)
         EXPECT_EQ(FormatProblem(c.text, c.values).empty(), c.ok)

@@ -172,6 +172,38 @@ TEST(Units, ConversionsAgreeWithNistFactorsBothWays) {
     EXPECT_EQ(AllUnitTypes().size(), 83u);
 }
 
+TEST(Units, PoundBasedPressureRowsComeFromOneConstant) {
+    // The rows of the psi-based tables must agree with each other far below display precision;
+    // the megapascal and kilopascal rows once disagreed by 3.4 ppm.
+    const Pressure_T& p = Pressure_T::Instance();
+    const double pa = p.GetUnitFactor(22);
+    struct Pair {
+        const char* what;
+        double value;
+        double expected;
+    };
+    const Pair pairs[] = {
+        {"kPa = Pa / 1e3", p.GetUnitFactor(21), pa / 1e3},
+        {"MPa = Pa / 1e6", p.GetUnitFactor(13), pa / 1e6},
+        {"bar = Pa / 1e5", p.GetUnitFactor(17), pa / 1e5},
+        {"mbar = Pa / 100", p.GetUnitFactor(16), pa / 100.0},
+        {"atm = Pa / 101325", p.GetUnitFactor(15), pa / kAtmPa},
+        {"mmHg = Pa / 133.322387415", p.GetUnitFactor(14), pa / 133.322387415},
+        {"kgf/cm2 = Pa / 98066.5", p.GetUnitFactor(23), pa / kKgfCm2Pa},
+        {"rate MPa", PressureRate_T::Instance().GetUnitFactor(13), pa / 1e6},
+        {"1/MPa", Pressure_Inv_T::Instance().GetUnitFactor(13), 1e6 / pa},
+        {"1/kPa", Pressure_Inv_T::Instance().GetUnitFactor(21), 1e3 / pa},
+        {"1/mmHg", Pressure_Inv_T::Instance().GetUnitFactor(14), 133.322387415 / pa},
+        {"1/MPa2", Pressure_Inv_Sqr_T::Instance().GetUnitFactor(13), 1e12 / (pa * pa)},
+        {"1/kPa2", Pressure_Inv_Sqr_T::Instance().GetUnitFactor(21), 1e6 / (pa * pa)},
+        {"gauge kPa", GaugePressure_T::Instance().GetUnitFactor(21), pa / 1e3},
+        {"gauge rate kPa", GaugePressureRate_T::Instance().GetUnitFactor(21), pa / 1e3},
+    };
+    for (const Pair& c : pairs) EXPECT_NEAR(c.value / c.expected, 1.0, 1e-12) << c.what;
+    // The psi is 0.45359237 kg x 9.80665 m/s2 on a square of 0.0254 m.
+    EXPECT_NEAR(pa / (0.45359237 * 9.80665 / (0.0254 * 0.0254)), 1.0, 1e-12);
+}
+
 TEST(Units, RoundTripEveryRowOfEveryType) {
     for (const CUnitsType* t : AllUnitTypes()) {
         for (const SUnitConversion* r = t->Rows(); r->code != kEndOfUnitTable; ++r) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "desktop/core/app_paths.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
@@ -272,6 +273,28 @@ TEST_F(DocumentsTest, FamilyNamesAndDefaultFiles) {
     EXPECT_EQ(fromDefault.value, 42) << "a new file starts from the default file's data";
 }
 
+TEST_F(DocumentsTest, DefaultFileBecomesCurrentAfterAnEarlierRefusedOpen) {
+    // An earlier open refused with 13 leaves that code behind (a success never clears it); the
+    // default file that opens fine must still serve new documents.
+    WriteValue("locked.smp", 1);
+    chmod(dir.File("locked.smp").c_str(), 0444);
+    EXPECT_EQ(
+        manager.OpenFile(nullptr, FileAt("locked.smp"), kAccessDocument, false, kOpenReadOnly),
+        nullptr);
+    ASSERT_EQ(manager.GetLastError(), kFileErrReadOnly);
+
+    WriteValue("default.smp", 42);
+    manager.SetDefaultFile(FileAt("default.smp"), 300);
+    CDoc fromDefault(&manager, FileAt("new-doc.smp"), kAccessExclusive, 300);
+    EXPECT_EQ(fromDefault.value, 42) << "a new file starts from the default file's data";
+    EXPECT_EQ(manager.GetLastError(), kFileErrReadOnly) << "a success leaves the last error";
+
+    // A default file refused with 13 of its own does not become current.
+    manager.SetDefaultFile(FileAt("locked.smp"), 300);
+    CDoc withoutDefault(&manager, FileAt("other-doc.smp"), kAccessExclusive, 300);
+    EXPECT_EQ(withoutDefault.value, -1) << "no default file: the document keeps its defaults";
+}
+
 class CHost : public CFileSubsystemHost {
 public:
     explicit CHost(const std::string& folder) : folder(folder), settings(S(folder + "/6573.ini")) {}
@@ -292,12 +315,30 @@ public:
     bool acceptPassword = false;
 };
 
+// The system-wide settings file of a scratch configuration folder, searched instead of
+// XDG_CONFIG_DIRS while the object lives.
+class CSystemSettings {
+public:
+    explicit CSystemSettings(const std::string& folder)
+        : m_file(S(folder + "/" + GetProgramName().ToUtf8() + "/" + GetProgramName().ToUtf8() +
+                   ".INI")) {
+        std::filesystem::create_directories(folder + "/" + GetProgramName().ToUtf8());
+        SetSystemConfigFolders({folder});
+    }
+    ~CSystemSettings() { ResetSystemConfigFolders(); }
+    CProfileFile& File() { return m_file; }
+
+private:
+    CProfileFile m_file;
+};
+
 TEST_F(DocumentsTest, FileSubsystemLocationsAndSettings) {
     std::filesystem::create_directories(dir.File("data"));
     CHost host(dir.Path());
+    CSystemSettings system(dir.File("etc"));
     host.settings.WriteString(S("private"), S("ExportDest"), S("4"));
-    host.settings.WriteString(S("private"), S("UserType"), S("2"));
-    host.settings.WriteString(S("private"), S("RestrictUser"), S("-1"));
+    system.File().WriteString(S("private"), S("UserType"), S("2"));
+    system.File().WriteString(S("private"), S("RestrictUser"), S("-1"));
     host.settings.WriteString(S("MethodDirectoryInfo"), S("Directory"), S(dir.Path() + "/data"));
     host.settings.WriteString(S("MethodDirectoryInfo"), S("SortColumn"), S("3x"));
     {
@@ -341,11 +382,128 @@ TEST_F(DocumentsTest, FileSubsystemLocationsAndSettings) {
         EXPECT_TRUE(def->IsDefaultDocument());
     }
     int32_t v = 0;
+    system.File().ReadInt(S("private"), S("UserType"), v, -5);
+    EXPECT_EQ(v, 1) << "the administrator's settings are written back at exit";
     host.settings.ReadInt(S("private"), S("UserType"), v, -5);
-    EXPECT_EQ(v, 1) << "settings are written back at exit";
+    EXPECT_EQ(v, -5) << "the user's own file does not hold the access settings";
     CStr folder;
     host.settings.ReadString(S("SampleDirectoryInfo"), S("Directory"), folder, 1000, CStr());
     EXPECT_EQ(folder.ToUtf8(), dir.Path() + "/data/");
+}
+
+TEST_F(DocumentsTest, DefaultDocumentThatDoesNotOpenEndsStartUpWithoutLeaks) {
+    // The second default document lies in a folder that does not exist: start-up fails, the
+    // first stays registered, the second is deleted (the leak check of the test build sees it).
+    class CFailingHost : public CHost {
+    public:
+        using CHost::CHost;
+        CCoordSubset* CreateNextDefaultDocument(CFileManager& fm, const CFileSpec&,
+                                                int32_t mode) override {
+            if (made++) return nullptr;
+            return new CDoc(&fm, CFileSpec(S(folder + "/missing/other.smp")), mode, 338);
+        }
+        int made = 0;
+    };
+    std::filesystem::create_directories(dir.File("data"));
+    CFailingHost host(dir.Path());
+    CFileSubsystem files(S("6573"), &host);
+    files.BuildDirectoryTable();
+    EXPECT_FALSE(files.LoadDefaultDocuments());
+    CCoordSubset* first = files.GetDefaultDocument(300);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(files.GetDefaultDocument(0), first) << "the general default stays";
+    EXPECT_EQ(files.GetDefaultDocument(338), first) << "nothing registered for the failed one";
+    files.SetInitialised(false);
+}
+
+TEST_F(DocumentsTest, RestrictedModeComesFromTheSystemSettingsOnly) {
+    CHost host(dir.Path());
+    // The user's own file says unrestricted and advanced: it does not count.
+    host.settings.WriteString(S("private"), S("RestrictUser"), S("0"));
+    host.settings.WriteString(S("private"), S("UserType"), S("1"));
+    {
+        CSystemSettings none(dir.File("empty-etc"));
+        CFileSubsystem files(S("6573"), &host);
+        files.BuildDirectoryTable();
+        EXPECT_EQ(files.m_restricted, 0) << "no system file: the defaults";
+        EXPECT_EQ(files.m_userType, 0) << "the user's UserType is not read";
+        files.SetInitialised(false);  // nothing written back
+    }
+    CSystemSettings system(dir.File("etc"));
+    system.File().WriteInt(S("private"), S("RestrictUser"), 1);
+    {
+        CFileSubsystem files(S("6573"), &host);
+        files.BuildDirectoryTable();
+        EXPECT_EQ(files.m_restricted, 1);
+        EXPECT_EQ(files.m_userType, 0);
+        EXPECT_TRUE(files.IsMenuChecked(1093));
+        // Lifting the restriction takes the password, and goes to the administrator's file.
+        files.OnUserTypeCommand(1094);
+        EXPECT_EQ(files.m_restricted, 1) << "password refused";
+        host.acceptPassword = true;
+        files.OnUserTypeCommand(1095);
+        EXPECT_EQ(files.m_restricted, 0);
+        int32_t v = -5;
+        system.File().ReadInt(S("private"), S("RestrictUser"), v, -5);
+        EXPECT_EQ(v, 0);
+        files.SetInitialised(false);
+    }
+    CStr text;
+    host.settings.ReadString(S("private"), S("RestrictUser"), text, 10, S("absent"));
+    EXPECT_EQ(text.ToUtf8(), "0") << "the user's file is left as it was";
+}
+
+TEST_F(DocumentsTest, AnySystemFileRestrictsAndTheFirstGivesTheUserType) {
+    const std::string name = GetProgramName().ToUtf8();
+    std::vector<std::string> folders;
+    for (const char* f : {"a", "b", "c"}) {
+        folders.push_back(dir.File(f));
+        std::filesystem::create_directories(dir.File(f) + "/" + name);
+    }
+    CProfileFile a(S(folders[0] + "/" + name + "/" + name + ".INI"));
+    CProfileFile b(S(folders[1] + "/" + name + "/" + name + ".INI"));
+    a.WriteInt(S("private"), S("UserType"), 1);
+    a.WriteInt(S("private"), S("RestrictUser"), 0);
+    b.WriteInt(S("private"), S("UserType"), 0);
+    b.WriteInt(S("private"), S("RestrictUser"), 1);
+    SetSystemConfigFolders(folders);
+    CHost host(dir.Path());
+    {
+        CFileSubsystem files(S("6573"), &host);
+        files.LoadAccessSettings();
+        EXPECT_EQ(files.m_restricted, 1) << "a folder searched first cannot lift a restriction";
+        EXPECT_EQ(files.m_userType, 1);
+    }
+    ResetSystemConfigFolders();
+}
+
+TEST(FileSubsystemPaths, OnlyAdministratorFilesCountOutsideTests) {
+    CScratchDir dir;
+    const std::string name = GetProgramName().ToUtf8();
+    const std::string folder = dir.File("xdg");
+    std::filesystem::create_directories(folder + "/" + name);
+    const std::string path = folder + "/" + name + "/" + name + ".INI";
+    { std::ofstream(path) << "[private]\nRestrictUser=0\n"; }
+    ResetSystemConfigFolders();
+    const char* old = std::getenv("XDG_CONFIG_DIRS");
+    const std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_DIRS", ("relative:" + folder).c_str(), 1);
+    auto found = [&]() {
+        for (const CStr& f : GetSystemSettingsFiles())
+            if (f.ToUtf8() == path) return true;
+        return false;
+    };
+    chmod(path.c_str(), 0666);
+    EXPECT_FALSE(IsAdministratorFile(path)) << "others may write it";
+    EXPECT_FALSE(found());
+    chmod(path.c_str(), 0644);
+    // A file this test made is the administrator's only when the test runs as the superuser.
+    EXPECT_EQ(IsAdministratorFile(path), geteuid() == 0);
+    EXPECT_EQ(found(), geteuid() == 0);
+    if (old)
+        setenv("XDG_CONFIG_DIRS", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_DIRS");
 }
 
 }  // namespace
