@@ -1,0 +1,151 @@
+// The sample document: one subset file per sample ("*.SMP"), whose root subset (300) carries the
+// sample's state in the file's attributes and whose parts are child subsets of the same file.
+// Parts whose record class another library provides are made through the part registry; until
+// then a part keeps its stored bytes exactly as read and writes them back unchanged.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "desktop/records/coord_subset.h"
+#include "desktop/sample/collected_data.h"
+
+// Subset ids of a sample file.
+enum ESampleSubsetId : uint16_t {
+    kSubsetSampleIdControl = 250,
+    kSubsetSample = 300,
+    kSubsetSampleInformation = 301,
+    kSubsetAnalysisConditions = 302,
+    kSubsetCollectedData = 303,
+    kSubsetReportOptions = 304,
+    kSubsetCollectedPsatAdsorptive = 337,
+    kSubsetMethod = 338,
+    kSubsetSampleLog = 705,
+    kSubsetDegasConditions = 725,
+    kSubsetSampleTube = 1021,
+};
+
+// Sample states (file attribute 3).
+enum ESampleState : uint16_t {
+    kStateComplete = 1,
+    kStateRunning = 2,
+    kStateEntered = 4,
+    kStateNoData = 8,
+    kStatePrepTaken = 32,
+    kStatePrepDone = 64,
+};
+
+// Access modes of the sample's save rules beyond those the record store names.
+enum ESampleAccessMode : int32_t {
+    kAccessAnalysisSave = 5,   // saves only collected data, sample log and report options
+    kAccessWholeInPlace = 8,   // saves the whole sample in place
+};
+
+// Hub code requests about a sample's state.
+enum ESampleCodeRequest : int32_t {
+    kCodeQueryState = 4,
+    kCodeSetState = 5,
+    kCodeStateChanged = 10,
+};
+
+// A part whose record class is not built here: its stored bytes, version byte first, kept as
+// read and written back unchanged.
+class CRawSamplePart : public CCoordSubset {
+public:
+    CRawSamplePart(CCoordSubset* parent, uint16_t id);
+    uint16_t GetSubsetId() const override { return m_id; }
+    void SetDefaults() override {}
+    uint16_t Read(CInStream& in) override;
+    uint16_t Write(COutStream& out) const override;
+    uint32_t GetDataSize() const override { return static_cast<uint32_t>(m_bytes.size()); }
+    uint16_t ReadData(CInStream&) override { return 0; }
+    uint16_t WriteData(COutStream&) const override { return 0; }
+    // A part that holds nothing (a new sample) writes nothing.
+    uint16_t SaveToFile(CSubsetFile* file) override;
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+
+private:
+    uint16_t m_id;
+    std::vector<uint8_t> m_bytes;
+};
+
+// Makes the part of a subset id for a sample (registered by the libraries of the parts).
+using SamplePartFactory = std::function<std::unique_ptr<CCoordSubset>(CCoordSubset& sample)>;
+void RegisterSamplePartFactory(uint16_t id, SamplePartFactory factory);
+void ClearSamplePartFactories();
+
+class CSampleBase : public CCoordSubset {
+public:
+    CSampleBase(Hub* hub, const CFileSpec& fileSpec, int32_t mode);
+    ~CSampleBase() override;
+
+    int32_t OnHubRequest(const SHubKey& key, CBaseRequest& request) override;
+    uint16_t Create(const CFileSpec& fileSpec) override;
+    uint16_t SaveToFile(CSubsetFile* file) override;
+    void OnFileAttached(CSubsetFile* file) override { TakeFileAttributes(file); }
+
+    void SetDefaults() override;
+    uint32_t GetDataSize() const override { return 1; }
+    uint16_t ReadData(CInStream&) override;
+    uint16_t WriteData(COutStream&) const override { return 1; }
+
+    uint16_t GetSampleState() const { return m_state; }
+    virtual void SetSampleState(uint16_t state);
+    void TakeFileAttributes(CSubsetFile* file);
+    void WriteHeaderAttributes(CSubsetFile* file);
+    // Lets a reader (analysis-side save) share the file with an open editor.
+    void SetSharing(bool on) { m_flagByte = on ? 1 : 0; }
+
+    virtual CStr GetSampleDescription() const { return CStr(); }
+    virtual CStr GetMethodText() const { return CStr(); }
+
+protected:
+    // The parts' save into the file (the derived document's).
+    virtual uint16_t SaveParts(CSubsetFile* file) = 0;
+    virtual uint16_t SaveAnalysisParts(CSubsetFile* file) = 0;
+
+    uint16_t m_state = 0;
+    uint16_t m_savedState = 0;
+};
+
+class CGasAdsSample : public CSampleBase {
+public:
+    // Opens (or creates) the sample file in an access mode and builds its parts.
+    CGasAdsSample(Hub* hub, const CFileSpec& fileSpec, int32_t mode,
+                  const CReportListBase* reports = nullptr);
+    ~CGasAdsSample() override;
+
+    uint16_t GetSubsetId() const override { return kSubsetSample; }
+    int32_t OnHubRequest(const SHubKey& key, CBaseRequest& request) override;
+    uint16_t LoadFromFile(CSubsetFile* file) override;
+    void SetDefaults() override;
+    void SetSampleState(uint16_t state) override;
+
+    CGasAdsCollectedData* GetCollectedData() { return m_collected.get(); }
+    CCoordSubset* GetPart(uint16_t id) const;
+    // Every part exists and is open.
+    bool IsComplete() const { return m_complete; }
+    // The sample or one of its parts could not be read from its file: it is not saved over it.
+    bool IsSampleDamaged() const;
+    bool MatchesStateFilter(uint16_t mask) const;
+
+    CStr GetSampleDescription() const override;
+    CStr GetMethodText() const override;
+
+    // The state a sample in state 2 is recorded with when saved to another file.
+    uint16_t StateForCopy() const;
+
+protected:
+    uint16_t SaveParts(CSubsetFile* file) override;
+    uint16_t SaveAnalysisParts(CSubsetFile* file) override;
+
+private:
+    void Wire();
+
+    std::vector<std::unique_ptr<CCoordSubset>> m_parts;  // in creation order, without 303
+    std::unique_ptr<CGasAdsCollectedData> m_collected;
+    bool m_complete = false;
+    bool m_loadFailed = false;
+};
