@@ -93,6 +93,7 @@ public:
                             double nonIdeality, double portVolume);
     void AssignSettings(const CGasCollFreespace& other);
     void AssignMeasured(const CGasCollFreespace& other);
+    void WriteXml(pugi::xml_node sampleInformation) const;
 
     uint16_t m_type = kEntered;
     double m_enteredAnalysis = kDefaultVolume;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <pugixml.hpp>
 #include <vector>
 
 #include "desktop/calc/po_and_t.h"
@@ -125,6 +126,10 @@ public:
     }
     void AssignTables(const CGasCollPoAndT& other);
     void AssignValues(const CGasCollPoAndT& other);
+    // The Po and temperature elements of the sample export, into "sampleInformation".
+    void WriteXml(pugi::xml_node sampleInformation) const;
+    // Name of the saturation-pressure gas (the collected Psat adsorptive's, "N2" by default).
+    CStr m_psatGasName{u"N2"};
 
     double m_enteredPo = kDefaultPo;
     double m_poOverSample = kDefaultPo;

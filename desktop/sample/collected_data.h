@@ -146,6 +146,9 @@ public:
                                    const qvx::CPoAndT* source);
     void AnalyzeGasComposition();
 
+    // The collected data's elements of the sample export, into "sampleInformation".
+    void WriteXml(pugi::xml_node sampleInformation);
+
     // Report data.
     int FillReportData(CReportDataSet& data);
 

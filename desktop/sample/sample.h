@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "desktop/records/coord_subset.h"
@@ -130,6 +131,8 @@ public:
     // The sample or one of its parts could not be read from its file: it is not saved over it.
     bool IsSampleDamaged() const;
     bool MatchesStateFilter(uint16_t mask) const;
+    // Writes the sample as an XML document; false when the stream fails.
+    bool WriteXml(std::ostream& out);
 
     CStr GetSampleDescription() const override;
     CStr GetMethodText() const override;
