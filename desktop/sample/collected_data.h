@@ -15,6 +15,7 @@
 #include "desktop/sample/coll_press_table.h"
 #include "desktop/sample/collected_data_base.h"
 #include "desktop/sample/compressibility_data.h"
+#include "desktop/sample/legacy_record.h"
 #include "desktop/sample/report_data.h"
 #include "desktop/sample/sample_links.h"
 
@@ -159,6 +160,13 @@ public:
     // Reads an isotherm text: the header names the pressure and quantity columns; returns the
     // number of value pairs read. `messages` receives what the user would be warned of.
     size_t ImportIsothermText(const std::string& text, const CStr& name, CStr* messages);
+
+    // The collected data's share of the record of an older sample file: identification and
+    // times, then Po, free space and points of old layout 1 (.MGD) or 3, 4, 5 (SI, SK, SM).
+    void ImportIdentification(ELegacyKind kind, const CLegacyRecord& record);
+    void ImportOldRecord(int layout, const CLegacyRecord& record, CStr* messages);
+    // Quantities dosed from the volumes adsorbed (imports hold only the latter).
+    void RecomputeQuantitiesDosed(double massG);
 
 private:
     void Construct(const CReportListBase* reports);

@@ -12,6 +12,8 @@
 
 #include "desktop/records/coord_subset.h"
 #include "desktop/sample/collected_data.h"
+#include "desktop/sample/legacy_record.h"
+#include "desktop/sample/mm_point.h"
 
 // Subset ids of a sample file.
 enum ESampleSubsetId : uint16_t {
@@ -133,6 +135,10 @@ public:
     bool MatchesStateFilter(uint16_t mask) const;
     // Writes the sample as an XML document; false when the stream fails.
     bool WriteXml(std::ostream& out);
+    // Imports a sample file of an earlier program into this sample; false (messages in
+    // `errors`) when the file is not of a known kind or cannot be read.
+    bool ImportOldFile(CStr& errors, const CFileSpec& source);
+    const CLegacyGasNames& GetLegacyGasNames() const { return m_legacyNames; }
 
     CStr GetSampleDescription() const override;
     CStr GetMethodText() const override;
@@ -151,4 +157,5 @@ private:
     std::unique_ptr<CGasAdsCollectedData> m_collected;
     bool m_complete = false;
     bool m_loadFailed = false;
+    CLegacyGasNames m_legacyNames;
 };
