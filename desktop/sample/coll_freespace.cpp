@@ -105,9 +105,8 @@ uint16_t CGasCollFreespace::ReadData(CInStream& in) {
         m_measuredAnalysis -= m_portVolume;
         m_measuredAmbient -= m_portVolume;
     }
-    const bool flagStored =
-        v >= 6 || (v == 5 && kFlagFamilyOfVersion5[0] != 0 && m_host &&
-                   m_host->GetFileFamilyText() == kFlagFamilyOfVersion5);
+    const bool flagStored = v >= 6 || (v == 5 && kFlagFamilyOfVersion5[0] != 0 && m_host &&
+                                       m_host->GetFileFamilyText() == kFlagFamilyOfVersion5);
     if (flagStored)
         in.Get(m_useNonIdealityFactor);
     else
@@ -140,26 +139,26 @@ uint16_t CGasCollFreespace::WriteData(COutStream& out) const {
 }
 
 std::shared_ptr<CFreeSpace> CGasCollFreespace::CreateFreeSpace(uint16_t type, double massG,
-                                                               double densityGPerCm3,
-                                                               double factor,
+                                                               double densityGPerCm3, double factor,
                                                                const qvx::CPoAndT* source,
                                                                uint16_t substitute) const {
     using namespace qvx;
     if (type == kQuasi) type = substitute;
     switch (type) {
-    case kMeasured:
-    case kMeasuredSecond:
-    case kMeasuredThird:
-        return std::make_shared<CMeasuredFreeSpace>(m_measuredAmbient, m_measuredAnalysis, factor,
-                                                    m_portVolume);
-    case kEntered:
-        return std::make_shared<CEnteredFreeSpace>(m_enteredAmbient, m_enteredAnalysis, factor,
-                                                   m_portVolume);
-    case kCalculated:
-    case kFromReference:
-        return std::make_shared<CFreeSpace>(
-            CalculateFreeSpace(massG, densityGPerCm3, factor, source, false));
-    default: return std::make_shared<CFreeSpace>(0.0, 0.0, factor, m_portVolume);
+        case kMeasured:
+        case kMeasuredSecond:
+        case kMeasuredThird:
+            return std::make_shared<CMeasuredFreeSpace>(m_measuredAmbient, m_measuredAnalysis,
+                                                        factor, m_portVolume);
+        case kEntered:
+            return std::make_shared<CEnteredFreeSpace>(m_enteredAmbient, m_enteredAnalysis, factor,
+                                                       m_portVolume);
+        case kCalculated:
+        case kFromReference:
+            return std::make_shared<CFreeSpace>(
+                CalculateFreeSpace(massG, densityGPerCm3, factor, source, false));
+        default:
+            return std::make_shared<CFreeSpace>(0.0, 0.0, factor, m_portVolume);
     }
 }
 
@@ -193,7 +192,8 @@ CFreeSpace CGasCollFreespace::CalculateFreeSpace(double m, double d, double x,
 }
 
 double CGasCollFreespace::GetNonIdealityFactor() const {
-    if (m_type == kCalculated && m_tubeLink && m_tubeLink->m_tubeType == CSampleTubeData::kBlankTube)
+    if (m_type == kCalculated && m_tubeLink &&
+        m_tubeLink->m_tubeType == CSampleTubeData::kBlankTube)
         return m_tubeLink->m_nonIdealityFactor;
     return m_nonIdealityFactor;
 }

@@ -156,24 +156,33 @@ size_t CGasCollPoAndT::GetPoPoints(std::vector<double>& values,
     timesMs.clear();
     const PoTable* table = nullptr;
     switch (GetEffectivePoOption()) {
-    case kMeasureInterval: table = &m_interval; break;
-    case kCalculateFromPsat: table = &m_psat; break;
-    case kMeasurePort3: table = &m_port3; break;
-    case kMeasureEach:
-    case kMeasureAndAdjust:
-        table = m_eachPoint.GetCount() ? &m_eachPoint : &m_interval;
-        break;
-    case kMeasureOverSource: table = &m_overSource; break;
-    case kMeasureSample:
-        if (m_havePoOverSample) {
-            values.push_back(m_poOverSample);
-            timesMs.push_back(m_poOverSampleMinutes * 60000u);
-        } else {
-            values.push_back(m_enteredPo);
-            timesMs.push_back(0);
-        }
-        return 1;
-    default: return 0;
+        case kMeasureInterval:
+            table = &m_interval;
+            break;
+        case kCalculateFromPsat:
+            table = &m_psat;
+            break;
+        case kMeasurePort3:
+            table = &m_port3;
+            break;
+        case kMeasureEach:
+        case kMeasureAndAdjust:
+            table = m_eachPoint.GetCount() ? &m_eachPoint : &m_interval;
+            break;
+        case kMeasureOverSource:
+            table = &m_overSource;
+            break;
+        case kMeasureSample:
+            if (m_havePoOverSample) {
+                values.push_back(m_poOverSample);
+                timesMs.push_back(m_poOverSampleMinutes * 60000u);
+            } else {
+                values.push_back(m_enteredPo);
+                timesMs.push_back(0);
+            }
+            return 1;
+        default:
+            return 0;
     }
     if (table->GetCount() == 0) {
         values.push_back(m_enteredPo);
@@ -208,56 +217,60 @@ std::shared_ptr<CPoAndT> CGasCollPoAndT::CreatePoSource() const {
     if (kind == 1 && !gas) return nullptr;
     if (kind == 2 && !m_analysisPsat) return nullptr;
     switch (GetEffectivePoOption()) {
-    case kEnter:
-        if (kind == 1) return std::make_shared<CEnteredPo>(m_enteredPo, *gas, ambient);
-        if (kind == 2) return std::make_shared<CEnteredPo>(m_enteredPo, *m_analysisPsat, ambient);
-        return std::make_shared<CEnteredPo>(m_enteredPo, m_enteredTemperature, ambient);
-    case kCalculateFromPsat: {
-        if (kind == 0 || kind == 2) {
-            if (kind == 0 && IsOption(kOptPsatFromGasTables)) {
-                CGasCompressibilityBase* psatGas = m_host ? m_host->GetPsatGasSource() : nullptr;
-                if (!psatGas || !gas) return nullptr;
-                return std::make_shared<CPoFromPsat>(values, times, m_enteredTemperature, psatGas,
-                                                     gas, ambient);
+        case kEnter:
+            if (kind == 1) return std::make_shared<CEnteredPo>(m_enteredPo, *gas, ambient);
+            if (kind == 2)
+                return std::make_shared<CEnteredPo>(m_enteredPo, *m_analysisPsat, ambient);
+            return std::make_shared<CEnteredPo>(m_enteredPo, m_enteredTemperature, ambient);
+        case kCalculateFromPsat: {
+            if (kind == 0 || kind == 2) {
+                if (kind == 0 && IsOption(kOptPsatFromGasTables)) {
+                    CGasCompressibilityBase* psatGas =
+                        m_host ? m_host->GetPsatGasSource() : nullptr;
+                    if (!psatGas || !gas) return nullptr;
+                    return std::make_shared<CPoFromPsat>(values, times, m_enteredTemperature,
+                                                         psatGas, gas, ambient);
+                }
+                if (!m_analysisPsat) return nullptr;
+                if (kind == 0)
+                    return std::make_shared<CPoFromPsat>(values, times, m_enteredTemperature,
+                                                         &m_ownPsat, m_analysisPsat, ambient);
+                return std::make_shared<CPoFromPsat>(values, times, &m_ownPsat, m_analysisPsat,
+                                                     ambient);
+            }
+            CGasCompressibilityBase* psatGas = m_host ? m_host->GetPsatGasSource() : nullptr;
+            if (!psatGas) return nullptr;
+            return std::make_shared<CPoFromPsat>(values, times, psatGas, gas, ambient);
+        }
+        case kMeasureAndAdjust: {
+            const uint32_t at = m_poOverSampleMinutes * 60000u;
+            if (kind == 1)
+                return std::make_shared<CAdjustedPo>(values, times, m_poOverSample, at, *gas,
+                                                     ambient);
+            if (kind == 2)
+                return std::make_shared<CAdjustedPo>(values, times, m_poOverSample, at,
+                                                     *m_analysisPsat, ambient);
+            return std::make_shared<CAdjustedPo>(values, times, m_poOverSample, at,
+                                                 m_enteredTemperature, ambient);
+        }
+        case kCalculateFromT:
+            if (IsOption(kOptPsatFromGasTables)) {
+                if (!gas) return nullptr;
+                return std::make_shared<CPoFromT>(m_enteredTemperature, *gas, ambient);
             }
             if (!m_analysisPsat) return nullptr;
-            if (kind == 0)
-                return std::make_shared<CPoFromPsat>(values, times, m_enteredTemperature,
-                                                     &m_ownPsat, m_analysisPsat, ambient);
-            return std::make_shared<CPoFromPsat>(values, times, &m_ownPsat, m_analysisPsat,
-                                                 ambient);
-        }
-        CGasCompressibilityBase* psatGas = m_host ? m_host->GetPsatGasSource() : nullptr;
-        if (!psatGas) return nullptr;
-        return std::make_shared<CPoFromPsat>(values, times, psatGas, gas, ambient);
-    }
-    case kMeasureAndAdjust: {
-        const uint32_t at = m_poOverSampleMinutes * 60000u;
-        if (kind == 1)
-            return std::make_shared<CAdjustedPo>(values, times, m_poOverSample, at, *gas, ambient);
-        if (kind == 2)
-            return std::make_shared<CAdjustedPo>(values, times, m_poOverSample, at,
-                                                 *m_analysisPsat, ambient);
-        return std::make_shared<CAdjustedPo>(values, times, m_poOverSample, at,
-                                             m_enteredTemperature, ambient);
-    }
-    case kCalculateFromT:
-        if (IsOption(kOptPsatFromGasTables)) {
-            if (!gas) return nullptr;
-            return std::make_shared<CPoFromT>(m_enteredTemperature, *gas, ambient);
-        }
-        if (!m_analysisPsat) return nullptr;
-        return std::make_shared<CPoFromT>(m_enteredTemperature, *m_analysisPsat, ambient);
-    case kMeasureInterval:
-    case kMeasurePort3:
-    case kMeasureSample:
-    case kMeasureEach:
-    case kMeasureOverSource:
-        if (kind == 1) return std::make_shared<CMeasuredPo>(values, times, *gas, ambient);
-        if (kind == 2)
-            return std::make_shared<CMeasuredPo>(values, times, *m_analysisPsat, ambient);
-        return std::make_shared<CMeasuredPo>(values, times, m_enteredTemperature, ambient);
-    default: return nullptr;
+            return std::make_shared<CPoFromT>(m_enteredTemperature, *m_analysisPsat, ambient);
+        case kMeasureInterval:
+        case kMeasurePort3:
+        case kMeasureSample:
+        case kMeasureEach:
+        case kMeasureOverSource:
+            if (kind == 1) return std::make_shared<CMeasuredPo>(values, times, *gas, ambient);
+            if (kind == 2)
+                return std::make_shared<CMeasuredPo>(values, times, *m_analysisPsat, ambient);
+            return std::make_shared<CMeasuredPo>(values, times, m_enteredTemperature, ambient);
+        default:
+            return nullptr;
     }
 }
 

@@ -131,8 +131,7 @@ uint32_t CGasAdsCollectedData::GetDataSize() const {
 uint16_t CGasAdsCollectedData::WriteData(COutStream& out) const {
     out.PutU8(1);  // the base's own record version
     WriteBaseFields(out);
-    if (!m_pressureTable->Write(out) || !m_poAndT->Write(out) || !m_freespace->Write(out))
-        return 0;
+    if (!m_pressureTable->Write(out) || !m_poAndT->Write(out) || !m_freespace->Write(out)) return 0;
     out.PutF64(m_fsFactorStored);
     out.PutF64(m_nonIdealityCorrectionStored);
     m_fpiFileName.Write(out);
@@ -210,10 +209,10 @@ bool CGasAdsCollectedData::ReadOldVersion(CInStream& in) {
     SetStartTime(start.GetTime());
     SetEndTime(end.GetTime());
     CGasCollPoAndT& pt = *m_poAndT;
-    PoTable& target = (pt.m_poOption == CGasCollPoAndT::kCalculateFromPsat &&
-                       pt.m_temperatureOption == 1)
-                          ? pt.m_psat
-                          : pt.m_interval;
+    PoTable& target =
+        (pt.m_poOption == CGasCollPoAndT::kCalculateFromPsat && pt.m_temperatureOption == 1)
+            ? pt.m_psat
+            : pt.m_interval;
     if (!target.Read(in)) return false;
     if (pt.m_interval.GetCount() == 0 && pt.m_poOption == CGasCollPoAndT::kMeasureInterval)
         pt.m_poOption = CGasCollPoAndT::kEnter;
@@ -329,8 +328,8 @@ void CGasAdsCollectedData::AddPoPoint(uint16_t index, double po, uint16_t minute
     NotifyObservers();
 }
 
-void CGasAdsCollectedData::AddPoint(uint16_t index, double pressure, double dosed,
-                                    uint16_t minutes, bool adsorption) {
+void CGasAdsCollectedData::AddPoint(uint16_t index, double pressure, double dosed, uint16_t minutes,
+                                    bool adsorption) {
     m_pressureTable->SetPoint(index, pressure, dosed, minutes, adsorption);
     NotifyObservers();
 }
@@ -422,9 +421,9 @@ CStr CGasAdsCollectedData::GetMassSpectraStatus() const {
     const size_t rows = m_spectra.GetRows(), cols = m_spectra.GetCols();
     const size_t channels = m_channels.size(), points = GetPointCount();
     if (channels && rows && cols && rows == points && cols == channels) return CStr();
-    if (!channels || !rows || !cols) return CStr::CStrFromResource(8181).IsEmpty()
-                                                 ? CStr(u"No mass spectra")
-                                                 : CStr::CStrFromResource(8181);
+    if (!channels || !rows || !cols)
+        return CStr::CStrFromResource(8181).IsEmpty() ? CStr(u"No mass spectra")
+                                                      : CStr::CStrFromResource(8181);
     if (rows != points)
         return CStr::FromUtf8("Mass spectra: " + std::to_string(rows) + " spectra for " +
                               std::to_string(points) + " points");

@@ -83,8 +83,7 @@ public:
 
     // Points during an analysis.
     void AddPoPoint(uint16_t index, double po, uint16_t minutes);
-    void AddPoint(uint16_t index, double pressure, double dosed, uint16_t minutes,
-                  bool adsorption);
+    void AddPoint(uint16_t index, double pressure, double dosed, uint16_t minutes, bool adsorption);
     void SetMeasuredAnalysisFreeSpace(double value, uint16_t flag);
     void SetMeasuredAmbientFreeSpace(double value, uint16_t flag);
     bool IsAnalysisFreeSpaceMeasured() const { return m_freespace->m_haveMeasuredAnalysis != 0; }
@@ -107,9 +106,7 @@ public:
     void SetFpiFileName(const CStr& name) { m_fpiFileName = name; }
     uint16_t GetPointCount() const { return m_pressureTable->GetRowCount(); }
     uint16_t GetDesorptionStart() const { return m_pressureTable->m_desorptionStart; }
-    bool HasNoAdsorptionPoints() const {
-        return GetPointCount() == 0 || GetDesorptionStart() == 0;
-    }
+    bool HasNoAdsorptionPoints() const { return GetPointCount() == 0 || GetDesorptionStart() == 0; }
     double GetPo() const;
     double GetAnalysisTemperature() const;
     double GetNonIdealityFactor() const;

@@ -50,9 +50,9 @@ bool CGasAdsCollectedData::ComputeQuantitiesAdsorbed(std::vector<double>& out,
     qvx::CGasCompressibilityBase* gas = GetCompressibilitySource();
     double correction = 0;
     if (m_gasData->m_useFSCorrection == 1 && m_adsorptive)
-        correction = m_adsorptive->GetDensityConversionFactor(source->GetAnalysisTemperature(),
-                                                              gas) *
-                     22414.0;
+        correction =
+            m_adsorptive->GetDensityConversionFactor(source->GetAnalysisTemperature(), gas) *
+            22414.0;
     qvx::AdsorbedFromDosedWithZ(out, D, P, m, *fs, *source, *gas, correction);
     return true;
 }
@@ -98,7 +98,8 @@ int CGasAdsCollectedData::RecalculateIsotherm(bool thermalTranspiration) {
     if (m_reportOptions && m_reportOptions->GetSmoothIsotherm()) {
         std::vector<qvx::CAxisPoint> points;
         for (size_t i = 0; i < A.size(); ++i)
-            points.push_back({A[i], volumes ? V[i] : table.Row(static_cast<uint16_t>(i)).ValueAt(4)});
+            points.push_back(
+                {A[i], volumes ? V[i] : table.Row(static_cast<uint16_t>(i)).ValueAt(4)});
         qvx::CIsothermSmooth smoother;
         const bool smoothed = !points.empty() && smoother.Smooth(GetPo(), points);
         if (smoothed) {
@@ -141,7 +142,8 @@ size_t CGasAdsCollectedData::GetIsothermVectors(std::vector<double>& absolute,
 }
 
 void CGasAdsCollectedData::AnalyzeGasComposition() {
-    std::vector<CStr> names = m_adsorptive ? m_adsorptive->GetComponentNames() : std::vector<CStr>();
+    std::vector<CStr> names =
+        m_adsorptive ? m_adsorptive->GetComponentNames() : std::vector<CStr>();
     // The composition has five columns: further components are not analysed.
     if (names.size() > kMaxComponents) names.resize(kMaxComponents);
     m_pressureTable->m_table.ResetComponents(names);
@@ -212,17 +214,17 @@ int CGasAdsCollectedData::FillReportData(CReportDataSet& data) {
     data.m_analysisTemperatureK = GetAnalysisTemperature();
     data.m_adsorptiveName = m_adsorptive ? m_adsorptive->GetName() : CStr();
     data.m_densityConversionFactor =
-        m_adsorptive
-            ? m_adsorptive->GetDensityConversionFactor(data.m_analysisTemperatureK,
-                                                       GetCompressibilitySource())
-            : 0.0;
+        m_adsorptive ? m_adsorptive->GetDensityConversionFactor(data.m_analysisTemperatureK,
+                                                                GetCompressibilitySource())
+                     : 0.0;
     data.m_crossSectionNm2 = m_adsorptive ? m_adsorptive->GetCrossSectionNm2() : 0.0;
     data.m_hardSphereDiameter = m_adsorptive ? m_adsorptive->GetHardSphereDiameter() : 0.0;
     data.m_modelLetter = GetInstrumentLetter();
     data.m_points = table.m_table.Items();
     if (SCollectedDataSettings::Get().overrideFSFactor)
-        data.m_headerNotes.push_back(CStr(u"OverrideFSFactor is set: free-space factor "
-                                          u"and non-ideality correction from the settings"));
+        data.m_headerNotes.push_back(
+            CStr(u"OverrideFSFactor is set: free-space factor "
+                 u"and non-ideality correction from the settings"));
     const size_t n = table.GetRowCount();
     const size_t d = table.m_desorptionStart;
     size_t e = n;
@@ -320,9 +322,12 @@ constexpr int kUnitRelative = 32767;
 
 double PressureToMmHg(double v, int unit) {
     switch (unit) {
-    case 32: return v * 760.0 / 101.325;  // kPa
-    case 33: return v * 760.0 / 1013.25;  // mbar
-    default: return v;                    // mmHg
+        case 32:
+            return v * 760.0 / 101.325;  // kPa
+        case 33:
+            return v * 760.0 / 1013.25;  // mbar
+        default:
+            return v;  // mmHg
     }
 }
 
@@ -339,8 +344,8 @@ size_t CGasAdsCollectedData::ImportIsothermText(const std::string& text, const C
     const size_t p = FindUniqueKeyword(
         lowered, {{"Relative", kUnitRelative}, {"mmHg", 34}, {"kPa", 32}, {"mbar", 33}},
         pressureUnit);
-    const size_t q = FindUniqueKeyword(
-        lowered, {{"cm3/g", 27}, {"cm\xb3/g", 27}, {"mmol/g", 26}}, quantityUnit);
+    const size_t q =
+        FindUniqueKeyword(lowered, {{"cm3/g", 27}, {"cm\xb3/g", 27}, {"mmol/g", 26}}, quantityUnit);
     const bool absolute = lowered.find("absolute") != std::string::npos;
     bool valid = p != std::string::npos && q != std::string::npos &&
                  absolute == (pressureUnit != kUnitRelative);
@@ -357,7 +362,8 @@ size_t CGasAdsCollectedData::ImportIsothermText(const std::string& text, const C
             std::istringstream values(line);
             double a = 0, b = 0;
             if (!(values >> a >> b)) continue;
-            pressures.push_back(pressureUnit == kUnitRelative ? a : PressureToMmHg(a, pressureUnit));
+            pressures.push_back(pressureUnit == kUnitRelative ? a
+                                                              : PressureToMmHg(a, pressureUnit));
             quantities.push_back(QuantityToCm3Stp(b, quantityUnit));
         }
     }

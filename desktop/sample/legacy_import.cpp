@@ -69,8 +69,9 @@ constexpr size_t kOldPoCapacity = 20;
 double UsableMass(float mass, CStr* messages) {
     if (std::isfinite(mass) && mass > 0) return mass;
     if (messages)
-        messages->Append(CStr(u"The sample mass of the imported file is not usable; 1 g is "
-                              u"assumed.\r\n"));
+        messages->Append(
+            CStr(u"The sample mass of the imported file is not usable; 1 g is "
+                 u"assumed.\r\n"));
     return 1.0;
 }
 
@@ -216,49 +217,53 @@ void CGasAdsCollectedData::ImportIdentification(ELegacyKind kind, const CLegacyR
         if (e > 0) SetEndTime(e);
     };
     switch (kind) {
-    case ELegacyKind::kMgd: {
-        m_modelId.AssignAscii(r.Text(148, 64).c_str());
-        m_serialNumber.AssignAscii(r.Text(8381, 24).c_str());
-        m_portNumber = 1;
-        const int16_t model = r.I16(144);
-        m_instrumentLetter = static_cast<uint8_t>(model == 0 ? 21 : model == 1 ? 20 : model == 2 ? 19 : 18);
-        m_unitNumber = 0;
-        times(8556, 8566, 8576, 8586, true);
-        break;
-    }
-    case ELegacyKind::kSi:
-    case ELegacyKind::kSk:
-    case ELegacyKind::kSm: {
-        const bool entered = r.U8(0) == 4;
-        if (entered && kind != ELegacyKind::kSk) {
-            m_modelId = CStr(u"Earlier control program");
-            m_serialNumber = CStr(u"ENTERED");
+        case ELegacyKind::kMgd: {
+            m_modelId.AssignAscii(r.Text(148, 64).c_str());
+            m_serialNumber.AssignAscii(r.Text(8381, 24).c_str());
             m_portNumber = 1;
-            m_instrumentLetter = 0;
-            m_unitNumber = 9;
+            const int16_t model = r.I16(144);
+            m_instrumentLetter = static_cast<uint8_t>(model == 0   ? 21
+                                                      : model == 1 ? 20
+                                                      : model == 2 ? 19
+                                                                   : 18);
+            m_unitNumber = 0;
+            times(8556, 8566, 8576, 8586, true);
             break;
         }
-        const char16_t* model = kind == ELegacyKind::kSi   ? u"Earlier analyzer SI"
-                                : kind == ELegacyKind::kSk ? u"Earlier analyzer SK"
-                                                           : u"Earlier analyzer SM";
-        m_modelId = CStr(model);
-        m_serialNumber = CStr(model);
-        m_portNumber = kind == ELegacyKind::kSm ? 1 : r.U16(155);
-        if (kind == ELegacyKind::kSi) {
-            const uint8_t m = r.U8(201);
-            m_instrumentLetter = static_cast<uint8_t>(m == 2 ? 15 : m == 3 ? 14 : 16);
-            m_unitNumber = 1;
-        } else if (kind == ELegacyKind::kSk) {
-            m_instrumentLetter = 17;
-            m_unitNumber = m_portNumber;
-        } else {
-            m_instrumentLetter = r.U8(201);
-            m_unitNumber = 1;
+        case ELegacyKind::kSi:
+        case ELegacyKind::kSk:
+        case ELegacyKind::kSm: {
+            const bool entered = r.U8(0) == 4;
+            if (entered && kind != ELegacyKind::kSk) {
+                m_modelId = CStr(u"Earlier control program");
+                m_serialNumber = CStr(u"ENTERED");
+                m_portNumber = 1;
+                m_instrumentLetter = 0;
+                m_unitNumber = 9;
+                break;
+            }
+            const char16_t* model = kind == ELegacyKind::kSi   ? u"Earlier analyzer SI"
+                                    : kind == ELegacyKind::kSk ? u"Earlier analyzer SK"
+                                                               : u"Earlier analyzer SM";
+            m_modelId = CStr(model);
+            m_serialNumber = CStr(model);
+            m_portNumber = kind == ELegacyKind::kSm ? 1 : r.U16(155);
+            if (kind == ELegacyKind::kSi) {
+                const uint8_t m = r.U8(201);
+                m_instrumentLetter = static_cast<uint8_t>(m == 2 ? 15 : m == 3 ? 14 : 16);
+                m_unitNumber = 1;
+            } else if (kind == ELegacyKind::kSk) {
+                m_instrumentLetter = 17;
+                m_unitNumber = m_portNumber;
+            } else {
+                m_instrumentLetter = r.U8(201);
+                m_unitNumber = 1;
+            }
+            times(157, 166, 175, 184, false);
+            break;
         }
-        times(157, 166, 175, 184, false);
-        break;
-    }
-    default: break;
+        default:
+            break;
     }
 }
 
@@ -271,8 +276,7 @@ bool CGasAdsSample::ImportOldFile(CStr& errors, const CFileSpec& source) {
         return false;
     };
     if (kind == ELegacyKind::kUnknown) return fail(u"Not a sample file of an earlier program");
-    if (kind == ELegacyKind::kHish)
-        return fail(u"Files of this kind are not read by this version");
+    if (kind == ELegacyKind::kHish) return fail(u"Files of this kind are not read by this version");
     if (!m_complete || !m_collected) return fail(u"The sample cannot take the import");
     const size_t size = kind == ELegacyKind::kMgd ? kMgdRecordSize : kSiRecordSize;
     std::vector<uint8_t> bytes = ReadFileBytes(path, size);

@@ -22,8 +22,9 @@ public:
     std::string Text(size_t at, size_t width) const;
     // A count from the record, clamped to [0, capacity].
     static size_t Clamp(int32_t count, size_t capacity) {
-        return count <= 0 ? 0 : static_cast<size_t>(count) < capacity ? static_cast<size_t>(count)
-                                                                       : capacity;
+        return count <= 0                              ? 0
+               : static_cast<size_t>(count) < capacity ? static_cast<size_t>(count)
+                                                       : capacity;
     }
     void SetU16(size_t at, uint16_t v) {
         if (at + 1 < m_bytes.size()) {

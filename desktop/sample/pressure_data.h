@@ -23,7 +23,9 @@ protected:
     AssignmentData& operator=(const AssignmentData&) = default;
 };
 
-class CPressureData : public CBaseDataContainer, public NMeta::IsDataContainer, public AssignmentData {
+class CPressureData : public CBaseDataContainer,
+                      public NMeta::IsDataContainer,
+                      public AssignmentData {
 public:
     static constexpr int kValueCount = 11;
     static constexpr uint16_t kMaxCodes = 31;

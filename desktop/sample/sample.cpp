@@ -166,21 +166,22 @@ int32_t CSampleBase::OnHubRequest(const SHubKey& key, CBaseRequest& request) {
     const int32_t wanted = request.m_parameter;
     const bool sharing = m_flagByte != 0;
     switch (wanted) {
-    case kAccessExclusive:
-        if (own == kAccessExclusive || own == kAccessWholeInPlace) return kHubRefuse;
-        break;
-    case kAccessAnalysisSave:
-        if (own == kAccessExclusive) return sharing ? kHubAccept : kHubRefuse;
-        if (own == kAccessAnalysisSave) return kHubRefuse;
-        return kHubAccept;
-    case kAccessWholeInPlace:
-        if (own == kAccessExclusive) return sharing ? kHubAccept : kHubRefuse;
-        if (own == kAccessWholeInPlace) return kHubRefuse;
-        return kHubAccept;
-    case kAccessEdit:
-        if (own == kAccessWholeInPlace || own == kAccessEdit) return kHubRefuse;
-        break;
-    default: break;
+        case kAccessExclusive:
+            if (own == kAccessExclusive || own == kAccessWholeInPlace) return kHubRefuse;
+            break;
+        case kAccessAnalysisSave:
+            if (own == kAccessExclusive) return sharing ? kHubAccept : kHubRefuse;
+            if (own == kAccessAnalysisSave) return kHubRefuse;
+            return kHubAccept;
+        case kAccessWholeInPlace:
+            if (own == kAccessExclusive) return sharing ? kHubAccept : kHubRefuse;
+            if (own == kAccessWholeInPlace) return kHubRefuse;
+            return kHubAccept;
+        case kAccessEdit:
+            if (own == kAccessWholeInPlace || own == kAccessEdit) return kHubRefuse;
+            break;
+        default:
+            break;
     }
     return CCoordSubset::OnHubRequest(key, request);
 }
@@ -282,8 +283,7 @@ bool CGasAdsSample::IsSampleDamaged() const {
 int32_t CGasAdsSample::OnHubRequest(const SHubKey& key, CBaseRequest& request) {
     // Members that attach to the sample's own subset (its parts and editors of it) are always
     // let in; the access rules of the file are the base's.
-    if (IsOpen() && request.m_kind == 0 && request.m_tag != CodeRequest::kTag &&
-        key == GetOwnKey())
+    if (IsOpen() && request.m_kind == 0 && request.m_tag != CodeRequest::kTag && key == GetOwnKey())
         return kHubAccept;
     return CSampleBase::OnHubRequest(key, request);
 }
@@ -364,8 +364,8 @@ uint16_t CGasAdsSample::SaveParts(CSubsetFile* file) {
     }
     if (!GetParent()) {
         const int32_t mode = GetAccessMode();
-        const bool keepsRunning = mode == kAccessExclusive || mode == kAccessAnalysisSave ||
-                                  mode == kAccessEdit;
+        const bool keepsRunning =
+            mode == kAccessExclusive || mode == kAccessAnalysisSave || mode == kAccessEdit;
         file->SetAttribute(kAttrState,
                            Decimal(file != own && !keepsRunning ? StateForCopy() : m_state));
         CFileManager* manager = dynamic_cast<CFileManager*>(m_hub);

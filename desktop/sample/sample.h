@@ -42,8 +42,8 @@ enum ESampleState : uint16_t {
 
 // Access modes of the sample's save rules beyond those the record store names.
 enum ESampleAccessMode : int32_t {
-    kAccessAnalysisSave = 5,   // saves only collected data, sample log and report options
-    kAccessWholeInPlace = 8,   // saves the whole sample in place
+    kAccessAnalysisSave = 5,  // saves only collected data, sample log and report options
+    kAccessWholeInPlace = 8,  // saves the whole sample in place
 };
 
 // Hub code requests about a sample's state.

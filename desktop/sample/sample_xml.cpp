@@ -22,7 +22,8 @@ void CGasCollPoAndT::WriteXml(pugi::xml_node info) const {
                  {"enter", "Enter", kEnter},
                  {"calculateFromPsat", "Calculate from Psat", kCalculateFromPsat},
                  {"calculateFromT", "Calculate from temperature", kCalculateFromT}};
-    for (const auto& item : items) qvx::AppendSelectItem(list, item.id, item.text, option == item.option);
+    for (const auto& item : items)
+        qvx::AppendSelectItem(list, item.id, item.text, option == item.option);
     pugi::xml_node temps = qvx::AppendSelectList(info, "temperatureType");
     qvx::AppendSelectItem(temps, "entered", "Entered", m_temperatureOption == 0);
     qvx::AppendSelectItem(temps, "calculated", "Calculated from Po", m_temperatureOption == 1);
@@ -55,9 +56,9 @@ void CGasCollPoAndT::WriteXml(pugi::xml_node info) const {
 
 void CGasCollFreespace::WriteXml(pugi::xml_node info) const {
     pugi::xml_node list = qvx::AppendSelectList(info, "freespaceType");
-    qvx::AppendSelectItem(list, "measured", "Measured",
-                          m_type == kMeasured || m_type == kMeasuredSecond ||
-                              m_type == kMeasuredThird);
+    qvx::AppendSelectItem(
+        list, "measured", "Measured",
+        m_type == kMeasured || m_type == kMeasuredSecond || m_type == kMeasuredThird);
     qvx::AppendSelectItem(list, "entered", "Entered", m_type == kEntered);
     qvx::AppendSelectItem(list, "calculated", "Calculated", m_type == kCalculated);
     AddFloatElement(info, "measuredAmbientFreeSpace",
@@ -74,8 +75,9 @@ void CGasAdsCollectedData::WriteXml(pugi::xml_node info) {
     AddStringElement(info, "modelID", m_modelId.ToUtf8());
     AddStringElement(info, "serialNumber", m_serialNumber.ToUtf8());
     AddIntElement(info, "portNumber", m_portNumber);
-    AddParamBool(info, "useCompressibility",
-                 !(options.IsEnabled(kOptNonIdealFreeSpace) && m_freespace->m_useNonIdealityFactor));
+    AddParamBool(
+        info, "useCompressibility",
+        !(options.IsEnabled(kOptNonIdealFreeSpace) && m_freespace->m_useNonIdealityFactor));
     AddParamBool(info, "useFullFPI", options.IsEnabled(kOptPsatFromGasTables));
     m_poAndT->WriteXml(info);
     m_freespace->WriteXml(info);

@@ -1,9 +1,10 @@
 // The collected data record: the current version round trip, the older versions read from
 // hand-made bytes, the settings of the free-space factor, the points of an analysis and the
 // observers, the report data and its branches, and the isotherm replacement.
+#include "desktop/sample/collected_data.h"
+
 #include <gtest/gtest.h>
 
-#include "desktop/sample/collected_data.h"
 #include "sample_test_support.h"
 
 using namespace stest;
@@ -20,8 +21,21 @@ protected:
     }
     // The base fields as the current writer stores them (version byte 1, tag, version 4).
     static CBytes& BaseV4(CBytes& b) {
-        return b.U8(1).U8(0xE0).U16(4).U8(3).U16(7).U16(2).Str(u"model").Str(u"app")
-            .Str(u"SN1").Str(u"user").U16(1).Time().Time().I64(42).Time();
+        return b.U8(1)
+            .U8(0xE0)
+            .U16(4)
+            .U8(3)
+            .U16(7)
+            .U16(2)
+            .Str(u"model")
+            .Str(u"app")
+            .Str(u"SN1")
+            .Str(u"user")
+            .U16(1)
+            .Time()
+            .Time()
+            .I64(42)
+            .Time();
     }
     // The three parts at their defaults, each with its version byte.
     static CBytes& Parts(CBytes& b) {
@@ -101,22 +115,26 @@ TEST_F(CollectedDataTest, OlderVersionsReadIntoTheirValues) {
         {"version 6", build(6, [](CBytes& b) { b.Ascii("M6", 62).U16(1).F64(0.002).Str(u"x"); }),
          "M6", 0.002, 0.25, "", 0},
         {"version 9 with FPI name",
-         build(9, [](CBytes& b) {
-             b.Ascii("M9", 62).U16(1).F64(0.002).F64(0.1).Str(u"x");
-             // The FPI name in the legacy narrow string form.
-             b.U32(0x05765768).U32(6).Ascii("AR.FPI", 7);  // the length and a NUL
-         }),
+         build(9,
+               [](CBytes& b) {
+                   b.Ascii("M9", 62).U16(1).F64(0.002).F64(0.1).Str(u"x");
+                   // The FPI name in the legacy narrow string form.
+                   b.U32(0x05765768).U32(6).Ascii("AR.FPI", 7);  // the length and a NUL
+               }),
          "M9", 0.002, 0.1, "AR.FPI", 0},
         {"version 9 with spectra",
-         build(9, [](CBytes& b) {
-             b.Ascii("M9", 62).U16(1).F64(0.002).F64(0.1).Str(u"x");
-             b.U32(1).U32(1).F64(3.0).U32(1).F64(28.0);
-         }),
+         build(9,
+               [](CBytes& b) {
+                   b.Ascii("M9", 62).U16(1).F64(0.002).F64(0.1).Str(u"x");
+                   b.U32(1).U32(1).F64(3.0).U32(1).F64(28.0);
+               }),
          "M9", 0.002, 0.1, "", 1},
-        {"version 11", build(11, [](CBytes& b) {
-             b.Str(u"M11").U16(1).F64(0.002).F64(0.1).Str(u"x").Str(u"N2.FPI");
-             b.U32(0).U32(0).U32(0);
-         }),
+        {"version 11",
+         build(11,
+               [](CBytes& b) {
+                   b.Str(u"M11").U16(1).F64(0.002).F64(0.1).Str(u"x").Str(u"N2.FPI");
+                   b.U32(0).U32(0).U32(0);
+               }),
          "M11", 0.002, 0.1, "N2.FPI", 0},
     };
     for (const auto& c : cases) {
@@ -143,8 +161,19 @@ TEST_F(CollectedDataTest, Versions1And2) {
     po.SetAt(0, 759, 0);
     auto head = [&](uint8_t v) {
         CBytes b;
-        b.U8(v).U16(0).U16(1).F64(2.5).F64(7.5).U8(5).U16(9).Ascii("SER-7", 24).U16(1).Time()
-            .Time().Raw(WriteRecord(po)).Raw(WriteRecord(table));
+        b.U8(v)
+            .U16(0)
+            .U16(1)
+            .F64(2.5)
+            .F64(7.5)
+            .U8(5)
+            .U16(9)
+            .Ascii("SER-7", 24)
+            .U16(1)
+            .Time()
+            .Time()
+            .Raw(WriteRecord(po))
+            .Raw(WriteRecord(table));
         return b;
     };
     auto d = Make();
@@ -344,8 +373,8 @@ TEST(OldDates, ParseAndValidate) {
     localtime_r(&tt, &tm);
     EXPECT_EQ(tm.tm_year, 105);
     EXPECT_EQ(tm.tm_mday, 25);
-    EXPECT_EQ(ParseOldDateTime("25/12/97", "14:30:00", true), ParseOldDateTime("12/25/97",
-                                                                                "14:30:00", false));
+    EXPECT_EQ(ParseOldDateTime("25/12/97", "14:30:00", true),
+              ParseOldDateTime("12/25/97", "14:30:00", false));
     for (const char* bad : {"", "1", "ab/cd/ef", "13/45/97", "Xyz 25 05"})
         EXPECT_EQ(ParseOldDateTime(bad, "14:30:00", false), 0) << bad;
     EXPECT_EQ(ParseOldDateTime("12/25/97", "1x:30", false), 0);

@@ -99,8 +99,8 @@ TEST(LegacyGasData, NamesFromTheFileOrTheDefaults) {
     struct {
         size_t size;
         const char* name;
-    } first[] = {{531, "OTHER"}, {532, "Neon"}, {600, "Neon"}}, second[] = {{495, "OTHER"},
-                                                                             {496, "Neon"}};
+    } first[] = {{531, "OTHER"}, {532, "Neon"}, {600, "Neon"}},
+      second[] = {{495, "OTHER"}, {496, "Neon"}};
     for (auto c : first) {
         WriteAll(dir.File("GASDAT.DAT"), GasData(c.size));
         CLegacyGasNames names;

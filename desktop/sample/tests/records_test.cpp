@@ -76,23 +76,49 @@ TEST(PressureData, OlderLayoutsReadIntoTheirValues) {
         double start;
     };
     std::vector<SCase> cases = {
-        {"headerless", CBytes().F64(1).F64(2).F64(3).U16(4).U8(1).U8(9).U16(103).Get(), 1, 1, 0,
-         0},
-        {"version 1", CBytes().U8(0xE0).U16(1).F64(5).F64(0.5).F64(0).U16(4).U8(0).U16(1).U16(103)
-                          .U8(1).Get(),
+        {"headerless", CBytes().F64(1).F64(2).F64(3).U16(4).U8(1).U8(9).U16(103).Get(), 1, 1, 0, 0},
+        {"version 1",
+         CBytes().U8(0xE0).U16(1).F64(5).F64(0.5).F64(0).U16(4).U8(0).U16(1).U16(103).U8(1).Get(),
          5, 1, 1, 0},
-        {"version 2", CBytes().U8(0xE0).F64(nan).U16(2).F64(6).F64(0.6).F64(1).U16(4).U8(0)
-                          .U16(0).U8(1).Get(),
+        {"version 2",
+         CBytes().U8(0xE0).F64(nan).U16(2).F64(6).F64(0.6).F64(1).U16(4).U8(0).U16(0).U8(1).Get(),
          6, 0, 1, 0},
-        {"version 4", CBytes().U8(0xE0).F64(nan).U16(4).F64(7).F64(0.7).F64(1).U16(4).U16(0)
-                          .U8(0).F64(0.1).F64(2).U16(5).Get(),
+        {"version 4",
+         CBytes()
+             .U8(0xE0)
+             .F64(nan)
+             .U16(4)
+             .F64(7)
+             .F64(0.7)
+             .F64(1)
+             .U16(4)
+             .U16(0)
+             .U8(0)
+             .F64(0.1)
+             .F64(2)
+             .U16(5)
+             .Get(),
          7, 0, 0, 0},
-        {"version 7 read as 5", CBytes().U8(0xE0).F64(nan).U16(7).F64(8).F64(0.8).F64(1).U16(4)
-                                    .U16(0).U8(0).F64(0.25).F64(0.1).F64(2).U16(5).Get(),
+        {"version 7 read as 5",
+         CBytes()
+             .U8(0xE0)
+             .F64(nan)
+             .U16(7)
+             .F64(8)
+             .F64(0.8)
+             .F64(1)
+             .U16(4)
+             .U16(0)
+             .U8(0)
+             .F64(0.25)
+             .F64(0.1)
+             .F64(2)
+             .U16(5)
+             .Get(),
          8, 0, 0, 0.25},
         // A version-1 header whose first value is implausible is a headerless row after all.
-        {"implausible version 1", CBytes().U8(0xE0).U16(1).F64(2e10).F64(0).F64(0).U16(0).U8(0)
-                                      .U16(0).U8(0).Zeros(8).Get(),
+        {"implausible version 1",
+         CBytes().U8(0xE0).U16(1).F64(2e10).F64(0).F64(0).U16(0).U8(0).U16(0).U8(0).Zeros(8).Get(),
          0, 0, 0, 0},
     };
     for (const auto& c : cases) {

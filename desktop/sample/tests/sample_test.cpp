@@ -1,6 +1,8 @@
 // The sample document on real subset files: a new sample and its attributes, parts kept byte for
 // byte, an analysis adding points one by one with a save after each, the BET area of the result,
 // damaged and truncated files, and the access rules between editors and the analysis.
+#include "desktop/sample/sample.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include "desktop/records/file_attr.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/tests/test_support.h"
-#include "desktop/sample/sample.h"
 #include "sample_test_support.h"
 
 using namespace rtest;
@@ -87,9 +88,9 @@ TEST_F(SampleTest, NewSampleHasStateNoDataAndItsAttributesAfterTheFirstSave) {
 }
 
 TEST_F(SampleTest, PartsWithoutTheirClassKeepTheirBytesThroughASave) {
-    const std::vector<uint16_t> ids = {kSubsetSampleInformation, kSubsetSampleTube,
-                                       kSubsetDegasConditions,   kSubsetAnalysisConditions,
-                                       kSubsetReportOptions,     kSubsetSampleLog,
+    const std::vector<uint16_t> ids = {kSubsetSampleInformation,      kSubsetSampleTube,
+                                       kSubsetDegasConditions,        kSubsetAnalysisConditions,
+                                       kSubsetReportOptions,          kSubsetSampleLog,
                                        kSubsetCollectedPsatAdsorptive};
     {
         Hub plain;
@@ -128,8 +129,8 @@ TEST_F(SampleTest, PartsWithoutTheirClassKeepTheirBytesThroughASave) {
 TEST_F(SampleTest, AnalysisOfAPureBetIsothermGivesTheConfiguredArea) {
     const double area = 100.0, c = 100.0;
     const int layers = 15;
-    std::vector<double> xs = {0.01, 0.03, 0.05, 0.075, 0.1, 0.125, 0.15, 0.175, 0.2,  0.225,
-                              0.25, 0.275, 0.3, 0.4,  0.5, 0.6,   0.7,  0.8,   0.9,  0.95};
+    std::vector<double> xs = {0.01, 0.03,  0.05, 0.075, 0.1, 0.125, 0.15, 0.175, 0.2, 0.225,
+                              0.25, 0.275, 0.3,  0.4,   0.5, 0.6,   0.7,  0.8,   0.9, 0.95};
     const size_t adsorption = xs.size();
     for (double x : {0.9, 0.8, 0.7, 0.6, 0.5, 0.4, 0.3, 0.2}) xs.push_back(x);
     std::vector<double> P, V;

@@ -51,7 +51,8 @@ TEST(SampleXml, SkeletonPointsAndBranches) {
     EXPECT_STREQ(info.child("sampleId").text().get(), "");
     EXPECT_TRUE(info.child("densityConversionFactor").empty());
     EXPECT_STREQ(info.child("freeSpaceFactor").child("value").text().get(), "0.003");
-    EXPECT_TRUE(root.child("collectedData").find_child_by_attribute("data", "id", "AdsorptionData")
+    EXPECT_TRUE(root.child("collectedData")
+                    .find_child_by_attribute("data", "id", "AdsorptionData")
                     .empty());
 
     auto* cd = s.GetCollectedData();
@@ -68,8 +69,7 @@ TEST(SampleXml, SkeletonPointsAndBranches) {
     EXPECT_STREQ(ads.first_child().child("elapsedTime").text().get(), "1");
     EXPECT_TRUE(col.find_child_by_attribute("data", "id", "DesorptionData").empty())
         << "one desorption point gives no desorption data";
-    EXPECT_STREQ(one.child("root").child("sampleInformation").child("sampleId").text().get(),
-                 "77");
+    EXPECT_STREQ(one.child("root").child("sampleInformation").child("sampleId").text().get(), "77");
     cd->AddPoint(3, 76, 18, 4, false);
     pugi::xml_document two;
     parse(two);
