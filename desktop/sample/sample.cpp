@@ -222,8 +222,8 @@ uint16_t CSampleBase::Create(const CFileSpec& fileSpec) {
 // ---- CGasAdsSample ----
 
 CGasAdsSample::CGasAdsSample(Hub* hub, const CFileSpec& fileSpec, int32_t mode,
-                             const CReportListBase* reports)
-    : CSampleBase(hub, fileSpec, mode) {
+                             const CReportListBase* reports, uint16_t subsetId)
+    : CSampleBase(hub, fileSpec, mode), m_subsetId(subsetId), m_reports(reports) {
     if (!GetRootFile()) return;
     Initialize();
     if (!IsOpen()) return;
@@ -231,7 +231,8 @@ CGasAdsSample::CGasAdsSample(Hub* hub, const CFileSpec& fileSpec, int32_t mode,
     static const uint16_t kOrder[] = {kSubsetSampleInformation, kSubsetSampleTube,
                                       kSubsetDegasConditions,   kSubsetAnalysisConditions,
                                       kSubsetCollectedData,     kSubsetReportOptions,
-                                      kSubsetSampleLog,         kSubsetCollectedPsatAdsorptive};
+                                      kSubsetSampleLog,         kSubsetCollectedPsatAdsorptive,
+                                      kSubsetSampleIdControl};
     for (uint16_t id : kOrder) {
         CCoordSubset* made = nullptr;
         if (id == kSubsetCollectedData) {
@@ -358,10 +359,24 @@ uint16_t CGasAdsSample::SaveParts(CSubsetFile* file) {
         CCoordSubset* part = GetPart(id);
         if (!part || !part->SaveToFile(file)) return 0;
     }
-    for (uint16_t id : {kSubsetCollectedData, kSubsetSampleLog, kSubsetCollectedPsatAdsorptive}) {
-        CCoordSubset* part = GetPart(id);
-        if (!part || !part->SaveToFile(file)) return 0;
+    const std::string target = file->GetFileSpec().GetFullPath().ToUtf8();
+    const bool toMethod =
+        target.size() >= 4 && (target.compare(target.size() - 4, 4, ".MTH") == 0 ||
+                               target.compare(target.size() - 4, 4, ".mth") == 0);
+    if (toMethod) {
+        // A method keeps no data of its own: empty collected data and state 8.
+        CGasAdsCollectedData empty(nullptr, m_reports);
+        if (!file->WriteSubset(&empty)) return 0;
+        SetSampleState(kStateNoData);
+        if (!GetPart(kSubsetCollectedPsatAdsorptive)->SaveToFile(file)) return 0;
+    } else {
+        for (uint16_t id :
+             {kSubsetCollectedData, kSubsetSampleLog, kSubsetCollectedPsatAdsorptive}) {
+            CCoordSubset* part = GetPart(id);
+            if (!part || !part->SaveToFile(file)) return 0;
+        }
     }
+    if (StoresSampleIdControl() && !GetPart(kSubsetSampleIdControl)->SaveToFile(file)) return 0;
     if (!GetParent()) {
         const int32_t mode = GetAccessMode();
         const bool keepsRunning =
@@ -395,6 +410,46 @@ uint16_t CGasAdsSample::SaveAnalysisParts(CSubsetFile* file) {
         if (!part || !part->SaveToFile(file)) return 0;
     }
     return 1;
+}
+
+bool CGasAdsSample::CopyFromFile(const CFileSpec& source, bool force) {
+    if (!m_complete) return false;
+    if (!force && m_state != kStateNoData && m_state != kStatePrepDone) return false;
+    bool ok = true;
+    for (uint16_t id : {kSubsetSampleInformation, kSubsetSampleTube, kSubsetDegasConditions,
+                        kSubsetAnalysisConditions, kSubsetReportOptions}) {
+        CCoordSubset* part = GetPart(id);
+        // A part the source does not hold (it was never written there) is no failure.
+        if (!part || (!part->Open(source, kAccessSharedRead) && part->IsDamaged())) {
+            ok = false;
+            break;
+        }
+    }
+    Wire();
+    if (CCoordSubset* control = GetPart(kSubsetSampleIdControl))
+        control->Open(source, kAccessSharedRead);
+    return ok;
+}
+
+CGasAdsDefaultSample::CGasAdsDefaultSample(Hub* hub, const CFileSpec& fileSpec, int32_t mode,
+                                           const CReportListBase* reports)
+    : CGasAdsSample(hub, fileSpec, mode, reports, kSubsetSample) {
+    m_isDefault = true;
+}
+
+void RegisterSampleDocTypes() {
+    RegisterSubsetDocType(
+        kSubsetSample,
+        [](const CFileSpec& spec, int32_t mode) -> CCoordSubset* {
+            return new CGasAdsSample(GetProgramFileManager(), spec, mode);
+        },
+        3);
+    RegisterSubsetDocType(
+        kSubsetMethod,
+        [](const CFileSpec& spec, int32_t mode) -> CCoordSubset* {
+            return new CGasAdsMethod(GetProgramFileManager(), spec, mode);
+        },
+        4);
 }
 
 bool CGasAdsSample::MatchesStateFilter(uint16_t mask) const {

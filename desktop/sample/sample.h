@@ -117,10 +117,15 @@ class CGasAdsSample : public CSampleBase {
 public:
     // Opens (or creates) the sample file in an access mode and builds its parts.
     CGasAdsSample(Hub* hub, const CFileSpec& fileSpec, int32_t mode,
-                  const CReportListBase* reports = nullptr);
+                  const CReportListBase* reports = nullptr, uint16_t subsetId = kSubsetSample);
     ~CGasAdsSample() override;
 
-    uint16_t GetSubsetId() const override { return kSubsetSample; }
+    uint16_t GetSubsetId() const override { return m_subsetId; }
+    // Methods and the default sample keep the sample-ID control in their file.
+    bool StoresSampleIdControl() const { return m_subsetId == kSubsetMethod || m_isDefault; }
+    // Copies the set-up parts of another sample or method file (not the collected data and the
+    // log); only a sample without data takes one unless forced.
+    bool CopyFromFile(const CFileSpec& source, bool force);
     int32_t OnHubRequest(const SHubKey& key, CBaseRequest& request) override;
     uint16_t LoadFromFile(CSubsetFile* file) override;
     void SetDefaults() override;
@@ -153,9 +158,32 @@ protected:
 private:
     void Wire();
 
+    uint16_t m_subsetId;
+    bool m_isDefault = false;
     std::vector<std::unique_ptr<CCoordSubset>> m_parts;  // in creation order, without 303
     std::unique_ptr<CGasAdsCollectedData> m_collected;
     bool m_complete = false;
     bool m_loadFailed = false;
     CLegacyGasNames m_legacyNames;
+    const CReportListBase* m_reports = nullptr;
+
+    friend class CGasAdsDefaultSample;
 };
+
+// A sample used as a template ("*.MTH", subset id 338).
+class CGasAdsMethod : public CGasAdsSample {
+public:
+    CGasAdsMethod(Hub* hub, const CFileSpec& fileSpec, int32_t mode,
+                  const CReportListBase* reports = nullptr)
+        : CGasAdsSample(hub, fileSpec, mode, reports, kSubsetMethod) {}
+};
+
+// The program-wide template sample the file subsystem keeps as the default document of 300.
+class CGasAdsDefaultSample : public CGasAdsSample {
+public:
+    CGasAdsDefaultSample(Hub* hub, const CFileSpec& fileSpec, int32_t mode,
+                         const CReportListBase* reports = nullptr);
+};
+
+// Registers the sample (300, rank 3) and the method (338, rank 4) with the document types.
+void RegisterSampleDocTypes();

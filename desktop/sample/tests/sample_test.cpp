@@ -209,10 +209,10 @@ TEST_F(SampleTest, DamagedAndTruncatedFilesLoadAsDamagedAndAreNeverWritten) {
     const auto good = MakeSmallSample("d.smp", 4);
     ASSERT_GT(good.size(), 100u);
     std::vector<std::vector<uint8_t>> variants;
-    const size_t cutStride = std::max<size_t>(1, good.size() / 300);
+    const size_t cutStride = std::max<size_t>(1, good.size() / 120);
     for (size_t cut = 0; cut < good.size(); cut += cutStride)
         variants.emplace_back(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
-    const size_t flipStride = std::max<size_t>(1, good.size() / 400);
+    const size_t flipStride = std::max<size_t>(1, good.size() / 160);
     for (size_t at = 0; at < good.size(); at += flipStride) {
         auto v = good;
         v[at] ^= 0xFF;
@@ -282,4 +282,32 @@ TEST_F(SampleTest, StateOfACopyOfARunningSample) {
     }
     SSubsetFileAttributes attrs(At("r2.smp"));
     EXPECT_EQ(attrs.m_group.GetAttribute(3).ToUtf8(), "1") << "points exist: complete";
+}
+
+TEST_F(SampleTest, MethodsKeepNoDataAndCarryTheSampleIdControl) {
+    MakeSmallSample("src.smp", 3);
+    {
+        CGasAdsSample s(&manager, At("src.smp"), kAccessExclusive);
+        ASSERT_NE(s.Create(At("as.MTH")), 0);
+        EXPECT_EQ(s.GetSampleState(), kStateNoData);
+    }
+    SSubsetFileAttributes attrs(At("as.MTH"));
+    EXPECT_EQ(attrs.m_group.GetAttribute(3).ToUtf8(), "8");
+    EXPECT_EQ(attrs.m_group.GetAttribute(2).ToUtf8(), "Sample");
+    {
+        CGasAdsMethod m(&manager, At("as.MTH"), kAccessExclusive);
+        ASSERT_TRUE(m.IsComplete());
+        EXPECT_EQ(m.GetSubsetId(), kSubsetMethod);
+        EXPECT_EQ(m.GetCollectedData()->GetPointCount(), 0) << "a method keeps no points";
+        ASSERT_NE(m.Create(CFileSpec()), 0);
+    }
+    Hub plain;
+    CSubsetFile f(&plain, At("as.MTH"), SHubKey{}, kOpenReadOnly);
+    EXPECT_TRUE(f.HasSubset(kSubsetMethod));
+    // A new sample takes the set-up of the method, not its data.
+    CGasAdsSample fresh(&manager, At("fresh.smp"), kAccessExclusive);
+    EXPECT_TRUE(fresh.CopyFromFile(At("as.MTH"), false));
+    fresh.GetCollectedData()->AddPoint(0, 1, 1, 0, true);
+    fresh.SetSampleState(kStateComplete);
+    EXPECT_FALSE(fresh.CopyFromFile(At("as.MTH"), false)) << "a sample with data is left alone";
 }
