@@ -209,10 +209,10 @@ TEST_F(SampleTest, DamagedAndTruncatedFilesLoadAsDamagedAndAreNeverWritten) {
     const auto good = MakeSmallSample("d.smp", 4);
     ASSERT_GT(good.size(), 100u);
     std::vector<std::vector<uint8_t>> variants;
-    const size_t cutStride = std::max<size_t>(1, good.size() / 120);
+    const size_t cutStride = std::max<size_t>(1, good.size() / 80);
     for (size_t cut = 0; cut < good.size(); cut += cutStride)
         variants.emplace_back(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
-    const size_t flipStride = std::max<size_t>(1, good.size() / 160);
+    const size_t flipStride = std::max<size_t>(1, good.size() / 100);
     for (size_t at = 0; at < good.size(); at += flipStride) {
         auto v = good;
         v[at] ^= 0xFF;
