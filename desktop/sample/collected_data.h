@@ -163,6 +163,10 @@ public:
     void ImportIdentification(ELegacyKind kind, const CLegacyRecord& record);
     void ImportOldRecord(int layout, const CLegacyRecord& record, CStr* messages);
     // Quantities dosed from the volumes adsorbed (imports hold only the latter).
+    // Older files: quantities adsorbed before version 5 counted the free-space gas; before
+    // version 7 the ambient gas of free-space option 5 was not in the quantities dosed.
+    void ConvertQuantitiesBeforeVersion5();
+    void AddAmbientGasBeforeVersion7();
     void RecomputeQuantitiesDosed(double massG);
 
 private:

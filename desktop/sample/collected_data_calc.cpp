@@ -428,3 +428,39 @@ int64_t ParseOldDateTime(const std::string& date, const std::string& time, bool 
     const time_t t = std::mktime(&tm);
     return t < 0 ? 0 : static_cast<int64_t>(t);
 }
+
+void CGasAdsCollectedData::ConvertQuantitiesBeforeVersion5() {
+    if (!m_pressureTable->m_table.IsModeOrOverride()) return;
+    auto source = m_poAndT->CreatePoSource();
+    auto fs = MakeFreeSpace(source.get());
+    if (!source || !fs) return;
+    const uint16_t n = GetPointCount();
+    std::vector<double> P(n), D(n), q;
+    for (uint16_t i = 0; i < n; ++i) {
+        P[i] = m_pressureTable->Row(i).ValueAt(kColAbsolutePressure);
+        D[i] = m_pressureTable->Row(i).ValueAt(kColQuantityDosed);
+    }
+    const double m = SampleMass(), a = GetNonIdealityFactor();
+    qvx::AdsorbedFromDosedSplit(q, D, P, m, *fs, *source, a, 0.0);
+    const double vcold = fs->GetCold(true);
+    for (uint16_t i = 0; i < n && i < q.size(); ++i)
+        m_pressureTable->Row(i).ValueAt(kColVolumeAdsorbed) =
+            q[i] * m + vcold * P[i] * (1 + a * P[i]) / 760.0;
+}
+
+void CGasAdsCollectedData::AddAmbientGasBeforeVersion7() {
+    auto source = m_poAndT->CreatePoSource();
+    if (!source) return;
+    const double density = m_sampleInfo ? m_sampleInfo->GetSampleDensityGPerCm3() : 1.0;
+    auto fs = m_freespace->CreateFreeSpace(CGasCollFreespace::kFromReference, SampleMass(), density,
+                                           GetFreeSpaceFactor(), source.get(),
+                                           CGasCollFreespace::kEntered);
+    if (!fs) return;
+    const double a = m_adsorptive ? m_adsorptive->GetNonIdealityFactor() : 0.0;
+    const double warm = fs->GetWarm(true);
+    for (uint16_t i = 0; i < GetPointCount(); ++i) {
+        CPressureData& row = m_pressureTable->Row(i);
+        const double p = row.ValueAt(kColAbsolutePressure);
+        row.ValueAt(kColQuantityDosed) += warm * p * (1 + a * p) / 760.0 * 0.9986842105263158;
+    }
+}

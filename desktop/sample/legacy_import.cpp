@@ -277,11 +277,11 @@ bool CGasAdsSample::ImportOldFile(CStr& errors, const CFileSpec& source) {
     };
     if (kind == ELegacyKind::kUnknown) return fail(u"Not a sample file of an earlier program");
     if (kind == ELegacyKind::kHish) return fail(u"Files of this kind are not read by this version");
-    if (!m_complete || !m_collected) return fail(u"The sample cannot take the import");
     const size_t size = kind == ELegacyKind::kMgd ? kMgdRecordSize : kSiRecordSize;
     std::vector<uint8_t> bytes = ReadFileBytes(path, size);
     // A file shorter than its record would import zeros as data: it is unreadable.
     if (bytes.size() < size) return fail(u"The file is damaged or too short");
+    if (!m_complete || !m_collected) return fail(u"The sample cannot take the import");
     CLegacyRecord record(std::move(bytes));
     if (record.U8(0) == 127) return fail(u"The file is marked unreadable");
 
@@ -331,4 +331,29 @@ double LegacyMeanPo(const CLegacyRecord& record, ELegacyKind kind) {
     double sum = 0;
     for (size_t i = 0; i < n; ++i) sum += record.F32(valuesAt + 4 * i);
     return sum / static_cast<double>(n);
+}
+
+std::unique_ptr<CGasAdsSample> CGasAdsSample::CreateFromOldFile(Hub* hub, const CFileSpec& source,
+                                                                const CFileSpec& target,
+                                                                CStr& errors) {
+    const std::string path = source.GetFullPath().ToUtf8();
+    const ELegacyKind kind = RecogniseLegacyFile(path);
+    const size_t size = kind == ELegacyKind::kMgd ? kMgdRecordSize : kSiRecordSize;
+    // Checked before anything is created: an unreadable file leaves no sample behind.
+    if (kind == ELegacyKind::kUnknown || kind == ELegacyKind::kHish ||
+        ReadFileBytes(path, size).size() < size) {
+        CGasAdsSample probe(nullptr, CFileSpec(), 0);
+        probe.ImportOldFile(errors, source);  // only to word the message
+        return nullptr;
+    }
+    const bool existed = target.FileExists();
+    auto sample = std::make_unique<CGasAdsSample>(hub, target, kAccessExclusive);
+    if (!sample->IsComplete() || !sample->ImportOldFile(errors, source) ||
+        !sample->Create(CFileSpec())) {
+        sample.reset();
+        // Only a file this import made is taken away again.
+        if (!existed) target.RemoveFile();
+        return nullptr;
+    }
+    return sample;
 }

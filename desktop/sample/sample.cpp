@@ -455,3 +455,17 @@ void RegisterSampleDocTypes() {
 bool CGasAdsSample::MatchesStateFilter(uint16_t mask) const {
     return (m_state & mask) != 0 && m_collected && !m_collected->HasNoAdsorptionPoints();
 }
+
+void CGasAdsSample::OnStateNotice(uint16_t state) {
+    if (!m_collected || !(state & (kStateEntered | kStateNoData))) return;
+    m_collected->SetDefaults();
+    if (state & kStateEntered) m_collected->GetPressureTable().ResetToOnePoint();
+    m_collected->NotifyObservers();
+}
+
+void CGasAdsSample::ConvertOlderCollectedData(uint16_t freeSpaceOption) {
+    if (!m_collected || !GetOptionFlags().IsEnabled(kOptCompressibilityFactorModel)) return;
+    const uint8_t v = m_collected->GetReadVersion();
+    if (v < 5) m_collected->ConvertQuantitiesBeforeVersion5();
+    if (v < 7 && freeSpaceOption == 5) m_collected->AddAmbientGasBeforeVersion7();
+}

@@ -144,6 +144,17 @@ public:
     // `errors`) when the file is not of a known kind or cannot be read.
     bool ImportOldFile(CStr& errors, const CFileSpec& source);
     const CLegacyGasNames& GetLegacyGasNames() const { return m_legacyNames; }
+    // Makes a new sample file from a file of an earlier program. The older file is checked
+    // first: when it is not of a known kind or cannot be read, no sample file is made and null
+    // is returned (messages in `errors`).
+    static std::unique_ptr<CGasAdsSample> CreateFromOldFile(Hub* hub, const CFileSpec& source,
+                                                            const CFileSpec& target, CStr& errors);
+    // Another holder announced a state change of the file: states 4 and 8 empty the collected
+    // data shown (4 with a single empty row).
+    void OnStateNotice(uint16_t state);
+    // Conversions of collected data read from older versions, applied after opening when the
+    // family's feature 1031 is set.
+    void ConvertOlderCollectedData(uint16_t freeSpaceOption);
 
     CStr GetSampleDescription() const override;
     CStr GetMethodText() const override;

@@ -379,3 +379,43 @@ TEST(OldDates, ParseAndValidate) {
         EXPECT_EQ(ParseOldDateTime(bad, "14:30:00", false), 0) << bad;
     EXPECT_EQ(ParseOldDateTime("12/25/97", "1x:30", false), 0);
 }
+
+namespace {
+
+// Two components with peaks at masses 28 and 32, and 28 and 44.
+class CMixture : public IAdsorptiveLink {
+public:
+    CStr GetName() const override { return CStr(u"mix"); }
+    std::vector<CStr> GetComponentNames() const override {
+        return {CStr(u"A"), CStr(u"B"), CStr(u"C"), CStr(u"D"), CStr(u"E"), CStr(u"F")};
+    }
+    double GetRelativeIntensity(size_t component, double mass) const override {
+        if (component == 0) return mass == 28 ? 0.5 : mass == 32 ? 0.5 : 0;
+        if (component == 1) return mass == 28 ? 0.25 : mass == 44 ? 0.75 : 0;
+        return mass == 50 ? 1 : 0;  // the rest only at a channel that measured nothing
+    }
+};
+
+}  // namespace
+
+TEST_F(CollectedDataTest, GasCompositionFromTheSpectra) {
+    auto d = Make();
+    CMixture mixture;
+    d->SetAdsorptive(&mixture);
+    d->AddPoint(0, 76, 5, 0, true);
+    d->m_channels = {28, 32, 44, 50};
+    d->m_spectra.SetDim(1, 4);
+    // 2 parts of A and 1 of B: 28 -> 1.25, 32 -> 1, 44 -> 0.75, 50 -> 0.
+    const double s[] = {1.25, 1.0, 0.75, 0.0};
+    for (unsigned j = 0; j < 4; ++j) d->m_spectra(0, j) = s[j];
+    d->RecalculateIsotherm(false);
+    const CPressureData& row = d->GetPressureTable().Row(0);
+    EXPECT_NEAR(row.ValueAt(kColFirstComponent), 200.0 / 3, 1e-6);
+    EXPECT_NEAR(row.ValueAt(kColFirstComponent + 1), 100.0 / 3, 1e-6);
+    double sum = 0;
+    for (unsigned c = 0; c < 5; ++c) sum += row.ValueAt(kColFirstComponent + c);
+    EXPECT_NEAR(sum, 100, 1e-6);
+    EXPECT_NEAR(row.ValueAt(kColFitValue), 0, 1e-9) << "a zero channel does not divide the fit";
+    EXPECT_EQ(d->GetPressureTable().Table().GetComponents().size(), 5u)
+        << "the composition has five columns";
+}

@@ -214,3 +214,20 @@ TEST_F(LegacyTest, MgdRecordWithItsFixedArrays) {
     EXPECT_EQ(cd->m_modelId.ToUtf8(), "Old model");
     EXPECT_EQ(cd->GetInstrumentLetter(), 'V');
 }
+
+TEST_F(LegacyTest, AnUnreadableFileCreatesNoSample) {
+    auto rec = SiRecord(3, 3, 1.0f).r;
+    rec.resize(100);
+    WriteAll(dir.File("data/SI0009.DAT"), rec);
+    CStr errors;
+    auto none =
+        CGasAdsSample::CreateFromOldFile(&manager, At("data/SI0009.DAT"), At("new.smp"), errors);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("new.smp"))) << "no sample file was made";
+    EXPECT_NE(errors.ToUtf8().find("too short"), std::string::npos);
+    WriteAll(dir.File("data/SI0010.DAT"), SiRecord(3, 3, 1.0f).r);
+    auto made =
+        CGasAdsSample::CreateFromOldFile(&manager, At("data/SI0010.DAT"), At("new.smp"), errors);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetCollectedData()->GetPointCount(), 3);
+}

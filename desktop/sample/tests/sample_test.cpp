@@ -311,3 +311,36 @@ TEST_F(SampleTest, MethodsKeepNoDataAndCarryTheSampleIdControl) {
     fresh.SetSampleState(kStateComplete);
     EXPECT_FALSE(fresh.CopyFromFile(At("as.MTH"), false)) << "a sample with data is left alone";
 }
+
+namespace {
+class CHalfGram : public ISampleInformationLink {
+public:
+    double GetSampleMassG() const override { return 0.5; }
+    double GetSampleDensityGPerCm3() const override { return 0; }
+};
+}  // namespace
+
+TEST_F(SampleTest, CompressibilityFactorModelOfTheFamilyAndStateNotices) {
+    ResetSubsetOptions();
+    GetCurrentSubsetOptions()->SetFlag(kOptCompressibilityFactorModel, true);
+    {
+        CGasAdsSample s(&manager, At("f.smp"), kAccessExclusive);
+        ASSERT_TRUE(s.IsComplete());
+        CHalfGram info;
+        auto* cd = s.GetCollectedData();
+        cd->SetSampleInformation(&info);
+        cd->GetFreespace().m_enteredAnalysis = 10;
+        cd->AddPoint(0, 760, 20, 0, true);
+        cd->AddPoint(1, 380, 10, 1, true);
+        EXPECT_EQ(cd->RecalculateIsotherm(false), kRecalcDone);
+        EXPECT_DOUBLE_EQ(cd->GetPressureTable().Row(0).ValueAt(kColVolumeAdsorbed), 20);
+        s.OnStateNotice(kStateComplete);
+        EXPECT_EQ(cd->GetPointCount(), 2) << "state 1 leaves the data";
+        s.OnStateNotice(kStateEntered);
+        EXPECT_EQ(cd->GetPointCount(), 1) << "state 4: one empty row";
+        s.OnStateNotice(kStateNoData);
+        EXPECT_EQ(cd->GetPointCount(), 0);
+        cd->SetSampleInformation(nullptr);
+    }
+    ResetSubsetOptions();
+}
