@@ -430,3 +430,31 @@ CStr CGasAdsCollectedData::GetMassSpectraStatus() const {
     return CStr::FromUtf8("Mass spectra: " + std::to_string(cols) + " values for " +
                           std::to_string(channels) + " channels");
 }
+
+void CGasAdsCollectedData::ApplyAnalysisConditions(const SCollectedConditions& c, bool atStart) {
+    CGasCollPoAndT& po = *m_poAndT;
+    po.m_poOption = c.poOption;
+    if (GetOptionFlags().IsEnabled(kOptMeasureIntervalIsEnter) &&
+        po.m_poOption == CGasCollPoAndT::kMeasureInterval)
+        po.m_poOption = CGasCollPoAndT::kEnter;
+    po.m_enteredPo = c.enteredPo;
+    po.m_temperatureOption = c.temperatureOption;
+    po.m_enteredTemperature = c.enteredTemperature;
+    if (po.m_poOption == CGasCollPoAndT::kCalculateFromPsat && po.m_temperatureOption == 1) {
+        po.m_psat = c.interval;
+        po.m_interval.Clear();
+    }
+    const bool ownAmbient = GetOptionFlags().IsEnabled(kOptUseAmbientTemperature);
+    double ambient = ownAmbient ? c.ambientTemperature : CGasCollPoAndT::kFixedAmbientK;
+    // An ambient temperature that shows as 0 was never set.
+    if (std::fabs(ambient) < 0.005) ambient = CGasCollPoAndT::kDefaultAmbientK;
+    po.m_ambientTemperature = ambient;
+    m_freespace->CopyFromConditions(c.freeSpaceType, c.enteredAnalysisFreeSpace,
+                                    c.enteredAmbientFreeSpace, c.nonIdealityFactor, c.portVolume);
+    m_pressureTable->m_poKindFlag = c.poOption == CGasCollPoAndT::kMeasureSample;
+    m_pressureTable->m_calculatedFreeSpace = c.freeSpaceType == CGasCollFreespace::kCalculated;
+    if (!atStart) {
+        m_fpiFileName = c.fpiFileName;
+        if (c.gasData) *m_gasData = *c.gasData;
+    }
+}

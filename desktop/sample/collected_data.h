@@ -34,6 +34,25 @@ struct SCollectedDataSettings {
 };
 
 // Result codes of the recalculation.
+// What the collected data takes from the analysis conditions and the adsorptive when a sample is
+// opened, imported or an analysis starts (the conditions' Po-and-temperature and free-space
+// groups, the adsorptive's correction settings).
+struct SCollectedConditions {
+    uint16_t poOption = 0;
+    double enteredPo = 760.0;
+    int16_t temperatureOption = 0;
+    double enteredTemperature = 77.3;
+    double ambientTemperature = 295.15;
+    PoTable interval;
+    uint16_t freeSpaceType = 2;
+    double enteredAnalysisFreeSpace = 1.0;
+    double enteredAmbientFreeSpace = 1.0;
+    double nonIdealityFactor = 6.2e-05;
+    double portVolume = 0;
+    CStr fpiFileName;
+    const CCompressibilityDataContainer* gasData = nullptr;
+};
+
 enum ERecalcResult : int {
     kRecalcDone = 0,
     kRecalcTemperatureBelowZero = 1,
@@ -80,6 +99,9 @@ public:
     void SetSampleTube(const CSampleTubeData* tube);
     void SetAdsorptive(IAdsorptiveLink* adsorptive);
     void SetReportOptions(const IReportOptionsLink* options) { m_reportOptions = options; }
+    // Takes the settings of the analysis conditions; `atStart` leaves the FPI name and the gas
+    // data alone (the start of an analysis).
+    void ApplyAnalysisConditions(const SCollectedConditions& conditions, bool atStart);
 
     // Points during an analysis.
     void AddPoPoint(uint16_t index, double po, uint16_t minutes);

@@ -419,3 +419,27 @@ TEST_F(CollectedDataTest, GasCompositionFromTheSpectra) {
     EXPECT_EQ(d->GetPressureTable().Table().GetComponents().size(), 5u)
         << "the composition has five columns";
 }
+
+TEST_F(CollectedDataTest, AnalysisConditionsAreTakenOver) {
+    auto d = Make();
+    SCollectedConditions c;
+    c.poOption = CGasCollPoAndT::kCalculateFromPsat;
+    c.temperatureOption = 1;
+    c.interval.SetAt(0, 750, 0);
+    c.freeSpaceType = CGasCollFreespace::kCalculated;
+    c.enteredAnalysisFreeSpace = 12;
+    c.fpiFileName = CStr(u"N2.FPI");
+    CCompressibilityDataContainer gas;
+    gas.m_useFSCorrection = 1;
+    c.gasData = &gas;
+    d->ApplyAnalysisConditions(c, true);
+    EXPECT_EQ(d->GetPoAndT().m_psat.GetCount(), 1u) << "the Psat points come from the interval";
+    EXPECT_EQ(d->GetPoAndT().m_interval.GetCount(), 0u);
+    EXPECT_EQ(d->GetPoAndT().m_ambientTemperature, 298.0);
+    EXPECT_EQ(d->GetFreespace().m_enteredAnalysis, 12);
+    EXPECT_EQ(d->GetPressureTable().m_calculatedFreeSpace, 1);
+    EXPECT_TRUE(d->GetFpiFileName().IsEmpty()) << "the start of an analysis keeps the FPI name";
+    d->ApplyAnalysisConditions(c, false);
+    EXPECT_EQ(d->GetFpiFileName().ToUtf8(), "N2.FPI");
+    EXPECT_EQ(d->GetGasPropertyData().m_useFSCorrection, 1);
+}
