@@ -1,0 +1,303 @@
+#include "desktop/sample/coll_po_and_t.h"
+
+using qvx::CPoAndT;
+
+double InterpolatePoAtTime(double minutes, const PoTable& table) {
+    const auto& p = table.Items();
+    if (p.empty()) return 0;
+    if (minutes <= p.front().m_minutes) {
+        // Several points at the first time: the last of them.
+        size_t i = 0;
+        while (i + 1 < p.size() && p[i + 1].m_minutes == p.front().m_minutes &&
+               minutes == p.front().m_minutes)
+            ++i;
+        return p[i].m_po;
+    }
+    if (minutes >= p.back().m_minutes) return p.back().m_po;
+    for (size_t i = 1; i < p.size(); ++i) {
+        if (p[i].m_minutes > minutes) {
+            const double t0 = p[i - 1].m_minutes, t1 = p[i].m_minutes;
+            if (t1 == t0) return p[i].m_po;
+            return p[i - 1].m_po + (p[i].m_po - p[i - 1].m_po) * (minutes - t0) / (t1 - t0);
+        }
+    }
+    return p.back().m_po;
+}
+
+// ---- CPsatVsTDC ----
+
+uint16_t CPsatVsTDC::ReadData(CInStream& in) {
+    Clear();
+    if (m_version == 1) {
+        // The generic point table: u16 count, u16, the default point, then the points (x the
+        // pressure, y the temperature), each a u16 and two reals.
+        uint16_t count = in.GetU16();
+        in.Skip(2 + 18);
+        if (!in.Ok() || !in.Has(static_cast<size_t>(count) * 18)) return 0;
+        for (uint16_t i = 0; i < count; ++i) {
+            in.Skip(2);
+            double p = in.GetF64(), t = in.GetF64();
+            if (GetCount() < kMaxPoints) AddPoint(p, t);
+        }
+        return in.Ok() ? 1 : 0;
+    }
+    uint32_t count = in.GetU32();
+    if (!in.Ok() || !in.Has(static_cast<size_t>(count) * 16)) return 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        double p = in.GetF64(), t = in.GetF64();
+        // The table holds at most ten points; more in a file are passed over.
+        if (GetCount() < kMaxPoints) AddPoint(p, t);
+    }
+    return in.Ok() ? 1 : 0;
+}
+
+uint16_t CPsatVsTDC::WriteData(COutStream& out) const {
+    out.PutU32(static_cast<uint32_t>(GetCount()));
+    for (const auto& pt : Points()) {
+        out.PutF64(pt.psat);
+        out.PutF64(pt.temperatureK);
+    }
+    return 1;
+}
+
+// ---- CGasCollPoAndT ----
+
+CGasCollPoAndT::CGasCollPoAndT(CCollectedPartsHost* host) : m_host(host) {
+    CGasCollPoAndT::SetDefaults();
+}
+
+bool CGasCollPoAndT::IsOption(int32_t id) const {
+    return m_host && m_host->GetPartOptions().IsEnabled(id);
+}
+
+void CGasCollPoAndT::SetDefaults() {
+    m_enteredPo = kDefaultPo;
+    m_poOverSample = kDefaultPo;
+    m_enteredTemperature = kDefaultBathK;
+    m_ambientTemperature = kDefaultAmbientK;
+    for (PoTable* t : {&m_interval, &m_port3, &m_psat, &m_eachPoint, &m_overSource}) t->Clear();
+    m_poOption = 0;
+    m_havePoOverSample = 0;
+    m_temperatureOption = 0;
+    m_ownPsat.SetDefaults();
+}
+
+uint32_t CGasCollPoAndT::GetDataSize() const {
+    uint32_t size = 41 + m_ownPsat.GetDataSize();
+    for (const PoTable* t : {&m_interval, &m_port3, &m_psat, &m_eachPoint, &m_overSource})
+        size += t->GetDataSize();
+    return size;
+}
+
+uint16_t CGasCollPoAndT::ReadData(CInStream& in) {
+    const uint8_t v = m_version;
+    in.Get(m_enteredPo);
+    in.Get(m_poOverSample);
+    in.Get(m_enteredTemperature);
+    bool ok = in.Ok();
+    for (PoTable* t : {&m_interval, &m_port3, &m_psat})
+        if (ok) ok = t->Read(in) != 0 && in.Ok();
+    if (v >= 3 && ok)
+        ok = m_eachPoint.Read(in) != 0 && in.Ok();
+    else if (v < 3)
+        m_eachPoint.Clear();
+    if (ok && in.Ok()) {
+        in.Get(m_poOption);
+        in.Get(m_havePoOverSample);
+        if (v >= 2)
+            in.Get(m_poOverSampleMinutes);
+        else
+            m_poOverSampleMinutes = 0;
+        in.Get(m_temperatureOption);
+    }
+    if (m_enteredTemperature < 0) m_enteredTemperature = 0;
+    if (v >= 4)
+        in.Get(m_ambientTemperature);
+    else
+        m_ambientTemperature = kDefaultAmbientK;
+    if (v < 5 && m_poOption == kCalculateFromPsat && m_temperatureOption == 0)
+        m_poOption = kCalculateFromT;
+    if (v >= 6)
+        m_ownPsat.Read(in);
+    else
+        m_ownPsat.SetDefaults();
+    if (v >= 7) {
+        m_overSource.Clear();
+        m_overSource.Read(in);
+    } else {
+        m_overSource = m_psat;
+    }
+    return in.Ok() ? 1 : 0;
+}
+
+uint16_t CGasCollPoAndT::WriteData(COutStream& out) const {
+    out.PutF64(m_enteredPo);
+    out.PutF64(m_poOverSample);
+    out.PutF64(m_enteredTemperature);
+    for (const PoTable* t : {&m_interval, &m_port3, &m_psat, &m_eachPoint})
+        if (!t->Write(out)) return 0;
+    out.PutU16(m_poOption);
+    out.PutI16(m_havePoOverSample);
+    out.PutU16(m_poOverSampleMinutes);
+    out.PutI16(m_temperatureOption);
+    out.PutF64(m_ambientTemperature);
+    if (!m_ownPsat.Write(out)) return 0;
+    return m_overSource.Write(out);
+}
+
+uint16_t CGasCollPoAndT::GetEffectivePoOption() const {
+    if (m_poOption == kMeasureAndAdjust && m_havePoOverSample == 0) return kMeasureEach;
+    return m_poOption;
+}
+
+size_t CGasCollPoAndT::GetPoPoints(std::vector<double>& values,
+                                   std::vector<uint32_t>& timesMs) const {
+    values.clear();
+    timesMs.clear();
+    const PoTable* table = nullptr;
+    switch (GetEffectivePoOption()) {
+        case kMeasureInterval:
+            table = &m_interval;
+            break;
+        case kCalculateFromPsat:
+            table = &m_psat;
+            break;
+        case kMeasurePort3:
+            table = &m_port3;
+            break;
+        case kMeasureEach:
+        case kMeasureAndAdjust:
+            table = m_eachPoint.GetCount() ? &m_eachPoint : &m_interval;
+            break;
+        case kMeasureOverSource:
+            table = &m_overSource;
+            break;
+        case kMeasureSample:
+            if (m_havePoOverSample) {
+                values.push_back(m_poOverSample);
+                timesMs.push_back(m_poOverSampleMinutes * 60000u);
+            } else {
+                values.push_back(m_enteredPo);
+                timesMs.push_back(0);
+            }
+            return 1;
+        default:
+            return 0;
+    }
+    if (table->GetCount() == 0) {
+        values.push_back(m_enteredPo);
+        timesMs.push_back(0);
+        return 1;
+    }
+    for (const auto& p : table->Items()) {
+        values.push_back(p.m_po);
+        timesMs.push_back(p.m_minutes * 60000u);
+    }
+    return values.size();
+}
+
+int CGasCollPoAndT::GetTemperatureSourceKind() const {
+    if (m_temperatureOption == 0) return 0;
+    if (IsOption(kOptPsatFromGasTables)) return 1;
+    return m_analysisPsat ? 2 : 0;
+}
+
+double CGasCollPoAndT::AmbientInEffect() const {
+    return IsOption(kOptUseAmbientTemperature) ? m_ambientTemperature : kFixedAmbientK;
+}
+
+std::shared_ptr<CPoAndT> CGasCollPoAndT::CreatePoSource() const {
+    using namespace qvx;
+    std::vector<double> values;
+    std::vector<uint32_t> times;
+    GetPoPoints(values, times);
+    const double ambient = AmbientInEffect();
+    const int kind = GetTemperatureSourceKind();
+    CGasCompressibilityBase* gas = m_host ? m_host->GetGasPropertySource() : nullptr;
+    if (kind == 1 && !gas) return nullptr;
+    if (kind == 2 && !m_analysisPsat) return nullptr;
+    switch (GetEffectivePoOption()) {
+        case kEnter:
+            if (kind == 1) return std::make_shared<CEnteredPo>(m_enteredPo, *gas, ambient);
+            if (kind == 2)
+                return std::make_shared<CEnteredPo>(m_enteredPo, *m_analysisPsat, ambient);
+            return std::make_shared<CEnteredPo>(m_enteredPo, m_enteredTemperature, ambient);
+        case kCalculateFromPsat: {
+            if (kind == 0 || kind == 2) {
+                if (kind == 0 && IsOption(kOptPsatFromGasTables)) {
+                    CGasCompressibilityBase* psatGas =
+                        m_host ? m_host->GetPsatGasSource() : nullptr;
+                    if (!psatGas || !gas) return nullptr;
+                    return std::make_shared<CPoFromPsat>(values, times, m_enteredTemperature,
+                                                         psatGas, gas, ambient);
+                }
+                if (!m_analysisPsat) return nullptr;
+                if (kind == 0)
+                    return std::make_shared<CPoFromPsat>(values, times, m_enteredTemperature,
+                                                         &m_ownPsat, m_analysisPsat, ambient);
+                return std::make_shared<CPoFromPsat>(values, times, &m_ownPsat, m_analysisPsat,
+                                                     ambient);
+            }
+            CGasCompressibilityBase* psatGas = m_host ? m_host->GetPsatGasSource() : nullptr;
+            if (!psatGas) return nullptr;
+            return std::make_shared<CPoFromPsat>(values, times, psatGas, gas, ambient);
+        }
+        case kMeasureAndAdjust: {
+            const uint32_t at = m_poOverSampleMinutes * 60000u;
+            if (kind == 1)
+                return std::make_shared<CAdjustedPo>(values, times, m_poOverSample, at, *gas,
+                                                     ambient);
+            if (kind == 2)
+                return std::make_shared<CAdjustedPo>(values, times, m_poOverSample, at,
+                                                     *m_analysisPsat, ambient);
+            return std::make_shared<CAdjustedPo>(values, times, m_poOverSample, at,
+                                                 m_enteredTemperature, ambient);
+        }
+        case kCalculateFromT:
+            if (IsOption(kOptPsatFromGasTables)) {
+                if (!gas) return nullptr;
+                return std::make_shared<CPoFromT>(m_enteredTemperature, *gas, ambient);
+            }
+            if (!m_analysisPsat) return nullptr;
+            return std::make_shared<CPoFromT>(m_enteredTemperature, *m_analysisPsat, ambient);
+        case kMeasureInterval:
+        case kMeasurePort3:
+        case kMeasureSample:
+        case kMeasureEach:
+        case kMeasureOverSource:
+            if (kind == 1) return std::make_shared<CMeasuredPo>(values, times, *gas, ambient);
+            if (kind == 2)
+                return std::make_shared<CMeasuredPo>(values, times, *m_analysisPsat, ambient);
+            return std::make_shared<CMeasuredPo>(values, times, m_enteredTemperature, ambient);
+        default:
+            return nullptr;
+    }
+}
+
+size_t CGasCollPoAndT::GetSourcePoAtPoints(std::vector<double>& values,
+                                           std::vector<uint32_t>& timesMs) const {
+    size_t n = GetPoPoints(values, timesMs);
+    auto source = CreatePoSource();
+    if (!source) return n;
+    for (size_t i = 0; i < n; ++i) values[i] = source->GetPo(timesMs[i]);
+    return n;
+}
+
+void CGasCollPoAndT::AssignTables(const CGasCollPoAndT& other) {
+    m_interval = other.m_interval;
+    m_port3 = other.m_port3;
+    m_eachPoint = other.m_eachPoint;
+    m_psat = other.m_psat;
+    m_overSource = other.m_overSource;
+    m_havePoOverSample = other.m_havePoOverSample;
+    m_poOverSample = other.m_poOverSample;
+    m_poOverSampleMinutes = other.m_poOverSampleMinutes;
+}
+
+void CGasCollPoAndT::AssignValues(const CGasCollPoAndT& other) {
+    m_poOption = other.m_poOption;
+    m_enteredPo = other.m_enteredPo;
+    m_temperatureOption = other.m_temperatureOption;
+    m_enteredTemperature = other.m_enteredTemperature;
+    m_ambientTemperature = other.m_ambientTemperature;
+}

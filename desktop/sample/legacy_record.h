@@ -1,0 +1,50 @@
+// The fixed records of sample files of earlier programs, read as bytes. Every read is bounded by
+// the record: offsets beyond it give zero, and counts are clamped to the arrays they index.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "desktop/core/str.h"
+
+class CLegacyRecord {
+public:
+    CLegacyRecord() = default;
+    explicit CLegacyRecord(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+
+    size_t Size() const { return m_bytes.size(); }
+    uint8_t U8(size_t at) const { return at < m_bytes.size() ? m_bytes[at] : 0; }
+    uint16_t U16(size_t at) const { return static_cast<uint16_t>(U8(at) | U8(at + 1) << 8); }
+    int16_t I16(size_t at) const { return static_cast<int16_t>(U16(at)); }
+    float F32(size_t at) const;
+    // A zero-terminated narrow text of at most `width` bytes.
+    std::string Text(size_t at, size_t width) const;
+    // A count from the record, clamped to [0, capacity].
+    static size_t Clamp(int32_t count, size_t capacity) {
+        return count <= 0                              ? 0
+               : static_cast<size_t>(count) < capacity ? static_cast<size_t>(count)
+                                                       : capacity;
+    }
+    void SetU16(size_t at, uint16_t v) {
+        if (at + 1 < m_bytes.size()) {
+            m_bytes[at] = static_cast<uint8_t>(v);
+            m_bytes[at + 1] = static_cast<uint8_t>(v >> 8);
+        }
+    }
+    void SetF32(size_t at, float v);
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+// The kinds of older sample files, by name.
+enum class ELegacyKind { kUnknown, kMgd, kHish, kSi, kSm, kSk };
+ELegacyKind RecogniseLegacyFile(const std::string& path);
+
+// Record sizes of the older formats.
+constexpr size_t kMgdRecordSize = 19604;
+constexpr size_t kSiRecordSize = 3072;
+
+// The mean of the Po readings of a 3,072-byte record; 0 when none were read.
+double LegacyMeanPo(const CLegacyRecord& record, ELegacyKind kind);

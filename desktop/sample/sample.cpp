@@ -1,0 +1,471 @@
+#include "desktop/sample/sample.h"
+
+#include <map>
+#include <string>
+
+#include "desktop/records/file_attr.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/records/records_log.h"
+#include "desktop/records/subset_file.h"
+
+namespace {
+
+constexpr uint16_t kAttrDirty = 7;
+constexpr uint16_t kAttrMethodName = 9;
+
+std::map<uint16_t, SamplePartFactory>& PartFactories() {
+    static std::map<uint16_t, SamplePartFactory> factories;
+    return factories;
+}
+
+CStr Decimal(uint16_t v) {
+    return CStr::FromUtf8(std::to_string(v));
+}
+
+// The leading decimal digits of a text; 0 when there are none.
+uint16_t LeadingNumber(const CStr& text) {
+    uint32_t v = 0;
+    for (char16_t c : text.Text()) {
+        if (c < u'0' || c > u'9') break;
+        v = v * 10 + static_cast<uint32_t>(c - u'0');
+        if (v > 0xFFFF) return 0;
+    }
+    return static_cast<uint16_t>(v);
+}
+
+}  // namespace
+
+void RegisterSamplePartFactory(uint16_t id, SamplePartFactory factory) {
+    PartFactories()[id] = std::move(factory);
+}
+
+void ClearSamplePartFactories() {
+    PartFactories().clear();
+}
+
+// ---- raw parts ----
+
+CRawSamplePart::CRawSamplePart(CCoordSubset* parent, uint16_t id) : CCoordSubset(parent), m_id(id) {
+    Initialize();
+}
+
+uint16_t CRawSamplePart::Read(CInStream& in) {
+    if (in.Remaining() == 0) return 0;
+    std::vector<uint8_t> bytes;
+    if (!in.GetBytes(bytes, in.Remaining())) return 0;
+    m_bytes = std::move(bytes);
+    m_version = m_bytes[0];
+    return 1;
+}
+
+uint16_t CRawSamplePart::Write(COutStream& out) const {
+    out.PutBytes(m_bytes.data(), m_bytes.size());
+    return m_bytes.empty() ? 0 : 1;
+}
+
+uint16_t CRawSamplePart::SaveToFile(CSubsetFile* file) {
+    if (m_bytes.empty()) return IsOpen() && file ? 1 : 0;
+    return CCoordSubset::SaveToFile(file);
+}
+
+// ---- CSampleBase ----
+
+CSampleBase::CSampleBase(Hub* hub, const CFileSpec& fileSpec, int32_t mode)
+    : CCoordSubset(hub, fileSpec, mode, false) {}
+
+CSampleBase::~CSampleBase() {
+    // A state change that was never saved leaves the file's state as it was.
+    CSubsetFile* file = GetRootFile();
+    if (m_savedState != 0 && file && !GetParent())
+        file->SetAttribute(kAttrState, Decimal(m_savedState));
+}
+
+void CSampleBase::TakeFileAttributes(CSubsetFile* file) {
+    if (!file) return;
+    m_state = LeadingNumber(file->GetAttribute(kAttrState));
+    if (m_state == 0) m_state = kStateNoData;
+}
+
+uint16_t CSampleBase::ReadData(CInStream&) {
+    TakeFileAttributes(GetRootFile());
+    return 1;
+}
+
+void CSampleBase::SetDefaults() {
+    m_state = kStateNoData;
+    CSubsetFile* file = GetRootFile();
+    // Only in memory: the attributes reach the file with the next save.
+    if (file && !GetParent() && GetAccessMode() == kAccessExclusive) {
+        file->SetAttribute(kAttrState, Decimal(m_state));
+        file->SetAttribute(kAttrDescription, GetSampleDescription());
+        file->SetAttribute(kAttrFormatVersion, CStr(u"V01.00"));
+        file->SetAttribute(kAttrDocumentKind, CStr(u"Sample"));
+        file->SetAttribute(kAttrMethodName, GetMethodText());
+    }
+}
+
+void CSampleBase::WriteHeaderAttributes(CSubsetFile* file) {
+    if (!file) return;
+    const int32_t mode = GetAccessMode();
+    if ((m_state == kStateRunning && mode == kAccessAnalysisSave) || mode == kAccessExclusive ||
+        mode == kAccessEdit)
+        file->SetAttribute(kAttrState, Decimal(m_state));
+    file->SetAttribute(kAttrDescription, GetSampleDescription());
+    file->SetAttribute(kAttrFormatVersion, CStr(u"V01.00"));
+    file->SetAttribute(kAttrDocumentKind, CStr(u"Sample"));
+    file->SetAttribute(kAttrMethodName, GetMethodText());
+}
+
+void CSampleBase::SetSampleState(uint16_t state) {
+    m_state = state;
+    const int32_t mode = GetAccessMode();
+    CSubsetFile* file = GetRootFile();
+    if (mode == kAccessExclusive || mode == kAccessEdit || mode == kAccessWholeInPlace) {
+        if (file && !GetParent()) {
+            if (m_savedState == 0) m_savedState = LeadingNumber(file->GetAttribute(kAttrState));
+            file->SetAttribute(kAttrState, Decimal(state));
+        }
+        if (m_hub && file) {
+            CodeRequest notice(1, kCodeStateChanged);
+            notice.m_value = state;
+            m_hub->Notify(this, GetFileKey(), notice);
+        }
+    } else if (mode == kAccessAnalysisSave) {
+        if (m_hub && file) {
+            CodeRequest question(1, kCodeSetState);
+            question.m_value = state;
+            int32_t answer = m_hub->Request(this, GetFileKey(), question);
+            if ((answer == kHubAccept || answer == kHubNotConcerned) && !GetParent())
+                file->SetAttribute(kAttrState, Decimal(state));
+        }
+    }
+}
+
+int32_t CSampleBase::OnHubRequest(const SHubKey& key, CBaseRequest& request) {
+    const SHubKey fileKey = GetFileKey();
+    if (!IsOpen() || fileKey.IsEmpty() || key != fileKey)
+        return CCoordSubset::OnHubRequest(key, request);
+    const int32_t own = GetAccessMode();
+    if (request.m_tag == CodeRequest::kTag) {
+        auto* code = dynamic_cast<CodeRequest*>(&request);
+        if (!code) return kHubNotConcerned;
+        const bool holder = own == kAccessExclusive || own == kAccessEditShared;
+        if (code->GetCode() == kCodeQueryState) {
+            if (!holder) return kHubNotConcerned;
+            code->m_value = m_state;
+            return kHubAccept;
+        }
+        if (code->GetCode() == kCodeSetState) {
+            if (!holder) return kHubNotConcerned;
+            SetSampleState(static_cast<uint16_t>(code->m_value));
+            return kHubAccept;
+        }
+        return kHubNotConcerned;
+    }
+    if (request.m_kind != 0) return CCoordSubset::OnHubRequest(key, request);
+    const int32_t wanted = request.m_parameter;
+    const bool sharing = m_flagByte != 0;
+    switch (wanted) {
+        case kAccessExclusive:
+            if (own == kAccessExclusive || own == kAccessWholeInPlace) return kHubRefuse;
+            break;
+        case kAccessAnalysisSave:
+            if (own == kAccessExclusive) return sharing ? kHubAccept : kHubRefuse;
+            if (own == kAccessAnalysisSave) return kHubRefuse;
+            return kHubAccept;
+        case kAccessWholeInPlace:
+            if (own == kAccessExclusive) return sharing ? kHubAccept : kHubRefuse;
+            if (own == kAccessWholeInPlace) return kHubRefuse;
+            return kHubAccept;
+        case kAccessEdit:
+            if (own == kAccessWholeInPlace || own == kAccessEdit) return kHubRefuse;
+            break;
+        default:
+            break;
+    }
+    return CCoordSubset::OnHubRequest(key, request);
+}
+
+uint16_t CSampleBase::SaveToFile(CSubsetFile* file) {
+    if (!file || !IsOpen()) return 0;
+    // The parts first; a part that fails stops the save before the attributes change.
+    if (!SaveParts(file)) return 0;
+    if (!GetParent()) {
+        WriteHeaderAttributes(file);
+        file->Commit();
+    }
+    if (m_hub) {
+        CBaseRequest notice(3, 0, 0);
+        m_hub->Notify(this, file->GetFileKey(), notice);
+    }
+    return 1;
+}
+
+uint16_t CSampleBase::Create(const CFileSpec& fileSpec) {
+    if (!IsOpen()) return 0;
+    CSubsetFile* root = GetRootFile();
+    if (fileSpec.IsEmpty() && root) {
+        const int32_t mode = GetAccessMode();
+        m_savedState = 0;
+        if (mode == kAccessWholeInPlace || mode == kAccessEdit) return SaveToFile(root);
+        if (mode == kAccessAnalysisSave) {
+            uint16_t ok = SaveAnalysisParts(root);
+            if (ok && !GetParent()) root->Commit();
+            return ok;
+        }
+        if (mode == kAccessExclusive) return SaveToFile(root);
+        return 0;
+    }
+    return CCoordSubset::Create(fileSpec);
+}
+
+// ---- CGasAdsSample ----
+
+CGasAdsSample::CGasAdsSample(Hub* hub, const CFileSpec& fileSpec, int32_t mode,
+                             const CReportListBase* reports, uint16_t subsetId)
+    : CSampleBase(hub, fileSpec, mode), m_subsetId(subsetId), m_reports(reports) {
+    if (!GetRootFile()) return;
+    Initialize();
+    if (!IsOpen()) return;
+    // The parts in the order they are created; each reads itself from the file.
+    static const uint16_t kOrder[] = {kSubsetSampleInformation, kSubsetSampleTube,
+                                      kSubsetDegasConditions,   kSubsetAnalysisConditions,
+                                      kSubsetCollectedData,     kSubsetReportOptions,
+                                      kSubsetSampleLog,         kSubsetCollectedPsatAdsorptive,
+                                      kSubsetSampleIdControl};
+    for (uint16_t id : kOrder) {
+        CCoordSubset* made = nullptr;
+        if (id == kSubsetCollectedData) {
+            m_collected = std::make_unique<CGasAdsCollectedData>(this, reports);
+            made = m_collected.get();
+        } else {
+            auto it = PartFactories().find(id);
+            std::unique_ptr<CCoordSubset> part =
+                it != PartFactories().end() ? it->second(*this) : nullptr;
+            if (!part) part = std::make_unique<CRawSamplePart>(this, id);
+            made = part.get();
+            m_parts.push_back(std::move(part));
+        }
+        if (!made || !made->IsOpen()) return;
+    }
+    m_complete = true;
+    Wire();
+}
+
+CGasAdsSample::~CGasAdsSample() {
+    m_collected.reset();
+    m_parts.clear();
+}
+
+CCoordSubset* CGasAdsSample::GetPart(uint16_t id) const {
+    if (id == kSubsetCollectedData) return m_collected.get();
+    for (const auto& p : m_parts)
+        if (p->GetSubsetId() == id) return p.get();
+    return nullptr;
+}
+
+void CGasAdsSample::Wire() {
+    if (!m_collected) return;
+    m_collected->SetSampleInformation(
+        dynamic_cast<const ISampleInformationLink*>(GetPart(kSubsetSampleInformation)));
+    m_collected->SetAdsorptive(dynamic_cast<IAdsorptiveLink*>(GetPart(kSubsetAnalysisConditions)));
+    m_collected->SetReportOptions(
+        dynamic_cast<const IReportOptionsLink*>(GetPart(kSubsetReportOptions)));
+}
+
+bool CGasAdsSample::IsSampleDamaged() const {
+    if (m_loadFailed || IsDamaged()) return true;
+    if (m_collected && m_collected->IsDamaged()) return true;
+    for (const auto& p : m_parts)
+        if (p->IsDamaged()) return true;
+    return false;
+}
+
+int32_t CGasAdsSample::OnHubRequest(const SHubKey& key, CBaseRequest& request) {
+    // Members that attach to the sample's own subset (its parts and editors of it) are always
+    // let in; the access rules of the file are the base's.
+    if (IsOpen() && request.m_kind == 0 && request.m_tag != CodeRequest::kTag && key == GetOwnKey())
+        return kHubAccept;
+    return CSampleBase::OnHubRequest(key, request);
+}
+
+CStr CGasAdsSample::GetSampleDescription() const {
+    return GetDescription();
+}
+
+CStr CGasAdsSample::GetMethodText() const {
+    return CStr();
+}
+
+void CGasAdsSample::SetDefaults() {
+    CSampleBase::SetDefaults();
+    if (m_collected) m_collected->SetDefaults();
+    CSubsetFile* file = GetRootFile();
+    if (file && file->GetAttribute(kAttrFamily).IsEmpty()) {
+        CFileManager* manager = dynamic_cast<CFileManager*>(m_hub);
+        if (manager) file->SetAttribute(kAttrFamily, manager->GetFamilyName(kSubsetSample));
+    }
+    if (file && !GetParent() && GetAccessMode() == kAccessExclusive)
+        file->SetAttribute(kAttrDirty, CStr(u"Dirty"));
+}
+
+void CGasAdsSample::SetSampleState(uint16_t state) {
+    CSampleBase::SetSampleState(state);
+}
+
+uint16_t CGasAdsSample::LoadFromFile(CSubsetFile* file) {
+    if (!file || !IsOpen()) return 0;
+    bool ok = CCoordSubset::LoadFromFile(file) != 0;
+    static const uint16_t kFirst[] = {kSubsetSampleInformation, kSubsetSampleTube,
+                                      kSubsetDegasConditions, kSubsetAnalysisConditions};
+    for (uint16_t id : kFirst) {
+        if (!ok) break;
+        CCoordSubset* part = GetPart(id);
+        // A part the file does not hold (a new part kind) is not a failure.
+        ok = part && (part->LoadFromFile(file) != 0 || !file->HasSubset(id));
+    }
+    Wire();
+    for (uint16_t id : {kSubsetReportOptions, kSubsetCollectedData, kSubsetSampleLog}) {
+        if (!ok) break;
+        CCoordSubset* part = GetPart(id);
+        ok = part && (part->LoadFromFile(file) != 0 || !file->HasSubset(id));
+    }
+    if (!ok) {
+        // The sample is at its defaults now and must not be saved over the file it came from.
+        m_loadFailed = true;
+        SetDefaults();
+        return 0;
+    }
+    return 1;
+}
+
+uint16_t CGasAdsSample::StateForCopy() const {
+    if (m_state != kStateRunning) return m_state;
+    return m_collected && m_collected->GetPointCount() ? kStateComplete : kStateNoData;
+}
+
+uint16_t CGasAdsSample::SaveParts(CSubsetFile* file) {
+    if (!m_complete || !file) return 0;
+    CSubsetFile* own = GetRootFile();
+    if (file == own && IsSampleDamaged()) {
+        // Writing defaults over a file that could not be read would destroy what it holds.
+        RecordsLog::ShowFileError(kFileErrDamaged, file->GetFileSpec().GetFullPath());
+        return 0;
+    }
+    if (file != own && own && !own->CopyTemporarySubsets(this, *file)) return 0;
+    if (!file->WriteSubset(this)) return 0;
+    for (uint16_t id : {kSubsetSampleInformation, kSubsetSampleTube, kSubsetDegasConditions,
+                        kSubsetAnalysisConditions, kSubsetReportOptions}) {
+        CCoordSubset* part = GetPart(id);
+        if (!part || !part->SaveToFile(file)) return 0;
+    }
+    const std::string target = file->GetFileSpec().GetFullPath().ToUtf8();
+    const bool toMethod =
+        target.size() >= 4 && (target.compare(target.size() - 4, 4, ".MTH") == 0 ||
+                               target.compare(target.size() - 4, 4, ".mth") == 0);
+    if (toMethod) {
+        // A method keeps no data of its own: empty collected data and state 8.
+        CGasAdsCollectedData empty(nullptr, m_reports);
+        if (!file->WriteSubset(&empty)) return 0;
+        SetSampleState(kStateNoData);
+        if (!GetPart(kSubsetCollectedPsatAdsorptive)->SaveToFile(file)) return 0;
+    } else {
+        for (uint16_t id :
+             {kSubsetCollectedData, kSubsetSampleLog, kSubsetCollectedPsatAdsorptive}) {
+            CCoordSubset* part = GetPart(id);
+            if (!part || !part->SaveToFile(file)) return 0;
+        }
+    }
+    if (StoresSampleIdControl() && !GetPart(kSubsetSampleIdControl)->SaveToFile(file)) return 0;
+    if (!GetParent()) {
+        const int32_t mode = GetAccessMode();
+        const bool keepsRunning =
+            mode == kAccessExclusive || mode == kAccessAnalysisSave || mode == kAccessEdit;
+        file->SetAttribute(kAttrState,
+                           Decimal(file != own && !keepsRunning ? StateForCopy() : m_state));
+        CFileManager* manager = dynamic_cast<CFileManager*>(m_hub);
+        if (manager && manager->IsPlatformFamily(kSubsetSample) && own) {
+            CStr origin = own->GetAttribute(kAttrOriginFamily);
+            if (origin.IsEmpty()) {
+                origin = own->GetAttribute(kAttrFamily);
+                own->SetAttribute(kAttrOriginFamily, origin);
+            }
+            file->SetAttribute(kAttrOriginFamily, origin);
+        }
+        if (manager) file->SetAttribute(kAttrFamily, manager->GetFamilyName(kSubsetSample));
+        file->SetAttribute(kAttrDirty, CStr(u"Dirty"));
+    }
+    file->Commit();
+    return 1;
+}
+
+uint16_t CGasAdsSample::SaveAnalysisParts(CSubsetFile* file) {
+    if (!m_complete || !file) return 0;
+    if (file == GetRootFile() && IsSampleDamaged()) {
+        RecordsLog::ShowFileError(kFileErrDamaged, file->GetFileSpec().GetFullPath());
+        return 0;
+    }
+    for (uint16_t id : {kSubsetCollectedData, kSubsetSampleLog, kSubsetReportOptions}) {
+        CCoordSubset* part = GetPart(id);
+        if (!part || !part->SaveToFile(file)) return 0;
+    }
+    return 1;
+}
+
+bool CGasAdsSample::CopyFromFile(const CFileSpec& source, bool force) {
+    if (!m_complete) return false;
+    if (!force && m_state != kStateNoData && m_state != kStatePrepDone) return false;
+    bool ok = true;
+    for (uint16_t id : {kSubsetSampleInformation, kSubsetSampleTube, kSubsetDegasConditions,
+                        kSubsetAnalysisConditions, kSubsetReportOptions}) {
+        CCoordSubset* part = GetPart(id);
+        // A part the source does not hold (it was never written there) is no failure.
+        if (!part || (!part->Open(source, kAccessSharedRead) && part->IsDamaged())) {
+            ok = false;
+            break;
+        }
+    }
+    Wire();
+    if (CCoordSubset* control = GetPart(kSubsetSampleIdControl))
+        control->Open(source, kAccessSharedRead);
+    return ok;
+}
+
+CGasAdsDefaultSample::CGasAdsDefaultSample(Hub* hub, const CFileSpec& fileSpec, int32_t mode,
+                                           const CReportListBase* reports)
+    : CGasAdsSample(hub, fileSpec, mode, reports, kSubsetSample) {
+    m_isDefault = true;
+}
+
+void RegisterSampleDocTypes() {
+    RegisterSubsetDocType(
+        kSubsetSample,
+        [](const CFileSpec& spec, int32_t mode) -> CCoordSubset* {
+            return new CGasAdsSample(GetProgramFileManager(), spec, mode);
+        },
+        3);
+    RegisterSubsetDocType(
+        kSubsetMethod,
+        [](const CFileSpec& spec, int32_t mode) -> CCoordSubset* {
+            return new CGasAdsMethod(GetProgramFileManager(), spec, mode);
+        },
+        4);
+}
+
+bool CGasAdsSample::MatchesStateFilter(uint16_t mask) const {
+    return (m_state & mask) != 0 && m_collected && !m_collected->HasNoAdsorptionPoints();
+}
+
+void CGasAdsSample::OnStateNotice(uint16_t state) {
+    if (!m_collected || !(state & (kStateEntered | kStateNoData))) return;
+    m_collected->SetDefaults();
+    if (state & kStateEntered) m_collected->GetPressureTable().ResetToOnePoint();
+    m_collected->NotifyObservers();
+}
+
+void CGasAdsSample::ConvertOlderCollectedData(uint16_t freeSpaceOption) {
+    if (!m_collected || !GetOptionFlags().IsEnabled(kOptCompressibilityFactorModel)) return;
+    const uint8_t v = m_collected->GetReadVersion();
+    if (v < 5) m_collected->ConvertQuantitiesBeforeVersion5();
+    if (v < 7 && freeSpaceOption == 5) m_collected->AddAmbientGasBeforeVersion7();
+}

@@ -1,0 +1,200 @@
+// The sample document: one subset file per sample ("*.SMP"), whose root subset (300) carries the
+// sample's state in the file's attributes and whose parts are child subsets of the same file.
+// Parts whose record class another library provides are made through the part registry; until
+// then a part keeps its stored bytes exactly as read and writes them back unchanged.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "desktop/records/coord_subset.h"
+#include "desktop/sample/collected_data.h"
+#include "desktop/sample/legacy_record.h"
+#include "desktop/sample/mm_point.h"
+
+// Subset ids of a sample file.
+enum ESampleSubsetId : uint16_t {
+    kSubsetSampleIdControl = 250,
+    kSubsetSample = 300,
+    kSubsetSampleInformation = 301,
+    kSubsetAnalysisConditions = 302,
+    kSubsetCollectedData = 303,
+    kSubsetReportOptions = 304,
+    kSubsetCollectedPsatAdsorptive = 337,
+    kSubsetMethod = 338,
+    kSubsetSampleLog = 705,
+    kSubsetDegasConditions = 725,
+    kSubsetSampleTube = 1021,
+};
+
+// Sample states (file attribute 3).
+enum ESampleState : uint16_t {
+    kStateComplete = 1,
+    kStateRunning = 2,
+    kStateEntered = 4,
+    kStateNoData = 8,
+    kStatePrepTaken = 32,
+    kStatePrepDone = 64,
+};
+
+// Access modes of the sample's save rules beyond those the record store names.
+enum ESampleAccessMode : int32_t {
+    kAccessAnalysisSave = 5,  // saves only collected data, sample log and report options
+    kAccessWholeInPlace = 8,  // saves the whole sample in place
+};
+
+// Hub code requests about a sample's state.
+enum ESampleCodeRequest : int32_t {
+    kCodeQueryState = 4,
+    kCodeSetState = 5,
+    kCodeStateChanged = 10,
+};
+
+// A part whose record class is not built here: its stored bytes, version byte first, kept as
+// read and written back unchanged.
+class CRawSamplePart : public CCoordSubset {
+public:
+    CRawSamplePart(CCoordSubset* parent, uint16_t id);
+    uint16_t GetSubsetId() const override { return m_id; }
+    void SetDefaults() override {}
+    uint16_t Read(CInStream& in) override;
+    uint16_t Write(COutStream& out) const override;
+    uint32_t GetDataSize() const override { return static_cast<uint32_t>(m_bytes.size()); }
+    uint16_t ReadData(CInStream&) override { return 0; }
+    uint16_t WriteData(COutStream&) const override { return 0; }
+    // A part that holds nothing (a new sample) writes nothing.
+    uint16_t SaveToFile(CSubsetFile* file) override;
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+
+private:
+    uint16_t m_id;
+    std::vector<uint8_t> m_bytes;
+};
+
+// Makes the part of a subset id for a sample (registered by the libraries of the parts).
+using SamplePartFactory = std::function<std::unique_ptr<CCoordSubset>(CCoordSubset& sample)>;
+void RegisterSamplePartFactory(uint16_t id, SamplePartFactory factory);
+void ClearSamplePartFactories();
+
+class CSampleBase : public CCoordSubset {
+public:
+    CSampleBase(Hub* hub, const CFileSpec& fileSpec, int32_t mode);
+    ~CSampleBase() override;
+
+    int32_t OnHubRequest(const SHubKey& key, CBaseRequest& request) override;
+    uint16_t Create(const CFileSpec& fileSpec) override;
+    uint16_t SaveToFile(CSubsetFile* file) override;
+    void OnFileAttached(CSubsetFile* file) override { TakeFileAttributes(file); }
+
+    void SetDefaults() override;
+    uint32_t GetDataSize() const override { return 1; }
+    uint16_t ReadData(CInStream&) override;
+    uint16_t WriteData(COutStream&) const override { return 1; }
+
+    uint16_t GetSampleState() const { return m_state; }
+    virtual void SetSampleState(uint16_t state);
+    void TakeFileAttributes(CSubsetFile* file);
+    void WriteHeaderAttributes(CSubsetFile* file);
+    // Lets a reader (analysis-side save) share the file with an open editor.
+    void SetSharing(bool on) { m_flagByte = on ? 1 : 0; }
+
+    virtual CStr GetSampleDescription() const { return CStr(); }
+    virtual CStr GetMethodText() const { return CStr(); }
+
+protected:
+    // The parts' save into the file (the derived document's).
+    virtual uint16_t SaveParts(CSubsetFile* file) = 0;
+    virtual uint16_t SaveAnalysisParts(CSubsetFile* file) = 0;
+
+    uint16_t m_state = 0;
+    uint16_t m_savedState = 0;
+};
+
+class CGasAdsSample : public CSampleBase {
+public:
+    // Opens (or creates) the sample file in an access mode and builds its parts.
+    CGasAdsSample(Hub* hub, const CFileSpec& fileSpec, int32_t mode,
+                  const CReportListBase* reports = nullptr, uint16_t subsetId = kSubsetSample);
+    ~CGasAdsSample() override;
+
+    uint16_t GetSubsetId() const override { return m_subsetId; }
+    // Methods and the default sample keep the sample-ID control in their file.
+    bool StoresSampleIdControl() const { return m_subsetId == kSubsetMethod || m_isDefault; }
+    // Copies the set-up parts of another sample or method file (not the collected data and the
+    // log); only a sample without data takes one unless forced.
+    bool CopyFromFile(const CFileSpec& source, bool force);
+    int32_t OnHubRequest(const SHubKey& key, CBaseRequest& request) override;
+    uint16_t LoadFromFile(CSubsetFile* file) override;
+    void SetDefaults() override;
+    void SetSampleState(uint16_t state) override;
+
+    CGasAdsCollectedData* GetCollectedData() { return m_collected.get(); }
+    CCoordSubset* GetPart(uint16_t id) const;
+    // Every part exists and is open.
+    bool IsComplete() const { return m_complete; }
+    // The sample or one of its parts could not be read from its file: it is not saved over it.
+    bool IsSampleDamaged() const;
+    bool MatchesStateFilter(uint16_t mask) const;
+    // Writes the sample as an XML document; false when the stream fails.
+    bool WriteXml(std::ostream& out);
+    // Imports a sample file of an earlier program into this sample; false (messages in
+    // `errors`) when the file is not of a known kind or cannot be read.
+    bool ImportOldFile(CStr& errors, const CFileSpec& source);
+    const CLegacyGasNames& GetLegacyGasNames() const { return m_legacyNames; }
+    // Makes a new sample file from a file of an earlier program. The older file is checked
+    // first: when it is not of a known kind or cannot be read, no sample file is made and null
+    // is returned (messages in `errors`).
+    static std::unique_ptr<CGasAdsSample> CreateFromOldFile(Hub* hub, const CFileSpec& source,
+                                                            const CFileSpec& target, CStr& errors);
+    // Another holder announced a state change of the file: states 4 and 8 empty the collected
+    // data shown (4 with a single empty row).
+    void OnStateNotice(uint16_t state);
+    // Conversions of collected data read from older versions, applied after opening when the
+    // family's feature 1031 is set.
+    void ConvertOlderCollectedData(uint16_t freeSpaceOption);
+
+    CStr GetSampleDescription() const override;
+    CStr GetMethodText() const override;
+
+    // The state a sample in state 2 is recorded with when saved to another file.
+    uint16_t StateForCopy() const;
+
+protected:
+    uint16_t SaveParts(CSubsetFile* file) override;
+    uint16_t SaveAnalysisParts(CSubsetFile* file) override;
+
+private:
+    void Wire();
+
+    uint16_t m_subsetId;
+    bool m_isDefault = false;
+    std::vector<std::unique_ptr<CCoordSubset>> m_parts;  // in creation order, without 303
+    std::unique_ptr<CGasAdsCollectedData> m_collected;
+    bool m_complete = false;
+    bool m_loadFailed = false;
+    CLegacyGasNames m_legacyNames;
+    const CReportListBase* m_reports = nullptr;
+
+    friend class CGasAdsDefaultSample;
+};
+
+// A sample used as a template ("*.MTH", subset id 338).
+class CGasAdsMethod : public CGasAdsSample {
+public:
+    CGasAdsMethod(Hub* hub, const CFileSpec& fileSpec, int32_t mode,
+                  const CReportListBase* reports = nullptr)
+        : CGasAdsSample(hub, fileSpec, mode, reports, kSubsetMethod) {}
+};
+
+// The program-wide template sample the file subsystem keeps as the default document of 300.
+class CGasAdsDefaultSample : public CGasAdsSample {
+public:
+    CGasAdsDefaultSample(Hub* hub, const CFileSpec& fileSpec, int32_t mode,
+                         const CReportListBase* reports = nullptr);
+};
+
+// Registers the sample (300, rank 3) and the method (338, rank 4) with the document types.
+void RegisterSampleDocTypes();

@@ -1,0 +1,58 @@
+// What the collected data asks of the sample's other parts (sample information, adsorptive,
+// report options). The parts implement these; until a part exists the collected data takes the
+// stated defaults.
+#pragma once
+
+#include <vector>
+
+#include "desktop/calc/psat_vs_t.h"
+#include "desktop/core/str.h"
+#include "desktop/gas/gas_compressibility.h"
+
+class ISampleInformationLink {
+public:
+    virtual ~ISampleInformationLink() = default;
+    virtual double GetSampleMassG() const = 0;
+    virtual double GetSampleDensityGPerCm3() const = 0;
+    virtual bool IsEnteredData() const { return false; }
+    // The 16-bit switch of the sample information that the collected table's report reads.
+    virtual uint16_t GetReportSwitch() const { return 0; }
+};
+
+class IAdsorptiveLink {
+public:
+    virtual ~IAdsorptiveLink() = default;
+    virtual CStr GetName() const = 0;
+    virtual double GetNonIdealityFactor() const { return 0; }
+    virtual double GetCrossSectionNm2() const { return 0; }
+    virtual double GetHardSphereDiameter() const { return 0; }
+    // cm3 liquid per cm3 STP of the adsorptive at a temperature, with a gas-property source.
+    virtual double GetDensityConversionFactor(double /*temperatureK*/,
+                                              qvx::CGasCompressibilityBase* /*gas*/) const {
+        return 0;
+    }
+    virtual const qvx::CPsatVsT* GetPsatTable() const { return nullptr; }
+    virtual CStr GetFpiFileName() const { return CStr(); }
+    // Names of the components of the adsorptive's gas mixture.
+    virtual std::vector<CStr> GetComponentNames() const { return {}; }
+    // Relative intensity of component k at a mass (its peak there over the sum of its peaks).
+    virtual double GetRelativeIntensity(size_t /*component*/, double /*mass*/) const { return 0; }
+};
+
+class IReportOptionsLink {
+public:
+    virtual ~IReportOptionsLink() = default;
+    virtual bool GetUseThermTransCorrection() const { return false; }
+    virtual double GetTubeInsideDiameter() const { return 0; }
+    virtual bool GetSmoothIsotherm() const { return false; }
+    // Whether the report options hold the report type of the code.
+    virtual bool HasReportType(uint16_t /*code*/) const { return false; }
+};
+
+// Observers of the collected data (the live graph, the isotherm editor).
+class CGasAdsCollectedData;
+class CCollDataView {
+public:
+    virtual ~CCollDataView() = default;
+    virtual void OnCollectedDataChanged(CGasAdsCollectedData& data) = 0;
+};

@@ -1,0 +1,355 @@
+#include "desktop/sample/sample_meta.h"
+
+#include <cstdio>
+#include <sstream>
+#include <typeinfo>
+
+#include "desktop/records/meta.h"
+#include "desktop/sample/sample.h"
+#include "desktop/sample/value_formats.h"
+
+using namespace NMeta;
+
+namespace {
+
+constexpr unsigned kNullText = 3433;
+
+template <typename R, typename M>
+std::function<const void*(const void*)> At(M R::*member) {
+    return [member](const void* o) -> const void* { return &(static_cast<const R*>(o)->*member); };
+}
+
+SMemberInfo Member(DescribeFn describe, TextGetter name,
+                   std::function<const void*(const void*)> at) {
+    return SMemberInfo{std::move(describe), std::move(name), std::move(at)};
+}
+
+TextGetter Paren(unsigned a, unsigned b) {
+    return JoinParen(TextFromId(a), TextFromId(b));
+}
+
+void Leaf(STypeValue& node, const CStr& value, const CStr& display, const TextGetter& name) {
+    node.m_first.push_back(std::make_unique<STypeValue>(value, display, name));
+}
+
+DescribeFn Real14() {
+    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.14g", *static_cast<const double*>(d.object));
+        Leaf(node, CStr::FromUtf8(buf), CStr::FromUtf8(buf), d.getter);
+        return node;
+    };
+}
+
+template <typename T>
+DescribeFn Integer() {
+    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        CStr text = CStr::FromUtf8(std::to_string(*static_cast<const T*>(d.object)));
+        Leaf(node, text, text, d.getter);
+        return node;
+    };
+}
+
+// A stored number shown through the formatter of its value class.
+DescribeFn Formatted(const TFormatter<double>& (*formatter)()) {
+    return [formatter](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        const double v = *static_cast<const double*>(d.object);
+        std::wostringstream raw;
+        raw << v;
+        const TFormatter<double>& f = formatter();
+        CStr display = f.FormatEditText(v);
+        display.AppendChar(u' ');
+        display.Append(f.GetUnitsText());
+        Leaf(node, CStr::FromWide(raw.str()), display, d.getter);
+        return node;
+    };
+}
+
+template <typename T>
+DescribeFn Choice(std::vector<unsigned> texts) {
+    return [texts](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        const auto v = *static_cast<const T*>(d.object);
+        const size_t i = static_cast<size_t>(static_cast<uint16_t>(v));
+        CStr display = i < texts.size() ? CStr::CStrFromResource(texts[i]) : CStr();
+        if (display.IsEmpty()) display = CStr::CStrFromResource(kNullText);
+        Leaf(node, CStr::FromUtf8(std::to_string(v)), display, d.getter);
+        return node;
+    };
+}
+
+// A table member: each row visited into a temporary node, its nodes moved up with the row's
+// 1-based number in front of their labels.
+template <typename Row>
+DescribeFn Rows(std::function<const std::vector<Row>&(const void*)> rows, DescribeFn rowDescribe) {
+    return [rows, rowDescribe](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        auto table = std::make_unique<STypeValue>(CStr(), CStr(), d.getter);
+        const auto& items = rows(d.object);
+        for (size_t i = 0; i < items.size(); ++i) {
+            STypeValue temp;
+            rowDescribe(SMemberDesc{&items[i], &DefaultText}, temp);
+            for (auto& child : temp.m_first) {
+                child->m_name = CStr::FromUtf8(std::to_string(i + 1)) + child->m_name;
+                table->m_first.push_back(std::move(child));
+            }
+        }
+        node.m_first.push_back(std::move(table));
+        return node;
+    };
+}
+
+// A record described by the registered description of its type, into a node of its own.
+template <typename T>
+DescribeFn RowRecord() {
+    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        auto child = std::make_unique<STypeValue>(CStr(), CStr(), d.getter);
+        const STypeDesc& desc = FindTypeDesc(typeid(T));
+        if (desc.describe) desc.describe(SMemberDesc{d.object, desc.getter}, *child);
+        node.m_first.push_back(std::move(child));
+        return node;
+    };
+}
+
+DescribeFn Part() {
+    return DescribeRecordPointer([](const void* o) -> const std::type_info& {
+        return typeid(*static_cast<const CCoordSubset*>(o));
+    });
+}
+
+// The spectra: "rows=%u cols=%u" after the entry's value text, one node per row.
+DescribeFn Matrix(int precision) {
+    return [precision](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        const auto& m = *static_cast<const qvx::CNumMatrix<double>*>(d.object);
+        auto child = std::make_unique<STypeValue>(CStr(), CStr(), d.getter);
+        child->m_value = CStr::FromUtf8("rows=" + std::to_string(m.GetRows()) +
+                                        " cols=" + std::to_string(m.GetCols()));
+        child->m_display = child->m_value;
+        for (unsigned r = 0; r < m.GetRows(); ++r) {
+            std::ostringstream text;
+            text.precision(precision);
+            text << (r + 1) << ':';
+            for (unsigned c = 0; c < m.GetCols(); ++c) text << m(r, c) << ',';
+            CStr t = CStr::FromUtf8(text.str());
+            child->m_first.push_back(std::make_unique<STypeValue>(t, t, TextFromLiteral(t)));
+        }
+        node.m_first.push_back(std::move(child));
+        return node;
+    };
+}
+
+DescribeFn Vector() {
+    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        const auto& v = *static_cast<const std::vector<double>*>(d.object);
+        auto child = std::make_unique<STypeValue>(CStr(), CStr(), d.getter);
+        for (size_t i = 0; i < v.size(); ++i) {
+            STypeValue temp;
+            Real14()(SMemberDesc{&v[i], &DefaultText}, temp);
+            for (auto& e : temp.m_first) {
+                e->m_name = CStr::FromUtf8(std::to_string(i + 1)) + e->m_name;
+                child->m_first.push_back(std::move(e));
+            }
+        }
+        node.m_first.push_back(std::move(child));
+        return node;
+    };
+}
+
+void RegisterAll() {
+    // One pressure row: its stored values.
+    RegisterType(typeid(CPressureData),
+                 MakeRecordDesc(
+                     {Member(Real14(), Paren(3478, 3514), At(&CPressureData::m_values)),
+                      Member(Real14(), Paren(3543, 3514),
+                             [](const void* o) -> const void* {
+                                 return &static_cast<const CPressureData*>(o)->m_values[1];
+                             }),
+                      Member(Real14(), TextFromId(8732),
+                             [](const void* o) -> const void* {
+                                 return &static_cast<const CPressureData*>(o)->m_values[2];
+                             }),
+                      Member(Integer<uint16_t>(), Paren(3545, 3537), At(&CPressureData::m_time)),
+                      Member(Integer<uint8_t>(), TextFromId(3546), At(&CPressureData::m_preselect)),
+                      Member(Real14(), Paren(3541, 3514), At(&CPressureData::m_startPressure))}));
+    RegisterType(typeid(PoPoint),
+                 MakeRecordDesc(
+                     {Member(Formatted(&DPoPress::Formatter), TextFromId(3582), At(&PoPoint::m_po)),
+                      Member(Integer<uint16_t>(), TextFromId(3537), At(&PoPoint::m_minutes))}));
+    RegisterType(
+        typeid(qvx::CPsatVsT::SPoint),
+        MakeRecordDesc(
+            {Member(Real14(), TextFromId(3479), At(&qvx::CPsatVsT::SPoint::psat)),
+             Member(Real14(), TextFromId(3509), At(&qvx::CPsatVsT::SPoint::temperatureK))}));
+
+    auto pressureRows = Rows<CPressureData>(
+        [](const void* o) -> const std::vector<CPressureData>& {
+            return static_cast<const CPressureTable*>(o)->Items();
+        },
+        RowRecord<CPressureData>());
+    RegisterType(
+        typeid(CGasCollPressTable),
+        MakeRecordDesc({Member(pressureRows, &DefaultText, At(&CGasCollPressTable::m_table)),
+                        Member(Integer<uint16_t>(), Paren(3524, 8765),
+                               At(&CGasCollPressTable::m_desorptionStart)),
+                        Member(Choice<uint16_t>({3543, 3544}), TextFromId(3465),
+                               At(&CGasCollPressTable::m_layoutFlag))},
+                       TextFromId(8695)));
+
+    auto poRows = [](PoTable CGasCollPoAndT::*table) {
+        (void)table;
+        return Rows<PoPoint>(
+            [](const void* o) -> const std::vector<PoPoint>& {
+                return static_cast<const PoTable*>(o)->Items();
+            },
+            RowRecord<PoPoint>());
+    };
+    auto psatRows = Rows<qvx::CPsatVsT::SPoint>(
+        [](const void* o) -> const std::vector<qvx::CPsatVsT::SPoint>& {
+            return static_cast<const CPsatVsTDC*>(o)->Points();
+        },
+        RowRecord<qvx::CPsatVsT::SPoint>());
+    RegisterType(
+        typeid(CGasCollPoAndT),
+        MakeRecordDesc(
+            {Member(Formatted(&DPoPress::Formatter), Paren(3582, 3460),
+                    At(&CGasCollPoAndT::m_enteredPo)),
+             Member(Formatted(&DPoPress::Formatter), Paren(3582, 8753),
+                    At(&CGasCollPoAndT::m_poOverSample)),
+             Member(Formatted(&DBathTemp::Formatter), Paren(3509, 3460),
+                    At(&CGasCollPoAndT::m_enteredTemperature)),
+             Member(poRows(&CGasCollPoAndT::m_interval), Paren(3466, 8750),
+                    At(&CGasCollPoAndT::m_interval)),
+             Member(poRows(&CGasCollPoAndT::m_port3), Paren(3466, 8752),
+                    At(&CGasCollPoAndT::m_port3)),
+             Member(poRows(&CGasCollPoAndT::m_psat), Paren(3466, 8751),
+                    At(&CGasCollPoAndT::m_psat)),
+             Member(poRows(&CGasCollPoAndT::m_eachPoint), Paren(3466, 8754),
+                    At(&CGasCollPoAndT::m_eachPoint)),
+             Member(Choice<uint16_t>({3460, 8750, 8751, 8752, 8753, 8754, 8755, 8756, 8757}),
+                    Paren(3582, 3465), At(&CGasCollPoAndT::m_poOption)),
+             Member(Choice<int16_t>({3460, 3461}), Paren(3509, 3465),
+                    At(&CGasCollPoAndT::m_temperatureOption)),
+             Member(Formatted(&DAmbientTemperature::Formatter), Paren(3509, 3551),
+                    At(&CGasCollPoAndT::m_ambientTemperature)),
+             Member(psatRows, TextFromId(3491), At(&CGasCollPoAndT::m_ownPsat)),
+             Member(poRows(&CGasCollPoAndT::m_overSource), Paren(3466, 8757),
+                    At(&CGasCollPoAndT::m_overSource))},
+            TextFromId(8680)));
+
+    RegisterType(
+        typeid(CGasCollFreespace),
+        MakeRecordDesc(
+            {Member(Formatted(&DFreespaceVolume::Formatter), Paren(8700, 3460),
+                    At(&CGasCollFreespace::m_enteredAnalysis)),
+             Member(Formatted(&DFreespaceVolume::Formatter), Paren(8701, 3460),
+                    At(&CGasCollFreespace::m_enteredAmbient)),
+             Member(Formatted(&DNonIdeality::Formatter), TextFromId(3484),
+                    At(&CGasCollFreespace::m_nonIdealityFactor)),
+             Member(Choice<uint16_t>({8710, 8711, 3460, 8712, 3461, 3461, 8713}), TextFromId(3465),
+                    At(&CGasCollFreespace::m_type)),
+             Member(Integer<int16_t>(), Paren(3484, 3526),
+                    [](const void* o) -> const void* {
+                        return &static_cast<const CGasCollFreespace*>(o)->m_useNonIdealityFactor;
+                    })},
+            TextFromId(8692)));
+
+    RegisterType(typeid(CCompressibilityDataContainer),
+                 MakeRecordDesc({Member(Integer<uint16_t>(), TextFromId(3510),
+                                        At(&CCompressibilityDataContainer::m_useFSCorrection))},
+                                TextFromId(3498)));
+
+    RegisterType(typeid(CollectedDataBase),
+                 MakeRecordDesc({Member(DescribeText(), TextFromLiteral(CStr(u"modelID")),
+                                        At(&CollectedDataBase::m_modelId)),
+                                 Member(DescribeText(), TextFromLiteral(CStr(u"serialNumber")),
+                                        At(&CollectedDataBase::m_serialNumber)),
+                                 Member(Integer<uint16_t>(), TextFromLiteral(CStr(u"portNumber")),
+                                        At(&CollectedDataBase::m_portNumber))}));
+
+    auto pointerTo = [](auto getter) {
+        return [getter](const void* o) -> const void* {
+            return getter(static_cast<const CGasAdsCollectedData*>(o));
+        };
+    };
+    RegisterType(
+        typeid(CGasAdsCollectedData),
+        MakeRecordDesc(
+            {Member(DescribeRecord(typeid(CollectedDataBase)), &DefaultText,
+                    [](const void* o) -> const void* {
+                        return static_cast<const CollectedDataBase*>(
+                            static_cast<const CGasAdsCollectedData*>(o));
+                    }),
+             Member(RowRecord<CGasCollPressTable>(), TextFromId(8695),
+                    pointerTo([](const CGasAdsCollectedData* d) -> const void* {
+                        return &d->GetPressureTable();
+                    })),
+             Member(RowRecord<CGasCollPoAndT>(), TextFromId(8680),
+                    pointerTo([](const CGasAdsCollectedData* d) -> const void* {
+                        return &const_cast<CGasAdsCollectedData*>(d)->GetPoAndT();
+                    })),
+             Member(RowRecord<CGasCollFreespace>(), TextFromId(8692),
+                    pointerTo([](const CGasAdsCollectedData* d) -> const void* {
+                        return &const_cast<CGasAdsCollectedData*>(d)->GetFreespace();
+                    })),
+             Member(Real14(), TextFromId(8764), At(&CGasAdsCollectedData::m_fsFactorStored)),
+             Member(Real14(), TextFromId(3484),
+                    At(&CGasAdsCollectedData::m_nonIdealityCorrectionStored)),
+             Member(DescribeText(), TextFromId(3492),
+                    pointerTo([](const CGasAdsCollectedData* d) -> const void* {
+                        return &d->GetFpiFileName();
+                    })),
+             Member(Matrix(14), Paren(3523, 3476), At(&CGasAdsCollectedData::m_spectra)),
+             Member(Vector(), Paren(3522, 3476), At(&CGasAdsCollectedData::m_channels)),
+             Member(RowRecord<CCompressibilityDataContainer>(), TextFromId(3498),
+                    pointerTo([](const CGasAdsCollectedData* d) -> const void* {
+                        return &const_cast<CGasAdsCollectedData*>(d)->GetGasPropertyData();
+                    }))},
+            TextFromId(3438)));
+
+    auto part = [](uint16_t id) {
+        return [id](const void* o) -> const void* {
+            return static_cast<const CGasAdsSample*>(o)->GetPart(id);
+        };
+    };
+    RegisterType(typeid(CGasAdsSample),
+                 MakeRecordDesc({Member(Part(), TextFromId(3435), part(kSubsetSampleInformation)),
+                                 Member(Part(), TextFromId(8650), part(kSubsetSampleTube)),
+                                 Member(Part(), TextFromId(8651), part(kSubsetDegasConditions)),
+                                 Member(Part(), TextFromId(3436), part(kSubsetAnalysisConditions)),
+                                 Member(Part(), TextFromId(3437), part(kSubsetReportOptions)),
+                                 Member(Part(), TextFromId(3438), part(kSubsetCollectedData))},
+                                TextFromId(3434)));
+}
+
+}  // namespace
+
+void RegisterSampleModelDescriptions() {
+    static const bool done = (RegisterAll(), true);
+    (void)done;
+}

@@ -1,0 +1,445 @@
+// The collected data record: the current version round trip, the older versions read from
+// hand-made bytes, the settings of the free-space factor, the points of an analysis and the
+// observers, the report data and its branches, and the isotherm replacement.
+#include "desktop/sample/collected_data.h"
+
+#include <gtest/gtest.h>
+
+#include "sample_test_support.h"
+
+using namespace stest;
+
+namespace {
+
+class CollectedDataTest : public ::testing::Test {
+protected:
+    void SetUp() override { SCollectedDataSettings::Set(SCollectedDataSettings{}); }
+    void TearDown() override { SCollectedDataSettings::Set(SCollectedDataSettings{}); }
+
+    static std::unique_ptr<CGasAdsCollectedData> Make() {
+        return std::make_unique<CGasAdsCollectedData>(nullptr, nullptr);
+    }
+    // The base fields as the current writer stores them (version byte 1, tag, version 4).
+    static CBytes& BaseV4(CBytes& b) {
+        return b.U8(1)
+            .U8(0xE0)
+            .U16(4)
+            .U8(3)
+            .U16(7)
+            .U16(2)
+            .Str(u"model")
+            .Str(u"app")
+            .Str(u"SN1")
+            .Str(u"user")
+            .U16(1)
+            .Time()
+            .Time()
+            .I64(42)
+            .Time();
+    }
+    // The three parts at their defaults, each with its version byte.
+    static CBytes& Parts(CBytes& b) {
+        CGasCollPressTable t;
+        CGasCollPoAndT p;
+        CGasCollFreespace f;
+        return b.Raw(WriteRecord(t)).Raw(WriteRecord(p)).Raw(WriteRecord(f));
+    }
+};
+
+class CCountingView : public CCollDataView {
+public:
+    void OnCollectedDataChanged(CGasAdsCollectedData&) override { ++calls; }
+    int calls = 0;
+};
+
+}  // namespace
+
+TEST_F(CollectedDataTest, Version13RoundTripsWithEmptySpectra) {
+    auto d = Make();
+    d->m_serialNumber = CStr(u"1234");
+    d->m_modelId = CStr(u"Q-2020");
+    d->SetFpiFileName(CStr(u"N2.FPI"));
+    d->m_fsFactorStored = 0.0042;
+    d->AddPoint(0, 10, 5, 1, true);
+    d->AddPoint(1, 50, 9, 2, true);
+    d->GetGasPropertyData().m_useFSCorrection = 1;
+    auto bytes = WriteRecord(*d);
+    EXPECT_EQ(bytes.size(), d->GetDataSize());
+    EXPECT_EQ(bytes[0], 13);
+    auto back = Make();
+    size_t consumed = 0;
+    ASSERT_NE(ReadRecord(*back, bytes, &consumed), 0);
+    EXPECT_EQ(consumed, bytes.size());
+    EXPECT_EQ(WriteRecord(*back), bytes);
+    EXPECT_EQ(back->GetPointCount(), 2);
+    EXPECT_EQ(back->m_fsFactorStored, 0.0042);
+    EXPECT_EQ(back->GetFpiFileName().ToUtf8(), "N2.FPI");
+    EXPECT_EQ(back->m_spectra.GetRows(), 0u);
+    EXPECT_EQ(back->GetGasPropertyData().m_useFSCorrection, 1);
+
+    d->m_spectra.SetDim(2, 3);
+    d->m_spectra(1, 2) = 7.5;
+    d->m_channels = {28, 32, 44};
+    bytes = WriteRecord(*d);
+    EXPECT_EQ(bytes.size(), d->GetDataSize());
+    ASSERT_NE(ReadRecord(*back, bytes), 0);
+    EXPECT_EQ(back->m_spectra(1, 2), 7.5);
+    EXPECT_EQ(back->m_channels.size(), 3u);
+}
+
+TEST_F(CollectedDataTest, OlderVersionsReadIntoTheirValues) {
+    SCollectedDataSettings s;
+    s.fsFactor = 0.005;
+    s.nonidealityCorrection = 0.25;
+    SCollectedDataSettings::Set(s);
+    struct SCase {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* model;
+        double factor;
+        double correction;
+        const char* fpi;
+        unsigned spectraRows;
+    };
+    auto build = [&](uint8_t v, auto tail) {
+        CBytes b;
+        b.U8(v);
+        BaseV4(b);
+        Parts(b);
+        tail(b);
+        return b.Get();
+    };
+    std::vector<SCase> cases = {
+        {"version 3", build(3, [](CBytes& b) { b.Ascii("OldModel", 62).U16(1); }), "OldModel",
+         0.005, 0.25, "", 0},
+        {"version 6", build(6, [](CBytes& b) { b.Ascii("M6", 62).U16(1).F64(0.002).Str(u"x"); }),
+         "M6", 0.002, 0.25, "", 0},
+        {"version 9 with FPI name",
+         build(9,
+               [](CBytes& b) {
+                   b.Ascii("M9", 62).U16(1).F64(0.002).F64(0.1).Str(u"x");
+                   // The FPI name in the legacy narrow string form.
+                   b.U32(0x05765768).U32(6).Ascii("AR.FPI", 7);  // the length and a NUL
+               }),
+         "M9", 0.002, 0.1, "AR.FPI", 0},
+        {"version 9 with spectra",
+         build(9,
+               [](CBytes& b) {
+                   b.Ascii("M9", 62).U16(1).F64(0.002).F64(0.1).Str(u"x");
+                   b.U32(1).U32(1).F64(3.0).U32(1).F64(28.0);
+               }),
+         "M9", 0.002, 0.1, "", 1},
+        {"version 11",
+         build(11,
+               [](CBytes& b) {
+                   b.Str(u"M11").U16(1).F64(0.002).F64(0.1).Str(u"x").Str(u"N2.FPI");
+                   b.U32(0).U32(0).U32(0);
+               }),
+         "M11", 0.002, 0.1, "N2.FPI", 0},
+    };
+    for (const auto& c : cases) {
+        auto d = Make();
+        size_t consumed = 0;
+        ASSERT_NE(ReadRecord(*d, c.bytes, &consumed), 0) << c.name;
+        EXPECT_EQ(consumed, c.bytes.size()) << c.name;
+        EXPECT_EQ(d->m_modelId.ToUtf8(), c.model) << c.name;
+        EXPECT_EQ(d->m_fsFactorStored, c.factor) << c.name;
+        EXPECT_EQ(d->m_nonIdealityCorrectionStored, c.correction) << c.name;
+        EXPECT_EQ(d->GetFpiFileName().ToUtf8(), c.fpi) << c.name;
+        EXPECT_EQ(d->m_spectra.GetRows(), c.spectraRows) << c.name;
+        EXPECT_EQ(d->m_serialNumber.ToUtf8(), "SN1") << c.name;
+    }
+}
+
+TEST_F(CollectedDataTest, Versions1And2) {
+    CGasCollPressTable table;
+    table.SetPoint(0, 100, 1, 0, true);
+    table.SetPoint(1, 600, 1, 0, true);
+    table.SetPoint(2, 600, 1, 0, true);
+    table.SetPoint(3, 300, 1, 0, false);
+    PoTable po;
+    po.SetAt(0, 759, 0);
+    auto head = [&](uint8_t v) {
+        CBytes b;
+        b.U8(v)
+            .U16(0)
+            .U16(1)
+            .F64(2.5)
+            .F64(7.5)
+            .U8(5)
+            .U16(9)
+            .Ascii("SER-7", 24)
+            .U16(1)
+            .Time()
+            .Time()
+            .Raw(WriteRecord(po))
+            .Raw(WriteRecord(table));
+        return b;
+    };
+    auto d = Make();
+    auto v1 = head(1).Get();
+    size_t consumed = 0;
+    ASSERT_NE(ReadRecord(*d, v1, &consumed), 0);
+    EXPECT_EQ(consumed, v1.size());
+    EXPECT_EQ(d->GetDesorptionStart(), 3) << "one past the last occurrence of the highest pressure";
+    EXPECT_EQ(d->m_serialNumber.ToUtf8(), "SER-7");
+    EXPECT_EQ(d->GetFreespace().m_measuredAnalysis, 7.5);
+    EXPECT_EQ(d->GetPoAndT().m_interval.GetCount(), 1u);
+    EXPECT_EQ(d->m_fsFactorStored, 0.003);
+    auto v2 = head(2).U16(4).Get();
+    ASSERT_NE(ReadRecord(*d, v2), 0);
+    EXPECT_EQ(d->GetDesorptionStart(), 4);
+    // Cut short: fails and resets.
+    v2.resize(v2.size() - 3);
+    EXPECT_EQ(ReadRecord(*d, v2), 0);
+    EXPECT_EQ(d->GetPointCount(), 0);
+}
+
+TEST_F(CollectedDataTest, CountsBeyondTheRecordFail) {
+    auto d = Make();
+    auto good = WriteRecord(*d);
+    // The spectra's row count sits after the FPI name: find it by writing a marked record.
+    d->m_spectra.SetDim(1, 1);
+    d->m_spectra(0, 0) = 1;
+    auto marked = WriteRecord(*d);
+    size_t at = 0;
+    for (size_t i = 0; i + 8 < marked.size(); ++i)
+        if (marked[i] == 1 && marked[i + 4] == 1 && marked[i + 1] == 0 && marked[i + 5] == 0 &&
+            marked[i + 2] == 0 && marked[i + 6] == 0) {
+            at = i;
+            break;
+        }
+    ASSERT_NE(at, 0u);
+    for (uint32_t rows : {2u, 357913942u, 0xFFFFFFFFu}) {
+        auto bytes = marked;
+        bytes[at] = static_cast<uint8_t>(rows);
+        bytes[at + 1] = static_cast<uint8_t>(rows >> 8);
+        bytes[at + 2] = static_cast<uint8_t>(rows >> 16);
+        bytes[at + 3] = static_cast<uint8_t>(rows >> 24);
+        auto back = Make();
+        EXPECT_EQ(ReadRecord(*back, bytes), 0) << rows;
+    }
+    (void)good;
+}
+
+TEST_F(CollectedDataTest, OverrideSwitchReplacesStoredFactorsEverywhere) {
+    auto d = Make();
+    d->m_fsFactorStored = 0.0075;
+    d->m_nonIdealityCorrectionStored = 0.5;
+    EXPECT_EQ(d->GetFreeSpaceFactor(), 0.0075);
+    SCollectedDataSettings s;
+    s.overrideFSFactor = true;
+    SCollectedDataSettings::Set(s);
+    EXPECT_EQ(d->GetFreeSpaceFactor(), 0.003);
+    EXPECT_EQ(d->GetNonIdealityCorrection(), 0);
+    EXPECT_EQ(d->m_fsFactorStored, 0.0075) << "the file keeps its own";
+    CReportDataSet data;
+    d->FillReportData(data);
+    EXPECT_EQ(data.m_headerNotes.size(), 1u) << "the report header shows the switch";
+    s.disableFSFactor = true;
+    SCollectedDataSettings::Set(s);
+    EXPECT_EQ(d->GetFreeSpaceFactor(), 0);
+}
+
+TEST_F(CollectedDataTest, PointsAndObservers) {
+    auto d = Make();
+    CCountingView view;
+    d->AddObserver(&view);
+    d->BeginUpdate();
+    d->AddPoint(0, 10, 1, 0, true);
+    d->AddPoint(5, 20, 2, 1, true);
+    EXPECT_EQ(view.calls, 0) << "no notice inside an update";
+    d->EndUpdate();
+    EXPECT_EQ(view.calls, 1);
+    EXPECT_EQ(d->GetDesorptionStart(), 6);
+    d->AddPoint(1, 30, 3, 2, false);
+    EXPECT_EQ(d->GetDesorptionStart(), 2);
+    EXPECT_EQ(view.calls, 2);
+    CCountingView others[5];
+    for (auto& v : others) d->AddObserver(&v);
+    d->NotifyObservers();
+    EXPECT_EQ(others[3].calls, 1);
+    EXPECT_EQ(others[4].calls, 0) << "a sixth observer is ignored";
+    EXPECT_EQ(view.calls, 3);
+    d->RemoveObserver(&view);
+    d->NotifyObservers();
+    EXPECT_EQ(view.calls, 3);
+    d->EndUpdate();  // at 0: nothing
+}
+
+TEST(IsothermBranches, PeakAndTroughWithTolerance) {
+    size_t peak = 99, trough = 99;
+    FindIsothermBranches({0.1, 0.5, 0.49, 0.9, 0.2, 0.21, 0.1}, 0, true, peak, trough);
+    EXPECT_EQ(peak, 3u);
+    EXPECT_EQ(trough, 6u);
+    peak = trough = 99;
+    FindIsothermBranches({}, 0, true, peak, trough);
+    EXPECT_EQ(peak, 99u);
+}
+
+TEST_F(CollectedDataTest, ReportDataKeepsTheFirstDesorptionBranch) {
+    auto d = Make();
+    // Relative pressures (entered Po 760) rise to 0.99 at row 20, fall to 0.05 at row 40 and
+    // rise again to 0.3 by row 45.
+    std::vector<double> rel;
+    for (int i = 0; i <= 20; ++i) rel.push_back(0.05 + 0.94 * i / 20.0);
+    for (int i = 1; i <= 20; ++i) rel.push_back(0.99 - 0.94 * i / 20.0);
+    for (int i = 1; i <= 5; ++i) rel.push_back(0.05 + 0.05 * i);
+    for (size_t i = 0; i < rel.size(); ++i)
+        d->AddPoint(static_cast<uint16_t>(i), rel[i] * 760.0, 0, 0, i <= 20);
+    ASSERT_EQ(d->GetDesorptionStart(), 21);
+    CReportDataSet data;
+    d->FillReportData(data);
+    EXPECT_EQ(data.m_points.size(), 41u);
+    EXPECT_EQ(data.m_desorptionCount, 21) << "20, and 1 without a Po over the sample";
+    EXPECT_NEAR(data.m_points[20].ValueAt(kColRelativePressure), 0.99, 1e-12);
+    EXPECT_EQ(data.m_analysisTemperatureK, 77.3);
+    d->GetPoAndT().m_havePoOverSample = 1;
+    d->FillReportData(data);
+    EXPECT_EQ(data.m_desorptionCount, 20);
+
+    auto empty = Make();
+    empty->FillReportData(data);
+    EXPECT_EQ(data.m_points.size(), 0u);
+    EXPECT_EQ(data.m_desorptionCount, 1);
+}
+
+TEST_F(CollectedDataTest, RecalculationKeepsEarlierValuesWhereNothingCanBeComputed) {
+    auto d = Make();
+    d->AddPoint(0, 76, 5, 0, true);
+    d->GetPressureTable().Row(0).ValueAt(kColVolumeAdsorbed) = 42;
+    d->GetPressureTable().Row(0).ValueAt(kColRelativePressure) = 0.5;
+    d->GetPoAndT().m_poOption = 99;  // no Po source
+    EXPECT_EQ(d->RecalculateIsotherm(false), kRecalcDone);
+    EXPECT_EQ(d->GetPressureTable().Row(0).ValueAt(kColVolumeAdsorbed), 42);
+    EXPECT_EQ(d->GetPressureTable().Row(0).ValueAt(kColRelativePressure), 0.5);
+    d->GetPoAndT().m_poOption = CGasCollPoAndT::kEnter;
+    d->GetPoAndT().m_enteredPo = 0;  // Po not above 0
+    EXPECT_EQ(d->RecalculateIsotherm(false), kRecalcNoRelativePressures);
+    EXPECT_FALSE(d->GetPressureTable().m_relativeValid);
+    EXPECT_EQ(d->GetPressureTable().Row(0).ValueAt(kColRelativePressure), 0.5);
+    d->GetPoAndT().m_enteredPo = 760;
+    EXPECT_EQ(d->RecalculateIsotherm(false), kRecalcDone);
+    EXPECT_DOUBLE_EQ(d->GetPressureTable().Row(0).ValueAt(kColRelativePressure), 0.1);
+    EXPECT_EQ(d->GetPressureTable().Row(0).ValueAt(kColAbsolutePressure), 76);
+}
+
+TEST_F(CollectedDataTest, ReplaceIsothermChecksItsInputsFirst) {
+    auto d = Make();
+    d->AddPoint(0, 76, 5, 0, true);
+    EXPECT_FALSE(d->ReplaceIsotherm(true, {0.1, 0.2}, {1}));
+    EXPECT_FALSE(d->ReplaceIsotherm(true, {}, {}));
+    EXPECT_FALSE(d->ReplaceIsotherm(true, {0.1, std::nan("")}, {1, 2}));
+    EXPECT_EQ(d->GetPointCount(), 1) << "rejected inputs drop no rows";
+    ASSERT_TRUE(d->ReplaceIsotherm(true, {0.1, 0.2, 0.3, 0.2}, {10, 12, 14, 13}));
+    EXPECT_EQ(d->GetPointCount(), 4);
+    EXPECT_EQ(d->GetDesorptionStart(), 3);
+    EXPECT_DOUBLE_EQ(d->GetPressureTable().Row(1).ValueAt(kColMeasuredPressure), 0.2 * 760);
+}
+
+TEST_F(CollectedDataTest, IsothermTextImport) {
+    struct SCase {
+        const char* text;
+        size_t pairs;
+        uint16_t rows;
+    } cases[] = {
+        {"Relative Pressure, Quantity Adsorbed (cm3/g)\n0.05, 10.2\n0.10\t12.7\n0.15\n", 2, 2},
+        {"relative pressure, CM3/G\n0.05 1\n0.1 2\n", 2, 2},
+        {"Relative Pressure, Quantity Adsorbed (cm3/g)\n0.05 1\nAbsolute\n", 0, 0},
+        {"mmHg mbar cm3/g\n1 2\n", 0, 0},
+        {"Absolute Pressure (mmHg)  Quantity (cm3/g)\n76 1\n152 2\n", 2, 2},
+    };
+    for (const auto& c : cases) {
+        auto d = Make();
+        CStr messages;
+        EXPECT_EQ(d->ImportIsothermText(c.text, CStr(u"iso.txt"), &messages), c.pairs) << c.text;
+        EXPECT_EQ(d->GetPointCount(), c.rows) << c.text;
+        EXPECT_EQ(messages.IsEmpty(), c.rows != 0) << c.text;
+    }
+}
+
+TEST(OldDates, ParseAndValidate) {
+    std::tm tm{};
+    int64_t t = ParseOldDateTime("12/25/97", "14:30:00", false);
+    ASSERT_GT(t, 0);
+    time_t tt = static_cast<time_t>(t);
+    localtime_r(&tt, &tm);
+    EXPECT_EQ(tm.tm_year, 97);
+    EXPECT_EQ(tm.tm_mon, 11);
+    EXPECT_EQ(tm.tm_mday, 25);
+    EXPECT_EQ(tm.tm_hour, 14);
+    t = ParseOldDateTime("Dec 25 05", "08:00:00", false);
+    tt = static_cast<time_t>(t);
+    localtime_r(&tt, &tm);
+    EXPECT_EQ(tm.tm_year, 105);
+    EXPECT_EQ(tm.tm_mday, 25);
+    EXPECT_EQ(ParseOldDateTime("25/12/97", "14:30:00", true),
+              ParseOldDateTime("12/25/97", "14:30:00", false));
+    for (const char* bad : {"", "1", "ab/cd/ef", "13/45/97", "Xyz 25 05"})
+        EXPECT_EQ(ParseOldDateTime(bad, "14:30:00", false), 0) << bad;
+    EXPECT_EQ(ParseOldDateTime("12/25/97", "1x:30", false), 0);
+}
+
+namespace {
+
+// Two components with peaks at masses 28 and 32, and 28 and 44.
+class CMixture : public IAdsorptiveLink {
+public:
+    CStr GetName() const override { return CStr(u"mix"); }
+    std::vector<CStr> GetComponentNames() const override {
+        return {CStr(u"A"), CStr(u"B"), CStr(u"C"), CStr(u"D"), CStr(u"E"), CStr(u"F")};
+    }
+    double GetRelativeIntensity(size_t component, double mass) const override {
+        if (component == 0) return mass == 28 ? 0.5 : mass == 32 ? 0.5 : 0;
+        if (component == 1) return mass == 28 ? 0.25 : mass == 44 ? 0.75 : 0;
+        return mass == 50 ? 1 : 0;  // the rest only at a channel that measured nothing
+    }
+};
+
+}  // namespace
+
+TEST_F(CollectedDataTest, GasCompositionFromTheSpectra) {
+    auto d = Make();
+    CMixture mixture;
+    d->SetAdsorptive(&mixture);
+    d->AddPoint(0, 76, 5, 0, true);
+    d->m_channels = {28, 32, 44, 50};
+    d->m_spectra.SetDim(1, 4);
+    // 2 parts of A and 1 of B: 28 -> 1.25, 32 -> 1, 44 -> 0.75, 50 -> 0.
+    const double s[] = {1.25, 1.0, 0.75, 0.0};
+    for (unsigned j = 0; j < 4; ++j) d->m_spectra(0, j) = s[j];
+    d->RecalculateIsotherm(false);
+    const CPressureData& row = d->GetPressureTable().Row(0);
+    EXPECT_NEAR(row.ValueAt(kColFirstComponent), 200.0 / 3, 1e-6);
+    EXPECT_NEAR(row.ValueAt(kColFirstComponent + 1), 100.0 / 3, 1e-6);
+    double sum = 0;
+    for (unsigned c = 0; c < 5; ++c) sum += row.ValueAt(kColFirstComponent + c);
+    EXPECT_NEAR(sum, 100, 1e-6);
+    EXPECT_NEAR(row.ValueAt(kColFitValue), 0, 1e-9) << "a zero channel does not divide the fit";
+    EXPECT_EQ(d->GetPressureTable().Table().GetComponents().size(), 5u)
+        << "the composition has five columns";
+}
+
+TEST_F(CollectedDataTest, AnalysisConditionsAreTakenOver) {
+    auto d = Make();
+    SCollectedConditions c;
+    c.poOption = CGasCollPoAndT::kCalculateFromPsat;
+    c.temperatureOption = 1;
+    c.interval.SetAt(0, 750, 0);
+    c.freeSpaceType = CGasCollFreespace::kCalculated;
+    c.enteredAnalysisFreeSpace = 12;
+    c.fpiFileName = CStr(u"N2.FPI");
+    CCompressibilityDataContainer gas;
+    gas.m_useFSCorrection = 1;
+    c.gasData = &gas;
+    d->ApplyAnalysisConditions(c, true);
+    EXPECT_EQ(d->GetPoAndT().m_psat.GetCount(), 1u) << "the Psat points come from the interval";
+    EXPECT_EQ(d->GetPoAndT().m_interval.GetCount(), 0u);
+    EXPECT_EQ(d->GetPoAndT().m_ambientTemperature, 298.0);
+    EXPECT_EQ(d->GetFreespace().m_enteredAnalysis, 12);
+    EXPECT_EQ(d->GetPressureTable().m_calculatedFreeSpace, 1);
+    EXPECT_TRUE(d->GetFpiFileName().IsEmpty()) << "the start of an analysis keeps the FPI name";
+    d->ApplyAnalysisConditions(c, false);
+    EXPECT_EQ(d->GetFpiFileName().ToUtf8(), "N2.FPI");
+    EXPECT_EQ(d->GetGasPropertyData().m_useFSCorrection, 1);
+}

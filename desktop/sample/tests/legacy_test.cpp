@@ -1,0 +1,233 @@
+// Imports of sample files of earlier programs: recognition, the gas-data files beside them, the
+// fixed records with their counts bounded, and files too short for their records.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "desktop/records/file_manager.h"
+#include "desktop/records/tests/test_support.h"
+#include "desktop/sample/legacy_record.h"
+#include "desktop/sample/sample.h"
+
+using namespace rtest;
+
+namespace {
+
+std::vector<uint8_t> Utf16Field(const std::u16string& s, size_t chars) {
+    std::vector<uint8_t> b(chars * 2, 0);
+    for (size_t i = 0; i < s.size() && i < chars; ++i) {
+        b[2 * i] = static_cast<uint8_t>(s[i]);
+        b[2 * i + 1] = static_cast<uint8_t>(s[i] >> 8);
+    }
+    return b;
+}
+
+std::vector<uint8_t> GasData(size_t size) {
+    std::vector<uint8_t> b = Utf16Field(u"Neon", 16);
+    auto s = Utf16Field(u"Ne", 4);
+    b.insert(b.end(), s.begin(), s.end());
+    b.resize(size, 0);
+    return b;
+}
+
+class CRecordBuilder {
+public:
+    explicit CRecordBuilder(size_t size) : r(size, 0) {}
+    void F32(size_t at, float v) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        for (int i = 0; i < 4; ++i) r[at + i] = static_cast<uint8_t>(bits >> (8 * i));
+    }
+    void U16(size_t at, uint16_t v) {
+        r[at] = static_cast<uint8_t>(v);
+        r[at + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    void Text(size_t at, const std::string& s) { std::memcpy(&r[at], s.data(), s.size()); }
+    std::vector<uint8_t> r;
+};
+
+class LegacyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SCollectedDataSettings::Set(SCollectedDataSettings{});
+        std::filesystem::create_directories(dir.File("data"));
+    }
+    CFileSpec At(const std::string& name) { return CFileSpec(S(dir.File(name))); }
+
+    // An SI record of a complete analysis with three points.
+    CRecordBuilder SiRecord(uint8_t kind, int16_t count, float mass) {
+        CRecordBuilder b(kSiRecordSize);
+        b.r[0] = kind;
+        b.F32(0xC1, mass);
+        b.U16(1746, static_cast<uint16_t>(count));  // copied to 743 for kinds other than 1
+        b.U16(0x6D2, static_cast<uint16_t>(count));
+        b.U16(0x6D4, 2);
+        const float p[] = {76, 152, 114}, q[] = {10, 20, 18};
+        for (int i = 0; i < 3; ++i) {
+            b.F32(0x2E9 + 4 * i, p[i]);
+            b.F32(0x6D6 + 4 * i, q[i]);
+            b.U16(0x9F6 + 2 * i, static_cast<uint16_t>(i * 5));
+        }
+        b.Text(157, "14:30:00");
+        b.Text(166, "12/25/97");
+        b.Text(175, "16:00:00");
+        b.Text(184, "12/25/97");
+        b.U16(155, 2);
+        return b;
+    }
+
+    CScratchDir dir;
+    CRecordingSink sink;
+    CFileManager manager{S("6573")};
+};
+
+}  // namespace
+
+TEST(LegacyKinds, RecognisedByExtensionAndPrefix) {
+    EXPECT_EQ(RecogniseLegacyFile("/a/b/run.mgd"), ELegacyKind::kMgd);
+    EXPECT_EQ(RecogniseLegacyFile("/a/b/run.HIsh"), ELegacyKind::kHish);
+    EXPECT_EQ(RecogniseLegacyFile("/a/b/si0012.dat"), ELegacyKind::kSi);
+    EXPECT_EQ(RecogniseLegacyFile("/a/b/SM1.X"), ELegacyKind::kSm);
+    EXPECT_EQ(RecogniseLegacyFile("/a/b/Sk1"), ELegacyKind::kSk);
+    EXPECT_EQ(RecogniseLegacyFile("/a/b/XY.DAT"), ELegacyKind::kUnknown);
+}
+
+TEST(LegacyGasData, NamesFromTheFileOrTheDefaults) {
+    CScratchDir dir;
+    struct {
+        size_t size;
+        const char* name;
+    } first[] = {{531, "OTHER"}, {532, "Neon"}, {600, "Neon"}},
+      second[] = {{495, "OTHER"}, {496, "Neon"}};
+    for (auto c : first) {
+        WriteAll(dir.File("GASDAT.DAT"), GasData(c.size));
+        CLegacyGasNames names;
+        GasDataRecord().ReadFile(dir.File("GASDAT.DAT"), names);
+        EXPECT_EQ(names.m_first[1].longName.ToUtf8(), c.name) << c.size;
+        EXPECT_EQ(names.m_first[0].longName.ToUtf8(), "Nitrogen");
+        EXPECT_EQ(names.m_first[4].shortName.ToUtf8(), "Kr");
+    }
+    for (auto c : second) {
+        WriteAll(dir.File("GASDATM.DAT"), GasData(c.size));
+        CLegacyGasNames names;
+        GasDataRecordM().ReadFile(dir.File("GASDATM.DAT"), names);
+        EXPECT_EQ(names.m_second[0].longName.ToUtf8(), c.name) << c.size;
+    }
+    CLegacyGasNames names;
+    GasDataRecord().ReadFile(dir.File("missing.DAT"), names);
+    EXPECT_EQ(names.m_first[1].shortName.ToUtf8(), "OTH");
+}
+
+TEST(LegacyRecords, MeanPoAndBoundedReads) {
+    CRecordBuilder b(kSiRecordSize);
+    b.r[695] = 1;
+    b.U16(2950, 3);
+    b.F32(2952, 100);
+    b.F32(2956, 102);
+    b.F32(2960, 104);
+    EXPECT_DOUBLE_EQ(LegacyMeanPo(CLegacyRecord(b.r), ELegacyKind::kSi), 102);
+    b.U16(2950, 30000);
+    EXPECT_TRUE(std::isfinite(LegacyMeanPo(CLegacyRecord(b.r), ELegacyKind::kSi)))
+        << "a count beyond the record reads only what is there";
+    b.r[695] = 0;
+    EXPECT_EQ(LegacyMeanPo(CLegacyRecord(b.r), ELegacyKind::kSi), 0);
+    CLegacyRecord r(std::vector<uint8_t>(4, 0xFF));
+    EXPECT_EQ(r.U16(3), 0xFF) << "bytes beyond the record read as 0";
+}
+
+TEST_F(LegacyTest, SiRecordOfACompleteAnalysis) {
+    WriteAll(dir.File("GASDAT.DAT"), GasData(532));  // beside the data folder
+    WriteAll(dir.File("data/SI0001.DAT"), SiRecord(3, 3, 2.0f).r);
+    CGasAdsSample s(&manager, At("imported.smp"), kAccessExclusive);
+    ASSERT_TRUE(s.IsComplete());
+    CStr errors;
+    ASSERT_TRUE(s.ImportOldFile(errors, At("data/SI0001.DAT"))) << errors.ToUtf8();
+    EXPECT_EQ(s.GetSampleState(), kStateComplete);
+    EXPECT_EQ(s.GetLegacyGasNames().m_first[1].longName.ToUtf8(), "Neon")
+        << "the gas-data file beside the imported file, not in the current folder";
+    auto* cd = s.GetCollectedData();
+    ASSERT_EQ(cd->GetPointCount(), 3);
+    EXPECT_EQ(cd->GetDesorptionStart(), 2);
+    EXPECT_EQ(cd->GetPressureTable().Row(1).ValueAt(kColMeasuredPressure), 152);
+    EXPECT_EQ(cd->GetPressureTable().Row(2).m_time, 10);
+    EXPECT_EQ(cd->m_portNumber, 2);
+    EXPECT_GT(cd->GetStartTime().GetTime(), 0);
+    EXPECT_NEAR(cd->GetPressureTable().Row(1).ValueAt(kColRelativePressure), 0.2, 1e-9);
+    // 20 cm3 over the record's 2 g; the dosed quantities were rebuilt for 2 g. The mass itself
+    // belongs to the sample information, which this sample does not have yet, so the
+    // recalculation counts 1 g and finds the total 20 again.
+    EXPECT_NEAR(cd->GetPressureTable().Row(1).ValueAt(kColVolumeAdsorbed), 20, 1e-6);
+    EXPECT_NE(s.Create(CFileSpec()), 0);
+}
+
+TEST_F(LegacyTest, CountsAndDivisorsOfOldFilesAreChecked) {
+    WriteAll(dir.File("data/SI0002.DAT"), SiRecord(3, 30000, 0.0f).r);
+    CGasAdsSample s(&manager, At("big.smp"), kAccessExclusive);
+    CStr errors;
+    ASSERT_TRUE(s.ImportOldFile(errors, At("data/SI0002.DAT")));
+    EXPECT_EQ(s.GetCollectedData()->GetPointCount(), 200) << "the array holds 200 points";
+    EXPECT_FALSE(errors.IsEmpty()) << "a zero mass is reported, not divided by";
+    EXPECT_EQ(s.GetCollectedData()->GetPressureTable().Row(1).ValueAt(kColMeasuredPressure), 152);
+}
+
+TEST_F(LegacyTest, ShortUnknownAndEnteredFiles) {
+    auto rec = SiRecord(3, 3, 1.0f).r;
+    rec.resize(3000);
+    WriteAll(dir.File("data/SI0003.DAT"), rec);
+    WriteAll(dir.File("data/XY.DAT"), SiRecord(3, 3, 1.0f).r);
+    auto sk = SiRecord(4, 3, 1.0f);
+    WriteAll(dir.File("data/SK0001.DAT"), sk.r);
+    CGasAdsSample s(&manager, At("s.smp"), kAccessExclusive);
+    s.GetCollectedData()->AddPoint(0, 1, 1, 0, true);
+    CStr errors;
+    EXPECT_FALSE(s.ImportOldFile(errors, At("data/SI0003.DAT")));
+    EXPECT_EQ(s.GetCollectedData()->GetPointCount(), 1) << "a short file imports nothing";
+    EXPECT_FALSE(s.ImportOldFile(errors, At("data/XY.DAT")));
+    EXPECT_FALSE(s.ImportOldFile(errors, At("data/none.mgd")));
+    EXPECT_FALSE(errors.IsEmpty());
+    ASSERT_TRUE(s.ImportOldFile(errors, At("data/SK0001.DAT")));
+    EXPECT_EQ(s.GetSampleState(), kStateEntered);
+    EXPECT_EQ(s.GetCollectedData()->GetPointCount(), 0);
+}
+
+TEST_F(LegacyTest, MgdRecordWithItsFixedArrays) {
+    CRecordBuilder b(kMgdRecordSize);
+    b.F32(0x2148, 1.0f);
+    b.U16(0x2198, 4);
+    const float p[] = {100, 300, 200, 100}, q[] = {5, 9, 8, 7};
+    for (int i = 0; i < 4; ++i) {
+        b.F32(0x219C + 4 * i, p[i]);
+        b.F32(0x313C + 4 * i, q[i]);
+    }
+    b.Text(148, "Old model");
+    b.Text(8556, "10:00:00");
+    b.Text(8566, "25/12/97");
+    WriteAll(dir.File("data/run.MGD"), b.r);
+    CGasAdsSample s(&manager, At("m.smp"), kAccessExclusive);
+    CStr errors;
+    ASSERT_TRUE(s.ImportOldFile(errors, At("data/run.MGD")));
+    auto* cd = s.GetCollectedData();
+    EXPECT_EQ(cd->GetPointCount(), 4);
+    EXPECT_EQ(cd->GetDesorptionStart(), 2) << "the first point where pressure and quantity fall";
+    EXPECT_EQ(cd->m_modelId.ToUtf8(), "Old model");
+    EXPECT_EQ(cd->GetInstrumentLetter(), 'V');
+}
+
+TEST_F(LegacyTest, AnUnreadableFileCreatesNoSample) {
+    auto rec = SiRecord(3, 3, 1.0f).r;
+    rec.resize(100);
+    WriteAll(dir.File("data/SI0009.DAT"), rec);
+    CStr errors;
+    auto none =
+        CGasAdsSample::CreateFromOldFile(&manager, At("data/SI0009.DAT"), At("new.smp"), errors);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("new.smp"))) << "no sample file was made";
+    EXPECT_NE(errors.ToUtf8().find("too short"), std::string::npos);
+    WriteAll(dir.File("data/SI0010.DAT"), SiRecord(3, 3, 1.0f).r);
+    auto made =
+        CGasAdsSample::CreateFromOldFile(&manager, At("data/SI0010.DAT"), At("new.smp"), errors);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetCollectedData()->GetPointCount(), 3);
+}

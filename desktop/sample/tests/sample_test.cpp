@@ -1,0 +1,346 @@
+// The sample document on real subset files: a new sample and its attributes, parts kept byte for
+// byte, an analysis adding points one by one with a save after each, the BET area of the result,
+// damaged and truncated files, and the access rules between editors and the analysis.
+#include "desktop/sample/sample.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "desktop/calc/bet_calculation.h"
+#include "desktop/calc/isotherm_conversions.h"
+#include "desktop/records/file_attr.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/records/tests/test_support.h"
+#include "sample_test_support.h"
+
+using namespace rtest;
+using namespace stest;
+
+namespace {
+
+// A stored part as some other library writes it: a version byte and bytes of its own.
+class CForeignPart : public CFileMMI {
+public:
+    CForeignPart(uint16_t id, std::vector<uint8_t> bytes, uint8_t version = 3)
+        : CFileMMI(nullptr), m_id(id), m_bytes(bytes), m_ownVersion(version) {}
+    uint16_t GetSubsetId() const override { return m_id; }
+    void SetDefaults() override {}
+    uint32_t GetDataSize() const override { return static_cast<uint32_t>(1 + m_bytes.size()); }
+    uint16_t ReadData(CInStream&) override { return 1; }
+    uint16_t WriteData(COutStream& out) const override {
+        out.PutBytes(m_bytes.data(), m_bytes.size());
+        return 1;
+    }
+    uint8_t GetVersion() const override { return m_ownVersion; }
+
+private:
+    uint16_t m_id;
+    std::vector<uint8_t> m_bytes;
+    uint8_t m_ownVersion;
+};
+
+class SampleTest : public ::testing::Test {
+protected:
+    void SetUp() override { SCollectedDataSettings::Set(SCollectedDataSettings{}); }
+    CFileSpec At(const std::string& name) { return CFileSpec(S(dir.File(name))); }
+
+    // A sample with a few points, saved; returns its bytes.
+    std::vector<uint8_t> MakeSmallSample(const std::string& name, int points) {
+        CGasAdsSample s(&manager, At(name), kAccessExclusive);
+        EXPECT_TRUE(s.IsComplete());
+        auto* cd = s.GetCollectedData();
+        for (int i = 0; i < points; ++i)
+            cd->AddPoint(static_cast<uint16_t>(i), 50.0 * (i + 1), 10.0 * (i + 1),
+                         static_cast<uint16_t>(i), true);
+        cd->RecalculateWithReportOptions();
+        EXPECT_NE(s.Create(CFileSpec()), 0);
+        return ReadAll(dir.File(name));
+    }
+
+    CScratchDir dir;
+    CRecordingSink sink;
+    CFileManager manager{S("6573")};
+};
+
+}  // namespace
+
+TEST_F(SampleTest, NewSampleHasStateNoDataAndItsAttributesAfterTheFirstSave) {
+    {
+        CGasAdsSample s(&manager, At("new.smp"), kAccessExclusive);
+        ASSERT_TRUE(s.IsOpen());
+        ASSERT_TRUE(s.IsComplete());
+        EXPECT_EQ(s.GetSampleState(), kStateNoData);
+        EXPECT_FALSE(s.IsSampleDamaged());
+        ASSERT_NE(s.Create(CFileSpec()), 0);
+    }
+    SSubsetFileAttributes attrs(At("new.smp"));
+    ASSERT_NE(attrs.m_loaded, 0);
+    EXPECT_EQ(attrs.m_group.GetAttribute(1).ToUtf8(), "V01.00");
+    EXPECT_EQ(attrs.m_group.GetAttribute(2).ToUtf8(), "Sample");
+    EXPECT_EQ(attrs.m_group.GetAttribute(3).ToUtf8(), "8");
+    EXPECT_EQ(attrs.m_group.GetAttribute(7).ToUtf8(), "Dirty");
+    Hub plain;
+    CSubsetFile f(&plain, At("new.smp"), SHubKey{}, kOpenReadOnly);
+    EXPECT_TRUE(f.HasSubset(kSubsetSample));
+    EXPECT_TRUE(f.HasSubset(kSubsetCollectedData));
+    EXPECT_FALSE(f.HasSubset(kSubsetSampleInformation)) << "an empty foreign part writes nothing";
+}
+
+TEST_F(SampleTest, PartsWithoutTheirClassKeepTheirBytesThroughASave) {
+    const std::vector<uint16_t> ids = {kSubsetSampleInformation,      kSubsetSampleTube,
+                                       kSubsetDegasConditions,        kSubsetAnalysisConditions,
+                                       kSubsetReportOptions,          kSubsetSampleLog,
+                                       kSubsetCollectedPsatAdsorptive};
+    {
+        Hub plain;
+        CSubsetFile f(&plain, At("keep.smp"), SHubKey{}, kOpenOrCreate);
+        for (uint16_t id : ids) {
+            CForeignPart part(id, Pattern(40 + id % 17, static_cast<uint8_t>(id)));
+            ASSERT_NE(f.WriteSubset(&part), 0);
+        }
+        CForeignPart sample(kSubsetSample, {}, 1);  // the sample's own record: no data
+        ASSERT_NE(f.WriteSubset(&sample), 0);
+        f.SetAttribute(kAttrState, S("1"));
+        f.Commit();
+    }
+    {
+        CGasAdsSample s(&manager, At("keep.smp"), kAccessExclusive);
+        ASSERT_TRUE(s.IsComplete());
+        EXPECT_EQ(s.GetSampleState(), kStateComplete);
+        s.GetCollectedData()->AddPoint(0, 100, 20, 1, true);
+        ASSERT_NE(s.Create(CFileSpec()), 0);
+        ASSERT_NE(s.Create(At("copy.smp")), 0) << "save as";
+    }
+    for (const char* name : {"keep.smp", "copy.smp"}) {
+        CGasAdsSample s(&manager, At(name), kAccessSharedRead);
+        ASSERT_TRUE(s.IsComplete()) << name;
+        EXPECT_EQ(s.GetCollectedData()->GetPointCount(), 1) << name;
+        for (uint16_t id : ids) {
+            auto* part = dynamic_cast<CRawSamplePart*>(s.GetPart(id));
+            ASSERT_NE(part, nullptr) << id;
+            auto expected = Pattern(40 + id % 17, static_cast<uint8_t>(id));
+            expected.insert(expected.begin(), 3);
+            EXPECT_EQ(part->Bytes(), expected) << name << " part " << id;
+        }
+    }
+}
+
+TEST_F(SampleTest, AnalysisOfAPureBetIsothermGivesTheConfiguredArea) {
+    const double area = 100.0, c = 100.0;
+    const int layers = 15;
+    std::vector<double> xs = {0.01, 0.03,  0.05, 0.075, 0.1, 0.125, 0.15, 0.175, 0.2, 0.225,
+                              0.25, 0.275, 0.3,  0.4,   0.5, 0.6,   0.7,  0.8,   0.9, 0.95};
+    const size_t adsorption = xs.size();
+    for (double x : {0.9, 0.8, 0.7, 0.6, 0.5, 0.4, 0.3, 0.2}) xs.push_back(x);
+    std::vector<double> P, V;
+    for (double x : xs) {
+        P.push_back(x * 760.0);
+        V.push_back(BetUptake(x, area, c, layers));
+    }
+    // The analysis measures dosed quantities: the adsorbed amount plus the gas in the free space
+    // of the sample's defaults (entered 1 cm3 warm and cold, Po 760, bath 77.3 K, 298 K).
+    std::vector<double> D;
+    qvx::CGasCompressibilityTable noData;
+    qvx::DosedFromAdsorbedWithZ(D, V, P, 1.0, qvx::CEnteredFreeSpace(1, 1, 0.003, 0),
+                                qvx::CEnteredPo(760, 77.3, 298), noData);
+    {
+        CGasAdsSample s(&manager, At("bet.smp"), kAccessExclusive);
+        ASSERT_TRUE(s.IsComplete());
+        s.SetSampleState(kStateRunning);
+        auto* cd = s.GetCollectedData();
+        for (size_t i = 0; i < xs.size(); ++i) {
+            cd->BeginUpdate();
+            cd->AddPoint(static_cast<uint16_t>(i), P[i], D[i], static_cast<uint16_t>(i),
+                         i < adsorption);
+            cd->EndUpdate();
+            EXPECT_EQ(cd->RecalculateWithReportOptions(), kRecalcDone);
+            ASSERT_NE(s.Create(CFileSpec()), 0) << "saved after point " << i;
+            CGasAdsSample reader(&manager, At("bet.smp"), kAccessSharedRead);
+            EXPECT_EQ(reader.GetCollectedData()->GetPointCount(), i + 1);
+        }
+        s.SetSampleState(kStateComplete);
+        ASSERT_NE(s.Create(CFileSpec()), 0);
+    }
+    CGasAdsSample s(&manager, At("bet.smp"), kAccessSharedRead);
+    ASSERT_TRUE(s.IsComplete());
+    EXPECT_EQ(s.GetSampleState(), kStateComplete);
+    CReportDataSet data;
+    EXPECT_EQ(s.GetCollectedData()->FillReportData(data), kRecalcDone);
+    ASSERT_EQ(data.m_points.size(), xs.size());
+    EXPECT_EQ(data.m_desorptionStart, adsorption);
+    EXPECT_EQ(data.m_desorptionCount, xs.size() - adsorption + 1);
+    std::vector<double> x = data.Column(kColRelativePressure, 0, data.GetAdsorptionEnd());
+    std::vector<double> y = data.Column(kColVolumeAdsorbed, 0, data.GetAdsorptionEnd());
+    ASSERT_EQ(x.size(), adsorption);
+    for (size_t i = 0; i < adsorption; ++i) {
+        EXPECT_NEAR(x[i], xs[i], 1e-12);
+        EXPECT_NEAR(y[i], V[i], 1e-6 * V[i]) << "volume adsorbed of point " << i;
+    }
+    qvx::SBETInput in;
+    in.x = x;
+    in.y = y;
+    for (double xi : x)
+        in.flags.push_back(xi >= 0.05 - 1e-9 && xi <= 0.3 + 1e-9
+                               ? qvx::CNumBETCalculation::kSelected |
+                                     qvx::CNumBETCalculation::kInFitRange
+                               : 0);
+    qvx::CNumBETCalculation bet(in);
+    ASSERT_TRUE(bet.Succeeded());
+    EXPECT_NEAR(bet.m_surfaceAreaM2PerG, area, 0.02 * area);
+}
+
+TEST_F(SampleTest, OpeningNeverModifiesTheFile) {
+    auto bytes = MakeSmallSample("o.smp", 3);
+    for (int32_t mode : {kAccessExclusive, kAccessSharedRead, kAccessEdit}) {
+        {
+            CGasAdsSample s(&manager, At("o.smp"), mode);
+            ASSERT_TRUE(s.IsComplete());
+            s.SetSampleState(kStateRunning);  // never saved
+        }
+        EXPECT_EQ(ReadAll(dir.File("o.smp")), bytes) << mode;
+    }
+    // A file without state attribute reads as state 8; a state set and dropped is not kept.
+    CGasAdsSample s(&manager, At("o.smp"), kAccessExclusive);
+    EXPECT_EQ(s.GetSampleState(), kStateNoData);
+}
+
+TEST_F(SampleTest, DamagedAndTruncatedFilesLoadAsDamagedAndAreNeverWritten) {
+    const auto good = MakeSmallSample("d.smp", 4);
+    ASSERT_GT(good.size(), 100u);
+    std::vector<std::vector<uint8_t>> variants;
+    const size_t cutStride = std::max<size_t>(1, good.size() / 80);
+    for (size_t cut = 0; cut < good.size(); cut += cutStride)
+        variants.emplace_back(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
+    const size_t flipStride = std::max<size_t>(1, good.size() / 100);
+    for (size_t at = 0; at < good.size(); at += flipStride) {
+        auto v = good;
+        v[at] ^= 0xFF;
+        variants.push_back(v);
+    }
+    size_t damaged = 0;
+    for (size_t i = 0; i < variants.size(); ++i) {
+        WriteAll(dir.File("v.smp"), variants[i]);
+        {
+            CGasAdsSample s(&manager, At("v.smp"), kAccessExclusive);
+            if (s.IsComplete() && s.IsSampleDamaged()) {
+                ++damaged;
+                EXPECT_EQ(s.Create(CFileSpec()), 0) << "variant " << i;
+                CReportDataSet data;
+                s.GetCollectedData()->FillReportData(data);
+            }
+        }
+        ASSERT_EQ(ReadAll(dir.File("v.smp")), variants[i]) << "variant " << i << " was written";
+    }
+    EXPECT_GT(damaged, 0u) << "the sweep reaches the records";
+}
+
+TEST_F(SampleTest, ExclusiveEditingAndTheAnalysisSide) {
+    MakeSmallSample("x.smp", 2);
+    {
+        CGasAdsSample editor(&manager, At("x.smp"), kAccessExclusive);
+        ASSERT_TRUE(editor.IsOpen());
+        CGasAdsSample second(&manager, At("x.smp"), kAccessExclusive);
+        EXPECT_FALSE(second.IsOpen()) << "a second editor is refused";
+        CGasAdsSample whole(&manager, At("x.smp"), kAccessWholeInPlace);
+        EXPECT_FALSE(whole.IsOpen());
+        {
+            CGasAdsSample analysis(&manager, At("x.smp"), kAccessAnalysisSave);
+            EXPECT_FALSE(analysis.IsOpen()) << "not while the editor does not share";
+        }
+        editor.SetSharing(true);
+        CGasAdsSample analysis(&manager, At("x.smp"), kAccessAnalysisSave);
+        ASSERT_TRUE(analysis.IsOpen());
+        ASSERT_TRUE(analysis.IsComplete());
+        // The analysis adds a point and saves; the editor's copy follows.
+        auto* cd = analysis.GetCollectedData();
+        cd->AddPoint(2, 150, 30, 2, true);
+        EXPECT_NE(analysis.Create(CFileSpec()), 0);
+        EXPECT_EQ(editor.GetCollectedData()->GetPointCount(), 3)
+            << "the editor reloads what the analysis saved";
+        CGasAdsSample reader(&manager, At("x.smp"), kAccessSharedRead);
+        EXPECT_TRUE(reader.IsOpen()) << "readers are always let in";
+    }
+    {
+        CGasAdsSample whole(&manager, At("x.smp"), kAccessWholeInPlace);
+        ASSERT_TRUE(whole.IsOpen());
+        CGasAdsSample editor(&manager, At("x.smp"), kAccessExclusive);
+        EXPECT_FALSE(editor.IsOpen());
+        CGasAdsSample analysis(&manager, At("x.smp"), kAccessAnalysisSave);
+        EXPECT_TRUE(analysis.IsOpen());
+    }
+}
+
+TEST_F(SampleTest, StateOfACopyOfARunningSample) {
+    MakeSmallSample("r.smp", 2);
+    {
+        CGasAdsSample s(&manager, At("r.smp"), kAccessWholeInPlace);
+        ASSERT_TRUE(s.IsComplete());
+        s.SetSampleState(kStateRunning);
+        ASSERT_NE(s.Create(At("r2.smp")), 0);
+        EXPECT_EQ(s.GetSampleState(), kStateRunning);
+    }
+    SSubsetFileAttributes attrs(At("r2.smp"));
+    EXPECT_EQ(attrs.m_group.GetAttribute(3).ToUtf8(), "1") << "points exist: complete";
+}
+
+TEST_F(SampleTest, MethodsKeepNoDataAndCarryTheSampleIdControl) {
+    MakeSmallSample("src.smp", 3);
+    {
+        CGasAdsSample s(&manager, At("src.smp"), kAccessExclusive);
+        ASSERT_NE(s.Create(At("as.MTH")), 0);
+        EXPECT_EQ(s.GetSampleState(), kStateNoData);
+    }
+    SSubsetFileAttributes attrs(At("as.MTH"));
+    EXPECT_EQ(attrs.m_group.GetAttribute(3).ToUtf8(), "8");
+    EXPECT_EQ(attrs.m_group.GetAttribute(2).ToUtf8(), "Sample");
+    {
+        CGasAdsMethod m(&manager, At("as.MTH"), kAccessExclusive);
+        ASSERT_TRUE(m.IsComplete());
+        EXPECT_EQ(m.GetSubsetId(), kSubsetMethod);
+        EXPECT_EQ(m.GetCollectedData()->GetPointCount(), 0) << "a method keeps no points";
+        ASSERT_NE(m.Create(CFileSpec()), 0);
+    }
+    Hub plain;
+    CSubsetFile f(&plain, At("as.MTH"), SHubKey{}, kOpenReadOnly);
+    EXPECT_TRUE(f.HasSubset(kSubsetMethod));
+    // A new sample takes the set-up of the method, not its data.
+    CGasAdsSample fresh(&manager, At("fresh.smp"), kAccessExclusive);
+    EXPECT_TRUE(fresh.CopyFromFile(At("as.MTH"), false));
+    fresh.GetCollectedData()->AddPoint(0, 1, 1, 0, true);
+    fresh.SetSampleState(kStateComplete);
+    EXPECT_FALSE(fresh.CopyFromFile(At("as.MTH"), false)) << "a sample with data is left alone";
+}
+
+namespace {
+class CHalfGram : public ISampleInformationLink {
+public:
+    double GetSampleMassG() const override { return 0.5; }
+    double GetSampleDensityGPerCm3() const override { return 0; }
+};
+}  // namespace
+
+TEST_F(SampleTest, CompressibilityFactorModelOfTheFamilyAndStateNotices) {
+    ResetSubsetOptions();
+    GetCurrentSubsetOptions()->SetFlag(kOptCompressibilityFactorModel, true);
+    {
+        CGasAdsSample s(&manager, At("f.smp"), kAccessExclusive);
+        ASSERT_TRUE(s.IsComplete());
+        CHalfGram info;
+        auto* cd = s.GetCollectedData();
+        cd->SetSampleInformation(&info);
+        cd->GetFreespace().m_enteredAnalysis = 10;
+        cd->AddPoint(0, 760, 20, 0, true);
+        cd->AddPoint(1, 380, 10, 1, true);
+        EXPECT_EQ(cd->RecalculateIsotherm(false), kRecalcDone);
+        EXPECT_DOUBLE_EQ(cd->GetPressureTable().Row(0).ValueAt(kColVolumeAdsorbed), 20);
+        s.OnStateNotice(kStateComplete);
+        EXPECT_EQ(cd->GetPointCount(), 2) << "state 1 leaves the data";
+        s.OnStateNotice(kStateEntered);
+        EXPECT_EQ(cd->GetPointCount(), 1) << "state 4: one empty row";
+        s.OnStateNotice(kStateNoData);
+        EXPECT_EQ(cd->GetPointCount(), 0);
+        cd->SetSampleInformation(nullptr);
+    }
+    ResetSubsetOptions();
+}
