@@ -105,7 +105,9 @@ public:
     }
 
 private:
-    bool Hit() {
+    // Counts a step; a torn write is aimed at writes only (nothing else can tear).
+    bool Hit(bool write = false) {
+        if (m_fault == EFault::TearAtPage && !write) return false;
         ++m_steps;
         if (m_fault == EFault::None || m_steps != m_target) return false;
         m_fired = true;
@@ -120,7 +122,7 @@ private:
             return m_inner->ReadAt(offset, data, size);
         }
         int64_t WriteAt(uint64_t offset, const void* data, size_t size) override {
-            if (!m_layer.Hit()) return m_inner->WriteAt(offset, data, size);
+            if (!m_layer.Hit(true)) return m_inner->WriteAt(offset, data, size);
             switch (m_layer.m_fault) {
                 case EFault::KillBefore:
                     raise(SIGKILL);

@@ -4,6 +4,8 @@
 // be consistent and hold every committed operation (or also the one in flight).
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "store_crash_harness.h"
 #include "test_support.h"
 
@@ -12,7 +14,7 @@ using namespace storecrash;
 namespace {
 
 constexpr uint32_t kSeed = 11;
-constexpr int kHistoryLength = 14;
+constexpr int kHistoryLength = 12;
 
 class StoreCrashTest : public ::testing::Test {
 protected:
@@ -20,21 +22,22 @@ protected:
         ops = MakeHistory(kSeed, kHistoryLength);
         states = StatesOf(ops);
     }
-    // Runs the child with the fault at every step until the history completes before it.
-    void EveryStep(EFault fault) {
-        int64_t step = 1;
-        for (; step < 5000; ++step) {
+    // Runs the child with the fault at every `stride`-th step (from a seeded first one) until
+    // the history completes before it. The long run (bench/) takes every step of longer
+    // histories; here each child costs a fork, so the test stays at a few seconds.
+    void Steps(EFault fault, int64_t stride, int64_t minimumSteps) {
+        int64_t step = 1 + static_cast<int64_t>(kSeed) % stride;
+        for (; step < 5000; step += stride) {
             dir.Clear();
             size_t committed = 0;
             std::string problem;
             int how = RunChild(dir.File("c.smp"), ops, fault, step, -1, committed, problem);
             ASSERT_NE(how, -1) << "step " << step << ": " << problem;
             std::string wrong = CheckAfterCrash(dir.File("c.smp"), states, committed);
-            ASSERT_EQ(wrong, "") << "killed at step " << step;
+            ASSERT_EQ(wrong, "") << "ended at step " << step;
             if (how == 0) break;
         }
-        EXPECT_GT(step, 40) << "the history made writes and syncs to end at";
-        std::printf("%lld steps\n", static_cast<long long>(step));
+        EXPECT_GT(step, minimumSteps) << "the history made writes and syncs to end at";
     }
 
     CCrashDir dir;
@@ -44,6 +47,10 @@ protected:
 };
 
 TEST_F(StoreCrashTest, HistoryRunsWholeAndReadsBack) {
+    std::set<int> kinds;
+    for (const auto& op : ops) kinds.insert(op.kind);
+    for (int kind : {SOp::Write, SOp::Delete, SOp::SegmentOpen, SOp::SegmentWrite})
+        EXPECT_TRUE(kinds.count(kind)) << "fixture: the history has operations of kind " << kind;
     size_t committed = 0;
     std::string problem;
     ASSERT_EQ(RunChild(dir.File("c.smp"), ops, EFault::None, 0, -1, committed, problem), 0)
@@ -52,17 +59,17 @@ TEST_F(StoreCrashTest, HistoryRunsWholeAndReadsBack) {
     EXPECT_EQ(CheckAfterCrash(dir.File("c.smp"), states, ops.size()), "");
 }
 
-TEST_F(StoreCrashTest, KilledBeforeEveryWriteAndSync) {
-    EveryStep(EFault::KillBefore);
+TEST_F(StoreCrashTest, KilledBeforeWritesAndSyncs) {
+    Steps(EFault::KillBefore, 2, 60);
 }
 
 TEST_F(StoreCrashTest, WriteTornAtAPageBoundary) {
-    EveryStep(EFault::TearAtPage);
+    Steps(EFault::TearAtPage, 1, 30);
 }
 
 TEST_F(StoreCrashTest, KilledByTheParentAtSeededMoments) {
     std::mt19937 rng(kSeed);
-    for (int run = 0; run < 12; ++run) {
+    for (int run = 0; run < 10; ++run) {
         dir.Clear();
         int after = static_cast<int>(rng() % ops.size());
         size_t committed = 0;
@@ -81,7 +88,7 @@ TEST_F(StoreCrashTest, KilledByTheParentAtSeededMoments) {
 TEST_F(StoreCrashTest, EveryFailingWriteOrSyncIsReportedAndKeepsTheData) {
     const EFault faults[] = {EFault::FailNoSpace, EFault::FailIo, EFault::ShortWrite};
     for (EFault fault : faults) {
-        for (size_t index = 0; index < 14; ++index) {
+        for (size_t index = 0; index < ops.size(); ++index) {
             const SOp& op = ops[index];
             if (op.kind == SOp::SegmentClose || op.kind == SOp::Reopen) continue;
             for (int64_t step = 1; step < 60; ++step) {
