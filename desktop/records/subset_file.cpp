@@ -243,6 +243,11 @@ bool CSubsetFile::EnsureWriteLock() {
 
 bool CSubsetFile::CreateFile() {
     if (m_file) return true;
+    if (!m_dir) {
+        // A failed object has no directory to write.
+        m_lastError = kFileErrNoBlock;
+        return false;
+    }
     // The new file is made whole under a temporary name in its folder and then given its name,
     // unless another program has made a file of that name meanwhile: a crash never leaves a
     // file without a directory, and no file is ever truncated.

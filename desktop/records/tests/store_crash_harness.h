@@ -455,23 +455,24 @@ inline int RunChild(const std::string& path, const std::vector<SOp>& ops, EFault
         problem = "no pipe";
         return -1;
     }
+    CUniqueFd reader(fds[0]);
+    CUniqueFd writer(fds[1]);
     pid_t pid = fork();
     if (pid < 0) {
         problem = "no fork";
         return -1;
     }
     if (pid == 0) {
-        close(fds[0]);
+        reader.Reset();
         CFaultLayer layer;
         if (fault != EFault::None) layer.Arm(fault, step);
         size_t done = RunHistory(path, ops, [&](size_t) {
             char c = 'c';
-            if (write(fds[1], &c, 1) != 1) _exit(4);
+            if (write(writer.Get(), &c, 1) != 1) _exit(4);
         });
         _exit(done == ops.size() ? 0 : 3);
     }
-    close(fds[1]);
-    CUniqueFd reader(fds[0]);
+    writer.Reset();
     committed = 0;
     char buffer[256];
     bool killed = false;
