@@ -143,11 +143,9 @@ void CUniqueFd::Reset() {
     m_fd = -1;
 }
 
-bool IRecordFileLayer::RenameNoReplace(const std::string& from, const std::string& to,
-                                       int& error) {
+bool IRecordFileLayer::RenameNoReplace(const std::string& from, const std::string& to, int& error) {
     error = 0;
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) {
         error = errno;
         return false;

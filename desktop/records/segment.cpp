@@ -111,8 +111,8 @@ uint32_t CSubsetFile::UpdateSegmentEnd(uint16_t id, uint64_t start, uint64_t end
     bool ok = ApplyAndCommit([&] {
         // The new bytes may be named by the disk if the commit fails halfway: they stay out of
         // use until a later directory settles it.
-        if (end > start) m_written.push_back({static_cast<uint32_t>(start),
-                                              static_cast<uint32_t>(end - start)});
+        if (end > start)
+            m_written.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(end - start)});
         m_dir->m_data.GetFreeList().Subtract(e.offset, end);
         m_header.modified = GetTime32(CurrentTimeSeconds());
         m_dir->m_data.Set(id, e.offset, static_cast<uint32_t>(end - e.offset));

@@ -25,17 +25,16 @@ SSubsetCheckResult CheckSubsetFileConsistency(IRecordFile& file, uint16_t firstT
     uint8_t raw[SSubsetFileHeader::kSize];
     CInStream hin(raw, sizeof raw);
     SSubsetFileHeader header;
-    if (file.ReadAt(0, raw, sizeof raw) != static_cast<int64_t>(sizeof raw) ||
-        !header.Read(hin) || !header.IsValid())
+    if (file.ReadAt(0, raw, sizeof raw) != static_cast<int64_t>(sizeof raw) || !header.Read(hin) ||
+        !header.IsValid())
         return Fail("the header is short or invalid");
-    if (header.dirOffset < static_cast<int32_t>(SSubsetFileHeader::kSize) ||
-        header.dirLength <= 0)
+    if (header.dirOffset < static_cast<int32_t>(SSubsetFileHeader::kSize) || header.dirLength <= 0)
         return Fail("the header names no directory");
     CDirectory dir(nullptr, header.IsOlderLayout());
     int32_t error = 0;
     if (!ReadSubsetBlock(kSubsetDirectory, header, {}, &file, &dir, error, nullptr))
-        return Fail("the directory the header names is not whole (error " +
-                    std::to_string(error) + ")");
+        return Fail("the directory the header names is not whole (error " + std::to_string(error) +
+                    ")");
 
     std::vector<SUsed> used;
     used.push_back({0, SSubsetFileHeader::kSize, 0});
@@ -70,14 +69,13 @@ SSubsetCheckResult CheckSubsetFileConsistency(IRecordFile& file, uint16_t firstT
         for (const auto& x : dir.m_data.GetFreeList().GetExtents())
             for (const auto& u : used)
                 if (x.offset < u.end && u.start < static_cast<uint64_t>(x.offset) + x.length)
-                    return Fail("free extent at " + std::to_string(x.offset) +
-                                " overlaps block " + std::to_string(u.id));
+                    return Fail("free extent at " + std::to_string(x.offset) + " overlaps block " +
+                                std::to_string(u.id));
     }
     return {true, {}};
 }
 
-SSubsetCheckResult CheckSubsetFileConsistency(const std::string& path,
-                                              uint16_t firstTemporaryId) {
+SSubsetCheckResult CheckSubsetFileConsistency(const std::string& path, uint16_t firstTemporaryId) {
     int error = 0;
     auto file = GetPosixFileLayer().Open(path, EFileOpen::ReadOnly, error);
     if (!file) return Fail("the file cannot be opened (error " + std::to_string(error) + ")");

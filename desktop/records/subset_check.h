@@ -17,7 +17,6 @@ struct SSubsetCheckResult {
 // directory names lies inside the file and carries its id, that no two blocks (the header and
 // the directory included) overlap, and that no free extent overlaps a used block or the header.
 // Ids from `firstTemporaryId` on are segments (their length counts the block header).
-SSubsetCheckResult CheckSubsetFileConsistency(IRecordFile& file,
-                                              uint16_t firstTemporaryId = 2000);
+SSubsetCheckResult CheckSubsetFileConsistency(IRecordFile& file, uint16_t firstTemporaryId = 2000);
 SSubsetCheckResult CheckSubsetFileConsistency(const std::string& path,
                                               uint16_t firstTemporaryId = 2000);

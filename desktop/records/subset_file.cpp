@@ -258,8 +258,8 @@ bool CSubsetFile::CreateFile() {
     int error = 0;
     std::unique_ptr<IRecordFile> file;
     for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-        temporary = path + "." + std::to_string(getpid()) + "-" + std::to_string(++s_counter) +
-                    ".tmp";
+        temporary =
+            path + "." + std::to_string(getpid()) + "-" + std::to_string(++s_counter) + ".tmp";
         file = layer.Open(temporary, EFileOpen::CreateNew, error);
         if (!file && error != EEXIST) break;
     }
@@ -337,16 +337,14 @@ void CSubsetFile::WarnSizeMismatch(uint16_t id, uint64_t written, uint32_t size)
 
 uint64_t CSubsetFile::UsedEnd() const {
     uint64_t end = m_dir->m_data.GetUsedEnd(m_header, m_firstTempId);
-    for (const auto& p : m_pending)
-        end = std::max(end, static_cast<uint64_t>(p.offset) + p.length);
+    for (const auto& p : m_pending) end = std::max(end, static_cast<uint64_t>(p.offset) + p.length);
     return end;
 }
 
 void CSubsetFile::AddPending(const SDirectoryEntry& e, bool markFreed) {
     uint64_t end = m_dir->m_data.BlockEnd(e, m_firstTempId);
     if (end <= e.offset) return;
-    m_pending.push_back(
-        {e.offset, static_cast<uint32_t>(end - e.offset), e.length, markFreed});
+    m_pending.push_back({e.offset, static_cast<uint32_t>(end - e.offset), e.length, markFreed});
 }
 
 uint32_t CSubsetFile::DirectoryTotalBound() const {
@@ -516,8 +514,8 @@ bool CSubsetFile::CommitDirectory() {
     for (const auto& m : marks) {
         bool free = false;
         for (const auto& x : freeList.GetExtents())
-            if (x.offset <= m.offset && static_cast<uint64_t>(x.offset) + x.length >=
-                                            static_cast<uint64_t>(m.offset) + 18)
+            if (x.offset <= m.offset &&
+                static_cast<uint64_t>(x.offset) + x.length >= static_cast<uint64_t>(m.offset) + 18)
                 free = true;
         if (!free) continue;
         COutStream fh;

@@ -153,8 +153,7 @@ void CFreeList::Subtract(uint64_t start, uint64_t end) {
             kept.push_back(e);
             continue;
         }
-        if (eStart < start)
-            kept.push_back({e.offset, static_cast<uint32_t>(start - eStart)});
+        if (eStart < start) kept.push_back({e.offset, static_cast<uint32_t>(start - eStart)});
         if (end < eEnd)
             kept.push_back({static_cast<uint32_t>(end), static_cast<uint32_t>(eEnd - end)});
     }

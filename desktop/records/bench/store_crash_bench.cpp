@@ -25,7 +25,8 @@ void EveryStep(benchmark::State& state, EFault fault) {
                 size_t committed = 0;
                 std::string problem;
                 int how = RunChild(dir.File("c.smp"), ops, fault, step, -1, committed, problem);
-                std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+                std::string where =
+                    "seed " + std::to_string(seed) + " step " + std::to_string(step);
                 if (how < 0) return Check(state, problem, where);
                 std::string wrong = CheckAfterCrash(dir.File("c.smp"), states, committed);
                 if (!wrong.empty()) return Check(state, wrong, where);

@@ -37,7 +37,10 @@ public:
         if (!p) p = mkdtemp(disk);
         m_path = p ? p : "/tmp";
     }
-    ~CCrashDir() { Clear(); rmdir(m_path.c_str()); }
+    ~CCrashDir() {
+        Clear();
+        rmdir(m_path.c_str());
+    }
     CCrashDir(const CCrashDir&) = delete;
     CCrashDir& operator=(const CCrashDir&) = delete;
     std::string File(const std::string& name) const { return m_path + "/" + name; }
@@ -281,8 +284,7 @@ inline std::vector<SOp> MakeHistory(uint32_t seed, int count) {
             op.kind = SOp::Write;
             op.id = static_cast<uint16_t>(300 + rng() % 8);
             auto it = state.find(op.id);
-            size_t size = (it != state.end() && rng() % 3 == 0) ? it->second.size()
-                                                                 : rng() % 6000;
+            size_t size = (it != state.end() && rng() % 3 == 0) ? it->second.size() : rng() % 6000;
             op.data = Bytes(rng, size);
         } else if (pick < 60) {
             op.kind = SOp::Delete;
@@ -319,8 +321,7 @@ inline std::vector<TState> StatesOf(const std::vector<SOp>& ops) {
 // Runs operations of a history on one file, as the documents would.
 class CRunner {
 public:
-    explicit CRunner(const std::string& path)
-        : m_spec(CStr::FromUtf8(path)) {
+    explicit CRunner(const std::string& path) : m_spec(CStr::FromUtf8(path)) {
         m_file = m_manager.OpenFile(&m_owner, m_spec, kAccessExclusive, false, kOpenOrCreate);
     }
     ~CRunner() {
@@ -427,7 +428,8 @@ inline bool ReadState(const std::string& path, TState& state, std::string& probl
 
 inline std::string Describe(const TState& s) {
     std::string text;
-    for (const auto& [id, bytes] : s) text += std::to_string(id) + ":" + std::to_string(bytes.size()) + " ";
+    for (const auto& [id, bytes] : s)
+        text += std::to_string(id) + ":" + std::to_string(bytes.size()) + " ";
     return text.empty() ? "(empty)" : text;
 }
 
@@ -481,7 +483,8 @@ inline int RunChild(const std::string& path, const std::vector<SOp>& ops, EFault
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         committed += static_cast<size_t>(n);
-        if (!killed && killAfterCommits >= 0 && committed >= static_cast<size_t>(killAfterCommits)) {
+        if (!killed && killAfterCommits >= 0 &&
+            committed >= static_cast<size_t>(killAfterCommits)) {
             kill(pid, SIGKILL);
             killed = true;
         }

@@ -676,7 +676,8 @@ TEST_F(SubsetFileTest, FailedCreationLeavesNoFileThatCannotOpen) {
 TEST_F(SubsetFileTest, TwoProgramsCreatingOneFileNeverTruncateEachOther) {
     CFileManager other(S("6573"));  // stands for another program
     auto mine = Open("both.smp");
-    auto theirs = std::make_unique<CSubsetFile>(&other, FileAt("both.smp"), SHubKey{}, kOpenOrCreate);
+    auto theirs =
+        std::make_unique<CSubsetFile>(&other, FileAt("both.smp"), SHubKey{}, kOpenOrCreate);
     ASSERT_FALSE(mine->HasStream());
     ASSERT_FALSE(theirs->HasStream());
     CBlobRecord a(nullptr, 300), b(nullptr, 301);
