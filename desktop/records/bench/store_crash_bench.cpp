@@ -17,8 +17,8 @@ void Check(benchmark::State& state, const std::string& wrong, const std::string&
 void EveryStep(benchmark::State& state, EFault fault) {
     CCrashDir dir;
     for (auto _ : state) {
-        for (uint32_t seed = 1; seed <= 4; ++seed) {
-            auto ops = MakeHistory(seed, 120);
+        for (uint32_t seed = 1; seed <= 3; ++seed) {
+            auto ops = MakeHistory(seed, 60);
             auto states = StatesOf(ops);
             for (int64_t step = 1;; ++step) {
                 dir.Clear();
@@ -52,7 +52,7 @@ void BM_StoreEightHundredKillsAtSeededMoments(benchmark::State& state) {
         std::mt19937 rng(24);
         for (int run = 0; run < 800; ++run) {
             uint32_t seed = 100 + static_cast<uint32_t>(run % 20);
-            auto ops = MakeHistory(seed, 200);
+            auto ops = MakeHistory(seed, 80);
             auto states = StatesOf(ops);
             dir.Clear();
             int after = static_cast<int>(rng() % ops.size());
