@@ -459,8 +459,10 @@ bool CSubsetFile::CommitDirectory() {
         return list;
     };
     // The directory's size follows the free list's capacity: reserve for the list as it will be
-    // once the old directory is freed too. Taking the new block never adds an extent.
-    uint16_t capacity = freeList.CapacityFor(finalList(0, 0).GetExtents().size());
+    // once the old directory is freed too. Taking the new block adds no extent, except when it
+    // moves an active segment out (its old place and the room left before the copy).
+    size_t extraExtents = ActiveWriteSegment() ? 2 : 0;
+    uint16_t capacity = freeList.CapacityFor(finalList(0, 0).GetExtents().size() + extraExtents);
     uint32_t size = 1 + 2 + 10u * CDirectoryData::kSlots + 5u + 8u * capacity;
     uint32_t total = size + SSubsetBlockHeader::kSize;
     uint32_t at = 0;
