@@ -6,16 +6,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <string>
 
 namespace {
 
 class CPosixFile : public IRecordFile {
 public:
-    explicit CPosixFile(int fd) : m_fd(fd) {}
-    ~CPosixFile() override {
-        if (m_locked) flock(m_fd, LOCK_UN);
-        close(m_fd);
-    }
+    explicit CPosixFile(CUniqueFd fd) : m_owned(std::move(fd)), m_fd(m_owned.Get()) {}
+    // Closing the descriptor releases a lock still held.
+    ~CPosixFile() override = default;
 
     int64_t ReadAt(uint64_t offset, void* data, size_t size) override {
         size_t done = 0;
@@ -91,6 +91,7 @@ public:
     int LastError() const override { return m_error; }
 
 private:
+    CUniqueFd m_owned;
     int m_fd;
     int m_error = 0;
     bool m_locked = false;
@@ -111,21 +112,67 @@ public:
             case EFileOpen::Create:
                 flags |= O_RDWR | O_CREAT;
                 break;
+            case EFileOpen::CreateNew:
+                flags |= O_RDWR | O_CREAT | O_EXCL;
+                break;
         }
-        int fd = open(path.c_str(), flags, 0666);
-        if (fd < 0) {
+        CUniqueFd fd(open(path.c_str(), flags, 0666));
+        if (!fd.IsValid()) {
             error = errno;
             return nullptr;
         }
         error = 0;
-        return std::make_unique<CPosixFile>(fd);
+        return std::make_unique<CPosixFile>(std::move(fd));
     }
 };
 
 CPosixFileLayer g_posixLayer;
 IRecordFileLayer* g_layer = &g_posixLayer;
 
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
 }  // namespace
+
+void CUniqueFd::Reset() {
+    if (m_fd >= 0) close(m_fd);
+    m_fd = -1;
+}
+
+bool IRecordFileLayer::RenameNoReplace(const std::string& from, const std::string& to, int& error) {
+    error = 0;
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) {
+        error = errno;
+        return false;
+    }
+    // A file system without the no-replace rename: a hard link fails the same way on an
+    // existing name, then the temporary name goes.
+    if (link(from.c_str(), to.c_str()) != 0) {
+        error = errno;
+        return false;
+    }
+    unlink(from.c_str());
+    return true;
+}
+
+bool IRecordFileLayer::Remove(const std::string& path) {
+    return unlink(path.c_str()) == 0;
+}
+
+bool IRecordFileLayer::SyncFolderOf(const std::string& path, int& error) {
+    error = 0;
+    CUniqueFd fd(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.IsValid() || fsync(fd.Get()) != 0) {
+        error = errno;
+        return false;
+    }
+    return true;
+}
 
 IRecordFileLayer& GetRecordFileLayer() {
     return *g_layer;

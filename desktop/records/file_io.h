@@ -31,6 +31,7 @@ enum class EFileOpen {
     ReadOnly,   // existing file, reading only
     ReadWrite,  // existing file, reading and writing
     Create,  // create when missing (never truncates: the caller locks first), reading and writing
+    CreateNew,  // create a file that must not exist yet (fails with EEXIST), reading and writing
 };
 
 class IRecordFileLayer {
@@ -39,6 +40,70 @@ public:
     // Opens a file; on failure returns null and sets `error` to the error number.
     virtual std::unique_ptr<IRecordFile> Open(const std::string& path, EFileOpen mode,
                                               int& error) = 0;
+    // Gives the file `from` the name `to` unless a file of that name exists (error EEXIST): a
+    // new file appears whole or not at all, and never replaces one another program made.
+    virtual bool RenameNoReplace(const std::string& from, const std::string& to, int& error);
+    virtual bool Remove(const std::string& path);
+    // Makes a rename in the folder of `path` durable.
+    virtual bool SyncFolderOf(const std::string& path, int& error);
+};
+
+// An owning file descriptor: closes on destruction, cannot be copied, hands the descriptor on
+// with Release.
+class CUniqueFd {
+public:
+    CUniqueFd() = default;
+    explicit CUniqueFd(int fd) : m_fd(fd) {}
+    ~CUniqueFd() { Reset(); }
+    CUniqueFd(const CUniqueFd&) = delete;
+    CUniqueFd& operator=(const CUniqueFd&) = delete;
+    CUniqueFd(CUniqueFd&& other) noexcept : m_fd(other.Release()) {}
+    CUniqueFd& operator=(CUniqueFd&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            m_fd = other.Release();
+        }
+        return *this;
+    }
+    int Get() const { return m_fd; }
+    bool IsValid() const { return m_fd >= 0; }
+    int Release() {
+        int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void Reset();
+
+private:
+    int m_fd = -1;
+};
+
+// The exclusive write lock on an open record file, held from a successful TryLock until the
+// object goes (or Unlock): every obtained lock is released exactly once.
+class CRecordFileLock {
+public:
+    CRecordFileLock() = default;
+    ~CRecordFileLock() { Unlock(); }
+    CRecordFileLock(const CRecordFileLock&) = delete;
+    CRecordFileLock& operator=(const CRecordFileLock&) = delete;
+    // Takes the lock on `file` without waiting; false when another program holds it.
+    bool TryLock(IRecordFile& file) {
+        if (m_file == &file) return true;
+        Unlock();
+        if (!file.TryLockExclusive()) return false;
+        m_file = &file;
+        return true;
+    }
+    void Unlock() {
+        if (m_file) m_file->Unlock();
+        m_file = nullptr;
+    }
+    // Forgets a lock whose file is closed anyway (closing the file releases it).
+    void Forget() { m_file = nullptr; }
+    bool IsHeld() const { return m_file != nullptr; }
+
+private:
+    IRecordFile* m_file = nullptr;
 };
 
 // The layer in use (POSIX files unless a test replaced it).

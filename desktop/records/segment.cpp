@@ -26,7 +26,8 @@ SFileResult CSeqFileSegment::Read(void* buffer, uint32_t count, uint32_t* countO
     uint64_t left = m_position < m_dataLength ? m_dataLength - m_position : 0;
     uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(count, left));
     int64_t n = want ? m_file->m_file->ReadAt(m_dataStart + m_position, buffer, want) : 0;
-    if (n < 0) {
+    // Fewer bytes than the directory promises is a damaged file, not the end of the data.
+    if (n < 0 || static_cast<uint64_t>(n) != want) {
         Fail(kSegStreamFailed);
         return m_result;
     }
@@ -46,26 +47,28 @@ SFileResult CSeqFileSegment::Write(const void* buffer, uint32_t count) {
         return m_result;
     }
     uint64_t p0 = m_dataStart + m_position;
-    if (p0 + count > 0xFFFFFFFFull) {
+    if (p0 + count > kMaxSubsetFileEnd) {
         Fail(kSegStreamFailed);
         return m_result;
     }
-    int64_t n = count ? m_file->m_file->WriteAt(p0, buffer, count) : 0;
-    if (n < 0) n = 0;
-    uint64_t p1 = p0 + static_cast<uint64_t>(n);
-    uint32_t length = m_file->UpdateSegmentEnd(m_id, p1);
+    // The bytes go beyond the segment's committed end, where nothing on disk is named; they
+    // are synced before the directory that counts them is written.
+    IRecordFile& file = *m_file->m_file;
+    int64_t n = count ? file.WriteAt(p0, buffer, count) : 0;
+    if (n != static_cast<int64_t>(count) || (count != 0 && !file.Sync())) {
+        Fail(kSegStreamFailed);
+        return m_result;
+    }
+    uint64_t p1 = p0 + count;
+    uint32_t length = m_file->UpdateSegmentEnd(m_id, p0, p1);
     if (length == UINT32_MAX) {
         Fail(kSegStreamFailed);
         return m_result;
     }
     m_dataLength = length;
-    m_position += static_cast<uint64_t>(n);
-    m_lastTransfer = static_cast<uint32_t>(n);
-    if (static_cast<uint32_t>(n) != count) {
-        Fail(kSegStreamFailed);
-    } else if (m_position > kMaxPosition) {
-        Fail(kSegTooLong);
-    }
+    m_position += count;
+    m_lastTransfer = count;
+    if (m_position > kMaxPosition) Fail(kSegTooLong);
     return m_result;
 }
 
@@ -97,29 +100,56 @@ void CSubsetFile::RefreshSegments(uint16_t id) {
     }
 }
 
-uint32_t CSubsetFile::UpdateSegmentEnd(uint16_t id, uint64_t end) {
+void CSubsetFile::RefreshAllSegments() {
+    for (CSeqFileSegment* s : m_segments) RefreshSegments(s->m_id);
+}
+
+uint32_t CSubsetFile::UpdateSegmentEnd(uint16_t id, uint64_t start, uint64_t end) {
     SDirectoryEntry e = m_dir->m_data.Find(id);
     if (e.id == 0 || end < static_cast<uint64_t>(e.offset) + SSubsetBlockHeader::kSize)
         return UINT32_MAX;
-    m_header.modified = GetTime32(CurrentTimeSeconds());
-    m_dir->m_data.Set(id, e.offset, static_cast<uint32_t>(end - e.offset));
-    if (!WriteDirectory({})) return UINT32_MAX;
+    bool ok = ApplyAndCommit([&] {
+        // The new bytes may be named by the disk if the commit fails halfway: they stay out of
+        // use until a later directory settles it.
+        if (end > start)
+            m_written.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(end - start)});
+        m_dir->m_data.GetFreeList().Subtract(e.offset, end);
+        m_header.modified = GetTime32(CurrentTimeSeconds());
+        m_dir->m_data.Set(id, e.offset, static_cast<uint32_t>(end - e.offset));
+        return true;
+    });
+    // A "FREE" mark that could not be written after the commit fails the segment too: every
+    // failed write is reported.
+    if (!ok || m_markFailed) return UINT32_MAX;
     return static_cast<uint32_t>(end - e.offset - SSubsetBlockHeader::kSize);
 }
 
 bool CSubsetFile::StartSegmentAtEnd(uint16_t id) {
-    if (!WriteDirectory({})) return false;
-    uint64_t end = m_dir->m_data.GetUsedEnd(m_header, m_firstTempId);
-    if (end + SSubsetBlockHeader::kSize > 0xFFFFFFFFull) return false;
-    m_dir->m_data.GetFreeList().TruncateFrom(end);
-    if (!m_dir->m_data.Set(id, static_cast<uint32_t>(end), SSubsetBlockHeader::kSize)) return false;
-    COutStream out;
-    SSubsetBlockHeader{id, 0}.Write(out);
-    if (!WriteBytes(end, out.Take()) || !WriteDirectory({})) {
-        m_dir->m_data.Remove(id);
-        return false;
-    }
-    return true;
+    bool ok = ApplyAndCommit([&] {
+        CFreeList& freeList = m_dir->m_data.GetFreeList();
+        uint64_t end = UsedEnd();
+        // Nothing listed free may lie where the segment will grow.
+        freeList.TruncateFrom(end);
+        // The directories written while the segment grows need room before it: when the free
+        // list has none, leave a gap for them (nothing on disk names it, so it is free at once).
+        uint32_t room = DirectoryTotalBound();
+        bool fits = false;
+        for (const auto& x : freeList.GetExtents()) fits = fits || x.length >= room;
+        uint64_t at = end;
+        if (!fits) at = (end + 2u * room + 0xFFF) & ~uint64_t{0xFFF};
+        if (at + SSubsetBlockHeader::kSize > kMaxSubsetFileEnd) {
+            OnSubsetFileError(EFBIG);
+            return false;
+        }
+        if (at > end) freeList.Free(static_cast<uint32_t>(end), static_cast<uint32_t>(at - end));
+        if (!m_dir->m_data.Set(id, static_cast<uint32_t>(at), SSubsetBlockHeader::kSize))
+            return false;
+        m_written.push_back({static_cast<uint32_t>(at), SSubsetBlockHeader::kSize});
+        COutStream out;
+        SSubsetBlockHeader{id, 0}.Write(out);
+        return WriteBytes(at, out.Take()) && SyncFile();
+    });
+    return ok && !m_markFailed;
 }
 
 std::shared_ptr<CReadSegment> CSubsetFile::OpenReadSegment(CBaseMMI* owner, uint16_t id,
@@ -133,6 +163,19 @@ std::shared_ptr<CReadSegment> CSubsetFile::OpenReadSegment(CBaseMMI* owner, uint
     }
     SDirectoryEntry e = m_dir ? m_dir->m_data.Find(id) : SDirectoryEntry{};
     if (e.id == 0 || e.length < SSubsetBlockHeader::kSize || !m_file) {
+        seg->Fail(kSegStreamFailed);
+        return seg;
+    }
+    // The entry comes from the file: its block must lie inside the file and carry its id
+    // before a byte of it is believed (or a buffer of its size is made).
+    int64_t fileSize = m_file->Size();
+    uint8_t raw[SSubsetBlockHeader::kSize];
+    SSubsetBlockHeader bh;
+    CInStream hin(raw, sizeof raw);
+    if (fileSize < 0 ||
+        static_cast<uint64_t>(e.offset) + e.length > static_cast<uint64_t>(fileSize) ||
+        m_file->ReadAt(e.offset, raw, sizeof raw) != static_cast<int64_t>(sizeof raw) ||
+        !bh.Read(hin) || bh.id != id) {
         seg->Fail(kSegStreamFailed);
         return seg;
     }
@@ -178,13 +221,13 @@ std::shared_ptr<CWriteSegment> CSubsetFile::OpenWriteSegment(CBaseMMI* owner, ui
     seg->m_dataStart = static_cast<uint64_t>(e.offset) + SSubsetBlockHeader::kSize;
     seg->m_dataLength = e.length - SSubsetBlockHeader::kSize;
     LinkSegment(seg.get());
-    seg->m_active = true;
-    // The segment grows at the end of the file, so it must be the last block.
-    uint64_t end = m_dir->m_data.GetUsedEnd(m_header, m_firstTempId);
-    if (end != seg->m_dataStart + seg->m_dataLength) {
-        uint32_t offset = 0;
-        if (!AllocateAtEnd(0, offset) || !WriteDirectory({})) seg->Fail(kSegStreamFailed);
+    // The segment grows at the end of the file, so it must be the last block: it was placed at
+    // the end of used space, and every later allocation at the end moves it out.
+    if (UsedEnd() != seg->m_dataStart + seg->m_dataLength) {
+        seg->Fail(kSegStreamFailed);
+        return seg;
     }
+    seg->m_active = true;
     return seg;
 }
 

@@ -1,19 +1,17 @@
 #include "desktop/records/subset_file.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "desktop/records/file_manager.h"
 #include "desktop/records/records_log.h"
 #include "desktop/records/segment.h"
 
 namespace {
-
-std::vector<uint8_t> HeaderBytes(const SSubsetFileHeader& header) {
-    COutStream out(SSubsetFileHeader::kSize);
-    header.Write(out);
-    return out.Take();
-}
 
 int ErrnoOr(int error, int fallback) {
     return error != 0 ? error : fallback;
@@ -72,6 +70,12 @@ CSubsetFile::CSubsetFile(Hub* hub, const CFileSpec& fileSpec, const SHubKey& key
                          int32_t createMode)
     : CBaseMMI(hub), m_spec(fileSpec), m_key(key) {
     m_header.Init();
+    // A bare file name means a file in the current folder.
+    if (m_spec.GetDirectory().IsEmpty() && !m_spec.GetFileName().IsEmpty()) {
+        std::error_code ec;
+        std::string cwd = std::filesystem::current_path(ec).string();
+        if (!ec) m_spec.SetDirectory(CStr::FromUtf8(cwd));
+    }
     if (m_spec.FileExists()) {
         m_readOnly = createMode == kOpenReadOnly || createMode == kOpenReadOnlyShared;
         int error = 0;
@@ -82,28 +86,9 @@ CSubsetFile::CSubsetFile(Hub* hub, const CFileSpec& fileSpec, const SHubKey& key
             RecordsLog::ShowFileError(m_lastError, m_spec.GetFullPath());
             return;
         }
-        uint8_t raw[SSubsetFileHeader::kSize];
-        CInStream hin(raw, sizeof raw);
-        if (m_file->ReadAt(0, raw, sizeof raw) != static_cast<int64_t>(sizeof raw) ||
-            !m_header.Read(hin) || !m_header.IsValid()) {
-            m_file.reset();
-            m_header.Init();
-            m_lastError = kFileErrBadHeader;
-            return;
-        }
-        m_dir = std::make_unique<CDirectory>(nullptr, m_header.IsOlderLayout());
-        m_openResult = ReadFromFile(m_dir.get());
-        if (m_openResult == 0) {
-            m_file.reset();
-            m_dir.reset();
-            return;
-        }
-        m_dir->m_data.DropFreeSpaceInUse(m_header, m_firstTempId);
+        if (!LoadFromDisk()) return;
         m_attr = std::make_unique<CFAttrSubset>(nullptr);
         ReadFromFile(m_attr.get());
-        if (!m_readOnly && ReadDiskState(m_diskState) &&
-            m_diskState.size() > SSubsetFileHeader::kSize)
-            m_dirOnDisk.assign(m_diskState.begin() + SSubsetFileHeader::kSize, m_diskState.end());
     } else if (m_spec.DirectoryExists() && createMode == kOpenOrCreate) {
         m_header.dirOffset = -1;
         m_header.dirLength = 0;
@@ -117,8 +102,44 @@ CSubsetFile::CSubsetFile(Hub* hub, const CFileSpec& fileSpec, const SHubKey& key
     }
 }
 
+bool CSubsetFile::LoadFromDisk() {
+    // The snapshot is taken before the directory is read: a write by another program in
+    // between makes the snapshot differ from the disk when this program locks for writing, and
+    // the write is refused instead of going out with a stale directory.
+    if (!m_readOnly) ReadDiskState(m_diskState);
+    uint8_t raw[SSubsetFileHeader::kSize];
+    CInStream hin(raw, sizeof raw);
+    if (m_file->ReadAt(0, raw, sizeof raw) != static_cast<int64_t>(sizeof raw) ||
+        !m_header.Read(hin) || !m_header.IsValid()) {
+        m_lock.Forget();
+        m_file.reset();
+        m_header.Init();
+        m_lastError = kFileErrBadHeader;
+        return false;
+    }
+    m_dir = std::make_unique<CDirectory>(nullptr, m_header.IsOlderLayout());
+    m_openResult = ReadFromFile(m_dir.get());
+    if (m_openResult == 0) {
+        m_lock.Forget();
+        m_file.reset();
+        m_dir.reset();
+        return false;
+    }
+    // Blocks that reach beyond the end of the file are damage: they are counted only up to the
+    // file's size, and free space is never listed there or over a used block.
+    int64_t size = m_file->Size();
+    uint64_t limit = size > 0 ? static_cast<uint64_t>(size) : 0;
+    CDirectoryData& data = m_dir->m_data;
+    data.SetDamageLimit(limit, m_firstTempId);
+    data.DropFreeSpaceInUse(m_header, m_firstTempId);
+    data.GetFreeList().TruncateFrom(limit);
+    m_pending.clear();
+    return true;
+}
+
 CSubsetFile::~CSubsetFile() {
     while (!m_segments.empty()) m_segments.front()->Fail(kSegClosed);
+    m_lock.Unlock();
     m_file.reset();
     m_dir.reset();
     m_attr.reset();
@@ -189,11 +210,12 @@ bool CSubsetFile::ReadDiskState(std::vector<uint8_t>& state) {
     SSubsetFileHeader disk;
     disk.Read(hin);
     if (disk.dirOffset > 0 && disk.dirLength > 0) {
-        std::vector<uint8_t> dir(static_cast<size_t>(disk.dirLength) + SSubsetBlockHeader::kSize);
         int64_t fileSize = m_file->Size();
+        uint64_t length = static_cast<uint64_t>(disk.dirLength) + SSubsetBlockHeader::kSize;
         if (fileSize < 0 ||
-            static_cast<uint64_t>(disk.dirOffset) + dir.size() > static_cast<uint64_t>(fileSize))
+            static_cast<uint64_t>(disk.dirOffset) + length > static_cast<uint64_t>(fileSize))
             return false;
+        std::vector<uint8_t> dir(static_cast<size_t>(length));
         if (m_file->ReadAt(static_cast<uint32_t>(disk.dirOffset), dir.data(), dir.size()) !=
             static_cast<int64_t>(dir.size()))
             return false;
@@ -203,8 +225,8 @@ bool CSubsetFile::ReadDiskState(std::vector<uint8_t>& state) {
 }
 
 bool CSubsetFile::EnsureWriteLock() {
-    if (m_locked) return true;
-    if (!m_file->TryLockExclusive()) {
+    if (m_lock.IsHeld()) return true;
+    if (!m_lock.TryLock(*m_file)) {
         OnSubsetFileError(kFileErrLocked);
         return false;
     }
@@ -212,45 +234,81 @@ bool CSubsetFile::EnsureWriteLock() {
     // directory is stale and writing with it would destroy that program's data.
     std::vector<uint8_t> now;
     if (!ReadDiskState(now) || now != m_diskState) {
-        m_file->Unlock();
+        m_lock.Unlock();
         OnSubsetFileError(kFileErrLocked);
         return false;
     }
-    m_locked = true;
     return true;
 }
 
 bool CSubsetFile::CreateFile() {
     if (m_file) return true;
+    if (!m_dir) {
+        // A failed object has no directory to write.
+        m_lastError = kFileErrNoBlock;
+        return false;
+    }
+    // The new file is made whole under a temporary name in its folder and then given its name,
+    // unless another program has made a file of that name meanwhile: a crash never leaves a
+    // file without a directory, and no file is ever truncated.
+    IRecordFileLayer& layer = GetRecordFileLayer();
+    const std::string path = m_spec.Native();
+    static unsigned s_counter = 0;
+    std::string temporary;
     int error = 0;
-    auto file = GetRecordFileLayer().Open(m_spec.Native(), EFileOpen::Create, error);
+    std::unique_ptr<IRecordFile> file;
+    for (int attempt = 0; attempt < 100 && !file; ++attempt) {
+        temporary =
+            path + "." + std::to_string(getpid()) + "-" + std::to_string(++s_counter) + ".tmp";
+        file = layer.Open(temporary, EFileOpen::CreateNew, error);
+        if (!file && error != EEXIST) break;
+    }
     if (!file) {
         OnSubsetFileError(ErrnoOr(error, kFileErrNotFound));
         return false;
     }
-    if (!file->TryLockExclusive()) {
-        OnSubsetFileError(kFileErrLocked);
-        return false;
-    }
-    if (!file->Truncate(0)) {
-        OnSubsetFileError(ErrnoOr(file->LastError(), kFileErrNotFound));
-        return false;
-    }
     m_file = std::move(file);
-    m_locked = true;
+    auto abandon = [&](int code) {
+        m_lock.Unlock();
+        m_file.reset();
+        layer.Remove(temporary);
+        m_header.dirOffset = -1;
+        m_header.dirLength = 0;
+        if (code != 0) OnSubsetFileError(code);
+        return false;
+    };
+    if (!m_lock.TryLock(*m_file)) return abandon(kFileErrLocked);
     m_header.created = GetTime32(CurrentTimeSeconds());
     m_header.dirOffset = -1;
     m_header.dirLength = 0;
-    if (!WriteHeader() || !WriteDirectory({})) {
-        // Nothing usable was created: leave no half-made file behind.
-        m_file.reset();
-        m_locked = false;
-        m_spec.RemoveFile();
-        m_header.dirOffset = -1;
-        m_header.dirLength = 0;
+    m_pending.clear();
+    if (!ApplyAndCommit([] { return true; })) return abandon(0);
+    if (layer.RenameNoReplace(temporary, path, error)) {
+        if (!layer.SyncFolderOf(path, error)) {
+            OnSubsetFileError(ErrnoOr(error, EIO));
+            return false;
+        }
+        return true;
+    }
+    if (error != EEXIST) return abandon(ErrnoOr(error, EIO));
+    // Another program created the file first: it is an existing file now.
+    abandon(0);
+    m_file = layer.Open(path, EFileOpen::ReadWrite, error);
+    if (!m_file) {
+        OnSubsetFileError(ErrnoOr(error, kFileErrNotFound));
         return false;
     }
-    return true;
+    m_dir.reset();
+    if (!LoadFromDisk()) {
+        // Keep an empty directory so that the object stays usable as a new file in memory.
+        m_dir = std::make_unique<CDirectory>(nullptr);
+        m_header.Init();
+        m_header.dirLength = 0;
+        m_openResult = 1;
+        OnSubsetFileError(m_lastError != 0 ? m_lastError : kFileErrBadHeader);
+        return false;
+    }
+    return EnsureWriteLock();
 }
 
 bool CSubsetFile::WriteBytes(uint64_t offset, const std::vector<uint8_t>& bytes) {
@@ -260,8 +318,10 @@ bool CSubsetFile::WriteBytes(uint64_t offset, const std::vector<uint8_t>& bytes)
     return false;
 }
 
-bool CSubsetFile::WriteHeader() {
-    return WriteBytes(0, HeaderBytes(m_header));
+bool CSubsetFile::SyncFile() {
+    if (m_file->Sync()) return true;
+    OnSubsetFileError(ErrnoOr(m_file->LastError(), EIO));
+    return false;
 }
 
 void CSubsetFile::WarnSizeMismatch(uint16_t id, uint64_t written, uint32_t size) {
@@ -275,157 +335,196 @@ void CSubsetFile::WarnSizeMismatch(uint16_t id, uint64_t written, uint32_t size)
     }
 }
 
+uint64_t CSubsetFile::UsedEnd() const {
+    uint64_t end = m_dir->m_data.GetUsedEnd(m_header, m_firstTempId);
+    for (const auto& p : m_pending) end = std::max(end, static_cast<uint64_t>(p.offset) + p.length);
+    return end;
+}
+
+void CSubsetFile::AddPending(const SDirectoryEntry& e, bool markFreed) {
+    uint64_t end = m_dir->m_data.BlockEnd(e, m_firstTempId);
+    if (end <= e.offset) return;
+    m_pending.push_back({e.offset, static_cast<uint32_t>(end - e.offset), e.length, markFreed});
+}
+
+uint32_t CSubsetFile::DirectoryTotalBound() const {
+    const CFreeList& fl = m_dir->m_data.GetFreeList();
+    size_t extents = fl.GetExtents().size() + m_pending.size() + 3;
+    return SSubsetBlockHeader::kSize + 1 + 2 + 10u * CDirectoryData::kSlots + 5u +
+           8u * fl.CapacityFor(extents);
+}
+
+bool CSubsetFile::AllocateSpace(uint32_t size, uint32_t& offset) {
+    offset = m_dir->m_data.GetFreeList().Allocate(size);
+    if (offset == 0 && !AllocateAtEnd(size, offset)) return false;
+    m_written.push_back({offset, size});
+    return true;
+}
+
+bool CSubsetFile::CopyBlock(uint64_t from, uint64_t to, uint32_t length) {
+    std::vector<uint8_t> buffer(std::min<uint32_t>(length, 1u << 20));
+    for (uint32_t done = 0; done < length;) {
+        uint32_t n = std::min<uint32_t>(length - done, static_cast<uint32_t>(buffer.size()));
+        if (m_file->ReadAt(from + done, buffer.data(), n) != static_cast<int64_t>(n)) {
+            OnSubsetFileError(ErrnoOr(m_file->LastError(), kFileErrDamaged));
+            return false;
+        }
+        if (m_file->WriteAt(to + done, buffer.data(), n) != static_cast<int64_t>(n)) {
+            OnSubsetFileError(ErrnoOr(m_file->LastError(), EIO));
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
 bool CSubsetFile::AllocateAtEnd(uint32_t size, uint32_t& offset) {
     CFreeList& freeList = m_dir->m_data.GetFreeList();
+    uint64_t end = UsedEnd();
     CSeqFileSegment* active = ActiveWriteSegment();
-    if (active) {
-        // The growing segment must stay the last block: move it out beyond the new space.
-        SDirectoryEntry e = m_dir->m_data.Find(active->m_id);
-        uint32_t shift = (size & ~0xFFFFu) + 131072u;
-        if (static_cast<uint64_t>(e.offset) + shift + e.length > 0xFFFFFFFFull) {
+    SDirectoryEntry e = active ? m_dir->m_data.Find(active->m_id) : SDirectoryEntry{};
+    if (e.id == 0) {
+        if (end + size > kMaxSubsetFileEnd) {
             OnSubsetFileError(EFBIG);
             return false;
         }
-        std::vector<uint8_t> block(e.length);
-        if (m_file->ReadAt(e.offset, block.data(), block.size()) !=
-                static_cast<int64_t>(block.size()) ||
-            !WriteBytes(static_cast<uint64_t>(e.offset) + shift, block))
-            return false;
-        m_file->Sync();
-        m_dir->m_data.Set(active->m_id, e.offset + shift, e.length);
-        if (shift - size > SSubsetBlockHeader::kSize) {
-            COutStream fh;
-            SSubsetBlockHeader{kSubsetFreed, shift - size}.Write(fh);
-            WriteBytes(static_cast<uint64_t>(e.offset) + size, fh.Take());
-            freeList.Free(e.offset + size, shift - size);
-        }
-        RefreshSegments(active->m_id);
-        offset = e.offset;
+        freeList.TruncateFrom(end);
+        offset = static_cast<uint32_t>(end);
         return true;
     }
-    uint64_t end = m_dir->m_data.GetUsedEnd(m_header, m_firstTempId);
-    if (end + size > 0xFFFFFFFFull) {
+    // The growing segment must stay the last block. The new space goes at the end and a copy
+    // of the segment beyond it, with room between for the directories to come; the segment's
+    // old place stays in use until a directory that names the copy is on disk.
+    uint64_t room = std::max<uint64_t>((size & ~0xFFFFu) + 131072u,
+                                       static_cast<uint64_t>(size) + 2u * DirectoryTotalBound());
+    room = (room + 0xFFFF) & ~uint64_t{0xFFFF};
+    uint64_t segmentAt = end + room;
+    if (segmentAt + e.length > kMaxSubsetFileEnd) {
         OnSubsetFileError(EFBIG);
         return false;
     }
+    m_written.push_back({static_cast<uint32_t>(segmentAt), e.length});
+    if (!CopyBlock(e.offset, segmentAt, e.length) || !SyncFile()) return false;
+    AddPending(e, false);
+    m_dir->m_data.Set(active->m_id, static_cast<uint32_t>(segmentAt), e.length);
+    RefreshSegments(active->m_id);
     freeList.TruncateFrom(end);
+    // Nothing on disk names the space between the new space and the copy: free at once.
+    if (segmentAt > end + size)
+        freeList.Free(static_cast<uint32_t>(end + size),
+                      static_cast<uint32_t>(segmentAt - end - size));
     offset = static_cast<uint32_t>(end);
     return true;
 }
 
-bool CSubsetFile::WriteDirectory(const std::vector<CFreeList::SExtent>& pendingFree) {
-    CDirectoryData& data = m_dir->m_data;
-    CFreeList& real = data.GetFreeList();
-    CFreeList final = real;
-    for (const auto& e : pendingFree) final.Free(e.offset, e.length);
-
-    auto serialise = [&](const CFreeList& list, std::vector<uint8_t>& bytes) {
-        CFreeList saved = data.GetFreeList();
-        data.GetFreeList() = list;
-        COutStream body(m_dir->GetDataSize() + SSubsetBlockHeader::kSize);
-        SSubsetBlockHeader{kSubsetDirectory, m_dir->GetDataSize()}.Write(body);
-        bool ok = m_dir->Write(body) != 0;
-        uint32_t size = m_dir->GetDataSize();
-        data.GetFreeList() = saved;
-        bytes = body.Take();
-        return ok && bytes.size() == size + SSubsetBlockHeader::kSize;
-    };
-
-    uint32_t inPlaceSize = 1 + 2 + 10u * CDirectoryData::kSlots + final.GetDataSize();
-    if (m_header.dirLength > 0 && m_header.dirOffset > 0 &&
-        inPlaceSize == static_cast<uint32_t>(m_header.dirLength)) {
-        std::vector<uint8_t> bytes;
-        if (!serialise(final, bytes)) {
-            WarnSizeMismatch(kSubsetDirectory, bytes.size(), inPlaceSize);
-            m_dir->m_lastWriteResult = 0;
-            return false;
-        }
-        if (!WriteDirectoryInPlace(static_cast<uint32_t>(m_header.dirOffset), bytes)) {
-            m_dir->m_lastWriteResult = 0;
-            return false;
-        }
-        real = final;
-        m_dir->m_lastWriteResult = 1;
-        return true;
-    }
-
-    // The directory moves. Its size follows the free list's capacity, which may grow once the
-    // old directory block is freed too: reserve for that capacity from the start.
-    size_t bound = final.GetExtents().size() + 1;
-    uint16_t capacity = final.CapacityFor(bound);
-    real.EnsureCapacity(capacity);
-    uint32_t newSize = 1 + 2 + 10u * CDirectoryData::kSlots + 5u + 8u * capacity;
-    uint32_t newOffset = real.Allocate(newSize + SSubsetBlockHeader::kSize);
-    bool fromFreeList = newOffset != 0;
-    if (!fromFreeList && !AllocateAtEnd(newSize + SSubsetBlockHeader::kSize, newOffset)) {
-        m_dir->m_lastWriteResult = 0;
-        return false;
-    }
-    final = real;
-    for (const auto& e : pendingFree) final.Free(e.offset, e.length);
-    if (m_header.dirLength > 0 && m_header.dirOffset > 0)
-        final.Free(static_cast<uint32_t>(m_header.dirOffset),
-                   static_cast<uint32_t>(m_header.dirLength) + SSubsetBlockHeader::kSize);
-    final.EnsureCapacity(capacity);
-    std::vector<uint8_t> bytes;
-    bool ok = final.GetCapacity() == capacity && serialise(final, bytes);
-    if (!ok) WarnSizeMismatch(kSubsetDirectory, bytes.size(), newSize);
-    if (ok) ok = WriteBytes(newOffset, bytes) && m_file->Sync();
+bool CSubsetFile::ApplyAndCommit(const std::function<bool()>& change) {
+    CDirectoryData savedDir = m_dir->m_data;
+    SSubsetFileHeader savedHeader = m_header;
+    std::vector<SPendingFree> savedPending = m_pending;
+    m_written.clear();
+    m_markFailed = false;
+    bool ok = change() && CommitDirectory();
     if (!ok) {
-        if (fromFreeList) real.Free(newOffset, newSize + SSubsetBlockHeader::kSize);
-        m_dir->m_lastWriteResult = 0;
-        return false;
+        m_dir->m_data = savedDir;
+        m_header = savedHeader;
+        m_pending = savedPending;
+        for (const auto& w : m_written) {
+            m_dir->m_data.GetFreeList().Subtract(w.offset,
+                                                 static_cast<uint64_t>(w.offset) + w.length);
+            m_pending.push_back({w.offset, w.length, 0, false});
+        }
     }
-    SSubsetFileHeader old = m_header;
-    m_header.dirOffset = static_cast<int32_t>(newOffset);
-    m_header.dirLength = static_cast<int32_t>(newSize);
-    if (!WriteHeader()) {
-        m_header = old;
-        if (fromFreeList) real.Free(newOffset, newSize + SSubsetBlockHeader::kSize);
-        m_dir->m_lastWriteResult = 0;
-        return false;
-    }
-    m_file->Sync();
-    real = final;
-    m_dirOnDisk = std::move(bytes);
-    m_dir->m_lastWriteResult = 1;
-    return true;
+    m_written.clear();
+    RefreshAllSegments();
+    m_dir->m_lastWriteResult = ok ? 1 : 0;
+    return ok;
 }
 
-bool CSubsetFile::WriteDirectoryInPlace(uint32_t offset, const std::vector<uint8_t>& bytes) {
-    // The entries (with their count) are written before the free list, each part only from its
-    // first to its last changed byte: an interrupted write then leaves at worst a freed block
-    // that is not listed free yet, never a listed free block that an entry still uses.
-    const size_t entriesEnd = SSubsetBlockHeader::kSize + 1 + 2 + 10u * CDirectoryData::kSlots;
-    if (m_dirOnDisk.size() != bytes.size() || bytes.size() <= entriesEnd) {
-        if (!WriteBytes(offset, bytes)) return false;
-        m_dirOnDisk = bytes;
-        return true;
-    }
-    auto writeChanged = [&](size_t from, size_t to) {
-        size_t first = from;
-        while (first < to && bytes[first] == m_dirOnDisk[first]) ++first;
-        if (first == to) return true;
-        size_t last = to;
-        while (last > first && bytes[last - 1] == m_dirOnDisk[last - 1]) --last;
-        std::vector<uint8_t> part(bytes.begin() + static_cast<std::ptrdiff_t>(first),
-                                  bytes.begin() + static_cast<std::ptrdiff_t>(last));
-        if (!WriteBytes(offset + first, part)) {
-            // What reached the disk is unknown: the next write rewrites the whole directory.
-            m_dirOnDisk.clear();
-            return false;
-        }
-        std::copy(part.begin(), part.end(),
-                  m_dirOnDisk.begin() + static_cast<std::ptrdiff_t>(first));
-        return true;
+bool CSubsetFile::CommitDirectory() {
+    CDirectoryData& data = m_dir->m_data;
+    CFreeList& freeList = data.GetFreeList();
+    const bool hadDirectory = m_header.dirOffset > 0 && m_header.dirLength > 0;
+    // The free list as it will be on disk: everything freed since the last directory and the
+    // old directory block become free with the new directory; nothing a block uses is listed.
+    auto finalList = [&](uint64_t at, uint64_t total) {
+        CFreeList list = freeList;
+        for (const auto& p : m_pending) list.Free(p.offset, p.length);
+        if (hadDirectory)
+            list.Free(static_cast<uint32_t>(m_header.dirOffset),
+                      static_cast<uint32_t>(m_header.dirLength) + SSubsetBlockHeader::kSize);
+        list.Subtract(0, SSubsetFileHeader::kSize);
+        list.Subtract(at, at + total);
+        for (const auto& e : data.GetEntries())
+            list.Subtract(e.offset, data.BlockEnd(e, m_firstTempId));
+        return list;
     };
-    if (!writeChanged(0, entriesEnd)) return false;
-    if (!m_file->Sync()) {
-        OnSubsetFileError(ErrnoOr(m_file->LastError(), EIO));
-        m_dirOnDisk.clear();
+    // The directory's size follows the free list's capacity: reserve for the list as it will be
+    // once the old directory is freed too. Taking the new block adds no extent, except when it
+    // moves an active segment out (its old place and the room left before the copy).
+    size_t extraExtents = ActiveWriteSegment() ? 2 : 0;
+    uint16_t capacity = freeList.CapacityFor(finalList(0, 0).GetExtents().size() + extraExtents);
+    uint32_t size = 1 + 2 + 10u * CDirectoryData::kSlots + 5u + 8u * capacity;
+    uint32_t total = size + SSubsetBlockHeader::kSize;
+    uint32_t at = 0;
+    if (!AllocateSpace(total, at)) return false;
+    CFreeList final = finalList(at, total);
+    if (final.GetExtents().size() + 2 > capacity) {
+        WarnSizeMismatch(kSubsetDirectory, 0, size);
         return false;
     }
-    return writeChanged(entriesEnd, bytes.size());
+    final.SetCapacity(capacity);
+
+    CFreeList current = freeList;
+    freeList = final;
+    COutStream body(total);
+    SSubsetBlockHeader{kSubsetDirectory, size}.Write(body);
+    bool written = m_dir->Write(body) != 0 && body.Size() == total;
+    freeList = current;
+    if (!written) {
+        WarnSizeMismatch(kSubsetDirectory, body.Size(), size);
+        return false;
+    }
+    if (!WriteBytes(at, body.Take()) || !SyncFile()) return false;
+
+    SSubsetFileHeader next = m_header;
+    next.dirOffset = static_cast<int32_t>(at);
+    next.dirLength = static_cast<int32_t>(size);
+    // An older-layout file is upgraded with its first directory: its readers would skip the
+    // free list that every directory now carries.
+    std::memcpy(next.magic, SSubsetFileHeader::kMagic, sizeof next.magic);
+    next.major[0] = '0';
+    next.major[1] = '2';
+    COutStream headerBytes(SSubsetFileHeader::kSize);
+    next.Write(headerBytes);
+    if (!WriteBytes(0, headerBytes.Take()) || !SyncFile()) return false;
+
+    // Committed.
+    SSubsetFileHeader previous = m_header;
+    m_header = next;
+    data.m_olderLayout = false;
+    freeList = final;
+    std::vector<SPendingFree> marks;
+    for (const auto& p : m_pending)
+        if (p.markFreed) marks.push_back(p);
+    if (hadDirectory)
+        marks.push_back({static_cast<uint32_t>(previous.dirOffset),
+                         static_cast<uint32_t>(previous.dirLength) + SSubsetBlockHeader::kSize,
+                         static_cast<uint32_t>(previous.dirLength), true});
+    m_pending.clear();
+    // A freed block's header says so, for people reading the file; only where the space is
+    // really free now (a damaged entry may have overlapped the file header or another block).
+    for (const auto& m : marks) {
+        bool free = false;
+        for (const auto& x : freeList.GetExtents())
+            if (x.offset <= m.offset &&
+                static_cast<uint64_t>(x.offset) + x.length >= static_cast<uint64_t>(m.offset) + 18)
+                free = true;
+        if (!free) continue;
+        COutStream fh;
+        SSubsetBlockHeader{kSubsetFreed, m.freedDataLength}.Write(fh);
+        if (!WriteBytes(m.offset, fh.Take())) m_markFailed = true;
+    }
+    return true;
 }
 
 uint16_t CSubsetFile::WriteSubset(CFileMMI* member) {
@@ -436,7 +535,10 @@ uint16_t CSubsetFile::WriteSubset(CFileMMI* member) {
     if (!m_file && !CreateFile()) return 0;
     if (!EnsureWriteLock()) return 0;
     uint16_t id = member->GetSubsetId();
-    if (id == kSubsetDirectory) return WriteDirectory({}) ? 1 : 0;
+    if (id == kSubsetDirectory) {
+        bool ok = ApplyAndCommit([] { return true; });
+        return ok && !m_markFailed ? 1 : 0;
+    }
     return WriteRecordBlock(member);
 }
 
@@ -457,59 +559,34 @@ uint16_t CSubsetFile::WriteRecordBlock(CFileMMI* member) {
 
     CDirectoryData& data = m_dir->m_data;
     SDirectoryEntry old = data.Find(id);
-    bool exists = old.id != 0;
-    if (exists && old.length == size) {
-        m_header.modified = GetTime32(CurrentTimeSeconds());
-        if (!WriteBytes(old.offset, bytes)) return 0;
-        return result;
-    }
-    if (!exists && data.IsFull()) {
+    if (old.id == 0 && data.IsFull()) {
         OnSubsetFileError(kFileErrDirectoryFull);
         return 0;
     }
-    CFreeList& freeList = data.GetFreeList();
-    uint32_t total = size + SSubsetBlockHeader::kSize;
-    uint32_t newOffset = freeList.Allocate(total);
-    bool fromFreeList = newOffset != 0;
-    if (!fromFreeList && !AllocateAtEnd(total, newOffset)) return 0;
-    if (!WriteBytes(newOffset, bytes) || !m_file->Sync()) {
-        // The directory still names the old block: nothing is lost.
-        if (fromFreeList) freeList.Free(newOffset, total);
-        return 0;
-    }
-    m_header.modified = GetTime32(CurrentTimeSeconds());
-    data.Set(id, newOffset, size);
-    RefreshSegments(id);
-    std::vector<CFreeList::SExtent> pending;
-    if (exists) pending.push_back({old.offset, old.length + SSubsetBlockHeader::kSize});
-    if (!WriteDirectory(pending)) {
-        // The disk still holds the old directory and block; keep the old block out of the free
-        // list so that nothing is written over it before a directory write succeeds.
-        return 0;
-    }
-    if (exists) {
-        // Mark the old block freed for people reading the file, unless the directory just took
-        // that space.
-        bool stillFree = false;
-        for (const auto& e : freeList.GetExtents())
-            if (e.offset <= old.offset &&
-                static_cast<uint64_t>(e.offset) + e.length >=
-                    static_cast<uint64_t>(old.offset) + SSubsetBlockHeader::kSize)
-                stillFree = true;
-        if (stillFree) {
-            COutStream fh;
-            SSubsetBlockHeader{kSubsetFreed, old.length}.Write(fh);
-            m_file->WriteAt(old.offset, fh.Bytes().data(), fh.Size());
-        }
-    }
-    Flush();
+    // Every rewrite, of the same size too, goes to a new place: the only copy is never
+    // overwritten, and the directory switch makes the new one current at once.
+    bool ok = ApplyAndCommit([&] {
+        uint32_t at = 0;
+        if (!AllocateSpace(static_cast<uint32_t>(bytes.size()), at)) return false;
+        if (!WriteBytes(at, bytes) || !SyncFile()) return false;
+        m_header.modified = GetTime32(CurrentTimeSeconds());
+        // Counted before the entry changes: a damaged old entry is freed only as far as it
+        // was taken to reach.
+        if (old.id != 0) AddPending(old, id < m_firstTempId);
+        data.Set(id, at, size);
+        return true;
+    });
+    if (!ok || m_markFailed) return 0;
     return result;
 }
 
 void CSubsetFile::Commit() {
     if (!m_file || m_readOnly || !m_attr) return;
     m_attr->m_lastWriteResult = WriteSubset(m_attr.get());
-    Flush();
+    if (m_attr->m_lastWriteResult != 0 && !m_file->Sync()) {
+        m_attr->m_lastWriteResult = 0;
+        OnSubsetFileError(ErrnoOr(m_file->LastError(), EIO));
+    }
     NotifyAttributeCache();
 }
 
@@ -524,8 +601,8 @@ void CSubsetFile::DeleteSubset(uint16_t id) {
     if (!m_dir) return;
     SDirectoryEntry e = m_dir->m_data.Find(id);
     if (e.id == 0) return;
-    uint32_t length = e.length + (id < kFirstTemporaryId ? SSubsetBlockHeader::kSize : 0);
-    m_dir->m_data.GetFreeList().Free(e.offset, length);
+    // The space stays in use until the directory without the entry is on disk.
+    AddPending(e, false);
     m_dir->m_data.Remove(id);
 }
 
@@ -584,11 +661,12 @@ bool CSubsetFile::Flush() {
 bool CSubsetFile::Reopen() {
     if (!m_file) return false;
     // Reopening would give up the write lock; the open file serves reading and writing as is.
-    if (m_locked) return true;
+    if (m_lock.IsHeld()) return true;
     int error = 0;
     auto file = GetRecordFileLayer().Open(
         m_spec.Native(), m_readOnly ? EFileOpen::ReadOnly : EFileOpen::ReadWrite, error);
     if (!file) return false;
+    m_lock.Forget();
     m_file = std::move(file);
     return true;
 }

@@ -1,13 +1,18 @@
 // The container file of every document: a 32-byte header, blocks of records under 16-bit ids,
 // a directory of the blocks with a free list, and an attribute subset of numbered texts.
 //
-// A subset that changes size is written to a new place first; only then does the directory
-// point to it, and only then is the old block given back. A failed write or a crash so leaves
-// the old data readable. A program writing a file holds an exclusive lock on it until it closes
-// the file, so two programs never write one file at once.
+// Nothing on disk is ever overwritten while a directory on disk still names it. A record (of
+// any size) is written to a new place and synced; the directory, with its free list, is then
+// written to a new place and synced; only then is the header switched to it and synced. Space
+// given back by a rewrite, a delete or a moved segment stays out of use until the directory
+// that frees it is on disk. A crash or a failed write so leaves either the old or the new
+// file, each consistent: no used block listed free, no two blocks overlapping, a header that
+// points at a whole directory. A program writing a file holds an exclusive lock on it until it
+// closes the file, so two programs never write one file at once.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <set>
@@ -143,24 +148,50 @@ public:
 private:
     friend class CSeqFileSegment;
 
+    // Space that the directory on disk may still use: freed in memory, handed out again only
+    // once a directory that no longer names it is on disk.
+    struct SPendingFree {
+        uint32_t offset;
+        uint32_t length;
+        // The old data length of a rewritten record, written in a "FREE" header once freed.
+        uint32_t freedDataLength;
+        bool markFreed;
+    };
+
     bool EnsureWriteLock();
     bool ReadDiskState(std::vector<uint8_t>& state);
+    // Reads header and directory of an existing file through m_file; false with last error set.
+    bool LoadFromDisk();
     uint16_t WriteRecordBlock(CFileMMI* member);
-    // Writes the directory with the given extents freed; moves it when its size changed.
-    bool WriteDirectory(const std::vector<CFreeList::SExtent>& pendingFree);
-    bool WriteDirectoryInPlace(uint32_t offset, const std::vector<uint8_t>& bytes);
-    bool WriteHeader();
-    // Space of `size` bytes at the end of used space (pushes an active write segment out).
+    // Makes a change of the directory in memory (`change`) and commits it. On failure the
+    // directory, header and pending space in memory are as before, and every place written
+    // meanwhile stays out of use until a later commit (the disk may name it).
+    bool ApplyAndCommit(const std::function<bool()>& change);
+    // Writes the directory to a new block, syncs, switches the header to it, syncs; then the
+    // pending space is free.
+    bool CommitDirectory();
+    // The room a directory written now may need, block header included.
+    uint32_t DirectoryTotalBound() const;
+    // End of used space, the pending space included.
+    uint64_t UsedEnd() const;
+    void AddPending(const SDirectoryEntry& e, bool markFreed);
+    // First fit in the free list, else at the end of used space; notes the place as written.
+    bool AllocateSpace(uint32_t size, uint32_t& offset);
+    // Space of `size` bytes at the end of used space (moves an active write segment beyond it).
     bool AllocateAtEnd(uint32_t size, uint32_t& offset);
+    bool CopyBlock(uint64_t from, uint64_t to, uint32_t length);
     bool WriteBytes(uint64_t offset, const std::vector<uint8_t>& bytes);
+    bool SyncFile();
     void RefreshSegments(uint16_t id);
+    void RefreshAllSegments();
     void NotifyAttributeCache();
     void WarnSizeMismatch(uint16_t id, uint64_t written, uint32_t size);
     CFileManager* GetFileManager() const;
 
     // Segments.
     bool StartSegmentAtEnd(uint16_t id);
-    uint32_t UpdateSegmentEnd(uint16_t id, uint64_t end);
+    // Commits the segment's new end after its bytes from `start` were written and synced.
+    uint32_t UpdateSegmentEnd(uint16_t id, uint64_t start, uint64_t end);
     void LinkSegment(CSeqFileSegment* segment);
     void UnlinkSegment(CSeqFileSegment* segment);
     CSeqFileSegment* ActiveWriteSegment() const;
@@ -168,8 +199,9 @@ private:
     CFileSpec m_spec;
     SHubKey m_key;
     std::unique_ptr<IRecordFile> m_file;
+    // Declared after the file: released before the file closes.
+    CRecordFileLock m_lock;
     bool m_readOnly = false;
-    bool m_locked = false;
     int m_useCount = 0;
     uint16_t m_openResult = 0;
     int32_t m_lastError = 0;
@@ -179,11 +211,14 @@ private:
     std::unique_ptr<CFAttrSubset> m_attr;
     std::list<CSeqFileSegment*> m_segments;
     uint16_t m_firstTempId = kFirstTemporaryId;
-    // Header and directory bytes as this program last saw them on disk, to notice another
-    // program's changes before writing.
+    // Header and directory bytes as they were on disk before this program read its directory,
+    // to notice another program's changes before writing.
     std::vector<uint8_t> m_diskState;
-    // The directory block (header and data) as last written or read, to write only what changed.
-    std::vector<uint8_t> m_dirOnDisk;
+    std::vector<SPendingFree> m_pending;
+    // Places written during the change being committed.
+    std::vector<CFreeList::SExtent> m_written;
+    // A "FREE" mark for readers could not be written after a commit (the data is committed).
+    bool m_markFailed = false;
 };
 
 // A file's header and attributes, read without opening it as a subset file.
@@ -198,6 +233,10 @@ struct SSubsetFileAttributes {
 private:
     void Load(IRecordFile& file);
 };
+
+// The largest end of file this store writes: the header keeps the directory's offset as a signed
+// 32-bit number.
+constexpr uint64_t kMaxSubsetFileEnd = 0x7FFFFFFFu;
 
 // Reads one block whose place the directory (or, for id 101, the header) gives into a record.
 bool ReadSubsetBlock(uint16_t id, const SSubsetFileHeader& header, const SDirectoryEntry& entry,

@@ -139,19 +139,31 @@ uint32_t CFreeList::Allocate(uint32_t size) {
 }
 
 void CFreeList::TruncateFrom(uint64_t end) {
-    m_extents.erase(std::remove_if(m_extents.begin(), m_extents.end(),
-                                   [end](const SExtent& e) { return e.offset >= end; }),
-                    m_extents.end());
+    Subtract(end, UINT64_MAX);
 }
 
-void CFreeList::RemoveOverlapping(uint64_t start, uint64_t end) {
-    m_extents.erase(std::remove_if(m_extents.begin(), m_extents.end(),
-                                   [&](const SExtent& e) {
-                                       uint64_t eStart = e.offset;
-                                       uint64_t eEnd = eStart + e.length;
-                                       return eStart < end && start < eEnd;
-                                   }),
-                    m_extents.end());
+void CFreeList::Subtract(uint64_t start, uint64_t end) {
+    if (start >= end) return;
+    std::vector<SExtent> kept;
+    kept.reserve(m_extents.size() + 1);
+    for (const auto& e : m_extents) {
+        uint64_t eStart = e.offset;
+        uint64_t eEnd = eStart + e.length;
+        if (eEnd <= start || end <= eStart) {
+            kept.push_back(e);
+            continue;
+        }
+        if (eStart < start) kept.push_back({e.offset, static_cast<uint32_t>(start - eStart)});
+        if (end < eEnd)
+            kept.push_back({static_cast<uint32_t>(end), static_cast<uint32_t>(eEnd - end)});
+    }
+    m_extents = std::move(kept);
+}
+
+bool CFreeList::Overlaps(uint64_t start, uint64_t end) const {
+    for (const auto& e : m_extents)
+        if (e.offset < end && start < static_cast<uint64_t>(e.offset) + e.length) return true;
+    return false;
 }
 
 uint16_t CFreeList::ReadData(CInStream& in) {
@@ -208,6 +220,7 @@ bool CDirectoryData::Has(uint16_t id) const {
 }
 
 bool CDirectoryData::Set(uint16_t id, uint32_t offset, uint32_t length) {
+    m_damagedEnd.erase(id);
     for (auto& e : m_entries) {
         if (e.id == id) {
             e.offset = offset;
@@ -227,6 +240,7 @@ std::set<uint16_t> CDirectoryData::GetIds() const {
 }
 
 SDirectoryEntry CDirectoryData::Remove(uint16_t id) {
+    m_damagedEnd.erase(id);
     for (size_t i = 0; i < m_entries.size(); ++i) {
         if (m_entries[i].id == id) {
             SDirectoryEntry removed = m_entries[i];
@@ -244,30 +258,39 @@ uint64_t CDirectoryData::GetUsedEnd(const SSubsetFileHeader& header,
     if (header.dirLength != 0 && header.dirOffset > 0)
         end =
             static_cast<uint64_t>(header.dirOffset) + 18 + static_cast<uint32_t>(header.dirLength);
-    for (const auto& e : m_entries) {
-        uint64_t blockEnd = static_cast<uint64_t>(e.offset) + e.length;
-        if (e.id < firstTemporaryId) blockEnd += 18;
-        end = std::max(end, blockEnd);
-    }
+    for (const auto& e : m_entries) end = std::max(end, BlockEnd(e, firstTemporaryId));
     return end;
+}
+
+uint64_t CDirectoryData::BlockEnd(const SDirectoryEntry& e, uint16_t firstTemporaryId) const {
+    auto damaged = m_damagedEnd.find(e.id);
+    if (damaged != m_damagedEnd.end()) return damaged->second;
+    uint64_t end = static_cast<uint64_t>(e.offset) + e.length;
+    if (e.id < firstTemporaryId) end += 18;
+    return end;
+}
+
+void CDirectoryData::SetDamageLimit(uint64_t limit, uint16_t firstTemporaryId) {
+    m_damagedEnd.clear();
+    for (const auto& e : m_entries) {
+        uint64_t end = BlockEnd(e, firstTemporaryId);
+        if (end > limit) m_damagedEnd[e.id] = std::max<uint64_t>(limit, e.offset);
+    }
 }
 
 void CDirectoryData::DropFreeSpaceInUse(const SSubsetFileHeader& header,
                                         uint16_t firstTemporaryId) {
-    m_freeList.RemoveOverlapping(0, SSubsetFileHeader::kSize);
+    m_freeList.Subtract(0, SSubsetFileHeader::kSize);
     if (header.dirOffset > 0 && header.dirLength > 0)
-        m_freeList.RemoveOverlapping(
+        m_freeList.Subtract(
             static_cast<uint32_t>(header.dirOffset),
             static_cast<uint64_t>(header.dirOffset) + 18 + static_cast<uint32_t>(header.dirLength));
-    for (const auto& e : m_entries) {
-        uint64_t end = static_cast<uint64_t>(e.offset) + e.length;
-        if (e.id < firstTemporaryId) end += 18;
-        m_freeList.RemoveOverlapping(e.offset, end);
-    }
+    for (const auto& e : m_entries) m_freeList.Subtract(e.offset, BlockEnd(e, firstTemporaryId));
 }
 
 void CDirectoryData::SetDefaults() {
     m_entries.clear();
+    m_damagedEnd.clear();
     m_freeList.SetDefaults();
 }
 

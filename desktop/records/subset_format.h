@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -92,16 +93,23 @@ public:
     void Free(uint32_t offset, uint32_t length);
     // First fit; 0 when nothing fits (offset 0 is the file header, never free).
     uint32_t Allocate(uint32_t size);
+    // Drops the free space at and beyond `end`; an extent that reaches past it is cut there, so
+    // that nothing placed at `end` starts inside a listed extent.
     void TruncateFrom(uint64_t end);
-    // Drops every extent that overlaps [start, end): a damaged free list must never hand out
-    // space that a block still uses.
-    void RemoveOverlapping(uint64_t start, uint64_t end);
+    // Takes [start, end) out of every extent (an extent around it splits in two): space that a
+    // block uses is never listed free, whatever a damaged list or a merged gap said.
+    void Subtract(uint64_t start, uint64_t end);
+    // True when some listed extent overlaps [start, end).
+    bool Overlaps(uint64_t start, uint64_t end) const;
 
     // The capacity the list will need once `extraExtents` more extents are added.
     uint16_t CapacityFor(size_t extents) const;
     void EnsureCapacity(uint16_t capacity) {
         if (capacity > m_capacity) m_capacity = capacity;
     }
+    // Sets the capacity reserved for a list that is about to be written (at least its extents
+    // and two marks).
+    void SetCapacity(uint16_t capacity) { m_capacity = capacity; }
 
     uint16_t GetCapacity() const { return m_capacity; }
     const std::vector<SExtent>& GetExtents() const { return m_extents; }
@@ -132,6 +140,13 @@ public:
 
     // End of used space: the largest end of the directory block and of every used block.
     uint64_t GetUsedEnd(const SSubsetFileHeader& header, uint16_t firstTemporaryId) const;
+    // The bytes an entry's block takes: offset to offset + length, plus the block header for
+    // record ids. A damaged entry that claims more than the file held when it was opened is
+    // counted only up to that size: damage is never a reason to grow the file.
+    uint64_t BlockEnd(const SDirectoryEntry& e, uint16_t firstTemporaryId) const;
+    // The size of the file when it was opened: the entries whose blocks reach beyond it are
+    // damage, counted only up to it until they are rewritten or removed.
+    void SetDamageLimit(uint64_t limit, uint16_t firstTemporaryId);
 
     // Stream body after the version byte. Version 1 has 60 slots; the free list is skipped when
     // the file's older layout has none.
@@ -139,7 +154,7 @@ public:
     bool ReadBody(CInStream& in, uint8_t version, bool hasFreeList);
     bool WriteBody(COutStream& out) const;
     void SetDefaults();
-    // Drops free extents that overlap the header, the directory block or a used block.
+    // Takes the header, the directory block and every used block out of the free list.
     void DropFreeSpaceInUse(const SSubsetFileHeader& header, uint16_t firstTemporaryId);
 
     CFreeList& GetFreeList() { return m_freeList; }
@@ -151,4 +166,6 @@ public:
 private:
     std::vector<SDirectoryEntry> m_entries;
     CFreeList m_freeList;
+    // Ids of damaged entries and where their blocks are taken to end.
+    std::map<uint16_t, uint64_t> m_damagedEnd;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/records/file_manager.h"
+#include "desktop/records/subset_check.h"
 #include "test_support.h"
 
 using namespace rtest;
@@ -119,10 +120,12 @@ TEST_F(SegmentTest, ActiveWriterIsPushedOutWhenAnotherBlockNeedsTheEnd) {
     ASSERT_TRUE(w->Write(data.data(), 1000).IsOk());
     uint32_t before = f->GetDirectoryData()->Find(w->GetId()).offset;
     CBlobRecord other(nullptr, 300);
-    other.data = Pattern(100, 6);
+    other.data = Pattern(300000, 6);  // larger than any free space: taken at the end
     ASSERT_NE(f->WriteSubset(&other), 0);
-    EXPECT_EQ(f->GetDirectoryData()->Find(300).offset, before) << "the new block takes its place";
-    EXPECT_GE(f->GetDirectoryData()->Find(w->GetId()).offset, before + 131072);
+    uint32_t otherAt = f->GetDirectoryData()->Find(300).offset;
+    uint32_t segmentAt = f->GetDirectoryData()->Find(w->GetId()).offset;
+    EXPECT_GE(otherAt, before + 1018) << "the segment's committed place is not taken";
+    EXPECT_GE(segmentAt, otherAt + 300023 + 65536) << "pushed out beyond, with room to spare";
     ASSERT_TRUE(w->Write(data.data() + 1000, 1000).IsOk());
     uint16_t id = w->GetId();
     w.reset();
@@ -133,6 +136,124 @@ TEST_F(SegmentTest, ActiveWriterIsPushedOutWhenAnotherBlockNeedsTheEnd) {
     EXPECT_EQ(got, 2000u);
     EXPECT_EQ(back, data);
     manager.CloseFile(&owner, f);
+    EXPECT_TRUE(CheckSubsetFileConsistency(dir.File("s.sac")).ok);
+}
+
+TEST_F(SegmentTest, PushedOutSegmentKeepsItsCommittedDataWhenTheDirectoryFails) {
+    auto data = Pattern(1000, 5);
+    uint16_t id = 0;
+    {
+        CFaultyLayer layer;
+        CSubsetFile* f = OpenFile("p.sac", &owner);
+        auto w = f->OpenWriteSegment(&owner, 0);
+        id = w->GetId();
+        ASSERT_TRUE(w->Write(data.data(), 1000).IsOk());
+        // The record needs the end: the segment is copied out, the record written, and then
+        // the directory write fails (as a crash there would leave the old directory).
+        layer.failAtWrite = layer.writes + 3;
+        CBlobRecord other(nullptr, 300);
+        other.data = Pattern(300000, 6);
+        EXPECT_EQ(f->WriteSubset(&other), 0);
+        w.reset();
+        manager.CloseFile(&owner, f);
+    }
+    CSubsetFile* f = OpenFile("p.sac", &owner);
+    auto r = f->OpenReadSegment(&owner, id, false);
+    ASSERT_TRUE(r->IsGood());
+    std::vector<uint8_t> back(1000);
+    uint32_t got = 0;
+    r->Read(back.data(), 1000, &got);
+    EXPECT_EQ(back, data) << "the committed segment data is intact";
+    manager.CloseFile(&owner, f);
+}
+
+TEST_F(SegmentTest, EmptySegmentBetweenFreedBlocksIsNeverListedFree) {
+    CSubsetFile* f = OpenFile("e.sac", &owner);
+    CBlobRecord a(nullptr, 300), b(nullptr, 301), c(nullptr, 302);
+    a.data = Pattern(100, 1);
+    ASSERT_NE(f->WriteSubset(&a), 0);
+    uint16_t empty = f->OpenWriteSegment(&owner, 0)->GetId();  // 18 bytes, no data
+    b.data = Pattern(100, 2);
+    ASSERT_NE(f->WriteSubset(&b), 0);
+    auto data = Pattern(50, 9);
+    uint16_t full = 0;
+    {
+        auto w = f->OpenWriteSegment(&owner, 0);
+        full = w->GetId();
+        ASSERT_TRUE(w->Write(data.data(), 50).IsOk());
+    }
+    // Both neighbours of the empty segment grow and are freed, then their space is reused.
+    a.data = Pattern(9000, 3);
+    b.data = Pattern(9000, 4);
+    ASSERT_NE(f->WriteSubset(&a), 0);
+    ASSERT_NE(f->WriteSubset(&b), 0);
+    for (uint16_t i = 0; i < 6; ++i) {
+        c.data = Pattern(60 + i, static_cast<uint8_t>(i));
+        ASSERT_NE(f->WriteSubset(&c), 0);
+    }
+    SDirectoryEntry e = f->GetDirectoryData()->Find(empty);
+    EXPECT_FALSE(f->GetDirectoryData()->GetFreeList().Overlaps(e.offset, e.offset + 18u));
+    manager.CloseFile(&owner, f);
+    SSubsetCheckResult check = CheckSubsetFileConsistency(dir.File("e.sac"));
+    EXPECT_TRUE(check.ok) << check.problem;
+    f = OpenFile("e.sac", &owner);
+    EXPECT_TRUE(f->OpenReadSegment(&owner, empty, false)->IsGood());
+    auto r = f->OpenReadSegment(&owner, full, false);
+    std::vector<uint8_t> back(50);
+    uint32_t got = 0;
+    r->Read(back.data(), 50, &got);
+    EXPECT_EQ(back, data);
+    manager.CloseFile(&owner, f);
+}
+
+TEST_F(SegmentTest, SegmentClaimingMoreThanTheFileIsRefused) {
+    uint16_t id = 0;
+    uint32_t at = 0;
+    {
+        CSubsetFile* f = OpenFile("big.sac", &owner);
+        auto w = f->OpenWriteSegment(&owner, 0);
+        id = w->GetId();
+        auto data = Pattern(300, 1);
+        ASSERT_TRUE(w->Write(data.data(), 300).IsOk());
+        at = f->GetDirectoryData()->Find(id).offset;
+        w.reset();
+        manager.CloseFile(&owner, f);
+    }
+    struct SCase {
+        const char* name;
+        uint32_t offset;
+        uint32_t length;
+    } cases[] = {
+        {"claims 1 GiB", at, 1u << 30},
+        {"runs a little past the end", at, 0},  // set below: the file's size - offset + 10
+        {"block header of another id", at + 1, 18 + 300},
+    };
+    auto original = ReadAll(dir.File("big.sac"));
+    cases[1].length = static_cast<uint32_t>(original.size() - at + 10);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto b = original;
+        size_t entries = U32At(b, 24) + 18 + 3;
+        bool patched = false;
+        for (size_t e = entries; e < entries + 14100; e += 10) {
+            if (U16At(b, e) != id) continue;
+            for (int i = 0; i < 4; ++i) {
+                b[e + 2 + i] = static_cast<uint8_t>(c.offset >> (8 * i));
+                b[e + 6 + i] = static_cast<uint8_t>(c.length >> (8 * i));
+            }
+            patched = true;
+        }
+        ASSERT_TRUE(patched);
+        WriteAll(dir.File("big.sac"), b);
+        CSubsetFile* f = OpenFile("big.sac", &owner);
+        ASSERT_NE(f, nullptr);
+        auto r = f->OpenReadSegment(&owner, id, false);
+        EXPECT_FALSE(r->IsGood());
+        EXPECT_EQ(r->GetResult().GetCode(), kSegStreamFailed);
+        CBlobRecord back(nullptr, 0);
+        EXPECT_FALSE(ReadRecordFromSegment(*f, &owner, id, back));
+        manager.CloseFile(&owner, f);
+    }
 }
 
 TEST_F(SegmentTest, CopyReproducesAnUnbrokenRunAndReportsAGap) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "desktop/records/file_manager.h"
+#include "desktop/records/subset_check.h"
 #include "test_support.h"
 
 using namespace rtest;
@@ -53,7 +57,7 @@ TEST_F(SubsetFileTest, NewFileHasTheEmptyDirectoryLayout) {
     for (size_t i = 14174; i < b.size(); ++i) ASSERT_EQ(b[i], 0) << "free slot byte " << i;
 }
 
-TEST_F(SubsetFileTest, CommitPlacesAttributesAfterDirectoryAndRewritesItInPlace) {
+TEST_F(SubsetFileTest, CommitPlacesAttributesAtTheEndAndMovesTheDirectoryBeyond) {
     auto f = Open("a.smp");
     f->SetAttribute(kAttrFamily, S("6573"));
     f->SetAttribute(kAttrFormatVersion, S("V01.00"));
@@ -61,12 +65,22 @@ TEST_F(SubsetFileTest, CommitPlacesAttributesAfterDirectoryAndRewritesItInPlace)
     ASSERT_TRUE(f->CreateFile());
     f->Commit();
     auto b = ReadAll(dir.File("a.smp"));
-    EXPECT_EQ(U32At(b, 24), 32u) << "the directory did not move";
-    EXPECT_EQ(U16At(b, 51), 1) << "one entry";
-    EXPECT_EQ(U16At(b, 53), 100);
-    EXPECT_EQ(U32At(b, 55), 14558u);
-    EXPECT_EQ(U16At(b, 14558 + 12), 100);
-    EXPECT_EQ(b.size(), 14558u + 18 + U32At(b, 14558 + 14));
+    EXPECT_EQ(U16At(b, 14558 + 12), 100) << "the attribute block at the old end of the file";
+    uint32_t dirAt = 14558 + 18 + U32At(b, 14558 + 14);
+    // The directory is never rewritten where it lies: the new one follows the attributes and
+    // the old block is free.
+    EXPECT_EQ(U32At(b, 24), dirAt);
+    EXPECT_EQ(U32At(b, 28), 14508u);
+    EXPECT_EQ(U16At(b, dirAt + 19), 1) << "one entry";
+    EXPECT_EQ(U16At(b, dirAt + 21), 100);
+    EXPECT_EQ(U32At(b, dirAt + 23), 14558u);
+    EXPECT_EQ(b.size(), dirAt + 18u + 14508u);
+    EXPECT_EQ(std::string(b.begin() + 32, b.begin() + 38), "FREE  ");
+    const auto& extents = f->GetDirectoryData()->GetFreeList().GetExtents();
+    ASSERT_EQ(extents.size(), 1u);
+    EXPECT_EQ(extents[0].offset, 32u);
+    EXPECT_EQ(extents[0].length, 14526u);
+    EXPECT_TRUE(CheckSubsetFileConsistency(dir.File("a.smp")).ok);
     f.reset();
 
     SSubsetFileAttributes attrs(FileAt("a.smp"));
@@ -85,22 +99,22 @@ TEST_F(SubsetFileTest, GrowingSubsetFreesOldBlockAndLaterWritesReuseIt) {
     uint32_t oldOffset = f->GetDirectoryData()->Find(300).offset;
     EXPECT_EQ(oldOffset, 14558u);
 
-    a.data = Pattern(400, 3);  // grows: moves to the end, old block freed
+    a.data = Pattern(400, 3);  // grows: moves, old block freed
     ASSERT_NE(f->WriteSubset(&a), 0);
     auto bytes = ReadAll(dir.File("g.smp"));
     EXPECT_EQ(std::string(bytes.begin() + oldOffset, bytes.begin() + oldOffset + 6), "FREE  ");
     EXPECT_EQ(U16At(bytes, oldOffset + 12), 1);
     EXPECT_EQ(U32At(bytes, oldOffset + 14), 105u) << "the old data length";
-    const auto& extents = f->GetDirectoryData()->GetFreeList().GetExtents();
-    ASSERT_EQ(extents.size(), 1u);
-    EXPECT_EQ(extents[0].offset, oldOffset);
-    EXPECT_EQ(extents[0].length, 18u + 105u);
-    EXPECT_GT(f->GetDirectoryData()->Find(300).offset, oldOffset);
+    const CFreeList& freeList = f->GetDirectoryData()->GetFreeList();
+    EXPECT_TRUE(freeList.Overlaps(oldOffset, oldOffset + 123u)) << "the old extent is free";
+    EXPECT_NE(f->GetDirectoryData()->Find(300).offset, oldOffset);
 
+    uint64_t sizeBefore = ReadAll(dir.File("g.smp")).size();
     CBlobRecord c(nullptr, 302);
-    c.data = Pattern(60, 4);  // 18 + 65 fits the freed 123 bytes: first fit
+    c.data = Pattern(60, 4);  // fits freed space: first fit, the file does not grow for it
     ASSERT_NE(f->WriteSubset(&c), 0);
-    EXPECT_EQ(f->GetDirectoryData()->Find(302).offset, oldOffset);
+    EXPECT_LT(f->GetDirectoryData()->Find(302).offset, sizeBefore);
+    EXPECT_TRUE(CheckSubsetFileConsistency(dir.File("g.smp")).ok);
     f.reset();
 
     EXPECT_EQ(ReadBlob("g.smp", 300), Pattern(400, 3));
@@ -108,23 +122,81 @@ TEST_F(SubsetFileTest, GrowingSubsetFreesOldBlockAndLaterWritesReuseIt) {
     EXPECT_EQ(ReadBlob("g.smp", 302), Pattern(60, 4));
 }
 
-TEST_F(SubsetFileTest, SameSizeRewriteTouchesOnlyItsOwnBlock) {
-    auto f = Open("s.smp");
-    CBlobRecord a(nullptr, 300);
-    a.data = Pattern(80, 1);
-    ASSERT_NE(f->WriteSubset(&a), 0);
-    auto before = ReadAll(dir.File("s.smp"));
-    a.data = Pattern(80, 9);
-    ASSERT_NE(f->WriteSubset(&a), 0);
-    auto after = ReadAll(dir.File("s.smp"));
-    ASSERT_EQ(before.size(), after.size());
-    uint32_t at = f->GetDirectoryData()->Find(300).offset;
-    for (size_t i = 0; i < after.size(); ++i) {
-        bool inBlock = i >= at + 18 && i < at + 18 + 85;
-        if (!inBlock) {
-            ASSERT_EQ(before[i], after[i]) << "byte " << i << " outside the block changed";
-        }
+TEST_F(SubsetFileTest, SameSizeRewriteNeverOverwritesTheOnlyCopy) {
+    {
+        auto f = Open("s.smp");
+        CBlobRecord a(nullptr, 300);
+        a.data = Pattern(6000, 1);
+        ASSERT_NE(f->WriteSubset(&a), 0);
+        uint32_t at = f->GetDirectoryData()->Find(300).offset;
+        a.data = Pattern(6000, 2);
+        ASSERT_NE(f->WriteSubset(&a), 0);
+        EXPECT_NE(f->GetDirectoryData()->Find(300).offset, at) << "written to a new block";
     }
+    {
+        // The rewrite's block write fails halfway (as a kill in a multi-page write would).
+        CFaultyLayer layer;
+        layer.failAtWrite = 1;
+        auto f = Open("s.smp");
+        CBlobRecord a(nullptr, 300);
+        a.data = Pattern(6000, 9);
+        EXPECT_EQ(f->WriteSubset(&a), 0);
+    }
+    EXPECT_EQ(ReadBlob("s.smp", 300), Pattern(6000, 2));
+}
+
+TEST_F(SubsetFileTest, DeletedSpaceIsNotReusedBeforeTheDirectoryIsOnDisk) {
+    {
+        auto f = Open("del.smp");
+        CBlobRecord a(nullptr, 300), b(nullptr, 301);
+        a.data = Pattern(1000, 1);
+        b.data = Pattern(10, 2);
+        ASSERT_NE(f->WriteSubset(&a), 0);
+        ASSERT_NE(f->WriteSubset(&b), 0);
+    }
+    {
+        CFaultyLayer layer;
+        auto f = Open("del.smp");
+        uint32_t aAt = f->GetDirectoryData()->Find(300).offset;
+        f->DeleteSubset(300);
+        // The next write's block fits the deleted one; its directory write then fails (a
+        // crash at that moment leaves the old directory, which still names the deleted block).
+        layer.failAtWrite = 2;
+        CBlobRecord c(nullptr, 302);
+        c.data = Pattern(500, 3);
+        EXPECT_EQ(f->WriteSubset(&c), 0);
+        EXPECT_FALSE(f->HasSubset(300));
+        layer.failAtWrite = 0;
+        ASSERT_NE(f->WriteSubset(&c), 0);
+        uint32_t cAt = f->GetDirectoryData()->Find(302).offset;
+        EXPECT_FALSE(cAt < aAt + 1023 && aAt < cAt + 523) << "the deleted block was taken";
+    }
+    auto f = Open("del.smp", kOpenReadOnly);
+    EXPECT_FALSE(f->HasSubset(300)) << "the delete was committed with the next directory";
+    EXPECT_EQ(ReadBlob("del.smp", 302), Pattern(500, 3));
+}
+
+TEST_F(SubsetFileTest, DeletedSpaceBeforeACommitSurvivesTheOldDirectory) {
+    {
+        auto f = Open("del2.smp");
+        CBlobRecord a(nullptr, 300), b(nullptr, 301);
+        a.data = Pattern(1000, 1);
+        b.data = Pattern(10, 2);
+        ASSERT_NE(f->WriteSubset(&a), 0);
+        ASSERT_NE(f->WriteSubset(&b), 0);
+    }
+    {
+        CFaultyLayer layer;
+        auto f = Open("del2.smp");
+        f->DeleteSubset(300);
+        layer.failAtWrite = 2;  // the block is written, the directory is not
+        CBlobRecord c(nullptr, 302);
+        c.data = Pattern(500, 3);
+        EXPECT_EQ(f->WriteSubset(&c), 0);
+    }
+    // On disk the old directory still names record 300: its bytes must be intact.
+    EXPECT_EQ(ReadBlob("del2.smp", 300), Pattern(1000, 1));
+    EXPECT_TRUE(CheckSubsetFileConsistency(dir.File("del2.smp")).ok);
 }
 
 TEST_F(SubsetFileTest, DeletedLastBlockSpaceIsReusedAfterReopen) {
@@ -225,7 +297,40 @@ TEST_F(SubsetFileTest, FailedWriteMidwayKeepsTheOldData) {
     }
 }
 
-TEST_F(SubsetFileTest, InterruptedDirectoryWriteNeverListsAUsedBlockAsFree) {
+TEST_F(SubsetFileTest, InterruptedWritesLeaveAConsistentFileWithOldOrNewData) {
+    // Each write of a rewrite in turn (block, directory, header, "FREE" mark) fails halfway:
+    // a torn directory or header must never leave an entry with a new offset and an old
+    // length, or a used block listed free.
+    for (int failAt = 1; failAt <= 4; ++failAt) {
+        SCOPED_TRACE("failing write " + std::to_string(failAt));
+        std::string name = "i" + std::to_string(failAt) + ".smp";
+        {
+            auto f = Open(name);
+            CBlobRecord a(nullptr, 300), b(nullptr, 301);
+            a.data = Pattern(500, 1);
+            b.data = Pattern(50, 2);
+            ASSERT_NE(f->WriteSubset(&a), 0);
+            ASSERT_NE(f->WriteSubset(&b), 0);
+            a.data = Pattern(700, 5);
+            ASSERT_NE(f->WriteSubset(&a), 0);
+        }
+        {
+            CFaultyLayer layer;
+            auto f = Open(name);
+            layer.failAtWrite = failAt;
+            CBlobRecord a(nullptr, 300);
+            a.data = Pattern(40000, 3);
+            EXPECT_EQ(f->WriteSubset(&a), 0) << "the failure is reported";
+        }
+        SSubsetCheckResult check = CheckSubsetFileConsistency(dir.File(name));
+        EXPECT_TRUE(check.ok) << check.problem;
+        auto back = ReadBlob(name, 300);
+        EXPECT_TRUE(back == Pattern(700, 5) || back == Pattern(40000, 3));
+        EXPECT_EQ(ReadBlob(name, 301), Pattern(50, 2));
+    }
+}
+
+TEST_F(SubsetFileTest, DirectoryOnDiskNeverListsAUsedBlockAsFree) {
     {
         auto f = Open("i.smp");
         CBlobRecord a(nullptr, 300), b(nullptr, 301);
@@ -237,7 +342,7 @@ TEST_F(SubsetFileTest, InterruptedDirectoryWriteNeverListsAUsedBlockAsFree) {
     {
         CFaultyLayer layer;
         auto f = Open("i.smp");
-        layer.failAtWrite = 3;  // new block, directory entries, then the free list fails
+        layer.failAtWrite = 3;  // new block, new directory, then the header fails
         CBlobRecord a(nullptr, 300);
         a.data = Pattern(900, 3);
         EXPECT_EQ(f->WriteSubset(&a), 0);
@@ -258,44 +363,39 @@ TEST_F(SubsetFileTest, InterruptedDirectoryWriteNeverListsAUsedBlockAsFree) {
         for (const auto& x : directory.m_data.GetFreeList().GetExtents())
             EXPECT_FALSE(x.offset < e.offset + e.length + 18 && e.offset < x.offset + x.length)
                 << "free extent at " << x.offset << " overlaps subset " << e.id;
-    EXPECT_EQ(ReadBlob("i.smp", 300), Pattern(900, 3)) << "the switch itself was made";
+    EXPECT_EQ(ReadBlob("i.smp", 300), Pattern(500, 1)) << "the header was not switched";
     EXPECT_EQ(ReadBlob("i.smp", 301), Pattern(50, 2));
 }
 
-TEST_F(SubsetFileTest, FailedDirectoryMoveKeepsTheOldData) {
-    {
-        CFaultyLayer layer;
-        layer.skipSync = true;
-        auto f = Open("dm.smp");
-        std::vector<std::unique_ptr<CBlobRecord>> recs;
-        for (uint16_t i = 0; i < 100; ++i) {
-            recs.push_back(std::make_unique<CBlobRecord>(nullptr, static_cast<uint16_t>(300 + i)));
-            recs.back()->data = Pattern(40, static_cast<uint8_t>(i));
-            ASSERT_NE(f->WriteSubset(recs.back().get()), 0);
-        }
-        // Grow every second record until the next growth makes the directory move.
-        uint16_t i = 0;
-        while (f->GetHeader().dirOffset == 32 && i < 100) {
-            int32_t capacityBefore = f->GetDirectoryData()->GetFreeList().GetCapacity();
-            if (capacityBefore == 50 &&
-                f->GetDirectoryData()->GetFreeList().GetExtents().size() == 47)
-                break;
-            recs[i]->data = Pattern(400, 1);
-            ASSERT_NE(f->WriteSubset(recs[i].get()), 0);
-            i += 2;
-        }
-        ASSERT_EQ(f->GetHeader().dirOffset, 32) << "fixture: the directory has not moved yet";
-        ASSERT_EQ(f->GetDirectoryData()->GetFreeList().GetExtents().size(), 47u)
-            << "fixture: the next freed block makes the directory grow";
+TEST_F(SubsetFileTest, FailedDirectoryWriteKeepsTheOldDataAndTheObjectGoesOn) {
+    // A failing directory write at any size of the free list (its capacity grows from 50 to
+    // 100 on the way): the record keeps its old content on disk and in the directory, and the
+    // next write of the same object succeeds.
+    CFaultyLayer layer;
+    layer.skipSync = true;
+    auto f = Open("dm.smp");
+    std::vector<std::unique_ptr<CBlobRecord>> recs;
+    for (uint16_t i = 0; i < 120; ++i) {
+        recs.push_back(std::make_unique<CBlobRecord>(nullptr, static_cast<uint16_t>(300 + i)));
+        recs.back()->data = Pattern(40, static_cast<uint8_t>(i));
+        ASSERT_NE(f->WriteSubset(recs.back().get()), 0);
+    }
+    for (uint16_t i = 0; i < 120; i += 2) {
+        SCOPED_TRACE(i);
         layer.failAtWrite = layer.writes + 2;  // the block write succeeds, the directory's fails
         recs[i]->data = Pattern(400, 1);
         EXPECT_EQ(f->WriteSubset(recs[i].get()), 0);
-        // The record that failed keeps its old content on disk.
-        f.reset();
-        EXPECT_EQ(ReadBlob("dm.smp", static_cast<uint16_t>(300 + i)),
-                  Pattern(40, static_cast<uint8_t>(i)));
-        EXPECT_EQ(ReadBlob("dm.smp", 300), Pattern(400, 1));
+        EXPECT_EQ(f->GetSubsetSize(static_cast<uint16_t>(300 + i)), 45u);
+        layer.failAtWrite = 0;
+        ASSERT_NE(f->WriteSubset(recs[i].get()), 0);
     }
+    EXPECT_GE(f->GetDirectoryData()->GetFreeList().GetCapacity(), 100);
+    f.reset();
+    layer.skipSync = false;
+    SSubsetCheckResult check = CheckSubsetFileConsistency(dir.File("dm.smp"));
+    EXPECT_TRUE(check.ok) << check.problem;
+    for (uint16_t i = 0; i < 120; ++i)
+        EXPECT_EQ(ReadBlob("dm.smp", static_cast<uint16_t>(300 + i)).size(), i % 2 ? 40u : 400u);
 }
 
 TEST_F(SubsetFileTest, FullDirectoryRefusesANewId) {
@@ -378,8 +478,14 @@ TEST_F(SubsetFileTest, MissingIdFailsSilentlyAndTruncatedFileIsDamage) {
         EXPECT_EQ(f->GetLastError(), kFileErrNoBlock);
         EXPECT_TRUE(sink.fileErrors.empty()) << "a missing id is not shown";
     }
+    // The entry claims more than the file holds.
     auto b = ReadAll(dir.File("t.smp"));
-    b.erase(b.end() - 500, b.end());
+    size_t entry = U32At(b, 24) + 18 + 3;
+    ASSERT_EQ(U16At(b, entry), 300);
+    uint32_t length = U32At(b, entry + 6) + 2000000;
+    for (int i = 0; i < 4; ++i) b[entry + 6 + i] = static_cast<uint8_t>(length >> (8 * i));
+    size_t at = U32At(b, entry + 2);
+    for (int i = 0; i < 4; ++i) b[at + 14 + i] = static_cast<uint8_t>(length >> (8 * i));
     WriteAll(dir.File("t.smp"), b);
     auto f = Open("t.smp", kOpenReadOnly);
     CBlobRecord r(nullptr, 300);
@@ -422,7 +528,7 @@ std::vector<uint8_t> OlderLayoutFile(const char* major) {
     return out.Take();
 }
 
-TEST_F(SubsetFileTest, OlderLayoutOpensAndKeepsItsVersionWhenWritten) {
+TEST_F(SubsetFileTest, OlderLayoutOpensAndIsUpgradedOnItsFirstWrite) {
     WriteAll(dir.File("old.smp"), OlderLayoutFile("01"));
     {
         auto f = Open("old.smp");
@@ -434,11 +540,31 @@ TEST_F(SubsetFileTest, OlderLayoutOpensAndKeepsItsVersionWhenWritten) {
         ASSERT_NE(f->WriteSubset(&a), 0);
         f->Commit();
     }
+    // The first directory written carries a free list: the header says so, or every later
+    // open would skip the list and freed space would never be used again.
     auto b = ReadAll(dir.File("old.smp"));
-    EXPECT_EQ(std::string(b.begin() + 12, b.begin() + 14), "01");
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 12), std::string("^vQVX##&&FS\0", 12));
+    EXPECT_EQ(std::string(b.begin() + 12, b.begin() + 16), "0200");
     EXPECT_EQ(ReadBlob("old.smp", 300), Pattern(30, 5));
     SSubsetFileAttributes attrs(FileAt("old.smp"));
     EXPECT_EQ(attrs.m_group.GetAttribute(kAttrFamily).ToUtf8(), "Fam1");
+    {
+        auto f = Open("old.smp");
+        CBlobRecord a(nullptr, 300);
+        a.data = Pattern(3000, 6);  // grows: its old block is freed
+        ASSERT_NE(f->WriteSubset(&a), 0);
+    }
+    {
+        auto f = Open("old.smp");
+        EXPECT_FALSE(f->GetDirectoryData()->GetFreeList().GetExtents().empty())
+            << "the free list is read after reopening";
+        uint64_t size = ReadAll(dir.File("old.smp")).size();
+        CBlobRecord c(nullptr, 301);
+        c.data = Pattern(10, 7);
+        ASSERT_NE(f->WriteSubset(&c), 0);
+        EXPECT_LT(f->GetDirectoryData()->Find(301).offset, size) << "freed space is used again";
+    }
+    EXPECT_TRUE(CheckSubsetFileConsistency(dir.File("old.smp")).ok);
 
     for (const char* bad : {"03"}) {
         WriteAll(dir.File("bad.smp"), OlderLayoutFile(bad));
@@ -474,12 +600,16 @@ TEST_F(SubsetFileTest, DamagedFreeListNeverHandsOutUsedSpace) {
     }
     // Forge a free extent over record 300 into the stored free list.
     auto bytes = ReadAll(dir.File("fl.smp"));
-    size_t freeList = 32 + 18 + 1 + 2 + 14100;
+    size_t freeList = U32At(bytes, 24) + 18 + 1 + 2 + 14100;
     ASSERT_EQ(bytes[freeList], 1);
     bytes[freeList + 3] = 3;  // three entries: start mark, one extent, end mark
+    bytes[freeList + 4] = 0;
     size_t slot = freeList + 5 + 8;
     for (int i = 0; i < 4; ++i) bytes[slot + i] = static_cast<uint8_t>(aAt >> (8 * i));
     bytes[slot + 4] = 123;  // covers the block
+    bytes[slot + 5] = 0;
+    bytes[slot + 6] = 0;
+    bytes[slot + 7] = 0;
     bytes[slot + 8] = 0xFF;
     bytes[slot + 9] = 0xFF;
     bytes[slot + 10] = 0xFF;
@@ -514,6 +644,271 @@ TEST_F(SubsetFileTest, MissingFileWithoutCreateIsError2) {
     EXPECT_FALSE(f->IsOpen());
     EXPECT_EQ(f->GetLastError(), kFileErrNotFound);
     EXPECT_TRUE(sink.HasFileError(kFileErrNotFound));
+}
+
+TEST_F(SubsetFileTest, FailedCreationLeavesNoFileThatCannotOpen) {
+    // The new file's writes fail in turn (its directory, its header): the name either does not
+    // exist or names a whole file, and no temporary file stays behind.
+    for (int failAt = 1; failAt <= 2; ++failAt) {
+        SCOPED_TRACE(failAt);
+        std::string name = "new" + std::to_string(failAt) + ".smp";
+        {
+            CFaultyLayer layer;
+            layer.failAtWrite = failAt;
+            auto f = Open(name);
+            CBlobRecord a(nullptr, 300);
+            a.data = {1, 2, 3};
+            EXPECT_EQ(f->WriteSubset(&a), 0);
+            EXPECT_FALSE(sink.fileErrors.empty());
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.File(name)));
+        size_t files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+            if (e.path().filename().string().rfind(name, 0) == 0) ++files;
+        EXPECT_EQ(files, 0u) << "a temporary file stayed behind";
+        auto f = Open(name);
+        CBlobRecord a(nullptr, 300);
+        a.data = {4};
+        ASSERT_NE(f->WriteSubset(&a), 0) << "a later attempt creates the file";
+    }
+}
+
+TEST_F(SubsetFileTest, TwoProgramsCreatingOneFileNeverTruncateEachOther) {
+    CFileManager other(S("6573"));  // stands for another program
+    auto mine = Open("both.smp");
+    auto theirs =
+        std::make_unique<CSubsetFile>(&other, FileAt("both.smp"), SHubKey{}, kOpenOrCreate);
+    ASSERT_FALSE(mine->HasStream());
+    ASSERT_FALSE(theirs->HasStream());
+    CBlobRecord a(nullptr, 300), b(nullptr, 301);
+    a.data = Pattern(300, 1);
+    b.data = Pattern(200, 2);
+    ASSERT_NE(mine->WriteSubset(&a), 0);
+    EXPECT_EQ(theirs->WriteSubset(&b), 0) << "the file exists now and the first program writes it";
+    EXPECT_EQ(theirs->GetLastError(), kFileErrLocked);
+    EXPECT_EQ(ReadBlob("both.smp", 300), Pattern(300, 1)) << "nothing was truncated";
+    mine.reset();
+    ASSERT_NE(theirs->WriteSubset(&b), 0) << "it writes into the existing file once it is free";
+    theirs.reset();
+    EXPECT_EQ(ReadBlob("both.smp", 300), Pattern(300, 1));
+    EXPECT_EQ(ReadBlob("both.smp", 301), Pattern(200, 2));
+}
+
+// A layer that runs a hook once, right after the first read of a given size.
+class CHookLayer : public IRecordFileLayer {
+public:
+    CHookLayer() { m_previous = SetRecordFileLayer(this); }
+    ~CHookLayer() override { SetRecordFileLayer(m_previous); }
+    std::unique_ptr<IRecordFile> Open(const std::string& path, EFileOpen mode,
+                                      int& error) override {
+        auto inner = GetPosixFileLayer().Open(path, mode, error);
+        if (!inner) return nullptr;
+        return std::make_unique<CFile>(std::move(inner), *this);
+    }
+    size_t readSize = 0;
+    std::function<void()> hook;
+
+private:
+    class CFile : public IRecordFile {
+    public:
+        CFile(std::unique_ptr<IRecordFile> inner, CHookLayer& layer)
+            : m_inner(std::move(inner)), m_layer(layer) {}
+        int64_t ReadAt(uint64_t offset, void* data, size_t size) override {
+            int64_t n = m_inner->ReadAt(offset, data, size);
+            if (size == m_layer.readSize && m_layer.hook) {
+                auto hook = std::move(m_layer.hook);
+                m_layer.hook = nullptr;
+                hook();
+            }
+            return n;
+        }
+        int64_t WriteAt(uint64_t offset, const void* data, size_t size) override {
+            return m_inner->WriteAt(offset, data, size);
+        }
+        bool Sync() override { return m_inner->Sync(); }
+        int64_t Size() override { return m_inner->Size(); }
+        bool Truncate(uint64_t size) override { return m_inner->Truncate(size); }
+        bool TryLockExclusive() override { return m_inner->TryLockExclusive(); }
+        void Unlock() override { m_inner->Unlock(); }
+        int LastError() const override { return m_inner->LastError(); }
+
+    private:
+        std::unique_ptr<IRecordFile> m_inner;
+        CHookLayer& m_layer;
+    };
+    IRecordFileLayer* m_previous;
+};
+
+TEST_F(SubsetFileTest, WriteByAnotherProgramWhileTheDirectoryIsReadIsNeverOverwritten) {
+    {
+        auto f = Open("race.smp");
+        CBlobRecord a(nullptr, 300);
+        a.data = Pattern(100, 1);
+        ASSERT_NE(f->WriteSubset(&a), 0);
+    }
+    CFileManager other(S("6573"));
+    CHookLayer layer;  // outlives every file opened through it
+    std::unique_ptr<CSubsetFile> mine;
+    {
+        layer.readSize = 14508;  // the directory's data, read at open
+        layer.hook = [&] {
+            // Another program writes between this program's reading of the directory and the
+            // rest of its open.
+            CSubsetFile theirs(&other, FileAt("race.smp"), SHubKey{}, kOpenOrCreate);
+            CBlobRecord b(nullptr, 301);
+            b.data = Pattern(5000, 2);
+            ASSERT_NE(theirs.WriteSubset(&b), 0);
+        };
+        mine = Open("race.smp");
+        ASSERT_TRUE(mine->IsOpen());
+    }
+    ASSERT_FALSE(mine->HasSubset(301)) << "fixture: the directory was read before that write";
+    CBlobRecord c(nullptr, 302);
+    c.data = Pattern(5000, 3);
+    EXPECT_EQ(mine->WriteSubset(&c), 0) << "its directory is stale";
+    EXPECT_EQ(mine->GetLastError(), kFileErrLocked);
+    mine.reset();
+    EXPECT_EQ(ReadBlob("race.smp", 301), Pattern(5000, 2));
+    EXPECT_EQ(ReadBlob("race.smp", 300), Pattern(100, 1));
+}
+
+TEST_F(SubsetFileTest, BareFileNameOpensInTheCurrentFolder) {
+    std::error_code ec;
+    auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    {
+        CSubsetFile f(&hub, CFileSpec(S("bare.smp")), SHubKey{}, kOpenOrCreate);
+        EXPECT_TRUE(f.IsOpen()) << "error " << f.GetLastError();
+        CBlobRecord a(nullptr, 300);
+        a.data = {7};
+        EXPECT_NE(f.WriteSubset(&a), 0);
+    }
+    {
+        CSubsetFile f(&hub, CFileSpec(S("bare.smp")), SHubKey{}, kOpenReadOnly);
+        EXPECT_TRUE(f.IsOpen());
+        EXPECT_TRUE(f.HasSubset(300));
+    }
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(std::filesystem::exists(dir.File("bare.smp")));
+}
+
+// Patches the stored directory entry of `id`: offset and length.
+void PatchEntry(std::vector<uint8_t>& b, uint16_t id, uint32_t offset, uint32_t length) {
+    size_t entries = U32At(b, 24) + 18 + 3;
+    for (size_t e = entries; e < entries + 14100; e += 10) {
+        if (U16At(b, e) != id) continue;
+        for (int i = 0; i < 4; ++i) {
+            b[e + 2 + i] = static_cast<uint8_t>(offset >> (8 * i));
+            b[e + 6 + i] = static_cast<uint8_t>(length >> (8 * i));
+        }
+        return;
+    }
+    ADD_FAILURE() << "no entry " << id;
+}
+
+TEST_F(SubsetFileTest, DamagedEntryLengthNeverGrowsTheFile) {
+    uint32_t aAt = 0;
+    {
+        auto f = Open("big.smp");
+        CBlobRecord a(nullptr, 300), b(nullptr, 301);
+        a.data = Pattern(100, 1);
+        b.data = Pattern(100, 2);
+        ASSERT_NE(f->WriteSubset(&a), 0);
+        ASSERT_NE(f->WriteSubset(&b), 0);
+        aAt = f->GetDirectoryData()->Find(300).offset;
+    }
+    auto b = ReadAll(dir.File("big.smp"));
+    PatchEntry(b, 300, aAt, 0x80000000u);
+    WriteAll(dir.File("big.smp"), b);
+    {
+        auto f = Open("big.smp");
+        ASSERT_TRUE(f->IsOpen());
+        CBlobRecord c(nullptr, 302);
+        c.data = Pattern(10, 3);
+        EXPECT_NE(f->WriteSubset(&c), 0);
+    }
+    EXPECT_LT(ReadAll(dir.File("big.smp")).size(), 200000u) << "the file did not grow";
+    EXPECT_EQ(ReadBlob("big.smp", 301), Pattern(100, 2));
+    EXPECT_EQ(ReadBlob("big.smp", 302), Pattern(10, 3));
+}
+
+TEST_F(SubsetFileTest, RewritingAnEntryOverTheHeaderNeverFreesTheHeader) {
+    {
+        auto f = Open("hdr.smp");
+        CBlobRecord a(nullptr, 300), b(nullptr, 301);
+        a.data = Pattern(10, 1);
+        b.data = Pattern(10, 2);
+        ASSERT_NE(f->WriteSubset(&a), 0);
+        ASSERT_NE(f->WriteSubset(&b), 0);
+    }
+    auto b = ReadAll(dir.File("hdr.smp"));
+    PatchEntry(b, 300, 0, 15);
+    WriteAll(dir.File("hdr.smp"), b);
+    {
+        auto f = Open("hdr.smp");
+        ASSERT_TRUE(f->IsOpen());
+        CBlobRecord a(nullptr, 300);
+        a.data = Pattern(500, 5);
+        ASSERT_NE(f->WriteSubset(&a), 0);
+        EXPECT_FALSE(f->GetDirectoryData()->GetFreeList().Overlaps(0, 32));
+        CBlobRecord c(nullptr, 302);
+        c.data = Pattern(5, 6);  // would take freed space at the file's start first
+        ASSERT_NE(f->WriteSubset(&c), 0);
+    }
+    auto f = Open("hdr.smp");
+    ASSERT_TRUE(f->IsOpen()) << "the header is intact";
+    EXPECT_EQ(ReadBlob("hdr.smp", 300), Pattern(500, 5));
+    EXPECT_EQ(ReadBlob("hdr.smp", 301), Pattern(10, 2));
+}
+
+TEST_F(SubsetFileTest, CurrentLayoutBytesOfTheEarlierWriterReadAndRewrite) {
+    // A file as the earlier writer left it: header, the directory at 32 (one entry, one free
+    // extent), a freed block and a record after it.
+    COutStream out;
+    const uint32_t dirLen = 14508, freeAt = 14558, recAt = freeAt + 40;
+    out.PutBytes(SSubsetFileHeader::kMagic, 12);
+    out.PutBytes("0200", 4);
+    out.PutI32(1000);
+    out.PutI32(2000);
+    out.PutI32(32);
+    out.PutI32(static_cast<int32_t>(dirLen));
+    SSubsetBlockHeader{101, dirLen}.Write(out);
+    out.PutU8(2);
+    out.PutU16(1);
+    out.PutU16(300);
+    out.PutU32(recAt);
+    out.PutU32(1 + 4 + 3);
+    out.PutZeros(14090);
+    out.PutU8(1);
+    out.PutU16(50);
+    out.PutU16(3);
+    out.PutU32(0xFFFFFFFFu);
+    out.PutU32(0);
+    out.PutU32(freeAt);
+    out.PutU32(40);
+    out.PutU32(0x7FFFFFFFu);
+    out.PutU32(0);
+    out.PutZeros(8 * 47);
+    SSubsetBlockHeader{1, 22}.Write(out);
+    out.PutZeros(22);
+    SSubsetBlockHeader{300, 8}.Write(out);
+    out.PutU8(1);
+    out.PutU32(3);
+    out.PutBytes("abc", 3);
+    WriteAll(dir.File("earlier.smp"), out.Take());
+    ASSERT_TRUE(CheckSubsetFileConsistency(dir.File("earlier.smp")).ok);
+    EXPECT_EQ(ReadBlob("earlier.smp", 300), std::vector<uint8_t>({'a', 'b', 'c'}));
+    {
+        auto f = Open("earlier.smp");
+        ASSERT_EQ(f->GetDirectoryData()->GetFreeList().GetExtents().size(), 1u);
+        CBlobRecord b(nullptr, 301);
+        b.data = Pattern(10, 1);  // 33 bytes: fits the free extent
+        ASSERT_NE(f->WriteSubset(&b), 0);
+        EXPECT_EQ(f->GetDirectoryData()->Find(301).offset, freeAt);
+    }
+    EXPECT_TRUE(CheckSubsetFileConsistency(dir.File("earlier.smp")).ok);
+    EXPECT_EQ(ReadBlob("earlier.smp", 300), std::vector<uint8_t>({'a', 'b', 'c'}));
+    EXPECT_EQ(ReadBlob("earlier.smp", 301), Pattern(10, 1));
 }
 
 TEST(SubsetFileResult, StateAndSignedCode) {

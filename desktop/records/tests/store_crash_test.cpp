@@ -1,0 +1,138 @@
+// The store under crashes: a child process runs a seeded history of writes, rewrites, deletes
+// and segment appends and is ended before each write and sync in turn, with a write torn at a
+// page boundary, and at seeded moments by the parent; after each, the file must reopen,
+// be consistent and hold every committed operation (or also the one in flight).
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "store_crash_harness.h"
+#include "test_support.h"
+
+using namespace storecrash;
+
+namespace {
+
+constexpr uint32_t kSeed = 11;
+constexpr int kHistoryLength = 12;
+
+class StoreCrashTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ops = MakeHistory(kSeed, kHistoryLength);
+        states = StatesOf(ops);
+    }
+    // Runs the child with the fault at every `stride`-th step (from a seeded first one) until
+    // the history completes before it. The long run (bench/) takes every step of longer
+    // histories; here each child costs a fork, so the test stays at a few seconds.
+    void Steps(EFault fault, int64_t stride, int64_t minimumSteps) {
+        int64_t step = 1 + static_cast<int64_t>(kSeed) % stride;
+        for (; step < 5000; step += stride) {
+            dir.Clear();
+            size_t committed = 0;
+            std::string problem;
+            int how = RunChild(dir.File("c.smp"), ops, fault, step, -1, committed, problem);
+            ASSERT_NE(how, -1) << "step " << step << ": " << problem;
+            std::string wrong = CheckAfterCrash(dir.File("c.smp"), states, committed);
+            ASSERT_EQ(wrong, "") << "ended at step " << step;
+            if (how == 0) break;
+        }
+        EXPECT_GT(step, minimumSteps) << "the history made writes and syncs to end at";
+    }
+
+    CCrashDir dir;
+    rtest::CRecordingSink sink;
+    std::vector<SOp> ops;
+    std::vector<TState> states;
+};
+
+TEST_F(StoreCrashTest, HistoryRunsWholeAndReadsBack) {
+    std::set<int> kinds;
+    for (const auto& op : ops) kinds.insert(op.kind);
+    for (int kind : {SOp::Write, SOp::Delete, SOp::SegmentOpen, SOp::SegmentWrite})
+        EXPECT_TRUE(kinds.count(kind)) << "fixture: the history has operations of kind " << kind;
+    size_t committed = 0;
+    std::string problem;
+    ASSERT_EQ(RunChild(dir.File("c.smp"), ops, EFault::None, 0, -1, committed, problem), 0)
+        << problem;
+    EXPECT_EQ(committed, ops.size());
+    EXPECT_EQ(CheckAfterCrash(dir.File("c.smp"), states, ops.size()), "");
+}
+
+TEST_F(StoreCrashTest, KilledBeforeWritesAndSyncs) {
+    Steps(EFault::KillBefore, 2, 60);
+}
+
+TEST_F(StoreCrashTest, WriteTornAtAPageBoundary) {
+    Steps(EFault::TearAtPage, 1, 30);
+}
+
+TEST_F(StoreCrashTest, KilledByTheParentAtSeededMoments) {
+    std::mt19937 rng(kSeed);
+    for (int run = 0; run < 10; ++run) {
+        dir.Clear();
+        int after = static_cast<int>(rng() % ops.size());
+        size_t committed = 0;
+        std::string problem;
+        int how = RunChild(dir.File("c.smp"), ops, EFault::None, 0, after, committed, problem);
+        ASSERT_NE(how, -1) << problem;
+        ASSERT_EQ(CheckAfterCrash(dir.File("c.smp"), states, committed), "")
+            << "killed after " << committed << " commits";
+    }
+}
+
+// Every write and sync of each operation fails in turn (a full disk, an I/O error, a short
+// write): the operation reports failure and the file keeps the state before it (or, when only a
+// "FREE" mark after the commit failed, the state after it); the same object then does the
+// operation again without faults.
+TEST_F(StoreCrashTest, EveryFailingWriteOrSyncIsReportedAndKeepsTheData) {
+    const EFault faults[] = {EFault::FailNoSpace, EFault::FailIo, EFault::ShortWrite};
+    for (EFault fault : faults) {
+        for (size_t index = 0; index < ops.size(); ++index) {
+            const SOp& op = ops[index];
+            if (op.kind == SOp::SegmentClose || op.kind == SOp::Reopen) continue;
+            for (int64_t step = 1; step < 60; ++step) {
+                SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) + ", operation " +
+                             std::to_string(index) + ", step " + std::to_string(step));
+                dir.Clear();
+                std::string path = dir.File("f.smp");
+                CFaultLayer layer;
+                bool fired = false;
+                {
+                    CRunner runner(path);
+                    for (size_t i = 0; i < index; ++i) ASSERT_TRUE(runner.Do(ops[i]));
+                    sink.fileErrors.clear();
+                    layer.Arm(fault, step);
+                    bool ok = runner.Do(op);
+                    fired = layer.Fired();
+                    layer.Disarm();
+                    if (!fired) {
+                        ASSERT_TRUE(ok);
+                        break;
+                    }
+                    EXPECT_FALSE(ok) << "a failing write or sync was reported as success";
+                    if (op.kind == SOp::Write || op.kind == SOp::Delete) {
+                        EXPECT_FALSE(sink.fileErrors.empty()) << "the failure was not shown";
+                        TState found;
+                        std::string problem;
+                        ASSERT_TRUE(ReadState(path, found, problem)) << problem;
+                        EXPECT_TRUE(found == states[index] || found == states[index + 1])
+                            << "holds " << Describe(found);
+                        ASSERT_TRUE(runner.Do(op)) << "the same object goes on";
+                    }
+                }
+                TState found;
+                std::string problem;
+                ASSERT_TRUE(ReadState(path, found, problem)) << problem;
+                if (op.kind == SOp::Write || op.kind == SOp::Delete) {
+                    EXPECT_TRUE(found == states[index + 1]) << "holds " << Describe(found);
+                } else {
+                    EXPECT_TRUE(found == states[index] || found == states[index + 1])
+                        << "holds " << Describe(found);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
