@@ -24,7 +24,8 @@ void SSharedAnalysisInfo::ClearOperationState() {
 
 STaskUIShared::STaskUIShared()
     : cModuleLog(cModuleSemaphore, reinterpret_cast<char*>(abModuleLogRing), kModuleLogRingSize),
-      cEventGroup(cModuleSemaphore) {
+      cEventGroup(cModuleSemaphore),
+      cScript(cEventGroup, 0) {
     sScreen.szTopLine[0] = 0;
     sScreen.bRemote = 0;
     std::memset(sScreen.aacLines, ' ', sizeof sScreen.aacLines);

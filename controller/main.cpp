@@ -5,6 +5,7 @@
 // Usage: qvx_app [--root DIR] [--tcp-port N] [--udp-port N] [--language 2900..2904]
 // The same settings come from QVX_ROOT, QVX_TCP_PORT, QVX_UDP_PORT, QVX_LANGUAGE; QVX_CLOCK_SCALE
 // speeds up the clock for simulation, QVX_COMMANDS=run|record chooses how system commands go.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
@@ -31,6 +32,7 @@
 #include "controller/extreference.h"
 #include "controller/io_serial.h"
 #include "controller/named_values.h"
+#include "controller/scr6573m.h"
 #include "controller/tasks.h"
 #include "controller/timer.h"
 #include "platform/board/clock.h"
@@ -250,6 +252,7 @@ int main(int argc, char** argv) {
     bool haveTerminal = tcgetattr(0, &savedTerminal) == 0;
 
     RemoveSetsOfDeadController();
+    CScrScript6573::Init();
     CBootControl::SetAppVersion("6573 V5.03 Nov  8 2019");
     CIOSerial::OpenDevices();
 
@@ -262,6 +265,11 @@ int main(int argc, char** argv) {
         SSlot& s = slots[i];
         if (pipe(s.keyPipe) != 0) {
             std::printf("Pipe Failed on screen(%d): %d\n", i, errno);
+        } else {
+            // Room for the largest script with its command, so that the link process can hand
+            // one over whole without waiting on the module (it stays refused where the system
+            // allows no pipe this large).
+            fcntl(s.keyPipe[1], F_SETPIPE_SZ, 1 << 20);
         }
         if (!CreateCommandPipe(s.commandPipe)) {
             std::printf("Pipe Failed on module(%d): %d\n", i, errno);
@@ -290,6 +298,7 @@ int main(int argc, char** argv) {
         for (const SSlot& s : slots) {
             sets.push_back(s.shared->cModuleSemaphore.GetId());
             sets.push_back(s.status->cSemaphore.GetId());
+            sets.push_back(s.shared->cScript.Semaphore().GetId());
         }
         WritePidFile(sets);
     }

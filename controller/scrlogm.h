@@ -51,5 +51,5 @@ private:
     uint16_t m_usEnd;
     uint16_t m_usOldestNum = 0;
     uint16_t m_usNextNum = 0;
-    volatile bool m_fChanged = true;
+    bool m_fChanged = true;
 };

@@ -16,6 +16,7 @@
 #include "controller/discovery.h"
 #include "controller/physicalkeypad.h"
 #include "controller/physicalscreen.h"
+#include "controller/scrtrnsm.h"
 #include "controller/tasks.h"
 #include "controller/unique_fd.h"
 #include "linklib/comdtlnk.h"
@@ -144,6 +145,9 @@ void TaskUI(const STaskUIData* data, int count) {
     CComInitBE init(&link, keypad, data, count);
     CComOperBE oper(&link, keypad, data, count);
     CComManualBE manual(&link, keypad, data, count);
+    CScrSystemArm& script0 = data[0].pShared->cScript;
+    CScrCommTransportMass scriptChannel(&link, 4, script0, static_cast<char>(Request::eScript),
+                                        data[0].iKeyPipeWrite);
     int serialFd = open(qvx::board::BoardPath(qvx::board::kPathConsoleSerial).c_str(),
                         O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     CUniqueFd serialOwner(serialFd);
@@ -155,7 +159,8 @@ void TaskUI(const STaskUIData* data, int count) {
         // The first serial port is left alone while its other user may be talking on it: a
         // script of module 0 (it may ask the reference gauges) or a pressure reference asked
         // for by the desktop program; the gauges have one owner, the module's reference monitor.
-        const bool serialFree = !manual.IsPressureReferencePending();
+        const bool serialFree =
+            !manual.IsPressureReferencePending() && script0.Process().State() == CScrProcess::eIdle;
         fd_set r, w, e;
         FD_ZERO(&r);
         FD_ZERO(&w);
@@ -197,7 +202,11 @@ void TaskUI(const STaskUIData* data, int count) {
         }
         CTimeOneShot::Tick();
         discovery.Poll();
-        if (pass % 10 == 0) screen.CheckUpdateScreen();
+        scriptChannel.WritePending();
+        if (pass % 10 == 0) {
+            screen.CheckUpdateScreen();
+            if (tcp.IsConnected()) scriptChannel.CheckStatus();
+        }
         // Everything the link queued in this pass goes out in one write.
         tcp.Flush();
     }
