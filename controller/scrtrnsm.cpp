@@ -65,7 +65,9 @@ std::vector<uint8_t> CScrCommTransportMass::BuildStatus() {
 
 void CScrCommTransportMass::UploadStatus() {
     auto record = BuildStatus();
-    if (Reply(eRepStatus, record.data(), record.size())) ++m_usUploadsQueued;
+    // Counted before it is queued: the link may send it, and report it sent, inside Reply.
+    ++m_usUploadsQueued;
+    if (!Reply(eRepStatus, record.data(), record.size())) --m_usUploadsQueued;
 }
 
 void CScrCommTransportMass::CheckStatus() {
