@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -109,6 +110,31 @@ void CScrCommTransportMass::WritePending() {
     CScrSystemArm::PipeCommandExecute(m_iFD, m_cCode, m_pPending.get(), m_ulPendingSize);
     m_pPending.reset();
     m_ulPendingSize = 0;
+    // Commands that came meanwhile follow the script, in the order they came.
+    for (size_t i = 0; i < m_afterPending.size();) {
+        ssize_t n = write(m_iFD, m_afterPending.data() + i, m_afterPending.size() - i);
+        if (n <= 0) break;
+        i += static_cast<size_t>(n);
+    }
+    m_afterPending.clear();
+}
+
+void CScrCommTransportMass::Command(uint8_t sub, const float* value) {
+    if (!m_pPending) {
+        if (value) {
+            CScrSystemArm::PipeCommandContinueData(m_iFD, m_cCode, *value);
+        } else {
+            CScrSystemArm::PipeHeader(m_iFD, m_cCode, static_cast<char>(sub));
+        }
+        return;
+    }
+    m_afterPending.push_back(m_cCode);
+    m_afterPending.push_back(static_cast<char>(sub));
+    if (value) {
+        uint8_t b[4];
+        qvx::CByteWriter::Encode(*value, b);
+        m_afterPending.insert(m_afterPending.end(), b, b + 4);
+    }
 }
 
 void CScrCommTransportMass::OnRequest(unsigned char id, const uint8_t* data, unsigned long size) {
@@ -152,32 +178,32 @@ void CScrCommTransportMass::OnRequest(unsigned char id, const uint8_t* data, uns
         }
         case eReqContinue:
             control.OnContinueExternal();
-            CScrSystemArm::PipeHeader(m_iFD, m_cCode, CScrSystemArm::eContinue);
+            Command(CScrSystemArm::eContinue);
             break;
         case eReqContinueData: {
             if (!data || size != 4) return;
             float v = qvx::CByteReader(data, 4).GetF32();
             control.OnContinueExternalData(v);
-            CScrSystemArm::PipeCommandContinueData(m_iFD, m_cCode, v);
+            Command(CScrSystemArm::eContinueData, &v);
             break;
         }
         case eReqSkip:
             control.OnSkip();
-            CScrSystemArm::PipeHeader(m_iFD, m_cCode, CScrSystemArm::eSkip);
+            Command(CScrSystemArm::eSkip);
             break;
         case eReqSuspend:
             control.OnSuspend();
-            CScrSystemArm::PipeHeader(m_iFD, m_cCode, CScrSystemArm::eSuspend);
+            Command(CScrSystemArm::eSuspend);
             break;
         case eReqResume:
             control.OnResume();
-            CScrSystemArm::PipeHeader(m_iFD, m_cCode, CScrSystemArm::eResume);
+            Command(CScrSystemArm::eResume);
             break;
         case eReqCancel:
-            CScrSystemArm::PipeHeader(m_iFD, m_cCode, CScrSystemArm::eCancel);
+            Command(CScrSystemArm::eCancel);
             break;
         case eReqDone:
-            CScrSystemArm::PipeHeader(m_iFD, m_cCode, CScrSystemArm::eDone);
+            Command(CScrSystemArm::eDone);
             break;
         default:
             break;

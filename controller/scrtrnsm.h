@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "controller/comui.h"
 #include "controller/scrsysarm.h"
@@ -51,6 +52,8 @@ protected:
 
 private:
     size_t PipeRoom() const;
+    // Writes a short command, behind a script still waiting for room when there is one.
+    void Command(uint8_t sub, const float* value = nullptr);
 
     CScrSystemArm& m_rScript;
     char m_cCode;
@@ -58,5 +61,6 @@ private:
     uint16_t m_usUploadsQueued = 0;
     std::unique_ptr<char[]> m_pPending;
     uint32_t m_ulPendingSize = 0;
+    std::vector<char> m_afterPending;
     uint32_t m_ulRefused = 0;
 };

@@ -148,6 +148,16 @@ TEST_F(LinkRun, EveryRequestIsAnsweredWithItsRecordSize) {
     EXPECT_EQ(Text(*cal, 0, 32), Text(*config, 4, 32));
     EXPECT_EQ(Text(*config, 36, 32), "1.0");
 
+    // A pressure reference goes through the module (the gauges' one owner); a full status asked
+    // for meanwhile comes right after it.
+    size_t before = peer.Channel(2).received.size();
+    peer.Post(2, 10, {});
+    peer.Post(2, 0, {});
+    ASSERT_TRUE(peer.Pump([&] { return peer.Channel(2).received.size() >= before + 2; }, 15000));
+    EXPECT_EQ(peer.Channel(2).received[before].id, 101);
+    EXPECT_EQ(peer.Channel(2).received[before].data.size(), 4u);
+    EXPECT_EQ(peer.Channel(2).received[before + 1].id, 100);
+
     // The module log: answered once the module process is up (none before), from number 0 on.
     std::optional<Bytes> log;
     EXPECT_TRUE(WaitFor([&] {
