@@ -168,6 +168,24 @@ TEST_F(LinkScript, SecondScriptWhileOneIsLoadedIsRefusedAndCancelRunsTheTerminat
     EXPECT_TRUE(cancelLogged);
 }
 
+TEST_F(LinkScript, ScriptBeyondTheSizeCapIsRefusedWithAReply) {
+    CScript huge;
+    huge.Record(32752);
+    for (int i = 0; i < 300; ++i) huge.Record(20000, Bytes(1000, 0));
+    ASSERT_GT(huge.Code().size(), 256u * 1024u);
+    auto refused = peer.Request(4, 3, huge.Code(), 11);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(ParseStatus(*refused).state, 0);
+    EXPECT_EQ(ParseStatus(*refused).records, 0u);
+    // A script within the cap still runs afterwards.
+    CScript small;
+    small.Record(32752).Step(4);
+    peer.Post(4, 3, small.Code());
+    SStatus done;
+    ASSERT_TRUE(WaitStatus([](const SStatus& st) { return st.state == 3; }, &done));
+    EXPECT_EQ(done.step, 4);
+}
+
 TEST_F(LinkScript, ScriptLargerThanThePipeBufferRunsWhileTheLinkIsServed) {
     CScript big;
     big.Record(32752).WaitUser(1, 1);
