@@ -128,6 +128,15 @@ void CCommPhysicalTCP::Accept() {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
+void CCommPhysicalTCP::AttachClient(int fd) {
+    DropClient();
+    m_client.reset(fd);
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
 void CCommPhysicalTCP::ReadDatagrams() {
     // A bounded number per pass, so that a flood cannot starve the keypad and the link.
     for (int i = 0; i < 16; ++i) {
@@ -145,17 +154,22 @@ void CCommPhysicalTCP::ReadDatagrams() {
 }
 
 void CCommPhysicalTCP::Receive() {
+    // A few reads per event, so that a long message is taken in one pass of the loop; bounded,
+    // so that a client that never pauses cannot starve the keypad and the display.
     char stage[16384];
-    ssize_t n;
-    do {
-        n = recv(m_client.get(), stage, sizeof stage, 0);
-    } while (n < 0 && errno == EINTR);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-        DropClient();
-        return;
+    for (int i = 0; i < 4 && m_client; ++i) {
+        ssize_t n;
+        do {
+            n = recv(m_client.get(), stage, sizeof stage, 0);
+        } while (n < 0 && errno == EINTR);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            DropClient();
+            return;
+        }
+        if (n < 0) return;
+        if (!Consume(stage, static_cast<size_t>(n))) return;
+        if (static_cast<size_t>(n) < sizeof stage) return;  // nothing more waiting
     }
-    if (n < 0) return;
-    Consume(stage, static_cast<size_t>(n));
 }
 
 bool CCommPhysicalTCP::Consume(const char* bytes, size_t count) {

@@ -66,6 +66,8 @@ public:
     // Writes what is queued for the client with one system call; the rest waits for the socket
     // to be writable.
     void Flush();
+    // Takes a connected socket as the client (the far end of a benchmark or test).
+    void AttachClient(int fd);
 
     bool IsFast() const override { return true; }
     bool IsReliable() const override { return true; }
