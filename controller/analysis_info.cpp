@@ -22,7 +22,10 @@ void SSharedAnalysisInfo::ClearOperationState() {
     PutF32(abOperationState + 92, 760.0f);
 }
 
-STaskUIShared::STaskUIShared() : cEventGroup(cModuleSemaphore) {
+STaskUIShared::STaskUIShared()
+    : cModuleLog(cModuleSemaphore, reinterpret_cast<char*>(abModuleLogRing), kModuleLogRingSize),
+      cEventGroup(cModuleSemaphore),
+      cScript(cEventGroup, 0) {
     sScreen.szTopLine[0] = 0;
     sScreen.bRemote = 0;
     std::memset(sScreen.aacLines, ' ', sizeof sScreen.aacLines);

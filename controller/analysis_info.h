@@ -7,6 +7,8 @@
 
 #include "controller/am_control_base.h"
 #include "controller/eventgroup.h"
+#include "controller/scrlogm.h"
+#include "controller/scrsysarm.h"
 #include "linklib/semaphore.h"
 
 inline constexpr int kModuleSlots = 6;
@@ -51,7 +53,9 @@ struct STaskUIShared {
     // The module log ring; its monitor (and the script pipe object that follows the event group)
     // join the block with the link server's channels.
     uint8_t abModuleLogRing[kModuleLogRingSize];
+    CScrLogMonitor cModuleLog;  // over the ring, guarded by the module semaphore
     CEventGroup cEventGroup;
+    CScrSystemArm cScript;  // the module's scripts: interpreter, control, log, recorded data
     uint8_t bPressureReferenceReady;
     float fPressureReference;  // -1.0 when the gauge gave no valid reading
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "controller/network_interface.h"
 #include "linklib/comcrc.h"
 #include "platform/board/paths.h"
 #include "platform/board/unique_fd.h"
@@ -34,9 +35,9 @@ void CBootControl::SetAppVersion(const char* text) {
     std::strncpy(g_szAppVersion, text ? text : "", 31);
     g_szAppVersion[31] = 0;
     qvx::board::MakeParentDirs(qvx::board::kPathAppVersion);
-    // Written from the start without truncating: a longer old text keeps its tail.
-    qvx::board::CUniqueFd fd(
-        open(Host(qvx::board::kPathAppVersion).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    // Truncated: a longer text from an earlier version must not leave its tail behind the line.
+    qvx::board::CUniqueFd fd(open(Host(qvx::board::kPathAppVersion).c_str(),
+                                  O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!fd) return;
     std::string line = std::string(g_szAppVersion) + "\n";
     ssize_t n = pwrite(fd.get(), line.data(), line.size(), 0);
@@ -118,6 +119,49 @@ void CBootControl::Reboot() {
 void CBootControl::Reboot(bool app) {
     SetBootSelect(app);
     Reboot();
+}
+
+bool CBootControl::SetIP(const char* address, const char* mask) {
+    CNetworkInterface net;
+    net.UseDHCP(false);
+    net.SetIPAddress(address);
+    if (mask && *mask) net.SetSubnetMask(mask);
+    return net.RestartIfChanged();
+}
+
+bool CBootControl::IsIP(const char* address, const char* mask) {
+    CNetworkInterface net;
+    if (std::strcmp(net.GetIPAddress(), address ? address : "") != 0) return false;
+    return !(mask && *mask) || std::strcmp(net.GetSubnetMask(), mask) == 0;
+}
+
+void CBootControl::AddressBytes(const char* text, uint8_t* bytes) {
+    std::memset(bytes, 0, 4);
+    const char* p = text ? text : "";
+    for (int i = 0; i < 4 && *p; ++i) {
+        char* end = nullptr;
+        unsigned long v = std::strtoul(p, &end, 10);
+        if (end == p) break;
+        bytes[i] = static_cast<uint8_t>(v);
+        p = *end ? end + 1 : end;
+    }
+}
+
+void CBootControl::GetIP(uint8_t* address, uint8_t* mask) {
+    CNetworkInterface net;
+    if (address) AddressBytes(net.GetIPAddress(), address);
+    if (mask) AddressBytes(net.GetSubnetMask(), mask);
+}
+
+bool CBootControl::AcceptBroadcast(const CCommTCPBase::SInstrumentIPAddr& datagram) {
+    std::string model, serial;
+    GetBroadcastID(&model, &serial);
+    return model == datagram.Model() && serial == datagram.Serial();
+}
+
+std::string CBootControl::HandleBroadcast(const CCommTCPBase::SInstrumentIPAddr& datagram) {
+    if (!AcceptBroadcast(datagram)) return {};
+    return datagram.AddressText();
 }
 
 bool CBootControl::GetBroadcastID(std::string* model, std::string* serial) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "controller/comtcpm.h"
+
 class CBootControl {
 public:
     enum EInitState { eNotSet = 0, eInitDone = 1, eInitFailed = 2 };
@@ -21,6 +23,23 @@ public:
     static bool IsAppSelected();
     [[noreturn]] static void Reboot();
     [[noreturn]] static void Reboot(bool app);
+    // The analyzer's address through the network settings (DHCP off, a static address; the mask
+    // changed only when one is given); the interface restarts only when something changed.
+    static bool SetIP(const char* address, const char* mask);
+    static bool IsIP(const char* address, const char* mask);
+    // The current address and mask, four bytes each, first octet first.
+    static void GetIP(uint8_t* address, uint8_t* mask);
+    // Dotted-decimal text into four bytes (each part a decimal number and one separator).
+    static void AddressBytes(const char* text, uint8_t* bytes);
+
+    // Discovery: whether a datagram is addressed to this analyzer (its two ids equal the words of
+    // the broadcast-id file, exactly and whole).
+    static bool AcceptBroadcast(const CCommTCPBase::SInstrumentIPAddr& datagram);
+    // The address a datagram asks this analyzer to take, or "" when it asks nothing of it. Only a
+    // datagram that carries this analyzer's ids can re-address it; the change itself is made by
+    // the caller (TaskUI, out of its loop).
+    static std::string HandleBroadcast(const CCommTCPBase::SInstrumentIPAddr& datagram);
+
     static bool GetBroadcastID(std::string* model, std::string* serial);
     static bool SetBroadcastID(const std::string& model, const std::string& serial);
 

@@ -36,3 +36,9 @@ void CEventGroup::SetFlags(unsigned long bits) {
     qvx::board::CHeldLock held(*m_pSemaphore);
     m_ulFlags |= static_cast<uint32_t>(bits);
 }
+
+void CEventGroup::ClearFlags(unsigned long bits) {
+    m_pSemaphore->Obtain();
+    m_ulFlags &= ~static_cast<uint32_t>(bits);
+    m_pSemaphore->Release();
+}

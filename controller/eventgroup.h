@@ -25,6 +25,8 @@ public:
     unsigned long WaitHandleEvents(unsigned long timeoutMs);
     // Writers: OR bits into the flags under the semaphore.
     void SetFlags(unsigned long bits);
+    // Clears bits under the semaphore, without waiting.
+    void ClearFlags(unsigned long bits);
 
     void SetWaitHandler(CEventGroupArmImp* handler) { m_pHandler = handler; }
     uint32_t Flags() const { return m_ulFlags; }

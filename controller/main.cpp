@@ -5,8 +5,10 @@
 // Usage: qvx_app [--root DIR] [--tcp-port N] [--udp-port N] [--language 2900..2904]
 // The same settings come from QVX_ROOT, QVX_TCP_PORT, QVX_UDP_PORT, QVX_LANGUAGE; QVX_CLOCK_SCALE
 // speeds up the clock for simulation, QVX_COMMANDS=run|record chooses how system commands go.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ipc.h>
+#include <sys/sem.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -17,8 +19,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <new>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "controller/am_control.h"
 #include "controller/analysis_info.h"
@@ -27,6 +32,7 @@
 #include "controller/extreference.h"
 #include "controller/io_serial.h"
 #include "controller/named_values.h"
+#include "controller/scr6573m.h"
 #include "controller/tasks.h"
 #include "controller/timer.h"
 #include "platform/board/clock.h"
@@ -103,6 +109,67 @@ void ReapChildren(pid_t* children, int count) {
         }
         children[i] = 0;
     }
+}
+
+// The semaphore sets of a controller outlive it when it is killed outright (SIGKILL runs no
+// clean-up, and unlike the segments they cannot be marked for removal while in use). main keeps a
+// pid file under its root naming itself and the sets it made; the next start under the same root
+// removes the sets of a controller that is gone, and only those: each must still be the set that
+// was recorded (same creator and creation time), so a set another program got since is left alone.
+constexpr const char* kPathPidFile = "/var/run/qvx_app.pid";
+
+struct SRecordedSet {
+    int id = -1;
+    long ctime = 0;
+};
+
+// Whether `pid` is a running qvx_app (a pid can be reused by any program).
+bool IsRunningController(pid_t pid) {
+    if (pid <= 0 || (kill(pid, 0) != 0 && errno == ESRCH)) return false;
+    std::ifstream cmd("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string argv0;
+    std::getline(cmd, argv0, '\0');
+    size_t slash = argv0.rfind('/');
+    return (slash == std::string::npos ? argv0 : argv0.substr(slash + 1)) == "qvx_app";
+}
+
+void RemoveSetsOfDeadController() {
+    std::ifstream in(qvx::board::BoardPath(kPathPidFile));
+    if (!in) return;
+    long pid = 0;
+    long uid = -1;
+    if (!(in >> pid >> uid)) return;
+    if (pid == getpid() || IsRunningController(static_cast<pid_t>(pid))) return;
+    if (uid != static_cast<long>(getuid())) return;
+    SRecordedSet set;
+    while (in >> set.id >> set.ctime) {
+        semid_ds ds{};
+        if (semctl(set.id, 0, IPC_STAT, &ds) != 0) continue;  // gone already
+        if (ds.sem_perm.cuid != getuid() || static_cast<long>(ds.sem_ctime) != set.ctime) continue;
+        if (semctl(set.id, 0, IPC_RMID) == 0) {
+            std::fprintf(stderr, "qvx_app: removed semaphore set %d left by process %ld\n", set.id,
+                         pid);
+        }
+    }
+}
+
+void WritePidFile(const std::vector<int>& sets) {
+    std::ostringstream out;
+    out << getpid() << "\n" << getuid() << "\n";
+    for (int id : sets) {
+        semid_ds ds{};
+        if (id >= 0 && semctl(id, 0, IPC_STAT, &ds) == 0)
+            out << id << " " << static_cast<long>(ds.sem_ctime) << "\n";
+    }
+    qvx::board::MakeParentDirs(kPathPidFile);
+    std::string path = qvx::board::BoardPath(kPathPidFile);
+    std::string temp = path + ".new";
+    {
+        std::ofstream f(temp, std::ios::trunc);
+        f << out.str();
+        if (!f.flush()) return;
+    }
+    std::rename(temp.c_str(), path.c_str());
 }
 
 bool ParseArgs(int argc, char** argv) {
@@ -184,6 +251,8 @@ int main(int argc, char** argv) {
     termios savedTerminal{};
     bool haveTerminal = tcgetattr(0, &savedTerminal) == 0;
 
+    RemoveSetsOfDeadController();
+    CScrScript6573::Init();
     CBootControl::SetAppVersion("6573 V5.03 Nov  8 2019");
     CIOSerial::OpenDevices();
 
@@ -196,6 +265,11 @@ int main(int argc, char** argv) {
         SSlot& s = slots[i];
         if (pipe(s.keyPipe) != 0) {
             std::printf("Pipe Failed on screen(%d): %d\n", i, errno);
+        } else {
+            // Room for the largest script with its command, so that the link process can hand
+            // one over whole without waiting on the module (it stays refused where the system
+            // allows no pipe this large).
+            fcntl(s.keyPipe[1], F_SETPIPE_SZ, 1 << 20);
         }
         if (!CreateCommandPipe(s.commandPipe)) {
             std::printf("Pipe Failed on module(%d): %d\n", i, errno);
@@ -217,6 +291,16 @@ int main(int argc, char** argv) {
         control[i] = {i, s.keyPipe[0], s.commandPipe[1], s.shared, s.status};
         ui[i] = {s.shared, s.keyPipe[1], s.status};
         chain[i] = {s.commandPipe[0], s.status};
+    }
+
+    if (ok) {
+        std::vector<int> sets;
+        for (const SSlot& s : slots) {
+            sets.push_back(s.shared->cModuleSemaphore.GetId());
+            sets.push_back(s.status->cSemaphore.GetId());
+            sets.push_back(s.shared->cScript.Semaphore().GetId());
+        }
+        WritePidFile(sets);
     }
 
     pid_t children[3 + kModuleSlots];
@@ -291,6 +375,7 @@ int main(int argc, char** argv) {
         }
     }
     delete reference;
+    if (ok) std::remove(qvx::board::BoardPath(kPathPidFile).c_str());
     CIOSerial::CloseDevices();
     if (haveTerminal) tcsetattr(0, TCSANOW, &savedTerminal);
     return ok ? 0 : 1;

@@ -6,6 +6,7 @@
 #include "controller/controller_console.h"
 #include "controller/message.h"
 #include "controller/named_values.h"
+#include "controller/scr6573m.h"
 #include "controller/tasks.h"
 #include "controller/timer.h"
 #include "controller/units.h"
@@ -86,11 +87,14 @@ private:
 
 void TaskControl(const STaskControlData& data, CExternalReference& reference, int /*uiPid*/) {
     ResetChildSignals();
-    // The module's script runner and its log record join here with the script engine.
     CAMControl::SetExternalReference(&reference);
     // A slot without a module waits here for good: its status segment is never opened.
     CAMControl control(data.iSlot, data.iCommandPipeWrite, *data.pStatus, *data.pShared);
-    CVirtualConsole base(data.iKeyPipeRead, &data.pShared->sScreen, nullptr, &control);
+    // The module's script runner: scripts from the link run in this process.
+    CScr6573BE::SetAMControl(&control);
+    CScr6573BE::SetExternalReference(&reference);
+    CScrScript6573 script(data.pShared->cScript);
+    CVirtualConsole base(data.iKeyPipeRead, &data.pShared->sScreen, &script, &control);
     CControllerConsole console(&base);
     data.pShared->cEventGroup.SetWaitHandler(&base);
     CModuleIdleLoop loop(console, control);

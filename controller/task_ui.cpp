@@ -10,13 +10,21 @@
 #include <string>
 
 #include "controller/bootctrl.h"
+#include "controller/cominitm.h"
+#include "controller/comstrtm.h"
+#include "controller/comtcpm.h"
+#include "controller/discovery.h"
 #include "controller/physicalkeypad.h"
 #include "controller/physicalscreen.h"
+#include "controller/scrtrnsm.h"
 #include "controller/tasks.h"
+#include "linklib/comdtlnk.h"
 #include "linklib/tm1shot.h"
 #include "platform/board/paths.h"
+#include "platform/board/ports.h"
+#include "platform/board/unique_fd.h"
 
-volatile bool g_fCOMPortFree = true;
+volatile sig_atomic_t g_fCOMPortFree = 1;
 
 void TaskCOMPort(int) {
     g_fCOMPortFree = !g_fCOMPortFree;
@@ -100,7 +108,7 @@ bool CInputStream::CheckFDActivity(fd_set* set, int keyPipe, bool remote) {
 
 namespace {
 void CheckForNewClients(const STaskUIData* data, int count, CPhysicalScreen& screen,
-                        CPhysicalKeyPad& keypad) {
+                        CComOperBE& oper, CPhysicalKeyPad& keypad) {
     for (int i = 0; i < count; ++i) {
         STaskUIScreenData& s = data[i].pShared->sScreen;
         std::string name(s.szTopLine, strnlen(s.szTopLine, 20));
@@ -109,7 +117,7 @@ void CheckForNewClients(const STaskUIData* data, int count, CPhysicalScreen& scr
         } else if (!name.empty()) {
             keypad.SetOutputPipe(i, data[i].iKeyPipeWrite);
             screen.AddClient(static_cast<unsigned>(i), name, &s);
-            // The operation channel's log monitor joins here with the link server.
+            oper.SetLogMonitor(i, &data[i].pShared->cModuleLog);
         }
     }
 }
@@ -125,41 +133,81 @@ void TaskUI(const STaskUIData* data, int count) {
     CPhysicalScreen screen(static_cast<unsigned>(count));
     CInputStream input(0);
     CPhysicalKeyPad keypad(screen, count);
+    CCommPhysicalTCP tcp(qvx::board::LinkTcpPort(), qvx::board::DiscoveryUdpPort());
+    CCommDataLink link(&tcp);
+    // Nothing of a client that went reaches the next one: queued packets, partial messages and
+    // the channels' state all go with it.
+    tcp.SetClientLostHandler([&link]() { link.Reset(true); });
+    CDiscovery discovery;
+    tcp.SetBroadcastHandler(
+        [&discovery](const CCommTCPBase::SInstrumentIPAddr& d) { discovery.OnDatagram(d); });
+    CCommStartupMass startup(&link, false);
+    CComInitBE init(&link, keypad, data, count);
+    CComOperBE oper(&link, keypad, data, count);
+    CComManualBE manual(&link, keypad, data, count);
+    CScrSystemArm& script0 = data[0].pShared->cScript;
+    CScrCommTransportMass scriptChannel(&link, 4, script0, static_cast<char>(Request::eScript),
+                                        data[0].iKeyPipeWrite);
     int serialFd = open(qvx::board::BoardPath(qvx::board::kPathConsoleSerial).c_str(),
                         O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    qvx::board::CUniqueFd serialOwner(serialFd);
     CSerialStream serial(serialFd);
     CBootControl::InitDone(true);
 
     for (unsigned long pass = 0;; ++pass) {
-        CheckForNewClients(data, count, screen, keypad);
+        CheckForNewClients(data, count, screen, oper, keypad);
+        // The first serial port is left alone while its other user may be talking on it: a
+        // script of module 0 (it may ask the reference gauges) or a pressure reference asked
+        // for by the desktop program; the gauges have one owner, the module's reference monitor.
+        const bool serialFree =
+            !manual.IsPressureReferencePending() && script0.Process().State() == CScrProcess::eIdle;
         fd_set r, w, e;
         FD_ZERO(&r);
         FD_ZERO(&w);
         FD_ZERO(&e);
         int maxfd = -1;
+        tcp.InitFDSet(&r, &w, &e);
+        maxfd = tcp.MaxFD(maxfd);
         input.InitFDSet(&r);
         maxfd = input.FD() > maxfd ? input.FD() : maxfd;
         keypad.InitFDSet(&r);
         maxfd = keypad.MaxFD(maxfd);
-        // The serial port is watched only while module 0 runs no script (no script engine yet:
-        // always).
-        serial.InitFDSet(&r);
-        maxfd = serial.FD() > maxfd ? serial.FD() : maxfd;
+        if (serialFree) {
+            serial.InitFDSet(&r);
+            maxfd = serial.FD() > maxfd ? serial.FD() : maxfd;
+        }
         timeval tv{0, 10000};
         int rc = select(maxfd + 1, &r, &w, &e, &tv);
         if (rc > 0) {
             int target = screen.IsDisplayValid() ? keypad.PipeID(screen.GetCurrentIndex()) : -1;
+            tcp.CheckFDActivity(&r, &w, &e);
+            const bool connected = tcp.IsConnected();
+            if (connected && !screen.IsRemoteMode()) {
+                screen.SetRemoteMode(true);
+            } else if (!connected && screen.IsRemoteMode()) {
+                screen.SetRemoteMode(false);
+            }
             bool remote = screen.IsRemoteMode();
             input.CheckFDActivity(&r, target, remote);
-            serial.CheckFDActivity(&r, target, remote);
+            if (serialFree) serial.CheckFDActivity(&r, target, remote);
             keypad.ProcessChars(&r, remote);
         }
         for (int i = 0; i < count; ++i) {
-            // The pressure reference goes to the desktop program once the link server is there.
-            if (data[i].pShared->bPressureReferenceReady)
-                data[i].pShared->bPressureReferenceReady = 0;
+            STaskUIShared& shared = *data[i].pShared;
+            if (shared.bPressureReferenceReady) {
+                shared.bPressureReferenceReady = 0;
+                // The link serves slot 0 alone; another slot's reading has no one to go to.
+                if (i == 0) manual.UploadPressureReference(shared.fPressureReference);
+            }
         }
         CTimeOneShot::Tick();
-        if (pass % 10 == 0) screen.CheckUpdateScreen();
+        discovery.Poll();
+        scriptChannel.WritePending();
+        if (pass % 10 == 0) {
+            screen.CheckUpdateScreen();
+            if (tcp.IsConnected()) scriptChannel.CheckStatus();
+        }
+        // Everything the link queued in this pass goes out in one write.
+        tcp.Flush();
     }
 }

@@ -2,6 +2,7 @@
 // one process per module slot (TaskControl).
 #pragma once
 
+#include <signal.h>
 #include <sys/select.h>
 #include <sys/types.h>
 
@@ -15,7 +16,7 @@ extern pid_t g_iMainPid;
 void ResetChildSignals();
 
 // SIGWINCH in TaskUI: the CPU quality test takes and gives back the first serial port.
-extern volatile bool g_fCOMPortFree;
+extern volatile sig_atomic_t g_fCOMPortFree;
 void TaskCOMPort(int);
 
 // Standard input or a serial port read raw and passed on to a module's key pipe.

@@ -193,8 +193,10 @@ TEST(ControllerProcess, BootsToTheIdleScreenTakesKeysAndShutsDownCleanly) {
     ASSERT_EQ(write(keypad.get(), "A5", 2), 2);
     EXPECT_TRUE(WaitFor([&] { return ic.buzzes > before; }, 5000));
 
-    std::vector<pid_t> children = ChildrenOf(app);
-    EXPECT_GE(children.size(), 9u);  // front panel, chain, monitor, six modules
+    // Module 0 may show its screen before main has forked the last modules.
+    std::vector<pid_t> children;
+    EXPECT_TRUE(WaitFor([&] { return (children = ChildrenOf(app)).size() >= 9u; }, 10000))
+        << children.size();  // front panel, chain, monitor, six modules
     EXPECT_GT(SegmentsCreatedBy(app), 0);
 
     kill(app, SIGTERM);

@@ -34,11 +34,10 @@ protected:
     CTempRoot root;
 };
 
-TEST_F(BootControlTest, VersionFileIsRewrittenWithoutTruncation) {
+TEST_F(BootControlTest, VersionFileIsRewrittenWholeWithoutAnOldTail) {
     WriteFile(root.Path(qvx::board::kPathAppVersion), "a much longer old version text\n");
     CBootControl::SetAppVersion("6573 V5.03 Nov  8 2019");
-    EXPECT_EQ(ReadFile(root.Path(qvx::board::kPathAppVersion)),
-              "6573 V5.03 Nov  8 2019\non text\n");
+    EXPECT_EQ(ReadFile(root.Path(qvx::board::kPathAppVersion)), "6573 V5.03 Nov  8 2019\n");
     CBootControl::SetAppVersion(std::string(40, 'v').c_str());
     char buf[64];
     CBootControl::GetAppVer(buf, sizeof buf);

@@ -1,0 +1,360 @@
+#include "controller/cominitm.h"
+
+#include <cstring>
+
+#include "controller/am_control.h"
+#include "controller/console_base.h"
+#include "controller/physicalkeypad.h"
+#include "controller/scrlogm.h"
+#include "controller/wire_records.h"
+#include "linklib/bytestream.h"
+
+namespace {
+unsigned long Largest(const int* sizes, size_t count, unsigned char id) {
+    if (id >= count) return 0;
+    return sizes[id] > 0 ? static_cast<unsigned long>(sizes[id]) : 0;
+}
+
+bool SizeOk(const int* sizes, size_t count, unsigned char id, const uint8_t* data,
+            unsigned long size) {
+    if (id >= count) return false;
+    if (sizes[id] < 0) return true;
+    return static_cast<unsigned long>(sizes[id]) == size && (size == 0 || data != nullptr);
+}
+
+// The payload each request must have exactly (-1: handled whatever its size), by request id.
+class CStatusLock {
+public:
+    explicit CStatusLock(SAMStatus& s) : m_r(s) { m_r.cSemaphore.Obtain(); }
+    ~CStatusLock() { m_r.cSemaphore.Release(); }
+    CStatusLock(const CStatusLock&) = delete;
+    CStatusLock& operator=(const CStatusLock&) = delete;
+
+private:
+    SAMStatus& m_r;
+};
+
+constexpr int kInitSizes[] = {-1, 192, -1, -1, -1};
+constexpr int kManualSizes[] = {-1, 8, 8, 8, 4, 4, 4, 4, 4, 4, -1};
+constexpr int kOperSizes[] = {-1, 2,  -1, -1, -1, 8128, 4,  12, 16, -1, 4,
+                              16, -1, -1, -1, 8,  -1,   -1, -1, -1, -1};
+constexpr size_t kInitCount = sizeof kInitSizes / sizeof kInitSizes[0];
+constexpr size_t kManualCount = sizeof kManualSizes / sizeof kManualSizes[0];
+constexpr size_t kOperCount = sizeof kOperSizes / sizeof kOperSizes[0];
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Init channel
+
+CComInitBE::CComInitBE(CCommDataLink* link, CPhysicalKeyPad& keypad, const STaskUIData* data,
+                       int count)
+    : CLinkChannel(link, 1), m_rKeyPad(keypad), m_cLink(data, count) {}
+
+unsigned long CComInitBE::MaxPayload(unsigned char id) const {
+    return Largest(kInitSizes, kInitCount, id);
+}
+
+void CComInitBE::ReqCalibration() {
+    // One copy under the status semaphore: the chain process rewrites the record at any time.
+    SAMStatusData d = CAMStatus(m_cLink.Status(0)).Snapshot();
+    std::string model = CAMStatus(m_cLink.Status(0)).GetModelName();
+    std::string serial(d.szSerial, strnlen(d.szSerial, sizeof d.szSerial));
+    auto record = WireRecords::BuildCalibration(serial, model, d.sCalibration, d.sReference);
+    Reply(eRepCalibration, record.data(), record.size());
+}
+
+void CComInitBE::OnRequest(unsigned char id, const uint8_t* data, unsigned long size) {
+    if (!SizeOk(kInitSizes, kInitCount, id, data, size)) return;
+    switch (id) {
+        case eReqInstConfig: {
+            std::vector<uint8_t> record;
+            if (!m_cLink.IsInitDone()) {
+                record = WireRecords::BuildInstConfig(false, {}, {});
+            } else {
+                CAMStatus status(m_cLink.Status(0));
+                record = WireRecords::BuildInstConfig(true, status.GetSerialNumber(),
+                                                      status.GetModelName());
+            }
+            Reply(eRepInstConfig, record.data(), record.size());
+            break;
+        }
+        case eReqSendCalibration: {
+            SCalibrationARM c;
+            SReferenceCalibration r;
+            if (!WireRecords::ParseCalibration(data, size, c, r)) return;
+            m_rKeyPad.SetAMCalibration(0, c);
+            m_rKeyPad.SetAMReferenceCalibration(0, r);
+            break;
+        }
+        case eReqCalibration:
+            ReqCalibration();
+            break;
+        case eReqInitDataStorage:
+            m_rKeyPad.StartFrontEndInitDataStorage(0);
+            break;
+        case eReqResetPressureCal: {
+            {
+                CStatusLock lock(m_cLink.Status(0));
+                m_cLink.Status(0).d.sCalibration = SCalibrationARM();
+            }
+            m_rKeyPad.StartFrontEndResetPressureCalibrations(0);
+            ReqCalibration();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Manual channel
+
+CComManualBE::CComManualBE(CCommDataLink* link, CPhysicalKeyPad& keypad, const STaskUIData* data,
+                           int count)
+    : CLinkChannel(link, 2), m_rKeyPad(keypad), m_cLink(data, count) {}
+
+unsigned long CComManualBE::MaxPayload(unsigned char id) const {
+    return Largest(kManualSizes, kManualCount, id);
+}
+
+void CComManualBE::ResetChannel() {
+    CLinkChannel::ResetChannel();
+    // A full status deferred for the old connection is not owed to the next one.
+    m_fFullStatusDeferred = false;
+}
+
+void CComManualBE::ReqFullStatus() {
+    if (m_fPressureReferencePending) {
+        m_fFullStatusDeferred = true;
+        return;
+    }
+    CAMStatus status(m_cLink.Status(0));
+    auto record = WireRecords::BuildFullHardwareState(WireRecords::ReadFullHardwareState(status));
+    Reply(eRepFullStatus, record.data(), record.size());
+}
+
+void CComManualBE::UploadPressureReference(float value) {
+    m_fPressureReferencePending = false;
+    uint8_t bytes[4];
+    qvx::CByteWriter::Encode(value, bytes);
+    Reply(eRepPressureReference, bytes, sizeof bytes);
+    if (m_fFullStatusDeferred) {
+        m_fFullStatusDeferred = false;
+        ReqFullStatus();
+    }
+}
+
+void CComManualBE::OnRequest(unsigned char id, const uint8_t* data, unsigned long size) {
+    if (!SizeOk(kManualSizes, kManualCount, id, data, size)) return;
+    const int pipe = m_cLink.KeyPipe(0);
+    qvx::CByteReader in(data, data ? size : 0);
+    switch (id) {
+        case 0:
+            ReqFullStatus();
+            break;
+        case 1:
+        case 2: {
+            uint32_t valve = in.GetU32();
+            uint32_t pair = in.GetU32();
+            CAMControl::PipeSetValve(pipe, static_cast<CComManualTypes::EValve>(valve), pair != 0,
+                                     id == 1);
+            break;
+        }
+        case 3: {
+            uint32_t valve = in.GetU32();
+            uint32_t ms = in.GetU32();
+            CAMControl::PipePulseValve(pipe, static_cast<CComManualTypes::EValve>(valve), ms);
+            break;
+        }
+        case 4:
+            CAMControl::PipeServoBalanceEnable(pipe, in.GetU32() != 0);
+            break;
+        case 5:
+            CAMControl::PipeServoSampleOn(pipe, in.GetU32() != 0);
+            break;
+        case 6:
+            CAMControl::PipeServoDir(pipe, in.GetU32());
+            break;
+        case 7:
+            CAMControl::PipeServoSampleTarget(pipe, in.GetF32());
+            break;
+        case 8:
+            CAMControl::PipeServoBalanceTarget(pipe, in.GetF32());
+            break;
+        case 9:
+            CAMControl::PipeElevator(pipe, in.GetU32());
+            break;
+        case 10:
+            m_fPressureReferencePending = true;
+            CAMControl::PipeReqPressureReference(pipe);
+            break;
+        default:
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operation channel
+
+CComOperBE::CComOperBE(CCommDataLink* link, CPhysicalKeyPad& keypad, const STaskUIData* data,
+                       int count)
+    : CLinkChannel(link, 3), m_rKeyPad(keypad), m_cLink(data, count) {
+    for (uint32_t& s : m_aulLinkState) s = eLinkDone;
+    m_cStopwatch.Reset();
+}
+
+void CComOperBE::SetLogMonitor(int slot, CScrLogMonitor* monitor) {
+    if (slot >= 0 && slot < kModuleSlots) m_apLogMonitor[slot] = monitor;
+}
+
+unsigned long CComOperBE::MaxPayload(unsigned char id) const {
+    return Largest(kOperSizes, kOperCount, id);
+}
+
+void CComOperBE::UpdateOperationState(uint8_t* record) {
+    using namespace WireRecords;
+    SSharedAnalysisInfo& info = m_cLink.Shared(0).sInfo;
+    const uint32_t op = info.ulCurrentOperation;
+    const uint32_t s = m_aulLinkState[0];
+    std::memcpy(record, info.abOperationState, kOperationStateSize);
+    uint32_t status = GetU32(record, OperationState::kStatus);
+    uint32_t minutes = GetU32(record, OperationState::kElapsedMinutes);
+    auto writeBack = [&]() {
+        PutU32(record, OperationState::kStatus, status);
+        PutU32(record, OperationState::kElapsedMinutes, minutes);
+        PutU32(info.abOperationState, OperationState::kStatus, status);
+        PutU32(info.abOperationState, OperationState::kElapsedMinutes, minutes);
+    };
+    auto clear = [&]() {
+        info.ClearOperationState();
+        std::memcpy(record, info.abOperationState, kOperationStateSize);
+        status = eStatusIdle;
+        minutes = 0;
+        writeBack();
+    };
+    if (op == kOperationIdle) {
+        if (s == eLinkCancel) {
+            status = eStatusCancelled;
+            writeBack();
+            return;
+        }
+        if (s == eLinkDone) {
+            clear();
+            return;
+        }
+        if (status != eStatusCancelled) status = eStatusEnded;
+    } else {
+        if (status != eStatusCancelled) status = eStatusRunning;
+        minutes = (m_cStopwatch.Elapsed().Msec() / 60000u) % 65536u;
+    }
+    if (s == eLinkDone) {
+        clear();
+    } else {
+        writeBack();
+    }
+}
+
+void CComOperBE::Start(uint32_t operation) {
+    m_cLink.Shared(0).sInfo.ulCurrentOperation = operation;
+    m_aulLinkState[0] = eLinkStarted;
+}
+
+void CComOperBE::OnRequest(unsigned char id, const uint8_t* data, unsigned long size) {
+    using namespace WireRecords;
+    if (!SizeOk(kOperSizes, kOperCount, id, data, size)) return;
+    SSharedAnalysisInfo& info = m_cLink.Shared(0).sInfo;
+    switch (id) {
+        case 0: {
+            uint8_t record[kOperationStateSize];
+            UpdateOperationState(record);
+            CScrLogMonitor* log = m_apLogMonitor[0];
+            PutU32(record, OperationState::kOldestLog, log ? log->OldestLogNumber() : 0);
+            PutU32(record, OperationState::kNextLog, log ? log->NextLogNumber() : 0);
+            Reply(eRepOperState, record, sizeof record);
+            break;
+        }
+        case 1: {
+            CScrLogMonitor* log = m_apLogMonitor[0];
+            if (!log) return;
+            auto bytes = log->CopyData(qvx::CByteReader(data, 2).GetU16());
+            Reply(eRepLogData, bytes.data(), bytes.size());
+            m_rKeyPad.ClearMessageQueue(0);
+            break;
+        }
+        case 2:
+        case 9:
+            m_rKeyPad.PressKey(0, KEY_ENTER);
+            break;
+        case 3:
+            m_rKeyPad.PressKey(0, KEY_ESCAPE);
+            m_rKeyPad.PressKey(0, KEY_ENTER);
+            m_aulLinkState[0] = eLinkCancel;
+            break;
+        case 4:
+            m_aulLinkState[0] = eLinkDone;
+            break;
+        case 5:
+            Start(3404);
+            m_cStopwatch.Reset();
+            m_rKeyPad.StartFrontEndAnalysis(0, data, size);
+            break;
+        case 6:
+            Start(3401);
+            m_rKeyPad.StartFrontEndPo(0, data, size);
+            break;
+        case 7:
+            Start(3411);
+            m_rKeyPad.StartFrontEndScaleTransducersCal(0, data, size);
+            break;
+        case 8:
+            Start(3410);
+            m_rKeyPad.StartFrontEndZeroTransducer(0, data, size);
+            break;
+        case 10:
+            if (qvx::CByteReader(data, 4).GetU32() != 0) m_rKeyPad.PressKey(0, KEY_NEXT);
+            m_rKeyPad.PressKey(0, KEY_ENTER);
+            break;
+        case 11:
+            m_aulLinkState[0] = eLinkStarted;
+            m_rKeyPad.SetAMReferenceCalibrationByOptions(0, data, size);
+            break;
+        case 12:
+            Start(3406);
+            m_rKeyPad.StartFrontEndMatchTransducers(0);
+            break;
+        case 13:
+            Start(3407);
+            m_rKeyPad.StartFrontEndDosingServoCal(0);
+            break;
+        case 14:
+            Start(3408);
+            m_rKeyPad.StartFrontEndBalanceServoCal(0);
+            break;
+        case 15:
+            Start(3409);
+            m_rKeyPad.StartFrontEndVolumeAdsorbedCal(0, data, size);
+            break;
+        case 16:
+            m_aulLinkState[0] = eLinkStarted;
+            m_rKeyPad.StartFrontEndReset(0);
+            break;
+        case 17:
+            Reply(eRepVolumeCal, info.abVolumeCal, kVolumeCalSize);
+            PutU32(info.abOperationState, OperationState::kNewVolumeCalData, 0);
+            break;
+        case 18:
+            Reply(eRepAnalysisData, info.abAnalysisData, kAnalysisDataSize);
+            break;
+        case 19:
+            Reply(eRepFreespace, info.abFreespace, kFreespaceSize);
+            break;
+        case 20: {
+            uint8_t record[kOperationStateSize];
+            UpdateOperationState(record);
+            Reply(eRepPo, record + OperationState::kPo, 4);
+            break;
+        }
+        default:
+            break;
+    }
+}
