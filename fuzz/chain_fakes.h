@@ -38,7 +38,7 @@ public:
         fcntl(m_keep, F_SETFL, fcntl(m_keep, F_GETFL) | O_NONBLOCK);
         // Device time-outs shrink to a few milliseconds: a reply that is there is taken at once.
         qvx::board::SetClockScale(1000.0);
-        CIOSerial::SetMinimumWaitUs(20000);
+        CIOSerial::SetMinimumWaitUs(5000);
     }
     const std::string& SlavePath() const { return m_slave; }
 

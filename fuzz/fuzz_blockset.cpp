@@ -43,9 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int step = 0; step < 256 && !in.Empty(); ++step) {
         const uint16_t a = in.U16(), b = in.U16();
         switch (in.U8() % 8) {
-            case 0: set.SetNumTables(a); break;
-            case 1: set.SetupTable(a, b); break;
-            case 2: set.Start(); break;
+            case 0:
+                set.SetNumTables(a);
+                break;
+            case 1:
+                set.SetupTable(a, b);
+                break;
+            case 2:
+                set.Start();
+                break;
             case 3: {
                 char* point = set.GetNextPoint(a);
                 const uint16_t signals = set.GetNumSignals(a);
@@ -71,8 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 (void)sink;
                 break;
             }
-            case 6: set.Done(); break;
-            case 7: set.TakeChanged(); break;
+            case 6:
+                set.Done();
+                break;
+            case 7:
+                set.TakeChanged();
+                break;
         }
     }
     return 0;

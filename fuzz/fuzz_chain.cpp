@@ -52,8 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         unsigned counts = 0;
         char text[16];
         switch (which % 16) {
-            case 0: chain.Query(0); break;
-            case 1: chain.GetSerialNumber(0, text, sizeof text); break;
+            case 0:
+                chain.Query(0);
+                break;
+            case 1:
+                chain.GetSerialNumber(0, text, sizeof text);
+                break;
             case 2: {
                 CAMChain::EStatus status = CAMChain::eStatusNone;
                 // The value is used as the controller uses it; a byte outside the enumeration
@@ -72,15 +76,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
                 break;
             }
-            case 4: chain.GetHardwareState(0, word); break;
-            case 5: chain.GetSpareValvesState(0, word); break;
-            case 6: chain.GetSamplePortPressure(0, word); break;
-            case 7: chain.GetPoPortPressure(0, word); break;
-            case 8: chain.GetDifferentialPressure(0, word); break;
-            case 9: chain.GetResDiffPressure(0, word); break;
-            case 10: chain.GetReservoirTemperature(0, word); break;
-            case 11: chain.GetSampleServoTarget(0, counts); break;
-            case 12: chain.GetBalanceServoTarget(0, counts); break;
+            case 4:
+                chain.GetHardwareState(0, word);
+                break;
+            case 5:
+                chain.GetSpareValvesState(0, word);
+                break;
+            case 6:
+                chain.GetSamplePortPressure(0, word);
+                break;
+            case 7:
+                chain.GetPoPortPressure(0, word);
+                break;
+            case 8:
+                chain.GetDifferentialPressure(0, word);
+                break;
+            case 9:
+                chain.GetResDiffPressure(0, word);
+                break;
+            case 10:
+                chain.GetReservoirTemperature(0, word);
+                break;
+            case 11:
+                chain.GetSampleServoTarget(0, counts);
+                break;
+            case 12:
+                chain.GetBalanceServoTarget(0, counts);
+                break;
             case 13: {
                 SCalibrationARM c;
                 if (chain.GetCalibrationData(0, c)) CheckCalibration(c);
@@ -91,7 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 chain.GetReferenceOffsets(0, r);
                 break;
             }
-            case 15: chain.DeviceReplies(0, "QRY"); break;
+            case 15:
+                chain.DeviceReplies(0, "QRY");
+                break;
         }
     }
     return 0;

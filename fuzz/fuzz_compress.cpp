@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsigned char table[256] = {};
     unsigned char* result = nullptr;
     unsigned short resultSize = 0;
-    if (s_UncompressRep(src.data(), static_cast<unsigned short>(payload.size()), a.data(),
-                        b.data(), table, passes, &result, &resultSize)) {
+    if (s_UncompressRep(src.data(), static_cast<unsigned short>(payload.size()), a.data(), b.data(),
+                        table, passes, &result, &resultSize)) {
         qvxfuzz::Check(resultSize <= kCompressWorkSize, "decompressed past a work buffer");
     }
 
@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qvxfuzz::Check(s_UncompressRep(wire.data(), packedSize, ua.data(), ub.data(), utable, kept,
                                        &back, &backSize),
                        "own compression not undone");
-        qvxfuzz::Check(backSize == payload.size() &&
-                           std::equal(payload.begin(), payload.end(), back),
-                       "compression round trip changed the data");
+        qvxfuzz::Check(
+            backSize == payload.size() && std::equal(payload.begin(), payload.end(), back),
+            "compression round trip changed the data");
     }
     return 0;
 }

@@ -24,15 +24,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             switch (in.U8() % 8) {
                 case 0:
                 case 1:
-                case 2: phys.Inject(in.Piece(), fixCrc); break;
+                case 2:
+                    phys.Inject(in.Piece(), fixCrc);
+                    break;
                 case 3:
                     clock.Advance(in.U16());
                     CTimeOneShot::Tick();
                     break;
-                case 4: ch1.Send(in.U8(), in.U16() % 3000); break;
-                case 5: link.Connected(); break;
-                case 6: link.Disconnected(); break;
-                case 7: link.Reset(in.U8() & 1); break;
+                case 4:
+                    ch1.Send(in.U8(), in.U16() % 3000);
+                    break;
+                case 5:
+                    link.Connected();
+                    break;
+                case 6:
+                    link.Disconnected();
+                    break;
+                case 7:
+                    link.Reset(in.U8() & 1);
+                    break;
             }
         }
     }

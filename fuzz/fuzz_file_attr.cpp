@@ -15,11 +15,13 @@ std::vector<uint8_t> Saved(const CFAttrGroup& group) {
 
 void CheckStable(const CFAttrGroup& group) {
     const std::vector<uint8_t> first = Saved(group);
-    qvxfuzz::Check(first.size() == group.GetDataSize(), "attribute group size is not what it writes");
+    qvxfuzz::Check(first.size() == group.GetDataSize(),
+                   "attribute group size is not what it writes");
     CFAttrGroup reloaded;
     CInStream in(first);
     qvxfuzz::Check(reloaded.Read(in) != 0, "saved attributes do not read back");
-    qvxfuzz::Check(reloaded.GetCount() == group.GetCount(), "attributes changed after save and reload");
+    qvxfuzz::Check(reloaded.GetCount() == group.GetCount(),
+                   "attributes changed after save and reload");
     for (size_t i = 0; i < group.GetCount(); ++i)
         qvxfuzz::Check(reloaded.GetNumberAt(i) == group.GetNumberAt(i) &&
                            reloaded.GetValueAt(i).Text() == group.GetValueAt(i).Text(),
@@ -37,14 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CFAttrGroup group;
     bool ok = false;
     switch (form % 3) {
-        case 0: ok = group.Read(in) != 0; break;
-        case 1: ok = group.ReadOlderSubsetForm(in); break;
+        case 0:
+            ok = group.Read(in) != 0;
+            break;
+        case 1:
+            ok = group.ReadOlderSubsetForm(in);
+            break;
         case 2: {
             CFAttrDesc desc;
             if (desc.Read(in)) {
                 COutStream out;
                 desc.Write(out);
-                qvxfuzz::Check(out.Size() == desc.GetDataSize(), "attribute size is not what it writes");
+                qvxfuzz::Check(out.Size() == desc.GetDataSize(),
+                               "attribute size is not what it writes");
             }
             return 0;
         }

@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> request = in.Bytes(4096);
     int key[2];
     if (pipe2(key, O_CLOEXEC) != 0) qvxfuzz::Fail("pipe");
-    if (!request.empty() && write(key[1], request.data(), request.size()) < 0) qvxfuzz::Fail("write");
+    if (!request.empty() && write(key[1], request.data(), request.size()) < 0)
+        qvxfuzz::Fail("write");
     close(key[1]);
     for (int i = 0; i < 256 && Waiting(key[0]) > 0; ++i) {
         control->ReadManualControl(key[0]);

@@ -59,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             break;
         }
-        case 2: RoundTrip<CFreeList>(bytes); break;
+        case 2:
+            RoundTrip<CFreeList>(bytes);
+            break;
         case 3: {
             // The directory body after its version byte, and what the store derives from it.
             CInStream in(bytes);
@@ -80,8 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             qvxfuzz::Check(out.Size() == dir.GetBodySize(), "directory size is not what it writes");
             break;
         }
-        case 4: RoundTrip<TDynamicTable<double, 0>>(bytes); break;
-        case 5: RoundTrip<CFAttrTable>(bytes); break;
+        case 4:
+            RoundTrip<TDynamicTable<double, 0>>(bytes);
+            break;
+        case 5:
+            RoundTrip<CFAttrTable>(bytes);
+            break;
     }
     return 0;
 }

@@ -22,12 +22,22 @@ void Chain() {
     const std::string grf = "0GRF" + CAMChain::FormatReference(r) + ";";
     // Selector (the get the reply answers), reply text up to ';'.
     const std::vector<std::pair<uint8_t, std::string>> replies = {
-        {0, "0QRY6573,1.0;"}, {1, "0GSN1234;"},      {2, "0GTSI;"},
-        {3, std::string("0GTL") + '\x01' + ";"},      {4, "0GTH1F000;"},
-        {5, "0GSV0;"},        {6, "0GTP0F0F58;"},    {7, "0GTO0D88B8;"},
-        {8, "0GTD907D48;"},   {9, "0GRP30D400;"},    {10, "0GRT33769C;"},
-        {11, "0GTT1234;"},    {12, "0GTB8340;"},     {13, gcd},
-        {14, grf},            {15, "0QRY;"}};
+        {0, "0QRY6573,1.0;"},
+        {1, "0GSN1234;"},
+        {2, "0GTSI;"},
+        {3, std::string("0GTL") + '\x01' + ";"},
+        {4, "0GTH1F000;"},
+        {5, "0GSV0;"},
+        {6, "0GTP0F0F58;"},
+        {7, "0GTO0D88B8;"},
+        {8, "0GTD907D48;"},
+        {9, "0GRP30D400;"},
+        {10, "0GRT33769C;"},
+        {11, "0GTT1234;"},
+        {12, "0GTB8340;"},
+        {13, gcd},
+        {14, grf},
+        {15, "0QRY;"}};
     Bytes all;
     for (const auto& [which, reply] : replies) all = Cat({all, U8(which), B(reply)});
     Put("chain", "healthy", all);

@@ -50,7 +50,8 @@ void Compress() {
         unsigned short size = 0;
         s_CompressRep(plain.data(), static_cast<unsigned short>(in.size()), a.data(), b.data(),
                       table, &passes, &result, &size);
-        Put("compress", "packet" + std::to_string(n++), Cat({U8(passes), Bytes(result, result + size)}));
+        Put("compress", "packet" + std::to_string(n++),
+            Cat({U8(passes), Bytes(result, result + size)}));
     }
 }
 
@@ -94,7 +95,8 @@ void Datalink() {
         Put("datalink", reliable ? "reliable" : "lossy", seed);
     }
     // A control frame with the CRC left to the target.
-    Put("datalink", "fixcrc", Cat({U8(8), U8(0), Piece(Bytes{0, 0, 0x1F, 0x00}), U8(3), U16(9000)}));
+    Put("datalink", "fixcrc",
+        Cat({U8(8), U8(0), Piece(Bytes{0, 0, 0x1F, 0x00}), U8(3), U16(9000)}));
 }
 
 void TcpFraming() {
@@ -105,7 +107,8 @@ void TcpFraming() {
     Bytes seed;
     for (size_t i = 0; i < stream.size(); i += 100) {
         size_t n = std::min<size_t>(100, stream.size() - i);
-        seed = Cat({seed, U8(static_cast<uint8_t>(n)), Bytes(stream.begin() + i, stream.begin() + i + n)});
+        seed = Cat(
+            {seed, U8(static_cast<uint8_t>(n)), Bytes(stream.begin() + i, stream.begin() + i + n)});
     }
     Put("tcp_framing", "frames", seed);
     Put("tcp_framing", "badlength", Cat({U8(4), U16(1), U16(0)}));
@@ -127,20 +130,21 @@ void Blockset() {
     Bytes image(copy, copy + n);
     delete[] copy;
     // Then requests: tables, setup, points, copies.
-    Bytes ops = Cat({U8(8), U16(3), U16(0), U8(0), U16(1), U16(2), U8(1), U16(0), U16(0), U8(2),
-                     U16(1), U16(5), U8(3), U16(1), U16(0), U8(4), U16(1), U16(0), U8(5), U16(0),
-                     U16(0), U8(6)});
+    Bytes ops = Cat({U8(8),  U16(3), U16(0), U8(0),  U16(1), U16(2), U8(1),  U16(0),
+                     U16(0), U8(2),  U16(1), U16(5), U8(3),  U16(1), U16(0), U8(4),
+                     U16(1), U16(0), U8(5),  U16(0), U16(0), U8(6)});
     Put("blockset", "block", Cat({Piece(image), ops}));
 }
 
 // ---- controller and simulator -----------------------------------------------------------------
 
 void Environment() {
-    const std::pair<uint8_t, std::string> cases[] = {
-        {0, "60"}, {0, "0.5"}, {0, "1e3"}, {1, "1040"}, {5, "7"}, {2, "/tmp/qvx-root"}};
+    const std::pair<uint8_t, std::string> cases[] = {{0, "60"},   {0, "0.5"}, {0, "1e3"},
+                                                     {1, "1040"}, {5, "7"},   {2, "/tmp/qvx-root"}};
     int n = 0;
     for (const auto& [which, text] : cases)
-        Put("environment", "env" + std::to_string(n++), Cat({U8(which), U32(1000000), U8(3), B(text)}));
+        Put("environment", "env" + std::to_string(n++),
+            Cat({U8(which), U32(1000000), U8(3), B(text)}));
 }
 
 void BoardFiles() {
@@ -160,8 +164,9 @@ void Scenario() {
     const std::string text =
         "# a sample with micropores\nsample_mass 0.5\nbet_area 250\nmicropore_volume 0.1\n"
         "seed 7\nleak 0.2\nstuck_valve 4 closed\n";
-    Put("scenario", "micro", text + std::string(1, '\0') + "0QRY;0GCD;0STH1A2B3;0GTP;" +
-                                 std::string(1, '\0') + "sample_tube off\nclear_faults\n");
+    Put("scenario", "micro",
+        text + std::string(1, '\0') + "0QRY;0GCD;0STH1A2B3;0GTP;" + std::string(1, '\0') +
+            "sample_tube off\nclear_faults\n");
     Put("scenario", "empty", std::string(1, '\0'));
 }
 
@@ -175,7 +180,11 @@ void Cstr() {
     Put("cstr", "qt", Cat({U8(1), utf16}));
     Put("cstr", "codepage", Cat({U8(2), utf16}));
     Put("cstr", "stored", Cat({U8(3), Written([&](COutStream& o) { text.Write(o); })}));
-    Bytes legacy = Written([](COutStream& o) { o.PutU32(CStr::kLegacyMarker); o.PutU32(5); o.PutBytes("hello", 5); });
+    Bytes legacy = Written([](COutStream& o) {
+        o.PutU32(CStr::kLegacyMarker);
+        o.PutU32(5);
+        o.PutBytes("hello", 5);
+    });
     Put("cstr", "legacy", Cat({U8(3), legacy}));
     Put("cstr", "fixed", Cat({U8(4), B(std::string("NAME\0\0\0\0pad", 11))}));
     Put("cstr", "edit", Cat({U8(5), utf16}));
@@ -183,8 +192,9 @@ void Cstr() {
 
 void Texts(const std::string& source) {
     // A few lines of the program's own table, and one text with positional directives.
-    std::string table = "1041\tnm\n1565\tThe file could not be read (%s).\n"
-                        "2000\tMeasured %1% of %2% points\n2001\t%d%% done\n";
+    std::string table =
+        "1041\tnm\n1565\tThe file could not be read (%s).\n"
+        "2000\tMeasured %1% of %2% points\n2001\t%d%% done\n";
     (void)source;
     Put("texts", "table", table);
 }
@@ -195,7 +205,8 @@ void Expander() {
         for (double d : numbers) {
             uint64_t bits;
             std::memcpy(&bits, &d, 8);
-            b = Cat({b, U8(1), U32(static_cast<uint32_t>(bits)), U32(static_cast<uint32_t>(bits >> 32))});
+            b = Cat({b, U8(1), U32(static_cast<uint32_t>(bits)),
+                     U32(static_cast<uint32_t>(bits >> 32))});
         }
         return Cat({b, B(text)});
     };
@@ -244,9 +255,11 @@ void FileAttr() {
     const std::u16string units = u"6573V01.00";
     sub = Cat({U16(0), U16(4), U16(0), U16(1), U16(6), U16(4)});
     for (int i = 2; i < 12; ++i) sub = Cat({sub, U16(0), U16(0), U16(0)});
-    for (int i = 0; i < 32; ++i) sub = Cat({sub, U16(i < static_cast<int>(units.size()) ? units[i] : 0)});
+    for (int i = 0; i < 32; ++i)
+        sub = Cat({sub, U16(i < static_cast<int>(units.size()) ? units[i] : 0)});
     Put("file_attr", "older_subset", Cat({U8(1), sub}));
-    Put("file_attr", "desc", Cat({U8(2), Written([](COutStream& o) { CFAttrDesc(4, CStr(u"x")).Write(o); })}));
+    Put("file_attr", "desc",
+        Cat({U8(2), Written([](COutStream& o) { CFAttrDesc(4, CStr(u"x")).Write(o); })}));
 }
 
 void Records() {
@@ -265,7 +278,8 @@ void Records() {
     dir.Set(500, 14558, 40);
     dir.Set(2000, 14616, 100);
     dir.GetFreeList().Free(20000, 64);
-    Put("records", "directory", Cat({U8(3), U8(0), Written([&](COutStream& o) { dir.WriteBody(o); })}));
+    Put("records", "directory",
+        Cat({U8(3), U8(0), Written([&](COutStream& o) { dir.WriteBody(o); })}));
     TDynamicTable<double, 0> t;
     t.Resize(3);
     t.Items() = {1.5, -2, 1e300};
@@ -273,7 +287,8 @@ void Records() {
     CFAttrTable at;
     at.Append(CFAttrDesc(1, CStr(u"a")));
     at.Append(CFAttrDesc(2, CStr(u"bc")));
-    Put("records", "records_table", Cat({U8(5), U8(0), Written([&](COutStream& o) { at.Write(o); })}));
+    Put("records", "records_table",
+        Cat({U8(5), U8(0), Written([&](COutStream& o) { at.Write(o); })}));
 }
 
 // A small subset file: attributes, two records and a segment, as the store writes it.
@@ -312,8 +327,9 @@ void Subset() {
 
 qvx::CGasCompressibilityTable GasTable() {
     qvx::CGasCompressibilityTable t;
-    t.SetData({10, 100, 760}, {70, 77.35, 90}, {{0.999, 0.9995, 0.9998}, {0.99, 0.995, 0.998}, {0.96, 0.97, 0.98}},
-              {200, 760, 2700}, {100, 400, 1500}, {0.1, 0.1, 0.1}, {34.6, 34.7, 35.0});
+    t.SetData({10, 100, 760}, {70, 77.35, 90},
+              {{0.999, 0.9995, 0.9998}, {0.99, 0.995, 0.998}, {0.96, 0.97, 0.98}}, {200, 760, 2700},
+              {100, 400, 1500}, {0.1, 0.1, 0.1}, {34.6, 34.7, 35.0});
     return t;
 }
 

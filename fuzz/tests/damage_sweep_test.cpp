@@ -158,7 +158,8 @@ TEST_F(SubsetFileSweep, DISABLED_ASmallWriteToADamagedFileKeepsItWhole) {
             << "a small write grew a file damaged at " << at;
         if (!wrote) return;
         CSubsetFile again(&hub, spec, SHubKey{}, kOpenReadOnly);
-        EXPECT_TRUE(again.IsOpen()) << "a file damaged at " << at << " no longer opens after a write";
+        EXPECT_TRUE(again.IsOpen())
+            << "a file damaged at " << at << " no longer opens after a write";
     });
 }
 
@@ -294,7 +295,8 @@ TEST(IntelHexSweep, ADamagedRecordIsNeverTakenAsData) {
         qvx::sim::CHexRecordReader reader;
         for (char c : text) {
             qvx::sim::EHexRecord kind = reader.Add(c);
-            if (kind == qvx::sim::EHexRecord::Data) out.emplace_back(reader.Address(), reader.Data());
+            if (kind == qvx::sim::EHexRecord::Data)
+                out.emplace_back(reader.Address(), reader.Data());
             if (kind != qvx::sim::EHexRecord::Incomplete) reader.Reset();
         }
         return out;
