@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes every reader of outside data: configures a clang build with libFuzzer,
 # AddressSanitizer and UndefinedBehaviorSanitizer in build/fuzz, builds the targets of fuzz/ and
-# runs each for SECONDS (default 60) on a scratch copy of its committed seed corpus. Findings
+# runs each for SECONDS (default 60) on a scratch copy of its committed seed corpus (with the
+# words of its format from fuzz/dict/ where there is a dictionary). Findings
 # (crashes, leaks, memory and time limits, failed checks) are copied to build/fuzz/findings/
 # and listed at the end; the exit status is non-zero when there is one.
 #
@@ -46,26 +47,33 @@ run_one() {
     cp -r "$top/fuzz/corpus/$t/." "$work/corpus/"
     local seeds
     seeds="$(ls "$work/corpus" | wc -l)"
+    local dict=()
+    if [ -f "$top/fuzz/dict/$t.dict" ]; then dict=(-dict="$top/fuzz/dict/$t.dict"); fi
     # Fork mode goes on after a finding, so one run can show several; a finding is an input that
     # crashes, leaks, takes over 10 s, or asks for more than 512 MB at once or 2 GB in all.
     (cd "$work" && "$build/bin/fuzz_$t" -fork=1 -ignore_crashes=1 -ignore_ooms=1 \
         -ignore_timeouts=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -malloc_limit_mb=512 -artifact_prefix="$work/artifacts/" "$work/corpus" \
+        -malloc_limit_mb=512 "${dict[@]}" -artifact_prefix="$work/artifacts/" "$work/corpus" \
         >"$work/log" 2>&1) || true
     local found
     found="$(find "$work/artifacts" -type f | wc -l)"
     local units
     units="$(ls "$work/corpus" | wc -l)"
     local execs
-    execs="$(grep -o 'exec/s: [0-9]*' "$work/log" | tail -1 | grep -o '[0-9]*' || true)"
+    execs="$(grep -oE 'exec/s:? [0-9]+' "$work/log" | tail -1 | grep -oE '[0-9]+' || true)"
     if [ "$found" -gt 0 ]; then
         mkdir -p "$findings/$t"
         cp "$work/artifacts/"* "$findings/$t/"
         cp "$work/log" "$findings/$t/log"
-        # The first line that names each distinct fault.
-        grep -h -E 'ERROR: AddressSanitizer|runtime error:|fuzz check failed|ERROR: libFuzzer|SUMMARY:' \
-            "$work/log" | sed -E 's/0x[0-9a-f]+/0x.../g' | sort | uniq -c | sort -rn | head -8 \
-            >"$findings/$t/summary"
+        # Each finding run once more on its own: the first line that names its fault, with
+        # numbers and addresses left out so that one fault is counted once.
+        local a
+        for a in $(find "$work/artifacts" -type f | head -40); do
+            (timeout 60 "$build/bin/fuzz_$t" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 \
+                "$a" 2>&1 || true) |
+                grep -m1 -oE '[^ ]*: runtime error: .*|SUMMARY: [A-Za-z]+Sanitizer: .*|fuzz check failed: .*|ERROR: libFuzzer: [a-z-]+' |
+                sed -E 's/0x[0-9a-f]+/0x.../g; s/value -?[0-9]+/value N/; s/-?[0-9.]+e[+-]?[0-9]+/N/g; s/-?nan|-?inf/N/g' || true
+        done | sort | uniq -c | sort -rn >"$findings/$t/summary" || true
     fi
     printf '%-14s %3d seeds -> %5d units, %6s exec/s, %d findings\n' "$t" "$seeds" "$units" \
         "${execs:-?}" "$found" >"$scratch/$t.summary"
@@ -86,7 +94,7 @@ echo
 echo "Fuzzed for ${seconds}s per target:"
 total=0
 for t in $targets; do
-    cat "$scratch/$t.summary"
+    cat "$scratch/$t.summary" 2>/dev/null || echo "$t: no result"
     if [ -f "$findings/$t/summary" ]; then
         sed 's/^/      /' "$findings/$t/summary"
         total=$((total + 1))
