@@ -69,8 +69,9 @@ run_one() {
         # numbers and addresses left out so that one fault is counted once.
         local a
         for a in $(find "$work/artifacts" -type f | head -40); do
-            (timeout 60 "$build/bin/fuzz_$t" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 \
-                "$a" 2>&1 || true) |
+            # (In a shell of its own, whose report of the abort goes into the pipe too.)
+            bash -c '"$@" 2>&1; true' _ timeout 60 "$build/bin/fuzz_$t" -timeout=10 \
+                -rss_limit_mb=2048 -malloc_limit_mb=512 "$a" 2>&1 |
                 grep -m1 -oE '[^ ]*: runtime error: .*|SUMMARY: [A-Za-z]+Sanitizer: .*|fuzz check failed: .*|ERROR: libFuzzer: [a-z-]+' |
                 sed -E 's/0x[0-9a-f]+/0x.../g; s/value -?[0-9]+/value N/; s/-?[0-9.]+e[+-]?[0-9]+/N/g; s/-?nan|-?inf/N/g' || true
         done | sort | uniq -c | sort -rn >"$findings/$t/summary" || true
