@@ -124,6 +124,10 @@ public:
     // A fixed-width text field: up to the first zero byte, the whole width consumed.
     bool GetFixedText(std::string& out, size_t width) {
         if (!Need(width)) return false;
+        if (width == 0) {  // a reader over no buffer at all has no pointer to look at
+            out.clear();
+            return true;
+        }
         const char* s = reinterpret_cast<const char*>(m_p + m_pos);
         out.assign(s, strnlen(s, width));
         m_pos += width;

@@ -130,15 +130,14 @@ TEST_F(SubsetFileSweep, DamagedFilesOpenCleanlyAndStayUnwritten) {
     SweepFile(false);
 }
 
-// Disabled until a segment's length is checked against the file before its buffer is sized
-// (issue 24, fault 3: a flipped length byte asks for 4 GB).
-TEST_F(SubsetFileSweep, DISABLED_DamagedSegmentsReadCleanly) {
+// A flipped length byte must never size a segment's buffer beyond the file.
+TEST_F(SubsetFileSweep, DamagedSegmentsReadCleanly) {
     SweepFile(true);
 }
 
-// Disabled until entries that do not fit the file count as damage, never as a reason to grow it,
-// and a rewrite never frees the header (issue 24, faults 1 and 2).
-TEST_F(SubsetFileSweep, DISABLED_ASmallWriteToADamagedFileKeepsItWhole) {
+// Entries that do not fit the file are damage, never a reason to grow it, and a rewrite never
+// frees the header.
+TEST_F(SubsetFileSweep, ASmallWriteToADamagedFileKeepsItWhole) {
     const Bytes good = WriteGoodFile(false);
     const std::string path = Path("written.smp");
     const CFileSpec spec(CStr::FromUtf8(path));

@@ -50,6 +50,14 @@ TEST(ByteStream, FixedTextIsCutPaddedAndStopsAtZero) {
     EXPECT_EQ(b, "xy");
 }
 
+TEST(ByteStream, ZeroWidthTextFromAnEmptyReaderIsEmpty) {
+    CByteReader r(nullptr, 0);
+    std::string text = "old";
+    ASSERT_TRUE(r.GetFixedText(text, 0));
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(r.GetFixedText(text, 1));
+}
+
 TEST(ByteStream, PutAtRefusesOutsideWhatIsWritten) {
     CByteWriter w;
     w.PutU16(0);
