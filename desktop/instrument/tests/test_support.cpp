@@ -185,3 +185,102 @@ void FakeController::WriteRaw(const Bytes& bytes) {
 }
 
 }  // namespace instrtest
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace instrtest {
+
+TempDir::TempDir() {
+    std::random_device rd;
+    const auto base = std::filesystem::temp_directory_path();
+    for (;;) {
+        auto candidate = base / ("qvx-instr-" + std::to_string(rd()));
+        if (std::filesystem::create_directory(candidate)) {
+            m_Path = candidate.string();
+            break;
+        }
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_Path, ec);
+}
+
+void TempDir::Write(const std::string& name, const Bytes& bytes) const {
+    std::filesystem::create_directories(std::filesystem::path(File(name)).parent_path());
+    std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes MakeImage(const std::string& version, size_t size, uint32_t versionAt) {
+    Bytes image(size);
+    for (size_t i = 0; i < size; ++i) image[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    for (int i = 0; i < 4; ++i) image[8 + i] = static_cast<char>((versionAt >> (8 * i)) & 0xFF);
+    const size_t at = versionAt - 0x3E00000;
+    if (at + 32 <= size) {
+        std::fill(image.begin() + static_cast<long>(at), image.begin() + static_cast<long>(at + 32),
+                  0);
+        std::copy(version.begin(), version.end(), image.begin() + static_cast<long>(at));
+    }
+    return image;
+}
+
+}  // namespace instrtest
+
+namespace instrtest {
+
+Bytes StartupAnswers::QueryBlock() const {
+    Bytes b(84, 0);
+    auto put = [&b](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put(0, initState);
+    put(4, applicationFlag);
+    put(8, crc);
+    std::copy(bootVersion.begin(), bootVersion.end(), b.begin() + 12);
+    std::copy(appVersion.begin(), appVersion.end(), b.begin() + 44);
+    const char ip[8] = {
+        127, 0, 0, 1, static_cast<char>(255), static_cast<char>(255), static_cast<char>(255), 0};
+    std::copy(ip, ip + 8, b.begin() + 76);
+    return b;
+}
+
+void StartupAnswers::Attach(RecordingChannel& channel) {
+    channel.onMessage = [this, &channel](unsigned char id, const Bytes& body) {
+        ids.push_back(id);
+        if (!answer) return;
+        switch (id) {
+            case 0:
+                channel.Queue(1, {});
+                break;
+            case 2:
+                channel.Queue(3, {});
+                break;
+            case 4:
+                channel.Queue(14, QueryBlock());
+                break;
+            case 6: {
+                Bytes status(4, 0);
+                for (int i = 0; i < 4; ++i)
+                    status[static_cast<size_t>(i)] =
+                        static_cast<char>((downloadStatus >> (8 * i)) & 0xFF);
+                channel.Queue(9, status);
+                break;
+            }
+            case 11:
+                channel.Queue(15, Bytes(4, 0));
+                break;
+            case 17:
+                channel.Queue(18, body);
+                break;
+            default:
+                break;
+        }
+    };
+}
+
+}  // namespace instrtest

@@ -129,3 +129,48 @@ private:
 };
 
 }  // namespace instrtest
+
+namespace instrtest {
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return m_Path; }
+    std::string File(const std::string& name) const { return m_Path + "/" + name; }
+    void Write(const std::string& name, const Bytes& bytes) const;
+
+private:
+    std::string m_Path;
+};
+
+// An application image as the controller's build makes it: the version text sits at the offset
+// that the u32 at 8 names (minus the image's load address).
+Bytes MakeImage(const std::string& version, size_t size = 600, uint32_t versionAt = 0x3E00100);
+
+}  // namespace instrtest
+
+namespace instrtest {
+
+// The controller's answers on the start-up channel, as this system's controller gives them:
+// the 84-byte query block, the error word, the session id echo, reset and execute
+// acknowledgements and a refusal of every download offer (all adjustable).
+struct StartupAnswers {
+    uint32_t initState = 1;
+    uint32_t applicationFlag = 1;
+    uint16_t crc = 0;
+    std::string bootVersion = "BootBlock 3.10";
+    std::string appVersion = "App 1.0";
+    uint32_t downloadStatus = 1;
+    bool answer = true;
+    std::vector<unsigned char> ids;  // every message id received, in order
+
+    Bytes QueryBlock() const;
+    // Installs itself as the channel's handler.
+    void Attach(RecordingChannel& channel);
+};
+
+}  // namespace instrtest
