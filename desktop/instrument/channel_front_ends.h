@@ -81,6 +81,9 @@ public:
     unsigned RemoveNotify(TNotify* sink);
     // Requesters waiting for a reply.
     size_t Outstanding() const { return m_Ring.Size(); }
+    // Forgets every request of this requester still waiting (one that asks again after a time-out
+    // does not want two answers).
+    void CancelRequests(TNotify* requester) { m_Ring.Forget(requester); }
 
     void ResetChannel() override;
 
