@@ -70,7 +70,9 @@ private:
     std::vector<char> m_In;
 };
 
+// range(0) 1: the controller echoes; 0: one way, the desktop sends and the controller receives.
 void BM_LinkEcho(benchmark::State& state) {
+    const bool echo = state.range(0) != 0;
     App();
     CTimeManualClock clock(1000);
     CTimeScopedClock scoped(clock);
@@ -90,7 +92,7 @@ void BM_LinkEcho(benchmark::State& state) {
     while ((fd = ::accept(listenFd, nullptr, nullptr)) < 0) QCoreApplication::processEvents();
     CDemoTcpPhysical controller("controller");
     CCommDataLink controllerLink(&controller);
-    Channel controllerCh(&controllerLink, true);
+    Channel controllerCh(&controllerLink, echo);
     controller.Attach(fd);
     QSocketNotifier readable(fd, QSocketNotifier::Read);
     QSocketNotifier writable(fd, QSocketNotifier::Write);
@@ -100,21 +102,23 @@ void BM_LinkEcho(benchmark::State& state) {
 
     std::vector<char> message(kMessage, 'x');
     for (auto _ : state) {
-        const int before = desktopCh.received;
+        const int before = echo ? desktopCh.received : controllerCh.received;
         desktopCh.SendMessage(5, message.data(), message.size());
-        while (desktopCh.received == before) {
+        while ((echo ? desktopCh.received : controllerCh.received) == before) {
             writable.setEnabled(controller.WantsWrite());
             QCoreApplication::processEvents();
         }
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(2 * kMessage));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>((echo ? 2 : 1) * kMessage));
     state.counters["writes"] = static_cast<double>(desktop.WritesIssued());
     ::close(listenFd);
     CCommPhysicalTCP::SetDiscoveryTarget({});
 }
-BENCHMARK(BM_LinkEcho)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LinkEcho)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// range(0) 1: echo; 0: one way.
 void BM_PlainSocketEcho(benchmark::State& state) {
+    const bool echo = state.range(0) != 0;
     uint16_t port = 0;
     const int listenFd = Listen(&port);
     const int a = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -132,24 +136,24 @@ void BM_PlainSocketEcho(benchmark::State& state) {
     std::vector<char> message(kMessage, 'x'), atB(kMessage), atA(kMessage);
     for (auto _ : state) {
         size_t sentA = 0, gotB = 0, sentB = 0, gotA = 0;
-        while (gotA < kMessage) {
+        while (echo ? gotA < kMessage : gotB < kMessage) {
             ssize_t n;
             if (sentA < kMessage &&
                 (n = ::send(a, message.data() + sentA, kMessage - sentA, 0)) > 0)
                 sentA += static_cast<size_t>(n);
             if (gotB < kMessage && (n = ::recv(b, atB.data() + gotB, kMessage - gotB, 0)) > 0)
                 gotB += static_cast<size_t>(n);
-            if (sentB < gotB && (n = ::send(b, atB.data() + sentB, gotB - sentB, 0)) > 0)
+            if (echo && sentB < gotB && (n = ::send(b, atB.data() + sentB, gotB - sentB, 0)) > 0)
                 sentB += static_cast<size_t>(n);
             if ((n = ::recv(a, atA.data() + gotA, kMessage - gotA, 0)) > 0)
                 gotA += static_cast<size_t>(n);
         }
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(2 * kMessage));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>((echo ? 2 : 1) * kMessage));
     ::close(a);
     ::close(b);
     ::close(listenFd);
 }
-BENCHMARK(BM_PlainSocketEcho)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainSocketEcho)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
