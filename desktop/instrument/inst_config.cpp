@@ -1,8 +1,17 @@
 #include "desktop/instrument/inst_config.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "desktop/core/profile.h"
@@ -55,6 +64,14 @@ CInstConfigBase::CInstConfigBase(uint16_t unit, CProfileFile& profile,
         m_Serial = ReadSetting("Serial", "", true);
         m_Model = ReadSetting("Model", "", true);
         m_Port = ReadSetting("Port", "", true);
+        std::ifstream tokenFile(GetTokenFilePath(), std::ios::binary);
+        if (tokenFile) {
+            m_Token.assign(std::istreambuf_iterator<char>(tokenFile),
+                           std::istreambuf_iterator<char>());
+        } else {
+            const std::string legacy = ReadSetting("XAPIToken", "", true);
+            if (!legacy.empty() && SetAccessToken(legacy)) WriteSetting("XAPIToken", "");
+        }
         m_uiBackColor = ParseColorSetting(ReadSetting("BackColor", "255 255 255"), 0xFFFFFF);
         m_uiForeColor = ParseColorSetting(ReadSetting("ForeColor", "0 0 0"), 0);
     }
@@ -141,4 +158,57 @@ void CInstConfigBase::NotifyConfigAccepted() {
 void CInstConfigBase::NotifyConfigCancelled() {
     const std::vector<CInstConfigData*> holders = m_Holders;
     for (CInstConfigData* h : holders) h->OnConfigCancelled();
+}
+
+namespace {
+std::string& TokenFolder() {
+    static std::string folder;
+    return folder;
+}
+}  // namespace
+
+void CInstConfigBase::SetTokenFolder(const std::string& folder) {
+    TokenFolder() = folder;
+}
+
+std::string CInstConfigBase::GetTokenFilePath() const {
+    std::string folder = TokenFolder();
+    if (folder.empty()) {
+        const char* xdg = std::getenv("XDG_CONFIG_HOME");
+        const char* home = std::getenv("HOME");
+        folder = xdg && *xdg ? std::string(xdg) : std::string(home ? home : ".") + "/.config";
+        folder += "/6573/tokens";
+    }
+    std::string name = m_Name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return folder + "/" + name + ".token";
+}
+
+bool CInstConfigBase::SetAccessToken(const std::string& token) {
+    const std::string path = GetTokenFilePath();
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    std::filesystem::create_directories(dir, ec);
+    ::chmod(dir.c_str(), 0700);
+    // Made whole under a temporary name, readable only by the user from its creation on.
+    const std::string temp = path + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0600) == 0;
+    size_t done = 0;
+    while (ok && done < token.size()) {
+        const ssize_t n = ::write(fd, token.data() + done, token.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    m_Token = token;
+    return true;
 }

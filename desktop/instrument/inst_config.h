@@ -99,6 +99,15 @@ public:
     void SetSessionId(uint32_t id);
     bool SessionChanged() const { return m_fSessionChanged; }
 
+    // The results-service access token. It is a secret: kept in a file of its own in the user's
+    // config folder, readable only by the user, never in the INI file beside the program. A token
+    // found in the INI file (older installations) is moved there at construction.
+    const std::string& GetAccessToken() const { return m_Token; }
+    bool SetAccessToken(const std::string& token);
+    std::string GetTokenFilePath() const;
+    // The folder of the token files; empty: $XDG_CONFIG_HOME (or ~/.config) + "/6573/tokens".
+    static void SetTokenFolder(const std::string& folder);
+
     bool GetManualControl() const { return m_fManualControl; }
     void SetManualControl(bool manual);
     virtual bool IsBusy() const { return m_uiBusy != 0; }
@@ -114,7 +123,7 @@ private:
     uint16_t m_uiUnit;
     int32_t m_iMenuBase;
     CProfileFile& m_Profile;
-    std::string m_Serial, m_Model, m_Port;
+    std::string m_Serial, m_Model, m_Port, m_Token;
     uint32_t m_uiBackColor = 0xFFFFFF, m_uiForeColor = 0;
     std::string m_BootVersion, m_AppVersion;
     bool m_fSessionChanged = false;
