@@ -24,7 +24,9 @@ TEST(ScriptLogRecordTest, ArgumentCountIsClampedToWhatIsThere) {
         SScriptLogRecord r;
         ASSERT_TRUE(ParseScriptLogRecord(bytes.data(), bytes.size(), r)) << c.size;
         EXPECT_EQ(r.argCount, c.args) << c.size;
-        if (r.argCount > 0) EXPECT_EQ(r.args[0], 16u);
+        if (r.argCount > 0) {
+            EXPECT_EQ(r.args[0], 16u);
+        }
     }
     SScriptLogRecord r;
     EXPECT_FALSE(ParseScriptLogRecord("short", 5, r));
