@@ -1,0 +1,159 @@
+// A 32,012-byte message (one block of analysis data) echoed over loopback: through the desktop's
+// TCP layer and data link to a controller end (linklib's small TCP layer and data link) and back,
+// beside a plain socket echo of the same bytes in the same run.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <memory>
+#include <vector>
+
+#include "desktop/instrument/physical_tcp.h"
+#include "linklib/comdtlnk.h"
+#include "linklib/comtrns.h"
+#include "linklib/demo/demo_tcp.h"
+#include "linklib/tmtimer.h"
+
+namespace {
+
+constexpr size_t kMessage = 32012;
+
+QCoreApplication& App() {
+    static int argc = 1;
+    static char arg0[] = "desktop_instrument_bench";
+    static char* argv[] = {arg0, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+int Listen(uint16_t* port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(fd, 1);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    *port = ntohs(addr.sin_port);
+    return fd;
+}
+
+class Channel : public CCommTransport {
+public:
+    Channel(CCommDataLink* link, bool echo) : CCommTransport(link, 3), m_fEcho(echo) {}
+    int received = 0;
+    std::vector<char> out;
+
+protected:
+    char* GetMemory(unsigned char, unsigned long size) override {
+        m_In.resize(size);
+        return m_In.data();
+    }
+    void MessageRecieved(unsigned char id, char*, unsigned long) override {
+        ++received;
+        if (m_fEcho) {
+            out = m_In;
+            SendMessage(static_cast<unsigned char>(id + 100), out.data(), out.size());
+        }
+    }
+
+private:
+    bool m_fEcho;
+    std::vector<char> m_In;
+};
+
+// range(0) 1: the controller echoes; 0: one way, the desktop sends and the controller receives.
+void BM_LinkEcho(benchmark::State& state) {
+    const bool echo = state.range(0) != 0;
+    App();
+    CTimeManualClock clock(1000);
+    CTimeScopedClock scoped(clock);
+    uint16_t port = 0;
+    const int listenFd = Listen(&port);
+    CCommPhysicalTCP::SetDiscoveryTarget({0, "127.0.0.1", 9});  // the discard port: nobody listens
+
+    CCommPhysicalTCP desktop(nullptr);
+    CCommDataLink desktopLink(&desktop);
+    Channel desktopCh(&desktopLink, false);
+    desktop.SetInstAddr("6573", "1", "127.0.0.1", port, "");
+    desktop.Discover();
+    clock.Advance(3000);
+    CTimeOneShot::Tick();
+    ::fcntl(listenFd, F_SETFL, ::fcntl(listenFd, F_GETFL) | O_NONBLOCK);
+    int fd = -1;
+    while ((fd = ::accept(listenFd, nullptr, nullptr)) < 0) QCoreApplication::processEvents();
+    CDemoTcpPhysical controller("controller");
+    CCommDataLink controllerLink(&controller);
+    Channel controllerCh(&controllerLink, echo);
+    controller.Attach(fd);
+    QSocketNotifier readable(fd, QSocketNotifier::Read);
+    QSocketNotifier writable(fd, QSocketNotifier::Write);
+    QObject::connect(&readable, &QSocketNotifier::activated, [&] { controller.OnReadable(); });
+    QObject::connect(&writable, &QSocketNotifier::activated, [&] { controller.OnWritable(); });
+    while (desktop.GetState() != CCommPhysicalTCP::eConnected) QCoreApplication::processEvents();
+
+    std::vector<char> message(kMessage, 'x');
+    for (auto _ : state) {
+        const int before = echo ? desktopCh.received : controllerCh.received;
+        desktopCh.SendMessage(5, message.data(), message.size());
+        while ((echo ? desktopCh.received : controllerCh.received) == before) {
+            writable.setEnabled(controller.WantsWrite());
+            QCoreApplication::processEvents();
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>((echo ? 2 : 1) * kMessage));
+    state.counters["writes"] = static_cast<double>(desktop.WritesIssued());
+    ::close(listenFd);
+    CCommPhysicalTCP::SetDiscoveryTarget({});
+}
+BENCHMARK(BM_LinkEcho)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// range(0) 1: echo; 0: one way.
+void BM_PlainSocketEcho(benchmark::State& state) {
+    const bool echo = state.range(0) != 0;
+    uint16_t port = 0;
+    const int listenFd = Listen(&port);
+    const int a = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    ::connect(a, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    const int b = ::accept(listenFd, nullptr, nullptr);
+    int one = 1;
+    for (int fd : {a, b}) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    std::vector<char> message(kMessage, 'x'), atB(kMessage), atA(kMessage);
+    for (auto _ : state) {
+        size_t sentA = 0, gotB = 0, sentB = 0, gotA = 0;
+        while (echo ? gotA < kMessage : gotB < kMessage) {
+            ssize_t n;
+            if (sentA < kMessage &&
+                (n = ::send(a, message.data() + sentA, kMessage - sentA, 0)) > 0)
+                sentA += static_cast<size_t>(n);
+            if (gotB < kMessage && (n = ::recv(b, atB.data() + gotB, kMessage - gotB, 0)) > 0)
+                gotB += static_cast<size_t>(n);
+            if (echo && sentB < gotB && (n = ::send(b, atB.data() + sentB, gotB - sentB, 0)) > 0)
+                sentB += static_cast<size_t>(n);
+            if ((n = ::recv(a, atA.data() + gotA, kMessage - gotA, 0)) > 0)
+                gotA += static_cast<size_t>(n);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>((echo ? 2 : 1) * kMessage));
+    ::close(a);
+    ::close(b);
+    ::close(listenFd);
+}
+BENCHMARK(BM_PlainSocketEcho)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,252 @@
+#include "desktop/instrument/inst_init.h"
+
+#include "desktop/core/profile.h"
+#include "desktop/core/str.h"
+#include "desktop/instrument/demo_physical.h"
+#include "desktop/instrument/inst_config.h"
+#include "desktop/instrument/startup_fe.h"
+#include "desktop/instrument/status_poller.h"
+#include "linklib/comdtlnk.h"
+
+namespace {
+int g_iLinkPort = 1040;
+}
+
+void CInstInit6573::SetLinkPort(int port) {
+    g_iLinkPort = port;
+}
+
+int CInstInit6573::GetLinkPort() {
+    return g_iLinkPort;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Init sequence
+
+CInstInitInit6573::CInstInitInit6573(CCommDataLink* link, CInstInit6573* owner,
+                                     CInstConfigBase* config)
+    : m_Init(link), m_Manual(link), m_Oper(link), m_pOwner(owner), m_pConfig(config) {
+    m_RetryTimer.SetHandler(this);
+}
+
+CInstInitInit6573::~CInstInitInit6573() {
+    m_RetryTimer.Stop();
+}
+
+void CInstInitInit6573::Start() {
+    if (!m_Init.ReqInstConfig(this)) m_RetryTimer.Start(kRetryMs);
+}
+
+void CInstInitInit6573::TimeExpired() {
+    Start();
+}
+
+void CInstInitInit6573::RcvInstConfig(const CComInitTypes::SInstConfig& config) {
+    if (config.U32At(0) == 0) {
+        // Not ready yet: ask again a little later, but not for ever.
+        if (++m_iConfigRetries > kMaxConfigRetries) {
+            m_pOwner->OnInitDone(false, {}, {});
+            return;
+        }
+        m_RetryTimer.Start(kRetryMs);
+        return;
+    }
+    m_ModelLetters = config.TextAt(CComInitTypes::SInstConfig::kModelLettersOffset,
+                                   CComInitTypes::SInstConfig::kModelLettersWidth);
+    if (!m_Init.ReqCalibration(this)) m_pOwner->OnInitDone(false, {}, {});
+}
+
+void CInstInitInit6573::RcvCalibration(const CComInitTypes::SCalibration& cal) {
+    m_Calibration = cal;
+    if (!m_Manual.ReqFullStatus(this)) m_pOwner->OnInitDone(false, {}, {});
+}
+
+void CInstInitInit6573::FullStatus(const CComManualTypes::SFullHardwareState& state) {
+    m_FullState = state;
+    if (!m_Oper.ReqOperState(this)) m_pOwner->OnInitDone(false, {}, {});
+}
+
+void CInstInitInit6573::RcvOperState(const CComOperTypes::SOperationState& state) {
+    m_pOwner->OnInitDone(true, m_FullState, state);
+}
+
+// ---------------------------------------------------------------------------------------------
+// One analyzer
+
+CInstInit6573::CInstInit6573(uint16_t index, std::unique_ptr<CInstConfigBase> config,
+                             SInstInitHooks hooks)
+    : m_uiIndex(index), m_pConfig(std::move(config)), m_Hooks(std::move(hooks)) {
+    m_Timer.SetHandler(this);
+    m_LimitHandler.self = this;
+    m_LimitTimer.SetHandler(&m_LimitHandler);
+    SetProgressStatus(kMsgStarting);
+    m_LimitTimer.Start(kStartLimitMs);
+    StartLink();
+}
+
+CInstInit6573::~CInstInit6573() {
+    m_Timer.Stop();
+    m_LimitTimer.Stop();
+    if (auto* tcp = dynamic_cast<CCommPhysicalTCP*>(m_pPhysical.get())) tcp->SetHandler(nullptr);
+    m_pInstrument.reset();
+    m_pInitSeq.reset();
+    m_pStartup.reset();
+    m_pLink.reset();
+    m_pPhysical.reset();
+}
+
+void CInstInit6573::StartLink() {
+    if (m_pConfig->IsDemo()) {
+        m_eState = eRunning;
+        m_pPhysical = std::make_unique<CDemoPhysical6573>();
+        m_pLink = std::make_unique<CCommDataLink>(m_pPhysical.get());
+        m_pStartup = std::make_unique<CInstInitStartup>(m_pLink.get(), this, m_pConfig.get());
+        m_pStartup->Start(false);
+        return;
+    }
+    auto tcp = std::make_unique<CCommPhysicalTCP>(this);
+    CCommPhysicalTCP* layer = tcp.get();
+    m_pPhysical = std::move(tcp);
+    m_eState = eWaitConnect;
+    m_Timer.Start(kConnectNoteMs);
+    const std::string model = m_pConfig->ReadSetting("Model", "6573");
+    const std::string serial = m_pConfig->ReadSetting("Serial", "000");
+    const std::string address = m_pConfig->ReadSetting("TCPAddr", "0.0.0.0");
+    CStr local;
+    m_pConfig->Profile().ReadStringIn(CProfileFile::kPrivate, CStr::FromUtf8("PCIP"), local, 512,
+                                      CStr::FromUtf8("0.0.0.0"));
+    layer->SetInstAddr(model, serial, address, g_iLinkPort, local.ToUtf8());
+    layer->Discover();
+}
+
+std::string CInstInit6573::GetInstName() const {
+    return m_pConfig->GetName();
+}
+
+void CInstInit6573::ShowMessage(unsigned id) {
+    if (m_Hooks.showMessage) m_Hooks.showMessage(id, GetInstName());
+}
+
+void CInstInit6573::SetProgressStatus(unsigned id) {
+    if (m_Hooks.progress) m_Hooks.progress(id);
+}
+
+bool CInstInit6573::AskYesNo(unsigned id) {
+    // Without a way to ask, the answer is No.
+    return m_Hooks.askYesNo ? m_Hooks.askYesNo(id, GetInstName()) : false;
+}
+
+void CInstInit6573::OnConnected(CCommPhysicalTCP* layer) {
+    m_eState = eRunning;
+    m_Timer.Stop();
+    layer->SetHandler(nullptr);
+    SetProgressStatus(kMsgStarting);
+    m_pLink = std::make_unique<CCommDataLink>(layer);
+    m_pStartup = std::make_unique<CInstInitStartup>(m_pLink.get(), this, m_pConfig.get());
+    m_pStartup->Start(false);
+}
+
+void CInstInit6573::OnConnectFailed(CCommPhysicalTCP* layer, int) {
+    layer->SetHandler(nullptr);
+    Abort();
+}
+
+void CInstInit6573::Abort() {
+    if (m_eState == eEnding) return;
+    ShowMessage(kMsgAbort);
+    m_eState = eEnding;
+    m_LimitTimer.Stop();
+    m_Timer.Start(kEndDelayMs);
+}
+
+void CInstInit6573::OnStartupDone(bool ok) {
+    if (m_pInitSeq || m_eState == eEnding) return;
+    if (!ok) {
+        Abort();
+        return;
+    }
+    m_pInitSeq = std::make_unique<CInstInitInit6573>(m_pLink.get(), this, m_pConfig.get());
+    m_pInitSeq->Start();
+}
+
+void CInstInit6573::OnInitDone(bool ok, const CComManualTypes::SFullHardwareState& full,
+                               const CComOperTypes::SOperationState& oper) {
+    if (!ok) {
+        Abort();
+        return;
+    }
+    m_pInstrument = std::make_unique<CInstrument>(this, full, &m_pInitSeq->ManualFE(), oper,
+                                                  &m_pInitSeq->OperFE(), m_pConfig.get());
+    m_fDone = true;
+    m_LimitTimer.Stop();
+    SetProgressStatus(kMsgStarted);
+    if (m_Hooks.started) m_Hooks.started(*this);
+}
+
+bool CInstInit6573::OnNoResponse(unsigned long count) {
+    if (count < kLostAfterSilences) return false;
+    if (!m_fLost) {
+        m_fLost = true;
+        if (m_fDone) {
+            if (m_Hooks.lost) m_Hooks.lost(*this);
+        } else {
+            Abort();
+        }
+    }
+    return true;
+}
+
+void CInstInit6573::TimeExpired() {
+    if (m_eState == eWaitConnect) {
+        SetProgressStatus(kMsgConnectSlow);  // the layer keeps trying
+    } else if (m_eState == eEnding) {
+        if (m_Hooks.ended) m_Hooks.ended(*this);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// One analyzer after another
+
+CAnalyzerStarter::CAnalyzerStarter(ConfigFactory factory, SInstInitHooks hooks)
+    : m_Factory(std::move(factory)), m_Hooks(std::move(hooks)) {}
+
+CAnalyzerStarter::~CAnalyzerStarter() = default;
+
+uint16_t CAnalyzerStarter::CurrentIndex() const {
+    return m_pCurrent ? m_pCurrent->GetIndex() : 0;
+}
+
+void CAnalyzerStarter::Start(uint16_t units) {
+    m_uiUnits = units > kMaxUnits ? kMaxUnits : units;
+    StartAnalyzer(1);
+}
+
+void CAnalyzerStarter::StartAnalyzer(uint16_t index) {
+    if (index > m_uiUnits) return;
+    std::unique_ptr<CInstConfigBase> config = m_Factory(index);
+    if (!config) {
+        StartAnalyzer(static_cast<uint16_t>(index + 1));
+        return;
+    }
+    SInstInitHooks hooks = m_Hooks;
+    hooks.started = [this](CInstInit6573& init) { Next(init, true); };
+    hooks.ended = [this](CInstInit6573& init) { Next(init, false); };
+    m_pCurrent = std::make_unique<CInstInit6573>(index, std::move(config), hooks);
+}
+
+void CAnalyzerStarter::Next(CInstInit6573& init, bool up) {
+    if (&init != m_pCurrent.get()) {
+        // A running analyzer's own ending (lost): it is dropped on the next start.
+        return;
+    }
+    const uint16_t index = init.GetIndex();
+    if (up) {
+        m_Running.push_back(std::move(m_pCurrent));
+        if (m_Hooks.started) m_Hooks.started(*m_Running.back());
+    } else {
+        // The object is inside its own timer call: keep it until later.
+        m_pEnded = std::move(m_pCurrent);
+        if (m_Hooks.ended) m_Hooks.ended(*m_pEnded);
+    }
+    StartAnalyzer(static_cast<uint16_t>(index + 1));
+}

@@ -1,0 +1,182 @@
+// Bringing up one analyzer: the initialisation object builds the link (the TCP layer, or the
+// demonstration analyzer for a serial number beginning "DEM"), runs the start-up exchange and
+// then the init sequence on the init, manual and operation channels, and at its end creates the
+// status poller. Analyzers start one after another (CAnalyzerStarter): the next one starts when
+// the current one is up or has been given up.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/instrument/channel_front_ends.h"
+#include "desktop/instrument/inst_init_base.h"
+#include "desktop/instrument/physical_tcp.h"
+#include "linklib/tm1shot.h"
+
+class CCommDataLink;
+class CInstConfigBase;
+class CInstInitStartup;
+class CInstrument;
+class CInstInit6573;
+
+// What the program around an analyzer's start does with its events.
+struct SInstInitHooks {
+    std::function<void(unsigned messageId, const std::string& name)> showMessage;
+    std::function<bool(unsigned messageId, const std::string& name)> askYesNo;
+    std::function<void(unsigned textId)> progress;
+    // The init sequence is complete: the poller runs.
+    std::function<void(CInstInit6573&)> started;
+    // The start was given up (the object may be deleted from here on).
+    std::function<void(CInstInit6573&)> ended;
+    // The running analyzer stopped answering and is lost.
+    std::function<void(CInstInit6573&)> lost;
+};
+
+// The init sequence on channels 1-3: configuration, calibration, full status, operation state.
+class CInstInitInit6573 : public CComInitFENotify,
+                          public CComManualFENotify,
+                          public CComOperFENotify,
+                          public CTimeOneShotEvH {
+public:
+    // A configuration record with a zero first word means the controller is not ready: it is asked
+    // again after kRetryMs, at most kMaxConfigRetries times.
+    static constexpr uint32_t kRetryMs = 1000;
+    static constexpr int kMaxConfigRetries = 60;
+
+    CInstInitInit6573(CCommDataLink* link, CInstInit6573* owner, CInstConfigBase* config);
+    ~CInstInitInit6573() override;
+
+    void Start();
+    CComInitFE& InitFE() { return m_Init; }
+    CComManualFE& ManualFE() { return m_Manual; }
+    CComOperFE& OperFE() { return m_Oper; }
+    const std::string& ModelLetters() const { return m_ModelLetters; }
+    const CComInitTypes::SCalibration& Calibration() const { return m_Calibration; }
+    int ConfigRetries() const { return m_iConfigRetries; }
+
+    void RcvInstConfig(const CComInitTypes::SInstConfig& config) override;
+    void RcvCalibration(const CComInitTypes::SCalibration& cal) override;
+    void FullStatus(const CComManualTypes::SFullHardwareState& state) override;
+    void RcvOperState(const CComOperTypes::SOperationState& state) override;
+    void TimeExpired() override;
+
+private:
+    CComInitFE m_Init;
+    CComManualFE m_Manual;
+    CComOperFE m_Oper;
+    CInstInit6573* m_pOwner;
+    CInstConfigBase* m_pConfig;
+    CComManualTypes::SFullHardwareState m_FullState;
+    CComInitTypes::SCalibration m_Calibration;
+    std::string m_ModelLetters;
+    CTimeOneShot m_RetryTimer;
+    int m_iConfigRetries = 0;
+};
+
+class CInstInit6573 : public CCommInstInitBase,
+                      public CTimeOneShotEvH,
+                      public CCommPhysicalTCPNotify {
+public:
+    enum EState { eRunning = 0, eWaitConnect = 1, eEnding = 2 };
+    static constexpr uint32_t kConnectNoteMs = 30000;
+    // The whole start (connection, start-up exchange, init sequence) is given up after this, so
+    // that an analyzer that never connects or never answers does not hold back the next one.
+    static constexpr uint32_t kStartLimitMs = 180000;
+    static constexpr uint32_t kEndDelayMs = 10;
+    static constexpr unsigned long kLostAfterSilences = 12;
+    static constexpr unsigned kMsgAbort = 2017;
+    static constexpr unsigned kMsgConnectSlow = 2371;
+    static constexpr unsigned kMsgStarting = 2370;
+    static constexpr unsigned kMsgStarted = 2532;
+
+    // The link port of analyzers; tests choose their own.
+    static void SetLinkPort(int port);
+    static int GetLinkPort();
+
+    CInstInit6573(uint16_t index, std::unique_ptr<CInstConfigBase> config, SInstInitHooks hooks);
+    ~CInstInit6573() override;
+
+    uint16_t GetIndex() const { return m_uiIndex; }
+    EState GetState() const { return m_eState; }
+    bool IsDone() const { return m_fDone; }
+    CInstConfigBase& Config() { return *m_pConfig; }
+    CInstrument* GetInstrument() const { return m_pInstrument.get(); }
+    CInstInitInit6573* GetInitSequence() const { return m_pInitSeq.get(); }
+    CCommPhysical* GetPhysical() const { return m_pPhysical.get(); }
+
+    // CCommInstInitBase
+    std::string GetInstName() const override;
+    void OnStartupDone(bool ok) override;
+    void Abort() override;
+    bool OnNoResponse(unsigned long count) override;
+    void ShowMessage(unsigned id) override;
+    void SetProgressStatus(unsigned id) override;
+    bool AskYesNo(unsigned id) override;
+
+    // The init sequence's end.
+    void OnInitDone(bool ok, const CComManualTypes::SFullHardwareState& full,
+                    const CComOperTypes::SOperationState& oper);
+
+    // CCommPhysicalTCPNotify
+    void OnConnected(CCommPhysicalTCP* layer) override;
+    void OnConnectFailed(CCommPhysicalTCP* layer, int reason) override;
+
+    void TimeExpired() override;
+
+private:
+    struct LimitTimer : CTimeOneShotEvH {
+        CInstInit6573* self = nullptr;
+        void TimeExpired() override {
+            if (!self->m_fDone && self->m_eState != eEnding) self->Abort();
+        }
+    };
+    void StartLink();
+
+    uint16_t m_uiIndex;
+    std::unique_ptr<CInstConfigBase> m_pConfig;
+    SInstInitHooks m_Hooks;
+    EState m_eState = eRunning;
+    bool m_fDone = false;
+    bool m_fLost = false;
+    CTimeOneShot m_Timer;
+    LimitTimer m_LimitHandler;
+    CTimeOneShot m_LimitTimer;
+    std::unique_ptr<CCommPhysical> m_pPhysical;
+    std::unique_ptr<CCommDataLink> m_pLink;
+    std::unique_ptr<CInstInitStartup> m_pStartup;
+    std::unique_ptr<CInstInitInit6573> m_pInitSeq;
+    std::unique_ptr<CInstrument> m_pInstrument;
+};
+
+// Starts the configured analyzers one after another, at most kMaxUnits.
+class CAnalyzerStarter {
+public:
+    static constexpr uint16_t kMaxUnits = 4;
+    using ConfigFactory = std::function<std::unique_ptr<CInstConfigBase>(uint16_t index)>;
+
+    CAnalyzerStarter(ConfigFactory factory, SInstInitHooks hooks);
+    ~CAnalyzerStarter();
+    CAnalyzerStarter(const CAnalyzerStarter&) = delete;
+    CAnalyzerStarter& operator=(const CAnalyzerStarter&) = delete;
+
+    void Start(uint16_t units);
+    bool IsStarting() const { return m_pCurrent != nullptr; }
+    const std::vector<std::unique_ptr<CInstInit6573>>& Running() const { return m_Running; }
+    // Index of the analyzer being started (0 when none).
+    uint16_t CurrentIndex() const;
+    CInstInit6573* Current() const { return m_pCurrent.get(); }
+
+private:
+    void StartAnalyzer(uint16_t index);
+    void Next(CInstInit6573& init, bool up);
+
+    ConfigFactory m_Factory;
+    SInstInitHooks m_Hooks;
+    uint16_t m_uiUnits = 0;
+    std::unique_ptr<CInstInit6573> m_pCurrent;
+    std::vector<std::unique_ptr<CInstInit6573>> m_Running;
+    std::unique_ptr<CInstInit6573> m_pEnded;  // kept until the next start, outside its own calls
+};

@@ -1,0 +1,143 @@
+// The desktop's physical layer of the analyzer link over TCP. It makes the analyzer take its
+// configured address with a UDP discovery datagram, connects to the analyzer's link port and then
+// carries frames (a u16 little-endian length that counts itself, then one data-link packet) in
+// both directions. A lost or closed connection leads back to discovery by itself.
+//
+// Everything runs on the UI thread: socket events come from the Qt event loop, all timing from one
+// one-shot timer of the link library (so tests drive time with the link clock).
+//
+// Frames handed to Send are collected and written as one batch when control returns to the event
+// loop: the data link offers its next frame as soon as one is taken, so a long message goes out
+// in one write instead of one write per frame. Back-pressure: while more than kHighWater bytes
+// wait for the socket, the frame just taken is reported sent only when the socket has drained.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "linklib/comphys.h"
+#include "linklib/tm1shot.h"
+
+class QTcpSocket;
+class QUdpSocket;
+class CCommPhysicalTCP;
+
+// Events of the layer for its owner; each body does nothing.
+class CCommPhysicalTCPNotify {
+public:
+    virtual ~CCommPhysicalTCPNotify() = default;
+    virtual void OnConnected(CCommPhysicalTCP* layer) { (void)layer; }
+    virtual void OnConnectFailed(CCommPhysicalTCP* layer, int reason) {
+        (void)layer;
+        (void)reason;
+    }
+    virtual void OnDisconnected(CCommPhysicalTCP* layer) { (void)layer; }
+};
+
+class CCommPhysicalTCP : public CCommPhysical, public CTimeOneShotEvH {
+public:
+    enum EState : int {
+        eIdle = 0,
+        eDiscovering = 1,
+        eConnecting = 2,
+        eConnected = 3,
+        eReconnect = 5,
+        eDatagramFailed = 6,
+    };
+    // Reasons of OnConnectFailed.
+    static constexpr int kReasonFailed = 0;
+    static constexpr int kReasonBadAddress = 4;
+
+    static constexpr uint32_t kDiscoveryWaitMs = 3000;
+    static constexpr uint32_t kConnectWaitMs = 10000;
+    static constexpr uint32_t kPollMs = 4000;
+    static constexpr int kMaxDatagramFailures = 5;
+    static constexpr unsigned kMinFrame = 2;
+    static constexpr unsigned kMaxFrame = kRecieveBuffSize + 2;
+    static constexpr size_t kHighWater = 64 * 1024;
+
+    // Where discovery datagrams go from and to. The defaults are the analyzer's (local port 1234,
+    // 255.255.255.255 port 7); tests and the demo choose their own.
+    struct SDiscoveryTarget {
+        uint16_t localPort = 1234;
+        std::string destination = "255.255.255.255";
+        uint16_t destinationPort = 7;
+    };
+    static void SetDiscoveryTarget(const SDiscoveryTarget& target);
+    static SDiscoveryTarget GetDiscoveryTarget();
+
+    explicit CCommPhysicalTCP(CCommPhysicalTCPNotify* handler);
+    ~CCommPhysicalTCP() override;
+
+    void SetHandler(CCommPhysicalTCPNotify* handler) { m_pNotify = handler; }
+    // Model and serial keep their first four bytes; the texts are 8-bit.
+    void SetInstAddr(const std::string& model, const std::string& serial,
+                     const std::string& address, int port, const std::string& localAddress);
+    void Discover();
+    void Close();
+
+    void Reconnect() override;
+    bool IsFast() const override { return true; }
+    bool IsReliable() const override { return true; }
+    bool IsLocal() const override { return false; }
+    bool IsConnected() const override { return true; }
+    void Send(const char* part0, int size0, const char* part1, int size1, const char* part2,
+              int size2) override;
+    void ResetSend() override;
+    bool IsFatalComError() override { return m_iFatalError != 0; }
+    void FillDebugStatus(std::string& text) const override;
+    std::string GetInstAddr() const override { return m_Address; }
+
+    void TimeExpired() override;
+
+    EState GetState() const { return m_eState; }
+    // The 12 bytes of the last discovery datagram built.
+    const std::vector<char>& LastDatagram() const { return m_LastDatagram; }
+    unsigned long WritesIssued() const { return m_ulWrites; }
+    unsigned long FramesDropped() const { return m_ulBadFrames; }
+
+private:
+    void Connect();
+    void Receive();
+    void DeliverFrames();
+    void Flush();
+    void ScheduleFlush();
+    void OnSocketConnected();
+    void OnSocketError(int error);
+    void OnSocketClosed();
+    void ReportFailed(int reason);
+    void DropConnection(const char* why);
+
+    template <class F>
+    void Guarded(F&& f);
+
+    CCommPhysicalTCPNotify* m_pNotify;
+    std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
+    bool m_fDeliverScheduled = false;
+    bool m_fFlushing = false;
+    char m_abModel[4] = {};
+    char m_abSerial[4] = {};
+    std::string m_Address;
+    int m_iPort = 1040;
+    std::string m_LocalAddress;
+
+    std::unique_ptr<QTcpSocket> m_pSocket;
+    std::vector<char> m_Out;  // whole frames not yet handed to the socket
+    bool m_fFlushScheduled = false;
+    bool m_fReportSent = false;  // a frame taken but not yet reported sent
+    std::vector<char> m_In;      // received bytes not yet delivered as frames
+    size_t m_InPos = 0;
+    bool m_fClosing = false;
+    int m_iCallbackDepth = 0;
+
+    CTimeOneShot m_Timer;
+    int m_iDiscoveryFailures = 0;
+    EState m_eState = eIdle;
+    int m_iSendError = 0;
+    int m_iRecvError = 0;
+    std::vector<char> m_LastDatagram;
+    unsigned long m_ulWrites = 0;
+    unsigned long m_ulBadFrames = 0;
+};

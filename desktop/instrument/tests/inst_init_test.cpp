@@ -1,0 +1,198 @@
+// Bringing analyzers up end to end: the demonstration analyzer inside the program, and a fake
+// controller on 127.0.0.1 built from linklib's ends.
+#include "desktop/instrument/inst_init.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "desktop/core/profile.h"
+#include "desktop/core/str.h"
+#include "desktop/instrument/demo_physical.h"
+#include "desktop/instrument/inst_config.h"
+#include "desktop/instrument/status_poller.h"
+#include "linklib/comcrc.h"
+#include "test_support.h"
+
+using namespace instrtest;
+
+namespace {
+
+struct Record : CInstrument::CObserver {
+    int oper = 0;
+    void OnOperationState(const CComOperTypes::SOperationState&) override { ++oper; }
+};
+
+class InstInitTest : public ::testing::Test {
+protected:
+    InstInitTest() : profile(CStr::FromUtf8(dir.File("6573.ini"))) {
+        image = MakeImage("App 1.0", 40000);  // more than one download block
+        dir.Write("Hardware/6573.BIN", image);
+        hooks.showMessage = [this](unsigned id, const std::string&) { messages.push_back(id); };
+        hooks.askYesNo = [this](unsigned, const std::string&) { return yes; };
+        hooks.started = [this](CInstInit6573& i) { started.push_back(i.GetIndex()); };
+        hooks.ended = [this](CInstInit6573& i) { ended.push_back(i.GetIndex()); };
+        hooks.lost = [this](CInstInit6573& i) { lost.push_back(i.GetIndex()); };
+    }
+    ~InstInitTest() override {
+        CCommPhysicalTCP::SetDiscoveryTarget({});
+        CInstInit6573::SetLinkPort(1040);
+    }
+    void Unit(int n, const std::string& serial, const std::string& address = "") {
+        const CStr section = CStr::FromUtf8("Unit " + std::to_string(n));
+        profile.WriteString(section, CStr::FromUtf8("Serial"), CStr::FromUtf8(serial));
+        if (!address.empty())
+            profile.WriteString(section, CStr::FromUtf8("TCPAddr"), CStr::FromUtf8(address));
+    }
+    CAnalyzerStarter::ConfigFactory Factory() {
+        return [this](uint16_t index) {
+            return std::make_unique<CInstConfigBase>(index, profile, dir.Path(), "6573");
+        };
+    }
+    // Runs link time in 100 ms steps with the event loop turning in between.
+    bool RunUntil(const std::function<bool()>& done, uint32_t maxMs) {
+        for (uint32_t t = 0; t <= maxMs; t += 100) {
+            if (done()) return true;
+            clock.Advance(100);
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        }
+        return done();
+    }
+
+    LinkClock clock;
+    TempDir dir;
+    CProfileFile profile;
+    Bytes image;
+    SInstInitHooks hooks;
+    bool yes = true;
+    std::vector<unsigned> messages;
+    std::vector<int> started, ended, lost;
+};
+
+// The controller's answers on channels 1 to 3.
+void AnswerInit(FakeController& c, uint32_t* configWord = nullptr) {
+    c.Channel(1).onMessage = [&c, configWord](unsigned char id, const Bytes&) {
+        if (id == 0) {
+            Bytes config(100, 0);
+            config[0] = static_cast<char>(configWord ? *configWord : 1);
+            config[68] = 'p';
+            c.Channel(1).Queue(100, config);
+        }
+        if (id == 2) c.Channel(1).Queue(101, Bytes(192, 0));
+    };
+    c.Channel(2).onMessage = [&c](unsigned char id, const Bytes&) {
+        if (id == 0) c.Channel(2).Queue(100, Bytes(116, 0));
+    };
+    c.Channel(3).onMessage = [&c](unsigned char id, const Bytes&) {
+        if (id == 0) c.Channel(3).Queue(100, Bytes(100, 0));
+    };
+}
+
+}  // namespace
+
+TEST_F(InstInitTest, TheDemoAnalyzerTakesTheImageStartsAndIsPolled) {
+    TestApp();
+    Unit(1, "DEMO01");
+    CAnalyzerStarter starter(Factory(), hooks);
+    starter.Start(1);
+    ASSERT_TRUE(RunUntil([&] { return !started.empty(); }, 30000))
+        << "messages " << messages.size();
+    ASSERT_EQ(starter.Running().size(), 1u);
+    CInstInit6573& unit = *starter.Running()[0];
+    auto* demo = dynamic_cast<CDemoPhysical6573*>(unit.GetPhysical());
+    ASSERT_NE(demo, nullptr) << "a DEM serial number never opens a socket";
+    EXPECT_EQ(demo->StartupArm().Crc(),
+              CCommCRC()(image.data(), static_cast<unsigned>(image.size()), 0));
+    EXPECT_EQ(unit.Config().GetAppVersion(), "Demo Application");
+    EXPECT_EQ(unit.GetInitSequence()->ModelLetters(), "p");
+    EXPECT_TRUE(messages.empty());
+
+    Record record;
+    unit.GetInstrument()->AddObserver(&record);
+    RunUntil([&] { return record.oper >= 4; }, 3000);
+    EXPECT_GE(record.oper, 4) << "the poller asks every 500 ms";
+
+    // An analysis on the simulator: its state moves to running.
+    CAnalysisDataTypes::SStartAnalysis start;
+    start.bytes[108] = 5;
+    ASSERT_TRUE(unit.GetInitSequence()->OperFE().StartAnalysis(start));
+    RunUntil([&] { return unit.GetInstrument()->GetOperState().U32At(8) == 1; }, 3000);
+    EXPECT_EQ(unit.GetInstrument()->GetOperState().U32At(8), 1u);
+    unit.GetInstrument()->RemoveObserver(&record);
+}
+
+TEST_F(InstInitTest, AConfigurationNotReadyIsAskedAgainAfterADelayWithALimit) {
+    TestApp();
+    Unit(1, "demo02");
+    Unit(2, "DEM3");
+    CAnalyzerStarter starter(Factory(), hooks);
+    starter.Start(2);
+    ASSERT_NE(starter.Current(), nullptr);
+    auto* demo = dynamic_cast<CDemoPhysical6573*>(starter.Current()->GetPhysical());
+    ASSERT_NE(demo, nullptr);
+    demo->InitEnd().config.SetU32At(0, 0);
+    int asked = 0;
+    // Count the configuration requests the simulator sees.
+    ASSERT_TRUE(RunUntil([&] { return starter.Current()->GetInitSequence() != nullptr; }, 30000));
+    CInstInitInit6573* seq = starter.Current()->GetInitSequence();
+    ASSERT_TRUE(RunUntil([&] { return seq->ConfigRetries() >= 3; }, 10000));
+    asked = seq->ConfigRetries();
+    EXPECT_LE(asked, 4) << "one question a second, not a storm";
+    // Never ready: the start of this unit is given up and the next one starts.
+    ASSERT_TRUE(RunUntil([&] { return !ended.empty(); }, 70000));
+    EXPECT_EQ(ended, std::vector<int>{1});
+    EXPECT_NE(std::find(messages.begin(), messages.end(), CInstInit6573::kMsgAbort),
+              messages.end());
+    ASSERT_TRUE(RunUntil([&] { return !started.empty(); }, 30000));
+    EXPECT_EQ(started, std::vector<int>{2});
+}
+
+TEST_F(InstInitTest, AnAnalyzerOverTcpStartsAndIsPolledAndSurvivesADroppedConnection) {
+    FakeController controller;
+    CCommPhysicalTCP::SetDiscoveryTarget({0, "127.0.0.1", controller.UdpPort()});
+    CInstInit6573::SetLinkPort(controller.TcpPort());
+    StartupAnswers answers;
+    answers.crc = CCommCRC()(image.data(), static_cast<unsigned>(image.size()), 0);
+    answers.Attach(controller.Channel(0));
+    AnswerInit(controller);
+    Unit(1, "1234", "127.0.0.1");
+
+    CAnalyzerStarter starter(Factory(), hooks);
+    starter.Start(1);
+    ASSERT_TRUE(RunUntil([&] { return !started.empty(); }, 60000))
+        << "messages " << messages.size() << ", startup ids " << answers.ids.size();
+    ASSERT_EQ(controller.datagrams.size() >= 1, true);
+    const Bytes& datagram = controller.datagrams[0];
+    EXPECT_EQ(Bytes(datagram.begin(), datagram.begin() + 8),
+              (Bytes{'6', '5', '7', '3', '1', '2', '3', '4'}));
+    CInstInit6573& unit = *starter.Running()[0];
+    Record record;
+    unit.GetInstrument()->AddObserver(&record);
+    ASSERT_TRUE(RunUntil([&] { return record.oper >= 3; }, 3000));
+
+    // The controller drops the connection: the layer finds it again and polling goes on.
+    controller.DropClient();
+    const int before = record.oper;
+    ASSERT_TRUE(RunUntil([&] { return record.oper > before + 3; }, 30000))
+        << "no status after the reconnect";
+    EXPECT_GE(controller.accepted, 2);
+    EXPECT_TRUE(lost.empty());
+    unit.GetInstrument()->RemoveObserver(&record);
+}
+
+TEST_F(InstInitTest, AnAnalyzerThatRefusesOrNeverAnswersDoesNotHoldBackTheNext) {
+    FakeController controller;
+    CCommPhysicalTCP::SetDiscoveryTarget({0, "127.0.0.1", controller.UdpPort()});
+    CInstInit6573::SetLinkPort(controller.TcpPort());
+    StartupAnswers answers;
+    answers.answer = false;  // connected, but silent on the start-up channel
+    answers.Attach(controller.Channel(0));
+    Unit(1, "1111", "127.0.0.1");
+    Unit(2, "2222", "0.0.0.0");  // an unusable address fails at once
+    Unit(3, "DEMO3");
+    CAnalyzerStarter starter(Factory(), hooks);
+    starter.Start(3);
+    ASSERT_TRUE(RunUntil([&] { return !started.empty(); }, CInstInit6573::kStartLimitMs + 60000));
+    EXPECT_EQ(ended, (std::vector<int>{1, 2}));
+    EXPECT_EQ(started, std::vector<int>{3});
+}

@@ -1,0 +1,366 @@
+// The TCP physical layer against a fake controller on 127.0.0.1 that runs linklib's own TCP layer
+// and data link (or, in raw mode, lets the test write the stream's bytes itself).
+#include "desktop/instrument/physical_tcp.h"
+
+#include <gtest/gtest.h>
+
+#include "desktop/instrument/ipv4.h"
+#include "test_support.h"
+
+using namespace instrtest;
+
+namespace {
+
+struct Events : CCommPhysicalTCPNotify {
+    int connected = 0;
+    int disconnected = 0;
+    std::vector<int> failed;
+    void OnConnected(CCommPhysicalTCP*) override { ++connected; }
+    void OnConnectFailed(CCommPhysicalTCP*, int reason) override { failed.push_back(reason); }
+    void OnDisconnected(CCommPhysicalTCP*) override { ++disconnected; }
+};
+
+struct Monitor : CCommMonitor {
+    using CCommMonitor::CCommMonitor;
+    int up = 0;
+    void LinkConnected() override { ++up; }
+};
+
+// Records the frames the layer delivers; can hold them to fill the receive ring.
+struct FrameSink : CCommPhysicalEvH {
+    explicit FrameSink(CCommPhysical* p) : CCommPhysicalEvH(p) { Register(); }
+    std::vector<Bytes> frames;
+    bool hold = false;
+    int held = 0;
+    int connects = 0;
+    void DataSent() override {}
+    void DataAvailable() override {
+        if (hold) {
+            ++held;
+            return;
+        }
+        Take();
+    }
+    void Take() {
+        frames.emplace_back(m_pPhysical->GetPacketBuff(),
+                            m_pPhysical->GetPacketBuff() + m_pPhysical->GetPacketSize());
+        m_pPhysical->FreePacket();
+    }
+    void Release() {
+        hold = false;
+        while (held > 0) {
+            --held;
+            Take();
+        }
+    }
+    void Connected() override { ++connects; }
+    void Disconnected() override {}
+};
+
+Bytes Frame(const Bytes& packet) {
+    Bytes f;
+    const unsigned n = static_cast<unsigned>(packet.size()) + 2;
+    f.push_back(static_cast<char>(n & 0xFF));
+    f.push_back(static_cast<char>(n >> 8));
+    f.insert(f.end(), packet.begin(), packet.end());
+    return f;
+}
+
+Bytes Pattern(size_t n, unsigned seed) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<char>((i * 31 + seed) & 0xFF);
+    return b;
+}
+
+class TcpLayerTest : public ::testing::Test {
+protected:
+    explicit TcpLayerTest(bool raw = false) : controller(raw) {
+        CCommPhysicalTCP::SetDiscoveryTarget({0, "127.0.0.1", controller.UdpPort()});
+    }
+    ~TcpLayerTest() override { CCommPhysicalTCP::SetDiscoveryTarget({}); }
+
+    void Address(CCommPhysicalTCP& layer, const std::string& addr = "127.0.0.1") {
+        layer.SetInstAddr("65", "DEMO123", addr, controller.TcpPort(), "");
+    }
+    // Discovery, then the 3 s wait, then the connect.
+    void ConnectLayer(CCommPhysicalTCP& layer, Events& events) {
+        Address(layer);
+        const size_t before = controller.datagrams.size();
+        const int connectedBefore = events.connected;
+        layer.Discover();
+        ASSERT_TRUE(WaitFor([&] { return controller.datagrams.size() > before; }));
+        clock.Advance(3000);
+        ASSERT_TRUE(
+            WaitFor([&] { return events.connected > connectedBefore && controller.HasClient(); }));
+    }
+
+    // The data link's init asks the layer for a new connection: the link comes up on the
+    // connection made after it, when the init request goes again.
+    void InitLink(CCommDataLink& link, CCommPhysicalTCP& layer, Events& events, Monitor& monitor) {
+        const int connects = events.connected;
+        link.Init();
+        EXPECT_EQ(layer.GetState(), CCommPhysicalTCP::eReconnect);
+        clock.Advance(3000);
+        ASSERT_TRUE(WaitFor([&] { return layer.GetState() == CCommPhysicalTCP::eDiscovering; }));
+        clock.Advance(3000);
+        ASSERT_TRUE(WaitFor([&] { return events.connected == connects + 1; }));
+        for (int i = 0; i < 5 && monitor.up == 0; ++i) {
+            clock.Advance(1000);
+            WaitFor([&] { return monitor.up > 0; }, 200);
+        }
+        ASSERT_EQ(monitor.up, 1);
+    }
+
+    LinkClock clock;
+    FakeController controller;
+};
+
+class RawTcpLayerTest : public TcpLayerTest {
+protected:
+    RawTcpLayerTest() : TcpLayerTest(true) {}
+    void ConnectRaw(CCommPhysicalTCP& layer, Events& events) {
+        Address(layer);
+        layer.Discover();
+        ASSERT_TRUE(WaitFor([&] { return !controller.datagrams.empty(); }));
+        clock.Advance(3000);
+        ASSERT_TRUE(WaitFor([&] { return events.connected == 1 && controller.accepted == 1; }));
+    }
+};
+
+}  // namespace
+
+TEST(Ipv4Test, OnlyStrictDottedQuadsParse) {
+    struct Case {
+        const char* text;
+        bool ok;
+        qvx::Ipv4Bytes bytes;
+    };
+    const Case cases[] = {
+        {"192.168.1.77", true, {192, 168, 1, 77}},
+        {"0.0.0.0", true, {0, 0, 0, 0}},
+        {"255.255.255.255", true, {255, 255, 255, 255}},
+        {"256.1.1.1", false, {}},
+        {"1.2.3", false, {}},
+        {"1.2.3.4.5", false, {}},
+        {"1..3.4", false, {}},
+        {" 1.2.3.4", false, {}},
+        {"1.2.3.4 ", false, {}},
+        {"-1.2.3.4", false, {}},
+        {"1.2.3.0004", false, {}},
+        {"", false, {}},
+    };
+    for (const Case& c : cases) {
+        qvx::Ipv4Bytes out{9, 9, 9, 9};
+        EXPECT_EQ(qvx::ParseIpv4(c.text, out), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_EQ(out, c.bytes) << c.text;
+        else
+            EXPECT_EQ(out, (qvx::Ipv4Bytes{9, 9, 9, 9}))
+                << c.text << " must leave the output alone";
+    }
+    EXPECT_EQ(qvx::FormatIpv4({10, 0, 255, 1}), "10.0.255.1");
+}
+
+TEST_F(TcpLayerTest, DiscoveryConnectAndMessagesBothWays) {
+    Events events;
+    CCommPhysicalTCP layer(&events);
+    CCommDataLink link(&layer);
+    RecordingChannel ch1(&link, 1), ch3(&link, 3);
+    Monitor monitor(&link);
+    monitor.Register();
+
+    ConnectLayer(layer, events);
+    ASSERT_EQ(controller.datagrams.size(), 1u);
+    const Bytes expected = {'6', '5', 0, 0, 'D', 'E', 'M', 'O', 127, 0, 0, 1};
+    EXPECT_EQ(controller.datagrams[0], expected) << "model and serial cut or padded to four bytes";
+    EXPECT_EQ(layer.GetState(), CCommPhysicalTCP::eConnected);
+
+    InitLink(link, layer, events, monitor);
+
+    ASSERT_TRUE(ch1.Queue(0, {}));
+    ASSERT_TRUE(WaitFor([&] { return !controller.Channel(1).received.empty(); }));
+    EXPECT_EQ(controller.Channel(1).received.front().first, 0);
+
+    // A long reply crosses as many packets and arrives whole.
+    const Bytes big = Pattern(32012, 7);
+    ASSERT_TRUE(controller.Channel(3).Queue(103, big));
+    ASSERT_TRUE(WaitFor([&] { return !ch3.received.empty(); }));
+    EXPECT_EQ(ch3.received.front().first, 103);
+    EXPECT_EQ(ch3.received.front().second, big);
+}
+
+TEST_F(TcpLayerTest, ALongMessageLeavesInOneBatch) {
+    Events events;
+    CCommPhysicalTCP layer(&events);
+    CCommDataLink link(&layer);
+    RecordingChannel ch3(&link, 3);
+    Monitor monitor(&link);
+    monitor.Register();
+    ConnectLayer(layer, events);
+    InitLink(link, layer, events, monitor);
+    Settle(20);
+
+    const unsigned long writesBefore = layer.WritesIssued();
+    const Bytes big = Pattern(32012, 3);
+    ASSERT_TRUE(ch3.Queue(5, big));
+    ASSERT_TRUE(WaitFor([&] { return !controller.Channel(3).received.empty(); }));
+    EXPECT_EQ(controller.Channel(3).received.front().second, big);
+    // 32 packets, not 32 writes.
+    EXPECT_LE(layer.WritesIssued() - writesBefore, 2u);
+}
+
+TEST_F(TcpLayerTest, UnusableAddressFailsAtOnceWithoutDatagram) {
+    for (const char* address : {"0.0.0.0", "256.1.1.1", "1.2.3", "", "1.2.3.4.5", "1.2.3.x"}) {
+        Events events;
+        CCommPhysicalTCP layer(&events);
+        Address(layer, address);
+        layer.Discover();
+        EXPECT_EQ(events.failed, std::vector<int>{CCommPhysicalTCP::kReasonBadAddress}) << address;
+        EXPECT_FALSE(CTimeOneShot::AnyRunning()) << address;
+    }
+    Settle(30);
+    EXPECT_TRUE(controller.datagrams.empty());
+}
+
+TEST_F(TcpLayerTest, RefusedConnectIsAFailureNeverAConnection) {
+    Events events;
+    CCommPhysicalTCP layer(&events);
+    FrameSink sink(&layer);
+    controller.StopListening();
+    Address(layer);
+    layer.Discover();
+    ASSERT_TRUE(WaitFor([&] { return !controller.datagrams.empty(); }));
+    clock.Advance(3000);
+    ASSERT_TRUE(WaitFor([&] { return !events.failed.empty(); }));
+    EXPECT_EQ(events.failed, std::vector<int>{CCommPhysicalTCP::kReasonFailed});
+    EXPECT_EQ(events.connected, 0);
+    EXPECT_EQ(sink.connects, 0) << "the data link must not hear of a connection";
+    EXPECT_NE(layer.GetState(), CCommPhysicalTCP::eConnected);
+}
+
+TEST_F(TcpLayerTest, PeerCloseLeadsToDiscoveryAndANewConnection) {
+    Events events;
+    CCommPhysicalTCP layer(&events);
+    CCommDataLink link(&layer);
+    RecordingChannel ch1(&link, 1);
+    ConnectLayer(layer, events);
+    const int resetsBefore = ch1.resets;
+
+    controller.DropClient();
+    ASSERT_TRUE(WaitFor([&] { return events.disconnected == 1; }));
+    EXPECT_GT(ch1.resets, resetsBefore) << "the data link resets its channels";
+    EXPECT_EQ(layer.GetState(), CCommPhysicalTCP::eDiscovering);
+    ASSERT_TRUE(WaitFor([&] { return controller.datagrams.size() == 2; }));
+
+    clock.Advance(3000);
+    ASSERT_TRUE(WaitFor([&] { return events.connected == 2 && controller.accepted == 2; }));
+}
+
+TEST_F(TcpLayerTest, NoConnectionWithinTenSecondsStartsOver) {
+    Events events;
+    CCommPhysicalTCP layer(&events);
+    Address(layer);
+    layer.Discover();
+    ASSERT_TRUE(WaitFor([&] { return controller.datagrams.size() == 1; }));
+    clock.Advance(3000);
+    // The connect is under way (or done); with the event loop not run, the socket never reports.
+    ASSERT_EQ(layer.GetState(), CCommPhysicalTCP::eConnecting);
+    clock.Advance(10000);
+    EXPECT_EQ(layer.GetState(), CCommPhysicalTCP::eDiscovering);
+    ASSERT_TRUE(WaitFor([&] { return controller.datagrams.size() == 2; }));
+}
+
+TEST_F(TcpLayerTest, FreshLayerDebugStatus) {
+    Events events;
+    CCommPhysicalTCP layer(&events);
+    std::string text;
+    layer.FillDebugStatus(text);
+    EXPECT_EQ(text,
+              "m_eState = 0\r\nm_uiStart = 0\r\nm_uiSize = 0\r\nm_uiSendDataSize = 0\r\n"
+              "dm_iSendError = 0\r\ndm_iRecvError = 0\r\n");
+}
+
+TEST_F(RawTcpLayerTest, FramesCarryTheirLengthAndSplitLengthBytesJoin) {
+    Events events;
+    CCommPhysicalTCP layer(&events);
+    FrameSink sink(&layer);
+    ConnectRaw(layer, events);
+
+    const char header[4] = {1, 2, 3, 4};
+    const char body[3] = {'a', 'b', 'c'};
+    layer.Send(header, 4, nullptr, 0, body, 3);
+    ASSERT_TRUE(WaitFor([&] { return controller.rawReceived.size() >= 9; }));
+    EXPECT_EQ(controller.rawReceived, (Bytes{9, 0, 1, 2, 3, 4, 'a', 'b', 'c'}));
+
+    controller.WriteRaw({6});
+    Settle(20);
+    controller.WriteRaw({0, 'w', 'x'});
+    Settle(20);
+    controller.WriteRaw({'y', 'z', 2, 0});  // and an empty frame behind it
+    ASSERT_TRUE(WaitFor([&] { return sink.frames.size() == 2; }));
+    EXPECT_EQ(sink.frames[0], (Bytes{'w', 'x', 'y', 'z'}));
+    EXPECT_TRUE(sink.frames[1].empty());
+}
+
+TEST_F(RawTcpLayerTest, FrameLengthOutOfRangeDropsTheConnectionAndRediscovers) {
+    for (unsigned bad : {0u, 1u, 1039u, 65535u}) {
+        FakeController peer(true);
+        CCommPhysicalTCP::SetDiscoveryTarget({0, "127.0.0.1", peer.UdpPort()});
+        Events events;
+        CCommPhysicalTCP layer(&events);
+        FrameSink sink(&layer);
+        layer.SetInstAddr("65", "DEMO", "127.0.0.1", peer.TcpPort(), "");
+        layer.Discover();
+        ASSERT_TRUE(WaitFor([&] { return peer.datagrams.size() == 1; }));
+        clock.Advance(3000);
+        ASSERT_TRUE(WaitFor([&] { return events.connected == 1 && peer.accepted == 1; }));
+
+        Bytes stream = {static_cast<char>(bad & 0xFF), static_cast<char>(bad >> 8)};
+        stream.resize(1100, 'q');
+        peer.WriteRaw(stream);
+        ASSERT_TRUE(WaitFor([&] { return events.disconnected == 1; })) << bad;
+        EXPECT_TRUE(sink.frames.empty()) << bad;
+        EXPECT_EQ(layer.FramesDropped(), 1u) << bad;
+        ASSERT_TRUE(WaitFor([&] { return peer.datagrams.size() == 2; })) << bad;
+    }
+    // The largest frame the receive buffer holds passes.
+    CCommPhysicalTCP::SetDiscoveryTarget({0, "127.0.0.1", controller.UdpPort()});
+    Events events;
+    CCommPhysicalTCP layer(&events);
+    FrameSink sink(&layer);
+    ConnectRaw(layer, events);
+    controller.WriteRaw(Frame(Pattern(1036, 1)));
+    ASSERT_TRUE(WaitFor([&] { return sink.frames.size() == 1; }));
+    EXPECT_EQ(sink.frames[0], Pattern(1036, 1));
+}
+
+TEST_F(RawTcpLayerTest, FramesWaitForAFreeReceiveBuffer) {
+    Events events;
+    CCommPhysicalTCP layer(&events);
+    FrameSink sink(&layer);
+    ConnectRaw(layer, events);
+    sink.hold = true;
+    Bytes stream;
+    for (unsigned i = 0; i < 10; ++i) {
+        const Bytes f = Frame(Pattern(5, i));
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    controller.WriteRaw(stream);
+    ASSERT_TRUE(WaitFor([&] { return sink.held == 8; }));
+    Settle(30);
+    EXPECT_EQ(sink.held, 8) << "eight receive buffers: the rest waits";
+    sink.Release();
+    ASSERT_TRUE(WaitFor([&] { return sink.frames.size() == 10; }));
+    for (unsigned i = 0; i < 10; ++i) EXPECT_EQ(sink.frames[i], Pattern(5, i));
+    EXPECT_EQ(events.disconnected, 0);
+}
+
+TEST_F(RawTcpLayerTest, SendWhileNotConnectedIsDropped) {
+    Events events;
+    CCommPhysicalTCP layer(&events);
+    const char header[4] = {1, 2, 3, 4};
+    layer.Send(header, 4, nullptr, 0, nullptr, 0);
+    ConnectRaw(layer, events);
+    Settle(30);
+    EXPECT_TRUE(controller.rawReceived.empty());
+}
