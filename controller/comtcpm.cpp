@@ -40,7 +40,7 @@ std::string CCommTCPBase::SInstrumentIPAddr::AddressText() const {
 }
 
 namespace {
-uint16_t BoundPort(const CUniqueFd& fd) {
+uint16_t BoundPort(const qvx::board::CUniqueFd& fd) {
     if (!fd) return 0;
     sockaddr_in a{};
     socklen_t len = sizeof a;
