@@ -104,7 +104,7 @@ void BM_LinkEcho(benchmark::State& state) {
             CTimeOneShot::Tick();
         }
     };
-    client.Attach(ConnectLoopback(server.TcpPort()));
+    client.Attach(CUniqueFd(ConnectLoopback(server.TcpPort())));
     clientLink.Init();
     pump([&] { return monitor.up; });
     if (!monitor.up) {

@@ -44,18 +44,18 @@ CLinkPeer::CLinkPeer() : m_phys("desktop"), m_link(&m_phys) {
 bool CLinkPeer::Connect(uint16_t port, int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        CUniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         a.sin_port = htons(port);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        if (connect(fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
             m_monitor.fUp = false;
-            m_phys.Attach(fd);
+            m_phys.Attach(std::move(fd));
             m_link.Init();
             return Pump([&] { return m_monitor.fUp; }, ms);
         }
-        close(fd);
+        fd.Reset();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
