@@ -3,6 +3,7 @@
 #include <string>
 
 #include "controller/am_control.h"
+#include "controller/analyzer.h"
 #include "controller/controller_console.h"
 #include "controller/message.h"
 #include "controller/named_values.h"
@@ -14,12 +15,22 @@
 
 namespace {
 
-// The module's input loop until the menus and the analyzer join it: shows the module's identity
-// and its sample pressure, pages through the operator messages and takes keys.
+// Log codes for the desktop program's log: the module log ring joins them with the script
+// engine's log monitor; until then they are dropped.
+class CDroppedLogHandler : public ILogHandler {
+public:
+    void SendLogMessage(ELogMessage) override {}
+    void ClearMessages() override {}
+};
+
+// The module's input loop until the operator menus join it: shows the module's identity and its
+// sample pressure, pages through the operator messages, and starts an analysis from the front
+// panel's Analyze key (with the module's current sample and setup) or from the desktop program's
+// start-analysis record.
 class CModuleIdleLoop {
 public:
-    CModuleIdleLoop(CControllerConsole& console, CAMControl& control)
-        : m_rConsole(console), m_rControl(control) {}
+    CModuleIdleLoop(CControllerConsole& console, CAMControl& control, CAnalyzer& analyzer)
+        : m_rConsole(console), m_rControl(control), m_rAnalyzer(analyzer) {}
 
     [[noreturn]] void Run() {
         const int lang = NNamedValues::kCurrentLanguage;
@@ -31,6 +42,23 @@ public:
             switch (key) {
                 case KEY_NONE:
                     break;
+                case KEY_ANALYZE:
+                    RunAnalysis();
+                    break;
+                case Request::eStartAnalysis: {
+                    const std::vector<uint8_t>& bytes =
+                        m_rConsole.Base()->GetFrontEndAnalysisParameters();
+                    SStartAnalysis record;
+                    std::string error;
+                    if (SStartAnalysis::Parse(bytes.data(), bytes.size(), record, error)) {
+                        m_rAnalyzer.SetFrontEndAnalysisParameters(record);
+                        RunAnalysis();
+                    } else {
+                        // A record with impossible counts starts nothing.
+                        m_rConsole.Beep(1);
+                    }
+                    break;
+                }
                 case KEY_NEXT:
                 case KEY_CLEAR: {
                     CMessageQueue& q = CMessageQueue::Instance();
@@ -52,6 +80,11 @@ public:
     }
 
 private:
+    void RunAnalysis() {
+        m_rAnalyzer.Analyze();
+        m_rConsole.Clear();
+    }
+
     void ShowCurrentPressure() {
         const int lang = NNamedValues::kCurrentLanguage;
         unsigned long counts = 0;
@@ -80,6 +113,7 @@ private:
 
     CControllerConsole& m_rConsole;
     CAMControl& m_rControl;
+    CAnalyzer& m_rAnalyzer;
 };
 
 }  // namespace
@@ -93,6 +127,9 @@ void TaskControl(const STaskControlData& data, CExternalReference& reference, in
     CVirtualConsole base(data.iKeyPipeRead, &data.pShared->sScreen, nullptr, &control);
     CControllerConsole console(&base);
     data.pShared->cEventGroup.SetWaitHandler(&base);
-    CModuleIdleLoop loop(console, control);
+    CDroppedLogHandler log;
+    CAnalyzer analyzer(&console, &control, &data.pShared->sInfo, &log);
+    analyzer.Initialize();
+    CModuleIdleLoop loop(console, control, analyzer);
     loop.Run();
 }
