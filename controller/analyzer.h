@@ -277,7 +277,7 @@ public:
 
     // The longest an equilibration, settling or stability loop may run before it ends the
     // operation with a timeout (scaled seconds). Far beyond any healthy point.
-    static constexpr int kEquilibrationLimitS = 4 * 3600;
+    static constexpr int kEquilibrationLimitS = 3600;
     static void SetEquilibrationLimitForTest(int seconds);
 
 private:
