@@ -129,6 +129,10 @@ void TaskControl(const STaskControlData& data, CExternalReference& reference, in
     data.pShared->cEventGroup.SetWaitHandler(&base);
     CDroppedLogHandler log;
     CAnalyzer analyzer(&console, &control, &data.pShared->sInfo, &log);
+    // The module's title first, so that a start-up message (valve failure) is seen under it.
+    const int lang = NNamedValues::kCurrentLanguage;
+    console.SetUnitString(NNamedValues::ModelNumber(lang), NNamedValues::SoftwareVersion(lang),
+                          control.GetSerialNumber(), control.GetModelName());
     analyzer.Initialize();
     CModuleIdleLoop loop(console, control, analyzer);
     loop.Run();
