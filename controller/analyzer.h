@@ -249,6 +249,7 @@ public:
                   bool withPoTube);
     enum EGas { eGasHelium, eGasAdsorptive };
     bool FillReservoirs(EGas gas);
+    bool WaitForValve(CComManualTypes::EValve valve, EValveState state);
     bool EvacuateReservoirs(bool thorough);
     bool CheckReservoirs(bool force, bool evacuate, bool* refilled);
     bool LeakTest(const ISeconds& duration, double maxRise);

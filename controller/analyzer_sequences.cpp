@@ -390,6 +390,9 @@ bool CAnalyzer::FillReservoirs(EGas gas) {
     EValve valve = gas == eGasHelium ? CComManualTypes::eHelium : CComManualTypes::eAdsorptive;
     int text = gas == eGasHelium ? 3421 : 3420;
     OpenValve(valve);
+    // The fill is timed from when the module reports the valve open: a command that reaches the
+    // module late must not shorten the fill.
+    if (!WaitForValve(valve, eValveOpen)) return false;
     if (!Wait(text, ISeconds(15))) return false;
     CloseValve(valve);
     if (!Wait(3415, ISeconds(5))) return false;
@@ -402,10 +405,20 @@ bool CAnalyzer::FillReservoirs(EGas gas) {
     return true;
 }
 
+bool CAnalyzer::WaitForValve(CComManualTypes::EValve valve, EValveState state) {
+    // At most ten seconds; a valve that never answers is left to the step's own checks.
+    for (int i = 0; i < 50; ++i) {
+        if (m_pControl->GetValveState(valve) == state) return true;
+        if (!Wait(0.2)) return false;
+    }
+    return true;
+}
+
 bool CAnalyzer::EvacuateReservoirs(bool thorough) {
     CloseAllValves();
     m_pControl->SetValvePairState(eValve4b, eValve4s, eValveOpen);
     OpenValve(eVacuum);
+    if (!WaitForValve(eVacuum, eValveOpen)) return false;
     if (!Wait(3416, ISeconds(thorough ? 60 : 30))) return false;
     if (thorough) {
         // Stable when the spread of the last eleven readings, one a second, is at most 0.0011;
