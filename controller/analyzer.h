@@ -295,7 +295,8 @@ private:
     }
     void PutAnalysisData(size_t offset, const void* value, size_t size);
     std::string Text(int id) const;
-    bool EquilibrationLimitPassed(int seconds);
+    // Whether the loop timed by `since` ran past the limit (then shown as a dosing timeout).
+    bool EquilibrationLimitPassed(const CTimeTimer& since);
     void WarmUpDisplay(int seconds);
 
     CControllerConsole* m_pConsole;

@@ -145,6 +145,7 @@ bool CAnalyzer::FreeSpace() {
 }
 
 bool CAnalyzer::MeasureFreeSpace() {
+    CTimeTimer limitWatch;  // each settling loop below is limited from its own start
     const SSetupGroup& g = SSetupGroup::Current();
     m_cRunStatus.SetTask(CRunStatus::eFreeSpace);
     if (!Evacuate(m_cData.SampleInformation().dEvacuationRateMmHgPerMin, g.iEvacuationTimeS,
@@ -156,6 +157,7 @@ bool CAnalyzer::MeasureFreeSpace() {
     if (!WaitForElevatorUp()) return false;
     IncrementPercentComplete();
     // Settling of the quantity reading: a value every 20 ticks until eleven agree.
+    limitWatch.Reset();
     TCircularBuffer<double, 11> ring(0.0);
     int added = 0;
     for (int s = 1, sample = 1;; ++s) {
@@ -172,7 +174,7 @@ bool CAnalyzer::MeasureFreeSpace() {
                 if (TStandardDeviationFunctor<11>(mean)(ring) <= 0.0011) break;
             }
         }
-        if (EquilibrationLimitPassed(Seconds(s))) return false;
+        if (EquilibrationLimitPassed(limitWatch)) return false;
     }
     m_pControl->ZeroTransducers({false, false, false, true}, false);
     IncrementPercentComplete();
@@ -239,6 +241,7 @@ void CAnalyzer::PublishPoint(size_t i, const SDataPoint& p, uint16_t minutes, bo
 }
 
 bool CAnalyzer::CollectAdsorptionData() {
+    CTimeTimer limitWatch;  // each settling loop below is limited from its own start
     const SSetupGroup& g = SSetupGroup::Current();
     m_cRunStatus.SetTask(CRunStatus::eAdsorption);
     m_cRunStatus.SetAnalysisStage(2);
@@ -255,6 +258,7 @@ bool CAnalyzer::CollectAdsorptionData() {
     }
     TCircularBuffer<double, 11> ring(0.0);
     int added = 0;
+    limitWatch.Reset();
     for (int c = 1;; ++c) {
         if (c % 20 != 0) {
             ShowReadings(Text(3422) + SecondsText(Seconds(c)));
@@ -270,7 +274,7 @@ bool CAnalyzer::CollectAdsorptionData() {
                 if (TStandardDeviationFunctor<11>(mean)(ring) <= 0.0011) break;
             }
         }
-        if (EquilibrationLimitPassed(Seconds(c))) return false;
+        if (EquilibrationLimitPassed(limitWatch)) return false;
     }
     m_pControl->ZeroTransducers({false, false, false, true}, false);
     PutData<uint16_t>(kDataCount, 0);
@@ -321,6 +325,7 @@ bool CAnalyzer::CollectAdsorptionData() {
 }
 
 bool CAnalyzer::Scan(const DPressure& target, double step) {
+    CTimeTimer limitWatch;  // each settling loop below is limited from its own start
     double S = GetSamplePressure(false).Value();
     m_pControl->SetServo(true, eServoDirection0, S, false);
     CNumSmoothSG smoother(11);
@@ -336,7 +341,7 @@ bool CAnalyzer::Scan(const DPressure& target, double step) {
         }
         ++ticks;
         if (!CheckReservoirs(false, false, nullptr)) return false;
-        if (EquilibrationLimitPassed(Seconds(ticks))) return false;
+        if (EquilibrationLimitPassed(limitWatch)) return false;
     }
     int i = 0;
     while (true) {

@@ -111,8 +111,9 @@ bool CAnalyzer::WaitForElevatorUp() {
     }
 }
 
-bool CAnalyzer::EquilibrationLimitPassed(int seconds) {
-    if (seconds <= ms_iEquilibrationLimitS) return false;
+bool CAnalyzer::EquilibrationLimitPassed(const CTimeTimer& since) {
+    if (since.Elapsed().Msec() / 1000u <= static_cast<uint32_t>(ms_iEquilibrationLimitS))
+        return false;
     // A point that never settles (a leak, a stuck servo) ends the run instead of holding it.
     ShowError(4007, eLogDosingTimeout);
     return true;
@@ -301,6 +302,7 @@ void CAnalyzer::Initialize() {
 
 bool CAnalyzer::Evacuate(double rate, int timeS, bool confirmVacuum, bool saveReference,
                          bool waitStable, bool withPoTube) {
+    CTimeTimer limitWatch;  // each settling loop below is limited from its own start
     CloseAllValves();
     m_pControl->SetValvePairState(eValve4b, eValve4s, eValveOpen);
     if (withPoTube) OpenValve(ePoValve);
@@ -349,6 +351,7 @@ bool CAnalyzer::Evacuate(double rate, int timeS, bool confirmVacuum, bool saveRe
     }
 
     if (waitStable) {
+        limitWatch.Reset();
         double ring[30] = {};
         int stored = 0;
         for (int count = 0;;) {
@@ -366,7 +369,7 @@ bool CAnalyzer::Evacuate(double rate, int timeS, bool confirmVacuum, bool saveRe
                 double newest = ring[(stored - 1) % 30];
                 if (oldest - newest <= 0.1) break;
             }
-            if (EquilibrationLimitPassed(Seconds(count))) return false;
+            if (EquilibrationLimitPassed(limitWatch)) return false;
         }
     }
     if (confirmVacuum && !ConfirmVacuumLevel()) {
@@ -532,6 +535,7 @@ double Spread(const TCircularBuffer<double, 11>& ring, double centre) {
 }  // namespace
 
 bool CAnalyzer::DoseAndEquilibrate(const DPressure& target, const ISeconds& interval) {
+    CTimeTimer limitWatch;  // each settling loop below is limited from its own start
     const double t = target.Value();
     CloseAllValves();
     m_pControl->SetBalanceServoTarget(10.0, false);
@@ -562,12 +566,13 @@ bool CAnalyzer::DoseAndEquilibrate(const DPressure& target, const ISeconds& inte
             i = 2;
         }
         ++T;
-        if (EquilibrationLimitPassed(Seconds(T))) return false;
+        if (EquilibrationLimitPassed(limitWatch)) return false;
     }
 
     CNumSmoothSG s11(11), s5(5);
     TCircularBuffer<double, 11> ring(0.0);
     int balance = 0;
+    limitWatch.Reset();
     while (true) {
         for (int j = 1; Seconds(j) <= interval.Value(); ++j) {
             ShowEquilibration("R=", "", true, false);
@@ -578,7 +583,7 @@ bool CAnalyzer::DoseAndEquilibrate(const DPressure& target, const ISeconds& inte
             }
             ++T;
         }
-        if (EquilibrationLimitPassed(Seconds(T))) return false;
+        if (EquilibrationLimitPassed(limitWatch)) return false;
         if (balance != 0) ++balance;
         const double q = GetQuantityAdsorbed(false).Value();
         ring.AddPoint(q);
@@ -605,6 +610,7 @@ bool CAnalyzer::DoseAndEquilibrate(const DPressure& target, const ISeconds& inte
 }
 
 bool CAnalyzer::DoseAndEquilibrateDesorption(const DPressure& target, const ISeconds& interval) {
+    CTimeTimer limitWatch;  // each settling loop below is limited from its own start
     const double t0 = target.Value();
     double t = t0;
     CloseAllValves();
@@ -644,12 +650,13 @@ bool CAnalyzer::DoseAndEquilibrateDesorption(const DPressure& target, const ISec
         if (refilled) i = 0;
         if (GetSamplePressure(false).Value() <= t0 + 1.0) break;
         shown = t;
-        if (EquilibrationLimitPassed(Seconds(T))) return false;
+        if (EquilibrationLimitPassed(limitWatch)) return false;
     }
 
     CNumSmoothSG s11(11), s5(5);
     TCircularBuffer<double, 11> ring(0.0);
     int balance = 0;
+    limitWatch.Reset();
     while (true) {
         for (int j = 1; Seconds(j) <= interval.Value(); ++j) {
             ShowEquilibration("R=", "", true, false);
@@ -670,7 +677,7 @@ bool CAnalyzer::DoseAndEquilibrateDesorption(const DPressure& target, const ISec
             }
             ++T;
         }
-        if (EquilibrationLimitPassed(Seconds(T))) return false;
+        if (EquilibrationLimitPassed(limitWatch)) return false;
         if (balance != 0) ++balance;
         const double q = GetQuantityAdsorbed(false).Value();
         ring.AddPoint(q);
@@ -698,6 +705,7 @@ bool CAnalyzer::DoseAndEquilibrateDesorption(const DPressure& target, const ISec
 }
 
 bool CAnalyzer::Equilibrate(const ISeconds& interval, double rate, int transducer) {
+    CTimeTimer limitWatch;  // each settling loop below is limited from its own start
     if (transducer != 1 && transducer != 3) return false;
     double r = rate >= 0.0 ? 99.999 + 1.0 : -99.999 - 1.0;
     CNumSmoothSG smoother(11);
@@ -715,7 +723,7 @@ bool CAnalyzer::Equilibrate(const ISeconds& interval, double rate, int transduce
             if (std::fabs(s) < 1e-6) s = 1e-6;
             r = 100.0 * smoother.Deriv1() / s;
         }
-        if (EquilibrationLimitPassed(Seconds(j))) return false;
+        if (EquilibrationLimitPassed(limitWatch)) return false;
     }
 }
 
