@@ -133,7 +133,14 @@ void TaskControl(const STaskControlData& data, CExternalReference& reference, in
     const int lang = NNamedValues::kCurrentLanguage;
     console.SetUnitString(NNamedValues::ModelNumber(lang), NNamedValues::SoftwareVersion(lang),
                           control.GetSerialNumber(), control.GetModelName());
-    analyzer.Initialize();
+    // A run that a power failure interrupted is reported and ended (its data saved) at once;
+    // otherwise the module only goes to its idle state here. The start-up valve check that waits
+    // for the operator belongs to the operator menus' start, which call Initialize() whole.
+    if (analyzer.RunStatus().Operation() != Operation::kIdle) {
+        analyzer.Initialize();
+    } else {
+        analyzer.ReturnToReload();
+    }
     CModuleIdleLoop loop(console, control, analyzer);
     loop.Run();
 }
