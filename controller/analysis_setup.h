@@ -31,12 +31,12 @@ inline constexpr int kPassFail = 102;
 struct SSetupGroup {
     int iEvacuationTimeS = 60;  // "Evacuation time:", whole seconds
     int eFreeSpace = Choice::kFreeSpaceMeasure;
-    double dDensity = 1.0;  // g/cm3
+    double dDensity = 1.0;             // g/cm3
     std::vector<double> adAdsorption;  // relative pressures
     std::vector<double> adDesorption;
     int eAnalysisMode = Choice::kModeEquilibrate;
     int iEquilibrationTimeS = 5;
-    int iScanTimeMin = 60;  // minutes for the whole analysis
+    int iScanTimeMin = 60;                      // minutes for the whole analysis
     int ePoChoice = Choice::kPoDuringAnalysis;  // "Request Sat. Press.?"
     // Report options.
     double dMolecularAreaNm2 = 0.162;
@@ -63,7 +63,7 @@ struct SSetupGroup {
 };
 
 struct SSampleInformation {
-    std::string sSampleId;       // at most 20 characters
+    std::string sSampleId;  // at most 20 characters
     double dMassG = 0.5;
     double dSecondMassG = 0.0;
     int eFreeSpace = Choice::kFreeSpaceMeasure;

@@ -121,9 +121,12 @@ void CRunStatus::Save() {
         std::ofstream out(tmp, std::ios::trunc);
         if (!out) return;
         out << "Run Status Version 1\n\n";
-        out << m_eOperation << "\n" << m_dOffset << "\n" << m_cSelections.ToText() << "\n"
-            << static_cast<int>(m_eTask) << "\n" << m_lPoChargeTime << "\n" << AnalysisStage()
-            << "\n";
+        out << m_eOperation << "\n"
+            << m_dOffset << "\n"
+            << m_cSelections.ToText() << "\n"
+            << static_cast<int>(m_eTask) << "\n"
+            << m_lPoChargeTime << "\n"
+            << AnalysisStage() << "\n";
         out.flush();
         if (!out) return;
     }
@@ -225,8 +228,8 @@ void CAnalyzer::CloseValve(EValve v) {
     m_pControl->SetValveState(v, eValveClosed);
 }
 void CAnalyzer::ToggleValve(EValve v) {
-    m_pControl->SetValveState(v, m_pControl->GetValveState(v) == eValveOpen ? eValveClosed
-                                                                            : eValveOpen);
+    m_pControl->SetValveState(
+        v, m_pControl->GetValveState(v) == eValveOpen ? eValveClosed : eValveOpen);
 }
 void CAnalyzer::ToggleValvePair(EValve a, EValve b) {
     m_pControl->SetValvePairState(
@@ -248,9 +251,8 @@ void CAnalyzer::SetBalanceServoEnabled(bool on) {
     m_pControl->SetBalanceServoEnabled(on);
 }
 void CAnalyzer::ToggleServoDirection() {
-    m_pControl->SetServoDirection(m_pControl->GetServoDirection() == eServoDirection0
-                                      ? eServoDirection1
-                                      : eServoDirection0);
+    m_pControl->SetServoDirection(
+        m_pControl->GetServoDirection() == eServoDirection0 ? eServoDirection1 : eServoDirection0);
 }
 void CAnalyzer::ToggleServoValve() {
     m_pControl->SetServoOn(!m_pControl->GetServoOn());
@@ -428,7 +430,8 @@ void CAnalyzer::ShowReadings(const std::string& context) {
     if (sel[CTransducerSelections::eQuantity])
         r.push_back("Q=" + GetQuantityAdsorbed(true).GetValueString(false, false, 0));
     if (sel[CTransducerSelections::ePo])
-        r.push_back(Text(u.GetPoSymbol()) + "=" + GetPoPressure(true).GetValueString(false, false, 0));
+        r.push_back(Text(u.GetPoSymbol()) + "=" +
+                    GetPoPressure(true).GetValueString(false, false, 0));
     if (sel[CTransducerSelections::eBalance])
         r.push_back("D=" + GetPortDifferentialPressure().GetValueString(false, false, 0));
     while (r.size() < 4) r.emplace_back();

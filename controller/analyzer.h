@@ -3,9 +3,10 @@
 // shared analysis information, and runs the analyses, Po measurements and calibrations.
 #pragma once
 
+#include <float.h>
+
 #include <array>
 #include <cstdint>
-#include <float.h>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,7 @@ public:
     bool& operator[](int i) { return m_af[static_cast<size_t>(i)]; }
     bool operator[](int i) const { return m_af[static_cast<size_t>(i)]; }
     std::vector<bool> ToVector() const { return {m_af[0], m_af[1], m_af[2], m_af[3]}; }
-    std::string ToText() const;           // "1 0 0 1 "
+    std::string ToText() const;              // "1 0 0 1 "
     bool FromText(const std::string& line);  // four integers, non-zero sets
     bool operator==(const CTransducerSelections&) const = default;
 

@@ -20,9 +20,8 @@ constexpr size_t kStateFirstCounter = 12, kStateAdsCounter = 14, kStateThirdCoun
 constexpr size_t kStateFreeSpaceKnown = 28, kStateStarted = 56, kStateCollected = 64,
                  kStatePlanned = 66, kStateLastPoint = 72, kStateLastP = 76, kStateLastRel = 80,
                  kStateLastQ = 84, kStatePoKnown = 88, kStatePo = 92, kStatePoMinutes = 96;
-constexpr size_t kDataPo = 0, kDataPoMinutes = 4, kDataCount = 8, kDataDesCount = 10,
-                 kDataP = 12, kDataQ = 8012, kDataMinutes = 16012, kDataFlags = 20012,
-                 kDataPoi = 24012;
+constexpr size_t kDataPo = 0, kDataPoMinutes = 4, kDataCount = 8, kDataDesCount = 10, kDataP = 12,
+                 kDataQ = 8012, kDataMinutes = 16012, kDataFlags = 20012, kDataPoi = 24012;
 constexpr size_t kMaxPoints = 2000;
 }  // namespace
 
@@ -148,8 +147,8 @@ bool CAnalyzer::MeasureFreeSpace() {
     CTimeTimer limitWatch;  // each settling loop below is limited from its own start
     const SSetupGroup& g = SSetupGroup::Current();
     m_cRunStatus.SetTask(CRunStatus::eFreeSpace);
-    if (!Evacuate(m_cData.SampleInformation().dEvacuationRateMmHgPerMin, g.iEvacuationTimeS,
-                  false, false, true, false))
+    if (!Evacuate(m_cData.SampleInformation().dEvacuationRateMmHgPerMin, g.iEvacuationTimeS, false,
+                  false, true, false))
         return false;
     IncrementPercentComplete();
     m_pControl->SetElevator(eElevatorRaise);
@@ -181,8 +180,8 @@ bool CAnalyzer::MeasureFreeSpace() {
     if (!DoseAndEquilibrate(DPressure(760.0, -99.9, 1000.0), ISeconds(4))) return false;
     IncrementPercentComplete();
     const double p = GetSamplePressure(true).Value();
-    const double q = m_cQads.Correct(GetQuantityAdsorbed(true).Value(),
-                                     GetPortDifferentialPressure().Value());
+    const double q =
+        m_cQads.Correct(GetQuantityAdsorbed(true).Value(), GetPortDifferentialPressure().Value());
     m_cData.SetFreeSpace(p != 0.0 ? q / p : 0.0);
     // Minutes since the start of the data set, from the analysis stopwatch: a clock set back or
     // forward during the run does not change them.

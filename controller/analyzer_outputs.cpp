@@ -32,8 +32,8 @@ bool IsValidMailAddress(const std::string& a) {
         if (!ok) return false;
     }
     std::string domain = a.substr(at + 1);
-    return domain.find('.') != std::string::npos && domain.front() != '.' &&
-           domain.back() != '.' && domain.find("..") == std::string::npos;
+    return domain.find('.') != std::string::npos && domain.front() != '.' && domain.back() != '.' &&
+           domain.find("..") == std::string::npos;
 }
 
 std::string StripLineBreaks(const std::string& text) {
@@ -47,12 +47,23 @@ std::string HtmlEscape(const std::string& text) {
     std::string s;
     for (char c : text) {
         switch (c) {
-            case '<': s += "&lt;"; break;
-            case '>': s += "&gt;"; break;
-            case '&': s += "&amp;"; break;
-            case '"': s += "&quot;"; break;
-            case '\'': s += "&#39;"; break;
-            default: s += c;
+            case '<':
+                s += "&lt;";
+                break;
+            case '>':
+                s += "&gt;";
+                break;
+            case '&':
+                s += "&amp;";
+                break;
+            case '"':
+                s += "&quot;";
+                break;
+            case '\'':
+                s += "&#39;";
+                break;
+            default:
+                s += c;
         }
     }
     return s;

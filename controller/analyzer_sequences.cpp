@@ -285,8 +285,9 @@ void CAnalyzer::Initialize() {
             if (timer.IsExpired()) break;
             timer.Sleep();
         }
-        if (m_pConsole) m_pConsole->SetMessage(CMessage(NNamedValues::EValue(4013),
-                                                        NNamedValues::EValue(4206)));
+        if (m_pConsole)
+            m_pConsole->SetMessage(
+                CMessage(NNamedValues::EValue(4013), NNamedValues::EValue(4206)));
         ShowError(eLogValveFailure);
         while (m_pConsole) {
             m_pConsole->BeepAtInterval(CTimeInterval(10000), 1);
@@ -468,10 +469,10 @@ bool CAnalyzer::CheckReservoirs(bool force, bool evacuate, bool* refilled) {
     if (!Wait(3415, ISeconds(5))) return false;
     m_cRunStatus.SetQuantityOffset(m_cRunStatus.QuantityOffset() +
                                    m_pControl->GetQuantityAdsorbed(nullptr, nullptr, false));
-    bool ok = evacuate ? EvacuateReservoirs(force)
-                       : FillReservoirs(m_cRunStatus.Task() == CRunStatus::eFreeSpace
-                                            ? eGasHelium
-                                            : eGasAdsorptive);
+    bool ok = evacuate
+                  ? EvacuateReservoirs(force)
+                  : FillReservoirs(m_cRunStatus.Task() == CRunStatus::eFreeSpace ? eGasHelium
+                                                                                 : eGasAdsorptive);
     if (!ok) return false;
     if (refilled) *refilled = true;
     m_pControl->SetServo(on, dir, target, false);

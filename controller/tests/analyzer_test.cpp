@@ -115,7 +115,9 @@ public:
     void SetReferenceCalibrationData(const SReferenceCalibration&) override {}
     void SetReferenceCalibrationByOptions(const std::vector<bool>&) override {}
     void SetElevator(CComManualTypes::EElevatorActuation a) override {
-        elevator = a == CComManualTypes::eElevatorLower ? 0 : a == CComManualTypes::eElevatorRaise ? 4 : elevator;
+        elevator = a == CComManualTypes::eElevatorLower   ? 0
+                   : a == CComManualTypes::eElevatorRaise ? 4
+                                                          : elevator;
     }
     int ZeroTransducers(const std::vector<bool>& s, bool) override {
         zeroed.push_back(s);
@@ -329,8 +331,7 @@ TEST_F(AnalyzerTest, StartRecordConversionFillsSetupAndSample) {
          [](const SSetupGroup&, const SSampleInformation& s, CCollectedData&) {
              EXPECT_EQ(s.sSampleId, std::string(20, 'x'));
          }},
-        {"units and plain values",
-         [](SStartAnalysis& r) { r.ulAnalysisMode = 3; },
+        {"units and plain values", [](SStartAnalysis& r) { r.ulAnalysisMode = 3; },
          [](const SSetupGroup& g, const SSampleInformation& s, CCollectedData&) {
              EXPECT_EQ(g.eAnalysisMode, Choice::kModeScan);
              EXPECT_EQ(g.iEquilibrationTimeS, 7);
@@ -357,8 +358,7 @@ TEST_F(AnalyzerTest, StartRecordConversionFillsSetupAndSample) {
         std::string error;
         ASSERT_TRUE(SStartAnalysis::Parse(bytes.data(), bytes.size(), parsed, error)) << error;
         a->SetFrontEndAnalysisParameters(parsed);
-        c.check(SSetupGroup::Current(), a->CollectedData().SampleInformation(),
-                a->CollectedData());
+        c.check(SSetupGroup::Current(), a->CollectedData().SampleInformation(), a->CollectedData());
     }
 }
 
