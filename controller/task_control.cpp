@@ -3,6 +3,7 @@
 #include <string>
 
 #include "controller/am_control.h"
+#include "controller/analyzer.h"
 #include "controller/controller_console.h"
 #include "controller/message.h"
 #include "controller/named_values.h"
@@ -15,12 +16,22 @@
 
 namespace {
 
-// The module's input loop until the menus and the analyzer join it: shows the module's identity
-// and its sample pressure, pages through the operator messages and takes keys.
+// Log codes for the desktop program's log: the module log ring joins them with the script
+// engine's log monitor; until then they are dropped.
+class CDroppedLogHandler : public ILogHandler {
+public:
+    void SendLogMessage(ELogMessage) override {}
+    void ClearMessages() override {}
+};
+
+// The module's input loop until the operator menus join it: shows the module's identity and its
+// sample pressure, pages through the operator messages, and starts an analysis from the front
+// panel's Analyze key (with the module's current sample and setup) or from the desktop program's
+// start-analysis record.
 class CModuleIdleLoop {
 public:
-    CModuleIdleLoop(CControllerConsole& console, CAMControl& control)
-        : m_rConsole(console), m_rControl(control) {}
+    CModuleIdleLoop(CControllerConsole& console, CAMControl& control, CAnalyzer& analyzer)
+        : m_rConsole(console), m_rControl(control), m_rAnalyzer(analyzer) {}
 
     [[noreturn]] void Run() {
         const int lang = NNamedValues::kCurrentLanguage;
@@ -32,6 +43,23 @@ public:
             switch (key) {
                 case KEY_NONE:
                     break;
+                case KEY_ANALYZE:
+                    RunAnalysis();
+                    break;
+                case Request::eStartAnalysis: {
+                    const std::vector<uint8_t>& bytes =
+                        m_rConsole.Base()->GetFrontEndAnalysisParameters();
+                    SStartAnalysis record;
+                    std::string error;
+                    if (SStartAnalysis::Parse(bytes.data(), bytes.size(), record, error)) {
+                        m_rAnalyzer.SetFrontEndAnalysisParameters(record);
+                        RunAnalysis();
+                    } else {
+                        // A record with impossible counts starts nothing.
+                        m_rConsole.Beep(1);
+                    }
+                    break;
+                }
                 case KEY_NEXT:
                 case KEY_CLEAR: {
                     CMessageQueue& q = CMessageQueue::Instance();
@@ -53,6 +81,11 @@ public:
     }
 
 private:
+    void RunAnalysis() {
+        m_rAnalyzer.Analyze();
+        m_rConsole.Clear();
+    }
+
     void ShowCurrentPressure() {
         const int lang = NNamedValues::kCurrentLanguage;
         unsigned long counts = 0;
@@ -81,6 +114,7 @@ private:
 
     CControllerConsole& m_rConsole;
     CAMControl& m_rControl;
+    CAnalyzer& m_rAnalyzer;
 };
 
 }  // namespace
@@ -97,6 +131,20 @@ void TaskControl(const STaskControlData& data, CExternalReference& reference, in
     CVirtualConsole base(data.iKeyPipeRead, &data.pShared->sScreen, &script, &control);
     CControllerConsole console(&base);
     data.pShared->cEventGroup.SetWaitHandler(&base);
-    CModuleIdleLoop loop(console, control);
+    CDroppedLogHandler log;
+    CAnalyzer analyzer(&console, &control, &data.pShared->sInfo, &log);
+    // The module's title first, so that a start-up message (valve failure) is seen under it.
+    const int lang = NNamedValues::kCurrentLanguage;
+    console.SetUnitString(NNamedValues::ModelNumber(lang), NNamedValues::SoftwareVersion(lang),
+                          control.GetSerialNumber(), control.GetModelName());
+    // A run that a power failure interrupted is reported and ended (its data saved) at once;
+    // otherwise the module only goes to its idle state here. The start-up valve check that waits
+    // for the operator belongs to the operator menus' start, which call Initialize() whole.
+    if (analyzer.RunStatus().Operation() != Operation::kIdle) {
+        analyzer.Initialize();
+    } else {
+        analyzer.ReturnToReload();
+    }
+    CModuleIdleLoop loop(console, control, analyzer);
     loop.Run();
 }

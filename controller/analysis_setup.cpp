@@ -1,0 +1,109 @@
+#include "controller/analysis_setup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "platform/board/paths.h"
+
+SSetupGroup SSetupGroup::Defaults() {
+    SSetupGroup g;
+    // Twenty points: twelve up the adsorption branch, eight down the desorption branch.
+    g.adAdsorption = {0.05, 0.075, 0.10, 0.125, 0.15, 0.175, 0.20, 0.225, 0.25, 0.275, 0.30, 0.40};
+    g.adDesorption = {0.35, 0.30, 0.25, 0.20, 0.175, 0.15, 0.125, 0.10};
+    return g;
+}
+
+SSetupGroup& SSetupGroup::Current() {
+    static SSetupGroup g = Defaults();
+    return g;
+}
+
+CCollectedData::CCollectedData(std::string model, std::string serial)
+    : m_sModel(std::move(model)), m_sSerial(std::move(serial)) {}
+
+double CCollectedData::Po(int i) const {
+    if (m_aPoints.empty()) return 0.0;
+    if (i < 0 || static_cast<size_t>(i) >= m_aPoints.size()) return m_aPoints.back().dPoMmHg;
+    return m_aPoints[static_cast<size_t>(i)].dPoMmHg;
+}
+
+void CCollectedData::ApplyFreeSpaceAdjustment(double volumeCorrection, double mass,
+                                              double density) {
+    double sampleVolume = density > 0.0 ? mass / density : 0.0;
+    // Free space in cm3 STP per mmHg: the warm volume at room temperature, 760 mmHg per atmosphere.
+    m_dFreeSpace = (volumeCorrection - sampleVolume) / 760.0;
+    if (m_dFreeSpace < 0.0) m_dFreeSpace = 0.0;
+}
+
+void CCollectedData::SetStartOfAnalysis(const std::string& serial) {
+    m_sSerial = serial;
+    m_aPoints.clear();
+    m_fEnded = false;
+    m_lStart = static_cast<int64_t>(std::time(nullptr));
+}
+
+void CCollectedData::SetEndOfAnalysis() {
+    m_fEnded = true;
+}
+
+std::string ModuleFolder(const std::string& model, const std::string& serial,
+                         const std::string& kind) {
+    std::string s;
+    for (char c : serial)
+        if (c != ' ') s += c;
+    std::string board = std::string(qvx::board::kPathSystemFiles) + model + "/" + kind + "/";
+    if (!s.empty()) board += s + "/";
+    qvx::board::MakeParentDirs(board + "x");
+    return qvx::board::BoardPath(board);
+}
+
+std::string CCollectedData::Text() const {
+    std::ostringstream os;
+    os << "Sample ID: " << m_sSample.sSampleId << "\n";
+    os << "Serial: " << m_sSerial << "\n";
+    os << "Mass (g): " << m_sSample.dMassG << "\n";
+    os << "Po (mmHg): " << m_sSample.dPoMmHg << "\n";
+    os << "Free space (cm3 STP/mmHg): " << m_dFreeSpace << "\n";
+    os << "Status: " << (m_fEnded ? "complete" : "running") << "\n";
+    os << "Points: " << m_aPoints.size() << "\n";
+    char line[160];
+    for (const SDataPoint& p : m_aPoints) {
+        std::snprintf(line, sizeof line, "%c %10.4f %10.5f %10.4f %9.5f %8u %u\n",
+                      p.fDesorption ? 'D' : 'A', p.dPressureMmHg, p.dQuantityCm3Stp, p.dPoMmHg,
+                      p.dPortDifferential, p.ulElapsedMs, p.ulAssignment);
+        os << line;
+    }
+    return os.str();
+}
+
+bool CCollectedData::Save(bool newFile) {
+    if (newFile || m_sFile.empty()) {
+        std::string dir = ModuleFolder(m_sModel, m_sSerial, "data");
+        for (int n = 1; n < 100000; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%05d.dat", n);
+            struct stat st {};
+            if (stat((dir + name).c_str(), &st) != 0) {
+                m_sFile = dir + name;
+                break;
+            }
+        }
+    }
+    if (m_sFile.empty()) return false;
+    // Whole file under a temporary name, then renamed: a power failure leaves the old or the new.
+    std::string tmp = m_sFile + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        if (!out) return false;
+        out << Text();
+        out.flush();
+        if (!out) return false;
+    }
+    return std::rename(tmp.c_str(), m_sFile.c_str()) == 0;
+}

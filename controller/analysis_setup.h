@@ -1,0 +1,137 @@
+// What an analysis is run with and what it collects: the analysis conditions of the current setup
+// group, the sample information, and the module's current data set (its points and free space).
+// These are the few fields the measuring sequences read and write; the operator's setup editors
+// and the full data-set files join them with the setup and data services.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "controller/named_values.h"
+
+// Choice values (named-value ids).
+namespace Choice {
+inline constexpr int kFreeSpaceNone = 900;
+inline constexpr int kFreeSpacePrevious = 901;
+inline constexpr int kFreeSpaceMeasure = 902;
+inline constexpr int kFreeSpaceCalculate = 903;
+inline constexpr int kPoPreviouslyMeasured = 3100;
+inline constexpr int kPoEntered = 3101;
+inline constexpr int kPoDuringAnalysis = 3102;
+inline constexpr int kModeEquilibrate = 1100;
+inline constexpr int kModeScan = 1101;
+inline constexpr int kNo = 100;
+inline constexpr int kYes = 101;
+inline constexpr int kPassFail = 102;
+}  // namespace Choice
+
+// The analysis conditions, report options and system options of the current setup group, and
+// the global volume correction, as far as the sequences use them.
+struct SSetupGroup {
+    int iEvacuationTimeS = 60;  // "Evacuation time:", whole seconds
+    int eFreeSpace = Choice::kFreeSpaceMeasure;
+    double dDensity = 1.0;             // g/cm3
+    std::vector<double> adAdsorption;  // relative pressures
+    std::vector<double> adDesorption;
+    int eAnalysisMode = Choice::kModeEquilibrate;
+    int iEquilibrationTimeS = 5;
+    int iScanTimeMin = 60;                      // minutes for the whole analysis
+    int ePoChoice = Choice::kPoDuringAnalysis;  // "Request Sat. Press.?"
+    // Report options.
+    double dMolecularAreaNm2 = 0.162;
+    double dDensityConversion = 0.0015468;
+    double dNonidealityPctPerAtm = 6.6;
+    double dSurfaceAreaLow = 0.05, dSurfaceAreaHigh = 0.30;
+    double dTMethodLow = 0.10, dTMethodHigh = 0.50;
+    int eReportBet = Choice::kYes;
+    int eReportPrinter = Choice::kNo;
+    int eReportTransmit = Choice::kNo;
+    int eReportMail = Choice::kNo;
+    // Global options.
+    double dVolumeCorrection = 0.0;
+    int iGroup = 0;
+    std::string sGroupId;
+    // Communications: the report's mail address and the relay that the network settings name.
+    std::string sMailAddress;
+    std::string sMailServer;
+
+    // The module's current setup group (one module process, one group in use).
+    static SSetupGroup& Current();
+    // The default targets: an adsorption and desorption isotherm of 20 points.
+    static SSetupGroup Defaults();
+};
+
+struct SSampleInformation {
+    std::string sSampleId;  // at most 20 characters
+    double dMassG = 0.5;
+    double dSecondMassG = 0.0;
+    int eFreeSpace = Choice::kFreeSpaceMeasure;
+    int ePoChoice = Choice::kPoDuringAnalysis;
+    double dPoMmHg = 760.0;
+    double dBathTemperatureK = 77.35;
+    double dEvacuationRateMmHgPerMin = 1000.0;
+    int iEvacuationTimeS = 60;
+    int eAnalysisMode = Choice::kModeEquilibrate;
+    int iEquilibrationTimeS = 5;
+    int iScanTimeMin = 60;
+    int iSetupGroup = 0;
+    std::string sGroupId;
+};
+
+struct SDataPoint {
+    double dPressureMmHg = 0.0;
+    double dQuantityCm3Stp = 0.0;  // gas taken up by the sample, cm3 STP (not per gram)
+    double dPoMmHg = 0.0;
+    double dPortDifferential = 0.0;
+    uint32_t ulElapsedMs = 0;
+    uint32_t ulAssignment = 0;  // calculation-assignment bits
+    bool fDesorption = false;
+};
+
+// The module's current data set: sample information, free space and the points measured.
+class CCollectedData {
+public:
+    CCollectedData(std::string model, std::string serial);
+
+    const SSampleInformation& SampleInformation() const { return m_sSample; }
+    void SetSampleInformation(const SSampleInformation& s) { m_sSample = s; }
+    const std::vector<SDataPoint>& Points() const { return m_aPoints; }
+    size_t NumberOfPoints() const { return m_aPoints.size(); }
+    void AddDataPoint(const SDataPoint& p) { m_aPoints.push_back(p); }
+    // The Po of point i; -1 the last point. 0.0 without points.
+    double Po(int i) const;
+    double FreeSpace() const { return m_dFreeSpace; }  // cm3 STP per mmHg
+    void SetFreeSpace(double f) { m_dFreeSpace = f; }
+    double GetFreeSpaceAdjustment(double pressure, double) const { return m_dFreeSpace * pressure; }
+    // Calculated free space: the volume correction stands for the tube's free space per mmHg,
+    // less the sample's own volume.
+    void ApplyFreeSpaceAdjustment(double volumeCorrection, double mass, double density);
+    void SetPsatOverSample(double p) { m_sSample.dPoMmHg = p; }
+    // A new data set: no points, the start time now.
+    void SetStartOfAnalysis(const std::string& serial);
+    void SetEndOfAnalysis();
+    int64_t StartTime() const { return m_lStart; }  // seconds since the epoch
+    bool Ended() const { return m_fEnded; }
+    // Writes the data set to its file: a new file when `newFile`, else the current one.
+    bool Save(bool newFile);
+    const std::string& FilePath() const { return m_sFile; }
+    // The text of the data set (a header and one line per point), as saved and reported.
+    std::string Text() const;
+    const std::string& Model() const { return m_sModel; }
+    const std::string& Serial() const { return m_sSerial; }
+
+private:
+    std::string m_sModel;
+    std::string m_sSerial;
+    SSampleInformation m_sSample;
+    std::vector<SDataPoint> m_aPoints;
+    double m_dFreeSpace = 0.0;
+    int64_t m_lStart = 0;
+    bool m_fEnded = false;
+    std::string m_sFile;
+};
+
+// A folder of this module under the controller's setup location ("status", "data", "html").
+std::string ModuleFolder(const std::string& model, const std::string& serial,
+                         const std::string& kind);

@@ -1,0 +1,340 @@
+// The sequencer of one analysis module: one per module process. It reaches the module through the
+// module control, talks to the operator through the console, publishes its state in the module's
+// shared analysis information, and runs the analyses, Po measurements and calibrations.
+#pragma once
+
+#include <float.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "controller/am_control_base.h"
+#include "controller/analysis_info.h"
+#include "controller/analysis_setup.h"
+#include "controller/controller_console.h"
+#include "controller/value_types.h"
+#include "linklib/tmtimer.h"
+
+// Log-message codes for the desktop program's log.
+enum ELogMessage : int {
+    eLogQuantityUnderrange = 16,
+    eLogEvacuationTimeout = 20,
+    eLogDosingTimeout = 21,
+    eLogElevatorTimeout = 22,
+    eLogLeakTestFailed = 24,
+    eLogPoFillTimeout = 25,
+    eLogOperatorCancelled = 26,
+    eLogValveFailure = 27,
+    eLogPowerFailure = 28,
+    eLogZeroFailed = 29,
+    eLogScaleFailed = 30,
+    eLogMatchFailed = 31,
+    eLogDosingServoFailed = 32,
+    eLogBalanceServoFailed = 33,
+    eLogQuantityCalFailed = 34
+};
+
+class ILogHandler {
+public:
+    virtual ~ILogHandler() = default;
+    virtual void SendLogMessage(ELogMessage code) = 0;
+    virtual void ClearMessages() = 0;
+};
+
+// Operations (named-value ids).
+namespace Operation {
+inline constexpr int kIdle = 3400;
+inline constexpr int kPoSampleTube = 3402;
+inline constexpr int kPoTube = 3403;
+inline constexpr int kAnalyze = 3404;
+inline constexpr int kQuickStart = 3405;
+inline constexpr int kCalFirst = 3406;
+inline constexpr int kCalQuantity = 3409;
+inline constexpr int kCalLast = 3411;
+inline constexpr int kCalibration = 4300;
+inline constexpr int kDiagnostic = 4500;
+}  // namespace Operation
+
+// Four flags: sample pressure, Po pressure, port differential (balance), quantity adsorbed.
+class CTransducerSelections {
+public:
+    enum { eSample = 0, ePo = 1, eBalance = 2, eQuantity = 3 };
+    CTransducerSelections() = default;
+    CTransducerSelections(bool s, bool p, bool b, bool q) : m_af{s, p, b, q} {}
+    bool& operator[](int i) { return m_af[static_cast<size_t>(i)]; }
+    bool operator[](int i) const { return m_af[static_cast<size_t>(i)]; }
+    std::vector<bool> ToVector() const { return {m_af[0], m_af[1], m_af[2], m_af[3]}; }
+    std::string ToText() const;              // "1 0 0 1 "
+    bool FromText(const std::string& line);  // four integers, non-zero sets
+    bool operator==(const CTransducerSelections&) const = default;
+
+private:
+    std::array<bool, 4> m_af{};
+};
+
+// The correction of the quantity adsorbed for the port differential pressure.
+class CQadsCorrection {
+public:
+    static constexpr double kNotSet = DBL_MIN;
+    CQadsCorrection() { Reset(); }
+    void Reset() { m_ad[0] = m_ad[1] = m_ad[2] = m_ad[3] = kNotSet; }
+    void SetUnbalanced(double quantity, double portDifferential);
+    void SetBalanced(double quantity, double portDifferential);
+    static bool IsSet(double v) { return v != kNotSet; }
+    bool IsInitialized() const;
+    double Correct(double quantity, double portDifferential) const;
+
+private:
+    // unbalanced quantity, balanced quantity, unbalanced port differential, balanced.
+    double m_ad[4];
+};
+
+// The module's persisted run state (a small text file named by the serial number).
+class CRunStatus {
+public:
+    enum EAnalysisTask : int32_t {
+        eNone = 0,
+        eFreeSpace = 2,
+        ePoMatchAndFill = 3,
+        eAdsorption = 4,
+        eDiagnostic = 5
+    };
+
+    CRunStatus(SSharedAnalysisInfo* shared, const std::string& model, const std::string& serial);
+    void Load();
+    void Save();
+    void SetOperation(int op);
+    int Operation() const { return m_eOperation; }
+    void SetTask(EAnalysisTask t);
+    EAnalysisTask Task() const { return m_eTask; }
+    void SetAnalysisStage(uint32_t stage);
+    uint32_t AnalysisStage() const;
+    int OperationType() const;
+    int ErrorType() const;
+    double QuantityOffset() const { return m_dOffset; }
+    void SetQuantityOffset(double d) { m_dOffset = d; }
+    CTransducerSelections& Selections() { return m_cSelections; }
+    const CTransducerSelections& Selections() const { return m_cSelections; }
+    int32_t PoChargeTime() const { return m_lPoChargeTime; }
+    void SetPoChargeTime(int32_t t) { m_lPoChargeTime = t; }
+    const std::string& FilePath() const { return m_sFile; }
+
+private:
+    int m_eOperation = Operation::kIdle;
+    double m_dOffset = 0.0;
+    CTransducerSelections m_cSelections;
+    EAnalysisTask m_eTask = eNone;
+    int32_t m_lPoChargeTime = 0;
+    SSharedAnalysisInfo* m_pShared;
+    std::string m_sFile;
+};
+
+// The start-analysis record of the desktop program (8,128 bytes), as read from its bytes.
+struct SStartAnalysis {
+    static constexpr size_t kSize = 8128;
+    static constexpr uint16_t kMaxTargets = 2000;
+    float fMass = 0, fDensity = 0;
+    std::string sSampleId;  // up to the first NUL, at most 64 bytes
+    float fEvacuationRate = 0, fEvacuationTimeMin = 0;
+    uint32_t ulFreeSpaceMode = 0;
+    float fFreeSpace = 0;
+    uint32_t ulPoMode = 0;
+    float fEnteredPo = 0, fBathTemperature = 0;
+    uint32_t ulAnalysisMode = 0;
+    uint16_t uEquilibrationTime = 0, uScanTime = 0, uTargets = 0, uAdsorptionTargets = 0;
+    std::vector<float> afTargets;  // uTargets entries
+    float fNonideality = 0, fDensityConversion = 0, fMolecularArea = 0, fVolumeCorrection = 0;
+
+    // False (and `error` says why) for a record of the wrong size, more than 2,000 targets or
+    // more adsorption targets than targets in all.
+    static bool Parse(const uint8_t* data, size_t size, SStartAnalysis& out, std::string& error);
+    std::vector<uint8_t> ToBytes() const;
+};
+
+class CAnalyzer : public ICommandHandler {
+public:
+    CAnalyzer(CControllerConsole* console, CAMControlBase* moduleControl,
+              SSharedAnalysisInfo* shared, ILogHandler* log);
+    CAnalyzer(const CAnalyzer&) = delete;
+    CAnalyzer& operator=(const CAnalyzer&) = delete;
+
+    // ---- object and hardware ----
+    std::string GetSerialNumber() const { return m_pControl->GetSerialNumber(); }
+    std::string GetModelName() const { return m_pControl->GetModelName(); }
+    bool HasPoTube() const { return m_pControl->HasPoTube(); }
+    bool HasTallElevator() const { return m_pControl->HasTallElevator(); }
+    int GetValveState(CComManualTypes::EValve v) { return m_pControl->GetValveState(v); }
+    ISeconds ElevatorTimeout() const { return ISeconds(HasTallElevator() ? 90 : 30); }
+    void OpenValve(CComManualTypes::EValve v);
+    void CloseValve(CComManualTypes::EValve v);
+    void ToggleValve(CComManualTypes::EValve v);
+    void ToggleValvePair(CComManualTypes::EValve a, CComManualTypes::EValve b);
+    void CloseAllValves();
+    void SetServoTarget(const DPressure& p);
+    void SetBalanceServoTarget(const DPressure& p);
+    void SetBalanceServoEnabled(bool on);
+    void ToggleServoDirection();
+    void ToggleServoValve();
+    void ToggleRaiseElevator();
+    void ToggleLowerElevator();
+    void HandleCommand(int key) override;
+    void HandleCommand(int key, double value) override;
+    void ShowError(ELogMessage code);
+    void ShowError(int text);
+    void ShowError(int text, ELogMessage code);
+    bool ConfirmVacuumLevel();
+    void SetSampleInformation(const SSampleInformation& s) { m_cData.SetSampleInformation(s); }
+    CCollectedData& CollectedData() { return m_cData; }
+    CRunStatus& RunStatus() { return m_cRunStatus; }
+    CQadsCorrection& QadsCorrection() { return m_cQads; }
+    double PoTubeValue() const { return m_dPoTube; }
+
+    // ---- readings ----
+    unsigned long GetRawSamplePressure();
+    unsigned long GetRawPoPressure();
+    unsigned long GetRawPortDifferentialPressure();
+    unsigned long GetRawQuantityAdsorbed();
+    DPressure GetSamplePressure(bool average);
+    DPressure GetPoPressure(bool average);
+    DQuantityAdsorbed GetQuantityAdsorbed(bool average);
+    DBalancePressure GetPortDifferentialPressure();
+    DPressure GetServoTarget();
+    static bool WithinTolerance(const DPressure& a, const DPressure& b, double percent,
+                                const DPressure& absolute);
+    void ShowReadings(const std::string& context);
+    void ShowEquilibration(const std::string& rateText, const std::string& context, bool showPo,
+                           bool absoluteRate);
+
+    // ---- status ----
+    void SetSharedOperationStatus(int id, float a, float b, float c, float d);
+    void SetSharedOperationStatus(int id, const ISeconds& t);
+    void ResetPercentComplete(int total);
+    void IncrementPercentComplete();
+    std::string GetProgressString() const;
+    uint16_t PercentComplete() const;
+
+    // ---- start record ----
+    void SetFrontEndAnalysisParameters(const SStartAnalysis& r);
+
+    // ---- results and outputs ----
+    void CalculateAnalysisData();
+    void GetFormattedAnalysisResults(std::vector<CMessage>& out);
+    void QueueAnalysisResults();
+    void PrintHTMLReport(bool newFile, const std::string* text, std::string name);
+    void Print(const std::string* text);
+    void Transmit(bool report, const std::string* text);
+    bool SendMail(const std::string& serial, const std::string& sampleId,
+                  const std::string& file) const;
+    void SendEMailReport();
+    void StorePo(const DPressure& po);
+    double BetAreaM2PerG() const { return m_dBetArea; }
+    bool BetValid() const { return m_fBetValid; }
+    std::string ReportText() const;
+
+    // ---- waits ----
+    bool Wait(double seconds);
+    bool Wait(int label, const ISeconds& duration);
+    bool WaitEvacuationTime(int label, int seconds);
+    bool WaitForElevatorUp();
+
+    // ---- warm-up, terminate, initialise ----
+    void Terminate(bool normal);
+    void ReturnToReload();
+    void WarmUp();
+    void Initialize();
+
+    // ---- evacuation ----
+    bool Evacuate(double rate, int timeS, bool confirmVacuum, bool saveReference, bool waitStable,
+                  bool withPoTube);
+    enum EGas { eGasHelium, eGasAdsorptive };
+    bool FillReservoirs(EGas gas);
+    bool WaitForValve(CComManualTypes::EValve valve, EValveState state);
+    bool EvacuateReservoirs(bool thorough);
+    bool CheckReservoirs(bool force, bool evacuate, bool* refilled);
+    bool LeakTest(const ISeconds& duration, double maxRise);
+
+    // ---- dosing ----
+    bool Dose(const DPressure& target, const ISeconds& settle, bool nominal);
+    bool DoseAndEquilibrate(const DPressure& target, const ISeconds& interval);
+    bool DoseAndEquilibrateDesorption(const DPressure& target, const ISeconds& interval);
+    bool Equilibrate(const ISeconds& interval, double rate, int transducer);
+
+    // ---- Po ----
+    bool MatchAndFillPo();
+    bool ChargePo();
+
+    // ---- analysis ----
+    void Analyze();
+    void RunAnalysis();
+    int NumberOfPreliminaryAnalysisSteps() const;
+    bool IsPressureStable(int seconds);
+    bool FreeSpace();
+    bool MeasureFreeSpace();
+    bool CollectAdsorptionData();
+    bool Scan(const DPressure& target, double step);
+    double GetAdjustedQuantityAdsorbed(double pressure);
+    bool CollectDesorptionData();
+
+    // The longest an equilibration, settling or stability loop may run before it ends the
+    // operation with a timeout (scaled seconds). Far beyond any healthy point.
+    static constexpr int kEquilibrationLimitS = 3600;
+    static void SetEquilibrationLimitForTest(int seconds);
+
+private:
+    void PublishPoint(size_t index, const SDataPoint& p, uint16_t minutes, bool desorption);
+    uint16_t ElapsedMinutes() const;
+    void PutOperationState(size_t offset, const void* value, size_t size);
+    template <class T>
+    void PutState(size_t offset, T v) {
+        PutOperationState(offset, &v, sizeof v);
+    }
+    template <class T>
+    void PutData(size_t offset, T v) {
+        PutAnalysisData(offset, &v, sizeof v);
+    }
+    void PutAnalysisData(size_t offset, const void* value, size_t size);
+    std::string Text(int id) const;
+    // Whether the loop timed by `since` ran past the limit (then shown as a dosing timeout).
+    bool EquilibrationLimitPassed(const CTimeTimer& since);
+    void WarmUpDisplay(int seconds);
+
+    CControllerConsole* m_pConsole;
+    CAMControlBase* m_pControl;
+    SSharedAnalysisInfo* m_pShared;
+    ILogHandler* m_pLog;
+    CRunStatus m_cRunStatus;
+    CCollectedData m_cData;
+    CQadsCorrection m_cQads;
+    double m_dPoTube = 0.0;
+    CTimeTimer m_cStopwatch;
+    int32_t m_lProgressCount = 0;
+    int32_t m_lProgressTotal = 1;
+    uint32_t m_ulPoChargeMs = 0;  // analysis stopwatch when the Po tube was last charged
+    double m_dBetArea = 0.0;
+    bool m_fBetValid = false;
+    static int ms_iEquilibrationLimitS;
+};
+
+// A quadratic Savitzky-Golay smoother over the last n values: the fitted value and slope (per
+// added value) at the window's centre.
+class CNumSmoothSG {
+public:
+    explicit CNumSmoothSG(int n);
+    void Add(double v);
+    bool IsInitialized() const { return static_cast<int>(m_ad.size()) == m_iN; }
+    double Smooth() const;
+    double Deriv1() const;
+    int Count() const { return static_cast<int>(m_ad.size()); }
+
+private:
+    int m_iN;
+    std::vector<double> m_ad;
+};
+
+// The mail address is used as one argument of the mail program: only a plain address is taken.
+bool IsValidMailAddress(const std::string& address);
+// A header field without line breaks (a CR or LF would start a header of its own).
+std::string StripLineBreaks(const std::string& text);
+std::string HtmlEscape(const std::string& text);

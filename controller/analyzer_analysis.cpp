@@ -1,0 +1,408 @@
+// The analysis run: free space, evacuation, Po, and the adsorption and desorption branches, each
+// point published in the shared analysis data and saved as it is measured.
+#include <cmath>
+#include <cstring>
+
+#include "controller/analyzer.h"
+#include "controller/message.h"
+
+using namespace CComManualTypes;
+
+namespace {
+int Seconds(int steps) {
+    return (steps - 1) / 5 + 1;
+}
+std::string SecondsText(int s) {
+    return ISeconds(s).GetValueString(true, false, 0);
+}
+// Offsets in the operation state and the analysis data.
+constexpr size_t kStateFirstCounter = 12, kStateAdsCounter = 14, kStateThirdCounter = 16;
+constexpr size_t kStateFreeSpaceKnown = 28, kStateStarted = 56, kStateCollected = 64,
+                 kStatePlanned = 66, kStateLastPoint = 72, kStateLastP = 76, kStateLastRel = 80,
+                 kStateLastQ = 84, kStatePoKnown = 88, kStatePo = 92, kStatePoMinutes = 96;
+constexpr size_t kDataPo = 0, kDataPoMinutes = 4, kDataCount = 8, kDataDesCount = 10, kDataP = 12,
+                 kDataQ = 8012, kDataMinutes = 16012, kDataFlags = 20012, kDataPoi = 24012;
+constexpr size_t kMaxPoints = 2000;
+}  // namespace
+
+void CAnalyzer::Analyze() {
+    m_cStopwatch.Reset();
+    m_ulPoChargeMs = 0;
+    m_cData.SetStartOfAnalysis(GetSerialNumber());
+    m_cData.Save(true);
+    PrintHTMLReport(true, nullptr, "");
+    if (m_pShared) m_pShared->ClearOperationState();
+    m_cData.SetStartOfAnalysis(GetSerialNumber());
+    m_cRunStatus.SetOperation(Operation::kAnalyze);
+    m_cRunStatus.SetAnalysisStage(1);
+    const bool poDuring = m_cData.SampleInformation().ePoChoice == Choice::kPoDuringAnalysis;
+    m_cRunStatus.Selections()[CTransducerSelections::eSample] = true;
+    if (HasPoTube() && poDuring) m_cRunStatus.Selections()[CTransducerSelections::ePo] = true;
+    m_cRunStatus.Selections()[CTransducerSelections::eQuantity] = true;
+    bool normal = true;
+    try {
+        RunAnalysis();
+    } catch (const CTransducerRangeError& e) {
+        CMessageQueue::Instance().Add(CMessageQueue::eErrors, e);
+        if (m_pConsole) {
+            m_pConsole->SetMessageAndWait(e, 5.0);
+            m_pConsole->Beep(1);
+        }
+        ShowError(static_cast<ELogMessage>(e.LogMessage()));
+        normal = false;
+    }
+    m_dPoTube = poDuring && m_cData.NumberOfPoints() > 0 ? m_cData.Po(-1) : 0.0;
+    (void)normal;
+    Terminate(true);
+}
+
+void CAnalyzer::RunAnalysis() {
+    const SSetupGroup& g = SSetupGroup::Current();
+    const SSampleInformation s = m_cData.SampleInformation();
+    if (g.ePoChoice == Choice::kPoPreviouslyMeasured || g.ePoChoice == Choice::kPoEntered) {
+        PutState<uint32_t>(kStatePoKnown, 1);
+        PutState<float>(kStatePo, static_cast<float>(s.dPoMmHg));
+    }
+    PutState<uint32_t>(kStateStarted, 1);
+    PutState<uint16_t>(kStateCollected, 0);
+    PutState<uint16_t>(kStatePlanned,
+                       static_cast<uint16_t>(g.adAdsorption.size() + g.adDesorption.size()));
+    ResetPercentComplete(NumberOfPreliminaryAnalysisSteps());
+    IncrementPercentComplete();
+    if (!FreeSpace()) return;
+    const bool poDuring = s.ePoChoice == Choice::kPoDuringAnalysis;
+    if (!Evacuate(s.dEvacuationRateMmHgPerMin, g.iEvacuationTimeS, false, false, true,
+                  HasPoTube() && poDuring))
+        return;
+    IncrementPercentComplete();
+    if (poDuring && !MatchAndFillPo()) return;
+    m_pControl->SetElevator(eElevatorRaise);
+    if (!FillReservoirs(eGasAdsorptive)) return;
+    if (!WaitForElevatorUp()) return;
+    IncrementPercentComplete();
+    if (poDuring && !ChargePo()) return;
+    if (!CollectAdsorptionData()) return;
+    if (!g.adDesorption.empty()) (void)CollectDesorptionData();
+}
+
+int CAnalyzer::NumberOfPreliminaryAnalysisSteps() const {
+    int n = SSetupGroup::Current().eFreeSpace == Choice::kFreeSpaceMeasure ? 7 : 3;
+    if (m_cData.SampleInformation().ePoChoice == Choice::kPoDuringAnalysis) n += 2;
+    return n;
+}
+
+bool CAnalyzer::IsPressureStable(int n) {
+    const bool on = m_pControl->GetServoOn();
+    const EServoDirection dir = m_pControl->GetServoDirection();
+    const double target = m_pControl->GetServoTarget();
+    m_pControl->SetServo(false, eServoDirection1, 0.0, false);
+    const double p0 = GetSamplePressure(false).Value();
+    const int perPass = 5 * (n > 0 ? n : 1);
+    int k = 0;
+    for (int pass = 0; pass < 10; ++pass) {
+        for (int i = 1; i % perPass != 0; ++i) {
+            ShowEquilibration("R=", "", true, false);
+            if (!Wait(0.2)) return false;
+            ++k;
+            if (i % 5 == 0 && !CheckReservoirs(false, true, nullptr)) return false;
+            SetSharedOperationStatus(3422, ISeconds(Seconds(k)));
+        }
+        const double p1 = GetSamplePressure(false).Value();
+        if (p0 > 0.0 && p1 / p0 > 1.002) {
+            m_pControl->SetServo(on, dir, target, false);
+            return false;
+        }
+    }
+    m_pControl->SetServo(on, dir, target, false);
+    return true;
+}
+
+bool CAnalyzer::FreeSpace() {
+    const SSetupGroup& g = SSetupGroup::Current();
+    switch (g.eFreeSpace) {
+        case Choice::kFreeSpaceNone:
+            return true;
+        case Choice::kFreeSpacePrevious: {
+            uint16_t minutes = 0;
+            float f = static_cast<float>(m_cData.FreeSpace());
+            if (m_pShared) {
+                std::memcpy(m_pShared->abFreespace, &minutes, 2);
+                std::memcpy(m_pShared->abFreespace + 4, &f, 4);
+            }
+            PutState<uint32_t>(kStateFreeSpaceKnown, 1);
+            return true;
+        }
+        case Choice::kFreeSpaceMeasure:
+            return MeasureFreeSpace();
+        case Choice::kFreeSpaceCalculate:
+            m_cData.ApplyFreeSpaceAdjustment(g.dVolumeCorrection,
+                                             m_cData.SampleInformation().dMassG, g.dDensity);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CAnalyzer::MeasureFreeSpace() {
+    CTimeTimer limitWatch;  // each settling loop below is limited from its own start
+    const SSetupGroup& g = SSetupGroup::Current();
+    m_cRunStatus.SetTask(CRunStatus::eFreeSpace);
+    if (!Evacuate(m_cData.SampleInformation().dEvacuationRateMmHgPerMin, g.iEvacuationTimeS, false,
+                  false, true, false))
+        return false;
+    IncrementPercentComplete();
+    m_pControl->SetElevator(eElevatorRaise);
+    if (!FillReservoirs(eGasHelium)) return false;
+    if (!WaitForElevatorUp()) return false;
+    IncrementPercentComplete();
+    // Settling of the quantity reading: a value every 20 ticks until eleven agree.
+    limitWatch.Reset();
+    TCircularBuffer<double, 11> ring(0.0);
+    int added = 0;
+    for (int s = 1, sample = 1;; ++s) {
+        ShowEquilibration("R=", "", true, false);
+        if (s % 5 == 0) SetSharedOperationStatus(3422, ISeconds(Seconds(s)));
+        if (!Wait(0.2)) return false;
+        if (++sample == 20) {
+            sample = 1;
+            ring.AddPoint(m_pControl->GetQuantityAdsorbed(nullptr, nullptr, false));
+            if (++added >= 11) {
+                double mean = 0.0;
+                for (int i = 0; i < 11; ++i) mean += ring[i];
+                mean /= 11.0;
+                if (TStandardDeviationFunctor<11>(mean)(ring) <= 0.0011) break;
+            }
+        }
+        if (EquilibrationLimitPassed(limitWatch)) return false;
+    }
+    m_pControl->ZeroTransducers({false, false, false, true}, false);
+    IncrementPercentComplete();
+    if (!DoseAndEquilibrate(DPressure(760.0, -99.9, 1000.0), ISeconds(4))) return false;
+    IncrementPercentComplete();
+    const double p = GetSamplePressure(true).Value();
+    const double q =
+        m_cQads.Correct(GetQuantityAdsorbed(true).Value(), GetPortDifferentialPressure().Value());
+    m_cData.SetFreeSpace(p != 0.0 ? q / p : 0.0);
+    // Minutes since the start of the data set, from the analysis stopwatch: a clock set back or
+    // forward during the run does not change them.
+    uint16_t minutes = ElapsedMinutes();
+    float f = static_cast<float>(m_cData.FreeSpace());
+    if (m_pShared) {
+        std::memcpy(m_pShared->abFreespace, &minutes, 2);
+        std::memcpy(m_pShared->abFreespace + 4, &f, 4);
+    }
+    PutState<uint32_t>(kStateFreeSpaceKnown, 1);
+    m_cData.Save(false);
+    PrintHTMLReport(false, nullptr, "");
+    return true;
+}
+
+double CAnalyzer::GetAdjustedQuantityAdsorbed(double pressure) {
+    double q = GetQuantityAdsorbed(true).Value();
+    if (SSetupGroup::Current().eFreeSpace != Choice::kFreeSpaceNone)
+        q -= m_cData.GetFreeSpaceAdjustment(pressure, 0.0);
+    if (m_cData.SampleInformation().eAnalysisMode == Choice::kModeScan) return q;
+    return m_cQads.Correct(q, GetPortDifferentialPressure().Value());
+}
+
+void CAnalyzer::PublishPoint(size_t i, const SDataPoint& p, uint16_t minutes, bool desorption) {
+    if (i >= kMaxPoints) return;
+    const float P = static_cast<float>(p.dPressureMmHg);
+    const float Q = static_cast<float>(p.dQuantityCm3Stp);
+    const float Po = static_cast<float>(p.dPoMmHg);
+    PutData<float>(kDataP + 4 * i, P);
+    PutData<float>(kDataQ + 4 * i, Q);
+    PutData<uint16_t>(kDataMinutes + 2 * i, minutes);
+    PutData<uint16_t>(kDataFlags + 2 * i, static_cast<uint16_t>(p.ulAssignment));
+    PutData<float>(kDataPoi + 4 * i, Po);
+    PutData<float>(kDataPo, Po);
+    PutData<uint16_t>(kDataPoMinutes, minutes);
+    const uint16_t n = static_cast<uint16_t>(i + 1);
+    if (desorption) {
+        uint16_t d = 0;
+        if (m_pShared) std::memcpy(&d, m_pShared->abAnalysisData + kDataDesCount, 2);
+        PutData<uint16_t>(kDataDesCount, static_cast<uint16_t>(d + 1));
+    } else {
+        PutState<uint16_t>(kStateAdsCounter, n);
+    }
+    PutState<uint16_t>(kStateFirstCounter, n);
+    PutState<uint16_t>(kStateThirdCounter, n);
+    PutState<uint16_t>(kStateCollected, n);
+    PutState<uint32_t>(kStateLastPoint, 1);
+    PutState<float>(kStateLastP, P);
+    PutState<float>(kStateLastRel, Po != 0.0f ? P / Po : 0.0f);
+    PutState<float>(kStateLastQ, Q);
+    PutState<uint16_t>(kStatePoMinutes, minutes);
+    PutState<uint32_t>(kStatePoKnown, 1);
+    PutState<float>(kStatePo, Po);
+    // The count last: a reader that sees it grow finds the point's fields already there.
+    PutData<uint16_t>(kDataCount, n);
+}
+
+bool CAnalyzer::CollectAdsorptionData() {
+    CTimeTimer limitWatch;  // each settling loop below is limited from its own start
+    const SSetupGroup& g = SSetupGroup::Current();
+    m_cRunStatus.SetTask(CRunStatus::eAdsorption);
+    m_cRunStatus.SetAnalysisStage(2);
+    const int planned = static_cast<int>(g.adAdsorption.size() + g.adDesorption.size());
+    ResetPercentComplete(planned);
+    const SSampleInformation s0 = m_cData.SampleInformation();
+    const bool scan = s0.eAnalysisMode == Choice::kModeScan;
+    double step = 0.0;
+    if (scan && !g.adAdsorption.empty()) {
+        double T = s0.iScanTimeMin * 60.0 - 0.8 * static_cast<double>(g.adAdsorption.size());
+        // A zero or negative budget would make the ramp step infinite.
+        if (T < 1.0) T = 1.0;
+        step = g.adAdsorption.back() * s0.dPoMmHg / T;
+    }
+    TCircularBuffer<double, 11> ring(0.0);
+    int added = 0;
+    limitWatch.Reset();
+    for (int c = 1;; ++c) {
+        if (c % 20 != 0) {
+            ShowReadings(Text(3422) + SecondsText(Seconds(c)));
+            SetSharedOperationStatus(3422, ISeconds(Seconds(c)));
+            if (!Wait(0.2)) return false;
+            if (c % 5 == 0 && !CheckReservoirs(false, false, nullptr)) return false;
+        } else {
+            ring.AddPoint(GetQuantityAdsorbed(false).Value());
+            if (++added >= 11) {
+                double mean = 0.0;
+                for (int i = 0; i < 11; ++i) mean += ring[i];
+                mean /= 11.0;
+                if (TStandardDeviationFunctor<11>(mean)(ring) <= 0.0011) break;
+            }
+        }
+        if (EquilibrationLimitPassed(limitWatch)) return false;
+    }
+    m_pControl->ZeroTransducers({false, false, false, true}, false);
+    PutData<uint16_t>(kDataCount, 0);
+    PutData<uint16_t>(kDataDesCount, 0);
+    PutState<uint16_t>(kStatePlanned, static_cast<uint16_t>(planned));
+
+    const bool poDuring = s0.ePoChoice == Choice::kPoDuringAnalysis;
+    for (size_t i = 0; i < g.adAdsorption.size(); ++i) {
+        const double t = g.adAdsorption[i];
+        const SSampleInformation s = m_cData.SampleInformation();
+        const double poTarget = poDuring && m_cData.NumberOfPoints() > 0
+                                    ? m_cData.Po(static_cast<int>(i) - 1)
+                                    : s.dPoMmHg;
+        const DPressure target(t * poTarget, -99.9, 1000.0);
+        if (scan) {
+            if (!Scan(target, step)) return false;
+        } else if (!DoseAndEquilibrate(target, ISeconds(g.iEquilibrationTimeS))) {
+            return false;
+        }
+        if (i == 0 && poDuring) {
+            // The freshly charged Po tube settles for four minutes before its reading counts.
+            const uint32_t since = m_cStopwatch.Elapsed().Msec() - m_ulPoChargeMs;
+            int n = since >= 240000u ? 0 : static_cast<int>((240000u - since) / 200u);
+            for (; n > 0; --n) {
+                ShowReadings(Text(3403) + SecondsText(n / 5 + 1));
+                if (!Wait(0.2)) return false;
+            }
+        }
+        SDataPoint p;
+        const double poReading = HasPoTube() ? GetPoPressure(true).Value() : 0.0;
+        p.dPressureMmHg = GetSamplePressure(true).Value();
+        p.dQuantityCm3Stp = GetAdjustedQuantityAdsorbed(p.dPressureMmHg);
+        const double rel = poTarget != 0.0 ? p.dPressureMmHg / poTarget : 0.0;
+        if (rel >= g.dSurfaceAreaLow && rel <= g.dSurfaceAreaHigh) p.ulAssignment |= 1;
+        if (rel >= g.dTMethodLow && rel <= g.dTMethodHigh) p.ulAssignment |= 2;
+        p.dPoMmHg = poDuring ? poReading : m_cData.SampleInformation().dPoMmHg;
+        p.dPortDifferential = GetPortDifferentialPressure().Value();
+        p.ulElapsedMs = m_cStopwatch.Elapsed().Msec();
+        m_cData.AddDataPoint(p);
+        if (t == 1.0 && !poDuring) m_cData.SetPsatOverSample(p.dPressureMmHg);
+        m_cData.Save(false);
+        PrintHTMLReport(false, nullptr, "");
+        PublishPoint(m_cData.NumberOfPoints() - 1, p, ElapsedMinutes(), false);
+        IncrementPercentComplete();
+    }
+    m_pControl->SetServo(false, eServoDirection0, 0.0, false);
+    return true;
+}
+
+bool CAnalyzer::Scan(const DPressure& target, double step) {
+    CTimeTimer limitWatch;  // each settling loop below is limited from its own start
+    double S = GetSamplePressure(false).Value();
+    m_pControl->SetServo(true, eServoDirection0, S, false);
+    CNumSmoothSG smoother(11);
+    int ticks = 0;
+    while (S < target.Value()) {
+        smoother.Add(GetSamplePressure(false).Value());
+        S = std::min(S + step, target.Value());
+        m_pControl->SetServo(true, eServoDirection0, S, false);
+        for (int k = 0; k < 4; ++k) {
+            ShowEquilibration("R=", "", true, true);
+            if (!Wait(0.2)) return false;
+            ++ticks;
+        }
+        ++ticks;
+        if (!CheckReservoirs(false, false, nullptr)) return false;
+        if (EquilibrationLimitPassed(limitWatch)) return false;
+    }
+    int i = 0;
+    while (true) {
+        const double p = GetSamplePressure(false).Value();
+        if (p >= target.Value() - 5.0 || Seconds(i) > 180) break;
+        for (int k = 0; k < 4; ++k) {
+            ShowEquilibration("R=", "", true, true);
+            if (!Wait(0.2)) return false;
+            ++i;
+            SetSharedOperationStatus(3422, ISeconds(Seconds(i)));
+        }
+        ++i;
+        if (!CheckReservoirs(false, false, nullptr)) return false;
+    }
+    if (Seconds(i) > 180) {
+        ShowError(4007, eLogDosingTimeout);
+        return false;
+    }
+    return true;
+}
+
+bool CAnalyzer::CollectDesorptionData() {
+    const SSetupGroup& g = SSetupGroup::Current();
+    if (g.adDesorption.empty()) return true;
+    if (!CheckReservoirs(true, true, nullptr)) return false;
+    const bool poDuring = m_cData.SampleInformation().ePoChoice == Choice::kPoDuringAnalysis;
+    auto currentPo = [&] {
+        return poDuring ? m_cData.Po(-1) : m_cData.SampleInformation().dPoMmHg;
+    };
+    if (currentPo() == 0.0) return false;
+    for (size_t j = 0; j < g.adDesorption.size(); ++j) {
+        const DPressure target(g.adDesorption[j] * currentPo(), -99.9, 1000.0);
+        for (int tries = 0;; ++tries) {
+            if (!DoseAndEquilibrateDesorption(target, ISeconds(g.iEquilibrationTimeS)))
+                return false;
+            if (j != 0 || IsPressureStable(g.iEquilibrationTimeS)) break;
+            // The pressure over the sample still rises: the same point again, a bounded number
+            // of times.
+            if (tries >= 20) {
+                ShowError(4007, eLogDosingTimeout);
+                return false;
+            }
+        }
+        unsigned long counts = 0;
+        m_pControl->GetQuantityAdsorbed(&counts, nullptr, false);
+        if (counts <= 59999) {
+            ShowError(4004, eLogQuantityUnderrange);
+            return false;
+        }
+        SDataPoint p;
+        p.dPressureMmHg = GetSamplePressure(true).Value();
+        p.dPoMmHg = poDuring ? GetPoPressure(true).Value() : m_cData.SampleInformation().dPoMmHg;
+        p.dQuantityCm3Stp = GetAdjustedQuantityAdsorbed(p.dPressureMmHg);
+        p.dPortDifferential = GetPortDifferentialPressure().Value();
+        p.ulElapsedMs = m_cStopwatch.Elapsed().Msec();
+        p.fDesorption = true;
+        m_cData.AddDataPoint(p);
+        m_cData.Save(false);
+        PrintHTMLReport(false, nullptr, "");
+        PublishPoint(m_cData.NumberOfPoints() - 1, p, ElapsedMinutes(), true);
+        IncrementPercentComplete();
+    }
+    m_pControl->SetServo(false, eServoDirection1, 0.0, false);
+    return true;
+}

@@ -1,0 +1,266 @@
+// Results and report outputs: the BET result of the collected points, the operator's result
+// messages, the HTML page, the printer and transmission spools and the e-mailed report.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "controller/analyzer.h"
+#include "controller/message.h"
+#include "controller/timer.h"
+#include "controller/units.h"
+#include "platform/board/command_runner.h"
+
+namespace {
+const int kLang = NNamedValues::kCurrentLanguage;
+// The sender's domain of the e-mailed reports.
+constexpr const char* kMailDomain = "@analyzer.local";
+constexpr double kAvogadroNm2PerCm3Stp = 6.02214076e23 / 22414.0 * 1e-18;  // m2 per nm2 per cm3
+}  // namespace
+
+bool IsValidMailAddress(const std::string& a) {
+    // One plain address: local part, "@", a dotted domain; nothing a mail program would read as
+    // an option or a second recipient.
+    if (a.empty() || a.size() > 254 || a[0] == '-') return false;
+    size_t at = a.find('@');
+    if (at == std::string::npos || at == 0 || at != a.rfind('@') || at + 1 >= a.size())
+        return false;
+    for (char c : a) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '.' || c == '_' || c == '-' || c == '+' || c == '@';
+        if (!ok) return false;
+    }
+    std::string domain = a.substr(at + 1);
+    return domain.find('.') != std::string::npos && domain.front() != '.' && domain.back() != '.' &&
+           domain.find("..") == std::string::npos;
+}
+
+std::string StripLineBreaks(const std::string& text) {
+    std::string s;
+    for (char c : text)
+        if (c != '\r' && c != '\n') s += c;
+    return s;
+}
+
+std::string HtmlEscape(const std::string& text) {
+    std::string s;
+    for (char c : text) {
+        switch (c) {
+            case '<':
+                s += "&lt;";
+                break;
+            case '>':
+                s += "&gt;";
+                break;
+            case '&':
+                s += "&amp;";
+                break;
+            case '"':
+                s += "&quot;";
+                break;
+            case '\'':
+                s += "&#39;";
+                break;
+            default:
+                s += c;
+        }
+    }
+    return s;
+}
+
+void CAnalyzer::CalculateAnalysisData() {
+    m_fBetValid = false;
+    m_dBetArea = 0.0;
+    if (m_cData.NumberOfPoints() == 0) return;
+    const SSetupGroup& g = SSetupGroup::Current();
+    const SSampleInformation& s = m_cData.SampleInformation();
+    if (g.eFreeSpace == Choice::kFreeSpaceCalculate)
+        m_cData.ApplyFreeSpaceAdjustment(g.dVolumeCorrection, s.dMassG, g.dDensity);
+    if (g.eReportBet == Choice::kNo || s.dMassG <= 0.0) return;
+    // Multi-point BET over the adsorption points inside the surface-area range.
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    int n = 0;
+    for (const SDataPoint& p : m_cData.Points()) {
+        if (p.fDesorption || !(p.ulAssignment & 1) || p.dPressureMmHg <= 0.0 ||
+            p.dQuantityCm3Stp <= 0.0 || p.dPoMmHg <= 0.0)
+            continue;
+        double x = p.dPressureMmHg / p.dPoMmHg;
+        double v = p.dQuantityCm3Stp / s.dMassG;
+        double y = x / (v * (1.0 - x));
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+        ++n;
+    }
+    if (n < 2) return;
+    double den = n * sxx - sx * sx;
+    if (den == 0.0) return;
+    double slope = (n * sxy - sx * sy) / den;
+    double intercept = (sy - slope * sx) / n;
+    if (slope + intercept <= 0.0) return;
+    double vm = 1.0 / (slope + intercept);
+    m_dBetArea = vm * kAvogadroNm2PerCm3Stp * g.dMolecularAreaNm2;
+    m_fBetValid = true;
+}
+
+void CAnalyzer::GetFormattedAnalysisResults(std::vector<CMessage>& out) {
+    out.clear();
+    std::pair<CMessage, bool> summary(CMessage(), true);
+    const SSetupGroup& g = SSetupGroup::Current();
+    CMessage m = FormatResultMessage(summary, NNamedValues::EValue(2300), DSurfaceArea(m_dBetArea),
+                                     m_fBetValid, NNamedValues::EValue(g.eReportBet),
+                                     NNamedValues::EValue(Choice::kYes), NNamedValues::kNone);
+    if (!m.FirstLine().empty()) out.push_back(m);
+    if (!summary.first.FirstLine().empty()) out.insert(out.begin(), summary.first);
+}
+
+void CAnalyzer::QueueAnalysisResults() {
+    CMessageQueue& q = CMessageQueue::Instance();
+    q.Clear(CMessageQueue::eResults);
+    if (m_cData.NumberOfPoints() == 0) {
+        q.Add(CMessageQueue::eResults,
+              CError(NNamedValues::EValue(3807), NNamedValues::EValue(3905), "", true));
+        return;
+    }
+    std::vector<CMessage> msgs;
+    GetFormattedAnalysisResults(msgs);
+    for (const CMessage& m : msgs) q.Add(CMessageQueue::eResults, m);
+}
+
+std::string CAnalyzer::ReportText() const {
+    std::ostringstream os;
+    os << m_cData.Text();
+    if (m_fBetValid) {
+        char line[80];
+        std::snprintf(line, sizeof line, "BET surface area (m2/g): %.4f\n", m_dBetArea);
+        os << line;
+    }
+    return os.str();
+}
+
+void CAnalyzer::PrintHTMLReport(bool newFile, const std::string* text, std::string name) {
+    const std::string dir = ModuleFolder(m_cData.Model(), GetSerialNumber(), "html");
+    if (name.empty()) {
+        name = m_cData.SampleInformation().sSampleId;
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+    }
+    // Only the characters a file name can safely hold.
+    std::string base;
+    for (char c : name)
+        base += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
+    if (base.empty()) base = "analysis";
+    std::string path = dir + "recent.html";
+    if (newFile) {
+        for (int n = 1; n < 100000; ++n) {
+            path = dir + base + "_" + std::to_string(n) + ".html";
+            std::ifstream probe(path);
+            if (!probe) break;
+        }
+        std::ofstream(dir + "recent").write(path.data(), static_cast<std::streamsize>(path.size()));
+    } else {
+        std::ifstream recent(dir + "recent");
+        std::string p;
+        if (std::getline(recent, p) && !p.empty()) path = p;
+    }
+    std::ofstream out(path, std::ios::trunc);
+    out << "<pre>\n" << HtmlEscape(text ? *text : ReportText()) << "</pre>\n";
+}
+
+void CAnalyzer::Print(const std::string* text) {
+    if (m_pConsole) m_pConsole->SetLines("Queuing print job", Text(4201), false);
+    std::string content = text ? *text : ReportText();
+    // The 2-second window in which [ESCAPE] withdraws the job.
+    CTimer timer(2.0, 0.2, 0.0);
+    while (!timer.IsExpired()) {
+        int key = m_pConsole ? m_pConsole->GetKey() : KEY_NONE;
+        if (key == KEY_ESCAPE) return;
+        if (key != KEY_NONE && m_pConsole) m_pConsole->Beep(1);
+        timer.Sleep();
+    }
+    auto r = qvx::board::RunCommand({"/usr/bin/lpr"}, content);
+    if (!r.started || r.exitStatus != 0) {
+        CError e(NNamedValues::EValue(3805), NNamedValues::EValue(4105), "", true);
+        CMessageQueue::Instance().Add(CMessageQueue::eOutput, e);
+        if (m_pConsole) m_pConsole->SetMessageAndWait(e, 5.0);
+    }
+}
+
+void CAnalyzer::Transmit(bool /*report*/, const std::string* text) {
+    if (m_pConsole) m_pConsole->SetLines(Text(3501), Text(4201), false);
+    std::string content = text ? *text : ReportText();
+    CTimer timer(2.0, 0.2, 0.0);
+    while (!timer.IsExpired()) {
+        int key = m_pConsole ? m_pConsole->GetKey() : KEY_NONE;
+        if (key == KEY_ESCAPE) return;
+        if (key != KEY_NONE && m_pConsole) m_pConsole->Beep(1);
+        timer.Sleep();
+    }
+    auto r = qvx::board::RunCommand({"/usr/bin/lpr", "-P", "serial"}, content);
+    if (!r.started || r.exitStatus != 0) {
+        CError e(NNamedValues::EValue(3806), NNamedValues::EValue(4106), "", true);
+        CMessageQueue::Instance().Add(CMessageQueue::eOutput, e);
+        if (m_pConsole) m_pConsole->SetMessageAndWait(e, 5.0);
+    }
+}
+
+bool CAnalyzer::SendMail(const std::string& serial, const std::string& sampleId,
+                         const std::string& file) const {
+    const std::string address = SSetupGroup::Current().sMailAddress;
+    if (address.empty() || !IsValidMailAddress(address)) return false;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream body;
+    body << in.rdbuf();
+    const std::string model = NNamedValues::String(401, kLang);
+    std::string mail = "From: " + StripLineBreaks(model) + kMailDomain +
+                       "\nContent-type: text/html\nSubject: " + StripLineBreaks(model) +
+                       " SN: " + StripLineBreaks(serial);
+    if (!sampleId.empty()) mail += " ID: " + StripLineBreaks(sampleId);
+    mail += "\n";
+    mail += body.str();
+    mail += "\n\n";
+    // The address is one argument of the mail program, never a shell word.
+    auto r = qvx::board::RunCommand({"/usr/sbin/sendmail", address}, mail);
+    return r.started && r.exitStatus == 0;
+}
+
+void CAnalyzer::SendEMailReport() {
+    const SSetupGroup& g = SSetupGroup::Current();
+    int text = 0;
+    if (g.sMailAddress.empty()) {
+        text = 4109;
+    } else if (g.sMailServer.empty()) {
+        text = 4110;
+    } else {
+        const std::string dir = ModuleFolder(m_cData.Model(), GetSerialNumber(), "html");
+        std::ifstream recent(dir + "recent");
+        std::string path;
+        std::getline(recent, path);
+        std::string id = m_cData.SampleInformation().sSampleId;
+        while (!id.empty() && id.back() == ' ') id.pop_back();
+        if (!SendMail(GetSerialNumber(), id, path)) text = 4111;
+    }
+    if (text == 0) return;
+    CError e(NNamedValues::EValue(3806), NNamedValues::EValue(text), "", true);
+    CMessageQueue::Instance().Add(CMessageQueue::eOutput, e);
+    if (m_pConsole) m_pConsole->SetMessageAndWait(e, 5.0);
+}
+
+void CAnalyzer::StorePo(const DPressure& po) {
+    SSampleInformation s = m_cData.SampleInformation();
+    s.dPoMmHg = po.Value();
+    const uint16_t minutes = ElapsedMinutes();
+    PutState<uint32_t>(88, 1);
+    PutState<float>(92, static_cast<float>(po.Value()));
+    PutState<uint16_t>(96, minutes);
+    PutData<float>(0, static_cast<float>(po.Value()));
+    PutData<uint16_t>(4, minutes);
+    m_dPoTube = 0.0;
+    CMessageQueue::Instance().Add(
+        CMessageQueue::eResults,
+        CMessage(Text(SUnits::Instance().GetPoSymbol()) + "=" + po.GetValueString(true, false, 0),
+                 ""));
+    m_cData.SetSampleInformation(s);
+}

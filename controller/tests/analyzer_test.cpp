@@ -1,0 +1,648 @@
+// The analyzer object on a scripted module and a manual clock: the start record and its
+// conversion, run status and its file, readings and their range, waits and the operator's
+// cancel, the limits on equilibration, the restart after a power failure, and the mail guards.
+#include "controller/analyzer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "controller/message.h"
+#include "fakes.h"
+#include "linklib/tmtimer.h"
+#include "platform/board/command_runner.h"
+#include "platform/board/paths.h"
+
+namespace {
+
+// Time moves only when somebody sleeps.
+class CManualClock : public CTimeClock {
+public:
+    uint32_t NowMsec() override { return now; }
+    void Sleep(CTimeInterval i) override { now += i.Msec() > 0 ? i.Msec() : 1; }
+    uint32_t now = 1000;
+};
+
+// A module whose readings the test sets; commands are recorded in the valve and servo state.
+class CScriptedModule : public CAMControlBase {
+public:
+    std::string serial = "T1";
+    bool poTube = true, tall = false;
+    double sample = 0.0, po = 0.0, qads = 0.0, portDiff = 0.0;
+    unsigned long sampleCounts = 1000000, poCounts = 1000000, qCounts = 3200000,
+                  tempCounts = 3372700;
+    EValveState valves[10] = {};
+    bool servoOn = false, balance = false;
+    EServoDirection direction = eServoDirection1;
+    double target = 0.0;
+    int elevator = 0;
+    int zeroResult = 4;
+    std::vector<std::vector<bool>> zeroed;
+    std::function<void()> onRead;      // called on every sample reading (drives the scenario)
+    std::function<void()> onQuantity;  // called on every quantity reading
+
+    std::string GetSerialNumber() const override { return serial; }
+    std::string GetModelName() const override { return "p"; }
+    bool HasPoTube() const override { return poTube; }
+    bool HasTallElevator() const override { return tall; }
+    void SetSerialNumber(const std::string& s) override { serial = s; }
+    double GetSamplePressure(unsigned long* c, bool) override {
+        if (onRead) onRead();
+        if (c) *c = sampleCounts;
+        return sample;
+    }
+    double GetPoPressure(unsigned long* c, bool) override {
+        if (c) *c = poCounts;
+        return po;
+    }
+    double GetPortDifferentialPressure(unsigned long* c) override {
+        if (c) *c = 9469000;
+        return portDiff;
+    }
+    double GetQuantityAdsorbed(unsigned long* r, unsigned long* t, bool) override {
+        if (onQuantity) onQuantity();
+        if (r) *r = qCounts;
+        if (t) *t = tempCounts;
+        return qads;
+    }
+    double GetReservoirDifferentialPressure(unsigned long*, bool) override { return 0.0; }
+    EValveState GetValveState(CComManualTypes::EValve v) override { return valves[v]; }
+    CComManualTypes::ELEDState GetPowerLEDState() override { return CComManualTypes::eLEDOn; }
+    double GetServoTarget() override { return target; }
+    EServoDirection GetServoDirection() override { return direction; }
+    bool GetServoOn() override { return servoOn; }
+    bool GetBalanceServoEnabled() override { return balance; }
+    double GetBalanceServoTarget() override { return 0.0; }
+    double GetReservoirDifferentialPressureGold() override { return 0.0; }
+    double GetSamplePressureGold() override { return 0.0; }
+    double GetBalancePressureGold() override { return 0.0; }
+    double GetPoPortPressureGold() override { return 0.0; }
+    int GetElevatorState() override { return elevator; }
+    void SetValveState(CComManualTypes::EValve v, EValveState s) override { valves[v] = s; }
+    void SetValvePairState(CComManualTypes::EValve a, CComManualTypes::EValve b,
+                           EValveState s) override {
+        valves[a] = valves[b] = s;
+    }
+    void SetAllValves(const EValveState s[8]) override {
+        for (int i = 0; i < 8; ++i) valves[i] = s[i];
+    }
+    void PulseValvePair(CComManualTypes::EValve, CComManualTypes::EValve, unsigned long) override {}
+    void PulseValve(CComManualTypes::EValve, unsigned long) override {}
+    void SetServo(bool on, EServoDirection d, double t, bool) override {
+        servoOn = on;
+        direction = d;
+        target = t;
+    }
+    void SetServoTarget(double t, bool) override { target = t; }
+    void SetServoDirection(EServoDirection d) override { direction = d; }
+    void SetServoOn(bool on) override { servoOn = on; }
+    void SetBalanceServoEnabled(bool e) override { balance = e; }
+    void SetBalanceServoTarget(double, bool) override {}
+    void SetPowerLEDState(CComManualTypes::ELEDState) override {}
+    void DoOperation(const SOperation&, bool) override {}
+    void AveragePressures(bool) override {}
+    bool IsIdle() override { return true; }
+    bool IsActive() override { return true; }
+    bool IsOperationFinished() override { return true; }
+    SCalibrationARM GetCalibrationData() override { return {}; }
+    void CancelOperation() override {}
+    void ResetPressureCalibrations() override {}
+    void SetCalibrationData(const SCalibrationARM&) override {}
+    void SetReferenceCalibrationData(const SReferenceCalibration&) override {}
+    void SetReferenceCalibrationByOptions(const std::vector<bool>&) override {}
+    void SetElevator(CComManualTypes::EElevatorActuation a) override {
+        elevator = a == CComManualTypes::eElevatorLower   ? 0
+                   : a == CComManualTypes::eElevatorRaise ? 4
+                                                          : elevator;
+    }
+    int ZeroTransducers(const std::vector<bool>& s, bool) override {
+        zeroed.push_back(s);
+        return zeroResult;
+    }
+    int ScaleTransducers(const std::vector<bool>&, double) override { return 4; }
+    int SetFirstServoCalibrationPoint() override { return 0; }
+    int SetSecondServoCalibrationPoint() override { return 0; }
+    int SetBalanceServoOffset() override { return 0; }
+    int SetQuantityAdsorbedCalibration(double, double) override { return 0; }
+    int MatchPoOffset() override { return 0; }
+};
+
+class CRecordingLog : public ILogHandler {
+public:
+    std::vector<int> codes;
+    void SendLogMessage(ELogMessage c) override { codes.push_back(c); }
+    void ClearMessages() override { codes.clear(); }
+};
+
+class AnalyzerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qvx::board::SetRoot(m_root.Dir());
+        qvx::board::SetCommandMode(qvx::board::CommandMode::Record);
+        qvx::board::ClearRecordedCommands();
+        CMessageQueue::Instance().Clear();
+        SSetupGroup::Current() = SSetupGroup::Defaults();
+        module.sample = 760.0;
+    }
+    void TearDown() override {
+        CAnalyzer::SetEquilibrationLimitForTest(0);
+        qvx::board::SetRoot("/");
+    }
+    std::unique_ptr<CAnalyzer> Make() {
+        return std::make_unique<CAnalyzer>(&console, &module, &shared.sInfo, &log);
+    }
+    template <class T>
+    T StateAt(size_t offset) {
+        T v{};
+        std::memcpy(&v, shared.sInfo.abOperationState + offset, sizeof v);
+        return v;
+    }
+
+    CTempRoot m_root;
+    CManualClock clock;
+    CTimeScopedClock scoped{clock};
+    CScriptedModule module;
+    CFakeConsoleBase base;
+    CControllerConsole console{&base};
+    STaskUIShared shared;
+    CRecordingLog log;
+};
+
+// ---- start record --------------------------------------------------------------------------
+
+SStartAnalysis SampleRecord() {
+    SStartAnalysis r;
+    r.fMass = 0.25f;
+    r.fDensity = 2.5f;
+    r.sSampleId = "Alumina lot 7";
+    r.fEvacuationRate = 500.0f;
+    r.fEvacuationTimeMin = 1.5f;
+    r.ulFreeSpaceMode = 0;
+    r.ulPoMode = 0;
+    r.fEnteredPo = 758.5f;
+    r.fBathTemperature = 77.35f;
+    r.ulAnalysisMode = 0;
+    r.uEquilibrationTime = 7;
+    r.uScanTime = 90;
+    r.afTargets = {0.05f, 0.1f, 0.15f, 0.2f, 0.25f, 0.3f, 0.25f, 0.2f, 0.15f, 0.1f};
+    r.uTargets = 10;
+    r.uAdsorptionTargets = 6;
+    r.fNonideality = 6.6f;
+    r.fDensityConversion = 0.0015468f;
+    r.fMolecularArea = 0.162f;
+    r.fVolumeCorrection = 1.25f;
+    return r;
+}
+
+TEST_F(AnalyzerTest, StartRecordLaysOutItsFieldsAtTheirOffsets) {
+    std::vector<uint8_t> b = SampleRecord().ToBytes();
+    ASSERT_EQ(b.size(), 8128u);
+    auto f32 = [&](size_t o) {
+        float v;
+        std::memcpy(&v, b.data() + o, 4);
+        return v;
+    };
+    EXPECT_EQ(f32(0), 0.25f);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + 8)), "Alumina lot 7");
+    EXPECT_EQ(f32(76), 1.5f);  // minutes on the wire
+    EXPECT_EQ(b[108], 10);
+    EXPECT_EQ(b[110], 6);
+    EXPECT_EQ(f32(112 + 4 * 9), 0.1f);
+    EXPECT_EQ(f32(112 + 4 * 10), 0.0f);
+    EXPECT_EQ(f32(8112), 6.6f);
+    EXPECT_EQ(f32(8124), 1.25f);
+    SStartAnalysis back;
+    std::string error;
+    ASSERT_TRUE(SStartAnalysis::Parse(b.data(), b.size(), back, error)) << error;
+    EXPECT_EQ(back.afTargets.size(), 10u);
+    EXPECT_EQ(back.sSampleId, "Alumina lot 7");
+}
+
+struct SCountCase {
+    uint16_t total, adsorption;
+    size_t size;
+    bool ok;
+};
+
+TEST_F(AnalyzerTest, StartRecordWithImpossibleCountsIsRefused) {
+    const SCountCase cases[] = {{2000, 2000, 8128, true}, {2001, 10, 8128, false},
+                                {10, 11, 8128, false},    {0, 0, 8128, true},
+                                {10, 6, 8127, false},     {10, 6, 8129, false}};
+    for (const SCountCase& c : cases) {
+        SStartAnalysis r = SampleRecord();
+        std::vector<uint8_t> b = r.ToBytes();
+        b[108] = static_cast<uint8_t>(c.total & 0xFF);
+        b[109] = static_cast<uint8_t>(c.total >> 8);
+        b[110] = static_cast<uint8_t>(c.adsorption & 0xFF);
+        b[111] = static_cast<uint8_t>(c.adsorption >> 8);
+        b.resize(c.size, 0);
+        SStartAnalysis out;
+        std::string error;
+        EXPECT_EQ(SStartAnalysis::Parse(b.data(), b.size(), out, error), c.ok)
+            << c.total << "/" << c.adsorption << " size " << c.size << ": " << error;
+    }
+}
+
+TEST_F(AnalyzerTest, StartRecordConversionFillsSetupAndSample) {
+    struct SCase {
+        const char* name;
+        std::function<void(SStartAnalysis&)> change;
+        std::function<void(const SSetupGroup&, const SSampleInformation&, CCollectedData&)> check;
+        bool tall = false;
+    };
+    const SCase cases[] = {
+        {"evacuation 1.5 min is 90 s", [](SStartAnalysis&) {},
+         [](const SSetupGroup& g, const SSampleInformation& s, CCollectedData&) {
+             EXPECT_EQ(g.iEvacuationTimeS, 90);
+             EXPECT_EQ(s.iEvacuationTimeS, 90);
+         }},
+        {"evacuation 0.99 min is 59 s", [](SStartAnalysis& r) { r.fEvacuationTimeMin = 0.99f; },
+         [](const SSetupGroup& g, const SSampleInformation&, CCollectedData&) {
+             EXPECT_EQ(g.iEvacuationTimeS, 59);
+         }},
+        {"entered Po", [](SStartAnalysis&) {},
+         [](const SSetupGroup& g, const SSampleInformation& s, CCollectedData&) {
+             EXPECT_EQ(g.ePoChoice, Choice::kPoEntered);
+             EXPECT_DOUBLE_EQ(s.dPoMmHg, 758.5);
+         }},
+        {"Po mode 1 is previously measured, entered Po ignored",
+         [](SStartAnalysis& r) { r.ulPoMode = 1; },
+         [](const SSetupGroup& g, const SSampleInformation& s, CCollectedData&) {
+             EXPECT_EQ(s.ePoChoice, Choice::kPoPreviouslyMeasured);
+             EXPECT_EQ(g.ePoChoice, Choice::kPoPreviouslyMeasured);
+             EXPECT_DOUBLE_EQ(s.dPoMmHg, 760.0);
+         }},
+        {"Po mode 2 is during analysis", [](SStartAnalysis& r) { r.ulPoMode = 2; },
+         [](const SSetupGroup&, const SSampleInformation& s, CCollectedData&) {
+             EXPECT_EQ(s.ePoChoice, Choice::kPoDuringAnalysis);
+         }},
+        {"free space mode 1 stores the value",
+         [](SStartAnalysis& r) {
+             r.ulFreeSpaceMode = 1;
+             r.fFreeSpace = 0.5f;
+         },
+         [](const SSetupGroup& g, const SSampleInformation&, CCollectedData& d) {
+             EXPECT_EQ(g.eFreeSpace, Choice::kFreeSpacePrevious);
+             EXPECT_DOUBLE_EQ(d.FreeSpace(), 0.5);
+         }},
+        {"free space mode 3 keeps the stored value",
+         [](SStartAnalysis& r) {
+             r.ulFreeSpaceMode = 3;
+             r.fFreeSpace = 0.5f;
+         },
+         [](const SSetupGroup& g, const SSampleInformation&, CCollectedData& d) {
+             EXPECT_EQ(g.eFreeSpace, Choice::kFreeSpacePrevious);
+             EXPECT_DOUBLE_EQ(d.FreeSpace(), 0.125);
+         }},
+        {"free space mode 7 is none", [](SStartAnalysis& r) { r.ulFreeSpaceMode = 7; },
+         [](const SSetupGroup& g, const SSampleInformation& s, CCollectedData&) {
+             EXPECT_EQ(g.eFreeSpace, Choice::kFreeSpaceNone);
+             EXPECT_EQ(s.eFreeSpace, Choice::kFreeSpaceNone);
+         }},
+        {"six adsorption targets, no desorption without the tall elevator", [](SStartAnalysis&) {},
+         [](const SSetupGroup& g, const SSampleInformation&, CCollectedData&) {
+             EXPECT_EQ(g.adAdsorption.size(), 6u);
+             EXPECT_TRUE(g.adDesorption.empty());
+         }},
+        {"tall elevator takes entries 6 to 9 as desorption", [](SStartAnalysis&) {},
+         [](const SSetupGroup& g, const SSampleInformation&, CCollectedData&) {
+             ASSERT_EQ(g.adDesorption.size(), 4u);
+             EXPECT_FLOAT_EQ(static_cast<float>(g.adDesorption[0]), 0.25f);
+             EXPECT_FLOAT_EQ(static_cast<float>(g.adDesorption[3]), 0.1f);
+         },
+         true},
+        {"no targets empties both tables",
+         [](SStartAnalysis& r) {
+             r.afTargets.clear();
+             r.uTargets = r.uAdsorptionTargets = 0;
+         },
+         [](const SSetupGroup& g, const SSampleInformation&, CCollectedData&) {
+             EXPECT_TRUE(g.adAdsorption.empty());
+             EXPECT_EQ(g.adAdsorption.capacity(), 0u);
+             EXPECT_TRUE(g.adDesorption.empty());
+         },
+         true},
+        {"sample ID cut to 20 characters",
+         [](SStartAnalysis& r) { r.sSampleId = std::string(64, 'x'); },
+         [](const SSetupGroup&, const SSampleInformation& s, CCollectedData&) {
+             EXPECT_EQ(s.sSampleId, std::string(20, 'x'));
+         }},
+        {"units and plain values", [](SStartAnalysis& r) { r.ulAnalysisMode = 3; },
+         [](const SSetupGroup& g, const SSampleInformation& s, CCollectedData&) {
+             EXPECT_EQ(g.eAnalysisMode, Choice::kModeScan);
+             EXPECT_EQ(g.iEquilibrationTimeS, 7);
+             EXPECT_EQ(g.iScanTimeMin, 90);
+             EXPECT_NEAR(g.dNonidealityPctPerAtm, 6.6, 1e-6);
+             EXPECT_NEAR(g.dMolecularAreaNm2, 0.162, 1e-7);
+             EXPECT_NEAR(g.dVolumeCorrection, 1.25, 1e-7);
+             EXPECT_NEAR(g.dDensity, 2.5, 1e-7);
+             EXPECT_NEAR(s.dMassG, 0.25, 1e-7);
+             EXPECT_NEAR(s.dBathTemperatureK, 77.35, 1e-5);
+             EXPECT_NEAR(s.dEvacuationRateMmHgPerMin, 500.0, 1e-9);
+         }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SSetupGroup::Current() = SSetupGroup::Defaults();
+        module.tall = c.tall;
+        auto a = Make();
+        a->CollectedData().SetFreeSpace(0.125);
+        SStartAnalysis r = SampleRecord();
+        c.change(r);
+        std::vector<uint8_t> bytes = r.ToBytes();
+        SStartAnalysis parsed;
+        std::string error;
+        ASSERT_TRUE(SStartAnalysis::Parse(bytes.data(), bytes.size(), parsed, error)) << error;
+        a->SetFrontEndAnalysisParameters(parsed);
+        c.check(SSetupGroup::Current(), a->CollectedData().SampleInformation(), a->CollectedData());
+    }
+}
+
+// ---- run status ----------------------------------------------------------------------------
+
+TEST_F(AnalyzerTest, RunStatusSurvivesARestartAndATruncatedFileMakesTheModuleIdle) {
+    {
+        auto a = Make();
+        a->RunStatus().SetOperation(Operation::kAnalyze);
+        a->RunStatus().SetAnalysisStage(2);
+        a->RunStatus().SetTask(CRunStatus::eAdsorption);
+        a->RunStatus().Selections() = CTransducerSelections(true, false, false, true);
+        a->RunStatus().SetPoChargeTime(12345);
+        a->RunStatus().Save();
+        std::ifstream in(a->RunStatus().FilePath());
+        std::stringstream ss;
+        ss << in.rdbuf();
+        EXPECT_EQ(ss.str(), "Run Status Version 1\n\n3404\n0\n1 0 0 1 \n4\n12345\n2\n");
+    }
+    shared.sInfo.ulCurrentOperation = 3400;
+    std::memset(shared.sInfo.abOperationState, 0, sizeof shared.sInfo.abOperationState);
+    {
+        auto a = Make();
+        EXPECT_EQ(a->RunStatus().Operation(), Operation::kAnalyze);
+        EXPECT_EQ(a->RunStatus().Task(), CRunStatus::eAdsorption);
+        EXPECT_EQ(a->RunStatus().PoChargeTime(), 12345);
+        EXPECT_EQ(StateAt<uint32_t>(32), 2u);
+        EXPECT_EQ(shared.sInfo.ulCurrentOperation, 3400u);  // untouched until SetOperation
+        // Cut the file after the offset line.
+        std::string path = a->RunStatus().FilePath();
+        std::ofstream(path, std::ios::trunc) << "Run Status Version 1\n\n3404\n0\n";
+    }
+    auto a = Make();
+    EXPECT_EQ(a->RunStatus().Operation(), Operation::kIdle);
+    std::ifstream in(a->RunStatus().FilePath());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(), "Run Status Version 1\n\n3400\n0\n0 0 0 0 \n0\n0\n0\n");
+}
+
+TEST_F(AnalyzerTest, PercentCompleteCountsOnlyDuringAnalysesAndPoMeasurements) {
+    auto a = Make();
+    a->RunStatus().SetOperation(Operation::kAnalyze);
+    a->ResetPercentComplete(2);
+    for (int i = 0; i < 3; ++i) a->IncrementPercentComplete();
+    EXPECT_EQ(a->PercentComplete(), 100);
+    a->ResetPercentComplete(0);
+    a->IncrementPercentComplete();
+    EXPECT_EQ(a->PercentComplete(), 100);
+    a->ResetPercentComplete(3);
+    a->IncrementPercentComplete();
+    EXPECT_EQ(a->PercentComplete(), 33);
+    a->RunStatus().SetOperation(3407);
+    a->ResetPercentComplete(2);
+    a->IncrementPercentComplete();
+    EXPECT_EQ(a->PercentComplete(), 0);
+    EXPECT_EQ(a->RunStatus().ErrorType(), 3803);
+    a->RunStatus().SetOperation(Operation::kIdle);
+    EXPECT_EQ(a->RunStatus().ErrorType(), 3800);
+}
+
+TEST_F(AnalyzerTest, QuantityCorrectionNeedsBothPairsAndADifferentialSpan) {
+    CQadsCorrection c;
+    EXPECT_DOUBLE_EQ(c.Correct(10.0, 2.0), 10.0);
+    c.SetUnbalanced(10.0, 0.0);
+    c.SetBalanced(12.0, 0.5);
+    EXPECT_DOUBLE_EQ(c.Correct(10.0, 2.0), 10.0);  // 0.5 apart: unchanged
+    c.SetBalanced(12.0, 4.0);
+    EXPECT_DOUBLE_EQ(c.Correct(10.0, 2.0), 10.0 - 2.0 * 2.0 / 4.0);
+    c.SetUnbalanced(10.0, 0.0);  // forgets the balanced pair
+    EXPECT_FALSE(c.IsInitialized());
+}
+
+// ---- readings ------------------------------------------------------------------------------
+
+TEST_F(AnalyzerTest, ReadingsOutOfRangeThrowTheirOwnErrorsExceptInDiagnostics) {
+    auto a = Make();
+    module.sampleCounts = 16777214;
+    EXPECT_NO_THROW(a->GetSamplePressure(false));
+    module.sampleCounts = 16777215;
+    try {
+        a->GetSamplePressure(false);
+        ADD_FAILURE() << "no range error";
+    } catch (const CTransducerRangeError& e) {
+        EXPECT_EQ(e.LogMessage(), 13);
+        EXPECT_EQ(e.Type(), CTransducerRangeError::eOverRange);
+    }
+    module.sampleCounts = 1000000;
+    module.tempCounts = 0;
+    try {
+        a->GetQuantityAdsorbed(false);
+        ADD_FAILURE() << "no range error";
+    } catch (const CTransducerRangeError& e) {
+        EXPECT_EQ(e.LogMessage(), 18);
+        EXPECT_EQ(e.Type(), CTransducerRangeError::eUnderRange);
+    }
+    a->RunStatus().SetTask(CRunStatus::eDiagnostic);
+    EXPECT_NO_THROW(a->GetQuantityAdsorbed(false));
+    module.tempCounts = 3372700;
+    module.qads = 1.5;
+    a->RunStatus().SetQuantityOffset(12.5);
+    EXPECT_DOUBLE_EQ(a->GetQuantityAdsorbed(false).Value(), 14.0);
+}
+
+TEST_F(AnalyzerTest, ToleranceIsAbsoluteOrPercentOfTheSecond) {
+    DPressure a(100.0, -99.9, 1000.0), b(101.0, -99.9, 1000.0), abs(0.5, -99.9, 1000.0);
+    EXPECT_TRUE(CAnalyzer::WithinTolerance(a, b, 1.0, abs));
+    EXPECT_FALSE(CAnalyzer::WithinTolerance(a, b, 0.5, abs));
+    EXPECT_TRUE(CAnalyzer::WithinTolerance(a, b, 0.0, DPressure(1.0, -99.9, 1000.0)));
+}
+
+TEST_F(AnalyzerTest, ManualCommandsReachTheModule) {
+    auto a = Make();
+    a->HandleCommand('b', 1.0);
+    EXPECT_EQ(module.valves[CComManualTypes::ePoValve], eValveOpen);
+    a->HandleCommand('7', 0.0);
+    EXPECT_EQ(module.direction, eServoDirection1);
+    a->HandleCommand('7', 2.5);
+    EXPECT_EQ(module.direction, eServoDirection0);
+    a->HandleCommand('3', 1.0);
+    EXPECT_EQ(module.valves[3], eValveOpen);
+    EXPECT_EQ(module.valves[4], eValveOpen);
+    EValveState before[10];
+    std::memcpy(before, module.valves, sizeof before);
+    a->HandleCommand('9', 1.0);
+    EXPECT_EQ(std::memcmp(before, module.valves, sizeof before), 0);
+    a->HandleCommand('z');
+    ASSERT_EQ(module.zeroed.size(), 1u);
+    EXPECT_EQ(module.zeroed[0], (std::vector<bool>{true, false, false, true}));
+}
+
+// ---- waits ---------------------------------------------------------------------------------
+
+TEST_F(AnalyzerTest, WaitRunsOnTheClockAndEscapeWithEnterCancels) {
+    auto a = Make();
+    uint32_t t0 = clock.now;
+    EXPECT_TRUE(a->Wait(0.0));
+    EXPECT_EQ(clock.now, t0);
+    EXPECT_TRUE(a->Wait(2.0));
+    EXPECT_GE(clock.now - t0, 2000u);
+    EXPECT_LT(clock.now - t0, 2300u);
+    // ESCAPE, then anything but ENTER at the confirmation: the wait goes on.
+    base.keys = {KEY_ESCAPE, KEY_BACK};
+    EXPECT_TRUE(a->Wait(1.0));
+    base.keys = {KEY_ESCAPE, KEY_ENTER};
+    EXPECT_FALSE(a->Wait(10.0));
+    ASSERT_FALSE(log.codes.empty());
+    EXPECT_EQ(log.codes.back(), eLogOperatorCancelled);
+}
+
+TEST_F(AnalyzerTest, LabelledWaitCountsDownFiveStepsASecond) {
+    auto a = Make();
+    uint32_t t0 = clock.now;
+    EXPECT_TRUE(a->Wait(3415, ISeconds(0)));
+    EXPECT_EQ(clock.now, t0);
+    EXPECT_TRUE(a->Wait(3415, ISeconds(3)));
+    EXPECT_GE(clock.now - t0, 3000u);
+    EXPECT_LT(clock.now - t0, 3500u);
+}
+
+TEST_F(AnalyzerTest, ElevatorThatNeverRisesTimesOutAfterItsLimit) {
+    for (bool tall : {false, true}) {
+        module.tall = tall;
+        module.elevator = 2;
+        auto a = Make();
+        uint32_t t0 = clock.now;
+        EXPECT_FALSE(a->WaitForElevatorUp());
+        double s = (clock.now - t0) / 1000.0;
+        // The 5-s error display comes on top of the limit.
+        EXPECT_NEAR(s, tall ? 95.0 : 35.0, 1.5) << tall;
+        EXPECT_EQ(log.codes.back(), eLogElevatorTimeout);
+    }
+}
+
+// ---- limits --------------------------------------------------------------------------------
+
+TEST_F(AnalyzerTest, EquilibrationThatNeverSettlesEndsWithADosingTimeout) {
+    auto a = Make();
+    CAnalyzer::SetEquilibrationLimitForTest(600);
+    // The pressure reaches the target at once; the quantity keeps drifting (a leak).
+    module.sample = 100.0;
+    double q = 0.0;
+    module.onQuantity = [&] {
+        q += 0.05;
+        module.qads = q;
+    };
+    uint32_t t0 = clock.now;
+    EXPECT_FALSE(a->DoseAndEquilibrate(DPressure(100.0, -99.9, 1000.0), ISeconds(5)));
+    EXPECT_EQ(log.codes.back(), eLogDosingTimeout);
+    // The limit, plus the interval, a reservoir refill and the error display at most.
+    EXPECT_LT((clock.now - t0) / 1000.0, 800.0);
+}
+
+TEST_F(AnalyzerTest, ThoroughReservoirEvacuationStopsAtItsLimitWhenNeverStable) {
+    auto a = Make();
+    double q = 0.0;
+    // Readings that never settle: every one a new value.
+    module.onQuantity = [&] { module.qads = (q += 0.01); };
+    uint32_t t0 = clock.now;
+    EXPECT_TRUE(a->EvacuateReservoirs(true));
+    double s = (clock.now - t0) / 1000.0;
+    EXPECT_GT(s, 60.0);
+    EXPECT_LT(s, 60.0 + 600.0 + 20.0);
+}
+
+TEST_F(AnalyzerTest, ZeroScanTimeBudgetKeepsTheRampFinite) {
+    SSetupGroup& g = SSetupGroup::Current();
+    g.adAdsorption = {0.1};
+    g.adDesorption.clear();
+    g.eFreeSpace = Choice::kFreeSpaceNone;
+    auto a = Make();
+    SSampleInformation s = a->CollectedData().SampleInformation();
+    s.eAnalysisMode = Choice::kModeScan;
+    s.iScanTimeMin = 0;
+    s.ePoChoice = Choice::kPoEntered;
+    s.dPoMmHg = 760.0;
+    a->SetSampleInformation(s);
+    a->RunStatus().SetOperation(Operation::kAnalyze);
+    // The pressure follows the servo target; the quantity is steady.
+    module.onRead = [&] { module.sample = module.target; };
+    module.qads = 5.0;
+    ASSERT_TRUE(a->CollectAdsorptionData());
+    ASSERT_EQ(a->CollectedData().NumberOfPoints(), 1u);
+    EXPECT_TRUE(std::isfinite(a->CollectedData().Points()[0].dPressureMmHg));
+    EXPECT_NEAR(a->CollectedData().Points()[0].dPressureMmHg, 76.0, 0.01);
+}
+
+// ---- start-up ------------------------------------------------------------------------------
+
+TEST_F(AnalyzerTest, RestartDuringAnAnalysisReportsItInterruptedAndKeepsItsData) {
+    {
+        auto a = Make();
+        a->RunStatus().SetOperation(Operation::kAnalyze);
+    }
+    module.valves[0] = module.valves[3] = module.valves[4] = eValveOpen;
+    module.qCounts = 3200000;
+    auto a = Make();
+    a->Initialize();
+    EXPECT_EQ(a->RunStatus().Operation(), Operation::kIdle);
+    EXPECT_EQ(StateAt<uint32_t>(8), 3u);  // ended abnormally
+    ASSERT_FALSE(log.codes.empty());
+    EXPECT_EQ(log.codes.front(), eLogPowerFailure);
+    EXPECT_FALSE(CMessageQueue::Instance().Queue(CMessageQueue::eErrors).empty());
+    std::ifstream data(a->CollectedData().FilePath());
+    EXPECT_TRUE(data.good());
+}
+
+// ---- mail ----------------------------------------------------------------------------------
+
+TEST_F(AnalyzerTest, MailGoesToOneCheckedAddressWithoutHeaderBreaks) {
+    EXPECT_TRUE(IsValidMailAddress("lab@example.com"));
+    for (const char* bad : {"", "-oQ/tmp@x.com", "a@b", "a b@c.com", "a@b.com\nBcc: x@y.com",
+                            "a@@b.com", "a;rm@b.com", "a@b..com"})
+        EXPECT_FALSE(IsValidMailAddress(bad)) << bad;
+    EXPECT_EQ(StripLineBreaks("ID\r\nBcc: x"), "IDBcc: x");
+    EXPECT_EQ(HtmlEscape("<b>&\"'"), "&lt;b&gt;&amp;&quot;&#39;");
+
+    auto a = Make();
+    std::string page = m_root.Dir() + "/page.html";
+    std::ofstream(page) << "<pre>x</pre>";
+    SSetupGroup::Current().sMailAddress = "lab@example.com; rm -rf /";
+    EXPECT_FALSE(a->SendMail("T1", "s", page));
+    EXPECT_TRUE(qvx::board::RecordedCommands().empty());
+    SSetupGroup::Current().sMailAddress = "lab@example.com";
+    EXPECT_TRUE(a->SendMail("T1", "id\nBcc: evil@x.com", page));
+    ASSERT_EQ(qvx::board::RecordedCommands().size(), 1u);
+    EXPECT_EQ(qvx::board::RecordedCommands()[0],
+              (std::vector<std::string>{"/usr/sbin/sendmail", "lab@example.com"}));
+}
+
+TEST_F(AnalyzerTest, HtmlReportEscapesTheSampleId) {
+    auto a = Make();
+    SSampleInformation s = a->CollectedData().SampleInformation();
+    s.sSampleId = "<script>x</script>";
+    a->SetSampleInformation(s);
+    a->PrintHTMLReport(true, nullptr, "");
+    std::ifstream recent(ModuleFolder("6573", "T1", "html") + "recent");
+    std::string path;
+    std::getline(recent, path);
+    std::ifstream page(path);
+    std::stringstream ss;
+    ss << page.rdbuf();
+    EXPECT_EQ(ss.str().find("<script>"), std::string::npos);
+    EXPECT_NE(ss.str().find("&lt;script&gt;"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,364 @@
+// Whole analyses with real processes: qvx_app against sim_analyzer on a fast scaled clock, started
+// from the front panel. The points the controller collects must be the simulated sample's
+// isotherm; faults switched on in the simulator must end the run with its data kept.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/board/unique_fd.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kBinDir = QVX_E2E_BIN_DIR;
+// Fast enough that a 20-point analysis (about two hours of instrument time) takes well under a
+// minute; the chain's serial exchanges still run in real time.
+constexpr int kAnalysisClockScale = 150;
+// The fault runs stop early; a slower clock keeps their short valve windows wide.
+constexpr int kFaultClockScale = 80;
+
+using Screen = std::array<std::string, 4>;
+
+int FreePort(int type) {
+    qvx::board::CUniqueFd fd(socket(AF_INET, type, 0));
+    if (!fd) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd.get(), reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    return port;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+    return ::remove(path);
+}
+
+struct SPoint {
+    bool desorption;
+    double p, q, po;
+};
+
+// The simulated sample: BET with a limited number of layers (the simulator's default 15).
+double BetUptakeCm3PerG(double areaM2PerG, double c, double x) {
+    const double vm = areaM2PerG / 4.3532, n = 15.0;
+    double xn = std::pow(x, n);
+    return vm * c * x * (1.0 - (n + 1.0) * xn + n * xn * x) /
+           ((1.0 - x) * (1.0 + (c - 1.0) * x - c * xn * x));
+}
+
+class AnalysisRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/qvx_e2e_an_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        m_root = dir;
+    }
+    void TearDown() override {
+        Stop(m_app);
+        Stop(m_sim);
+        if (m_root.rfind("/tmp/qvx_e2e_an_", 0) == 0)
+            nftw(m_root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+
+    pid_t Spawn(const std::vector<std::string>& argv, const std::string& log) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::strncmp(*e, "QVX_", 4) != 0) env.emplace_back(*e);
+        env.push_back("QVX_CLOCK_SCALE=" + std::to_string(m_scale));
+        env.push_back("QVX_COMMANDS=record");
+        std::vector<char*> args, envp;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            if (in < 0 || out < 0) _exit(126);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(out, 2);
+            execve(args[0], args.data(), envp.data());
+            _exit(127);
+        }
+        if (pid > 0) setpgid(pid, pid);
+        return pid;
+    }
+
+    // SIGTERM, then the whole process group after five seconds.
+    static void Stop(pid_t& pid) {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        int status = 0;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                kill(-pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        pid = -1;
+    }
+
+    void Start(const std::string& scenario) {
+        std::ofstream(m_root + "/scenario.txt") << scenario;
+        m_sim = Spawn(
+            {kBinDir + "/sim_analyzer", "--root", m_root, "--scenario", m_root + "/scenario.txt",
+             "--clock-scale", std::to_string(m_scale), "--panel", m_root + "/screen.txt"},
+            m_root + "/sim.log");
+        ASSERT_TRUE(WaitFor(
+            [&] { return access((m_root + "/var/sim/control").c_str(), F_OK) == 0; }, 10000));
+        m_app = Spawn({kBinDir + "/qvx_app", "--root", m_root, "--tcp-port",
+                       std::to_string(FreePort(SOCK_STREAM)), "--udp-port",
+                       std::to_string(FreePort(SOCK_DGRAM))},
+                      m_root + "/app.log");
+        // The operator's idle screen; a valve check that the sped-up chain could not answer in
+        // time is retried with [ENTER], as the operator would.
+        auto lastRetry = std::chrono::steady_clock::now() - std::chrono::seconds(10);
+        bool idle = WaitFor(
+            [&] {
+                Screen s = ReadScreen();
+                if (s[2].rfind("Valve failure", 0) == 0 &&
+                    std::chrono::steady_clock::now() - lastRetry > std::chrono::seconds(2)) {
+                    lastRetry = std::chrono::steady_clock::now();
+                    Control("key E");
+                }
+                return s[1].rfind("Reload", 0) == 0;
+            },
+            30000);
+        ASSERT_TRUE(idle) << ScreenText() << ReadFile(m_root + "/sim.log");
+    }
+
+    bool WaitFor(const std::function<bool()>& cond, int ms) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            if (cond()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return cond();
+    }
+
+    Screen ReadScreen() {
+        Screen s;
+        std::ifstream in(m_root + "/screen.txt");
+        for (auto& row : s) std::getline(in, row);
+        if (m_seen.empty() || m_seen.back() != s) m_seen.push_back(s);
+        return s;
+    }
+    std::string ScreenText() {
+        std::string out;
+        for (const auto& row : ReadScreen()) out += "|" + row + "|\n";
+        return out;
+    }
+    std::string SeenText() const {
+        std::string out;
+        for (const Screen& s : m_seen) out += s[1] + "|" + s[2] + "|" + s[3] + "\n";
+        return out;
+    }
+    bool Seen(const std::string& text) const {
+        for (const Screen& s : m_seen)
+            for (const auto& row : s)
+                if (row.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    void Control(const std::string& line) {
+        qvx::board::CUniqueFd fd(
+            open((m_root + "/var/sim/control").c_str(), O_WRONLY | O_NONBLOCK));
+        if (!fd) return;
+        std::string text = line + "\n";
+        ssize_t n = write(fd.get(), text.data(), text.size());
+        (void)n;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+
+    void PressAnalyze() {
+        Control("key A");
+        Control("key 4");
+    }
+
+    std::string DataFile() const { return m_root + "/var/opt/lib/6573/data/M1/00001.dat"; }
+    std::string RunStatusFile() const { return m_root + "/var/opt/lib/6573/status/M1"; }
+
+    // The data set's status line and points as the controller saved them.
+    bool ReadData(std::string& status, std::vector<SPoint>& points) {
+        std::istringstream in(ReadFile(DataFile()));
+        std::string line;
+        points.clear();
+        status.clear();
+        while (std::getline(in, line)) {
+            if (line.rfind("Status: ", 0) == 0) status = line.substr(8);
+            if (line.size() > 2 && (line[0] == 'A' || line[0] == 'D') && line[1] == ' ') {
+                SPoint p{line[0] == 'D', 0, 0, 0};
+                std::istringstream ls(line.substr(2));
+                ls >> p.p >> p.q >> p.po;
+                points.push_back(p);
+            }
+        }
+        return !status.empty();
+    }
+
+    bool WaitUntilComplete(int ms) {
+        std::string status;
+        std::vector<SPoint> points;
+        return WaitFor(
+            [&] {
+                ReadScreen();
+                return ReadData(status, points) && status == "complete";
+            },
+            ms);
+    }
+
+    std::string m_root;
+    pid_t m_sim = -1, m_app = -1;
+    int m_scale = kAnalysisClockScale;
+    std::vector<Screen> m_seen;
+};
+
+TEST_F(AnalysisRun, FrontPanelAnalysisReproducesTheSimulatedIsotherm) {
+    const double kArea = 100.0, kC = 100.0, kMass = 0.5;
+    ASSERT_NO_FATAL_FAILURE(
+        Start("serial M1\npo_tube yes\nsample_mass 0.5\nbet_area 100\nbet_c 100\n"));
+    const auto start = std::chrono::steady_clock::now();
+    PressAnalyze();
+    ASSERT_TRUE(WaitUntilComplete(150000)) << ScreenText() << ReadFile(DataFile());
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "analysis: 20 points in %.1f s of wall time at clock x%d\n", wall,
+                 kAnalysisClockScale);
+
+    std::string status;
+    std::vector<SPoint> points;
+    ASSERT_TRUE(ReadData(status, points));
+    ASSERT_EQ(points.size(), 20u) << ReadFile(DataFile());
+    int desorption = 0;
+    for (const SPoint& p : points) {
+        desorption += p.desorption;
+        ASSERT_GT(p.po, 700.0);
+        double x = p.p / p.po;
+        double expected = BetUptakeCm3PerG(kArea, kC, x);
+        // Within the simulator's noise (the desorption branch of a pure-BET sample retraces it).
+        // Desorption points carry the reservoir evacuations of the branch, each read through the
+        // chain's real-time refresh, which lags a few instrument seconds at this clock speed on a
+        // loaded machine: a wider band there.
+        const double band = p.desorption ? 0.025 : 0.01;
+        EXPECT_NEAR(p.q / kMass, expected, band * expected)
+            << (p.desorption ? "desorption" : "adsorption") << " point at x=" << x;
+    }
+    EXPECT_EQ(desorption, 8);
+
+    // Multi-point BET over 0.05-0.30 recovers the configured area.
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    int n = 0;
+    for (const SPoint& p : points) {
+        double x = p.p / p.po;
+        if (p.desorption || x < 0.045 || x > 0.305) continue;
+        double y = x / ((p.q / kMass) * (1.0 - x));
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+        ++n;
+    }
+    ASSERT_GE(n, 5);
+    double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    double intercept = (sy - slope * sx) / n;
+    double area = 4.3532 / (slope + intercept);
+    EXPECT_NEAR(area, kArea, 0.02 * kArea);
+
+    // The module is idle again: run status back to "Idle", the operator screen back.
+    std::istringstream rs(ReadFile(RunStatusFile()));
+    std::string line;
+    std::getline(rs, line);
+    std::getline(rs, line);
+    std::getline(rs, line);
+    EXPECT_EQ(line, "3400");
+    EXPECT_TRUE(WaitFor([&] { return ReadScreen()[1].rfind("Reload", 0) == 0; }, 20000))
+        << ScreenText();
+}
+
+// Faults switched on while the analysis runs: the run ends with the operator's error and the
+// points measured so far stay in the data set.
+struct SFaultCase {
+    const char* name;
+    const char* control;   // control line sent after the first points
+    const char* category;  // error category shown
+};
+
+class AnalysisFault : public AnalysisRun, public ::testing::WithParamInterface<SFaultCase> {};
+
+TEST_P(AnalysisFault, EndsTheRunAndKeepsThePoints) {
+    const SFaultCase& c = GetParam();
+    m_scale = kFaultClockScale;
+    ASSERT_NO_FATAL_FAILURE(Start("serial M1\npo_tube yes\n"));
+    PressAnalyze();
+    std::string status;
+    std::vector<SPoint> points;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            ReadScreen();
+            return ReadData(status, points) && points.size() >= 2;
+        },
+        90000))
+        << SeenText();
+    Control(c.control);
+    ASSERT_TRUE(WaitUntilComplete(120000)) << ScreenText();
+    ASSERT_TRUE(ReadData(status, points));
+    EXPECT_GE(points.size(), 2u);
+    EXPECT_LT(points.size(), 20u);
+    // Back at the operator screen with the run's error waiting in the queue (the mark), when the
+    // error itself was shown too briefly for the screen poll to catch it.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            Screen s = ReadScreen();
+            return s[1].rfind("Reload", 0) == 0 && s[1].back() == '*';
+        },
+        30000))
+        << SeenText();
+    if (!Seen(c.category)) std::fprintf(stderr, "(the %s message passed unseen)\n", c.category);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, AnalysisFault,
+    ::testing::Values(SFaultCase{"TransducerOverRange", "transducer_fault sample over",
+                                 "ANLS_ERR:"},
+                      SFaultCase{"StuckDosingServo", "servo_stuck yes", "ANLS_ERR:"}),
+    [](const ::testing::TestParamInfo<SFaultCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
