@@ -12,13 +12,17 @@ function(qvx_library target)
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} ${ARG_DEPS})
 endfunction()
 
-# qvx_tests(<target> DEPS <targets...>)
+# qvx_tests(<target> DEPS <targets...> [TIMEOUT <seconds>])
 # Compiles tests/*.cpp of the calling folder into one GoogleTest executable registered with CTest.
+# Each test may take 60 s unless the folder says otherwise (whole runs of real processes).
 function(qvx_tests target)
   if(NOT QVX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 60)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT sources)
     return()
@@ -28,7 +32,7 @@ function(qvx_tests target)
   qvx_test_precompiled_headers(${target})
   target_compile_definitions(${target} PRIVATE QVX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 60)
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # Test files are the heaviest units of the build: GoogleTest and, where the target links Qt, the
