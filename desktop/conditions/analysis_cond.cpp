@@ -184,3 +184,20 @@ double CGasAdsAnalysisCond::GetLowPressureDose(bool option1047) const {
         return PressureTable.GetAt(0).GetDoseIncrement();
     return 0;
 }
+
+namespace NStartAnalysis {
+bool FillFromConditions(const CGasAdsAnalysisCond& cond, std::vector<uint8_t>& record) {
+    if (record.size() != kRecordSize) return false;
+    auto put = [&record](size_t at, auto value) {
+        qvx::CByteWriter out;
+        out.Put(value);
+        std::copy(out.Bytes().begin(), out.Bytes().end(),
+                  record.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    put(kEvacuationTimeOffset, static_cast<float>(cond.Preparation.EvacuationTime * 60.0));
+    put(kAnalysisModeOffset, cond.Equilibration.ControllerAnalysisMode());
+    put(kEquilibrationTimeOffset, cond.Equilibration.Entries[0].interval);
+    put(kScanTimeOffset, cond.Equilibration.ScanTime);
+    return FillTargets(cond.PressureTable, record);
+}
+}  // namespace NStartAnalysis

@@ -35,6 +35,19 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
+class CGasAdsAnalysisCond;
+
+namespace NStartAnalysis {
+constexpr size_t kEvacuationTimeOffset = 76;      // f32 minutes (the conditions keep hours)
+constexpr size_t kAnalysisModeOffset = 100;       // u32, 0 equilibration, 1 scan
+constexpr size_t kEquilibrationTimeOffset = 104;  // u16 seconds
+constexpr size_t kScanTimeOffset = 106;           // u16
+// Writes the conditions' part of the start-analysis record: evacuation time, analysis method,
+// first equilibration interval, scan time and the targets. False when the record is not
+// 8,128 bytes.
+bool FillFromConditions(const CGasAdsAnalysisCond& cond, std::vector<uint8_t>& record);
+}  // namespace NStartAnalysis
+
 class CGasAdsAnalysisCond : public CDataContainer {
 public:
     static constexpr uint16_t kSubsetId = 302;

@@ -117,6 +117,12 @@ public:
     uint8_t GetVersion() const override { return 3; }
 
     void SetSingleInterval(uint16_t interval);
+    // The analyzer knows two methods: 0 equilibration and any other value scan. The scan choice
+    // stores 1; files written with another non-zero value (an editor once stored the scan
+    // button's position, 3) still mean scan and go to the analyzer as 1.
+    bool IsScan() const { return AnalysisMethod != kEquilibration; }
+    void SetScan(bool on) { AnalysisMethod = on ? kScan : kEquilibration; }
+    uint32_t ControllerAnalysisMode() const { return IsScan() ? 1u : 0u; }
     void SetHighPressureDelay(uint16_t seconds) { HighPressureDelay = seconds; }
 
     uint16_t Count = 1;

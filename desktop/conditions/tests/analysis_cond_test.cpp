@@ -256,3 +256,34 @@ TEST(AnalysisCond, EquilibrationRangeAndLowPressureDose) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StartAnalysis, ConditionsFillTheirFieldsInTheControllerUnits) {
+    CGasAdsAnalysisCond c;
+    c.Preparation.EvacuationTime = 0.5;  // hours
+    c.Equilibration.SetSingleInterval(12);
+    c.Equilibration.ScanTime = 25;
+    c.Equilibration.AnalysisMethod = 3;  // the scan button's position, as older files hold it
+    c.PressureTable.AppendSegment(0, 0.2, 0.1);
+    std::vector<uint8_t> rec(NStartAnalysis::kRecordSize, 0);
+    ASSERT_TRUE(NStartAnalysis::FillFromConditions(c, rec));
+    qvx::CByteReader in(rec);
+    in.Seek(76);
+    EXPECT_EQ(in.GetF32(), 30.0f) << "minutes on the wire";
+    in.Seek(100);
+    EXPECT_EQ(in.GetU32(), 1u) << "scan goes to the analyzer as 1";
+    EXPECT_EQ(in.GetU16(), 12);
+    EXPECT_EQ(in.GetU16(), 25);
+    EXPECT_EQ(in.GetU16(), 2);
+    EXPECT_EQ(in.GetU16(), 2);
+
+    c.Equilibration.SetScan(false);
+    ASSERT_TRUE(NStartAnalysis::FillFromConditions(c, rec));
+    in.Seek(100);
+    EXPECT_EQ(in.GetU32(), 0u);
+    c.Equilibration.SetScan(true);
+    EXPECT_EQ(c.Equilibration.AnalysisMethod, 1) << "the scan choice stores 1";
+}
+
+}  // namespace
