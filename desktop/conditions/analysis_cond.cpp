@@ -158,7 +158,7 @@ uint16_t CGasAdsAnalysisCond::ReadOldLayout(CInStream& in, uint8_t v) {
     if (!PressureTable.Read(in) || !FreeSpace.Read(in) || !PressureOptions.Read(in)) return 0;
     if (!ReadPoAndT(in, 0)) return 0;
     // These four came inline before the pressure-options record had them.
-    PressureOptions.MaxVolumeIncrementSwitch = maxIncSwitch;
+    PressureOptions.MaxVolumeIncrementSwitch = static_cast<int16_t>(maxIncSwitch);
     PressureOptions.MaxVolumeIncrement = maxInc;
     PressureOptions.RelativeTolerance = relTol;
     PressureOptions.AbsoluteTolerance = absTol;

@@ -331,7 +331,7 @@ void CGasAdsPressureOpt::SetDefaults() {
 
 uint16_t CGasAdsPressureOpt::ReadData(CInStream& in) {
     const uint8_t v = m_version;
-    FirstLowDoseSwitch = in.GetU16();
+    FirstLowDoseSwitch = static_cast<int16_t>(in.GetU16());
     FirstLowDose = in.GetF64();
     LowerLimit = in.GetF64();
     UpperLimit = in.GetF64();
@@ -339,12 +339,12 @@ uint16_t CGasAdsPressureOpt::ReadData(CInStream& in) {
         SecondLowDoseSwitch = 0;
         SecondLowDose = 0.01;
     } else {
-        SecondLowDoseSwitch = in.GetU16();
+        SecondLowDoseSwitch = static_cast<int16_t>(in.GetU16());
         SecondLowDose = in.GetF64();
         if (SecondLowDose == 0) SecondLowDose = 0.01;
     }
     if (v >= 3) {
-        MaxVolumeIncrementSwitch = in.GetU16();
+        MaxVolumeIncrementSwitch = static_cast<int16_t>(in.GetU16());
         MaxVolumeIncrement = in.GetF64();
         AbsoluteTolerance = in.GetF64();
         RelativeTolerance = in.GetF64();
@@ -355,13 +355,13 @@ uint16_t CGasAdsPressureOpt::ReadData(CInStream& in) {
 }
 
 uint16_t CGasAdsPressureOpt::WriteData(COutStream& out) const {
-    out.PutU16(FirstLowDoseSwitch);
+    out.PutU16(static_cast<uint16_t>(FirstLowDoseSwitch));
     out.PutF64(FirstLowDose);
     out.PutF64(LowerLimit);
     out.PutF64(UpperLimit);
-    out.PutU16(SecondLowDoseSwitch);
+    out.PutU16(static_cast<uint16_t>(SecondLowDoseSwitch));
     out.PutF64(SecondLowDose);
-    out.PutU16(MaxVolumeIncrementSwitch);
+    out.PutU16(static_cast<uint16_t>(MaxVolumeIncrementSwitch));
     out.PutF64(MaxVolumeIncrement);
     out.PutF64(AbsoluteTolerance);
     out.PutF64(RelativeTolerance);

@@ -155,13 +155,13 @@ public:
     uint16_t WriteData(COutStream& out) const override;
     uint8_t GetVersion() const override { return 5; }
 
-    uint16_t SecondLowDoseSwitch = 0;
+    int16_t SecondLowDoseSwitch = 0;  // 0 or 1; signed for the check-box binding
     double SecondLowDose = 0.01;
-    uint16_t MaxVolumeIncrementSwitch = 0;
+    int16_t MaxVolumeIncrementSwitch = 0;
     double MaxVolumeIncrement = 25.0;
     double AbsoluteTolerance = 5.0;
     double RelativeTolerance = 5.0;  // percent
-    uint16_t FirstLowDoseSwitch = 0;
+    int16_t FirstLowDoseSwitch = 0;
     double FirstLowDose = 0.01;
     double LowerLimit = 0;
     double UpperLimit = 999.0;
