@@ -248,6 +248,55 @@ void CGasAdsAnalysisEquil::SetSingleInterval(uint16_t interval) {
     Entries[0] = SEquil{interval, 1.0};
 }
 
+bool CGasAdsAnalysisEquil::AcceptsPressureAt(uint16_t row, double p) const {
+    if (row >= Count) return false;
+    bool fallen = false;
+    for (uint16_t i = 1; i < Count; ++i) {
+        const double prev = i - 1 == row ? p : Entries[i - 1].pressure;
+        const double cur = i == row ? p : Entries[i].pressure;
+        if (cur == prev) return false;
+        if (cur < prev)
+            fallen = true;
+        else if (fallen)
+            return false;
+    }
+    return true;
+}
+
+bool CGasAdsAnalysisEquil::InsertEntry(uint16_t at) {
+    if (Count >= kMaxEntries || at > Count) return false;
+    double p = 1.0;
+    if (at > 0 && at < Count)
+        p = (Entries[at - 1].pressure + Entries[at].pressure) / 2;
+    else if (at == 0 && Count > 0)
+        p = Entries[0].pressure / 2;
+    else if (at == Count && Count > 0)
+        return AppendEntry();
+    for (uint16_t i = Count; i > at; --i) Entries[i] = Entries[i - 1];
+    Entries[at] = SEquil{5, p};
+    ++Count;
+    return true;
+}
+
+bool CGasAdsAnalysisEquil::AppendEntry() {
+    if (Count >= kMaxEntries) return false;
+    double p = 1.0;
+    if (Count > 0) {
+        const double last = Entries[Count - 1].pressure;
+        const bool falling = Count >= 2 && Entries[Count - 2].pressure > last;
+        p = (last == 1.0 || falling) ? last / 2 : (last + 1) / 2;
+    }
+    Entries[Count++] = SEquil{5, p};
+    return true;
+}
+
+bool CGasAdsAnalysisEquil::DeleteEntry(uint16_t at) {
+    if (Count < 2 || at >= Count) return false;
+    for (uint16_t i = at; i + 1 < Count; ++i) Entries[i] = Entries[i + 1];
+    --Count;
+    return true;
+}
+
 uint16_t CGasAdsAnalysisEquil::ReadData(CInStream& in) {
     if (m_version >= 3) {
         uint16_t count = in.GetU16();

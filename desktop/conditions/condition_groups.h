@@ -120,6 +120,13 @@ public:
     // The analyzer knows two methods: 0 equilibration and any other value scan. The scan choice
     // stores 1; files written with another non-zero value (an editor once stored the scan
     // button's position, 3) still mean scan and go to the analyzer as 1.
+    // The interval table's pressures rise and then fall, never repeating a neighbour: whether
+    // entry `row` may take pressure p (the grid refuses the edit otherwise).
+    bool AcceptsPressureAt(uint16_t row, double p) const;
+    // Table edits of the grid; each refuses (false) at ten entries, delete at one.
+    bool InsertEntry(uint16_t at);
+    bool AppendEntry();
+    bool DeleteEntry(uint16_t at);
     bool IsScan() const { return AnalysisMethod != kEquilibration; }
     void SetScan(bool on) { AnalysisMethod = on ? kScan : kEquilibration; }
     uint32_t ControllerAnalysisMode() const { return IsScan() ? 1u : 0u; }

@@ -256,3 +256,63 @@ TEST(ConditionGroups, PreparationOldVersionsKeepOrDefaultTheirNewerMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+CGasAdsAnalysisEquil Table(std::vector<double> pressures) {
+    CGasAdsAnalysisEquil e;
+    e.Count = static_cast<uint16_t>(pressures.size());
+    for (size_t i = 0; i < pressures.size(); ++i) e.Entries[i] = {5, pressures[i]};
+    return e;
+}
+
+TEST(EquilibrationTable, PressuresRiseThenFall) {
+    struct Case {
+        std::vector<double> table;
+        uint16_t row;
+        double p;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{0.2, 0.5, 0.9}, 1, 0.6, true},
+        {{0.2, 0.5, 0.9}, 2, 0.3, true},        // rises, then falls once
+        {{0.2, 0.5, 0.9}, 1, 0.2, false},       // repeats a neighbour
+        {{0.2, 0.9, 0.5}, 2, 0.95, true},       // still rising
+        {{0.2, 0.9, 0.5, 0.3}, 3, 0.6, false},  // rises again after the fall
+        {{0.2, 0.9, 0.5}, 0, 0.95, true},       // falling from the start is allowed
+        {{0.9, 0.2, 0.5}, 1, 0.3, false},       // falls, then rises
+        {{0.5}, 0, 0.1, true},
+    };
+    for (const auto& c : cases) {
+        CGasAdsAnalysisEquil e = Table(c.table);
+        EXPECT_EQ(e.AcceptsPressureAt(c.row, c.p), c.accepted) << "row " << c.row << " p " << c.p;
+    }
+}
+
+TEST(EquilibrationTable, AppendInsertDelete) {
+    struct Case {
+        std::vector<double> table;
+        double appended;
+    };
+    for (const Case& c : {Case{{1.0}, 0.5}, Case{{0.2, 0.5}, 0.75}, Case{{0.2, 0.9, 0.5}, 0.25}}) {
+        CGasAdsAnalysisEquil e = Table(c.table);
+        ASSERT_TRUE(e.AppendEntry());
+        EXPECT_EQ(e.Entries[e.Count - 1].pressure, c.appended);
+        EXPECT_EQ(e.Entries[e.Count - 1].interval, 5);
+    }
+    CGasAdsAnalysisEquil e = Table({0.4, 0.8});
+    ASSERT_TRUE(e.InsertEntry(0));
+    EXPECT_EQ(e.Entries[0].pressure, 0.2);
+    e = Table({0.4, 0.8});
+    ASSERT_TRUE(e.InsertEntry(1));
+    EXPECT_DOUBLE_EQ(e.Entries[1].pressure, 0.6);
+    EXPECT_EQ(e.Entries[2].pressure, 0.8);
+
+    e = Table({0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 0.95});
+    EXPECT_FALSE(e.AppendEntry());
+    EXPECT_FALSE(e.InsertEntry(3));
+    e = Table({0.5});
+    EXPECT_FALSE(e.DeleteEntry(0));
+}
+
+}  // namespace
