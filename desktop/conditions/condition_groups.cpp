@@ -86,6 +86,59 @@ uint16_t CDegasTable::WriteData(COutStream& out) const {
     return 1;
 }
 
+bool CDegasTable::ColumnRange(int column, SRange& range) const {
+    switch (column) {
+        case 0:
+            range = {20, 450, 0};
+            return true;
+        case 1:
+            if (DegasType == kDegasFlowing)
+                range = {5, 20, 0};
+            else if (DegasType == kDegasVacuumSingle || DegasType == kDegasVacuumTable)
+                range = {0.1, 10, 1};
+            else if (DegasType == kDegasMantle)
+                range = {0.1, 20, 1};
+            else
+                return false;
+            return true;
+        case 2:
+            range = {0, 10000, 0};
+            return true;
+        default:
+            return false;
+    }
+}
+
+double* CDegasTable::RampRateOf(CDegasTableEntry& e) const {
+    switch (DegasType) {
+        case kDegasFlowing:
+            return &e.BXRampRate;
+        case kDegasVacuumSingle:
+        case kDegasVacuumTable:
+            return &e.HLRampRate;
+        case kDegasMantle:
+            return &e.MantleRampRate;
+        default:
+            return nullptr;
+    }
+}
+
+bool CDegasTable::CommitCell(uint16_t row, int column, double value) {
+    SRange r;
+    if (row >= Count || !ColumnRange(column, r)) return false;
+    const double scale = std::pow(10.0, r.decimals);
+    const double shown = std::round(value * scale) / scale;
+    if (std::isnan(value) || shown < r.min || shown > r.max) return false;
+    CDegasTableEntry& e = Entries[row];
+    if (column == 0)
+        e.SoakTemp = value;
+    else if (column == 1)
+        *RampRateOf(e) = value;
+    else
+        e.StepSoakTime = static_cast<uint16_t>(shown);
+    return true;
+}
+
 // ---- preparation ----
 
 void CGasAdsAnalysisPrep::SetDefaults() {

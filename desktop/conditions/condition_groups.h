@@ -45,6 +45,19 @@ public:
     uint16_t WriteData(COutStream& out) const override;
     uint8_t GetVersion() const override { return 2; }
 
+    // The grid's columns: 0 soak temperature, 1 the ramp rate of the degas type, 2 soak time.
+    // Each column takes the limits of the member it edits (the ramp rates of the prep units and
+    // of the mantle differ), so a value the member cannot hold is never accepted.
+    struct SRange {
+        double min, max;
+        int decimals;
+    };
+    bool ColumnRange(int column, SRange& range) const;
+    double* RampRateOf(CDegasTableEntry& e) const;
+    // Stores a typed cell value; false (nothing stored) for a row not in use or a value outside
+    // the column's limits at its display precision.
+    bool CommitCell(uint16_t row, int column, double value);
+
     uint16_t Count = 0;
     std::array<CDegasTableEntry, kMaxSteps> Entries;
     uint16_t DegasType;

@@ -316,3 +316,38 @@ TEST(EquilibrationTable, AppendInsertDelete) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DegasTableGrid, EachColumnTakesTheLimitsOfItsOwnMember) {
+    struct Case {
+        uint16_t type;
+        int column;
+        double value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {kDegasFlowing, 1, 2.0, false},  // the flowing-gas unit ramps at 5 to 20
+        {kDegasFlowing, 1, 15.0, true},
+        {kDegasVacuumTable, 1, 15.0, false},  // the vacuum unit ramps at most 10
+        {kDegasVacuumTable, 1, 0.5, true},
+        {kDegasMantle, 1, 15.0, true},
+        {kDegasMantle, 0, 460, false},
+        {kDegasMantle, 0, 450.4, true},  // within the range as the whole degrees show it
+        {kDegasMantle, 2, 10001, false},
+        {99, 1, 10, false},  // no ramp column for an unknown type
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " col " + std::to_string(c.column) + " " +
+                     std::to_string(c.value));
+        CDegasTable t(c.type);
+        EXPECT_EQ(t.CommitCell(0, c.column, c.value), c.accepted);
+    }
+    CDegasTable t(kDegasVacuumTable);
+    ASSERT_TRUE(t.CommitCell(0, 1, 2.5));
+    EXPECT_EQ(t.Entries[0].HLRampRate, 2.5);
+    EXPECT_EQ(t.Entries[0].BXRampRate, 10) << "only the member of the degas type changes";
+    EXPECT_FALSE(t.CommitCell(1, 0, 100)) << "row not in use";
+}
+
+}  // namespace
