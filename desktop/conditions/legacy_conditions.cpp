@@ -1,0 +1,155 @@
+#include "desktop/conditions/legacy_conditions.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace NLegacyConditions {
+namespace {
+
+bool Has(const std::vector<uint8_t>& b, size_t at, size_t n) {
+    return at <= b.size() && b.size() - at >= n;
+}
+float F32(const std::vector<uint8_t>& b, size_t at) {
+    qvx::CByteReader in(b.data() + at, 4);
+    return in.GetF32();
+}
+uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+void SetRows(CPressureTable& table, const std::vector<double>& pressures) {
+    table.Resize(0);
+    for (double p : pressures) {
+        CPressureData row;
+        row.ValueAt(0) = p;
+        table.Append(row);
+    }
+}
+
+// The saturation pressure the third and fifth forms divide by.
+double Divisor(const std::vector<uint8_t>& b, size_t flagAt, size_t poAt, double po) {
+    return (b[flagAt] != 0 && po != 0) ? po : F32(b, poAt);
+}
+
+}  // namespace
+
+bool ReadPressureList(const std::vector<uint8_t>& block, size_t countAt, size_t listAt,
+                      std::vector<double>& out) {
+    out.clear();
+    if (!Has(block, countAt, 2)) return false;
+    const int16_t count = static_cast<int16_t>(U16(block, countAt));
+    if (count <= 0) return true;
+    if (!Has(block, listAt, 4u * static_cast<size_t>(count))) return false;
+    for (int16_t i = 0; i < count; ++i)
+        out.push_back(F32(block, listAt + 4u * static_cast<size_t>(i)));
+    return true;
+}
+
+bool DividePressures(std::vector<double>& pressures, double divisor) {
+    if (!std::isfinite(divisor) || divisor <= 0) return false;
+    for (double& p : pressures) p /= divisor;
+    return true;
+}
+
+std::vector<double> WellFormedIsotherm(const std::vector<double>& p, bool& skipped) {
+    std::vector<double> out;
+    skipped = false;
+    const size_t n = p.size();
+    size_t top = 0, start = 0;
+    if (n >= 2) {
+        for (size_t i = 1; i < n; ++i) {
+            if (p[i] > p[top]) top = i;
+            if (p[i] < p[start]) start = i;
+        }
+    }
+    bool ascending = true;
+    double previous = 0.0;
+    for (size_t i = start; i < n; ++i) {
+        if (ascending) {
+            if (p[i] < previous) {
+                skipped = true;
+                continue;
+            }
+            out.push_back(p[i]);
+            previous = p[i];
+            if (i == top) ascending = false;
+        } else {
+            if (p[i] > previous) {
+                skipped = true;
+                continue;
+            }
+            out.push_back(p[i]);
+            previous = p[i];
+        }
+    }
+    if (start > 0) skipped = true;
+    return out;
+}
+
+bool ConvertLegacyForm1(CGasAdsAnalysisCond& cond, const std::vector<uint8_t>& block) {
+    if (block.size() < 19604) return false;
+    std::vector<double> ads, des;
+    if (!ReadPressureList(block, 274, 278, ads) || !ReadPressureList(block, 4278, 4280, des))
+        return false;
+    cond.SetDefaults();
+    cond.Preparation.EvacuationTime = F32(block, 256);
+    cond.Equilibration.SetSingleInterval(U16(block, 8282));
+    cond.FreeSpace.Type = 0;
+    // The first desorption pressure repeats the last adsorption pressure.
+    if (!des.empty()) des.erase(des.begin());
+    ads.insert(ads.end(), des.begin(), des.end());
+    SetRows(cond.PressureTable, ads);
+    cond.PressureTable.SetMode(0);
+    return true;
+}
+
+namespace {
+bool FormThreeCommon(CGasAdsAnalysisCond& cond, const std::vector<uint8_t>& b) {
+    if (!Has(b, 0, 90)) return false;
+    const char* text = reinterpret_cast<const char*>(b.data());
+    cond.Description = CStr(DecodeWindows1252(std::string_view(text, strnlen(text, 25))));
+    cond.Equilibration.SetSingleInterval(U16(b, 29));
+    cond.PressureOptions.MaxVolumeIncrementSwitch = 0;
+    cond.PressureOptions.AbsoluteTolerance = F32(b, 31);
+    cond.PressureOptions.RelativeTolerance = F32(b, 35);
+    cond.PressureOptions.FirstLowDoseSwitch = 0;
+    cond.PressureOptions.SecondLowDoseSwitch = 0;
+    cond.Backfill.BackfillSwitch = 1;
+    cond.Backfill.TerminalBackfill = 1;
+    cond.Backfill.BackfillGas = CStr(u"N2");
+    cond.Preparation.EvacuationPressure = 10.0;
+    cond.Preparation.FastEvacuation = b[25] != 0;
+    cond.Preparation.TimedStepEnabled = b[26] != 0;
+    cond.Preparation.TimedStepDuration = U16(b, 27);
+    return true;
+}
+}  // namespace
+
+bool ConvertLegacyForm3(CGasAdsAnalysisCond& cond, const std::vector<uint8_t>& block, bool absolute,
+                        double po) {
+    std::vector<double> p;
+    if (!Has(block, 0, 90) || !ReadPressureList(block, 88, 90, p)) return false;
+    if (!absolute && !DividePressures(p, Divisor(block, 39, 42, po))) return false;
+    if (!FormThreeCommon(cond, block)) return false;
+    SetRows(cond.PressureTable, p);
+    cond.PressureTable.SetMode(0);
+    return true;
+}
+
+bool ConvertLegacyForm5(CGasAdsAnalysisCond& cond, const std::vector<uint8_t>& block, bool absolute,
+                        double po, bool& skipped) {
+    skipped = false;
+    std::vector<double> p;
+    if (!Has(block, 0, 90) || !ReadPressureList(block, 87, 89, p)) return false;
+    std::vector<double> rows = WellFormedIsotherm(p, skipped);
+    if (!absolute && !DividePressures(rows, Divisor(block, 39, 42, po))) return false;
+    if (!FormThreeCommon(cond, block)) return false;
+    const float low = F32(block, 46);
+    cond.PressureOptions.SecondLowDoseSwitch = low > 0 ? 1 : 0;
+    if (low > 0) cond.PressureOptions.SecondLowDose = low;
+    SetRows(cond.PressureTable, rows);
+    cond.PressureTable.SetMode(0);
+    return true;
+}
+
+}  // namespace NLegacyConditions

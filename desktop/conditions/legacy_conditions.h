@@ -1,0 +1,36 @@
+// Conversions of the analysis conditions held in the blocks of older sample formats. The parts
+// that go to the Po and temperature group are left to the adsorptive subsystem that owns it;
+// these fill the record's own groups and its pressure table.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "desktop/conditions/analysis_cond.h"
+
+namespace NLegacyConditions {
+
+// Pressures of an old block: a signed 16-bit count at countAt, then f32 values from listAt.
+// A negative count reads nothing; a count that runs past the block is refused (the block is
+// damaged), as is a divisor that is not a positive finite number.
+bool ReadPressureList(const std::vector<uint8_t>& block, size_t countAt, size_t listAt,
+                      std::vector<double>& out);
+bool DividePressures(std::vector<double>& pressures, double divisor);
+
+// Keeps only a well-formed isotherm: from the lowest pressure up to the first highest, then
+// down, skipping values out of order. `skipped` tells whether anything was left out (also the
+// points before the lowest).
+std::vector<double> WellFormedIsotherm(const std::vector<double>& p, bool& skipped);
+
+// The first form (19,604-byte block). False, leaving the record as it was, when the block is
+// too short or its counts run past it.
+bool ConvertLegacyForm1(CGasAdsAnalysisCond& cond, const std::vector<uint8_t>& block);
+// The third form: pressures divided by the saturation pressure (the given Po when the block
+// says it was measured and a Po is given, else the block's own) unless `absolute` is set.
+bool ConvertLegacyForm3(CGasAdsAnalysisCond& cond, const std::vector<uint8_t>& block, bool absolute,
+                        double po);
+// The fifth form: as the third, keeping only a well-formed isotherm; `skipped` as above.
+bool ConvertLegacyForm5(CGasAdsAnalysisCond& cond, const std::vector<uint8_t>& block, bool absolute,
+                        double po, bool& skipped);
+
+}  // namespace NLegacyConditions

@@ -1,0 +1,174 @@
+#include "desktop/conditions/method_wizard.h"
+
+#include <cmath>
+
+#include "desktop/core/formatted_value.h"
+
+bool AddPressurePoint(CPressureTable& table, double p, double step, double dose,
+                      uint16_t interval) {
+    const auto& rel = DPressureRel::Formatter();
+    double start = 0;
+    if (table.GetRowCount() > 0) {
+        start = table.GetAt(static_cast<uint16_t>(table.GetRowCount() - 1)).ValueAt(1);
+        if (rel.RoundToDisplayPrecision(start) == rel.RoundToDisplayPrecision(p)) return false;
+    }
+    table.AppendSegment(start, p, step, dose, interval);
+    return true;
+}
+
+bool AddDegasStep(CDegasTable& table, double soakTemp, double rampRate, uint16_t soakMinutes) {
+    if (table.Count >= CDegasTable::kMaxSteps) return false;
+    CDegasTableEntry& e = table.Entries[table.Count];
+    e.SetDefaults();
+    e.SoakTemp = std::trunc(soakTemp);
+    e.BXRampRate = rampRate;
+    e.StepSoakTime = soakMinutes;
+    ++table.Count;
+    return true;
+}
+
+void CGasMethodWizardModel::SelectMaterial(int material) {
+    m_material = (material >= 0 && material < kMaterialCount) ? material : kNoMaterial;
+    SoakTemperature = m_material == 3 ? 190.0 : m_material == 6 ? 40.0 : 300.0;
+}
+
+void CGasMethodWizardModel::SetAdsorptiveKind(int kind) {
+    m_kind = kind;
+}
+
+std::vector<int> CGasMethodWizardModel::OfferedChoices() const {
+    switch (m_material) {
+        case 0:
+            return m_kind == kAdsorptiveKr ? std::vector<int>{1} : std::vector<int>{1, 3, 4, 5};
+        case 1:
+            return {1, 2, 3, 4, 5};
+        case 2:
+        case 3:
+        case 5:
+            return {0, 1, 2, 3, 4, 5};
+        case 4:
+            return {1, 2};
+        case 6:
+            return {1};
+        default:
+            return {};
+    }
+}
+
+bool CGasMethodWizardModel::IsResultChecked(int n) const {
+    if (n < 0 || n >= kChoiceCount) return false;
+    for (int offered : OfferedChoices())
+        if (offered == n) return m_checked[static_cast<size_t>(n)];
+    return false;
+}
+
+bool CGasMethodWizardModel::Validate(IMethodDocumentSide& side) const {
+    for (int n = 0; n < kChoiceCount; ++n)
+        if (IsResultChecked(n)) return true;
+    side.WarnNoResult();
+    return false;
+}
+
+bool CGasMethodWizardModel::Finish(IMethodDocumentSide& side) const {
+    if (!side.ChooseNewMethodFile()) return false;
+    if (!side.CreateMethod()) {
+        side.WarnCannotCreate();
+        return false;
+    }
+    if (!side.FillMethod(*this) || !side.SaveAndOpenMethod()) {
+        // Nothing is left behind, and the wizard says so instead of closing as if it had worked.
+        side.DiscardMethod();
+        side.WarnCannotCreate();
+        return false;
+    }
+    // Only a method that exists uses up a sample ID.
+    side.AdvanceSampleIdSequence();
+    return true;
+}
+
+void CGasMethodWizardModel::SetupDegasConditions(CDegasTable& table) const {
+    table.Count = 0;
+    const double t = SoakTemperature;
+    if (m_material == 2 || m_material == 5) {
+        AddDegasStep(table, 90, 10, 60);
+        AddDegasStep(table, t, 10, 480);
+    } else if (m_material == 4) {
+        AddDegasStep(table, 25, 10, 10);
+        AddDegasStep(table, t, 10, 60);
+    } else {
+        AddDegasStep(table, t, 10, 60);
+    }
+}
+
+void CGasMethodWizardModel::SetupAnalysisConditions(CGasAdsAnalysisCond& cond) const {
+    cond.SetDefaults();
+    cond.AbsolutePressure = 0;
+    CPressureTable& t = cond.PressureTable;
+    t.Resize(0);
+    const int m = m_material;
+    auto c = [this](int n) { return IsResultChecked(n); };
+    auto endRows = [&t] {
+        for (double p : {0.99, 0.995, 0.998}) AddPressurePoint(t, p, 0, 0, 10);
+    };
+    bool krypton = false;
+    if (m == 0 || m == 4 || m == 6) {
+        if (m_kind == kAdsorptiveKr) {
+            krypton = true;
+            AddPressurePoint(t, 0.25, 0.05, 0, 10);
+        } else {
+            if (c(4)) {
+                AddPressurePoint(t, 0.01, 0, 0, 10);
+                AddPressurePoint(t, 0.025, 0, 0, 10);
+            }
+            if (c(1) || c(4)) AddPressurePoint(t, 0.3, 0.05, 0, 10);
+            if (c(2)) AddPressurePoint(t, 0.7, 0.05, 0, 10);
+            if (c(4)) AddPressurePoint(t, 0.9, 0.05, 0, 10);
+            if (c(3) || c(4)) {
+                AddPressurePoint(t, 0.95, 0, 0, 10);
+                endRows();
+            }
+        }
+    } else if (m == 1) {
+        if (c(2) || c(4)) AddPressurePoint(t, 0.05, 0.01, 0, 10);
+        if (c(1) || c(2) || c(4)) AddPressurePoint(t, 0.3, 0.05, 0, 10);
+        if (c(2) || c(4)) AddPressurePoint(t, 0.8, 0.05, 0, 10);
+        if (c(3) || c(4)) {
+            AddPressurePoint(t, 0.95, 0.05, 0, 10);
+            endRows();
+        }
+    } else if (m == 2 || m == 3 || m == 5) {
+        if (c(0)) {
+            AddPressurePoint(t, 0.001, 0, m == 3 ? 10.0 : 3.0, 45);
+            AddPressurePoint(t, 0.01, 0.001, 0, 10);
+        }
+        if (c(1) || c(2) || c(4)) {
+            AddPressurePoint(t, 0.1, 0.01, 0, 10);
+            AddPressurePoint(t, 0.3, 0.05, 0, 10);
+        }
+        if (c(2) || c(4)) AddPressurePoint(t, 0.8, 0.05, 0, 10);
+        if (c(4)) AddPressurePoint(t, 0.95, 0.05, 0, 10);
+        if (c(3) || c(4)) endRows();
+    }
+    if (m < kMaterialCount && !krypton && c(5)) {
+        for (double p : {0.998, 0.995, 0.99, 0.95, 0.9}) AddPressurePoint(t, p, 0, 0, 10);
+        AddPressurePoint(t, 0.1, 0.05, 0, 10);
+    }
+
+    cond.Preparation.EvacuationRate = Morphology == 0 ? 10 : 50;
+    if (m == 2 || m == 3 || m == 5) {
+        cond.FreeSpace.Type = 2;
+    } else if (m < kMaterialCount) {
+        cond.FreeSpace.Type = 0;
+        cond.FreeSpace.MeasuredSwitch = 1;
+    }
+    cond.Backfill.BackfillGas = CStr(u"N2");
+}
+
+std::vector<uint16_t> CGasMethodWizardModel::ReportSelection() const {
+    std::vector<uint16_t> codes = {100, 102};
+    const std::pair<uint16_t, int> byChoice[] = {{103, 1}, {105, 2}, {106, 4},
+                                                 {107, 5}, {108, 0}, {118, 0}};
+    for (const auto& [code, choice] : byChoice)
+        if (IsResultChecked(choice)) codes.push_back(code);
+    return codes;
+}

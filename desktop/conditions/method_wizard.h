@@ -1,0 +1,78 @@
+// The new-method wizard's rules: what the material and adsorptive choices offer, and how they
+// fill a new method's degas table, analysis conditions and report selection. The pages (Qt
+// forms) and the method document sit on top of this; the document side is reached through
+// IMethodDocumentSide so that the rules are tested without files or windows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "desktop/conditions/analysis_cond.h"
+
+// Adsorptive kind of the selected file: 0 nitrogen, 1 krypton, 2 other or none.
+enum EAdsorptiveKind : int { kAdsorptiveN2 = 0, kAdsorptiveKr = 1, kAdsorptiveOther = 2 };
+
+// Appends a segment ending at p; refused (false) when the last row already ends at p as the
+// relative-pressure display shows it. The start is the last row's end (0 for the first row).
+bool AddPressurePoint(CPressureTable& table, double p, double step, double dose, uint16_t interval);
+// Appends a heating step: soak temperature cut to whole degrees, ramp rate, soak time in minutes.
+bool AddDegasStep(CDegasTable& table, double soakTemp, double rampRate, uint16_t soakMinutes);
+
+// What the wizard asks of the method document and the files around it.
+class IMethodDocumentSide {
+public:
+    virtual ~IMethodDocumentSide() = default;
+    // A new ".MTH" file name in the method folder; false when there is none.
+    virtual bool ChooseNewMethodFile() = 0;
+    // Creates and opens the method document for that file; false when it cannot.
+    virtual bool CreateMethod() = 0;
+    // Fills the created method from the wizard (degas table, conditions, reports); false on
+    // failure.
+    virtual bool FillMethod(const class CGasMethodWizardModel& wizard) = 0;
+    // Saves the method and opens it in its editor marked as new; false when either fails.
+    virtual bool SaveAndOpenMethod() = 0;
+    // Deletes a method document that was created but could not be completed.
+    virtual void DiscardMethod() = 0;
+    virtual void AdvanceSampleIdSequence() = 0;
+    // Warning 1397 naming the method file.
+    virtual void WarnCannotCreate() = 0;
+    // Warning 8294: no result chosen.
+    virtual void WarnNoResult() = 0;
+};
+
+class CGasMethodWizardModel {
+public:
+    static constexpr int kMaterialCount = 7;
+    static constexpr int kNoMaterial = 7;
+    static constexpr int kChoiceCount = 6;
+
+    // Selecting a material sets the soak temperature (190 for 3, 40 for 6, else 300).
+    void SelectMaterial(int material);
+    void SetAdsorptiveKind(int kind);
+    int GetMaterialIndex() const { return m_material; }
+    int GetAdsorptiveKind() const { return m_kind; }
+    int Morphology = 0;
+    double SoakTemperature = 300.0;
+
+    // The result choices the material offers with the current adsorptive, in list order.
+    std::vector<int> OfferedChoices() const;
+    // Checks survive a choice leaving the list and coming back.
+    void SetChoiceChecked(int n, bool on) { m_checked[static_cast<size_t>(n)] = on; }
+    bool IsResultChecked(int n) const;
+
+    bool Validate(IMethodDocumentSide& side) const;
+    // Creates the method; the sample-ID sequence moves on only when the method exists, is filled
+    // and saved. Any failure is reported as failure (the wizard stays open).
+    bool Finish(IMethodDocumentSide& side) const;
+
+    void SetupDegasConditions(CDegasTable& table) const;
+    void SetupAnalysisConditions(CGasAdsAnalysisCond& cond) const;
+    // Report codes to select in the new method, in order.
+    std::vector<uint16_t> ReportSelection() const;
+
+private:
+    int m_material = kNoMaterial;
+    int m_kind = kAdsorptiveN2;
+    std::array<bool, kChoiceCount> m_checked{true, true, true, true, true, true};
+};

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "desktop/conditions/method_wizard.h"
+
+namespace {
+
+struct Row {
+    double end, step, dose;
+    uint16_t interval;
+};
+
+std::vector<Row> Rows(const CPressureTable& t) {
+    std::vector<Row> rows;
+    for (const auto& r : t.Items())
+        rows.push_back(
+            {r.ValueAt(1), r.GetStep(), r.GetDoseIncrement(), r.GetEquilibrationInterval()});
+    return rows;
+}
+
+CGasMethodWizardModel Wizard(int material, std::vector<int> checked, int kind = kAdsorptiveN2) {
+    CGasMethodWizardModel w;
+    w.SelectMaterial(material);
+    w.SetAdsorptiveKind(kind);
+    for (int n = 0; n < 6; ++n) w.SetChoiceChecked(n, false);
+    for (int n : checked) w.SetChoiceChecked(n, true);
+    return w;
+}
+
+TEST(MethodWizard, PressureTablesByMaterialAndChoices) {
+    struct Case {
+        const char* name;
+        int material;
+        std::vector<int> checked;
+        int kind;
+        std::vector<double> ends;
+    };
+    const Case cases[] = {
+        {"krypton on material 0", 0, {1, 3, 4, 5}, kAdsorptiveKr, {0.25}},
+        {"material 3, choices 0 and 4",
+         3,
+         {0, 4},
+         kAdsorptiveN2,
+         {0.001, 0.01, 0.1, 0.3, 0.8, 0.95, 0.99, 0.995, 0.998}},
+        {"material 3, choices 0, 4, 5: the second 0.998 is refused",
+         3,
+         {0, 4, 5},
+         kAdsorptiveN2,
+         {0.001, 0.01, 0.1, 0.3, 0.8, 0.95, 0.99, 0.995, 0.998, 0.995, 0.99, 0.95, 0.9, 0.1}},
+        {"material 1, BET only", 1, {1}, kAdsorptiveN2, {0.3}},
+        {"material 4 does not offer choice 3", 4, {3}, kAdsorptiveN2, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGasMethodWizardModel w = Wizard(c.material, c.checked, c.kind);
+        CGasAdsAnalysisCond cond;
+        cond.PressureTable.AppendSegment(0, 0.5, 0);
+        w.SetupAnalysisConditions(cond);
+        std::vector<Row> rows = Rows(cond.PressureTable);
+        ASSERT_EQ(rows.size(), c.ends.size());
+        for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].end, c.ends[i]) << i;
+    }
+    CGasAdsAnalysisCond cond;
+    Wizard(3, {0, 4}).SetupAnalysisConditions(cond);
+    std::vector<Row> rows = Rows(cond.PressureTable);
+    EXPECT_EQ(rows[0].dose, 10.0);
+    EXPECT_EQ(rows[0].interval, 45);
+    EXPECT_EQ(rows[1].step, 0.001);
+    EXPECT_EQ(cond.PressureTable.GetAt(1).GetStartPressure(), 0.001)
+        << "each row starts where the last ended";
+    EXPECT_EQ(cond.FreeSpace.Type, 2);
+}
+
+TEST(MethodWizard, MaterialSetsSoakTemperatureChoicesAndDegasSteps) {
+    CGasMethodWizardModel w;
+    w.SelectMaterial(3);
+    EXPECT_EQ(w.SoakTemperature, 190.0);
+    w.SelectMaterial(6);
+    EXPECT_EQ(w.SoakTemperature, 40.0);
+    w.SelectMaterial(4);
+    EXPECT_EQ(w.SoakTemperature, 300.0);
+    EXPECT_EQ(w.OfferedChoices(), (std::vector<int>{1, 2}));
+
+    CDegasTable table;
+    w.SoakTemperature = 250.7;
+    w.SetupDegasConditions(table);
+    ASSERT_EQ(table.Count, 2);
+    EXPECT_EQ(table.Entries[0].SoakTemp, 25);
+    EXPECT_EQ(table.Entries[0].StepSoakTime, 10);
+    EXPECT_EQ(table.Entries[1].SoakTemp, 250) << "cut to whole degrees";
+    EXPECT_EQ(table.Entries[1].StepSoakTime, 60);
+}
+
+TEST(MethodWizard, ChecksSurviveAChoiceLeavingTheList) {
+    CGasMethodWizardModel w = Wizard(2, {0, 2});
+    w.SelectMaterial(6);  // offers only choice 1
+    EXPECT_FALSE(w.IsResultChecked(2));
+    w.SelectMaterial(2);
+    EXPECT_TRUE(w.IsResultChecked(2));
+    EXPECT_TRUE(w.IsResultChecked(0));
+    EXPECT_FALSE(w.IsResultChecked(1));
+}
+
+class CFakeSide : public IMethodDocumentSide {
+public:
+    bool chooseOk = true, createOk = true, fillOk = true, saveOk = true;
+    int advanced = 0, discarded = 0, cannotCreate = 0, noResult = 0;
+    bool ChooseNewMethodFile() override { return chooseOk; }
+    bool CreateMethod() override { return createOk; }
+    bool FillMethod(const CGasMethodWizardModel&) override { return fillOk; }
+    bool SaveAndOpenMethod() override { return saveOk; }
+    void DiscardMethod() override { ++discarded; }
+    void AdvanceSampleIdSequence() override { ++advanced; }
+    void WarnCannotCreate() override { ++cannotCreate; }
+    void WarnNoResult() override { ++noResult; }
+};
+
+TEST(MethodWizard, FinishReportsFailureAndAdvancesTheIdOnlyAfterSuccess) {
+    CGasMethodWizardModel w = Wizard(1, {1});
+    struct Case {
+        const char* name;
+        bool choose, create, fill, save;
+        bool result;
+        int discarded, warned;
+    };
+    const Case cases[] = {
+        {"success", true, true, true, true, true, 0, 0},
+        {"no method folder", false, true, true, true, false, 0, 0},
+        {"cannot create", true, false, true, true, false, 0, 1},
+        {"cannot fill", true, true, false, true, false, 1, 1},
+        {"cannot save or open", true, true, true, false, false, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFakeSide side;
+        side.chooseOk = c.choose;
+        side.createOk = c.create;
+        side.fillOk = c.fill;
+        side.saveOk = c.save;
+        EXPECT_EQ(w.Finish(side), c.result);
+        EXPECT_EQ(side.advanced, c.result ? 1 : 0);
+        EXPECT_EQ(side.discarded, c.discarded);
+        EXPECT_EQ(side.cannotCreate, c.warned);
+    }
+}
+
+TEST(MethodWizard, ValidateNeedsAListedCheckedChoice) {
+    CFakeSide side;
+    EXPECT_FALSE(Wizard(6, {2}).Validate(side));
+    EXPECT_EQ(side.noResult, 1);
+    EXPECT_TRUE(Wizard(6, {1}).Validate(side));
+}
+
+}  // namespace
