@@ -93,7 +93,7 @@ void BM_LinkEcho(benchmark::State& state) {
     CDemoTcpPhysical controller("controller");
     CCommDataLink controllerLink(&controller);
     Channel controllerCh(&controllerLink, echo);
-    controller.Attach(fd);
+    controller.Attach(CUniqueFd(fd));
     QSocketNotifier readable(fd, QSocketNotifier::Read);
     QSocketNotifier writable(fd, QSocketNotifier::Write);
     QObject::connect(&readable, &QSocketNotifier::activated, [&] { controller.OnReadable(); });
