@@ -110,7 +110,7 @@ void FakeController::OnAccept() {
         m_iRawFd = fd;
     } else {
         if (m_Phys->Fd() >= 0) m_Phys->Close("replaced");
-        m_Phys->Attach(fd);
+        m_Phys->Attach(CUniqueFd(fd));
     }
     Watch();
 }
