@@ -25,12 +25,13 @@ fi
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVX_SANITIZE=ON
 cmake --build "$build" -j "$jobs"
 
-# clang-tidy is slow: it reads only the sources the last commit and the work tree change.
+# clang-tidy is slow: it reads only the sources the last commit and the work tree change. Test
+# files are left out: they are built with GCC's precompiled headers, which clang cannot read.
 if command -v clang-tidy >/dev/null; then
   cd "$top"
   mapfile -t changed < <( { git diff --name-only --diff-filter=AM HEAD~1 HEAD 2>/dev/null || true;
                             git diff --name-only --diff-filter=AM HEAD 2>/dev/null || true; } |
-                          grep -E '\.cpp$' | sort -u |
+                          grep -E '\.cpp$' | grep -v '/tests/' | sort -u |
                           while read -r f; do grep -q "\"$top/$f\"" "$build/compile_commands.json" && echo "$f"; done)
   if [ ${#changed[@]} -gt 0 ]; then
     echo "clang-tidy: ${#changed[@]} changed source file(s)"
