@@ -572,7 +572,8 @@ CDocumentWindow* CMainFrameBase::FindOpenContainer(const CStr& path) const {
 }
 
 CDocumentWindow* CMainFrameBase::GetActiveContainer() const {
-    QMdiSubWindow* active = m_client->activeSubWindow();
+    // The current window, also while the program is not the active application.
+    QMdiSubWindow* active = m_client->currentSubWindow();
     for (CDocumentWindow* w : m_containers) {
         if (w == active) {
             return w;

@@ -118,4 +118,10 @@ void CDocumentWindow::closeEvent(QCloseEvent* event) {
     }
     m_queried = false;
     QMdiSubWindow::closeEvent(event);
+    // The window is on its way out: it leaves the frame's lists now, not when it is deleted.
+    if (event->isAccepted() && onDestroyed) {
+        auto gone = std::move(onDestroyed);
+        onDestroyed = nullptr;
+        gone(this);
+    }
 }

@@ -4,6 +4,9 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
+#include "desktop/core/app_paths.h"
+#include "desktop/shell/base_app.h"
+
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\n";
 }
@@ -12,13 +15,15 @@ QApplication& TestApp() {
     static int argc = 1;
     static char arg0[] = "desktop_shell_tests";
     static char* argv[] = {arg0, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = new CShellApplication(argc, argv);
     return *app;
 }
 
 void Pump() {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Closed windows go as they would in the running loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
@@ -33,10 +38,17 @@ CScratch::~CScratch() {
 }
 
 CSinkScope::CSinkScope() : m_sink(std::make_shared<CScriptedMessageSink>()) {
+    StringTable::EnsureLoaded();  // from the program folder, before the log moves it
+    m_oldProgram = GetProgramFilePath();
+    CLogger::Instance().Shutdown();
+    SetProgramFilePath(CStr::FromQString(m_dir.File(QStringLiteral("6573"))));
     m_old = GetMessageSink();
     SetMessageSink(m_sink);
+    CLogMessage::OpenLog();
 }
 
 CSinkScope::~CSinkScope() {
+    CLogger::Instance().Shutdown();
     SetMessageSink(m_old);
+    SetProgramFilePath(m_oldProgram);
 }

@@ -27,7 +27,8 @@ private:
     QString m_path;
 };
 
-// Installs a scripted sink for the life of the object.
+// Opens the application log in a folder of its own and installs a scripted sink, for the life
+// of the object.
 class CSinkScope {
 public:
     CSinkScope();
@@ -35,6 +36,8 @@ public:
     CScriptedMessageSink& Sink() { return *m_sink; }
 
 private:
+    CScratch m_dir;
+    CStr m_oldProgram;
     std::shared_ptr<CScriptedMessageSink> m_sink;
     std::shared_ptr<CMessageSink> m_old;
 };
