@@ -3,13 +3,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
+#include <QUrl>
 #include <algorithm>
 
 #include "desktop/core/app_paths.h"
@@ -19,6 +22,8 @@
 #include "desktop/records/file_spec.h"
 #include "desktop/shell/option_keys.h"
 #include "desktop/shell/shell_document.h"
+#include "desktop/shell/user_menu.h"
+#include "desktop/ui/ui_env.h"
 
 namespace {
 QString Ext(const CStr& pattern) {
@@ -161,8 +166,71 @@ void CMainFrameBase::BuildMenus() {
 
 int CMainFrameBase::InitFrame() {
     BuildMenus();
+    LoadUserMenu(GetProgramFolder().ToQString());
     RegisterCommands();
     return 1;
+}
+
+void CMainFrameBase::LoadUserMenu(const QString& folder) {
+    QFile file(folder + QStringLiteral("/menu.txt"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const auto entries = ParseUserMenu(file.readAll(), folder,
+                                       [](const QString& p) { return QFileInfo::exists(p); });
+    QAction* last = m_helpMenu->actions().isEmpty() ? nullptr : m_helpMenu->actions().last();
+    m_helpMenu->insertSeparator(last);
+    std::map<int, QMenu*> subMenus;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const SUserMenuEntry& e = entries[i];
+        if (e.kind == SUserMenuEntry::kSubMenu) {
+            auto* sub = new QMenu(e.text, m_helpMenu);
+            m_helpMenu->insertMenu(last, sub);
+            subMenus[static_cast<int>(i)] = sub;
+            continue;
+        }
+        auto* a = new QAction(e.text, m_helpMenu);
+        const int command = e.command;
+        connect(a, &QAction::triggered, this, [this, command]() { OnCommand(command); });
+        if (e.subMenu >= 0) {
+            subMenus[e.subMenu]->addAction(a);
+        } else {
+            m_helpMenu->insertAction(last, a);
+        }
+        m_actions[command] = a;
+        m_userMenu.push_back(e.path);
+    }
+    m_helpMenu->insertSeparator(last);
+    if (!m_userMenu.empty()) {
+        m_menuEvents.Subscribe(
+            kEvMenuCommand, this,
+            [this](zEvent* e) {
+                const size_t k = static_cast<size_t>(e->id - kUserMenuFirstCommand);
+                if (k < m_userMenu.size()) {
+                    Open(m_userMenu[k], false);
+                }
+                return 1;
+            },
+            kUserMenuFirstCommand, kUserMenuFirstCommand + static_cast<int>(m_userMenu.size()) - 1);
+    }
+}
+
+void CMainFrameBase::Open(const QString& target, bool web) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok =
+        openTarget ? openTarget(target, web)
+                   : QDesktopServices::openUrl(web ? QUrl(target) : QUrl::fromLocalFile(target));
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        CLogMessage().ShowWarning(
+            CStr::FromQString(UiFormat(web ? 1953 : 1402, {target, QStringLiteral("0")})));
+    }
+}
+
+void CMainFrameBase::ShowAbout() {
+    QMessageBox::about(this, UiFormat(2565, {QStringLiteral("6573")}),
+                       QStringLiteral("6573\nQuorvane Corporation\nVersion %1  (%2)")
+                           .arg(QStringLiteral("1.00"), QStringLiteral("efc57dd")));
 }
 
 void CMainFrameBase::Subscribe(int command, std::function<int(zEvent*)> handler) {
@@ -198,6 +266,33 @@ void CMainFrameBase::RegisterCommands() {
     });
     Subscribe(kCmdAppExit, [this](zEvent*) {
         close();
+        return 1;
+    });
+    const QString folder = GetProgramFolder().ToQString();
+    Subscribe(kCmdHelp, [this, folder](zEvent*) {
+        Open(folder + '/' + UiText(1020), false);
+        return 1;
+    });
+    Subscribe(kCmdManual, [this, folder](zEvent*) {
+        Open(folder + QStringLiteral("/manual/index.htm"), false);
+        return 1;
+    });
+    Subscribe(kCmdVideos, [this, folder](zEvent*) {
+        Open(folder + QStringLiteral("/video/videos.html"), false);
+        return 1;
+    });
+    Subscribe(kCmdProductPage, [this](zEvent*) {
+        if (!m_productPage.ToUtf8().empty()) {
+            Open(m_productPage.ToQString(), true);
+        }
+        return 1;
+    });
+    Subscribe(kCmdMakerSite, [this](zEvent*) {
+        Open(QStringLiteral("https://www.quorvane.example/"), true);
+        return 1;
+    });
+    Subscribe(kCmdAppAbout, [this](zEvent*) {
+        ShowAbout();
         return 1;
     });
     // Save As is subscribed here once: subscribing it on every menu opening would pile up one

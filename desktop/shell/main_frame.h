@@ -140,6 +140,12 @@ public:
     int SaveAsSubscriptionCount() const;
     QMdiArea* Client() const { return m_client; }
     CStr m_productPage;
+    // Opens a file or web address with the desktop's handler; false when it could not.
+    std::function<bool(const QString& target, bool web)> openTarget;
+    // Reads "menu.txt" of the program folder into the Help popup.
+    void LoadUserMenu(const QString& folder);
+    const std::vector<QString>& UserMenuEntries() const { return m_userMenu; }
+    QMenu* HelpMenu() const { return m_helpMenu; }
     CStr m_settingsFile;
 
 protected:
@@ -154,6 +160,9 @@ private:
     void OnOpen();
     QStringList RunFileSelector(const QString& title, const QStringList& filters, bool save);
     void OnWindowItem(int command);
+    void Open(const QString& target, bool web);
+    void ShowAbout();
+    std::vector<QString> m_userMenu;
 
     CEventServer m_menuEvents;
     CEventServer m_frameEvents;

@@ -333,6 +333,33 @@ TEST_F(FrameTest, ScreenshotOfTheMainWindowWithItsMenus) {
     EXPECT_GT(dark, 20) << "menu titles drawn";
 }
 
+TEST_F(FrameTest, UserMenuItemsOpenTheirFiles) {
+    QDir().mkpath(dir.File("docs"));
+    for (const char* name : {"docs/cal.pdf", "flyer_a.pdf"}) {
+        QFile f(dir.File(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QFile menu(dir.File("menu.txt"));
+    ASSERT_TRUE(menu.open(QIODevice::WriteOnly));
+    menu.write("# site\r\nCalibration Guide,docs\\cal.pdf\r\nBrochures\r\nFlyer A,flyer_a.pdf\r\n");
+    menu.close();
+    const int before = frame->HelpMenu()->actions().size();
+    frame->LoadUserMenu(dir.Path());
+    EXPECT_EQ(frame->HelpMenu()->actions().size(), before + 4)
+        << "two separators, an item, a sub-menu";
+    EXPECT_EQ(frame->HelpMenu()->actions().last()->text(), "&About 6573...") << "About stays last";
+    QStringList opened;
+    frame->openTarget = [&](const QString& target, bool) {
+        opened << target;
+        return target.endsWith("cal.pdf");
+    };
+    Command(1401);
+    Command(1400);
+    Command(1402);  // no such entry
+    EXPECT_EQ(opened, (QStringList{dir.File("flyer_a.pdf"), dir.File("docs/cal.pdf")}));
+    EXPECT_EQ(sinks.Sink().m_asked.size(), 1u) << "the one that failed is reported";
+}
+
 TEST(RunLoop, AnExceptionInAHandlerEndsTheLoopWithANonZeroCode) {
     TestApp();
     auto* app = dynamic_cast<CShellApplication*>(QCoreApplication::instance());
