@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +21,7 @@
 #include "desktop/core/subset_options.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_spec.h"
+#include "desktop/shell/batch_commands.h"
 #include "desktop/shell/option_keys.h"
 #include "desktop/shell/shell_document.h"
 #include "desktop/shell/user_menu.h"
@@ -291,6 +293,10 @@ void CMainFrameBase::RegisterCommands() {
         Open(QStringLiteral("https://www.quorvane.example/"), true);
         return 1;
     });
+    Subscribe(kCmdConvert, [this](zEvent*) {
+        OnConvert();
+        return 1;
+    });
     Subscribe(kCmdAppAbout, [this](zEvent*) {
         ShowAbout();
         return 1;
@@ -482,6 +488,17 @@ void CMainFrameBase::RegisterFileType(uint16_t family, uint16_t subsetId, const 
             OnOpen();
             return 1;
         });
+        Subscribe(kCmdCreateDirectory, [this](zEvent*) {
+            bool ok = false;
+            const QString name = QInputDialog::getText(
+                this, QStringLiteral("Create Directory"),
+                QStringLiteral("New folder in %1:").arg(m_documentFolder.ToQString()),
+                QLineEdit::Normal, QString(), &ok);
+            if (ok) {
+                CreateDirectoryCommand(m_documentFolder.ToQString(), name);
+            }
+            return 1;
+        });
     }
     if (family != 1050 && family != 1620) {
         m_creatable[family].emplace(pattern, subsetId);  // the first id of a pattern stays
@@ -610,6 +627,40 @@ QStringList CMainFrameBase::RunFileSelector(const QString& title, const QStringL
         return {};
     }
     return dialog.selectedFiles();
+}
+
+void CMainFrameBase::OnConvert() {
+    const QStringList sources = RunFileSelector(
+        QStringLiteral("Convert Files"),
+        {QStringLiteral("Older sample files (*.MGD *.HIsh)"), QStringLiteral("All files (*)")},
+        false);
+    if (sources.isEmpty()) {
+        return;
+    }
+    const auto pairs = PairConversions(
+        sources, m_documentFolder.ToQString(),
+        [this](const QString& target) {
+            CDocumentWindow* w = FindOpenContainer(CStr::FromQString(target));
+            if (w == nullptr) {
+                return false;
+            }
+            if (!w->QueryClose()) {
+                return true;
+            }
+            w->CloseAsked();
+            return false;
+        },
+        [](const QString& target) {
+            CLogMessage ask;
+            ask.AskYesNoCancel(CStr::FromQString(UiFormat(1502, {target})));
+            return ask.IsYes() ? 1 : ask.IsNo() ? 2 : 3;
+        });
+    if (pairs.empty()) {
+        return;
+    }
+    const QString result = ConvertFiles(pairs, 0, GetFileConverter());
+    lastConvertResult = result;
+    CLogMessage().PostNote(CStr::FromQString(result));
 }
 
 void CMainFrameBase::OnOpen() {

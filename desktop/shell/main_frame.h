@@ -140,6 +140,7 @@ public:
     int SaveAsSubscriptionCount() const;
     QMdiArea* Client() const { return m_client; }
     CStr m_productPage;
+    QString lastConvertResult;
     // Opens a file or web address with the desktop's handler; false when it could not.
     std::function<bool(const QString& target, bool web)> openTarget;
     // Reads "menu.txt" of the program folder into the Help popup.
@@ -158,6 +159,7 @@ private:
     void Subscribe(int command, std::function<int(zEvent*)> handler);
     void OnNew();
     void OnOpen();
+    void OnConvert();
     QStringList RunFileSelector(const QString& title, const QStringList& filters, bool save);
     void OnWindowItem(int command);
     void Open(const QString& target, bool web);
