@@ -14,12 +14,14 @@
 #include "desktop/core/log.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_spec.h"
+#include "desktop/shell/account_info.h"
 #include "desktop/shell/crash_handler.h"
 #include "desktop/shell/interupt_func.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/option_keys.h"
 #include "desktop/shell/restricted_options.h"
 #include "desktop/shell/single_instance.h"
+#include "desktop/shell/version_info.h"
 #include "desktop/ui/qt_message_sink.h"
 #include "desktop/ui/ui_env.h"
 
@@ -169,8 +171,7 @@ bool CBaseApp::InitInstance() {
         return Fail(1000);
     }
     // 9-11: help file and title.
-    m_title =
-        UiFormat(1573, {QStringLiteral("6573"), QString::fromLatin1(kProductVersion)}).trimmed();
+    m_title = FormatAppTitle(ProgramVersion());
     // 12: the defaults object and its settings file.
     m_defaults = std::make_unique<CDefaults>(this);
     if (!m_defaults->IsReady()) {
@@ -187,6 +188,15 @@ bool CBaseApp::InitInstance() {
     }
     m_frame->setWindowTitle(m_title);
     m_frame->m_settingsFile = m_defaults->GetSettingsFilePath();
+    // 17: the debug state list on command 1262.
+    DebugShowState::Create();
+    m_frame->MenuEvents().Subscribe(
+        kEvMenuCommand, this,
+        [](zEvent*) {
+            std::fputs(DebugShowState::StatusText().c_str(), stderr);
+            return 1;
+        },
+        1262, 1262);
     // 18-20: the file subsystem and the sample services.
     m_files = CreateFileSubsystem();
     if (m_files) {
@@ -239,6 +249,11 @@ bool CBaseApp::InitInstance() {
         lastResult = m_files->GetFileManager().GetLastError();
     }
     // 26: the splash picture is shown only by choice, and never in a run without dialogs.
+    int32_t showSplash = 0;
+    GetSettings().ReadInt(CStr(u"private"), CStr(u"ShowSplash"), showSplash, 0);
+    if (ShouldShowSplash(showSplash, m_options.dialogs, m_options.home)) {
+        ShowSplash(m_options.home);
+    }
     // 27: the instruments start once the loop runs.
     StartInstruments();
     // 28: the main window appears where it was.
@@ -357,6 +372,7 @@ int CBaseApp::ExitInstance() {
     m_idleCheck.reset();
     m_idleRun.reset();
     m_timers.clear();
+    DebugShowState::Release();
     m_files.reset();
     m_frame.reset();
     m_defaults.reset();
@@ -385,7 +401,8 @@ bool CBaseApp::IsOptionKeySet(int n) {
 }
 
 CStr CBaseApp::GetUserDataDirectory() {
-    return CStr::FromQString(m_options.home);
+    CAccountInfo::Instance().SetUserDataDirectory(m_options.home);
+    return CStr::FromQString(CAccountInfo::Instance().GetUserDataDirectory());
 }
 
 CCoordSubset* CBaseApp::CreateDefaultDocument(CFileManager& manager, const CFileSpec& spec,
@@ -468,8 +485,10 @@ std::unique_ptr<CFileSubsystem> C6573App::CreateFileSubsystem() {
 
 void C6573App::SetupFrame(CMainFrameBase& frame) {
     frame.m_productPage = CStr(u"https://www.quorvane.example/6573");
-    // Every user has full rights on this system: all the record kinds are offered.
     frame.RegisterFileType(300, 300, CStr(u"*.SMP"), true, true);
+    if (!CAccountInfo::Instance().HasFullUserRights()) {
+        return;  // never on this system: the account flag stays clear
+    }
     frame.RegisterFileType(300, 338, CStr(u"*.MTH"), false, true);
     frame.RegisterFileType(300, 725, CStr(u"*.DEG"), false, false);
     frame.RegisterFileType(300, 302, CStr(u"*.ANC"), false, false);
