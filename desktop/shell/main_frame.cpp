@@ -22,6 +22,7 @@
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/shell/batch_commands.h"
+#include "desktop/shell/file_selector.h"
 #include "desktop/shell/option_keys.h"
 #include "desktop/shell/shell_document.h"
 #include "desktop/shell/user_menu.h"
@@ -614,19 +615,13 @@ QStringList CMainFrameBase::RunFileSelector(const QString& title, const QStringL
     if (selectFiles) {
         return selectFiles(title, folder, filters, save);
     }
-    QFileDialog dialog(this, title, folder);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setNameFilters(filters);
-    if (save) {
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-    } else {
-        dialog.setFileMode(QFileDialog::ExistingFiles);
-    }
-    if (dialog.exec() != QDialog::Accepted) {
-        return {};
-    }
-    return dialog.selectedFiles();
+    SFileSelectorSettings settings;
+    settings.title = title;
+    settings.filters = filters;
+    settings.save = save;
+    settings.multipleSelection = !save;
+    settings.mustExist = false;  // Open makes a new document for a name that does not exist
+    return CFileSelector(settings, folder).Select(this);
 }
 
 void CMainFrameBase::OnConvert() {
