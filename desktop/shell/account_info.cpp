@@ -15,7 +15,7 @@ bool CAccountInfo::HasFullUserRights() const {
 }
 
 QString CAccountInfo::GetUserDisplayName() const {
-    const QString user = qEnvironmentVariable("USER");
+    QString user = qEnvironmentVariable("USER");
     const int id = m_mode == 1 ? 3721 : m_mode == 0 ? 3722 : 3723;
     if (m_mode != 0 && m_mode != 1 && !user.isEmpty()) {
         return user;

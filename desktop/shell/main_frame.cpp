@@ -338,8 +338,7 @@ void CMainFrameBase::PostFrameMessage(int message, int wParam) {
     QMetaObject::invokeMethod(
         this,
         [this, message, wParam]() {
-            m_frameEvents.FireEvent(reinterpret_cast<void*>(static_cast<intptr_t>(wParam)),
-                                    kEvFrameNotify, message);
+            m_frameEvents.FireEvent(nullptr, kEvFrameNotify, message, wParam);
         },
         Qt::QueuedConnection);
 }

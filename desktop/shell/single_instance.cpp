@@ -41,7 +41,7 @@ QString CSingleInstance::DefaultRuntimeFolder() {
     if (!runtime.isEmpty() && QDir(QString::fromLocal8Bit(runtime)).exists()) {
         return QString::fromLocal8Bit(runtime);
     }
-    const QString folder = QDir::tempPath() + QStringLiteral("/qvx-runtime-%1").arg(getuid());
+    QString folder = QDir::tempPath() + QStringLiteral("/qvx-runtime-%1").arg(getuid());
     ::mkdir(QFile::encodeName(folder).constData(), 0700);
     return folder;
 }
@@ -66,7 +66,7 @@ bool CSingleInstance::Acquire() {
     return m_lock.TryLock(LockPath());
 }
 
-bool CSingleInstance::Listen(std::function<void(const QStringList&)> onFiles) {
+bool CSingleInstance::Listen(const std::function<void(const QStringList&)>& onFiles) {
     if (!m_lock.IsHeld()) {
         return false;
     }

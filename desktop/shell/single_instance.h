@@ -39,7 +39,7 @@ public:
     // True when this is the first instance (the lock is held from now on).
     bool Acquire();
     // The first instance: starts listening; `onFiles` gets each batch of handed-over files.
-    bool Listen(std::function<void(const QStringList&)> onFiles);
+    bool Listen(const std::function<void(const QStringList&)>& onFiles);
     // A later instance: hands the files (absolute paths) to the first; true when delivered.
     bool HandOver(const QStringList& files, int timeoutMs = 3000);
     void Release();
