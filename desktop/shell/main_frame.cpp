@@ -263,6 +263,12 @@ void CMainFrameBase::RegisterCommands() {
         CloseAllContainers();
         return 1;
     });
+    Subscribe(kCmdCloseReports, [this](zEvent*) {
+        for (QWidget* report : std::vector<QWidget*>(m_reportFrames)) {
+            QMetaObject::invokeMethod(report, &QWidget::close, Qt::QueuedConnection);
+        }
+        return 1;
+    });
     Subscribe(kCmdShowLog, [](zEvent*) {
         CLogMessage::ShowLogWindow(true);
         return 0;
@@ -559,12 +565,9 @@ CDocumentWindow* CMainFrameBase::OpenDocumentWindow(std::unique_ptr<CShellDocume
         return nullptr;
     }
     auto* window = new CDocumentWindow(std::move(document));
-    window->onDestroyed = [this](CDocumentWindow* w) {
-        m_containers.erase(std::remove(m_containers.begin(), m_containers.end(), w),
-                           m_containers.end());
-    };
+    window->onDestroyed = [this](CDocumentWindow* w) { UnregisterWindow(w); };
     window->onSaveNew = [this](CDocumentWindow* w) { return SaveAs(w); };
-    m_containers.push_back(window);
+    RegisterWindow(window);
     m_client->addSubWindow(window);
     window->show();
     m_client->setActiveSubWindow(window);
@@ -720,6 +723,35 @@ CDocumentWindow* CMainFrameBase::GetActiveContainer() const {
         }
     }
     return nullptr;
+}
+
+void CMainFrameBase::RegisterWindow(CDocumentWindow* window) {
+    if (window &&
+        std::find(m_containers.begin(), m_containers.end(), window) == m_containers.end()) {
+        m_containers.push_back(window);
+    }
+}
+
+void CMainFrameBase::UnregisterWindow(CDocumentWindow* window) {
+    auto it = std::find(m_containers.begin(), m_containers.end(), window);
+    if (it != m_containers.end()) {
+        m_containers.erase(it);
+    }
+}
+
+void CMainFrameBase::AddReportFrame(QWidget* frame) {
+    m_reportFrames.push_back(frame);
+}
+
+void CMainFrameBase::RemoveReportFrame(QWidget* frame) {
+    auto it = std::find(m_reportFrames.begin(), m_reportFrames.end(), frame);
+    if (it != m_reportFrames.end()) {
+        m_reportFrames.erase(it);
+    }
+}
+
+QSize CMainFrameBase::GetBarSize() const {
+    return QSize(m_client->width(), 23);
 }
 
 bool CMainFrameBase::CloseAllContainers() {

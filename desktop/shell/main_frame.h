@@ -126,6 +126,14 @@ public:
     CDocumentWindow* GetActiveContainer() const;
     const std::vector<CDocumentWindow*>& OpenContainers() const { return m_containers; }
     bool CloseAllContainers();
+    // The window lists: open containers (no duplicates) and report frames (as added).
+    void RegisterWindow(CDocumentWindow* window);
+    void UnregisterWindow(CDocumentWindow* window);
+    void AddReportFrame(QWidget* frame);
+    void RemoveReportFrame(QWidget* frame);
+    const std::vector<QWidget*>& ReportFrames() const { return m_reportFrames; }
+    // The size of a full-width bar: the client area's width, 23 pixels high.
+    QSize GetBarSize() const;
     bool SaveAs(CDocumentWindow* window);
     // File choice of Open and Save As; the program's file selector unless a test sets one.
     std::function<QStringList(const QString& title, const QString& folder,
@@ -177,6 +185,7 @@ private:
     std::vector<void*> m_windowItemTargets;
     CWindowMenuOrder m_windowOrder;
     std::vector<CDocumentWindow*> m_containers;
+    std::vector<QWidget*> m_reportFrames;
     std::map<uint16_t, SFileType> m_fileTypes;
     std::map<uint16_t, std::map<CStr, uint16_t>> m_creatable;
     CWindowPlacement m_placement;

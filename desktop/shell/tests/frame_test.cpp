@@ -360,6 +360,36 @@ TEST_F(FrameTest, UserMenuItemsOpenTheirFiles) {
     EXPECT_EQ(sinks.Sink().m_asked.size(), 1u) << "the one that failed is reported";
 }
 
+TEST_F(FrameTest, WindowListsAndBarSize) {
+    nextChoice = {dir.File("w.SMP")};
+    Command(kCmdOpen);
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    CDocumentWindow* w = frame->OpenContainers().front();
+    frame->RegisterWindow(w);
+    frame->RegisterWindow(nullptr);
+    EXPECT_EQ(frame->OpenContainers().size(), 1u) << "listed once";
+    QWidget reportA;
+    QWidget reportB;
+    frame->AddReportFrame(&reportA);
+    frame->AddReportFrame(&reportA);
+    frame->AddReportFrame(&reportB);
+    frame->RemoveReportFrame(&reportA);
+    EXPECT_EQ(frame->ReportFrames(), (std::vector<QWidget*>{&reportA, &reportB}))
+        << "added twice, removed twice";
+    reportA.show();
+    reportB.show();
+    Command(kCmdCloseReports);
+    EXPECT_FALSE(reportA.isVisible());
+    EXPECT_FALSE(reportB.isVisible());
+    frame->resize(700, 500);
+    Pump();
+    EXPECT_EQ(frame->GetBarSize(), QSize(frame->Client()->width(), 23));
+    sinks.Sink().Script({kAnsNo});
+    Command(kCmdCloseAll);
+    frame->UnregisterWindow(w);  // gone already: nothing changes
+    EXPECT_TRUE(frame->OpenContainers().empty());
+}
+
 TEST(RunLoop, AnExceptionInAHandlerEndsTheLoopWithANonZeroCode) {
     TestApp();
     auto* app = dynamic_cast<CShellApplication*>(QCoreApplication::instance());
