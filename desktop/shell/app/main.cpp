@@ -1,0 +1,27 @@
+// The desktop program `6573`.
+#include <cstdio>
+
+#include "desktop/shell/base_app.h"
+#include "desktop/shell/crash_handler.h"
+
+int main(int argc, char** argv) {
+    // Before anything else: a fault from here on leaves a report.
+    static CCrashHandler crashHandler("", kProductVersion);
+    CShellApplication qtApp(argc, argv);
+    C6573App app(ParseAppOptions(QCoreApplication::arguments()));
+    const bool started = app.InitInstance();
+    int code = 0;
+    if (started) {
+        code = app.Run();
+    } else {
+        app.ExitInstance();
+        // A second start that handed its files over has done its job.
+        code = app.HandedOver() ? 0 : 1;
+    }
+    if (app.Options().quitAfterStart || !app.Options().dialogs) {
+        for (const QString& line : app.Trace()) {
+            std::printf("6573: %s\n", line.toLocal8Bit().constData());
+        }
+    }
+    return code;
+}

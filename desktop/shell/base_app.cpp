@@ -1,0 +1,507 @@
+#include "desktop/shell/base_app.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <QDir>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <csignal>
+#include <cstdio>
+#include <stdexcept>
+
+#include "desktop/core/app_paths.h"
+#include "desktop/core/log.h"
+#include "desktop/records/coord_subset.h"
+#include "desktop/records/file_spec.h"
+#include "desktop/shell/account_info.h"
+#include "desktop/shell/crash_handler.h"
+#include "desktop/shell/interupt_func.h"
+#include "desktop/shell/main_frame.h"
+#include "desktop/shell/option_keys.h"
+#include "desktop/shell/restricted_options.h"
+#include "desktop/shell/single_instance.h"
+#include "desktop/shell/version_info.h"
+#include "desktop/ui/qt_message_sink.h"
+#include "desktop/ui/ui_env.h"
+
+namespace {
+int g_endPipe[2] = {-1, -1};
+
+void OnEndSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_endPipe[1], &byte, 1);
+}
+
+DefaultDocumentFactory& DefaultSampleFactory() {
+    static DefaultDocumentFactory factory;
+    return factory;
+}
+
+// Messages of a run without dialogs: written to the standard error, answered safely.
+class CConsoleMessageSink : public CMessageSink {
+public:
+    int32_t ShowMessage(const CStr& text, int32_t kind, void*, bool) override {
+        std::fprintf(stderr, "6573: %s\n", text.ToUtf8().c_str());
+        return SafeAnswer(kind);
+    }
+};
+}  // namespace
+
+void SetDefaultSampleFactory(DefaultDocumentFactory factory) {
+    DefaultSampleFactory() = std::move(factory);
+}
+
+SAppOptions ParseAppOptions(const QStringList& arguments) {
+    SAppOptions o;
+    o.home = qEnvironmentVariable("QVX_HOME");
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--home") && i + 1 < arguments.size()) {
+            o.home = arguments[++i];
+        } else if (a == QLatin1String("--quit")) {
+            o.quitAfterStart = true;
+        } else if (a == QLatin1String("--runtime") && i + 1 < arguments.size()) {
+            o.runtimeFolder = arguments[++i];
+        } else {
+            o.files << QFileInfo(a).absoluteFilePath();
+        }
+    }
+    if (o.home.isEmpty()) {
+        o.home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                 QStringLiteral("/quorvane/6573");
+    }
+    o.dialogs = QGuiApplication::platformName() != QLatin1String("offscreen") &&
+                QGuiApplication::platformName() != QLatin1String("minimal");
+    return o;
+}
+
+CShellApplication::CShellApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool CShellApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        // Unwinding through Qt's event dispatch is not safe: end the loop here and let the run
+        // loop shut down in order.
+        m_exception = true;
+        exit(1);
+        return false;
+    }
+}
+
+CBaseApp::CBaseApp(SAppOptions options) : m_options(std::move(options)) {}
+
+CBaseApp::~CBaseApp() {
+    if (!m_exited) {
+        ExitInstance();
+    }
+}
+
+void CBaseApp::Note(const QString& line) {
+    m_trace << line;
+}
+
+bool CBaseApp::Fail(int messageId, const CStr& arg) {
+    if (messageId != 0) {
+        CLogMessage msg;
+        if (arg.ToUtf8().empty()) {
+            msg.ShowWarningId(static_cast<unsigned>(messageId));
+        } else {
+            msg.ShowWarning(CStr(LoadFormat(static_cast<unsigned>(messageId)) % arg));
+        }
+    }
+    Note(QStringLiteral("start-up failed (message %1)").arg(messageId));
+    return false;
+}
+
+void CBaseApp::PrepareHome() {
+    // The text tables lie beside the real program; everything the program writes goes to the
+    // home, which stands in for the program's folder from here on.
+    StringTable::EnsureLoaded();
+    const QString exe = QFileInfo(GetProgramFilePath().ToQString()).fileName();
+    QDir().mkpath(m_options.home);
+    const QString programPath = m_options.home + '/' + (exe.isEmpty() ? "6573" : exe);
+    SetProgramFilePath(CStr::FromQString(programPath));
+    const QString ini = QFileInfo(programPath).path() + '/' +
+                        QFileInfo(programPath).completeBaseName() + QStringLiteral(".INI");
+    if (!QFileInfo::exists(ini)) {
+        // The first start makes an empty settings file; every value has its default.
+        QFile f(ini);
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write("[private]\n");
+        }
+    }
+    // What the installer lays out beside the program on other systems: the data folders the
+    // directory table points at, and the folder of the crash reports.
+    for (const char* folder : {"data", "param", "service/userdiag", "service/template", "referenc",
+                               "Libraries", "scripts", "Log"}) {
+        QDir(m_options.home).mkpath(QString::fromLatin1(folder));
+    }
+    CCrashHandler::SetLogFolder((m_options.home + QStringLiteral("/Log")).toStdString());
+}
+
+bool CBaseApp::InitInstance() {
+    // 1: the settings key.
+    QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));
+    if (!m_options.dialogs) {
+        SetMessageSink(std::make_shared<CConsoleMessageSink>());
+    } else {
+        SetMessageSink(std::make_shared<CQtMessageSink>());
+    }
+    PrepareHome();
+    // 4: no run-as account check in this program.
+    if (RequiresAccountLogin()) {
+        ::SetOptionKey(kOptionAccountMode);
+        return Fail(0);
+    }
+    // 5: the application log.
+    if (!CLogMessage::IsLogReady() && !CLogMessage::OpenLog()) {
+        return Fail(0);
+    }
+    Note(QStringLiteral("log: %1").arg(CLogMessage::GetLogFileSpec().ToQString()));
+    // 7: one program per user; a second start hands its files to the first.
+    m_instance =
+        std::make_unique<CSingleInstance>(GetProgramName().ToQString(), m_options.runtimeFolder);
+    if (!m_instance->Acquire()) {
+        m_handedOver = m_instance->HandOver(m_options.files);
+        m_instance.reset();
+        Note(QStringLiteral("already running: %1 file(s) handed over")
+                 .arg(m_handedOver ? m_options.files.size() : 0));
+        return Fail(1000);
+    }
+    // 9-11: help file and title.
+    m_title = FormatAppTitle(ProgramVersion());
+    // 12: the defaults object and its settings file.
+    m_defaults = std::make_unique<CDefaults>(this);
+    if (!m_defaults->IsReady()) {
+        m_defaults.reset();
+        return Fail(1558);
+    }
+    Note(QStringLiteral("settings: %1").arg(m_defaults->GetSettingsFilePath().ToQString()));
+    // 13: model features and option flags.
+    SetupModel();
+    // 14-16: the main frame and its menu.
+    m_frame = CreateMainFrame();
+    if (!m_frame) {
+        return Fail(0);
+    }
+    m_frame->setWindowTitle(m_title);
+    m_frame->m_settingsFile = m_defaults->GetSettingsFilePath();
+    // 17: the debug state list on command 1262.
+    DebugShowState::Create();
+    m_frame->MenuEvents().Subscribe(
+        kEvMenuCommand, this,
+        [](zEvent*) {
+            std::fputs(DebugShowState::StatusText().c_str(), stderr);
+            return 1;
+        },
+        1262, 1262);
+    // 18-20: the file subsystem and the sample services.
+    m_files = CreateFileSubsystem();
+    if (m_files) {
+        m_files->BuildDirectoryTable();
+        m_files->LoadUserSettings();
+        if (!InitSampleServices(*m_files)) {
+            m_files->SetInitialised(false);
+        } else {
+            m_files->SetInitialised(true);
+        }
+    }
+    if (!m_files || !m_files->IsInitialised()) {
+        m_defaults.reset();
+        m_files.reset();
+        return Fail(1559);
+    }
+    m_frame->m_documentFolder = m_files->GetTypeDirectory(300);
+    if (m_frame->m_documentFolder.ToUtf8().empty()) {
+        m_frame->m_documentFolder = CStr::FromQString(m_options.home);
+    }
+    // 21-23: the frame's commands, the model's file types, the subsystems' commands.
+    if (m_frame->InitFrame() == 0) {
+        return Fail(0);
+    }
+    SetupFrame(*m_frame);
+    m_files->RegisterMenuHandlers();
+    m_defaults->RegisterMenuHandlers();
+    m_frame->MenuEvents().Subscribe(kEvMenuShow, this, [this](zEvent*) {
+        for (const auto& [command, checked] : m_checks) {
+            if (QAction* a = m_frame->Action(command)) {
+                a->setCheckable(true);
+                a->setChecked(checked());
+            }
+        }
+        return 0;
+    });
+    m_frame->onClosing = [this]() {
+        if (m_defaults) {
+            m_defaults->Save();
+        }
+        if (m_files) {
+            m_files->SaveUserSettings();
+        }
+    };
+    // 24-25: the default documents, when the sample kinds have given their factory.
+    bool defaultsLoaded = true;
+    int32_t lastResult = 0;
+    if (DefaultSampleFactory()) {
+        defaultsLoaded = m_files->LoadDefaultDocuments();
+        lastResult = m_files->GetFileManager().GetLastError();
+    }
+    // 26: the splash picture is shown only by choice, and never in a run without dialogs.
+    int32_t showSplash = 0;
+    GetSettings().ReadInt(CStr(u"private"), CStr(u"ShowSplash"), showSplash, 0);
+    if (ShouldShowSplash(showSplash, m_options.dialogs, m_options.home)) {
+        ShowSplash(m_options.home);
+    }
+    // 27: the instruments start once the loop runs.
+    StartInstruments();
+    // 28: the main window appears where it was.
+    m_frame->RestorePlacement(m_defaults->GetSettingsFilePath());
+    // Files handed over by later starts, and the ones named on this command line.
+    m_instance->Listen([this](const QStringList& files) {
+        Note(QStringLiteral("files handed over: %1").arg(files.join(' ')));
+        if (m_frame) {
+            m_frame->OpenFiles(files);
+            m_frame->raise();
+            m_frame->activateWindow();
+        }
+    });
+    if (!m_options.files.isEmpty()) {
+        m_frame->OpenFiles(m_options.files);
+    }
+    StartIdle();
+    WatchEndSignals();
+    // 29-30: the default documents must have loaded.
+    const CStr defaultSample = m_defaults->GetDefaultSampleSpec();
+    if (lastResult == 13) {
+        return Fail(3353, defaultSample);
+    }
+    if (!defaultsLoaded) {
+        return Fail(3355, defaultSample);
+    }
+    Note(QStringLiteral("started: %1").arg(m_title));
+    return true;
+}
+
+void CBaseApp::WatchEndSignals() {
+    // A request to end (SIGTERM at log-out, Ctrl-C) closes the main window as the user would:
+    // the close sequence asks about unsaved documents and shuts down in order.
+    if (g_endPipe[0] < 0 && ::pipe2(g_endPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return;
+    }
+    m_endNotifier = std::make_unique<QSocketNotifier>(g_endPipe[0], QSocketNotifier::Read);
+    QObject::connect(m_endNotifier.get(), &QSocketNotifier::activated, [this]() {
+        char buffer[16];
+        while (::read(g_endPipe[0], buffer, sizeof buffer) > 0) {
+        }
+        Note(QStringLiteral("asked to end"));
+        if (m_frame) {
+            m_frame->close();
+        }
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnEndSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+void CBaseApp::StartIdle() {
+    // Idle work runs from a zero-interval timer while a background queue has work; a slow check
+    // notices new work.
+    m_idleRun = std::make_unique<QTimer>();
+    m_idleRun->setInterval(0);
+    QObject::connect(m_idleRun.get(), &QTimer::timeout, [this]() {
+        if (!OnIdle(m_idleCount++)) {
+            m_idleRun->stop();
+        }
+    });
+    m_idleCheck = std::make_unique<QTimer>();
+    m_idleCheck->setInterval(100);
+    QObject::connect(m_idleCheck.get(), &QTimer::timeout, [this]() {
+        if (!m_idleRun->isActive() && RunIntrFuncQueues()) {
+            m_idleCount = 2;
+            m_idleRun->start();
+        }
+    });
+    m_idleCheck->start();
+}
+
+bool CBaseApp::OnIdle(int count) {
+    if (count < 2) {
+        return true;
+    }
+    return RunIntrFuncQueues();
+}
+
+int CBaseApp::Run() {
+    if (m_options.quitAfterStart && m_frame) {
+        QTimer::singleShot(0, m_frame.get(), [this]() { m_frame->close(); });
+    }
+    int code = 0;
+    bool escaped = false;
+    try {
+        code = QApplication::exec();
+    } catch (...) {
+        escaped = true;
+    }
+    if (auto* app = dynamic_cast<CShellApplication*>(QCoreApplication::instance())) {
+        escaped = escaped || app->ExceptionEscaped();
+    }
+    if (escaped) {
+        Note(QStringLiteral("an exception ended the run loop"));
+        if (m_instance) {
+            m_instance->Release();
+        }
+        CLogMessage().ShowWarningId(3034);
+        ExitInstance();
+        return 1;
+    }
+    const int exitCode = ExitInstance();
+    return code != 0 ? code : exitCode;
+}
+
+int CBaseApp::ExitInstance() {
+    if (m_exited) {
+        return 0;
+    }
+    m_exited = true;
+    m_endNotifier.reset();
+    m_idleCheck.reset();
+    m_idleRun.reset();
+    m_timers.clear();
+    DebugShowState::Release();
+    m_files.reset();
+    m_frame.reset();
+    m_defaults.reset();
+    if (m_instance) {
+        m_instance->Release();
+        m_instance.reset();
+    }
+    Note(QStringLiteral("shut down"));
+    return 0;
+}
+
+CProfileFile& CBaseApp::GetSettings() {
+    return m_defaults->GetProgramProfile();
+}
+
+CStr CBaseApp::GetProgramFolder() {
+    return ::GetProgramFolder();
+}
+
+CStr CBaseApp::GetDefaultSampleSpec() {
+    return m_defaults ? m_defaults->GetDefaultSampleSpec() : CStr();
+}
+
+bool CBaseApp::IsOptionKeySet(int n) {
+    return ::IsOptionKeySet(n);
+}
+
+CStr CBaseApp::GetUserDataDirectory() {
+    CAccountInfo::Instance().SetUserDataDirectory(m_options.home);
+    return CStr::FromQString(CAccountInfo::Instance().GetUserDataDirectory());
+}
+
+CCoordSubset* CBaseApp::CreateDefaultDocument(CFileManager& manager, const CFileSpec& spec,
+                                              int32_t mode) {
+    return DefaultSampleFactory() ? DefaultSampleFactory()(manager, spec, mode) : nullptr;
+}
+
+bool CBaseApp::RunPasswordDialog(int mode) {
+    return RunOptionsPasswordDialog(m_frame.get(), GetSettings(),
+                                    mode == 0 ? COptionsPassword::kSet : COptionsPassword::kCheck);
+}
+
+void CBaseApp::BindMenuCommand(uint16_t command, std::function<bool(uint16_t)> handler) {
+    if (!m_frame) {
+        return;
+    }
+    m_frame->MenuEvents().Subscribe(
+        kEvMenuCommand, this,
+        [handler](zEvent* e) { return handler(static_cast<uint16_t>(e->id)) ? 1 : 0; }, command,
+        command);
+}
+
+void CBaseApp::BindMenuCheck(uint16_t command, std::function<bool()> checked) {
+    m_checks[command] = std::move(checked);
+}
+
+void CBaseApp::SetOptionKey(int n) {
+    ::SetOptionKey(n);
+}
+
+void CBaseApp::ClearOptionKey(int n) {
+    ::ClearOptionKey(n);
+}
+
+bool CBaseApp::RunServiceModePrompt(const CStr& caption, const CStr&) {
+    return RunServiceModePromptDialog(m_frame.get(), GetSettings(), caption);
+}
+
+uint32_t CBaseApp::StartTimer(uint32_t id, uint32_t periodMs) {
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(static_cast<int>(periodMs));
+    QObject::connect(timer.get(), &QTimer::timeout, [this, id]() {
+        if (id == CDefaults::kServiceTimerId && m_defaults) {
+            m_defaults->CheckServiceModeTimeout();
+        }
+    });
+    timer->start();
+    m_timers[id] = std::move(timer);
+    return id;
+}
+
+void CBaseApp::KillTimer(uint32_t id) {
+    m_timers.erase(id);
+}
+
+void CBaseApp::PostMainWindowMessage(uint32_t message) {
+    if (m_frame) {
+        m_frame->PostFrameMessage(static_cast<int>(message));
+    }
+}
+
+bool CBaseApp::RunDefaultsDialog(SGridDefaults&) {
+    return false;
+}
+
+// ----- the model "6573"
+
+void C6573App::SetupModel() {
+    SetupModelOptions();
+    SetupModelFlags();
+}
+
+std::unique_ptr<CMainFrameBase> C6573App::CreateMainFrame() {
+    return std::make_unique<CMainFrameBase>(201, nullptr);
+}
+
+std::unique_ptr<CFileSubsystem> C6573App::CreateFileSubsystem() {
+    return std::make_unique<CFileSubsystem>(CStr(kModelName), this);
+}
+
+void C6573App::SetupFrame(CMainFrameBase& frame) {
+    frame.m_productPage = CStr(u"https://www.quorvane.example/6573");
+    frame.RegisterFileType(300, 300, CStr(u"*.SMP"), true, true);
+    if (!CAccountInfo::Instance().HasFullUserRights()) {
+        return;  // never on this system: the account flag stays clear
+    }
+    frame.RegisterFileType(300, 338, CStr(u"*.MTH"), false, true);
+    frame.RegisterFileType(300, 725, CStr(u"*.DEG"), false, false);
+    frame.RegisterFileType(300, 302, CStr(u"*.ANC"), false, false);
+    frame.RegisterFileType(300, 320, CStr(u"*.ADP"), false, false);
+    frame.SetFileTypePattern(336, CStr(u"*.ADP"));
+    frame.RegisterFileType(300, 304, CStr(u"*.RPO"), false, false);
+}
+
+void C6573App::StartInstruments() {
+    // The analyzers start once the loop runs; the instrument kinds subscribe to the message.
+    PostMainWindowMessage(1334);
+}
+
+int C6573App::ExitInstance() {
+    return CBaseApp::ExitInstance();
+}

@@ -1,0 +1,149 @@
+// The application object of the desktop program: the start-up steps in their fixed order, the
+// run loop with its idle work, and the ordered shut-down. `CBaseApp` holds what does not depend
+// on the analyzer model; `C6573App` supplies the model "6573".
+#pragma once
+
+#include <QApplication>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "desktop/core/defaults.h"
+#include "desktop/records/file_subsystem.h"
+
+class CMainFrameBase;
+class CSingleInstance;
+class CCrashHandler;
+class QSocketNotifier;
+
+// Where the program keeps its settings file, log, "Log" folder and data folders. On this system
+// the program's own folder is not writable: the home stands in for it.
+struct SAppOptions {
+    QString home;                 // QVX_HOME or --home; default: the user's data folder
+    QString runtimeFolder;        // where the single-instance lock lies; default XDG_RUNTIME_DIR
+    QStringList files;            // files named on the command line
+    bool quitAfterStart = false;  // --quit: start, report, close (scripted runs)
+    bool dialogs = true;          // false: messages go to the standard error, safe answers
+};
+
+// Reads the command line (`6573 [--home DIR] [--quit] [files...]`) and the environment.
+SAppOptions ParseAppOptions(const QStringList& arguments);
+
+// The QApplication of the program: an exception that escapes an event handler is caught here
+// and ends the run loop instead of unwinding through Qt.
+class CShellApplication : public QApplication {
+public:
+    CShellApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+    bool ExceptionEscaped() const { return m_exception; }
+
+private:
+    bool m_exception = false;
+};
+
+// The default documents of the model come from the sample kinds; until they register a factory
+// the program runs without default documents.
+using DefaultDocumentFactory =
+    std::function<CCoordSubset*(CFileManager&, const CFileSpec&, int32_t accessMode)>;
+void SetDefaultSampleFactory(DefaultDocumentFactory factory);
+
+class CBaseApp : public CFileSubsystemHost, public CDefaultsHost {
+public:
+    explicit CBaseApp(SAppOptions options);
+    ~CBaseApp() override;
+    CBaseApp(const CBaseApp&) = delete;
+    CBaseApp& operator=(const CBaseApp&) = delete;
+
+    // The start-up sequence; true when the program is to run. A failed start runs ExitInstance.
+    bool InitInstance();
+    // The run loop; answers the exit code.
+    int Run();
+    // One idle pass: true when more idle time is wanted.
+    bool OnIdle(int count);
+    virtual int ExitInstance();
+
+    CMainFrameBase* MainFrame() const { return m_frame.get(); }
+    CDefaults* Defaults() const { return m_defaults.get(); }
+    CFileSubsystem* FileSubsystem() const { return m_files.get(); }
+    const SAppOptions& Options() const { return m_options; }
+    const QString& Title() const { return m_title; }
+    // Whether this start found the program running and handed its files over.
+    bool HandedOver() const { return m_handedOver; }
+    // What start-up and shut-down did, one line each (the scripted run prints it).
+    const QStringList& Trace() const { return m_trace; }
+
+    // CFileSubsystemHost
+    CProfileFile& GetSettings() override;
+    CStr GetProgramFolder() override;
+    CStr GetDefaultSampleSpec() override;
+    bool IsOptionKeySet(int n) override;
+    CStr GetUserDataDirectory() override;
+    CCoordSubset* CreateDefaultDocument(CFileManager& manager, const CFileSpec& spec,
+                                        int32_t mode) override;
+    bool RunPasswordDialog(int mode) override;
+    void BindMenuCommand(uint16_t command, std::function<bool(uint16_t)> handler) override;
+    void BindMenuCheck(uint16_t command, std::function<bool()> checked) override;
+
+    // CDefaultsHost
+    void SetOptionKey(int n) override;
+    void ClearOptionKey(int n) override;
+    bool RunServiceModePrompt(const CStr& caption, const CStr& scope) override;
+    uint32_t StartTimer(uint32_t id, uint32_t periodMs) override;
+    void KillTimer(uint32_t id) override;
+    void PostMainWindowMessage(uint32_t message) override;
+    bool RunDefaultsDialog(SGridDefaults& values) override;
+
+protected:
+    virtual bool RequiresAccountLogin() { return false; }
+    virtual void SetupModel() = 0;
+    virtual std::unique_ptr<CMainFrameBase> CreateMainFrame() = 0;
+    virtual std::unique_ptr<CFileSubsystem> CreateFileSubsystem() = 0;
+    virtual bool InitSampleServices(CFileSubsystem&) { return true; }
+    virtual void SetupFrame(CMainFrameBase& frame) = 0;
+    virtual void StartInstruments() = 0;
+
+    bool Fail(int messageId, const CStr& arg = CStr());
+    void Note(const QString& line);
+
+    SAppOptions m_options;
+    QString m_title;
+    QStringList m_trace;
+
+private:
+    void PrepareHome();
+    void StartIdle();
+    void WatchEndSignals();
+
+    std::unique_ptr<CSingleInstance> m_instance;
+    std::unique_ptr<CDefaults> m_defaults;
+    std::unique_ptr<CMainFrameBase> m_frame;
+    std::unique_ptr<CFileSubsystem> m_files;
+    std::unique_ptr<QSocketNotifier> m_endNotifier;
+    std::unique_ptr<QTimer> m_idleCheck;
+    std::unique_ptr<QTimer> m_idleRun;
+    std::map<uint32_t, std::unique_ptr<QTimer>> m_timers;
+    std::map<uint16_t, std::function<bool()>> m_checks;
+    int m_idleCount = 0;
+    bool m_handedOver = false;
+    bool m_exited = false;
+};
+
+class C6573App : public CBaseApp {
+public:
+    explicit C6573App(SAppOptions options) : CBaseApp(std::move(options)) {}
+    int ExitInstance() override;
+
+protected:
+    void SetupModel() override;
+    std::unique_ptr<CMainFrameBase> CreateMainFrame() override;
+    std::unique_ptr<CFileSubsystem> CreateFileSubsystem() override;
+    void SetupFrame(CMainFrameBase& frame) override;
+    void StartInstruments() override;
+};
+
+// The model name, given to the file subsystem, the default sample and the model set-up.
+inline constexpr char16_t kModelName[] = u"6573";
+// The version the title and the crash reports name.
+inline constexpr char kProductVersion[] = "1.00";

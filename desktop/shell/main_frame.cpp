@@ -1,0 +1,821 @@
+#include "desktop/shell/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QUrl>
+#include <algorithm>
+
+#include "desktop/core/app_paths.h"
+#include "desktop/core/log.h"
+#include "desktop/core/subset_options.h"
+#include "desktop/records/coord_subset.h"
+#include "desktop/records/file_spec.h"
+#include "desktop/shell/batch_commands.h"
+#include "desktop/shell/file_selector.h"
+#include "desktop/shell/option_keys.h"
+#include "desktop/shell/shell_document.h"
+#include "desktop/shell/user_menu.h"
+#include "desktop/ui/ui_env.h"
+
+namespace {
+QString Ext(const CStr& pattern) {
+    const QString p = pattern.ToQString();
+    const int dot = p.lastIndexOf('.');
+    return dot < 0 ? QString() : p.mid(dot + 1).toUpper();
+}
+
+// The MDI client: the background picture stretched over the area (a dark fill without one) and
+// the emblem faintly in the middle.
+class CMdiClient : public QMdiArea {
+public:
+    explicit CMdiClient(QWidget* parent) : QMdiArea(parent) {
+        const QString folder = GetProgramFolder().ToQString();
+        m_background.load(folder + QStringLiteral("/Bkgnd.png"));
+        m_emblem.load(folder + QStringLiteral("/QvxCenterIcon.png"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QMdiArea::paintEvent(event);
+        QPainter p(viewport());
+        const QRect area = viewport()->rect();
+        if (m_background.isNull()) {
+            p.fillRect(area, palette().color(QPalette::Shadow));
+        } else {
+            p.drawImage(area, m_background);
+        }
+        if (!m_emblem.isNull()) {
+            p.setOpacity(37.0 / 255.0);
+            p.drawImage(area.width() / 2 - m_emblem.width() / 2,
+                        area.height() / 2 - m_emblem.height() / 2, m_emblem);
+        }
+    }
+
+private:
+    QImage m_background;
+    QImage m_emblem;
+};
+}  // namespace
+
+std::vector<CWindowMenuOrder::SItem> CWindowMenuOrder::Update(const std::vector<void*>& visible,
+                                                              int& checked) {
+    std::vector<void*> copy = m_order;
+    void* active = visible.empty() ? nullptr : visible.front();
+    for (void* w : visible) {
+        auto it = std::find(copy.begin(), copy.end(), w);
+        if (it != copy.end()) {
+            copy.erase(it);
+        } else {
+            m_order.push_back(w);
+        }
+    }
+    for (void* gone : copy) {
+        m_order.erase(std::remove(m_order.begin(), m_order.end(), gone), m_order.end());
+    }
+    std::vector<SItem> items;
+    checked = -1;
+    if (active == nullptr) {
+        return items;
+    }
+    int index =
+        static_cast<int>(std::find(m_order.begin(), m_order.end(), active) - m_order.begin());
+    if (index >= 9) {
+        // One step per opening: the head goes to the end, so the active window moves up.
+        std::rotate(m_order.begin(), m_order.begin() + 1, m_order.end());
+        index = 9;
+    }
+    for (size_t i = 0; i < m_order.size() && i < 9; ++i) {
+        items.push_back({static_cast<int>(kCmdWindowFirst + i), m_order[i]});
+    }
+    if (m_order.size() > 9) {
+        items.push_back({kCmdMoreWindows, nullptr});
+    }
+    checked = index;
+    return items;
+}
+
+CMainFrameBase::CMainFrameBase(uint16_t iconId, std::function<void()> newMethodWizard)
+    : m_iconId(iconId), m_newMethodWizard(std::move(newMethodWizard)) {
+    m_client = new CMdiClient(this);
+    setCentralWidget(m_client);
+    setWindowTitle(QStringLiteral("6573"));
+    resize(1000, 700);
+}
+
+CMainFrameBase::~CMainFrameBase() {
+    // The windows go with the frame; they must not call back into a frame that is half gone.
+    for (CDocumentWindow* w : m_containers) {
+        w->onDestroyed = nullptr;
+    }
+}
+
+QAction* CMainFrameBase::AddCommand(QMenu* menu, int command, const QString& text) {
+    QAction* a = menu->addAction(text);
+    m_actions[command] = a;
+    connect(a, &QAction::triggered, this, [this, command]() { OnCommand(command); });
+    return a;
+}
+
+QAction* CMainFrameBase::Action(int command) const {
+    auto it = m_actions.find(command);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void CMainFrameBase::BuildMenus() {
+    m_fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    AddCommand(m_fileMenu, kCmdNew, QStringLiteral("&New..."));
+    AddCommand(m_fileMenu, kCmdOpen, QStringLiteral("&Open..."));
+    AddCommand(m_fileMenu, kCmdClose, QStringLiteral("&Close"));
+    AddCommand(m_fileMenu, kCmdCloseAll, QStringLiteral("Close A&ll"));
+    m_fileMenu->addSeparator();
+    AddCommand(m_fileMenu, kCmdSave, QStringLiteral("&Save"));
+    AddCommand(m_fileMenu, kCmdSaveAs, QStringLiteral("Save &As..."));
+    AddCommand(m_fileMenu, kCmdSaveAll, QStringLiteral("Save A&ll"));
+    m_fileMenu->addSeparator();
+    AddCommand(m_fileMenu, kCmdAppExit, QStringLiteral("E&xit"));
+    QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
+    AddCommand(options, kCmdDefaults, QStringLiteral("&Defaults..."));
+    AddCommand(options, kCmdServiceMode, QStringLiteral("&Service Mode"))->setCheckable(true);
+    AddCommand(options, kCmdUserType, QStringLiteral("&Restricted User..."));
+    AddCommand(options, kCmdShowLog, QStringLiteral("Show &Log"));
+    m_windowMenu = menuBar()->addMenu(QStringLiteral("&Window"));
+    m_windowMenu->addAction(QStringLiteral("&Cascade"), m_client, &QMdiArea::cascadeSubWindows);
+    m_windowMenu->addAction(QStringLiteral("&Tile"), m_client, &QMdiArea::tileSubWindows);
+    m_windowMenu->addAction(QStringLiteral("Close &All"), this,
+                            [this]() { OnCommand(kCmdCloseAll); });
+    m_helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    AddCommand(m_helpMenu, kCmdHelp, QStringLiteral("&Help Topics"));
+    AddCommand(m_helpMenu, kCmdManual, QStringLiteral("&Manual"));
+    AddCommand(m_helpMenu, kCmdVideos, QStringLiteral("&Videos"));
+    AddCommand(m_helpMenu, kCmdProductPage, QStringLiteral("&Product Page"));
+    AddCommand(m_helpMenu, kCmdMakerSite, QStringLiteral("Maker's &Web Site"));
+    m_helpMenu->addSeparator();
+    AddCommand(m_helpMenu, kCmdAppAbout, QStringLiteral("&About 6573..."));
+    for (QMenu* menu : {m_fileMenu, options, m_windowMenu, m_helpMenu}) {
+        connect(menu, &QMenu::aboutToShow, this, [this, menu]() { OnMenuAboutToShow(menu); });
+    }
+}
+
+int CMainFrameBase::InitFrame() {
+    BuildMenus();
+    LoadUserMenu(GetProgramFolder().ToQString());
+    RegisterCommands();
+    return 1;
+}
+
+void CMainFrameBase::LoadUserMenu(const QString& folder) {
+    QFile file(folder + QStringLiteral("/menu.txt"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const auto entries = ParseUserMenu(file.readAll(), folder,
+                                       [](const QString& p) { return QFileInfo::exists(p); });
+    QAction* last = m_helpMenu->actions().isEmpty() ? nullptr : m_helpMenu->actions().last();
+    m_helpMenu->insertSeparator(last);
+    std::map<int, QMenu*> subMenus;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const SUserMenuEntry& e = entries[i];
+        if (e.kind == SUserMenuEntry::kSubMenu) {
+            auto* sub = new QMenu(e.text, m_helpMenu);
+            m_helpMenu->insertMenu(last, sub);
+            subMenus[static_cast<int>(i)] = sub;
+            continue;
+        }
+        auto* a = new QAction(e.text, m_helpMenu);
+        const int command = e.command;
+        connect(a, &QAction::triggered, this, [this, command]() { OnCommand(command); });
+        if (e.subMenu >= 0) {
+            subMenus[e.subMenu]->addAction(a);
+        } else {
+            m_helpMenu->insertAction(last, a);
+        }
+        m_actions[command] = a;
+        m_userMenu.push_back(e.path);
+    }
+    m_helpMenu->insertSeparator(last);
+    if (!m_userMenu.empty()) {
+        m_menuEvents.Subscribe(
+            kEvMenuCommand, this,
+            [this](zEvent* e) {
+                const size_t k = static_cast<size_t>(e->id - kUserMenuFirstCommand);
+                if (k < m_userMenu.size()) {
+                    Open(m_userMenu[k], false);
+                }
+                return 1;
+            },
+            kUserMenuFirstCommand, kUserMenuFirstCommand + static_cast<int>(m_userMenu.size()) - 1);
+    }
+}
+
+void CMainFrameBase::Open(const QString& target, bool web) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok =
+        openTarget ? openTarget(target, web)
+                   : QDesktopServices::openUrl(web ? QUrl(target) : QUrl::fromLocalFile(target));
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        CLogMessage().ShowWarning(
+            CStr::FromQString(UiFormat(web ? 1953 : 1402, {target, QStringLiteral("0")})));
+    }
+}
+
+void CMainFrameBase::ShowAbout() {
+    QMessageBox::about(this, UiFormat(2565, {QStringLiteral("6573")}),
+                       QStringLiteral("6573\nQuorvane Corporation\nVersion %1  (%2)")
+                           .arg(QStringLiteral("1.00"), QStringLiteral("efc57dd")));
+}
+
+void CMainFrameBase::Subscribe(int command, std::function<int(zEvent*)> handler) {
+    m_menuEvents.Subscribe(kEvMenuCommand, this, std::move(handler), command, command);
+}
+
+void CMainFrameBase::RegisterCommands() {
+    Subscribe(kCmdSave, [this](zEvent*) {
+        if (CDocumentWindow* w = GetActiveContainer()) {
+            w->SaveDocument();
+        }
+        return 1;
+    });
+    Subscribe(kCmdSaveAll, [this](zEvent*) {
+        for (CDocumentWindow* w : std::vector<CDocumentWindow*>(m_containers)) {
+            w->SaveDocument();
+        }
+        return 1;
+    });
+    Subscribe(kCmdClose, [this](zEvent*) {
+        if (CDocumentWindow* w = GetActiveContainer()) {
+            w->close();
+        }
+        return 1;
+    });
+    Subscribe(kCmdCloseAll, [this](zEvent*) {
+        CloseAllContainers();
+        return 1;
+    });
+    Subscribe(kCmdCloseReports, [this](zEvent*) {
+        for (QWidget* report : std::vector<QWidget*>(m_reportFrames)) {
+            QMetaObject::invokeMethod(report, &QWidget::close, Qt::QueuedConnection);
+        }
+        return 1;
+    });
+    Subscribe(kCmdShowLog, [](zEvent*) {
+        CLogMessage::ShowLogWindow(true);
+        return 0;
+    });
+    Subscribe(kCmdAppExit, [this](zEvent*) {
+        close();
+        return 1;
+    });
+    const QString folder = GetProgramFolder().ToQString();
+    Subscribe(kCmdHelp, [this, folder](zEvent*) {
+        Open(folder + '/' + UiText(1020), false);
+        return 1;
+    });
+    Subscribe(kCmdManual, [this, folder](zEvent*) {
+        Open(folder + QStringLiteral("/manual/index.htm"), false);
+        return 1;
+    });
+    Subscribe(kCmdVideos, [this, folder](zEvent*) {
+        Open(folder + QStringLiteral("/video/videos.html"), false);
+        return 1;
+    });
+    Subscribe(kCmdProductPage, [this](zEvent*) {
+        if (!m_productPage.ToUtf8().empty()) {
+            Open(m_productPage.ToQString(), true);
+        }
+        return 1;
+    });
+    Subscribe(kCmdMakerSite, [this](zEvent*) {
+        Open(QStringLiteral("https://www.quorvane.example/"), true);
+        return 1;
+    });
+    Subscribe(kCmdConvert, [this](zEvent*) {
+        OnConvert();
+        return 1;
+    });
+    Subscribe(kCmdAppAbout, [this](zEvent*) {
+        ShowAbout();
+        return 1;
+    });
+    // Save As is subscribed here once: subscribing it on every menu opening would pile up one
+    // handler per opening.
+    Subscribe(kCmdSaveAs, [this](zEvent*) {
+        if (CDocumentWindow* w = GetActiveContainer()) {
+            SaveAs(w);
+        }
+        return 1;
+    });
+    m_saveAsSubscribed = true;
+}
+
+int CMainFrameBase::SaveAsSubscriptionCount() const {
+    int n = 0;
+    for (const auto& s : m_menuEvents.Subscriptions()) {
+        if (s.code == kEvMenuCommand && s.low <= kCmdSaveAs && kCmdSaveAs <= s.high) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+void CMainFrameBase::OnCommand(int command) {
+    if (command >= kCmdWindowFirst && command <= kCmdMoreWindows) {
+        OnWindowItem(command);
+        return;
+    }
+    if (command == 0 || m_closing) {
+        return;
+    }
+    m_menuEvents.FireEvent(nullptr, kEvMenuCommand, command);
+}
+
+void CMainFrameBase::PostFrameMessage(int message, int wParam) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, message, wParam]() {
+            m_frameEvents.FireEvent(nullptr, kEvFrameNotify, message, wParam);
+        },
+        Qt::QueuedConnection);
+}
+
+void CMainFrameBase::OnMenuAboutToShow(QMenu* menu) {
+    UpdateMenuState();
+    UpdateFileMenuState(false);
+    if (menu == m_windowMenu) {
+        UpdateWindowMenu();
+    }
+    m_menuEvents.FireEvent(menu, kEvMenuShow, 0);
+}
+
+void CMainFrameBase::UpdateMenuState() {
+    int32_t restricted = 0;
+    if (!m_settingsFile.ToUtf8().empty()) {
+        CProfileFile(m_settingsFile)
+            .ReadInt(CStr(u"private"), CStr(u"RestrictUser"), restricted, 0);
+    }
+    const bool busy = restricted != 0;
+    for (int command : {kCmdUserType, kCmdVideos, kCmdDefaults, kCmdServiceMode, kCmdConvert}) {
+        if (QAction* a = Action(command)) {
+            a->setEnabled(!busy);
+        }
+    }
+    // No shell libraries on this system: the library manager has nothing to manage.
+    if (QAction* a = Action(kCmdLibraryManager)) {
+        a->setEnabled(false);
+    }
+}
+
+void CMainFrameBase::UpdateFileMenuState(bool listOnly) {
+    CDocumentWindow* active = GetActiveContainer();
+    const CShellDocument* top = active ? active->Document() : nullptr;
+    if (QAction* saveAs = Action(kCmdSaveAs); saveAs && !m_fileTypes.empty()) {
+        bool enable = false;
+        for (const auto& [id, type] : m_fileTypes) {
+            (void)type;
+            if (!listOnly && top && top->GetSubsetId() == id) {
+                enable = true;
+                break;
+            }
+        }
+        saveAs->setEnabled(enable);
+    }
+    for (int command : {kCmdClose, kCmdSave}) {
+        if (QAction* a = Action(command)) {
+            a->setEnabled(active != nullptr);
+        }
+    }
+    for (int command : {kCmdCloseAll, kCmdSaveAll}) {
+        if (QAction* a = Action(command)) {
+            a->setEnabled(!m_containers.empty());
+        }
+    }
+    if (IsOptionKeySet(kOptionAccountMode) && top) {
+        // Without full rights (the account mode is never 1 here) a record is not saved elsewhere.
+        if (QAction* a = Action(kCmdSaveAs)) {
+            a->setEnabled(false);
+        }
+        if (QAction* a = Action(kCmdSave); a && top->GetSubsetId() != 300) {
+            a->setEnabled(false);
+        }
+    }
+}
+
+void CMainFrameBase::UpdateWindowMenu() {
+    if (m_windowMenu == nullptr) {
+        return;
+    }
+    std::vector<void*> visible;
+    // Z order, the active window first.
+    const auto list = m_client->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if ((*it)->isVisible()) {
+            visible.push_back(*it);
+        }
+    }
+    for (QAction* a : m_windowItems) {
+        m_windowMenu->removeAction(a);
+        delete a;
+    }
+    m_windowItems.clear();
+    m_windowItemTargets.clear();
+    int checked = -1;
+    const auto items = m_windowOrder.Update(visible, checked);
+    if (items.empty()) {
+        return;
+    }
+    m_windowItems.push_back(m_windowMenu->addSeparator());
+    m_windowItemTargets.push_back(nullptr);
+    int n = 0;
+    for (const auto& item : items) {
+        QString text;
+        if (item.window != nullptr) {
+            text = QStringLiteral("&%1 %2").arg(n + 1).arg(
+                static_cast<QMdiSubWindow*>(item.window)->windowTitle());
+        } else {
+            text = QStringLiteral("&More Windows...");
+        }
+        QAction* a = m_windowMenu->addAction(text);
+        a->setCheckable(true);
+        a->setChecked(n == checked);
+        const int command = item.command;
+        connect(a, &QAction::triggered, this, [this, command]() { OnCommand(command); });
+        m_windowItems.push_back(a);
+        m_windowItemTargets.push_back(item.window);
+        ++n;
+    }
+}
+
+void CMainFrameBase::OnWindowItem(int command) {
+    const auto& order = m_windowOrder.Order();
+    if (command == kCmdMoreWindows) {
+        // The window list dialog: the first window beyond the nine items is brought forward.
+        if (order.size() > 9) {
+            m_client->setActiveSubWindow(static_cast<QMdiSubWindow*>(order[9]));
+        }
+        return;
+    }
+    const size_t index = static_cast<size_t>(command - kCmdWindowFirst);
+    if (index >= order.size()) {
+        return;
+    }
+    auto* w = static_cast<QMdiSubWindow*>(order[index]);
+    if (m_client->subWindowList().contains(w)) {
+        m_client->setActiveSubWindow(w);
+        w->showNormal();
+    }
+}
+
+void CMainFrameBase::RegisterFileType(uint16_t family, uint16_t subsetId, const CStr& pattern,
+                                      bool sampleNamed, bool secondFlag) {
+    m_fileTypes[subsetId] = SFileType{sampleNamed, secondFlag, pattern};
+    if (m_fileTypes.size() == 1) {
+        Subscribe(kCmdNew, [this](zEvent*) {
+            OnNew();
+            return 1;
+        });
+        Subscribe(kCmdNewMethod, [this](zEvent*) {
+            if (m_newMethodWizard) {
+                m_newMethodWizard();
+            }
+            return 1;
+        });
+        Subscribe(kCmdOpen, [this](zEvent*) {
+            OnOpen();
+            return 1;
+        });
+        Subscribe(kCmdCreateDirectory, [this](zEvent*) {
+            bool ok = false;
+            const QString name = QInputDialog::getText(
+                this, QStringLiteral("Create Directory"),
+                QStringLiteral("New folder in %1:").arg(m_documentFolder.ToQString()),
+                QLineEdit::Normal, QString(), &ok);
+            if (ok) {
+                CreateDirectoryCommand(m_documentFolder.ToQString(), name);
+            }
+            return 1;
+        });
+    }
+    if (family != 1050 && family != 1620) {
+        m_creatable[family].emplace(pattern, subsetId);  // the first id of a pattern stays
+    }
+}
+
+void CMainFrameBase::SetFileTypePattern(uint16_t subsetId, const CStr& pattern) {
+    m_fileTypes[subsetId] = SFileType{false, false, pattern};
+}
+
+bool CMainFrameBase::IsSampleNamedFile(const CStr& path) const {
+    const QString ext = QFileInfo(path.ToQString()).suffix().toUpper();
+    for (const auto& [id, type] : m_fileTypes) {
+        (void)id;
+        if (type.sampleNamed && Ext(type.pattern) == ext) {
+            return true;
+        }
+    }
+    return false;
+}
+
+uint16_t CMainFrameBase::ChooseFileType(const CStr& pattern, bool captioned, bool& chosen) {
+    chosen = false;
+    const QString ext = Ext(pattern);
+    std::vector<uint16_t> candidates;
+    for (const auto& [family, kinds] : m_creatable) {
+        for (const auto& [p, id] : kinds) {
+            (void)id;
+            if (Ext(p) == ext) {
+                candidates.push_back(family);
+                break;
+            }
+        }
+    }
+    uint16_t family = 0;
+    if (m_creatable.size() == 1) {
+        family = m_creatable.begin()->first;
+    } else if (candidates.size() == 1) {
+        family = candidates.front();
+    } else if (!candidates.empty() && chooseFamily) {
+        family = chooseFamily(candidates, captioned);
+    }
+    if (family == 0) {
+        return 0;
+    }
+    const auto& kinds = m_creatable[family];
+    for (const auto& [p, id] : kinds) {
+        if (Ext(p) == ext && id != 0) {
+            chosen = true;
+            return id;
+        }
+    }
+    return 0;
+}
+
+CDocumentWindow* CMainFrameBase::OpenDocumentWindow(std::unique_ptr<CShellDocument> document) {
+    if (!document || !document->IsOpen()) {
+        return nullptr;
+    }
+    auto* window = new CDocumentWindow(std::move(document));
+    window->onDestroyed = [this](CDocumentWindow* w) { UnregisterWindow(w); };
+    window->onSaveNew = [this](CDocumentWindow* w) { return SaveAs(w); };
+    RegisterWindow(window);
+    m_client->addSubWindow(window);
+    window->show();
+    m_client->setActiveSubWindow(window);
+    return window;
+}
+
+CShellDocument* CMainFrameBase::CreateNewDocument(uint16_t subsetId, const CStr& path) {
+    std::unique_ptr<CCoordSubset> record(CreateSubsetDocument(subsetId, CFileSpec(path), 4, true));
+    if (!record || !record->IsOpen()) {
+        CLogMessage().ShowWarning(CStr::FromUtf8("The document could not be created: ") +
+                                  CStr::FromQString(QFileInfo(path.ToQString()).baseName()));
+        return nullptr;
+    }
+    auto doc = std::make_unique<CRecordDocument>(std::move(record));
+    doc->SetNewRecord(true);
+    doc->SetModified(true);
+    CShellDocument* raw = doc.get();
+    if (!OpenDocumentWindow(std::move(doc))) {
+        return nullptr;
+    }
+    return raw;
+}
+
+void CMainFrameBase::OnNew() {
+    bool chosen = false;
+    const uint16_t id = ChooseFileType(CStr(u"*.SMP"), false, chosen);
+    if (!chosen) {
+        return;
+    }
+    const SFileType& type = m_fileTypes[id];
+    // A name that no file in the folder has yet.
+    const QString folder = m_documentFolder.ToQString();
+    const QString ext = Ext(type.pattern);
+    QString path;
+    for (int n = 1; n < 100000; ++n) {
+        path = QStringLiteral("%1/UNTITLED%2.%3").arg(folder).arg(n).arg(ext);
+        if (!QFileInfo::exists(path) && !FindOpenContainer(CStr::FromQString(path))) {
+            break;
+        }
+    }
+    CreateNewDocument(id, CStr::FromQString(path));
+}
+
+QStringList CMainFrameBase::RunFileSelector(const QString& title, const QStringList& filters,
+                                            bool save) {
+    const QString folder = m_documentFolder.ToQString();
+    if (selectFiles) {
+        return selectFiles(title, folder, filters, save);
+    }
+    SFileSelectorSettings settings;
+    settings.title = title;
+    settings.filters = filters;
+    settings.save = save;
+    settings.multipleSelection = !save;
+    settings.mustExist = false;  // Open makes a new document for a name that does not exist
+    return CFileSelector(settings, folder).Select(this);
+}
+
+void CMainFrameBase::OnConvert() {
+    const QStringList sources = RunFileSelector(
+        QStringLiteral("Convert Files"),
+        {QStringLiteral("Older sample files (*.MGD *.HIsh)"), QStringLiteral("All files (*)")},
+        false);
+    if (sources.isEmpty()) {
+        return;
+    }
+    const auto pairs = PairConversions(
+        sources, m_documentFolder.ToQString(),
+        [this](const QString& target) {
+            CDocumentWindow* w = FindOpenContainer(CStr::FromQString(target));
+            if (w == nullptr) {
+                return false;
+            }
+            if (!w->QueryClose()) {
+                return true;
+            }
+            w->CloseAsked();
+            return false;
+        },
+        [](const QString& target) {
+            CLogMessage ask;
+            ask.AskYesNoCancel(CStr::FromQString(UiFormat(1502, {target})));
+            return ask.IsYes() ? 1 : ask.IsNo() ? 2 : 3;
+        });
+    if (pairs.empty()) {
+        return;
+    }
+    const QString result = ConvertFiles(pairs, 0, GetFileConverter());
+    lastConvertResult = result;
+    CLogMessage().PostNote(CStr::FromQString(result));
+}
+
+void CMainFrameBase::OnOpen() {
+    QStringList filters;
+    QStringList all;
+    for (const auto& [id, type] : m_fileTypes) {
+        (void)id;
+        filters << QStringLiteral("%1 (%2)").arg(Ext(type.pattern), type.pattern.ToQString());
+        all << type.pattern.ToQString();
+    }
+    filters.prepend(QStringLiteral("All documents (%1)").arg(all.join(' ')));
+    filters << QStringLiteral("All files (*)");
+    OpenFiles(RunFileSelector(QStringLiteral("Open File"), filters, false));
+}
+
+bool CMainFrameBase::OpenFiles(const QStringList& files) {
+    bool all = true;
+    for (const QString& file : files) {
+        const CStr path = CStr::FromQString(QFileInfo(file).absoluteFilePath());
+        if (CDocumentWindow* open = FindOpenContainer(path)) {
+            m_client->setActiveSubWindow(open);
+            continue;
+        }
+        if (QFileInfo::exists(file)) {
+            // Opening only reads: nothing is written to the file until the user saves it.
+            std::unique_ptr<CCoordSubset> record(OpenSubsetDocument(CFileSpec(path), 4, true));
+            if (!record || !record->IsOpen()) {
+                CLogMessage().ShowWarning(CStr::FromUtf8("The file could not be opened: ") +
+                                          CFileSpec(path).GetCompactPath(54));
+                all = false;
+                continue;
+            }
+            OpenDocumentWindow(std::make_unique<CRecordDocument>(std::move(record)));
+        } else {
+            bool chosen = false;
+            const uint16_t id = ChooseFileType(path, false, chosen);
+            if (!chosen) {
+                all = false;
+                continue;
+            }
+            all = CreateNewDocument(id, path) != nullptr && all;
+        }
+    }
+    return all;
+}
+
+CDocumentWindow* CMainFrameBase::FindOpenContainer(const CStr& path) const {
+    const QString wanted = QFileInfo(path.ToQString()).absoluteFilePath();
+    for (CDocumentWindow* w : m_containers) {
+        if (QFileInfo(w->Document()->GetFilePath().ToQString()).absoluteFilePath() == wanted) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+CDocumentWindow* CMainFrameBase::GetActiveContainer() const {
+    // The current window, also while the program is not the active application.
+    QMdiSubWindow* active = m_client->currentSubWindow();
+    for (CDocumentWindow* w : m_containers) {
+        if (w == active) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+void CMainFrameBase::RegisterWindow(CDocumentWindow* window) {
+    if (window &&
+        std::find(m_containers.begin(), m_containers.end(), window) == m_containers.end()) {
+        m_containers.push_back(window);
+    }
+}
+
+void CMainFrameBase::UnregisterWindow(CDocumentWindow* window) {
+    auto it = std::find(m_containers.begin(), m_containers.end(), window);
+    if (it != m_containers.end()) {
+        m_containers.erase(it);
+    }
+}
+
+void CMainFrameBase::AddReportFrame(QWidget* frame) {
+    m_reportFrames.push_back(frame);
+}
+
+void CMainFrameBase::RemoveReportFrame(QWidget* frame) {
+    auto it = std::find(m_reportFrames.begin(), m_reportFrames.end(), frame);
+    if (it != m_reportFrames.end()) {
+        m_reportFrames.erase(it);
+    }
+}
+
+QSize CMainFrameBase::GetBarSize() const {
+    return QSize(m_client->width(), 23);
+}
+
+bool CMainFrameBase::CloseAllContainers() {
+    bool all = true;
+    const std::vector<CDocumentWindow*> list = m_containers;
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        CDocumentWindow* w = *it;
+        if (w->QueryClose()) {
+            w->CloseAsked();
+        } else {
+            m_client->setActiveSubWindow(w);
+            all = false;
+        }
+    }
+    return all;
+}
+
+bool CMainFrameBase::SaveAs(CDocumentWindow* window) {
+    CShellDocument* doc = window->Document();
+    auto it = m_fileTypes.find(doc->GetSubsetId());
+    const QString pattern =
+        it != m_fileTypes.end() ? it->second.pattern.ToQString() : QStringLiteral("*");
+    const QStringList chosen =
+        RunFileSelector(QStringLiteral("Save As"), {QStringLiteral("(%1)").arg(pattern)}, true);
+    if (chosen.isEmpty()) {
+        return false;
+    }
+    QString path = QFileInfo(chosen.front()).absoluteFilePath();
+    if (QFileInfo(path).suffix().isEmpty() && pattern.startsWith(QStringLiteral("*."))) {
+        path += pattern.mid(1);
+    }
+    const bool ok = doc->SaveAs(CStr::FromQString(path));
+    if (!ok) {
+        CLogMessage().ShowWarning(CStr::FromUtf8("The file could not be saved: ") +
+                                  CStr::FromQString(path));
+    }
+    window->UpdateTitle();
+    return ok;
+}
+
+bool CMainFrameBase::RunCloseSequence() {
+    m_placement.Detach(true);
+    if (!CloseAllContainers()) {
+        return false;
+    }
+    m_closing = true;
+    if (onClosing) {
+        onClosing();
+    }
+    m_menuEvents.Unsubscribe(this, kEvMenuCommand);
+    return true;
+}
+
+void CMainFrameBase::closeEvent(QCloseEvent* event) {
+    m_frameEvents.FireEvent(nullptr, kEvFrameNotify, 16);
+    if (!m_closing && !RunCloseSequence()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void CMainFrameBase::RestorePlacement(const CStr& settingsFile) {
+    m_settingsFile = settingsFile;
+    m_placement.Init(settingsFile, CStr(u"private"), CStr(u"MainWinPos"), 0);
+    m_placement.Attach(this, true);
+}

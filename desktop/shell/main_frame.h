@@ -1,0 +1,196 @@
+// The one main window of the program: the MDI area where documents open, the menu bar with its
+// command routing and greying rules, the Window menu, the file-type table and the document
+// commands, and the close sequence.
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "desktop/core/str.h"
+#include "desktop/shell/window_placement.h"
+#include "desktop/ui/event_server.h"
+
+class QMdiArea;
+class QMenu;
+class QAction;
+class CDocumentWindow;
+class CShellDocument;
+
+// Command identifiers of the menu bar.
+enum EShellCommand : int {
+    kCmdSaveAs = 1000,
+    kCmdSaveAll = 1001,
+    kCmdSave = 1002,
+    kCmdClose = 1003,
+    kCmdCloseAll = 1004,
+    kCmdListFiles = 1011,
+    kCmdConvert = 1017,
+    kCmdCloseReports = 1019,
+    kCmdServiceItem = 22,
+    kCmdDefaults = 1031,
+    kCmdEditDefault = 1033,
+    kCmdOpen = 1035,
+    kCmdShowLog = 1091,
+    kCmdServiceMode = 1097,
+    kCmdUserType = 1100,
+    kCmdLibraryManager = 1101,
+    kCmdNew = 1293,
+    kCmdCreateDirectory = 1294,
+    kCmdAuditTrail = 1295,
+    kCmdProductPage = 1298,
+    kCmdNewMethod = 1300,
+    kCmdMakerSite = 1301,
+    kCmdManual = 1303,
+    kCmdVideos = 1304,
+    kCmdUserMenuFirst = 1400,
+    kCmdWindowFirst = 65280,
+    kCmdMoreWindows = 65289,
+    kCmdAppAbout = 57664,
+    kCmdAppExit = 57665,
+    kCmdHelp = 57670,
+};
+
+// The Window menu's list: windows in the order they first became visible, with the rule that
+// keeps the active window among the nine items shown.
+class CWindowMenuOrder {
+public:
+    struct SItem {
+        int command;
+        void* window;
+    };
+    // `visible` are the visible MDI children in Z order (the first is the active one). Returns the
+    // items (at most nine, then "More Windows" as a null window) and the index of the checked item.
+    std::vector<SItem> Update(const std::vector<void*>& visible, int& checked);
+    const std::vector<void*>& Order() const { return m_order; }
+
+private:
+    std::vector<void*> m_order;
+};
+
+struct SFileType {
+    bool sampleNamed = false;
+    bool secondFlag = false;
+    CStr pattern;
+};
+
+class CMainFrameBase : public QMainWindow {
+public:
+    CMainFrameBase(uint16_t iconId, std::function<void()> newMethodWizard);
+    ~CMainFrameBase() override;
+
+    // Builds the menu bar and registers the frame's commands; answers 1.
+    int InitFrame();
+    // Restores the placement kept under "MainWinPos" and shows the window.
+    void RestorePlacement(const CStr& settingsFile);
+
+    CEventServer& MenuEvents() { return m_menuEvents; }
+    CEventServer& FrameEvents() { return m_frameEvents; }
+    // A command as chosen from the menu: fires code 9 unless the close sequence has begun.
+    void OnCommand(int command);
+    // A private window message: fired as code 10 on the frame's events.
+    void PostFrameMessage(int message, int wParam = 0);
+    QAction* Action(int command) const;
+    QMenu* WindowMenu() const { return m_windowMenu; }
+    QMenu* FileMenu() const { return m_fileMenu; }
+
+    // Menu state (greying rules).
+    void UpdateMenuState();
+    void UpdateFileMenuState(bool listOnly);
+    void UpdateWindowMenu();
+    // What a menu opening does: the rules, then code 8 for the other subsystems.
+    void OnMenuAboutToShow(QMenu* menu);
+
+    // File types.
+    void RegisterFileType(uint16_t family, uint16_t subsetId, const CStr& pattern, bool sampleNamed,
+                          bool secondFlag);
+    void SetFileTypePattern(uint16_t subsetId, const CStr& pattern);
+    const std::map<uint16_t, SFileType>& FileTypes() const { return m_fileTypes; }
+    const std::map<uint16_t, std::map<CStr, uint16_t>>& CreatableKinds() const {
+        return m_creatable;
+    }
+    bool IsSampleNamedFile(const CStr& path) const;
+    // The subset id of the kind to create for a file of the pattern's extension; 0 when none.
+    virtual uint16_t ChooseFileType(const CStr& pattern, bool captioned, bool& chosen);
+    // The family picked among several candidates (0 when cancelled); the dialog in the program.
+    std::function<uint16_t(const std::vector<uint16_t>& candidates, bool captioned)> chooseFamily;
+
+    // Documents.
+    CDocumentWindow* OpenDocumentWindow(std::unique_ptr<CShellDocument> document);
+    CShellDocument* CreateNewDocument(uint16_t subsetId, const CStr& path);
+    bool OpenFiles(const QStringList& files);
+    CDocumentWindow* FindOpenContainer(const CStr& path) const;
+    CDocumentWindow* GetActiveContainer() const;
+    const std::vector<CDocumentWindow*>& OpenContainers() const { return m_containers; }
+    bool CloseAllContainers();
+    // The window lists: open containers (no duplicates) and report frames (as added).
+    void RegisterWindow(CDocumentWindow* window);
+    void UnregisterWindow(CDocumentWindow* window);
+    void AddReportFrame(QWidget* frame);
+    void RemoveReportFrame(QWidget* frame);
+    const std::vector<QWidget*>& ReportFrames() const { return m_reportFrames; }
+    // The size of a full-width bar: the client area's width, 23 pixels high.
+    QSize GetBarSize() const;
+    bool SaveAs(CDocumentWindow* window);
+    // File choice of Open and Save As; the program's file selector unless a test sets one.
+    std::function<QStringList(const QString& title, const QString& folder,
+                              const QStringList& filters, bool save)>
+        selectFiles;
+    // The folder new documents and the Open dialog start in.
+    CStr m_documentFolder;
+    // Run the frame's own close sequence; answers whether the window may close.
+    bool RunCloseSequence();
+    bool IsClosing() const { return m_closing; }
+    std::function<void()> onClosing;  // saves the settings before the window goes
+    int SaveAsSubscriptionCount() const;
+    QMdiArea* Client() const { return m_client; }
+    CStr m_productPage;
+    QString lastConvertResult;
+    // Opens a file or web address with the desktop's handler; false when it could not.
+    std::function<bool(const QString& target, bool web)> openTarget;
+    // Reads "menu.txt" of the program folder into the Help popup.
+    void LoadUserMenu(const QString& folder);
+    const std::vector<QString>& UserMenuEntries() const { return m_userMenu; }
+    QMenu* HelpMenu() const { return m_helpMenu; }
+    CStr m_settingsFile;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void RegisterCommands();
+    QAction* AddCommand(QMenu* menu, int command, const QString& text);
+    void Subscribe(int command, std::function<int(zEvent*)> handler);
+    void OnNew();
+    void OnOpen();
+    void OnConvert();
+    QStringList RunFileSelector(const QString& title, const QStringList& filters, bool save);
+    void OnWindowItem(int command);
+    void Open(const QString& target, bool web);
+    void ShowAbout();
+    std::vector<QString> m_userMenu;
+
+    CEventServer m_menuEvents;
+    CEventServer m_frameEvents;
+    QMdiArea* m_client = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_windowMenu = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    std::map<int, QAction*> m_actions;
+    std::vector<QAction*> m_windowItems;
+    std::vector<void*> m_windowItemTargets;
+    CWindowMenuOrder m_windowOrder;
+    std::vector<CDocumentWindow*> m_containers;
+    std::vector<QWidget*> m_reportFrames;
+    std::map<uint16_t, SFileType> m_fileTypes;
+    std::map<uint16_t, std::map<CStr, uint16_t>> m_creatable;
+    CWindowPlacement m_placement;
+    uint16_t m_iconId;
+    std::function<void()> m_newMethodWizard;
+    bool m_closing = false;
+    bool m_saveAsSubscribed = false;
+};

@@ -1,0 +1,127 @@
+#include "desktop/shell/shell_document.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+
+#include "desktop/core/log.h"
+#include "desktop/records/coord_subset.h"
+#include "desktop/records/file_spec.h"
+
+QWidget* CShellDocument::CreateView(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setText(GetFilePath().ToQString());
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumSize(320, 200);
+    return label;
+}
+
+CRecordDocument::CRecordDocument(std::unique_ptr<CCoordSubset> record)
+    : m_record(std::move(record)) {}
+
+CRecordDocument::~CRecordDocument() = default;
+
+uint16_t CRecordDocument::GetSubsetId() const {
+    return m_record ? m_record->GetSubsetId() : 0;
+}
+
+CStr CRecordDocument::GetFilePath() const {
+    return m_record ? m_record->GetFileSpec().GetFullPath() : CStr();
+}
+
+bool CRecordDocument::IsOpen() const {
+    return m_record && m_record->IsOpen();
+}
+
+bool CRecordDocument::Save() {
+    if (!IsOpen()) {
+        return false;
+    }
+    // An empty file specification writes the record to the file it is open on.
+    const bool ok = m_record->CreateFile(CFileSpec(), false) != 0;
+    if (ok) {
+        SetModified(false);
+        SetNewRecord(false);
+    }
+    return ok;
+}
+
+bool CRecordDocument::SaveAs(const CStr& path) {
+    if (!IsOpen()) {
+        return false;
+    }
+    const bool ok = m_record->CreateFile(CFileSpec(path), false) != 0;
+    if (ok) {
+        SetModified(false);
+        SetNewRecord(false);
+    }
+    return ok;
+}
+
+CDocumentWindow::CDocumentWindow(std::unique_ptr<CShellDocument> document, QWidget* parent)
+    : QMdiSubWindow(parent), m_document(std::move(document)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWidget(m_document->CreateView(this));
+    UpdateTitle();
+}
+
+CDocumentWindow::~CDocumentWindow() {
+    if (onDestroyed) {
+        onDestroyed(this);
+    }
+}
+
+void CDocumentWindow::UpdateTitle() {
+    QString title = QFileInfo(m_document->GetFilePath().ToQString()).fileName();
+    if (m_document->IsModified()) {
+        title += QStringLiteral(" *");
+    }
+    setWindowTitle(title);
+}
+
+bool CDocumentWindow::SaveDocument() {
+    bool ok;
+    if (m_document->IsNewRecord() && onSaveNew) {
+        ok = onSaveNew(this);
+    } else {
+        ok = m_document->Save();
+        if (!ok) {
+            CLogMessage().ShowWarning(CStr::FromUtf8("The file could not be saved: ") +
+                                      m_document->GetFilePath());
+        }
+    }
+    // A failed save leaves the document modified: the next close asks again.
+    UpdateTitle();
+    return ok;
+}
+
+bool CDocumentWindow::QueryClose() {
+    if (!m_document->IsModified()) {
+        return true;
+    }
+    CLogMessage ask;
+    ask.AskYesNoCancel(CStr::FromUtf8("Save the changes to ") + m_document->GetFilePath() +
+                       CStr::FromUtf8("?"));
+    if (ask.IsCancel()) {
+        return false;
+    }
+    if (ask.IsYes()) {
+        return SaveDocument();
+    }
+    return true;
+}
+
+void CDocumentWindow::closeEvent(QCloseEvent* event) {
+    if (!m_queried && !QueryClose()) {
+        event->ignore();
+        return;
+    }
+    m_queried = false;
+    QMdiSubWindow::closeEvent(event);
+    // The window is on its way out: it leaves the frame's lists now, not when it is deleted.
+    if (event->isAccepted() && onDestroyed) {
+        auto gone = std::move(onDestroyed);
+        onDestroyed = nullptr;
+        gone(this);
+    }
+}

@@ -1,0 +1,130 @@
+#include "desktop/shell/single_instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+CLockFile::~CLockFile() {
+    Release();
+}
+
+bool CLockFile::TryLock(const QString& path) {
+    Release();
+    const QByteArray p = QFile::encodeName(path);
+    const int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+void CLockFile::Release() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+QString CSingleInstance::DefaultRuntimeFolder() {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir(QString::fromLocal8Bit(runtime)).exists()) {
+        return QString::fromLocal8Bit(runtime);
+    }
+    QString folder = QDir::tempPath() + QStringLiteral("/qvx-runtime-%1").arg(getuid());
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    return folder;
+}
+
+CSingleInstance::CSingleInstance(const QString& name, const QString& runtimeFolder)
+    : m_folder(runtimeFolder.isEmpty() ? DefaultRuntimeFolder() : runtimeFolder),
+      m_base(QStringLiteral("QuorvaneCorporation%1ApplicationRuning").arg(name)) {}
+
+CSingleInstance::~CSingleInstance() {
+    Release();
+}
+
+QString CSingleInstance::LockPath() const {
+    return m_folder + '/' + m_base + QStringLiteral(".lock");
+}
+
+QString CSingleInstance::SocketPath() const {
+    return m_folder + '/' + m_base + QStringLiteral(".sock");
+}
+
+bool CSingleInstance::Acquire() {
+    return m_lock.TryLock(LockPath());
+}
+
+bool CSingleInstance::Listen(const std::function<void(const QStringList&)>& onFiles) {
+    if (!m_lock.IsHeld()) {
+        return false;
+    }
+    // The lock proves that no other instance listens: a socket left by a killed one goes.
+    QLocalServer::removeServer(SocketPath());
+    m_server = std::make_unique<QLocalServer>();
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(SocketPath())) {
+        m_server.reset();
+        return false;
+    }
+    QLocalServer* server = m_server.get();
+    QObject::connect(server, &QLocalServer::newConnection, server, [server, onFiles]() {
+        while (QLocalSocket* s = server->nextPendingConnection()) {
+            QObject::connect(s, &QLocalSocket::disconnected, s, [s, onFiles]() {
+                const QByteArray all = s->readAll();
+                s->deleteLater();
+                QStringList files;
+                for (const QByteArray& line : all.split('\n')) {
+                    if (!line.isEmpty()) {
+                        files << QString::fromUtf8(line);
+                    }
+                }
+                if (!files.isEmpty() && onFiles) {
+                    onFiles(files);
+                }
+            });
+        }
+    });
+    return true;
+}
+
+bool CSingleInstance::HandOver(const QStringList& files, int timeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(SocketPath());
+    if (!socket.waitForConnected(timeoutMs)) {
+        return false;
+    }
+    QByteArray data;
+    for (const QString& f : files) {
+        if (f.contains('\n')) {
+            continue;  // one path per line: a name with a line break cannot be handed on
+        }
+        data += f.toUtf8() + '\n';
+    }
+    socket.write(data);
+    const bool ok = data.isEmpty() || socket.waitForBytesWritten(timeoutMs);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) {
+        socket.waitForDisconnected(timeoutMs);
+    }
+    return ok;
+}
+
+void CSingleInstance::Release() {
+    if (m_server) {
+        m_server->close();
+        m_server.reset();
+    }
+    m_lock.Release();
+}

@@ -1,0 +1,403 @@
+// The main frame: menu routing and greying, the Window menu, the file-type table and the
+// document commands over record files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <stdexcept>
+
+#include "desktop/core/subset_options.h"
+#include "desktop/records/coord_subset.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/records/file_subsystem.h"
+#include "desktop/shell/base_app.h"
+#include "desktop/shell/main_frame.h"
+#include "desktop/shell/shell_document.h"
+#include "linklib/bytestream.h"
+#include "shell_test_support.h"
+
+namespace {
+
+// A record kind: one integer under its subset id.
+class CTestRecord : public CCoordSubset {
+public:
+    CTestRecord(Hub* hub, const CFileSpec& spec, int32_t mode, uint16_t id)
+        : CCoordSubset(hub, spec, mode, false), m_id(id) {
+        Initialize();
+    }
+    uint16_t GetSubsetId() const override { return m_id; }
+    void SetDefaults() override { value = 7; }
+    uint32_t GetDataSize() const override { return 5; }
+    uint16_t ReadData(CInStream& in) override { return in.Get(value) ? 1 : 0; }
+    uint16_t WriteData(COutStream& out) const override {
+        out.PutI32(value);
+        return 1;
+    }
+    int32_t value = 7;
+
+private:
+    uint16_t m_id;
+};
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApp();
+        SetProgramFileManager(&manager);
+        ClearSubsetDocTypes();
+        for (uint16_t id : {uint16_t(300), uint16_t(338)}) {
+            RegisterSubsetDocType(
+                id,
+                [this, id](const CFileSpec& spec, int32_t mode) -> CCoordSubset* {
+                    return new CTestRecord(&manager, spec, mode, id);
+                },
+                id == 300 ? 3 : 4);
+        }
+        frame = std::make_unique<CMainFrameBase>(201, nullptr);
+        frame->InitFrame();
+        frame->m_documentFolder = CStr::FromQString(dir.Path());
+        frame->RegisterFileType(300, 300, CStr(u"*.SMP"), true, true);
+        frame->RegisterFileType(300, 338, CStr(u"*.MTH"), false, true);
+        frame->selectFiles = [this](const QString&, const QString&, const QStringList&, bool) {
+            return nextChoice;
+        };
+        frame->resize(900, 600);
+        frame->show();
+        Pump();
+    }
+    void TearDown() override {
+        frame.reset();
+        ClearSubsetDocTypes();
+        SetProgramFileManager(nullptr);
+    }
+    void Command(int id) {
+        frame->OnCommand(id);
+        Pump();
+    }
+    CTestRecord* RecordOf(CDocumentWindow* w) {
+        return static_cast<CTestRecord*>(static_cast<CRecordDocument*>(w->Document())->Record());
+    }
+
+    CScratch dir;
+    CSinkScope sinks;
+    CFileManager manager{CStr(u"6573")};
+    std::unique_ptr<CMainFrameBase> frame;
+    QStringList nextChoice;
+};
+
+TEST_F(FrameTest, MenuStateFollowsTheOpenDocuments) {
+    frame->OnMenuAboutToShow(frame->FileMenu());
+    for (int id : {kCmdSave, kCmdClose, kCmdSaveAll, kCmdCloseAll, kCmdSaveAs}) {
+        EXPECT_FALSE(frame->Action(id)->isEnabled()) << id << " with nothing open";
+    }
+    nextChoice = {dir.File("one.SMP")};
+    Command(kCmdOpen);  // a name that does not exist yet: a new sample
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    frame->OnMenuAboutToShow(frame->FileMenu());
+    for (int id : {kCmdSave, kCmdClose, kCmdSaveAll, kCmdCloseAll, kCmdSaveAs}) {
+        EXPECT_TRUE(frame->Action(id)->isEnabled()) << id;
+    }
+}
+
+TEST_F(FrameTest, RestrictedUserGreysTheGuardedCommands) {
+    const CStr ini = dir.Spec("f.INI");
+    CProfileFile(ini).WriteString(CStr(u"private"), CStr(u"RestrictUser"), CStr(u"1"));
+    frame->m_settingsFile = ini;
+    frame->OnMenuAboutToShow(frame->FileMenu());
+    for (int id : {kCmdUserType, kCmdVideos, kCmdDefaults, kCmdServiceMode}) {
+        EXPECT_FALSE(frame->Action(id)->isEnabled()) << id;
+    }
+    CProfileFile(ini).WriteString(CStr(u"private"), CStr(u"RestrictUser"), CStr(u"0"));
+    frame->OnMenuAboutToShow(frame->FileMenu());
+    EXPECT_TRUE(frame->Action(kCmdDefaults)->isEnabled());
+}
+
+TEST_F(FrameTest, SaveAsIsSubscribedOnceHoweverOftenMenusOpen) {
+    for (int i = 0; i < 5; ++i) {
+        frame->OnMenuAboutToShow(frame->FileMenu());
+    }
+    EXPECT_EQ(frame->SaveAsSubscriptionCount(), 1);
+}
+
+TEST_F(FrameTest, CommandsStopOnceTheCloseSequenceBegins) {
+    int fired = 0;
+    frame->MenuEvents().Subscribe(
+        kEvMenuCommand, &fired, [&](zEvent*) { return ++fired; }, 4242, 4242);
+    Command(4242);
+    EXPECT_EQ(fired, 1);
+    ASSERT_TRUE(frame->RunCloseSequence());
+    Command(4242);
+    EXPECT_EQ(fired, 1);
+}
+
+TEST_F(FrameTest, WindowMenuOrderKeepsTheActiveWindowInView) {
+    CWindowMenuOrder order;
+    std::vector<int> windows(12);
+    std::vector<void*> z;
+    for (int& w : windows) {
+        z.push_back(&w);
+    }
+    // Twelve windows, the twelfth active.
+    std::vector<void*> visible = {z[11]};
+    for (int i = 0; i < 11; ++i) {
+        visible.push_back(z[static_cast<size_t>(i)]);
+    }
+    int checked = -1;
+    // The windows became visible in their order; then the twelfth is brought to the front.
+    std::vector<void*> first(z.begin(), z.end());
+    order.Update(first, checked);
+    for (int opening = 1; opening <= 4; ++opening) {
+        auto items = order.Update(visible, checked);
+        ASSERT_EQ(items.size(), 10u) << "nine windows and More Windows";
+        EXPECT_EQ(items.back().command, kCmdMoreWindows);
+        if (opening <= 3) {
+            EXPECT_EQ(checked, 9) << "More Windows checked at opening " << opening;
+        } else {
+            EXPECT_EQ(checked, 8) << "the active window's own item";
+            EXPECT_EQ(items[8].window, z[11]);
+        }
+    }
+    // Exactly nine: nine items and no More Windows.
+    CWindowMenuOrder nine;
+    std::vector<void*> v9(z.begin(), z.begin() + 9);
+    auto items = nine.Update(v9, checked);
+    EXPECT_EQ(items.size(), 9u);
+    EXPECT_EQ(checked, 0);
+    // A window that went leaves the list.
+    v9.erase(v9.begin() + 4);
+    items = nine.Update(v9, checked);
+    EXPECT_EQ(items.size(), 8u);
+}
+
+TEST_F(FrameTest, FileTypeTableAndChoice) {
+    EXPECT_TRUE(frame->IsSampleNamedFile(CStr(u"/x/a.smp")));
+    EXPECT_FALSE(frame->IsSampleNamedFile(CStr(u"/x/a.MTH")));
+    bool chosen = false;
+    EXPECT_EQ(frame->ChooseFileType(CStr(u"*.MTH"), false, chosen), 338);
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(frame->ChooseFileType(CStr(u"*.XYZ"), false, chosen), 0);
+    EXPECT_FALSE(chosen);
+    // A second family that also makes "*.SMP": the choice goes to the user.
+    frame->RegisterFileType(501, 501, CStr(u"*.SMP"), true, false);
+    frame->RegisterFileType(1050, 1050, CStr(u"*.SMP"), false, false);  // never creatable
+    EXPECT_EQ(frame->CreatableKinds().size(), 2u);
+    std::vector<uint16_t> offered;
+    frame->chooseFamily = [&](const std::vector<uint16_t>& c, bool) {
+        offered = c;
+        return uint16_t(501);
+    };
+    EXPECT_EQ(frame->ChooseFileType(CStr(u"*.SMP"), false, chosen), 501);
+    EXPECT_EQ(offered, (std::vector<uint16_t>{300, 501}));
+    frame->chooseFamily = [](const std::vector<uint16_t>&, bool) { return uint16_t(0); };
+    EXPECT_EQ(frame->ChooseFileType(CStr(u"*.SMP"), false, chosen), 0) << "cancelled";
+    EXPECT_FALSE(chosen);
+}
+
+TEST_F(FrameTest, NewSaveCloseAndOpenARecordFile) {
+    Command(kCmdNew);
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    CDocumentWindow* w = frame->OpenContainers().front();
+    EXPECT_TRUE(w->Document()->IsNewRecord());
+    RecordOf(w)->value = 41;
+    // Save of a new record asks where (Save As).
+    const QString path = dir.File("first.SMP");
+    nextChoice = {dir.File("first")};  // the type's extension is added
+    Command(kCmdSave);
+    EXPECT_FALSE(w->Document()->IsModified());
+    EXPECT_EQ(w->Document()->GetFilePath().ToQString(), path);
+    ASSERT_TRUE(QFile::exists(path));
+    Command(kCmdClose);
+    EXPECT_TRUE(frame->OpenContainers().empty());
+
+    nextChoice = {path};
+    Command(kCmdOpen);
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    EXPECT_EQ(RecordOf(frame->OpenContainers().front())->value, 41);
+    // Opening the same file again activates the open window.
+    Command(kCmdOpen);
+    EXPECT_EQ(frame->OpenContainers().size(), 1u);
+    // Save As to another name.
+    nextChoice = {dir.File("copy.SMP")};
+    Command(kCmdSaveAs);
+    EXPECT_TRUE(QFile::exists(dir.File("copy.SMP")));
+    EXPECT_EQ(frame->OpenContainers().front()->Document()->GetFilePath().ToQString(),
+              dir.File("copy.SMP"));
+    Command(kCmdCloseAll);
+    EXPECT_TRUE(frame->OpenContainers().empty());
+}
+
+TEST_F(FrameTest, OpeningAFileNeverWritesIt) {
+    Command(kCmdNew);
+    nextChoice = {dir.File("kept.MTH")};
+    CDocumentWindow* w = frame->OpenContainers().front();
+    ASSERT_TRUE(frame->SaveAs(w));
+    Command(kCmdCloseAll);
+    QFile f(dir.File("kept.MTH"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    struct stat st {};
+    ASSERT_EQ(stat(dir.File("kept.MTH").toLocal8Bit().constData(), &st), 0);
+    const auto mtime = st.st_mtim;
+
+    nextChoice = {dir.File("kept.MTH")};
+    Command(kCmdOpen);
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    EXPECT_FALSE(frame->OpenContainers().front()->Document()->IsModified());
+    Command(kCmdCloseAll);
+    EXPECT_TRUE(frame->OpenContainers().empty()) << "an unchanged document closes without asking";
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    ASSERT_EQ(stat(dir.File("kept.MTH").toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, mtime.tv_sec);
+    EXPECT_EQ(st.st_mtim.tv_nsec, mtime.tv_nsec);
+}
+
+TEST_F(FrameTest, AFailedSaveKeepsTheDocumentModifiedAndCloseAsksAgain) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "a read-only folder does not stop the superuser";
+    }
+    QDir().mkpath(dir.File("ro"));
+    nextChoice = {dir.File("ro/doc.SMP")};
+    Command(kCmdOpen);
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    CDocumentWindow* w = frame->OpenContainers().front();
+    chmod(dir.File("ro").toLocal8Bit().constData(), 0500);
+    Command(kCmdSave);
+    EXPECT_TRUE(w->Document()->IsModified()) << "nothing was written";
+    sinks.Sink().Script({kAnsYes});  // save? yes - and it fails again
+    EXPECT_FALSE(w->QueryClose());
+    EXPECT_TRUE(w->Document()->IsModified());
+    chmod(dir.File("ro").toLocal8Bit().constData(), 0700);
+    sinks.Sink().Script({kAnsNo});
+    Command(kCmdCloseAll);
+    EXPECT_TRUE(frame->OpenContainers().empty());
+}
+
+TEST_F(FrameTest, AFailedSaveAsKeepsTheDocumentModified) {
+    Command(kCmdNew);
+    CDocumentWindow* w = frame->OpenContainers().front();
+    // A folder that does not exist: nothing can be written there, whoever runs the test.
+    nextChoice = {dir.File("missing/folder/doc.SMP")};
+    Command(kCmdSave);
+    EXPECT_TRUE(w->Document()->IsModified());
+    EXPECT_TRUE(w->Document()->IsNewRecord());
+    const size_t asked = sinks.Sink().m_asked.size();
+    sinks.Sink().Script({kAnsCancel});
+    Command(kCmdCloseAll);
+    EXPECT_GT(sinks.Sink().m_asked.size(), asked) << "the close asks about the unsaved document";
+    EXPECT_EQ(frame->OpenContainers().size(), 1u) << "cancel keeps it open";
+    sinks.Sink().Script({kAnsNo});
+    Command(kCmdCloseAll);
+    EXPECT_TRUE(frame->OpenContainers().empty());
+}
+
+TEST_F(FrameTest, ScreenshotOfTheMainWindowWithItsMenus) {
+    nextChoice = {dir.File("shown.SMP")};
+    Command(kCmdOpen);
+    frame->FileMenu()->popup(frame->mapToGlobal(QPoint(10, 30)));
+    Pump();
+    QImage shot = frame->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QString folder = QCoreApplication::applicationDirPath() + "/../screenshots";
+    QDir().mkpath(folder);
+    ASSERT_TRUE(shot.save(folder + "/main_window.png"));
+    QImage menu = frame->FileMenu()->grab().toImage();
+    ASSERT_FALSE(menu.isNull());
+    ASSERT_TRUE(menu.save(folder + "/main_window_file_menu.png"));
+    frame->FileMenu()->hide();
+    // The menu bar holds the program's menus, in order.
+    QStringList titles;
+    for (QAction* a : frame->menuBar()->actions()) {
+        titles << a->text();
+    }
+    EXPECT_EQ(titles, (QStringList{"&File", "&Options", "&Window", "&Help"}));
+    // The menu bar is drawn: dark text pixels in its strip.
+    const QRect bar = frame->menuBar()->geometry();
+    int dark = 0;
+    for (int y = bar.top(); y < bar.bottom(); ++y) {
+        for (int x = bar.left(); x < qMin(bar.right(), 200); ++x) {
+            if (qGray(shot.pixel(x, y)) < 100) {
+                ++dark;
+            }
+        }
+    }
+    EXPECT_GT(dark, 20) << "menu titles drawn";
+}
+
+TEST_F(FrameTest, UserMenuItemsOpenTheirFiles) {
+    QDir().mkpath(dir.File("docs"));
+    for (const char* name : {"docs/cal.pdf", "flyer_a.pdf"}) {
+        QFile f(dir.File(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QFile menu(dir.File("menu.txt"));
+    ASSERT_TRUE(menu.open(QIODevice::WriteOnly));
+    menu.write("# site\r\nCalibration Guide,docs\\cal.pdf\r\nBrochures\r\nFlyer A,flyer_a.pdf\r\n");
+    menu.close();
+    const int before = frame->HelpMenu()->actions().size();
+    frame->LoadUserMenu(dir.Path());
+    EXPECT_EQ(frame->HelpMenu()->actions().size(), before + 4)
+        << "two separators, an item, a sub-menu";
+    EXPECT_EQ(frame->HelpMenu()->actions().last()->text(), "&About 6573...") << "About stays last";
+    QStringList opened;
+    frame->openTarget = [&](const QString& target, bool) {
+        opened << target;
+        return target.endsWith("cal.pdf");
+    };
+    Command(1401);
+    Command(1400);
+    Command(1402);  // no such entry
+    EXPECT_EQ(opened, (QStringList{dir.File("flyer_a.pdf"), dir.File("docs/cal.pdf")}));
+    EXPECT_EQ(sinks.Sink().m_asked.size(), 1u) << "the one that failed is reported";
+}
+
+TEST_F(FrameTest, WindowListsAndBarSize) {
+    nextChoice = {dir.File("w.SMP")};
+    Command(kCmdOpen);
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    CDocumentWindow* w = frame->OpenContainers().front();
+    frame->RegisterWindow(w);
+    frame->RegisterWindow(nullptr);
+    EXPECT_EQ(frame->OpenContainers().size(), 1u) << "listed once";
+    QWidget reportA;
+    QWidget reportB;
+    frame->AddReportFrame(&reportA);
+    frame->AddReportFrame(&reportA);
+    frame->AddReportFrame(&reportB);
+    frame->RemoveReportFrame(&reportA);
+    EXPECT_EQ(frame->ReportFrames(), (std::vector<QWidget*>{&reportA, &reportB}))
+        << "added twice, removed twice";
+    reportA.show();
+    reportB.show();
+    Command(kCmdCloseReports);
+    EXPECT_FALSE(reportA.isVisible());
+    EXPECT_FALSE(reportB.isVisible());
+    frame->resize(700, 500);
+    Pump();
+    EXPECT_EQ(frame->GetBarSize(), QSize(frame->Client()->width(), 23));
+    sinks.Sink().Script({kAnsNo});
+    Command(kCmdCloseAll);
+    frame->UnregisterWindow(w);  // gone already: nothing changes
+    EXPECT_TRUE(frame->OpenContainers().empty());
+}
+
+TEST(RunLoop, AnExceptionInAHandlerEndsTheLoopWithANonZeroCode) {
+    TestApp();
+    auto* app = dynamic_cast<CShellApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    QTimer::singleShot(0, app, []() { throw std::runtime_error("handler fault"); });
+    QTimer::singleShot(2000, app, []() { QCoreApplication::exit(0); });  // never reached
+    EXPECT_EQ(QCoreApplication::exec(), 1);
+    EXPECT_TRUE(app->ExceptionEscaped());
+}
+
+}  // namespace

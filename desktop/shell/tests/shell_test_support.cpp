@@ -1,0 +1,54 @@
+#include "shell_test_support.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdlib>
+
+#include "desktop/core/app_paths.h"
+#include "desktop/shell/base_app.h"
+
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}
+
+QApplication& TestApp() {
+    static int argc = 1;
+    static char arg0[] = "desktop_shell_tests";
+    static char* argv[] = {arg0, nullptr};
+    static QApplication* app = new CShellApplication(argc, argv);
+    return *app;
+}
+
+void Pump() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Closed windows go as they would in the running loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+CScratch::CScratch() {
+    char templ[] = "/tmp/qvx-shell-XXXXXX";
+    const char* p = mkdtemp(templ);
+    m_path = QString::fromLocal8Bit(p ? p : "/tmp");
+}
+
+CScratch::~CScratch() {
+    QDir(m_path).removeRecursively();
+}
+
+CSinkScope::CSinkScope() : m_sink(std::make_shared<CScriptedMessageSink>()) {
+    StringTable::EnsureLoaded();  // from the program folder, before the log moves it
+    m_oldProgram = GetProgramFilePath();
+    CLogger::Instance().Shutdown();
+    SetProgramFilePath(CStr::FromQString(m_dir.File(QStringLiteral("6573"))));
+    m_old = GetMessageSink();
+    SetMessageSink(m_sink);
+    CLogMessage::OpenLog();
+}
+
+CSinkScope::~CSinkScope() {
+    CLogger::Instance().Shutdown();
+    SetMessageSink(m_old);
+    SetProgramFilePath(m_oldProgram);
+}

@@ -1,0 +1,100 @@
+#include "desktop/shell/version_info.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QMovie>
+#include <algorithm>
+#include <memory>
+
+#include "desktop/ui/ui_env.h"
+
+const SVersionInfo& ProgramVersion() {
+    static const SVersionInfo info;
+    return info;
+}
+
+QString FormatAppTitle(const SVersionInfo& info) {
+    const QString version =
+        info.fileVersion == QLatin1String("1.0.0.0") ? QString() : info.productVersion;
+    return UiFormat(1573, {info.productName, version}).trimmed();
+}
+
+bool ShouldShowSplash(int showSplashSetting, bool dialogs, const QString& folder) {
+    return showSplashSetting == 1 && dialogs &&
+           QFileInfo::exists(folder + QStringLiteral("/splash.gif")) &&
+           QFileInfo::exists(folder + QStringLiteral("/splash.wav"));
+}
+
+namespace {
+class CSplash : public QLabel {
+public:
+    explicit CSplash(const QString& folder) {
+        setWindowFlags(Qt::SplashScreen | Qt::WindowStaysOnTopHint);
+        setAttribute(Qt::WA_DeleteOnClose);
+        m_movie.setFileName(folder + QStringLiteral("/splash.gif"));
+        setMovie(&m_movie);
+        QObject::connect(&m_movie, &QMovie::finished, this, &QWidget::close);
+        m_movie.start();
+        adjustSize();
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { close(); }
+
+private:
+    QMovie m_movie;
+};
+
+std::vector<CDebugShowStateItem*>* g_items = nullptr;
+constexpr size_t kMaxItems = 100;
+}  // namespace
+
+void ShowSplash(const QString& folder) {
+    // Modeless: the start goes on while the picture plays.
+    (new CSplash(folder))->show();
+}
+
+CDebugShowStateItem::CDebugShowStateItem(std::string name) : m_name(std::move(name)) {
+    if (g_items && g_items->size() < kMaxItems) {
+        g_items->push_back(this);
+    }
+}
+
+CDebugShowStateItem::~CDebugShowStateItem() {
+    if (g_items) {
+        g_items->erase(std::remove(g_items->begin(), g_items->end(), this), g_items->end());
+    }
+}
+
+namespace DebugShowState {
+void Create() {
+    if (!g_items) {
+        g_items = new std::vector<CDebugShowStateItem*>();
+    }
+}
+
+void Release() {
+    delete g_items;
+    g_items = nullptr;
+}
+
+bool Exists() {
+    return g_items != nullptr;
+}
+
+size_t Count() {
+    return g_items ? g_items->size() : 0;
+}
+
+std::string StatusText() {
+    std::string text = "CDebugShowState::OnShowStatus\n";
+    if (g_items) {
+        for (const CDebugShowStateItem* item : *g_items) {
+            text += item->Name() + "\n";
+            item->WriteState(text);
+        }
+    }
+    return text;
+}
+}  // namespace DebugShowState
