@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CCommDataLink link(&phys);
         link.SetSocketCom(true);
         qvxfuzz::CSinkTransport ch0(&link, 0), ch1(&link, 1);
-        phys.Attach(fds[0]);
+        phys.Attach(CUniqueFd(fds[0]));
         while (!in.Empty() && phys.IsConnected()) {
             // A piece of at most 255 bytes per read keeps frames split across reads.
             std::vector<uint8_t> piece = in.Bytes(in.U8());
