@@ -6,6 +6,8 @@
 #                              here go to the keypad (leave with Ctrl-C); without a terminal: a
 #                              scripted run that prints the panel as it changes
 #   scripts/demo.sh --link     the two ends of the analyzer link over TCP on loopback instead
+#   scripts/demo.sh --desktop  the desktop program 6573: its main window where there is a display,
+#                              otherwise a start and orderly quit offscreen that prints its steps
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$top/scripts/setup.sh"
@@ -18,6 +20,23 @@ bin="$build/bin"
 
 if [[ "${1:-}" == "--link" ]]; then
     exec "$bin/link_demo"
+fi
+# The desktop program keeps its settings, log and data folders in a home of its own.
+run_desktop() {
+    local home
+    home="$(mktemp -d /tmp/qvx_desktop_XXXXXX)"
+    if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
+        "$bin/6573" --home "$home"
+    else
+        QT_QPA_PLATFORM=offscreen "$bin/6573" --home "$home" --quit
+        echo "== the desktop's home after its start"
+        (cd "$home" && find . -maxdepth 2 | sort)
+    fi
+    rm -rf "$home"
+}
+if [[ "${1:-}" == "--desktop" ]]; then
+    run_desktop
+    exit 0
 fi
 if [[ -t 0 && -t 1 ]]; then
     exec "$top/controller/tools/run_simulated.sh" "$bin"
@@ -73,4 +92,6 @@ echo "clear_faults" >"$root/var/sim/control"
 show_until "760" 15
 echo "== controller log"
 cat "$root/app.log"
+echo "== the desktop program starts and quits"
+run_desktop
 echo "== demo finished"
