@@ -1,6 +1,7 @@
 #include "desktop/conditions/analysis_cond.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 // Bytes that follow the Po and temperature record, by record version.
@@ -186,6 +187,24 @@ double CGasAdsAnalysisCond::GetLowPressureDose(bool option1047) const {
 }
 
 namespace NStartAnalysis {
+bool FillTargets(const CPressureTableBase& table, std::vector<uint8_t>& record) {
+    if (record.size() != kRecordSize) return false;
+    std::vector<double> targets;
+    uint16_t adsorption = 0;
+    // A row whose increment cannot be used still gives its own target: the record is filled
+    // with what the expansion produced.
+    (void)table.ExpandTargets(targets, adsorption);
+    const size_t count = targets.size() < kMaxTargets ? targets.size() : kMaxTargets;
+    if (adsorption > kMaxTargets) adsorption = static_cast<uint16_t>(kMaxTargets);
+    qvx::CByteWriter out;
+    out.PutU16(static_cast<uint16_t>(count));
+    out.PutU16(adsorption);
+    for (size_t i = 0; i < kMaxTargets; ++i)
+        out.PutF32(i < count ? static_cast<float>(targets[i]) : 0.0f);
+    std::memcpy(record.data() + kTargetCountOffset, out.Bytes().data(), out.Size());
+    return true;
+}
+
 bool FillFromConditions(const CGasAdsAnalysisCond& cond, std::vector<uint8_t>& record) {
     if (record.size() != kRecordSize) return false;
     auto put = [&record](size_t at, auto value) {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "desktop/conditions/condition_groups.h"
-#include "desktop/conditions/pressure_table.h"
 #include "desktop/core/str.h"
 #include "desktop/records/data_container.h"
+#include "desktop/sample/pressure_table.h"
 
 // A part whose record belongs to another subsystem (the adsorptive and gas-property parts). The
 // conditions hold its stored bytes exactly as they were read and write them back unchanged, so
@@ -37,7 +37,18 @@ private:
 
 class CGasAdsAnalysisCond;
 
+// The start-analysis record (8,128 bytes) as the conditions fill it. The targets: u16 target
+// count at 108, u16 adsorption count at 110, then 2,000 f32 relative targets from 112; targets
+// past the 2,000th are dropped and unused slots are 0.
 namespace NStartAnalysis {
+constexpr size_t kRecordSize = 8128;
+constexpr size_t kTargetCountOffset = 108;
+constexpr size_t kAdsorptionCountOffset = 110;
+constexpr size_t kTargetsOffset = 112;
+constexpr size_t kMaxTargets = 2000;
+// Writes the targets of a target table; false when the record is not 8,128 bytes.
+bool FillTargets(const CPressureTableBase& table, std::vector<uint8_t>& record);
+
 constexpr size_t kEvacuationTimeOffset = 76;      // f32 minutes (the conditions keep hours)
 constexpr size_t kAnalysisModeOffset = 100;       // u32, 0 equilibration, 1 scan
 constexpr size_t kEquilibrationTimeOffset = 104;  // u16 seconds

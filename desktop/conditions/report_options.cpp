@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "desktop/conditions/report_codes.h"
+#include "desktop/sample/report_list.h"
 
 std::string FormatRoundTripFloat(double value) {
     char buf[64];

@@ -1,6 +1,7 @@
-// One row of every pressure table: eleven values by index, the elapsed time, the report types the
-// row is assigned to (stored as report type codes, kept in memory as a mask by report index), a
-// start pressure and the three per-segment settings of a target pressure table.
+// One row of every pressure table: eleven values by index, the elapsed time, a preselect flag, the
+// report types the row is assigned to (stored as report type codes, at most 31, kept in memory as
+// a mask by report index), a start pressure and the three per-segment settings of a target
+// pressure table (step, dose increment, equilibration interval).
 #pragma once
 
 #include <array>
@@ -14,6 +15,7 @@ public:
     virtual ~AssignmentData() = default;
     virtual bool IsAssigned() const = 0;
 
+    // Set by the owning table on all its rows together.
     uint8_t m_currentReport = 0;
     uint8_t m_assignmentFlag = 1;
 
@@ -28,14 +30,14 @@ class CPressureData : public CBaseDataContainer,
                       public AssignmentData {
 public:
     static constexpr int kValueCount = 11;
-    static constexpr uint16_t kMaxCodes = 31;
+    static constexpr uint16_t kMaxReportCodes = 31;
     static constexpr uint16_t kStoredVersion = 5;
-    // The default equilibration interval of a segment, seconds.
-    static constexpr uint16_t kDefaultEquilibrationS = 5;
+    static constexpr uint16_t kDefaultEquilibrationInterval = 5;  // seconds
 
     CPressureData();
-    // Values 0, 1, 4 and 2 in this order, and the time.
+    // Values 0, 1, 4 and 2, in this order, and the time value; value 3 copies value 0.
     CPressureData(double v0, double v1, double v4, double v2, uint16_t time);
+    // The assignment bytes belong to the table a row sits in: a copy starts with its own.
     CPressureData(const CPressureData& other);
     CPressureData& operator=(const CPressureData& other) { return Assign(other); }
 
@@ -43,8 +45,8 @@ public:
     uint32_t GetDataSize() const override { return 66u + 2u * m_codeCount; }
     uint16_t ReadData(CInStream& in) override;
     uint16_t WriteData(COutStream& out) const override;
-    // The row as tables of versions 3 and 4 store it: the row and one preselect byte.
-    uint16_t ReadOldTableRow(CInStream& in);
+    // The rows of table versions 3 and 4 carry one more byte: the preselect flag.
+    virtual uint16_t ReadOldTableRow(CInStream& in);
 
     bool IsAssigned() const override;
 
@@ -53,16 +55,34 @@ public:
     double ValueAt(unsigned i) const { return m_values[i < 10 ? i : 10]; }
     double& GetValue(unsigned i) { return ValueAt(i); }
 
-    bool HasFlag(uint16_t i) const { return i < 31 && (m_mask >> i & 1u) != 0; }
+    bool HasFlag(uint16_t i) const { return i < kMaxReportCodes && ((m_mask >> i) & 1u) != 0; }
     void SetFlag(uint16_t i, bool on);
     void SetAllFlags(bool on) { m_mask = on ? 0xFFFFFFFFu : 0u; }
+    uint32_t GetMask() const { return m_mask; }
     void FlagsFromReportCodes(const CReportListBase& list);
     void ReportCodesFromFlags(const CReportListBase& list);
+    // on == 1 appends the code when absent and room is left; any other value removes it.
     void SetReportCode(uint16_t code, uint16_t on);
-    bool IsPreselected() const { return m_preselect != 0; }
-
     uint16_t GetCodeCount() const { return m_codeCount; }
-    uint16_t GetCode(uint16_t i) const { return i < kMaxCodes ? m_codes[i] : 0; }
+    uint16_t GetCode(uint16_t i) const { return i < m_codeCount ? m_codes[i] : 0; }
+    // True when the last read found more report codes than a row can hold and kept the first
+    // 31 (the rest were skipped so that the stream stays aligned for the following data).
+    bool WasCodeListCut() const { return m_codesCut; }
+
+    bool IsPreselected() const { return m_preselect != 0; }
+    void SetPreselected(bool on) { m_preselect = on ? 1 : 0; }
+    uint16_t GetTime() const { return m_time; }
+    void SetTime(uint16_t t) { m_time = t; }
+    double GetStartPressure() const { return m_startPressure; }
+    void SetStartPressure(double p) { m_startPressure = p; }
+    // Relative-pressure increment between the targets of a segment; 0 = one target at its end.
+    double GetStep() const { return m_step; }
+    void SetStep(double s) { m_step = s; }
+    double GetDoseIncrement() const { return m_doseIncrement; }
+    void SetDoseIncrement(double d) { m_doseIncrement = d; }
+    // Seconds.
+    uint16_t GetEquilibrationInterval() const { return m_equilibration; }
+    void SetEquilibrationInterval(uint16_t s) { m_equilibration = s; }
 
     uint16_t m_time = 0;
     std::array<double, kValueCount> m_values{};
@@ -73,12 +93,13 @@ public:
     // equilibration interval in seconds of a target segment.
     double m_step = 0;
     double m_doseIncrement = 0;
-    uint16_t m_equilibration = kDefaultEquilibrationS;
+    uint16_t m_equilibration = kDefaultEquilibrationInterval;
 
 private:
-    bool ReadLegacy(CInStream& in);
-    bool ReadCodes(CInStream& in, uint32_t count);
+    uint16_t ReadCodes(CInStream& in, uint16_t n);
+    uint16_t ReadLegacy(CInStream& in);
 
     uint16_t m_codeCount = 0;
-    std::array<uint16_t, kMaxCodes> m_codes{};
+    std::array<uint16_t, kMaxReportCodes> m_codes{};
+    bool m_codesCut = false;
 };

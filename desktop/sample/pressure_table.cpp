@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "desktop/core/formatted_value.h"
+
+CPressureTableBase::CPressureTableBase(const CReportListBase& reports) : m_reports(reports) {}
+
 CPressureTableBase::CPressureTableBase(const CReportListBase* reports) {
     if (reports) m_reports = *reports;
 }
@@ -32,13 +36,9 @@ void CPressureTableBase::SetDefaults() {
 
 void CPressureTableBase::SyncCodesFromMasks() const {
     // The codes are the stored form of the masks; bringing them up to date changes no value.
+    // Entries from index 31 on have no mask bit: their codes are removed.
     auto& rows = const_cast<std::vector<CPressureData>&>(m_items);
-    for (auto& row : rows) {
-        for (int i = 0; i < m_reports.GetCount(); ++i) {
-            uint16_t code = m_reports.GetCodeAt(i);
-            row.SetReportCode(code, (i < 31 && row.HasFlag(static_cast<uint16_t>(i))) ? 1 : 0);
-        }
-    }
+    for (auto& row : rows) row.ReportCodesFromFlags(m_reports);
 }
 
 uint32_t CPressureTableBase::GetDataSize() const {
@@ -68,9 +68,9 @@ uint16_t CPressureTableBase::ReadData(CInStream& in) {
     in.Skip(2);
     if (!in.Ok()) return 0;
     m_default.Read(in);
-    // Every stored row takes at least nine bytes (the headerless form): a count beyond what is
-    // left is damage, and nothing is allocated for it.
-    if (!in.Has(static_cast<size_t>(count) * 9)) return 0;
+    // Every stored row takes at least 28 bytes (the headerless form without codes): a count
+    // beyond what is left is damage, and nothing is allocated for it.
+    if (!in.Ok() || !in.Has(static_cast<size_t>(count) * kMinRowBytes)) return 0;
     if (count != m_items.size()) SetSize(count);
     for (auto& row : m_items)
         if (!row.Read(in)) break;
@@ -80,6 +80,7 @@ uint16_t CPressureTableBase::ReadData(CInStream& in) {
         for (size_t i = 0; i < m_items.size(); ++i) {
             if (i != 0 && m_items[i].m_startPressure == 0.0)
                 m_items[i].m_startPressure = m_items[i - 1].ValueAt(kColRelativePressure);
+            // Codes of reports the list lacks, or at index 31 and later, leave no mask bit.
             m_items[i].FlagsFromReportCodes(m_reports);
         }
     }
@@ -92,7 +93,8 @@ bool CPressureTableBase::ReadLegacy(CInStream& in) {
     in.Skip(2);
     if (!in.Ok()) return false;
     m_default.Read(in);
-    if (!in.Has(static_cast<size_t>(count) * 10)) {
+    // The older rows carry one more byte each.
+    if (!in.Ok() || !in.Has(static_cast<size_t>(count) * (kMinRowBytes + 1))) {
         in.Skip(in.Remaining() + 1);
         return false;
     }
@@ -138,23 +140,32 @@ void CPressureTableBase::GetPoints(std::vector<CMMPoint>& points, unsigned colum
 
 bool CPressureTableBase::ExpandTargets(std::vector<double>& targets,
                                        uint16_t& adsorptionCount) const {
+    return ExpandTargets(targets, adsorptionCount,
+                         DPressureRel::Formatter().GetDisplayFormat().precision);
+}
+
+bool CPressureTableBase::ExpandTargets(std::vector<double>& targets, uint16_t& adsorptionCount,
+                                       int decimals) const {
     targets.clear();
     adsorptionCount = 0;
     if (m_items.empty()) return true;
-    // A negative or non-numeric increment would walk away from its target for ever: refuse the
-    // table rather than guess what the row meant.
-    for (const auto& row : m_items)
-        if (!(row.m_step >= 0) || !std::isfinite(row.m_step)) return false;
+    bool usable = true;
     double previous = m_items[0].m_startPressure;
     if (previous > 1e-9) {
         targets.push_back(previous);
         adsorptionCount = 1;
     }
-    const double tolerance = 0.5 * std::pow(10.0, -kRelativePressureDecimals);
+    const double tolerance = 0.5 * std::pow(10.0, -decimals);
     bool descending = false;
     for (const auto& row : m_items) {
         const double target = row.ValueAt(kColRelativePressure);
-        const double step = row.m_step;
+        // A negative or non-numeric increment would walk away from its target for ever: the row
+        // stands for its target alone, as with an increment of 0, and the caller is told.
+        double step = row.m_step;
+        if (!(step >= 0) || !std::isfinite(step)) {
+            usable = false;
+            step = 0;
+        }
         if (target > previous) {
             if (!descending) ++adsorptionCount;
             if (step != 0) {
@@ -175,13 +186,19 @@ bool CPressureTableBase::ExpandTargets(std::vector<double>& targets,
         targets.push_back(target);
         previous = target;
     }
-    return true;
+    return usable;
 }
 
 // ---- CPressureTable ----
 
 void CPressureTable::SetDefaults() {
-    CPressureTableBase::SetDefaults();
+    for (auto& row : m_items) {
+        row = CPressureData();
+        row.ValueAt(kColAbsolutePressure) = 1e-5;
+        row.ValueAt(kColRelativePressure) = 1e-9;
+    }
+    m_mode = 1;
+    m_modeOverride = 0;
     m_absoluteOnly = 0;
 }
 
@@ -208,4 +225,66 @@ uint16_t CPressureTable::WriteData(COutStream& out) const {
     if (!CPressureTableBase::WriteData(out)) return 0;
     out.PutU16(m_absoluteOnly);
     return 1;
+}
+
+void CPressureTable::AssignBase(const CPressureTableBase& other) {
+    Assign(other);
+    m_absoluteOnly = 0;
+}
+
+void CPressureTable::AssignTable(const CPressureTable& other) {
+    m_absoluteOnly = other.m_absoluteOnly;
+    Assign(other);
+}
+
+bool CPressureTable::ConvertOldPressureKind() {
+    if (m_version > 1) return false;
+    SetPressureKind(0);
+    return true;
+}
+
+uint16_t CPressureTable::AssignFromOldBits(const std::vector<uint8_t>& oldRecord,
+                                           const uint16_t (&codes)[5]) {
+    // codes: bit 0x01 pairs BET with Langmuir; then the codes of bits 0x02, 0x04, 0x08, 0x10.
+    const int bet = m_reports.IndexOfCode(kReportBet);
+    const int langmuir = m_reports.IndexOfCode(kReportLangmuir);
+    int index[5] = {bet, -1, -1, -1, -1};
+    for (int b = 1; b < 5; ++b) index[b] = m_reports.IndexOfCode(codes[b]);
+    SetAllRowFlags(false);
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (827 + i >= oldRecord.size()) break;
+        const uint8_t flags = oldRecord[827 + i];
+        auto& row = m_items[i];
+        if ((flags & 0x01) && bet >= 0 && langmuir >= 0) {
+            row.SetFlag(static_cast<uint16_t>(bet), true);
+            row.SetFlag(static_cast<uint16_t>(langmuir), true);
+        }
+        for (int b = 1; b < 5; ++b)
+            if ((flags & (1 << b)) && index[b] >= 0)
+                row.SetFlag(static_cast<uint16_t>(index[b]), true);
+    }
+    return GetRowCount();
+}
+
+uint16_t CPressureTable::AssignFromOldFlags(const std::vector<uint8_t>& oldRecord) {
+    static const uint16_t codes[5] = {kReportBet, kReportTPlot, kReportBjhAdsorption,
+                                      kReportBjhDesorption, kReportSummary};
+    return AssignFromOldBits(oldRecord, codes);
+}
+
+uint16_t CPressureTable::AssignFromOldMicroFlags(const std::vector<uint8_t>& oldRecord) {
+    static const uint16_t codes[5] = {kReportBet, kReportTPlot, kReportHorvathKawazoe,
+                                      kReportDubinin, kReportMp};
+    return AssignFromOldBits(oldRecord, codes);
+}
+
+void CPressureTable::AppendSegment(double start, double end, double step, double dose,
+                                   uint16_t interval) {
+    CPressureData row;
+    row.m_startPressure = start;
+    row.ValueAt(kColRelativePressure) = end;
+    row.m_step = step;
+    row.m_doseIncrement = dose;
+    row.m_equilibration = interval;
+    Append(row);
 }

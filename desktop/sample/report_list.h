@@ -1,8 +1,10 @@
 // The list of report types a table's rows are assigned to, by report type code. The report
-// subsystem's lists derive from it; the sample model needs only the codes and their order.
+// subsystem's lists derive from it; the pressure tables need only the codes and their order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class CReportListBase {
@@ -11,13 +13,13 @@ public:
     explicit CReportListBase(std::vector<uint16_t> codes) : m_codes(std::move(codes)) {}
     virtual ~CReportListBase() = default;
 
-    int GetCount() const { return static_cast<int>(m_codes.size()); }
+    virtual int GetCount() const { return static_cast<int>(m_codes.size()); }
     // The report type code of entry i; 0 out of range.
-    uint16_t GetCodeAt(int i) const {
+    virtual uint16_t GetAt(int i) const {
         return i >= 0 && i < GetCount() ? m_codes[static_cast<size_t>(i)] : 0;
     }
     // The index of the first entry with the code, or -1.
-    int IndexOfCode(uint16_t code) const {
+    virtual int IndexOfCode(uint16_t code) const {
         for (size_t i = 0; i < m_codes.size(); ++i)
             if (m_codes[i] == code) return static_cast<int>(i);
         return -1;
@@ -29,7 +31,7 @@ private:
     std::vector<uint16_t> m_codes;
 };
 
-// Report type codes the sample model names.
+// Report type codes the sample model and the older file formats name.
 enum EReportTypeCode : uint16_t {
     kReportSummary = 100,
     kReportIsotherm = 102,
@@ -38,7 +40,7 @@ enum EReportTypeCode : uint16_t {
     kReportTPlot = 105,
     kReportBjhAdsorption = 106,
     kReportBjhDesorption = 107,
-    kReportHk = 108,
+    kReportHorvathKawazoe = 108,
     kReportDubinin = 109,
     kReportMp = 110,
     kReportDesorption121 = 121,

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "desktop/conditions/report_codes.h"
 #include "desktop/conditions/report_options.h"
+#include "desktop/sample/report_list.h"
 
 namespace {
 

@@ -230,8 +230,14 @@ TEST(PressureTable, ExpandTargets) {
     EXPECT_EQ(count, 5) << "a start above 1e-9 is the first target";
 
     table.GetAt(1).m_step = -0.1;
-    EXPECT_FALSE(table.ExpandTargets(targets, count)) << "a negative increment is refused";
-    EXPECT_TRUE(targets.empty());
+    EXPECT_FALSE(table.ExpandTargets(targets, count)) << "a negative increment is reported";
+    const double withoutSteps[] = {0.02, 0.07, 0.10, 0.30, 0.20};
+    ASSERT_EQ(targets.size(), 5u) << "and its row gives its target alone";
+    for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(targets[i], withoutSteps[i], 1e-12) << i;
+    EXPECT_EQ(count, 4);
+    table.GetAt(1).m_step = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(table.ExpandTargets(targets, count)) << "so is one that is not a number";
+    EXPECT_EQ(targets.size(), 5u);
     table.GetAt(1).m_step = 1e-300;
     ASSERT_TRUE(table.ExpandTargets(targets, count)) << "a tiny increment still ends";
     EXPECT_LE(targets.size(), CPressureTableBase::kMaxTargets + 4);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "desktop/conditions/pressure_data.h"
+#include "desktop/sample/pressure_data.h"
 
 namespace {
 
@@ -79,8 +79,8 @@ TEST(PressureData, WritesVersionFiveAndReadsItBack) {
     EXPECT_EQ(back.ValueAt(3), 0.0) << "values 3 to 10 are not stored";
     EXPECT_EQ(back.ValueAt(4), 0.0);
     EXPECT_EQ(back.GetMask(), 0u) << "the mask is rebuilt by the table, not stored";
-    EXPECT_EQ(back.GetReportCodeCount(), 2);
-    EXPECT_EQ(back.GetReportCode(1), 105);
+    EXPECT_EQ(back.GetCodeCount(), 2);
+    EXPECT_EQ(back.GetCode(1), 105);
     EXPECT_TRUE(back.IsPreselected());
     EXPECT_EQ(back.GetStartPressure(), 0.05);
     EXPECT_EQ(back.GetStep(), 0.01);
@@ -110,8 +110,8 @@ TEST(PressureData, ReadsEveryStoredLayout) {
         EXPECT_EQ(row.ValueAt(0), image.v0);
         EXPECT_EQ(row.ValueAt(2), image.v2);
         EXPECT_EQ(row.GetTime(), image.time);
-        ASSERT_EQ(row.GetReportCodeCount(), 2);
-        EXPECT_EQ(row.GetReportCode(0), 103);
+        ASSERT_EQ(row.GetCodeCount(), 2);
+        EXPECT_EQ(row.GetCode(0), 103);
         EXPECT_EQ(row.IsPreselected(), c.preselect);
         EXPECT_EQ(row.GetStartPressure(), c.start ? image.start : 0.0);
         EXPECT_EQ(row.GetStep(), c.segment ? image.step : 0.0);
@@ -154,8 +154,8 @@ TEST(PressureData, MoreThanThirtyOneCodesAreCutAndTheStreamStaysAligned) {
         ASSERT_TRUE(row.Read(in));
         EXPECT_TRUE(in.AtEnd());
         EXPECT_TRUE(row.WasCodeListCut());
-        EXPECT_EQ(row.GetReportCodeCount(), 31);
-        EXPECT_EQ(row.GetReportCode(30), 230);
+        EXPECT_EQ(row.GetCodeCount(), 31);
+        EXPECT_EQ(row.GetCode(30), 230);
         if (layout == 5) {
             EXPECT_EQ(row.GetEquilibrationInterval(), image.interval) << "fields after the codes";
             COutStream out;
@@ -172,7 +172,7 @@ TEST(PressureData, ACountBeyondTheDataFailsAndResets) {
     CInStream in(bytes);
     CPressureData row;
     EXPECT_FALSE(row.Read(in));
-    EXPECT_EQ(row.GetReportCodeCount(), 0);
+    EXPECT_EQ(row.GetCodeCount(), 0);
     EXPECT_EQ(row.ValueAt(0), 0.0);
 }
 
@@ -199,11 +199,11 @@ TEST(PressureData, CodesAndFlags) {
     for (uint16_t c = 0; c < 31; ++c) row.SetReportCode(static_cast<uint16_t>(100 + c), 1);
     row.SetReportCode(500, 1);
     row.SetReportCode(100, 1);
-    EXPECT_EQ(row.GetReportCodeCount(), 31);
+    EXPECT_EQ(row.GetCodeCount(), 31);
     row.SetReportCode(110, 0);
-    EXPECT_EQ(row.GetReportCodeCount(), 30);
-    EXPECT_EQ(row.GetReportCode(9), 109);
-    EXPECT_EQ(row.GetReportCode(10), 111);
+    EXPECT_EQ(row.GetCodeCount(), 30);
+    EXPECT_EQ(row.GetCode(9), 109);
+    EXPECT_EQ(row.GetCode(10), 111);
 
     CReportListBase list({103, 104, 105});
     CPressureData r2;
@@ -214,9 +214,9 @@ TEST(PressureData, CodesAndFlags) {
     r2.SetFlag(0, true);
     r2.SetFlag(2, false);
     r2.ReportCodesFromFlags(list);
-    ASSERT_EQ(r2.GetReportCodeCount(), 2);
-    EXPECT_EQ(r2.GetReportCode(0), 999);
-    EXPECT_EQ(r2.GetReportCode(1), 103);
+    ASSERT_EQ(r2.GetCodeCount(), 2);
+    EXPECT_EQ(r2.GetCode(0), 999);
+    EXPECT_EQ(r2.GetCode(1), 103);
 }
 
 TEST(PressureData, ACopyKeepsItsOwnAssignmentBytes) {
