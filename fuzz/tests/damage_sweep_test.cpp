@@ -36,11 +36,13 @@ Bytes Pattern(size_t n, uint8_t seed) {
     return v;
 }
 
-// Every damaged form of `good`: each truncation, then each byte flipped (all bits).
+// Every damaged form of `good`: each truncation, then each byte flipped (all bits). A large file
+// is swept in shards (positions equal to `shard` modulo `shards`) that run as tests of their own.
 template <typename F>
-void Sweep(const Bytes& good, F&& read) {
-    for (size_t n = 0; n < good.size(); ++n) read(Bytes(good.begin(), good.begin() + n), true, n);
-    for (size_t i = 0; i < good.size(); ++i) {
+void Sweep(const Bytes& good, F&& read, size_t shard = 0, size_t shards = 1) {
+    for (size_t n = shard; n < good.size(); n += shards)
+        read(Bytes(good.begin(), good.begin() + n), true, n);
+    for (size_t i = shard; i < good.size(); i += shards) {
         Bytes damaged = good;
         damaged[i] ^= 0xFF;
         read(damaged, false, i);
@@ -49,7 +51,10 @@ void Sweep(const Bytes& good, F&& read) {
 
 // ---- subset files --------------------------------------------------------------------------
 
-class SubsetFileSweep : public ::testing::Test {
+// A subset file is some 30 KB: its sweep runs in eight shards so that each test takes seconds.
+constexpr size_t kSubsetShards = 8;
+
+class SubsetFileSweep : public ::testing::TestWithParam<size_t> {
 protected:
     std::string Path(const char* name) const { return qvxfuzz::CScratch::Get().File(name); }
 
@@ -108,16 +113,19 @@ protected:
         ASSERT_GT(good.size(), 14000u);
         const std::map<uint16_t, Bytes> expected = ReadDamaged(good, segments);
         ASSERT_EQ(expected.size(), segments ? 3u : 2u);
-        Sweep(good, [&](const Bytes& damaged, bool truncated, size_t at) {
-            std::map<uint16_t, Bytes> got = ReadDamaged(damaged, segments);
-            if (!truncated) return;
-            // A cut file never reads a subset as something it was not.
-            for (const auto& [id, bytes] : got) {
-                auto it = expected.find(id);
-                ASSERT_TRUE(it != expected.end() && it->second == bytes)
-                    << "subset " << id << " read wrongly from a file cut at " << at;
-            }
-        });
+        Sweep(
+            good,
+            [&](const Bytes& damaged, bool truncated, size_t at) {
+                std::map<uint16_t, Bytes> got = ReadDamaged(damaged, segments);
+                if (!truncated) return;
+                // A cut file never reads a subset as something it was not.
+                for (const auto& [id, bytes] : got) {
+                    auto it = expected.find(id);
+                    ASSERT_TRUE(it != expected.end() && it->second == bytes)
+                        << "subset " << id << " read wrongly from a file cut at " << at;
+                }
+            },
+            GetParam(), kSubsetShards);
     }
 
     qvxfuzz::CQuietSink sink;
@@ -126,41 +134,46 @@ protected:
     qvxfuzz::COwner owner{&hub};
 };
 
-TEST_F(SubsetFileSweep, DamagedFilesOpenCleanlyAndStayUnwritten) {
+TEST_P(SubsetFileSweep, DamagedFilesOpenCleanlyAndStayUnwritten) {
     SweepFile(false);
 }
 
 // A flipped length byte must never size a segment's buffer beyond the file.
-TEST_F(SubsetFileSweep, DamagedSegmentsReadCleanly) {
+TEST_P(SubsetFileSweep, DamagedSegmentsReadCleanly) {
     SweepFile(true);
 }
 
 // Entries that do not fit the file are damage, never a reason to grow it, and a rewrite never
 // frees the header.
-TEST_F(SubsetFileSweep, ASmallWriteToADamagedFileKeepsItWhole) {
+TEST_P(SubsetFileSweep, ASmallWriteToADamagedFileKeepsItWhole) {
     const Bytes good = WriteGoodFile(false);
     const std::string path = Path("written.smp");
     const CFileSpec spec(CStr::FromUtf8(path));
-    Sweep(good, [&](const Bytes& damaged, bool, size_t at) {
-        layer.Put(path, damaged.data(), damaged.size());
-        bool wrote = false;
-        {
-            CSubsetFile f(&hub, spec, SHubKey{}, 0);
-            if (!f.IsOpen()) return;
-            CRawRecord r(nullptr, 500);
-            r.data = Pattern(16, 4);
-            wrote = f.WriteSubset(&r) != 0;
-            if (wrote) f.Commit();
-            wrote = wrote && f.Flush();
-        }
-        EXPECT_LE(layer.Get(path).size(), damaged.size() + 65536u)
-            << "a small write grew a file damaged at " << at;
-        if (!wrote) return;
-        CSubsetFile again(&hub, spec, SHubKey{}, kOpenReadOnly);
-        EXPECT_TRUE(again.IsOpen())
-            << "a file damaged at " << at << " no longer opens after a write";
-    });
+    Sweep(
+        good,
+        [&](const Bytes& damaged, bool, size_t at) {
+            layer.Put(path, damaged.data(), damaged.size());
+            bool wrote = false;
+            {
+                CSubsetFile f(&hub, spec, SHubKey{}, 0);
+                if (!f.IsOpen()) return;
+                CRawRecord r(nullptr, 500);
+                r.data = Pattern(16, 4);
+                wrote = f.WriteSubset(&r) != 0;
+                if (wrote) f.Commit();
+                wrote = wrote && f.Flush();
+            }
+            EXPECT_LE(layer.Get(path).size(), damaged.size() + 65536u)
+                << "a small write grew a file damaged at " << at;
+            if (!wrote) return;
+            CSubsetFile again(&hub, spec, SHubKey{}, kOpenReadOnly);
+            EXPECT_TRUE(again.IsOpen())
+                << "a file damaged at " << at << " no longer opens after a write";
+        },
+        GetParam(), kSubsetShards);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, SubsetFileSweep, ::testing::Range<size_t>(0, kSubsetShards));
 
 // ---- versioned records -----------------------------------------------------------------------
 

@@ -212,10 +212,15 @@ TEST_F(SampleTest, DamagedAndTruncatedFilesLoadAsDamagedAndAreNeverWritten) {
     const size_t cutStride = std::max<size_t>(1, good.size() / 80);
     for (size_t cut = 0; cut < good.size(); cut += cutStride)
         variants.emplace_back(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
-    const size_t flipStride = std::max<size_t>(1, good.size() / 100);
-    for (size_t at = 0; at < good.size(); at += flipStride) {
+    // The store leaves zero-filled room around its blocks: flips spread over the bytes that carry
+    // something, so that they reach the records and not only the gaps.
+    std::vector<size_t> carried;
+    for (size_t at = 0; at < good.size(); ++at)
+        if (good[at] != 0) carried.push_back(at);
+    const size_t flipStride = std::max<size_t>(1, carried.size() / 100);
+    for (size_t k = 0; k < carried.size(); k += flipStride) {
         auto v = good;
-        v[at] ^= 0xFF;
+        v[carried[k]] ^= 0xFF;
         variants.push_back(v);
     }
     size_t damaged = 0;
