@@ -45,12 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     COwner owner(&hub);
     const std::string path = CScratch::Get().File("fuzz.smp");
     layer.Put(path, data, size);
-    const CFileSpec spec(CStr::FromUtf8(path));
+    const CFileSpec fileSpec(CStr::FromUtf8(path));
 
     std::map<uint16_t, std::vector<uint8_t>> before;
     bool wrote = false;
     {
-        CSubsetFile file(&hub, spec, SHubKey{}, 0);
+        CSubsetFile file(&hub, fileSpec, SHubKey{}, 0);
         if (!file.IsOpen()) return 0;
         file.GetAttributeGroup();
         file.GetAttribute(kAttrFamily);
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(after.size() <= size + (1u << 20), "a small write grew a damaged file far");
     if (!wrote) return 0;
 
-    CSubsetFile reopened(&hub, spec, SHubKey{}, kOpenReadOnly);
+    CSubsetFile reopened(&hub, fileSpec, SHubKey{}, kOpenReadOnly);
     Check(reopened.IsOpen(), "a file that opened and took a write no longer opens");
     std::map<uint16_t, std::vector<uint8_t>> now = ReadAllSubsets(reopened, owner);
     for (const auto& [id, bytes] : before) {

@@ -440,14 +440,14 @@ CGasAdsDefaultSample::CGasAdsDefaultSample(Hub* hub, const CFileSpec& fileSpec, 
 void RegisterSampleDocTypes() {
     RegisterSubsetDocType(
         kSubsetSample,
-        [](const CFileSpec& spec, int32_t mode) -> CCoordSubset* {
-            return new CGasAdsSample(GetProgramFileManager(), spec, mode);
+        [](const CFileSpec& fileSpec, int32_t mode) -> CCoordSubset* {
+            return new CGasAdsSample(GetProgramFileManager(), fileSpec, mode);
         },
         3);
     RegisterSubsetDocType(
         kSubsetMethod,
-        [](const CFileSpec& spec, int32_t mode) -> CCoordSubset* {
-            return new CGasAdsMethod(GetProgramFileManager(), spec, mode);
+        [](const CFileSpec& fileSpec, int32_t mode) -> CCoordSubset* {
+            return new CGasAdsMethod(GetProgramFileManager(), fileSpec, mode);
         },
         4);
 }

@@ -405,9 +405,9 @@ CStr CBaseApp::GetUserDataDirectory() {
     return CStr::FromQString(CAccountInfo::Instance().GetUserDataDirectory());
 }
 
-CCoordSubset* CBaseApp::CreateDefaultDocument(CFileManager& manager, const CFileSpec& spec,
+CCoordSubset* CBaseApp::CreateDefaultDocument(CFileManager& manager, const CFileSpec& fileSpec,
                                               int32_t mode) {
-    return DefaultSampleFactory() ? DefaultSampleFactory()(manager, spec, mode) : nullptr;
+    return DefaultSampleFactory() ? DefaultSampleFactory()(manager, fileSpec, mode) : nullptr;
 }
 
 bool CBaseApp::RunPasswordDialog(int mode) {

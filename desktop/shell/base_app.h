@@ -80,7 +80,7 @@ public:
     CStr GetDefaultSampleSpec() override;
     bool IsOptionKeySet(int n) override;
     CStr GetUserDataDirectory() override;
-    CCoordSubset* CreateDefaultDocument(CFileManager& manager, const CFileSpec& spec,
+    CCoordSubset* CreateDefaultDocument(CFileManager& manager, const CFileSpec& fileSpec,
                                         int32_t mode) override;
     bool RunPasswordDialog(int mode) override;
     void BindMenuCommand(uint16_t command, std::function<bool(uint16_t)> handler) override;

@@ -148,14 +148,14 @@ TEST_P(SubsetFileSweep, DamagedSegmentsReadCleanly) {
 TEST_P(SubsetFileSweep, ASmallWriteToADamagedFileKeepsItWhole) {
     const Bytes good = WriteGoodFile(false);
     const std::string path = Path("written.smp");
-    const CFileSpec spec(CStr::FromUtf8(path));
+    const CFileSpec fileSpec(CStr::FromUtf8(path));
     Sweep(
         good,
         [&](const Bytes& damaged, bool, size_t at) {
             layer.Put(path, damaged.data(), damaged.size());
             bool wrote = false;
             {
-                CSubsetFile f(&hub, spec, SHubKey{}, 0);
+                CSubsetFile f(&hub, fileSpec, SHubKey{}, 0);
                 if (!f.IsOpen()) return;
                 CRawRecord r(nullptr, 500);
                 r.data = Pattern(16, 4);
@@ -166,7 +166,7 @@ TEST_P(SubsetFileSweep, ASmallWriteToADamagedFileKeepsItWhole) {
             EXPECT_LE(layer.Get(path).size(), damaged.size() + 65536u)
                 << "a small write grew a file damaged at " << at;
             if (!wrote) return;
-            CSubsetFile again(&hub, spec, SHubKey{}, kOpenReadOnly);
+            CSubsetFile again(&hub, fileSpec, SHubKey{}, kOpenReadOnly);
             EXPECT_TRUE(again.IsOpen())
                 << "a file damaged at " << at << " no longer opens after a write";
         },

@@ -34,13 +34,13 @@ struct SFolder {
         std::error_code ec;
         std::filesystem::remove_all(path, ec);
     }
-    CFileSpec Spec(const std::string& name) const {
+    CFileSpec FileSpec(const std::string& name) const {
         return CFileSpec(CStr::FromUtf8(path + "/" + name));
     }
 };
 
-void FillSample(CFileManager& manager, const CFileSpec& spec, int points) {
-    CGasAdsSample s(&manager, spec, kAccessExclusive);
+void FillSample(CFileManager& manager, const CFileSpec& fileSpec, int points) {
+    CGasAdsSample s(&manager, fileSpec, kAccessExclusive);
     auto* cd = s.GetCollectedData();
     cd->BeginUpdate();
     for (int i = 0; i < points; ++i) {
@@ -58,9 +58,9 @@ void BM_OpenRecalculateSave2000(benchmark::State& state) {
     IRecordsMessageSink* previous = RecordsLog::SetSink(&sink);
     SFolder folder;
     CFileManager manager(CStr(u"6573"));
-    FillSample(manager, folder.Spec("big.smp"), 2000);
+    FillSample(manager, folder.FileSpec("big.smp"), 2000);
     for (auto _ : state) {
-        CGasAdsSample s(&manager, folder.Spec("big.smp"), kAccessExclusive);
+        CGasAdsSample s(&manager, folder.FileSpec("big.smp"), kAccessExclusive);
         benchmark::DoNotOptimize(s.GetCollectedData()->RecalculateWithReportOptions());
         benchmark::DoNotOptimize(s.Create(CFileSpec()));
     }
@@ -75,13 +75,13 @@ void BM_ReportDataOf1000Samples(benchmark::State& state) {
     CFileManager manager(CStr(u"6573"));
     std::vector<CFileSpec> specs;
     for (int i = 0; i < 1000; ++i) {
-        specs.push_back(folder.Spec("s" + std::to_string(i) + ".smp"));
+        specs.push_back(folder.FileSpec("s" + std::to_string(i) + ".smp"));
         FillSample(manager, specs.back(), 40);
     }
     for (auto _ : state) {
         size_t points = 0;
-        for (const auto& spec : specs) {
-            CGasAdsSample s(&manager, spec, kAccessSharedRead);
+        for (const auto& fileSpec : specs) {
+            CGasAdsSample s(&manager, fileSpec, kAccessSharedRead);
             CReportDataSet data;
             s.GetCollectedData()->FillReportData(data);
             points += data.m_points.size();

@@ -29,8 +29,8 @@ namespace {
 // A record kind: one integer under its subset id.
 class CTestRecord : public CCoordSubset {
 public:
-    CTestRecord(Hub* hub, const CFileSpec& spec, int32_t mode, uint16_t id)
-        : CCoordSubset(hub, spec, mode, false), m_id(id) {
+    CTestRecord(Hub* hub, const CFileSpec& fileSpec, int32_t mode, uint16_t id)
+        : CCoordSubset(hub, fileSpec, mode, false), m_id(id) {
         Initialize();
     }
     uint16_t GetSubsetId() const override { return m_id; }
@@ -56,8 +56,8 @@ protected:
         for (uint16_t id : {uint16_t(300), uint16_t(338)}) {
             RegisterSubsetDocType(
                 id,
-                [this, id](const CFileSpec& spec, int32_t mode) -> CCoordSubset* {
-                    return new CTestRecord(&manager, spec, mode, id);
+                [this, id](const CFileSpec& fileSpec, int32_t mode) -> CCoordSubset* {
+                    return new CTestRecord(&manager, fileSpec, mode, id);
                 },
                 id == 300 ? 3 : 4);
         }
@@ -108,7 +108,7 @@ TEST_F(FrameTest, MenuStateFollowsTheOpenDocuments) {
 }
 
 TEST_F(FrameTest, RestrictedUserGreysTheGuardedCommands) {
-    const CStr ini = dir.Spec("f.INI");
+    const CStr ini = dir.FileSpec("f.INI");
     CProfileFile(ini).WriteString(CStr(u"private"), CStr(u"RestrictUser"), CStr(u"1"));
     frame->m_settingsFile = ini;
     frame->OnMenuAboutToShow(frame->FileMenu());

@@ -186,7 +186,7 @@ TEST(IdleQueue, RemoveAndClearDiscardAndAStepIsNotReentered) {
 TEST(WindowPlacement, StoredValueRestoresAndDetachWritesVisibility) {
     TestApp();
     CScratch dir;
-    const CStr ini = dir.Spec("p.INI");
+    const CStr ini = dir.FileSpec("p.INI");
     CProfileFile(ini).WriteString(CStr(u"private"), CStr(u"MainWinPos"),
                                   CStr(u"1 0 1 -1 -1 -1 -1 10 20 810 620"));
     QWidget w;
@@ -320,7 +320,7 @@ TEST(SingleInstance, SecondFindsTheFirstAndHandsItsFiles) {
 TEST(RestrictedOptions, PasswordIsAHashComparedInFull) {
     CSinkScope sinks;
     CScratch dir;
-    CProfileFile ini(dir.Spec("r.INI"));
+    CProfileFile ini(dir.FileSpec("r.INI"));
     ini.WriteString(CStr(u"private"), CStr(u"x"), CStr(u"1"));
     COptionsPassword password(ini);
     EXPECT_FALSE(password.IsSet());
@@ -349,7 +349,7 @@ TEST(RestrictedOptions, PasswordIsAHashComparedInFull) {
 
 TEST(RestrictedOptions, ServiceCodeIsAHashSettingWithTheUsualDefault) {
     CScratch dir;
-    CProfileFile ini(dir.Spec("s.INI"));
+    CProfileFile ini(dir.FileSpec("s.INI"));
     ini.WriteString(CStr(u"private"), CStr(u"x"), CStr(u"1"));
     CServiceAccess access(ini);
     EXPECT_TRUE(access.Check(CStr(u"tzr.wop")));

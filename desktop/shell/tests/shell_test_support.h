@@ -21,7 +21,7 @@ public:
     CScratch& operator=(const CScratch&) = delete;
     const QString& Path() const { return m_path; }
     QString File(const QString& name) const { return m_path + '/' + name; }
-    CStr Spec(const QString& name) const { return CStr::FromQString(File(name)); }
+    CStr FileSpec(const QString& name) const { return CStr::FromQString(File(name)); }
 
 private:
     QString m_path;
