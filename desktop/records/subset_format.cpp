@@ -274,7 +274,9 @@ void CDirectoryData::SetDamageLimit(uint64_t limit, uint16_t firstTemporaryId) {
     m_damagedEnd.clear();
     for (const auto& e : m_entries) {
         uint64_t end = BlockEnd(e, firstTemporaryId);
-        if (end > limit) m_damagedEnd[e.id] = std::max<uint64_t>(limit, e.offset);
+        // A block that runs past the file, or starts beyond it, ends at the file's end: a damaged
+        // entry must never push new space out beyond what the file holds.
+        if (end > limit) m_damagedEnd[e.id] = limit;
     }
 }
 
