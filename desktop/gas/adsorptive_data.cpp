@@ -1,5 +1,7 @@
 #include "desktop/gas/adsorptive_data.h"
+#include "desktop/gas/adsorptive_editor.h"
 #include "desktop/gas/gas_xml.h"
+#include "platform/desktop/dialog_template.h"
 
 #include <algorithm>
 #include <cmath>
@@ -139,8 +141,11 @@ CAdsorptiveDataSubset* CAdsorptiveDataSubset::Create(const CFileSpec& fileSpec, 
                                      CStr(u"N2"));
 }
 
-void* CAdsorptiveDataSubset::CreateEditor(void*) {
-    return nullptr;
+void* CAdsorptiveDataSubset::CreateEditor(void* parent) {
+    // The editor lives in its container, which owns it.
+    if (!parent || !FindDialogTemplate(GetEditorTemplateId())) return nullptr;
+    return new CAdsorptiveDataEditor(static_cast<unsigned>(GetEditorTemplateId()), *this,
+                                     static_cast<CContainer*>(parent), false);
 }
 
 // ---- defaults ----

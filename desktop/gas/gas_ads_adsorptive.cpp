@@ -1,7 +1,9 @@
 #include "desktop/gas/gas_ads_adsorptive.h"
 
+#include "desktop/gas/adsorptive_editor.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/subset_file.h"
+#include "platform/desktop/windows.h"
 
 namespace qvx {
 
@@ -54,7 +56,10 @@ int32_t CGasAdsAdsorptiveData::GetEditorTemplateId() const {
 }
 
 void* CGasAdsAdsorptiveData::CreateEditor(void* parent) {
-    return CAdsorptiveDataSubset::CreateEditor(parent);
+    const int32_t templateId = GetEditorTemplateId();
+    if (!parent || !MeasureTemplate(templateId).isValid()) return nullptr;
+    return new CGasAdsAdsorptiveDataEditor(static_cast<unsigned>(templateId), *this,
+                                           static_cast<CContainer*>(parent), false);
 }
 
 bool CPsatAdsorptiveData::IsAdsorptiveFile(const CSubsetFile* file) const {
