@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -152,6 +153,17 @@ bool CManualControlViewBase::HandleEvent(QEvent* e) {
         default:
             return false;
     }
+}
+
+void CManualControlViewBase::PaintNow() {
+    const QSize size = m_wnd ? m_wnd->size() : QSize();
+    QImage image(std::max(size.width(), 1), std::max(size.height(), 1), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        CDC dc(&image);
+        Draw(dc);
+    }
+    Repaint();
 }
 
 void CManualControlViewBase::Repaint() {

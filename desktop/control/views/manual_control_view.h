@@ -150,6 +150,9 @@ public:
     // A window command: menu commands (notification code 0) go to the selected control.
     void OnWindowCommand(uint16_t command, uint16_t notifyCode);
     void Repaint();
+    // Draws every control once at once (off-screen): bitmap controls learn their sizes from
+    // their first drawing, and a view must be hit-testable before its window is first shown.
+    void PaintNow();
 
     int GetSelectedIndex() const { return m_iSelected; }
     bool IsFocusShown() const { return m_fFocusShown; }
