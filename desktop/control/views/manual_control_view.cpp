@@ -58,6 +58,25 @@ uint16_t RunPopup(CMCMenu& menu, QPoint screen) {
 
 }  // namespace
 
+uint16_t RunContextMenu(CMCMenu& menu, QPoint screen) {
+    return RunPopup(menu, screen);
+}
+
+namespace {
+bool& ServiceModeFlag() {
+    static bool on = false;
+    return on;
+}
+}  // namespace
+
+bool IsServiceModeOn() {
+    return ServiceModeFlag();
+}
+
+void SetServiceModeOn(bool on) {
+    ServiceModeFlag() = on;
+}
+
 CMCMenu::CMCMenu(uint16_t menuId) : m_id(menuId) {
     auto it = MenuTable().find(menuId);
     if (it == MenuTable().end()) return;

@@ -44,6 +44,12 @@ private:
     std::vector<SMCMenuItem> m_items;
 };
 
+// Shows a prepared menu at a screen point and answers the command chosen (0 for none).
+uint16_t RunContextMenu(CMCMenu& menu, QPoint screen);
+// Service mode (option flag 6) as the views see it; the program's option observer sets it.
+bool IsServiceModeOn();
+void SetServiceModeOn(bool on);
+
 class CMCControl {
 public:
     CMCControl(bool focusable, uint16_t menuId, uint16_t cursorId)

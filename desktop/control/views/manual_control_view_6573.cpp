@@ -49,11 +49,6 @@ const TFormatter<double>& DAmbientTemperature() {
     return *f;
 }
 
-bool& ServiceMode() {
-    static bool on = false;
-    return on;
-}
-
 // The two layouts, as text lines on the 8-pixel grid.
 const char* const kPoTubeLayout[] = {
     "           X1              X2             X3",
@@ -446,11 +441,11 @@ const char* const* CManualControlView6573::PlainLayout() {
 }
 
 bool CManualControlView6573::IsServiceMode() {
-    return ServiceMode();
+    return IsServiceModeOn();
 }
 
 void CManualControlView6573::SetServiceMode(bool on) {
-    ServiceMode() = on;
+    SetServiceModeOn(on);
 }
 
 CManualControlView6573::CManualControlView6573(QWidget* parent, CManualStatusSource* source,
