@@ -1,10 +1,19 @@
 #include "desktop/control/views/mc_controls.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 #include <map>
 
+#include "desktop/core/formatter.h"
+#include "desktop/core/units.h"
+#include "desktop/ui/ui_env.h"
 #include "desktop/ui/views.h"
 #include "platform/desktop/dc.h"
 
@@ -71,6 +80,10 @@ const SStripSpec kStrips[] = {
     {1045, 32, 24, 2, true, 2, kTandem},
     {1024, 24, 24, 3, true, 2, kServo},
     {1047, 40, 24, 5, true, 2, kElevator},
+    {1068, 24, 24, 3, true, 2, kServo},
+    {1069, 24, 24, 3, true, 2, kServo},
+    {1070, 24, 24, 3, true, 2, kServo},
+    {1071, 24, 24, 3, true, 2, kServo},
     {3005, 32, 24, 1, false, 2, kTransducer},
     {3006, 32, 24, 1, false, 1, kDiffTransducer},
     {2030, 16, 16, 1, false, 1, kLedLit},
@@ -690,4 +703,147 @@ void CMCCtrlServoBase::SetState(bool on, bool direction, bool present) {
     m_direction = direction ? 1 : 0;
     m_present = present ? 1 : 0;
     m_frame = !on ? 0 : (direction ? 2 : 1);
+}
+
+// ---- CMCCtrlStdServoValve ----
+
+namespace {
+const TFormatter<double>& DDispServoTarget() {
+    static const auto* f =
+        new TFormatter<double>(0.0, 1000.0, 760.0, FixedFormat(7, 3), FixedFormat(0, 3),
+                               CUnitsTypeList::CUnitsTypeListOf(GasPressure_T::Instance()));
+    return *f;
+}
+const TFormatter<double>& DMCServoTarget() {
+    static const auto* f =
+        new TFormatter<double>(0.0, 925.0, 760.0, FixedFormat(5, 1), FixedFormat(0, 1),
+                               CUnitsTypeList::CUnitsTypeListOf(GasPressure_T::Instance()));
+    return *f;
+}
+}  // namespace
+
+CMCCtrlStdServoValve::TargetDialog& CMCCtrlStdServoValve::Dialog() {
+    static TargetDialog dialog = [](bool numeric, bool on, double target, QWidget* owner) {
+        QDialog dlg(owner);
+        auto* layout = new QVBoxLayout(&dlg);
+        QRadioButton* onButton = nullptr;
+        if (!numeric) {
+            auto* off = new QRadioButton(UiText(31157), &dlg);
+            onButton = new QRadioButton(UiText(31156), &dlg);
+            (on ? onButton : off)->setChecked(true);
+            layout->addWidget(off);
+            layout->addWidget(onButton);
+        }
+        auto* edit = new QDoubleSpinBox(&dlg);
+        const TFormatter<double>& f = DMCServoTarget();
+        edit->setRange(f.ToDisplayUnits(f.GetMinimum()), f.ToDisplayUnits(f.GetMaximum()));
+        edit->setDecimals(1);
+        edit->setValue(f.ToDisplayUnits(target));
+        edit->setSuffix(" " + f.GetUnitsText().ToQString());
+        layout->addWidget(edit);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+        layout->addWidget(buttons);
+        STargetAnswer answer;
+        answer.ok = dlg.exec() == QDialog::Accepted;
+        answer.on = onButton ? onButton->isChecked() : on;
+        answer.target = f.FromDisplayUnits(edit->value());
+        return answer;
+    };
+    return dialog;
+}
+
+CMCCtrlStdServoValve::CMCCtrlStdServoValve(char layoutChar, int32_t placement, int32_t type,
+                                           bool numericTarget)
+    : CMCCtrlBitmap(static_cast<uint16_t>(1068 + std::clamp(type, 0, 3)), 3, true, 3551, 1046,
+                    true),
+      m_numericTarget(numericTarget ? 1 : 0),
+      m_type(type),
+      m_placement(placement) {
+    m_layoutChar = layoutChar;
+    m_takesNumber = 1;
+}
+
+CMCControl* CMCCtrlStdServoValve::CreateInstance(QPoint position, char parameter) {
+    auto* made = new CMCCtrlStdServoValve(m_layoutChar, m_placement, m_type, m_numericTarget != 0);
+    PlaceInstance(made, position, parameter);
+    return made;
+}
+
+QColor CMCCtrlStdServoValve::GetColor() const {
+    return m_frame != 0 ? kGreen : IdleColour();
+}
+
+CStr CMCCtrlStdServoValve::TargetText() const {
+    if (m_frame == 0) return CStr();
+    const TFormatter<double>& f = DDispServoTarget();
+    CStr text = f.FormatEditText(m_target);
+    text.AppendChar(u' ');
+    text.Append(f.GetUnitsText());
+    return text;
+}
+
+void CMCCtrlStdServoValve::Draw(CDC& dc) {
+    CMCCtrlBitmap::Draw(dc);
+    if (!m_textRect.isNull()) dc.FillSolidRect(m_textRect.adjusted(0, 0, 1, 1), Qt::white);
+    const QString text = TargetText().ToQString();
+    dc.SaveDC();
+    dc.SelectFont(GetDialogFont());
+    const QSize ext = dc.GetTextExtent(text);
+    QPoint at;
+    switch (m_placement) {
+        case eAbove:
+            at = QPoint(m_x + (m_cx - ext.width()) / 2, m_y - 2 - ext.height());
+            break;
+        case eBelow:
+            at = QPoint(m_x + (m_cx - ext.width()) / 2, m_y + m_cy + 2);
+            break;
+        case eLeft:
+            at = QPoint(m_x - 2 - ext.width(), m_y + (m_cy - ext.height()) / 2);
+            break;
+        default:
+            at = QPoint(m_x + m_cx + 2, m_y + (m_cy - ext.height()) / 2);
+            break;
+    }
+    m_textRect = QRect(at, ext);
+    dc.SetBkMode(TRANSPARENT_BK);
+    dc.SetTextColor(Qt::black);
+    dc.DrawText(text, m_textRect,
+                (m_placement == eRight ? DT_LEFT_ : DT_RIGHT_) | DT_VCENTER_ | DT_SINGLELINE_);
+    dc.RestoreDC();
+}
+
+void CMCCtrlStdServoValve::Activate(CManualControlViewBase* view) {
+    OnCommand(m_frame != 0 ? 3553 : 3552, view);
+}
+
+void CMCCtrlStdServoValve::PrepareMenu(CMCMenu& menu) {
+    menu.Enable(3553, m_frame != 0);
+}
+
+void CMCCtrlStdServoValve::OnCommand(uint16_t command, CManualControlViewBase* view) {
+    switch (command) {
+        case 3552: {
+            const TFormatter<double>& f = DMCServoTarget();
+            const double start = m_numericTarget
+                                     ? std::clamp(m_target, f.GetMinimum(), f.GetMaximum())
+                                     : std::clamp(m_target, 0.0, 925.0);
+            const STargetAnswer answer =
+                Dialog()(m_numericTarget != 0, m_on != 0, start, view ? view->GetWnd() : nullptr);
+            if (!answer.ok) return;
+            const bool on = m_numericTarget ? m_on != 0 : answer.on;
+            ApplyTarget(on, answer.target);
+            m_on = on ? 1 : 0;
+            break;
+        }
+        case 3553:
+            SwitchOff();
+            break;
+        case 3554:
+            ThirdAction();
+            break;
+        default:
+            break;
+    }
 }

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -160,6 +161,54 @@ protected:
     uint8_t m_direction = 1;
     uint8_t m_on = 1;
     uint8_t m_present = 1;
+};
+
+// A servo valve of the vacuum degas unit's schematic: its target is set in a dialog; the
+// instrument's subclass turns the actions into requests.
+class CMCCtrlStdServoValve : public CMCCtrlBitmap {
+public:
+    enum EPlacement : int32_t { eAbove = 0, eBelow, eLeft, eRight };
+    // What the target dialog shows and answers.
+    struct STargetAnswer {
+        bool ok = false;
+        bool on = false;
+        double target = 0.0;
+    };
+    using TargetDialog =
+        std::function<STargetAnswer(bool numeric, bool on, double target, QWidget* owner)>;
+
+    CMCCtrlStdServoValve(char layoutChar, int32_t placement, int32_t type, bool numericTarget);
+    CMCControl* CreateInstance(QPoint position, char parameter) override;
+    void Draw(CDC& dc) override;
+    void Activate(CManualControlViewBase* view) override;
+    void PrepareMenu(CMCMenu& menu) override;
+    void OnCommand(uint16_t command, CManualControlViewBase* view) override;
+    QColor GetColor() const override;
+
+    virtual void ApplyTarget(bool on, double target) {
+        (void)on;
+        (void)target;
+    }
+    virtual void SwitchOff() {}
+    virtual void ThirdAction() {}
+    void SetOn() {
+        m_on = 1;
+        m_frame = 2;
+    }
+    bool IsOn() const { return m_on != 0; }
+    void SetTarget(double target) { m_target = target; }
+    double GetTarget() const { return m_target; }
+    // The target's text: the value with its unit while the valve is not closed.
+    CStr TargetText() const;
+    static TargetDialog& Dialog();
+
+protected:
+    uint8_t m_on = 1;
+    uint8_t m_numericTarget;
+    int32_t m_type;
+    int32_t m_placement;
+    double m_target = 0.0;
+    QRect m_textRect;
 };
 
 // A pipe piece or fixed picture: not focusable, no menu, unmasked, white.

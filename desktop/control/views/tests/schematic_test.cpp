@@ -466,3 +466,52 @@ TEST(BitmapCache, ControlsShareOneStripAndTheLastOneFreesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A servo valve whose actions are recorded instead of sent.
+class RecordingServoValve : public CMCCtrlStdServoValve {
+public:
+    using CMCCtrlStdServoValve::CMCCtrlStdServoValve;
+    std::vector<std::string> actions;
+    void ApplyTarget(bool on, double target) override {
+        actions.push_back("apply " + std::to_string(on) + " " + std::to_string(int(target)));
+    }
+    void SwitchOff() override { actions.push_back("off"); }
+};
+
+TEST(StdServoValve, TheTargetDialogStartsClampedAndOkAppliesItsValues) {
+    ViewsApp();
+    struct Asked {
+        bool numeric;
+        bool on;
+        double target;
+    };
+    std::vector<Asked> asked;
+    const auto saved = CMCCtrlStdServoValve::Dialog();
+    CMCCtrlStdServoValve::Dialog() = [&](bool numeric, bool on, double target, QWidget*) {
+        asked.push_back({numeric, on, target});
+        return CMCCtrlStdServoValve::STargetAnswer{true, false, 300.0};
+    };
+    RecordingServoValve valve('W', CMCCtrlStdServoValve::eBelow, 1, false);
+    EXPECT_EQ(valve.GetBitmapId(), 1069);
+    valve.SetTarget(2000.0);
+    valve.SetFrame(0);
+    valve.Activate(nullptr);  // closed: the dialog
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_DOUBLE_EQ(asked[0].target, 925.0);
+    EXPECT_TRUE(asked[0].on);
+    EXPECT_EQ(valve.actions, std::vector<std::string>{"apply 0 300"});
+    EXPECT_FALSE(valve.IsOn()) << "the radio group's answer is kept";
+    CMCMenu menu(3551);
+    valve.PrepareMenu(menu);
+    EXPECT_FALSE(menu.Find(3553)->enabled);
+    EXPECT_TRUE(valve.TargetText().IsEmpty());
+    valve.SetOn();
+    EXPECT_FALSE(valve.TargetText().IsEmpty());
+    valve.Activate(nullptr);  // open: switch off
+    EXPECT_EQ(valve.actions.back(), "off");
+    CMCCtrlStdServoValve::Dialog() = saved;
+}
+
+}  // namespace
