@@ -4,6 +4,7 @@
 
 #include "controller/am_control.h"
 #include "controller/analyzer.h"
+#include "controller/calibration.h"
 #include "controller/controller_console.h"
 #include "controller/message.h"
 #include "controller/named_values.h"
@@ -71,8 +72,13 @@ public:
                     break;
                 }
                 default:
-                    // Keys and requests the menus will take: refused with one beep for now.
-                    m_rConsole.Beep(1);
+                    // Calibration requests of the desktop program run here; keys and requests
+                    // the menus will take are refused with one beep for now.
+                    if (DispatchCalibrationRequest(m_rAnalyzer, *m_rConsole.Base(), key)) {
+                        m_rConsole.Clear();
+                    } else {
+                        m_rConsole.Beep(1);
+                    }
                     break;
             }
             ShowCurrentPressure();
