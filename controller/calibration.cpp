@@ -123,7 +123,13 @@ std::string MakeUniqueFilePath(const std::string& folder, const std::string& nam
         return stat(p.c_str(), &st) == 0;
     };
     std::string path = folder + name + extension;
-    for (int n = 2; exists(path); ++n) path = folder + name + "-" + std::to_string(n) + extension;
+    for (int n = 2; exists(path); ++n) {
+        path = folder;
+        path += name;
+        path += "-";
+        path += std::to_string(n);
+        path += extension;
+    }
     return path;
 }
 
