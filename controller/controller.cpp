@@ -7,6 +7,7 @@
 
 #include "controller/analysis_setup.h"
 #include "controller/bootctrl.h"
+#include "controller/calibration.h"
 #include "controller/message.h"
 #include "controller/named_values.h"
 #include "controller/qualitytest_menu.h"
@@ -174,7 +175,10 @@ void CController::ProcessAKey() {
             if (m_fMessageShown) return;
             break;
         default:
-            m_pConsole->Beep(1);
+            // Calibration requests of the desktop program run here; other keys are refused.
+            if (!DispatchCalibrationRequest(*m_pAnalyzer, *m_pConsole->Base(), key)) {
+                m_pConsole->Beep(1);
+            }
             break;
     }
     if (m_pConsole->Base()->IsRemote()) return;
