@@ -84,19 +84,18 @@ void CMMCheckField::SetChecked(bool on) {
 
 bool CMMCheckField::Commit() {
     if (!CMMField::Commit()) return false;
-    if (auto* b = qobject_cast<QAbstractButton*>(m_ctrl.data()))
-        m_data->Set(b->isChecked() ? 1 : 0);
-    else
-        m_data->Set(m_data->Get() != 0 ? 1 : 0);
+    // Any non-zero stored value reads as checked; it is written as 1 only when the user changed
+    // the box, so that confirming a form never rewrites what the user did not touch.
+    if (auto* b = qobject_cast<QAbstractButton*>(m_ctrl.data())) {
+        if (b->isChecked() != (m_data->Get() != 0)) m_data->Set(b->isChecked() ? 1 : 0);
+    }
     return true;
 }
 
 void CMMCheckField::Refresh() {
     auto* b = qobject_cast<QAbstractButton*>(m_ctrl.data());
     if (!b) return;
-    const bool on = m_data->Get() != 0;
-    m_data->Set(on ? 1 : 0);
-    b->setChecked(on);
+    b->setChecked(m_data->Get() != 0);
     ApplyRules();
 }
 
@@ -192,7 +191,6 @@ void CMMRadioField::OnButtonClicked(CMMRadioButton* button) {
 
 bool CMMRadioField::Attach(CMMBaseView* view) {
     if (!m_buttons.empty()) return true;
-    if (m_data->Get() > static_cast<int>(m_last - m_first)) m_data->Set(0);
     const bool result = CMMField::Attach(view);
     if (!m_view || !m_view->GetWnd()) return false;
     for (unsigned id = m_first; id <= m_last; ++id) {
@@ -276,6 +274,9 @@ bool CMMRadioField::Commit() {
             return base;
         }
     }
+    // No button checked: a stored value the group cannot show stays until the user chooses.
+    const int v = m_data->Get();
+    if (v < 0 || v > static_cast<int>(m_last - m_first)) return base;
     return false;
 }
 

@@ -118,9 +118,9 @@ public:
     template <typename T>
     CMMRadioField(unsigned first, unsigned last, T* value)
         : CMMField(first), m_first(first), m_last(last), m_data(MakeFieldData(value)) {
+        // A stored value outside the group is left as it is: no button shows it, and only the
+        // user's choice replaces it.
         for (unsigned id = first; id <= last; ++id) m_pending.push_back({true, true, id});
-        const int v = m_data->Get();
-        if (v >= static_cast<int>(last - first + 1)) m_data->Set(0);
     }
     ~CMMRadioField() override;
 

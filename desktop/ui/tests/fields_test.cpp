@@ -830,10 +830,36 @@ TEST_F(FieldsTest, RadioGroupChecksValueAndFiresTwice) {
     EXPECT_EQ(choice, 0);
     EXPECT_EQ(fired, (std::vector<int>{kRadio1, -kRadio1}));
     EXPECT_FALSE(qobject_cast<QRadioButton*>(dlg->Ctl(1003))->isChecked());
+}
 
-    int16_t bad = 9;
-    CMMRadioField reset(kRadio1, kRadio4, &bad);
-    EXPECT_EQ(bad, 0);
+// A stored value a button group or a check box cannot show as it is survives opening and
+// confirming the form; only the user's own click replaces it.
+TEST_F(FieldsTest, ButtonFieldsNeverRewriteAStoredValueTheUserDidNotTouch) {
+    for (const bool click : {false, true}) {
+        auto* dlg = new CTestDlg();
+        CDlgGuard guard(dlg);
+        int16_t choice = 9;
+        int16_t flag = 2;
+        auto* radio = new CMMRadioField(kRadio1, kRadio4, &choice);
+        auto* check = new CMMCheckField(kCheck, &flag);
+        dlg->AddField(radio);
+        dlg->AddField(check);
+        ASSERT_TRUE(dlg->Open());
+        EXPECT_EQ(choice, 9);
+        EXPECT_EQ(flag, 2);
+        for (int id = kRadio1; id <= kRadio4; ++id) {
+            EXPECT_FALSE(qobject_cast<QRadioButton*>(dlg->Ctl(id))->isChecked()) << id;
+        }
+        EXPECT_TRUE(qobject_cast<QAbstractButton*>(dlg->Ctl(kCheck))->isChecked());
+        if (click) {
+            Click(dlg->Ctl(kRadio1 + 1));
+            Click(dlg->Ctl(kCheck));
+        }
+        dlg->OnOK();
+        EXPECT_TRUE(*guard.gone) << "OK was refused";
+        EXPECT_EQ(choice, click ? 1 : 9) << "clicked: " << click;
+        EXPECT_EQ(flag, click ? 0 : 2) << "clicked: " << click;
+    }
 }
 
 TEST_F(FieldsTest, RadioRulesSatisfiedEnableWins) {
