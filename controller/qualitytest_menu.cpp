@@ -264,7 +264,10 @@ EKeyCode SQTCPUTest::DoTestSerial(CControllerConsole* console) {
     while (!ended && answer.size() <= 5) {
         char buf[6];
         ssize_t n = 0;
-        if (port.FD() >= 0 && CIOSerial::WaitReadable(port.FD(), 0)) n = ::read(port.FD(), buf, 6);
+        // A few real milliseconds per pass: the terminal answers in real time, whatever the
+        // controller's clock does.
+        if (port.FD() >= 0 && CIOSerial::WaitReadable(port.FD(), 5000))
+            n = ::read(port.FD(), buf, 6);
         for (ssize_t i = 0; i < n; ++i) {
             if (buf[i] == '\r') {
                 buf[i] = ' ';
