@@ -208,9 +208,12 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 
+    // Analyze, then through the operator's questions of the factory setup group: the group,
+    // the sample identification, the sample mass, the evacuation rate and the confirmation.
     void PressAnalyze() {
         Control("key A");
         Control("key 4");
+        for (int i = 0; i < 5; ++i) Control("key E");
     }
 
     std::string DataFile() const { return m_root + "/var/opt/lib/6573/data/M1/00001.dat"; }
