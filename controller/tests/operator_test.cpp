@@ -405,6 +405,28 @@ TEST_F(CPUSerial, ASilentTerminalFailsAfterTheTimeLimitAndHandsThePortBack) {
 
 // ---- Interconnect test ----
 
+TEST_F(Operator, TheValveScreenDrivesItsOwnValveAndOffersTheOppositeAction) {
+    auto c = Make();
+    SQTAnalysisTest test(analyzer.get());
+    TFormattedValue<NNamedValues::EValue> vacuum(
+        NNamedValues::EValue(4806), NNamedValues::EValue(4800), NNamedValues::EValue(4811));
+    // Into Open/Close: the valve is closed, so "Open" is offered; Enter opens it.
+    base.keys = {KEY_NEXT};
+    base.keys.push_back(KEY_ENTER);
+    base.keys.push_back(KEY_NONE);
+    base.keys.push_back(KEY_NEXT);  // cycle
+    base.keys.push_back(KEY_NEXT);  // top
+    base.keys.push_back(KEY_ENTER);
+    EXPECT_EQ(test.EditOption(vacuum, &console), KEY_ENTER);
+    EXPECT_EQ(module.valves[0], eValveOpen);
+    EXPECT_EQ(module.valves[1], eValveClosed);
+    // Escape does not leave a valve screen; Enter at the top does.
+    base.keys = {KEY_ESCAPE, KEY_NEXT, KEY_ENTER, KEY_NEXT, KEY_NEXT, KEY_ENTER};
+    EXPECT_EQ(test.EditOption(vacuum, &console), KEY_ENTER);
+    EXPECT_EQ(module.valves[0], eValveClosed);  // the offer was "Close" for the open valve
+    EXPECT_FALSE(base.ranOut);
+}
+
 TEST_F(Operator, TheKeypadTestShowsTheLastTwentyKeys) {
     std::vector<int> keys{KEY_ANALYZE, '5'};
     for (int i = 0; i < 19; ++i) keys.push_back('1');

@@ -141,8 +141,9 @@ TEST_F(Operator, EveryMenuIsReachedByKeysAndLeftBackToTheOperatorScreen) {
         {"A1", 2, "Q=", "S"},
         {"AEAS", 2, "Password:", "AX"},
         {"AEAS38.92.45E", 2, "Quality Test?", "AX"},
-        {"AEAS38.92.45EE", 2, "Keypad?", "EEEAX"},
-        {"AEAS38.92.45ECE", 2, "Serial?", "EEEAX"},
+        {"AEAS38.92.45EE", 2, "Sample Xducer Value", "EEEEEEEEEEEEAX"},
+        {"AEAS38.92.45ECE", 2, "Keypad?", "EEEAX"},
+        {"AEAS38.92.45ECCE", 2, "Serial?", "EEEAX"},
         {"AEAX", 2, "Password:", "AX"},
         {"AEAX254.231.218E", 2, "Diagnostic Mode?", "AX"},
     };
@@ -153,6 +154,39 @@ TEST_F(Operator, EveryMenuIsReachedByKeysAndLeftBackToTheOperatorScreen) {
         EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << w.keys << "\n"
                                                         << ScreenText(ReadScreen());
     }
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The analysis-hardware quality test closes the vacuum valve and reads it back: the module
+// reports the valve closed, so the next offer is to open it again.
+using QualityValve = Operator;
+
+TEST_F(QualityValve, TheValveScreenReadsBackWhatTheModuleDid) {
+    ASSERT_NO_FATAL_FAILURE(Boot("serial K1\npo_tube yes\n"));
+    Keys("AEAS38.92.45E");  // quality-test menu, with its access code
+    ASSERT_TRUE(Shows(3, "Analysis Test")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(2, "Sample Xducer Value")) << ScreenText(ReadScreen());
+    Keys("EEEEEE");
+    ASSERT_TRUE(Shows(2, "Vacuum Valve?")) << ScreenText(ReadScreen());
+    Keys("C");  // the vacuum valve stands open at reload
+    ASSERT_TRUE(Shows(3, "Open/Close Close")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(3, "Open/Close Open")) << ScreenText(ReadScreen());
+    // Back to the top and into the sub-menu again: the offer is read from the valve now.
+    bool offersOpen = false;
+    for (int i = 0; i < 10 && !offersOpen; ++i) {
+        Keys("CCC");
+        offersOpen = Shows(3, "Open/Close Open", 500);
+    }
+    EXPECT_TRUE(offersOpen) << ScreenText(ReadScreen());
+    Keys("CCEEEEEEAX");  // to the top, through the last valve screen, out of the menu
+    EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
 }
 
 }  // namespace
