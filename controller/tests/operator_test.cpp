@@ -307,6 +307,42 @@ TEST_F(Operator, ThePoGuardVentsAboveNineHundredAndClosesBelowEightHundred) {
     }
 }
 
+// ---- Review ----
+
+TEST_F(Operator, ReviewWithoutDataSaysSoAndBeeps) {
+    auto c = Make();
+    base.keys = {KEY_NONE};
+    c->Review();
+    EXPECT_EQ(base.lines[2].substr(0, 18), "No data to review ");
+    EXPECT_EQ(base.beeps, 1);
+}
+
+TEST_F(Operator, ReviewCyclesAssignmentsOfAdsorptionPointsOnly) {
+    auto c = Make();
+    CCollectedData& data = analyzer->CollectedData();
+    for (double p : {100.0, 200.0, 150.0}) {
+        SDataPoint d;
+        d.dPressureMmHg = p;
+        d.dQuantityCm3Stp = 1.0;
+        data.AddDataPoint(d);
+    }
+    // Sample ID and mass are asked (the group's requests), then the points: point 1 to "s",
+    // point 2 (the highest pressure) to "t", and point 3 lies on the desorption branch.
+    base.keys = {KEY_ENTER, KEY_ENTER, KEY_NEXT, KEY_ENTER, KEY_NEXT,
+                 KEY_NEXT,  KEY_ENTER, KEY_NEXT, KEY_DONE};
+    c->Review();
+    ASSERT_EQ(data.NumberOfPoints(), 3u);
+    EXPECT_EQ(data.Points()[0].ulAssignment, 1u);
+    EXPECT_EQ(data.Points()[1].ulAssignment, 2u);
+    EXPECT_EQ(data.Points()[2].ulAssignment, 0u);
+    EXPECT_EQ(base.beeps, 1);
+    EXPECT_FALSE(base.ranOut);
+    // Escape drops everything.
+    base.keys = {KEY_ENTER, KEY_ENTER, KEY_NEXT, KEY_ESCAPE};
+    c->Review();
+    EXPECT_EQ(data.Points()[0].ulAssignment, 1u);
+}
+
 // ---- Manual mode ----
 
 TEST_F(Operator, ManualModeShowsValveLettersAndTogglesByKey) {
