@@ -140,7 +140,8 @@ std::array<uint8_t, 32> Sha256(const std::string& data) {
     std::array<uint8_t, 32> out{};
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 4; ++j)
-            out[static_cast<size_t>(4 * i + j)] = static_cast<uint8_t>(h[i] >> (24 - 8 * j));
+            out[static_cast<size_t>(i) * 4 + static_cast<size_t>(j)] =
+                static_cast<uint8_t>(h[i] >> (24 - 8 * j));
     return out;
 }
 

@@ -99,6 +99,11 @@ public:
     const std::vector<SDataPoint>& Points() const { return m_aPoints; }
     size_t NumberOfPoints() const { return m_aPoints.size(); }
     void AddDataPoint(const SDataPoint& p) { m_aPoints.push_back(p); }
+    // The calculation-assignment bits of each point, in point order (extra entries are ignored).
+    void SetAssignments(const std::vector<unsigned>& bits) {
+        for (size_t i = 0; i < m_aPoints.size() && i < bits.size(); ++i)
+            m_aPoints[i].ulAssignment = bits[i];
+    }
     // The Po of point i; -1 the last point. 0.0 without points.
     double Po(int i) const;
     double FreeSpace() const { return m_dFreeSpace; }  // cm3 STP per mmHg

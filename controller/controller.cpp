@@ -2,6 +2,7 @@
 // operator messages, analysis start, setup, manual mode, the restricted modes and diagnostics.
 #include "controller/controller.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -144,6 +145,10 @@ void CController::ProcessAKey() {
             break;
         case KEY_TRANSMIT:
             m_pAnalyzer->Transmit(false, nullptr);
+            break;
+        case KEY_REVIEW:
+            Review();
+            ClearFrontEndMessages();
             break;
         case KEY_SETUP:
             SetUp();
@@ -370,6 +375,144 @@ void CController::Analyze(bool full) {
     copy.iScanTimeMin = c.cScanTime.Value();
     m_pAnalyzer->SetSampleInformation(copy);
     m_pAnalyzer->Analyze();
+}
+
+void CController::Review() {
+    CCollectedData& data = m_pAnalyzer->CollectedData();
+    if (data.NumberOfPoints() == 0) {
+        m_pConsole->SetMessageAndWait(CError(V(3800), V(3904), "", true), 5.0);
+        return;
+    }
+    std::vector<unsigned> assignments;
+    for (const SDataPoint& p : data.Points()) assignments.push_back(p.ulAssignment);
+    SSampleInformation copy = data.SampleInformation();
+    m_pAnalyzer->CalculateAnalysisData();
+    m_pAnalyzer->QueueAnalysisResults();
+    const SSystemOptions& sys = SSetupOptions::Instance()->Group().cSystem;
+    TFormattedValue<std::string> id(copy.sSampleId, 20, '-');
+    DMass mass(copy.dMassG);
+    DEnteredPo po(copy.dPoMmHg);
+    DBathTemperature bath(copy.dBathTemperatureK);
+    auto asked = [&](int step) {
+        switch (step) {
+            case 0:
+                return sys.cRequestSampleID.Value() == 101;
+            case 1:
+                return sys.cRequestMass.Value() == 201;
+            case 2:
+                return sys.cRequestPo.Value() != 3102;
+            case 3:
+                return sys.cRequestBath.Value() == 101;
+            default:
+                return true;
+        }
+    };
+    int step = 0;
+    int direction = KEY_ENTER;
+    bool commit = false;
+    while (true) {
+        int key = direction;
+        if (asked(step)) {
+            switch (step) {
+                case 0:
+                    key = EditParameter(V(3200), &id, false);
+                    break;
+                case 1:
+                    key = EditParameter(V(3201), &mass, false);
+                    break;
+                case 2:
+                    key = EditParameter(V(3202), &po, false);
+                    break;
+                case 3:
+                    key = EditParameter(V(3203), &bath, false);
+                    break;
+                default:
+                    key = EditAssignments(assignments, data, copy);
+                    break;
+            }
+        }
+        if (key == KEY_ESCAPE) break;
+        if (key == KEY_DONE || (key == KEY_ENTER && step == 4)) {
+            commit = true;
+            break;
+        }
+        if (key == KEY_BACK) {
+            if (step == 0) break;
+            --step;
+            direction = KEY_BACK;
+            continue;
+        }
+        if (key != KEY_ENTER) continue;
+        direction = KEY_ENTER;
+        ++step;
+    }
+    if (commit) {
+        copy.sSampleId = Trimmed(id.Value());
+        copy.dMassG = mass.Value();
+        copy.dPoMmHg = po.Value();
+        copy.dBathTemperatureK = bath.Value();
+        m_pAnalyzer->SetSampleInformation(copy);
+        data.SetAssignments(assignments);
+    }
+    data.Save(false);
+    if (commit) {
+        m_pAnalyzer->CalculateAnalysisData();
+        m_pAnalyzer->QueueAnalysisResults();
+    }
+}
+
+EKeyCode CController::EditAssignments(std::vector<unsigned>& assignments,
+                                      const CCollectedData& data, const SSampleInformation& info) {
+    const std::vector<SDataPoint>& points = data.Points();
+    size_t highest = 0;
+    for (size_t i = 1; i < points.size(); ++i)
+        if (points[i].dPressureMmHg > points[highest].dPressureMmHg) highest = i;
+    const std::string letters = Text(5609);
+    size_t i = 0;
+    while (true) {
+        unsigned a = assignments[i];
+        auto show = [&] {
+            char number[8];
+            std::snprintf(number, sizeof number, "%3u", static_cast<unsigned>(i + 1));
+            std::string line1 =
+                std::string(number) + ") P=" +
+                DPressure(points[i].dPressureMmHg, -99.9, 1000.0).GetValueString(false, false, 0);
+            double perGram = info.dMassG > 0.0 ? points[i].dQuantityCm3Stp / info.dMassG : 0.0;
+            std::string line2 =
+                "   Q=" +
+                DQuantityAdsorbed(perGram, -99.999, 999.999, 3).GetValueString(false, false, 0);
+            if (line2.size() < 20) line2.resize(20, ' ');
+            for (unsigned b = 0; b < 3 && b < letters.size(); ++b)
+                line2[b] = (a & (1u << b)) ? letters[b] : ' ';
+            m_pConsole->SetLines(line1, line2, false);
+        };
+        show();
+        while (true) {
+            int key = m_pConsole->GetKey();
+            if (key == KEY_NEXT) {
+                if (i > highest) {
+                    m_pConsole->Beep(1);
+                } else {
+                    a = (a + 1) % 4;
+                    show();
+                }
+            } else if (key == KEY_ENTER || key == KEY_BACK || key == KEY_DONE) {
+                assignments[i] = a;
+                if (key == KEY_DONE) return KEY_DONE;
+                if (key == KEY_ENTER) {
+                    if (i + 1 >= points.size()) return KEY_ENTER;
+                    ++i;
+                } else {
+                    if (i == 0) return KEY_BACK;
+                    --i;
+                }
+                break;
+            } else if (key == KEY_ESCAPE) {
+                return KEY_ESCAPE;
+            }
+            CTimer::SleepFor(0.2);
+        }
+    }
 }
 
 void CController::SetUp() {

@@ -38,6 +38,9 @@ public:
     void ClearFrontEndMessages();
 
     void Analyze(bool full);
+    void Review();
+    EKeyCode EditAssignments(std::vector<unsigned>& assignments, const CCollectedData& data,
+                             const SSampleInformation& info);
     void SetUp();
     void InitDataStorage();
 

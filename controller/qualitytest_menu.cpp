@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "controller/analyzer.h"
 #include "controller/io_serial.h"
 #include "controller/setup_options.h"
 #include "controller/timer.h"
@@ -41,6 +42,119 @@ EKeyCode EditQltyTestGroup(CControllerConsole* console, CQualityTestEditor& edit
             if (option.Value() == editor.GetLastOption()) return key;
             editor.IncrementOption(option);
         }
+    }
+}
+
+// ---- Analysis-hardware test ----
+
+std::string SQTAnalysisTest::Title() const {
+    return Text(4701);
+}
+
+EKeyCode SQTAnalysisTest::EditOption(const TFormattedValue<NNamedValues::EValue>& option,
+                                     CControllerConsole* console) {
+    const int id = option.Value();
+    if (id < 4800 || id > 4811) return KEY_NONE;
+    cOption.SetValue(option.Value());
+    return id <= 4803 ? ReadingScreen(id, console) : ValveScreen(id, console);
+}
+
+EKeyCode SQTAnalysisTest::ReadingScreen(int id, CControllerConsole* console) {
+    auto read = [&]() -> TFormattedValue<double> {
+        switch (id) {
+            case 4800:
+                return m_pAnalyzer->GetSamplePressure(true);
+            case 4801:
+                return m_pAnalyzer->GetPoPressure(true);
+            case 4802:
+                return m_pAnalyzer->GetQuantityAdsorbed(true);
+            default:
+                return m_pAnalyzer->GetPortDifferentialPressure();
+        }
+    };
+    TFormattedValue<double> now = read();
+    TFormattedValue<double> before = now;
+    auto show = [&] {
+        console->SetLines(Text(id),
+                          "o:" + before.GetValueString(false, false, 0) +
+                              " n:" + now.GetValueString(true, false, 0),
+                          false);
+    };
+    show();
+    CTimer timer(2.0, 0.2, 0.0);
+    while (true) {
+        if (console->GetKey() == KEY_ENTER) return KEY_ENTER;
+        if (timer.IsExpired()) {
+            before = now;
+            now = read();
+            show();
+        }
+        timer.Sleep();
+    }
+}
+
+EKeyCode SQTAnalysisTest::ValveScreen(int id, CControllerConsole* console) {
+    static const int kValves[] = {1, 2, 0, 3, 4, 5, 6, 7};
+    const auto valve = CComManualTypes::EValve(kValves[id - 4804]);
+    bool cycling = false;
+    CTimer cycle(1.0, 0.2, 0.0);
+    // One poll of the keys; a cycling valve changes state whenever its second has run out.
+    auto poll = [&] {
+        if (cycling && cycle.IsExpired()) m_pAnalyzer->ToggleValve(valve);
+        int key = console->GetKey();
+        if (key == KEY_NONE) CTimer::SleepFor(0.2);
+        return key;
+    };
+    enum { eTop, eOpenClose, eCycle } level = eTop;
+    bool offerOpen = true;
+    auto show = [&] {
+        std::string choice;
+        if (level == eTop) {
+            choice = Text(4900);
+        } else if (level == eOpenClose) {
+            choice = Text(4901) + " " + Text(offerOpen ? 5000 : 5001);
+        } else {
+            choice = cycling ? "Stop " + Text(4902) : Text(4902);
+        }
+        console->SetLines(Text(id), choice, false);
+    };
+    show();
+    while (true) {
+        int key = poll();
+        if (key == KEY_NONE) continue;
+        if (level == eTop) {
+            if (key == KEY_ENTER) return KEY_ENTER;
+            if (key == KEY_NEXT) {
+                level = eOpenClose;
+                offerOpen = m_pAnalyzer->GetValveState(valve) != 1;
+            }
+        } else if (level == eOpenClose) {
+            if (key == KEY_ENTER) {
+                if (offerOpen) {
+                    m_pAnalyzer->OpenValve(valve);
+                } else {
+                    m_pAnalyzer->CloseValve(valve);
+                }
+                cycling = false;
+                offerOpen = !offerOpen;
+            } else if (key == KEY_NEXT) {
+                level = eCycle;
+            }
+        } else {
+            if (key == KEY_ENTER) {
+                if (!cycling) {
+                    cycling = true;
+                    m_pAnalyzer->ToggleValve(valve);
+                    cycle.Reset();
+                } else {
+                    cycling = false;
+                }
+            } else if (key == KEY_NEXT) {
+                level = eTop;
+            }
+        }
+        show();
+        CTimer::SleepFor(0.2);
     }
 }
 
@@ -264,7 +378,10 @@ EKeyCode SQTCPUTest::DoTestSerial(CControllerConsole* console) {
     while (!ended && answer.size() <= 5) {
         char buf[6];
         ssize_t n = 0;
-        if (port.FD() >= 0 && CIOSerial::WaitReadable(port.FD(), 0)) n = ::read(port.FD(), buf, 6);
+        // A few real milliseconds per pass: the terminal answers in real time, whatever the
+        // controller's clock does.
+        if (port.FD() >= 0 && CIOSerial::WaitReadable(port.FD(), 5000))
+            n = ::read(port.FD(), buf, 6);
         for (ssize_t i = 0; i < n; ++i) {
             if (buf[i] == '\r') {
                 buf[i] = ' ';
@@ -403,24 +520,28 @@ SQualityTestMenu* SQualityTestMenu::Instance(CAnalyzer* analyzer, int frontPanel
 }
 
 void SQualityTestMenu::SetDefaults() {
+    cAnalysis.cOption.SetValue(V(4800));
     cInterconnect.cOption.SetValue(V(5200));
     cCPU.cOption.SetValue(V(5300));
-    cTest.SetValue(V(4702));
+    cTest.SetValue(V(4701));
 }
 
 EKeyCode SQualityTestMenu::EditSetupType(NNamedValues::EValue test, CControllerConsole* console) {
+    if (test == 4701) return EditQltyTestGroup(console, cAnalysis);
     if (test == 4702) return EditQltyTestGroup(console, cInterconnect);
     if (test == 4703) return EditQltyTestGroup(console, cCPU);
     return KEY_NONE;
 }
 
 bool SQualityTestMenu::Edit(CControllerConsole* console) {
+    const auto analysis = cAnalysis.cOption;
     const auto interconnect = cInterconnect.cOption;
     const auto cpu = cCPU.cOption;
     const auto test = cTest;
-    cTest.SetValue(V(4702));
+    cTest.SetValue(V(4701));
     auto show = [&] { console->SetLines("", Text(4700), cTest.GetValueString(false), false); };
     auto restore = [&] {
+        cAnalysis.cOption = analysis;
         cInterconnect.cOption = interconnect;
         cCPU.cOption = cpu;
         cTest = test;

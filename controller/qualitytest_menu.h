@@ -24,6 +24,25 @@ public:
 // Walks a quality test's screens; returns the key that left it.
 EKeyCode EditQltyTestGroup(CControllerConsole* console, CQualityTestEditor& editor);
 
+// The analysis-hardware test: live transducer readings and each valve opened, closed or cycled.
+class SQTAnalysisTest : public CQualityTestEditor {
+public:
+    explicit SQTAnalysisTest(CAnalyzer* analyzer) : m_pAnalyzer(analyzer) {}
+    NNamedValues::EValue GetFirstOption() const override { return NNamedValues::EValue(4800); }
+    NNamedValues::EValue GetLastOption() const override { return NNamedValues::EValue(4811); }
+    EKeyCode EditOption(const TFormattedValue<NNamedValues::EValue>& option,
+                        CControllerConsole* console) override;
+    std::string Title() const override;
+
+    TFormattedValue<NNamedValues::EValue> cOption{
+        NNamedValues::EValue(4800), NNamedValues::EValue(4800), NNamedValues::EValue(4811)};
+
+private:
+    EKeyCode ReadingScreen(int id, CControllerConsole* console);
+    EKeyCode ValveScreen(int id, CControllerConsole* console);
+    CAnalyzer* m_pAnalyzer;
+};
+
 class SQTInterconnectTest : public CQualityTestEditor {
 public:
     explicit SQTInterconnectTest(CAnalyzer* analyzer) : m_pAnalyzer(analyzer) {}
@@ -87,12 +106,13 @@ public:
     EKeyCode EditSetupType(NNamedValues::EValue test, CControllerConsole* console);
     void SetDefaults();
 
+    SQTAnalysisTest cAnalysis;
     SQTInterconnectTest cInterconnect;
     SQTCPUTest cCPU;
     TFormattedValue<NNamedValues::EValue> cTest{
-        NNamedValues::EValue(4702), NNamedValues::EValue(4702), NNamedValues::EValue(4703)};
+        NNamedValues::EValue(4701), NNamedValues::EValue(4701), NNamedValues::EValue(4703)};
 
 private:
     SQualityTestMenu(CAnalyzer* analyzer, int frontPanelPid)
-        : cInterconnect(analyzer), cCPU(analyzer, frontPanelPid) {}
+        : cAnalysis(analyzer), cInterconnect(analyzer), cCPU(analyzer, frontPanelPid) {}
 };

@@ -229,7 +229,6 @@ ISetupSpooler* SSetupOptions::Transmitter() {
 void SSetupOptions::SetCurrentGroup(unsigned n) {
     if (n > 9) return;
     m_cCurrent.SetValue(V(static_cast<int>(n)));
-    UpdateRunSetup();
 }
 
 void SSetupOptions::SetInstrumentType(bool hasPoTube, bool hasTallElevator) {
@@ -245,7 +244,6 @@ void SSetupOptions::NotifyOfInstrumentType() {
         g->cReport.cBJH.fTallElevator = m_fTallElevator;
         g->cSystem.SetPoTube(m_fPoTube);
     }
-    UpdateRunSetup();
 }
 
 SSerialSettings SSetupOptions::SerialSettings() const {
@@ -361,13 +359,12 @@ ESetupLoad SSetupOptions::Load(const std::string& modelText, const std::string& 
             CMessageQueue::eErrors, CMessage(NamedText(3804) + " Setup file", "kept as .damaged"));
     }
     Apply();
-    UpdateRunSetup();
     return ok ? ESetupLoad::eLoaded : ESetupLoad::eDamaged;
 }
 
-void SSetupOptions::UpdateRunSetup() {
+void SSetupOptions::ApplyToRunSetup() const {
     SRunSetup& r = SRunSetup::Current();
-    const SSetupGroup& g = Group();
+    const SSetupGroup& g = *m_apGroups[static_cast<size_t>(m_cCurrent.Value())];
     const SAnalysisConditions& c = g.cConditions;
     r.iEvacuationTimeS = c.cEvacuationTime.Value();
     r.eFreeSpace = c.cFreeSpace.Value();
@@ -464,13 +461,10 @@ bool SSetupOptions::Edit(CControllerConsole* console) {
                 EKeyCode c = CopyGroup(console);
                 result = c != KEY_ENTER ? true : Group().Edit(console);
             }
-            UpdateRunSetup();
             return result;
         }
         ResetGroup(console, action.Value());
-        bool result = k == KEY_DONE ? true : Group().Edit(console);
-        UpdateRunSetup();
-        return result;
+        return k == KEY_DONE ? true : Group().Edit(console);
     }
 }
 

@@ -418,11 +418,11 @@ public:
     bool HasPoTube() const { return m_fPoTube; }
     bool HasTallElevator() const { return m_fTallElevator; }
 
+    // Copies the current group's values into the run setup that the measuring sequences read.
+    void ApplyToRunSetup() const;
+
 private:
     SSetupOptions();
-    // The sequences read the current group's values through the run setup: refreshed whenever
-    // the current group or its contents change.
-    void UpdateRunSetup();
 
     std::vector<std::unique_ptr<SSetupGroup>> m_apGroups;
     CChoice m_cCurrent{NNamedValues::EValue(0), NNamedValues::EValue(0), NNamedValues::EValue(9)};

@@ -288,6 +288,27 @@ TEST_F(Setup, VersionOneFilesKeepTheValuesTheyDoNotHold) {
     EXPECT_EQ(Written(), text);
 }
 
+TEST_F(Setup, CutOrFlippedFilesReadWithoutHarm) {
+    SSetupOptions::Instance()->SetDefaults();
+    SSetupOptions::Instance()->Group(3u).cConditions.adDesorption = {0.4, 0.3};
+    const std::string text = Written();
+    // A sweep of cuts and flipped bytes (every few bytes keeps it quick under the sanitizers):
+    // each reads to a stop, and the setup then still writes a whole file.
+    for (size_t n = 0; n < text.size(); n += 11) {
+        SSetupOptions::ResetInstance();
+        ReadText(text.substr(0, n));
+        EXPECT_EQ(Written().rfind("Setup Options Version 2\n", 0), 0u) << n;
+    }
+    for (size_t i = 0; i < text.size(); i += 13) {
+        std::string damaged = text;
+        damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
+        SSetupOptions::ResetInstance();
+        ReadText(damaged);
+        for (unsigned g = 0; g < 10; ++g)
+            EXPECT_LE(SSetupOptions::Instance()->Group(g).cConditions.adAdsorption.size(), 1000u);
+    }
+}
+
 TEST_F(Setup, LoadWithoutAFileGivesTheFactorySetupAndReportsNothing) {
     CTempRoot root;
     EXPECT_EQ(SSetupOptions::Instance()->Load("6573", "1234"), ESetupLoad::eMissing);

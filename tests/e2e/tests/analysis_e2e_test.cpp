@@ -208,9 +208,22 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 
+    // Analyze, then [ENTER] through the operator's questions of the factory setup group (the
+    // group, the sample identification and mass, the evacuation rate) up to the confirmation.
     void PressAnalyze() {
         Control("key A");
         Control("key 4");
+        for (int i = 0; i < 12; ++i) {
+            bool confirm = false;
+            WaitFor(
+                [&] {
+                    confirm = ReadScreen()[2].rfind("[ENTER] to Start", 0) == 0;
+                    return confirm;
+                },
+                300);
+            Control("key E");
+            if (confirm) break;
+        }
     }
 
     std::string DataFile() const { return m_root + "/var/opt/lib/6573/data/M1/00001.dat"; }

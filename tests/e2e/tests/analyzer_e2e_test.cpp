@@ -171,8 +171,8 @@ TEST_F(Keys, PanelKeysReachTheFrontPanelAndTheModule) {
     EXPECT_TRUE(WaitForScreen([](const Screen& s) { return s[0] == "6573 V5.03 SNK1   p+"; }))
         << ScreenText(ReadScreen());
 
-    // Function 5 (review): the mark goes, the module beeps.
-    ASSERT_NO_FATAL_FAILURE(Control("key 5"));
+    // Function 0 (zero, which the operator menus do not take): the mark goes, the module beeps.
+    ASSERT_NO_FATAL_FAILURE(Control("key 0"));
     EXPECT_TRUE(WaitFor([&] { return CountInSimulatorLog("sim_analyzer: buzzer") > beeps; }))
         << SimulatorLog();
     EXPECT_TRUE(WaitForScreen([](const Screen& s) { return s[0] == "6573 V5.03 SNK1   p "; }))

@@ -1,0 +1,486 @@
+// The module's menu controller and the quality tests under scripted keys: access codes, the
+// service parameters' serial number, manual mode's display, the CPU test's serial loop-back.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <functional>
+
+#include "controller/access_codes.h"
+#include "controller/bootctrl.h"
+#include "controller/controller.h"
+#include "controller/io_serial.h"
+#include "controller/message.h"
+#include "controller/qualitytest_menu.h"
+#include "controller/setup_options.h"
+#include "fakes.h"
+#include "linklib/tmtimer.h"
+#include "platform/board/command_runner.h"
+#include "platform/board/paths.h"
+
+namespace {
+
+// A module whose readings the test sets; commands are recorded in the valve and servo state.
+class CScriptedModule : public CAMControlBase {
+public:
+    std::string serial = "T1";
+    bool poTube = true, tall = false;
+    double sample = 0.0, po = 0.0, qads = 0.0, portDiff = 0.0;
+    unsigned long sampleCounts = 1000000, poCounts = 1000000, qCounts = 3200000,
+                  tempCounts = 3372700;
+    EValveState valves[10] = {};
+    bool servoOn = false, balance = false;
+    EServoDirection direction = eServoDirection1;
+    double target = 0.0;
+    int elevator = 0;
+    int zeroResult = 4;
+    std::vector<std::vector<bool>> zeroed;
+    std::function<void()> onRead;      // called on every sample reading (drives the scenario)
+    std::function<void()> onQuantity;  // called on every quantity reading
+
+    std::string GetSerialNumber() const override { return serial; }
+    std::string GetModelName() const override { return "p"; }
+    bool HasPoTube() const override { return poTube; }
+    bool HasTallElevator() const override { return tall; }
+    void SetSerialNumber(const std::string& s) override { serial = s; }
+    double GetSamplePressure(unsigned long* c, bool) override {
+        if (onRead) onRead();
+        if (c) *c = sampleCounts;
+        return sample;
+    }
+    double GetPoPressure(unsigned long* c, bool) override {
+        if (c) *c = poCounts;
+        return po;
+    }
+    double GetPortDifferentialPressure(unsigned long* c) override {
+        if (c) *c = 9469000;
+        return portDiff;
+    }
+    double GetQuantityAdsorbed(unsigned long* r, unsigned long* t, bool) override {
+        if (onQuantity) onQuantity();
+        if (r) *r = qCounts;
+        if (t) *t = tempCounts;
+        return qads;
+    }
+    double GetReservoirDifferentialPressure(unsigned long*, bool) override { return 0.0; }
+    EValveState GetValveState(CComManualTypes::EValve v) override { return valves[v]; }
+    CComManualTypes::ELEDState GetPowerLEDState() override { return CComManualTypes::eLEDOn; }
+    double GetServoTarget() override { return target; }
+    EServoDirection GetServoDirection() override { return direction; }
+    bool GetServoOn() override { return servoOn; }
+    bool GetBalanceServoEnabled() override { return balance; }
+    double GetBalanceServoTarget() override { return 0.0; }
+    double GetReservoirDifferentialPressureGold() override { return 0.0; }
+    double GetSamplePressureGold() override { return 0.0; }
+    double GetBalancePressureGold() override { return 0.0; }
+    double GetPoPortPressureGold() override { return 0.0; }
+    int GetElevatorState() override { return elevator; }
+    void SetValveState(CComManualTypes::EValve v, EValveState s) override { valves[v] = s; }
+    void SetValvePairState(CComManualTypes::EValve a, CComManualTypes::EValve b,
+                           EValveState s) override {
+        valves[a] = valves[b] = s;
+    }
+    void SetAllValves(const EValveState s[8]) override {
+        for (int i = 0; i < 8; ++i) valves[i] = s[i];
+    }
+    void PulseValvePair(CComManualTypes::EValve, CComManualTypes::EValve, unsigned long) override {}
+    void PulseValve(CComManualTypes::EValve, unsigned long) override {}
+    void SetServo(bool on, EServoDirection d, double t, bool) override {
+        servoOn = on;
+        direction = d;
+        target = t;
+    }
+    void SetServoTarget(double t, bool) override { target = t; }
+    void SetServoDirection(EServoDirection d) override { direction = d; }
+    void SetServoOn(bool on) override { servoOn = on; }
+    void SetBalanceServoEnabled(bool e) override { balance = e; }
+    void SetBalanceServoTarget(double, bool) override {}
+    void SetPowerLEDState(CComManualTypes::ELEDState) override {}
+    void DoOperation(const SOperation&, bool) override {}
+    void AveragePressures(bool) override {}
+    bool IsIdle() override { return true; }
+    bool IsActive() override { return true; }
+    bool IsOperationFinished() override { return true; }
+    SCalibrationARM GetCalibrationData() override { return {}; }
+    void CancelOperation() override {}
+    void ResetPressureCalibrations() override {}
+    void SetCalibrationData(const SCalibrationARM&) override {}
+    void SetReferenceCalibrationData(const SReferenceCalibration&) override {}
+    void SetReferenceCalibrationByOptions(const std::vector<bool>&) override {}
+    void SetElevator(CComManualTypes::EElevatorActuation a) override {
+        elevator = a == CComManualTypes::eElevatorLower   ? 0
+                   : a == CComManualTypes::eElevatorRaise ? 4
+                                                          : elevator;
+    }
+    int ZeroTransducers(const std::vector<bool>& s, bool) override {
+        zeroed.push_back(s);
+        return zeroResult;
+    }
+    int ScaleTransducers(const std::vector<bool>&, double) override { return 4; }
+    int SetFirstServoCalibrationPoint() override { return 0; }
+    int SetSecondServoCalibrationPoint() override { return 0; }
+    int SetBalanceServoOffset() override { return 0; }
+    int SetQuantityAdsorbedCalibration(double, double) override { return 0; }
+    int MatchPoOffset() override { return 0; }
+};
+
+class CNoLog : public ILogHandler {
+public:
+    void SendLogMessage(ELogMessage) override {}
+    void ClearMessages() override {}
+};
+
+class CScriptedBase : public CFakeConsoleBase {
+public:
+    int GetKey() override {
+        if (!keys.empty()) return CFakeConsoleBase::GetKey();
+        ranOut = true;
+        return KEY_ESCAPE;
+    }
+    bool ranOut = false;
+};
+
+void Type(std::vector<int>& keys, const std::string& text) {
+    for (char c : text) keys.push_back(c);
+}
+
+class Operator : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SSetupOptions::ResetInstance();
+        CMessageQueue::Instance().Clear();
+        module.poTube = true;
+    }
+    void TearDown() override {
+        SSetupOptions::ResetInstance();
+        CMessageQueue::Instance().Clear();
+    }
+    std::unique_ptr<CController> Make() {
+        analyzer = std::make_unique<CAnalyzer>(&console, &module, &shared.sInfo, &log);
+        return std::make_unique<CController>(&console, analyzer.get(), &log, 0, &module);
+    }
+    CTempRoot root;
+    CTimeManualClock clock{0};
+    CTimeScopedClock scoped{clock};
+    CScriptedModule module;
+    CScriptedBase base;
+    CControllerConsole console{&base};
+    STaskUIShared shared;
+    CNoLog log;
+    std::unique_ptr<CAnalyzer> analyzer;
+};
+
+const std::string kServiceCode = "254-231-218";
+const std::string kQualityCode = "38-92-45";
+
+std::string Padded(const std::string& s) {
+    return s + std::string(20 - s.size(), ' ');
+}
+
+// ---- Access codes ----
+
+TEST(AccessCodes, Sha256MatchesKnownDigests) {
+    struct Case {
+        std::string in;
+        const char* hex;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+    };
+    for (const Case& c : cases) {
+        auto d = Sha256(c.in);
+        char hex[65];
+        for (int i = 0; i < 32; ++i)
+            std::snprintf(hex + 2 * i, 3, "%02x", d[static_cast<size_t>(i)]);
+        EXPECT_STREQ(hex, c.hex) << c.in.size();
+    }
+}
+
+TEST(AccessCodes, FactoryCodesOpenOnlyWithTheirWholeEntry) {
+    CTempRoot root;
+    struct Case {
+        EAccessCode which;
+        std::string entered;
+        bool opens;
+    } cases[] = {
+        {EAccessCode::eService, Padded(kServiceCode), true},
+        {EAccessCode::eService, kServiceCode, false},  // fewer trailing blanks
+        {EAccessCode::eService, kServiceCode + "        ", false},
+        {EAccessCode::eService, Padded(kQualityCode), false},
+        {EAccessCode::eQualityTest, Padded(kQualityCode), true},
+        {EAccessCode::eQualityTest, Padded("38-92-46"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CAccessCodes::Matches(c.which, c.entered), c.opens) << c.entered;
+}
+
+TEST(AccessCodes, TheSettingReplacesTheFactoryCode) {
+    CTempRoot root;
+    ASSERT_TRUE(CAccessCodes::Set(EAccessCode::eService, Padded("1-2-3")));
+    EXPECT_TRUE(CAccessCodes::Matches(EAccessCode::eService, Padded("1-2-3")));
+    EXPECT_FALSE(CAccessCodes::Matches(EAccessCode::eService, Padded(kServiceCode)));
+    EXPECT_TRUE(CAccessCodes::Matches(EAccessCode::eQualityTest, Padded(kQualityCode)));
+    // The file holds no code in the clear.
+    std::ifstream in(qvx::board::BoardPath("/var/opt/lib/qvx_access_codes"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("1-2-3"), std::string::npos);
+    EXPECT_NE(text.find("service "), std::string::npos);
+}
+
+TEST_F(Operator, AWrongCodeBeepsAndAsksAgainUntilEscape) {
+    auto c = Make();
+    Type(base.keys, "254-231-219");
+    base.keys.push_back(KEY_ENTER);
+    Type(base.keys, "254-231-218");
+    base.keys.push_back(KEY_ENTER);
+    EXPECT_TRUE(c->CheckPassword(EAccessCode::eService));
+    EXPECT_EQ(base.beeps, 1);
+    Type(base.keys, "38-92-45");
+    base.keys.push_back(KEY_ESCAPE);
+    EXPECT_FALSE(c->CheckPassword(EAccessCode::eService));
+}
+
+// ---- Service parameters ----
+
+TEST_F(Operator, AServiceSerialNumberKeepsModuleTitleAndIdentityInStep) {
+    module.serial = "T1";
+    auto c = Make();
+    // Diagnostic mode: Yes; serial number: five characters typed.
+    base.keys = {KEY_NEXT, KEY_ENTER};
+    Type(base.keys, "12345");
+    base.keys.push_back(KEY_ENTER);
+    c->EditServiceParameters();
+    EXPECT_TRUE(g_fDiagnosticMode);
+    g_fDiagnosticMode = false;
+    // The chain's command carries four characters: the same four everywhere.
+    EXPECT_EQ(module.serial, "1234");
+    EXPECT_NE(base.unit.find("|1234|"), std::string::npos) << base.unit;
+    std::string model, serial;
+    ASSERT_TRUE(CBootControl::GetBroadcastID(&model, &serial));
+    EXPECT_EQ(serial, "1234");
+    // So the next start finds no mismatch.
+    CMessageQueue::Instance().Clear();
+    auto again = Make();
+    EXPECT_FALSE(CMessageQueue::Instance().HasMessage());
+}
+
+TEST_F(Operator, ASerialNumberThatDiffersFromTheStoredOneIsReported) {
+    CBootControl::SetBroadcastID("6573", "T12");
+    module.serial = "T1";
+    auto c = Make();
+    ASSERT_FALSE(CMessageQueue::Instance().Queue(CMessageQueue::eErrors).empty());
+    const CMessage& m = CMessageQueue::Instance().Queue(CMessageQueue::eErrors).front();
+    EXPECT_EQ(m.FirstLine(), "SYS_ERR: SN Mismatch");
+    EXPECT_EQ(m.SecondLine(), "C:T12 AM:T1");
+}
+
+// ---- Main keys, pressure line, Po guard ----
+
+TEST_F(Operator, RefusedKeysBeepAndRequestCodesBeyondTheTableToo) {
+    auto c = Make();
+    for (int key : {int(KEY_ZERO), 134}) {
+        base.beeps = 0;
+        base.keys = {key};
+        c->ProcessAKey();
+        EXPECT_EQ(base.beeps, 1) << key;
+    }
+}
+
+TEST_F(Operator, ThePoGuardVentsAboveNineHundredAndClosesBelowEightHundred) {
+    auto c = Make();
+    const auto po = CComManualTypes::EValve(7);
+    struct Step {
+        double p;
+        bool result;
+        EValveState after;
+    } steps[] = {{950.0, false, eValveOpen},  {900.0, false, eValveOpen},
+                 {850.0, false, eValveOpen},  {799.9, true, eValveClosed},
+                 {800.0, true, eValveClosed}, {900.0, true, eValveClosed}};
+    for (const Step& s : steps) {
+        EXPECT_EQ(c->CheckPoPressure(DPressure(s.p, -99.9, 1000.0)), s.result) << s.p;
+        EXPECT_EQ(module.valves[po], s.after) << s.p;
+    }
+}
+
+// ---- Review ----
+
+TEST_F(Operator, ReviewWithoutDataSaysSoAndBeeps) {
+    auto c = Make();
+    base.keys = {KEY_NONE};
+    c->Review();
+    EXPECT_EQ(base.lines[2].substr(0, 18), "No data to review ");
+    EXPECT_EQ(base.beeps, 1);
+}
+
+TEST_F(Operator, ReviewCyclesAssignmentsOfAdsorptionPointsOnly) {
+    auto c = Make();
+    CCollectedData& data = analyzer->CollectedData();
+    for (double p : {100.0, 200.0, 150.0}) {
+        SDataPoint d;
+        d.dPressureMmHg = p;
+        d.dQuantityCm3Stp = 1.0;
+        data.AddDataPoint(d);
+    }
+    // Sample ID and mass are asked (the group's requests), then the points: point 1 to "s",
+    // point 2 (the highest pressure) to "t", and point 3 lies on the desorption branch.
+    base.keys = {KEY_ENTER, KEY_ENTER, KEY_NEXT, KEY_ENTER, KEY_NEXT,
+                 KEY_NEXT,  KEY_ENTER, KEY_NEXT, KEY_DONE};
+    c->Review();
+    ASSERT_EQ(data.NumberOfPoints(), 3u);
+    EXPECT_EQ(data.Points()[0].ulAssignment, 1u);
+    EXPECT_EQ(data.Points()[1].ulAssignment, 2u);
+    EXPECT_EQ(data.Points()[2].ulAssignment, 0u);
+    EXPECT_EQ(base.beeps, 1);
+    EXPECT_FALSE(base.ranOut);
+    // Escape drops everything.
+    base.keys = {KEY_ENTER, KEY_ENTER, KEY_NEXT, KEY_ESCAPE};
+    c->Review();
+    EXPECT_EQ(data.Points()[0].ulAssignment, 1u);
+}
+
+// ---- Manual mode ----
+
+TEST_F(Operator, ManualModeShowsValveLettersAndTogglesByKey) {
+    auto c = Make();
+    EXPECT_EQ(c->FormatValveStates(), "------");
+    module.valves[2] = eValveOpen;
+    EXPECT_EQ(c->FormatValveStates(), "-H----");
+    module.poTube = false;
+    EXPECT_EQ(c->FormatValveStates(), "-H---");
+    module.valves[2] = eValveClosed;
+    module.poTube = true;
+    // '1' vacuum, '3' adsorptive, '0' the valve-4 pair, KEY_MANUAL the Po valve; then leave.
+    // Every display pass reads the sample pressure: record what the valve column showed.
+    std::vector<std::string> shown;
+    module.onRead = [&] { shown.push_back(c->FormatValveStates()); };
+    base.keys = {'1', '3', '0', KEY_MANUAL, KEY_DONE};
+    c->EnterManualMode();
+    module.onRead = nullptr;
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "V-NR-0"), shown.end());
+    EXPECT_EQ(module.valves[3], module.valves[4]);  // the pair moves together
+    EXPECT_FALSE(base.ranOut);
+}
+
+// ---- CPU test ----
+
+TEST(CPUTest, PacketLossIsReadFromPingOutput) {
+    struct Case {
+        const char* output;
+        int loss;
+    } cases[] = {
+        {"4 packets transmitted, 4 received, 0% packet loss, time 3004ms\n", 0},
+        {"4 packets transmitted, 0 received, 100% packet loss, time 3004ms\n", 100},
+        {"x\n4 packets transmitted, 3 received, 25% packet loss\n", 25},
+        {"ping: unknown host\n", -1},
+        {"%% packet loss\n", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SQTCPUTest::PacketLoss(c.output), c.loss) << c.output;
+}
+
+std::atomic<int> g_winches{0};
+void CountWinch(int) {
+    ++g_winches;
+}
+
+class CPUSerial : public ::testing::Test {
+protected:
+    void SetUp() override {
+        struct sigaction sa {};
+        sa.sa_handler = CountWinch;
+        sigaction(SIGWINCH, &sa, &old);
+        g_winches = 0;
+    }
+    void TearDown() override { sigaction(SIGWINCH, &old, nullptr); }
+    struct sigaction old {};
+    CTimeManualClock clock{0};
+    CTimeScopedClock scoped{clock};
+    CScriptedBase base;
+    CControllerConsole console{&base};
+};
+
+TEST_F(CPUSerial, ATerminalThatTypesThePatternPasses) {
+    CFarEnd terminal([](const std::string& pending, std::string& reply) {
+        if (pending.find("press Enter") == std::string::npos) return size_t(0);
+        reply = std::string(SQTCPUTest::kPattern) + "\r";
+        return pending.size();
+    });
+    CIOSerial port(terminal.SlavePath().c_str());
+    port.SetupForEmbedded();
+    SQTCPUTest test(nullptr, getpid());
+    test.SetPort(&port);
+    base.keys = {KEY_ENTER};
+    // The answer needs the far end's thread: poll without keys until it came.
+    for (int i = 0; i < 400; ++i) base.keys.push_back(KEY_NONE);
+    base.keys.push_back(KEY_ENTER);
+    EXPECT_EQ(test.DoTestSerial(&console), KEY_ENTER);
+    EXPECT_EQ(base.lines[2].substr(0, 6), "Passed");
+    EXPECT_EQ(g_winches.load(), 2);
+}
+
+TEST_F(CPUSerial, ASilentTerminalFailsAfterTheTimeLimitAndHandsThePortBack) {
+    CFarEnd terminal([](const std::string& pending, std::string&) { return pending.size(); });
+    CIOSerial port(terminal.SlavePath().c_str());
+    port.SetupForEmbedded();
+    SQTCPUTest test(nullptr, getpid());
+    test.SetPort(&port);
+    base.keys = {KEY_ENTER};
+    // Far more polls than the limit takes, then the Enter that closes the result.
+    int polls = static_cast<int>(SQTCPUTest::kSerialAnswerLimitS / 0.2) + 50;
+    for (int i = 0; i < polls; ++i) base.keys.push_back(KEY_NONE);
+    base.keys.push_back(KEY_ENTER);
+    EXPECT_EQ(test.DoTestSerial(&console), KEY_ENTER);
+    EXPECT_EQ(base.lines[2].substr(0, 8), "Failed: ");
+    EXPECT_EQ(g_winches.load(), 2);
+    EXPECT_FALSE(base.ranOut);
+}
+
+// ---- Interconnect test ----
+
+TEST_F(Operator, TheValveScreenDrivesItsOwnValveAndOffersTheOppositeAction) {
+    auto c = Make();
+    SQTAnalysisTest test(analyzer.get());
+    TFormattedValue<NNamedValues::EValue> vacuum(
+        NNamedValues::EValue(4806), NNamedValues::EValue(4800), NNamedValues::EValue(4811));
+    // Into Open/Close: the valve is closed, so "Open" is offered; Enter opens it.
+    base.keys = {KEY_NEXT};
+    base.keys.push_back(KEY_ENTER);
+    base.keys.push_back(KEY_NONE);
+    base.keys.push_back(KEY_NEXT);  // cycle
+    base.keys.push_back(KEY_NEXT);  // top
+    base.keys.push_back(KEY_ENTER);
+    EXPECT_EQ(test.EditOption(vacuum, &console), KEY_ENTER);
+    EXPECT_EQ(module.valves[0], eValveOpen);
+    EXPECT_EQ(module.valves[1], eValveClosed);
+    // Escape does not leave a valve screen; Enter at the top does.
+    base.keys = {KEY_ESCAPE, KEY_NEXT, KEY_ENTER, KEY_NEXT, KEY_NEXT, KEY_ENTER};
+    EXPECT_EQ(test.EditOption(vacuum, &console), KEY_ENTER);
+    EXPECT_EQ(module.valves[0], eValveClosed);  // the offer was "Close" for the open valve
+    EXPECT_FALSE(base.ranOut);
+}
+
+TEST_F(Operator, TheKeypadTestShowsTheLastTwentyKeys) {
+    std::vector<int> keys{KEY_ANALYZE, '5'};
+    for (int i = 0; i < 19; ++i) keys.push_back('1');
+    base.keys = keys;
+    base.keys.push_back(KEY_ENTER);
+    SQTInterconnectTest::DoTestKeypad(&console, "Keypad?");
+    EXPECT_EQ(base.lines[2], "5" + std::string(19, '1'));
+}
+
+TEST_F(Operator, ThePixelTestRestoresEveryLine) {
+    base.top = "TOP LINE            ";
+    for (unsigned i = 0; i < 3; ++i)
+        base.lines[i] = "line " + std::to_string(i) + std::string(14, ' ');
+    std::string before[4] = {base.top, base.lines[0], base.lines[1], base.lines[2]};
+    base.keys = {KEY_NONE, KEY_ENTER};
+    SQTInterconnectTest::DoTestPixel(&console);
+    EXPECT_EQ(base.top, before[0]);
+    for (unsigned i = 0; i < 3; ++i) EXPECT_EQ(base.lines[i], before[i + 1]);
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// The operator's front panel with real processes: qvx_app against sim_analyzer, keys pressed on
+// the simulated keypad and the display read back. The setup menu's change survives a restart, a
+// damaged setup file is kept and reported, manual mode drives a valve that the module reports,
+// and the menus are left the way they were entered.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "analyzer_run.h"
+
+namespace e2e {
+namespace {
+
+bool ShowsOperatorScreen(const Screen& s) {
+    return s[1].rfind("Reload", 0) == 0;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The lines of one setup group's analysis conditions in the setup file.
+std::vector<std::string> ConditionsOfGroup(const std::string& text, int group) {
+    std::vector<std::string> lines;
+    size_t at = text.find("# == Setup Group " + std::to_string(group) + " ==");
+    if (at == std::string::npos) return lines;
+    at = text.find("# Analysis Conditions\n", at);
+    if (at == std::string::npos) return lines;
+    std::istringstream in(text.substr(at));
+    std::string line;
+    for (int i = 0; i < 13 && std::getline(in, line); ++i) lines.push_back(line);
+    return lines;
+}
+
+class Operator : public AnalyzerRun {
+protected:
+    void Boot(const std::string& scenario = "serial K1\n") {
+        ASSERT_NO_FATAL_FAILURE(StartSimulator(scenario));
+        ASSERT_NO_FATAL_FAILURE(StartController());
+        ASSERT_TRUE(WaitForScreen(ShowsOperatorScreen, 30000)) << ScreenText(ReadScreen());
+    }
+    // One control line: the keys reach the keypad together, as quickly as an operator's
+    // (the restricted modes want their second key within a second).
+    void Keys(const std::string& chars) { Control("key " + chars); }
+    bool Shows(int row, const std::string& prefix, int ms = 10000) {
+        return WaitForScreen([&](const Screen& s) { return s[row].rfind(prefix, 0) == 0; }, ms);
+    }
+    std::string SetupFile() const { return Path("/var/opt/lib/6573/setup/K1"); }
+};
+
+TEST_F(Operator, ASetupGroupEditedOnThePanelIsKeptAcrossARestart) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    // The start-up wrote the factory setup.
+    ASSERT_TRUE(WaitFor([&] { return !ReadFile(SetupFile()).empty(); }));
+    EXPECT_EQ(ConditionsOfGroup(ReadFile(SetupFile()), 2).at(2), "60");
+
+    Keys("A2");  // Setup
+    ASSERT_TRUE(Shows(2, "Select Setup: 0 ?")) << ScreenText(ReadScreen());
+    Keys("2");
+    ASSERT_TRUE(Shows(3, "N100-200")) << ScreenText(ReadScreen());
+    Keys("E");  // the group; then "Edit Setup"
+    ASSERT_TRUE(Shows(3, "Edit Setup")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(3, "Analysis Conditions")) << ScreenText(ReadScreen());
+    Keys("E");  // into the analysis conditions: the evacuation time first, in minutes
+    ASSERT_TRUE(Shows(2, "Evacuation time:")) << ScreenText(ReadScreen());
+    Keys("5E");  // 5 minutes, on to the next option
+    ASSERT_TRUE(Shows(2, "Free space?")) << ScreenText(ReadScreen());
+    Keys("S");  // done: keep the group
+    ASSERT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+    ASSERT_TRUE(WaitFor([&] { return ConditionsOfGroup(ReadFile(SetupFile()), 2).at(2) == "300"; }))
+        << ReadFile(SetupFile());
+
+    ASSERT_EQ(TerminateController(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartController());
+    ASSERT_TRUE(WaitForScreen(ShowsOperatorScreen, 30000)) << ScreenText(ReadScreen());
+    std::vector<std::string> kept = ConditionsOfGroup(ReadFile(SetupFile()), 2);
+    EXPECT_EQ(kept.at(2), "300");
+    // The group is now marked as the operator's.
+    EXPECT_NE(ReadFile(SetupFile()).find("\"N100-200\"\n"), std::string::npos);
+}
+
+TEST_F(Operator, ADamagedSetupFileIsKeptAsideAndReported) {
+    const std::string damaged =
+        "Setup Options Version 2\n\n# == Setup Group 0 ==\n\n\n"
+        "# Analysis Conditions\n12.5\n90\n900\n1\n1000\n0.1\n0.3\n"
+        "3 [ 0.1 0.2\n";
+    ASSERT_NO_FATAL_FAILURE(StartSimulator("serial K1\n"));
+    ASSERT_EQ(system(("mkdir -p " + Path("/var/opt/lib/6573/setup")).c_str()), 0);
+    { std::ofstream(SetupFile()) << damaged; }
+    ASSERT_NO_FATAL_FAILURE(StartController());
+    EXPECT_TRUE(Shows(2, "SYS_ERR: Setup file", 30000)) << ScreenText(ReadScreen());
+    EXPECT_EQ(ReadFile(SetupFile() + ".damaged"), damaged);
+    // The start-up save wrote a whole file with what could be read.
+    ASSERT_TRUE(WaitFor(
+        [&] { return ReadFile(SetupFile()).find("Common Settings") != std::string::npos; }));
+    EXPECT_EQ(ConditionsOfGroup(ReadFile(SetupFile()), 0).at(1), "12.5");
+}
+
+TEST_F(Operator, ManualModeOpensAndClosesAValveThatTheModuleReports) {
+    ASSERT_NO_FATAL_FAILURE(Boot("serial K1\npo_tube yes\n"));
+    Keys("A1");  // manual mode: the valve column (six letters with a Po tube) after the reading
+    auto column = [](const Screen& s) {
+        return s[1].size() >= 17 ? s[1].substr(11, 6) : std::string();
+    };
+    ASSERT_TRUE(WaitForScreen([&](const Screen& s) { return s[2].rfind("Q=", 0) == 0; }))
+        << ScreenText(ReadScreen());
+    const std::string before = column(ReadScreen());
+    ASSERT_EQ(before.size(), 6u) << ScreenText(ReadScreen());
+    const bool vacuumOpen = before[0] == 'V';
+    Keys("1");  // the vacuum valve
+    EXPECT_TRUE(WaitForScreen([&](const Screen& s) {
+        std::string c = column(s);
+        return c.size() == 6 && (c[0] == 'V') != vacuumOpen && c.substr(1) == before.substr(1);
+    })) << ScreenText(ReadScreen());
+    Keys("1");
+    EXPECT_TRUE(WaitForScreen([&](const Screen& s) { return column(s) == before; }))
+        << ScreenText(ReadScreen());
+    Keys("S");  // leave
+    EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+}
+
+TEST_F(Operator, EveryMenuIsReachedByKeysAndLeftBackToTheOperatorScreen) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    struct Walk {
+        const char* keys;   // from the operator screen to the leaf
+        int row;            // where the leaf shows itself
+        const char* shows;  // what it shows
+        const char* back;   // the keys that lead back
+    } walks[] = {
+        {"A7", 2, "Diagnostic Type?", "AX"},
+        {"A7E", 1, "Unit Configuration", "AX"},
+        {"A2", 2, "Select Setup: 0 ?", "AX"},
+        {"A2E", 2, "Select action?", "AX"},
+        {"A9", 2, "Sample ID:", "AX"},
+        {"A4", 2, "Select Setup: 0 ?", "AX"},
+        {"A1", 2, "Q=", "S"},
+        {"AEAS", 2, "Password:", "AX"},
+        {"AEAS38.92.45E", 2, "Quality Test?", "AX"},
+        {"AEAS38.92.45EE", 2, "Sample Xducer Value", "EEEEEEEEEEEEAX"},
+        {"AEAS38.92.45ECE", 2, "Keypad?", "EEEAX"},
+        {"AEAS38.92.45ECCE", 2, "Serial?", "EEEAX"},
+        {"AEAX", 2, "Password:", "AX"},
+        {"AEAX254.231.218E", 2, "Diagnostic Mode?", "AX"},
+    };
+    for (const Walk& w : walks) {
+        Keys(w.keys);
+        EXPECT_TRUE(Shows(w.row, w.shows)) << w.keys << "\n" << ScreenText(ReadScreen());
+        Keys(w.back);
+        EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << w.keys << "\n"
+                                                        << ScreenText(ReadScreen());
+    }
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The analysis-hardware quality test closes the vacuum valve and reads it back: the module
+// reports the valve closed, so the next offer is to open it again.
+using QualityValve = Operator;
+
+TEST_F(QualityValve, TheValveScreenReadsBackWhatTheModuleDid) {
+    ASSERT_NO_FATAL_FAILURE(Boot("serial K1\npo_tube yes\n"));
+    Keys("AEAS38.92.45E");  // quality-test menu, with its access code
+    ASSERT_TRUE(Shows(3, "Analysis Test")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(2, "Sample Xducer Value")) << ScreenText(ReadScreen());
+    Keys("EEEEEE");
+    ASSERT_TRUE(Shows(2, "Vacuum Valve?")) << ScreenText(ReadScreen());
+    Keys("C");  // the vacuum valve stands open at reload
+    ASSERT_TRUE(Shows(3, "Open/Close Close")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(3, "Open/Close Open")) << ScreenText(ReadScreen());
+    // Back to the top and into the sub-menu again: the offer is read from the valve now.
+    bool offersOpen = false;
+    for (int i = 0; i < 10 && !offersOpen; ++i) {
+        Keys("CCC");
+        offersOpen = Shows(3, "Open/Close Open", 500);
+    }
+    EXPECT_TRUE(offersOpen) << ScreenText(ReadScreen());
+    Keys("CCEEEEEEAX");  // to the top, through the last valve screen, out of the menu
+    EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+}
+
+}  // namespace
+}  // namespace e2e
