@@ -47,6 +47,7 @@ public:
     bool RemoveAt(size_t i);
     void RemoveAll() { m_entries.clear(); }
 
+    using CDataContainer::AddReportSection;
     CReportTableData* AddReportSection(CReportTypeData& section, CReportModel& model,
                                        CReportDataItemBase*& after, bool show) const;
 
