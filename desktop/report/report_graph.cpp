@@ -186,22 +186,42 @@ void CRSGraphCurveData::SetDataColumn(int coordinate, CDataSetColumn* column, in
 
 // A style change passes down the chain to linked curves that still share this curve's value, so
 // that a chain drawn alike stays alike and a linked curve styled on its own keeps its style.
-#define QVX_CHAINED_SETTER(Name, Type, member)                         \
-    void CRSGraphCurveData::Name(Type v) {                             \
-        if (m_linked && m_linked->member == member) m_linked->Name(v); \
-        member = v;                                                    \
-    }
-QVX_CHAINED_SETTER(SetGraphType, uint8_t, m_graphType)
-QVX_CHAINED_SETTER(SetMarker, uint8_t, m_marker)
-QVX_CHAINED_SETTER(SetStyleByte18, uint8_t, m_styleByte18)
-QVX_CHAINED_SETTER(SetColor, int32_t, m_color)
-QVX_CHAINED_SETTER(SetSecondColor, int32_t, m_secondColor)
-QVX_CHAINED_SETTER(SetStyleNumber32, int32_t, m_styleNumber32)
-QVX_CHAINED_SETTER(SetLineStyle, int32_t, m_lineStyle)
-QVX_CHAINED_SETTER(SetStyleByte40, uint8_t, m_styleByte40)
-QVX_CHAINED_SETTER(SetStyleByte41, uint8_t, m_styleByte41)
-QVX_CHAINED_SETTER(SetStyleNumber42, uint16_t, m_styleNumber42)
-#undef QVX_CHAINED_SETTER
+template <typename T>
+void CRSGraphCurveData::ChainSet(T CRSGraphCurveData::*member, T v) {
+    if (m_linked && (*m_linked).*member == this->*member) m_linked->ChainSet(member, v);
+    this->*member = v;
+}
+
+void CRSGraphCurveData::SetGraphType(uint8_t v) {
+    ChainSet(&CRSGraphCurveData::m_graphType, v);
+}
+void CRSGraphCurveData::SetMarker(uint8_t v) {
+    ChainSet(&CRSGraphCurveData::m_marker, v);
+}
+void CRSGraphCurveData::SetStyleByte18(uint8_t v) {
+    ChainSet(&CRSGraphCurveData::m_styleByte18, v);
+}
+void CRSGraphCurveData::SetColor(int32_t v) {
+    ChainSet(&CRSGraphCurveData::m_color, v);
+}
+void CRSGraphCurveData::SetSecondColor(int32_t v) {
+    ChainSet(&CRSGraphCurveData::m_secondColor, v);
+}
+void CRSGraphCurveData::SetStyleNumber32(int32_t v) {
+    ChainSet(&CRSGraphCurveData::m_styleNumber32, v);
+}
+void CRSGraphCurveData::SetLineStyle(int32_t v) {
+    ChainSet(&CRSGraphCurveData::m_lineStyle, v);
+}
+void CRSGraphCurveData::SetStyleByte40(uint8_t v) {
+    ChainSet(&CRSGraphCurveData::m_styleByte40, v);
+}
+void CRSGraphCurveData::SetStyleByte41(uint8_t v) {
+    ChainSet(&CRSGraphCurveData::m_styleByte41, v);
+}
+void CRSGraphCurveData::SetStyleNumber42(uint16_t v) {
+    ChainSet(&CRSGraphCurveData::m_styleNumber42, v);
+}
 
 void CRSGraphCurveData::SetShown(uint8_t v) {
     for (CRSGraphCurveData* c = this; c; c = c->m_linked.get()) {

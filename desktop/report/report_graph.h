@@ -140,6 +140,8 @@ public:
 
 private:
     void SetShown(uint8_t v);
+    template <typename T>
+    void ChainSet(T CRSGraphCurveData::*member, T v);
 
     std::unique_ptr<CRSGraphCurveData> m_linked;
     std::unique_ptr<CRSGraphOverlayData> m_fitLine;

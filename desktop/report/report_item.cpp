@@ -275,7 +275,9 @@ void CReportTextData::FitHeightToLines(int lines) {
     // at a quarter more than their size.
     double s = m_font.m_size;
     double f = s > 15 ? 1.25 : 0.0313 * s * s - 0.0008 * s * s * s - 0.42 * s + 3.3289;
-    auto height = static_cast<int32_t>((f * s + 8) * lines + 0.5);
+    // Heights stored in existing reports were made by truncating after adding one half.
+    auto height =
+        static_cast<int32_t>((f * s + 8) * lines + 0.5);  // NOLINT(bugprone-incorrect-roundings)
     SetSize(m_rect.Width(), height, true);
 }
 

@@ -24,7 +24,7 @@ bool ReadColumnInto(CDataSetColumnList& columns, CByteReader& in) {
     if (!column->Read(in)) return false;
     uint32_t id = column->GetId();
     if (auto* existing = columns.FindKey(id)) {
-        *existing->Get() = std::move(*column);
+        *existing->Get() = *column;
         return true;
     }
     columns.Append(std::move(column), id);

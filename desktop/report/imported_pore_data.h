@@ -1,0 +1,74 @@
+// Pore-size distributions measured elsewhere and imported from text: the stored data set and
+// list (at most 25, kept in the report options), and the reader of the text format.
+#pragma once
+
+#include <istream>
+#include <vector>
+
+#include "desktop/calc/pore_distribution.h"
+#include "desktop/core/str.h"
+#include "desktop/records/data_container.h"
+
+class CImportedPoreDataSet : public qvx::CImportedPoreDistribution, public CDataContainer {
+public:
+    static constexpr uint8_t kVersion = 2;
+    // A distribution of more points than a block may hold is damage, not data.
+    static constexpr uint32_t kMaxPoints = 10001;
+
+    CImportedPoreDataSet() = default;
+    CImportedPoreDataSet(const CStr& name, const std::vector<double>& boundaries,
+                         const std::vector<double>& values, double first, double last)
+        : CImportedPoreDistribution(boundaries, values, first, last), m_name(name) {}
+
+    void SetDefaults() override { m_name.Empty(); }
+    uint8_t GetVersion() const override { return kVersion; }
+    uint32_t GetDataSize() const override;
+    uint16_t ReadData(CInStream& in) override;
+    uint16_t WriteData(COutStream& out) const override;
+
+    const CStr& GetName() const { return m_name; }
+    void SetName(const CStr& n) { m_name = n; }
+
+private:
+    CStr m_name;
+};
+
+class CImportedPoreDataSetList : public CDataContainer {
+public:
+    static constexpr uint16_t kMaxSets = 25;
+
+    void SetDefaults() override { m_sets.clear(); }
+    uint32_t GetDataSize() const override;
+    uint16_t ReadData(CInStream& in) override;
+    uint16_t WriteData(COutStream& out) const override;
+
+    uint16_t GetCount() const { return static_cast<uint16_t>(m_sets.size()); }
+    const CImportedPoreDataSet& GetAt(size_t i) const { return m_sets[i]; }
+    bool Add(CImportedPoreDataSet set);
+    void RemoveAt(size_t i);
+
+private:
+    std::vector<CImportedPoreDataSet> m_sets;
+};
+
+// Results of importing one block.
+enum EPoreImportResult {
+    kPoreImportDone = 0,
+    kPoreImportMore = 1,
+    kPoreImportCut = 2,
+    kPoreImportTooFew = 3,
+    kPoreImportNoIncrements = 4,
+    kPoreImportInvalid = 5,
+    kPoreImportNoHeader = 6,
+    kPoreImportReadFailed = 7,
+    kPoreImportNotMonotonic = 8,
+    kPoreImportBadXUnit = 9,
+    kPoreImportBadYUnit = 10,
+    kPoreImportBadKind = 11,
+};
+
+int ImportPoreDataBlock(std::istream& in, CImportedPoreDataSetList& list);
+// Imports every block of the text; the report text is empty unless a block failed or the list
+// filled up. Returns the number of the last block imported.
+int ImportPoreDataText(std::istream& in, CImportedPoreDataSetList& list, CStr& report,
+                       const CStr& sourceName);

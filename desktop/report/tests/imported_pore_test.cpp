@@ -1,0 +1,125 @@
+// Imported pore distributions: the text format and the stored list.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "desktop/report/imported_pore_data.h"
+
+namespace {
+
+TEST(ImportedPoreData, Form1RisingNanometresBecomeFallingAngstrom) {
+    std::istringstream text(
+        "Sample A (nm, cm3/g, Cumulative)\n"
+        "1.0 0.00\n2.0 0.10\n4.0 0.25\n");
+    CImportedPoreDataSetList list;
+    CStr report;
+    EXPECT_EQ(ImportPoreDataText(text, list, report, CStr(u"src")), 1);
+    EXPECT_TRUE(report.IsEmpty());
+    ASSERT_EQ(list.GetCount(), 1u);
+    const auto& s = list.GetAt(0);
+    EXPECT_EQ(s.GetName(), CStr(u"Sample A"));
+    EXPECT_EQ(s.GetBoundaries(), (std::vector<double>{40, 20, 10}));
+    EXPECT_EQ(s.GetValues().size(), 2u);
+}
+
+TEST(ImportedPoreData, Form2RadiusIncrementalAndUnits) {
+    std::istringstream text(
+        "My data\n"
+        "Pore radius (A)   Incremental volume (mm3/g)\n"
+        "100 5\n50 10\n20 20\n"
+        "radius first (A) (ml/g)\n"
+        "100 5\n50 10\n");
+    CImportedPoreDataSetList list;
+    CStr report;
+    ImportPoreDataText(text, list, report, CStr(u"src"));
+    ASSERT_GE(list.GetCount(), 1u);
+    const auto& s = list.GetAt(0);
+    EXPECT_EQ(s.GetName(), CStr(u"My data"));
+    EXPECT_EQ(s.GetBoundaries(), (std::vector<double>{200, 100, 40}));  // radii doubled
+    EXPECT_DOUBLE_EQ(s.m_firstValue, 0.005);                            // mm3/g / 1000
+    EXPECT_EQ(s.GetValues(), (std::vector<double>{0.01, 0.02}));
+    ASSERT_EQ(list.GetCount(), 2u);
+    // A header that begins with "radius" keeps its widths as diameters.
+    EXPECT_EQ(list.GetAt(1).GetBoundaries(), (std::vector<double>{100, 50}));
+}
+
+TEST(ImportedPoreData, FaultyBlocksAreReported) {
+    struct {
+        const char* text;
+        int result;
+    } cases[] = {
+        {"A (nm, cm3/g, cumulative)\n1 2\n", kPoreImportTooFew},
+        {"A (km, cm3/g, cumulative)\n1 2\n2 3\n", kPoreImportBadXUnit},
+        {"A (nm, l/kg, cumulative)\n1 2\n2 3\n", kPoreImportBadYUnit},
+        {"A (nm, cm3/g, differential)\n1 2\n2 3\n", kPoreImportBadKind},
+        {"A (nm, cm3/g, incremental)\n1 2\n3 3\n2 4\n", kPoreImportNotMonotonic},
+        {"no header at all\n1 2\n", kPoreImportNoHeader},
+    };
+    for (auto c : cases) {
+        std::istringstream in(c.text);
+        CImportedPoreDataSetList list;
+        EXPECT_EQ(ImportPoreDataBlock(in, list), c.result) << c.text;
+        EXPECT_EQ(list.GetCount(), 0u);
+        std::istringstream again(c.text);
+        CStr report;
+        ImportPoreDataText(again, list, report, CStr(u"src"));
+        EXPECT_FALSE(report.IsEmpty()) << c.text;
+    }
+}
+
+TEST(ImportedPoreData, ALongBlockIsCutAndTheNextStillRead) {
+    std::string text = "Big (nm, cm3/g, incremental)\n";
+    for (int i = 0; i < 10001; ++i) text += std::to_string(20000 - i) + " 1\n";
+    text += "Small (nm, cm3/g, incremental)\n3 1\n2 1\n";
+    std::istringstream in(text);
+    CImportedPoreDataSetList list;
+    CStr report;
+    EXPECT_EQ(ImportPoreDataText(in, list, report, CStr(u"src")), 2);
+    ASSERT_EQ(list.GetCount(), 2u);
+    EXPECT_EQ(list.GetAt(0).GetBoundaries().size(), 10000u);
+    EXPECT_FALSE(report.IsEmpty());
+}
+
+TEST(ImportedPoreData, StoredListAndOlderSets) {
+    CImportedPoreDataSetList list;
+    list.Add(CImportedPoreDataSet(CStr(u"a"), {30, 20, 10}, {1, 2}, 0.5, 0.25));
+    qvx::CByteWriter w;
+    list.Write(w);
+    EXPECT_EQ(w.Size(), list.GetDataSize());
+    CImportedPoreDataSetList back;
+    qvx::CByteReader in(w.Bytes());
+    ASSERT_NE(back.Read(in), 0);
+    EXPECT_DOUBLE_EQ(back.GetAt(0).m_lastValue, 0.25);
+
+    // Version 1: as many values as boundaries; the first value comes off the front.
+    qvx::CByteWriter v1;
+    v1.PutU8(1);
+    CStr(u"old").Write(v1);
+    v1.PutU32(5);
+    for (double b : {50, 40, 30, 20, 10}) v1.PutF64(b);
+    v1.PutU32(5);
+    for (double v : {9, 1, 2, 3, 4}) v1.PutF64(v);
+    CImportedPoreDataSet old;
+    qvx::CByteReader in1(v1.Bytes());
+    ASSERT_NE(old.Read(in1), 0);
+    EXPECT_EQ(old.GetBoundaries().size(), 5u);
+    EXPECT_EQ(old.GetValues(), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_DOUBLE_EQ(old.m_firstValue, 9);
+
+    // More than 25 sets, or counts beyond the bytes present, read as damage.
+    qvx::CByteWriter many;
+    many.PutU8(1);
+    many.PutU32(26);
+    CImportedPoreDataSetList l26;
+    qvx::CByteReader in26(many.Bytes());
+    EXPECT_EQ(l26.Read(in26), 0);
+    qvx::CByteWriter huge;
+    huge.PutU8(2);
+    CStr(u"x").Write(huge);
+    huge.PutU32(0x7FFFFFFF);
+    CImportedPoreDataSet h;
+    qvx::CByteReader inHuge(huge.Bytes());
+    EXPECT_EQ(h.Read(inHuge), 0);
+}
+
+}  // namespace
