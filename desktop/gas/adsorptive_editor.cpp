@@ -10,6 +10,7 @@
 #include "desktop/gas/gas_ads_adsorptive.h"
 #include "desktop/gas/gas_mixture_editor.h"
 #include "desktop/gas/nist_refprop.h"
+#include "desktop/gas/psat_table_editor.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/ui/container.h"
@@ -126,6 +127,7 @@ void RegisterAdsorptiveTemplates() {
         RegisterDialogTemplate(t);
     }
     RegisterGasMixtureTemplate();
+    RegisterPsatTableTemplate();
 }
 
 // ---- construction ----
@@ -170,6 +172,10 @@ CAdsorptiveDataEditor::CAdsorptiveDataEditor(unsigned templateId, CAdsorptiveDat
     Lock(name, 3);
     if (HasControl(kPsatButton)) {
         auto* button = new CMMButtonField(kPsatButton);
+        button->Subscribe(kEvClicked, this, [this](zEvent*) {
+            OnPsatTable();
+            return 1;
+        });
         AddField(button);
         Lock(button);
         if (m_record.UsesPropertyLibrary()) button->Hide();
@@ -700,6 +706,20 @@ void CAdsorptiveDataEditor::OnBrowseFpi() {
         folder = files->GetDirectoryInfo(7).GetBrowseLocation();
     const QString path = FpiChooser()(folder.ToQString(), false);
     if (!path.isEmpty()) LoadTableFile(path);
+}
+
+void CAdsorptiveDataEditor::OnPsatTable() {
+    // The table's form lives in the record's container beside this one; a second click shows it.
+    if (!m_container) return;
+    for (int i = 0; i < m_container->ViewCount(); ++i)
+        if (auto* view = dynamic_cast<PSatTableEditor*>(m_container->ViewAt(i))) {
+            if (view->GetWnd()) view->GetWnd()->show();
+            return;
+        }
+    auto* editor = new PSatTableEditor(m_record.GetPsatVsTTable(), m_container,
+                                       m_record.GetDescription().ToQString(), m_record.GetHub(),
+                                       m_record.GetFileSpec().GetFullPath().ToQString());
+    if (editor->GetWnd()) editor->GetWnd()->show();
 }
 
 void CAdsorptiveDataEditor::OnSaveTableAs() {

@@ -83,6 +83,7 @@ public:
     bool LoadTableFile(const QString& path);
     void OnBrowseFpi();
     void OnSaveTableAs();
+    void OnPsatTable();
     void OnActiveGasFileChanged(int argument);
     void OnBalanceGasFileChanged(int argument);
     void OnGasValueChanged();

@@ -8,6 +8,7 @@
 #include "desktop/gas/adsorptive_editor.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
 #include "desktop/gas/gas_mixture_editor.h"
+#include "desktop/gas/psat_table_editor.h"
 #include "desktop/ui/list_fields.h"
 #include "gas_test_support.h"
 #include "platform/desktop/dialog_template.h"
@@ -348,4 +349,46 @@ TEST_F(MixtureTest, MixtureButtonRunsItsDialog) {
     EXPECT_EQ(record->massSpecValues().size(), 1u);
     EXPECT_TRUE(editor.IsModified());
     EXPECT_FALSE(editor.MixtureButton()->HasError()) << "the warning is cleared";
+}
+
+// ---- the saturation table grid ----
+
+TEST_F(EditorTest, PsatGridRowsFollowTheTableRules) {
+    CPsatVsTDC table;
+    while (table.GetCount() > 5) table.RemovePoint(table.GetCount() - 1);
+    PSatTableEditor editor(table, nullptr, "N2", nullptr, QString());
+    CPSatVTTable* grid = editor.Grid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->DataRowCount(), 5);
+
+    ASSERT_TRUE(grid->AppendRow());
+    EXPECT_NEAR(table.GetPsatAt(5), 763.818, 1e-9) << "extrapolated from the last two";
+    EXPECT_NEAR(table.GetTemperatureAt(5), 77.4, 1e-9);
+    ASSERT_TRUE(grid->InsertRow(1));
+    EXPECT_NEAR(table.GetPsatAt(1), 617.3525, 1e-9) << "midpoint of rows 1 and 2";
+    EXPECT_NEAR(table.GetTemperatureAt(1), 75.625, 1e-9);
+    EXPECT_EQ(grid->DataRowCount(), 7);
+
+    EXPECT_FALSE(grid->ValidateCellText(2, 0, "617.3525")) << "not above the row before";
+    EXPECT_FALSE(grid->ValidateCellText(2, 0, "720.42")) << "not below the row after";
+    EXPECT_TRUE(grid->ValidateCellText(2, 0, "650"));
+    EXPECT_TRUE(grid->ValidateCellText(2, 1, "1")) << "temperatures are not ordered";
+    grid->OnCellChanged(2, 0, "650");
+    EXPECT_EQ(table.GetPsatAt(2), 650.0);
+    grid->OnCellChanged(2, 1, "not a number");
+    EXPECT_EQ(table.GetTemperatureAt(2), 0.0) << "the value type's default";
+
+    while (table.GetCount() < 10) ASSERT_TRUE(grid->AppendRow());
+    EXPECT_FALSE(grid->AppendRow()) << "ten rows at most";
+    EXPECT_FALSE(grid->InsertRow(0));
+    grid->Clear();
+    EXPECT_EQ(table.GetCount(), 2u);
+    EXPECT_FALSE(grid->DeleteRow(0)) << "two rows at least";
+    EXPECT_EQ(grid->DataRowCount(), 2);
+
+    CPsatVsTDC empty;
+    empty.Clear();
+    PSatTableEditor second(empty, nullptr, "Ar", nullptr, QString());
+    EXPECT_EQ(empty.GetCount(), 2u) << "an empty table gets two points";
+    EXPECT_EQ(empty.GetPsatAt(1), 0.1 + 0.1);
 }
