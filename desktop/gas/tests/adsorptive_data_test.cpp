@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include "desktop/gas/gas_ads_adsorptive.h"
+#include "desktop/gas/standard_adsorptives.h"
 #include "desktop/records/subset_file.h"
 #include "gas_test_support.h"
 
@@ -695,4 +696,22 @@ TEST(GasAdsAdsorptive, EditorTemplateFollowsTheOptions) {
         EXPECT_EQ(record.GetEditorTemplateId(), c.templateId) << c.templateId;
     }
     SetProgramOptionKeyCheck(nullptr);
+}
+
+TEST_F(AdsorptiveFiles, StandardAdsorptivesAreFoundByName) {
+    CProgram program(dir.Path());
+    ASSERT_TRUE(WriteStandardAdsorptives(program.AdsorptiveFolder()));
+    struct Case {
+        const char* name;
+        double area;
+    };
+    for (const Case& c :
+         {Case{"N2", 0.162}, Case{"Ar", 0.142}, Case{"CO2", 0.170}, Case{"Kr", 0.210}}) {
+        auto record =
+            std::make_unique<CAdsorptiveDataSubset>(nullptr, CFileSpec(), 0, 320, S(c.name));
+        EXPECT_EQ(record->GetAdsorptiveName().ToUtf8(), c.name);
+        EXPECT_EQ(record->GetCrossSectionalArea(), c.area) << c.name;
+        EXPECT_EQ(record->Data().psatVsT.GetCount(), 10u) << c.name;
+    }
+    EXPECT_EQ(LoadAdsorptiveLibrary(&program.Manager(), kAccessNoCache).size(), 4u);
 }
