@@ -5,6 +5,7 @@
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
+#include "desktop/gas/adsorptive_combos.h"
 #include "desktop/gas/adsorptive_editor.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
 #include "desktop/gas/gas_mixture_editor.h"
@@ -391,4 +392,44 @@ TEST_F(EditorTest, PsatGridRowsFollowTheTableRules) {
     PSatTableEditor second(empty, nullptr, "Ar", nullptr, QString());
     EXPECT_EQ(empty.GetCount(), 2u) << "an empty table gets two points";
     EXPECT_EQ(empty.GetPsatAt(1), 0.1 + 0.1);
+}
+
+// ---- adsorptive combos ----
+
+TEST_F(EditorTest, KnownAdsorptivesFeedBothCombosAndFollowTheFolder) {
+    CProgram program(dir.Path());
+    const std::string folder = program.AdsorptiveFolder();
+    SaveAdsorptive(program.Manager(), folder + "a.ADP", "Ar", 0.142);
+    SaveAdsorptive(program.Manager(), folder + "b.ADP", "Ar", 0.143);
+    SaveAdsorptive(program.Manager(), folder + "c.ADP", "Kr", 0.202);
+    CKnownAdsorptives& known = CKnownAdsorptives::Instance();
+    known.Entries(S(folder));
+    const int rebuilds = known.RebuildCount();
+    EXPECT_EQ(known.Entries(S(folder)).size(), 3u);
+    EXPECT_EQ(known.RebuildCount(), rebuilds) << "an unchanged folder is not listed again";
+
+    CGasMnemonicComboBox mnemonics(300, "kr");
+    EXPECT_EQ(mnemonics.Texts(), (std::set<QString>{"Ar", "Kr"})) << "one entry per mnemonic";
+    EXPECT_EQ(mnemonics.AddText("Ar"), -1);
+
+    SaveAdsorptive(program.Manager(), folder + "d.ADP", "Xe", 0.17);
+    EXPECT_EQ(known.Entries(S(folder)).size(), 4u) << "a new file is listed at the next fill";
+    EXPECT_GT(known.RebuildCount(), rebuilds);
+
+    // Choosing a file copies its properties; reverting restores the record's own.
+    auto record = Record({});
+    record->SetDescription(S("mine"));
+    record->Data().crossSectionalArea = 0.5;
+    {
+        CLocalAdsorptiveCombo combo(301, *record, true);
+        combo.FillList();
+        ASSERT_TRUE(combo.Choose(3));  // c.ADP
+        EXPECT_EQ(record->GetAdsorptiveName().ToUtf8(), "Kr");
+        EXPECT_EQ(record->GetCrossSectionalArea(), 0.202);
+        combo.RevertAdsorptive();
+        EXPECT_EQ(record->GetDescription().ToUtf8(), "mine");
+        EXPECT_EQ(record->GetCrossSectionalArea(), 0.5);
+        EXPECT_FALSE(combo.Choose(0)) << "the record's own entry copies nothing";
+    }
+    EXPECT_FALSE(record->HasSnapshot()) << "the snapshot goes with the combo";
 }
