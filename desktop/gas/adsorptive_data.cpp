@@ -639,6 +639,7 @@ std::vector<CFileSpec> ListAdsorptiveFiles(const CStr& folder) {
     }
     std::sort(names.begin(), names.end());
     std::vector<CFileSpec> specs;
+    specs.reserve(names.size());
     for (const std::string& name : names) specs.emplace_back(CStr::FromUtf8(name));
     return specs;
 }

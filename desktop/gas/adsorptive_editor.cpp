@@ -246,20 +246,12 @@ CAdsorptiveDataEditor::CAdsorptiveDataEditor(unsigned templateId, CAdsorptiveDat
         if (HasControl(kCorrectionFirst)) {
             m_correction = new CMMRadioField(kCorrectionFirst, kCorrectionFirst + 1,
                                              &d.compressibilityCorrection);
-            m_correction->Subscribe(kEvClicked, this, [this](zEvent*) {
-                OnNonCondensableChanged();
-                return 1;
-            });
             AddField(m_correction);
             Lock(m_correction);
         }
         if (HasControl(kRelationSecond)) {
             m_relation =
                 new CMMRadioField(kRelationFirst, kRelationSecond, &d.vaporPressureRelation);
-            m_relation->Subscribe(kEvClicked, this, [this](zEvent*) {
-                OnVaporRelationChanged();
-                return 1;
-            });
             AddField(m_relation);
             Lock(m_relation);
             auto* text = new CMMStaticField(kRelationText);
@@ -329,10 +321,6 @@ CAdsorptiveDataEditor::CAdsorptiveDataEditor(unsigned templateId, CAdsorptiveDat
         else if (Option(NAdsOption::kVaporDosing))
             last = kVaporButton;
         m_dosing = new CMMRadioField(kDosingFirst, last, &d.dosingMode);
-        m_dosing->Subscribe(kEvClicked, this, [this](zEvent*) {
-            OnDosingModeChanged();
-            return 1;
-        });
         AddField(m_dosing);
         Lock(m_dosing);
         if (HasControl(kOptionA)) {
@@ -340,10 +328,8 @@ CAdsorptiveDataEditor::CAdsorptiveDataEditor(unsigned templateId, CAdsorptiveDat
             m_optionB = AddCheck(kOptionB, &d.dosingOptionB);
             for (CMMField* f :
                  {static_cast<CMMField*>(m_optionA), static_cast<CMMField*>(m_optionB)}) {
-                auto rule = std::make_shared<CMMRadioField::SEnableWhenChecked>(
-                    MakeFieldData(&d.dosingMode), 1, true);
-                (void)rule;
                 m_dosing->EnableWhenSelected(f, 141);
+                m_dosing->EnableWhenSelected(f, 142);
             }
             m_vaporTempControl = AddCheck(kVaporTempControl, &d.vaporTempControlled);
             m_vaporTempControl->Subscribe(kEvClicked, this, [this](zEvent*) {

@@ -660,6 +660,35 @@ TEST_F(AdsorptiveFiles, OlderFilesKeepTheGasTableInSubsetsOfTheirOwn) {
     EXPECT_EQ(record.LoadFromFile(record.GetRootFile()), 0);
 }
 
+// A segment claiming a grid of billions of values is damage: refused before anything is sized.
+TEST_F(AdsorptiveFiles, OlderGasTableGridIsBounded) {
+    CProgram program(dir.Path());
+    const std::string path = dir.File("huge.ADP");
+    {
+        Hub plain;
+        CSubsetFile file(&plain, CFileSpec(S(path)), SHubKey{}, kOpenOrCreate);
+        SOld f;
+        f.version = 8;
+        CRawSubset record(320, OldRecord(f));
+        ASSERT_NE(file.WriteSubset(&record), 0);
+        CRawSubset root(1090, LegacyRoot(6, 20, true));
+        ASSERT_NE(file.WriteSubset(&root), 0);
+        COutStream huge;
+        huge.PutU8(1);
+        huge.PutU16(60000);
+        huge.PutU16(60000);
+        huge.PutU16(1);
+        huge.PutU16(0);
+        PutReals(huge, {1, 2, 3});
+        CRawSubset segment(1091, huge.Take());
+        ASSERT_NE(file.WriteSubset(&segment), 0);
+    }
+    CAdsorptiveDataSubset record(&program.Manager(), CFileSpec(S(path)), kAccessSharedRead, 320,
+                                 S("none"));
+    record.LoadFromFile(record.GetRootFile());
+    EXPECT_LT(record.GetCompressibilityTable().m_z.size(), 60000u) << "the grid was not sized";
+}
+
 TEST_F(AdsorptiveFiles, PsatAdsorptiveReadsTheAdsorptivePartOfAnAdsorptiveFile) {
     CProgram program(dir.Path());
     const std::string path = dir.File("krypton.adp");
