@@ -405,7 +405,8 @@ CAdsorptiveDataEditor::CAdsorptiveDataEditor(unsigned templateId, CAdsorptiveDat
     AttachFields();
     for (unsigned id : m_hideAfterAttach) ShowField(id, false);
     // Radio groups announce a click through their first button.
-    auto onClick = [this](CMMRadioField* radio, unsigned first, std::function<void()> handler) {
+    auto onClick = [this](CMMRadioField* radio, unsigned first,
+                          const std::function<void()>& handler) {
         if (!radio) return;
         if (CMMRadioButton* button = radio->Button(first))
             button->Subscribe(kEvClicked, this, [handler](zEvent*) {
