@@ -1,5 +1,6 @@
 #include "desktop/gas/adsorptive_data.h"
 #include "desktop/gas/adsorptive_editor.h"
+#include "desktop/gas/gas_meta.h"
 #include "desktop/gas/gas_xml.h"
 #include "platform/desktop/dialog_template.h"
 
@@ -128,6 +129,7 @@ CAdsorptiveDataSubset::CAdsorptiveDataSubset(Hub* hub, const CFileSpec& fileSpec
 }
 
 void CAdsorptiveDataSubset::Construct(const CStr& defaultName) {
+    RegisterGasDescriptions();
     SetDefaults();
     Attach();
     LoadByName(defaultName);

@@ -6,6 +6,7 @@
 
 #include "desktop/gas/gas_ads_adsorptive.h"
 #include "desktop/gas/standard_adsorptives.h"
+#include "desktop/records/meta.h"
 #include "desktop/records/subset_file.h"
 #include "gas_test_support.h"
 
@@ -743,4 +744,20 @@ TEST_F(AdsorptiveFiles, StandardAdsorptivesAreFoundByName) {
         EXPECT_EQ(record->Data().psatVsT.GetCount(), 10u) << c.name;
     }
     EXPECT_EQ(LoadAdsorptiveLibrary(&program.Manager(), kAccessNoCache).size(), 4u);
+}
+
+TEST(AdsorptiveData, ReflectionListsTheMembersAndTellsAChange) {
+    auto record = FreeRecord();
+    record->SetAdsorptiveName(S("Ar"));
+    NMeta::STypeValue before = NMeta::Describe<CAdsorptiveDataSubset>(record.get());
+    ASSERT_EQ(before.m_first.size() + before.m_second.size(), 32u) << "every member listed";
+    record->Data().crossSectionalArea = 0.142;
+    NMeta::STypeValue after = NMeta::Describe<CAdsorptiveDataSubset>(record.get());
+    int differing = 0;
+    for (size_t i = 0; i < before.m_first.size(); ++i)
+        if (before.m_first[i]->m_value.Text() != after.m_first[i]->m_value.Text()) ++differing;
+    EXPECT_EQ(differing, 1);
+    CGasAdsAdsorptiveData gas(nullptr, CFileSpec(), 0, 320, S("N2"));
+    NMeta::STypeValue wrapped = NMeta::Describe<CAdsorptiveDataSubset>(&gas);
+    EXPECT_FALSE(wrapped.m_second.empty() && wrapped.m_first.empty());
 }
