@@ -13,6 +13,7 @@
 #include "desktop/gas/psat_table_editor.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
+#include "desktop/records/records_log.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/sub_editor.h"
 #include "desktop/ui/ui_env.h"
@@ -766,6 +767,46 @@ void CAdsorptiveDataEditor::OnGasValueChanged() {
     a.molecularWeight = d.molecularWeight;
     a.mfcGasConstant = d.mfcGasConstant;
     OnBalanceGasFileChanged(1);
+}
+
+// ---- the simplified sample editor's combo ----
+
+CNoviceAdsDataSubEditor* CNoviceAdsDataSubEditor::Create(CMMBaseView* view,
+                                                         CAdsorptiveDataSubset& record,
+                                                         unsigned controlId) {
+    // The view owns its sub-editors.
+    auto* sub = new CNoviceAdsDataSubEditor(view, record, controlId);
+    if (view) view->AddSubEditor(sub);
+    return sub;
+}
+
+CNoviceAdsDataSubEditor::CNoviceAdsDataSubEditor(CMMBaseView* view, CAdsorptiveDataSubset& record,
+                                                 unsigned controlId)
+    : CSubEditor(view), m_record(record), m_text(record.GetDescription().ToQString()) {
+    m_combo = new CComboAddBrowseCtrl(controlId, &m_text, {ComboFolder()}, "*.ADP");
+    m_combo->Subscribe(kEvSelChanged, this, [this](zEvent*) {
+        QString path;
+        if (m_combo->GetSelectedFile(path) && !path.isEmpty()) ChooseFile(path);
+        return 1;
+    });
+    AddField(m_combo);
+    if (view) {
+        view->RegisterLockField(m_combo, 3);
+        view->AttachFields();
+    }
+}
+
+bool CNoviceAdsDataSubEditor::ChooseFile(const QString& path) {
+    if (!m_record.Open(CFileSpec(CStr::FromQString(path)), kAccessSharedRead)) {
+        RecordsLog::ShowFileError(m_record.GetFileError(), CStr::FromQString(path));
+        return false;
+    }
+    m_text = m_record.GetDescription().ToQString();
+    if (CMMBaseView* view = GetView()) {
+        view->RefreshFields();
+        view->SetModified(true);
+    }
+    return true;
 }
 
 // ---- the gas-adsorption editor ----

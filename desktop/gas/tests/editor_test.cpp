@@ -433,3 +433,24 @@ TEST_F(EditorTest, KnownAdsorptivesFeedBothCombosAndFollowTheFolder) {
     }
     EXPECT_FALSE(record->HasSnapshot()) << "the snapshot goes with the combo";
 }
+
+TEST_F(EditorTest, NoviceComboOpensTheChosenAdsorptiveFile) {
+    CProgram program(dir.Path());
+    const std::string folder = program.AdsorptiveFolder();
+    SaveAdsorptive(program.Manager(), folder + "kr.ADP", "Kr", 0.202, "Krypton");
+    RegisterDialogTemplate({9872, 0, "Novice", {{130, ECtlKind::ComboEdit, 0, "", 0, 0}}});
+    CAdsorptiveDataSubset record(&program.Manager(), CFileSpec(S(dir.File("cond.ANC"))),
+                                 kAccessExclusive, 320, S("none"));
+    CMMIEditor view(9872, nullptr, &record, nullptr, QString());
+    CNoviceAdsDataSubEditor* sub = CNoviceAdsDataSubEditor::Create(&view, record, 130);
+    ASSERT_NE(sub->Combo()->GetControl(), nullptr) << "attached to its control";
+    view.SetModified(false);
+    EXPECT_TRUE(sub->ChooseFile(QString::fromStdString(folder + "kr.ADP")));
+    EXPECT_EQ(record.GetAdsorptiveName().ToUtf8(), "Kr");
+    EXPECT_EQ(record.GetDescription().ToUtf8(), "Krypton");
+    EXPECT_TRUE(view.IsModified());
+    const size_t shown = sink->m_asked.size();
+    EXPECT_FALSE(sub->ChooseFile(QString::fromStdString(folder + "missing.ADP")));
+    EXPECT_EQ(record.GetAdsorptiveName().ToUtf8(), "Kr") << "the record keeps its values";
+    EXPECT_GT(sink->m_asked.size(), shown) << "the file error is shown";
+}
