@@ -1,5 +1,6 @@
 #include "desktop/gas/adsorptive_data.h"
 #include "desktop/gas/adsorptive_editor.h"
+#include "desktop/gas/gas_meta.h"
 #include "desktop/gas/gas_xml.h"
 #include "platform/desktop/dialog_template.h"
 
@@ -128,6 +129,7 @@ CAdsorptiveDataSubset::CAdsorptiveDataSubset(Hub* hub, const CFileSpec& fileSpec
 }
 
 void CAdsorptiveDataSubset::Construct(const CStr& defaultName) {
+    RegisterGasDescriptions();
     SetDefaults();
     Attach();
     LoadByName(defaultName);
@@ -639,6 +641,7 @@ std::vector<CFileSpec> ListAdsorptiveFiles(const CStr& folder) {
     }
     std::sort(names.begin(), names.end());
     std::vector<CFileSpec> specs;
+    specs.reserve(names.size());
     for (const std::string& name : names) specs.emplace_back(CStr::FromUtf8(name));
     return specs;
 }

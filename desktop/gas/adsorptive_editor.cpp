@@ -10,8 +10,10 @@
 #include "desktop/gas/gas_ads_adsorptive.h"
 #include "desktop/gas/gas_mixture_editor.h"
 #include "desktop/gas/nist_refprop.h"
+#include "desktop/gas/psat_table_editor.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
+#include "desktop/records/records_log.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/sub_editor.h"
 #include "desktop/ui/ui_env.h"
@@ -126,6 +128,7 @@ void RegisterAdsorptiveTemplates() {
         RegisterDialogTemplate(t);
     }
     RegisterGasMixtureTemplate();
+    RegisterPsatTableTemplate();
 }
 
 // ---- construction ----
@@ -170,6 +173,10 @@ CAdsorptiveDataEditor::CAdsorptiveDataEditor(unsigned templateId, CAdsorptiveDat
     Lock(name, 3);
     if (HasControl(kPsatButton)) {
         auto* button = new CMMButtonField(kPsatButton);
+        button->Subscribe(kEvClicked, this, [this](zEvent*) {
+            OnPsatTable();
+            return 1;
+        });
         AddField(button);
         Lock(button);
         if (m_record.UsesPropertyLibrary()) button->Hide();
@@ -240,20 +247,12 @@ CAdsorptiveDataEditor::CAdsorptiveDataEditor(unsigned templateId, CAdsorptiveDat
         if (HasControl(kCorrectionFirst)) {
             m_correction = new CMMRadioField(kCorrectionFirst, kCorrectionFirst + 1,
                                              &d.compressibilityCorrection);
-            m_correction->Subscribe(kEvClicked, this, [this](zEvent*) {
-                OnNonCondensableChanged();
-                return 1;
-            });
             AddField(m_correction);
             Lock(m_correction);
         }
         if (HasControl(kRelationSecond)) {
             m_relation =
                 new CMMRadioField(kRelationFirst, kRelationSecond, &d.vaporPressureRelation);
-            m_relation->Subscribe(kEvClicked, this, [this](zEvent*) {
-                OnVaporRelationChanged();
-                return 1;
-            });
             AddField(m_relation);
             Lock(m_relation);
             auto* text = new CMMStaticField(kRelationText);
@@ -323,10 +322,6 @@ CAdsorptiveDataEditor::CAdsorptiveDataEditor(unsigned templateId, CAdsorptiveDat
         else if (Option(NAdsOption::kVaporDosing))
             last = kVaporButton;
         m_dosing = new CMMRadioField(kDosingFirst, last, &d.dosingMode);
-        m_dosing->Subscribe(kEvClicked, this, [this](zEvent*) {
-            OnDosingModeChanged();
-            return 1;
-        });
         AddField(m_dosing);
         Lock(m_dosing);
         if (HasControl(kOptionA)) {
@@ -334,10 +329,8 @@ CAdsorptiveDataEditor::CAdsorptiveDataEditor(unsigned templateId, CAdsorptiveDat
             m_optionB = AddCheck(kOptionB, &d.dosingOptionB);
             for (CMMField* f :
                  {static_cast<CMMField*>(m_optionA), static_cast<CMMField*>(m_optionB)}) {
-                auto rule = std::make_shared<CMMRadioField::SEnableWhenChecked>(
-                    MakeFieldData(&d.dosingMode), 1, true);
-                (void)rule;
                 m_dosing->EnableWhenSelected(f, 141);
+                m_dosing->EnableWhenSelected(f, 142);
             }
             m_vaporTempControl = AddCheck(kVaporTempControl, &d.vaporTempControlled);
             m_vaporTempControl->Subscribe(kEvClicked, this, [this](zEvent*) {
@@ -413,7 +406,8 @@ CAdsorptiveDataEditor::CAdsorptiveDataEditor(unsigned templateId, CAdsorptiveDat
     AttachFields();
     for (unsigned id : m_hideAfterAttach) ShowField(id, false);
     // Radio groups announce a click through their first button.
-    auto onClick = [this](CMMRadioField* radio, unsigned first, std::function<void()> handler) {
+    auto onClick = [this](CMMRadioField* radio, unsigned first,
+                          const std::function<void()>& handler) {
         if (!radio) return;
         if (CMMRadioButton* button = radio->Button(first))
             button->Subscribe(kEvClicked, this, [handler](zEvent*) {
@@ -702,6 +696,20 @@ void CAdsorptiveDataEditor::OnBrowseFpi() {
     if (!path.isEmpty()) LoadTableFile(path);
 }
 
+void CAdsorptiveDataEditor::OnPsatTable() {
+    // The table's form lives in the record's container beside this one; a second click shows it.
+    if (!m_container) return;
+    for (int i = 0; i < m_container->ViewCount(); ++i)
+        if (auto* view = dynamic_cast<PSatTableEditor*>(m_container->ViewAt(i))) {
+            if (view->GetWnd()) view->GetWnd()->show();
+            return;
+        }
+    auto* editor = new PSatTableEditor(m_record.GetPsatVsTTable(), m_container,
+                                       m_record.GetDescription().ToQString(), m_record.GetHub(),
+                                       m_record.GetFileSpec().GetFullPath().ToQString());
+    if (editor->GetWnd()) editor->GetWnd()->show();
+}
+
 void CAdsorptiveDataEditor::OnSaveTableAs() {
     CGasCompressibilityTable& table = m_record.GetCompressibilityTable();
     if (table.IsEmpty()) return;
@@ -759,6 +767,46 @@ void CAdsorptiveDataEditor::OnGasValueChanged() {
     a.molecularWeight = d.molecularWeight;
     a.mfcGasConstant = d.mfcGasConstant;
     OnBalanceGasFileChanged(1);
+}
+
+// ---- the simplified sample editor's combo ----
+
+CNoviceAdsDataSubEditor* CNoviceAdsDataSubEditor::Create(CMMBaseView* view,
+                                                         CAdsorptiveDataSubset& record,
+                                                         unsigned controlId) {
+    // The view owns its sub-editors.
+    auto* sub = new CNoviceAdsDataSubEditor(view, record, controlId);
+    if (view) view->AddSubEditor(sub);
+    return sub;
+}
+
+CNoviceAdsDataSubEditor::CNoviceAdsDataSubEditor(CMMBaseView* view, CAdsorptiveDataSubset& record,
+                                                 unsigned controlId)
+    : CSubEditor(view), m_record(record), m_text(record.GetDescription().ToQString()) {
+    m_combo = new CComboAddBrowseCtrl(controlId, &m_text, {ComboFolder()}, "*.ADP");
+    m_combo->Subscribe(kEvSelChanged, this, [this](zEvent*) {
+        QString path;
+        if (m_combo->GetSelectedFile(path) && !path.isEmpty()) ChooseFile(path);
+        return 1;
+    });
+    AddField(m_combo);
+    if (view) {
+        view->RegisterLockField(m_combo, 3);
+        view->AttachFields();
+    }
+}
+
+bool CNoviceAdsDataSubEditor::ChooseFile(const QString& path) {
+    if (!m_record.Open(CFileSpec(CStr::FromQString(path)), kAccessSharedRead)) {
+        RecordsLog::ShowFileError(m_record.GetFileError(), CStr::FromQString(path));
+        return false;
+    }
+    m_text = m_record.GetDescription().ToQString();
+    if (CMMBaseView* view = GetView()) {
+        view->RefreshFields();
+        view->SetModified(true);
+    }
+    return true;
 }
 
 // ---- the gas-adsorption editor ----

@@ -13,6 +13,7 @@
 #include "desktop/ui/edit_field.h"
 #include "desktop/ui/editor.h"
 #include "desktop/ui/file_pick_combo.h"
+#include "desktop/ui/sub_editor.h"
 
 class CContainer;
 
@@ -83,6 +84,7 @@ public:
     bool LoadTableFile(const QString& path);
     void OnBrowseFpi();
     void OnSaveTableAs();
+    void OnPsatTable();
     void OnActiveGasFileChanged(int argument);
     void OnBalanceGasFileChanged(int argument);
     void OnGasValueChanged();
@@ -163,6 +165,22 @@ private:
     bool m_mixtureWarningRaised = false;
     CMMButtonField* m_mixtureButton = nullptr;
     QString m_status;
+};
+
+// The one combo of the simplified sample editor that picks the adsorptive file.
+class CNoviceAdsDataSubEditor : public CSubEditor {
+public:
+    static CNoviceAdsDataSubEditor* Create(CMMBaseView* view, CAdsorptiveDataSubset& record,
+                                           unsigned controlId);
+    // Opens the record from the file; on failure the record's file error is shown.
+    bool ChooseFile(const QString& path);
+    CComboAddBrowseCtrl* Combo() const { return m_combo; }
+
+private:
+    CNoviceAdsDataSubEditor(CMMBaseView* view, CAdsorptiveDataSubset& record, unsigned controlId);
+    CAdsorptiveDataSubset& m_record;
+    QString m_text;
+    CComboAddBrowseCtrl* m_combo = nullptr;
 };
 
 // Registers the form templates of the adsorptive editors (1380, 5176-5181, 5369, 5390).

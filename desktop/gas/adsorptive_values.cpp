@@ -12,13 +12,16 @@ CUnitsTypeList One(const CUnitsType& type) {
 
 }  // namespace
 
-// Formatters are made on first use and live for the rest of the run.
+// Formatters are made on first use and live for the rest of the run. The macro's last argument
+// is the formatter's whole parenthesised argument list, so it cannot take parentheses of its own.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define QVX_GAS_VALUE_CLASS(Name, makeFormatter)                                           \
     const TFormatter<double>& Name::Formatter() {                                          \
         static const TFormatter<double>* formatter = new TFormatter<double> makeFormatter; \
         return *formatter;                                                                 \
     }                                                                                      \
     Name::Name() : TFormattedNumeric<double>(Formatter()) {}
+// NOLINTEND(bugprone-macro-parentheses)
 
 QVX_GAS_VALUE_CLASS(DManifoldPress, (0.01, 7650.0, 925.0, FixedFormat(7, 2), FixedFormat(0, 2),
                                      One(GasPressure_T::Instance())))

@@ -4,6 +4,8 @@
 #include <iomanip>
 #include <sstream>
 
+#include "desktop/core/formatted_value.h"
+#include "desktop/gas/adsorptive_values.h"
 #include "desktop/gas/gas_xml.h"
 
 namespace qvx {
@@ -109,6 +111,20 @@ void CPsatVsTDC::WriteXml(pugi::xml_node parent) const {
         point.append_child("saturationPressure").text().set(text.str().c_str());
         AppendXmlDouble(point, "temperature", p.temperatureK);
     }
+}
+
+CPsatVsTDC::SReportTable CPsatVsTDC::GetReportTable() const {
+    SReportTable table;
+    table.title = CStr::CStrFromResource(3232);
+    const TFormatter<double>& pressure = DPoPress::Formatter();
+    const TFormatter<double>& temperature = DPsatTemperature::Formatter();
+    table.columns = {CStr(), CStr(LoadFormat(3233) % pressure.GetUnitsText().ToWide()),
+                     CStr(LoadFormat(3234) % temperature.GetUnitsText().ToWide())};
+    for (size_t i = 0; i < m_points.size(); ++i)
+        table.rows.push_back({CStr::FromUtf8(std::to_string(i + 1)),
+                              pressure.FormatEditText(m_points[i].psat),
+                              temperature.FormatEditText(m_points[i].temperatureK)});
+    return table;
 }
 
 bool CPsatVsTDC::operator==(const CPsatVsTDC& other) const {

@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 #include <vector>
 
+#include "desktop/core/str.h"
 #include "desktop/records/data_container.h"
 
 namespace qvx {
@@ -42,6 +43,16 @@ public:
 
     // One "point" element per point under the parent.
     void WriteXml(pugi::xml_node parent) const;
+
+    // The options-report table: title text 3232, columns (none, 3233 with the pressure unit,
+    // 3234 with the temperature unit) and per point its number, pressure and temperature as
+    // edit texts in the current units.
+    struct SReportTable {
+        CStr title;
+        std::vector<CStr> columns;
+        std::vector<std::vector<CStr>> rows;
+    };
+    SReportTable GetReportTable() const;
 
     bool operator==(const CPsatVsTDC& other) const;
 

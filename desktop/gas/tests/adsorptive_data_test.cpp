@@ -5,6 +5,8 @@
 #include <pugixml.hpp>
 
 #include "desktop/gas/gas_ads_adsorptive.h"
+#include "desktop/gas/standard_adsorptives.h"
+#include "desktop/records/meta.h"
 #include "desktop/records/subset_file.h"
 #include "gas_test_support.h"
 
@@ -659,6 +661,35 @@ TEST_F(AdsorptiveFiles, OlderFilesKeepTheGasTableInSubsetsOfTheirOwn) {
     EXPECT_EQ(record.LoadFromFile(record.GetRootFile()), 0);
 }
 
+// A segment claiming a grid of billions of values is damage: refused before anything is sized.
+TEST_F(AdsorptiveFiles, OlderGasTableGridIsBounded) {
+    CProgram program(dir.Path());
+    const std::string path = dir.File("huge.ADP");
+    {
+        Hub plain;
+        CSubsetFile file(&plain, CFileSpec(S(path)), SHubKey{}, kOpenOrCreate);
+        SOld f;
+        f.version = 8;
+        CRawSubset record(320, OldRecord(f));
+        ASSERT_NE(file.WriteSubset(&record), 0);
+        CRawSubset root(1090, LegacyRoot(6, 20, true));
+        ASSERT_NE(file.WriteSubset(&root), 0);
+        COutStream huge;
+        huge.PutU8(1);
+        huge.PutU16(60000);
+        huge.PutU16(60000);
+        huge.PutU16(1);
+        huge.PutU16(0);
+        PutReals(huge, {1, 2, 3});
+        CRawSubset segment(1091, huge.Take());
+        ASSERT_NE(file.WriteSubset(&segment), 0);
+    }
+    CAdsorptiveDataSubset record(&program.Manager(), CFileSpec(S(path)), kAccessSharedRead, 320,
+                                 S("none"));
+    record.LoadFromFile(record.GetRootFile());
+    EXPECT_LT(record.GetCompressibilityTable().m_z.size(), 60000u) << "the grid was not sized";
+}
+
 TEST_F(AdsorptiveFiles, PsatAdsorptiveReadsTheAdsorptivePartOfAnAdsorptiveFile) {
     CProgram program(dir.Path());
     const std::string path = dir.File("krypton.adp");
@@ -695,4 +726,38 @@ TEST(GasAdsAdsorptive, EditorTemplateFollowsTheOptions) {
         EXPECT_EQ(record.GetEditorTemplateId(), c.templateId) << c.templateId;
     }
     SetProgramOptionKeyCheck(nullptr);
+}
+
+TEST_F(AdsorptiveFiles, StandardAdsorptivesAreFoundByName) {
+    CProgram program(dir.Path());
+    ASSERT_TRUE(WriteStandardAdsorptives(program.AdsorptiveFolder()));
+    struct Case {
+        const char* name;
+        double area;
+    };
+    for (const Case& c :
+         {Case{"N2", 0.162}, Case{"Ar", 0.142}, Case{"CO2", 0.170}, Case{"Kr", 0.210}}) {
+        auto record =
+            std::make_unique<CAdsorptiveDataSubset>(nullptr, CFileSpec(), 0, 320, S(c.name));
+        EXPECT_EQ(record->GetAdsorptiveName().ToUtf8(), c.name);
+        EXPECT_EQ(record->GetCrossSectionalArea(), c.area) << c.name;
+        EXPECT_EQ(record->Data().psatVsT.GetCount(), 10u) << c.name;
+    }
+    EXPECT_EQ(LoadAdsorptiveLibrary(&program.Manager(), kAccessNoCache).size(), 4u);
+}
+
+TEST(AdsorptiveData, ReflectionListsTheMembersAndTellsAChange) {
+    auto record = FreeRecord();
+    record->SetAdsorptiveName(S("Ar"));
+    NMeta::STypeValue before = NMeta::Describe<CAdsorptiveDataSubset>(record.get());
+    ASSERT_EQ(before.m_first.size() + before.m_second.size(), 32u) << "every member listed";
+    record->Data().crossSectionalArea = 0.142;
+    NMeta::STypeValue after = NMeta::Describe<CAdsorptiveDataSubset>(record.get());
+    int differing = 0;
+    for (size_t i = 0; i < before.m_first.size(); ++i)
+        if (before.m_first[i]->m_value.Text() != after.m_first[i]->m_value.Text()) ++differing;
+    EXPECT_EQ(differing, 1);
+    CGasAdsAdsorptiveData gas(nullptr, CFileSpec(), 0, 320, S("N2"));
+    NMeta::STypeValue wrapped = NMeta::Describe<CAdsorptiveDataSubset>(&gas);
+    EXPECT_FALSE(wrapped.m_second.empty() && wrapped.m_first.empty());
 }

@@ -5,9 +5,11 @@
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
+#include "desktop/gas/adsorptive_combos.h"
 #include "desktop/gas/adsorptive_editor.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
 #include "desktop/gas/gas_mixture_editor.h"
+#include "desktop/gas/psat_table_editor.h"
 #include "desktop/ui/list_fields.h"
 #include "gas_test_support.h"
 #include "platform/desktop/dialog_template.h"
@@ -348,4 +350,107 @@ TEST_F(MixtureTest, MixtureButtonRunsItsDialog) {
     EXPECT_EQ(record->massSpecValues().size(), 1u);
     EXPECT_TRUE(editor.IsModified());
     EXPECT_FALSE(editor.MixtureButton()->HasError()) << "the warning is cleared";
+}
+
+// ---- the saturation table grid ----
+
+TEST_F(EditorTest, PsatGridRowsFollowTheTableRules) {
+    CPsatVsTDC table;
+    while (table.GetCount() > 5) table.RemovePoint(table.GetCount() - 1);
+    PSatTableEditor editor(table, nullptr, "N2", nullptr, QString());
+    CPSatVTTable* grid = editor.Grid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->DataRowCount(), 5);
+
+    ASSERT_TRUE(grid->AppendRow());
+    EXPECT_NEAR(table.GetPsatAt(5), 763.818, 1e-9) << "extrapolated from the last two";
+    EXPECT_NEAR(table.GetTemperatureAt(5), 77.4, 1e-9);
+    ASSERT_TRUE(grid->InsertRow(1));
+    EXPECT_NEAR(table.GetPsatAt(1), 617.3525, 1e-9) << "midpoint of rows 1 and 2";
+    EXPECT_NEAR(table.GetTemperatureAt(1), 75.625, 1e-9);
+    EXPECT_EQ(grid->DataRowCount(), 7);
+
+    EXPECT_FALSE(grid->ValidateCellText(2, 0, "617.3525")) << "not above the row before";
+    EXPECT_FALSE(grid->ValidateCellText(2, 0, "720.42")) << "not below the row after";
+    EXPECT_TRUE(grid->ValidateCellText(2, 0, "650"));
+    EXPECT_TRUE(grid->ValidateCellText(2, 1, "1")) << "temperatures are not ordered";
+    grid->OnCellChanged(2, 0, "650");
+    EXPECT_EQ(table.GetPsatAt(2), 650.0);
+    grid->OnCellChanged(2, 1, "not a number");
+    EXPECT_EQ(table.GetTemperatureAt(2), 0.0) << "the value type's default";
+
+    while (table.GetCount() < 10) ASSERT_TRUE(grid->AppendRow());
+    EXPECT_FALSE(grid->AppendRow()) << "ten rows at most";
+    EXPECT_FALSE(grid->InsertRow(0));
+    grid->Clear();
+    EXPECT_EQ(table.GetCount(), 2u);
+    EXPECT_FALSE(grid->DeleteRow(0)) << "two rows at least";
+    EXPECT_EQ(grid->DataRowCount(), 2);
+
+    CPsatVsTDC empty;
+    empty.Clear();
+    PSatTableEditor second(empty, nullptr, "Ar", nullptr, QString());
+    EXPECT_EQ(empty.GetCount(), 2u) << "an empty table gets two points";
+    EXPECT_EQ(empty.GetPsatAt(1), 0.1 + 0.1);
+}
+
+// ---- adsorptive combos ----
+
+TEST_F(EditorTest, KnownAdsorptivesFeedBothCombosAndFollowTheFolder) {
+    CProgram program(dir.Path());
+    const std::string folder = program.AdsorptiveFolder();
+    SaveAdsorptive(program.Manager(), folder + "a.ADP", "Ar", 0.142);
+    SaveAdsorptive(program.Manager(), folder + "b.ADP", "Ar", 0.143);
+    SaveAdsorptive(program.Manager(), folder + "c.ADP", "Kr", 0.202);
+    CKnownAdsorptives& known = CKnownAdsorptives::Instance();
+    known.Entries(S(folder));
+    const int rebuilds = known.RebuildCount();
+    EXPECT_EQ(known.Entries(S(folder)).size(), 3u);
+    EXPECT_EQ(known.RebuildCount(), rebuilds) << "an unchanged folder is not listed again";
+
+    CGasMnemonicComboBox mnemonics(300, "kr");
+    EXPECT_EQ(mnemonics.Texts(), (std::set<QString>{"Ar", "Kr"})) << "one entry per mnemonic";
+    EXPECT_EQ(mnemonics.AddText("Ar"), -1);
+
+    SaveAdsorptive(program.Manager(), folder + "d.ADP", "Xe", 0.17);
+    EXPECT_EQ(known.Entries(S(folder)).size(), 4u) << "a new file is listed at the next fill";
+    EXPECT_GT(known.RebuildCount(), rebuilds);
+
+    // Choosing a file copies its properties; reverting restores the record's own.
+    auto record = Record({});
+    record->SetDescription(S("mine"));
+    record->Data().crossSectionalArea = 0.5;
+    {
+        CLocalAdsorptiveCombo combo(301, *record, true);
+        combo.FillList();
+        ASSERT_TRUE(combo.Choose(3));  // c.ADP
+        EXPECT_EQ(record->GetAdsorptiveName().ToUtf8(), "Kr");
+        EXPECT_EQ(record->GetCrossSectionalArea(), 0.202);
+        combo.RevertAdsorptive();
+        EXPECT_EQ(record->GetDescription().ToUtf8(), "mine");
+        EXPECT_EQ(record->GetCrossSectionalArea(), 0.5);
+        EXPECT_FALSE(combo.Choose(0)) << "the record's own entry copies nothing";
+    }
+    EXPECT_FALSE(record->HasSnapshot()) << "the snapshot goes with the combo";
+}
+
+TEST_F(EditorTest, NoviceComboOpensTheChosenAdsorptiveFile) {
+    CProgram program(dir.Path());
+    const std::string folder = program.AdsorptiveFolder();
+    SaveAdsorptive(program.Manager(), folder + "kr.ADP", "Kr", 0.202, "Krypton");
+    RegisterDialogTemplate({9872, 0, "Novice", {{130, ECtlKind::ComboEdit, 0, "", 0, 0}}});
+    CAdsorptiveDataSubset record(&program.Manager(), CFileSpec(S(dir.File("cond.ANC"))),
+                                 kAccessExclusive, 320, S("none"));
+    CMMIEditor view(9872, nullptr, &record, nullptr, QString());
+    CNoviceAdsDataSubEditor* sub = CNoviceAdsDataSubEditor::Create(&view, record, 130);
+    ASSERT_NE(sub->Combo()->GetControl(), nullptr) << "attached to its control";
+    view.SetModified(false);
+    EXPECT_TRUE(sub->ChooseFile(QString::fromStdString(folder + "kr.ADP")));
+    EXPECT_EQ(record.GetAdsorptiveName().ToUtf8(), "Kr");
+    EXPECT_EQ(record.GetDescription().ToUtf8(), "Krypton");
+    EXPECT_TRUE(view.IsModified());
+    const size_t shown = sink->m_asked.size();
+    EXPECT_FALSE(sub->ChooseFile(QString::fromStdString(folder + "missing.ADP")));
+    EXPECT_EQ(record.GetAdsorptiveName().ToUtf8(), "Kr") << "the record keeps its values";
+    EXPECT_GT(sink->m_asked.size(), shown) << "the file error is shown";
 }

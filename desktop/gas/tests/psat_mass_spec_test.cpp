@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include "desktop/core/app_paths.h"
+#include "desktop/gas/adsorptive_values.h"
 #include "desktop/gas/mass_spec.h"
 #include "desktop/gas/psat_vs_t_dc.h"
 #include "desktop/records/subset_file.h"
@@ -147,6 +148,20 @@ TEST(PsatVsTDC, XmlHasOnePointElementPerPoint) {
     pugi::xml_node first = data.child("point");
     EXPECT_STREQ(first.child("saturationPressure").text().get(), "600.193");
     EXPECT_STREQ(first.child("temperature").text().get(), "75.4");
+}
+
+TEST(PsatVsTDC, ReportTableHasOneNumberedRowPerPoint) {
+    CPsatVsTDC table;
+    table.Clear();
+    table.AddPoint(600.193, 75.4);
+    table.AddPoint(759.833, 77.35);
+    const CPsatVsTDC::SReportTable report = table.GetReportTable();
+    ASSERT_EQ(report.columns.size(), 3u);
+    ASSERT_EQ(report.rows.size(), 2u);
+    EXPECT_EQ(report.rows[1][0].ToUtf8(), "2");
+    EXPECT_EQ(report.rows[0][1].ToUtf8(), DPoPress::Formatter().FormatEditText(600.193).ToUtf8());
+    EXPECT_EQ(report.rows[1][2].ToUtf8(),
+              DPsatTemperature::Formatter().FormatEditText(77.35).ToUtf8());
 }
 
 // ---- mass spectra ----
