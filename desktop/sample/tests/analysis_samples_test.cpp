@@ -32,9 +32,7 @@ protected:
         info->Mass.SampleMass = 0.3;
         EXPECT_NE(m.Create(CFileSpec()), 0);
     }
-    void TearDown() override {
-        ClearSamplePartFactories();
-    }
+    void TearDown() override { ClearSamplePartFactories(); }
     CFileSpec At(const std::string& name) { return CFileSpec(S(dir.File(name))); }
     // A sample of the user's own, in a state.
     CFileSpec UserSample(const std::string& name, uint16_t state) {
