@@ -144,7 +144,7 @@ bool CAnalysisSamplesData::CheckFileNotInOtherPort(uint32_t n, const CFileSpec& 
     return true;
 }
 
-void CAnalysisSamplesData::SetSample(uint32_t n, std::shared_ptr<CGasAdsSample> sample) {
+void CAnalysisSamplesData::SetSample(uint32_t n, const std::shared_ptr<CGasAdsSample>& sample) {
     if (!IsSelectable(n)) return;
     if (GetSampleCount() == 0) m_anySample = 1;
     m_samples[n] = sample;

@@ -39,11 +39,13 @@ public:
         if (IsSelectable(n)) m_states[n] = v;
     }
     uint16_t GetAnySampleFlag() const { return m_anySample; }
+    // Handed to the file selector when sample files are chosen.
+    int32_t GetSelectorMode() const { return m_selectorMode; }
     // The port was given a file of the list's own making (from a method).
     bool IsCreatedByList(uint32_t n) const { return IsSelectable(n) && m_created[n]; }
 
     bool CheckFileNotInOtherPort(uint32_t n, const CFileSpec& spec);
-    void SetSample(uint32_t n, std::shared_ptr<CGasAdsSample> sample);
+    void SetSample(uint32_t n, const std::shared_ptr<CGasAdsSample>& sample);
     // A file the user chose for a port: refused when another port holds it or its state is
     // outside the mask (warnings 2604, 1518).
     bool SetSampleFile(uint32_t n, const CFileSpec& spec);

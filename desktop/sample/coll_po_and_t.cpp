@@ -301,3 +301,68 @@ void CGasCollPoAndT::AssignValues(const CGasCollPoAndT& other) {
     m_enteredTemperature = other.m_enteredTemperature;
     m_ambientTemperature = other.m_ambientTemperature;
 }
+
+namespace {
+struct SCombined {
+    uint16_t po;
+    int16_t temperature;
+};
+// Index of the combined choice: the Po option and whether the temperature is calculated.
+constexpr SCombined kCombined[CGasCollPoAndT::kCombinedChoices] = {
+    {CGasCollPoAndT::kCalculateFromPsat, 1},
+    {CGasCollPoAndT::kMeasureInterval, 1},
+    {CGasCollPoAndT::kEnter, 1},
+    {CGasCollPoAndT::kCalculateFromT, 0},
+    {CGasCollPoAndT::kMeasureInterval, 0},
+    {CGasCollPoAndT::kEnter, 0},
+    {CGasCollPoAndT::kMeasureSample, 0},
+    {CGasCollPoAndT::kMeasurePort3, 0},
+    {CGasCollPoAndT::kMeasureEach, 0},
+    {CGasCollPoAndT::kMeasureAndAdjust, 0},
+    {CGasCollPoAndT::kCalculateFromPsat, 0}};
+constexpr int kCombinedFallback = 5;
+}  // namespace
+
+int CGasCollPoAndT::GetCombinedIndex() const {
+    for (int i = 0; i < kCombinedChoices; ++i)
+        if (kCombined[i].po == m_poOption && kCombined[i].temperature == m_temperatureOption)
+            return i;
+    return kCombinedFallback;
+}
+
+void CGasCollPoAndT::SetCombinedIndex(int index) {
+    if (index < 0 || index >= kCombinedChoices) return;
+    m_poOption = kCombined[index].po;
+    m_temperatureOption = kCombined[index].temperature;
+}
+
+bool CGasCollPoAndT::IsChoiceAvailable(int combined) const {
+    switch (combined) {
+        case 0:
+            return m_psat.GetCount() != 0;
+        case 1:
+        case 4:
+            return m_interval.GetCount() != 0;
+        case 2:
+        case 3:
+        case 5:
+            return true;
+        case 6:
+            return m_havePoOverSample != 0;
+        case 7:
+            return m_port3.GetCount() != 0;
+        case 8:
+        case 9:
+            return m_eachPoint.GetCount() != 0;
+        default:
+            return false;
+    }
+}
+
+uint16_t CGasCollPoAndT::GetEditorTemplateId(bool optionFlag21) const {
+    if (IsOption(1049)) return IsOption(1054) || optionFlag21 ? 5219 : 5217;
+    if (IsOption(kOptHidePoIntervalTable)) return 5030;
+    if (IsOption(1024)) return 5222;
+    if (IsOption(1044)) return 5510;
+    return 5216;
+}

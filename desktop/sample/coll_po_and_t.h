@@ -124,6 +124,16 @@ public:
     void SetEachPoint(uint16_t index, double po, uint16_t minutes) {
         m_eachPoint.SetAt(index, po, minutes);
     }
+    // The editors' choices. The combined form offers Po and temperature as one index 0 to 10;
+    // a pair of options outside its table shows as 5 (enter, entered).
+    static constexpr int kCombinedChoices = 11;
+    int GetCombinedIndex() const;
+    void SetCombinedIndex(int index);
+    // Whether the data hold what a combined choice needs (measured tables with points).
+    bool IsChoiceAvailable(int combined) const;
+    // The editor's form by the family's options (option flag 21 is program-wide).
+    uint16_t GetEditorTemplateId(bool optionFlag21) const;
+
     void AssignTables(const CGasCollPoAndT& other);
     void AssignValues(const CGasCollPoAndT& other);
     // The Po and temperature elements of the sample export, into "sampleInformation".

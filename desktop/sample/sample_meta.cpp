@@ -1,11 +1,14 @@
 #include "desktop/sample/sample_meta.h"
 
+#include <array>
 #include <cstdio>
 #include <sstream>
+#include <string>
 #include <typeinfo>
 
 #include "desktop/records/meta.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_tube.h"
 #include "desktop/sample/value_formats.h"
 
 using namespace NMeta;
@@ -78,7 +81,7 @@ DescribeFn Formatted(const TFormatter<double>& (*formatter)()) {
 }
 
 template <typename T>
-DescribeFn Choice(std::vector<unsigned> texts) {
+DescribeFn Choice(const std::vector<unsigned>& texts) {
     return [texts](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
         if (!d.object) {
             AddNullMember(d, node);
@@ -96,7 +99,8 @@ DescribeFn Choice(std::vector<unsigned> texts) {
 // A table member: each row visited into a temporary node, its nodes moved up with the row's
 // 1-based number in front of their labels.
 template <typename Row>
-DescribeFn Rows(std::function<const std::vector<Row>&(const void*)> rows, DescribeFn rowDescribe) {
+DescribeFn Rows(const std::function<const std::vector<Row>&(const void*)>& rows,
+                const DescribeFn& rowDescribe) {
     return [rows, rowDescribe](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
         if (!d.object) {
             AddNullMember(d, node);
@@ -181,7 +185,122 @@ DescribeFn Vector() {
     };
 }
 
+// A 16-bit flag: its number, shown as Yes when non-zero and No when zero.
+DescribeFn Flag() {
+    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        const uint16_t v = *static_cast<const uint16_t*>(d.object);
+        Leaf(node, CStr::FromUtf8(std::to_string(v)), CStr::CStrFromResource(v ? 1480 : 1481),
+             d.getter);
+        return node;
+    };
+}
+
+// Three formatted values of one kind, one per stem size, under a node of the member's label;
+// the leaves are labelled 1, 2 and 3.
+DescribeFn StemArray(double CSampleTubeSystemData::SStem::*member) {
+    return [member](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        const auto& stems =
+            *static_cast<const std::array<CSampleTubeSystemData::SStem, 3>*>(d.object);
+        auto array = std::make_unique<STypeValue>(CStr(), CStr(), d.getter);
+        const DescribeFn element = Formatted(&DSampleTubeVolume::Formatter);
+        for (unsigned i = 0; i < stems.size(); ++i) {
+            char label[16];
+            std::snprintf(label, sizeof label, "%u", i + 1);
+            element(SMemberDesc{&(stems[i].*member), TextFromLiteral(CStr::FromUtf8(label))},
+                    *array);
+        }
+        node.m_first.push_back(std::move(array));
+        return node;
+    };
+}
+
+// The tube's model designation: the code as a number for 0 to 2, else the unknown text.
+DescribeFn ModelDesignation() {
+    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        const uint16_t v = *static_cast<const uint16_t*>(d.object);
+        const CStr text = CStr::FromUtf8(std::to_string(v));
+        Leaf(node, text, v <= 2 ? text : CStr::CStrFromResource(kNullText), d.getter);
+        return node;
+    };
+}
+
+// The seal type; type 1 names both of its forms.
+DescribeFn SealType() {
+    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        const uint16_t v = *static_cast<const uint16_t*>(d.object);
+        CStr display;
+        if (v == 1)
+            display = CStr::CStrFromResource(7002) + u" / " + CStr::CStrFromResource(7606);
+        else
+            display = CStr::CStrFromResource(v == 0 ? 7001 : v == 2 ? 7003 : kNullText);
+        Leaf(node, CStr::FromUtf8(std::to_string(v)), display, d.getter);
+        return node;
+    };
+}
+
+DescribeFn ByRunTimeType(const std::type_info& type) {
+    return DescribeRecordPointer([&type](const void*) -> const std::type_info& { return type; });
+}
+
+void RegisterTubeDescriptions() {
+    using S = CSampleTubeSystemData;
+    RegisterType(
+        typeid(S),
+        MakeRecordDesc(
+            {Member(Formatted(&DSampleTubeVolume::Formatter), TextFromId(8660),
+                    At(&S::m_ambientBase)),
+             Member(StemArray(&S::SStem::ambientStem), TextFromId(8661), At(&S::m_stems)),
+             Member(StemArray(&S::SStem::immersedStem), TextFromId(8662), At(&S::m_stems)),
+             Member(StemArray(&S::SStem::ambientOption), TextFromId(8663), At(&S::m_stems)),
+             Member(StemArray(&S::SStem::immersedOption), TextFromId(8664), At(&S::m_stems))},
+            TextFromId(3449)));
+    using T = CSampleTubeData;
+    RegisterType(
+        typeid(T),
+        MakeRecordDesc(
+            {Member(DescribeText(), TextFromId(3464), At(&T::m_description)),
+             Member(Choice<uint16_t>({7592, 7593, 7594}), TextFromId(8653), At(&T::m_stemSize)),
+             Member(Formatted(&DSampleTubeVolume::Formatter), TextFromId(3525),
+                    At(&T::m_tubeVolume)),
+             Member(Flag(), TextFromId(8654), At(&T::m_auxiliaryOption)),
+             Member(Flag(), TextFromId(8655), At(&T::m_excludeOptionVolumes)),
+             Member(Flag(), TextFromId(8656), At(&T::m_systemDataValid)),
+             Member(ByRunTimeType(typeid(S)), TextFromId(8657), At(&T::m_systemData)),
+             Member(ModelDesignation(), TextFromId(3465), At(&T::m_tubeType)),
+             Member(Formatted(&DFreespaceVolume::Formatter), TextFromId(8701),
+                    At(&T::m_ambientFreeSpace)),
+             Member(Formatted(&DFreespaceVolume::Formatter), TextFromId(8700),
+                    At(&T::m_analysisFreeSpace)),
+             Member(Formatted(&DNonIdeality::Formatter), TextFromId(8658),
+                    At(&T::m_nonIdealityFactor)),
+             Member(SealType(), TextFromId(8659), At(&T::m_sealType))},
+            TextFromId(8650)));
+    RegisterType(typeid(CSampleTube),
+                 MakeRecordDesc({Member(ByRunTimeType(typeid(T)), TextFromLiteral(CStr()),
+                                        [](const void* o) -> const void* {
+                                            return &static_cast<const CSampleTube*>(o)->Data();
+                                        })},
+                                TextFromLiteral(CStr())));
+}
+
 void RegisterAll() {
+    RegisterTubeDescriptions();
     // One pressure row: its stored values.
     RegisterType(typeid(CPressureData),
                  MakeRecordDesc(

@@ -19,13 +19,16 @@ constexpr double kAmbientDefault = static_cast<double>(295.15f);
 
 }  // namespace
 
-// Formatters are made on first use and live for the rest of the run.
+// Formatters are made on first use and live for the rest of the run. The second argument is the
+// formatter's parenthesised argument list, so it cannot be wrapped in parentheses itself.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define QVX_SAMPLE_VALUE_CLASS(Name, makeFormatter)                                        \
     const TFormatter<double>& Name::Formatter() {                                          \
         static const TFormatter<double>* formatter = new TFormatter<double> makeFormatter; \
         return *formatter;                                                                 \
     }                                                                                      \
     Name::Name() : TFormattedNumeric<double>(Formatter()) {}
+// NOLINTEND(bugprone-macro-parentheses)
 
 QVX_SAMPLE_VALUE_CLASS(DSampleDensity, (0.0, 99.999, 1.0, FixedFormat(6, 3), FixedFormat(0, 3),
                                         One(Density_T::Instance())))
@@ -33,6 +36,9 @@ QVX_SAMPLE_VALUE_CLASS(DPortVolume, (0.0, 9.9999, 0.0, FixedFormat(6, 4), FixedF
                                      One(freeSpaceVolume_T::Instance())))
 QVX_SAMPLE_VALUE_CLASS(DFreespaceVolume, (0.0, 9999.0, 1.0, FixedFormat(9, 4), FixedFormat(0, 4),
                                           One(freeSpaceVolume_T::Instance())))
+// The tube's own volumes: the free-space volume's settings in a formatter of their own.
+QVX_SAMPLE_VALUE_CLASS(DSampleTubeVolume, (0.0, 9999.0, 1.0, FixedFormat(9, 4), FixedFormat(0, 4),
+                                           One(freeSpaceVolume_T::Instance())))
 QVX_SAMPLE_VALUE_CLASS(DNonIdeality, (-1.0, 1.0, 0.000062, FixedFormat(10, 7), FixedFormat(0, 7)))
 QVX_SAMPLE_VALUE_CLASS(DQuantityDosed, (0.0, 10000.0, 0.0001, FixedFormat(10, 4), FixedFormat(0, 4),
                                         One(GasAmountAdsorbedAbs_T::Instance())))

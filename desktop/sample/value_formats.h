@@ -8,6 +8,7 @@
 QVX_DECLARE_VALUE_CLASS(DSampleDensity, double)
 QVX_DECLARE_VALUE_CLASS(DPortVolume, double)
 QVX_DECLARE_VALUE_CLASS(DFreespaceVolume, double)
+QVX_DECLARE_VALUE_CLASS(DSampleTubeVolume, double)
 QVX_DECLARE_VALUE_CLASS(DNonIdeality, double)
 QVX_DECLARE_VALUE_CLASS(DQuantityDosed, double)
 QVX_DECLARE_VALUE_CLASS(DAmbientTemperature, double)

@@ -276,6 +276,11 @@ CGasAdsSmpInfoEditor::CGasAdsSmpInfoEditor(CContainer* container, CGasAdsSmpInfo
     AddField(copy);
     RegisterLockField(copy, 39);
     FinishConstruction();
+    // State questions go to the holders of the sample's file: the editor joins that key
+    // silently (it asks, it is not told).
+    if (m_context.hub && !m_context.fileKey.IsEmpty())
+        m_context.fileKey = m_context.hub->Attach(HubMember(), m_context.fileKey.m_id,
+                                                  m_context.fileKey.m_path, kAccessSilent);
     if (m_context.optionFlag8) m_entered->Disable();
     ShowPrompts();
     ShowUserParameters(*this, m_info.UserParameters);

@@ -443,3 +443,35 @@ TEST_F(CollectedDataTest, AnalysisConditionsAreTakenOver) {
     EXPECT_EQ(d->GetFpiFileName().ToUtf8(), "N2.FPI");
     EXPECT_EQ(d->GetGasPropertyData().m_useFSCorrection, 1);
 }
+
+// The Po editors' choices read from and written to the record's two options.
+TEST(CollPoAndTChoices, CombinedIndexTableAndAvailability) {
+    CGasCollPoAndT p;
+    for (int i = 0; i < CGasCollPoAndT::kCombinedChoices; ++i) {
+        p.SetCombinedIndex(i);
+        EXPECT_EQ(p.GetCombinedIndex(), i) << "index " << i << " does not read back";
+    }
+    p.SetCombinedIndex(0);
+    EXPECT_EQ(p.m_poOption, CGasCollPoAndT::kCalculateFromPsat);
+    EXPECT_EQ(p.m_temperatureOption, 1);
+    p.m_poOption = CGasCollPoAndT::kMeasureOverSource;  // no combined choice has it
+    EXPECT_EQ(p.GetCombinedIndex(), 5);
+    p.SetCombinedIndex(11);
+    EXPECT_EQ(p.m_poOption, CGasCollPoAndT::kMeasureOverSource)
+        << "an unknown index changes nothing";
+
+    CGasCollPoAndT empty;
+    const bool emptyAvailable[] = {false, false, true,  true,  false, true,
+                                   false, false, false, false, false};
+    for (int i = 0; i < CGasCollPoAndT::kCombinedChoices; ++i)
+        EXPECT_EQ(empty.IsChoiceAvailable(i), emptyAvailable[i]) << i;
+    empty.m_interval.SetAt(0, 760, 0);
+    empty.m_eachPoint.SetAt(0, 760, 0);
+    empty.m_havePoOverSample = 1;
+    EXPECT_TRUE(empty.IsChoiceAvailable(1));
+    EXPECT_TRUE(empty.IsChoiceAvailable(4));
+    EXPECT_TRUE(empty.IsChoiceAvailable(6));
+    EXPECT_TRUE(empty.IsChoiceAvailable(9));
+    EXPECT_FALSE(empty.IsChoiceAvailable(7));
+    EXPECT_FALSE(empty.IsChoiceAvailable(-1));
+}

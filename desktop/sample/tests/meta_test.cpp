@@ -7,6 +7,7 @@
 #include "desktop/records/tests/test_support.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_meta.h"
+#include "desktop/sample/sample_tube.h"
 
 using namespace rtest;
 
@@ -55,4 +56,49 @@ TEST(SampleMeta, SampleShowsItsParts) {
     ASSERT_TRUE(s.IsComplete());
     NMeta::STypeValue tree = NMeta::Describe<CGasAdsSample>(&s);
     EXPECT_EQ(tree.m_first.size(), 6u) << "six parts";
+}
+
+namespace {
+const NMeta::STypeValue* FindByName(const NMeta::STypeValue& node, const CStr& name) {
+    for (const auto* list : {&node.m_first, &node.m_second})
+        for (const auto& child : *list) {
+            if (child->m_name == name) return child.get();
+            if (const auto* found = FindByName(*child, name)) return found;
+        }
+    return nullptr;
+}
+}  // namespace
+
+TEST(SampleMeta, SampleTubeFlagsChoicesAndStemArrays) {
+    RegisterSampleModelDescriptions();
+    // Labels and choices come from the language table; give the ones checked here texts.
+    for (unsigned id : {8654u, 8659u, 8653u, 8661u, 1480u, 1481u, 7002u, 7606u, 7594u, 3433u})
+        StringTable::Set(id, CStr::FromUtf8("t" + std::to_string(id)));
+    CSampleTubeData t;
+    t.m_auxiliaryOption = 5;
+    t.m_sealType = 1;
+    t.m_stemSize = 2;
+    t.m_systemData.m_stems[0].ambientStem = 1.5;
+    t.m_systemData.m_stems[2].ambientStem = 3.25;
+    NMeta::STypeValue tree = NMeta::Describe<CSampleTubeData>(&t);
+    const auto* flag = FindByName(tree, CStr(u"t8654"));
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(flag->m_value.ToUtf8(), "5");
+    EXPECT_EQ(flag->m_display.ToUtf8(), "t1480");
+    const auto* seal = FindByName(tree, CStr(u"t8659"));
+    ASSERT_NE(seal, nullptr);
+    EXPECT_EQ(seal->m_display.ToUtf8(), "t7002 / t7606");
+    EXPECT_EQ(seal->m_value.ToUtf8(), "1");
+    EXPECT_EQ(FindByName(tree, CStr(u"t8653"))->m_display.ToUtf8(), "t7594");
+    const auto* stems = FindByName(tree, CStr(u"t8661"));
+    ASSERT_NE(stems, nullptr);
+    ASSERT_EQ(stems->m_first.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(stems->m_first[i]->m_name.ToUtf8(), std::to_string(i + 1));
+    EXPECT_EQ(stems->m_first[2]->m_value.ToUtf8(), "3.25");
+    t.m_sealType = 3;
+    t.m_auxiliaryOption = 0;
+    NMeta::STypeValue other = NMeta::Describe<CSampleTubeData>(&t);
+    EXPECT_EQ(FindByName(other, CStr(u"t8659"))->m_display.ToUtf8(), "t3433");
+    EXPECT_EQ(FindByName(other, CStr(u"t8654"))->m_display.ToUtf8(), "t1481");
 }

@@ -22,6 +22,7 @@
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_log.h"
 #include "desktop/sample/sample_parts.h"
+#include "desktop/sample/tests/message_capture.h"
 #include "desktop/ui/form_dialog.h"
 #include "desktop/ui/ui_env.h"
 
@@ -362,4 +363,33 @@ TEST_F(EditorsTest, TheGeometryTubeEditorAndTheBlankFreeSpaceImport) {
     EXPECT_EQ(tube.Data().m_nonIdealityFactor, 7e-5);
     EXPECT_EQ(Control<QLineEdit>(ed, kCtlTubeAmbient)->text().trimmed(), "16.2500");
     EXPECT_TRUE(ed.IsModified());
+}
+
+// The entered-data switch moves the sample's state through its file's holders; a sample that
+// already holds data asks first, and No keeps everything as it was.
+TEST_F(EditorsTest, TheEnteredDataSwitchSetsTheSampleState) {
+    stest::CMessageCapture capture;
+    CGasAdsSample s(&manager, At("state.smp"), kAccessExclusive);
+    auto* info = Part<CGasAdsSmpInfo>(s, kSubsetSampleInformation);
+    ASSERT_NE(info, nullptr);
+    SSmpInfoEditorContext context;
+    context.hub = &manager;
+    context.fileKey = s.GetFileKey();
+    CGasAdsSmpInfoEditor ed(nullptr, *info, context);
+    Control<QAbstractButton>(ed, kCtlEnteredData)->click();
+    EXPECT_EQ(info->EnteredData, 1);
+    EXPECT_EQ(s.GetSampleState(), kStateEntered);
+    EXPECT_EQ(capture.Count(), 0u) << "a sample without data changes without a question";
+
+    capture.sink->Script({1});  // No
+    Control<QAbstractButton>(ed, kCtlMeasuredData)->click();
+    EXPECT_EQ(capture.Count(), 1u) << "question 1820";
+    EXPECT_EQ(info->EnteredData, 1) << "No keeps the switch";
+    EXPECT_EQ(s.GetSampleState(), kStateEntered);
+    EXPECT_TRUE(Control<QAbstractButton>(ed, kCtlEnteredData)->isChecked());
+
+    capture.sink->Script({0});  // Yes
+    Control<QAbstractButton>(ed, kCtlMeasuredData)->click();
+    EXPECT_EQ(info->EnteredData, 0);
+    EXPECT_EQ(s.GetSampleState(), kStateNoData);
 }
