@@ -1,0 +1,468 @@
+#include "desktop/control/analysis_state.h"
+
+#include <algorithm>
+#include <string>
+
+#include "desktop/calc/gas_ads_arithmetic.h"
+#include "desktop/core/datetime.h"
+#include "desktop/core/log.h"
+#include "desktop/instrument/inst_log.h"
+#include "desktop/records/hub.h"
+#include "desktop/sample/sample.h"
+
+namespace {
+
+// Offsets of the records the run reads.
+constexpr size_t kStartAdsorptionCount = 110;
+constexpr size_t kOperState = 8;
+constexpr size_t kOperPointCount = 12;
+constexpr size_t kOperFreeSpaceFlag = 28;
+constexpr size_t kDataPo0 = 0;
+constexpr size_t kDataPo0Minutes = 4;
+constexpr size_t kDataCount = 8;
+constexpr size_t kDataPressure = 12;
+constexpr size_t kDataDosed = 8012;
+constexpr size_t kDataMinutes = 16012;
+constexpr size_t kDataPo = 24012;
+constexpr size_t kFreeSpaceFlags = 0;
+constexpr size_t kFreeSpaceValue = 4;
+
+template <size_t N>
+uint16_t U16(const SWireRecord<N>& r, size_t at) {
+    qvx::CByteReader in(reinterpret_cast<const uint8_t*>(r.data()) + at, at + 2 <= N ? 2 : 0);
+    return in.GetU16();
+}
+template <size_t N>
+float F32(const SWireRecord<N>& r, size_t at) {
+    qvx::CByteReader in(reinterpret_cast<const uint8_t*>(r.data()) + at, at + 4 <= N ? 4 : 0);
+    return in.GetF32();
+}
+
+CStr Compact(const CFileSpec& spec) {
+    return spec.GetCompactPath(54);
+}
+
+}  // namespace
+
+CStr FormatMessageId(unsigned id, std::initializer_list<CStr> args) {
+    CStr text = CStr::CStrFromResource(id);
+    if (text.IsEmpty() || !IsSafeFormatText(text.View())) {
+        // Without the language table the line still says what happened.
+        CStr line = CStr::FromUtf8(std::to_string(id));
+        for (const CStr& a : args) line += u" " + a;
+        return line;
+    }
+    CWideFormat f = LoadFormat(id);
+    f.exceptions(boost::io::no_error_bits);
+    for (const CStr& a : args) f % a.ToWide();
+    return CStr(f);
+}
+
+// ---- CGasReviewState
+
+CGasReviewState::CGasReviewState(CWizzardHandler* wizard,
+                                 std::shared_ptr<CGasAnalysisSamplesData> samples)
+    : CWizzardState(wizard), m_pSamples(std::move(samples)), m_pWizard(wizard) {}
+
+void CGasReviewState::Enter() {
+    SetButtonEnabled(2, true);
+    m_pSamples->RemoveSamples();
+    m_pSamples->ReloadSamples(kAccessSharedRead);
+    CWizzardState::Enter();
+}
+
+void CGasReviewState::OnButton1() {
+    m_pSamples->RemoveSamples();
+    m_pSamples->SetDefaults();
+    if (m_pWizard) m_pWizard->OnKey(1);
+}
+
+void CGasReviewState::OnButton3() {
+    if (m_pWizard) m_pWizard->OnKey(3);
+}
+
+void CGasReviewState::Leave() {
+    m_pSamples->RemoveSamples();
+    CWizzardState::Leave();
+    SaveState();
+}
+
+void CGasReviewState::ReadState(CInStream& in) {
+    uint16_t marker = 0;
+    if (!in.Get(marker) || marker != kSavedMarker) in.Seek(in.Size() + 1);
+}
+
+void CGasReviewState::WriteState(COutStream& out) const {
+    out.PutU16(kSavedMarker);
+}
+
+// ---- CGasAnalysisState
+
+CGasAnalysisState::CGasAnalysisState(CWizzardHandler* wizard,
+                                     std::shared_ptr<CGasAnalysisSamplesData> samples,
+                                     CInstLog* log, PublishHook publish)
+    : CGasReviewState(wizard, std::move(samples)), m_pLog(log), m_Publish(std::move(publish)) {}
+
+bool CGasAnalysisState::IsPortInStatus(int kind, uint16_t port) const {
+    const uint16_t s = m_pSamples->GetPortState(port);
+    switch (kind) {
+        case 0:
+            return s == kPortRunning || s == kPortSuspended;
+        case 1:
+        case 3:
+            return s == kPortRunning;
+        case 2:
+            return s == kPortSuspended;
+        default:
+            return false;
+    }
+}
+
+void CGasAnalysisState::Leave() {
+    for (uint16_t p = 0; p < m_pSamples->GetPortCount(); ++p) PublishResults(p);
+    CGasReviewState::Leave();
+}
+
+void CGasAnalysisState::PublishResults(uint16_t port) {
+    auto sample = m_pSamples->GetSample(port);
+    if (sample && m_Publish) m_Publish(*sample);
+}
+
+// ---- CAnlysisState
+
+CAnlysisState::CAnlysisState(CWizzardHandler* wizard,
+                             std::shared_ptr<CGasAnalysisSamplesData> samples, int32_t mode,
+                             int32_t referenceKind, const SLinks& links,
+                             const CAnalysisDataTypes::SStartAnalysis* start, PublishHook publish)
+    : CGasAnalysisState(wizard, std::move(samples), links.log, std::move(publish)),
+      CStatusSnk(links.status),
+      m_iMode(mode),
+      m_iReferenceKind(referenceKind),
+      m_Links(links),
+      m_pStart(start) {
+    m_RequestTimer.SetHandler(this);
+    if (m_Links.requests) m_Links.requests->AddNotify(this);
+}
+
+CAnlysisState::~CAnlysisState() {
+    m_RequestTimer.Stop();
+    m_pSamples->RemoveSamples();
+    if (m_Links.requests) {
+        m_Links.requests->CancelRequests(this);
+        m_Links.requests->RemoveNotify(this);
+    }
+    if (IsConnected()) Disconnect();
+}
+
+bool CAnlysisState::SaveSample(CGasAdsSample& sample) {
+    if (sample.Create(CFileSpec()) == 0) return false;
+    sample.Flush();
+    return true;
+}
+
+void CAnlysisState::Log(const CStr& line, CGasAdsSample* sample) {
+    (void)sample;
+    CDateTime now;
+    now.SetTime(CDateTime::Now());
+    if (m_pLog) m_pLog->LogAnalysisEvent(now, line, false);
+}
+
+void CAnlysisState::Enter() {
+    if (m_iMode == 2) {
+        m_pSamples->RemoveSamples();
+        m_pSamples->ReloadSamples(kAccessExclusive);
+        if (auto s = m_pSamples->GetSample(0)) SaveSample(*s);
+    }
+    m_pSamples->RemoveSamples();
+    m_pSamples->ReloadSamples(kAccessAnalysisSave);
+    CWizzardState::Enter();
+    SaveState();
+    m_fReloadGuard = false;
+    m_fDoneSent = false;
+
+    auto sample = m_pSamples->GetSample(0);
+    if (!sample) {
+        CLogMessage().PostNote(
+            FormatMessageId(kMsgNoSample, {m_pSamples->GetFileSpec(0).GetFullPath()}));
+        if (m_pWizard) m_pWizard->OnKey(3);
+        return;
+    }
+    m_uiPreviousState = sample->GetSampleState();
+    sample->SetSampleState(kStateRunning);
+    if (!SaveSample(*sample)) {
+        m_pSamples->RemoveSample(0);
+        if (m_pWizard) m_pWizard->OnKey(3);
+        return;
+    }
+
+    const SAnalyzerProfile* an = m_Links.analyzer;
+    const CStr serial = CStr::FromUtf8(an ? an->serialNumber : std::string());
+    const CStr instrument = FormatMessageId(kMsgInstrument, {serial});
+    CGasAdsCollectedData* cd = sample->GetCollectedData();
+    const CStr user = cd ? cd->m_userText : CStr();
+    const CStr path = Compact(sample->GetFileSpec());
+    Log(user.IsEmpty() ? FormatMessageId(kMsgStarted, {instrument, path})
+                       : FormatMessageId(kMsgStartedBy, {user, instrument, path}),
+        sample.get());
+
+    SetPortState(0, kPortNoAnalysis);
+    if (GetSource())
+        GetSource()->SetSampleInfo(sample->GetFileSpec().GetStem(), sample->GetSampleDescription(),
+                                   0, 1.0);
+    m_uiAdsorptionCount = m_pStart ? U16(*m_pStart, kStartAdsorptionCount) : 0;
+
+    if (cd) {
+        cd->SetStartTime(CDateTime::Now());
+        cd->SetEndTime(0);
+        cd->m_applicationText = CStr::FromUtf8("6573");
+        cd->m_unitNumber = an ? an->unitNumber : 1;
+        cd->m_serialNumber = serial;
+        cd->m_portNumber = 1;
+        if (an && !an->modelLetters.empty())
+            cd->SetInstrumentLetter(static_cast<uint8_t>(an->modelLetters[0]));
+        cd->m_fsFactorStored = CGasAdsCollectedData::GetDefaultFreeSpaceFactor();
+    }
+    SaveSample(*sample);
+    SaveState();
+
+    Connect();
+    if (m_Links.script) m_Links.script->SendEmptyScript();
+    if (m_pStart && m_Links.requests) m_Links.requests->StartAnalysis(*m_pStart);
+    m_fRequestPending = false;
+    OnDataAvailable();
+}
+
+uint16_t CAnlysisState::ReportedPointCount() const {
+    if (!GetSource()) return 0;
+    return static_cast<uint16_t>(GetSource()->GetLastState().U32At(kOperPointCount) & 0xFFFFu);
+}
+
+void CAnlysisState::OnOperationState(uint32_t state) {
+    auto sample = m_pSamples->GetSample(0);
+    const uint16_t port = m_pSamples->GetPortState(0);
+    switch (state) {
+        case 0:
+            if (port != kPortNoAnalysis) {
+                FinishSample();
+                SetPortState(0, kPortDone);
+                if (m_pWizard) m_pWizard->OnKey(1);
+            }
+            break;
+        case 1:
+            if (port == kPortNoAnalysis) SetPortState(0, kPortRunning);
+            break;
+        case 2:
+        case 3:
+            if (sample && port != kPortDone)
+                SetPortState(0, state == 2 ? kPortFinished : kPortCancelled);
+            OnDataAvailable();
+            break;
+        default:
+            break;
+    }
+}
+
+void CAnlysisState::OnDataAvailable() {
+    if (m_fRequestPending) return;
+    auto sample = m_pSamples->GetSample(0);
+    if (!sample || !GetSource()) return;
+    CGasAdsCollectedData* cd = sample->GetCollectedData();
+    if (!cd) return;
+    const uint16_t port = m_pSamples->GetPortState(0);
+    const bool running = port == kPortRunning;
+    const bool ending = port == kPortFinished || port == kPortCancelled;
+    if (!running && !ending) return;
+
+    const auto& s = GetSource()->GetLastState();
+    const bool freeSpace =
+        !(cd->IsAnalysisFreeSpaceMeasured() && cd->IsAmbientFreeSpaceMeasured()) &&
+        s.U32At(kOperFreeSpaceFlag) != 0;
+    const uint16_t reported = ReportedPointCount();
+    // A count beyond what the data block can hold is not the analyzer's: no request for it.
+    const bool points = reported <= kMaxPoints && reported > cd->GetPointCount();
+    if (freeSpace || points) {
+        SendRequest(points, freeSpace);
+        return;
+    }
+    // Every reported point is in the sample: only now may the analyzer go back to idle.
+    if (ending) EndRun();
+}
+
+void CAnlysisState::SendRequest(bool analysisData, bool freeSpace) {
+    if (!m_Links.requests) return;
+    bool sent = false;
+    if (freeSpace) sent |= m_Links.requests->ReqFreespaceData(this);
+    if (analysisData) sent |= m_Links.requests->ReqAnalysisData(this);
+    // A request that could not even be queued is tried again after the time-out as well.
+    m_fRequestPending = true;
+    (void)sent;
+    m_RequestTimer.Start(CTimeInterval(kRequestTimeoutMs));
+}
+
+void CAnlysisState::TimeExpired() {
+    if (!m_fRequestPending) return;
+    // The answer is lost (a reset link or dropped connection forgets the requesters): ask again.
+    ++m_uiReasks;
+    if (m_Links.requests) m_Links.requests->CancelRequests(this);
+    m_fRequestPending = false;
+    OnDataAvailable();
+}
+
+void CAnlysisState::EndRun() {
+    if (m_fDoneSent) return;
+    m_fDoneSent = true;
+    if (m_Links.script) m_Links.script->EndScriptRun();
+    if (m_Links.requests) m_Links.requests->DoneToIdle();
+    FinishSample();
+}
+
+void CAnlysisState::RcvAnalysisData(const CComOperTypes::SAnalysisData& data) {
+    // Both replies of one check may be waiting: the pending mark ends with the last of them.
+    m_fRequestPending = false;
+    m_RequestTimer.Stop();
+    auto sample = m_pSamples->GetSample(0);
+    if (!sample || !sample->GetCollectedData()) return;
+    CGasAdsCollectedData& cd = *sample->GetCollectedData();
+    const uint16_t n = U16(data, kDataCount);
+    if (n > kMaxPoints) {
+        Log(FormatMessageId(kMsgTooManyPoints, {CStr::FromUtf8(std::to_string(n))}), nullptr);
+        return;
+    }
+    const uint16_t k = cd.GetPointCount();
+    const bool measureEach = cd.GetPoAndT().m_poOption == kPoMeasureEach;
+    double plast = m_Links.analyzer ? m_Links.analyzer->lastPoMmHg : 760.0;
+    cd.BeginUpdate();
+    for (uint16_t i = k; i < n; ++i) {
+        const double p = F32(data, kDataPressure + 4u * i);
+        const double q = F32(data, kDataDosed + 4u * i);
+        const uint16_t minutes = U16(data, kDataMinutes + 2u * i);
+        double po = plast;
+        if (measureEach) {
+            if (i == 0) cd.AddPoPoint(0, F32(data, kDataPo0), U16(data, kDataPo0Minutes));
+            po = F32(data, kDataPo + 4u * i);
+            cd.AddPoPoint(static_cast<uint16_t>(i + 1), po, minutes);
+        } else if (i == 0) {
+            cd.AddPoPoint(0, plast, 0);
+        }
+        double warm = 0, cold = 0;
+        cd.GetFreeSpace(warm, cold, true);
+        const double dosed = qvx::AddFreeSpaceGas(q, cold, p, cd.GetNonIdealityFactor());
+        cd.AddPoint(i, p, dosed, minutes, i < m_uiAdsorptionCount);
+        plast = po;
+    }
+    cd.EndUpdate();
+    if (m_Links.analyzer) m_Links.analyzer->lastPoMmHg = plast;
+    cd.RecalculateWithReportOptions();
+    SaveSample(*sample);
+    // A block that brought nothing new is not asked for again at once; at the end it closes the
+    // run (the analyzer has no more to give).
+    if (n > k) {
+        OnDataAvailable();
+    } else {
+        const uint16_t port = m_pSamples->GetPortState(0);
+        if (port == kPortFinished || port == kPortCancelled) EndRun();
+    }
+}
+
+void CAnlysisState::RcvFreespaceData(const CComOperTypes::SFreespaceData& data) {
+    m_fRequestPending = false;
+    m_RequestTimer.Stop();
+    auto sample = m_pSamples->GetSample(0);
+    if (!sample || !sample->GetCollectedData()) return;
+    CGasAdsCollectedData& cd = *sample->GetCollectedData();
+    cd.SetMeasuredAnalysisFreeSpace(static_cast<double>(F32(data, kFreeSpaceValue)) * 760.0,
+                                    U16(data, kFreeSpaceFlags));
+    cd.SetMeasuredAmbientFreeSpace(0.0, 0);
+    SaveSample(*sample);
+    OnDataAvailable();
+}
+
+void CAnlysisState::FinishSample() {
+    auto sample = m_pSamples->GetSample(0);
+    if (!sample || sample->GetSampleState() != kStateRunning) return;
+    CGasAdsCollectedData* cd = sample->GetCollectedData();
+    if (cd && cd->GetPointCount() > 0) {
+        sample->SetSampleState(kStateComplete);
+        cd->SetEndTime(CDateTime::Now());
+    } else {
+        sample->SetSampleState(m_uiPreviousState);
+        if (cd) cd->SetDefaults();
+    }
+    const unsigned id =
+        m_pSamples->GetPortState(0) == kPortCancelled ? kMsgCancelled : kMsgFinished;
+    Log(FormatMessageId(id, {Compact(sample->GetFileSpec()), CStr::FromUtf8("1")}), sample.get());
+    SaveSample(*sample);
+    if (!(m_iMode == 3 && m_iReferenceKind == 3)) PublishResults(0);
+}
+
+void CAnlysisState::Cancel() {
+    if (m_Links.requests) m_Links.requests->Cancel();
+    if (m_Links.script) m_Links.script->EndScriptRun();
+    SetPortState(0, kPortCancelled);
+    m_pSamples->SetPortValue(0, 0);
+}
+
+bool CAnlysisState::Resume() {
+    m_fReloadGuard = false;
+    bool running = false;
+    if (m_Links.script) {
+        running = m_Links.script->IsScriptRunning();
+    } else if (GetSource()) {
+        // Without a script channel the operation state tells: a run that has not been sent back
+        // to idle is still ours.
+        const uint32_t s = GetSource()->GetLastState().U32At(kOperState);
+        running = s >= 1 && s <= 3;
+    }
+    if (!running) return false;
+    CWizzardState::Resume();
+    m_pSamples->RemoveSamples();
+    if (m_pSamples->ReloadSamples(kAccessAnalysisSave) == 0) return false;
+    auto sample = m_pSamples->GetSample(0);
+    if (sample && GetSource())
+        GetSource()->SetSampleInfo(sample->GetFileSpec().GetStem(), sample->GetSampleDescription(),
+                                   0, 1.0);
+    m_fRequestPending = false;
+    m_fDoneSent = false;
+    Connect();
+    return true;
+}
+
+void CAnlysisState::Leave() {
+    m_RequestTimer.Stop();
+    if (GetSource()) GetSource()->SetSampleInfo(CStr(), CStr(), 0, 1.0);
+    FinishSample();
+    CGasReviewState::Leave();
+}
+
+void CAnlysisState::OnButton2() {
+    // The header's prompt asks first; without a header the wizard cancels at once.
+    Cancel();
+}
+
+void CAnlysisState::ReadState(CInStream& in) {
+    CGasReviewState::ReadState(in);
+    m_uiPreviousState = in.GetU16();
+    m_uiAdsorptionCount = in.GetU16();
+}
+
+void CAnlysisState::WriteState(COutStream& out) const {
+    CGasReviewState::WriteState(out);
+    out.PutU16(m_uiPreviousState);
+    out.PutU16(m_uiAdsorptionCount);
+}
+
+void CAnlysisState::OnSampleSaved(const CFileSpec& saved, const CFileSpec& target) {
+    (void)saved;
+    if (m_fReloadGuard) return;
+    auto sample = m_pSamples->GetSample(0);
+    if (!sample || !target.IsEqual(sample->GetFileSpec())) return;
+    m_fReloadGuard = true;
+    m_pSamples->ReloadSample(0, kAccessAnalysisSave);
+    if (auto s = m_pSamples->GetSample(0)) {
+        if (s->GetCollectedData()) s->GetCollectedData()->RecalculateWithReportOptions();
+        if (GetSource())
+            GetSource()->SetSampleInfo(s->GetFileSpec().GetStem(), s->GetSampleDescription(), 0,
+                                       1.0);
+    }
+    m_fReloadGuard = false;
+}

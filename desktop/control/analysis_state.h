@@ -1,0 +1,235 @@
+// The run of one analysis started from the desktop (state 2 of the start-analysis wizard), and the
+// review of a finished one (state 3). The run state marks and saves the sample, sends the start
+// record, follows the analyzer's operation state, fetches new points and the free space into the
+// sample file (saved after every batch), and finishes the sample when the analyzer reports the
+// end. It reattaches to a run that is still going when the program starts again.
+//
+// Every data request has a time-out: an answer that never comes (a dropped connection, a reset
+// link) is asked again, so the run never waits for good. At the end the points are fetched until
+// the collected count equals the count the analyzer reports, and only then is the analyzer sent
+// back to idle, once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "desktop/control/analysis_samples.h"
+#include "desktop/control/status_link.h"
+#include "desktop/control/wizard.h"
+#include "desktop/core/str.h"
+#include "desktop/instrument/channel_front_ends.h"
+#include "linklib/tm1shot.h"
+
+class CInstLog;
+class CGasAdsSample;
+
+// What the run asks of the analyzer's operation channel. In the program this is the operation
+// front end (COperFERequests); tests stand in for it.
+class IAnalysisRequests {
+public:
+    virtual ~IAnalysisRequests() = default;
+    virtual bool StartAnalysis(const CAnalysisDataTypes::SStartAnalysis& start) = 0;
+    virtual bool ReqAnalysisData(CComOperFENotify* requester) = 0;
+    virtual bool ReqFreespaceData(CComOperFENotify* requester) = 0;
+    virtual bool DoneToIdle() = 0;
+    virtual bool Cancel() = 0;
+    // Forgets the requests of a requester still waiting (before it asks again).
+    virtual void CancelRequests(CComOperFENotify* requester) { (void)requester; }
+    virtual void AddNotify(CComOperFENotify* sink) { (void)sink; }
+    virtual void RemoveNotify(CComOperFENotify* sink) { (void)sink; }
+};
+
+class COperFERequests : public IAnalysisRequests {
+public:
+    explicit COperFERequests(CComOperFE* fe) : m_pFE(fe) {}
+    bool StartAnalysis(const CAnalysisDataTypes::SStartAnalysis& start) override {
+        return m_pFE && m_pFE->StartAnalysis(start);
+    }
+    bool ReqAnalysisData(CComOperFENotify* r) override {
+        return m_pFE && m_pFE->ReqAnalysisData(r);
+    }
+    bool ReqFreespaceData(CComOperFENotify* r) override {
+        return m_pFE && m_pFE->ReqFreespaceData(r);
+    }
+    bool DoneToIdle() override { return m_pFE && m_pFE->DoneToIdle(); }
+    bool Cancel() override { return m_pFE && m_pFE->Cancel(); }
+    void CancelRequests(CComOperFENotify* r) override {
+        if (m_pFE) m_pFE->CancelRequests(r);
+    }
+    void AddNotify(CComOperFENotify* s) override {
+        if (m_pFE) m_pFE->AddNotify(s);
+    }
+    void RemoveNotify(CComOperFENotify* s) override {
+        if (m_pFE) m_pFE->RemoveNotify(s);
+    }
+
+private:
+    CComOperFE* m_pFE;
+};
+
+// The script channel as the run uses it: the empty script that opens a run, the end of the run,
+// and whether a script still runs (the test of a resume). Without a script channel the run skips
+// the first two and a resume asks the operation state instead.
+class IScriptRun {
+public:
+    virtual ~IScriptRun() = default;
+    virtual bool SendEmptyScript() = 0;
+    virtual void EndScriptRun() = 0;
+    virtual bool IsScriptRunning() const = 0;
+};
+
+// What the run needs to know of the analyzer it runs on.
+struct SAnalyzerProfile {
+    std::string serialNumber;
+    uint16_t unitNumber = 1;
+    std::string modelLetters;
+    double volumeCorrection = 1.0;  // "VolCorrect"
+    double storedPoMmHg = 760.0;    // the configuration's Po
+    double lastPoMmHg = 760.0;      // the last saturation pressure of a run (760 at start)
+    bool hasPoTube = true;
+    bool hasTallElevator = true;
+};
+
+// The analysis-state interface of the header's actions.
+class CAnalysisStateInterface {
+public:
+    virtual ~CAnalysisStateInterface() = default;
+    virtual void Cancel() {}
+    virtual void Suspend() {}
+    virtual void ResumeAnalysis() {}
+    virtual void Skip() {}
+    virtual bool IsPortInStatus(int kind, uint16_t port) const = 0;
+    virtual bool CancelsPerPort() const { return true; }
+    virtual bool SuspendsPerPort() const { return true; }
+    virtual bool SkipsPerPort() const { return true; }
+};
+
+class CGasReviewState : public CWizzardState {
+public:
+    static constexpr uint16_t kSavedMarker = 1;
+
+    CGasReviewState(CWizzardHandler* wizard, std::shared_ptr<CGasAnalysisSamplesData> samples);
+
+    void OnButton1() override;
+    void OnButton3() override;
+    void Enter() override;
+    void Leave() override;
+    uint32_t GetStateSize() const override { return 2; }
+    void ReadState(CInStream& in) override;
+    void WriteState(COutStream& out) const override;
+
+    CGasAnalysisSamplesData& Samples() { return *m_pSamples; }
+    void SetPortState(uint16_t port, uint16_t state) { m_pSamples->SetPortState(port, state); }
+
+protected:
+    CWizzardHandler* Wizard() const { return m_pWizard; }
+    std::shared_ptr<CGasAnalysisSamplesData> m_pSamples;
+    CWizzardHandler* m_pWizard;
+};
+
+class CGasAnalysisState : public CGasReviewState, public CAnalysisStateInterface {
+public:
+    // What the end of a run does with the sample (upload, opening it, report output); the
+    // program fills it from its report destinations.
+    using PublishHook = std::function<void(CGasAdsSample& sample)>;
+
+    CGasAnalysisState(CWizzardHandler* wizard, std::shared_ptr<CGasAnalysisSamplesData> samples,
+                      CInstLog* log, PublishHook publish);
+
+    bool IsPortInStatus(int kind, uint16_t port) const override;
+    void Leave() override;
+    void PublishResults(uint16_t port);
+
+protected:
+    CInstLog* m_pLog;
+    PublishHook m_Publish;
+};
+
+class CAnlysisState : public CGasAnalysisState,
+                      public CStatusSnk,
+                      public CComOperFENotify,
+                      public CTimeOneShotEvH {
+public:
+    // A data request unanswered for this long is asked again.
+    static constexpr uint32_t kRequestTimeoutMs = 15000;
+    static constexpr uint16_t kMaxPoints = 2000;
+    static constexpr uint16_t kPoMeasureEach = 5;
+    // Messages.
+    static constexpr unsigned kMsgInstrument = 2542;
+    static constexpr unsigned kMsgCancelled = 2635;
+    static constexpr unsigned kMsgFinished = 2636;
+    static constexpr unsigned kMsgNoSample = 3021;
+    static constexpr unsigned kMsgStartedBy = 30112;
+    static constexpr unsigned kMsgStarted = 30113;
+    static constexpr unsigned kMsgTooManyPoints = 30114;
+
+    struct SLinks {
+        CStatusSource* status = nullptr;
+        IAnalysisRequests* requests = nullptr;
+        IScriptRun* script = nullptr;  // may be absent
+        CInstLog* log = nullptr;       // may be absent
+        SAnalyzerProfile* analyzer = nullptr;
+    };
+
+    CAnlysisState(CWizzardHandler* wizard, std::shared_ptr<CGasAnalysisSamplesData> samples,
+                  int32_t mode, int32_t referenceKind, const SLinks& links,
+                  const CAnalysisDataTypes::SStartAnalysis* start, PublishHook publish = {});
+    ~CAnlysisState() override;
+
+    // Wizard state.
+    void OnButton2() override;
+    void Enter() override;
+    void Leave() override;
+    uint32_t GetStateSize() const override { return 6; }
+    void ReadState(CInStream& in) override;
+    void WriteState(COutStream& out) const override;
+    bool Resume() override;
+
+    // Analysis interface.
+    void Cancel() override;
+
+    // Status receiver.
+    void OnOperationState(uint32_t state) override;
+    void OnDataAvailable() override;
+
+    // Operation channel replies.
+    void RcvAnalysisData(const CComOperTypes::SAnalysisData& data) override;
+    void RcvFreespaceData(const CComOperTypes::SFreespaceData& data) override;
+
+    void TimeExpired() override;
+
+    // Another holder saved a sample file (reloads the sample when it is the analysed one).
+    void OnSampleSaved(const CFileSpec& saved, const CFileSpec& target);
+
+    bool IsRequestPending() const { return m_fRequestPending; }
+    uint16_t GetAdsorptionCount() const { return m_uiAdsorptionCount; }
+    uint16_t GetPreviousSampleState() const { return m_uiPreviousState; }
+    unsigned GetReasks() const { return m_uiReasks; }
+    bool DoneSent() const { return m_fDoneSent; }
+
+    void FinishSample();
+
+private:
+    void SendRequest(bool analysisData, bool freeSpace);
+    bool SaveSample(CGasAdsSample& sample);
+    void Log(const CStr& line, CGasAdsSample* sample);
+    uint16_t ReportedPointCount() const;
+    void EndRun();
+
+    int32_t m_iMode;
+    int32_t m_iReferenceKind;
+    SLinks m_Links;
+    const CAnalysisDataTypes::SStartAnalysis* m_pStart;
+    uint16_t m_uiAdsorptionCount = 0;
+    bool m_fRequestPending = false;
+    bool m_fReloadGuard = false;
+    bool m_fDoneSent = false;
+    uint16_t m_uiPreviousState = 0;
+    unsigned m_uiReasks = 0;
+    CTimeOneShot m_RequestTimer;
+};
+
+// Formats message `id` of the language table with the arguments in order.
+CStr FormatMessageId(unsigned id, std::initializer_list<CStr> args);

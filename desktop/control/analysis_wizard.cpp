@@ -1,0 +1,487 @@
+#include "desktop/control/analysis_wizard.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "desktop/conditions/analysis_cond.h"
+#include "desktop/control/sample_selection.h"
+#include "desktop/core/log.h"
+#include "desktop/instrument/inst_config.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/records/hub.h"
+#include "desktop/records/subset_file.h"
+#include "desktop/sample/sample.h"
+
+namespace {
+
+const SAnalysisModeInfo kModes[4] = {
+    {"AnalysisWindow", 30096, 30, 30045, 1082},
+    {"QuickStartWindow", 30098, 31, 30046, 1085},
+    {"BlankWindow", 30097, 32, 30047, 1083},
+    {"PCPWindow", 30099, 43, 30048, 1084},
+};
+
+template <typename T>
+void PutAt(CAnalysisDataTypes::SStartAnalysis& r, size_t at, T value) {
+    if (at + sizeof(T) > r.bytes.size()) return;
+    qvx::CByteWriter::Encode(value, reinterpret_cast<uint8_t*>(r.data() + at));
+}
+
+// Defaults of the adsorptive (nitrogen) while the sample's adsorptive part is not readable here:
+// cross-section (nm2) and liquid density conversion (cm3 liquid per cm3 STP).
+constexpr double kNitrogenCrossSectionNm2 = 0.162;
+constexpr double kNitrogenDensityConversion = 0.0015468;
+
+// The saved record of the wizard, stored under its subset id in the settings file.
+class CWizardRecordMember : public CFileMMI {
+public:
+    CWizardRecordMember(uint16_t id, std::vector<uint8_t> bytes)
+        : CFileMMI(nullptr), m_id(id), m_bytes(std::move(bytes)) {}
+    uint16_t GetSubsetId() const override { return m_id; }
+    void SetDefaults() override { m_bytes.clear(); }
+    uint32_t GetDataSize() const override { return static_cast<uint32_t>(m_bytes.size()); }
+    uint16_t Read(CInStream& in) override {
+        m_bytes.assign(in.Current(), in.Current() + in.Remaining());
+        in.Skip(in.Remaining());
+        return 1;
+    }
+    uint16_t Write(COutStream& out) const override {
+        out.PutBytes(m_bytes.data(), m_bytes.size());
+        return 1;
+    }
+    uint16_t ReadData(CInStream&) override { return 1; }
+    uint16_t WriteData(COutStream&) const override { return 1; }
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+
+private:
+    uint16_t m_id;
+    std::vector<uint8_t> m_bytes;
+};
+
+}  // namespace
+
+const SAnalysisModeInfo& AnalysisModeInfo(int32_t mode) {
+    return kModes[mode >= 0 && mode < 4 ? mode : 0];
+}
+
+bool ReadSampleConditions(const CGasAdsSample& sample, CGasAdsAnalysisCond& cond) {
+    auto* raw = dynamic_cast<CRawSamplePart*>(sample.GetPart(kSubsetAnalysisConditions));
+    if (!raw || raw->Bytes().empty()) return false;
+    CInStream in(raw->Bytes());
+    return cond.Read(in) != 0;
+}
+
+// ---- the start check and the start record
+
+CStr CheckStartSample(CGasAdsSample* sample, const SStartInputs& in) {
+    using namespace NStartCheck;
+    if (!sample) return FormatMessageId(kNoSample, {});
+    CStr errors;
+    auto add = [&errors](const CStr& line) {
+        if (!errors.IsEmpty()) errors += CStr(u"\n");
+        errors += line;
+    };
+    CGasAdsCollectedData* cd = sample->GetCollectedData();
+    if (cd) {
+        cd->GetPoAndT().m_enteredPo = in.poMmHg;
+        cd->GetPoAndT().m_enteredTemperature = in.bathTemperatureK;
+    }
+    CGasAdsAnalysisCond cond;
+    if (!ReadSampleConditions(*sample, cond)) {
+        add(FormatMessageId(kNoConditions, {}));
+    } else {
+        std::vector<double> targets;
+        uint16_t adsorption = 0;
+        cond.PressureTable.ExpandTargets(targets, adsorption);
+        if (targets.empty()) add(FormatMessageId(kEmptyTable, {}));
+        // The record holds 2,000 targets; sending fewer than asked would run another analysis.
+        if (targets.size() > NStartAnalysis::kMaxTargets)
+            add(FormatMessageId(kTooManyTargets, {CStr::FromUtf8(std::to_string(targets.size())),
+                                                  CStr::FromUtf8("2000")}));
+    }
+    const uint16_t poOption = cd ? cd->GetPoAndT().m_poOption : 0;
+    if (poOption == CAnlysisState::kPoMeasureEach && in.analyzer && !in.analyzer->hasPoTube)
+        add(FormatMessageId(kNoPoTube, {}));
+    // The description goes out as 8-bit text of at most 64 bytes: a longer one (or one with
+    // characters that have no 8-bit form) would reach the analyzer cut or changed.
+    const CStr description = sample->GetSampleDescription();
+    bool fits = description.GetLength() <= static_cast<int>(kDescriptionWidth);
+    for (char16_t c : description.Text()) fits = fits && c <= 0xFF;
+    if (!fits) add(FormatMessageId(kDescriptionTooLong, {description}));
+    if (errors.IsEmpty()) return errors;
+    return FormatMessageId(kHeading, {sample->GetFileSpec().GetCompactPath(54)}) + CStr(u"\n") +
+           errors;
+}
+
+bool FillStartRecord(CGasAdsSample& sample, const SStartInputs& in,
+                     CAnalysisDataTypes::SStartAnalysis& record) {
+    CGasAdsAnalysisCond cond;
+    if (!ReadSampleConditions(sample, cond)) return false;
+    CGasAdsCollectedData* cd = sample.GetCollectedData();
+    if (!cd) return false;
+    const SAnalyzerProfile defaults;
+    const SAnalyzerProfile& an = in.analyzer ? *in.analyzer : defaults;
+
+    std::vector<uint8_t> bytes(NStartAnalysis::kRecordSize, 0);
+    // Evacuation time (hours to minutes), method, first equilibration interval, scan time and
+    // the targets (at most 2,000).
+    if (!NStartAnalysis::FillFromConditions(cond, bytes)) return false;
+    std::copy(bytes.begin(), bytes.end(), record.bytes.begin());
+
+    PutAt(record, 8124, static_cast<float>(an.volumeCorrection));
+    double mass = 1.0, density = 1.0;
+    if (auto* info =
+            dynamic_cast<const ISampleInformationLink*>(sample.GetPart(kSubsetSampleInformation))) {
+        mass = info->GetSampleMassG();
+        density = info->GetSampleDensityGPerCm3();
+    }
+    PutAt(record, 0, static_cast<float>(mass));
+    PutAt(record, 4, static_cast<float>(density));
+    const CStr description = sample.GetSampleDescription();
+    for (int i = 0; i < description.GetLength() && i < 64; ++i)
+        record.bytes[8 + static_cast<size_t>(i)] = static_cast<char>(description.GetAt(i) & 0xFF);
+    PutAt(record, 72, static_cast<float>(cond.Preparation.EvacuationRatePerMinute));
+
+    CGasCollFreespace& fs = cd->GetFreespace();
+    uint32_t fsMode = 4;
+    uint16_t fsType = cond.FreeSpace.Type;
+    switch (cond.FreeSpace.Type) {
+        case 0:
+            fsMode = 0;
+            break;
+        case 2:
+            fsMode = 1;
+            PutAt(record, 84, static_cast<float>(cond.FreeSpace.EnteredAnalysis / 760.0));
+            break;
+        case 5:
+            fsMode = 2;
+            break;
+        case 6:
+            fsMode = 3;
+            fsType = 0;
+            break;
+        default:
+            break;
+    }
+    PutAt(record, 80, fsMode);
+
+    CGasCollPoAndT& poT = cd->GetPoAndT();
+    const uint16_t poOption = poT.m_poOption;
+    if (poOption == CAnlysisState::kPoMeasureEach) {
+        PutAt(record, 88, uint32_t{2});
+    } else if (poOption == 0) {
+        PutAt(record, 88, uint32_t{0});
+        PutAt(record, 92, static_cast<float>(cond.AbsolutePressure ? 1000.0 : poT.m_enteredPo));
+    } else {
+        poT.m_enteredPo = an.storedPoMmHg;
+        PutAt(record, 88, uint32_t{0});
+        PutAt(record, 92, static_cast<float>(an.storedPoMmHg));
+    }
+    PutAt(record, 96, static_cast<float>(poT.m_enteredTemperature));
+
+    // The collected data starts afresh with the conditions of this run.
+    SCollectedConditions cc;
+    cc.poOption = poOption;
+    cc.enteredPo = poT.m_enteredPo;
+    cc.temperatureOption = poT.m_temperatureOption;
+    cc.enteredTemperature = poT.m_enteredTemperature;
+    cc.ambientTemperature = poT.m_ambientTemperature;
+    cc.freeSpaceType = fsType;
+    cc.enteredAnalysisFreeSpace = cond.FreeSpace.EnteredAnalysis;
+    cc.enteredAmbientFreeSpace = cond.FreeSpace.EnteredAmbient;
+    cc.nonIdealityFactor = fs.GetNonIdealityFactor();
+    cc.portVolume = 0;
+    cd->ApplyAnalysisConditions(cc, true);
+    if (sample.Create(CFileSpec()) == 0) return false;
+
+    std::vector<double> targets;
+    uint16_t adsorption = 0;
+    cond.PressureTable.ExpandTargets(targets, adsorption);
+    if (targets.size() > adsorption && !an.hasTallElevator) {
+        if (!in.askYesNo || !in.askYesNo(NStartCheck::kNoTallElevator)) return false;
+    }
+    // Per mmHg here, %/atm on the wire.
+    PutAt(record, 8112, static_cast<float>(cd->GetNonIdealityFactor() * 760.0 * 100.0));
+    PutAt(record, 8116, static_cast<float>(kNitrogenDensityConversion));
+    PutAt(record, 8120, static_cast<float>(kNitrogenCrossSectionNm2));
+    return true;
+}
+
+// ---- the wizard
+
+CAnalysisWizardNormal::CAnalysisWizardNormal(int32_t mode, SContext context)
+    : m_iMode(mode >= 0 && mode < 4 ? mode : 0),
+      m_Ctx(std::move(context)),
+      m_pSamples(std::make_shared<CGasAnalysisSamplesData>(m_Ctx.hub, 1)) {
+    SetDefaults();
+    SetState(nullptr, 0, false);
+    AddTransition(0, 0, 1);
+    AddTransition(1, 3, 0);
+    AddTransition(1, 1, 2);
+    if (m_iMode == kModeQuickStart) {
+        AddTransition(2, 1, 1);
+        AddTransition(2, 2, 1);
+    } else {
+        AddTransition(2, 2, 3);
+        AddTransition(2, 1, 3);
+        AddTransition(3, 1, 1);
+        AddTransition(3, 3, 0);
+    }
+    ReadSaved();
+    const bool resumed = Resume();
+    if (resumed && IsActive()) AcquireRunOnce();
+    m_fSavingSuppressed = false;
+    SaveState();
+}
+
+CAnalysisWizardNormal::~CAnalysisWizardNormal() {
+    // The states go before the links they use.
+    m_pState.reset();
+    // The program ends: a running analysis keeps its saved record, the mark goes with the wizard.
+    SetBusy(false);
+}
+
+void CAnalysisWizardNormal::SetBusy(bool busy) {
+    if (busy == m_fBusy) return;
+    m_fBusy = busy;
+    if (!m_Ctx.config) return;
+    if (busy)
+        m_Ctx.config->BeginBusy();
+    else
+        m_Ctx.config->EndBusy();
+}
+
+void CAnalysisWizardNormal::SetDefaults() {
+    m_pSamples->SetDefaults();
+    m_ReferenceSerial = CStr();
+    m_dPoPressure = 760.0;
+    m_dBathTemperature = 77.35;
+    m_dReferenceVolume = 50.0;
+    m_iReferenceKind = 2;
+    m_uiBackupCounter = 0;
+    std::fill(std::begin(m_auReferenceCounters), std::end(m_auReferenceCounters), uint16_t{0});
+}
+
+CAnlysisState* CAnalysisWizardNormal::RunState() const {
+    return m_iStateId == 2 ? dynamic_cast<CAnlysisState*>(m_pState.get()) : nullptr;
+}
+
+std::unique_ptr<CWizzardState> CAnalysisWizardNormal::CreateState(int16_t id) {
+    std::unique_ptr<CWizzardState> state;
+    switch (id) {
+        case 1:
+            m_pSamples->SetDefaults();
+            state = std::make_unique<CAnalysisSelectSamplesState>(this, m_pSamples, m_iMode);
+            break;
+        case 2:
+            state = std::make_unique<CAnlysisState>(this, m_pSamples, m_iMode, m_iReferenceKind,
+                                                    m_Ctx.links, &m_StartRecord, m_Ctx.publish);
+            break;
+        case 3:
+            state = std::make_unique<CGasReviewState>(this, m_pSamples);
+            break;
+        default:
+            break;
+    }
+    SetupButtons(id);
+    return state;
+}
+
+void CAnalysisWizardNormal::SetupButtons(int16_t id) {
+    struct SRow {
+        bool shown[4];
+        bool enabled[4];
+        unsigned text[4];  // 0 keeps the text
+    };
+    static const SRow kRows[3] = {
+        {{false, true, false, true}, {true, true, true, true}, {0, 2030, 0, 2028}},
+        {{false, false, true, true}, {false, false, true, false}, {0, 0, 2027, 2028}},
+        {{false, true, false, true}, {false, true, false, true}, {0, 2026, 0, 0}},
+    };
+    if (id < 1 || id > 3) return;
+    const SRow& r = kRows[id - 1];
+    for (int n = 0; n < 4; ++n) {
+        if (r.text[n]) SetButtonText(n, CStr::CStrFromResource(r.text[n]));
+        SetButtonVisible(n, r.shown[n]);
+        SetButtonEnabled(n, r.enabled[n]);
+    }
+}
+
+CWizzardContent* CAnalysisWizardNormal::CreateView() {
+    if (m_iStateId < 1 || m_iStateId > 3) return nullptr;
+    CWizzardContent* view = CWizzardHandler::CreateView();
+    SetupButtons(m_iStateId);
+    SaveState();
+    return view;
+}
+
+void CAnalysisWizardNormal::Enter() {
+    CWizzardStateMgr::Enter();
+    SetState(CreateState(1), 1, true);
+    AcquireRunOnce();
+    SetBusy(true);
+    SaveState();
+}
+
+void CAnalysisWizardNormal::Leave() {
+    if (!m_fSavingSuppressed) ReleaseRunOnce();
+    SetState(nullptr, -1, false);
+    m_pSamples->SetDefaults();
+    CWizzardHandler::Leave();
+    SaveState();
+    SetBusy(false);
+}
+
+bool CAnalysisWizardNormal::Resume() {
+    if (!m_pState) return false;
+    if (m_pState->Resume()) {
+        SetBusy(true);
+        m_iStatus = kActive;
+        return true;
+    }
+    SetBusy(false);
+    m_iStatus = kActive;
+    SetState(nullptr, 0, false);
+    return false;
+}
+
+void CAnalysisWizardNormal::OnButton3() {
+    m_pSamples->SetDefaults();
+    SaveState();
+    OnKey(3);
+}
+
+void CAnalysisWizardNormal::OnButton1() {
+    if (m_iStateId != 1) {
+        OnKey(1);
+        return;
+    }
+    if (!CheckStart()) return;
+    OnKey(1);
+}
+
+bool CAnalysisWizardNormal::CheckStart() {
+    auto sample = m_pSamples->GetSample(0);
+    SStartInputs in;
+    in.poMmHg = m_dPoPressure;
+    in.bathTemperatureK = m_dBathTemperature;
+    in.analyzer = m_Ctx.links.analyzer;
+    in.askYesNo = m_Ctx.askYesNo;
+    CStr errors = CheckStartSample(sample.get(), in);
+    if (errors.IsEmpty() && sample && FillStartRecord(*sample, in, m_StartRecord)) {
+        if (m_Ctx.checkCalibration) m_Ctx.checkCalibration();
+        return true;
+    }
+    if (!errors.IsEmpty()) {
+        if (m_Ctx.showError)
+            m_Ctx.showError(errors);
+        else
+            CLogMessage().ShowWarning(errors);
+    }
+    return false;
+}
+
+CFileSpec CAnalysisWizardNormal::NextBlankSpec(const std::string& folder) {
+    auto name = [&folder](unsigned n) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "BK%d-%07u.smp", 1, n);
+        return folder + "/" + buf;
+    };
+    std::error_code ec;
+    std::string candidate = name(m_uiBackupCounter + 1u);
+    if (std::filesystem::exists(candidate, ec)) {
+        do {
+            ++m_uiBackupCounter;
+            candidate = name(m_uiBackupCounter);
+        } while (std::filesystem::exists(candidate, ec) && m_uiBackupCounter != 0xFFFF);
+    }
+    return CFileSpec(CStr::FromUtf8(candidate));
+}
+
+std::vector<uint8_t> CAnalysisWizardNormal::WriteRecord() const {
+    COutStream out;
+    out.PutU8(kVersion);
+    out.PutU8(kMarker);
+    m_pSamples->Write(out);
+    out.PutF64(m_dPoPressure);
+    out.PutF64(m_dBathTemperature);
+    out.Put(m_iReferenceKind);
+    out.PutU16(m_uiBackupCounter);
+    out.PutBytes(m_abBackupTail, 4);
+    for (uint16_t c : m_auReferenceCounters) out.PutU16(c);
+    m_ReferenceSerial.Write(out);
+    out.PutF64(m_dReferenceVolume);
+    out.Put(m_iStateId);
+    if (m_iStateId == 2 && m_pState) m_pState->WriteState(out);
+    return out.Take();
+}
+
+bool CAnalysisWizardNormal::ReadRecord(CInStream& in, int16_t& stateId) {
+    const uint8_t version = in.GetU8();
+    if (!in.Ok()) return false;
+    if (version < kVersion) return true;  // older records: the defaults
+    if (in.GetU8() != kMarker || !in.Ok()) return false;
+    if (!m_pSamples->Read(in)) return false;
+    m_dPoPressure = in.GetF64();
+    m_dBathTemperature = in.GetF64();
+    m_iReferenceKind = in.GetI32();
+    m_uiBackupCounter = in.GetU16();
+    in.GetBytes(m_abBackupTail, 4);
+    for (uint16_t& c : m_auReferenceCounters) c = in.GetU16();
+    if (!m_ReferenceSerial.Read(in)) return false;
+    m_dReferenceVolume = in.GetF64();
+    stateId = in.GetI16();
+    return in.Ok();
+}
+
+bool CAnalysisWizardNormal::ReadSaved() {
+    if (m_Ctx.settingsFile.empty()) return false;
+    std::error_code ec;
+    if (!std::filesystem::exists(m_Ctx.settingsFile, ec)) return false;
+    Hub plain;
+    CSubsetFile file(&plain, CFileSpec(CStr::FromUtf8(m_Ctx.settingsFile)), SHubKey{},
+                     kOpenReadOnlyShared);
+    if (!file.IsOpen() || !file.HasSubset(GetSubsetId())) return false;
+    CWizardRecordMember member(GetSubsetId(), {});
+    if (file.ReadSubset(&member, false) == 0) return false;
+    CInStream in(member.Bytes());
+    int16_t id = 0;
+    if (!ReadRecord(in, id)) {
+        SetDefaults();
+        return false;
+    }
+    if (id != 2) return true;
+    auto state = std::make_unique<CAnlysisState>(this, m_pSamples, m_iMode, m_iReferenceKind,
+                                                 m_Ctx.links, &m_StartRecord, m_Ctx.publish);
+    state->ReadState(in);
+    if (!in.Ok()) return true;
+    SetState(std::move(state), 2, false);
+    SetupButtons(2);
+    return true;
+}
+
+void CAnalysisWizardNormal::SaveState() {
+    if (m_fSavingSuppressed || m_Ctx.settingsFile.empty()) return;
+    bool ok = false;
+    {
+        Hub plain;
+        CSubsetFile file(&plain, CFileSpec(CStr::FromUtf8(m_Ctx.settingsFile)), SHubKey{},
+                         kOpenOrCreate);
+        if (file.IsOpen() && !file.IsReadOnly()) {
+            CWizardRecordMember member(GetSubsetId(), WriteRecord());
+            ok = file.WriteSubset(&member) != 0;
+            file.Commit();
+            ok = file.Flush() && ok;
+        }
+    }
+    m_fSaveFailed = !ok;
+    // A running analysis that cannot be recorded would not be picked up after a restart: say so
+    // once, not on every change of state.
+    if (!ok && !m_fSaveErrorShown) {
+        m_fSaveErrorShown = true;
+        CLogMessage().ShowWarning(CStr::FromUtf8("Cannot write the settings file ") +
+                                  CStr::FromUtf8(m_Ctx.settingsFile));
+    }
+    if (ok) m_fSaveErrorShown = false;
+}

@@ -1,0 +1,150 @@
+// The start-analysis wizard: choose the sample (state 1), run the analysis (state 2, the run
+// state) and review it (state 3; not in quick start). Before the run it checks the sample and
+// fills the 8,128-byte start record. It keeps a small record in the instrument's settings file
+// after every change of state, so that a running analysis is picked up again when the program
+// starts anew.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "desktop/control/analysis_samples.h"
+#include "desktop/control/analysis_state.h"
+#include "desktop/control/wizard.h"
+#include "desktop/records/file_spec.h"
+
+class CGasAdsAnalysisCond;
+class CGasAdsSample;
+class CFileManager;
+class CInstConfigBase;
+
+// The four window modes of the analysis controllers.
+enum EAnalysisMode : int32_t {
+    kModeNormal = 0,
+    kModeQuickStart = 1,
+    kModeBlank = 2,
+    kModeReference = 3,
+};
+
+struct SAnalysisModeInfo {
+    const char* windowName;
+    unsigned caption;
+    int32_t command;
+    unsigned selectCaption;
+    uint16_t subsetId;
+};
+const SAnalysisModeInfo& AnalysisModeInfo(int32_t mode);
+
+// Reads the analysis conditions stored in a sample file; false when the sample holds none that
+// can be read.
+bool ReadSampleConditions(const CGasAdsSample& sample, CGasAdsAnalysisCond& cond);
+
+// What the start check and the record take besides the sample.
+struct SStartInputs {
+    double poMmHg = 760.0;  // the wizard's Po
+    double bathTemperatureK = 77.35;
+    const SAnalyzerProfile* analyzer = nullptr;
+    // Asks a Yes/No question by message id; no answerer means No.
+    std::function<bool(unsigned)> askYesNo;
+};
+
+namespace NStartCheck {
+constexpr unsigned kNoSample = 2632;
+constexpr unsigned kHeading = 2633;
+constexpr unsigned kEmptyTable = 2637;
+constexpr unsigned kNoPoTube = 30037;
+constexpr unsigned kPoForAdsorptive = 30353;
+constexpr unsigned kNoTallElevator = 30034;
+constexpr unsigned kTooManyTargets = 30115;
+constexpr unsigned kDescriptionTooLong = 30116;
+constexpr unsigned kNoConditions = 30117;
+constexpr size_t kDescriptionWidth = 64;
+}  // namespace NStartCheck
+
+// The errors that keep a sample from being analysed (empty when it may start). Stores the
+// wizard's Po and bath temperature in the sample first.
+CStr CheckStartSample(CGasAdsSample* sample, const SStartInputs& in);
+// Fills the record from the sample (and saves the sample, prepared for the run). False leaves
+// the analysis unstarted: no sample, unreadable conditions, or No to the elevator question.
+bool FillStartRecord(CGasAdsSample& sample, const SStartInputs& in,
+                     CAnalysisDataTypes::SStartAnalysis& record);
+
+class CAnalysisWizardNormal : public CWizzardHandler {
+public:
+    static constexpr uint8_t kVersion = 3;
+    static constexpr uint8_t kMarker = 1;
+
+    struct SContext {
+        CFileManager* hub = nullptr;
+        std::string settingsFile;  // the instrument's settings file (the saved record)
+        CAnlysisState::SLinks links;
+        CGasAnalysisState::PublishHook publish;
+        std::function<bool(unsigned)> askYesNo;
+        // Shows the start check's errors (a modeless error dialog in the program).
+        std::function<void(const CStr&)> showError;
+        // The instrument's configuration: held busy while the wizard is active.
+        CInstConfigBase* config = nullptr;
+        // The check of the analyzer's calibration state, run at the start of every analysis
+        // (it reports what it finds; it does not hold the start back).
+        std::function<void()> checkCalibration;
+    };
+
+    CAnalysisWizardNormal(int32_t mode, SContext context);
+    ~CAnalysisWizardNormal() override;
+
+    // Wizard.
+    void Enter() override;
+    void Leave() override;
+    bool Resume() override;
+    void SaveState() override;
+    void OnButton1() override;
+    void OnButton3() override;
+    std::unique_ptr<CWizzardState> CreateState(int16_t id) override;
+    CWizzardContent* CreateView() override;
+
+    bool IsActive() const { return m_iStateId != 0 && m_iStateId != -1; }
+    bool IsRunning() const { return m_iStateId == 2; }
+    int32_t GetMode() const { return m_iMode; }
+    uint16_t GetSubsetId() const { return AnalysisModeInfo(m_iMode).subsetId; }
+
+    CGasAnalysisSamplesData& Samples() { return *m_pSamples; }
+    std::shared_ptr<CGasAnalysisSamplesData> SharedSamples() { return m_pSamples; }
+    const CAnalysisDataTypes::SStartAnalysis& StartRecord() const { return m_StartRecord; }
+    CAnlysisState* RunState() const;
+
+    double m_dPoPressure = 760.0;
+    double m_dBathTemperature = 77.35;
+    int32_t m_iReferenceKind = 2;
+    uint16_t m_uiBackupCounter = 0;
+    uint8_t m_abBackupTail[4] = {};
+    uint16_t m_auReferenceCounters[5] = {};
+    CStr m_ReferenceSerial;
+    double m_dReferenceVolume = 50.0;
+
+    // The saved record.
+    std::vector<uint8_t> WriteRecord() const;
+    bool SaveFailed() const { return m_fSaveFailed; }
+    // The start check and the filling of the record; true when the run may start.
+    bool CheckStart();
+    // Applies the button table for a state.
+    void SetupButtons(int16_t id);
+    // Blank-sample file name for the next blank (advances the counter past existing files).
+    CFileSpec NextBlankSpec(const std::string& folder);
+
+private:
+    void SetDefaults();
+    bool ReadSaved();
+    bool ReadRecord(CInStream& in, int16_t& stateId);
+    void SetBusy(bool busy);
+
+    int32_t m_iMode;
+    SContext m_Ctx;
+    std::shared_ptr<CGasAnalysisSamplesData> m_pSamples;
+    CAnalysisDataTypes::SStartAnalysis m_StartRecord;
+    bool m_fSavingSuppressed = true;
+    bool m_fSaveFailed = false;
+    bool m_fSaveErrorShown = false;
+    bool m_fBusy = false;
+};

@@ -1,0 +1,74 @@
+// The controllers of an instrument's functions: one menu command, one window opened on demand and
+// at most one wizard that outlives the window. The window itself (a Qt frame in the program) is
+// made by a factory; the rules of the command, the caption and the closing live here.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "desktop/control/wizard.h"
+#include "desktop/core/str.h"
+
+class CInstConfigBase;
+
+struct CInstrumentControllerDescriptor {
+    uint16_t commandId;
+    uint16_t initiallyOpen;
+    const char* windowName;
+    unsigned caption;
+    unsigned icon;
+    unsigned minimizedCaption;  // 0: the normal caption
+};
+
+// The window of a controller as the controller sees it.
+class CInstrumentSystemFrame {
+public:
+    virtual ~CInstrumentSystemFrame() = default;
+    virtual void BringToTop() {}
+    virtual bool IsMinimized() const { return false; }
+    // The bar of the wizard whose buttons a close is routed through (none for plain windows).
+    CWizzardButtonView* m_pButtonBar = nullptr;
+};
+
+class CInstrumentControllerBase {
+public:
+    static constexpr unsigned kMsgNotAvailable = 1994;
+
+    CInstrumentControllerBase(CInstConfigBase* config, const CInstrumentControllerDescriptor& d,
+                              bool fileCommand = false);
+    virtual ~CInstrumentControllerBase();
+    CInstrumentControllerBase(const CInstrumentControllerBase&) = delete;
+    CInstrumentControllerBase& operator=(const CInstrumentControllerBase&) = delete;
+
+    void AttachWizard(std::unique_ptr<CWizzardHandler> wizard, bool open);
+    CWizzardHandler* GetWizard() const { return m_pWizard.get(); }
+    int32_t GetCommandId() const { return m_iCommandId; }
+    CInstrumentSystemFrame* GetFrame() const { return m_pFrame.get(); }
+    bool IsOpenFlag() const { return m_fOpen; }
+
+    virtual void ReportNotAvailable();
+    virtual std::unique_ptr<CInstrumentSystemFrame> CreateFrame() = 0;
+    // Whether the command may be chosen now.
+    virtual bool UpdateMenuItem() { return true; }
+    virtual void OnWindowShown(bool restored) { (void)restored; }
+    virtual void OnMenuCommand();
+    void ShowFrame();
+    // The window's close: a running function closes through its wizard's buttons 2 or 3.
+    bool CanClose();
+    void OnFrameClosed(bool byUser);
+    // The caption: "%d" takes the unit number, anything else the instrument's display name.
+    CStr GetCaption(bool minimized) const;
+    // What a failed command showed (message ids), for the program's note sink and tests.
+    std::function<void(unsigned)> m_ShowWarning;
+
+protected:
+    CInstConfigBase* m_pConfig;
+    CInstrumentControllerDescriptor m_Desc;
+    bool m_fFileCommand;
+    int32_t m_iCommandId;
+    bool m_fOpen = false;
+    std::unique_ptr<CInstrumentSystemFrame> m_pFrame;
+    std::unique_ptr<CWizzardHandler> m_pWizard;
+};

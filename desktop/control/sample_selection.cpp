@@ -1,0 +1,91 @@
+#include "desktop/control/sample_selection.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "desktop/control/analysis_wizard.h"
+#include "desktop/records/hub.h"
+
+namespace {
+
+const SReferenceKind kKinds[5] = {
+    {0, 1360, "2%.4s-%1d.smp", "TMPL-2B.TPL"}, {1, 1361, "9%.4s-%1d.smp", "TMPL-9B.TPL"},
+    {2, 1362, "B%.4s-%1d.smp", "TMPL-NB.TPL"}, {3, 1363, "V%.4s-%1d.smp", "TMPL-VB.TPL"},
+    {4, 1364, "N%.4s-%1d.smp", "TMPL-NR.TPL"},
+};
+
+}  // namespace
+
+const SReferenceKind* ReferenceKind(int32_t kind) {
+    return kind >= 0 && kind < 5 ? &kKinds[kind] : nullptr;
+}
+
+CFileSpec MakePCPSampleSpec(const std::string& folder, const std::string& serial, int32_t kind,
+                            uint16_t& counter, unsigned* problem) {
+    const SReferenceKind* k = ReferenceKind(kind);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        if (problem) *problem = CAnalysisSelectSamplesState::kMsgFolderMissing;
+        return CFileSpec();
+    }
+    if (access(folder.c_str(), W_OK) != 0) {
+        if (problem) *problem = CAnalysisSelectSamplesState::kMsgFolderReadOnly;
+        return CFileSpec();
+    }
+    if (!k) return CFileSpec();
+    auto name = [&](unsigned n) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, k->namePattern, serial.c_str(), n);
+        return folder + "/" + buf;
+    };
+    // First the ten numbers of the counter's cycle from where it stands, then the numbers beyond.
+    for (unsigned step = 0; step < 10; ++step) {
+        const unsigned n = (counter + step) % 10;
+        if (!std::filesystem::exists(name(n), ec)) {
+            counter = static_cast<uint16_t>(n);
+            return CFileSpec(CStr::FromUtf8(name(n)));
+        }
+    }
+    for (unsigned n = 10; n <= 0xFFFF; ++n) {
+        if (!std::filesystem::exists(name(n), ec)) {
+            counter = static_cast<uint16_t>(n);
+            return CFileSpec(CStr::FromUtf8(name(n)));
+        }
+    }
+    return CFileSpec();
+}
+
+CAnalysisSelectSamplesState::CAnalysisSelectSamplesState(
+    CAnalysisWizardNormal* wizard, std::shared_ptr<CGasAnalysisSamplesData> samples, int32_t mode)
+    : CWizzardState(wizard), m_pWizard(wizard), m_pSamples(std::move(samples)), m_iMode(mode) {}
+
+unsigned CAnalysisSelectSamplesState::GetFormTemplate() const {
+    return AnalysisModeInfo(m_iMode).selectCaption;
+}
+
+void CAnalysisSelectSamplesState::Enter() {
+    if (m_iMode != kModeReference) {
+        for (uint16_t p = 0; p < m_pSamples->GetPortCount(); ++p)
+            m_pSamples->ReloadSample(p, kAccessExclusive);
+    }
+    CWizzardState::Enter();
+}
+
+void CAnalysisSelectSamplesState::OnButton1() {
+    if (m_iMode == kModeReference && m_pWizard) {
+        const int32_t kind = m_pWizard->m_iReferenceKind;
+        if (kind >= 0 && kind < 5) {
+            uint16_t& c = m_pWizard->m_auReferenceCounters[kind];
+            c = static_cast<uint16_t>(c >= 9 ? 0 : c + 1);
+        }
+        m_pSamples->RemoveSamples();
+        m_pSamples->ReloadSamples(kAccessExclusive);
+    }
+    if (m_pWizard) m_pWizard->CAnalysisWizardNormal::OnButton1();
+}
+
+void CAnalysisSelectSamplesState::OnButton3() {
+    if (m_pWizard) m_pWizard->OnKey(3);
+}

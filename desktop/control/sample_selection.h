@@ -1,0 +1,50 @@
+// State 1 of the start-analysis wizard: the page on which the analyst chooses what is analysed,
+// and the naming of the reference-material samples of the fourth window mode.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "desktop/control/analysis_samples.h"
+#include "desktop/control/wizard.h"
+#include "desktop/records/file_spec.h"
+
+class CAnalysisWizardNormal;
+
+// Kinds of a reference analysis: file name pattern and template.
+struct SReferenceKind {
+    int32_t kind;
+    int radioControl;
+    const char* namePattern;  // "%.4s" the serial number, "%1d" the counter
+    const char* templateFile;
+};
+const SReferenceKind* ReferenceKind(int32_t kind);
+
+// The file for a new reference sample of `kind` in `folder`. The kind's counter (0 to 9, then 0
+// again) numbers the files; a name whose file exists is passed over, so an earlier sample is
+// never overwritten: the counter moves on to the first free number (beyond 9 when all ten are
+// taken). Returns the empty specification (and `problem` 2646 or 2647) when the folder is
+// missing or cannot be written.
+CFileSpec MakePCPSampleSpec(const std::string& folder, const std::string& serial, int32_t kind,
+                            uint16_t& counter, unsigned* problem = nullptr);
+
+class CAnalysisSelectSamplesState : public CWizzardState {
+public:
+    static constexpr unsigned kMsgFolderMissing = 2646;
+    static constexpr unsigned kMsgFolderReadOnly = 2647;
+
+    CAnalysisSelectSamplesState(CAnalysisWizardNormal* wizard,
+                                std::shared_ptr<CGasAnalysisSamplesData> samples, int32_t mode);
+
+    void OnButton1() override;
+    void OnButton3() override;
+    void Enter() override;
+    unsigned GetFormTemplate() const;
+
+private:
+    CAnalysisWizardNormal* m_pWizard;
+    std::shared_ptr<CGasAnalysisSamplesData> m_pSamples;
+    int32_t m_iMode;
+};

@@ -1,0 +1,246 @@
+// The run of an analysis against a stand-in of the analyzer: points and free space into the
+// sample file, the end of the run, lost answers asked again, and the resume after a restart.
+#include "desktop/control/analysis_state.h"
+
+#include <gtest/gtest.h>
+
+#include "control_test_support.h"
+#include "linklib/tmtimer.h"
+
+using namespace ctest;
+
+namespace {
+
+class RunTest : public ::testing::Test {
+protected:
+    RunTest() : status(OperState(0, 0), nullptr), clockScope(clock) {
+        SCollectedDataSettings::Set(SCollectedDataSettings{});
+        {
+            CGasAdsSample s(&manager, dir.Spec("run.smp"), kAccessExclusive);
+            s.SetSampleState(kStateEntered);
+            EXPECT_NE(s.Create(CFileSpec()), 0);
+        }
+        samples = std::make_shared<CGasAnalysisSamplesData>(&manager, 1);
+        samples->SetFileSpec(0, dir.Spec("run.smp"));
+        Put(start, 110, uint16_t{3});  // three adsorption points
+        links.status = &status;
+        links.requests = &requests;
+        links.analyzer = &analyzer;
+    }
+    std::unique_ptr<CAnlysisState> MakeState() {
+        return std::make_unique<CAnlysisState>(&wizard, samples, 0, 2, links, &start,
+                                               [this](CGasAdsSample&) { ++published; });
+    }
+    // The sample file as another program sees it.
+    std::unique_ptr<CGasAdsSample> ReadBack() {
+        return std::make_unique<CGasAdsSample>(&manager, dir.Spec("run.smp"), kAccessSharedRead);
+    }
+    void Advance(uint32_t ms) {
+        for (; ms > 0; ms -= 100) {
+            clock.Advance(100);
+            CTimeOneShot::Tick();
+        }
+    }
+
+    ScratchDir dir;
+    CFileManager manager{CStr::FromUtf8("6573")};
+    CStatusSource status;
+    FakeRequests requests;
+    KeyWizard wizard;
+    SAnalyzerProfile analyzer;
+    CAnlysisState::SLinks links;
+    CAnalysisDataTypes::SStartAnalysis start;
+    std::shared_ptr<CGasAnalysisSamplesData> samples;
+    int published = 0;
+    CTimeManualClock clock{1000};
+    CTimeScopedClock clockScope;
+};
+
+std::vector<SPointIn> Points(int n) {
+    std::vector<SPointIn> v;
+    for (int i = 0; i < n; ++i)
+        v.push_back({50.0f * (i + 1), 10.0f * (i + 1), 765.0f + i, static_cast<uint16_t>(i * 3)});
+    return v;
+}
+
+TEST_F(RunTest, EnterMarksTheSampleAndSendsTheStartRecord) {
+    auto run = MakeState();
+    run->Enter();
+    EXPECT_EQ(requests.log, std::vector<std::string>{"start"});
+    EXPECT_EQ(run->GetAdsorptionCount(), 3);
+    EXPECT_EQ(run->GetPreviousSampleState(), kStateEntered);
+    EXPECT_EQ(ReadBack()->GetSampleState(), kStateRunning);
+    EXPECT_TRUE(wizard.keys.empty());
+}
+
+TEST_F(RunTest, WithoutASampleNothingIsSentAndTheWizardGoesBack) {
+    samples->SetFileSpec(0, dir.Spec("missing.smp"));
+    auto run = MakeState();
+    run->Enter();
+    EXPECT_TRUE(requests.log.empty());
+    EXPECT_EQ(wizard.keys, std::vector<int32_t>{3});
+}
+
+TEST_F(RunTest, NewPointsAreFetchedAppendedAndSavedOnlyOnce) {
+    auto run = MakeState();
+    run->Enter();
+    status.Update(OperState(1, 0));
+    EXPECT_EQ(samples->GetPortState(0), kPortRunning);
+    status.Update(OperState(1, 3));
+    ASSERT_EQ(requests.Count("data"), 1);
+    status.Update(OperState(1, 4));  // ignored while the answer is awaited
+    EXPECT_EQ(requests.Count("data"), 1);
+    run->RcvAnalysisData(AnalysisData(Points(3)));
+    EXPECT_EQ(requests.Count("data"), 2) << "the fourth point is asked for at once";
+    EXPECT_EQ(ReadBack()->GetCollectedData()->GetPointCount(), 3);
+    // The controller reports 5 and sends 5: points 3 and 4 only are appended.
+    status.Update(OperState(1, 5));
+    run->RcvAnalysisData(AnalysisData(Points(5)));
+    EXPECT_EQ(requests.Count("data"), 2) << "nothing more to ask";
+    auto back = ReadBack();
+    auto& table = back->GetCollectedData()->GetPressureTable();
+    ASSERT_EQ(back->GetCollectedData()->GetPointCount(), 5);
+    EXPECT_EQ(back->GetCollectedData()->GetDesorptionStart(), 3)
+        << "points below the start record's adsorption count are adsorption points";
+    (void)table;
+    // A block with fewer points than collected appends nothing and still saves.
+    run->RcvAnalysisData(AnalysisData(Points(2)));
+    EXPECT_EQ(ReadBack()->GetCollectedData()->GetPointCount(), 5);
+}
+
+TEST_F(RunTest, PointsReportedWithTheEndAreFetchedBeforeTheAnalyzerGoesIdle) {
+    auto run = MakeState();
+    run->Enter();
+    status.Update(OperState(1, 2));
+    run->RcvAnalysisData(AnalysisData(Points(2)));
+    // The last two points and the end arrive in the same poll.
+    status.Update(OperState(2, 4));
+    EXPECT_EQ(samples->GetPortState(0), kPortFinished);
+    EXPECT_EQ(requests.Count("done"), 0) << "done-to-idle before the last points";
+    EXPECT_EQ(requests.log.back(), "data");
+    run->RcvAnalysisData(AnalysisData(Points(4)));
+    EXPECT_EQ(requests.Count("done"), 1);
+    auto back = ReadBack();
+    EXPECT_EQ(back->GetCollectedData()->GetPointCount(), 4);
+    EXPECT_EQ(back->GetSampleState(), kStateComplete);
+    EXPECT_EQ(published, 1);
+    // The analyzer goes idle: the wizard moves on; nothing is sent or finished twice.
+    status.Update(OperState(0, 0));
+    EXPECT_EQ(samples->GetPortState(0), kPortDone);
+    EXPECT_EQ(wizard.keys, std::vector<int32_t>{1});
+    run->Leave();
+    EXPECT_EQ(requests.Count("done"), 1);
+    EXPECT_EQ(published, 1);
+}
+
+TEST_F(RunTest, ALostAnswerIsAskedForAgainAfterTheTimeOut) {
+    auto run = MakeState();
+    run->Enter();
+    status.Update(OperState(1, 2));
+    ASSERT_EQ(requests.Count("data"), 1);
+    ASSERT_TRUE(run->IsRequestPending());
+    Advance(CAnlysisState::kRequestTimeoutMs - 100);
+    EXPECT_EQ(requests.Count("data"), 1);
+    Advance(200);
+    EXPECT_EQ(requests.Count("data"), 2) << "asked again";
+    EXPECT_EQ(requests.Count("forget"), 1) << "the old request is forgotten first";
+    EXPECT_EQ(run->GetReasks(), 1u);
+    run->RcvAnalysisData(AnalysisData(Points(2)));
+    EXPECT_FALSE(run->IsRequestPending());
+    Advance(CAnlysisState::kRequestTimeoutMs * 2);
+    EXPECT_EQ(requests.Count("data"), 2) << "an answered request is not asked again";
+}
+
+TEST_F(RunTest, CountsAboveTwoThousandAreRefused) {
+    auto run = MakeState();
+    run->Enter();
+    status.Update(OperState(1, 2001));
+    EXPECT_EQ(requests.Count("data"), 0);
+    status.Update(OperState(1, 1));
+    ASSERT_EQ(requests.Count("data"), 1);
+    auto block = AnalysisData(Points(1), 770.0f, 2001);
+    run->RcvAnalysisData(block);
+    EXPECT_EQ(ReadBack()->GetCollectedData()->GetPointCount(), 0);
+}
+
+TEST_F(RunTest, FreeSpaceIsFetchedOnceAndStoredAsMeasured) {
+    auto run = MakeState();
+    run->Enter();
+    status.Update(OperState(1, 0, 1));
+    ASSERT_EQ(requests.Count("freespace"), 1);
+    CComOperTypes::SFreespaceData fs;
+    Put(fs, 0, uint16_t{1});
+    Put(fs, 4, 0.02f);
+    run->RcvFreespaceData(fs);
+    status.Update(OperState(1, 0, 2));
+    EXPECT_EQ(requests.Count("freespace"), 1);
+    auto back = ReadBack();
+    EXPECT_TRUE(back->GetCollectedData()->IsAnalysisFreeSpaceMeasured());
+    EXPECT_NEAR(back->GetCollectedData()->GetFreespace().m_measuredAnalysis, 0.02 * 760.0, 1e-4);
+}
+
+TEST_F(RunTest, AnEndWithoutPointsGivesTheSampleItsStateBack) {
+    auto run = MakeState();
+    run->Enter();
+    status.Update(OperState(1, 0));
+    status.Update(OperState(3, 0));
+    EXPECT_EQ(samples->GetPortState(0), kPortCancelled);
+    EXPECT_EQ(requests.Count("done"), 1);
+    EXPECT_EQ(ReadBack()->GetSampleState(), kStateEntered);
+}
+
+TEST_F(RunTest, PoMeasuredAtEachPointIsStoredWithThePoints) {
+    {
+        CGasAdsSample s(&manager, dir.Spec("run.smp"), kAccessExclusive);
+        s.GetCollectedData()->GetPoAndT().m_poOption = CAnlysisState::kPoMeasureEach;
+        ASSERT_NE(s.Create(CFileSpec()), 0);
+    }
+    auto run = MakeState();
+    run->Enter();
+    status.Update(OperState(1, 2));
+    run->RcvAnalysisData(AnalysisData(Points(2), 771.0f));
+    auto back = ReadBack();
+    std::vector<double> po;
+    std::vector<uint32_t> times;
+    back->GetCollectedData()->GetPoAndT().GetPoPoints(po, times);
+    ASSERT_GE(po.size(), 3u);
+    EXPECT_NEAR(po[0], 771.0, 1e-4);
+    EXPECT_NEAR(po[2], 766.0, 1e-4);
+    EXPECT_NEAR(analyzer.lastPoMmHg, 766.0, 1e-4);
+}
+
+TEST_F(RunTest, OtherwiseTheInstrumentsLastPoIsUsedAndKept) {
+    analyzer.lastPoMmHg = 758.0;
+    auto run = MakeState();
+    run->Enter();
+    status.Update(OperState(1, 2));
+    run->RcvAnalysisData(AnalysisData(Points(2), 771.0f));
+    EXPECT_EQ(analyzer.lastPoMmHg, 758.0);
+}
+
+TEST_F(RunTest, AResumedRunCollectsWhatCameMeanwhile) {
+    {
+        auto run = MakeState();
+        run->Enter();
+        status.Update(OperState(1, 1));
+        run->RcvAnalysisData(AnalysisData(Points(1)));
+        samples->SetPortState(0, kPortRunning);
+        // The program stops here: the state goes without leaving.
+    }
+    EXPECT_EQ(ReadBack()->GetSampleState(), kStateRunning);
+    requests.log.clear();
+    status.Update(OperState(1, 3));
+    auto resumed = MakeState();
+    ASSERT_TRUE(resumed->Resume());
+    ASSERT_EQ(requests.Count("data"), 1) << "the points that came meanwhile are asked for";
+    resumed->RcvAnalysisData(AnalysisData(Points(3)));
+    EXPECT_EQ(ReadBack()->GetCollectedData()->GetPointCount(), 3);
+}
+
+TEST_F(RunTest, AResumeFailsWhenTheAnalyzerIsIdle) {
+    auto run = MakeState();
+    EXPECT_FALSE(run->Resume());
+    EXPECT_FALSE(run->IsConnected());
+}
+
+}  // namespace

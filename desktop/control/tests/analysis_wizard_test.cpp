@@ -1,0 +1,174 @@
+// The start-analysis wizard: its tables per mode, a run from sample choice to review, the saved
+// record and the resume after a restart of the program.
+#include "desktop/control/analysis_wizard.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "control_test_support.h"
+#include "desktop/control/sample_selection.h"
+
+using namespace ctest;
+
+namespace {
+
+using Row = CWizzardHandler::STransition;
+
+class WizardTest : public ::testing::Test {
+protected:
+    WizardTest() : status(OperState(0, 0), nullptr) {
+        SCollectedDataSettings::Set(SCollectedDataSettings{});
+        {
+            CGasAdsSample s(&manager, dir.Spec("w.smp"), kAccessExclusive);
+            EXPECT_NE(s.Create(CFileSpec()), 0);
+        }
+        CGasAdsAnalysisCond cond;
+        cond.PressureTable.AppendSegment(0.05, 0.15, 0.05);
+        EXPECT_TRUE(StoreConditions(dir.Spec("w.smp"), cond));
+    }
+    CAnalysisWizardNormal::SContext Context() {
+        CAnalysisWizardNormal::SContext c;
+        c.hub = &manager;
+        c.settingsFile = dir.File("unit1.set");
+        c.links.status = &status;
+        c.links.requests = &requests;
+        c.links.analyzer = &analyzer;
+        c.showError = [this](const CStr& text) { errors.push_back(text.ToUtf8()); };
+        return c;
+    }
+    // Chooses the sample on page 1 and goes on.
+    void StartRun(CAnalysisWizardNormal& w) {
+        w.Enter();
+        ASSERT_EQ(w.GetStateId(), 1);
+        w.Samples().SetFileSpec(0, dir.Spec("w.smp"));
+        ASSERT_TRUE(w.Samples().ReloadSample(0, kAccessExclusive));
+        w.OnButton(1);
+    }
+
+    ScratchDir dir;
+    CFileManager manager{CStr::FromUtf8("6573")};
+    CStatusSource status;
+    FakeRequests requests;
+    SAnalyzerProfile analyzer;
+    std::vector<std::string> errors;
+};
+
+TEST_F(WizardTest, TheTablesOfTheModes) {
+    const std::vector<Row> quick = {{0, 0, 1}, {1, 3, 0}, {1, 1, 2}, {2, 1, 1}, {2, 2, 1}};
+    const std::vector<Row> others = {{0, 0, 1}, {1, 3, 0}, {1, 1, 2}, {2, 2, 3},
+                                     {2, 1, 3}, {3, 1, 1}, {3, 3, 0}};
+    for (int32_t mode : {0, 1, 2, 3}) {
+        CAnalysisWizardNormal w(mode, Context());
+        EXPECT_EQ(w.GetTable(), mode == kModeQuickStart ? quick : others) << "mode " << mode;
+        EXPECT_EQ(w.GetStateId(), 0);
+        EXPECT_FALSE(w.IsActive());
+    }
+    EXPECT_EQ(AnalysisModeInfo(kModeReference).subsetId, 1084);
+    EXPECT_STREQ(AnalysisModeInfo(kModeQuickStart).windowName, "QuickStartWindow");
+}
+
+TEST_F(WizardTest, ARunGoesFromTheSampleToTheReviewOrBackToTheChoice) {
+    for (int32_t mode : {kModeNormal, kModeQuickStart}) {
+        SCOPED_TRACE(mode);
+        requests.log.clear();
+        status.Update(OperState(0, 0));
+        CAnalysisWizardNormal w(mode, Context());
+        auto bar = w.CreateButtonView();
+        StartRun(w);
+        ASSERT_EQ(w.GetStateId(), 2) << (errors.empty() ? "" : errors.back());
+        EXPECT_TRUE(w.IsRunning());
+        EXPECT_EQ(requests.log, std::vector<std::string>{"start"});
+        EXPECT_EQ(w.StartRecord().U32At(108) & 0xFFFF, 3u);
+        EXPECT_FALSE(bar->Button(1).shown);
+        EXPECT_TRUE(bar->Button(2).enabled) << "the cancel button while running";
+        status.Update(OperState(1, 3));
+        ASSERT_NE(w.RunState(), nullptr);
+        w.RunState()->RcvAnalysisData(
+            AnalysisData({{40, 5, 760, 1}, {80, 8, 760, 2}, {120, 9, 760, 3}}));
+        status.Update(OperState(2, 3));
+        EXPECT_EQ(requests.log.back(), "done");
+        status.Update(OperState(0, 0));
+        EXPECT_EQ(w.GetStateId(), mode == kModeQuickStart ? 1 : 3);
+    }
+}
+
+TEST_F(WizardTest, TheCalibrationCheckRunsAtTheStartOfEveryAnalysis) {
+    auto c = Context();
+    int checks = 0;
+    c.checkCalibration = [&] { ++checks; };
+    CAnalysisWizardNormal w(kModeQuickStart, c);
+    for (int run = 1; run <= 2; ++run) {
+        status.Update(OperState(0, 0));
+        if (run == 1) {
+            StartRun(w);
+        } else {
+            w.Samples().SetFileSpec(0, dir.Spec("w.smp"));
+            ASSERT_TRUE(w.Samples().ReloadSample(0, kAccessExclusive));
+            w.OnButton(1);
+        }
+        ASSERT_EQ(w.GetStateId(), 2);
+        EXPECT_EQ(checks, run);
+        status.Update(OperState(3, 0));
+        status.Update(OperState(0, 0));
+        ASSERT_EQ(w.GetStateId(), 1) << "quick start goes back to the page";
+    }
+}
+
+TEST_F(WizardTest, ASampleThatCannotStartKeepsThePage) {
+    CAnalysisWizardNormal w(kModeNormal, Context());
+    w.Enter();
+    w.OnButton(1);  // no sample chosen
+    EXPECT_EQ(w.GetStateId(), 1);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(requests.log.empty());
+    w.OnButton(3);
+    EXPECT_EQ(w.GetStateId(), -1) << "button 3 on the page ends the wizard";
+}
+
+TEST_F(WizardTest, ARunningAnalysisIsPickedUpAfterARestart) {
+    {
+        CAnalysisWizardNormal w(kModeNormal, Context());
+        StartRun(w);
+        ASSERT_EQ(w.GetStateId(), 2);
+        status.Update(OperState(1, 1));
+        w.RunState()->RcvAnalysisData(AnalysisData({{40, 5, 760, 1}}));
+        // The program ends here with the analysis running.
+    }
+    status.Update(OperState(1, 2));
+    requests.log.clear();
+    CAnalysisWizardNormal again(kModeNormal, Context());
+    ASSERT_EQ(again.GetStateId(), 2);
+    EXPECT_TRUE(again.IsActive());
+    EXPECT_EQ(requests.log, std::vector<std::string>{"data"});
+    ASSERT_NE(again.RunState(), nullptr);
+    EXPECT_EQ(again.RunState()->GetAdsorptionCount(), 3);
+    EXPECT_EQ(again.RunState()->GetPreviousSampleState(), kStateNoData)
+        << "the state the sample had before the run";
+
+    // A restart after the analyzer went idle does not pick the run up.
+    status.Update(OperState(0, 0));
+    CAnalysisWizardNormal idle(kModeNormal, Context());
+    EXPECT_EQ(idle.GetStateId(), 0);
+}
+
+TEST_F(WizardTest, ASettingsFileThatCannotBeWrittenIsReported) {
+    auto c = Context();
+    c.settingsFile = dir.File("missing/unit1.set");
+    CAnalysisWizardNormal w(kModeNormal, c);
+    EXPECT_TRUE(w.SaveFailed());
+    CAnalysisWizardNormal ok(kModeNormal, Context());
+    EXPECT_FALSE(ok.SaveFailed());
+}
+
+TEST_F(WizardTest, BlankSampleNumbersSkipFilesThatExist) {
+    CAnalysisWizardNormal w(kModeBlank, Context());
+    w.m_uiBackupCounter = 4;
+    EXPECT_EQ(w.NextBlankSpec(dir.Path()).GetFileName().ToUtf8(), "BK1-0000005.smp");
+    EXPECT_EQ(w.m_uiBackupCounter, 4);
+    { std::ofstream(dir.File("BK1-0000005.smp")) << "x"; }
+    EXPECT_EQ(w.NextBlankSpec(dir.Path()).GetFileName().ToUtf8(), "BK1-0000006.smp");
+    EXPECT_EQ(w.m_uiBackupCounter, 6);
+}
+
+}  // namespace

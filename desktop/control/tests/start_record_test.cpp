@@ -1,0 +1,191 @@
+// The start check and the start record filled from a sample's conditions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "control_test_support.h"
+#include "desktop/control/analysis_wizard.h"
+
+using namespace ctest;
+
+namespace {
+
+float F32At(const CAnalysisDataTypes::SStartAnalysis& r, size_t at) {
+    float f;
+    std::memcpy(&f, r.data() + at, 4);  // little-endian host, like the record
+    return f;
+}
+uint32_t U32At(const CAnalysisDataTypes::SStartAnalysis& r, size_t at) {
+    return r.U32At(at);
+}
+uint16_t U16At(const CAnalysisDataTypes::SStartAnalysis& r, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(r.bytes[at]) |
+                                 static_cast<uint8_t>(r.bytes[at + 1]) << 8);
+}
+
+class StartRecordTest : public ::testing::Test {
+protected:
+    StartRecordTest() { SCollectedDataSettings::Set(SCollectedDataSettings{}); }
+
+    // A sample file with conditions changed by `edit` and its Po option.
+    std::unique_ptr<CGasAdsSample> MakeSample(const std::function<void(CGasAdsAnalysisCond&)>& edit,
+                                              uint16_t poOption = 0, bool conditions = true) {
+        const CFileSpec spec = dir.Spec("s" + std::to_string(++n) + ".smp");
+        {
+            CGasAdsSample s(&manager, spec, kAccessExclusive);
+            s.GetCollectedData()->GetPoAndT().m_poOption = poOption;
+            EXPECT_NE(s.Create(CFileSpec()), 0);
+        }
+        if (conditions) {
+            CGasAdsAnalysisCond cond;
+            cond.PressureTable.AppendSegment(0.05, 0.30, 0.05);
+            if (edit) edit(cond);
+            EXPECT_TRUE(StoreConditions(spec, cond));
+        }
+        return std::make_unique<CGasAdsSample>(&manager, spec, kAccessExclusive);
+    }
+    SStartInputs Inputs() {
+        SStartInputs in;
+        in.poMmHg = 755.0;
+        in.bathTemperatureK = 77.4;
+        in.analyzer = &analyzer;
+        return in;
+    }
+
+    ScratchDir dir;
+    CFileManager manager{CStr::FromUtf8("6573")};
+    SAnalyzerProfile analyzer;
+    int n = 0;
+};
+
+TEST_F(StartRecordTest, RecordFieldsFollowTheConditions) {
+    analyzer.storedPoMmHg = 745.0;
+    analyzer.volumeCorrection = 1.02;
+    struct Case {
+        const char* name;
+        std::function<void(CGasAdsAnalysisCond&)> edit;
+        uint16_t poOption;
+        uint32_t fsMode;
+        float freeSpace;
+        uint32_t poSource;
+        float po;
+    };
+    const Case cases[] = {
+        {"defaults: measured free space, entered Po", nullptr, 0, 0, 0.0f, 0, 755.0f},
+        {"entered free space goes per 760",
+         [](CGasAdsAnalysisCond& c) {
+             c.FreeSpace.Type = 2;
+             c.FreeSpace.EnteredAnalysis = 38.0;
+         },
+         0, 1, 0.05f, 0, 755.0f},
+        {"free space type 5", [](CGasAdsAnalysisCond& c) { c.FreeSpace.Type = 5; }, 0, 2, 0.0f, 0,
+         755.0f},
+        {"free space type 6", [](CGasAdsAnalysisCond& c) { c.FreeSpace.Type = 6; }, 0, 3, 0.0f, 0,
+         755.0f},
+        {"other free space types", [](CGasAdsAnalysisCond& c) { c.FreeSpace.Type = 3; }, 0, 4, 0.0f,
+         0, 755.0f},
+        {"Po measured at each point", nullptr, 5, 0, 0.0f, 2, 0.0f},
+        {"absolute pressures send Po 1000", [](CGasAdsAnalysisCond& c) { c.AbsolutePressure = 1; },
+         0, 0, 0.0f, 0, 1000.0f},
+        {"other Po options send the instrument's Po", nullptr, 3, 0, 0.0f, 0, 745.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sample = MakeSample(c.edit, c.poOption);
+        CAnalysisDataTypes::SStartAnalysis rec;
+        rec.bytes.fill(0x55);
+        SStartInputs in = Inputs();
+        ASSERT_TRUE(CheckStartSample(sample.get(), in).IsEmpty());
+        ASSERT_TRUE(FillStartRecord(*sample, in, rec));
+        EXPECT_EQ(U32At(rec, 80), c.fsMode);
+        EXPECT_FLOAT_EQ(F32At(rec, 84), c.freeSpace);
+        EXPECT_EQ(U32At(rec, 88), c.poSource);
+        EXPECT_FLOAT_EQ(F32At(rec, 92), c.po);
+        EXPECT_FLOAT_EQ(F32At(rec, 96), 77.4f);
+        EXPECT_FLOAT_EQ(F32At(rec, 0), 1.0f);
+        EXPECT_FLOAT_EQ(F32At(rec, 72), 300.0f);
+        EXPECT_FLOAT_EQ(F32At(rec, 76), 6.0f) << "0.1 h of evacuation in minutes";
+        EXPECT_EQ(U16At(rec, 108), 6);
+        EXPECT_EQ(U16At(rec, 110), 6);
+        EXPECT_FLOAT_EQ(F32At(rec, 112), 0.05f);
+        EXPECT_FLOAT_EQ(F32At(rec, 8124), 1.02f);
+        EXPECT_NEAR(F32At(rec, 8112), 6.2e-05 * 760 * 100, 1e-4) << "per mmHg to %/atm";
+        EXPECT_EQ(rec.bytes[8 + 63], 0) << "the rest of the record is zero";
+    }
+}
+
+TEST_F(StartRecordTest, FreeSpaceTypeSixIsSentAsThreeAndTheSampleTakesZero) {
+    auto sample = MakeSample([](CGasAdsAnalysisCond& c) { c.FreeSpace.Type = 6; });
+    CAnalysisDataTypes::SStartAnalysis rec;
+    ASSERT_TRUE(FillStartRecord(*sample, Inputs(), rec));
+    EXPECT_EQ(sample->GetCollectedData()->GetFreespace().m_type, 0);
+}
+
+TEST_F(StartRecordTest, ADescriptionOfSixtyFourCharactersFillsTheField) {
+    auto sample = MakeSample(nullptr);
+    const std::string text(64, 'D');
+    sample->SetDescription(CStr::FromUtf8(text));
+    CAnalysisDataTypes::SStartAnalysis rec;
+    ASSERT_TRUE(CheckStartSample(sample.get(), Inputs()).IsEmpty());
+    ASSERT_TRUE(FillStartRecord(*sample, Inputs(), rec));
+    EXPECT_EQ(std::string(rec.data() + 8, 64), text);
+    EXPECT_FLOAT_EQ(F32At(rec, 72), 300.0f) << "no terminator spills over";
+}
+
+TEST_F(StartRecordTest, SamplesThatCannotStartAreRefusedWithAMessage) {
+    analyzer.hasPoTube = false;
+    struct Case {
+        const char* name;
+        std::function<void(CGasAdsSample&)> edit;
+        std::function<void(CGasAdsAnalysisCond&)> cond;
+        uint16_t poOption;
+        bool conditions;
+        unsigned message;
+    };
+    const Case cases[] = {
+        {"description too long",
+         [](CGasAdsSample& s) { s.SetDescription(CStr::FromUtf8(std::string(65, 'x'))); }, nullptr,
+         0, true, NStartCheck::kDescriptionTooLong},
+        {"description without an 8-bit form",
+         [](CGasAdsSample& s) { s.SetDescription(CStr(u"N\u2082 sample")); }, nullptr, 0, true,
+         NStartCheck::kDescriptionTooLong},
+        {"more than 2,000 targets", nullptr,
+         [](CGasAdsAnalysisCond& c) {
+             c.PressureTable.AppendSegment(0, 0.999, 0.0005);
+             c.PressureTable.AppendSegment(0, 0.0015, 0.0005);
+         },
+         0, true, NStartCheck::kTooManyTargets},
+        {"no Po tube for Po at each point", nullptr, nullptr, 5, true, NStartCheck::kNoPoTube},
+        {"no conditions", nullptr, nullptr, 0, false, NStartCheck::kNoConditions},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sample = MakeSample(c.cond, c.poOption, c.conditions);
+        if (c.edit) c.edit(*sample);
+        const CStr errors = CheckStartSample(sample.get(), Inputs());
+        EXPECT_NE(errors.ToUtf8().find(std::to_string(c.message)), std::string::npos)
+            << errors.ToUtf8();
+    }
+    EXPECT_FALSE(CheckStartSample(nullptr, Inputs()).IsEmpty());
+}
+
+TEST_F(StartRecordTest, DesorptionWithoutATallElevatorAsksFirst) {
+    analyzer.hasTallElevator = false;
+    auto sample =
+        MakeSample([](CGasAdsAnalysisCond& c) { c.PressureTable.AppendSegment(0, 0.2, 0.1); });
+    std::vector<unsigned> asked;
+    SStartInputs in = Inputs();
+    bool answer = false;
+    in.askYesNo = [&](unsigned id) {
+        asked.push_back(id);
+        return answer;
+    };
+    CAnalysisDataTypes::SStartAnalysis rec;
+    EXPECT_FALSE(FillStartRecord(*sample, in, rec));
+    EXPECT_EQ(asked, std::vector<unsigned>{NStartCheck::kNoTallElevator});
+    answer = true;
+    EXPECT_TRUE(FillStartRecord(*sample, in, rec));
+}
+
+}  // namespace

@@ -1,0 +1,461 @@
+// An analysis started from the desktop: the desktop's instrument link and analysis wizard (in this
+// process, on Qt's event loop) against qvx_app and sim_analyzer as real processes on a fast scaled
+// clock. The sample file must end with every point the controller measured, the BET area of its
+// report data must be the simulated sample's, and neither a restart of the desktop nor a dropped
+// connection in the middle of the run may lose a point.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop/calc/bet_calculation.h"
+#include "desktop/conditions/analysis_cond.h"
+#include "desktop/control/analysis_wizard.h"
+#include "desktop/control/tests/control_test_support.h"
+#include "desktop/core/profile.h"
+#include "desktop/instrument/inst_config.h"
+#include "desktop/instrument/inst_init.h"
+#include "desktop/instrument/physical_tcp.h"
+#include "desktop/instrument/status_poller.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/sample/sample.h"
+#include "linklib/tm1shot.h"
+#include "platform/board/unique_fd.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kBinDir = QVX_E2E_BIN_DIR;
+constexpr int kClockScale = 150;
+const double kArea = 100.0;
+
+QCoreApplication& App() {
+    static int argc = 1;
+    static char name[] = "desktop_analysis_e2e";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+int FreePort(int type) {
+    qvx::board::CUniqueFd fd(socket(AF_INET, type, 0));
+    if (!fd) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd.get(), reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    return port;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+    return ::remove(path);
+}
+
+// An application image as the desktop checks it: the version text sits where the u32 at 8 says.
+std::vector<char> MakeImage() {
+    std::vector<char> image(4096);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    const uint32_t versionAt = 0x3E00100;
+    for (int i = 0; i < 4; ++i) image[8 + i] = static_cast<char>((versionAt >> (8 * i)) & 0xFF);
+    std::fill(image.begin() + 0x100, image.begin() + 0x120, 0);
+    const std::string version = "App 1.0";
+    std::copy(version.begin(), version.end(), image.begin() + 0x100);
+    return image;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "; ";
+    return out;
+}
+
+struct SPoint {
+    double p, q, po;
+};
+
+// Forwards the poller's operation states to the run's distributor.
+class StatusBridge : public CInstrument::CObserver {
+public:
+    explicit StatusBridge(CStatusSource& source) : m_source(source) {}
+    void OnOperationState(const CComOperTypes::SOperationState& state) override {
+        m_source.Update(state);
+    }
+
+private:
+    CStatusSource& m_source;
+};
+
+// The desktop's side of one analyzer: the started instrument, its status distributor and the
+// normal analysis window's wizard, as the instrument system builds them.
+struct Desktop {
+    std::unique_ptr<CProfileFile> profile;
+    std::unique_ptr<CAnalyzerStarter> starter;
+    CInstInit6573* init = nullptr;
+    std::unique_ptr<CStatusSource> status;
+    std::unique_ptr<StatusBridge> bridge;
+    std::unique_ptr<COperFERequests> requests;
+    SAnalyzerProfile analyzer;
+    std::unique_ptr<CAnalysisWizardNormal> wizard;
+    std::vector<std::string> errors;
+    std::string progress;
+
+    ~Desktop() {
+        wizard.reset();
+        if (init && init->GetInstrument() && bridge)
+            init->GetInstrument()->RemoveObserver(bridge.get());
+        status.reset();
+        starter.reset();
+    }
+};
+
+class DesktopAnalysis : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        char dir[] = "/tmp/qvx_e2e_desk_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        m_root = dir;
+        m_desk = m_root + "/desk";
+        std::filesystem::create_directories(m_root + "/opt/bin");
+        // The board's boot block (an older one would make the desktop look for another image).
+        std::filesystem::create_directories(m_root + "/var/opt/lib");
+        std::ofstream(m_root + "/var/opt/lib/qvx_bootversion") << "BootBlock 3.10\n";
+        std::filesystem::create_directories(m_desk + "/Hardware");
+        std::filesystem::create_directories(m_desk + "/data");
+        const auto image = MakeImage();
+        for (const std::string& path :
+             {m_root + "/opt/bin/qvx_app.bin", m_desk + "/Hardware/6573.BIN"})
+            std::ofstream(path, std::ios::binary)
+                .write(image.data(), static_cast<long>(image.size()));
+        std::ofstream(m_desk + "/6573.ini") << "[Unit 1]\nSerial=M1\nTCPAddr=127.0.0.1\n";
+        SCollectedDataSettings::Set(SCollectedDataSettings{});
+    }
+    void TearDown() override {
+        m_desktop.reset();
+        CInstInit6573::SetLinkPort(1040);
+        CCommPhysicalTCP::SetDiscoveryTarget({});
+        Stop(m_app);
+        Stop(m_sim);
+        if (m_root.rfind("/tmp/qvx_e2e_desk_", 0) == 0 && !HasFailure())
+            nftw(m_root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+        else if (!m_root.empty())
+            std::fprintf(stderr, "(kept %s)\n", m_root.c_str());
+    }
+
+    pid_t Spawn(const std::vector<std::string>& argv, const std::string& log) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::strncmp(*e, "QVX_", 4) != 0) env.emplace_back(*e);
+        env.push_back("QVX_CLOCK_SCALE=" + std::to_string(kClockScale));
+        env.push_back("QVX_COMMANDS=record");
+        std::vector<char*> args, envp;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            if (in < 0 || out < 0) _exit(126);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(out, 2);
+            execve(args[0], args.data(), envp.data());
+            _exit(127);
+        }
+        if (pid > 0) setpgid(pid, pid);
+        return pid;
+    }
+    static void Stop(pid_t& pid) {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        int status = 0;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                kill(-pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        pid = -1;
+    }
+
+    // Runs the desktop's event loop and the link's timers until `cond` holds.
+    bool Pump(const std::function<bool()>& cond, int ms) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            if (cond()) return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            CTimeOneShot::Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return cond();
+    }
+
+    std::string Screen1() {
+        std::ifstream in(m_root + "/screen.txt");
+        std::string row;
+        std::getline(in, row);
+        std::getline(in, row);
+        return row;
+    }
+    void Control(const std::string& line) {
+        qvx::board::CUniqueFd fd(
+            open((m_root + "/var/sim/control").c_str(), O_WRONLY | O_NONBLOCK));
+        if (!fd) return;
+        std::string text = line + "\n";
+        ssize_t n = write(fd.get(), text.data(), text.size());
+        (void)n;
+    }
+
+    void StartAnalyzer() {
+        std::ofstream(m_root + "/scenario.txt")
+            << "serial M1\npo_tube yes\nsample_mass 1.0\nbet_area 100\nbet_c 100\n";
+        m_sim = Spawn(
+            {kBinDir + "/sim_analyzer", "--root", m_root, "--scenario", m_root + "/scenario.txt",
+             "--clock-scale", std::to_string(kClockScale), "--panel", m_root + "/screen.txt"},
+            m_root + "/sim.log");
+        ASSERT_TRUE(
+            Pump([&] { return access((m_root + "/var/sim/control").c_str(), F_OK) == 0; }, 10000));
+        m_tcp = FreePort(SOCK_STREAM);
+        m_udp = FreePort(SOCK_DGRAM);
+        m_app = Spawn({kBinDir + "/qvx_app", "--root", m_root, "--tcp-port", std::to_string(m_tcp),
+                       "--udp-port", std::to_string(m_udp)},
+                      m_root + "/app.log");
+        // The operator's idle screen; a valve check that the sped-up chain could not answer in
+        // time is retried with [ENTER], as the operator would.
+        auto lastRetry = std::chrono::steady_clock::now() - std::chrono::seconds(10);
+        bool idle = Pump(
+            [&] {
+                std::ifstream in(m_root + "/screen.txt");
+                std::string r0, r1, r2;
+                std::getline(in, r0);
+                std::getline(in, r1);
+                std::getline(in, r2);
+                if (r2.rfind("Valve failure", 0) == 0 &&
+                    std::chrono::steady_clock::now() - lastRetry > std::chrono::seconds(2)) {
+                    lastRetry = std::chrono::steady_clock::now();
+                    Control("key E");
+                }
+                return r1.rfind("Reload", 0) == 0;
+            },
+            30000);
+        ASSERT_TRUE(idle) << ReadFile(m_root + "/sim.log");
+        CInstInit6573::SetLinkPort(m_tcp);
+        CCommPhysicalTCP::SetDiscoveryTarget({0, "127.0.0.1", static_cast<uint16_t>(m_udp)});
+    }
+
+    // Brings the desktop up (again): the analyzer started, its poller, the analysis wizard.
+    void StartDesktop() {
+        m_desktop.reset();
+        m_desktop = std::make_unique<Desktop>();
+        Desktop& d = *m_desktop;
+        d.profile = std::make_unique<CProfileFile>(CStr::FromUtf8(m_desk + "/6573.ini"));
+        SInstInitHooks hooks;
+        bool up = false;
+        hooks.started = [&up](CInstInit6573&) { up = true; };
+        hooks.showMessage = [&d](unsigned id, const std::string&) {
+            d.errors.push_back("message " + std::to_string(id));
+        };
+        hooks.askYesNo = [&d](unsigned id, const std::string&) {
+            d.errors.push_back("question " + std::to_string(id));
+            return false;
+        };
+        hooks.progress = [&d](unsigned id) { d.progress += " " + std::to_string(id); };
+        d.starter = std::make_unique<CAnalyzerStarter>(
+            [this, &d](uint16_t index) {
+                return std::make_unique<CInstConfigBase>(index, *d.profile, m_desk, "6573");
+            },
+            hooks);
+        d.starter->Start(1);
+        ASSERT_TRUE(Pump([&] { return up; }, 40000))
+            << "the desktop did not bring the analyzer up: " << Joined(d.errors) << "; progress"
+            << d.progress;
+        ASSERT_FALSE(d.starter->Running().empty());
+        d.init = d.starter->Running().front().get();
+        CInstrument* inst = d.init->GetInstrument();
+        ASSERT_NE(inst, nullptr);
+        d.status = std::make_unique<CStatusSource>(inst->GetOperState(), inst->GetOperFE());
+        d.bridge = std::make_unique<StatusBridge>(*d.status);
+        inst->AddObserver(d.bridge.get());
+        d.requests = std::make_unique<COperFERequests>(inst->GetOperFE());
+        d.analyzer.serialNumber = "M1";
+        d.analyzer.modelLetters = d.init->GetInitSequence()->ModelLetters();
+        CAnalysisWizardNormal::SContext ctx;
+        ctx.hub = &m_manager;
+        ctx.settingsFile = d.init->Config().GetSettingsFileSpec();
+        ctx.links.status = d.status.get();
+        ctx.links.requests = d.requests.get();
+        ctx.links.analyzer = &d.analyzer;
+        ctx.showError = [&d](const CStr& text) { d.errors.push_back(text.ToUtf8()); };
+        ctx.askYesNo = [](unsigned) { return true; };
+        d.wizard = std::make_unique<CAnalysisWizardNormal>(kModeNormal, std::move(ctx));
+    }
+
+    // A sample file with conditions for the simulated pure-BET sample: the BET range in six
+    // adsorption points, free space measured, Po measured at every point.
+    CFileSpec MakeSample() {
+        const CFileSpec spec(CStr::FromUtf8(m_desk + "/data/bet.smp"));
+        {
+            CGasAdsSample s(&m_manager, spec, kAccessExclusive);
+            s.GetCollectedData()->GetPoAndT().m_poOption = CAnlysisState::kPoMeasureEach;
+            EXPECT_NE(s.Create(CFileSpec()), 0);
+        }
+        CGasAdsAnalysisCond cond;
+        cond.PressureTable.AppendSegment(0.05, 0.30, 0.05);
+        cond.FreeSpace.Type = 0;
+        EXPECT_TRUE(ctest::StoreConditions(spec, cond));
+        return spec;
+    }
+
+    void StartRun(const CFileSpec& spec) {
+        CAnalysisWizardNormal& w = *m_desktop->wizard;
+        w.Enter();
+        ASSERT_EQ(w.GetStateId(), 1);
+        w.Samples().SetFileSpec(0, spec);
+        ASSERT_TRUE(w.Samples().ReloadSample(0, kAccessExclusive));
+        w.OnButton(1);
+        ASSERT_EQ(w.GetStateId(), 2) << (m_desktop->errors.empty() ? "" : m_desktop->errors.back());
+    }
+
+    // The points the controller saved for the run.
+    std::vector<SPoint> ControllerPoints() {
+        std::istringstream in(ReadFile(m_root + "/var/opt/lib/6573/data/M1/00001.dat"));
+        std::vector<SPoint> points;
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.size() > 2 && (line[0] == 'A' || line[0] == 'D') && line[1] == ' ') {
+                SPoint p{};
+                std::istringstream ls(line.substr(2));
+                ls >> p.p >> p.q >> p.po;
+                points.push_back(p);
+            }
+        }
+        return points;
+    }
+    uint16_t SamplePoints(const CFileSpec& spec) {
+        CGasAdsSample s(&m_manager, spec, kAccessSharedRead);
+        return s.GetCollectedData() ? s.GetCollectedData()->GetPointCount() : 0;
+    }
+    bool RunEnded() { return m_desktop->wizard->GetStateId() == 3; }
+
+    // The finished sample: every controller point, in order, and the configured BET area.
+    void CheckSample(const CFileSpec& spec) {
+        CGasAdsSample s(&m_manager, spec, kAccessSharedRead);
+        ASSERT_TRUE(s.IsComplete());
+        EXPECT_EQ(s.GetSampleState(), kStateComplete);
+        CGasAdsCollectedData& cd = *s.GetCollectedData();
+        const auto expected = ControllerPoints();
+        ASSERT_EQ(expected.size(), 6u) << ReadFile(m_root + "/app.log");
+        ASSERT_EQ(cd.GetPointCount(), expected.size());
+        CReportDataSet data;
+        ASSERT_EQ(cd.FillReportData(data), kRecalcDone);
+        std::vector<double> x = data.Column(kColRelativePressure, 0, data.GetAdsorptionEnd());
+        std::vector<double> y = data.Column(kColVolumeAdsorbed, 0, data.GetAdsorptionEnd());
+        ASSERT_EQ(x.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_NEAR(x[i], expected[i].p / expected[i].po, 1e-4) << "point " << i;
+            EXPECT_NEAR(y[i], expected[i].q, 1e-3 * expected[i].q + 1e-3) << "point " << i;
+        }
+        qvx::SBETInput in;
+        in.x = x;
+        in.y = y;
+        for (size_t i = 0; i < x.size(); ++i)
+            in.flags.push_back(qvx::CNumBETCalculation::kSelected |
+                               qvx::CNumBETCalculation::kInFitRange);
+        qvx::CNumBETCalculation bet(in);
+        ASSERT_TRUE(bet.Succeeded());
+        std::fprintf(stderr, "BET area from the sample file: %.2f m2/g\n", bet.m_surfaceAreaM2PerG);
+        EXPECT_NEAR(bet.m_surfaceAreaM2PerG, kArea, 0.02 * kArea);
+    }
+
+    std::string m_root, m_desk;
+    pid_t m_sim = -1, m_app = -1;
+    int m_tcp = 0, m_udp = 0;
+    CFileManager m_manager{CStr::FromUtf8("6573")};
+    std::unique_ptr<Desktop> m_desktop;
+};
+
+TEST_F(DesktopAnalysis, AnAnalysisStartedFromTheDesktopEndsInTheSampleFile) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    const CFileSpec spec = MakeSample();
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(StartRun(spec));
+    ASSERT_TRUE(Pump([&] { return RunEnded(); }, 120000))
+        << "points in the sample: " << SamplePoints(spec) << "\n"
+        << ReadFile(m_root + "/app.log");
+    std::fprintf(stderr, "desktop analysis: %.1f s\n",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    CheckSample(spec);
+    EXPECT_EQ(m_desktop->init->GetInstrument()->GetOperState().U32At(8) == 0 ||
+                  Pump([&] { return m_desktop->status->GetLastState().U32At(8) == 0; }, 5000),
+              true)
+        << "the analyzer went back to idle";
+}
+
+TEST_F(DesktopAnalysis, ADesktopRestartedInTheMiddleOfTheRunStillCollectsEveryPoint) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    const CFileSpec spec = MakeSample();
+    ASSERT_NO_FATAL_FAILURE(StartRun(spec));
+    ASSERT_TRUE(Pump([&] { return SamplePoints(spec) >= 2; }, 90000));
+    // The program ends (without ending the run) and is started again.
+    m_desktop.reset();
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    ASSERT_EQ(m_desktop->wizard->GetStateId(), 2) << "the run was not picked up";
+    ASSERT_TRUE(Pump([&] { return RunEnded(); }, 120000))
+        << "points in the sample: " << SamplePoints(spec);
+    CheckSample(spec);
+}
+
+TEST_F(DesktopAnalysis, ADroppedConnectionIsMadeAgainAndNothingIsLost) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    const CFileSpec spec = MakeSample();
+    ASSERT_NO_FATAL_FAILURE(StartRun(spec));
+    ASSERT_TRUE(Pump([&] { return SamplePoints(spec) >= 2; }, 90000));
+    auto* tcp = dynamic_cast<CCommPhysicalTCP*>(m_desktop->init->GetPhysical());
+    ASSERT_NE(tcp, nullptr);
+    tcp->Reconnect();
+    ASSERT_TRUE(Pump([&] { return RunEnded(); }, 120000))
+        << "points in the sample: " << SamplePoints(spec) << " layer state " << tcp->GetState();
+    CheckSample(spec);
+}
+
+}  // namespace
