@@ -478,10 +478,11 @@ void CAnalyzer::SetAMReferenceCalibrationByOptions(const CComOperTypes::SZeroTra
 
 void CAnalyzer::StartFrontEndScaleTransducersCal(const CComOperTypes::SScalePressure& s) {
     const CTransducerSelections selection(s.ulSample != 0, s.ulPo != 0, false, false);
-    // Not caught here: a reading out of range ends the request with the range error itself.
-    const bool ok = ScaleTransducers(selection, Pressure(s.fPressureMmHg));
-    if (!ok) ShowError(eLogScaleFailed);
-    Terminate(ok);
+    // Run as the other requests are: a reading out of range fails the scale and ends the
+    // operation instead of leaving the module process with the error.
+    DoFrontEndCal(
+        [this, selection, p = s.fPressureMmHg] { return ScaleTransducers(selection, Pressure(p)); },
+        eLogScaleFailed);
 }
 
 void CAnalyzer::StartFrontEndMatchTransducers() {
@@ -539,14 +540,7 @@ bool DispatchCalibrationRequest(CAnalyzer& analyzer, const CConsoleBase& console
         case Request::eScaleTransducers: {
             const std::vector<uint8_t>& b = console.GetFrontEndScaleTransducersCal();
             CComOperTypes::SScalePressure s;
-            if (!s.FromBytes(b.data(), b.size())) return true;
-            try {
-                analyzer.StartFrontEndScaleTransducersCal(s);
-            } catch (const CTransducerRangeError&) {
-                // The request itself lets the range error pass; the dispatcher still ends the
-                // operation so that the desktop program's poller sees it finish.
-                analyzer.Terminate(false);
-            }
+            if (s.FromBytes(b.data(), b.size())) analyzer.StartFrontEndScaleTransducersCal(s);
             return true;
         }
         case Request::eMatchTransducers:

@@ -159,7 +159,7 @@ void CPhysicalModel::SetSampleTubeRemoved(bool removed) {
 }
 
 double CPhysicalModel::TargetPressureOfServoCounts(unsigned counts) const {
-    double sampleCounts = (static_cast<double>(counts) - kServoOffset) * kServoFactor;
+    double sampleCounts = (static_cast<double>(counts) - m_s.servoOffset) * m_s.servoFactor;
     // The servo regulates on the sample transducer's counts, so its target follows that
     // transducer's true constants.
     return (sampleCounts - m_s.sampleZeroCounts) * m_s.sampleScale;
@@ -301,7 +301,7 @@ void CPhysicalModel::Step(double dt) {
         double pb = Pressure(kBalancePort);
         double pr = Pressure(kBalanceReservoir);
         double wanted =
-            ps - (static_cast<double>(m_balanceCounts) - kBalanceZeroCounts) * kBalanceScale;
+            ps - (static_cast<double>(m_balanceCounts) - m_s.balanceZeroCounts) * kBalanceScale;
         double err = wanted - pb;
         bool helps = err > 0.0 ? pr > pb : pr < pb;
         if (err != 0.0 && helps)

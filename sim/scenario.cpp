@@ -127,6 +127,9 @@ const std::map<std::string, Setter>& Keys() {
         {"sample_scale", Number(&SScenario::sampleScale, 1e-6)},
         {"po_zero", Number(&SScenario::poZeroCounts, 100000.0)},
         {"po_scale", Number(&SScenario::poScale, 1e-6)},
+        {"servo_factor", Number(&SScenario::servoFactor, 1.0)},
+        {"servo_offset", Number(&SScenario::servoOffset, -100000.0)},
+        {"balance_zero", Number(&SScenario::balanceZeroCounts, 0.0)},
         {"serial",
          [](const Args& a, SScenario& s, std::string& e) {
              if (a.size() != 1 || a[0].size() > 20) {

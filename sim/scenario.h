@@ -49,6 +49,12 @@ struct SScenario {
     double sampleScale = 0.0001252;
     double poZeroCounts = 887000.0;
     double poScale = 0.0001252;
+    // The dosing servo's true relation to the sample transducer (sample counts per servo count,
+    // servo counts at zero) and the balance servo's true zero: what the servo calibrations must
+    // recover.
+    double servoFactor = 132.2;
+    double servoOffset = -4700.0;
+    double balanceZeroCounts = 33600.0;
     std::string serial = "S001";
     std::string firmware = "6573,1.0";         // application in the module at start; "" = none
     std::string flashedFirmware = "6573,1.0";  // application after a successful programming

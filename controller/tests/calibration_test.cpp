@@ -145,8 +145,12 @@ public:
     }
     int ScaleTransducers(const std::vector<bool>& s, double p) override {
         scaled.push_back({s, p});
+        if (scaleThrows)
+            throw CTransducerRangeError(CTransducerRangeError::eOverRange,
+                                        NNamedValues::EValue(4000), NNamedValues::EValue(12), 0);
         return scaleResult;
     }
+    bool scaleThrows = false;
     int SetFirstServoCalibrationPoint() override {
         ++firstPoints;
         return 1;
@@ -357,6 +361,25 @@ TEST_F(CalibrationTest, RejectedZeroOrScaleFailsWithItsMessageWhicheverTransduce
     EXPECT_DOUBLE_EQ(module.scaled.back().second, 760.0);
     EXPECT_EQ(log.codes, std::vector<int>({eLogScaleFailed}));
     EXPECT_EQ(StateU32(8), 3u) << "ended as failed";
+}
+
+TEST_F(CalibrationTest, ScaleRequestEndsTheOperationOnARangeError) {
+    auto a = Make();
+    module.scaleThrows = true;
+    base.scale = Words({1, 0, 0x44360000u});  // 728.0 as a float
+    EXPECT_TRUE(DispatchCalibrationRequest(*a, base, Request::eScaleTransducers));
+    EXPECT_DOUBLE_EQ(module.scaled.back().second, 728.0);
+    EXPECT_EQ(log.codes, std::vector<int>({eLogScaleFailed}));
+    EXPECT_EQ(StateU32(8), 3u);
+    EXPECT_EQ(a->RunStatus().Operation(), Operation::kIdle);
+}
+
+TEST_F(CalibrationTest, TemperatureAtTheModulesZeroFailsTheQuantityCalibration) {
+    auto a = Make();
+    module.tempCounts = 520000;
+    EXPECT_FALSE(a->CalibrateQuantityAdsorbed(DReferenceVolume(50.0), 0));
+    EXPECT_TRUE(module.factors.empty()) << "no infinite factor offered to the module";
+    EXPECT_EQ(CMessageQueue::Instance().GetLastError()->SecondLine(), "adsorbed cal. failed");
 }
 
 TEST_F(CalibrationTest, MatchScalesPoAloneToTheSampleReadingAfterDosingTo760) {

@@ -141,5 +141,30 @@ TEST_F(CalibrationRun, ZeroFromTheDesktopRecoversTheSimulatedZeroAndItsReference
     EXPECT_EQ(U32(after, 172), U32(after, 72));
 }
 
+TEST_F(CalibrationRun, DosingServoFromTheDesktopRecoversTheSimulatedServo) {
+    ASSERT_NO_FATAL_FAILURE(StartBoth("servo_factor 130.0\nservo_offset -4600\n"));
+    const int32_t t0 = static_cast<int32_t>(std::time(nullptr));
+    peer.Post(3, 13, {});
+    EXPECT_EQ(RunToEnd(false, 120000), 2u);
+    Bytes after = Calibration();
+    // The rising pair at 116 (offset) and 120 (factor). The falling pair (124, 128) is measured
+    // from 700 down to 100 mmHg, which the simulated reservoir cannot take the sample side to
+    // after one evacuation, so it is only checked to have been replaced.
+    EXPECT_NEAR(F32(after, 120), 130.0f, 1.3f);
+    EXPECT_NEAR(static_cast<double>(static_cast<int32_t>(U32(after, 116))), -4600.0, 60.0);
+    EXPECT_NE(F32(after, 128), 132.2f);
+    EXPECT_GE(static_cast<int32_t>(U32(after, 132)), t0 - 1);
+}
+
+TEST_F(CalibrationRun, BalanceServoFromTheDesktopRecoversTheSimulatedBalanceZero) {
+    ASSERT_NO_FATAL_FAILURE(StartBoth("balance_zero 33800\n"));
+    const int32_t t0 = static_cast<int32_t>(std::time(nullptr));
+    peer.Post(3, 14, {});
+    EXPECT_EQ(RunToEnd(false, 170000), 2u);
+    Bytes after = Calibration();
+    EXPECT_NEAR(static_cast<double>(U32(after, 136)), 33800.0, 3.0);
+    EXPECT_GE(static_cast<int32_t>(U32(after, 140)), t0 - 1);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -394,4 +394,26 @@ TEST_F(CalSystemTest, StartsSendTheirRequestsAndTheStateIsReported) {
     EXPECT_FALSE(s->UpdateResetPressureCalMenu());
 }
 
+TEST_F(CalSystemTest, LoadingAnotherCalibrationFileTakesItsRecordOrKeepsOurs) {
+    CCalRecord other = Sample();
+    {
+        CCalDat source(&manager, CFileSpec(S(dir.File("calOTHER.dat"))), true, true);
+        source.StoreFromInstrument(other);
+    }
+    auto s = System();
+    const CCalRecord ours = s->Data().Record();
+    // A file that is not there: our record stays, with a warning.
+    EXPECT_FALSE(s->LoadCalibrationFile(CFileSpec(S(dir.File("missing.dat")))));
+    EXPECT_EQ(s->Data().Record(), ours);
+    EXPECT_EQ(host.notes.back().first, 2275);
+    EXPECT_TRUE(link.Take().empty());
+    // Another analyzer's file: its record becomes ours, is saved as ours and sent.
+    ASSERT_TRUE(s->LoadCalibrationFile(CFileSpec(S(dir.File("calOTHER.dat")))));
+    EXPECT_EQ(s->Data().Record(), other);
+    EXPECT_TRUE(FileHolds(other));
+    EXPECT_EQ(link.Take(), std::vector<std::string>({"sendcal"}));
+    EXPECT_EQ(link.lastSent, other);
+    EXPECT_EQ(host.calLog.back().first, 2598);
+}
+
 }  // namespace

@@ -1,0 +1,32 @@
+// The calibration wizards on the analyzer's status distributors: the polled operation state
+// drives a wizard's transitions, its status code (not the translated text) raises the console's
+// questions, and the full hardware status feeds the scale wizard's last pressures.
+#pragma once
+
+#include "desktop/control/calibration/cal_wizards.h"
+#include "desktop/instrument/status_sinks.h"
+
+class CCalStatusReceiver : public CStatusSnk {
+public:
+    // Connects at once.
+    CCalStatusReceiver(CStatusSource* source, CCalWizardBase& wizard);
+
+    void OnOperationState(uint32_t state) override;
+    void OnStatusText(const CStr& text) override;
+    void OnDataReady(bool flag) override;
+    void OnPo(bool shown, double value) override;
+
+private:
+    CCalWizardBase& m_rWizard;
+};
+
+class CCalScaleManualReceiver : public CManualSnk {
+public:
+    CCalScaleManualReceiver(CManualStatusSource* source, CCalScalePressureWizard& wizard);
+
+    void OnSamplePressure(float value, uint32_t raw) override;
+    void OnPoPressure(float value, uint32_t raw) override;
+
+private:
+    CCalScalePressureWizard& m_rWizard;
+};
