@@ -346,8 +346,8 @@ bool CServiceDueDiag::Reset(bool ask, const CStr& name) {
 
 // ---- the view ----
 
-CDiagViewBase::CDiagViewBase(std::shared_ptr<CDiagData> record, QWidget* parent, const QRect& rect,
-                             QColor background)
+CDiagViewBase::CDiagViewBase(const std::shared_ptr<CDiagData>& record, QWidget* parent,
+                             const QRect& rect, QColor background)
     : CMMDrawView(parent, rect, background), m_Record(record) {
     if (record) record->AddObserver(this);
 }

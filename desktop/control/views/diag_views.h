@@ -192,7 +192,7 @@ private:
 
 class CDiagViewBase : public CMMDrawView, public CDiagData::CObserver, public CBaseUnitsNotify {
 public:
-    CDiagViewBase(std::shared_ptr<CDiagData> record, QWidget* parent, const QRect& rect,
+    CDiagViewBase(const std::shared_ptr<CDiagData>& record, QWidget* parent, const QRect& rect,
                   QColor background);
     ~CDiagViewBase() override;
     virtual void TakeFocus();

@@ -69,6 +69,7 @@ public:
     CGasAdsStatusView(QWidget* parent, uint8_t portCount, QColor text, QColor background);
     ~CGasAdsStatusView() override;
 
+    using CMMBaseView::SetTitle;  // the window's title stays reachable
     virtual void SetTitle(uint8_t port, const CStr& text);
     virtual void SetStep(uint8_t port, int32_t phase, bool error, uint16_t percent);
     virtual void SetPointCount(uint8_t port, bool shown, uint16_t first, uint16_t second);

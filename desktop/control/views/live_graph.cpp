@@ -500,6 +500,7 @@ CGasAnalysisStateView::~CGasAnalysisStateView() {
     m_pGraph.reset();
 }
 
+// NOLINTNEXTLINE(bugprone-virtual-near-miss): the analysis frame calls it by this name
 void CGasAnalysisStateView::OnSize(int width, int height) {
     if (m_pGraph && m_pGraph->GetWnd())
         m_pGraph->GetWnd()->setGeometry(0, 0, width, std::max(height - 1, 0));

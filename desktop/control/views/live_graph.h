@@ -152,7 +152,8 @@ class CGasAnalysisStateView : public CMMView {
 public:
     CGasAnalysisStateView(QWidget* parent, CLiveGraphSamples* samples, CProfileFile* settings);
     ~CGasAnalysisStateView() override;
-    void OnSize(int width, int height);
+    // The frame's size hook: the graph fills the view but its last pixel row.
+    void OnSize(int width, int height);  // NOLINT(bugprone-virtual-near-miss): frame's name
     CGasAnalysisStateGraphView* GetGraph() const { return m_pGraph.get(); }
 
 private:

@@ -1,6 +1,11 @@
 #include "desktop/control/views/manual_control_view_6573.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +45,11 @@ const TFormatter<double>& DVolAds3() {
     static const auto* f =
         new TFormatter<double>(0.0, 1000.0, 0.0, FixedFormat(8, 3), FixedFormat(0, 3),
                                One(GasAmountAdsorbedAbs_T::Instance()));
+    return *f;
+}
+const TFormatter<double>& DTargetPress() {
+    static const auto* f = new TFormatter<double>(
+        0.0, 1050.0, 760.0, FixedFormat(7, 2), FixedFormat(0, 2), One(GasPressure_T::Instance()));
     return *f;
 }
 // Ambient temperature in kelvin, shown in the user's temperature unit.
@@ -302,7 +312,6 @@ void CMCCtrlSampleServoKn::PrepareMenu(CMCMenu& menu) {
 }
 
 void CMCCtrlSampleServoKn::OnCommand(uint16_t command, CManualControlViewBase* view) {
-    (void)view;
     if (!m_pManual) return;
     switch (command) {
         case 1156:
@@ -317,9 +326,37 @@ void CMCCtrlSampleServoKn::OnCommand(uint16_t command, CManualControlViewBase* v
         case 1152:
             m_pManual->ReqServoSetServoDir(0);
             break;
+        case 1155: {
+            double target = std::clamp(m_target, 0.0, 1050.0);
+            if (Dialog()(target, view ? view->GetWnd() : nullptr))
+                m_pManual->ReqServoSampleTarget(static_cast<float>(target));
+            break;
+        }
         default:
             break;
     }
+}
+
+CMCCtrlSampleServoKn::TargetDialog& CMCCtrlSampleServoKn::Dialog() {
+    static TargetDialog dialog = [](double& target, QWidget* owner) {
+        QDialog dlg(owner);
+        auto* layout = new QVBoxLayout(&dlg);
+        auto* edit = new QDoubleSpinBox(&dlg);
+        const TFormatter<double>& f = DTargetPress();
+        edit->setRange(f.ToDisplayUnits(f.GetMinimum()), f.ToDisplayUnits(f.GetMaximum()));
+        edit->setDecimals(2);
+        edit->setValue(f.ToDisplayUnits(target));
+        edit->setSuffix(" " + f.GetUnitsText().ToQString());
+        layout->addWidget(edit);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+        layout->addWidget(buttons);
+        if (dlg.exec() != QDialog::Accepted) return false;
+        target = f.FromDisplayUnits(edit->value());
+        return true;
+    };
+    return dialog;
 }
 
 CMCCtrlXDucerKn::CMCCtrlXDucerKn(CManualControlView6573* view, CComManualFE* manual,

@@ -3,6 +3,7 @@
 // handed out by the poller's distributor, sets every picture and value.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -73,6 +74,9 @@ public:
     void OnCommand(uint16_t command, CManualControlViewBase* view) override;
     void SetTarget(double target) { m_target = target; }
     double GetTarget() const { return m_target; }
+    // The target dialog: starts at a value in mmHg, answers false when cancelled.
+    using TargetDialog = std::function<bool(double& target, QWidget* owner)>;
+    static TargetDialog& Dialog();
 
 private:
     CComManualFE* m_pManual;

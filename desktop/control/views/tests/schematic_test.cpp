@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -265,6 +266,27 @@ TEST_F(SchematicTest, UserActionsSendRequestsAndLeavePicturesToTheStatus) {
     Pump();
     ASSERT_EQ(controller.got.size(), 3u);
     EXPECT_EQ(controller.got[2], (Request{CComManualFE::eReqOpenValve, 3, 1}));
+
+    // The sample servo's target: the dialog starts at the stored target within 0 to 1,050 and
+    // OK sends the edited value.
+    auto* k1 = dynamic_cast<CMCCtrlSampleServoKn*>(view->FindNamed('K', 1));
+    k1->SetTarget(5000.0);
+    double started = 0;
+    const auto saved = CMCCtrlSampleServoKn::Dialog();
+    CMCCtrlSampleServoKn::Dialog() = [&](double& target, QWidget*) {
+        started = target;
+        target = 400.0;
+        return true;
+    };
+    view->SelectControl(view->IndexOf(k1));
+    view->OnWindowCommand(1155, 0);
+    CMCCtrlSampleServoKn::Dialog() = saved;
+    Pump();
+    EXPECT_DOUBLE_EQ(started, 1050.0);
+    ASSERT_EQ(controller.got.size(), 4u);
+    float sent = 0;
+    std::memcpy(&sent, &controller.got[3].a, 4);
+    EXPECT_FLOAT_EQ(sent, 400.0f);
 }
 
 TEST_F(SchematicTest, WithoutManualControlClicksSelectButNothingIsSent) {
