@@ -192,7 +192,8 @@ void CFileListSelectorForm::accept() {
     if (m_flag && m_maximum < 0) {
         *m_flag = m_check->isChecked();
     }
-    QDialog::accept();
+    // The gathered list is the result: the folder list's own confirmation does not apply.
+    QDialog::accept();  // NOLINT(bugprone-parent-virtual-call)
 }
 
 CFileListSelector::CFileListSelector(QStringList& chosenFiles, bool* flag,

@@ -104,7 +104,7 @@ QStringList CMainFrameBase::RunKindSelector(const SFileSelectorSettings& setting
         return selectFiles(settings.title, folder, settings.filters, false);
     }
     CFileSelector selector(settings, folder, QFileInfo(proposed).fileName());
-    const QStringList chosen = selector.Select(this);
+    QStringList chosen = selector.Select(this);
     if (destination) {
         *destination = selector.DestinationFile();
     }

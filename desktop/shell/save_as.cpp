@@ -18,7 +18,6 @@
 
 namespace {
 constexpr uint16_t kSampleId = 300;
-constexpr uint16_t kMethodId = 338;
 
 QString Ext(const QString& path) {
     const int dot = path.lastIndexOf('.');

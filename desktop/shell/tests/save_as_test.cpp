@@ -11,6 +11,7 @@
 
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/records/file_subsystem.h"
 #include "desktop/shell/account_info.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/new_sample_type_choice.h"
@@ -282,6 +283,45 @@ TEST_F(SaveAsTest, FindsTheTypeByExtensionAndFit) {
     EXPECT_TRUE(frame->FindFileTypeByExtension(CStr(u"/d/c.DEG"), nullptr).found);
     EXPECT_FALSE(frame->FindFileTypeByExtension(CStr(u"/d/c.DEG"), doc).found)
         << "the sample has no degas part here";
+}
+
+// The program's file subsystem with a default sample in the scratch folder.
+class CDefaultsHost : public CFileSubsystemHost {
+public:
+    explicit CDefaultsHost(const QString& folder)
+        : m_folder(folder), m_settings(CStr::FromQString(folder + "/6573.ini")) {}
+    CProfileFile& GetSettings() override { return m_settings; }
+    CStr GetProgramFolder() override { return CStr::FromQString(m_folder); }
+    CStr GetDefaultSampleSpec() override { return CStr::FromQString(m_folder + "/default.SMP"); }
+    CCoordSubset* CreateDefaultDocument(CFileManager& fm, const CFileSpec& fileSpec,
+                                        int32_t mode) override {
+        return new CSampleRecord(&fm, fileSpec, mode);
+    }
+
+private:
+    QString m_folder;
+    CProfileFile m_settings;
+};
+
+TEST_F(SaveAsTest, EditDefaultDocumentShowsItOnceAndLeavesItToItsOwner) {
+    CDefaultsHost host(dir.Path());
+    CFileSubsystem files(CStr(u"6573"), &host);
+    ASSERT_TRUE(files.LoadDefaultDocuments());
+    CCoordSubset* def = files.GetDefaultDocument(300);
+    ASSERT_NE(def, nullptr);
+    frame->OnCommand(kCmdEditDefault);
+    Pump();
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    CDocumentWindow* w = frame->OpenContainers().front();
+    EXPECT_EQ(static_cast<CRecordDocument*>(w->Document())->Record(), def);
+    frame->OnCommand(kCmdEditDefault);
+    Pump();
+    EXPECT_EQ(frame->OpenContainers().size(), 1u) << "the window showing it comes forward";
+    frame->OnCommand(kCmdCloseAll);
+    Pump();
+    EXPECT_TRUE(frame->OpenContainers().empty());
+    EXPECT_EQ(files.GetDefaultDocument(300), def);
+    EXPECT_TRUE(def->IsOpen()) << "the file subsystem still has its default document";
 }
 
 TEST(NewSampleTypeChoice, ButtonsFollowTheCandidatesAndAClickChooses) {
