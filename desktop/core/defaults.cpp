@@ -1,6 +1,9 @@
 #include "desktop/core/defaults.h"
 
+#include <sodium.h>
+
 #include <cstdio>
+#include <string>
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/base_units.h"
@@ -251,8 +254,22 @@ CStr CDefaults::GetServiceAccessCode() const {
 }
 
 bool CDefaults::CheckServiceAccessCode(const CStr& typed) const {
-    const CStr code = GetServiceAccessCode();
-    return !code.IsEmpty() && typed == code;
+    // The setting holds a salted hash of the code (libsodium's password-hash string); without a
+    // site's own, the hash of the code the program has always used. A value that is not a hash
+    // grants nothing: a code is never kept in the clear.
+    static const char kDefaultHash[] =
+        "$argon2id$v=19$m=65536,t=2,p=1$GLfFOgtHx6wrLe6DxBA74w$"
+        "TcUthmgCE+7FInVLvutts9RMLRiO+6+dGdR8FTjE+dc";
+    static const bool sodiumReady = sodium_init() >= 0;
+    CStr stored;
+    Profile().ReadStringIn(CProfileFile::kPrivate, CStr(u"ServiceAccessCode"), stored, 200,
+                           CStr::FromUtf8(kDefaultHash));
+    const std::string hash = stored.ToUtf8();
+    if (!sodiumReady || hash.empty() || hash.size() >= crypto_pwhash_STRBYTES) {
+        return false;
+    }
+    const std::string code = typed.ToUtf8();
+    return crypto_pwhash_str_verify(hash.c_str(), code.data(), code.size()) == 0;
 }
 
 CStr AxisChoiceText(int32_t value) {

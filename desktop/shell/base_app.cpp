@@ -23,6 +23,7 @@
 #include "desktop/shell/single_instance.h"
 #include "desktop/shell/version_info.h"
 #include "desktop/ui/qt_message_sink.h"
+#include "desktop/ui/settings_dialogs.h"
 #include "desktop/ui/ui_env.h"
 
 namespace {
@@ -200,8 +201,9 @@ bool CBaseApp::InitInstance() {
     // 18-20: the file subsystem and the sample services.
     m_files = CreateFileSubsystem();
     if (m_files) {
+        // Building the table loads the user's locations too: loading them again would warn a
+        // second time about every data folder that is missing.
         m_files->BuildDirectoryTable();
-        m_files->LoadUserSettings();
         if (!InitSampleServices(*m_files)) {
             m_files->SetInitialised(false);
         } else {
@@ -466,8 +468,8 @@ void CBaseApp::PostMainWindowMessage(uint32_t message) {
     }
 }
 
-bool CBaseApp::RunDefaultsDialog(SGridDefaults&) {
-    return false;
+bool CBaseApp::RunDefaultsDialog(SGridDefaults& values) {
+    return ::RunDefaultsDialog(m_frame.get(), values);
 }
 
 // ----- the model "6573"
@@ -495,6 +497,8 @@ std::unique_ptr<CFileSubsystem> C6573App::CreateFileSubsystem() {
 void C6573App::SetupFrame(CMainFrameBase& frame) {
     frame.m_productPage = CStr(u"https://www.quorvane.example/6573");
     frame.RegisterFileType(300, 300, CStr(u"*.SMP"), true, true);
+    frame.AddExporter(2, 5570);
+    frame.SetFamilyStateBits(300, 7);
     if (!CAccountInfo::Instance().HasFullUserRights()) {
         return;  // never on this system: the account flag stays clear
     }

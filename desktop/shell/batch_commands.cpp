@@ -1,7 +1,15 @@
 #include "desktop/shell/batch_commands.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include "desktop/core/log.h"
 #include "desktop/core/str.h"
@@ -9,6 +17,11 @@
 #include "desktop/ui/ui_env.h"
 
 namespace {
+CBatchReportServices*& Services() {
+    static CBatchReportServices* services = nullptr;
+    return services;
+}
+
 FileConverter& Converter() {
     static FileConverter converter;
     return converter;
@@ -89,4 +102,88 @@ QString ConvertFiles(const std::vector<SConvertPair>& pairs, int setting,
         result += QStringLiteral("\r\n");
     }
     return result;
+}
+
+void SetBatchReportServices(CBatchReportServices* services) {
+    Services() = services;
+}
+
+CBatchReportServices* GetBatchReportServices() {
+    return Services();
+}
+
+void ExportByFamilyKind(const QStringList& files, const std::function<int(const QString&)>& kindOf,
+                        const std::map<int, FileExporter>& exporters,
+                        const SReportDestination& destination) {
+    std::map<int, QStringList> groups;
+    for (const QString& file : files) {
+        const int kind = kindOf ? kindOf(file) : 0;
+        auto it = exporters.find(kind);
+        if (it != exporters.end() && it->second) {
+            groups[kind] << file;
+        }
+    }
+    for (const auto& [kind, group] : groups) {
+        if (!exporters.at(kind)(group, destination)) {
+            break;
+        }
+    }
+}
+
+CreateDirectoryDlg::CreateDirectoryDlg(const QString& parentFolder, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("CreateDirectoryDlg"));
+    setWindowTitle(QStringLiteral("Create Directory"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout();
+    auto* row = new QHBoxLayout();
+    m_parentField = new QLineEdit(parentFolder, this);
+    m_parentField->setObjectName(QStringLiteral("c10016"));
+    auto* browse = new QPushButton(QStringLiteral("..."), this);
+    row->addWidget(m_parentField);
+    row->addWidget(browse);
+    connect(browse, &QPushButton::clicked, this, [this]() {
+        const QString folder = QFileDialog::getExistingDirectory(
+            this, windowTitle(), m_parentField->text(), QFileDialog::DontUseNativeDialog);
+        if (!folder.isEmpty()) {
+            m_parentField->setText(folder);
+        }
+    });
+    connect(m_parentField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        // The folder shows red while it cannot be used.
+        m_parentField->setStyleSheet(
+            QFileInfo(text).isDir() ? QString() : QStringLiteral("background: #ff8080;"));
+    });
+    form->addRow(QStringLiteral("Parent folder:"), row);
+    m_nameField = new QLineEdit(this);
+    m_nameField->setObjectName(QStringLiteral("c10017"));
+    form->addRow(QStringLiteral("New folder:"), m_nameField);
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    setMinimumWidth(420);
+}
+
+void CreateDirectoryDlg::accept() {
+    m_created = CreateDirectoryCommand(m_parentField->text().trimmed(),
+                                       m_nameField->text().trimmed(), &m_made);
+    QDialog::accept();
+}
+
+CLibraryManagerDlg::CLibraryManagerDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("CLibraryManagerDlg"));
+    setWindowTitle(UiText(2921));
+    auto* layout = new QHBoxLayout(this);
+    m_libraries = new QComboBox(this);
+    m_libraries->setObjectName(QStringLiteral("c2195"));
+    m_manage = new QPushButton(QStringLiteral("Manage..."), this);
+    m_manage->setObjectName(QStringLiteral("c2194"));
+    m_manage->setEnabled(m_libraries->count() > 0);
+    layout->addWidget(m_libraries, 1);
+    layout->addWidget(m_manage);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(close);
 }

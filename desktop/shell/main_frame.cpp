@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,9 +19,14 @@
 #include "desktop/core/log.h"
 #include "desktop/core/subset_options.h"
 #include "desktop/records/coord_subset.h"
+#include "desktop/records/file_manager.h"
 #include "desktop/records/file_spec.h"
+#include "desktop/records/file_subsystem.h"
+#include "desktop/shell/account_info.h"
 #include "desktop/shell/batch_commands.h"
+#include "desktop/shell/client_picture.h"
 #include "desktop/shell/file_selector.h"
+#include "desktop/shell/new_sample_type_choice.h"
 #include "desktop/shell/option_keys.h"
 #include "desktop/shell/shell_document.h"
 #include "desktop/shell/user_menu.h"
@@ -36,35 +40,37 @@ QString Ext(const CStr& pattern) {
 }
 
 // The MDI client: the background picture stretched over the area (a dark fill without one) and
-// the emblem faintly in the middle.
+// the emblem faintly in the middle, drawn off-screen and copied in one go.
 class CMdiClient : public QMdiArea {
 public:
     explicit CMdiClient(QWidget* parent) : QMdiArea(parent) {
         const QString folder = GetProgramFolder().ToQString();
-        m_background.load(folder + QStringLiteral("/Bkgnd.png"));
-        m_emblem.load(folder + QStringLiteral("/QvxCenterIcon.png"));
+        m_backgroundResult = LoadPicture(folder + QStringLiteral("/Bkgnd.png"), m_background);
+        m_emblemResult = LoadPicture(folder + QStringLiteral("/QvxCenterIcon.emf"), m_emblem);
     }
+    int BackgroundResult() const { return m_backgroundResult; }
+    int EmblemResult() const { return m_emblemResult; }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
         QMdiArea::paintEvent(event);
-        QPainter p(viewport());
         const QRect area = viewport()->rect();
-        if (m_background.isNull()) {
-            p.fillRect(area, palette().color(QPalette::Shadow));
-        } else {
-            p.drawImage(area, m_background);
-        }
-        if (!m_emblem.isNull()) {
-            p.setOpacity(37.0 / 255.0);
-            p.drawImage(area.width() / 2 - m_emblem.width() / 2,
-                        area.height() / 2 - m_emblem.height() / 2, m_emblem);
-        }
+        QImage buffer(area.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&buffer);
+        PaintClientBackground(p, area, m_background, m_emblem, palette().color(QPalette::Shadow));
+        p.end();
+        QPainter(viewport()).drawImage(0, 0, buffer);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QMdiArea::resizeEvent(event);
+        viewport()->update();  // the picture is stretched to the new size
     }
 
 private:
     QImage m_background;
     QImage m_emblem;
+    int m_backgroundResult = 1;
+    int m_emblemResult = 1;
 };
 }  // namespace
 
@@ -143,9 +149,19 @@ void CMainFrameBase::BuildMenus() {
     AddCommand(m_fileMenu, kCmdSaveAs, QStringLiteral("Save &As..."));
     AddCommand(m_fileMenu, kCmdSaveAll, QStringLiteral("Save A&ll"));
     m_fileMenu->addSeparator();
+    AddCommand(m_fileMenu, kCmdOpenReports, QStringLiteral("Open &Reports..."));
+    AddCommand(m_fileMenu, kCmdReports, QStringLiteral("Re&ports of Samples..."));
+    AddCommand(m_fileMenu, kCmdExport, QStringLiteral("&Export..."));
+    AddCommand(m_fileMenu, kCmdListFiles, QStringLiteral("&List Files..."));
+    AddCommand(m_fileMenu, kCmdConvert, QStringLiteral("Con&vert Files..."));
+    AddCommand(m_fileMenu, kCmdAuditTrail, QStringLiteral("A&udit Trail..."));
+    AddCommand(m_fileMenu, kCmdCreateDirectory, QStringLiteral("Create &Directory..."));
+    AddCommand(m_fileMenu, kCmdLibraryManager, QStringLiteral("Library &Manager..."));
+    m_fileMenu->addSeparator();
     AddCommand(m_fileMenu, kCmdAppExit, QStringLiteral("E&xit"));
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     AddCommand(options, kCmdDefaults, QStringLiteral("&Defaults..."));
+    AddCommand(options, kCmdEditDefault, QStringLiteral("&Edit Default Sample..."));
     AddCommand(options, kCmdServiceMode, QStringLiteral("&Service Mode"))->setCheckable(true);
     AddCommand(options, kCmdUserType, QStringLiteral("&Restricted User..."));
     AddCommand(options, kCmdShowLog, QStringLiteral("Show &Log"));
@@ -300,6 +316,18 @@ void CMainFrameBase::RegisterCommands() {
         Open(QStringLiteral("https://www.quorvane.example/"), true);
         return 1;
     });
+    Subscribe(kCmdOpenReports, [this](zEvent*) {
+        OnOpenReports();
+        return 1;
+    });
+    Subscribe(kCmdLibraryManager, [this](zEvent*) {
+        OnLibraryManager();
+        return 1;
+    });
+    Subscribe(kCmdEditDefault, [this](zEvent*) {
+        OnEditDefaultDocument();
+        return 1;
+    });
     Subscribe(kCmdConvert, [this](zEvent*) {
         OnConvert();
         return 1;
@@ -311,9 +339,7 @@ void CMainFrameBase::RegisterCommands() {
     // Save As is subscribed here once: subscribing it on every menu opening would pile up one
     // handler per opening.
     Subscribe(kCmdSaveAs, [this](zEvent*) {
-        if (CDocumentWindow* w = GetActiveContainer()) {
-            SaveAs(w);
-        }
+        OnSaveAsCommand();
         return 1;
     });
     m_saveAsSubscribed = true;
@@ -492,16 +518,22 @@ void CMainFrameBase::RegisterFileType(uint16_t family, uint16_t subsetId, const 
             return 1;
         });
         Subscribe(kCmdCreateDirectory, [this](zEvent*) {
-            bool ok = false;
-            const QString name = QInputDialog::getText(
-                this, QStringLiteral("Create Directory"),
-                QStringLiteral("New folder in %1:").arg(m_documentFolder.ToQString()),
-                QLineEdit::Normal, QString(), &ok);
-            if (ok) {
-                CreateDirectoryCommand(m_documentFolder.ToQString(), name);
-            }
+            OnCreateDirectory();
             return 1;
         });
+        Subscribe(kCmdAuditTrail, [this](zEvent*) {
+            OnAuditTrail();
+            return 1;
+        });
+        Subscribe(kCmdListFiles, [this](zEvent*) {
+            OnListFiles();
+            return 1;
+        });
+        if (IsOptionKeySet(kOptionAccountMode) && CAccountInfo::Instance().GetAccountMode() != 1) {
+            if (QAction* a = Action(kCmdNewMethod)) {
+                a->setEnabled(false);
+            }
+        }
     }
     if (family != 1050 && family != 1620) {
         m_creatable[family].emplace(pattern, subsetId);  // the first id of a pattern stays
@@ -541,8 +573,14 @@ uint16_t CMainFrameBase::ChooseFileType(const CStr& pattern, bool captioned, boo
         family = m_creatable.begin()->first;
     } else if (candidates.size() == 1) {
         family = candidates.front();
-    } else if (!candidates.empty() && chooseFamily) {
-        family = chooseFamily(candidates, captioned);
+    } else if (!candidates.empty()) {
+        std::sort(candidates.begin(), candidates.end());
+        if (chooseFamily) {
+            family = chooseFamily(candidates, captioned);
+        } else {
+            CNewSampleTypeChoice dialog(captioned, &candidates, this);
+            family = dialog.exec() == QDialog::Accepted ? dialog.GetChosenFamily() : 0;
+        }
     }
     if (family == 0) {
         return 0;
@@ -550,11 +588,57 @@ uint16_t CMainFrameBase::ChooseFileType(const CStr& pattern, bool captioned, boo
     const auto& kinds = m_creatable[family];
     for (const auto& [p, id] : kinds) {
         if (Ext(p) == ext && id != 0) {
+            if (CFileSubsystem* files = GetFileSubsystem()) {
+                // The family's own default file and model options become the current ones.
+                files->GetFileManager().OpenDefaultFile(family);
+                const CStr name = files->GetFileManager().GetFamilyName(id);
+                if (!name.IsEmpty() && HasSubsetOptions(name)) {
+                    SelectSubsetOptions(name);
+                }
+            }
             chosen = true;
             return id;
         }
     }
     return 0;
+}
+
+uint16_t CMainFrameBase::ChooseNewFileType(bool& chosen) {
+    return ChooseFileType(CStr(u"*.SMP"), false, chosen);
+}
+
+uint16_t CMainFrameBase::ChooseDefaultDocumentType(bool& chosen) {
+    return ChooseFileType(CStr(u"*.SMP"), true, chosen);
+}
+
+void CMainFrameBase::OnEditDefaultDocument() {
+    CFileSubsystem* files = GetFileSubsystem();
+    if (files == nullptr) {
+        return;
+    }
+    for (const auto& [id, type] : m_fileTypes) {
+        (void)type;
+        CCoordSubset* def = files->GetDefaultDocument(id);
+        if (def == nullptr || !def->IsOpen()) {
+            continue;
+        }
+        for (CDocumentWindow* w : m_containers) {
+            auto* doc = dynamic_cast<CRecordDocument*>(w->Document());
+            if (doc && doc->Record() == def) {
+                m_client->setActiveSubWindow(w);
+                return;
+            }
+        }
+    }
+    bool chosen = false;
+    const uint16_t id = ChooseDefaultDocumentType(chosen);
+    if (!chosen) {
+        return;
+    }
+    if (CCoordSubset* def = files->GetDefaultDocument(id); def && def->IsOpen()) {
+        // The file subsystem keeps the default document: the window edits it and leaves it.
+        OpenDocumentWindow(std::make_unique<CRecordDocument>(def));
+    }
 }
 
 CDocumentWindow* CMainFrameBase::OpenDocumentWindow(std::unique_ptr<CShellDocument> document) {
@@ -590,7 +674,7 @@ CShellDocument* CMainFrameBase::CreateNewDocument(uint16_t subsetId, const CStr&
 
 void CMainFrameBase::OnNew() {
     bool chosen = false;
-    const uint16_t id = ChooseFileType(CStr(u"*.SMP"), false, chosen);
+    const uint16_t id = ChooseNewFileType(chosen);
     if (!chosen) {
         return;
     }
@@ -609,8 +693,12 @@ void CMainFrameBase::OnNew() {
 }
 
 QStringList CMainFrameBase::RunFileSelector(const QString& title, const QStringList& filters,
-                                            bool save) {
-    const QString folder = m_documentFolder.ToQString();
+                                            bool save, const QString& proposed) {
+    QString folder = m_documentFolder.ToQString();
+    if (!proposed.isEmpty() && !QFileInfo(proposed).path().isEmpty() &&
+        QFileInfo(proposed).isAbsolute()) {
+        folder = QFileInfo(proposed).path();
+    }
     if (selectFiles) {
         return selectFiles(title, folder, filters, save);
     }
@@ -620,7 +708,7 @@ QStringList CMainFrameBase::RunFileSelector(const QString& title, const QStringL
     settings.save = save;
     settings.multipleSelection = !save;
     settings.mustExist = false;  // Open makes a new document for a name that does not exist
-    return CFileSelector(settings, folder).Select(this);
+    return CFileSelector(settings, folder, QFileInfo(proposed).fileName()).Select(this);
 }
 
 void CMainFrameBase::OnConvert() {
@@ -764,29 +852,6 @@ bool CMainFrameBase::CloseAllContainers() {
         }
     }
     return all;
-}
-
-bool CMainFrameBase::SaveAs(CDocumentWindow* window) {
-    CShellDocument* doc = window->Document();
-    auto it = m_fileTypes.find(doc->GetSubsetId());
-    const QString pattern =
-        it != m_fileTypes.end() ? it->second.pattern.ToQString() : QStringLiteral("*");
-    const QStringList chosen =
-        RunFileSelector(QStringLiteral("Save As"), {QStringLiteral("(%1)").arg(pattern)}, true);
-    if (chosen.isEmpty()) {
-        return false;
-    }
-    QString path = QFileInfo(chosen.front()).absoluteFilePath();
-    if (QFileInfo(path).suffix().isEmpty() && pattern.startsWith(QStringLiteral("*."))) {
-        path += pattern.mid(1);
-    }
-    const bool ok = doc->SaveAs(CStr::FromQString(path));
-    if (!ok) {
-        CLogMessage().ShowWarning(CStr::FromUtf8("The file could not be saved: ") +
-                                  CStr::FromQString(path));
-    }
-    window->UpdateTitle();
-    return ok;
 }
 
 bool CMainFrameBase::RunCloseSequence() {

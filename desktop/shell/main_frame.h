@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "desktop/core/str.h"
+#include "desktop/shell/batch_commands.h"
+#include "desktop/shell/selector_settings.h"
 #include "desktop/shell/window_placement.h"
 #include "desktop/ui/event_server.h"
 
@@ -28,7 +30,10 @@ enum EShellCommand : int {
     kCmdClose = 1003,
     kCmdCloseAll = 1004,
     kCmdListFiles = 1011,
+    kCmdExport = 1016,
     kCmdConvert = 1017,
+    kCmdReports = 1018,
+    kCmdOpenReports = 1030,
     kCmdCloseReports = 1019,
     kCmdServiceItem = 22,
     kCmdDefaults = 1031,
@@ -115,6 +120,11 @@ public:
     bool IsSampleNamedFile(const CStr& path) const;
     // The subset id of the kind to create for a file of the pattern's extension; 0 when none.
     virtual uint16_t ChooseFileType(const CStr& pattern, bool captioned, bool& chosen);
+    virtual uint16_t ChooseNewFileType(bool& chosen);
+    virtual uint16_t ChooseDefaultDocumentType(bool& chosen);
+    // Edit default document: the window already showing a default document, or the default
+    // document of the kind chosen.
+    void OnEditDefaultDocument();
     // The family picked among several candidates (0 when cancelled); the dialog in the program.
     std::function<uint16_t(const std::vector<uint16_t>& candidates, bool captioned)> chooseFamily;
 
@@ -134,7 +144,55 @@ public:
     const std::vector<QWidget*>& ReportFrames() const { return m_reportFrames; }
     // The size of a full-width bar: the client area's width, 23 pixels high.
     QSize GetBarSize() const;
-    bool SaveAs(CDocumentWindow* window);
+    // Save As of records. Results of SaveContainerAs.
+    enum ESaveAsResult {
+        kSaveAsNothing = 0,
+        kSaveAsSameFile = 1,
+        kSaveAsOther = 2,
+        kSaveAsExport = 3
+    };
+    struct SFoundType {
+        uint16_t subsetId = 0;
+        bool found = false;
+    };
+    // The first registered type (ascending subset id) with the file's extension that the document,
+    // when given, is compatible with or has a part of.
+    SFoundType FindFileTypeByExtension(const CStr& path, const CShellDocument* document) const;
+    int SaveContainerAs(CDocumentWindow* window, bool reopen);
+    // The file chosen to save the document as; empty when cancelled.
+    CStr PromptSaveAsFile(CShellDocument& document);
+    // The file-type numbers offered when saving the document: ascending, each once.
+    std::vector<int32_t> CollectSaveAsTypes(const CShellDocument& document) const;
+    CDocumentWindow* ReplaceContainerDocument(CDocumentWindow* old, uint16_t subsetId,
+                                              const CStr& target);
+    // The save of a new record: Save As when its kind is a registered type, without a new window
+    // unless `reopen`; true when saved as a record.
+    bool SaveAsRegistered(CDocumentWindow* window, bool reopen);
+    bool SaveAs(CDocumentWindow* window) { return SaveAsRegistered(window, false); }
+    // The Save As command on the active window.
+    void OnSaveAsCommand();
+
+    // Batch commands: the exporters by family kind and the families' sample states.
+    void AddExporter(int kind, int textId);
+    void SetFamilyStateBits(uint16_t family, uint32_t mask);
+    uint32_t GetFamilyStateBits(uint16_t family) const;
+    // The kind of the first accepted family named by the file's family attribute; 0 when none.
+    int GetFileFamilyKind(const CStr& path) const;
+    void OpenReportFile(const QString& path);
+    void OnExport();
+    void OnReports();
+    void OnOpenReports();
+    void OnListFiles();
+    void OnAuditTrail();
+    void OnCreateDirectory();
+    void OnLibraryManager();
+    // The file choice of a selector kind; the destination chosen in it when asked for.
+    QStringList RunKindSelector(const SFileSelectorSettings& settings, const QString& proposed,
+                                QString* destination = nullptr);
+    // The filters of every registered type that is a document kind.
+    QStringList DocumentTypeFilters(bool combined) const;
+    // The create-directory dialog before it runs (tests drive it).
+    std::function<void(CreateDirectoryDlg&)> onCreateDirectoryDialog;
     // File choice of Open and Save As; the program's file selector unless a test sets one.
     std::function<QStringList(const QString& title, const QString& folder,
                               const QStringList& filters, bool save)>
@@ -168,7 +226,8 @@ private:
     void OnNew();
     void OnOpen();
     void OnConvert();
-    QStringList RunFileSelector(const QString& title, const QStringList& filters, bool save);
+    QStringList RunFileSelector(const QString& title, const QStringList& filters, bool save,
+                                const QString& proposed = QString());
     void OnWindowItem(int command);
     void Open(const QString& target, bool web);
     void ShowAbout();
@@ -193,4 +252,7 @@ private:
     std::function<void()> m_newMethodWizard;
     bool m_closing = false;
     bool m_saveAsSubscribed = false;
+    std::map<int, FileExporter> m_exporters;
+    std::map<uint16_t, uint32_t> m_stateBits;
+    uint32_t m_allStateBits = 0;
 };

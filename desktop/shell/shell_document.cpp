@@ -3,10 +3,24 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <map>
 
 #include "desktop/core/log.h"
 #include "desktop/records/coord_subset.h"
+#include "desktop/records/file_attr.h"
 #include "desktop/records/file_spec.h"
+#include "desktop/records/subset_file.h"
+
+namespace {
+std::map<uint16_t, RecordExporter>& Exporters() {
+    static std::map<uint16_t, RecordExporter> exporters;
+    return exporters;
+}
+}  // namespace
+
+void SetRecordExporter(uint16_t subsetId, RecordExporter exporter) {
+    Exporters()[subsetId] = std::move(exporter);
+}
 
 QWidget* CShellDocument::CreateView(QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -17,7 +31,9 @@ QWidget* CShellDocument::CreateView(QWidget* parent) {
 }
 
 CRecordDocument::CRecordDocument(std::unique_ptr<CCoordSubset> record)
-    : m_record(std::move(record)) {}
+    : m_owned(std::move(record)), m_record(m_owned.get()) {}
+
+CRecordDocument::CRecordDocument(CCoordSubset* record) : m_record(record) {}
 
 CRecordDocument::~CRecordDocument() = default;
 
@@ -56,6 +72,81 @@ bool CRecordDocument::SaveAs(const CStr& path) {
         SetNewRecord(false);
     }
     return ok;
+}
+
+bool CRecordDocument::IsCompatibleType(uint16_t id) const {
+    return m_record && m_record->IsCompatibleType(id);
+}
+
+bool CRecordDocument::HasPart(uint16_t id) const {
+    return m_record && m_record->FindChild(id) != nullptr;
+}
+
+std::set<int32_t> CRecordDocument::GetOutputTypes(uint16_t id) const {
+    std::set<int32_t> types;
+    if (!m_record) {
+        return types;
+    }
+    const CCoordSubset* subset = id == m_record->GetSubsetId() ? m_record : m_record->FindChild(id);
+    if (subset) {
+        for (const auto& [type, pattern] : subset->GetFileTypeSet()) {
+            (void)pattern;
+            types.insert(type);
+        }
+    }
+    return types;
+}
+
+bool CRecordDocument::ExportToFile(const CStr& path) {
+    if (!IsOpen()) {
+        return false;
+    }
+    auto it = Exporters().find(m_record->GetSubsetId());
+    return it != Exporters().end() && it->second && it->second(*m_record, path);
+}
+
+CStr CRecordDocument::GetDescription() const {
+    return m_record ? m_record->GetDescription() : CStr();
+}
+
+bool CRecordDocument::CreateAs(uint16_t id, const CStr& path) {
+    if (!IsOpen()) {
+        return false;
+    }
+    if (m_record->IsCompatibleType(id)) {
+        return SaveAs(path);
+    }
+    // A part writes itself into a file of its own; the record stays on its file.
+    CCoordSubset* part = m_record->FindChild(id);
+    return part && part->Create(CFileSpec(path)) != 0;
+}
+
+void CRecordDocument::CommitFamily(const CStr& family) {
+    CSubsetFile* file = m_record ? m_record->GetRootFile() : nullptr;
+    if (!file) {
+        return;
+    }
+    if (file->GetAttribute(kAttrFamily) != family) {
+        file->SetAttribute(kAttrFamily, family);
+    }
+    file->Commit();
+}
+
+void CRecordDocument::ReleaseFile(const CStr& previous) {
+    if (!m_record) {
+        return;
+    }
+    // Switching back to a file that was never written would create it empty.
+    if (!previous.IsEmpty() && CFileSpec(previous).FileExists() &&
+        m_record->SaveAs(CFileSpec(previous), 9) != 0) {
+        return;
+    }
+    m_record = nullptr;
+    m_owned.reset();
+}
+
+bool CRecordDocument::IsDefaultDocument() const {
+    return m_record && m_record->IsDefaultDocument();
 }
 
 CDocumentWindow::CDocumentWindow(std::unique_ptr<CShellDocument> document, QWidget* parent)

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QMdiSubWindow>
+#include <functional>
 #include <memory>
+#include <set>
 
 #include "desktop/core/str.h"
 
@@ -25,6 +27,32 @@ public:
     // The window content that edits the document (a plain view until the kind brings an editor).
     virtual QWidget* CreateView(QWidget* parent);
 
+    // What Save As asks of a document.
+    // Whether the document can be written as a file of the subset id (its own or its partner's).
+    virtual bool IsCompatibleType(uint16_t id) const { return id == GetSubsetId(); }
+    // Whether one of its parts, at any depth, has the subset id.
+    virtual bool HasPart(uint16_t /*id*/) const { return false; }
+    // File-type numbers the document (`id` its own subset id) or its part of subset id `id` writes
+    // through its own export.
+    virtual std::set<int32_t> GetOutputTypes(uint16_t /*id*/) const { return {}; }
+    // The document's own export to one of its output types; false when nothing was written.
+    virtual bool ExportToFile(const CStr& /*path*/) { return false; }
+    virtual CStr GetDescription() const { return CStr(); }
+    // Writes the document (`id` compatible with it) or its part of subset id `id` as the new file
+    // `path`. Written as itself, the file becomes the document's file; a part leaves the document
+    // on its file. False when nothing was written.
+    virtual bool CreateAs(uint16_t id, const CStr& path) {
+        return id == GetSubsetId() && SaveAs(path);
+    }
+    // Sets the family attribute of the document's file and commits its attributes.
+    virtual void CommitFamily(const CStr& /*family*/) {}
+    // Lets go of a file that another document is about to open: back to `previous` when that file
+    // exists, otherwise the document gives up its file (its window is closing).
+    virtual void ReleaseFile(const CStr& /*previous*/) {}
+    virtual bool IsDefaultDocument() const { return false; }
+    // Whether a field of its editor holds an invalid entry.
+    virtual bool HasErrors() const { return false; }
+
     bool IsModified() const { return m_modified; }
     void SetModified(bool modified) { m_modified = modified; }
     bool IsNewRecord() const { return m_newRecord; }
@@ -39,17 +67,35 @@ private:
 class CRecordDocument : public CShellDocument {
 public:
     explicit CRecordDocument(std::unique_ptr<CCoordSubset> record);
+    // A record that another owner keeps (a default document): the window edits it and leaves it.
+    explicit CRecordDocument(CCoordSubset* record);
     ~CRecordDocument() override;
     uint16_t GetSubsetId() const override;
     CStr GetFilePath() const override;
     bool IsOpen() const override;
     bool Save() override;
     bool SaveAs(const CStr& path) override;
-    CCoordSubset* Record() const { return m_record.get(); }
+    bool IsCompatibleType(uint16_t id) const override;
+    bool HasPart(uint16_t id) const override;
+    std::set<int32_t> GetOutputTypes(uint16_t id) const override;
+    bool ExportToFile(const CStr& path) override;
+    CStr GetDescription() const override;
+    bool CreateAs(uint16_t id, const CStr& path) override;
+    void CommitFamily(const CStr& family) override;
+    void ReleaseFile(const CStr& previous) override;
+    bool IsDefaultDocument() const override;
+    CCoordSubset* Record() const { return m_record; }
+    bool OwnsRecord() const { return m_owned != nullptr; }
 
 private:
-    std::unique_ptr<CCoordSubset> m_record;
+    std::unique_ptr<CCoordSubset> m_owned;
+    CCoordSubset* m_record = nullptr;
 };
+
+// The export of a record kind to its additional output types (file-type numbers the record lists
+// with `AddFileType`); the kind that can write such a file registers it under its subset id.
+using RecordExporter = std::function<bool(CCoordSubset& record, const CStr& path)>;
+void SetRecordExporter(uint16_t subsetId, RecordExporter exporter);
 
 // The MDI child of one document (the stand-in of a record container until the kinds bring
 // theirs). Closing a modified document asks whether to save it; a save that fails keeps the window
@@ -63,6 +109,7 @@ public:
     bool SaveDocument();
     // Asks about unsaved changes; true when the window may close.
     bool QueryClose();
+    bool HasErrors() const { return m_document && m_document->HasErrors(); }
     // Called when the window is gone (the frame's lists).
     std::function<void(CDocumentWindow*)> onDestroyed;
     // Runs Save As for a new record when saving on close; true when saved.

@@ -3,6 +3,8 @@
 #include <map>
 #include <set>
 
+#include <sodium.h>
+
 #include "desktop/core/app_paths.h"
 #include "desktop/core/base_units.h"
 #include "desktop/core/datetime.h"
@@ -230,9 +232,20 @@ TEST_F(DefaultsFixture, AccessCodeIsASetting) {
     EXPECT_TRUE(d.CheckServiceAccessCode(S("tzr.wop")));
     EXPECT_FALSE(d.CheckServiceAccessCode(S("tzr.wo")));
     EXPECT_FALSE(d.CheckServiceAccessCode(S("tzr.wop ")));
-    coretest::WriteText(ini, "[private]\nServiceAccessCode=other-code\n");
-    EXPECT_FALSE(d.CheckServiceAccessCode(S("tzr.wop")));
+    // A site's own code, stored as its hash.
+    char hash[crypto_pwhash_STRBYTES];
+    ASSERT_EQ(crypto_pwhash_str(hash, "other-code", 10, crypto_pwhash_OPSLIMIT_MIN,
+                                crypto_pwhash_MEMLIMIT_MIN),
+              0);
+    coretest::WriteText(ini, std::string("[private]\nServiceAccessCode=") + hash + "\n");
+    EXPECT_FALSE(d.CheckServiceAccessCode(S("tzr.wop"))) << "the site's code replaces the default";
     EXPECT_TRUE(d.CheckServiceAccessCode(S("other-code")));
+    EXPECT_FALSE(d.CheckServiceAccessCode(S("other-cod")));
+    // A code kept in the clear is no longer taken.
+    coretest::WriteText(ini, "[private]\nServiceAccessCode=other-code\n");
+    EXPECT_FALSE(d.CheckServiceAccessCode(S("other-code")));
+    coretest::WriteText(ini, "[private]\nServiceAccessCode=\n");
+    EXPECT_FALSE(d.CheckServiceAccessCode(S(""))) << "an empty setting grants nothing";
 }
 
 TEST_F(DefaultsFixture, ChoiceTexts) {

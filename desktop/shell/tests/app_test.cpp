@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -38,6 +39,27 @@ TEST(Program, StartsAndQuitsWithAFreshHome) {
     QFile ini(home.File("6573.INI"));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ini.readAll().contains("MainWinPos="));
+}
+
+TEST(Program, AMissingDataFolderIsReportedOnce) {
+    CScratch home;
+    QFile ini(home.File("6573.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(
+        QStringLiteral("[SampleDirectoryInfo]\nDirectory=%1/\n").arg(home.File("gone")).toUtf8());
+    ini.close();
+    QProcess p;
+    p.setProcessEnvironment(Env());
+    p.start(QStringLiteral(QVX_APP_PATH),
+            {"--home", home.Path(), "--runtime", home.Path(), "--quit"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    QFile log(home.File("6573.LOG"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray bytes = log.readAll();
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    EXPECT_EQ(text.count(home.File("gone")), 1) << text.toStdString();
 }
 
 TEST(Program, ASecondStartHandsItsFileToTheFirst) {

@@ -8,7 +8,8 @@
 #include "desktop/shell/base_app.h"
 
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\n";
+    // libemf2svg keeps a few bytes of every conversion to itself.
+    return "leak:libfontconfig\nleak:libemf2svg\n";
 }
 
 QApplication& TestApp() {

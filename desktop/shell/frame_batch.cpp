@@ -1,0 +1,250 @@
+// The main frame's commands over many files: export, reports, report files, listings, the audit
+// trail, folder creation and the library manager. The work itself is the report side's.
+#include <QFileInfo>
+#include <QTimer>
+
+#include "desktop/core/app_paths.h"
+#include "desktop/core/log.h"
+#include "desktop/records/coord_subset.h"
+#include "desktop/records/file_attr.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/records/file_spec.h"
+#include "desktop/records/file_type.h"
+#include "desktop/shell/file_selector.h"
+#include "desktop/shell/main_frame.h"
+#include "desktop/shell/shell_document.h"
+#include "desktop/ui/ui_env.h"
+
+namespace {
+constexpr uint16_t kSampleId = 300;
+
+QString SampleFolder(const CStr& documentFolder) {
+    return documentFolder.ToQString();
+}
+}  // namespace
+
+void CMainFrameBase::AddExporter(int kind, int textId) {
+    // Made by the report side when it is there; looked up at export time otherwise, so the order
+    // in which the folders register does not matter.
+    if (CBatchReportServices* services = GetBatchReportServices()) {
+        m_exporters[kind] = services->MakeExporter(textId);
+    } else {
+        m_exporters[kind] = [textId](const QStringList& files, const SReportDestination& dest) {
+            CBatchReportServices* later = GetBatchReportServices();
+            FileExporter exporter = later ? later->MakeExporter(textId) : FileExporter();
+            return exporter ? exporter(files, dest) : false;
+        };
+    }
+    Subscribe(kCmdExport, [this](zEvent*) {
+        OnExport();
+        return 1;
+    });
+}
+
+void CMainFrameBase::SetFamilyStateBits(uint16_t family, uint32_t mask) {
+    if (m_stateBits.empty()) {
+        Subscribe(kCmdReports, [this](zEvent*) {
+            OnReports();
+            return 1;
+        });
+    }
+    m_allStateBits |= mask;
+    m_stateBits[family] = mask;
+}
+
+uint32_t CMainFrameBase::GetFamilyStateBits(uint16_t family) const {
+    auto it = m_stateBits.find(family);
+    return it == m_stateBits.end() ? 0 : it->second;
+}
+
+int CMainFrameBase::GetFileFamilyKind(const CStr& path) const {
+    CFileManager* manager = GetProgramFileManager();
+    if (manager == nullptr) {
+        return 0;
+    }
+    const CStr family = manager->GetCachedAttribute(CFileSpec(path), kAttrFamily);
+    if (family.IsEmpty()) {
+        return 0;
+    }
+    for (const SFileAttrFilter& f : manager->GetFamilyFilters()) {
+        if (f.m_text == family) {
+            return f.m_kind;
+        }
+    }
+    return 0;
+}
+
+QStringList CMainFrameBase::DocumentTypeFilters(bool combined) const {
+    SFileSelectorSettings settings(3);
+    CFileFilterList list(settings);
+    list.Clear();
+    CFileTypeData table;
+    for (const auto& [id, type] : m_fileTypes) {
+        (void)id;
+        const SFileTypeInfo& row = table.FindByPattern(type.pattern);
+        if (row.kind != 9) {
+            list.AddFileType(row.type);
+        }
+    }
+    if (combined) {
+        list.AddCombinedFilter(UiText(1330));
+        list.AddAllFilesFilter();
+    }
+    return list.DialogFilters();
+}
+
+QStringList CMainFrameBase::RunKindSelector(const SFileSelectorSettings& settings,
+                                            const QString& proposed, QString* destination) {
+    const QString folder =
+        proposed.isEmpty() ? m_documentFolder.ToQString() : QFileInfo(proposed).path();
+    if (destination) {
+        *destination = settings.destinationFile.ToQString();
+    }
+    if (selectFiles) {
+        return selectFiles(settings.title, folder, settings.filters, false);
+    }
+    CFileSelector selector(settings, folder, QFileInfo(proposed).fileName());
+    QStringList chosen = selector.Select(this);
+    if (destination) {
+        *destination = selector.DestinationFile();
+    }
+    return chosen;
+}
+
+void CMainFrameBase::OnExport() {
+    if (m_exporters.empty()) {
+        return;
+    }
+    QString start = SampleFolder(m_documentFolder) + QStringLiteral("/*.SMP");
+    if (CDocumentWindow* w = GetActiveContainer(); w && w->Document()->GetSubsetId() == kSampleId) {
+        start = w->Document()->GetFilePath().ToQString();
+    }
+    SFileSelectorSettings settings(3);
+    settings.buttonText = UiText(2427);
+    settings.title = UiText(1602);
+    settings.showDestination = false;
+    settings.destinationFile = CStr::FromQString(start);
+    settings.showExtraColumn1640 = true;
+    settings.mustExist = true;
+    settings.filters = DocumentTypeFilters(true);
+    const QStringList files = RunKindSelector(settings, start);
+    if (files.isEmpty()) {
+        return;
+    }
+    ExportByFamilyKind(
+        files, [this](const QString& f) { return GetFileFamilyKind(CStr::FromQString(f)); },
+        m_exporters, SReportDestination{});
+}
+
+void CMainFrameBase::OnReports() {
+    QString start = SampleFolder(m_documentFolder) + QStringLiteral("/*.SMP");
+    if (CDocumentWindow* w = GetActiveContainer(); w && w->Document()->GetSubsetId() == kSampleId) {
+        const uint32_t bits = GetFamilyStateBits(kSampleId);
+        const uint32_t state =
+            GetProgramFileManager()
+                ? static_cast<uint32_t>(
+                      GetProgramFileManager()
+                          ->GetCachedAttribute(CFileSpec(w->Document()->GetFilePath()), kAttrState)
+                          .ToQString()
+                          .toInt())
+                : 0;
+        if ((bits & state) != 0) {
+            start = w->Document()->GetFilePath().ToQString();
+        }
+    }
+    SFileSelectorSettings settings(5);
+    settings.title = UiText(1618);
+    settings.buttonText = UiText(2245);
+    settings.destinationFile =
+        CStr::FromQString(QFileInfo(start).path() + QStringLiteral("/*.RPT"));
+    settings.showExtraColumn1640 = true;
+    settings.showExtraColumn1641 = true;
+    settings.multipleSelection = true;
+    for (const auto& [family, bits] : m_stateBits) {
+        (void)bits;
+        if (auto it = m_fileTypes.find(family); it != m_fileTypes.end()) {
+            settings.filter = it->second.pattern;
+            settings.filters = {it->second.pattern.ToQString()};
+            break;
+        }
+    }
+    QString destinationFile;
+    const QStringList files = RunKindSelector(settings, start, &destinationFile);
+    if (files.isEmpty()) {
+        return;
+    }
+    SReportDestination destination;
+    destination.file = destinationFile;
+    if (CBatchReportServices* services = GetBatchReportServices()) {
+        for (const QString& file : files) {
+            services->GenerateSampleReports(file, destination, files.size() == 1);
+        }
+    }
+}
+
+void CMainFrameBase::OpenReportFile(const QString& path) {
+    CBatchReportServices* services = GetBatchReportServices();
+    if (path.isEmpty() || services == nullptr || !services->OpenReportFile(path)) {
+        CLogMessage().ShowWarning(CStr::FromQString(UiFormat(1568, {path})));
+    }
+}
+
+void CMainFrameBase::OnOpenReports() {
+    SFileSelectorSettings settings(1);
+    settings.title = UiText(1590);
+    settings.filter = CStr(u"*.REP");
+    settings.filters = {QStringLiteral("%1 (*.REP)").arg(UiText(1341))};
+    settings.mustExist = true;
+    const QStringList files = RunKindSelector(settings, QString());
+    for (const QString& file : files) {
+        OpenReportFile(file);
+    }
+}
+
+void CMainFrameBase::OnListFiles() {
+    QString start = SampleFolder(m_documentFolder) + QStringLiteral("/*.SMP");
+    if (CDocumentWindow* w = GetActiveContainer();
+        w && QFileInfo(w->Document()->GetFilePath().ToQString()).suffix().toUpper() ==
+                 QStringLiteral("SMP")) {
+        start = w->Document()->GetFilePath().ToQString();
+    }
+    SFileSelectorSettings settings(7);
+    settings.title = UiText(1603);
+    settings.buttonText = UiText(2425);
+    settings.showExtraColumn1640 = true;
+    settings.showExtraColumn1641 = true;
+    settings.destinationFile =
+        CStr::FromQString(QFileInfo(start).path() + QStringLiteral("/LIST.LST"));
+    settings.filters = DocumentTypeFilters(false);
+    QString destinationFile;
+    const QStringList files = RunKindSelector(settings, start, &destinationFile);
+    if (files.isEmpty()) {
+        return;
+    }
+    SReportDestination destination;
+    destination.file = destinationFile;
+    if (CBatchReportServices* services = GetBatchReportServices()) {
+        services->ListFiles(QStringLiteral("List Files"), files, destination);
+    }
+}
+
+void CMainFrameBase::OnAuditTrail() {
+    SReportDestination destination;
+    destination.file = GetProgramFolder().ToQString() + QStringLiteral("/audit-trail");
+    if (CBatchReportServices* services = GetBatchReportServices()) {
+        services->RunAuditTrail(destination);
+    }
+}
+
+void CMainFrameBase::OnCreateDirectory() {
+    CreateDirectoryDlg dialog(GetProgramFolder().ToQString(), this);
+    if (onCreateDirectoryDialog) {
+        QTimer::singleShot(0, &dialog, [this, &dialog]() { onCreateDirectoryDialog(dialog); });
+    }
+    dialog.exec();
+}
+
+void CMainFrameBase::OnLibraryManager() {
+    CLibraryManagerDlg dialog(this);
+    dialog.exec();
+}

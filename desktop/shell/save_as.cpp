@@ -1,0 +1,250 @@
+// Save As of records: under a new name, as another registered type (the record itself or one of
+// its parts), or through the record's own export to an additional output type.
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QPointer>
+#include <set>
+
+#include "desktop/core/log.h"
+#include "desktop/records/coord_subset.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/records/file_spec.h"
+#include "desktop/records/file_type.h"
+#include "desktop/shell/account_info.h"
+#include "desktop/shell/main_frame.h"
+#include "desktop/shell/option_keys.h"
+#include "desktop/shell/shell_document.h"
+#include "desktop/ui/ui_env.h"
+
+namespace {
+constexpr uint16_t kSampleId = 300;
+
+QString Ext(const QString& path) {
+    const int dot = path.lastIndexOf('.');
+    const int slash = path.lastIndexOf('/');
+    return dot <= slash ? QString() : path.mid(dot + 1).toUpper();
+}
+
+QString FileName(const CStr& path) {
+    return QFileInfo(path.ToQString()).fileName();
+}
+
+void Warn(int id, std::initializer_list<QString> args) {
+    CLogMessage().ShowWarning(CStr::FromQString(UiFormat(id, args)));
+}
+}  // namespace
+
+CMainFrameBase::SFoundType CMainFrameBase::FindFileTypeByExtension(
+    const CStr& path, const CShellDocument* document) const {
+    const QString ext = Ext(path.ToQString());
+    for (const auto& [id, type] : m_fileTypes) {
+        if (ext.isEmpty() || Ext(type.pattern.ToQString()) != ext) {
+            continue;
+        }
+        if (document == nullptr || document->IsCompatibleType(id) || document->HasPart(id)) {
+            return {id, true};
+        }
+    }
+    return {0, false};
+}
+
+std::vector<int32_t> CMainFrameBase::CollectSaveAsTypes(const CShellDocument& document) const {
+    std::set<int32_t> types;
+    CFileTypeData table;
+    for (const auto& [id, type] : m_fileTypes) {
+        const bool compatible = document.IsCompatibleType(id);
+        const bool part = document.HasPart(id);
+        if (!compatible && !part) {
+            continue;
+        }
+        types.insert(table.FindByPattern(type.pattern).type);
+        if (id == document.GetSubsetId() && IsSampleNamedFile(document.GetFilePath())) {
+            const auto own = document.GetOutputTypes(id);
+            types.insert(own.begin(), own.end());
+        }
+        if (part) {
+            const auto more = document.GetOutputTypes(id);
+            types.insert(more.begin(), more.end());
+        }
+    }
+    types.erase(0);  // a pattern the type table does not know
+    return {types.begin(), types.end()};
+}
+
+CStr CMainFrameBase::PromptSaveAsFile(CShellDocument& document) {
+    CFileTypeData table;
+    QFileInfo start(document.GetFilePath().ToQString());
+    QString folder = start.path();
+    QString stem = start.completeBaseName();
+    QString ext;
+    if (auto it = m_fileTypes.find(document.GetSubsetId()); it != m_fileTypes.end()) {
+        ext = Ext(it->second.pattern.ToQString());
+    }
+    if (ext.isEmpty()) {
+        ext = start.suffix();
+    }
+    if (!IsSampleNamedFile(CStr::FromQString(start.fileName()))) {
+        // Other kinds are proposed under their description (a file name of their own kept when
+        // the record has none).
+        const QString description = document.GetDescription().ToQString().trimmed();
+        if (!description.isEmpty()) {
+            stem = description;
+        }
+    }
+    if (folder.isEmpty() || folder == QStringLiteral(".")) {
+        folder = m_documentFolder.ToQString();
+    }
+    QStringList filters;
+    for (int32_t type : CollectSaveAsTypes(document)) {
+        const SFileTypeInfo& info = table.FindByType(type);
+        const QString pattern = QString::fromStdU16String(info.pattern);
+        filters << QStringLiteral("%1 (%2)").arg(info.title >= 0 ? UiText(info.title) : pattern,
+                                                 pattern);
+    }
+    const QStringList chosen =
+        RunFileSelector(QStringLiteral("Save As"), filters, true,
+                        folder + QLatin1Char('/') + stem + QLatin1Char('.') + ext);
+    if (chosen.isEmpty() || chosen.front().isEmpty()) {
+        return CStr();
+    }
+    QString path = QFileInfo(chosen.front()).absoluteFilePath();
+    if (QFileInfo(path).suffix().isEmpty() && !ext.isEmpty()) {
+        path += QLatin1Char('.') + ext;  // a name typed without one takes the kind's extension
+    }
+    return CStr::FromQString(path);
+}
+
+int CMainFrameBase::SaveContainerAs(CDocumentWindow* window, bool reopen) {
+    if (window == nullptr || window->Document() == nullptr) {
+        return kSaveAsNothing;
+    }
+    m_client->setActiveSubWindow(window);
+    CShellDocument& document = *window->Document();
+    const uint16_t old = document.GetSubsetId();
+    if (old == 0 || m_fileTypes.count(old) == 0) {
+        return kSaveAsNothing;
+    }
+    const CStr previous = document.GetFilePath();
+    const CStr target = PromptSaveAsFile(document);
+    if (target.IsEmpty()) {
+        return kSaveAsNothing;
+    }
+    const QString name = FileName(target);
+    if (IsOptionKeySet(kOptionAccountMode)) {
+        // Without full rights only samples are saved; an unregistered extension finds no type and
+        // is refused too.
+        const SFoundType found = FindFileTypeByExtension(target, nullptr);
+        if (CAccountInfo::Instance().GetAccountMode() != 1 && found.subsetId != kSampleId) {
+            Warn(3661, {name, CAccountInfo::Instance().GetUserDisplayName()});
+            return kSaveAsNothing;
+        }
+    }
+    if (CFileManager* manager = GetProgramFileManager();
+        manager && manager->IsDefaultFile(CFileSpec(target))) {
+        Warn(1772, {name});
+        return kSaveAsNothing;
+    }
+    const QString targetExt = Ext(target.ToQString());
+    CFileTypeData table;
+    for (int32_t type : document.GetOutputTypes(old)) {
+        if (Ext(QString::fromStdU16String(table.FindByType(type).pattern)) == targetExt) {
+            return document.ExportToFile(target) ? kSaveAsExport : kSaveAsNothing;
+        }
+    }
+    const SFoundType found = FindFileTypeByExtension(target, &document);
+    if (!found.found) {
+        Warn(1406, {name});
+        return kSaveAsNothing;
+    }
+    const bool asItself = document.IsCompatibleType(found.subsetId);
+    if (!document.CreateAs(found.subsetId, target)) {
+        Warn(CFileSpec(target).CanWrite(true) ? 1398 : 2647, {target.ToQString()});
+        return kSaveAsNothing;
+    }
+    if (CFileSpec(target).IsEqual(CFileSpec(previous))) {
+        document.SetModified(false);
+        window->UpdateTitle();
+        return kSaveAsSameFile;
+    }
+    if (asItself) {
+        document.SetModified(false);
+        document.SetNewRecord(false);
+        if (CFileManager* manager = GetProgramFileManager()) {
+            // The family of the type the file now is; a part written to its own file is the new
+            // window's to mark.
+            const CStr family = manager->GetFamilyName(found.subsetId);
+            if (!family.IsEmpty()) {
+                document.CommitFamily(family);
+            }
+        }
+    }
+    window->UpdateTitle();
+    if (!reopen) {
+        return kSaveAsOther;
+    }
+    if (asItself && !document.IsDefaultDocument()) {
+        document.ReleaseFile(previous);
+    }
+    ReplaceContainerDocument(window, found.subsetId, target);
+    return kSaveAsOther;
+}
+
+CDocumentWindow* CMainFrameBase::ReplaceContainerDocument(CDocumentWindow* old, uint16_t subsetId,
+                                                          const CStr& target) {
+    setUpdatesEnabled(false);
+    const QRect place = old->geometry();
+    old->Document()->SetModified(false);
+    std::unique_ptr<CCoordSubset> record(
+        CreateSubsetDocument(subsetId, CFileSpec(target), 4, true));
+    CDocumentWindow* window = nullptr;
+    if (record && record->IsOpen()) {
+        window = OpenDocumentWindow(std::make_unique<CRecordDocument>(std::move(record)));
+    }
+    if (window) {
+        window->move(place.topLeft());
+    }
+    setUpdatesEnabled(true);
+    return window;
+}
+
+bool CMainFrameBase::SaveAsRegistered(CDocumentWindow* window, bool reopen) {
+    if (window == nullptr || window->Document() == nullptr ||
+        m_fileTypes.count(window->Document()->GetSubsetId()) == 0) {
+        return false;
+    }
+    const int result = SaveContainerAs(window, reopen);
+    return result == kSaveAsSameFile || result == kSaveAsOther;
+}
+
+void CMainFrameBase::OnSaveAsCommand() {
+    CDocumentWindow* window = GetActiveContainer();
+    if (window == nullptr) {
+        return;
+    }
+    if (window->HasErrors()) {
+        Warn(1711, {});
+        return;
+    }
+    const CStr path = window->Document()->GetFilePath();
+    if (!FindFileTypeByExtension(path, nullptr).found) {
+        Warn(1406, {FileName(path)});
+        return;
+    }
+    const bool wasNew = window->Document()->IsNewRecord();
+    const int result = SaveContainerAs(window, true);
+    if (result == kSaveAsSameFile && wasNew) {
+        window->Document()->SetNewRecord(false);
+    } else if (result == kSaveAsOther) {
+        // The saved file opened in a window of its own at this one's place: this one goes.
+        QPointer<CDocumentWindow> gone(window);
+        QMetaObject::invokeMethod(
+            this,
+            [gone]() {
+                if (gone) {
+                    gone->CloseAsked();
+                }
+            },
+            Qt::QueuedConnection);
+        m_client->viewport()->update();
+    }
+}

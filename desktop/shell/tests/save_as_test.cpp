@@ -1,0 +1,361 @@
+// Save As of records: the same file, another registered type written by a part, the record's own
+// export, the refusals, the types offered, and the choice of a new document's kind.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTimer>
+
+#include "desktop/records/coord_subset.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/records/file_subsystem.h"
+#include "desktop/shell/account_info.h"
+#include "desktop/shell/main_frame.h"
+#include "desktop/shell/new_sample_type_choice.h"
+#include "desktop/shell/option_keys.h"
+#include "desktop/shell/shell_document.h"
+#include "desktop/ui/ui_env.h"
+#include "linklib/bytestream.h"
+#include "shell_test_support.h"
+
+namespace {
+
+// One integer under a subset id.
+class CValueSubset : public CCoordSubset {
+public:
+    CValueSubset(CCoordSubset* parent, uint16_t id) : CCoordSubset(parent), m_id(id) {
+        Initialize();
+    }
+    CValueSubset(Hub* hub, const CFileSpec& fileSpec, int32_t mode, uint16_t id)
+        : CCoordSubset(hub, fileSpec, mode, false), m_id(id) {
+        Initialize();
+    }
+    uint16_t GetSubsetId() const override { return m_id; }
+    void SetDefaults() override { value = 7; }
+    uint32_t GetDataSize() const override { return 5; }
+    uint16_t ReadData(CInStream& in) override { return in.Get(value) ? 1 : 0; }
+    uint16_t WriteData(COutStream& out) const override {
+        out.PutI32(value);
+        return 1;
+    }
+    int32_t value = 7;
+
+private:
+    uint16_t m_id;
+};
+
+// A sample: its analysis conditions (302) are a part of it, and it exports itself as XML (28).
+class CSampleRecord : public CValueSubset {
+public:
+    CSampleRecord(Hub* hub, const CFileSpec& fileSpec, int32_t mode)
+        : CValueSubset(hub, fileSpec, mode, 300), conditions(this, 302) {
+        AddFileType(28, CStr(u"*.XML"));
+    }
+    CValueSubset conditions;
+};
+
+class SaveAsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApp();
+        SetProgramFileManager(&manager);
+        ClearSubsetDocTypes();
+        RegisterSubsetDocType(
+            300,
+            [this](const CFileSpec& f, int32_t mode) -> CCoordSubset* {
+                return new CSampleRecord(&manager, f, mode);
+            },
+            3);
+        for (uint16_t id : {uint16_t(338), uint16_t(302)}) {
+            RegisterSubsetDocType(
+                id,
+                [this, id](const CFileSpec& f, int32_t mode) -> CCoordSubset* {
+                    return new CValueSubset(&manager, f, mode, id);
+                },
+                4);
+        }
+        SetRecordExporter(300, [this](CCoordSubset&, const CStr& path) {
+            exported << path.ToQString();
+            return exportWorks;
+        });
+        frame = std::make_unique<CMainFrameBase>(201, nullptr);
+        frame->InitFrame();
+        frame->m_documentFolder = CStr::FromQString(dir.Path());
+        frame->RegisterFileType(300, 300, CStr(u"*.SMP"), true, true);
+        frame->RegisterFileType(300, 338, CStr(u"*.MTH"), false, true);
+        frame->RegisterFileType(300, 302, CStr(u"*.ANC"), false, false);
+        frame->selectFiles = [this](const QString&, const QString&, const QStringList& filters,
+                                    bool) {
+            offered = filters;
+            ++asked;
+            return nextChoice;
+        };
+        frame->resize(900, 600);
+        frame->show();
+        Pump();
+    }
+    void TearDown() override {
+        frame.reset();
+        ClearOptionKey(kOptionAccountMode);
+        SetRecordExporter(300, nullptr);
+        ClearSubsetDocTypes();
+        SetProgramFileManager(nullptr);
+    }
+    // A sample saved under `name`, open in the one window.
+    CDocumentWindow* SavedSample(const QString& name) {
+        nextChoice = {dir.File(name)};
+        frame->OnCommand(kCmdOpen);
+        Pump();
+        CDocumentWindow* w = frame->OpenContainers().front();
+        frame->OnCommand(kCmdSave);
+        Pump();
+        EXPECT_TRUE(QFile::exists(dir.File(name)));
+        return w;
+    }
+    CSampleRecord* SampleOf(CDocumentWindow* w) {
+        return static_cast<CSampleRecord*>(static_cast<CRecordDocument*>(w->Document())->Record());
+    }
+    QStringList Warnings() {
+        QStringList texts;
+        for (const auto& a : sinks.Sink().m_asked) {
+            texts << a.text.ToQString();
+        }
+        return texts;
+    }
+
+    CScratch dir;
+    CSinkScope sinks;
+    CFileManager manager{CStr(u"6573")};
+    std::unique_ptr<CMainFrameBase> frame;
+    QStringList nextChoice;
+    QStringList offered;
+    QStringList exported;
+    bool exportWorks = true;
+    int asked = 0;
+};
+
+TEST_F(SaveAsTest, SavingUnderTheNameItHasOnlyClearsTheModifiedState) {
+    CDocumentWindow* w = SavedSample("same.SMP");
+    w->Document()->SetModified(true);
+    nextChoice = {dir.File("same.SMP")};
+    EXPECT_EQ(frame->SaveContainerAs(w, true), CMainFrameBase::kSaveAsSameFile);
+    Pump();
+    EXPECT_FALSE(w->Document()->IsModified());
+    ASSERT_EQ(frame->OpenContainers().size(), 1u) << "no second window";
+    EXPECT_EQ(frame->OpenContainers().front(), w);
+}
+
+TEST_F(SaveAsTest, ASampleSavedAsConditionsWritesItsPartAndTheNewFileTakesItsPlace) {
+    CDocumentWindow* w = SavedSample("s.SMP");
+    SampleOf(w)->conditions.value = 55;
+    w->move(40, 30);
+    const QPoint place = w->pos();
+    QFile sample(dir.File("s.SMP"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray before = sample.readAll();
+    sample.close();
+
+    nextChoice = {dir.File("cond.ANC")};
+    frame->OnCommand(kCmdSaveAs);
+    Pump();
+    ASSERT_TRUE(QFile::exists(dir.File("cond.ANC")));
+    ASSERT_EQ(frame->OpenContainers().size(), 1u) << "the old window closed";
+    CDocumentWindow* now = frame->OpenContainers().front();
+    EXPECT_NE(now, w);
+    EXPECT_EQ(now->Document()->GetSubsetId(), 302);
+    EXPECT_EQ(now->Document()->GetFilePath().ToQString(), dir.File("cond.ANC"));
+    EXPECT_EQ(
+        static_cast<CValueSubset*>(static_cast<CRecordDocument*>(now->Document())->Record())->value,
+        55)
+        << "the part's data went into the file";
+    EXPECT_EQ(now->pos(), place);
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sample.readAll(), before) << "the sample's own file is untouched";
+}
+
+TEST_F(SaveAsTest, ASavedRecordMovesToItsNewFileAndTheOldFileStays) {
+    CDocumentWindow* w = SavedSample("a.SMP");
+    SampleOf(w)->value = 9;
+    nextChoice = {dir.File("b.SMP")};
+    frame->OnCommand(kCmdSaveAs);
+    Pump();
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    CDocumentWindow* now = frame->OpenContainers().front();
+    EXPECT_EQ(now->Document()->GetFilePath().ToQString(), dir.File("b.SMP"));
+    EXPECT_EQ(SampleOf(now)->value, 9);
+    EXPECT_FALSE(now->Document()->IsModified());
+    EXPECT_TRUE(QFile::exists(dir.File("a.SMP")));
+}
+
+TEST_F(SaveAsTest, AnAdditionalOutputTypeIsTheRecordsOwnExport) {
+    CDocumentWindow* w = SavedSample("x.SMP");
+    w->Document()->SetModified(true);
+    nextChoice = {dir.File("x.XML")};
+    EXPECT_EQ(frame->SaveContainerAs(w, true), CMainFrameBase::kSaveAsExport);
+    EXPECT_EQ(exported, QStringList{dir.File("x.XML")});
+    Pump();
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    EXPECT_EQ(w->Document()->GetFilePath().ToQString(), dir.File("x.SMP"));
+    EXPECT_TRUE(w->Document()->IsModified()) << "an export is not a save of the record";
+    exportWorks = false;
+    EXPECT_EQ(frame->SaveContainerAs(w, true), CMainFrameBase::kSaveAsNothing);
+}
+
+TEST_F(SaveAsTest, RefusedTargetsWriteNothingAndSayWhy) {
+    struct SCase {
+        const char* name;
+        bool restricted;
+        QString target;
+        int message;
+    };
+    const SCase cases[] = {
+        {"no full rights, a method", true, "m.MTH", 3661},
+        {"no full rights, an unknown extension", true, "m.XYZ", 3661},
+        {"an unknown extension", false, "m.XYZ", 1406},
+        {"a folder that does not exist", false, "none/m.SMP", 2647},
+    };
+    CDocumentWindow* w = SavedSample("r.SMP");
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.restricted) {
+            SetOptionKey(kOptionAccountMode);
+        } else {
+            ClearOptionKey(kOptionAccountMode);
+        }
+        sinks.Sink().m_asked.clear();
+        nextChoice = {dir.File(c.target)};
+        EXPECT_EQ(frame->SaveContainerAs(w, true), CMainFrameBase::kSaveAsNothing);
+        EXPECT_FALSE(QFile::exists(dir.File(c.target)));
+        ASSERT_EQ(sinks.Sink().m_asked.size(), 1u);
+        const QString name = QFileInfo(c.target).fileName();
+        const QString expected =
+            c.message == 2647 ? UiFormat(2647, {dir.File(c.target)})
+            : c.message == 3661
+                ? UiFormat(3661, {name, CAccountInfo::Instance().GetUserDisplayName()})
+                : UiFormat(c.message, {name});
+        EXPECT_EQ(sinks.Sink().m_asked.front().text.ToQString(), expected)
+            << Warnings().join('|').toStdString();
+    }
+    ClearOptionKey(kOptionAccountMode);
+    Pump();
+    EXPECT_EQ(frame->OpenContainers().size(), 1u);
+}
+
+TEST_F(SaveAsTest, TheSelectorOffersEachTypeOnceInTypeOrder) {
+    // Registered in another order: the offer follows the file-type numbers.
+    CMainFrameBase other(201, nullptr);
+    other.InitFrame();
+    other.RegisterFileType(300, 302, CStr(u"*.ANC"), false, false);
+    other.RegisterFileType(300, 338, CStr(u"*.MTH"), false, true);
+    other.RegisterFileType(300, 300, CStr(u"*.SMP"), true, true);
+    other.RegisterFileType(300, 725, CStr(u"*.DEG"), false, false);
+    CDocumentWindow* w = SavedSample("t.SMP");
+    // SMP 1, MTH 2, ANC 4, XML 28; DEG (8) is neither the sample's nor one of its parts.
+    EXPECT_EQ(other.CollectSaveAsTypes(*w->Document()), (std::vector<int32_t>{1, 2, 4, 28}));
+    nextChoice.clear();
+    EXPECT_EQ(frame->SaveContainerAs(w, true), CMainFrameBase::kSaveAsNothing);
+    ASSERT_EQ(offered.size(), 4);
+    EXPECT_TRUE(offered[0].endsWith("(*.SMP)"));
+    EXPECT_TRUE(offered[3].endsWith("(*.XML)"));
+}
+
+TEST_F(SaveAsTest, AnUnregisteredKindIsNotSavedAsAndNothingIsAsked) {
+    auto doc = std::make_unique<CRecordDocument>(std::unique_ptr<CCoordSubset>(
+        new CValueSubset(&manager, CFileSpec(dir.FileSpec("k.DEG")), 4, 725)));
+    CDocumentWindow* w = frame->OpenDocumentWindow(std::move(doc));
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(frame->SaveAsRegistered(w, true));
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(sinks.Sink().m_asked.empty());
+}
+
+TEST_F(SaveAsTest, FindsTheTypeByExtensionAndFit) {
+    CDocumentWindow* w = SavedSample("f.SMP");
+    const CShellDocument* doc = w->Document();
+    EXPECT_EQ(frame->FindFileTypeByExtension(CStr(u"/d/c.anc"), doc).subsetId, 302);
+    EXPECT_EQ(frame->FindFileTypeByExtension(CStr(u"/d/c.MTH"), doc).subsetId, 338);
+    EXPECT_FALSE(frame->FindFileTypeByExtension(CStr(u"/d/c.DEG"), nullptr).found);
+    EXPECT_FALSE(frame->FindFileTypeByExtension(CStr(u"/d/noext"), nullptr).found);
+    frame->RegisterFileType(300, 725, CStr(u"*.DEG"), false, false);
+    EXPECT_TRUE(frame->FindFileTypeByExtension(CStr(u"/d/c.DEG"), nullptr).found);
+    EXPECT_FALSE(frame->FindFileTypeByExtension(CStr(u"/d/c.DEG"), doc).found)
+        << "the sample has no degas part here";
+}
+
+// The program's file subsystem with a default sample in the scratch folder.
+class CDefaultsHost : public CFileSubsystemHost {
+public:
+    explicit CDefaultsHost(const QString& folder)
+        : m_folder(folder), m_settings(CStr::FromQString(folder + "/6573.ini")) {}
+    CProfileFile& GetSettings() override { return m_settings; }
+    CStr GetProgramFolder() override { return CStr::FromQString(m_folder); }
+    CStr GetDefaultSampleSpec() override { return CStr::FromQString(m_folder + "/default.SMP"); }
+    CCoordSubset* CreateDefaultDocument(CFileManager& fm, const CFileSpec& fileSpec,
+                                        int32_t mode) override {
+        return new CSampleRecord(&fm, fileSpec, mode);
+    }
+
+private:
+    QString m_folder;
+    CProfileFile m_settings;
+};
+
+TEST_F(SaveAsTest, EditDefaultDocumentShowsItOnceAndLeavesItToItsOwner) {
+    CDefaultsHost host(dir.Path());
+    CFileSubsystem files(CStr(u"6573"), &host);
+    ASSERT_TRUE(files.LoadDefaultDocuments());
+    CCoordSubset* def = files.GetDefaultDocument(300);
+    ASSERT_NE(def, nullptr);
+    frame->OnCommand(kCmdEditDefault);
+    Pump();
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    CDocumentWindow* w = frame->OpenContainers().front();
+    EXPECT_EQ(static_cast<CRecordDocument*>(w->Document())->Record(), def);
+    frame->OnCommand(kCmdEditDefault);
+    Pump();
+    EXPECT_EQ(frame->OpenContainers().size(), 1u) << "the window showing it comes forward";
+    frame->OnCommand(kCmdCloseAll);
+    Pump();
+    EXPECT_TRUE(frame->OpenContainers().empty());
+    EXPECT_EQ(files.GetDefaultDocument(300), def);
+    EXPECT_TRUE(def->IsOpen()) << "the file subsystem still has its default document";
+}
+
+TEST(NewSampleTypeChoice, ButtonsFollowTheCandidatesAndAClickChooses) {
+    TestApp();
+    const std::vector<uint16_t> candidates = {300, 625};
+    CNewSampleTypeChoice dialog(true, &candidates);
+    EXPECT_EQ(dialog.windowTitle(), UiText(2923));
+    EXPECT_EQ(dialog.Button(0)->text(), UiText(3104));
+    EXPECT_EQ(dialog.Button(1)->text(), UiText(3106));
+    EXPECT_TRUE(dialog.Button(2)->isHidden());
+    EXPECT_TRUE(dialog.Button(3)->isHidden());
+    QTimer::singleShot(0, &dialog, [&dialog]() {
+        const QString folder = QCoreApplication::applicationDirPath() + "/../screenshots";
+        QDir().mkpath(folder);
+        dialog.grab().save(folder + "/new_sample_type_choice.png");
+        dialog.Button(1)->click();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_EQ(dialog.GetChosenFamily(), 625);
+
+    CNewSampleTypeChoice cancelled(false, &candidates);
+    QTimer::singleShot(0, &cancelled, [&cancelled]() { cancelled.reject(); });
+    EXPECT_EQ(cancelled.exec(), QDialog::Rejected);
+    EXPECT_EQ(cancelled.GetChosenFamily(), 0);
+}
+
+TEST(NewSampleTypeChoice, MoreCandidatesThanPlacesGetButtonsOfTheirOwn) {
+    TestApp();
+    const std::vector<uint16_t> candidates = {300, 501, 625, 901, 1200};
+    CNewSampleTypeChoice dialog(false, &candidates);
+    ASSERT_NE(dialog.Button(4), nullptr);
+    EXPECT_FALSE(dialog.Button(4)->isHidden());
+    dialog.OnButton(4);
+    EXPECT_EQ(dialog.GetChosenFamily(), 1200);
+}
+
+}  // namespace
