@@ -31,8 +31,8 @@ const std::vector<SKnownAdsorptive>& CKnownAdsorptives::Entries(const CStr& fold
     // second time that tells a change.
     STimes now;
     now.folderTime = WriteTime(path);
-    for (const CFileSpec& spec : files)
-        now.contentTime = std::max(now.contentTime, WriteTime(spec.GetFullPath().ToUtf8()));
+    for (const CFileSpec& itemSpec : files)
+        now.contentTime = std::max(now.contentTime, WriteTime(itemSpec.GetFullPath().ToUtf8()));
     auto it = m_times.find(path);
     const bool changed = it == m_times.end() || it->second.folderTime != now.folderTime ||
                          it->second.contentTime != now.contentTime || m_folder != path;
@@ -41,13 +41,13 @@ const std::vector<SKnownAdsorptive>& CKnownAdsorptives::Entries(const CStr& fold
     m_folder = path;
     ++m_rebuilds;
     m_entries.clear();
-    for (const CFileSpec& spec : files) {
+    for (const CFileSpec& itemSpec : files) {
         Hub plain;
-        CSubsetFile file(&plain, spec, SHubKey{}, kOpenReadOnlyShared);
+        CSubsetFile file(&plain, itemSpec, SHubKey{}, kOpenReadOnlyShared);
         if (!file.IsOpen()) continue;
         SKnownAdsorptive entry;
-        entry.fileSpec = spec;
-        entry.displayName = spec.GetStem().ToQString();
+        entry.fileSpec = itemSpec;
+        entry.displayName = itemSpec.GetStem().ToQString();
         entry.mnemonic = file.GetAttribute(6).ToQString();
         m_entries.push_back(entry);
     }
@@ -79,10 +79,10 @@ void CLocalAdsorptiveCombo::FillList() {
 
 bool CLocalAdsorptiveCombo::Choose(int index) {
     if (index <= 0 || static_cast<size_t>(index - 1) >= m_listed.size()) return false;
-    const CFileSpec spec = m_listed[static_cast<size_t>(index - 1)].fileSpec;
+    const CFileSpec itemSpec = m_listed[static_cast<size_t>(index - 1)].fileSpec;
     Hub* hub = dynamic_cast<CFileManager*>(m_record.GetHub()) ? m_record.GetHub()
                                                               : GetProgramFileManager();
-    CAdsorptiveDataSubset chosen(hub, spec, kAccessSharedRead, CAdsorptiveDataSubset::kSubsetId,
+    CAdsorptiveDataSubset chosen(hub, itemSpec, kAccessSharedRead, CAdsorptiveDataSubset::kSubsetId,
                                  CStr(u"N2"));
     if (!chosen.IsOpen()) return false;
     m_record.CopyValues(chosen);

@@ -497,18 +497,18 @@ void CAdsorptiveDataSubset::LoadByName(const CStr& name) {
     if (m_data->description.Text() != DefaultDescription().Text()) return;
     const CStr folder = GetAdsorptiveFolder();
     if (folder.IsEmpty()) return;
-    for (const CFileSpec& spec : ListAdsorptiveFiles(folder)) {
+    for (const CFileSpec& itemSpec : ListAdsorptiveFiles(folder)) {
         CStr attribute;
         {
             Hub plain;
-            CSubsetFile file(&plain, spec, SHubKey{}, kOpenReadOnlyShared);
+            CSubsetFile file(&plain, itemSpec, SHubKey{}, kOpenReadOnlyShared);
             if (!file.IsOpen()) continue;
             attribute = file.GetAttribute(kAttrAdsorptiveName);
         }
         if (attribute.Text() != name.Text()) continue;
         g_loadingByName = true;
         Hub* hub = dynamic_cast<CFileManager*>(GetHub()) ? GetHub() : GetProgramFileManager();
-        auto found = std::make_unique<CAdsorptiveDataSubset>(hub, spec, kAccessSharedRead,
+        auto found = std::make_unique<CAdsorptiveDataSubset>(hub, itemSpec, kAccessSharedRead,
                                                              kSubsetId, CStr(u"N2"));
         g_loadingByName = false;
         if (found->IsOpen()) CopyValues(*found);

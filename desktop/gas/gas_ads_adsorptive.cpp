@@ -18,8 +18,8 @@ bool IsOptionKeySet(int n) {
     return OptionKeyCheck() && OptionKeyCheck()(n);
 }
 
-bool HasAdsorptiveExtension(const CFileSpec& spec) {
-    return spec.GetExtension().CompareNoCaseText(u".ADP") == 0;
+bool HasAdsorptiveExtension(const CFileSpec& itemSpec) {
+    return itemSpec.GetExtension().CompareNoCaseText(u".ADP") == 0;
 }
 
 }  // namespace
@@ -88,9 +88,9 @@ std::vector<std::shared_ptr<CGasAdsAdsorptiveData>> LoadAdsorptiveLibrary(Hub* h
                                                                           const CStr& folder) {
     std::vector<std::shared_ptr<CGasAdsAdsorptiveData>> library;
     if (folder.IsEmpty()) return library;
-    for (const CFileSpec& spec : ListAdsorptiveFiles(folder)) {
+    for (const CFileSpec& itemSpec : ListAdsorptiveFiles(folder)) {
         auto record = std::make_shared<CGasAdsAdsorptiveData>(
-            hub, spec, mode, CAdsorptiveDataSubset::kSubsetId, CStr(u"N2"));
+            hub, itemSpec, mode, CAdsorptiveDataSubset::kSubsetId, CStr(u"N2"));
         if (record->IsOpen()) library.push_back(std::move(record));
     }
     return library;

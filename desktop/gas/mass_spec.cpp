@@ -342,17 +342,17 @@ CMassSpecTable& CMassSpecTable::GetInstance() {
     const std::string path = folder + "/" + kDataFileName;
     std::error_code ec;
     table = std::make_unique<CMassSpecTable>(nullptr, CFileSpec(), kAccessNone);
-    const CFileSpec spec(CStr::FromUtf8(path));
+    const CFileSpec itemSpec(CStr::FromUtf8(path));
     if (std::filesystem::exists(path, ec)) {
         Hub plain;
-        CSubsetFile file(&plain, spec, SHubKey{}, kOpenReadOnlyShared);
+        CSubsetFile file(&plain, itemSpec, SHubKey{}, kOpenReadOnlyShared);
         if (file.IsOpen() && file.ReadSubset(table.get(), false) != 0) return *table;
     }
     table->SetDefaults();
     if (table->GetCount() > 0 && !std::filesystem::exists(path, ec)) {
         std::filesystem::create_directories(folder, ec);
         Hub plain;
-        CSubsetFile file(&plain, spec, SHubKey{}, kOpenOrCreate);
+        CSubsetFile file(&plain, itemSpec, SHubKey{}, kOpenOrCreate);
         file.WriteSubset(table.get());
     }
     return *table;

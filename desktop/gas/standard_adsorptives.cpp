@@ -21,8 +21,8 @@ bool WriteStandardAdsorptives(const std::string& folder) {
     CFileManager manager(CStr(u"6573"));
     bool ok = true;
     for (const SStandardAdsorptive& gas : StandardAdsorptives()) {
-        const CFileSpec spec(CStr::FromUtf8(folder + "/" + gas.fileName));
-        CAdsorptiveDataSubset record(&manager, spec, kAccessExclusive,
+        const CFileSpec fileSpec(CStr::FromUtf8(folder + "/" + gas.fileName));
+        CAdsorptiveDataSubset record(&manager, fileSpec, kAccessExclusive,
                                      CAdsorptiveDataSubset::kSubsetId, CStr::FromUtf8(gas.name));
         if (!record.IsOpen()) {
             ok = false;

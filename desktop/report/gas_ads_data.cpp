@@ -260,8 +260,8 @@ CFileSpec GAD::GetSampleFileSpec() const {
 
 CStr GAD::FormatTitle() const {
     CWideFormat f = LoadFormat(5059);
-    CFileSpec spec = GetSampleFileSpec();
-    f % spec.GetStem().ToWide();
+    CFileSpec fileSpec = GetSampleFileSpec();
+    f % fileSpec.GetStem().ToWide();
     f % (m_sample ? m_sample->GetSampleDescription() : CStr()).ToWide();
     return CStr(f);
 }

@@ -45,11 +45,11 @@ void ReportHeaderFiller::FillHeader(CReportHeaderData& header) const {
     header.SetProgramText(CStr(u"6573"));
     if (!m_sample) return;
     CGasAdsCollectedData* cd = m_sample->GetCollectedData();
-    CFileSpec spec = m_sample->GetFileSpec();
+    CFileSpec fileSpec = m_sample->GetFileSpec();
     const bool incomplete = m_sample->GetSampleState() == kStateIncomplete;
-    header.SetIdentification(spec.GetStem(), m_sample->GetSampleDescription(), 0, 0);
+    header.SetIdentification(fileSpec.GetStem(), m_sample->GetSampleDescription(), 0, 0);
     header.SetNumberCell(1);
-    header.SetFileLine(spec, Msg(kMsgSampleFileLabel));
+    header.SetFileLine(fileSpec, Msg(kMsgSampleFileLabel));
     header.AddInfoPair(
         Msg(kMsgReportDate),
         CStr::FromQString(QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)));
@@ -79,24 +79,24 @@ CGasAdsReportGen::CGasAdsReportGen(CGasAdsSample* sample, const CReportOptionsBa
     for (int i = 0; options && i < kOverlaySlots; ++i) {
         const CStr& name = options->GetOverlayFile(i);
         if (name.IsEmpty()) continue;
-        CFileSpec spec(name);
-        if (!spec.IsFullPath() && sample) spec.ResolveRelative(sample->GetFileSpec());
-        if (!spec.FileExists()) {
-            AddRunError(kOverlayMissing, nullptr, spec.GetFullPath(), 0);
+        CFileSpec fileSpec(name);
+        if (!fileSpec.IsFullPath() && sample) fileSpec.ResolveRelative(sample->GetFileSpec());
+        if (!fileSpec.FileExists()) {
+            AddRunError(kOverlayMissing, nullptr, fileSpec.GetFullPath(), 0);
             continue;
         }
         // A file that exists but does not open as a sample is left out; the run says so, or
         // the reader would take the page for one with that overlay drawn.
         std::unique_ptr<CGasAdsSample> overlay;
-        if (hub) overlay = std::make_unique<CGasAdsSample>(hub, spec, kAccessEditShared);
+        if (hub) overlay = std::make_unique<CGasAdsSample>(hub, fileSpec, kAccessEditShared);
         if (!overlay || !overlay->IsOpen()) {
-            AddRunError(kOverlayUnopenable, nullptr, spec.GetFullPath(), 0);
+            AddRunError(kOverlayUnopenable, nullptr, fileSpec.GetFullPath(), 0);
             continue;
         }
         m_overlaySamples[static_cast<size_t>(i)] = std::move(overlay);
         CGasAdsSample* os = m_overlaySamples[static_cast<size_t>(i)].get();
         auto set = std::make_unique<GAD>(os, options);
-        if (int code = set->Fill()) AddRunError(kFillResult, os, spec.GetFullPath(), code);
+        if (int code = set->Fill()) AddRunError(kFillResult, os, fileSpec.GetFullPath(), code);
         if (p <= GetCount() && InsertAt(p, std::move(set))) ++p;
     }
     if (!model || !options) return;

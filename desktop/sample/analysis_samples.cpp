@@ -37,8 +37,8 @@ CStr Shortened(const CStr& path) {
     return CStr(u"..." + t.substr(t.size() - (kShortPath - 3)));
 }
 
-uint16_t StoredState(const CFileSpec& spec) {
-    SSubsetFileAttributes attrs(spec);
+uint16_t StoredState(const CFileSpec& fileSpec) {
+    SSubsetFileAttributes attrs(fileSpec);
     const std::string text = attrs.m_loaded ? attrs.m_group.GetAttribute(3).ToUtf8() : "";
     if (text.empty()) return kStateNoData;
     return static_cast<uint16_t>(std::strtoul(text.c_str(), nullptr, 10));
@@ -98,12 +98,13 @@ uint16_t CAnalysisSamplesData::ReadData(CInStream& in) {
     if (!in.Ok() || inner != 1) return 0;
     in.Get(m_anySample);
     for (uint32_t n = 0; n < GetPortCount(); ++n) {
-        CFileSpec& spec = m_specs[n];
-        if (!spec.Read(in)) return 0;
+        CFileSpec& fileSpec = m_specs[n];
+        if (!fileSpec.Read(in)) return 0;
         m_created[n] = false;
-        if (!spec.GetFullPath().IsEmpty() && !spec.FileExists()) {
-            CLogMessage().PostNote(WithText(kNoteStoredFileMissing, Shortened(spec.GetFullPath())));
-            spec.Clear();
+        if (!fileSpec.GetFullPath().IsEmpty() && !fileSpec.FileExists()) {
+            CLogMessage().PostNote(
+                WithText(kNoteStoredFileMissing, Shortened(fileSpec.GetFullPath())));
+            fileSpec.Clear();
         }
     }
     return in.Ok() ? 1 : 0;
@@ -124,12 +125,12 @@ uint32_t CAnalysisSamplesData::GetSampleCount() const {
     return count;
 }
 
-bool CAnalysisSamplesData::CheckFileNotInOtherPort(uint32_t n, const CFileSpec& spec) {
+bool CAnalysisSamplesData::CheckFileNotInOtherPort(uint32_t n, const CFileSpec& fileSpec) {
     if (!IsSelectable(n)) return false;
     for (uint32_t other = 0; other < GetPortCount(); ++other) {
         if (other == n || !IsSelectable(other)) continue;
         const std::u16string a = m_specs[other].GetFullPath().Text();
-        const std::u16string b = spec.GetFullPath().Text();
+        const std::u16string b = fileSpec.GetFullPath().Text();
         // Paths compare without case, as the file names the user sees do.
         auto lower = [](std::u16string s) {
             for (auto& c : s)
@@ -137,7 +138,7 @@ bool CAnalysisSamplesData::CheckFileNotInOtherPort(uint32_t n, const CFileSpec& 
             return s;
         };
         if (!a.empty() && lower(a) == lower(b)) {
-            CLogMessage().ShowWarning(WithText(kWarnFileInOtherPort, spec.GetFileName()));
+            CLogMessage().ShowWarning(WithText(kWarnFileInOtherPort, fileSpec.GetFileName()));
             return false;
         }
     }
@@ -157,42 +158,42 @@ void CAnalysisSamplesData::SetSample(uint32_t n, const std::shared_ptr<CGasAdsSa
     if (GetSampleCount() == 0) m_anySample = 0;
 }
 
-bool CAnalysisSamplesData::SetSampleFile(uint32_t n, const CFileSpec& spec) {
-    if (!CheckFileNotInOtherPort(n, spec)) return false;
+bool CAnalysisSamplesData::SetSampleFile(uint32_t n, const CFileSpec& fileSpec) {
+    if (!CheckFileNotInOtherPort(n, fileSpec)) return false;
     const uint16_t state =
-        spec.FileExists() ? StoredState(spec) : static_cast<uint16_t>(kStateNoData);
+        fileSpec.FileExists() ? StoredState(fileSpec) : static_cast<uint16_t>(kStateNoData);
     if ((state & m_stateMask) == 0) {
-        CLogMessage().ShowWarning(WithText(kWarnStateRefused, spec.GetFullPath()));
+        CLogMessage().ShowWarning(WithText(kWarnStateRefused, fileSpec.GetFullPath()));
         return false;
     }
     ClearSample(n);
-    m_specs[n] = spec;
+    m_specs[n] = fileSpec;
     // A file the user chose is the user's, whatever the list made before.
     m_created[n] = false;
-    LoadSample(n, spec, kAccessExclusive, false);
+    LoadSample(n, fileSpec, kAccessExclusive, false);
     auto sample = m_samples[n];
     if (!sample) return false;
     sample->Create(CFileSpec());
     return true;
 }
 
-void CAnalysisSamplesData::LoadSample(uint32_t n, const CFileSpec& spec, int32_t mode,
+void CAnalysisSamplesData::LoadSample(uint32_t n, const CFileSpec& fileSpec, int32_t mode,
                                       bool mustExist) {
-    if (!IsSelectable(n) || m_samples[n] || spec.GetFullPath().IsEmpty()) return;
-    if (!spec.DirectoryExists()) {
-        CLogMessage().ShowWarning(WithText(kWarnFolderMissing, spec.GetFullPath()));
+    if (!IsSelectable(n) || m_samples[n] || fileSpec.GetFullPath().IsEmpty()) return;
+    if (!fileSpec.DirectoryExists()) {
+        CLogMessage().ShowWarning(WithText(kWarnFolderMissing, fileSpec.GetFullPath()));
         return;
     }
     std::shared_ptr<CGasAdsSample> sample;
     CFileManager* manager = Manager();
-    if (manager && (!mustExist || spec.FileExists()))
-        sample = std::make_shared<CGasAdsSample>(manager, spec, mode, nullptr, m_subsetId);
+    if (manager && (!mustExist || fileSpec.FileExists()))
+        sample = std::make_shared<CGasAdsSample>(manager, fileSpec, mode, nullptr, m_subsetId);
     if (!sample || !sample->IsOpen() || !sample->IsComplete()) {
-        CLogMessage().PostNote(WithText(kNoteNotOpened, spec.GetStem()), false);
+        CLogMessage().PostNote(WithText(kNoteNotOpened, fileSpec.GetStem()), false);
         sample.reset();
     }
     SetSample(n, sample);
-    if (!sample) m_specs[n] = spec;
+    if (!sample) m_specs[n] = fileSpec;
 }
 
 void CAnalysisSamplesData::ClearSample(uint32_t n) {
@@ -211,13 +212,13 @@ void CAnalysisSamplesData::SaveAllSamples() {
 
 bool CAnalysisSamplesData::DeleteIfOwnAndEmpty(uint32_t n) {
     if (!IsSelectable(n) || !m_created[n]) return false;
-    const CFileSpec spec = m_specs[n];
+    const CFileSpec fileSpec = m_specs[n];
     ClearSample(n);
     m_created[n] = false;
-    if (spec.GetFullPath().IsEmpty() || !spec.FileExists()) return false;
+    if (fileSpec.GetFullPath().IsEmpty() || !fileSpec.FileExists()) return false;
     // A sample that holds data (analysed, running, entered) is the user's result now.
-    if (StoredState(spec) != kStateNoData) return false;
-    return std::remove(spec.Native().c_str()) == 0;
+    if (StoredState(fileSpec) != kStateNoData) return false;
+    return std::remove(fileSpec.Native().c_str()) == 0;
 }
 
 void CAnalysisSamplesData::RemovePortSample(uint32_t n) {
@@ -236,18 +237,18 @@ uint32_t CAnalysisSamplesData::StartFromMethod(const CFileSpec& method,
         DeleteIfOwnAndEmpty(n);
         ClearSample(n);
         generator.AdvanceSequence();
-        const CFileSpec spec = generator.MakeNewSampleFileSpec(folder, CStr(u"SMP"));
-        if (spec.GetFullPath().IsEmpty() || !manager) continue;
-        auto sample =
-            std::make_shared<CGasAdsSample>(manager, spec, kAccessExclusive, nullptr, m_subsetId);
+        const CFileSpec fileSpec = generator.MakeNewSampleFileSpec(folder, CStr(u"SMP"));
+        if (fileSpec.GetFullPath().IsEmpty() || !manager) continue;
+        auto sample = std::make_shared<CGasAdsSample>(manager, fileSpec, kAccessExclusive, nullptr,
+                                                      m_subsetId);
         if (!sample->IsComplete() || !sample->CopyFromFile(method, true)) {
-            CLogMessage().ShowFileError(sample->GetFileError(), spec.GetFullPath());
+            CLogMessage().ShowFileError(sample->GetFileError(), fileSpec.GetFullPath());
             continue;
         }
         if (auto* info = dynamic_cast<CGasAdsSmpInfo*>(sample->GetPart(kSubsetSampleInformation)))
             for (int d = 1; d <= 3; ++d) info->ReplaceInDescription(d, generator.FillIdTemplate());
         if (!sample->Create(CFileSpec())) {
-            CLogMessage().ShowFileError(sample->GetFileError(), spec.GetFullPath());
+            CLogMessage().ShowFileError(sample->GetFileError(), fileSpec.GetFullPath());
             continue;
         }
         SetSample(n, sample);

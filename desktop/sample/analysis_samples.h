@@ -44,12 +44,12 @@ public:
     // The port was given a file of the list's own making (from a method).
     bool IsCreatedByList(uint32_t n) const { return IsSelectable(n) && m_created[n]; }
 
-    bool CheckFileNotInOtherPort(uint32_t n, const CFileSpec& spec);
+    bool CheckFileNotInOtherPort(uint32_t n, const CFileSpec& fileSpec);
     void SetSample(uint32_t n, const std::shared_ptr<CGasAdsSample>& sample);
     // A file the user chose for a port: refused when another port holds it or its state is
     // outside the mask (warnings 2604, 1518).
-    bool SetSampleFile(uint32_t n, const CFileSpec& spec);
-    void LoadSample(uint32_t n, const CFileSpec& spec, int32_t mode, bool mustExist);
+    bool SetSampleFile(uint32_t n, const CFileSpec& fileSpec);
+    void LoadSample(uint32_t n, const CFileSpec& fileSpec, int32_t mode, bool mustExist);
     void ClearSample(uint32_t n);
     void ClearAllSamples();
     void SaveAllSamples();

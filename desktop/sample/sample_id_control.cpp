@@ -175,12 +175,12 @@ CFileSpec NewSampleIDControl::MakeNewSampleFileSpec(const CStr& folder,
                                                     const CStr& extension) const {
     const CStr stem = MakeName();
     for (int n = 1; n <= kMaxNameSuffix; ++n) {
-        CFileSpec spec;
-        spec.SetDirectory(folder);
-        spec.SetStem(n == 1 ? stem
-                            : CStr::FromUtf8(stem.ToUtf8() + " (" + std::to_string(n) + ")"));
-        spec.SetExtension(extension);
-        if (!spec.FileExists()) return spec;
+        CFileSpec itemSpec;
+        itemSpec.SetDirectory(folder);
+        itemSpec.SetStem(n == 1 ? stem
+                                : CStr::FromUtf8(stem.ToUtf8() + " (" + std::to_string(n) + ")"));
+        itemSpec.SetExtension(extension);
+        if (!itemSpec.FileExists()) return itemSpec;
     }
     return CFileSpec();
 }

@@ -185,16 +185,16 @@ bool CSampleTubeEditor::OnTubeFileChosen(const QString& path) {
     // The tube as it is, to put back when the file cannot be read.
     COutStream kept;
     m_tube.Write(kept);
-    const CFileSpec spec(CStr::FromQString(path));
-    const bool ok = m_tube.Open(spec, kAccessOpenChosen) != 0 && !m_tube.IsDamaged();
+    const CFileSpec fileSpec(CStr::FromQString(path));
+    const bool ok = m_tube.Open(fileSpec, kAccessOpenChosen) != 0 && !m_tube.IsDamaged();
     if (!ok) {
         CInStream in(kept.Bytes());
         m_tube.Read(in);
-        CLogMessage().ShowFileError(m_tube.GetFileError(), spec.GetFullPath());
+        CLogMessage().ShowFileError(m_tube.GetFileError(), fileSpec.GetFullPath());
         RefreshFields();
         return false;
     }
-    m_tube.Data().m_description = spec.GetStem();
+    m_tube.Data().m_description = fileSpec.GetStem();
     m_tubeName = m_tube.Data().m_description.ToQString();
     RefreshFields();
     SetModified(true);

@@ -58,9 +58,9 @@ private:
 
 class CalDataTest : public ::testing::Test {
 protected:
-    CFileSpec Spec() { return CFileSpec(S(dir.File("calS1.dat"))); }
+    CFileSpec CalFileSpec() { return CFileSpec(S(dir.File("calS1.dat"))); }
     std::unique_ptr<CCalDat> Make(bool demo = false) {
-        return std::make_unique<CCalDat>(&manager, Spec(), host.poTube, demo,
+        return std::make_unique<CCalDat>(&manager, CalFileSpec(), host.poTube, demo,
                                          [this](int id, const CStr&) { warnings.push_back(id); });
     }
 
@@ -114,7 +114,7 @@ TEST_F(CalDataTest, OlderVersionsFillTheFieldsTheyLacked) {
         SCOPED_TRACE(version);
         {
             Hub plain;
-            CSubsetFile f(&plain, Spec(), SHubKey{}, kOpenOrCreate);
+            CSubsetFile f(&plain, CalFileSpec(), SHubKey{}, kOpenOrCreate);
             COldCal old(static_cast<uint8_t>(version), version == 1 ? v1 : v2);
             ASSERT_NE(f.WriteSubset(&old), 0);
         }
@@ -263,7 +263,7 @@ public:
 class CalSystemTest : public CalDataTest {
 protected:
     std::unique_ptr<CCalSystem> System() {
-        return std::make_unique<CCalSystem>(&manager, Spec(), host, link, false);
+        return std::make_unique<CCalSystem>(&manager, CalFileSpec(), host, link, false);
     }
     // Whether the calibration file holds this record as its subset (version byte 3, the 192
     // bytes).
