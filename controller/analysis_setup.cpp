@@ -11,16 +11,16 @@
 
 #include "platform/board/paths.h"
 
-SSetupGroup SSetupGroup::Defaults() {
-    SSetupGroup g;
+SRunSetup SRunSetup::Defaults() {
+    SRunSetup g;
     // Twenty points: twelve up the adsorption branch, eight down the desorption branch.
     g.adAdsorption = {0.05, 0.075, 0.10, 0.125, 0.15, 0.175, 0.20, 0.225, 0.25, 0.275, 0.30, 0.40};
     g.adDesorption = {0.35, 0.30, 0.25, 0.20, 0.175, 0.15, 0.125, 0.10};
     return g;
 }
 
-SSetupGroup& SSetupGroup::Current() {
-    static SSetupGroup g = Defaults();
+SRunSetup& SRunSetup::Current() {
+    static SRunSetup g = Defaults();
     return g;
 }
 

@@ -28,7 +28,7 @@ inline constexpr int kPassFail = 102;
 
 // The analysis conditions, report options and system options of the current setup group, and
 // the global volume correction, as far as the sequences use them.
-struct SSetupGroup {
+struct SRunSetup {
     int iEvacuationTimeS = 60;  // "Evacuation time:", whole seconds
     int eFreeSpace = Choice::kFreeSpaceMeasure;
     double dDensity = 1.0;             // g/cm3
@@ -57,9 +57,9 @@ struct SSetupGroup {
     std::string sMailServer;
 
     // The module's current setup group (one module process, one group in use).
-    static SSetupGroup& Current();
+    static SRunSetup& Current();
     // The default targets: an adsorption and desorption isotherm of 20 points.
-    static SSetupGroup Defaults();
+    static SRunSetup Defaults();
 };
 
 struct SSampleInformation {

@@ -205,7 +205,7 @@ CAnalyzer::CAnalyzer(CControllerConsole* console, CAMControlBase* moduleControl,
       m_cRunStatus(shared, NNamedValues::String(401, kLang), moduleControl->GetSerialNumber()),
       m_cData(NNamedValues::String(401, kLang), moduleControl->GetSerialNumber()) {
     SSampleInformation s;
-    const SSetupGroup& g = SSetupGroup::Current();
+    const SRunSetup& g = SRunSetup::Current();
     s.eFreeSpace = g.eFreeSpace;
     s.ePoChoice = HasPoTube() ? g.ePoChoice : Choice::kPoEntered;
     s.iEvacuationTimeS = g.iEvacuationTimeS;
@@ -530,7 +530,7 @@ uint16_t CAnalyzer::PercentComplete() const {
 
 std::string CAnalyzer::GetProgressString() const {
     if (m_cRunStatus.Task() == CRunStatus::eFreeSpace) return Text(3423);
-    const SSetupGroup& g = SSetupGroup::Current();
+    const SRunSetup& g = SRunSetup::Current();
     return std::to_string(m_cData.NumberOfPoints()) + "/" +
            std::to_string(g.adAdsorption.size() + g.adDesorption.size());
 }
@@ -617,7 +617,7 @@ std::vector<uint8_t> SStartAnalysis::ToBytes() const {
 }
 
 void CAnalyzer::SetFrontEndAnalysisParameters(const SStartAnalysis& r) {
-    SSetupGroup& g = SSetupGroup::Current();
+    SRunSetup& g = SRunSetup::Current();
     // Minutes on the wire; whole seconds here, computed in single precision and truncated.
     float seconds = r.fEvacuationTimeMin * 60.0f;
     g.iEvacuationTimeS = static_cast<int>(seconds);

@@ -7,12 +7,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "controller/am_control_base.h"
 #include "controller/analysis_info.h"
 #include "controller/analysis_setup.h"
+#include "controller/calibration.h"
 #include "controller/controller_console.h"
 #include "controller/value_types.h"
 #include "linklib/tmtimer.h"
@@ -277,6 +279,34 @@ public:
     double GetAdjustedQuantityAdsorbed(double pressure);
     bool CollectDesorptionData();
 
+    // ---- calibrations (calibration.cpp) ----
+    bool ZeroTransducers(const CTransducerSelections& selection);
+    bool ScaleTransducers(const CTransducerSelections& selection, const DPressure& pressure);
+    bool MatchTransducers();
+    bool CalibrateDosingServo();
+    bool ZeroBalanceServo();
+    bool CalibrateQuantityAdsorbed(const DReferenceVolume& volume, unsigned short evacuationS);
+    bool CalibrateAdsorptionBranch(const DReferenceVolume& volume,
+                                   CComOperTypes::SVolumeCalBranch* branch, double* factor);
+    bool CalibrateDesorptionBranch(const DReferenceVolume& volume, double adsorptionFactor,
+                                   CComOperTypes::SVolumeCalBranch* branch, double* factor);
+    void DoFrontEndCal(const std::function<bool()>& calibration, ELogMessage code);
+    void StartFrontEndZeroTransducer(const CComOperTypes::SZeroTransducerOptions& options);
+    void SetAMReferenceCalibrationByOptions(const CComOperTypes::SZeroTransducerOptions& options);
+    void StartFrontEndScaleTransducersCal(const CComOperTypes::SScalePressure& scale);
+    void StartFrontEndMatchTransducers();
+    void StartFrontEndDosingServoCal();
+    void StartFrontEndBalanceServoCal();
+    void StartFrontEndVolumeAdsorbedCal(const CComOperTypes::SQuantityAdsorbedCalData& data);
+    void SetAMCalibration(const SCalibrationARM& calibration);
+    void SetAMReferenceCalibration(const SReferenceCalibration& reference);
+    void StartFrontEndResetPressureCalibrations();
+    SCalibrationARM GetCalibration() { return m_pControl->GetCalibrationData(); }
+    // The two branches of the volume calibration as the desktop program fetches them.
+    const CComOperTypes::SVolumeCalBranch& VolumeCalBranch(int i) const {
+        return m_asVolumeCal[i != 0 ? 1 : 0];
+    }
+
     // The longest an equilibration, settling or stability loop may run before it ends the
     // operation with a timeout (scaled seconds). Far beyond any healthy point.
     static constexpr int kEquilibrationLimitS = 3600;
@@ -315,6 +345,11 @@ private:
     double m_dBetArea = 0.0;
     bool m_fBetValid = false;
     static int ms_iEquilibrationLimitS;
+    // Writes both volume-calibration branches to the shared record and flags new data.
+    void PublishVolumeCal();
+    // The operator's "No"/"Yes" choice under `prompt` (starts at "No").
+    bool ChooseYes(int prompt);
+    CComOperTypes::SVolumeCalBranch m_asVolumeCal[2];
 };
 
 // A quadratic Savitzky-Golay smoother over the last n values: the fitted value and slope (per

@@ -57,7 +57,7 @@ void CAnalyzer::Analyze() {
 }
 
 void CAnalyzer::RunAnalysis() {
-    const SSetupGroup& g = SSetupGroup::Current();
+    const SRunSetup& g = SRunSetup::Current();
     const SSampleInformation s = m_cData.SampleInformation();
     if (g.ePoChoice == Choice::kPoPreviouslyMeasured || g.ePoChoice == Choice::kPoEntered) {
         PutState<uint32_t>(kStatePoKnown, 1);
@@ -86,7 +86,7 @@ void CAnalyzer::RunAnalysis() {
 }
 
 int CAnalyzer::NumberOfPreliminaryAnalysisSteps() const {
-    int n = SSetupGroup::Current().eFreeSpace == Choice::kFreeSpaceMeasure ? 7 : 3;
+    int n = SRunSetup::Current().eFreeSpace == Choice::kFreeSpaceMeasure ? 7 : 3;
     if (m_cData.SampleInformation().ePoChoice == Choice::kPoDuringAnalysis) n += 2;
     return n;
 }
@@ -118,7 +118,7 @@ bool CAnalyzer::IsPressureStable(int n) {
 }
 
 bool CAnalyzer::FreeSpace() {
-    const SSetupGroup& g = SSetupGroup::Current();
+    const SRunSetup& g = SRunSetup::Current();
     switch (g.eFreeSpace) {
         case Choice::kFreeSpaceNone:
             return true;
@@ -145,7 +145,7 @@ bool CAnalyzer::FreeSpace() {
 
 bool CAnalyzer::MeasureFreeSpace() {
     CTimeTimer limitWatch;  // each settling loop below is limited from its own start
-    const SSetupGroup& g = SSetupGroup::Current();
+    const SRunSetup& g = SRunSetup::Current();
     m_cRunStatus.SetTask(CRunStatus::eFreeSpace);
     if (!Evacuate(m_cData.SampleInformation().dEvacuationRateMmHgPerMin, g.iEvacuationTimeS, false,
                   false, true, false))
@@ -199,7 +199,7 @@ bool CAnalyzer::MeasureFreeSpace() {
 
 double CAnalyzer::GetAdjustedQuantityAdsorbed(double pressure) {
     double q = GetQuantityAdsorbed(true).Value();
-    if (SSetupGroup::Current().eFreeSpace != Choice::kFreeSpaceNone)
+    if (SRunSetup::Current().eFreeSpace != Choice::kFreeSpaceNone)
         q -= m_cData.GetFreeSpaceAdjustment(pressure, 0.0);
     if (m_cData.SampleInformation().eAnalysisMode == Choice::kModeScan) return q;
     return m_cQads.Correct(q, GetPortDifferentialPressure().Value());
@@ -241,7 +241,7 @@ void CAnalyzer::PublishPoint(size_t i, const SDataPoint& p, uint16_t minutes, bo
 
 bool CAnalyzer::CollectAdsorptionData() {
     CTimeTimer limitWatch;  // each settling loop below is limited from its own start
-    const SSetupGroup& g = SSetupGroup::Current();
+    const SRunSetup& g = SRunSetup::Current();
     m_cRunStatus.SetTask(CRunStatus::eAdsorption);
     m_cRunStatus.SetAnalysisStage(2);
     const int planned = static_cast<int>(g.adAdsorption.size() + g.adDesorption.size());
@@ -363,7 +363,7 @@ bool CAnalyzer::Scan(const DPressure& target, double step) {
 }
 
 bool CAnalyzer::CollectDesorptionData() {
-    const SSetupGroup& g = SSetupGroup::Current();
+    const SRunSetup& g = SRunSetup::Current();
     if (g.adDesorption.empty()) return true;
     if (!CheckReservoirs(true, true, nullptr)) return false;
     const bool poDuring = m_cData.SampleInformation().ePoChoice == Choice::kPoDuringAnalysis;

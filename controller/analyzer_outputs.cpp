@@ -73,7 +73,7 @@ void CAnalyzer::CalculateAnalysisData() {
     m_fBetValid = false;
     m_dBetArea = 0.0;
     if (m_cData.NumberOfPoints() == 0) return;
-    const SSetupGroup& g = SSetupGroup::Current();
+    const SRunSetup& g = SRunSetup::Current();
     const SSampleInformation& s = m_cData.SampleInformation();
     if (g.eFreeSpace == Choice::kFreeSpaceCalculate)
         m_cData.ApplyFreeSpaceAdjustment(g.dVolumeCorrection, s.dMassG, g.dDensity);
@@ -108,7 +108,7 @@ void CAnalyzer::CalculateAnalysisData() {
 void CAnalyzer::GetFormattedAnalysisResults(std::vector<CMessage>& out) {
     out.clear();
     std::pair<CMessage, bool> summary(CMessage(), true);
-    const SSetupGroup& g = SSetupGroup::Current();
+    const SRunSetup& g = SRunSetup::Current();
     CMessage m = FormatResultMessage(summary, NNamedValues::EValue(2300), DSurfaceArea(m_dBetArea),
                                      m_fBetValid, NNamedValues::EValue(g.eReportBet),
                                      NNamedValues::EValue(Choice::kYes), NNamedValues::kNone);
@@ -207,7 +207,7 @@ void CAnalyzer::Transmit(bool /*report*/, const std::string* text) {
 
 bool CAnalyzer::SendMail(const std::string& serial, const std::string& sampleId,
                          const std::string& file) const {
-    const std::string address = SSetupGroup::Current().sMailAddress;
+    const std::string address = SRunSetup::Current().sMailAddress;
     if (address.empty() || !IsValidMailAddress(address)) return false;
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
@@ -227,7 +227,7 @@ bool CAnalyzer::SendMail(const std::string& serial, const std::string& sampleId,
 }
 
 void CAnalyzer::SendEMailReport() {
-    const SSetupGroup& g = SSetupGroup::Current();
+    const SRunSetup& g = SRunSetup::Current();
     int text = 0;
     if (g.sMailAddress.empty()) {
         text = 4109;

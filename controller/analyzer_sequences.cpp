@@ -137,7 +137,7 @@ void CAnalyzer::Terminate(bool normal) {
         CalculateAnalysisData();
         QueueAnalysisResults();
         PrintHTMLReport(false, nullptr, "");
-        const SSetupGroup& g = SSetupGroup::Current();
+        const SRunSetup& g = SRunSetup::Current();
         if (g.eReportPrinter == Choice::kYes) Print(nullptr);
         if (g.eReportTransmit == Choice::kYes) Transmit(false, nullptr);
         if (g.eReportMail == Choice::kYes) SendEMailReport();

@@ -9,6 +9,7 @@
 #include "controller/console_base.h"
 #include "controller/formatted_value.h"
 #include "controller/message.h"
+#include "controller/value_types.h"
 #include "linklib/tmtimer.h"
 
 class ICommandHandler {
@@ -28,6 +29,17 @@ public:
 };
 
 std::string MakeTwoColumn(const std::string& left, const std::string& right);
+
+class CEditor;
+
+// The printer's drivers (the print spooler registers itself).
+class IPrinterDrivers {
+public:
+    virtual ~IPrinterDrivers() = default;
+    virtual std::vector<std::string> GetDrivers() const = 0;
+    virtual std::string GetCurrentDriver() const = 0;
+    virtual void SetDriver(const std::string& name) = 0;
+};
 
 class CControllerConsole {
 public:
@@ -77,6 +89,46 @@ public:
                               const std::string& line2);
     int ConfirmCancelOperation(NNamedValues::EValue title);
 
+    // Field editors: each shows its title on the prompt line and the value on the entry line, polls
+    // keys with 0.2 s pauses and returns the key that ended it. A value is written only on accept.
+    EKeyCode Edit(const std::string& title, TFormattedValue<double>* value, bool readOnly);
+    EKeyCode SubEdit(const std::string& title, TFormattedValue<double>* value, bool readOnly);
+    EKeyCode EditMaximum(const std::string& title, TFormattedValue<double>* maximum,
+                         const TFormattedValue<double>& minimum);
+    EKeyCode Edit(const std::string& title, TFormattedValue<int>* value, bool readOnly);
+    EKeyCode SubEdit(const std::string& title, TFormattedValue<int>* value, bool readOnly);
+    EKeyCode Edit(const std::string& title, TFormattedValue<CDate>* value, bool readOnly);
+    EKeyCode Edit(const std::string& title, TFormattedValue<CTime>* value, bool readOnly);
+    EKeyCode Edit(const std::string& title, TFormattedValue<std::string>* value, bool readOnly);
+    EKeyCode Edit(const std::string& title, DInteractionParameter* value, bool readOnly);
+    // Picking: one of a range of named values, a mark, or a key after two lines.
+    EKeyCode Edit(const std::string& title, TFormattedValue<NNamedValues::EValue>* value,
+                  bool readOnly);
+    EKeyCode Edit(const std::string& title, const std::string& text, bool* mark, bool readOnly);
+    EKeyCode Edit(const std::string& line1, const std::string& line2);
+    EKeyCode EditPrinterDriver(const std::string& title);
+    static void SetPrinterDrivers(IPrinterDrivers* drivers);
+    static IPrinterDrivers* PrinterDrivers();
+    // Walks every option of a group; returns the key that left it.
+    EKeyCode EditOptionGroup(CEditor& editor, EKeyCode startKey);
+
+    // The entry line's operations.
+    char ProcessCharacter(int c) const;
+    bool InsertCharacter(int c);
+    void AdvanceCursor();
+    bool DeleteCharacter();
+    void ClearEntry();
+    char GetSign(size_t* pos) const;
+    bool ChangeSign();
+    bool EntryIsEmpty() const;
+    bool GetValue(int* value) const;
+    bool GetValue(double* value) const;
+    bool GetValue(std::string* value) const;
+    bool GetValue(DInteractionParameter* value) const;
+    void SetTextMode(bool on) { m_fTextMode = on; }
+    unsigned Scroll() const { return m_ulScroll; }
+    unsigned DecimalPosition() const { return m_ulDecimal; }
+
     void Beep(int n);
     void BeepAtInterval(CTimeInterval interval, int n);
 
@@ -90,6 +142,14 @@ public:
 
 private:
     int WaitForByte();
+    // The entry line's first `width` characters.
+    size_t FieldWidth() const;
+    void ShowEntry();
+    void PrepareEntry(const std::string& title, const std::string& text, bool readOnly);
+    // The shared key loop of the typing editors: returns an accepting or leaving key.
+    EKeyCode EntryLoop(bool readOnly);
+    template <class V>
+    EKeyCode AcceptNumber(V* value, EKeyCode key);
     void Update() { m_pBase->UpdateDisplay(); }
 
     std::vector<ICommandHandler*> m_handlers;

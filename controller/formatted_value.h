@@ -77,6 +77,7 @@ public:
     T Value() const { return m_value; }
     void SetValue(T v) { m_value = v; }
     T Minimum() const { return m_minimum; }
+    void SetMinimum(T v) { m_minimum = v; }
     T Maximum() const { return m_maximum; }
     int Gap() const { return m_iGap; }
     void SetGap(int gap) { m_iGap = gap; }

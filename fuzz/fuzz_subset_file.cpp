@@ -18,7 +18,7 @@ std::map<uint16_t, std::vector<uint8_t>> ReadAllSubsets(CSubsetFile& file, COwne
     std::map<uint16_t, std::vector<uint8_t>> contents;
     for (uint16_t id : file.GetSubsetIds()) {
         if (id == kSubsetDirectory || id == kSubsetAttributes) continue;
-        CRawRecord record(nullptr, id);
+        CBlobRecord record(nullptr, id);
         if (id >= file.GetFirstTemporaryId() && id <= kLastTemporaryId) {
             if (ReadRecordFromSegment(file, &owner, id, record)) contents[id] = record.data;
             // The raw segment, piece by piece, to its end.
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         before = ReadAllSubsets(file, owner);
 
         // One small write, as a save of one record makes it.
-        CRawRecord record(nullptr, 500);
+        CBlobRecord record(nullptr, 500);
         record.data.assign(16, 0x5A);
         wrote = file.WriteSubset(&record) != 0;
         if (wrote) file.Commit();

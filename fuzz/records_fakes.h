@@ -14,6 +14,7 @@
 #include "desktop/records/file_io.h"
 #include "desktop/records/hub.h"
 #include "desktop/records/records_log.h"
+#include "desktop/records/tests/blob_record.h"
 #include "fuzz_support.h"
 
 namespace qvxfuzz {
@@ -99,34 +100,7 @@ private:
     IRecordFileLayer* m_previous;
 };
 
-// A record of any id that reads and writes its bytes unchanged (u32 count, then the bytes).
-class CRawRecord : public CFileMMI {
-public:
-    CRawRecord(Hub* hub, uint16_t id) : CFileMMI(hub), m_id(id) {}
-    uint16_t GetSubsetId() const override { return m_id; }
-    void SetDefaults() override { data.clear(); }
-    uint32_t GetDataSize() const override { return 1 + 4 + static_cast<uint32_t>(data.size()); }
-    uint16_t ReadData(CInStream& in) override {
-        uint32_t n = 0;
-        if (!in.Get(n) || !in.Has(n)) return 0;
-        return in.GetBytes(data, n) ? 1 : 0;
-    }
-    uint16_t WriteData(COutStream& out) const override {
-        out.PutU32(static_cast<uint32_t>(data.size()));
-        out.PutBytes(data.data(), data.size());
-        return 1;
-    }
-    std::vector<uint8_t> data;
-
-private:
-    uint16_t m_id;
-};
-
-class COwner : public CBaseMMI {
-public:
-    explicit COwner(Hub* hub) : CBaseMMI(hub) {}
-    void OnHubNotify(const SHubKey&, CBaseRequest&) override {}
-    int32_t OnHubRequest(const SHubKey&, CBaseRequest&) override { return kHubNotConcerned; }
-};
+using rtest::CBlobRecord;
+using rtest::COwner;
 
 }  // namespace qvxfuzz

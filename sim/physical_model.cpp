@@ -160,7 +160,9 @@ void CPhysicalModel::SetSampleTubeRemoved(bool removed) {
 
 double CPhysicalModel::TargetPressureOfServoCounts(unsigned counts) const {
     double sampleCounts = (static_cast<double>(counts) - kServoOffset) * kServoFactor;
-    return (sampleCounts - kSampleZeroCounts) * kPressureScale;
+    // The servo regulates on the sample transducer's counts, so its target follows that
+    // transducer's true constants.
+    return (sampleCounts - m_s.sampleZeroCounts) * m_s.sampleScale;
 }
 
 void CPhysicalModel::Move(ENode from, ENode to, double amount) {
@@ -357,13 +359,13 @@ uint32_t CPhysicalModel::Counts(double value, double sigma, ETransducer which) {
 }
 
 uint32_t CPhysicalModel::SampleCounts() {
-    return Counts(kSampleZeroCounts + Pressure(kSamplePort) / kPressureScale, 12.0,
+    return Counts(m_s.sampleZeroCounts + Pressure(kSamplePort) / m_s.sampleScale, 12.0,
                   ETransducer::Sample);
 }
 
 uint32_t CPhysicalModel::PoCounts() {
     double p = m_s.poTube ? Pressure(kPoTube) : 0.0;
-    return Counts(kSampleZeroCounts + p / kPressureScale, 12.0, ETransducer::Po);
+    return Counts(m_s.poZeroCounts + p / m_s.poScale, 12.0, ETransducer::Po);
 }
 
 uint32_t CPhysicalModel::PortDifferentialCounts() {

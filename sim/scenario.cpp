@@ -123,6 +123,10 @@ const std::map<std::string, Setter>& Keys() {
         {"balance_cold_volume", Number(&SScenario::balanceColdVolumeCm3, 0.0)},
         {"po_warm_volume", Number(&SScenario::poWarmVolumeCm3, 0.1)},
         {"po_cold_volume", Number(&SScenario::poColdVolumeCm3, 0.0)},
+        {"sample_zero", Number(&SScenario::sampleZeroCounts, 100000.0)},
+        {"sample_scale", Number(&SScenario::sampleScale, 1e-6)},
+        {"po_zero", Number(&SScenario::poZeroCounts, 100000.0)},
+        {"po_scale", Number(&SScenario::poScale, 1e-6)},
         {"serial",
          [](const Args& a, SScenario& s, std::string& e) {
              if (a.size() != 1 || a[0].size() > 20) {

@@ -43,6 +43,12 @@ struct SScenario {
     double balanceColdVolumeCm3 = 6.0;
     double poWarmVolumeCm3 = 3.0;
     double poColdVolumeCm3 = 2.0;
+    // The transducers' true constants (counts at zero pressure, mmHg per count): what the
+    // zero and scale calibrations must recover. The defaults are the nominal ones.
+    double sampleZeroCounts = 887000.0;
+    double sampleScale = 0.0001252;
+    double poZeroCounts = 887000.0;
+    double poScale = 0.0001252;
     std::string serial = "S001";
     std::string firmware = "6573,1.0";         // application in the module at start; "" = none
     std::string flashedFirmware = "6573,1.0";  // application after a successful programming

@@ -145,7 +145,7 @@ protected:
         qvx::board::SetCommandMode(qvx::board::CommandMode::Record);
         qvx::board::ClearRecordedCommands();
         CMessageQueue::Instance().Clear();
-        SSetupGroup::Current() = SSetupGroup::Defaults();
+        SRunSetup::Current() = SRunSetup::Defaults();
         module.sample = 760.0;
     }
     void TearDown() override {
@@ -251,33 +251,33 @@ TEST_F(AnalyzerTest, StartRecordConversionFillsSetupAndSample) {
     struct SCase {
         const char* name;
         std::function<void(SStartAnalysis&)> change;
-        std::function<void(const SSetupGroup&, const SSampleInformation&, CCollectedData&)> check;
+        std::function<void(const SRunSetup&, const SSampleInformation&, CCollectedData&)> check;
         bool tall = false;
     };
     const SCase cases[] = {
         {"evacuation 1.5 min is 90 s", [](SStartAnalysis&) {},
-         [](const SSetupGroup& g, const SSampleInformation& s, CCollectedData&) {
+         [](const SRunSetup& g, const SSampleInformation& s, CCollectedData&) {
              EXPECT_EQ(g.iEvacuationTimeS, 90);
              EXPECT_EQ(s.iEvacuationTimeS, 90);
          }},
         {"evacuation 0.99 min is 59 s", [](SStartAnalysis& r) { r.fEvacuationTimeMin = 0.99f; },
-         [](const SSetupGroup& g, const SSampleInformation&, CCollectedData&) {
+         [](const SRunSetup& g, const SSampleInformation&, CCollectedData&) {
              EXPECT_EQ(g.iEvacuationTimeS, 59);
          }},
         {"entered Po", [](SStartAnalysis&) {},
-         [](const SSetupGroup& g, const SSampleInformation& s, CCollectedData&) {
+         [](const SRunSetup& g, const SSampleInformation& s, CCollectedData&) {
              EXPECT_EQ(g.ePoChoice, Choice::kPoEntered);
              EXPECT_DOUBLE_EQ(s.dPoMmHg, 758.5);
          }},
         {"Po mode 1 is previously measured, entered Po ignored",
          [](SStartAnalysis& r) { r.ulPoMode = 1; },
-         [](const SSetupGroup& g, const SSampleInformation& s, CCollectedData&) {
+         [](const SRunSetup& g, const SSampleInformation& s, CCollectedData&) {
              EXPECT_EQ(s.ePoChoice, Choice::kPoPreviouslyMeasured);
              EXPECT_EQ(g.ePoChoice, Choice::kPoPreviouslyMeasured);
              EXPECT_DOUBLE_EQ(s.dPoMmHg, 760.0);
          }},
         {"Po mode 2 is during analysis", [](SStartAnalysis& r) { r.ulPoMode = 2; },
-         [](const SSetupGroup&, const SSampleInformation& s, CCollectedData&) {
+         [](const SRunSetup&, const SSampleInformation& s, CCollectedData&) {
              EXPECT_EQ(s.ePoChoice, Choice::kPoDuringAnalysis);
          }},
         {"free space mode 1 stores the value",
@@ -285,7 +285,7 @@ TEST_F(AnalyzerTest, StartRecordConversionFillsSetupAndSample) {
              r.ulFreeSpaceMode = 1;
              r.fFreeSpace = 0.5f;
          },
-         [](const SSetupGroup& g, const SSampleInformation&, CCollectedData& d) {
+         [](const SRunSetup& g, const SSampleInformation&, CCollectedData& d) {
              EXPECT_EQ(g.eFreeSpace, Choice::kFreeSpacePrevious);
              EXPECT_DOUBLE_EQ(d.FreeSpace(), 0.5);
          }},
@@ -294,22 +294,22 @@ TEST_F(AnalyzerTest, StartRecordConversionFillsSetupAndSample) {
              r.ulFreeSpaceMode = 3;
              r.fFreeSpace = 0.5f;
          },
-         [](const SSetupGroup& g, const SSampleInformation&, CCollectedData& d) {
+         [](const SRunSetup& g, const SSampleInformation&, CCollectedData& d) {
              EXPECT_EQ(g.eFreeSpace, Choice::kFreeSpacePrevious);
              EXPECT_DOUBLE_EQ(d.FreeSpace(), 0.125);
          }},
         {"free space mode 7 is none", [](SStartAnalysis& r) { r.ulFreeSpaceMode = 7; },
-         [](const SSetupGroup& g, const SSampleInformation& s, CCollectedData&) {
+         [](const SRunSetup& g, const SSampleInformation& s, CCollectedData&) {
              EXPECT_EQ(g.eFreeSpace, Choice::kFreeSpaceNone);
              EXPECT_EQ(s.eFreeSpace, Choice::kFreeSpaceNone);
          }},
         {"six adsorption targets, no desorption without the tall elevator", [](SStartAnalysis&) {},
-         [](const SSetupGroup& g, const SSampleInformation&, CCollectedData&) {
+         [](const SRunSetup& g, const SSampleInformation&, CCollectedData&) {
              EXPECT_EQ(g.adAdsorption.size(), 6u);
              EXPECT_TRUE(g.adDesorption.empty());
          }},
         {"tall elevator takes entries 6 to 9 as desorption", [](SStartAnalysis&) {},
-         [](const SSetupGroup& g, const SSampleInformation&, CCollectedData&) {
+         [](const SRunSetup& g, const SSampleInformation&, CCollectedData&) {
              ASSERT_EQ(g.adDesorption.size(), 4u);
              EXPECT_FLOAT_EQ(static_cast<float>(g.adDesorption[0]), 0.25f);
              EXPECT_FLOAT_EQ(static_cast<float>(g.adDesorption[3]), 0.1f);
@@ -320,7 +320,7 @@ TEST_F(AnalyzerTest, StartRecordConversionFillsSetupAndSample) {
              r.afTargets.clear();
              r.uTargets = r.uAdsorptionTargets = 0;
          },
-         [](const SSetupGroup& g, const SSampleInformation&, CCollectedData&) {
+         [](const SRunSetup& g, const SSampleInformation&, CCollectedData&) {
              EXPECT_TRUE(g.adAdsorption.empty());
              EXPECT_EQ(g.adAdsorption.capacity(), 0u);
              EXPECT_TRUE(g.adDesorption.empty());
@@ -328,11 +328,11 @@ TEST_F(AnalyzerTest, StartRecordConversionFillsSetupAndSample) {
          true},
         {"sample ID cut to 20 characters",
          [](SStartAnalysis& r) { r.sSampleId = std::string(64, 'x'); },
-         [](const SSetupGroup&, const SSampleInformation& s, CCollectedData&) {
+         [](const SRunSetup&, const SSampleInformation& s, CCollectedData&) {
              EXPECT_EQ(s.sSampleId, std::string(20, 'x'));
          }},
         {"units and plain values", [](SStartAnalysis& r) { r.ulAnalysisMode = 3; },
-         [](const SSetupGroup& g, const SSampleInformation& s, CCollectedData&) {
+         [](const SRunSetup& g, const SSampleInformation& s, CCollectedData&) {
              EXPECT_EQ(g.eAnalysisMode, Choice::kModeScan);
              EXPECT_EQ(g.iEquilibrationTimeS, 7);
              EXPECT_EQ(g.iScanTimeMin, 90);
@@ -347,7 +347,7 @@ TEST_F(AnalyzerTest, StartRecordConversionFillsSetupAndSample) {
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SSetupGroup::Current() = SSetupGroup::Defaults();
+        SRunSetup::Current() = SRunSetup::Defaults();
         module.tall = c.tall;
         auto a = Make();
         a->CollectedData().SetFreeSpace(0.125);
@@ -358,7 +358,7 @@ TEST_F(AnalyzerTest, StartRecordConversionFillsSetupAndSample) {
         std::string error;
         ASSERT_TRUE(SStartAnalysis::Parse(bytes.data(), bytes.size(), parsed, error)) << error;
         a->SetFrontEndAnalysisParameters(parsed);
-        c.check(SSetupGroup::Current(), a->CollectedData().SampleInformation(), a->CollectedData());
+        c.check(SRunSetup::Current(), a->CollectedData().SampleInformation(), a->CollectedData());
     }
 }
 
@@ -565,7 +565,7 @@ TEST_F(AnalyzerTest, ThoroughReservoirEvacuationStopsAtItsLimitWhenNeverStable) 
 }
 
 TEST_F(AnalyzerTest, ZeroScanTimeBudgetKeepsTheRampFinite) {
-    SSetupGroup& g = SSetupGroup::Current();
+    SRunSetup& g = SRunSetup::Current();
     g.adAdsorption = {0.1};
     g.adDesorption.clear();
     g.eFreeSpace = Choice::kFreeSpaceNone;
@@ -619,10 +619,10 @@ TEST_F(AnalyzerTest, MailGoesToOneCheckedAddressWithoutHeaderBreaks) {
     auto a = Make();
     std::string page = m_root.Dir() + "/page.html";
     std::ofstream(page) << "<pre>x</pre>";
-    SSetupGroup::Current().sMailAddress = "lab@example.com; rm -rf /";
+    SRunSetup::Current().sMailAddress = "lab@example.com; rm -rf /";
     EXPECT_FALSE(a->SendMail("T1", "s", page));
     EXPECT_TRUE(qvx::board::RecordedCommands().empty());
-    SSetupGroup::Current().sMailAddress = "lab@example.com";
+    SRunSetup::Current().sMailAddress = "lab@example.com";
     EXPECT_TRUE(a->SendMail("T1", "id\nBcc: evil@x.com", page));
     ASSERT_EQ(qvx::board::RecordedCommands().size(), 1u);
     EXPECT_EQ(qvx::board::RecordedCommands()[0],

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "desktop/instrument/inst_init_base.h"
+#include "desktop/instrument/status_sinks.h"
 
 CInstrument::CInstrument(CCommInstInitBase* owner,
                          const CComManualTypes::SFullHardwareState& fullState, CComManualFE* manual,
@@ -13,7 +14,9 @@ CInstrument::CInstrument(CCommInstInitBase* owner,
       m_pOper(oper),
       m_pConfig(config),
       m_FullState(fullState),
-      m_OperState(operState) {
+      m_OperState(operState),
+      m_pManualSource(std::make_unique<CManualStatusSource>(fullState, manual)),
+      m_pStatusSource(std::make_unique<CStatusSource>(operState, oper)) {
     m_Timer.SetHandler(this);
     m_Timer.Start(kPollMs);
 }
@@ -69,6 +72,7 @@ void CInstrument::FullStatus(const CComManualTypes::SFullHardwareState& state) {
     m_FullState = state;
     m_uiUnanswered = 0;
     m_uiSilences = 0;
+    m_pManualSource->Update(state);
     const std::vector<CObserver*> observers = m_Observers;
     for (CObserver* o : observers) o->OnManualStatus(state);
     AskStep(eWaitOper);
@@ -80,6 +84,7 @@ void CInstrument::RcvOperState(const CComOperTypes::SOperationState& state) {
     m_uiWaited = 0;
     m_uiUnanswered = 0;
     m_uiSilences = 0;
+    m_pStatusSource->Update(state);
     const std::vector<CObserver*> observers = m_Observers;
     for (CObserver* o : observers) o->OnOperationState(state);
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "desktop/instrument/channel_front_ends.h"
@@ -17,6 +18,8 @@
 
 class CCommInstInitBase;
 class CInstConfigBase;
+class CStatusSource;
+class CManualStatusSource;
 
 class CInstrument : public CTimeOneShotEvH, public CComManualFENotify, public CComOperFENotify {
 public:
@@ -48,6 +51,10 @@ public:
     CInstConfigBase* GetConfig() const { return m_pConfig; }
     const CComManualTypes::SFullHardwareState& GetFullState() const { return m_FullState; }
     const CComOperTypes::SOperationState& GetOperState() const { return m_OperState; }
+    // The distributors of this analyzer's states: every reply is handed to them before the
+    // observers hear of it.
+    CStatusSource* GetStatusSource() const { return m_pStatusSource.get(); }
+    CManualStatusSource* GetManualStatusSource() const { return m_pManualSource.get(); }
 
     bool IsPollOutstanding() const { return m_eStep != eIdle; }
     uint32_t GetUnansweredTicks() const { return m_uiUnanswered; }
@@ -75,4 +82,6 @@ private:
     uint32_t m_uiSilences = 0;
     bool m_fPolling = true;
     std::vector<CObserver*> m_Observers;
+    std::unique_ptr<CManualStatusSource> m_pManualSource;
+    std::unique_ptr<CStatusSource> m_pStatusSource;
 };

@@ -7,6 +7,9 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/records/records_log.h"
 #include "desktop/records/subset_file.h"
+#include "desktop/sample/sample_information.h"
+#include "desktop/sample/sample_log.h"
+#include "desktop/sample/sample_parts.h"
 
 namespace {
 
@@ -265,6 +268,8 @@ CCoordSubset* CGasAdsSample::GetPart(uint16_t id) const {
 }
 
 void CGasAdsSample::Wire() {
+    auto* info = dynamic_cast<CGasAdsSmpInfo*>(GetPart(kSubsetSampleInformation));
+    if (info) info->SetSampleLog(dynamic_cast<CSampleLog*>(GetPart(kSubsetSampleLog)));
     if (!m_collected) return;
     m_collected->SetSampleInformation(
         dynamic_cast<const ISampleInformationLink*>(GetPart(kSubsetSampleInformation)));
@@ -290,10 +295,14 @@ int32_t CGasAdsSample::OnHubRequest(const SHubKey& key, CBaseRequest& request) {
 }
 
 CStr CGasAdsSample::GetSampleDescription() const {
+    if (auto* info = dynamic_cast<const CGasAdsSmpInfo*>(GetPart(kSubsetSampleInformation)))
+        return info->GetDescription(1);
     return GetDescription();
 }
 
 CStr CGasAdsSample::GetMethodText() const {
+    if (auto* info = dynamic_cast<const CGasAdsSmpInfo*>(GetPart(kSubsetSampleInformation)))
+        return info->MethodText;
     return CStr();
 }
 
@@ -438,6 +447,7 @@ CGasAdsDefaultSample::CGasAdsDefaultSample(Hub* hub, const CFileSpec& fileSpec, 
 }
 
 void RegisterSampleDocTypes() {
+    RegisterSampleParts();
     RegisterSubsetDocType(
         kSubsetSample,
         [](const CFileSpec& fileSpec, int32_t mode) -> CCoordSubset* {

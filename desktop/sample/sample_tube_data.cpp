@@ -2,6 +2,16 @@
 
 #include <algorithm>
 
+namespace {
+constexpr unsigned kTextTube = 6961;
+constexpr int32_t kOptTubeType0Kept = 1041;
+constexpr int32_t kOptBlankTubeForm = 7180;
+constexpr int32_t kOptPortVolumeExcess = 7182;
+constexpr int32_t kOptBlankTubeOld = 1025;
+// The port volume that older free spaces included beyond the standard one (cm3).
+constexpr double kStandardPortVolume = 2.77;
+}  // namespace
+
 uint16_t CSampleTubeSystemData::ReadData(CInStream& in) {
     in.Get(m_ambientBase);
     for (auto& s : m_stems) {
@@ -28,17 +38,17 @@ uint16_t CSampleTubeSystemData::WriteData(COutStream& out) const {
 }
 
 void CSampleTubeData::SetDefaults() {
-    m_description.Empty();
-    m_stemSize = 0;
-    m_tubeVolume = 0;
+    m_description = CStr::CStrFromResource(kTextTube);
+    m_stemSize = 1;
+    m_tubeVolume = kTubeVolumeDefault;
     m_auxiliaryOption = 0;
     m_excludeOptionVolumes = 0;
     m_systemDataValid = 0;
     m_systemData.SetDefaults();
-    m_tubeType = 0;
-    m_ambientFreeSpace = 0;
-    m_analysisFreeSpace = 0;
-    m_nonIdealityFactor = 0;
+    m_tubeType = kBlankTubeEntered;
+    m_ambientFreeSpace = kTubeVolumeDefault;
+    m_analysisFreeSpace = kTubeVolumeDefault;
+    m_nonIdealityFactor = kTubeNonIdealityDefault;
     m_sealType = 0;
 }
 
@@ -49,19 +59,53 @@ uint16_t CSampleTubeData::ReadData(CInStream& in) {
     } else if (!m_description.Read(in)) {
         return 0;
     }
+    const uint16_t keptValid = m_systemDataValid;
+    const CSampleTubeSystemData keptSystem = m_systemData;
     in.Get(m_stemSize);
     in.Get(m_tubeVolume);
     in.Get(m_auxiliaryOption);
     in.Get(m_excludeOptionVolumes);
     in.Get(m_systemDataValid);
-    if (!in.Ok() || !m_systemData.Read(in)) return 0;
-    if (v == 1) return in.Ok() ? 1 : 0;
-    in.Get(m_tubeType);
-    in.Get(m_ambientFreeSpace);
-    in.Get(m_analysisFreeSpace);
-    if (v == 3) in.Skip(8);  // the port volume of that version, kept elsewhere since
-    in.Get(m_nonIdealityFactor);
-    in.Get(m_sealType);
+    if (!in.Ok()) return 0;
+    // A damaged system-data record resets only itself.
+    m_systemData.Read(in);
+    if (!in.Ok()) return 0;
+    // System volumes once present are not replaced by a file that has none.
+    if (keptValid && !m_systemDataValid) {
+        m_systemDataValid = keptValid;
+        m_systemData = keptSystem;
+    }
+    if (v == 1) {
+        if (IsOption(kOptPortVolumeExcess))
+            m_tubeType = kFromGeometry;
+        else if (IsOption(kOptBlankTubeOld) && !IsOption(kOptBlankTubeForm))
+            m_tubeType = kBlankTube;
+        m_ambientFreeSpace = kTubeVolumeDefault;
+        m_analysisFreeSpace = kTubeVolumeDefault;
+        m_nonIdealityFactor = kTubeNonIdealityDefault;
+        m_sealType = 0;
+    } else {
+        in.Get(m_tubeType);
+        // Older programs wrote 0 for a blank tube; the current record's 0 means a tube
+        // described by its geometry and is kept as written.
+        if (v < 5 && m_tubeType == kFromGeometry && !IsOption(kOptTubeType0Kept) &&
+            !IsOption(kOptBlankTubeForm))
+            m_tubeType = kBlankTube;
+        in.Get(m_ambientFreeSpace);
+        in.Get(m_analysisFreeSpace);
+        if (v == 3) {
+            double portVolume = 0;
+            in.Get(portVolume);
+            if (IsOption(kOptPortVolumeExcess) && portVolume > 0) {
+                const double excess = portVolume - kStandardPortVolume;
+                m_ambientFreeSpace -= excess;
+                m_analysisFreeSpace -= excess;
+            }
+        }
+        in.Get(m_nonIdealityFactor);
+        in.Get(m_sealType);
+    }
+    if (v < 5 && m_tubeType == kFromGeometry) m_tubeType = kBlankTubeEntered;
     return in.Ok() ? 1 : 0;
 }
 

@@ -6,7 +6,16 @@
 #include <cstdint>
 
 #include "desktop/core/str.h"
+#include "desktop/core/subset_options.h"
 #include "desktop/records/data_container.h"
+
+// Value limits of the tube's volumes (cm3) and of its non-ideality factor.
+constexpr double kTubeVolumeDefault = 1.0;
+constexpr double kTubeVolumeMin = 0.0;
+constexpr double kTubeVolumeMax = 9999.0;
+constexpr double kTubeNonIdealityDefault = 6.2e-05;
+constexpr double kTubeNonIdealityMin = -1.0;
+constexpr double kTubeNonIdealityMax = 1.0;
 
 class CSampleTubeSystemData : public CDataContainer {
 public:
@@ -14,9 +23,12 @@ public:
         double ambientStem = 0, immersedStem = 0, ambientOption = 0, immersedOption = 0;
     };
     uint8_t GetVersion() const override { return 2; }
+    CSampleTubeSystemData() { SetDefaults(); }
+    // Every system volume is the tube-volume default.
     void SetDefaults() override {
-        m_ambientBase = 0;
-        m_stems = {};
+        m_ambientBase = kTubeVolumeDefault;
+        m_stems.fill(
+            {kTubeVolumeDefault, kTubeVolumeDefault, kTubeVolumeDefault, kTubeVolumeDefault});
     }
     uint32_t GetDataSize() const override { return 105; }
     uint16_t ReadData(CInStream& in) override;
@@ -29,6 +41,12 @@ public:
 class CSampleTubeData : public CDataContainer {
 public:
     enum ESampleTubeType : uint16_t { kFromGeometry = 0, kBlankTube = 1, kBlankTubeEntered = 2 };
+
+    CSampleTubeData() { SetDefaults(); }
+    // The feature options of the file's family that the reader consults (none: all off).
+    void SetOptions(const CSubsetOptions* options) { m_options = options; }
+    const CSubsetOptions* GetOptions() const { return m_options; }
+    bool IsOption(int32_t id) const { return m_options && m_options->IsEnabled(id); }
 
     uint8_t GetVersion() const override { return 5; }
     void SetDefaults() override;
@@ -51,4 +69,7 @@ public:
     double m_analysisFreeSpace = 0;
     double m_nonIdealityFactor = 0;
     uint16_t m_sealType = 0;
+
+private:
+    const CSubsetOptions* m_options = nullptr;
 };

@@ -4,6 +4,8 @@
 
 #include "desktop/calc/param_xml.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_information.h"
+#include "desktop/sample/sample_tube.h"
 #include "desktop/sample/xml_values.h"
 
 void CGasCollPoAndT::WriteXml(pugi::xml_node info) const {
@@ -121,8 +123,13 @@ bool CGasAdsSample::WriteXml(std::ostream& out) {
         info.append_child("sampleId");
     AddStringElement(info, "startTime", cd ? cd->GetStartTimeText().ToUtf8() : std::string());
     AddStringElement(info, "endTime", cd ? cd->GetEndTimeText().ToUtf8() : std::string());
-    // The sample information, adsorptive and report options write their own elements once
-    // their classes exist; the collected data writes its part here.
+    if (auto* smpInfo = dynamic_cast<const CGasAdsSmpInfo*>(GetPart(kSubsetSampleInformation))) {
+        const auto* tube = dynamic_cast<const CSampleTube*>(GetPart(kSubsetSampleTube));
+        smpInfo->WriteXmlPart(info, tube ? tube->Data().m_ambientFreeSpace : 0.0,
+                              tube ? tube->Data().m_analysisFreeSpace : 0.0);
+    }
+    // The adsorptive and report options write their own elements once their classes exist; the
+    // collected data writes its part here.
     if (cd) {
         cd->WriteXml(info);
         CReportDataSet data;

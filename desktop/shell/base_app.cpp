@@ -213,6 +213,7 @@ bool CBaseApp::InitInstance() {
         m_files.reset();
         return Fail(1559);
     }
+    SyncUiAccessSettings();
     m_frame->m_documentFolder = m_files->GetTypeDirectory(300);
     if (m_frame->m_documentFolder.ToUtf8().empty()) {
         m_frame->m_documentFolder = CStr::FromQString(m_options.home);
@@ -225,6 +226,7 @@ bool CBaseApp::InitInstance() {
     m_files->RegisterMenuHandlers();
     m_defaults->RegisterMenuHandlers();
     m_frame->MenuEvents().Subscribe(kEvMenuShow, this, [this](zEvent*) {
+        SyncUiAccessSettings();
         for (const auto& [command, checked] : m_checks) {
             if (QAction* a = m_frame->Action(command)) {
                 a->setCheckable(true);
@@ -477,6 +479,13 @@ void C6573App::SetupModel() {
 
 std::unique_ptr<CMainFrameBase> C6573App::CreateMainFrame() {
     return std::make_unique<CMainFrameBase>(201, nullptr);
+}
+
+void CBaseApp::SyncUiAccessSettings() {
+    if (!m_files) return;
+    UiSettings().restrictUser = m_files->m_restricted != 0;
+    UiSettings().userType = m_files->m_userType;
+    UiSettings().alwaysOpenEditView = m_files->IsAlwaysOpenEditView();
 }
 
 std::unique_ptr<CFileSubsystem> C6573App::CreateFileSubsystem() {

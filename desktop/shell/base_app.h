@@ -113,6 +113,9 @@ protected:
 
 private:
     void PrepareHome();
+    // The form framework reads the administrator's restriction and the user type from its own
+    // settings; they follow the file subsystem, which reads the system-wide files.
+    void SyncUiAccessSettings();
     void StartIdle();
     void WatchEndSignals();
 

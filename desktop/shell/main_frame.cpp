@@ -359,12 +359,9 @@ void CMainFrameBase::OnMenuAboutToShow(QMenu* menu) {
 }
 
 void CMainFrameBase::UpdateMenuState() {
-    int32_t restricted = 0;
-    if (!m_settingsFile.ToUtf8().empty()) {
-        CProfileFile(m_settingsFile)
-            .ReadInt(CStr(u"private"), CStr(u"RestrictUser"), restricted, 0);
-    }
-    const bool busy = restricted != 0;
+    // The restriction is the administrator's, read by the file subsystem from the system-wide
+    // settings only: the user's own settings file, which the user can edit, cannot lift it.
+    const bool busy = UiSettings().restrictUser;
     for (int command : {kCmdUserType, kCmdVideos, kCmdDefaults, kCmdServiceMode, kCmdConvert}) {
         if (QAction* a = Action(command)) {
             a->setEnabled(!busy);

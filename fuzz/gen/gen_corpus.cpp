@@ -303,13 +303,13 @@ Bytes SubsetFile(bool withSegment) {
     if (!f) qvxfuzz::Fail("cannot create a subset file");
     f->SetAttribute(kAttrFamily, CStr(u"6573"));
     f->SetAttribute(kAttrFormatVersion, CStr(u"V01.00"));
-    qvxfuzz::CRawRecord a(nullptr, 10), b(nullptr, 11);
+    qvxfuzz::CBlobRecord a(nullptr, 10), b(nullptr, 11);
     a.data = Pattern(24, 1);
     b.data = Pattern(70, 2);
     f->WriteSubset(&a);
     f->WriteSubset(&b);
     if (withSegment) {
-        qvxfuzz::CRawRecord s(nullptr, 0);
+        qvxfuzz::CBlobRecord s(nullptr, 0);
         s.data = Pattern(50, 3);
         uint16_t id = 0;
         if (!WriteRecordToSegment(*f, &owner, 0, s, id)) qvxfuzz::Fail("cannot write a segment");

@@ -28,7 +28,7 @@ extern "C" const char* __asan_default_options() {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using qvxfuzz::CRawRecord;
+using qvxfuzz::CBlobRecord;
 
 Bytes Pattern(size_t n, uint8_t seed) {
     Bytes v(n);
@@ -67,13 +67,13 @@ protected:
         EXPECT_NE(f, nullptr);
         if (!f) return {};
         f->SetAttribute(kAttrFamily, CStr(u"6573"));
-        CRawRecord a(nullptr, 10), b(nullptr, 11);
+        CBlobRecord a(nullptr, 10), b(nullptr, 11);
         a.data = Pattern(24, 1);
         b.data = Pattern(70, 2);
         EXPECT_NE(f->WriteSubset(&a), 0);
         EXPECT_NE(f->WriteSubset(&b), 0);
         if (withSegment) {
-            CRawRecord s(nullptr, 0);
+            CBlobRecord s(nullptr, 0);
             s.data = Pattern(50, 3);
             uint16_t id = 0;
             EXPECT_TRUE(WriteRecordToSegment(*f, &owner, 0, s, id));
@@ -96,7 +96,7 @@ protected:
                 f.GetAttributeGroup();
                 for (uint16_t id : f.GetSubsetIds()) {
                     if (id == kSubsetDirectory || id == kSubsetAttributes) continue;
-                    CRawRecord r(nullptr, id);
+                    CBlobRecord r(nullptr, id);
                     const bool segment = id >= f.GetFirstTemporaryId() && id <= kLastTemporaryId;
                     if (segment && !segments) continue;
                     if (segment ? ReadRecordFromSegment(f, &owner, id, r) : f.ReadFromFile(&r) != 0)
@@ -157,7 +157,7 @@ TEST_P(SubsetFileSweep, ASmallWriteToADamagedFileKeepsItWhole) {
             {
                 CSubsetFile f(&hub, fileSpec, SHubKey{}, 0);
                 if (!f.IsOpen()) return;
-                CRawRecord r(nullptr, 500);
+                CBlobRecord r(nullptr, 500);
                 r.data = Pattern(16, 4);
                 wrote = f.WriteSubset(&r) != 0;
                 if (wrote) f.Commit();

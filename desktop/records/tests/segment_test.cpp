@@ -10,12 +10,7 @@ using namespace rtest;
 
 namespace {
 
-class COwner : public CBaseMMI {
-public:
-    explicit COwner(Hub* hub) : CBaseMMI(hub) {}
-    void OnHubNotify(const SHubKey&, CBaseRequest&) override {}
-    int32_t OnHubRequest(const SHubKey&, CBaseRequest&) override { return kHubNotConcerned; }
-};
+using rtest::COwner;
 
 class SegmentTest : public ::testing::Test {
 protected:

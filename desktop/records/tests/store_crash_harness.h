@@ -23,6 +23,7 @@
 #include "desktop/records/segment.h"
 #include "desktop/records/subset_check.h"
 #include "desktop/records/subset_file.h"
+#include "desktop/records/tests/blob_record.h"
 
 namespace storecrash {
 
@@ -182,36 +183,8 @@ private:
 
 // ---- the history ----
 
-// A record of any id whose data is a run of bytes (u32 length, then the bytes).
-class CRawRecord : public CFileMMI {
-public:
-    CRawRecord(uint16_t id, std::vector<uint8_t> bytes = {})
-        : CFileMMI(nullptr), data(std::move(bytes)), m_id(id) {}
-    uint16_t GetSubsetId() const override { return m_id; }
-    void SetDefaults() override { data.clear(); }
-    uint32_t GetDataSize() const override { return 1 + 4 + static_cast<uint32_t>(data.size()); }
-    uint16_t ReadData(CInStream& in) override {
-        uint32_t n = 0;
-        if (!in.Get(n) || !in.Has(n)) return 0;
-        return in.GetBytes(data, n) ? 1 : 0;
-    }
-    uint16_t WriteData(COutStream& out) const override {
-        out.PutU32(static_cast<uint32_t>(data.size()));
-        out.PutBytes(data.data(), data.size());
-        return 1;
-    }
-    std::vector<uint8_t> data;
-
-private:
-    uint16_t m_id;
-};
-
-class COwner : public CBaseMMI {
-public:
-    explicit COwner(Hub* hub) : CBaseMMI(hub) {}
-    void OnHubNotify(const SHubKey&, CBaseRequest&) override {}
-    int32_t OnHubRequest(const SHubKey&, CBaseRequest&) override { return kHubNotConcerned; }
-};
+using rtest::CBlobRecord;
+using rtest::COwner;
 
 // What the file holds: records by id (their stored bytes) and segments by id (their data).
 using TState = std::map<uint16_t, std::vector<uint8_t>>;
@@ -337,13 +310,13 @@ public:
         if (!m_file) return false;
         switch (op.kind) {
             case SOp::Write: {
-                CRawRecord r(op.id, op.data);
+                CBlobRecord r(nullptr, op.id, op.data);
                 return m_file->WriteSubset(&r) != 0;
             }
             case SOp::Delete: {
                 m_file->DeleteSubset(op.id);
                 // The delete reaches the disk with the next directory.
-                CRawRecord directory(kSubsetDirectory);
+                CBlobRecord directory(nullptr, kSubsetDirectory);
                 return m_file->WriteSubset(&directory) != 0;
             }
             case SOp::SegmentOpen:
@@ -415,7 +388,7 @@ inline bool ReadState(const std::string& path, TState& state, std::string& probl
             }
             state[id] = data;
         } else {
-            CRawRecord r(id);
+            CBlobRecord r(nullptr, id);
             if (file.ReadFromFile(&r) == 0) {
                 problem = "subset " + std::to_string(id) + " does not read back";
                 return false;

@@ -21,6 +21,7 @@
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/shell_document.h"
+#include "desktop/ui/ui_env.h"
 #include "linklib/bytestream.h"
 #include "shell_test_support.h"
 
@@ -108,14 +109,17 @@ TEST_F(FrameTest, MenuStateFollowsTheOpenDocuments) {
 }
 
 TEST_F(FrameTest, RestrictedUserGreysTheGuardedCommands) {
+    // The user's own settings file says "not restricted": only the administrator's setting,
+    // which the framework's settings carry, counts.
     const CStr ini = dir.FileSpec("f.INI");
-    CProfileFile(ini).WriteString(CStr(u"private"), CStr(u"RestrictUser"), CStr(u"1"));
+    CProfileFile(ini).WriteString(CStr(u"private"), CStr(u"RestrictUser"), CStr(u"0"));
     frame->m_settingsFile = ini;
+    UiSettings().restrictUser = true;
     frame->OnMenuAboutToShow(frame->FileMenu());
     for (int id : {kCmdUserType, kCmdVideos, kCmdDefaults, kCmdServiceMode}) {
         EXPECT_FALSE(frame->Action(id)->isEnabled()) << id;
     }
-    CProfileFile(ini).WriteString(CStr(u"private"), CStr(u"RestrictUser"), CStr(u"0"));
+    UiSettings().restrictUser = false;
     frame->OnMenuAboutToShow(frame->FileMenu());
     EXPECT_TRUE(frame->Action(kCmdDefaults)->isEnabled());
 }

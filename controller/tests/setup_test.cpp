@@ -1,0 +1,657 @@
+// The setup options: option text formatting, the value readers, the setup file (layout, round
+// trip, damage), the option groups' editors and the console's field editors under scripted keys.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include "controller/controller_console.h"
+#include "controller/message.h"
+#include "controller/option_text.h"
+#include "controller/setup_options.h"
+#include "fakes.h"
+#include "linklib/tmtimer.h"
+#include "platform/board/paths.h"
+
+namespace {
+
+NNamedValues::EValue V(int id) {
+    return NNamedValues::EValue(id);
+}
+
+// A console base that answers scripted keys and, once they are used up, leaves every editor
+// with Escape (so a test that expects fewer keys than an editor reads cannot hang).
+class CScriptedBase : public CFakeConsoleBase {
+public:
+    int GetKey() override {
+        if (!keys.empty()) return CFakeConsoleBase::GetKey();
+        ranOut = true;
+        return KEY_ESCAPE;
+    }
+    bool ranOut = false;
+};
+
+void Type(std::vector<int>& keys, const std::string& text) {
+    for (char c : text) keys.push_back(c);
+}
+
+// Every test runs on a manual clock (editors pause between keys) and a fresh setup.
+class Setup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SSetupOptions::ResetInstance();
+        CMessageQueue::Instance().Clear();
+    }
+    void TearDown() override { SSetupOptions::ResetInstance(); }
+    CTimeManualClock clock{0};
+    CTimeScopedClock scoped{clock};
+    CScriptedBase base;
+    CControllerConsole console{&base};
+};
+
+std::string Written() {
+    std::ostringstream out;
+    SSetupOptions::Instance()->Write(out);
+    return out.str();
+}
+
+bool ReadText(const std::string& text) {
+    std::istringstream in(text);
+    return SSetupOptions::Instance()->Read(in);
+}
+
+// ---- Text helpers and readers ----
+
+TEST(OptionText, OptionLinesAlignLabelsToTwentyOneColumns) {
+    struct Case {
+        std::string label, value, expected;
+    } cases[] = {
+        {"Empty tube mass:", " 10.0000 g",
+         std::string(18, ' ') + "Empty tube mass:      10.0000 g\n"},
+        {std::string(21, 'L'), "v", std::string(18, ' ') + std::string(21, 'L') + "v\n"},
+        {std::string(25, 'L'), "v", std::string(18, ' ') + std::string(25, 'L') + "v\n"},
+        {"", "", std::string(39, ' ') + "\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatOption(c.label, c.value), c.expected) << c.label;
+    EXPECT_EQ(FormatHeading(V(700)), std::string(15, ' ') + "Analysis Conditions\n");
+    EXPECT_EQ(MakeSectionHeading("Report Options"), "# Report Options\n");
+    // Choices print their text, numbers their unit, texts without trailing blanks.
+    EXPECT_EQ(FormatOption(V(802), CChoice(V(903), V(900), V(903))),
+              FormatOption("Free space?", "Calculate"));
+    EXPECT_EQ(FormatOption(V(800), DMass(10.0)), FormatOption("Empty tube mass:", " 10.0000 g"));
+    EXPECT_EQ(FormatOption("ID", CTextValue("ab  ", 20, '-')), FormatOption("ID", "ab"));
+    EXPECT_EQ(FormatOption("ID", CTextValue("    ", 20, '-')), FormatOption("ID", "    "));
+}
+
+TEST(OptionText, ReadersStoreNumbersAndStopAtTheFirstFailure) {
+    struct Case {
+        const char* text;
+        double first, second;
+        bool good;
+    } cases[] = {
+        {"0.5 7", 0.5, 7.0, true},
+        {"1e-05\n\n 2", 1e-05, 2.0, true},
+        {"abc 7", 0.0, -1.0, false},  // the bad word stores 0, the next keeps its value
+        {"0.25", 0.25, 0.0, false},   // ends early
+    };
+    for (const Case& c : cases) {
+        std::istringstream s(c.text);
+        SVersionedIStream in(s, 2, kSetupOptionsFileKind);
+        DDensity a(-1.0);
+        TFormattedValue<double> b(-1.0, 0.0, 1.0, 5, 2, "", NNamedValues::kNone, nullptr);
+        in >> a >> b;
+        EXPECT_DOUBLE_EQ(a.Value(), c.first) << c.text;
+        EXPECT_DOUBLE_EQ(b.Value(), c.second) << c.text;
+        EXPECT_EQ(in.Good(), c.good) << c.text;
+        // Ranges and formats stay.
+        EXPECT_DOUBLE_EQ(a.Minimum(), 0.01);
+    }
+}
+
+TEST(OptionText, EvacuationTimeShowsMinutesAndSeconds) {
+    struct Case {
+        int minutes, seconds, width;
+        const char* text;
+    } cases[] = {{1, 0, 6, "  1:00"},  {0, 5, 6, "  0:05"}, {999, 59, 6, "999:59"},
+                 {1, 30, 6, "  1:30"}, {0, 0, 6, "  0:00"}, {2, 5, 3, "2:05"}};
+    for (const Case& c : cases) {
+        IEvacuationTime t(c.minutes, c.seconds, c.width);
+        EXPECT_EQ(t.Value(), 60 * c.minutes + c.seconds);
+        EXPECT_EQ(t.GetValueString(true, false, 0), c.text);
+    }
+}
+
+TEST(OptionText, VolumeCorrectionShowsItsSignInTheSelectedUnit) {
+    SSystemOptions::SGlobalOptions g;
+    g.cVolumeCorrection.SetValue(2.24141);
+    SUnits::Instance().eQuantity = V(3001);
+    EXPECT_EQ(g.cVolumeCorrection.GetValueString(false, false, 0), "+0.100");
+    SUnits::Instance().eQuantity = V(3000);
+    EXPECT_EQ(g.cVolumeCorrection.GetValueString(false, false, 0), "+2.24 ");
+    EXPECT_DOUBLE_EQ(g.cVolumeCorrection.Value(), 2.24141);
+}
+
+// ---- The setup file ----
+
+TEST_F(Setup, FactorySetupWritesTheKnownSections) {
+    SSetupOptions::Instance()->SetDefaults();
+    std::string text = Written();
+    EXPECT_EQ(text.rfind("Setup Options Version 2\n\n# == Setup Group 0 ==\n\n\n", 0), 0u);
+    const std::string conditions =
+        "# Analysis Conditions\n10\n60\n900\n1\n1000\n0.1\n0.3\n5 [ 0.1 0.15 0.2 0.25 0.3 ]\n"
+        "0 [ ]\n1100\n5\n10\n\n";
+    EXPECT_NE(text.find("# == Setup Group 0 ==\n\n\n" + conditions), std::string::npos);
+    // The units close the file, with no heading of their own.
+    const std::string units = "3000\n3002\n3005\n3008\n3011\n\n";
+    ASSERT_GE(text.size(), units.size());
+    EXPECT_EQ(text.substr(text.size() - units.size()), units);
+    EXPECT_NE(text.find("# == Common Settings ==\n\n# Communications\n\"\"\n2606\n8\n1\n2608\n"
+                        "2700\n\n# System Options\n2900\n\"\"\n0\n\n"),
+              std::string::npos);
+    // Presets and identifications.
+    SSetupOptions& s = *SSetupOptions::Instance();
+    EXPECT_EQ(s.Group(0u).cSystem.GetGroupID(), "(factory defaults)");
+    EXPECT_EQ(s.Group(1u).cSystem.GetGroupID(), "N300-700");
+    EXPECT_EQ(s.Group(5u).cSystem.GetGroupID(), "(unused)");
+    EXPECT_EQ(s.Group(1u).cReport.cTMethod.cCurve.cCurve.Value(), 1902);
+    EXPECT_DOUBLE_EQ(s.Group(2u).cReport.cAreaTo.Value(), 0.21);
+    EXPECT_EQ(s.Group(3u).cConditions.adAdsorption.size(), 7u);
+}
+
+TEST_F(Setup, EverySettingSurvivesASaveAndALoad) {
+    SSetupOptions& s = *SSetupOptions::Instance();
+    s.SetDefaults();
+    SSetupGroup& g = s.Group(7u);
+    g.cConditions.cEmptyTubeMass.SetValue(12.3456);
+    g.cConditions.adAdsorption = {0.05, 0.5};
+    g.cConditions.adDesorption = {0.4, 0.2};
+    g.cConditions.cAnalysisMode.SetValue(V(1101));
+    g.cReport.cHK.cGeometry.SetValue(V(2002));
+    g.cReport.cHK.cAdsorptiveSpherical.SetValue(1.5e-38);
+    g.cReport.cBJH.cCurve.acParameter[1].SetValue(7.25);
+    g.cReport.cTMethod.cMicroVolumeCheck.SetValue(V(101));
+    g.cSystem.cUsage.SetValue(V(615));
+    g.cSystem.cSetupID.SetValue("Carbon \"N330\" \\ lot");
+    g.cSystem.cRequestBath.SetValue(V(101));
+    SSetupGroup::s_sCommunications.cMailAddress.SetValue("lab\"x@example.org  ");
+    SSetupGroup::s_sCommunications.cBaud.SetValue(V(2607));
+    SSystemOptions::s_sGlobals.cInstrumentID.SetValue("Unit \"A\"");
+    SSystemOptions::s_sGlobals.cLanguage.SetValue(V(2902));
+    SUnits::Instance().ePressure = V(3009);
+    const std::string first = Written();
+
+    SSetupOptions::ResetInstance();
+    ASSERT_TRUE(ReadText(first));
+    EXPECT_EQ(Written(), first);
+    SSetupOptions& r = *SSetupOptions::Instance();
+    // Quotes inside identifications do not move the values after them.
+    EXPECT_EQ(r.Group(7u).cSystem.cSetupID.Value(), "Carbon \"N330\" \\ lot");
+    EXPECT_EQ(r.Group(7u).cSystem.cRequestBath.Value(), 101);
+    EXPECT_EQ(SSetupGroup::s_sCommunications.cMailAddress.Value(), "lab\"x@example.org");
+    EXPECT_EQ(SSetupGroup::s_sCommunications.cBaud.Value(), 2607);
+    EXPECT_EQ(SSystemOptions::s_sGlobals.cInstrumentID.Value(), "Unit \"A\"");
+    EXPECT_EQ(SUnits::Instance().ePressure, 3009);
+    EXPECT_EQ(r.Group(7u).cConditions.adDesorption, (std::vector<double>{0.4, 0.2}));
+    SSystemOptions::s_sGlobals.cLanguage.SetValue(V(2900));
+}
+
+TEST_F(Setup, HeadingsInAnotherLanguageAndExtraCommentsReadTheSame) {
+    SSetupOptions::Instance()->SetDefaults();
+    SSetupOptions::Instance()->Group(2u).cConditions.cDensity.SetValue(2.5);
+    std::string text = Written();
+    std::string other = text;
+    for (size_t p = 0; (p = other.find("# Analysis Conditions", p)) != std::string::npos;)
+        other.replace(p, 21, "# Analysebedingungen\n\n# noch ein Kommentar");
+    SSetupOptions::ResetInstance();
+    ASSERT_TRUE(ReadText(other));
+    EXPECT_EQ(Written(), text);
+}
+
+TEST_F(Setup, PressureTablesReadWholeOrNotAtAll) {
+    struct Case {
+        const char* line;
+        bool good;
+        std::vector<double> table;
+    } cases[] = {
+        {"3 [ 0.1 0.2 0.3 ]", true, {0.1, 0.2, 0.3}},
+        {"0 [ ]", true, {}},
+        {"2 [ 0.1 0.2 0.3 ]", false, {9.0}},  // "]" missing where 0.3 stands
+        {"3 [ 0.1 0.2", false, {9.0}},        // a count without its points
+        {"3", false, {9.0}},
+        {"3 ( 0.1 0.2 0.3 ]", false, {9.0}},
+        {"4000000000 [ 0.1 ]", false, {9.0}},  // no table of that size is made
+        {"-1 [ ]", false, {9.0}},
+    };
+    for (const Case& c : cases) {
+        std::istringstream s(c.line);
+        SVersionedIStream in(s, 2, kSetupOptionsFileKind);
+        std::vector<double> table{9.0};
+        ReadTable(in, table);
+        EXPECT_EQ(in.Good(), c.good) << c.line;
+        EXPECT_EQ(table, c.table) << c.line;
+    }
+}
+
+TEST_F(Setup, AFileEndingInsideGroupFourLeavesTheRestAsItWas) {
+    SSetupOptions& s = *SSetupOptions::Instance();
+    s.SetDefaults();
+    s.Group(2u).cConditions.cDensity.SetValue(2.75);
+    std::string text = Written();
+    size_t cut = text.find("# == Setup Group 4 ==");
+    cut = text.find("# Report Options", cut);
+    ASSERT_NE(cut, std::string::npos);
+    SSetupOptions::ResetInstance();
+    SSetupOptions::Instance()->SetDefaults();
+    SSetupOptions::Instance()->Group(6u).cConditions.cDensity.SetValue(3.5);
+    SSetupGroup::s_sCommunications.cBaud.SetValue(V(2600));
+    EXPECT_FALSE(ReadText(text.substr(0, cut + 5)));
+    EXPECT_DOUBLE_EQ(SSetupOptions::Instance()->Group(2u).cConditions.cDensity.Value(), 2.75);
+    EXPECT_DOUBLE_EQ(SSetupOptions::Instance()->Group(6u).cConditions.cDensity.Value(), 3.5);
+    EXPECT_EQ(SSetupGroup::s_sCommunications.cBaud.Value(), 2600);
+}
+
+TEST_F(Setup, VersionOneFilesKeepTheValuesTheyDoNotHold) {
+    SSetupOptions& s = *SSetupOptions::Instance();
+    s.SetDefaults();
+    std::string text = Written();
+    // A version 1 file lacks the bath-temperature request and the five H-K parameters.
+    std::string v1 = "Setup Options Version 1\n" + text.substr(text.find('\n') + 1);
+    auto removeAfter = [&v1](const std::string& anchor, int linesAfter, int count) {
+        for (size_t p = 0; (p = v1.find(anchor, p)) != std::string::npos; ++p) {
+            size_t start = p;
+            for (int i = 0; i < linesAfter; ++i) start = v1.find('\n', start) + 1;
+            size_t end = start;
+            for (int i = 0; i < count; ++i) end = v1.find('\n', end) + 1;
+            v1.erase(start, end - start);
+        }
+    };
+    // System options: heading, id, date, time, usage, sample id, mass, Po, *bath*, evac rate.
+    removeAfter("# System Options\n\"", 8, 1);
+    // H-K block: after the interaction parameter (line 11 of the block).
+    removeAfter("\n3.49e-43\n", 2, 5);
+    SSetupOptions::ResetInstance();
+    SSetupOptions::Instance()->SetDefaults();
+    SSetupOptions::Instance()->Group(0u).cSystem.cRequestBath.SetValue(V(101));
+    SSetupOptions::Instance()->Group(0u).cReport.cHK.cAdsorptiveDiameter.SetValue(9.5);
+    ASSERT_TRUE(ReadText(v1));
+    EXPECT_EQ(SSetupOptions::Instance()->Group(0u).cSystem.cRequestBath.Value(), 101);
+    EXPECT_DOUBLE_EQ(SSetupOptions::Instance()->Group(0u).cReport.cHK.cAdsorptiveDiameter.Value(),
+                     9.5);
+    // Everything else reads as written.
+    SSetupOptions::Instance()->Group(0u).cSystem.cRequestBath.SetValue(V(100));
+    SSetupOptions::Instance()->Group(0u).cReport.cHK.cAdsorptiveDiameter.SetValue(3.0);
+    EXPECT_EQ(Written(), text);
+}
+
+TEST_F(Setup, LoadWithoutAFileGivesTheFactorySetupAndReportsNothing) {
+    CTempRoot root;
+    EXPECT_EQ(SSetupOptions::Instance()->Load("6573", "1234"), ESetupLoad::eMissing);
+    EXPECT_EQ(SSetupOptions::Instance()->Group(0u).cSystem.GetGroupID(), "(factory defaults)");
+    EXPECT_FALSE(CMessageQueue::Instance().HasMessage());
+    EXPECT_TRUE(SSetupOptions::Instance()->Save("6573", "1234"));
+    std::ifstream in(SSetupOptions::FilePath("6573", "1234"));
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "Setup Options Version 2");
+}
+
+TEST_F(Setup, ADamagedFileIsKeptAsideReportedAndNotOverwritten) {
+    CTempRoot root;
+    SSetupOptions::Instance()->SetDefaults();
+    SSetupOptions::Instance()->Group(1u).cSystem.cSetupID.SetValue("Operator's own");
+    std::string text = Written();
+    const std::string path = SSetupOptions::FilePath("6573", "1234");
+    std::string damaged = text.substr(0, text.find("# == Setup Group 3 ==") + 40) + "garbage";
+    std::ofstream(path) << damaged;
+
+    SSetupOptions::ResetInstance();
+    EXPECT_EQ(SSetupOptions::Instance()->Load("6573", "1234"), ESetupLoad::eDamaged);
+    // What could be read is there; the message says the file was kept.
+    EXPECT_EQ(SSetupOptions::Instance()->Group(1u).cSystem.cSetupID.Value(), "Operator's own");
+    ASSERT_FALSE(CMessageQueue::Instance().Queue(CMessageQueue::eErrors).empty());
+    EXPECT_EQ(CMessageQueue::Instance().Queue(CMessageQueue::eErrors).back().SecondLine(),
+              "kept as .damaged");
+    // The start-up save writes a whole file and leaves the damaged one untouched.
+    EXPECT_TRUE(SSetupOptions::Instance()->Save("6573", "1234"));
+    std::ifstream kept(path + ".damaged");
+    std::string keptText((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(keptText, damaged);
+    std::ifstream now(path);
+    std::string nowText((std::istreambuf_iterator<char>(now)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(nowText, Written());
+}
+
+TEST_F(Setup, ASaveThatCannotBeWrittenWholeLeavesTheOldFile) {
+    CTempRoot root;
+    SSetupOptions::Instance()->SetDefaults();
+    ASSERT_TRUE(SSetupOptions::Instance()->Save("6573", "1234"));
+    const std::string path = SSetupOptions::FilePath("6573", "1234");
+    const std::string before = Written();
+    // A file-size limit below the setup's size makes the write fail half-way.
+    pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        SSetupOptions::Instance()->Group(4u).cSystem.cSetupID.SetValue("changed");
+        _exit(SSetupOptions::Instance()->Save("6573", "1234") ? 1 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reported success";
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, before);
+}
+
+TEST_F(Setup, ApplyPassesOnlyLineSettingsThePortKnows) {
+    struct CSetter : ISerialPortSetter {
+        SSerialSettings got;
+        void Apply(const SSerialSettings& s) override { got = s; }
+    } setter;
+    SSetupOptions::SetSerialPortSetter(&setter);
+    SCommunications& c = SSetupGroup::s_sCommunications;
+    c.cBaud.SetValue(V(2600));
+    c.cDataBits.SetValue(V(6));
+    c.cStopBits.SetValue(V(3));
+    c.cParity.SetValue(V(2610));
+    c.cXonXoff.SetValue(V(2701));
+    SSetupOptions::Instance()->Apply();
+    SSetupOptions::SetSerialPortSetter(nullptr);
+    EXPECT_EQ(setter.got.iBaud, 110);
+    EXPECT_EQ(setter.got.iDataBits, -1);
+    EXPECT_EQ(setter.got.iStopBits, -1);
+    EXPECT_EQ(setter.got.iParity, 2);
+    EXPECT_EQ(setter.got.iXonXoff, 1);
+}
+
+// ---- Field editors ----
+
+TEST_F(Setup, TypingFillsTheFieldAndRefusesMore) {
+    TFormattedValue<double> v(5.0, 0.0, 100.0, 6, 2, "", NNamedValues::kNone, nullptr);
+    Type(base.keys, "12.345");
+    base.keys.push_back(KEY_ENTER);
+    EXPECT_EQ(console.Edit("Value:", &v, false), KEY_ENTER);
+    EXPECT_DOUBLE_EQ(v.Value(), 12.34);
+    EXPECT_EQ(base.beeps, 1);  // the sixth character did not fit
+    EXPECT_EQ(base.lines[2].substr(0, 6), "12.34 ");
+}
+
+TEST_F(Setup, BackspaceAfterAFullFieldDeletesTheLastCharacter) {
+    TFormattedValue<double> v(5.0, 0.0, 100.0, 6, 2, "", NNamedValues::kNone, nullptr);
+    Type(base.keys, "12.34");
+    base.keys.push_back(KEY_BACKSPACE);
+    Type(base.keys, "9");
+    base.keys.push_back(KEY_ENTER);
+    EXPECT_EQ(console.Edit("Value:", &v, false), KEY_ENTER);
+    EXPECT_DOUBLE_EQ(v.Value(), 12.39);
+}
+
+TEST_F(Setup, AnEntryOutOfRangeIsRefusedWithTheRange) {
+    DPressure p(100.0, -99.9, 1000.0);
+    Type(base.keys, "2000");
+    base.keys.push_back(KEY_ENTER);
+    EXPECT_EQ(console.Edit("P:", &p, false), KEY_NONE);
+    EXPECT_DOUBLE_EQ(p.Value(), 100.0);
+    EXPECT_EQ(base.lines[1].substr(0, 20), "USR_ERR:Out of range");
+    EXPECT_NE(base.lines[2].find("->"), std::string::npos);
+    // An entry in the display unit is stored in mmHg.
+    SUnits::Instance().ePressure = V(3009);
+    Type(base.keys, "20.00");
+    base.keys.push_back(KEY_ENTER);
+    EXPECT_EQ(console.Edit("P:", &p, false), KEY_ENTER);
+    EXPECT_NEAR(p.Value(), 20.0 / 0.13332239, 1e-6);
+    SUnits::Instance().ePressure = V(3008);
+}
+
+TEST_F(Setup, ClearThenEnterKeepsTheValueAndEscapeNeverWrites) {
+    TFormattedValue<double> v(5.0, 0.0, 100.0, 6, 2, "", NNamedValues::kNone, nullptr);
+    base.keys = {KEY_CLEAR, KEY_ENTER};
+    EXPECT_EQ(console.Edit("Value:", &v, false), KEY_ENTER);
+    EXPECT_DOUBLE_EQ(v.Value(), 5.0);
+    base.keys = {'7', KEY_ESCAPE};
+    EXPECT_EQ(console.Edit("Value:", &v, false), KEY_ESCAPE);
+    EXPECT_DOUBLE_EQ(v.Value(), 5.0);
+}
+
+TEST_F(Setup, ATextFieldOfWidthTwentyIsStoredPadded) {
+    CTextValue t("old", 20, '-');
+    base.keys = {'1', '2', KEY_ENTER};
+    EXPECT_EQ(console.Edit("ID:", &t, false), KEY_ENTER);
+    EXPECT_EQ(t.Value(), "12" + std::string(18, ' '));
+}
+
+TEST_F(Setup, ChoiceListsPickByDigitAndWrapOnNext) {
+    CChoice c(V(4812), V(4800), V(4811));
+    base.keys = {'3', KEY_ENTER};
+    EXPECT_EQ(console.Edit("T:", &c, false), KEY_ENTER);
+    EXPECT_EQ(c.Value(), 4803);
+    c.SetValue(V(4811));
+    base.keys = {KEY_NEXT, KEY_DONE};
+    EXPECT_EQ(console.Edit("T:", &c, false), KEY_DONE);
+    EXPECT_EQ(c.Value(), 4800);
+    base.keys = {KEY_NEXT, '5', KEY_CLEAR, KEY_ENTER};
+    EXPECT_EQ(console.Edit("T:", &c, true), KEY_ENTER);
+    EXPECT_EQ(c.Value(), 4800);
+    EXPECT_EQ(base.beeps, 0);
+}
+
+// ---- Option groups ----
+
+TEST_F(Setup, TheWalkPassesOverOptionsThatDoNotApply) {
+    SSetupOptions::Instance()->SetDefaults();
+    SAnalysisConditions& c = SSetupOptions::Instance()->Group().cConditions;
+    COption o(V(802), V(800), V(812));
+    c.IncrementOption(o);  // 803 needs "Calculate"
+    EXPECT_EQ(o.Value(), 804);
+    c.IncrementOption(o);  // table "Replace": 805
+    EXPECT_EQ(o.Value(), 805);
+    o.SetValue(V(807));
+    c.IncrementOption(o);  // 808, 809 only with "Edit"
+    EXPECT_EQ(o.Value(), 810);
+    EXPECT_EQ(c.GetFirstOption(), 801);
+    EXPECT_EQ(c.GetLastOption(), 811);
+    // Walking back from the first option leaves the group with KEY_BACK.
+    base.keys = {KEY_BACK};
+    EXPECT_EQ(console.EditOptionGroup(c, KEY_ENTER), KEY_BACK);
+}
+
+TEST_F(Setup, RegeneratedTablesRunFromFirstToLast) {
+    SAnalysisConditions c(V(614));
+    c.cFirstPressure.SetValue(0.05);
+    c.cLastPressure.SetValue(0.5);
+    c.adAdsorption.resize(7);
+    c.adDesorption = {0.3};
+    c.MakePressureTable();
+    std::vector<double> expected{0.05, 0.125, 0.2, 0.275, 0.35, 0.425, 0.5};
+    ASSERT_EQ(c.adAdsorption.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(c.adAdsorption[i], expected[i], 1e-12);
+    EXPECT_TRUE(c.adDesorption.empty());
+    c.adAdsorption.resize(1);
+    c.MakePressureTable();
+    EXPECT_EQ(c.adAdsorption, std::vector<double>{0.05});
+}
+
+TEST_F(Setup, TablePointsKeepTheirOrder) {
+    COption adsorb(V(808), V(808), V(808));
+    {
+        // 0.15 as point 3 of 0.1, 0.2, 0.3 is refused with the lowest value it may take.
+        SAnalysisConditions c(V(614));
+        c.adAdsorption = {0.1, 0.2, 0.3};
+        base.keys = {KEY_ENTER, KEY_ENTER};
+        Type(base.keys, "0.15");
+        base.keys.push_back(KEY_ENTER);
+        base.keys.push_back(KEY_ESCAPE);
+        EXPECT_EQ(c.EditPressures(&console, adsorb, KEY_ENTER), KEY_ESCAPE);
+        EXPECT_EQ(c.adAdsorption, (std::vector<double>{0.1, 0.2, 0.3}));
+    }
+    {
+        // 0.35 as point 2 of 0.1 ... 0.4 cuts the points it overtakes.
+        SAnalysisConditions c(V(614));
+        c.adAdsorption = {0.1, 0.2, 0.3, 0.4};
+        base.keys = {KEY_ENTER};
+        Type(base.keys, "0.35");
+        base.keys.push_back(KEY_DONE);
+        EXPECT_EQ(c.EditPressures(&console, adsorb, KEY_ENTER), KEY_DONE);
+        EXPECT_EQ(c.adAdsorption, (std::vector<double>{0.1, 0.35}));
+    }
+    {
+        // 0.0 ends the table before the point.
+        SAnalysisConditions c(V(614));
+        base.keys = {KEY_ENTER, KEY_ENTER};
+        Type(base.keys, "0.0");
+        base.keys.push_back(KEY_ENTER);
+        EXPECT_EQ(c.EditPressures(&console, adsorb, KEY_ENTER), KEY_ENTER);
+        EXPECT_EQ(c.adAdsorption, (std::vector<double>{0.1, 0.15}));
+    }
+}
+
+TEST_F(Setup, AnEmptyAdsorptionTableSetsNoBoundForDesorption) {
+    SAnalysisConditions c(V(614));
+    c.adAdsorption.clear();
+    c.adDesorption = {0.5};
+    c.fTallElevator = true;
+    COption desorb(V(809), V(809), V(809));
+    Type(base.keys, "0.8");
+    base.keys.push_back(KEY_DONE);
+    EXPECT_EQ(c.EditPressures(&console, desorb, KEY_ENTER), KEY_DONE);
+    EXPECT_EQ(c.adDesorption, std::vector<double>{0.8});
+    // With adsorption points the first desorption point stays below the last of them.
+    c.adAdsorption = {0.1, 0.6};
+    base.keys.clear();
+    Type(base.keys, "0.7");
+    base.keys.push_back(KEY_ENTER);
+    Type(base.keys, "0.55");
+    base.keys.push_back(KEY_DONE);
+    EXPECT_EQ(c.EditPressures(&console, desorb, KEY_ENTER), KEY_DONE);
+    EXPECT_EQ(c.adDesorption, std::vector<double>{0.55});
+    EXPECT_FALSE(base.ranOut);
+}
+
+TEST_F(Setup, EvacuationTimeIsEnteredInMinutes) {
+    SSetupOptions::Instance()->SetDefaults();
+    SAnalysisConditions& c = SSetupOptions::Instance()->Group().cConditions;
+    COption o(V(801), V(800), V(812));
+    Type(base.keys, "1.5");
+    base.keys.push_back(KEY_ENTER);
+    EXPECT_EQ(c.EditOption(&console, o, KEY_ENTER), KEY_ENTER);
+    EXPECT_EQ(c.cEvacuationTime.Value(), 90);
+}
+
+TEST_F(Setup, TypedAddressesReachTheNetworkOnlyWhenValid) {
+    CTempRoot root;
+    SCommunications& c = SSetupGroup::s_sCommunications;
+    c.ForgetNetwork();
+    c.Network().UseDHCP(false);
+    c.Network().SetIPAddress("192.168.77.10");
+    c.Network().SetSubnetMask("255.255.255.0");
+    struct Case {
+        int option;
+        const char* typed;
+        bool taken;
+    } cases[] = {
+        {2401, "10.0.0.5", true}, {2401, "300.1.1.1", false},  {2401, "1.2.3", false},
+        {2401, "1..2.3", false},  {2402, "255.255.0.0", true}, {2402, "255.0.255.0", false},
+        {2403, "10.0.0.1", true}, {2403, "10.0.0.1.1", false}, {2407, "mail-1.lab", true},
+        {2407, "a=b#c", false},   {2407, "1.2.3.999", false},
+    };
+    for (const Case& k : cases) {
+        COption o(V(k.option), V(2400), V(2412));
+        const char* before = k.option == 2401   ? c.Network().GetIPAddress()
+                             : k.option == 2402 ? c.Network().GetSubnetMask()
+                             : k.option == 2403 ? c.Network().GetGateway()
+                                                : c.Network().GetEMailServer();
+        std::string old = before;
+        base.keys.clear();
+        Type(base.keys, k.typed);
+        base.keys.push_back(KEY_ENTER);
+        EKeyCode key = c.EditOption(&console, o, KEY_ENTER);
+        std::string now = k.option == 2401   ? c.Network().GetIPAddress()
+                          : k.option == 2402 ? c.Network().GetSubnetMask()
+                          : k.option == 2403 ? c.Network().GetGateway()
+                                             : c.Network().GetEMailServer();
+        if (k.taken) {
+            EXPECT_EQ(key, KEY_ENTER) << k.typed;
+            EXPECT_EQ(now, k.typed);
+        } else {
+            EXPECT_EQ(key, KEY_NONE) << k.typed;  // asked again
+            EXPECT_EQ(now, old) << k.typed;
+        }
+    }
+    c.ForgetNetwork();
+}
+
+TEST_F(Setup, SelectingAGroupNeedsOneInUse) {
+    SSetupOptions& s = *SSetupOptions::Instance();
+    // A fresh instance: every group unused.
+    base.keys = {KEY_ENTER, KEY_DONE, KEY_ESCAPE};
+    EXPECT_EQ(s.SelectGroup(&console, false), KEY_ESCAPE);
+    EXPECT_EQ(base.beeps, 2);
+    base.keys = {'7', KEY_ENTER};
+    EXPECT_EQ(s.SelectGroup(&console, true), KEY_ENTER);
+    EXPECT_EQ(s.CurrentGroup().Value(), 7);
+    base.keys = {'9', KEY_NEXT, KEY_ESCAPE};
+    s.SelectGroup(&console, true);
+    EXPECT_EQ(base.lines[1].substr(0, 17), "Select Setup: 0 ?");
+}
+
+TEST_F(Setup, AbandoningAGroupEditRestoresItAndAcceptingMarksItUsed) {
+    SSetupOptions& s = *SSetupOptions::Instance();
+    s.SetDefaults();
+    s.SetCurrentGroup(1);
+    SSetupGroup& g = s.Group();
+    // Into the analysis conditions: a new density... then Escape everything.
+    const double density = g.cConditions.cDensity.Value();
+    base.keys = {KEY_ENTER, KEY_ENTER, KEY_ENTER};  // 801 evacuation, 802 free space -> 803
+    Type(base.keys, "3.25");
+    base.keys.push_back(KEY_ENTER);
+    base.keys.push_back(KEY_ESCAPE);
+    EXPECT_FALSE(g.Edit(&console));
+    EXPECT_DOUBLE_EQ(g.cConditions.cDensity.Value(), density);
+    EXPECT_EQ(g.cSystem.GetGroupID(), "N300-700");
+
+    base.keys = {KEY_ENTER, KEY_ENTER, KEY_ENTER};
+    Type(base.keys, "3.25");
+    base.keys.push_back(KEY_ENTER);
+    base.keys.push_back(KEY_DONE);
+    EXPECT_TRUE(g.Edit(&console));
+    EXPECT_DOUBLE_EQ(g.cConditions.cDensity.Value(), 3.25);
+    EXPECT_EQ(g.cSystem.cUsage.Value(), 615);
+    EXPECT_EQ(g.cSystem.GetGroupID(), "N300-700");  // the preset's name is its ID text
+}
+
+TEST_F(Setup, CopyAndResetKeepTheGroupNumber) {
+    SSetupOptions& s = *SSetupOptions::Instance();
+    s.SetDefaults();
+    s.SetCurrentGroup(9);
+    // The source choice starts after the current group: group 0.
+    base.keys = {KEY_ENTER};
+    EXPECT_EQ(s.CopyGroup(&console), KEY_ENTER);
+    EXPECT_EQ(s.Group(9u).cSystem.GetGroupID(), "(factory defaults)");
+    EXPECT_EQ(s.Group(9u).eNumber, 9);
+    s.SetCurrentGroup(5);
+    s.ResetGroup(&console, V(604));
+    EXPECT_EQ(s.Group(5u).cSystem.cUsage.Value(), 615);
+    EXPECT_EQ(s.Group(5u).cSystem.GetGroupID(), "(factory defaults)");
+    EXPECT_EQ(s.Group(5u).eNumber, 5);
+}
+
+TEST_F(Setup, WithoutAPoTubeTheSaturationRequestOffersTwoChoices) {
+    SSetupOptions& s = *SSetupOptions::Instance();
+    s.SetDefaults();
+    s.SetInstrumentType(false, false);
+    EXPECT_EQ(s.Group(0u).cSystem.cRequestPo.Value(), 3101);
+    EXPECT_EQ(s.Group(0u).cSystem.cRequestPo.Last(), 3101);
+    // Without the tall elevator the desorption volume is passed over.
+    COption o(V(1211), V(1200), V(1217));
+    s.Group(0u).cReport.IncrementOption(o);
+    EXPECT_EQ(o.Value(), 1213);
+}
+
+}  // namespace

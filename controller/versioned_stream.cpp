@@ -1,0 +1,123 @@
+#include "controller/versioned_stream.h"
+
+#include <cctype>
+
+std::string MakeVersionString(const std::string& title, int version) {
+    return title + " " + std::to_string(version) + "\n";
+}
+
+int ReadVersion(std::istream& in, const std::string& title) {
+    std::streampos start = in.tellg();
+    std::string line;
+    if (!std::getline(in, line)) {
+        in.clear();
+        in.seekg(start);
+        return 0;
+    }
+    if (line.compare(0, title.size(), title) != 0) {
+        in.clear();
+        in.seekg(start);
+        return 0;
+    }
+    std::string rest = line.substr(title.size());
+    size_t i = 0;
+    while (i < rest.size() && std::isspace(static_cast<unsigned char>(rest[i]))) ++i;
+    int version = 0;
+    bool any = false;
+    while (i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])) &&
+           version < 100000) {
+        version = version * 10 + (rest[i] - '0');
+        any = true;
+        ++i;
+    }
+    return any ? version : 0;
+}
+
+void SkipSectionHeading(SVersionedIStream& in) {
+    std::istream& s = in.rIn;
+    while (s.good()) {
+        int c = s.peek();
+        if (c == std::char_traits<char>::eof()) return;
+        if (std::isspace(c)) {
+            s.get();
+        } else if (c == '#') {
+            std::string skip;
+            std::getline(s, skip);
+        } else {
+            return;
+        }
+    }
+}
+
+SVersionedIStream& operator>>(SVersionedIStream& in, NNamedValues::EValue& value) {
+    if (!in.Good()) return in;
+    long v = 0;
+    in.rIn >> v;
+    if (in.rIn.fail() || v < INT32_MIN || v > INT32_MAX) {
+        in.Fail();
+        value = NNamedValues::EValue(0);
+        return in;
+    }
+    value = NNamedValues::EValue(static_cast<int32_t>(v));
+    return in;
+}
+
+void ReadInteger(SVersionedIStream& in, int& value) {
+    if (!in.Good()) return;
+    int v = 0;
+    in.rIn >> v;
+    value = in.rIn.fail() ? 0 : v;
+}
+
+void ReadReal(SVersionedIStream& in, double& value) {
+    if (!in.Good()) return;
+    double v = 0.0;
+    in.rIn >> v;
+    value = in.rIn.fail() ? 0.0 : v;
+}
+
+std::string QuoteText(const std::string& text) {
+    std::string s = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') s += '\\';
+        s += c;
+    }
+    s += '"';
+    return s;
+}
+
+void ReadQuotedText(SVersionedIStream& in, std::string& text) {
+    if (!in.Good()) return;
+    std::istream& s = in.rIn;
+    int c;
+    do {
+        c = s.get();
+    } while (c != std::char_traits<char>::eof() && c != '"');
+    if (c == std::char_traits<char>::eof()) {
+        in.Fail();
+        return;
+    }
+    std::string out;
+    while (true) {
+        c = s.get();
+        if (c == std::char_traits<char>::eof()) {
+            in.Fail();
+            return;
+        }
+        if (c == '"') break;
+        if (c == '\\') {
+            c = s.get();
+            if (c == std::char_traits<char>::eof()) {
+                in.Fail();
+                return;
+            }
+        }
+        out += static_cast<char>(c);
+        // An identification is at most a display line; a runaway text is damage, not a value.
+        if (out.size() > 1024) {
+            in.Fail();
+            return;
+        }
+    }
+    text = out;
+}

@@ -1,0 +1,47 @@
+// The controller's versioned text files: a version line ("<title> <number>"), comment headings
+// ("# ..."), values separated by white space. Readers skip blank and comment lines, read value by
+// value, and store nothing more once the stream has failed, so that a damaged file leaves every
+// later value as it was.
+#pragma once
+
+#include <istream>
+#include <string>
+
+#include "controller/named_values.h"
+
+struct SVersionedIStream {
+    SVersionedIStream(std::istream& in, int version, int kind)
+        : rIn(in), iVersion(version), iKind(kind) {}
+    bool Good() const { return !rIn.fail(); }
+    void Fail() { rIn.setstate(std::ios::failbit); }
+
+    std::istream& rIn;
+    int iVersion;
+    int iKind;
+};
+
+// File kinds carried by a versioned stream.
+inline constexpr int kSetupOptionsFileKind = 2;
+
+// "<title> <version>" and a line end.
+std::string MakeVersionString(const std::string& title, int version);
+// The number behind `title` on the first line; 0 with the stream back at its start when the first
+// line does not begin with the title.
+int ReadVersion(std::istream& in, const std::string& title);
+// Passes blank lines and lines that begin with '#'.
+void SkipSectionHeading(SVersionedIStream& in);
+
+// One named-value id (a decimal integer); nothing once the stream has failed.
+SVersionedIStream& operator>>(SVersionedIStream& in, NNamedValues::EValue& value);
+// A decimal integer or a real number; nothing once the stream has failed. A word that is not a
+// number fails the stream and stores 0.
+void ReadInteger(SVersionedIStream& in, int& value);
+void ReadReal(SVersionedIStream& in, double& value);
+
+// A free text between double quotes. Quotes and backslashes inside the text are written with a
+// backslash before them, so a quote typed into an identification can never end the field early
+// and shift the values that follow it.
+std::string QuoteText(const std::string& text);
+// Reads such a text: skips to the opening quote and takes everything up to the closing one. The
+// stream fails (and `text` keeps its value) when either quote is missing.
+void ReadQuotedText(SVersionedIStream& in, std::string& text);

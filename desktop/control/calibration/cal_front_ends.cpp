@@ -1,0 +1,45 @@
+#include "desktop/control/calibration/cal_front_ends.h"
+
+#include <cstring>
+
+bool CCalFrontEnds::StartScaleTransducer(uint32_t sample, uint32_t po, float pressure) {
+    CComOperTypes::SScalePressure s;
+    s.SetU32At(0, sample);
+    s.SetU32At(4, po);
+    uint32_t bits = 0;
+    std::memcpy(&bits, &pressure, 4);
+    s.SetU32At(8, bits);
+    return m_rOper.StartScaleTransducer(s);
+}
+
+bool CCalFrontEnds::StartZeroTransducer(const uint32_t options[4]) {
+    CComOperTypes::SZeroTransducerOptions o;
+    for (size_t i = 0; i < 4; ++i) o.SetU32At(4 * i, options[i]);
+    return m_rOper.StartZeroTransducer(o);
+}
+
+bool CCalFrontEnds::StartPo(uint32_t value) {
+    CComOperTypes::SPoOptions o;
+    o.SetU32At(0, value);
+    return m_rOper.StartPo(o);
+}
+
+bool CCalFrontEnds::ReqSendCalibration(const CCalRecord& record) {
+    CComInitTypes::SCalibration c;
+    std::memcpy(c.data(), record.Bytes().data(), CCalRecord::kSize);
+    return m_rInit.ReqSendCalibration(c);
+}
+
+void CCalFrontEnds::RcvCalibration(const CComInitTypes::SCalibration& cal) {
+    if (m_pSystem)
+        m_pSystem->RcvCalibration(CCalRecord(reinterpret_cast<const uint8_t*>(cal.data())));
+}
+
+void CCalFrontEnds::RcvVolumeCalData(const CComOperTypes::SVolumeCalData& data) {
+    if (m_pVolume)
+        m_pVolume->RcvVolumeCalData(reinterpret_cast<const uint8_t*>(data.data()), data.kSize);
+}
+
+void CCalFrontEnds::RcvPressureReference(float reference) {
+    if (m_pScale) m_pScale->OnPressureReference(reference);
+}

@@ -1,0 +1,75 @@
+// The calibrations' requests on the analyzer's real channel front ends, and the replies routed
+// back: the calibration record to the calibration system, the volume data to the volume wizard,
+// the pressure reference to the scale wizard.
+#pragma once
+
+#include "desktop/control/calibration/cal_system.h"
+#include "desktop/control/calibration/cal_wizards.h"
+#include "desktop/instrument/channel_front_ends.h"
+
+class CCalFrontEnds : public ICalLink,
+                      public CComInitFENotify,
+                      public CComOperFENotify,
+                      public CComManualFENotify {
+public:
+    CCalFrontEnds(CComInitFE& init, CComOperFE& oper, CComManualFE& manual)
+        : m_rInit(init), m_rOper(oper), m_rManual(manual) {}
+    CCalFrontEnds(const CCalFrontEnds&) = delete;
+    CCalFrontEnds& operator=(const CCalFrontEnds&) = delete;
+
+    // Where the replies go (any may be null).
+    void SetSystem(CCalSystem* system) { m_pSystem = system; }
+    void SetVolumeWizard(CCalVolumeWizard* wizard) { m_pVolume = wizard; }
+    void SetScaleWizard(CCalScalePressureWizard* wizard) { m_pScale = wizard; }
+
+    bool Cancel() override { return m_rOper.Cancel(); }
+    bool DoneToIdle() override { return m_rOper.DoneToIdle(); }
+    bool StartScaleTransducer(uint32_t sample, uint32_t po, float pressure) override;
+    bool StartZeroTransducer(const uint32_t options[4]) override;
+    bool StartConfirmTransducerEnter() override { return m_rOper.StartConfirmTransducerEnter(); }
+    bool StartZeroPressSaveAsRef(uint32_t flag) override {
+        return m_rOper.StartZeroPressSaveAsRef(flag);
+    }
+    bool StartMatchTransducers() override { return m_rOper.StartMatchTransducers(); }
+    bool StartDosingServoCal() override { return m_rOper.StartDosingServoCal(); }
+    bool StartBalanceServoCal() override { return m_rOper.StartBalanceServoCal(); }
+    bool StartVolumeAdsorbedCal(float first, float second) override {
+        return m_rOper.StartVolumeAdsorbedCal(first, second);
+    }
+    bool ReqVolumeCalData() override {
+        return m_rOper.ReqVolumeCalData(static_cast<CComOperFENotify*>(this));
+    }
+    bool StartPo(uint32_t value) override;
+    bool ReqCalibration() override {
+        return m_rInit.ReqCalibration(static_cast<CComInitFENotify*>(this));
+    }
+    bool ReqSendCalibration(const CCalRecord& record) override;
+    bool ReqResetPressureCal() override {
+        return m_rInit.ReqResetPressureCal(static_cast<CComInitFENotify*>(this));
+    }
+    bool ReqOpenValve(uint32_t valve, uint32_t flag) override {
+        return m_rManual.ReqOpenValve(valve, flag);
+    }
+    bool ReqCloseValve(uint32_t valve, uint32_t flag) override {
+        return m_rManual.ReqCloseValve(valve, flag);
+    }
+    bool ReqServoSampleOn(uint32_t flag) override { return m_rManual.ReqServoSampleOn(flag); }
+    bool ReqServoBalanceEnable(uint32_t flag) override {
+        return m_rManual.ReqServoBalanceEnable(flag);
+    }
+    bool ReqPressureReference() override {
+        return m_rManual.ReqPressureReference(static_cast<CComManualFENotify*>(this));
+    }
+
+    void RcvCalibration(const CComInitTypes::SCalibration& cal) override;
+    void RcvVolumeCalData(const CComOperTypes::SVolumeCalData& data) override;
+    void RcvPressureReference(float reference) override;
+
+private:
+    CComInitFE& m_rInit;
+    CComOperFE& m_rOper;
+    CComManualFE& m_rManual;
+    CCalSystem* m_pSystem = nullptr;
+    CCalVolumeWizard* m_pVolume = nullptr;
+    CCalScalePressureWizard* m_pScale = nullptr;
+};

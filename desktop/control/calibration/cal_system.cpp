@@ -1,0 +1,230 @@
+#include "desktop/control/calibration/cal_system.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+std::string Fixed2(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
+}  // namespace
+
+double RoundToTwoDecimals(double value) {
+    return std::floor(value * 100.0 + 0.5) / 100.0;
+}
+
+bool ScaleReferenceInRange(double value) {
+    const double v = RoundToTwoDecimals(value);
+    return v >= 500.0 && v <= 1000.0;
+}
+
+CCalSystem::CCalSystem(Hub* hub, const CFileSpec& calFile, ICalHost& host, ICalLink& link,
+                       bool demo)
+    : m_rHost(host), m_rLink(link) {
+    m_pData = std::make_unique<CCalDat>(
+        hub, calFile, host.HasPoTube(), demo,
+        [this](int id, const CStr& path) { m_rHost.PostNote(id, {path.ToUtf8()}); });
+    m_cTimeout.SetHandler(this);
+}
+
+CCalSystem::~CCalSystem() {
+    m_cTimeout.Stop();
+}
+
+void CCalSystem::Attach() {
+    CheckCalibrationState();
+}
+
+bool CCalSystem::CheckCalibrationState() {
+    const bool full = m_pData->IsFullyCalibrated();
+    m_rHost.ReportCalibrationState(full);
+    return full;
+}
+
+bool CCalSystem::RequestCalibration() {
+    if (!m_rLink.ReqCalibration()) return false;
+    if (m_ulPending != eNone) {
+        m_fAwaiting = true;
+        m_cTimeout.Start(CTimeInterval(kRecordTimeoutMs));
+    }
+    return true;
+}
+
+bool CCalSystem::SendCalibration() {
+    return m_rLink.ReqSendCalibration(m_pData->Record());
+}
+
+void CCalSystem::StartCalibration(uint32_t kind, double first, double second) {
+    m_ulPending = kind;
+    m_fAwaiting = false;
+    m_cTimeout.Stop();
+    switch (kind) {
+        case eResetPressure:
+            if (m_rLink.ReqResetPressureCal()) {
+                // The controller answers a reset with its new record.
+                m_fAwaiting = true;
+                m_cTimeout.Start(CTimeInterval(kRecordTimeoutMs));
+            }
+            break;
+        case eMatch:
+            m_rLink.StartMatchTransducers();
+            break;
+        case eDosingServo:
+            m_rLink.StartDosingServoCal();
+            break;
+        case eBalanceServo:
+            m_rLink.StartBalanceServoCal();
+            break;
+        case eQuantity:
+            m_rLink.StartVolumeAdsorbedCal(static_cast<float>(first), static_cast<float>(second));
+            break;
+        default:
+            break;
+    }
+}
+
+void CCalSystem::StartScaleTransducer(uint32_t sample, uint32_t po, float pressure) {
+    m_ulPending = eScale;
+    m_fAwaiting = false;
+    m_aulScale[0] = sample;
+    m_aulScale[1] = po;
+    m_fScalePressure = pressure;
+    m_rLink.StartScaleTransducer(sample, po, pressure);
+}
+
+void CCalSystem::StartZeroTransducer(const uint32_t options[4]) {
+    m_ulPending = eZero;
+    m_fAwaiting = false;
+    for (int i = 0; i < 4; ++i) m_aulZero[i] = options[i];
+    m_rLink.StartZeroTransducer(options);
+}
+
+void CCalSystem::CancelPending() {
+    m_ulPending = eNone;
+    m_fAwaiting = false;
+    m_cTimeout.Stop();
+}
+
+void CCalSystem::TimeExpired() {
+    // The record never came: the next record (from another request) is not this result.
+    CancelPending();
+}
+
+void CCalSystem::RcvCalibration(const CCalRecord& record) {
+    // Only a record asked for a pending calibration is that calibration's result.
+    const uint32_t pending = m_fAwaiting ? m_ulPending : static_cast<uint32_t>(eNone);
+    CCalRecord r = record;
+    const uint32_t now = static_cast<uint32_t>(m_rHost.Now());
+    using R = CCalRecord;
+    // The dates go into the record before it is saved, so the file holds them too.
+    switch (pending) {
+        case eResetPressure:
+            for (size_t d :
+                 {R::eSampleOffsetDate, R::eSampleScaleDate, R::ePoOffsetDate, R::ePoScaleDate})
+                r.SetU32(d, 0);
+            break;
+        case eScale:
+            r.SetU32(R::eSampleScaleDate, now);
+            break;
+        case eZero:
+            r.SetU32(R::eSampleOffsetDate, now);
+            break;
+        case eDosingServo:
+            r.SetU32(R::eServoDate, now);
+            break;
+        case eBalanceServo:
+            r.SetU32(R::eBalanceServoDate, now);
+            break;
+        case eQuantity:
+            r.SetU32(R::eQuantityScaleDate, now);
+            break;
+        default:
+            break;
+    }
+    m_pData->StoreFromInstrument(r);
+    switch (pending) {
+        case eResetPressure:
+            LogAndNote(30185, 30186);
+            break;
+        case eScale:
+            if (m_aulScale[0] != 0 || m_aulScale[1] != 0)
+                ReportRangeResult(30187, 30209, 30188, m_fScalePressure);
+            break;
+        case eZero:
+            if (m_rHost.ServiceMode()) {
+                LogEvent(30225);
+            } else {
+                LogAndNote(30225, 30226);
+            }
+            break;
+        case eMatch:
+            LogAndNote(30230, 30231);
+            break;
+        case eDosingServo:
+            LogAndNote(30234, 30235);
+            break;
+        case eBalanceServo:
+            LogAndNote(30238, 30239);
+            break;
+        case eQuantity:
+            LogAndNote(30242, 30243);
+            break;
+        default:
+            break;
+    }
+    if (pending != eNone) CancelPending();
+}
+
+void CCalSystem::LogEvent(int textId, const std::vector<std::string>& args) {
+    m_rHost.LogCalibration(textId, args);
+}
+
+void CCalSystem::LogAndNote(int logId, int noteId) {
+    LogEvent(logId);
+    m_rHost.PostNote(noteId, {m_rHost.Title()});
+}
+
+void CCalSystem::ReportRangeResult(int inRangeId, int outOfRangeId, int noteId, double value) {
+    const double v = RoundToTwoDecimals(value);
+    const bool in = ScaleReferenceInRange(value);
+    const std::string text = Fixed2(v);
+    LogEvent(in ? inRangeId : outOfRangeId, {text, "mmHg"});
+    m_rHost.PostNote(noteId, {text, "mmHg", m_rHost.Title()});
+}
+
+bool CCalSystem::UpdateResetPressureCalMenu() const {
+    return !m_rHost.IsBusy() && !m_rHost.ManualControl() && m_rHost.ServiceMode() &&
+           m_rHost.FullRights();
+}
+
+void CCalSystem::OnResetPressureCal() {
+    if (!m_rHost.AskYesNo(30212)) return;
+    StartCalibration(eResetPressure, 0.0, 0.0);
+}
+
+bool CCalSystem::LoadCalibrationFile(const CFileSpec& file) {
+    CCalDat& d = *m_pData;
+    const CFileSpec own = d.GetFileSpec();
+    d.PushSnapshot();
+    if (d.Open(file, kAccessNoCache) != 0) {
+        if (d.Create(own) != 0) {
+            d.PopSnapshot();
+            LogEvent(2598, {file.GetCompactPath(54).ToUtf8(), m_rHost.Title()});
+            SendCalibration();
+            m_rHost.PostNote(2598, {file.GetCompactPath(54).ToUtf8(), m_rHost.Title()});
+            return true;
+        }
+        m_rHost.PostNote(2275, {own.GetCompactPath(54).ToUtf8()});
+        d.RestoreSnapshot();
+        d.PopSnapshot();
+        return false;
+    }
+    d.RestoreSnapshot();
+    d.PopSnapshot();
+    m_rHost.PostNote(2275, {file.GetCompactPath(54).ToUtf8()});
+    return false;
+}

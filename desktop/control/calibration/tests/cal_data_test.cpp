@@ -1,0 +1,397 @@
+// The calibration record and its file, the merge with the controller's copy, the values and
+// summary shown from it, and the calibration system that dates and logs the records the
+// controller sends back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "cal_fakes.h"
+#include "desktop/records/subset_file.h"
+#include "linklib/tmtimer.h"
+
+using namespace caltest;
+
+namespace {
+
+CStr S(const std::string& s) {
+    return CStr::FromUtf8(s);
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A record with every field set to something of its own.
+CCalRecord Sample() {
+    CCalRecord r;
+    for (size_t i = 0; i < 64; ++i) r.Bytes()[i] = static_cast<uint8_t>('A' + i % 26);
+    for (size_t o = 64; o < CCalRecord::kSize; o += 4)
+        r.SetU32(o, 0x01020304u + static_cast<uint32_t>(o));
+    r.SetF32(CCalRecord::eSampleScale, 1.26e-4f);
+    r.SetF32(CCalRecord::eAdsorptionScale, 31.0f);
+    r.SetF32(CCalRecord::eDesorptionScale, 33.0f);
+    return r;
+}
+
+// An older calibration subset: the version byte and the bytes as that version laid them out.
+class COldCal : public CFileMMI {
+public:
+    COldCal(uint8_t version, std::vector<uint8_t> bytes)
+        : CFileMMI(nullptr), m_version(version), m_bytes(std::move(bytes)) {}
+    uint16_t GetSubsetId() const override { return CCalDat::kSubsetId; }
+    uint8_t GetVersion() const override { return m_version; }
+    void SetDefaults() override {}
+    uint32_t GetDataSize() const override { return 1 + static_cast<uint32_t>(m_bytes.size()); }
+    uint16_t ReadData(CInStream&) override { return 1; }
+    uint16_t WriteData(COutStream& out) const override {
+        out.PutBytes(m_bytes.data(), m_bytes.size());
+        return 1;
+    }
+
+private:
+    uint8_t m_version;
+    std::vector<uint8_t> m_bytes;
+};
+
+class CalDataTest : public ::testing::Test {
+protected:
+    CFileSpec Spec() { return CFileSpec(S(dir.File("calS1.dat"))); }
+    std::unique_ptr<CCalDat> Make(bool demo = false) {
+        return std::make_unique<CCalDat>(&manager, Spec(), host.poTube, demo,
+                                         [this](int id, const CStr&) { warnings.push_back(id); });
+    }
+
+    CQuietSink quiet;
+    CScratch dir;
+    CFileManager manager{S("6573")};
+    CFakeHost host;
+    std::vector<int> warnings;
+};
+
+TEST_F(CalDataTest, RecordSurvivesTheFileByteForByte) {
+    const CCalRecord r = Sample();
+    {
+        auto d = Make();
+        EXPECT_EQ(warnings, std::vector<int>({2275})) << "no file yet";
+        d->StoreFromInstrument(r);
+    }
+    const std::vector<uint8_t> file = ReadAll(dir.File("calS1.dat"));
+    // The subset is the version byte 3 and the 192 bytes as they stand.
+    std::vector<uint8_t> stored{3};
+    stored.insert(stored.end(), r.Bytes().begin(), r.Bytes().end());
+    EXPECT_NE(std::search(file.begin(), file.end(), stored.begin(), stored.end()), file.end());
+
+    warnings.clear();
+    auto again = Make();
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(again->Record(), r);
+    // Saving what was read writes the same subset again.
+    ASSERT_TRUE(again->Save());
+    const std::vector<uint8_t> file2 = ReadAll(dir.File("calS1.dat"));
+    EXPECT_NE(std::search(file2.begin(), file2.end(), stored.begin(), stored.end()), file2.end());
+}
+
+TEST_F(CalDataTest, OlderVersionsFillTheFieldsTheyLacked) {
+    const CCalRecord r = Sample();
+    const auto& b = r.Bytes();
+    auto part = [&](size_t from, size_t to) {
+        return std::vector<uint8_t>(b.begin() + from, b.begin() + to);
+    };
+    auto join = [](std::vector<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> all;
+        for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    // Version 2: one quantity scale (16-byte group). Version 1: also one servo pair.
+    const std::vector<uint8_t> v2 = join({part(0, 88), part(92, 192)});
+    const std::vector<uint8_t> v1 = join({part(0, 88), part(92, 124), part(132, 192)});
+    ASSERT_EQ(v2.size(), 188u);
+    ASSERT_EQ(v1.size(), 180u);
+    for (int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        {
+            Hub plain;
+            CSubsetFile f(&plain, Spec(), SHubKey{}, kOpenOrCreate);
+            COldCal old(static_cast<uint8_t>(version), version == 1 ? v1 : v2);
+            ASSERT_NE(f.WriteSubset(&old), 0);
+        }
+        auto d = Make();
+        const CCalRecord& got = d->Record();
+        EXPECT_EQ(got.F32(CCalRecord::eDesorptionScale), 31.0f) << "the adsorption scale";
+        EXPECT_EQ(got.U32(CCalRecord::eQuantityScaleDate), r.U32(CCalRecord::eQuantityScaleDate));
+        EXPECT_EQ(got.U32(CCalRecord::eBalanceReferenceDate),
+                  r.U32(CCalRecord::eBalanceReferenceDate));
+        const size_t from = version == 1 ? CCalRecord::eServoParam1 : CCalRecord::eServoParam3;
+        EXPECT_EQ(got.U32(CCalRecord::eServoParam3), r.U32(from));
+        EXPECT_EQ(got.U32(CCalRecord::eServoParam4), r.U32(from + 4));
+        std::remove(dir.File("calS1.dat").c_str());
+    }
+}
+
+TEST_F(CalDataTest, MissingFileGivesTheDefaultsAndWarnsExceptForTheDemo) {
+    auto demo = Make(true);
+    EXPECT_TRUE(warnings.empty());
+    auto d = Make();
+    EXPECT_EQ(warnings, std::vector<int>({2275}));
+    EXPECT_EQ(d->Record().U32(CCalRecord::eSampleOffset), 887000u);
+    EXPECT_EQ(d->Record().F32(CCalRecord::eServoParam2), 132.2f);
+    EXPECT_EQ(d->Record().I32(CCalRecord::eServoParam3), -5500);
+    EXPECT_FALSE(d->IsFullyCalibrated());
+}
+
+TEST_F(CalDataTest, MergeTakesNewerGroupsAndReportsOlderOnes) {
+    struct SCase {
+        const char* name;
+        std::function<void(CCalRecord&)> change;
+        bool older, updated;
+        size_t checked;  // a value that must be the received one (0: none)
+    };
+    const SCase cases[] = {
+        {"newer sample offset",
+         [](CCalRecord& r) {
+             r.SetU32(CCalRecord::eSampleOffsetDate, 200);
+             r.SetU32(CCalRecord::eSampleOffset, 887123);
+         },
+         false, true, CCalRecord::eSampleOffset},
+        {"older in one, newer in another",
+         [](CCalRecord& r) {
+             r.SetU32(CCalRecord::eServoDate, 50);
+             r.SetU32(CCalRecord::ePoScaleDate, 300);
+         },
+         true, true, CCalRecord::ePoScaleDate},
+        {"equal dates, other values",
+         [](CCalRecord& r) { r.SetU32(CCalRecord::eBalanceServoOffset, 33700); }, false, true,
+         CCalRecord::eBalanceServoOffset},
+        {"same record", [](CCalRecord&) {}, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(dir.File("calS1.dat").c_str());
+        auto d = Make();
+        for (int i = 0; i < 9; ++i)
+            d->Record().SetU32(static_cast<size_t>(CCalRecord::DateOffset(i)), 100);
+        CCalRecord received = d->Record();
+        for (size_t i = 0; i < 64; ++i) received.Bytes()[i] = 'x';
+        c.change(received);
+        const CCalRecord before = d->Record();
+        auto result = d->MergeFromInstrument(received);
+        EXPECT_EQ(result.instrumentOlder, c.older);
+        EXPECT_EQ(result.updated, c.updated);
+        if (c.checked) {
+            EXPECT_EQ(d->Record().U32(c.checked), received.U32(c.checked));
+        }
+        // The identification is never merged; an older group stays as stored.
+        EXPECT_EQ(d->Record().Bytes()[0], before.Bytes()[0]);
+        if (c.older) {
+            EXPECT_EQ(d->Record().U32(CCalRecord::eServoDate), 100u);
+        }
+        // An update is saved at once.
+        EXPECT_EQ(!ReadAll(dir.File("calS1.dat")).empty(), c.updated);
+    }
+}
+
+TEST_F(CalDataTest, FullyCalibratedNeedsThePoDatesOnlyWithAPoTube) {
+    for (bool po : {true, false}) {
+        host.poTube = po;
+        auto d = Make();
+        for (int i = 0; i < 7; ++i)
+            d->Record().SetU32(static_cast<size_t>(CCalRecord::DateOffset(i)), 5);
+        EXPECT_EQ(d->IsFullyCalibrated(), !po);
+        d->Record().SetU32(CCalRecord::ePoOffsetDate, 5);
+        d->Record().SetU32(CCalRecord::ePoScaleDate, 5);
+        EXPECT_TRUE(d->IsFullyCalibrated());
+        EXPECT_FALSE(d->IsUncalibrated(9));
+        EXPECT_EQ(d->GetDateTime(9).GetTime(), 0);
+        // Without a Po tube its form fields are hidden.
+        for (const auto& f : d->ConfigFields())
+            if (f.id >= 142 && f.id <= 150) {
+                EXPECT_EQ(f.visible, po) << f.id;
+            }
+    }
+}
+
+TEST_F(CalDataTest, SummaryOfAnUncalibratedRecordIsMadeOfNoneLines) {
+    auto d = Make();
+    EXPECT_EQ(d->WriteQuantityAdsorbedSummary(),
+              "Quantity Adsorbed Transducer:\r\n    Offset:        None\r\n    Offset Date:   "
+              "None\r\n    % of Nominal:  None\r\n\r\n");
+    EXPECT_EQ(d->WritePoTransducerSummary(),
+              "Po Transducer:\r\n    Offset:        None\r\n    % of Nominal:  None\r\n\r\n");
+    EXPECT_EQ(d->WriteBalanceServoSummary(), "Balance Servo:\r\n    None\r\n\r\n");
+    for (const auto& f : d->ConfigFields()) {
+        if (f.id == 132 || f.id == 133 || f.id == 154) {
+            EXPECT_EQ(f.text, "UNCALIBRATED");
+        }
+        if (f.id == 134 || f.id == 135) {
+            EXPECT_EQ(f.text, "") << "no value without its date";
+        }
+    }
+}
+
+TEST_F(CalDataTest, SummaryLinesOfACalibratedRecord) {
+    auto d = Make();
+    CCalRecord& r = d->Record();
+    r.SetU32(CCalRecord::eSampleOffsetDate, 1700000000);
+    r.SetU32(CCalRecord::eSampleScaleDate, 1700000000);
+    r.SetU32(CCalRecord::eSampleOffset, 887000 + 100);
+    r.SetF32(CCalRecord::eSampleScale, 1.252e-4f * 1.01f);
+    r.SetU32(CCalRecord::eQuantityOffsetDate, 1700000000);
+    r.SetU32(CCalRecord::eQuantityScaleDate, 1700000000);
+    r.SetF32(CCalRecord::eAdsorptionScale, 32.5f * 1.02f);
+    const std::string sample = d->WriteSampleTransducerSummary();
+    EXPECT_NE(sample.find("mmHg\t\t\tChange from reference: N/A  \r\n"), std::string::npos)
+        << sample;
+    EXPECT_NE(sample.find("    % of Nominal:  101.00%\r\n"), std::string::npos) << sample;
+    const std::string q = d->WriteQuantityAdsorbedSummary();
+    EXPECT_NE(q.find("mmHg\t\tChange from reference: "), std::string::npos) << q;
+    EXPECT_NE(q.find("    Adsorption % of Nominal: 102.00\r\n"), std::string::npos) << q;
+    EXPECT_NEAR(NCalValues::SampleOffset(r), 100 * 1.252e-4 * 1.01, 1e-9);
+}
+
+// ---- calibration system ----------------------------------------------------------------------
+
+class ManualClock : public CTimeClock {
+public:
+    uint32_t NowMsec() override { return now; }
+    void Sleep(CTimeInterval i) override { now += i.Msec(); }
+    uint32_t now = 1000;
+};
+
+class CalSystemTest : public CalDataTest {
+protected:
+    std::unique_ptr<CCalSystem> System() {
+        return std::make_unique<CCalSystem>(&manager, Spec(), host, link, false);
+    }
+    // Whether the calibration file holds this record as its subset (version byte 3, the 192
+    // bytes).
+    bool FileHolds(const CCalRecord& r) {
+        const std::vector<uint8_t> file = ReadAll(dir.File("calS1.dat"));
+        std::vector<uint8_t> stored{3};
+        stored.insert(stored.end(), r.Bytes().begin(), r.Bytes().end());
+        return std::search(file.begin(), file.end(), stored.begin(), stored.end()) != file.end();
+    }
+    ManualClock clock;
+    CTimeScopedClock scoped{clock};
+    CFakeLink link;
+};
+
+TEST_F(CalSystemTest, ResultRecordIsDatedBeforeItIsSaved) {
+    struct SCase {
+        uint32_t kind;
+        size_t date;
+        int log;
+    };
+    const SCase cases[] = {{CCalSystem::eDosingServo, CCalRecord::eServoDate, 30234},
+                           {CCalSystem::eBalanceServo, CCalRecord::eBalanceServoDate, 30238},
+                           {CCalSystem::eQuantity, CCalRecord::eQuantityScaleDate, 30242}};
+    for (const auto& c : cases) {
+        auto s = System();
+        host.calLog.clear();
+        s->StartCalibration(c.kind, 50.0, 30.0);
+        ASSERT_TRUE(s->RequestCalibration());
+        s->RcvCalibration(Sample());
+        EXPECT_EQ(s->Data().Record().U32(c.date), static_cast<uint32_t>(host.now));
+        EXPECT_TRUE(FileHolds(s->Data().Record())) << "the file has the dated record";
+        ASSERT_EQ(host.calLog.size(), 1u);
+        EXPECT_EQ(host.calLog[0].first, c.log);
+        EXPECT_EQ(s->Pending(), CCalSystem::eNone);
+    }
+}
+
+TEST_F(CalSystemTest, OnlyARecordAskedForAPendingCalibrationIsItsResult) {
+    auto s = System();
+    s->StartCalibration(CCalSystem::eDosingServo, 0, 0);
+    EXPECT_EQ(link.Take(), std::vector<std::string>({"dosing"}));
+    // A record that nobody asked for as this result is stored, not dated or logged.
+    s->RcvCalibration(Sample());
+    EXPECT_EQ(s->Data().Record().U32(CCalRecord::eServoDate), Sample().U32(CCalRecord::eServoDate));
+    EXPECT_TRUE(host.calLog.empty());
+    // Cancelled: the record asked for later is not a result either.
+    s->CancelPending();
+    s->RequestCalibration();
+    s->RcvCalibration(Sample());
+    EXPECT_TRUE(host.calLog.empty());
+    // Asked, but the record never came: the request is given up after its time.
+    s->StartCalibration(CCalSystem::eBalanceServo, 0, 0);
+    s->RequestCalibration();
+    EXPECT_TRUE(s->AwaitingRecord());
+    clock.now += CCalSystem::kRecordTimeoutMs + 1;
+    CTimeOneShot::Tick();
+    EXPECT_EQ(s->Pending(), CCalSystem::eNone);
+    s->RcvCalibration(Sample());
+    EXPECT_TRUE(host.calLog.empty());
+}
+
+TEST_F(CalSystemTest, ResetClearsTheSampleAndPoDatesAfterAskingFirst) {
+    auto s = System();
+    host.answerYes = false;
+    s->OnResetPressureCal();
+    EXPECT_TRUE(link.Take().empty());
+    host.answerYes = true;
+    s->OnResetPressureCal();
+    EXPECT_EQ(link.Take(), std::vector<std::string>({"resetcal"}));
+    CCalRecord r = Sample();
+    s->RcvCalibration(r);
+    for (size_t d : {CCalRecord::eSampleOffsetDate, CCalRecord::eSampleScaleDate,
+                     CCalRecord::ePoOffsetDate, CCalRecord::ePoScaleDate}) {
+        EXPECT_EQ(s->Data().Record().U32(d), 0u);
+    }
+    EXPECT_TRUE(FileHolds(s->Data().Record()));
+    EXPECT_EQ(s->Data().Record().U32(CCalRecord::eServoDate), r.U32(CCalRecord::eServoDate));
+    EXPECT_EQ(host.calLog.at(0).first, 30185);
+    EXPECT_EQ(host.notes.back().first, 30186);
+}
+
+TEST_F(CalSystemTest, ScaleResultIsLoggedInOrOutOfRangeAndAlwaysNoted) {
+    struct SCase {
+        float pressure;
+        int log;
+        const char* text;
+    };
+    const SCase cases[] = {{760.0f, 30187, "760.00"},
+                           {1000.004f, 30187, "1000.00"},
+                           {499.99f, 30209, "499.99"},
+                           {1000.01f, 30209, "1000.01"}};
+    for (const auto& c : cases) {
+        auto s = System();
+        host.calLog.clear();
+        host.notes.clear();
+        s->StartScaleTransducer(1, 0, c.pressure);
+        s->RequestCalibration();
+        s->RcvCalibration(Sample());
+        ASSERT_EQ(host.calLog.size(), 1u);
+        EXPECT_EQ(host.calLog[0].first, c.log) << c.pressure;
+        EXPECT_EQ(host.calLog[0].second.at(0), c.text);
+        EXPECT_EQ(host.notes.back().first, 30188);
+        EXPECT_EQ(s->Data().Record().U32(CCalRecord::eSampleScaleDate),
+                  static_cast<uint32_t>(host.now));
+    }
+}
+
+TEST_F(CalSystemTest, StartsSendTheirRequestsAndTheStateIsReported) {
+    auto s = System();
+    s->Attach();
+    EXPECT_EQ(host.states, std::vector<bool>({false}));
+    const uint32_t options[4] = {1, 0, 1, 1};
+    s->StartZeroTransducer(options);
+    s->StartCalibration(CCalSystem::eMatch, 0, 0);
+    s->StartCalibration(CCalSystem::eQuantity, 50.0, 30.5);
+    s->StartCalibration(CCalSystem::eScale, 0, 0);  // has its own start: nothing sent
+    EXPECT_EQ(link.Take(), std::vector<std::string>({"zero 1011", "match", "volume"}));
+    EXPECT_EQ(link.floats, std::vector<float>({50.0f, 30.5f}));
+    EXPECT_EQ(s->Pending(), CCalSystem::eScale);
+    s->SendCalibration();
+    EXPECT_EQ(link.lastSent, s->Data().Record());
+    EXPECT_FALSE(s->CheckCalibrationState());
+    // The reset command is for service mode, an idle analyzer and full rights only.
+    EXPECT_FALSE(s->UpdateResetPressureCalMenu());
+    host.service = true;
+    EXPECT_TRUE(s->UpdateResetPressureCalMenu());
+    host.busy = 1;
+    EXPECT_FALSE(s->UpdateResetPressureCalMenu());
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include "desktop/control/views/status_view.h"
+
+CStatusView::CStatusView(CStatusSource* source, QWidget* parent, QColor text, QColor background)
+    : CGasAdsStatusView(parent, 1, text, background), CStatusSnk(source) {
+    Connect();
+}
+
+CStatusView::~CStatusView() {
+    Disconnect();
+}
+
+int32_t CStatusView::PhaseOfStage(uint32_t stage) {
+    switch (stage) {
+        case 1:
+            return 1;
+        case 2:
+            return 2;
+        case 3:
+            return 5;
+        default:
+            return 0;
+    }
+}
+
+void CStatusView::OnSampleInfo(const CStr& name, const CStr& description, uint8_t relHidden) {
+    (void)description;  // passed along but not shown
+    SetTitle(0, name);
+    m_uRelHidden = relHidden;
+}
+
+void CStatusView::OnStage(uint32_t stage, uint32_t second, uint16_t percent) {
+    SetStep(0, PhaseOfStage(stage), second != 0, percent);
+}
+
+void CStatusView::OnPointCount(bool shown, uint16_t point, uint16_t total) {
+    SetPointCount(0, shown, point, total);
+}
+
+void CStatusView::OnPressure(bool shown, double value) {
+    SetPressure(0, shown, value, -1);
+}
+
+void CStatusView::OnRelativePressure(bool shown, double value) {
+    SetSecondPressure(0, shown && m_uRelHidden == 0, value, -1);
+}
+
+void CStatusView::OnQuantityAdsorbed(bool shown, double value) {
+    SetQuantityAdsorbed(0, shown, value);
+}
+
+void CStatusView::OnPo(bool shown, double value) {
+    SetPo(0, shown && m_uRelHidden == 0, value);
+}
+
+void CStatusView::OnElapsedTime(bool shown, uint16_t minutes) {
+    SetElapsedTime(0, shown, minutes);
+}
+
+void CStatusView::OnStatusText(const CStr& text) {
+    SetMessage(0, text);
+}

@@ -1,0 +1,29 @@
+// The status display of one analyzer: port 0 of the analysis status view, fed by the analyzer's
+// operation-state distributor.
+#pragma once
+
+#include "desktop/control/views/gas_ads_status_view.h"
+#include "desktop/instrument/status_sinks.h"
+
+class CStatusView : public CGasAdsStatusView, public CStatusSnk {
+public:
+    // Connects at once, so the display shows the analyzer's current picture from the start.
+    CStatusView(CStatusSource* source, QWidget* parent, QColor text, QColor background);
+    ~CStatusView() override;
+
+    void OnSampleInfo(const CStr& name, const CStr& description, uint8_t relHidden) override;
+    void OnStage(uint32_t stage, uint32_t second, uint16_t percent) override;
+    void OnPointCount(bool shown, uint16_t point, uint16_t total) override;
+    void OnPressure(bool shown, double value) override;
+    void OnRelativePressure(bool shown, double value) override;
+    void OnQuantityAdsorbed(bool shown, double value) override;
+    void OnPo(bool shown, double value) override;
+    void OnElapsedTime(bool shown, uint16_t minutes) override;
+    void OnStatusText(const CStr& text) override;
+
+    // The display phase of a controller stage: 1, 2 and 3 show as phases 1, 2 and 5.
+    static int32_t PhaseOfStage(uint32_t stage);
+
+private:
+    uint8_t m_uRelHidden = 0;
+};

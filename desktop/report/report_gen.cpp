@@ -1,0 +1,206 @@
+#include "desktop/report/report_gen.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include "desktop/records/hub.h"
+#include "desktop/sample/collected_data.h"
+#include "desktop/sample/sample.h"
+
+namespace {
+
+// Header texts of a sample's pages.
+enum EHeaderFillMessage : unsigned {
+    kMsgSampleFileLabel = 2183,
+    kMsgDate = 6864,
+    kMsgAdsorptive = 6865,
+    kMsgTemperature = 6867,
+    kMsgReportDate = 6870,
+    kMsgWarmFreeSpace = 6873,
+    kMsgColdFreeSpace = 6874,
+    kMsgNotMeasured = 6690,
+    kMsgNotePrefix = 1496,
+    kMsgNoteIncomplete = 2549,
+};
+constexpr uint16_t kStateIncomplete = 4;
+
+CStr Msg(unsigned id) {
+    return CStr::CStrFromResource(id);
+}
+
+CStr Number(double v, int decimals, const char16_t* unit) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f ", decimals, v);
+    return CStr::FromUtf8(buf) + unit;
+}
+
+}  // namespace
+
+void ReportHeaderFiller::FillHeader(CReportHeaderData& header) const {
+    if (m_options) {
+        header.SetTitle(m_options->GetHeaderTitle());
+        header.m_showTitle = m_options->IsHeaderTitleShown();
+    }
+    header.m_showLogo = false;
+    header.SetProgramText(CStr(u"6573"));
+    if (!m_sample) return;
+    CGasAdsCollectedData* cd = m_sample->GetCollectedData();
+    CFileSpec spec = m_sample->GetFileSpec();
+    const bool incomplete = m_sample->GetSampleState() == kStateIncomplete;
+    header.SetIdentification(spec.GetStem(), m_sample->GetSampleDescription(), 0, 0);
+    header.SetNumberCell(1);
+    header.SetFileLine(spec, Msg(kMsgSampleFileLabel));
+    header.AddInfoPair(
+        Msg(kMsgReportDate),
+        CStr::FromQString(QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)));
+    if (cd) {
+        header.AddInfoPair(Msg(kMsgTemperature), Number(cd->GetAnalysisTemperature(), 2, u"K"));
+        double warm = 0, cold = 0;
+        cd->GetFreeSpace(warm, cold, false);
+        if (warm == 0 && cold == 0) {
+            header.AddInfoPair(Msg(kMsgWarmFreeSpace), Msg(kMsgNotMeasured));
+            header.AddInfoPair(Msg(kMsgColdFreeSpace), Msg(kMsgNotMeasured));
+        } else {
+            header.AddInfoPair(Msg(kMsgWarmFreeSpace), Number(warm, 4, u"cm\u00b3"));
+            header.AddInfoPair(Msg(kMsgColdFreeSpace), Number(cold, 4, u"cm\u00b3"));
+        }
+    }
+    if (incomplete) header.AddNoteLine(Msg(kMsgNotePrefix) + Msg(kMsgNoteIncomplete));
+}
+
+CGasAdsReportGen::CGasAdsReportGen(CGasAdsSample* sample, const CReportOptionsBase* options,
+                                   CReportModel* model, Hub* hub)
+    : m_sample(sample), m_options(options) {
+    auto primary = std::make_unique<GAD>(sample, options);
+    if (int code = primary->Fill()) AddRunError(kFillResult, sample, CStr(), code);
+    InsertAt(0, std::move(primary));
+
+    size_t p = 1;
+    for (int i = 0; options && i < kOverlaySlots; ++i) {
+        const CStr& name = options->GetOverlayFile(i);
+        if (name.IsEmpty()) continue;
+        CFileSpec spec(name);
+        if (!spec.IsFullPath() && sample) spec.ResolveRelative(sample->GetFileSpec());
+        if (!spec.FileExists()) {
+            AddRunError(kOverlayMissing, nullptr, spec.GetFullPath(), 0);
+            continue;
+        }
+        // A file that exists but does not open as a sample is left out; the run says so, or
+        // the reader would take the page for one with that overlay drawn.
+        std::unique_ptr<CGasAdsSample> overlay;
+        if (hub) overlay = std::make_unique<CGasAdsSample>(hub, spec, kAccessEditShared);
+        if (!overlay || !overlay->IsOpen()) {
+            AddRunError(kOverlayUnopenable, nullptr, spec.GetFullPath(), 0);
+            continue;
+        }
+        m_overlaySamples[static_cast<size_t>(i)] = std::move(overlay);
+        CGasAdsSample* os = m_overlaySamples[static_cast<size_t>(i)].get();
+        auto set = std::make_unique<GAD>(os, options);
+        if (int code = set->Fill()) AddRunError(kFillResult, os, spec.GetFullPath(), code);
+        if (p <= GetCount() && InsertAt(p, std::move(set))) ++p;
+    }
+    if (!model || !options) return;
+
+    ReportHeaderFiller filler;
+    filler.SetSample(sample, options);
+
+    const int selected = options->CountSelectedReports();
+    std::vector<bool> canGenerate(static_cast<size_t>(selected), false);
+    for (int j = 0; j < selected; ++j) {
+        CReportType* type = options->GetSelectedReport(j);
+        if (!type) continue;
+        canGenerate[static_cast<size_t>(j)] =
+            type->DoPlotReport(*this, type->GetDataSetCount(*this));
+    }
+    for (int j = 0; j < selected; ++j) {
+        CReportType* type = options->GetSelectedReport(j);
+        if (type && type->GetSelectedOutputCount() == 0)
+            AddRunError(kNoOutputs, sample, type->GetTitle(), 0);
+    }
+    if (!m_runErrors.empty()) BuildErrorPage(*model, filler);
+
+    for (int j = 0; j < selected; ++j) {
+        CReportType* type = options->GetSelectedReport(j);
+        if (!type) continue;
+        const bool can = canGenerate[static_cast<size_t>(j)];
+        const int outputs = can ? type->GetSelectedOutputCount() : 1;
+        for (int k = 0; k < outputs; ++k) {
+            CStr title = can ? type->GetDefaultTitle(k) : type->GetTitle();
+            CReportTypeData* section = model->AddReportType(title);
+            CReportHeaderData* header = section ? section->AddHeader() : nullptr;
+            if (!header) return;
+            filler.FillHeader(*header);
+            if (model->IsRestricted()) {
+                header->m_showTitle = true;
+                CWideFormat f = LoadFormat(kMsgRestrictedTitle);
+                f % options->GetHeaderTitle().ToWide();
+                header->SetTitle(CStr(f));
+            } else {
+                header->m_showTitle = options->IsHeaderTitleShown();
+                header->SetTitle(options->GetHeaderTitle());
+            }
+            type->GenerateReport(k, *model, *section, *this, nullptr);
+        }
+    }
+}
+
+CGasAdsReportGen::~CGasAdsReportGen() {
+    // The data sets refer to the overlay samples: they go first.
+    RemoveAll();
+    for (auto& s : m_overlaySamples) s.reset();
+}
+
+void CGasAdsReportGen::AddRunError(int kind, const CGasAdsSample* sample, const CStr& text,
+                                   int code) {
+    CStr line;
+    switch (kind) {
+        case kOverlayMissing:
+            line = FormatMessage(kMsgOverlayMissing, text);
+            break;
+        case kOverlayUnopenable: {
+            CWideFormat f = MakeFormat(u"The overlay file %s could not be opened as a sample.");
+            f % text.ToWide();
+            line = CStr(f);
+            break;
+        }
+        case kNoOutputs:
+            line = Msg(kMsgNoOutputs) + u"  " + FormatMessage(kMsgNoOutputsFor, text);
+            break;
+        case kFillResult: {
+            if (sample != m_sample)
+                line = CStr(u"\n") + Msg(kMsgOverlayPrefix) + u" " + text + u"\n";
+            CWideFormat f = MakeFormat(u"Collected data result %d");
+            f % code;
+            line += CStr(f) + u"\n";
+            break;
+        }
+        default:
+            break;
+    }
+    if (!line.IsEmpty()) m_runErrors.push_back(line);
+}
+
+void CGasAdsReportGen::BuildErrorPage(CReportModel& model, const ReportHeaderFiller& filler) {
+    CReportTypeData* section = model.AddReportType(CStr(u"Error Report"));
+    CReportHeaderData* header = section->AddHeader();
+    filler.FillHeader(*header);
+    header->m_showTitle = m_options->IsHeaderTitleShown();
+    header->SetTitle(m_options->GetHeaderTitle());
+
+    CReportTableData* table = section->AddTable();
+    table->SetTitle(Msg(kMsgErrorTable));
+    table->SetRect({75, 0, 775, 50}, true);
+    table->ClearAttachments();
+    table->SetFlagBit1(false);
+    table->SetShowColumnTitles(false);
+    table->SetFlagBit2(false);
+    CDataSetColumn* column = model.FindColumn(kErrorColumnId);
+    if (!column)
+        column = model.GetColumns()
+                     .Append(std::make_unique<CDataSetColumn>(kErrorColumnId), kErrorColumnId)
+                     ->Get();
+    for (const CStr& e : m_runErrors) column->AddString(e);
+    auto* entry = table->InsertColumn(static_cast<int32_t>(kErrorColumnId), CStr(), column);
+    entry->Get()->SetAlignment(STableColumnInfo::kAlignLeft);
+    entry->Get()->m_width = 500;
+}

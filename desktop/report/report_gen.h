@@ -1,0 +1,60 @@
+// One report run: the data sets of the analysed sample and its overlay samples, the can-generate
+// pass over the selected report types, the error page with the problems of the run, and one page
+// per output of every selected report type, each opening with its header.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_options.h"
+
+class Hub;
+
+// Fills the header of each page of a sample's report.
+class ReportHeaderFiller {
+public:
+    void SetSample(CGasAdsSample* sample, const CReportOptionsBase* options) {
+        m_sample = sample;
+        m_options = options;
+    }
+    void FillHeader(CReportHeaderData& header) const;
+
+private:
+    CGasAdsSample* m_sample = nullptr;
+    const CReportOptionsBase* m_options = nullptr;
+};
+
+enum EReportGenMessage : unsigned {
+    kMsgOverlayPrefix = 2183,
+    kMsgOverlayMissing = 2629,
+    kMsgRestrictedTitle = 3658,
+    kMsgErrorTable = 5072,
+    kMsgNoOutputs = 6456,
+    kMsgNoOutputsFor = 6458,
+};
+
+class CGasAdsReportGen : public GADList {
+public:
+    static constexpr int kOverlaySlots = 25;
+    static constexpr uint32_t kErrorColumnId = 48000;
+    enum ERunError { kOverlayMissing = 0, kNoOutputs = 1, kFillResult = 2, kOverlayUnopenable = 3 };
+
+    // The whole run. Without a model only the data sets are built. The hub opens the overlay
+    // samples; without one overlays are not opened.
+    CGasAdsReportGen(CGasAdsSample* sample, const CReportOptionsBase* options, CReportModel* model,
+                     Hub* hub = nullptr);
+    ~CGasAdsReportGen() override;
+
+    void AddRunError(int kind, const CGasAdsSample* sample, const CStr& text, int code);
+    const std::vector<CStr>& GetRunErrors() const { return m_runErrors; }
+
+private:
+    void BuildErrorPage(CReportModel& model, const ReportHeaderFiller& filler);
+
+    CGasAdsSample* m_sample;
+    const CReportOptionsBase* m_options;
+    std::array<std::unique_ptr<CGasAdsSample>, kOverlaySlots> m_overlaySamples;
+    std::vector<CStr> m_runErrors;
+};

@@ -1,0 +1,130 @@
+// The interface of everything that produces report output, the report-type base that identifies
+// a report type, and the generation base the report generator drives.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "desktop/report/pressure_range.h"
+#include "desktop/report/report_model.h"
+#include "desktop/report/report_results.h"
+
+class GADList;
+class CParamXmlDoc;
+
+// Report type codes (100-125) and what they name.
+enum EReportCode : uint16_t {
+    kCodeSummary = 100,
+    kCodeOptions = 101,
+    kCodeIsotherm = 102,
+    kCodeBet = 103,
+    kCodeBjhDesorption = 107,
+    kCodeHorvathKawazoe = 108,
+    kCodeReferenceIsotherm = 111,
+    kCodeSampleLog = 112,
+    kCodeDhDesorption = 121,
+    kCodeValidation = 122,
+    kCodeFirst = 100,
+    kCodeLast = 125,
+};
+
+// Page title and report-id text of a report code; 0 when the code has none.
+unsigned GetDefaultTitleId(uint16_t code, bool optionFlag8 = false);
+unsigned GetReportIdTextId(uint16_t code);
+
+class CReport {
+public:
+    virtual ~CReport() = default;
+
+    virtual CStr GetClassName() const = 0;
+    virtual CStr GetTitle() const = 0;
+    virtual bool HasOptionsEditor() const = 0;
+    virtual int GetSelectedOutputCount() const = 0;
+    virtual CStr GetReportName() const { return CStr(); }
+    virtual int GetInteractiveGraphCount() const { return 0; }
+    virtual void GetResultValues(SReportResults&, int) const {}
+
+    bool AddError(const CStr& text);
+    bool AddErrorRes(unsigned id);
+    bool AddMemoryError();
+    bool AddNoDataError();
+    // The error table of a report whose calculation failed: never blank.
+    CReportTableData* DoError(CReportTypeData& section, CReportModel& model,
+                              CReportDataItemBase* after);
+
+    uint8_t interactive = 0;
+    uint8_t collectErrors = 1;
+    std::vector<CStr> errors;
+};
+
+// The option flags of the installation that decide which report types are offered.
+class CReportOptionFlags {
+public:
+    static bool IsSet(unsigned index);
+    static void Set(unsigned index, bool on);
+};
+
+class CReportTypeBase : public CReport {
+public:
+    explicit CReportTypeBase(unsigned requiredOption = 0) : m_requiredOption(requiredOption) {}
+
+    bool HasOptionsEditor() const override { return true; }
+    virtual int GetEditorTemplateId() const = 0;
+    virtual uint16_t GetReportTypeCode() const = 0;
+    CStr GetReportName() const override = 0;
+    virtual bool IsCalculationReport() const { return false; }
+    virtual std::unique_ptr<CReportTypeBase> CreateInstance() const = 0;
+    virtual void WriteOptionsXml(CParamXmlDoc&) const {}
+
+    bool IsAvailable() const { return CReportOptionFlags::IsSet(m_requiredOption); }
+    unsigned GetRequiredOption() const { return m_requiredOption; }
+
+private:
+    unsigned m_requiredOption;
+};
+
+struct SCurveStyle {
+    int32_t color;  // 0x00BBGGRR
+    uint8_t marker;
+};
+
+class CReportType : public CReportTypeBase {
+public:
+    explicit CReportType(unsigned requiredOption = 0) : CReportTypeBase(requiredOption) {}
+
+    virtual CReportDataItemBase* GenerateReport(int output, CReportModel& model,
+                                                CReportTypeData& section, GADList& dataSets,
+                                                CReportDataItemBase* after);
+    virtual int GetDataSetCount(const GADList& dataSets) const;
+    virtual bool IsAnyGraphSelected() const { return false; }
+    virtual CStr GetDefaultTitle(int output) const;
+    virtual void EnableOverlays(bool on) { overlaysEnabled = on ? 1 : 0; }
+    virtual void EnableImportedData(bool on) { importedDataEnabled = on ? 1 : 0; }
+    virtual bool SupportsValidation() const { return false; }
+    virtual void SetSummaryFlag(bool) {}
+    virtual bool DoPlotReport(GADList& dataSets, int count) = 0;
+
+    CReportDataItemBase* AddNotGeneratedNotice(GADList& dataSets, CReportTypeData& section,
+                                               CReportDataItemBase* after);
+    // Two new columns and a curve on them, styled by its index in the palette; with a fit line
+    // when asked, and with link mode not 0 a second curve linked to it. Returns the first curve.
+    CRSGraphCurveData* AddStyledCurve(CReportGraphData& graph, CReportModel& model,
+                                      const CStr& title, int32_t xAxis, int32_t yAxis, int index,
+                                      int linkMode, bool fitLine, int baseIndex);
+    static int32_t GetCurveColor(int index);
+    // Low byte the marker (index mod 9), high byte index div 2304.
+    static uint16_t GetCurveMarker(uint16_t index);
+    // The colour with its saturation scaled by the factor.
+    static int32_t LightColor(int32_t color, double factor);
+
+    CPressureRange pressureRange;
+    uint8_t overlaysEnabled = 1;
+    uint8_t importedDataEnabled = 1;
+};
+
+enum EReportTypeMessage : unsigned {
+    kMsgBaseReportTitle = 6461,
+    kMsgLinkedCurveTitle = 5062,
+};

@@ -1,0 +1,458 @@
+// Table builders, the report-type bases, the gas-adsorption data set and the report generator on
+// a real sample file.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "desktop/records/file_manager.h"
+#include "desktop/records/tests/test_support.h"
+#include "desktop/report/old_sample_block.h"
+#include "desktop/report/report_gen.h"
+#include "desktop/report/table_builder.h"
+#include "desktop/report/tests/report_test_support.h"
+#include "desktop/sample/collected_data.h"
+#include "desktop/sample/sample.h"
+
+namespace {
+
+CStr Utf(const char* s) {
+    return CStr::FromUtf8(s);
+}
+
+// ---- table builders
+
+TEST(TableBuilder, OptionColumnWidthsAndAlignment) {
+    struct {
+        int32_t right;
+        double share;
+        bool sixteenths;
+        int32_t label, value;
+    } cases[] = {
+        {775, 0.5, false, 350, 350}, {775, 0.5, true, 43, 656}, {776, 0.3, false, 210, 491}};
+    for (auto c : cases) {
+        CReportModel model;
+        CReportTypeData* s = model.AddReportType(Utf("s"));
+        COptionTableBuilder b(s, Utf("Options"), 75, c.right, model);
+        b.SetLabelShare(c.share);
+        b.SetSplitBySixteenths(c.sixteenths);
+        b.AddRow(Utf("Mass:"), Utf("1 g"));
+        CReportTableData* t = b.GetTable();
+        ASSERT_EQ(t->GetColumnCount(), 2u);
+        EXPECT_EQ(t->GetColumn(0)->m_width, c.label);
+        EXPECT_EQ(t->GetColumn(1)->m_width, c.value);
+        EXPECT_EQ(t->GetColumn(0)->m_flags & STableColumnInfo::kAlignMask,
+                  STableColumnInfo::kAlignRight);
+        EXPECT_EQ(t->GetColumn(1)->m_flags & STableColumnInfo::kAlignMask,
+                  STableColumnInfo::kAlignLeft);
+        EXPECT_TRUE(t->IsOptionTable());
+    }
+}
+
+TEST(TableBuilder, HiddenLabelsNotesAndStacking) {
+    CReportModel model;
+    CReportTypeData* s = model.AddReportType(Utf("s"));
+    CReportDataItemBase* last = nullptr;
+    auto first = COptionTableBuilder::ConstructAfter(s, last, Utf("A"), 75, 775, model);
+    first.AddRowWithNote(Utf("L"), Utf("V"), Utf("note"));
+    EXPECT_EQ(first.GetLabelColumn()->GetTexts().size(), 3u);
+    EXPECT_EQ(first.GetValueColumn()->GetTexts()[1], Utf("note"));
+    EXPECT_EQ(first.GetValueColumn()->GetTexts()[2], Utf("  "));
+    auto hidden =
+        COptionTableBuilder::ConstructAfterFlagged(false, s, last, Utf("B"), 75, 775, model);
+    hidden.AddRow(Utf("secret"), Utf("42"));
+    EXPECT_EQ(hidden.GetLabelColumn()->GetTexts()[0], CStr::CStrFromResource(kMsgHiddenLabel));
+    EXPECT_EQ(hidden.GetValueColumn()->GetTexts()[0], Utf("42"));
+    EXPECT_FALSE(hidden.GetTable()->GetTableFlags() & CReportTableData::kShowTitle);
+    EXPECT_EQ(last, hidden.GetTable());
+    const auto& a = hidden.GetTable()->GetAttachment(0);
+    EXPECT_EQ(a.neighbourId, static_cast<int32_t>(first.GetTable()->GetId()));
+    EXPECT_EQ(a.gap, 12);
+}
+
+TEST(TableBuilder, TabularColumnsAreCappedToAnEvenShare) {
+    CReportModel model;
+    CTabularTableBuilder b(nullptr, 3, Utf("T"), 75, 674, model);  // rectangle width 600
+    auto* wide = b.AddColumn(0, Utf("a"));
+    wide->m_width = 500;
+    auto* again = b.AddColumn(1, Utf("b"));
+    EXPECT_EQ(again->m_width, 100);  // the default width is under the share
+    b.AddNumber(2, 1.5);
+    b.AddText(0, Utf("x"));
+    EXPECT_EQ(b.GetColumn(2)->GetNumbers(), std::vector<double>{1.5});
+    std::unique_ptr<CReportTableData> t = b.TakeTable();
+    ASSERT_TRUE(t);  // stand-alone: the caller owns it
+    EXPECT_EQ(b.GetColumnInfo(1), t->GetColumn(1));
+    CReportModel m2;
+    CTabularTableBuilder c(nullptr, 3, Utf("T"), 75, 674, m2);
+    c.GetTable()->InsertColumn(0, Utf("big"), nullptr)->Get()->m_width = 900;
+    EXPECT_EQ(c.AddColumn(0, Utf("a"))->m_width, 100);
+}
+
+// ---- report-type bases
+
+class CTestReportType : public CReportType {
+public:
+    explicit CTestReportType(uint16_t code, bool canPlot = true, int outputs = 1,
+                             bool graph = false, unsigned requiredOption = 0)
+        : CReportType(requiredOption),
+          m_code(code),
+          m_canPlot(canPlot),
+          m_outputs(outputs),
+          m_graph(graph) {}
+    CStr GetClassName() const override { return CStr(u"CBETReportType"); }
+    CStr GetTitle() const override { return CStr(u"Test Report"); }
+    int GetSelectedOutputCount() const override { return m_outputs; }
+    int GetEditorTemplateId() const override { return 0; }
+    uint16_t GetReportTypeCode() const override { return m_code; }
+    CStr GetReportName() const override { return CStr(u"Test"); }
+    std::unique_ptr<CReportTypeBase> CreateInstance() const override {
+        return std::make_unique<CTestReportType>(m_code);
+    }
+    bool IsAnyGraphSelected() const override { return m_graph; }
+    bool DoPlotReport(GADList& sets, int count) override {
+        plotted = count;
+        (void)sets;
+        return m_canPlot;
+    }
+    CReportDataItemBase* GenerateReport(int output, CReportModel& model, CReportTypeData& section,
+                                        GADList& sets, CReportDataItemBase* after) override {
+        if (!m_canPlot) return DoError(section, model, after);
+        if (m_code != kCodeIsotherm)
+            return CReportType::GenerateReport(output, model, section, sets, after);
+        // An isotherm page: a collected-data table and a graph of the adsorption branch.
+        GAD* set = sets.GetAt(0);
+        CXYPoints pts;
+        set->GetReportPoints(pts, GAD::kRelative, m_code);
+        CTabularTableBuilder table(&section, 2, Utf("Isotherm Tabular Report"), 75, 775, model);
+        table.AddColumn(0, Utf("Relative Pressure"));
+        table.AddColumn(1, Utf("Quantity Adsorbed"));
+        for (const SXYPoint& p : pts) {
+            table.AddNumber(0, p.x);
+            table.AddNumber(1, p.y);
+        }
+        table.GetTable()->PlaceBelow(section.GetHeader(), 6);
+        CReportGraphData* g = section.AddGraph();
+        g->AddAxis(0, 1, Utf("Relative Pressure (p/p\u00b0)"));
+        g->AddAxis(2, 2, Utf("Quantity Adsorbed"));
+        AddStyledCurve(*g, model, Utf("Adsorption"), 1, 2, 0, 0, false, 0);
+        CRSGraphCurveData* c = g->GetCurve(0);
+        c->GetColumn(0)->SetNumbers(table.GetColumn(0)->GetNumbers());
+        c->GetColumn(1)->SetNumbers(table.GetColumn(1)->GetNumbers());
+        g->PlaceBelow(table.GetTable(), 6);
+        return g;
+    }
+    int plotted = -1;
+
+private:
+    uint16_t m_code;
+    bool m_canPlot;
+    int m_outputs;
+    bool m_graph;
+};
+
+TEST(ReportType, ErrorsAndTheErrorTable) {
+    CTestReportType t(kCodeBet);
+    EXPECT_TRUE(t.AddNoDataError());
+    EXPECT_EQ(t.errors.back(),
+              CStr(u"1001-  INTERNAL ERROR: No sample data items passed to class CBETReportType"));
+    t.collectErrors = 0;
+    EXPECT_FALSE(t.AddMemoryError());
+    EXPECT_FALSE(t.AddErrorRes(5));
+    EXPECT_EQ(t.errors.size(), 1u);
+
+    CTestReportType empty(kCodeBet);
+    CReportModel model;
+    CReportTypeData* s = model.AddReportType(Utf("s"));
+    CReportTableData* table = empty.DoError(*s, model, nullptr);
+    ASSERT_EQ(table->GetColumnCount(), 1u);
+    EXPECT_EQ(table->GetColumn(0)->GetCellText(0),
+              CStr(u"9997- (INTERNAL) ::DoError called with no errors."));
+    EXPECT_EQ(table->GetColumn(0)->m_width, 500);
+    EXPECT_EQ(table->GetTitle(), Utf("Test Report"));
+}
+
+TEST(ReportType, DataSetCountFollowsGraphsAndOverlays) {
+    GADList sets;
+    CTestReportType t(kCodeBet);
+    EXPECT_EQ(t.GetDataSetCount(sets), 0);
+    for (int i = 0; i < 3; ++i)
+        sets.InsertAt(sets.GetCount(), std::make_unique<GAD>(nullptr, nullptr));
+    EXPECT_EQ(t.GetDataSetCount(sets), 1);
+    CTestReportType g(kCodeBet, true, 1, true);
+    EXPECT_EQ(g.GetDataSetCount(sets), 3);
+    g.interactive = 1;
+    g.EnableOverlays(false);
+    EXPECT_EQ(g.GetDataSetCount(sets), 1);
+}
+
+TEST(ReportType, DefaultTitlesAndCurveStyles) {
+    StringTable::Set(5201, Utf("BET Report"));
+    CTestReportType bet(kCodeBet);
+    EXPECT_EQ(bet.GetDefaultTitle(0), Utf("BET Report"));
+    EXPECT_EQ(bet.GetDefaultTitle(2), Utf("BET Report - 3"));
+    CTestReportType none(115);
+    EXPECT_TRUE(none.GetDefaultTitle(0).IsEmpty());
+    EXPECT_EQ(none.GetDefaultTitle(1), Utf(" - 2"));
+    EXPECT_EQ(CReportType::GetCurveColor(16), CReportType::GetCurveColor(0));
+    EXPECT_EQ(CReportType::GetCurveColor(0), 224);
+    EXPECT_EQ(CReportType::GetCurveMarker(10), 1);
+    EXPECT_EQ(CReportType::GetCurveMarker(2304), 0x100);
+}
+
+TEST(ReportType, AvailabilityFollowsTheRequiredOptionFlag) {
+    CTestReportType hk(kCodeHorvathKawazoe, true, 1, false, 1);
+    CTestReportType bet(kCodeBet);
+    CReportOptionFlags::Set(1, false);
+    EXPECT_FALSE(hk.IsAvailable());
+    EXPECT_TRUE(bet.IsAvailable());
+    CReportOptionFlags::Set(1, true);
+    EXPECT_TRUE(hk.IsAvailable());
+}
+
+// ---- the data set
+
+// A hand-made isotherm: five adsorption points, the top point shared with four desorption
+// points, and a second cycle after them.
+GAD MakeDataSet(const CReportOptionsBase* options) {
+    GAD set(nullptr, options);
+    const double rel[] = {0.05, 0.1, 0.2, 0.5, 0.95, 0.8, 0.5, 0.3, 0.1};
+    std::vector<CPressureData> rows;
+    for (size_t i = 0; i < std::size(rel); ++i) {
+        CPressureData r;
+        r.ValueAt(GAD::kRelative) = rel[i];
+        r.ValueAt(GAD::kAbsolute) = rel[i] * 750;
+        r.ValueAt(GAD::kQuantity) = 10 + 100 * rel[i] + (i > 4 ? 5 : 0);
+        rows.push_back(r);
+    }
+    set.AssignPoints(rows);
+    set.SetCounts(5, 5);  // 5 + 5 != 9 rows: the top point belongs to both branches
+    std::vector<CPressureData> all = rows;
+    for (double x : {0.4, 0.9, 0.6, 0.2}) {
+        CPressureData r;
+        r.ValueAt(GAD::kRelative) = x;
+        r.ValueAt(GAD::kQuantity) = 50;
+        all.push_back(r);
+    }
+    set.SetAllPoints(all);
+    return set;
+}
+
+std::vector<double> Xs(const CXYPoints& pts) {
+    std::vector<double> v;
+    for (const auto& p : pts) v.push_back(p.x);
+    return v;
+}
+
+TEST(GasAdsData, BranchesShareTheTopPoint) {
+    GAD set = MakeDataSet(nullptr);
+    EXPECT_EQ(set.GetBranchStart(true), 0u);
+    EXPECT_EQ(set.GetBranchEnd(true), 5u);
+    EXPECT_EQ(set.GetBranchStart(false), 4u);
+    EXPECT_EQ(set.GetBranchEnd(false), 9u);
+    CXYPoints pts;
+    CPressureRange all(0, 1, 1);
+    set.SelectPoints(pts, GAD::kRelative, kCodeBet, all, GAD::kDesorption, true);
+    EXPECT_EQ(Xs(pts), (std::vector<double>{0.95, 0.8, 0.5, 0.3, 0.1}));
+    set.SetCounts(5, 4);  // 9 rows: no shared point
+    EXPECT_EQ(set.GetBranchStart(false), 5u);
+}
+
+TEST(GasAdsData, SelectionByRangeExclusionsAndSign) {
+    CReportOptionsBase options;
+    options.AddReportType(std::make_unique<CTestReportType>(kCodeBet), true);
+    auto* bjh = options.AddReportType(std::make_unique<CTestReportType>(kCodeBjhDesorption), true);
+    bjh->pressureRange.Set(0.1, 0.9, 1);
+    GAD set = MakeDataSet(&options);
+
+    // Exclude the 0.2 point from BET only.
+    std::vector<uint16_t> flags;
+    set.GetPointSelection(true, kCodeBet, flags);
+    ASSERT_EQ(flags.size(), 5u);
+    flags[2] = 1;
+    set.SetPointSelection(true, kCodeBet, flags);
+    CXYPoints pts;
+    set.GetReportPoints(pts, GAD::kRelative, kCodeBet);
+    EXPECT_EQ(Xs(pts), (std::vector<double>{0.05, 0.1, 0.5, 0.95}));
+    set.GetReportPoints(pts, GAD::kRelative, kCodeBjhDesorption);
+    EXPECT_EQ(Xs(pts), (std::vector<double>{0.1, 0.2, 0.5, 0.8, 0.5, 0.3, 0.1}));
+
+    // Absolute ranges select by absolute pressure.
+    set.SelectPoints(pts, GAD::kRelative, kCodeBet, CPressureRange(100, 200, 0), GAD::kAdsorption,
+                     true);
+    EXPECT_TRUE(pts.empty());  // 0.2 x 750 = 150 is excluded for BET
+    set.SelectPoints(pts, GAD::kRelative, kCodeIsotherm, CPressureRange(100, 200, 0),
+                     GAD::kAdsorption, true);
+    EXPECT_EQ(Xs(pts), std::vector<double>{0.2});
+    set.SelectPoints(pts, GAD::kRelative, kCodeIsotherm, CPressureRange(0, 0.3, 0),
+                     GAD::kAdsorption, true);
+    EXPECT_TRUE(pts.empty());
+
+    // A negative quantity is never a report point.
+    std::vector<CPressureData> rows(1);
+    rows[0].ValueAt(GAD::kRelative) = 0.5;
+    rows[0].ValueAt(GAD::kQuantity) = -1;
+    GAD neg(nullptr, &options);
+    neg.AssignPoints(rows);
+    neg.SetCounts(1, 0);
+    neg.GetReportPoints(pts, GAD::kRelative, kCodeBet);
+    EXPECT_TRUE(pts.empty());
+}
+
+TEST(GasAdsData, QuantityAtPressure) {
+    GAD set = MakeDataSet(nullptr);
+    CPressureRange r(0, 1, 1);
+    double p = 0.2, q = 0;
+    EXPECT_TRUE(set.GetQuantityAtPressure(p, q, kCodeBet, r, GAD::kAdsorption, false));
+    EXPECT_DOUBLE_EQ(q, 30);
+    p = 0.15;  // ties keep the earlier point (0.1)
+    EXPECT_TRUE(set.GetQuantityAtPressure(p, q, kCodeBet, r, GAD::kAdsorption, false));
+    EXPECT_DOUBLE_EQ(p, 0.1);
+    p = 0.99;  // beyond the last point: its values
+    EXPECT_TRUE(set.GetQuantityAtPressure(p, q, kCodeBet, r, GAD::kAdsorption, true));
+    EXPECT_DOUBLE_EQ(p, 0.95);
+    EXPECT_DOUBLE_EQ(q, 105);
+    p = 0.3;
+    EXPECT_TRUE(set.GetQuantityAtPressure(p, q, kCodeBet, r, GAD::kAdsorption, true));
+    EXPECT_GT(q, 30);
+    EXPECT_LT(q, 60);
+}
+
+TEST(GasAdsData, CyclesAfterTheFirst) {
+    GAD set = MakeDataSet(nullptr);
+    ASSERT_TRUE(set.HasCycles());
+    EXPECT_EQ(set.GetCycleCount(), 2);
+    EXPECT_EQ(set.GetCycleStarts(), (std::vector<uint32_t>{4, 10}));
+    EXPECT_EQ(set.GetCycleEnds(), (std::vector<uint32_t>{8, 12}));
+    CXYPoints rel, abs;
+    set.GetCyclePoints(rel, abs, 1, 2);
+    EXPECT_EQ(Xs(rel), (std::vector<double>{0.1, 0.4, 0.9, 0.6, 0.2}));
+    set.GetCyclePoints(rel, abs, 0, 2);
+    EXPECT_TRUE(rel.empty());
+    GAD plain(nullptr, nullptr);
+    EXPECT_EQ(plain.GetCycleCount(), 1);
+}
+
+// ---- the generator on a sample file
+
+class ReportGenTest : public ::testing::Test {
+protected:
+    CFileSpec At(const std::string& name) { return CFileSpec(rtest::S(dir.File(name))); }
+    void MakeSample(const std::string& name, int points) {
+        CGasAdsSample s(&manager, At(name), kAccessExclusive);
+        ASSERT_TRUE(s.IsComplete());
+        auto* cd = s.GetCollectedData();
+        for (int i = 0; i < points; ++i)
+            cd->AddPoint(static_cast<uint16_t>(i), 50.0 * (i + 1), 10.0 * (i + 1),
+                         static_cast<uint16_t>(i), true);
+        cd->RecalculateWithReportOptions();
+        ASSERT_NE(s.Create(CFileSpec()), 0);
+    }
+    rtest::CScratchDir dir;
+    rtest::CRecordingSink sink;
+    CFileManager manager{rtest::S("6573")};
+};
+
+TEST_F(ReportGenTest, HeaderCollectedDataTableAndIsothermGraph) {
+    MakeSample("iso.smp", 6);
+    CGasAdsSample sample(&manager, At("iso.smp"), kAccessSharedRead);
+    ASSERT_TRUE(sample.IsComplete());
+    CReportOptionsBase options;
+    options.AddReportType(std::make_unique<CTestReportType>(kCodeIsotherm), true);
+    auto model = std::make_shared<CReportModel>();
+    {
+        CGasAdsReportGen gen(&sample, &options, model.get(), &manager);
+        EXPECT_TRUE(gen.GetRunErrors().empty());
+        EXPECT_EQ(gen.GetCount(), 1u);
+        EXPECT_EQ(gen.GetAt(0)->GetPointCount(), 6u);
+    }
+    ASSERT_EQ(model->GetSectionCount(), 1u);
+    CReportTypeData* s = model->GetSection(0);
+    ASSERT_EQ(s->GetItemCount(), 3u);
+    ASSERT_NE(s->GetHeader(), nullptr);
+    EXPECT_EQ(s->GetHeader()->GetTitleItem()->GetText(), Utf("Quorvane"));
+    auto* table = static_cast<CReportTableData*>(s->GetItem(1));
+    EXPECT_EQ(table->GetColumn(0)->GetRowCount(), 6u);
+    auto* graph = static_cast<CReportGraphData*>(s->GetItem(2));
+    ASSERT_EQ(graph->GetCurveCount(), 1u);
+    EXPECT_EQ(graph->GetCurve(0)->GetColumn(1)->GetValueCount(), 6u);
+    // The generated report survives its file.
+    qvx::CByteWriter w;
+    model->WriteFile(w);
+    CReportModel back;
+    qvx::CByteReader in(w.Bytes());
+    ASSERT_EQ(back.ReadFile(in), EReportFileStatus::kOk);
+    EXPECT_EQ(XmlOf(back), XmlOf(*model));
+}
+
+TEST_F(ReportGenTest, ErrorPageComesFirstAndFailedReportsGetOnePage) {
+    MakeSample("e.smp", 3);
+    // An overlay that is not a sample file at all.
+    rtest::WriteAll(dir.File("junk.smp"), std::vector<uint8_t>(64, 0x11));
+    CGasAdsSample sample(&manager, At("e.smp"), kAccessSharedRead);
+    CReportOptionsBase options;
+    options.SetOverlayFile(3, Utf("missing.smp"));
+    options.SetOverlayFile(7, Utf("junk.smp"));
+    options.AddReportType(std::make_unique<CTestReportType>(kCodeBet, false, 2), true);
+    options.AddReportType(std::make_unique<CTestReportType>(105, true, 0), true);
+    CReportModel model;
+    CGasAdsReportGen gen(&sample, &options, &model, &manager);
+    // Missing overlay, unopenable overlay, report without outputs.
+    ASSERT_EQ(gen.GetRunErrors().size(), 3u);
+    EXPECT_EQ(gen.GetCount(), 1u);
+    ASSERT_GE(model.GetSectionCount(), 2u);
+    CReportTypeData* err = model.GetSection(0);
+    EXPECT_EQ(err->GetName(), Utf("Error Report"));
+    auto* table = static_cast<CReportTableData*>(err->GetItem(1));
+    EXPECT_EQ(table->GetColumn(0)->GetRowCount(), 3u);
+    EXPECT_EQ(table->GetColumn(0)->m_column->GetId(), CGasAdsReportGen::kErrorColumnId);
+    // The failed BET report gets one page titled with its title, showing its errors.
+    CReportTypeData* bet = model.GetSection(1);
+    EXPECT_EQ(bet->GetName(), Utf("Test Report"));
+    EXPECT_EQ(model.GetSectionCount(), 2u);  // the report without outputs makes no page
+}
+
+TEST_F(ReportGenTest, RelativeOverlayPathsResolveBesideTheSample) {
+    MakeSample("main.smp", 3);
+    MakeSample("over.smp", 4);
+    CGasAdsSample sample(&manager, At("main.smp"), kAccessSharedRead);
+    CReportOptionsBase options;
+    options.SetOverlayFile(2, Utf("over.smp"));
+    CGasAdsReportGen gen(&sample, &options, nullptr, &manager);
+    EXPECT_TRUE(gen.GetRunErrors().empty());
+    ASSERT_EQ(gen.GetCount(), 2u);
+    EXPECT_EQ(gen.GetAt(1)->GetPointCount(), 4u);
+}
+
+// ---- the old sample block
+
+TEST(OldSampleBlock, FullShortAndMissingFiles) {
+    rtest::CScratchDir dir;
+    std::vector<uint8_t> big(4000);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
+    rtest::WriteAll(dir.File("big.si"), big);
+    SOldSampleFileBlock b(CFileSpec(rtest::S(dir.File("big.si"))));
+    EXPECT_FALSE(b.Failed());
+    EXPECT_TRUE(std::equal(b.bytes.begin(), b.bytes.end(), big.begin()));
+
+    rtest::WriteAll(dir.File("short.si"), std::vector<uint8_t>(100, 1));
+    SOldSampleFileBlock s(CFileSpec(rtest::S(dir.File("short.si"))));
+    EXPECT_TRUE(s.Failed());
+    EXPECT_EQ(s.bytes[200], 0);  // never stale memory
+
+    SOldSampleFileBlock m(CFileSpec(rtest::S(dir.File("none.si"))));
+    EXPECT_TRUE(m.Failed());
+}
+
+TEST(ReportResults, SeriesPairsOnlyWhatBothVectorsHold) {
+    CNumVector<double> x, y;
+    SReportResults empty = SReportResults::SReportResultsSeries(Utf("r"), Utf("t"), x, y);
+    EXPECT_TRUE(empty.x.empty());
+    SReportResults r(Utf("bet"));
+    r.values["surface area"] = 1;
+    r.values["bet constant"] = 2;
+    r.values["surface area"] = 3;
+    EXPECT_EQ(r.values.size(), 2u);
+    EXPECT_EQ(r.values.begin()->first, "bet constant");
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// Shared fixtures of the report tests: a model with every item kind, and a sheet that records
+// its cells.
+#pragma once
+
+#include <map>
+#include <utility>
+
+#include "desktop/report/report_model.h"
+
+struct SRecordingSheet : CReportSheet {
+    std::map<std::pair<int, int>, std::u16string> texts;
+    std::map<std::pair<int, int>, double> numbers;
+    void SetCellText(int row, int column, const CStr& text) override {
+        texts[{row, column}] = text.Text();
+    }
+    void SetCellNumber(int row, int column, double value) override {
+        numbers[{row, column}] = value;
+    }
+    std::u16string Text(int row, int column) const {
+        auto it = texts.find({row, column});
+        return it == texts.end() ? std::u16string() : it->second;
+    }
+    double Number(int row, int column) const {
+        auto it = numbers.find({row, column});
+        return it == numbers.end() ? -12345 : it->second;
+    }
+    bool HasNumber(int row, int column) const { return numbers.count({row, column}) != 0; }
+};
+
+// A model with two columns, a section holding a header, a text, a table (text and number
+// columns), a graph (two axes, a curve with a linked curve and a fit line, overlays, a surface)
+// and an image.
+void BuildFullModel(CReportModel& model);
+std::vector<uint8_t> FileBytes(const CReportModel& model);
+std::string XmlOf(const CReportModel& model);

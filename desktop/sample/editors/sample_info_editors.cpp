@@ -1,0 +1,436 @@
+#include "desktop/sample/editors/sample_info_editors.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
+#include "desktop/sample/sample.h"
+#include "desktop/sample/sample_log.h"
+#include "desktop/ui/form_dialog.h"
+#include "desktop/ui/ui_env.h"
+#include "platform/desktop/dialog_template.h"
+
+namespace {
+
+constexpr unsigned kMsgEnteredDataRefused = 1810;
+constexpr unsigned kMsgChangeSampleWithData = 1820;
+constexpr unsigned kMsgIdNeedsDigits = 1811;
+constexpr unsigned kMsgTemplateNeedsId = 1813;
+constexpr int kDescription1Limit = 51;
+constexpr int kDescriptionLimit = 41;
+constexpr int kPromptLimit = 21;
+constexpr int kFolderLimit = 260;
+
+struct SPromptControls {
+    unsigned prompt, description, unused;
+    int limit;
+};
+constexpr SPromptControls kPrompts[] = {
+    {kCtlPrompt1, kCtlDescription1, 0, kDescription1Limit},
+    {kCtlPrompt2, kCtlDescription2, kCtlUnused2, kDescriptionLimit},
+    {kCtlPrompt3, kCtlDescription3, kCtlUnused3, kDescriptionLimit},
+    {kCtlPrompt4, kCtlDescription4, kCtlUnused4, kDescriptionLimit}};
+
+SDlgItem Item(unsigned id, ECtlKind kind, const char* text, int row, int col, int colSpan = 1,
+              int rowSpan = 1) {
+    SDlgItem item;
+    item.id = static_cast<int>(id);
+    item.kind = kind;
+    item.text = text;
+    item.row = row;
+    item.col = col;
+    item.colSpan = colSpan;
+    item.rowSpan = rowSpan;
+    return item;
+}
+
+void AddMassItems(std::vector<SDlgItem>& items, int row) {
+    items.push_back(Item(kCtlMassEntered, ECtlKind::Radio, "Enter the sample mass", row, 0));
+    items.push_back(Item(kCtlMassWeighed, ECtlKind::Radio, "Weigh the tube", row, 1, 2));
+    items.push_back(Item(9244, ECtlKind::Static, "Empty tube (g):", row + 1, 0));
+    items.push_back(Item(kCtlEmptyTube, ECtlKind::Edit, "", row + 1, 1));
+    items.push_back(Item(9247, ECtlKind::Static, "Tube with sample (g):", row + 2, 0));
+    items.push_back(Item(kCtlTubePlusSample, ECtlKind::Edit, "", row + 2, 1));
+    items.push_back(Item(9241, ECtlKind::Static, "Sample mass (g):", row + 3, 0));
+    items.push_back(Item(kCtlSampleMass, ECtlKind::Edit, "", row + 3, 1));
+    // The display reserves the width of the widest mass it shows.
+    items.push_back(Item(kCtlMassDisplay, ECtlKind::Static, "999.9999 g", row + 3, 2));
+    items.push_back(Item(9126, ECtlKind::Static, "Density (g/cm3):", row + 4, 0));
+    items.push_back(Item(kCtlDensity, ECtlKind::Edit, "", row + 4, 1));
+}
+
+CStr FormatMass(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.4f g", v);
+    return CStr::FromUtf8(buf);
+}
+
+}  // namespace
+
+void RegisterSmpInfoTemplates() {
+    std::vector<SDlgItem> sample;
+    for (int i = 0; i < 4; ++i) {
+        sample.push_back(Item(kPrompts[i].prompt, ECtlKind::Static, "Description:", i, 0));
+        sample.push_back(Item(kPrompts[i].description, ECtlKind::Edit, "", i, 1, 2));
+    }
+    AddMassItems(sample, 4);
+    sample.push_back(Item(kCtlMeasuredData, ECtlKind::Radio, "Data from an analysis", 9, 0));
+    sample.push_back(Item(kCtlEnteredData, ECtlKind::Radio, "Data entered by hand", 9, 1, 2));
+    sample.push_back(Item(kCtlUserCaption, ECtlKind::Static, "User parameters", 10, 0, 3));
+    for (unsigned i = 0; i < 3; ++i) {
+        sample.push_back(
+            Item(kCtlUserPrompt + i, ECtlKind::Static, "Parameter:", 11 + static_cast<int>(i), 0));
+        sample.push_back(Item(kCtlUserValue + i, ECtlKind::Edit, "", 11 + static_cast<int>(i), 1));
+    }
+    sample.push_back(Item(9117, ECtlKind::Static, "Comment:", 14, 0));
+    sample.push_back(Item(kCtlComment, ECtlKind::Edit, "", 14, 1, 2));
+    sample.push_back(Item(kCtlLogEntry, ECtlKind::Button, "Sample log entry...", 15, 0));
+    sample.push_back(
+        Item(kCtlCopySetup, ECtlKind::Button, "Copy the setup of a file...", 15, 1, 2));
+    RegisterDialogTemplate({static_cast<int>(kSmpInfoTemplate), 0, "Sample information", sample});
+
+    std::vector<SDlgItem> method;
+    method.push_back(Item(9001, ECtlKind::Static, "Prompt", 0, 1));
+    method.push_back(Item(9002, ECtlKind::Static, "Default description", 0, 2));
+    for (int i = 0; i < 4; ++i) {
+        if (kPrompts[i].unused)
+            method.push_back(Item(kPrompts[i].unused, ECtlKind::Check, "Unused", i + 1, 0));
+        method.push_back(Item(kPrompts[i].prompt, ECtlKind::Edit, "", i + 1, 1));
+        method.push_back(Item(kPrompts[i].description, ECtlKind::Edit, "", i + 1, 2));
+    }
+    method.push_back(Item(9164, ECtlKind::Static, "Next sample ID:", 5, 0));
+    method.push_back(Item(kCtlIdSequence, ECtlKind::Edit, "", 5, 1));
+    method.push_back(Item(kCtlOwnSequence, ECtlKind::Check, "Own sequence", 5, 2));
+    method.push_back(Item(9165, ECtlKind::Static, "File name template:", 6, 0));
+    method.push_back(Item(kCtlNameTemplate, ECtlKind::Edit, "", 6, 1));
+    method.push_back(Item(kCtlOwnIdSettings, ECtlKind::Check, "Own ID settings", 6, 2));
+    method.push_back(Item(9401, ECtlKind::Static, "Folder:", 7, 0));
+    method.push_back(Item(kCtlIdFolder, ECtlKind::Edit, "", 7, 1, 2));
+    AddMassItems(method, 8);
+    method.push_back(Item(kCtlMeasuredData, ECtlKind::Radio, "Data from an analysis", 13, 0));
+    method.push_back(Item(kCtlEnteredData, ECtlKind::Radio, "Data entered by hand", 13, 1, 2));
+    method.push_back(Item(kCtlUserCaption, ECtlKind::Static, "User parameters", 14, 0, 3));
+    for (unsigned i = 0; i < 3; ++i) {
+        const int row = 15 + static_cast<int>(i);
+        method.push_back(Item(kCtlUserUnused + i, ECtlKind::Check, "Unused", row, 0));
+        method.push_back(Item(kCtlUserPrompt + i, ECtlKind::Edit, "", row, 1));
+        method.push_back(Item(kCtlUserValue + i, ECtlKind::Edit, "", row, 2));
+    }
+    method.push_back(Item(9117, ECtlKind::Static, "Comment:", 18, 0));
+    method.push_back(Item(kCtlComment, ECtlKind::Edit, "", 18, 1, 2));
+    RegisterDialogTemplate(
+        {static_cast<int>(kDefSmpInfoTemplate), 0, "Method sample information", method});
+
+    RegisterDialogTemplate(
+        {static_cast<int>(kLogEntryTemplate),
+         0,
+         "Sample log entry",
+         {Item(9017, ECtlKind::Static, "Entry:", 0, 0),
+          Item(kCtlLogText, ECtlKind::Edit, "", 0, 1, 2), Item(1, ECtlKind::DefButton, "OK", 1, 1),
+          Item(2, ECtlKind::Button, "Cancel", 1, 2)}});
+}
+
+// ---- mass fields ----
+
+CMassFieldsSubEditor::CMassFieldsSubEditor(CMMBaseView* view, CSampleMass& mass)
+    : CSubEditor(view), m_mass(mass), m_shownMass(mass.SampleMass) {
+    auto* mode = new CRecordRadio(kCtlMassEntered, kCtlMassWeighed, &m_mass.MassType);
+    AddField(mode);
+    auto* sampleMass =
+        new CMMNumericEditField<double>(kCtlSampleMass, &m_mass.SampleMass, 0, 0, FixedFormat(8, 4),
+                                        kSampleMassMin, kSampleMassMax);
+    AddField(sampleMass);
+    auto* empty =
+        new CMMNumericEditField<double>(kCtlEmptyTube, &m_mass.EmptyTubeMass, 0, 0,
+                                        FixedFormat(8, 4), kSampleMassMin, kSampleMassMax);
+    AddField(empty);
+    auto* full =
+        new CMMNumericEditField<double>(kCtlTubePlusSample, &m_mass.TubePlusSampleMass, 0, 0,
+                                        FixedFormat(8, 4), kSampleMassMin, kSampleMassMax);
+    AddField(full);
+    m_display = new CMMStaticField(kCtlMassDisplay);
+    AddField(m_display);
+    auto* density =
+        new CMMNumericEditField<double>(kCtlDensity, &m_mass.Density, 0, 0, FixedFormat(6, 3),
+                                        kSampleDensityMin, kSampleDensityMax);
+    AddField(density);
+    mode->EnableWhenSelected(sampleMass, kCtlMassEntered);
+    mode->EnableWhenSelected(empty, kCtlMassWeighed);
+    mode->EnableWhenSelected(full, kCtlMassWeighed);
+    mode->Subscribe(kEvClicked, this, &CMassFieldsSubEditor::OnModeChanged);
+    sampleMass->Subscribe(kEvCommitted, this, &CMassFieldsSubEditor::OnSampleMassChanged);
+    empty->Subscribe(kEvCommitted, this, &CMassFieldsSubEditor::OnWeighingChanged);
+    full->Subscribe(kEvCommitted, this, &CMassFieldsSubEditor::OnWeighingChanged);
+    density->Subscribe(kEvCommitted, this, &CMassFieldsSubEditor::OnDensityChanged);
+}
+
+void CMassFieldsSubEditor::Refresh() {
+    m_shownMass = m_mass.SampleMass;
+    if (m_display) m_display->SetText(FormatMass(m_shownMass).ToQString());
+}
+
+int CMassFieldsSubEditor::OnSampleMassChanged(zEvent*) {
+    m_mass.OnSampleMassChanged();
+    if (CMMField* f = FindField(kCtlTubePlusSample)) f->Refresh();
+    Refresh();
+    return 0;
+}
+
+int CMassFieldsSubEditor::OnWeighingChanged(zEvent*) {
+    m_mass.OnWeighingChanged();
+    if (CMMField* f = FindField(kCtlSampleMass)) f->Refresh();
+    if (CMMField* f = FindField(kCtlTubePlusSample)) f->Refresh();
+    Refresh();
+    return 0;
+}
+
+int CMassFieldsSubEditor::OnModeChanged(zEvent*) {
+    Refresh();
+    return 0;
+}
+
+int CMassFieldsSubEditor::OnDensityChanged(zEvent*) {
+    Refresh();
+    return 0;
+}
+
+// ---- user parameters ----
+
+namespace {
+// A prompt shown in a static control (the sample's short form).
+class CPromptStatic : public CMMStaticField {
+public:
+    CPromptStatic(unsigned id, const CStr* prompt) : CMMStaticField(id), m_prompt(prompt) {}
+    void Refresh() override { SetText(m_prompt->ToQString()); }
+    bool Attach(CMMBaseView* view) override {
+        const bool ok = CMMStaticField::Attach(view);
+        Refresh();
+        return ok;
+    }
+
+private:
+    const CStr* m_prompt;
+};
+}  // namespace
+
+void AddUserParameterFields(CMMBaseView& view, CUserParameterList& list) {
+    QWidget* wnd = view.GetWnd();
+    if (!wnd || !FindControl(wnd, static_cast<int>(kCtlUserPrompt))) return;
+    const bool full = FindControl(wnd, static_cast<int>(kCtlUserUnused)) != nullptr;
+    for (uint16_t i = 0; i < CUserParameterList::kCount; ++i) {
+        CUserParameter& p = list.At(i);
+        if (full) {
+            view.AddField(new CRecordCheck(kCtlUserUnused + i, &p.Unused));
+            view.AddField(new CStrEditField(kCtlUserPrompt + i, &p.Prompt, 16));
+        } else {
+            view.AddField(new CPromptStatic(kCtlUserPrompt + i, &p.Prompt));
+        }
+        view.AddField(
+            new CMMNumericEditField<double>(kCtlUserValue + i, &p.Value, 0, 0, FixedFormat(9, 3)));
+    }
+}
+
+void ShowUserParameters(CMMBaseView& view, const CUserParameterList& list) {
+    QWidget* wnd = view.GetWnd();
+    if (!wnd) return;
+    bool any = false;
+    for (uint16_t i = 0; i < CUserParameterList::kCount; ++i) {
+        const bool used = list[i].Unused == 0;
+        any = any || used;
+        if (auto* label =
+                qobject_cast<QLabel*>(FindControl(wnd, static_cast<int>(kCtlUserPrompt + i))))
+            label->setText(list[i].Prompt.ToQString());
+        view.ShowField(kCtlUserPrompt + i, used);
+        view.ShowField(kCtlUserValue + i, used);
+    }
+    if (QWidget* caption = FindControl(wnd, static_cast<int>(kCtlUserCaption)))
+        caption->setVisible(any);
+}
+
+// ---- the sample's editor ----
+
+CGasAdsSmpInfoEditor::CGasAdsSmpInfoEditor(CContainer* container, CGasAdsSmpInfo& info,
+                                           SSmpInfoEditorContext context)
+    : CMMIEditor(kSmpInfoTemplate, container, &info, context.hub, context.filePath),
+      m_info(info),
+      m_context(std::move(context)) {
+    PushSnapshot();
+    for (int n = 1; n <= 4; ++n) {
+        const auto& c = kPrompts[n - 1];
+        AddField(new CStrEditField(c.description, &m_info.Descriptions[static_cast<size_t>(n - 1)],
+                                   c.limit, c.prompt));
+    }
+    AddSubEditor(new CMassFieldsSubEditor(this, m_info.Mass));
+    m_entered = new CRecordRadio(kCtlMeasuredData, kCtlEnteredData, &m_info.EnteredData);
+    AddField(m_entered);
+    RegisterLockField(m_entered, 3);
+    m_entered->Subscribe(kEvClicked, this, &CGasAdsSmpInfoEditor::OnEnteredDataChanged);
+    m_enteredShown = m_info.EnteredData;
+    AddUserParameterFields(*this, m_info.UserParameters);
+    AddField(
+        new CStrEditField(kCtlComment, &m_info.Comment, CSampleInformationBase::kCommentLimit));
+    auto* log = new CMMButtonField(kCtlLogEntry);
+    AddField(log);
+    log->Subscribe(kEvClicked, this, &CGasAdsSmpInfoEditor::OnLogEntry);
+    auto* copy = new CMMButtonField(kCtlCopySetup);
+    AddField(copy);
+    RegisterLockField(copy, 39);
+    FinishConstruction();
+    if (m_context.optionFlag8) m_entered->Disable();
+    ShowPrompts();
+    ShowUserParameters(*this, m_info.UserParameters);
+    for (auto* sub : m_subEditors) sub->Refresh();
+    FitCaptions(GetWnd());
+}
+
+void CGasAdsSmpInfoEditor::ShowPrompts() {
+    for (int n = 1; n <= 4; ++n) {
+        const auto& c = kPrompts[n - 1];
+        const bool used = !m_info.IsPromptUnused(n);
+        if (auto* label = qobject_cast<QLabel*>(FindControl(GetWnd(), static_cast<int>(c.prompt))))
+            label->setText(m_info.GetPrompt(n).ToQString());
+        ShowField(c.description, used);
+    }
+}
+
+uint16_t CGasAdsSmpInfoEditor::QueryState() {
+    if (!m_context.hub || m_context.fileKey.IsEmpty()) return kStateNoData;
+    CodeRequest question(1, kCodeQueryState);
+    if (m_context.hub->Request(HubMember(), m_context.fileKey, question) == kHubAccept)
+        return static_cast<uint16_t>(question.m_value);
+    return kStateNoData;
+}
+
+int CGasAdsSmpInfoEditor::OnEnteredDataChanged(zEvent*) {
+    if (m_info.EnteredData == m_enteredShown) return 0;
+    // A sample that holds data loses them with the switch: the user confirms first.
+    if (QueryState() != kStateNoData &&
+        UiMessages().AskYesNo(static_cast<int>(kMsgChangeSampleWithData), {}, GetWnd()) !=
+            EUiAnswer::Yes) {
+        m_info.EnteredData = m_enteredShown;
+        m_entered->Refresh();
+        return 0;
+    }
+    m_enteredShown = m_info.EnteredData;
+    if (m_context.hub && !m_context.fileKey.IsEmpty()) {
+        CodeRequest change(1, kCodeSetState);
+        change.m_value = m_info.EnteredData ? kStateEntered : kStateNoData;
+        if (m_context.hub->Request(HubMember(), m_context.fileKey, change) != kHubAccept)
+            UiMessages().ShowWarning(static_cast<int>(kMsgEnteredDataRefused), {}, GetWnd());
+    }
+    return 0;
+}
+
+int CGasAdsSmpInfoEditor::OnLogEntry(zEvent*) {
+    CSampleLog* log = m_info.GetSampleLog();
+    if (!log) return 0;
+    const QString text =
+        m_context.askLogText ? m_context.askLogText(GetWnd()) : AskSampleLogEntry(GetWnd());
+    const size_t before = log->Entries().size();
+    log->AddUserEntry(CStr::FromQString(text));
+    if (log->Entries().size() != before) SetModified(true);
+    return 0;
+}
+
+// ---- the method's editor ----
+
+CGasAdsDefSmpInfoEditor::CGasAdsDefSmpInfoEditor(CContainer* container, CGasAdsSmpInfo& info,
+                                                 NewSampleIDControl& generator,
+                                                 SSmpInfoEditorContext context)
+    : CMMIEditor(kDefSmpInfoTemplate, container, &info, context.hub, context.filePath),
+      m_info(info),
+      m_generator(generator),
+      m_context(std::move(context)) {
+    PushSnapshot();
+    for (int n = 1; n <= 4; ++n) {
+        const auto& c = kPrompts[n - 1];
+        const size_t i = static_cast<size_t>(n - 1);
+        auto* prompt = new CStrEditField(c.prompt, &m_info.Prompts[i], kPromptLimit);
+        auto* description = new CStrEditField(c.description, &m_info.Descriptions[i], c.limit);
+        if (c.unused) {
+            auto* unused = new CRecordCheck(c.unused, &m_info.PromptUnused[i - 1]);
+            AddField(unused);
+            unused->EnableWhenUnchecked(prompt);
+            unused->EnableWhenUnchecked(description);
+        }
+        AddField(prompt);
+        AddField(description);
+    }
+    AddField(
+        new CStrEditField(kCtlComment, &m_info.Comment, CSampleInformationBase::kCommentLimit));
+
+    // The sample-ID settings: the sequence field edits the filled template.
+    m_generator.CurrentId = m_generator.FillIdTemplate();
+    auto* sequence =
+        new CStrEditField(kCtlIdSequence, &m_generator.CurrentId, NewSampleIDControl::kIdTextLimit);
+    sequence->SetRule([](const QString& text) {
+        return NewSampleIDControl::IsValidIdText(CStr::FromQString(text)) ? 0u : kMsgIdNeedsDigits;
+    });
+    sequence->Subscribe(kEvCommitted, static_cast<const void*>(this), [this](zEvent*) {
+        m_generator.CommitIdText(m_generator.CurrentId);
+        return 0;
+    });
+    AddField(sequence);
+    auto* ownSettings = new CRecordCheck(kCtlOwnIdSettings, &m_generator.OwnIdSettings);
+    AddField(ownSettings);
+    auto* folder = new CStrEditField(kCtlIdFolder, &m_generator.Folder, kFolderLimit);
+    AddField(folder);
+    auto* ownSequence = new CRecordCheck(kCtlOwnSequence, &m_generator.OwnSequence);
+    AddField(ownSequence);
+    ownSettings->EnableWhenChecked(folder);
+    ownSettings->EnableWhenChecked(ownSequence);
+    // The sequence follows the own-sequence switch even while that switch is disabled (a
+    // disabled check box applies no rules of its own).
+    auto enableSequence = [this, sequence](zEvent*) {
+        sequence->Enable(m_generator.OwnSequence != 0);
+        return 0;
+    };
+    ownSequence->Subscribe(kEvClicked, static_cast<const void*>(this), enableSequence);
+    ownSettings->Subscribe(kEvClicked, static_cast<const void*>(this), enableSequence);
+    m_enableSequence = [enableSequence] { enableSequence(nullptr); };
+    auto* name = new CStrEditField(kCtlNameTemplate, &m_generator.NameTemplate,
+                                   NewSampleIDControl::kNameTemplateLimit);
+    name->SetRule([](const QString& text) {
+        return NewSampleIDControl::IsValidNameTemplate(CStr::FromQString(text))
+                   ? 0u
+                   : kMsgTemplateNeedsId;
+    });
+    AddField(name);
+
+    AddSubEditor(new CMassFieldsSubEditor(this, m_info.Mass));
+    auto* entered = new CRecordRadio(kCtlMeasuredData, kCtlEnteredData, &m_info.EnteredData);
+    AddField(entered);
+    RegisterLockField(entered, 3);
+    AddUserParameterFields(*this, m_info.UserParameters);
+    FinishConstruction();
+    if (m_context.optionFlag8) entered->Disable();
+    m_enableSequence();
+    for (auto* sub : m_subEditors) sub->Refresh();
+    FitCaptions(GetWnd());
+}
+
+// ---- the log entry dialog ----
+
+namespace {
+// The entry dialog, with its captions fitted once its window exists.
+class CLogEntryDialog : public CMessageFormDlg {
+public:
+    explicit CLogEntryDialog(QWidget* parent) : CMessageFormDlg(parent, kLogEntryTemplate) {}
+
+protected:
+    bool OnInitDialog() override {
+        const bool ok = CMessageFormDlg::OnInitDialog();
+        FitCaptions(GetWnd());
+        return ok;
+    }
+};
+}  // namespace
+
+QString AskSampleLogEntry(QWidget* parent, const std::function<void(CMMFormDialog&)>& script) {
+    CLogEntryDialog dlg(parent);
+    QString typed;
+    dlg.AddField(new CMMTextEditField(kCtlLogText, &typed, 255));
+    // A script (tests) acts once the modal loop runs, as the user would.
+    if (script) QTimer::singleShot(0, qApp, [&] { script(dlg); });
+    return dlg.RunModal() ? typed : QString();
+}

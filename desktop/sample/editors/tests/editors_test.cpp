@@ -1,0 +1,365 @@
+// The sample's part editors as real windows driven through their controls: filling a sample's
+// information, mass and tube and finding them again after a save; the ID fields of the method's
+// editor; the log entry dialog; an editor opened on values it cannot show that changes nothing;
+// and a screenshot of each editor with no caption too small for its control.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "desktop/core/log.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/records/tests/test_support.h"
+#include "desktop/sample/editors/sample_info_editors.h"
+#include "desktop/sample/editors/sample_tube_editor.h"
+#include "desktop/sample/sample.h"
+#include "desktop/sample/sample_log.h"
+#include "desktop/sample/sample_parts.h"
+#include "desktop/ui/form_dialog.h"
+#include "desktop/ui/ui_env.h"
+
+// Font configuration keeps a cache for the life of the process; it is not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}
+
+using namespace rtest;
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "sample_editors_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+void Pump() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void FocusOn(QWidget* w) {
+    QWidget* top = w->window();
+    if (!top->isVisible()) top->show();
+    top->activateWindow();
+    (void)QTest::qWaitForWindowActive(top, 200);
+    w->setFocus(Qt::OtherFocusReason);
+    Pump();
+}
+
+template <typename W>
+W* Control(CMMBaseView& view, unsigned id) {
+    return view.GetWnd()->findChild<W*>(QString("ctl%1").arg(id));
+}
+
+// Types a text into an edit control as the user would, then leaves it for another control.
+void Type(CMMBaseView& view, unsigned id, const QString& text, unsigned next) {
+    auto* edit = Control<QLineEdit>(view, id);
+    ASSERT_NE(edit, nullptr) << id;
+    FocusOn(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QWidget* other = view.GetWnd()->findChild<QWidget*>(QString("ctl%1").arg(next));
+    ASSERT_NE(other, nullptr) << next;
+    FocusOn(other);
+}
+
+std::vector<uint8_t> Bytes(const CDataContainer& r) {
+    COutStream out;
+    r.Write(out);
+    return out.Take();
+}
+
+// Saves a picture of the editor's window into the build's screenshots folder, and checks that
+// the framework's text-fit check found no caption too small for its control.
+void Screenshot(CMMBaseView& view, const QString& name, const QTemporaryDir& fitFolder) {
+    // What the check logged before the window was laid out measured controls at no size yet.
+    QFile::remove(QDir(fitFolder.path()).filePath("FieldSizes.txt"));
+    QWidget* wnd = view.GetWnd()->window();
+    wnd->show();
+    Pump();
+    view.CheckAllFieldTexts();
+    for (QWidget* w : view.GetWnd()->findChildren<QWidget*>()) view.CheckFieldTextFits(w);
+    QFile fit(QDir(fitFolder.path()).filePath("FieldSizes.txt"));
+    if (fit.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << name.toStdString() << ": captions that do not fit:\n"
+                      << fit.readAll().toStdString();
+        fit.remove();
+    }
+    const QImage shot = wnd->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QString folder = QCoreApplication::applicationDirPath() + "/../screenshots";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/" + name + ".png"));
+}
+
+class EditorsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        RegisterSmpInfoTemplates();
+        RegisterSampleTubeTemplates();
+        RegisterSampleParts();
+        SetMessageSink(messages);
+        UiSettings().logDlgSizeError = 1;
+        UiSettings().programFolder = fitFolder.path();
+    }
+    void TearDown() override {
+        ClearSamplePartFactories();
+        SetMessageSink(nullptr);
+        UiSettings().logDlgSizeError = 0;
+    }
+    CFileSpec At(const std::string& name) { return CFileSpec(S(dir.File(name))); }
+    template <typename T>
+    T* Part(CGasAdsSample& s, uint16_t id) {
+        return dynamic_cast<T*>(s.GetPart(id));
+    }
+
+    std::shared_ptr<CScriptedMessageSink> messages = std::make_shared<CScriptedMessageSink>();
+    QTemporaryDir fitFolder;
+    CScratchDir dir;
+    CRecordingSink sink;
+    CFileManager manager{S("6573")};
+};
+
+}  // namespace
+
+TEST_F(EditorsTest, AFilledSampleInformationComesBackAfterSaveAndReopen) {
+    {
+        CGasAdsSample s(&manager, At("new.smp"), kAccessExclusive);
+        ASSERT_TRUE(s.IsComplete());
+        auto* info = Part<CGasAdsSmpInfo>(s, kSubsetSampleInformation);
+        ASSERT_NE(info, nullptr);
+        info->SetPrompt(1, CStr(u"Sample"));
+        info->SetPrompt(2, CStr(u"Operator"));
+        info->SetPrompt(3, CStr(u"Batch"));
+        info->UserParameters.At(0).Unused = 0;
+        info->UserParameters.At(0).Prompt = CStr(u"Outgas hours");
+        CGasAdsSmpInfoEditor ed(nullptr, *info);
+        ASSERT_NE(Control<QLabel>(ed, kCtlPrompt2), nullptr);
+        EXPECT_EQ(Control<QLabel>(ed, kCtlPrompt2)->text(), "Operator");
+        EXPECT_FALSE(Control<QLineEdit>(ed, kCtlDescription4)->isVisibleTo(ed.GetWnd()))
+            << "an unused prompt's description is hidden";
+        EXPECT_FALSE(Control<QLabel>(ed, kCtlUserPrompt + 1)->isVisibleTo(ed.GetWnd()));
+
+        Type(ed, kCtlDescription1, "Silica gel 60", kCtlDescription2);
+        Type(ed, kCtlDescription2, "M. Curie", kCtlComment);
+        Type(ed, kCtlComment, "degassed 4 h at 200 C", kCtlDescription1);
+        // Weighing: the sample mass is the difference of the two masses.
+        Control<QAbstractButton>(ed, kCtlMassWeighed)->click();
+        EXPECT_FALSE(Control<QLineEdit>(ed, kCtlSampleMass)->isEnabled());
+        EXPECT_TRUE(Control<QLineEdit>(ed, kCtlEmptyTube)->isEnabled());
+        Type(ed, kCtlEmptyTube, "10.0000", kCtlTubePlusSample);
+        Type(ed, kCtlTubePlusSample, "10.2500", kCtlDensity);
+        EXPECT_NEAR(info->Mass.SampleMass, 0.25, 1e-9);
+        EXPECT_EQ(Control<QLineEdit>(ed, kCtlSampleMass)->text().trimmed(), "0.2500");
+        EXPECT_EQ(Control<QLabel>(ed, kCtlMassDisplay)->text(), "0.2500 g");
+        Type(ed, kCtlDensity, "2.2", kCtlUserValue);
+        Type(ed, kCtlUserValue, "4", kCtlDescription1);
+        EXPECT_TRUE(ed.IsModified());
+        Screenshot(ed, "sample_information_editor", fitFolder);
+        ASSERT_NE(s.Create(CFileSpec()), 0);
+    }
+    CGasAdsSample s(&manager, At("new.smp"), kAccessSharedRead);
+    auto* info = Part<CGasAdsSmpInfo>(s, kSubsetSampleInformation);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetDescription(1).ToUtf8(), "Silica gel 60");
+    EXPECT_EQ(info->GetDescription(2).ToUtf8(), "M. Curie");
+    EXPECT_EQ(info->Comment.ToUtf8(), "degassed 4 h at 200 C");
+    EXPECT_EQ(info->Mass.MassType, CSampleMass::kMassByWeighing);
+    EXPECT_NEAR(info->Mass.SampleMass, 0.25, 1e-9);
+    EXPECT_EQ(info->Mass.EmptyTubeMass, 10.0);
+    EXPECT_EQ(info->Mass.Density, 2.2);
+    EXPECT_EQ(info->UserParameters[0].Value, 4.0);
+    EXPECT_EQ(s.GetSampleDescription().ToUtf8(), "Silica gel 60");
+}
+
+TEST_F(EditorsTest, TypingASampleMassMovesTheTubeWithSampleNotTheEmptyTube) {
+    CGasAdsSmpInfo info;
+    info.Mass.EmptyTubeMass = 12.0;
+    info.Mass.TubePlusSampleMass = 12.5;
+    info.Mass.SampleMass = 0.5;
+    CGasAdsSmpInfoEditor ed(nullptr, info);
+    Type(ed, kCtlSampleMass, "0.7500", kCtlDensity);
+    EXPECT_EQ(info.Mass.EmptyTubeMass, 12.0);
+    EXPECT_NEAR(info.Mass.TubePlusSampleMass, 12.75, 1e-9);
+    // Out of its range the typed mass is refused.
+    Type(ed, kCtlSampleMass, "1000", kCtlDensity);
+    EXPECT_NEAR(info.Mass.SampleMass, 0.75, 1e-9);
+}
+
+TEST_F(EditorsTest, OpeningEditorsOnValuesTheyCannotShowChangesNothing) {
+    CGasAdsSmpInfo info;
+    info.Mass.MassType = 7;
+    info.EnteredData = 5;
+    info.Mass.SampleMass = 5000;  // beyond the field's range
+    info.PromptUnused = {5, 0, 1};
+    info.UserParameters.At(2).Unused = 9;
+    const auto before = Bytes(info);
+    {
+        CGasAdsSmpInfoEditor ed(nullptr, info);
+        ed.RefreshFields();
+        EXPECT_FALSE(Control<QAbstractButton>(ed, kCtlMassEntered)->isChecked());
+        EXPECT_FALSE(Control<QAbstractButton>(ed, kCtlMassWeighed)->isChecked())
+            << "a mode the form has no button for is shown as no choice";
+        EXPECT_EQ(Bytes(info), before);
+    }
+    NewSampleIDControl generator;
+    generator.OwnSequence = 3;
+    const auto generatorBefore = Bytes(generator);
+    {
+        CGasAdsDefSmpInfoEditor ed(nullptr, info, generator);
+        ed.RefreshFields();
+        EXPECT_TRUE(Control<QAbstractButton>(ed, kCtlUnused2)->isChecked());
+    }
+    EXPECT_EQ(Bytes(info), before);
+    EXPECT_EQ(Bytes(generator), generatorBefore);
+
+    CScratchDir here;
+    CSampleTube tube(&manager, CFileSpec(S(here.File("odd.STB"))), kAccessExclusive);
+    tube.Data().m_tubeType = CSampleTubeData::kFromGeometry;
+    tube.Data().m_stemSize = 9;
+    tube.Data().m_auxiliaryOption = 4;
+    const auto tubeBefore = Bytes(tube);
+    {
+        CSampleTubeEditor ed(nullptr, tube);
+        ed.RefreshFields();
+        for (unsigned id = kCtlTubeStem0; id <= kCtlTubeStem0 + 2; ++id)
+            EXPECT_FALSE(Control<QAbstractButton>(ed, id)->isChecked());
+        // The user's choice is stored.
+        Control<QAbstractButton>(ed, kCtlTubeStem0 + 1)->click();
+        EXPECT_EQ(tube.Data().m_stemSize, 1);
+    }
+    tube.Data().m_stemSize = 9;
+    EXPECT_EQ(Bytes(tube), tubeBefore);
+}
+
+TEST_F(EditorsTest, TheMethodEditorsIdFieldsFollowTheirRules) {
+    CGasAdsSmpInfo info;
+    NewSampleIDControl generator;
+    generator.Sequence = 41;
+    CGasAdsDefSmpInfoEditor ed(nullptr, info, generator);
+    EXPECT_EQ(Control<QLineEdit>(ed, kCtlIdSequence)->text(), "000-041");
+    EXPECT_FALSE(Control<QLineEdit>(ed, kCtlIdSequence)->isEnabled())
+        << "the sequence follows the own-sequence switch";
+    Control<QAbstractButton>(ed, kCtlOwnIdSettings)->click();
+    Control<QAbstractButton>(ed, kCtlOwnSequence)->click();
+    EXPECT_EQ(generator.OwnIdSettings, 1);
+    EXPECT_EQ(generator.OwnSequence, 1);
+    ASSERT_TRUE(Control<QLineEdit>(ed, kCtlIdSequence)->isEnabled());
+    Type(ed, kCtlIdSequence, "AB-0042", kCtlNameTemplate);
+    EXPECT_EQ(generator.IdTemplate.ToUtf8(), "AB-~~~~");
+    EXPECT_EQ(generator.Sequence, 42u);
+    Type(ed, kCtlIdSequence, "AB-1", kCtlNameTemplate);
+    EXPECT_EQ(generator.Sequence, 42u) << "fewer than three digits are refused";
+    Type(ed, kCtlNameTemplate, "Sample", kCtlDescription1);
+    EXPECT_EQ(generator.NameTemplate.ToUtf8(), "$") << "a name template needs the ID";
+    Type(ed, kCtlNameTemplate, "Batch $", kCtlDescription1);
+    EXPECT_EQ(generator.NameTemplate.ToUtf8(), "Batch $");
+    Control<QAbstractButton>(ed, kCtlUnused2)->click();
+    EXPECT_EQ(info.PromptUnused[0], 1);
+    EXPECT_FALSE(Control<QLineEdit>(ed, kCtlDescription2)->isEnabled());
+    Screenshot(ed, "method_sample_information_editor", fitFolder);
+}
+
+TEST_F(EditorsTest, TheLogButtonAddsTheTypedEntry) {
+    CGasAdsSample s(&manager, At("log.smp"), kAccessExclusive);
+    auto* info = Part<CGasAdsSmpInfo>(s, kSubsetSampleInformation);
+    auto* log = Part<CSampleLog>(s, kSubsetSampleLog);
+    ASSERT_TRUE(info && log);
+    SSmpInfoEditorContext context;
+    bool screenshotTaken = false;
+    QString answer = "tube cracked, replaced";
+    context.askLogText = [&](QWidget* parent) {
+        return AskSampleLogEntry(parent, [&](CMMFormDialog& dlg) {
+            auto* edit = dlg.GetWnd()->findChild<QLineEdit*>(QString("ctl%1").arg(kCtlLogText));
+            ASSERT_NE(edit, nullptr);
+            edit->setText(answer);
+            if (!screenshotTaken) {
+                screenshotTaken = true;
+                Screenshot(dlg, "sample_log_entry_dialog", fitFolder);
+            }
+            answer.isEmpty() ? dlg.OnCancel() : dlg.OnOK();
+        });
+    };
+    CGasAdsSmpInfoEditor ed(nullptr, *info, context);
+    Control<QAbstractButton>(ed, kCtlLogEntry)->click();
+    ASSERT_EQ(log->Entries().size(), 1u);
+    EXPECT_NE(log->Entries()[0].Text.ToUtf8().find("tube cracked, replaced"), std::string::npos);
+    EXPECT_TRUE(ed.IsModified());
+    answer.clear();
+    Control<QAbstractButton>(ed, kCtlLogEntry)->click();
+    EXPECT_EQ(log->Entries().size(), 1u) << "a cancelled dialog adds nothing";
+}
+
+TEST_F(EditorsTest, TheTubeEditorShowsTheFieldsOfItsTypeAndTakesATubeFile) {
+    // A tube file to choose.
+    {
+        CSampleTube file(&manager, At("wide.STB"), kAccessExclusive);
+        file.Data().m_tubeType = CSampleTubeData::kBlankTubeEntered;
+        file.Data().m_ambientFreeSpace = 15.5;
+        file.Data().m_analysisFreeSpace = 44.25;
+        ASSERT_NE(file.Create(CFileSpec()), 0);
+    }
+    CGasAdsSample s(&manager, At("tube.smp"), kAccessExclusive);
+    auto* tube = Part<CSampleTube>(s, kSubsetSampleTube);
+    ASSERT_NE(tube, nullptr);
+    tube->Data().m_tubeType = CSampleTubeData::kBlankTubeEntered;
+    CSampleTubeEditor ed(nullptr, *tube, nullptr, {}, S(dir.Path()).ToQString());
+    EXPECT_EQ(ed.GetDialogId(), kTubeEnteredTemplate);
+    EXPECT_FALSE(Control<QLineEdit>(ed, kCtlTubeNonIdeality)->isVisibleTo(ed.GetWnd()))
+        << "the factor needs its option";
+    Type(ed, kCtlTubeAnalysis, "40.5", kCtlTubeAmbient);
+    EXPECT_EQ(tube->Data().m_analysisFreeSpace, 40.5);
+    Control<QAbstractButton>(ed, kCtlTubeSeal0 + 2)->click();
+    EXPECT_EQ(tube->Data().m_sealType, 2);
+
+    // A file that cannot be read leaves the tube as it was and says so.
+    const auto before = Bytes(*tube);
+    EXPECT_FALSE(ed.OnTubeFileChosen(S(dir.File("missing.STB")).ToQString()));
+    EXPECT_EQ(Bytes(*tube), before);
+    EXPECT_FALSE(messages->m_asked.empty() && sink.fileErrors.empty());
+
+    ASSERT_TRUE(ed.OnTubeFileChosen(S(dir.File("wide.STB")).ToQString()));
+    EXPECT_EQ(tube->Data().m_analysisFreeSpace, 44.25);
+    EXPECT_EQ(Control<QLineEdit>(ed, kCtlTubeAnalysis)->text().trimmed(), "44.2500");
+    EXPECT_EQ(tube->Data().m_description.ToUtf8(), "wide");
+    Screenshot(ed, "sample_tube_editor_blank", fitFolder);
+}
+
+TEST_F(EditorsTest, TheGeometryTubeEditorAndTheBlankFreeSpaceImport) {
+    CScratchDir here;
+    CSampleTube tube(&manager, CFileSpec(S(here.File("geo.STB"))), kAccessExclusive);
+    tube.Data().m_tubeType = CSampleTubeData::kFromGeometry;
+    {
+        CSampleTubeEditor ed(nullptr, tube);
+        EXPECT_EQ(ed.GetDialogId(), kTubeGeometryTemplate);
+        Type(ed, kCtlTubeVolume, "2.5", kCtlTubeAuxiliary);
+        EXPECT_EQ(tube.Data().m_tubeVolume, 2.5);
+        Control<QAbstractButton>(ed, kCtlTubeStem0 + 2)->click();
+        EXPECT_EQ(tube.Data().m_stemSize, 2);
+        Screenshot(ed, "sample_tube_editor_geometry", fitFolder);
+    }
+    tube.Data().m_tubeType = CSampleTubeData::kBlankTube;
+    CSampleTubeEditor ed(nullptr, tube);
+    EXPECT_EQ(ed.GetDialogId(), kTubeBlankOlderTemplate);
+    ed.DataEditor()->readBlankFreeSpace = [](const QString& file, SBlankFreeSpace& blank) {
+        if (!file.endsWith("analysed.smp")) return false;
+        blank = {16.25, 47.5, 7e-5};
+        return true;
+    };
+    ed.DataEditor()->chooseSampleFile = [] { return QString("/data/analysed.smp"); };
+    Control<QAbstractButton>(ed, kCtlTubeImport)->click();
+    EXPECT_EQ(tube.Data().m_ambientFreeSpace, 16.25);
+    EXPECT_EQ(tube.Data().m_nonIdealityFactor, 7e-5);
+    EXPECT_EQ(Control<QLineEdit>(ed, kCtlTubeAmbient)->text().trimmed(), "16.2500");
+    EXPECT_TRUE(ed.IsModified());
+}

@@ -1,0 +1,145 @@
+// Calibrations started over the link, with qvx_app and the simulated analyzer as real processes:
+// the simulator is given transducer constants that differ from the nominal ones, and the
+// calibration record the controller reports afterwards must hold them, dated now.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "analyzer_run.h"
+#include "link_peer.h"
+
+namespace e2e {
+namespace {
+
+uint16_t PickPort(int type) {
+    int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+Bytes ScaleRequest(uint32_t sample, uint32_t po, float pressure) {
+    Bytes b = U32Bytes(sample);
+    Bytes p = U32Bytes(po);
+    b.insert(b.end(), p.begin(), p.end());
+    uint32_t bits = 0;
+    static_assert(sizeof bits == sizeof pressure);
+    std::memcpy(&bits, &pressure, 4);
+    Bytes f = U32Bytes(bits);
+    b.insert(b.end(), f.begin(), f.end());
+    return b;
+}
+
+class CalibrationRun : public AnalyzerRun {
+protected:
+    void StartBoth(const std::string& scenario) {
+        ASSERT_NO_FATAL_FAILURE(StartSimulator(scenario));
+        tcpPort = PickPort(SOCK_STREAM);
+        ASSERT_NO_FATAL_FAILURE(
+            StartController({"--tcp-port", std::to_string(tcpPort), "--udp-port",
+                             std::to_string(PickPort(SOCK_DGRAM))}));
+        // The module's process takes requests once it shows its pressure line (before the link
+        // comes up and the panel shows remote operation).
+        ASSERT_TRUE(WaitForScreen([](const Screen& s) {
+            return s[1].find("P=") != std::string::npos;
+        })) << ScreenText(ReadScreen())
+            << SimulatorLog();
+        ASSERT_TRUE(peer.Connect(tcpPort)) << "no link to the controller";
+        bool ready = WaitFor([&] {
+            auto r = peer.Request(1, 0, {}, 100, 2000);
+            return r && r->size() == 100 && U32(*r, 0) == 1;
+        });
+        ASSERT_TRUE(ready) << SimulatorLog();
+    }
+    // Polls the operation state until the calibration has ended (status 2 or 3), answering the
+    // console's questions by their status codes: the vacuum level (1) is confirmed, the
+    // reference question (2) answered with `reference`. Returns the final status.
+    uint32_t RunToEnd(bool reference, int ms) {
+        uint32_t status = 0;
+        bool confirmed = false, answered = false, running = false;
+        bool ended = WaitFor(
+            [&] {
+                auto op = peer.Request(3, 0, {}, 100, 2000);
+                if (!op || op->size() != 100) return false;
+                status = U32(*op, 8);
+                uint16_t code = U16(*op, 38);
+                if (code == 1 && !confirmed) {
+                    peer.Post(3, 2, {});
+                    confirmed = true;
+                } else if (code == 2 && !answered) {
+                    peer.Post(3, 10, U32Bytes(reference ? 1 : 0));
+                    answered = true;
+                }
+                // The start reaches the module after the request: an end counts once the
+                // calibration was seen running.
+                running = running || status == 1;
+                return running && (status == 2 || status == 3);
+            },
+            ms);
+        EXPECT_TRUE(ended) << SimulatorLog();
+        peer.Post(3, 4, {});  // done, back to idle
+        return status;
+    }
+    Bytes Calibration() {
+        auto r = peer.Request(1, 2, {}, 101);
+        EXPECT_TRUE(r && r->size() == 192u);
+        return r ? *r : Bytes(192, 0);
+    }
+
+    uint16_t tcpPort = 0;
+    CLinkPeer peer;
+};
+
+TEST_F(CalibrationRun, ScaleFromTheDesktopRecoversTheSimulatedSampleScale) {
+    // The tube stands open to the room: the transducer reads 760 mmHg through its true scale.
+    ASSERT_NO_FATAL_FAILURE(StartBoth("sample_scale 0.0001263\n"));
+    Bytes before = Calibration();
+    EXPECT_NEAR(F32(before, 68), 0.0001252f, 1e-9f);
+    EXPECT_EQ(U32(before, 76), 0u) << "never scaled";
+
+    const int32_t t0 = static_cast<int32_t>(std::time(nullptr));
+    peer.Post(3, 7, ScaleRequest(1, 0, 760.0f));
+    EXPECT_EQ(RunToEnd(false, 60000), 2u);
+    Bytes after = Calibration();
+    EXPECT_NEAR(F32(after, 68) / 0.0001263f, 1.0f, 2e-5f) << F32(after, 68) << SimulatorLog();
+    const int32_t dated = static_cast<int32_t>(U32(after, 76));
+    EXPECT_GE(dated, t0 - 1);
+    EXPECT_LE(dated, static_cast<int32_t>(std::time(nullptr)) + 1);
+    EXPECT_EQ(U32(after, 72), 0u) << "the zero was not touched";
+}
+
+TEST_F(CalibrationRun, ZeroFromTheDesktopRecoversTheSimulatedZeroAndItsReference) {
+    ASSERT_NO_FATAL_FAILURE(StartBoth("sample_zero 887400\n"));
+    const int32_t t0 = static_cast<int32_t>(std::time(nullptr));
+    // Sample transducer only, kept as the reference offset too.
+    Bytes options = U32Bytes(1);
+    for (int i = 0; i < 3; ++i) {
+        Bytes zero = U32Bytes(0);
+        options.insert(options.end(), zero.begin(), zero.end());
+    }
+    peer.Post(3, 8, options);
+    EXPECT_EQ(RunToEnd(true, 120000), 2u);
+    Bytes after = Calibration();
+    // Within a few counts of noise and of the gas left at a stable vacuum (0.01 mmHg is 80).
+    EXPECT_NEAR(static_cast<double>(U32(after, 64)), 887400.0, 120.0);
+    const int32_t dated = static_cast<int32_t>(U32(after, 72));
+    EXPECT_GE(dated, t0 - 1);
+    EXPECT_LE(dated, static_cast<int32_t>(std::time(nullptr)) + 1);
+    // The reference offset of the sample transducer (record offsets 168 and 172).
+    EXPECT_EQ(U32(after, 168), U32(after, 64));
+    EXPECT_EQ(U32(after, 172), U32(after, 72));
+}
+
+}  // namespace
+}  // namespace e2e
