@@ -175,6 +175,8 @@ void CAnlysisState::Enter() {
     }
     m_pSamples->RemoveSamples();
     m_pSamples->ReloadSamples(kAccessAnalysisSave);
+    // The review's entering (reload for viewing, button 2) is not the run's.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call)
     CWizzardState::Enter();
     SaveState();
     m_fReloadGuard = false;
@@ -431,6 +433,8 @@ void CAnlysisState::Leave() {
     m_RequestTimer.Stop();
     if (GetSource()) GetSource()->SetSampleInfo(CStr(), CStr(), 0, 1.0);
     FinishSample();
+    // The results were published by FinishSample, once: not again per port on the way out.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call)
     CGasReviewState::Leave();
 }
 
