@@ -9,6 +9,7 @@
 #include "desktop/instrument/inst_log.h"
 #include "desktop/records/hub.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_log.h"
 
 namespace {
 
@@ -161,10 +162,12 @@ bool CAnlysisState::SaveSample(CGasAdsSample& sample) {
 }
 
 void CAnlysisState::Log(const CStr& line, CGasAdsSample* sample) {
-    (void)sample;
     CDateTime now;
     now.SetTime(CDateTime::Now());
     if (m_pLog) m_pLog->LogAnalysisEvent(now, line, false);
+    // The sample's own log keeps the line too (saved with the sample's next save).
+    if (auto* log = sample ? dynamic_cast<CSampleLog*>(sample->GetPart(kSubsetSampleLog)) : nullptr)
+        log->AddEntry(now, line);
 }
 
 void CAnlysisState::Enter() {

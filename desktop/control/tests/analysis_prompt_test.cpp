@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "control_test_support.h"
+#include "desktop/sample/sample_parts.h"
 
 using namespace ctest;
 
@@ -30,6 +31,7 @@ class PromptTest : public ::testing::Test {
 protected:
     PromptTest() {
         SCollectedDataSettings::Set(SCollectedDataSettings{});
+        RegisterSampleParts();
         for (uint16_t p = 0; p < 3; ++p) {
             const CFileSpec spec = dir.Spec("p" + std::to_string(p) + ".smp");
             samples.SetSample(p, std::make_shared<CGasAdsSample>(&manager, spec, kAccessExclusive));
