@@ -35,6 +35,7 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_parts.h"
 #include "linklib/tm1shot.h"
 
 namespace {
@@ -291,6 +292,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QCoreApplication app(argc, argv);
+    RegisterSampleParts();
     char dir[] = "/tmp/qvx_analysis_demo_XXXXXX";
     if (!mkdtemp(dir)) return 1;
     const int result = Run(argv[1], dir);

@@ -38,6 +38,7 @@
 #include "desktop/instrument/status_poller.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_parts.h"
 #include "linklib/tm1shot.h"
 #include "platform/board/unique_fd.h"
 
@@ -160,6 +161,7 @@ protected:
                 .write(image.data(), static_cast<long>(image.size()));
         std::ofstream(m_desk + "/6573.ini") << "[Unit 1]\nSerial=M1\nTCPAddr=127.0.0.1\n";
         SCollectedDataSettings::Set(SCollectedDataSettings{});
+        RegisterSampleParts();  // as the program does at its start
     }
     void TearDown() override {
         m_desktop.reset();
