@@ -8,6 +8,8 @@
 #   scripts/demo.sh --link     the two ends of the analyzer link over TCP on loopback instead
 #   scripts/demo.sh --desktop  the desktop program 6573: its main window where there is a display,
 #                              otherwise a start and orderly quit offscreen that prints its steps
+#   scripts/demo.sh --analysis an analysis started from the desktop's wizard on qvx_app and the
+#                              simulated module; prints the isotherm and the BET area at its end
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$top/scripts/setup.sh"
@@ -37,6 +39,15 @@ run_desktop() {
 if [[ "${1:-}" == "--desktop" ]]; then
     run_desktop
     exit 0
+fi
+# The desktop's instrument link and analysis wizard against qvx_app and the simulated module, on
+# a clock 150 times faster than real time, under a temporary root of their own.
+run_analysis() {
+    QT_QPA_PLATFORM=offscreen "$bin/analysis_demo" "$bin"
+}
+if [[ "${1:-}" == "--analysis" ]]; then
+    run_analysis
+    exit $?
 fi
 if [[ -t 0 && -t 1 ]]; then
     exec "$top/controller/tools/run_simulated.sh" "$bin"
@@ -94,4 +105,6 @@ echo "== controller log"
 cat "$root/app.log"
 echo "== the desktop program starts and quits"
 run_desktop
+echo "== an analysis from the desktop"
+run_analysis
 echo "== demo finished"

@@ -55,7 +55,7 @@ bool CGasAnalysisSamplesData::ReloadSample(uint16_t port, int32_t mode) {
 
 int CGasAnalysisSamplesData::ReloadSamples(int32_t mode) {
     int n = 0;
-    for (uint16_t port = 0; port < m_Ports.size(); ++port) n += ReloadSample(port, mode) ? 1 : 0;
+    for (uint16_t port = 0; port < GetPortCount(); ++port) n += ReloadSample(port, mode) ? 1 : 0;
     return n;
 }
 

@@ -9,6 +9,7 @@
 #include "desktop/instrument/inst_log.h"
 #include "desktop/records/hub.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_log.h"
 
 namespace {
 
@@ -161,10 +162,12 @@ bool CAnlysisState::SaveSample(CGasAdsSample& sample) {
 }
 
 void CAnlysisState::Log(const CStr& line, CGasAdsSample* sample) {
-    (void)sample;
     CDateTime now;
     now.SetTime(CDateTime::Now());
     if (m_pLog) m_pLog->LogAnalysisEvent(now, line, false);
+    // The sample's own log keeps the line too (saved with the sample's next save).
+    if (auto* log = sample ? dynamic_cast<CSampleLog*>(sample->GetPart(kSubsetSampleLog)) : nullptr)
+        log->AddEntry(now, line);
 }
 
 void CAnlysisState::Enter() {
@@ -175,6 +178,8 @@ void CAnlysisState::Enter() {
     }
     m_pSamples->RemoveSamples();
     m_pSamples->ReloadSamples(kAccessAnalysisSave);
+    // The review's entering (reload for viewing, button 2) is not the run's.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call)
     CWizzardState::Enter();
     SaveState();
     m_fReloadGuard = false;
@@ -431,6 +436,8 @@ void CAnlysisState::Leave() {
     m_RequestTimer.Stop();
     if (GetSource()) GetSource()->SetSampleInfo(CStr(), CStr(), 0, 1.0);
     FinishSample();
+    // The results were published by FinishSample, once: not again per port on the way out.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call)
     CGasReviewState::Leave();
 }
 

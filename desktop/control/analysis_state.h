@@ -16,7 +16,7 @@
 #include <string>
 
 #include "desktop/control/analysis_samples.h"
-#include "desktop/control/status_link.h"
+#include "desktop/instrument/status_sinks.h"
 #include "desktop/control/wizard.h"
 #include "desktop/core/str.h"
 #include "desktop/instrument/channel_front_ends.h"

@@ -136,10 +136,19 @@ bool CInstInit6573::AskYesNo(unsigned id) {
     return m_Hooks.askYesNo ? m_Hooks.askYesNo(id, GetInstName()) : false;
 }
 
+void CInstInit6573::ReconnectWatch::OnConnected(CCommPhysicalTCP*) {
+    // During the start the link's own init handshake reconnects on purpose and resets both ends.
+    if (self && self->m_fDone && self->m_pLink && !self->m_pLink->IsInitializing())
+        self->m_pLink->Reset(true);
+}
+
 void CInstInit6573::OnConnected(CCommPhysicalTCP* layer) {
     m_eState = eRunning;
     m_Timer.Stop();
-    layer->SetHandler(nullptr);
+    // Later connections (after a loss) only restart the data link; a failed attempt is the
+    // layer's own business (it keeps trying).
+    m_Reconnect.self = this;
+    layer->SetHandler(&m_Reconnect);
     SetProgressStatus(kMsgStarting);
     m_pLink = std::make_unique<CCommDataLink>(layer);
     m_pStartup = std::make_unique<CInstInitStartup>(m_pLink.get(), this, m_pConfig.get());

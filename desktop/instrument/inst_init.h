@@ -133,6 +133,13 @@ private:
             if (!self->m_fDone && self->m_eState != eEnding) self->Abort();
         }
     };
+    // Told when the layer has made the connection again after losing it. The controller starts
+    // its data link afresh with every client, so this end starts afresh too: sequence numbers,
+    // queued packets and the requests waiting on the channels of the old connection go.
+    struct ReconnectWatch : CCommPhysicalTCPNotify {
+        CInstInit6573* self = nullptr;
+        void OnConnected(CCommPhysicalTCP* layer) override;
+    };
     void StartLink();
 
     uint16_t m_uiIndex;
@@ -144,6 +151,7 @@ private:
     CTimeOneShot m_Timer;
     LimitTimer m_LimitHandler;
     CTimeOneShot m_LimitTimer;
+    ReconnectWatch m_Reconnect;  // outlives the layer that calls it
     std::unique_ptr<CCommPhysical> m_pPhysical;
     std::unique_ptr<CCommDataLink> m_pLink;
     std::unique_ptr<CInstInitStartup> m_pStartup;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "control_test_support.h"
+#include "desktop/sample/sample_log.h"
+#include "desktop/sample/sample_parts.h"
 #include "linklib/tmtimer.h"
 
 using namespace ctest;
@@ -15,6 +17,7 @@ class RunTest : public ::testing::Test {
 protected:
     RunTest() : status(OperState(0, 0), nullptr), clockScope(clock) {
         SCollectedDataSettings::Set(SCollectedDataSettings{});
+        RegisterSampleParts();  // as the program does at its start
         {
             CGasAdsSample s(&manager, dir.Spec("run.smp"), kAccessExclusive);
             s.SetSampleState(kStateEntered);
@@ -123,6 +126,9 @@ TEST_F(RunTest, PointsReportedWithTheEndAreFetchedBeforeTheAnalyzerGoesIdle) {
     auto back = ReadBack();
     EXPECT_EQ(back->GetCollectedData()->GetPointCount(), 4);
     EXPECT_EQ(back->GetSampleState(), kStateComplete);
+    auto* log = dynamic_cast<CSampleLog*>(back->GetPart(kSubsetSampleLog));
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->Entries().size(), 2u) << "the start and the end in the sample's log";
     EXPECT_EQ(published, 1);
     // The analyzer goes idle: the wizard moves on; nothing is sent or finished twice.
     status.Update(OperState(0, 0));

@@ -8,6 +8,7 @@
 
 #include "control_test_support.h"
 #include "desktop/control/sample_selection.h"
+#include "desktop/sample/sample_parts.h"
 
 using namespace ctest;
 
@@ -19,6 +20,7 @@ class WizardTest : public ::testing::Test {
 protected:
     WizardTest() : status(OperState(0, 0), nullptr) {
         SCollectedDataSettings::Set(SCollectedDataSettings{});
+        RegisterSampleParts();
         {
             CGasAdsSample s(&manager, dir.Spec("w.smp"), kAccessExclusive);
             EXPECT_NE(s.Create(CFileSpec()), 0);

@@ -6,10 +6,20 @@
 
 #include "control_test_support.h"
 #include "desktop/control/analysis_wizard.h"
+#include "desktop/sample/sample_information.h"
+#include "desktop/sample/sample_parts.h"
 
 using namespace ctest;
 
 namespace {
+
+// The description the sample shows (its information's first description).
+void Describe(CGasAdsSample& s, const CStr& text) {
+    if (auto* info = dynamic_cast<CGasAdsSmpInfo*>(s.GetPart(kSubsetSampleInformation)))
+        info->SetDescription(1, text);
+    else
+        s.SetDescription(text);
+}
 
 float F32At(const CAnalysisDataTypes::SStartAnalysis& r, size_t at) {
     float f;
@@ -26,7 +36,10 @@ uint16_t U16At(const CAnalysisDataTypes::SStartAnalysis& r, size_t at) {
 
 class StartRecordTest : public ::testing::Test {
 protected:
-    StartRecordTest() { SCollectedDataSettings::Set(SCollectedDataSettings{}); }
+    StartRecordTest() {
+        SCollectedDataSettings::Set(SCollectedDataSettings{});
+        RegisterSampleParts();
+    }
 
     // A sample file with conditions changed by `edit` and its Po option.
     std::unique_ptr<CGasAdsSample> MakeSample(const std::function<void(CGasAdsAnalysisCond&)>& edit,
@@ -125,7 +138,7 @@ TEST_F(StartRecordTest, FreeSpaceTypeSixIsSentAsThreeAndTheSampleTakesZero) {
 TEST_F(StartRecordTest, ADescriptionOfSixtyFourCharactersFillsTheField) {
     auto sample = MakeSample(nullptr);
     const std::string text(64, 'D');
-    sample->SetDescription(CStr::FromUtf8(text));
+    Describe(*sample, CStr::FromUtf8(text));
     CAnalysisDataTypes::SStartAnalysis rec;
     ASSERT_TRUE(CheckStartSample(sample.get(), Inputs()).IsEmpty());
     ASSERT_TRUE(FillStartRecord(*sample, Inputs(), rec));
@@ -145,10 +158,10 @@ TEST_F(StartRecordTest, SamplesThatCannotStartAreRefusedWithAMessage) {
     };
     const Case cases[] = {
         {"description too long",
-         [](CGasAdsSample& s) { s.SetDescription(CStr::FromUtf8(std::string(65, 'x'))); }, nullptr,
-         0, true, NStartCheck::kDescriptionTooLong},
+         [](CGasAdsSample& s) { Describe(s, CStr::FromUtf8(std::string(65, 'x'))); }, nullptr, 0,
+         true, NStartCheck::kDescriptionTooLong},
         {"description without an 8-bit form",
-         [](CGasAdsSample& s) { s.SetDescription(CStr(u"N\u2082 sample")); }, nullptr, 0, true,
+         [](CGasAdsSample& s) { Describe(s, CStr(u"N\u2082 sample")); }, nullptr, 0, true,
          NStartCheck::kDescriptionTooLong},
         {"more than 2,000 targets", nullptr,
          [](CGasAdsAnalysisCond& c) {

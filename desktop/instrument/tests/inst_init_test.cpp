@@ -170,8 +170,10 @@ TEST_F(InstInitTest, AnAnalyzerOverTcpStartsAndIsPolledAndSurvivesADroppedConnec
     unit.GetInstrument()->AddObserver(&record);
     ASSERT_TRUE(RunUntil([&] { return record.oper >= 3; }, 3000));
 
-    // The controller drops the connection: the layer finds it again and polling goes on.
+    // The controller drops the connection and, as the real one does, starts its data link afresh
+    // for the next client: the layer finds it again, both ends start over and polling goes on.
     controller.DropClient();
+    controller.Link().Reset(true);
     const int before = record.oper;
     ASSERT_TRUE(RunUntil([&] { return record.oper > before + 3; }, 30000))
         << "no status after the reconnect";

@@ -38,6 +38,7 @@
 #include "desktop/instrument/status_poller.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_parts.h"
 #include "linklib/tm1shot.h"
 #include "platform/board/unique_fd.h"
 
@@ -160,6 +161,7 @@ protected:
                 .write(image.data(), static_cast<long>(image.size()));
         std::ofstream(m_desk + "/6573.ini") << "[Unit 1]\nSerial=M1\nTCPAddr=127.0.0.1\n";
         SCollectedDataSettings::Set(SCollectedDataSettings{});
+        RegisterSampleParts();  // as the program does at its start
     }
     void TearDown() override {
         m_desktop.reset();
@@ -368,9 +370,25 @@ protected:
         }
         return points;
     }
-    uint16_t SamplePoints(const CFileSpec& spec) {
-        CGasAdsSample s(&m_manager, spec, kAccessSharedRead);
-        return s.GetCollectedData() ? s.GetCollectedData()->GetPointCount() : 0;
+    // Points the run has saved so far (the run's own copy of the sample, saved after each batch).
+    uint16_t SamplePoints() {
+        auto s =
+            m_desktop && m_desktop->wizard ? m_desktop->wizard->Samples().GetSample(0) : nullptr;
+        return s && s->GetCollectedData() ? s->GetCollectedData()->GetPointCount() : 0;
+    }
+    std::string LinkReport() {
+        Desktop& d = *m_desktop;
+        std::ostringstream out;
+        auto* tcp = dynamic_cast<CCommPhysicalTCP*>(d.init->GetPhysical());
+        out << "layer " << (tcp ? tcp->GetState() : -1) << ", unanswered ticks "
+            << d.init->GetInstrument()->GetUnansweredTicks() << ", silences "
+            << d.init->GetInstrument()->GetSilences() << ", state "
+            << d.status->GetLastState().U32At(8) << ", reported "
+            << (d.status->GetLastState().U32At(12) & 0xFFFF) << ", asked again "
+            << (d.wizard->RunState() ? d.wizard->RunState()->GetReasks() : 0)
+            << ", operation requests waiting "
+            << d.init->GetInstrument()->GetOperFE()->Outstanding();
+        return out.str();
     }
     bool RunEnded() { return m_desktop->wizard->GetStateId() == 3; }
 
@@ -418,7 +436,7 @@ TEST_F(DesktopAnalysis, AnAnalysisStartedFromTheDesktopEndsInTheSampleFile) {
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(StartRun(spec));
     ASSERT_TRUE(Pump([&] { return RunEnded(); }, 120000))
-        << "points in the sample: " << SamplePoints(spec) << "\n"
+        << "points in the sample: " << SamplePoints() << "\n"
         << ReadFile(m_root + "/app.log");
     std::fprintf(stderr, "desktop analysis: %.1f s\n",
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
@@ -434,13 +452,13 @@ TEST_F(DesktopAnalysis, ADesktopRestartedInTheMiddleOfTheRunStillCollectsEveryPo
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
     const CFileSpec spec = MakeSample();
     ASSERT_NO_FATAL_FAILURE(StartRun(spec));
-    ASSERT_TRUE(Pump([&] { return SamplePoints(spec) >= 2; }, 90000));
+    ASSERT_TRUE(Pump([&] { return SamplePoints() >= 2; }, 90000));
     // The program ends (without ending the run) and is started again.
     m_desktop.reset();
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
     ASSERT_EQ(m_desktop->wizard->GetStateId(), 2) << "the run was not picked up";
     ASSERT_TRUE(Pump([&] { return RunEnded(); }, 120000))
-        << "points in the sample: " << SamplePoints(spec);
+        << "points in the sample: " << SamplePoints();
     CheckSample(spec);
 }
 
@@ -449,12 +467,12 @@ TEST_F(DesktopAnalysis, ADroppedConnectionIsMadeAgainAndNothingIsLost) {
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
     const CFileSpec spec = MakeSample();
     ASSERT_NO_FATAL_FAILURE(StartRun(spec));
-    ASSERT_TRUE(Pump([&] { return SamplePoints(spec) >= 2; }, 90000));
+    ASSERT_TRUE(Pump([&] { return SamplePoints() >= 2; }, 90000));
     auto* tcp = dynamic_cast<CCommPhysicalTCP*>(m_desktop->init->GetPhysical());
     ASSERT_NE(tcp, nullptr);
     tcp->Reconnect();
     ASSERT_TRUE(Pump([&] { return RunEnded(); }, 120000))
-        << "points in the sample: " << SamplePoints(spec) << " layer state " << tcp->GetState();
+        << "points in the sample: " << SamplePoints() << "; " << LinkReport();
     CheckSample(spec);
 }
 
