@@ -12,14 +12,14 @@ CGasAnalysisSamplesData::~CGasAnalysisSamplesData() = default;
 
 void CGasAnalysisSamplesData::SetSample(uint16_t port, std::shared_ptr<CGasAdsSample> sample) {
     if (port >= m_Ports.size()) return;
-    if (sample) m_Ports[port].spec = sample->GetFileSpec();
+    if (sample) m_Ports[port].fileSpec = sample->GetFileSpec();
     m_Ports[port].sample = std::move(sample);
 }
 
-void CGasAnalysisSamplesData::SetFileSpec(uint16_t port, const CFileSpec& spec) {
+void CGasAnalysisSamplesData::SetFileSpec(uint16_t port, const CFileSpec& fileSpec) {
     if (port >= m_Ports.size()) return;
     m_Ports[port].sample.reset();
-    m_Ports[port].spec = spec;
+    m_Ports[port].fileSpec = fileSpec;
 }
 
 std::shared_ptr<CGasAdsSample> CGasAnalysisSamplesData::GetSample(uint16_t port) const {
@@ -27,7 +27,7 @@ std::shared_ptr<CGasAdsSample> CGasAnalysisSamplesData::GetSample(uint16_t port)
 }
 
 const CFileSpec& CGasAnalysisSamplesData::GetFileSpec(uint16_t port) const {
-    return port < m_Ports.size() ? m_Ports[port].spec : CFileSpec::Empty();
+    return port < m_Ports.size() ? m_Ports[port].fileSpec : CFileSpec::Empty();
 }
 
 void CGasAnalysisSamplesData::RemoveSample(uint16_t port) {
@@ -42,11 +42,11 @@ bool CGasAnalysisSamplesData::ReloadSample(uint16_t port, int32_t mode) {
     if (port >= m_Ports.size()) return false;
     SPort& p = m_Ports[port];
     p.sample.reset();
-    if (p.spec.IsEmpty() || !m_pHub) return false;
+    if (p.fileSpec.IsEmpty() || !m_pHub) return false;
     // Opening a sample makes the file when it is missing: a port's file that has gone is empty.
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(p.spec.GetFullPath().ToUtf8(), ec)) return false;
-    auto sample = std::make_shared<CGasAdsSample>(m_pHub, p.spec, mode);
+    if (!std::filesystem::is_regular_file(p.fileSpec.GetFullPath().ToUtf8(), ec)) return false;
+    auto sample = std::make_shared<CGasAdsSample>(m_pHub, p.fileSpec, mode);
     // A file that is missing or damaged is not analysed: it would be saved over.
     if (!sample->IsComplete() || sample->IsSampleDamaged()) return false;
     p.sample = std::move(sample);
@@ -88,7 +88,7 @@ void CGasAnalysisSamplesData::SetDefaults() {
 void CGasAnalysisSamplesData::Write(COutStream& out) const {
     out.PutU16(GetPortCount());
     for (const SPort& p : m_Ports) {
-        p.spec.GetFullPath().Write(out);
+        p.fileSpec.GetFullPath().Write(out);
         out.PutU16(p.state);
         out.PutU16(p.value);
     }
@@ -103,7 +103,7 @@ bool CGasAnalysisSamplesData::Read(CInStream& in) {
     for (SPort& p : ports) {
         CStr path;
         if (!path.Read(in)) return false;
-        if (!path.IsEmpty()) p.spec = CFileSpec(path);
+        if (!path.IsEmpty()) p.fileSpec = CFileSpec(path);
         p.state = in.GetU16();
         p.value = in.GetU16();
     }

@@ -41,7 +41,7 @@ public:
 
     // Puts a sample into a port (its file becomes the port's file).
     void SetSample(uint16_t port, std::shared_ptr<CGasAdsSample> sample);
-    void SetFileSpec(uint16_t port, const CFileSpec& spec);
+    void SetFileSpec(uint16_t port, const CFileSpec& fileSpec);
     std::shared_ptr<CGasAdsSample> GetSample(uint16_t port) const;
     const CFileSpec& GetFileSpec(uint16_t port) const;
     // Closes the port's sample (the file stays the port's).
@@ -66,7 +66,7 @@ public:
 
 private:
     struct SPort {
-        CFileSpec spec;
+        CFileSpec fileSpec;
         std::shared_ptr<CGasAdsSample> sample;
         uint16_t state = kPortNoAnalysis;
         uint16_t value = 0;

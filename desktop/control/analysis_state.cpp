@@ -39,8 +39,8 @@ float F32(const SWireRecord<N>& r, size_t at) {
     return in.GetF32();
 }
 
-CStr Compact(const CFileSpec& spec) {
-    return spec.GetCompactPath(54);
+CStr Compact(const CFileSpec& fileSpec) {
+    return fileSpec.GetCompactPath(54);
 }
 
 }  // namespace

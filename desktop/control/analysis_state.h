@@ -16,10 +16,10 @@
 #include <string>
 
 #include "desktop/control/analysis_samples.h"
-#include "desktop/instrument/status_sinks.h"
 #include "desktop/control/wizard.h"
 #include "desktop/core/str.h"
 #include "desktop/instrument/channel_front_ends.h"
+#include "desktop/instrument/status_sinks.h"
 #include "linklib/tm1shot.h"
 
 class CInstLog;

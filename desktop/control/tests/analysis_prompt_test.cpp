@@ -33,8 +33,9 @@ protected:
         SCollectedDataSettings::Set(SCollectedDataSettings{});
         RegisterSampleParts();
         for (uint16_t p = 0; p < 3; ++p) {
-            const CFileSpec spec = dir.Spec("p" + std::to_string(p) + ".smp");
-            samples.SetSample(p, std::make_shared<CGasAdsSample>(&manager, spec, kAccessExclusive));
+            const CFileSpec fileSpec = dir.FileSpecOf("p" + std::to_string(p) + ".smp");
+            samples.SetSample(
+                p, std::make_shared<CGasAdsSample>(&manager, fileSpec, kAccessExclusive));
         }
         samples.SetPortState(0, kPortRunning);
         samples.SetPortState(1, kPortSuspended);

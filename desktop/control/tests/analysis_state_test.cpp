@@ -19,12 +19,12 @@ protected:
         SCollectedDataSettings::Set(SCollectedDataSettings{});
         RegisterSampleParts();  // as the program does at its start
         {
-            CGasAdsSample s(&manager, dir.Spec("run.smp"), kAccessExclusive);
+            CGasAdsSample s(&manager, dir.FileSpecOf("run.smp"), kAccessExclusive);
             s.SetSampleState(kStateEntered);
             EXPECT_NE(s.Create(CFileSpec()), 0);
         }
         samples = std::make_shared<CGasAnalysisSamplesData>(&manager, 1);
-        samples->SetFileSpec(0, dir.Spec("run.smp"));
+        samples->SetFileSpec(0, dir.FileSpecOf("run.smp"));
         Put(start, 110, uint16_t{3});  // three adsorption points
         links.status = &status;
         links.requests = &requests;
@@ -36,7 +36,8 @@ protected:
     }
     // The sample file as another program sees it.
     std::unique_ptr<CGasAdsSample> ReadBack() {
-        return std::make_unique<CGasAdsSample>(&manager, dir.Spec("run.smp"), kAccessSharedRead);
+        return std::make_unique<CGasAdsSample>(&manager, dir.FileSpecOf("run.smp"),
+                                               kAccessSharedRead);
     }
     void Advance(uint32_t ms) {
         for (; ms > 0; ms -= 100) {
@@ -77,7 +78,7 @@ TEST_F(RunTest, EnterMarksTheSampleAndSendsTheStartRecord) {
 }
 
 TEST_F(RunTest, WithoutASampleNothingIsSentAndTheWizardGoesBack) {
-    samples->SetFileSpec(0, dir.Spec("missing.smp"));
+    samples->SetFileSpec(0, dir.FileSpecOf("missing.smp"));
     auto run = MakeState();
     run->Enter();
     EXPECT_TRUE(requests.log.empty());
@@ -197,7 +198,7 @@ TEST_F(RunTest, AnEndWithoutPointsGivesTheSampleItsStateBack) {
 
 TEST_F(RunTest, PoMeasuredAtEachPointIsStoredWithThePoints) {
     {
-        CGasAdsSample s(&manager, dir.Spec("run.smp"), kAccessExclusive);
+        CGasAdsSample s(&manager, dir.FileSpecOf("run.smp"), kAccessExclusive);
         s.GetCollectedData()->GetPoAndT().m_poOption = CAnlysisState::kPoMeasureEach;
         ASSERT_NE(s.Create(CFileSpec()), 0);
     }

@@ -22,12 +22,12 @@ protected:
         SCollectedDataSettings::Set(SCollectedDataSettings{});
         RegisterSampleParts();
         {
-            CGasAdsSample s(&manager, dir.Spec("w.smp"), kAccessExclusive);
+            CGasAdsSample s(&manager, dir.FileSpecOf("w.smp"), kAccessExclusive);
             EXPECT_NE(s.Create(CFileSpec()), 0);
         }
         CGasAdsAnalysisCond cond;
         cond.PressureTable.AppendSegment(0.05, 0.15, 0.05);
-        EXPECT_TRUE(StoreConditions(dir.Spec("w.smp"), cond));
+        EXPECT_TRUE(StoreConditions(dir.FileSpecOf("w.smp"), cond));
     }
     CAnalysisWizardNormal::SContext Context() {
         CAnalysisWizardNormal::SContext c;
@@ -43,7 +43,7 @@ protected:
     void StartRun(CAnalysisWizardNormal& w) {
         w.Enter();
         ASSERT_EQ(w.GetStateId(), 1);
-        w.Samples().SetFileSpec(0, dir.Spec("w.smp"));
+        w.Samples().SetFileSpec(0, dir.FileSpecOf("w.smp"));
         ASSERT_TRUE(w.Samples().ReloadSample(0, kAccessExclusive));
         w.OnButton(1);
     }
@@ -105,7 +105,7 @@ TEST_F(WizardTest, TheCalibrationCheckRunsAtTheStartOfEveryAnalysis) {
         if (run == 1) {
             StartRun(w);
         } else {
-            w.Samples().SetFileSpec(0, dir.Spec("w.smp"));
+            w.Samples().SetFileSpec(0, dir.FileSpecOf("w.smp"));
             ASSERT_TRUE(w.Samples().ReloadSample(0, kAccessExclusive));
             w.OnButton(1);
         }

@@ -31,7 +31,9 @@ public:
     }
     const std::string& Path() const { return m_path; }
     std::string File(const std::string& name) const { return m_path + "/" + name; }
-    CFileSpec Spec(const std::string& name) const { return CFileSpec(CStr::FromUtf8(File(name))); }
+    CFileSpec FileSpecOf(const std::string& name) const {
+        return CFileSpec(CStr::FromUtf8(File(name)));
+    }
 
 private:
     std::string m_path;
@@ -107,7 +109,7 @@ public:
 };
 
 // Stores analysis conditions into a sample file, as the conditions editor does.
-inline bool StoreConditions(const CFileSpec& spec, const CGasAdsAnalysisCond& cond) {
+inline bool StoreConditions(const CFileSpec& fileSpec, const CGasAdsAnalysisCond& cond) {
     class CMember : public CFileMMI {
     public:
         explicit CMember(const CGasAdsAnalysisCond& c) : CFileMMI(nullptr), m_c(c) {}
@@ -122,7 +124,7 @@ inline bool StoreConditions(const CFileSpec& spec, const CGasAdsAnalysisCond& co
         const CGasAdsAnalysisCond& m_c;
     };
     Hub plain;
-    CSubsetFile f(&plain, spec, SHubKey{}, kOpenOrCreate);
+    CSubsetFile f(&plain, fileSpec, SHubKey{}, kOpenOrCreate);
     CMember member(cond);
     if (f.WriteSubset(&member) == 0) return false;
     f.Commit();

@@ -12,8 +12,8 @@ using namespace ctest;
 
 namespace {
 
-std::string NameOf(const CFileSpec& spec) {
-    return spec.GetFileName().ToUtf8();
+std::string NameOf(const CFileSpec& fileSpec) {
+    return fileSpec.GetFileName().ToUtf8();
 }
 
 TEST(ReferenceSampleName, FollowsTheKindsPatternWithTheSerialsFirstFourCharacters) {

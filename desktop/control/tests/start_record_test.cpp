@@ -44,9 +44,9 @@ protected:
     // A sample file with conditions changed by `edit` and its Po option.
     std::unique_ptr<CGasAdsSample> MakeSample(const std::function<void(CGasAdsAnalysisCond&)>& edit,
                                               uint16_t poOption = 0, bool conditions = true) {
-        const CFileSpec spec = dir.Spec("s" + std::to_string(++n) + ".smp");
+        const CFileSpec fileSpec = dir.FileSpecOf("s" + std::to_string(++n) + ".smp");
         {
-            CGasAdsSample s(&manager, spec, kAccessExclusive);
+            CGasAdsSample s(&manager, fileSpec, kAccessExclusive);
             s.GetCollectedData()->GetPoAndT().m_poOption = poOption;
             EXPECT_NE(s.Create(CFileSpec()), 0);
         }
@@ -54,9 +54,9 @@ protected:
             CGasAdsAnalysisCond cond;
             cond.PressureTable.AppendSegment(0.05, 0.30, 0.05);
             if (edit) edit(cond);
-            EXPECT_TRUE(StoreConditions(spec, cond));
+            EXPECT_TRUE(StoreConditions(fileSpec, cond));
         }
-        return std::make_unique<CGasAdsSample>(&manager, spec, kAccessExclusive);
+        return std::make_unique<CGasAdsSample>(&manager, fileSpec, kAccessExclusive);
     }
     SStartInputs Inputs() {
         SStartInputs in;

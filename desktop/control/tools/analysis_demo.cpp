@@ -206,9 +206,9 @@ int Run(const std::string& bin, const std::string& root) {
             SAnalyzerProfile analyzer;
             analyzer.serialNumber = "M1";
             CFileManager manager(CStr::FromUtf8("6573"));
-            const CFileSpec spec(CStr::FromUtf8(desk + "/data/bet.smp"));
+            const CFileSpec fileSpec(CStr::FromUtf8(desk + "/data/bet.smp"));
             {
-                CGasAdsSample s(&manager, spec, kAccessExclusive);
+                CGasAdsSample s(&manager, fileSpec, kAccessExclusive);
                 s.GetCollectedData()->GetPoAndT().m_poOption = CAnlysisState::kPoMeasureEach;
                 s.Create(CFileSpec());
             }
@@ -216,7 +216,7 @@ int Run(const std::string& bin, const std::string& root) {
                 CGasAdsAnalysisCond cond;
                 cond.PressureTable.AppendSegment(0.05, 0.30, 0.05);
                 Hub plain;
-                CSubsetFile f(&plain, spec, SHubKey{}, kOpenOrCreate);
+                CSubsetFile f(&plain, fileSpec, SHubKey{}, kOpenOrCreate);
                 CConditionsMember member(cond);
                 f.WriteSubset(&member);
                 f.Commit();
@@ -232,10 +232,10 @@ int Run(const std::string& bin, const std::string& root) {
             ctx.showError = [](const CStr& t) { std::printf("desktop: %s\n", t.ToUtf8().c_str()); };
             CAnalysisWizardNormal wizard(kModeNormal, ctx);
             wizard.Enter();
-            wizard.Samples().SetFileSpec(0, spec);
+            wizard.Samples().SetFileSpec(0, fileSpec);
             wizard.Samples().ReloadSample(0, kAccessExclusive);
             std::printf("== the analysis of %s starts from the desktop's wizard\n",
-                        spec.GetFullPath().ToUtf8().c_str());
+                        fileSpec.GetFullPath().ToUtf8().c_str());
             std::fflush(stdout);
             wizard.OnButton(1);
             uint16_t shown = 0;
@@ -254,7 +254,7 @@ int Run(const std::string& bin, const std::string& root) {
                                    },
                                    180000);
             if (ended) {
-                CGasAdsSample s(&manager, spec, kAccessSharedRead);
+                CGasAdsSample s(&manager, fileSpec, kAccessSharedRead);
                 CReportDataSet data;
                 s.GetCollectedData()->FillReportData(data);
                 const auto x = data.Column(kColRelativePressure, 0, data.GetAdsorptionEnd());

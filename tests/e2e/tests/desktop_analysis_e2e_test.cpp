@@ -332,24 +332,24 @@ protected:
     // A sample file with conditions for the simulated pure-BET sample: the BET range in six
     // adsorption points, free space measured, Po measured at every point.
     CFileSpec MakeSample() {
-        const CFileSpec spec(CStr::FromUtf8(m_desk + "/data/bet.smp"));
+        const CFileSpec fileSpec(CStr::FromUtf8(m_desk + "/data/bet.smp"));
         {
-            CGasAdsSample s(&m_manager, spec, kAccessExclusive);
+            CGasAdsSample s(&m_manager, fileSpec, kAccessExclusive);
             s.GetCollectedData()->GetPoAndT().m_poOption = CAnlysisState::kPoMeasureEach;
             EXPECT_NE(s.Create(CFileSpec()), 0);
         }
         CGasAdsAnalysisCond cond;
         cond.PressureTable.AppendSegment(0.05, 0.30, 0.05);
         cond.FreeSpace.Type = 0;
-        EXPECT_TRUE(ctest::StoreConditions(spec, cond));
-        return spec;
+        EXPECT_TRUE(ctest::StoreConditions(fileSpec, cond));
+        return fileSpec;
     }
 
-    void StartRun(const CFileSpec& spec) {
+    void StartRun(const CFileSpec& fileSpec) {
         CAnalysisWizardNormal& w = *m_desktop->wizard;
         w.Enter();
         ASSERT_EQ(w.GetStateId(), 1);
-        w.Samples().SetFileSpec(0, spec);
+        w.Samples().SetFileSpec(0, fileSpec);
         ASSERT_TRUE(w.Samples().ReloadSample(0, kAccessExclusive));
         w.OnButton(1);
         ASSERT_EQ(w.GetStateId(), 2) << (m_desktop->errors.empty() ? "" : m_desktop->errors.back());
@@ -393,8 +393,8 @@ protected:
     bool RunEnded() { return m_desktop->wizard->GetStateId() == 3; }
 
     // The finished sample: every controller point, in order, and the configured BET area.
-    void CheckSample(const CFileSpec& spec) {
-        CGasAdsSample s(&m_manager, spec, kAccessSharedRead);
+    void CheckSample(const CFileSpec& fileSpec) {
+        CGasAdsSample s(&m_manager, fileSpec, kAccessSharedRead);
         ASSERT_TRUE(s.IsComplete());
         EXPECT_EQ(s.GetSampleState(), kStateComplete);
         CGasAdsCollectedData& cd = *s.GetCollectedData();
@@ -432,15 +432,15 @@ protected:
 TEST_F(DesktopAnalysis, AnAnalysisStartedFromTheDesktopEndsInTheSampleFile) {
     ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
-    const CFileSpec spec = MakeSample();
+    const CFileSpec fileSpec = MakeSample();
     const auto t0 = std::chrono::steady_clock::now();
-    ASSERT_NO_FATAL_FAILURE(StartRun(spec));
+    ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
     ASSERT_TRUE(Pump([&] { return RunEnded(); }, 120000))
         << "points in the sample: " << SamplePoints() << "\n"
         << ReadFile(m_root + "/app.log");
     std::fprintf(stderr, "desktop analysis: %.1f s\n",
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    CheckSample(spec);
+    CheckSample(fileSpec);
     EXPECT_EQ(m_desktop->init->GetInstrument()->GetOperState().U32At(8) == 0 ||
                   Pump([&] { return m_desktop->status->GetLastState().U32At(8) == 0; }, 5000),
               true)
@@ -450,8 +450,8 @@ TEST_F(DesktopAnalysis, AnAnalysisStartedFromTheDesktopEndsInTheSampleFile) {
 TEST_F(DesktopAnalysis, ADesktopRestartedInTheMiddleOfTheRunStillCollectsEveryPoint) {
     ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
-    const CFileSpec spec = MakeSample();
-    ASSERT_NO_FATAL_FAILURE(StartRun(spec));
+    const CFileSpec fileSpec = MakeSample();
+    ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
     ASSERT_TRUE(Pump([&] { return SamplePoints() >= 2; }, 90000));
     // The program ends (without ending the run) and is started again.
     m_desktop.reset();
@@ -459,21 +459,21 @@ TEST_F(DesktopAnalysis, ADesktopRestartedInTheMiddleOfTheRunStillCollectsEveryPo
     ASSERT_EQ(m_desktop->wizard->GetStateId(), 2) << "the run was not picked up";
     ASSERT_TRUE(Pump([&] { return RunEnded(); }, 120000))
         << "points in the sample: " << SamplePoints();
-    CheckSample(spec);
+    CheckSample(fileSpec);
 }
 
 TEST_F(DesktopAnalysis, ADroppedConnectionIsMadeAgainAndNothingIsLost) {
     ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
-    const CFileSpec spec = MakeSample();
-    ASSERT_NO_FATAL_FAILURE(StartRun(spec));
+    const CFileSpec fileSpec = MakeSample();
+    ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
     ASSERT_TRUE(Pump([&] { return SamplePoints() >= 2; }, 90000));
     auto* tcp = dynamic_cast<CCommPhysicalTCP*>(m_desktop->init->GetPhysical());
     ASSERT_NE(tcp, nullptr);
     tcp->Reconnect();
     ASSERT_TRUE(Pump([&] { return RunEnded(); }, 120000))
         << "points in the sample: " << SamplePoints() << "; " << LinkReport();
-    CheckSample(spec);
+    CheckSample(fileSpec);
 }
 
 }  // namespace
