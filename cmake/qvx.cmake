@@ -78,3 +78,16 @@ function(qvx_benchmarks target)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# qvx_language_texts(<library> <file>)
+# A folder's own language texts ("texts-<language>-<part>.tsv") lie beside the program, where the
+# text table merges every such file it finds; the library depends on the copy.
+function(qvx_language_texts library file)
+  set(out ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${file})
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_SOURCE_DIR}/${file} ${out}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  add_custom_target(${library}_texts ALL DEPENDS ${out})
+  add_dependencies(${library} ${library}_texts)
+endfunction()
