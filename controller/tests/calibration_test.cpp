@@ -18,15 +18,9 @@
 #include "linklib/tmtimer.h"
 #include "platform/board/command_runner.h"
 #include "platform/board/paths.h"
+#include "scripted_module.h"
 
 namespace {
-
-class CManualClock : public CTimeClock {
-public:
-    uint32_t NowMsec() override { return now; }
-    void Sleep(CTimeInterval i) override { now += i.Msec() > 0 ? i.Msec() : 1; }
-    uint32_t now = 1000;
-};
 
 // A module whose sample pressure is 0 with the vacuum valve open and otherwise follows the
 // dosing servo's target; the reservoir differential counts follow the sample pressure, so the
