@@ -136,14 +136,15 @@ void AnalyzerRun::TearDown() {
         nftw(m_root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-pid_t AnalyzerRun::Spawn(const std::vector<std::string>& argv, const std::string& logFile) {
+pid_t SpawnOnScaledClock(const std::vector<std::string>& argv, const std::string& logFile,
+                         int clockScale) {
     // The environment as it is, without the board settings of whoever runs the tests; the clock
     // scale is this run's, and system commands (setting the clock) are only ever recorded.
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         if (std::strncmp(*e, "QVX_", 4) != 0) env.emplace_back(*e);
     }
-    env.push_back("QVX_CLOCK_SCALE=" + std::to_string(kClockScale));
+    env.push_back("QVX_CLOCK_SCALE=" + std::to_string(clockScale));
     env.push_back("QVX_COMMANDS=record");
     std::vector<char*> args, envp;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -168,7 +169,7 @@ pid_t AnalyzerRun::Spawn(const std::vector<std::string>& argv, const std::string
     return pid;
 }
 
-void AnalyzerRun::Stop(pid_t& pid, int ms) {
+void StopProcess(pid_t& pid, int ms) {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -190,6 +191,7 @@ void AnalyzerRun::Stop(pid_t& pid, int ms) {
                              stat.substr(0, stat.find(' ', stat.find(')') + 3)).c_str(),
                              wchan.c_str());
             }
+            kill(-pid, SIGKILL);  // and whatever it started in its group
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             break;

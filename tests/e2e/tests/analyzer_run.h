@@ -20,6 +20,13 @@ inline constexpr int kClockScale = 20;
 
 using Screen = std::array<std::string, 4>;
 
+// Starts a program of the build in a process group of its own, input from /dev/null, output and
+// errors appended to `logFile`, on the given clock scale; system commands are only recorded.
+pid_t SpawnOnScaledClock(const std::vector<std::string>& argv, const std::string& logFile,
+                         int clockScale);
+// SIGTERM, then SIGKILL to the process group after `ms`; says on stderr where a hung one was.
+void StopProcess(pid_t& pid, int ms);
+
 // A System V object (segment or semaphore set) by its id.
 struct SIpcObject {
     char kind;  // 'm' shared memory, 's' semaphore set
@@ -81,8 +88,10 @@ protected:
     std::string Path(const std::string& rel) const { return m_root + rel; }
 
 private:
-    pid_t Spawn(const std::vector<std::string>& argv, const std::string& logFile);
-    static void Stop(pid_t& pid, int ms);
+    pid_t Spawn(const std::vector<std::string>& argv, const std::string& logFile) {
+        return SpawnOnScaledClock(argv, logFile, kClockScale);
+    }
+    static void Stop(pid_t& pid, int ms) { StopProcess(pid, ms); }
 
     std::string m_root;
     pid_t m_sim = -1;

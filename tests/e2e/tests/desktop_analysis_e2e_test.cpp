@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "analyzer_run.h"
 #include "desktop/calc/bet_calculation.h"
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/control/analysis_wizard.h"
@@ -176,46 +177,9 @@ protected:
     }
 
     pid_t Spawn(const std::vector<std::string>& argv, const std::string& log) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::strncmp(*e, "QVX_", 4) != 0) env.emplace_back(*e);
-        env.push_back("QVX_CLOCK_SCALE=" + std::to_string(kClockScale));
-        env.push_back("QVX_COMMANDS=record");
-        std::vector<char*> args, envp;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        pid_t pid = fork();
-        if (pid == 0) {
-            setpgid(0, 0);
-            int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-            int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-            if (in < 0 || out < 0) _exit(126);
-            dup2(in, 0);
-            dup2(out, 1);
-            dup2(out, 2);
-            execve(args[0], args.data(), envp.data());
-            _exit(127);
-        }
-        if (pid > 0) setpgid(pid, pid);
-        return pid;
+        return e2e::SpawnOnScaledClock(argv, log, kClockScale);
     }
-    static void Stop(pid_t& pid) {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        int status = 0;
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > end) {
-                kill(-pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        pid = -1;
-    }
+    static void Stop(pid_t& pid) { e2e::StopProcess(pid, 5000); }
 
     // Runs the desktop's event loop and the link's timers until `cond` holds.
     bool Pump(const std::function<bool()>& cond, int ms) {
