@@ -177,8 +177,10 @@ TEST_F(StartRecordTest, SamplesThatCannotStartAreRefusedWithAMessage) {
         auto sample = MakeSample(c.cond, c.poOption, c.conditions);
         if (c.edit) c.edit(*sample);
         const CStr errors = CheckStartSample(sample.get(), Inputs());
-        EXPECT_NE(errors.ToUtf8().find(std::to_string(c.message)), std::string::npos)
-            << errors.ToUtf8();
+        // The message's own words before its first value (its id where no text table is loaded).
+        std::string lead = CStr::CStrFromResource(c.message).ToUtf8();
+        lead = lead.empty() ? std::to_string(c.message) : lead.substr(0, lead.find('%'));
+        EXPECT_NE(errors.ToUtf8().find(lead), std::string::npos) << errors.ToUtf8();
     }
     EXPECT_FALSE(CheckStartSample(nullptr, Inputs()).IsEmpty());
 }
