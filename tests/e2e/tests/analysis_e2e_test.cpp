@@ -32,6 +32,10 @@ extern char** environ;
 
 namespace {
 
+using e2e::FreePort;
+using e2e::ReadFile;
+using e2e::RemoveEntry;
+
 const std::string kBinDir = QVX_E2E_BIN_DIR;
 // Fast enough that a 20-point analysis (about two hours of instrument time) takes well under a
 // minute; the chain's serial exchanges still run in real time.
@@ -40,31 +44,6 @@ constexpr int kAnalysisClockScale = 150;
 constexpr int kFaultClockScale = 80;
 
 using Screen = std::array<std::string, 4>;
-
-int FreePort(int type) {
-    qvx::board::CUniqueFd fd(socket(AF_INET, type, 0));
-    if (!fd) return 0;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd.get(), reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    return port;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-    return ::remove(path);
-}
 
 struct SPoint {
     bool desorption;

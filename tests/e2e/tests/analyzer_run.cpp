@@ -33,29 +33,6 @@ const std::string kBinDir = QVX_E2E_BIN_DIR;
 // The simulator's control FIFO under the root (faults, keypad characters), one line a command.
 const char* const kPathSimControl = "/var/sim/control";
 
-// A port on 127.0.0.1 that is free now (the kernel's choice for port 0).
-int FreePort(int type) {
-    qvx::board::CUniqueFd fd(socket(AF_INET, type, 0));
-    if (!fd) return 0;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd.get(), reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    return port;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 bool Alive(pid_t pid) {
     // A zombie still answers kill(0); it has ended all the same.
     std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
@@ -92,11 +69,34 @@ bool CatchesSigterm(pid_t pid) {
     return false;
 }
 
+}  // namespace
+
+// A port on 127.0.0.1 that is free now (the kernel's choice for port 0).
+int FreePort(int type) {
+    qvx::board::CUniqueFd fd(socket(AF_INET, type, 0));
+    if (!fd) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd.get(), reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    return port;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
     return ::remove(path);
 }
-
-}  // namespace
 
 void AnalyzerRun::SetUp() {
     char dir[] = "/tmp/qvx_e2e_XXXXXX";

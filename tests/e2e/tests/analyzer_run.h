@@ -3,6 +3,7 @@
 // clock and free loopback ports, and always stops and removes everything it started.
 #pragma once
 
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
@@ -19,6 +20,12 @@ namespace e2e {
 inline constexpr int kClockScale = 20;
 
 using Screen = std::array<std::string, 4>;
+
+// A free loopback port of the given socket type (0 when none could be had).
+int FreePort(int type);
+std::string ReadFile(const std::string& path);
+// For nftw: removes one entry of a tree, deepest first.
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*);
 
 // Starts a program of the build in a process group of its own, input from /dev/null, output and
 // errors appended to `logFile`, on the given clock scale; system commands are only recorded.
