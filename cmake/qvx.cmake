@@ -30,7 +30,10 @@ function(qvx_tests target)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   qvx_test_precompiled_headers(${target})
-  target_compile_definitions(${target} PRIVATE QVX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # The checkout's absolute path lives in one generated header that only the files reading it
+  # include: on every command line it would keep ccache from sharing test objects between two
+  # checkouts of the same commit.
+  target_include_directories(${target} PRIVATE ${PROJECT_BINARY_DIR}/generated)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
 endfunction()

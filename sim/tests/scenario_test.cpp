@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qvx_source_dir.h"
+
 namespace qvx::sim {
 namespace {
 

@@ -1,6 +1,8 @@
 #include "desktop/core/base_units.h"
 
 #include "desktop/core/profile.h"
+
+#include "qvx_source_dir.h"
 #include "test_support.h"
 
 using coretest::S;

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "linklib/bytestream.h"
+
+#include "qvx_source_dir.h"
 #include "test_support.h"
 
 using coretest::S;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "qvx_source_dir.h"
+
 namespace coretest {
 
 void LoadTexts() {

@@ -12,6 +12,8 @@
 
 #include "desktop/core/str.h"
 
+#include "qvx_source_dir.h"
+
 namespace {
 
 const std::string kResources = std::string(QVX_SOURCE_DIR) + "/desktop/resources/";

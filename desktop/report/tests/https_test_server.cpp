@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "qvx_source_dir.h"
+
 namespace {
 
 std::string DataFile(const char* name) {

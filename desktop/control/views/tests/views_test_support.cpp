@@ -4,6 +4,8 @@
 
 #include "desktop/core/str.h"
 
+#include "qvx_source_dir.h"
+
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\n";
 }
