@@ -8,9 +8,11 @@ top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 build="${QVX_TEST_BUILD_DIR:-$top/build/test}"
 jobs="$(nproc)"
-# ccache keys on paths below this folder relative to it, so two checkouts share their cache;
-# the precompiled test headers need the sloppiness settings to be cached at all.
+# ccache keys on paths below this folder relative to it, so two checkouts share their cache (the
+# debug information's working folder is left out of the key for the same reason); the precompiled
+# test headers need the sloppiness settings to be cached at all.
 export CCACHE_BASEDIR="$top"
+export CCACHE_NOHASHDIR=true
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 
 # Format first: it takes seconds and says at once what a build would not.
