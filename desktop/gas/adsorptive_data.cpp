@@ -1,12 +1,14 @@
 #include "desktop/gas/adsorptive_data.h"
 #include "desktop/gas/adsorptive_editor.h"
 #include "desktop/gas/gas_meta.h"
+#include "desktop/gas/gas_report.h"
 #include "desktop/gas/gas_xml.h"
 #include "platform/desktop/dialog_template.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <string_view>
 
 #include "desktop/records/file_attr.h"
 #include "desktop/records/file_manager.h"
@@ -519,7 +521,10 @@ void CAdsorptiveDataSubset::LoadByName(const CStr& name) {
 // ---- XML ----
 
 void CAdsorptiveDataSubset::WriteXml(pugi::xml_node node) const {
-    pugi::xml_node info = node.child("sampleInformation");
+    // Callers hand either the document's root or the sample information element itself.
+    pugi::xml_node info = std::string_view(node.name()) == "sampleInformation"
+                              ? node
+                              : node.child("sampleInformation");
     if (!info) info = node.append_child("sampleInformation");
     const SData& d = *m_data;
     AppendGasXmlString(info, "adsorptive", d.adsorptiveName.ToUtf8());
@@ -532,6 +537,16 @@ void CAdsorptiveDataSubset::WriteXml(pugi::xml_node node) const {
         d.psatVsT.WriteXml(data);
         AppendGasXmlFloat(info, "liquidMolarVolume", d.densityConversionFactor * kStpMolarVolume);
     }
+}
+
+bool WriteSampleAdsorptiveXml(pugi::xml_node node, const CCoordSubset& sample) {
+    const auto* adsorptive = dynamic_cast<const CAdsorptiveDataSubset*>(
+        sample.GetSubsetId() == CAdsorptiveDataSubset::kSubsetId
+            ? &sample
+            : sample.FindChild(CAdsorptiveDataSubset::kSubsetId));
+    if (!adsorptive) return false;
+    adsorptive->WriteXml(node);
+    return true;
 }
 
 // ---- texts and report ----
@@ -617,6 +632,26 @@ std::vector<SAdsReportRow> CAdsorptiveDataSubset::GetReportRows() const {
         }
     }
     return rows;
+}
+
+void* CAdsorptiveDataSubset::AddReportSection(IGasReportPage& page, void* after, bool show) const {
+    std::unique_ptr<IGasOptionTable> table = page.AddOptionTable(after, CStr(), show);
+    for (const SAdsReportRow& row : GetReportRows()) {
+        const CStr label = CStr::CStrFromResource(row.label);
+        if (row.kind == SAdsReportRow::kYesNo)
+            table->AddYesNoRow(label, row.yes);
+        else
+            table->AddRow(label, row.value);  // a header row has no value
+    }
+    table.reset();
+    if (Option(NAdsOption::kPsatTableRows)) m_data->psatVsT.AddReportTable(page, after);
+    return after;
+}
+
+void* CAdsorptiveDataSubset::AddReportSection(void* page, void* model, void* exportOptions,
+                                              void* item) {
+    std::unique_ptr<IGasReportPage> reportPage = MakeGasReportPage(page, model, exportOptions);
+    return reportPage ? AddReportSection(*reportPage, item) : item;
 }
 
 // ---- the adsorptive folder ----
