@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "desktop/core/units.h"
 #include "desktop/records/file_attr.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
@@ -53,6 +54,14 @@ CStr Formatted(const TFormatter<double>& formatter, double value, bool withUnits
 CStr Fixed(double value, int decimals) {
     TFormatter<double> f(-1e300, 1e300, 0.0, FixedFormat(0, decimals), FixedFormat(0, decimals));
     return f.FormatEditText(value);
+}
+
+// Lengths in reports (the report family's length value: small-length unit, four decimals).
+const TFormatter<double>& LengthFormatter() {
+    static const TFormatter<double>* formatter =
+        new TFormatter<double>(0.0, 100.0, 1.0, FixedFormat(8, 4), FixedFormat(0, 4),
+                               CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance()));
+    return *formatter;
 }
 
 // The stored size of the nested saturation table at the reader's position, or 0 when what lies
@@ -590,7 +599,8 @@ std::vector<SAdsReportRow> CAdsorptiveDataSubset::GetReportRows() const {
     if (!Option(kCorrectionChoice) || Option(kCompressibilityCorrection))
         yesNo(3225, d.nonCondensable != 0);
     value(3206, Formatted(DManifoldPress::Formatter(), d.manifoldPressure, true));
-    if (Option(kHardSphereRow)) value(3209, Fixed(d.hardSphereDiameter, 2));
+    if (Option(kHardSphereRow))
+        value(3209, Formatted(LengthFormatter(), d.hardSphereDiameter, true));
     value(3210, Formatted(DAdsorbateCSArea::Formatter(), d.crossSectionalArea, true));
     value(3226, Formatted(DAdsorbateMolWeight::Formatter(), d.molecularWeight, false));
     if (Option(kGasConstant))

@@ -113,7 +113,9 @@ private:
 template <class TOption, class TTabular, class TSection, class TModel, class TItem>
 void RegisterGasReportBuilders() {
     SetGasReportPageFactory([](void* page, void* model, void*) -> std::unique_ptr<IGasReportPage> {
-        if (!model) return nullptr;
+        // Without a section the builders make stand-alone tables that nobody owns once the
+        // builder is gone: the records' tables always go onto a section.
+        if (!page || !model) return nullptr;
         return std::make_unique<TGasReportPageOver<TOption, TTabular, TSection, TModel, TItem>>(
             static_cast<TSection*>(page), *static_cast<TModel*>(model));
     });

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <pugixml.hpp>
 
 #include "desktop/core/base_units.h"
@@ -147,6 +149,25 @@ TEST(GasReport, AdsorptiveTableHasItsRowsAndTheSaturationTableFollowsIt) {
     EXPECT_EQ(psat.cells[1][0], DPoPress::Formatter().FormatEditText(600.193).ToUtf8());
     EXPECT_EQ(psat.cells[2][9], DPsatTemperature::Formatter().FormatEditText(78.85).ToUtf8());
     EXPECT_EQ(CRecordingPage::Number(last), 2) << "the last table is handed back";
+}
+
+TEST(GasReport, HardSphereDiameterIsShownAsALengthWithItsUnit) {
+    auto record = FreeRecord();
+    GiveOptions(*record, {7183});
+    CRecordingPage page;
+    record->AddReportSection(page, nullptr);
+    ASSERT_EQ(page.tables.size(), 1u);
+    const auto& labels = page.tables[0].labels;
+    const auto row = std::find(labels.begin(), labels.end(), Text(3209));
+    ASSERT_NE(row, labels.end());
+    const std::string value = page.tables[0].values[size_t(row - labels.begin())];
+    // Shown in the selected length unit, with that unit's label after the number.
+    const CUnitsTypeList lengths = CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance());
+    const std::string unit = CBaseUnits::Instance().GetUnitsText(lengths, true).ToUtf8();
+    ASSERT_FALSE(unit.empty()) << "lengths have a unit label";
+    ASSERT_GT(value.size(), unit.size() + 1);
+    EXPECT_EQ(value.substr(value.size() - unit.size() - 1), " " + unit) << value;
+    EXPECT_NEAR(std::stod(value), 3.86 * CBaseUnits::Instance().GetScale(lengths), 1e-9) << value;
 }
 
 TEST(GasReport, WithoutTheTableOptionOnlyTheOptionsTableIsAdded) {
@@ -320,6 +341,7 @@ TEST(GasReport, RegisteredBuildersPlaceEachTableBelowThePreviousOne) {
     };
     EXPECT_EQ(model.log, expected);
     EXPECT_FALSE(MakeGasReportPage(&section, nullptr, nullptr)) << "no model, no page";
+    EXPECT_FALSE(MakeGasReportPage(nullptr, &model, nullptr)) << "no section, no page";
 }
 
 // ---- the sample export's adsorptive part ----
