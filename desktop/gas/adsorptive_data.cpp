@@ -1,13 +1,16 @@
 #include "desktop/gas/adsorptive_data.h"
 #include "desktop/gas/adsorptive_editor.h"
 #include "desktop/gas/gas_meta.h"
+#include "desktop/gas/gas_report.h"
 #include "desktop/gas/gas_xml.h"
 #include "platform/desktop/dialog_template.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <string_view>
 
+#include "desktop/core/units.h"
 #include "desktop/records/file_attr.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
@@ -51,6 +54,14 @@ CStr Formatted(const TFormatter<double>& formatter, double value, bool withUnits
 CStr Fixed(double value, int decimals) {
     TFormatter<double> f(-1e300, 1e300, 0.0, FixedFormat(0, decimals), FixedFormat(0, decimals));
     return f.FormatEditText(value);
+}
+
+// Lengths in reports (the report family's length value: small-length unit, four decimals).
+const TFormatter<double>& LengthFormatter() {
+    static const TFormatter<double>* formatter =
+        new TFormatter<double>(0.0, 100.0, 1.0, FixedFormat(8, 4), FixedFormat(0, 4),
+                               CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance()));
+    return *formatter;
 }
 
 // The stored size of the nested saturation table at the reader's position, or 0 when what lies
@@ -519,7 +530,10 @@ void CAdsorptiveDataSubset::LoadByName(const CStr& name) {
 // ---- XML ----
 
 void CAdsorptiveDataSubset::WriteXml(pugi::xml_node node) const {
-    pugi::xml_node info = node.child("sampleInformation");
+    // Callers hand either the document's root or the sample information element itself.
+    pugi::xml_node info = std::string_view(node.name()) == "sampleInformation"
+                              ? node
+                              : node.child("sampleInformation");
     if (!info) info = node.append_child("sampleInformation");
     const SData& d = *m_data;
     AppendGasXmlString(info, "adsorptive", d.adsorptiveName.ToUtf8());
@@ -532,6 +546,16 @@ void CAdsorptiveDataSubset::WriteXml(pugi::xml_node node) const {
         d.psatVsT.WriteXml(data);
         AppendGasXmlFloat(info, "liquidMolarVolume", d.densityConversionFactor * kStpMolarVolume);
     }
+}
+
+bool WriteSampleAdsorptiveXml(pugi::xml_node node, const CCoordSubset& sample) {
+    const auto* adsorptive = dynamic_cast<const CAdsorptiveDataSubset*>(
+        sample.GetSubsetId() == CAdsorptiveDataSubset::kSubsetId
+            ? &sample
+            : sample.FindChild(CAdsorptiveDataSubset::kSubsetId));
+    if (!adsorptive) return false;
+    adsorptive->WriteXml(node);
+    return true;
 }
 
 // ---- texts and report ----
@@ -575,7 +599,8 @@ std::vector<SAdsReportRow> CAdsorptiveDataSubset::GetReportRows() const {
     if (!Option(kCorrectionChoice) || Option(kCompressibilityCorrection))
         yesNo(3225, d.nonCondensable != 0);
     value(3206, Formatted(DManifoldPress::Formatter(), d.manifoldPressure, true));
-    if (Option(kHardSphereRow)) value(3209, Fixed(d.hardSphereDiameter, 2));
+    if (Option(kHardSphereRow))
+        value(3209, Formatted(LengthFormatter(), d.hardSphereDiameter, true));
     value(3210, Formatted(DAdsorbateCSArea::Formatter(), d.crossSectionalArea, true));
     value(3226, Formatted(DAdsorbateMolWeight::Formatter(), d.molecularWeight, false));
     if (Option(kGasConstant))
@@ -617,6 +642,26 @@ std::vector<SAdsReportRow> CAdsorptiveDataSubset::GetReportRows() const {
         }
     }
     return rows;
+}
+
+void* CAdsorptiveDataSubset::AddReportSection(IGasReportPage& page, void* after, bool show) const {
+    std::unique_ptr<IGasOptionTable> table = page.AddOptionTable(after, CStr(), show);
+    for (const SAdsReportRow& row : GetReportRows()) {
+        const CStr label = CStr::CStrFromResource(row.label);
+        if (row.kind == SAdsReportRow::kYesNo)
+            table->AddYesNoRow(label, row.yes);
+        else
+            table->AddRow(label, row.value);  // a header row has no value
+    }
+    table.reset();
+    if (Option(NAdsOption::kPsatTableRows)) m_data->psatVsT.AddReportTable(page, after);
+    return after;
+}
+
+void* CAdsorptiveDataSubset::AddReportSection(void* page, void* model, void* exportOptions,
+                                              void* item) {
+    std::unique_ptr<IGasReportPage> reportPage = MakeGasReportPage(page, model, exportOptions);
+    return reportPage ? AddReportSection(*reportPage, item) : item;
 }
 
 // ---- the adsorptive folder ----

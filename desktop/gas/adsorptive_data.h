@@ -19,6 +19,8 @@
 
 namespace qvx {
 
+class IGasReportPage;
+
 enum EDosingMode : uint16_t {
     kDosingDefault = 0,
     kDosingOption1 = 1,
@@ -175,9 +177,17 @@ public:
     void ClearCompressibilityTable();
     // Fills a record that still holds its defaults from the first adsorptive file of that name.
     void LoadByName(const CStr& name);
+    // The sample export's elements, into "sampleInformation" (`node` is that element, or the
+    // node that holds it).
     void WriteXml(pugi::xml_node node) const;
     CStr GetDosingOptionText() const;
     std::vector<SAdsReportRow> GetReportRows() const;
+    // The options-report table of the record below `after`, followed with option 7171 by the
+    // saturation table; returns the last table added.
+    void* AddReportSection(IGasReportPage& page, void* after, bool show = true) const;
+    // The record interface's report hook (report page, report model, export options, previous
+    // item): builds on the page the registered report side makes; without one it adds nothing.
+    void* AddReportSection(void* page, void* model, void* exportOptions, void* item) override;
 
     static CStr CompressibilityCorrectionText(uint16_t value);
     static CStr DosingModeText(uint16_t value);
@@ -202,6 +212,12 @@ private:
     uint8_t m_usesPropertyLibrary = 0;
     std::unique_ptr<SData> m_data;
 };
+
+// The adsorptive's part of a sample's XML export: finds the sample's analysis adsorptive (subset
+// 320, the part of its analysis conditions) and writes its elements into the sample information
+// element (`node` is that element or the document root that holds it). False when the sample
+// holds no adsorptive.
+bool WriteSampleAdsorptiveXml(pugi::xml_node node, const CCoordSubset& sample);
 
 // The folder of the adsorptive property files (the file subsystem's location of file kind 0);
 // empty when the program has no file subsystem.

@@ -6,6 +6,7 @@
 
 #include "desktop/gas/adsorptive_data.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
+#include "desktop/gas/po_and_t_dc.h"
 #include "desktop/records/meta.h"
 
 namespace qvx {
@@ -137,6 +138,47 @@ DescribeFn Flag() {
     };
 }
 
+// A value with its own formatter: the raw number, and the edit text with the unit for display.
+DescribeFn Numeric() {
+    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        const auto& value = *static_cast<const TFormattedNumeric<double>*>(d.object);
+        std::wostringstream raw;
+        raw << value.GetValue();
+        CStr display = value.FormatEdit();
+        const CStr units = value.GetUnitsText();
+        if (!units.IsEmpty()) {
+            display.AppendChar(u' ');
+            display.Append(units);
+        }
+        Leaf(node, CStr::FromWide(raw.str()), display, d.getter);
+        return node;
+    };
+}
+
+TextGetter Pair(unsigned a, unsigned b) {
+    return JoinParen(TextFromId(a), TextFromId(b));
+}
+
+template <typename M>
+std::function<const void*(const void*)> InPo(M PoAndTDC::*member) {
+    return [member](const void* o) -> const void* {
+        return &(static_cast<const PoAndTDC*>(o)->*member);
+    };
+}
+
+// A formatted value member, handed on as its formatted-value base.
+template <typename M>
+std::function<const void*(const void*)> InPoValue(M PoAndTDC::*member) {
+    return [member](const void* o) -> const void* {
+        const TFormattedNumeric<double>& value = static_cast<const PoAndTDC*>(o)->*member;
+        return &value;
+    };
+}
+
 SMemberInfo Member(DescribeFn describe, TextGetter name,
                    std::function<const void*(const void*)> at) {
     return SMemberInfo{std::move(describe), std::move(name), std::move(at)};
@@ -208,6 +250,26 @@ void RegisterAll() {
     auto asPsat = asAdsorptive;
     asPsat.getter = TextFromId(8684);
     RegisterType(typeid(CPsatAdsorptiveData), asPsat);
+
+    RegisterType(
+        typeid(PoAndTDC),
+        MakeRecordDesc(
+            {
+                Member(DescribePlain<uint16_t>(), Pair(3465, 3582), InPo(&PoAndTDC::poOption)),
+                Member(DescribePlain<uint16_t>(), Pair(3465, 3509),
+                       InPo(&PoAndTDC::temperatureOption)),
+                Member(Numeric(), TextFromId(3536), InPoValue(&PoAndTDC::poInterval)),
+                Member(Numeric(), Pair(3460, 3582), InPoValue(&PoAndTDC::po)),
+                Member(Numeric(), TextFromId(3509), InPoValue(&PoAndTDC::bathTemperature)),
+                Member(Numeric(), Pair(3462, 8753), InPoValue(&PoAndTDC::poOption4)),
+                Member(Numeric(), Pair(3551, 3509), InPoValue(&PoAndTDC::ambientTemperature)),
+                Member(DescribeText(), TextFromId(3470), InPo(&PoAndTDC::psatGasName)),
+                Member(DescribeText(), TextFromId(3531), InPo(&PoAndTDC::psatGasDescription)),
+                Member(PsatPoints(), TextFromId(3491), InPo(&PoAndTDC::psatVsT)),
+                Member(Real(), TextFromId(3482), InPo(&PoAndTDC::psatManifoldPressure)),
+                Member(Numeric(), Pair(3462, 3582), InPoValue(&PoAndTDC::poComputedT)),
+            },
+            TextFromId(8680)));
 }
 
 }  // namespace
@@ -215,6 +277,14 @@ void RegisterAll() {
 void RegisterGasDescriptions() {
     static std::once_flag once;
     std::call_once(once, RegisterAll);
+}
+
+void RegisterAnalysisBackfDescription(const std::type_info& type, FMemberAt option1,
+                                      FMemberAt option2, FMemberAt gas) {
+    RegisterType(type, MakeRecordDesc({Member(Flag(), TextFromId(3541), std::move(option1)),
+                                       Member(Flag(), TextFromId(3542), std::move(option2)),
+                                       Member(DescribeText(), TextFromId(3469), std::move(gas))},
+                                      TextFromId(8693)));
 }
 
 }  // namespace qvx

@@ -3,6 +3,7 @@
 #include "desktop/core/base_units.h"
 #include "desktop/core/units.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
+#include "desktop/gas/gas_report.h"
 
 namespace qvx {
 
@@ -173,6 +174,19 @@ std::vector<SPoReportRow> PoAndTDC::GetOptionsRows() const {
     if (IsLinkedOptionEnabled(kOptionAmbient))
         rows.push_back({6252, ambientTemperature.FormatWithUnits(0)});
     return rows;
+}
+
+void* PoAndTDC::AddOptionsTable(IGasReportPage& page, void*& after, bool show) const {
+    std::unique_ptr<IGasOptionTable> table = page.AddOptionTable(after, WithPoUnits(6230), show);
+    // Labels that name the Po take the unit label; the others have no placeholder.
+    for (const SPoReportRow& row : GetOptionsRows())
+        table->AddRow(WithPoUnits(row.label), row.value);
+    return after;
+}
+
+void* PoAndTDC::AddOptionsTable(void* section, void* model, void*& after, bool show) const {
+    std::unique_ptr<IGasReportPage> page = MakeGasReportPage(section, model, nullptr);
+    return page ? AddOptionsTable(*page, after, show) : after;
 }
 
 int GetCombinedPoOptionIndex(int temperatureOption, int poOption) {

@@ -14,6 +14,7 @@
 namespace qvx {
 
 class CPsatAdsorptiveData;
+class IGasReportPage;
 
 // Reaches the subset that owns a record, to ask the file's feature options.
 class CLinkSubsetOptions {
@@ -63,6 +64,12 @@ public:
     // The rows of the options table: the option, its value row, the temperature choice, the
     // bath temperature and the ambient temperature (labels are text ids).
     std::vector<SPoReportRow> GetOptionsRows() const;
+    // The options table on a report page below `after` (title 6230 with the Po unit); `after`
+    // becomes the table, which is also returned. With `show` false the title and labels hide.
+    void* AddOptionsTable(IGasReportPage& page, void*& after, bool show) const;
+    // The same on the page the registered report side makes of a report section and model;
+    // without one nothing is added and `after` is returned.
+    void* AddOptionsTable(void* section, void* model, void*& after, bool show) const;
     CPsatAdsorptiveData* GetPsatAdsorptive() const { return m_psatAdsorptive; }
 
     uint16_t poOption = 0;

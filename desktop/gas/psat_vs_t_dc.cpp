@@ -6,6 +6,7 @@
 
 #include "desktop/core/formatted_value.h"
 #include "desktop/gas/adsorptive_values.h"
+#include "desktop/gas/gas_report.h"
 #include "desktop/gas/gas_xml.h"
 
 namespace qvx {
@@ -125,6 +126,16 @@ CPsatVsTDC::SReportTable CPsatVsTDC::GetReportTable() const {
                               pressure.FormatEditText(m_points[i].psat),
                               temperature.FormatEditText(m_points[i].temperatureK)});
     return table;
+}
+
+void CPsatVsTDC::AddReportTable(IGasReportPage& page, void*& after) const {
+    const SReportTable content = GetReportTable();
+    const auto columnCount = static_cast<uint16_t>(content.columns.size());
+    std::unique_ptr<IGasTabularTable> table =
+        page.AddTabularTable(after, columnCount, content.title);
+    for (uint16_t c = 0; c < columnCount; ++c) table->AddColumn(c, content.columns[c]);
+    for (const std::vector<CStr>& row : content.rows)
+        for (uint16_t c = 0; c < columnCount && c < row.size(); ++c) table->AddText(c, row[c]);
 }
 
 bool CPsatVsTDC::operator==(const CPsatVsTDC& other) const {

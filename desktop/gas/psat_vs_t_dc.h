@@ -12,6 +12,8 @@
 
 namespace qvx {
 
+class IGasReportPage;
+
 class CPsatVsTDC : public CDataContainer {
 public:
     static constexpr size_t kMaxPoints = 10;
@@ -53,6 +55,8 @@ public:
         std::vector<std::vector<CStr>> rows;
     };
     SReportTable GetReportTable() const;
+    // Appends that table to a report page below `after`; `after` becomes the table.
+    void AddReportTable(IGasReportPage& page, void*& after) const;
 
     bool operator==(const CPsatVsTDC& other) const;
 
