@@ -6,6 +6,7 @@
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -42,6 +43,21 @@ const std::string kBinDir = QVX_E2E_BIN_DIR;
 constexpr int kAnalysisClockScale = 150;
 // The fault runs stop early; a slower clock keeps their short valve windows wide.
 constexpr int kFaultClockScale = 80;
+
+// The module's readings reach the controller through the chain's serial exchanges, which run in
+// real time: each refresh spans (real time of one exchange cycle) x (clock scale) instrument
+// seconds. On a machine busier than its cores, a cycle stretches, several equilibration samples
+// in a row read the same stale value, look perfectly steady, and a desorption point is taken
+// before its pressure has settled. Under such load the isotherm run takes the fault runs' slower
+// clock, so the readings keep their instrument-time spacing and the bands stay as strict.
+int IsothermClockScale() {
+    double load = 0.0;
+    std::ifstream("/proc/loadavg") >> load;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return load > cores ? kFaultClockScale : kAnalysisClockScale;
+}
 
 using Screen = std::array<std::string, 4>;
 
@@ -85,6 +101,32 @@ protected:
             m_root + "/sim.log");
         ASSERT_TRUE(WaitFor(
             [&] { return access((m_root + "/var/sim/control").c_str(), F_OK) == 0; }, 10000));
+        ASSERT_NO_FATAL_FAILURE(StartController());
+    }
+
+    std::string SetupFile() const { return m_root + "/var/opt/lib/6573/setup/M1"; }
+
+    // Replaces the analysis conditions of setup group 0 (the group an analysis selects first) in
+    // the setup file that the controller wrote at its start, and restarts the controller on it.
+    void UseConditionsInGroupZero(const std::string& conditions) {
+        ASSERT_TRUE(WaitFor(
+            [&] { return ReadFile(SetupFile()).find("Common Settings") != std::string::npos; },
+            10000));
+        Stop(m_app);
+        std::string text = ReadFile(SetupFile());
+        const std::string heading = "# Analysis Conditions\n";
+        size_t from = text.find(heading, text.find("# == Setup Group 0 =="));
+        ASSERT_NE(from, std::string::npos) << text;
+        from += heading.size();
+        size_t to = text.find("\n\n", from);
+        ASSERT_NE(to, std::string::npos) << text;
+        text.replace(from, to + 1 - from, conditions);
+        std::ofstream(SetupFile(), std::ios::trunc) << text;
+        ASSERT_NO_FATAL_FAILURE(StartController());
+        ASSERT_EQ(ReadFile(SetupFile() + ".damaged"), "") << "the edited setup did not read";
+    }
+
+    void StartController() {
         m_app = Spawn({kBinDir + "/qvx_app", "--root", m_root, "--tcp-port",
                        std::to_string(FreePort(SOCK_STREAM)), "--udp-port",
                        std::to_string(FreePort(SOCK_DGRAM))},
@@ -205,17 +247,30 @@ protected:
     std::vector<Screen> m_seen;
 };
 
+// Group 0's analysis conditions for the isotherm test: free space measured, twelve adsorption
+// and eight desorption points, equilibration every 5 s (tube mass, evacuation time in seconds,
+// free space, density, table kind, first and last pressure, the two tables, mode, equilibration
+// time, scan time).
+const char* const kTwentyPointConditions =
+    "10\n60\n902\n1\n1000\n0.05\n0.4\n"
+    "12 [ 0.05 0.075 0.1 0.125 0.15 0.175 0.2 0.225 0.25 0.275 0.3 0.4 ]\n"
+    "8 [ 0.35 0.3 0.25 0.2 0.175 0.15 0.125 0.1 ]\n"
+    "1100\n5\n60\n";
+
 TEST_F(AnalysisRun, FrontPanelAnalysisReproducesTheSimulatedIsotherm) {
     const double kArea = 100.0, kC = 100.0, kMass = 0.5;
+    m_scale = IsothermClockScale();
     ASSERT_NO_FATAL_FAILURE(
         Start("serial M1\npo_tube yes\nsample_mass 0.5\nbet_area 100\nbet_c 100\n"));
+    ASSERT_NO_FATAL_FAILURE(UseConditionsInGroupZero(kTwentyPointConditions));
     const auto start = std::chrono::steady_clock::now();
     PressAnalyze();
-    ASSERT_TRUE(WaitUntilComplete(150000)) << ScreenText() << ReadFile(DataFile());
+    ASSERT_TRUE(WaitUntilComplete(m_scale == kAnalysisClockScale ? 150000 : 160000))
+        << ScreenText() << ReadFile(DataFile());
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr, "analysis: 20 points in %.1f s of wall time at clock x%d\n", wall,
-                 kAnalysisClockScale);
+                 m_scale);
 
     std::string status;
     std::vector<SPoint> points;

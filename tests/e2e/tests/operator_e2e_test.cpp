@@ -133,7 +133,10 @@ TEST_F(Operator, EveryMenuIsReachedByKeysAndLeftBackToTheOperatorScreen) {
         const char* back;   // the keys that lead back
     } walks[] = {
         {"A7", 2, "Diagnostic Type?", "AX"},
-        {"A7E", 1, "Unit Configuration", "AX"},
+        {"A7E", 1, "IP Address:", "AX"},
+        {"A7EE", 1, "Controller Boot:", "AX"},
+        {"A.", 2, "[ENTER] to Start", "AX"},
+        {"AEA.254.231.218E", 2, "Calibration Type?", "AX"},
         {"A2", 2, "Select Setup: 0 ?", "AX"},
         {"A2E", 2, "Select action?", "AX"},
         {"A9", 2, "Sample ID:", "AX"},
@@ -186,6 +189,31 @@ TEST_F(QualityValve, TheValveScreenReadsBackWhatTheModuleDid) {
     }
     EXPECT_TRUE(offersOpen) << ScreenText(ReadScreen());
     Keys("CCEEEEEEAX");  // to the top, through the last valve screen, out of the menu
+    EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+}
+
+// The same walk with the vacuum valve stuck open: the close command is sent, but each time the
+// sub-menu is entered again the module reports the valve open and the screen offers to close it:
+// the technician sees the fault.
+TEST_F(QualityValve, AStuckValveKeepsOfferingTheSameAction) {
+    ASSERT_NO_FATAL_FAILURE(Boot("serial K1\npo_tube yes\nstuck_valve 0 open\n"));
+    Keys("AEAS38.92.45E");
+    ASSERT_TRUE(Shows(3, "Analysis Test")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(2, "Sample Xducer Value")) << ScreenText(ReadScreen());
+    Keys("EEEEEE");
+    ASSERT_TRUE(Shows(2, "Vacuum Valve?")) << ScreenText(ReadScreen());
+    Keys("C");
+    ASSERT_TRUE(Shows(3, "Open/Close Close")) << ScreenText(ReadScreen());
+    Keys("E");  // close: the command goes out, the offer flips
+    ASSERT_TRUE(Shows(3, "Open/Close Open")) << ScreenText(ReadScreen());
+    // Round and into the sub-menu again, long enough for many module refreshes: always "Close".
+    for (int i = 0; i < 5; ++i) {
+        Keys("CCC");
+        EXPECT_TRUE(Shows(3, "Open/Close Close", 2000)) << i << "\n" << ScreenText(ReadScreen());
+        EXPECT_FALSE(Shows(3, "Open/Close Open", 500)) << i << "\n" << ScreenText(ReadScreen());
+    }
+    Keys("CCEEEEEEAX");
     EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
 }
 
