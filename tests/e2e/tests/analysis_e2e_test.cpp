@@ -95,6 +95,11 @@ protected:
 
     void Start(const std::string& scenario) {
         std::ofstream(m_root + "/scenario.txt") << scenario;
+        ASSERT_NO_FATAL_FAILURE(Launch());
+    }
+
+    // The simulator on the scenario written, then the controller.
+    void Launch() {
         m_sim = Spawn(
             {kBinDir + "/sim_analyzer", "--root", m_root, "--scenario", m_root + "/scenario.txt",
              "--clock-scale", std::to_string(m_scale), "--panel", m_root + "/screen.txt"},
@@ -107,12 +112,14 @@ protected:
     std::string SetupFile() const { return m_root + "/var/opt/lib/6573/setup/M1"; }
 
     // Replaces the analysis conditions of setup group 0 (the group an analysis selects first) in
-    // the setup file that the controller wrote at its start, and restarts the controller on it.
+    // the setup file that the controller wrote at its start, and starts the simulator and the
+    // controller afresh on it (new panel devices: nothing of the first run reads the keys).
     void UseConditionsInGroupZero(const std::string& conditions) {
         ASSERT_TRUE(WaitFor(
             [&] { return ReadFile(SetupFile()).find("Common Settings") != std::string::npos; },
             10000));
         Stop(m_app);
+        Stop(m_sim);
         std::string text = ReadFile(SetupFile());
         const std::string heading = "# Analysis Conditions\n";
         size_t from = text.find(heading, text.find("# == Setup Group 0 =="));
@@ -122,7 +129,9 @@ protected:
         ASSERT_NE(to, std::string::npos) << text;
         text.replace(from, to + 1 - from, conditions);
         std::ofstream(SetupFile(), std::ios::trunc) << text;
-        ASSERT_NO_FATAL_FAILURE(StartController());
+        m_seen.clear();
+        std::remove((m_root + "/screen.txt").c_str());  // the idle screen must be the new one
+        ASSERT_NO_FATAL_FAILURE(Launch());
         ASSERT_EQ(ReadFile(SetupFile() + ".damaged"), "") << "the edited setup did not read";
     }
 
@@ -266,7 +275,7 @@ TEST_F(AnalysisRun, FrontPanelAnalysisReproducesTheSimulatedIsotherm) {
     const auto start = std::chrono::steady_clock::now();
     PressAnalyze();
     ASSERT_TRUE(WaitUntilComplete(m_scale == kAnalysisClockScale ? 150000 : 160000))
-        << ScreenText() << ReadFile(DataFile());
+        << ScreenText() << SeenText() << ReadFile(DataFile());
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr, "analysis: 20 points in %.1f s of wall time at clock x%d\n", wall,
