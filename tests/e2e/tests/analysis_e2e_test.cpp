@@ -331,6 +331,25 @@ TEST_F(AnalysisRun, FrontPanelAnalysisReproducesTheSimulatedIsotherm) {
         << ScreenText();
 }
 
+// A table that ends its adsorption branch at 1.0: the sample is saturated point by point until
+// the pressure over it stops rising, that point stands at the bath's saturation pressure, and the
+// desorption branch first brings the sample down from saturation.
+TEST_F(AnalysisRun, ATargetOfOneSaturatesTheSampleAtTheBathsPo) {
+    m_scale = IsothermClockScale();
+    ASSERT_NO_FATAL_FAILURE(Start("serial M1\npo_tube yes\nbath_po 765\n"));
+    ASSERT_NO_FATAL_FAILURE(UseConditionsInGroupZero(
+        "10\n60\n900\n1\n1000\n0.1\n1\n3 [ 0.1 0.3 1 ]\n2 [ 0.9 0.5 ]\n1100\n5\n60\n"));
+    PressAnalyze();
+    ASSERT_TRUE(WaitUntilComplete(160000)) << ScreenText() << SeenText() << ReadFile(DataFile());
+    std::string status;
+    std::vector<SPoint> points;
+    ASSERT_TRUE(ReadData(status, points));
+    ASSERT_EQ(points.size(), 5u) << ReadFile(DataFile());
+    EXPECT_NEAR(points[2].p, 765.0, 0.01 * 765.0) << ReadFile(DataFile());
+    EXPECT_TRUE(points[3].desorption);
+    EXPECT_NEAR(points[3].p / points[3].po, 0.9, 0.02) << ReadFile(DataFile());
+}
+
 // Faults switched on while the analysis runs: the run ends with the operator's error and the
 // points measured so far stay in the data set.
 struct SFaultCase {
