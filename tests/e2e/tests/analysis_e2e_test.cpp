@@ -350,6 +350,38 @@ TEST_F(AnalysisRun, ATargetOfOneSaturatesTheSampleAtTheBathsPo) {
     EXPECT_NEAR(points[3].p / points[3].po, 0.9, 0.02) << ReadFile(DataFile());
 }
 
+// Po measured from the front panel's Po key in the Po tube: the value stored and shown is the
+// simulated bath's saturation pressure, and the module is idle again afterwards.
+TEST_F(AnalysisRun, PoMeasuredInThePoTubeFromThePanelIsTheBathsPo) {
+    m_scale = IsothermClockScale();
+    ASSERT_NO_FATAL_FAILURE(Start("serial M1\npo_tube yes\nbath_po 765\n"));
+    Control("key A");
+    Control("key .");
+    ASSERT_TRUE(WaitFor([&] { return ReadScreen()[2].rfind("Measure Po in?", 0) == 0; }, 10000))
+        << ScreenText();
+    Control("key C");  // the Po tube
+    ASSERT_TRUE(WaitFor([&] { return ReadScreen()[3].rfind("Po Tube", 0) == 0; }, 10000))
+        << ScreenText();
+    Control("key E");
+    ASSERT_TRUE(WaitFor([&] { return ReadScreen()[2].rfind("[ENTER] to Start", 0) == 0; }, 10000))
+        << ScreenText();
+    Control("key E");
+    ASSERT_TRUE(WaitFor([&] { return ReadScreen()[2].rfind("Evacuate", 0) == 0; }, 20000))
+        << SeenText();
+    // Back at the operator screen, the stored Po is the first message under the pressure line.
+    double po = 0.0;
+    const bool shown = WaitFor(
+        [&] {
+            Screen s = ReadScreen();
+            if (s[1].rfind("Reload", 0) != 0 || s[2].rfind("Po=", 0) != 0) return false;
+            po = std::atof(s[2].c_str() + 3);
+            return true;
+        },
+        120000);
+    ASSERT_TRUE(shown) << SeenText();
+    EXPECT_NEAR(po, 765.0, 0.005 * 765.0) << SeenText();
+}
+
 // Faults switched on while the analysis runs: the run ends with the operator's error and the
 // points measured so far stay in the data set.
 struct SFaultCase {
