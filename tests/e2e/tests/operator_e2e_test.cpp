@@ -193,6 +193,42 @@ TEST_F(QualityValve, TheValveScreenReadsBackWhatTheModuleDid) {
     EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
 }
 
+// A pressure zero run from the calibration menu reaches the module: the unit configuration then
+// shows the sample offset with the time of that calibration under it.
+TEST_F(Operator, AZeroFromTheCalibrationMenuShowsInTheUnitConfiguration) {
+    ASSERT_NO_FATAL_FAILURE(Boot("serial K1\npo_tube yes\n"));
+    Keys("AEA.254.231.218E");
+    ASSERT_TRUE(Shows(2, "Calibration Type?")) << ScreenText(ReadScreen());
+    ASSERT_TRUE(Shows(3, "Zero Pressure")) << ScreenText(ReadScreen());
+    Keys("E");  // the four transducer questions keep their answers: all four
+    for (const char* q :
+         {"Sample Transducer?", "Po Transducer?", "Balance Transducer?", "Vads Transducer?"}) {
+        ASSERT_TRUE(Shows(2, q)) << q << "\n" << ScreenText(ReadScreen());
+        Keys("E");
+    }
+    ASSERT_TRUE(Shows(2, "[ENTER] to Start")) << ScreenText(ReadScreen());
+    Keys("E");
+    // The operator confirms the vacuum (the evacuation runs its three minutes first).
+    ASSERT_TRUE(Shows(2, "Press [ENTER] when", 60000)) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(2, "Save as Reference?", 60000)) << ScreenText(ReadScreen());
+    Keys("E");  // "No"
+    // The module back at rest, the menu again; out of it.
+    ASSERT_TRUE(Shows(2, "Calibration Type?", 30000)) << ScreenText(ReadScreen());
+    Keys("AX");
+    ASSERT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+    Keys("A7E");
+    ASSERT_TRUE(Shows(1, "IP Address:")) << ScreenText(ReadScreen());
+    Keys("EEEE");
+    ASSERT_TRUE(Shows(1, "Sample Offset:")) << ScreenText(ReadScreen());
+    const Screen s = ReadScreen();
+    // "%H:%M:%S %d/%m/%y"
+    EXPECT_TRUE(s[3].size() >= 17 && s[3][2] == ':' && s[3][5] == ':' && s[3][11] == '/')
+        << ScreenText(s);
+    Keys("AX");
+    EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+}
+
 // The same walk with the vacuum valve stuck open: the close command is sent, but each time the
 // sub-menu is entered again the module reports the valve open and the screen offers to close it:
 // the technician sees the fault.
