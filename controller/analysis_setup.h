@@ -45,6 +45,15 @@ struct SRunSetup {
     double dSurfaceAreaLow = 0.05, dSurfaceAreaHigh = 0.30;
     double dTMethodLow = 0.10, dTMethodHigh = 0.50;
     int eReportBet = Choice::kYes;
+    // The other results the module reports itself, each with its report choice and pass/fail
+    // range (m2/g, cm3/g).
+    struct SResultChoice {
+        int eReport = Choice::kNo;
+        double dMinimum = 0.0;
+        double dMaximum = 9999.9999;
+    };
+    SResultChoice sBetMultiLimits{Choice::kYes};
+    SResultChoice sLangmuir, sBetSingle, sAdsorptionVolume, sDesorptionVolume;
     int eReportPrinter = Choice::kNo;
     int eReportTransmit = Choice::kNo;
     int eReportMail = Choice::kNo;

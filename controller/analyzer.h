@@ -13,6 +13,7 @@
 
 #include "controller/am_control_base.h"
 #include "controller/analysis_info.h"
+#include "controller/analysis_results.h"
 #include "controller/analysis_setup.h"
 #include "controller/calibration.h"
 #include "controller/controller_console.h"
@@ -233,6 +234,10 @@ public:
     void StorePo(const DPressure& po);
     double BetAreaM2PerG() const { return m_dBetArea; }
     bool BetValid() const { return m_fBetValid; }
+    SAreaResult LangmuirResult() const { return m_sResults.sLangmuir; }
+    SAreaResult BetSingleResult() const { return m_sResults.sBetSingle; }
+    SPoreVolumeResult AdsorptionPoreVolume() const { return m_sResults.sAdsorptionVolume; }
+    SPoreVolumeResult DesorptionPoreVolume() const { return m_sResults.sDesorptionVolume; }
     std::string ReportText() const;
 
     // ---- waits ----
@@ -266,6 +271,13 @@ public:
     // ---- Po ----
     bool MatchAndFillPo();
     bool ChargePo();
+    void MeasurePoInPoTube();
+    void MeasurePoInSampleTube();
+    // Measures Po where the options say, then ends the operation (also after a range error).
+    void StartFrontEndPoMeasurement(const CComOperTypes::SPoOptions& options);
+    // Runs `measurement` (an analysis or a Po measurement); a transducer out of range ends it
+    // shown and logged.
+    void RunCatchingRangeErrors(const std::function<void()>& measurement);
 
     // ---- analysis ----
     void Analyze();
@@ -275,6 +287,10 @@ public:
     bool FreeSpace();
     bool MeasureFreeSpace();
     bool CollectAdsorptionData();
+    bool SaturateSample();
+    bool EquilibrateSaturationPoint(double target, int periodS);
+    // Brings the sample down from saturation (Po in mmHg, the first desorption target).
+    bool ReleaseSaturation(double po, double firstTarget);
     bool Scan(const DPressure& target, double step);
     double GetAdjustedQuantityAdsorbed(double pressure);
     bool CollectDesorptionData();
@@ -344,6 +360,11 @@ private:
     uint32_t m_ulPoChargeMs = 0;  // analysis stopwatch when the Po tube was last charged
     double m_dBetArea = 0.0;
     bool m_fBetValid = false;
+    struct SAnalysisResults {
+        SAreaResult sLangmuir, sBetSingle;
+        SPoreVolumeResult sAdsorptionVolume, sDesorptionVolume;
+    };
+    SAnalysisResults m_sResults;
     static int ms_iEquilibrationLimitS;
     // Writes both volume-calibration branches to the shared record and flags new data.
     void PublishVolumeCal();

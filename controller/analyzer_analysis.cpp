@@ -39,9 +39,14 @@ void CAnalyzer::Analyze() {
     m_cRunStatus.Selections()[CTransducerSelections::eSample] = true;
     if (HasPoTube() && poDuring) m_cRunStatus.Selections()[CTransducerSelections::ePo] = true;
     m_cRunStatus.Selections()[CTransducerSelections::eQuantity] = true;
-    bool normal = true;
+    RunCatchingRangeErrors([this] { RunAnalysis(); });
+    m_dPoTube = poDuring && m_cData.NumberOfPoints() > 0 ? m_cData.Po(-1) : 0.0;
+    Terminate(true);
+}
+
+void CAnalyzer::RunCatchingRangeErrors(const std::function<void()>& measurement) {
     try {
-        RunAnalysis();
+        measurement();
     } catch (const CTransducerRangeError& e) {
         CMessageQueue::Instance().Add(CMessageQueue::eErrors, e);
         if (m_pConsole) {
@@ -49,11 +54,7 @@ void CAnalyzer::Analyze() {
             m_pConsole->Beep(1);
         }
         ShowError(static_cast<ELogMessage>(e.LogMessage()));
-        normal = false;
     }
-    m_dPoTube = poDuring && m_cData.NumberOfPoints() > 0 ? m_cData.Po(-1) : 0.0;
-    (void)normal;
-    Terminate(true);
 }
 
 void CAnalyzer::RunAnalysis() {
@@ -288,7 +289,9 @@ bool CAnalyzer::CollectAdsorptionData() {
                                     ? m_cData.Po(static_cast<int>(i) - 1)
                                     : s.dPoMmHg;
         const DPressure target(t * poTarget, -99.9, 1000.0);
-        if (scan) {
+        if (t == 1.0) {
+            if (!SaturateSample()) return false;
+        } else if (scan) {
             if (!Scan(target, step)) return false;
         } else if (!DoseAndEquilibrate(target, ISeconds(g.iEquilibrationTimeS))) {
             return false;
@@ -371,6 +374,9 @@ bool CAnalyzer::CollectDesorptionData() {
         return poDuring ? m_cData.Po(-1) : m_cData.SampleInformation().dPoMmHg;
     };
     if (currentPo() == 0.0) return false;
+    if (!g.adAdsorption.empty() && g.adAdsorption.back() == 1.0 &&
+        !ReleaseSaturation(currentPo(), g.adDesorption.front()))
+        return false;
     for (size_t j = 0; j < g.adDesorption.size(); ++j) {
         const DPressure target(g.adDesorption[j] * currentPo(), -99.9, 1000.0);
         for (int tries = 0;; ++tries) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "controller/analysis_results.h"
 #include "controller/analyzer.h"
 #include "controller/message.h"
 #include "controller/timer.h"
@@ -16,7 +17,6 @@ namespace {
 const int kLang = NNamedValues::kCurrentLanguage;
 // The sender's domain of the e-mailed reports.
 constexpr const char* kMailDomain = "@analyzer.local";
-constexpr double kAvogadroNm2PerCm3Stp = 6.02214076e23 / 22414.0 * 1e-18;  // m2 per nm2 per cm3
 }  // namespace
 
 bool IsValidMailAddress(const std::string& a) {
@@ -70,6 +70,7 @@ std::string HtmlEscape(const std::string& text) {
 }
 
 void CAnalyzer::CalculateAnalysisData() {
+    m_sResults = SAnalysisResults();
     m_fBetValid = false;
     m_dBetArea = 0.0;
     if (m_cData.NumberOfPoints() == 0) return;
@@ -77,42 +78,60 @@ void CAnalyzer::CalculateAnalysisData() {
     const SSampleInformation& s = m_cData.SampleInformation();
     if (g.eFreeSpace == Choice::kFreeSpaceCalculate)
         m_cData.ApplyFreeSpaceAdjustment(g.dVolumeCorrection, s.dMassG, g.dDensity);
-    if (g.eReportBet == Choice::kNo || s.dMassG <= 0.0) return;
-    // Multi-point BET over the adsorption points inside the surface-area range.
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    int n = 0;
+    // A point without pressure or uptake takes part in no calculation.
+    std::vector<unsigned> bits;
+    for (const SDataPoint& p : m_cData.Points())
+        bits.push_back(p.dPressureMmHg > 0.0 && p.dQuantityCm3Stp > 0.0 ? p.ulAssignment : 0u);
+    m_cData.SetAssignments(bits);
+    if (s.dMassG <= 0.0) return;
+    std::vector<SIsothermPoint> area, adsorption, desorption;
     for (const SDataPoint& p : m_cData.Points()) {
-        if (p.fDesorption || !(p.ulAssignment & 1) || p.dPressureMmHg <= 0.0 ||
-            p.dQuantityCm3Stp <= 0.0 || p.dPoMmHg <= 0.0)
-            continue;
-        double x = p.dPressureMmHg / p.dPoMmHg;
-        double v = p.dQuantityCm3Stp / s.dMassG;
-        double y = x / (v * (1.0 - x));
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        sxy += x * y;
-        ++n;
+        if (p.dPoMmHg <= 0.0) continue;
+        const SIsothermPoint ip{p.dPressureMmHg / p.dPoMmHg, p.dPressureMmHg,
+                                p.dQuantityCm3Stp / s.dMassG};
+        (p.fDesorption ? desorption : adsorption).push_back(ip);
+        if (!p.fDesorption && (p.ulAssignment & 1) != 0) area.push_back(ip);
     }
-    if (n < 2) return;
-    double den = n * sxx - sx * sx;
-    if (den == 0.0) return;
-    double slope = (n * sxy - sx * sy) / den;
-    double intercept = (sy - slope * sx) / n;
-    if (slope + intercept <= 0.0) return;
-    double vm = 1.0 / (slope + intercept);
-    m_dBetArea = vm * kAvogadroNm2PerCm3Stp * g.dMolecularAreaNm2;
-    m_fBetValid = true;
+    if (g.eReportBet != Choice::kNo) {
+        const SAreaResult r = BetMultiPointArea(area, g.dMolecularAreaNm2);
+        m_fBetValid = r.fValid;
+        m_dBetArea = r.dAreaM2PerG;
+    }
+    if (g.sLangmuir.eReport != Choice::kNo)
+        m_sResults.sLangmuir = LangmuirArea(area, g.dMolecularAreaNm2);
+    if (g.sBetSingle.eReport != Choice::kNo)
+        m_sResults.sBetSingle = BetSinglePointArea(area, g.dMolecularAreaNm2);
+    if (g.sAdsorptionVolume.eReport != Choice::kNo)
+        m_sResults.sAdsorptionVolume = TotalPoreVolume(adsorption, g.dDensityConversion);
+    if (g.sDesorptionVolume.eReport != Choice::kNo)
+        m_sResults.sDesorptionVolume = TotalPoreVolume(desorption, g.dDensityConversion);
 }
 
 void CAnalyzer::GetFormattedAnalysisResults(std::vector<CMessage>& out) {
     out.clear();
     std::pair<CMessage, bool> summary(CMessage(), true);
     const SRunSetup& g = SRunSetup::Current();
-    CMessage m = FormatResultMessage(summary, NNamedValues::EValue(2300), DSurfaceArea(m_dBetArea),
-                                     m_fBetValid, NNamedValues::EValue(g.eReportBet),
-                                     NNamedValues::EValue(Choice::kYes), NNamedValues::kNone);
-    if (!m.FirstLine().empty()) out.push_back(m);
+    auto add = [&](int title, TFormattedValue<double> value, bool valid,
+                   const SRunSetup::SResultChoice& choice) {
+        // The pass/fail range of the result is the value's own range.
+        value.SetMinimum(choice.dMinimum);
+        value.SetMaximum(choice.dMaximum);
+        CMessage m = FormatResultMessage(summary, NNamedValues::EValue(title), value, valid,
+                                         NNamedValues::EValue(choice.eReport),
+                                         NNamedValues::EValue(Choice::kYes), NNamedValues::kNone);
+        if (!m.FirstLine().empty()) out.push_back(m);
+    };
+    SRunSetup::SResultChoice bet = g.sBetMultiLimits;
+    bet.eReport = g.eReportBet;
+    add(2300, DSurfaceArea(m_dBetArea), m_fBetValid, bet);
+    add(2301, DSurfaceArea(m_sResults.sLangmuir.dAreaM2PerG), m_sResults.sLangmuir.fValid,
+        g.sLangmuir);
+    add(2302, DSurfaceArea(m_sResults.sBetSingle.dAreaM2PerG), m_sResults.sBetSingle.fValid,
+        g.sBetSingle);
+    add(2306, DPoreVolume(m_sResults.sAdsorptionVolume.dVolumeCm3PerG),
+        m_sResults.sAdsorptionVolume.fValid, g.sAdsorptionVolume);
+    add(2307, DPoreVolume(m_sResults.sDesorptionVolume.dVolumeCm3PerG),
+        m_sResults.sDesorptionVolume.fValid, g.sDesorptionVolume);
     if (!summary.first.FirstLine().empty()) out.insert(out.begin(), summary.first);
 }
 

@@ -66,6 +66,13 @@ bool SScalePressure::FromBytes(const uint8_t* data, size_t size) {
     return true;
 }
 
+bool SPoOptions::FromBytes(const uint8_t* data, size_t size) {
+    if (data == nullptr || size != kSize) return false;
+    qvx::CByteReader r(data, size);
+    ulPoTube = r.GetU32();
+    return true;
+}
+
 bool SQuantityAdsorbedCalData::FromBytes(const uint8_t* data, size_t size) {
     if (data == nullptr || size != kSize) return false;
     qvx::CByteReader r(data, size);
@@ -541,6 +548,12 @@ bool DispatchCalibrationRequest(CAnalyzer& analyzer, const CConsoleBase& console
             const std::vector<uint8_t>& b = console.GetFrontEndScaleTransducersCal();
             CComOperTypes::SScalePressure s;
             if (s.FromBytes(b.data(), b.size())) analyzer.StartFrontEndScaleTransducersCal(s);
+            return true;
+        }
+        case Request::eStartPo: {
+            const std::vector<uint8_t>& b = console.GetFrontEndPoParameters();
+            CComOperTypes::SPoOptions o;
+            if (o.FromBytes(b.data(), b.size())) analyzer.StartFrontEndPoMeasurement(o);
             return true;
         }
         case Request::eMatchTransducers:

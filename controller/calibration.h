@@ -30,6 +30,13 @@ struct SScalePressure {
     bool FromBytes(const uint8_t* data, size_t size);
 };
 
+// The desktop program's Po request: nonzero measures in the Po tube, zero in the sample tube.
+struct SPoOptions {
+    uint32_t ulPoTube = 0;
+    static constexpr size_t kSize = 4;
+    bool FromBytes(const uint8_t* data, size_t size);
+};
+
 struct SQuantityAdsorbedCalData {
     float fReferenceVolumeCm3 = 0.0f;
     float fEvacuationTimeMin = 0.0f;

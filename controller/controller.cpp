@@ -3,6 +3,7 @@
 #include "controller/controller.h"
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "controller/calibration.h"
 #include "controller/message.h"
 #include "controller/named_values.h"
+#include "controller/network_interface.h"
 #include "controller/qualitytest_menu.h"
 #include "controller/setup_options.h"
 #include "controller/timer.h"
@@ -28,12 +30,6 @@ NNamedValues::EValue V(int id) {
 std::string Trimmed(const std::string& s) {
     size_t last = s.find_last_not_of(' ');
     return last == std::string::npos ? std::string() : s.substr(0, last + 1);
-}
-
-bool OneOf(int key, std::initializer_list<int> keys) {
-    for (int k : keys)
-        if (key == k) return true;
-    return false;
 }
 }  // namespace
 
@@ -156,6 +152,9 @@ void CController::ProcessAKey() {
             break;
         case KEY_MANUAL:
             EnterManualMode();
+            break;
+        case KEY_CALIBRATE:
+            MeasurePo();
             break;
         case Request::eStartAnalysis: {
             const std::vector<uint8_t>& bytes = m_pConsole->Base()->GetFrontEndAnalysisParameters();
@@ -374,6 +373,8 @@ void CController::Analyze(bool full) {
     copy.iEquilibrationTimeS = c.cEquilibrationTime.Value();
     copy.iScanTimeMin = c.cScanTime.Value();
     m_pAnalyzer->SetSampleInformation(copy);
+    // The analysis runs with the group just chosen: its targets, free space and report options.
+    setup.ApplyToRunSetup();
     m_pAnalyzer->Analyze();
 }
 
@@ -727,8 +728,6 @@ void CController::EditServiceParameters() {
 }
 
 void CController::EnterCalibrationMenu() {
-    // The calibrations themselves run in the analyzer's calibration sequences; without them the
-    // menu offers its choices and returns the module to its reload state after each.
     TFormattedValue<NNamedValues::EValue> choice(V(3410), V(m_pAnalyzer->HasPoTube() ? 3406 : 3407),
                                                  V(3411));
     while (true) {
@@ -736,8 +735,149 @@ void CController::EnterCalibrationMenu() {
         EKeyCode k = m_pConsole->Edit(Text(4301), &choice, false);
         if (k == KEY_DONE || k == KEY_ESCAPE) return;
         if (k == KEY_NONE) continue;
+        try {
+            switch (static_cast<int>(choice.Value())) {
+                case 3406:
+                    CalibrateMatchTransducers();
+                    break;
+                case 3407:
+                    CalibrateDosingServo();
+                    break;
+                case 3408:
+                    CalibrateBalanceServo();
+                    break;
+                case 3409:
+                    CalibrateQuantityAdsorbed();
+                    break;
+                case 3410:
+                    CalibrateZeroPressure();
+                    break;
+                default:
+                    CalibratePressureScale();
+                    break;
+            }
+        } catch (const CTransducerRangeError& e) {
+            ShowRangeError(e);
+        }
+        // Whatever the calibration did or left, the module goes back to its resting state.
         m_pAnalyzer->ReturnToReload();
     }
+}
+
+void CController::CalibrateMatchTransducers() {
+    if (!m_pAnalyzer->HasPoTube()) return;
+    if (m_pConsole->ConfirmStartOperation(V(3406), "", "") != KEY_ENTER) return;
+    m_pAnalyzer->MatchTransducers();
+    m_pAnalyzer->Terminate(true);
+}
+
+void CController::CalibrateDosingServo() {
+    if (m_pConsole->ConfirmStartOperation(V(3407), "", "") != KEY_ENTER) return;
+    m_pAnalyzer->CalibrateDosingServo();
+    m_pAnalyzer->Terminate(true);
+}
+
+void CController::CalibrateBalanceServo() {
+    if (m_pConsole->ConfirmStartOperation(V(3408), "", "") != KEY_ENTER) return;
+    m_pAnalyzer->ZeroBalanceServo();
+    m_pAnalyzer->Terminate(true);
+}
+
+void CController::CalibrateQuantityAdsorbed() {
+    m_pConsole->WriteLine(CControllerConsole::LINE_CONTEXT, Text(3409), false);
+    DReferenceVolume copy(m_cReferenceVolume.Value());
+    EKeyCode k = EditParameter(V(4308), static_cast<TFormattedValue<double>*>(&copy), false);
+    if (k == KEY_ESCAPE) return;
+    if (k != KEY_DONE && k != KEY_ENTER) return;
+    m_cReferenceVolume.SetValue(copy.Value());
+    if (k == KEY_DONE) return;
+    m_pAnalyzer->CalibrateQuantityAdsorbed(m_cReferenceVolume, 1800);
+    m_pAnalyzer->Terminate(true);
+}
+
+// The yes/no questions of the zero and scale calibrations: each answer is kept whatever key ended
+// its question. KEY_DONE and KEY_ESCAPE end the questions (returned); KEY_ENTER otherwise.
+EKeyCode CController::AskTransducers(CTransducerSelections& copy, bool scale) {
+    struct Question {
+        int label;
+        int entry;
+    };
+    std::vector<Question> questions = {{4302, CTransducerSelections::eSample}};
+    if (m_pAnalyzer->HasPoTube()) questions.push_back({4303, CTransducerSelections::ePo});
+    if (!scale) {
+        questions.push_back({4304, CTransducerSelections::eBalance});
+        questions.push_back({4305, CTransducerSelections::eQuantity});
+    }
+    for (const Question& q : questions) {
+        TFormattedValue<NNamedValues::EValue> answer(V(copy[q.entry] ? 101 : 100), V(100), V(101));
+        EKeyCode k;
+        do {
+            k = m_pConsole->Edit(Text(q.label), &answer, false);
+        } while (k == KEY_NONE);
+        copy[q.entry] = answer.Value() == 101;
+        if (k == KEY_DONE || k == KEY_ESCAPE) return k;
+    }
+    return KEY_ENTER;
+}
+
+void CController::CalibrateZeroPressure() {
+    m_pConsole->WriteLine(CControllerConsole::LINE_CONTEXT, Text(3410), false);
+    CTransducerSelections copy = m_cZeroSelections;
+    EKeyCode k = AskTransducers(copy, false);
+    if (k == KEY_DONE) m_cZeroSelections = copy;
+    if (k != KEY_ENTER) return;
+    const int confirm = m_pConsole->ConfirmStartOperation(V(3410), "", "");
+    if (confirm == KEY_DONE) m_cZeroSelections = copy;
+    if (confirm != KEY_ENTER) return;
+    m_cZeroSelections = copy;
+    m_pAnalyzer->ZeroTransducers(m_cZeroSelections);
+    m_pAnalyzer->Terminate(true);
+}
+
+void CController::CalibratePressureScale() {
+    m_pConsole->WriteLine(CControllerConsole::LINE_CONTEXT, Text(3411), false);
+    CTransducerSelections copy = m_cScaleSelections;
+    EKeyCode k = AskTransducers(copy, true);
+    if (k == KEY_DONE) m_cScaleSelections = copy;
+    if (k != KEY_ENTER) return;
+    if (copy[CTransducerSelections::ePo]) {
+        // The reference pressure reaches the Po transducer through valves 5-s and Po.
+        m_pAnalyzer->CloseAllValves();
+        m_pAnalyzer->OpenValve(CComManualTypes::EValve(6));
+        m_pAnalyzer->OpenValve(CComManualTypes::EValve(7));
+    }
+    DPressure reference(760.0, -99.9, 1000.0);
+    k = EditParameter(V(4307), static_cast<TFormattedValue<double>*>(&reference), false);
+    if (k == KEY_DONE) m_cScaleSelections = copy;
+    if (k != KEY_ENTER) return;
+    m_cScaleSelections = copy;
+    m_pAnalyzer->ScaleTransducers(m_cScaleSelections, reference);
+    m_pConsole->Beep(3);
+}
+
+void CController::MeasurePo() {
+    TFormattedValue<NNamedValues::EValue> place = m_cPoPlace;
+    if (!m_pAnalyzer->HasPoTube()) {
+        place.SetValue(V(4401));
+    } else {
+        m_pConsole->WriteLine(CControllerConsole::LINE_CONTEXT, Text(3401), false);
+        EKeyCode k = EditParameter(V(4400), &place, false);
+        if (k == KEY_DONE) m_cPoPlace = place;
+        if (k == KEY_DONE || k == KEY_ESCAPE) return;
+    }
+    const int confirm = m_pConsole->ConfirmStartOperation(V(3401), "", "");
+    if (confirm == KEY_DONE) m_cPoPlace = place;
+    if (confirm == KEY_ENTER) {
+        m_cPoPlace = place;
+        m_pAnalyzer->RunCatchingRangeErrors([&] {
+            if (place.Value() == 4402) {
+                m_pAnalyzer->MeasurePoInPoTube();
+            } else {
+                m_pAnalyzer->MeasurePoInSampleTube();
+            }
+        });
+    }
+    if (confirm == KEY_ENTER || confirm == KEY_BACK) m_pAnalyzer->Terminate(true);
 }
 
 void CController::EnterDiagnosticsMenu() {
@@ -753,15 +893,97 @@ void CController::EnterDiagnosticsMenu() {
 }
 
 void CController::ShowUnitConfiguration() {
-    const SSetupGroup& g = SSetupOptions::Instance()->Group();
-    m_pConsole->SetLines(
-        Text(4502), NNamedValues::ModelNumber(kLang) + " " + m_pAnalyzer->GetSerialNumber(),
-        NNamedValues::SoftwareVersion(kLang) + " " + g.cSystem.GetGroupID(), false);
+    CNetworkInterface network;
+    network.ReadConfiguration();
+    char boot[32] = {};
+    CBootControl::GetBootVer(boot, sizeof boot);
+    SUnitConfigurationSource source;
+    source.sIPAddress = network.GetIPAddress();
+    source.sBootVersion = boot;
+    source.dPoMmHg = m_pAnalyzer->CollectedData().SampleInformation().dPoMmHg;
+    source.dVolumeCorrection = SSystemOptions::s_sGlobals.cVolumeCorrection.Value();
+    source.sCalibration = m_pAnalyzer->GetCalibration();
+    source.fPoTube = m_pAnalyzer->HasPoTube();
+    const std::vector<SUnitConfigurationItem> items = BuildUnitConfiguration(source);
+    size_t at = 0;
+    auto show = [&] {
+        m_pConsole->WriteLine(CControllerConsole::LINE_CONTEXT, Text(items[at].eLabel), false);
+        m_pConsole->SetMessage(CMessage(items[at].sText, ""), false);
+    };
+    show();
     while (true) {
-        int key = m_pConsole->GetKey();
-        if (OneOf(key, {KEY_ENTER, KEY_DONE, KEY_ESCAPE})) return;
         CTimer::SleepFor(0.2);
+        const int key = m_pConsole->GetKey();
+        if (key == KEY_ENTER) {
+            at = at + 1 < items.size() ? at + 1 : 0;
+            show();
+        } else if (key == KEY_BACK) {
+            at = at > 0 ? at - 1 : items.size() - 1;
+            show();
+        } else if (key == KEY_PRINT) {
+            const std::string report = UnitConfigurationReport(items);
+            m_pConsole->WriteLine(CControllerConsole::LINE_CONTEXT, Text(4502), false);
+            m_pAnalyzer->Print(&report);
+            show();
+        } else if (key == KEY_ESCAPE) {
+            return;
+        }
     }
+}
+
+std::string GetCalibrationTime(long time) {
+    if (time == 0) return NNamedValues::String(5608, kLang);
+    const std::time_t t = static_cast<std::time_t>(time);
+    std::tm local{};
+    if (localtime_r(&t, &local) == nullptr) return NNamedValues::String(5608, kLang);
+    char text[32];
+    std::strftime(text, sizeof text, "%H:%M:%S %d/%m/%y", &local);
+    return text;
+}
+
+std::vector<SUnitConfigurationItem> BuildUnitConfiguration(const SUnitConfigurationSource& src) {
+    std::vector<SUnitConfigurationItem> items;
+    std::string ip = src.sIPAddress.substr(0, 15);
+    ip = Trimmed(ip);
+    items.push_back({V(4600), ip});
+    items.push_back({V(4601), src.sBootVersion});
+    items.push_back(
+        {V(4602), DPressure(src.dPoMmHg, -99.9, 1000.0).GetValueString(true, false, 0)});
+    DVolumeCorrection correction(src.dVolumeCorrection);
+    items.push_back({V(4603), correction.GetValueString(true, false, 0)});
+    const SCalibrationARM& c = src.sCalibration;
+    auto calibrated = [&](int label, const TFormattedValue<double>& value, int32_t time) {
+        // An uncalibrated value means nothing: only the word, and no time under it.
+        items.push_back({V(label), time == 0 ? NNamedValues::String(5608, kLang)
+                                             : value.GetValueString(true, false, 0) + "\n" +
+                                                   GetCalibrationTime(time)});
+    };
+    auto pressure = [](double mmHg) { return DPressure(mmHg, -99.9, 1000.0); };
+    calibrated(4604, pressure((c.lSampleZero - 887000.0) * c.dSampleScale), c.lSampleZeroTime);
+    calibrated(4605, DCalibrationSlope(c.dSampleScale / 0.0001252 * 100.0), c.lSampleScaleTime);
+    calibrated(4606, pressure((c.lResDiffZero - 3200000.0) * 6.16e-05), c.lResDiffZeroTime);
+    calibrated(4607, DCalibrationSlope(c.dQuantityFactorAbove / 32.5 * 100.0), c.lQuantityTime);
+    calibrated(4608, pressure((c.lPortDiffZero - 9469000.0) * 1.478e-06), c.lPortDiffZeroTime);
+    calibrated(4609, pressure((c.lBalanceZero - 33600.0) * 0.0003784), c.lBalanceZeroTime);
+    calibrated(4610, pressure(c.dServoLowPressure), c.lServoTime);
+    calibrated(4611, pressure(c.dServoHighPressure), c.lServoTime);
+    if (src.fPoTube) {
+        calibrated(4612, pressure((c.lPoZero - 887000.0) * c.dPoScale), c.lPoZeroTime);
+        calibrated(4613, DCalibrationSlope(c.dPoScale / 0.0001252 * 100.0), c.lPoScaleTime);
+    }
+    return items;
+}
+
+std::string UnitConfigurationReport(const std::vector<SUnitConfigurationItem>& items) {
+    std::ostringstream os;
+    os << NNamedValues::String(4502, kLang) << "\n\n";
+    for (const SUnitConfigurationItem& item : items) {
+        std::string text = item.sText;
+        for (char& ch : text)
+            if (ch == '\n') ch = ' ';
+        os << NNamedValues::String(item.eLabel, kLang) << " " << text << "\n";
+    }
+    return os.str();
 }
 
 template EKeyCode CController::EditParameter(NNamedValues::EValue, DMass*, bool);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "controller/access_codes.h"
 #include "controller/am_control.h"
@@ -11,6 +12,24 @@
 #include "controller/analyzer.h"
 #include "controller/controller_console.h"
 #include "controller/value_types.h"
+
+// The unit configuration: what the display shows, one item per screen, built once on entry.
+struct SUnitConfigurationSource {
+    std::string sIPAddress;
+    std::string sBootVersion;
+    double dPoMmHg = 0.0;
+    double dVolumeCorrection = 0.0;
+    SCalibrationARM sCalibration;
+    bool fPoTube = false;
+};
+struct SUnitConfigurationItem {
+    NNamedValues::EValue eLabel;
+    std::string sText;  // the value; calibrated values add a line break and their time
+};
+std::vector<SUnitConfigurationItem> BuildUnitConfiguration(const SUnitConfigurationSource& source);
+std::string UnitConfigurationReport(const std::vector<SUnitConfigurationItem>& items);
+// "UNCALIBRATED" for 0, else the local time "%H:%M:%S %d/%m/%y".
+std::string GetCalibrationTime(long time);
 
 // Handles the factory-reset marker: true when it was there (it is deleted and reported).
 bool CheckForReset();
@@ -56,6 +75,13 @@ public:
     void EnterQltyTestMenu();
     void EditServiceParameters();
     void EnterCalibrationMenu();
+    void CalibrateMatchTransducers();
+    void CalibrateDosingServo();
+    void CalibrateBalanceServo();
+    void CalibrateQuantityAdsorbed();
+    void CalibrateZeroPressure();
+    void CalibratePressureScale();
+    void MeasurePo();
     void EnterDiagnosticsMenu();
     void ShowUnitConfiguration();
 
@@ -64,6 +90,7 @@ public:
 
 private:
     std::string Text(int id) const;
+    EKeyCode AskTransducers(CTransducerSelections& copy, bool scale);
 
     CControllerConsole* m_pConsole;
     CAnalyzer* m_pAnalyzer;

@@ -79,6 +79,7 @@ public:
     T Minimum() const { return m_minimum; }
     void SetMinimum(T v) { m_minimum = v; }
     T Maximum() const { return m_maximum; }
+    void SetMaximum(T v) { m_maximum = v; }
     int Gap() const { return m_iGap; }
     void SetGap(int gap) { m_iGap = gap; }
     NNamedValues::EValue FirstUnit() const { return m_firstUnit; }

@@ -384,6 +384,14 @@ void SSetupOptions::ApplyToRunSetup() const {
     r.dTMethodLow = o.cTMethod.cRangeFrom.Value();
     r.dTMethodHigh = o.cTMethod.cRangeTo.Value();
     r.eReportBet = o.cBetMulti.cReport.Value();
+    auto limits = [](const SPassFailEditor& e) {
+        return SRunSetup::SResultChoice{e.cReport.Value(), e.cMinimum.Value(), e.cMaximum.Value()};
+    };
+    r.sBetMultiLimits = limits(o.cBetMulti);
+    r.sLangmuir = limits(o.cLangmuir);
+    r.sBetSingle = limits(o.cBetSingle);
+    r.sAdsorptionVolume = limits(o.cAdsorptionVolume);
+    r.sDesorptionVolume = limits(o.cDesorptionVolume);
     r.eReportPrinter = o.cPrint.Value();
     r.eReportTransmit = o.cTransmit.Value();
     r.eReportMail = o.cMail.Value();

@@ -59,6 +59,7 @@ void TaskControl(const STaskControlData& data, CExternalReference& reference, in
     SSetupOptions* setup = SSetupOptions::Instance();
     setup->Load(NNamedValues::ModelNumber(lang), control.GetSerialNumber());
     setup->Save(NNamedValues::ModelNumber(lang), control.GetSerialNumber());
+    setup->ApplyToRunSetup();
     CController controller(&console, &analyzer, &log, uiPid, &control);
     controller.StartInputLoop();
 }

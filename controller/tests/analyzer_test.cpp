@@ -535,3 +535,168 @@ TEST_F(AnalyzerTest, HtmlReportEscapesTheSampleId) {
 }
 
 }  // namespace
+
+// ---- saturation and Po measurements --------------------------------------------------------
+
+namespace {
+// A sample over which the adsorptive condenses at `psat`: the vacuum valve empties the tube;
+// while the sample servo runs, the pressure follows its target; left alone, it stays, or falls
+// back to `psat` when above it.
+void CondensingSample(CScriptedModule& m, double psat) {
+    m.onRead = [&m, psat] {
+        if (m.valves[CComManualTypes::eVacuum] == eValveOpen) {
+            m.sample = 0.0;
+            return;
+        }
+        m.sample = m.servoOn ? m.target : std::min(m.sample, psat);
+    };
+}
+}  // namespace
+
+TEST_F(AnalyzerTest, ATargetOfOneSaturatesTheSampleAndItsPressureBecomesPo) {
+    SRunSetup& g = SRunSetup::Current();
+    g.adAdsorption = {0.5, 1.0, 0.8};
+    g.adDesorption.clear();
+    auto a = Make();
+    SSampleInformation s = a->CollectedData().SampleInformation();
+    s.ePoChoice = Choice::kPoEntered;
+    s.dPoMmHg = 760.0;
+    a->SetSampleInformation(s);
+    a->RunStatus().SetOperation(Operation::kAnalyze);
+    CondensingSample(module, 752.0);
+    module.qads = 5.0;
+    ASSERT_TRUE(a->CollectAdsorptionData()) << log.codes.size();
+    const auto& p = a->CollectedData().Points();
+    ASSERT_EQ(p.size(), 3u);
+    // The saturated point: measured over the condensate, recorded with the Po entered.
+    EXPECT_NEAR(p[1].dPressureMmHg, 752.0, 1e-9);
+    EXPECT_NEAR(p[1].dPoMmHg, 760.0, 1e-9);
+    // Every later target and point uses the pressure over the saturated sample as Po.
+    EXPECT_NEAR(a->CollectedData().SampleInformation().dPoMmHg, 752.0, 1e-9);
+    EXPECT_NEAR(p[2].dPressureMmHg, 0.8 * 752.0, 1e-6);
+    EXPECT_NEAR(p[2].dPoMmHg, 752.0, 1e-9);
+}
+
+TEST_F(AnalyzerTest, DesorptionAfterSaturationReleasesItBeforeItsFirstPoint) {
+    SRunSetup& g = SRunSetup::Current();
+    g.adAdsorption = {1.0};
+    g.adDesorption = {0.95, 0.5};
+    auto a = Make();
+    SSampleInformation s = a->CollectedData().SampleInformation();
+    s.ePoChoice = Choice::kPoEntered;
+    s.dPoMmHg = 752.0;
+    a->SetSampleInformation(s);
+    a->RunStatus().SetOperation(Operation::kAnalyze);
+    CondensingSample(module, 752.0);
+    module.sample = 752.0;
+    module.target = 752.0;
+    module.qads = 5.0;
+    ASSERT_TRUE(a->CollectDesorptionData());
+    const auto& p = a->CollectedData().Points();
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_NEAR(p[0].dPressureMmHg, 0.95 * 752.0, 1.0);
+    EXPECT_TRUE(p[0].fDesorption);
+}
+
+TEST_F(AnalyzerTest, ASaturationPointThatIsNeverReachedEndsWithADosingTimeout) {
+    auto a = Make();
+    module.sample = 100.0;  // the pressure does not follow the servo
+    module.qads = 5.0;
+    const uint32_t t0 = clock.now;
+    EXPECT_FALSE(a->EquilibrateSaturationPoint(200.0, 1));
+    ASSERT_FALSE(log.codes.empty());
+    EXPECT_EQ(log.codes.back(), eLogDosingTimeout);
+    // 600 ticks of 0.2 s, the reservoir checks and the error display.
+    EXPECT_GE((clock.now - t0) / 1000.0, 119.0);
+    EXPECT_LT((clock.now - t0) / 1000.0, 400.0);
+}
+
+TEST_F(AnalyzerTest, PoInTheSampleTubeIsThePressureOverTheCondensingAdsorptive) {
+    auto a = Make();
+    SSampleInformation s = a->CollectedData().SampleInformation();
+    s.dPoMmHg = 740.0;  // the last Po known: the search starts 10 mmHg above it
+    a->SetSampleInformation(s);
+    CondensingSample(module, 757.0);
+    // Gas taken up quickly only while the servo pushes above the condensation pressure.
+    module.onQuantity = [&] {
+        if (module.servoOn && module.target > 757.0) module.qads += 0.2;
+    };
+    module.qads = 5.0;
+    CComOperTypes::SPoOptions sampleTube;
+    a->StartFrontEndPoMeasurement(sampleTube);
+    EXPECT_NEAR(a->CollectedData().SampleInformation().dPoMmHg, 757.0, 1e-6);
+    EXPECT_EQ(StateAt<uint32_t>(88), 1u);
+    EXPECT_NEAR(StateAt<float>(92), 757.0f, 1e-3f);
+    EXPECT_EQ(a->RunStatus().Operation(), Operation::kIdle);
+}
+
+// ---- results -------------------------------------------------------------------------------
+
+namespace {
+void AddBetPoints(CAnalyzer& a, double vmPerG, double massG) {
+    for (double x : {0.05, 0.1, 0.15, 0.2, 0.25, 0.3}) {
+        SDataPoint p;
+        p.dPoMmHg = 760.0;
+        p.dPressureMmHg = x * 760.0;
+        p.dQuantityCm3Stp = massG * vmPerG * 80.0 * x / ((1.0 - x) * (1.0 - x + 80.0 * x));
+        p.ulAssignment = 1;
+        a.CollectedData().AddDataPoint(p);
+    }
+}
+std::vector<std::string> ResultLines() {
+    std::vector<std::string> lines;
+    for (const CMessage& m : CMessageQueue::Instance().Queue(CMessageQueue::eResults))
+        lines.push_back(m.FirstLine() + "|" + m.SecondLine());
+    return lines;
+}
+}  // namespace
+
+TEST_F(AnalyzerTest, AFailedPassFailResultLeadsTheQueueWithTheVerdict) {
+    SRunSetup& g = SRunSetup::Current();
+    g.eReportBet = Choice::kPassFail;
+    g.sBetMultiLimits = {Choice::kPassFail, 200.0, 300.0};  // the area is about 100 m2/g
+    g.sLangmuir.eReport = Choice::kYes;
+    g.sAdsorptionVolume.eReport = Choice::kYes;
+    auto a = Make();
+    SSampleInformation s = a->CollectedData().SampleInformation();
+    s.dMassG = 0.5;
+    a->SetSampleInformation(s);
+    AddBetPoints(*a, 23.0, 0.5);
+    a->CalculateAnalysisData();
+    a->QueueAnalysisResults();
+    std::vector<std::string> lines = ResultLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "* Analysis Failed *|BET Mt-pt Area: Fail");
+    EXPECT_EQ(lines[1].rfind("BET Mt-pt Area: Fail|", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("Langmuir Area: |", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3].rfind("Ads Pore Volume:|", 0), 0u) << lines[3];
+    EXPECT_NEAR(a->BetAreaM2PerG(), 23.0 * kAreaPerMonolayerCm3Nm2 * 0.162, 1e-6);
+    EXPECT_TRUE(a->LangmuirResult().fValid);
+    EXPECT_NEAR(a->AdsorptionPoreVolume().dVolumeCm3PerG,
+                a->CollectedData().Points().back().dQuantityCm3Stp / 0.5 * 0.0015468, 1e-9);
+
+    // An invalid result on pass/fail fails the analysis with "Insufficient data".
+    g.sBetMultiLimits = {Choice::kPassFail, 50.0, 150.0};
+    g.sLangmuir.eReport = Choice::kPassFail;
+    g.sAdsorptionVolume.eReport = Choice::kNo;
+    a->CollectedData().SetStartOfAnalysis("T1");
+    SDataPoint one;
+    one.dPoMmHg = 760.0;
+    one.dPressureMmHg = 76.0;
+    one.dQuantityCm3Stp = 5.0;
+    one.ulAssignment = 1;
+    a->CollectedData().AddDataPoint(one);
+    a->CalculateAnalysisData();
+    a->QueueAnalysisResults();
+    lines = ResultLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "* Analysis Failed *|BET Mt-pt Area: Fail");
+    EXPECT_EQ(lines[2], "Langmuir Area: Fail|Insufficient data");
+
+    // Nothing selected: nothing queued, not even a verdict.
+    g.eReportBet = Choice::kNo;
+    g.sLangmuir.eReport = Choice::kNo;
+    a->CalculateAnalysisData();
+    a->QueueAnalysisResults();
+    EXPECT_TRUE(ResultLines().empty());
+}

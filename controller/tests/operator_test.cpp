@@ -381,3 +381,93 @@ TEST_F(Operator, ThePixelTestRestoresEveryLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Unit configuration ----
+
+TEST(UnitConfiguration, ItemsFollowThePoTubeAndShowUncalibratedValuesAsSuch) {
+    SUnitConfigurationSource src;
+    src.sIPAddress = "192.168.77.10  ";
+    src.sBootVersion = "BootBlock 3.10";
+    src.dPoMmHg = 757.25;
+    src.fPoTube = true;
+    std::vector<SUnitConfigurationItem> items = BuildUnitConfiguration(src);
+    ASSERT_EQ(items.size(), 14u);
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(static_cast<int>(items[i].eLabel), 4600 + static_cast<int>(i));
+    EXPECT_EQ(items[0].sText, "192.168.77.10");
+    EXPECT_EQ(items[1].sText, "BootBlock 3.10");
+    EXPECT_EQ(items[2].sText, DPressure(757.25, -99.9, 1000.0).GetValueString(true, false, 0));
+    // Never calibrated: the word alone, whatever the value, and no time line.
+    for (size_t i = 4; i < items.size(); ++i) EXPECT_EQ(items[i].sText, "UNCALIBRATED") << i;
+
+    src.fPoTube = false;
+    items = BuildUnitConfiguration(src);
+    ASSERT_EQ(items.size(), 12u);
+    EXPECT_EQ(static_cast<int>(items.back().eLabel), 4611);
+}
+
+TEST(UnitConfiguration, CalibratedValuesAreShownAgainstTheirResetValues) {
+    SUnitConfigurationSource src;
+    const long when = 1700000000;
+    src.sCalibration.lSampleZero = 887000;  // the reset zero: no offset
+    src.sCalibration.lSampleZeroTime = when;
+    src.sCalibration.dSampleScale = 0.0001252 * 1.02;
+    src.sCalibration.lSampleScaleTime = when;
+    src.sCalibration.lBalanceZero = 33600 + 1000;
+    src.sCalibration.lBalanceZeroTime = when;
+    std::vector<SUnitConfigurationItem> items = BuildUnitConfiguration(src);
+    const std::string time = GetCalibrationTime(when);
+    EXPECT_EQ(time.size(), 17u) << time;  // "%H:%M:%S %d/%m/%y"
+    EXPECT_EQ(items[4].sText,
+              DPressure(0.0, -99.9, 1000.0).GetValueString(true, false, 0) + "\n" + time);
+    EXPECT_EQ(items[5].sText,
+              DCalibrationSlope(102.0).GetValueString(true, false, 0) + "\n" + time);
+    EXPECT_EQ(
+        items[9].sText,
+        DPressure(1000 * 0.0003784, -99.9, 1000.0).GetValueString(true, false, 0) + "\n" + time);
+    EXPECT_EQ(GetCalibrationTime(0), "UNCALIBRATED");
+}
+
+TEST_F(Operator, UnitConfigurationWrapsAroundAndOnlyEscapeLeaves) {
+    module.poTube = false;
+    auto c = Make();
+    // Done is ignored; twelve Enters come back to the first item; Back goes to the last.
+    base.keys = {KEY_DONE};
+    for (int i = 0; i < 12; ++i) base.keys.push_back(KEY_ENTER);
+    base.keys.push_back(KEY_BACK);
+    c->ShowUnitConfiguration();
+    EXPECT_TRUE(base.ranOut);  // left only on the escape given when the keys ran out
+    EXPECT_TRUE(base.keys.empty());
+    EXPECT_EQ(base.lines[0].rfind("Sample Servo High:", 0), 0u) << base.lines[0];
+}
+
+// ---- Calibration menu ----
+
+TEST_F(Operator, DoneAtAZeroQuestionKeepsTheAnswersAndStartsNothing) {
+    auto c = Make();
+    // The sample question answered "No", then Done.
+    base.keys = {KEY_NEXT, KEY_DONE};
+    c->CalibrateZeroPressure();
+    EXPECT_TRUE(module.zeroed.empty());
+    // Next time the sample question starts at "No".
+    base.keys = {KEY_DONE};
+    c->CalibrateZeroPressure();
+    EXPECT_EQ(base.lines[1].rfind("Sample Transducer?", 0), 0u) << base.lines[1];
+    EXPECT_NE(base.lines[2].find("No"), std::string::npos) << base.lines[2];
+    EXPECT_TRUE(module.zeroed.empty());
+}
+
+TEST_F(Operator, WithoutAPoTubeTheScaleCalibrationAsksOneQuestion) {
+    module.poTube = false;
+    auto c = Make();
+    // The sample question, then straight to the reference pressure; Escape there.
+    base.keys = {KEY_ENTER, KEY_ESCAPE};
+    c->CalibratePressureScale();
+    EXPECT_TRUE(base.keys.empty());
+    EXPECT_FALSE(base.ranOut);
+    EXPECT_EQ(base.lines[1].rfind("Reference Pressure:", 0), 0u) << base.lines[1];
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -43,6 +44,21 @@ constexpr int kAnalysisClockScale = 150;
 // The fault runs stop early; a slower clock keeps their short valve windows wide.
 constexpr int kFaultClockScale = 80;
 
+// The module's readings reach the controller through the chain's serial exchanges, which run in
+// real time: each refresh spans (real time of one exchange cycle) x (clock scale) instrument
+// seconds. On a machine busier than its cores, a cycle stretches, several equilibration samples
+// in a row read the same stale value, look perfectly steady, and a desorption point is taken
+// before its pressure has settled. Under such load the isotherm run takes the fault runs' slower
+// clock, so the readings keep their instrument-time spacing and the bands stay as strict.
+int IsothermClockScale() {
+    double load = 0.0;
+    std::ifstream("/proc/loadavg") >> load;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return load > cores ? kFaultClockScale : kAnalysisClockScale;
+}
+
 using Screen = std::array<std::string, 4>;
 
 struct SPoint {
@@ -79,12 +95,47 @@ protected:
 
     void Start(const std::string& scenario) {
         std::ofstream(m_root + "/scenario.txt") << scenario;
+        ASSERT_NO_FATAL_FAILURE(Launch());
+    }
+
+    // The simulator on the scenario written, then the controller.
+    void Launch() {
         m_sim = Spawn(
             {kBinDir + "/sim_analyzer", "--root", m_root, "--scenario", m_root + "/scenario.txt",
              "--clock-scale", std::to_string(m_scale), "--panel", m_root + "/screen.txt"},
             m_root + "/sim.log");
         ASSERT_TRUE(WaitFor(
             [&] { return access((m_root + "/var/sim/control").c_str(), F_OK) == 0; }, 10000));
+        ASSERT_NO_FATAL_FAILURE(StartController());
+    }
+
+    std::string SetupFile() const { return m_root + "/var/opt/lib/6573/setup/M1"; }
+
+    // Replaces the analysis conditions of setup group 0 (the group an analysis selects first) in
+    // the setup file that the controller wrote at its start, and starts the simulator and the
+    // controller afresh on it (new panel devices: nothing of the first run reads the keys).
+    void UseConditionsInGroupZero(const std::string& conditions) {
+        ASSERT_TRUE(WaitFor(
+            [&] { return ReadFile(SetupFile()).find("Common Settings") != std::string::npos; },
+            10000));
+        Stop(m_app);
+        Stop(m_sim);
+        std::string text = ReadFile(SetupFile());
+        const std::string heading = "# Analysis Conditions\n";
+        size_t from = text.find(heading, text.find("# == Setup Group 0 =="));
+        ASSERT_NE(from, std::string::npos) << text;
+        from += heading.size();
+        size_t to = text.find("\n\n", from);
+        ASSERT_NE(to, std::string::npos) << text;
+        text.replace(from, to + 1 - from, conditions);
+        std::ofstream(SetupFile(), std::ios::trunc) << text;
+        m_seen.clear();
+        std::remove((m_root + "/screen.txt").c_str());  // the idle screen must be the new one
+        ASSERT_NO_FATAL_FAILURE(Launch());
+        ASSERT_EQ(ReadFile(SetupFile() + ".damaged"), "") << "the edited setup did not read";
+    }
+
+    void StartController() {
         m_app = Spawn({kBinDir + "/qvx_app", "--root", m_root, "--tcp-port",
                        std::to_string(FreePort(SOCK_STREAM)), "--udp-port",
                        std::to_string(FreePort(SOCK_DGRAM))},
@@ -205,17 +256,30 @@ protected:
     std::vector<Screen> m_seen;
 };
 
+// Group 0's analysis conditions for the isotherm test: free space measured, twelve adsorption
+// and eight desorption points, equilibration every 5 s (tube mass, evacuation time in seconds,
+// free space, density, table kind, first and last pressure, the two tables, mode, equilibration
+// time, scan time).
+const char* const kTwentyPointConditions =
+    "10\n60\n902\n1\n1000\n0.05\n0.4\n"
+    "12 [ 0.05 0.075 0.1 0.125 0.15 0.175 0.2 0.225 0.25 0.275 0.3 0.4 ]\n"
+    "8 [ 0.35 0.3 0.25 0.2 0.175 0.15 0.125 0.1 ]\n"
+    "1100\n5\n60\n";
+
 TEST_F(AnalysisRun, FrontPanelAnalysisReproducesTheSimulatedIsotherm) {
     const double kArea = 100.0, kC = 100.0, kMass = 0.5;
+    m_scale = IsothermClockScale();
     ASSERT_NO_FATAL_FAILURE(
         Start("serial M1\npo_tube yes\nsample_mass 0.5\nbet_area 100\nbet_c 100\n"));
+    ASSERT_NO_FATAL_FAILURE(UseConditionsInGroupZero(kTwentyPointConditions));
     const auto start = std::chrono::steady_clock::now();
     PressAnalyze();
-    ASSERT_TRUE(WaitUntilComplete(150000)) << ScreenText() << ReadFile(DataFile());
+    ASSERT_TRUE(WaitUntilComplete(m_scale == kAnalysisClockScale ? 150000 : 160000))
+        << ScreenText() << SeenText() << ReadFile(DataFile());
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr, "analysis: 20 points in %.1f s of wall time at clock x%d\n", wall,
-                 kAnalysisClockScale);
+                 m_scale);
 
     std::string status;
     std::vector<SPoint> points;
@@ -265,6 +329,57 @@ TEST_F(AnalysisRun, FrontPanelAnalysisReproducesTheSimulatedIsotherm) {
     EXPECT_EQ(line, "3400");
     EXPECT_TRUE(WaitFor([&] { return ReadScreen()[1].rfind("Reload", 0) == 0; }, 20000))
         << ScreenText();
+}
+
+// A table that ends its adsorption branch at 1.0: the sample is saturated point by point until
+// the pressure over it stops rising, that point stands at the bath's saturation pressure, and the
+// desorption branch first brings the sample down from saturation.
+TEST_F(AnalysisRun, ATargetOfOneSaturatesTheSampleAtTheBathsPo) {
+    m_scale = IsothermClockScale();
+    ASSERT_NO_FATAL_FAILURE(Start("serial M1\npo_tube yes\nbath_po 765\n"));
+    ASSERT_NO_FATAL_FAILURE(UseConditionsInGroupZero(
+        "10\n60\n900\n1\n1000\n0.1\n1\n3 [ 0.1 0.3 1 ]\n2 [ 0.9 0.5 ]\n1100\n5\n60\n"));
+    PressAnalyze();
+    ASSERT_TRUE(WaitUntilComplete(160000)) << ScreenText() << SeenText() << ReadFile(DataFile());
+    std::string status;
+    std::vector<SPoint> points;
+    ASSERT_TRUE(ReadData(status, points));
+    ASSERT_EQ(points.size(), 5u) << ReadFile(DataFile());
+    EXPECT_NEAR(points[2].p, 765.0, 0.01 * 765.0) << ReadFile(DataFile());
+    EXPECT_TRUE(points[3].desorption);
+    EXPECT_NEAR(points[3].p / points[3].po, 0.9, 0.02) << ReadFile(DataFile());
+}
+
+// Po measured from the front panel's Po key in the Po tube: the value stored and shown is the
+// simulated bath's saturation pressure, and the module is idle again afterwards.
+TEST_F(AnalysisRun, PoMeasuredInThePoTubeFromThePanelIsTheBathsPo) {
+    m_scale = IsothermClockScale();
+    ASSERT_NO_FATAL_FAILURE(Start("serial M1\npo_tube yes\nbath_po 765\n"));
+    Control("key A");
+    Control("key .");
+    ASSERT_TRUE(WaitFor([&] { return ReadScreen()[2].rfind("Measure Po in?", 0) == 0; }, 10000))
+        << ScreenText();
+    Control("key C");  // the Po tube
+    ASSERT_TRUE(WaitFor([&] { return ReadScreen()[3].rfind("Po Tube", 0) == 0; }, 10000))
+        << ScreenText();
+    Control("key E");
+    ASSERT_TRUE(WaitFor([&] { return ReadScreen()[2].rfind("[ENTER] to Start", 0) == 0; }, 10000))
+        << ScreenText();
+    Control("key E");
+    ASSERT_TRUE(WaitFor([&] { return ReadScreen()[2].rfind("Evacuate", 0) == 0; }, 20000))
+        << SeenText();
+    // Back at the operator screen, the stored Po is the first message under the pressure line.
+    double po = 0.0;
+    const bool shown = WaitFor(
+        [&] {
+            Screen s = ReadScreen();
+            if (s[1].rfind("Reload", 0) != 0 || s[2].rfind("Po=", 0) != 0) return false;
+            po = std::atof(s[2].c_str() + 3);
+            return true;
+        },
+        120000);
+    ASSERT_TRUE(shown) << SeenText();
+    EXPECT_NEAR(po, 765.0, 0.005 * 765.0) << SeenText();
 }
 
 // Faults switched on while the analysis runs: the run ends with the operator's error and the

@@ -133,7 +133,11 @@ TEST_F(Operator, EveryMenuIsReachedByKeysAndLeftBackToTheOperatorScreen) {
         const char* back;   // the keys that lead back
     } walks[] = {
         {"A7", 2, "Diagnostic Type?", "AX"},
-        {"A7E", 1, "Unit Configuration", "AX"},
+        {"A7E", 1, "IP Address:", "AX"},
+        {"A7EE", 1, "Controller Boot:", "AX"},
+        {"A.", 2, "Measure Po in?", "AX"},
+        {"A.E", 2, "[ENTER] to Start", "AX"},
+        {"AEA.254.231.218E", 2, "Calibration Type?", "AX"},
         {"A2", 2, "Select Setup: 0 ?", "AX"},
         {"A2E", 2, "Select action?", "AX"},
         {"A9", 2, "Sample ID:", "AX"},
@@ -186,6 +190,67 @@ TEST_F(QualityValve, TheValveScreenReadsBackWhatTheModuleDid) {
     }
     EXPECT_TRUE(offersOpen) << ScreenText(ReadScreen());
     Keys("CCEEEEEEAX");  // to the top, through the last valve screen, out of the menu
+    EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+}
+
+// A pressure zero run from the calibration menu reaches the module: the unit configuration then
+// shows the sample offset with the time of that calibration under it.
+TEST_F(Operator, AZeroFromTheCalibrationMenuShowsInTheUnitConfiguration) {
+    ASSERT_NO_FATAL_FAILURE(Boot("serial K1\npo_tube yes\n"));
+    Keys("AEA.254.231.218E");
+    ASSERT_TRUE(Shows(2, "Calibration Type?")) << ScreenText(ReadScreen());
+    ASSERT_TRUE(Shows(3, "Zero Pressure")) << ScreenText(ReadScreen());
+    Keys("E");  // the four transducer questions keep their answers: all four
+    for (const char* q :
+         {"Sample Transducer?", "Po Transducer?", "Balance Transducer?", "Vads Transducer?"}) {
+        ASSERT_TRUE(Shows(2, q)) << q << "\n" << ScreenText(ReadScreen());
+        Keys("E");
+    }
+    ASSERT_TRUE(Shows(2, "[ENTER] to Start")) << ScreenText(ReadScreen());
+    Keys("E");
+    // The operator confirms the vacuum (the evacuation runs its three minutes first).
+    ASSERT_TRUE(Shows(2, "Press [ENTER] when", 60000)) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(2, "Save as Reference?", 60000)) << ScreenText(ReadScreen());
+    Keys("E");  // "No"
+    // The module back at rest, the menu again; out of it.
+    ASSERT_TRUE(Shows(2, "Calibration Type?", 30000)) << ScreenText(ReadScreen());
+    Keys("AX");
+    ASSERT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+    Keys("A7E");
+    ASSERT_TRUE(Shows(1, "IP Address:")) << ScreenText(ReadScreen());
+    Keys("EEEE");
+    ASSERT_TRUE(Shows(1, "Sample Offset:")) << ScreenText(ReadScreen());
+    const Screen s = ReadScreen();
+    // "%H:%M:%S %d/%m/%y"
+    EXPECT_TRUE(s[3].size() >= 17 && s[3][2] == ':' && s[3][5] == ':' && s[3][11] == '/')
+        << ScreenText(s);
+    Keys("AX");
+    EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+}
+
+// The same walk with the vacuum valve stuck open: the close command is sent, but each time the
+// sub-menu is entered again the module reports the valve open and the screen offers to close it:
+// the technician sees the fault.
+TEST_F(QualityValve, AStuckValveKeepsOfferingTheSameAction) {
+    ASSERT_NO_FATAL_FAILURE(Boot("serial K1\npo_tube yes\nstuck_valve 0 open\n"));
+    Keys("AEAS38.92.45E");
+    ASSERT_TRUE(Shows(3, "Analysis Test")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(2, "Sample Xducer Value")) << ScreenText(ReadScreen());
+    Keys("EEEEEE");
+    ASSERT_TRUE(Shows(2, "Vacuum Valve?")) << ScreenText(ReadScreen());
+    Keys("C");
+    ASSERT_TRUE(Shows(3, "Open/Close Close")) << ScreenText(ReadScreen());
+    Keys("E");  // close: the command goes out, the offer flips
+    ASSERT_TRUE(Shows(3, "Open/Close Open")) << ScreenText(ReadScreen());
+    // Round and into the sub-menu again, long enough for many module refreshes: always "Close".
+    for (int i = 0; i < 5; ++i) {
+        Keys("CCC");
+        EXPECT_TRUE(Shows(3, "Open/Close Close", 2000)) << i << "\n" << ScreenText(ReadScreen());
+        EXPECT_FALSE(Shows(3, "Open/Close Open", 500)) << i << "\n" << ScreenText(ReadScreen());
+    }
+    Keys("CCEEEEEEAX");
     EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
 }
 

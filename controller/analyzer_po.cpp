@@ -1,0 +1,131 @@
+// Stand-alone saturation-pressure measurements: in the Po tube, or in the sample tube by raising
+// the pressure until the adsorptive condenses over the sample.
+#include <cmath>
+
+#include "controller/analyzer.h"
+#include "controller/message.h"
+
+using namespace CComManualTypes;
+
+namespace {
+int Seconds(int steps) {
+    return (steps - 1) / 5 + 1;
+}
+std::string SecondsText(int s) {
+    return ISeconds(s).GetValueString(true, false, 0);
+}
+}  // namespace
+
+void CAnalyzer::MeasurePoInPoTube() {
+    m_cRunStatus.SetOperation(Operation::kPoTube);
+    m_cRunStatus.SetAnalysisStage(1);
+    ResetPercentComplete(4);
+    IncrementPercentComplete();
+    m_cRunStatus.Selections()[CTransducerSelections::ePo] = true;
+    if (!Evacuate(2000.0, 60, false, false, true, true)) return;
+    IncrementPercentComplete();
+    if (!MatchAndFillPo()) return;
+    m_pControl->SetElevator(eElevatorRaise);
+    if (!FillReservoirs(eGasAdsorptive)) return;
+    if (!WaitForElevatorUp()) return;
+    IncrementPercentComplete();
+    m_cRunStatus.SetAnalysisStage(2);
+    ResetPercentComplete(2);
+    IncrementPercentComplete();
+    (void)ChargePo();
+}
+
+void CAnalyzer::MeasurePoInSampleTube() {
+    m_cRunStatus.SetOperation(Operation::kPoSampleTube);
+    m_cRunStatus.SetAnalysisStage(1);
+    ResetPercentComplete(4);
+    IncrementPercentComplete();
+    m_cRunStatus.Selections()[CTransducerSelections::eSample] = true;
+    m_cRunStatus.Selections()[CTransducerSelections::eQuantity] = true;
+    if (!Evacuate(2000.0, 60, false, false, true, false)) return;
+    IncrementPercentComplete();
+    if (!FillReservoirs(eGasAdsorptive)) return;
+
+    // Pre-dose towards 900 mmHg; not reaching 880 within 30 s is no failure.
+    m_pControl->SetServo(true, eServoDirection0, 900.0, false);
+    if (!Wait(3415, ISeconds(5))) return;
+    const DPressure preDose(900.0, -99.9, 1000.0);
+    for (int i = 1; i < 150; ++i) {
+        ShowReadings(Text(3414) + preDose.GetValueString(true, true, -1));
+        SetSharedOperationStatus(3414, 900.0f, -1.0f, -1.0f, -1.0f);
+        if (GetSamplePressure(false).Value() >= 880.0) break;
+        if (!Wait(0.2)) return;
+    }
+    IncrementPercentComplete();
+    m_pControl->SetServo(false, eServoDirection0, 0.0, false);
+    m_pControl->SetElevator(eElevatorRaise);
+    if (!WaitForElevatorUp()) return;
+    IncrementPercentComplete();
+    m_cRunStatus.SetAnalysisStage(2);
+    ResetPercentComplete(3);
+
+    const double po = m_cData.SampleInformation().dPoMmHg;
+    m_pControl->SetServo(true, eServoDirection0, 0.95 * po, false);
+    if (!Wait(3420, ISeconds(60))) return;
+    IncrementPercentComplete();
+    m_pControl->SetServo(false, eServoDirection0, 0.0, false);
+    m_pControl->SetBalanceServoEnabled(false);
+
+    // Raise the target 10 mmHg at a time until the quantity taken up jumps: the adsorptive
+    // condenses over the sample.
+    CTimeTimer limitWatch;
+    double t = po + 10.0;
+    while (true) {
+        CNumSmoothSG smoother(11);
+        m_pControl->SetServo(true, eServoDirection0, t, false);
+        if (!Wait(3415, ISeconds(15))) return;
+        for (int k = 1; !smoother.IsInitialized(); ++k) {
+            ShowEquilibration("R=", Text(3422) + SecondsText(Seconds(k)), true, false);
+            SetSharedOperationStatus(3422, ISeconds(Seconds(k)));
+            if (!Wait(0.2)) return;
+            if (k % 5 == 0) {
+                if (!CheckReservoirs(false, false, nullptr)) return;
+                smoother.Add(GetQuantityAdsorbed(false).Value());
+            }
+        }
+        const double d = smoother.Deriv1();
+        t += 10.0;
+        if (d >= 0.06) break;
+        if (EquilibrationLimitPassed(limitWatch)) return;
+    }
+    IncrementPercentComplete();
+    m_pControl->SetServo(false, eServoDirection0, t, false);
+
+    // Settling: one pressure every ten seconds until its smoothed fall is slower than 0.01 %.
+    limitWatch.Reset();
+    CNumSmoothSG smoother(11);
+    for (int m = 0;;) {
+        ++m;
+        while (m % 50 != 0) {
+            ShowEquilibration("R=", Text(3422) + SecondsText(Seconds(m)), true, false);
+            SetSharedOperationStatus(3422, ISeconds(Seconds(m)));
+            if (!Wait(0.2)) return;
+            ++m;
+        }
+        if (!CheckReservoirs(false, false, nullptr)) return;
+        smoother.Add(GetSamplePressure(false).Value());
+        if (EquilibrationLimitPassed(limitWatch)) return;
+        if (!smoother.IsInitialized()) continue;
+        double s = smoother.Smooth();
+        if (std::fabs(s) < 1e-6) s = 1e-6;
+        if (100.0 * smoother.Deriv1() / s > -0.01) break;
+    }
+    IncrementPercentComplete();
+    StorePo(GetSamplePressure(false));
+}
+
+void CAnalyzer::StartFrontEndPoMeasurement(const CComOperTypes::SPoOptions& options) {
+    RunCatchingRangeErrors([&] {
+        if (options.ulPoTube != 0) {
+            MeasurePoInPoTube();
+        } else {
+            MeasurePoInSampleTube();
+        }
+    });
+    Terminate(true);
+}
