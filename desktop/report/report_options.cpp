@@ -58,25 +58,42 @@ bool SkipOldFileNames(CInStream& in) {
 
 }  // namespace
 
-#define QVX_DEFINE_REPORT_VALUE_CLASS(Name, makeFormatter)                                 \
-    const TFormatter<double>& Name::Formatter() {                                          \
-        static const TFormatter<double>* formatter = new TFormatter<double> makeFormatter; \
-        return *formatter;                                                                 \
-    }                                                                                      \
-    Name::Name() : TFormattedNumeric<double>(Formatter()) {}
+const TFormatter<double>& DBitmapHeight::Formatter() {
+    static const TFormatter<double>* formatter = new TFormatter<double>(
+        0.1, 7.5, 0.25, FixedFormat(5, 3), FixedFormat(0, 3), One(GraphicSize_T::Instance()));
+    return *formatter;
+}
+DBitmapHeight::DBitmapHeight() : TFormattedNumeric<double>(Formatter()) {}
 
-QVX_DEFINE_REPORT_VALUE_CLASS(DBitmapHeight, (0.1, 7.5, 0.25, FixedFormat(5, 3), FixedFormat(0, 3),
-                                              One(GraphicSize_T::Instance())))
-QVX_DEFINE_REPORT_VALUE_CLASS(DBitmapWidth, (0.1, 7.5, 2.0, FixedFormat(5, 3), FixedFormat(0, 3),
-                                             One(GraphicSize_T::Instance())))
-QVX_DEFINE_REPORT_VALUE_CLASS(DDoseAmount,
-                              (0.001, 10.0, 0.001, FixedFormat(6, 3), FixedFormat(6, 3),
-                               One(GasAmountAdsorbed_T::Instance())))
-QVX_DEFINE_REPORT_VALUE_CLASS(DTemperature, (10.0, 50.0, 25.0, FixedFormat(5, 2), FixedFormat(0, 2),
-                                             One(AbsTemp_T::Instance())))
-QVX_DEFINE_REPORT_VALUE_CLASS(DGeneric1, (std::numeric_limits<double>::min(),
-                                          std::numeric_limits<double>::max(), 0.0,
-                                          FixedFormat(12, 1), FixedFormat(0, 1), CUnitsTypeList()))
+const TFormatter<double>& DBitmapWidth::Formatter() {
+    static const TFormatter<double>* formatter = new TFormatter<double>(
+        0.1, 7.5, 2.0, FixedFormat(5, 3), FixedFormat(0, 3), One(GraphicSize_T::Instance()));
+    return *formatter;
+}
+DBitmapWidth::DBitmapWidth() : TFormattedNumeric<double>(Formatter()) {}
+
+const TFormatter<double>& DDoseAmount::Formatter() {
+    static const TFormatter<double>* formatter =
+        new TFormatter<double>(0.001, 10.0, 0.001, FixedFormat(6, 3), FixedFormat(6, 3),
+                               One(GasAmountAdsorbed_T::Instance()));
+    return *formatter;
+}
+DDoseAmount::DDoseAmount() : TFormattedNumeric<double>(Formatter()) {}
+
+const TFormatter<double>& DTemperature::Formatter() {
+    static const TFormatter<double>* formatter = new TFormatter<double>(
+        10.0, 50.0, 25.0, FixedFormat(5, 2), FixedFormat(0, 2), One(AbsTemp_T::Instance()));
+    return *formatter;
+}
+DTemperature::DTemperature() : TFormattedNumeric<double>(Formatter()) {}
+
+const TFormatter<double>& DGeneric1::Formatter() {
+    static const TFormatter<double>* formatter = new TFormatter<double>(
+        std::numeric_limits<double>::min(), std::numeric_limits<double>::max(), 0.0,
+        FixedFormat(12, 1), FixedFormat(0, 1), CUnitsTypeList());
+    return *formatter;
+}
+DGeneric1::DGeneric1() : TFormattedNumeric<double>(Formatter()) {}
 
 // ---- CReportTypeList
 
