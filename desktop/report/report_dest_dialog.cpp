@@ -1,5 +1,10 @@
 #include "desktop/report/report_dest_dialog.h"
 
+#include <QApplication>
+#include <QTimer>
+
+#include "desktop/report/export_options.h"
+
 #include "desktop/sample/editors/record_fields.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/edit_field.h"
@@ -55,6 +60,8 @@ private:
 
 }  // namespace
 
+static void RegisterExportOptionsTemplate();
+
 void RegisterReportDestTemplates() {
     for (unsigned id : {kDestWithSwitchTemplate, kDestTemplate}) {
         std::vector<SDlgItem> items;
@@ -77,6 +84,7 @@ void RegisterReportDestTemplates() {
         items.push_back(Item(2, ECtlKind::Button, "Cancel", row, 2));
         RegisterDialogTemplate({static_cast<int>(id), 0, "Report destination", items});
     }
+    RegisterExportOptionsTemplate();
 }
 
 // ---- CReportDestSubEditor
@@ -202,5 +210,98 @@ bool CReportDestDlg::OnApply() {
 
 bool CReportDestDlg::CanCancel() {
     *m_dest = m_copy;
+    return true;
+}
+
+// ---- CExportOptionsEditor
+
+static void RegisterExportOptionsTemplate() {
+    std::vector<SDlgItem> items = {
+        Item(kCtlExportParameters, ECtlKind::Check, "Parameters", 0, 0, 2),
+        Item(kCtlExportParameterOption, ECtlKind::Check, "All parameter details", 0, 2),
+        Item(kCtlExportDataTablesA, ECtlKind::Check, "Collected data tables", 1, 0, 2),
+        Item(kCtlExportDataTablesB, ECtlKind::Check, "Further data tables", 1, 2),
+        Item(kCtlExportSampleLog, ECtlKind::Check, "Sample log", 2, 0, 2),
+        Item(kCtlExportHeadings, ECtlKind::Check, "Headings", 2, 2),
+        Item(kCtlDestScreen, ECtlKind::Radio, "Screen", 3, 0),
+        Item(kCtlDestPrinter, ECtlKind::Radio, "Printer", 3, 1),
+        Item(kCtlDestFile, ECtlKind::Radio, "File", 3, 2),
+        Item(kCtlDestPrinterLabel, ECtlKind::Static, "Copies:", 4, 0),
+        Item(kCtlDestCopies, ECtlKind::Edit, "", 4, 1),
+        Item(kCtlDestFileLabel, ECtlKind::Static, "Folder:", 5, 0),
+        Item(kCtlDestFolder, ECtlKind::Edit, "", 5, 1, 2),
+        Item(9402, ECtlKind::Static, "Format:", 6, 0),
+        Item(kCtlDestFormat, ECtlKind::Combo, "", 6, 1, 2),
+        Item(1, ECtlKind::DefButton, "OK", 7, 1),
+        Item(2, ECtlKind::Button, "Cancel", 7, 2),
+    };
+    RegisterDialogTemplate({static_cast<int>(kExportOptionsTemplate), 0, "Export", items});
+}
+
+CExportOptionsEditor::CExportOptionsEditor(QWidget* parent, CReportDest& dest,
+                                           CExportOptions& options, bool samplePresent,
+                                           bool knownFilePresent, unsigned templateId)
+    : CMMFormDialog(parent, templateId),
+      m_dest(dest),
+      m_copy(dest),
+      m_options(options),
+      m_sample(samplePresent),
+      m_known(knownFilePresent),
+      m_headings(options.headings),
+      m_sampleLog(options.sampleLog),
+      m_parameters(options.parameters),
+      m_dataA(options.dataTablesA),
+      m_dataB(options.dataTablesB),
+      m_parameterOption(options.parameterOption) {}
+
+bool CExportOptionsEditor::OnInitDialog() {
+    auto* parameters = new CMMCheckField(kCtlExportParameters, &m_parameters);
+    auto* option = new CMMCheckField(kCtlExportParameterOption, &m_parameterOption);
+    auto* dataA = new CMMCheckField(kCtlExportDataTablesA, &m_dataA);
+    auto* dataB = new CMMCheckField(kCtlExportDataTablesB, &m_dataB);
+    auto* log = new CMMCheckField(kCtlExportSampleLog, &m_sampleLog);
+    for (CMMField* f : std::initializer_list<CMMField*>{parameters, option, dataA, dataB, log})
+        AddField(f);
+    AddField(new CMMCheckField(kCtlExportHeadings, &m_headings));
+    if (m_known) parameters->EnableWhenChecked(option);
+    m_editor = new CReportDestSubEditor(this, m_dest, true);
+    AddSubEditor(m_editor);
+    const bool ok = CMMFormDialog::OnInitDialog();
+    // Without a sample file its parts cannot be chosen; without a known file the option has no
+    // meaning.
+    for (CMMField* f : {parameters, dataA, dataB, log})
+        if (!m_sample) f->Disable();
+    if (!m_known) option->Disable();
+    m_editor->ApplyRules();
+    return ok;
+}
+
+bool CExportOptionsEditor::OnApply() {
+    if (m_editor && m_editor->NameError() != 0) return false;
+    m_options.headings = m_headings ? 1 : 0;
+    m_options.sampleLog = m_sampleLog ? 1 : 0;
+    m_options.parameters = m_parameters ? 1 : 0;
+    m_options.dataTablesA = m_dataA ? 1 : 0;
+    m_options.dataTablesB = m_dataB ? 1 : 0;
+    m_options.parameterOption = m_parameterOption ? 1 : 0;
+    return true;
+}
+
+bool CExportOptionsEditor::CanCancel() {
+    m_dest = m_copy;
+    return true;
+}
+
+bool RunExportOptionsDialog(CReportDest& dest, CExportOptions& options,
+                            const SExportFileClasses& classes, unsigned templateId,
+                            const QString& title,
+                            const std::function<void(CMMFormDialog&)>& script) {
+    options.LoadSettings(dest);
+    if (!classes.sampleOrMethod) ApplyFixedExportSwitches(options, classes);
+    CExportOptionsEditor dlg(nullptr, dest, options, classes.sample, classes.anyKnown, templateId);
+    if (!title.isEmpty()) dlg.SetTitle(title);
+    if (script) QTimer::singleShot(0, qApp, [&] { script(dlg); });
+    if (!dlg.RunModal()) return false;
+    if (classes.sampleOrMethod) options.SaveSettings(dest);
     return true;
 }

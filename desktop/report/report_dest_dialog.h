@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "desktop/report/report_dest.h"
 #include "desktop/ui/form_dialog.h"
@@ -72,3 +73,50 @@ private:
     bool m_blankName;
     CReportDestSubEditor* m_editor = nullptr;
 };
+
+// ---- the export options dialog
+
+class CExportOptions;
+struct SExportFileClasses;
+
+enum EExportOptionsControls : unsigned {
+    kExportOptionsTemplate = 5570,
+    kCtlExportParameters = 120,
+    kCtlExportParameterOption = 121,
+    kCtlExportDataTablesA = 122,
+    kCtlExportDataTablesB = 123,
+    kCtlExportSampleLog = 124,
+    kCtlExportHeadings = 125,
+};
+
+// The export command's switches and its destination. The switches are written to the options
+// only on OK; Cancel puts the destination back.
+class CExportOptionsEditor : public CMMFormDialog {
+public:
+    CExportOptionsEditor(QWidget* parent, CReportDest& dest, CExportOptions& options,
+                         bool samplePresent, bool knownFilePresent,
+                         unsigned templateId = kExportOptionsTemplate);
+    bool OnApply() override;
+    bool CanCancel() override;
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    CReportDest& m_dest;
+    CReportDest m_copy;
+    CExportOptions& m_options;
+    bool m_sample;
+    bool m_known;
+    // The switches as the check boxes edit them.
+    int16_t m_headings, m_sampleLog, m_parameters, m_dataA, m_dataB, m_parameterOption;
+    CReportDestSubEditor* m_editor = nullptr;
+};
+
+// Loads the remembered settings, forces the fixed switches when no sample or method file was
+// chosen, runs the dialog (a script, when given, acts once its loop runs) and, on OK with a
+// sample or method file, saves the settings. True when closed with OK.
+bool RunExportOptionsDialog(CReportDest& dest, CExportOptions& options,
+                            const SExportFileClasses& classes, unsigned templateId,
+                            const QString& title,
+                            const std::function<void(CMMFormDialog&)>& script = {});

@@ -6,10 +6,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "desktop/report/export_options.h"
 #include "desktop/report/report_dest_dialog.h"
 #include "desktop/report/tests/report_test_support.h"
 
@@ -96,4 +98,57 @@ TEST_F(ReportDestDialog, ControlsFollowTheSwitchAndTheKind) {
     EXPECT_EQ(dest.reportOutput, 1);
     EXPECT_EQ(dest.fileFormat, CReportDest::kPdf);
     EXPECT_EQ(dest.GetFile().GetFullPath().ToQString(), dir.filePath("isotherm.pdf"));
+}
+
+TEST_F(ReportDestDialog, ExportOptionsFollowTheChosenFilesAndAreSavedOnlyOnOk) {
+    const QString iniPath = dir.filePath("6573.ini");
+    CProfileFile ini(CStr::FromQString(iniPath));
+    CReportDest dest;
+    dest.CReportDestInit(CReportDest::kScreen, CFileSpec(CStr::FromQString(dir.filePath("x.rpt"))),
+                         false, 1, CReportDest::kSpreadsheet, false);
+
+    // Only analysis-condition files: the sample parts cannot be chosen; the fixed switches.
+    {
+        CExportOptions options(&ini);
+        SExportFileClasses classes;
+        classes.anyKnown = true;
+        EXPECT_FALSE(RunExportOptionsDialog(
+            dest, options, classes, kExportOptionsTemplate, "Export", [](CMMFormDialog& d) {
+                auto* w = d.GetWnd();
+                for (unsigned id : {120u, 122u, 123u, 124u})
+                    EXPECT_FALSE(w->findChild<QWidget*>(QString("ctl%1").arg(id))->isEnabled())
+                        << id;
+                EXPECT_EQ(w->windowTitle(), "Export");
+                d.OnCancel();
+            }));
+        EXPECT_EQ(options.dataTablesA, 0) << "the fixed switches";
+        EXPECT_EQ(options.parameterOption, 1);
+    }
+    EXPECT_FALSE(QFile::exists(iniPath)) << "Cancel saves nothing";
+
+    // A sample: the boxes edit the switches, OK saves them with the destination.
+    CExportOptions options(&ini);
+    SExportFileClasses classes;
+    classes.anyKnown = classes.sample = classes.sampleOrMethod = true;
+    ASSERT_TRUE(RunExportOptionsDialog(
+        dest, options, classes, kExportOptionsTemplate, QString(), [](CMMFormDialog& d) {
+            auto box = [&](unsigned id) {
+                return d.GetWnd()->findChild<QAbstractButton*>(QString("ctl%1").arg(id));
+            };
+            EXPECT_TRUE(box(kCtlExportDataTablesA)->isEnabled());
+            box(kCtlExportSampleLog)->click();
+            box(kCtlExportParameters)->click();
+            EXPECT_FALSE(box(kCtlExportParameterOption)->isEnabled())
+                << "the option needs the parameters";
+            box(kCtlDestScreen + 1)->click();
+            d.OnOK();
+        }));
+    EXPECT_EQ(options.sampleLog, 1);
+    EXPECT_EQ(options.parameters, 0);
+    EXPECT_EQ(dest.kind, CReportDest::kPrinter);
+    CExportOptions reread(&ini);
+    CReportDest again;
+    reread.LoadSettings(again);
+    EXPECT_EQ(reread.sampleLog, 1);
+    EXPECT_EQ(again.kind, CReportDest::kPrinter);
 }
