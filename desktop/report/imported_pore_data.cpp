@@ -4,7 +4,9 @@
 #include <cctype>
 #include <string>
 
+#include "desktop/core/base_units.h"
 #include "desktop/gas/text_numbers.h"
+#include "desktop/report/report_table.h"
 
 namespace {
 
@@ -317,4 +319,37 @@ int ImportPoreDataText(std::istream& in, CImportedPoreDataSetList& list, CStr& r
         report.Empty();
     }
     return lastImported;
+}
+
+void FillCurveColumns(const qvx::CImportedPoreDistribution& dist, int plotType, bool flag,
+                      CDataSetColumn& x, CDataSetColumn& y, const CUnitsTypeList& xUnits) {
+    x.Clear();
+    y.Clear();
+    std::vector<double> xs, ys;
+    switch (plotType) {
+        case kPorePlotCumulative:
+            if (!dist.GetCumulativeCurve(xs, ys, flag)) return;
+            break;
+        case kPorePlotIncremental:
+            dist.GetEdgeValues(xs, ys);
+            break;
+        case kPorePlotDensity:
+        case kPorePlotLogDensity: {
+            if (!dist.IsValid()) return;
+            const std::vector<double>& b = dist.GetBoundaries();
+            for (size_t i = 0; i + 1 < b.size(); ++i) xs.push_back((b[i] + b[i + 1]) / 2);
+            if (plotType == kPorePlotDensity)
+                dist.GetDensity(ys, flag);
+            else
+                dist.GetLogDensity(ys, flag);
+            break;
+        }
+        default:
+            return;
+    }
+    const size_t n = std::min(xs.size(), ys.size());
+    std::vector<double> cx(n), cy(ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(n));
+    for (size_t i = 0; i < n; ++i) cx[i] = CBaseUnits::Instance().ConvertToDisplay(xs[i], xUnits);
+    x.SetNumbers(cx);
+    y.SetNumbers(cy);
 }

@@ -72,3 +72,21 @@ int ImportPoreDataBlock(std::istream& in, CImportedPoreDataSetList& list);
 // filled up. Returns the number of the last block imported.
 int ImportPoreDataText(std::istream& in, CImportedPoreDataSetList& list, CStr& report,
                        const CStr& sourceName);
+
+class CDataSetColumn;
+class CUnitsTypeList;
+
+// The plot types of an imported distribution drawn as a curve.
+enum EPorePlotType {
+    kPorePlotCumulative = 0,
+    kPorePlotIncremental = 1,
+    kPorePlotDensity = 2,
+    kPorePlotLogDensity = 3
+};
+
+// Fills a curve's two columns from a distribution: cumulative (summed forward when `flag`),
+// incremental edge values, or density / log density at the interval midpoints (smoothed when
+// `flag`). Widths go from angstrom to the display unit of `xUnits`; values are taken as they
+// are. Another plot type, or a distribution that cannot give it, leaves both columns empty.
+void FillCurveColumns(const qvx::CImportedPoreDistribution& dist, int plotType, bool flag,
+                      CDataSetColumn& x, CDataSetColumn& y, const CUnitsTypeList& xUnits);

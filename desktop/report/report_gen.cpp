@@ -107,20 +107,20 @@ CGasAdsReportGen::CGasAdsReportGen(CGasAdsSample* sample, const CReportOptionsBa
     const int selected = options->CountSelectedReports();
     std::vector<bool> canGenerate(static_cast<size_t>(selected), false);
     for (int j = 0; j < selected; ++j) {
-        CReportType* type = options->GetSelectedReport(j);
+        CReportType* type = options->GetSelectedReportType(j);
         if (!type) continue;
         canGenerate[static_cast<size_t>(j)] =
             type->DoPlotReport(*this, type->GetDataSetCount(*this));
     }
     for (int j = 0; j < selected; ++j) {
-        CReportType* type = options->GetSelectedReport(j);
+        CReportType* type = options->GetSelectedReportType(j);
         if (type && type->GetSelectedOutputCount() == 0)
             AddRunError(kNoOutputs, sample, type->GetTitle(), 0);
     }
     if (!m_runErrors.empty()) BuildErrorPage(*model, filler);
 
     for (int j = 0; j < selected; ++j) {
-        CReportType* type = options->GetSelectedReport(j);
+        CReportType* type = options->GetSelectedReportType(j);
         if (!type) continue;
         const bool can = canGenerate[static_cast<size_t>(j)];
         const int outputs = can ? type->GetSelectedOutputCount() : 1;

@@ -1,42 +1,420 @@
 #include "desktop/report/report_options.h"
 
-CReportType* CReportOptionsBase::AddReportType(std::unique_ptr<CReportType> type, bool selected) {
-    CReportType* p = type.get();
-    Add(p->GetReportTypeCode());
-    m_types.push_back({std::move(type), selected});
-    return p;
+#include <algorithm>
+#include <limits>
+
+#include "desktop/records/subset_file.h"
+#include "desktop/report/export_options.h"
+#include "desktop/report/table_builder.h"
+
+namespace {
+
+CUnitsTypeList One(const CUnitsType& type) {
+    return CUnitsTypeList::CUnitsTypeListOf(type);
 }
 
-CReportType* CReportOptionsBase::FindReportType(uint16_t code) const {
-    for (const auto& e : m_types)
-        if (e.type->GetReportTypeCode() == code) return e.type.get();
-    return nullptr;
+// Texts of the options report.
+constexpr unsigned kTxtSelected = 1480;
+constexpr unsigned kTxtNotSelected = 1481;
+constexpr unsigned kTxtDescription = 1894;
+constexpr unsigned kTxtHeaderTitle = 1895;
+constexpr unsigned kTxtOverlay = 1896;
+constexpr unsigned kTxtDefaultDescription = 1898;
+constexpr unsigned kTxtShowTitle = 1899;
+constexpr unsigned kTxtShowLogo = 1900;
+constexpr unsigned kTxtLogoFile = 1901;
+constexpr unsigned kTxtLogoHeight = 1902;
+constexpr unsigned kTxtLogoWidth = 1903;
+
+// Field widths of the older narrow forms.
+constexpr size_t kOldDescriptionWidth = 41;
+constexpr size_t kOldTitleWidth = 51;
+constexpr size_t kOldLogoFileWidth = 256;
+constexpr size_t kOldFileNameWidth = 80;
+
+// Everything of the base part but its three strings and the overlay record: version byte,
+// sub-version, count, 30 codes, four 16-bit words, two reals.
+constexpr uint32_t kFixedSize = 1 + 2 + 2 + 60 + 8 + 16;
+
+bool ReadText(CInStream& in, bool narrow, size_t width, CStr& out) {
+    return narrow ? ReadFixedAnsiText(in, width, out) : out.Read(in);
 }
 
-void CReportOptionsBase::SelectReport(uint16_t code, bool on) {
-    for (auto& e : m_types)
-        if (e.type->GetReportTypeCode() == code) e.selected = on;
+// The list of file names of the oldest options forms: read past and dropped.
+bool SkipOldFileNames(CInStream& in) {
+    uint8_t kind = 0;
+    uint16_t n = 0, unused = 0;
+    if (!in.Get(kind) || !in.Get(n) || !in.Get(unused)) return false;
+    // Every text takes at least one byte.
+    if (!in.Has(static_cast<size_t>(n) + 1)) return false;
+    for (uint32_t i = 0; i <= n; ++i) {
+        CStr text;
+        const bool ok =
+            IsTaggedRecordNext(in) ? text.Read(in) : ReadFixedAnsiText(in, kOldFileNameWidth, text);
+        if (!ok) return false;
+    }
+    return in.Ok();
 }
 
-int CReportOptionsBase::CountSelectedReports() const {
-    int n = 0;
-    for (const auto& e : m_types) n += e.selected ? 1 : 0;
-    return n;
+}  // namespace
+
+const TFormatter<double>& DBitmapHeight::Formatter() {
+    static const TFormatter<double>* formatter = new TFormatter<double>(
+        0.1, 7.5, 0.25, FixedFormat(5, 3), FixedFormat(0, 3), One(GraphicSize_T::Instance()));
+    return *formatter;
+}
+DBitmapHeight::DBitmapHeight() : TFormattedNumeric<double>(Formatter()) {}
+
+const TFormatter<double>& DBitmapWidth::Formatter() {
+    static const TFormatter<double>* formatter = new TFormatter<double>(
+        0.1, 7.5, 2.0, FixedFormat(5, 3), FixedFormat(0, 3), One(GraphicSize_T::Instance()));
+    return *formatter;
+}
+DBitmapWidth::DBitmapWidth() : TFormattedNumeric<double>(Formatter()) {}
+
+const TFormatter<double>& DDoseAmount::Formatter() {
+    static const TFormatter<double>* formatter =
+        new TFormatter<double>(0.001, 10.0, 0.001, FixedFormat(6, 3), FixedFormat(6, 3),
+                               One(GasAmountAdsorbed_T::Instance()));
+    return *formatter;
+}
+DDoseAmount::DDoseAmount() : TFormattedNumeric<double>(Formatter()) {}
+
+const TFormatter<double>& DTemperature::Formatter() {
+    static const TFormatter<double>* formatter = new TFormatter<double>(
+        10.0, 50.0, 25.0, FixedFormat(5, 2), FixedFormat(0, 2), One(AbsTemp_T::Instance()));
+    return *formatter;
+}
+DTemperature::DTemperature() : TFormattedNumeric<double>(Formatter()) {}
+
+const TFormatter<double>& DGeneric1::Formatter() {
+    static const TFormatter<double>* formatter = new TFormatter<double>(
+        std::numeric_limits<double>::min(), std::numeric_limits<double>::max(), 0.0,
+        FixedFormat(12, 1), FixedFormat(0, 1), CUnitsTypeList());
+    return *formatter;
+}
+DGeneric1::DGeneric1() : TFormattedNumeric<double>(Formatter()) {}
+
+// ---- CReportTypeList
+
+CReportTypeList::~CReportTypeList() {
+    RemoveAll();
 }
 
-CReportType* CReportOptionsBase::GetSelectedReport(int j) const {
-    for (const auto& e : m_types) {
-        if (!e.selected) continue;
-        if (j-- == 0) return e.type.get();
+uint16_t CReportTypeList::GetAt(int i) const {
+    const CReportTypeBase* t = GetTypeAt(i);
+    return t ? t->GetReportTypeCode() : 0;
+}
+
+int CReportTypeList::IndexOfCode(uint16_t code) const {
+    for (size_t i = 0; i < m_types.size(); ++i)
+        if (m_types[i] && m_types[i]->GetReportTypeCode() == code) return static_cast<int>(i);
+    return -1;
+}
+
+CReportTypeBase* CReportTypeList::GetTypeAt(int i) const {
+    return i >= 0 && i < GetCount() ? m_types[static_cast<size_t>(i)] : nullptr;
+}
+
+void CReportTypeList::Add(CReportTypeBase* type) {
+    m_types.push_back(type);
+}
+
+void CReportTypeList::RemoveAt(int i) {
+    if (i < 0 || i >= GetCount()) return;
+    CReportTypeBase* t = m_types[static_cast<size_t>(i)];
+    m_types.erase(m_types.begin() + i);
+    if (m_owns) delete t;
+}
+
+void CReportTypeList::RemoveAll() {
+    std::vector<CReportTypeBase*> types;
+    types.swap(m_types);
+    if (m_owns)
+        for (CReportTypeBase* t : types) delete t;
+}
+
+CReportTypeBase* CReportTypeList::FindByCode(uint16_t code) const {
+    return GetTypeAt(IndexOfCode(code));
+}
+
+std::unique_ptr<CReportTypeList> CReportTypeList::Clone() const {
+    auto copy = std::make_unique<CReportTypeList>();
+    for (CReportTypeBase* t : m_types)
+        if (t) copy->m_types.push_back(t);
+    return copy;
+}
+
+void CReportTypeList::CreateFromCatalogue(const std::vector<const CReportTypeBase*>& catalogue) {
+    RemoveAll();
+    m_owns = true;
+    for (const CReportTypeBase* entry : catalogue) {
+        if (!entry) continue;
+        if (std::unique_ptr<CReportTypeBase> t = entry->CreateInstance())
+            m_types.push_back(t.release());
+    }
+}
+
+// ---- CReportOptionsBase
+
+CReportOptionsBase::CReportOptionsBase() : CCoordSubset(nullptr, kOnHub) {
+    SetDefaults();
+}
+
+CReportOptionsBase::CReportOptionsBase(CCoordSubset* parent) : CCoordSubset(parent) {
+    SetDefaults();
+}
+
+CReportOptionsBase::CReportOptionsBase(Hub* hub, SOnHub) : CCoordSubset(hub, kOnHub) {
+    SetDefaults();
+}
+
+CReportOptionsBase::~CReportOptionsBase() = default;
+
+void CReportOptionsBase::SetDefaults() {
+    ClearSelection();
+    m_description = CStr::CStrFromResource(kTxtDefaultDescription);
+    m_headerTitle.Empty();
+    m_showHeaderTitle = 1;
+    m_showLogo = 1;
+    m_smoothIsotherm = 0;
+    m_logoFile = GetDefaultLogoFile();
+    m_logoHeight.SetValue(DBitmapHeight::Formatter().GetDefault());
+    m_logoWidth.SetValue(DBitmapWidth::Formatter().GetDefault());
+    m_overlays.SetDefaults();
+}
+
+uint32_t CReportOptionsBase::GetDataSize() const {
+    return kFixedSize + m_description.GetStreamSize() + m_headerTitle.GetStreamSize() +
+           m_logoFile.GetStreamSize() + m_overlays.GetDataSize();
+}
+
+uint16_t CReportOptionsBase::ReadData(CInStream& in) {
+    uint16_t sub = 0;
+    if (GetVersionByte() >= 3 && !in.Get(sub)) return 0;
+    const bool narrow = sub < 2;
+
+    // Read into locals: a record cut short must not leave half of it behind.
+    uint16_t count = 0;
+    uint16_t codes[kMaxSelected] = {};
+    CStr description, title, logoFile(GetDefaultLogoFile());
+    uint16_t smooth = 0, reserved = 0, showTitle = 1, showLogo = 0;
+    double logoHeight = DBitmapHeight::Formatter().GetDefault();
+    double logoWidth = DBitmapWidth::Formatter().GetDefault();
+    if (!in.Get(count)) return 0;
+    for (uint16_t& c : codes)
+        if (!in.Get(c)) return 0;
+    // More codes than the record holds is damage, not a selection.
+    if (count > kMaxSelected) return 0;
+    if (!ReadText(in, narrow, kOldDescriptionWidth, description)) return 0;
+    if (!ReadText(in, narrow, kOldTitleWidth, title)) return 0;
+    if (!in.Get(smooth) || !in.Get(reserved)) return 0;
+    if (sub >= 1) {
+        if (!in.Get(showTitle) || !in.Get(showLogo)) return 0;
+        if (!ReadText(in, sub == 1, kOldLogoFileWidth, logoFile)) return 0;
+        if (!in.Get(logoHeight) || !in.Get(logoWidth)) return 0;
+    }
+    OverlayList overlays;
+    if (!overlays.Read(in)) return 0;
+    if (sub < 3 && !SkipOldFileNames(in)) return 0;
+    if (!in.Ok()) return 0;
+
+    m_selectedCount = count;
+    std::copy(std::begin(codes), std::end(codes), std::begin(m_selected));
+    std::fill(m_selected + count, m_selected + kMaxSelected, uint16_t{0});
+    m_description = description;
+    m_headerTitle = title;
+    m_smoothIsotherm = smooth;
+    m_showHeaderTitle = showTitle;
+    m_showLogo = showLogo;
+    m_logoFile = logoFile;
+    m_logoHeight.SetValue(logoHeight);
+    m_logoWidth.SetValue(logoWidth);
+    m_overlays = overlays;
+    if (sub < 2) ConvertOldOptions();
+    RemoveUnknownCodes();
+    return 1;
+}
+
+uint16_t CReportOptionsBase::WriteData(COutStream& out) const {
+    out.PutU16(kSubVersion);
+    out.PutU16(m_selectedCount);
+    for (uint16_t c : m_selected) out.PutU16(c);
+    m_description.Write(out);
+    m_headerTitle.Write(out);
+    out.PutU16(m_smoothIsotherm);
+    out.PutU16(0);
+    out.PutU16(m_showHeaderTitle);
+    out.PutU16(m_showLogo);
+    m_logoFile.Write(out);
+    out.Put(m_logoHeight.GetValue());
+    out.Put(m_logoWidth.GetValue());
+    return m_overlays.Write(out);
+}
+
+void CReportOptionsBase::RemoveUnknownCodes() {
+    int i = 0;
+    while (i < m_selectedCount) {
+        if (m_reportList.FindByCode(m_selected[i])) {
+            ++i;
+            continue;
+        }
+        std::copy(m_selected + i + 1, m_selected + kMaxSelected, m_selected + i);
+        m_selected[kMaxSelected - 1] = 0;
+        --m_selectedCount;
+    }
+}
+
+uint16_t CReportOptionsBase::LoadFromFile(CSubsetFile* file) {
+    if (!CCoordSubset::LoadFromFile(file)) return 0;
+    for (int i = 0; i < m_reportList.GetCount(); ++i) {
+        CReportTypeBase* t = m_reportList.GetTypeAt(i);
+        if (!t) continue;
+        const uint16_t id = t->GetOptionsSubsetId();
+        if (id != 0 && file->HasSubset(id)) {
+            if (!t->LoadOptionsFromFile(*file)) return 0;
+        } else {
+            t->SetOptionDefaults();
+        }
+    }
+    return 1;
+}
+
+uint16_t CReportOptionsBase::SaveToFile(CSubsetFile* file) {
+    if (!CCoordSubset::SaveToFile(file)) return 0;
+    for (int i = 0; i < m_reportList.GetCount(); ++i) {
+        const CReportTypeBase* t = m_reportList.GetTypeAt(i);
+        if (t && !t->SaveOptionsToFile(*file)) return 0;
+    }
+    return 1;
+}
+
+void CReportOptionsBase::SelectReport(uint16_t code) {
+    if (IsSelected(code) || !m_reportList.FindByCode(code) || m_selectedCount >= kMaxSelected)
+        return;
+    m_selected[m_selectedCount++] = code;
+}
+
+void CReportOptionsBase::DeselectReport(uint16_t code) {
+    for (int i = 0; i < m_selectedCount; ++i) {
+        if (m_selected[i] != code) continue;
+        std::copy(m_selected + i + 1, m_selected + kMaxSelected, m_selected + i);
+        m_selected[kMaxSelected - 1] = 0;
+        --m_selectedCount;
+        return;
+    }
+}
+
+void CReportOptionsBase::ClearSelection() {
+    m_selectedCount = 0;
+    std::fill(std::begin(m_selected), std::end(m_selected), uint16_t{0});
+}
+
+bool CReportOptionsBase::IsSelected(uint16_t code) const {
+    return std::find(m_selected, m_selected + m_selectedCount, code) !=
+           m_selected + m_selectedCount;
+}
+
+bool CReportOptionsBase::IsSelectedAt(int index) const {
+    const CReportTypeBase* t = m_reportList.GetTypeAt(index);
+    if (!t) return false;
+    for (int i = 0; i < m_selectedCount; ++i)
+        if (m_reportList.FindByCode(m_selected[i]) == t) return true;
+    return false;
+}
+
+CReportTypeBase* CReportOptionsBase::GetSelectedReport(int n) const {
+    for (int i = 0; i < m_reportList.GetCount(); ++i) {
+        if (!IsSelectedAt(i)) continue;
+        if (n-- == 0) return m_reportList.GetTypeAt(i);
     }
     return nullptr;
 }
 
-const CStr& CReportOptionsBase::GetOverlayFile(int i) const {
-    static const CStr kNone;
-    return i >= 0 && i < kOverlayCount ? m_overlays[static_cast<size_t>(i)] : kNone;
+CReportType* CReportOptionsBase::GetSelectedReportType(int n) const {
+    return dynamic_cast<CReportType*>(GetSelectedReport(n));
+}
+
+int CReportOptionsBase::CountSelectedReports() const {
+    int n = 0;
+    for (int i = 0; i < m_reportList.GetCount(); ++i)
+        if (IsSelectedAt(i) && m_reportList.GetTypeAt(i)->IsAvailable()) ++n;
+    return n;
+}
+
+uint16_t CReportOptionsBase::GetSelectedCode(int i) const {
+    return i >= 0 && i < m_selectedCount ? m_selected[i] : 0;
+}
+
+CReportType* CReportOptionsBase::AddReportType(std::unique_ptr<CReportType> type, bool selected) {
+    CReportType* p = type.release();
+    m_reportList.SetOwnsItems(true);
+    m_reportList.Add(p);
+    if (selected) SelectReport(p->GetReportTypeCode());
+    return p;
+}
+
+CReportType* CReportOptionsBase::FindReportType(uint16_t code) const {
+    return dynamic_cast<CReportType*>(m_reportList.FindByCode(code));
+}
+
+CStr CReportOptionsBase::GetOverlayFile(int i) const {
+    return i >= 0 && i < kOverlayCount ? m_overlays.m_paths[static_cast<size_t>(i)] : CStr();
 }
 
 void CReportOptionsBase::SetOverlayFile(int i, const CStr& path) {
-    if (i >= 0 && i < kOverlayCount) m_overlays[static_cast<size_t>(i)] = path;
+    if (i >= 0 && i < kOverlayCount) m_overlays.m_paths[static_cast<size_t>(i)] = path;
+}
+
+void CReportOptionsBase::SetLogo(bool show, double width, double height, const CStr& file) {
+    m_showLogo = show ? 1 : 0;
+    m_logoWidth.SetValue(width);
+    m_logoHeight.SetValue(height);
+    m_logoFile = file;
+}
+
+CReportDataItemBase* CReportOptionsBase::AddOptionsReport(CReportTypeData& page,
+                                                          CReportModel& model,
+                                                          const CExportOptions& exportOptions,
+                                                          CReportDataItemBase* previous) {
+    CReportDataItemBase* last = previous;
+    {
+        const unsigned titleId = GetDefaultTitleId(kCodeOptions);
+        COptionTableBuilder table = COptionTableBuilder::ConstructAfterFlagged(
+            exportOptions.headings != 0, &page, last,
+            titleId ? CStr::CStrFromResource(titleId) : CStr(), 75, 775, model);
+        table.AddRowRes(kTxtDescription, m_description);
+        table.AddYesNoRowRes(kTxtShowTitle, m_showHeaderTitle != 0);
+        if (m_showHeaderTitle) table.AddRowRes(kTxtHeaderTitle, m_headerTitle);
+        table.AddYesNoRowRes(kTxtShowLogo, m_showLogo != 0);
+        if (m_showLogo) {
+            table.AddRowRes(kTxtLogoFile, m_logoFile);
+            table.AddFormattedRow(CStr::CStrFromResource(kTxtLogoHeight), m_logoHeight);
+            table.AddFormattedRow(CStr::CStrFromResource(kTxtLogoWidth), m_logoWidth);
+        }
+        AddOptionRows(table);
+        for (int i = 0; i < kOverlayCount; ++i)
+            if (!m_overlays.m_paths[static_cast<size_t>(i)].IsEmpty())
+                table.AddRowRes(kTxtOverlay, m_overlays.m_paths[static_cast<size_t>(i)]);
+        last = table.GetTable();
+    }
+    for (int i = 0; i < m_reportList.GetCount(); ++i) {
+        CReportTypeBase* t = m_reportList.GetTypeAt(i);
+        if (!t) continue;
+        const bool selected = IsSelected(t->GetReportTypeCode());
+        CReportTextData* line = page.AddText();
+        if (last)
+            line->PlaceBelow(last, 6);
+        else
+            line->ClearAttachments();
+        const int32_t top = line->GetRect().top;
+        line->SetRect({30, top, 30 + 745 - 1, top + 25 - 1}, false);
+        CWideFormat f = MakeFormat(u"        %s: %s");
+        f % t->GetReportName().ToWide() %
+            CStr::CStrFromResource(selected ? kTxtSelected : kTxtNotSelected).ToWide();
+        line->SetText(CStr(f));
+        last = line;
+        if (selected) last = t->AddOptionsSection(page, model, exportOptions, last);
+    }
+    return last;
 }

@@ -1,44 +1,155 @@
-// What a report run needs of a sample's report options: the catalogue of report types (their
-// codes give the point-exclusion flags their indexes), which of them are selected, the overlay
-// samples and the header title.
+// A sample's report options: which report types are selected and in which order, the header's
+// title and logo, whether the isotherm is smoothed first, the overlay samples, and the report
+// type objects whose own options travel in the same file (each as a subset of its own).
 #pragma once
 
-#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "desktop/core/formatted_value.h"
+#include "desktop/records/coord_subset.h"
+#include "desktop/report/overlay_list.h"
 #include "desktop/report/report_type.h"
 #include "desktop/sample/report_list.h"
 
-class CReportOptionsBase : public CReportListBase {
+class CExportOptions;
+class COptionTableBuilder;
+
+QVX_DECLARE_VALUE_CLASS(DBitmapHeight, double)
+QVX_DECLARE_VALUE_CLASS(DBitmapWidth, double)
+QVX_DECLARE_VALUE_CLASS(DDoseAmount, double)
+QVX_DECLARE_VALUE_CLASS(DTemperature, double)
+QVX_DECLARE_VALUE_CLASS(DGeneric1, double)
+
+// The report type objects offered by a set of options. The sample's code list is its base, so
+// the tables that index report types by code (exclusion flags, pressure tables) take it as it is;
+// the codes are those of the held report types.
+class CReportTypeList : public CReportListBase {
 public:
-    static constexpr int kOverlayCount = 25;
+    CReportTypeList() = default;
+    CReportTypeList(const CReportTypeList&) = delete;
+    CReportTypeList& operator=(const CReportTypeList&) = delete;
+    ~CReportTypeList() override;
 
-    CReportOptionsBase() = default;
+    int GetCount() const override { return static_cast<int>(m_types.size()); }
+    uint16_t GetAt(int i) const override;
+    int IndexOfCode(uint16_t code) const override;
 
-    // Adds a report type to the catalogue; its code joins the report list.
-    CReportType* AddReportType(std::unique_ptr<CReportType> type, bool selected);
-    CReportType* FindReportType(uint16_t code) const;
-    void SelectReport(uint16_t code, bool on);
-
-    int CountSelectedReports() const;
-    CReportType* GetSelectedReport(int j) const;
-
-    const CStr& GetOverlayFile(int i) const;
-    void SetOverlayFile(int i, const CStr& path);
-
-    bool IsHeaderTitleShown() const { return m_showHeaderTitle; }
-    void SetHeaderTitleShown(bool on) { m_showHeaderTitle = on; }
-    const CStr& GetHeaderTitle() const { return m_headerTitle; }
-    void SetHeaderTitle(const CStr& t) { m_headerTitle = t; }
+    // Null past the end.
+    CReportTypeBase* GetTypeAt(int i) const;
+    void Add(CReportTypeBase* type);
+    void RemoveAt(int i);
+    void RemoveAll();
+    CReportTypeBase* FindByCode(uint16_t code) const;
+    // An owning list deletes what it removes and what it holds when it goes.
+    void SetOwnsItems(bool owns) { m_owns = owns; }
+    bool OwnsItems() const { return m_owns; }
+    // A new list that does not own: the same report types, null entries left out.
+    std::unique_ptr<CReportTypeList> Clone() const;
+    // Empties the list, makes it owning and fills it with a new instance of every catalogue
+    // entry, in order.
+    void CreateFromCatalogue(const std::vector<const CReportTypeBase*>& catalogue);
 
 private:
-    struct SEntry {
-        std::unique_ptr<CReportType> type;
-        bool selected;
-    };
-    std::vector<SEntry> m_types;
-    std::array<CStr, kOverlayCount> m_overlays;
-    bool m_showHeaderTitle = true;
-    CStr m_headerTitle{u"Quorvane"};
+    std::vector<CReportTypeBase*> m_types;
+    bool m_owns = false;
+};
+
+class CReportOptionsBase : public CCoordSubset {
+public:
+    static constexpr int kMaxSelected = 30;
+    static constexpr int kOverlayCount = OverlayList::kEntries;
+    static constexpr uint16_t kSubVersion = 3;
+    static constexpr uint16_t kSubsetId = 304;
+    static constexpr const char16_t* kDefaultLogoFile = u"qvxlogo.emf";
+
+    // Stand-alone options (no file): what a report run is given in tests and previews.
+    CReportOptionsBase();
+    explicit CReportOptionsBase(CCoordSubset* parent);
+    CReportOptionsBase(Hub* hub, SOnHub);
+    ~CReportOptionsBase() override;
+
+    uint16_t GetSubsetId() const override { return kSubsetId; }
+    // The stored form is always the newest; a record of a lower version would read it with the
+    // oldest field forms.
+    uint8_t GetVersion() const override { return 4; }
+    void SetDefaults() override;
+    uint32_t GetDataSize() const override;
+    uint16_t ReadData(CInStream& in) override;
+    uint16_t WriteData(COutStream& out) const override;
+    uint16_t LoadFromFile(CSubsetFile* file) override;
+    uint16_t SaveToFile(CSubsetFile* file) override;
+    CStr GetDescription() const override { return m_description; }
+    void SetDescription(const CStr& text) override { m_description = text; }
+
+    // Hooks of the derived records: old options converted after reading a base part older than
+    // sub-version 2, and the derived record's own rows of the options table.
+    virtual void ConvertOldOptions() {}
+    virtual void AddOptionRows(COptionTableBuilder&) {}
+
+    // Selection.
+    void SelectReport(uint16_t code);
+    void DeselectReport(uint16_t code);
+    void ClearSelection();
+    bool IsSelected(uint16_t code) const;
+    bool IsSelectedAt(int index) const;
+    // The n-th selected report type in report-list order (not selection order); null past them.
+    CReportTypeBase* GetSelectedReport(int n) const;
+    // The same, as a report type the generator can run; null when it is not one.
+    CReportType* GetSelectedReportType(int n) const;
+    // Selected report types that are also available.
+    int CountSelectedReports() const;
+    uint16_t GetSelectedCount() const { return m_selectedCount; }
+    uint16_t GetSelectedCode(int i) const;
+
+    // Adds an owned report type to the list and selects it when asked (building a set of options
+    // in code: the generator's tests and the default options).
+    CReportType* AddReportType(std::unique_ptr<CReportType> type, bool selected);
+    CReportType* FindReportType(uint16_t code) const;
+    int IndexOfCode(uint16_t code) const { return m_reportList.IndexOfCode(code); }
+
+    CReportTypeList& GetReportList() { return m_reportList; }
+    const CReportTypeList& GetReportList() const { return m_reportList; }
+    OverlayList& GetOverlayList() { return m_overlays; }
+    const OverlayList& GetOverlayList() const { return m_overlays; }
+    CStr GetOverlayFile(int i) const;
+    void SetOverlayFile(int i, const CStr& path);
+
+    const CStr& GetHeaderTitle() const { return m_headerTitle; }
+    void SetHeaderTitle(const CStr& t) { m_headerTitle = t; }
+    bool IsHeaderTitleShown() const { return m_showHeaderTitle != 0; }
+    void SetHeaderTitleShown(bool on) { m_showHeaderTitle = on ? 1 : 0; }
+    bool IsLogoShown() const { return m_showLogo != 0; }
+    const CStr& GetLogoFile() const { return m_logoFile; }
+    double GetLogoHeight() const { return m_logoHeight.GetValue(); }
+    double GetLogoWidth() const { return m_logoWidth.GetValue(); }
+    void SetLogo(bool show, double width, double height, const CStr& file);
+    bool IsIsothermSmoothed() const { return m_smoothIsotherm != 0; }
+    void SetIsothermSmoothed(bool on) { m_smoothIsotherm = on ? 1 : 0; }
+    static CStr GetDefaultLogoFile() { return CStr(kDefaultLogoFile); }
+
+    // The options report: the options table, then one line per report type saying whether it
+    // is selected, each selected one followed by its own options section. Returns the last item.
+    CReportDataItemBase* AddOptionsReport(CReportTypeData& page, CReportModel& model,
+                                          const CExportOptions& exportOptions,
+                                          CReportDataItemBase* previous);
+
+    // Bound by the editor's fields.
+    uint16_t m_showHeaderTitle = 1;
+    uint16_t m_showLogo = 1;
+    uint16_t m_smoothIsotherm = 0;
+    CStr m_headerTitle;
+    CStr m_logoFile;
+    DBitmapHeight m_logoHeight;
+    DBitmapWidth m_logoWidth;
+
+private:
+    void RemoveUnknownCodes();
+
+    uint16_t m_selectedCount = 0;
+    uint16_t m_selected[kMaxSelected] = {};
+    CStr m_description;
+    OverlayList m_overlays;
+    CReportTypeList m_reportList;
 };

@@ -13,6 +13,9 @@
 
 class GADList;
 class CParamXmlDoc;
+class CSubsetFile;
+class CContainer;
+class CExportOptions;
 
 // Report type codes (100-125) and what they name.
 enum EReportCode : uint16_t {
@@ -77,6 +80,21 @@ public:
     virtual bool IsCalculationReport() const { return false; }
     virtual std::unique_ptr<CReportTypeBase> CreateInstance() const = 0;
     virtual void WriteOptionsXml(CParamXmlDoc&) const {}
+
+    // The report type's own options travel as a subset of the report options' file, keyed by
+    // this id; 0 when it keeps none.
+    virtual uint16_t GetOptionsSubsetId() const { return 0; }
+    virtual bool LoadOptionsFromFile(CSubsetFile&) { return true; }
+    virtual bool SaveOptionsToFile(CSubsetFile&) const { return true; }
+    virtual void SetOptionDefaults() {}
+    // Its section of the options report, after the given item; returns the last item it added.
+    virtual CReportDataItemBase* AddOptionsSection(CReportTypeData&, CReportModel&,
+                                                   const CExportOptions&,
+                                                   CReportDataItemBase* after) {
+        return after;
+    }
+    // Opens its options page in the container; false when it has none.
+    virtual bool OpenOptionsEditor(CContainer&) { return false; }
 
     bool IsAvailable() const { return CReportOptionFlags::IsSet(m_requiredOption); }
     unsigned GetRequiredOption() const { return m_requiredOption; }

@@ -3,7 +3,9 @@
 
 #include <sstream>
 
+#include "desktop/core/units.h"
 #include "desktop/report/imported_pore_data.h"
+#include "desktop/report/report_table.h"
 
 namespace {
 
@@ -123,3 +125,44 @@ TEST(ImportedPoreData, StoredListAndOlderSets) {
 }
 
 }  // namespace
+
+TEST(ImportedPoreData, CurveColumnsForEachPlotType) {
+    const qvx::CImportedPoreDistribution dist({100, 50, 20}, {0.1, 0.3}, 0, 0);
+    const CUnitsTypeList noUnits;
+    CDataSetColumn x, y;
+    struct SCase {
+        int type;
+        bool flag;
+    };
+    for (SCase c : {SCase{kPorePlotCumulative, true}, SCase{kPorePlotIncremental, false},
+                    SCase{kPorePlotDensity, false}, SCase{kPorePlotLogDensity, true}}) {
+        SCOPED_TRACE(c.type);
+        FillCurveColumns(dist, c.type, c.flag, x, y, noUnits);
+        std::vector<double> ex, ey;
+        switch (c.type) {
+            case kPorePlotCumulative:
+                ASSERT_TRUE(dist.GetCumulativeCurve(ex, ey, true));
+                break;
+            case kPorePlotIncremental:
+                dist.GetEdgeValues(ex, ey);
+                break;
+            default:
+                ex = {75, 35};  // the interval midpoints
+                if (c.type == kPorePlotDensity)
+                    dist.GetDensity(ey, false);
+                else
+                    dist.GetLogDensity(ey, true);
+        }
+        ASSERT_FALSE(ex.empty());
+        const size_t n = std::min(ex.size(), ey.size());
+        ex.resize(n);
+        ey.resize(n);
+        EXPECT_EQ(x.GetNumbers(), ex);
+        EXPECT_EQ(y.GetNumbers(), ey);
+    }
+    // Another plot type, or a distribution without intervals, leaves the curve empty.
+    FillCurveColumns(dist, 4, false, x, y, noUnits);
+    EXPECT_EQ(x.GetValueCount() + y.GetValueCount(), 0u);
+    FillCurveColumns(qvx::CImportedPoreDistribution(), kPorePlotDensity, false, x, y, noUnits);
+    EXPECT_EQ(x.GetValueCount() + y.GetValueCount(), 0u);
+}

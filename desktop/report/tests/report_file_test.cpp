@@ -1,6 +1,9 @@
 // The ".REP" file: byte layout, round trips of every item kind, and damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -310,6 +313,53 @@ TEST(ReportFile, FlippedBytesNeverCrashTheReader) {
         (void)target.ReadFile(in);
         bytes[i] = good[i];
     }
+}
+
+// Seeded random damage (several bytes at once, runs overwritten, bytes cut out or put in):
+// the reader never crashes, and whatever it accepts is a model that writes a file it reads
+// back the same, so nothing half-read can reach a later save.
+TEST(ReportFile, RandomDamageLoadsAsAnErrorOrAModelThatSavesCleanly) {
+    CReportModel model;
+    BuildFullModel(model);
+    const std::vector<uint8_t> good = FileBytes(model);
+    std::mt19937 random(18);
+    int accepted = 0;
+    for (int round = 0; round < 1500; ++round) {
+        std::vector<uint8_t> bytes = good;
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits && !bytes.empty(); ++e) {
+            const size_t at = random() % bytes.size();
+            switch (random() % 4) {
+                case 0:
+                    bytes[at] = static_cast<uint8_t>(random());
+                    break;
+                case 1:
+                    for (size_t k = at; k < bytes.size() && k < at + 4; ++k) bytes[k] = 0xFF;
+                    break;
+                case 2:
+                    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                bytes.begin() + static_cast<std::ptrdiff_t>(
+                                                    std::min(bytes.size(), at + 1 + random() % 8)));
+                    break;
+                default:
+                    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), 1 + random() % 8,
+                                 static_cast<uint8_t>(random()));
+                    break;
+            }
+        }
+        CReportModel target;
+        CByteReader in(bytes);
+        if (target.ReadFile(in) != EReportFileStatus::kOk) continue;
+        ++accepted;
+        const std::vector<uint8_t> saved = FileBytes(target);
+        CReportModel again;
+        CByteReader in2(saved);
+        ASSERT_EQ(again.ReadFile(in2), EReportFileStatus::kOk) << "round " << round;
+        EXPECT_EQ(FileBytes(again), saved) << "round " << round;
+    }
+    // Damage inside text or numbers is still a report: some rounds must have been accepted,
+    // or the check above checked nothing.
+    EXPECT_GT(accepted, 0);
 }
 
 TEST(ReportFile, HugeCountsFailWithoutAllocating) {

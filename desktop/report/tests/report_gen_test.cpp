@@ -2,11 +2,13 @@
 // a real sample file.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <fstream>
 
 #include "desktop/records/file_manager.h"
 #include "desktop/records/tests/test_support.h"
 #include "desktop/report/old_sample_block.h"
+#include "desktop/report/report_batch.h"
 #include "desktop/report/report_gen.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/report/tests/report_test_support.h"
@@ -357,6 +359,7 @@ TEST_F(ReportGenTest, HeaderCollectedDataTableAndIsothermGraph) {
     CGasAdsSample sample(&manager, At("iso.smp"), kAccessSharedRead);
     ASSERT_TRUE(sample.IsComplete());
     CReportOptionsBase options;
+    options.SetHeaderTitle(Utf("Quorvane"));
     options.AddReportType(std::make_unique<CTestReportType>(kCodeIsotherm), true);
     auto model = std::make_shared<CReportModel>();
     {
@@ -453,6 +456,94 @@ TEST(ReportResults, SeriesPairsOnlyWhatBothVectorsHold) {
     r.values["surface area"] = 3;
     EXPECT_EQ(r.values.size(), 2u);
     EXPECT_EQ(r.values.begin()->first, "bet constant");
+}
+
+// ---- the batch commands' report services
+
+TEST_F(ReportGenTest, BatchGeneratesASamplesReportsIntoEachFileFormat) {
+    ReportTestApp();
+    MakeSample("batch.smp", 5);
+    CReportOptionsBase options;
+    options.AddReportType(std::make_unique<CTestReportType>(kCodeIsotherm), true);
+    CReportBatchServices services(manager);
+    const QString sample = QString::fromStdString(dir.File("batch.smp"));
+    EXPECT_EQ(services.GenerateSampleReports(sample, CReportBatchServices::kFile,
+                                             QString::fromStdString(dir.File("out.pdf"))),
+              CReportBatchServices::kNoOptions);
+    services.optionsOf = [&](CGasAdsSample&) { return &options; };
+    struct SCase {
+        const char* file;
+        const char* starts;
+    };
+    for (SCase c : {SCase{"out.pdf", "%PDF-"}, SCase{"out.xml", "<?xml"}}) {
+        const QString out = QString::fromStdString(dir.File(c.file));
+        ASSERT_EQ(services.GenerateSampleReports(sample, CReportBatchServices::kFile, out),
+                  CReportBatchServices::kDone)
+            << c.file;
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.file;
+        EXPECT_TRUE(f.readAll().startsWith(c.starts)) << c.file;
+    }
+    // The ".REP" file opens again as the same report, handed to the viewer.
+    const QString rep = QString::fromStdString(dir.File("out.rep"));
+    ASSERT_EQ(services.GenerateSampleReports(sample, CReportBatchServices::kFile, rep),
+              CReportBatchServices::kDone);
+    EXPECT_EQ(services.OpenReportFile(rep), CReportBatchServices::kNoViewer);
+    std::unique_ptr<CReportModel> shown;
+    services.show = [&](std::unique_ptr<CReportModel> m) { shown = std::move(m); };
+    ASSERT_EQ(services.OpenReportFile(rep), CReportBatchServices::kDone);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->GetSectionCount(), 1u);
+    EXPECT_EQ(shown->GetSection(0)->GetItemCount(), 3u) << "header, table and graph";
+
+    EXPECT_EQ(services.GenerateSampleReports(sample, CReportBatchServices::kFile,
+                                             QString::fromStdString(dir.File("out.doc"))),
+              CReportBatchServices::kUnknownFormat);
+    EXPECT_EQ(services.GenerateSampleReports(sample, CReportBatchServices::kFile,
+                                             QString::fromStdString(dir.File("no/dir/o.rep"))),
+              CReportBatchServices::kWriteFailed);
+}
+
+TEST_F(ReportGenTest, BatchRefusesWhatIsNotASampleOrNotAReport) {
+    rtest::WriteAll(dir.File("junk.smp"), std::vector<uint8_t>(300, 0x5A));
+    rtest::WriteAll(dir.File("junk.rep"), std::vector<uint8_t>(300, 0x5A));
+    CReportBatchServices services(manager);
+    CReportOptionsBase options;
+    services.optionsOf = [&](CGasAdsSample&) { return &options; };
+    services.show = [](std::unique_ptr<CReportModel>) {};
+    EXPECT_EQ(services.GenerateSampleReports(QString::fromStdString(dir.File("junk.smp")),
+                                             CReportBatchServices::kScreen, QString()),
+              CReportBatchServices::kNotASample);
+    EXPECT_EQ(services.OpenReportFile(QString::fromStdString(dir.File("junk.rep"))),
+              CReportBatchServices::kUnreadable);
+    EXPECT_EQ(services.OpenReportFile(QString::fromStdString(dir.File("none.rep"))),
+              CReportBatchServices::kUnreadable);
+    // A report file without a section is nothing to show.
+    CReportModel empty;
+    qvx::CByteWriter w;
+    empty.WriteFile(w);
+    rtest::WriteAll(dir.File("empty.rep"), w.Take());
+    EXPECT_EQ(services.OpenReportFile(QString::fromStdString(dir.File("empty.rep"))),
+              CReportBatchServices::kUnreadable);
+}
+
+TEST_F(ReportGenTest, BatchListsFilesAsOneTable) {
+    CReportBatchServices services(manager);
+    std::unique_ptr<CReportModel> shown;
+    services.show = [&](std::unique_ptr<CReportModel> m) { shown = std::move(m); };
+    ASSERT_EQ(services.ListFiles("Files", {"/a/one.smp", "/a/two.smp"},
+                                 CReportBatchServices::kScreen, QString()),
+              CReportBatchServices::kDone);
+    ASSERT_NE(shown, nullptr);
+    SRecordingSheet sheet;
+    int rows = 0, columns = 0;
+    shown->GetSection(0)->ExportCells(sheet, rows, columns);
+    bool one = false, two = false;
+    for (const auto& [at, text] : sheet.texts) {
+        one = one || text == u"/a/one.smp";
+        two = two || text == u"/a/two.smp";
+    }
+    EXPECT_TRUE(one && two);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "desktop/report/tests/report_test_support.h"
 
+#include <QApplication>
+
 #include <sstream>
 
 void BuildFullModel(CReportModel& model) {
@@ -85,4 +87,12 @@ std::string XmlOf(const CReportModel& model) {
     std::ostringstream os;
     doc.save(os, "", pugi::format_raw);
     return os.str();
+}
+
+QApplication& ReportTestApp() {
+    static int argc = 1;
+    static char name[] = "desktop_report_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }

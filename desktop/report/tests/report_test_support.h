@@ -33,3 +33,7 @@ struct SRecordingSheet : CReportSheet {
 void BuildFullModel(CReportModel& model);
 std::vector<uint8_t> FileBytes(const CReportModel& model);
 std::string XmlOf(const CReportModel& model);
+
+// The one application object of the tests that need widgets, fonts or the clipboard (offscreen).
+class QApplication;
+QApplication& ReportTestApp();

@@ -1,0 +1,123 @@
+#include "desktop/report/imported_data_dialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+#include <algorithm>
+#include <fstream>
+
+#include "desktop/core/log.h"
+#include "desktop/ui/button_fields.h"
+#include "desktop/ui/list_fields.h"
+#include "platform/desktop/dialog_template.h"
+#include "platform/desktop/wnd.h"
+
+namespace {
+
+SDlgItem Item(unsigned id, ECtlKind kind, const char* text, int row, int col, int rowSpan = 1) {
+    SDlgItem item;
+    item.id = static_cast<int>(id);
+    item.kind = kind;
+    item.text = text;
+    item.row = row;
+    item.col = col;
+    item.rowSpan = rowSpan;
+    return item;
+}
+
+}  // namespace
+
+void RegisterImportedDataTemplate() {
+    std::vector<SDlgItem> items = {
+        Item(kCtlImportedList, ECtlKind::ListMulti, "", 0, 0, 4),
+        Item(kCtlImportedImport, ECtlKind::Button, "Import...", 0, 1),
+        Item(kCtlImportedRemove, ECtlKind::Button, "Remove", 1, 1),
+        Item(1, ECtlKind::DefButton, "OK", 2, 1),
+        Item(2, ECtlKind::Button, "Cancel", 3, 1),
+    };
+    RegisterDialogTemplate({static_cast<int>(kImportedDataTemplate), 0, "Imported data", items});
+}
+
+CImportedDataDialog::CImportedDataDialog(QWidget* parent, CImportedPoreDataSetList& list)
+    : CMMFormDialog(parent, kImportedDataTemplate), m_list(list) {}
+
+bool CImportedDataDialog::OnInitDialog() {
+    m_box = new CMMListBoxField(kCtlImportedList);
+    AddField(m_box);
+    m_box->Subscribe(kEvSelChanged, this, &CImportedDataDialog::OnSelection);
+    auto* import = new CMMButtonField(kCtlImportedImport);
+    auto* remove = new CMMButtonField(kCtlImportedRemove);
+    AddField(import);
+    AddField(remove);
+    import->Subscribe(kEvClicked, this, &CImportedDataDialog::OnImport);
+    remove->Subscribe(kEvClicked, this, &CImportedDataDialog::OnRemove);
+    const bool ok = CMMFormDialog::OnInitDialog();
+    Refresh();
+    return ok;
+}
+
+void CImportedDataDialog::Refresh() {
+    if (!m_box) return;
+    m_box->ResetContent();
+    for (uint16_t i = 0; i < m_list.GetCount(); ++i)
+        m_box->AddString(m_list.GetAt(i).GetName().ToQString());
+    if (QWidget* w = FindControl(GetWnd(), kCtlImportedImport))
+        w->setEnabled(m_list.GetCount() < CImportedPoreDataSetList::kMaxSets);
+    OnSelection(nullptr);
+}
+
+int CImportedDataDialog::OnSelection(zEvent*) {
+    if (QWidget* w = FindControl(GetWnd(), kCtlImportedRemove))
+        w->setEnabled(m_box && !m_box->GetSelectedIndices().empty());
+    return 0;
+}
+
+bool CImportedDataDialog::ImportFile(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    if (!in) return false;
+    CStr report;
+    ImportPoreDataText(in, m_list, report, CStr::FromQString(path));
+    if (!report.IsEmpty()) {
+        if (warn)
+            warn(report);
+        else
+            CLogMessage().ShowWarning(report);
+    }
+    Refresh();
+    return report.IsEmpty();
+}
+
+void CImportedDataDialog::RemoveSelected() {
+    if (!m_box) return;
+    std::vector<int> selected = m_box->GetSelectedIndices();
+    // From the last, so the indexes still to remove keep pointing at their entries.
+    std::sort(selected.rbegin(), selected.rend());
+    for (int i : selected)
+        if (i >= 0 && i < m_list.GetCount()) m_list.RemoveAt(static_cast<size_t>(i));
+    Refresh();
+}
+
+int CImportedDataDialog::OnImport(zEvent*) {
+    const QString file = chooseFile ? chooseFile()
+                                    : QFileDialog::getOpenFileName(
+                                          GetWnd(), QString(), QString(), QStringLiteral("*.TXT"),
+                                          nullptr, QFileDialog::DontUseNativeDialog);
+    if (!file.isEmpty()) ImportFile(file);
+    return 0;
+}
+
+int CImportedDataDialog::OnRemove(zEvent*) {
+    RemoveSelected();
+    return 0;
+}
+
+bool EditImportedData(CImportedPoreDataSetList& list, QWidget* parent,
+                      const std::function<void(CImportedDataDialog&)>& script) {
+    list.PushSnapshot();
+    CImportedDataDialog dlg(parent, list);
+    if (script) QTimer::singleShot(0, qApp, [&] { script(dlg); });
+    const bool ok = dlg.RunModal();
+    if (!ok) list.RestoreSnapshot();
+    list.PopSnapshot();
+    return ok;
+}

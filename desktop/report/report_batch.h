@@ -1,0 +1,50 @@
+// The report side of the main frame's batch commands: opening report files, generating the
+// selected reports of sample files and the list-files report, each delivered to a destination
+// (the screen through the viewer, or a file whose extension names its format).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class CFileManager;
+class CGasAdsSample;
+class CReportModel;
+class CReportOptionsBase;
+
+class CReportBatchServices {
+public:
+    enum EDestination { kScreen = 0, kPrinter = 1, kFile = 2 };
+    enum EResult {
+        kDone = 0,
+        kUnreadable,    // not a report file, damaged, or without a section
+        kNotASample,    // the file does not open as a complete sample
+        kNoOptions,     // nobody said which reports the sample selects
+        kNoViewer,      // the screen was asked for and no viewer is registered
+        kWriteFailed,   // the destination file could not be written
+        kUnknownFormat  // the destination file's extension names no report format
+    };
+
+    explicit CReportBatchServices(CFileManager& manager) : m_manager(manager) {}
+
+    // Reads a ".REP" file and hands it to the viewer.
+    EResult OpenReportFile(const QString& path);
+    // Opens the sample (shared, read only), generates its selected reports and delivers them.
+    EResult GenerateSampleReports(const QString& sampleFile, int destination,
+                                  const QString& outputFile);
+    // A report of one table listing the files under a title.
+    EResult ListFiles(const QString& title, const QStringList& files, int destination,
+                      const QString& outputFile);
+    // Writes the model to the destination: the viewer, or a file as ".REP", ".XML" or ".PDF".
+    EResult Deliver(std::unique_ptr<CReportModel> model, int destination,
+                    const QString& outputFile);
+
+    // The report viewer: shows a model (the shell registers it).
+    std::function<void(std::unique_ptr<CReportModel>)> show;
+    // The report options a sample's reports follow (the sample's own record once it holds one).
+    std::function<const CReportOptionsBase*(CGasAdsSample&)> optionsOf;
+
+private:
+    CFileManager& m_manager;
+};

@@ -1,0 +1,122 @@
+// The dialog that edits one report destination: screen, printer with copies, or a file of a
+// chosen format in a folder; optionally with the switch that sends the report there at all.
+// Cancel puts the destination back as it was; OK is refused while the file name is unusable.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "desktop/report/report_dest.h"
+#include "desktop/ui/form_dialog.h"
+#include "desktop/ui/sub_editor.h"
+
+class CMMComboBoxField;
+class CMMTextEditField;
+
+enum EReportDestControls : unsigned {
+    kDestWithSwitchTemplate = 1262,
+    kDestTemplate = 1264,
+    kCtlDestScreen = 1360,  // 1360-1362: screen, printer, file
+    kCtlDestFileLabel = 1429,
+    kCtlDestName = 1430,
+    kCtlDestFolder = 1443,
+    kCtlDestFormat = 1446,
+    kCtlDestCopies = 2154,
+    kCtlDestPrinterLabel = 1453,
+    kCtlDestReportOutput = 1460,
+};
+
+void RegisterReportDestTemplates();
+
+// The fields of one destination (the report set of control ids).
+class CReportDestSubEditor : public CSubEditor {
+public:
+    CReportDestSubEditor(CMMBaseView* view, CReportDest& dest, bool reportSet);
+    void CreateFileNameField(bool blankName);
+    void AddReportOutputCheck();
+    // Applies the enable rules of the kind and the switch.
+    void ApplyRules();
+    int NameError() const { return m_nameError; }
+
+private:
+    int OnKindOrSwitch(zEvent*);
+    int OnFormat(zEvent*);
+    int OnNameEdited(zEvent*);
+    void OnFileNameChanged();
+
+    CReportDest& m_dest;
+    QString m_folder;
+    QString m_name;
+    bool m_blankName = false;
+    bool m_hasSwitch = false;
+    int m_nameError = 0;
+    CMMComboBoxField* m_format = nullptr;
+    CMMTextEditField* m_folderField = nullptr;
+    CMMTextEditField* m_nameField = nullptr;
+};
+
+class CReportDestDlg : public CMMFormDialog {
+public:
+    CReportDestDlg(QWidget* parent, CReportDest* dest, bool withSwitch, bool blankName);
+    bool OnApply() override;
+    // Puts the destination back as it was when the dialog opened.
+    bool CanCancel() override;
+    CReportDestSubEditor* SubEditor() const { return m_editor; }
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    CReportDest* m_dest;
+    CReportDest m_copy;
+    bool m_withSwitch;
+    bool m_blankName;
+    CReportDestSubEditor* m_editor = nullptr;
+};
+
+// ---- the export options dialog
+
+class CExportOptions;
+struct SExportFileClasses;
+
+enum EExportOptionsControls : unsigned {
+    kExportOptionsTemplate = 5570,
+    kCtlExportParameters = 120,
+    kCtlExportParameterOption = 121,
+    kCtlExportDataTablesA = 122,
+    kCtlExportDataTablesB = 123,
+    kCtlExportSampleLog = 124,
+    kCtlExportHeadings = 125,
+};
+
+// The export command's switches and its destination. The switches are written to the options
+// only on OK; Cancel puts the destination back.
+class CExportOptionsEditor : public CMMFormDialog {
+public:
+    CExportOptionsEditor(QWidget* parent, CReportDest& dest, CExportOptions& options,
+                         bool samplePresent, bool knownFilePresent,
+                         unsigned templateId = kExportOptionsTemplate);
+    bool OnApply() override;
+    bool CanCancel() override;
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    CReportDest& m_dest;
+    CReportDest m_copy;
+    CExportOptions& m_options;
+    bool m_sample;
+    bool m_known;
+    // The switches as the check boxes edit them.
+    int16_t m_headings, m_sampleLog, m_parameters, m_dataA, m_dataB, m_parameterOption;
+    CReportDestSubEditor* m_editor = nullptr;
+};
+
+// Loads the remembered settings, forces the fixed switches when no sample or method file was
+// chosen, runs the dialog (a script, when given, acts once its loop runs) and, on OK with a
+// sample or method file, saves the settings. True when closed with OK.
+bool RunExportOptionsDialog(CReportDest& dest, CExportOptions& options,
+                            const SExportFileClasses& classes, unsigned templateId,
+                            const QString& title,
+                            const std::function<void(CMMFormDialog&)>& script = {});

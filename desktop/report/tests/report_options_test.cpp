@@ -1,0 +1,396 @@
+// The report options record: its stored forms old and new, the selection rules, the report
+// types' own options as subsets of the same file, and the options report.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "desktop/records/file_manager.h"
+#include "desktop/records/subset_file.h"
+#include "desktop/records/tests/test_support.h"
+#include "desktop/report/export_options.h"
+#include "desktop/report/report_options.h"
+#include "desktop/report/tests/report_test_support.h"
+
+using rtest::CRecordingSink;
+using rtest::CScratchDir;
+using rtest::S;
+
+namespace {
+
+// A report type whose own options are one 32-bit number kept in subset `id`.
+class COptionsReportType : public CReportType {
+public:
+    COptionsReportType(uint16_t code, uint16_t subsetId = 0, unsigned requiredOption = 0)
+        : CReportType(requiredOption), m_code(code), m_subsetId(subsetId) {}
+    CStr GetClassName() const override { return CStr(u"CTestReportType"); }
+    CStr GetTitle() const override { return CStr(u"Title"); }
+    int GetSelectedOutputCount() const override { return 1; }
+    int GetEditorTemplateId() const override { return 0; }
+    uint16_t GetReportTypeCode() const override { return m_code; }
+    CStr GetReportName() const override {
+        return CStr(u"Report ") + CStr::FromUtf8(std::to_string(m_code));
+    }
+    std::unique_ptr<CReportTypeBase> CreateInstance() const override {
+        return std::make_unique<COptionsReportType>(m_code, m_subsetId);
+    }
+    bool DoPlotReport(GADList&, int) override { return true; }
+
+    uint16_t GetOptionsSubsetId() const override { return m_subsetId; }
+    bool LoadOptionsFromFile(CSubsetFile& file) override {
+        if (failLoad) return false;
+        SRecord r(m_subsetId);
+        if (!file.ReadSubset(&r, false)) return false;
+        value = r.value;
+        return true;
+    }
+    bool SaveOptionsToFile(CSubsetFile& file) const override {
+        SRecord r(m_subsetId);
+        r.value = value;
+        return file.WriteSubset(&r) != 0;
+    }
+    void SetOptionDefaults() override { value = -1; }
+    CReportDataItemBase* AddOptionsSection(CReportTypeData& page, CReportModel&,
+                                           const CExportOptions&,
+                                           CReportDataItemBase* after) override {
+        CReportTextData* t = page.AddText();
+        t->PlaceBelow(after, 6);
+        t->SetText(CStr(u"options of ") + GetReportName());
+        return t;
+    }
+
+    int32_t value = -1;
+    bool failLoad = false;
+
+private:
+    struct SRecord : CFileMMI {
+        explicit SRecord(uint16_t id) : CFileMMI(nullptr), m_id(id) {}
+        uint16_t GetSubsetId() const override { return m_id; }
+        void SetDefaults() override { value = -1; }
+        uint32_t GetDataSize() const override { return 5; }
+        uint16_t ReadData(CInStream& in) override { return in.Get(value) ? 1 : 0; }
+        uint16_t WriteData(COutStream& out) const override {
+            out.PutI32(value);
+            return 1;
+        }
+        int32_t value = -1;
+        uint16_t m_id;
+    };
+    uint16_t m_code;
+    uint16_t m_subsetId;
+};
+
+// Options offering report types 100, 102, 103 and 107 (103 and 107 keep options of their own).
+class CTestOptions : public CReportOptionsBase {
+public:
+    CTestOptions() { AddTypes(); }
+    explicit CTestOptions(CCoordSubset* parent) : CReportOptionsBase(parent) {
+        AddTypes();
+        Initialize();
+    }
+    COptionsReportType* Type(uint16_t code) {
+        return dynamic_cast<COptionsReportType*>(GetReportList().FindByCode(code));
+    }
+
+private:
+    void AddTypes() {
+        AddReportType(std::make_unique<COptionsReportType>(100), false);
+        AddReportType(std::make_unique<COptionsReportType>(102), false);
+        AddReportType(std::make_unique<COptionsReportType>(103, 350), false);
+        AddReportType(std::make_unique<COptionsReportType>(107, 351), false);
+    }
+};
+
+// The file document the options are a part of.
+class CDocument : public CCoordSubset {
+public:
+    CDocument(Hub* hub, const CFileSpec& fileSpec)
+        : CCoordSubset(hub, fileSpec, kAccessExclusive, false) {
+        Initialize();
+    }
+    uint16_t GetSubsetId() const override { return 300; }
+    void SetDefaults() override {}
+    uint32_t GetDataSize() const override { return 1; }
+    uint16_t ReadData(CInStream&) override { return 1; }
+    uint16_t WriteData(COutStream&) const override { return 1; }
+};
+
+std::vector<uint8_t> Bytes(const CDataContainer& r) {
+    COutStream out;
+    r.Write(out);
+    return out.Take();
+}
+
+std::vector<uint16_t> Selection(const CReportOptionsBase& o) {
+    std::vector<uint16_t> codes;
+    for (int i = 0; i < o.GetSelectedCount(); ++i) codes.push_back(o.GetSelectedCode(i));
+    return codes;
+}
+
+// The older stored forms, written field by field as the older programs laid them out.
+std::vector<uint8_t> OlderForm(uint8_t version, uint16_t sub, const std::vector<uint16_t>& codes) {
+    COutStream out;
+    out.PutU8(version);
+    if (version >= 3) out.PutU16(sub);
+    out.PutU16(static_cast<uint16_t>(codes.size()));
+    for (size_t i = 0; i < 30; ++i) out.PutU16(i < codes.size() ? codes[i] : 0);
+    const bool narrow = sub < 2;
+    if (narrow) {
+        WriteFixedAnsiText(out, CStr(u"Old options"), 41);
+        WriteFixedAnsiText(out, CStr(u"Old title"), 51);
+    } else {
+        CStr(u"Old options").Write(out);
+        CStr(u"Old title").Write(out);
+    }
+    out.PutU16(1);       // smoothed
+    out.PutU16(0xBEEF);  // reserved: ignored
+    if (sub >= 1) {
+        out.PutU16(0);
+        out.PutU16(1);
+        if (sub == 1)
+            WriteFixedAnsiText(out, CStr(u"/logos/old.emf"), 256);
+        else
+            CStr(u"/logos/old.emf").Write(out);
+        out.Put(0.5);
+        out.Put(3.0);
+    }
+    OverlayList overlays;
+    overlays.m_paths[0] = CStr(u"/data/over.smp");
+    overlays.Write(out);
+    if (sub < 3) {
+        // The dropped file-name list: two texts, one tagged and one narrow.
+        out.PutU8(1);
+        out.PutU16(1);
+        out.PutU16(0);
+        CStr(u"first.smp").Write(out);
+        WriteFixedAnsiText(out, CStr(u"second.smp"), 80);
+    }
+    return out.Take();
+}
+
+}  // namespace
+
+TEST(ReportOptions, NewestFormRoundTripsEveryField) {
+    CTestOptions a;
+    a.SelectReport(103);
+    a.SelectReport(100);
+    a.SetDescription(CStr(u"Mesopores"));
+    a.SetHeaderTitle(CStr(u"Lab 4"));
+    a.SetHeaderTitleShown(false);
+    a.SetIsothermSmoothed(true);
+    a.SetLogo(false, 1.5, 0.75, CStr(u"/logos/ours.emf"));
+    a.SetOverlayFile(24, CStr(u"/data/last.smp"));
+    const std::vector<uint8_t> bytes = Bytes(a);
+    EXPECT_EQ(bytes.size(), a.GetDataSize());
+
+    CTestOptions b;
+    CInStream in(bytes);
+    ASSERT_NE(b.Read(in), 0);
+    EXPECT_EQ(Selection(b), (std::vector<uint16_t>{103, 100}));
+    EXPECT_EQ(b.GetDescription(), CStr(u"Mesopores"));
+    EXPECT_EQ(b.GetHeaderTitle(), CStr(u"Lab 4"));
+    EXPECT_FALSE(b.IsHeaderTitleShown());
+    EXPECT_TRUE(b.IsIsothermSmoothed());
+    EXPECT_FALSE(b.IsLogoShown());
+    EXPECT_EQ(b.GetLogoFile(), CStr(u"/logos/ours.emf"));
+    EXPECT_DOUBLE_EQ(b.GetLogoWidth(), 1.5);
+    EXPECT_DOUBLE_EQ(b.GetLogoHeight(), 0.75);
+    EXPECT_EQ(b.GetOverlayFile(24), CStr(u"/data/last.smp"));
+    EXPECT_EQ(Bytes(b), bytes);
+}
+
+TEST(ReportOptions, OlderFormsReadWithTheirFieldForms) {
+    struct SCase {
+        uint8_t version;
+        uint16_t sub;
+        bool showLogo;
+        const char16_t* logoFile;
+        double logoHeight;
+    };
+    const SCase cases[] = {
+        {2, 0, false, u"qvxlogo.emf", 0.25},  // no sub-version stored: the oldest form
+        {3, 0, false, u"qvxlogo.emf", 0.25},  {3, 1, true, u"/logos/old.emf", 0.5},
+        {3, 2, true, u"/logos/old.emf", 0.5}, {4, 3, true, u"/logos/old.emf", 0.5},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "version " << int(c.version) << " sub " << c.sub);
+        CTestOptions o;
+        const std::vector<uint8_t> bytes = OlderForm(c.version, c.sub, {107, 102});
+        CInStream in(bytes);
+        ASSERT_NE(o.Read(in), 0);
+        EXPECT_EQ(in.Remaining(), 0u) << "every byte of the form was read";
+        EXPECT_EQ(Selection(o), (std::vector<uint16_t>{107, 102}));
+        EXPECT_EQ(o.GetDescription(), CStr(u"Old options"));
+        EXPECT_EQ(o.GetHeaderTitle(), CStr(u"Old title"));
+        EXPECT_TRUE(o.IsIsothermSmoothed());
+        EXPECT_EQ(o.IsLogoShown(), c.showLogo);
+        EXPECT_EQ(o.GetLogoFile(), CStr(c.logoFile));
+        EXPECT_DOUBLE_EQ(o.GetLogoHeight(), c.logoHeight);
+        EXPECT_EQ(o.GetOverlayFile(0), CStr(u"/data/over.smp"));
+    }
+}
+
+TEST(ReportOptions, StoredCodesOfMissingReportTypesAreDroppedKeepingTheOrder) {
+    CTestOptions o;
+    const std::vector<uint8_t> bytes = OlderForm(4, 3, {999, 107, 998, 997, 100, 996});
+    CInStream in(bytes);
+    ASSERT_NE(o.Read(in), 0);
+    EXPECT_EQ(Selection(o), (std::vector<uint16_t>{107, 100}));
+    EXPECT_EQ(o.GetSelectedCode(2), 0);
+}
+
+TEST(ReportOptions, DamagedRecordsReadAsErrorsAndLeaveTheDefaults) {
+    CTestOptions source;
+    source.SelectReport(102);
+    source.SetHeaderTitle(CStr(u"kept out"));
+    const std::vector<uint8_t> good = Bytes(source);
+    for (size_t cut = 0; cut < good.size(); ++cut) {
+        CTestOptions o;
+        o.SetHeaderTitle(CStr(u"before"));
+        std::vector<uint8_t> bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
+        CInStream in(bytes);
+        ASSERT_EQ(o.Read(in), 0) << "cut at " << cut;
+        EXPECT_EQ(o.GetSelectedCount(), 0) << cut;
+        EXPECT_TRUE(o.GetHeaderTitle().IsEmpty()) << cut;
+    }
+    // A count beyond the 30 entries is damage, not a selection to walk past the array.
+    std::vector<uint8_t> bad = good;
+    bad[3] = 31;  // after the version byte and the sub-version
+    CTestOptions o;
+    CInStream in(bad);
+    EXPECT_EQ(o.Read(in), 0);
+    EXPECT_EQ(o.GetSelectedCount(), 0);
+}
+
+TEST(ReportOptions, SelectionRules) {
+    CTestOptions o;
+    o.SelectReport(103);
+    o.SelectReport(103);
+    o.SelectReport(555);  // offered by no report type
+    EXPECT_EQ(Selection(o), (std::vector<uint16_t>{103}));
+    o.SelectReport(100);
+    // Report-list order, not the order of selection.
+    EXPECT_EQ(o.GetSelectedReport(0)->GetReportTypeCode(), 100);
+    EXPECT_EQ(o.GetSelectedReport(1)->GetReportTypeCode(), 103);
+    EXPECT_EQ(o.GetSelectedReport(2), nullptr);
+    EXPECT_TRUE(o.IsSelectedAt(2));
+    EXPECT_FALSE(o.IsSelectedAt(1));
+    EXPECT_FALSE(o.IsSelectedAt(4));
+    o.DeselectReport(103);
+    o.DeselectReport(103);
+    EXPECT_EQ(Selection(o), (std::vector<uint16_t>{100}));
+    o.DeselectReport(100);
+    EXPECT_EQ(o.GetSelectedCount(), 0);
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(o.GetSelectedCode(i), 0);
+
+    // At most 30 codes: a 31st is refused.
+    CReportOptionsBase many;
+    for (uint16_t c = 1; c <= 31; ++c)
+        many.AddReportType(std::make_unique<COptionsReportType>(c), true);
+    EXPECT_EQ(many.GetSelectedCount(), 30);
+    EXPECT_FALSE(many.IsSelected(31));
+}
+
+TEST(ReportOptions, CountsOnlyAvailableSelectedReports) {
+    CReportOptionsBase o;
+    o.AddReportType(std::make_unique<COptionsReportType>(102), true);
+    o.AddReportType(std::make_unique<COptionsReportType>(103, 0, 20), true);
+    CReportOptionFlags::Set(20, false);
+    EXPECT_EQ(o.CountSelectedReports(), 1);
+    CReportOptionFlags::Set(20, true);
+    EXPECT_EQ(o.CountSelectedReports(), 2);
+}
+
+TEST(ReportOptions, ListFromCatalogueOwnsItsInstancesAndClonesDoNot) {
+    COptionsReportType bet(103), iso(102);
+    CReportTypeList list;
+    list.CreateFromCatalogue({&iso, nullptr, &bet});
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_TRUE(list.OwnsItems());
+    EXPECT_NE(list.GetTypeAt(0), &iso) << "new instances";
+    EXPECT_EQ(list.GetAt(1), 103);
+    EXPECT_EQ(list.IndexOfCode(103), 1);
+    EXPECT_EQ(list.GetTypeAt(2), nullptr);
+    std::unique_ptr<CReportTypeList> clone = list.Clone();
+    EXPECT_FALSE(clone->OwnsItems());
+    EXPECT_EQ(clone->GetTypeAt(1), list.GetTypeAt(1));
+    clone.reset();  // must not delete what the list owns (the sanitizer would see it)
+    EXPECT_EQ(list.FindByCode(103)->GetReportTypeCode(), 103);
+    list.RemoveAt(0);
+    EXPECT_EQ(list.GetCount(), 1);
+}
+
+class ReportOptionsFile : public ::testing::Test {
+protected:
+    CFileSpec At(const std::string& name) { return CFileSpec(S(dir.File(name))); }
+    CScratchDir dir;
+    CRecordingSink sink;
+    CFileManager manager{S("6573")};
+};
+
+TEST_F(ReportOptionsFile, EachReportTypeKeepsItsOptionsInItsOwnSubset) {
+    {
+        CDocument doc(&manager, At("a.rpo"));
+        CTestOptions o(&doc);
+        ASSERT_TRUE(o.IsOpen());
+        o.SelectReport(103);
+        o.Type(103)->value = 42;
+        o.Type(107)->value = 7;
+        ASSERT_NE(o.SaveToFile(doc.GetRootFile()), 0);
+        // A file without the subset of 107: that report type gets its defaults when loading.
+        doc.GetRootFile()->DeleteSubset(351);
+        doc.GetRootFile()->Commit();
+    }
+    CDocument doc(&manager, At("a.rpo"));
+    CTestOptions o(&doc);
+    o.Type(107)->value = 99;
+    ASSERT_NE(o.LoadFromFile(doc.GetRootFile()), 0);
+    EXPECT_TRUE(o.IsSelected(103));
+    EXPECT_EQ(o.Type(103)->value, 42);
+    EXPECT_EQ(o.Type(107)->value, -1);
+
+    o.Type(103)->failLoad = true;
+    EXPECT_EQ(o.LoadFromFile(doc.GetRootFile()), 0) << "one report type failing fails the load";
+}
+
+TEST(ReportOptions, OptionsReportListsEveryReportTypeAndTheSelectedOnesOptions) {
+    CTestOptions o;
+    o.SelectReport(107);
+    o.SetHeaderTitleShown(false);
+    o.SetOverlayFile(3, CStr(u"/data/o.smp"));
+    CReportModel model;
+    CReportTypeData* page = model.AddReportType(CStr(u"Options"));
+    CExportOptions exportOptions;
+    CReportDataItemBase* last = o.AddOptionsReport(*page, model, exportOptions, nullptr);
+
+    std::vector<std::u16string> texts;
+    CReportTableData* table = nullptr;
+    for (size_t i = 0; i < page->GetItemCount(); ++i) {
+        CReportDataItemBase* item = page->GetItem(i);
+        if (auto* t = dynamic_cast<CReportTextData*>(item)) texts.push_back(t->GetText().Text());
+        if (auto* t = dynamic_cast<CReportTableData*>(item)) table = t;
+    }
+    ASSERT_NE(table, nullptr);
+    const std::u16string yes = CStr::CStrFromResource(1480).Text();
+    const std::u16string no = CStr::CStrFromResource(1481).Text();
+    EXPECT_EQ(texts, (std::vector<std::u16string>{
+                         u"        Report 100: " + no, u"        Report 102: " + no,
+                         u"        Report 103: " + no, u"        Report 107: " + yes,
+                         u"options of Report 107"}));
+    EXPECT_EQ(dynamic_cast<CReportTextData*>(last)->GetText(), CStr(u"options of Report 107"));
+
+    // The table: no title row while the title is hidden; the logo rows while the logo shows;
+    // the one overlay that is set.
+    SRecordingSheet sheet;
+    int rows = 0, columns = 0;
+    table->ExportCells(sheet, 0, 0, rows, columns);
+    std::vector<std::u16string> cells;
+    for (const auto& [at, text] : sheet.texts) cells.push_back(text);
+    auto has = [&](const std::u16string& t) {
+        return std::find(cells.begin(), cells.end(), t) != cells.end();
+    };
+    EXPECT_FALSE(has(CStr::CStrFromResource(1895).Text()));
+    EXPECT_TRUE(has(CStr::CStrFromResource(1899).Text()));
+    EXPECT_TRUE(has(CStr::CStrFromResource(1901).Text()));
+    EXPECT_TRUE(has(u"qvxlogo.emf"));
+    EXPECT_TRUE(has(u"/data/o.smp"));
+}
