@@ -140,9 +140,9 @@ bool LoadConditionsFile(CGasAdsAnalysisCond& cond, const QString& path) {
     cond.Write(before);
     const CFileSpec fileSpec(CStr::FromQString(path));
     if (cond.Open(fileSpec, kAccessLoadInto)) return true;
+    // The store has shown the file's error with the chosen file's name already.
     CInStream in(before.Bytes());
     cond.Read(in);
-    RecordsLog::ShowFileError(cond.GetFileError(), fileSpec.GetFullPath());
     return false;
 }
 

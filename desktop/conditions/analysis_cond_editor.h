@@ -205,6 +205,6 @@ private:
 CAnlCondNoviceSubEditor* CreateAnlCondNoviceSubEditor(CGasAdsAnalysisCond& cond, CMMIEditor* owner,
                                                       unsigned controlId);
 
-// Loads an analysis-condition file into the record; shows the file error and leaves the record
-// as it was when the file cannot be read.
+// Loads an analysis-condition file into the record; when the file cannot be read the record is
+// left as it was (the store shows the file's error).
 bool LoadConditionsFile(CGasAdsAnalysisCond& cond, const QString& path);

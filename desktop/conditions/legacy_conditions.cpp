@@ -1,7 +1,9 @@
 #include "desktop/conditions/legacy_conditions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace NLegacyConditions {
 namespace {
@@ -243,6 +245,79 @@ bool ConvertLegacyForm4(CGasAdsAnalysisCond& cond, const std::vector<uint8_t>& b
     SetBath(cond, F32(block, 39));
     SetRows(cond.PressureTable, p);
     cond.PressureTable.SetMode(0);
+    return true;
+}
+
+}  // namespace NLegacyConditions
+
+namespace NLegacyConditions {
+
+bool AssignFromOldSample(CPressureTable& table, const SOldSamplePoints& old) {
+    const CReportListBase& reports = table.GetReportList();
+    const int bet = reports.IndexOfCode(kReportBet);
+    const int langmuir = reports.IndexOfCode(kReportLangmuir);
+    const int tplot = reports.IndexOfCode(kReportTPlot);
+    const int bjhAds = reports.IndexOfCode(kReportBjhAdsorption);
+    const int bjhDes = reports.IndexOfCode(kReportBjhDesorption);
+    const int summary = reports.IndexOfCode(kReportSummary);
+    table.SetAllRowFlags(false);
+    // A zero or damaged saturation pressure would make every relative pressure meaningless.
+    if (!(old.po > 0) || !std::isfinite(old.po)) return false;
+    const size_t rows = std::min<size_t>(
+        {static_cast<size_t>(table.GetRowCount()), old.absolutePressures.size(), old.flags.size()});
+    auto assign = [&table](size_t row, int index) {
+        if (index >= 0)
+            table.GetAt(static_cast<uint16_t>(row)).SetFlag(static_cast<uint16_t>(index), true);
+    };
+    bool ascending = true;
+    float previous = 0;
+    std::vector<float> relative(rows);
+    for (size_t i = 0; i < rows; ++i) {
+        // Single precision, as the old program computed it.
+        const float rel = old.absolutePressures[i] / old.po;
+        relative[i] = rel;
+        if (i > 0 && rel < previous) ascending = false;
+        previous = rel;
+        const uint8_t f = old.flags[i];
+        if ((f & 0x01) && bet >= 0 && langmuir >= 0) {
+            assign(i, bet);
+            assign(i, langmuir);
+        }
+        if (f & 0x02) assign(i, tplot);
+        if (rel < 1.0f) assign(i, ascending ? bjhAds : bjhDes);
+    }
+    const uint8_t mode = old.singlePointMode;
+    if (rows == 0 || (mode != 1 && mode != 2)) return true;
+    // The first of the highest pressures; none when no pressure is above 0.
+    std::optional<size_t> top;
+    for (size_t i = 0; i < rows; ++i)
+        if (old.absolutePressures[i] > 0 &&
+            (!top || old.absolutePressures[i] > old.absolutePressures[*top]))
+            top = i;
+    std::optional<size_t> k;
+    if (mode == 1) {
+        if (top)
+            for (size_t i = *top + 1; i-- > 0;)
+                if (old.absolutePressures[i] < old.po) {
+                    k = i;
+                    break;
+                }
+    } else {
+        for (size_t i = top ? *top + 1 : 0; i < rows; ++i)
+            if (old.absolutePressures[i] < old.po) {
+                k = i;
+                break;
+            }
+    }
+    if (!k) return true;
+    assign(*k, summary);
+    if (ascending && mode == 1 && summary >= 0) {
+        if (relative[rows - 1] < 1.0f) {
+            if (*k >= 1) assign(*k - 1, summary);
+        } else if (*k >= 2) {
+            assign(*k - 2, summary);
+        }
+    }
     return true;
 }
 

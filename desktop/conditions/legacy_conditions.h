@@ -43,3 +43,22 @@ bool ConvertLegacyForm4(CGasAdsAnalysisCond& cond, const std::vector<uint8_t>& b
                         double po);
 
 }  // namespace NLegacyConditions
+
+namespace NLegacyConditions {
+
+// What an old sample record says about its points: absolute pressures, its saturation pressure,
+// a flag byte per point and its single-point mode (0 none, 1, 2).
+struct SOldSamplePoints {
+    std::vector<float> absolutePressures;
+    float po = 0;
+    std::vector<uint8_t> flags;
+    uint8_t singlePointMode = 0;
+};
+
+// Sets the rows' report assignments from an old sample: BET and Langmuir, t-plot, BJH
+// adsorption on the rising part and desorption after it, and the summary point of the
+// single-point mode. Rows past the old record's points keep no assignment. False (nothing
+// assigned) when the saturation pressure is not a positive number.
+bool AssignFromOldSample(CPressureTable& table, const SOldSamplePoints& old);
+
+}  // namespace NLegacyConditions

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/conditions/analysis_cond.h"
+#include "desktop/conditions/analysis_cond_editor.h"
 #include "desktop/records/file_attr.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/tests/test_support.h"
@@ -125,6 +126,43 @@ TEST_F(CondDocumentTest, ARecordBeforeVersionTenDoesNotLoadAdsorptiveParts) {
     EXPECT_NE(again.LoadFromFile(again.GetRootFile()), 0);
     EXPECT_EQ(again.GetName(), CStr(u"CO2"))
         << "a version 9 record does not take the adsorptive parts from the file";
+}
+
+TEST_F(CondDocumentTest, ChoosingAConditionsFileLoadsItOrLeavesTheRecordAsItWas) {
+    {
+        CGasAdsAnalysisCond other(&manager, At("other.ANC"), kAccessExclusive);
+        other.Description = CStr(u"From the library");
+        other.Equilibration.SetSingleInterval(90);
+        ASSERT_NE(other.Create(CFileSpec()), 0);
+    }
+    {
+        // A record of a version this program does not know.
+        Hub plain;
+        CSubsetFile f(&plain, At("newer.ANC"), SHubKey{}, kOpenOrCreate);
+        CGasAdsAnalysisCond newer;
+        COutStream out;
+        newer.Write(out);
+        std::vector<uint8_t> bytes = out.Take();
+        bytes[0] = 12;
+        CRawConditions raw(bytes);
+        ASSERT_NE(f.WriteSubset(&raw), 0);
+        f.Commit();
+        ASSERT_TRUE(f.Flush());
+    }
+    CGasAdsAnalysisCond cond(&manager, At("mine.ANC"), kAccessExclusive);
+    ASSERT_TRUE(cond.IsOpen());
+    cond.Description = CStr(u"Mine");
+    cond.Equilibration.SetSingleInterval(33);
+
+    EXPECT_FALSE(LoadConditionsFile(cond, QString::fromStdString(dir.File("newer.ANC"))));
+    EXPECT_EQ(cond.Description, CStr(u"Mine")) << "a file that cannot be read changes nothing";
+    EXPECT_EQ(cond.Equilibration.Entries[0].interval, 33);
+    ASSERT_EQ(sink.fileErrors.size(), 1u) << "the error is shown once";
+    EXPECT_EQ(sink.fileErrors[0].second, dir.File("newer.ANC"));
+
+    ASSERT_TRUE(LoadConditionsFile(cond, QString::fromStdString(dir.File("other.ANC"))));
+    EXPECT_EQ(cond.Description, CStr(u"From the library"));
+    EXPECT_EQ(cond.Equilibration.Entries[0].interval, 90);
 }
 
 TEST(CondReport, HeaderRowsAndSectionsFollowTheFamilysOptions) {

@@ -223,3 +223,62 @@ TEST(LegacyConditions, FormFiveOfKindFourMeasuresPoFromTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LegacyConditions, OldSamplePointsAssignTheirReportsAndTheSummaryPoint) {
+    const CReportListBase reports({100, 103, 104, 105, 106, 107});
+    struct Case {
+        const char* name;
+        std::vector<float> pressures;
+        std::vector<uint8_t> flags;
+        uint8_t mode;
+        // Per row, the codes assigned.
+        std::vector<std::vector<uint16_t>> codes;
+    };
+    const Case cases[] = {
+        {"rising, flags", {50, 150, 300}, {1, 2, 0}, 0, {{103, 104, 106}, {105, 106}, {106}}},
+        {"falling after the top",
+         {100, 700, 400, 200},
+         {0, 0, 0, 0},
+         0,
+         {{106}, {106}, {107}, {107}}},
+        {"mode 1: below Po from the top down, and two before it when the last is above Po",
+         {100, 300, 700, 800},
+         {0, 0, 0, 0},
+         1,
+         {{100, 106}, {106}, {100, 106}, {}}},
+        {"mode 1, last below Po: the one before",
+         {100, 300, 700},
+         {0, 0, 0},
+         1,
+         {{106}, {100, 106}, {100, 106}}},
+        {"mode 2: below Po after the top",
+         {100, 800, 700, 400},
+         {0, 0, 0, 0},
+         2,
+         {{106}, {}, {100, 107}, {107}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPressureTable table(reports);
+        for (size_t i = 0; i < c.pressures.size(); ++i) table.AppendSegment(0, 0.1 * (i + 1), 0);
+        table.GetAt(0).SetFlag(0, true);  // cleared first
+        SOldSamplePoints old{c.pressures, 760.0f, c.flags, c.mode};
+        ASSERT_TRUE(AssignFromOldSample(table, old));
+        for (size_t r = 0; r < c.codes.size(); ++r) {
+            std::vector<uint16_t> got;
+            for (uint16_t code : {100, 103, 104, 105, 106, 107})
+                if (table.GetAt(static_cast<uint16_t>(r))
+                        .HasFlag(static_cast<uint16_t>(reports.IndexOfCode(code))))
+                    got.push_back(code);
+            EXPECT_EQ(got, c.codes[r]) << "row " << r;
+        }
+    }
+    CPressureTable table(reports);
+    table.AppendSegment(0, 0.1, 0);
+    EXPECT_FALSE(AssignFromOldSample(table, {{100}, 0.0f, {1}, 1})) << "no Po to divide by";
+    EXPECT_FALSE(table.GetAt(0).HasFlag(0));
+}
+
+}  // namespace
