@@ -165,6 +165,23 @@ TEST_F(CondDocumentTest, ChoosingAConditionsFileLoadsItOrLeavesTheRecordAsItWas)
     EXPECT_EQ(cond.Equilibration.Entries[0].interval, 90);
 }
 
+TEST_F(CondDocumentTest, AnAncFileOpensAsConditionsThroughTheDocumentTypes) {
+    {
+        CGasAdsAnalysisCond cond(&manager, At("typed.ANC"), kAccessExclusive);
+        cond.Description = CStr(u"Typed");
+        ASSERT_NE(cond.Create(CFileSpec()), 0);
+    }
+    SetProgramFileManager(&manager);
+    RegisterAnalysisCondDocType();
+    std::unique_ptr<CCoordSubset> doc(
+        OpenSubsetDocument(At("typed.ANC"), kAccessSharedRead, false));
+    ClearSubsetDocTypes();
+    SetProgramFileManager(nullptr);
+    auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(doc.get());
+    ASSERT_NE(cond, nullptr);
+    EXPECT_EQ(cond->GetDescription(), CStr(u"Typed"));
+}
+
 TEST(CondReport, HeaderRowsAndSectionsFollowTheFamilysOptions) {
     struct Case {
         const char* name;
