@@ -15,6 +15,7 @@
 #include "desktop/core/log.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/coord_record.h"
+#include "platform/desktop/dialog_template.h"
 #include "platform/desktop/windows.h"
 
 namespace {
@@ -340,6 +341,32 @@ TEST_F(CondEditorTest, PoChoiceStoresItsPairAndOpeningStoresNothing) {
     EXPECT_EQ(cond.PoAndT.poOption, 0);
     EXPECT_EQ(cond.PoAndT.temperatureOption, 0);
     EXPECT_EQ(page->GetIndex(), 5);
+}
+
+TEST_F(CondEditorTest, TheNoviceChooserLocksWithTheSamplesRunningAndDoneStates) {
+    // A sample form of its own with the chooser's combo on the control it is given.
+    constexpr unsigned kSampleForm = 9701, kChooser = 10005;
+    RegisterDialogTemplate({kSampleForm, 0, "Sample", {{kChooser, ECtlKind::Combo, 0, "", 0, 0}}});
+    cond.Description = CStr(u"Chosen before");
+    COutStream before;
+    cond.Write(before);
+    CMMIEditor sample(kSampleForm, nullptr, &cond, nullptr, QString());
+    CAnlCondNoviceSubEditor* chooser = CreateAnlCondNoviceSubEditor(cond, &sample, kChooser);
+    sample.FinishConstruction();
+    ASSERT_NE(chooser->Combo(), nullptr);
+    QWidget* combo = Control<QWidget>(sample, kChooser);
+    ASSERT_NE(combo, nullptr);
+    COutStream after;
+    cond.Write(after);
+    EXPECT_EQ(after.Bytes(), before.Bytes());
+    struct Case {
+        unsigned short state;
+        bool enabled;
+    };
+    for (const Case& c : {Case{1, false}, Case{2, false}, Case{4, true}, Case{8, true}}) {
+        sample.LockFields(c.state, false);
+        EXPECT_EQ(combo->isEnabled(), c.enabled) << "state " << c.state;
+    }
 }
 
 TEST_F(CondEditorTest, Screenshot) {
