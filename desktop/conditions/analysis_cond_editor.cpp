@@ -479,20 +479,18 @@ CGasAdsAnalysisCondEditor::CGasAdsAnalysisCondEditor(unsigned templateId, CConta
     for (const SButton& b : buttons) {
         auto* button = new CMMButtonField(b.id);
         AddField(button);
-        RegisterLockField(button, 4);
-        if (b.open) {
-            auto open = b.open;
-            button->Subscribe(kEvClicked, this, [this, open](zEvent*) {
-                (this->*open)();
-                return 0;
-            });
-        } else {
-            // Pages whose editors are not built yet stay closed.
+        if (!b.open) {
+            // Pages whose editors are not built yet stay closed: no lock or rule enables them.
             button->Enable(false);
+            continue;
         }
-        if (b.id == kCtlTableButton || b.id == kCtlPressureOptButton)
-            m_mode->EnableWhenNotSelected(button, kCtlModeDosing);
-        if (b.id == kCtlDosingButton) m_mode->EnableWhenNotSelected(button, kCtlModeTargets);
+        RegisterLockField(button, 4);
+        auto open = b.open;
+        button->Subscribe(kEvClicked, this, [this, open](zEvent*) {
+            (this->*open)();
+            return 0;
+        });
+        if (b.id == kCtlPressureOptButton) m_mode->EnableWhenNotSelected(button, kCtlModeDosing);
     }
 
     m_fileName = m_cond.Description.ToQString();

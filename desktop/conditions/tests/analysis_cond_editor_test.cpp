@@ -374,8 +374,12 @@ TEST_F(CondEditorTest, Screenshot) {
     main.resize(900, 700);
     main.show();
     CGasAdsAnalysisCondEditor& ed = Open();
+    container->Wnd()->Outer()->resize(420, 460);
     Button(kCtlEquilButton)->click();
     ASSERT_NE(ed.FindPage(kEquilTemplate), nullptr);
+    CContainer* page = container->GetChild(0);
+    page->Wnd()->Outer()->resize(360, 380);
+    page->Wnd()->Outer()->move(440, 40);
     Pump();
     QImage shot = main.grab().toImage();
     ASSERT_FALSE(shot.isNull());
