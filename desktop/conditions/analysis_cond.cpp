@@ -2,32 +2,162 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+#include "desktop/records/file_attr.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/records/file_subsystem.h"
+#include "desktop/records/records_log.h"
+#include "desktop/sample/sample.h"
 
 namespace {
-// Bytes that follow the Po and temperature record, by record version.
-size_t TrailingBytes(uint8_t v) {
-    if (v >= 11) return 4;
-    if (v >= 8) return 2;
-    if (v == 6) return 14;
-    return 0;
+
+constexpr int32_t kOptModeShown = 1028;
+constexpr int32_t kOptAbsoluteShown = 1025;
+constexpr int32_t kOptReportOnlyShown = 1026;
+constexpr int32_t kOptBackfillReported = 1027;
+constexpr int32_t kOptTableRows = 1047;
+constexpr int32_t kOptDoseEditor = 1041;
+constexpr int32_t kOptPressureOrDosing = 7177;
+
+CStr Text(unsigned id) {
+    return CStr::CStrFromResource(id);
 }
+
+CStr YesNo(uint16_t flag) {
+    return Text(flag ? 1480 : 1481);
+}
+
 }  // namespace
+
+namespace NModelFamilies {
+// The names are ours: the program's family and its sibling build, and two earlier analyzers
+// whose conditions describe hardware this program does not drive.
+const char16_t* const kCurrent[2] = {u"6573", u"6573-S"};
+const char16_t* const kOlder[2] = {u"2375", u"2390"};
+}  // namespace NModelFamilies
 
 CStr CGasAdsAnalysisCond::DefaultDescription() {
     return CStr(u"Analysis conditions");
 }
 
-CGasAdsAnalysisCond::CGasAdsAnalysisCond(const CReportListBase& reports)
-    : PressureTable(reports),
-      m_adsorptives{COpaquePart(320, CStr(u"N2")), COpaquePart(334, CStr(u"N2")),
-                    COpaquePart(335, CStr(u"N2")), COpaquePart(336, CStr(u"N2"))} {
+// Each adsorptive part is a child subset of this record, made before the groups: the Po and
+// temperature group reads its saturation-pressure gas from the third.
+CGasAdsAnalysisCond::CGasAdsAnalysisCond()
+    : CCoordSubset(nullptr, kOnHub),
+      m_analysisAdsorptive(std::make_unique<qvx::CAnalysisCondAdsorptiveData>(this)),
+      m_prepBackfillAdsorptive(
+          std::make_unique<qvx::CPrepBackfillAdsorptiveData>(this, CStr(u"N2"))),
+      m_psatAdsorptive(std::make_unique<qvx::CPsatAdsorptiveData>(this)),
+      m_termBackfillAdsorptive(
+          std::make_unique<qvx::CTermBackfillAdsorptiveData>(this, CStr(u"N2"))),
+      PressureTable(CReportListBase()),
+      PoAndT(this, m_psatAdsorptive.get()) {
     SetDefaults();
 }
 
-COpaquePart& CGasAdsAnalysisCond::AdsorptivePart(uint16_t subsetId) {
-    for (auto& p : m_adsorptives)
-        if (p.GetSubsetId() == subsetId) return p;
-    return m_adsorptives[0];
+CGasAdsAnalysisCond::CGasAdsAnalysisCond(CCoordSubset* parent, const CReportListBase& reports)
+    : CCoordSubset(parent),
+      m_analysisAdsorptive(std::make_unique<qvx::CAnalysisCondAdsorptiveData>(this)),
+      m_prepBackfillAdsorptive(
+          std::make_unique<qvx::CPrepBackfillAdsorptiveData>(this, CStr(u"N2"))),
+      m_psatAdsorptive(std::make_unique<qvx::CPsatAdsorptiveData>(this)),
+      m_termBackfillAdsorptive(
+          std::make_unique<qvx::CTermBackfillAdsorptiveData>(this, CStr(u"N2"))),
+      PressureTable(reports),
+      PoAndT(this, m_psatAdsorptive.get()) {
+    SetDefaults();
+    if (GetParent() && GetRootFile()) Initialize();
+}
+
+CGasAdsAnalysisCond::CGasAdsAnalysisCond(Hub* hub, const CFileSpec& fileSpec, int32_t mode)
+    : CCoordSubset(hub, fileSpec, mode, false),
+      m_analysisAdsorptive(std::make_unique<qvx::CAnalysisCondAdsorptiveData>(this)),
+      m_prepBackfillAdsorptive(
+          std::make_unique<qvx::CPrepBackfillAdsorptiveData>(this, CStr(u"N2"))),
+      m_psatAdsorptive(std::make_unique<qvx::CPsatAdsorptiveData>(this)),
+      m_termBackfillAdsorptive(
+          std::make_unique<qvx::CTermBackfillAdsorptiveData>(this, CStr(u"N2"))),
+      PressureTable(CReportListBase()),
+      PoAndT(this, m_psatAdsorptive.get()) {
+    SetDefaults();
+    if (!GetRootFile()) return;
+    Initialize();
+    // The record itself was read by the attach; the adsorptive parts follow it from version 10.
+    if (IsOpen() && GetVersionByte() >= 10) {
+        for (auto* part : PartsInSaveOrder())
+            if (!part->LoadFromFile(GetRootFile())) break;
+    }
+}
+
+CGasAdsAnalysisCond::~CGasAdsAnalysisCond() = default;
+
+std::array<qvx::CGasAdsAdsorptiveData*, 4> CGasAdsAnalysisCond::PartsInSaveOrder() const {
+    return {m_prepBackfillAdsorptive.get(), m_psatAdsorptive.get(), m_termBackfillAdsorptive.get(),
+            m_analysisAdsorptive.get()};
+}
+
+qvx::CGasAdsAdsorptiveData& CGasAdsAnalysisCond::AdsorptivePart(uint16_t subsetId) {
+    return const_cast<qvx::CGasAdsAdsorptiveData&>(std::as_const(*this).AdsorptivePart(subsetId));
+}
+
+const qvx::CGasAdsAdsorptiveData& CGasAdsAnalysisCond::AdsorptivePart(uint16_t subsetId) const {
+    switch (subsetId) {
+        case qvx::CPrepBackfillAdsorptiveData::kId:
+            return *m_prepBackfillAdsorptive;
+        case qvx::CTermBackfillAdsorptiveData::kId:
+            return *m_termBackfillAdsorptive;
+        case qvx::CPsatAdsorptiveData::kId:
+            return *m_psatAdsorptive;
+        default:
+            return *m_analysisAdsorptive;
+    }
+}
+
+CStr CGasAdsAnalysisCond::GetName() const {
+    return m_analysisAdsorptive->Data().adsorptiveName;
+}
+double CGasAdsAnalysisCond::GetNonIdealityFactor() const {
+    return m_analysisAdsorptive->Data().nonIdealityFactor;
+}
+double CGasAdsAnalysisCond::GetCrossSectionNm2() const {
+    return m_analysisAdsorptive->Data().crossSectionalArea;
+}
+double CGasAdsAnalysisCond::GetHardSphereDiameter() const {
+    return m_analysisAdsorptive->Data().hardSphereDiameter;
+}
+CStr CGasAdsAnalysisCond::GetFpiFileName() const {
+    return m_analysisAdsorptive->Data().fpiFileName;
+}
+
+uint16_t CGasAdsAnalysisCond::LoadFromFile(CSubsetFile* file) {
+    const uint16_t base = CCoordSubset::LoadFromFile(file);
+    if (GetVersionByte() <= 9) return base;
+    bool ok = base != 0;
+    for (auto* part : PartsInSaveOrder()) {
+        if (!ok) break;
+        ok = part->LoadFromFile(file) != 0;
+    }
+    return ok ? 1 : 0;
+}
+
+uint16_t CGasAdsAnalysisCond::SaveToFile(CSubsetFile* file) {
+    bool ok = CCoordSubset::SaveToFile(file) != 0;
+    for (auto* part : PartsInSaveOrder()) {
+        if (!ok) break;
+        ok = part->SaveToFile(file) != 0;
+    }
+    if (file && !GetParent()) {
+        // The file names itself even when a part failed: its attributes are read by the file
+        // lists without opening the record.
+        if (auto* manager = dynamic_cast<CFileManager*>(m_hub))
+            file->SetAttribute(kAttrFamily, manager->GetFamilyName(kSubsetId));
+        file->SetAttribute(kAttrFormatVersion, CStr(u"V01.00"));
+        file->SetAttribute(kAttrDocumentKind, CStr(u"AnlCond"));
+        file->SetAttribute(kAttrDescription, Description);
+        file->Commit();
+    }
+    return ok ? 1 : 0;
 }
 
 void CGasAdsAnalysisCond::SetDefaults() {
@@ -40,17 +170,25 @@ void CGasAdsAnalysisCond::SetDefaults() {
     Equilibration.SetDefaults();
     Backfill.SetDefaults();
     PressureTable.SetDefaults();
-    PoAndT.Clear();
+    PoAndT.SetDefaults();
     AbsolutePressure = 0;
     ReportOnly = 0;
     PressureTable.SetMode(0);
+    if (!GetParent()) {
+        if (CSubsetFile* file = GetRootFile()) {
+            auto* manager = dynamic_cast<CFileManager*>(m_hub);
+            if (manager && file->GetAttribute(kAttrFamily).IsEmpty())
+                file->SetAttribute(kAttrFamily, manager->GetFamilyName(kSubsetId));
+            file->SetAttribute(kAttrFormatVersion, CStr(u"V01.00"));
+            file->SetAttribute(kAttrDocumentKind, CStr(u"AnlCond"));
+        }
+    }
 }
 
 uint32_t CGasAdsAnalysisCond::GetDataSize() const {
     return Description.GetStreamSize() + Preparation.GetDataSize() + FreeSpace.GetDataSize() +
            Equilibration.GetDataSize() + Backfill.GetDataSize() + PressureTable.GetDataSize() +
-           PressureOptions.GetDataSize() + DoseOptions.GetDataSize() +
-           static_cast<uint32_t>(PoAndT.GetStoredBytes().size()) + 7;
+           PressureOptions.GetDataSize() + DoseOptions.GetDataSize() + PoAndT.GetDataSize() + 7;
 }
 
 uint16_t CGasAdsAnalysisCond::WriteData(COutStream& out) const {
@@ -63,19 +201,10 @@ uint16_t CGasAdsAnalysisCond::WriteData(COutStream& out) const {
     PressureTable.Write(out);
     PressureOptions.Write(out);
     DoseOptions.Write(out);
-    const auto& pot = PoAndT.GetStoredBytes();
-    out.PutBytes(pot.data(), pot.size());
+    PoAndT.Write(out);
     out.PutU16(AbsolutePressure);
     out.PutU16(ReportOnly);
     return 1;
-}
-
-bool CGasAdsAnalysisCond::ReadPoAndT(CInStream& in, size_t trailing) {
-    if (!in.Ok() || in.Remaining() < trailing) return false;
-    std::vector<uint8_t> bytes;
-    if (!in.GetBytes(bytes, in.Remaining() - trailing)) return false;
-    PoAndT.SetStoredBytes(std::move(bytes));
-    return true;
 }
 
 uint16_t CGasAdsAnalysisCond::ReadData(CInStream& in) {
@@ -94,10 +223,9 @@ uint16_t CGasAdsAnalysisCond::ReadData(CInStream& in) {
         // take its bytes for the next group's data, so the whole record fails and takes its
         // defaults instead.
         CDataContainer* groups[] = {&Preparation,   &FreeSpace,       &Equilibration, &Backfill,
-                                    &PressureTable, &PressureOptions, &DoseOptions};
+                                    &PressureTable, &PressureOptions, &DoseOptions,   &PoAndT};
         for (CDataContainer* g : groups)
             if (!in.Ok() || !g->Read(in)) return 0;
-        if (!ReadPoAndT(in, TrailingBytes(v))) return 0;
         if (v >= 8) AbsolutePressure = in.GetU16();
         ReportOnly = v >= 11 ? in.GetU16() : 0;
     } else {
@@ -156,8 +284,9 @@ uint16_t CGasAdsAnalysisCond::ReadOldLayout(CInStream& in, uint8_t v) {
         Backfill.TerminalBackfill = terminal;
     }
     // The same rule as the new layout: a group that fails ends the read of the record.
-    if (!PressureTable.Read(in) || !FreeSpace.Read(in) || !PressureOptions.Read(in)) return 0;
-    if (!ReadPoAndT(in, 0)) return 0;
+    if (!PressureTable.Read(in) || !FreeSpace.Read(in) || !PressureOptions.Read(in) ||
+        !PoAndT.Read(in))
+        return 0;
     // These four came inline before the pressure-options record had them.
     PressureOptions.MaxVolumeIncrementSwitch = static_cast<int16_t>(maxIncSwitch);
     PressureOptions.MaxVolumeIncrement = maxInc;
@@ -220,3 +349,79 @@ bool FillFromConditions(const CGasAdsAnalysisCond& cond, std::vector<uint8_t>& r
     return FillTargets(cond.PressureTable, record);
 }
 }  // namespace NStartAnalysis
+
+std::vector<CGasAdsAnalysisCond::SReportRow> CGasAdsAnalysisCond::ReportHeaderRows(
+    bool withHeader) const {
+    std::vector<SReportRow> rows;
+    if (!withHeader) {
+        rows.push_back({6802, CStr()});
+        return rows;
+    }
+    const CSubsetOptions& options = GetOptionFlags();
+    rows.push_back({3322, Description});
+    if (options.IsEnabled(kOptModeShown))
+        rows.push_back({6795, Text(AnalysisMode == kTargetPressures ? 6796 : 6797)});
+    if (options.IsEnabled(kOptAbsoluteShown)) rows.push_back({6805, YesNo(AbsolutePressure)});
+    if (options.IsEnabled(kOptReportOnlyShown)) rows.push_back({6807, YesNo(ReportOnly)});
+    return rows;
+}
+
+std::vector<CGasAdsAnalysisCond::EReportSection> CGasAdsAnalysisCond::ReportSections(
+    bool tableAsked) const {
+    const CSubsetOptions& options = GetOptionFlags();
+    std::vector<EReportSection> sections;
+    if (tableAsked && AnalysisMode == kTargetPressures) sections.push_back(kSectionPressureTable);
+    sections.push_back(kSectionPreparation);
+    sections.push_back(kSectionFreeSpace);
+    sections.push_back(kSectionPoAndT);
+    if (options.IsEnabled(kOptPressureOrDosing))
+        sections.push_back(AnalysisMode == kDosing ? kSectionDosing : kSectionPressureOptions);
+    if (!options.IsEnabled(kOptTableRows)) sections.push_back(kSectionEquilibration);
+    if (options.IsEnabled(kOptBackfillReported)) sections.push_back(kSectionBackfill);
+    return sections;
+}
+
+int32_t CGasAdsAnalysisCond::GetEditorTemplateId() const {
+    const CSubsetOptions& options = GetOptionFlags();
+    if (options.IsEnabled(kOptModeShown)) return 5180;
+    if (options.IsEnabled(kOptTableRows)) return 5459;
+    if (options.IsEnabled(kOptDoseEditor)) return 5032;
+    return 5466;
+}
+
+bool WarnIfIncompatibleModel(const CStr& programFamily, const CStr& fileFamily) {
+    auto among = [](const CStr& name, const char16_t* const(&names)[2]) {
+        // Exact, case-sensitive comparison: family names are identifiers.
+        return name.Text() == names[0] || name.Text() == names[1];
+    };
+    if (!among(programFamily, NModelFamilies::kCurrent) ||
+        !among(fileFamily, NModelFamilies::kOlder))
+        return false;
+    RecordsLog::ShowWarning(CStr(LoadFormat(1400) % programFamily.ToWide()));
+    return true;
+}
+
+bool CGasAdsAnalysisCond::IsIncompatibleModelFile() const {
+    CFileSubsystem* files = GetFileSubsystem();
+    CCoordSubset* def = files ? files->GetDefaultDocument(0) : nullptr;
+    CSubsetFile* defFile = def ? def->GetRootFile() : nullptr;
+    CSubsetFile* ownFile = GetRootFile();
+    if (!defFile || !ownFile) return false;
+    return WarnIfIncompatibleModel(defFile->GetAttribute(kAttrFamily),
+                                   ownFile->GetAttribute(kAttrFamily));
+}
+
+void RegisterAnalysisCondDocType() {
+    RegisterSubsetDocType(
+        CGasAdsAnalysisCond::kSubsetId,
+        [](const CFileSpec& fileSpec, int32_t mode) -> CCoordSubset* {
+            return new CGasAdsAnalysisCond(GetProgramFileManager(), fileSpec, mode);
+        },
+        2);
+}
+
+void RegisterAnalysisCondSamplePart() {
+    RegisterSamplePartFactory(CGasAdsAnalysisCond::kSubsetId, [](CCoordSubset& sample) {
+        return std::unique_ptr<CCoordSubset>(new CGasAdsAnalysisCond(&sample));
+    });
+}

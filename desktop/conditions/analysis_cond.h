@@ -9,31 +9,11 @@
 
 #include "desktop/conditions/condition_groups.h"
 #include "desktop/core/str.h"
-#include "desktop/records/data_container.h"
+#include "desktop/gas/gas_ads_adsorptive.h"
+#include "desktop/gas/po_and_t_dc.h"
+#include "desktop/records/coord_subset.h"
 #include "desktop/sample/pressure_table.h"
-
-// A part whose record belongs to another subsystem (the adsorptive and gas-property parts). The
-// conditions hold its stored bytes exactly as they were read and write them back unchanged, so
-// that nothing is lost before that subsystem can interpret them.
-class COpaquePart {
-public:
-    COpaquePart() = default;
-    COpaquePart(uint16_t subsetId, CStr defaultName)
-        : m_subsetId(subsetId), m_name(std::move(defaultName)) {}
-    virtual ~COpaquePart() = default;
-
-    uint16_t GetSubsetId() const { return m_subsetId; }
-    const CStr& GetDefaultName() const { return m_name; }
-    const std::vector<uint8_t>& GetStoredBytes() const { return m_bytes; }
-    void SetStoredBytes(std::vector<uint8_t> bytes) { m_bytes = std::move(bytes); }
-    bool IsEmpty() const { return m_bytes.empty(); }
-    void Clear() { m_bytes.clear(); }
-
-private:
-    uint16_t m_subsetId = 0;
-    CStr m_name;
-    std::vector<uint8_t> m_bytes;
-};
+#include "desktop/sample/sample_links.h"
 
 class CGasAdsAnalysisCond;
 
@@ -59,13 +39,33 @@ constexpr size_t kScanTimeOffset = 106;           // u16
 bool FillFromConditions(const CGasAdsAnalysisCond& cond, std::vector<uint8_t>& record);
 }  // namespace NStartAnalysis
 
-class CGasAdsAnalysisCond : public CDataContainer {
+// The record is a subset of its own (302): a part of a sample or method, or the one record of an
+// analysis-condition file (".ANC"). The four adsorptive parts are child subsets of it, stored in
+// the same file.
+class CGasAdsAnalysisCond : public CCoordSubset, public IAdsorptiveLink {
 public:
     static constexpr uint16_t kSubsetId = 302;
     static constexpr uint8_t kVersion = 11;
     enum EAnalysisMode : uint16_t { kTargetPressures = 0, kDosing = 1 };
 
-    explicit CGasAdsAnalysisCond(const CReportListBase& reports = CReportListBase());
+    // Conditions held in memory only (no file): the analysis start and the tests read stored
+    // bytes into one.
+    CGasAdsAnalysisCond();
+    // The conditions part of a sample or method.
+    explicit CGasAdsAnalysisCond(CCoordSubset* parent,
+                                 const CReportListBase& reports = CReportListBase());
+    // An analysis-condition file of its own.
+    CGasAdsAnalysisCond(Hub* hub, const CFileSpec& fileSpec, int32_t mode);
+    ~CGasAdsAnalysisCond() override;
+    CGasAdsAnalysisCond(const CGasAdsAnalysisCond&) = delete;
+    CGasAdsAnalysisCond& operator=(const CGasAdsAnalysisCond&) = delete;
+
+    uint16_t GetSubsetId() const override { return kSubsetId; }
+    uint16_t LoadFromFile(CSubsetFile* file) override;
+    uint16_t SaveToFile(CSubsetFile* file) override;
+    CStr GetDescription() const override { return Description; }
+    void SetDescription(const CStr& text) override { Description = text; }
+    int32_t EditDialog(void* parent) override;
 
     void SetDefaults() override;
     uint32_t GetDataSize() const override;
@@ -78,12 +78,54 @@ public:
     double GetLowPressureDose(bool option1047) const;
 
     // The four adsorptive parts, by subset id: analysis 320, preparation backfill 334, terminal
-    // backfill 335, saturation pressure 336.
-    COpaquePart& AdsorptivePart(uint16_t subsetId);
-    std::array<COpaquePart, 4>& AdsorptiveParts() { return m_adsorptives; }
+    // backfill 335, saturation pressure 336 (any other id gives the analysis adsorptive).
+    qvx::CGasAdsAdsorptiveData& AdsorptivePart(uint16_t subsetId);
+    const qvx::CGasAdsAdsorptiveData& AdsorptivePart(uint16_t subsetId) const;
+
+    // The analysis adsorptive, as the collected data asks for it.
+    CStr GetName() const override;
+    double GetNonIdealityFactor() const override;
+    double GetCrossSectionNm2() const override;
+    double GetHardSphereDiameter() const override;
+    CStr GetFpiFileName() const override;
+
+    // The rows of the conditions' own header table (label text id, value); the report builder
+    // places them and the groups' sections after them.
+    struct SReportRow {
+        unsigned labelId;
+        CStr value;
+    };
+    std::vector<SReportRow> ReportHeaderRows(bool withHeader) const;
+    // Which sections follow the header, in order.
+    enum EReportSection : int {
+        kSectionPressureTable,
+        kSectionPreparation,
+        kSectionFreeSpace,
+        kSectionPoAndT,
+        kSectionDosing,
+        kSectionPressureOptions,
+        kSectionEquilibration,
+        kSectionBackfill,
+    };
+    std::vector<EReportSection> ReportSections(bool tableAsked) const;
+
+    // The form template of the editor for the file's instrument family.
+    int32_t GetEditorTemplateId() const;
+    // Whether this record comes from a file of an older analyzer that the program's own family
+    // cannot run: shows warning 1400 and answers true.
+    bool IsIncompatibleModelFile() const;
 
     CStr Description;
     uint16_t AnalysisMode = kTargetPressures;
+
+private:
+    // The adsorptive parts come first: the groups below link to them.
+    std::unique_ptr<qvx::CAnalysisCondAdsorptiveData> m_analysisAdsorptive;
+    std::unique_ptr<qvx::CPrepBackfillAdsorptiveData> m_prepBackfillAdsorptive;
+    std::unique_ptr<qvx::CPsatAdsorptiveData> m_psatAdsorptive;
+    std::unique_ptr<qvx::CTermBackfillAdsorptiveData> m_termBackfillAdsorptive;
+
+public:
     CGasAdsPressureOpt PressureOptions;
     CGasAdsDoseOpt DoseOptions;
     CGasAdsAnalysisPrep Preparation;
@@ -91,9 +133,7 @@ public:
     CGasAdsAnalysisEquil Equilibration;
     CGasAdsAnalysisBackf Backfill;
     CPressureTable PressureTable;
-    // The Po and temperature group belongs to the adsorptive subsystem; it is the last embedded
-    // record, so its bytes are what lies between the record before it and the trailing switches.
-    COpaquePart PoAndT{0, CStr(u"N2")};
+    qvx::PoAndTDC PoAndT;
     uint16_t AbsolutePressure = 0;
     uint16_t ReportOnly = 0;
 
@@ -102,7 +142,21 @@ public:
 
 private:
     uint16_t ReadOldLayout(CInStream& in, uint8_t v);
-    bool ReadPoAndT(CInStream& in, size_t trailing);
-
-    std::array<COpaquePart, 4> m_adsorptives;
+    std::array<qvx::CGasAdsAdsorptiveData*, 4> PartsInSaveOrder() const;
 };
+
+// Instrument families for the model-compatibility check: the program's own, and the older
+// analyzers whose files it warns about.
+namespace NModelFamilies {
+extern const char16_t* const kCurrent[2];
+extern const char16_t* const kOlder[2];
+}  // namespace NModelFamilies
+
+// The model-compatibility rule: a program of the current families warns (1400, naming its own
+// family) about conditions from the older analyzers and answers true.
+bool WarnIfIncompatibleModel(const CStr& programFamily, const CStr& fileFamily);
+
+// Registers the ".ANC" document type (subset 302, rank 2) on the program's file manager.
+void RegisterAnalysisCondDocType();
+// Makes the conditions part of every sample and method (subset 302).
+void RegisterAnalysisCondSamplePart();

@@ -1,8 +1,12 @@
 #include "desktop/conditions/method_wizard.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "desktop/core/formatted_value.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/records/records_log.h"
+#include "desktop/sample/sample.h"
 
 bool AddPressurePoint(CPressureTable& table, double p, double step, double dose,
                       uint16_t interval) {
@@ -171,4 +175,67 @@ std::vector<uint16_t> CGasMethodWizardModel::ReportSelection() const {
     for (const auto& [code, choice] : byChoice)
         if (IsResultChecked(choice)) codes.push_back(code);
     return codes;
+}
+
+// ---- the document side over files ----
+
+CMethodFileSide::CMethodFileSide(CFileManager& manager, CStr folder)
+    : m_manager(manager), m_folder(std::move(folder)) {}
+
+CMethodFileSide::~CMethodFileSide() = default;
+
+bool CMethodFileSide::ChooseNewMethodFile() {
+    // The first free "NewMethodNNN.MTH" of the folder; a name is never reused while its file
+    // exists, so a method is never written over another.
+    std::string folder = m_folder.ToUtf8();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    for (int n = 1; n < 1000; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "NewMethod%03d.MTH", n);
+        CFileSpec candidate(CStr::FromUtf8(folder + name));
+        if (!candidate.FileExists()) {
+            m_file = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CMethodFileSide::CreateMethod() {
+    m_method = std::make_unique<CGasAdsSample>(&m_manager, m_file, kAccessExclusive, nullptr,
+                                               kSubsetMethod);
+    if (m_method->IsComplete()) return true;
+    m_method.reset();
+    return false;
+}
+
+bool CMethodFileSide::FillMethod(const CGasMethodWizardModel& wizard) {
+    auto* cond =
+        m_method ? dynamic_cast<CGasAdsAnalysisCond*>(m_method->GetPart(kSubsetAnalysisConditions))
+                 : nullptr;
+    if (!cond) return false;
+    wizard.SetupAnalysisConditions(*cond);
+    return true;
+}
+
+bool CMethodFileSide::SaveAndOpenMethod() {
+    if (!m_method || !m_method->Create(CFileSpec())) return false;
+    return !openInEditor || openInEditor(*m_method);
+}
+
+void CMethodFileSide::DiscardMethod() {
+    m_method.reset();
+    if (m_file.FileExists()) std::remove(m_file.GetFullPath().ToUtf8().c_str());
+}
+
+void CMethodFileSide::AdvanceSampleIdSequence() {
+    if (advanceSampleId) advanceSampleId();
+}
+
+void CMethodFileSide::WarnCannotCreate() {
+    RecordsLog::ShowWarning(CStr(LoadFormat(1397) % m_file.GetFullPath().ToWide()));
+}
+
+void CMethodFileSide::WarnNoResult() {
+    RecordsLog::ShowWarningId(8294);
 }

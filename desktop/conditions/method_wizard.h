@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "desktop/conditions/analysis_cond.h"
@@ -75,4 +77,39 @@ private:
     int m_material = kNoMaterial;
     int m_kind = kAdsorptiveN2;
     std::array<bool, kChoiceCount> m_checked{true, true, true, true, true, true};
+};
+
+class CGasAdsSample;
+class CFileManager;
+
+// The wizard's document side over real files: a new ".MTH" in a folder, made as a method
+// document (subset 338) on the file manager, its analysis conditions filled from the wizard,
+// saved and handed to the opener (the program opens it in its editor as a new record).
+class CMethodFileSide : public IMethodDocumentSide {
+public:
+    CMethodFileSide(CFileManager& manager, CStr folder);
+    ~CMethodFileSide() override;
+
+    bool ChooseNewMethodFile() override;
+    bool CreateMethod() override;
+    bool FillMethod(const CGasMethodWizardModel& wizard) override;
+    bool SaveAndOpenMethod() override;
+    void DiscardMethod() override;
+    void AdvanceSampleIdSequence() override;
+    void WarnCannotCreate() override;
+    void WarnNoResult() override;
+
+    // Opens a saved method in its editor; false when it cannot (the method is then discarded).
+    std::function<bool(CGasAdsSample&)> openInEditor;
+    // Moves the program's sample-ID sequence on.
+    std::function<void()> advanceSampleId;
+
+    const CFileSpec& GetMethodFile() const { return m_file; }
+    CGasAdsSample* GetMethod() const { return m_method.get(); }
+
+private:
+    CFileManager& m_manager;
+    CStr m_folder;
+    CFileSpec m_file;
+    std::unique_ptr<CGasAdsSample> m_method;
 };

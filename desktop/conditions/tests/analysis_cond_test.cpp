@@ -4,10 +4,27 @@
 
 namespace {
 
-const std::vector<uint8_t> kPoAndT = {7, 1, 2, 3, 4, 5, 0xE0, 9};
-
-CGasAdsAnalysisCond Edited() {
+// A Po and temperature record as a file holds it: Po measured for each point, bath temperature
+// entered, a saturation-pressure gas of its own.
+std::vector<uint8_t> PoAndTBytes() {
     CGasAdsAnalysisCond c;
+    c.PoAndT.poOption = 5;
+    c.PoAndT.temperatureOption = 1;
+    c.PoAndT.SetPoValue(755.5);
+    c.PoAndT.psatGasName = CStr(u"Ar");
+    COutStream out;
+    c.PoAndT.Write(out);
+    return out.Take();
+}
+const std::vector<uint8_t> kPoAndT = PoAndTBytes();
+
+std::vector<uint8_t> PoAndTOf(const CGasAdsAnalysisCond& c) {
+    COutStream out;
+    c.PoAndT.Write(out);
+    return out.Take();
+}
+
+void Edit(CGasAdsAnalysisCond& c) {
     c.Description = CStr(u"Micropore N2 with a description longer than forty-one characters");
     c.AnalysisMode = 1;
     c.Preparation.EvacuationTime = 2.5;
@@ -24,14 +41,15 @@ CGasAdsAnalysisCond Edited() {
     c.PressureOptions.RelativeTolerance = 2.5;
     c.DoseOptions.Entries.resize(2);
     c.DoseOptions.Entries[1].DoseValue = 42;
-    c.PoAndT.SetStoredBytes(kPoAndT);
+    CInStream po(kPoAndT);
+    c.PoAndT.Read(po);
     c.AbsolutePressure = 1;
     c.ReportOnly = 1;
-    return c;
 }
 
 TEST(AnalysisCond, RoundTripAtTheCurrentVersion) {
-    CGasAdsAnalysisCond c = Edited();
+    CGasAdsAnalysisCond c;
+    Edit(c);
     COutStream out;
     c.Write(out);
     EXPECT_EQ(out.Size(), c.GetDataSize());
@@ -55,8 +73,9 @@ TEST(AnalysisCond, RoundTripAtTheCurrentVersion) {
     EXPECT_EQ(back.PressureOptions.RelativeTolerance, 2.5);
     ASSERT_EQ(back.DoseOptions.Entries.size(), 2u);
     EXPECT_EQ(back.DoseOptions.Entries[1].DoseValue, 42);
-    EXPECT_EQ(back.PoAndT.GetStoredBytes(), kPoAndT)
-        << "the Po and temperature bytes come back as they were";
+    EXPECT_EQ(PoAndTOf(back), kPoAndT) << "the Po and temperature bytes come back as they were";
+    EXPECT_EQ(back.PoAndT.poOption, 5);
+    EXPECT_EQ(back.PoAndT.psatGasName, CStr(u"Ar"));
     EXPECT_EQ(back.AbsolutePressure, 1);
     EXPECT_EQ(back.ReportOnly, 1);
 
@@ -101,7 +120,8 @@ TEST(AnalysisCond, ReadsEveryNewLayoutVersion) {
         double ratePerMinute;
         uint16_t absolute, reportOnly;
     };
-    CGasAdsAnalysisCond src = Edited();
+    CGasAdsAnalysisCond src;
+    Edit(src);
     const double edited = src.Preparation.EvacuationRatePerMinute = 77.0;
     const Case cases[] = {
         {5, false, 0, 10, 300.0, 0, 0},  {6, false, 1, 45, 123.0, 0, 0},
@@ -123,7 +143,7 @@ TEST(AnalysisCond, ReadsEveryNewLayoutVersion) {
         EXPECT_EQ(r.Preparation.EvacuationRatePerMinute, c.ratePerMinute);
         EXPECT_EQ(r.AbsolutePressure, c.absolute);
         EXPECT_EQ(r.ReportOnly, c.reportOnly);
-        EXPECT_EQ(r.PoAndT.GetStoredBytes(), kPoAndT);
+        EXPECT_EQ(PoAndTOf(r), kPoAndT);
         EXPECT_EQ(r.FreeSpace.EnteredAnalysis, 12.25);
         EXPECT_EQ(r.PressureTable.GetMode(), 0);
     }
@@ -131,7 +151,8 @@ TEST(AnalysisCond, ReadsEveryNewLayoutVersion) {
 
 // The old layout (versions 1 to 4).
 std::vector<uint8_t> OldLayoutBytes(uint8_t v, uint16_t gas) {
-    CGasAdsAnalysisCond src = Edited();
+    CGasAdsAnalysisCond src;
+    Edit(src);
     COutStream out;
     out.PutU8(v);
     WriteFixedAnsiText(out, CStr(u"Old\0ignored after the zero"), v == 1 ? 60 : 41);
@@ -187,27 +208,31 @@ TEST(AnalysisCond, ReadsTheOldLayouts) {
             EXPECT_EQ(r.Backfill.BackfillSwitch, v >= 3 ? 0 : 1);
             EXPECT_EQ(r.PressureTable.GetRowCount(), 1);
             EXPECT_EQ(r.PressureTable.GetMode(), 0);
-            EXPECT_EQ(r.PoAndT.GetStoredBytes(), kPoAndT);
+            EXPECT_EQ(PoAndTOf(r), kPoAndT);
             EXPECT_EQ(r.Preparation.EvacuationRatePerMinute, 300.0);
         }
     }
 }
 
 TEST(AnalysisCond, ANewerVersionIsRejectedAndDefaultsHeld) {
-    std::vector<uint8_t> bytes = NewLayoutBytes(Edited(), 11);
+    CGasAdsAnalysisCond src;
+    Edit(src);
+    std::vector<uint8_t> bytes = NewLayoutBytes(src, 11);
     bytes[0] = 12;
-    CGasAdsAnalysisCond r = Edited();
+    CGasAdsAnalysisCond r;
+    Edit(r);
     CInStream in(bytes);
     EXPECT_FALSE(r.Read(in));
     EXPECT_EQ(r.AnalysisMode, 0);
     EXPECT_EQ(r.Description, CGasAdsAnalysisCond::DefaultDescription());
-    EXPECT_TRUE(r.PoAndT.IsEmpty());
+    EXPECT_EQ(r.PoAndT.poOption, 0);
 }
 
 TEST(AnalysisCond, AFailedGroupFailsTheWholeRecord) {
     // The free-space record claims a version it does not know. Reading on from there would take
     // its 62 bytes for the equilibration and everything after: the record must not be accepted.
-    CGasAdsAnalysisCond src = Edited();
+    CGasAdsAnalysisCond src;
+    Edit(src);
     std::vector<uint8_t> bytes = NewLayoutBytes(src, 11);
     COutStream head;
     head.PutU8(11);
@@ -225,7 +250,9 @@ TEST(AnalysisCond, AFailedGroupFailsTheWholeRecord) {
 }
 
 TEST(AnalysisCond, TruncationInsideTheGroupsFails) {
-    std::vector<uint8_t> bytes = NewLayoutBytes(Edited(), 11);
+    CGasAdsAnalysisCond src;
+    Edit(src);
+    std::vector<uint8_t> bytes = NewLayoutBytes(src, 11);
     const size_t groupsEnd = bytes.size() - kPoAndT.size() - 4;
     for (size_t n = 0; n < groupsEnd; ++n) {
         std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));

@@ -153,3 +153,74 @@ TEST(MethodWizard, ValidateNeedsAListedCheckedChoice) {
 }
 
 }  // namespace
+
+#include "desktop/records/file_manager.h"
+#include "desktop/records/tests/test_support.h"
+#include "desktop/sample/sample.h"
+#include "desktop/sample/sample_parts.h"
+
+namespace {
+
+TEST(MethodWizard, FromTheChoicesToASavedMethodThatTheSampleModelOpens) {
+    rtest::CScratchDir dir;
+    rtest::CRecordingSink sink;
+    CFileManager manager{rtest::S("6573")};
+    RegisterSampleParts();
+    RegisterAnalysisCondSamplePart();
+
+    // The first page's choices: a mesoporous material, nitrogen, every result it offers.
+    CGasMethodWizardModel w = Wizard(1, {1, 2, 3, 4});
+    w.Morphology = 1;
+    CMethodFileSide side(manager, rtest::S(dir.Path()));
+    int opened = 0, advanced = 0;
+    side.openInEditor = [&opened](CGasAdsSample& method) {
+        ++opened;
+        return method.GetSubsetId() == kSubsetMethod;
+    };
+    side.advanceSampleId = [&advanced] { ++advanced; };
+    ASSERT_TRUE(w.Validate(side));
+    ASSERT_TRUE(w.Finish(side));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(advanced, 1);
+    const CFileSpec file = side.GetMethodFile();
+    EXPECT_EQ(file.GetFullPath().ToUtf8(), dir.File("NewMethod001.MTH"));
+    CGasAdsAnalysisCond expected;
+    w.SetupAnalysisConditions(expected);
+
+    // The saved file opens as a method with the wizard's conditions.
+    CGasAdsSample method(&manager, file, kAccessSharedRead, nullptr, kSubsetMethod);
+    ASSERT_TRUE(method.IsComplete());
+    EXPECT_FALSE(method.IsSampleDamaged());
+    auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(method.GetPart(kSubsetAnalysisConditions));
+    ASSERT_NE(cond, nullptr);
+    EXPECT_EQ(Rows(cond->PressureTable).size(), Rows(expected.PressureTable).size());
+    EXPECT_GT(cond->PressureTable.GetRowCount(), 0);
+    EXPECT_EQ(cond->Preparation.EvacuationRate, 50);
+    EXPECT_EQ(method.GetSampleState(), kStateNoData);
+
+    // A second method takes the next name: the first is never written over.
+    CMethodFileSide second(manager, rtest::S(dir.Path()));
+    ASSERT_TRUE(w.Finish(second));
+    EXPECT_EQ(second.GetMethodFile().GetFullPath().ToUtf8(), dir.File("NewMethod002.MTH"));
+    ClearSamplePartFactories();
+}
+
+TEST(MethodWizard, AMethodTheEditorCannotOpenIsDiscardedAndUsesNoId) {
+    rtest::CScratchDir dir;
+    rtest::CRecordingSink sink;
+    CFileManager manager{rtest::S("6573")};
+    RegisterSampleParts();
+    RegisterAnalysisCondSamplePart();
+    CGasMethodWizardModel w = Wizard(0, {1});
+    CMethodFileSide side(manager, rtest::S(dir.Path()));
+    int advanced = 0;
+    side.openInEditor = [](CGasAdsSample&) { return false; };
+    side.advanceSampleId = [&advanced] { ++advanced; };
+    EXPECT_FALSE(w.Finish(side));
+    EXPECT_EQ(advanced, 0);
+    EXPECT_FALSE(side.GetMethodFile().FileExists()) << "nothing left behind";
+    EXPECT_EQ(sink.warnings.size(), 1u);
+    ClearSamplePartFactories();
+}
+
+}  // namespace

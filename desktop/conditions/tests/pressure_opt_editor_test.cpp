@@ -17,7 +17,10 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "conditions_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
+    // One application for the whole test program, whichever test makes it first.
+    static QApplication* app = QApplication::instance()
+                                   ? static_cast<QApplication*>(QApplication::instance())
+                                   : new QApplication(argc, argv);
     return *app;
 }
 

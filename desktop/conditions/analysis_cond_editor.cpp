@@ -1,0 +1,695 @@
+#include "desktop/conditions/analysis_cond_editor.h"
+
+#include <QWidget>
+#include <cmath>
+
+#include "desktop/conditions/pressure_opt_editor.h"
+#include "desktop/core/formatter.h"
+#include "desktop/gas/adsorptive_combos.h"
+#include "desktop/records/file_subsystem.h"
+#include "desktop/records/records_log.h"
+#include "desktop/ui/container.h"
+#include "desktop/ui/coord_record.h"
+#include "desktop/ui/edit_field.h"
+#include "desktop/ui/ui_env.h"
+#include "platform/desktop/dialog_template.h"
+
+namespace {
+
+constexpr int32_t kOptLockMask5 = 7178;
+constexpr int32_t kOptEquilMethodForm = 1029;
+constexpr int32_t kOptModeShown = 1028;
+constexpr int32_t kOptTableRows = 1047;
+constexpr unsigned kQuestionBackfillOff = 6792;
+constexpr unsigned kQuestionModeSwitch = 6806;
+constexpr unsigned kMessageNoForm = 1771;
+constexpr int32_t kAccessLoadInto = 3;
+
+// Relative pressures show four decimals; absolute ones (stored divided by 1000) two.
+const TFormatter<double>& RelativeFormatter() {
+    static const TFormatter<double> f(0.0, 1.0, 1.0, FixedFormat(0, 4), FixedFormat(0, 4));
+    return f;
+}
+const TFormatter<double>& AbsoluteFormatter() {
+    static const TFormatter<double> f(0.0, 1000000.0, 1000.0, FixedFormat(0, 2), FixedFormat(0, 2));
+    return f;
+}
+const TFormatter<double>& IntervalFormatter() {
+    static const TFormatter<double> f(1.0, 10000.0, 5.0, FixedFormat(0, 0), FixedFormat(0, 0));
+    return f;
+}
+
+bool Parse(const TFormatter<double>& f, const QString& text, double& value) {
+    return f.ParseText(CStr::FromQString(text), nullptr, value);
+}
+
+QString FilePathOf(const CCoordSubset& record) {
+    return record.GetRootFile() ? record.GetFileSpec().GetFullPath().ToQString() : QString();
+}
+
+std::vector<QString> ConditionFolders() {
+    std::vector<QString> folders;
+    if (CFileSubsystem* files = GetFileSubsystem())
+        folders.push_back(files->GetDirectoryInfoForType(1).GetBrowseLocation().ToQString());
+    return folders;
+}
+
+void RegisterBackfillTemplate(int templateId) {
+    RegisterDialogTemplate(
+        {templateId,
+         0,
+         "Backfill",
+         {{kCtlBackfillSwitch, ECtlKind::Check, 0, "Backfill after preparation", 0, 0, 2},
+          {kCtlTerminalBackfill, ECtlKind::Check, 0, "Backfill at the end", 1, 0, 2},
+          {kCtlTerminalText, ECtlKind::Static, 0, "Backfill gas", 2, 0},
+          {kCtlTerminalAdsorptive, ECtlKind::Combo, 0, "", 2, 1}}});
+}
+
+}  // namespace
+
+void RegisterAnalysisCondTemplates() {
+    RegisterPressureOptTemplate();
+    RegisterDialogTemplate(
+        {kCondEditorTemplate,
+         0,
+         "Analysis conditions",
+         {{kCtlConditionsFile, ECtlKind::Combo, 0, "", 0, 0, 3},
+          {kCtlAdsorptiveCombo, ECtlKind::Combo, 0, "", 6, 0, 2},
+          {kCtlModeTargets, ECtlKind::Radio, 0, "Target pressures", 1, 0},
+          {kCtlModeDosing, ECtlKind::Radio, 0, "Dosing", 1, 1},
+          {kCtlAbsoluteSwitch, ECtlKind::Check, 0, "Absolute pressures", 2, 0},
+          {kCtlReportOnly, ECtlKind::Check, 0, "Report only", 2, 1},
+          {kCtlTableButton, ECtlKind::Button, 0, "Pressure table...", 3, 0},
+          {kCtlPressureOptButton, ECtlKind::Button, 0, "Pressure options...", 3, 1},
+          {kCtlDosingButton, ECtlKind::Button, 0, "Dosing...", 3, 2},
+          {kCtlPrepButton, ECtlKind::Button, 0, "Preparation...", 4, 0},
+          {kCtlFreeSpaceButton, ECtlKind::Button, 0, "Free space...", 4, 1},
+          {kCtlPoTButton, ECtlKind::Button, 0, "Po and temperature...", 4, 2},
+          {kCtlEquilButton, ECtlKind::Button, 0, "Equilibration...", 5, 0},
+          {kCtlBackfillButton, ECtlKind::Button, 0, "Backfill...", 5, 1}}});
+    RegisterBackfillTemplate(kBackfillTemplate);
+    {
+        SDlgTemplate t;
+        t.templateId = kPoTTemplate;
+        t.caption = "Po and temperature";
+        static const char* const kChoices[] = {
+            "Po from the saturation-pressure table, temperature from Po",
+            "Po measured at intervals, temperature from Po",
+            "Po entered, temperature from Po",
+            "Po from the entered temperature",
+            "Po measured at intervals",
+            "Po and temperature entered",
+            "Po measured for the sample",
+            "Po measured in port 3",
+            "Po measured for each point",
+            "Po measured and adjusted"};
+        for (int i = 0; i < 10; ++i)
+            t.items.push_back({static_cast<int>(kCtlPoChoiceFirst) + i, ECtlKind::Radio, 0,
+                               kChoices[i], i, 0, 2});
+        t.items.push_back({kCtlEnteredPo, ECtlKind::Edit, 0, "", 10, 1});
+        t.items.push_back({kCtlPoInterval, ECtlKind::Edit, 0, "", 11, 1});
+        t.items.push_back({kCtlBathTemperature, ECtlKind::Edit, 0, "", 12, 1});
+        RegisterDialogTemplate(t);
+    }
+    RegisterBackfillTemplate(kBackfillTableTemplate);
+    RegisterDialogTemplate(
+        {kEquilTemplate,
+         0,
+         "Equilibration",
+         {{kCtlEquilGrid, ECtlKind::Grid, 0, "", 0, 0, 4},
+          {kCtlGridInsert, ECtlKind::Button, 0, "Insert", 1, 0},
+          {kCtlGridDelete, ECtlKind::Button, 0, "Delete", 1, 1},
+          {kCtlGridClear, ECtlKind::Button, 0, "Clear", 1, 2},
+          {kCtlGridAppend, ECtlKind::Button, 0, "Append", 1, 3},
+          {kCtlEquilTime, ECtlKind::Edit, 0, "", 2, 0},
+          {kCtlEquilTimeUnit, ECtlKind::Static, 0, "s high-pressure delay", 2, 1}}});
+    RegisterDialogTemplate({kEquilMethodTemplate,
+                            0,
+                            "Equilibration",
+                            {{kCtlMethodEquilibrate, ECtlKind::Radio, 0, "Equilibration", 0, 0},
+                             {kCtlEquilInterval, ECtlKind::Edit, 0, "", 0, 1},
+                             {kCtlMethodScan, ECtlKind::Radio, 0, "Scan", 1, 0},
+                             {kCtlEquilTime, ECtlKind::Edit, 0, "", 1, 1},
+                             {kCtlEquilTimeUnit, ECtlKind::Static, 0, "s scan time", 1, 2}}});
+}
+
+bool LoadConditionsFile(CGasAdsAnalysisCond& cond, const QString& path) {
+    // Reading a file that turns out damaged resets a record to its defaults: keep what the
+    // record held and put it back, so a failed choice changes nothing.
+    COutStream before;
+    cond.Write(before);
+    const CFileSpec fileSpec(CStr::FromQString(path));
+    if (cond.Open(fileSpec, kAccessLoadInto)) return true;
+    // The store has shown the file's error with the chosen file's name already.
+    CInStream in(before.Bytes());
+    cond.Read(in);
+    return false;
+}
+
+// ---- the interval grid ----
+
+CEquilIntTableEditor::CEquilIntTableEditor(CMMBaseView* view, unsigned id,
+                                           CGasAdsAnalysisEquil& record, bool absolute)
+    : CMMGridSubEditor(view, id), m_equil(record), m_absolute(absolute) {}
+
+void CEquilIntTableEditor::SetupColumns() {
+    SetRowLimits(1, CGasAdsAnalysisEquil::kMaxEntries);
+    TruncateColumns(0);
+    const int pressureText = m_absolute ? 6352 : 6351;
+    const int pressureStatus = m_absolute ? 6213 : 6211;
+    AddColumn(UiText(pressureText), 12, UiText(pressureStatus));
+    AddColumn(UiText(6210), 10, UiText(6212));
+    m_field->SetColumnInfo(1, std::make_unique<CMMColumnInfo<double>>(
+                                  1, UiText(pressureText), UiText(pressureStatus),
+                                  m_absolute ? AbsoluteFormatter() : RelativeFormatter()));
+    m_field->SetColumnInfo(2, std::make_unique<CMMColumnInfo<double>>(2, UiText(6210), UiText(6212),
+                                                                      IntervalFormatter()));
+    Load();
+}
+
+void CEquilIntTableEditor::FillRow(int row) {
+    const auto& e = m_equil.Entries[static_cast<size_t>(row)];
+    for (int col = 0; col < 2; ++col) {
+        auto cell = std::make_unique<CMMNumericGridCell<double>>();
+        cell->SetFormatter(m_field->GetColumnFormatter(col + 1));
+        cell->value = col == 0 ? (m_absolute ? e.pressure * 1000.0 : e.pressure) : e.interval;
+        cell->RefreshText();
+        m_field->ReplaceCell(row + 1, col + 1, std::move(cell));
+    }
+    SetRowNumber(row + 1);
+}
+
+void CEquilIntTableEditor::Load() {
+    if (m_equil.Count == 0) m_equil.SetSingleInterval(5);
+    if (!Grid()) return;
+    DeleteAllRows();
+    SetDataRowCount(m_equil.Count);
+    for (int r = 0; r < m_equil.Count; ++r) FillRow(r);
+}
+
+bool CEquilIntTableEditor::ParsePressure(const QString& text, double& stored) const {
+    double shown = 0;
+    if (!Parse(m_absolute ? AbsoluteFormatter() : RelativeFormatter(), text, shown)) return false;
+    stored = m_absolute ? shown / 1000.0 : shown;
+    return true;
+}
+
+bool CEquilIntTableEditor::ValidateCellText(int row, int col, const QString& text) {
+    if (col != 0) return true;  // the interval's own range check applies
+    double p = 0;
+    if (!ParsePressure(text, p)) return true;  // the cell's own check reports it
+    return m_equil.AcceptsPressureAt(static_cast<uint16_t>(row), p);
+}
+
+void CEquilIntTableEditor::OnCellChanged(int row, int col, const QString& text) {
+    if (row < 0 || row >= m_equil.Count) return;
+    auto& e = m_equil.Entries[static_cast<size_t>(row)];
+    if (col == 0) {
+        double p = 0;
+        if (ParsePressure(text, p)) e.pressure = p;
+        return;
+    }
+    double interval = 0;
+    e.interval = Parse(IntervalFormatter(), text, interval)
+                     ? static_cast<uint16_t>(std::lround(interval))
+                     : static_cast<uint16_t>(5);
+}
+
+bool CEquilIntTableEditor::InsertRow(int row) {
+    if (row < 0 || !m_equil.InsertEntry(static_cast<uint16_t>(row))) return false;
+    Load();
+    return true;
+}
+
+bool CEquilIntTableEditor::DeleteRow(int row) {
+    if (row < 0 || row >= m_equil.Count || !m_equil.DeleteEntry(static_cast<uint16_t>(row)))
+        return false;
+    Load();
+    return true;
+}
+
+void CEquilIntTableEditor::Clear() {
+    m_equil.Count = 0;
+    Load();
+}
+
+bool CEquilIntTableEditor::AppendRow() {
+    if (!m_equil.AppendEntry()) return false;
+    Load();
+    return true;
+}
+
+void CEquilIntTableEditor::SetAbsolute(bool on) {
+    m_absolute = on;
+    if (Grid()) SetupColumns();
+}
+
+// ---- the equilibration page ----
+
+CGasAdsAnalysisEquilEditor::CGasAdsAnalysisEquilEditor(unsigned templateId, CContainer* container,
+                                                       CGasAdsAnalysisEquil& record, Hub* hub,
+                                                       const QString& filePath, bool absolute,
+                                                       bool option7178)
+    : CMMIEditor(templateId, container, &record, hub, filePath),
+      m_equil(record),
+      m_absolute(absolute) {
+    const unsigned short mask = option7178 ? 5 : 7;
+    PushSnapshot();
+    CMMRadioField* method = nullptr;
+    if (templateId == kEquilMethodTemplate) {
+        // The scan button is the group's second: the choice stores 1, the value the analyzer
+        // reads as scan.
+        method = new CMMRadioField(kCtlMethodEquilibrate, kCtlMethodScan, &m_equil.AnalysisMethod);
+        AddField(method);
+        RegisterLockField(method, mask);
+        auto* interval = new CMMNumericEditField<uint16_t>(
+            kCtlEquilInterval, &m_equil.Entries[0].interval, 0, 0, FixedFormat(5, 0), 1, 10000);
+        AddField(interval);
+        RegisterLockField(interval, mask);
+        method->EnableWhenSelected(interval, kCtlMethodEquilibrate);
+    } else {
+        m_grid = new CEquilIntTableEditor(this, kCtlEquilGrid, m_equil, absolute);
+    }
+    uint16_t* timeValue =
+        templateId == kEquilMethodTemplate ? &m_equil.ScanTime : &m_equil.HighPressureDelay;
+    auto* time = new CMMNumericEditField<uint16_t>(kCtlEquilTime, timeValue, 0, 0,
+                                                   FixedFormat(5, 0), 1, 10000);
+    AddField(time);
+    RegisterLockField(time, mask);
+    if (method) method->EnableWhenSelected(time, kCtlMethodScan);
+    FinishConstruction();
+    if (m_grid)
+        m_grid->SetRowButtons(new CMMButtonField(kCtlGridInsert),
+                              new CMMButtonField(kCtlGridDelete), new CMMButtonField(kCtlGridClear),
+                              new CMMButtonField(kCtlGridAppend));
+    SetAbsolutePressure(absolute);
+}
+
+CGasAdsAnalysisEquilEditor::~CGasAdsAnalysisEquilEditor() {
+    DestroyParts();
+}
+
+void CGasAdsAnalysisEquilEditor::SetAbsolutePressure(bool on) {
+    m_absolute = on;
+    if (m_grid) m_grid->SetAbsolute(on);
+    for (unsigned id : {kCtlEquilTime, kCtlEquilTimeUnit})
+        if (QWidget* w =
+                GetWnd() ? GetWnd()->findChild<QWidget*>(QString("ctl%1").arg(id)) : nullptr)
+            w->setVisible(!on);
+}
+
+// ---- the backfill page ----
+
+CGasAdsAnalysisBackfEditor::CGasAdsAnalysisBackfEditor(unsigned templateId, CContainer* container,
+                                                       CGasAdsAnalysisBackf& record,
+                                                       qvx::CGasAdsAdsorptiveData& terminal,
+                                                       Hub* hub, const QString& filePath,
+                                                       bool option7178)
+    : CMMIEditor(templateId, container, &record, hub, filePath), m_backfill(record) {
+    const unsigned short mask = option7178 ? 5 : 7;
+    PushSnapshot();
+    // The switches are stored as unsigned words; the check boxes use the same bits signed.
+    auto* prep = new CMMCheckField(kCtlBackfillSwitch,
+                                   reinterpret_cast<int16_t*>(&m_backfill.BackfillSwitch));
+    AddField(prep);
+    RegisterLockField(prep, mask);
+    auto* terminalSwitch = new CMMCheckField(
+        kCtlTerminalBackfill, reinterpret_cast<int16_t*>(&m_backfill.TerminalBackfill));
+    AddField(terminalSwitch);
+    RegisterLockField(terminalSwitch, mask);
+    auto* text = new CMMStaticField(kCtlTerminalText);
+    AddField(text);
+    terminalSwitch->EnableWhenChecked(text);
+    m_selector = new qvx::CLocalAdsorptiveCombo(kCtlTerminalAdsorptive, terminal);
+    AddField(m_selector);
+    RegisterLockField(m_selector, 7);
+    prep->Subscribe(kEvClicked, this, &CGasAdsAnalysisBackfEditor::OnSwitchCleared);
+    terminalSwitch->Subscribe(kEvClicked, this, &CGasAdsAnalysisBackfEditor::OnTerminalClicked);
+    FinishConstruction();
+    UpdateAdsorptiveSelector();
+}
+
+CGasAdsAnalysisBackfEditor::~CGasAdsAnalysisBackfEditor() {
+    DestroyParts();
+}
+
+int CGasAdsAnalysisBackfEditor::OnSwitchCleared(zEvent*) {
+    if (m_backfill.BackfillSwitch != 0) return 0;
+    if (UiMessages().AskYesNo(kQuestionBackfillOff, QString(), GetWnd()) != EUiAnswer::Yes) {
+        m_backfill.BackfillSwitch = 1;
+        RefreshFields();
+    }
+    return 0;
+}
+
+int CGasAdsAnalysisBackfEditor::OnTerminalClicked(zEvent*) {
+    UpdateAdsorptiveSelector();
+    return 0;
+}
+
+void CGasAdsAnalysisBackfEditor::UpdateAdsorptiveSelector() {
+    if (m_selector) m_selector->Enable(m_backfill.TerminalBackfill != 0);
+}
+
+// ---- the Po and temperature page ----
+
+namespace {
+// The Po and temperature options each combined index stands for.
+struct SPoPair {
+    uint16_t po, temperature;
+};
+constexpr SPoPair kCombined[10] = {{2, 1}, {1, 1}, {0, 1}, {7, 0}, {1, 0},
+                                   {0, 0}, {4, 0}, {3, 0}, {5, 0}, {6, 0}};
+}  // namespace
+
+CCombinedPoAndTEditor::CCombinedPoAndTEditor(unsigned templateId, CContainer* container,
+                                             qvx::PoAndTDC& record, Hub* hub,
+                                             const QString& filePath, bool absolute,
+                                             bool option1029, bool option7178)
+    : CMMIEditor(templateId, container, &record, hub, filePath),
+      m_poT(record),
+      m_absolute(absolute),
+      m_option1029(option1029) {
+    PushSnapshot();
+    const unsigned short mask = option7178 ? 5 : 7;
+    // Opening shows the options; it does not store them. Under absolute pressures the choice
+    // shows "entered" until the user commits something.
+    m_index = absolute ? 5
+                       : static_cast<uint16_t>(qvx::GetCombinedPoOptionIndex(
+                             m_poT.temperatureOption, m_poT.poOption));
+    m_choice = new CMMRadioField(kCtlPoChoiceFirst, kCtlPoChoiceLast, &m_index);
+    AddField(m_choice);
+    RegisterLockField(m_choice, mask);
+    auto* po = new CMMNumericEditField<double>(kCtlEnteredPo, &m_poT.po);
+    AddField(po);
+    RegisterLockField(po, mask);
+    auto* interval = new CMMNumericEditField<double>(kCtlPoInterval, &m_poT.poInterval);
+    AddField(interval);
+    RegisterLockField(interval, mask);
+    auto* bath = new CMMNumericEditField<double>(kCtlBathTemperature, &m_poT.bathTemperature);
+    AddField(bath);
+    RegisterLockField(bath, mask);
+    m_choice->Subscribe(kEvClicked, this, &CCombinedPoAndTEditor::OnChoiceChanged);
+    FinishConstruction();
+    ShowAbsolute(absolute);
+}
+
+CCombinedPoAndTEditor::~CCombinedPoAndTEditor() {
+    DestroyParts();
+}
+
+int CCombinedPoAndTEditor::OnChoiceChanged(zEvent*) {
+    if (m_index < 10) {
+        m_poT.poOption = kCombined[m_index].po;
+        m_poT.temperatureOption = kCombined[m_index].temperature;
+    }
+    ShowFieldsOfIndex();
+    return 0;
+}
+
+void CCombinedPoAndTEditor::ShowFieldsOfIndex() {
+    const int i = m_index;
+    const bool enteredPo =
+        (i == 2 || i == 5 || i == 6 || (m_option1029 && (i == 4 || i == 8))) && !m_absolute;
+    const bool interval = i == 1 || (i == 4 && !m_option1029);
+    const bool bath = i >= 3 && i <= 9;
+    const std::pair<unsigned, bool> shown[] = {
+        {kCtlEnteredPo, enteredPo}, {kCtlPoInterval, interval}, {kCtlBathTemperature, bath}};
+    for (const auto& [id, on] : shown)
+        if (QWidget* w =
+                GetWnd() ? GetWnd()->findChild<QWidget*>(QString("ctl%1").arg(id)) : nullptr)
+            w->setVisible(on);
+}
+
+void CCombinedPoAndTEditor::SetAbsolutePressure(bool on) {
+    // The user turned the switch: absolute targets take Po as entered with an entered bath
+    // temperature.
+    if (on) {
+        m_poT.poOption = 0;
+        m_poT.temperatureOption = 0;
+    }
+    ShowAbsolute(on);
+}
+
+void CCombinedPoAndTEditor::ShowAbsolute(bool on) {
+    m_absolute = on;
+    m_index = on ? 5
+                 : static_cast<uint16_t>(
+                       qvx::GetCombinedPoOptionIndex(m_poT.temperatureOption, m_poT.poOption));
+    m_choice->Refresh();
+    m_choice->Enable(!on);
+    ShowFieldsOfIndex();
+}
+
+// ---- the full editor ----
+
+CGasAdsAnalysisCondEditor::CGasAdsAnalysisCondEditor(unsigned templateId, CContainer* container,
+                                                     CGasAdsAnalysisCond& cond, Hub* hub,
+                                                     const QString& filePath)
+    : CMMIEditor(templateId, container, &cond, hub, filePath), m_cond(cond) {
+    PushSnapshot();
+    m_shownMode = m_cond.AnalysisMode;
+    m_mode = new CMMRadioField(kCtlModeTargets, kCtlModeDosing, &m_cond.AnalysisMode);
+    AddField(m_mode);
+    RegisterLockField(m_mode, 7);
+    // The switches are stored as unsigned words; a check box reads and writes the same bits
+    // through the signed type.
+    m_absolute =
+        new CMMCheckField(kCtlAbsoluteSwitch, reinterpret_cast<int16_t*>(&m_cond.AbsolutePressure));
+    AddField(m_absolute);
+    RegisterLockField(m_absolute, 7);
+    auto* reportOnly =
+        new CMMCheckField(kCtlReportOnly, reinterpret_cast<int16_t*>(&m_cond.ReportOnly));
+    AddField(reportOnly);
+    RegisterLockField(reportOnly, 7);
+
+    struct SButton {
+        unsigned id;
+        bool (CGasAdsAnalysisCondEditor::*open)();
+    };
+    const SButton buttons[] = {
+        {kCtlTableButton, nullptr},
+        {kCtlPressureOptButton, &CGasAdsAnalysisCondEditor::OpenPressureOptionsPage},
+        {kCtlDosingButton, nullptr},
+        {kCtlPrepButton, nullptr},
+        {kCtlFreeSpaceButton, nullptr},
+        {kCtlPoTButton, &CGasAdsAnalysisCondEditor::OpenPoAndTemperaturePage},
+        {kCtlEquilButton, &CGasAdsAnalysisCondEditor::OpenEquilibrationPage},
+        {kCtlBackfillButton, &CGasAdsAnalysisCondEditor::OpenBackfillPage}};
+    for (const SButton& b : buttons) {
+        auto* button = new CMMButtonField(b.id);
+        AddField(button);
+        if (!b.open) {
+            // Pages whose editors are not built yet stay closed: no lock or rule enables them.
+            button->Enable(false);
+            continue;
+        }
+        RegisterLockField(button, 4);
+        auto open = b.open;
+        button->Subscribe(kEvClicked, this, [this, open](zEvent*) {
+            (this->*open)();
+            return 0;
+        });
+        if (b.id == kCtlPressureOptButton) m_mode->EnableWhenNotSelected(button, kCtlModeDosing);
+    }
+
+    m_fileName = m_cond.Description.ToQString();
+    m_file = new CFileSelectComboField(kCtlConditionsFile, ConditionFolders(), &m_fileName, "*.ANC",
+                                       true, m_cond.GetFileFamily().ToQString());
+    AddField(m_file);
+    RegisterLockField(m_file, 3);
+
+    // The analysis adsorptive, chosen from the adsorptive files the program knows.
+    m_adsorptive = new qvx::CLocalAdsorptiveCombo(kCtlAdsorptiveCombo, m_cond.AdsorptivePart(320));
+    AddField(m_adsorptive);
+    RegisterLockField(m_adsorptive, 7);
+
+    m_mode->Subscribe(kEvClicked, this, &CGasAdsAnalysisCondEditor::OnModeChanged);
+    m_absolute->Subscribe(kEvClicked, this, &CGasAdsAnalysisCondEditor::OnAbsolutePressureChanged);
+    m_file->Subscribe(kEvSelChanged, this, &CGasAdsAnalysisCondEditor::OnConditionsFileChosen);
+    FinishConstruction();
+}
+
+Editor* CGasAdsAnalysisCondEditor::FindPage(unsigned templateId) const {
+    if (!m_container) return nullptr;
+    CContainer* page = m_container->GetChild(m_container->FindChildWithView(templateId));
+    return page && page->ViewCount() > 0 ? page->ViewAt(0) : nullptr;
+}
+
+bool CGasAdsAnalysisCondEditor::OpenPage(unsigned templateId,
+                                         const std::function<void(CContainer*)>& make) {
+    if (!m_container) return false;
+    const int open = m_container->FindChildWithView(templateId);
+    if (open >= 0) {
+        m_container->ShowChild(open);
+        return true;
+    }
+    if (!FindDialogTemplate(static_cast<int>(templateId))) {
+        UiMessages().ShowWarning(kMessageNoForm, QString(), GetWnd());
+        return false;
+    }
+    const int index = m_container->OpenChild(this);
+    CContainer* page = m_container->GetChild(index);
+    if (!page) return false;
+    make(page);
+    page->SwitchView(0, false);
+    m_container->RelayoutChild(index);
+    return true;
+}
+
+bool CGasAdsAnalysisCondEditor::OpenPressureOptionsPage() {
+    const bool option7178 = m_cond.GetOptionFlags().IsEnabled(kOptLockMask5);
+    return OpenPage(kPressureOptTemplate, [&](CContainer* page) {
+        new CGasAdsPressureOptEditor(page, m_cond.PressureOptions, m_cond.GetHub(),
+                                     FilePathOf(m_cond), option7178);
+    });
+}
+
+bool CGasAdsAnalysisCondEditor::OpenEquilibrationPage() {
+    const CSubsetOptions& options = m_cond.GetOptionFlags();
+    const unsigned templateId =
+        options.IsEnabled(kOptEquilMethodForm) ? kEquilMethodTemplate : kEquilTemplate;
+    return OpenPage(templateId, [&](CContainer* page) {
+        new CGasAdsAnalysisEquilEditor(templateId, page, m_cond.Equilibration, m_cond.GetHub(),
+                                       FilePathOf(m_cond), m_cond.AbsolutePressure != 0,
+                                       options.IsEnabled(kOptLockMask5));
+    });
+}
+
+bool CGasAdsAnalysisCondEditor::OpenBackfillPage() {
+    const CSubsetOptions& options = m_cond.GetOptionFlags();
+    const unsigned templateId =
+        options.IsEnabled(kOptTableRows) ? kBackfillTableTemplate : kBackfillTemplate;
+    return OpenPage(templateId, [&](CContainer* page) {
+        new CGasAdsAnalysisBackfEditor(templateId, page, m_cond.Backfill,
+                                       m_cond.AdsorptivePart(335), m_cond.GetHub(),
+                                       FilePathOf(m_cond), options.IsEnabled(kOptLockMask5));
+    });
+}
+
+bool CGasAdsAnalysisCondEditor::OpenPoAndTemperaturePage() {
+    // Conditions of an analyzer this program cannot run keep their Po page closed.
+    if (m_cond.IsIncompatibleModelFile()) return false;
+    const CSubsetOptions& options = m_cond.GetOptionFlags();
+    return OpenPage(kPoTTemplate, [&](CContainer* page) {
+        new CCombinedPoAndTEditor(kPoTTemplate, page, m_cond.PoAndT, m_cond.GetHub(),
+                                  FilePathOf(m_cond), m_cond.AbsolutePressure != 0,
+                                  options.IsEnabled(kOptEquilMethodForm),
+                                  options.IsEnabled(kOptLockMask5));
+    });
+}
+
+void CGasAdsAnalysisCondEditor::ClosePage(CContainer* page, bool revert) {
+    for (int i = 0; i < page->ViewCount(); ++i) {
+        if (revert) page->ViewAt(i)->Revert();
+        page->ViewAt(i)->SetModified(false);
+    }
+    page->SetModified(false);
+    page->Close(true);
+}
+
+int CGasAdsAnalysisCondEditor::OnModeChanged(zEvent*) {
+    const uint16_t mode = m_cond.AnalysisMode;
+    if (mode == m_shownMode) return 0;
+    std::vector<unsigned> concerned;
+    if (mode == CGasAdsAnalysisCond::kDosing)
+        concerned = {kPressureOptTemplate};
+    else if (mode == CGasAdsAnalysisCond::kTargetPressures)
+        concerned = {};  // the dosing page, when there is one
+    else
+        return 0;
+    std::vector<CContainer*> pages;
+    if (m_container)
+        for (unsigned t : concerned)
+            if (CContainer* page = m_container->GetChild(m_container->FindChildWithView(t)))
+                pages.push_back(page);
+    bool modified = false;
+    for (CContainer* page : pages) modified = modified || page->IsModified();
+    EUiAnswer answer = EUiAnswer::Yes;
+    if (modified) answer = UiMessages().AskYesNoCancel(kQuestionModeSwitch, QString(), GetWnd());
+    if (answer == EUiAnswer::Cancel) {
+        m_cond.AnalysisMode = m_shownMode;
+        m_mode->Refresh();
+        m_mode->ApplyRules();
+        return 0;
+    }
+    for (CContainer* page : pages) ClosePage(page, answer == EUiAnswer::No);
+    m_shownMode = mode;
+    SetModified(true);
+    return 0;
+}
+
+int CGasAdsAnalysisCondEditor::OnAbsolutePressureChanged(zEvent*) {
+    const bool on = m_cond.AbsolutePressure != 0;
+    if (auto* equil = dynamic_cast<CGasAdsAnalysisEquilEditor*>(FindPage(kEquilTemplate)))
+        equil->SetAbsolutePressure(on);
+    if (auto* equil = dynamic_cast<CGasAdsAnalysisEquilEditor*>(FindPage(kEquilMethodTemplate)))
+        equil->SetAbsolutePressure(on);
+    if (on) m_cond.PoAndT.poOption = 0;
+    if (auto* poT = dynamic_cast<CCombinedPoAndTEditor*>(FindPage(kPoTTemplate)))
+        poT->SetAbsolutePressure(on);
+    // Absolute target pressures need no saturation pressure: Po is entered (and the start of
+    // the analysis then sends 1000); the options were set above, before the pages were told.
+    return 0;
+}
+
+int CGasAdsAnalysisCondEditor::OnConditionsFileChosen(zEvent*) {
+    QString path;
+    if (!m_file->TrySelectedFile(path) || path.isEmpty()) return 0;
+    if (!LoadConditionsFile(m_cond, path)) return 0;
+    m_shownMode = m_cond.AnalysisMode;
+    if (m_container) m_container->RefreshAll();
+    RefreshFields();
+    SetModified(true);
+    return 0;
+}
+
+// ---- the novice sub-editor ----
+
+CAnlCondNoviceSubEditor::CAnlCondNoviceSubEditor(CGasAdsAnalysisCond& cond, CMMIEditor* owner,
+                                                 unsigned controlId)
+    : CSubEditor(owner), m_cond(cond), m_owner(owner) {
+    m_fileName = m_cond.Description.ToQString();
+    m_file = new CFileSelectComboField(controlId, ConditionFolders(), &m_fileName, "*.ANC", true,
+                                       m_cond.GetFileFamily().ToQString());
+    AddField(m_file);
+    owner->RegisterLockField(m_file, 3);
+    m_file->Subscribe(kEvSelChanged, this, &CAnlCondNoviceSubEditor::OnConditionsFileChosen);
+}
+
+int CAnlCondNoviceSubEditor::OnConditionsFileChosen(zEvent*) {
+    QString path;
+    if (!m_file->TrySelectedFile(path) || path.isEmpty()) return 0;
+    if (!LoadConditionsFile(m_cond, path)) return 0;
+    m_owner->RefreshFields();
+    m_owner->SetModified(true);
+    return 0;
+}
+
+CAnlCondNoviceSubEditor* CreateAnlCondNoviceSubEditor(CGasAdsAnalysisCond& cond, CMMIEditor* owner,
+                                                      unsigned controlId) {
+    return new CAnlCondNoviceSubEditor(cond, owner, controlId);
+}
+
+// ---- opening the editor ----
+
+int32_t CGasAdsAnalysisCond::EditDialog(void*) {
+    // One form serves every family: the full editor shows the groups every family has.
+    RegisterAnalysisCondTemplates();
+    const int32_t wanted = GetEditorTemplateId();
+    const unsigned templateId =
+        GetOptionFlags().IsEnabled(kOptModeShown) || !FindDialogTemplate(wanted)
+            ? kCondEditorTemplate
+            : static_cast<unsigned>(wanted);
+    if (!FindDialogTemplate(static_cast<int>(templateId))) {
+        RecordsLog::Log(CStr::CStrFromResource(kMessageNoForm));
+        return 0;
+    }
+    auto* record = new CCoordSubsetRecord(*this, [templateId](CCoordSubset& doc, CContainer* c) {
+        auto& cond = static_cast<CGasAdsAnalysisCond&>(doc);
+        new CGasAdsAnalysisCondEditor(templateId, c, cond, cond.GetHub(), FilePathOf(cond));
+        return true;
+    });
+    auto* container = new CContainer(record, true);
+    return container->CreateFrame() ? 1 : 0;
+}

@@ -1,0 +1,210 @@
+// The editors of the analysis conditions: the full editor with the analysis mode, the two
+// switches and one button per parameter group, each group edited on a page of its own in a child
+// container; the equilibration page with its interval grid; and the novice sub-editor that lets
+// a sample pick an analysis-condition file.
+#pragma once
+
+#include <QString>
+
+#include "desktop/conditions/analysis_cond.h"
+#include "desktop/ui/button_fields.h"
+#include "desktop/ui/editor.h"
+#include "desktop/ui/file_pick_combo.h"
+#include "desktop/ui/grid_field.h"
+#include "desktop/ui/sub_editor.h"
+
+struct zEvent;
+class CContainer;
+namespace qvx {
+class CLocalAdsorptiveCombo;
+class CGasAdsAdsorptiveData;
+}  // namespace qvx
+
+enum EAnalysisCondControls : unsigned {
+    kCondEditorTemplate = 5180,
+    kCtlReportOnly = 11500,
+    kCtlConditionsFile = 11502,
+    kCtlModeTargets = 11503,
+    kCtlModeDosing = 11504,
+    kCtlTableButton = 11505,
+    kCtlPressureOptButton = 11506,
+    kCtlDosingButton = 11507,
+    kCtlPrepButton = 11510,
+    kCtlFreeSpaceButton = 11511,
+    kCtlPoTButton = 11512,
+    kCtlEquilButton = 11513,
+    kCtlBackfillButton = 11514,
+    kCtlAbsoluteSwitch = 11515,
+    kCtlAdsorptiveCombo = 130,
+
+    kEquilTemplate = 5214,        // interval grid and high-pressure delay
+    kEquilMethodTemplate = 5280,  // method choice, one interval and the scan time
+    kCtlEquilInterval = 11601,
+    kCtlEquilTime = 11604,
+    kCtlEquilTimeUnit = 11605,
+    kCtlMethodEquilibrate = 11607,
+    kCtlMethodScan = 11608,
+    kCtlEquilGrid = 11700,
+    kCtlGridAppend = 2160,
+    kCtlGridInsert = 2162,
+    kCtlGridClear = 2163,
+    kCtlGridDelete = 2164,
+
+    kPoTTemplate = 5217,
+    kCtlPoChoiceFirst = 11710,
+    kCtlPoChoiceLast = 11719,
+    kCtlEnteredPo = 11741,
+    kCtlBathTemperature = 11745,
+    kCtlPoInterval = 11748,
+
+    kBackfillTemplate = 5215,
+    kBackfillTableTemplate = 5580,
+    kCtlBackfillSwitch = 11704,
+    kCtlTerminalBackfill = 11705,
+    kCtlTerminalText = 11707,
+    kCtlTerminalAdsorptive = 12661,
+};
+
+// Registers the forms of the conditions' editors (once is enough; again is harmless).
+void RegisterAnalysisCondTemplates();
+
+// The interval table of the equilibration: one to ten rows of pressure and interval. The
+// pressures rise and then fall, and no two neighbours are equal.
+class CEquilIntTableEditor : public CMMGridSubEditor {
+public:
+    CEquilIntTableEditor(CMMBaseView* view, unsigned id, CGasAdsAnalysisEquil& record,
+                         bool absolute);
+
+    void SetupColumns() override;
+    void Refresh() override { Load(); }
+    void Load();
+    bool ValidateCellText(int row, int col, const QString& text) override;
+    void OnCellChanged(int row, int col, const QString& text) override;
+    bool InsertRow(int row) override;
+    bool DeleteRow(int row) override;
+    void Clear() override;
+    bool AppendRow() override;
+    void SetAbsolute(bool on);
+
+private:
+    void FillRow(int row);
+    bool ParsePressure(const QString& text, double& stored) const;
+
+    CGasAdsAnalysisEquil& m_equil;
+    bool m_absolute;
+};
+
+class CGasAdsAnalysisEquilEditor : public CMMIEditor {
+public:
+    CGasAdsAnalysisEquilEditor(unsigned templateId, CContainer* container,
+                               CGasAdsAnalysisEquil& record, Hub* hub, const QString& filePath,
+                               bool absolute, bool option7178 = false);
+    ~CGasAdsAnalysisEquilEditor() override;
+
+    void SetAbsolutePressure(bool on);
+    CEquilIntTableEditor* Grid() const { return m_grid; }
+
+private:
+    CGasAdsAnalysisEquil& m_equil;
+    CEquilIntTableEditor* m_grid = nullptr;
+    bool m_absolute;
+};
+
+// The backfill page: the two switches and the terminal backfill adsorptive.
+class CGasAdsAnalysisBackfEditor : public CMMIEditor {
+public:
+    CGasAdsAnalysisBackfEditor(unsigned templateId, CContainer* container,
+                               CGasAdsAnalysisBackf& record, qvx::CGasAdsAdsorptiveData& terminal,
+                               Hub* hub, const QString& filePath, bool option7178 = false);
+    ~CGasAdsAnalysisBackfEditor() override;
+
+    int OnSwitchCleared(zEvent*);
+    int OnTerminalClicked(zEvent*);
+
+private:
+    void UpdateAdsorptiveSelector();
+
+    CGasAdsAnalysisBackf& m_backfill;
+    qvx::CLocalAdsorptiveCombo* m_selector = nullptr;
+};
+
+// The Po and temperature page with one combined choice of how Po and the bath temperature are
+// obtained (index 0 to 9; 10 is a stored pair that no button offers).
+class CCombinedPoAndTEditor : public CMMIEditor {
+public:
+    CCombinedPoAndTEditor(unsigned templateId, CContainer* container, qvx::PoAndTDC& record,
+                          Hub* hub, const QString& filePath, bool absolute, bool option1029 = false,
+                          bool option7178 = false);
+    ~CCombinedPoAndTEditor() override;
+
+    // The user's choice: stores the pair of options the index stands for.
+    int OnChoiceChanged(zEvent*);
+    void SetAbsolutePressure(bool on);
+    uint16_t GetIndex() const { return m_index; }
+
+private:
+    void ShowFieldsOfIndex();
+    // Shows the choice for the switch without storing anything.
+    void ShowAbsolute(bool on);
+
+    qvx::PoAndTDC& m_poT;
+    uint16_t m_index = 5;
+    bool m_absolute;
+    bool m_option1029;
+    CMMRadioField* m_choice = nullptr;
+};
+
+// The full editor of the analysis conditions.
+class CGasAdsAnalysisCondEditor : public CMMIEditor {
+public:
+    CGasAdsAnalysisCondEditor(unsigned templateId, CContainer* container, CGasAdsAnalysisCond& cond,
+                              Hub* hub, const QString& filePath);
+
+    // The page operations; each shows the page when it is open already. False when no page
+    // could be opened (no container, or the form is missing).
+    bool OpenPressureOptionsPage();
+    bool OpenEquilibrationPage();
+    bool OpenBackfillPage();
+    bool OpenPoAndTemperaturePage();
+    // The open page of a form, or null.
+    Editor* FindPage(unsigned templateId) const;
+
+    int OnModeChanged(zEvent*);
+    int OnAbsolutePressureChanged(zEvent*);
+    int OnConditionsFileChosen(zEvent*);
+
+    CMMRadioField* ModeField() const { return m_mode; }
+
+private:
+    bool OpenPage(unsigned templateId, const std::function<void(CContainer*)>& make);
+    void ClosePage(CContainer* page, bool revert);
+
+    CGasAdsAnalysisCond& m_cond;
+    CMMRadioField* m_mode = nullptr;
+    CMMCheckField* m_absolute = nullptr;
+    CFileSelectComboField* m_file = nullptr;
+    qvx::CLocalAdsorptiveCombo* m_adsorptive = nullptr;
+    QString m_fileName;
+    uint16_t m_shownMode = 0;
+};
+
+// The analysis-condition file chooser that the simple sample editor embeds.
+class CAnlCondNoviceSubEditor : public CSubEditor {
+public:
+    CAnlCondNoviceSubEditor(CGasAdsAnalysisCond& cond, CMMIEditor* owner, unsigned controlId);
+    int OnConditionsFileChosen(zEvent*);
+    CFileSelectComboField* Combo() const { return m_file; }
+
+private:
+    CGasAdsAnalysisCond& m_cond;
+    CMMIEditor* m_owner;
+    CFileSelectComboField* m_file = nullptr;
+    QString m_fileName;
+};
+
+CAnlCondNoviceSubEditor* CreateAnlCondNoviceSubEditor(CGasAdsAnalysisCond& cond, CMMIEditor* owner,
+                                                      unsigned controlId);
+
+// Loads an analysis-condition file into the record; when the file cannot be read the record is
+// left as it was (the store shows the file's error).
+bool LoadConditionsFile(CGasAdsAnalysisCond& cond, const QString& path);

@@ -1,0 +1,391 @@
+// The full conditions editor in a real container, its group pages in child containers, and the
+// equilibration interval grid, driven through their controls.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include "desktop/conditions/analysis_cond_editor.h"
+#include "desktop/conditions/pressure_opt_editor.h"
+#include "desktop/core/app_paths.h"
+#include "desktop/core/log.h"
+#include "desktop/ui/container.h"
+#include "desktop/ui/coord_record.h"
+#include "platform/desktop/dialog_template.h"
+#include "platform/desktop/windows.h"
+
+namespace {
+
+QApplication& TheApp() {
+    static int argc = 1;
+    static char name[] = "conditions_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = QApplication::instance()
+                                   ? static_cast<QApplication*>(QApplication::instance())
+                                   : new QApplication(argc, argv);
+    return *app;
+}
+
+void Pump() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+class CondEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TheApp();
+        RegisterAnalysisCondTemplates();
+        // Questions reach the scripted sink through the application log, opened in a scratch
+        // folder for the test.
+        StringTable::EnsureLoaded();
+        oldProgram = GetProgramFilePath();
+        CLogger::Instance().Shutdown();
+        SetProgramFilePath(CStr::FromQString(logDir.filePath(QStringLiteral("6573"))));
+        SetMessageSink(sink);
+        ASSERT_TRUE(CLogMessage::OpenLog());
+    }
+    void TearDown() override {
+        if (container) {
+            container->SetModified(false);
+            for (int i = 0; i < container->ChildCount(); ++i) {
+                CContainer* page = container->GetChild(i);
+                page->SetModified(false);
+                for (int v = 0; v < page->ViewCount(); ++v) page->ViewAt(v)->SetModified(false);
+            }
+            for (int i = 0; i < container->ViewCount(); ++i)
+                container->ViewAt(i)->SetModified(false);
+            container->CloseFrame();
+            Pump();
+        }
+        CLogger::Instance().Shutdown();
+        SetMessageSink(nullptr);
+        SetProgramFilePath(oldProgram);
+    }
+
+    CGasAdsAnalysisCondEditor& Open() {
+        auto* record = new CCoordSubsetRecord(cond, [](CCoordSubset& doc, CContainer* c) {
+            new CGasAdsAnalysisCondEditor(
+                kCondEditorTemplate, c, static_cast<CGasAdsAnalysisCond&>(doc), nullptr, QString());
+            return true;
+        });
+        container = new CContainer(record, true);
+        EXPECT_TRUE(container->CreateFrame(QRect(0, 0, 640, 480)));
+        return *static_cast<CGasAdsAnalysisCondEditor*>(container->ViewAt(0));
+    }
+    template <typename W = QAbstractButton>
+    W* Control(Editor& view, unsigned id) {
+        return view.GetWnd()->findChild<W*>(QString("ctl%1").arg(id));
+    }
+    QAbstractButton* Button(unsigned id) {
+        QAbstractButton* b = Control(*container->ViewAt(0), id);
+        EXPECT_NE(b, nullptr) << id;
+        return b;
+    }
+
+    QTemporaryDir logDir;
+    CStr oldProgram;
+    CGasAdsAnalysisCond cond;
+    CContainer* container = nullptr;
+    std::shared_ptr<CScriptedMessageSink> sink = std::make_shared<CScriptedMessageSink>();
+};
+
+TEST_F(CondEditorTest, OpeningTheEditorChangesNoStoredValue) {
+    cond.AnalysisMode = 7;  // as a damaged file may hold it
+    cond.AbsolutePressure = 1;
+    cond.PoAndT.poOption = 5;
+    COutStream before, adsorptiveBefore;
+    cond.Write(before);
+    cond.AdsorptivePart(320).Write(adsorptiveBefore);
+    Open();
+    COutStream after, adsorptiveAfter;
+    cond.Write(after);
+    cond.AdsorptivePart(320).Write(adsorptiveAfter);
+    EXPECT_EQ(after.Bytes(), before.Bytes());
+    EXPECT_EQ(adsorptiveAfter.Bytes(), adsorptiveBefore.Bytes());
+}
+
+TEST_F(CondEditorTest, ModeSwitchAsksOnlyWhenAnOpenPageHoldsChanges) {
+    CGasAdsAnalysisCondEditor& ed = Open();
+    Button(kCtlModeDosing)->click();
+    EXPECT_EQ(cond.AnalysisMode, 1) << "no page open: the mode changes silently";
+    EXPECT_TRUE(sink->m_asked.empty());
+    EXPECT_FALSE(Button(kCtlPressureOptButton)->isEnabled()) << "a target-pressure page";
+    Button(kCtlModeTargets)->click();
+    EXPECT_EQ(cond.AnalysisMode, 0);
+    EXPECT_TRUE(Button(kCtlPressureOptButton)->isEnabled());
+
+    // Open the pressure-options page in its child container and change a value there.
+    Button(kCtlPressureOptButton)->click();
+    ASSERT_EQ(container->ChildCount(), 1);
+    Editor* page = ed.FindPage(kPressureOptTemplate);
+    ASSERT_NE(page, nullptr);
+    Control(*page, kCtlFirstDoseSwitch)->click();
+    ASSERT_EQ(cond.PressureOptions.FirstLowDoseSwitch, 1);
+    ASSERT_TRUE(container->GetChild(0)->IsModified());
+
+    // Cancel: the mode goes back and the page stays.
+    sink->Script({kAnsCancel});
+    Button(kCtlModeDosing)->click();
+    ASSERT_EQ(sink->m_asked.size(), 1u);
+    EXPECT_EQ(sink->m_asked[0].kind, kMsgYesNoCancel);
+    EXPECT_EQ(cond.AnalysisMode, 0);
+    EXPECT_TRUE(Button(kCtlModeTargets)->isChecked());
+    EXPECT_FALSE(Button(kCtlModeDosing)->isChecked());
+    Pump();
+    EXPECT_EQ(container->ChildCount(), 1);
+
+    // No: the page's changes are undone and the page closes.
+    sink->Script({kAnsNo});
+    Button(kCtlModeDosing)->click();
+    Pump();
+    EXPECT_EQ(sink->m_asked.size(), 2u);
+    EXPECT_EQ(cond.AnalysisMode, 1);
+    EXPECT_EQ(cond.PressureOptions.FirstLowDoseSwitch, 0) << "reverted";
+    EXPECT_EQ(container->ChildCount(), 0);
+
+    // Yes: the changes stay in the record.
+    Button(kCtlModeTargets)->click();
+    Button(kCtlPressureOptButton)->click();
+    page = ed.FindPage(kPressureOptTemplate);
+    ASSERT_NE(page, nullptr);
+    Control(*page, kCtlFirstDoseSwitch)->click();
+    sink->Script({kAnsYes});
+    Button(kCtlModeDosing)->click();
+    Pump();
+    EXPECT_EQ(cond.AnalysisMode, 1);
+    EXPECT_EQ(cond.PressureOptions.FirstLowDoseSwitch, 1) << "kept";
+    EXPECT_EQ(container->ChildCount(), 0);
+}
+
+TEST_F(CondEditorTest, DoseSwitchesOnThePageExcludeEachOther) {
+    CGasAdsAnalysisCondEditor& ed = Open();
+    Button(kCtlPressureOptButton)->click();
+    Editor* page = ed.FindPage(kPressureOptTemplate);
+    ASSERT_NE(page, nullptr);
+    Control(*page, kCtlFirstDoseSwitch)->click();
+    Control(*page, kCtlSecondDoseSwitch)->click();
+    EXPECT_EQ(cond.PressureOptions.SecondLowDoseSwitch, 1);
+    EXPECT_EQ(cond.PressureOptions.FirstLowDoseSwitch, 0);
+    EXPECT_FALSE(Control(*page, kCtlFirstDoseSwitch)->isChecked());
+    // A second click on the button shows the open page instead of opening another.
+    Button(kCtlPressureOptButton)->click();
+    EXPECT_EQ(container->ChildCount(), 1);
+}
+
+TEST_F(CondEditorTest, AbsoluteSwitchSetsPoEnteredAndRescalesTheEquilibrationGrid) {
+    cond.PoAndT.poOption = 5;
+    cond.Equilibration.Count = 2;
+    cond.Equilibration.Entries[0] = {10, 0.2};
+    cond.Equilibration.Entries[1] = {20, 0.6};
+    CGasAdsAnalysisCondEditor& ed = Open();
+    Button(kCtlEquilButton)->click();
+    auto* equil = dynamic_cast<CGasAdsAnalysisEquilEditor*>(ed.FindPage(kEquilTemplate));
+    ASSERT_NE(equil, nullptr);
+    ASSERT_NE(equil->Grid(), nullptr);
+    EXPECT_EQ(equil->Grid()->DataRowCount(), 2);
+    EXPECT_EQ(equil->Grid()->GetCellText(0, 0), "0.2000");
+
+    Button(kCtlAbsoluteSwitch)->click();
+    EXPECT_EQ(cond.AbsolutePressure, 1);
+    EXPECT_EQ(cond.PoAndT.poOption, 0) << "absolute targets take Po as entered";
+    EXPECT_EQ(equil->Grid()->GetCellText(0, 0), "200.00") << "shown times 1000";
+    EXPECT_FALSE(Control<QWidget>(*equil, kCtlEquilTime)->isVisibleTo(equil->GetWnd()));
+    equil->Grid()->OnCellChanged(1, 0, "300");
+    EXPECT_DOUBLE_EQ(cond.Equilibration.Entries[1].pressure, 0.3) << "stored divided by 1000";
+
+    cond.PoAndT.poOption = 4;
+    Button(kCtlAbsoluteSwitch)->click();
+    EXPECT_EQ(cond.AbsolutePressure, 0);
+    EXPECT_EQ(cond.PoAndT.poOption, 4) << "turning it off leaves Po alone";
+}
+
+TEST_F(CondEditorTest, EquilibrationPressuresRiseThenFallWithoutRepeats) {
+    cond.Equilibration.Count = 4;
+    cond.Equilibration.Entries[0] = {5, 0.1};
+    cond.Equilibration.Entries[1] = {5, 0.5};
+    cond.Equilibration.Entries[2] = {5, 0.3};
+    cond.Equilibration.Entries[3] = {5, 0.2};
+    CGasAdsAnalysisCondEditor& ed = Open();
+    Button(kCtlEquilButton)->click();
+    auto* equil = dynamic_cast<CGasAdsAnalysisEquilEditor*>(ed.FindPage(kEquilTemplate));
+    ASSERT_NE(equil, nullptr);
+    CEquilIntTableEditor* grid = equil->Grid();
+    struct Case {
+        int row;
+        const char* text;
+        bool accepted;
+        const char* why;
+    };
+    const Case cases[] = {
+        {3, "0.4", false, "rises again after the fall"},
+        {3, "0.25", true, "keeps falling"},
+        {1, "0.1", false, "equal to its neighbour"},
+        {2, "0.5", false, "equal to its neighbour"},
+        {0, "0.05", true, "still rising to the top"},
+        {2, "0.7", true, "the top moves on, then the fall"},
+        {1, "0.05", false, "a fall, then a rise"},
+        {1, "8", true, "the cell's own range check answers for text out of range"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(grid->ValidateCellText(c.row, 0, c.text), c.accepted)
+            << "row " << c.row << " " << c.text << ": " << c.why;
+    EXPECT_TRUE(grid->ValidateCellText(1, 1, "9999")) << "intervals are not ordered";
+
+    grid->OnCellChanged(3, 1, "not a number");
+    EXPECT_EQ(cond.Equilibration.Entries[3].interval, 5) << "the interval's default";
+    grid->OnCellChanged(3, 1, "42");
+    EXPECT_EQ(cond.Equilibration.Entries[3].interval, 42);
+
+    // The row buttons: ten rows at most, one at least.
+    while (cond.Equilibration.Count < CGasAdsAnalysisEquil::kMaxEntries)
+        ASSERT_TRUE(grid->AppendRow());
+    EXPECT_FALSE(grid->AppendRow());
+    EXPECT_EQ(grid->DataRowCount(), 10);
+    grid->Clear();
+    EXPECT_EQ(cond.Equilibration.Count, 1);
+    EXPECT_EQ(cond.Equilibration.Entries[0].interval, 5);
+    EXPECT_FALSE(grid->DeleteRow(0)) << "one row stays";
+}
+
+TEST_F(CondEditorTest, TheScanChoiceStoresTheValueTheAnalyzerReadsAsScan) {
+    CGasAdsAnalysisEquilEditor page(kEquilMethodTemplate, nullptr, cond.Equilibration, nullptr,
+                                    QString(), false);
+    QAbstractButton* scan = Control(page, kCtlMethodScan);
+    ASSERT_NE(scan, nullptr);
+    QWidget* interval = Control<QWidget>(page, kCtlEquilInterval);
+    QWidget* time = Control<QWidget>(page, kCtlEquilTime);
+    EXPECT_TRUE(interval->isEnabled());
+    EXPECT_FALSE(time->isEnabled()) << "the scan time follows the scan choice";
+    scan->click();
+    EXPECT_EQ(cond.Equilibration.AnalysisMethod, 1);
+    EXPECT_EQ(cond.Equilibration.ControllerAnalysisMode(), 1u);
+    EXPECT_FALSE(interval->isEnabled());
+    EXPECT_TRUE(time->isEnabled());
+    Control(page, kCtlMethodEquilibrate)->click();
+    EXPECT_EQ(cond.Equilibration.AnalysisMethod, 0);
+}
+
+TEST_F(CondEditorTest, BackfillSwitchAsksBeforeItGoesOffAndTheGasFollowsTheEndSwitch) {
+    CGasAdsAnalysisCondEditor& ed = Open();
+    Button(kCtlBackfillButton)->click();
+    Editor* page = ed.FindPage(kBackfillTemplate);
+    ASSERT_NE(page, nullptr);
+    QAbstractButton* prep = Control(*page, kCtlBackfillSwitch);
+    QAbstractButton* terminal = Control(*page, kCtlTerminalBackfill);
+    QWidget* gas = Control<QWidget>(*page, kCtlTerminalAdsorptive);
+    ASSERT_TRUE(prep && terminal && gas);
+    EXPECT_TRUE(gas->isEnabled());
+
+    sink->Script({kAnsNo});
+    prep->click();
+    EXPECT_EQ(cond.Backfill.BackfillSwitch, 1) << "No keeps the backfill";
+    EXPECT_TRUE(prep->isChecked());
+    sink->Script({kAnsYes});
+    prep->click();
+    EXPECT_EQ(cond.Backfill.BackfillSwitch, 0);
+    EXPECT_FALSE(prep->isChecked());
+    EXPECT_EQ(sink->m_asked.size(), 2u);
+    prep->click();
+    EXPECT_EQ(sink->m_asked.size(), 2u) << "turning it on asks nothing";
+
+    terminal->click();
+    EXPECT_EQ(cond.Backfill.TerminalBackfill, 0);
+    EXPECT_FALSE(gas->isEnabled());
+    terminal->click();
+    EXPECT_TRUE(gas->isEnabled());
+}
+
+TEST_F(CondEditorTest, PoChoiceStoresItsPairAndOpeningStoresNothing) {
+    cond.AbsolutePressure = 1;
+    cond.PoAndT.poOption = 5;  // inconsistent with the switch, as an older file may be
+    COutStream before;
+    cond.Write(before);
+    CGasAdsAnalysisCondEditor& ed = Open();
+    Button(kCtlPoTButton)->click();
+    auto* page = dynamic_cast<CCombinedPoAndTEditor*>(ed.FindPage(kPoTTemplate));
+    ASSERT_NE(page, nullptr);
+    COutStream after;
+    cond.Write(after);
+    EXPECT_EQ(after.Bytes(), before.Bytes()) << "opening the page stores nothing";
+    EXPECT_EQ(page->GetIndex(), 5);
+    EXPECT_FALSE(Control(*page, kCtlPoChoiceFirst)->isEnabled()) << "absolute: Po is entered";
+
+    Button(kCtlAbsoluteSwitch)->click();  // off
+    EXPECT_EQ(cond.PoAndT.poOption, 5) << "turning the switch off leaves Po alone";
+    EXPECT_EQ(page->GetIndex(), 8);
+    ASSERT_TRUE(Control(*page, kCtlPoChoiceFirst + 4)->isEnabled());
+
+    struct Case {
+        unsigned button;
+        uint16_t po, temperature;
+        bool interval, bath;
+    };
+    const Case cases[] = {{4, 1, 0, true, true},
+                          {0, 2, 1, false, false},
+                          {2, 0, 1, false, false},
+                          {3, 7, 0, false, true}};
+    for (const Case& c : cases) {
+        Control(*page, kCtlPoChoiceFirst + c.button)->click();
+        EXPECT_EQ(cond.PoAndT.poOption, c.po) << c.button;
+        EXPECT_EQ(cond.PoAndT.temperatureOption, c.temperature) << c.button;
+        EXPECT_EQ(Control<QWidget>(*page, kCtlPoInterval)->isVisibleTo(page->GetWnd()), c.interval);
+        EXPECT_EQ(Control<QWidget>(*page, kCtlBathTemperature)->isVisibleTo(page->GetWnd()),
+                  c.bath);
+    }
+
+    Button(kCtlAbsoluteSwitch)->click();  // on again, by the user
+    EXPECT_EQ(cond.PoAndT.poOption, 0);
+    EXPECT_EQ(cond.PoAndT.temperatureOption, 0);
+    EXPECT_EQ(page->GetIndex(), 5);
+}
+
+TEST_F(CondEditorTest, TheNoviceChooserLocksWithTheSamplesRunningAndDoneStates) {
+    // A sample form of its own with the chooser's combo on the control it is given.
+    constexpr unsigned kSampleForm = 9701, kChooser = 10005;
+    RegisterDialogTemplate({kSampleForm, 0, "Sample", {{kChooser, ECtlKind::Combo, 0, "", 0, 0}}});
+    cond.Description = CStr(u"Chosen before");
+    COutStream before;
+    cond.Write(before);
+    CMMIEditor sample(kSampleForm, nullptr, &cond, nullptr, QString());
+    CAnlCondNoviceSubEditor* chooser = CreateAnlCondNoviceSubEditor(cond, &sample, kChooser);
+    sample.FinishConstruction();
+    ASSERT_NE(chooser->Combo(), nullptr);
+    QWidget* combo = Control<QWidget>(sample, kChooser);
+    ASSERT_NE(combo, nullptr);
+    COutStream after;
+    cond.Write(after);
+    EXPECT_EQ(after.Bytes(), before.Bytes());
+    struct Case {
+        unsigned short state;
+        bool enabled;
+    };
+    for (const Case& c : {Case{1, false}, Case{2, false}, Case{4, true}, Case{8, true}}) {
+        sample.LockFields(c.state, false);
+        EXPECT_EQ(combo->isEnabled(), c.enabled) << "state " << c.state;
+    }
+}
+
+TEST_F(CondEditorTest, Screenshot) {
+    CMdiMainWindow main;
+    main.resize(900, 700);
+    main.show();
+    CGasAdsAnalysisCondEditor& ed = Open();
+    container->Wnd()->Outer()->resize(420, 460);
+    Button(kCtlEquilButton)->click();
+    ASSERT_NE(ed.FindPage(kEquilTemplate), nullptr);
+    CContainer* page = container->GetChild(0);
+    page->Wnd()->Outer()->resize(360, 380);
+    page->Wnd()->Outer()->move(440, 40);
+    Pump();
+    QImage shot = main.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QString folder = QCoreApplication::applicationDirPath() + "/../screenshots";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/analysis_conditions_editor.png"));
+}
+
+}  // namespace
