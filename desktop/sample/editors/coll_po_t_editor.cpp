@@ -50,6 +50,7 @@ void AddValues(std::vector<SDlgItem>& items, int row) {
 // A radio button per choice with its text beside it (the texts carry the user's Po unit).
 std::vector<SDlgItem> ChoiceItems(int count) {
     std::vector<SDlgItem> items;
+    items.reserve(2 * static_cast<size_t>(count) + 11);
     for (int i = 0; i < count; ++i) {
         items.push_back(Item(kCtlPoTChoice0 + static_cast<unsigned>(i), ECtlKind::Radio, "", i, 0));
         items.push_back(
@@ -73,6 +74,7 @@ void RegisterCollPoAndTTemplates() {
     for (unsigned id : {kPoTTemplateInterval, kPoTTemplateInterval2})
         RegisterDialogTemplate({static_cast<int>(id), 0, "Po and temperature", ChoiceItems(6)});
     std::vector<SDlgItem> hidden;
+    hidden.reserve(20);
     for (int i = 0; i < 9; ++i)
         hidden.push_back(
             Item(kCtlPoTHiddenChoice0 + static_cast<unsigned>(i), ECtlKind::Radio, "", i, 0, 3));
