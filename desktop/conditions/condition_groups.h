@@ -10,58 +10,7 @@
 
 #include "desktop/core/str.h"
 #include "desktop/records/data_container.h"
-
-// One heating step of a degas table.
-class CDegasTableEntry : public CDataContainer {
-public:
-    CDegasTableEntry() { SetDefaults(); }
-    void SetDefaults() override;
-    uint32_t GetDataSize() const override { return 35; }
-    uint16_t ReadData(CInStream& in) override;
-    uint16_t WriteData(COutStream& out) const override;
-    uint8_t GetVersion() const override { return 4; }
-
-    double SoakTemp = 30;        // deg C, 20 to 450
-    double BXRampRate = 10;      // flowing-gas prep unit, deg C/min
-    double HLRampRate = 10;      // vacuum prep unit, deg C/min
-    double MantleRampRate = 10;  // heating mantle, deg C/min
-    uint16_t StepSoakTime = 10;  // minutes
-};
-
-enum EDegasType : uint16_t {
-    kDegasFlowing = 0,
-    kDegasVacuumSingle = 1,
-    kDegasVacuumTable = 2,
-    kDegasMantle = 3
-};
-
-class CDegasTable : public CDataContainer {
-public:
-    static constexpr uint16_t kMaxSteps = 5;
-    explicit CDegasTable(uint16_t type = kDegasMantle) : DegasType(type) { SetDefaults(); }
-    void SetDefaults() override;
-    uint32_t GetDataSize() const override { return 5u + 35u * Count; }
-    uint16_t ReadData(CInStream& in) override;
-    uint16_t WriteData(COutStream& out) const override;
-    uint8_t GetVersion() const override { return 2; }
-
-    // The grid's columns: 0 soak temperature, 1 the ramp rate of the degas type, 2 soak time.
-    // Each column takes the limits of the member it edits (the ramp rates of the prep units and
-    // of the mantle differ), so a value the member cannot hold is never accepted.
-    struct SRange {
-        double min, max;
-        int decimals;
-    };
-    bool ColumnRange(int column, SRange& range) const;
-    double* RampRateOf(CDegasTableEntry& e) const;
-    // Stores a typed cell value; false (nothing stored) for a row not in use or a value outside
-    // the column's limits at its display precision.
-    bool CommitCell(uint16_t row, int column, double value);
-
-    uint16_t Count = 0;
-    std::array<CDegasTableEntry, kMaxSteps> Entries;
-    uint16_t DegasType;
-};
+#include "desktop/sample/degas_table.h"
 
 class CGasAdsAnalysisPrep : public CDataContainer {
 public:

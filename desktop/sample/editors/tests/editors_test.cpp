@@ -19,6 +19,7 @@
 #include "desktop/records/tests/test_support.h"
 #include "desktop/sample/editors/sample_info_editors.h"
 #include "desktop/sample/editors/sample_tube_editor.h"
+#include "desktop/sample/editors/tests/editor_test_support.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_log.h"
 #include "desktop/sample/sample_parts.h"
@@ -32,75 +33,9 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 using namespace rtest;
+using namespace etest;
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "sample_editors_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-void Pump() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-void FocusOn(QWidget* w) {
-    QWidget* top = w->window();
-    if (!top->isVisible()) top->show();
-    top->activateWindow();
-    (void)QTest::qWaitForWindowActive(top, 200);
-    w->setFocus(Qt::OtherFocusReason);
-    Pump();
-}
-
-template <typename W>
-W* Control(CMMBaseView& view, unsigned id) {
-    return view.GetWnd()->findChild<W*>(QString("ctl%1").arg(id));
-}
-
-// Types a text into an edit control as the user would, then leaves it for another control.
-void Type(CMMBaseView& view, unsigned id, const QString& text, unsigned next) {
-    auto* edit = Control<QLineEdit>(view, id);
-    ASSERT_NE(edit, nullptr) << id;
-    FocusOn(edit);
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-    QWidget* other = view.GetWnd()->findChild<QWidget*>(QString("ctl%1").arg(next));
-    ASSERT_NE(other, nullptr) << next;
-    FocusOn(other);
-}
-
-std::vector<uint8_t> Bytes(const CDataContainer& r) {
-    COutStream out;
-    r.Write(out);
-    return out.Take();
-}
-
-// Saves a picture of the editor's window into the build's screenshots folder, and checks that
-// the framework's text-fit check found no caption too small for its control.
-void Screenshot(CMMBaseView& view, const QString& name, const QTemporaryDir& fitFolder) {
-    // What the check logged before the window was laid out measured controls at no size yet.
-    QFile::remove(QDir(fitFolder.path()).filePath("FieldSizes.txt"));
-    QWidget* wnd = view.GetWnd()->window();
-    wnd->show();
-    Pump();
-    view.CheckAllFieldTexts();
-    for (QWidget* w : view.GetWnd()->findChildren<QWidget*>()) view.CheckFieldTextFits(w);
-    QFile fit(QDir(fitFolder.path()).filePath("FieldSizes.txt"));
-    if (fit.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << name.toStdString() << ": captions that do not fit:\n"
-                      << fit.readAll().toStdString();
-        fit.remove();
-    }
-    const QImage shot = wnd->grab().toImage();
-    ASSERT_FALSE(shot.isNull());
-    const QString folder = QCoreApplication::applicationDirPath() + "/../screenshots";
-    QDir().mkpath(folder);
-    EXPECT_TRUE(shot.save(folder + "/" + name + ".png"));
-}
 
 class EditorsTest : public ::testing::Test {
 protected:

@@ -1,0 +1,79 @@
+// The collected free space's editor: the free-space type of an analysed sample, the entered
+// values, the non-ideality choice, and the gas-property table (".FPI") of the collected data,
+// loaded and saved from here.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "desktop/sample/collected_data.h"
+#include "desktop/ui/editor.h"
+
+class CRecordRadio;
+class CRecordCheck;
+
+enum ECollFreespaceControls : unsigned {
+    kFreespaceTemplate = 5455,
+    kFreespaceTemplateOption = 5461,  // option 7182
+    kFreespaceTemplateSingle = 5462,  // option 1031: the analysis free space alone
+    kCtlFsType0 = 100,                // 100-107, one per type
+    kCtlFsAmbient = 108,
+    kCtlFsAmbientLabel = 109,
+    kCtlFsAmbientUnits = 110,
+    kCtlFsAnalysis = 111,
+    kCtlFsAnalysisLabel = 112,
+    kCtlFsAnalysisUnits = 113,
+    kCtlFsMeasuredAnalysis = 115,
+    kCtlFsMeasuredAmbient = 116,
+    kCtlFsNonIdeality = 118,
+    kCtlFsNonIdealityLabel = 119,
+    kCtlFsPortVolume = 137,
+    kCtlFsFpiFile = 11940,
+    kCtlFsLoadFpi = 11941,
+    kCtlFsSaveFpi = 11942,
+    kCtlFsCompressibility = 11943,
+    kCtlFsFactor = 11944,
+    kCtlFsCorrection = 11945,
+    kCtlFsFpiLabel = 11946,
+};
+
+void RegisterCollFreespaceTemplates();
+// The form of the collected free space by the family options.
+uint16_t CollFreespaceTemplateId(const CSubsetOptions& options);
+
+class CGasCollFreespaceEditor : public CMMIEditor {
+public:
+    CGasCollFreespaceEditor(CContainer* container, CGasAdsCollectedData& data, Hub* hub = nullptr,
+                            const QString& filePath = {});
+    ~CGasCollFreespaceEditor() override;
+
+    // The file choices of the load and save buttons (empty: cancelled); a test replaces them.
+    std::function<QString()> chooseFpiToLoad;
+    std::function<QString()> chooseFpiToSave;
+
+    // Loads a gas-property file into the collected data's table (only an acceptable file
+    // replaces it); false when the file was refused.
+    bool LoadFpi(const QString& path);
+    // Writes the table; false, and nothing written, while the table holds no data or the
+    // write failed (reported).
+    bool SaveFpi(const QString& path);
+    // The isotherm editor's restricted choice of types.
+    void EnableTypesForIsothermEditor();
+    void RefreshMeasuredTexts();
+    void RefreshFpiFile();
+
+private:
+    int OnTypeChanged(zEvent*);
+    int OnNonIdealityChoiceChanged(zEvent*);
+    int OnCorrectionChanged(zEvent*);
+    int OnLoadFpi(zEvent*);
+    int OnSaveFpi(zEvent*);
+    void UpdateEnables();
+
+    CGasAdsCollectedData& m_data;
+    CGasCollFreespace& m_fs;
+    bool m_single;
+    bool m_bothMeasured;
+    CRecordRadio* m_type = nullptr;
+    CRecordRadio* m_nonIdealityChoice = nullptr;
+};

@@ -1,0 +1,118 @@
+// The collected free space's form: the type buttons and the entered values, the gas-property
+// file loaded and saved through its buttons, and a form opened on a stored type it does not
+// offer that changes nothing.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <fstream>
+
+#include "desktop/core/log.h"
+#include "desktop/records/tests/test_support.h"
+#include "desktop/sample/editors/coll_freespace_editor.h"
+#include "desktop/sample/editors/tests/editor_test_support.h"
+#include "desktop/sample/tests/message_capture.h"
+#include "desktop/ui/ui_env.h"
+
+using namespace rtest;
+using namespace etest;
+
+namespace {
+
+const std::string kFpiHeader =
+    "FPIv7\nnumber_of_atoms\t2\nmw\t28\nMFC\t1\nKalrez\t0\nHSD\t3.6\nTC\t0.02\n"
+    "specific_heat_capacity\t1.1\nTcrit\t126\nPcrit\t25000\nTtrip\t63\nPtrip\t94\n"
+    "temperature\t70\t80\npsat\t300\t760\npsub\t0\t0\ngamma\t0\t0\nvliquid\t34\t35\n";
+
+class FreespaceEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        RegisterCollFreespaceTemplates();
+        UiSettings().logDlgSizeError = 1;
+        UiSettings().programFolder = fitFolder.path();
+    }
+    void TearDown() override { UiSettings().logDlgSizeError = 0; }
+    QString Write(const std::string& name, const std::string& text) {
+        const std::string path = dir.File(name);
+        std::ofstream(path, std::ios::binary) << text;
+        return QString::fromStdString(path);
+    }
+    stest::CMessageCapture capture;
+    std::shared_ptr<CScriptedMessageSink>& messages = capture.sink;
+    QTemporaryDir fitFolder;
+    CScratchDir dir;
+};
+
+}  // namespace
+
+TEST_F(FreespaceEditorTest, TheButtonsLoadAndSaveTheGasPropertyFile) {
+    CGasAdsCollectedData data(nullptr, nullptr);
+    CGasCollFreespaceEditor ed(nullptr, data);
+    EXPECT_EQ(ed.GetDialogId(), kFreespaceTemplate);
+    int saveAsked = 0;
+    ed.chooseFpiToSave = [&] {
+        ++saveAsked;
+        return QString::fromStdString(dir.File("copy.FPI"));
+    };
+    Control<QAbstractButton>(ed, kCtlFsSaveFpi)->click();
+    EXPECT_EQ(saveAsked, 0) << "nothing to save while the table is empty";
+
+    QString next = Write("good.FPI", kFpiHeader + "100\t0.99\t0.995\n");
+    ed.chooseFpiToLoad = [&] { return next; };
+    Control<QAbstractButton>(ed, kCtlFsLoadFpi)->click();
+    EXPECT_FALSE(data.GetGasPropertyData().m_table.IsEmpty());
+    EXPECT_EQ(Control<QLabel>(ed, kCtlFsFpiFile)->text(), "good.FPI");
+    EXPECT_TRUE(ed.IsModified());
+    EXPECT_TRUE(messages->m_asked.empty());
+
+    // A refused file shows its message and leaves the loaded table and its name.
+    const auto z = data.GetGasPropertyData().m_table.m_z;
+    next = Write("bad.FPI", kFpiHeader + "100\t0.5\t0.5\n50\t0.9\t0.9\n");
+    Control<QAbstractButton>(ed, kCtlFsLoadFpi)->click();
+    EXPECT_EQ(messages->m_asked.size(), 1u);
+    EXPECT_EQ(data.GetGasPropertyData().m_table.m_z, z);
+    EXPECT_EQ(Control<QLabel>(ed, kCtlFsFpiFile)->text(), "good.FPI");
+
+    Control<QAbstractButton>(ed, kCtlFsSaveFpi)->click();
+    EXPECT_EQ(saveAsked, 1);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(dir.File("copy.FPI"))));
+}
+
+TEST_F(FreespaceEditorTest, TheEnteredTypeEnablesItsValues) {
+    CGasAdsCollectedData data(nullptr, nullptr);
+    CGasCollFreespace& fs = data.GetFreespace();
+    fs.m_type = CGasCollFreespace::kQuasi;
+    fs.m_haveMeasuredAnalysis = fs.m_haveMeasuredAmbient = 1;
+    fs.m_measuredAnalysis = 12.5;
+    CGasCollFreespaceEditor ed(nullptr, data);
+    EXPECT_FALSE(Control<QLineEdit>(ed, kCtlFsAmbient)->isEnabled());
+    EXPECT_TRUE(Control<QLabel>(ed, kCtlFsMeasuredAnalysis)->text().contains("12.5000"));
+    Control<QAbstractButton>(ed, kCtlFsType0 + 2)->click();
+    EXPECT_EQ(fs.m_type, CGasCollFreespace::kEntered);
+    EXPECT_TRUE(Control<QLineEdit>(ed, kCtlFsAmbient)->isEnabled());
+    Type(ed, kCtlFsAmbient, "20.5", kCtlFsAnalysis);
+    EXPECT_EQ(fs.m_enteredAmbient, 20.5);
+    Screenshot(ed, "collected_free_space_editor", fitFolder);
+}
+
+// The form offers no measured type when the free spaces were not both measured; a stored
+// measured type stays what it is until the user picks another.
+TEST_F(FreespaceEditorTest, OpeningOnATypeItDoesNotOfferChangesNothing) {
+    for (uint16_t type : {uint16_t(1), uint16_t(9)}) {
+        CGasAdsCollectedData data(nullptr, nullptr);
+        CGasCollFreespace& fs = data.GetFreespace();
+        fs.m_type = type;
+        fs.m_haveMeasuredAnalysis = 1;
+        fs.m_enteredAmbient = 99999;  // beyond the field's range
+        const auto before = Bytes(fs);
+        {
+            CGasCollFreespaceEditor ed(nullptr, data);
+            ed.GetWnd()->show();
+            Pump();
+            EXPECT_FALSE(Control<QAbstractButton>(ed, kCtlFsType0 + 1)->isEnabled());
+        }
+        EXPECT_EQ(Bytes(fs), before) << type;
+    }
+}
