@@ -66,7 +66,16 @@ const SAnalysisModeInfo& AnalysisModeInfo(int32_t mode) {
 }
 
 bool ReadSampleConditions(const CGasAdsSample& sample, CGasAdsAnalysisCond& cond) {
-    auto* raw = dynamic_cast<CRawSamplePart*>(sample.GetPart(kSubsetAnalysisConditions));
+    CCoordSubset* part = sample.GetPart(kSubsetAnalysisConditions);
+    // With the conditions' part factory registered the sample holds the record itself; without
+    // it, the part's stored bytes.
+    if (const auto* record = dynamic_cast<const CGasAdsAnalysisCond*>(part)) {
+        COutStream out;
+        if (record->Write(out) == 0) return false;
+        CInStream in(out.Bytes());
+        return cond.Read(in) != 0;
+    }
+    auto* raw = dynamic_cast<CRawSamplePart*>(part);
     if (!raw || raw->Bytes().empty()) return false;
     CInStream in(raw->Bytes());
     return cond.Read(in) != 0;
