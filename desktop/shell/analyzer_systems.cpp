@@ -209,7 +209,7 @@ bool CFrameInstrumentHost::IsServiceMode() const {
 
 C6573InstrumentSystem::C6573InstrumentSystem(CInstInit6573& init,
                                              std::shared_ptr<CInstrumentComBase> link,
-                                             SContext context)
+                                             const SContext& context)
     : CInstrumentSystemBase(std::move(link)), m_init(init) {
     // The starter owns the analyzer's link and configuration and keeps them past this system:
     // the system holds the configuration without owning it.

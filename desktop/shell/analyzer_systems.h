@@ -78,7 +78,7 @@ public:
     };
 
     C6573InstrumentSystem(CInstInit6573& init, std::shared_ptr<CInstrumentComBase> link,
-                          SContext context);
+                          const SContext& context);
     ~C6573InstrumentSystem() override;
 
     void AddMenu(uint16_t unit, int position, int menuId) override;
