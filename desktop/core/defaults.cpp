@@ -246,13 +246,6 @@ void CDefaults::CheckServiceModeTimeout() {
     SwitchServiceModeOff();
 }
 
-CStr CDefaults::GetServiceAccessCode() const {
-    CStr code;
-    Profile().ReadStringIn(CProfileFile::kPrivate, CStr(u"ServiceAccessCode"), code, 128,
-                           CStr(u"tzr.wop"));
-    return code;
-}
-
 bool CDefaults::CheckServiceAccessCode(const CStr& typed) const {
     // The setting holds a salted hash of the code (libsodium's password-hash string); without a
     // site's own, the hash of the code the program has always used. A value that is not a hash

@@ -92,9 +92,8 @@ public:
     const SGridDefaults& GetGrid() const { return m_grid; }
     void SetGrid(const SGridDefaults& grid) { m_grid = grid; }
 
-    // The service access code: a setting ("ServiceAccessCode" in "private"), not a fixed text.
-    CStr GetServiceAccessCode() const;
-    // True when the typed text is the whole access code (no prefix, no trailing blank).
+    // True when the typed text is the whole service access code (no prefix, no trailing blank).
+    // The code is a setting ("ServiceAccessCode" in "private") holding its hash.
     bool CheckServiceAccessCode(const CStr& typed) const;
 
     const CStr& GetProgramFolder() const { return m_programFolder; }

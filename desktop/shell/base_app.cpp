@@ -15,9 +15,11 @@
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/shell/account_info.h"
+#include "desktop/shell/analyzer_systems.h"
 #include "desktop/shell/crash_handler.h"
 #include "desktop/shell/interupt_func.h"
 #include "desktop/shell/main_frame.h"
+#include "desktop/shell/model_6573.h"
 #include "desktop/shell/option_keys.h"
 #include "desktop/shell/restricted_options.h"
 #include "desktop/shell/single_instance.h"
@@ -25,6 +27,7 @@
 #include "desktop/ui/qt_message_sink.h"
 #include "desktop/ui/settings_dialogs.h"
 #include "desktop/ui/ui_env.h"
+#include "platform/desktop/event_loop.h"
 
 namespace {
 int g_endPipe[2] = {-1, -1};
@@ -64,6 +67,10 @@ SAppOptions ParseAppOptions(const QStringList& arguments) {
             o.quitAfterStart = true;
         } else if (a == QLatin1String("--runtime") && i + 1 < arguments.size()) {
             o.runtimeFolder = arguments[++i];
+        } else if (a == QLatin1String("--link-port") && i + 1 < arguments.size()) {
+            o.linkPort = arguments[++i].toInt();
+        } else if (a == QLatin1String("--discovery") && i + 1 < arguments.size()) {
+            o.discovery = arguments[++i];
         } else {
             o.files << QFileInfo(a).absoluteFilePath();
         }
@@ -101,6 +108,11 @@ CBaseApp::~CBaseApp() {
 
 void CBaseApp::Note(const QString& line) {
     m_trace << line;
+    if (m_options.quitAfterStart || !m_options.dialogs) {
+        // A scripted run (or a test) follows the program as it goes, not only after the end.
+        std::printf("6573: %s\n", line.toLocal8Bit().constData());
+        std::fflush(stdout);
+    }
 }
 
 bool CBaseApp::Fail(int messageId, const CStr& arg) {
@@ -372,6 +384,7 @@ int CBaseApp::ExitInstance() {
         return 0;
     }
     m_exited = true;
+    ShutdownInstruments();
     m_endNotifier.reset();
     m_idleCheck.reset();
     m_idleRun.reset();
@@ -474,9 +487,17 @@ bool CBaseApp::RunDefaultsDialog(SGridDefaults& values) {
 
 // ----- the model "6573"
 
+C6573App::C6573App(SAppOptions options) : CBaseApp(std::move(options)) {}
+
+C6573App::~C6573App() {
+    C6573App::ExitInstance();
+}
+
 void C6573App::SetupModel() {
     SetupModelOptions();
     SetupModelFlags();
+    RegisterModelServices(GetUserDataDirectory());
+    m_serviceMode = std::make_unique<CServiceModeFollower>();
 }
 
 std::unique_ptr<CMainFrameBase> C6573App::CreateMainFrame() {
@@ -496,25 +517,71 @@ std::unique_ptr<CFileSubsystem> C6573App::CreateFileSubsystem() {
 
 void C6573App::SetupFrame(CMainFrameBase& frame) {
     frame.m_productPage = CStr(u"https://www.quorvane.example/6573");
-    frame.RegisterFileType(300, 300, CStr(u"*.SMP"), true, true);
     frame.AddExporter(2, 5570);
     frame.SetFamilyStateBits(300, 7);
     if (!CAccountInfo::Instance().HasFullUserRights()) {
-        return;  // never on this system: the account flag stays clear
+        // Never on this system (the account flag stays clear): only the sample.
+        frame.RegisterFileType(300, 300, CStr(u"*.SMP"), true, true);
+        return;
     }
-    frame.RegisterFileType(300, 338, CStr(u"*.MTH"), false, true);
-    frame.RegisterFileType(300, 725, CStr(u"*.DEG"), false, false);
-    frame.RegisterFileType(300, 302, CStr(u"*.ANC"), false, false);
-    frame.RegisterFileType(300, 320, CStr(u"*.ADP"), false, false);
-    frame.SetFileTypePattern(336, CStr(u"*.ADP"));
-    frame.RegisterFileType(300, 304, CStr(u"*.RPO"), false, false);
+    RegisterModelFileTypes(frame);
+    QStringList types;
+    for (const auto& [id, type] : frame.FileTypes()) {
+        types << QStringLiteral("%1 %2").arg(id).arg(type.pattern.ToQString());
+    }
+    Note(QStringLiteral("file types: %1").arg(types.join(QStringLiteral(", "))));
 }
 
 void C6573App::StartInstruments() {
-    // The analyzers start once the loop runs; the instrument kinds subscribe to the message.
-    PostMainWindowMessage(1334);
+    // The analyzers start once the loop runs: the request is a message to the main window.
+    C6573InstrumentSystem::SContext context;
+    context.hub = &FileSubsystem()->GetFileManager();
+    context.serviceMode = []() { return ::IsOptionKeySet(kOptionServiceMode); };
+    context.showError = [](const CStr& text) { CLogMessage().ShowWarning(text); };
+    context.askYesNo = [](unsigned id) {
+        CLogMessage msg;
+        msg.AskYesNoId(id);
+        return msg.IsYes();
+    };
+    if (m_options.linkPort > 0 && m_options.linkPort < 65536) {
+        CInstInit6573::SetLinkPort(m_options.linkPort);
+    }
+    const int colon = static_cast<int>(m_options.discovery.lastIndexOf(':'));
+    if (colon > 0) {
+        const int port = m_options.discovery.mid(colon + 1).toInt();
+        if (port > 0 && port < 65536) {
+            CCommPhysicalTCP::SDiscoveryTarget target;
+            target.localPort = 0;  // any free port
+            target.destination = m_options.discovery.left(colon).toStdString();
+            target.destinationPort = static_cast<uint16_t>(port);
+            CCommPhysicalTCP::SetDiscoveryTarget(target);
+        }
+    }
+    // The link's one-shot timers run from the main window's loop, every 100 ms.
+    m_linkTicker = StartLinkTimerTick();
+    m_analyzers = std::make_unique<CAnalyzerStartup>(*MainFrame(), GetSettings(),
+                                                     ::GetProgramFolder().ToUtf8(), context);
+    m_analyzers->note = [this](const QString& line) { Note(line); };
+    MainFrame()->canClose = []() {
+        bool asked = false;
+        return CanCloseInstrumentSystems(0, asked);
+    };
+    m_analyzers->Post();
+}
+
+void C6573App::ShutdownInstruments() {
+    if (MainFrame()) {
+        MainFrame()->canClose = nullptr;
+    }
+    // Each analyzer's last log entry, then the systems, their links and the host go.
+    m_analyzers.reset();
+    m_linkTicker.reset();
 }
 
 int C6573App::ExitInstance() {
-    return CBaseApp::ExitInstance();
+    const int code = CBaseApp::ExitInstance();
+    m_serviceMode.reset();
+    // After the documents: the mass-spectrum table is theirs to use until they close.
+    ReleaseModelServices();
+    return code;
 }

@@ -16,6 +16,9 @@
 class CMainFrameBase;
 class CSingleInstance;
 class CCrashHandler;
+class CServiceModeFollower;
+class CAnalyzerStartup;
+class CUiTicker;
 class QSocketNotifier;
 
 // Where the program keeps its settings file, log, "Log" folder and data folders. On this system
@@ -26,9 +29,15 @@ struct SAppOptions {
     QStringList files;            // files named on the command line
     bool quitAfterStart = false;  // --quit: start, report, close (scripted runs)
     bool dialogs = true;          // false: messages go to the standard error, safe answers
+    // Where the analyzers are reached (tests and the demo run the controller on ports of their
+    // own): the link's TCP port and the discovery datagrams' "address:port"; empty or 0: the
+    // analyzer's defaults.
+    int linkPort = 0;
+    QString discovery;
 };
 
-// Reads the command line (`6573 [--home DIR] [--quit] [files...]`) and the environment.
+// Reads the command line (`6573 [--home DIR] [--runtime DIR] [--quit] [--link-port N]
+// [--discovery ADDRESS:PORT] [files...]`) and the environment.
 SAppOptions ParseAppOptions(const QStringList& arguments);
 
 // The QApplication of the program: an exception that escapes an event handler is caught here
@@ -103,6 +112,8 @@ protected:
     virtual bool InitSampleServices(CFileSubsystem&) { return true; }
     virtual void SetupFrame(CMainFrameBase& frame) = 0;
     virtual void StartInstruments() = 0;
+    // Before the main window goes: the instruments and what they bound to it.
+    virtual void ShutdownInstruments() {}
 
     bool Fail(int messageId, const CStr& arg = CStr());
     void Note(const QString& line);
@@ -135,7 +146,8 @@ private:
 
 class C6573App : public CBaseApp {
 public:
-    explicit C6573App(SAppOptions options) : CBaseApp(std::move(options)) {}
+    explicit C6573App(SAppOptions options);
+    ~C6573App() override;
     int ExitInstance() override;
 
 protected:
@@ -144,6 +156,12 @@ protected:
     std::unique_ptr<CFileSubsystem> CreateFileSubsystem() override;
     void SetupFrame(CMainFrameBase& frame) override;
     void StartInstruments() override;
+    void ShutdownInstruments() override;
+
+private:
+    std::unique_ptr<CServiceModeFollower> m_serviceMode;
+    std::unique_ptr<CAnalyzerStartup> m_analyzers;
+    std::unique_ptr<CUiTicker> m_linkTicker;
 };
 
 // The model name, given to the file subsystem, the default sample and the model set-up.

@@ -855,6 +855,9 @@ bool CMainFrameBase::CloseAllContainers() {
 }
 
 bool CMainFrameBase::RunCloseSequence() {
+    if (canClose && !canClose()) {
+        return false;
+    }
     m_placement.Detach(true);
     if (!CloseAllContainers()) {
         return false;

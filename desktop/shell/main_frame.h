@@ -203,6 +203,8 @@ public:
     bool RunCloseSequence();
     bool IsClosing() const { return m_closing; }
     std::function<void()> onClosing;  // saves the settings before the window goes
+    // The instruments' close query (an analysis running asks first); none: may close.
+    std::function<bool()> canClose;
     int SaveAsSubscriptionCount() const;
     QMdiArea* Client() const { return m_client; }
     CStr m_productPage;

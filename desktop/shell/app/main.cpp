@@ -1,6 +1,4 @@
 // The desktop program `6573`.
-#include <cstdio>
-
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/crash_handler.h"
 
@@ -17,11 +15,6 @@ int main(int argc, char** argv) {
         app.ExitInstance();
         // A second start that handed its files over has done its job.
         code = app.HandedOver() ? 0 : 1;
-    }
-    if (app.Options().quitAfterStart || !app.Options().dialogs) {
-        for (const QString& line : app.Trace()) {
-            std::printf("6573: %s\n", line.toLocal8Bit().constData());
-        }
     }
     return code;
 }

@@ -75,7 +75,10 @@ TEST(Program, ASecondStartHandsItsFileToTheFirst) {
     ASSERT_TRUE(QFileInfo::exists(socket)) << "the first start listens";
     QProcess second;
     second.setProcessEnvironment(Env());
+    // A file that is there: a name that is not would open as a new, unsaved sample, and the end
+    // below would stop at its save question.
     const QString file = home.File("handed.SMP");
+    QFile(file).open(QIODevice::WriteOnly);
     second.start(QStringLiteral(QVX_APP_PATH),
                  {"--home", home.Path(), "--runtime", home.Path(), file});
     ASSERT_TRUE(second.waitForFinished(30000));

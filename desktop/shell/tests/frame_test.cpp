@@ -399,7 +399,12 @@ TEST(RunLoop, AnExceptionInAHandlerEndsTheLoopWithANonZeroCode) {
     auto* app = dynamic_cast<CShellApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
     QTimer::singleShot(0, app, []() { throw std::runtime_error("handler fault"); });
-    QTimer::singleShot(2000, app, []() { QCoreApplication::exit(0); });  // never reached
+    // A bound on the loop that goes with the test: a pending one-shot would end the next test's
+    // dialog loop instead.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, []() { QCoreApplication::exit(0); });
+    guard.start(2000);  // never reached
     EXPECT_EQ(QCoreApplication::exec(), 1);
     EXPECT_TRUE(app->ExceptionEscaped());
 }

@@ -1,0 +1,505 @@
+#include "desktop/instrument/inst_system.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+
+#include "desktop/core/app_paths.h"
+#include "desktop/core/datetime.h"
+#include "desktop/core/log.h"
+#include "desktop/core/profile.h"
+#include "desktop/instrument/inst_log.h"
+#include "linklib/tmtimer.h"
+
+namespace {
+IInstrumentHost* g_host = nullptr;
+
+std::map<const CInstConfigBase*, int>& KindMap() {
+    static std::map<const CInstConfigBase*, int> map;
+    return map;
+}
+
+CStr Format(unsigned id, const std::string& arg) {
+    return CStr(LoadFormat(id) % CStr::FromUtf8(arg));
+}
+}  // namespace
+
+void SetInstrumentHost(IInstrumentHost* host) {
+    g_host = host;
+}
+
+IInstrumentHost* GetInstrumentHost() {
+    return g_host;
+}
+
+// ----- link object
+
+bool CInstrumentComBase::AddSystem(CInstrumentSystemBase* system) {
+    for (auto& slot : m_Systems) {
+        if (slot == nullptr) {
+            slot = system;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CInstrumentComBase::RemoveSystem(CInstrumentSystemBase* system) {
+    bool empty = true;
+    for (auto& slot : m_Systems) {
+        if (slot == system) {
+            slot = nullptr;
+        }
+        empty = empty && slot == nullptr;
+    }
+    return empty;
+}
+
+CInstrumentSystemBase* CInstrumentComBase::GetSystem(int slot) const {
+    return slot >= 0 && slot < kSlots ? m_Systems[static_cast<size_t>(slot)] : nullptr;
+}
+
+// ----- idle notifier
+
+CConfigIdleNotifier::CConfigIdleNotifier(CInstConfigBase* config, CInstrumentSystemBase* system)
+    : CInstConfigData(config), m_pSystem(system) {}
+
+void CConfigIdleNotifier::OnBusyChanged(bool busy) {
+    IInstrumentHost* host = GetInstrumentHost();
+    if (host && host->IsOptionKeySet(CInstrumentSystemBase::kBusyGateOption) && m_pConfig) {
+        if (busy) {
+            m_fSavedManual = m_pConfig->GetManualControl();
+            if (m_fSavedManual) {
+                m_pConfig->SetManualControl(false);
+            }
+        } else {
+            if (m_fSavedManual) {
+                m_pConfig->SetManualControl(true);
+            }
+            m_fSavedManual = false;
+        }
+    }
+    m_pSystem->CheckSchedule();
+}
+
+// ----- instrument system
+
+CInstrumentSystemBase::CInstrumentSystemBase(std::shared_ptr<CInstrumentComBase> link)
+    : m_pLink(std::move(link)) {
+    if (m_pLink) {
+        m_pLink->AddSystem(this);
+    }
+    IInstrumentHost* host = GetInstrumentHost();
+    m_fBusyGate = host && host->IsOptionKeySet(kBusyGateOption);
+    m_ScheduleTimer.SetHandler(this);
+    m_iStartTick = CTimeTimer::Unsafe_Now();
+}
+
+CInstrumentSystemBase::~CInstrumentSystemBase() {
+    m_ScheduleTimer.Stop();
+    m_pIdleNotifier.reset();
+    if (m_pLink) {
+        m_pLink->RemoveSystem(this);
+        m_pLink.reset();  // the last system to leave takes the link object with it
+    }
+    // The controllers and the log hold the configuration by address: they go before it.
+    ReleaseControllers();
+    m_pLog.reset();
+    if (m_pConfig) {
+        CInitStartupType::UnmapConfig(m_pConfig.get());
+    }
+    m_pConfig.reset();
+}
+
+void CInstrumentSystemBase::TimeExpired() {
+    CheckSchedule();
+}
+
+void CInstrumentSystemBase::SetConfig(std::shared_ptr<CInstConfigBase> config, int kind) {
+    if (m_pConfig) {
+        CInitStartupType::UnmapConfig(m_pConfig.get());
+    }
+    m_pIdleNotifier.reset();
+    m_pConfig = std::move(config);
+    if (!m_pConfig) {
+        m_pLog.reset();
+        return;
+    }
+    m_pLog = std::make_shared<CInstLog>(m_pConfig.get());
+    m_pIdleNotifier = std::make_unique<CConfigIdleNotifier>(m_pConfig.get(), this);
+    m_pIdleNotifier->Register();
+    CInitStartupType::MapConfig(m_pConfig.get(), kind);
+}
+
+void CInstrumentSystemBase::AddController(std::shared_ptr<void> controller) {
+    m_Controllers.push_back(std::move(controller));
+}
+
+void CInstrumentSystemBase::ReleaseControllers() {
+    // Each slot is emptied before its controller goes, so that a controller that looks through
+    // the list while it is destroyed does not find itself.
+    for (auto& slot : m_Controllers) {
+        std::shared_ptr<void> held = std::move(slot);
+        held.reset();
+    }
+    m_Controllers.clear();
+}
+
+std::string CInstrumentSystemBase::GetName() const {
+    return m_pConfig ? m_pConfig->GetName() : std::string();
+}
+
+void CInstrumentSystemBase::AddMenu(uint16_t unit, int position, int menuId) {
+    IInstrumentHost* host = GetInstrumentHost();
+    if (!host || !m_pConfig) {
+        return;
+    }
+    const int32_t base = m_pConfig->GetMenuIdBase();
+    const CStr caption(LoadFormat(kMsgMenuCaption) % static_cast<int>(unit));
+    host->InsertInstrumentMenu(position, caption, menuId, base);
+    m_iMenuBase = base;
+    for (int32_t offset : {kCmdManualControl, kCmdRestoreCalibration, kCmdSaveCalibration}) {
+        const int32_t command = base + offset;
+        host->BindUpdate(command,
+                         [this, command](SInstMenuState& state) { UpdateMenu(command, state); });
+    }
+    host->BindCommand(base + kCmdManualControl, [this]() { ToggleManualControl(); });
+    host->BindCommand(base + kCmdSaveCalibration, [this]() { OnSaveCalibration(); });
+    host->BindCommand(base + kCmdRestoreCalibration, [this]() { OnRestoreCalibration(); });
+}
+
+void CInstrumentSystemBase::RemoveMenu(int position) {
+    IInstrumentHost* host = GetInstrumentHost();
+    if (!host) {
+        return;
+    }
+    if (m_iMenuBase >= 0) {
+        for (int32_t offset : {kCmdManualControl, kCmdRestoreCalibration, kCmdSaveCalibration}) {
+            host->UnbindCommand(m_iMenuBase + offset);
+        }
+        m_iMenuBase = -1;
+    }
+    host->DeleteInstrumentMenu(position);
+}
+
+void CInstrumentSystemBase::UpdateMenu(int32_t command, SInstMenuState& state) {
+    if (!m_pConfig) {
+        return;
+    }
+    IInstrumentHost* host = GetInstrumentHost();
+    const int32_t offset = command - m_pConfig->GetMenuIdBase();
+    if (offset == kCmdManualControl) {
+        const bool busy = m_fBusyGate && m_pConfig->IsBusy();
+        state.enabled = !busy;
+        state.checked = !busy && m_pConfig->GetManualControl();
+    } else if (offset == kCmdRestoreCalibration || offset == kCmdSaveCalibration) {
+        state.enabled = !m_pConfig->IsBusy() && (!host || host->HasFullUserRights());
+    }
+}
+
+void CInstrumentSystemBase::ToggleManualControl() {
+    if (!m_pConfig) {
+        return;
+    }
+    const bool wasOn = m_pConfig->GetManualControl();
+    m_pConfig->SetManualControl(!wasOn);
+    if (!wasOn) {
+        if (IInstrumentHost* host = GetInstrumentHost()) {
+            host->PostCommand(m_pConfig->GetMenuIdBase() + kCmdInstrumentWindow);
+        }
+    }
+}
+
+std::string CInstrumentSystemBase::GetTodayText() {
+    const std::time_t now = static_cast<std::time_t>(CDateTime::Now());
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday);
+    return text;
+}
+
+void CInstrumentSystemBase::OnSaveCalibration() {
+    IInstrumentHost* host = GetInstrumentHost();
+    if (!m_pConfig || !host) {
+        return;
+    }
+    const std::string folder = m_pConfig->GetHardwareDir();
+    const std::string proposed =
+        folder + "/" + m_pConfig->GetSerialNumber() + "-" + GetTodayText() + ".CAL";
+    const std::string file = host->ChooseFile(2, kMsgCalibrationTitle, folder, "*.CAL", proposed);
+    if (file.empty()) {
+        return;
+    }
+    SaveCalibration(file);
+    WriteInfoFile();
+}
+
+void CInstrumentSystemBase::OnRestoreCalibration() {
+    IInstrumentHost* host = GetInstrumentHost();
+    if (!m_pConfig || !host) {
+        return;
+    }
+    const std::string folder = m_pConfig->GetHardwareDir();
+    const std::string file = host->ChooseFile(1, kMsgCalibrationTitle, folder, "*.CAL", "");
+    if (file.empty() || !host->AskYesNo(kMsgRestoreQuestion)) {
+        return;
+    }
+    // The calibration in use is kept first, unless it is the very file being restored.
+    const std::string backup = folder + "/" + m_pConfig->GetSerialNumber() + "LAST";
+    if (backup != file) {
+        SaveCalibration(backup);
+    }
+    LoadCalibration(file);
+}
+
+bool CInstrumentSystemBase::WriteInfoFile() {
+    if (!m_pConfig) {
+        return false;
+    }
+    std::u16string text(1, u'\xFEFF');
+    auto line = [&text](const CStr& s) {
+        text += s.Text();
+        text += u"\r\n";
+    };
+    CDateTime now;
+    line(CStr::CStrFromResource(2599));
+    line(CStr(CStr::CStrFromResource(2600).Text() + GetProgramName().Text()));
+    line(CStr(CStr::CStrFromResource(2601).Text() +
+              CStr::FromUtf8(m_pConfig->GetSerialNumber()).Text()));
+    line(CStr(CStr::CStrFromResource(2602).Text() + now.GetDateTimeText().Text()));
+    line(CStr());
+    line(CStr(std::u16string(80, u'-')));
+    WriteCalibrationSummary(text);
+    std::ofstream out(m_pConfig->GetInfoFileSpec(), std::ios::binary | std::ios::trunc);
+    for (char16_t c : text) {
+        out.put(static_cast<char>(c & 0xFF));
+        out.put(static_cast<char>(c >> 8));
+    }
+    out.flush();
+    if (!out.good()) {
+        CLogMessage().ShowWarningId(kMsgInfoWriteFailed);
+        return false;
+    }
+    return true;
+}
+
+void CInstrumentSystemBase::OnInstrumentLost(bool closeWhenNone, bool notify) {
+    static bool running = false;
+    if (running) {
+        return;
+    }
+    running = true;
+    if (notify) {
+        const CStr text = Format(kMsgLost, GetName());
+        if (IInstrumentHost* host = GetInstrumentHost()) {
+            host->PostNote(text);
+        } else {
+            CLogMessage().PostNote(text);
+        }
+        if (m_pLog) {
+            m_pLog->LogMessageEvent(CDateTime(), text);
+        }
+    }
+    CInitStartupType* kind = CInitStartupType::ForSystem(m_pConfig.get());
+    if (kind) {
+        kind->RemoveSystem(this, closeWhenNone);  // deletes this object
+    }
+    running = false;
+}
+
+// ----- start-up kinds
+
+CInitStartupType& CInitStartupType::Get(int kind) {
+    static CInitStartupAnalyzer analyzers;
+    static CInitStartupPrepUnit prepUnits;
+    if (kind == 1) {
+        return prepUnits;
+    }
+    return analyzers;
+}
+
+CInitStartupType* CInitStartupType::ForSystem(const CInstConfigBase* config) {
+    auto it = KindMap().find(config);
+    return it == KindMap().end() ? nullptr : &Get(it->second);
+}
+
+void CInitStartupType::MapConfig(const CInstConfigBase* config, int kind) {
+    KindMap()[config] = kind;
+}
+
+void CInitStartupType::UnmapConfig(const CInstConfigBase* config) {
+    KindMap().erase(config);
+}
+
+CInitStartupType::~CInitStartupType() = default;
+
+CInstrumentSystemBase* CInitStartupType::GetSystem(int index) const {
+    return index >= 0 && index < kSlots ? m_Systems[static_cast<size_t>(index)].get() : nullptr;
+}
+
+int CInitStartupType::OccupiedBefore(int index) const {
+    int n = 0;
+    for (int i = 0; i < index && i < kSlots; ++i) {
+        n += m_Systems[static_cast<size_t>(i)] != nullptr;
+    }
+    return n;
+}
+
+bool CInitStartupType::IsEmpty() const {
+    return std::all_of(m_Systems.begin(), m_Systems.end(), [](const auto& s) { return !s; });
+}
+
+void CInitStartupType::AddSystem(int index, std::unique_ptr<CInstrumentSystemBase> system,
+                                 int value) {
+    IInstrumentHost* host = GetInstrumentHost();
+    if (index >= 0 && index < m_uiMaxUnits && index < kSlots && system) {
+        CInstrumentSystemBase* raw = system.get();
+        m_Systems[static_cast<size_t>(index)] = std::move(system);
+        raw->AddMenu(static_cast<uint16_t>(index + 1), MenuPosition(index), index + value);
+    }
+    if (host) {
+        host->RedrawMenuBar();
+    }
+}
+
+void CInitStartupType::RemoveSystem(CInstrumentSystemBase* system, bool) {
+    std::unique_ptr<CInstrumentSystemBase> owned;
+    for (int i = 0; i < kSlots && i < std::max<int>(m_uiMaxUnits, 1); ++i) {
+        auto& slot = m_Systems[static_cast<size_t>(i)];
+        if (slot && slot.get() == system) {
+            slot->RemoveMenu(MenuPosition(i));
+            owned = std::move(slot);
+        }
+    }
+    owned.reset();
+    if (IInstrumentHost* host = GetInstrumentHost()) {
+        host->RedrawMenuBar();
+    }
+}
+
+void CInitStartupType::CloseProgramIfEmpty() {
+    IInstrumentHost* host = GetInstrumentHost();
+    if (IsEmpty() && host && host->HasMainWindow()) {
+        host->CloseMainWindow(kCloseReasonLastAnalyzer);
+    }
+}
+
+void CInitStartupType::Begin(uint16_t maximum, CProfileFile& profile,
+                             const std::function<void()>& prepare,
+                             const std::function<void(uint16_t)>& start) {
+    m_uiMaxUnits = maximum;
+    Recount(profile, {}, 0);
+    if (prepare) {
+        prepare();
+    }
+    if (m_uiConfiguredUnits >= 1) {
+        AcquireRunOnce();
+        if (start) {
+            start(1);
+        }
+    }
+}
+
+void CInitStartupType::Recount(CProfileFile& profile, const std::function<void(int)>& function,
+                               int argument) {
+    int32_t units = 0;
+    profile.ReadIntIn(CProfileFile::kPrivate, CStr::FromUtf8(GetCountKey()), units, 0);
+    const auto count = static_cast<uint16_t>(units);  // taken as an unsigned 16-bit number
+    m_uiConfiguredUnits = std::min(count, m_uiMaxUnits);
+    if (function) {
+        function(argument);
+    }
+}
+
+bool CInitStartupType::CanClose(unsigned messageId, bool& asked) const {
+    if (IsEmpty()) {
+        return true;
+    }
+    if (IsRunOnceHeld()) {
+        asked = true;
+        IInstrumentHost* host = GetInstrumentHost();
+        return host && host->AskYesNo(messageId != 0 ? messageId : kMsgCloseQuestion);
+    }
+    return true;
+}
+
+void CInitStartupType::Shutdown() {
+    for (auto& slot : m_Systems) {
+        if (!slot) {
+            continue;
+        }
+        if (auto log = slot->GetLog()) {
+            log->LogMessageEvent(CDateTime(), Format(kMsgShutdownEntry, slot->GetName()));
+        }
+        slot.reset();
+    }
+}
+
+void CInitStartupType::ResetAll() {
+    for (int kind : {0, 1}) {
+        CInitStartupType& k = Get(kind);
+        for (auto& slot : k.m_Systems) {
+            slot.reset();
+        }
+        k.m_Start = nullptr;
+        k.m_iValue = 0;
+        k.m_uiMaxUnits = 0;
+        k.m_uiConfiguredUnits = 0;
+    }
+    KindMap().clear();
+}
+
+void CInitStartupAnalyzer::RemoveSystem(CInstrumentSystemBase* system, bool closeWhenNone) {
+    CInitStartupType::RemoveSystem(system, closeWhenNone);
+    if (closeWhenNone) {
+        CloseProgramIfEmpty();
+    }
+}
+
+std::string CInitStartupAnalyzer::FormatUnitName(int unit) const {
+    return "Unit " + std::to_string(unit);
+}
+
+int CInitStartupAnalyzer::MenuPosition(int index) const {
+    IInstrumentHost* host = GetInstrumentHost();
+    return 1 + OccupiedBefore(index) + (host && host->IsActiveChildMaximized() ? 1 : 0);
+}
+
+std::string CInitStartupPrepUnit::FormatUnitName(int unit) const {
+    return "Halvicon " + std::to_string(unit);
+}
+
+void PostStartupRequest(std::function<void(int)> start, int kind, int value) {
+    CInitStartupType& type = CInitStartupType::Get(kind);
+    type.m_Start = std::move(start);
+    type.m_iValue = value;
+    if (IInstrumentHost* host = GetInstrumentHost()) {
+        host->PostMainMessage(static_cast<unsigned>(1334 + kind));
+    }
+}
+
+void RunStartupRequest(int kind) {
+    CInitStartupType& type = CInitStartupType::Get(kind);
+    if (type.m_Start) {
+        type.m_Start(kind);
+    }
+}
+
+bool CanCloseInstrumentSystems(unsigned messageId, bool& asked) {
+    asked = false;
+    for (int kind : {0, 1}) {
+        const bool may = CInitStartupType::Get(kind).CanClose(messageId, asked);
+        if (!may || asked) {
+            return may;
+        }
+    }
+    return true;
+}
+
+void ShutdownInstrumentSystems() {
+    CInitStartupType::Get(0).Shutdown();
+    CInitStartupType::Get(1).Shutdown();
+}

@@ -1,0 +1,258 @@
+// The program's presence of one connected instrument (an instrument system): its popup in the
+// menu bar and the commands the base serves (manual control, calibration files), the list of its
+// controllers, its log and configuration, and the start-up kinds that start the configured units
+// one after another, keep the running systems in six slots, answer the close query and delete them
+// at the close.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/core/str.h"
+#include "desktop/instrument/inst_config.h"
+#include "linklib/tm1shot.h"
+
+class CInstLog;
+class CProfileFile;
+class CInstrumentSystemBase;
+
+// What a menu update sets on one item.
+struct SInstMenuState {
+    bool enabled = true;
+    bool checked = false;
+};
+
+// The main window and the user as the instrument systems see them. The program's frame answers;
+// tests record.
+class IInstrumentHost {
+public:
+    virtual ~IInstrumentHost() = default;
+    // Inserts the instrument's popup (menu resource `menuId`, commands from `commandBase`) at the
+    // position of the menu bar.
+    virtual void InsertInstrumentMenu(int position, const CStr& caption, int menuId,
+                                      int32_t commandBase) = 0;
+    virtual void DeleteInstrumentMenu(int position) = 0;
+    virtual void RedrawMenuBar() {}
+    virtual void BindCommand(int32_t command, std::function<void()> handler) = 0;
+    virtual void BindUpdate(int32_t command, std::function<void(SInstMenuState&)> update) = 0;
+    // Removes the command's handler and update handler.
+    virtual void UnbindCommand(int32_t command) = 0;
+    // A menu command posted to the main window (it runs after the current one).
+    virtual void PostCommand(int32_t command) = 0;
+    // A private window message to the main window (1334, 1335: the start-up requests).
+    virtual void PostMainMessage(unsigned message) = 0;
+    virtual bool HasMainWindow() const { return true; }
+    virtual bool IsActiveChildMaximized() const { return false; }
+    // Closes the main window, keeping the reason (a message id) for the close.
+    virtual void CloseMainWindow(unsigned reason) = 0;
+    virtual bool AskYesNo(unsigned messageId) = 0;
+    virtual void PostNote(const CStr& text) = 0;
+    // The file chosen in the file selector (empty: cancelled). Kind 1 opens an existing file, kind
+    // 2 saves (the file need not exist).
+    virtual std::string ChooseFile(int kind, unsigned title, const std::string& folder,
+                                   const std::string& filter, const std::string& proposed) = 0;
+    virtual bool IsOptionKeySet(int index) const { return index < 0; }
+    virtual bool HasFullUserRights() const { return true; }
+    virtual bool IsServiceMode() const { return false; }
+};
+// The program's host; null until the main window is up (the systems then do nothing visible).
+void SetInstrumentHost(IInstrumentHost* host);
+IInstrumentHost* GetInstrumentHost();
+
+// The link-side object that instrument systems share: eight slots of systems.
+class CInstrumentComBase {
+public:
+    static constexpr int kSlots = 8;
+    virtual ~CInstrumentComBase() = default;
+    // Enters the system in the first free slot; false (not entered) when all are taken.
+    bool AddSystem(CInstrumentSystemBase* system);
+    // Clears every slot that holds the system; true when all slots are empty afterwards.
+    bool RemoveSystem(CInstrumentSystemBase* system);
+    CInstrumentSystemBase* GetSystem(int slot) const;
+
+private:
+    std::array<CInstrumentSystemBase*, kSlots> m_Systems{};
+};
+
+// Reacts to the configuration's busy mark: with option flag 8, manual control is switched off
+// while the instrument is busy and back on after.
+class CConfigIdleNotifier : public CInstConfigData {
+public:
+    CConfigIdleNotifier(CInstConfigBase* config, CInstrumentSystemBase* system);
+    void OnBusyChanged(bool busy) override;
+
+private:
+    CInstrumentSystemBase* m_pSystem;
+    bool m_fSavedManual = false;
+};
+
+class CInstrumentSystemBase : public CTimeOneShotEvH {
+public:
+    // Command offsets from the configuration's menu base.
+    static constexpr int32_t kCmdManualControl = 0;
+    static constexpr int32_t kCmdInstrumentWindow = 1;
+    static constexpr int32_t kCmdStatusWindow = 2;
+    static constexpr int32_t kCmdConfigure = 3;
+    static constexpr int32_t kCmdLogWindow = 4;
+    static constexpr int32_t kCmdRestoreCalibration = 90;
+    static constexpr int32_t kCmdSaveCalibration = 91;
+    static constexpr int kBusyGateOption = 8;
+    static constexpr unsigned kMsgMenuCaption = 2016;
+    static constexpr unsigned kMsgLost = 1989;
+    static constexpr unsigned kMsgCalibrationTitle = 2564;
+    static constexpr unsigned kMsgRestoreQuestion = 2277;
+    static constexpr unsigned kMsgInfoWriteFailed = 2596;
+
+    // Registers in the link object (which lives as long as a system holds it).
+    explicit CInstrumentSystemBase(std::shared_ptr<CInstrumentComBase> link);
+    ~CInstrumentSystemBase() override;
+    CInstrumentSystemBase(const CInstrumentSystemBase&) = delete;
+    CInstrumentSystemBase& operator=(const CInstrumentSystemBase&) = delete;
+
+    void TimeExpired() override;
+    virtual void AddMenu(uint16_t unit, int position, int menuId);
+    virtual void RemoveMenu(int position);
+    virtual void LoadCalibration(const std::string& file) { (void)file; }
+    virtual void SaveCalibration(const std::string& file) { (void)file; }
+    virtual void WriteCalibrationSummary(std::u16string& out) { (void)out; }
+    // Enables and checks the instrument's items (the manual-control and calibration commands).
+    virtual void UpdateMenu(int32_t command, SInstMenuState& state);
+
+    // Keeps the configuration, makes its log and idle notifier and enters it in the map of kinds.
+    void SetConfig(std::shared_ptr<CInstConfigBase> config, int kind);
+    void EnableBusyGate() { m_fBusyGate = true; }
+    bool IsBusyGateOn() const { return m_fBusyGate; }
+    // The controllers live in the control library above this one: the system owns them (in
+    // creation order) and releases them, first emptying each slot.
+    void AddController(std::shared_ptr<void> controller);
+    void ReleaseControllers();
+    size_t ControllerCount() const { return m_Controllers.size(); }
+
+    std::shared_ptr<CInstLog> GetLog() const { return m_pLog; }
+    std::shared_ptr<CInstConfigBase> GetConfig() const { return m_pConfig; }
+    CInstrumentComBase* GetLink() const { return m_pLink.get(); }
+    // The configuration's display name; empty without one.
+    std::string GetName() const;
+    bool IsMenuBound() const { return m_iMenuBase >= 0; }
+
+    // The instrument failed to start or was lost: a note (when asked), a log entry, and its
+    // start-up kind removes it, which deletes this object: nothing may touch it after the call.
+    void OnInstrumentLost(bool closeWhenNone, bool notify);
+    void ToggleManualControl();
+    void OnSaveCalibration();
+    void OnRestoreCalibration();
+    // The instrument's information file: UTF-16 with a byte-order mark, CR LF lines. False (and
+    // warning 2596) when the stream failed.
+    bool WriteInfoFile();
+    // Scheduled diagnostics are not built in this program: nothing is due.
+    void CheckSchedule() {}
+    // Today's date as "yyyy-MM-dd" (the calendar clock tests can replace).
+    static std::string GetTodayText();
+
+private:
+    std::shared_ptr<CInstrumentComBase> m_pLink;
+    std::shared_ptr<CInstLog> m_pLog;
+    std::vector<std::shared_ptr<void>> m_Controllers;
+    bool m_fBusyGate = false;
+    CTimeOneShot m_ScheduleTimer;
+    int64_t m_iStartTick = 0;
+    std::unique_ptr<CConfigIdleNotifier> m_pIdleNotifier;
+    std::shared_ptr<CInstConfigBase> m_pConfig;
+    int32_t m_iMenuBase = -1;  // the commands bound by AddMenu; -1: none
+};
+
+// The start-up of one kind of instrument (0 analyzers, 1 vacuum prep units): six slots of running
+// systems, the configured count and the start callback.
+class CInitStartupType {
+public:
+    static constexpr int kSlots = 6;
+    static constexpr unsigned kMsgCloseQuestion = 1988;
+    static constexpr unsigned kCloseReasonLastAnalyzer = 1990;
+    static constexpr unsigned kMsgShutdownEntry = 2533;
+
+    static CInitStartupType& Get(int kind);
+    // The kind of the system that holds the configuration; null when none.
+    static CInitStartupType* ForSystem(const CInstConfigBase* config);
+    static void MapConfig(const CInstConfigBase* config, int kind);
+    static void UnmapConfig(const CInstConfigBase* config);
+
+    virtual ~CInitStartupType();
+    CInitStartupType(const CInitStartupType&) = delete;
+    CInitStartupType& operator=(const CInitStartupType&) = delete;
+
+    int GetKind() const { return m_iKind; }
+    CInstrumentSystemBase* GetSystem(int index) const;
+    // Takes the system into slot `index` (ignored at or past the maximum: the system is deleted)
+    // and inserts its menu (resource index + value).
+    virtual void AddSystem(int index, std::unique_ptr<CInstrumentSystemBase> system, int value);
+    // Removes the system's menus, clears its slots and deletes it.
+    virtual void RemoveSystem(CInstrumentSystemBase* system, bool closeWhenNone);
+    virtual const char* GetCountKey() const = 0;
+    virtual std::string FormatUnitName(int unit) const = 0;
+    // The menu-bar position of a slot's popup.
+    virtual int MenuPosition(int index) const = 0;
+
+    // Reads the configured count (at most `maximum`), runs the preparation and, with at least one
+    // unit configured, takes the restart registration and starts unit 1.
+    void Begin(uint16_t maximum, CProfileFile& profile, const std::function<void()>& prepare,
+               const std::function<void(uint16_t)>& start);
+    void Recount(CProfileFile& profile, const std::function<void(int)>& function, int argument);
+    uint16_t GetMaxUnits() const { return m_uiMaxUnits; }
+    uint16_t GetConfiguredUnits() const { return m_uiConfiguredUnits; }
+    bool CanClose(unsigned messageId, bool& asked) const;
+    // Logs the last entry of every system and deletes them.
+    void Shutdown();
+    bool IsEmpty() const;
+
+    // What PostStartupRequest stored.
+    std::function<void(int)> m_Start;
+    int m_iValue = 0;
+
+    // Empties both kinds (tests).
+    static void ResetAll();
+
+protected:
+    explicit CInitStartupType(int kind) : m_iKind(kind) {}
+    int OccupiedBefore(int index) const;
+    void CloseProgramIfEmpty();
+
+private:
+    int m_iKind;
+    std::array<std::unique_ptr<CInstrumentSystemBase>, kSlots> m_Systems;
+    uint16_t m_uiMaxUnits = 0;
+    uint16_t m_uiConfiguredUnits = 0;
+};
+
+class CInitStartupAnalyzer : public CInitStartupType {
+public:
+    static constexpr int kMenuValue = 1020;
+    CInitStartupAnalyzer() : CInitStartupType(0) {}
+    void RemoveSystem(CInstrumentSystemBase* system, bool closeWhenNone) override;
+    const char* GetCountKey() const override { return "Units"; }
+    std::string FormatUnitName(int unit) const override;
+    int MenuPosition(int index) const override;
+};
+
+class CInitStartupPrepUnit : public CInitStartupType {
+public:
+    static constexpr int kMenuValue = 3001;
+    CInitStartupPrepUnit() : CInitStartupType(1) {}
+    const char* GetCountKey() const override { return "Halvicons"; }
+    std::string FormatUnitName(int unit) const override;
+    int MenuPosition(int index) const override { return index; }
+};
+
+// Keeps the start callback and value in the kind and posts message 1334 + kind to the main
+// window, which answers with RunStartupRequest.
+void PostStartupRequest(std::function<void(int)> start, int kind, int value);
+void RunStartupRequest(int kind);
+// The main window's close query: analyzers, then prep units; stops at the first kind that
+// refuses or asked.
+bool CanCloseInstrumentSystems(unsigned messageId, bool& asked);
+// The main window's close, after the query allowed it.
+void ShutdownInstrumentSystems();

@@ -1,0 +1,415 @@
+#include "desktop/shell/analyzer_systems.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "desktop/core/log.h"
+#include "desktop/core/profile.h"
+#include "desktop/instrument/inst_config_6573.h"
+#include "desktop/instrument/tcp_term.h"
+#include "desktop/shell/account_info.h"
+#include "desktop/shell/main_frame.h"
+#include "desktop/shell/option_keys.h"
+
+namespace {
+// The analyzer's popup (menu resources 1020-1023): command offsets from the unit's menu base.
+struct SMenuItem {
+    int32_t offset;  // -1: a separator
+    const char* text;
+    bool checkable;
+};
+const SMenuItem kAnalyzerMenu[] = {
+    {CInstrumentSystemBase::kCmdManualControl, "&Manual Control", true},
+    {CInstrumentSystemBase::kCmdInstrumentWindow, "&Instrument Window", false},
+    {CInstrumentSystemBase::kCmdStatusWindow, "&Status Window", false},
+    {CInstrumentSystemBase::kCmdLogWindow, "&Log Window", false},
+    {-1, nullptr, false},
+    {30, "Start &Analysis...", false},
+    {31, "&Quick Start...", false},
+    {32, "&Blank Analysis...", false},
+    {43, "&Reference Analysis...", false},
+    {-1, nullptr, false},
+    {CInstrumentSystemBase::kCmdConfigure, "&Configuration...", false},
+    {CInstrumentSystemBase::kCmdRestoreCalibration, "&Restore Calibration...", false},
+    {CInstrumentSystemBase::kCmdSaveCalibration, "Sa&ve Calibration...", false},
+};
+constexpr char kCommandProperty[] = "qvxCommand";
+constexpr char kInstrumentMenuProperty[] = "qvxInstrumentMenu";
+}  // namespace
+
+// ----- host
+
+CFrameInstrumentHost::CFrameInstrumentHost(CMainFrameBase& frame) : m_frame(frame) {}
+
+CFrameInstrumentHost::~CFrameInstrumentHost() {
+    for (const auto& [command, owner] : m_owners) {
+        (void)command;
+        m_frame.MenuEvents().Unsubscribe(owner.get(), kEvMenuCommand);
+    }
+}
+
+void CFrameInstrumentHost::InsertInstrumentMenu(int position, const CStr& caption, int menuId,
+                                                int32_t commandBase) {
+    auto* menu = new QMenu(caption.ToQString(), &m_frame);
+    menu->setProperty(kInstrumentMenuProperty, menuId);
+    for (const SMenuItem& item : kAnalyzerMenu) {
+        if (item.offset < 0) {
+            menu->addSeparator();
+            continue;
+        }
+        const int32_t command = commandBase + item.offset;
+        QAction* a = menu->addAction(QString::fromUtf8(item.text));
+        a->setProperty(kCommandProperty, command);
+        a->setCheckable(item.checkable);
+        QObject::connect(a, &QAction::triggered, &m_frame,
+                         [this, command]() { m_frame.OnCommand(command); });
+    }
+    QObject::connect(menu, &QMenu::aboutToShow, &m_frame, [this, menu]() { UpdateItems(menu); });
+    const QList<QAction*> bar = m_frame.menuBar()->actions();
+    QAction* before = position >= 0 && position < bar.size() ? bar[position] : nullptr;
+    m_frame.menuBar()->insertMenu(before, menu);
+}
+
+void CFrameInstrumentHost::DeleteInstrumentMenu(int position) {
+    const QList<QAction*> bar = m_frame.menuBar()->actions();
+    if (position < 0 || position >= bar.size()) {
+        return;
+    }
+    QMenu* menu = bar[position]->menu();
+    if (!menu || !menu->property(kInstrumentMenuProperty).isValid()) {
+        return;  // never one of the program's own menus
+    }
+    m_frame.menuBar()->removeAction(bar[position]);
+    menu->deleteLater();
+}
+
+void CFrameInstrumentHost::UpdateItems(QMenu* menu) {
+    for (QAction* a : menu->actions()) {
+        const QVariant command = a->property(kCommandProperty);
+        if (!command.isValid()) {
+            continue;
+        }
+        auto it = m_updates.find(command.toInt());
+        if (it == m_updates.end()) {
+            continue;
+        }
+        SInstMenuState state{a->isEnabled(), a->isChecked()};
+        it->second(state);
+        a->setEnabled(state.enabled);
+        if (a->isCheckable()) {
+            a->setChecked(state.checked);
+        }
+    }
+}
+
+void CFrameInstrumentHost::BindCommand(int32_t command, std::function<void()> handler) {
+    auto& owner = m_owners[command];
+    if (owner) {
+        m_frame.MenuEvents().Unsubscribe(owner.get(), kEvMenuCommand);
+    } else {
+        owner = std::make_unique<char>();
+    }
+    m_frame.MenuEvents().Subscribe(
+        kEvMenuCommand, owner.get(),
+        [handler = std::move(handler)](zEvent*) {
+            handler();
+            return 1;
+        },
+        command, command);
+}
+
+std::vector<int32_t> CFrameInstrumentHost::BoundCommands() const {
+    std::vector<int32_t> commands;
+    for (const auto& [command, owner] : m_owners) {
+        (void)owner;
+        commands.push_back(command);
+    }
+    return commands;
+}
+
+void CFrameInstrumentHost::BindUpdate(int32_t command,
+                                      std::function<void(SInstMenuState&)> update) {
+    m_updates[command] = std::move(update);
+}
+
+void CFrameInstrumentHost::UnbindCommand(int32_t command) {
+    auto it = m_owners.find(command);
+    if (it != m_owners.end()) {
+        m_frame.MenuEvents().Unsubscribe(it->second.get(), kEvMenuCommand);
+        m_owners.erase(it);
+    }
+    m_updates.erase(command);
+}
+
+void CFrameInstrumentHost::PostCommand(int32_t command) {
+    QMetaObject::invokeMethod(
+        &m_frame, [frame = &m_frame, command]() { frame->OnCommand(command); },
+        Qt::QueuedConnection);
+}
+
+void CFrameInstrumentHost::PostMainMessage(unsigned message) {
+    m_frame.PostFrameMessage(static_cast<int>(message));
+}
+
+bool CFrameInstrumentHost::IsActiveChildMaximized() const {
+    const QMdiSubWindow* active = m_frame.Client() ? m_frame.Client()->activeSubWindow() : nullptr;
+    return active && active->isMaximized();
+}
+
+void CFrameInstrumentHost::CloseMainWindow(unsigned reason) {
+    m_closeReason = reason;
+    QMetaObject::invokeMethod(
+        &m_frame, [frame = &m_frame]() { frame->close(); }, Qt::QueuedConnection);
+}
+
+bool CFrameInstrumentHost::AskYesNo(unsigned messageId) {
+    CLogMessage msg;
+    msg.AskYesNoId(messageId);
+    return msg.IsYes();
+}
+
+void CFrameInstrumentHost::PostNote(const CStr& text) {
+    CLogMessage().PostNote(text);
+}
+
+std::string CFrameInstrumentHost::ChooseFile(int kind, unsigned title, const std::string& folder,
+                                             const std::string& filter,
+                                             const std::string& proposed) {
+    if (chooseFile) {
+        return chooseFile(kind, folder, proposed);
+    }
+    const QString caption = CStr::CStrFromResource(title).ToQString();
+    const QString filters = QString::fromStdString(filter);
+    const QString chosen =
+        kind == 2
+            ? QFileDialog::getSaveFileName(&m_frame, caption, QString::fromStdString(proposed),
+                                           filters, nullptr, QFileDialog::DontUseNativeDialog)
+            : QFileDialog::getOpenFileName(&m_frame, caption, QString::fromStdString(folder),
+                                           filters, nullptr, QFileDialog::DontUseNativeDialog);
+    return chosen.toStdString();
+}
+
+bool CFrameInstrumentHost::IsOptionKeySet(int index) const {
+    return ::IsOptionKeySet(index);
+}
+
+bool CFrameInstrumentHost::HasFullUserRights() const {
+    return CAccountInfo::Instance().HasFullUserRights();
+}
+
+bool CFrameInstrumentHost::IsServiceMode() const {
+    return ::IsOptionKeySet(kOptionServiceMode);
+}
+
+// ----- the analyzer's instrument system
+
+C6573InstrumentSystem::C6573InstrumentSystem(CInstInit6573& init,
+                                             std::shared_ptr<CInstrumentComBase> link,
+                                             const SContext& context)
+    : CInstrumentSystemBase(std::move(link)), m_init(init) {
+    // The starter owns the analyzer's link and configuration and keeps them past this system:
+    // the system holds the configuration without owning it.
+    SetConfig(std::shared_ptr<CInstConfigBase>(std::shared_ptr<void>(), &init.Config()), 0);
+    EnableBusyGate();
+    CInstrument* inst = init.GetInstrument();
+    m_pStatus = std::make_unique<CStatusSource>(inst->GetOperState(), inst->GetOperFE());
+    inst->AddObserver(this);
+    m_pRequests = std::make_unique<COperFERequests>(inst->GetOperFE());
+    m_Profile.serialNumber = init.Config().GetSerialNumber();
+    m_Profile.unitNumber = init.GetIndex();
+    m_Profile.modelLetters = init.GetInitSequence()->ModelLetters();
+    if (auto* config = dynamic_cast<CInstConfig6573*>(&init.Config())) {
+        config->SetModelLetters(m_Profile.modelLetters);
+        config->SetLog(GetLog());
+        config->SetInitChannel(&init.GetInitSequence()->InitFE());
+        m_Profile.storedPoMmHg = config->GetPoPressure();
+    }
+    for (int32_t mode : {kModeNormal, kModeQuickStart, kModeBlank, kModeReference}) {
+        CAnalysisWizardNormal::SContext ctx;
+        ctx.hub = context.hub;
+        ctx.settingsFile = init.Config().GetSettingsFileSpec();
+        ctx.links.status = m_pStatus.get();
+        ctx.links.requests = m_pRequests.get();
+        ctx.links.log = GetLog().get();
+        ctx.links.analyzer = &m_Profile;
+        ctx.showError = context.showError;
+        ctx.askYesNo = context.askYesNo;
+        ctx.config = &init.Config();
+        auto controller = std::make_shared<CAnalysisControllerBase>(
+            &init.Config(), mode, std::move(ctx),
+            std::function<std::unique_ptr<CInstrumentSystemFrame>()>(), context.serviceMode);
+        m_Analysis.push_back(controller.get());
+        AddController(std::move(controller));
+    }
+}
+
+C6573InstrumentSystem::~C6573InstrumentSystem() {
+    // The controllers go first: their wizards hold the distributor and the requests.
+    m_Analysis.clear();
+    ReleaseControllers();
+    if (CInstrument* inst = m_init.GetInstrument()) {
+        inst->RemoveObserver(this);
+    }
+    m_pRequests.reset();
+    m_pStatus.reset();
+}
+
+CAnalysisControllerBase* C6573InstrumentSystem::Controller(int32_t mode) const {
+    for (CAnalysisControllerBase* c : m_Analysis) {
+        if (c->GetMode() == mode) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+void C6573InstrumentSystem::OnOperationState(const CComOperTypes::SOperationState& state) {
+    m_pStatus->Update(state);
+}
+
+void C6573InstrumentSystem::AddMenu(uint16_t unit, int position, int menuId) {
+    CInstrumentSystemBase::AddMenu(unit, position, menuId);
+    IInstrumentHost* host = GetInstrumentHost();
+    if (!host) {
+        return;
+    }
+    for (CAnalysisControllerBase* c : m_Analysis) {
+        const int32_t command = c->GetCommandId();
+        host->BindCommand(command, [c]() { c->OnMenuCommand(); });
+        host->BindUpdate(command,
+                         [c](SInstMenuState& state) { state.enabled = c->UpdateMenuItem(); });
+        m_BoundCommands.push_back(command);
+    }
+}
+
+void C6573InstrumentSystem::RemoveMenu(int position) {
+    if (IInstrumentHost* host = GetInstrumentHost()) {
+        for (int32_t command : m_BoundCommands) {
+            host->UnbindCommand(command);
+        }
+    }
+    m_BoundCommands.clear();
+    CInstrumentSystemBase::RemoveMenu(position);
+}
+
+// ----- start-up
+
+CAnalyzerStartup::CAnalyzerStartup(CMainFrameBase& frame, CProfileFile& profile,
+                                   std::string programFolder,
+                                   C6573InstrumentSystem::SContext context)
+    : m_frame(frame),
+      m_profile(profile),
+      m_programFolder(std::move(programFolder)),
+      m_context(std::move(context)),
+      m_host(frame) {
+    SetInstrumentHost(&m_host);
+    // Every terminal channel of the program goes over TCP.
+    CTCPTermFE::Install();
+    m_frame.FrameEvents().Subscribe(
+        kEvFrameNotify, this,
+        [](zEvent*) {
+            RunStartupRequest(0);
+            return 1;
+        },
+        1334, 1334);
+    SInstInitHooks hooks;
+    hooks.showMessage = [](unsigned id, const std::string& name) {
+        CLogMessage().PostNote(CStr(LoadFormat(id) % CStr::FromUtf8(name)));
+    };
+    hooks.askYesNo = [](unsigned id, const std::string& name) {
+        CLogMessage msg;
+        msg.AskYesNo(CStr(LoadFormat(id) % CStr::FromUtf8(name)));
+        return msg.IsYes();
+    };
+    hooks.started = [this](CInstInit6573& init) { OnStarted(init); };
+    hooks.ended = [this](CInstInit6573& init) { OnEnded(init); };
+    hooks.lost = [this](CInstInit6573& init) { OnLost(init); };
+    m_pStarter = std::make_unique<CAnalyzerStarter>(
+        [this](uint16_t index) -> std::unique_ptr<CInstConfigBase> {
+            return std::make_unique<CInstConfig6573>(index, m_profile, m_programFolder, "6573");
+        },
+        hooks);
+}
+
+CAnalyzerStartup::~CAnalyzerStartup() {
+    m_frame.FrameEvents().Unsubscribe(this, kEvFrameNotify);
+    ShutdownInstrumentSystems();
+    CInitStartupType::ResetAll();
+    m_pStarter.reset();
+    if (m_fRunOnceHeld) {
+        ReleaseRunOnce();
+    }
+    SetInstrumentHost(nullptr);
+}
+
+void CAnalyzerStartup::Post() {
+    PostStartupRequest([this](int) { Begin(); }, 0, CInitStartupAnalyzer::kMenuValue);
+}
+
+void CAnalyzerStartup::Begin() {
+    CInitStartupType& kind = CInitStartupType::Get(0);
+    kind.Begin(CAnalyzerStarter::kMaxUnits, m_profile, {}, [this, &kind](uint16_t) {
+        m_fRunOnceHeld = true;
+        if (note) {
+            note(QStringLiteral("starting %1 analyzer(s)").arg(kind.GetConfiguredUnits()));
+        }
+        m_pStarter->Start(kind.GetConfiguredUnits());
+    });
+}
+
+C6573InstrumentSystem* CAnalyzerStartup::System(int slot) {
+    return dynamic_cast<C6573InstrumentSystem*>(CInitStartupType::Get(0).GetSystem(slot));
+}
+
+void CAnalyzerStartup::OnStarted(CInstInit6573& init) {
+    auto system = std::make_unique<C6573InstrumentSystem>(
+        init, std::make_shared<CInstrumentComBase>(), m_context);
+    if (note) {
+        note(QStringLiteral("analyzer %1 up: %2")
+                 .arg(init.GetIndex())
+                 .arg(QString::fromStdString(init.Config().GetName())));
+    }
+    CInitStartupType::Get(0).AddSystem(init.GetIndex() - 1, std::move(system),
+                                       CInitStartupAnalyzer::kMenuValue);
+    if (note) {
+        QStringList titles;
+        for (const QAction* a : m_frame.menuBar()->actions()) {
+            titles << QString(a->text()).remove('&');
+        }
+        note(QStringLiteral("menu bar: %1").arg(titles.join(QStringLiteral(", "))));
+        QStringList commands;
+        for (int32_t command : m_host.BoundCommands()) {
+            commands << QString::number(command);
+        }
+        note(QStringLiteral("analyzer %1 commands: %2")
+                 .arg(init.GetIndex())
+                 .arg(commands.join(' ')));
+    }
+    OnEnded(init);
+}
+
+void CAnalyzerStartup::OnEnded(CInstInit6573& init) {
+    // The restart registration is held while analyzers are being started: up to the last one
+    // configured, whether it came up or was given up.
+    if (m_fRunOnceHeld && init.GetIndex() >= CInitStartupType::Get(0).GetConfiguredUnits()) {
+        m_fRunOnceHeld = false;
+        ReleaseRunOnce();
+    }
+}
+
+void CAnalyzerStartup::OnLost(CInstInit6573& init) {
+    for (int slot = 0; slot < CInitStartupType::kSlots; ++slot) {
+        C6573InstrumentSystem* system = System(slot);
+        if (system && &system->Init() == &init) {
+            if (note) {
+                note(QStringLiteral("analyzer %1 lost").arg(init.GetIndex()));
+            }
+            system->OnInstrumentLost(false, true);
+            return;
+        }
+    }
+}

@@ -1,0 +1,136 @@
+// The analyzers in the program: the main window as the instrument systems' host (their popups in
+// the menu bar, command routing, questions and file choices), the analyzer's instrument system
+// with its status distributor and analysis controllers, and the start of the configured analyzers
+// once the main window's loop runs.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/control/analysis_controller.h"
+#include "desktop/control/analysis_state.h"
+#include "desktop/instrument/inst_init.h"
+#include "desktop/instrument/inst_system.h"
+#include "desktop/instrument/status_poller.h"
+#include "desktop/instrument/status_sinks.h"
+
+class CMainFrameBase;
+class CProfileFile;
+class CFileManager;
+class CInstConfig6573;
+class QMenu;
+
+// The main window as the instrument systems see it.
+class CFrameInstrumentHost : public IInstrumentHost {
+public:
+    explicit CFrameInstrumentHost(CMainFrameBase& frame);
+    ~CFrameInstrumentHost() override;
+    CFrameInstrumentHost(const CFrameInstrumentHost&) = delete;
+    CFrameInstrumentHost& operator=(const CFrameInstrumentHost&) = delete;
+
+    void InsertInstrumentMenu(int position, const CStr& caption, int menuId,
+                              int32_t commandBase) override;
+    void DeleteInstrumentMenu(int position) override;
+    void BindCommand(int32_t command, std::function<void()> handler) override;
+    void BindUpdate(int32_t command, std::function<void(SInstMenuState&)> update) override;
+    void UnbindCommand(int32_t command) override;
+    void PostCommand(int32_t command) override;
+    void PostMainMessage(unsigned message) override;
+    bool IsActiveChildMaximized() const override;
+    void CloseMainWindow(unsigned reason) override;
+    bool AskYesNo(unsigned messageId) override;
+    void PostNote(const CStr& text) override;
+    std::string ChooseFile(int kind, unsigned title, const std::string& folder,
+                           const std::string& filter, const std::string& proposed) override;
+    bool IsOptionKeySet(int index) const override;
+    bool HasFullUserRights() const override;
+    bool IsServiceMode() const override;
+
+    // Runs the update handlers of the popup's items (the popup is about to show).
+    void UpdateItems(QMenu* menu);
+    // File choice of the calibration commands; the program's file selector unless a test sets one.
+    std::function<std::string(int kind, const std::string& folder, const std::string& proposed)>
+        chooseFile;
+    unsigned CloseReason() const { return m_closeReason; }
+    // The commands bound now, ascending.
+    std::vector<int32_t> BoundCommands() const;
+
+private:
+    CMainFrameBase& m_frame;
+    std::map<int32_t, std::unique_ptr<char>> m_owners;  // one subscription owner per command
+    std::map<int32_t, std::function<void(SInstMenuState&)>> m_updates;
+    unsigned m_closeReason = 0;
+};
+
+// One analyzer in the program: its started link (owned by the starter), its status distributor,
+// its requests and the four analysis controllers.
+class C6573InstrumentSystem : public CInstrumentSystemBase, private CInstrument::CObserver {
+public:
+    struct SContext {
+        CFileManager* hub = nullptr;
+        std::function<bool()> serviceMode;
+        std::function<void(const CStr&)> showError;
+        std::function<bool(unsigned)> askYesNo;
+    };
+
+    C6573InstrumentSystem(CInstInit6573& init, std::shared_ptr<CInstrumentComBase> link,
+                          const SContext& context);
+    ~C6573InstrumentSystem() override;
+
+    void AddMenu(uint16_t unit, int position, int menuId) override;
+    void RemoveMenu(int position) override;
+
+    CInstInit6573& Init() const { return m_init; }
+    CStatusSource* Status() const { return m_pStatus.get(); }
+    // The controller of an analysis mode (kModeNormal ... kModeReference).
+    CAnalysisControllerBase* Controller(int32_t mode) const;
+    const SAnalyzerProfile& Profile() const { return m_Profile; }
+
+private:
+    void OnOperationState(const CComOperTypes::SOperationState& state) override;
+
+    CInstInit6573& m_init;
+    std::unique_ptr<CStatusSource> m_pStatus;
+    std::unique_ptr<COperFERequests> m_pRequests;
+    SAnalyzerProfile m_Profile;
+    std::vector<CAnalysisControllerBase*> m_Analysis;  // owned by the controller list
+    std::vector<int32_t> m_BoundCommands;
+};
+
+// Starts the configured analyzers when the main window answers message 1334, builds each one's
+// instrument system when it is up and removes it when it is lost.
+class CAnalyzerStartup {
+public:
+    CAnalyzerStartup(CMainFrameBase& frame, CProfileFile& profile, std::string programFolder,
+                     C6573InstrumentSystem::SContext context);
+    ~CAnalyzerStartup();
+    CAnalyzerStartup(const CAnalyzerStartup&) = delete;
+    CAnalyzerStartup& operator=(const CAnalyzerStartup&) = delete;
+
+    // Posts the analyzers' start-up request (the start runs from the main window's loop).
+    void Post();
+    CFrameInstrumentHost& Host() { return m_host; }
+    CAnalyzerStarter* Starter() const { return m_pStarter.get(); }
+    // The running analyzer of a slot (0 ... 5); null when none.
+    static C6573InstrumentSystem* System(int slot);
+    // What the start did, one line each (the scripted run prints it).
+    std::function<void(const QString&)> note;
+
+private:
+    void Begin();
+    void OnStarted(CInstInit6573& init);
+    void OnEnded(CInstInit6573& init);
+    void OnLost(CInstInit6573& init);
+
+    CMainFrameBase& m_frame;
+    CProfileFile& m_profile;
+    std::string m_programFolder;
+    C6573InstrumentSystem::SContext m_context;
+    CFrameInstrumentHost m_host;
+    std::unique_ptr<CAnalyzerStarter> m_pStarter;
+    bool m_fRunOnceHeld = false;
+};

@@ -1,0 +1,159 @@
+// The model's wiring: its document kinds open through the registry and stand in the file-type
+// table, service mode reaches the control views, and the program brings a configured analyzer up
+// with its popup and controllers.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <csignal>
+#include <memory>
+
+#include "desktop/control/views/manual_control_view.h"
+#include "desktop/records/coord_subset.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/shell/main_frame.h"
+#include "desktop/shell/model_6573.h"
+#include "desktop/shell/option_keys.h"
+#include "shell_test_support.h"
+
+namespace {
+
+TEST(ModelWiring, EveryDocumentKindOpensThroughTheRegistryAndHasItsFileType) {
+    TestApp();
+    CScratch dir;
+    CSinkScope sinks;
+    CFileManager manager{CStr(u"6573")};
+    SetProgramFileManager(&manager);
+    RegisterModelServices(dir.FileSpec("user"));
+    CMainFrameBase frame(201, nullptr);
+    frame.InitFrame();
+    RegisterModelFileTypes(frame);
+    int documents = 0;
+    for (const SModelFileType& t : ModelFileTypes()) {
+        const auto it = frame.FileTypes().find(t.subsetId);
+        ASSERT_NE(it, frame.FileTypes().end()) << t.subsetId;
+        EXPECT_EQ(it->second.pattern.ToUtf8(), CStr(t.pattern).ToUtf8()) << t.subsetId;
+        if (!t.document) {
+            continue;
+        }
+        ++documents;
+        const QString name =
+            QStringLiteral("doc%1.%2").arg(t.subsetId).arg(CStr(t.pattern).ToQString().mid(2));
+        const CFileSpec fileSpec(dir.FileSpec(name));
+        {
+            std::unique_ptr<CCoordSubset> made(
+                CreateSubsetDocument(t.subsetId, fileSpec, kAccessExclusive, true));
+            ASSERT_NE(made, nullptr) << "no document kind registered for " << t.subsetId;
+            EXPECT_EQ(made->GetSubsetId(), t.subsetId);
+            ASSERT_NE(made->Create(CFileSpec()), 0) << t.subsetId;
+        }
+        std::unique_ptr<CCoordSubset> opened(OpenSubsetDocument(fileSpec, kAccessExclusive, true));
+        ASSERT_NE(opened, nullptr) << "a saved " << t.subsetId << " does not open again";
+        EXPECT_EQ(opened->GetSubsetId(), t.subsetId);
+    }
+    EXPECT_EQ(documents, 3) << "sample, method and adsorptive";
+    SetProgramFileManager(nullptr);
+}
+
+TEST(ModelWiring, ServiceModeReachesTheControlViewsWhileTheFollowerLives) {
+    ClearOptionKey(kOptionServiceMode);
+    SetOptionKey(kOptionServiceMode);
+    {
+        CServiceModeFollower follower;
+        EXPECT_TRUE(IsServiceModeOn()) << "the state at construction is taken over";
+        ClearOptionKey(kOptionServiceMode);
+        EXPECT_FALSE(IsServiceModeOn());
+        SetOptionKey(kOptionServiceMode);
+        EXPECT_TRUE(IsServiceModeOn());
+        SetOptionKey(kOptionServiceMode + 1);
+        EXPECT_TRUE(IsServiceModeOn()) << "other flags leave it";
+        ClearOptionKey(kOptionServiceMode + 1);
+    }
+    EXPECT_FALSE(IsServiceModeOn());
+    ClearOptionKey(kOptionServiceMode);
+}
+
+QProcessEnvironment Env(const CScratch& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", home.File("config"));
+    env.remove("QVX_HOME");
+    return env;
+}
+
+// Reads the program's output until it holds `text` (or the process ends, or 60 s pass).
+bool ReadUntil(QProcess& p, QString& out, const QString& text) {
+    for (int i = 0; i < 600 && !out.contains(text); ++i) {
+        if (p.state() == QProcess::NotRunning) {
+            out += QString::fromLocal8Bit(p.readAllStandardOutput());
+            break;
+        }
+        p.waitForReadyRead(100);
+        out += QString::fromLocal8Bit(p.readAllStandardOutput());
+    }
+    return out.contains(text);
+}
+
+TEST(Program, StartsWithTheModelsFileTypes) {
+    CScratch home;
+    QProcess p;
+    p.setProcessEnvironment(Env(home));
+    p.start(QStringLiteral(QVX_APP_PATH),
+            {"--home", home.Path(), "--runtime", home.Path(), "--quit"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
+    for (const char* type :
+         {"300 *.SMP", "302 *.ANC", "304 *.RPO", "320 *.ADP", "338 *.MTH", "725 *.DEG"}) {
+        EXPECT_TRUE(out.contains(type)) << type << "\n" << out.toStdString();
+    }
+    EXPECT_TRUE(out.contains("started: 6573")) << out.toStdString();
+}
+
+// The program's image of the analyzer's application: its version text where the u32 at 8 says.
+QByteArray MakeImage() {
+    QByteArray image(40000, '\0');
+    for (int i = 0; i < image.size(); ++i) image[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    const uint32_t versionAt = 0x3E00100;
+    for (int i = 0; i < 4; ++i) image[8 + i] = static_cast<char>((versionAt >> (8 * i)) & 0xFF);
+    image.replace(0x100, 32, QByteArray(32, '\0'));
+    image.replace(0x100, 7, QByteArray("App 1.0"));
+    return image;
+}
+
+TEST(Program, AConfiguredAnalyzerComesUpWithItsPopupAndEndsInOrder) {
+    CScratch home;
+    QDir().mkpath(home.File("Hardware"));
+    QFile image(home.File("Hardware/6573.BIN"));
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write(MakeImage());
+    image.close();
+    QFile ini(home.File("6573.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[private]\nUnits=1\n[Unit 1]\nSerial=DEMO1\n");
+    ini.close();
+    QProcess p;
+    p.setProcessEnvironment(Env(home));
+    p.start(QStringLiteral(QVX_APP_PATH), {"--home", home.Path(), "--runtime", home.Path()});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    QString out;
+    const bool up = ReadUntil(p, out, "analyzer 1 up: Unit 1");
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    out += QString::fromLocal8Bit(p.readAllStandardOutput());
+    ASSERT_TRUE(up) << out.toStdString() << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.contains("starting 1 analyzer(s)")) << out.toStdString();
+    EXPECT_TRUE(out.contains("menu bar: File, Unit 1, Options, Window, Help"))
+        << "the analyzer's popup follows the File menu: " << out.toStdString();
+    EXPECT_TRUE(out.contains("analyzer 1 commands: 4000 4030 4031 4032 4043 4090 4091"))
+        << out.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.endsWith("shut down\n")) << out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.File("config/autostart/6573.desktop")))
+        << "the restart registration was given back";
+}
+
+}  // namespace
