@@ -1,9 +1,11 @@
 #include "desktop/instrument/inst_init.h"
 
+#include "desktop/core/datetime.h"
 #include "desktop/core/profile.h"
 #include "desktop/core/str.h"
 #include "desktop/instrument/demo_physical.h"
 #include "desktop/instrument/inst_config.h"
+#include "desktop/instrument/inst_log.h"
 #include "desktop/instrument/startup_fe.h"
 #include "desktop/instrument/status_poller.h"
 #include "linklib/comdtlnk.h"
@@ -58,7 +60,20 @@ void CInstInitInit6573::RcvInstConfig(const CComInitTypes::SInstConfig& config) 
 
 void CInstInitInit6573::RcvCalibration(const CComInitTypes::SCalibration& cal) {
     m_Calibration = cal;
+    const SCalibrationMerge merge = m_pOwner->MergeCalibration(cal);
+    if (merge.instrumentOlder) {
+        NoteCalibration(kMsgInstrumentCalibrationOlder);
+        // The init sequence goes on whether or not the record could be queued: the analyzer
+        // works with its own record, and the next start offers the newer one again.
+        m_Init.ReqSendCalibration(merge.record);
+    }
+    if (merge.updated) NoteCalibration(kMsgDesktopCalibrationUpdated);
     if (!m_Manual.ReqFullStatus(this)) m_pOwner->OnInitDone(false, {}, {});
+}
+
+void CInstInitInit6573::NoteCalibration(unsigned messageId) {
+    m_pOwner->ShowMessage(messageId);
+    CInstLog(m_pConfig).LogCalibrationEvent(CDateTime(), StringTable::Visible(messageId));
 }
 
 void CInstInitInit6573::FullStatus(const CComManualTypes::SFullHardwareState& state) {
@@ -131,6 +146,11 @@ void CInstInit6573::SetProgressStatus(unsigned id) {
     if (m_Hooks.progress) m_Hooks.progress(id);
 }
 
+SCalibrationMerge CInstInit6573::MergeCalibration(const CComInitTypes::SCalibration& received) {
+    return m_Hooks.mergeCalibration ? m_Hooks.mergeCalibration(*this, received)
+                                    : SCalibrationMerge{};
+}
+
 bool CInstInit6573::AskYesNo(unsigned id) {
     // Without a way to ask, the answer is No.
     return m_Hooks.askYesNo ? m_Hooks.askYesNo(id, GetInstName()) : false;
@@ -189,6 +209,9 @@ void CInstInit6573::OnInitDone(bool ok, const CComManualTypes::SFullHardwareStat
     m_fDone = true;
     m_LimitTimer.Stop();
     SetProgressStatus(kMsgStarted);
+    CInstLog(m_pConfig.get())
+        .LogMessageEvent(CDateTime(),
+                         CStr(LoadFormat(kMsgStarted) % CStr::FromUtf8(GetInstName()).ToWide()));
     if (m_Hooks.started) m_Hooks.started(*this);
 }
 

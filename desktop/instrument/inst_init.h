@@ -22,6 +22,15 @@ class CInstInitStartup;
 class CInstrument;
 class CInstInit6573;
 
+// What merging the controller's calibration record into the desktop's gave.
+struct SCalibrationMerge {
+    // The controller's record is older: the desktop's record (below) is sent back to it.
+    bool instrumentOlder = false;
+    // The desktop's record took newer values from the controller's.
+    bool updated = false;
+    CComInitTypes::SCalibration record;
+};
+
 // What the program around an analyzer's start does with its events.
 struct SInstInitHooks {
     std::function<void(unsigned messageId, const std::string& name)> showMessage;
@@ -33,6 +42,10 @@ struct SInstInitHooks {
     std::function<void(CInstInit6573&)> ended;
     // The running analyzer stopped answering and is lost.
     std::function<void(CInstInit6573&)> lost;
+    // The controller's calibration record arrived during the init sequence: merge it into the
+    // desktop's calibration record of this analyzer (nothing happens without the hook).
+    std::function<SCalibrationMerge(CInstInit6573&, const CComInitTypes::SCalibration&)>
+        mergeCalibration;
 };
 
 // The init sequence on channels 1-3: configuration, calibration, full status, operation state.
@@ -45,6 +58,8 @@ public:
     // again after kRetryMs, at most kMaxConfigRetries times.
     static constexpr uint32_t kRetryMs = 1000;
     static constexpr int kMaxConfigRetries = 60;
+    static constexpr unsigned kMsgInstrumentCalibrationOlder = 2705;
+    static constexpr unsigned kMsgDesktopCalibrationUpdated = 2706;
 
     CInstInitInit6573(CCommDataLink* link, CInstInit6573* owner, CInstConfigBase* config);
     ~CInstInitInit6573() override;
@@ -64,6 +79,8 @@ public:
     void TimeExpired() override;
 
 private:
+    void NoteCalibration(unsigned messageId);
+
     CComInitFE m_Init;
     CComManualFE m_Manual;
     CComOperFE m_Oper;
@@ -115,6 +132,7 @@ public:
     void ShowMessage(unsigned id) override;
     void SetProgressStatus(unsigned id) override;
     bool AskYesNo(unsigned id) override;
+    SCalibrationMerge MergeCalibration(const CComInitTypes::SCalibration& received);
 
     // The init sequence's end.
     void OnInitDone(bool ok, const CComManualTypes::SFullHardwareState& full,

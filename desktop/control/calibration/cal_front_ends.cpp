@@ -43,3 +43,14 @@ void CCalFrontEnds::RcvVolumeCalData(const CComOperTypes::SVolumeCalData& data) 
 void CCalFrontEnds::RcvPressureReference(float reference) {
     if (m_pScale) m_pScale->OnPressureReference(reference);
 }
+
+SCalibrationMerge MergeInstrumentCalibration(CCalDat& data,
+                                             const CComInitTypes::SCalibration& received) {
+    const CCalDat::SMergeResult merged =
+        data.MergeFromInstrument(CCalRecord(reinterpret_cast<const uint8_t*>(received.data())));
+    SCalibrationMerge result;
+    result.instrumentOlder = merged.instrumentOlder;
+    result.updated = merged.updated;
+    std::memcpy(result.record.data(), data.Record().Bytes().data(), CCalRecord::kSize);
+    return result;
+}

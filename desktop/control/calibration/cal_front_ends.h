@@ -6,6 +6,7 @@
 #include "desktop/control/calibration/cal_system.h"
 #include "desktop/control/calibration/cal_wizards.h"
 #include "desktop/instrument/channel_front_ends.h"
+#include "desktop/instrument/inst_init.h"
 
 class CCalFrontEnds : public ICalLink,
                       public CComInitFENotify,
@@ -73,3 +74,9 @@ private:
     CCalVolumeWizard* m_pVolume = nullptr;
     CCalScalePressureWizard* m_pScale = nullptr;
 };
+
+// The analyzer start's merge of the controller's calibration record into the desktop's (saved
+// when it changed): when the controller's record is the older one, the desktop's record goes
+// back with the result to be sent to it.
+SCalibrationMerge MergeInstrumentCalibration(CCalDat& data,
+                                             const CComInitTypes::SCalibration& received);

@@ -10,6 +10,7 @@
 #include "desktop/core/str.h"
 #include "desktop/instrument/demo_physical.h"
 #include "desktop/instrument/inst_config.h"
+#include "desktop/instrument/inst_log.h"
 #include "desktop/instrument/status_poller.h"
 #include "linklib/comcrc.h"
 #include "test_support.h"
@@ -119,6 +120,46 @@ TEST_F(InstInitTest, TheDemoAnalyzerTakesTheImageStartsAndIsPolled) {
     RunUntil([&] { return unit.GetInstrument()->GetOperState().U32At(8) == 1; }, 3000);
     EXPECT_EQ(unit.GetInstrument()->GetOperState().U32At(8), 1u);
     unit.GetInstrument()->RemoveObserver(&record);
+}
+
+TEST_F(InstInitTest, AnOlderControllerCalibrationIsReplacedAndBothMergesAreNotedAndLogged) {
+    TestApp();
+    Unit(1, "DEMO01");
+    CComInitTypes::SCalibration desktop;
+    for (size_t i = 0; i < desktop.kSize; ++i) desktop.data()[i] = static_cast<char>(i * 7);
+    std::vector<CComInitTypes::SCalibration> received;
+    hooks.mergeCalibration = [&](CInstInit6573&, const CComInitTypes::SCalibration& cal) {
+        received.push_back(cal);
+        SCalibrationMerge merge;
+        merge.instrumentOlder = true;
+        merge.updated = true;
+        merge.record = desktop;
+        return merge;
+    };
+    CAnalyzerStarter starter(Factory(), hooks);
+    starter.Start(1);
+    ASSERT_TRUE(RunUntil([&] { return !started.empty(); }, 30000));
+    CInstInit6573& unit = *starter.Running()[0];
+    auto* demo = dynamic_cast<CDemoPhysical6573*>(unit.GetPhysical());
+    ASSERT_NE(demo, nullptr);
+
+    ASSERT_EQ(received.size(), 1u) << "one merge per start";
+    EXPECT_TRUE(std::equal(desktop.data(), desktop.data() + desktop.kSize,
+                           demo->InitEnd().calibration.data()))
+        << "the analyzer holds the desktop's record";
+    EXPECT_EQ(messages, (std::vector<unsigned>{CInstInitInit6573::kMsgInstrumentCalibrationOlder,
+                                               CInstInitInit6573::kMsgDesktopCalibrationUpdated}));
+
+    CInstLog log(&unit.Config());
+    NInstLog::SFilter f;
+    f.newestFirst = false;
+    f.categories = {NInstLog::eCalibration, NInstLog::eMessage};
+    std::vector<int32_t> categories;
+    for (auto it = log.CreateIterator(f, 0); !it->AtEnd(); it->Next())
+        categories.push_back(it->Current().category);
+    EXPECT_EQ(categories, (std::vector<int32_t>{NInstLog::eCalibration, NInstLog::eCalibration,
+                                                NInstLog::eMessage}))
+        << "both merges, then the analyzer's start";
 }
 
 TEST_F(InstInitTest, AConfigurationNotReadyIsAskedAgainAfterADelayWithALimit) {

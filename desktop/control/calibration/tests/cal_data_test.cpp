@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "cal_fakes.h"
+#include "desktop/control/calibration/cal_front_ends.h"
 #include "desktop/records/subset_file.h"
 #include "linklib/tmtimer.h"
 
@@ -191,6 +192,28 @@ TEST_F(CalDataTest, MergeTakesNewerGroupsAndReportsOlderOnes) {
         // An update is saved at once.
         EXPECT_EQ(!ReadAll(dir.File("calS1.dat")).empty(), c.updated);
     }
+}
+
+TEST_F(CalDataTest, AnalyzerStartSendsBackTheMergedRecordWhenTheControllersIsOlder) {
+    auto d = Make();
+    for (int i = 0; i < 9; ++i)
+        d->Record().SetU32(static_cast<size_t>(CCalRecord::DateOffset(i)), 100);
+    CCalRecord received = d->Record();
+    received.SetU32(CCalRecord::eServoDate, 50);     // the controller's servo group is older
+    received.SetU32(CCalRecord::ePoScaleDate, 300);  // its Po scale is newer
+    received.SetU32(CCalRecord::ePoScale, 0x3f800000u);
+    CComInitTypes::SCalibration wire;
+    std::copy(received.Bytes().begin(), received.Bytes().end(), wire.data());
+
+    const SCalibrationMerge merge = MergeInstrumentCalibration(*d, wire);
+    EXPECT_TRUE(merge.instrumentOlder);
+    EXPECT_TRUE(merge.updated);
+    // What goes back is the desktop's record after the merge: its servo group, the new Po scale.
+    const CCalRecord sent(reinterpret_cast<const uint8_t*>(merge.record.data()));
+    EXPECT_EQ(sent.U32(CCalRecord::eServoDate), 100u);
+    EXPECT_EQ(sent.U32(CCalRecord::ePoScaleDate), 300u);
+    EXPECT_EQ(sent.U32(CCalRecord::ePoScale), 0x3f800000u);
+    EXPECT_TRUE(std::equal(sent.Bytes().begin(), sent.Bytes().end(), d->Record().Bytes().begin()));
 }
 
 TEST_F(CalDataTest, FullyCalibratedNeedsThePoDatesOnlyWithAPoTube) {
