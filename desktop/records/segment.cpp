@@ -54,7 +54,7 @@ SFileResult CSeqFileSegment::Write(const void* buffer, uint32_t count) {
     // The bytes go beyond the segment's committed end, where nothing on disk is named; they
     // are synced before the directory that counts them is written.
     IRecordFile& file = *m_file->m_file;
-    int64_t n = count ? file.WriteAt(p0, buffer, count) : 0;
+    int64_t n = count ? m_file->WriteRaw(p0, buffer, count) : 0;
     if (n != static_cast<int64_t>(count) || (count != 0 && !file.Sync())) {
         Fail(kSegStreamFailed);
         return m_result;

@@ -139,6 +139,8 @@ bool CSubsetFile::LoadFromDisk() {
 
 CSubsetFile::~CSubsetFile() {
     while (!m_segments.empty()) m_segments.front()->Fail(kSegClosed);
+    // A batch never committed leaves the file as it was.
+    if (m_batch && m_file) UndoBatch();
     m_lock.Unlock();
     m_file.reset();
     m_dir.reset();
@@ -312,7 +314,7 @@ bool CSubsetFile::CreateFile() {
 }
 
 bool CSubsetFile::WriteBytes(uint64_t offset, const std::vector<uint8_t>& bytes) {
-    int64_t n = m_file->WriteAt(offset, bytes.data(), bytes.size());
+    int64_t n = WriteRaw(offset, bytes.data(), bytes.size());
     if (n == static_cast<int64_t>(bytes.size())) return true;
     OnSubsetFileError(ErrnoOr(m_file->LastError(), EIO));
     return false;
@@ -369,7 +371,7 @@ bool CSubsetFile::CopyBlock(uint64_t from, uint64_t to, uint32_t length) {
             OnSubsetFileError(ErrnoOr(m_file->LastError(), kFileErrDamaged));
             return false;
         }
-        if (m_file->WriteAt(to + done, buffer.data(), n) != static_cast<int64_t>(n)) {
+        if (WriteRaw(to + done, buffer.data(), n) != static_cast<int64_t>(n)) {
             OnSubsetFileError(ErrnoOr(m_file->LastError(), EIO));
             return false;
         }
@@ -417,27 +419,125 @@ bool CSubsetFile::AllocateAtEnd(uint32_t size, uint32_t& offset) {
     return true;
 }
 
+CSubsetFile::SSnapshot CSubsetFile::TakeSnapshot() const {
+    return {m_dir->m_data, m_header, m_pending};
+}
+
+void CSubsetFile::RollBack(const SSnapshot& saved) {
+    m_dir->m_data = saved.dir;
+    m_header = saved.header;
+    m_pending = saved.pending;
+    for (const auto& w : m_written) {
+        m_dir->m_data.GetFreeList().Subtract(w.offset, static_cast<uint64_t>(w.offset) + w.length);
+        m_pending.push_back({w.offset, w.length, 0, false});
+    }
+}
+
 bool CSubsetFile::ApplyAndCommit(const std::function<bool()>& change) {
-    CDirectoryData savedDir = m_dir->m_data;
-    SSubsetFileHeader savedHeader = m_header;
-    std::vector<SPendingFree> savedPending = m_pending;
+    if (m_batch) {
+        // The change joins the batch: its places are kept in m_written and its directory
+        // waits for the batch's commit. A failed change fails the whole batch.
+        bool ok = !m_batch->failed && change();
+        if (!ok) m_batch->failed = true;
+        RefreshAllSegments();
+        return ok;
+    }
+    SSnapshot saved = TakeSnapshot();
     m_written.clear();
     m_markFailed = false;
     bool ok = change() && CommitDirectory();
-    if (!ok) {
-        m_dir->m_data = savedDir;
-        m_header = savedHeader;
-        m_pending = savedPending;
-        for (const auto& w : m_written) {
-            m_dir->m_data.GetFreeList().Subtract(w.offset,
-                                                 static_cast<uint64_t>(w.offset) + w.length);
-            m_pending.push_back({w.offset, w.length, 0, false});
-        }
-    }
+    if (!ok) RollBack(saved);
     m_written.clear();
     RefreshAllSegments();
     m_dir->m_lastWriteResult = ok ? 1 : 0;
     return ok;
+}
+
+// ---- batches ----
+
+bool CSubsetFile::BeginBatch() {
+    if (m_batch) {
+        ++m_batch->depth;
+        return true;
+    }
+    if (m_readOnly || !m_dir) {
+        m_lastError = kFileErrReadOnly;
+        return false;
+    }
+    if (!m_file && !CreateFile()) return false;
+    if (!EnsureWriteLock()) return false;
+    int64_t size = m_file->Size();
+    if (size < 0) {
+        OnSubsetFileError(ErrnoOr(m_file->LastError(), EIO));
+        return false;
+    }
+    m_batch = std::make_unique<SBatch>();
+    m_batch->before = TakeSnapshot();
+    m_batch->attributes = GetAttributeGroup();
+    m_batch->oldSize = static_cast<uint64_t>(size);
+    m_written.clear();
+    m_markFailed = false;
+    return true;
+}
+
+void CSubsetFile::CancelBatch() {
+    if (!m_batch) return;
+    m_batch->failed = true;
+    if (--m_batch->depth > 0) return;
+    UndoBatch();
+}
+
+bool CSubsetFile::CommitBatch() {
+    if (!m_batch) return false;
+    if (--m_batch->depth > 0) return !m_batch->failed;
+    if (m_batch->failed || !CommitDirectory()) {
+        UndoBatch();
+        return false;
+    }
+    m_batch.reset();
+    m_written.clear();
+    RefreshAllSegments();
+    m_dir->m_lastWriteResult = 1;
+    NotifyAttributeCache();
+    return !m_markFailed;
+}
+
+void CSubsetFile::UndoBatch() {
+    std::unique_ptr<SBatch> batch = std::move(m_batch);
+    // The bytes go back last written first, each synced before the next: the header (the last
+    // write of a failed commit) names the old directory again before the block it may name is
+    // put back. The first restore that fails stops the undo; what is left is a consistent file.
+    bool restored = true;
+    for (auto it = batch->undo.rbegin(); it != batch->undo.rend() && restored; ++it)
+        restored = m_file->WriteAt(it->offset, it->bytes.data(), it->bytes.size()) ==
+                       static_cast<int64_t>(it->bytes.size()) &&
+                   m_file->Sync();
+    if (restored && m_file->Size() > static_cast<int64_t>(batch->oldSize))
+        restored = m_file->Truncate(batch->oldSize) && m_file->Sync();
+    if (restored) {
+        // The disk is as it was: so is what this object knows of it.
+        m_written.clear();
+    }
+    RollBack(batch->before);
+    m_written.clear();
+    if (m_attr) m_attr->m_group = batch->attributes;
+    RefreshAllSegments();
+    m_dir->m_lastWriteResult = 0;
+    NotifyAttributeCache();
+}
+
+int64_t CSubsetFile::WriteRaw(uint64_t offset, const void* data, size_t size) {
+    if (m_batch && offset < m_batch->oldSize && size > 0) {
+        size_t covered = static_cast<size_t>(std::min<uint64_t>(size, m_batch->oldSize - offset));
+        SBatch::SUndo undo{offset, std::vector<uint8_t>(covered)};
+        if (m_file->ReadAt(offset, undo.bytes.data(), covered) != static_cast<int64_t>(covered)) {
+            // Bytes that could not be kept are not written over.
+            m_batch->failed = true;
+            return 0;
+        }
+        m_batch->undo.push_back(std::move(undo));
+    }
+    return m_file->WriteAt(offset, data, size);
 }
 
 bool CSubsetFile::CommitDirectory() {

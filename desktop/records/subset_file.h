@@ -9,6 +9,12 @@
 // file, each consistent: no used block listed free, no two blocks overlapping, a header that
 // points at a whole directory. A program writing a file holds an exclusive lock on it until it
 // closes the file, so two programs never write one file at once.
+//
+// A document made of several records is saved as one change: between BeginBatch and
+// CommitBatch every record goes to a new place as usual, but the directory on disk is switched
+// only once, when the last one is written. Until then the file on disk is the old one; a batch
+// that fails or is cancelled puts back the bytes it wrote over free space and cuts the file to
+// its old size, so that the old file stays as it was, byte for byte.
 #pragma once
 
 #include <cstdint>
@@ -99,6 +105,17 @@ public:
     int32_t OnHubRequest(const SHubKey&, CBaseRequest&) override { return kHubNotConcerned; }
     void OnSubsetFileError(int32_t code) override;
 
+    // Starts a batch of writes that reaches the disk as one (creating the file and taking the
+    // write lock when needed); batches nest, and only the outermost one commits. False when the
+    // file cannot be written.
+    bool BeginBatch();
+    // Ends a batch: the outermost one writes the directory and switches the header to it. False,
+    // with everything the batch changed undone, when any write of the batch failed.
+    bool CommitBatch();
+    // Ends a batch without committing: the whole batch, the outer ones too, is undone.
+    void CancelBatch();
+    bool InBatch() const { return m_batch != nullptr; }
+
     uint16_t ReadSubset(CFileMMI* member, bool coordinate);
     uint16_t ReadFromFile(CFileMMI* member);
     uint16_t WriteSubset(CFileMMI* member);
@@ -158,6 +175,27 @@ private:
         bool markFreed;
     };
 
+    // What the object knew of the file before a change, to go back to when it fails.
+    struct SSnapshot {
+        CDirectoryData dir;
+        SSubsetFileHeader header;
+        std::vector<SPendingFree> pending;
+    };
+
+    // An open batch: the state before it and the bytes its writes covered inside the old file.
+    struct SBatch {
+        SSnapshot before;
+        CFAttrGroup attributes;
+        uint64_t oldSize = 0;
+        int depth = 1;
+        bool failed = false;
+        struct SUndo {
+            uint64_t offset;
+            std::vector<uint8_t> bytes;
+        };
+        std::vector<SUndo> undo;
+    };
+
     bool EnsureWriteLock();
     bool ReadDiskState(std::vector<uint8_t>& state);
     // Reads header and directory of an existing file through m_file; false with last error set.
@@ -181,6 +219,13 @@ private:
     bool AllocateAtEnd(uint32_t size, uint32_t& offset);
     bool CopyBlock(uint64_t from, uint64_t to, uint32_t length);
     bool WriteBytes(uint64_t offset, const std::vector<uint8_t>& bytes);
+    // Every write of a change goes through here: inside a batch the bytes it covers in the old
+    // file are kept first, so that a failed batch can put them back.
+    int64_t WriteRaw(uint64_t offset, const void* data, size_t size);
+    SSnapshot TakeSnapshot() const;
+    // Goes back to `saved` after a failed change; places written meanwhile stay out of use.
+    void RollBack(const SSnapshot& saved);
+    void UndoBatch();
     bool SyncFile();
     void RefreshSegments(uint16_t id);
     void RefreshAllSegments();
@@ -219,6 +264,28 @@ private:
     std::vector<CFreeList::SExtent> m_written;
     // A "FREE" mark for readers could not be written after a commit (the data is committed).
     bool m_markFailed = false;
+    std::unique_ptr<SBatch> m_batch;
+};
+
+// A batch of writes to one file for the length of a scope: cancelled unless committed.
+class CSubsetFileBatch {
+public:
+    explicit CSubsetFileBatch(CSubsetFile* file)
+        : m_file(file && file->BeginBatch() ? file : nullptr) {}
+    ~CSubsetFileBatch() {
+        if (m_file) m_file->CancelBatch();
+    }
+    CSubsetFileBatch(const CSubsetFileBatch&) = delete;
+    CSubsetFileBatch& operator=(const CSubsetFileBatch&) = delete;
+    bool IsStarted() const { return m_file != nullptr; }
+    bool Commit() {
+        CSubsetFile* file = m_file;
+        m_file = nullptr;
+        return file && file->CommitBatch();
+    }
+
+private:
+    CSubsetFile* m_file;
 };
 
 // A file's header and attributes, read without opening it as a subset file.

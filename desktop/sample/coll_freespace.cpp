@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "desktop/calc/gas_ads_arithmetic.h"
+
 using qvx::CFreeSpace;
 
 namespace {
@@ -189,6 +191,36 @@ CFreeSpace CGasCollFreespace::CalculateFreeSpace(double m, double d, double x,
     if (!source) return CFreeSpace(0, 0, x, m_portVolume);
     return qvx::CCalculatedFreeSpace(*source, m_tubeLink->m_ambientFreeSpace,
                                      m_tubeLink->m_analysisFreeSpace, m, d, x, m_portVolume);
+}
+
+void CGasCollFreespace::CorrectQuasiQuantities(std::vector<double>& results,
+                                               const std::vector<double>& quantities,
+                                               const std::vector<double>& pressures,
+                                               const std::vector<uint32_t>& timesMs, double m,
+                                               double d, double x, const qvx::CPoAndT* source,
+                                               double k, double e) const {
+    results.clear();
+    if (m_type != kQuasi || m_reference.GetCount() == 0) return;
+    const double t = TemperatureFromPo(source);
+    // The gas in the sample's free space at a pressure, and in the reference (tube) free space.
+    const CFreeSpace fs0 = CalculateFreeSpace(m, d, x, source, false);
+    const CFreeSpace fs1 = CalculateFreeSpace(m, d, x, source, true);
+    results.reserve(quantities.size());
+    for (size_t i = 0; i < quantities.size(); ++i) {
+        const double p = i < pressures.size() ? pressures[i] : 0.0;
+        const uint32_t minutes = i < timesMs.size() ? timesMs[i] / 60000u : 0u;
+        const double gs = qvx::DosedGasInFreeSpace(0.0, fs0.GetWarm(true), fs0.GetCold(true), p, t,
+                                                   k, e, fs0.GetFactor());
+        const double pr = m_reference.GetReferencePressure(minutes);
+        const double gr = qvx::DosedGasInFreeSpace(0.0, fs1.GetWarm(false), fs1.GetCold(false), pr,
+                                                   t, k, e, fs1.GetFactor());
+        const double qr = m_reference.GetReferenceQuantity(minutes);
+        // A reference pressure of 0 gives no ratio: the reference gas counts for nothing.
+        const double denominator = pr * (1.0 + k * pr);
+        const double ratio = denominator != 0.0 ? p * (1.0 + k * p) / denominator : 0.0;
+        const double adsorbed = quantities[i] - ((qr - gr) * ratio + gs);
+        results.push_back(m != 0.0 ? adsorbed / m : adsorbed);
+    }
 }
 
 double CGasCollFreespace::GetNonIdealityFactor() const {

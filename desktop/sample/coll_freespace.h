@@ -86,6 +86,15 @@ public:
     qvx::CFreeSpace CalculateFreeSpace(double massG, double densityGPerCm3, double factor,
                                        const qvx::CPoAndT* source, bool useTube) const;
 
+    // The quantities adsorbed (cm3 STP/g) of the quasi mode: each quantity dosed corrected by the
+    // reference point of its time. Empty unless the type is quasi and the reference table has
+    // points.
+    void CorrectQuasiQuantities(std::vector<double>& results, const std::vector<double>& quantities,
+                                const std::vector<double>& pressures,
+                                const std::vector<uint32_t>& timesMs, double massG,
+                                double densityGPerCm3, double factor, const qvx::CPoAndT* source,
+                                double nonIdeality, double correction) const;
+
     double GetNonIdealityFactor() const;
     void SetMeasuredAnalysis(double value, uint16_t status);
     void SetMeasuredAmbient(double value, uint16_t status);

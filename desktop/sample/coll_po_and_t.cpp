@@ -24,42 +24,6 @@ double InterpolatePoAtTime(double minutes, const PoTable& table) {
     return p.back().m_po;
 }
 
-// ---- CPsatVsTDC ----
-
-uint16_t CPsatVsTDC::ReadData(CInStream& in) {
-    Clear();
-    if (m_version == 1) {
-        // The generic point table: u16 count, u16, the default point, then the points (x the
-        // pressure, y the temperature), each a u16 and two reals.
-        uint16_t count = in.GetU16();
-        in.Skip(2 + 18);
-        if (!in.Ok() || !in.Has(static_cast<size_t>(count) * 18)) return 0;
-        for (uint16_t i = 0; i < count; ++i) {
-            in.Skip(2);
-            double p = in.GetF64(), t = in.GetF64();
-            if (GetCount() < kMaxPoints) AddPoint(p, t);
-        }
-        return in.Ok() ? 1 : 0;
-    }
-    uint32_t count = in.GetU32();
-    if (!in.Ok() || !in.Has(static_cast<size_t>(count) * 16)) return 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        double p = in.GetF64(), t = in.GetF64();
-        // The table holds at most ten points; more in a file are passed over.
-        if (GetCount() < kMaxPoints) AddPoint(p, t);
-    }
-    return in.Ok() ? 1 : 0;
-}
-
-uint16_t CPsatVsTDC::WriteData(COutStream& out) const {
-    out.PutU32(static_cast<uint32_t>(GetCount()));
-    for (const auto& pt : Points()) {
-        out.PutF64(pt.psat);
-        out.PutF64(pt.temperatureK);
-    }
-    return 1;
-}
-
 // ---- CGasCollPoAndT ----
 
 CGasCollPoAndT::CGasCollPoAndT(CCollectedPartsHost* host) : m_host(host) {
@@ -79,7 +43,7 @@ void CGasCollPoAndT::SetDefaults() {
     m_poOption = 0;
     m_havePoOverSample = 0;
     m_temperatureOption = 0;
-    m_ownPsat.SetDefaults();
+    m_ownPsat.Clear();
 }
 
 uint32_t CGasCollPoAndT::GetDataSize() const {
@@ -117,10 +81,8 @@ uint16_t CGasCollPoAndT::ReadData(CInStream& in) {
         m_ambientTemperature = kDefaultAmbientK;
     if (v < 5 && m_poOption == kCalculateFromPsat && m_temperatureOption == 0)
         m_poOption = kCalculateFromT;
-    if (v >= 6)
-        m_ownPsat.Read(in);
-    else
-        m_ownPsat.SetDefaults();
+    // A table that is absent or cannot be read is empty, not the adsorptive table's defaults.
+    if (v < 6 || !m_ownPsat.Read(in)) m_ownPsat.Clear();
     if (v >= 7) {
         m_overSource.Clear();
         m_overSource.Read(in);
@@ -232,10 +194,13 @@ std::shared_ptr<CPoAndT> CGasCollPoAndT::CreatePoSource() const {
                                                          psatGas, gas, ambient);
                 }
                 if (!m_analysisPsat) return nullptr;
+                m_ownPsatCurve.Clear();
+                for (const auto& point : m_ownPsat.Points())
+                    m_ownPsatCurve.AddPoint(point.psat, point.temperatureK);
                 if (kind == 0)
                     return std::make_shared<CPoFromPsat>(values, times, m_enteredTemperature,
-                                                         &m_ownPsat, m_analysisPsat, ambient);
-                return std::make_shared<CPoFromPsat>(values, times, &m_ownPsat, m_analysisPsat,
+                                                         &m_ownPsatCurve, m_analysisPsat, ambient);
+                return std::make_shared<CPoFromPsat>(values, times, &m_ownPsatCurve, m_analysisPsat,
                                                      ambient);
             }
             CGasCompressibilityBase* psatGas = m_host ? m_host->GetPsatGasSource() : nullptr;

@@ -10,6 +10,7 @@
 #include "desktop/calc/po_and_t.h"
 #include "desktop/calc/psat_vs_t.h"
 #include "desktop/core/subset_options.h"
+#include "desktop/gas/psat_vs_t_dc.h"
 #include "desktop/records/data_container.h"
 
 // What the parts of the collected data ask of the record that owns them.
@@ -70,16 +71,6 @@ public:
 
 // Po of a table at a time in minutes: the end values outside it, linear in time between points.
 double InterpolatePoAtTime(double minutes, const PoTable& table);
-
-// Saturation pressure against temperature as a saved record (version 2).
-class CPsatVsTDC : public CDataContainer, public qvx::CPsatVsT {
-public:
-    uint8_t GetVersion() const override { return 2; }
-    void SetDefaults() override { Clear(); }
-    uint32_t GetDataSize() const override { return static_cast<uint32_t>(GetCount() * 16 + 5); }
-    uint16_t ReadData(CInStream& in) override;
-    uint16_t WriteData(COutStream& out) const override;
-};
 
 class CGasCollPoAndT : public CDataContainer {
 public:
@@ -150,7 +141,8 @@ public:
     uint16_t m_poOverSampleMinutes = 0;
     int16_t m_temperatureOption = 0;
     double m_ambientTemperature = kDefaultAmbientK;
-    CPsatVsTDC m_ownPsat;
+    // Empty after SetDefaults (the table's own defaults are an adsorptive's).
+    qvx::CPsatVsTDC m_ownPsat;
 
 private:
     bool IsOption(int32_t id) const;
@@ -158,4 +150,6 @@ private:
 
     CCollectedPartsHost* m_host = nullptr;
     const qvx::CPsatVsT* m_analysisPsat = nullptr;
+    // The own table as the calculations take it, refreshed for each Po source made.
+    mutable qvx::CPsatVsT m_ownPsatCurve;
 };

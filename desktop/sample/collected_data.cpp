@@ -72,9 +72,12 @@ void CGasAdsCollectedData::Construct(const CReportListBase* reports) {
     m_pressureTable = std::make_unique<CGasCollPressTable>(&m_reports);
     m_poAndT = std::make_unique<CGasCollPoAndT>(this);
     m_freespace = std::make_unique<CGasCollFreespace>(this);
-    m_gasData = std::make_unique<CCompressibilityDataContainer>();
+    m_gasData = std::make_unique<qvx::CCompressibilityDataContainer>();
     CGasAdsCollectedData::SetDefaults();
     Initialize();
+    // The record read itself from the file; what older versions kept beside it follows.
+    if (IsOpen() && !IsDamaged() && !LoadOlderGasProperties(GetRootFile()))
+        m_olderPartsFailed = true;
     CheckFileInUse();
 }
 
@@ -243,12 +246,20 @@ bool CGasAdsCollectedData::ReadOldVersion(CInStream& in) {
 
 uint16_t CGasAdsCollectedData::LoadFromFile(CSubsetFile* file) {
     uint16_t result = CollectedDataBase::LoadFromFile(file);
-    if (result && m_readVersion <= 11) {
-        // Versions up to 11 kept the gas properties elsewhere (up to 8: nowhere); the reader of
-        // their separate subsets is the gas-property subsystem's, so the data stay at defaults.
+    if (!result) return result;
+    return LoadOlderGasProperties(file) ? result : 0;
+}
+
+bool CGasAdsCollectedData::LoadOlderGasProperties(CSubsetFile* file) {
+    if (m_readVersion >= 12) return true;
+    if (m_readVersion <= 8 || !file) {
         m_gasData->SetDefaults();
+        return true;
     }
-    return result;
+    // A root (the axes and columns) and segments with the rows of the Z grid.
+    qvx::CCompressibilityData older(this, *m_gasData, qvx::CCompressibilityData::kCollectedRootId,
+                                    m_readVersion);
+    return older.Load(*file);
 }
 
 uint16_t CGasAdsCollectedData::SaveToFile(CSubsetFile* file) {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "desktop/calc/num_matrix.h"
+#include "desktop/gas/compressibility_data.h"
 #include "desktop/sample/coll_freespace.h"
 #include "desktop/sample/coll_po_and_t.h"
 #include "desktop/sample/coll_press_table.h"
 #include "desktop/sample/collected_data_base.h"
-#include "desktop/sample/compressibility_data.h"
 #include "desktop/sample/legacy_record.h"
 #include "desktop/sample/report_data.h"
 #include "desktop/sample/sample_links.h"
@@ -50,7 +50,7 @@ struct SCollectedConditions {
     double nonIdealityFactor = 6.2e-05;
     double portVolume = 0;
     CStr fpiFileName;
-    const CCompressibilityDataContainer* gasData = nullptr;
+    const qvx::CCompressibilityDataContainer* gasData = nullptr;
 };
 
 enum ERecalcResult : int {
@@ -82,6 +82,11 @@ public:
     uint16_t ReadData(CInStream& in) override;
     uint16_t WriteData(COutStream& out) const override;
     uint16_t LoadFromFile(CSubsetFile* file) override;
+    // Versions 9 to 11 kept the gas properties in subsets of their own; false when they cannot
+    // be read. Up to 8 there were none: the defaults.
+    bool LoadOlderGasProperties(CSubsetFile* file);
+    // The gas properties an older version kept beside the record could not be read on opening.
+    bool OlderPartsFailed() const { return m_olderPartsFailed; }
     uint16_t SaveToFile(CSubsetFile* file) override;
     uint16_t SaveMerged(CSubsetFile* file) override { return MergeWithFile(file); }
     uint16_t MergeWithFile(CSubsetFile* file);
@@ -123,7 +128,7 @@ public:
     const CGasCollPressTable& GetPressureTable() const { return *m_pressureTable; }
     CGasCollPoAndT& GetPoAndT() { return *m_poAndT; }
     CGasCollFreespace& GetFreespace() { return *m_freespace; }
-    CCompressibilityDataContainer& GetGasPropertyData() { return *m_gasData; }
+    qvx::CCompressibilityDataContainer& GetGasPropertyData() { return *m_gasData; }
     const CStr& GetFpiFileName() const { return m_fpiFileName; }
     void SetFpiFileName(const CStr& name) { m_fpiFileName = name; }
     uint16_t GetPointCount() const { return m_pressureTable->GetRowCount(); }
@@ -208,8 +213,9 @@ private:
     std::unique_ptr<qvx::CGasCompressibilityBase> m_refProp;
     std::array<CCollDataView*, kObserverSlots> m_observers{};
     uint16_t m_updateCount = 0;
-    std::unique_ptr<CCompressibilityDataContainer> m_gasData;
+    std::unique_ptr<qvx::CCompressibilityDataContainer> m_gasData;
     uint8_t m_readVersion = kVersion;
+    bool m_olderPartsFailed = false;
     CReportListBase m_reports;
 };
 

@@ -22,16 +22,19 @@ std::shared_ptr<CFreeSpace> CGasAdsCollectedData::MakeFreeSpace(const CPoAndT* s
 bool CGasAdsCollectedData::ComputeQuantitiesAdsorbed(std::vector<double>& out,
                                                      const std::vector<double>& P,
                                                      const std::vector<double>& D,
-                                                     const std::vector<uint32_t>& /*timesMs*/,
+                                                     const std::vector<uint32_t>& timesMs,
                                                      const CPoAndT* source) {
     auto fs = MakeFreeSpace(source);
     if (!source || !fs) return false;
     const double m = SampleMass();
     const CSubsetOptions& options = GetOptionFlags();
     if (m_freespace->m_type == CGasCollFreespace::kQuasi) {
-        // The quasi-mode correction needs the instrument's free-space gas model, which this
-        // library does not hold: the volumes keep their earlier values.
-        return false;
+        // Without reference points there is nothing to correct by: the volumes keep their
+        // earlier values.
+        m_freespace->CorrectQuasiQuantities(out, D, P, timesMs, m, SampleDensity(),
+                                            GetFreeSpaceFactor(), source, GetNonIdealityFactor(),
+                                            GetNonIdealityCorrection());
+        return !out.empty() || D.empty();
     }
     if (!(m > 0)) return false;
     if (options.IsEnabled(kOptCompressibilityFactorModel)) {

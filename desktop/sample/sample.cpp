@@ -191,12 +191,15 @@ int32_t CSampleBase::OnHubRequest(const SHubKey& key, CBaseRequest& request) {
 
 uint16_t CSampleBase::SaveToFile(CSubsetFile* file) {
     if (!file || !IsOpen()) return 0;
-    // The parts first; a part that fails stops the save before the attributes change.
-    if (!SaveParts(file)) return 0;
+    // The whole sample is one change of the file: a part that fails stops the save, and the
+    // file stays as it was before it.
+    CSubsetFileBatch batch(file);
+    if (!batch.IsStarted() || !SaveParts(file)) return 0;
     if (!GetParent()) {
         WriteHeaderAttributes(file);
         file->Commit();
     }
+    if (!batch.Commit()) return 0;
     if (m_hub) {
         CBaseRequest notice(3, 0, 0);
         m_hub->Notify(this, file->GetFileKey(), notice);
@@ -212,9 +215,10 @@ uint16_t CSampleBase::Create(const CFileSpec& fileSpec) {
         m_savedState = 0;
         if (mode == kAccessWholeInPlace || mode == kAccessEdit) return SaveToFile(root);
         if (mode == kAccessAnalysisSave) {
-            uint16_t ok = SaveAnalysisParts(root);
-            if (ok && !GetParent()) root->Commit();
-            return ok;
+            CSubsetFileBatch batch(root);
+            if (!batch.IsStarted() || !SaveAnalysisParts(root)) return 0;
+            if (!GetParent()) root->Commit();
+            return batch.Commit() ? 1 : 0;
         }
         if (mode == kAccessExclusive) return SaveToFile(root);
         return 0;
@@ -280,7 +284,7 @@ void CGasAdsSample::Wire() {
 
 bool CGasAdsSample::IsSampleDamaged() const {
     if (m_loadFailed || IsDamaged()) return true;
-    if (m_collected && m_collected->IsDamaged()) return true;
+    if (m_collected && (m_collected->IsDamaged() || m_collected->OlderPartsFailed())) return true;
     for (const auto& p : m_parts)
         if (p->IsDamaged()) return true;
     return false;

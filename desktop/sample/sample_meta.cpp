@@ -6,6 +6,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "desktop/gas/gas_meta.h"
 #include "desktop/records/meta.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_tube.h"
@@ -300,6 +301,8 @@ void RegisterTubeDescriptions() {
 }
 
 void RegisterAll() {
+    // The gas-property data and the saturation-pressure table are described by their library.
+    qvx::RegisterGasDescriptions();
     RegisterTubeDescriptions();
     // One pressure row: its stored values.
     RegisterType(typeid(CPressureData),
@@ -321,10 +324,10 @@ void RegisterAll() {
                      {Member(Formatted(&DPoPress::Formatter), TextFromId(3582), At(&PoPoint::m_po)),
                       Member(Integer<uint16_t>(), TextFromId(3537), At(&PoPoint::m_minutes))}));
     RegisterType(
-        typeid(qvx::CPsatVsT::SPoint),
+        typeid(qvx::CPsatVsTDC::SPoint),
         MakeRecordDesc(
-            {Member(Real14(), TextFromId(3479), At(&qvx::CPsatVsT::SPoint::psat)),
-             Member(Real14(), TextFromId(3509), At(&qvx::CPsatVsT::SPoint::temperatureK))}));
+            {Member(Real14(), TextFromId(3479), At(&qvx::CPsatVsTDC::SPoint::psat)),
+             Member(Real14(), TextFromId(3509), At(&qvx::CPsatVsTDC::SPoint::temperatureK))}));
 
     auto pressureRows = Rows<CPressureData>(
         [](const void* o) -> const std::vector<CPressureData>& {
@@ -348,11 +351,11 @@ void RegisterAll() {
             },
             RowRecord<PoPoint>());
     };
-    auto psatRows = Rows<qvx::CPsatVsT::SPoint>(
-        [](const void* o) -> const std::vector<qvx::CPsatVsT::SPoint>& {
-            return static_cast<const CPsatVsTDC*>(o)->Points();
+    auto psatRows = Rows<qvx::CPsatVsTDC::SPoint>(
+        [](const void* o) -> const std::vector<qvx::CPsatVsTDC::SPoint>& {
+            return static_cast<const qvx::CPsatVsTDC*>(o)->Points();
         },
-        RowRecord<qvx::CPsatVsT::SPoint>());
+        RowRecord<qvx::CPsatVsTDC::SPoint>());
     RegisterType(
         typeid(CGasCollPoAndT),
         MakeRecordDesc(
@@ -398,11 +401,6 @@ void RegisterAll() {
                     })},
             TextFromId(8692)));
 
-    RegisterType(typeid(CCompressibilityDataContainer),
-                 MakeRecordDesc({Member(Integer<uint16_t>(), TextFromId(3510),
-                                        At(&CCompressibilityDataContainer::m_useFSCorrection))},
-                                TextFromId(3498)));
-
     RegisterType(typeid(CollectedDataBase),
                  MakeRecordDesc({Member(DescribeText(), TextFromLiteral(CStr(u"modelID")),
                                         At(&CollectedDataBase::m_modelId)),
@@ -445,7 +443,7 @@ void RegisterAll() {
                     })),
              Member(Matrix(14), Paren(3523, 3476), At(&CGasAdsCollectedData::m_spectra)),
              Member(Vector(), Paren(3522, 3476), At(&CGasAdsCollectedData::m_channels)),
-             Member(RowRecord<CCompressibilityDataContainer>(), TextFromId(3498),
+             Member(RowRecord<qvx::CCompressibilityDataContainer>(), TextFromId(3498),
                     pointerTo([](const CGasAdsCollectedData* d) -> const void* {
                         return &const_cast<CGasAdsCollectedData*>(d)->GetGasPropertyData();
                     }))},

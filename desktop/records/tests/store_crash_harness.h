@@ -190,9 +190,11 @@ using rtest::COwner;
 using TState = std::map<uint16_t, std::vector<uint8_t>>;
 
 struct SOp {
-    enum EKind { Write, Delete, SegmentOpen, SegmentWrite, SegmentClose, Reopen } kind;
+    enum EKind { Write, Delete, SegmentOpen, SegmentWrite, SegmentClose, Reopen, Batch } kind;
     uint16_t id = 0;
     std::vector<uint8_t> data;
+    // The writes and deletes of a batch, which reach the file as one.
+    std::vector<SOp> parts;
 };
 
 inline std::vector<uint8_t> Bytes(std::mt19937& rng, size_t n) {
@@ -214,6 +216,9 @@ inline void Apply(const SOp& op, TState& state) {
             break;
         case SOp::SegmentWrite:
             state[op.id].insert(state[op.id].end(), op.data.begin(), op.data.end());
+            break;
+        case SOp::Batch:
+            for (const auto& part : op.parts) Apply(part, state);
             break;
         case SOp::SegmentClose:
         case SOp::Reopen:
@@ -282,6 +287,48 @@ inline std::vector<SOp> MakeHistory(uint32_t seed, int count) {
     return ops;
 }
 
+// A seeded history of batches (two to five writes and deletes of records, the same id now and
+// then twice), single writes and reopens.
+inline std::vector<SOp> MakeBatchHistory(uint32_t seed, int count) {
+    std::mt19937 rng(seed);
+    std::vector<SOp> ops;
+    TState state;
+    while (static_cast<int>(ops.size()) < count) {
+        SOp op;
+        unsigned pick = rng() % 100;
+        auto makeWrite = [&](SOp& w) {
+            w.kind = SOp::Write;
+            w.id = static_cast<uint16_t>(300 + rng() % 6);
+            w.data = Bytes(rng, rng() % 5 == 0 ? 9000 + rng() % 9000 : rng() % 3000);
+        };
+        if (pick < 70) {
+            op.kind = SOp::Batch;
+            TState inBatch = state;
+            size_t n = 2 + rng() % 4;
+            while (op.parts.size() < n) {
+                SOp part;
+                if (rng() % 4 == 0 && !inBatch.empty()) {
+                    part.kind = SOp::Delete;
+                    auto it = inBatch.begin();
+                    std::advance(it, static_cast<long>(rng() % inBatch.size()));
+                    part.id = it->first;
+                } else {
+                    makeWrite(part);
+                }
+                Apply(part, inBatch);
+                op.parts.push_back(std::move(part));
+            }
+        } else if (pick < 90) {
+            makeWrite(op);
+        } else {
+            op.kind = SOp::Reopen;
+        }
+        Apply(op, state);
+        ops.push_back(std::move(op));
+    }
+    return ops;
+}
+
 inline std::vector<TState> StatesOf(const std::vector<SOp>& ops) {
     std::vector<TState> states(1);
     for (const auto& op : ops) {
@@ -329,6 +376,19 @@ public:
             case SOp::SegmentClose:
                 m_segment.reset();
                 return true;
+            case SOp::Batch: {
+                CSubsetFileBatch batch(m_file);
+                if (!batch.IsStarted()) return false;
+                for (const auto& part : op.parts) {
+                    if (part.kind == SOp::Delete) {
+                        m_file->DeleteSubset(part.id);
+                        continue;
+                    }
+                    CBlobRecord r(nullptr, part.id, part.data);
+                    if (m_file->WriteSubset(&r) == 0) return false;
+                }
+                return batch.Commit();
+            }
             case SOp::Reopen:
                 m_segment.reset();
                 m_manager.CloseFile(&m_owner, m_file);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 
 #include "store_crash_harness.h"
 #include "test_support.h"
@@ -130,6 +131,86 @@ TEST_F(StoreCrashTest, EveryFailingWriteOrSyncIsReportedAndKeepsTheData) {
                     EXPECT_TRUE(found == states[index] || found == states[index + 1])
                         << "holds " << Describe(found);
                 }
+            }
+        }
+    }
+}
+
+// Batches: several writes and deletes that reach the file as one.
+class BatchCrashTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ops = MakeBatchHistory(kSeed, 6);
+        states = StatesOf(ops);
+    }
+
+    CCrashDir dir;
+    rtest::CRecordingSink sink;
+    std::vector<SOp> ops;
+    std::vector<TState> states;
+};
+
+// Ended before every write and sync (or with a write torn at a page boundary), the file holds
+// the state before a batch or after it, never a part of one.
+TEST_F(BatchCrashTest, KilledAnywhereLeavesABatchWholeOrAbsent) {
+    size_t batches = 0;
+    for (const auto& op : ops) batches += op.kind == SOp::Batch && op.parts.size() > 1;
+    ASSERT_GE(batches, 3u) << "fixture: the history has batches of several records";
+    // Every few steps (from seeded first ones) the child costs a fork each: the long run (bench/)
+    // takes every step.
+    for (auto [fault, stride] :
+         {std::pair{EFault::KillBefore, 4}, std::pair{EFault::TearAtPage, 5}}) {
+        int64_t step = 1 + static_cast<int64_t>(kSeed) % stride;
+        for (; step < 5000; step += stride) {
+            dir.Clear();
+            size_t committed = 0;
+            std::string problem;
+            int how = RunChild(dir.File("b.smp"), ops, fault, step, -1, committed, problem);
+            ASSERT_NE(how, -1) << "step " << step << ": " << problem;
+            ASSERT_EQ(CheckAfterCrash(dir.File("b.smp"), states, committed), "")
+                << "fault " << static_cast<int>(fault) << " at step " << step;
+            if (how == 0) break;
+        }
+        EXPECT_GT(step, 30) << "the history made writes and syncs to end at";
+    }
+}
+
+// A batch whose write or sync fails is reported and leaves the file as it was, byte for byte
+// (or, when only a mark after the commit failed, committed); the same object then does it again.
+TEST_F(BatchCrashTest, FailingWriteOrSyncLeavesTheOldFileByteForByte) {
+    // A full disk fails a write as an I/O error does; a short write also leaves half its bytes.
+    for (auto [fault, stride] : {std::pair{EFault::FailIo, 1}, std::pair{EFault::ShortWrite, 3}}) {
+        for (size_t index = 0; index < ops.size(); ++index) {
+            if (ops[index].kind != SOp::Batch) continue;
+            for (int64_t step = 1; step < 80; step += stride) {
+                SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) + ", operation " +
+                             std::to_string(index) + ", step " + std::to_string(step));
+                dir.Clear();
+                std::string path = dir.File("f.smp");
+                CFaultLayer layer;
+                CRunner runner(path);
+                for (size_t i = 0; i < index; ++i) ASSERT_TRUE(runner.Do(ops[i]));
+                const std::vector<uint8_t> before = rtest::ReadAll(path);
+                layer.Arm(fault, step);
+                bool ok = runner.Do(ops[index]);
+                bool fired = layer.Fired();
+                layer.Disarm();
+                if (!fired) {
+                    ASSERT_TRUE(ok);
+                    break;
+                }
+                EXPECT_FALSE(ok) << "a failing write or sync was reported as success";
+                TState found;
+                std::string problem;
+                ASSERT_TRUE(ReadState(path, found, problem)) << problem;
+                // A file the batch had to create stays, empty.
+                const bool unchanged =
+                    rtest::ReadAll(path) == before || (before.empty() && found == states[index]);
+                EXPECT_TRUE(unchanged || found == states[index + 1])
+                    << "the file changed and holds " << Describe(found);
+                ASSERT_TRUE(runner.Do(ops[index])) << "the same object goes on";
+                ASSERT_TRUE(ReadState(path, found, problem)) << problem;
+                EXPECT_TRUE(found == states[index + 1]) << "holds " << Describe(found);
             }
         }
     }

@@ -925,3 +925,83 @@ TEST(SubsetFileResult, StateAndSignedCode) {
 }
 
 }  // namespace
+
+// A batch is one change: readers see the old file until it commits, the writer reads its own
+// records meanwhile, an inner batch commits with the outer one, and a batch that is not
+// committed leaves the file as it was, byte for byte.
+TEST(SubsetFileBatch, ReachesTheDiskWholeOrNotAtAll) {
+    CScratchDir dir;
+    CRecordingSink sink;
+    CFileManager hub{S("6573")};
+    const CFileSpec fileSpec(S(dir.File("b.smp")));
+    auto reader = [&](uint16_t id) {
+        CSubsetFile f(nullptr, fileSpec, SHubKey{}, kOpenReadOnly);
+        CBlobRecord r(nullptr, id);
+        return f.ReadFromFile(&r) != 0 ? r.data : std::vector<uint8_t>{0xEE};
+    };
+    CSubsetFile f(&hub, fileSpec, SHubKey{}, kOpenOrCreate);
+    CBlobRecord a(nullptr, 300, Pattern(500, 1));
+    CBlobRecord b(nullptr, 301, Pattern(40, 2));
+    ASSERT_NE(f.WriteSubset(&a), 0);
+    ASSERT_NE(f.WriteSubset(&b), 0);
+    const std::vector<uint8_t> before = ReadAll(dir.File("b.smp"));
+
+    for (bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "left uncommitted");
+        CSubsetFileBatch batch(&f);
+        ASSERT_TRUE(batch.IsStarted());
+        CBlobRecord a2(nullptr, 300, Pattern(9000, 3));  // grows: a new place at the end
+        CBlobRecord c(nullptr, 302, Pattern(30, 4));     // fits in free space if any
+        ASSERT_NE(f.WriteSubset(&a2), 0);
+        f.DeleteSubset(301);
+        {
+            CSubsetFileBatch inner(&f);
+            ASSERT_TRUE(inner.IsStarted());
+            ASSERT_NE(f.WriteSubset(&c), 0);
+            EXPECT_TRUE(inner.Commit());
+        }
+        CBlobRecord own(nullptr, 300);
+        ASSERT_NE(f.ReadFromFile(&own), 0);
+        EXPECT_EQ(own.data, a2.data) << "the writer reads what it wrote";
+        EXPECT_EQ(reader(300), a.data) << "another reader still sees the old file";
+        EXPECT_EQ(reader(301), b.data);
+        if (commit) {
+            ASSERT_TRUE(batch.Commit());
+        }
+    }
+    // Uncommitted, the first round left nothing behind; the second is all there.
+    EXPECT_EQ(reader(300), Pattern(9000, 3));
+    EXPECT_EQ(reader(302), Pattern(30, 4));
+    CSubsetFile check(nullptr, fileSpec, SHubKey{}, kOpenReadOnly);
+    EXPECT_FALSE(check.HasSubset(301));
+    EXPECT_NE(before, ReadAll(dir.File("b.smp")));
+}
+
+TEST(SubsetFileBatch, UncommittedBatchLeavesTheFileByteForByte) {
+    CScratchDir dir;
+    CRecordingSink sink;
+    const CFileSpec fileSpec(S(dir.File("u.smp")));
+    CSubsetFile f(nullptr, fileSpec, SHubKey{}, kOpenOrCreate);
+    // A file with free space inside (the rewrite of 300 frees its first place).
+    for (auto [id, n] : {std::pair<uint16_t, size_t>{300, 4000}, {301, 100}, {300, 6000}}) {
+        CBlobRecord r(nullptr, id, Pattern(n, static_cast<uint8_t>(id)));
+        ASSERT_NE(f.WriteSubset(&r), 0);
+    }
+    const std::vector<uint8_t> before = ReadAll(dir.File("u.smp"));
+    {
+        CSubsetFileBatch batch(&f);
+        CBlobRecord small(nullptr, 303, Pattern(1000, 9));  // into the free space
+        CBlobRecord big(nullptr, 301, Pattern(20000, 8));   // at the end
+        ASSERT_NE(f.WriteSubset(&small), 0);
+        ASSERT_NE(f.WriteSubset(&big), 0);
+        ASSERT_NE(before, ReadAll(dir.File("u.smp"))) << "fixture: the batch wrote to the file";
+    }
+    EXPECT_EQ(before, ReadAll(dir.File("u.smp")));
+    // The object goes on from the old state.
+    CBlobRecord r(nullptr, 301);
+    ASSERT_NE(f.ReadFromFile(&r), 0);
+    EXPECT_EQ(r.data, Pattern(100, 301 & 0xFF));
+    EXPECT_FALSE(f.HasSubset(303));
+    CBlobRecord again(nullptr, 303, Pattern(10, 5));
+    EXPECT_NE(f.WriteSubset(&again), 0);
+}

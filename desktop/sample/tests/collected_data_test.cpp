@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "desktop/records/file_attr.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/records/subset_file.h"
+#include "desktop/records/tests/test_support.h"
+#include "desktop/sample/sample.h"
 #include "sample_test_support.h"
 
 using namespace stest;
@@ -429,7 +434,7 @@ TEST_F(CollectedDataTest, AnalysisConditionsAreTakenOver) {
     c.freeSpaceType = CGasCollFreespace::kCalculated;
     c.enteredAnalysisFreeSpace = 12;
     c.fpiFileName = CStr(u"N2.FPI");
-    CCompressibilityDataContainer gas;
+    qvx::CCompressibilityDataContainer gas;
     gas.m_useFSCorrection = 1;
     c.gasData = &gas;
     d->ApplyAnalysisConditions(c, true);
@@ -474,4 +479,111 @@ TEST(CollPoAndTChoices, CombinedIndexTableAndAvailability) {
     EXPECT_TRUE(empty.IsChoiceAvailable(9));
     EXPECT_FALSE(empty.IsChoiceAvailable(7));
     EXPECT_FALSE(empty.IsChoiceAvailable(-1));
+}
+
+namespace {
+
+// A stored record of any id and version byte with bytes made by hand.
+class CHandMadeRecord : public CFileMMI {
+public:
+    CHandMadeRecord(uint16_t id, uint8_t version, std::vector<uint8_t> bytes)
+        : CFileMMI(nullptr), m_id(id), m_ownVersion(version), m_bytes(std::move(bytes)) {}
+    uint16_t GetSubsetId() const override { return m_id; }
+    uint8_t GetVersion() const override { return m_ownVersion; }
+    void SetDefaults() override {}
+    uint32_t GetDataSize() const override { return static_cast<uint32_t>(1 + m_bytes.size()); }
+    uint16_t ReadData(CInStream&) override { return 1; }
+    uint16_t WriteData(COutStream& out) const override {
+        out.PutBytes(m_bytes.data(), m_bytes.size());
+        return 1;
+    }
+
+private:
+    uint16_t m_id;
+    uint8_t m_ownVersion;
+    std::vector<uint8_t> m_bytes;
+};
+
+std::vector<uint8_t> Reals(std::initializer_list<double> values) {
+    CBytes b;
+    b.U32(static_cast<uint32_t>(values.size()));
+    for (double v : values) b.F64(v);
+    return b.Get();
+}
+
+}  // namespace
+
+// Versions 9 to 11 kept the gas properties in subsets of their own beside the record: a root
+// (1600) with the axes and columns and segments (1601...) with the rows of the Z grid. Up to 8
+// there were none, and a missing root fails the load.
+TEST_F(CollectedDataTest, Versions9To11TakeTheGasPropertiesFromTheirOwnSubsets) {
+    auto record = [&](uint8_t v) {
+        CBytes b;
+        BaseV4(b);
+        Parts(b);
+        if (v == 8) b.Ascii("M8", 62).U16(1).F64(0.002).F64(0.1).Str(u"x");
+        if (v == 11) b.Str(u"M11").U16(1).F64(0.002).F64(0.1).Str(u"x").Str(u"N2.FPI").U32(0);
+        if (v == 11) b.U32(0).U32(0);
+        return CHandMadeRecord(303, v, b.Get());
+    };
+    const auto root = CBytes()
+                          .Str(u"old")
+                          .Raw(Reals({0, 200}))
+                          .Raw(Reals({77, 87}))
+                          .Raw(Reals({760}))
+                          .Raw(Reals({0.1}))
+                          .Raw(Reals({34.7}))
+                          .U16(1)
+                          .Get();
+    const auto rows0 = CBytes().U16(2).U16(2).U16(1).U16(0).Raw(Reals({0.99, 0.98})).Get();
+    const auto rows1 = CBytes().U16(1).U16(1).Raw(Reals({0.97, 0.96})).Get();
+    const auto none = CBytes().U16(0).U16(0).Get();
+    struct SCase {
+        const char* name;
+        uint8_t version;
+        bool withRoot;
+        bool loads;
+        bool tableRead;
+    } cases[] = {
+        {"version 11 with its subsets", 11, true, true, true},
+        {"version 11 without them", 11, false, false, false},
+        {"version 8 ignores them", 8, true, true, false},
+    };
+    rtest::CScratchDir dir;
+    rtest::CRecordingSink sink;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CFileSpec fileSpec(CStr::FromUtf8(dir.File("gas" + std::to_string(++n) + ".smp")));
+        {
+            CSubsetFile file(nullptr, fileSpec, SHubKey{}, kOpenOrCreate);
+            auto r = record(c.version);
+            ASSERT_NE(file.WriteSubset(&r), 0);
+            if (c.withRoot) {
+                CHandMadeRecord r0(1600, 6, root), s0(1601, 1, rows0), s1(1602, 1, rows1),
+                    s2(1603, 1, none), s3(1604, 1, none);
+                for (CHandMadeRecord* part : {&r0, &s0, &s1, &s2, &s3})
+                    ASSERT_NE(file.WriteSubset(part), 0);
+            }
+            file.Commit();
+        }
+        CSubsetFile file(nullptr, fileSpec, SHubKey{}, kOpenReadOnly);
+        auto d = Make();
+        d->GetGasPropertyData().m_useFSCorrection = 7;  // stale values are replaced
+        COutStream recordBytes;
+        record(c.version).Write(recordBytes);
+        ASSERT_NE(ReadRecord(*d, recordBytes.Take()), 0);
+        EXPECT_EQ(d->LoadOlderGasProperties(&file), c.loads);
+        const auto& gas = d->GetGasPropertyData();
+        if (c.tableRead) {
+            EXPECT_EQ(gas.m_table.m_pressuresMmHg, (std::vector<double>{0, 200}));
+            EXPECT_EQ(gas.m_table.m_temperaturesK, (std::vector<double>{77, 87}));
+            ASSERT_EQ(gas.m_table.m_z.size(), 2u);
+            EXPECT_EQ(gas.m_table.m_z[1], (std::vector<double>{0.97, 0.96}));
+            EXPECT_EQ(gas.m_useFSCorrection, 1);
+        } else if (c.loads) {
+            EXPECT_TRUE(gas.m_table.IsEmpty()) << "defaults";
+            EXPECT_EQ(gas.m_useFSCorrection, 0);
+        }
+    }
 }

@@ -281,6 +281,7 @@ TEST(CollPressTable, Version2CarriesTheAutoAssignFlagVersion3DoesNot) {
 
 TEST(CollPoAndT, RoundTripAndVersion1Layout) {
     CGasCollPoAndT p;
+    EXPECT_EQ(p.m_ownPsat.GetCount(), 0u) << "the own Psat table starts empty";
     p.m_poOption = CGasCollPoAndT::kMeasureEach;
     p.m_interval.SetAt(0, 758.2, 0);
     p.m_eachPoint.SetAt(2, 759.0, 30);
@@ -429,6 +430,38 @@ TEST(CollFreespace, RoundTripAndOlderVersions) {
     EXPECT_EQ(c.m_portVolume, 0);
     EXPECT_EQ(c.m_type, 3);
     EXPECT_EQ(c.m_referenceAnalysis, 7);
+}
+
+// The quasi mode: each quantity dosed less the reference quantity of its time scaled to the
+// pressure, with the free-space gas of sample and reference. With entered free spaces and no
+// non-ideality both free-space terms cancel: V = (Q - Qr P / Pr) / m.
+TEST(CollFreespace, QuasiQuantitiesFollowTheReferencePointOfTheirTime) {
+    CGasCollFreespace f;
+    f.m_type = CGasCollFreespace::kQuasi;
+    f.m_enteredAmbient = 10;
+    f.m_enteredAnalysis = 20;
+    CGasCollPoAndT po;
+    const auto source = po.CreatePoSource();
+    ASSERT_NE(source, nullptr);
+    const std::vector<double> q = {30, 30, 30}, p = {100, 150, 150};
+    const std::vector<uint32_t> t = {0, 0, 5 * 60000};
+    std::vector<double> v = {1};
+    f.CorrectQuasiQuantities(v, q, p, t, 2.0, 1.0, 0.0, source.get(), 0.0, 0.0);
+    EXPECT_TRUE(v.empty()) << "no reference points: nothing";
+    CQuasiKestrinPoint first, last;
+    first.m_quantity = 5, first.m_pressure = 100, first.m_minutes = 0;
+    last.m_quantity = 8, last.m_pressure = 200, last.m_minutes = 10;
+    f.m_reference.Append(first);
+    f.m_reference.Append(last);
+    f.CorrectQuasiQuantities(v, q, p, t, 2.0, 1.0, 0.0, source.get(), 0.0, 0.0);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_NEAR(v[0], (30 - 5.0) / 2, 1e-12);
+    EXPECT_NEAR(v[1], (30 - 5.0 * 150 / 100) / 2, 1e-12);
+    // Minute 5: no point before the last is that late, so the last one serves.
+    EXPECT_NEAR(v[2], (30 - 8.0 * 150 / 200) / 2, 1e-12);
+    f.m_type = CGasCollFreespace::kEntered;
+    f.CorrectQuasiQuantities(v, q, p, t, 2.0, 1.0, 0.0, source.get(), 0.0, 0.0);
+    EXPECT_TRUE(v.empty()) << "only the quasi type corrects";
 }
 
 TEST(SampleTubeData, RoundTripAndVersion1) {

@@ -240,6 +240,43 @@ TEST_F(SampleTest, DamagedAndTruncatedFilesLoadAsDamagedAndAreNeverWritten) {
     EXPECT_GT(damaged, 0u) << "the sweep reaches the records";
 }
 
+// A save is one change of the file: a write that fails anywhere in it (the first part, the
+// collected data, the attributes, the directory) leaves the old file byte for byte, and the
+// sample can be saved again.
+TEST_F(SampleTest, SaveThatFailsMidwayLeavesTheOldFileByteForByte) {
+    const auto old = MakeSmallSample("m.smp", 4);
+    int step = 1;
+    for (; step < 200; ++step) {
+        SCOPED_TRACE("write " + std::to_string(step) + " fails");
+        WriteAll(dir.File("m.smp"), old);
+        CFaultyLayer layer;
+        CGasAdsSample s(&manager, At("m.smp"), kAccessExclusive);
+        ASSERT_TRUE(s.IsComplete());
+        ASSERT_EQ(layer.writes, 0) << "opening writes nothing";
+        s.GetCollectedData()->AddPoint(4, 600.0, 70.0, 4, true);
+        s.GetCollectedData()->RecalculateWithReportOptions();
+        layer.failAtWrite = step;
+        const uint16_t saved = s.Create(CFileSpec());
+        if (layer.writes < step) {
+            EXPECT_NE(saved, 0) << "a save without a failure succeeds";
+            break;
+        }
+        EXPECT_EQ(saved, 0) << "the failure is reported";
+        if (ReadAll(dir.File("m.smp")) != old) {
+            // Only a mark written after the switch failed: the new sample is all there.
+            CGasAdsSample now(&manager, At("m.smp"), kAccessSharedRead);
+            ASSERT_TRUE(now.IsComplete());
+            ASSERT_EQ(now.GetCollectedData()->GetPointCount(), 5) << "the old file changed";
+        }
+        layer.failAtWrite = 0;
+        EXPECT_NE(s.Create(CFileSpec()), 0) << "saved again once the disk works";
+    }
+    EXPECT_GT(step, 5) << "the save made several writes to fail";
+    CGasAdsSample back(&manager, At("m.smp"), kAccessSharedRead);
+    ASSERT_TRUE(back.IsComplete());
+    EXPECT_EQ(back.GetCollectedData()->GetPointCount(), 5);
+}
+
 TEST_F(SampleTest, ExclusiveEditingAndTheAnalysisSide) {
     MakeSmallSample("x.smp", 2);
     {
