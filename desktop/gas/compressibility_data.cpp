@@ -104,12 +104,12 @@ bool CCompressibilityData::Load(CSubsetFile& file) {
     }
     for (auto& segment : m_segments) {
         // Files with small grids may lack the later segments.
-        if (segment->m_index >= 4 && !file.HasSubset(segment->GetSubsetId())) {
-            ok = true;
-            continue;
-        }
-        ok = file.ReadSubset(segment.get(), false) != 0;
-        if (!ok && m_ownerVersion < 7) ok = true;
+        if (segment->m_index >= 4 && !file.HasSubset(segment->GetSubsetId())) continue;
+        bool read = file.ReadSubset(segment.get(), false) != 0;
+        if (!read && m_ownerVersion < 7) read = true;
+        // Every segment counts: a damaged one ahead of a readable one would otherwise leave its
+        // rows at zero in a table that loaded "successfully".
+        ok = ok && read;
     }
     m_loading = nullptr;
     return ok;

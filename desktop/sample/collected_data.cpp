@@ -292,6 +292,8 @@ uint16_t CGasAdsCollectedData::MergeWithFile(CSubsetFile* file) {
         m_portNumber = copy.m_portNumber;
         m_fsFactorStored = copy.m_fsFactorStored;
         m_nonIdealityCorrectionStored = copy.m_nonIdealityCorrectionStored;
+        // The merged record is written as it stands: the base class's save would merge again.
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call)
         result = CCoordSubset::SaveToFile(file);
         (void)changed;
     } else if (mode == 5) {
@@ -299,6 +301,8 @@ uint16_t CGasAdsCollectedData::MergeWithFile(CSubsetFile* file) {
             m_pressureTable->AssignFlags(*copy.m_pressureTable);
         m_poAndT->AssignValues(*copy.m_poAndT);
         m_freespace->AssignSettings(*copy.m_freespace);
+        // The merged record is written as it stands: the base class's save would merge again.
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call)
         result = CCoordSubset::SaveToFile(file);
         SHubKey key = GetFileKey();
         if (result && !key.IsEmpty()) {
@@ -306,6 +310,8 @@ uint16_t CGasAdsCollectedData::MergeWithFile(CSubsetFile* file) {
             m_hub->Notify(this, GetOwnKey(), notice);
         }
     } else {
+        // The merged record is written as it stands: the base class's save would merge again.
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call)
         result = CCoordSubset::SaveToFile(file);
     }
     return result;

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "desktop/calc/param_xml.h"
+#include "desktop/gas/adsorptive_data.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_tube.h"
@@ -128,8 +129,9 @@ bool CGasAdsSample::WriteXml(std::ostream& out) {
         smpInfo->WriteXmlPart(info, tube ? tube->Data().m_ambientFreeSpace : 0.0,
                               tube ? tube->Data().m_analysisFreeSpace : 0.0);
     }
-    // The adsorptive and report options write their own elements once their classes exist; the
-    // collected data writes its part here.
+    // The analysis adsorptive (a child of the conditions part) writes its own elements; the
+    // report options write theirs once their class exists; the collected data writes its part.
+    qvx::WriteSampleAdsorptiveXml(info, *this);
     if (cd) {
         cd->WriteXml(info);
         CReportDataSet data;

@@ -620,7 +620,7 @@ TEST_F(AdsorptiveFiles, OlderFilesKeepTheGasTableInSubsetsOfTheirOwn) {
         {"the last five segments missing", 8, 5, 4, true, true, 1},
         {"a one-byte flag", 7, 4, 9, true, true, 1},
         {"a version-2 root without its string", 8, 2, 9, false, true, 0},
-        {"a segment of the first four missing", 8, 6, 2, true, true, 1},
+        {"a segment of the first four missing", 8, 6, 2, true, false, 1},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -630,6 +630,7 @@ TEST_F(AdsorptiveFiles, OlderFilesKeepTheGasTableInSubsetsOfTheirOwn) {
                                      S("none"));
         const uint16_t loaded = record.LoadFromFile(record.GetRootFile());
         EXPECT_EQ(loaded != 0, c.loads) << c.what;
+        if (!c.loads) continue;  // a damaged table is not read as one with rows of zeros
         const auto& table = record.GetCompressibilityTable();
         ASSERT_EQ(table.m_pressuresMmHg.size(), 20u) << c.what;
         EXPECT_EQ(table.m_temperaturesK.size(), 3u) << c.what;
