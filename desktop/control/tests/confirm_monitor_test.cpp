@@ -112,14 +112,20 @@ private:
 
 class ConfMonTest : public ::testing::Test {
 protected:
-    ConfMonTest()
-        : profile(CStr::FromUtf8(dir.File("6573.ini"))), unit(1, profile, dir.Path(), "6573") {
+    ConfMonTest() : profile(Profile(dir)), unit(1, profile, dir.Path(), "6573") {
         // The restart hold writes an autostart entry: keep it in the scratch folder.
         setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
         std::filesystem::create_directories(unit.GetHardwareDir());
         heldBefore = IsRunOnceHeld();
     }
     ~ConfMonTest() override { unsetenv("XDG_CONFIG_HOME"); }
+    // The unit's serial number names its settings file.
+    static CStr Profile(const ScratchDir& d) {
+        const CStr path = CStr::FromUtf8(d.File("6573.ini"));
+        CProfileFile(path).WriteString(CStr::FromUtf8("Unit 1"), CStr::FromUtf8("Serial"),
+                                       CStr::FromUtf8("KL5230"));
+        return path;
+    }
 
     std::shared_ptr<TestType> MakeType() {
         return std::make_shared<TestType>(&unit, &log, &channel);
