@@ -16,6 +16,7 @@
 #include <string>
 
 #include "desktop/control/analysis_samples.h"
+#include "desktop/control/sample_events.h"
 #include "desktop/control/wizard.h"
 #include "desktop/core/str.h"
 #include "desktop/instrument/channel_front_ends.h"
@@ -24,6 +25,7 @@
 
 class CInstLog;
 class CGasAdsSample;
+class CSampleBase;
 
 // What the run asks of the analyzer's operation channel. In the program this is the operation
 // front end (COperFERequests); tests stand in for it.
@@ -149,6 +151,7 @@ protected:
 
 class CAnlysisState : public CGasAnalysisState,
                       public CStatusSnk,
+                      public CBaseEvtNotify<CSampleBase>,
                       public CComOperFENotify,
                       public CTimeOneShotEvH {
 public:
@@ -201,7 +204,7 @@ public:
     void TimeExpired() override;
 
     // Another holder saved a sample file (reloads the sample when it is the analysed one).
-    void OnSampleSaved(const CFileSpec& saved, const CFileSpec& target);
+    void OnSampleSaved(const CFileSpec& saved, const CFileSpec& target) override;
 
     bool IsRequestPending() const { return m_fRequestPending; }
     uint16_t GetAdsorptionCount() const { return m_uiAdsorptionCount; }

@@ -6,6 +6,7 @@
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/control/sample_selection.h"
+#include "desktop/control/wizard_record.h"
 #include "desktop/core/log.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/records/file_manager.h"
@@ -32,32 +33,6 @@ void PutAt(CAnalysisDataTypes::SStartAnalysis& r, size_t at, T value) {
 // cross-section (nm2) and liquid density conversion (cm3 liquid per cm3 STP).
 constexpr double kNitrogenCrossSectionNm2 = 0.162;
 constexpr double kNitrogenDensityConversion = 0.0015468;
-
-// The saved record of the wizard, stored under its subset id in the settings file.
-class CWizardRecordMember : public CFileMMI {
-public:
-    CWizardRecordMember(uint16_t id, std::vector<uint8_t> bytes)
-        : CFileMMI(nullptr), m_id(id), m_bytes(std::move(bytes)) {}
-    uint16_t GetSubsetId() const override { return m_id; }
-    void SetDefaults() override { m_bytes.clear(); }
-    uint32_t GetDataSize() const override { return static_cast<uint32_t>(m_bytes.size()); }
-    uint16_t Read(CInStream& in) override {
-        m_bytes.assign(in.Current(), in.Current() + in.Remaining());
-        in.Skip(in.Remaining());
-        return 1;
-    }
-    uint16_t Write(COutStream& out) const override {
-        out.PutBytes(m_bytes.data(), m_bytes.size());
-        return 1;
-    }
-    uint16_t ReadData(CInStream&) override { return 1; }
-    uint16_t WriteData(COutStream&) const override { return 1; }
-    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
-
-private:
-    uint16_t m_id;
-    std::vector<uint8_t> m_bytes;
-};
 
 }  // namespace
 
@@ -445,16 +420,9 @@ bool CAnalysisWizardNormal::ReadRecord(CInStream& in, int16_t& stateId) {
 }
 
 bool CAnalysisWizardNormal::ReadSaved() {
-    if (m_Ctx.settingsFile.empty()) return false;
-    std::error_code ec;
-    if (!std::filesystem::exists(m_Ctx.settingsFile, ec)) return false;
-    Hub plain;
-    CSubsetFile file(&plain, CFileSpec(CStr::FromUtf8(m_Ctx.settingsFile)), SHubKey{},
-                     kOpenReadOnlyShared);
-    if (!file.IsOpen() || !file.HasSubset(GetSubsetId())) return false;
-    CWizardRecordMember member(GetSubsetId(), {});
-    if (file.ReadSubset(&member, false) == 0) return false;
-    CInStream in(member.Bytes());
+    std::vector<uint8_t> bytes;
+    if (!LoadWizardRecord(m_Ctx.settingsFile, GetSubsetId(), bytes)) return false;
+    CInStream in(bytes);
     int16_t id = 0;
     if (!ReadRecord(in, id)) {
         SetDefaults();
@@ -472,18 +440,7 @@ bool CAnalysisWizardNormal::ReadSaved() {
 
 void CAnalysisWizardNormal::SaveState() {
     if (m_fSavingSuppressed || m_Ctx.settingsFile.empty()) return;
-    bool ok = false;
-    {
-        Hub plain;
-        CSubsetFile file(&plain, CFileSpec(CStr::FromUtf8(m_Ctx.settingsFile)), SHubKey{},
-                         kOpenOrCreate);
-        if (file.IsOpen() && !file.IsReadOnly()) {
-            CWizardRecordMember member(GetSubsetId(), WriteRecord());
-            ok = file.WriteSubset(&member) != 0;
-            file.Commit();
-            ok = file.Flush() && ok;
-        }
-    }
+    const bool ok = SaveWizardRecord(m_Ctx.settingsFile, GetSubsetId(), WriteRecord());
     m_fSaveFailed = !ok;
     // A running analysis that cannot be recorded would not be picked up after a restart: say so
     // once, not on every change of state.

@@ -28,8 +28,16 @@ public:
     virtual ~CInstrumentSystemFrame() = default;
     virtual void BringToTop() {}
     virtual bool IsMinimized() const { return false; }
+    // Takes the wizard's button bar (the frame owns what it shows).
+    void PlaceButtonBar(std::unique_ptr<CWizzardButtonView> bar) {
+        m_pOwnedBar = std::move(bar);
+        m_pButtonBar = m_pOwnedBar.get();
+    }
     // The bar of the wizard whose buttons a close is routed through (none for plain windows).
     CWizzardButtonView* m_pButtonBar = nullptr;
+
+private:
+    std::unique_ptr<CWizzardButtonView> m_pOwnedBar;
 };
 
 class CInstrumentControllerBase {

@@ -5,8 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "desktop/control/analysis_state.h"
 #include "desktop/control/analysis_wizard.h"
+#include "desktop/core/app_paths.h"
+#include "desktop/core/log.h"
+#include "desktop/records/file_manager.h"
 #include "desktop/records/hub.h"
+#include "desktop/sample/sample.h"
 
 namespace {
 
@@ -57,12 +62,51 @@ CFileSpec MakePCPSampleSpec(const std::string& folder, const std::string& serial
     return CFileSpec();
 }
 
+unsigned CreatePCPSample(CGasAnalysisSamplesData& samples, const std::string& folder,
+                         const std::string& serial, int32_t kind, uint16_t& counter) {
+    samples.RemoveSamples();
+    const SReferenceKind* k = ReferenceKind(kind);
+    std::error_code ec;
+    const std::string templ = k ? folder + "/" + k->templateFile : std::string();
+    if (templ.empty() || !std::filesystem::is_regular_file(templ, ec))
+        return CAnalysisSelectSamplesState::kMsgNoTemplate;
+    unsigned problem = 0;
+    const CFileSpec spec = MakePCPSampleSpec(folder, serial, kind, counter, &problem);
+    if (spec.IsEmpty()) return problem;
+    auto sample = std::make_shared<CGasAdsSample>(samples.GetHub(), spec, kAccessExclusive);
+    if (sample->Create(CFileSpec()) == 0) return CAnalysisSelectSamplesState::kMsgFolderReadOnly;
+    // The new sample takes every set-up part of the template, then holds them in its own file.
+    sample->CopyFromFile(CFileSpec(CStr::FromUtf8(templ)), true);
+    sample->Flush();
+    samples.SetSample(0, std::move(sample));
+    return 0;
+}
+
 CAnalysisSelectSamplesState::CAnalysisSelectSamplesState(
     CAnalysisWizardNormal* wizard, std::shared_ptr<CGasAnalysisSamplesData> samples, int32_t mode)
     : CWizzardState(wizard), m_pWizard(wizard), m_pSamples(std::move(samples)), m_iMode(mode) {}
 
 unsigned CAnalysisSelectSamplesState::GetFormTemplate() const {
     return AnalysisModeInfo(m_iMode).selectCaption;
+}
+
+unsigned CAnalysisSelectSamplesState::CreateReferenceSample(int32_t kind,
+                                                            const std::string& folder) {
+    if (m_iMode != kModeReference || !m_pWizard) return 0;
+    m_pWizard->m_iReferenceKind = kind;
+    const std::string where = folder.empty() ? GetProgramFolder().ToUtf8() + "/data/pcp" : folder;
+    uint16_t scratch = 0;
+    uint16_t& counter = kind >= 0 && kind < 5 ? m_pWizard->m_auReferenceCounters[kind] : scratch;
+    const unsigned problem =
+        CreatePCPSample(*m_pSamples, where, m_pWizard->m_ReferenceSerial.ToUtf8(), kind, counter);
+    if (problem != 0) {
+        const CStr subject = CStr::FromUtf8(problem == kMsgNoTemplate && ReferenceKind(kind)
+                                                ? ReferenceKind(kind)->templateFile
+                                                : where);
+        CLogMessage().ShowWarning(FormatMessageId(problem, {subject}));
+    }
+    SetButtonEnabled(1, problem == 0 && m_pSamples->AnyPortHoldsSample());
+    return problem;
 }
 
 void CAnalysisSelectSamplesState::Enter() {

@@ -30,10 +30,17 @@ const SReferenceKind* ReferenceKind(int32_t kind);
 CFileSpec MakePCPSampleSpec(const std::string& folder, const std::string& serial, int32_t kind,
                             uint16_t& counter, unsigned* problem = nullptr);
 
+// Makes the sample of a reference analysis of `kind` in `folder` from the kind's template there
+// and puts it into port 0 (the ports are emptied first). Returns 0, or the message that stopped
+// it: 2646/2647 for the folder, 30086 for a missing template (no sample then).
+unsigned CreatePCPSample(CGasAnalysisSamplesData& samples, const std::string& folder,
+                         const std::string& serial, int32_t kind, uint16_t& counter);
+
 class CAnalysisSelectSamplesState : public CWizzardState {
 public:
     static constexpr unsigned kMsgFolderMissing = 2646;
     static constexpr unsigned kMsgFolderReadOnly = 2647;
+    static constexpr unsigned kMsgNoTemplate = 30086;
 
     CAnalysisSelectSamplesState(CAnalysisWizardNormal* wizard,
                                 std::shared_ptr<CGasAnalysisSamplesData> samples, int32_t mode);
@@ -42,6 +49,10 @@ public:
     void OnButton3() override;
     void Enter() override;
     unsigned GetFormTemplate() const;
+    // Mode 3, at the page's construction and whenever the kind changes: makes the kind's sample
+    // from its template in `folder` (empty: the program's "data/pcp"); button 1 follows.
+    // Returns 0 or the message shown.
+    unsigned CreateReferenceSample(int32_t kind, const std::string& folder = {});
 
 private:
     CAnalysisWizardNormal* m_pWizard;

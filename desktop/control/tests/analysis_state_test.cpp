@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "control_test_support.h"
 #include "desktop/sample/sample_log.h"
 #include "desktop/sample/sample_parts.h"
@@ -248,6 +251,54 @@ TEST_F(RunTest, AResumeFailsWhenTheAnalyzerIsIdle) {
     auto run = MakeState();
     EXPECT_FALSE(run->Resume());
     EXPECT_FALSE(run->IsConnected());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunTest, TheRunFollowsSavesOfSampleFilesWhileItLives) {
+    auto run = MakeState();
+    run->Enter();
+    status.Update(OperState(1, 3));
+    run->RcvAnalysisData(AnalysisData(Points(3)));
+    const std::weak_ptr<CGasAdsSample> before = samples->GetSample(0);
+    ASSERT_FALSE(before.expired());
+
+    CBaseEvtNotify<CSampleBase>::NotifySaved(CFileSpec(), dir.FileSpecOf("other.smp"));
+    EXPECT_FALSE(before.expired()) << "another file's save leaves the sample alone";
+
+    run.reset();
+    CBaseEvtNotify<CSampleBase>::NotifySaved(CFileSpec(), dir.FileSpecOf("run.smp"));
+    EXPECT_TRUE(CBaseEvtNotify<CSampleBase>::GetList().empty()) << "a run that goes leaves";
+}
+
+struct SSaveListener : CBaseEvtNotify<CSampleBase> {
+    std::function<void()> onSaved;
+    int calls = 0;
+    void OnSampleSaved(const CFileSpec&, const CFileSpec&) override {
+        ++calls;
+        if (onSaved) onSaved();
+    }
+};
+
+TEST(SampleEvents, AListenerRemovedDuringANotificationIsNotCalled) {
+    auto first = std::make_unique<SSaveListener>();
+    auto second = std::make_unique<SSaveListener>();
+    SSaveListener* late = nullptr;
+    std::unique_ptr<SSaveListener> added;
+    first->onSaved = [&] {
+        second.reset();
+        added = std::make_unique<SSaveListener>();
+        late = added.get();
+    };
+    CBaseEvtNotify<CSampleBase>::NotifySaved(CFileSpec(), CFileSpec());
+    EXPECT_EQ(first->calls, 1);
+    EXPECT_EQ(late->calls, 0) << "added during the event: waits for the next";
+    first->onSaved = nullptr;
+    CBaseEvtNotify<CSampleBase>::NotifySaved(CFileSpec(), CFileSpec());
+    EXPECT_EQ(first->calls, 2);
+    EXPECT_EQ(late->calls, 1);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "control_test_support.h"
+#include "desktop/control/analysis_wizard.h"
+#include "desktop/sample/sample_parts.h"
 
 using namespace ctest;
 
@@ -63,6 +65,42 @@ TEST(ReferenceSampleName, AFolderThatIsMissingOrReadOnlyGivesNoName) {
         EXPECT_EQ(problem, CAnalysisSelectSamplesState::kMsgFolderReadOnly);
         chmod(dir.Path().c_str(), 0700);
     }
+}
+
+TEST(ReferenceSample, IsMadeFromTheKindsTemplateIntoPortZero) {
+    ScratchDir dir;
+    SCollectedDataSettings::Set(SCollectedDataSettings{});
+    RegisterSampleParts();
+    CFileManager manager{CStr::FromUtf8("6573")};
+    const CFileSpec templ = dir.FileSpecOf("TMPL-VB.TPL");
+    {
+        CGasAdsSample t(&manager, templ, kAccessExclusive);
+        ASSERT_NE(t.Create(CFileSpec()), 0);
+    }
+    CGasAdsAnalysisCond cond;
+    cond.PressureTable.AppendSegment(0.05, 0.30, 0.05);
+    ASSERT_TRUE(StoreConditions(templ, cond));
+
+    CGasAnalysisSamplesData samples(&manager, 2);
+    samples.SetSample(1, std::make_shared<CGasAdsSample>(&manager, dir.FileSpecOf("other.smp"),
+                                                         kAccessExclusive));
+    uint16_t counter = 4;
+    EXPECT_EQ(CreatePCPSample(samples, dir.Path(), "KL523071", 3, counter), 0u);
+    auto made = samples.GetSample(0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(NameOf(made->GetFileSpec()), "VKL52-4.smp");
+    EXPECT_EQ(samples.GetSample(1), nullptr) << "the other ports are emptied";
+    // The new file carries the template's conditions.
+    CGasAdsSample back(&manager, made->GetFileSpec(), kAccessSharedRead);
+    CGasAdsAnalysisCond read;
+    ASSERT_TRUE(ReadSampleConditions(back, read));
+    EXPECT_EQ(read.PressureTable.GetRowCount(), cond.PressureTable.GetRowCount());
+    EXPECT_GT(read.PressureTable.GetRowCount(), 0);
+
+    // Kind 0 has no template here: no sample, message 30086.
+    EXPECT_EQ(CreatePCPSample(samples, dir.Path(), "KL523071", 0, counter),
+              CAnalysisSelectSamplesState::kMsgNoTemplate);
+    EXPECT_EQ(samples.GetSample(0), nullptr);
 }
 
 }  // namespace
