@@ -71,9 +71,9 @@ unsigned CreatePCPSample(CGasAnalysisSamplesData& samples, const std::string& fo
     if (templ.empty() || !std::filesystem::is_regular_file(templ, ec))
         return CAnalysisSelectSamplesState::kMsgNoTemplate;
     unsigned problem = 0;
-    const CFileSpec spec = MakePCPSampleSpec(folder, serial, kind, counter, &problem);
-    if (spec.IsEmpty()) return problem;
-    auto sample = std::make_shared<CGasAdsSample>(samples.GetHub(), spec, kAccessExclusive);
+    const CFileSpec sampleSpec = MakePCPSampleSpec(folder, serial, kind, counter, &problem);
+    if (sampleSpec.IsEmpty()) return problem;
+    auto sample = std::make_shared<CGasAdsSample>(samples.GetHub(), sampleSpec, kAccessExclusive);
     if (sample->Create(CFileSpec()) == 0) return CAnalysisSelectSamplesState::kMsgFolderReadOnly;
     // The new sample takes every set-up part of the template, then holds them in its own file.
     sample->CopyFromFile(CFileSpec(CStr::FromUtf8(templ)), true);
