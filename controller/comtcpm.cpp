@@ -58,7 +58,7 @@ bool Bind(int fd, uint16_t port) {
 }  // namespace
 
 CCommPhysicalTCP::CCommPhysicalTCP(uint16_t tcpPort, uint16_t udpPort)
-    : m_usTcpPort(tcpPort), m_usUdpPort(udpPort) {
+    : m_usTcpPort(tcpPort), m_usUdpPort(udpPort), m_pStage(new char[kStageSize]) {
     m_out.reserve(kSendHighWater + kMaxFrameLength);
     InitListen();
 }
@@ -156,11 +156,11 @@ void CCommPhysicalTCP::ReadDatagrams() {
 void CCommPhysicalTCP::Receive() {
     // A few reads per event, so that a long message is taken in one pass of the loop; bounded,
     // so that a client that never pauses cannot starve the keypad and the display.
-    char stage[16384];
+    char* stage = m_pStage.get();
     for (int i = 0; i < 4 && m_client; ++i) {
         ssize_t n;
         do {
-            n = recv(m_client.get(), stage, sizeof stage, 0);
+            n = recv(m_client.get(), stage, kStageSize, 0);
         } while (n < 0 && errno == EINTR);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
             DropClient();
@@ -168,7 +168,7 @@ void CCommPhysicalTCP::Receive() {
         }
         if (n < 0) return;
         if (!Consume(stage, static_cast<size_t>(n))) return;
-        if (static_cast<size_t>(n) < sizeof stage) return;  // nothing more waiting
+        if (static_cast<size_t>(n) < kStageSize) return;  // nothing more waiting
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,9 @@ private:
     // Receiving: the length word as it arrives, the bytes of the frame so far (length included),
     // and the receive slot lent for it. A slot lent and not filled when a client goes is kept
     // for the next frame (the base has no way to take it back).
+    // Where each recv() lands: large enough that a whole long message (32 frames) is one call.
+    static constexpr size_t kStageSize = 64 * 1024;
+    std::unique_ptr<char[]> m_pStage;
     uint8_t m_abLength[2] = {};
     uint16_t m_usLength = 0;
     uint16_t m_usCount = 0;

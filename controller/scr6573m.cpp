@@ -486,3 +486,17 @@ void LogMessage(CScrControl* control, uint16_t code, double a, double b) {
     uint32_t ms = control->Process() ? control->Process()->RunMs() : 0;
     control->Log()->AddLog(code, CScrLogMonitor::eKindScript, 1, ms, values, 2);
 }
+
+void CFrontEndLogHandler::SendLogMessage(ELogMessage code) {
+    m_rScript.Log().AddLog(static_cast<uint16_t>(code), CScrLogMonitor::eKindSequence, 0, 0,
+                           nullptr, 0);
+}
+
+void CFrontEndLogHandler::ClearMessages() {
+    m_rScript.Log().ClearAllMessages();
+}
+
+void AddModuleLogFirstEntry(CScrLogMonitor& moduleLog) {
+    constexpr uint16_t kFirstEntryCode = 11;
+    moduleLog.AddLog(kFirstEntryCode, CScrLogMonitor::eKindModuleFirst, 0, 0, nullptr, 0);
+}

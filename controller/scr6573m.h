@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "controller/analyzer.h"
 #include "controller/scrctrl.h"
 #include "controller/scrsysarm.h"
 #include "controller/virtualconsole.h"
@@ -76,3 +77,18 @@ private:
 
 // One entry of the script log with the run's time, kind 1, flag 1 and two values.
 void LogMessage(CScrControl* control, uint16_t code, double a, double b);
+
+// The analysis sequences' messages for the desktop program's log: they go into the module's script
+// log (time 0, kind 7, flag 0, no values), which the desktop reads through the script channel.
+class CFrontEndLogHandler : public ILogHandler {
+public:
+    explicit CFrontEndLogHandler(CScrSystemArm& script) : m_rScript(script) {}
+    void SendLogMessage(ELogMessage code) override;
+    void ClearMessages() override;
+
+private:
+    CScrSystemArm& m_rScript;
+};
+
+// The entry that opens the module log when a module process starts (kind 6, code 11).
+void AddModuleLogFirstEntry(CScrLogMonitor& moduleLog);

@@ -16,18 +16,6 @@
 #include "controller/value_types.h"
 #include "controller/virtualconsole.h"
 
-namespace {
-
-// Log codes for the desktop program's log: the module log ring joins them with the script
-// engine's log monitor; until then they are dropped.
-class CDroppedLogHandler : public ILogHandler {
-public:
-    void SendLogMessage(ELogMessage) override {}
-    void ClearMessages() override {}
-};
-
-}  // namespace
-
 void TaskControl(const STaskControlData& data, CExternalReference& reference, int uiPid) {
     ResetChildSignals();
     CAMControl::SetExternalReference(&reference);
@@ -37,10 +25,13 @@ void TaskControl(const STaskControlData& data, CExternalReference& reference, in
     CScr6573BE::SetAMControl(&control);
     CScr6573BE::SetExternalReference(&reference);
     CScrScript6573 script(data.pShared->cScript);
+    AddModuleLogFirstEntry(data.pShared->cModuleLog);
     CVirtualConsole base(data.iKeyPipeRead, &data.pShared->sScreen, &script, &control);
     CControllerConsole console(&base);
     data.pShared->cEventGroup.SetWaitHandler(&base);
-    CDroppedLogHandler log;
+    // The sequences' log codes (failed calibrations, time-outs) reach the desktop program through
+    // the script log.
+    CFrontEndLogHandler log(data.pShared->cScript);
     CAnalyzer analyzer(&console, &control, &data.pShared->sInfo, &log);
     // The module's title first, so that a start-up message (valve failure) is seen under it.
     const int lang = NNamedValues::kCurrentLanguage;

@@ -9,21 +9,30 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 #include <tuple>
 #include <vector>
 
 #include "controller/am_control.h"
+#include "controller/bootctrl.h"
 #include "controller/cominitm.h"
 #include "controller/comstrtm.h"
 #include "controller/physicalkeypad.h"
 #include "controller/physicalscreen.h"
+#include "controller/scr6573m.h"
+#include "controller/scrtrnsm.h"
 #include "controller/wire_records.h"
 #include "fakes.h"
 #include "linklib/bytestream.h"
 #include "linklib/comdtlnk.h"
 #include "linklib/comlocal.h"
+#include "linklib/tmtimer.h"
+#include "platform/board/command_runner.h"
+#include "platform/board/paths.h"
+#include "scripted_module.h"
 
 namespace {
 
@@ -185,6 +194,48 @@ TEST_F(LinkChannels, LogRequestAnswersFromTheModuleLogThenClearsTheMessages) {
     EXPECT_EQ(WireRecords::GetU32(op[0].second.data(), 4), 1u);  // next log number
 }
 
+// A failed calibration's log code reaches the desktop program: the analyzer's log handler writes
+// it into slot 0's script log, which the script channel's log request reads.
+TEST_F(LinkChannels, FailedCalibrationCodeIsReadThroughTheScriptChannel) {
+    qvx::board::SetRoot(root.Dir());
+    qvx::board::SetCommandMode(qvx::board::CommandMode::Record);
+    CManualClock clock;
+    CTimeScopedClock scoped{clock};
+    struct CRejectingModule : CScriptedModule {
+        int ScaleTransducers(const std::vector<bool>&, double) override { return 0; }
+    } module;
+    CFakeConsoleBase base;
+    CControllerConsole console{&base};
+    CFrontEndLogHandler log(shared->cScript);
+    CScrCommTransportMass scripts(&ctrlLink, 4, shared->cScript, char(129), keyPipe[1]);
+    CDesktopEnd deskScript(&deskLink, 4);
+    {
+        CAnalyzer analyzer(&console, &module, &shared->sInfo, &log);
+        CComOperTypes::SScalePressure scale;
+        scale.ulSample = 1;
+        scale.fPressureMmHg = 760.0f;
+        analyzer.StartFrontEndScaleTransducersCal(scale);  // the module rejects the scale
+    }
+    qvx::board::SetRoot("/");
+
+    auto r = Ask(deskScript, CScrCommTransportMass::eReqLog, {0, 0});
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].first, CScrCommTransportMass::eRepLog);
+    const Bytes& e = r[0].second;
+    ASSERT_EQ(e.size(), 16u) << "one entry without values";
+    EXPECT_EQ(WireRecords::GetU16(e.data(), 0), 16u);  // length
+    EXPECT_EQ(WireRecords::GetU32(e.data(), 4), 0u);   // time: the sequences' entries carry 0
+    EXPECT_EQ(WireRecords::GetU16(e.data(), 8), uint16_t(eLogScaleFailed));
+    EXPECT_EQ(WireRecords::GetU16(e.data(), 10), 7u);  // kind: a message of the sequences
+    EXPECT_EQ(WireRecords::GetU16(e.data(), 12), 0u);  // flag
+
+    // Clearing the front-end messages empties the script log for good.
+    log.ClearMessages();
+    r = Ask(deskScript, CScrCommTransportMass::eReqLog, {0, 0});
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_TRUE(r[0].second.empty());
+}
+
 TEST_F(LinkChannels, FullStatusWaitsForAPendingPressureReference) {
     Ask(deskManual, 10);
     Bytes pipe = PipeBytes();
@@ -252,6 +303,154 @@ TEST_F(LinkChannels, InitConfigurationIsNotReadyWhileASlotIsUnknown) {
     r = Ask(deskInit, 0);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(WireRecords::GetU32(r[0].second.data(), 0), 1u);
+}
+
+// ---- application downloads ------------------------------------------------------------------
+
+class LinkDownload : public LinkChannels {
+protected:
+    LinkDownload() {
+        qvx::board::SetRoot(root.Dir());
+        qvx::board::MakeParentDirs(CBootControl::AppFilename());
+        std::ofstream(root.Path(CBootControl::AppFilename()), std::ios::binary) << "old image";
+        CBootControl::ResetCaches();
+    }
+    ~LinkDownload() override {
+        CBootControl::ResetCaches();
+        qvx::board::SetRoot("/");
+    }
+    // An image of `size` bytes whose offset word at 8 points at its version text at 256.
+    static Bytes Image(size_t size, const char* version = "6573 V5.04 Jan  9 2026") {
+        Bytes b(size);
+        for (size_t i = 0; i < size; ++i) b[i] = uint8_t(i * 7 + (i >> 9));
+        qvx::CByteWriter::Encode(uint32_t(CCommStartupMass::kVersionOffsetBase + 256), &b[8]);
+        std::memset(&b[256], 0, 32);
+        std::memcpy(&b[256], version, std::strlen(version));
+        return b;
+    }
+    static Bytes Offer(uint8_t kind, uint32_t size) {
+        Bytes b(5);
+        b[0] = kind;
+        qvx::CByteWriter::Encode(size, &b[1]);
+        return b;
+    }
+    std::string AppImage() const {
+        std::ifstream in(root.Path(CBootControl::AppFilename()), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    bool TempExists() const {
+        return access(root.Path(CCommStartupMass::DownloadPath()).c_str(), F_OK) == 0;
+    }
+    // Offers the image and sends every piece asked for; `cut` changes the piece at that
+    // position (shortened by one byte). Returns the final status, or -1 without one.
+    int Download(const Bytes& image, long cut = -1) {
+        auto r = Ask(desk, CCommStartupMass::eReqDownloadOffer, Offer(1, uint32_t(image.size())));
+        for (int guard = 0; guard < 1000; ++guard) {
+            if (r.size() != 1) return -1;
+            if (r[0].first == CCommStartupMass::eRepDownloadStatus)
+                return r[0].second.size() == 1 ? r[0].second[0] : -1;
+            EXPECT_EQ(r[0].first, CCommStartupMass::eRepDownloadNext);
+            EXPECT_EQ(r[0].second.size(), 8u);
+            const uint32_t at = WireRecords::GetU32(r[0].second.data(), 0);
+            uint32_t n = WireRecords::GetU32(r[0].second.data(), 4);
+            EXPECT_LE(n, CCommStartupMass::kComBlockSize);
+            if (long(at) == cut) --n;
+            r = Ask(desk, CCommStartupMass::eReqDownloadChunk,
+                    Bytes(image.begin() + at, image.begin() + at + n));
+        }
+        return -1;
+    }
+
+    CCommStartupMass startup{&ctrlLink, true};
+    CDesktopEnd desk{&deskLink, 0};
+};
+
+TEST_F(LinkDownload, WholeCheckedImageReplacesTheApplicationInOneStep) {
+    const Bytes image = Image(70000);  // two full pieces and a short last one
+    EXPECT_EQ(Download(image), CCommStartupMass::kDownloadAccepted);
+    EXPECT_EQ(AppImage(), std::string(image.begin(), image.end()));
+    EXPECT_FALSE(TempExists());
+    EXPECT_EQ(CBootControl::GetAppCRC(),
+              CCommCRC()(reinterpret_cast<const char*>(image.data()), unsigned(image.size()), 0))
+        << "the query reports the new image's CRC";
+    auto q = Ask(desk, CCommStartupMass::eReqQuery);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(WireRecords::GetU32(q[0].second.data(), 4), 0u) << "downloads taken";
+}
+
+TEST_F(LinkDownload, RefusedOffersAndBrokenDownloadsLeaveTheImageAlone) {
+    struct Case {
+        const char* what;
+        Bytes offer;
+    };
+    const Case offers[] = {
+        {"kind 0", Offer(0, 1000)},
+        {"unknown kind", Offer(2, 1000)},
+        {"empty image", Offer(1, 0)},
+        {"image too large", Offer(1, CCommStartupMass::kMaxImageSize + 1)},
+    };
+    for (const Case& c : offers) {
+        auto r = Ask(desk, CCommStartupMass::eReqDownloadOffer, c.offer);
+        ASSERT_EQ(r.size(), 1u) << c.what;
+        EXPECT_EQ(r[0].first, CCommStartupMass::eRepDownloadStatus) << c.what;
+        EXPECT_EQ(r[0].second, Bytes({CCommStartupMass::kDownloadRefused})) << c.what;
+        EXPECT_FALSE(startup.IsDownloadRunning()) << c.what;
+    }
+    // Images that arrive whole but are no application image, or arrive out of step.
+    struct Broken {
+        const char* what;
+        Bytes image;
+        long cut;
+    };
+    Bytes noWord = Image(5000);
+    std::memset(&noWord[8], 0, 4);
+    Bytes pastEnd = Image(5000);
+    qvx::CByteWriter::Encode(uint32_t(CCommStartupMass::kVersionOffsetBase + 4990), &pastEnd[8]);
+    Bytes unterminated = Image(5000);
+    std::memset(&unterminated[256], 'A', 32);
+    const Broken broken[] = {
+        {"no version offset", noWord, -1},
+        {"version text past the end", pastEnd, -1},
+        {"version text without its NUL", unterminated, -1},
+        {"empty version text", Image(5000, ""), -1},
+        {"short piece", Image(70000), 32768},
+    };
+    for (const Broken& b : broken) {
+        EXPECT_EQ(Download(b.image, b.cut), CCommStartupMass::kDownloadRefused) << b.what;
+        EXPECT_EQ(AppImage(), "old image") << b.what;
+        EXPECT_FALSE(TempExists()) << b.what;
+    }
+}
+
+TEST_F(LinkDownload, LinkResetDropsTheDownloadWithItsFile) {
+    const Bytes image = Image(70000);
+    auto r = Ask(desk, CCommStartupMass::eReqDownloadOffer, Offer(1, 70000));
+    ASSERT_EQ(r.size(), 1u);
+    ASSERT_EQ(r[0].first, CCommStartupMass::eRepDownloadNext);
+    EXPECT_TRUE(
+        Ask(desk, CCommStartupMass::eReqDownloadChunk, Bytes(image.begin(), image.begin() + 32768))
+            .size() == 1);
+    EXPECT_TRUE(TempExists());
+    ctrlLink.Reset(true);
+    EXPECT_FALSE(startup.IsDownloadRunning());
+    EXPECT_FALSE(TempExists());
+    EXPECT_EQ(AppImage(), "old image");
+}
+
+TEST_F(LinkChannels, ApplicationControllerRefusesEveryOffer) {
+    CCommStartupMass startup{&ctrlLink, false};
+    CDesktopEnd desk{&deskLink, 0};
+    qvx::board::SetRoot(root.Dir());
+    Bytes offer(5);
+    offer[0] = 1;
+    qvx::CByteWriter::Encode(uint32_t(1000), &offer[1]);
+    auto r = Ask(desk, CCommStartupMass::eReqDownloadOffer, offer);
+    qvx::board::SetRoot("/");
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].second, Bytes({CCommStartupMass::kDownloadRefused}));
+    EXPECT_TRUE(Ask(desk, CCommStartupMass::eReqDownloadChunk, Bytes(1000)).empty());
 }
 
 }  // namespace

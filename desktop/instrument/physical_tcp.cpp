@@ -1,9 +1,12 @@
 #include "desktop/instrument/physical_tcp.h"
 
+#include <sys/socket.h>
+
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -100,6 +103,13 @@ CCommPhysicalTCP::CCommPhysicalTCP(CCommPhysicalTCPNotify* handler)
     ++Shared().instances;
     m_Timer.SetHandler(this);
     QTcpSocket* socket = m_pSocket.get();
+    m_pFlushTimer = new QTimer(socket);
+    m_pFlushTimer->setSingleShot(true);
+    m_pFlushTimer->setInterval(0);
+    QObject::connect(m_pFlushTimer, &QTimer::timeout, socket, [this] {
+        m_fFlushScheduled = false;
+        Guarded([this] { Flush(); });
+    });
     QObject::connect(socket, &QTcpSocket::connected, socket,
                      [this] { Guarded([this] { OnSocketConnected(); }); });
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [this] {
@@ -121,6 +131,8 @@ CCommPhysicalTCP::CCommPhysicalTCP(CCommPhysicalTCPNotify* handler)
 CCommPhysicalTCP::~CCommPhysicalTCP() {
     *m_pAlive = false;
     m_Timer.Stop();
+    m_pFlushTimer->stop();
+    m_pFlushTimer->disconnect();
     m_fClosing = true;
     m_pSocket->disconnect();
     m_pSocket->abort();
@@ -397,10 +409,7 @@ void CCommPhysicalTCP::Send(const char* part0, int size0, const char* part1, int
 void CCommPhysicalTCP::ScheduleFlush() {
     if (m_fFlushScheduled) return;
     m_fFlushScheduled = true;
-    QTimer::singleShot(0, m_pSocket.get(), [this] {
-        m_fFlushScheduled = false;
-        Guarded([this] { Flush(); });
-    });
+    m_pFlushTimer->start();
 }
 
 void CCommPhysicalTCP::ResetSend() {
@@ -416,8 +425,24 @@ void CCommPhysicalTCP::Flush() {
     m_fFlushing = true;
     std::shared_ptr<bool> alive = m_pAlive;
     if (!m_Out.empty()) {
-        const qint64 size = static_cast<qint64>(m_Out.size());
-        const qint64 taken = m_pSocket->write(m_Out.data(), size);
+        qint64 size = static_cast<qint64>(m_Out.size());
+        const char* data = m_Out.data();
+        // With nothing of Qt's own still waiting, the batch goes straight to the socket in one
+        // call (no copy into Qt's buffer, no split into its buffer's blocks); what the socket
+        // does not take waits in Qt's buffer, behind which every later batch queues.
+        if (m_pSocket->bytesToWrite() == 0 && m_pSocket->socketDescriptor() >= 0) {
+            ssize_t n;
+            do {
+                n = ::send(static_cast<int>(m_pSocket->socketDescriptor()), data,
+                           static_cast<size_t>(size), MSG_DONTWAIT | MSG_NOSIGNAL);
+            } while (n < 0 && errno == EINTR);
+            // Any other failure is left to Qt's write below, which reports it.
+            if (n > 0) {
+                data += n;
+                size -= n;
+            }
+        }
+        const qint64 taken = size > 0 ? m_pSocket->write(data, size) : 0;
         m_Out.clear();
         if (taken != size) {
             m_iSendError = SocketErrorCode(m_pSocket->error());
@@ -427,7 +452,7 @@ void CCommPhysicalTCP::Flush() {
             return;
         }
         ++m_ulWrites;
-        m_pSocket->flush();  // one write of the whole batch, now
+        if (size > 0) m_pSocket->flush();  // the rest, as far as the socket takes it now
         if (!*alive) return;
         if (m_eState != eConnected && m_eState != eReconnect) {
             m_fFlushing = false;

@@ -21,6 +21,7 @@
 #include "linklib/tm1shot.h"
 
 class QTcpSocket;
+class QTimer;
 class QUdpSocket;
 class CCommPhysicalTCP;
 
@@ -124,6 +125,10 @@ private:
     std::string m_LocalAddress;
 
     std::unique_ptr<QTcpSocket> m_pSocket;
+    // Writes the batch when control is back in the event loop: a zero timer of its own, which
+    // the loop checks on every pass without a wake-up through the event queue. Owned by the
+    // socket (a Qt child), so it goes with it.
+    QTimer* m_pFlushTimer = nullptr;
     std::vector<char> m_Out;  // whole frames not yet handed to the socket
     bool m_fFlushScheduled = false;
     bool m_fReportSent = false;  // a frame taken but not yet reported sent

@@ -1,6 +1,7 @@
 // A 32,012-byte message (one block of analysis data) echoed over loopback: through the desktop's
-// TCP layer and data link to a controller end (linklib's small TCP layer and data link) and back,
-// beside a plain socket echo of the same bytes in the same run.
+// TCP layer and data link to a controller end and back, beside a plain socket echo of the same
+// bytes in the same run. The controller end is the controller's own TCP layer (BM_LinkEchoQvx)
+// or linklib's small demo layer (BM_LinkEcho).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "controller_tcp_layer.h"
 #include "desktop/instrument/physical_tcp.h"
 #include "linklib/comdtlnk.h"
 #include "linklib/comtrns.h"
@@ -115,6 +117,64 @@ void BM_LinkEcho(benchmark::State& state) {
     CCommPhysicalTCP::SetDiscoveryTarget({});
 }
 BENCHMARK(BM_LinkEcho)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The desktop's layer against the controller's: one loop turns the Qt event loop (the desktop end)
+// and the controller's select() pass (accept, receive, one batched write), as each program does.
+// range(0) 1: the controller echoes; 0: one way.
+void BM_LinkEchoQvx(benchmark::State& state) {
+    const bool echo = state.range(0) != 0;
+    App();
+    CTimeManualClock clock(1000);
+    CTimeScopedClock scoped(clock);
+    ctl::CCommPhysicalTCP controller(0, 0);
+    CCommDataLink controllerLink(&controller);
+    controller.SetClientLostHandler([&] { controllerLink.Reset(true); });
+    Channel controllerCh(&controllerLink, echo);
+    // The desktop's discovery datagram goes to the controller's own UDP port, which ignores it
+    // (no broadcast handler).
+    CCommPhysicalTCP::SetDiscoveryTarget({0, "127.0.0.1", controller.UdpPort()});
+
+    CCommPhysicalTCP desktop(nullptr);
+    CCommDataLink desktopLink(&desktop);
+    Channel desktopCh(&desktopLink, false);
+    desktop.SetInstAddr("6573", "1", "127.0.0.1", controller.TcpPort(), "");
+    desktop.Discover();
+    clock.Advance(3000);
+    CTimeOneShot::Tick();
+
+    auto turn = [&] {
+        QCoreApplication::processEvents();
+        fd_set r, w, e;
+        FD_ZERO(&r);
+        FD_ZERO(&w);
+        FD_ZERO(&e);
+        controller.InitFDSet(&r, &w, &e);
+        timeval tv{0, 0};
+        if (::select(controller.MaxFD(-1) + 1, &r, &w, &e, &tv) > 0)
+            controller.CheckFDActivity(&r, &w, &e);
+        controller.Flush();
+        CTimeOneShot::Tick();
+    };
+    for (int i = 0; i < 100000 && !(desktop.GetState() == CCommPhysicalTCP::eConnected &&
+                                    controller.IsConnected());
+         ++i)
+        turn();
+    if (!controller.IsConnected()) {
+        state.SkipWithError("the desktop did not connect");
+        return;
+    }
+
+    std::vector<char> message(kMessage, 'x');
+    for (auto _ : state) {
+        const int before = echo ? desktopCh.received : controllerCh.received;
+        desktopCh.SendMessage(5, message.data(), message.size());
+        while ((echo ? desktopCh.received : controllerCh.received) == before) turn();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>((echo ? 2 : 1) * kMessage));
+    state.counters["writes"] = static_cast<double>(desktop.WritesIssued());
+    CCommPhysicalTCP::SetDiscoveryTarget({});
+}
+BENCHMARK(BM_LinkEchoQvx)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // range(0) 1: echo; 0: one way.
 void BM_PlainSocketEcho(benchmark::State& state) {
