@@ -218,7 +218,8 @@ void BJHBranchPoints(const std::vector<SMeasuredPoint>& points, bool desorption,
     x.push_back(BoundRelativePressure(first.dPressureMmHg / first.dPoMmHg));
     if (i0 == end) return;
     // The Po of the point after the start serves every later point of the branch.
-    const double po = points[static_cast<size_t>(i0 + step)].dPoMmHg;
+    const int next = i0 + step;
+    const double po = points[static_cast<size_t>(next)].dPoMmHg;
     for (int j = i0 + step; q.size() < kMaxBranchPoints; j += step) {
         const SMeasuredPoint& p = points[static_cast<size_t>(j)];
         const double xj = BoundRelativePressure(p.dPressureMmHg / po);
