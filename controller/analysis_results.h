@@ -33,3 +33,120 @@ struct SPoreVolumeResult {
 // The liquid volume of the gas held at the point of highest relative pressure of a branch.
 SPoreVolumeResult TotalPoreVolume(const std::vector<SIsothermPoint>& branch,
                                   double densityConversion);
+
+// ---- Thickness curves and the t-method ----
+
+// The thickness curves (choice values of the thickness-curve option).
+namespace ThicknessCurve {
+inline constexpr int kHarkinsJura = 1900;
+inline constexpr int kHalsey = 1901;
+inline constexpr int kMageeStsa = 1902;
+}  // namespace ThicknessCurve
+
+// The statistical thickness (angstrom) of the adsorbed layer at a relative pressure by a curve
+// and its three parameters; 0 where the curve gives none.
+double AdsorbedLayerThickness(double relativePressure, int curve, const double parameters[3]);
+
+struct STMethodOptions {
+    int eCurve = ThicknessCurve::kHarkinsJura;
+    double adParameter[3] = {13.99, 0.034, 0.5};
+    double dMinimumThickness = 3.5;  // angstrom
+    double dMaximumThickness = 5.0;
+    double dAreaCorrection = 1.0;
+    double dDensityConversion = 0.0015468;  // cm3 liquid per cm3 STP
+};
+
+struct STMethodResult {
+    bool fValid = false;
+    double dSlope = 0.0;      // cm3 STP/g per angstrom
+    double dIntercept = 0.0;  // cm3 STP/g
+    double dCorrelation = 0.0;
+    double dExternalAreaM2PerG = 0.0;
+    double dMicroporeVolumeCm3PerG = 0.0;
+    double dMicroporeAreaM2PerG = 0.0;
+};
+
+// The t-plot over the t-method points in index order (at most the first 50 inside the thickness
+// window are fitted); the micropore area is what the reference area leaves over the external one.
+STMethodResult TMethod(const std::vector<SIsothermPoint>& points, double referenceAreaM2PerG,
+                       const STMethodOptions& options);
+
+// The reference area of the t-method when no surface-area method gave one: the single-point
+// formula at the point nearest 0.3 Po. `points` are all points in index order (their own Po each
+// is P over the relative pressure); `lastPoMmHg` is the Po of the last point.
+double NearestPointReferenceArea(const std::vector<SIsothermPoint>& points, double lastPoMmHg,
+                                 double molecularAreaNm2);
+
+// ---- BJH pore distribution ----
+
+// One point of the data set as it was measured: pressure, its own Po, uptake of the whole sample.
+struct SMeasuredPoint {
+    double dPressureMmHg = 0.0;
+    double dPoMmHg = 0.0;
+    double dQuantityCm3Stp = 0.0;
+};
+
+struct SBJHOptions {
+    int eCurve = ThicknessCurve::kHalsey;
+    double adParameter[3] = {3.54, 5.0, 0.333};
+    double dMinimumDiameter = 17.0;  // angstrom
+    double dMaximumDiameter = 3000.0;
+    double dDensityConversion = 0.0015468;
+};
+
+struct SBJHResult {
+    bool fValid = false;
+    int iGroups = 0;
+    int iFirst = 0, iEnd = 0;  // the groups reported, [first, end)
+    std::vector<double> adLength, adBoundary, adDiameter;
+    std::vector<double> adArea, adVolume, adCumulativeArea, adCumulativeVolume;  // reported only
+    // The cumulative pore volume over the reported groups (cm3/g), 0 with none.
+    double CumulativeVolume() const {
+        return adCumulativeVolume.empty() ? 0.0 : adCumulativeVolume.back();
+    }
+};
+
+// The branch's points from the top of the branch down (at most 200): Q in cm3 STP and x = P/Po.
+void BJHBranchPoints(const std::vector<SMeasuredPoint>& points, bool desorption,
+                     std::vector<double>& quantities, std::vector<double>& relativePressures);
+// Barrett-Joyner-Halenda for cylindrical pores on one branch of the data set.
+SBJHResult BJH(const std::vector<SMeasuredPoint>& points, bool desorption, double massG,
+               const SBJHOptions& options);
+
+// ---- Horvath-Kawazoe micropore distribution ----
+
+namespace PoreGeometry {
+inline constexpr int kSlit = 2000;
+inline constexpr int kCylinder = 2001;
+inline constexpr int kSphere = 2002;
+}  // namespace PoreGeometry
+
+struct SHKOptions {
+    int eGeometry = PoreGeometry::kSlit;
+    double dInteraction = 3.49e-43;  // erg cm4
+    double dRangeFrom = 0.0, dRangeTo = 0.18;
+    bool fChengYang = false;
+    double dAdsorptiveDiameter = 3.0;  // angstrom
+    double dAdsorbentDiameter = 3.04;
+    double dMeanZeroDiameter = 2.5915;
+    double dAdsorptiveSpherical = 4.25146e-38;
+    double dAdsorbentSpherical = 6.05156e-38;
+    double dDensityConversion = 0.0015468;
+};
+
+struct SHKResult {
+    bool fValid = false;
+    bool fConsistent = true;
+    double dMedianWidth = 0.0;    // angstrom
+    double dMaximumVolume = 0.0;  // cm3/g
+    double dMaximumVolumeRelativePressure = 0.0;
+    std::vector<double> adWidth, adVolume, adDerivative;
+    std::vector<unsigned> auIndex;
+};
+
+// ln(P/Po) at which pores of the given width (angstrom) fill, at the bath temperature (K).
+double HKFillingFunction(const SHKOptions& options, double width, double temperatureK);
+// The distribution over the adsorption points inside the H-K range; invalid without any point
+// selected. The derivative is the plain difference quotient.
+SHKResult HorvathKawazoe(const std::vector<SMeasuredPoint>& points, double massG,
+                         double temperatureK, const SHKOptions& options);

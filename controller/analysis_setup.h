@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "controller/analysis_results.h"
 #include "controller/named_values.h"
 
 // Choice values (named-value ids).
@@ -54,6 +55,20 @@ struct SRunSetup {
     };
     SResultChoice sBetMultiLimits{Choice::kYes};
     SResultChoice sLangmuir, sBetSingle, sAdsorptionVolume, sDesorptionVolume;
+    // t-method: its report choice (shared by its three results), the thickness window and curve,
+    // and the pass/fail range of each result (the result's own range where its check is off).
+    int eReportTMethod = Choice::kNo;
+    STMethodOptions sTMethod;
+    SResultChoice sTExternalArea, sTMicroporeArea, sTMicroporeVolume;
+    // BJH: whether it is reported at all, its options, and each branch's choice and range.
+    int eReportBJH = Choice::kNo;
+    SBJHOptions sBJH;
+    SResultChoice sBJHAdsorption, sBJHDesorption;
+    // Horvath-Kawazoe: its report choice, options, and the two results' gates and ranges.
+    int eReportHK = Choice::kNo;
+    SHKOptions sHK;
+    int eHKVolumeGate = Choice::kNo, eHKWidthGate = Choice::kNo;
+    SResultChoice sHKVolume, sHKWidth;
     int eReportPrinter = Choice::kNo;
     int eReportTransmit = Choice::kNo;
     int eReportMail = Choice::kNo;

@@ -193,6 +193,7 @@ public:
     CRunStatus& RunStatus() { return m_cRunStatus; }
     CQadsCorrection& QadsCorrection() { return m_cQads; }
     double PoTubeValue() const { return m_dPoTube; }
+    void SetPoTubeValue(double mmHg) { m_dPoTube = mmHg; }
 
     // ---- readings ----
     unsigned long GetRawSamplePressure();
@@ -238,6 +239,11 @@ public:
     SAreaResult BetSingleResult() const { return m_sResults.sBetSingle; }
     SPoreVolumeResult AdsorptionPoreVolume() const { return m_sResults.sAdsorptionVolume; }
     SPoreVolumeResult DesorptionPoreVolume() const { return m_sResults.sDesorptionVolume; }
+    STMethodResult TMethodResult() const { return m_sResults.sTMethod; }
+    const SHKResult& HKResult() const { return m_sResults.sHK; }
+    const SBJHResult& BJHResult(bool desorption) const {
+        return desorption ? m_sResults.sBJHDesorption : m_sResults.sBJHAdsorption;
+    }
     std::string ReportText() const;
 
     // ---- waits ----
@@ -363,6 +369,9 @@ private:
     struct SAnalysisResults {
         SAreaResult sLangmuir, sBetSingle;
         SPoreVolumeResult sAdsorptionVolume, sDesorptionVolume;
+        STMethodResult sTMethod;
+        SBJHResult sBJHAdsorption, sBJHDesorption;
+        SHKResult sHK;
     };
     SAnalysisResults m_sResults;
     static int ms_iEquilibrationLimitS;

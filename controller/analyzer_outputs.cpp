@@ -9,6 +9,7 @@
 #include "controller/analysis_results.h"
 #include "controller/analyzer.h"
 #include "controller/message.h"
+#include "controller/setup_values.h"
 #include "controller/timer.h"
 #include "controller/units.h"
 #include "platform/board/command_runner.h"
@@ -84,13 +85,15 @@ void CAnalyzer::CalculateAnalysisData() {
         bits.push_back(p.dPressureMmHg > 0.0 && p.dQuantityCm3Stp > 0.0 ? p.ulAssignment : 0u);
     m_cData.SetAssignments(bits);
     if (s.dMassG <= 0.0) return;
-    std::vector<SIsothermPoint> area, adsorption, desorption;
+    std::vector<SIsothermPoint> area, adsorption, desorption, thickness, all;
     for (const SDataPoint& p : m_cData.Points()) {
         if (p.dPoMmHg <= 0.0) continue;
         const SIsothermPoint ip{p.dPressureMmHg / p.dPoMmHg, p.dPressureMmHg,
                                 p.dQuantityCm3Stp / s.dMassG};
+        all.push_back(ip);
         (p.fDesorption ? desorption : adsorption).push_back(ip);
         if (!p.fDesorption && (p.ulAssignment & 1) != 0) area.push_back(ip);
+        if ((p.ulAssignment & 2) != 0) thickness.push_back(ip);
     }
     if (g.eReportBet != Choice::kNo) {
         const SAreaResult r = BetMultiPointArea(area, g.dMolecularAreaNm2);
@@ -101,6 +104,36 @@ void CAnalyzer::CalculateAnalysisData() {
         m_sResults.sLangmuir = LangmuirArea(area, g.dMolecularAreaNm2);
     if (g.sBetSingle.eReport != Choice::kNo)
         m_sResults.sBetSingle = BetSinglePointArea(area, g.dMolecularAreaNm2);
+    if (g.eReportTMethod != Choice::kNo) {
+        // The reference area: the first surface-area result that holds, else the single-point
+        // formula at the point nearest 0.3 Po.
+        double reference = 0.0;
+        if (m_fBetValid) {
+            reference = m_dBetArea;
+        } else if (m_sResults.sLangmuir.fValid) {
+            reference = m_sResults.sLangmuir.dAreaM2PerG;
+        } else if (m_sResults.sBetSingle.fValid) {
+            reference = m_sResults.sBetSingle.dAreaM2PerG;
+        } else {
+            reference = NearestPointReferenceArea(all, m_cData.Points().back().dPoMmHg,
+                                                  g.dMolecularAreaNm2);
+        }
+        m_sResults.sTMethod = TMethod(thickness, reference, g.sTMethod);
+    }
+    std::vector<SMeasuredPoint> measured;
+    for (const SDataPoint& p : m_cData.Points())
+        measured.push_back({p.dPressureMmHg, p.dPoMmHg, p.dQuantityCm3Stp});
+    if (g.eReportBJH == Choice::kYes) {
+        if (g.sBJHAdsorption.eReport != Choice::kNo)
+            m_sResults.sBJHAdsorption = BJH(measured, false, s.dMassG, g.sBJH);
+        if (g.sBJHDesorption.eReport != Choice::kNo)
+            m_sResults.sBJHDesorption = BJH(measured, true, s.dMassG, g.sBJH);
+    }
+    const int geometry = g.sHK.eGeometry;
+    if (g.eReportHK != Choice::kNo &&
+        (geometry == PoreGeometry::kSlit || geometry == PoreGeometry::kCylinder ||
+         geometry == PoreGeometry::kSphere))
+        m_sResults.sHK = HorvathKawazoe(measured, s.dMassG, s.dBathTemperatureK, g.sHK);
     if (g.sAdsorptionVolume.eReport != Choice::kNo)
         m_sResults.sAdsorptionVolume = TotalPoreVolume(adsorption, g.dDensityConversion);
     if (g.sDesorptionVolume.eReport != Choice::kNo)
@@ -112,13 +145,15 @@ void CAnalyzer::GetFormattedAnalysisResults(std::vector<CMessage>& out) {
     std::pair<CMessage, bool> summary(CMessage(), true);
     const SRunSetup& g = SRunSetup::Current();
     auto add = [&](int title, TFormattedValue<double> value, bool valid,
-                   const SRunSetup::SResultChoice& choice) {
+                   const SRunSetup::SResultChoice& choice, int gate = Choice::kYes,
+                   int passFailTitle = NNamedValues::kNone) {
         // The pass/fail range of the result is the value's own range.
         value.SetMinimum(choice.dMinimum);
         value.SetMaximum(choice.dMaximum);
-        CMessage m = FormatResultMessage(summary, NNamedValues::EValue(title), value, valid,
-                                         NNamedValues::EValue(choice.eReport),
-                                         NNamedValues::EValue(Choice::kYes), NNamedValues::kNone);
+        CMessage m =
+            FormatResultMessage(summary, NNamedValues::EValue(title), value, valid,
+                                NNamedValues::EValue(choice.eReport), NNamedValues::EValue(gate),
+                                NNamedValues::EValue(passFailTitle));
         if (!m.FirstLine().empty()) out.push_back(m);
     };
     SRunSetup::SResultChoice bet = g.sBetMultiLimits;
@@ -128,10 +163,31 @@ void CAnalyzer::GetFormattedAnalysisResults(std::vector<CMessage>& out) {
         g.sLangmuir);
     add(2302, DSurfaceArea(m_sResults.sBetSingle.dAreaM2PerG), m_sResults.sBetSingle.fValid,
         g.sBetSingle);
+    // The t-method's three results share its one report choice; so do the two H-K results.
+    auto reported = [](SRunSetup::SResultChoice c, int report) {
+        c.eReport = report;
+        return c;
+    };
+    const STMethodResult& t = m_sResults.sTMethod;
+    add(2305, DSurfaceArea(t.dExternalAreaM2PerG), t.fValid,
+        reported(g.sTExternalArea, g.eReportTMethod));
+    add(2304, DSurfaceArea(t.dMicroporeAreaM2PerG), t.fValid,
+        reported(g.sTMicroporeArea, g.eReportTMethod));
+    add(2303, DSpecificVolume(t.dMicroporeVolumeCm3PerG), t.fValid,
+        reported(g.sTMicroporeVolume, g.eReportTMethod));
     add(2306, DPoreVolume(m_sResults.sAdsorptionVolume.dVolumeCm3PerG),
         m_sResults.sAdsorptionVolume.fValid, g.sAdsorptionVolume);
     add(2307, DPoreVolume(m_sResults.sDesorptionVolume.dVolumeCm3PerG),
         m_sResults.sDesorptionVolume.fValid, g.sDesorptionVolume);
+    const SBJHResult& ba = m_sResults.sBJHAdsorption;
+    const SBJHResult& bd = m_sResults.sBJHDesorption;
+    add(2308, DPoreVolume(ba.CumulativeVolume()), ba.fValid, g.sBJHAdsorption, g.eReportBJH, 2313);
+    add(2309, DPoreVolume(bd.CumulativeVolume()), bd.fValid, g.sBJHDesorption, g.eReportBJH, 2314);
+    const SHKResult& hk = m_sResults.sHK;
+    add(2310, DPoreVolume(hk.dMaximumVolume), hk.fValid, reported(g.sHKVolume, g.eReportHK),
+        g.eHKVolumeGate, 2315);
+    add(2311, DPoreWidth(hk.dMedianWidth), hk.fValid, reported(g.sHKWidth, g.eReportHK),
+        g.eHKWidthGate, 2316);
     if (!summary.first.FirstLine().empty()) out.insert(out.begin(), summary.first);
 }
 

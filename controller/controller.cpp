@@ -270,6 +270,9 @@ EKeyCode CController::EditParameter(NNamedValues::EValue label, T* value, bool r
 void CController::Analyze(bool full) {
     m_pConsole->WriteLine(CControllerConsole::LINE_CONTEXT, Text(full ? 3404 : 3405), false);
     SSampleInformation copy = m_pAnalyzer->CollectedData().SampleInformation();
+    // The Po that the last analysis left in the Po tube is the best guess for the next sample.
+    if (m_pAnalyzer->HasPoTube() && m_pAnalyzer->PoTubeValue() != 0.0)
+        copy.dPoMmHg = m_pAnalyzer->PoTubeValue();
     SSetupOptions& setup = *SSetupOptions::Instance();
     if (full) {
         if (setup.SelectGroup(m_pConsole, false) == KEY_ESCAPE) return;

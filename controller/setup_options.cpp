@@ -392,6 +392,54 @@ void SSetupOptions::ApplyToRunSetup() const {
     r.sBetSingle = limits(o.cBetSingle);
     r.sAdsorptionVolume = limits(o.cAdsorptionVolume);
     r.sDesorptionVolume = limits(o.cDesorptionVolume);
+    const STMethodEditor& t = o.cTMethod;
+    r.eReportTMethod = t.cReport.Value();
+    r.sTMethod.eCurve = t.cCurve.cCurve.Value();
+    for (size_t i = 0; i < 3; ++i) r.sTMethod.adParameter[i] = t.cCurve.acParameter[i].Value();
+    r.sTMethod.dMinimumThickness = t.cMinimumThickness.Value();
+    r.sTMethod.dMaximumThickness = t.cMaximumThickness.Value();
+    r.sTMethod.dAreaCorrection = t.cAreaCorrection.Value();
+    r.sTMethod.dDensityConversion = o.cDensityConversion.Value();
+    // A result whose check is off keeps its own range: only a checked result can fail.
+    auto checked = [&](const CChoice& check, double minimum, double maximum, double top) {
+        return check.Value() == Choice::kYes
+                   ? SRunSetup::SResultChoice{r.eReportTMethod, minimum, maximum}
+                   : SRunSetup::SResultChoice{r.eReportTMethod, 0.0, top};
+    };
+    r.sTExternalArea = checked(t.cExternalCheck, t.cExternalMinimum.Value(),
+                               t.cExternalMaximum.Value(), 9999.9999);
+    r.sTMicroporeArea = checked(t.cMicroAreaCheck, t.cMicroAreaMinimum.Value(),
+                                t.cMicroAreaMaximum.Value(), 9999.9999);
+    r.sTMicroporeVolume = checked(t.cMicroVolumeCheck, t.cMicroVolumeMinimum.Value(),
+                                  t.cMicroVolumeMaximum.Value(), 999.999999);
+    const SBJHEditor& b = o.cBJH;
+    r.eReportBJH = b.cReport.Value();
+    r.sBJH.eCurve = b.cCurve.cCurve.Value();
+    for (size_t i = 0; i < 3; ++i) r.sBJH.adParameter[i] = b.cCurve.acParameter[i].Value();
+    r.sBJH.dMinimumDiameter = b.cMinimumSize.Value();
+    r.sBJH.dMaximumDiameter = b.cMaximumSize.Value();
+    r.sBJH.dDensityConversion = o.cDensityConversion.Value();
+    r.sBJHAdsorption = {b.cAdsorption.Value(), b.cAdsorptionMinimum.Value(),
+                        b.cAdsorptionMaximum.Value()};
+    r.sBJHDesorption = {b.cDesorption.Value(), b.cDesorptionMinimum.Value(),
+                        b.cDesorptionMaximum.Value()};
+    const SHKEditor& h = o.cHK;
+    r.eReportHK = h.cReport.Value();
+    r.sHK.eGeometry = h.cGeometry.Value();
+    r.sHK.dInteraction = h.cInteraction.Value();
+    r.sHK.dRangeFrom = h.cRangeFrom.Value();
+    r.sHK.dRangeTo = h.cRangeTo.Value();
+    r.sHK.fChengYang = h.cChengYang.Value() == Choice::kYes;
+    r.sHK.dAdsorptiveDiameter = h.cAdsorptiveDiameter.Value();
+    r.sHK.dAdsorbentDiameter = h.cAdsorbentDiameter.Value();
+    r.sHK.dMeanZeroDiameter = h.cMeanZeroDiameter.Value();
+    r.sHK.dAdsorptiveSpherical = h.cAdsorptiveSpherical.Value();
+    r.sHK.dAdsorbentSpherical = h.cAdsorbentSpherical.Value();
+    r.sHK.dDensityConversion = o.cDensityConversion.Value();
+    r.eHKVolumeGate = h.cVolumeCheck.Value();
+    r.eHKWidthGate = h.cWidthCheck.Value();
+    r.sHKVolume = {r.eReportHK, h.cVolumeMinimum.Value(), h.cVolumeMaximum.Value()};
+    r.sHKWidth = {r.eReportHK, h.cWidthMinimum.Value(), h.cWidthMaximum.Value()};
     r.eReportPrinter = o.cPrint.Value();
     r.eReportTransmit = o.cTransmit.Value();
     r.eReportMail = o.cMail.Value();

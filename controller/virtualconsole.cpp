@@ -139,6 +139,17 @@ bool CVirtualConsole::IsRemote() const {
 }
 
 int CVirtualConsole::GetKey(int timeoutMs) {
+    if (!m_aiHeldKeys.empty()) {
+        CTimeOneShot::Tick();
+        int key = m_aiHeldKeys.front();
+        m_aiHeldKeys.pop_front();
+        m_fEvent = true;
+        return key;
+    }
+    return ReadKey(timeoutMs);
+}
+
+int CVirtualConsole::ReadKey(int timeoutMs) {
     long remaining = timeoutMs < 0 ? 0 : timeoutMs;
     while (true) {
         CTimeOneShot::Tick();
@@ -241,6 +252,10 @@ int CVirtualConsole::HandleByte(uint8_t byte) {
 unsigned long CVirtualConsole::WaitHandleEvents(unsigned long timeoutMs) {
     m_fEvent = false;
     int t = (timeoutMs & 0x80000000ul) ? 2147483647 : static_cast<int>(timeoutMs);
-    GetKey(t);
+    // Only the pipe is waited on: a key held from an earlier wait must not end this one. A key or
+    // request read here (a link Continue, a start request) is kept for the input loop instead of
+    // being lost; past the bound the pipe is out of all reason and the newest are dropped.
+    int key = ReadKey(t);
+    if (key != KEY_NONE && m_aiHeldKeys.size() < kMaxHeldKeys) m_aiHeldKeys.push_back(key);
     return m_fEvent ? 1 : 0;
 }

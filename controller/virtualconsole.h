@@ -2,6 +2,7 @@
 // copies it to the display), its keys and the link's requests arrive on its key pipe.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,11 @@ public:
     bool EventFlag() const { return m_fEvent; }
     void SetScriptReader(IScriptPipeReader* script) { m_pScript = script; }
 
+    // Keys and requests taken off the pipe while a script waits, handed out by the next GetKey.
+    static constexpr size_t kMaxHeldKeys = 16;
+
 private:
+    int ReadKey(int timeoutMs);
     int HandleByte(uint8_t byte);
     void DropScriptCommand();
 
@@ -64,6 +69,7 @@ private:
     STaskUIScreenData* m_pScreen;
     IScriptPipeReader* m_pScript;
     CAMControl* m_pControl;
+    std::deque<int> m_aiHeldKeys;
     std::vector<uint8_t> m_abStartAnalysis;
     std::vector<uint8_t> m_abPo;
     std::vector<uint8_t> m_abZero;

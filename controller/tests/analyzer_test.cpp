@@ -700,3 +700,63 @@ TEST_F(AnalyzerTest, AFailedPassFailResultLeadsTheQueueWithTheVerdict) {
     a->QueueAnalysisResults();
     EXPECT_TRUE(ResultLines().empty());
 }
+
+// The t-method, BJH and H-K rows follow the surface areas in their order; the H-K rows show only
+// with their pass/fail gates on.
+TEST_F(AnalyzerTest, PoreResultsAreListedInOrderBehindTheirGates) {
+    SRunSetup& g = SRunSetup::Current();
+    g.eReportBet = Choice::kNo;
+    g.eReportTMethod = Choice::kYes;
+    g.eReportBJH = Choice::kYes;
+    g.sBJHAdsorption.eReport = Choice::kYes;
+    g.sBJHDesorption.eReport = Choice::kYes;
+    g.eReportHK = Choice::kYes;
+    auto a = Make();
+    SSampleInformation s = a->CollectedData().SampleInformation();
+    s.dMassG = 0.5;
+    s.dBathTemperatureK = 77.35;
+    a->SetSampleInformation(s);
+    // A rising branch to 0.95 and a falling one.
+    const double up[] = {0.001, 0.01, 0.05, 0.1, 0.2, 0.3, 0.4, 0.5, 0.7, 0.9, 0.95};
+    const double down[] = {0.9, 0.8, 0.6, 0.4};
+    auto add = [&](double x, bool desorption) {
+        SDataPoint p;
+        p.dPoMmHg = 760.0;
+        p.dPressureMmHg = x * 760.0;
+        p.dQuantityCm3Stp = 0.5 * (40.0 + 30.0 * x + (desorption ? 10.0 * x : 0.0) + 60.0 * x * x);
+        p.ulAssignment = (x >= 0.1 && x <= 0.5) ? 2 : 0;
+        p.fDesorption = desorption;
+        a->CollectedData().AddDataPoint(p);
+    };
+    for (double x : up) add(x, false);
+    for (double x : down) add(x, true);
+    a->CalculateAnalysisData();
+    a->QueueAnalysisResults();
+    std::vector<std::string> lines = ResultLines();
+    auto all = [&] {
+        std::string t;
+        for (const std::string& l : lines) t += l + "\n";
+        return t;
+    };
+    ASSERT_EQ(lines.size(), 5u) << all();
+    EXPECT_EQ(lines[0].rfind("t-Meth Ext Area:|", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("t-Meth Mic Area:|", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("t-Meth Volume: |", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3].rfind("BJH Ads Pore Volume:|", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[4].rfind("BJH Des Pore Volume:|", 0), 0u) << lines[4];
+    EXPECT_TRUE(a->TMethodResult().fValid);
+    EXPECT_TRUE(a->BJHResult(false).fValid);
+    EXPECT_TRUE(a->BJHResult(true).fValid);
+    EXPECT_TRUE(a->HKResult().fValid);
+
+    g.eHKVolumeGate = g.eHKWidthGate = Choice::kYes;
+    g.eReportTMethod = Choice::kNo;
+    g.eReportBJH = Choice::kNo;
+    a->CalculateAnalysisData();
+    a->QueueAnalysisResults();
+    lines = ResultLines();
+    ASSERT_EQ(lines.size(), 2u) << all();
+    EXPECT_EQ(lines[0].rfind("H-K Max. Pore Vol.:", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("H-K Med. Pore Width:", 0), 0u) << lines[1];
+    EXPECT_FALSE(a->BJHResult(false).fValid);
+}

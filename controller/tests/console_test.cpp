@@ -209,6 +209,36 @@ TEST_F(KeyPipeTest, CalibrationRequestIsParsed) {
     EXPECT_EQ(vc.WaitHandleEvents(0), 0u);
 }
 
+// A script's wait reads the pipe: a link Continue key or a start request arriving then must reach
+// the input loop afterwards, in order, ahead of what is still in the pipe.
+TEST_F(KeyPipeTest, KeysReadDuringAScriptWaitReachTheInputLoop) {
+    CVirtualConsole vc(m_keys[0].get(), &m_screen, nullptr, nullptr);
+    std::vector<uint8_t> start(Request::kStartAnalysisSize, 5);
+    start.insert(start.begin(), Request::eStartAnalysis);
+    Put({KEY_ENTER});
+    EXPECT_EQ(vc.WaitHandleEvents(0), 1u);
+    Put(start);
+    EXPECT_EQ(vc.WaitHandleEvents(0), 1u);
+    EXPECT_EQ(vc.WaitHandleEvents(0), 0u);  // held keys do not end a later wait
+    Put({KEY_ESCAPE});
+    EXPECT_EQ(vc.GetKey(), KEY_ENTER);
+    EXPECT_TRUE(vc.EventFlag());
+    EXPECT_EQ(vc.GetKey(), Request::eStartAnalysis);
+    EXPECT_EQ(vc.GetFrontEndAnalysisParameters()[0], 5);
+    EXPECT_EQ(vc.GetKey(), KEY_ESCAPE);
+    EXPECT_EQ(vc.GetKey(), KEY_NONE);
+
+    // The store is bounded: past it the newest are dropped, the pipe stays in step.
+    for (size_t i = 0; i < CVirtualConsole::kMaxHeldKeys + 3; ++i) {
+        Put({KEY_NEXT});
+        EXPECT_EQ(vc.WaitHandleEvents(0), 1u);
+    }
+    Put({KEY_DONE});
+    for (size_t i = 0; i < CVirtualConsole::kMaxHeldKeys; ++i) EXPECT_EQ(vc.GetKey(), KEY_NEXT);
+    EXPECT_EQ(vc.GetKey(), KEY_DONE);
+    EXPECT_EQ(vc.GetKey(), KEY_NONE);
+}
+
 TEST_F(KeyPipeTest, ScreenRecordLinesAndTitle) {
     CVirtualConsole vc(m_keys[0].get(), &m_screen, nullptr, nullptr);
     vc.SetLine(0, "abc");

@@ -204,6 +204,30 @@ TEST_F(Operator, ThePoGuardVentsAboveNineHundredAndClosesBelowEightHundred) {
     }
 }
 
+// ---- Analyze ----
+
+// A new analysis starts from the Po the last analysis left in the Po tube, only on a module that
+// has one and only when a Po was left.
+TEST_F(Operator, QuickStartTakesTheLastMeasuredPoWhenThereIsAPoTube) {
+    struct Case {
+        bool poTube;
+        double left, expected;
+    } cases[] = {{true, 745.5, 745.5}, {true, 0.0, 760.0}, {false, 745.5, 760.0}};
+    for (const Case& k : cases) {
+        module.poTube = k.poTube;
+        auto c = Make();
+        SSampleInformation s = analyzer->CollectedData().SampleInformation();
+        s.dPoMmHg = 760.0;
+        analyzer->SetSampleInformation(s);
+        analyzer->SetPoTubeValue(k.left);
+        base.keys = {KEY_DONE};  // keep what the sequence holds, start nothing
+        c->Analyze(false);
+        EXPECT_FALSE(base.ranOut);
+        EXPECT_DOUBLE_EQ(analyzer->CollectedData().SampleInformation().dPoMmHg, k.expected)
+            << k.poTube << " " << k.left;
+    }
+}
+
 // ---- Review ----
 
 TEST_F(Operator, ReviewWithoutDataSaysSoAndBeeps) {
