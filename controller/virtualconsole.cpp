@@ -110,6 +110,8 @@ void CVirtualConsole::SetLine(unsigned n, const std::string& text) {
     if (n > 2) return;
     char line[20];
     std::memset(line, ' ', 20);
+    // Screen lines are 20 characters padded with spaces, never NUL-terminated.
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     std::memcpy(line, text.data(), text.size() < 20 ? text.size() : 20);
     std::memcpy(m_pScreen->aacLines[n], line, 20);
 }
