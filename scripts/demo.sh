@@ -54,7 +54,8 @@ if [[ -t 0 && -t 1 ]]; then
 fi
 
 # Scripted run: the simulator serves the panel into a screen file and takes keys on its control
-# line; the controller runs on a clock twenty times faster than real time.
+# line; the controller runs on a clock eighty times faster than real time, so that the analysis
+# from the front panel takes a minute or two.
 root="$(mktemp -d /tmp/qvx_demo_XXXXXX)"
 pids=()
 cleanup() {
@@ -63,7 +64,7 @@ cleanup() {
     rm -rf "$root"
 }
 trap cleanup EXIT
-export QVX_CLOCK_SCALE=20
+export QVX_CLOCK_SCALE="${QVX_CLOCK_SCALE:-80}"
 screen="$root/screen.txt"
 "$bin/sim_analyzer" --root "$root" --clock-scale "$QVX_CLOCK_SCALE" --panel "$screen" \
     >"$root/sim.log" 2>&1 &
@@ -101,6 +102,18 @@ show_until "+++" 15
 echo "== the fault is cleared"
 echo "clear_faults" >"$root/var/sim/control"
 show_until "760" 15
+echo "== an analysis from the front panel: Analyze, port 4, the selected setup's questions"
+key() { echo "key $1" >"$root/var/sim/control"; }
+key A
+key 4
+for _ in $(seq 1 12); do
+    grep -q "\[ENTER\] to Start" "$screen" 2>/dev/null && break
+    key E
+    sleep 0.5
+done
+key E
+show_until "Evacuate" 30
+show_until "Reload" 600
 echo "== controller log"
 cat "$root/app.log"
 echo "== the desktop program starts and quits"
