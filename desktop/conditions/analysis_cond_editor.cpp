@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "desktop/conditions/pressure_opt_editor.h"
+#include "desktop/conditions/pressure_table_editor.h"
 #include "desktop/core/formatter.h"
 #include "desktop/gas/adsorptive_combos.h"
 #include "desktop/records/file_subsystem.h"
@@ -69,6 +70,7 @@ void RegisterBackfillTemplate(int templateId) {
 
 void RegisterAnalysisCondTemplates() {
     RegisterPressureOptTemplate();
+    RegisterPressTableTemplate();
     RegisterDialogTemplate(
         {kCondEditorTemplate,
          0,
@@ -468,7 +470,7 @@ CGasAdsAnalysisCondEditor::CGasAdsAnalysisCondEditor(unsigned templateId, CConta
         bool (CGasAdsAnalysisCondEditor::*open)();
     };
     const SButton buttons[] = {
-        {kCtlTableButton, nullptr},
+        {kCtlTableButton, &CGasAdsAnalysisCondEditor::OpenPressureTablePage},
         {kCtlPressureOptButton, &CGasAdsAnalysisCondEditor::OpenPressureOptionsPage},
         {kCtlDosingButton, nullptr},
         {kCtlPrepButton, nullptr},
@@ -542,6 +544,13 @@ bool CGasAdsAnalysisCondEditor::OpenPressureOptionsPage() {
     return OpenPage(kPressureOptTemplate, [&](CContainer* page) {
         new CGasAdsPressureOptEditor(page, m_cond.PressureOptions, m_cond.GetHub(),
                                      FilePathOf(m_cond), option7178);
+    });
+}
+
+bool CGasAdsAnalysisCondEditor::OpenPressureTablePage() {
+    return OpenPage(kPressTableTemplate, [&](CContainer* page) {
+        new CGasAdsPressTableEditor(kPressTableTemplate, page, m_cond.PressureTable, &m_cond,
+                                    m_cond.GetHub(), FilePathOf(m_cond));
     });
 }
 
@@ -625,6 +634,8 @@ int CGasAdsAnalysisCondEditor::OnAbsolutePressureChanged(zEvent*) {
         equil->SetAbsolutePressure(on);
     if (auto* equil = dynamic_cast<CGasAdsAnalysisEquilEditor*>(FindPage(kEquilMethodTemplate)))
         equil->SetAbsolutePressure(on);
+    if (auto* table = dynamic_cast<CGasAdsPressTableEditor*>(FindPage(kPressTableTemplate)))
+        table->UpdateScale(on);
     if (on) m_cond.PoAndT.poOption = 0;
     if (auto* poT = dynamic_cast<CCombinedPoAndTEditor*>(FindPage(kPoTTemplate)))
         poT->SetAbsolutePressure(on);
