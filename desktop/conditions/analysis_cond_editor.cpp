@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <cmath>
 
+#include "desktop/conditions/free_space_editor.h"
 #include "desktop/conditions/pressure_opt_editor.h"
 #include "desktop/conditions/pressure_table_editor.h"
 #include "desktop/core/formatter.h"
@@ -21,6 +22,7 @@ constexpr int32_t kOptLockMask5 = 7178;
 constexpr int32_t kOptEquilMethodForm = 1029;
 constexpr int32_t kOptModeShown = 1028;
 constexpr int32_t kOptTableRows = 1047;
+constexpr int32_t kOptFreeSpaceType1 = 1043;
 constexpr unsigned kQuestionBackfillOff = 6792;
 constexpr unsigned kQuestionModeSwitch = 6806;
 constexpr unsigned kMessageNoForm = 1771;
@@ -71,6 +73,7 @@ void RegisterBackfillTemplate(int templateId) {
 void RegisterAnalysisCondTemplates() {
     RegisterPressureOptTemplate();
     RegisterPressTableTemplate();
+    RegisterFreeSpaceTemplates();
     RegisterDialogTemplate(
         {kCondEditorTemplate,
          0,
@@ -474,7 +477,7 @@ CGasAdsAnalysisCondEditor::CGasAdsAnalysisCondEditor(unsigned templateId, CConta
         {kCtlPressureOptButton, &CGasAdsAnalysisCondEditor::OpenPressureOptionsPage},
         {kCtlDosingButton, nullptr},
         {kCtlPrepButton, nullptr},
-        {kCtlFreeSpaceButton, nullptr},
+        {kCtlFreeSpaceButton, &CGasAdsAnalysisCondEditor::OpenFreeSpacePage},
         {kCtlPoTButton, &CGasAdsAnalysisCondEditor::OpenPoAndTemperaturePage},
         {kCtlEquilButton, &CGasAdsAnalysisCondEditor::OpenEquilibrationPage},
         {kCtlBackfillButton, &CGasAdsAnalysisCondEditor::OpenBackfillPage}};
@@ -551,6 +554,16 @@ bool CGasAdsAnalysisCondEditor::OpenPressureTablePage() {
     return OpenPage(kPressTableTemplate, [&](CContainer* page) {
         new CGasAdsPressTableEditor(kPressTableTemplate, page, m_cond.PressureTable, &m_cond,
                                     m_cond.GetHub(), FilePathOf(m_cond));
+    });
+}
+
+bool CGasAdsAnalysisCondEditor::OpenFreeSpacePage() {
+    const CSubsetOptions& options = m_cond.GetOptionFlags();
+    const unsigned templateId =
+        options.IsEnabled(kOptFreeSpaceType1) ? kFreeSpaceType1Template : kFreeSpaceTemplate;
+    return OpenPage(templateId, [&](CContainer* page) {
+        new CGasAdsFreespaceEditor(templateId, page, m_cond.FreeSpace, m_cond.GetHub(),
+                                   FilePathOf(m_cond), options.IsEnabled(kOptLockMask5));
     });
 }
 

@@ -164,6 +164,7 @@ public:
     // could be opened (no container, or the form is missing).
     bool OpenPressureOptionsPage();
     bool OpenPressureTablePage();
+    bool OpenFreeSpacePage();
     bool OpenEquilibrationPage();
     bool OpenBackfillPage();
     bool OpenPoAndTemperaturePage();
