@@ -116,8 +116,6 @@ void CPressureTableGrid::FillRow(int row) {
 }
 
 void CPressureTableGrid::Load() {
-    // The grid keeps one row at least: an empty table gets a default segment.
-    if (m_table.GetRowCount() == 0) m_table.AppendSegment(0.0, 0.0, 0.0);
     if (!Grid()) return;
     DeleteAllRows();
     SetDataRowCount(m_table.GetRowCount());
@@ -154,7 +152,10 @@ bool CPressureTableGrid::DeleteRow(int row) {
 }
 
 void CPressureTableGrid::Clear() {
+    // The grid keeps one row at least: clearing leaves one default segment. (Opening shows a
+    // stored empty table as it is.)
     m_table.RemoveAll();
+    m_table.AppendSegment(0.0, 0.0, 0.0);
     Load();
 }
 
@@ -212,7 +213,11 @@ void CGasAdsPressTableEditor::SetReadOnly(bool on) {
 
 void CGasAdsPressTableEditor::UpdateScale(bool on) {
     m_grid->SetScale(on);
-    if (m_grid->IsReadOnly()) return;
+    if (m_grid->IsReadOnly()) {
+        // The rebuilt columns are editable again: keep a read-only grid read-only.
+        m_grid->ApplyReadOnly(true);
+        return;
+    }
     bool answered = false;
     const int32_t code = AskLockCode(answered);
     // With nobody to ask (a table of its own) the buttons follow the grid alone.

@@ -156,6 +156,8 @@ TEST_F(PressTableEditorTest, AbsoluteSwitchShowsPressuresTimesAThousandAndStores
 }
 
 TEST_F(PressTableEditorTest, OpeningTheTableChangesNoStoredValue) {
+    // Even an empty stored table stays empty until the user edits it.
+    cond.PressureTable.RemoveAll();
     COutStream before;
     cond.Write(before);
     ASSERT_NE(OpenTablePage(), nullptr);
@@ -170,6 +172,7 @@ TEST_F(PressTableEditorTest, ReadOnlyDisablesEveryRowButton) {
     page->Grid()->AppendRow();
     page->SetReadOnly(true);
     page->UpdateScale(false);
+    EXPECT_TRUE(page->Grid()->IsReadOnly()) << "a rescale keeps the grid read-only";
     for (unsigned id : {2160u, 2162u, 2163u, 2164u}) {
         QAbstractButton* b = Control(*page, id);
         ASSERT_NE(b, nullptr) << id;
