@@ -495,7 +495,8 @@ CGasAdsAnalysisCondEditor::CGasAdsAnalysisCondEditor(unsigned templateId, CConta
             (this->*open)();
             return 0;
         });
-        if (b.id == kCtlPressureOptButton) m_mode->EnableWhenNotSelected(button, kCtlModeDosing);
+        if (b.id == kCtlPressureOptButton || b.id == kCtlTableButton)
+            m_mode->EnableWhenNotSelected(button, kCtlModeDosing);
     }
 
     m_fileName = m_cond.Description.ToQString();
@@ -615,7 +616,7 @@ int CGasAdsAnalysisCondEditor::OnModeChanged(zEvent*) {
     if (mode == m_shownMode) return 0;
     std::vector<unsigned> concerned;
     if (mode == CGasAdsAnalysisCond::kDosing)
-        concerned = {kPressureOptTemplate};
+        concerned = {kPressureOptTemplate, kPressTableTemplate};
     else if (mode == CGasAdsAnalysisCond::kTargetPressures)
         concerned = {};  // the dosing page, when there is one
     else
