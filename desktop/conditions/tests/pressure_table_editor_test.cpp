@@ -82,8 +82,8 @@ TEST_F(PressTableEditorTest, CellsEditTheSegmentOfTheirRow) {
     ASSERT_NE(page, nullptr);
     CPressureTableGrid* grid = page->Grid();
     EXPECT_EQ(grid->DataRowCount(), 1);
-    EXPECT_EQ(grid->GetCellText(1, 1 + CPressureTableGrid::kEnd), "0.3000");
-    EXPECT_EQ(grid->GetCellText(1, 1 + CPressureTableGrid::kInterval), "10");
+    EXPECT_EQ(grid->GetCellText(0, CPressureTableGrid::kEnd), "0.3000");
+    EXPECT_EQ(grid->GetCellText(0, CPressureTableGrid::kInterval), "10");
 
     struct Case {
         int col;
@@ -143,8 +143,8 @@ TEST_F(PressTableEditorTest, AbsoluteSwitchShowsPressuresTimesAThousandAndStores
     Control(*editor, kCtlAbsoluteSwitch)->click();
     ASSERT_NE(cond.AbsolutePressure, 0);
     EXPECT_TRUE(grid->IsScaled());
-    EXPECT_EQ(grid->GetCellText(1, 1 + CPressureTableGrid::kEnd), "300.00");
-    EXPECT_EQ(grid->GetCellText(1, 1 + CPressureTableGrid::kDose), "0.00") << "not a pressure";
+    EXPECT_EQ(grid->GetCellText(0, CPressureTableGrid::kEnd), "300.00");
+    EXPECT_EQ(grid->GetCellText(0, CPressureTableGrid::kDose), "0.00") << "not a pressure";
     grid->OnCellChanged(0, CPressureTableGrid::kEnd, "750");
     EXPECT_DOUBLE_EQ(cond.PressureTable.GetAt(0).ValueAt(kColRelativePressure), 0.75);
     grid->OnCellChanged(0, CPressureTableGrid::kInterval, "20");
@@ -152,7 +152,7 @@ TEST_F(PressTableEditorTest, AbsoluteSwitchShowsPressuresTimesAThousandAndStores
 
     Control(*editor, kCtlAbsoluteSwitch)->click();
     EXPECT_FALSE(grid->IsScaled());
-    EXPECT_EQ(grid->GetCellText(1, 1 + CPressureTableGrid::kEnd), "0.7500");
+    EXPECT_EQ(grid->GetCellText(0, CPressureTableGrid::kEnd), "0.7500");
 }
 
 TEST_F(PressTableEditorTest, OpeningTheTableChangesNoStoredValue) {
