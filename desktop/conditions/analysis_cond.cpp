@@ -421,6 +421,7 @@ void RegisterAnalysisCondDocType() {
 }
 
 void RegisterAnalysisCondSamplePart() {
+    RegisterAnalysisCondDescriptions();
     RegisterSamplePartFactory(CGasAdsAnalysisCond::kSubsetId, [](CCoordSubset& sample) {
         return std::unique_ptr<CCoordSubset>(new CGasAdsAnalysisCond(&sample));
     });

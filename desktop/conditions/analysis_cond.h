@@ -160,3 +160,6 @@ bool WarnIfIncompatibleModel(const CStr& programFamily, const CStr& fileFamily);
 void RegisterAnalysisCondDocType();
 // Makes the conditions part of every sample and method (subset 302).
 void RegisterAnalysisCondSamplePart();
+// Registers the reflected description of the conditions and their analysis adsorptive (again is
+// harmless).
+void RegisterAnalysisCondDescriptions();

@@ -3,7 +3,9 @@
 #include <QWidget>
 #include <cmath>
 
+#include "desktop/conditions/free_space_editor.h"
 #include "desktop/conditions/pressure_opt_editor.h"
+#include "desktop/conditions/pressure_table_editor.h"
 #include "desktop/core/formatter.h"
 #include "desktop/gas/adsorptive_combos.h"
 #include "desktop/records/file_subsystem.h"
@@ -20,6 +22,7 @@ constexpr int32_t kOptLockMask5 = 7178;
 constexpr int32_t kOptEquilMethodForm = 1029;
 constexpr int32_t kOptModeShown = 1028;
 constexpr int32_t kOptTableRows = 1047;
+constexpr int32_t kOptFreeSpaceType1 = 1043;
 constexpr unsigned kQuestionBackfillOff = 6792;
 constexpr unsigned kQuestionModeSwitch = 6806;
 constexpr unsigned kMessageNoForm = 1771;
@@ -69,6 +72,8 @@ void RegisterBackfillTemplate(int templateId) {
 
 void RegisterAnalysisCondTemplates() {
     RegisterPressureOptTemplate();
+    RegisterPressTableTemplate();
+    RegisterFreeSpaceTemplates();
     RegisterDialogTemplate(
         {kCondEditorTemplate,
          0,
@@ -468,11 +473,11 @@ CGasAdsAnalysisCondEditor::CGasAdsAnalysisCondEditor(unsigned templateId, CConta
         bool (CGasAdsAnalysisCondEditor::*open)();
     };
     const SButton buttons[] = {
-        {kCtlTableButton, nullptr},
+        {kCtlTableButton, &CGasAdsAnalysisCondEditor::OpenPressureTablePage},
         {kCtlPressureOptButton, &CGasAdsAnalysisCondEditor::OpenPressureOptionsPage},
         {kCtlDosingButton, nullptr},
         {kCtlPrepButton, nullptr},
-        {kCtlFreeSpaceButton, nullptr},
+        {kCtlFreeSpaceButton, &CGasAdsAnalysisCondEditor::OpenFreeSpacePage},
         {kCtlPoTButton, &CGasAdsAnalysisCondEditor::OpenPoAndTemperaturePage},
         {kCtlEquilButton, &CGasAdsAnalysisCondEditor::OpenEquilibrationPage},
         {kCtlBackfillButton, &CGasAdsAnalysisCondEditor::OpenBackfillPage}};
@@ -490,7 +495,8 @@ CGasAdsAnalysisCondEditor::CGasAdsAnalysisCondEditor(unsigned templateId, CConta
             (this->*open)();
             return 0;
         });
-        if (b.id == kCtlPressureOptButton) m_mode->EnableWhenNotSelected(button, kCtlModeDosing);
+        if (b.id == kCtlPressureOptButton || b.id == kCtlTableButton)
+            m_mode->EnableWhenNotSelected(button, kCtlModeDosing);
     }
 
     m_fileName = m_cond.Description.ToQString();
@@ -545,6 +551,23 @@ bool CGasAdsAnalysisCondEditor::OpenPressureOptionsPage() {
     });
 }
 
+bool CGasAdsAnalysisCondEditor::OpenPressureTablePage() {
+    return OpenPage(kPressTableTemplate, [&](CContainer* page) {
+        new CGasAdsPressTableEditor(kPressTableTemplate, page, m_cond.PressureTable, &m_cond,
+                                    m_cond.GetHub(), FilePathOf(m_cond));
+    });
+}
+
+bool CGasAdsAnalysisCondEditor::OpenFreeSpacePage() {
+    const CSubsetOptions& options = m_cond.GetOptionFlags();
+    const unsigned templateId =
+        options.IsEnabled(kOptFreeSpaceType1) ? kFreeSpaceType1Template : kFreeSpaceTemplate;
+    return OpenPage(templateId, [&](CContainer* page) {
+        new CGasAdsFreespaceEditor(templateId, page, m_cond.FreeSpace, m_cond.GetHub(),
+                                   FilePathOf(m_cond), options.IsEnabled(kOptLockMask5));
+    });
+}
+
 bool CGasAdsAnalysisCondEditor::OpenEquilibrationPage() {
     const CSubsetOptions& options = m_cond.GetOptionFlags();
     const unsigned templateId =
@@ -593,7 +616,7 @@ int CGasAdsAnalysisCondEditor::OnModeChanged(zEvent*) {
     if (mode == m_shownMode) return 0;
     std::vector<unsigned> concerned;
     if (mode == CGasAdsAnalysisCond::kDosing)
-        concerned = {kPressureOptTemplate};
+        concerned = {kPressureOptTemplate, kPressTableTemplate};
     else if (mode == CGasAdsAnalysisCond::kTargetPressures)
         concerned = {};  // the dosing page, when there is one
     else
@@ -625,6 +648,8 @@ int CGasAdsAnalysisCondEditor::OnAbsolutePressureChanged(zEvent*) {
         equil->SetAbsolutePressure(on);
     if (auto* equil = dynamic_cast<CGasAdsAnalysisEquilEditor*>(FindPage(kEquilMethodTemplate)))
         equil->SetAbsolutePressure(on);
+    if (auto* table = dynamic_cast<CGasAdsPressTableEditor*>(FindPage(kPressTableTemplate)))
+        table->UpdateScale(on);
     if (on) m_cond.PoAndT.poOption = 0;
     if (auto* poT = dynamic_cast<CCombinedPoAndTEditor*>(FindPage(kPoTTemplate)))
         poT->SetAbsolutePressure(on);

@@ -163,6 +163,8 @@ public:
     // The page operations; each shows the page when it is open already. False when no page
     // could be opened (no container, or the form is missing).
     bool OpenPressureOptionsPage();
+    bool OpenPressureTablePage();
+    bool OpenFreeSpacePage();
     bool OpenEquilibrationPage();
     bool OpenBackfillPage();
     bool OpenPoAndTemperaturePage();

@@ -11,6 +11,7 @@
 
 #include "desktop/conditions/analysis_cond_editor.h"
 #include "desktop/conditions/pressure_opt_editor.h"
+#include "desktop/conditions/pressure_table_editor.h"
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
 #include "desktop/ui/container.h"
@@ -159,6 +160,27 @@ TEST_F(CondEditorTest, ModeSwitchAsksOnlyWhenAnOpenPageHoldsChanges) {
     EXPECT_EQ(cond.AnalysisMode, 1);
     EXPECT_EQ(cond.PressureOptions.FirstLowDoseSwitch, 1) << "kept";
     EXPECT_EQ(container->ChildCount(), 0);
+}
+
+TEST_F(CondEditorTest, DosingModeClosesThePressureTablePageAndNoUndoesItsEdits) {
+    cond.PressureTable.RemoveAll();
+    cond.PressureTable.AppendSegment(0.05, 0.30, 0.05);
+    CGasAdsAnalysisCondEditor& ed = Open();
+    Button(kCtlTableButton)->click();
+    auto* table = dynamic_cast<CGasAdsPressTableEditor*>(ed.FindPage(kPressTableTemplate));
+    ASSERT_NE(table, nullptr);
+    table->Grid()->OnCellChanged(0, CPressureTableGrid::kEnd, "0.9");
+    ASSERT_DOUBLE_EQ(cond.PressureTable.GetAt(0).ValueAt(kColRelativePressure), 0.9);
+    container->GetChild(0)->SetModified(true);
+
+    sink->Script({kAnsNo});
+    Button(kCtlModeDosing)->click();
+    Pump();
+    ASSERT_EQ(sink->m_asked.size(), 1u) << "the open table holds changes: asked";
+    EXPECT_EQ(cond.AnalysisMode, 1);
+    EXPECT_EQ(container->ChildCount(), 0);
+    EXPECT_DOUBLE_EQ(cond.PressureTable.GetAt(0).ValueAt(kColRelativePressure), 0.30) << "reverted";
+    EXPECT_FALSE(Button(kCtlTableButton)->isEnabled()) << "a target-pressure page";
 }
 
 TEST_F(CondEditorTest, DoseSwitchesOnThePageExcludeEachOther) {

@@ -1,0 +1,108 @@
+#include "desktop/conditions/free_space_editor.h"
+
+#include "desktop/ui/edit_field.h"
+#include "platform/desktop/dialog_template.h"
+
+namespace {
+
+// Hours.
+constexpr double kEvacTimeMax = 999.99;
+// Seconds.
+constexpr double kOutgasMin = 60, kOutgasMax = 99999;
+// cm3.
+constexpr double kVolumeMax = 9999;
+
+void RegisterFreeSpaceTemplate(int templateId, bool type1) {
+    SDlgTemplate t;
+    t.templateId = templateId;
+    t.caption = "Free space";
+    static const char* const kTypes[] = {"Measured", "Measured, type 1", "Entered", "Calculated",
+                                         "Calculated, type 4"};
+    for (int i = 0; i < 5; ++i)
+        t.items.push_back(
+            {static_cast<int>(kCtlFreeSpaceTypeFirst) + i, ECtlKind::Radio, 0, kTypes[i], i, 0, 2});
+    int row = 5;
+    t.items.push_back(
+        {kCtlMeasuredSwitch, ECtlKind::Check, 0, "Measure the free space", row++, 0, 2});
+    t.items.push_back({11537, ECtlKind::Static, 0, "Evacuation time (h)", row, 0});
+    t.items.push_back({kCtlFreeSpaceEvacTime, ECtlKind::Edit, 0, "", row++, 1});
+    t.items.push_back({kCtlOutgasSwitch, ECtlKind::Check, 0, "Outgas test", row++, 0, 2});
+    t.items.push_back({11542, ECtlKind::Static, 0, "Outgas duration (s)", row, 0});
+    t.items.push_back({kCtlOutgasDuration, ECtlKind::Edit, 0, "", row++, 1});
+    t.items.push_back({11530, ECtlKind::Static, 0, "Ambient free space (cm3)", row, 0});
+    t.items.push_back({kCtlEnteredAmbient, ECtlKind::Edit, 0, "", row++, 1});
+    t.items.push_back({11533, ECtlKind::Static, 0, "Analysis free space (cm3)", row, 0});
+    t.items.push_back({kCtlEnteredAnalysis, ECtlKind::Edit, 0, "", row++, 1});
+    if (type1) {
+        t.items.push_back({12516, ECtlKind::Static, 0, "Type 1 evacuation time (h)", row, 0});
+        t.items.push_back({kCtlType1EvacTime, ECtlKind::Edit, 0, "", row++, 1});
+        t.items.push_back({12519, ECtlKind::Static, 0, "Type 1 ambient (cm3)", row, 0});
+        t.items.push_back({kCtlType1Ambient, ECtlKind::Edit, 0, "", row++, 1});
+        t.items.push_back({12522, ECtlKind::Static, 0, "Type 1 analysis (cm3)", row, 0});
+        t.items.push_back({kCtlType1Analysis, ECtlKind::Edit, 0, "", row++, 1});
+    }
+    RegisterDialogTemplate(t);
+}
+
+}  // namespace
+
+void RegisterFreeSpaceTemplates() {
+    RegisterFreeSpaceTemplate(kFreeSpaceTemplate, false);
+    RegisterFreeSpaceTemplate(kFreeSpaceType1Template, true);
+}
+
+CGasAdsFreespaceEditor::CGasAdsFreespaceEditor(unsigned templateId, CContainer* container,
+                                               CGasAdsFreespace& record, Hub* hub,
+                                               const QString& filePath, bool option7178)
+    : CMMIEditor(templateId, container, &record, hub, filePath), m_freeSpace(record) {
+    PushSnapshot();
+    const unsigned short mask = option7178 ? 5 : 7;
+    auto* type =
+        new CMMRadioField(kCtlFreeSpaceTypeFirst, kCtlFreeSpaceTypeLast, &m_freeSpace.Type);
+    AddField(type);
+    RegisterLockField(type, mask);
+    auto addNumber = [&](unsigned id, double* value, double min, double max,
+                         int decimals) -> CMMField* {
+        auto* f =
+            new CMMNumericEditField<double>(id, value, 0, 0, FixedFormat(9, decimals), min, max);
+        AddField(f);
+        RegisterLockField(f, mask);
+        return f;
+    };
+    const unsigned entered = kCtlFreeSpaceTypeFirst + 2;
+    type->EnableWhenSelected(
+        addNumber(kCtlEnteredAmbient, &m_freeSpace.EnteredAmbient, 0, kVolumeMax, 4), entered);
+    type->EnableWhenSelected(
+        addNumber(kCtlEnteredAnalysis, &m_freeSpace.EnteredAnalysis, 0, kVolumeMax, 4), entered);
+    // The switches are stored as unsigned words; a check box uses the same bits signed.
+    auto* measured = new CMMCheckField(kCtlMeasuredSwitch,
+                                       reinterpret_cast<int16_t*>(&m_freeSpace.MeasuredSwitch));
+    AddField(measured);
+    RegisterLockField(measured, mask);
+    type->EnableWhenSelected(measured, kCtlFreeSpaceTypeFirst);
+    type->EnableWhenSelected(
+        addNumber(kCtlFreeSpaceEvacTime, &m_freeSpace.EvacuationTime, 0, kEvacTimeMax, 2),
+        kCtlFreeSpaceTypeFirst);
+    auto* outgas =
+        new CMMCheckField(kCtlOutgasSwitch, reinterpret_cast<int16_t*>(&m_freeSpace.OutgasTest));
+    AddField(outgas);
+    RegisterLockField(outgas, mask);
+    type->EnableWhenSelected(outgas, kCtlFreeSpaceTypeFirst);
+    outgas->EnableWhenChecked(
+        addNumber(kCtlOutgasDuration, &m_freeSpace.OutgasDuration, kOutgasMin, kOutgasMax, 0));
+    if (templateId == kFreeSpaceType1Template) {
+        const unsigned type1 = kCtlFreeSpaceTypeFirst + 1;
+        type->EnableWhenSelected(
+            addNumber(kCtlType1EvacTime, &m_freeSpace.Type1EvacuationTime, 0, kEvacTimeMax, 2),
+            type1);
+        type->EnableWhenSelected(
+            addNumber(kCtlType1Ambient, &m_freeSpace.Type1Ambient, 0, kVolumeMax, 4), type1);
+        type->EnableWhenSelected(
+            addNumber(kCtlType1Analysis, &m_freeSpace.Type1Analysis, 0, kVolumeMax, 4), type1);
+    }
+    FinishConstruction();
+}
+
+CGasAdsFreespaceEditor::~CGasAdsFreespaceEditor() {
+    DestroyParts();
+}

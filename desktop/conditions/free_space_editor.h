@@ -1,0 +1,37 @@
+// The free-space page of the analysis-conditions editors: how the free space of the next
+// analysis is obtained, with the settings of the measured and of the entered free space.
+#pragma once
+
+#include "desktop/conditions/condition_groups.h"
+#include "desktop/ui/button_fields.h"
+#include "desktop/ui/editor.h"
+
+class CContainer;
+
+enum EFreeSpaceControls : unsigned {
+    kFreeSpaceTemplate = 5294,
+    kFreeSpaceType1Template = 5491,  // with the second set of type 1
+    kCtlFreeSpaceTypeFirst = 11521,
+    kCtlFreeSpaceTypeLast = 11525,
+    kCtlEnteredAmbient = 11531,
+    kCtlEnteredAnalysis = 11534,
+    kCtlMeasuredSwitch = 11536,
+    kCtlFreeSpaceEvacTime = 11540,
+    kCtlOutgasSwitch = 11541,
+    kCtlOutgasDuration = 11543,
+    kCtlType1EvacTime = 12517,
+    kCtlType1Ambient = 12520,
+    kCtlType1Analysis = 12523,
+};
+
+void RegisterFreeSpaceTemplates();
+
+class CGasAdsFreespaceEditor : public CMMIEditor {
+public:
+    CGasAdsFreespaceEditor(unsigned templateId, CContainer* container, CGasAdsFreespace& record,
+                           Hub* hub, const QString& filePath, bool option7178 = false);
+    ~CGasAdsFreespaceEditor() override;
+
+private:
+    CGasAdsFreespace& m_freeSpace;
+};

@@ -1,0 +1,91 @@
+// The free-space page: the type choice enables the settings of its kind only, and edits store
+// into the group.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+
+#include "desktop/conditions/analysis_cond_editor.h"
+#include "desktop/conditions/free_space_editor.h"
+
+namespace {
+
+QApplication& TheApp() {
+    static int argc = 1;
+    static char name[] = "conditions_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = QApplication::instance()
+                                   ? static_cast<QApplication*>(QApplication::instance())
+                                   : new QApplication(argc, argv);
+    return *app;
+}
+
+template <typename W = QWidget>
+W* Control(Editor& view, unsigned id) {
+    return view.GetWnd()->findChild<W*>(QString("ctl%1").arg(id));
+}
+
+TEST(FreeSpacePage, TheTypeEnablesOnlyTheSettingsOfItsKind) {
+    TheApp();
+    RegisterAnalysisCondTemplates();
+    CGasAdsFreespace record;
+    const CGasAdsFreespace before = record;
+    CGasAdsFreespaceEditor page(kFreeSpaceType1Template, nullptr, record, nullptr, QString());
+    EXPECT_EQ(record.EnteredAnalysis, before.EnteredAnalysis) << "opening stores nothing";
+
+    struct Case {
+        unsigned radio;
+        uint16_t type;
+        std::vector<unsigned> enabled, disabled;
+    };
+    const Case cases[] = {
+        {kCtlFreeSpaceTypeFirst,
+         0,
+         {kCtlMeasuredSwitch, kCtlFreeSpaceEvacTime, kCtlOutgasSwitch},
+         {kCtlEnteredAmbient, kCtlEnteredAnalysis, kCtlType1EvacTime}},
+        {kCtlFreeSpaceTypeFirst + 1,
+         1,
+         {kCtlType1EvacTime, kCtlType1Ambient, kCtlType1Analysis},
+         {kCtlMeasuredSwitch, kCtlEnteredAmbient}},
+        {kCtlFreeSpaceTypeFirst + 2,
+         2,
+         {kCtlEnteredAmbient, kCtlEnteredAnalysis},
+         {kCtlFreeSpaceEvacTime, kCtlOutgasSwitch, kCtlType1Analysis}},
+        {kCtlFreeSpaceTypeFirst + 3,
+         3,
+         {},
+         {kCtlEnteredAmbient, kCtlMeasuredSwitch, kCtlType1Ambient}},
+    };
+    for (const Case& c : cases) {
+        auto* radio = Control<QAbstractButton>(page, c.radio);
+        ASSERT_NE(radio, nullptr) << c.radio;
+        radio->click();
+        EXPECT_EQ(record.Type, c.type);
+        for (unsigned id : c.enabled) {
+            ASSERT_NE(Control(page, id), nullptr) << id;
+            EXPECT_TRUE(Control(page, id)->isEnabled()) << "type " << c.type << " control " << id;
+        }
+        for (unsigned id : c.disabled) {
+            ASSERT_NE(Control(page, id), nullptr) << id;
+            EXPECT_FALSE(Control(page, id)->isEnabled()) << "type " << c.type << " control " << id;
+        }
+    }
+}
+
+TEST(FreeSpacePage, TheOutgasDurationFollowsItsSwitch) {
+    TheApp();
+    RegisterAnalysisCondTemplates();
+    CGasAdsFreespace record;
+    record.OutgasTest = 0;
+    CGasAdsFreespaceEditor page(kFreeSpaceTemplate, nullptr, record, nullptr, QString());
+    EXPECT_EQ(Control(page, kCtlType1EvacTime), nullptr) << "the plain form has no second set";
+    QWidget* duration = Control(page, kCtlOutgasDuration);
+    ASSERT_NE(duration, nullptr);
+    EXPECT_FALSE(duration->isEnabled());
+    Control<QAbstractButton>(page, kCtlOutgasSwitch)->click();
+    EXPECT_EQ(record.OutgasTest, 1);
+    EXPECT_TRUE(duration->isEnabled());
+}
+
+}  // namespace
