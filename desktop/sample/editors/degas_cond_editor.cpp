@@ -357,6 +357,14 @@ CDegasCondEditor::CDegasCondEditor(CContainer* container, CDegasCond& record, Hu
     }
     FinishConstruction();
     UpdateBackfillType();
+    // While another holder of the file has the sample in analysis or done, the steps stay as
+    // they are.
+    if (m_table && HubMember()->GetHub() && !Key().IsEmpty()) {
+        CodeRequest state(0, 4);
+        if (HubMember()->GetHub()->Request(HubMember(), Key(), state) == kHubAccept &&
+            (state.m_value == 1 || state.m_value == 2 || state.m_value == 32))
+            m_table->SetReadOnly(true);
+    }
     FitCaptions(wnd);
 }
 

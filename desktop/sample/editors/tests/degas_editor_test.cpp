@@ -255,3 +255,44 @@ TEST_F(DegasEditorTest, OpeningOnValuesItCannotShowChangesNothing) {
         EXPECT_EQ(Bytes(record), before) << vacuum;
     }
 }
+
+TEST_F(DegasEditorTest, TheStepsAreReadOnlyWhileTheSampleIsInAnalysisOrDone) {
+    // Another holder of the file answers the editor's question for the sample's state.
+    struct Holder : CBaseMMI {
+        explicit Holder(Hub* hub) : CBaseMMI(hub) {}
+        void OnHubNotify(const SHubKey&, CBaseRequest&) override {}
+        int32_t OnHubRequest(const SHubKey&, CBaseRequest& r) override {
+            if (r.m_tag != CodeRequest::kTag || r.m_kind != 4) return kHubNotConcerned;
+            static_cast<CodeRequest&>(r).m_value = state;
+            return answer;
+        }
+        int32_t state = 0;
+        int32_t answer = kHubAccept;
+    };
+    struct Case {
+        int32_t state, answer;
+        bool readOnly;
+    };
+    const Case cases[] = {
+        {1, kHubAccept, true},        {2, kHubAccept, true},  {32, kHubAccept, true},
+        {4, kHubAccept, false},       {8, kHubAccept, false}, {0, kHubAccept, false},
+        {1, kHubNotConcerned, false}, {2, kHubRefuse, false},
+    };
+    const CSubsetOptions o = Options(true, false);
+    const QString path = QString::fromStdString(dir.File("s.SMP"));
+    for (const Case& c : cases) {
+        Hub hub;
+        Holder holder(&hub);
+        holder.state = c.state;
+        holder.answer = c.answer;
+        hub.Attach(&holder, 0, CStr::FromQString(path), kAccessSharedRead);
+        CDegasCond record(&o);
+        {
+            CDegasCondEditor ed(nullptr, record, &hub, path);
+            ASSERT_NE(ed.TableEditor(), nullptr);
+            EXPECT_EQ(ed.TableEditor()->IsReadOnly(), c.readOnly) << c.state << " " << c.answer;
+            EXPECT_EQ(ed.TableEditor()->Grid()->IsEditable(), !c.readOnly) << c.state;
+        }
+        hub.DetachAll(&holder);
+    }
+}

@@ -1,0 +1,250 @@
+#include "desktop/sample/editors/port_samples_editor.h"
+
+#include <QWidget>
+#include <initializer_list>
+
+#include "desktop/core/log.h"
+#include "desktop/sample/sample.h"
+#include "desktop/sample/sample_information.h"
+#include "desktop/sample/sample_parts.h"
+#include "desktop/ui/button_fields.h"
+#include "desktop/ui/edit_field.h"
+#include "desktop/ui/ui_env.h"
+#include "platform/desktop/dialog_template.h"
+
+namespace {
+
+constexpr uint32_t kMaxRows = 6;
+constexpr int kShortPath = 54;
+constexpr int kDescriptionLength = 51;
+constexpr unsigned kWarnTooManyFiles = 2605;
+
+SDlgItem Item(unsigned id, ECtlKind kind, const char* text, int row, int col, int colSpan = 1) {
+    SDlgItem item;
+    item.id = static_cast<int>(id);
+    item.kind = kind;
+    item.text = text;
+    item.row = row;
+    item.col = col;
+    item.colSpan = colSpan;
+    return item;
+}
+
+QString Shortened(const QString& path) {
+    if (path.size() <= kShortPath) return path;
+    return QStringLiteral("...") + path.right(kShortPath - 3);
+}
+
+CGasAdsSmpInfo* InfoOf(CGasAdsSample& sample) {
+    return dynamic_cast<CGasAdsSmpInfo*>(sample.GetPart(kSubsetSampleInformation));
+}
+
+}  // namespace
+
+void RegisterPortSamplesTemplate() {
+    static const char* const kPortNames[kMaxRows] = {"1", "2", "3", "4", "5", "6"};
+    std::vector<SDlgItem> items;
+    items.push_back(Item(9600, ECtlKind::Static, "", 0, 0));
+    items.push_back(Item(9601, ECtlKind::Static, "Sample file", 0, 1, 4));
+    items.push_back(Item(9602, ECtlKind::Static, "Description", 0, 5, 2));
+    for (unsigned n = 0; n < kMaxRows; ++n) {
+        const int row = static_cast<int>(n) + 1;
+        items.push_back(Item(9610 + n, ECtlKind::Static, kPortNames[n], row, 0));
+        items.push_back(Item(kCtlPortFile + n, ECtlKind::Edit, "", row, 1, 4));
+        items.push_back(Item(kCtlPortDescription + n, ECtlKind::Edit, "", row, 5, 2));
+        items.push_back(Item(kCtlPortNew + n, ECtlKind::Button, "New...", row, 7));
+        items.push_back(Item(kCtlPortBrowse + n, ECtlKind::Button, "Browse...", row, 8));
+        items.push_back(Item(kCtlPortEdit + n, ECtlKind::Button, "Edit...", row, 9));
+        items.push_back(Item(kCtlPortRemove + n, ECtlKind::Button, "Remove", row, 10));
+    }
+    RegisterDialogTemplate({static_cast<int>(kPortSamplesTemplate), 0, "Analysis samples", items});
+}
+
+CAnalysisSamplesSubEditor::CAnalysisSamplesSubEditor(CMMBaseView* view,
+                                                     std::shared_ptr<CAnalysisSamplesData> list,
+                                                     IPortSampleHost* host)
+    : CSubEditor(view), m_list(std::move(list)), m_host(host) {
+    const uint32_t ports = m_list->GetPortCount();
+    m_rows.resize(ports);
+    QWidget* wnd = m_view ? m_view->GetWnd() : nullptr;
+    for (uint32_t n = 0; n < ports; ++n) {
+        SRow& row = m_rows[n];
+        if (!wnd || !FindControl(wnd, static_cast<int>(kCtlPortFile + n))) continue;
+        row.fileField = new CMMTextEditField(kCtlPortFile + n, &row.file, kShortPath);
+        AddField(row.fileField);
+        row.descriptionField =
+            new CMMTextEditField(kCtlPortDescription + n, &row.description, kDescriptionLength);
+        AddField(row.descriptionField);
+        const unsigned ids[4] = {kCtlPortNew, kCtlPortBrowse, kCtlPortEdit, kCtlPortRemove};
+        for (int b = 0; b < 4; ++b) {
+            row.buttons[b] = new CMMButtonField(ids[b] + n);
+            AddField(row.buttons[b]);
+            row.buttons[b]->Subscribe(kEvClicked, this, &CAnalysisSamplesSubEditor::OnButton);
+        }
+    }
+    // The rows past the list's ports are not shown.
+    if (wnd)
+        for (uint32_t n = ports; n < kMaxRows; ++n)
+            for (unsigned id : std::initializer_list<unsigned>{
+                     9610u, kCtlPortFile, kCtlPortDescription, kCtlPortNew, kCtlPortBrowse,
+                     kCtlPortEdit, kCtlPortRemove})
+                if (QWidget* w = FindControl(wnd, static_cast<int>(id + n))) w->hide();
+    for (uint32_t n = 0; n < ports; ++n)
+        if (m_list->IsSelectable(n))
+            m_list->LoadSample(n, m_list->GetPortFileSpec(n), kAccessExclusive, true);
+}
+
+bool CAnalysisSamplesSubEditor::Locked(uint32_t n) const {
+    if (!m_rows[n].pendingNew.GetFullPath().IsEmpty()) return true;
+    const CFileSpec& file = m_list->GetPortFileSpec(n);
+    return m_host && !file.GetFullPath().IsEmpty() && m_host->IsEditorOpen(file);
+}
+
+void CAnalysisSamplesSubEditor::Refresh() {
+    for (uint32_t n = 0; n < m_rows.size(); ++n) RefreshPortRow(n);
+}
+
+void CAnalysisSamplesSubEditor::RefreshPortRow(uint32_t n) {
+    if (n >= m_rows.size()) return;
+    SRow& row = m_rows[n];
+    const std::shared_ptr<CGasAdsSample> sample = m_list->GetSample(n);
+    if (sample) {
+        row.file = Shortened(sample->GetFileSpec().GetFullPath().ToQString());
+        CGasAdsSmpInfo* info = InfoOf(*sample);
+        row.description = info ? info->GetDescription(1).ToQString() : QString();
+    } else {
+        row.file.clear();
+        row.description.clear();
+    }
+    if (row.fileField) row.fileField->Refresh();
+    if (row.descriptionField) row.descriptionField->Refresh();
+    EnablePortControls(n, sample != nullptr, Locked(n));
+}
+
+void CAnalysisSamplesSubEditor::EnablePortControls(uint32_t n, bool hasSample, bool locked) {
+    if (n >= m_rows.size()) return;
+    SRow& row = m_rows[n];
+    const bool selectable = m_list->IsSelectable(n);
+    if (row.fileField) row.fileField->Enable(false);
+    if (row.descriptionField) row.descriptionField->Enable(selectable && hasSample && !locked);
+    if (row.buttons[0]) row.buttons[0]->Enable(selectable && !locked);
+    if (row.buttons[1]) row.buttons[1]->Enable(selectable && !locked);
+    if (row.buttons[2]) row.buttons[2]->Enable(selectable && hasSample);
+    if (row.buttons[3]) row.buttons[3]->Enable(selectable && hasSample && !locked);
+}
+
+void CAnalysisSamplesSubEditor::CommitPortRow(uint32_t n) {
+    if (n >= m_rows.size()) return;
+    SRow& row = m_rows[n];
+    const std::shared_ptr<CGasAdsSample> sample = m_list->GetSample(n);
+    if (!sample) return;
+    if (row.descriptionField) row.descriptionField->Commit();
+    CGasAdsSmpInfo* info = InfoOf(*sample);
+    if (info && info->GetDescription(1).ToQString() != row.description) {
+        info->SetDescription(1, CStr::FromQString(row.description));
+        if (!sample->Create(CFileSpec()))
+            CLogMessage().ShowFileError(sample->GetFileError(),
+                                        sample->GetFileSpec().GetFullPath());
+    }
+}
+
+void CAnalysisSamplesSubEditor::CommitAllRows() {
+    for (uint32_t n = 0; n < m_rows.size(); ++n) CommitPortRow(n);
+}
+
+bool CAnalysisSamplesSubEditor::SaveAll() {
+    CommitAllRows();
+    m_list->SaveAllSamples();
+    return true;
+}
+
+bool CAnalysisSamplesSubEditor::BrowseSamples(uint32_t n, bool several) {
+    if (!m_host || !m_list->IsSelectable(n)) return false;
+    // Several files fill the ports from this one on, unless a new sample is being made.
+    for (const SRow& row : m_rows)
+        if (!row.pendingNew.GetFullPath().IsEmpty()) several = false;
+    several = several && n == 0 && m_list->GetPortCount() > 1;
+    std::vector<CFileSpec> chosen;
+    if (!m_host->ChooseSampleFiles(n, several, chosen) || chosen.empty()) return false;
+    if (n + chosen.size() > m_list->GetPortCount()) {
+        QString text = UiText(kWarnTooManyFiles);
+        const QString count = QString::number(m_list->GetPortCount());
+        text = text.contains(QStringLiteral("%s")) ? text.replace(QStringLiteral("%s"), count)
+                                                   : text + QLatin1Char(' ') + count;
+        CLogMessage().ShowWarning(CStr::FromQString(text.trimmed()));
+        return false;
+    }
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        const uint32_t port = n + static_cast<uint32_t>(i);
+        if (Locked(port)) continue;
+        m_list->SetSampleFile(port, chosen[i]);
+    }
+    Refresh();
+    m_host->PortSelectionChanged();
+    return true;
+}
+
+void CAnalysisSamplesSubEditor::RemovePortSample(uint32_t n) {
+    if (!m_list->IsSelectable(n)) return;
+    // The list deletes only a file of its own making that holds no data.
+    m_list->RemovePortSample(n);
+    RefreshPortRow(n);
+    if (m_host) m_host->PortSelectionChanged();
+}
+
+void CAnalysisSamplesSubEditor::NewPortSample(uint32_t n) {
+    if (!m_host || !m_list->IsSelectable(n)) return;
+    RemovePortSample(n);
+    const CFileSpec made = m_host->OpenNewSampleEditor(n);
+    if (made.GetFullPath().IsEmpty()) return;
+    m_rows[n].pendingNew = made;
+    EnablePortControls(n, false, true);
+}
+
+void CAnalysisSamplesSubEditor::OnNewSampleEditorClosed(uint32_t n) {
+    if (n >= m_rows.size()) return;
+    SRow& row = m_rows[n];
+    const CFileSpec made = row.pendingNew;
+    row.pendingNew = CFileSpec();
+    if (!made.GetFullPath().IsEmpty() && made.FileExists()) m_list->SetSampleFile(n, made);
+    RefreshPortRow(n);
+    if (m_host) m_host->PortSelectionChanged();
+}
+
+void CAnalysisSamplesSubEditor::EditPortSample(uint32_t n) {
+    if (!m_host || !m_list->IsSelectable(n)) return;
+    const std::shared_ptr<CGasAdsSample> sample = m_list->GetSample(n);
+    if (!sample) return;
+    CommitPortRow(n);
+    if (m_host->OpenSampleEditor(n, sample)) EnablePortControls(n, true, true);
+}
+
+int CAnalysisSamplesSubEditor::OnButton(zEvent* e) {
+    for (uint32_t n = 0; n < m_rows.size(); ++n) {
+        const SRow& row = m_rows[n];
+        if (e->source == row.buttons[0])
+            NewPortSample(n);
+        else if (e->source == row.buttons[1])
+            BrowseSamples(n, true);
+        else if (e->source == row.buttons[2])
+            EditPortSample(n);
+        else if (e->source == row.buttons[3])
+            RemovePortSample(n);
+        else
+            continue;
+        return 1;
+    }
+    return 0;
+}
+
+CAnalysisSamplesView::CAnalysisSamplesView(std::shared_ptr<CAnalysisSamplesData> list,
+                                           IPortSampleHost* host)
+    : CMMFormView(nullptr, kPortSamplesTemplate),
+      m_rows(new CAnalysisSamplesSubEditor(this, std::move(list), host)) {
+    AttachFields();
+    m_rows->Refresh();
+}
+
+CAnalysisSamplesView::~CAnalysisSamplesView() {
+    DestroyParts();
+}

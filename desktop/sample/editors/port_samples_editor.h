@@ -1,0 +1,98 @@
+// The rows of an analysis's port samples inside a form: per port the sample file, its
+// description, and the buttons that make, bring in, edit and remove the port's sample. The
+// editor windows of the samples belong to the main frame; the rows reach them through a host.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "desktop/records/file_spec.h"
+#include "desktop/sample/analysis_samples.h"
+#include "desktop/ui/sub_editor.h"
+#include "desktop/ui/views.h"
+
+class CMMButtonField;
+class CMMTextEditField;
+class CGasAdsSample;
+
+enum EPortSampleControls : unsigned {
+    kPortSamplesTemplate = 5640,
+    kCtlPortNew = 550,
+    kCtlPortBrowse = 600,
+    kCtlPortEdit = 650,
+    kCtlPortRemove = 700,
+    kCtlPortFile = 750,
+    kCtlPortDescription = 800,
+};
+
+// The form of the port rows for up to six ports.
+void RegisterPortSamplesTemplate();
+
+// What the rows need of the main frame: the file selector and the sample editors.
+class IPortSampleHost {
+public:
+    virtual ~IPortSampleHost() = default;
+    // The file selector for a port: the chosen files in order; false when cancelled.
+    virtual bool ChooseSampleFiles(uint32_t port, bool several, std::vector<CFileSpec>& chosen) = 0;
+    // Opens the sample's own editor; false when none could be opened.
+    virtual bool OpenSampleEditor(uint32_t port, const std::shared_ptr<CGasAdsSample>& sample) = 0;
+    // Opens an editor on a new sample for the port; the new document's file, or an empty
+    // specification when none was opened.
+    virtual CFileSpec OpenNewSampleEditor(uint32_t port) = 0;
+    // An editor is open on the file.
+    virtual bool IsEditorOpen(const CFileSpec&) const { return false; }
+    // The port selection changed (the main window's message 1425).
+    virtual void PortSelectionChanged() {}
+};
+
+class CAnalysisSamplesSubEditor : public CSubEditor {
+public:
+    CAnalysisSamplesSubEditor(CMMBaseView* view, std::shared_ptr<CAnalysisSamplesData> list,
+                              IPortSampleHost* host);
+
+    void Refresh() override;
+    void RefreshPortRow(uint32_t n);
+    // Writes the row's description into the port sample and saves it.
+    void CommitPortRow(uint32_t n);
+    void CommitAllRows();
+    void EnablePortControls(uint32_t n, bool hasSample, bool locked);
+    // The port buttons.
+    bool BrowseSamples(uint32_t n, bool several);
+    void RemovePortSample(uint32_t n);
+    void NewPortSample(uint32_t n);
+    void EditPortSample(uint32_t n);
+    // The editor of a new sample for a port was closed: the port takes the file when it was
+    // saved.
+    void OnNewSampleEditorClosed(uint32_t n);
+    // Every held sample is committed and saved.
+    bool SaveAll();
+    const QString& FileText(uint32_t n) const { return m_rows[n].file; }
+
+private:
+    struct SRow {
+        QString file, description;
+        CFileSpec pendingNew;
+        CMMTextEditField* fileField = nullptr;
+        CMMTextEditField* descriptionField = nullptr;
+        CMMButtonField* buttons[4] = {};
+    };
+    int OnButton(zEvent* e);
+    bool Locked(uint32_t n) const;
+
+    std::shared_ptr<CAnalysisSamplesData> m_list;
+    IPortSampleHost* m_host;
+    std::vector<SRow> m_rows;
+};
+
+// The form that holds the port rows.
+class CAnalysisSamplesView : public CMMFormView {
+public:
+    CAnalysisSamplesView(std::shared_ptr<CAnalysisSamplesData> list, IPortSampleHost* host);
+    ~CAnalysisSamplesView() override;
+    CAnalysisSamplesSubEditor& Rows() { return *m_rows; }
+
+private:
+    CAnalysisSamplesSubEditor* m_rows;
+};

@@ -1,0 +1,192 @@
+// The port rows of an analysis driven through their controls: the files and descriptions they
+// show, files brought in by browsing (too many refused), a description typed into the sample's
+// file, removing a user's sample without deleting it, and new and edited samples in the main
+// frame's editors.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+
+#include "desktop/core/log.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/records/tests/test_support.h"
+#include "desktop/sample/editors/port_samples_editor.h"
+#include "desktop/sample/editors/tests/editor_test_support.h"
+#include "desktop/sample/sample.h"
+#include "desktop/sample/sample_information.h"
+#include "desktop/sample/sample_parts.h"
+#include "desktop/sample/tests/message_capture.h"
+#include "desktop/ui/ui_env.h"
+
+using namespace rtest;
+using namespace etest;
+
+namespace {
+
+constexpr uint32_t kMask = kStateNoData | kStatePrepDone;
+
+class FakeFrame : public IPortSampleHost {
+public:
+    bool ChooseSampleFiles(uint32_t port, bool several, std::vector<CFileSpec>& chosen) override {
+        lastPort = port;
+        lastSeveral = several;
+        chosen = files;
+        return !files.empty();
+    }
+    bool OpenSampleEditor(uint32_t, const std::shared_ptr<CGasAdsSample>& sample) override {
+        edited = sample;
+        return true;
+    }
+    CFileSpec OpenNewSampleEditor(uint32_t) override { return newFile; }
+    bool IsEditorOpen(const CFileSpec& f) const override {
+        return edited && edited->GetFileSpec().GetFullPath() == f.GetFullPath();
+    }
+    void PortSelectionChanged() override { ++changes; }
+
+    std::vector<CFileSpec> files;
+    CFileSpec newFile;
+    std::shared_ptr<CGasAdsSample> edited;
+    uint32_t lastPort = 99;
+    bool lastSeveral = false;
+    int changes = 0;
+};
+
+class PortSamplesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        RegisterSampleParts();
+        RegisterPortSamplesTemplate();
+        UiSettings().logDlgSizeError = 1;
+        UiSettings().programFolder = fitFolder.path();
+    }
+    void TearDown() override {
+        UiSettings().logDlgSizeError = 0;
+        ClearSamplePartFactories();
+    }
+    CFileSpec At(const std::string& name) { return CFileSpec(S(dir.File(name))); }
+    CFileSpec UserSample(const std::string& name, const char* description) {
+        CGasAdsSample s(&manager, At(name), kAccessExclusive);
+        dynamic_cast<CGasAdsSmpInfo*>(s.GetPart(kSubsetSampleInformation))
+            ->SetDescription(1, CStr::FromUtf8(description));
+        EXPECT_NE(s.Create(CFileSpec()), 0);
+        return At(name);
+    }
+    std::string StoredDescription(const CFileSpec& f) {
+        CGasAdsSample s(&manager, f, kAccessSharedRead);
+        return dynamic_cast<CGasAdsSmpInfo*>(s.GetPart(kSubsetSampleInformation))
+            ->GetDescription(1)
+            .ToUtf8();
+    }
+    bool Enabled(CMMBaseView& view, unsigned id) {
+        QWidget* w = Control<QWidget>(view, id);
+        return w && w->isEnabled();
+    }
+    void Click(CMMBaseView& view, unsigned id) {
+        auto* b = Control<QAbstractButton>(view, id);
+        ASSERT_NE(b, nullptr) << id;
+        b->click();
+        Pump();
+    }
+
+    stest::CMessageCapture capture;
+    std::shared_ptr<CScriptedMessageSink>& messages = capture.sink;
+    QTemporaryDir fitFolder;
+    CScratchDir dir;
+    CFileManager manager{S("6573")};
+    FakeFrame frame;
+};
+
+}  // namespace
+
+TEST_F(PortSamplesTest, BrowsingFillsThePortsAndTooManyFilesChangeNothing) {
+    auto list = std::make_shared<CAnalysisSamplesData>(kSubsetSample, 2, kMask, 0, &manager);
+    CAnalysisSamplesView view(list, &frame);
+    view.GetWnd()->show();
+    Pump();
+    // Only the list's two ports have rows; an empty row can only take a sample.
+    EXPECT_TRUE(Control<QWidget>(view, kCtlPortBrowse + 1)->isVisibleTo(view.GetWnd()));
+    EXPECT_FALSE(Control<QWidget>(view, kCtlPortBrowse + 2)->isVisibleTo(view.GetWnd()));
+    EXPECT_TRUE(Enabled(view, kCtlPortBrowse));
+    EXPECT_FALSE(Enabled(view, kCtlPortRemove));
+    EXPECT_FALSE(Enabled(view, kCtlPortEdit));
+    EXPECT_FALSE(Enabled(view, kCtlPortDescription));
+
+    frame.files = {UserSample("A.SMP", "alumina"), UserSample("B.SMP", "carbon"),
+                   UserSample("C.SMP", "zeolite")};
+    Click(view, kCtlPortBrowse);
+    EXPECT_TRUE(frame.lastSeveral) << "port 0 of two may take several files";
+    EXPECT_EQ(messages->m_asked.size(), 1u) << "three files for two ports";
+    EXPECT_EQ(list->GetSampleCount(), 0u);
+
+    frame.files.pop_back();
+    Click(view, kCtlPortBrowse);
+    ASSERT_EQ(list->GetSampleCount(), 2u);
+    EXPECT_EQ(Control<QLineEdit>(view, kCtlPortDescription)->text(), "alumina");
+    EXPECT_EQ(Control<QLineEdit>(view, kCtlPortDescription + 1)->text(), "carbon");
+    EXPECT_TRUE(Control<QLineEdit>(view, kCtlPortFile)->text().endsWith("A.SMP"));
+    EXPECT_FALSE(Enabled(view, kCtlPortFile)) << "the file is shown, not typed";
+    EXPECT_TRUE(Enabled(view, kCtlPortRemove));
+    EXPECT_EQ(frame.changes, 1);
+
+    // Port 1 alone takes one file; the one port 0 holds is refused there.
+    frame.files = {At("A.SMP")};
+    Click(view, kCtlPortBrowse + 1);
+    EXPECT_FALSE(frame.lastSeveral);
+    EXPECT_EQ(list->GetPortFileSpec(1).GetFileName().ToUtf8(), "B.SMP");
+    // The picture only: the file column is still too narrow for a long path (text-fit check).
+    const QString folder = QCoreApplication::applicationDirPath() + "/../screenshots";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(view.GetWnd()->window()->grab().save(folder + "/analysis_port_samples.png"));
+}
+
+TEST_F(PortSamplesTest, ATypedDescriptionIsSavedAndRemovingKeepsTheUsersFile) {
+    auto list = std::make_shared<CAnalysisSamplesData>(kSubsetSample, 2, kMask, 0, &manager);
+    const CFileSpec mine = UserSample("MINE.SMP", "as received");
+    ASSERT_TRUE(list->SetSampleFile(0, mine));
+    CAnalysisSamplesView view(list, &frame);
+    Type(view, kCtlPortDescription, "washed", kCtlPortDescription + 1);
+    view.Rows().CommitAllRows();
+    list->ClearAllSamples();
+    EXPECT_EQ(StoredDescription(mine), "washed");
+
+    // Reading the list again shows the same row.
+    list->LoadSample(0, mine, kAccessExclusive, true);
+    view.Rows().Refresh();
+    EXPECT_EQ(Control<QLineEdit>(view, kCtlPortDescription)->text(), "washed");
+
+    Click(view, kCtlPortRemove);
+    EXPECT_EQ(list->GetSampleCount(), 0u);
+    EXPECT_TRUE(list->GetPortFileSpec(0).GetFullPath().IsEmpty());
+    EXPECT_TRUE(mine.FileExists()) << "a sample the user brought in is never deleted";
+    EXPECT_TRUE(Control<QLineEdit>(view, kCtlPortFile)->text().isEmpty());
+}
+
+TEST_F(PortSamplesTest, NewAndEditedSamplesLockTheirRowWhileTheirEditorIsOpen) {
+    auto list = std::make_shared<CAnalysisSamplesData>(kSubsetSample, 2, kMask, 0, &manager);
+    CAnalysisSamplesView view(list, &frame);
+    frame.newFile = At("NEW.SMP");
+    Click(view, kCtlPortNew + 1);
+    EXPECT_FALSE(Enabled(view, kCtlPortBrowse + 1)) << "the new sample is in its editor";
+    EXPECT_FALSE(Enabled(view, kCtlPortNew + 1));
+    EXPECT_TRUE(Enabled(view, kCtlPortBrowse));
+
+    // The editor saved the new sample and closed: the port takes it.
+    UserSample("NEW.SMP", "fresh");
+    view.Rows().OnNewSampleEditorClosed(1);
+    ASSERT_TRUE(list->GetSample(1));
+    EXPECT_EQ(Control<QLineEdit>(view, kCtlPortDescription + 1)->text(), "fresh");
+    EXPECT_TRUE(Enabled(view, kCtlPortBrowse + 1));
+
+    // A new sample's editor closed without saving leaves the port empty.
+    frame.newFile = At("GONE.SMP");
+    Click(view, kCtlPortNew);
+    view.Rows().OnNewSampleEditorClosed(0);
+    EXPECT_FALSE(list->GetSample(0));
+    EXPECT_TRUE(Enabled(view, kCtlPortNew));
+
+    Click(view, kCtlPortEdit + 1);
+    EXPECT_EQ(frame.edited, list->GetSample(1));
+    EXPECT_FALSE(Enabled(view, kCtlPortRemove + 1)) << "its editor is open";
+    EXPECT_FALSE(Enabled(view, kCtlPortDescription + 1));
+}
