@@ -21,7 +21,10 @@ enum EHeaderFillMessage : unsigned {
     kMsgDate = 6864,
     kMsgTemperature = 6867,
     kMsgReportDate = 6870,
+    kMsgThermalTranspiration = 6871,
     kMsgMass = 6872,
+    kMsgYes = 1480,
+    kMsgNo = 1481,
     kMsgWarmFreeSpace = 6873,
     kMsgColdFreeSpace = 6874,
     kMsgPo = 6930,
@@ -117,6 +120,12 @@ void ReportHeaderFiller::FillHeader(CReportHeaderData& header) const {
         CStr::FromQString(QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)));
     if (cd && analyzerHeader)
         header.AddInfoPair(Msg(kMsgPo), DPoPress(cd->GetPo()).FormatDisplay());
+    if (!analyzerHeader) {
+        // Only the surface-area report options know the correction; others leave it off.
+        const auto* link = dynamic_cast<const IReportOptionsLink*>(m_options);
+        const bool used = link && link->GetUseThermTransCorrection();
+        header.AddInfoPair(Msg(kMsgThermalTranspiration), Msg(used ? kMsgYes : kMsgNo));
+    }
     if (info) header.AddInfoPair(Msg(kMsgMass), DSampleMass(info->GetMass()).FormatDisplay());
     if (cd) {
         double warm = 0, cold = 0;

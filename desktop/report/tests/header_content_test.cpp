@@ -186,12 +186,13 @@ TEST_F(HeaderFillTest, PairsPromptsRemarkAndUnmeasuredFreeSpace) {
     auto pairs = InfoPairs(*h);
     std::vector<CStr> labels;
     for (const auto& p : pairs) labels.push_back(p.first);
-    EXPECT_EQ(labels, (std::vector<CStr>{Msg(6864), Msg(6867), Msg(6870), Msg(6872), Msg(6873),
-                                         Msg(6874)}));
-    EXPECT_EQ(pairs[3].second, DSampleMass(0.25).FormatDisplay());
+    EXPECT_EQ(labels, (std::vector<CStr>{Msg(6864), Msg(6867), Msg(6870), Msg(6871), Msg(6872),
+                                         Msg(6873), Msg(6874)}));
+    EXPECT_EQ(pairs[3].second, Msg(1481)) << "plain options know no correction";
+    EXPECT_EQ(pairs[4].second, DSampleMass(0.25).FormatDisplay());
     // No measured free space: both labels say so.
-    EXPECT_EQ(pairs[4].second, Msg(6690));
     EXPECT_EQ(pairs[5].second, Msg(6690));
+    EXPECT_EQ(pairs[6].second, Msg(6690));
     EXPECT_EQ(h->GetRemark()->GetText(), Utf("dry"));
     EXPECT_FALSE(h->m_showLogo);  // the default logo is nowhere
 }
