@@ -46,12 +46,6 @@ CStr Msg(unsigned id) {
     return CStr::CStrFromResource(id);
 }
 
-CStr Number(double v, int decimals, const char16_t* unit) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f ", decimals, v);
-    return CStr::FromUtf8(buf) + unit;
-}
-
 }  // namespace
 
 CStr ReportHeaderFiller::FindLogoFile(const CStr& logoFile, const CStr& defaultFolder) {
@@ -113,33 +107,34 @@ void ReportHeaderFiller::FillHeader(CReportHeaderData& header) const {
         CDateTime start = cd->GetStartTime();
         header.AddInfoPair(Msg(kMsgDate), start.GetDateTimeText());
         if (!analyzerHeader)
-            header.AddInfoPair(Msg(kMsgTemperature), Number(cd->GetAnalysisTemperature(), 2, u"K"));
+            header.AddInfoPair(Msg(kMsgTemperature),
+                               DBathTemp(cd->GetAnalysisTemperature()).FormatWithUnits(0));
     }
     header.AddInfoPair(
         Msg(kMsgReportDate),
         CStr::FromQString(QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)));
     if (cd && analyzerHeader)
-        header.AddInfoPair(Msg(kMsgPo), DPoPress(cd->GetPo()).FormatDisplay());
+        header.AddInfoPair(Msg(kMsgPo), DPoPress(cd->GetPo()).FormatWithUnits(0));
     if (!analyzerHeader) {
         // Only the surface-area report options know the correction; others leave it off.
         const auto* link = dynamic_cast<const IReportOptionsLink*>(m_options);
         const bool used = link && link->GetUseThermTransCorrection();
         header.AddInfoPair(Msg(kMsgThermalTranspiration), Msg(used ? kMsgYes : kMsgNo));
     }
-    if (info) header.AddInfoPair(Msg(kMsgMass), DSampleMass(info->GetMass()).FormatDisplay());
+    if (info) header.AddInfoPair(Msg(kMsgMass), DSampleMass(info->GetMass()).FormatWithUnits(0));
     if (cd) {
         double warm = 0, cold = 0;
         cd->GetFreeSpace(warm, cold, false);
         if (analyzerHeader) {
             header.AddInfoPair(Msg(kMsgColdFreeSpaceMeasured),
-                               DFreespaceVolume(cold).FormatDisplay());
+                               DFreespaceVolume(cold).FormatWithUnits(0));
             header.AddInfoPair(Msg(kMsgAnalyzerModel),
                                AnalyzerModelText(cd->GetInstrumentLetter()));
         } else if (warm != 0) {
-            header.AddInfoPair(Msg(kMsgWarmFreeSpace), DFreespaceVolume(warm).FormatDisplay());
-            header.AddInfoPair(Msg(kMsgColdFreeSpace), DFreespaceVolume(cold).FormatDisplay());
+            header.AddInfoPair(Msg(kMsgWarmFreeSpace), DFreespaceVolume(warm).FormatWithUnits(0));
+            header.AddInfoPair(Msg(kMsgColdFreeSpace), DFreespaceVolume(cold).FormatWithUnits(0));
         } else if (cold != 0) {
-            header.AddInfoPair(Msg(kMsgColdFreeSpace), DFreespaceVolume(cold).FormatDisplay());
+            header.AddInfoPair(Msg(kMsgColdFreeSpace), DFreespaceVolume(cold).FormatWithUnits(0));
         } else {
             header.AddInfoPair(Msg(kMsgWarmFreeSpace), Msg(kMsgNotMeasured));
             header.AddInfoPair(Msg(kMsgColdFreeSpace), Msg(kMsgNotMeasured));

@@ -189,7 +189,7 @@ TEST_F(HeaderFillTest, PairsPromptsRemarkAndUnmeasuredFreeSpace) {
     EXPECT_EQ(labels, (std::vector<CStr>{Msg(6864), Msg(6867), Msg(6870), Msg(6871), Msg(6872),
                                          Msg(6873), Msg(6874)}));
     EXPECT_EQ(pairs[3].second, Msg(1481)) << "plain options know no correction";
-    EXPECT_EQ(pairs[4].second, DSampleMass(0.25).FormatDisplay());
+    EXPECT_EQ(pairs[4].second, DSampleMass(0.25).FormatWithUnits(0));
     // No measured free space: both labels say so.
     EXPECT_EQ(pairs[5].second, Msg(6690));
     EXPECT_EQ(pairs[6].second, Msg(6690));
