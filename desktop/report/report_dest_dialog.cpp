@@ -17,6 +17,8 @@ namespace {
 
 constexpr unsigned kCtlDestPrinter = kCtlDestScreen + 1;
 constexpr unsigned kCtlDestFile = kCtlDestScreen + 2;
+constexpr unsigned kCtlListPrinter = kCtlListScreen + 1;
+constexpr unsigned kCtlListFile = kCtlListScreen + 2;
 constexpr int kMaxPath = 255;
 
 SDlgItem Item(unsigned id, ECtlKind kind, const char* text, int row, int col, int colSpan = 1) {
@@ -62,6 +64,50 @@ private:
 
 static void RegisterExportOptionsTemplate();
 
+const SDestFieldIds& SDestFieldIds::ReportSet() {
+    static const SDestFieldIds ids{kCtlDestScreen, kCtlDestCopies,    kCtlDestPrinterLabel,
+                                   kCtlDestFormat, kCtlDestFileLabel, kCtlDestFolder,
+                                   kCtlDestName};
+    return ids;
+}
+
+const SDestFieldIds& SDestFieldIds::ListSet() {
+    static const SDestFieldIds ids{kCtlListScreen, kCtlListCopies,    kCtlListPrinterLabel,
+                                   kCtlListFormat, kCtlListFileLabel, kCtlListFolder,
+                                   kCtlDestName};
+    return ids;
+}
+
+static void RegisterTwoDestTemplate() {
+    std::vector<SDlgItem> items = {
+        Item(kCtlDestReportOutput, ECtlKind::Check, "Report", 0, 0, 3),
+        Item(kCtlDestScreen, ECtlKind::Radio, "Screen", 1, 0),
+        Item(kCtlDestPrinter, ECtlKind::Radio, "Printer", 1, 1),
+        Item(kCtlDestFile, ECtlKind::Radio, "File", 1, 2),
+        Item(kCtlDestPrinterLabel, ECtlKind::Static, "Copies:", 2, 0),
+        Item(kCtlDestCopies, ECtlKind::Edit, "", 2, 1),
+        Item(kCtlDestFileLabel, ECtlKind::Static, "Folder:", 3, 0),
+        Item(kCtlDestFolder, ECtlKind::Edit, "", 3, 1, 2),
+        Item(9403, ECtlKind::Static, "Format:", 4, 0),
+        Item(kCtlDestFormat, ECtlKind::Combo, "", 4, 1, 2),
+        Item(kCtlExportOutput, ECtlKind::Check, "Export", 5, 0, 3),
+        Item(kCtlListScreen, ECtlKind::Radio, "Screen", 6, 0),
+        Item(kCtlListPrinter, ECtlKind::Radio, "Printer", 6, 1),
+        Item(kCtlListFile, ECtlKind::Radio, "File", 6, 2),
+        Item(kCtlListPrinterLabel, ECtlKind::Static, "Copies:", 7, 0),
+        Item(kCtlListCopies, ECtlKind::Edit, "", 7, 1),
+        Item(kCtlListFileLabel, ECtlKind::Static, "Folder:", 8, 0),
+        Item(kCtlListFolder, ECtlKind::Edit, "", 8, 1, 2),
+        Item(9404, ECtlKind::Static, "Format:", 9, 0),
+        Item(kCtlListFormat, ECtlKind::Combo, "", 9, 1, 2),
+        Item(9405, ECtlKind::Static, "Contents:", 10, 0),
+        Item(kCtlExportVariant, ECtlKind::Combo, "", 10, 1, 2),
+        Item(1, ECtlKind::DefButton, "OK", 11, 1),
+        Item(2, ECtlKind::Button, "Cancel", 11, 2),
+    };
+    RegisterDialogTemplate({static_cast<int>(kTwoDestTemplate), 0, "Report destinations", items});
+}
+
 void RegisterReportDestTemplates() {
     for (unsigned id : {kDestWithSwitchTemplate, kDestTemplate}) {
         std::vector<SDlgItem> items;
@@ -85,6 +131,7 @@ void RegisterReportDestTemplates() {
         RegisterDialogTemplate({static_cast<int>(id), 0, "Report destination", items});
     }
     RegisterExportOptionsTemplate();
+    RegisterTwoDestTemplate();
 }
 
 // ---- CReportDestSubEditor
@@ -92,18 +139,19 @@ void RegisterReportDestTemplates() {
 CReportDestSubEditor::CReportDestSubEditor(CMMBaseView* view, CReportDest& dest, bool reportSet)
     : CSubEditor(view),
       m_dest(dest),
+      m_ids(reportSet ? SDestFieldIds::ReportSet() : SDestFieldIds::ListSet()),
       m_folder(dest.GetFile().GetDirectory().ToQString()),
       m_name(dest.GetFile().GetStem().ToQString()) {
     if (!reportSet && m_dest.fileFormat == CReportDest::kReportFile)
         m_dest.fileFormat = CReportDest::kSpreadsheet;
-    m_folderField = new CMMTextEditField(kCtlDestFolder, &m_folder, kMaxPath, 0, 0, 0);
+    m_folderField = new CMMTextEditField(m_ids.folder, &m_folder, kMaxPath, 0, 0, 0);
     AddField(m_folderField);
     m_folderField->Subscribe(kEvTextChanged, this, &CReportDestSubEditor::OnNameEdited);
     m_folderField->Subscribe(kEvCommitted, this, &CReportDestSubEditor::OnNameEdited);
-    AddField(new CMMNumericEditField<uint16_t>(kCtlDestCopies, &m_dest.copies, 0, 0,
+    AddField(new CMMNumericEditField<uint16_t>(m_ids.copies, &m_dest.copies, 0, 0,
                                                FixedFormat(2, 0), CReportDest::kMinCopies,
                                                CReportDest::kMaxCopies));
-    m_format = new CMMComboBoxField(kCtlDestFormat);
+    m_format = new CMMComboBoxField(m_ids.format);
     int current = -1;
     for (const SFormat& f : kFormats) {
         if (f.reportSetOnly && !reportSet) continue;
@@ -113,7 +161,7 @@ CReportDestSubEditor::CReportDestSubEditor(CMMBaseView* view, CReportDest& dest,
     AddField(m_format);
     if (current >= 0) m_format->SetCurSel(current);
     m_format->Subscribe(kEvSelChanged, this, &CReportDestSubEditor::OnFormat);
-    auto* kind = new CRecordRadio(kCtlDestScreen, kCtlDestFile, &m_dest.kind);
+    auto* kind = new CRecordRadio(m_ids.screen, m_ids.screen + 2, &m_dest.kind);
     AddField(kind);
     kind->Subscribe(kEvClicked, this, &CReportDestSubEditor::OnKindOrSwitch);
 }
@@ -121,29 +169,29 @@ CReportDestSubEditor::CReportDestSubEditor(CMMBaseView* view, CReportDest& dest,
 void CReportDestSubEditor::CreateFileNameField(bool blankName) {
     m_blankName = blankName;
     if (blankName || m_name.contains('*')) m_name.clear();
-    m_nameField = new CDestNameField(kCtlDestName, &m_name, &m_nameError);
+    m_nameField = new CDestNameField(m_ids.name, &m_name, &m_nameError);
     AddField(m_nameField);
     m_nameField->Subscribe(kEvTextChanged, this, &CReportDestSubEditor::OnNameEdited);
     m_nameField->Subscribe(kEvCommitted, this, &CReportDestSubEditor::OnNameEdited);
 }
 
-void CReportDestSubEditor::AddReportOutputCheck() {
-    m_hasSwitch = true;
-    auto* check = new CRecordCheck(kCtlDestReportOutput, &m_dest.reportOutput);
+void CReportDestSubEditor::AddSwitch(unsigned id, uint16_t* bound) {
+    m_switch = bound;
+    auto* check = new CRecordCheck(id, bound);
     AddField(check);
     check->Subscribe(kEvClicked, this, &CReportDestSubEditor::OnKindOrSwitch);
 }
 
 void CReportDestSubEditor::ApplyRules() {
-    const bool on = !m_hasSwitch || m_dest.reportOutput != 0;
-    for (unsigned id = kCtlDestScreen; id <= kCtlDestFile; ++id) EnableControl(m_view, id, on);
+    const bool on = !m_switch || *m_switch != 0;
+    for (unsigned id = m_ids.screen; id <= m_ids.screen + 2; ++id) EnableControl(m_view, id, on);
     const bool printer = on && m_dest.kind == CReportDest::kPrinter;
     const bool file = on && m_dest.kind == CReportDest::kFile;
-    for (unsigned id : {kCtlDestCopies, kCtlDestPrinterLabel}) EnableControl(m_view, id, printer);
-    for (unsigned id : {kCtlDestFolder, kCtlDestFileLabel, kCtlDestFormat})
+    for (unsigned id : {m_ids.copies, m_ids.printerLabel}) EnableControl(m_view, id, printer);
+    for (unsigned id : {m_ids.folder, m_ids.fileLabel, m_ids.format})
         EnableControl(m_view, id, file);
     // Several files are written, each under its own name: there is no name to give.
-    EnableControl(m_view, kCtlDestName, file && !m_blankName);
+    if (m_nameField) EnableControl(m_view, m_ids.name, file && !m_blankName);
 }
 
 int CReportDestSubEditor::OnKindOrSwitch(zEvent*) {
@@ -184,6 +232,26 @@ void CReportDestSubEditor::OnFileNameChanged() {
     if (m_nameField) m_nameField->Validate(m_nameError == 0, m_nameError, false);
 }
 
+// ---- CExportDestSubEditor
+
+CExportDestSubEditor::CExportDestSubEditor(CMMBaseView* view, CReportDest& dest)
+    : CReportDestSubEditor(view, dest, false) {
+    m_variant = new CMMComboBoxField(kCtlExportVariant);
+    AddField(m_variant);
+    m_variant->Subscribe(kEvSelChanged, this, &CExportDestSubEditor::OnVariant);
+}
+
+void CExportDestSubEditor::SelectVariant() {
+    for (int i = 0; i < m_variant->GetCount(); ++i)
+        if (m_variant->GetItemData(i) == m_dest.exportVariant) m_variant->SetCurSel(i);
+}
+
+int CExportDestSubEditor::OnVariant(zEvent*) {
+    const int entry = m_variant->GetCurSel();
+    if (entry >= 0) m_dest.exportVariant = static_cast<uint16_t>(m_variant->GetItemData(entry));
+    return 0;
+}
+
 // ---- CReportDestDlg
 
 CReportDestDlg::CReportDestDlg(QWidget* parent, CReportDest* dest, bool withSwitch, bool blankName)
@@ -193,23 +261,47 @@ CReportDestDlg::CReportDestDlg(QWidget* parent, CReportDest* dest, bool withSwit
       m_withSwitch(withSwitch),
       m_blankName(blankName) {}
 
+CReportDestDlg::CReportDestDlg(QWidget* parent, CReportDest* dest, CReportDest* exportDest,
+                               unsigned templateId)
+    : CMMFormDialog(parent, templateId),
+      m_dest(dest),
+      m_copy(*dest),
+      m_exportDest(exportDest),
+      m_exportCopy(exportDest ? *exportDest : CReportDest()),
+      m_withSwitch(true),
+      m_blankName(false) {
+    // Made now so that the caller can fill the variant combo before the dialog runs.
+    if (m_exportDest) {
+        m_exportEditor = new CExportDestSubEditor(this, *m_exportDest);
+        m_exportEditor->AddExportFields();
+        AddSubEditor(m_exportEditor);
+    }
+}
+
 bool CReportDestDlg::OnInitDialog() {
     m_editor = new CReportDestSubEditor(this, *m_dest, true);
-    m_editor->CreateFileNameField(m_blankName);
+    // The two-destination form has no name field: each destination keeps its file's name.
+    if (!m_exportDest) m_editor->CreateFileNameField(m_blankName);
     if (m_withSwitch) m_editor->AddReportOutputCheck();
     AddSubEditor(m_editor);
     const bool ok = CMMFormDialog::OnInitDialog();
     m_editor->ApplyRules();
+    if (m_exportEditor) {
+        m_exportEditor->SelectVariant();
+        m_exportEditor->ApplyRules();
+    }
     return ok;
 }
 
 bool CReportDestDlg::OnApply() {
     if (m_editor && m_editor->NameError() != 0) return false;
+    if (m_exportEditor && m_exportEditor->NameError() != 0) return false;
     return true;
 }
 
 bool CReportDestDlg::CanCancel() {
     *m_dest = m_copy;
+    if (m_exportDest) *m_exportDest = m_exportCopy;
     return true;
 }
 

@@ -24,6 +24,23 @@ enum EReportDestControls : unsigned {
     kCtlDestCopies = 2154,
     kCtlDestPrinterLabel = 1453,
     kCtlDestReportOutput = 1460,
+    // The second destination of the two-destination dialog (the list set).
+    kTwoDestTemplate = 1253,
+    kCtlListScreen = 1470,  // 1470-1472: screen, printer, file
+    kCtlListCopies = 1466,
+    kCtlListPrinterLabel = 1467,
+    kCtlListFormat = 1448,
+    kCtlListFileLabel = 1468,
+    kCtlListFolder = 1463,
+    kCtlExportVariant = 1449,
+    kCtlExportOutput = 1461,
+};
+
+// The control ids of one destination's fields.
+struct SDestFieldIds {
+    unsigned screen, copies, printerLabel, format, fileLabel, folder, name;
+    static const SDestFieldIds& ReportSet();
+    static const SDestFieldIds& ListSet();
 };
 
 void RegisterReportDestTemplates();
@@ -33,10 +50,15 @@ class CReportDestSubEditor : public CSubEditor {
 public:
     CReportDestSubEditor(CMMBaseView* view, CReportDest& dest, bool reportSet);
     void CreateFileNameField(bool blankName);
-    void AddReportOutputCheck();
+    void AddReportOutputCheck() { AddSwitch(kCtlDestReportOutput, &m_dest.reportOutput); }
     // Applies the enable rules of the kind and the switch.
     void ApplyRules();
     int NameError() const { return m_nameError; }
+
+protected:
+    // The check box that decides whether the destination is used at all.
+    void AddSwitch(unsigned id, uint16_t* bound);
+    CReportDest& m_dest;
 
 private:
     int OnKindOrSwitch(zEvent*);
@@ -44,20 +66,43 @@ private:
     int OnNameEdited(zEvent*);
     void OnFileNameChanged();
 
-    CReportDest& m_dest;
+    const SDestFieldIds& m_ids;
+    uint16_t* m_switch = nullptr;
     QString m_folder;
     QString m_name;
     bool m_blankName = false;
-    bool m_hasSwitch = false;
     int m_nameError = 0;
     CMMComboBoxField* m_format = nullptr;
     CMMTextEditField* m_folderField = nullptr;
     CMMTextEditField* m_nameField = nullptr;
 };
 
+// An export or list destination: the list set, with the export variant combo.
+class CExportDestSubEditor : public CReportDestSubEditor {
+public:
+    CExportDestSubEditor(CMMBaseView* view, CReportDest& dest);
+    // The switch that sends the export there at all.
+    void AddExportFields() { AddSwitch(kCtlExportOutput, &m_dest.exportOutput); }
+    CMMComboBoxField* GetExportVariantField() const { return m_variant; }
+    // Shows the destination's variant among the entries the caller gave the combo.
+    void SelectVariant();
+
+private:
+    int OnVariant(zEvent*);
+    CMMComboBoxField* m_variant = nullptr;
+};
+
 class CReportDestDlg : public CMMFormDialog {
 public:
     CReportDestDlg(QWidget* parent, CReportDest* dest, bool withSwitch, bool blankName);
+    // The report destination and the export destination together, each with its switch.
+    CReportDestDlg(QWidget* parent, CReportDest* dest, CReportDest* exportDest,
+                   unsigned templateId = kTwoDestTemplate);
+    // The export destination's variant combo, for the caller's entries; null without one.
+    CMMComboBoxField* GetExportVariantField() const {
+        return m_exportEditor ? m_exportEditor->GetExportVariantField() : nullptr;
+    }
+    CExportDestSubEditor* ExportSubEditor() const { return m_exportEditor; }
     bool OnApply() override;
     // Puts the destination back as it was when the dialog opened.
     bool CanCancel() override;
@@ -69,9 +114,12 @@ protected:
 private:
     CReportDest* m_dest;
     CReportDest m_copy;
+    CReportDest* m_exportDest = nullptr;
+    CReportDest m_exportCopy;
     bool m_withSwitch;
     bool m_blankName;
     CReportDestSubEditor* m_editor = nullptr;
+    CExportDestSubEditor* m_exportEditor = nullptr;
 };
 
 // ---- the export options dialog

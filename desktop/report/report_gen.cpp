@@ -3,38 +3,65 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include "desktop/core/app_paths.h"
 #include "desktop/records/hub.h"
+#include "desktop/records/subset_file.h"
+#include "desktop/report/header_content.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_information.h"
+#include "desktop/sample/value_formats.h"
 
 namespace {
 
 // Header texts of a sample's pages.
 enum EHeaderFillMessage : unsigned {
     kMsgSampleFileLabel = 2183,
+    kMsgProgramSuffix = 2557,
     kMsgDate = 6864,
-    kMsgAdsorptive = 6865,
     kMsgTemperature = 6867,
     kMsgReportDate = 6870,
+    kMsgThermalTranspiration = 6871,
+    kMsgMass = 6872,
+    kMsgYes = 1480,
+    kMsgNo = 1481,
     kMsgWarmFreeSpace = 6873,
     kMsgColdFreeSpace = 6874,
+    kMsgPo = 6930,
+    kMsgColdFreeSpaceMeasured = 6940,
+    kMsgAnalyzerModel = 6942,
     kMsgNotMeasured = 6690,
     kMsgNotePrefix = 1496,
     kMsgNoteIncomplete = 2549,
 };
 constexpr uint16_t kStateIncomplete = 4;
+// Feature options of the sample file's family that change the header.
+constexpr int32_t kOptAnalyzerHeader = 1030;
+constexpr int32_t kOptShowPortNumber = 1046;
+// File attributes that name a sample when its collected data does not.
+constexpr uint16_t kAttrSampleName = 8;
+constexpr uint16_t kAttrFileFamily = 0;
 
 CStr Msg(unsigned id) {
     return CStr::CStrFromResource(id);
 }
 
-CStr Number(double v, int decimals, const char16_t* unit) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f ", decimals, v);
-    return CStr::FromUtf8(buf) + unit;
+}  // namespace
+
+CStr ReportHeaderFiller::FindLogoFile(const CStr& logoFile, const CStr& defaultFolder) {
+    if (logoFile.IsEmpty()) return CStr();
+    CFileSpec given(logoFile);
+    if (given.FileExists()) return given.GetFullPath();
+    CFileSpec inFolder(defaultFolder + u"/" + given.GetFileName());
+    return inFolder.FileExists() ? inFolder.GetFullPath() : CStr();
 }
 
-}  // namespace
+CStr ReportHeaderFiller::ProgramText(const CStr& applicationName) {
+    CStr text = applicationName;
+    const CStr suffix = Msg(kMsgProgramSuffix);
+    if (!suffix.IsEmpty()) text.Remove(suffix);
+    return text;
+}
 
 void ReportHeaderFiller::FillHeader(CReportHeaderData& header) const {
     if (m_options) {
@@ -42,29 +69,78 @@ void ReportHeaderFiller::FillHeader(CReportHeaderData& header) const {
         header.m_showTitle = m_options->IsHeaderTitleShown();
     }
     header.m_showLogo = false;
-    header.SetProgramText(CStr(u"6573"));
+    if (m_options) {
+        const CStr logo = FindLogoFile(m_options->GetLogoFile(), GetProgramFolder());
+        if (!logo.IsEmpty() && header.SetLogoFile(logo)) {
+            header.m_showLogo = m_options->IsLogoShown();
+            header.SetLogoSize(m_options->GetLogoHeight(), m_options->GetLogoWidth());
+        }
+    }
+    header.SetProgramText(ProgramText(GetProgramName()));
     if (!m_sample) return;
     CGasAdsCollectedData* cd = m_sample->GetCollectedData();
     CFileSpec fileSpec = m_sample->GetFileSpec();
     const bool incomplete = m_sample->GetSampleState() == kStateIncomplete;
-    header.SetIdentification(fileSpec.GetStem(), m_sample->GetSampleDescription(), 0, 0);
+    const CSubsetOptions& fileOptions = m_sample->GetOptionFlags();
+    const bool analyzerHeader = fileOptions.IsEnabled(kOptAnalyzerHeader);
+
+    // The collected data keep no name of their own: the file's attributes name the sample.
+    CStr name;
+    if (CSubsetFile* file = m_sample->GetRootFile()) {
+        name = file->GetAttribute(kAttrSampleName);
+        if (name.IsEmpty()) name = file->GetAttribute(kAttrFileFamily);
+    }
+    if (name.IsEmpty()) name = fileSpec.GetStem();
+    const int port = cd && fileOptions.IsEnabled(kOptShowPortNumber) ? cd->m_portNumber : 0;
+    header.SetIdentification(name, m_sample->GetSampleDescription(), 0, port);
     header.SetNumberCell(1);
+
+    auto* info = dynamic_cast<CSampleInformationBase*>(m_sample->GetPart(kSubsetSampleInformation));
+    if (info) {
+        for (int n = 1; n <= CSampleInformationBase::kDescriptionCount; ++n)
+            if (!info->IsPromptUnused(n))
+                header.AddLabelValueRow(info->GetPrompt(n), info->GetDescription(n));
+    }
     header.SetFileLine(fileSpec, Msg(kMsgSampleFileLabel));
+
+    if (cd) {
+        CDateTime start = cd->GetStartTime();
+        header.AddInfoPair(Msg(kMsgDate), start.GetDateTimeText());
+        if (!analyzerHeader)
+            header.AddInfoPair(Msg(kMsgTemperature),
+                               DBathTemp(cd->GetAnalysisTemperature()).FormatWithUnits(0));
+    }
     header.AddInfoPair(
         Msg(kMsgReportDate),
         CStr::FromQString(QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)));
+    if (cd && analyzerHeader)
+        header.AddInfoPair(Msg(kMsgPo), DPoPress(cd->GetPo()).FormatWithUnits(0));
+    if (!analyzerHeader) {
+        // Only the surface-area report options know the correction; others leave it off.
+        const auto* link = dynamic_cast<const IReportOptionsLink*>(m_options);
+        const bool used = link && link->GetUseThermTransCorrection();
+        header.AddInfoPair(Msg(kMsgThermalTranspiration), Msg(used ? kMsgYes : kMsgNo));
+    }
+    if (info) header.AddInfoPair(Msg(kMsgMass), DSampleMass(info->GetMass()).FormatWithUnits(0));
     if (cd) {
-        header.AddInfoPair(Msg(kMsgTemperature), Number(cd->GetAnalysisTemperature(), 2, u"K"));
         double warm = 0, cold = 0;
         cd->GetFreeSpace(warm, cold, false);
-        if (warm == 0 && cold == 0) {
+        if (analyzerHeader) {
+            header.AddInfoPair(Msg(kMsgColdFreeSpaceMeasured),
+                               DFreespaceVolume(cold).FormatWithUnits(0));
+            header.AddInfoPair(Msg(kMsgAnalyzerModel),
+                               AnalyzerModelText(cd->GetInstrumentLetter()));
+        } else if (warm != 0) {
+            header.AddInfoPair(Msg(kMsgWarmFreeSpace), DFreespaceVolume(warm).FormatWithUnits(0));
+            header.AddInfoPair(Msg(kMsgColdFreeSpace), DFreespaceVolume(cold).FormatWithUnits(0));
+        } else if (cold != 0) {
+            header.AddInfoPair(Msg(kMsgColdFreeSpace), DFreespaceVolume(cold).FormatWithUnits(0));
+        } else {
             header.AddInfoPair(Msg(kMsgWarmFreeSpace), Msg(kMsgNotMeasured));
             header.AddInfoPair(Msg(kMsgColdFreeSpace), Msg(kMsgNotMeasured));
-        } else {
-            header.AddInfoPair(Msg(kMsgWarmFreeSpace), Number(warm, 4, u"cm\u00b3"));
-            header.AddInfoPair(Msg(kMsgColdFreeSpace), Number(cold, 4, u"cm\u00b3"));
         }
     }
+    if (info) header.SetRemark(info->Comment);
     if (incomplete) header.AddNoteLine(Msg(kMsgNotePrefix) + Msg(kMsgNoteIncomplete));
 }
 

@@ -21,6 +21,12 @@ public:
     }
     void FillHeader(CReportHeaderData& header) const;
 
+    // The logo to show: the options' file, else a file of that name in the default folder;
+    // empty when neither exists.
+    static CStr FindLogoFile(const CStr& logoFile, const CStr& defaultFolder);
+    // The program's name as the header shows it: without the first occurrence of its suffix.
+    static CStr ProgramText(const CStr& applicationName);
+
 private:
     CGasAdsSample* m_sample = nullptr;
     const CReportOptionsBase* m_options = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "desktop/records/meta.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/report/export_options.h"
 #include "desktop/report/table_builder.h"
@@ -158,15 +159,107 @@ void CReportTypeList::CreateFromCatalogue(const std::vector<const CReportTypeBas
 // ---- CReportOptionsBase
 
 CReportOptionsBase::CReportOptionsBase() : CCoordSubset(nullptr, kOnHub) {
+    RegisterDescription();
     SetDefaults();
 }
 
 CReportOptionsBase::CReportOptionsBase(CCoordSubset* parent) : CCoordSubset(parent) {
+    RegisterDescription();
     SetDefaults();
 }
 
 CReportOptionsBase::CReportOptionsBase(Hub* hub, SOnHub) : CCoordSubset(hub, kOnHub) {
+    RegisterDescription();
     SetDefaults();
+}
+
+namespace {
+
+using namespace NMeta;
+
+template <typename T, typename M>
+SMemberInfo Member(DescribeFn describe, TextGetter name, M T::*member) {
+    return SMemberInfo{
+        std::move(describe), std::move(name),
+        [member](const void* o) -> const void* { return &(static_cast<const T*>(o)->*member); }};
+}
+
+// A formatted quantity: its number as the raw value, its display text beside it.
+template <typename V>
+DescribeFn DescribeFormatted() {
+    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        const V& v = *static_cast<const V*>(d.object);
+        node.m_first.push_back(std::make_unique<STypeValue>(
+            CStr::FromUtf8(std::to_string(v.GetValue())), v.FormatDisplay(), d.getter));
+        return node;
+    };
+}
+
+// The report types, one child node each, described by their own registered descriptions.
+DescribeFn DescribeReportList() {
+    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        const auto& list = *static_cast<const CReportTypeList*>(d.object);
+        auto parent = std::make_unique<STypeValue>(CStr(), CStr(), d.getter);
+        for (int i = 0; i < list.GetCount(); ++i) {
+            const CReportTypeBase* type = list.GetTypeAt(i);
+            if (!type) continue;
+            const STypeDesc& desc = FindTypeDesc(typeid(*type));
+            auto child = std::make_unique<STypeValue>(CStr(), CStr(), desc.getter);
+            if (desc.describe) desc.describe(SMemberDesc{type, desc.getter}, *child);
+            parent->m_first.push_back(std::move(child));
+        }
+        node.m_first.push_back(std::move(parent));
+        return node;
+    };
+}
+
+}  // namespace
+
+void CReportOptionsBase::RegisterDescription() {
+    static const bool registered = [] {
+        using R = CReportOptionsBase;
+        return RegisterType(
+            typeid(R),
+            MakeRecordDesc(
+                {Member(DescribePlain<uint16_t>(), JoinComma(TextFromId(3560), TextFromId(3562)),
+                        &R::m_selectedCount),
+                 Member(DescribeArray(kMaxSelected, DescribePlain<uint16_t>(),
+                                      [](const void* o, size_t i) -> const void* {
+                                          return static_cast<const uint16_t*>(o) + i;
+                                      }),
+                        JoinComma(TextFromId(3561), TextFromId(3562)), &R::m_selected),
+                 Member(DescribeText(), TextFromId(3531), &R::m_description),
+                 Member(DescribeText(), TextFromId(3554), &R::m_headerTitle),
+                 Member(DescribePlain<uint16_t>(), TextFromId(3555), &R::m_smoothIsotherm),
+                 Member(DescribePlain<uint16_t>(), JoinComma(TextFromId(3526), TextFromId(3554)),
+                        &R::m_showHeaderTitle),
+                 Member(DescribePlain<uint16_t>(), JoinComma(TextFromId(3526), TextFromId(3556)),
+                        &R::m_showLogo),
+                 Member(DescribeText(), TextFromId(3556), &R::m_logoFile),
+                 Member(DescribeFormatted<DBitmapHeight>(),
+                        JoinComma(TextFromId(3557), TextFromId(3556)), &R::m_logoHeight),
+                 Member(DescribeFormatted<DBitmapWidth>(),
+                        JoinComma(TextFromId(3558), TextFromId(3556)), &R::m_logoWidth),
+                 SMemberInfo{
+                     DescribeArray(kOverlayCount, DescribeText(),
+                                   [](const void* o, size_t i) -> const void* {
+                                       return &static_cast<const OverlayList*>(o)->m_paths[i];
+                                   }),
+                     TextFromId(3559),
+                     [](const void* o) -> const void* {
+                         return &static_cast<const R*>(o)->m_overlays;
+                     }},
+                 Member(DescribeReportList(), TextFromId(3564), &R::m_reportList)}));
+    }();
+    (void)registered;
 }
 
 CReportOptionsBase::~CReportOptionsBase() = default;

@@ -69,6 +69,8 @@ public:
     explicit CReportOptionsBase(CCoordSubset* parent);
     CReportOptionsBase(Hub* hub, SOnHub);
     ~CReportOptionsBase() override;
+    // Registers the reflected description of the record's members (once per process).
+    static void RegisterDescription();
 
     uint16_t GetSubsetId() const override { return kSubsetId; }
     // The stored form is always the newest; a record of a lower version would read it with the

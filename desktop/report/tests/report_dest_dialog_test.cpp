@@ -14,6 +14,7 @@
 #include "desktop/report/export_options.h"
 #include "desktop/report/report_dest_dialog.h"
 #include "desktop/report/tests/report_test_support.h"
+#include "desktop/ui/list_fields.h"
 
 namespace {
 
@@ -151,4 +152,60 @@ TEST_F(ReportDestDialog, ExportOptionsFollowTheChosenFilesAndAreSavedOnlyOnOk) {
     reread.LoadSettings(again);
     EXPECT_EQ(reread.sampleLog, 1);
     EXPECT_EQ(again.kind, CReportDest::kPrinter);
+}
+
+TEST_F(ReportDestDialog, TwoDestinationsEachWithTheirOwnSwitchAndFields) {
+    CReportDest report, exported;
+    report.CReportDestInit(CReportDest::kScreen,
+                           CFileSpec(CStr::FromQString(dir.filePath("a.rep"))), true, 1,
+                           CReportDest::kReportFile, false);
+    exported.CReportDestInit(CReportDest::kScreen,
+                             CFileSpec(CStr::FromQString(dir.filePath("b.xls"))), false, 1,
+                             CReportDest::kReportFile, false);
+    const auto reportBefore = Bytes(report);
+    CReportDestDlg dlg(nullptr, &report, &exported);
+    // The caller fills the variant combo before the dialog runs.
+    ASSERT_NE(dlg.GetExportVariantField(), nullptr);
+    dlg.GetExportVariantField()->AddItem("Summary", 0, false);
+    dlg.GetExportVariantField()->AddItem("Everything", 7, false);
+    EXPECT_TRUE(RunScripted(dlg, [](CReportDestDlg& d) {
+        auto enabled = [&](unsigned id) { return Control<QWidget>(d, id)->isEnabled(); };
+        EXPECT_TRUE(enabled(kCtlDestScreen + 1)) << "the report switch is on";
+        EXPECT_FALSE(enabled(kCtlListScreen + 1)) << "the export waits for its own switch";
+        // The list set offers no report file.
+        auto* format = Control<QComboBox>(d, kCtlListFormat);
+        EXPECT_EQ(format->findText(CStr::CStrFromResource(1805).ToQString()), -1);
+        EXPECT_EQ(format->count(), 4);
+        Control<QAbstractButton>(d, kCtlExportOutput)->click();
+        Control<QAbstractButton>(d, kCtlListScreen + 2)->click();
+        EXPECT_TRUE(enabled(kCtlListFolder));
+        EXPECT_FALSE(enabled(kCtlListCopies));
+        EXPECT_FALSE(enabled(kCtlDestFolder)) << "the report's fields keep their own kind";
+        auto* variant = Control<QComboBox>(d, kCtlExportVariant);
+        variant->setCurrentIndex(1);
+        emit variant->activated(1);
+        d.OnOK();
+    }));
+    EXPECT_EQ(Bytes(report), reportBefore);
+    EXPECT_EQ(exported.exportOutput, 1);
+    EXPECT_EQ(exported.kind, CReportDest::kFile);
+    EXPECT_EQ(exported.fileFormat, CReportDest::kSpreadsheet) << "a stored 0 becomes 1";
+    EXPECT_EQ(exported.exportVariant, 7);
+}
+
+TEST_F(ReportDestDialog, CancellingTheTwoDestinationDialogRestoresBoth) {
+    CReportDest report, exported;
+    exported.CReportDestInit(CReportDest::kPrinter,
+                             CFileSpec(CStr::FromQString(dir.filePath("b.xls"))), false, 2,
+                             CReportDest::kSpreadsheet, true);
+    const auto reportBefore = Bytes(report), exportBefore = Bytes(exported);
+    CReportDestDlg dlg(nullptr, &report, &exported);
+    EXPECT_FALSE(RunScripted(dlg, [](CReportDestDlg& d) {
+        Control<QAbstractButton>(d, kCtlDestReportOutput)->click();
+        Control<QAbstractButton>(d, kCtlDestScreen + 2)->click();
+        Control<QAbstractButton>(d, kCtlListScreen)->click();
+        d.OnCancel();
+    }));
+    EXPECT_EQ(Bytes(report), reportBefore);
+    EXPECT_EQ(Bytes(exported), exportBefore);
 }

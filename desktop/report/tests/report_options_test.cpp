@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "desktop/records/file_manager.h"
+#include "desktop/records/meta.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/records/tests/test_support.h"
 #include "desktop/report/export_options.h"
@@ -393,4 +394,28 @@ TEST(ReportOptions, OptionsReportListsEveryReportTypeAndTheSelectedOnesOptions) 
     EXPECT_TRUE(has(CStr::CStrFromResource(1901).Text()));
     EXPECT_TRUE(has(u"qvxlogo.emf"));
     EXPECT_TRUE(has(u"/data/o.smp"));
+}
+
+TEST(ReportOptions, ReflectedDescriptionListsTheMembersInOrder) {
+    CReportOptionsBase o;
+    o.AddReportType(std::make_unique<COptionsReportType>(102), false);
+    o.AddReportType(std::make_unique<COptionsReportType>(103), true);
+    o.SetHeaderTitle(CStr(u"Quorvane"));
+    o.SetOverlayFile(2, CStr(u"/data/over.smp"));
+    NMeta::STypeValue root = NMeta::Describe<CReportOptionsBase>(&o);
+    ASSERT_EQ(root.m_first.size(), 12u);
+    auto name = [](unsigned a) { return CStr::CStrFromResource(a); };
+    auto pair = [&](unsigned a, unsigned b) { return name(a) + CStr(u", ") + name(b); };
+    EXPECT_EQ(root.m_first[0]->m_name, pair(3560, 3562));
+    EXPECT_EQ(root.m_first[0]->m_value, CStr(u"1"));
+    ASSERT_EQ(root.m_first[1]->m_first.size(), 30u);
+    EXPECT_EQ(root.m_first[1]->m_first[0]->m_value, CStr(u"103"));
+    EXPECT_EQ(root.m_first[3]->m_name, name(3554));
+    EXPECT_EQ(root.m_first[3]->m_value, CStr(u"Quorvane"));
+    EXPECT_EQ(root.m_first[6]->m_name, pair(3526, 3556));
+    EXPECT_EQ(root.m_first[8]->m_display, o.m_logoHeight.FormatDisplay());
+    ASSERT_EQ(root.m_first[10]->m_first.size(), 25u);
+    EXPECT_EQ(root.m_first[10]->m_first[2]->m_value, CStr(u"/data/over.smp"));
+    EXPECT_EQ(root.m_first[11]->m_name, name(3564));
+    EXPECT_EQ(root.m_first[11]->m_first.size(), 2u) << "one node per report type";
 }
