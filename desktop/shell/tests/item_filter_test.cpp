@@ -64,7 +64,9 @@ TEST(ItemFilter, StatusAndFamilyDecide) {
 }
 
 TEST(ItemFilter, FoldersAndLinksShowAndNamesOutsideThePatternsHide) {
+    TestApp();
     CScratch dir;
+    CSinkScope sinks;  // a file that is not a record file is read without asking anyone
     QDir().mkpath(dir.File("sub.SMP.d"));
     for (const char* name : {"a.SMP", "b.TXT", "c.lnk"}) {
         QFile f(dir.File(name));
