@@ -43,12 +43,13 @@ void RegisterModelServices(const CStr& userData) {
     RegisterSampleEditors();
     RegisterAnalysisCondDocType();
     RegisterAnalysisCondSamplePart();
+    // Stopping the gas library drops its report page factory: it comes back with each start.
+    qvx::RegisterGasReportBuilders<COptionTableBuilder, CTabularTableBuilder, CReportTypeData,
+                                   CReportModel, CReportDataItemBase>();
     if (registered) {
         return;
     }
     registered = true;
-    qvx::RegisterGasReportBuilders<COptionTableBuilder, CTabularTableBuilder, CReportTypeData,
-                                   CReportModel, CReportDataItemBase>();
     qvx::RegisterAnalysisBackfDescription(&CGasAdsAnalysisBackf::BackfillSwitch,
                                           &CGasAdsAnalysisBackf::TerminalBackfill,
                                           &CGasAdsAnalysisBackf::BackfillGas);
