@@ -206,7 +206,7 @@ TEST_F(FrameTest, FileTypeTableAndChoice) {
     EXPECT_FALSE(chosen);
 }
 
-TEST_F(FrameTest, OpenOffersTheDocumentTypesThenAllDocumentsAndAllFiles) {
+TEST_F(FrameTest, OpenOffersAllDocumentsTheDocumentTypesAndAllFiles) {
     QString title;
     QStringList filters;
     frame->selectFiles = [&](const QString& t, const QString&, const QStringList& f, bool save) {
@@ -218,10 +218,11 @@ TEST_F(FrameTest, OpenOffersTheDocumentTypesThenAllDocumentsAndAllFiles) {
     Command(kCmdOpen);
     EXPECT_EQ(title, UiText(1613));
     ASSERT_EQ(filters.size(), 4) << filters.join(" | ").toStdString();
-    EXPECT_TRUE(filters[0].contains("*.SMP")) << filters[0].toStdString();
-    EXPECT_TRUE(filters[1].contains("*.MTH")) << filters[1].toStdString();
-    EXPECT_TRUE(filters[2].startsWith(UiText(1330))) << filters[2].toStdString();
-    EXPECT_TRUE(filters[2].contains("*.SMP") && filters[2].contains("*.MTH"));
+    // All documents together comes first, the way the selector shows it.
+    EXPECT_TRUE(filters[0].startsWith(UiText(1330))) << filters[0].toStdString();
+    EXPECT_TRUE(filters[0].contains("*.SMP") && filters[0].contains("*.MTH"));
+    EXPECT_TRUE(filters[1].contains("*.SMP")) << filters[1].toStdString();
+    EXPECT_TRUE(filters[2].contains("*.MTH")) << filters[2].toStdString();
     EXPECT_TRUE(filters[3].contains("*.*")) << filters[3].toStdString();
     EXPECT_TRUE(frame->OpenContainers().empty()) << "cancelled: nothing opens";
 }
