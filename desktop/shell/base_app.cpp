@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
@@ -17,10 +18,12 @@
 #include "desktop/shell/account_info.h"
 #include "desktop/shell/analyzer_systems.h"
 #include "desktop/shell/crash_handler.h"
+#include "desktop/shell/end_request.h"
 #include "desktop/shell/interupt_func.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/model_6573.h"
 #include "desktop/shell/option_keys.h"
+#include "desktop/shell/report_services.h"
 #include "desktop/shell/restricted_options.h"
 #include "desktop/shell/single_instance.h"
 #include "desktop/shell/version_info.h"
@@ -312,9 +315,31 @@ void CBaseApp::WatchEndSignals() {
         while (::read(g_endPipe[0], buffer, sizeof buffer) > 0) {
         }
         Note(QStringLiteral("asked to end"));
-        if (m_frame) {
-            m_frame->close();
+        if (!m_frame) {
+            return;
         }
+        if (!m_options.dialogs) {
+            // Nobody can answer the save question: the changes go to recovery copies instead,
+            // and the document files stay as they were.
+            const SUnsavedOutcome outcome = KeepUnsavedDocuments(
+                *m_frame, m_options.home + QStringLiteral("/Recovery"), m_endRefused);
+            for (const QString& copy : outcome.kept) {
+                Note(QStringLiteral("unsaved changes kept in %1").arg(copy));
+                m_endCode = std::max(m_endCode, 2);
+            }
+            for (const QString& file : outcome.dropped) {
+                Note(QStringLiteral("unsaved changes of %1 given up").arg(file));
+                m_endCode = 3;
+            }
+            if (!outcome.notKept.isEmpty()) {
+                Note(QStringLiteral("unsaved changes of %1 could not be kept: not ending; a "
+                                    "second request ends without them")
+                         .arg(outcome.notKept.join(QStringLiteral(", "))));
+                m_endRefused = true;
+                return;
+            }
+        }
+        m_frame->close();
     });
     struct sigaction sa {};
     sa.sa_handler = OnEndSignal;
@@ -376,6 +401,9 @@ int CBaseApp::Run() {
         return 1;
     }
     const int exitCode = ExitInstance();
+    if (code == 0 && exitCode == 0) {
+        return m_endCode;
+    }
     return code != 0 ? code : exitCode;
 }
 
@@ -496,7 +524,6 @@ C6573App::~C6573App() {
 void C6573App::SetupModel() {
     SetupModelOptions();
     SetupModelFlags();
-    RegisterModelServices(GetUserDataDirectory());
     m_serviceMode = std::make_unique<CServiceModeFollower>();
 }
 
@@ -512,7 +539,13 @@ void CBaseApp::SyncUiAccessSettings() {
 }
 
 std::unique_ptr<CFileSubsystem> C6573App::CreateFileSubsystem() {
-    return std::make_unique<CFileSubsystem>(CStr(kModelName), this);
+    auto files = std::make_unique<CFileSubsystem>(CStr(kModelName), this);
+    // The libraries' document kinds make their documents on the program's file manager, which
+    // the subsystem has just set; no document opens before the subsystem is initialised.
+    RegisterModelServices(GetUserDataDirectory());
+    m_reports = std::make_unique<CShellReportServices>(files->GetFileManager());
+    SetBatchReportServices(m_reports.get());
+    return files;
 }
 
 void C6573App::SetupFrame(CMainFrameBase& frame) {
@@ -579,9 +612,15 @@ void C6573App::ShutdownInstruments() {
 }
 
 int C6573App::ExitInstance() {
+    // The batch commands end with the loop; their services go before the file manager.
+    if (m_reports) {
+        SetBatchReportServices(nullptr);
+        m_reports.reset();
+    }
     const int code = CBaseApp::ExitInstance();
     m_serviceMode.reset();
-    // After the documents: the mass-spectrum table is theirs to use until they close.
+    // After the documents: the mass-spectrum table and the option switches are theirs to use
+    // until they close.
     ReleaseModelServices();
     return code;
 }

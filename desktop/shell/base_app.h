@@ -19,6 +19,7 @@ class CCrashHandler;
 class CServiceModeFollower;
 class CAnalyzerStartup;
 class CUiTicker;
+class CShellReportServices;
 class QSocketNotifier;
 
 // Where the program keeps its settings file, log, "Log" folder and data folders. On this system
@@ -142,6 +143,10 @@ private:
     int m_idleCount = 0;
     bool m_handedOver = false;
     bool m_exited = false;
+    // An end request without dialogs: refused once because an unsaved document could not be
+    // kept; the exit code tells that changes went to recovery copies (2) or were given up (3).
+    bool m_endRefused = false;
+    int m_endCode = 0;
 };
 
 class C6573App : public CBaseApp {
@@ -162,6 +167,7 @@ private:
     std::unique_ptr<CServiceModeFollower> m_serviceMode;
     std::unique_ptr<CAnalyzerStartup> m_analyzers;
     std::unique_ptr<CUiTicker> m_linkTicker;
+    std::unique_ptr<CShellReportServices> m_reports;
 };
 
 // The model name, given to the file subsystem, the default sample and the model set-up.

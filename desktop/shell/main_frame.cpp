@@ -746,16 +746,15 @@ void CMainFrameBase::OnConvert() {
 }
 
 void CMainFrameBase::OnOpen() {
-    QStringList filters;
-    QStringList all;
-    for (const auto& [id, type] : m_fileTypes) {
-        (void)id;
-        filters << QStringLiteral("%1 (%2)").arg(Ext(type.pattern), type.pattern.ToQString());
-        all << type.pattern.ToQString();
-    }
-    filters.prepend(QStringLiteral("All documents (%1)").arg(all.join(' ')));
-    filters << QStringLiteral("All files (*)");
-    OpenFiles(RunFileSelector(QStringLiteral("Open File"), filters, false));
+    // The open selector: the registered document types, all documents together and all files,
+    // with the two extra list columns. A name that does not exist yet makes a new document, so
+    // the chosen files need not exist.
+    SFileSelectorSettings settings(3);
+    settings.showExtraColumn1640 = true;
+    settings.showExtraColumn1641 = true;
+    settings.mustExist = false;
+    settings.filters = DocumentTypeFilters(true);
+    OpenFiles(RunKindSelector(settings, QString()));
 }
 
 bool CMainFrameBase::OpenFiles(const QStringList& files) {

@@ -1,12 +1,22 @@
 #include "desktop/shell/model_6573.h"
 
+#include "desktop/conditions/analysis_cond.h"
+#include "desktop/conditions/analysis_cond_editor.h"
+#include "desktop/conditions/condition_groups.h"
 #include "desktop/conditions/pressure_opt_editor.h"
 #include "desktop/control/views/manual_control_view.h"
-#include "desktop/gas/adsorptive_editor.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
-#include "desktop/gas/mass_spec.h"
-#include "desktop/sample/editors/sample_info_editors.h"
-#include "desktop/sample/editors/sample_tube_editor.h"
+#include "desktop/gas/gas_meta.h"
+#include "desktop/gas/gas_report.h"
+#include "desktop/gas/gas_startup.h"
+#include "desktop/report/imported_data_dialog.h"
+#include "desktop/report/report_dest_dialog.h"
+#include "desktop/report/report_item.h"
+#include "desktop/report/report_model.h"
+#include "desktop/report/report_options_editor.h"
+#include "desktop/report/surface_area_dialog.h"
+#include "desktop/report/table_builder.h"
+#include "desktop/sample/editors/sample_editors.h"
 #include "desktop/sample/sample.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
@@ -16,7 +26,7 @@ const std::vector<SModelFileType>& ModelFileTypes() {
     // Ascending subset id: Save As offers the types in this order.
     static const std::vector<SModelFileType> types = {
         {300, kSubsetSample, u"*.SMP", true, true, true},
-        {300, kSubsetAnalysisConditions, u"*.ANC", false, false, false},
+        {300, kSubsetAnalysisConditions, u"*.ANC", false, false, true},
         {300, kSubsetReportOptions, u"*.RPO", false, false, false},
         {300, qvx::CGasAdsAdsorptiveData::kSubsetId, u"*.ADP", false, false, true},
         {300, kSubsetMethod, u"*.MTH", false, true, true},
@@ -27,19 +37,28 @@ const std::vector<SModelFileType>& ModelFileTypes() {
 
 void RegisterModelServices(const CStr& userData) {
     static bool registered = false;
-    qvx::SetUserDataFolder(userData);
-    // The document kinds: a kind already registered stays as it is.
-    qvx::CGasAdsAdsorptiveData::RegisterDocumentType();
-    RegisterSampleDocTypes();
+    // The document kinds: a kind already registered stays as it is. The conditions come after
+    // the sample's parts, whose conditions part they replace.
+    qvx::StartGasLibrary({userData, [](int n) { return IsOptionKeySet(n); }});
+    RegisterSampleEditors();
+    RegisterAnalysisCondDocType();
+    RegisterAnalysisCondSamplePart();
+    // Stopping the gas library drops its report page factory: it comes back with each start.
+    qvx::RegisterGasReportBuilders<COptionTableBuilder, CTabularTableBuilder, CReportTypeData,
+                                   CReportModel, CReportDataItemBase>();
     if (registered) {
         return;
     }
     registered = true;
-    qvx::SetProgramOptionKeyCheck([](int n) { return IsOptionKeySet(n); });
-    qvx::RegisterAdsorptiveTemplates();
-    RegisterSmpInfoTemplates();
-    RegisterSampleTubeTemplates();
+    qvx::RegisterAnalysisBackfDescription(&CGasAdsAnalysisBackf::BackfillSwitch,
+                                          &CGasAdsAnalysisBackf::TerminalBackfill,
+                                          &CGasAdsAnalysisBackf::BackfillGas);
+    RegisterAnalysisCondTemplates();
     RegisterPressureOptTemplate();
+    RegisterReportOptionsTemplates();
+    RegisterReportDestTemplates();
+    RegisterSurfaceAreaTemplate();
+    RegisterImportedDataTemplate();
     SetDefaultSampleFactory(
         [](CFileManager& manager, const CFileSpec& fileSpec, int32_t mode) -> CCoordSubset* {
             return new CGasAdsDefaultSample(&manager, fileSpec, mode);
@@ -55,7 +74,7 @@ void RegisterModelFileTypes(CMainFrameBase& frame) {
 }
 
 void ReleaseModelServices() {
-    qvx::CMassSpecTable::ResetInstance();
+    qvx::StopGasLibrary();
 }
 
 struct CServiceModeFollower::SObserver : COptionKeyNotify {

@@ -19,6 +19,7 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/shell/base_app.h"
+#include "desktop/shell/end_request.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/shell_document.h"
 #include "desktop/ui/ui_env.h"
@@ -205,6 +206,27 @@ TEST_F(FrameTest, FileTypeTableAndChoice) {
     EXPECT_FALSE(chosen);
 }
 
+TEST_F(FrameTest, OpenOffersAllDocumentsTheDocumentTypesAndAllFiles) {
+    QString title;
+    QStringList filters;
+    frame->selectFiles = [&](const QString& t, const QString&, const QStringList& f, bool save) {
+        title = t;
+        filters = f;
+        EXPECT_FALSE(save);
+        return QStringList();
+    };
+    Command(kCmdOpen);
+    EXPECT_EQ(title, UiText(1613));
+    ASSERT_EQ(filters.size(), 4) << filters.join(" | ").toStdString();
+    // All documents together comes first, the way the selector shows it.
+    EXPECT_TRUE(filters[0].startsWith(UiText(1330))) << filters[0].toStdString();
+    EXPECT_TRUE(filters[0].contains("*.SMP") && filters[0].contains("*.MTH"));
+    EXPECT_TRUE(filters[1].contains("*.SMP")) << filters[1].toStdString();
+    EXPECT_TRUE(filters[2].contains("*.MTH")) << filters[2].toStdString();
+    EXPECT_TRUE(filters[3].contains("*.*")) << filters[3].toStdString();
+    EXPECT_TRUE(frame->OpenContainers().empty()) << "cancelled: nothing opens";
+}
+
 TEST_F(FrameTest, NewSaveCloseAndOpenARecordFile) {
     Command(kCmdNew);
     ASSERT_EQ(frame->OpenContainers().size(), 1u);
@@ -302,6 +324,87 @@ TEST_F(FrameTest, AFailedSaveAsKeepsTheDocumentModified) {
     sinks.Sink().Script({kAnsNo});
     Command(kCmdCloseAll);
     EXPECT_TRUE(frame->OpenContainers().empty());
+}
+
+// The value a closed record file holds.
+int32_t ValueIn(const QString& path) {
+    std::unique_ptr<CCoordSubset> record(
+        OpenSubsetDocument(CFileSpec(CStr::FromQString(path)), kAccessSharedRead, false));
+    auto* test = dynamic_cast<CTestRecord*>(record.get());
+    return test ? test->value : -1;
+}
+
+// An end request in a run without dialogs: the only answer to "save?" is Cancel.
+class EndRequestTest : public FrameTest {
+protected:
+    CDocumentWindow* OpenChanged() {
+        Command(kCmdNew);
+        CDocumentWindow* w = frame->OpenContainers().front();
+        RecordOf(w)->value = 41;
+        nextChoice = {dir.File("doc.SMP")};
+        Command(kCmdSave);
+        RecordOf(w)->value = 99;
+        w->Document()->SetModified(true);
+        return w;
+    }
+    bool CloseWithCancelOnly() {
+        sinks.Sink().Script({kAnsCancel, kAnsCancel});
+        return frame->RunCloseSequence();
+    }
+};
+
+TEST_F(EndRequestTest, UnsavedChangesGoToARecoveryCopyAndTheCloseGoesOn) {
+    CDocumentWindow* w = OpenChanged();
+    QDir().mkpath(dir.File("Recovery"));
+    QFile taken(dir.File("Recovery/doc.SMP"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    const SUnsavedOutcome outcome = KeepUnsavedDocuments(*frame, dir.File("Recovery"), false);
+    EXPECT_EQ(outcome.kept, QStringList{dir.File("Recovery/doc-1.SMP")})
+        << "an earlier copy is not overwritten";
+    EXPECT_TRUE(outcome.notKept.isEmpty());
+    EXPECT_FALSE(w->Document()->IsModified());
+    EXPECT_TRUE(CloseWithCancelOnly()) << "nothing is left to ask about";
+    frame.reset();
+    EXPECT_EQ(ValueIn(dir.File("doc.SMP")), 41) << "the document's own file is left as it was";
+    EXPECT_EQ(ValueIn(dir.File("Recovery/doc-1.SMP")), 99) << "the changes are in the copy";
+}
+
+TEST_F(EndRequestTest, ACopyThatFailsRefusesTheEndOnceThenTheSecondRequestEnds) {
+    CDocumentWindow* w = OpenChanged();
+    // A file where the folder should be: no copy can be written, whoever runs the test.
+    QFile blocker(dir.File("Recovery"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SUnsavedOutcome outcome = KeepUnsavedDocuments(*frame, dir.File("Recovery"), false);
+    EXPECT_EQ(outcome.notKept, QStringList{dir.File("doc.SMP")});
+    EXPECT_TRUE(w->Document()->IsModified());
+    EXPECT_FALSE(CloseWithCancelOnly()) << "the changes are not silently lost";
+    outcome = KeepUnsavedDocuments(*frame, dir.File("Recovery"), true);
+    EXPECT_EQ(outcome.dropped, QStringList{dir.File("doc.SMP")});
+    EXPECT_TRUE(CloseWithCancelOnly());
+    frame.reset();
+    EXPECT_EQ(ValueIn(dir.File("doc.SMP")), 41);
+}
+
+TEST(RecoveryPath, TakesAFreeName) {
+    CScratch dir;
+    QFile(dir.File("a.SMP")).open(QIODevice::WriteOnly);
+    QFile(dir.File("a-1.SMP")).open(QIODevice::WriteOnly);
+    const struct {
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"b.SMP", "b.SMP"},
+        {"a.SMP", "a-2.SMP"},
+        {"", "Untitled"},
+        {"x.tar.MTH", "x.tar.MTH"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RecoveryPath(dir.Path(), QString::fromUtf8(c.name)),
+                  dir.Path() + '/' + QString::fromUtf8(c.expected))
+            << c.name;
+    }
 }
 
 TEST_F(FrameTest, ScreenshotOfTheMainWindowWithItsMenus) {

@@ -11,12 +11,17 @@
 #include <csignal>
 #include <memory>
 
+#include "desktop/conditions/analysis_cond.h"
 #include "desktop/control/views/manual_control_view.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/report/report_model.h"
+#include "desktop/sample/degas_cond.h"
+#include "desktop/sample/sample.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/model_6573.h"
 #include "desktop/shell/option_keys.h"
+#include "desktop/shell/report_services.h"
 #include "shell_test_support.h"
 
 namespace {
@@ -49,12 +54,58 @@ TEST(ModelWiring, EveryDocumentKindOpensThroughTheRegistryAndHasItsFileType) {
             ASSERT_NE(made, nullptr) << "no document kind registered for " << t.subsetId;
             EXPECT_EQ(made->GetSubsetId(), t.subsetId);
             ASSERT_NE(made->Create(CFileSpec()), 0) << t.subsetId;
+            if (auto* sample = dynamic_cast<CGasAdsSample*>(made.get())) {
+                // The sample's parts are the libraries' own records, not raw stand-ins.
+                EXPECT_NE(dynamic_cast<CGasAdsAnalysisCond*>(
+                              sample->GetPart(CGasAdsAnalysisCond::kSubsetId)),
+                          nullptr);
+                EXPECT_NE(dynamic_cast<CDegasCond*>(sample->GetPart(kSubsetDegasConditions)),
+                          nullptr);
+            }
         }
         std::unique_ptr<CCoordSubset> opened(OpenSubsetDocument(fileSpec, kAccessExclusive, true));
         ASSERT_NE(opened, nullptr) << "a saved " << t.subsetId << " does not open again";
         EXPECT_EQ(opened->GetSubsetId(), t.subsetId);
     }
-    EXPECT_EQ(documents, 3) << "sample, method and adsorptive";
+    EXPECT_EQ(documents, 4) << "sample, conditions, adsorptive and method";
+    SetProgramFileManager(nullptr);
+}
+
+TEST(ModelWiring, BatchReportsGoThroughTheReportLibrary) {
+    TestApp();
+    CScratch dir;
+    CSinkScope sinks;
+    CFileManager manager{CStr(u"6573")};
+    SetProgramFileManager(&manager);
+    RegisterModelServices(dir.FileSpec("user"));
+    CShellReportServices services(manager);
+    QStringList warnings;
+    services.warn = [&](const QString& text) { warnings << text; };
+    QString shown;
+    services.Reports().show = [&](std::unique_ptr<CReportModel> model) {
+        shown = model->GetTitle().ToQString();
+    };
+
+    // Not a sample: reported with its name.
+    QFile junk(dir.File("junk.SMP"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a record file");
+    junk.close();
+    services.GenerateSampleReports(dir.File("junk.SMP"), SReportDestination{}, true);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(dir.File("junk.SMP"))) << warnings[0].toStdString();
+    EXPECT_FALSE(services.OpenReportFile(dir.File("junk.SMP")));
+    EXPECT_TRUE(shown.isEmpty());
+
+    // The list-files report written as a report file opens again in the viewer.
+    SReportDestination toFile;
+    toFile.kind = CReportBatchServices::kFile;
+    toFile.file = dir.File("list.REP");
+    services.ListFiles(QStringLiteral("List Files"), {dir.File("a.SMP")}, toFile);
+    ASSERT_TRUE(QFile::exists(dir.File("list.REP")));
+    EXPECT_TRUE(services.OpenReportFile(dir.File("list.REP")));
+    EXPECT_EQ(shown, QStringLiteral("List Files"));
+    EXPECT_EQ(warnings.size(), 1);
     SetProgramFileManager(nullptr);
 }
 
