@@ -43,6 +43,8 @@ const std::string kBinDir = QVX_E2E_BIN_DIR;
 constexpr int kAnalysisClockScale = 150;
 // The fault runs stop early; a slower clock keeps their short valve windows wide.
 constexpr int kFaultClockScale = 80;
+// Saturation detects the end of a rise, the run most sensitive to stale readings.
+constexpr int kSaturationClockScale = 40;
 
 // The module's readings reach the controller through the chain's serial exchanges, which run in
 // real time: each refresh spans (real time of one exchange cycle) x (clock scale) instrument
@@ -335,7 +337,9 @@ TEST_F(AnalysisRun, FrontPanelAnalysisReproducesTheSimulatedIsotherm) {
 // the pressure over it stops rising, that point stands at the bath's saturation pressure, and the
 // desorption branch first brings the sample down from saturation.
 TEST_F(AnalysisRun, ATargetOfOneSaturatesTheSampleAtTheBathsPo) {
-    m_scale = IsothermClockScale();
+    // Saturation ends when the pressure stops rising: stale readings on a busy machine look like
+    // a stop, so this run always takes a clock slow enough for fresh readings between samples.
+    m_scale = kSaturationClockScale;
     ASSERT_NO_FATAL_FAILURE(Start("serial M1\npo_tube yes\nbath_po 765\n"));
     ASSERT_NO_FATAL_FAILURE(UseConditionsInGroupZero(
         "10\n60\n900\n1\n1000\n0.1\n1\n3 [ 0.1 0.3 1 ]\n2 [ 0.9 0.5 ]\n1100\n5\n60\n"));
