@@ -322,13 +322,17 @@ TEST_F(AnalysisRun, FrontPanelAnalysisReproducesTheSimulatedIsotherm) {
     double area = 4.3532 / (slope + intercept);
     EXPECT_NEAR(area, kArea, 0.02 * kArea);
 
-    // The module is idle again: run status back to "Idle", the operator screen back.
-    std::istringstream rs(ReadFile(RunStatusFile()));
+    // The module is idle again: run status back to "Idle", the operator screen back. The data
+    // file is marked complete before the operation ends, so the status may trail it briefly.
     std::string line;
-    std::getline(rs, line);
-    std::getline(rs, line);
-    std::getline(rs, line);
-    EXPECT_EQ(line, "3400");
+    auto operation = [&] {
+        std::istringstream rs(ReadFile(RunStatusFile()));
+        std::getline(rs, line);
+        std::getline(rs, line);
+        std::getline(rs, line);
+        return line;
+    };
+    EXPECT_TRUE(WaitFor([&] { return operation() == "3400"; }, 20000)) << line;
     EXPECT_TRUE(WaitFor([&] { return ReadScreen()[1].rfind("Reload", 0) == 0; }, 20000))
         << ScreenText();
 }
