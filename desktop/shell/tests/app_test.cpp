@@ -69,7 +69,8 @@ TEST(Program, ASecondStartHandsItsFileToTheFirst) {
     first.start(QStringLiteral(QVX_APP_PATH), {"--home", home.Path(), "--runtime", home.Path()});
     ASSERT_TRUE(first.waitForStarted(10000));
     const QString socket = home.File("QuorvaneCorporation6573ApplicationRuning.sock");
-    for (int i = 0; i < 300 && !QFileInfo::exists(socket); ++i) {
+    // A sanitized start on a busy machine takes several seconds before it listens.
+    for (int i = 0; i < 1500 && !QFileInfo::exists(socket); ++i) {
         first.waitForFinished(20);  // returns at once while running: a bounded wait for the file
     }
     ASSERT_TRUE(QFileInfo::exists(socket)) << "the first start listens";
