@@ -315,7 +315,10 @@ COperCondRepeatGroup* COperCondRepeatGroup::AddCond(IDiagnosticCond* condition) 
 
 int32_t COperCondWait::Check() {
     int remaining = m_lRemaining;
-    if (!m_pAnalyzer->WaitOnDiagnosticStep(m_cText, remaining, m_lInterval)) return eAbort;
+    // An interval of nothing would never use the time up and hold its group for ever, without a
+    // pause: it waits the rest in one slice instead.
+    const int interval = m_lInterval > 0 ? m_lInterval : m_lRemaining;
+    if (!m_pAnalyzer->WaitOnDiagnosticStep(m_cText, remaining, interval)) return eAbort;
     m_lRemaining = remaining;
     return m_lRemaining > 0 ? eNotYet : eMet;
 }

@@ -126,6 +126,19 @@ TEST_F(Framework, CountdownInChunksLowersTheRemainingTime) {
     EXPECT_EQ(clock.now, t0);
 }
 
+TEST_F(Framework, WaitConditionAnswersOncePerSliceAndAlwaysEnds) {
+    auto a = Make();
+    const CDiagnosticConditionFactory c(a.get());
+    std::unique_ptr<IDiagnosticCond> w(c.Wait(DiagnosticText(4564), 60, 10));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(w->Check(), 1) << i;
+    EXPECT_EQ(w->Check(), 0);
+    // An interval of nothing waits the rest in one slice instead of holding its group for ever.
+    const uint32_t t0 = clock.now;
+    std::unique_ptr<IDiagnosticCond> z(c.Wait(DiagnosticText(4564), 7, 0));
+    EXPECT_EQ(z->Check(), 0);
+    EXPECT_EQ(clock.now - t0, 7000u);
+}
+
 TEST_F(Framework, EscapeConfirmedCancelsAWaitAndDropsTheQueuedMessages) {
     auto a = Make();
     a->RunStatus().SetOperation(4507);

@@ -2,6 +2,8 @@
 // who acknowledges every prompt: their results and verdicts, the report file and where the end
 // report goes, the operator's cancel, a reading out of range, and the diagnostics menu.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -370,6 +372,26 @@ TEST_F(DiagTest, SystemLeakTestCancelledAtItsLastPromptHasNoResults) {
     EXPECT_EQ(op.prompts.back(), "Diagnostic Complete|");
     EXPECT_EQ(NewestReport(), kStartPage);
     EXPECT_EQ(a->RunStatus().Operation(), 3400);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DiagTest, APageThatCannotBeWrittenLeavesThePreviousPageWhole) {
+    auto a = Make();
+    const std::string first = "first report";
+    a->PrintHTMLReport(true, &first, "Diagnostic");
+    const std::string path = NewestReportPath();
+    ASSERT_FALSE(path.empty());
+    // Nothing can be written beside the page: the rewrite fails and the old page stays.
+    ASSERT_EQ(::mkdir((path + ".tmp").c_str(), 0755), 0);
+    const std::string second = "second report";
+    a->PrintHTMLReport(false, &second, "Diagnostic");
+    EXPECT_EQ(NewestReport(), "<pre>\nfirst report</pre>\n");
+    ::rmdir((path + ".tmp").c_str());
+    a->PrintHTMLReport(false, &second, "Diagnostic");
+    EXPECT_EQ(NewestReport(), "<pre>\nsecond report</pre>\n");
 }
 
 }  // namespace
