@@ -154,6 +154,17 @@ protected:
         ss << page.rdbuf();
         return ss.str();
     }
+    // Notes the clock when the closing prompt first shows (the frame's own end takes time of its
+    // own: the module's warm-up).
+    void TimeTheClosingPrompt() {
+        completeAt = 0;
+        op.hook = [this](CDiagOperator& o) {
+            if (completeAt == 0 && TrimRight(o.lines[0]) == "Diagnostic Complete")
+                completeAt = clock.now;
+            return KEY_NONE;
+        };
+    }
+    uint32_t completeAt = 0;
     std::string NewestReportPath() {
         std::ifstream recent(ModuleFolder("6573", module.serial, "html") + "recent");
         std::string path;

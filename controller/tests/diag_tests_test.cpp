@@ -75,14 +75,14 @@ TEST_F(ZeroTest, ReferenceReadingsAreJudgedInTheirReportOrder) {
 
 TEST_F(ZeroTest, EndsIdleInReloadWithTheSpareValvesOpenAfterAboutAnHour) {
     auto a = Make();
+    TimeTheClosingPrompt();
     const uint32_t t0 = clock.now;
     ASSERT_TRUE(Run(a));
     EXPECT_EQ(op.prompts,
               (std::vector<std::string>{"Verify port tubes|installed.",
                                         "Approx. time left:|60 min.", "Diagnostic Complete|"}));
-    const uint32_t s = (clock.now - t0) / 1000;
-    EXPECT_GE(s, 3u + 240 + 3120 + 11);
-    EXPECT_LE(s, 3u + 240 + 3120 + 240 + 60);
+    // The reading is steady: stable once the 11-point window is full.
+    EXPECT_EQ((completeAt - t0) / 1000, 3u + 240 + 3120 + 11);
     EXPECT_EQ(a->RunStatus().Operation(), 3400);
     EXPECT_EQ(a->RunStatus().Task(), CRunStatus::eNone);
     EXPECT_EQ(module.valves[CComManualTypes::eSpare8], eValveOpen);
@@ -180,7 +180,12 @@ TEST_F(DiagTest, SystemCheckJudgesTheElevatorByItsRecordedStates) {
         auto a = Make();
         module.stuck = c.stuck;
         op.prompts.clear();
+        TimeTheClosingPrompt();
+        const uint32_t t0 = clock.now;
         ASSERT_TRUE(a->StartDiagnosticSystemCheck());
+        // 486 s of plain waits, one pass of each pressure wait (760 mmHg is there), the upward
+        // ramp met at once and the downward ramp to its 60-s limit (the pressure never falls).
+        EXPECT_EQ((completeAt - t0) / 1000, 486u + 1 + 1 + 60);
         EXPECT_EQ(op.prompts.size(), 6u);
         EXPECT_EQ(op.prompts[2], "Approx. time left:|10 min.");
         const std::string page = NewestReport();
@@ -278,8 +283,8 @@ TEST_F(GasLineTest, ALeakingLineFailsWithVerdictMessagesBeforeTheClosingPrompt) 
             EXPECT_NE(results[0].SecondLine().find("120 umHg/min"), std::string::npos)
                 << results[0].SecondLine();
         }
-        EXPECT_NE(std::find(module.masks.begin(), module.masks.end(), c.cleaningMask),
-                  module.masks.end());
+        // Steps 13 and 19 and six passes of each cleaning group, however clean the line.
+        EXPECT_EQ(std::count(module.masks.begin(), module.masks.end(), c.cleaningMask), 14);
         // Both variants fill the reservoirs with adsorptive at step 51.
         EXPECT_NE(std::find(module.masks.begin(), module.masks.end(), 26), module.masks.end());
         EXPECT_EQ(a->RunStatus().Operation(), 3400);
@@ -347,7 +352,13 @@ TEST_F(DiagTest, SystemLeakTestJudgesItsComponentsAndReportsTheDetail) {
 TEST_F(DiagTest, SystemLeakTestHasTwentySevenSummaryAndOneHundredThirtyTwoDetailResults) {
     module.sample = 0.005;
     auto a = Make();
+    TimeTheClosingPrompt();
+    const uint32_t t0 = clock.now;
     ASSERT_TRUE(a->StartDiagnosticSystemLeakTest());
+    // The timed steps before the closing prompt: 17,424 s to R20 (the pulses of step 14 take
+    // 25 s; the ramp of step 88 ends at once here instead of taking its 30 s) and 11,075 s after
+    // it, less the 68 s of the end phase's countdowns.
+    EXPECT_EQ((completeAt - t0) / 1000, 17424u - 30 + 11075 - 68);
     // Every result is named after a port: one "Port:" per result line.
     const std::string page = NewestReport();
     const size_t detail = page.find("Detail Report");
