@@ -171,10 +171,13 @@ void CDiagnosticReport::PrintBody(std::ostream& out) {
     }
     std::string block;
     size_t width = 0;
-    for (const SDiagnosticResult* r : m_rResults.Results()) {
+    const std::vector<SDiagnosticResult*>& results = m_rResults.Results();
+    for (size_t i = 0; i < results.size(); ++i) {
+        const SDiagnosticResult* r = results[i];
         if (!r->heading.empty()) {
             out << DiagAlignStrings(DiagAlignStrings(block, ':'), ',');
             block.clear();
+            CheckForPageBreak(out, results.size() - i - 1);
             out << "\n\n" << DiagCenter(r->heading) << "\n\n";
             m_iLine += 4 + static_cast<int>(std::count(r->heading.begin(), r->heading.end(), '\n'));
             width = 0;
@@ -187,8 +190,18 @@ void CDiagnosticReport::PrintBody(std::ostream& out) {
     out << DiagAlignStrings(DiagAlignStrings(block, ':'), ',');
 }
 
+void CDiagnosticReport::CheckForPageBreak(std::ostream& out, size_t remaining) {
+    if (m_fContinuous || m_iLine <= 56 || remaining <= 3) return;
+    out << '\f';
+    m_iLine = 0;
+    PrintHeader(out);
+    out << "\n\n\n";
+    m_iLine += 3;
+}
+
 void CDiagnosticReport::Print(std::ostream& out, bool continuous) {
     m_iLine = 0;
+    m_fContinuous = continuous;
     if (HasData()) {
         PrintTitleBlock(out);
         PrintHeader(out);

@@ -28,9 +28,13 @@ private:
     void PrintTitleBlock(std::ostream& out);
     void PrintHeader(std::ostream& out);
     void PrintBody(std::ostream& out);
+    // A new page at a section start, when the page is nearly full and more than three results
+    // follow; sections are never split.
+    void CheckForPageBreak(std::ostream& out, size_t remaining);
 
     const CCollectedDiagnostics& m_rResults;
     int m_iLine = 0;
+    bool m_fContinuous = false;
 };
 
 // Report text helpers.

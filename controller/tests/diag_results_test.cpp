@@ -248,4 +248,30 @@ TEST(DiagReport, SerialDataListsValueAndVerdictCode) {
     EXPECT_NE(page.str().find("Serial Number: SN"), std::string::npos);
 }
 
+TEST(DiagReport, LongReportsBreakPagesOnlyBetweenSections) {
+    CCollectedDiagnostics results("SN", NNamedValues::EValue(4510));
+    for (int section = 0; section < 12; ++section)
+        for (int row = 0; row < 6; ++row)
+            results.Add(row == 0 ? "Section " + std::to_string(section) : std::string(), "Row", "q",
+                        PlainDiagnosticValue(1.0, 0.0, 2.0, 4, 1, ""), CriteriaNone,
+                        PlainDiagnosticValue(0.0, 0.0, 1.0, 1, 0, ""), CriteriaNone);
+    CDiagnosticReport report(results);
+    std::ostringstream out;
+    report.Print(out, false);
+    const std::string page = out.str();
+    size_t breaks = 0;
+    for (size_t p = page.find('\f'); p + 1 < page.size(); p = page.find('\f', p + 1)) {
+        ++breaks;
+        // A new page starts with the header and then a whole section.
+        EXPECT_EQ(page.compare(p + 1, 8, "Started:"), 0);
+        const size_t next = page.find_first_not_of(" \n", page.find("Rev -", p) + 5);
+        EXPECT_EQ(page.compare(next, 8, "Section "), 0) << page.substr(p, 300);
+    }
+    EXPECT_GE(breaks, 1u);
+    EXPECT_EQ(page.back(), '\f');
+    std::ostringstream continuous;
+    report.Print(continuous, true);
+    EXPECT_EQ(continuous.str().find('\f'), std::string::npos);
+}
+
 }  // namespace

@@ -273,6 +273,8 @@ TEST_F(GasLineTest, ALeakingLineFailsWithVerdictMessagesBeforeTheClosingPrompt) 
         ASSERT_TRUE(a->StartDiagnosticLineTest(NNamedValues::EValue(c.line))) << c.line;
         ASSERT_EQ(op.prompts.size(), 13u);
         EXPECT_EQ(op.prompts[1], "Approx. time left:|56-148 min.");
+        EXPECT_EQ(op.prompts[2], "Diag. depends on|time to clean line.");
+        EXPECT_EQ(op.prompts[5], "Operator action in|26-68 min.");
         EXPECT_EQ(op.prompts.back(), c.closing);
         auto& results = CMessageQueue::Instance().Queue(CMessageQueue::eResults);
         ASSERT_EQ(results.size(), c.messages) << c.line << " " << NewestReport();
