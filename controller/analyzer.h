@@ -340,7 +340,7 @@ public:
     bool StartDiagnosticSystemLeakTest();
     bool RunDiagnostic(NNamedValues::EValue title, std::vector<IDiagnosticOp*>& steps);
     bool WaitOnDiagnosticStep(const CMessage& message);
-    bool WaitOnDiagnosticStep(TFormattedValue<NNamedValues::EValue> text, int& remaining,
+    bool WaitOnDiagnosticStep(const TFormattedValue<NNamedValues::EValue>& text, int& remaining,
                               int chunk);
     void SetAllValves(EValveState s1, EValveState s2, EValveState s3, EValveState s4,
                       EValveState s5, EValveState s6, EValveState s7, EValveState s8,

@@ -134,7 +134,7 @@ std::string Paren(const std::string& text, bool /*flag*/) {
     return " (" + text + ")";
 }
 
-std::string LeakRate(std::string text) {
+std::string LeakRate(const std::string& text) {
     return text.empty() ? Word(4530) : text + Paren(Word(4530));
 }
 
@@ -142,7 +142,7 @@ std::string BaseRate(const std::string& text) {
     return text + Paren(Word(4529));
 }
 
-std::string OutgasRate(std::string text) {
+std::string OutgasRate(const std::string& text) {
     return text.empty() ? Word(4531) : text + Paren(Word(4531));
 }
 
@@ -164,7 +164,7 @@ SDiagnosticResult* LeakDiff(double value, const std::string& heading, const std:
 }
 
 SDiagnosticResult* LeakDiff(const CTransducerData& series, const std::string& quantity,
-                            std::string heading, double failMax, double investigateMax,
+                            const std::string& heading, double failMax, double investigateMax,
                             double failMin, double investigateMin, EDiagnosticCriteria failCriteria,
                             EDiagnosticCriteria investigateCriteria) {
     const int id = series.Id().id;
@@ -174,7 +174,7 @@ SDiagnosticResult* LeakDiff(const CTransducerData& series, const std::string& qu
 }
 
 SDiagnosticResult* LeakDiff(const CTransducerData& first, const CTransducerData& second,
-                            const std::string& quantity, std::string heading, double failMax,
+                            const std::string& quantity, const std::string& heading, double failMax,
                             double investigateMax, double failMin, double investigateMin,
                             EDiagnosticCriteria failCriteria,
                             EDiagnosticCriteria investigateCriteria) {
@@ -185,7 +185,7 @@ SDiagnosticResult* LeakDiff(const CTransducerData& first, const CTransducerData&
 }
 
 SDiagnosticResult* Slope(const CTransducerData& series, const std::string& quantity,
-                         std::string heading, int decimals) {
+                         const std::string& heading, int decimals) {
     const double value = series.Slope();
     if (series.Id().id == 3) {
         return CCollectedDiagnostics::CreateResult(heading, series.Name(), quantity,
@@ -307,8 +307,8 @@ bool CAnalyzer::WaitOnDiagnosticStep(const CMessage& message) {
     return true;
 }
 
-bool CAnalyzer::WaitOnDiagnosticStep(TFormattedValue<NNamedValues::EValue> text, int& remaining,
-                                     int chunk) {
+bool CAnalyzer::WaitOnDiagnosticStep(const TFormattedValue<NNamedValues::EValue>& text,
+                                     int& remaining, int chunk) {
     const std::string label = Text(text.Value());
     const int width = remaining <= 5999 ? 5 : 6;
     if (remaining > 0 && chunk > 0) {

@@ -60,18 +60,18 @@ namespace NDiagnostics {
 
 std::string And(const std::string& first, const std::string& second);
 std::string Paren(const std::string& text, bool flag = true);
-std::string LeakRate(std::string text);
+std::string LeakRate(const std::string& text);
 std::string BaseRate(const std::string& text);
-std::string OutgasRate(std::string text);
+std::string OutgasRate(const std::string& text);
 
 // ---- result builders (the caller hands the record to CCollectedDiagnostics::Add) ---------------
 
 SDiagnosticResult* LeakDiff(const CTransducerData& series, const std::string& quantity,
-                            std::string heading, double failMax, double investigateMax,
+                            const std::string& heading, double failMax, double investigateMax,
                             double failMin, double investigateMin, EDiagnosticCriteria failCriteria,
                             EDiagnosticCriteria investigateCriteria);
 SDiagnosticResult* LeakDiff(const CTransducerData& first, const CTransducerData& second,
-                            const std::string& quantity, std::string heading, double failMax,
+                            const std::string& quantity, const std::string& heading, double failMax,
                             double investigateMax, double failMin, double investigateMin,
                             EDiagnosticCriteria failCriteria,
                             EDiagnosticCriteria investigateCriteria);
@@ -81,7 +81,7 @@ SDiagnosticResult* LeakDiff(double value, const std::string& heading, const std:
                             double investigateMin, EDiagnosticCriteria failCriteria,
                             EDiagnosticCriteria investigateCriteria);
 SDiagnosticResult* Slope(const CTransducerData& series, const std::string& quantity,
-                         std::string heading, int decimals);
+                         const std::string& heading, int decimals);
 SDiagnosticResult* Max(const CTransducerData& series, const std::string& quantity,
                        const std::string& heading, int decimals);
 SDiagnosticResult* Min(const CTransducerData& series, const std::string& quantity,

@@ -49,7 +49,7 @@ std::string DiagCenter(const std::string& text) {
     return out;
 }
 
-std::string DiagAlignStrings(std::string text, char separator) {
+std::string DiagAlignStrings(const std::string& text, char separator) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (true) {
@@ -82,8 +82,8 @@ std::string CriteriaString(NDiagnostics::EDiagnosticCriteria kind,
     TFormattedValue<double> lo = value, hi = value;
     lo.SetValue(value.Minimum());
     hi.SetValue(value.Maximum());
-    const std::string min = Word(5602) + " = " + Trim(lo.GetValueString(false, false, 0));
-    const std::string max = Word(5603) + " = " + Trim(hi.GetValueString(false, false, 0));
+    std::string min = Word(5602) + " = " + Trim(lo.GetValueString(false, false, 0));
+    std::string max = Word(5603) + " = " + Trim(hi.GetValueString(false, false, 0));
     switch (kind) {
         case NDiagnostics::CriteriaBelowMin:
             return min;

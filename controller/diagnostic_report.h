@@ -39,4 +39,4 @@ private:
 
 // Report text helpers.
 std::string DiagCenter(const std::string& text);
-std::string DiagAlignStrings(std::string text, char separator);
+std::string DiagAlignStrings(const std::string& text, char separator);

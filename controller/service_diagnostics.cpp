@@ -98,8 +98,8 @@ CCollectedDiagnostics::~CCollectedDiagnostics() {
 
 SDiagnosticResult* CCollectedDiagnostics::CreateResult(
     const std::string& heading, const std::string& name, const std::string& quantity,
-    TFormattedValue<double> failValue, NDiagnostics::EDiagnosticCriteria failCriteria,
-    TFormattedValue<double> investigateValue,
+    const TFormattedValue<double>& failValue, NDiagnostics::EDiagnosticCriteria failCriteria,
+    const TFormattedValue<double>& investigateValue,
     NDiagnostics::EDiagnosticCriteria investigateCriteria) {
     int32_t status = NDiagnostics::eNoVerdict;
     NDiagnostics::EDiagnosticCriteria criteria = NDiagnostics::CriteriaNone;
@@ -129,17 +129,18 @@ SDiagnosticResult* CCollectedDiagnostics::CreateResult(
 void CCollectedDiagnostics::Add(SDiagnosticResult* result) {
     if (result != nullptr) {
         std::unique_ptr<SDiagnosticResult> owned(result);
-        m_aResults.push_back(owned.get());
-        owned.release();
+        m_aResults.reserve(m_aResults.size() + 1);
+        m_aResults.push_back(owned.release());
     }
     m_cEndDate.SetToNow();
     m_cEndTime.SetToNow();
 }
 
 void CCollectedDiagnostics::Add(const std::string& heading, const std::string& name,
-                                const std::string& quantity, TFormattedValue<double> failValue,
+                                const std::string& quantity,
+                                const TFormattedValue<double>& failValue,
                                 NDiagnostics::EDiagnosticCriteria failCriteria,
-                                TFormattedValue<double> investigateValue,
+                                const TFormattedValue<double>& investigateValue,
                                 NDiagnostics::EDiagnosticCriteria investigateCriteria) {
     std::unique_ptr<SDiagnosticResult> r(CreateResult(
         heading, name, quantity, failValue, failCriteria, investigateValue, investigateCriteria));
@@ -147,9 +148,9 @@ void CCollectedDiagnostics::Add(const std::string& heading, const std::string& n
 }
 
 void CCollectedDiagnostics::Add(const std::string& name, const std::string& quantity,
-                                TFormattedValue<double> failValue,
+                                const TFormattedValue<double>& failValue,
                                 NDiagnostics::EDiagnosticCriteria failCriteria,
-                                TFormattedValue<double> investigateValue,
+                                const TFormattedValue<double>& investigateValue,
                                 NDiagnostics::EDiagnosticCriteria investigateCriteria) {
     Add(std::string(), name, quantity, failValue, failCriteria, investigateValue,
         investigateCriteria);
@@ -392,7 +393,7 @@ IDiagnosticOp* CDiagnosticStepFactory::Wait(TFormattedValue<NNamedValues::EValue
 }
 
 IDiagnosticOp* CDiagnosticStepFactory::Acknowledge(
-    TFormattedValue<NNamedValues::EValue> text) const {
+    const TFormattedValue<NNamedValues::EValue>& text) const {
     return new COperWaitOnUser(m_pAnalyzer, CMessage(text.Value()));
 }
 

@@ -122,19 +122,21 @@ public:
 
     static SDiagnosticResult* CreateResult(const std::string& heading, const std::string& name,
                                            const std::string& quantity,
-                                           TFormattedValue<double> failValue,
+                                           const TFormattedValue<double>& failValue,
                                            NDiagnostics::EDiagnosticCriteria failCriteria,
-                                           TFormattedValue<double> investigateValue,
+                                           const TFormattedValue<double>& investigateValue,
                                            NDiagnostics::EDiagnosticCriteria investigateCriteria);
     // Takes ownership; a null result is dropped. Either way the end time moves to now.
     void Add(SDiagnosticResult* result);
     void Add(const std::string& heading, const std::string& name, const std::string& quantity,
-             TFormattedValue<double> failValue, NDiagnostics::EDiagnosticCriteria failCriteria,
-             TFormattedValue<double> investigateValue,
+             const TFormattedValue<double>& failValue,
+             NDiagnostics::EDiagnosticCriteria failCriteria,
+             const TFormattedValue<double>& investigateValue,
              NDiagnostics::EDiagnosticCriteria investigateCriteria);
     void Add(const std::string& name, const std::string& quantity,
-             TFormattedValue<double> failValue, NDiagnostics::EDiagnosticCriteria failCriteria,
-             TFormattedValue<double> investigateValue,
+             const TFormattedValue<double>& failValue,
+             NDiagnostics::EDiagnosticCriteria failCriteria,
+             const TFormattedValue<double>& investigateValue,
              NDiagnostics::EDiagnosticCriteria investigateCriteria);
 
     const std::string& SerialNumber() const { return m_sSerialNumber; }
@@ -361,7 +363,7 @@ public:
     IDiagnosticOp* Valve(int mask) const;
     IDiagnosticOp* Wait(TFormattedValue<NNamedValues::EValue> text, int total,
                         int interval = 0) const;
-    IDiagnosticOp* Acknowledge(TFormattedValue<NNamedValues::EValue> text) const;
+    IDiagnosticOp* Acknowledge(const TFormattedValue<NNamedValues::EValue>& text) const;
     IDiagnosticOp* Acknowledge(const std::string& line1, const std::string& line2) const;
     IDiagnosticOp* RampSampleServo(bool up, double end, double rate, int total, int interval,
                                    double tolerance) const;
