@@ -194,6 +194,29 @@ TEST(DiagBuilders, ReportedFiguresCarryNoVerdict) {
     EXPECT_EQ(slope->criteria, CriteriaNone);
 }
 
+TEST(DiagBuilders, VerdictMessageShowsTheValueOrOutOfRangeInTheDisplayedUnit) {
+    struct SCase {
+        int unit;
+        double value;  // umHg per minute
+        std::string text;
+    };
+    const SCase cases[] = {
+        {3008, 120.4, "Fail:    120 umHg/min"},
+        {3008, 10000.0, "Fail: Out of range"},
+        {3009, 70000.0, "Fail:   9333 Pa/min"},  // 9,332.6 Pa/min: below the bound once shown
+        {3008, -20000.0, "Fail: Out of range"},
+    };
+    for (const SCase& c : cases) {
+        SUnitScope units(c.unit);
+        std::unique_ptr<SDiagnosticResult> r(CCollectedDiagnostics::CreateResult(
+            "H", "Sample Port", "Leak Rate", DDiagPressureSlopeUM(c.value, 100.0, 100.0, 0),
+            CriteriaAboveMax, PlainDiagnosticValue(0.0, 0.0, 1.0, 1, 0, ""), CriteriaNone));
+        const CMessage m = VerdictMessage("Instr. to Gas Bottle", *r);
+        EXPECT_EQ(m.FirstLine(), "Instr. to Gas Bottle");
+        EXPECT_EQ(m.SecondLine(), c.text) << c.value;
+    }
+}
+
 TEST(DiagReport, AResultReadsWithItsVerdictValueAndCriteria) {
     CCollectedDiagnostics results("SN", NNamedValues::EValue(4510));
     CDiagnosticReport report(results);
