@@ -20,6 +20,10 @@
 #include "controller/value_types.h"
 #include "linklib/tmtimer.h"
 
+class CCollectedDiagnostics;
+class IDiagnosticOp;
+struct STransducerId;
+
 // Log-message codes for the desktop program's log.
 enum ELogMessage : int {
     eLogQuantityUnderrange = 16,
@@ -328,6 +332,24 @@ public:
     const CComOperTypes::SVolumeCalBranch& VolumeCalBranch(int i) const {
         return m_asVolumeCal[i != 0 ? 1 : 0];
     }
+
+    // ---- diagnostic tests (analyzer_diagnostics.cpp) ----
+    bool StartDiagnosticSystemCheck();
+    bool StartDiagnosticZeroTest();
+    bool StartDiagnosticLineTest(NNamedValues::EValue line);
+    bool StartDiagnosticSystemLeakTest();
+    bool RunDiagnostic(NNamedValues::EValue title, std::vector<IDiagnosticOp*>& steps);
+    bool WaitOnDiagnosticStep(const CMessage& message);
+    bool WaitOnDiagnosticStep(const TFormattedValue<NNamedValues::EValue>& text, int& remaining,
+                              int chunk);
+    void SetAllValves(EValveState s1, EValveState s2, EValveState s3, EValveState s4,
+                      EValveState s5, EValveState s6, EValveState s7, EValveState s8,
+                      EValveState s9, EValveState s10);
+    double ReadPressure(const STransducerId& id);
+    void ReportDiagnostic(const CCollectedDiagnostics& results, bool newFile);
+    int GetElevatorState() const { return m_pControl->GetElevatorState(); }
+    bool GetServoOn() const { return m_pControl->GetServoOn(); }
+    int GetServoDirection() const { return m_pControl->GetServoDirection(); }
 
     // The longest an equilibration, settling or stability loop may run before it ends the
     // operation with a timeout (scaled seconds). Far beyond any healthy point.

@@ -239,8 +239,19 @@ void CAnalyzer::PrintHTMLReport(bool newFile, const std::string* text, std::stri
         std::string p;
         if (std::getline(recent, p) && !p.empty()) path = p;
     }
-    std::ofstream out(path, std::ios::trunc);
-    out << "<pre>\n" << HtmlEscape(text ? *text : ReportText()) << "</pre>\n";
+    // Whole page under a temporary name, then renamed: a reader or a power failure finds the old
+    // page or the new one, never half of it.
+    const std::string tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        out << "<pre>\n" << HtmlEscape(text ? *text : ReportText()) << "</pre>\n";
+        out.flush();
+        if (!out) {
+            std::remove(tmp.c_str());
+            return;
+        }
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) std::remove(tmp.c_str());
 }
 
 void CAnalyzer::Print(const std::string* text) {

@@ -892,7 +892,32 @@ void CController::EnterDiagnosticsMenu() {
         ShowUnitConfiguration();
         return;
     }
-    m_pConsole->SetMessageAndWait(CMessage(V(4557)), 5.0);
+    bool completed = false;
+    try {
+        switch (static_cast<int>(choice.Value())) {
+            case 4503:
+            case 4504:
+                completed = m_pAnalyzer->StartDiagnosticLineTest(choice.Value());
+                break;
+            case 4505:
+                completed = m_pAnalyzer->StartDiagnosticSystemLeakTest();
+                break;
+            case 4506:
+                completed = m_pAnalyzer->StartDiagnosticSystemCheck();
+                break;
+            default:
+                completed = m_pAnalyzer->StartDiagnosticZeroTest();
+                break;
+        }
+    } catch (const CTransducerRangeError&) {
+        // A reading out of range ended the test where it stood: the module goes back to its
+        // reload state and idle before the key loop shows the error.
+        m_pAnalyzer->RunStatus().SetTask(CRunStatus::eDiagnostic);
+        m_pAnalyzer->ReturnToReload();
+        m_pAnalyzer->RunStatus().SetOperation(Operation::kIdle);
+        throw;
+    }
+    if (!completed) m_pConsole->SetMessageAndWait(CMessage(V(4557)), 5.0);
 }
 
 void CController::ShowUnitConfiguration() {
