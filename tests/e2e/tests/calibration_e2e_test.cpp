@@ -166,5 +166,56 @@ TEST_F(CalibrationRun, BalanceServoFromTheDesktopRecoversTheSimulatedBalanceZero
     EXPECT_GE(static_cast<int32_t>(U32(after, 140)), t0 - 1);
 }
 
+TEST_F(CalibrationRun, ZeroOfThePoTransducerRecoversTheSimulatedPoZero) {
+    ASSERT_NO_FATAL_FAILURE(StartBoth("po_zero 886000\n"));
+    Bytes before = Calibration();
+    const int32_t t0 = static_cast<int32_t>(std::time(nullptr));
+    // The Po transducer only (the second of the four selections).
+    Bytes options;
+    for (uint32_t selected : {0u, 1u, 0u, 0u}) {
+        Bytes b = U32Bytes(selected);
+        options.insert(options.end(), b.begin(), b.end());
+    }
+    peer.Post(3, 8, options);
+    EXPECT_EQ(RunToEnd(false, 120000), 2u);
+    Bytes after = Calibration();
+    // The Po zero and its date (record offsets 144 and 152); the sample zero stays.
+    EXPECT_NEAR(static_cast<double>(U32(after, 144)), 886000.0, 120.0) << SimulatorLog();
+    EXPECT_GE(static_cast<int32_t>(U32(after, 152)), t0 - 1);
+    EXPECT_EQ(U32(after, 64), U32(before, 64));
+}
+
+// The Po transducer's scale, set directly at the room's pressure or matched against the sample
+// transducer with gas dosed to both: either way the simulated Po scale comes back.
+struct SPoScaleCase {
+    const char* name;
+    int request;  // the link's calibration request
+    Bytes data;
+};
+
+class PoScale : public CalibrationRun, public ::testing::WithParamInterface<SPoScaleCase> {};
+
+TEST_P(PoScale, RecoversTheSimulatedPoScale) {
+    const SPoScaleCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartBoth("po_scale 0.0001263\n"));
+    Bytes before = Calibration();
+    EXPECT_NEAR(F32(before, 148), 0.0001252f, 1e-9f);
+    const int32_t t0 = static_cast<int32_t>(std::time(nullptr));
+    peer.Post(3, c.request, c.data);
+    EXPECT_EQ(RunToEnd(false, 170000), 2u);
+    Bytes after = Calibration();
+    EXPECT_NEAR(F32(after, 148) / 0.0001263f, 1.0f, 1e-3f) << F32(after, 148) << SimulatorLog();
+    EXPECT_GE(static_cast<int32_t>(U32(after, 156)), t0 - 1);
+    // The sample transducer's scale is the reference, never changed.
+    EXPECT_EQ(F32(after, 68), F32(before, 68));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calibrations, PoScale,
+                         ::testing::Values(SPoScaleCase{"Scale", 7, ScaleRequest(0, 1, 760.0f)},
+                                           SPoScaleCase{"Match", 12, {}}),
+                         [](const ::testing::TestParamInfo<SPoScaleCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace
 }  // namespace e2e
