@@ -33,8 +33,8 @@ void TaskControl(const STaskControlData& data, CExternalReference& reference, in
     // the script log.
     CFrontEndLogHandler log(data.pShared->cScript);
     CAnalyzer analyzer(&console, &control, &data.pShared->sInfo, &log);
-    // The setups and the last data set before anything runs: an operation that a power failure
-    // interrupted is ended below with the report options of its own setup.
+    // The setups before anything runs: an operation that a power failure interrupted is ended
+    // below with the report options of its own setup.
     analyzer.LoadDataSetsFromDisk();
     CController controller(&console, &analyzer, &log, uiPid, &control);
     // The start-up: an interrupted run is reported and ended, otherwise the module goes to its

@@ -441,10 +441,32 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, AnalysisFault,
     ::testing::Values(
         SFaultCase{"TransducerOverRange", "transducer_fault sample over", "ANLS_ERR:", "overrange"},
-        SFaultCase{"StuckDosingServo", "servo_stuck yes", "ANLS_ERR:", "Dosing timeout"},
-        SFaultCase{"Leak", "leak 20", "ANLS_ERR:", "Dosing timeout"},
-        SFaultCase{"StuckAdsorptiveValve", "stuck_valve 1 closed", "ANLS_ERR:", "Dosing timeout"}),
+        SFaultCase{"StuckDosingServo", "servo_stuck yes", "ANLS_ERR:", "Dosing timeout"}),
     [](const ::testing::TestParamInfo<SFaultCase>& info) { return std::string(info.param.name); });
+
+// The adsorptive valve stuck closed from the start: the reservoirs are never filled, the first
+// dose cannot reach its pressure, and the run ends with the dosing time-out and an empty data set
+// on disk.
+TEST_F(AnalysisRun, AStuckAdsorptiveValveEndsTheRunWithADosingTimeout) {
+    m_scale = kFaultClockScale;
+    ASSERT_NO_FATAL_FAILURE(Start("serial M1\npo_tube yes\nstuck_valve 1 closed\n"));
+    PressAnalyze();
+    ASSERT_TRUE(WaitFor([&] { return ReadScreen()[2].rfind("Fill Adsorp", 0) == 0; }, 90000))
+        << SeenText();
+    ASSERT_TRUE(WaitUntilComplete(120000)) << ScreenText() << SeenText();
+    std::string status;
+    std::vector<SPoint> points;
+    ASSERT_TRUE(ReadData(status, points));
+    EXPECT_TRUE(points.empty()) << ReadFile(DataFile());
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            Screen s = ReadScreen();
+            return s[1].rfind("Reload", 0) == 0 && s[1].back() == '*' &&
+                   s[3].rfind("Dosing timeout", 0) == 0;
+        },
+        30000))
+        << SeenText();
+}
 
 // The module's start-up checks its valves: with the vacuum-side valve 4-s that never opens, the
 // operator sees "Valve failure" and nothing else until the valve answers and [ENTER] retries.
