@@ -217,5 +217,45 @@ INSTANTIATE_TEST_SUITE_P(Calibrations, PoScale,
                              return std::string(info.param.name);
                          });
 
+// The quantity-adsorbed transducer calibrated with gas dosed into a reference volume on the sample
+// port: the factor (cm3 STP per transducer unit) follows the simulated reservoir's volume, 32.5
+// for the nominal 140.54 cm3.
+struct SQuantityCase {
+    const char* name;
+    double reservoirCm3;
+};
+
+class QuantityAdsorbed : public CalibrationRun,
+                         public ::testing::WithParamInterface<SQuantityCase> {};
+
+Bytes F32Bytes(float f) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, 4);
+    return U32Bytes(bits);
+}
+
+TEST_P(QuantityAdsorbed, RecoversTheFactorOfTheSimulatedReservoir) {
+    const SQuantityCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartBoth("reservoir_volume " + std::to_string(c.reservoirCm3) + "\n"));
+    Control("sample_tube reference 50");
+    const int32_t t0 = static_cast<int32_t>(std::time(nullptr));
+    Bytes data = F32Bytes(50.0f);
+    Bytes evacuation = F32Bytes(0.0f);
+    data.insert(data.end(), evacuation.begin(), evacuation.end());
+    peer.Post(3, 15, data);
+    EXPECT_EQ(RunToEnd(false, 400000), 2u);
+    Bytes after = Calibration();
+    const double expected = 32.5 * c.reservoirCm3 / 140.54;
+    EXPECT_NEAR(F32(after, 84), expected, 0.005 * expected) << F32(after, 84) << SimulatorLog();
+    EXPECT_GE(static_cast<int32_t>(U32(after, 96)), t0 - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calibrations, QuantityAdsorbed,
+                         ::testing::Values(SQuantityCase{"NominalReservoir", 140.54},
+                                           SQuantityCase{"LargerReservoir", 160.0}),
+                         [](const ::testing::TestParamInfo<SQuantityCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace
 }  // namespace e2e
