@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,9 @@ public:
     void CalculateAnalysisData();
     void GetFormattedAnalysisResults(std::vector<CMessage>& out);
     void QueueAnalysisResults();
+    // The full report (data listing and every result that holds) and its serial data form.
+    void SendReport(std::ostream& os, bool continuous);
+    void SendData(std::ostream& os);
     void PrintHTMLReport(bool newFile, const std::string* text, std::string name);
     void Print(const std::string* text);
     void Transmit(bool report, const std::string* text);
@@ -261,6 +265,8 @@ public:
     void ReturnToReload();
     void WarmUp();
     void Initialize();
+    // The setups of this module (a missing or older file is rewritten at once).
+    void LoadDataSetsFromDisk();
 
     // ---- evacuation ----
     bool Evacuate(double rate, int timeS, bool confirmVacuum, bool saveReference, bool waitStable,

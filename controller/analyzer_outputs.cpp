@@ -1,15 +1,19 @@
 // Results and report outputs: the BET result of the collected points, the operator's result
 // messages, the HTML page, the printer and transmission spools and the e-mailed report.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "controller/analysis_directory.h"
 #include "controller/analysis_results.h"
 #include "controller/analyzer.h"
 #include "controller/message.h"
 #include "controller/setup_values.h"
+#include "controller/spool.h"
 #include "controller/timer.h"
 #include "controller/units.h"
 #include "platform/board/command_runner.h"
@@ -215,36 +219,143 @@ std::string CAnalyzer::ReportText() const {
     return os.str();
 }
 
+void CAnalyzer::SendReport(std::ostream& os, bool /*continuous*/) {
+    CalculateAnalysisData();
+    os << ReportText();
+    // Every other result that was calculated and holds, under its result title.
+    auto line = [&](int title, const std::string& value) {
+        std::string t = Text(title);
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        os << t << (t.empty() || t.back() != ':' ? ": " : " ") << value << "\n";
+    };
+    if (m_sResults.sLangmuir.fValid)
+        line(2301, DSurfaceArea(m_sResults.sLangmuir.dAreaM2PerG).GetValueString(true, false, 0));
+    if (m_sResults.sBetSingle.fValid)
+        line(2302, DSurfaceArea(m_sResults.sBetSingle.dAreaM2PerG).GetValueString(true, false, 0));
+    const STMethodResult& t = m_sResults.sTMethod;
+    if (t.fValid) {
+        line(2305, DSurfaceArea(t.dExternalAreaM2PerG).GetValueString(true, false, 0));
+        line(2304, DSurfaceArea(t.dMicroporeAreaM2PerG).GetValueString(true, false, 0));
+        line(2303, DSpecificVolume(t.dMicroporeVolumeCm3PerG).GetValueString(true, false, 0));
+    }
+    if (m_sResults.sAdsorptionVolume.fValid)
+        line(2306, DPoreVolume(m_sResults.sAdsorptionVolume.dVolumeCm3PerG)
+                       .GetValueString(true, false, 0));
+    if (m_sResults.sDesorptionVolume.fValid)
+        line(2307, DPoreVolume(m_sResults.sDesorptionVolume.dVolumeCm3PerG)
+                       .GetValueString(true, false, 0));
+    if (m_sResults.sBJHAdsorption.fValid)
+        line(2308, DPoreVolume(m_sResults.sBJHAdsorption.CumulativeVolume())
+                       .GetValueString(true, false, 0));
+    if (m_sResults.sBJHDesorption.fValid)
+        line(2309, DPoreVolume(m_sResults.sBJHDesorption.CumulativeVolume())
+                       .GetValueString(true, false, 0));
+    if (m_sResults.sHK.fValid) {
+        line(2310, DPoreVolume(m_sResults.sHK.dMaximumVolume).GetValueString(true, false, 0));
+        line(2311, DPoreWidth(m_sResults.sHK.dMedianWidth).GetValueString(true, false, 0));
+    }
+}
+
+void CAnalyzer::SendData(std::ostream& os) {
+    CalculateAnalysisData();
+    // The machine-readable form: the data listing, or the no-data text, closed by one byte 0x1A.
+    if (m_cData.NumberOfPoints() == 0)
+        os << Text(3502) << "\n";
+    else
+        os << m_cData.Text();
+    os << '\x1a';
+}
+
+namespace {
+// The pattern shared by the printer and the serial transmission: an absent device is reported
+// (and the job still tried), the job can be withdrawn with [ESCAPE] for 2 seconds, and a job the
+// queue cannot take is reported.
+struct SOutputTexts {
+    int device;     // "Printer port" / "Transmission port"
+    int category;   // "PRT_ERR:" / "TRN_ERR:"
+    int queueFull;  // " Queue full\n..."
+    std::string progress;
+};
+
+void ReportOutputError(CControllerConsole* console, const CMessage& shown, const CError& queued) {
+    if (console) console->SetMessageAndWait(shown, 5.0);
+    CMessageQueue::Instance().Add(CMessageQueue::eOutput, queued);
+}
+
+template <typename Job, typename Write>
+void OutputJob(CControllerConsole* console, const SOutputTexts& t, Write write) {
+    using NNamedValues::EValue;
+    Job job;
+    if (!job)
+        ReportOutputError(console, CMessage(EValue(t.device), EValue(4102)),
+                          CError(EValue(t.category), EValue(4104), "", true));
+    if (console) console->SetLines(t.progress, NNamedValues::String(4201, kLang), false);
+    write(job.OutputStream());
+    CTimer timer(2.0, 0.2, 0.0);
+    while (!timer.IsExpired()) {
+        const int key = console ? console->GetKey() : KEY_NONE;
+        if (key == KEY_ESCAPE) {
+            job.Cancel();
+            return;
+        }
+        if (key != KEY_NONE && console) console->Beep(1);
+        timer.Sleep();
+    }
+    if (!job.Spool()) {
+        const CError e(EValue(t.category), EValue(t.queueFull), "", true);
+        ReportOutputError(console, e, e);
+    }
+}
+
+// A page name's characters: only those a file name can safely hold.
+std::string PageBase(const std::string& name) {
+    std::string base;
+    for (char c : name)
+        base += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
+    return base;
+}
+
+std::string UniquePage(const std::string& dir, const std::string& base) {
+    std::string path;
+    for (int n = 1; n < 100000; ++n) {
+        path = dir + base + (base.empty() ? "" : "_") + std::to_string(n) + ".html";
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0) break;
+    }
+    return path;
+}
+}  // namespace
+
 void CAnalyzer::PrintHTMLReport(bool newFile, const std::string* text, std::string name) {
     const std::string dir = ModuleFolder(m_cData.Model(), GetSerialNumber(), "html");
     if (name.empty()) {
         name = m_cData.SampleInformation().sSampleId;
         while (!name.empty() && name.back() == ' ') name.pop_back();
     }
-    // Only the characters a file name can safely hold.
-    std::string base;
-    for (char c : name)
-        base += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
+    std::string base = PageBase(name);
     if (base.empty()) base = "analysis";
     std::string path = dir + "recent.html";
     if (newFile) {
-        for (int n = 1; n < 100000; ++n) {
-            path = dir + base + "_" + std::to_string(n) + ".html";
-            std::ifstream probe(path);
-            if (!probe) break;
-        }
+        path = UniquePage(dir, base);
+        // A name the file system refuses (too long, say): a page on a plain number instead.
+        if (!std::ofstream(path + ".tmp", std::ios::trunc)) path = UniquePage(dir, "");
         std::ofstream(dir + "recent").write(path.data(), static_cast<std::streamsize>(path.size()));
     } else {
         std::ifstream recent(dir + "recent");
         std::string p;
         if (std::getline(recent, p) && !p.empty()) path = p;
     }
+    std::ostringstream content;
+    if (text)
+        content << *text;
+    else
+        SendReport(content, true);
     // Whole page under a temporary name, then renamed: a reader or a power failure finds the old
     // page or the new one, never half of it.
     const std::string tmp = path + ".tmp";
     {
         std::ofstream out(tmp, std::ios::trunc);
-        out << "<pre>\n" << HtmlEscape(text ? *text : ReportText()) << "</pre>\n";
+        out << "<pre>\n" << HtmlEscape(content.str()) << "</pre>\n";
         out.flush();
         if (!out) {
             std::remove(tmp.c_str());
@@ -252,43 +363,28 @@ void CAnalyzer::PrintHTMLReport(bool newFile, const std::string* text, std::stri
         }
     }
     if (std::rename(tmp.c_str(), path.c_str()) != 0) std::remove(tmp.c_str());
+    // The five newest pages stay; the unit's own page and the pointer to the newest are no pages.
+    if (newFile) DeleteOldFiles(dir, -1, {"about.html", "recent"});
 }
 
 void CAnalyzer::Print(const std::string* text) {
-    if (m_pConsole) m_pConsole->SetLines("Queuing print job", Text(4201), false);
-    std::string content = text ? *text : ReportText();
-    // The 2-second window in which [ESCAPE] withdraws the job.
-    CTimer timer(2.0, 0.2, 0.0);
-    while (!timer.IsExpired()) {
-        int key = m_pConsole ? m_pConsole->GetKey() : KEY_NONE;
-        if (key == KEY_ESCAPE) return;
-        if (key != KEY_NONE && m_pConsole) m_pConsole->Beep(1);
-        timer.Sleep();
-    }
-    auto r = qvx::board::RunCommand({"/usr/bin/lpr"}, content);
-    if (!r.started || r.exitStatus != 0) {
-        CError e(NNamedValues::EValue(3805), NNamedValues::EValue(4105), "", true);
-        CMessageQueue::Instance().Add(CMessageQueue::eOutput, e);
-        if (m_pConsole) m_pConsole->SetMessageAndWait(e, 5.0);
-    }
+    OutputJob<CPrinter>(m_pConsole, {4100, 3805, 4105, Text(3500)}, [&](std::ostream& os) {
+        if (text)
+            os << *text;
+        else
+            SendReport(os, false);
+    });
 }
 
-void CAnalyzer::Transmit(bool /*report*/, const std::string* text) {
-    if (m_pConsole) m_pConsole->SetLines(Text(3501), Text(4201), false);
-    std::string content = text ? *text : ReportText();
-    CTimer timer(2.0, 0.2, 0.0);
-    while (!timer.IsExpired()) {
-        int key = m_pConsole ? m_pConsole->GetKey() : KEY_NONE;
-        if (key == KEY_ESCAPE) return;
-        if (key != KEY_NONE && m_pConsole) m_pConsole->Beep(1);
-        timer.Sleep();
-    }
-    auto r = qvx::board::RunCommand({"/usr/bin/lpr", "-P", "serial"}, content);
-    if (!r.started || r.exitStatus != 0) {
-        CError e(NNamedValues::EValue(3806), NNamedValues::EValue(4106), "", true);
-        CMessageQueue::Instance().Add(CMessageQueue::eOutput, e);
-        if (m_pConsole) m_pConsole->SetMessageAndWait(e, 5.0);
-    }
+void CAnalyzer::Transmit(bool report, const std::string* text) {
+    OutputJob<CSerialTransmit>(m_pConsole, {4101, 3806, 4106, Text(3501)}, [&](std::ostream& os) {
+        if (text)
+            os << *text;
+        else if (report)
+            SendReport(os, true);
+        else
+            SendData(os);
+    });
 }
 
 bool CAnalyzer::SendMail(const std::string& serial, const std::string& sampleId,

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "controller/analysis_directory.h"
 #include "controller/analysis_setup.h"
 #include "controller/bootctrl.h"
 #include "controller/calibration.h"
@@ -15,6 +16,7 @@
 #include "controller/network_interface.h"
 #include "controller/qualitytest_menu.h"
 #include "controller/setup_options.h"
+#include "controller/spool.h"
 #include "controller/timer.h"
 #include "controller/units.h"
 #include "platform/board/paths.h"
@@ -25,6 +27,26 @@ constexpr unsigned kSerialLength = 4;  // the chain's serial-number command carr
 
 NNamedValues::EValue V(int id) {
     return NNamedValues::EValue(id);
+}
+
+// Manual mode's reading sent over the serial transmission port: the value shown (converted or
+// raw counts, not averaged) and a line end. False when nothing could be sent.
+bool SendReading(CAnalyzer& analyzer, bool pressure, bool converted) {
+    CSerialTransmit job;
+    if (!job) return false;
+    try {
+        std::ostream& os = job.OutputStream();
+        if (converted)
+            os << (pressure ? analyzer.GetSamplePressure(false).Value()
+                            : analyzer.GetQuantityAdsorbed(false).Value());
+        else
+            os << (pressure ? analyzer.GetRawSamplePressure() : analyzer.GetRawQuantityAdsorbed());
+        os << "\r\n";
+    } catch (const CTransducerRangeError&) {
+        // A reading out of range has no value to send; the display already shows it as such.
+        return false;
+    }
+    return job.Spool();
 }
 
 std::string Trimmed(const std::string& s) {
@@ -526,8 +548,18 @@ void CController::SetUp() {
 }
 
 void CController::InitDataStorage() {
-    SSetupOptions::Instance()->Load(NNamedValues::ModelNumber(kLang),
-                                    m_pAnalyzer->GetSerialNumber());
+    const std::string model = NNamedValues::ModelNumber(kLang);
+    const std::string serial = m_pAnalyzer->GetSerialNumber();
+    // Every data set and report page goes; the data folder keeps the module's calibration files,
+    // and the web folder its "about.html", which describes the unit rather than a data set and is
+    // only written when the module process starts.
+    DeleteOldFiles(ModuleFolder(model, serial, "data"), 0, CalibrationFileNames());
+    DeleteOldFiles(ModuleFolder(model, serial, "html"), 0, {"about.html"});
+    std::string name;
+    for (char c : serial)
+        if (c != ' ') name += c;
+    if (!name.empty()) std::remove((ModuleFolder(model, "", "status") + name).c_str());
+    m_pAnalyzer->LoadDataSetsFromDisk();
     SSetupOptions::Instance()->NotifyOfInstrumentType();
 }
 
@@ -647,6 +679,10 @@ void CController::EnterManualMode() {
                 break;
             case KEY_NEXT:
                 m_pAnalyzer->ToggleRaiseElevator();
+                break;
+            case KEY_SEND_PRESSURE:
+            case KEY_SEND_QUANTITY:
+                (void)SendReading(*m_pAnalyzer, key == KEY_SEND_PRESSURE, converted);
                 break;
             case KEY_DONE:
             case KEY_ESCAPE:

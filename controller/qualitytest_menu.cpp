@@ -1,7 +1,6 @@
 #include "controller/qualitytest_menu.h"
 
 #include <signal.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <dirent.h>
@@ -486,17 +485,29 @@ EKeyCode SQTCPUTest::DoTestEthernet(CControllerConsole* console) {
 EKeyCode SQTCPUTest::DoTestUSB(CControllerConsole* console) {
     const std::string mountPoint = qvx::board::BoardPath(qvx::board::kPathUsbMount);
     const std::string device = qvx::board::BoardPath(qvx::board::kPathUsbDevice);
+    // The stick is mounted and unmounted by the board's commands, each with a time limit: a
+    // stick that hangs the mount cannot hang the panel.
+    auto unmount = [&] {
+        qvx::board::RunCommand({"/bin/umount", mountPoint}, {}, kUsbCommandLimitS);
+    };
     while (true) {
         console->SetLines(Text(5302), "Insert, then Enter", false);
-        WaitForEnter(console);
-        if (::mount(device.c_str(), mountPoint.c_str(), "vfat", 0, nullptr) == 0) break;
-        ::umount(mountPoint.c_str());
+        // The operator may give up with [ESCAPE]; nobody answering for a while gives up too.
+        CTimer limit(kUsbInsertLimitS, 0.2, 0.0);
+        int key = KEY_NONE;
+        while ((key = console->GetKey()) != KEY_ENTER && key != KEY_ESCAPE && !limit.IsExpired())
+            limit.Sleep();
+        if (key != KEY_ENTER) return KEY_ESCAPE;
+        const auto r = qvx::board::RunCommand({"/bin/mount", "-t", "vfat", device, mountPoint}, {},
+                                              kUsbCommandLimitS);
+        if (r.started && r.exitStatus == 0) break;
+        unmount();
     }
     bool found[3] = {false, false, false};
     if (DIR* d = ::opendir(mountPoint.c_str())) {
-        int index = 0;
         while (dirent* e = ::readdir(d)) {
-            if (index++ < 2) continue;
+            // The folder's own entries by name: a directory need not list them first.
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
             console->SetLines(Text(5302), e->d_name, false);
             CTimer::SleepFor(3.0);
             for (int i = 0; i < 3; ++i)
@@ -506,7 +517,7 @@ EKeyCode SQTCPUTest::DoTestUSB(CControllerConsole* console) {
         ::closedir(d);
     }
     console->SetLines(Text(5302), found[0] && found[1] && found[2] ? "Passed" : "Failed", false);
-    ::umount(mountPoint.c_str());
+    unmount();
     WaitForEnter(console);
     console->SetLines(Text(5302), "Remove, then Enter", false);
     return KEY_ENTER;

@@ -84,6 +84,9 @@ public:
     static int PacketLoss(const std::string& output);
 
     static constexpr double kSerialAnswerLimitS = 60.0;
+    // How long the USB test waits for the stick, and for its mount or unmount command.
+    static constexpr double kUsbInsertLimitS = 120.0;
+    static constexpr double kUsbCommandLimitS = 15.0;
     static constexpr const char* kPattern = "9Fd~[!";
     // The port the test uses (the first serial port by default).
     void SetPort(CIOSerial* port) { m_pPort = port; }

@@ -33,24 +33,12 @@ void TaskControl(const STaskControlData& data, CExternalReference& reference, in
     // the script log.
     CFrontEndLogHandler log(data.pShared->cScript);
     CAnalyzer analyzer(&console, &control, &data.pShared->sInfo, &log);
-    // The module's title first, so that a start-up message (valve failure) is seen under it.
-    const int lang = NNamedValues::kCurrentLanguage;
-    console.SetUnitString(NNamedValues::ModelNumber(lang), NNamedValues::SoftwareVersion(lang),
-                          control.GetSerialNumber(), control.GetModelName());
-    // A run that a power failure interrupted is reported and ended (its data saved) at once;
-    // otherwise the module only goes to its idle state here. The start-up valve check that waits
-    // for the operator belongs to the operator menus' start, which call Initialize() whole.
-    if (analyzer.RunStatus().Operation() != Operation::kIdle) {
-        analyzer.Initialize();
-    } else {
-        analyzer.ReturnToReload();
-    }
-    // The setup: loaded and saved again at once, so that the file always exists in the current
-    // form (a damaged one is kept aside by the load).
-    SSetupOptions* setup = SSetupOptions::Instance();
-    setup->Load(NNamedValues::ModelNumber(lang), control.GetSerialNumber());
-    setup->Save(NNamedValues::ModelNumber(lang), control.GetSerialNumber());
-    setup->ApplyToRunSetup();
+    // The setups before anything runs: an operation that a power failure interrupted is ended
+    // below with the report options of its own setup.
+    analyzer.LoadDataSetsFromDisk();
     CController controller(&console, &analyzer, &log, uiPid, &control);
+    // The start-up: an interrupted run is reported and ended, otherwise the module goes to its
+    // idle state and its valves are checked ("Valve failure" until they answer and ENTER).
+    controller.Initialize();
     controller.StartInputLoop();
 }

@@ -144,6 +144,13 @@ int SegmentsCreatedBy(pid_t pid) {
     return count;
 }
 
+// A healthy module in its idle state: the vacuum valve and both valves 4 open, as the start-up's
+// valve check wants to read them back.
+std::string IdleModuleReply(const std::string& line) {
+    if (line.size() >= 5 && line.compare(0, 4, "0GTH") == 0) return "0GTH1F02C;";
+    return HealthyModuleReply(line);
+}
+
 bool WaitFor(const std::function<bool()>& cond, int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
@@ -158,7 +165,7 @@ TEST(ControllerProcess, BootsToTheIdleScreenTakesKeysAndShutsDownCleanly) {
     qvx::board::MakeParentDirs("/dev/x");
     qvx::board::MakeParentDirs(qvx::board::kPathKeypadMarker);
     std::ofstream(root.Path(qvx::board::kPathKeypadMarker)) << "";
-    CFarEnd module(ChainResponder(HealthyModuleReply));
+    CFarEnd module(ChainResponder(IdleModuleReply));
     CFarEnd gauges([](const std::string& p, std::string&) { return p.size(); });
     ASSERT_EQ(symlink(module.SlavePath().c_str(), root.Path(qvx::board::kPathChainSerial).c_str()),
               0);
@@ -220,7 +227,7 @@ TEST(ControllerProcess, SigtermWhileTheProcessesStartEndsThemAll) {
     for (int round = 0; round < 5; ++round) {
         CTempRoot root;
         qvx::board::MakeParentDirs("/dev/x");
-        CFarEnd module(ChainResponder(HealthyModuleReply));
+        CFarEnd module(ChainResponder(IdleModuleReply));
         CFarEnd gauges([](const std::string& p, std::string&) { return p.size(); });
         ASSERT_EQ(
             symlink(module.SlavePath().c_str(), root.Path(qvx::board::kPathChainSerial).c_str()),

@@ -137,11 +137,15 @@ protected:
         ASSERT_EQ(ReadFile(SetupFile() + ".damaged"), "") << "the edited setup did not read";
     }
 
-    void StartController() {
+    void SpawnController() {
         m_app = Spawn({kBinDir + "/qvx_app", "--root", m_root, "--tcp-port",
                        std::to_string(FreePort(SOCK_STREAM)), "--udp-port",
                        std::to_string(FreePort(SOCK_DGRAM))},
                       m_root + "/app.log");
+    }
+
+    void StartController() {
+        SpawnController();
         // The operator's idle screen; a valve check that the sped-up chain could not answer in
         // time is retried with [ENTER], as the operator would.
         auto lastRetry = std::chrono::steady_clock::now() - std::chrono::seconds(10);
@@ -396,6 +400,7 @@ struct SFaultCase {
     const char* name;
     const char* control;   // control line sent after the first points
     const char* category;  // error category shown
+    const char* message;   // the error's text, kept under the pressure line afterwards
 };
 
 class AnalysisFault : public AnalysisRun, public ::testing::WithParamInterface<SFaultCase> {};
@@ -419,12 +424,13 @@ TEST_P(AnalysisFault, EndsTheRunAndKeepsThePoints) {
     ASSERT_TRUE(ReadData(status, points));
     EXPECT_GE(points.size(), 2u);
     EXPECT_LT(points.size(), 20u);
-    // Back at the operator screen with the run's error waiting in the queue (the mark), when the
-    // error itself was shown too briefly for the screen poll to catch it.
+    // Back at the operator screen with the run's error waiting in the queue (the mark); the
+    // error queue comes first, so its message is the one shown under the pressure line.
     EXPECT_TRUE(WaitFor(
         [&] {
             Screen s = ReadScreen();
-            return s[1].rfind("Reload", 0) == 0 && s[1].back() == '*';
+            return s[1].rfind("Reload", 0) == 0 && s[1].back() == '*' &&
+                   (s[2] + "\n" + s[3]).find(c.message) != std::string::npos;
         },
         30000))
         << SeenText();
@@ -433,9 +439,62 @@ TEST_P(AnalysisFault, EndsTheRunAndKeepsThePoints) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, AnalysisFault,
-    ::testing::Values(SFaultCase{"TransducerOverRange", "transducer_fault sample over",
-                                 "ANLS_ERR:"},
-                      SFaultCase{"StuckDosingServo", "servo_stuck yes", "ANLS_ERR:"}),
+    ::testing::Values(
+        SFaultCase{"TransducerOverRange", "transducer_fault sample over", "ANLS_ERR:", "overrange"},
+        SFaultCase{"StuckDosingServo", "servo_stuck yes", "ANLS_ERR:", "Dosing timeout"}),
     [](const ::testing::TestParamInfo<SFaultCase>& info) { return std::string(info.param.name); });
+
+// The adsorptive valve stuck closed from the start: the reservoirs are never filled, the first
+// dose cannot reach its pressure, and the run ends with the dosing time-out and an empty data set
+// on disk.
+TEST_F(AnalysisRun, AStuckAdsorptiveValveEndsTheRunWithADosingTimeout) {
+    m_scale = kFaultClockScale;
+    ASSERT_NO_FATAL_FAILURE(Start("serial M1\npo_tube yes\nstuck_valve 1 closed\n"));
+    PressAnalyze();
+    ASSERT_TRUE(WaitFor([&] { return ReadScreen()[2].rfind("Fill Adsorp", 0) == 0; }, 90000))
+        << SeenText();
+    ASSERT_TRUE(WaitUntilComplete(120000)) << ScreenText() << SeenText();
+    std::string status;
+    std::vector<SPoint> points;
+    ASSERT_TRUE(ReadData(status, points));
+    EXPECT_TRUE(points.empty()) << ReadFile(DataFile());
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            Screen s = ReadScreen();
+            return s[1].rfind("Reload", 0) == 0 && s[1].back() == '*' &&
+                   s[3].rfind("Dosing timeout", 0) == 0;
+        },
+        30000))
+        << SeenText();
+}
+
+// The module's start-up checks its valves: with the vacuum-side valve 4-s that never opens, the
+// operator sees "Valve failure" and nothing else until the valve answers and [ENTER] retries.
+TEST_F(AnalysisRun, AValveThatDoesNotOpenHoldsTheStartUntilItAnswers) {
+    m_scale = kFaultClockScale;
+    std::ofstream(m_root + "/scenario.txt") << "serial M1\npo_tube yes\nstuck_valve 4 closed\n";
+    m_sim =
+        Spawn({kBinDir + "/sim_analyzer", "--root", m_root, "--scenario", m_root + "/scenario.txt",
+               "--clock-scale", std::to_string(m_scale), "--panel", m_root + "/screen.txt"},
+              m_root + "/sim.log");
+    ASSERT_TRUE(
+        WaitFor([&] { return access((m_root + "/var/sim/control").c_str(), F_OK) == 0; }, 10000));
+    SpawnController();
+    auto failure = [&] {
+        Screen s = ReadScreen();
+        return s[2].rfind("Valve failure", 0) == 0 && s[3].rfind("[ENTER] to retry.", 0) == 0;
+    };
+    ASSERT_TRUE(WaitFor(failure, 30000)) << ScreenText();
+    // A retry while the valve still sticks fails again.
+    Control("key E");
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(WaitFor(failure, 30000)) << SeenText();
+    EXPECT_FALSE(Seen("Reload")) << SeenText();
+    // The valve answers (here it sticks open): the next retry reaches the operator screen.
+    Control("stuck_valve 4 open");
+    Control("key E");
+    EXPECT_TRUE(WaitFor([&] { return ReadScreen()[1].rfind("Reload", 0) == 0; }, 30000))
+        << SeenText();
+}
 
 }  // namespace

@@ -166,5 +166,96 @@ TEST_F(CalibrationRun, BalanceServoFromTheDesktopRecoversTheSimulatedBalanceZero
     EXPECT_GE(static_cast<int32_t>(U32(after, 140)), t0 - 1);
 }
 
+TEST_F(CalibrationRun, ZeroOfThePoTransducerRecoversTheSimulatedPoZero) {
+    ASSERT_NO_FATAL_FAILURE(StartBoth("po_zero 886000\n"));
+    Bytes before = Calibration();
+    const int32_t t0 = static_cast<int32_t>(std::time(nullptr));
+    // The Po transducer only (the second of the four selections).
+    Bytes options;
+    for (uint32_t selected : {0u, 1u, 0u, 0u}) {
+        Bytes b = U32Bytes(selected);
+        options.insert(options.end(), b.begin(), b.end());
+    }
+    peer.Post(3, 8, options);
+    EXPECT_EQ(RunToEnd(false, 120000), 2u);
+    Bytes after = Calibration();
+    // The Po zero and its date (record offsets 144 and 152); the sample zero stays.
+    EXPECT_NEAR(static_cast<double>(U32(after, 144)), 886000.0, 120.0) << SimulatorLog();
+    EXPECT_GE(static_cast<int32_t>(U32(after, 152)), t0 - 1);
+    EXPECT_EQ(U32(after, 64), U32(before, 64));
+}
+
+// The Po transducer's scale, set directly at the room's pressure or matched against the sample
+// transducer with gas dosed to both: either way the simulated Po scale comes back.
+struct SPoScaleCase {
+    const char* name;
+    int request;  // the link's calibration request
+    Bytes data;
+};
+
+class PoScale : public CalibrationRun, public ::testing::WithParamInterface<SPoScaleCase> {};
+
+TEST_P(PoScale, RecoversTheSimulatedPoScale) {
+    const SPoScaleCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartBoth("po_scale 0.0001263\n"));
+    Bytes before = Calibration();
+    EXPECT_NEAR(F32(before, 148), 0.0001252f, 1e-9f);
+    const int32_t t0 = static_cast<int32_t>(std::time(nullptr));
+    peer.Post(3, c.request, c.data);
+    EXPECT_EQ(RunToEnd(false, 170000), 2u);
+    Bytes after = Calibration();
+    EXPECT_NEAR(F32(after, 148) / 0.0001263f, 1.0f, 1e-3f) << F32(after, 148) << SimulatorLog();
+    EXPECT_GE(static_cast<int32_t>(U32(after, 156)), t0 - 1);
+    // The sample transducer's scale is the reference, never changed.
+    EXPECT_EQ(F32(after, 68), F32(before, 68));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calibrations, PoScale,
+                         ::testing::Values(SPoScaleCase{"Scale", 7, ScaleRequest(0, 1, 760.0f)},
+                                           SPoScaleCase{"Match", 12, {}}),
+                         [](const ::testing::TestParamInfo<SPoScaleCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The quantity-adsorbed transducer calibrated with gas dosed into a reference volume on the sample
+// port: the factor (cm3 STP per transducer unit) follows the simulated reservoir's volume, 32.5
+// for the nominal 140.54 cm3.
+struct SQuantityCase {
+    const char* name;
+    double reservoirCm3;
+};
+
+class QuantityAdsorbed : public CalibrationRun,
+                         public ::testing::WithParamInterface<SQuantityCase> {};
+
+Bytes F32Bytes(float f) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, 4);
+    return U32Bytes(bits);
+}
+
+TEST_P(QuantityAdsorbed, RecoversTheFactorOfTheSimulatedReservoir) {
+    const SQuantityCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartBoth("reservoir_volume " + std::to_string(c.reservoirCm3) + "\n"));
+    Control("sample_tube reference 50");
+    const int32_t t0 = static_cast<int32_t>(std::time(nullptr));
+    Bytes data = F32Bytes(50.0f);
+    Bytes evacuation = F32Bytes(0.0f);
+    data.insert(data.end(), evacuation.begin(), evacuation.end());
+    peer.Post(3, 15, data);
+    EXPECT_EQ(RunToEnd(false, 400000), 2u);
+    Bytes after = Calibration();
+    const double expected = 32.5 * c.reservoirCm3 / 140.54;
+    EXPECT_NEAR(F32(after, 84), expected, 0.005 * expected) << F32(after, 84) << SimulatorLog();
+    EXPECT_GE(static_cast<int32_t>(U32(after, 96)), t0 - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calibrations, QuantityAdsorbed,
+                         ::testing::Values(SQuantityCase{"NominalReservoir", 140.54},
+                                           SQuantityCase{"LargerReservoir", 160.0}),
+                         [](const ::testing::TestParamInfo<SQuantityCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace
 }  // namespace e2e

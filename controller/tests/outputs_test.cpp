@@ -1,0 +1,306 @@
+// The module's report outputs and data storage: print and transmission jobs (absent device,
+// [ESCAPE], full queue), the report and data forms, the HTML pages and their clean-up, manual
+// mode's readings sent to the transmission port, and the desktop's request to empty the storage.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+#include "controller/analysis_directory.h"
+#include "controller/controller.h"
+#include "controller/message.h"
+#include "controller/setup_options.h"
+#include "fakes.h"
+#include "linklib/tmtimer.h"
+#include "platform/board/command_runner.h"
+#include "platform/board/paths.h"
+#include "scripted_module.h"
+
+namespace {
+
+class CNoLog : public ILogHandler {
+public:
+    void SendLogMessage(ELogMessage) override {}
+    void ClearMessages() override {}
+};
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Touch(const std::string& path, time_t modified, const std::string& text = "x") {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << text;
+    struct timespec times[2] = {{modified, 0}, {modified, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+class Outputs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qvx::board::SetCommandMode(qvx::board::CommandMode::Record);
+        qvx::board::ClearRecordedCommands();
+        SSetupOptions::ResetInstance();
+        CMessageQueue::Instance().Clear();
+        SRunSetup::Current() = SRunSetup::Defaults();
+        analyzer = std::make_unique<CAnalyzer>(&console, &module, &shared.sInfo, &log);
+    }
+    void TearDown() override {
+        SSetupOptions::ResetInstance();
+        CMessageQueue::Instance().Clear();
+        SRunSetup::Current() = SRunSetup::Defaults();
+    }
+    // The devices of the board, present or not.
+    void Fit(const char* boardPath) { Touch(root.Path(boardPath), 1000, ""); }
+    void FitPrinter() { Fit("/dev/usb/lp0"); }
+    void FitPort() { Fit(qvx::board::kPathConsoleSerial); }
+    // The spooler commands recorded so far and the text of each job.
+    std::vector<std::string> Jobs(const std::string& queue) {
+        std::vector<std::string> texts;
+        for (const auto& c : qvx::board::RecordedCommands()) {
+            if (c.size() != 4 || c[0] != "/usr/bin/lpr" || c[1] != "-r" || c[2] != "-P" + queue)
+                continue;
+            texts.push_back(Read(c[3]));
+        }
+        return texts;
+    }
+    size_t CommandCount() { return qvx::board::RecordedCommands().size(); }
+    // A BET isotherm (C 100, monolayer 23 cm3 STP/g: about 100 m2/g) on a 1 g sample.
+    void CollectIsotherm() {
+        SSampleInformation s = analyzer->CollectedData().SampleInformation();
+        s.dMassG = 1.0;
+        s.sSampleId = "silica";
+        analyzer->SetSampleInformation(s);
+        for (double x : {0.05, 0.10, 0.15, 0.20, 0.25, 0.30}) {
+            SDataPoint p;
+            p.dPoMmHg = 760.0;
+            p.dPressureMmHg = x * 760.0;
+            p.dQuantityCm3Stp = 23.0 * 100.0 * x / ((1.0 - x) * (1.0 - x + 100.0 * x));
+            p.ulAssignment = 1;
+            analyzer->CollectedData().AddDataPoint(p);
+        }
+    }
+    std::vector<std::string> Queued(CMessageQueue::EQueue q) {
+        std::vector<std::string> lines;
+        for (const CMessage& m : CMessageQueue::Instance().Queue(q))
+            lines.push_back(m.FirstLine() + "|" + m.SecondLine());
+        return lines;
+    }
+
+    CTempRoot root;
+    CTimeManualClock clock{0};
+    CTimeScopedClock scoped{clock};
+    CScriptedModule module;
+    CFakeConsoleBase base;
+    CControllerConsole console{&base};
+    STaskUIShared shared;
+    CNoLog log;
+    std::unique_ptr<CAnalyzer> analyzer;
+};
+
+// ---- Print and transmit ----
+
+TEST_F(Outputs, PrintAndTransmitSendTheirJobToTheirOwnQueue) {
+    FitPrinter();
+    FitPort();
+    CollectIsotherm();
+    SRunSetup::Current().sLangmuir.eReport = Choice::kYes;
+    analyzer->Print(nullptr);
+    analyzer->Transmit(true, nullptr);
+    analyzer->Transmit(false, nullptr);
+    const std::string text = "setup listing\n";
+    analyzer->Transmit(false, &text);
+
+    const auto printed = Jobs("Print");
+    const auto sent = Jobs("Serial_Transmission");
+    ASSERT_EQ(printed.size(), 1u);
+    ASSERT_EQ(sent.size(), 3u);
+    // The full report: the data listing, the BET line and the other results that were asked for.
+    EXPECT_NE(printed[0].find("Points: 6"), std::string::npos) << printed[0];
+    EXPECT_NE(printed[0].find("BET surface area"), std::string::npos) << printed[0];
+    EXPECT_NE(printed[0].find("Langmuir Area: "), std::string::npos) << printed[0];
+    EXPECT_EQ(sent[0], printed[0]);
+    // The data form ends with the end-of-file byte; a given text goes as it stands.
+    ASSERT_FALSE(sent[1].empty());
+    EXPECT_EQ(sent[1].back(), '\x1a');
+    EXPECT_NE(sent[1].find("Points: 6"), std::string::npos);
+    EXPECT_EQ(sent[2], text);
+    EXPECT_TRUE(CMessageQueue::Instance().Queue(CMessageQueue::eOutput).empty());
+}
+
+TEST_F(Outputs, AnAbsentDeviceIsReportedAndTheJobStillTried) {
+    struct Case {
+        bool print;
+        std::string queued;  // the error kept in the output queue
+        const char* queue;
+    } cases[] = {
+        {true, "PRT_ERR: Timeout,|failed to respond", "Print"},
+        {false, "TRN_ERR: Timeout,|failed to respond", "Serial_Transmission"},
+    };
+    for (const Case& c : cases) {
+        CMessageQueue::Instance().Clear();
+        qvx::board::ClearRecordedCommands();
+        const uint32_t before = clock.NowMsec();
+        if (c.print)
+            analyzer->Print(nullptr);
+        else
+            analyzer->Transmit(false, nullptr);
+        EXPECT_EQ(Queued(CMessageQueue::eOutput), std::vector<std::string>{c.queued}) << c.queue;
+        EXPECT_EQ(Jobs(c.queue).size(), 1u) << c.queue;
+        // Five seconds of the device message, then the two-second window of the job.
+        EXPECT_GE(clock.NowMsec() - before, 7000u) << c.queue;
+    }
+}
+
+TEST_F(Outputs, EscapeInTheWindowWithdrawsTheJobAndOtherKeysBeep) {
+    FitPrinter();
+    base.keys = {'1', KEY_ESCAPE};
+    analyzer->Print(nullptr);
+    EXPECT_EQ(CommandCount(), 0u);
+    EXPECT_EQ(base.beeps, 1);
+    // Nothing is left behind in the spool folder.
+    EXPECT_TRUE(DataFileListing(root.Path("/tmp/lpd/"), {}).empty());
+}
+
+TEST_F(Outputs, AFullQueueCancelsTheJobAndSaysSo) {
+    FitPort();
+    // 84 entries ("." and ".." among them) still take a job; 85 do not.
+    for (int i = 0; i < 82; ++i) Touch(root.Path("/var/spool/lpd/serial/j" + std::to_string(i)), 1);
+    analyzer->Transmit(false, nullptr);
+    EXPECT_EQ(Jobs("Serial_Transmission").size(), 1u);
+    EXPECT_TRUE(CMessageQueue::Instance().Queue(CMessageQueue::eOutput).empty());
+
+    Touch(root.Path("/var/spool/lpd/serial/j82"), 1);
+    qvx::board::ClearRecordedCommands();
+    analyzer->Transmit(false, nullptr);
+    EXPECT_EQ(CommandCount(), 0u);
+    EXPECT_EQ(Queued(CMessageQueue::eOutput),
+              std::vector<std::string>{"TRN_ERR: Queue full|Trans. cancelled"});
+}
+
+TEST_F(Outputs, TheDataFormOfAnEmptyDataSetSaysSo) {
+    std::ostringstream os;
+    analyzer->SendData(os);
+    EXPECT_EQ(os.str(), "No collected data to report.\n\x1a");
+}
+
+// ---- HTML pages ----
+
+TEST_F(Outputs, OnlyTheFiveNewestPagesStayBesideTheUnitsOwnPage) {
+    const std::string dir = ModuleFolder("6573", "T1", "html");
+    Touch(dir + "about.html", 1);
+    for (int i = 1; i <= 6; ++i) {
+        analyzer->PrintHTMLReport(true, nullptr, "run");
+        // Distinct, increasing times: the page written last is the newest.
+        Touch(dir + "run_" + std::to_string(i) + ".html", 1000 + i,
+              Read(dir + "run_" + std::to_string(i) + ".html"));
+    }
+    analyzer->PrintHTMLReport(true, nullptr, "run");
+    // The oldest page went with the sixth; the seventh takes its freed name and the next
+    // oldest goes.
+    std::vector<std::string> left = DataFileListing(dir, {"recent"});
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"about.html", "run_1.html", "run_3.html",
+                                              "run_4.html", "run_5.html", "run_6.html"}));
+    EXPECT_EQ(Read(dir + "recent"), dir + "run_1.html");
+}
+
+TEST_F(Outputs, ANameTheFileSystemRefusesGivesANumberedPage) {
+    const std::string dir = ModuleFolder("6573", "T1", "html");
+    const std::string text = "kept";
+    analyzer->PrintHTMLReport(true, &text, std::string(300, 'a'));
+    EXPECT_EQ(Read(dir + "1.html"), "<pre>\nkept</pre>\n");
+    // The page is the newest one: a rewrite goes to it.
+    const std::string again = "rewritten";
+    analyzer->PrintHTMLReport(false, &again, "");
+    EXPECT_EQ(Read(dir + "1.html"), "<pre>\nrewritten</pre>\n");
+}
+
+TEST(AnalysisDirectory, ListsPlainFilesNewestFirstWithoutTheSparedOnes) {
+    CTempRoot root;
+    const std::string dir = root.Dir() + "/d/";
+    Touch(dir + "00001.dat", 100);
+    Touch(dir + "00002.dat", 300);
+    Touch(dir + "00003.dat", 200);
+    Touch(dir + "offset-calibration", 50);
+    mkdir((dir + "folder").c_str(), 0777);
+    EXPECT_EQ(DataFileListing(dir, CalibrationFileNames()),
+              (std::vector<std::string>{"00002.dat", "00003.dat", "00001.dat"}));
+    DeleteOldFiles(dir, 1, CalibrationFileNames());
+    EXPECT_EQ(DataFileListing(dir, {}),
+              (std::vector<std::string>{"00002.dat", "offset-calibration"}));
+    EXPECT_TRUE(Exists(dir + "folder"));
+    EXPECT_TRUE(DataFileListing(root.Dir() + "/missing/", {}).empty());
+}
+
+// ---- Manual mode and the desktop's storage request ----
+
+class Controller : public Outputs {
+protected:
+    void SetUp() override {
+        Outputs::SetUp();
+        controller = std::make_unique<CController>(&console, analyzer.get(), &log, 0, &module);
+    }
+    std::unique_ptr<CController> controller;
+};
+
+TEST_F(Controller, ManualModeSendsTheReadingShownToTheTransmissionPort) {
+    FitPort();
+    module.sample = 123.5;
+    base.keys = {KEY_SEND_PRESSURE, KEY_SEND_QUANTITY, '7', KEY_SEND_PRESSURE, KEY_DONE};
+    controller->EnterManualMode();
+    const auto sent = Jobs("Serial_Transmission");
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0], "123.5\r\n");
+    std::ostringstream q;
+    q << analyzer->GetQuantityAdsorbed(false).Value() << "\r\n";
+    EXPECT_EQ(sent[1], q.str());
+    EXPECT_EQ(sent[2], std::to_string(module.sampleCounts) + "\r\n");  // raw counts after '7'
+    EXPECT_EQ(base.beeps, 0);
+}
+
+TEST_F(Controller, ManualModeSendsNothingWithoutThePort) {
+    base.keys = {KEY_SEND_PRESSURE, KEY_SEND_QUANTITY, KEY_ESCAPE};
+    controller->EnterManualMode();
+    EXPECT_EQ(CommandCount(), 0u);
+    EXPECT_EQ(base.beeps, 0);
+}
+
+TEST_F(Controller, InitialisingTheStorageEmptiesItAndReloadsTheSetup) {
+    const std::string data = ModuleFolder("6573", "T1", "data");
+    const std::string html = ModuleFolder("6573", "T1", "html");
+    const std::string status = ModuleFolder("6573", "", "status") + "T1";
+    const std::string other = ModuleFolder("6573", "", "status") + "T2";
+    const std::string setup = root.Path("/var/opt/lib/6573/setup/T1");
+    for (const char* f : {"00001.dat", "00002.dat", "offset-calibration", "slope-calibration"})
+        Touch(data + f, 100);
+    for (const char* f : {"a_1.html", "b_1.html", "recent"}) Touch(html + f, 100);
+    Touch(status, 100);
+    Touch(other, 100);
+    std::remove(setup.c_str());
+
+    base.keys = {Request::eInitDataStorage};
+    controller->ProcessAKey();
+
+    std::vector<std::string> d = DataFileListing(data, {});
+    std::sort(d.begin(), d.end());
+    EXPECT_EQ(d, (std::vector<std::string>{"offset-calibration", "slope-calibration"}));
+    EXPECT_EQ(DataFileListing(html, {}), std::vector<std::string>{"about.html"});
+    EXPECT_FALSE(Exists(status));
+    EXPECT_TRUE(Exists(other));  // another module's status stays
+    EXPECT_TRUE(Exists(setup));  // the setup was loaded and written again
+}
+
+}  // namespace
