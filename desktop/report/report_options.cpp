@@ -146,12 +146,13 @@ std::unique_ptr<CReportTypeList> CReportTypeList::Clone() const {
     return copy;
 }
 
-void CReportTypeList::CreateFromCatalogue(const std::vector<const CReportTypeBase*>& catalogue) {
+void CReportTypeList::CreateFromCatalogue(const std::vector<const CReportTypeBase*>& catalogue,
+                                          CCoordSubset* parent) {
     RemoveAll();
     m_owns = true;
     for (const CReportTypeBase* entry : catalogue) {
         if (!entry) continue;
-        if (std::unique_ptr<CReportTypeBase> t = entry->CreateInstance())
+        if (std::unique_ptr<CReportTypeBase> t = entry->CreateInstance(parent))
             m_types.push_back(t.release());
     }
 }
@@ -363,11 +364,15 @@ uint16_t CReportOptionsBase::LoadFromFile(CSubsetFile* file) {
     for (int i = 0; i < m_reportList.GetCount(); ++i) {
         CReportTypeBase* t = m_reportList.GetTypeAt(i);
         if (!t) continue;
-        const uint16_t id = t->GetOptionsSubsetId();
+        const uint16_t id = t->GetSubsetId();
         if (id != 0 && file->HasSubset(id)) {
-            if (!t->LoadOptionsFromFile(*file)) return 0;
+            // A report type whose options cannot be read keeps its defaults, and the load fails.
+            if (!file->ReadSubset(t, false)) {
+                t->SetDefaults();
+                return 0;
+            }
         } else {
-            t->SetOptionDefaults();
+            t->SetDefaults();
         }
     }
     return 1;
@@ -376,8 +381,8 @@ uint16_t CReportOptionsBase::LoadFromFile(CSubsetFile* file) {
 uint16_t CReportOptionsBase::SaveToFile(CSubsetFile* file) {
     if (!CCoordSubset::SaveToFile(file)) return 0;
     for (int i = 0; i < m_reportList.GetCount(); ++i) {
-        const CReportTypeBase* t = m_reportList.GetTypeAt(i);
-        if (t && !t->SaveOptionsToFile(*file)) return 0;
+        CReportTypeBase* t = m_reportList.GetTypeAt(i);
+        if (t && t->GetSubsetId() != 0 && !file->WriteSubset(t)) return 0;
     }
     return 1;
 }

@@ -48,8 +48,9 @@ public:
     // A new list that does not own: the same report types, null entries left out.
     std::unique_ptr<CReportTypeList> Clone() const;
     // Empties the list, makes it owning and fills it with a new instance of every catalogue
-    // entry, in order.
-    void CreateFromCatalogue(const std::vector<const CReportTypeBase*>& catalogue);
+    // entry, in order, each a part of the parent (the report options that hold the list).
+    void CreateFromCatalogue(const std::vector<const CReportTypeBase*>& catalogue,
+                             CCoordSubset* parent = nullptr);
 
 private:
     std::vector<CReportTypeBase*> m_types;

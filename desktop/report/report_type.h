@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "desktop/records/coord_subset.h"
 #include "desktop/report/pressure_range.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_results.h"
 
 class GADList;
 class CParamXmlDoc;
-class CSubsetFile;
 class CContainer;
 class CExportOptions;
 
@@ -69,24 +69,35 @@ public:
     static void Set(unsigned index, bool on);
 };
 
-class CReportTypeBase : public CReport {
+// A report type is also a part of the sample file: a child of the sample's report options whose
+// own options are one subset of the same file, keyed by its subset id.
+class CReportTypeBase : public CCoordSubset, public CReport {
 public:
-    explicit CReportTypeBase(unsigned requiredOption = 0) : m_requiredOption(requiredOption) {}
+    // A report type on no file (catalogues, tests).
+    explicit CReportTypeBase(unsigned requiredOption = 0)
+        : CCoordSubset(nullptr), m_requiredOption(requiredOption) {}
+    // A report type as a part of the report options (or another parent subset).
+    CReportTypeBase(CCoordSubset* parent, unsigned requiredOption)
+        : CCoordSubset(parent), m_requiredOption(requiredOption) {}
 
     bool HasOptionsEditor() const override { return true; }
     virtual int GetEditorTemplateId() const = 0;
     virtual uint16_t GetReportTypeCode() const = 0;
     CStr GetReportName() const override = 0;
     virtual bool IsCalculationReport() const { return false; }
-    virtual std::unique_ptr<CReportTypeBase> CreateInstance() const = 0;
+    // A new report type of the same kind as a part of the parent (none: on no file).
+    virtual std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const = 0;
     virtual void WriteOptionsXml(CParamXmlDoc&) const {}
 
-    // The report type's own options travel as a subset of the report options' file, keyed by
-    // this id; 0 when it keeps none.
-    virtual uint16_t GetOptionsSubsetId() const { return 0; }
-    virtual bool LoadOptionsFromFile(CSubsetFile&) { return true; }
-    virtual bool SaveOptionsToFile(CSubsetFile&) const { return true; }
-    virtual void SetOptionDefaults() {}
+    // The subset that holds the report type's own options in the report options' file; 0 when
+    // it keeps none. Its record is the CDataContainer side below: a report type without options
+    // stores nothing.
+    uint16_t GetSubsetId() const override { return 0; }
+    void SetDefaults() override {}
+    uint32_t GetDataSize() const override { return 0; }
+    uint16_t ReadData(CInStream&) override { return 1; }
+    uint16_t WriteData(COutStream&) const override { return 1; }
+
     // Its section of the options report, after the given item; returns the last item it added.
     virtual CReportDataItemBase* AddOptionsSection(CReportTypeData&, CReportModel&,
                                                    const CExportOptions&,
@@ -111,6 +122,8 @@ struct SCurveStyle {
 class CReportType : public CReportTypeBase {
 public:
     explicit CReportType(unsigned requiredOption = 0) : CReportTypeBase(requiredOption) {}
+    CReportType(CCoordSubset* parent, unsigned requiredOption)
+        : CReportTypeBase(parent, requiredOption) {}
 
     virtual CReportDataItemBase* GenerateReport(int output, CReportModel& model,
                                                 CReportTypeData& section, GADList& dataSets,

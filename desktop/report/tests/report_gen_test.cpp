@@ -7,13 +7,16 @@
 
 #include "desktop/records/file_manager.h"
 #include "desktop/records/tests/test_support.h"
+#include "desktop/report/export_options.h"
 #include "desktop/report/old_sample_block.h"
 #include "desktop/report/report_batch.h"
 #include "desktop/report/report_gen.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/report/tests/report_test_support.h"
 #include "desktop/sample/collected_data.h"
+#include "desktop/sample/degas_cond.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_parts.h"
 
 namespace {
 
@@ -107,7 +110,7 @@ public:
     int GetEditorTemplateId() const override { return 0; }
     uint16_t GetReportTypeCode() const override { return m_code; }
     CStr GetReportName() const override { return CStr(u"Test"); }
-    std::unique_ptr<CReportTypeBase> CreateInstance() const override {
+    std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset*) const override {
         return std::make_unique<CTestReportType>(m_code);
     }
     bool IsAnyGraphSelected() const override { return m_graph; }
@@ -544,6 +547,56 @@ TEST_F(ReportGenTest, BatchListsFilesAsOneTable) {
         two = two || text == u"/a/two.smp";
     }
     EXPECT_TRUE(one && two);
+}
+
+TEST_F(ReportGenTest, ExportWritesEachSamplesPartsAndListsTheFilesLeftOut) {
+    RegisterSampleParts();
+    RegisterDegasCondPart();
+    MakeSample("e1.smp", 3);
+    MakeSample("e2.smp", 3);
+    rtest::WriteAll(dir.File("junk.smp"), std::vector<uint8_t>(300, 0x5A));
+    const QString e1 = QString::fromStdString(dir.File("e1.smp"));
+    const QString e2 = QString::fromStdString(dir.File("e2.smp"));
+    const QString junk = QString::fromStdString(dir.File("junk.smp"));
+    CReportBatchServices services(manager);
+    std::vector<std::unique_ptr<CReportModel>> shown;
+    services.show = [&](std::unique_ptr<CReportModel> m) { shown.push_back(std::move(m)); };
+    CExportOptions options;
+    QStringList skipped;
+    EXPECT_EQ(services.ExportSamples({e1, junk, e2}, options, CReportBatchServices::kScreen,
+                                     QString(), &skipped),
+              CReportBatchServices::kDone);
+    EXPECT_EQ(skipped, QStringList{junk});
+    ASSERT_EQ(shown.size(), 2u);
+    const size_t withParameters = shown[0]->GetSection(0)->GetItemCount();
+    EXPECT_GE(withParameters, 3u) << "information, tube and degas tables";
+    SRecordingSheet sheet;
+    int rows = 0, columns = 0;
+    shown[1]->GetSection(0)->ExportCells(sheet, rows, columns);
+    bool family = false;
+    for (const auto& [at, text] : sheet.texts) family = family || text == u"6573";
+    EXPECT_TRUE(family) << "the sample information's family row";
+
+    options.parameters = 0;
+    shown.clear();
+    ASSERT_EQ(
+        services.ExportSamples({e1}, options, CReportBatchServices::kScreen, QString(), nullptr),
+        CReportBatchServices::kDone);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_LT(shown[0]->GetSection(0)->GetItemCount(), withParameters);
+
+    // A file destination: each page beside it, named after its sample.
+    const QString out = QString::fromStdString(dir.File("export.rep"));
+    ASSERT_EQ(services.ExportSamples({e1, e2}, options, CReportBatchServices::kFile, out, nullptr),
+              CReportBatchServices::kDone);
+    shown.clear();
+    EXPECT_EQ(services.OpenReportFile(QString::fromStdString(dir.File("e2.rep"))),
+              CReportBatchServices::kDone);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(services.ExportSamples({e1}, options, CReportBatchServices::kFile,
+                                     QString::fromStdString(dir.File("no/dir/x.rep")), nullptr),
+              CReportBatchServices::kWriteFailed);
+    ClearSamplePartFactories();
 }
 
 }  // namespace
