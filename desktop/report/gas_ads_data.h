@@ -70,6 +70,7 @@ public:
     bool IsStale() const;
 
     CGasAdsSample* GetSample() const { return m_sample; }
+    const CReportOptionsBase* GetReportOptions() const { return m_options; }
     const std::vector<uint32_t>& GetCycleStarts() const { return m_cycleStarts; }
     const std::vector<uint32_t>& GetCycleEnds() const { return m_cycleEnds; }
     const std::vector<CPressureData>& GetAllPointRows() const { return m_allPoints; }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/core/formatter.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/report/pressure_range.h"
 #include "desktop/report/report_model.h"
@@ -139,6 +140,26 @@ public:
 
     CReportDataItemBase* AddNotGeneratedNotice(GADList& dataSets, CReportTypeData& section,
                                                CReportDataItemBase* after);
+    // The validation report's check of this report: its table on the validation page (none by
+    // default), whether it can check this report, and the calculation with its checks (true when
+    // a check fails; nothing to check by default).
+    virtual CReportDataItemBase* AddValidationTable(CReportTypeData&, CReportModel&, GADList&,
+                                                    CReportDataItemBase* after) {
+        return after;
+    }
+    virtual bool CalculateAndCheck(GADList&) { return false; }
+    // Answered by the validation report type: whether its check of the report code is on.
+    virtual bool IsValidationCheckOn(uint16_t /*code*/) const { return false; }
+    // The sample's report options offer and select this report and the validation report, and
+    // the validation report checks this one.
+    bool IsValidationOn(const GADList& dataSets) const;
+    // The heading above a report whose validation checks failed; returns the given item when
+    // validation is off or every check passed.
+    CReportDataItemBase* AddWarningsHeading(GADList& dataSets, CReportTypeData& section,
+                                            CReportDataItemBase* after);
+    // A table column's number format from a value format: width, then by notation fixed,
+    // scientific, general or automatic; another notation changes only the width.
+    static void ApplyColumnFormat(STableColumnInfo& entry, const SNumberFormat& format);
     // Two new columns and a curve on them, styled by its index in the palette; with a fit line
     // when asked, and with link mode not 0 a second curve linked to it. Returns the first curve.
     CRSGraphCurveData* AddStyledCurve(CReportGraphData& graph, CReportModel& model,
@@ -158,4 +179,5 @@ public:
 enum EReportTypeMessage : unsigned {
     kMsgBaseReportTitle = 6461,
     kMsgLinkedCurveTitle = 5062,
+    kMsgValidationWarnings = 8054,
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <algorithm>
 #include <fstream>
 
 #include "desktop/records/file_manager.h"
@@ -212,6 +213,109 @@ TEST(ReportType, AvailabilityFollowsTheRequiredOptionFlag) {
     EXPECT_TRUE(bet.IsAvailable());
     CReportOptionFlags::Set(1, true);
     EXPECT_TRUE(hk.IsAvailable());
+}
+
+// A validation report that checks the codes it was given; a report whose checks fail or pass.
+class CCheckingValidation : public CTestReportType {
+public:
+    explicit CCheckingValidation(std::vector<uint16_t> checks)
+        : CTestReportType(kCodeValidation), m_checks(std::move(checks)) {}
+    bool IsValidationCheckOn(uint16_t code) const override {
+        return std::find(m_checks.begin(), m_checks.end(), code) != m_checks.end();
+    }
+
+private:
+    std::vector<uint16_t> m_checks;
+};
+class CCheckedReport : public CTestReportType {
+public:
+    CCheckedReport(uint16_t code, bool fails) : CTestReportType(code), m_fails(fails) {}
+    bool CalculateAndCheck(GADList&) override { return m_fails; }
+
+private:
+    bool m_fails;
+};
+
+TEST(ReportType, WarningsHeadingOnlyWhenValidationChecksAFailingReport) {
+    StringTable::Set(8054, Utf("Validation warnings"));
+    struct SCase {
+        bool offerValidation, selectValidation, selectReport, checked, fails, heading;
+    } cases[] = {
+        {true, true, true, true, true, true},     // everything on and a check fails
+        {true, true, true, true, false, false},   // every check passes
+        {true, true, true, false, true, false},   // validation does not check this report
+        {true, false, true, true, true, false},   // validation not selected
+        {true, true, false, true, true, false},   // the report itself not selected
+        {false, false, true, true, true, false},  // no validation report offered
+    };
+    for (const SCase& c : cases) {
+        CReportOptionsBase options;
+        auto* bet = static_cast<CCheckedReport*>(options.AddReportType(
+            std::make_unique<CCheckedReport>(kCodeBet, c.fails), c.selectReport));
+        if (c.offerValidation)
+            options.AddReportType(
+                std::make_unique<CCheckingValidation>(c.checked ? std::vector<uint16_t>{kCodeBet}
+                                                                : std::vector<uint16_t>{}),
+                c.selectValidation);
+        GADList sets;
+        sets.InsertAt(0, std::make_unique<GAD>(nullptr, &options));
+        CReportModel model;
+        CReportTypeData* s = model.AddReportType(Utf("s"));
+        CReportDataItemBase* header = s->AddHeader();
+        CReportDataItemBase* last = bet->AddWarningsHeading(sets, *s, header);
+        EXPECT_EQ(last != header, c.heading)
+            << c.offerValidation << c.selectValidation << c.selectReport << c.checked << c.fails;
+        if (c.heading) {
+            auto* text = dynamic_cast<CReportTextData*>(last);
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->GetText(), Utf("Validation warnings"));
+        }
+    }
+    CCheckedReport alone(kCodeBet, true);
+    GADList none;
+    EXPECT_FALSE(alone.IsValidationOn(none)) << "no data set, no options";
+}
+
+TEST(ReportType, ColumnFormatFromAValueFormat) {
+    struct SCase {
+        int32_t notation;
+        int32_t numberFormat;
+    } cases[] = {
+        {SNumberFormat::kFixed, STableColumnInfo::kFixed},
+        {SNumberFormat::kScientific, STableColumnInfo::kExponential},
+        {SNumberFormat::kSignificant, STableColumnInfo::kGeneral},
+        {SNumberFormat::kAutomatic, STableColumnInfo::kAuto},
+    };
+    for (const SCase& c : cases) {
+        STableColumnInfo entry;
+        SNumberFormat f;
+        f.width = 9;
+        f.precision = 4;
+        f.notation = c.notation;
+        f.upperLimit = 1e4;
+        f.lowerLimit = 1e-3;
+        f.autoPrecision = 2;
+        CReportType::ApplyColumnFormat(entry, f);
+        EXPECT_EQ(entry.m_formatWidth, 9) << c.notation;
+        EXPECT_EQ(entry.m_numberFormat, c.numberFormat) << c.notation;
+        EXPECT_EQ(entry.m_digits, 4) << c.notation;
+        if (c.notation == SNumberFormat::kAutomatic) {
+            EXPECT_EQ(entry.m_upperLimit, 1e4);
+            EXPECT_EQ(entry.m_lowerLimit, 1e-3);
+            EXPECT_EQ(entry.m_expDigits, 2);
+        }
+    }
+    // Another notation changes only the width.
+    STableColumnInfo entry;
+    const STableColumnInfo before = entry;
+    SNumberFormat odd;
+    odd.width = 12;
+    odd.precision = 7;
+    odd.notation = 9;
+    CReportType::ApplyColumnFormat(entry, odd);
+    EXPECT_EQ(entry.m_formatWidth, 12);
+    EXPECT_EQ(entry.m_numberFormat, before.m_numberFormat);
+    EXPECT_EQ(entry.m_digits, before.m_digits);
 }
 
 // ---- the data set
