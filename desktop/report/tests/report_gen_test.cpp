@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "desktop/gas/gas_compressibility.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/tests/test_support.h"
 #include "desktop/report/export_options.h"
@@ -492,6 +493,64 @@ TEST_F(ReportGenTest, HeaderCollectedDataTableAndIsothermGraph) {
     qvx::CByteReader in(w.Bytes());
     ASSERT_EQ(back.ReadFile(in), EReportFileStatus::kOk);
     EXPECT_EQ(XmlOf(back), XmlOf(*model));
+}
+
+// A gas whose Z falls with pressure and that is liquid below a saturation temperature.
+class CStandInGas : public qvx::CGasCompressibilityBase {
+public:
+    explicit CStandInGas(double saturationK) : m_saturationK(saturationK) {}
+    double GetCompressibility(double p, double t) override {
+        return t < m_saturationK ? -1 : 1.0 - p / (100.0 * t);
+    }
+    bool GetSaturationPressure(double&, double, bool) override { return false; }
+    bool GetSaturationTemperature(double& t, double, bool) override {
+        t = m_saturationK;
+        return true;
+    }
+    double GetLiquidMolarVolume(double) override { return 0; }
+    int GetNumberOfAtoms() override { return 2; }
+    double GetMolarMass() override { return 28; }
+    double GetCriticalTemperature() override { return 126; }
+    double GetCriticalPressure() override { return 25000; }
+    double GetTriplePointTemperature() override { return 63; }
+
+private:
+    double m_saturationK;
+};
+
+TEST_F(ReportGenTest, CompressibilityAtTheTopOfTheAdsorptionBranch) {
+    MakeSample("z.smp", 5);
+    CGasAdsSample sample(&manager, At("z.smp"), kAccessEditShared);
+    GAD set(&sample, nullptr);
+    ASSERT_EQ(set.Fill(), 0);
+    ASSERT_EQ(set.GetAdsorptionCount(), 5u);
+    double shift = -1;
+    // The sample's own gas table holds no data: an ideal gas.
+    EXPECT_EQ(set.GetCompressibilityAtTop(shift), 1.0);
+    EXPECT_EQ(shift, 0.0);
+
+    // An externally measured isotherm takes its gas from the property library.
+    const CStr externalText = CStr::CStrFromResource(8620);
+    StringTable::Set(8620, Utf("External isotherm"));
+    CGasAdsCollectedData* cd = sample.GetCollectedData();
+    cd->m_modelId = Utf("External isotherm");
+    const double t = cd->GetAnalysisTemperature();
+    ASSERT_GT(t, 10.0);
+    cd->SetCompressibilitySource(std::make_unique<CStandInGas>(t - 20));
+    ASSERT_EQ(set.Fill(), 0);
+    EXPECT_DOUBLE_EQ(set.GetCompressibilityAtTop(shift), 1.0 - 250.0 / (100.0 * t))
+        << "the last adsorption point, 250 mmHg";
+    EXPECT_EQ(shift, 0.0);
+    // Just across the saturation line the gas value at the saturation temperature is used.
+    cd->SetCompressibilitySource(std::make_unique<CStandInGas>(t + 2));
+    EXPECT_DOUBLE_EQ(set.GetCompressibilityAtTop(shift), 1.0 - 250.0 / (100.0 * (t + 2)));
+    EXPECT_NEAR(shift, 2.0, 1e-9);
+    StringTable::Set(8620, externalText);
+
+    GAD empty(nullptr, nullptr);
+    shift = -1;
+    EXPECT_EQ(empty.GetCompressibilityAtTop(shift), 0.0);
+    EXPECT_EQ(shift, 0.0);
 }
 
 TEST_F(ReportGenTest, ErrorPageComesFirstAndFailedReportsGetOnePage) {
