@@ -198,6 +198,7 @@ void ReportHeaderFiller::FillHeader(CReportHeaderData& header) const {
     if (cd) AddFreeSpacePairs(header, *cd, info, conditions, analyzerHeader);
     if (info) header.SetRemark(info->Comment);
     if (incomplete) header.AddNoteLine(Msg(kMsgNotePrefix) + Msg(kMsgNoteIncomplete));
+    for (const CStr& note : m_notes) header.AddNoteLine(Msg(kMsgNotePrefix) + note);
     if (info && info->ReservedWord != 0) AddDegasSteps(header);
 }
 
@@ -315,6 +316,7 @@ CGasAdsReportGen::CGasAdsReportGen(CGasAdsSample* sample, const CReportOptionsBa
 
     ReportHeaderFiller filler;
     filler.SetSample(sample, options);
+    if (const GAD* primary = GetAt(0)) filler.SetNotes(primary->m_headerNotes);
 
     const int selected = options->CountSelectedReports();
     std::vector<bool> canGenerate(static_cast<size_t>(selected), false);

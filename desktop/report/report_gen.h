@@ -24,6 +24,8 @@ public:
         m_options = options;
     }
     void FillHeader(CReportHeaderData& header) const;
+    // What the collected data asks every header of the run to note (one line each).
+    void SetNotes(std::vector<CStr> notes) { m_notes = std::move(notes); }
 
     // The logo to show: the options' file, else a file of that name in the default folder;
     // empty when neither exists.
@@ -45,6 +47,7 @@ private:
 
     CGasAdsSample* m_sample = nullptr;
     const CReportOptionsBase* m_options = nullptr;
+    std::vector<CStr> m_notes;
 };
 
 enum EReportGenMessage : unsigned {

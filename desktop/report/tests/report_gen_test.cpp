@@ -495,6 +495,34 @@ TEST_F(ReportGenTest, HeaderCollectedDataTableAndIsothermGraph) {
     EXPECT_EQ(XmlOf(back), XmlOf(*model));
 }
 
+TEST_F(ReportGenTest, HeadersNoteWhatTheCollectedDataAsks) {
+    MakeSample("n.smp", 4);
+    CGasAdsSample sample(&manager, At("n.smp"), kAccessSharedRead);
+    CReportOptionsBase options;
+    options.AddReportType(std::make_unique<CTestReportType>(kCodeBet, true, 2), true);
+    const SCollectedDataSettings saved = SCollectedDataSettings::Get();
+    SCollectedDataSettings overridden = saved;
+    overridden.overrideFSFactor = true;
+    SCollectedDataSettings::Set(overridden);
+    CReportModel model;
+    { CGasAdsReportGen gen(&sample, &options, &model, &manager); }
+    SCollectedDataSettings::Set(saved);
+    ASSERT_EQ(model.GetSectionCount(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const CDataSetColumn* notes =
+            model.GetSection(i)->GetHeader()->GetHeaderColumn(CReportHeaderData::kNotesColumnId);
+        ASSERT_NE(notes, nullptr);
+        ASSERT_EQ(notes->GetTexts().size(), 1u) << "page " << i;
+        EXPECT_EQ(notes->GetTexts()[0].Left(CStr::CStrFromResource(1496).GetLength()),
+                  CStr::CStrFromResource(1496));
+    }
+    CReportModel plain;
+    { CGasAdsReportGen gen(&sample, &options, &plain, &manager); }
+    const CDataSetColumn* none =
+        plain.GetSection(0)->GetHeader()->GetHeaderColumn(CReportHeaderData::kNotesColumnId);
+    EXPECT_TRUE(!none || none->GetTexts().empty());
+}
+
 // A gas whose Z falls with pressure and that is liquid below a saturation temperature.
 class CStandInGas : public qvx::CGasCompressibilityBase {
 public:
