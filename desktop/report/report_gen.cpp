@@ -56,6 +56,9 @@ enum EHeaderFillMessage : unsigned {
     kMsgSoakTempTitle = 8326,
     kMsgRampRateTitle = 8327,
     kMsgSoakTimeTitle = 8328,
+    kMsgFillTemperature = 6255,
+    kMsgFillSmoothing = 6455,
+    kMsgFillNoRelative = 6453,
 };
 constexpr uint16_t kStateIncomplete = 4;
 // Feature options of the sample file's family that change the header.
@@ -83,6 +86,23 @@ CStr CountWithUnit(int n, unsigned unitId) {
     CWideFormat f = MakeFormat(u"%d %s");
     f % n % Msg(unitId).ToWide();
     return CStr(f);
+}
+
+// Why the collected data could not give their report data, by the recalculation's code.
+CStr FillResultText(int code, CGasAdsSample* sample) {
+    switch (code) {
+        case kRecalcTemperatureBelowZero: {
+            CGasAdsCollectedData* cd = sample ? sample->GetCollectedData() : nullptr;
+            return FormatMessage(kMsgFillTemperature,
+                                 DPoPress(cd ? cd->GetPo() : 0.0).FormatWithUnits(0));
+        }
+        case kRecalcSmoothingFailed:
+            return FormatMessage(kMsgFillSmoothing, DPoPress().GetUnitsText());
+        case kRecalcNoRelativePressures:
+            return Msg(kMsgFillNoRelative);
+        default:
+            return CStr();
+    }
 }
 
 std::function<CStr()>& UserNameSource() {
@@ -364,8 +384,7 @@ CGasAdsReportGen::~CGasAdsReportGen() {
     for (auto& s : m_overlaySamples) s.reset();
 }
 
-void CGasAdsReportGen::AddRunError(int kind, const CGasAdsSample* sample, const CStr& text,
-                                   int code) {
+void CGasAdsReportGen::AddRunError(int kind, CGasAdsSample* sample, const CStr& text, int code) {
     CStr line;
     switch (kind) {
         case kOverlayMissing:
@@ -383,9 +402,7 @@ void CGasAdsReportGen::AddRunError(int kind, const CGasAdsSample* sample, const 
         case kFillResult: {
             if (sample != m_sample)
                 line = CStr(u"\n") + Msg(kMsgOverlayPrefix) + u" " + text + u"\n";
-            CWideFormat f = MakeFormat(u"Collected data result %d");
-            f % code;
-            line += CStr(f) + u"\n";
+            line += FillResultText(code, sample) + u"\n";
             break;
         }
         default:

@@ -71,7 +71,7 @@ public:
                      Hub* hub = nullptr);
     ~CGasAdsReportGen() override;
 
-    void AddRunError(int kind, const CGasAdsSample* sample, const CStr& text, int code);
+    void AddRunError(int kind, CGasAdsSample* sample, const CStr& text, int code);
     const std::vector<CStr>& GetRunErrors() const { return m_runErrors; }
 
 private:

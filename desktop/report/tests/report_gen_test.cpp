@@ -608,6 +608,29 @@ TEST_F(ReportGenTest, ErrorPageComesFirstAndFailedReportsGetOnePage) {
     EXPECT_EQ(model.GetSectionCount(), 2u);  // the report without outputs makes no page
 }
 
+TEST_F(ReportGenTest, ErrorPageSaysWhyTheCollectedDataGaveNoReportData) {
+    {
+        CGasAdsSample s(&manager, At("nopo.smp"), kAccessExclusive);
+        auto* cd = s.GetCollectedData();
+        SCollectedConditions conditions;
+        conditions.enteredPo = 0;  // no relative pressure can be formed
+        cd->ApplyAnalysisConditions(conditions, false);
+        for (int i = 0; i < 3; ++i)
+            cd->AddPoint(static_cast<uint16_t>(i), 50.0 * (i + 1), 10.0 * (i + 1),
+                         static_cast<uint16_t>(i), true);
+        ASSERT_NE(s.Create(CFileSpec()), 0);
+    }
+    CGasAdsSample sample(&manager, At("nopo.smp"), kAccessSharedRead);
+    CReportOptionsBase options;
+    options.AddReportType(std::make_unique<CTestReportType>(kCodeBet), true);
+    CReportModel model;
+    CGasAdsReportGen gen(&sample, &options, &model, &manager);
+    ASSERT_EQ(gen.GetRunErrors().size(), 1u);
+    EXPECT_EQ(gen.GetRunErrors()[0], CStr::CStrFromResource(6453) + u"\n")
+        << "the run's own sample: no file line before the reason";
+    EXPECT_EQ(model.GetSection(0)->GetName(), Utf("Error Report"));
+}
+
 TEST_F(ReportGenTest, RelativeOverlayPathsResolveBesideTheSample) {
     MakeSample("main.smp", 3);
     MakeSample("over.smp", 4);
