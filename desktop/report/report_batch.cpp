@@ -179,8 +179,17 @@ bool CReportBatchServices::AddSampleFileSections(const CFileSpec& file, CReportM
         state == kStateComplete || state == kStateRunning || state == kStateEntered;
     CGasAdsCollectedData* cd = sample.GetCollectedData();
     if ((options.dataTablesA || options.dataTablesB) && hasData && cd) {
-        const PoTable& po = cd->GetPoAndT().m_interval;
-        if (po.GetCount() > 0) AddPoReportTable(po, &page, model, last, headings);
+        // The Po values of the option in effect, with their times.
+        std::vector<double> values;
+        std::vector<uint32_t> timesMs;
+        const size_t count = cd->GetPoAndT().GetPoPoints(values, timesMs);
+        if (count > 0) {
+            PoTable po;
+            for (size_t i = 0; i < count && i < values.size() && i < timesMs.size(); ++i)
+                po.SetAt(static_cast<uint16_t>(i), values[i],
+                         static_cast<uint16_t>(timesMs[i] / 60000u));
+            AddPoReportTable(po, &page, model, last, headings);
+        }
         AddDosingReportTable(cd->GetFreespace().m_reference, &page, model, last, headings);
     }
     return true;

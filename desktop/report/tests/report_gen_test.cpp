@@ -799,6 +799,37 @@ TEST_F(ReportGenTest, ExportWritesEachSamplesPartsAndListsTheFilesLeftOut) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_LT(shown[0]->GetSection(0)->GetItemCount(), withParameters);
 
+    // A sample with data gets its measured Po values as a table, even without parameters.
+    {
+        CGasAdsSample d(&manager, At("d.smp"), kAccessExclusive);
+        auto* cd = d.GetCollectedData();
+        SCollectedConditions conditions;
+        conditions.poOption = CGasCollPoAndT::kMeasureEach;
+        cd->ApplyAnalysisConditions(conditions, false);
+        for (int i = 0; i < 3; ++i) {
+            cd->AddPoPoint(static_cast<uint16_t>(i), 755.0 + i, static_cast<uint16_t>(i));
+            cd->AddPoint(static_cast<uint16_t>(i), 50.0 * (i + 1), 10.0 * (i + 1),
+                         static_cast<uint16_t>(i), true);
+        }
+        d.SetSampleState(kStateComplete);
+        ASSERT_NE(d.Create(CFileSpec()), 0);
+    }
+    shown.clear();
+    ASSERT_EQ(services.ExportSamples({QString::fromStdString(dir.File("d.smp"))}, options,
+                                     CReportBatchServices::kScreen, QString(), nullptr),
+              CReportBatchServices::kDone);
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(shown[0]->GetSection(0)->GetItemCount(), 1u) << "the Po table alone";
+    auto* po = static_cast<CReportTableData*>(shown[0]->GetSection(0)->GetItem(0));
+    EXPECT_EQ(po->GetTitle(), CStr::CStrFromResource(6370));
+    EXPECT_EQ(po->GetColumn(0)->GetRowCount(), 3u);
+    options.dataTablesA = options.dataTablesB = 0;
+    shown.clear();
+    services.ExportSamples({QString::fromStdString(dir.File("d.smp"))}, options,
+                           CReportBatchServices::kScreen, QString(), nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->GetSection(0)->GetItemCount(), 0u) << "no switch, no table";
+
     // A file destination: each page beside it, named after its sample.
     const QString out = QString::fromStdString(dir.File("export.rep"));
     ASSERT_EQ(services.ExportSamples({e1, e2}, options, CReportBatchServices::kFile, out, nullptr),
