@@ -766,6 +766,10 @@ TEST_F(ReportGenTest, BatchListsFilesAsOneTable) {
 TEST_F(ReportGenTest, ExportWritesEachSamplesPartsAndListsTheFilesLeftOut) {
     RegisterSampleParts();
     RegisterDegasCondPart();
+    // The part registry is the process's: emptied again however the test ends.
+    struct SClearParts {
+        ~SClearParts() { ClearSamplePartFactories(); }
+    } clearParts;
     MakeSample("e1.smp", 3);
     MakeSample("e2.smp", 3);
     rtest::WriteAll(dir.File("junk.smp"), std::vector<uint8_t>(300, 0x5A));
@@ -841,7 +845,6 @@ TEST_F(ReportGenTest, ExportWritesEachSamplesPartsAndListsTheFilesLeftOut) {
     EXPECT_EQ(services.ExportSamples({e1}, options, CReportBatchServices::kFile,
                                      QString::fromStdString(dir.File("no/dir/x.rep")), nullptr),
               CReportBatchServices::kWriteFailed);
-    ClearSamplePartFactories();
 }
 
 }  // namespace
