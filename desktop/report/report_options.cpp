@@ -7,6 +7,7 @@
 #include "desktop/records/subset_file.h"
 #include "desktop/report/export_options.h"
 #include "desktop/report/table_builder.h"
+#include "desktop/sample/sample.h"
 
 namespace {
 
@@ -361,6 +362,11 @@ void CReportOptionsBase::RemoveUnknownCodes() {
 
 uint16_t CReportOptionsBase::LoadFromFile(CSubsetFile* file) {
     if (!CCoordSubset::LoadFromFile(file)) return 0;
+    return LoadReportTypeOptions(file);
+}
+
+uint16_t CReportOptionsBase::LoadReportTypeOptions(CSubsetFile* file) {
+    if (!file) return 0;
     for (int i = 0; i < m_reportList.GetCount(); ++i) {
         CReportTypeBase* t = m_reportList.GetTypeAt(i);
         if (!t) continue;
@@ -515,4 +521,29 @@ CReportDataItemBase* CReportOptionsBase::AddOptionsReport(CReportTypeData& page,
         if (selected) last = t->AddOptionsSection(page, model, exportOptions, last);
     }
     return last;
+}
+
+namespace {
+
+// The report options of a sample or method: the report types of the catalogue are made before
+// the record is read, so its selection keeps the codes they offer; then each reads its own
+// options from the sample's file.
+class CSampleReportOptions : public CReportOptionsBase {
+public:
+    CSampleReportOptions(CCoordSubset& sample, const std::vector<const CReportTypeBase*>& types)
+        : CReportOptionsBase(&sample) {
+        GetReportList().CreateFromCatalogue(types, this);
+        Initialize();
+        if (CSubsetFile* file = GetRootFile(); file && file->HasSubset(kSubsetId))
+            LoadReportTypeOptions(file);
+    }
+};
+
+}  // namespace
+
+void RegisterReportOptionsSamplePart(ReportCatalogue catalogue) {
+    RegisterSamplePartFactory(kSubsetReportOptions, [catalogue](CCoordSubset& sample) {
+        return std::unique_ptr<CCoordSubset>(new CSampleReportOptions(
+            sample, catalogue ? catalogue() : std::vector<const CReportTypeBase*>{}));
+    });
 }

@@ -11,6 +11,7 @@
 #include "desktop/report/export_options.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/tests/report_test_support.h"
+#include "desktop/sample/sample.h"
 
 using rtest::CRecordingSink;
 using rtest::CScratchDir;
@@ -335,6 +336,36 @@ TEST_F(ReportOptionsFile, EachReportTypeKeepsItsOptionsInItsOwnSubset) {
     o.Type(103)->failLoad = true;
     EXPECT_EQ(o.LoadFromFile(doc.GetRootFile()), 0) << "one report type failing fails the load";
     EXPECT_EQ(o.Type(103)->value, -1) << "and keeps its defaults, not half a record";
+}
+
+TEST_F(ReportOptionsFile, ASamplesOptionsPartKeepsItsReportTypesOptionsInTheSampleFile) {
+    COptionsReportType iso(102), bet(103, 350);
+    RegisterReportOptionsSamplePart([&] {
+        return std::vector<const CReportTypeBase*>{&iso, &bet};
+    });
+    struct SClearParts {
+        ~SClearParts() { ClearSamplePartFactories(); }
+    } clearParts;
+    {
+        CGasAdsSample sample(&manager, At("o.smp"), kAccessExclusive);
+        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+        ASSERT_NE(options, nullptr);
+        ASSERT_EQ(options->GetReportList().GetCount(), 2);
+        CReportTypeBase* t = options->GetReportList().FindByCode(103);
+        EXPECT_EQ(t->GetParent(), options);
+        options->SelectReport(103);
+        options->SelectReport(102);
+        dynamic_cast<COptionsReportType*>(t)->value = 42;
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    }
+    CGasAdsSample back(&manager, At("o.smp"), kAccessSharedRead);
+    auto* options = dynamic_cast<CReportOptionsBase*>(back.GetPart(kSubsetReportOptions));
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->GetSelectedCount(), 2u) << "the selection read after the types exist";
+    EXPECT_EQ(options->GetSelectedCode(0), 103);
+    auto* t = dynamic_cast<COptionsReportType*>(options->GetReportList().FindByCode(103));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->value, 42);
 }
 
 TEST_F(ReportOptionsFile, CatalogueInstancesArePartsOfTheOptionsFile) {
