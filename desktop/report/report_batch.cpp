@@ -208,7 +208,7 @@ CReportBatchServices::EResult CReportBatchServices::ExportSamples(const QStringL
         return AddSampleFileSections(file, model, page, o);
     };
     EResult result = kDone;
-    services.send = [&](std::shared_ptr<CReportModel> model, const CReportDest&,
+    services.send = [&](const std::shared_ptr<CReportModel>& model, const CReportDest&,
                         const CFileSpec& file) {
         QString target;
         if (destination == kFile) {

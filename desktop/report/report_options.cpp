@@ -541,7 +541,7 @@ public:
 
 }  // namespace
 
-void RegisterReportOptionsSamplePart(ReportCatalogue catalogue) {
+void RegisterReportOptionsSamplePart(const ReportCatalogue& catalogue) {
     RegisterSamplePartFactory(kSubsetReportOptions, [catalogue](CCoordSubset& sample) {
         return std::unique_ptr<CCoordSubset>(new CSampleReportOptions(
             sample, catalogue ? catalogue() : std::vector<const CReportTypeBase*>{}));

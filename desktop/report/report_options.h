@@ -165,4 +165,4 @@ private:
 // each catalogue entry. Only once the catalogue holds every report type the program offers: a
 // stored selection keeps only the codes of the report types that exist.
 using ReportCatalogue = std::function<std::vector<const CReportTypeBase*>()>;
-void RegisterReportOptionsSamplePart(ReportCatalogue catalogue);
+void RegisterReportOptionsSamplePart(const ReportCatalogue& catalogue);
