@@ -282,3 +282,17 @@ bool GADList::InsertAt(size_t pos, std::unique_ptr<GAD> set) {
 void GADList::RemoveAt(size_t i) {
     if (i < m_sets.size()) m_sets.erase(m_sets.begin() + static_cast<long>(i));
 }
+
+double GAD::GetCompressibilityAtTop(double& shift) const {
+    shift = 0;
+    const size_t end = GetAdsorptionEnd();
+    if (end == 0 || !m_sample) return 0;
+    CGasAdsCollectedData* cd = m_sample->GetCollectedData();
+    qvx::CGasCompressibilityBase* gas = cd ? cd->GetCompressibilitySource() : nullptr;
+    if (!gas) return 0;
+    const double pressure = m_points[end - 1].ValueAt(kAbsolute);
+    double used = m_analysisTemperatureK;
+    const double z = gas->GetCompressibilityClamped(pressure, m_analysisTemperatureK, &used);
+    shift = used - m_analysisTemperatureK;
+    return z;
+}

@@ -69,7 +69,12 @@ public:
     CStr FormatTitle() const;
     bool IsStale() const;
 
+    // The gas compressibility factor at the last adsorption point's pressure and the analysis
+    // temperature; `shift` the temperature the answer belongs to less the analysis temperature.
+    // 0 (shift 0) without adsorption points or without the sample's gas properties.
+    double GetCompressibilityAtTop(double& shift) const;
     CGasAdsSample* GetSample() const { return m_sample; }
+    const CReportOptionsBase* GetReportOptions() const { return m_options; }
     const std::vector<uint32_t>& GetCycleStarts() const { return m_cycleStarts; }
     const std::vector<uint32_t>& GetCycleEnds() const { return m_cycleEnds; }
     const std::vector<CPressureData>& GetAllPointRows() const { return m_allPoints; }

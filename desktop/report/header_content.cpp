@@ -65,6 +65,33 @@ void FreeSpaceFromVolumeDifference(double volumeA, double volumeB, double volume
     cold = w / t + u;
 }
 
+CStr FreeSpaceMethodText(const CGasCollFreespace& fs) {
+    unsigned id = 0;
+    switch (fs.m_type) {
+        case CGasCollFreespace::kMeasured:
+        case CGasCollFreespace::kMeasuredSecond:
+        case CGasCollFreespace::kMeasuredThird:
+            id = fs.m_haveMeasuredAmbient && fs.m_haveMeasuredAnalysis ? 6934u : 8267u;
+            break;
+        case CGasCollFreespace::kEntered:
+            id = 6935;
+            break;
+        case CGasCollFreespace::kQuasi:
+            id = 6690;
+            break;
+        case CGasCollFreespace::kCalculated:
+        case CGasCollFreespace::kFromReference:
+            id = 6936;
+            break;
+        case CGasCollFreespace::kNone:
+            id = 6701;
+            break;
+        default:
+            break;
+    }
+    return id ? CStr::CStrFromResource(id) : CStr();
+}
+
 CStr AnalyzerModelText(char letter) {
     switch (letter) {
         case 'a':

@@ -10,6 +10,7 @@ class CReportTableData;
 class CReportTypeData;
 class PoTable;
 class CQuasiKestrinTable;
+class CGasCollFreespace;
 
 // Free space from a measured difference: warm is 0, cold is d less a / b scaled to 0 C at T
 // (nothing subtracted when b or T is 0).
@@ -19,6 +20,9 @@ void FreeSpaceFromVolumes(double volumeA, double volumeB, double t, double& warm
 // Free space from the volumes with a volume D taken off the bath part; untouched when T is 0.
 void FreeSpaceFromVolumeDifference(double volumeA, double volumeB, double volumeD, double t,
                                    double& warm, double& cold);
+
+// How the collected free space was obtained, as the header shows it after the values.
+CStr FreeSpaceMethodText(const CGasCollFreespace& freeSpace);
 
 // The header's analyzer model text of a model letter.
 CStr AnalyzerModelText(char letter);

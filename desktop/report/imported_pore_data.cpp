@@ -6,6 +6,7 @@
 
 #include "desktop/core/base_units.h"
 #include "desktop/gas/text_numbers.h"
+#include "desktop/report/report_graph.h"
 #include "desktop/report/report_table.h"
 
 namespace {
@@ -352,4 +353,15 @@ void FillCurveColumns(const qvx::CImportedPoreDistribution& dist, int plotType, 
     for (size_t i = 0; i < n; ++i) cx[i] = CBaseUnits::Instance().ConvertToDisplay(xs[i], xUnits);
     x.SetNumbers(cx);
     y.SetNumbers(cy);
+}
+
+bool FillCurveColumns(const qvx::CImportedPoreDistribution& dist, CRSGraphCurveData& curve,
+                      int plotType, const CUnitsTypeList& xUnits, bool cumulativeForward,
+                      bool smooth) {
+    CDataSetColumn* x = curve.GetColumn(0);
+    CDataSetColumn* y = curve.GetColumn(1);
+    if (!x || !y || x == y) return false;
+    const bool flag = plotType == kPorePlotCumulative ? cumulativeForward : smooth;
+    FillCurveColumns(dist, plotType, flag, *x, *y, xUnits);
+    return true;
 }

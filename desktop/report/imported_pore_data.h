@@ -74,6 +74,7 @@ int ImportPoreDataText(std::istream& in, CImportedPoreDataSetList& list, CStr& r
                        const CStr& sourceName);
 
 class CDataSetColumn;
+class CRSGraphCurveData;
 class CUnitsTypeList;
 
 // The plot types of an imported distribution drawn as a curve.
@@ -90,3 +91,9 @@ enum EPorePlotType {
 // are. Another plot type, or a distribution that cannot give it, leaves both columns empty.
 void FillCurveColumns(const qvx::CImportedPoreDistribution& dist, int plotType, bool flag,
                       CDataSetColumn& x, CDataSetColumn& y, const CUnitsTypeList& xUnits);
+// The form the report types call with a curve: its own x and y columns are filled. The direction
+// counts for the cumulative plot, the smoothing for the two densities. A curve without both
+// columns is left alone (false).
+bool FillCurveColumns(const qvx::CImportedPoreDistribution& dist, CRSGraphCurveData& curve,
+                      int plotType, const CUnitsTypeList& xUnits, bool cumulativeForward,
+                      bool smooth);

@@ -1,5 +1,6 @@
 #include "desktop/report/report_batch.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -7,12 +8,18 @@
 
 #include <pugixml.hpp>
 
+#include "desktop/conditions/analysis_cond.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/report/export_options.h"
+#include "desktop/report/header_content.h"
 #include "desktop/report/report_gen.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_pdf.h"
 #include "desktop/report/table_builder.h"
+#include "desktop/sample/degas_cond.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_information.h"
+#include "desktop/sample/sample_tube.h"
 
 namespace {
 
@@ -24,6 +31,22 @@ bool SaveBytes(const QString& path, const QByteArray& bytes) {
     if (!f.open(QIODevice::WriteOnly)) return false;
     if (f.write(bytes) != bytes.size()) return false;
     return f.commit();
+}
+
+// The title of the sample tube's table.
+constexpr unsigned kMsgSampleTube = 6961;
+
+void AddRowsTable(CReportTypeData& page, CReportModel& model, CReportDataItemBase*& last,
+                  bool headings, const CStr& title,
+                  const std::vector<std::pair<CStr, CStr>>& rows) {
+    if (rows.empty()) return;
+    COptionTableBuilder table =
+        COptionTableBuilder::ConstructAfterFlagged(headings, &page, last, title, 75, 775, model);
+    for (const auto& r : rows) table.AddRow(r.first, r.second);
+}
+
+CStr Text(unsigned id, const CStr& text) {
+    return id ? CStr::CStrFromResource(id) : text;
 }
 
 }  // namespace
@@ -73,11 +96,16 @@ CReportBatchServices::EResult CReportBatchServices::Deliver(std::unique_ptr<CRep
         show(std::move(model));
         return kDone;
     }
+    return WriteModelFile(*model, outputFile);
+}
+
+CReportBatchServices::EResult CReportBatchServices::WriteModelFile(CReportModel& model,
+                                                                   const QString& outputFile) {
     const QString ext = QFileInfo(outputFile).suffix().toLower();
-    if (ext == "pdf") return WriteReportPdf(*model, outputFile) ? kDone : kWriteFailed;
+    if (ext == "pdf") return WriteReportPdf(model, outputFile) ? kDone : kWriteFailed;
     if (ext == "rep") {
         qvx::CByteWriter out;
-        model->WriteFile(out);
+        model.WriteFile(out);
         const std::vector<uint8_t> bytes = out.Take();
         return SaveBytes(outputFile, QByteArray(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<qsizetype>(bytes.size())))
@@ -86,10 +114,131 @@ CReportBatchServices::EResult CReportBatchServices::Deliver(std::unique_ptr<CRep
     }
     if (ext == "xml") {
         pugi::xml_document doc;
-        model->WriteXml(doc);
+        model.WriteXml(doc);
         std::ostringstream os;
         doc.save(os);
         return SaveBytes(outputFile, QByteArray::fromStdString(os.str())) ? kDone : kWriteFailed;
     }
     return kUnknownFormat;
+}
+
+bool CReportBatchServices::AddSampleFileSections(const CFileSpec& file, CReportModel& model,
+                                                 CReportTypeData& page,
+                                                 const CExportOptions& options) {
+    CGasAdsSample sample(&m_manager, file, kAccessReadShared);
+    if (!sample.IsOpen() || !sample.IsComplete()) return false;
+    const bool headings = options.headings != 0;
+    CReportDataItemBase* last = nullptr;
+    if (options.parameters) {
+        if (auto* info = dynamic_cast<const CSampleInformationBase*>(
+                sample.GetPart(kSubsetSampleInformation))) {
+            std::vector<std::pair<CStr, CStr>> rows;
+            CSubsetFile* f = sample.GetRootFile();
+            const CStr family = f ? f->GetAttribute(kAttrFamily) : CStr();
+            const CStr origin = f ? f->GetAttribute(kAttrOriginFamily) : CStr();
+            for (const auto& r : info->DescribeAsTable(family, origin))
+                rows.emplace_back(Text(r.labelId, r.label), r.value);
+            AddRowsTable(page, model, last, headings, CStr(), rows);
+        }
+        if (auto* tube = dynamic_cast<const CSampleTube*>(sample.GetPart(kSubsetSampleTube))) {
+            std::vector<std::pair<CStr, CStr>> rows;
+            for (const auto& r : tube->ReportRows())
+                rows.emplace_back(Text(r.labelId, {}), r.value);
+            AddRowsTable(page, model, last, headings, CStr::CStrFromResource(kMsgSampleTube), rows);
+        }
+        if (auto* degas = dynamic_cast<const CDegasCond*>(sample.GetPart(kSubsetDegasConditions))) {
+            for (const CDegasCond::SReportTable& t : degas->DescribeAsTable(headings)) {
+                const CStr title = Text(t.titleId, {});
+                if (t.tabular) {
+                    const auto columns = static_cast<uint16_t>(t.columns.size());
+                    CTabularTableBuilder table = CTabularTableBuilder::ConstructAfterFlagged(
+                        t.shown, &page, last, columns, title, 75, 775, model);
+                    for (uint16_t c = 0; c < columns; ++c) table.AddColumn(c, t.columns[c]);
+                    for (const auto& row : t.rows)
+                        for (uint16_t c = 0; c < columns && c < row.size(); ++c)
+                            table.AddText(c, row[c]);
+                } else {
+                    std::vector<std::pair<CStr, CStr>> rows;
+                    for (const auto& row : t.rows)
+                        rows.emplace_back(row.empty() ? CStr() : row[0],
+                                          row.size() > 1 ? row[1] : CStr());
+                    AddRowsTable(page, model, last, t.shown, title, rows);
+                }
+            }
+        }
+        if (auto* conditions = dynamic_cast<const CGasAdsAnalysisCond*>(
+                sample.GetPart(kSubsetAnalysisConditions))) {
+            std::vector<std::pair<CStr, CStr>> rows;
+            for (const auto& r : conditions->ReportHeaderRows(headings))
+                rows.emplace_back(Text(r.labelId, {}), r.value);
+            AddRowsTable(page, model, last, headings, CStr(), rows);
+        }
+    }
+    const uint16_t state = sample.GetSampleState();
+    const bool hasData =
+        state == kStateComplete || state == kStateRunning || state == kStateEntered;
+    CGasAdsCollectedData* cd = sample.GetCollectedData();
+    if ((options.dataTablesA || options.dataTablesB) && hasData && cd) {
+        // The Po values of the option in effect, with their times.
+        std::vector<double> values;
+        std::vector<uint32_t> timesMs;
+        const size_t count = cd->GetPoAndT().GetPoPoints(values, timesMs);
+        if (count > 0) {
+            PoTable po;
+            for (size_t i = 0; i < count && i < values.size() && i < timesMs.size(); ++i)
+                po.SetAt(static_cast<uint16_t>(i), values[i],
+                         static_cast<uint16_t>(timesMs[i] / 60000u));
+            AddPoReportTable(po, &page, model, last, headings);
+        }
+        AddDosingReportTable(cd->GetFreespace().m_reference, &page, model, last, headings);
+    }
+    return true;
+}
+
+CReportBatchServices::EResult CReportBatchServices::ExportSamples(const QStringList& files,
+                                                                  const CExportOptions& options,
+                                                                  int destination,
+                                                                  const QString& outputFile,
+                                                                  QStringList* skipped) {
+    std::vector<CFileSpec> specs;
+    for (const QString& f : files) specs.emplace_back(CStr::FromQString(f));
+    SExportServices services;
+    services.addFileSections = [this](const CFileSpec& file, CReportModel& model,
+                                      CReportTypeData& page, const CExportOptions& o) {
+        return AddSampleFileSections(file, model, page, o);
+    };
+    EResult result = kDone;
+    services.send = [&](const std::shared_ptr<CReportModel>& model, const CReportDest&,
+                        const CFileSpec& file) {
+        QString target;
+        if (destination == kFile) {
+            const QFileInfo out(outputFile);
+            target =
+                out.dir().filePath(file.GetStem().ToQString() + QStringLiteral(".") + out.suffix());
+        }
+        if (destination == kFile) {
+            const EResult r = WriteModelFile(*model, target);
+            if (r != kDone) result = r;
+            return;
+        }
+        // The viewer takes a model of its own: a copy of the shared page.
+        auto own = std::make_unique<CReportModel>();
+        qvx::CByteWriter bytes;
+        model->WriteFile(bytes);
+        const std::vector<uint8_t> data = bytes.Take();
+        qvx::CByteReader in(data.data(), data.size());
+        if (own->ReadFile(in) != EReportFileStatus::kOk) {
+            result = kWriteFailed;
+            return;
+        }
+        const EResult r = Deliver(std::move(own), destination, target);
+        if (r != kDone) result = r;
+    };
+    std::vector<CFileSpec> left;
+    ExportFiles(specs, CReportDest(), options, services, &left);
+    if (skipped) {
+        skipped->clear();
+        for (const CFileSpec& f : left) skipped->push_back(f.GetFullPath().ToQString());
+    }
+    return result;
 }

@@ -8,7 +8,10 @@
 #include <functional>
 #include <memory>
 
+class CExportOptions;
 class CFileManager;
+class CFileSpec;
+class CReportTypeData;
 class CGasAdsSample;
 class CReportModel;
 class CReportOptionsBase;
@@ -36,6 +39,17 @@ public:
     // A report of one table listing the files under a title.
     EResult ListFiles(const QString& title, const QStringList& files, int destination,
                       const QString& outputFile);
+    // The export command over sample files: one report page per sample that opens, with the
+    // parts the switches ask for, each delivered to the destination; with a file destination
+    // the page goes beside the destination file, named after the sample with the destination's
+    // extension. Files that do not open as samples are listed in `skipped`.
+    EResult ExportSamples(const QStringList& files, const CExportOptions& options, int destination,
+                          const QString& outputFile, QStringList* skipped);
+    // The sections of one sample file on an export page: its parameter parts with `parameters`
+    // (headings shown with `headings`), its Po and dosing tables with either data switch when
+    // the sample holds data (states 1, 2 and 4). False when the file does not open as a sample.
+    bool AddSampleFileSections(const CFileSpec& file, CReportModel& model, CReportTypeData& page,
+                               const CExportOptions& options);
     // Writes the model to the destination: the viewer, or a file as ".REP", ".XML" or ".PDF".
     EResult Deliver(std::unique_ptr<CReportModel> model, int destination,
                     const QString& outputFile);
@@ -44,6 +58,9 @@ public:
     std::function<void(std::unique_ptr<CReportModel>)> show;
     // The report options a sample's reports follow (the sample's own record once it holds one).
     std::function<const CReportOptionsBase*(CGasAdsSample&)> optionsOf;
+
+    // Writes the model as the file's extension says (".REP", ".XML" or ".PDF").
+    static EResult WriteModelFile(CReportModel& model, const QString& outputFile);
 
 private:
     CFileManager& m_manager;

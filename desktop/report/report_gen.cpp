@@ -3,11 +3,13 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include "desktop/conditions/analysis_cond.h"
 #include "desktop/core/app_paths.h"
 #include "desktop/records/hub.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/report/header_content.h"
 #include "desktop/sample/collected_data.h"
+#include "desktop/sample/degas_cond.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/value_formats.h"
@@ -33,17 +35,79 @@ enum EHeaderFillMessage : unsigned {
     kMsgNotMeasured = 6690,
     kMsgNotePrefix = 1496,
     kMsgNoteIncomplete = 2549,
+    kMsgAdsorptive = 6865,
+    kMsgCompleted = 6866,
+    kMsgEquilibrationInterval = 6941,
+    kMsgScanTime = 6911,
+    kMsgSeconds = 1451,
+    kMsgMinutes = 1452,
+    kMsgAnalysisOperator = 3657,
+    kMsgReportOperator = 3659,
+    kMsgFreeSpaceMethod = 6937,
+    kMsgDensity = 6900,
+    kMsgEvacuationRate = 6921,
+    kMsgWarmFreeSpaceMeasured = 8149,
+    kMsgColdFreeSpaceMeasuredPair = 8150,
+    kMsgEquilibration = 6876,
+    kMsgLowPressureDose = 6877,
+    kMsgNone = 6890,
+    kMsgDegassed = 6901,
+    kMsgStepTitle = 8325,
+    kMsgSoakTempTitle = 8326,
+    kMsgRampRateTitle = 8327,
+    kMsgSoakTimeTitle = 8328,
+    kMsgFillTemperature = 6255,
+    kMsgFillSmoothing = 6455,
+    kMsgFillNoRelative = 6453,
 };
 constexpr uint16_t kStateIncomplete = 4;
 // Feature options of the sample file's family that change the header.
 constexpr int32_t kOptAnalyzerHeader = 1030;
 constexpr int32_t kOptShowPortNumber = 1046;
+// The equilibration and low-pressure dose come from the pressure table's rows.
+constexpr int32_t kOptRowIntervals = 1047;
+// The option flag that stamps operators' names into samples and headers.
+constexpr unsigned kFlagOperatorNames = 8;
 // File attributes that name a sample when its collected data does not.
 constexpr uint16_t kAttrSampleName = 8;
 constexpr uint16_t kAttrFileFamily = 0;
 
 CStr Msg(unsigned id) {
     return CStr::CStrFromResource(id);
+}
+
+CStr CountText(int n) {
+    CWideFormat f = MakeFormat(u"%d");
+    f % n;
+    return CStr(f);
+}
+
+CStr CountWithUnit(int n, unsigned unitId) {
+    CWideFormat f = MakeFormat(u"%d %s");
+    f % n % Msg(unitId).ToWide();
+    return CStr(f);
+}
+
+// Why the collected data could not give their report data, by the recalculation's code.
+CStr FillResultText(int code, CGasAdsSample* sample) {
+    switch (code) {
+        case kRecalcTemperatureBelowZero: {
+            CGasAdsCollectedData* cd = sample ? sample->GetCollectedData() : nullptr;
+            return FormatMessage(kMsgFillTemperature,
+                                 DPoPress(cd ? cd->GetPo() : 0.0).FormatWithUnits(0));
+        }
+        case kRecalcSmoothingFailed:
+            return FormatMessage(kMsgFillSmoothing, DPoPress().GetUnitsText());
+        case kRecalcNoRelativePressures:
+            return Msg(kMsgFillNoRelative);
+        default:
+            return CStr();
+    }
+}
+
+std::function<CStr()>& UserNameSource() {
+    static std::function<CStr()> source;
+    return source;
 }
 
 }  // namespace
@@ -54,6 +118,15 @@ CStr ReportHeaderFiller::FindLogoFile(const CStr& logoFile, const CStr& defaultF
     if (given.FileExists()) return given.GetFullPath();
     CFileSpec inFolder(defaultFolder + u"/" + given.GetFileName());
     return inFolder.FileExists() ? inFolder.GetFullPath() : CStr();
+}
+
+void ReportHeaderFiller::SetUserNameSource(std::function<CStr()> source) {
+    UserNameSource() = std::move(source);
+}
+
+CStr ReportHeaderFiller::CurrentUserDisplayName() {
+    if (UserNameSource()) return UserNameSource()();
+    return CStr::FromQString(qEnvironmentVariable("USER"));
 }
 
 CStr ReportHeaderFiller::ProgramText(const CStr& applicationName) {
@@ -83,6 +156,10 @@ void ReportHeaderFiller::FillHeader(CReportHeaderData& header) const {
     const bool incomplete = m_sample->GetSampleState() == kStateIncomplete;
     const CSubsetOptions& fileOptions = m_sample->GetOptionFlags();
     const bool analyzerHeader = fileOptions.IsEnabled(kOptAnalyzerHeader);
+    const bool operatorPairs = CReportOptionFlags::IsSet(kFlagOperatorNames);
+    auto* info = dynamic_cast<CSampleInformationBase*>(m_sample->GetPart(kSubsetSampleInformation));
+    const auto* conditions =
+        dynamic_cast<const CGasAdsAnalysisCond*>(m_sample->GetPart(kSubsetAnalysisConditions));
 
     // The collected data keep no name of their own: the file's attributes name the sample.
     CStr name;
@@ -92,10 +169,10 @@ void ReportHeaderFiller::FillHeader(CReportHeaderData& header) const {
     }
     if (name.IsEmpty()) name = fileSpec.GetStem();
     const int port = cd && fileOptions.IsEnabled(kOptShowPortNumber) ? cd->m_portNumber : 0;
+    // The collected data keep no sequence number either: the number cell shows 0.
     header.SetIdentification(name, m_sample->GetSampleDescription(), 0, port);
     header.SetNumberCell(1);
 
-    auto* info = dynamic_cast<CSampleInformationBase*>(m_sample->GetPart(kSubsetSampleInformation));
     if (info) {
         for (int n = 1; n <= CSampleInformationBase::kDescriptionCount; ++n)
             if (!info->IsPromptUnused(n))
@@ -106,13 +183,29 @@ void ReportHeaderFiller::FillHeader(CReportHeaderData& header) const {
     if (cd) {
         CDateTime start = cd->GetStartTime();
         header.AddInfoPair(Msg(kMsgDate), start.GetDateTimeText());
-        if (!analyzerHeader)
-            header.AddInfoPair(Msg(kMsgTemperature),
-                               DBathTemp(cd->GetAnalysisTemperature()).FormatWithUnits(0));
     }
+    const auto* adsorptive = dynamic_cast<const IAdsorptiveLink*>(conditions);
+    header.AddInfoPair(Msg(kMsgAdsorptive), adsorptive ? adsorptive->GetName() : CStr());
+    if (cd) {
+        CDateTime end = cd->GetEndTime();
+        header.AddInfoPair(Msg(kMsgCompleted), end.IsEmpty() ? CStr() : end.GetDateTimeText());
+    }
+    if (analyzerHeader && conditions) {
+        const CGasAdsAnalysisEquil& equil = conditions->Equilibration;
+        if (equil.AnalysisMethod == CGasAdsAnalysisEquil::kEquilibration)
+            header.AddInfoPair(Msg(kMsgEquilibrationInterval),
+                               CountWithUnit(equil.Entries[0].interval, kMsgSeconds));
+        else if (equil.AnalysisMethod == CGasAdsAnalysisEquil::kScan)
+            header.AddInfoPair(Msg(kMsgScanTime), CountWithUnit(equil.ScanTime, kMsgMinutes));
+    }
+    if (cd && !analyzerHeader)
+        header.AddInfoPair(Msg(kMsgTemperature),
+                           DBathTemp(cd->GetAnalysisTemperature()).FormatWithUnits(0));
+    if (cd && operatorPairs) header.AddInfoPair(Msg(kMsgAnalysisOperator), cd->m_userText);
     header.AddInfoPair(
         Msg(kMsgReportDate),
         CStr::FromQString(QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)));
+    if (operatorPairs) header.AddInfoPair(Msg(kMsgReportOperator), CurrentUserDisplayName());
     if (cd && analyzerHeader)
         header.AddInfoPair(Msg(kMsgPo), DPoPress(cd->GetPo()).FormatWithUnits(0));
     if (!analyzerHeader) {
@@ -122,26 +215,90 @@ void ReportHeaderFiller::FillHeader(CReportHeaderData& header) const {
         header.AddInfoPair(Msg(kMsgThermalTranspiration), Msg(used ? kMsgYes : kMsgNo));
     }
     if (info) header.AddInfoPair(Msg(kMsgMass), DSampleMass(info->GetMass()).FormatWithUnits(0));
-    if (cd) {
-        double warm = 0, cold = 0;
-        cd->GetFreeSpace(warm, cold, false);
-        if (analyzerHeader) {
-            header.AddInfoPair(Msg(kMsgColdFreeSpaceMeasured),
-                               DFreespaceVolume(cold).FormatWithUnits(0));
-            header.AddInfoPair(Msg(kMsgAnalyzerModel),
-                               AnalyzerModelText(cd->GetInstrumentLetter()));
-        } else if (warm != 0) {
-            header.AddInfoPair(Msg(kMsgWarmFreeSpace), DFreespaceVolume(warm).FormatWithUnits(0));
-            header.AddInfoPair(Msg(kMsgColdFreeSpace), DFreespaceVolume(cold).FormatWithUnits(0));
-        } else if (cold != 0) {
-            header.AddInfoPair(Msg(kMsgColdFreeSpace), DFreespaceVolume(cold).FormatWithUnits(0));
-        } else {
-            header.AddInfoPair(Msg(kMsgWarmFreeSpace), Msg(kMsgNotMeasured));
-            header.AddInfoPair(Msg(kMsgColdFreeSpace), Msg(kMsgNotMeasured));
-        }
-    }
+    if (cd) AddFreeSpacePairs(header, *cd, info, conditions, analyzerHeader);
     if (info) header.SetRemark(info->Comment);
     if (incomplete) header.AddNoteLine(Msg(kMsgNotePrefix) + Msg(kMsgNoteIncomplete));
+    for (const CStr& note : m_notes) header.AddNoteLine(Msg(kMsgNotePrefix) + note);
+    if (info && info->ReservedWord != 0) AddDegasSteps(header);
+}
+
+void ReportHeaderFiller::AddFreeSpacePairs(CReportHeaderData& header, CGasAdsCollectedData& cd,
+                                           const CSampleInformationBase* info,
+                                           const CGasAdsAnalysisCond* conditions,
+                                           bool analyzerHeader) const {
+    double warm = 0, cold = 0;
+    cd.GetFreeSpace(warm, cold, false);
+    const CStr method = FreeSpaceMethodText(cd.GetFreespace());
+    if (analyzerHeader) {
+        header.AddInfoPair(Msg(kMsgColdFreeSpaceMeasured),
+                           DFreespaceVolume(cold).FormatWithUnits(0));
+        header.AddInfoPair(Msg(kMsgFreeSpaceMethod), method);
+        if (info)
+            header.AddInfoPair(Msg(kMsgDensity),
+                               DSampleDensity(info->Mass.Density).FormatWithUnits(0));
+        if (conditions)
+            header.AddInfoPair(
+                Msg(kMsgEvacuationRate),
+                DHLEvacRate(conditions->Preparation.EvacuationRate).FormatWithUnits(0));
+        header.AddInfoPair(Msg(kMsgAnalyzerModel), AnalyzerModelText(cd.GetInstrumentLetter()));
+        return;
+    }
+    const bool measured = cd.IsAnalysisFreeSpaceMeasured();
+    const unsigned warmLabel = measured ? kMsgWarmFreeSpaceMeasured : kMsgWarmFreeSpace;
+    const unsigned coldLabel = measured ? kMsgColdFreeSpaceMeasuredPair : kMsgColdFreeSpace;
+    if (warm != 0) {
+        header.AddInfoPair(Msg(warmLabel),
+                           DFreespaceVolume(warm).FormatWithUnits(0) + u" " + method);
+        header.AddInfoPair(Msg(coldLabel), DFreespaceVolume(cold).FormatWithUnits(0));
+    } else if (cold != 0) {
+        header.AddInfoPair(Msg(coldLabel),
+                           DFreespaceVolume(cold).FormatWithUnits(0) + u" " + method);
+    } else {
+        header.AddInfoPair(Msg(kMsgWarmFreeSpace), Msg(kMsgNotMeasured));
+        header.AddInfoPair(Msg(kMsgColdFreeSpace), Msg(kMsgNotMeasured));
+    }
+    if (conditions) {
+        const bool perRow = m_sample->GetOptionFlags().IsEnabled(kOptRowIntervals);
+        uint16_t low = 0, high = 0;
+        conditions->GetEquilibrationIntervalRange(low, high, perRow);
+        header.AddInfoPair(Msg(kMsgEquilibration), IntervalRangeText(low, high));
+        const double dose = conditions->GetLowPressureDose(perRow);
+        header.AddInfoPair(Msg(kMsgLowPressureDose),
+                           dose == 0 ? Msg(kMsgNone) : DDoseAmount(dose).FormatWithUnits(0));
+    }
+    if (info) {
+        header.AddInfoPair(Msg(kMsgDensity), DSampleDensity(info->Mass.Density).FormatWithUnits(0));
+        header.AddInfoPair(Msg(kMsgDegassed), Msg(info->ReservedWord != 0 ? kMsgYes : kMsgNo));
+    }
+}
+
+void ReportHeaderFiller::AddDegasSteps(CReportHeaderData& header) const {
+    const auto* degas = dynamic_cast<const CDegasCond*>(m_sample->GetPart(kSubsetDegasConditions));
+    // Only the prep units with heating steps keep a table of them.
+    if (degas && degas->DegasType != kDegasFlowing && degas->DegasType != kDegasVacuumTable) return;
+    header.SetPrepColumnCount(4);
+    const CStr tempUnit = DSoakTemp().GetUnitsText();
+    const CStr titles[4] = {Msg(kMsgStepTitle), FormatMessage(kMsgSoakTempTitle, tempUnit),
+                            FormatMessage(kMsgRampRateTitle, tempUnit), Msg(kMsgSoakTimeTitle)};
+    CReportTableData* table = header.GetPrepTable();
+    for (size_t c = 0; c < 4 && c < table->GetColumnCount(); ++c)
+        table->GetColumn(c)->m_title = titles[c];
+    // Without the degas conditions the table has its titles and no rows.
+    if (!degas || !degas->DegasTable) return;
+    const uint16_t rows = degas->DegasTable->GetCount();
+    for (uint16_t i = 0; i < rows; ++i) {
+        header.AddInfoCell(0, CountText(i + 1));
+        header.AddInfoCell(1, degas->GetSoakTemperature(i).FormatDisplay());
+        header.AddInfoCell(2, degas->GetRampRate(i).FormatDisplay());
+        header.AddInfoCell(3, degas->GetSoakTime(i).FormatDisplay());
+    }
+}
+
+CStr ReportHeaderFiller::IntervalRangeText(uint16_t low, uint16_t high) {
+    if (low == high) return CountWithUnit(low, kMsgSeconds);
+    CWideFormat f = MakeFormat(u"%d to %d %s");
+    f % low % high % Msg(kMsgSeconds).ToWide();
+    return CStr(f);
 }
 
 CGasAdsReportGen::CGasAdsReportGen(CGasAdsSample* sample, const CReportOptionsBase* options,
@@ -179,6 +336,7 @@ CGasAdsReportGen::CGasAdsReportGen(CGasAdsSample* sample, const CReportOptionsBa
 
     ReportHeaderFiller filler;
     filler.SetSample(sample, options);
+    if (const GAD* primary = GetAt(0)) filler.SetNotes(primary->m_headerNotes);
 
     const int selected = options->CountSelectedReports();
     std::vector<bool> canGenerate(static_cast<size_t>(selected), false);
@@ -226,8 +384,7 @@ CGasAdsReportGen::~CGasAdsReportGen() {
     for (auto& s : m_overlaySamples) s.reset();
 }
 
-void CGasAdsReportGen::AddRunError(int kind, const CGasAdsSample* sample, const CStr& text,
-                                   int code) {
+void CGasAdsReportGen::AddRunError(int kind, CGasAdsSample* sample, const CStr& text, int code) {
     CStr line;
     switch (kind) {
         case kOverlayMissing:
@@ -245,9 +402,7 @@ void CGasAdsReportGen::AddRunError(int kind, const CGasAdsSample* sample, const 
         case kFillResult: {
             if (sample != m_sample)
                 line = CStr(u"\n") + Msg(kMsgOverlayPrefix) + u" " + text + u"\n";
-            CWideFormat f = MakeFormat(u"Collected data result %d");
-            f % code;
-            line += CStr(f) + u"\n";
+            line += FillResultText(code, sample) + u"\n";
             break;
         }
         default:

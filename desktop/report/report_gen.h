@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,9 @@
 #include "desktop/report/report_options.h"
 
 class Hub;
+class CGasAdsAnalysisCond;
+class CGasAdsCollectedData;
+class CSampleInformationBase;
 
 // Fills the header of each page of a sample's report.
 class ReportHeaderFiller {
@@ -20,16 +24,30 @@ public:
         m_options = options;
     }
     void FillHeader(CReportHeaderData& header) const;
+    // What the collected data asks every header of the run to note (one line each).
+    void SetNotes(std::vector<CStr> notes) { m_notes = std::move(notes); }
 
     // The logo to show: the options' file, else a file of that name in the default folder;
     // empty when neither exists.
     static CStr FindLogoFile(const CStr& logoFile, const CStr& defaultFolder);
     // The program's name as the header shows it: without the first occurrence of its suffix.
     static CStr ProgramText(const CStr& applicationName);
+    // The equilibration pair's text: "5 s", or "5 to 20 s" when the intervals differ.
+    static CStr IntervalRangeText(uint16_t low, uint16_t high);
+    // The name of the user who asks for the report (the shell gives its account's display name;
+    // without one, the login name).
+    static void SetUserNameSource(std::function<CStr()> source);
+    static CStr CurrentUserDisplayName();
 
 private:
+    void AddFreeSpacePairs(CReportHeaderData& header, CGasAdsCollectedData& cd,
+                           const CSampleInformationBase* info,
+                           const CGasAdsAnalysisCond* conditions, bool analyzerHeader) const;
+    void AddDegasSteps(CReportHeaderData& header) const;
+
     CGasAdsSample* m_sample = nullptr;
     const CReportOptionsBase* m_options = nullptr;
+    std::vector<CStr> m_notes;
 };
 
 enum EReportGenMessage : unsigned {
@@ -53,7 +71,7 @@ public:
                      Hub* hub = nullptr);
     ~CGasAdsReportGen() override;
 
-    void AddRunError(int kind, const CGasAdsSample* sample, const CStr& text, int code);
+    void AddRunError(int kind, CGasAdsSample* sample, const CStr& text, int code);
     const std::vector<CStr>& GetRunErrors() const { return m_runErrors; }
 
 private:

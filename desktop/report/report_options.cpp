@@ -7,6 +7,7 @@
 #include "desktop/records/subset_file.h"
 #include "desktop/report/export_options.h"
 #include "desktop/report/table_builder.h"
+#include "desktop/sample/sample.h"
 
 namespace {
 
@@ -146,12 +147,13 @@ std::unique_ptr<CReportTypeList> CReportTypeList::Clone() const {
     return copy;
 }
 
-void CReportTypeList::CreateFromCatalogue(const std::vector<const CReportTypeBase*>& catalogue) {
+void CReportTypeList::CreateFromCatalogue(const std::vector<const CReportTypeBase*>& catalogue,
+                                          CCoordSubset* parent) {
     RemoveAll();
     m_owns = true;
     for (const CReportTypeBase* entry : catalogue) {
         if (!entry) continue;
-        if (std::unique_ptr<CReportTypeBase> t = entry->CreateInstance())
+        if (std::unique_ptr<CReportTypeBase> t = entry->CreateInstance(parent))
             m_types.push_back(t.release());
     }
 }
@@ -360,14 +362,23 @@ void CReportOptionsBase::RemoveUnknownCodes() {
 
 uint16_t CReportOptionsBase::LoadFromFile(CSubsetFile* file) {
     if (!CCoordSubset::LoadFromFile(file)) return 0;
+    return LoadReportTypeOptions(file);
+}
+
+uint16_t CReportOptionsBase::LoadReportTypeOptions(CSubsetFile* file) {
+    if (!file) return 0;
     for (int i = 0; i < m_reportList.GetCount(); ++i) {
         CReportTypeBase* t = m_reportList.GetTypeAt(i);
         if (!t) continue;
-        const uint16_t id = t->GetOptionsSubsetId();
+        const uint16_t id = t->GetSubsetId();
         if (id != 0 && file->HasSubset(id)) {
-            if (!t->LoadOptionsFromFile(*file)) return 0;
+            // A report type whose options cannot be read keeps its defaults, and the load fails.
+            if (!file->ReadSubset(t, false)) {
+                t->SetDefaults();
+                return 0;
+            }
         } else {
-            t->SetOptionDefaults();
+            t->SetDefaults();
         }
     }
     return 1;
@@ -376,8 +387,8 @@ uint16_t CReportOptionsBase::LoadFromFile(CSubsetFile* file) {
 uint16_t CReportOptionsBase::SaveToFile(CSubsetFile* file) {
     if (!CCoordSubset::SaveToFile(file)) return 0;
     for (int i = 0; i < m_reportList.GetCount(); ++i) {
-        const CReportTypeBase* t = m_reportList.GetTypeAt(i);
-        if (t && !t->SaveOptionsToFile(*file)) return 0;
+        CReportTypeBase* t = m_reportList.GetTypeAt(i);
+        if (t && t->GetSubsetId() != 0 && !file->WriteSubset(t)) return 0;
     }
     return 1;
 }
@@ -510,4 +521,29 @@ CReportDataItemBase* CReportOptionsBase::AddOptionsReport(CReportTypeData& page,
         if (selected) last = t->AddOptionsSection(page, model, exportOptions, last);
     }
     return last;
+}
+
+namespace {
+
+// The report options of a sample or method: the report types of the catalogue are made before
+// the record is read, so its selection keeps the codes they offer; then each reads its own
+// options from the sample's file.
+class CSampleReportOptions : public CReportOptionsBase {
+public:
+    CSampleReportOptions(CCoordSubset& sample, const std::vector<const CReportTypeBase*>& types)
+        : CReportOptionsBase(&sample) {
+        GetReportList().CreateFromCatalogue(types, this);
+        Initialize();
+        if (CSubsetFile* file = GetRootFile(); file && file->HasSubset(kSubsetId))
+            LoadReportTypeOptions(file);
+    }
+};
+
+}  // namespace
+
+void RegisterReportOptionsSamplePart(const ReportCatalogue& catalogue) {
+    RegisterSamplePartFactory(kSubsetReportOptions, [catalogue](CCoordSubset& sample) {
+        return std::unique_ptr<CCoordSubset>(new CSampleReportOptions(
+            sample, catalogue ? catalogue() : std::vector<const CReportTypeBase*>{}));
+    });
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,8 +49,9 @@ public:
     // A new list that does not own: the same report types, null entries left out.
     std::unique_ptr<CReportTypeList> Clone() const;
     // Empties the list, makes it owning and fills it with a new instance of every catalogue
-    // entry, in order.
-    void CreateFromCatalogue(const std::vector<const CReportTypeBase*>& catalogue);
+    // entry, in order, each a part of the parent (the report options that hold the list).
+    void CreateFromCatalogue(const std::vector<const CReportTypeBase*>& catalogue,
+                             CCoordSubset* parent = nullptr);
 
 private:
     std::vector<CReportTypeBase*> m_types;
@@ -81,6 +83,9 @@ public:
     uint16_t ReadData(CInStream& in) override;
     uint16_t WriteData(COutStream& out) const override;
     uint16_t LoadFromFile(CSubsetFile* file) override;
+    // Each report type's own options from its subset of the file (its defaults when the file
+    // holds none); 0 when one cannot be read.
+    uint16_t LoadReportTypeOptions(CSubsetFile* file);
     uint16_t SaveToFile(CSubsetFile* file) override;
     CStr GetDescription() const override { return m_description; }
     void SetDescription(const CStr& text) override { m_description = text; }
@@ -155,3 +160,9 @@ private:
     OverlayList m_overlays;
     CReportTypeList m_reportList;
 };
+
+// Makes the report options the part (304) of every sample and method, with one report type of
+// each catalogue entry. Only once the catalogue holds every report type the program offers: a
+// stored selection keeps only the codes of the report types that exist.
+using ReportCatalogue = std::function<std::vector<const CReportTypeBase*>()>;
+void RegisterReportOptionsSamplePart(const ReportCatalogue& catalogue);

@@ -6,6 +6,7 @@
 #include <QColor>
 
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_options.h"
 
 namespace {
 
@@ -168,6 +169,60 @@ CReportDataItemBase* CReportType::AddNotGeneratedNotice(GADList& dataSets, CRepo
     else
         t->ClearAttachments();
     return t;
+}
+
+bool CReportType::IsValidationOn(const GADList& dataSets) const {
+    const GAD* first = dataSets.GetAt(0);
+    const CReportOptionsBase* options = first ? first->GetReportOptions() : nullptr;
+    if (!options) return false;
+    const uint16_t code = GetReportTypeCode();
+    if (!options->FindReportType(code) || !options->IsSelected(code) ||
+        !options->IsSelected(kCodeValidation))
+        return false;
+    const CReportType* validation = options->FindReportType(kCodeValidation);
+    return validation && validation->IsValidationCheckOn(code);
+}
+
+CReportDataItemBase* CReportType::AddWarningsHeading(GADList& dataSets, CReportTypeData& section,
+                                                     CReportDataItemBase* after) {
+    if (!IsValidationOn(dataSets) || !CalculateAndCheck(dataSets)) return after;
+    CReportTextData* t = section.AddText();
+    t->SetText(CStr::CStrFromResource(kMsgValidationWarnings));
+    t->SetRect({0, 0, 775, 25}, true);
+    t->AlignCenter();
+    SReportFont font = t->GetFont();
+    font.m_usesDefaultStyle = true;
+    font.m_defaultStyleSlot = 2;
+    t->SetFont(font);
+    if (after)
+        t->PlaceBelow(after, 6);
+    else
+        t->ClearAttachments();
+    return t;
+}
+
+void CReportType::ApplyColumnFormat(STableColumnInfo& entry, const SNumberFormat& format) {
+    entry.m_formatWidth = format.width;
+    switch (format.notation) {
+        case SNumberFormat::kFixed:
+            entry.m_numberFormat = STableColumnInfo::kFixed;
+            entry.m_digits = format.precision;
+            break;
+        case SNumberFormat::kScientific:
+            entry.m_numberFormat = STableColumnInfo::kExponential;
+            entry.m_digits = format.precision;
+            break;
+        case SNumberFormat::kSignificant:
+            entry.m_numberFormat = STableColumnInfo::kGeneral;
+            entry.m_digits = format.precision;
+            break;
+        case SNumberFormat::kAutomatic:
+            entry.SetAutoFormat(format.precision, format.upperLimit, format.lowerLimit,
+                                format.autoPrecision);
+            break;
+        default:
+            break;
+    }
 }
 
 int32_t CReportType::GetCurveColor(int index) {

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "desktop/core/formatter.h"
+#include "desktop/records/coord_subset.h"
 #include "desktop/report/pressure_range.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_results.h"
 
 class GADList;
 class CParamXmlDoc;
-class CSubsetFile;
 class CContainer;
 class CExportOptions;
 
@@ -69,24 +70,35 @@ public:
     static void Set(unsigned index, bool on);
 };
 
-class CReportTypeBase : public CReport {
+// A report type is also a part of the sample file: a child of the sample's report options whose
+// own options are one subset of the same file, keyed by its subset id.
+class CReportTypeBase : public CCoordSubset, public CReport {
 public:
-    explicit CReportTypeBase(unsigned requiredOption = 0) : m_requiredOption(requiredOption) {}
+    // A report type on no file (catalogues, tests).
+    explicit CReportTypeBase(unsigned requiredOption = 0)
+        : CCoordSubset(nullptr), m_requiredOption(requiredOption) {}
+    // A report type as a part of the report options (or another parent subset).
+    CReportTypeBase(CCoordSubset* parent, unsigned requiredOption)
+        : CCoordSubset(parent), m_requiredOption(requiredOption) {}
 
     bool HasOptionsEditor() const override { return true; }
     virtual int GetEditorTemplateId() const = 0;
     virtual uint16_t GetReportTypeCode() const = 0;
     CStr GetReportName() const override = 0;
     virtual bool IsCalculationReport() const { return false; }
-    virtual std::unique_ptr<CReportTypeBase> CreateInstance() const = 0;
+    // A new report type of the same kind as a part of the parent (none: on no file).
+    virtual std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const = 0;
     virtual void WriteOptionsXml(CParamXmlDoc&) const {}
 
-    // The report type's own options travel as a subset of the report options' file, keyed by
-    // this id; 0 when it keeps none.
-    virtual uint16_t GetOptionsSubsetId() const { return 0; }
-    virtual bool LoadOptionsFromFile(CSubsetFile&) { return true; }
-    virtual bool SaveOptionsToFile(CSubsetFile&) const { return true; }
-    virtual void SetOptionDefaults() {}
+    // The subset that holds the report type's own options in the report options' file; 0 when
+    // it keeps none. Its record is the CDataContainer side below: a report type without options
+    // stores nothing.
+    uint16_t GetSubsetId() const override { return 0; }
+    void SetDefaults() override {}
+    uint32_t GetDataSize() const override { return 0; }
+    uint16_t ReadData(CInStream&) override { return 1; }
+    uint16_t WriteData(COutStream&) const override { return 1; }
+
     // Its section of the options report, after the given item; returns the last item it added.
     virtual CReportDataItemBase* AddOptionsSection(CReportTypeData&, CReportModel&,
                                                    const CExportOptions&,
@@ -111,6 +123,8 @@ struct SCurveStyle {
 class CReportType : public CReportTypeBase {
 public:
     explicit CReportType(unsigned requiredOption = 0) : CReportTypeBase(requiredOption) {}
+    CReportType(CCoordSubset* parent, unsigned requiredOption)
+        : CReportTypeBase(parent, requiredOption) {}
 
     virtual CReportDataItemBase* GenerateReport(int output, CReportModel& model,
                                                 CReportTypeData& section, GADList& dataSets,
@@ -126,6 +140,26 @@ public:
 
     CReportDataItemBase* AddNotGeneratedNotice(GADList& dataSets, CReportTypeData& section,
                                                CReportDataItemBase* after);
+    // The validation report's check of this report: its table on the validation page (none by
+    // default), whether it can check this report, and the calculation with its checks (true when
+    // a check fails; nothing to check by default).
+    virtual CReportDataItemBase* AddValidationTable(CReportTypeData&, CReportModel&, GADList&,
+                                                    CReportDataItemBase* after) {
+        return after;
+    }
+    virtual bool CalculateAndCheck(GADList&) { return false; }
+    // Answered by the validation report type: whether its check of the report code is on.
+    virtual bool IsValidationCheckOn(uint16_t /*code*/) const { return false; }
+    // The sample's report options offer and select this report and the validation report, and
+    // the validation report checks this one.
+    bool IsValidationOn(const GADList& dataSets) const;
+    // The heading above a report whose validation checks failed; returns the given item when
+    // validation is off or every check passed.
+    CReportDataItemBase* AddWarningsHeading(GADList& dataSets, CReportTypeData& section,
+                                            CReportDataItemBase* after);
+    // A table column's number format from a value format: width, then by notation fixed,
+    // scientific, general or automatic; another notation changes only the width.
+    static void ApplyColumnFormat(STableColumnInfo& entry, const SNumberFormat& format);
     // Two new columns and a curve on them, styled by its index in the palette; with a fit line
     // when asked, and with link mode not 0 a second curve linked to it. Returns the first curve.
     CRSGraphCurveData* AddStyledCurve(CReportGraphData& graph, CReportModel& model,
@@ -145,4 +179,5 @@ public:
 enum EReportTypeMessage : unsigned {
     kMsgBaseReportTitle = 6461,
     kMsgLinkedCurveTitle = 5062,
+    kMsgValidationWarnings = 8054,
 };

@@ -6,7 +6,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
+
+#include "desktop/sample/sample.h"
 
 const char* const kDefaultServiceUrl = "https://results.quorvane.com";
 
@@ -362,4 +365,27 @@ void CUploadResults::OnQueryEnded() {
         m_hooks.warn)
         m_hooks.warn(CStr::CStrFromResource(kMsgPageFailed));
     m_state = kFinished;
+}
+
+CWebAccount::SUploadHooks MakeSampleUploadHooks(CGasAdsSample& sample,
+                                                std::function<void(const CStr&)> warn,
+                                                std::function<bool(const std::string&)> openPage) {
+    CWebAccount::SUploadHooks hooks;
+    hooks.writeSampleXml = [&sample](const std::string& path) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (!out || !sample.WriteXml(out)) return false;
+        out.flush();
+        return static_cast<bool>(out);
+    };
+    hooks.storeUploadInfo = [&sample](uint64_t sampleId, const CDateTime& modified) {
+        CGasAdsCollectedData* cd = sample.GetCollectedData();
+        if (!cd) return;
+        cd->m_resultsSampleId = static_cast<int64_t>(sampleId);
+        cd->m_resultsModified = modified;
+        // The sample is saved into its own file, as a save would.
+        sample.Create(CFileSpec());
+    };
+    hooks.warn = std::move(warn);
+    hooks.openPage = std::move(openPage);
+    return hooks;
 }

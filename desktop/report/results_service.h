@@ -115,6 +115,14 @@ private:
     std::string m_session;
 };
 
+class CGasAdsSample;
+// The hooks of one sample's upload: its XML export, and the service's sample id and date stored
+// in its collected data and saved into its own file. The warning and the page go through the
+// given functions (the program's message sink and the desktop's handler).
+CWebAccount::SUploadHooks MakeSampleUploadHooks(CGasAdsSample& sample,
+                                                std::function<void(const CStr&)> warn,
+                                                std::function<bool(const std::string&)> openPage);
+
 // One upload of one sample: upload, then the sample query; driven by Tick on the UI thread's
 // timer. The whole exchange is limited to 60 s of the program's clock.
 class CUploadResults {

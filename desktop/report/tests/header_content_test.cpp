@@ -4,16 +4,21 @@
 #include <filesystem>
 #include <fstream>
 
+#include "desktop/conditions/analysis_cond.h"
 #include "desktop/core/app_paths.h"
+#include "desktop/core/subset_options.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/tests/test_support.h"
 #include "desktop/report/header_content.h"
 #include "desktop/report/report_gen.h"
 #include "desktop/report/report_model.h"
+#include "desktop/report/report_type.h"
 #include "desktop/sample/coll_freespace.h"
 #include "desktop/sample/collected_data.h"
+#include "desktop/sample/degas_cond.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
+#include "desktop/sample/sample_parts.h"
 #include "desktop/sample/value_formats.h"
 
 namespace {
@@ -148,6 +153,10 @@ std::vector<std::pair<CStr, CStr>> InfoPairs(const CReportHeaderData& h) {
 
 class HeaderFillTest : public ::testing::Test {
 protected:
+    // The operators' pairs follow option flag 8, which the tests set as they need.
+    void SetUp() override { CReportOptionFlags::Set(8, false); }
+    void TearDown() override { CReportOptionFlags::Set(8, flag8); }
+    const bool flag8 = CReportOptionFlags::IsSet(8);
     CFileSpec At(const std::string& name) { return CFileSpec(rtest::S(dir.File(name))); }
     rtest::CScratchDir dir;
     rtest::CRecordingSink sink;
@@ -170,12 +179,158 @@ TEST_F(HeaderFillTest, PairsInOrderForASampleWithoutTheAnalyzerHeader) {
     auto pairs = InfoPairs(*h);
     std::vector<CStr> labels;
     for (const auto& p : pairs) labels.push_back(p.first);
-    EXPECT_EQ(labels, (std::vector<CStr>{Msg(6864), Msg(6867), Msg(6870), Msg(6871), Msg(6873),
-                                         Msg(6874)}));
-    EXPECT_EQ(pairs[3].second, Msg(1481)) << "plain options know no correction";
+    EXPECT_EQ(labels, (std::vector<CStr>{Msg(6864), Msg(6865), Msg(6866), Msg(6867), Msg(6870),
+                                         Msg(6871), Msg(6873), Msg(6874)}));
+    EXPECT_TRUE(pairs[1].second.IsEmpty()) << "no conditions, no adsorptive";
+    EXPECT_TRUE(pairs[2].second.IsEmpty()) << "an analysis that never ended";
+    EXPECT_EQ(pairs[5].second, Msg(1481)) << "plain options know no correction";
     // A new sample's free space comes from its entered defaults: both values are shown.
-    EXPECT_NE(pairs[4].second, Msg(6690));
+    EXPECT_NE(pairs[6].second, Msg(6690));
     EXPECT_FALSE(h->m_showLogo);  // the default logo is nowhere
+}
+
+TEST(HeaderContent, EquilibrationRangeText) {
+    const CStr s = Msg(1451);
+    EXPECT_EQ(ReportHeaderFiller::IntervalRangeText(5, 5), Utf("5 ") + s);
+    EXPECT_EQ(ReportHeaderFiller::IntervalRangeText(5, 20), Utf("5 to 20 ") + s);
+}
+
+TEST(HeaderContent, FreeSpaceMethodTextByType) {
+    struct {
+        uint16_t type;
+        bool ambient, analysis;
+        unsigned id;  // 0: no text
+    } cases[] = {
+        {CGasCollFreespace::kMeasured, true, true, 6934},
+        {CGasCollFreespace::kMeasured, true, false, 8267},
+        {CGasCollFreespace::kMeasuredSecond, false, false, 8267},
+        {CGasCollFreespace::kMeasuredThird, true, true, 6934},
+        {CGasCollFreespace::kEntered, true, true, 6935},
+        {CGasCollFreespace::kQuasi, false, false, 6690},
+        {CGasCollFreespace::kCalculated, false, false, 6936},
+        {CGasCollFreespace::kFromReference, false, false, 6936},
+        {CGasCollFreespace::kNone, false, false, 6701},
+        {8, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        CGasCollFreespace fs;
+        fs.m_type = c.type;
+        fs.m_haveMeasuredAmbient = c.ambient ? 1 : 0;
+        fs.m_haveMeasuredAnalysis = c.analysis ? 1 : 0;
+        EXPECT_EQ(FreeSpaceMethodText(fs), c.id ? Msg(c.id) : CStr()) << "type " << c.type;
+    }
+}
+
+// A sample with its information, conditions and degas parts, as the program makes them.
+class HeaderPartsTest : public HeaderFillTest {
+protected:
+    void SetUp() override {
+        HeaderFillTest::SetUp();
+        RegisterSampleParts();
+        RegisterAnalysisCondSamplePart();
+        RegisterDegasCondPart();
+        sample = std::make_unique<CGasAdsSample>(&manager, At("p.smp"), kAccessExclusive);
+        ASSERT_NE(sample->Create(CFileSpec()), 0);
+        info = dynamic_cast<CSampleInformationBase*>(sample->GetPart(kSubsetSampleInformation));
+        conditions = dynamic_cast<CGasAdsAnalysisCond*>(sample->GetPart(kSubsetAnalysisConditions));
+        ASSERT_NE(info, nullptr);
+        ASSERT_NE(conditions, nullptr);
+    }
+    void TearDown() override {
+        sample.reset();
+        ClearSamplePartFactories();
+        HeaderFillTest::TearDown();
+    }
+    CReportHeaderData* Fill() {
+        ReportHeaderFiller filler;
+        filler.SetSample(sample.get(), &options);
+        CReportHeaderData* h = model.AddReportType(Utf("s"))->AddHeader();
+        filler.FillHeader(*h);
+        return h;
+    }
+    static std::vector<CStr> Labels(const CReportHeaderData& h) {
+        std::vector<CStr> out;
+        for (const auto& p : InfoPairs(h)) out.push_back(p.first);
+        return out;
+    }
+    static CStr ValueOf(const CReportHeaderData& h, unsigned label) {
+        for (const auto& p : InfoPairs(h))
+            if (p.first == Msg(label)) return p.second;
+        return Utf("<none>");
+    }
+    std::unique_ptr<CGasAdsSample> sample;
+    CSampleInformationBase* info = nullptr;
+    CGasAdsAnalysisCond* conditions = nullptr;
+    CReportOptionsBase options;
+    CReportModel model;
+};
+
+TEST_F(HeaderPartsTest, PairsOfASampleWithoutTheAnalyzerHeader) {
+    CReportOptionFlags::Set(8, true);
+    sample->GetCollectedData()->m_userText = Utf("Ada");
+    ReportHeaderFiller::SetUserNameSource([] { return Utf("Grace"); });
+    conditions->Equilibration.Entries[0].interval = 7;
+    CReportHeaderData* h = Fill();
+    ReportHeaderFiller::SetUserNameSource({});
+    EXPECT_EQ(Labels(*h),
+              (std::vector<CStr>{Msg(6864), Msg(6865), Msg(6866), Msg(6867), Msg(3657), Msg(6870),
+                                 Msg(3659), Msg(6871), Msg(6872), Msg(6873), Msg(6874), Msg(6876),
+                                 Msg(6877), Msg(6900), Msg(6901)}));
+    EXPECT_EQ(ValueOf(*h, 3657), Utf("Ada"));
+    EXPECT_EQ(ValueOf(*h, 3659), Utf("Grace"));
+    EXPECT_EQ(ValueOf(*h, 6865), conditions->GetName());
+    EXPECT_EQ(ValueOf(*h, 6876), Utf("7 ") + Msg(1451));
+    EXPECT_EQ(ValueOf(*h, 6877), Msg(6890)) << "no low-pressure dose asked for";
+    EXPECT_EQ(ValueOf(*h, 6901), Msg(1481));
+    // The entered free space carries its method after the value.
+    const CStr warm = ValueOf(*h, 6873);
+    EXPECT_EQ(warm.Right(Msg(6935).GetLength()), Msg(6935));
+    EXPECT_EQ(h->GetPrepColumnCount(), 0u) << "no degas steps for a sample not degassed";
+}
+
+TEST_F(HeaderPartsTest, OperatorPairsOnlyWithTheirFlag) {
+    CReportHeaderData* h = Fill();
+    EXPECT_EQ(ValueOf(*h, 3657), Utf("<none>"));
+    EXPECT_EQ(ValueOf(*h, 3659), Utf("<none>"));
+}
+
+TEST_F(HeaderPartsTest, AnalyzerHeaderPairsAndScanTime) {
+    auto flags = std::make_shared<CSubsetOptions>();
+    flags->SetFlag(1030, true);
+    RegisterSubsetOptions(Utf("HeaderAnalyzerFamily"), flags);
+    sample->SetOptionFlags(Utf("HeaderAnalyzerFamily"));
+    conditions->Equilibration.SetScan(true);
+    conditions->Equilibration.ScanTime = 12;
+    CReportHeaderData* h = Fill();
+    EXPECT_EQ(Labels(*h), (std::vector<CStr>{Msg(6864), Msg(6865), Msg(6866), Msg(6911), Msg(6870),
+                                             Msg(6930), Msg(6872), Msg(6940), Msg(6937), Msg(6900),
+                                             Msg(6921), Msg(6942)}));
+    EXPECT_EQ(ValueOf(*h, 6911), Utf("12 ") + Msg(1452));
+    EXPECT_EQ(ValueOf(*h, 6937), Msg(6935));
+}
+
+TEST_F(HeaderPartsTest, DegassedSampleGetsTheDegasSteps) {
+    info->ReservedWord = 1;
+    auto* degas = dynamic_cast<CDegasCond*>(sample->GetPart(kSubsetDegasConditions));
+    ASSERT_NE(degas, nullptr);
+    ASSERT_EQ(degas->DegasType, kDegasFlowing);
+    const uint16_t rows = degas->DegasTable->GetCount();
+    ASSERT_GT(rows, 0u);
+    CReportHeaderData* h = Fill();
+    EXPECT_EQ(ValueOf(*h, 6901), Msg(1480));
+    ASSERT_EQ(h->GetPrepColumnCount(), 4u);
+    EXPECT_EQ(h->GetPrepTable()->GetColumn(0)->m_title, Msg(8325));
+    auto cells = [&](uint32_t i) {
+        return h->GetHeaderColumn(CReportHeaderData::kPrepColumnId + i)->GetTexts();
+    };
+    EXPECT_EQ(cells(0).size(), rows);
+    EXPECT_EQ(cells(0)[0], Utf("1"));
+    EXPECT_EQ(cells(1)[0], degas->GetSoakTemperature(0).FormatDisplay());
+    EXPECT_EQ(cells(3)[0], degas->GetSoakTime(0).FormatDisplay());
+
+    // A vacuum unit without heating steps keeps no table of them.
+    degas->DegasType = kDegasVacuumSingle;
+    EXPECT_EQ(Fill()->GetPrepColumnCount(), 0u);
 }
 
 }  // namespace

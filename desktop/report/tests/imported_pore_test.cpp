@@ -5,6 +5,8 @@
 
 #include "desktop/core/units.h"
 #include "desktop/report/imported_pore_data.h"
+#include "desktop/report/report_graph.h"
+#include "desktop/report/report_model.h"
 #include "desktop/report/report_table.h"
 
 namespace {
@@ -165,4 +167,30 @@ TEST(ImportedPoreData, CurveColumnsForEachPlotType) {
     EXPECT_EQ(x.GetValueCount() + y.GetValueCount(), 0u);
     FillCurveColumns(qvx::CImportedPoreDistribution(), kPorePlotDensity, false, x, y, noUnits);
     EXPECT_EQ(x.GetValueCount() + y.GetValueCount(), 0u);
+}
+
+// The report types' form: the direction decides the cumulative curve, the smoothing the
+// densities, each into the curve's own columns.
+TEST(ImportedPoreData, CurveFormTakesEachFlagForItsPlotType) {
+    const qvx::CImportedPoreDistribution dist({300, 200, 100, 50, 20}, {0.1, 0.4, 0.2, 0.3}, 0, 0);
+    const CUnitsTypeList noUnits;
+    CReportModel model;
+    CReportGraphData graph;
+    CRSGraphCurveData* curve =
+        graph.AddCurve(CStr(u"imported"), model.NewColumn(), 1, model.NewColumn(), 2);
+    CDataSetColumn x, y;
+    for (bool forward : {false, true}) {
+        ASSERT_TRUE(
+            FillCurveColumns(dist, *curve, kPorePlotCumulative, noUnits, forward, !forward));
+        FillCurveColumns(dist, kPorePlotCumulative, forward, x, y, noUnits);
+        EXPECT_EQ(curve->GetColumn(1)->GetNumbers(), y.GetNumbers()) << "forward " << forward;
+    }
+    for (bool smooth : {false, true}) {
+        ASSERT_TRUE(FillCurveColumns(dist, *curve, kPorePlotLogDensity, noUnits, !smooth, smooth));
+        FillCurveColumns(dist, kPorePlotLogDensity, smooth, x, y, noUnits);
+        EXPECT_EQ(curve->GetColumn(0)->GetNumbers(), x.GetNumbers());
+        EXPECT_EQ(curve->GetColumn(1)->GetNumbers(), y.GetNumbers()) << "smooth " << smooth;
+    }
+    CRSGraphCurveData* bare = graph.AddCurve(CStr(u"bare"), nullptr, 0, nullptr, 0);
+    EXPECT_FALSE(FillCurveColumns(dist, *bare, kPorePlotDensity, noUnits, false, false));
 }

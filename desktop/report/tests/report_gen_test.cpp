@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <algorithm>
 #include <fstream>
 
+#include "desktop/gas/gas_compressibility.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/tests/test_support.h"
+#include "desktop/report/export_options.h"
 #include "desktop/report/old_sample_block.h"
 #include "desktop/report/report_batch.h"
 #include "desktop/report/report_gen.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/report/tests/report_test_support.h"
 #include "desktop/sample/collected_data.h"
+#include "desktop/sample/degas_cond.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_parts.h"
 
 namespace {
 
@@ -107,7 +112,7 @@ public:
     int GetEditorTemplateId() const override { return 0; }
     uint16_t GetReportTypeCode() const override { return m_code; }
     CStr GetReportName() const override { return CStr(u"Test"); }
-    std::unique_ptr<CReportTypeBase> CreateInstance() const override {
+    std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset*) const override {
         return std::make_unique<CTestReportType>(m_code);
     }
     bool IsAnyGraphSelected() const override { return m_graph; }
@@ -209,6 +214,109 @@ TEST(ReportType, AvailabilityFollowsTheRequiredOptionFlag) {
     EXPECT_TRUE(bet.IsAvailable());
     CReportOptionFlags::Set(1, true);
     EXPECT_TRUE(hk.IsAvailable());
+}
+
+// A validation report that checks the codes it was given; a report whose checks fail or pass.
+class CCheckingValidation : public CTestReportType {
+public:
+    explicit CCheckingValidation(std::vector<uint16_t> checks)
+        : CTestReportType(kCodeValidation), m_checks(std::move(checks)) {}
+    bool IsValidationCheckOn(uint16_t code) const override {
+        return std::find(m_checks.begin(), m_checks.end(), code) != m_checks.end();
+    }
+
+private:
+    std::vector<uint16_t> m_checks;
+};
+class CCheckedReport : public CTestReportType {
+public:
+    CCheckedReport(uint16_t code, bool fails) : CTestReportType(code), m_fails(fails) {}
+    bool CalculateAndCheck(GADList&) override { return m_fails; }
+
+private:
+    bool m_fails;
+};
+
+TEST(ReportType, WarningsHeadingOnlyWhenValidationChecksAFailingReport) {
+    StringTable::Set(8054, Utf("Validation warnings"));
+    struct SCase {
+        bool offerValidation, selectValidation, selectReport, checked, fails, heading;
+    } cases[] = {
+        {true, true, true, true, true, true},     // everything on and a check fails
+        {true, true, true, true, false, false},   // every check passes
+        {true, true, true, false, true, false},   // validation does not check this report
+        {true, false, true, true, true, false},   // validation not selected
+        {true, true, false, true, true, false},   // the report itself not selected
+        {false, false, true, true, true, false},  // no validation report offered
+    };
+    for (const SCase& c : cases) {
+        CReportOptionsBase options;
+        auto* bet = static_cast<CCheckedReport*>(options.AddReportType(
+            std::make_unique<CCheckedReport>(kCodeBet, c.fails), c.selectReport));
+        if (c.offerValidation)
+            options.AddReportType(
+                std::make_unique<CCheckingValidation>(c.checked ? std::vector<uint16_t>{kCodeBet}
+                                                                : std::vector<uint16_t>{}),
+                c.selectValidation);
+        GADList sets;
+        sets.InsertAt(0, std::make_unique<GAD>(nullptr, &options));
+        CReportModel model;
+        CReportTypeData* s = model.AddReportType(Utf("s"));
+        CReportDataItemBase* header = s->AddHeader();
+        CReportDataItemBase* last = bet->AddWarningsHeading(sets, *s, header);
+        EXPECT_EQ(last != header, c.heading)
+            << c.offerValidation << c.selectValidation << c.selectReport << c.checked << c.fails;
+        if (c.heading) {
+            auto* text = dynamic_cast<CReportTextData*>(last);
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->GetText(), Utf("Validation warnings"));
+        }
+    }
+    CCheckedReport alone(kCodeBet, true);
+    GADList none;
+    EXPECT_FALSE(alone.IsValidationOn(none)) << "no data set, no options";
+}
+
+TEST(ReportType, ColumnFormatFromAValueFormat) {
+    struct SCase {
+        int32_t notation;
+        int32_t numberFormat;
+    } cases[] = {
+        {SNumberFormat::kFixed, STableColumnInfo::kFixed},
+        {SNumberFormat::kScientific, STableColumnInfo::kExponential},
+        {SNumberFormat::kSignificant, STableColumnInfo::kGeneral},
+        {SNumberFormat::kAutomatic, STableColumnInfo::kAuto},
+    };
+    for (const SCase& c : cases) {
+        STableColumnInfo entry;
+        SNumberFormat f;
+        f.width = 9;
+        f.precision = 4;
+        f.notation = c.notation;
+        f.upperLimit = 1e4;
+        f.lowerLimit = 1e-3;
+        f.autoPrecision = 2;
+        CReportType::ApplyColumnFormat(entry, f);
+        EXPECT_EQ(entry.m_formatWidth, 9) << c.notation;
+        EXPECT_EQ(entry.m_numberFormat, c.numberFormat) << c.notation;
+        EXPECT_EQ(entry.m_digits, 4) << c.notation;
+        if (c.notation == SNumberFormat::kAutomatic) {
+            EXPECT_EQ(entry.m_upperLimit, 1e4);
+            EXPECT_EQ(entry.m_lowerLimit, 1e-3);
+            EXPECT_EQ(entry.m_expDigits, 2);
+        }
+    }
+    // Another notation changes only the width.
+    STableColumnInfo entry;
+    const STableColumnInfo before = entry;
+    SNumberFormat odd;
+    odd.width = 12;
+    odd.precision = 7;
+    odd.notation = 9;
+    CReportType::ApplyColumnFormat(entry, odd);
+    EXPECT_EQ(entry.m_formatWidth, 12);
+    EXPECT_EQ(entry.m_numberFormat, before.m_numberFormat);
+    EXPECT_EQ(entry.m_digits, before.m_digits);
 }
 
 // ---- the data set
@@ -387,6 +495,92 @@ TEST_F(ReportGenTest, HeaderCollectedDataTableAndIsothermGraph) {
     EXPECT_EQ(XmlOf(back), XmlOf(*model));
 }
 
+TEST_F(ReportGenTest, HeadersNoteWhatTheCollectedDataAsks) {
+    MakeSample("n.smp", 4);
+    CGasAdsSample sample(&manager, At("n.smp"), kAccessSharedRead);
+    CReportOptionsBase options;
+    options.AddReportType(std::make_unique<CTestReportType>(kCodeBet, true, 2), true);
+    const SCollectedDataSettings saved = SCollectedDataSettings::Get();
+    SCollectedDataSettings overridden = saved;
+    overridden.overrideFSFactor = true;
+    SCollectedDataSettings::Set(overridden);
+    CReportModel model;
+    { CGasAdsReportGen gen(&sample, &options, &model, &manager); }
+    SCollectedDataSettings::Set(saved);
+    ASSERT_EQ(model.GetSectionCount(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const CDataSetColumn* notes =
+            model.GetSection(i)->GetHeader()->GetHeaderColumn(CReportHeaderData::kNotesColumnId);
+        ASSERT_NE(notes, nullptr);
+        ASSERT_EQ(notes->GetTexts().size(), 1u) << "page " << i;
+        EXPECT_EQ(notes->GetTexts()[0].Left(CStr::CStrFromResource(1496).GetLength()),
+                  CStr::CStrFromResource(1496));
+    }
+    CReportModel plain;
+    { CGasAdsReportGen gen(&sample, &options, &plain, &manager); }
+    const CDataSetColumn* none =
+        plain.GetSection(0)->GetHeader()->GetHeaderColumn(CReportHeaderData::kNotesColumnId);
+    EXPECT_TRUE(!none || none->GetTexts().empty());
+}
+
+// A gas whose Z falls with pressure and that is liquid below a saturation temperature.
+class CStandInGas : public qvx::CGasCompressibilityBase {
+public:
+    explicit CStandInGas(double saturationK) : m_saturationK(saturationK) {}
+    double GetCompressibility(double p, double t) override {
+        return t < m_saturationK ? -1 : 1.0 - p / (100.0 * t);
+    }
+    bool GetSaturationPressure(double&, double, bool) override { return false; }
+    bool GetSaturationTemperature(double& t, double, bool) override {
+        t = m_saturationK;
+        return true;
+    }
+    double GetLiquidMolarVolume(double) override { return 0; }
+    int GetNumberOfAtoms() override { return 2; }
+    double GetMolarMass() override { return 28; }
+    double GetCriticalTemperature() override { return 126; }
+    double GetCriticalPressure() override { return 25000; }
+    double GetTriplePointTemperature() override { return 63; }
+
+private:
+    double m_saturationK;
+};
+
+TEST_F(ReportGenTest, CompressibilityAtTheTopOfTheAdsorptionBranch) {
+    MakeSample("z.smp", 5);
+    CGasAdsSample sample(&manager, At("z.smp"), kAccessEditShared);
+    GAD set(&sample, nullptr);
+    ASSERT_EQ(set.Fill(), 0);
+    ASSERT_EQ(set.GetAdsorptionCount(), 5u);
+    double shift = -1;
+    // The sample's own gas table holds no data: an ideal gas.
+    EXPECT_EQ(set.GetCompressibilityAtTop(shift), 1.0);
+    EXPECT_EQ(shift, 0.0);
+
+    // An externally measured isotherm takes its gas from the property library.
+    const CStr externalText = CStr::CStrFromResource(8620);
+    StringTable::Set(8620, Utf("External isotherm"));
+    CGasAdsCollectedData* cd = sample.GetCollectedData();
+    cd->m_modelId = Utf("External isotherm");
+    const double t = cd->GetAnalysisTemperature();
+    ASSERT_GT(t, 10.0);
+    cd->SetCompressibilitySource(std::make_unique<CStandInGas>(t - 20));
+    ASSERT_EQ(set.Fill(), 0);
+    EXPECT_DOUBLE_EQ(set.GetCompressibilityAtTop(shift), 1.0 - 250.0 / (100.0 * t))
+        << "the last adsorption point, 250 mmHg";
+    EXPECT_EQ(shift, 0.0);
+    // Just across the saturation line the gas value at the saturation temperature is used.
+    cd->SetCompressibilitySource(std::make_unique<CStandInGas>(t + 2));
+    EXPECT_DOUBLE_EQ(set.GetCompressibilityAtTop(shift), 1.0 - 250.0 / (100.0 * (t + 2)));
+    EXPECT_NEAR(shift, 2.0, 1e-9);
+    StringTable::Set(8620, externalText);
+
+    GAD empty(nullptr, nullptr);
+    shift = -1;
+    EXPECT_EQ(empty.GetCompressibilityAtTop(shift), 0.0);
+    EXPECT_EQ(shift, 0.0);
+}
+
 TEST_F(ReportGenTest, ErrorPageComesFirstAndFailedReportsGetOnePage) {
     MakeSample("e.smp", 3);
     // An overlay that is not a sample file at all.
@@ -412,6 +606,29 @@ TEST_F(ReportGenTest, ErrorPageComesFirstAndFailedReportsGetOnePage) {
     CReportTypeData* bet = model.GetSection(1);
     EXPECT_EQ(bet->GetName(), Utf("Test Report"));
     EXPECT_EQ(model.GetSectionCount(), 2u);  // the report without outputs makes no page
+}
+
+TEST_F(ReportGenTest, ErrorPageSaysWhyTheCollectedDataGaveNoReportData) {
+    {
+        CGasAdsSample s(&manager, At("nopo.smp"), kAccessExclusive);
+        auto* cd = s.GetCollectedData();
+        SCollectedConditions conditions;
+        conditions.enteredPo = 0;  // no relative pressure can be formed
+        cd->ApplyAnalysisConditions(conditions, false);
+        for (int i = 0; i < 3; ++i)
+            cd->AddPoint(static_cast<uint16_t>(i), 50.0 * (i + 1), 10.0 * (i + 1),
+                         static_cast<uint16_t>(i), true);
+        ASSERT_NE(s.Create(CFileSpec()), 0);
+    }
+    CGasAdsSample sample(&manager, At("nopo.smp"), kAccessSharedRead);
+    CReportOptionsBase options;
+    options.AddReportType(std::make_unique<CTestReportType>(kCodeBet), true);
+    CReportModel model;
+    CGasAdsReportGen gen(&sample, &options, &model, &manager);
+    ASSERT_EQ(gen.GetRunErrors().size(), 1u);
+    EXPECT_EQ(gen.GetRunErrors()[0], CStr::CStrFromResource(6453) + u"\n")
+        << "the run's own sample: no file line before the reason";
+    EXPECT_EQ(model.GetSection(0)->GetName(), Utf("Error Report"));
 }
 
 TEST_F(ReportGenTest, RelativeOverlayPathsResolveBesideTheSample) {
@@ -544,6 +761,90 @@ TEST_F(ReportGenTest, BatchListsFilesAsOneTable) {
         two = two || text == u"/a/two.smp";
     }
     EXPECT_TRUE(one && two);
+}
+
+TEST_F(ReportGenTest, ExportWritesEachSamplesPartsAndListsTheFilesLeftOut) {
+    RegisterSampleParts();
+    RegisterDegasCondPart();
+    // The part registry is the process's: emptied again however the test ends.
+    struct SClearParts {
+        ~SClearParts() { ClearSamplePartFactories(); }
+    } clearParts;
+    MakeSample("e1.smp", 3);
+    MakeSample("e2.smp", 3);
+    rtest::WriteAll(dir.File("junk.smp"), std::vector<uint8_t>(300, 0x5A));
+    const QString e1 = QString::fromStdString(dir.File("e1.smp"));
+    const QString e2 = QString::fromStdString(dir.File("e2.smp"));
+    const QString junk = QString::fromStdString(dir.File("junk.smp"));
+    CReportBatchServices services(manager);
+    std::vector<std::unique_ptr<CReportModel>> shown;
+    services.show = [&](std::unique_ptr<CReportModel> m) { shown.push_back(std::move(m)); };
+    CExportOptions options;
+    QStringList skipped;
+    EXPECT_EQ(services.ExportSamples({e1, junk, e2}, options, CReportBatchServices::kScreen,
+                                     QString(), &skipped),
+              CReportBatchServices::kDone);
+    EXPECT_EQ(skipped, QStringList{junk});
+    ASSERT_EQ(shown.size(), 2u);
+    const size_t withParameters = shown[0]->GetSection(0)->GetItemCount();
+    EXPECT_GE(withParameters, 3u) << "information, tube and degas tables";
+    SRecordingSheet sheet;
+    int rows = 0, columns = 0;
+    shown[1]->GetSection(0)->ExportCells(sheet, rows, columns);
+    bool family = false;
+    for (const auto& [at, text] : sheet.texts) family = family || text == u"6573";
+    EXPECT_TRUE(family) << "the sample information's family row";
+
+    options.parameters = 0;
+    shown.clear();
+    ASSERT_EQ(
+        services.ExportSamples({e1}, options, CReportBatchServices::kScreen, QString(), nullptr),
+        CReportBatchServices::kDone);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_LT(shown[0]->GetSection(0)->GetItemCount(), withParameters);
+
+    // A sample with data gets its measured Po values as a table, even without parameters.
+    {
+        CGasAdsSample d(&manager, At("d.smp"), kAccessExclusive);
+        auto* cd = d.GetCollectedData();
+        SCollectedConditions conditions;
+        conditions.poOption = CGasCollPoAndT::kMeasureEach;
+        cd->ApplyAnalysisConditions(conditions, false);
+        for (int i = 0; i < 3; ++i) {
+            cd->AddPoPoint(static_cast<uint16_t>(i), 755.0 + i, static_cast<uint16_t>(i));
+            cd->AddPoint(static_cast<uint16_t>(i), 50.0 * (i + 1), 10.0 * (i + 1),
+                         static_cast<uint16_t>(i), true);
+        }
+        d.SetSampleState(kStateComplete);
+        ASSERT_NE(d.Create(CFileSpec()), 0);
+    }
+    shown.clear();
+    ASSERT_EQ(services.ExportSamples({QString::fromStdString(dir.File("d.smp"))}, options,
+                                     CReportBatchServices::kScreen, QString(), nullptr),
+              CReportBatchServices::kDone);
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(shown[0]->GetSection(0)->GetItemCount(), 1u) << "the Po table alone";
+    auto* po = static_cast<CReportTableData*>(shown[0]->GetSection(0)->GetItem(0));
+    EXPECT_EQ(po->GetTitle(), CStr::CStrFromResource(6370));
+    EXPECT_EQ(po->GetColumn(0)->GetRowCount(), 3u);
+    options.dataTablesA = options.dataTablesB = 0;
+    shown.clear();
+    services.ExportSamples({QString::fromStdString(dir.File("d.smp"))}, options,
+                           CReportBatchServices::kScreen, QString(), nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->GetSection(0)->GetItemCount(), 0u) << "no switch, no table";
+
+    // A file destination: each page beside it, named after its sample.
+    const QString out = QString::fromStdString(dir.File("export.rep"));
+    ASSERT_EQ(services.ExportSamples({e1, e2}, options, CReportBatchServices::kFile, out, nullptr),
+              CReportBatchServices::kDone);
+    shown.clear();
+    EXPECT_EQ(services.OpenReportFile(QString::fromStdString(dir.File("e2.rep"))),
+              CReportBatchServices::kDone);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(services.ExportSamples({e1}, options, CReportBatchServices::kFile,
+                                     QString::fromStdString(dir.File("no/dir/x.rep")), nullptr),
+              CReportBatchServices::kWriteFailed);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ public:
     int GetEditorTemplateId() const override { return m_template; }
     uint16_t GetReportTypeCode() const override { return m_code; }
     CStr GetReportName() const override { return m_name; }
-    std::unique_ptr<CReportTypeBase> CreateInstance() const override {
+    std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset*) const override {
         return std::make_unique<CEditorReportType>(m_code, m_name.Text().c_str(), m_template);
     }
     bool DoPlotReport(GADList&, int) override { return true; }

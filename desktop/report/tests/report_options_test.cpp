@@ -11,6 +11,7 @@
 #include "desktop/report/export_options.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/tests/report_test_support.h"
+#include "desktop/sample/sample.h"
 
 using rtest::CRecordingSink;
 using rtest::CScratchDir;
@@ -21,8 +22,9 @@ namespace {
 // A report type whose own options are one 32-bit number kept in subset `id`.
 class COptionsReportType : public CReportType {
 public:
-    COptionsReportType(uint16_t code, uint16_t subsetId = 0, unsigned requiredOption = 0)
-        : CReportType(requiredOption), m_code(code), m_subsetId(subsetId) {}
+    COptionsReportType(uint16_t code, uint16_t subsetId = 0, unsigned requiredOption = 0,
+                       CCoordSubset* parent = nullptr)
+        : CReportType(parent, requiredOption), m_code(code), m_subsetId(subsetId) {}
     CStr GetClassName() const override { return CStr(u"CTestReportType"); }
     CStr GetTitle() const override { return CStr(u"Title"); }
     int GetSelectedOutputCount() const override { return 1; }
@@ -31,25 +33,20 @@ public:
     CStr GetReportName() const override {
         return CStr(u"Report ") + CStr::FromUtf8(std::to_string(m_code));
     }
-    std::unique_ptr<CReportTypeBase> CreateInstance() const override {
-        return std::make_unique<COptionsReportType>(m_code, m_subsetId);
+    std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const override {
+        return std::make_unique<COptionsReportType>(m_code, m_subsetId, GetRequiredOption(),
+                                                    parent);
     }
     bool DoPlotReport(GADList&, int) override { return true; }
 
-    uint16_t GetOptionsSubsetId() const override { return m_subsetId; }
-    bool LoadOptionsFromFile(CSubsetFile& file) override {
-        if (failLoad) return false;
-        SRecord r(m_subsetId);
-        if (!file.ReadSubset(&r, false)) return false;
-        value = r.value;
-        return true;
+    uint16_t GetSubsetId() const override { return m_subsetId; }
+    void SetDefaults() override { value = -1; }
+    uint32_t GetDataSize() const override { return 5; }
+    uint16_t ReadData(CInStream& in) override { return !failLoad && in.Get(value) ? 1 : 0; }
+    uint16_t WriteData(COutStream& out) const override {
+        out.PutI32(value);
+        return 1;
     }
-    bool SaveOptionsToFile(CSubsetFile& file) const override {
-        SRecord r(m_subsetId);
-        r.value = value;
-        return file.WriteSubset(&r) != 0;
-    }
-    void SetOptionDefaults() override { value = -1; }
     CReportDataItemBase* AddOptionsSection(CReportTypeData& page, CReportModel&,
                                            const CExportOptions&,
                                            CReportDataItemBase* after) override {
@@ -63,19 +60,6 @@ public:
     bool failLoad = false;
 
 private:
-    struct SRecord : CFileMMI {
-        explicit SRecord(uint16_t id) : CFileMMI(nullptr), m_id(id) {}
-        uint16_t GetSubsetId() const override { return m_id; }
-        void SetDefaults() override { value = -1; }
-        uint32_t GetDataSize() const override { return 5; }
-        uint16_t ReadData(CInStream& in) override { return in.Get(value) ? 1 : 0; }
-        uint16_t WriteData(COutStream& out) const override {
-            out.PutI32(value);
-            return 1;
-        }
-        int32_t value = -1;
-        uint16_t m_id;
-    };
     uint16_t m_code;
     uint16_t m_subsetId;
 };
@@ -351,6 +335,55 @@ TEST_F(ReportOptionsFile, EachReportTypeKeepsItsOptionsInItsOwnSubset) {
 
     o.Type(103)->failLoad = true;
     EXPECT_EQ(o.LoadFromFile(doc.GetRootFile()), 0) << "one report type failing fails the load";
+    EXPECT_EQ(o.Type(103)->value, -1) << "and keeps its defaults, not half a record";
+}
+
+TEST_F(ReportOptionsFile, ASamplesOptionsPartKeepsItsReportTypesOptionsInTheSampleFile) {
+    COptionsReportType iso(102), bet(103, 350);
+    RegisterReportOptionsSamplePart([&] {
+        return std::vector<const CReportTypeBase*>{&iso, &bet};
+    });
+    struct SClearParts {
+        ~SClearParts() { ClearSamplePartFactories(); }
+    } clearParts;
+    {
+        CGasAdsSample sample(&manager, At("o.smp"), kAccessExclusive);
+        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+        ASSERT_NE(options, nullptr);
+        ASSERT_EQ(options->GetReportList().GetCount(), 2);
+        CReportTypeBase* t = options->GetReportList().FindByCode(103);
+        EXPECT_EQ(t->GetParent(), options);
+        options->SelectReport(103);
+        options->SelectReport(102);
+        dynamic_cast<COptionsReportType*>(t)->value = 42;
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    }
+    CGasAdsSample back(&manager, At("o.smp"), kAccessSharedRead);
+    auto* options = dynamic_cast<CReportOptionsBase*>(back.GetPart(kSubsetReportOptions));
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->GetSelectedCount(), 2u) << "the selection read after the types exist";
+    EXPECT_EQ(options->GetSelectedCode(0), 103);
+    auto* t = dynamic_cast<COptionsReportType*>(options->GetReportList().FindByCode(103));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->value, 42);
+}
+
+TEST_F(ReportOptionsFile, CatalogueInstancesArePartsOfTheOptionsFile) {
+    CDocument doc(&manager, At("c.rpo"));
+    CTestOptions o(&doc);
+    COptionsReportType bet(103, 360);
+    CReportTypeList list;
+    list.CreateFromCatalogue({&bet}, &o);
+    ASSERT_EQ(list.GetCount(), 1);
+    CReportTypeBase* t = list.GetTypeAt(0);
+    EXPECT_EQ(t->GetParent(), &o);
+    EXPECT_EQ(t->GetRootFile(), doc.GetRootFile()) << "the report type reaches the options' file";
+    EXPECT_EQ(t->GetSubsetId(), 360);
+    dynamic_cast<COptionsReportType*>(t)->value = 5;
+    ASSERT_NE(doc.GetRootFile()->WriteSubset(t), 0);
+    COptionsReportType back(103, 360);
+    ASSERT_NE(doc.GetRootFile()->ReadSubset(&back, false), 0);
+    EXPECT_EQ(back.value, 5);
 }
 
 TEST(ReportOptions, OptionsReportListsEveryReportTypeAndTheSelectedOnesOptions) {

@@ -4,9 +4,11 @@
 
 #include <fstream>
 
+#include "desktop/records/file_manager.h"
 #include "desktop/records/tests/test_support.h"
 #include "desktop/report/results_service.h"
 #include "desktop/report/tests/https_test_server.h"
+#include "desktop/sample/sample.h"
 
 namespace {
 
@@ -197,6 +199,39 @@ TEST(ResultsService, BaseAddressAndDates) {
     std::tm tm = ParseServiceDateTime("2024-05-01").GetTm();
     EXPECT_EQ(tm.tm_mday, 1);
     EXPECT_EQ(tm.tm_hour, 0);
+}
+
+// A sample's own hooks: its XML export, and the service's id kept with the sample and saved.
+TEST(ResultsService, SampleHooksWriteTheXmlAndKeepTheServicesId) {
+    rtest::CScratchDir dir;
+    rtest::CRecordingSink sink;
+    CFileManager manager{rtest::S("6573")};
+    const CFileSpec spec(rtest::S(dir.File("up.smp")));
+    {
+        CGasAdsSample sample(&manager, spec, kAccessExclusive);
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+        std::vector<CStr> warnings;
+        auto hooks = MakeSampleUploadHooks(
+            sample, [&](const CStr& w) { warnings.push_back(w); },
+            [](const std::string&) { return true; });
+        const std::string xml = dir.File("up.xml");
+        ASSERT_TRUE(hooks.writeSampleXml(xml));
+        std::ifstream in(xml);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.rfind("<?xml", 0), 0u);
+        EXPECT_FALSE(hooks.writeSampleXml(dir.File("no/such/dir/up.xml")));
+        CDateTime modified;
+        modified.SetTime(1714558830);
+        hooks.storeUploadInfo(5000000000u, modified);
+        hooks.warn(CStr(u"w"));
+        EXPECT_EQ(warnings.size(), 1u);
+    }
+    CGasAdsSample back(&manager, spec, kAccessSharedRead);
+    ASSERT_TRUE(back.IsOpen());
+    EXPECT_EQ(back.GetCollectedData()->m_resultsSampleId, 5000000000);
+    CDateTime expected;
+    expected.SetTime(1714558830);
+    EXPECT_TRUE(back.GetCollectedData()->m_resultsModified.IsEqual(expected));
 }
 
 }  // namespace
