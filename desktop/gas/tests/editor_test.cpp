@@ -11,6 +11,7 @@
 #include "desktop/gas/gas_mixture_editor.h"
 #include "desktop/gas/psat_table_editor.h"
 #include "desktop/ui/list_fields.h"
+#include "desktop/ui/ui_env.h"
 #include "gas_test_support.h"
 #include "platform/desktop/dialog_template.h"
 #include "platform/desktop/wnd.h"
@@ -350,6 +351,29 @@ TEST_F(MixtureTest, MixtureButtonRunsItsDialog) {
     EXPECT_EQ(record->massSpecValues().size(), 1u);
     EXPECT_TRUE(editor.IsModified());
     EXPECT_FALSE(editor.MixtureButton()->HasError()) << "the warning is cleared";
+    EXPECT_TRUE(editor.MixtureWarningRaised()) << "raised once, it stays raised";
+    EXPECT_EQ(editor.StatusText(), UiText(3246)) << "the text stays after the first warning";
+}
+
+// A form whose template has no mixture button gets no button and no warning, also for an empty
+// mixture.
+TEST_F(MixtureTest, FormWithoutMixtureButtonHasNoWarning) {
+    const SDlgTemplate* full = FindDialogTemplate(5178);
+    ASSERT_NE(full, nullptr);
+    SDlgTemplate bare = *full;
+    bare.templateId = 59178;
+    std::erase_if(bare.items, [](const SDlgItem& item) {
+        return item.id == CGasAdsAdsorptiveDataEditor::kMixtureButton;
+    });
+    RegisterDialogTemplate(bare);
+
+    auto record = Record({7173, 7174, 7175});
+    record->Data().dosingMode = 4;
+    CGasAdsAdsorptiveDataEditor editor(59178, *record, nullptr, true);
+    EXPECT_EQ(editor.MixtureButton(), nullptr);
+    editor.UpdateMixtureWarning();
+    EXPECT_FALSE(editor.MixtureWarningRaised());
+    EXPECT_TRUE(editor.StatusText().isEmpty());
 }
 
 // ---- the saturation table grid ----

@@ -207,24 +207,28 @@ TEST_F(Imports, PlainFolderLibraryIsSearched) {
         std::function<void(CStr&)> run;
         std::string name;
         std::string description;
-        bool noted;
+        std::string message;  // the notes the import appends
+    };
+    const std::string noGas = "The file names no particular gas. ";
+    auto noFile = [](const char* name) {
+        return std::string("No adsorptive file named ") + name + " was found. ";
     };
     const Case cases[] = {
         {"A code 2 finds Ar", [&](CStr& m) { ImportAdsorptiveFromCodeA(m, 2, *record); }, "Ar",
-         "Argon file", false},
+         "Argon file", ""},
         {"A code 0 is case-sensitive: n2 is not N2",
-         [&](CStr& m) { ImportAdsorptiveFromCodeA(m, 0, *record); }, "??", "", true},
+         [&](CStr& m) { ImportAdsorptiveFromCodeA(m, 0, *record); }, "??", "", noFile("N2")},
         {"B code 3 ignores case: n2 is N2",
          [&](CStr& m) { ImportAdsorptiveFromCodeB(m, 3, 3.0, *record); }, "n2",
-         "lower-case nitrogen", false},
+         "lower-case nitrogen", ""},
         {"A code 1 is the placeholder even with an OTH file",
-         [&](CStr& m) { ImportAdsorptiveFromCodeA(m, 1, *record); }, "??", "", true},
+         [&](CStr& m) { ImportAdsorptiveFromCodeA(m, 1, *record); }, "??", "", noGas},
         {"B code 0 searches for ?? and adds no missing-file note",
-         [&](CStr& m) { ImportAdsorptiveFromCodeB(m, 0, 3.0, *record); }, "??", "", true},
+         [&](CStr& m) { ImportAdsorptiveFromCodeB(m, 0, 3.0, *record); }, "??", "", noGas},
         {"by name ignores case", [&](CStr& m) { ImportAdsorptiveByName(m, S("AR"), *record); },
-         "Ar", "Argon file", false},
+         "Ar", "Argon file", ""},
         {"by name without a file", [&](CStr& m) { ImportAdsorptiveByName(m, S("Xe"), *record); },
-         "??", "", true},
+         "??", "", noFile("Xe")},
     };
     for (const Case& c : cases) {
         CStr message;
@@ -233,7 +237,7 @@ TEST_F(Imports, PlainFolderLibraryIsSearched) {
         if (!c.description.empty()) {
             EXPECT_EQ(record->GetDescription().ToUtf8(), c.description) << c.what;
         }
-        EXPECT_EQ(!message.IsEmpty() || c.name == "??", c.noted) << c.what;
+        EXPECT_EQ(message.ToUtf8(), c.message) << c.what;
     }
     CStr message;
     ImportAdsorptiveFromCodeB(message, 1, 3.3, *record);
@@ -247,6 +251,7 @@ TEST_F(Imports, EmptyFolderGivesThePlaceholder) {
         CStr message;
         ImportAdsorptiveFromCodeA(message, code, *record);
         EXPECT_EQ(record->GetAdsorptiveName().ToUtf8(), "??") << code;
+        EXPECT_EQ(message.ToUtf8().rfind("No adsorptive file named ", 0), 0u) << code;
     }
 }
 
