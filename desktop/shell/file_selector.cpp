@@ -155,6 +155,20 @@ bool IsFolderAllowed(const QString& path) {
            (!data.isEmpty() && path.contains(data));
 }
 
+QString EnsureStartFolder(const QString& folder) {
+    if (folder.isEmpty() || (QFileInfo(folder).isDir() && IsFolderAllowed(folder))) {
+        return folder;
+    }
+    CLogMessage().ShowWarning(CStr::FromQString(UiFormat(1566, {folder})));
+    // The sample folder, else the program's "data" folder, else the program's folder.
+    const QString program = GetProgramFolder().ToQString();
+    CFileSubsystem* files = GetFileSubsystem();
+    QString data = files && files->HasDirectoryInfo(1)
+                       ? files->GetDirectoryInfo(1).GetBrowseLocation().ToQString()
+                       : program + QStringLiteral("/data");
+    return QFileInfo(data).isDir() ? QDir::cleanPath(data) : program;
+}
+
 void SetLocationDirectory(CFileSelectorInfo& location, const QString& folder) {
     if (IsSharedEmptyLocation(location)) {
         return;
@@ -847,6 +861,10 @@ std::unique_ptr<CFileSelectorForm> CFileSelector::MakeForm(QWidget* parent) {
 }
 
 QStringList CFileSelector::Select(QWidget* parent) {
+    if (m_folder.isEmpty() && m_location) {
+        m_folder = m_location->GetBrowseLocation().ToQString();
+    }
+    m_folder = EnsureStartFolder(m_folder);
     if (m_settings.UsesForm() || m_useForm) {
         std::unique_ptr<CFileSelectorForm> form = MakeForm(parent);
         form->SetCombo1449Items(m_combo1449Items);
@@ -862,10 +880,7 @@ QStringList CFileSelector::Select(QWidget* parent) {
         m_combo1449Value = form->Combo1449Value();
         return form->SelectedPaths();
     }
-    QString folder = m_folder;
-    if (folder.isEmpty() && m_location) {
-        folder = m_location->GetBrowseLocation().ToQString();
-    }
+    const QString folder = m_folder;
     const bool saving = m_settings.save;
     CSelectorFileDialog dialog(parent, m_settings.title, folder,
                                [this, saving](QString& path, const QString& type) {

@@ -119,6 +119,9 @@ private:
 // Whether the folder of `path` may be used: always, unless the restricted-mode option flag is
 // set; then only inside the program's folder or the signed-in account's data folder.
 bool IsFolderAllowed(const QString& path);
+// The folder a selection starts in: the given one when it exists and may be used, else (with a
+// warning) the sample folder.
+QString EnsureStartFolder(const QString& folder);
 // Sets a location's folder; the shared empty location stays as it is.
 void SetLocationDirectory(CFileSelectorInfo& location, const QString& folder);
 

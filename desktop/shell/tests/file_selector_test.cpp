@@ -742,3 +742,33 @@ TEST(FileSelector, Kind13ChoosesAFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SelectorStartFolder, AMissingOrForbiddenFolderGivesWayToTheSampleFolder) {
+    TestApp();
+    CSinkScope sinks;
+    CScratch program;
+    QDir(program.Path()).mkpath("data");
+    CPlacesHost host(program.Path());
+    CFileSubsystem files(CStr(u"6573"), &host);
+    files.BuildDirectoryTable();
+    sinks.Sink().m_asked.clear();
+    EXPECT_EQ(EnsureStartFolder(program.Path()), program.Path());
+    EXPECT_TRUE(sinks.Sink().m_asked.empty());
+    const QString missing = program.File("gone");
+    EXPECT_EQ(EnsureStartFolder(missing), program.File("data"));
+    CScratch outside;
+    SetOptionKey(kOptionAccountMode);
+    CAccountInfo::Instance().SetUserDataDirectory(program.Path());
+    EXPECT_EQ(EnsureStartFolder(outside.Path()), program.File("data"));
+    ClearOptionKey(kOptionAccountMode);
+    CAccountInfo::Instance().SetUserDataDirectory(QString());
+    QStringList told;
+    for (const auto& a : sinks.Sink().m_asked) {
+        told << a.text.ToQString();
+    }
+    EXPECT_EQ(told, (QStringList{UiFormat(1566, {missing}), UiFormat(1566, {outside.Path()})}));
+}
+
+}  // namespace
