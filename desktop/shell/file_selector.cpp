@@ -608,7 +608,8 @@ bool CFileSelectorForm::ConfirmChoice() {
                               .toInt())
                     : 0;
             if (manager && (state & m_statusMask) == 0) {
-                CLogMessage().ShowWarning(CStr::FromQString(UiFormat(1519, {name})));
+                CLogMessage().ShowWarning(
+                    CStr::FromQString(UiFormat(state == 8 ? 1519 : 1518, {name})));
                 return false;
             }
         }

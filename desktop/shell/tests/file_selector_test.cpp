@@ -772,3 +772,35 @@ TEST(SelectorStartFolder, AMissingOrForbiddenFolderGivesWayToTheSampleFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SelectorFormTest, ATypedFileOfAStateOutsideTheMaskIsRefusedWithItsReason) {
+    CFileManager manager(CStr(u"6573"));
+    SetProgramFileManager(&manager);
+    SFileSelectorSettings s(11);
+    s.showFileNameField = true;
+    CFileFilterList filters(s);
+    CFileSelectorForm form(s, filters, dir.Path(), "*.SMP", 4);
+    struct SCase {
+        const char* state;
+        int message;  // 0: taken
+    };
+    const SCase cases[] = {{"2", 1518}, {"8", 1519}, {"0", 1518}, {"6", 0}};
+    for (const SCase& c : cases) {
+        ASSERT_TRUE(manager.SetCachedAttribute(CFileSpec(CStr::FromQString(dir.File("b.SMP"))),
+                                               kAttrState, CStr::FromUtf8(c.state)));
+        sinks.Sink().m_asked.clear();
+        form.FileNameField()->setText("b.SMP");
+        form.List()->clearSelection();
+        EXPECT_EQ(form.OnOkRequested(), c.message == 0) << c.state;
+        if (c.message != 0) {
+            ASSERT_EQ(sinks.Sink().m_asked.size(), 1u) << c.state;
+            EXPECT_EQ(sinks.Sink().m_asked.front().text.ToQString(),
+                      UiFormat(c.message, {"b.SMP"}));
+        }
+    }
+    SetProgramFileManager(nullptr);
+}
+
+}  // namespace
