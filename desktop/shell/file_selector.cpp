@@ -848,6 +848,24 @@ bool CFileSelector::OnFileOk(QString& path, const QString& currentFilter) {
     return true;
 }
 
+void CFileSelector::OnTypeChange(QFileDialog& dialog, const QString& type) {
+    QString ext = ExtensionOf(WithExtension(QStringLiteral("x"), type));
+    if (ext.isEmpty()) {
+        ext = QStringLiteral("SMP");  // all files: the program's own type
+    }
+    m_filterList.defaultPattern = QStringLiteral("*.") + ext;
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name != nullptr) {
+        const QString typed = name->text().trimmed();
+        if (!typed.isEmpty() && !HasWildcards(typed) && !typed.contains('"')) {
+            const QFileInfo info(typed);
+            const QString stem = info.suffix().isEmpty() ? typed : info.completeBaseName();
+            name->setText(stem + '.' + ext);
+        }
+    }
+    FollowFileType(QStringLiteral("x.") + ext);
+}
+
 bool CFileSelector::OnOverwrite(const QString& path) {
     if (m_settings.allowOverwrite) {
         return true;
@@ -926,6 +944,9 @@ QStringList CFileSelector::Select(QWidget* parent) {
     if (UsesItemFilter()) {
         dialog.setProxyModel(new CItemFilterProxy(MakeItemFilter(), &dialog));
     }
+    // Another type: the name typed so far takes its extension, and the location follows it.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [this, &dialog](const QString& type) { OnTypeChange(dialog, type); });
     // A restricted user stays inside the program's and the account's folders: a step outside
     // is refused and the dialog goes back where it was.
     QString lastAllowed = dialog.directory().absolutePath();

@@ -176,6 +176,8 @@ public:
     bool OnFileOk(QString& path, const QString& currentFilter = QString());
     // Whether the file's extension is one of the types offered.
     bool MatchesOfferedTypes(const QString& path) const;
+    // The user chose another type ("Title (*.A *.B)") in the dialog.
+    void OnTypeChange(QFileDialog& dialog, const QString& type);
     // A save dialog found that the chosen file exists: false refuses it.
     bool OnOverwrite(const QString& path);
     // The dialog's checks take files of every state.

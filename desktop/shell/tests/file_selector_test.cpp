@@ -804,3 +804,40 @@ TEST_F(SelectorFormTest, ATypedFileOfAStateOutsideTheMaskIsRefusedWithItsReason)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SelectorTypes, AnotherTypeRenamesTheTypedFileAndMovesTheLocation) {
+    TestApp();
+    CSinkScope sinks;
+    CScratch program;
+    for (const char* sub : {"data", "param"}) {
+        QDir(program.Path()).mkpath(sub);
+    }
+    CPlacesHost host(program.Path());
+    CFileSubsystem files(CStr(u"6573"), &host);
+    files.BuildDirectoryTable();
+    SFileSelectorSettings settings(3);
+    settings.filters = {"Samples (*.SMP)", "Methods (*.MTH)", "All files (*)"};
+    CFileSelector selector(settings, program.File("data"), "report.SMP");
+    selector.AddFileType(1);
+    selector.AddFileType(2);
+    selector.SetLocation(&files.GetDirectoryInfo(1));
+    QStringList names;
+    selector.onShow = [&](QFileDialog& d) {
+        auto* name = d.findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        emit d.filterSelected("Methods (*.MTH)");
+        names << name->text();
+        EXPECT_EQ(selector.Location(), &files.GetDirectoryInfo(2)) << "the methods' location";
+        emit d.filterSelected("All files (*)");
+        names << name->text();
+        d.reject();
+    };
+    selector.Select(nullptr);
+    EXPECT_EQ(names, (QStringList{"report.MTH", "report.SMP"}));
+    EXPECT_EQ(selector.Filters().defaultPattern, "*.SMP");
+    EXPECT_EQ(selector.Location(), &files.GetDirectoryInfo(1)) << "back with the samples";
+}
+
+}  // namespace
