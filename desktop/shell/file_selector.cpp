@@ -6,20 +6,28 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_spec.h"
+#include "desktop/records/file_subsystem.h"
+#include "desktop/records/file_type.h"
+#include "desktop/shell/account_info.h"
+#include "desktop/shell/option_keys.h"
 #include "desktop/ui/ui_env.h"
 
 namespace {
@@ -70,7 +78,103 @@ private:
     std::function<bool(const SFileListEntry&, const SFileListEntry&, int)> m_less;
     std::function<int(int)> m_key;
 };
+
+// The open dialog's view of a folder through the item filter: folders and links show, other
+// files only when their pattern, state and family are accepted.
+class CItemFilterProxy : public QSortFilterProxyModel {
+public:
+    CItemFilterProxy(SItemFilter filter, QObject* parent)
+        : QSortFilterProxyModel(parent), m_filter(std::move(filter)) {}
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (files == nullptr) {
+            return true;
+        }
+        return IncludeItem(files->filePath(files->index(row, 0, parent)), m_filter);
+    }
+
+private:
+    SItemFilter m_filter;
+};
+
+// Qt's file dialog with the selector's checks before it takes a name.
+class CSelectorFileDialog : public QFileDialog {
+public:
+    CSelectorFileDialog(QWidget* parent, const QString& title, const QString& folder,
+                        std::function<bool(QString&, const QString&)> check)
+        : QFileDialog(parent, title, folder), m_check(std::move(check)) {}
+
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        if (chosen.size() == 1) {
+            QString path = chosen.front();
+            if (!m_check(path, selectedNameFilter())) {
+                return;
+            }
+            if (path != chosen.front()) {
+                // The completed name goes back into the name box, then on as if typed so.
+                selectFile(path);
+            }
+        } else {
+            for (QString path : chosen) {
+                if (!m_check(path, selectedNameFilter())) {
+                    return;
+                }
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    std::function<bool(QString&, const QString&)> m_check;
+};
+
+QString ExtensionOf(const QString& pattern) {
+    const int dot = pattern.lastIndexOf('.');
+    return dot < 0 ? QString() : pattern.mid(dot + 1);
+}
+
+// The location every unset location compares equal to; it is never changed.
+bool IsSharedEmptyLocation(const CFileSelectorInfo& location) {
+    static const CFileSelectorInfo empty;
+    return location.m_key == empty.m_key && location.m_spec.IsEqual(empty.m_spec) &&
+           location.m_status == empty.m_status &&
+           location.m_missingMessage == empty.m_missingMessage;
+}
 }  // namespace
+
+bool IsFolderAllowed(const QString& path) {
+    if (!IsOptionKeySet(kOptionAccountMode)) {
+        return true;
+    }
+    const QString program = GetProgramFolder().ToQString();
+    const QString data = CAccountInfo::Instance().GetUserDataDirectory();
+    return (!program.isEmpty() && path.contains(program)) ||
+           (!data.isEmpty() && path.contains(data));
+}
+
+QString EnsureStartFolder(const QString& folder) {
+    if (folder.isEmpty() || (QFileInfo(folder).isDir() && IsFolderAllowed(folder))) {
+        return folder;
+    }
+    CLogMessage().ShowWarning(CStr::FromQString(UiFormat(1566, {folder})));
+    // The sample folder, else the program's "data" folder, else the program's folder.
+    const QString program = GetProgramFolder().ToQString();
+    CFileSubsystem* files = GetFileSubsystem();
+    QString data = files && files->HasDirectoryInfo(1)
+                       ? files->GetDirectoryInfo(1).GetBrowseLocation().ToQString()
+                       : program + QStringLiteral("/data");
+    return QFileInfo(data).isDir() ? QDir::cleanPath(data) : program;
+}
+
+void SetLocationDirectory(CFileSelectorInfo& location, const QString& folder) {
+    if (IsSharedEmptyLocation(location)) {
+        return;
+    }
+    location.SetDirectory(CStr::FromQString(folder));
+}
 
 // ----- the form
 
@@ -150,6 +254,17 @@ CFileSelectorForm::CFileSelectorForm(SFileSelectorSettings& settings, CFileFilte
         fields->addRow(QStringLiteral("State:"), m_status);
         connect(m_status, &QComboBox::currentIndexChanged, this, [this]() { OnStatusChanged(); });
     }
+    if (settings.showCombo1449) {
+        m_combo1449 = new QComboBox(this);
+        m_combo1449->setObjectName(QStringLiteral("c1449"));
+        m_combo1449Label = new QLabel(this);
+        m_combo1449Label->setObjectName(QStringLiteral("c1455"));
+        fields->addRow(m_combo1449Label, m_combo1449);
+        connect(m_combo1449, &QComboBox::currentIndexChanged, this, [this]() {
+            m_combo1449Value =
+                m_combo1449->currentIndex() < 0 ? -1 : m_combo1449->currentData().toInt();
+        });
+    }
     if (settings.showDestination) {
         m_destination = new QLineEdit(settings.destinationFile.ToQString(), this);
         m_destination->setObjectName(QStringLiteral("destination"));
@@ -203,6 +318,44 @@ CFileSelectorForm::CFileSelectorForm(SFileSelectorSettings& settings, CFileFilte
     if (!HasWildcards(m_fileName)) {
         OnListSelectionChanged();
     }
+}
+
+void CFileSelectorForm::SetCombo1449Items(const std::vector<std::pair<QString, int>>& items) {
+    if (m_combo1449 == nullptr) {
+        return;
+    }
+    const QSignalBlocker quiet(m_combo1449);
+    m_combo1449->clear();
+    for (const auto& [text, value] : items) {
+        m_combo1449->addItem(text, value);
+    }
+    // Nothing is chosen until the user chooses.
+    m_combo1449->setCurrentIndex(-1);
+    m_combo1449Value = -1;
+}
+
+void CFileSelectorForm::AttachLocation(CFileSelectorInfo* location) {
+    m_location = location;
+    if (location == nullptr) {
+        return;
+    }
+    if (m_status) {
+        // The state filter last used here, else all.
+        int index = m_status->findData(location->m_status);
+        if (index < 0) {
+            index = m_status->findData(0);
+        }
+        const QSignalBlocker quiet(m_status);
+        m_status->setCurrentIndex(index);
+        m_selectedStatus = index >= 0 ? m_status->itemData(index).toInt() : 0;
+    }
+    int column = location->m_sortColumn;
+    if (column < 0 || column >= m_list->columnCount()) {
+        column = 0;
+    }
+    m_list->sortByColumn(column,
+                         location->m_sortAscending != 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    FillFileList();
 }
 
 QString CFileSelectorForm::DestinationFile() const {
@@ -336,6 +489,9 @@ void CFileSelectorForm::OnListDoubleClick() {
 void CFileSelectorForm::OnStatusChanged() {
     m_selectedStatus = m_status ? m_status->currentData().toInt() : 0;
     FillFileList();
+    if (m_location) {
+        m_location->m_status = m_selectedStatus;
+    }
 }
 
 void CFileSelectorForm::OnDirectoryFieldChanged() {
@@ -384,6 +540,22 @@ void CFileSelectorForm::OnFileNameFieldChanged() {
 }
 
 bool CFileSelectorForm::OnOkRequested() {
+    if (m_location) {
+        // The sort order the user left is kept, whatever the outcome.
+        m_location->m_sortColumn = m_list->sortColumn() < 0 ? 0 : m_list->sortColumn();
+        m_location->m_sortAscending =
+            m_list->header()->sortIndicatorOrder() == Qt::AscendingOrder ? 1 : 0;
+    }
+    if (!ConfirmChoice()) {
+        return false;
+    }
+    if (m_location) {
+        SetLocationDirectory(*m_location, m_folder);
+    }
+    return true;
+}
+
+bool CFileSelectorForm::ConfirmChoice() {
     if (m_dirField && !QFileInfo(QDir::cleanPath(m_dirField->text().trimmed())).isDir()) {
         return false;
     }
@@ -436,7 +608,8 @@ bool CFileSelectorForm::OnOkRequested() {
                               .toInt())
                     : 0;
             if (manager && (state & m_statusMask) == 0) {
-                CLogMessage().ShowWarning(CStr::FromQString(UiFormat(1519, {name})));
+                CLogMessage().ShowWarning(
+                    CStr::FromQString(UiFormat(state == 8 ? 1519 : 1518, {name})));
                 return false;
             }
         }
@@ -496,6 +669,84 @@ void CFileSelector::AddCombinedFilter(const QString& title) {
     m_filterList.AddCombinedFilter(title);
 }
 
+void CFileSelector::AcceptFamily(const CStr& family) {
+    m_accepted.emplace_back(kAttrFamily, family);
+}
+
+void CFileSelector::ExcludeFamily(const CStr& family) {
+    m_excluded.emplace_back(kAttrFamily, family);
+}
+
+void CFileSelector::ExcludeFamilyKind(int32_t kind) {
+    CFileManager* manager = GetProgramFileManager();
+    if (kind == 0 || manager == nullptr) {
+        return;
+    }
+    for (const SFileAttrFilter& f : manager->GetFamilyFilters()) {
+        if (f.m_kind == kind) {
+            m_excluded.push_back(f);
+        }
+    }
+}
+
+bool CFileSelector::UsesItemFilter() const {
+    const int32_t kind = m_settings.kind;
+    return !m_settings.save && ((kind >= 3 && kind <= 9) || kind == 13);
+}
+
+SItemFilter CFileSelector::MakeItemFilter() const {
+    SItemFilter filter;
+    filter.statusMask = m_statusMask;
+    filter.matchesPattern = [this](const QString& path) { return MatchesOfferedTypes(path); };
+    filter.accepted = m_accepted;
+    filter.excluded = m_excluded;
+    filter.manager = GetProgramFileManager();
+    return filter;
+}
+
+QStringList CFileSelector::Places() {
+    QStringList places;
+    CFileSubsystem* files = GetFileSubsystem();
+    if (files == nullptr) {
+        return places;
+    }
+    // The sample folder at the top, then the parameter and start folders.
+    for (const int32_t category : {1, 7, 10}) {
+        if (!files->HasDirectoryInfo(category)) {
+            continue;
+        }
+        const QString folder =
+            QDir::cleanPath(files->GetDirectoryInfo(category).GetBrowseLocation().ToQString());
+        if (!folder.isEmpty() && !places.contains(folder)) {
+            places << folder;
+        }
+    }
+    return places;
+}
+
+void CFileSelector::FollowFileType(const QString& path) {
+    CFileSubsystem* files = GetFileSubsystem();
+    if (m_location == nullptr || m_settings.kind == 10 || files == nullptr) {
+        return;
+    }
+    const QString title = m_filterList.FindTitleFor(CStr::FromQString(path));
+    if (title.isEmpty()) {
+        return;
+    }
+    for (size_t i = 0; i < CFileTypeData::RowCount(); ++i) {
+        const SFileTypeInfo& row = CFileTypeData::Row(i);
+        if (row.title >= 0 && UiText(row.title) == title) {
+            if (row.type != 0) {
+                const int32_t category = CFileSubsystem::CategoryOfType(row.type);
+                if (files->HasDirectoryInfo(category)) {
+                    m_location = &files->GetDirectoryInfo(category);
+                }
+            }
+            return;
+        }
+    }
+}
+
 QString CFileSelector::WithExtension(const QString& file, const QString& filter) {
     if (!QFileInfo(file).suffix().isEmpty()) {
         return file;
@@ -505,14 +756,138 @@ QString CFileSelector::WithExtension(const QString& file, const QString& filter)
     return m.hasMatch() ? file + '.' + m.captured(1) : file;
 }
 
+bool CFileSelector::MatchesOfferedTypes(const QString& path) const {
+    if (m_settings.filters.isEmpty()) {
+        return m_filterList.Matches(CStr::FromQString(path));
+    }
+    // The caller's own filters: the patterns in their brackets, "Title (*.A *.B)".
+    const QString ext = QFileInfo(path).suffix();
+    static const QRegularExpression bracket(QStringLiteral("\\(([^)]*)\\)"));
+    for (const QString& filter : m_settings.filters) {
+        const QRegularExpressionMatch m = bracket.match(filter);
+        const QString patterns = m.hasMatch() ? m.captured(1) : filter;
+        for (const QString& p :
+             patterns.split(QRegularExpression(QStringLiteral("[ ;]+")), Qt::SkipEmptyParts)) {
+            const QString want = p == QStringLiteral("*") ? p : ExtensionOf(p);
+            if (want == QStringLiteral("*") || want.compare(ext, Qt::CaseInsensitive) == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool CFileSelector::OnFileOk(QString& path, const QString& currentFilter) {
+    if (m_settings.kind >= 14) {
+        return true;
+    }
+    const QFileInfo info(path);
+    if (path.isEmpty() || info.isDir()) {
+        return true;
+    }
+    if (!QFileInfo(info.path()).isDir()) {
+        CLogMessage().ShowWarning(CStr::FromQString(UiFormat(1932, {info.path()})));
+        return false;
+    }
+    const bool matched = MatchesOfferedTypes(path);
+    if (!m_settings.mustExist) {
+        // A name without extension, or with one that is no type of the program or none offered
+        // here, gets the current type's extension.
+        QString current = ExtensionOf(WithExtension(QStringLiteral("x"), currentFilter));
+        if (current.isEmpty()) {
+            current =
+                ExtensionOf(m_filterList.defaultPattern.isEmpty() ? m_settings.filter.ToQString()
+                                                                  : m_filterList.defaultPattern);
+        }
+        if (!current.isEmpty() && current != QStringLiteral("*")) {
+            const QString ext = info.suffix();
+            const bool known = !ext.isEmpty() &&
+                               CFileTypeData().FindByPattern(CStr::FromQString(path)).type != 0 &&
+                               matched;
+            if (!known) {
+                path += '.' + current;
+            }
+        }
+    } else if (!matched) {
+        CLogMessage().ShowWarning(CStr::FromQString(UiText(1423)));
+        return false;
+    }
+    const QFileInfo file(path);
+    CFileManager* manager = GetProgramFileManager();
+    const CFileSpec spec(CStr::FromQString(path));
+    const CStr family = manager ? manager->GetCachedAttribute(spec, kAttrFamily) : CStr();
+    const bool familyAccepted =
+        family.IsEmpty() || m_settings.acceptAllFamilies != 0 ||
+        (manager && IsFamilyListedAndAllowed(m_excluded, manager->GetFamilyFilters(), family)) ||
+        IsFamilyListedAndAllowed(m_excluded, m_accepted, family);
+    if (!familyAccepted) {
+        QString description = family.ToQString();
+        if (manager && !manager->GetFamilyName(300).IsEmpty() &&
+            !manager->GetFamilyName(501).IsEmpty() && IsFileOfFamilyKind2(spec)) {
+            description += QStringLiteral(" ") + UiText(1383);
+        }
+        CLogMessage().ShowWarning(
+            CStr::FromQString(UiFormat(1418, {file.fileName(), description})));
+        return false;
+    }
+    if (m_settings.kind != 2 && !m_settings.save && !file.exists()) {
+        CLogMessage ask;
+        ask.AskOkCancel(CStr::FromQString(UiFormat(1501, {file.fileName()})));
+        if (ask.IsCancel()) {
+            return false;
+        }
+    }
+    if (!m_ignoreStatus && manager) {
+        const CStr state = manager->GetCachedAttribute(spec, kAttrState);
+        const uint16_t value = static_cast<uint16_t>(state.ToQString().toInt());
+        if (!state.IsEmpty() && m_statusMask != 0 && (value & m_statusMask) == 0) {
+            CLogMessage().ShowWarning(CStr::FromQString(UiText(1523)));
+            return false;
+        }
+    }
+    return true;
+}
+
+void CFileSelector::OnTypeChange(QFileDialog& dialog, const QString& type) {
+    QString ext = ExtensionOf(WithExtension(QStringLiteral("x"), type));
+    if (ext.isEmpty()) {
+        ext = QStringLiteral("SMP");  // all files: the program's own type
+    }
+    m_filterList.defaultPattern = QStringLiteral("*.") + ext;
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name != nullptr) {
+        const QString typed = name->text().trimmed();
+        if (!typed.isEmpty() && !HasWildcards(typed) && !typed.contains('"')) {
+            const QFileInfo info(typed);
+            const QString stem = info.suffix().isEmpty() ? typed : info.completeBaseName();
+            name->setText(stem + '.' + ext);
+        }
+    }
+    FollowFileType(QStringLiteral("x.") + ext);
+}
+
+bool CFileSelector::OnOverwrite(const QString& path) {
+    if (m_settings.allowOverwrite) {
+        return true;
+    }
+    CLogMessage().ShowWarning(CStr::FromQString(UiFormat(1503, {QFileInfo(path).fileName()})));
+    return false;
+}
+
 std::unique_ptr<CFileSelectorForm> CFileSelector::MakeForm(QWidget* parent) {
     return std::make_unique<CFileSelectorForm>(m_settings, m_filterList, m_folder, m_proposed,
                                                m_statusMask, parent);
 }
 
 QStringList CFileSelector::Select(QWidget* parent) {
+    if (m_folder.isEmpty() && m_location) {
+        m_folder = m_location->GetBrowseLocation().ToQString();
+    }
+    m_folder = EnsureStartFolder(m_folder);
     if (m_settings.UsesForm() || m_useForm) {
         std::unique_ptr<CFileSelectorForm> form = MakeForm(parent);
+        form->SetCombo1449Items(m_combo1449Items);
+        form->AttachLocation(m_location);
         if (onShowForm) {
             CFileSelectorForm* raw = form.get();
             QTimer::singleShot(0, raw, [this, raw]() { onShowForm(*raw); });
@@ -521,19 +896,32 @@ QStringList CFileSelector::Select(QWidget* parent) {
             return {};
         }
         m_destination = form->DestinationFile();
+        m_combo1449Value = form->Combo1449Value();
         return form->SelectedPaths();
     }
-    QFileDialog dialog(parent, m_settings.title, m_folder);
+    const QString folder = m_folder;
+    const bool saving = m_settings.save;
+    CSelectorFileDialog dialog(parent, m_settings.title, folder,
+                               [this, saving](QString& path, const QString& type) {
+                                   if (!OnFileOk(path, type)) {
+                                       return false;
+                                   }
+                                   return !saving || !QFileInfo::exists(path) || OnOverwrite(path);
+                               });
     // Qt's own dialog: the same everywhere, and the program's checks apply.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     QStringList filters = m_settings.filters;
     if (filters.isEmpty() && !m_filterListIsDefault) {
         filters = m_filterList.DialogFilters();
     }
-    if (!filters.isEmpty()) {
+    if (!filters.isEmpty() && m_settings.kind != 13) {
         dialog.setNameFilters(filters);
     }
-    if (m_settings.save) {
+    if (m_settings.kind == 13) {
+        // A folder is chosen: no file types, folders only.
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    } else if (m_settings.save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
     } else if (m_settings.multipleSelection) {
@@ -548,6 +936,30 @@ QStringList CFileSelector::Select(QWidget* parent) {
     if (!m_proposed.isEmpty()) {
         dialog.selectFile(m_proposed);
     }
+    QList<QUrl> places;
+    for (const QString& place : Places()) {
+        places << QUrl::fromLocalFile(place);
+    }
+    dialog.setSidebarUrls(places);
+    if (UsesItemFilter()) {
+        dialog.setProxyModel(new CItemFilterProxy(MakeItemFilter(), &dialog));
+    }
+    // Another type: the name typed so far takes its extension, and the location follows it.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [this, &dialog](const QString& type) { OnTypeChange(dialog, type); });
+    // A restricted user stays inside the program's and the account's folders: a step outside
+    // is refused and the dialog goes back where it was.
+    QString lastAllowed = dialog.directory().absolutePath();
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog,
+                     [&dialog, &lastAllowed](const QString& entered) {
+                         // The folder the dialog starts in is allowed, whatever it is.
+                         if (entered == lastAllowed || IsFolderAllowed(entered)) {
+                             lastAllowed = entered;
+                             return;
+                         }
+                         CLogMessage().ShowWarning(CStr::FromQString(UiText(3690)));
+                         dialog.setDirectory(lastAllowed);
+                     });
     if (onShow) {
         QTimer::singleShot(0, &dialog, [this, &dialog]() { onShow(dialog); });
     }
@@ -561,6 +973,12 @@ QStringList CFileSelector::Select(QWidget* parent) {
             continue;
         }
         chosen << (m_settings.save ? WithExtension(path, dialog.selectedNameFilter()) : path);
+    }
+    if (!chosen.isEmpty()) {
+        FollowFileType(chosen.front());
+        if (m_location) {
+            SetLocationDirectory(*m_location, QFileInfo(chosen.front()).path());
+        }
     }
     return chosen;
 }

@@ -13,7 +13,10 @@
 
 #include "desktop/records/attr_cache.h"
 #include "desktop/records/file_attr.h"
+#include "desktop/shell/item_filter.h"
 #include "desktop/shell/selector_settings.h"
+
+struct CFileSelectorInfo;
 
 class QComboBox;
 class QLineEdit;
@@ -46,6 +49,15 @@ public:
     QLineEdit* DirectoryField() const { return m_dirField; }
     QComboBox* StatusCombo() const { return m_status; }
     QPushButton* ActionButton() const { return m_action; }
+    // The combo some kinds show for the caller's own choice (entries the caller's; -1 until one
+    // is chosen).
+    QComboBox* Combo1449() const { return m_combo1449; }
+    void SetCombo1449Items(const std::vector<std::pair<QString, int>>& items);
+    int Combo1449Value() const { return m_combo1449Value; }
+
+    // The location the form starts from and writes the user's state filter, sort order and
+    // confirmed folder back to (none: a plain start).
+    void AttachLocation(CFileSelectorInfo* location);
 
     void RefreshFileList();
     void FillFileList();
@@ -72,6 +84,7 @@ protected:
     SFileSelectorSettings& m_settings;
 
 private:
+    bool ConfirmChoice();
     void AddFileListItem(const SFileListEntry& entry, int index);
     int ColumnKey(int column) const;
     void SortList();
@@ -97,7 +110,20 @@ private:
     QTreeWidget* m_list = nullptr;
     QLineEdit* m_destination = nullptr;
     QPushButton* m_action = nullptr;
+    QComboBox* m_combo1449 = nullptr;
+    QLabel* m_combo1449Label = nullptr;
+    int m_combo1449Value = -1;
+    CFileSelectorInfo* m_location = nullptr;
 };
+
+// Whether the folder of `path` may be used: always, unless the restricted-mode option flag is
+// set; then only inside the program's folder or the signed-in account's data folder.
+bool IsFolderAllowed(const QString& path);
+// The folder a selection starts in: the given one when it exists and may be used, else (with a
+// warning) the sample folder.
+QString EnsureStartFolder(const QString& folder);
+// Sets a location's folder; the shared empty location stays as it is.
+void SetLocationDirectory(CFileSelectorInfo& location, const QString& folder);
 
 class CFileSelector {
 public:
@@ -119,6 +145,44 @@ public:
     const SFileSelectorSettings& Settings() const { return m_settings; }
     QString DestinationFile() const { return m_destination; }
 
+    // The location the selection starts in and writes back to (not owned; may be none).
+    void SetLocation(CFileSelectorInfo* location) { m_location = location; }
+    CFileSelectorInfo* Location() const { return m_location; }
+    // Files of a family become acceptable, or are left out, in the open dialog and the form.
+    void AcceptFamily(const CStr& family);
+    void ExcludeFamily(const CStr& family);
+    // Leaves out every family of the file manager's table of the given kind (0: none).
+    void ExcludeFamilyKind(int32_t kind);
+    // Entries of the form's combo 1449 and the value chosen in it (-1: none).
+    void SetCombo1449Items(std::vector<std::pair<QString, int>> items) {
+        m_combo1449Items = std::move(items);
+    }
+    int Combo1449Value() const { return m_combo1449Value; }
+
+    // Whether the file dialog asks the item filter about every file it would show (the open
+    // dialogs of kinds 3 to 9 and 13).
+    bool UsesItemFilter() const;
+    // The item filter's view of this selector.
+    SItemFilter MakeItemFilter() const;
+    // The folders offered beside the file dialog: the sample folder first, then the parameter
+    // and start folders, each once.
+    static QStringList Places();
+    // After a choice: the location follows the type of the chosen file.
+    void FollowFileType(const QString& path);
+    // The program's checks of a name accepted in the file dialog: false keeps the dialog open
+    // (the user has been told why). Without `mustExist` a name gets the current type's extension
+    // (`path` changes).
+    // `currentFilter` is the type chosen in the dialog ("Title (*.A *.B)"; empty: the preset's).
+    bool OnFileOk(QString& path, const QString& currentFilter = QString());
+    // Whether the file's extension is one of the types offered.
+    bool MatchesOfferedTypes(const QString& path) const;
+    // The user chose another type ("Title (*.A *.B)") in the dialog.
+    void OnTypeChange(QFileDialog& dialog, const QString& type);
+    // A save dialog found that the chosen file exists: false refuses it.
+    bool OnOverwrite(const QString& path);
+    // The dialog's checks take files of every state.
+    void SetIgnoreStatus() { m_ignoreStatus = true; }
+
 protected:
     // The form the kind runs in (the file-list selector brings its own).
     virtual std::unique_ptr<CFileSelectorForm> MakeForm(QWidget* parent);
@@ -130,4 +194,10 @@ protected:
     bool m_filterListIsDefault = true;
     QString m_destination;
     bool m_useForm = false;
+    CFileSelectorInfo* m_location = nullptr;
+    SFileAttrFilterList m_accepted;
+    SFileAttrFilterList m_excluded;
+    std::vector<std::pair<QString, int>> m_combo1449Items;
+    int m_combo1449Value = -1;
+    bool m_ignoreStatus = false;
 };

@@ -9,6 +9,7 @@
 #include "desktop/records/file_attr.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_spec.h"
+#include "desktop/records/file_subsystem.h"
 #include "desktop/records/file_type.h"
 #include "desktop/shell/file_selector.h"
 #include "desktop/shell/main_frame.h"
@@ -94,9 +95,12 @@ QStringList CMainFrameBase::DocumentTypeFilters(bool combined) const {
 }
 
 QStringList CMainFrameBase::RunKindSelector(const SFileSelectorSettings& settings,
-                                            const QString& proposed, QString* destination) {
-    const QString folder =
-        proposed.isEmpty() ? m_documentFolder.ToQString() : QFileInfo(proposed).path();
+                                            const QString& proposed, QString* destination,
+                                            CFileSelectorInfo* location) {
+    QString folder = proposed.isEmpty() ? m_documentFolder.ToQString() : QFileInfo(proposed).path();
+    if (proposed.isEmpty() && location) {
+        folder = location->GetBrowseLocation().ToQString();
+    }
     if (destination) {
         *destination = settings.destinationFile.ToQString();
     }
@@ -104,6 +108,7 @@ QStringList CMainFrameBase::RunKindSelector(const SFileSelectorSettings& setting
         return selectFiles(settings.title, folder, settings.filters, false);
     }
     CFileSelector selector(settings, folder, QFileInfo(proposed).fileName());
+    selector.SetLocation(location);
     QStringList chosen = selector.Select(this);
     if (destination) {
         *destination = selector.DestinationFile();

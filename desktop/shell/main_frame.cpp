@@ -18,6 +18,7 @@
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
 #include "desktop/core/subset_options.h"
+#include "desktop/records/attr_cache.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_spec.h"
@@ -111,19 +112,56 @@ std::vector<CWindowMenuOrder::SItem> CWindowMenuOrder::Update(const std::vector<
     return items;
 }
 
+namespace {
+// The frame whose pending attributes the attribute caches ask for.
+CMainFrameBase* g_attributeFrame = nullptr;
+
+CStr FrameAttribute(const CStr& fullPath, uint16_t number) {
+    return g_attributeFrame ? g_attributeFrame->GetNewFileAttribute(fullPath, number) : CStr();
+}
+
+CStr AbsolutePath(const CStr& path) {
+    return CStr::FromQString(QFileInfo(path.ToQString()).absoluteFilePath());
+}
+}  // namespace
+
 CMainFrameBase::CMainFrameBase(uint16_t iconId, std::function<void()> newMethodWizard)
     : m_iconId(iconId), m_newMethodWizard(std::move(newMethodWizard)) {
     m_client = new CMdiClient(this);
     setCentralWidget(m_client);
     setWindowTitle(QStringLiteral("6573"));
     resize(1000, 700);
+    g_attributeFrame = this;
+    CFAttrCache::SetFrameAttributeSource(&FrameAttribute);
 }
 
 CMainFrameBase::~CMainFrameBase() {
+    if (g_attributeFrame == this) {
+        CFAttrCache::SetFrameAttributeSource(nullptr);
+        g_attributeFrame = nullptr;
+    }
     // The windows go with the frame; they must not call back into a frame that is half gone.
     for (CDocumentWindow* w : m_containers) {
         w->onDestroyed = nullptr;
+        w->onSaved = nullptr;
     }
+}
+
+void CMainFrameBase::RememberNewFileAttributes(const CStr& path, const CFAttrGroup& attributes) {
+    const CStr key = AbsolutePath(path);
+    if (QFileInfo::exists(key.ToQString()) || m_newFileAttributes.count(key) != 0) {
+        return;
+    }
+    m_newFileAttributes.emplace(key, attributes);
+}
+
+void CMainFrameBase::ForgetNewFileAttributes(const CStr& path) {
+    m_newFileAttributes.erase(AbsolutePath(path));
+}
+
+CStr CMainFrameBase::GetNewFileAttribute(const CStr& path, uint16_t number) const {
+    auto it = m_newFileAttributes.find(AbsolutePath(path));
+    return it == m_newFileAttributes.end() ? CStr() : it->second.GetAttribute(number);
 }
 
 QAction* CMainFrameBase::AddCommand(QMenu* menu, int command, const QString& text) {
@@ -648,6 +686,9 @@ CDocumentWindow* CMainFrameBase::OpenDocumentWindow(std::unique_ptr<CShellDocume
     auto* window = new CDocumentWindow(std::move(document));
     window->onDestroyed = [this](CDocumentWindow* w) { UnregisterWindow(w); };
     window->onSaveNew = [this](CDocumentWindow* w) { return SaveAs(w); };
+    window->onSaved = [this](CDocumentWindow* w) {
+        ForgetNewFileAttributes(w->Document()->GetFilePath());
+    };
     RegisterWindow(window);
     m_client->addSubWindow(window);
     window->show();
@@ -666,9 +707,11 @@ CShellDocument* CMainFrameBase::CreateNewDocument(uint16_t subsetId, const CStr&
     doc->SetNewRecord(true);
     doc->SetModified(true);
     CShellDocument* raw = doc.get();
+    const CFAttrGroup attributes = raw->GetFileAttributes();
     if (!OpenDocumentWindow(std::move(doc))) {
         return nullptr;
     }
+    RememberNewFileAttributes(path, attributes);
     return raw;
 }
 
@@ -702,12 +745,16 @@ QStringList CMainFrameBase::RunFileSelector(const QString& title, const QStringL
     if (selectFiles) {
         return selectFiles(title, folder, filters, save);
     }
-    SFileSelectorSettings settings;
+    // Saving runs the save presets (methods 15, other files 16), which may replace a file
+    // unless the user lacks the rights; the other choices take existing files.
+    const bool method =
+        QFileInfo(proposed).suffix().compare(QStringLiteral("MTH"), Qt::CaseInsensitive) == 0;
+    SFileSelectorSettings settings(save ? (method ? 15 : 16) : 1);
     settings.title = title;
     settings.filters = filters;
     settings.save = save;
     settings.multipleSelection = !save;
-    settings.mustExist = false;  // Open makes a new document for a name that does not exist
+    settings.mustExist = !save;
     return CFileSelector(settings, folder, QFileInfo(proposed).fileName()).Select(this);
 }
 
@@ -754,7 +801,11 @@ void CMainFrameBase::OnOpen() {
     settings.showExtraColumn1641 = true;
     settings.mustExist = false;
     settings.filters = DocumentTypeFilters(true);
-    OpenFiles(RunKindSelector(settings, QString()));
+    // It starts in the sample files' location and leaves the user's folder there.
+    CFileSubsystem* files = GetFileSubsystem();
+    CFileSelectorInfo* samples =
+        files && files->HasDirectoryInfo(1) ? &files->GetDirectoryInfo(1) : nullptr;
+    OpenFiles(RunKindSelector(settings, QString(), nullptr, samples));
 }
 
 bool CMainFrameBase::OpenFiles(const QStringList& files) {

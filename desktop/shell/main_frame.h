@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "desktop/core/str.h"
+#include "desktop/records/file_attr.h"
 #include "desktop/shell/batch_commands.h"
 #include "desktop/shell/selector_settings.h"
 #include "desktop/shell/window_placement.h"
@@ -82,6 +83,8 @@ struct SFileType {
     CStr pattern;
 };
 
+struct CFileSelectorInfo;
+
 class CMainFrameBase : public QMainWindow {
 public:
     CMainFrameBase(uint16_t iconId, std::function<void()> newMethodWizard);
@@ -131,6 +134,11 @@ public:
     // Documents.
     CDocumentWindow* OpenDocumentWindow(std::unique_ptr<CShellDocument> document);
     CShellDocument* CreateNewDocument(uint16_t subsetId, const CStr& path);
+    // Attributes of documents created since the start whose files are not written yet; the
+    // folders' attribute caches answer from them for such files.
+    void RememberNewFileAttributes(const CStr& path, const CFAttrGroup& attributes);
+    void ForgetNewFileAttributes(const CStr& path);
+    CStr GetNewFileAttribute(const CStr& path, uint16_t number) const;
     bool OpenFiles(const QStringList& files);
     CDocumentWindow* FindOpenContainer(const CStr& path) const;
     CDocumentWindow* GetActiveContainer() const;
@@ -187,8 +195,11 @@ public:
     void OnCreateDirectory();
     void OnLibraryManager();
     // The file choice of a selector kind; the destination chosen in it when asked for.
+    // A location, when given, is where the choice starts without a proposed file and what the
+    // selector writes the user's folder and list state back to.
     QStringList RunKindSelector(const SFileSelectorSettings& settings, const QString& proposed,
-                                QString* destination = nullptr);
+                                QString* destination = nullptr,
+                                CFileSelectorInfo* location = nullptr);
     // The filters of every registered type that is a document kind.
     QStringList DocumentTypeFilters(bool combined) const;
     // The create-directory dialog before it runs (tests drive it).
@@ -249,6 +260,7 @@ private:
     std::vector<QWidget*> m_reportFrames;
     std::map<uint16_t, SFileType> m_fileTypes;
     std::map<uint16_t, std::map<CStr, uint16_t>> m_creatable;
+    std::map<CStr, CFAttrGroup> m_newFileAttributes;
     CWindowPlacement m_placement;
     uint16_t m_iconId;
     std::function<void()> m_newMethodWizard;

@@ -161,6 +161,7 @@ int CMainFrameBase::SaveContainerAs(CDocumentWindow* window, bool reopen) {
         Warn(CFileSpec(target).CanWrite(true) ? 1398 : 2647, {target.ToQString()});
         return kSaveAsNothing;
     }
+    ForgetNewFileAttributes(target);
     if (CFileSpec(target).IsEqual(CFileSpec(previous))) {
         document.SetModified(false);
         window->UpdateTitle();
@@ -169,13 +170,16 @@ int CMainFrameBase::SaveContainerAs(CDocumentWindow* window, bool reopen) {
     if (asItself) {
         document.SetModified(false);
         document.SetNewRecord(false);
-        if (CFileManager* manager = GetProgramFileManager()) {
-            // The family of the type the file now is; a part written to its own file is the new
-            // window's to mark.
-            const CStr family = manager->GetFamilyName(found.subsetId);
-            if (!family.IsEmpty()) {
+    }
+    if (CFileManager* manager = GetProgramFileManager()) {
+        // The family of the type the file now is; a part written to its own file is the new
+        // window's to mark. The folder's listing knows the new file by that family at once.
+        const CStr family = manager->GetFamilyName(found.subsetId);
+        if (!family.IsEmpty()) {
+            if (asItself) {
                 document.CommitFamily(family);
             }
+            manager->SetCachedAttribute(CFileSpec(target), kAttrFamily, family);
         }
     }
     window->UpdateTitle();

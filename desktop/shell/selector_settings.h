@@ -38,8 +38,9 @@ struct SFileSelectorSettings {
     QStringList filters;
     bool save = false;
 
-    // Kinds 11 and 12 choose in the program's own form; the others in the file dialog.
-    bool UsesForm() const { return kind == 11 || kind == 12; }
+    // Kinds 11 and 12 (and none) choose in the program's own form; the others in the file
+    // dialog.
+    bool UsesForm() const { return kind <= 0 || kind == 11 || kind == 12; }
 };
 
 // The filters a selector offers, in the order shown.

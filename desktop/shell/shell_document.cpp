@@ -149,6 +149,11 @@ bool CRecordDocument::IsDefaultDocument() const {
     return m_record && m_record->IsDefaultDocument();
 }
 
+CFAttrGroup CRecordDocument::GetFileAttributes() const {
+    CSubsetFile* file = m_record ? m_record->GetRootFile() : nullptr;
+    return file ? file->GetAttributeGroup() : CFAttrGroup();
+}
+
 CDocumentWindow::CDocumentWindow(std::unique_ptr<CShellDocument> document, QWidget* parent)
     : QMdiSubWindow(parent), m_document(std::move(document)) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -179,6 +184,8 @@ bool CDocumentWindow::SaveDocument() {
         if (!ok) {
             CLogMessage().ShowWarning(CStr::FromUtf8("The file could not be saved: ") +
                                       m_document->GetFilePath());
+        } else if (onSaved) {
+            onSaved(this);
         }
     }
     // A failed save leaves the document modified: the next close asks again.

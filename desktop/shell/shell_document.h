@@ -10,6 +10,7 @@
 #include <set>
 
 #include "desktop/core/str.h"
+#include "desktop/records/file_attr.h"
 
 class CCoordSubset;
 
@@ -50,6 +51,8 @@ public:
     // exists, otherwise the document gives up its file (its window is closing).
     virtual void ReleaseFile(const CStr& /*previous*/) {}
     virtual bool IsDefaultDocument() const { return false; }
+    // The attributes its file carries (or will carry once written).
+    virtual CFAttrGroup GetFileAttributes() const { return CFAttrGroup(); }
     // Whether a field of its editor holds an invalid entry.
     virtual bool HasErrors() const { return false; }
 
@@ -84,6 +87,7 @@ public:
     void CommitFamily(const CStr& family) override;
     void ReleaseFile(const CStr& previous) override;
     bool IsDefaultDocument() const override;
+    CFAttrGroup GetFileAttributes() const override;
     CCoordSubset* Record() const { return m_record; }
     bool OwnsRecord() const { return m_owned != nullptr; }
 
@@ -114,6 +118,8 @@ public:
     std::function<void(CDocumentWindow*)> onDestroyed;
     // Runs Save As for a new record when saving on close; true when saved.
     std::function<bool(CDocumentWindow*)> onSaveNew;
+    // Called after the document was written to its own file.
+    std::function<void(CDocumentWindow*)> onSaved;
     void UpdateTitle();
     // Closes without asking again (the caller has asked already).
     void CloseAsked() {

@@ -25,7 +25,7 @@ TEST(FileSelector, ChoosesFromTheFolderAndAddsTheExtensionOnSave) {
     };
     EXPECT_EQ(selector.Select(nullptr), QStringList{dir.File("a.SMP")});
 
-    SFileSelectorSettings save;
+    SFileSelectorSettings save(2);
     save.save = true;
     save.filters = {"Methods (*.MTH)"};
     CFileSelector saver(save, dir.Path(), "new");
@@ -295,6 +295,549 @@ TEST_F(SelectorFormTest, TheSelectorRunsItsFormAndAScreenshotIsTaken) {
     };
     selector.Select(nullptr);
     EXPECT_EQ(chosen, QStringList{dir.File("a.SMP")});
+}
+
+}  // namespace
+
+// ----- locations, places, the item filter and restricted folders
+
+#include <QHeaderView>
+#include <QUrl>
+
+#include "desktop/core/app_paths.h"
+#include "desktop/core/profile.h"
+#include "desktop/records/coord_subset.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/records/file_subsystem.h"
+#include "desktop/shell/account_info.h"
+
+namespace {
+
+TEST_F(SelectorFormTest, TheFormStartsFromItsLocationAndWritesTheUsersStateBack) {
+    SFileSelectorSettings s(11);
+    CFileFilterList filters(s);
+    CFileSelectorInfo location(CStr(u"SampleDirectoryInfo"), CStr(u"/elsewhere"), CStr(u"*.SMP"), 2,
+                               0);
+    location.m_sortColumn = 0;
+    location.m_sortAscending = 0;
+    CFileSelectorForm form(s, filters, dir.Path(), "*.SMP", 0);
+    form.AttachLocation(&location);
+    EXPECT_EQ(form.StatusCombo()->currentData().toInt(), 2) << "the state last chosen there";
+    EXPECT_EQ(form.SelectedStatus(), 2);
+    EXPECT_EQ(form.List()->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // Choosing another state is remembered at once.
+    form.StatusCombo()->setCurrentIndex(form.StatusCombo()->findData(0));
+    EXPECT_EQ(location.m_status, 0);
+    form.List()->sortByColumn(2, Qt::AscendingOrder);
+    SelectRows(form.List(), {"b.SMP"});
+    ASSERT_TRUE(form.OnOkRequested());
+    EXPECT_EQ(location.m_sortColumn, 2);
+    EXPECT_EQ(location.m_sortAscending, 1);
+    EXPECT_EQ(QDir::cleanPath(location.GetBrowseLocation().ToQString()), dir.Path())
+        << "the confirmed folder";
+    EXPECT_EQ(location.m_spec.GetFileName().ToQString(), "*.SMP") << "the pattern stays";
+}
+
+TEST_F(SelectorFormTest, ARefusedConfirmationStillKeepsTheSortOrder) {
+    SFileSelectorSettings s(11);
+    s.showFileNameField = true;
+    s.mustExist = true;
+    CFileFilterList filters(s);
+    CFileSelectorInfo location(CStr(u"SampleDirectoryInfo"), CStr(u"/elsewhere"), CStr(u"*.SMP"), 0,
+                               0);
+    CFileSelectorForm form(s, filters, dir.Path(), "*.SMP", 0);
+    form.AttachLocation(&location);
+    form.List()->sortByColumn(1, Qt::AscendingOrder);
+    form.FileNameField()->setText("missing");
+    EXPECT_FALSE(form.OnOkRequested());
+    EXPECT_EQ(location.m_sortColumn, 1);
+    EXPECT_EQ(location.m_sortAscending, 1);
+    EXPECT_EQ(location.GetBrowseLocation().ToQString().chopped(1), "/elsewhere")
+        << "the folder changes only with a confirmed choice";
+}
+
+TEST(SelectorLocation, TheSharedEmptyLocationNeverChanges) {
+    CFileSelectorInfo empty;
+    SetLocationDirectory(empty, "/data");
+    EXPECT_TRUE(empty.GetBrowseLocation().IsEmpty());
+    CFileSelectorInfo plain(CStr(u"K"), CStr(u"/a"), CStr(u"*.MTH"), 0, 0);
+    SetLocationDirectory(plain, "/b/c");
+    EXPECT_EQ(plain.m_spec.GetFullPath().ToQString(), "/b/c/*.MTH");
+}
+
+TEST_F(SelectorFormTest, Combo1449IsTheCallersChoiceAndStartsUnchosen) {
+    SFileSelectorSettings s(10);
+    CFileFilterList filters(s);
+    CFileSelectorForm form(s, filters, dir.Path(), "*.SMP", 0);
+    ASSERT_NE(form.Combo1449(), nullptr);
+    form.SetCombo1449Items({{"Text", 4}, {"Spreadsheet", 7}});
+    EXPECT_EQ(form.Combo1449Value(), -1);
+    form.Combo1449()->setCurrentIndex(1);
+    EXPECT_EQ(form.Combo1449Value(), 7);
+
+    SFileSelectorSettings without(11);
+    CFileFilterList other(without);
+    CFileSelectorForm plain(without, other, dir.Path(), "*.SMP", 0);
+    EXPECT_EQ(plain.Combo1449(), nullptr);
+    plain.SetCombo1449Items({{"Text", 4}});
+    EXPECT_EQ(plain.Combo1449Value(), -1);
+}
+
+TEST(SelectorItemFilter, OnlyTheOpenDialogsOfTheDataKindsAskIt) {
+    TestApp();
+    struct SCase {
+        int32_t kind;
+        bool save;
+        bool asks;
+    };
+    const SCase cases[] = {{1, false, false},  {3, false, true},  {9, false, true},
+                           {10, false, false}, {13, false, true}, {11, false, false},
+                           {3, true, false},   {15, false, false}};
+    for (const SCase& c : cases) {
+        SFileSelectorSettings s(c.kind);
+        s.kind = c.kind;
+        s.save = c.save;
+        EXPECT_EQ(CFileSelector(s, "/").UsesItemFilter(), c.asks) << c.kind << " " << c.save;
+    }
+}
+
+TEST(SelectorItemFilter, TheSelectorsPatternsMaskAndFamiliesDecide) {
+    TestApp();
+    CFileManager manager(CStr(u"6573"));
+    manager.SetFamilyFilters({SFileAttrFilter(kAttrFamily, u"6573", 1)});
+    SetProgramFileManager(&manager);
+    CFileSelector selector(SFileSelectorSettings(3), "/", QString(), 2);
+    selector.AcceptFamily(CStr(u"OLDER"));
+    selector.ExcludeFamily(CStr(u"BLOCKED"));
+    selector.ExcludeFamilyKind(1);
+    const SItemFilter filter = selector.MakeItemFilter();
+    SetProgramFileManager(nullptr);
+    EXPECT_EQ(filter.statusMask, 2u);
+    EXPECT_TRUE(filter.matchesPattern("/d/a.smp"));
+    EXPECT_FALSE(filter.matchesPattern("/d/a.MTH")) << "the preset's pattern only";
+    struct SCase {
+        uint32_t status;
+        const char16_t* family;
+        bool shown;
+    };
+    const SCase cases[] = {
+        {2, u"OLDER", true},     // accepted by the selector
+        {2, u"", true},          // no family: shown
+        {2, u"BLOCKED", false},  // excluded by name
+        {2, u"6573", false},     // excluded with its kind, although the manager accepts it
+        {2, u"OTHER", false},    // nobody accepts it
+        {4, u"OLDER", false},    // a state outside the mask
+    };
+    for (const SCase& c : cases) {
+        SItemFacts facts;
+        facts.status = c.status;
+        facts.family = CStr(c.family);
+        EXPECT_EQ(IncludeFileFacts(facts, filter), c.shown)
+            << c.status << " " << CStr(c.family).ToUtf8();
+    }
+}
+
+TEST(SelectorItemFilter, TheOpenDialogViewsTheFolderThroughIt) {
+    TestApp();
+    CScratch dir;
+    CFileSelector open(SFileSelectorSettings(3), dir.Path());
+    bool filtered = false;
+    open.onShow = [&filtered](QFileDialog& d) {
+        filtered = d.proxyModel() != nullptr;
+        d.reject();
+    };
+    open.Select(nullptr);
+    EXPECT_TRUE(filtered);
+    SFileSelectorSettings save(2);
+    save.save = true;
+    CFileSelector saver(save, dir.Path());
+    saver.onShow = [&filtered](QFileDialog& d) {
+        filtered = d.proxyModel() != nullptr;
+        d.reject();
+    };
+    saver.Select(nullptr);
+    EXPECT_FALSE(filtered);
+}
+
+TEST(RestrictedFolders, OnlyTheProgramsAndTheAccountsFoldersInRestrictedMode) {
+    TestApp();
+    const CStr oldProgram = GetProgramFilePath();
+    SetProgramFilePath(CStr(u"/opt/qvx/6573"));
+    CAccountInfo::Instance().SetUserDataDirectory("/home/ann/qvx");
+    struct SCase {
+        const char* path;
+        bool restricted;
+        bool allowed;
+    };
+    const SCase cases[] = {
+        {"/tmp/x", false, true},
+        {"/opt/qvx/data/a.SMP", true, true},
+        {"/home/ann/qvx/param", true, true},
+        {"/tmp/x", true, false},
+        {"/home/bob/qvx", true, false},
+    };
+    for (const SCase& c : cases) {
+        c.restricted ? SetOptionKey(kOptionAccountMode) : ClearOptionKey(kOptionAccountMode);
+        EXPECT_EQ(IsFolderAllowed(c.path), c.allowed) << c.path << " " << c.restricted;
+    }
+    ClearOptionKey(kOptionAccountMode);
+    CAccountInfo::Instance().SetUserDataDirectory(QString());
+    SetProgramFilePath(oldProgram);
+}
+
+TEST(RestrictedFolders, TheDialogRefusesAStepOutsideAndStaysWhereItWas) {
+    TestApp();
+    CSinkScope sinks;
+    CScratch home;
+    CScratch outside;
+    CAccountInfo::Instance().SetUserDataDirectory(home.Path());
+    SetOptionKey(kOptionAccountMode);
+    CFileSelector selector(SFileSelectorSettings(1), home.Path());
+    QString after;
+    selector.onShow = [&](QFileDialog& d) {
+        d.setDirectory(outside.Path());
+        emit d.directoryEntered(outside.Path());
+        after = d.directory().absolutePath();
+        d.reject();
+    };
+    selector.Select(nullptr);
+    ClearOptionKey(kOptionAccountMode);
+    CAccountInfo::Instance().SetUserDataDirectory(QString());
+    EXPECT_EQ(after, home.Path());
+    ASSERT_FALSE(sinks.Sink().m_asked.empty());
+    for (const auto& asked : sinks.Sink().m_asked) {
+        EXPECT_EQ(asked.text.ToQString(), UiText(3690));
+    }
+}
+
+// The program's file subsystem over a scratch program folder.
+class CPlacesHost : public CFileSubsystemHost {
+public:
+    explicit CPlacesHost(const QString& folder)
+        : m_folder(folder), m_settings(CStr::FromQString(folder + "/6573.ini")) {}
+    CProfileFile& GetSettings() override { return m_settings; }
+    CStr GetProgramFolder() override { return CStr::FromQString(m_folder); }
+    CStr GetDefaultSampleSpec() override { return CStr::FromQString(m_folder + "/default.SMP"); }
+
+private:
+    QString m_folder;
+    CProfileFile m_settings;
+};
+
+TEST(SelectorPlaces, TheSampleFolderFirstThenTheParameterFolderEachOnce) {
+    TestApp();
+    CSinkScope sinks;
+    CScratch program;
+    for (const char* sub : {"data", "param"}) {
+        QDir(program.Path()).mkpath(sub);
+    }
+    EXPECT_TRUE(CFileSelector::Places().isEmpty()) << "no file subsystem, no places";
+    CPlacesHost host(program.Path());
+    CFileSubsystem files(CStr(u"6573"), &host);
+    files.BuildDirectoryTable();
+    // The start folder (category 10) is the sample folder as well.
+    const QStringList expected = {program.File("data"), program.File("param")};
+    EXPECT_EQ(CFileSelector::Places(), expected);
+    QStringList shown;
+    CFileSelector selector(SFileSelectorSettings(3), program.Path());
+    selector.onShow = [&shown](QFileDialog& d) {
+        for (const QUrl& url : d.sidebarUrls()) {
+            shown << url.toLocalFile();
+        }
+        d.reject();
+    };
+    selector.Select(nullptr);
+    EXPECT_EQ(shown, expected);
+}
+
+TEST(SelectorPlaces, AChosenFileMovesTheLocationOfItsType) {
+    TestApp();
+    CSinkScope sinks;
+    CScratch program;
+    for (const char* sub : {"data", "param", "other"}) {
+        QDir(program.Path()).mkpath(sub);
+    }
+    QFile method(program.File("other/m.MTH"));
+    ASSERT_TRUE(method.open(QIODevice::WriteOnly));
+    method.close();
+    CPlacesHost host(program.Path());
+    CFileSubsystem files(CStr(u"6573"), &host);
+    files.BuildDirectoryTable();
+    SFileSelectorSettings settings(1);
+    settings.mustExist = false;
+    CFileSelector selector(settings, program.File("other"), "m.MTH");
+    selector.AddFileType(1);
+    selector.AddFileType(2);
+    selector.SetLocation(&files.GetDirectoryInfo(1));
+    selector.onShow = [](QFileDialog& d) { static_cast<QDialog&>(d).accept(); };
+    ASSERT_EQ(selector.Select(nullptr), QStringList{program.File("other/m.MTH")});
+    EXPECT_EQ(selector.Location(), &files.GetDirectoryInfo(CFileSubsystem::CategoryOfType(2)));
+    EXPECT_EQ(QDir::cleanPath(selector.Location()->GetBrowseLocation().ToQString()),
+              program.File("other"));
+    EXPECT_EQ(QDir::cleanPath(files.GetDirectoryInfo(1).GetBrowseLocation().ToQString()),
+              program.File("data"))
+        << "the sample location stays where it was";
+}
+
+}  // namespace
+
+// ----- the checks of a name taken in the file dialog
+
+#include "desktop/records/attr_cache.h"
+
+namespace {
+
+// Attributes of files that do not exist, as the main frame answers them to the folder caches.
+std::map<QString, std::map<uint16_t, QString>>& FrameAttributes() {
+    static std::map<QString, std::map<uint16_t, QString>> attributes;
+    return attributes;
+}
+
+CStr FrameAttribute(const CStr& path, uint16_t number) {
+    return CStr::FromQString(FrameAttributes()[path.ToQString()][number]);
+}
+
+class FileOkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApp();
+        QFile f(dir.File("a.SMP"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        manager.SetFamilyFilters({SFileAttrFilter(kAttrFamily, u"6573", 1)});
+        SetProgramFileManager(&manager);
+        CFAttrCache::SetFrameAttributeSource(&FrameAttribute);
+    }
+    void TearDown() override {
+        CFAttrCache::SetFrameAttributeSource(nullptr);
+        SetProgramFileManager(nullptr);
+        FrameAttributes().clear();
+    }
+    QStringList Told() {
+        QStringList texts;
+        for (const auto& a : sinks.Sink().m_asked) {
+            texts << a.text.ToQString();
+        }
+        return texts;
+    }
+    CScratch dir;
+    CSinkScope sinks;
+    CFileManager manager{CStr(u"6573")};
+};
+
+TEST_F(FileOkTest, ANameGetsTheCurrentTypesExtensionUnlessItHasAKnownOne) {
+    SFileSelectorSettings s(3);
+    s.filters = {"Samples (*.SMP)", "Methods (*.MTH)"};
+    CFileSelector selector(s, dir.Path());
+    struct SCase {
+        const char* typed;
+        const char* type;
+        const char* taken;
+    };
+    const SCase cases[] = {
+        {"report", "", "report.SMP"},                 // the preset's pattern
+        {"report", "Methods (*.MTH)", "report.MTH"},  // the type chosen in the dialog
+        {"report.old", "", "report.old.SMP"},         // no type of the program
+        {"m.MTH", "Samples (*.SMP)", "m.MTH"},        // a type offered
+        {"d.DEG", "Samples (*.SMP)", "d.DEG.SMP"},    // a program type not offered here
+    };
+    for (const SCase& c : cases) {
+        sinks.Sink().Script({0});  // create it: yes
+        QString path = dir.File(c.typed);
+        EXPECT_TRUE(selector.OnFileOk(path, c.type)) << c.typed;
+        EXPECT_EQ(path, dir.File(c.taken)) << c.typed;
+    }
+    EXPECT_EQ(Told().size(), 5) << "each new name is asked about once";
+    EXPECT_EQ(Told().front(), UiFormat(1501, {"report.SMP"}));
+}
+
+TEST_F(FileOkTest, RefusalsKeepTheDialogOpen) {
+    SFileSelectorSettings must(5);  // existing files only
+    CFileSelector existing(must, dir.Path());
+    QString wrongType = dir.File("a.TXT");
+    EXPECT_FALSE(existing.OnFileOk(wrongType));
+    QString noFolder = dir.File("none/a.SMP");
+    EXPECT_FALSE(existing.OnFileOk(noFolder));
+
+    SFileSelectorSettings open(3);
+    CFileSelector asking(open, dir.Path());
+    sinks.Sink().Script({2});  // create it: cancel
+    QString fresh = dir.File("fresh.SMP");
+    EXPECT_FALSE(asking.OnFileOk(fresh));
+    EXPECT_EQ(Told(), (QStringList{UiText(1423), UiFormat(1932, {dir.File("none")}),
+                                   UiFormat(1501, {"fresh.SMP"})}));
+}
+
+TEST_F(FileOkTest, FoldersAndTheSaveKindsPassWithoutChecks) {
+    QString folder = dir.Path();
+    EXPECT_TRUE(CFileSelector(SFileSelectorSettings(5), dir.Path()).OnFileOk(folder));
+    QString anything = dir.File("none/x.TXT");
+    EXPECT_TRUE(CFileSelector(SFileSelectorSettings(16), dir.Path()).OnFileOk(anything));
+    EXPECT_EQ(anything, dir.File("none/x.TXT"));
+    SFileSelectorSettings save(2);
+    save.save = true;
+    QString fresh = dir.File("new");
+    EXPECT_TRUE(CFileSelector(save, dir.Path()).OnFileOk(fresh)) << "a save never asks";
+    EXPECT_TRUE(Told().isEmpty());
+}
+
+TEST_F(FileOkTest, TheFileMustBeOfAnAcceptedFamilyAndState) {
+    const QString other = dir.File("other.SMP");
+    const QString state2 = dir.File("state2.SMP");
+    const QString stateless = dir.File("stateless.SMP");
+    FrameAttributes()[other] = {{kAttrFamily, "OTHER"}, {kAttrState, "8"}};
+    FrameAttributes()[state2] = {{kAttrFamily, "6573"}, {kAttrState, "2"}};
+    FrameAttributes()[stateless] = {{kAttrFamily, "6573"}};
+    SFileSelectorSettings s(3);
+    sinks.Sink().Script({0, 0, 0, 0, 0});
+    CFileSelector selector(s, dir.Path(), QString(), 8);
+    QString path = other;
+    EXPECT_FALSE(selector.OnFileOk(path));
+    path = state2;
+    EXPECT_FALSE(selector.OnFileOk(path));
+    path = stateless;
+    EXPECT_TRUE(selector.OnFileOk(path));
+    EXPECT_EQ(Told(),
+              (QStringList{UiFormat(1418, {"other.SMP", "OTHER"}), UiFormat(1501, {"state2.SMP"}),
+                           UiText(1523), UiFormat(1501, {"stateless.SMP"})}));
+
+    selector.AcceptFamily(CStr(u"other"));
+    selector.SetIgnoreStatus();
+    path = other;
+    EXPECT_TRUE(selector.OnFileOk(path)) << "accepted by the selector, state not looked at";
+    selector.ExcludeFamily(CStr(u"OTHER"));
+    path = other;
+    EXPECT_FALSE(selector.OnFileOk(path)) << "an exclusion wins";
+    s.acceptAllFamilies = 1;
+    CFileSelector all(s, dir.Path(), QString(), 8);
+    all.ExcludeFamily(CStr(u"OTHER"));
+    path = other;
+    EXPECT_TRUE(all.OnFileOk(path)) << "every family";
+}
+
+TEST_F(FileOkTest, AnExistingFileIsReplacedOnlyWhenTheKindAllowsIt) {
+    SFileSelectorSettings keep(2);
+    keep.allowOverwrite = false;
+    EXPECT_FALSE(CFileSelector(keep, dir.Path()).OnOverwrite(dir.File("a.SMP")));
+    EXPECT_EQ(Told(), QStringList{UiFormat(1503, {"a.SMP"})});
+    EXPECT_TRUE(CFileSelector(SFileSelectorSettings(2), dir.Path()).OnOverwrite(dir.File("a.SMP")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileSelector, Kind13ChoosesAFolder) {
+    TestApp();
+    CScratch dir;
+    QDir(dir.Path()).mkpath("sub");
+    CFileSelector selector(SFileSelectorSettings(13), dir.Path(), "sub");
+    selector.onShow = [](QFileDialog& d) {
+        EXPECT_EQ(d.fileMode(), QFileDialog::Directory);
+        EXPECT_TRUE(d.testOption(QFileDialog::ShowDirsOnly));
+        static_cast<QDialog&>(d).accept();
+    };
+    EXPECT_EQ(selector.Select(nullptr), QStringList{dir.File("sub")});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SelectorStartFolder, AMissingOrForbiddenFolderGivesWayToTheSampleFolder) {
+    TestApp();
+    CSinkScope sinks;
+    CScratch program;
+    QDir(program.Path()).mkpath("data");
+    CPlacesHost host(program.Path());
+    CFileSubsystem files(CStr(u"6573"), &host);
+    files.BuildDirectoryTable();
+    sinks.Sink().m_asked.clear();
+    EXPECT_EQ(EnsureStartFolder(program.Path()), program.Path());
+    EXPECT_TRUE(sinks.Sink().m_asked.empty());
+    const QString missing = program.File("gone");
+    EXPECT_EQ(EnsureStartFolder(missing), program.File("data"));
+    CScratch outside;
+    SetOptionKey(kOptionAccountMode);
+    CAccountInfo::Instance().SetUserDataDirectory(program.Path());
+    EXPECT_EQ(EnsureStartFolder(outside.Path()), program.File("data"));
+    ClearOptionKey(kOptionAccountMode);
+    CAccountInfo::Instance().SetUserDataDirectory(QString());
+    QStringList told;
+    for (const auto& a : sinks.Sink().m_asked) {
+        told << a.text.ToQString();
+    }
+    EXPECT_EQ(told, (QStringList{UiFormat(1566, {missing}), UiFormat(1566, {outside.Path()})}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SelectorFormTest, ATypedFileOfAStateOutsideTheMaskIsRefusedWithItsReason) {
+    CFileManager manager(CStr(u"6573"));
+    SetProgramFileManager(&manager);
+    SFileSelectorSettings s(11);
+    s.showFileNameField = true;
+    CFileFilterList filters(s);
+    CFileSelectorForm form(s, filters, dir.Path(), "*.SMP", 4);
+    struct SCase {
+        const char* state;
+        int message;  // 0: taken
+    };
+    const SCase cases[] = {{"2", 1518}, {"8", 1519}, {"0", 1518}, {"6", 0}};
+    for (const SCase& c : cases) {
+        ASSERT_TRUE(manager.SetCachedAttribute(CFileSpec(CStr::FromQString(dir.File("b.SMP"))),
+                                               kAttrState, CStr::FromUtf8(c.state)));
+        sinks.Sink().m_asked.clear();
+        form.FileNameField()->setText("b.SMP");
+        form.List()->clearSelection();
+        EXPECT_EQ(form.OnOkRequested(), c.message == 0) << c.state;
+        if (c.message != 0) {
+            ASSERT_EQ(sinks.Sink().m_asked.size(), 1u) << c.state;
+            EXPECT_EQ(sinks.Sink().m_asked.front().text.ToQString(),
+                      UiFormat(c.message, {"b.SMP"}));
+        }
+    }
+    SetProgramFileManager(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SelectorTypes, AnotherTypeRenamesTheTypedFileAndMovesTheLocation) {
+    TestApp();
+    CSinkScope sinks;
+    CScratch program;
+    for (const char* sub : {"data", "param"}) {
+        QDir(program.Path()).mkpath(sub);
+    }
+    CPlacesHost host(program.Path());
+    CFileSubsystem files(CStr(u"6573"), &host);
+    files.BuildDirectoryTable();
+    SFileSelectorSettings settings(3);
+    settings.filters = {"Samples (*.SMP)", "Methods (*.MTH)", "All files (*)"};
+    CFileSelector selector(settings, program.File("data"), "report.SMP");
+    selector.AddFileType(1);
+    selector.AddFileType(2);
+    selector.SetLocation(&files.GetDirectoryInfo(1));
+    QStringList names;
+    selector.onShow = [&](QFileDialog& d) {
+        auto* name = d.findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        emit d.filterSelected("Methods (*.MTH)");
+        names << name->text();
+        EXPECT_EQ(selector.Location(), &files.GetDirectoryInfo(2)) << "the methods' location";
+        emit d.filterSelected("All files (*)");
+        names << name->text();
+        d.reject();
+    };
+    selector.Select(nullptr);
+    EXPECT_EQ(names, (QStringList{"report.MTH", "report.SMP"}));
+    EXPECT_EQ(selector.Filters().defaultPattern, "*.SMP");
+    EXPECT_EQ(selector.Location(), &files.GetDirectoryInfo(1)) << "back with the samples";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
+#include "desktop/records/subset_file.h"
 #include "desktop/shell/account_info.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/new_sample_type_choice.h"
@@ -356,6 +357,91 @@ TEST(NewSampleTypeChoice, MoreCandidatesThanPlacesGetButtonsOfTheirOwn) {
     EXPECT_FALSE(dialog.Button(4)->isHidden());
     dialog.OnButton(4);
     EXPECT_EQ(dialog.GetChosenFamily(), 1200);
+}
+
+}  // namespace
+
+// ----- attributes of files not written yet
+
+namespace {
+
+TEST_F(SaveAsTest, ANewDocumentsAttributesAreAnsweredUntilItsFirstSave) {
+    // New samples describe themselves in their file's attributes.
+    ClearSubsetDocTypes();
+    RegisterSubsetDocType(
+        300,
+        [this](const CFileSpec& f, int32_t mode) -> CCoordSubset* {
+            auto* sample = new CSampleRecord(&manager, f, mode);
+            if (CSubsetFile* file = sample->GetRootFile()) {
+                file->SetAttribute(kAttrDescription, CStr(u"fresh"));
+            }
+            return sample;
+        },
+        3);
+    const QString path = dir.File("new.SMP");
+    const CStr key = CStr::FromQString(path);
+    nextChoice = {path};
+    frame->OnCommand(kCmdOpen);
+    Pump();
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    ASSERT_FALSE(QFile::exists(path)) << "opening a new name writes nothing";
+    EXPECT_EQ(frame->GetNewFileAttribute(key, kAttrDescription).ToQString(), "fresh");
+    EXPECT_EQ(manager.GetCachedAttribute(CFileSpec(key), kAttrDescription).ToQString(), "fresh")
+        << "the folder's cache asks the frame";
+    frame->OnCommand(kCmdSave);
+    Pump();
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(frame->GetNewFileAttribute(key, kAttrDescription).IsEmpty())
+        << "forgotten once written";
+}
+
+TEST_F(SaveAsTest, PendingAttributesAreKeptOnceAndOnlyForFilesThatDoNotExist) {
+    QFile existing(dir.File("there.SMP"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    CFAttrGroup first;
+    first.SetAttribute(kAttrDescription, CStr(u"first"));
+    CFAttrGroup second;
+    second.SetAttribute(kAttrDescription, CStr(u"second"));
+    const CStr there = CStr::FromQString(dir.File("there.SMP"));
+    const CStr later = CStr::FromQString(dir.File("later.SMP"));
+    frame->RememberNewFileAttributes(there, first);
+    frame->RememberNewFileAttributes(later, first);
+    frame->RememberNewFileAttributes(later, second);
+    EXPECT_TRUE(frame->GetNewFileAttribute(there, kAttrDescription).IsEmpty());
+    EXPECT_EQ(frame->GetNewFileAttribute(later, kAttrDescription).ToQString(), "first");
+    EXPECT_EQ(manager.GetCachedAttribute(CFileSpec(later), kAttrDescription).ToQString(), "first")
+        << "the folder's cache answers from the frame";
+    frame->ForgetNewFileAttributes(later);
+    EXPECT_TRUE(frame->GetNewFileAttribute(later, kAttrDescription).IsEmpty());
+}
+
+TEST_F(SaveAsTest, TheSavedFileIsListedUnderTheFamilyOfItsType) {
+    CDocumentWindow* w = SavedSample("a.SMP");
+    nextChoice = {dir.File("b.SMP")};
+    EXPECT_EQ(frame->SaveContainerAs(w, false), CMainFrameBase::kSaveAsOther);
+    EXPECT_EQ(
+        manager.GetCachedAttribute(CFileSpec(CStr::FromQString(dir.File("b.SMP"))), kAttrFamily),
+        manager.GetFamilyName(300));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaveAsTest, OpenStartsInTheSampleLocation) {
+    QDir(dir.Path()).mkpath("data");
+    CDefaultsHost host(dir.Path());
+    CFileSubsystem files(CStr(u"6573"), &host);
+    files.BuildDirectoryTable();
+    QString started;
+    frame->selectFiles = [&started](const QString&, const QString& folder, const QStringList&,
+                                    bool) {
+        started = folder;
+        return QStringList();
+    };
+    frame->OnCommand(kCmdOpen);
+    EXPECT_EQ(QDir::cleanPath(started), dir.File("data"));
 }
 
 }  // namespace
