@@ -106,6 +106,7 @@ unsigned CAnalysisSelectSamplesState::CreateReferenceSample(int32_t kind,
         CLogMessage().ShowWarning(FormatMessageId(problem, {subject}));
     }
     SetButtonEnabled(1, problem == 0 && m_pSamples->AnyPortHoldsSample());
+    if (m_RefreshView) m_RefreshView();
     return problem;
 }
 
@@ -118,12 +119,16 @@ void CAnalysisSelectSamplesState::Enter() {
 }
 
 void CAnalysisSelectSamplesState::OnButton1() {
+    if (m_ApplyView && !m_ApplyView()) return;
     if (m_iMode == kModeReference && m_pWizard) {
         const int32_t kind = m_pWizard->m_iReferenceKind;
         if (kind >= 0 && kind < 5) {
             uint16_t& c = m_pWizard->m_auReferenceCounters[kind];
             c = static_cast<uint16_t>(c >= 9 ? 0 : c + 1);
         }
+        // What the page wrote into the sample is kept before the list lets it go.
+        for (uint16_t p = 0; p < m_pSamples->GetPortCount(); ++p)
+            if (auto sample = m_pSamples->GetSample(p)) sample->Create(CFileSpec());
         m_pSamples->RemoveSamples();
         m_pSamples->ReloadSamples(kAccessExclusive);
     }
