@@ -265,9 +265,10 @@ std::unique_ptr<CWizzardState> CAnalysisWizardNormal::CreateState(int16_t id) {
             } else if (m_iMode == kModeQuickStart) {
                 if (auto quick = CreateQuickStartSample()) {
                     // The page opens on the Po and bath temperature the new sample carries.
-                    if (CGasAdsCollectedData* cd = quick->GetCollectedData()) {
-                        m_dPoPressure = cd->GetPoAndT().m_enteredPo;
-                        m_dBathTemperature = cd->GetPoAndT().m_enteredTemperature;
+                    CGasAdsAnalysisCond cond;
+                    if (ReadSampleConditions(*quick, cond)) {
+                        m_dPoPressure = cond.PoAndT.GetPoValue().GetValue();
+                        m_dBathTemperature = cond.PoAndT.bathTemperature.GetValue();
                     }
                     m_pSamples->SetSample(0, std::move(quick));
                 }

@@ -94,6 +94,9 @@ public:
         // sample folder) and of the blank samples (empty: "data/blank" beside the program).
         std::string sampleFolder;
         std::string blankFolder;
+        // The folder of the reference samples and their templates (empty: "data/pcp" beside
+        // the program).
+        std::string referenceFolder;
     };
 
     CAnalysisWizardNormal(int32_t mode, SContext context);

@@ -94,11 +94,15 @@ unsigned CAnalysisSelectSamplesState::CreateReferenceSample(int32_t kind,
                                                             const std::string& folder) {
     if (m_iMode != kModeReference || !m_pWizard) return 0;
     m_pWizard->m_iReferenceKind = kind;
-    const std::string where = folder.empty() ? GetProgramFolder().ToUtf8() + "/data/pcp" : folder;
+    std::string where = folder.empty() ? m_pWizard->Context().referenceFolder : folder;
+    if (where.empty()) where = GetProgramFolder().ToUtf8() + "/data/pcp";
     uint16_t scratch = 0;
     uint16_t& counter = kind >= 0 && kind < 5 ? m_pWizard->m_auReferenceCounters[kind] : scratch;
-    const unsigned problem =
-        CreatePCPSample(*m_pSamples, where, m_pWizard->m_ReferenceSerial.ToUtf8(), kind, counter);
+    // The file is named after the analyzer (its serial number), not after the reference cell
+    // whose serial text the page takes.
+    const SAnalyzerProfile* analyzer = m_pWizard->Context().links.analyzer;
+    const std::string serial = analyzer ? analyzer->serialNumber : std::string();
+    const unsigned problem = CreatePCPSample(*m_pSamples, where, serial, kind, counter);
     if (problem != 0) {
         const CStr subject = CStr::FromUtf8(problem == kMsgNoTemplate && ReferenceKind(kind)
                                                 ? ReferenceKind(kind)->templateFile

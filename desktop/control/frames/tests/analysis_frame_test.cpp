@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include "../../tests/control_test_support.h"
@@ -15,6 +16,7 @@
 #include "desktop/core/profile.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
 #include "frames_test_support.h"
 #include "platform/desktop/dialog_template.h"
@@ -280,6 +282,48 @@ TEST_F(AnalysisFrameTest, AQuickStartWindowOpensOnItsNewSample) {
     auto* file = qobject_cast<QLineEdit*>(FindControl(page, CSelectSamplesPage::kFile));
     EXPECT_TRUE(file->text().startsWith(QString::fromStdString(dir.Path())));
     EXPECT_TRUE(BarButton(c, 1)->isEnabled());
+}
+
+TEST_F(AnalysisFrameTest, TheReferencePageNamesItsSampleAfterTheAnalyzerAndTheKind) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.File("pcp"));
+    for (const char* t : {"TMPL-NB.TPL", "TMPL-VB.TPL"})
+        fs::copy_file(dir.File("w.smp"), dir.File(std::string("pcp/") + t));
+    analyzer.serialNumber = "KL523071";
+    auto context = Context();
+    context.referenceFolder = dir.File("pcp");
+    CAnalysisControllerBase c(&unit, kModeReference, context, {}, [] { return true; });
+    ASSERT_TRUE(OpenStartAnalysis(c, services));
+    CSelectSamplesPage* page = SelectPage(c);
+    ASSERT_NE(page, nullptr);
+    auto file = [&] { return c.Wizard()->Samples().GetFileSpec(0).GetStem().ToUtf8(); };
+    // The default kind 2 (letter B) from its template, named by the analyzer's serial number.
+    EXPECT_EQ(file(), "BKL52-0");
+    auto* serial = FindControl(page, CSelectSamplesPage::kSerial);
+    ASSERT_NE(serial, nullptr);
+    EXPECT_FALSE(serial->isEnabled()) << "only the kind with its own cell takes a serial text";
+
+    // Kind 3: the reference cell's serial and volume go into the sample's third description.
+    auto* kind3 =
+        qobject_cast<QRadioButton*>(FindControl(page, CSelectSamplesPage::kFirstKind + 3));
+    ASSERT_TRUE(Click(kind3));
+    EXPECT_EQ(file(), "VKL52-0");
+    EXPECT_TRUE(serial->isEnabled());
+    Type(page, CSelectSamplesPage::kSerial, QStringLiteral("S123"));
+    Type(page, CSelectSamplesPage::kVolume, QStringLiteral("42"));
+    ASSERT_TRUE(page->Apply());
+    auto sample = c.Wizard()->Samples().GetSample(0);
+    ASSERT_NE(sample, nullptr);
+    auto* info = dynamic_cast<CSampleInformationBase*>(sample->GetPart(kSubsetSampleInformation));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetDescription(3).ToUtf8(), "S/N S123  42.00 cm3");
+
+    // A kind without its template: no sample, and Start cannot be pressed.
+    auto* kind1 =
+        qobject_cast<QRadioButton*>(FindControl(page, CSelectSamplesPage::kFirstKind + 1));
+    ASSERT_TRUE(Click(kind1));
+    EXPECT_EQ(c.Wizard()->Samples().GetSample(0), nullptr);
+    EXPECT_FALSE(BarButton(c, 1)->isEnabled());
 }
 
 TEST_F(AnalysisFrameTest, ScreenshotOfTheStartWindow) {
