@@ -172,6 +172,8 @@ CSelectSamplesPage::CSelectSamplesPage(CAnalysisWizardNormal& wizard,
     RegisterAnalysisTemplates();
     const SDlgTemplate* t = FindDialogTemplate(static_cast<int>(state.GetFormTemplate()));
     if (t) BuildTemplateControls(*t, this);
+    // The fields keep to the top of the page.
+    if (auto* grid = qobject_cast<QGridLayout*>(layout())) grid->setRowStretch(grid->rowCount(), 1);
     auto edit = [this](int id) { return qobject_cast<QLineEdit*>(FindControl(this, id)); };
     m_pFile = edit(kFile);
     m_pDescription = edit(kDescription);

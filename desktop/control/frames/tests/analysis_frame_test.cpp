@@ -284,6 +284,27 @@ TEST_F(AnalysisFrameTest, AQuickStartWindowOpensOnItsNewSample) {
     EXPECT_TRUE(BarButton(c, 1)->isEnabled());
 }
 
+TEST_F(AnalysisFrameTest, AWindowPickedUpAtStartOpensOnTheRunningAnalysis) {
+    {
+        CAnalysisControllerBase c(&unit, kModeNormal, Context());
+        StartRun(c);
+        status.Update(OperState(1, 1));
+        // The program ends here with the analysis running.
+    }
+    PumpEvents();
+    status.Update(OperState(1, 1));
+    // The controller reopens its window at once, before the program's window maker is known.
+    CAnalysisControllerBase again(&unit, kModeNormal, Context());
+    ASSERT_EQ(again.Wizard()->GetStateId(), 2);
+    ASSERT_NE(again.GetFrame(), nullptr);
+    EXPECT_EQ(Frame(again), nullptr);
+    ASSERT_TRUE(OpenStartAnalysis(again, services));
+    ASSERT_NE(Frame(again), nullptr) << "the stand-in gives way to the real window";
+    EXPECT_NE(dynamic_cast<CAnalysisLivePage*>(Frame(again)->View()->Content()), nullptr);
+    EXPECT_TRUE(Shown(BarButton(again, 2)));
+    EXPECT_EQ(again.Wizard()->GetStateId(), 2) << "opening the window does not restart the wizard";
+}
+
 TEST_F(AnalysisFrameTest, TheReferencePageNamesItsSampleAfterTheAnalyzerAndTheKind) {
     namespace fs = std::filesystem;
     fs::create_directories(dir.File("pcp"));
