@@ -102,6 +102,8 @@ protected:
 };
 
 TEST_F(AnalysisFrameTest, TheSamplePageStartsTheRunThroughTheBar) {
+    CStr opened;
+    services.openSample = [&opened](const CFileSpec& spec) { opened = spec.GetFullPath(); };
     CAnalysisControllerBase c(&unit, kModeNormal, Context());
     ASSERT_TRUE(OpenStartAnalysis(c, services));
     CSelectSamplesPage* page = SelectPage(c);
@@ -141,6 +143,9 @@ TEST_F(AnalysisFrameTest, TheSamplePageStartsTheRunThroughTheBar) {
     QPushButton* port = Frame(c)->AnalysisHeader()->PortButton(0);
     ASSERT_NE(port, nullptr);
     EXPECT_TRUE(Shown(port));
+    ASSERT_TRUE(Click(port));
+    EXPECT_TRUE(opened.ToUtf8().ends_with("w.smp")) << "the port button opens the port's file";
+    EXPECT_TRUE(Frame(c)->AnalysisHeader()->LiveGraphButton()->isEnabled());
 }
 
 TEST_F(AnalysisFrameTest, ClosingARunningWindowAsksThroughTheCancelPrompt) {

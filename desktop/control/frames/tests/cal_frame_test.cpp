@@ -105,6 +105,25 @@ TEST_F(CalFrameTest, AReferencePressureOutOfRangeHoldsTheScaleCalibrationBack) {
     }
 }
 
+TEST_F(CalFrameTest, TheVolumeInputsOfThePageGoWithTheStart) {
+    host.service = true;
+    auto c = Controller(std::make_unique<CCalVolumeWizard>(*system, store, 0), 0);
+    ASSERT_TRUE(OpenCalibration(*c));
+    ASSERT_EQ(c->Wizard()->Machine().State(), CCalVolumeWizard::eInput);
+    CCalPage* page = Frame(*c)->Page();
+    ASSERT_NE(page, nullptr);
+    Type(page, CCalPage::kFirstInput, QStringLiteral("0.5"));
+    EXPECT_FALSE(BarButton(*c, 0)->isEnabled()) << "a first volume below 1 cm3";
+    Type(page, CCalPage::kFirstInput, QStringLiteral("60"));
+    Type(page, CCalPage::kSecondInput, QStringLiteral("25"));
+    link.Take();
+    ASSERT_TRUE(Click(BarButton(*c, 0)));
+    const auto sent = link.Take();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), "volume");
+    EXPECT_EQ(link.floats, (std::vector<float>{60.0f, 25.0f}));
+}
+
 TEST_F(CalFrameTest, TheWindowClosesWhenTheMachineLeaves) {
     auto c = Controller(
         std::make_unique<CCalExtendedWizard>(*system, store, CCalExtendedWizard::eDosingServo, 0),
