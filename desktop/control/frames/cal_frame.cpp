@@ -104,9 +104,11 @@ void CCalPage::Rebuild() {
                                       Num(volume->OldDesorptionScale(), 5)));
         }
     } else if (auto* zero = dynamic_cast<CPressZeroWizard*>(&m)) {
-        if (m_uShownState == CPressZeroWizard::eReady)
-            AddCheck(kFirstOption, QStringLiteral("Measure Po"), zero->Option());
-        else if (m_uShownState == CPressZeroWizard::eRunning)
+        if (m_uShownState == CPressZeroWizard::eReady) {
+            // Without a Po tube there is no choice: the option stays set.
+            AddCheck(kFirstOption, QStringLiteral("Measure Po"), zero->Option())
+                ->setEnabled(zero->HasPoTube());
+        } else if (m_uShownState == CPressZeroWizard::eRunning)
             AddText(kResult, QStringLiteral("Po %1 mmHg").arg(Num(zero->MeasuredPo(), 2)));
     }
     m_fBuilding = false;

@@ -124,6 +124,19 @@ TEST_F(CalFrameTest, TheVolumeInputsOfThePageGoWithTheStart) {
     EXPECT_EQ(link.floats, (std::vector<float>{60.0f, 25.0f}));
 }
 
+TEST_F(CalFrameTest, WithoutAPoTubeThePressureZeroOptionCannotBeCleared) {
+    host.poTube = false;
+    auto c = Controller(std::make_unique<CPressZeroWizard>(*system, store), 0);
+    ASSERT_TRUE(OpenCalibration(*c));
+    auto* option = qobject_cast<QCheckBox*>(FindControl(Frame(*c)->Page(), CCalPage::kFirstOption));
+    ASSERT_NE(option, nullptr);
+    EXPECT_TRUE(option->isChecked());
+    EXPECT_FALSE(option->isEnabled());
+    link.Take();
+    ASSERT_TRUE(Click(BarButton(*c, 0)));
+    EXPECT_EQ(link.Take(), std::vector<std::string>{"po 0"});
+}
+
 TEST_F(CalFrameTest, TheWindowClosesWhenTheMachineLeaves) {
     auto c = Controller(
         std::make_unique<CCalExtendedWizard>(*system, store, CCalExtendedWizard::eDosingServo, 0),
