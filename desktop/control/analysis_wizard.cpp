@@ -428,9 +428,10 @@ std::shared_ptr<CGasAdsSample> CAnalysisWizardNormal::CreateQuickStartSample() {
     // reused, so an earlier quick-start sample is not overwritten.
     m_QuickIds.Folder = CStr::FromUtf8(folder);
     const CStr id = m_QuickIds.MakeId(true, CStr());
-    const CFileSpec spec = m_QuickIds.MakeNewSampleFileSpec(CStr::FromUtf8(folder), CStr(u"smp"));
-    if (spec.IsEmpty()) return nullptr;
-    auto sample = std::make_shared<CGasAdsSample>(m_Ctx.hub, spec, kAccessExclusive);
+    const CFileSpec sampleFile =
+        m_QuickIds.MakeNewSampleFileSpec(CStr::FromUtf8(folder), CStr(u"smp"));
+    if (sampleFile.IsEmpty()) return nullptr;
+    auto sample = std::make_shared<CGasAdsSample>(m_Ctx.hub, sampleFile, kAccessExclusive);
     SetSampleDescription(*sample, id);
     if (sample->Create(CFileSpec()) == 0) {
         CLogMessage().ShowWarning(FormatMessageId(CAnalysisSelectSamplesState::kMsgFolderReadOnly,
@@ -446,10 +447,10 @@ std::shared_ptr<CGasAdsSample> CAnalysisWizardNormal::CreateBlankSample() {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (FolderProblem(folder) != 0) return nullptr;
-    const CFileSpec spec = NextBlankSpec(folder);
-    auto sample = std::make_shared<CGasAdsSample>(m_Ctx.hub, spec, kAccessExclusive);
+    const CFileSpec sampleFile = NextBlankSpec(folder);
+    auto sample = std::make_shared<CGasAdsSample>(m_Ctx.hub, sampleFile, kAccessExclusive);
     // A blank holds no sample: mass and density stay 1.
-    SetSampleDescription(*sample, spec.GetStem());
+    SetSampleDescription(*sample, sampleFile.GetStem());
     if (sample->Create(CFileSpec()) == 0) return nullptr;
     return sample;
 }

@@ -42,8 +42,8 @@ protected:
         CGasAdsAnalysisCond cond;
         cond.PressureTable.AppendSegment(0.05, 0.15, 0.05);
         EXPECT_TRUE(StoreConditions(dir.FileSpecOf("w.smp"), cond));
-        services.chooseSample = [this](CFileSpec& spec) {
-            spec = dir.FileSpecOf("w.smp");
+        services.chooseSample = [this](CFileSpec& sampleFile) {
+            sampleFile = dir.FileSpecOf("w.smp");
             return true;
         };
     }
@@ -103,7 +103,9 @@ protected:
 
 TEST_F(AnalysisFrameTest, TheSamplePageStartsTheRunThroughTheBar) {
     CStr opened;
-    services.openSample = [&opened](const CFileSpec& spec) { opened = spec.GetFullPath(); };
+    services.openSample = [&opened](const CFileSpec& sampleFile) {
+        opened = sampleFile.GetFullPath();
+    };
     CAnalysisControllerBase c(&unit, kModeNormal, Context());
     ASSERT_TRUE(OpenStartAnalysis(c, services));
     CSelectSamplesPage* page = SelectPage(c);
