@@ -21,7 +21,10 @@ CAnalysisControllerBase::CAnalysisControllerBase(
 }
 
 std::unique_ptr<CInstrumentSystemFrame> CAnalysisControllerBase::CreateFrame() {
-    auto frame = m_Frames ? m_Frames() : std::make_unique<CInstrumentSystemFrame>();
+    auto frame = m_Maker    ? m_Maker(*this)
+                 : m_Frames ? m_Frames()
+                            : std::make_unique<CInstrumentSystemFrame>();
+    if (!frame) return frame;
     CAnalysisWizardNormal* w = Wizard();
     if (w && !w->IsActive()) w->Enter();
     return frame;
@@ -34,4 +37,9 @@ bool CAnalysisControllerBase::UpdateMenuItem() {
                    !(m_pConfig && m_pConfig->IsBusy() && !active);
     if (m_iMode == kModeReference) enabled = enabled && m_ServiceMode && m_ServiceMode();
     return enabled;
+}
+
+void CAnalysisControllerBase::SetFrameMaker(FrameMaker maker) {
+    m_Maker = std::move(maker);
+    DropFrame();
 }

@@ -19,6 +19,8 @@ public:
                             std::function<std::unique_ptr<CInstrumentSystemFrame>()> frames = {},
                             std::function<bool()> serviceMode = {});
 
+    ~CAnalysisControllerBase() override { DropFrame(); }
+
     static CInstrumentControllerDescriptor Descriptor(int32_t mode);
     std::unique_ptr<CInstrumentSystemFrame> CreateFrame() override;
     bool UpdateMenuItem() override;
@@ -27,7 +29,16 @@ public:
     }
     int32_t GetMode() const { return m_iMode; }
 
+    // The program's window maker (a Qt frame); it takes over from the frames given at
+    // construction. A window made before it was set (a stand-in, when the wizard was picked up
+    // at start) is let go, so the next command opens the real one.
+    using FrameMaker =
+        std::function<std::unique_ptr<CInstrumentSystemFrame>(CAnalysisControllerBase&)>;
+    void SetFrameMaker(FrameMaker maker);
+    bool HasFrameMaker() const { return static_cast<bool>(m_Maker); }
+
 private:
+    FrameMaker m_Maker;
     int32_t m_iMode;
     std::function<std::unique_ptr<CInstrumentSystemFrame>()> m_Frames;
     std::function<bool()> m_ServiceMode;

@@ -443,6 +443,7 @@ void CAnlysisState::Leave() {
 
 void CAnlysisState::OnButton2() {
     // The header's prompt asks first; without a header the wizard cancels at once.
+    if (m_PromptStop && m_PromptStop()) return;
     Cancel();
 }
 

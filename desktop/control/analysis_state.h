@@ -214,6 +214,9 @@ public:
 
     void FinishSample();
 
+    // The frame's header asks before a cancel (its prompt); true when it took the press.
+    std::function<bool()> m_PromptStop;
+
 private:
     void SendRequest(bool analysisData, bool freeSpace);
     bool SaveSample(CGasAdsSample& sample);

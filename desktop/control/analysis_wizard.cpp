@@ -4,15 +4,19 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/control/sample_selection.h"
 #include "desktop/control/wizard_record.h"
+#include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/hub.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_id_control.h"
 
 namespace {
 
@@ -256,6 +260,19 @@ std::unique_ptr<CWizzardState> CAnalysisWizardNormal::CreateState(int16_t id) {
     switch (id) {
         case 1:
             m_pSamples->SetDefaults();
+            if (m_iMode == kModeBlank) {
+                if (auto blank = CreateBlankSample()) m_pSamples->SetSample(0, std::move(blank));
+            } else if (m_iMode == kModeQuickStart) {
+                if (auto quick = CreateQuickStartSample()) {
+                    // The page opens on the Po and bath temperature the new sample carries.
+                    CGasAdsAnalysisCond cond;
+                    if (ReadSampleConditions(*quick, cond)) {
+                        m_dPoPressure = cond.PoAndT.GetPoValue().GetValue();
+                        m_dBathTemperature = cond.PoAndT.bathTemperature.GetValue();
+                    }
+                    m_pSamples->SetSample(0, std::move(quick));
+                }
+            }
             state = std::make_unique<CAnalysisSelectSamplesState>(this, m_pSamples, m_iMode);
             break;
         case 2:
@@ -381,6 +398,61 @@ CFileSpec CAnalysisWizardNormal::NextBlankSpec(const std::string& folder) {
         } while (std::filesystem::exists(candidate, ec) && m_uiBackupCounter != 0xFFFF);
     }
     return CFileSpec(CStr::FromUtf8(candidate));
+}
+
+namespace {
+
+// 0 when new files can be made in the folder, else the message that says why not.
+unsigned FolderProblem(const std::string& folder) {
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec))
+        return CAnalysisSelectSamplesState::kMsgFolderMissing;
+    if (access(folder.c_str(), W_OK) != 0) return CAnalysisSelectSamplesState::kMsgFolderReadOnly;
+    return 0;
+}
+
+void SetSampleDescription(CGasAdsSample& sample, const CStr& text) {
+    if (CCoordSubset* info = sample.GetPart(kSubsetSampleInformation)) info->SetDescription(text);
+}
+
+}  // namespace
+
+std::shared_ptr<CGasAdsSample> CAnalysisWizardNormal::CreateQuickStartSample() {
+    const std::string folder =
+        m_Ctx.sampleFolder.empty() ? SampleDataFolder().ToUtf8() : m_Ctx.sampleFolder;
+    if (const unsigned problem = FolderProblem(folder)) {
+        CLogMessage().ShowWarning(FormatMessageId(problem, {CStr::FromUtf8(folder)}));
+        return nullptr;
+    }
+    // The sample's ID comes from the ID template; a name already taken in the folder is never
+    // reused, so an earlier quick-start sample is not overwritten.
+    m_QuickIds.Folder = CStr::FromUtf8(folder);
+    const CStr id = m_QuickIds.MakeId(true, CStr());
+    const CFileSpec sampleFile =
+        m_QuickIds.MakeNewSampleFileSpec(CStr::FromUtf8(folder), CStr(u"smp"));
+    if (sampleFile.IsEmpty()) return nullptr;
+    auto sample = std::make_shared<CGasAdsSample>(m_Ctx.hub, sampleFile, kAccessExclusive);
+    SetSampleDescription(*sample, id);
+    if (sample->Create(CFileSpec()) == 0) {
+        CLogMessage().ShowWarning(FormatMessageId(CAnalysisSelectSamplesState::kMsgFolderReadOnly,
+                                                  {CStr::FromUtf8(folder)}));
+        return nullptr;
+    }
+    return sample;
+}
+
+std::shared_ptr<CGasAdsSample> CAnalysisWizardNormal::CreateBlankSample() {
+    const std::string folder =
+        m_Ctx.blankFolder.empty() ? GetProgramFolder().ToUtf8() + "/data/blank" : m_Ctx.blankFolder;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (FolderProblem(folder) != 0) return nullptr;
+    const CFileSpec sampleFile = NextBlankSpec(folder);
+    auto sample = std::make_shared<CGasAdsSample>(m_Ctx.hub, sampleFile, kAccessExclusive);
+    // A blank holds no sample: mass and density stay 1.
+    SetSampleDescription(*sample, sampleFile.GetStem());
+    if (sample->Create(CFileSpec()) == 0) return nullptr;
+    return sample;
 }
 
 std::vector<uint8_t> CAnalysisWizardNormal::WriteRecord() const {

@@ -14,6 +14,7 @@
 #include "desktop/control/analysis_state.h"
 #include "desktop/control/wizard.h"
 #include "desktop/records/file_spec.h"
+#include "desktop/sample/sample_id_control.h"
 
 class CGasAdsAnalysisCond;
 class CGasAdsSample;
@@ -89,6 +90,13 @@ public:
         // The check of the analyzer's calibration state, run at the start of every analysis
         // (it reports what it finds; it does not hold the start back).
         std::function<void()> checkCalibration;
+        // The folder of new sample files for the quick start (empty: the file subsystem's
+        // sample folder) and of the blank samples (empty: "data/blank" beside the program).
+        std::string sampleFolder;
+        std::string blankFolder;
+        // The folder of the reference samples and their templates (empty: "data/pcp" beside
+        // the program).
+        std::string referenceFolder;
     };
 
     CAnalysisWizardNormal(int32_t mode, SContext context);
@@ -107,6 +115,7 @@ public:
     bool IsActive() const { return m_iStateId != 0 && m_iStateId != -1; }
     bool IsRunning() const { return m_iStateId == 2; }
     int32_t GetMode() const { return m_iMode; }
+    const SContext& Context() const { return m_Ctx; }
     uint16_t GetSubsetId() const { return AnalysisModeInfo(m_iMode).subsetId; }
 
     CGasAnalysisSamplesData& Samples() { return *m_pSamples; }
@@ -132,6 +141,10 @@ public:
     void SetupButtons(int16_t id);
     // Blank-sample file name for the next blank (advances the counter past existing files).
     CFileSpec NextBlankSpec(const std::string& folder);
+    // The sample of a quick start (mode 1) and of a blank analysis (mode 2), made in their
+    // folders; none (with a warning) when the folder is missing or cannot be written.
+    std::shared_ptr<CGasAdsSample> CreateQuickStartSample();
+    std::shared_ptr<CGasAdsSample> CreateBlankSample();
 
 private:
     void SetDefaults();
@@ -147,4 +160,5 @@ private:
     bool m_fSaveFailed = false;
     bool m_fSaveErrorShown = false;
     bool m_fBusy = false;
+    NewSampleIDControl m_QuickIds;
 };

@@ -13,8 +13,13 @@ CInstrumentControllerBase::CInstrumentControllerBase(CInstConfigBase* config,
       m_fOpen(d.initiallyOpen != 0) {}
 
 CInstrumentControllerBase::~CInstrumentControllerBase() {
-    if (m_pFrame) m_pFrame->m_pButtonBar = nullptr;
+    DropFrame();
     m_pWizard.reset();
+}
+
+void CInstrumentControllerBase::DropFrame() {
+    // The window shows the wizard: it goes while the wizard is still whole.
+    if (m_pFrame) m_pFrame->m_pButtonBar = nullptr;
     m_pFrame.reset();
 }
 

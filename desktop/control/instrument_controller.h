@@ -32,7 +32,10 @@ public:
     void PlaceButtonBar(std::unique_ptr<CWizzardButtonView> bar) {
         m_pOwnedBar = std::move(bar);
         m_pButtonBar = m_pOwnedBar.get();
+        OnButtonBarPlaced();
     }
+    // A frame that draws the bar binds to it here.
+    virtual void OnButtonBarPlaced() {}
     // The bar of the wizard whose buttons a close is routed through (none for plain windows).
     CWizzardButtonView* m_pButtonBar = nullptr;
 
@@ -55,6 +58,7 @@ public:
     int32_t GetCommandId() const { return m_iCommandId; }
     CInstrumentSystemFrame* GetFrame() const { return m_pFrame.get(); }
     bool IsOpenFlag() const { return m_fOpen; }
+    CInstConfigBase* Config() const { return m_pConfig; }
 
     virtual void ReportNotAvailable();
     virtual std::unique_ptr<CInstrumentSystemFrame> CreateFrame() = 0;
@@ -72,6 +76,10 @@ public:
     std::function<void(unsigned)> m_ShowWarning;
 
 protected:
+    // Destroys the window (a derived controller calls it first in its destructor, so that the
+    // window never outlives what it shows).
+    void DropFrame();
+
     CInstConfigBase* m_pConfig;
     CInstrumentControllerDescriptor m_Desc;
     bool m_fFileCommand;

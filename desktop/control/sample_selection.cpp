@@ -94,11 +94,15 @@ unsigned CAnalysisSelectSamplesState::CreateReferenceSample(int32_t kind,
                                                             const std::string& folder) {
     if (m_iMode != kModeReference || !m_pWizard) return 0;
     m_pWizard->m_iReferenceKind = kind;
-    const std::string where = folder.empty() ? GetProgramFolder().ToUtf8() + "/data/pcp" : folder;
+    std::string where = folder.empty() ? m_pWizard->Context().referenceFolder : folder;
+    if (where.empty()) where = GetProgramFolder().ToUtf8() + "/data/pcp";
     uint16_t scratch = 0;
     uint16_t& counter = kind >= 0 && kind < 5 ? m_pWizard->m_auReferenceCounters[kind] : scratch;
-    const unsigned problem =
-        CreatePCPSample(*m_pSamples, where, m_pWizard->m_ReferenceSerial.ToUtf8(), kind, counter);
+    // The file is named after the analyzer (its serial number), not after the reference cell
+    // whose serial text the page takes.
+    const SAnalyzerProfile* analyzer = m_pWizard->Context().links.analyzer;
+    const std::string serial = analyzer ? analyzer->serialNumber : std::string();
+    const unsigned problem = CreatePCPSample(*m_pSamples, where, serial, kind, counter);
     if (problem != 0) {
         const CStr subject = CStr::FromUtf8(problem == kMsgNoTemplate && ReferenceKind(kind)
                                                 ? ReferenceKind(kind)->templateFile
@@ -106,6 +110,7 @@ unsigned CAnalysisSelectSamplesState::CreateReferenceSample(int32_t kind,
         CLogMessage().ShowWarning(FormatMessageId(problem, {subject}));
     }
     SetButtonEnabled(1, problem == 0 && m_pSamples->AnyPortHoldsSample());
+    if (m_RefreshView) m_RefreshView();
     return problem;
 }
 
@@ -118,12 +123,16 @@ void CAnalysisSelectSamplesState::Enter() {
 }
 
 void CAnalysisSelectSamplesState::OnButton1() {
+    if (m_ApplyView && !m_ApplyView()) return;
     if (m_iMode == kModeReference && m_pWizard) {
         const int32_t kind = m_pWizard->m_iReferenceKind;
         if (kind >= 0 && kind < 5) {
             uint16_t& c = m_pWizard->m_auReferenceCounters[kind];
             c = static_cast<uint16_t>(c >= 9 ? 0 : c + 1);
         }
+        // What the page wrote into the sample is kept before the list lets it go.
+        for (uint16_t p = 0; p < m_pSamples->GetPortCount(); ++p)
+            if (auto sample = m_pSamples->GetSample(p)) sample->Create(CFileSpec());
         m_pSamples->RemoveSamples();
         m_pSamples->ReloadSamples(kAccessExclusive);
     }

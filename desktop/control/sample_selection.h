@@ -54,6 +54,12 @@ public:
     // Returns 0 or the message shown.
     unsigned CreateReferenceSample(int32_t kind, const std::string& folder = {});
 
+    // The page shown for this state: it applies its fields to the wizard and the samples before
+    // the analyst goes on, and may hold the page (false: an editor of a sample would not close).
+    std::function<bool()> m_ApplyView;
+    // The sample list changed under the page (a reference sample made anew).
+    std::function<void()> m_RefreshView;
+
 private:
     CAnalysisWizardNormal* m_pWizard;
     std::shared_ptr<CGasAnalysisSamplesData> m_pSamples;

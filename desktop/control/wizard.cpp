@@ -159,9 +159,11 @@ bool CWizzardHandler::IsButtonUsable(int n) const {
 void CWizzardHandler::Leave() {
     if (m_pBar) {
         // The frame lets the bar go and closes after the current message.
-        m_pBar->m_pHandler = nullptr;
+        CWizzardButtonView* bar = m_pBar;
+        bar->m_pHandler = nullptr;
         m_pBar = nullptr;
         m_fCloseRequested = true;
+        if (bar->m_Released) bar->m_Released();
     }
     if (m_pState) {
         m_pState->Leave();
@@ -181,6 +183,7 @@ void CWizzardHandler::ApplyButton(int n) {
     b.enabled = IsButtonUsable(n);
     b.text = m_aTexts[static_cast<size_t>(n)];
     if (!b.enabled && m_pBar->m_iDefault == n) m_pBar->m_iDefault = -1;
+    if (m_pBar->m_Changed) m_pBar->m_Changed();
 }
 
 void CWizzardHandler::SetButtonEnabled(int n, bool flag) {
@@ -211,6 +214,7 @@ bool CWizzardHandler::UpdateButtons() {
             break;
         }
     }
+    if (m_pBar->m_Changed) m_pBar->m_Changed();
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -119,6 +120,12 @@ public:
     // The button that Enter presses, -1 for none.
     int GetDefault() const { return m_iDefault; }
     CWizzardHandler* GetHandler() const { return m_pHandler; }
+
+    // The frame that draws the bar hears of every change of a button, of the default and of the
+    // state (after each change of state the handler refreshes its buttons).
+    std::function<void()> m_Changed;
+    // The handler let the bar go: its wizard ended and the frame is to close.
+    std::function<void()> m_Released;
 
 private:
     friend class CWizzardHandler;

@@ -72,3 +72,8 @@ bool CCalController::UpdateMenuItem() {
     if (w && w->IsActive()) return true;
     return !m_MenuEnabled || m_MenuEnabled();
 }
+
+void CCalController::SetFrames(FrameFactory frames) {
+    m_Frames = std::move(frames);
+    DropFrame();
+}

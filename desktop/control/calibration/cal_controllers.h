@@ -47,9 +47,14 @@ public:
                    std::unique_ptr<CCalWizardBase> machine, std::function<bool()> menuEnabled,
                    FrameFactory frames = {});
 
+    ~CCalController() override { DropFrame(); }
+
     std::unique_ptr<CInstrumentSystemFrame> CreateFrame() override;
     bool UpdateMenuItem() override;
     CCalWizardHandler* Wizard() const { return static_cast<CCalWizardHandler*>(GetWizard()); }
+    // The program's window maker takes over; a stand-in window made before it is let go.
+    void SetFrames(FrameFactory frames);
+    bool HasFrames() const { return static_cast<bool>(m_Frames); }
 
 private:
     std::function<bool()> m_MenuEnabled;

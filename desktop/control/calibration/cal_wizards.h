@@ -54,6 +54,8 @@ public:
     bool IsOpen() const { return m_fOpen; }
     // The controller's status text as the running view shows it (control 200).
     const std::string& MonitorText() const { return m_sMonitorText; }
+    // Whether the analyzer has a Po tube (the pages offer the Po choices only then).
+    bool HasPoTube() const { return m_rHost.HasPoTube(); }
 
     // The window opens: enter from the idle state.
     virtual void Enter() = 0;

@@ -174,3 +174,43 @@ TEST_F(WizardTest, BlankSampleNumbersSkipFilesThatExist) {
 }
 
 }  // namespace
+
+TEST_F(WizardTest, QuickStartAndBlankWindowsMakeTheirOwnSampleNeverOverAnEarlierOne) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.File("quick"));
+    auto context = Context();
+    context.sampleFolder = dir.File("quick");
+    context.blankFolder = dir.File("blank");
+    std::vector<std::string> made;
+    for (int run = 0; run < 2; ++run) {
+        CAnalysisWizardNormal w(kModeQuickStart, context);
+        w.Enter();
+        ASSERT_EQ(w.GetStateId(), 1);
+        auto sample = w.Samples().GetSample(0);
+        ASSERT_NE(sample, nullptr) << "run " << run;
+        const std::string path = w.Samples().GetFileSpec(0).GetFullPath().ToUtf8();
+        EXPECT_EQ(path.rfind(dir.File("quick"), 0), 0u) << path;
+        EXPECT_TRUE(fs::exists(path));
+        made.push_back(path);
+        w.OnButton(3);
+    }
+    EXPECT_NE(made[0], made[1]) << "the second quick start takes a new file";
+
+    for (const char* name : {"BK1-0000001", "BK1-0000002"}) {
+        CAnalysisWizardNormal w(kModeBlank, context);
+        w.Enter();
+        auto sample = w.Samples().GetSample(0);
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(w.Samples().GetFileSpec(0).GetStem().ToUtf8(), name);
+        EXPECT_EQ(sample->GetSampleDescription().ToUtf8(), name);
+        EXPECT_TRUE(fs::exists(dir.File("blank/") + name + ".smp"));
+        w.OnButton(3);
+    }
+
+    // A missing quick-start folder leaves the port empty; the page still opens.
+    context.sampleFolder = dir.File("none");
+    CAnalysisWizardNormal w(kModeQuickStart, context);
+    w.Enter();
+    EXPECT_EQ(w.GetStateId(), 1);
+    EXPECT_EQ(w.Samples().GetSample(0), nullptr);
+}

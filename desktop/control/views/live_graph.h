@@ -14,6 +14,7 @@
 #include "desktop/control/views/live_graph_data.h"
 #include "desktop/core/base_units.h"
 #include "desktop/core/profile.h"
+#include "desktop/sample/sample_links.h"
 #include "desktop/ui/views.h"
 
 class CDC;
@@ -60,13 +61,6 @@ protected:
     uint16_t m_uPortCount;
     CLiveGraphData m_Graph;
     int m_iRedraws = 0;
-};
-
-// The observer of a sample's collected data.
-class CCollDataView {
-public:
-    virtual ~CCollDataView() = default;
-    virtual void OnDataChanged() = 0;
 };
 
 // What the live graph needs of the analysis state's sample list.
@@ -121,7 +115,9 @@ public:
     void DetachSamples();
     void OnUnitChanged(CUnitsType type, int16_t code) override;
     void OnUnitsChanged() override { Rebuild(); }
-    void OnDataChanged() override { Rebuild(); }
+    // The observer of the samples' collected data (the sample file model's interface).
+    void OnCollectedDataChanged(CGasAdsCollectedData&) override { Rebuild(); }
+    void OnDataChanged() { Rebuild(); }
 
     void SetPressureAxisTitle();
     void SetQuantityAxisTitle();

@@ -146,7 +146,7 @@ TEST_F(LiveGraphTest, TheGasViewPlotsEachSampleOnItsPortsCurve) {
 
     // A point arrives on port 3: its curve fills and takes the port title.
     samples.ports[2].iso = {{20}, {0.2}, {5}};
-    samples.observers[2]->OnDataChanged();
+    static_cast<CGasAnalysisStateGraphView*>(samples.observers[2])->OnDataChanged();
     EXPECT_EQ(Column(*view, 2, true), (std::vector<double>{5}));
     EXPECT_EQ(view->Graph().Curve(2)->title.ToUtf8(), "Port 3");
 

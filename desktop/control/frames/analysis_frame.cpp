@@ -1,0 +1,521 @@
+#include "desktop/control/frames/analysis_frame.h"
+
+#include <QButtonGroup>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "desktop/conditions/analysis_cond.h"
+#include "desktop/control/sample_selection.h"
+#include "desktop/control/views/manual_control_view_6573.h"
+#include "desktop/control/views/status_view.h"
+#include "desktop/instrument/inst_config.h"
+#include "desktop/instrument/inst_log.h"
+#include "desktop/sample/sample.h"
+#include "desktop/sample/sample_information.h"
+#include "platform/desktop/dialog_template.h"
+
+namespace {
+
+QString Qs(const CStr& s) {
+    return QString::fromStdU16String(s.Text());
+}
+
+CStr Cs(const QString& s) {
+    return CStr(s.toStdU16String());
+}
+
+QString Number(double v) {
+    return QString::number(v, 'f', 2);
+}
+
+// A number typed into a field; false when the text is not one or lies outside the range.
+bool ParseNumber(const QLineEdit* edit, double low, double high, double& out) {
+    bool ok = false;
+    const double v = edit->text().trimmed().toDouble(&ok);
+    if (!ok || v < low || v > high) return false;
+    out = v;
+    return true;
+}
+
+SDlgItem Item(int id, ECtlKind kind, const char* text, int row, int col, int span = 1,
+              int textId = 0) {
+    SDlgItem i;
+    i.id = id;
+    i.kind = kind;
+    i.text = text;
+    i.textId = textId;
+    i.row = row;
+    i.col = col;
+    i.colSpan = span;
+    return i;
+}
+
+using P = CSelectSamplesPage;
+
+}  // namespace
+
+void RegisterAnalysisTemplates() {
+    static const bool registered = [] {
+        for (int32_t mode = 0; mode < 4; ++mode) {
+            const SAnalysisModeInfo& m = AnalysisModeInfo(mode);
+            std::vector<SDlgItem> items = {
+                Item(9701, ECtlKind::Static, "Sample file", 0, 0),
+                Item(P::kFile, ECtlKind::Edit, "", 0, 1, 3),
+                Item(P::kBrowse, ECtlKind::Button, "Browse...", 0, 4),
+                Item(9702, ECtlKind::Static, "Description", 1, 0),
+                Item(P::kDescription, ECtlKind::Edit, "", 1, 1, 3),
+                Item(9703, ECtlKind::Static, "Po", 2, 0),
+                Item(P::kPo, ECtlKind::Edit, "", 2, 1),
+                Item(P::kPoUnit, ECtlKind::Static, ":", 2, 2),
+                Item(P::kPoUnits, ECtlKind::Static, "mmHg", 2, 3),
+                Item(P::kBathLabel, ECtlKind::Static, "Bath temperature", 3, 0),
+                Item(P::kBath, ECtlKind::Edit, "", 3, 1),
+                Item(P::kBathUnits, ECtlKind::Static, "K", 3, 3),
+            };
+            if (mode == kModeReference) {
+                const char* kinds[5] = {"2B", "9B", "NB", "VB", "NR"};
+                for (int k = 0; k < 5; ++k)
+                    items.push_back(Item(P::kFirstKind + k, ECtlKind::Radio, kinds[k], 4, k));
+                items.push_back(Item(P::kSerialLabel, ECtlKind::Static, "Serial number", 5, 0));
+                items.push_back(Item(P::kSerial, ECtlKind::Edit, "", 5, 1, 2));
+                items.push_back(Item(P::kVolumeLabel, ECtlKind::Static, "Volume", 6, 0));
+                items.push_back(Item(P::kVolume, ECtlKind::Edit, "", 6, 1));
+                items.push_back(Item(P::kVolumeUnits, ECtlKind::Static, "cm3", 6, 2));
+                items.push_back(Item(9704, ECtlKind::Static, "Description", 7, 0));
+                items.push_back(Item(P::kUserDescription, ECtlKind::Edit, "", 7, 1, 3));
+            }
+            SDlgTemplate t;
+            t.templateId = static_cast<int>(m.selectCaption);
+            t.captionTextId = static_cast<int>(m.selectCaption);
+            t.items = std::move(items);
+            RegisterDialogTemplate(t);
+        }
+        return true;
+    }();
+    (void)registered;
+}
+
+// ---- the samples of the live graph
+
+CAnalysisGraphSamples::CAnalysisGraphSamples(std::shared_ptr<CGasAnalysisSamplesData> samples,
+                                             CStatusSource* status)
+    : CStatusSnk(status), m_pSamples(std::move(samples)) {
+    if (status) Connect();
+}
+
+CAnalysisGraphSamples::~CAnalysisGraphSamples() {
+    Disconnect();
+}
+
+int CAnalysisGraphSamples::GetPortCount() const {
+    return m_pSamples->GetPortCount();
+}
+
+bool CAnalysisGraphSamples::HasSample(int port) const {
+    return port >= 0 && m_pSamples->GetSample(static_cast<uint16_t>(port)) != nullptr;
+}
+
+CLiveGraphSamples::SIsotherm CAnalysisGraphSamples::GetIsothermColumns(
+    int port, bool thermalTranspiration) const {
+    SIsotherm out;
+    auto sample = port >= 0 ? m_pSamples->GetSample(static_cast<uint16_t>(port)) : nullptr;
+    CGasAdsCollectedData* cd = sample ? sample->GetCollectedData() : nullptr;
+    if (cd) cd->GetIsothermVectors(out.absolute, out.relative, out.quantity, thermalTranspiration);
+    return out;
+}
+
+CStr CAnalysisGraphSamples::GetFileStem(int port) const {
+    return port >= 0 ? m_pSamples->GetFileSpec(static_cast<uint16_t>(port)).GetStem() : CStr();
+}
+
+void CAnalysisGraphSamples::AddObserver(int port, CCollDataView* view) {
+    RemoveObserver(port, view);
+    m_Views.push_back({port, view});
+}
+
+void CAnalysisGraphSamples::RemoveObserver(int port, CCollDataView* view) {
+    m_Views.erase(std::remove(m_Views.begin(), m_Views.end(), std::make_pair(port, view)),
+                  m_Views.end());
+}
+
+void CAnalysisGraphSamples::NotifyChanged() {
+    const auto views = m_Views;
+    for (const auto& [port, view] : views) {
+        auto sample = port >= 0 ? m_pSamples->GetSample(static_cast<uint16_t>(port)) : nullptr;
+        if (CGasAdsCollectedData* cd = sample ? sample->GetCollectedData() : nullptr)
+            view->OnCollectedDataChanged(*cd);
+    }
+}
+
+void CAnalysisGraphSamples::OnPointCount(bool, uint16_t, uint16_t) {
+    NotifyChanged();
+}
+
+void CAnalysisGraphSamples::OnOperationState(uint32_t) {
+    NotifyChanged();
+}
+
+// ---- the page of state 1
+
+CSelectSamplesPage::CSelectSamplesPage(CAnalysisWizardNormal& wizard,
+                                       CAnalysisSelectSamplesState& state,
+                                       const SAnalysisFrameServices& services, QWidget* parent)
+    : CWizardPage(parent), m_rWizard(wizard), m_rState(state), m_Services(services) {
+    RegisterAnalysisTemplates();
+    const SDlgTemplate* t = FindDialogTemplate(static_cast<int>(state.GetFormTemplate()));
+    if (t) BuildTemplateControls(*t, this);
+    // The fields keep to the top of the page.
+    if (auto* grid = qobject_cast<QGridLayout*>(layout())) grid->setRowStretch(grid->rowCount(), 1);
+    auto edit = [this](int id) { return qobject_cast<QLineEdit*>(FindControl(this, id)); };
+    m_pFile = edit(kFile);
+    m_pDescription = edit(kDescription);
+    m_pPo = edit(kPo);
+    m_pBath = edit(kBath);
+    if (m_pFile) m_pFile->setReadOnly(true);
+    if (m_pDescription) m_pDescription->setReadOnly(true);
+    if (auto* b = qobject_cast<QPushButton*>(FindControl(this, kBrowse))) {
+        // A reference sample is made by the page from its template, not chosen.
+        b->setVisible(wizard.GetMode() != kModeReference && wizard.GetMode() != kModeBlank &&
+                      wizard.GetMode() != kModeQuickStart);
+        QObject::connect(b, &QPushButton::clicked, this, [this] { OnBrowse(); });
+    }
+    for (QLineEdit* e : {m_pPo, m_pBath})
+        if (e) QObject::connect(e, &QLineEdit::textEdited, this, [this] { UpdateButton1(); });
+    if (wizard.GetMode() == kModeReference) {
+        m_pSerial = edit(kSerial);
+        m_pVolume = edit(kVolume);
+        m_pUserDescription = edit(kUserDescription);
+        if (m_pSerial) m_pSerial->setMaxLength(kSerialLength);
+        if (m_pUserDescription) m_pUserDescription->setMaxLength(kUserDescriptionLength);
+        if (m_pVolume)
+            QObject::connect(m_pVolume, &QLineEdit::textEdited, this, [this] { UpdateButton1(); });
+        auto* group = new QButtonGroup(this);
+        for (int k = 0; k < 5; ++k) {
+            m_aKinds[static_cast<size_t>(k)] =
+                qobject_cast<QRadioButton*>(FindControl(this, kFirstKind + k));
+            if (m_aKinds[static_cast<size_t>(k)]) group->addButton(m_aKinds[k], k);
+        }
+        QObject::connect(group, &QButtonGroup::idClicked, this, [this](int k) { OnKindChosen(k); });
+    }
+    QPointer<CSelectSamplesPage> self(this);
+    m_rState.m_ApplyView = [self] { return !self || self->Apply(); };
+    m_rState.m_RefreshView = [self] {
+        if (self) self->Refresh();
+    };
+    // The reference window makes the sample of the current kind as the page opens.
+    if (wizard.GetMode() == kModeReference) m_rState.CreateReferenceSample(wizard.m_iReferenceKind);
+    Refresh();
+}
+
+CSelectSamplesPage::~CSelectSamplesPage() = default;
+
+void CSelectSamplesPage::Refresh() {
+    m_fFilling = true;
+    CGasAnalysisSamplesData& samples = m_rWizard.Samples();
+    auto sample = samples.GetSample(0);
+    if (m_pFile) m_pFile->setText(Qs(samples.GetFileSpec(0).GetFullPath()));
+    if (m_pDescription) m_pDescription->setText(sample ? Qs(sample->GetSampleDescription()) : "");
+    if (m_pPo) m_pPo->setText(Number(m_rWizard.m_dPoPressure));
+    if (m_pBath) m_pBath->setText(Number(m_rWizard.m_dBathTemperature));
+    if (m_rWizard.GetMode() == kModeReference) {
+        const int32_t kind = m_rWizard.m_iReferenceKind;
+        for (int k = 0; k < 5; ++k)
+            if (m_aKinds[static_cast<size_t>(k)]) m_aKinds[k]->setChecked(k == kind);
+        if (m_pSerial) m_pSerial->setText(Qs(m_rWizard.m_ReferenceSerial));
+        if (m_pVolume) m_pVolume->setText(Number(m_rWizard.m_dReferenceVolume));
+        // The serial number and volume belong to the kind with its own reference cell.
+        if (m_pSerial) m_pSerial->setEnabled(kind == 3);
+        if (m_pVolume) m_pVolume->setEnabled(kind == 3);
+    }
+    m_fFilling = false;
+    UpdateButton1();
+}
+
+bool CSelectSamplesPage::HasFieldError() const {
+    double v = 0;
+    if (m_pPo && !ParseNumber(m_pPo, 0.0, 10000.0, v)) return true;
+    if (m_pBath && !ParseNumber(m_pBath, 0.0, 1000.0, v)) return true;
+    if (m_pVolume && m_pVolume->isEnabled() && !ParseNumber(m_pVolume, 1.0, 100.0, v)) return true;
+    return false;
+}
+
+void CSelectSamplesPage::UpdateButton1() {
+    if (m_fFilling) return;
+    m_rState.SetButtonEnabled(1, !HasFieldError() && m_rWizard.Samples().AnyPortHoldsSample());
+}
+
+void CSelectSamplesPage::OnBrowse() {
+    CFileSpec chosen;
+    if (m_Services.chooseSample) {
+        if (!m_Services.chooseSample(chosen)) return;
+    } else {
+        QFileDialog dialog(this);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setNameFilter(QStringLiteral("Sample files (*.smp *.SMP)"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+        chosen = CFileSpec(Cs(dialog.selectedFiles().front()));
+    }
+    ChooseFile(chosen);
+}
+
+void CSelectSamplesPage::ChooseFile(const CFileSpec& file) {
+    CGasAnalysisSamplesData& samples = m_rWizard.Samples();
+    samples.RemoveSample(0);
+    samples.SetFileSpec(0, file);
+    samples.ReloadSample(0, kAccessExclusive);
+    // The run starts from the Po and bath temperature of the chosen sample's conditions.
+    if (auto sample = samples.GetSample(0)) {
+        CGasAdsAnalysisCond cond;
+        if (ReadSampleConditions(*sample, cond)) {
+            m_rWizard.m_dPoPressure = cond.PoAndT.GetPoValue().GetValue();
+            m_rWizard.m_dBathTemperature = cond.PoAndT.bathTemperature.GetValue();
+        }
+    }
+    Refresh();
+}
+
+void CSelectSamplesPage::OnKindChosen(int kind) {
+    if (m_fFilling) return;
+    if (m_pSerial) m_rWizard.m_ReferenceSerial = Cs(m_pSerial->text());
+    m_rState.CreateReferenceSample(kind);
+    Refresh();
+}
+
+bool CSelectSamplesPage::Apply() {
+    if (HasFieldError()) {
+        UpdateButton1();
+        return false;
+    }
+    double v = 0;
+    if (m_pPo && ParseNumber(m_pPo, 0.0, 10000.0, v)) m_rWizard.m_dPoPressure = v;
+    if (m_pBath && ParseNumber(m_pBath, 0.0, 1000.0, v)) m_rWizard.m_dBathTemperature = v;
+    if (m_rWizard.GetMode() != kModeReference) return true;
+    if (m_pSerial) m_rWizard.m_ReferenceSerial = Cs(m_pSerial->text());
+    if (m_pVolume && ParseNumber(m_pVolume, 1.0, 100.0, v)) m_rWizard.m_dReferenceVolume = v;
+    const CStr userText = m_pUserDescription ? Cs(m_pUserDescription->text()) : CStr();
+    CGasAnalysisSamplesData& samples = m_rWizard.Samples();
+    for (uint16_t p = 0; p < samples.GetPortCount(); ++p) {
+        auto sample = samples.GetSample(p);
+        auto* info =
+            sample
+                ? dynamic_cast<CSampleInformationBase*>(sample->GetPart(kSubsetSampleInformation))
+                : nullptr;
+        if (!info) continue;
+        if (!userText.IsEmpty()) info->SetDescription(2, userText);
+        CStr cell;
+        if (m_rWizard.m_iReferenceKind == 3)
+            cell = CStr(u"S/N ") + m_rWizard.m_ReferenceSerial + CStr(u"  ") +
+                   Cs(Number(m_rWizard.m_dReferenceVolume)) + CStr(u" cm3");
+        info->SetDescription(3, cell);
+    }
+    return true;
+}
+
+// ---- the page of states 2 and 3
+
+CAnalysisLivePage::CAnalysisLivePage(std::shared_ptr<CGasAnalysisSamplesData> samples,
+                                     CStatusSource* status, CProfileFile* settings, QWidget* parent)
+    : CWizardPage(parent),
+      m_pSamples(std::make_unique<CAnalysisGraphSamples>(std::move(samples), status)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pView = std::make_unique<CGasAnalysisStateView>(this, m_pSamples.get(), settings);
+    if (m_pView->GetWnd()) layout->addWidget(m_pView->GetWnd());
+}
+
+CAnalysisLivePage::~CAnalysisLivePage() {
+    m_pView.reset();
+    m_pSamples.reset();
+}
+
+void CAnalysisLivePage::Refresh() {
+    m_pSamples->NotifyChanged();
+}
+
+CGasAnalysisStateGraphView* CAnalysisLivePage::Graph() const {
+    return m_pView ? m_pView->GetGraph() : nullptr;
+}
+
+// ---- the instrument log's page (header choice 1)
+
+namespace {
+
+class CInstLogPage : public CWizardPage {
+public:
+    CInstLogPage(CInstLog* log, QWidget* parent)
+        : CWizardPage(parent), m_pLog(log), m_pList(new QListWidget(this)) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_pList);
+        Refresh();
+    }
+    void Refresh() override {
+        m_pList->clear();
+        if (!m_pLog) return;
+        NInstLog::SFilter filter;
+        filter.anyCategory = true;
+        auto it = m_pLog->CreateIterator(filter, 200);
+        for (; it && !it->AtEnd(); it->Next()) {
+            NInstLog::SEntry e = it->Current();
+            m_pList->addItem(Qs(e.time.GetDateTimeText()) + QStringLiteral("  ") + Qs(e.text));
+        }
+    }
+
+private:
+    CInstLog* m_pLog;
+    QListWidget* m_pList;
+};
+
+// The analyzer's schematic (header choice 2).
+class CSchematicPage : public CWizardPage {
+public:
+    CSchematicPage(CManualStatusSource* source, CInstConfigBase* config, bool poTube,
+                   QWidget* parent)
+        : CWizardPage(parent) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        if (!source) return;
+        m_pView = std::make_unique<CManualControlView6573>(this, source, config, poTube,
+                                                           QRect(0, 0, 640, 400));
+        if (m_pView->GetWnd()) layout->addWidget(m_pView->GetWnd());
+    }
+    ~CSchematicPage() override { m_pView.reset(); }
+
+private:
+    std::unique_ptr<CManualControlView6573> m_pView;
+};
+
+}  // namespace
+
+// ---- the frame
+
+CAnalysisFrame::CAnalysisFrame(CAnalysisControllerBase& controller, SAnalysisFrameServices services)
+    : CWizardFrameBase(controller, controller.Wizard()),
+      m_rController(controller),
+      m_Services(std::move(services)) {
+    AddHeaderEntry(CStr::CStrFromResource(kNameWizard), kKeyWizard, true);
+    AddHeaderEntry(CStr::CStrFromResource(kNameLog), kKeyLog, false);
+    AddHeaderEntry(CStr::CStrFromResource(kNameSchematic), kKeySchematic, false);
+    CAnalysisWizardNormal* w = controller.Wizard();
+    w->ClearCloseRequest();
+    PlaceButtonBar(w->CreateButtonView());
+    Build();
+    if (Window()) {
+        Window()->setWindowTitle(Qs(controller.GetCaption(false)));
+        const QFontMetrics fm(GetDialogFont());
+        Window()->Outer()->resize(130 * fm.averageCharWidth() + 80, 44 * fm.lineSpacing());
+    }
+}
+
+CAnalysisFrame::~CAnalysisFrame() {
+    // The run goes on without its window: a cancel then no longer asks.
+    if (CAnlysisState* run = AnalysisWizard().RunState()) run->m_PromptStop = nullptr;
+    if (m_pAnalysisHeader) m_pAnalysisHeader->Clear();
+    m_pStatus.reset();
+}
+
+QWidget* CAnalysisFrame::CreateHeader(QWidget* parent) {
+    CInstConfigBase* config = m_rController.Config();
+    const CStr name = CStr::FromUtf8(config ? config->GetName() : std::string());
+    m_pAnalysisHeader = new CWizardHeader(this, parent, name, AnalysisWizard().Context().links.log);
+    m_pAnalysisHeader->m_OpenSample = m_Services.openSample;
+    return m_pAnalysisHeader;
+}
+
+CWizardPage* CAnalysisFrame::CreateHeaderView(int32_t key, QWidget* parent) {
+    switch (key) {
+        case kKeyLog:
+            return new CInstLogPage(AnalysisWizard().Context().links.log, parent);
+        case kKeySchematic:
+            return new CSchematicPage(m_Services.manual, m_rController.Config(),
+                                      m_Services.hasPoTube, parent);
+        default:
+            return CreateStatePage(parent);
+    }
+}
+
+CWizardPage* CAnalysisFrame::CreateStatePage(QWidget* parent) {
+    CAnalysisWizardNormal& w = AnalysisWizard();
+    switch (w.GetStateId()) {
+        case 1:
+            if (auto* state = dynamic_cast<CAnalysisSelectSamplesState*>(w.GetState()))
+                return new CSelectSamplesPage(w, *state, m_Services, parent);
+            return nullptr;
+        case 2:
+        case 3:
+            return new CAnalysisLivePage(w.SharedSamples(), w.Context().links.status,
+                                         m_Services.settings, parent);
+        default:
+            return nullptr;
+    }
+}
+
+QWidget* CAnalysisFrame::CreateStatusView(QWidget* parent) {
+    CStatusSource* status = AnalysisWizard().Context().links.status;
+    if (!status) return nullptr;
+    // The frame keeps the view (it leaves the distributor before the window goes).
+    m_pStatus = std::make_unique<CStatusView>(status, parent, Qt::black, QColor(0xF0, 0xF0, 0xF0));
+    QWidget* wnd = m_pStatus->GetWnd();
+    if (wnd) wnd->setMinimumHeight(m_pStatus->GetPreferredHeight());
+    return wnd;
+}
+
+void CAnalysisFrame::OnWizardChanged() {
+    CWizardHeader* header = m_pAnalysisHeader;
+    if (!header) return;
+    CAnalysisWizardNormal& w = AnalysisWizard();
+    const int32_t key = CurrentKey();
+    // The wizard's table of buttons offers Start on the sample page; the page withholds it
+    // while no port holds a sample or a field is in error.
+    if (auto* page = dynamic_cast<CSelectSamplesPage*>(View() ? View()->Content() : nullptr))
+        page->UpdateButton1();
+    if (key == kKeyLog || key == kKeySchematic) {
+        // Another view than the wizard's: only the way out of the function is offered.
+        if (w.IsButtonVisible(0)) w.SetButtonVisible(0, false);
+        if (w.IsButtonVisible(1)) w.SetButtonVisible(1, false);
+        if (w.IsButtonVisible(3) == w.IsRunning()) w.SetButtonVisible(3, !w.IsRunning());
+        if (w.IsButtonVisible(2) != w.IsRunning()) w.SetButtonVisible(2, w.IsRunning());
+    }
+    const CWizzardState* state = w.GetState();
+    if (state == m_pHeaderState) return;
+    m_pHeaderState = state;
+    auto* review = dynamic_cast<const CGasReviewState*>(state);
+    if (!review) {
+        header->Clear();
+        return;
+    }
+    auto* run = const_cast<CAnlysisState*>(dynamic_cast<const CAnlysisState*>(state));
+    auto* iface = dynamic_cast<CAnalysisStateInterface*>(const_cast<CWizzardState*>(state));
+    header->Setup(iface, w.SharedSamples());
+    if (run) {
+        QPointer<CWizardHeader> guard(header);
+        run->m_PromptStop = [guard] { return guard && guard->PromptStopAction(); };
+        // A running analysis offers only the cancel prompt of wizard button 2.
+        for (int id : {CWizardHeader::kSkip, CWizardHeader::kSuspend, CWizardHeader::kResume})
+            if (QPushButton* b = header->ActionButton(id)) b->hide();
+    }
+    if (auto* page = dynamic_cast<CAnalysisLivePage*>(View() ? View()->Content() : nullptr)) {
+        CInstConfigBase* config = m_rController.Config();
+        header->SetLiveGraph(page->Graph(), config ? config->GetUnitNumber() : 0);
+    }
+}
+
+bool OpenStartAnalysis(CAnalysisControllerBase& controller,
+                       const SAnalysisFrameServices& services) {
+    if (!controller.HasFrameMaker()) {
+        controller.SetFrameMaker([services](CAnalysisControllerBase& c) {
+            return std::unique_ptr<CInstrumentSystemFrame>(new CAnalysisFrame(c, services));
+        });
+    }
+    controller.OnMenuCommand();
+    return controller.GetFrame() != nullptr;
+}

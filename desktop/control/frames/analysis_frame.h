@@ -1,0 +1,172 @@
+// The window of an analysis controller: the wizard frame with the analysis header (view choices
+// wizard, instrument log and schematic; port, live-graph and action buttons), the page of each
+// step of the start-analysis wizard (choosing the sample, the running and the finished analysis
+// with its live graph) and the analyzer's status view at the bottom.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "desktop/control/analysis_controller.h"
+#include "desktop/control/frames/wizard_frame.h"
+#include "desktop/control/frames/wizard_header.h"
+#include "desktop/control/views/live_graph.h"
+#include "desktop/instrument/status_sinks.h"
+
+class CManualStatusSource;
+class CProfileFile;
+class CInstConfigBase;
+class QLineEdit;
+class QLabel;
+class QRadioButton;
+class QPushButton;
+class CGasAnalysisStateView;
+class CStatusView;
+class CAnalysisSelectSamplesState;
+
+// What the analysis windows need of the program beyond the controller.
+struct SAnalysisFrameServices {
+    // The manual-status distributor (the schematic of header choice 2); none: no schematic.
+    CManualStatusSource* manual = nullptr;
+    bool hasPoTube = true;
+    // The settings file of the live graph; none: its defaults.
+    CProfileFile* settings = nullptr;
+    // The file selector of a port's sample file; false when cancelled. None: a file dialog.
+    std::function<bool(CFileSpec&)> chooseSample;
+    // Opens a sample file (the header's port buttons).
+    std::function<void(const CFileSpec&)> openSample;
+};
+
+// The samples of an analysis as the live graph reads them; the graph is told of new points.
+class CAnalysisGraphSamples : public CLiveGraphSamples, public CStatusSnk {
+public:
+    CAnalysisGraphSamples(std::shared_ptr<CGasAnalysisSamplesData> samples, CStatusSource* status);
+    ~CAnalysisGraphSamples() override;
+
+    int GetPortCount() const override;
+    bool HasSample(int port) const override;
+    int GetPortNumber(int port) const override { return port + 1; }
+    SIsotherm GetIsothermColumns(int port, bool thermalTranspiration) const override;
+    bool UsesPortTitle(int) const override { return false; }
+    CStr GetFileStem(int port) const override;
+    bool ThermalTranspirationAvailable(int) const override { return false; }
+    void AddObserver(int port, CCollDataView* view) override;
+    void RemoveObserver(int port, CCollDataView* view) override;
+
+    // New points reach the sample file after their count is reported: each report redraws.
+    void OnPointCount(bool shown, uint16_t point, uint16_t total) override;
+    void OnOperationState(uint32_t state) override;
+    void NotifyChanged();
+
+private:
+    std::shared_ptr<CGasAnalysisSamplesData> m_pSamples;
+    std::vector<std::pair<int, CCollDataView*>> m_Views;
+};
+
+// The page of state 1: the sample of port 0, the Po and bath temperature of the run and, in the
+// reference-analysis window, the reference material's kind, serial number, volume and
+// description.
+class CSelectSamplesPage : public CWizardPage {
+public:
+    enum EControl : int {
+        kFile = 750,
+        kBrowse = 600,
+        kDescription = 800,
+        kPo = 380,
+        kPoUnit = 381,
+        kPoUnits = 382,
+        kBath = 383,
+        kBathLabel = 384,
+        kBathUnits = 385,
+        kSerialLabel = 18,
+        kSerial = 19,
+        kVolumeLabel = 20,
+        kVolume = 21,
+        kVolumeUnits = 22,
+        kFirstKind = 1360,
+        kUserDescription = 1043,
+    };
+    static constexpr int kSerialLength = 40;
+    static constexpr int kUserDescriptionLength = 51;
+
+    CSelectSamplesPage(CAnalysisWizardNormal& wizard, CAnalysisSelectSamplesState& state,
+                       const SAnalysisFrameServices& services, QWidget* parent);
+    ~CSelectSamplesPage() override;
+
+    void Refresh() override;
+    // The analyst chose a file for port 0.
+    void ChooseFile(const CFileSpec& file);
+    // Writes the fields into the wizard and the samples; false when a field is in error.
+    bool Apply();
+    // Button 1 of the wizard: a sample in a port and no field in error.
+    void UpdateButton1();
+    bool HasFieldError() const;
+
+private:
+    void OnBrowse();
+    void OnKindChosen(int kind);
+
+    CAnalysisWizardNormal& m_rWizard;
+    CAnalysisSelectSamplesState& m_rState;
+    SAnalysisFrameServices m_Services;
+    QLineEdit* m_pFile = nullptr;
+    QLineEdit* m_pDescription = nullptr;
+    QLineEdit* m_pPo = nullptr;
+    QLineEdit* m_pBath = nullptr;
+    QLineEdit* m_pSerial = nullptr;
+    QLineEdit* m_pVolume = nullptr;
+    QLineEdit* m_pUserDescription = nullptr;
+    std::array<QRadioButton*, 5> m_aKinds{};
+    bool m_fFilling = false;
+};
+
+// The page of states 2 and 3: the live graph of the analysis's samples.
+class CAnalysisLivePage : public CWizardPage {
+public:
+    CAnalysisLivePage(std::shared_ptr<CGasAnalysisSamplesData> samples, CStatusSource* status,
+                      CProfileFile* settings, QWidget* parent);
+    ~CAnalysisLivePage() override;
+    void Refresh() override;
+    CGasAnalysisStateGraphView* Graph() const;
+
+private:
+    std::unique_ptr<CAnalysisGraphSamples> m_pSamples;
+    std::unique_ptr<CGasAnalysisStateView> m_pView;
+};
+
+class CAnalysisFrame : public CWizardFrameBase {
+public:
+    // Keys of the header's view choices and their names.
+    enum EKey : int32_t { kKeyWizard = 0, kKeyLog = 1, kKeySchematic = 2 };
+    static constexpr unsigned kNameWizard = 2171, kNameLog = 2172, kNameSchematic = 2173;
+
+    CAnalysisFrame(CAnalysisControllerBase& controller, SAnalysisFrameServices services);
+    ~CAnalysisFrame() override;
+
+    QWidget* CreateHeader(QWidget* parent) override;
+    CWizardPage* CreateHeaderView(int32_t key, QWidget* parent) override;
+    CWizardPage* CreateStatePage(QWidget* parent) override;
+    QWidget* CreateStatusView(QWidget* parent) override;
+    void OnWizardChanged() override;
+
+    CWizardHeader* AnalysisHeader() const { return m_pAnalysisHeader; }
+    CAnalysisWizardNormal& AnalysisWizard() const {
+        return *static_cast<CAnalysisWizardNormal*>(Wizard());
+    }
+
+private:
+    CAnalysisControllerBase& m_rController;
+    SAnalysisFrameServices m_Services;
+    CWizardHeader* m_pAnalysisHeader = nullptr;
+    std::unique_ptr<CStatusView> m_pStatus;
+    // The state the header was last bound to.
+    const CWizzardState* m_pHeaderState = nullptr;
+};
+
+// The entry the program's menu calls: opens (or brings to the top) the analysis window of the
+// controller, drawn by this library from now on. True when the window is open.
+bool OpenStartAnalysis(CAnalysisControllerBase& controller,
+                       const SAnalysisFrameServices& services = {});
+
+// The forms of the sample-selection pages (templates 30045 to 30048).
+void RegisterAnalysisTemplates();

@@ -1,0 +1,192 @@
+#include "desktop/control/frames/cal_frame.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "platform/desktop/dialog_template.h"
+#include "platform/desktop/windows.h"
+
+namespace {
+
+QString Num(double v, int decimals = 3) {
+    return QString::number(v, 'f', decimals);
+}
+
+}  // namespace
+
+// ---- the page
+
+CCalPage::CCalPage(CCalWizardHandler& wizard, QWidget* parent)
+    : CWizardPage(parent), m_rWizard(wizard) {
+    auto* layout = new QVBoxLayout(this);
+    m_pFields = new QWidget(this);
+    new QFormLayout(m_pFields);
+    layout->addWidget(m_pFields);
+    m_pMonitor = new QLabel(this);
+    m_pMonitor->setWordWrap(true);
+    SetControlId(m_pMonitor, kMonitor);
+    layout->addWidget(m_pMonitor);
+    layout->addStretch(1);
+    Sync();
+}
+
+void CCalPage::Clear() {
+    auto* form = static_cast<QFormLayout*>(m_pFields->layout());
+    while (form->rowCount() > 0) form->removeRow(0);
+}
+
+QCheckBox* CCalPage::AddCheck(int id, const QString& text, bool on) {
+    auto* box = new QCheckBox(text, m_pFields);
+    SetControlId(box, id);
+    box->setChecked(on);
+    QObject::connect(box, &QCheckBox::toggled, this, [this] { Changed(); });
+    static_cast<QFormLayout*>(m_pFields->layout())->addRow(box);
+    return box;
+}
+
+QLineEdit* CCalPage::AddEdit(int id, const QString& label, const QString& text) {
+    auto* edit = new QLineEdit(text, m_pFields);
+    SetControlId(edit, id);
+    QObject::connect(edit, &QLineEdit::textEdited, this, [this] { Changed(); });
+    static_cast<QFormLayout*>(m_pFields->layout())->addRow(label, edit);
+    return edit;
+}
+
+QLabel* CCalPage::AddText(int id, const QString& text) {
+    auto* label = new QLabel(text, m_pFields);
+    SetControlId(label, id);
+    static_cast<QFormLayout*>(m_pFields->layout())->addRow(label);
+    return label;
+}
+
+void CCalPage::Sync() {
+    CCalWizardBase& m = m_rWizard.Machine();
+    if (m.State() != m_uShownState) Rebuild();
+    m_pMonitor->setText(QString::fromStdString(m.MonitorText()));
+}
+
+void CCalPage::Rebuild() {
+    m_fBuilding = true;
+    Clear();
+    CCalWizardBase& m = m_rWizard.Machine();
+    m_uShownState = m.State();
+    if (auto* ext = dynamic_cast<CCalExtendedWizard*>(&m)) {
+        if (m_uShownState == CCalExtendedWizard::eReady &&
+            ext->Type() == CCalExtendedWizard::eZeroTransducer) {
+            ext->CreateReadyView();
+            const char* names[4] = {"Sample transducer", "Po transducer", "Balance transducer",
+                                    "Quantity transducer"};
+            for (int i = 0; i < 4; ++i)
+                AddCheck(kFirstOption + i, QString::fromUtf8(names[i]), ext->Option(i) != 0);
+        }
+    } else if (auto* scale = dynamic_cast<CCalScalePressureWizard*>(&m)) {
+        if (m_uShownState == CCalScalePressureWizard::eReference) {
+            AddEdit(kReference, QStringLiteral("Reference pressure (mmHg)"),
+                    Num(scale->ReferencePressure(), 2));
+            AddCheck(kSampleFlag, QStringLiteral("Sample transducer"), scale->SampleFlag() != 0);
+            AddCheck(kPoFlag, QStringLiteral("Po transducer"), scale->PoFlag() != 0);
+        } else if (m_uShownState == CCalScalePressureWizard::eResult) {
+            AddText(kResult, QStringLiteral("Sample %1 mmHg, Po %2 mmHg")
+                                 .arg(Num(scale->LastSample(), 2), Num(scale->LastPo(), 2)));
+        }
+    } else if (auto* volume = dynamic_cast<CCalVolumeWizard*>(&m)) {
+        if (m_uShownState == CCalVolumeWizard::eInput) {
+            AddEdit(kFirstInput, QStringLiteral("First volume (cm3)"), Num(50.0, 2));
+            AddEdit(kSecondInput, QStringLiteral("Second volume (cm3)"), Num(30.0, 2));
+        } else if (m_uShownState == CCalVolumeWizard::eResult) {
+            AddText(kResult, QStringLiteral("Adsorption %1 (was %2), desorption %3 (was %4)")
+                                 .arg(Num(volume->NewAdsorptionScale(), 5),
+                                      Num(volume->OldAdsorptionScale(), 5),
+                                      Num(volume->NewDesorptionScale(), 5),
+                                      Num(volume->OldDesorptionScale(), 5)));
+        }
+    } else if (auto* zero = dynamic_cast<CPressZeroWizard*>(&m)) {
+        if (m_uShownState == CPressZeroWizard::eReady) {
+            // Without a Po tube there is no choice: the option stays set.
+            AddCheck(kFirstOption, QStringLiteral("Measure Po"), zero->Option())
+                ->setEnabled(zero->HasPoTube());
+        } else if (m_uShownState == CPressZeroWizard::eRunning)
+            AddText(kResult, QStringLiteral("Po %1 mmHg").arg(Num(zero->MeasuredPo(), 2)));
+    }
+    m_fBuilding = false;
+    // The machine's defaults of the fields decide its buttons from the start.
+    Changed();
+}
+
+void CCalPage::Changed() {
+    if (m_fBuilding) return;
+    CCalWizardBase& m = m_rWizard.Machine();
+    auto checked = [this](int id) {
+        auto* b = qobject_cast<QCheckBox*>(FindControl(m_pFields, id));
+        return b && b->isChecked();
+    };
+    auto number = [this](int id, bool& ok) {
+        auto* e = qobject_cast<QLineEdit*>(FindControl(m_pFields, id));
+        ok = false;
+        return e ? e->text().trimmed().toDouble(&ok) : 0.0;
+    };
+    if (auto* ext = dynamic_cast<CCalExtendedWizard*>(&m)) {
+        if (m.State() == CCalExtendedWizard::eReady &&
+            ext->Type() == CCalExtendedWizard::eZeroTransducer)
+            for (int i = 0; i < 4; ++i)
+                if (FindControl(m_pFields, kFirstOption + i))
+                    ext->SetOption(i, checked(kFirstOption + i));
+    } else if (auto* scale = dynamic_cast<CCalScalePressureWizard*>(&m)) {
+        if (m.State() == CCalScalePressureWizard::eReference) {
+            bool ok = false;
+            const double p = number(kReference, ok);
+            // A reference that is not a number keeps the start back like one out of range.
+            scale->SetReferencePressure(ok ? p : -1.0);
+            scale->SetFlags(checked(kSampleFlag), checked(kPoFlag));
+        }
+    } else if (auto* volume = dynamic_cast<CCalVolumeWizard*>(&m)) {
+        if (m.State() == CCalVolumeWizard::eInput) {
+            bool ok1 = false, ok2 = false;
+            const double a = number(kFirstInput, ok1);
+            const double b = number(kSecondInput, ok2);
+            volume->SetInputs(ok1 ? a : -1.0, ok2 ? b : -1.0);
+        }
+    } else if (auto* zero = dynamic_cast<CPressZeroWizard*>(&m)) {
+        if (m.State() == CPressZeroWizard::eReady) zero->SetOption(checked(kFirstOption));
+    }
+    m_rWizard.Sync();
+}
+
+// ---- the frame
+
+CCalFrame::CCalFrame(CCalController& controller)
+    : CWizardFrameBase(controller, controller.Wizard()), m_rCal(controller) {
+    Build();
+    if (Window())
+        Window()->setWindowTitle(QString::fromStdU16String(controller.GetCaption(false).Text()));
+}
+
+QWidget* CCalFrame::CreateHeader(QWidget* parent) {
+    (void)parent;
+    return nullptr;
+}
+
+CWizardPage* CCalFrame::CreateStatePage(QWidget* parent) {
+    return new CCalPage(*m_rCal.Wizard(), parent);
+}
+
+CCalPage* CCalFrame::Page() const {
+    return View() ? dynamic_cast<CCalPage*>(View()->Content()) : nullptr;
+}
+
+void CCalFrame::OnWizardChanged() {
+    if (CCalPage* page = Page()) page->Sync();
+}
+
+bool OpenCalibration(CCalController& controller) {
+    if (!controller.HasFrames()) {
+        controller.SetFrames([&controller] {
+            return std::unique_ptr<CInstrumentSystemFrame>(new CCalFrame(controller));
+        });
+    }
+    controller.OnMenuCommand();
+    return controller.GetFrame() != nullptr;
+}

@@ -1,0 +1,76 @@
+#include "desktop/control/frames/simple_frame.h"
+
+#include <QVBoxLayout>
+
+#include "platform/desktop/windows.h"
+
+CInstrumentSimpleFrame::CInstrumentSimpleFrame(CInstrumentSimpleController& controller)
+    : m_rController(controller) {
+    const CInstrumentSimpleController::SViews& v = controller.Views();
+    auto* w = new CMdiChildFrame();
+    m_pWnd = w;
+    if (CMdiMainWindow* main = CMdiMainWindow::Instance()) main->AddChild(w);
+    w->onCanClose = [this] { return m_rController.CanClose(); };
+    w->onDestroying = [this] {
+        m_fWindowGone = true;
+        m_rController.OnFrameClosed(true);
+    };
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // A view without its factory is left out and takes no height.
+    if (v.main) m_pMain = v.main(w);
+    if (v.middle) m_pMiddle = v.middle(w);
+    if (v.bottom) m_pBottom = v.bottom(w);
+    if (m_pMain) layout->addWidget(m_pMain, 1);
+    if (m_pMiddle) {
+        m_pMiddle->setFixedHeight(v.middleHeight);
+        layout->addWidget(m_pMiddle);
+    }
+    if (m_pBottom) {
+        m_pBottom->setFixedHeight(v.bottomHeight);
+        layout->addWidget(m_pBottom);
+    }
+    m_iPreferredHeight = v.preferredHeight;
+    m_iPreferredWidth = v.preferredWidth;
+    w->setWindowTitle(QString::fromStdU16String(controller.GetCaption(false).Text()));
+    if (m_iPreferredWidth > 0 && m_iPreferredHeight > 0)
+        w->Outer()->resize(m_iPreferredWidth, m_iPreferredHeight);
+    w->show();
+}
+
+CInstrumentSimpleFrame::~CInstrumentSimpleFrame() {
+    if (!m_fWindowGone && m_pWnd) {
+        m_pWnd->onDestroying = nullptr;
+        m_pWnd->onCanClose = nullptr;
+        m_pWnd->DestroyNow();
+    }
+}
+
+void CInstrumentSimpleFrame::SetBottomHeight(int height) {
+    if (!m_pBottom) return;
+    m_pBottom->setFixedHeight(height);
+    if (m_pWnd && m_pWnd->layout()) m_pWnd->layout()->activate();
+}
+
+void CInstrumentSimpleFrame::BringToTop() {
+    if (m_pWnd) {
+        m_pWnd->Outer()->show();
+        m_pWnd->BringToTop();
+    }
+}
+
+bool CInstrumentSimpleFrame::IsMinimized() const {
+    return m_pWnd && m_pWnd->Outer()->isMinimized();
+}
+
+CInstrumentSimpleController::CInstrumentSimpleController(CInstConfigBase* config,
+                                                         const CInstrumentControllerDescriptor& d,
+                                                         SViews views, bool open)
+    : CInstrumentControllerBase(config, d), m_Views(std::move(views)) {
+    AttachWizard(nullptr, open);
+}
+
+std::unique_ptr<CInstrumentSystemFrame> CInstrumentSimpleController::CreateFrame() {
+    return std::make_unique<CInstrumentSimpleFrame>(*this);
+}

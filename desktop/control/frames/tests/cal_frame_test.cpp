@@ -1,0 +1,153 @@
+// The calibration windows driven by their fields and buttons: the page follows the machine's
+// state, its fields reach the machine before the bar's buttons do, and the window closes when
+// the machine has left.
+#include "desktop/control/frames/cal_frame.h"
+
+#include <gtest/gtest.h>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "../../calibration/tests/cal_fakes.h"
+#include "frames_test_support.h"
+#include "platform/desktop/dialog_template.h"
+
+using namespace caltest;
+
+namespace {
+
+class CalFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FramesApp();
+        LoadFrameTexts();
+        system = std::make_unique<CCalSystem>(
+            &manager, CFileSpec(CStr::FromUtf8(dir.File("calS1.dat"))), host, link, true);
+    }
+    void TearDown() override { PumpEvents(); }
+
+    std::unique_ptr<CCalController> Controller(std::unique_ptr<CCalWizardBase> machine,
+                                               int command) {
+        CCalWizardBase* m = machine.get();
+        (void)m;
+        CInstrumentControllerDescriptor d{
+            static_cast<uint16_t>(command), 0, "CalWindow", 30100, 0, 0};
+        return std::make_unique<CCalController>(nullptr, d, std::move(machine),
+                                                std::function<bool()>());
+    }
+    static CCalFrame* Frame(CCalController& c) { return dynamic_cast<CCalFrame*>(c.GetFrame()); }
+    static QPushButton* BarButton(CCalController& c, int n) {
+        CCalFrame* f = Frame(c);
+        return f && f->Bar() ? f->Bar()->Button(n) : nullptr;
+    }
+    static void Type(QWidget* page, int id, const QString& text) {
+        auto* edit = qobject_cast<QLineEdit*>(FindControl(page, id));
+        ASSERT_NE(edit, nullptr) << id;
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+
+    CQuietSink quiet;
+    CScratch dir;
+    CFileManager manager{CStr::FromUtf8("6573")};
+    CFakeHost host;
+    CFakeLink link;
+    CMemoryStore store;
+    std::unique_ptr<CCalSystem> system;
+};
+
+TEST_F(CalFrameTest, TheZeroOptionsOfThePageGoWithTheStartAndTheMonitorShowsTheConsole) {
+    auto c = Controller(std::make_unique<CCalExtendedWizard>(
+                            *system, store, CCalExtendedWizard::eZeroTransducer, 0),
+                        CCalExtendedWizard::CommandId(CCalExtendedWizard::eZeroTransducer));
+    ASSERT_TRUE(OpenCalibration(*c));
+    CCalPage* page = Frame(*c)->Page();
+    ASSERT_NE(page, nullptr);
+    auto* po = qobject_cast<QCheckBox*>(FindControl(page, CCalPage::kFirstOption + 1));
+    ASSERT_NE(po, nullptr) << "the ready page offers the four options";
+    EXPECT_TRUE(po->isChecked());
+    po->click();
+    link.Take();
+    ASSERT_TRUE(Click(BarButton(*c, 0)));
+    const auto sent = link.Take();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), "zero 1011") << "the cleared Po option is not zeroed";
+
+    c->Wizard()->OnStatusText(0, "Evacuating");
+    auto* monitor = qobject_cast<QLabel*>(FindControl(page, CCalPage::kMonitor));
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(monitor->text(), QStringLiteral("Evacuating"));
+    EXPECT_EQ(FindControl(page, CCalPage::kFirstOption), nullptr)
+        << "the running page has no options";
+}
+
+TEST_F(CalFrameTest, AReferencePressureOutOfRangeHoldsTheScaleCalibrationBack) {
+    host.service = true;
+    auto c = Controller(std::make_unique<CCalScalePressureWizard>(*system, store, 0), 0);
+    ASSERT_TRUE(OpenCalibration(*c));
+    // Past the choice page to the reference page.
+    for (int i = 0; i < 3 && c->Wizard()->Machine().State() != CCalScalePressureWizard::eReference;
+         ++i)
+        Click(BarButton(*c, 0));
+    ASSERT_EQ(c->Wizard()->Machine().State(), CCalScalePressureWizard::eReference);
+    CCalPage* page = Frame(*c)->Page();
+    ASSERT_NE(page, nullptr);
+    struct SCase {
+        const char* text;
+        bool usable;
+    };
+    for (const SCase& k : {SCase{"400", false}, SCase{"760", true}, SCase{"x", false},
+                           SCase{"1000", true}, SCase{"1000.5", false}}) {
+        Type(page, CCalPage::kReference, QString::fromUtf8(k.text));
+        EXPECT_EQ(BarButton(*c, 0)->isEnabled(), k.usable) << k.text;
+    }
+}
+
+TEST_F(CalFrameTest, TheVolumeInputsOfThePageGoWithTheStart) {
+    host.service = true;
+    auto c = Controller(std::make_unique<CCalVolumeWizard>(*system, store, 0), 0);
+    ASSERT_TRUE(OpenCalibration(*c));
+    ASSERT_EQ(c->Wizard()->Machine().State(), CCalVolumeWizard::eInput);
+    CCalPage* page = Frame(*c)->Page();
+    ASSERT_NE(page, nullptr);
+    Type(page, CCalPage::kFirstInput, QStringLiteral("0.5"));
+    EXPECT_FALSE(BarButton(*c, 0)->isEnabled()) << "a first volume below 1 cm3";
+    Type(page, CCalPage::kFirstInput, QStringLiteral("60"));
+    Type(page, CCalPage::kSecondInput, QStringLiteral("25"));
+    link.Take();
+    ASSERT_TRUE(Click(BarButton(*c, 0)));
+    const auto sent = link.Take();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), "volume");
+    EXPECT_EQ(link.floats, (std::vector<float>{60.0f, 25.0f}));
+}
+
+TEST_F(CalFrameTest, WithoutAPoTubeThePressureZeroOptionCannotBeCleared) {
+    host.poTube = false;
+    auto c = Controller(std::make_unique<CPressZeroWizard>(*system, store), 0);
+    ASSERT_TRUE(OpenCalibration(*c));
+    auto* option = qobject_cast<QCheckBox*>(FindControl(Frame(*c)->Page(), CCalPage::kFirstOption));
+    ASSERT_NE(option, nullptr);
+    EXPECT_TRUE(option->isChecked());
+    EXPECT_FALSE(option->isEnabled());
+    link.Take();
+    ASSERT_TRUE(Click(BarButton(*c, 0)));
+    EXPECT_EQ(link.Take(), std::vector<std::string>{"po 0"});
+}
+
+TEST_F(CalFrameTest, TheWindowClosesWhenTheMachineLeaves) {
+    auto c = Controller(
+        std::make_unique<CCalExtendedWizard>(*system, store, CCalExtendedWizard::eDosingServo, 0),
+        CCalExtendedWizard::CommandId(CCalExtendedWizard::eDosingServo));
+    ASSERT_TRUE(OpenCalibration(*c));
+    ASSERT_TRUE(c->Wizard()->Machine().IsOpen());
+    ASSERT_TRUE(Click(BarButton(*c, 3)));
+    EXPECT_FALSE(c->Wizard()->Machine().IsOpen());
+    PumpEvents();
+    EXPECT_EQ(c->GetFrame(), nullptr);
+    EXPECT_EQ(host.busy, 0);
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+#include "desktop/control/frames/wizard_header.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "desktop/control/views/live_graph.h"
+#include "desktop/core/datetime.h"
+#include "desktop/instrument/inst_log.h"
+#include "desktop/sample/sample.h"
+#include "desktop/sample/sample_log.h"
+#include "platform/desktop/dialog_template.h"
+
+namespace {
+
+QString Qs(const CStr& s) {
+    return QString::fromStdU16String(s.Text());
+}
+
+CStr PortNumberText(int port) {
+    return CStr::FromUtf8(std::to_string(port + 1));
+}
+
+}  // namespace
+
+// ---- the action prompt
+
+CAnalysisStatePromptDialog::CAnalysisStatePromptDialog(QWidget* parent, const CStr& text,
+                                                       int32_t kind, CAnalysisStateInterface* iface,
+                                                       CGasAnalysisSamplesData& samples,
+                                                       CInstLog* log)
+    : QDialog(parent),
+      m_Model(iface, samples, kind),
+      m_rSamples(samples),
+      m_pLog(log),
+      m_iKind(kind) {
+    setWindowTitle(Qs(text));
+    setModal(false);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    if (m_Model.UsesPortSelection()) {
+        for (int n = 0; n < CAnalysisStatePromptBase::kMaxBoxes; ++n) {
+            const auto& b = m_Model.Box(n);
+            auto* box = new QCheckBox(
+                Qs(FormatMessageId(CWizardHeader::kFormatPort, {PortNumberText(n)})), this);
+            SetControlId(box, kFirstBox + n);
+            box->setVisible(b.shown);
+            box->setEnabled(b.enabled);
+            box->setChecked(b.ticked);
+            QObject::connect(box, &QCheckBox::toggled, this,
+                             [this, n](bool on) { m_Model.Tick(n, on); });
+            layout->addWidget(box);
+            m_aBoxes[static_cast<size_t>(n)] = box;
+        }
+    } else {
+        auto* label = new QLabel(Qs(text), this);
+        SetControlId(label, kText);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
+    auto* row = new QHBoxLayout();
+    m_pOk = new QPushButton(QStringLiteral("OK"), this);
+    SetControlId(m_pOk, 1);
+    m_pCancel = new QPushButton(Qs(CStr::CStrFromResource(2028)), this);
+    SetControlId(m_pCancel, 2);
+    row->addStretch(1);
+    row->addWidget(m_pOk);
+    row->addWidget(m_pCancel);
+    layout->addLayout(row);
+    QObject::connect(m_pOk, &QPushButton::clicked, this, [this] { OnOK(); });
+    QObject::connect(m_pCancel, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void CAnalysisStatePromptDialog::OnOK() {
+    m_pOk->setEnabled(false);
+    m_pCancel->setEnabled(false);
+    m_Logged.clear();
+    if (m_Model.OnOK()) {
+        static const unsigned kLogIds[4] = {kLogCancel, kLogSuspend, kLogResume, kLogSkip};
+        const unsigned logId = kLogIds[m_iKind >= 0 && m_iKind < 4 ? m_iKind : 0];
+        const bool perPort = m_Model.UsesPortSelection();
+        for (uint16_t p = 0;
+             p < m_rSamples.GetPortCount() && p < CAnalysisStatePromptBase::kMaxBoxes; ++p) {
+            // In single-port mode the action is the current port's, ticked or not.
+            if (perPort && !m_Model.Chosen()[p]) continue;
+            if (!perPort && p != 0) continue;
+            auto sample = m_rSamples.GetSample(p);
+            if (perPort && !sample) continue;
+            const CStr line = FormatMessageId(
+                logId, {m_rSamples.GetFileSpec(p).GetFullPath(), PortNumberText(p)});
+            CDateTime now;
+            now.SetTime(CDateTime::Now());
+            if (sample) {
+                if (auto* log = dynamic_cast<CSampleLog*>(sample->GetPart(kSubsetSampleLog)))
+                    log->AddEntry(now, line);
+            }
+            if (m_pLog) m_pLog->LogAnalysisEvent(now, line, false);
+            m_Logged.push_back(line);
+        }
+    }
+    close();
+}
+
+// ---- the header
+
+CWizardHeader::CWizardHeader(CWizardFrameBase* frame, QWidget* parent, CStr displayName,
+                             CInstLog* log)
+    : CWizardHeaderViewBase(frame, parent), m_DisplayName(std::move(displayName)), m_pLog(log) {}
+
+CWizardHeader::~CWizardHeader() {
+    if (m_pPrompt) m_pPrompt->close();
+}
+
+QPushButton* CWizardHeader::MakeButton(int id, const CStr& text) {
+    auto* b = new QPushButton(Qs(text), Row());
+    SetControlId(b, id);
+    const int side = style()->pixelMetric(QStyle::PM_SmallIconSize) + 3;
+    b->setMinimumHeight(side);
+    static_cast<QHBoxLayout*>(Row()->layout())->addWidget(b);
+    return b;
+}
+
+QPushButton* CWizardHeader::ActionButton(int id) const {
+    if (id < kSkip || id > kResume) return nullptr;
+    return m_aActions[id - kSkip];
+}
+
+QPushButton* CWizardHeader::PortButton(uint16_t port) const {
+    return port < m_Ports.size() ? m_Ports[port] : nullptr;
+}
+
+void CWizardHeader::Setup(CAnalysisStateInterface* iface,
+                          std::shared_ptr<CGasAnalysisSamplesData> samples, unsigned textSuspend,
+                          unsigned textResume, unsigned textSkip) {
+    m_pIface = iface;
+    if (iface) {
+        // Built once each, in the order suspend, resume, skip; shown and disabled until the
+        // analysis state enables them.
+        const struct {
+            int id;
+            unsigned text;
+            int32_t kind;
+            unsigned message;
+        } actions[3] = {
+            {kSuspend, textSuspend, CAnalysisStatePromptBase::kSuspend, kMsgSuspend},
+            {kResume, textResume, CAnalysisStatePromptBase::kResume, kMsgResume},
+            {kSkip, textSkip, CAnalysisStatePromptBase::kSkip, kMsgSkip},
+        };
+        for (const auto& a : actions) {
+            QPushButton*& b = m_aActions[a.id - kSkip];
+            if (!b) {
+                b = MakeButton(a.id, CStr::CStrFromResource(a.text));
+                const int32_t kind = a.kind;
+                const unsigned message = a.message;
+                QObject::connect(b, &QPushButton::clicked, this,
+                                 [this, kind, message] { PromptAction(kind, message); });
+            }
+            b->show();
+            b->setEnabled(false);
+        }
+    }
+    if (samples) SetSamples(std::move(samples));
+}
+
+void CWizardHeader::SetSamples(std::shared_ptr<CGasAnalysisSamplesData> samples) {
+    const bool changed = samples != m_pSamples;
+    m_pSamples = std::move(samples);
+    if (changed) {
+        for (QPushButton* b : m_Ports) delete b;
+        m_Ports.clear();
+    }
+    BuildPortButtons();
+}
+
+void CWizardHeader::BuildPortButtons() {
+    if (!m_pSamples) return;
+    if (m_Ports.empty()) {
+        const uint16_t ports = m_pSamples->GetPortCount();
+        for (uint16_t p = 0; p < ports; ++p) {
+            const CStr caption = ports == 1 ? CStr::CStrFromResource(kTextOnePort)
+                                            : FormatMessageId(kFormatPort, {PortNumberText(p)});
+            QPushButton* b = MakeButton(kFirstPort + p, caption);
+            QObject::connect(b, &QPushButton::clicked, this, [this, p] {
+                if (m_pSamples && m_OpenSample && m_pSamples->GetSample(p))
+                    m_OpenSample(m_pSamples->GetFileSpec(p));
+            });
+            m_Ports.push_back(b);
+        }
+    }
+    for (uint16_t p = 0; p < m_Ports.size(); ++p) {
+        m_Ports[p]->show();
+        m_Ports[p]->setEnabled(p < m_pSamples->GetPortCount() && m_pSamples->GetSample(p));
+    }
+    if (!m_pLiveGraph) {
+        m_pLiveGraph = MakeButton(kLiveGraph, CStr::CStrFromResource(kTextLiveGraph));
+        m_pLiveGraph->setEnabled(m_pGraph != nullptr);
+        QObject::connect(m_pLiveGraph, &QPushButton::clicked, this, [this] {
+            if (m_pGraph) m_pGraph->OpenSettings();
+        });
+    }
+    m_pLiveGraph->show();
+}
+
+void CWizardHeader::Clear() {
+    m_pIface = nullptr;
+    if (m_pPrompt) m_pPrompt->close();
+    for (QPushButton* b : m_aActions)
+        if (b) b->hide();
+    for (QPushButton* b : m_Ports) b->hide();
+    if (m_pLiveGraph) {
+        m_pLiveGraph->hide();
+        m_pLiveGraph->setEnabled(false);
+    }
+    m_pGraph = nullptr;
+}
+
+void CWizardHeader::SetLiveGraph(CLiveGraphBase* graph, int32_t unit) {
+    m_pGraph = graph;
+    if (graph) graph->SetUnit(unit);
+    if (m_pLiveGraph) m_pLiveGraph->setEnabled(graph != nullptr);
+}
+
+void CWizardHeader::EnableAction(int id, bool on) {
+    if (QPushButton* b = ActionButton(id)) b->setEnabled(on);
+}
+
+bool CWizardHeader::PromptAction(int32_t kind, unsigned messageId) {
+    if (!m_pIface || !m_pSamples) return false;
+    const CStr text = FormatMessageId(messageId, {m_DisplayName});
+    if (m_pPrompt) m_pPrompt->close();
+    m_pPrompt = new CAnalysisStatePromptDialog(window(), text, kind, m_pIface, *m_pSamples, m_pLog);
+    m_pPrompt->show();
+    return true;
+}
