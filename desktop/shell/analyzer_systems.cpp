@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "desktop/control/frames/analysis_frame.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/instrument/inst_config_6573.h"
@@ -279,7 +280,14 @@ void C6573InstrumentSystem::AddMenu(uint16_t unit, int position, int menuId) {
     }
     for (CAnalysisControllerBase* c : m_Analysis) {
         const int32_t command = c->GetCommandId();
-        host->BindCommand(command, [c]() { c->OnMenuCommand(); });
+        // The command opens the analysis window, which runs the controller's command.
+        host->BindCommand(command, [this, c]() {
+            SAnalysisFrameServices services;
+            if (auto* config = dynamic_cast<CInstConfig6573*>(&m_init.Config())) {
+                services.hasPoTube = config->HasPoTube();
+            }
+            OpenStartAnalysis(*c, services);
+        });
         host->BindUpdate(command,
                          [c](SInstMenuState& state) { state.enabled = c->UpdateMenuItem(); });
         m_BoundCommands.push_back(command);

@@ -4,6 +4,7 @@
 #include "desktop/conditions/analysis_cond_editor.h"
 #include "desktop/conditions/condition_groups.h"
 #include "desktop/conditions/pressure_opt_editor.h"
+#include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/views/manual_control_view.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
 #include "desktop/gas/gas_meta.h"
@@ -59,6 +60,7 @@ void RegisterModelServices(const CStr& userData) {
     RegisterReportDestTemplates();
     RegisterSurfaceAreaTemplate();
     RegisterImportedDataTemplate();
+    RegisterAnalysisTemplates();
     SetDefaultSampleFactory(
         [](CFileManager& manager, const CFileSpec& fileSpec, int32_t mode) -> CCoordSubset* {
             return new CGasAdsDefaultSample(&manager, fileSpec, mode);
