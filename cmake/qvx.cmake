@@ -10,6 +10,12 @@ function(qvx_library target)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} ${ARG_DEPS})
+  # A precompiled header pays for itself from about eight files on; below that its own compile
+  # costs more than it saves.
+  list(LENGTH sources count)
+  if(count GREATER_EQUAL 8)
+    qvx_precompiled_headers(${target})
+  endif()
 endfunction()
 
 # qvx_tests(<target> DEPS <targets...> [TIMEOUT <seconds>])
@@ -35,7 +41,7 @@ function(qvx_tests target)
   if(QVX_SANITIZE)
     target_compile_options(${target} PRIVATE -O0)
   endif()
-  qvx_test_precompiled_headers(${target})
+  qvx_precompiled_headers(${target} <gtest/gtest.h> <gmock/gmock.h>)
   # The checkout's absolute path lives in one generated header that only the files reading it
   # include: on every command line it would keep ccache from sharing test objects between two
   # checkouts of the same commit.
@@ -44,11 +50,13 @@ function(qvx_tests target)
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
-# Test files are the heaviest units of the build: GoogleTest and, where the target links Qt, the
-# Qt headers are compiled once per test executable instead of once per test file.
-function(qvx_test_precompiled_headers target)
-  set(headers <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory> <functional>)
-  # Walk the link closure: a test of a library over the widget layer gets the widget headers.
+# qvx_precompiled_headers(<target> [<extra headers...>])
+# The standard headers every file includes, and the Qt headers where the target links the widget
+# layer, are compiled once per target instead of once per file. Test files pass GoogleTest's
+# headers too: they are the heaviest units of the build.
+function(qvx_precompiled_headers target)
+  set(headers ${ARGN} <string> <vector> <memory> <functional> <map> <cstdint>)
+  # Walk the link closure: a library or test over the widget layer gets the widget headers.
   get_target_property(pending ${target} LINK_LIBRARIES)
   set(seen "")
   set(uses_widgets OFF)

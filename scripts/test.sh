@@ -28,7 +28,8 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVX_SAN
 cmake --build "$build" -j "$jobs"
 
 # clang-tidy is slow: it reads only the sources the last commit and the work tree change. Test
-# files are left out: they are built with GCC's precompiled headers, which clang cannot read.
+# files are left out. The sources are built with GCC's precompiled headers, which clang cannot
+# read: it gets the compile commands without them.
 if command -v clang-tidy >/dev/null; then
   cd "$top"
   mapfile -t changed < <( { git diff --name-only --diff-filter=AM HEAD~1 HEAD 2>/dev/null || true;
@@ -37,7 +38,11 @@ if command -v clang-tidy >/dev/null; then
                           while read -r f; do grep -q "\"$top/$f\"" "$build/compile_commands.json" && echo "$f"; done)
   if [ ${#changed[@]} -gt 0 ]; then
     echo "clang-tidy: ${#changed[@]} changed source file(s)"
-    printf '%s\0' "${changed[@]}" | xargs -0 -n 4 -P "$jobs" clang-tidy -p "$build" --quiet
+    tidy_db="$build/tidy"
+    mkdir -p "$tidy_db"
+    sed -E 's# -Winvalid-pch##g; s# -include [^ ]*cmake_pch\.hxx##g' \
+      "$build/compile_commands.json" > "$tidy_db/compile_commands.json"
+    printf '%s\0' "${changed[@]}" | xargs -0 -n 4 -P "$jobs" clang-tidy -p "$tidy_db" --quiet
   fi
 fi
 
