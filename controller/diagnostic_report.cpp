@@ -41,9 +41,9 @@ std::string DiagCenter(const std::string& text) {
     while (start < text.size()) {
         const size_t nl = text.find('\n', start);
         const size_t end = nl == std::string::npos ? text.size() : nl + 1;
-        const std::string piece = text.substr(start, end - start);
-        const long blanks = 37 - static_cast<long>(piece.size()) / 2;
-        out += std::string(blanks > 0 ? static_cast<size_t>(blanks) : 0, ' ') + piece;
+        const std::string line = text.substr(start, end - start);
+        const long blanks = 37 - static_cast<long>(line.size()) / 2;
+        out += std::string(blanks > 0 ? static_cast<size_t>(blanks) : 0, ' ') + line;
         start = end;
     }
     return out;

@@ -814,8 +814,8 @@ bool CFileSelector::OnFileOk(QString& path, const QString& currentFilter) {
     }
     const QFileInfo file(path);
     CFileManager* manager = GetProgramFileManager();
-    const CFileSpec spec(CStr::FromQString(path));
-    const CStr family = manager ? manager->GetCachedAttribute(spec, kAttrFamily) : CStr();
+    const CFileSpec fileSpec(CStr::FromQString(path));
+    const CStr family = manager ? manager->GetCachedAttribute(fileSpec, kAttrFamily) : CStr();
     const bool familyAccepted =
         family.IsEmpty() || m_settings.acceptAllFamilies != 0 ||
         (manager && IsFamilyListedAndAllowed(m_excluded, manager->GetFamilyFilters(), family)) ||
@@ -823,7 +823,7 @@ bool CFileSelector::OnFileOk(QString& path, const QString& currentFilter) {
     if (!familyAccepted) {
         QString description = family.ToQString();
         if (manager && !manager->GetFamilyName(300).IsEmpty() &&
-            !manager->GetFamilyName(501).IsEmpty() && IsFileOfFamilyKind2(spec)) {
+            !manager->GetFamilyName(501).IsEmpty() && IsFileOfFamilyKind2(fileSpec)) {
             description += QStringLiteral(" ") + UiText(1383);
         }
         CLogMessage().ShowWarning(
@@ -838,7 +838,7 @@ bool CFileSelector::OnFileOk(QString& path, const QString& currentFilter) {
         }
     }
     if (!m_ignoreStatus && manager) {
-        const CStr state = manager->GetCachedAttribute(spec, kAttrState);
+        const CStr state = manager->GetCachedAttribute(fileSpec, kAttrState);
         const uint16_t value = static_cast<uint16_t>(state.ToQString().toInt());
         if (!state.IsEmpty() && m_statusMask != 0 && (value & m_statusMask) == 0) {
             CLogMessage().ShowWarning(CStr::FromQString(UiText(1523)));

@@ -206,9 +206,9 @@ TEST(ResultsService, SampleHooksWriteTheXmlAndKeepTheServicesId) {
     rtest::CScratchDir dir;
     rtest::CRecordingSink sink;
     CFileManager manager{rtest::S("6573")};
-    const CFileSpec spec(rtest::S(dir.File("up.smp")));
+    const CFileSpec fileSpec(rtest::S(dir.File("up.smp")));
     {
-        CGasAdsSample sample(&manager, spec, kAccessExclusive);
+        CGasAdsSample sample(&manager, fileSpec, kAccessExclusive);
         ASSERT_NE(sample.Create(CFileSpec()), 0);
         std::vector<CStr> warnings;
         auto hooks = MakeSampleUploadHooks(
@@ -226,7 +226,7 @@ TEST(ResultsService, SampleHooksWriteTheXmlAndKeepTheServicesId) {
         hooks.warn(CStr(u"w"));
         EXPECT_EQ(warnings.size(), 1u);
     }
-    CGasAdsSample back(&manager, spec, kAccessSharedRead);
+    CGasAdsSample back(&manager, fileSpec, kAccessSharedRead);
     ASSERT_TRUE(back.IsOpen());
     EXPECT_EQ(back.GetCollectedData()->m_resultsSampleId, 5000000000);
     CDateTime expected;
