@@ -15,6 +15,9 @@ namespace {
 
 constexpr uint16_t kAttrDirty = 7;
 constexpr uint16_t kAttrMethodName = 9;
+constexpr unsigned kTextMethodOfDefault = 1833;
+constexpr int32_t kFileTypeAlphaS = 9;
+constexpr int32_t kFileTypeThickness = 10;
 
 std::map<uint16_t, SamplePartFactory>& PartFactories() {
     static std::map<uint16_t, SamplePartFactory> factories;
@@ -231,6 +234,9 @@ uint16_t CSampleBase::Create(const CFileSpec& fileSpec) {
 CGasAdsSample::CGasAdsSample(Hub* hub, const CFileSpec& fileSpec, int32_t mode,
                              const CReportListBase* reports, uint16_t subsetId)
     : CSampleBase(hub, fileSpec, mode), m_subsetId(subsetId), m_reports(reports) {
+    // Files the sample handles when the user opens them while it is the active document.
+    AddFileType(kFileTypeThickness, CStr(u"*.THK"));
+    AddFileType(kFileTypeAlphaS, CStr(u"*.ALS"));
     if (!GetRootFile()) return;
     Initialize();
     if (!IsOpen()) return;
@@ -442,6 +448,14 @@ bool CGasAdsSample::CopyFromFile(const CFileSpec& source, bool force) {
     if (CCoordSubset* control = GetPart(kSubsetSampleIdControl))
         control->Open(source, kAccessSharedRead);
     return ok;
+}
+
+bool CGasAdsSample::ApplyMethod(const CFileSpec& method, bool isDefaultMethod) {
+    if (!CopyFromFile(method, false)) return false;
+    if (auto* info = dynamic_cast<CGasAdsSmpInfo*>(GetPart(kSubsetSampleInformation)))
+        info->MethodText =
+            isDefaultMethod ? CStr::CStrFromResource(kTextMethodOfDefault) : method.GetStem();
+    return true;
 }
 
 CGasAdsDefaultSample::CGasAdsDefaultSample(Hub* hub, const CFileSpec& fileSpec, int32_t mode,

@@ -123,9 +123,15 @@ public:
     uint16_t GetSubsetId() const override { return m_subsetId; }
     // Methods and the default sample keep the sample-ID control in their file.
     bool StoresSampleIdControl() const { return m_subsetId == kSubsetMethod || m_isDefault; }
+    // The program-wide template sample of the file subsystem.
+    bool IsDefaultSample() const { return m_isDefault; }
     // Copies the set-up parts of another sample or method file (not the collected data and the
     // log); only a sample without data takes one unless forced.
     bool CopyFromFile(const CFileSpec& source, bool force);
+    // Takes a method: its set-up (`CopyFromFile` without force) and its sample-ID settings; the
+    // sample information then names the method (the default document's text for the default
+    // method, else the method file's stem). False, and no name recorded, when the copy fails.
+    bool ApplyMethod(const CFileSpec& method, bool isDefaultMethod);
     int32_t OnHubRequest(const SHubKey& key, CBaseRequest& request) override;
     uint16_t LoadFromFile(CSubsetFile* file) override;
     void SetDefaults() override;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLineEdit>
 
 #include "desktop/core/log.h"
@@ -13,6 +14,7 @@
 #include "desktop/sample/editors/port_samples_editor.h"
 #include "desktop/sample/editors/tests/editor_test_support.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_id_control.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
 #include "desktop/sample/tests/message_capture.h"
@@ -42,10 +44,14 @@ public:
         return edited && edited->GetFileSpec().GetFullPath() == f.GetFullPath();
     }
     void PortSelectionChanged() override { ++changes; }
+    NewSampleIDControl* SampleIdGenerator() override { return generator; }
+    CStr NewSampleFolder() override { return folder; }
 
     std::vector<CFileSpec> files;
     CFileSpec newFile;
     std::shared_ptr<CGasAdsSample> edited;
+    NewSampleIDControl* generator = nullptr;
+    CStr folder;
     uint32_t lastPort = 99;
     bool lastSeveral = false;
     int changes = 0;
@@ -189,4 +195,58 @@ TEST_F(PortSamplesTest, NewAndEditedSamplesLockTheirRowWhileTheirEditorIsOpen) {
     EXPECT_EQ(frame.edited, list->GetSample(1));
     EXPECT_FALSE(Enabled(view, kCtlPortRemove + 1)) << "its editor is open";
     EXPECT_FALSE(Enabled(view, kCtlPortDescription + 1));
+}
+
+TEST_F(PortSamplesTest, AMethodStartsEveryPortAndTheRowsMassesGoIntoTheSamples) {
+    {
+        CGasAdsMethod m(&manager, At("BET.MTH"), kAccessExclusive);
+        auto* info = dynamic_cast<CGasAdsSmpInfo*>(m.GetPart(kSubsetSampleInformation));
+        info->SetDescription(1, CStr(u"Batch $"));
+        info->Mass.SampleMass = 0.3;
+        ASSERT_NE(m.Create(CFileSpec()), 0);
+    }
+    NewSampleIDControl generator;
+    frame.generator = &generator;
+    frame.folder = S(dir.Path());
+    auto list = std::make_shared<CAnalysisSamplesData>(kSubsetSample, 2, kMask, 0, &manager);
+    SPortRowsOptions options;
+    options.massFields = true;
+    options.methodFolders = {QString::fromStdString(dir.Path())};
+    CAnalysisSamplesView view(list, &frame, kPortSamplesMassTemplate, options);
+    EXPECT_FALSE(Enabled(view, kCtlPortMass)) << "no sample, no mass";
+
+    auto* combo = Control<QComboBox>(view, kCtlPortMethod);
+    ASSERT_NE(combo, nullptr);
+    const int index = combo->findText("BET", Qt::MatchContains);
+    ASSERT_GE(index, 0);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+    Pump();
+    ASSERT_EQ(list->GetSampleCount(), 2u);
+    EXPECT_EQ(frame.changes, 1);
+    EXPECT_TRUE(Control<QLineEdit>(view, kCtlPortDescription + 1)->text().startsWith("Batch "));
+    EXPECT_EQ(Control<QLineEdit>(view, kCtlPortMass)->text().trimmed(), "0.3000");
+    EXPECT_TRUE(Enabled(view, kCtlPortMass));
+    EXPECT_FALSE(Enabled(view, kCtlPortEmptyTube)) << "the mass is entered, not weighed";
+
+    // A mass the field refuses keeps the sample's editor closed.
+    Type(view, kCtlPortMass + 1, "5000", kCtlPortDescription);
+    Click(view, kCtlPortEdit + 1);
+    EXPECT_FALSE(frame.edited) << "the row holds an error";
+    Type(view, kCtlPortMass + 1, "0.4125", kCtlPortDescription);
+    Type(view, kCtlPortDensity + 1, "2.5", kCtlPortDescription);
+    Click(view, kCtlPortEdit + 1);
+    ASSERT_EQ(frame.edited, list->GetSample(1));
+    EXPECT_FALSE(Enabled(view, kCtlPortMass + 1)) << "its editor is open";
+    const CFileSpec second = list->GetPortFileSpec(1);
+    list->ClearAllSamples();
+    frame.edited.reset();
+    CGasAdsSample saved(&manager, second, kAccessSharedRead);
+    auto* info = dynamic_cast<CGasAdsSmpInfo*>(saved.GetPart(kSubsetSampleInformation));
+    ASSERT_NE(info, nullptr);
+    EXPECT_NEAR(info->Mass.SampleMass, 0.4125, 1e-12);
+    EXPECT_EQ(info->Mass.Density, 2.5);
+    const QString folder = QCoreApplication::applicationDirPath() + "/../screenshots";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(view.GetWnd()->window()->grab().save(folder + "/analysis_port_samples_mass.png"));
 }
