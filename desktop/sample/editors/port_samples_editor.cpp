@@ -1,5 +1,6 @@
 #include "desktop/sample/editors/port_samples_editor.h"
 
+#include <QFileInfo>
 #include <QWidget>
 #include <initializer_list>
 
@@ -57,6 +58,21 @@ bool SameMass(const CSampleMass& a, const CSampleMass& b) {
 }
 
 constexpr unsigned kTextChooseMethod = 1834;
+
+bool IsEmpty(const CFileSpec& f) {
+    return f.GetFullPath().IsEmpty();
+}
+
+// One file under two spellings of its path is the same file.
+bool SameFile(const CFileSpec& a, const CFileSpec& b) {
+    return !IsEmpty(a) && a.GetFullPath().ToQString().compare(b.GetFullPath().ToQString(),
+                                                              Qt::CaseInsensitive) == 0;
+}
+
+bool IsSampleOrMethodFile(const CFileSpec& f) {
+    const QString suffix = QFileInfo(f.GetFullPath().ToQString()).suffix().toUpper();
+    return suffix == QLatin1String("SMP") || suffix == QLatin1String("MTH");
+}
 
 }  // namespace
 
@@ -154,7 +170,7 @@ CAnalysisSamplesSubEditor::CAnalysisSamplesSubEditor(CMMBaseView* view,
 }
 
 bool CAnalysisSamplesSubEditor::Locked(uint32_t n) const {
-    if (!m_rows[n].pendingNew.GetFullPath().IsEmpty()) return true;
+    if (!IsEmpty(m_rows[n].pendingNew) || !IsEmpty(m_rows[n].pendingOpen)) return true;
     const CFileSpec& file = m_list->GetPortFileSpec(n);
     return m_host && !file.GetFullPath().IsEmpty() && m_host->IsEditorOpen(file);
 }
@@ -316,6 +332,49 @@ void CAnalysisSamplesSubEditor::OnMethodChosen(const QString& methodPath) {
                             m_host->NewSampleFolder());
     Refresh();
     m_host->PortSelectionChanged();
+}
+
+void CAnalysisSamplesSubEditor::OnEditorClosed(const CFileSpec& file) {
+    for (uint32_t n = 0; n < m_rows.size(); ++n) {
+        SRow& row = m_rows[n];
+        if (!IsEmpty(row.pendingOpen)) {
+            const CFileSpec renamed = row.pendingOpen;
+            row.pendingNew = row.pendingOpen = CFileSpec();
+            m_list->SetSampleFile(n, renamed);
+        } else if (SameFile(file, row.pendingNew)) {
+            row.pendingNew = row.pendingOpen = CFileSpec();
+        } else if (SameFile(file, m_list->GetPortFileSpec(n))) {
+            // The editor may have changed the file under the port's sample.
+            m_list->ClearSample(n);
+            m_list->LoadSample(n, m_list->GetPortFileSpec(n), kAccessExclusive, true);
+        } else {
+            continue;
+        }
+        RefreshPortRow(n);
+    }
+}
+
+void CAnalysisSamplesSubEditor::OnEditorSaved(const CFileSpec& file) {
+    for (uint32_t n = 0; n < m_rows.size(); ++n)
+        if (SameFile(file, m_list->GetPortFileSpec(n))) RefreshPortRow(n);
+}
+
+void CAnalysisSamplesSubEditor::OnSampleRenamed(const CFileSpec& oldFile,
+                                                const CFileSpec& newFile) {
+    if (!IsSampleOrMethodFile(newFile) || SameFile(oldFile, newFile)) return;
+    for (uint32_t n = 0; n < m_rows.size(); ++n) {
+        SRow& row = m_rows[n];
+        if (SameFile(oldFile, m_list->GetPortFileSpec(n)) && m_host &&
+            m_host->IsEditorOpen(oldFile)) {
+            row.pendingOpen = newFile;
+        } else if (SameFile(oldFile, row.pendingNew)) {
+            row.pendingNew = newFile;
+        } else {
+            continue;
+        }
+        RefreshPortRow(n);
+        if (m_host) m_host->PortSelectionChanged();
+    }
 }
 
 int CAnalysisSamplesSubEditor::OnButton(zEvent* e) {

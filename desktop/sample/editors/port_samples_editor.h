@@ -102,12 +102,19 @@ public:
     void OnNewSampleEditorClosed(uint32_t n);
     // Every held sample is committed and saved.
     bool SaveAll();
+    // The main frame's notices about sample editors. One closed: a port whose sample was saved
+    // there under another name takes that file; the rows of the closed file read their sample
+    // again and unlock. One saved: the rows of its file show what it saved. A sample renamed
+    // in its editor: the port takes the new name when the editor closes.
+    void OnEditorClosed(const CFileSpec& file);
+    void OnEditorSaved(const CFileSpec& file);
+    void OnSampleRenamed(const CFileSpec& oldFile, const CFileSpec& newFile);
     const QString& FileText(uint32_t n) const { return m_rows[n].file; }
 
 private:
     struct SRow {
         QString file, description;
-        CFileSpec pendingNew;
+        CFileSpec pendingNew, pendingOpen;
         CMMTextEditField* fileField = nullptr;
         CMMTextEditField* descriptionField = nullptr;
         CMMButtonField* buttons[4] = {};

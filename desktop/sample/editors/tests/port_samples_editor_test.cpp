@@ -250,3 +250,42 @@ TEST_F(PortSamplesTest, AMethodStartsEveryPortAndTheRowsMassesGoIntoTheSamples) 
     QDir().mkpath(folder);
     EXPECT_TRUE(view.GetWnd()->window()->grab().save(folder + "/analysis_port_samples_mass.png"));
 }
+
+TEST_F(PortSamplesTest, ARowFollowsItsSamplesEditorThroughSaveRenameAndClose) {
+    auto list = std::make_shared<CAnalysisSamplesData>(kSubsetSample, 2, kMask, 0, &manager);
+    const CFileSpec a = UserSample("A.SMP", "alumina");
+    const CFileSpec b = UserSample("B.SMP", "carbon");
+    ASSERT_TRUE(list->SetSampleFile(0, a));
+    ASSERT_TRUE(list->SetSampleFile(1, b));
+    CAnalysisSamplesView view(list, &frame);
+
+    // Port 1's sample is edited and saved in its editor: the row shows what was saved, and
+    // stays locked until the editor closes.
+    Click(view, kCtlPortEdit + 1);
+    ASSERT_TRUE(frame.edited);
+    dynamic_cast<CGasAdsSmpInfo*>(frame.edited->GetPart(kSubsetSampleInformation))
+        ->SetDescription(1, CStr(u"activated carbon"));
+    ASSERT_NE(frame.edited->Create(CFileSpec()), 0);
+    view.Rows().OnEditorSaved(b);
+    EXPECT_EQ(Control<QLineEdit>(view, kCtlPortDescription + 1)->text(), "activated carbon");
+    EXPECT_FALSE(Enabled(view, kCtlPortRemove + 1));
+    frame.edited.reset();
+    view.Rows().OnEditorClosed(b);
+    EXPECT_TRUE(Enabled(view, kCtlPortRemove + 1));
+    EXPECT_EQ(StoredDescription(b), "activated carbon");
+
+    // Port 0's sample is saved under another name in its editor: the port takes the new file
+    // when the editor closes; the old file stays the user's.
+    Click(view, kCtlPortEdit);
+    const CFileSpec renamed = UserSample("A-washed.SMP", "washed alumina");
+    view.Rows().OnSampleRenamed(a, At("A-washed.txt"));
+    view.Rows().OnSampleRenamed(a, renamed);
+    EXPECT_EQ(frame.changes, 1) << "only a sample or method name counts";
+    frame.edited.reset();
+    EXPECT_FALSE(Enabled(view, kCtlPortRemove)) << "locked while the renamed editor is open";
+    view.Rows().OnEditorClosed(renamed);
+    EXPECT_EQ(list->GetPortFileSpec(0).GetFileName().ToUtf8(), "A-washed.SMP");
+    EXPECT_EQ(Control<QLineEdit>(view, kCtlPortDescription)->text(), "washed alumina");
+    EXPECT_TRUE(Enabled(view, kCtlPortRemove));
+    EXPECT_TRUE(a.FileExists());
+}
