@@ -167,6 +167,11 @@ CAnalysisSamplesSubEditor::CAnalysisSamplesSubEditor(CMMBaseView* view,
     for (uint32_t n = 0; n < ports; ++n)
         if (m_list->IsSelectable(n))
             m_list->LoadSample(n, m_list->GetPortFileSpec(n), kAccessExclusive, true);
+    AddSampleEventListener(this);
+}
+
+CAnalysisSamplesSubEditor::~CAnalysisSamplesSubEditor() {
+    RemoveSampleEventListener(this);
 }
 
 bool CAnalysisSamplesSubEditor::Locked(uint32_t n) const {

@@ -10,6 +10,7 @@
 
 #include "desktop/records/file_spec.h"
 #include "desktop/sample/analysis_samples.h"
+#include "desktop/sample/sample.h"
 #include "desktop/sample/sample_mass.h"
 #include "desktop/ui/sub_editor.h"
 #include "desktop/ui/views.h"
@@ -75,10 +76,15 @@ struct SPortRowsOptions {
     IFilePickSource* source = nullptr;
 };
 
-class CAnalysisSamplesSubEditor : public CSubEditor {
+class CAnalysisSamplesSubEditor : public CSubEditor, public ISampleEventListener {
 public:
     CAnalysisSamplesSubEditor(CMMBaseView* view, std::shared_ptr<CAnalysisSamplesData> list,
                               IPortSampleHost* host, SPortRowsOptions options = {});
+    ~CAnalysisSamplesSubEditor() override;
+    // A sample saved under another name (its editor's Save As).
+    void OnSampleFileRenamed(const CFileSpec& oldFile, const CFileSpec& newFile) override {
+        OnSampleRenamed(oldFile, newFile);
+    }
 
     void Refresh() override;
     void RefreshPortRow(uint32_t n);

@@ -37,11 +37,13 @@ public:
     }
     bool OpenSampleEditor(uint32_t, const std::shared_ptr<CGasAdsSample>& sample) override {
         edited = sample;
+        editedFile = sample->GetFileSpec();
         return true;
     }
     CFileSpec OpenNewSampleEditor(uint32_t) override { return newFile; }
+    // The editor's window is known by the file it was opened on.
     bool IsEditorOpen(const CFileSpec& f) const override {
-        return edited && edited->GetFileSpec().GetFullPath() == f.GetFullPath();
+        return edited && editedFile.GetFullPath() == f.GetFullPath();
     }
     void PortSelectionChanged() override { ++changes; }
     NewSampleIDControl* SampleIdGenerator() override { return generator; }
@@ -50,6 +52,7 @@ public:
     std::vector<CFileSpec> files;
     CFileSpec newFile;
     std::shared_ptr<CGasAdsSample> edited;
+    CFileSpec editedFile;
     NewSampleIDControl* generator = nullptr;
     CStr folder;
     uint32_t lastPort = 99;
@@ -277,10 +280,14 @@ TEST_F(PortSamplesTest, ARowFollowsItsSamplesEditorThroughSaveRenameAndClose) {
     // Port 0's sample is saved under another name in its editor: the port takes the new file
     // when the editor closes; the old file stays the user's.
     Click(view, kCtlPortEdit);
-    const CFileSpec renamed = UserSample("A-washed.SMP", "washed alumina");
+    ASSERT_TRUE(frame.edited);
     view.Rows().OnSampleRenamed(a, At("A-washed.txt"));
-    view.Rows().OnSampleRenamed(a, renamed);
-    EXPECT_EQ(frame.changes, 1) << "only a sample or method name counts";
+    EXPECT_EQ(frame.changes, 0) << "only a sample or method name counts";
+    dynamic_cast<CGasAdsSmpInfo*>(frame.edited->GetPart(kSubsetSampleInformation))
+        ->SetDescription(1, CStr(u"washed alumina"));
+    const CFileSpec renamed = At("A-washed.SMP");
+    ASSERT_NE(frame.edited->Create(renamed), 0) << "Save As in the sample's editor";
+    EXPECT_EQ(frame.changes, 1);
     frame.edited.reset();
     EXPECT_FALSE(Enabled(view, kCtlPortRemove)) << "locked while the renamed editor is open";
     view.Rows().OnEditorClosed(renamed);
