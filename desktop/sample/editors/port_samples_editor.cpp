@@ -221,6 +221,16 @@ void CAnalysisSamplesSubEditor::EnablePortControls(uint32_t n, bool hasSample, b
     if (row.massFields) row.massFields->EnableByMode(selectable && hasSample && !locked);
 }
 
+void CAnalysisSamplesSubEditor::EnablePort(uint32_t n, bool enable) {
+    if (n >= m_rows.size()) return;
+    SRow& row = m_rows[n];
+    for (CMMButtonField* b : row.buttons)
+        if (b) b->Enable(enable);
+    if (row.descriptionField) row.descriptionField->Enable(enable);
+    if (row.massFields) row.massFields->EnableByMode(enable);
+    if (enable) EnablePortControls(n, m_list->GetSample(n) != nullptr, Locked(n));
+}
+
 bool CAnalysisSamplesSubEditor::AcceptPort(uint32_t n) {
     if (n >= m_rows.size()) return false;
     SRow& row = m_rows[n];
@@ -259,6 +269,14 @@ void CAnalysisSamplesSubEditor::CommitAllRows() {
 }
 
 bool CAnalysisSamplesSubEditor::SaveAll() {
+    for (uint32_t n = 0; n < m_rows.size(); ++n) {
+        const CFileSpec& file = m_list->GetPortFileSpec(n);
+        if (!m_list->IsSelectable(n) || IsEmpty(file) || !m_host || !m_host->IsEditorOpen(file))
+            continue;
+        if (!m_host->CloseEditor(file)) return false;
+        // The row reads the sample again as the editor left its file.
+        OnEditorClosed(file);
+    }
     CommitAllRows();
     m_list->SaveAllSamples();
     return true;
@@ -282,7 +300,9 @@ bool CAnalysisSamplesSubEditor::BrowseSamples(uint32_t n, bool several) {
     }
     for (size_t i = 0; i < chosen.size(); ++i) {
         const uint32_t port = n + static_cast<uint32_t>(i);
-        if (Locked(port)) continue;
+        // A file open in an editor that will not close stays out of the ports.
+        if (Locked(port) || (m_host->IsEditorOpen(chosen[i]) && !m_host->CloseEditor(chosen[i])))
+            continue;
         m_list->SetSampleFile(port, chosen[i]);
     }
     Refresh();

@@ -58,6 +58,8 @@ public:
     virtual CFileSpec OpenNewSampleEditor(uint32_t port) = 0;
     // An editor is open on the file.
     virtual bool IsEditorOpen(const CFileSpec&) const { return false; }
+    // Asks the editor open on the file to close; false when it (its user) refuses.
+    virtual bool CloseEditor(const CFileSpec&) { return true; }
     // The port selection changed (the main window's message 1425).
     virtual void PortSelectionChanged() {}
     // Samples made from a method: the generator of their IDs (the default sample's) and their
@@ -106,8 +108,11 @@ public:
     // The editor of a new sample for a port was closed: the port takes the file when it was
     // saved.
     void OnNewSampleEditorClosed(uint32_t n);
-    // Every held sample is committed and saved.
+    // The editors open on the ports' files are asked to close (false, and nothing saved, as
+    // soon as one refuses); then every row is committed and every held sample saved.
     bool SaveAll();
+    // Enables or disables the whole row; an enabled row follows its sample and lock.
+    void EnablePort(uint32_t n, bool enable);
     // The main frame's notices about sample editors. One closed: a port whose sample was saved
     // there under another name takes that file; the rows of the closed file read their sample
     // again and unlock. One saved: the rows of its file show what it saved. A sample renamed

@@ -46,6 +46,14 @@ public:
         return edited && editedFile.GetFullPath() == f.GetFullPath();
     }
     void PortSelectionChanged() override { ++changes; }
+    // The user answers the editor's question on closing: keep it open, or save and close.
+    bool CloseEditor(const CFileSpec&) override {
+        ++closeAsked;
+        if (!closes) return false;
+        if (edited) edited->Create(CFileSpec());
+        edited.reset();
+        return true;
+    }
     NewSampleIDControl* SampleIdGenerator() override { return generator; }
     CStr NewSampleFolder() override { return folder; }
 
@@ -58,6 +66,8 @@ public:
     uint32_t lastPort = 99;
     bool lastSeveral = false;
     int changes = 0;
+    bool closes = true;
+    int closeAsked = 0;
 };
 
 class PortSamplesTest : public ::testing::Test {
@@ -295,4 +305,37 @@ TEST_F(PortSamplesTest, ARowFollowsItsSamplesEditorThroughSaveRenameAndClose) {
     EXPECT_EQ(Control<QLineEdit>(view, kCtlPortDescription)->text(), "washed alumina");
     EXPECT_TRUE(Enabled(view, kCtlPortRemove));
     EXPECT_TRUE(a.FileExists());
+}
+
+TEST_F(PortSamplesTest, SavingAllWaitsForTheSamplesEditorsToClose) {
+    auto list = std::make_shared<CAnalysisSamplesData>(kSubsetSample, 2, kMask, 0, &manager);
+    const CFileSpec a = UserSample("A.SMP", "alumina");
+    ASSERT_TRUE(list->SetSampleFile(0, a));
+    CAnalysisSamplesView view(list, &frame);
+    Click(view, kCtlPortEdit);
+    ASSERT_TRUE(frame.edited);
+
+    // The user keeps the editor open: nothing is saved.
+    frame.closes = false;
+    dynamic_cast<CGasAdsSmpInfo*>(list->GetSample(0)->GetPart(kSubsetSampleInformation))
+        ->SetDescription(1, CStr(u"changed in the editor"));
+    EXPECT_FALSE(view.Rows().SaveAll());
+    EXPECT_EQ(frame.closeAsked, 1);
+    EXPECT_FALSE(Enabled(view, kCtlPortRemove)) << "still in its editor";
+
+    frame.closes = true;
+    EXPECT_TRUE(view.Rows().SaveAll());
+    EXPECT_TRUE(Enabled(view, kCtlPortRemove)) << "the row is free again";
+    EXPECT_EQ(Control<QLineEdit>(view, kCtlPortDescription)->text(), "changed in the editor");
+    list->ClearAllSamples();
+    EXPECT_EQ(StoredDescription(a), "changed in the editor");
+    ASSERT_TRUE(list->SetSampleFile(0, a));
+    view.Rows().Refresh();
+
+    view.Rows().EnablePort(0, false);
+    EXPECT_FALSE(Enabled(view, kCtlPortBrowse));
+    EXPECT_FALSE(Enabled(view, kCtlPortEdit));
+    view.Rows().EnablePort(0, true);
+    EXPECT_TRUE(Enabled(view, kCtlPortEdit));
+    EXPECT_TRUE(Enabled(view, kCtlPortRemove));
 }

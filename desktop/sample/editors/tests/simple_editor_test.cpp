@@ -158,6 +158,14 @@ TEST_F(SimpleEditorTest, TheSampleStateLocksTheMethodFieldAndTheCopyButton) {
         EXPECT_EQ(Enabled(ed, kCtlCopySetup), enabled.second);
         EXPECT_TRUE(Enabled(ed, kCtlLogEntry));
     }
+    // A state another holder announces later locks the form as it arrives.
+    CGasAdsSample s(&manager, At("later.smp"), kAccessExclusive);
+    CGasAdsSimpleSampleEditor ed(kSimpleSampleTemplate, nullptr, s, Context());
+    EXPECT_TRUE(Enabled(ed, kCtlSimpleMethod));
+    s.SetSampleState(kStateRunning);
+    EXPECT_EQ(ed.CachedState(), kStateRunning);
+    EXPECT_FALSE(Enabled(ed, kCtlSimpleMethod));
+    EXPECT_FALSE(Enabled(ed, kCtlCopySetup));
 }
 
 TEST_F(SimpleEditorTest, AChosenMethodSetsUpTheSampleAndCanBeChosenAgain) {
