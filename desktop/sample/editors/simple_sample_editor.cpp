@@ -276,7 +276,11 @@ bool CGasAdsSimpleSampleEditor::OnCopySample(const QString& samplePath) {
         RefreshFields();
         return false;
     }
+    // The set-up brings the source's method name along.
+    if (auto* info = dynamic_cast<CGasAdsSmpInfo*>(m_sample.GetPart(kSubsetSampleInformation)))
+        m_methodName = info->MethodText.ToQString();
     RefreshContainer();
+    if (m_info) m_info->Refresh();
     SetModified(true);
     return true;
 }
