@@ -532,7 +532,7 @@ void CGasAdsSample::AddLogEntry(const CDateTime& time, const CStr& text, bool op
 CStr CGasAdsSample::MakeSampleId(bool advance, const CStr& text) {
     auto* generator = dynamic_cast<NewSampleIDControl*>(GetPart(kSubsetSampleIdControl));
     if (!generator) return CStr();
-    const CStr id = generator->MakeId(advance, text);
+    CStr id = generator->MakeId(advance, text);
     // The advanced sequence is kept in the file.
     if (advance) Create(CFileSpec());
     return id;

@@ -119,7 +119,7 @@ void RegisterPortSamplesTemplate() {
 CAnalysisSamplesSubEditor::CAnalysisSamplesSubEditor(CMMBaseView* view,
                                                      std::shared_ptr<CAnalysisSamplesData> list,
                                                      IPortSampleHost* host,
-                                                     SPortRowsOptions options)
+                                                     const SPortRowsOptions& options)
     : CSubEditor(view), m_list(std::move(list)), m_host(host) {
     const uint32_t ports = m_list->GetPortCount();
     m_rows.resize(ports);
@@ -422,9 +422,9 @@ int CAnalysisSamplesSubEditor::OnButton(zEvent* e) {
 
 CAnalysisSamplesView::CAnalysisSamplesView(std::shared_ptr<CAnalysisSamplesData> list,
                                            IPortSampleHost* host, unsigned templateId,
-                                           SPortRowsOptions options)
+                                           const SPortRowsOptions& options)
     : CMMFormView(nullptr, templateId),
-      m_rows(new CAnalysisSamplesSubEditor(this, std::move(list), host, std::move(options))) {
+      m_rows(new CAnalysisSamplesSubEditor(this, std::move(list), host, options)) {
     AttachFields();
     m_rows->Refresh();
 }

@@ -81,7 +81,7 @@ struct SPortRowsOptions {
 class CAnalysisSamplesSubEditor : public CSubEditor, public ISampleEventListener {
 public:
     CAnalysisSamplesSubEditor(CMMBaseView* view, std::shared_ptr<CAnalysisSamplesData> list,
-                              IPortSampleHost* host, SPortRowsOptions options = {});
+                              IPortSampleHost* host, const SPortRowsOptions& options = {});
     ~CAnalysisSamplesSubEditor() override;
     // A sample saved under another name (its editor's Save As).
     void OnSampleFileRenamed(const CFileSpec& oldFile, const CFileSpec& newFile) override {
@@ -147,7 +147,8 @@ private:
 class CAnalysisSamplesView : public CMMFormView {
 public:
     CAnalysisSamplesView(std::shared_ptr<CAnalysisSamplesData> list, IPortSampleHost* host,
-                         unsigned templateId = kPortSamplesTemplate, SPortRowsOptions options = {});
+                         unsigned templateId = kPortSamplesTemplate,
+                         const SPortRowsOptions& options = {});
     ~CAnalysisSamplesView() override;
     CAnalysisSamplesSubEditor& Rows() { return *m_rows; }
 

@@ -84,7 +84,8 @@ bool CSampleExtraForms::Open(CContainer* container, int index, CGasAdsSample& sa
     return t && t->open && t->open(container, *isotherm, local);
 }
 
-CSampleContainerRecord::CSampleContainerRecord(CGasAdsSample& sample, SSimpleSampleContext context,
+CSampleContainerRecord::CSampleContainerRecord(CGasAdsSample& sample,
+                                               const SSimpleSampleContext& context,
                                                SampleReportTypesSource reportTypes,
                                                bool optionFlag14, FormMaker fullForm)
     : CCoordSubsetRecord(

@@ -55,7 +55,7 @@ private:
 // form from `fullForm` when given, the extra forms from the report types the source gives.
 class CSampleContainerRecord : public CCoordSubsetRecord {
 public:
-    CSampleContainerRecord(CGasAdsSample& sample, SSimpleSampleContext context,
+    CSampleContainerRecord(CGasAdsSample& sample, const SSimpleSampleContext& context,
                            SampleReportTypesSource reportTypes = {}, bool optionFlag14 = false,
                            FormMaker fullForm = nullptr);
     bool IsSample() const override { return true; }
