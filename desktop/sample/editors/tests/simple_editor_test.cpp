@@ -139,6 +139,8 @@ TEST_F(SimpleEditorTest, TheFormShowsThePartsTheFamilyAndTheSettingsAskFor) {
         EXPECT_FALSE(Visible(ed, kCtlSimpleReports)) << "no editor, no control";
         EXPECT_FALSE(Visible(ed, kCtlSimpleAdsorptive));
         EXPECT_TRUE(Visible(ed, kCtlSimpleMethod));
+        if (c.tubeShown && c.degasShown)
+            Screenshot(ed, "simple_sample_editor_all_parts", fitFolder);
     }
 }
 
