@@ -270,9 +270,6 @@ uint16_t CSampleBase::Create(const CFileSpec& fileSpec) {
 CGasAdsSample::CGasAdsSample(Hub* hub, const CFileSpec& fileSpec, int32_t mode,
                              const CReportListBase* reports, uint16_t subsetId)
     : CSampleBase(hub, fileSpec, mode), m_subsetId(subsetId), m_reports(reports) {
-    // Files the sample handles when the user opens them while it is the active document.
-    AddFileType(kFileTypeThickness, CStr(u"*.THK"));
-    AddFileType(kFileTypeAlphaS, CStr(u"*.ALS"));
     if (!GetRootFile()) return;
     Initialize();
     if (!IsOpen()) return;
@@ -299,6 +296,12 @@ CGasAdsSample::CGasAdsSample(Hub* hub, const CFileSpec& fileSpec, int32_t mode,
     }
     m_complete = true;
     Wire();
+}
+
+void CGasAdsSample::RegisterFileTypes() {
+    // Files the sample handles when the user opens them while it is the active document.
+    AddFileType(kFileTypeThickness, CStr(u"*.THK"));
+    AddFileType(kFileTypeAlphaS, CStr(u"*.ALS"));
 }
 
 CGasAdsSample::~CGasAdsSample() {

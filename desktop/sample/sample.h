@@ -177,6 +177,8 @@ public:
     bool ApplyMethod(const CFileSpec& method, bool isDefaultMethod);
     int32_t OnHubRequest(const SHubKey& key, CBaseRequest& request) override;
     uint16_t LoadFromFile(CSubsetFile* file) override;
+    // Thickness (".THK") and alpha-S (".ALS") tables, opened while the sample is active.
+    void RegisterFileTypes() override;
     void SetDefaults() override;
     void SetSampleState(uint16_t state) override;
 
