@@ -1,12 +1,16 @@
 #include "desktop/sample/sample.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 
+#include "desktop/core/log.h"
 #include "desktop/records/file_attr.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/records/file_subsystem.h"
 #include "desktop/records/records_log.h"
 #include "desktop/records/subset_file.h"
+#include "desktop/sample/sample_id_control.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_log.h"
 #include "desktop/sample/sample_parts.h"
@@ -15,6 +19,15 @@ namespace {
 
 constexpr uint16_t kAttrDirty = 7;
 constexpr uint16_t kAttrMethodName = 9;
+constexpr unsigned kTextMethodOfDefault = 1833;
+constexpr int32_t kFileTypeAlphaS = 9;
+constexpr int kCompactPathLength = 54;
+constexpr int32_t kFileTypeThickness = 10;
+
+std::vector<ISampleEventListener*>& SampleListeners() {
+    static std::vector<ISampleEventListener*> listeners;
+    return listeners;
+}
 
 std::map<uint16_t, SamplePartFactory>& PartFactories() {
     static std::map<uint16_t, SamplePartFactory> factories;
@@ -204,7 +217,23 @@ uint16_t CSampleBase::SaveToFile(CSubsetFile* file) {
         CBaseRequest notice(3, 0, 0);
         m_hub->Notify(this, file->GetFileKey(), notice);
     }
+    // A listener may remove itself while it is told.
+    const std::vector<ISampleEventListener*> listeners = SampleListeners();
+    for (ISampleEventListener* l : listeners)
+        if (std::find(SampleListeners().begin(), SampleListeners().end(), l) !=
+            SampleListeners().end())
+            l->OnSampleFileSaved(GetFileSpec(), file);
     return 1;
+}
+
+void AddSampleEventListener(ISampleEventListener* listener) {
+    auto& all = SampleListeners();
+    if (listener && std::find(all.begin(), all.end(), listener) == all.end())
+        all.push_back(listener);
+}
+
+void RemoveSampleEventListener(ISampleEventListener* listener) {
+    std::erase(SampleListeners(), listener);
 }
 
 uint16_t CSampleBase::Create(const CFileSpec& fileSpec) {
@@ -223,7 +252,17 @@ uint16_t CSampleBase::Create(const CFileSpec& fileSpec) {
         if (mode == kAccessExclusive) return SaveToFile(root);
         return 0;
     }
-    return CCoordSubset::Create(fileSpec);
+    const CFileSpec before = GetFileSpec();
+    const uint16_t result = CCoordSubset::Create(fileSpec);
+    if (result && !GetParent() && !before.GetFullPath().IsEmpty() &&
+        GetFileSpec().GetFullPath().Text() != before.GetFullPath().Text()) {
+        const std::vector<ISampleEventListener*> listeners = SampleListeners();
+        for (ISampleEventListener* l : listeners)
+            if (std::find(SampleListeners().begin(), SampleListeners().end(), l) !=
+                SampleListeners().end())
+                l->OnSampleFileRenamed(before, GetFileSpec());
+    }
+    return result;
 }
 
 // ---- CGasAdsSample ----
@@ -257,6 +296,12 @@ CGasAdsSample::CGasAdsSample(Hub* hub, const CFileSpec& fileSpec, int32_t mode,
     }
     m_complete = true;
     Wire();
+}
+
+void CGasAdsSample::RegisterFileTypes() {
+    // Files the sample handles when the user opens them while it is the active document.
+    AddFileType(kFileTypeThickness, CStr(u"*.THK"));
+    AddFileType(kFileTypeAlphaS, CStr(u"*.ALS"));
 }
 
 CGasAdsSample::~CGasAdsSample() {
@@ -442,6 +487,102 @@ bool CGasAdsSample::CopyFromFile(const CFileSpec& source, bool force) {
     if (CCoordSubset* control = GetPart(kSubsetSampleIdControl))
         control->Open(source, kAccessSharedRead);
     return ok;
+}
+
+CDateTime CGasAdsSample::GetStartTime() const {
+    return m_collected ? m_collected->GetStartTime() : CDateTime();
+}
+CDateTime CGasAdsSample::GetEndTime() const {
+    return m_collected ? m_collected->GetEndTime() : CDateTime();
+}
+uint16_t CGasAdsSample::GetUnitNumber() const {
+    return m_collected ? m_collected->m_unitNumber : 0;
+}
+char CGasAdsSample::GetInstrumentLetter() const {
+    return m_collected ? m_collected->GetInstrumentLetter() : ' ';
+}
+CStr CGasAdsSample::GetSerialNumber() const {
+    return m_collected ? m_collected->m_serialNumber : CStr();
+}
+uint16_t CGasAdsSample::GetDataFlag() const {
+    return m_collected ? m_collected->m_dataFlag : 0;
+}
+void CGasAdsSample::SetStartTime(int64_t seconds) {
+    if (m_collected) m_collected->SetStartTime(seconds);
+}
+void CGasAdsSample::SetEndTime(int64_t seconds) {
+    if (m_collected) m_collected->SetEndTime(seconds);
+}
+void CGasAdsSample::SetUnitNumber(uint16_t unit) {
+    if (m_collected) m_collected->m_unitNumber = unit;
+}
+void CGasAdsSample::SetInstrumentLetter(uint8_t letter) {
+    if (m_collected) m_collected->SetInstrumentLetter(letter);
+}
+void CGasAdsSample::SetSerialNumber(const CStr& text) {
+    if (m_collected) m_collected->m_serialNumber = text;
+}
+void CGasAdsSample::SetDataFlag() {
+    if (m_collected) m_collected->m_dataFlag = 1;
+}
+
+void CGasAdsSample::AddLogEntry(const CDateTime& time, const CStr& text, bool optionFlag8) {
+    if (auto* log = dynamic_cast<CSampleLog*>(GetPart(kSubsetSampleLog))) log->AddEntry(time, text);
+    if (optionFlag8)
+        CLogMessage().Log(GetFileSpec().GetCompactPath(kCompactPathLength) + CStr(u": ") + text);
+}
+
+CStr CGasAdsSample::MakeSampleId(bool advance, const CStr& text) {
+    auto* generator = dynamic_cast<NewSampleIDControl*>(GetPart(kSubsetSampleIdControl));
+    if (!generator) return CStr();
+    CStr id = generator->MakeId(advance, text);
+    // The advanced sequence is kept in the file.
+    if (advance) Create(CFileSpec());
+    return id;
+}
+
+void CGasAdsSample::ApplySampleId(const CStr& id) {
+    auto* info = dynamic_cast<CGasAdsSmpInfo*>(GetPart(kSubsetSampleInformation));
+    if (!info) return;
+    CStr value = id;
+    if (value.IsEmpty())
+        if (auto* generator = dynamic_cast<NewSampleIDControl*>(GetPart(kSubsetSampleIdControl)))
+            value = generator->FillIdTemplate();
+    for (int n = 1; n <= 3; ++n) info->ReplaceInDescription(n, value);
+}
+
+void CGasAdsSample::SetDescription2(const CStr& text) {
+    if (auto* info = dynamic_cast<CGasAdsSmpInfo*>(GetPart(kSubsetSampleInformation)))
+        info->SetDescription(2, text);
+}
+
+void CGasAdsSample::SetDescription3(const CStr& text) {
+    if (auto* info = dynamic_cast<CGasAdsSmpInfo*>(GetPart(kSubsetSampleInformation)))
+        info->SetDescription(3, text);
+}
+
+bool CGasAdsSample::IsFamily(const CStr& family) const {
+    CSubsetFile* file = GetRootFile();
+    if (!file) return false;
+    return file->GetAttribute(kAttrFamily).Text() == family.Text() ||
+           file->GetAttribute(kAttrOriginFamily).Text() == family.Text();
+}
+
+void CGasAdsSample::ResetToDefaultTemplate() {
+    if (auto* info = dynamic_cast<CGasAdsSmpInfo*>(GetPart(kSubsetSampleInformation)))
+        info->MethodText = CStr::CStrFromResource(kTextMethodOfDefault);
+    auto* generator = dynamic_cast<NewSampleIDControl*>(GetPart(kSubsetSampleIdControl));
+    CFileSubsystem* files = GetFileSubsystem();
+    const CCoordSubset* def = files ? files->GetDefaultDocument(GetSubsetId()) : nullptr;
+    if (generator && def) generator->SetBaseSpec(def->GetFileSpec(), generator->Sequence);
+}
+
+bool CGasAdsSample::ApplyMethod(const CFileSpec& method, bool isDefaultMethod) {
+    if (!CopyFromFile(method, false)) return false;
+    if (auto* info = dynamic_cast<CGasAdsSmpInfo*>(GetPart(kSubsetSampleInformation)))
+        info->MethodText =
+            isDefaultMethod ? CStr::CStrFromResource(kTextMethodOfDefault) : method.GetStem();
+    return true;
 }
 
 CGasAdsDefaultSample::CGasAdsDefaultSample(Hub* hub, const CFileSpec& fileSpec, int32_t mode,

@@ -79,6 +79,18 @@ using SamplePartFactory = std::function<std::unique_ptr<CCoordSubset>(CCoordSubs
 void RegisterSamplePartFactory(uint16_t id, SamplePartFactory factory);
 void ClearSamplePartFactories();
 
+// Told about the sample files of the program: one saved (after its parts and attributes are
+// in the file), one saved under another name.
+class ISampleEventListener {
+public:
+    virtual ~ISampleEventListener() = default;
+    virtual void OnSampleFileSaved(const CFileSpec& /*fileSpec*/, CSubsetFile* /*file*/) {}
+    virtual void OnSampleFileRenamed(const CFileSpec& /*oldFile*/, const CFileSpec& /*newFile*/) {}
+};
+// A listener registered twice is told once; it removes itself before it goes.
+void AddSampleEventListener(ISampleEventListener* listener);
+void RemoveSampleEventListener(ISampleEventListener* listener);
+
 class CSampleBase : public CCoordSubset {
 public:
     CSampleBase(Hub* hub, const CFileSpec& fileSpec, int32_t mode);
@@ -123,11 +135,50 @@ public:
     uint16_t GetSubsetId() const override { return m_subsetId; }
     // Methods and the default sample keep the sample-ID control in their file.
     bool StoresSampleIdControl() const { return m_subsetId == kSubsetMethod || m_isDefault; }
+    // The program-wide template sample of the file subsystem.
+    bool IsDefaultSample() const { return m_isDefault; }
     // Copies the set-up parts of another sample or method file (not the collected data and the
     // log); only a sample without data takes one unless forced.
     bool CopyFromFile(const CFileSpec& source, bool force);
+    // The collected data's record of the run (nothing without collected data).
+    CDateTime GetStartTime() const;
+    CDateTime GetEndTime() const;
+    uint16_t GetUnitNumber() const;
+    char GetInstrumentLetter() const;
+    CStr GetSerialNumber() const;
+    uint16_t GetDataFlag() const;
+    void SetStartTime(int64_t seconds);
+    void SetEndTime(int64_t seconds);
+    void SetUnitNumber(uint16_t unit);
+    void SetInstrumentLetter(uint8_t letter);
+    void SetSerialNumber(const CStr& text);
+    void SetDataFlag();
+
+    // An entry in the sample log; with option flag 8 also a line "<file>: <text>" in the
+    // application log (the file's path compacted to 54 characters).
+    void AddLogEntry(const CDateTime& time, const CStr& text, bool optionFlag8 = false);
+    // The next ID in a text ("$" stands for it; an empty text means the name template); with
+    // `advance` the sequence moves on and the sample saves itself in place to keep it.
+    CStr MakeSampleId(bool advance, const CStr& text);
+    // Every "$" in user descriptions 1-3 becomes the ID; an empty ID is the generator's current
+    // one, the sequence unchanged.
+    void ApplySampleId(const CStr& id);
+    void SetDescription2(const CStr& text);
+    void SetDescription3(const CStr& text);
+    // File attribute 0 (family) or 8 (first family) is the text.
+    bool IsFamily(const CStr& family) const;
+    // A sample made from the default sample: the default document's method text, and the ID
+    // sequence of the default document of its kind.
+    void ResetToDefaultTemplate();
+
+    // Takes a method: its set-up (`CopyFromFile` without force) and its sample-ID settings; the
+    // sample information then names the method (the default document's text for the default
+    // method, else the method file's stem). False, and no name recorded, when the copy fails.
+    bool ApplyMethod(const CFileSpec& method, bool isDefaultMethod);
     int32_t OnHubRequest(const SHubKey& key, CBaseRequest& request) override;
     uint16_t LoadFromFile(CSubsetFile* file) override;
+    // Thickness (".THK") and alpha-S (".ALS") tables, opened while the sample is active.
+    void RegisterFileTypes() override;
     void SetDefaults() override;
     void SetSampleState(uint16_t state) override;
 

@@ -88,8 +88,10 @@ bool WriteAlphaSTable(CGasAdsSample& sample, const std::string& path) {
 
 bool OpenReferencedSampleFile(CGasAdsSample* active, const QString& path,
                               const std::function<bool(const QString&)>& thicknessDialog) {
+    // Only the kinds of file the sample registered, and only while the main frame shows it.
+    if (!active || !active->HasFileType(CFileSpec(CStr::FromQString(path)))) return false;
     const QString suffix = QFileInfo(path).suffix().toUpper();
-    if ((suffix != "ALS" && suffix != "THK") || !active) return false;
+    if (suffix != "ALS" && suffix != "THK") return false;
     if (suffix == "THK") return thicknessDialog && thicknessDialog(path);
     WriteAlphaSTable(*active, path.toStdString());
     return true;

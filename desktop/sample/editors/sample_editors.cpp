@@ -5,7 +5,9 @@
 #include "desktop/sample/editors/coll_po_t_editor.h"
 #include "desktop/sample/editors/degas_cond_editor.h"
 #include "desktop/sample/editors/sample_info_editors.h"
+#include "desktop/sample/editors/sample_record.h"
 #include "desktop/sample/editors/sample_tube_editor.h"
+#include "desktop/sample/editors/simple_sample_editor.h"
 #include "desktop/sample/sample.h"
 
 void RegisterSampleEditors() {
@@ -16,4 +18,6 @@ void RegisterSampleEditors() {
     RegisterDegasCondTemplates();
     RegisterCollFreespaceTemplates();
     RegisterCollPoAndTTemplates();
+    RegisterSimpleSampleTemplates();
+    RegisterSampleExtraFormTemplates();
 }

@@ -132,36 +132,57 @@ void RegisterSmpInfoTemplates() {
 
 // ---- mass fields ----
 
-CMassFieldsSubEditor::CMassFieldsSubEditor(CMMBaseView* view, CSampleMass& mass)
-    : CSubEditor(view), m_mass(mass), m_shownMass(mass.SampleMass) {
-    auto* mode = new CRecordRadio(kCtlMassEntered, kCtlMassWeighed, &m_mass.MassType);
-    AddField(mode);
-    auto* sampleMass =
-        new CMMNumericEditField<double>(kCtlSampleMass, &m_mass.SampleMass, 0, 0, FixedFormat(8, 4),
-                                        kSampleMassMin, kSampleMassMax);
-    AddField(sampleMass);
-    auto* empty =
-        new CMMNumericEditField<double>(kCtlEmptyTube, &m_mass.EmptyTubeMass, 0, 0,
-                                        FixedFormat(8, 4), kSampleMassMin, kSampleMassMax);
-    AddField(empty);
-    auto* full =
-        new CMMNumericEditField<double>(kCtlTubePlusSample, &m_mass.TubePlusSampleMass, 0, 0,
-                                        FixedFormat(8, 4), kSampleMassMin, kSampleMassMax);
-    AddField(full);
-    m_display = new CMMStaticField(kCtlMassDisplay);
-    AddField(m_display);
-    auto* density =
-        new CMMNumericEditField<double>(kCtlDensity, &m_mass.Density, 0, 0, FixedFormat(6, 3),
-                                        kSampleDensityMin, kSampleDensityMax);
-    AddField(density);
-    mode->EnableWhenSelected(sampleMass, kCtlMassEntered);
-    mode->EnableWhenSelected(empty, kCtlMassWeighed);
-    mode->EnableWhenSelected(full, kCtlMassWeighed);
-    mode->Subscribe(kEvClicked, this, &CMassFieldsSubEditor::OnModeChanged);
-    sampleMass->Subscribe(kEvCommitted, this, &CMassFieldsSubEditor::OnSampleMassChanged);
-    empty->Subscribe(kEvCommitted, this, &CMassFieldsSubEditor::OnWeighingChanged);
-    full->Subscribe(kEvCommitted, this, &CMassFieldsSubEditor::OnWeighingChanged);
-    density->Subscribe(kEvCommitted, this, &CMassFieldsSubEditor::OnDensityChanged);
+CMassFieldsSubEditor::CMassFieldsSubEditor(CMMBaseView* view, CSampleMass& mass,
+                                           SMassControlIds ids)
+    : CSubEditor(view), m_mass(mass), m_ids(ids), m_shownMass(mass.SampleMass) {
+    QWidget* wnd = view ? view->GetWnd() : nullptr;
+    auto onForm = [wnd](unsigned id) {
+        return id != 0 && (!wnd || FindControl(wnd, static_cast<int>(id)));
+    };
+    CRecordRadio* mode = nullptr;
+    if (onForm(m_ids.firstRadio)) {
+        mode = new CRecordRadio(m_ids.firstRadio, m_ids.firstRadio + 1, &m_mass.MassType);
+        AddField(mode);
+        mode->Subscribe(kEvClicked, this, &CMassFieldsSubEditor::OnModeChanged);
+    }
+    auto addMass = [&](unsigned id, double* value) -> CMMNumericEditField<double>* {
+        if (!onForm(id)) return nullptr;
+        auto* f = new CMMNumericEditField<double>(id, value, 0, 0, FixedFormat(8, 4),
+                                                  kSampleMassMin, kSampleMassMax);
+        AddField(f);
+        return f;
+    };
+    auto* sampleMass = addMass(m_ids.sampleMass, &m_mass.SampleMass);
+    auto* empty = addMass(m_ids.emptyTube, &m_mass.EmptyTubeMass);
+    auto* full = addMass(m_ids.tubePlusSample, &m_mass.TubePlusSampleMass);
+    if (onForm(m_ids.display)) {
+        m_display = new CMMStaticField(m_ids.display);
+        AddField(m_display);
+    }
+    if (onForm(m_ids.density)) {
+        auto* density =
+            new CMMNumericEditField<double>(m_ids.density, &m_mass.Density, 0, 0, FixedFormat(6, 3),
+                                            kSampleDensityMin, kSampleDensityMax);
+        AddField(density);
+        density->Subscribe(kEvCommitted, this, &CMassFieldsSubEditor::OnDensityChanged);
+    }
+    if (sampleMass) {
+        if (mode) mode->EnableWhenSelected(sampleMass, m_ids.firstRadio);
+        sampleMass->Subscribe(kEvCommitted, this, &CMassFieldsSubEditor::OnSampleMassChanged);
+    }
+    for (auto* weighing : {empty, full}) {
+        if (!weighing) continue;
+        if (mode) mode->EnableWhenSelected(weighing, m_ids.firstRadio + 1);
+        weighing->Subscribe(kEvCommitted, this, &CMassFieldsSubEditor::OnWeighingChanged);
+    }
+}
+
+void CMassFieldsSubEditor::EnableByMode(bool enable) {
+    const bool weighed = m_mass.MassType == CSampleMass::kMassByWeighing;
+    if (CMMField* f = FindField(m_ids.sampleMass)) f->Enable(enable && !weighed);
+    if (CMMField* f = FindField(m_ids.emptyTube)) f->Enable(enable && weighed);
+    if (CMMField* f = FindField(m_ids.tubePlusSample)) f->Enable(enable && weighed);
+    if (CMMField* f = FindField(m_ids.density)) f->Enable(enable);
 }
 
 void CMassFieldsSubEditor::Refresh() {
@@ -171,15 +192,15 @@ void CMassFieldsSubEditor::Refresh() {
 
 int CMassFieldsSubEditor::OnSampleMassChanged(zEvent*) {
     m_mass.OnSampleMassChanged();
-    if (CMMField* f = FindField(kCtlTubePlusSample)) f->Refresh();
+    if (CMMField* f = FindField(m_ids.tubePlusSample)) f->Refresh();
     Refresh();
     return 0;
 }
 
 int CMassFieldsSubEditor::OnWeighingChanged(zEvent*) {
     m_mass.OnWeighingChanged();
-    if (CMMField* f = FindField(kCtlSampleMass)) f->Refresh();
-    if (CMMField* f = FindField(kCtlTubePlusSample)) f->Refresh();
+    if (CMMField* f = FindField(m_ids.sampleMass)) f->Refresh();
+    if (CMMField* f = FindField(m_ids.tubePlusSample)) f->Refresh();
     Refresh();
     return 0;
 }
@@ -337,6 +358,82 @@ int CGasAdsSmpInfoEditor::OnLogEntry(zEvent*) {
     return 0;
 }
 
+// ---- the compact form ----
+
+CSmpInfoNoviceSubEditor::CSmpInfoNoviceSubEditor(CMMBaseView* view, CGasAdsSmpInfo& info)
+    : CSubEditor(view), m_info(info) {
+    for (int n = 1; n <= 2; ++n) {
+        const auto& c = kPrompts[n - 1];
+        AddField(new CStrEditField(c.description, &m_info.Descriptions[static_cast<size_t>(n - 1)],
+                                   c.limit, c.prompt));
+    }
+    AddField(new CMMNumericEditField<double>(kCtlSampleMass, &m_info.Mass.SampleMass, 0, 0,
+                                             FixedFormat(8, 4), kSampleMassMin, kSampleMassMax));
+}
+
+void CSmpInfoNoviceSubEditor::Refresh() {
+    if (!m_view || !m_view->GetWnd()) return;
+    for (int n = 1; n <= 2; ++n) {
+        const auto& c = kPrompts[n - 1];
+        if (auto* label =
+                qobject_cast<QLabel*>(FindControl(m_view->GetWnd(), static_cast<int>(c.prompt))))
+            label->setText(m_info.GetPrompt(n).ToQString());
+        m_view->ShowField(c.description, !m_info.IsPromptUnused(n));
+        m_view->ShowField(c.prompt, !m_info.IsPromptUnused(n));
+    }
+}
+
+// ---- the sample-ID fields ----
+
+CSampleIdSubEditor::CSampleIdSubEditor(CMMBaseView* view, NewSampleIDControl& generator,
+                                       bool withOwnSettings)
+    : CSubEditor(view), m_generator(generator) {
+    // The sequence field edits the filled template.
+    m_generator.CurrentId = m_generator.FillIdTemplate();
+    auto* sequence =
+        new CStrEditField(kCtlIdSequence, &m_generator.CurrentId, NewSampleIDControl::kIdTextLimit);
+    m_sequence = sequence;
+    sequence->SetRule([](const QString& text) {
+        return NewSampleIDControl::IsValidIdText(CStr::FromQString(text)) ? 0u : kMsgIdNeedsDigits;
+    });
+    m_sequence->Subscribe(kEvCommitted, static_cast<const void*>(this), [this](zEvent*) {
+        m_generator.CommitIdText(m_generator.CurrentId);
+        return 0;
+    });
+    AddField(m_sequence);
+    if (withOwnSettings) {
+        auto* ownSettings = new CRecordCheck(kCtlOwnIdSettings, &m_generator.OwnIdSettings);
+        AddField(ownSettings);
+        auto* folder = new CStrEditField(kCtlIdFolder, &m_generator.Folder, kFolderLimit);
+        AddField(folder);
+        auto* ownSequence = new CRecordCheck(kCtlOwnSequence, &m_generator.OwnSequence);
+        AddField(ownSequence);
+        ownSettings->EnableWhenChecked(folder);
+        ownSettings->EnableWhenChecked(ownSequence);
+        // The sequence follows the own-sequence switch even while that switch is disabled (a
+        // disabled check box applies no rules of its own).
+        auto enableSequence = [this](zEvent*) {
+            Refresh();
+            return 0;
+        };
+        ownSequence->Subscribe(kEvClicked, static_cast<const void*>(this), enableSequence);
+        ownSettings->Subscribe(kEvClicked, static_cast<const void*>(this), enableSequence);
+        m_followsOwnSequence = true;
+    }
+    auto* name = new CStrEditField(kCtlNameTemplate, &m_generator.NameTemplate,
+                                   NewSampleIDControl::kNameTemplateLimit);
+    name->SetRule([](const QString& text) {
+        return NewSampleIDControl::IsValidNameTemplate(CStr::FromQString(text))
+                   ? 0u
+                   : kMsgTemplateNeedsId;
+    });
+    AddField(name);
+}
+
+void CSampleIdSubEditor::Refresh() {
+    if (m_followsOwnSequence) m_sequence->Enable(m_generator.OwnSequence != 0);
+}
+
 // ---- the method's editor ----
 
 CGasAdsDefSmpInfoEditor::CGasAdsDefSmpInfoEditor(CContainer* container, CGasAdsSmpInfo& info,
@@ -364,43 +461,7 @@ CGasAdsDefSmpInfoEditor::CGasAdsDefSmpInfoEditor(CContainer* container, CGasAdsS
     AddField(
         new CStrEditField(kCtlComment, &m_info.Comment, CSampleInformationBase::kCommentLimit));
 
-    // The sample-ID settings: the sequence field edits the filled template.
-    m_generator.CurrentId = m_generator.FillIdTemplate();
-    auto* sequence =
-        new CStrEditField(kCtlIdSequence, &m_generator.CurrentId, NewSampleIDControl::kIdTextLimit);
-    sequence->SetRule([](const QString& text) {
-        return NewSampleIDControl::IsValidIdText(CStr::FromQString(text)) ? 0u : kMsgIdNeedsDigits;
-    });
-    sequence->Subscribe(kEvCommitted, static_cast<const void*>(this), [this](zEvent*) {
-        m_generator.CommitIdText(m_generator.CurrentId);
-        return 0;
-    });
-    AddField(sequence);
-    auto* ownSettings = new CRecordCheck(kCtlOwnIdSettings, &m_generator.OwnIdSettings);
-    AddField(ownSettings);
-    auto* folder = new CStrEditField(kCtlIdFolder, &m_generator.Folder, kFolderLimit);
-    AddField(folder);
-    auto* ownSequence = new CRecordCheck(kCtlOwnSequence, &m_generator.OwnSequence);
-    AddField(ownSequence);
-    ownSettings->EnableWhenChecked(folder);
-    ownSettings->EnableWhenChecked(ownSequence);
-    // The sequence follows the own-sequence switch even while that switch is disabled (a
-    // disabled check box applies no rules of its own).
-    auto enableSequence = [this, sequence](zEvent*) {
-        sequence->Enable(m_generator.OwnSequence != 0);
-        return 0;
-    };
-    ownSequence->Subscribe(kEvClicked, static_cast<const void*>(this), enableSequence);
-    ownSettings->Subscribe(kEvClicked, static_cast<const void*>(this), enableSequence);
-    m_enableSequence = [enableSequence] { enableSequence(nullptr); };
-    auto* name = new CStrEditField(kCtlNameTemplate, &m_generator.NameTemplate,
-                                   NewSampleIDControl::kNameTemplateLimit);
-    name->SetRule([](const QString& text) {
-        return NewSampleIDControl::IsValidNameTemplate(CStr::FromQString(text))
-                   ? 0u
-                   : kMsgTemplateNeedsId;
-    });
-    AddField(name);
+    m_idFields = new CSampleIdSubEditor(this, m_generator, true);
 
     AddSubEditor(new CMassFieldsSubEditor(this, m_info.Mass));
     auto* entered = new CRecordRadio(kCtlMeasuredData, kCtlEnteredData, &m_info.EnteredData);
@@ -409,7 +470,6 @@ CGasAdsDefSmpInfoEditor::CGasAdsDefSmpInfoEditor(CContainer* container, CGasAdsS
     AddUserParameterFields(*this, m_info.UserParameters);
     FinishConstruction();
     if (m_context.optionFlag8) entered->Disable();
-    m_enableSequence();
     for (auto* sub : m_subEditors) sub->Refresh();
     FitCaptions(GetWnd());
 }

@@ -59,10 +59,23 @@ void RegisterSmpInfoTemplates();
 
 // The mass fields: entry mode, the three masses kept consistent while the user types, the mass
 // display and the density.
+// The controls of the mass fields; a field is added only when its control is on the form (0: no
+// control).
+struct SMassControlIds {
+    unsigned sampleMass = kCtlSampleMass;
+    unsigned density = kCtlDensity;
+    unsigned emptyTube = kCtlEmptyTube;
+    unsigned tubePlusSample = kCtlTubePlusSample;
+    unsigned display = kCtlMassDisplay;
+    unsigned firstRadio = kCtlMassEntered;
+};
+
 class CMassFieldsSubEditor : public CSubEditor {
 public:
-    CMassFieldsSubEditor(CMMBaseView* view, CSampleMass& mass);
+    CMassFieldsSubEditor(CMMBaseView* view, CSampleMass& mass, SMassControlIds ids = {});
     void Refresh() override;
+    // The entry mode chooses which masses can be typed (without its radio pair on the form).
+    void EnableByMode(bool enable = true);
 
 private:
     int OnSampleMassChanged(zEvent*);
@@ -70,6 +83,7 @@ private:
     int OnModeChanged(zEvent*);
     int OnDensityChanged(zEvent*);
     CSampleMass& m_mass;
+    SMassControlIds m_ids;
     double m_shownMass = 0;
     CMMField* m_display = nullptr;
 };
@@ -106,6 +120,33 @@ private:
     uint16_t m_enteredShown = 0;
 };
 
+// The compact form of the sample information (the simple sample form): descriptions 1 and 2
+// under their prompts (labels 1000 and 1031) and the sample mass.
+class CSmpInfoNoviceSubEditor : public CSubEditor {
+public:
+    CSmpInfoNoviceSubEditor(CMMBaseView* view, CGasAdsSmpInfo& info);
+    // Shows the prompts in their labels and hides the second description while its prompt is
+    // unused.
+    void Refresh() override;
+
+private:
+    CGasAdsSmpInfo& m_info;
+};
+
+// The sample-ID settings: the next ID (1164) and the file name template (1165); with the own
+// settings, also the switch 2400 that enables the folder 2401 and the own-sequence switch 2403,
+// which enables the next ID.
+class CSampleIdSubEditor : public CSubEditor {
+public:
+    CSampleIdSubEditor(CMMBaseView* view, NewSampleIDControl& generator, bool withOwnSettings);
+    void Refresh() override;
+
+private:
+    NewSampleIDControl& m_generator;
+    CMMField* m_sequence = nullptr;
+    bool m_followsOwnSequence = false;
+};
+
 class CGasAdsDefSmpInfoEditor : public CMMIEditor {
 public:
     CGasAdsDefSmpInfoEditor(CContainer* container, CGasAdsSmpInfo& info,
@@ -115,7 +156,7 @@ private:
     CGasAdsSmpInfo& m_info;
     NewSampleIDControl& m_generator;
     SSmpInfoEditorContext m_context;
-    std::function<void()> m_enableSequence;
+    CSampleIdSubEditor* m_idFields = nullptr;
 };
 
 // The sample log's entry dialog: one text field; the typed text, or empty when cancelled.

@@ -181,22 +181,64 @@ int CSampleTubeEditor::OnTubeFileSelected(zEvent*) {
     return 1;
 }
 
-bool CSampleTubeEditor::OnTubeFileChosen(const QString& path) {
+bool TakeSampleTubeFile(CSampleTube& tube, const QString& path) {
     // The tube as it is, to put back when the file cannot be read.
     COutStream kept;
-    m_tube.Write(kept);
+    tube.Write(kept);
     const CFileSpec fileSpec(CStr::FromQString(path));
-    const bool ok = m_tube.Open(fileSpec, kAccessOpenChosen) != 0 && !m_tube.IsDamaged();
+    const bool ok = tube.Open(fileSpec, kAccessOpenChosen) != 0 && !tube.IsDamaged();
     if (!ok) {
         CInStream in(kept.Bytes());
-        m_tube.Read(in);
-        CLogMessage().ShowFileError(m_tube.GetFileError(), fileSpec.GetFullPath());
-        RefreshFields();
+        tube.Read(in);
+        CLogMessage().ShowFileError(tube.GetFileError(), fileSpec.GetFullPath());
         return false;
     }
-    m_tube.Data().m_description = fileSpec.GetStem();
+    tube.Data().m_description = fileSpec.GetStem();
+    return true;
+}
+
+bool CSampleTubeEditor::OnTubeFileChosen(const QString& path) {
+    const bool ok = TakeSampleTubeFile(m_tube, path);
     m_tubeName = m_tube.Data().m_description.ToQString();
     RefreshFields();
-    SetModified(true);
-    return true;
+    if (ok) SetModified(true);
+    return ok;
+}
+
+// ---- the compact form ----
+
+CNoviceSampleTubeEditor::CNoviceSampleTubeEditor(CMMBaseView* view, CSampleTube& tube,
+                                                 unsigned controlId, std::vector<QString> folders,
+                                                 IFilePickSource* source)
+    : CSubEditor(view), m_tube(tube), m_name(tube.Data().m_description.ToQString()) {
+    m_combo =
+        new CFileSelectComboField(controlId, std::move(folders), &m_name, QStringLiteral("*.STB"),
+                                  true, m_tube.GetFileFamily().ToQString(), source);
+    AddField(m_combo);
+    m_combo->Subscribe(kEvSelChanged, this, &CNoviceSampleTubeEditor::OnTubeFileSelected);
+}
+
+int CNoviceSampleTubeEditor::OnTubeFileSelected(zEvent*) {
+    QString path;
+    if (m_combo && m_combo->TrySelectedFile(path) && !path.isEmpty()) OnTubeFileChosen(path);
+    return 1;
+}
+
+bool CNoviceSampleTubeEditor::OnTubeFileChosen(const QString& path) {
+    const bool ok = TakeSampleTubeFile(m_tube, path);
+    m_name = m_tube.Data().m_description.ToQString();
+    if (!m_view) return ok;
+    m_view->RefreshFields();
+    if (ok) m_view->SetModified(true);
+    return ok;
+}
+
+void CNoviceSampleTubeEditor::SetFileName(const QString& text) {
+    m_name = text;
+    if (m_combo) m_combo->Refresh();
+}
+
+CNoviceSampleTubeEditor* CreateNoviceSampleTubeEditor(CMMBaseView* view, CSampleTube& tube,
+                                                      unsigned controlId) {
+    return new CNoviceSampleTubeEditor(view, tube, controlId);
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "desktop/sample/sample_tube.h"
 #include "desktop/ui/editor.h"
@@ -59,6 +60,10 @@ private:
     CSampleTubeData& m_data;
 };
 
+// Opens a tube file into the tube and names the tube after the file; on failure the tube stays
+// as it was and the file error is shown.
+bool TakeSampleTubeFile(CSampleTube& tube, const QString& path);
+
 class CSampleTubeEditor : public CMMIEditor {
 public:
     CSampleTubeEditor(CContainer* container, CSampleTube& tube, Hub* hub = nullptr,
@@ -77,3 +82,24 @@ private:
     CFileSelectComboField* m_combo = nullptr;
     CSampleTubeDataEditor* m_dataEditor = nullptr;
 };
+
+// The compact form of the tube: only the choice of a tube file, on a combo of the view.
+class CNoviceSampleTubeEditor : public CSubEditor {
+public:
+    CNoviceSampleTubeEditor(CMMBaseView* view, CSampleTube& tube, unsigned controlId,
+                            std::vector<QString> folders = {}, IFilePickSource* source = nullptr);
+    // Takes the file into the tube; the owning view is refreshed and marked modified on
+    // success.
+    bool OnTubeFileChosen(const QString& path);
+    // Puts a name into the combo.
+    void SetFileName(const QString& text);
+
+private:
+    int OnTubeFileSelected(zEvent*);
+    CSampleTube& m_tube;
+    QString m_name;
+    CFileSelectComboField* m_combo = nullptr;
+};
+// The view owns the sub-editor it returns.
+CNoviceSampleTubeEditor* CreateNoviceSampleTubeEditor(CMMBaseView* view, CSampleTube& tube,
+                                                      unsigned controlId);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLineEdit>
 
 #include "desktop/core/log.h"
@@ -13,6 +14,7 @@
 #include "desktop/sample/editors/port_samples_editor.h"
 #include "desktop/sample/editors/tests/editor_test_support.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_id_control.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
 #include "desktop/sample/tests/message_capture.h"
@@ -35,20 +37,37 @@ public:
     }
     bool OpenSampleEditor(uint32_t, const std::shared_ptr<CGasAdsSample>& sample) override {
         edited = sample;
+        editedFile = sample->GetFileSpec();
         return true;
     }
     CFileSpec OpenNewSampleEditor(uint32_t) override { return newFile; }
+    // The editor's window is known by the file it was opened on.
     bool IsEditorOpen(const CFileSpec& f) const override {
-        return edited && edited->GetFileSpec().GetFullPath() == f.GetFullPath();
+        return edited && editedFile.GetFullPath() == f.GetFullPath();
     }
     void PortSelectionChanged() override { ++changes; }
+    // The user answers the editor's question on closing: keep it open, or save and close.
+    bool CloseEditor(const CFileSpec&) override {
+        ++closeAsked;
+        if (!closes) return false;
+        if (edited) edited->Create(CFileSpec());
+        edited.reset();
+        return true;
+    }
+    NewSampleIDControl* SampleIdGenerator() override { return generator; }
+    CStr NewSampleFolder() override { return folder; }
 
     std::vector<CFileSpec> files;
     CFileSpec newFile;
     std::shared_ptr<CGasAdsSample> edited;
+    CFileSpec editedFile;
+    NewSampleIDControl* generator = nullptr;
+    CStr folder;
     uint32_t lastPort = 99;
     bool lastSeveral = false;
     int changes = 0;
+    bool closes = true;
+    int closeAsked = 0;
 };
 
 class PortSamplesTest : public ::testing::Test {
@@ -189,4 +208,134 @@ TEST_F(PortSamplesTest, NewAndEditedSamplesLockTheirRowWhileTheirEditorIsOpen) {
     EXPECT_EQ(frame.edited, list->GetSample(1));
     EXPECT_FALSE(Enabled(view, kCtlPortRemove + 1)) << "its editor is open";
     EXPECT_FALSE(Enabled(view, kCtlPortDescription + 1));
+}
+
+TEST_F(PortSamplesTest, AMethodStartsEveryPortAndTheRowsMassesGoIntoTheSamples) {
+    {
+        CGasAdsMethod m(&manager, At("BET.MTH"), kAccessExclusive);
+        auto* info = dynamic_cast<CGasAdsSmpInfo*>(m.GetPart(kSubsetSampleInformation));
+        info->SetDescription(1, CStr(u"Batch $"));
+        info->Mass.SampleMass = 0.3;
+        ASSERT_NE(m.Create(CFileSpec()), 0);
+    }
+    NewSampleIDControl generator;
+    frame.generator = &generator;
+    frame.folder = S(dir.Path());
+    auto list = std::make_shared<CAnalysisSamplesData>(kSubsetSample, 2, kMask, 0, &manager);
+    SPortRowsOptions options;
+    options.massFields = true;
+    options.methodFolders = {QString::fromStdString(dir.Path())};
+    CAnalysisSamplesView view(list, &frame, kPortSamplesMassTemplate, options);
+    EXPECT_FALSE(Enabled(view, kCtlPortMass)) << "no sample, no mass";
+
+    auto* combo = Control<QComboBox>(view, kCtlPortMethod);
+    ASSERT_NE(combo, nullptr);
+    const int index = combo->findText("BET", Qt::MatchContains);
+    ASSERT_GE(index, 0);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+    Pump();
+    ASSERT_EQ(list->GetSampleCount(), 2u);
+    EXPECT_EQ(frame.changes, 1);
+    EXPECT_TRUE(Control<QLineEdit>(view, kCtlPortDescription + 1)->text().startsWith("Batch "));
+    EXPECT_EQ(Control<QLineEdit>(view, kCtlPortMass)->text().trimmed(), "0.3000");
+    EXPECT_TRUE(Enabled(view, kCtlPortMass));
+    EXPECT_FALSE(Enabled(view, kCtlPortEmptyTube)) << "the mass is entered, not weighed";
+
+    // A mass the field refuses keeps the sample's editor closed.
+    Type(view, kCtlPortMass + 1, "5000", kCtlPortDescription);
+    Click(view, kCtlPortEdit + 1);
+    EXPECT_FALSE(frame.edited) << "the row holds an error";
+    Type(view, kCtlPortMass + 1, "0.4125", kCtlPortDescription);
+    Type(view, kCtlPortDensity + 1, "2.5", kCtlPortDescription);
+    Click(view, kCtlPortEdit + 1);
+    ASSERT_EQ(frame.edited, list->GetSample(1));
+    EXPECT_FALSE(Enabled(view, kCtlPortMass + 1)) << "its editor is open";
+    const CFileSpec second = list->GetPortFileSpec(1);
+    list->ClearAllSamples();
+    frame.edited.reset();
+    CGasAdsSample saved(&manager, second, kAccessSharedRead);
+    auto* info = dynamic_cast<CGasAdsSmpInfo*>(saved.GetPart(kSubsetSampleInformation));
+    ASSERT_NE(info, nullptr);
+    EXPECT_NEAR(info->Mass.SampleMass, 0.4125, 1e-12);
+    EXPECT_EQ(info->Mass.Density, 2.5);
+    const QString folder = QCoreApplication::applicationDirPath() + "/../screenshots";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(view.GetWnd()->window()->grab().save(folder + "/analysis_port_samples_mass.png"));
+}
+
+TEST_F(PortSamplesTest, ARowFollowsItsSamplesEditorThroughSaveRenameAndClose) {
+    auto list = std::make_shared<CAnalysisSamplesData>(kSubsetSample, 2, kMask, 0, &manager);
+    const CFileSpec a = UserSample("A.SMP", "alumina");
+    const CFileSpec b = UserSample("B.SMP", "carbon");
+    ASSERT_TRUE(list->SetSampleFile(0, a));
+    ASSERT_TRUE(list->SetSampleFile(1, b));
+    CAnalysisSamplesView view(list, &frame);
+
+    // Port 1's sample is edited and saved in its editor: the row shows what was saved, and
+    // stays locked until the editor closes.
+    Click(view, kCtlPortEdit + 1);
+    ASSERT_TRUE(frame.edited);
+    dynamic_cast<CGasAdsSmpInfo*>(frame.edited->GetPart(kSubsetSampleInformation))
+        ->SetDescription(1, CStr(u"activated carbon"));
+    ASSERT_NE(frame.edited->Create(CFileSpec()), 0);
+    view.Rows().OnEditorSaved(b);
+    EXPECT_EQ(Control<QLineEdit>(view, kCtlPortDescription + 1)->text(), "activated carbon");
+    EXPECT_FALSE(Enabled(view, kCtlPortRemove + 1));
+    frame.edited.reset();
+    view.Rows().OnEditorClosed(b);
+    EXPECT_TRUE(Enabled(view, kCtlPortRemove + 1));
+    EXPECT_EQ(StoredDescription(b), "activated carbon");
+
+    // Port 0's sample is saved under another name in its editor: the port takes the new file
+    // when the editor closes; the old file stays the user's.
+    Click(view, kCtlPortEdit);
+    ASSERT_TRUE(frame.edited);
+    view.Rows().OnSampleRenamed(a, At("A-washed.txt"));
+    EXPECT_EQ(frame.changes, 0) << "only a sample or method name counts";
+    dynamic_cast<CGasAdsSmpInfo*>(frame.edited->GetPart(kSubsetSampleInformation))
+        ->SetDescription(1, CStr(u"washed alumina"));
+    const CFileSpec renamed = At("A-washed.SMP");
+    ASSERT_NE(frame.edited->Create(renamed), 0) << "Save As in the sample's editor";
+    EXPECT_EQ(frame.changes, 1);
+    frame.edited.reset();
+    EXPECT_FALSE(Enabled(view, kCtlPortRemove)) << "locked while the renamed editor is open";
+    view.Rows().OnEditorClosed(renamed);
+    EXPECT_EQ(list->GetPortFileSpec(0).GetFileName().ToUtf8(), "A-washed.SMP");
+    EXPECT_EQ(Control<QLineEdit>(view, kCtlPortDescription)->text(), "washed alumina");
+    EXPECT_TRUE(Enabled(view, kCtlPortRemove));
+    EXPECT_TRUE(a.FileExists());
+}
+
+TEST_F(PortSamplesTest, SavingAllWaitsForTheSamplesEditorsToClose) {
+    auto list = std::make_shared<CAnalysisSamplesData>(kSubsetSample, 2, kMask, 0, &manager);
+    const CFileSpec a = UserSample("A.SMP", "alumina");
+    ASSERT_TRUE(list->SetSampleFile(0, a));
+    CAnalysisSamplesView view(list, &frame);
+    Click(view, kCtlPortEdit);
+    ASSERT_TRUE(frame.edited);
+
+    // The user keeps the editor open: nothing is saved.
+    frame.closes = false;
+    dynamic_cast<CGasAdsSmpInfo*>(list->GetSample(0)->GetPart(kSubsetSampleInformation))
+        ->SetDescription(1, CStr(u"changed in the editor"));
+    EXPECT_FALSE(view.Rows().SaveAll());
+    EXPECT_EQ(frame.closeAsked, 1);
+    EXPECT_FALSE(Enabled(view, kCtlPortRemove)) << "still in its editor";
+
+    frame.closes = true;
+    EXPECT_TRUE(view.Rows().SaveAll());
+    EXPECT_TRUE(Enabled(view, kCtlPortRemove)) << "the row is free again";
+    EXPECT_EQ(Control<QLineEdit>(view, kCtlPortDescription)->text(), "changed in the editor");
+    list->ClearAllSamples();
+    EXPECT_EQ(StoredDescription(a), "changed in the editor");
+    ASSERT_TRUE(list->SetSampleFile(0, a));
+    view.Rows().Refresh();
+
+    view.Rows().EnablePort(0, false);
+    EXPECT_FALSE(Enabled(view, kCtlPortBrowse));
+    EXPECT_FALSE(Enabled(view, kCtlPortEdit));
+    view.Rows().EnablePort(0, true);
+    EXPECT_TRUE(Enabled(view, kCtlPortEdit));
+    EXPECT_TRUE(Enabled(view, kCtlPortRemove));
 }

@@ -56,6 +56,10 @@ TEST(AlphaSTable, ASampleWithoutAdsorptionPointsWritesNothingAndSaysSo) {
         CFileManager manager{S("6573")};
         CGasAdsSample sample(&manager, CFileSpec(S(dir.File("empty.SMP"))), kAccessExclusive);
         ASSERT_TRUE(sample.IsComplete());
+        // The sample takes these two kinds of file, and no others.
+        EXPECT_TRUE(sample.HasFileType(CFileSpec(S("x.THK"))));
+        EXPECT_TRUE(sample.HasFileType(CFileSpec(S("x.ALS"))));
+        EXPECT_FALSE(sample.HasFileType(CFileSpec(S("x.FPI"))));
         const std::string path = dir.File("empty.ALS");
         EXPECT_TRUE(OpenReferencedSampleFile(&sample, QString::fromStdString(path), {}));
         EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));

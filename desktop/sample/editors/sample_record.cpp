@@ -1,0 +1,116 @@
+#include "desktop/sample/editors/sample_record.h"
+
+#include <algorithm>
+
+#include "desktop/sample/sample.h"
+#include "desktop/ui/button_fields.h"
+#include "desktop/ui/editor.h"
+#include "desktop/ui/ui_env.h"
+#include "platform/desktop/dialog_template.h"
+
+void RegisterSampleExtraFormTemplates() {
+    SDlgItem text;
+    text.id = 1;
+    text.kind = ECtlKind::Static;
+    text.text = "Isotherm";
+    text.row = 0;
+    text.col = 0;
+    RegisterDialogTemplate({static_cast<int>(kSecondExtraFormTemplate), 0, "Isotherm", {text}});
+}
+
+CSampleExtraForms::CSampleExtraForms(bool optionFlag14, std::vector<SExtraFormReportType> types)
+    : m_flag14(optionFlag14), m_types(std::move(types)) {}
+
+int CSampleExtraForms::Count() const {
+    if (m_flag14) return 2;
+    size_t count = 0;
+    for (const auto& t : m_types) count += t.editorNames.size();
+    return static_cast<int>(count);
+}
+
+const SExtraFormReportType* CSampleExtraForms::Holder(int index, int& local) const {
+    if (index < 0) return nullptr;
+    for (const auto& t : m_types) {
+        const int count = static_cast<int>(t.editorNames.size());
+        if (index < count) {
+            local = index;
+            return &t;
+        }
+        index -= count;
+    }
+    return nullptr;
+}
+
+QString CSampleExtraForms::Name(int index) const {
+    if (m_flag14) {
+        if (index == 0) return UiText(kTextFirstExtraForm);
+        if (index == 1) return UiText(kTextSecondExtraForm);
+        return {};
+    }
+    int local = 0;
+    const SExtraFormReportType* t = Holder(index, local);
+    return t ? t->editorNames[static_cast<size_t>(local)] : QString();
+}
+
+namespace {
+// The second form under option flag 14: a view on the sample with one static text.
+class CSecondExtraForm : public CMMIEditor {
+public:
+    CSecondExtraForm(CContainer* container, CGasAdsSample& sample)
+        : CMMIEditor(kSecondExtraFormTemplate, container, &sample, nullptr, QString()) {
+        AddField(new CMMStaticField(1));
+        FinishConstruction();
+    }
+    ~CSecondExtraForm() override { DestroyParts(); }
+};
+}  // namespace
+
+bool CSampleExtraForms::Open(CContainer* container, int index, CGasAdsSample& sample) const {
+    auto isotherm = std::find_if(m_types.begin(), m_types.end(),
+                                 [](const auto& t) { return t.code == kIsothermReportCode; });
+    if (isotherm == m_types.end()) return false;
+    if (m_flag14) {
+        if (index == 1) {
+            if (!container) return false;
+            // The container owns the view.
+            new CSecondExtraForm(container, sample);
+            return true;
+        }
+        if (index != 0) return false;
+        return isotherm->open && isotherm->open(container, *isotherm, 0);
+    }
+    int local = 0;
+    const SExtraFormReportType* t = Holder(index, local);
+    return t && t->open && t->open(container, *isotherm, local);
+}
+
+CSampleContainerRecord::CSampleContainerRecord(CGasAdsSample& sample,
+                                               const SSimpleSampleContext& context,
+                                               SampleReportTypesSource reportTypes,
+                                               bool optionFlag14, FormMaker fullForm)
+    : CCoordSubsetRecord(
+          sample,
+          [context](CCoordSubset& doc, CContainer* container) {
+              return EditSampleSimple(static_cast<CGasAdsSample&>(doc), container, context);
+          },
+          std::move(fullForm)),
+      m_sample(sample),
+      m_reportTypes(std::move(reportTypes)),
+      m_flag14(optionFlag14) {}
+
+CSampleExtraForms CSampleContainerRecord::Forms() {
+    return CSampleExtraForms(
+        m_flag14, m_reportTypes ? m_reportTypes(m_sample) : std::vector<SExtraFormReportType>{});
+}
+
+int CSampleContainerRecord::GetExtraFormCount() {
+    return Forms().Count();
+}
+
+QString CSampleContainerRecord::GetExtraFormName(int index) {
+    return Forms().Name(index);
+}
+
+bool CSampleContainerRecord::OpenExtraForm(CContainer* container, int index) {
+    return Forms().Open(container, index, m_sample);
+}
