@@ -694,6 +694,32 @@ int CGasAdsAnalysisCondEditor::OnAbsolutePressureChanged(zEvent*) {
     return 0;
 }
 
+void CGasAdsAnalysisCondEditor::OnRecordNotify(const SHubKey& key, CBaseRequest& request) {
+    if (key != Key() || request.m_tag != CodeRequest::kTag || request.m_kind != 10) {
+        CMMIEditor::OnRecordNotify(key, request);
+        return;
+    }
+    const int32_t state = static_cast<CodeRequest&>(request).m_value;
+    if (auto* table = dynamic_cast<CGasAdsPressTableEditor*>(FindPage(kPressTableTemplate)))
+        table->SetReadOnly(true);
+    // The pages that edit what the new state locks are closed (their changes stay).
+    if (m_container)
+        for (unsigned t :
+             std::initializer_list<unsigned>{kPressTableTemplate, kEquilTemplate,
+                                             kEquilMethodTemplate, DosingTemplate(), kPoTTemplate})
+            if (CContainer* page = m_container->GetChild(m_container->FindChildWithView(t)))
+                page->Close(false);
+    CMMIEditor::OnRecordNotify(key, request);
+    if (state == 4) {
+        // Data entered by hand: the free space and Po are entered as well.
+        m_cond.FreeSpace.Type = 2;
+        m_cond.PoAndT.poOption = 0;
+        m_cond.PoAndT.temperatureOption = 0;
+    } else {
+        m_mode->Enable(true);
+    }
+}
+
 int CGasAdsAnalysisCondEditor::OnConditionsFileChosen(zEvent*) {
     QString path;
     if (!m_file->TrySelectedFile(path) || path.isEmpty()) return 0;

@@ -176,6 +176,9 @@ public:
     int OnModeChanged(zEvent*);
     int OnAbsolutePressureChanged(zEvent*);
     int OnConditionsFileChosen(zEvent*);
+    // The sample's new state: pages of what it locks close, the fields lock, and data entered
+    // by hand take entered free space and Po.
+    void OnRecordNotify(const SHubKey& key, CBaseRequest& request) override;
 
     CMMRadioField* ModeField() const { return m_mode; }
 

@@ -6,6 +6,7 @@
 
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/units.h"
+#include "desktop/records/file_subsystem.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/edit_field.h"
 #include "desktop/ui/list_fields.h"
@@ -178,6 +179,12 @@ CGasMethodWizard::CGasMethodWizard(std::unique_ptr<CMethodFileSide> side, SMetho
       m_files(std::move(files)),
       m_source(source ? source : &DefaultFilePickSource()) {}
 
+CGasMethodWizard::CGasMethodWizard(std::unique_ptr<CMethodFileSide> side, SMethodWizardFiles files,
+                                   std::unique_ptr<IFilePickSource> source)
+    : CGasMethodWizard(std::move(side), std::move(files), source.get()) {
+    m_ownedSource = std::move(source);
+}
+
 CGasMethodWizard::~CGasMethodWizard() = default;
 
 bool CGasMethodWizard::FindDefaultAdsorptive(QString& path, QString& name) {
@@ -329,4 +336,22 @@ bool CGasMethodWizard::Finish() {
     m_side->analysisAdsorptive = CFileSpec(CStr::FromQString(adsorptive));
     m_side->nitrogen = CFileSpec(CStr::FromQString(nitrogen));
     return m_model.Finish(*m_side);
+}
+
+bool OpenNewMethodWizard(std::function<bool(CGasAdsSample&)> openInEditor,
+                         std::function<void()> advanceSampleId) {
+    CFileSubsystem* files = GetFileSubsystem();
+    if (!files) return false;
+    CFileManager& manager = files->GetFileManager();
+    auto side =
+        std::make_unique<CMethodFileSide>(manager, files->GetDirectoryInfo(1).GetBrowseLocation());
+    side->openInEditor = std::move(openInEditor);
+    side->advanceSampleId = std::move(advanceSampleId);
+    RegisterMethodWizardTemplates();
+    SMethodWizardFiles where{files->GetTypeDirectory(0).ToQString(),
+                             files->GetDefaultFamily(300).ToQString()};
+    // The frame deletes itself when its window goes, also when it could not open.
+    auto* wizard = new CGasMethodWizard(std::move(side), std::move(where),
+                                        std::make_unique<CFileManagerPickSource>(manager));
+    return wizard->Create();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -99,6 +100,9 @@ public:
     // `side` creates the method; `files` says where the adsorptive files are.
     CGasMethodWizard(std::unique_ptr<CMethodFileSide> side, SMethodWizardFiles files,
                      IFilePickSource* source);
+    // The same with a source the wizard keeps for its lifetime.
+    CGasMethodWizard(std::unique_ptr<CMethodFileSide> side, SMethodWizardFiles files,
+                     std::unique_ptr<IFilePickSource> source);
     ~CGasMethodWizard() override;
 
     bool Initialize() override;
@@ -124,6 +128,7 @@ private:
     void StoreChecks();
 
     std::unique_ptr<CMethodFileSide> m_side;
+    std::unique_ptr<IFilePickSource> m_ownedSource;
     SMethodWizardFiles m_files;
     IFilePickSource* m_source;
     CGasMethodWizardModel m_model;
@@ -135,3 +140,11 @@ private:
     CMethodAdsorptiveCombo* m_combo = nullptr;
     CMMCheckListBoxField* m_results = nullptr;
 };
+
+// The main frame's new-method command: opens the wizard on the program's folders (methods in
+// the folder of directory category 1, adsorptive files in the adsorptive folder, the family of
+// the default sample). `openInEditor` opens the saved method in its editor marked as new;
+// `advanceSampleId` moves the sample-ID sequence on. False when the wizard did not open (no
+// file subsystem, no method folder, no nitrogen file, a missing form); it was told why.
+bool OpenNewMethodWizard(std::function<bool(CGasAdsSample&)> openInEditor,
+                         std::function<void()> advanceSampleId);

@@ -111,6 +111,31 @@ TEST_F(EditorPagesTest, FullEditorTellsTheDosingPageAboutAbsolutePressures) {
     EXPECT_TRUE(list->item(0)->text().startsWith("500")) << list->item(0)->text().toStdString();
 }
 
+TEST_F(EditorPagesTest, FullEditorLockNoticeClosesPagesAndLocksTheMode) {
+    auto& ed = Open<CGasAdsAnalysisCondEditor>(kCondEditorTemplate);
+    Button(kCtlEquilButton)->click();
+    Button(kCtlPoTButton)->click();
+    Button(kCtlFreeSpaceButton)->click();
+    ASSERT_EQ(container->ChildCount(), 3);
+    cond.PoAndT.poOption = 5;
+    cond.PoAndT.temperatureOption = 1;
+    CodeRequest notice(0, 10);
+    notice.m_value = 4;
+    ed.OnRecordNotify(ed.Key(), notice);
+    ctest::Pump();
+    EXPECT_EQ(container->ChildCount(), 1) << "the free-space page stays";
+    EXPECT_EQ(cond.FreeSpace.Type, 2);
+    EXPECT_EQ(cond.PoAndT.poOption, 0);
+    EXPECT_EQ(cond.PoAndT.temperatureOption, 0);
+    EXPECT_FALSE(Button(kCtlModeTargets)->isEnabled());
+    EXPECT_FALSE(Button(kCtlPrepButton)->isEnabled()) << "buttons lock with entered data";
+
+    notice.m_value = 8;
+    ed.OnRecordNotify(ed.Key(), notice);
+    EXPECT_TRUE(Button(kCtlModeTargets)->isEnabled());
+    EXPECT_TRUE(Button(kCtlPrepButton)->isEnabled());
+}
+
 TEST_F(EditorPagesTest, CompactEditorButtonsFollowTheFamily) {
     struct Case {
         std::initializer_list<int32_t> options;

@@ -176,4 +176,19 @@ TEST_F(WizardWindowTest, WithoutANitrogenFileTheWizardDoesNotOpen) {
     EXPECT_EQ(messages.sink->m_asked.size(), 1u);
 }
 
+TEST_F(WizardWindowTest, TheMainFramesCommandOpensTheWizardOnTheProgramsFolders) {
+    EXPECT_FALSE(OpenNewMethodWizard({}, {})) << "no nitrogen file yet";
+    ctest::Pump();
+    gtest_gas::SaveAdsorptive(program.Manager(), adsorptives + "N2.ADP", "N2", 0.162, "Nitrogen");
+    ASSERT_TRUE(OpenNewMethodWizard({}, {}));
+    // The wizard's window is open with its first page; closing it creates nothing.
+    QWidget* frame = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->findChild<QWidget*>(QString("ctl%1").arg(kCtlMaterialList)))
+            frame = w;
+    ASSERT_NE(frame, nullptr);
+    frame->close();
+    ctest::Pump();
+}
+
 }  // namespace
