@@ -17,7 +17,9 @@
 #include "desktop/ui/coord_record.h"
 #include "desktop/ui/edit_field.h"
 #include "desktop/ui/ui_env.h"
+#include "desktop/ui/ui_number.h"
 #include "platform/desktop/dialog_template.h"
+#include "platform/desktop/wnd.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ constexpr int32_t kOptLowPressureDose = 1034;
 constexpr unsigned kQuestionBackfillOff = 6792;
 constexpr unsigned kQuestionModeSwitch = 6806;
 constexpr unsigned kMessageNoForm = 1771;
+constexpr int kTextPoButton = 6803;
 constexpr int32_t kAccessLoadInto = 3;
 
 // Relative pressures show four decimals; absolute ones (stored divided by 1000) two.
@@ -145,6 +148,11 @@ void RegisterAnalysisCondTemplates() {
                              {kCtlMethodScan, ECtlKind::Radio, 0, "Scan", 1, 0},
                              {kCtlEquilTime, ECtlKind::Edit, 0, "", 1, 1},
                              {kCtlEquilTimeUnit, ECtlKind::Static, 0, "s scan time", 1, 2}}});
+}
+
+void ShowPoButtonCaption(const CMMBaseView& view) {
+    if (QWidget* w = view.GetWnd() ? FindControl(view.GetWnd(), kCtlPoTButton) : nullptr)
+        SetWindowText(w, UiFormat(kTextPoButton, {UiUnitLabel(GasPo_T::Instance())}));
 }
 
 bool LoadConditionsFile(CGasAdsAnalysisCond& cond, const QString& path) {
@@ -523,6 +531,7 @@ CGasAdsAnalysisCondEditor::CGasAdsAnalysisCondEditor(unsigned templateId, CConta
     m_absolute->Subscribe(kEvClicked, this, &CGasAdsAnalysisCondEditor::OnAbsolutePressureChanged);
     m_file->Subscribe(kEvSelChanged, this, &CGasAdsAnalysisCondEditor::OnConditionsFileChosen);
     FinishConstruction();
+    ShowPoButtonCaption(*this);
 }
 
 Editor* CGasAdsAnalysisCondEditor::FindPage(unsigned templateId) const {

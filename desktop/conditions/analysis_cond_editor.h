@@ -213,6 +213,9 @@ private:
 CAnlCondNoviceSubEditor* CreateAnlCondNoviceSubEditor(CGasAdsAnalysisCond& cond, CMMIEditor* owner,
                                                       unsigned controlId);
 
+// The caption of the Po and temperature button with the Po unit of the user's units.
+void ShowPoButtonCaption(const CMMBaseView& view);
+
 // Loads an analysis-condition file into the record; when the file cannot be read the record is
 // left as it was (the store shows the file's error).
 bool LoadConditionsFile(CGasAdsAnalysisCond& cond, const QString& path);

@@ -157,6 +157,7 @@ CPTAnalysisCondEditor::CPTAnalysisCondEditor(unsigned templateId, CContainer* co
     }
     // Attaches the header's fields; the lock state of the sample applies to them as to the grid.
     FinishConstruction();
+    ShowPoButtonCaption(*this);
 }
 
 CPTAnalysisCondEditor::~CPTAnalysisCondEditor() {

@@ -13,6 +13,7 @@
 #include "desktop/core/subset_options.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/coord_record.h"
+#include "desktop/ui/ui_number.h"
 
 namespace {
 
@@ -134,6 +135,18 @@ TEST_F(EditorPagesTest, FullEditorLockNoticeClosesPagesAndLocksTheMode) {
     ed.OnRecordNotify(ed.Key(), notice);
     EXPECT_TRUE(Button(kCtlModeTargets)->isEnabled());
     EXPECT_TRUE(Button(kCtlPrepButton)->isEnabled());
+}
+
+TEST_F(EditorPagesTest, PoButtonsNameThePoUnit) {
+    Open<CPTAnalysisCondEditor>(kPTCondTemplate);
+    const QString unit = UiUnitLabel(GasPo_T::Instance());
+    ASSERT_FALSE(unit.isEmpty());
+    EXPECT_TRUE(Button(kCtlPoTButton)->text().contains(unit))
+        << Button(kCtlPoTButton)->text().toStdString();
+    TearDown();
+    container = nullptr;
+    Open<CGasAdsAnalysisCondEditor>(kCondEditorTemplate);
+    EXPECT_TRUE(Button(kCtlPoTButton)->text().contains(unit));
 }
 
 TEST_F(EditorPagesTest, CompactEditorButtonsFollowTheFamily) {
