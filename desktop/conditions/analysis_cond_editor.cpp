@@ -3,9 +3,12 @@
 #include <QWidget>
 #include <cmath>
 
+#include "desktop/conditions/dose_opt_editor.h"
 #include "desktop/conditions/free_space_editor.h"
+#include "desktop/conditions/prep_editor.h"
 #include "desktop/conditions/pressure_opt_editor.h"
 #include "desktop/conditions/pressure_table_editor.h"
+#include "desktop/conditions/pt_cond_editor.h"
 #include "desktop/core/formatter.h"
 #include "desktop/gas/adsorptive_combos.h"
 #include "desktop/records/file_subsystem.h"
@@ -14,7 +17,9 @@
 #include "desktop/ui/coord_record.h"
 #include "desktop/ui/edit_field.h"
 #include "desktop/ui/ui_env.h"
+#include "desktop/ui/ui_number.h"
 #include "platform/desktop/dialog_template.h"
+#include "platform/desktop/wnd.h"
 
 namespace {
 
@@ -23,9 +28,13 @@ constexpr int32_t kOptEquilMethodForm = 1029;
 constexpr int32_t kOptModeShown = 1028;
 constexpr int32_t kOptTableRows = 1047;
 constexpr int32_t kOptFreeSpaceType1 = 1043;
+constexpr int32_t kOptMinutePrep = 1029;
+constexpr int32_t kOptHeatingPrep = 1042;
+constexpr int32_t kOptLowPressureDose = 1034;
 constexpr unsigned kQuestionBackfillOff = 6792;
 constexpr unsigned kQuestionModeSwitch = 6806;
 constexpr unsigned kMessageNoForm = 1771;
+constexpr int kTextPoButton = 6803;
 constexpr int32_t kAccessLoadInto = 3;
 
 // Relative pressures show four decimals; absolute ones (stored divided by 1000) two.
@@ -72,6 +81,9 @@ void RegisterBackfillTemplate(int templateId) {
 
 void RegisterAnalysisCondTemplates() {
     RegisterPressureOptTemplate();
+    RegisterPrepTemplates();
+    RegisterDoseOptTemplates();
+    RegisterSeparatePoAndTTemplate();
     RegisterPressTableTemplate();
     RegisterFreeSpaceTemplates();
     RegisterDialogTemplate(
@@ -136,6 +148,11 @@ void RegisterAnalysisCondTemplates() {
                              {kCtlMethodScan, ECtlKind::Radio, 0, "Scan", 1, 0},
                              {kCtlEquilTime, ECtlKind::Edit, 0, "", 1, 1},
                              {kCtlEquilTimeUnit, ECtlKind::Static, 0, "s scan time", 1, 2}}});
+}
+
+void ShowPoButtonCaption(const CMMBaseView& view) {
+    if (QWidget* w = view.GetWnd() ? FindControl(view.GetWnd(), kCtlPoTButton) : nullptr)
+        SetWindowText(w, UiFormat(kTextPoButton, {UiUnitLabel(GasPo_T::Instance())}));
 }
 
 bool LoadConditionsFile(CGasAdsAnalysisCond& cond, const QString& path) {
@@ -371,8 +388,7 @@ CCombinedPoAndTEditor::CCombinedPoAndTEditor(unsigned templateId, CContainer* co
                                              qvx::PoAndTDC& record, Hub* hub,
                                              const QString& filePath, bool absolute,
                                              bool option1029, bool option7178)
-    : CMMIEditor(templateId, container, &record, hub, filePath),
-      m_poT(record),
+    : CPoAndTEditor(templateId, container, record, hub, filePath),
       m_absolute(absolute),
       m_option1029(option1029) {
     PushSnapshot();
@@ -475,8 +491,8 @@ CGasAdsAnalysisCondEditor::CGasAdsAnalysisCondEditor(unsigned templateId, CConta
     const SButton buttons[] = {
         {kCtlTableButton, &CGasAdsAnalysisCondEditor::OpenPressureTablePage},
         {kCtlPressureOptButton, &CGasAdsAnalysisCondEditor::OpenPressureOptionsPage},
-        {kCtlDosingButton, nullptr},
-        {kCtlPrepButton, nullptr},
+        {kCtlDosingButton, &CGasAdsAnalysisCondEditor::OpenDosingPage},
+        {kCtlPrepButton, &CGasAdsAnalysisCondEditor::OpenPreparationPage},
         {kCtlFreeSpaceButton, &CGasAdsAnalysisCondEditor::OpenFreeSpacePage},
         {kCtlPoTButton, &CGasAdsAnalysisCondEditor::OpenPoAndTemperaturePage},
         {kCtlEquilButton, &CGasAdsAnalysisCondEditor::OpenEquilibrationPage},
@@ -497,6 +513,7 @@ CGasAdsAnalysisCondEditor::CGasAdsAnalysisCondEditor(unsigned templateId, CConta
         });
         if (b.id == kCtlPressureOptButton || b.id == kCtlTableButton)
             m_mode->EnableWhenNotSelected(button, kCtlModeDosing);
+        if (b.id == kCtlDosingButton) m_mode->EnableWhenNotSelected(button, kCtlModeTargets);
     }
 
     m_fileName = m_cond.Description.ToQString();
@@ -514,6 +531,7 @@ CGasAdsAnalysisCondEditor::CGasAdsAnalysisCondEditor(unsigned templateId, CConta
     m_absolute->Subscribe(kEvClicked, this, &CGasAdsAnalysisCondEditor::OnAbsolutePressureChanged);
     m_file->Subscribe(kEvSelChanged, this, &CGasAdsAnalysisCondEditor::OnConditionsFileChosen);
     FinishConstruction();
+    ShowPoButtonCaption(*this);
 }
 
 Editor* CGasAdsAnalysisCondEditor::FindPage(unsigned templateId) const {
@@ -555,6 +573,31 @@ bool CGasAdsAnalysisCondEditor::OpenPressureTablePage() {
     return OpenPage(kPressTableTemplate, [&](CContainer* page) {
         new CGasAdsPressTableEditor(kPressTableTemplate, page, m_cond.PressureTable, &m_cond,
                                     m_cond.GetHub(), FilePathOf(m_cond));
+    });
+}
+
+unsigned CGasAdsAnalysisCondEditor::DosingTemplate() const {
+    return m_cond.GetOptionFlags().IsEnabled(kOptLowPressureDose) ? kDoseLowDoseTemplate
+                                                                  : kDosePageTemplate;
+}
+
+bool CGasAdsAnalysisCondEditor::OpenPreparationPage() {
+    const CSubsetOptions& options = m_cond.GetOptionFlags();
+    const unsigned templateId = options.IsEnabled(kOptMinutePrep)    ? kPrepMinuteTemplate
+                                : options.IsEnabled(kOptHeatingPrep) ? kPrepHeatingTemplate
+                                                                     : kPrepTemplate;
+    return OpenPage(templateId, [&](CContainer* page) {
+        new CGasAdsAnalysisPrepEditor(templateId, page, m_cond.Preparation,
+                                      m_cond.AdsorptivePart(334), options, m_cond.GetHub(),
+                                      FilePathOf(m_cond));
+    });
+}
+
+bool CGasAdsAnalysisCondEditor::OpenDosingPage() {
+    const unsigned templateId = DosingTemplate();
+    return OpenPage(templateId, [&](CContainer* page) {
+        new CGasAdsDoseOptEditor(templateId, page, m_cond.DoseOptions, m_cond.GetOptionFlags(),
+                                 m_cond.GetHub(), FilePathOf(m_cond), m_cond.AbsolutePressure != 0);
     });
 }
 
@@ -618,7 +661,7 @@ int CGasAdsAnalysisCondEditor::OnModeChanged(zEvent*) {
     if (mode == CGasAdsAnalysisCond::kDosing)
         concerned = {kPressureOptTemplate, kPressTableTemplate};
     else if (mode == CGasAdsAnalysisCond::kTargetPressures)
-        concerned = {};  // the dosing page, when there is one
+        concerned = {DosingTemplate()};
     else
         return 0;
     std::vector<CContainer*> pages;
@@ -651,11 +694,39 @@ int CGasAdsAnalysisCondEditor::OnAbsolutePressureChanged(zEvent*) {
     if (auto* table = dynamic_cast<CGasAdsPressTableEditor*>(FindPage(kPressTableTemplate)))
         table->UpdateScale(on);
     if (on) m_cond.PoAndT.poOption = 0;
-    if (auto* poT = dynamic_cast<CCombinedPoAndTEditor*>(FindPage(kPoTTemplate)))
+    if (auto* poT = dynamic_cast<CPoAndTEditor*>(FindPage(kPoTTemplate)))
         poT->SetAbsolutePressure(on);
+    if (auto* dose = dynamic_cast<CGasAdsDoseOptEditor*>(FindPage(DosingTemplate())))
+        dose->SetAbsolutePressure(on);
     // Absolute target pressures need no saturation pressure: Po is entered (and the start of
     // the analysis then sends 1000); the options were set above, before the pages were told.
     return 0;
+}
+
+void CGasAdsAnalysisCondEditor::OnRecordNotify(const SHubKey& key, CBaseRequest& request) {
+    if (key != Key() || request.m_tag != CodeRequest::kTag || request.m_kind != 10) {
+        CMMIEditor::OnRecordNotify(key, request);
+        return;
+    }
+    const int32_t state = static_cast<CodeRequest&>(request).m_value;
+    if (auto* table = dynamic_cast<CGasAdsPressTableEditor*>(FindPage(kPressTableTemplate)))
+        table->SetReadOnly(true);
+    // The pages that edit what the new state locks are closed (their changes stay).
+    if (m_container)
+        for (unsigned t :
+             std::initializer_list<unsigned>{kPressTableTemplate, kEquilTemplate,
+                                             kEquilMethodTemplate, DosingTemplate(), kPoTTemplate})
+            if (CContainer* page = m_container->GetChild(m_container->FindChildWithView(t)))
+                page->Close(false);
+    CMMIEditor::OnRecordNotify(key, request);
+    if (state == 4) {
+        // Data entered by hand: the free space and Po are entered as well.
+        m_cond.FreeSpace.Type = 2;
+        m_cond.PoAndT.poOption = 0;
+        m_cond.PoAndT.temperatureOption = 0;
+    } else {
+        m_mode->Enable(true);
+    }
 }
 
 int CGasAdsAnalysisCondEditor::OnConditionsFileChosen(zEvent*) {
@@ -699,22 +770,27 @@ CAnlCondNoviceSubEditor* CreateAnlCondNoviceSubEditor(CGasAdsAnalysisCond& cond,
 // ---- opening the editor ----
 
 int32_t CGasAdsAnalysisCond::EditDialog(void*) {
-    // One form serves every family: the full editor shows the groups every family has.
+    // Families with the analysis mode get the full editor; the others the compact one on the
+    // table, once its forms are registered (until then the full editor serves every family).
     RegisterAnalysisCondTemplates();
     const int32_t wanted = GetEditorTemplateId();
-    const unsigned templateId =
-        GetOptionFlags().IsEnabled(kOptModeShown) || !FindDialogTemplate(wanted)
-            ? kCondEditorTemplate
-            : static_cast<unsigned>(wanted);
+    const bool compact = !GetOptionFlags().IsEnabled(kOptModeShown) &&
+                         wanted != static_cast<int32_t>(kCondEditorTemplate) &&
+                         FindDialogTemplate(wanted) != nullptr;
+    const unsigned templateId = compact ? static_cast<unsigned>(wanted) : kCondEditorTemplate;
     if (!FindDialogTemplate(static_cast<int>(templateId))) {
         RecordsLog::Log(CStr::CStrFromResource(kMessageNoForm));
         return 0;
     }
-    auto* record = new CCoordSubsetRecord(*this, [templateId](CCoordSubset& doc, CContainer* c) {
-        auto& cond = static_cast<CGasAdsAnalysisCond&>(doc);
-        new CGasAdsAnalysisCondEditor(templateId, c, cond, cond.GetHub(), FilePathOf(cond));
-        return true;
-    });
+    auto* record =
+        new CCoordSubsetRecord(*this, [templateId, compact](CCoordSubset& doc, CContainer* c) {
+            auto& cond = static_cast<CGasAdsAnalysisCond&>(doc);
+            if (compact)
+                new CPTAnalysisCondEditor(templateId, c, cond, cond.GetHub(), FilePathOf(cond));
+            else
+                new CGasAdsAnalysisCondEditor(templateId, c, cond, cond.GetHub(), FilePathOf(cond));
+            return true;
+        });
     auto* container = new CContainer(record, true);
     return container->CreateFrame() ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "desktop/conditions/analysis_cond.h"
+#include "desktop/conditions/po_t_editor.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/editor.h"
 #include "desktop/ui/file_pick_combo.h"
@@ -130,7 +131,7 @@ private:
 
 // The Po and temperature page with one combined choice of how Po and the bath temperature are
 // obtained (index 0 to 9; 10 is a stored pair that no button offers).
-class CCombinedPoAndTEditor : public CMMIEditor {
+class CCombinedPoAndTEditor : public CPoAndTEditor {
 public:
     CCombinedPoAndTEditor(unsigned templateId, CContainer* container, qvx::PoAndTDC& record,
                           Hub* hub, const QString& filePath, bool absolute, bool option1029 = false,
@@ -139,7 +140,7 @@ public:
 
     // The user's choice: stores the pair of options the index stands for.
     int OnChoiceChanged(zEvent*);
-    void SetAbsolutePressure(bool on);
+    void SetAbsolutePressure(bool on) override;
     uint16_t GetIndex() const { return m_index; }
 
 private:
@@ -147,7 +148,6 @@ private:
     // Shows the choice for the switch without storing anything.
     void ShowAbsolute(bool on);
 
-    qvx::PoAndTDC& m_poT;
     uint16_t m_index = 5;
     bool m_absolute;
     bool m_option1029;
@@ -162,8 +162,10 @@ public:
 
     // The page operations; each shows the page when it is open already. False when no page
     // could be opened (no container, or the form is missing).
+    bool OpenPreparationPage();
     bool OpenPressureOptionsPage();
     bool OpenPressureTablePage();
+    bool OpenDosingPage();
     bool OpenFreeSpacePage();
     bool OpenEquilibrationPage();
     bool OpenBackfillPage();
@@ -174,11 +176,15 @@ public:
     int OnModeChanged(zEvent*);
     int OnAbsolutePressureChanged(zEvent*);
     int OnConditionsFileChosen(zEvent*);
+    // The sample's new state: pages of what it locks close, the fields lock, and data entered
+    // by hand take entered free space and Po.
+    void OnRecordNotify(const SHubKey& key, CBaseRequest& request) override;
 
     CMMRadioField* ModeField() const { return m_mode; }
 
 private:
     bool OpenPage(unsigned templateId, const std::function<void(CContainer*)>& make);
+    unsigned DosingTemplate() const;
     void ClosePage(CContainer* page, bool revert);
 
     CGasAdsAnalysisCond& m_cond;
@@ -206,6 +212,9 @@ private:
 
 CAnlCondNoviceSubEditor* CreateAnlCondNoviceSubEditor(CGasAdsAnalysisCond& cond, CMMIEditor* owner,
                                                       unsigned controlId);
+
+// The caption of the Po and temperature button with the Po unit of the user's units.
+void ShowPoButtonCaption(const CMMBaseView& view);
 
 // Loads an analysis-condition file into the record; when the file cannot be read the record is
 // left as it was (the store shows the file's error).

@@ -6,6 +6,7 @@
 #include "desktop/core/formatted_value.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/records_log.h"
+#include "desktop/sample/degas_cond.h"
 #include "desktop/sample/sample.h"
 
 bool AddPressurePoint(CPressureTable& table, double p, double step, double dose,
@@ -166,6 +167,10 @@ void CGasMethodWizardModel::SetupAnalysisConditions(CGasAdsAnalysisCond& cond) c
         cond.FreeSpace.MeasuredSwitch = 1;
     }
     cond.Backfill.BackfillGas = CStr(u"N2");
+    // Po: calculated from the saturation-pressure table for krypton, measured at each point
+    // otherwise; the bath temperature follows from Po.
+    cond.PoAndT.poOption = m_kind == kAdsorptiveKr ? 2 : 5;
+    cond.PoAndT.temperatureOption = 1;
 }
 
 std::vector<uint16_t> CGasMethodWizardModel::ReportSelection() const {
@@ -215,6 +220,29 @@ bool CMethodFileSide::FillMethod(const CGasMethodWizardModel& wizard) {
                  : nullptr;
     if (!cond) return false;
     wizard.SetupAnalysisConditions(*cond);
+    // Copies an adsorptive file's data into a part; a file that cannot be read fails the method.
+    auto copy = [this](const CFileSpec& from,
+                       std::initializer_list<qvx::CGasAdsAdsorptiveData*> into) {
+        if (from.IsEmpty()) return true;
+        qvx::CGasAdsAdsorptiveData source(&m_manager, from, kAccessSharedRead, 320, CStr(u"N2"));
+        if (!source.IsOpen()) return false;
+        for (qvx::CGasAdsAdsorptiveData* part : into) part->Data().Assign(source.Data());
+        return true;
+    };
+    if (!copy(analysisAdsorptive, {&cond->AdsorptivePart(320)})) return false;
+    if (!copy(nitrogen,
+              {&cond->AdsorptivePart(334), &cond->AdsorptivePart(335), &cond->AdsorptivePart(336)}))
+        return false;
+    if (!nitrogen.IsEmpty()) {
+        const qvx::CGasAdsAdsorptiveData& n2 = cond->AdsorptivePart(336);
+        cond->PoAndT.psatGasName = n2.GetAdsorptiveName();
+        cond->PoAndT.psatGasDescription = n2.GetDescription();
+        cond->PoAndT.psatVsT = n2.Data().psatVsT;
+        cond->PoAndT.psatManifoldPressure = n2.Data().manifoldPressure;
+    }
+    if (auto* degas = dynamic_cast<CDegasCond*>(m_method->GetPart(kSubsetDegasConditions));
+        degas && degas->DegasTable)
+        wizard.SetupDegasConditions(*degas->DegasTable);
     return true;
 }
 

@@ -61,6 +61,10 @@ public:
     std::vector<int> OfferedChoices() const;
     // Checks survive a choice leaving the list and coming back.
     void SetChoiceChecked(int n, bool on) { m_checked[static_cast<size_t>(n)] = on; }
+    // The check a choice keeps whether or not the material offers it now.
+    bool IsChoiceChecked(int n) const {
+        return n >= 0 && n < kChoiceCount && m_checked[static_cast<size_t>(n)];
+    }
     bool IsResultChecked(int n) const;
 
     bool Validate(IMethodDocumentSide& side) const;
@@ -103,6 +107,11 @@ public:
     std::function<bool(CGasAdsSample&)> openInEditor;
     // Moves the program's sample-ID sequence on.
     std::function<void()> advanceSampleId;
+    // The adsorptive files the method takes: the analysis adsorptive chosen in the wizard and
+    // the nitrogen file for the backfill gases and the saturation pressure. Empty: the
+    // conditions keep their own.
+    CFileSpec analysisAdsorptive;
+    CFileSpec nitrogen;
 
     const CFileSpec& GetMethodFile() const { return m_file; }
     CGasAdsSample* GetMethod() const { return m_method.get(); }

@@ -1,0 +1,310 @@
+#include "desktop/conditions/po_t_editor.h"
+
+#include <QWidget>
+
+#include "desktop/conditions/adsorptive_combo_box.h"
+#include "desktop/core/formatted_value.h"
+#include "desktop/core/subset_options.h"
+#include "desktop/gas/adsorptive_combos.h"
+#include "desktop/gas/gas_ads_adsorptive.h"
+#include "desktop/gas/psat_table_editor.h"
+#include "desktop/ui/button_fields.h"
+#include "desktop/ui/container.h"
+#include "desktop/ui/edit_field.h"
+#include "desktop/ui/ui_env.h"
+#include "platform/desktop/dialog_template.h"
+#include "platform/desktop/windows.h"
+#include "platform/desktop/wnd.h"
+
+namespace {
+
+constexpr int32_t kOptIntervalButton = 1049;
+constexpr int32_t kOptNoMeasureEach = 1054;
+constexpr int32_t kOptLockMask5 = 7178;
+constexpr int kTextPsatRange = 6250;
+constexpr int kTextTemperatureRange = 6251;
+constexpr int kTextPsatTableTitle = 3202;
+
+// Po option of each separate choice, by choice.
+constexpr int kChoicePo[8] = {5, 4, 6, 8, 2, 7, 0, 1};
+
+void AddValueRow(std::vector<SDlgItem>& items, unsigned edit, unsigned label, unsigned unit,
+                 const char* caption, int row) {
+    items.push_back({static_cast<int>(label), ECtlKind::Static, 0, caption, row, 1});
+    items.push_back({static_cast<int>(edit), ECtlKind::Edit, 0, "", row, 2});
+    items.push_back({static_cast<int>(unit), ECtlKind::Static, 0, "", row, 3});
+}
+
+QString Shown(const TFormatter<double>& f, double v) {
+    return f.FormatDisplayText(v).ToQString().trimmed();
+}
+
+}  // namespace
+
+int PoOptionToSeparateChoice(int poOption) {
+    static constexpr int kChoice[9] = {6, 7, 4, 6, 1, 0, 2, 5, 3};
+    return poOption >= 0 && poOption < 9 ? kChoice[poOption] : 6;
+}
+
+int SeparateChoiceToPoOption(int choice) {
+    return choice >= 0 && choice < 8 ? kChoicePo[choice] : 0;
+}
+
+void RegisterSeparatePoAndTTemplate() {
+    static const char* const kPoChoices[8] = {"Po measured for each point",
+                                              "Po measured for the sample",
+                                              "Po measured and adjusted",
+                                              "Po measured over the source",
+                                              "Po from the saturation-pressure table",
+                                              "Po from the entered temperature",
+                                              "Po entered",
+                                              "Po measured at intervals"};
+    std::vector<SDlgItem> items;
+    int row = 0;
+    for (int i = 0; i < 8; ++i)
+        items.push_back(
+            {static_cast<int>(kCtlPoSepFirst) + i, ECtlKind::Radio, 0, kPoChoices[i], row++, 0, 4});
+    AddValueRow(items, kCtlPoSepInterval2, 11749, 11750, "Interval", row++);
+    AddValueRow(items, kCtlPoSample, 12612, 12614, "Po of the sample", row++);
+    items.push_back({kCtlPsatName, ECtlKind::Static, 0, "", row, 1});
+    items.push_back({kCtlPsatCombo, ECtlKind::Combo, 0, "", row++, 2, 2});
+    items.push_back({kCtlPsatTable, ECtlKind::Button, 0, "Saturation-pressure table...", row, 1});
+    items.push_back({kCtlPsatRange, ECtlKind::Static, 0, "", row, 2});
+    items.push_back({kCtlPsatTemperatureRange, ECtlKind::Static, 0, "", row++, 3});
+    items.push_back(
+        {kCtlPoSepPsatText, ECtlKind::Static, 0, "Saturation-pressure adsorptive", row++, 1, 3});
+    AddValueRow(items, kCtlPoSepEntered, 11742, 11743, "Po", row++);
+    items.push_back({kCtlTempEntered, ECtlKind::Radio, 0, "Temperature entered", row++, 0, 4});
+    AddValueRow(items, kCtlPoSepBath, 11746, 11747, "Bath temperature", row++);
+    items.push_back({kCtlTempFromPo, ECtlKind::Radio, 0, "Temperature from Po", row++, 0, 4});
+    AddValueRow(items, kCtlPoComputedT, 12617, 12619, "Po", row++);
+    RegisterDialogTemplate({kSeparatePoTTemplate, 0, "Po and temperature", items});
+}
+
+// ---- what both forms share ----
+
+CPoAndTEditor::CPoAndTEditor(unsigned templateId, CContainer* container, qvx::PoAndTDC& record,
+                             Hub* hub, const QString& filePath)
+    : CMMIEditor(templateId, container, &record, hub, filePath),
+      m_poT(record),
+      m_filePath(filePath) {
+    TakeCopies();
+}
+
+void CPoAndTEditor::TakeCopies() {
+    m_savedName = m_poT.psatGasName;
+    m_savedDescription = m_poT.psatGasDescription;
+    m_savedTable = m_poT.psatVsT;
+    m_savedManifold = m_poT.psatManifoldPressure;
+}
+
+int CPoAndTEditor::OnAdsorptiveSelected(zEvent*) {
+    if (!m_combo) return 0;
+    if (qvx::CGasAdsAdsorptiveData* chosen = m_combo->GetSelectedAdsorptive()) {
+        m_poT.psatGasName = chosen->GetAdsorptiveName();
+        m_poT.psatGasDescription = chosen->GetDescription();
+        m_poT.psatVsT = chosen->Data().psatVsT;
+        m_poT.psatManifoldPressure = chosen->Data().manifoldPressure;
+        SetModified(true);
+    } else if (const int sel = m_combo->GetCurSel(); sel >= 0 && m_combo->GetItemData(sel) < 0) {
+        // Back to the adsorptive the conditions held when the form opened.
+        m_poT.psatGasName = m_savedName;
+        m_poT.psatGasDescription = m_savedDescription;
+        m_poT.psatVsT = m_savedTable;
+        m_poT.psatManifoldPressure = m_savedManifold;
+    }
+    if (QWidget* w = GetWnd() ? FindControl(GetWnd(), kCtlPsatName) : nullptr)
+        SetWindowText(w, m_poT.psatGasName.ToQString());
+    ShowPsatRange();
+    ShowTemperatureRange();
+    return 0;
+}
+
+void CPoAndTEditor::ShowPsatRange() {
+    QWidget* w = GetWnd() ? FindControl(GetWnd(), kCtlPsatRange) : nullptr;
+    if (!w) return;
+    const auto& t = m_poT.psatVsT;
+    const size_t n = t.GetCount();
+    const auto& f = DPoPress::Formatter();
+    SetWindowText(w, UiFormat(kTextPsatRange, {Shown(f, n ? t.GetPsatAt(0) : 0.0),
+                                               Shown(f, n ? t.GetPsatAt(n - 1) : 0.0),
+                                               f.GetUnitsText().ToQString()}));
+}
+
+void CPoAndTEditor::ShowTemperatureRange() {
+    QWidget* w = GetWnd() ? FindControl(GetWnd(), kCtlPsatTemperatureRange) : nullptr;
+    if (!w) return;
+    const auto& t = m_poT.psatVsT;
+    const size_t n = t.GetCount();
+    const auto& f = DBathTemp::Formatter();
+    SetWindowText(w, UiFormat(kTextTemperatureRange, {Shown(f, n ? t.GetTemperatureAt(0) : 0.0),
+                                                      Shown(f, n ? t.GetTemperatureAt(n - 1) : 0.0),
+                                                      f.GetUnitsText().ToQString()}));
+}
+
+int CPoAndTEditor::OnPsatTable(zEvent*) {
+    if (!m_container) return 0;
+    const int open = m_container->FindChildWithView(qvx::PSatTableEditor::kTemplateId);
+    if (open >= 0) {
+        m_container->ShowChild(open);
+        return 0;
+    }
+    const int index = m_container->OpenChild(this);
+    CContainer* page = m_container->GetChild(index);
+    if (!page) return 0;
+    const int sel = m_combo ? m_combo->GetCurSel() : -1;
+    const QString title = sel >= 0 ? m_combo->GetItemText(sel) : UiText(kTextPsatTableTitle);
+    new qvx::PSatTableEditor(m_poT.psatVsT, page, title, HubMember()->GetHub(), m_filePath);
+    page->SwitchView(0, false);
+    m_container->RelayoutChild(index);
+    return 0;
+}
+
+// ---- the separate form ----
+
+CSeparatePoAndTEditor::CSeparatePoAndTEditor(unsigned templateId, CContainer* container,
+                                             qvx::PoAndTDC& record, const CSubsetOptions& options,
+                                             bool optionFlag21, Hub* hub, const QString& filePath,
+                                             bool absolute)
+    : CPoAndTEditor(templateId, container, record, hub, filePath),
+      m_absolute(absolute),
+      m_hasIntervalButton(options.IsEnabled(kOptIntervalButton)),
+      m_noMeasureEach(options.IsEnabled(kOptNoMeasureEach) || optionFlag21) {
+    PushSnapshot();
+    const unsigned short mask = options.IsEnabled(kOptLockMask5) ? 5 : 7;
+    m_choice = ShownChoice();
+    m_poChoice = new CMMRadioField(
+        kCtlPoSepFirst, m_hasIntervalButton ? kCtlPoSepInterval : kCtlPoSepInterval - 1, &m_choice);
+    AddField(m_poChoice);
+    RegisterLockField(m_poChoice, 7);
+    m_poChoice->Subscribe(kEvClicked, this, &CSeparatePoAndTEditor::OnChoiceClicked);
+    // Analyzers without a Po measurement at each point: the button stays off. A stored
+    // measure-each is shown as it is; it becomes measure-at-intervals only when the user
+    // chooses (opening the page rewrites nothing).
+
+    const SDlgTemplate* form = FindDialogTemplate(static_cast<int>(templateId));
+    auto has = [form](unsigned id) {
+        if (!form) return false;
+        for (const SDlgItem& item : form->items)
+            if (item.id == static_cast<int>(id)) return true;
+        return false;
+    };
+    auto add = [&](CMMField* f, unsigned short m) {
+        AddField(f);
+        RegisterLockField(f, m);
+        return f;
+    };
+    auto* interval =
+        new CMMNumericEditField<double>(kCtlPoSepInterval2, &m_poT.poInterval, 11749, 11750);
+    add(interval, 7);
+    m_poChoice->EnableWhenSelected(interval, kCtlPoSepInterval);
+
+    m_temperature = new CMMRadioField(kCtlTempEntered, kCtlTempFromPo, &m_poT.temperatureOption);
+    add(m_temperature, mask);
+    m_temperature->Subscribe(kEvClicked, this, &CSeparatePoAndTEditor::OnChoiceClicked);
+
+    auto* sample = new CMMNumericEditField<double>(kCtlPoSample, &m_poT.poOption4, 12612, 12614);
+    sample->SetLiveUpdate(true);
+    add(sample, mask);
+    m_poChoice->EnableWhenSelected(sample, kCtlPoSepFirst + 1);
+    auto* computed =
+        new CMMNumericEditField<double>(kCtlPoComputedT, &m_poT.poComputedT, 12617, 12619);
+    computed->SetLiveUpdate(true);
+    m_computedT = add(computed, mask);
+
+    const unsigned fromTable = kCtlPoSepFirst + 4;
+    if (has(kCtlPsatTable)) {
+        m_combo = new CAdsorptiveComboBox(kCtlPsatCombo, m_poT.psatGasDescription);
+        add(m_combo, 7);
+        m_poChoice->EnableWhenSelected(m_combo, fromTable);
+        m_combo->Subscribe(kEvSelChanged, static_cast<CPoAndTEditor*>(this),
+                           &CPoAndTEditor::OnAdsorptiveSelected);
+        auto* name = new CMMStaticField(kCtlPsatName);
+        add(name, 7);
+        m_poChoice->EnableWhenSelected(name, fromTable);
+        auto* table = new CMMButtonField(kCtlPsatTable);
+        add(table, 7);
+        m_poChoice->EnableWhenSelected(table, fromTable);
+        table->Subscribe(kEvClicked, static_cast<CPoAndTEditor*>(this),
+                         &CPoAndTEditor::OnPsatTable);
+        for (unsigned id : {kCtlPsatRange, kCtlPsatTemperatureRange}) {
+            auto* text = new CMMStaticField(id);
+            add(text, 7);
+            m_poChoice->EnableWhenSelected(text, fromTable);
+        }
+        TakeCopies();
+    } else if (qvx::CPsatAdsorptiveData* psat = m_poT.GetPsatAdsorptive()) {
+        m_localCombo = new qvx::CLocalAdsorptiveCombo(kCtlPsatCombo, *psat);
+        add(m_localCombo, mask);
+        m_poChoice->EnableWhenSelected(m_localCombo, fromTable);
+    }
+    auto* psatText = new CMMStaticField(kCtlPoSepPsatText);
+    add(psatText, 7);
+    m_poChoice->EnableWhenSelected(psatText, fromTable);
+
+    auto* entered = new CMMNumericEditField<double>(kCtlPoSepEntered, &m_poT.po, 11742, 11743);
+    entered->SetLiveUpdate(true);
+    add(entered, mask);
+    m_poChoice->EnableWhenSelected(entered, kCtlPoSepFirst + 6);
+    auto* bath =
+        new CMMNumericEditField<double>(kCtlPoSepBath, &m_poT.bathTemperature, 11746, 11747);
+    bath->SetLiveUpdate(true);
+    m_bath = add(bath, mask);
+
+    FinishConstruction();
+    if (!m_hasIntervalButton)
+        if (QWidget* w = GetWnd() ? FindControl(GetWnd(), kCtlPoSepInterval) : nullptr) w->hide();
+    if (QWidget* w = GetWnd() ? FindControl(GetWnd(), kCtlPsatName) : nullptr)
+        SetWindowText(w, m_poT.psatGasName.ToQString());
+    ShowPsatRange();
+    ShowTemperatureRange();
+    ShowChoice();
+}
+
+CSeparatePoAndTEditor::~CSeparatePoAndTEditor() {
+    DestroyParts();
+}
+
+void CSeparatePoAndTEditor::Revert() {
+    Editor::Revert();
+    if (m_localCombo) m_localCombo->RevertAdsorptive();
+}
+
+int CSeparatePoAndTEditor::ShownChoice() const {
+    if (m_absolute && m_poT.poOption != 0 && m_poT.poOption != 7) return 6;
+    return PoOptionToSeparateChoice(m_poT.poOption);
+}
+
+int CSeparatePoAndTEditor::OnChoiceClicked(zEvent*) {
+    m_poT.poOption = static_cast<uint16_t>(SeparateChoiceToPoOption(m_choice));
+    // A Po calculated from the temperature needs an entered temperature.
+    if (m_choice == 5) m_poT.temperatureOption = 0;
+    SetModified(true);
+    ShowChoice();
+    return 0;
+}
+
+void CSeparatePoAndTEditor::SetAbsolutePressure(bool on) {
+    m_absolute = on;
+    // The user turned the switch on: absolute targets need no measured or calculated Po.
+    if (on && m_poT.poOption != 0 && m_poT.poOption != 7) m_poT.poOption = 0;
+    m_choice = ShownChoice();
+    ShowChoice();
+}
+
+void CSeparatePoAndTEditor::ShowChoice() {
+    m_poChoice->Refresh();
+    m_temperature->Refresh();
+    for (unsigned id : {0u, 1u, 2u, 3u, 4u, 7u}) {
+        if (id == 7u && !m_hasIntervalButton) continue;
+        m_poChoice->EnableButton(kCtlPoSepFirst + id, !m_absolute && !(id == 0 && m_noMeasureEach));
+    }
+    m_poChoice->EnableButton(kCtlPoSepFirst + 5, true);
+    m_poChoice->EnableButton(kCtlPoSepFirst + 6, true);
+    m_poChoice->ApplyRules();
+    m_temperature->EnableButton(kCtlTempFromPo, m_choice != 5);
+    m_temperature->EnableButton(kCtlTempEntered, true);
+    m_bath->Enable(m_poT.temperatureOption == 0);
+    m_computedT->Enable(m_poT.UsesComputedTemperaturePo());
+    RequeryLockState();
+}

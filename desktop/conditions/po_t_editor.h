@@ -1,0 +1,103 @@
+// The Po and temperature pages of the analysis-conditions editors. Both forms edit the
+// conditions' Po and temperature group: the combined form (in the conditions editor's header)
+// offers each pair of a Po option and a temperature option as one choice; the separate form here
+// offers the Po choice and the temperature choice apart, with the saturation-pressure adsorptive
+// that a Po calculated from the temperature uses.
+#pragma once
+
+#include "desktop/gas/po_and_t_dc.h"
+#include "desktop/ui/editor.h"
+
+class CContainer;
+class CSubsetOptions;
+class CAdsorptiveComboBox;
+class CMMRadioField;
+struct zEvent;
+namespace qvx {
+class CLocalAdsorptiveCombo;
+}
+
+enum ESeparatePoTControls : unsigned {
+    kSeparatePoTTemplate = 5510,
+    kCtlPoSepFirst = 12600,  // 12600 + the separate choice
+    kCtlPoSepInterval = 12607,
+    kCtlTempEntered = 12610,
+    kCtlTempFromPo = 12611,
+    kCtlPoSample = 12613,
+    kCtlPoSepEditPsat = 12615,
+    kCtlPoSepPsatText = 12616,
+    kCtlPoComputedT = 12618,
+    kCtlPoSepEntered = 11741,
+    kCtlPoSepBath = 11745,
+    kCtlPoSepInterval2 = 11748,
+    kCtlPsatCombo = 11751,
+    kCtlPsatName = 11752,
+    kCtlPsatTable = 11754,
+    kCtlPsatRange = 11755,
+    kCtlPsatTemperatureRange = 11756,
+};
+
+// The separate choice of a Po option and back: measurePort3 has no button and shows as entered.
+int PoOptionToSeparateChoice(int poOption);
+int SeparateChoiceToPoOption(int choice);
+
+// What both forms share: the group, the saturation-pressure adsorptive and its table as they
+// were when the form opened (a return to the stored adsorptive in the combo puts them back).
+class CPoAndTEditor : public CMMIEditor {
+public:
+    CPoAndTEditor(unsigned templateId, CContainer* container, qvx::PoAndTDC& record, Hub* hub,
+                  const QString& filePath);
+    // The conditions' absolute-pressure switch changed (a user's commit).
+    virtual void SetAbsolutePressure(bool on) = 0;
+
+    int OnAdsorptiveSelected(zEvent*);
+    int OnPsatTable(zEvent*);
+    void ShowPsatRange();
+    void ShowTemperatureRange();
+    CAdsorptiveComboBox* PsatCombo() const { return m_combo; }
+
+protected:
+    void TakeCopies();
+
+    qvx::PoAndTDC& m_poT;
+    QString m_filePath;
+    CAdsorptiveComboBox* m_combo = nullptr;
+
+private:
+    CStr m_savedName, m_savedDescription;
+    qvx::CPsatVsTDC m_savedTable;
+    double m_savedManifold = 0;
+};
+
+class CSeparatePoAndTEditor : public CPoAndTEditor {
+public:
+    CSeparatePoAndTEditor(unsigned templateId, CContainer* container, qvx::PoAndTDC& record,
+                          const CSubsetOptions& options, bool optionFlag21, Hub* hub,
+                          const QString& filePath, bool absolute);
+    ~CSeparatePoAndTEditor() override;
+
+    void Revert() override;
+    void SetAbsolutePressure(bool on) override;
+    // The user's choice in either group: stores the Po option of the Po choice.
+    int OnChoiceClicked(zEvent*);
+    int GetChoice() const { return m_choice; }
+
+private:
+    // Enables the buttons and fields of the choice shown; stores nothing.
+    void ShowChoice();
+    // The choice the stored options are shown as (under absolute pressures every Po option but
+    // entered and calculated-from-temperature shows as entered).
+    int ShownChoice() const;
+
+    int32_t m_choice = 6;
+    bool m_absolute;
+    bool m_hasIntervalButton;
+    bool m_noMeasureEach;
+    CMMRadioField* m_poChoice = nullptr;
+    CMMRadioField* m_temperature = nullptr;
+    CMMField* m_bath = nullptr;
+    CMMField* m_computedT = nullptr;
+    qvx::CLocalAdsorptiveCombo* m_localCombo = nullptr;
+};
+
+void RegisterSeparatePoAndTTemplate();

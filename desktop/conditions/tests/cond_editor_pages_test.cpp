@@ -1,0 +1,229 @@
+// The pages added to the conditions editors (preparation, dosing, the separate Po and
+// temperature form) opened from their buttons, and the compact editor on the target table with
+// its buttons, pages and lock notice.
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include "desktop/conditions/analysis_cond_editor.h"
+#include "desktop/conditions/dose_opt_editor.h"
+#include "desktop/conditions/prep_editor.h"
+#include "desktop/conditions/pt_cond_editor.h"
+
+#include "desktop/conditions/tests/cond_test_support.h"
+#include "desktop/core/subset_options.h"
+#include "desktop/ui/container.h"
+#include "desktop/ui/coord_record.h"
+#include "desktop/ui/ui_number.h"
+
+namespace {
+
+using ctest::Bytes;
+using ctest::Control;
+
+class EditorPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ctest::App();
+        RegisterConditionsCompactEditor();
+    }
+    void TearDown() override {
+        if (!container) return;
+        for (int i = 0; i < container->ChildCount(); ++i) {
+            CContainer* page = container->GetChild(i);
+            page->SetModified(false);
+            for (int v = 0; v < page->ViewCount(); ++v) page->ViewAt(v)->SetModified(false);
+        }
+        for (int i = 0; i < container->ViewCount(); ++i) container->ViewAt(i)->SetModified(false);
+        container->SetModified(false);
+        container->CloseFrame();
+        ctest::Pump();
+    }
+    void GiveOptions(std::initializer_list<int32_t> on) {
+        static int serial = 0;
+        auto table = std::make_shared<CSubsetOptions>();
+        for (int32_t id : on) table->SetFlag(id, true);
+        const CStr name = CStr::FromUtf8("cond-pages-family-" + std::to_string(++serial));
+        RegisterSubsetOptions(name, table);
+        cond.SetOptionFlags(name);
+    }
+    template <typename E>
+    E& Open(unsigned templateId) {
+        auto* record = new CCoordSubsetRecord(cond, [templateId](CCoordSubset& doc, CContainer* c) {
+            new E(templateId, c, static_cast<CGasAdsAnalysisCond&>(doc), nullptr, QString());
+            return true;
+        });
+        container = new CContainer(record, true);
+        EXPECT_TRUE(container->CreateFrame(QRect(0, 0, 640, 480)));
+        return *static_cast<E*>(container->ViewAt(0));
+    }
+    QAbstractButton* Button(unsigned id) {
+        auto* b = Control<QAbstractButton>(*container->ViewAt(0), id);
+        EXPECT_NE(b, nullptr) << id;
+        return b;
+    }
+
+    ctest::CScriptedMessages messages;
+    CGasAdsAnalysisCond cond;
+    CContainer* container = nullptr;
+};
+
+TEST_F(EditorPagesTest, FullEditorOpensPreparationAndDosingPages) {
+    GiveOptions({1042, 1041});
+    cond.AnalysisMode = CGasAdsAnalysisCond::kDosing;
+    auto& ed = Open<CGasAdsAnalysisCondEditor>(kCondEditorTemplate);
+    Button(kCtlPrepButton)->click();
+    EXPECT_NE(dynamic_cast<CGasAdsAnalysisPrepEditor*>(ed.FindPage(kPrepHeatingTemplate)), nullptr)
+        << "heating analyzers get the heating form";
+    EXPECT_TRUE(Button(kCtlDosingButton)->isEnabled());
+    Button(kCtlDosingButton)->click();
+    auto* dose = dynamic_cast<CGasAdsDoseOptEditor*>(ed.FindPage(kDosePageTemplate));
+    ASSERT_NE(dose, nullptr);
+    EXPECT_EQ(container->ChildCount(), 2);
+
+    // Back to target pressures: the dosing page holds changes, so the user is asked; Cancel
+    // keeps the mode and the page.
+    container->GetChild(1)->SetModified(true);
+    messages.sink->Script({kAnsCancel});
+    Button(kCtlModeTargets)->click();
+    ctest::Pump();
+    ASSERT_EQ(messages.sink->m_asked.size(), 1u);
+    EXPECT_EQ(cond.AnalysisMode, CGasAdsAnalysisCond::kDosing);
+    EXPECT_NE(ed.FindPage(kDosePageTemplate), nullptr);
+    messages.sink->Script({kAnsYes});
+    Button(kCtlModeTargets)->click();
+    ctest::Pump();
+    EXPECT_EQ(cond.AnalysisMode, CGasAdsAnalysisCond::kTargetPressures);
+    EXPECT_EQ(ed.FindPage(kDosePageTemplate), nullptr);
+    EXPECT_FALSE(Button(kCtlDosingButton)->isEnabled());
+}
+
+TEST_F(EditorPagesTest, FullEditorTellsTheDosingPageAboutAbsolutePressures) {
+    cond.AnalysisMode = CGasAdsAnalysisCond::kDosing;
+    cond.DoseOptions.Entries.assign(1, CGasAdsDoseOptEntry());
+    cond.DoseOptions.Entries[0].RelativePressure = 0.5;
+    auto& ed = Open<CGasAdsAnalysisCondEditor>(kCondEditorTemplate);
+    Button(kCtlDosingButton)->click();
+    Editor* page = ed.FindPage(kDosePageTemplate);
+    ASSERT_NE(page, nullptr);
+    auto* list = Control<QListWidget>(*page, kCtlDoseList);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->item(0)->text().startsWith("0.5"));
+    Button(kCtlAbsoluteSwitch)->click();
+    EXPECT_TRUE(list->item(0)->text().startsWith("500")) << list->item(0)->text().toStdString();
+}
+
+TEST_F(EditorPagesTest, FullEditorLockNoticeClosesPagesAndLocksTheMode) {
+    auto& ed = Open<CGasAdsAnalysisCondEditor>(kCondEditorTemplate);
+    Button(kCtlEquilButton)->click();
+    Button(kCtlPoTButton)->click();
+    Button(kCtlFreeSpaceButton)->click();
+    ASSERT_EQ(container->ChildCount(), 3);
+    cond.PoAndT.poOption = 5;
+    cond.PoAndT.temperatureOption = 1;
+    CodeRequest notice(0, 10);
+    notice.m_value = 4;
+    ed.OnRecordNotify(ed.Key(), notice);
+    ctest::Pump();
+    EXPECT_EQ(container->ChildCount(), 1) << "the free-space page stays";
+    EXPECT_EQ(cond.FreeSpace.Type, 2);
+    EXPECT_EQ(cond.PoAndT.poOption, 0);
+    EXPECT_EQ(cond.PoAndT.temperatureOption, 0);
+    EXPECT_FALSE(Button(kCtlModeTargets)->isEnabled());
+    EXPECT_FALSE(Button(kCtlPrepButton)->isEnabled()) << "buttons lock with entered data";
+
+    notice.m_value = 8;
+    ed.OnRecordNotify(ed.Key(), notice);
+    EXPECT_TRUE(Button(kCtlModeTargets)->isEnabled());
+    EXPECT_TRUE(Button(kCtlPrepButton)->isEnabled());
+}
+
+TEST_F(EditorPagesTest, PoButtonsNameThePoUnit) {
+    Open<CPTAnalysisCondEditor>(kPTCondTemplate);
+    const QString unit = UiUnitLabel(GasPo_T::Instance());
+    ASSERT_FALSE(unit.isEmpty());
+    EXPECT_TRUE(Button(kCtlPoTButton)->text().contains(unit))
+        << Button(kCtlPoTButton)->text().toStdString();
+    TearDown();
+    container = nullptr;
+    Open<CGasAdsAnalysisCondEditor>(kCondEditorTemplate);
+    EXPECT_TRUE(Button(kCtlPoTButton)->text().contains(unit));
+}
+
+TEST_F(EditorPagesTest, CompactEditorButtonsFollowTheFamily) {
+    struct Case {
+        std::initializer_list<int32_t> options;
+        bool backfill, dosing;
+    };
+    const Case cases[] = {{{}, false, false}, {{1027}, true, false}, {{1027, 7177}, true, true}};
+    for (const Case& c : cases) {
+        GiveOptions(c.options);
+        Open<CPTAnalysisCondEditor>(kPTCondDoseTemplate);
+        const Editor& ed = *container->ViewAt(0);
+        EXPECT_EQ(ed.FindField(kCtlBackfillButton) != nullptr, c.backfill);
+        EXPECT_EQ(ed.FindField(kCtlPTPressureOrDosing) != nullptr, c.dosing);
+        EXPECT_NE(ed.FindField(kCtlPrepButton), nullptr);
+        TearDown();
+        container = nullptr;
+    }
+}
+
+TEST_F(EditorPagesTest, CompactEditorChoosesItsPageForms) {
+    struct Case {
+        std::initializer_list<int32_t> options;
+        unsigned poT, backfill;
+        bool separate;
+    };
+    const Case cases[] = {
+        {{1027}, kPoTTemplate, kBackfillTemplate, false},
+        {{1027, 1044, 1048}, kSeparatePoTTemplate, kBackfillTableTemplate, true},
+        {{1027, 1047}, kPoTTemplate, kBackfillTemplate, false},  // 1047 is the full editor's
+    };
+    for (const Case& c : cases) {
+        GiveOptions(c.options);
+        auto& ed = Open<CPTAnalysisCondEditor>(kPTCondTemplate);
+        const auto before = Bytes(cond);
+        Button(kCtlPoTButton)->click();
+        Editor* poT = ed.FindPage(c.poT);
+        ASSERT_NE(poT, nullptr) << c.poT;
+        EXPECT_EQ(dynamic_cast<CSeparatePoAndTEditor*>(poT) != nullptr, c.separate);
+        Button(kCtlBackfillButton)->click();
+        EXPECT_NE(ed.FindPage(c.backfill), nullptr) << c.backfill;
+        EXPECT_EQ(Bytes(cond), before) << "opening pages stores nothing";
+        TearDown();
+        container = nullptr;
+    }
+}
+
+TEST_F(EditorPagesTest, CompactEditorAbsoluteSwitchScalesItsGridAndLeavesPoAlone) {
+    cond.PoAndT.poOption = 5;
+    auto& ed = Open<CPTAnalysisCondEditor>(kPTCondTemplate);
+    ASSERT_FALSE(ed.Grid()->IsScaled());
+    Button(kCtlAbsoluteSwitch)->click();
+    EXPECT_EQ(cond.AbsolutePressure, 1);
+    EXPECT_TRUE(ed.Grid()->IsScaled());
+    EXPECT_EQ(cond.PoAndT.poOption, 5) << "no Po page open: the compact editor keeps the option";
+    Button(kCtlAbsoluteSwitch)->click();
+    EXPECT_FALSE(ed.Grid()->IsScaled());
+}
+
+TEST_F(EditorPagesTest, CompactEditorLockNoticeForEnteredDataClosesPages) {
+    GiveOptions({1027});
+    auto& ed = Open<CPTAnalysisCondEditor>(kPTCondTemplate);
+    Button(kCtlEquilButton)->click();
+    Button(kCtlPoTButton)->click();
+    Button(kCtlPrepButton)->click();
+    ASSERT_EQ(container->ChildCount(), 3);
+    cond.PoAndT.poOption = 5;
+    cond.PoAndT.temperatureOption = 1;
+    CodeRequest notice(0, 10);
+    notice.m_value = 4;
+    ed.OnRecordNotify(ed.Key(), notice);
+    ctest::Pump();
+    EXPECT_EQ(container->ChildCount(), 1) << "the preparation page stays";
+    EXPECT_EQ(cond.FreeSpace.Type, 2);
+    EXPECT_EQ(cond.PoAndT.poOption, 0);
+    EXPECT_EQ(cond.PoAndT.temperatureOption, 0);
+    EXPECT_TRUE(ed.Grid()->IsReadOnly());
+}
+
+}  // namespace

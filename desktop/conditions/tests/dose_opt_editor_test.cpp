@@ -1,0 +1,226 @@
+// The dosing page: where a new point goes, which edits keep the points rising then falling,
+// deleting a point between two equal ones, and the entry dialog driven through its controls.
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+
+#include "desktop/conditions/analysis_cond_editor.h"
+#include "desktop/conditions/dose_opt_editor.h"
+#include "desktop/conditions/tests/cond_test_support.h"
+#include "desktop/core/subset_options.h"
+
+namespace {
+
+using ctest::Control;
+
+CGasAdsDoseOpt Points(std::initializer_list<double> pressures) {
+    CGasAdsDoseOpt dose;
+    dose.Entries.clear();
+    for (double p : pressures) {
+        CGasAdsDoseOptEntry e;
+        e.RelativePressure = p;
+        dose.Entries.push_back(e);
+    }
+    return dose;
+}
+
+std::vector<double> PressuresOf(const CGasAdsDoseOpt& dose) {
+    std::vector<double> out;
+    for (const auto& e : dose.Entries) out.push_back(e.RelativePressure);
+    return out;
+}
+
+TEST(DosePoints, NewPointJoinsTheRunOfTheSelectedLine) {
+    const CGasAdsDoseOpt dose = Points({0.1, 0.5, 0.9, 0.4});
+    ASSERT_EQ(NDosePoints::AscendingCount(dose), 3);
+    struct Case {
+        double p;
+        int selection;
+        bool found;
+        int index;
+    };
+    const Case cases[] = {
+        {0.3, 1, true, 1},    // rising run: before the first greater pressure
+        {0.95, 0, true, 3},   // rising run, above all of it: at its end
+        {0.7, 4, true, 3},    // the blank last line: the falling run, before 0.4
+        {0.2, 4, true, 4},    // below every falling point: at the end
+        {0.5, 1, false, -1},  // shows like a point the search passes
+        {0.4, 4, false, -1},
+    };
+    for (const Case& c : cases) {
+        int index = -1;
+        EXPECT_EQ(NDosePoints::FindInsertPosition(dose, c.p, c.selection, index), c.found) << c.p;
+        if (c.found) {
+            EXPECT_EQ(index, c.index) << c.p;
+        }
+    }
+}
+
+TEST(DosePoints, SequenceMustRiseThenFall) {
+    const CGasAdsDoseOpt dose = Points({0.1, 0.5, 0.9, 0.4});
+    struct Case {
+        int index;
+        double p;
+        bool valid;
+    };
+    const Case cases[] = {
+        {1, 0.95, true},                   // 0.1 0.95 0.9 0.4: rises, then falls
+        {2, 0.3, false},                   // 0.1 0.5 0.3 0.4: rises again after falling
+        {1, 0.6, true},  {3, 0.95, true},  // 0.1 0.5 0.9 0.95: rising all the way
+        {3, 0.9, false},                   // equal neighbours
+        {0, 0.0, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NDosePoints::IsSequenceValid(dose, c.index, c.p), c.valid)
+            << c.index << " " << c.p;
+    EXPECT_TRUE(NDosePoints::IsSequenceValid(Points({0.3}), 0, 0.9)) << "one point";
+}
+
+TEST(DosePoints, DeletingBetweenEqualPressuresRemovesTheSecond) {
+    CGasAdsDoseOpt dose = Points({0.1, 0.5, 0.9, 0.5});
+    ASSERT_TRUE(NDosePoints::DeletePoint(dose, 2));
+    EXPECT_EQ(PressuresOf(dose), (std::vector<double>{0.1, 0.5}));
+    dose = Points({0.1, 0.5, 0.9, 0.4});
+    ASSERT_TRUE(NDosePoints::DeletePoint(dose, 2));
+    EXPECT_EQ(PressuresOf(dose), (std::vector<double>{0.1, 0.5, 0.4}));
+    dose = Points({0.2});
+    EXPECT_FALSE(NDosePoints::DeletePoint(dose, 0)) << "the last point stays";
+}
+
+class DosePageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ctest::App();
+        RegisterAnalysisCondTemplates();
+    }
+    std::unique_ptr<CGasAdsDoseOptEditor> Open(bool absolute = false) {
+        return std::make_unique<CGasAdsDoseOptEditor>(kDosePageTemplate, nullptr, dose, options,
+                                                      nullptr, QString(), absolute);
+    }
+    QListWidget* List(CGasAdsDoseOptEditor& page) {
+        return Control<QListWidget>(page, kCtlDoseList);
+    }
+    void Select(CGasAdsDoseOptEditor& page, int row) {
+        List(page)->setCurrentRow(row);
+        ctest::Pump();
+        ASSERT_EQ(page.Selection(), row);
+    }
+    ctest::CScriptedMessages messages;
+    CGasAdsDoseOpt dose = Points({0.1, 0.5, 0.9, 0.4});
+    CSubsetOptions options;
+};
+
+TEST_F(DosePageTest, AddThroughTheEntryDialog) {
+    auto page = Open();
+    ASSERT_EQ(List(*page)->count(), 5) << "four points and the blank line";
+    Select(*page, 1);
+    ctest::AnswerNextDialog(
+        [](QWidget* dlg) { ctest::SetEditText(dlg, kCtlEntryPressure, "0.3"); });
+    Control<QAbstractButton>(*page, kCtlDoseAdd)->click();
+    EXPECT_EQ(PressuresOf(dose), (std::vector<double>{0.1, 0.3, 0.5, 0.9, 0.4}));
+    EXPECT_EQ(page->Selection(), 2);
+
+    // A point that shows like its neighbour is dropped without a word.
+    Select(*page, 5);
+    ctest::AnswerNextDialog(
+        [](QWidget* dlg) { ctest::SetEditText(dlg, kCtlEntryPressure, "0.4"); });
+    Control<QAbstractButton>(*page, kCtlDoseAdd)->click();
+    EXPECT_EQ(dose.Entries.size(), 5u);
+    EXPECT_TRUE(messages.sink->m_asked.empty());
+
+    // Cancel adds nothing.
+    ctest::AnswerNextDialog([](QWidget* dlg) { ctest::SetEditText(dlg, kCtlEntryPressure, "0.2"); },
+                            false);
+    Control<QAbstractButton>(*page, kCtlDoseAdd)->click();
+    EXPECT_EQ(dose.Entries.size(), 5u);
+}
+
+TEST_F(DosePageTest, EditOutOfOrderIsRefusedAndUndone) {
+    auto page = Open();
+    Select(*page, 2);
+    ctest::AnswerNextDialog(
+        [](QWidget* dlg) { ctest::SetEditText(dlg, kCtlEntryPressure, "0.3"); });
+    Control<QAbstractButton>(*page, kCtlDoseEdit)->click();
+    ASSERT_EQ(messages.sink->m_asked.size(), 1u);
+    EXPECT_EQ(messages.sink->m_asked[0].kind, kMsgWarning);
+    EXPECT_EQ(PressuresOf(dose), (std::vector<double>{0.1, 0.5, 0.9, 0.4}));
+
+    ctest::AnswerNextDialog(
+        [](QWidget* dlg) { ctest::SetEditText(dlg, kCtlEntryPressure, "0.6"); });
+    Control<QAbstractButton>(*page, kCtlDoseEdit)->click();
+    EXPECT_DOUBLE_EQ(dose.Entries[2].RelativePressure, 0.6);
+    EXPECT_EQ(messages.sink->m_asked.size(), 1u);
+}
+
+TEST_F(DosePageTest, TheFirstPointOffersNoDoseValue) {
+    auto page = Open();
+    Select(*page, 0);
+    bool valueOffered = true;
+    ctest::AnswerNextDialog([&](QWidget* dlg) {
+        auto* b = dlg->findChild<QAbstractButton*>(QString("ctl%1").arg(kCtlEntryValueChoice));
+        valueOffered = b && b->isEnabled();
+    });
+    Control<QAbstractButton>(*page, kCtlDoseEdit)->click();
+    EXPECT_FALSE(valueOffered);
+}
+
+TEST_F(DosePageTest, AbsolutePointsAreListedAndEditedTimesAThousand) {
+    dose = Points({0.5});
+    auto page = Open(true);
+    EXPECT_TRUE(List(*page)->item(0)->text().startsWith("500"))
+        << List(*page)->item(0)->text().toStdString();
+    Select(*page, 0);
+    QString shown;
+    ctest::AnswerNextDialog([&](QWidget* dlg) {
+        shown = dlg->findChild<QLineEdit*>(QString("ctl%1").arg(kCtlEntryPressure))->text();
+        ctest::SetEditText(dlg, kCtlEntryPressure, "250");
+    });
+    Control<QAbstractButton>(*page, kCtlDoseEdit)->click();
+    EXPECT_EQ(shown.trimmed().toDouble(), 500.0);
+    EXPECT_DOUBLE_EQ(dose.Entries[0].RelativePressure, 0.25);
+}
+
+TEST_F(DosePageTest, DeleteAndClear) {
+    dose = Points({0.1, 0.5, 0.9, 0.5});
+    auto page = Open();
+    Select(*page, 2);
+    Control<QAbstractButton>(*page, kCtlDoseDelete)->click();
+    EXPECT_EQ(PressuresOf(dose), (std::vector<double>{0.1, 0.5}));
+    EXPECT_EQ(page->Selection(), 1) << "moved to the last point";
+
+    messages.sink->Script({kAnsNo});
+    Control<QAbstractButton>(*page, kCtlDoseClear)->click();
+    EXPECT_EQ(dose.Entries.size(), 2u);
+    messages.sink->Script({kAnsYes});
+    Control<QAbstractButton>(*page, kCtlDoseClear)->click();
+    ASSERT_EQ(dose.Entries.size(), 1u) << "one default point";
+    EXPECT_EQ(List(*page)->count(), 2);
+
+    // The only point cannot be deleted.
+    Select(*page, 0);
+    const size_t asked = messages.sink->m_asked.size();
+    Control<QAbstractButton>(*page, kCtlDoseDelete)->click();
+    EXPECT_EQ(dose.Entries.size(), 1u);
+    EXPECT_EQ(messages.sink->m_asked.size(), asked + 1);
+}
+
+TEST_F(DosePageTest, ButtonsFollowTheSelectionAndTheCount) {
+    dose = Points({0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 0.95});
+    auto page = Open();
+    Select(*page, 10);
+    EXPECT_FALSE(Control(*page, kCtlDoseAdd)->isEnabled()) << "ten points";
+    EXPECT_FALSE(Control(*page, kCtlDoseEdit)->isEnabled()) << "the blank line";
+    EXPECT_FALSE(Control(*page, kCtlDoseDelete)->isEnabled());
+    Select(*page, 3);
+    EXPECT_TRUE(Control(*page, kCtlDoseEdit)->isEnabled());
+    EXPECT_TRUE(Control(*page, kCtlDoseDelete)->isEnabled());
+}
+
+TEST_F(DosePageTest, AnEmptyGroupShowsOneDefaultPoint) {
+    dose.Entries.clear();
+    auto page = Open();
+    EXPECT_EQ(dose.Entries.size(), 1u);
+    EXPECT_EQ(List(*page)->count(), 2);
+}
+
+}  // namespace
