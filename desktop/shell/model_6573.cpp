@@ -4,6 +4,7 @@
 #include "desktop/conditions/analysis_cond_editor.h"
 #include "desktop/conditions/condition_groups.h"
 #include "desktop/conditions/pressure_opt_editor.h"
+#include "desktop/conditions/pt_cond_editor.h"
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/views/manual_control_view.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
@@ -18,6 +19,7 @@
 #include "desktop/report/surface_area_dialog.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/sample/editors/sample_editors.h"
+#include "desktop/sample/editors/simple_sample_editor.h"
 #include "desktop/sample/sample.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
@@ -55,6 +57,15 @@ void RegisterModelServices(const CStr& userData) {
                                           &CGasAdsAnalysisBackf::TerminalBackfill,
                                           &CGasAdsAnalysisBackf::BackfillGas);
     RegisterAnalysisCondTemplates();
+    RegisterConditionsCompactEditor([](int n) { return IsOptionKeySet(n); });
+    // The simple sample form shows the conditions through their compact editor.
+    RegisterSimplePartEditor(
+        kCtlSimpleConditions,
+        [](CMMIEditor& view, CGasAdsSample& sample, unsigned controlId) -> CSubEditor* {
+            auto* cond =
+                dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
+            return cond ? CreateAnlCondNoviceSubEditor(*cond, &view, controlId) : nullptr;
+        });
     RegisterPressureOptTemplate();
     RegisterReportOptionsTemplates();
     RegisterReportDestTemplates();
