@@ -150,6 +150,26 @@ void CInstConfigBase::EndBusy() {
     for (CInstConfigData* h : holders) h->OnBusyChanged(IsBusy());
 }
 
+void CInstConfigBase::NotifyAddConfigFields(CMMBaseView* form) {
+    const std::vector<CInstConfigData*> holders = m_Holders;
+    for (CInstConfigData* h : holders) h->AddConfigFields(form);
+}
+
+namespace {
+CInstConfigBase::ConfigureHandler& ConfigureSlot() {
+    static CInstConfigBase::ConfigureHandler handler;
+    return handler;
+}
+}  // namespace
+
+void CInstConfigBase::SetConfigureHandler(ConfigureHandler handler) {
+    ConfigureSlot() = std::move(handler);
+}
+
+void CInstConfigBase::Configure() {
+    if (ConfigureSlot()) ConfigureSlot()(*this);
+}
+
 void CInstConfigBase::NotifyConfigAccepted() {
     const std::vector<CInstConfigData*> holders = m_Holders;
     for (CInstConfigData* h : holders) h->OnConfigAccepted();
