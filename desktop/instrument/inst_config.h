@@ -72,6 +72,8 @@ public:
     uint32_t GetBackColor() const { return m_uiBackColor; }
     uint32_t GetForeColor() const { return m_uiForeColor; }
     bool IsDemo() const;
+    // Message 1991 with the unit number (0 for the diagnostic unit) and the serial number.
+    std::string GetTitle() const;
     virtual int GetInstrumentKind() const { return 0; }
 
     // Files, all in the hardware directory.

@@ -1,0 +1,44 @@
+// The analyzer's configuration form: identity and versions, the volume correction, the fields its
+// holders add (calibration dates, the start-up exchange's address and buttons) and the button that
+// asks the analyzer to initialise its data storage.
+#pragma once
+
+#include "desktop/ui/form_dialog.h"
+
+class CInstConfig6573;
+
+enum EInstConfigControls : unsigned {
+    kInstConfigTemplate = 30000,
+    kCtlConfigSerial = 102,
+    kCtlConfigBootVersion = 103,
+    kCtlConfigAppVersion = 104,
+    kCtlConfigProgram = 105,
+    kCtlConfigPoPressure = 106,
+    kCtlConfigPoUnit = 107,
+    kCtlConfigInitStorage = 108,
+    kCtlConfigVolCorr = 130,
+    kCtlConfigModel = 131,
+};
+
+void RegisterInstConfigTemplate();
+
+class CInstConfig6573Dlg : public CMessageFormDlg {
+public:
+    CInstConfig6573Dlg(QWidget* parent, CInstConfig6573& config);
+    // The volume correction as the form holds it (the configuration takes it on OK).
+    double VolumeCorrection() const { return m_volCorr; }
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    int OnInitDataStorage(zEvent*);
+
+    CInstConfig6573& m_config;
+    double m_volCorr;
+};
+
+// The whole command: runs the dialog modally, then writes and logs a changed volume correction
+// and tells the holders (accepted), or puts the value back and tells them (cancelled). Answers
+// whether the dialog was accepted.
+bool RunInstConfig6573Dialog(CInstConfig6573& config, QWidget* parent = nullptr);
