@@ -10,10 +10,13 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
+#include <filesystem>
 
 #include "desktop/core/datetime.h"
 #include "desktop/instrument/dialogs/report_log_dlg.h"
 #include "desktop/instrument/inst_config.h"
+#include "desktop/records/file_spec.h"
+#include "desktop/records/subset_file.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/table_builder.h"
 
@@ -29,6 +32,72 @@ QString Padded(const QString& s, int width) {
 }
 
 }  // namespace
+
+void CInstLogViewSettings::SetDefaults() {
+    dest.SetDefaults();
+    shown.fill(1);
+    pattern.Empty();
+}
+
+uint32_t CInstLogViewSettings::GetDataSize() const {
+    COutStream out;
+    Write(out);
+    return static_cast<uint32_t>(out.Take().size());
+}
+
+uint16_t CInstLogViewSettings::Read(CInStream& in) {
+    uint8_t version = 0;
+    CReportDest d;
+    if (!in.Get(version) || version == 0 || version > kVersion || d.Read(in) == 0) {
+        SetDefaults();
+        return 0;
+    }
+    std::array<uint16_t, 6> flags{};
+    const size_t count = static_cast<size_t>(version) + 2;
+    for (size_t i = 0; i < count; ++i) flags[i] = in.GetU16();
+    CStr p;
+    if (version >= 4 && !p.Read(in)) {
+        SetDefaults();
+        return 0;
+    }
+    if (!in.Ok()) {
+        SetDefaults();
+        return 0;
+    }
+    dest = d;
+    shown = flags;
+    pattern = p;
+    return 1;
+}
+
+uint16_t CInstLogViewSettings::Write(COutStream& out) const {
+    out.Put(kVersion);
+    dest.Write(out);
+    for (uint16_t f : shown) out.PutU16(f);
+    pattern.Write(out);
+    return 1;
+}
+
+bool CInstLogViewSettings::Load(const std::string& settingsFile) {
+    std::error_code ec;
+    if (settingsFile.empty() || !std::filesystem::exists(settingsFile, ec)) return false;
+    Hub plain;
+    CSubsetFile file(&plain, CFileSpec(CStr::FromUtf8(settingsFile)), SHubKey{},
+                     kOpenReadOnlyShared);
+    if (!file.IsOpen() || !file.HasSubset(kSubsetId)) return false;
+    return file.ReadSubset(this, false) != 0;
+}
+
+bool CInstLogViewSettings::Save(const std::string& settingsFile) const {
+    if (settingsFile.empty()) return false;
+    Hub plain;
+    CSubsetFile file(&plain, CFileSpec(CStr::FromUtf8(settingsFile)), SHubKey{}, kOpenOrCreate);
+    if (!file.IsOpen() || file.IsReadOnly()) return false;
+    // The file writes what it is given; the record is not changed by writing it.
+    bool ok = file.WriteSubset(const_cast<CInstLogViewSettings*>(this)) != 0;
+    file.Commit();
+    return file.Flush() && ok;
+}
 
 void CInstLogViewFactory::SetCategoryOffered(int category, bool offered) {
     if (category < 0 || category >= CInstLogView::kCategories) return;
@@ -46,8 +115,19 @@ const CInstLogView::ReportDelivery& CInstLogView::GetReportDelivery() {
 
 CInstLogView::CInstLogView(std::shared_ptr<CInstLog> log, std::shared_ptr<CInstConfigBase> config,
                            uint8_t offered, QWidget* parent)
-    : m_pLog(std::move(log)), m_log(*m_pLog), m_config(std::move(config)), m_offered(offered) {
-    m_shown.fill(1);
+    : m_pLog(std::move(log)),
+      m_log(*m_pLog),
+      m_config(std::move(config)),
+      m_offered(offered),
+      m_shown(m_settings.shown),
+      m_dest(m_settings.dest) {
+    // The settings record of the instrument's settings file; written back at once, and from then
+    // on whenever a box changes (a record that cannot be written stays out of the file).
+    if (m_config) {
+        const std::string file = m_config->GetSettingsFileSpec();
+        m_settings.Load(file);
+        m_fSettingsOpen = m_settings.Save(file);
+    }
     auto* w = new QWidget(parent);
     w->setObjectName(QStringLiteral("InstLogView"));
     if (m_config)
@@ -64,7 +144,7 @@ CInstLogView::CInstLogView(std::shared_ptr<CInstLog> log, std::shared_ptr<CInstC
             m_shown[static_cast<size_t>(c)] = 0;
             box->hide();
         } else {
-            box->setChecked(true);
+            box->setChecked(m_shown[static_cast<size_t>(c)] != 0);
             QObject::connect(box, &QCheckBox::toggled, w, [this, c](bool on) { SetShown(c, on); });
         }
         boxes->addWidget(box);
@@ -108,7 +188,12 @@ QCheckBox* CInstLogView::CategoryBox(int category) const {
 
 void CInstLogView::SetShown(int category, bool shown) {
     m_shown[static_cast<size_t>(category)] = shown ? 1 : 0;
+    SaveSettings();
     Refill();
+}
+
+void CInstLogView::SaveSettings() {
+    if (m_fSettingsOpen && m_config) m_settings.Save(m_config->GetSettingsFileSpec());
 }
 
 CStr CInstLogView::CategoryCaption(int32_t category) {

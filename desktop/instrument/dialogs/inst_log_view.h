@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "desktop/instrument/inst_log.h"
+#include "desktop/records/hub.h"
 #include "desktop/report/report_dest.h"
 
 class CInstConfigBase;
@@ -56,6 +57,32 @@ private:
     uint8_t m_offered = 0;
 };
 
+// The view's settings, a record of the instrument's settings file: the report destination, the
+// shown flags of the six categories and a pattern text. Versions 1-3 held 3, 4 and 5 flags and
+// no pattern.
+class CInstLogViewSettings : public CFileMMI {
+public:
+    static constexpr uint16_t kSubsetId = 1020;
+    static constexpr uint8_t kVersion = 4;
+    CInstLogViewSettings() : CFileMMI(nullptr) { SetDefaults(); }
+    uint16_t GetSubsetId() const override { return kSubsetId; }
+    uint8_t GetVersion() const override { return kVersion; }
+    void SetDefaults() override;
+    uint32_t GetDataSize() const override;
+    uint16_t Read(CInStream& in) override;
+    uint16_t Write(COutStream& out) const override;
+    uint16_t ReadData(CInStream&) override { return 1; }
+    uint16_t WriteData(COutStream&) const override { return 1; }
+
+    // From and to the settings file; false when it is missing, unreadable or not writable.
+    bool Load(const std::string& settingsFile);
+    bool Save(const std::string& settingsFile) const;
+
+    CReportDest dest;
+    std::array<uint16_t, 6> shown{};
+    CStr pattern;
+};
+
 class CInstLogView : public NInstLog::CObserver {
 public:
     static constexpr int kCategories = 6;
@@ -76,7 +103,7 @@ public:
     QPushButton* AddButton() const { return m_add; }
     const std::array<uint16_t, kCategories>& Shown() const { return m_shown; }
     const NInstLog::SFilter& Filter() const { return m_filter; }
-    CReportDest& Destination() { return m_dest; }
+    CReportDest& Destination() { return m_settings.dest; }
 
     void Refill();
     void AddLine(int32_t category, const CStr& text, const CDateTime& time, bool atEnd);
@@ -100,14 +127,17 @@ public:
 
 private:
     void SetShown(int category, bool shown);
+    void SaveSettings();
 
     std::shared_ptr<CInstLog> m_pLog;
     CInstLog& m_log;
     std::shared_ptr<CInstConfigBase> m_config;
     uint8_t m_offered;
-    std::array<uint16_t, kCategories> m_shown{};
+    CInstLogViewSettings m_settings;
+    std::array<uint16_t, kCategories>& m_shown;
     NInstLog::SFilter m_filter;
-    CReportDest m_dest;
+    CReportDest& m_dest;
+    bool m_fSettingsOpen = false;
     QPointer<QWidget> m_wnd;
     std::array<QCheckBox*, kCategories> m_boxes{};
     QListWidget* m_list = nullptr;

@@ -339,3 +339,32 @@ TEST(AuditTrail, TheScreenGetsPagesOfEightHundredRowsOtherDestinationsOneTable) 
               1u)
         << "an unreadable log gives one empty table";
 }
+
+TEST_F(InstrumentDialogs, LogViewSettingsPersistAndOlderRecordsReadTheirFlags) {
+    {
+        CInstLogView view(log, config, 0x07);
+        view.CategoryBox(NInstLog::eCalibration)->setChecked(false);
+    }
+    CInstLogView again(log, config, 0x07);
+    EXPECT_FALSE(again.CategoryBox(NInstLog::eCalibration)->isChecked());
+    EXPECT_TRUE(again.CategoryBox(NInstLog::eAnalysis)->isChecked());
+
+    // A version-2 record: the destination, four flags, no pattern.
+    CReportDest dest;
+    dest.kind = CReportDest::kPrinter;
+    COutStream out;
+    out.Put(uint8_t{2});
+    dest.Write(out);
+    for (uint16_t f : {1, 0, 1, 1}) out.PutU16(f);
+    const std::vector<uint8_t> bytes = out.Take();
+    CInstLogViewSettings settings;
+    CInStream in(bytes.data(), bytes.size());
+    ASSERT_NE(settings.Read(in), 0);
+    EXPECT_EQ(settings.shown, (std::array<uint16_t, 6>{1, 0, 1, 1, 0, 0}));
+    EXPECT_EQ(settings.dest.kind, CReportDest::kPrinter);
+    // Cut short: defaults, nothing half read.
+    CInstLogViewSettings cut;
+    CInStream shortIn(bytes.data(), bytes.size() - 1);
+    EXPECT_EQ(cut.Read(shortIn), 0);
+    EXPECT_EQ(cut.shown, (std::array<uint16_t, 6>{1, 1, 1, 1, 1, 1}));
+}
