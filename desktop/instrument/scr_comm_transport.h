@@ -37,6 +37,11 @@ public:
     virtual void OnScriptDone() = 0;
 };
 
+// The observers live in a namespace of their own for now: the control library still has a
+// stand-in class of the same name, and two classes of one name in one program would share their
+// virtual tables at link time. The using-declarations below keep the plain names.
+namespace NScrChannel {
+
 // A receiver of the script status. Every notification is empty by default.
 class CScrStateNotify {
 public:
@@ -109,6 +114,11 @@ private:
     CScrCommTransport* m_pTransport = nullptr;
     bool m_fSubscribed = false;
 };
+
+}  // namespace NScrChannel
+
+using NScrChannel::CScrDataNotify;
+using NScrChannel::CScrStateNotify;
 
 class CScrCommTransport : public CCommTransport {
 public:
