@@ -130,6 +130,7 @@ void CInstInit6573::StartLink() {
         m_pPhysical = std::make_unique<CDemoPhysical6573>();
         m_pLink = std::make_unique<CCommDataLink>(m_pPhysical.get());
         m_pStartup = std::make_unique<CInstInitStartup>(m_pLink.get(), this, m_pConfig.get());
+        m_pStartup->SetConfigFormControls({100, 101, 0});
         m_pStartup->Start(false);
         return;
     }
@@ -186,6 +187,7 @@ void CInstInit6573::OnConnected(CCommPhysicalTCP* layer) {
     SetProgressStatus(kMsgStarting);
     m_pLink = std::make_unique<CCommDataLink>(layer);
     m_pStartup = std::make_unique<CInstInitStartup>(m_pLink.get(), this, m_pConfig.get());
+    m_pStartup->SetConfigFormControls({100, 101, 0});
     m_pStartup->Start(false);
 }
 

@@ -5,6 +5,7 @@
 #include "desktop/core/log.h"
 #include "desktop/core/str.h"
 #include "desktop/instrument/inst_config_6573.h"
+#include "desktop/instrument/startup_fe.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/edit_field.h"
 #include "platform/desktop/dialog_template.h"
@@ -42,9 +43,12 @@ void RegisterInstConfigTemplate() {
         Item(kCtlConfigPoUnit, ECtlKind::Static, "", 5, 2),
         Item(-1, ECtlKind::Static, "Volume correction:", 6, 0),
         Item(kCtlConfigVolCorr, ECtlKind::Edit, "", 6, 1),
-        Item(kCtlConfigInitStorage, ECtlKind::Button, "Initialise data storage", 7, 0, 2),
-        Item(1, ECtlKind::DefButton, "OK", 8, 1),
-        Item(2, ECtlKind::Button, "Cancel", 8, 2),
+        Item(-1, ECtlKind::Static, "Address:", 7, 0),
+        Item(kCtlConfigAddress, ECtlKind::Static, "", 7, 1),
+        Item(kCtlConfigIpSetup, ECtlKind::Button, "IP Set-up...", 7, 2),
+        Item(kCtlConfigInitStorage, ECtlKind::Button, "Initialise data storage", 8, 0, 2),
+        Item(1, ECtlKind::DefButton, "OK", 9, 1),
+        Item(2, ECtlKind::Button, "Cancel", 9, 2),
     };
     RegisterDialogTemplate({static_cast<int>(kInstConfigTemplate), 0, "Configuration", items});
 }
@@ -106,4 +110,57 @@ bool RunInstConfig6573Dialog(CInstConfig6573& config, QWidget* parent) {
     config.AcceptVolumeCorrection(before);
     config.NotifyConfigAccepted();
     return true;
+}
+
+// IP set-up ------------------------------------------------------------------------------------
+
+const unsigned CIpSetupDlg::kAddressIds[4] = {1260, 1261, 1263, 1264};
+const unsigned CIpSetupDlg::kMaskIds[4] = {1265, 1266, 1267, 1270};
+
+void RegisterIpSetupTemplate() {
+    std::vector<SDlgItem> items = {
+        Item(-1, ECtlKind::Static, "Unit:", 0, 0), Item(kCtlIpUnit, ECtlKind::Edit, "", 0, 1),
+        Item(-1, ECtlKind::Static, "Address:", 1, 0), Item(-1, ECtlKind::Static, "Mask:", 2, 0)};
+    for (int i = 0; i < 4; ++i) {
+        items.push_back(
+            Item(static_cast<int>(CIpSetupDlg::kAddressIds[i]), ECtlKind::Edit, "", 1, 1 + i));
+        items.push_back(
+            Item(static_cast<int>(CIpSetupDlg::kMaskIds[i]), ECtlKind::Edit, "", 2, 1 + i));
+    }
+    items.push_back(Item(1, ECtlKind::DefButton, "OK", 3, 3));
+    items.push_back(Item(2, ECtlKind::Button, "Cancel", 3, 4));
+    RegisterDialogTemplate({static_cast<int>(kIpSetupTemplate), 0, "IP Set-up", items});
+}
+
+CIpSetupDlg::CIpSetupDlg(QWidget* parent, CInstInitStartup& startup)
+    : CMessageFormDlg(parent, kIpSetupTemplate), m_startup(startup) {
+    for (size_t i = 0; i < 4; ++i) {
+        address[i] = startup.GetReported().address[i];
+        mask[i] = startup.GetReported().mask[i];
+    }
+    if (CInstConfigBase* c = startup.GetConfig()) m_unit = c->GetUnitNumber();
+}
+
+bool CIpSetupDlg::OnInitDialog() {
+    for (size_t i = 0; i < 4; ++i) {
+        AddField(new CMMNumericEditField<uint16_t>(kAddressIds[i], &address[i], 0, 0,
+                                                   FixedFormat(3, 0), 0, 255));
+        AddField(new CMMNumericEditField<uint16_t>(kMaskIds[i], &mask[i], 0, 0, FixedFormat(3, 0),
+                                                   0, 255));
+    }
+    AddField(new CMMNumericEditField<uint16_t>(kCtlIpUnit, &m_unit, 0, 0, FixedFormat(1, 0), 1, 4));
+    return CMessageFormDlg::OnInitDialog();
+}
+
+bool RunIpSetupDialog(CInstInitStartup& startup, QWidget* parent) {
+    CIpSetupDlg dlg(parent, startup);
+    if (!dlg.RunModal()) return false;
+    std::array<int, 4> address{}, mask{};
+    for (size_t i = 0; i < 4; ++i) {
+        address[i] = dlg.address[i];
+        mask[i] = dlg.mask[i];
+    }
+    const bool sent = startup.ApplyIPData(address, mask);
+    CLogMessage().ShowWarningId(kMsgIpSent, parent);
+    return sent;
 }

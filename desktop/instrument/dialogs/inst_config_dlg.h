@@ -3,6 +3,8 @@
 // asks the analyzer to initialise its data storage.
 #pragma once
 
+#include <array>
+
 #include "desktop/ui/form_dialog.h"
 
 class CInstConfig6573;
@@ -18,7 +20,37 @@ enum EInstConfigControls : unsigned {
     kCtlConfigInitStorage = 108,
     kCtlConfigVolCorr = 130,
     kCtlConfigModel = 131,
+    kCtlConfigAddress = 100,
+    kCtlConfigIpSetup = 101,
+    kIpSetupTemplate = 1161,
+    kCtlIpUnit = 1257,
+    kMsgIpSent = 2346,
 };
+
+class CInstInitStartup;
+
+// The analyzer's address and mask as the controller reported them, edited and sent back.
+class CIpSetupDlg : public CMessageFormDlg {
+public:
+    CIpSetupDlg(QWidget* parent, CInstInitStartup& startup);
+    // The control ids of the four address fields, then the four mask fields.
+    static const unsigned kAddressIds[4];
+    static const unsigned kMaskIds[4];
+    std::array<uint16_t, 4> address{};
+    std::array<uint16_t, 4> mask{};
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    CInstInitStartup& m_startup;
+    uint16_t m_unit = 1;
+};
+
+// Runs the IP set-up dialog; on OK the address is configured and sent with a warning that the
+// analyzer must be restarted. Answers whether it was sent.
+bool RunIpSetupDialog(CInstInitStartup& startup, QWidget* parent);
+void RegisterIpSetupTemplate();
 
 void RegisterInstConfigTemplate();
 

@@ -1,6 +1,7 @@
 #include "desktop/instrument/dialogs/inst_dialogs.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <map>
@@ -13,8 +14,12 @@
 #include "desktop/instrument/inst_config_6573.h"
 #include "desktop/instrument/inst_log.h"
 #include "desktop/instrument/inst_system.h"
+#include "desktop/instrument/startup_fe.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/table_builder.h"
+#include "desktop/ui/button_fields.h"
+#include "platform/desktop/dialog_template.h"
+#include "platform/desktop/wnd.h"
 
 namespace {
 
@@ -55,6 +60,33 @@ void RegisterInstrumentDialogs() {
             RunInstConfig6573Dialog(*analyzer, QApplication::activeWindow());
     });
     CInstrumentSystemBase::SetLogWindowOpener(OpenLogView);
+    RegisterIpSetupTemplate();
+    // The start-up exchange's part of the configuration form: the address and the IP set-up.
+    CInstInitStartup::SetConfigFormHook([](CInstInitStartup& startup, CMMBaseView* form) {
+        const auto ids = startup.GetConfigFormControls();
+        if (!form || !ids.ipSetup) return;
+        auto* button = new CMMButtonField(ids.ipSetup);
+        if (!form->AddField(button)) {
+            delete button;
+            return;
+        }
+        button->Subscribe(kEvClicked, &startup, [&startup, form](zEvent*) {
+            RunIpSetupDialog(startup, form->GetWnd());
+            return 0;
+        });
+        // The address and the button's state once the form's window is up.
+        const QString address = QString::fromStdString(startup.GetConfiguredAddress());
+        CInstConfigBase* config = startup.GetConfig();
+        const bool usable = config && !config->IsBusy() && !config->IsDemo();
+        if (QWidget* w = form->GetWnd()) {
+            QTimer::singleShot(0, w, [w, ids, address, usable] {
+                if (QWidget* a = FindControl(w, static_cast<int>(ids.address)))
+                    SetWindowText(a, address);
+                if (QWidget* b = FindControl(w, static_cast<int>(ids.ipSetup)))
+                    b->setEnabled(usable);
+            });
+        }
+    });
 }
 
 void CloseInstrumentLogWindows() {

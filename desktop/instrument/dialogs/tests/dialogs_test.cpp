@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -27,7 +28,10 @@
 #include "desktop/instrument/dialogs/report_log_dlg.h"
 #include "desktop/instrument/inst_config_6573.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/instrument/startup_fe.h"
 #include "desktop/report/report_model.h"
+#include "linklib/comdtlnk.h"
+#include "linklib/comlocal.h"
 
 // Fontconfig keeps its caches until the process ends; that is not ours to free.
 extern "C" const char* __lsan_default_suppressions() {
@@ -85,8 +89,12 @@ protected:
     void Type(QWidget* root, unsigned id, const QString& text) {
         auto* edit = Control<QLineEdit>(root, id);
         ASSERT_NE(edit, nullptr) << id;
-        root->window()->show();
-        edit->setFocus();
+        QWidget* top = root->window();
+        top->show();
+        top->activateWindow();
+        (void)QTest::qWaitForWindowActive(top, 200);
+        edit->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
         edit->selectAll();
         QTest::keyClicks(edit, text);
     }
@@ -367,4 +375,34 @@ TEST_F(InstrumentDialogs, LogViewSettingsPersistAndOlderRecordsReadTheirFlags) {
     CInStream shortIn(bytes.data(), bytes.size() - 1);
     EXPECT_EQ(cut.Read(shortIn), 0);
     EXPECT_EQ(cut.shown, (std::array<uint16_t, 6>{1, 1, 1, 1, 1, 1}));
+}
+
+TEST_F(InstrumentDialogs, TheStartUpShowsTheAddressAndItsIpSetUpConfiguresAndSendsIt) {
+    CCommPhysicalLocal desk, inst;
+    CCommDataLink link(&desk);
+    CInstInitStartup startup(&link, nullptr, config.get());
+    startup.SetConfigFormControls({kCtlConfigAddress, kCtlConfigIpSetup, 0});
+    QString shownAddress;
+    bool buttonEnabled = false;
+    QTimer::singleShot(0, qApp, [&] {
+        QWidget* w = OpenWindowWith(kCtlConfigVolCorr);
+        ASSERT_NE(w, nullptr);
+        QTest::qWait(20);  // the address is filled in once the window is up
+        shownAddress = Control<QLabel>(w, kCtlConfigAddress)->text();
+        buttonEnabled = Control<QWidget>(w, kCtlConfigIpSetup)->isEnabled();
+        QTimer::singleShot(0, qApp, [&] {
+            QWidget* ip = OpenWindowWith(1260);
+            ASSERT_NE(ip, nullptr);
+            const char* fields[] = {"10", "0", "0", "7", "255", "255", "255", "0"};
+            const unsigned ids[] = {1260, 1261, 1263, 1264, 1265, 1266, 1267, 1270};
+            for (int i = 0; i < 8; ++i) Type(ip, ids[i], fields[i]);
+            Control<QAbstractButton>(ip, 1)->click();
+        });
+        Control<QAbstractButton>(w, kCtlConfigIpSetup)->click();
+        Control<QAbstractButton>(w, 2)->click();
+    });
+    RunInstConfig6573Dialog(*config);
+    EXPECT_EQ(shownAddress, "192.168.77.101");
+    EXPECT_TRUE(buttonEnabled);
+    EXPECT_EQ(config->ReadSetting("TCPAddr", ""), "10.0.0.7");
 }
