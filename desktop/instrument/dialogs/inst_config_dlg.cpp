@@ -86,6 +86,7 @@ bool CInstConfig6573Dlg::OnInitDialog() {
         set(kCtlConfigPoPressure, QString::number(m_config.GetPoPressure(), 'f', 2));
         set(kCtlConfigPoUnit, QStringLiteral("mmHg"));
         if (QWidget* b = FindControl(w, kCtlConfigInitStorage)) b->setEnabled(!m_config.IsBusy());
+        for (const auto& action : m_afterInit) action(w);
     }
     return ok;
 }

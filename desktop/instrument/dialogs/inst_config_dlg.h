@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <vector>
 
 #include "desktop/ui/form_dialog.h"
 
@@ -59,6 +61,10 @@ public:
     CInstConfig6573Dlg(QWidget* parent, CInstConfig6573& config);
     // The volume correction as the form holds it (the configuration takes it on OK).
     double VolumeCorrection() const { return m_volCorr; }
+    // Run once the form's window and fields are up (holders that fill in their controls).
+    void AfterInit(std::function<void(QWidget*)> action) {
+        m_afterInit.push_back(std::move(action));
+    }
 
 protected:
     bool OnInitDialog() override;
@@ -68,6 +74,7 @@ private:
 
     CInstConfig6573& m_config;
     double m_volCorr;
+    std::vector<std::function<void(QWidget*)>> m_afterInit;
 };
 
 // The whole command: runs the dialog modally, then writes and logs a changed volume correction

@@ -1,7 +1,6 @@
 #include "desktop/instrument/dialogs/inst_dialogs.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <map>
@@ -78,14 +77,12 @@ void RegisterInstrumentDialogs() {
         const QString address = QString::fromStdString(startup.GetConfiguredAddress());
         CInstConfigBase* config = startup.GetConfig();
         const bool usable = config && !config->IsBusy() && !config->IsDemo();
-        if (QWidget* w = form->GetWnd()) {
-            QTimer::singleShot(0, w, [w, ids, address, usable] {
-                if (QWidget* a = FindControl(w, static_cast<int>(ids.address)))
-                    SetWindowText(a, address);
-                if (QWidget* b = FindControl(w, static_cast<int>(ids.ipSetup)))
-                    b->setEnabled(usable);
-            });
-        }
+        auto fill = [ids, address, usable](QWidget* w) {
+            if (QWidget* a = FindControl(w, static_cast<int>(ids.address)))
+                SetWindowText(a, address);
+            if (QWidget* b = FindControl(w, static_cast<int>(ids.ipSetup))) b->setEnabled(usable);
+        };
+        if (auto* dlg = dynamic_cast<CInstConfig6573Dlg*>(form)) dlg->AfterInit(fill);
     });
 }
 

@@ -387,22 +387,21 @@ TEST_F(InstrumentDialogs, TheStartUpShowsTheAddressAndItsIpSetUpConfiguresAndSen
     QTimer::singleShot(0, qApp, [&] {
         QWidget* w = OpenWindowWith(kCtlConfigVolCorr);
         ASSERT_NE(w, nullptr);
-        QTest::qWait(20);  // the address is filled in once the window is up
         shownAddress = Control<QLabel>(w, kCtlConfigAddress)->text();
         buttonEnabled = Control<QWidget>(w, kCtlConfigIpSetup)->isEnabled();
-        QTimer::singleShot(0, qApp, [&] {
-            QWidget* ip = OpenWindowWith(1260);
-            ASSERT_NE(ip, nullptr);
-            const char* fields[] = {"10", "0", "0", "7", "255", "255", "255", "0"};
-            const unsigned ids[] = {1260, 1261, 1263, 1264, 1265, 1266, 1267, 1270};
-            for (int i = 0; i < 8; ++i) Type(ip, ids[i], fields[i]);
-            Control<QAbstractButton>(ip, 1)->click();
-        });
-        Control<QAbstractButton>(w, kCtlConfigIpSetup)->click();
         Control<QAbstractButton>(w, 2)->click();
     });
     RunInstConfig6573Dialog(*config);
     EXPECT_EQ(shownAddress, "192.168.77.101");
     EXPECT_TRUE(buttonEnabled);
+    // The IP set-up dialog opens on what the controller reported (nothing here: 0.0.0.0).
+    CIpSetupDlg ip(nullptr, startup);
+    QTimer::singleShot(0, qApp, [&] { ip.OnOK(); });
+    ASSERT_TRUE(ip.RunModal());
+    EXPECT_EQ(ip.address, (std::array<uint16_t, 4>{0, 0, 0, 0}));
+    // A quad outside 0-255 is neither configured nor sent.
+    EXPECT_FALSE(startup.ApplyIPData({10, 0, 0, 256}, {255, 255, 255, 0}));
+    EXPECT_EQ(config->ReadSetting("TCPAddr", ""), "");
+    EXPECT_TRUE(startup.ApplyIPData({10, 0, 0, 7}, {255, 255, 255, 0}));
     EXPECT_EQ(config->ReadSetting("TCPAddr", ""), "10.0.0.7");
 }
