@@ -1,8 +1,12 @@
 #include "desktop/instrument/demo_physical.h"
 
+// Before any Qt header: its parameters are named like a Qt keyword macro.
+#include "linklib/scrdata.h"
+
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "linklib/bytestream.h"
@@ -508,6 +512,196 @@ void CComOperDemo::TimeExpired() {
     }
 }
 
+// Script channel ------------------------------------------------------------------------------
+
+CScrCommTransportSim::CScrCommTransportSim(CCommDataLink* link, int channel)
+    : CDemoChannel(link, channel),
+      m_pTables(std::make_unique<CScrRecBlockSet>(256)),
+      m_Head(kHeadSize, 0) {
+    Put<uint32_t>(m_Head.data() + 18, 256);
+    m_Timer.SetHandler(this);
+}
+
+CScrCommTransportSim::~CScrCommTransportSim() {
+    m_Timer.Stop();
+}
+
+uint16_t CScrCommTransportSim::CurrentStep() const {
+    return Get<uint16_t>(m_Head.data() + 6);
+}
+
+void CScrCommTransportSim::SetStep(uint16_t step) {
+    Put(m_Head.data() + 6, step);
+    if (step > Get<uint16_t>(m_Head.data() + 8)) Put(m_Head.data() + 8, step);
+}
+
+void CScrCommTransportSim::SendStatus() {
+    if (m_fInFlight) {
+        m_fPending = true;
+        return;
+    }
+    m_fPending = false;
+    m_fInFlight = true;
+    const uint16_t n = std::min<uint16_t>(m_pTables->GetNumTables(), 128);
+    std::vector<char> body(m_Head);
+    Put(body.data() + 26, n);
+    body.resize(kHeadSize + 8u * n, 0);
+    for (uint16_t t = 0; t < n; ++t) {
+        char* e = body.data() + kHeadSize + 8u * t;
+        Put(e, m_pTables->GetMinBlockNum(t));
+        Put(e + 2, m_pTables->GetMaxBlockNum(t));
+        Put(e + 4, m_pTables->GetNumPoints(t));
+    }
+    Reply(11, std::move(body));
+}
+
+void CScrCommTransportSim::MessageSent(unsigned char id, const char* data, unsigned long size) {
+    CDemoChannel::MessageSent(id, data, size);
+    if (id == 11) {
+        m_fInFlight = false;
+        if (m_fPending) SendStatus();
+    }
+}
+
+void CScrCommTransportSim::ResetChannel() {
+    m_fInFlight = false;
+    m_fPending = false;
+    CDemoChannel::ResetChannel();
+}
+
+void CScrCommTransportSim::OnRequest(unsigned char id, const char* data, unsigned long size) {
+    switch (id) {
+        case 0:
+            SendStatus();
+            break;
+        case 2: {
+            if (size != 4) return;
+            char* copy = nullptr;
+            const uint16_t n =
+                m_pTables->CopyBlock(Get<uint16_t>(data), Get<uint16_t>(data + 2), &copy);
+            std::unique_ptr<char[]> owned(copy);
+            if (copy && n > 0) Reply(13, std::vector<char>(copy, copy + n));
+            break;
+        }
+        case 3:
+            m_Script.assign(data, data + size);
+            m_fLoaded = true;
+            m_Pos = 0;
+            m_usRepeat = 0;
+            m_fSkip = false;
+            m_Head[4] = 1;
+            SendStatus();
+            m_pTables->Start();
+            m_Timer.Start(kStartMs);
+            break;
+        case 4:
+            TimeExpired();
+            break;
+        case 7:
+            m_Head[5] = 1;
+            SendStatus();
+            break;
+        case 8:
+            m_Head[5] = 0;
+            SendStatus();
+            break;
+        case 9:
+            m_fSkip = true;
+            m_Pos = m_Script.size();
+            m_Head[4] = 4;
+            SendStatus();
+            break;
+        case 10:
+            std::fill(m_Head.begin(), m_Head.end(), 0);
+            SendStatus();
+            m_pTables->Reset();
+            m_Timer.Stop();
+            break;
+        default:
+            break;
+    }
+}
+
+void CScrCommTransportSim::TimeExpired() {
+    if (m_Head[5] != 0) {
+        m_Timer.Start(kStepMs);
+        return;
+    }
+    if (!m_fLoaded) return;
+    // A record is taken only when all of it is there: a cut script ends where it is cut.
+    if (m_Pos + 8 <= m_Script.size()) {
+        const char* r = m_Script.data() + m_Pos;
+        const uint32_t opcode = Get<uint32_t>(r);
+        const uint32_t length = Get<uint32_t>(r + 4);
+        if (length > m_Script.size() - m_Pos - 8) {
+            m_Pos = m_Script.size();
+        } else {
+            const char* payload = r + 8;
+            m_Pos += 8u + length;
+            auto u16 = [&](uint32_t at) -> uint16_t {
+                return at + 2 <= length ? Get<uint16_t>(payload + at) : 0;
+            };
+            switch (opcode) {
+                case 32753:
+                case 32765:
+                    SetStep(u16(0));
+                    break;
+                case 32754:
+                    m_usRepeat = u16(0);
+                    m_RepeatPos = m_Pos;
+                    break;
+                case 32755:
+                    if (m_usRepeat > 1) {
+                        --m_usRepeat;
+                        m_Pos = m_RepeatPos;
+                    }
+                    break;
+                case 32758:
+                case 32759:
+                    break;
+                case 32760:
+                    m_pTables->SetNumTables(std::min<uint16_t>(u16(0), 128));
+                    SendStatus();
+                    break;
+                case 32761:
+                    m_pTables->SetupTable(u16(0), u16(2));
+                    SendStatus();
+                    break;
+                case 32764: {
+                    const uint16_t table = u16(0);
+                    const uint16_t count = std::min(u16(2), m_pTables->GetNumSignals(table));
+                    if (char* point = m_pTables->GetNextPoint(table)) {
+                        Put<uint32_t>(point, 1);
+                        for (uint16_t i = 0; i < count; ++i) {
+                            const float v = static_cast<float>(static_cast<int>(
+                                10.0 * static_cast<double>(std::rand() % 32768) / 32768.0));
+                            Put(point + 4 + 4 * i, v);
+                        }
+                        m_pTables->StoreNextPoint(table);
+                    }
+                    SendStatus();
+                    break;
+                }
+                default:
+                    SendStatus();
+                    break;
+            }
+        }
+    } else {
+        m_Pos = m_Script.size();
+    }
+    if (m_Pos >= m_Script.size()) {
+        m_Script.clear();
+        m_fLoaded = false;
+        m_Pos = 0;
+        m_Head[4] = m_fSkip ? 4 : 3;
+        SendStatus();
+        m_pTables->Done();
+        return;
+    }
+    m_Timer.Start(kStepMs);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The layer
 
@@ -517,6 +711,7 @@ CDemoPhysical6573::CDemoPhysical6573() : m_pContext(std::make_unique<QObject>())
     m_pInit = std::make_unique<CComInitDemo>(m_pLink.get());
     m_pManual = std::make_unique<CComManualDemo>(m_pLink.get());
     m_pOper = std::make_unique<CComOperDemo>(m_pLink.get());
+    m_pScript = std::make_unique<CScrCommTransportSim>(m_pLink.get());
     SetWakeup([this] { SchedulePump(); });
     m_Peer.SetWakeup([this] { SchedulePump(); });
     Join(*this, m_Peer);
@@ -526,6 +721,7 @@ CDemoPhysical6573::~CDemoPhysical6573() {
     m_pContext.reset();  // no pump after this
     SetWakeup(nullptr);
     m_Peer.SetWakeup(nullptr);
+    m_pScript.reset();
     m_pOper.reset();
     m_pManual.reset();
     m_pInit.reset();

@@ -22,6 +22,7 @@
 #include "linklib/tm1shot.h"
 
 class QObject;
+class CScrRecBlockSet;
 
 // A channel end of the simulated analyzer: takes whole messages in, queues replies (keeping those
 // the send queue cannot take yet).
@@ -117,6 +118,46 @@ private:
     CTimeOneShot m_Timer;
 };
 
+// The script channel of the simulated analyzer: keeps a status record, runs a script one record
+// per second (step numbers, repeats, recording tables with made-up values) and answers status and
+// table requests. The analyzer's own microsteps do nothing here beyond a status.
+class CScrCommTransportSim : public CDemoChannel, public CTimeOneShotEvH {
+public:
+    static constexpr uint32_t kStartMs = 500;
+    static constexpr uint32_t kStepMs = 1000;
+    static constexpr size_t kHeadSize = 28;
+    explicit CScrCommTransportSim(CCommDataLink* link, int channel = 4);
+    ~CScrCommTransportSim() override;
+
+    uint8_t RunState() const { return static_cast<uint8_t>(m_Head[4]); }
+    bool Suspended() const { return m_Head[5] != 0; }
+    uint16_t CurrentStep() const;
+    CScrRecBlockSet& Tables() { return *m_pTables; }
+    void TimeExpired() override;
+
+protected:
+    void OnRequest(unsigned char id, const char* data, unsigned long size) override;
+    unsigned long MaxRequest() const override { return 1u << 20; }
+    void MessageSent(unsigned char id, const char* data, unsigned long size) override;
+    void ResetChannel() override;
+
+private:
+    void SendStatus();
+    void SetStep(uint16_t step);
+
+    std::unique_ptr<CScrRecBlockSet> m_pTables;
+    std::vector<char> m_Head;
+    bool m_fInFlight = false;
+    bool m_fPending = false;
+    std::vector<char> m_Script;
+    bool m_fLoaded = false;
+    size_t m_Pos = 0;
+    uint16_t m_usRepeat = 0;
+    size_t m_RepeatPos = 0;
+    bool m_fSkip = false;
+    CTimeOneShot m_Timer;
+};
+
 class CDemoPhysical6573 : public CCommPhysicalLocal {
 public:
     CDemoPhysical6573();
@@ -131,6 +172,7 @@ public:
     CComInitDemo& InitEnd() { return *m_pInit; }
     CComManualDemo& ManualEnd() { return *m_pManual; }
     CComOperDemo& OperEnd() { return *m_pOper; }
+    CScrCommTransportSim& ScriptEnd() { return *m_pScript; }
 
 private:
     void SchedulePump();
@@ -141,6 +183,7 @@ private:
     std::unique_ptr<CComInitDemo> m_pInit;
     std::unique_ptr<CComManualDemo> m_pManual;
     std::unique_ptr<CComOperDemo> m_pOper;
+    std::unique_ptr<CScrCommTransportSim> m_pScript;
     std::unique_ptr<QObject> m_pContext;
     bool m_fPumpScheduled = false;
 };

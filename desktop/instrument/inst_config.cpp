@@ -150,6 +150,31 @@ void CInstConfigBase::EndBusy() {
     for (CInstConfigData* h : holders) h->OnBusyChanged(IsBusy());
 }
 
+std::string CInstConfigBase::GetTitle() const {
+    const int unit = m_uiUnit == kDiagnosticUnit ? 0 : static_cast<int>(m_uiUnit);
+    return CStr(LoadFormat(1991) % unit % CStr::FromUtf8(m_Serial).ToWide()).ToUtf8();
+}
+
+void CInstConfigBase::NotifyAddConfigFields(CMMBaseView* form) {
+    const std::vector<CInstConfigData*> holders = m_Holders;
+    for (CInstConfigData* h : holders) h->AddConfigFields(form);
+}
+
+namespace {
+CInstConfigBase::ConfigureHandler& ConfigureSlot() {
+    static CInstConfigBase::ConfigureHandler handler;
+    return handler;
+}
+}  // namespace
+
+void CInstConfigBase::SetConfigureHandler(ConfigureHandler handler) {
+    ConfigureSlot() = std::move(handler);
+}
+
+void CInstConfigBase::Configure() {
+    if (ConfigureSlot()) ConfigureSlot()(*this);
+}
+
 void CInstConfigBase::NotifyConfigAccepted() {
     const std::vector<CInstConfigData*> holders = m_Holders;
     for (CInstConfigData* h : holders) h->OnConfigAccepted();

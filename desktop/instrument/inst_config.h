@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 class CProfileFile;
 class CInstConfigBase;
+class CMMBaseView;
 
 // A holder of the configuration that is told of its busy mark and of the configuration dialog.
 class CInstConfigData {
@@ -20,6 +22,8 @@ public:
     CInstConfigData& operator=(const CInstConfigData&) = delete;
 
     void Register();
+    // The configuration dialog is being built: the holder adds its own fields to the form.
+    virtual void AddConfigFields(CMMBaseView* form) { (void)form; }
     virtual void OnConfigAccepted() {}
     virtual void OnConfigCancelled() {}
     virtual void OnBusyChanged(bool busy) { (void)busy; }
@@ -68,6 +72,8 @@ public:
     uint32_t GetBackColor() const { return m_uiBackColor; }
     uint32_t GetForeColor() const { return m_uiForeColor; }
     bool IsDemo() const;
+    // Message 1991 with the unit number (0 for the diagnostic unit) and the serial number.
+    std::string GetTitle() const;
     virtual int GetInstrumentKind() const { return 0; }
 
     // Files, all in the hardware directory.
@@ -113,8 +119,15 @@ public:
     virtual bool IsBusy() const { return m_uiBusy != 0; }
     virtual void BeginBusy();
     virtual void EndBusy();
+    void NotifyAddConfigFields(CMMBaseView* form);
     void NotifyConfigAccepted();
     void NotifyConfigCancelled();
+
+    // The configuration dialog (the unit's command base + 3). The dialogs live in a library above
+    // this one, which registers the handler at start-up; without one nothing happens.
+    using ConfigureHandler = std::function<void(CInstConfigBase&)>;
+    static void SetConfigureHandler(ConfigureHandler handler);
+    virtual void Configure();
 
 private:
     friend class CInstConfigData;

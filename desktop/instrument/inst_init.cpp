@@ -27,12 +27,18 @@ int CInstInit6573::GetLinkPort() {
 
 CInstInitInit6573::CInstInitInit6573(CCommDataLink* link, CInstInit6573* owner,
                                      CInstConfigBase* config)
-    : m_Init(link), m_Manual(link), m_Oper(link), m_pOwner(owner), m_pConfig(config) {
+    : m_Init(link),
+      m_Manual(link),
+      m_Oper(link),
+      m_pScript(std::make_unique<CScrCommTransport>(link)),
+      m_pOwner(owner),
+      m_pConfig(config) {
     m_RetryTimer.SetHandler(this);
 }
 
 CInstInitInit6573::~CInstInitInit6573() {
     m_RetryTimer.Stop();
+    if (m_pScript) m_pScript->SetInitItem(nullptr);
 }
 
 void CInstInitInit6573::Start() {
@@ -68,6 +74,14 @@ void CInstInitInit6573::RcvCalibration(const CComInitTypes::SCalibration& cal) {
         m_Init.ReqSendCalibration(merge.record);
     }
     if (merge.updated) NoteCalibration(kMsgDesktopCalibrationUpdated);
+    m_pScript->SetInitItem(this);
+    if (!m_pScript->ReqUploadStatus()) {
+        m_pScript->SetInitItem(nullptr);
+        m_pOwner->OnInitDone(false, {}, {});
+    }
+}
+
+void CInstInitInit6573::OnScriptStatus() {
     if (!m_Manual.ReqFullStatus(this)) m_pOwner->OnInitDone(false, {}, {});
 }
 
@@ -116,6 +130,7 @@ void CInstInit6573::StartLink() {
         m_pPhysical = std::make_unique<CDemoPhysical6573>();
         m_pLink = std::make_unique<CCommDataLink>(m_pPhysical.get());
         m_pStartup = std::make_unique<CInstInitStartup>(m_pLink.get(), this, m_pConfig.get());
+        m_pStartup->SetConfigFormControls({100, 101, 0});
         m_pStartup->Start(false);
         return;
     }
@@ -172,6 +187,7 @@ void CInstInit6573::OnConnected(CCommPhysicalTCP* layer) {
     SetProgressStatus(kMsgStarting);
     m_pLink = std::make_unique<CCommDataLink>(layer);
     m_pStartup = std::make_unique<CInstInitStartup>(m_pLink.get(), this, m_pConfig.get());
+    m_pStartup->SetConfigFormControls({100, 101, 0});
     m_pStartup->Start(false);
 }
 
@@ -206,6 +222,7 @@ void CInstInit6573::OnInitDone(bool ok, const CComManualTypes::SFullHardwareStat
     }
     m_pInstrument = std::make_unique<CInstrument>(this, full, &m_pInitSeq->ManualFE(), oper,
                                                   &m_pInitSeq->OperFE(), m_pConfig.get());
+    m_pInstrument->SetScriptChannel(m_pInitSeq->TakeScriptChannel());
     m_fDone = true;
     m_LimitTimer.Stop();
     SetProgressStatus(kMsgStarted);

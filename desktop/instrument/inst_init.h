@@ -14,6 +14,7 @@
 #include "desktop/instrument/channel_front_ends.h"
 #include "desktop/instrument/inst_init_base.h"
 #include "desktop/instrument/physical_tcp.h"
+#include "desktop/instrument/scr_comm_transport.h"
 #include "linklib/tm1shot.h"
 
 class CCommDataLink;
@@ -48,10 +49,12 @@ struct SInstInitHooks {
         mergeCalibration;
 };
 
-// The init sequence on channels 1-3: configuration, calibration, full status, operation state.
+// The init sequence on channels 1-4: configuration, calibration, script status, full status,
+// operation state.
 class CInstInitInit6573 : public CComInitFENotify,
                           public CComManualFENotify,
                           public CComOperFENotify,
+                          public CInitItemNotify,
                           public CTimeOneShotEvH {
 public:
     // A configuration record with a zero first word means the controller is not ready: it is asked
@@ -68,12 +71,16 @@ public:
     CComInitFE& InitFE() { return m_Init; }
     CComManualFE& ManualFE() { return m_Manual; }
     CComOperFE& OperFE() { return m_Oper; }
+    // The script channel until the status poller takes it over at the end of the sequence.
+    CScrCommTransport* ScriptChannel() const { return m_pScript.get(); }
+    std::unique_ptr<CScrCommTransport> TakeScriptChannel() { return std::move(m_pScript); }
     const std::string& ModelLetters() const { return m_ModelLetters; }
     const CComInitTypes::SCalibration& Calibration() const { return m_Calibration; }
     int ConfigRetries() const { return m_iConfigRetries; }
 
     void RcvInstConfig(const CComInitTypes::SInstConfig& config) override;
     void RcvCalibration(const CComInitTypes::SCalibration& cal) override;
+    void OnScriptStatus() override;
     void FullStatus(const CComManualTypes::SFullHardwareState& state) override;
     void RcvOperState(const CComOperTypes::SOperationState& state) override;
     void TimeExpired() override;
@@ -84,6 +91,7 @@ private:
     CComInitFE m_Init;
     CComManualFE m_Manual;
     CComOperFE m_Oper;
+    std::unique_ptr<CScrCommTransport> m_pScript;
     CInstInit6573* m_pOwner;
     CInstConfigBase* m_pConfig;
     CComManualTypes::SFullHardwareState m_FullState;

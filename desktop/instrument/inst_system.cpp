@@ -167,6 +167,25 @@ void CInstrumentSystemBase::AddMenu(uint16_t unit, int position, int menuId) {
     host->BindCommand(base + kCmdManualControl, [this]() { ToggleManualControl(); });
     host->BindCommand(base + kCmdSaveCalibration, [this]() { OnSaveCalibration(); });
     host->BindCommand(base + kCmdRestoreCalibration, [this]() { OnRestoreCalibration(); });
+    host->BindCommand(base + kCmdConfigure, [this]() {
+        if (m_pConfig) m_pConfig->Configure();
+    });
+    host->BindCommand(base + kCmdLogWindow, [this]() { OpenLogWindow(); });
+}
+
+namespace {
+CInstrumentSystemBase::LogWindowOpener& LogWindowSlot() {
+    static CInstrumentSystemBase::LogWindowOpener opener;
+    return opener;
+}
+}  // namespace
+
+void CInstrumentSystemBase::SetLogWindowOpener(LogWindowOpener opener) {
+    LogWindowSlot() = std::move(opener);
+}
+
+void CInstrumentSystemBase::OpenLogWindow() {
+    if (LogWindowSlot() && m_pLog) LogWindowSlot()(*this);
 }
 
 void CInstrumentSystemBase::RemoveMenu(int position) {
@@ -175,7 +194,8 @@ void CInstrumentSystemBase::RemoveMenu(int position) {
         return;
     }
     if (m_iMenuBase >= 0) {
-        for (int32_t offset : {kCmdManualControl, kCmdRestoreCalibration, kCmdSaveCalibration}) {
+        for (int32_t offset : {kCmdManualControl, kCmdRestoreCalibration, kCmdSaveCalibration,
+                               kCmdConfigure, kCmdLogWindow}) {
             host->UnbindCommand(m_iMenuBase + offset);
         }
         m_iMenuBase = -1;

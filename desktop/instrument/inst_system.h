@@ -144,6 +144,11 @@ public:
     // start-up kind removes it, which deletes this object: nothing may touch it after the call.
     void OnInstrumentLost(bool closeWhenNone, bool notify);
     void ToggleManualControl();
+    // The instrument's log window (command base + 4). The window lives in a library above this
+    // one, which registers the opener at start-up; without one nothing happens.
+    using LogWindowOpener = std::function<void(CInstrumentSystemBase&)>;
+    static void SetLogWindowOpener(LogWindowOpener opener);
+    void OpenLogWindow();
     void OnSaveCalibration();
     void OnRestoreCalibration();
     // The instrument's information file: UTF-16 with a byte-order mark, CR LF lines. False (and

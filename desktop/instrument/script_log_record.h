@@ -1,6 +1,7 @@
-// A log record the controller's script channel sends: its size (u32 at 0), the instrument's time
-// stamp (4), a message number (u16 at 8), flags (byte at 10), a kind (u16 at 12) and up to eight
-// u32 arguments from 16.
+// One entry of an instrument's script log, as the controller keeps it and sends it: u16 length
+// (16 + 4 per argument), u16 log number, u32 milliseconds since the script started, u16 text
+// number, u16 kind, u16 flags (bit 0 the sample log of port 0, bit 1 the program's message log,
+// bit 2 the instrument log), two reserved bytes, then the 32-bit arguments.
 #pragma once
 
 #include <array>
@@ -10,11 +11,12 @@
 struct SScriptLogRecord {
     static constexpr size_t kHeader = 16;
     static constexpr size_t kMaxArgs = 8;
-    uint32_t size = 0;
+    uint16_t size = 0;
+    uint16_t logNumber = 0;
     uint32_t timeStamp = 0;
     uint16_t number = 0;
-    uint8_t flags = 0;
     uint16_t kind = 0;
+    uint16_t flags = 0;
     std::array<uint32_t, kMaxArgs> args{};
     // The arguments that are really there: (size - 16) / 4, but never more than eight and never
     // beyond the bytes received.

@@ -287,9 +287,42 @@ SControllerQuery SControllerQuery::FromBlock(const unsigned char* block) {
 
 CInstInitStartup::CInstInitStartup(CCommDataLink* link, CCommInstInitBase* owner,
                                    CInstConfigBase* config)
-    : CCommStartupFE(link), m_pOwner(owner), m_pConfig(config) {
+    : CCommStartupFE(link), CInstConfigData(config), m_pOwner(owner), m_pConfig(config) {
     m_AskHandler.self = this;
     m_AskTimer.SetHandler(&m_AskHandler);
+    CInstConfigData::Register();
+}
+
+namespace {
+CInstInitStartup::FormHook& FormHookSlot() {
+    static CInstInitStartup::FormHook hook;
+    return hook;
+}
+}  // namespace
+
+void CInstInitStartup::SetConfigFormHook(FormHook hook) {
+    FormHookSlot() = std::move(hook);
+}
+
+void CInstInitStartup::AddConfigFields(CMMBaseView* form) {
+    if (FormHookSlot()) FormHookSlot()(*this, form);
+}
+
+std::string CInstInitStartup::GetConfiguredAddress() const {
+    return m_pConfig ? m_pConfig->ReadSetting("TCPAddr", "192.168.77.101") : "192.168.77.101";
+}
+
+bool CInstInitStartup::ApplyIPData(const std::array<int, 4>& address,
+                                   const std::array<int, 4>& mask) {
+    const auto text = [](const std::array<int, 4>& q) {
+        return std::to_string(q[0]) + "." + std::to_string(q[1]) + "." + std::to_string(q[2]) +
+               "." + std::to_string(q[3]);
+    };
+    for (const auto* q : {&address, &mask})
+        for (int v : *q)
+            if (v < 0 || v > 255) return false;
+    if (m_pConfig) m_pConfig->WriteSetting("TCPAddr", text(address));
+    return SendIPData(text(address), text(mask));
 }
 
 CInstInitStartup::~CInstInitStartup() {

@@ -9,10 +9,12 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "desktop/instrument/inst_config.h"
 #include "linklib/comtrns.h"
 #include "linklib/tm1shot.h"
 
@@ -157,7 +159,9 @@ struct SControllerQuery {
     static SControllerQuery FromBlock(const unsigned char* block);
 };
 
-class CInstInitStartup : public CCommStartupFE {
+// Also a holder of the analyzer's configuration: the configuration form shows the analyzer's
+// address and offers the IP set-up through it.
+class CInstInitStartup : public CCommStartupFE, public CInstConfigData {
 public:
     enum : unsigned {
         eMsgDownloadRefused = 2350,  // 2350-2353: download ended with status 1-4
@@ -194,6 +198,25 @@ public:
     static bool SameSerial(const std::string& a, const std::string& b);
 
     const SControllerQuery& GetReported() const { return m_Reported; }
+
+    // The controls this start-up adds to the configuration form (0: none).
+    struct SFormControls {
+        unsigned address = 0;
+        unsigned ipSetup = 0;
+        unsigned boardInventory = 0;
+    };
+    void SetConfigFormControls(const SFormControls& controls) { m_FormControls = controls; }
+    const SFormControls& GetConfigFormControls() const { return m_FormControls; }
+    // The form's fields come from the dialogs library above this one, which registers the hook.
+    using FormHook = std::function<void(CInstInitStartup&, CMMBaseView*)>;
+    static void SetConfigFormHook(FormHook hook);
+    void AddConfigFields(CMMBaseView* form) override;
+    CInstConfigBase* GetConfig() const { return m_pConfig; }
+    // The address the form shows: "TCPAddr" of the configuration, "192.168.77.101" without one.
+    std::string GetConfiguredAddress() const;
+    // The IP set-up dialog was confirmed: the address becomes the configured "TCPAddr" and both
+    // go to the controller. False when the request could not be queued.
+    bool ApplyIPData(const std::array<int, 4>& address, const std::array<int, 4>& mask);
     bool Downloaded() const { return m_fDownloaded; }
 
 protected:
@@ -228,6 +251,7 @@ private:
     std::string m_ImageVersion;
     bool m_fDownloaded = false;
     bool m_fFinished = false;
+    SFormControls m_FormControls;
     SControllerQuery m_Reported;
     std::array<unsigned char, 128> m_Backplane{};
     std::array<unsigned char, 15 * 128> m_Slots{};

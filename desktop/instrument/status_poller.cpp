@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "desktop/instrument/inst_init_base.h"
+#include "desktop/instrument/scr_comm_transport.h"
 #include "desktop/instrument/status_sinks.h"
 
 CInstrument::CInstrument(CCommInstInitBase* owner,
@@ -87,4 +88,8 @@ void CInstrument::RcvOperState(const CComOperTypes::SOperationState& state) {
     m_pStatusSource->Update(state);
     const std::vector<CObserver*> observers = m_Observers;
     for (CObserver* o : observers) o->OnOperationState(state);
+}
+
+void CInstrument::SetScriptChannel(std::unique_ptr<CScrCommTransport> channel) {
+    m_pScript = std::move(channel);
 }

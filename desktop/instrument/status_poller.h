@@ -20,6 +20,7 @@ class CCommInstInitBase;
 class CInstConfigBase;
 class CStatusSource;
 class CManualStatusSource;
+class CScrCommTransport;
 
 class CInstrument : public CTimeOneShotEvH, public CComManualFENotify, public CComOperFENotify {
 public:
@@ -49,6 +50,9 @@ public:
     CComManualFE* GetManualFE() const { return m_pManual; }
     CComOperFE* GetOperFE() const { return m_pOper; }
     CInstConfigBase* GetConfig() const { return m_pConfig; }
+    // The analyzer's script channel, owned from the end of the init sequence on.
+    void SetScriptChannel(std::unique_ptr<CScrCommTransport> channel);
+    CScrCommTransport* GetScriptChannel() const { return m_pScript.get(); }
     const CComManualTypes::SFullHardwareState& GetFullState() const { return m_FullState; }
     const CComOperTypes::SOperationState& GetOperState() const { return m_OperState; }
     // The distributors of this analyzer's states: every reply is handed to them before the
@@ -73,6 +77,7 @@ private:
     CComManualFE* m_pManual;
     CComOperFE* m_pOper;
     CInstConfigBase* m_pConfig;
+    std::unique_ptr<CScrCommTransport> m_pScript;
     CComManualTypes::SFullHardwareState m_FullState;
     CComOperTypes::SOperationState m_OperState;
     CTimeOneShot m_Timer;

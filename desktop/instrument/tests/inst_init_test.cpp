@@ -70,7 +70,7 @@ protected:
     std::vector<int> started, ended, lost;
 };
 
-// The controller's answers on channels 1 to 3.
+// The controller's answers on channels 1 to 4.
 void AnswerInit(FakeController& c, uint32_t* configWord = nullptr) {
     c.Channel(1).onMessage = [&c, configWord](unsigned char id, const Bytes&) {
         if (id == 0) {
@@ -86,6 +86,9 @@ void AnswerInit(FakeController& c, uint32_t* configWord = nullptr) {
     };
     c.Channel(3).onMessage = [&c](unsigned char id, const Bytes&) {
         if (id == 0) c.Channel(3).Queue(100, Bytes(100, 0));
+    };
+    c.Channel(4).onMessage = [&c](unsigned char id, const Bytes&) {
+        if (id == 0) c.Channel(4).Queue(11, Bytes(28, 0));
     };
 }
 
@@ -207,6 +210,12 @@ TEST_F(InstInitTest, AnAnalyzerOverTcpStartsAndIsPolledAndSurvivesADroppedConnec
     EXPECT_EQ(Bytes(datagram.begin(), datagram.begin() + 8),
               (Bytes{'6', '5', '7', '3', '1', '2', '3', '4'}));
     CInstInit6573& unit = *starter.Running()[0];
+    // The script status came between the calibration and the full status, and the poller holds
+    // the script channel from then on.
+    ASSERT_FALSE(controller.Channel(4).received.empty());
+    EXPECT_EQ(controller.Channel(4).received.front().first, 0);
+    ASSERT_NE(unit.GetInstrument()->GetScriptChannel(), nullptr);
+    EXPECT_TRUE(unit.GetInstrument()->GetScriptChannel()->HasStatus());
     Record record;
     unit.GetInstrument()->AddObserver(&record);
     ASSERT_TRUE(RunUntil([&] { return record.oper >= 3; }, 3000));

@@ -284,6 +284,19 @@ TEST_F(InstSystemTest, ManualControlAndCalibrationItemsFollowTheBusyMark) {
     config.EndBusy();
     EXPECT_TRUE(config.GetManualControl()) << "and back on when idle";
 
+    // The configuration dialog and the log window come from the dialogs registered above.
+    std::vector<std::string> opened;
+    CInstConfigBase::SetConfigureHandler(
+        [&](CInstConfigBase& c) { opened.push_back("config " + c.GetName()); });
+    CInstrumentSystemBase::SetLogWindowOpener(
+        [&](CInstrumentSystemBase& s) { opened.push_back("log " + s.GetName()); });
+    host.commands.at(4003)();
+    host.commands.at(4004)();
+    CInstConfigBase::SetConfigureHandler(nullptr);
+    CInstrumentSystemBase::SetLogWindowOpener(nullptr);
+    host.commands.at(4003)();  // nothing registered: nothing happens
+    EXPECT_EQ(opened, (std::vector<std::string>{"config Unit 1", "log Unit 1"}));
+
     CInitStartupType::Get(0).RemoveSystem(system, false);
     EXPECT_TRUE(host.commands.empty()) << "the menu's commands are unbound with it";
     EXPECT_TRUE(host.updates.empty());

@@ -1,0 +1,167 @@
+#include "desktop/instrument/dialogs/inst_config_dlg.h"
+
+#include <QApplication>
+
+#include "desktop/core/log.h"
+#include "desktop/core/str.h"
+#include "desktop/instrument/inst_config_6573.h"
+#include "desktop/instrument/startup_fe.h"
+#include "desktop/ui/button_fields.h"
+#include "desktop/ui/edit_field.h"
+#include "platform/desktop/dialog_template.h"
+#include "platform/desktop/wnd.h"
+
+namespace {
+
+SDlgItem Item(int id, ECtlKind kind, const char* text, int row, int col, int span = 1) {
+    SDlgItem item;
+    item.id = id;
+    item.kind = kind;
+    item.text = text;
+    item.row = row;
+    item.col = col;
+    item.colSpan = span;
+    return item;
+}
+
+}  // namespace
+
+void RegisterInstConfigTemplate() {
+    std::vector<SDlgItem> items = {
+        Item(-1, ECtlKind::Static, "Serial number:", 0, 0),
+        Item(kCtlConfigSerial, ECtlKind::Static, "", 0, 1),
+        Item(-1, ECtlKind::Static, "Model:", 1, 0),
+        Item(kCtlConfigModel, ECtlKind::Static, "", 1, 1),
+        Item(-1, ECtlKind::Static, "Boot version:", 2, 0),
+        Item(kCtlConfigBootVersion, ECtlKind::Static, "", 2, 1),
+        Item(-1, ECtlKind::Static, "Application version:", 3, 0),
+        Item(kCtlConfigAppVersion, ECtlKind::Static, "", 3, 1),
+        Item(-1, ECtlKind::Static, "Program:", 4, 0),
+        Item(kCtlConfigProgram, ECtlKind::Static, "", 4, 1),
+        Item(-1, ECtlKind::Static, "Saturation pressure:", 5, 0),
+        Item(kCtlConfigPoPressure, ECtlKind::Static, "", 5, 1),
+        Item(kCtlConfigPoUnit, ECtlKind::Static, "", 5, 2),
+        Item(-1, ECtlKind::Static, "Volume correction:", 6, 0),
+        Item(kCtlConfigVolCorr, ECtlKind::Edit, "", 6, 1),
+        Item(-1, ECtlKind::Static, "Address:", 7, 0),
+        Item(kCtlConfigAddress, ECtlKind::Static, "", 7, 1),
+        Item(kCtlConfigIpSetup, ECtlKind::Button, "IP Set-up...", 7, 2),
+        Item(kCtlConfigInitStorage, ECtlKind::Button, "Initialise data storage", 8, 0, 2),
+        Item(1, ECtlKind::DefButton, "OK", 9, 1),
+        Item(2, ECtlKind::Button, "Cancel", 9, 2),
+    };
+    RegisterDialogTemplate({static_cast<int>(kInstConfigTemplate), 0, "Configuration", items});
+}
+
+CInstConfig6573Dlg::CInstConfig6573Dlg(QWidget* parent, CInstConfig6573& config)
+    : CMessageFormDlg(parent, kInstConfigTemplate, false,
+                      QString::fromStdString(config.GetTitle())),
+      m_config(config),
+      m_volCorr(config.GetVolumeCorrection()) {}
+
+bool CInstConfig6573Dlg::OnInitDialog() {
+    AddField(new CMMNumericEditField<double>(kCtlConfigVolCorr, &m_volCorr, 0, 0, FixedFormat(6, 2),
+                                             CInstConfig6573::kVolCorrMin,
+                                             CInstConfig6573::kVolCorrMax));
+    m_config.NotifyAddConfigFields(this);
+    for (unsigned id : {kCtlConfigBootVersion, kCtlConfigAppVersion, kCtlConfigProgram,
+                        kCtlConfigSerial, kCtlConfigModel, kCtlConfigPoPressure, kCtlConfigPoUnit})
+        AddField(new CMMStaticField(id));
+    auto* init = new CMMButtonField(kCtlConfigInitStorage);
+    AddField(init);
+    init->Subscribe(kEvClicked, this, &CInstConfig6573Dlg::OnInitDataStorage);
+    const bool ok = CMessageFormDlg::OnInitDialog();
+    if (QWidget* w = GetWnd()) {
+        w->setWindowTitle(CStr(LoadFormat(CInstConfig6573::kMsgTitle) %
+                               CStr::FromUtf8(m_config.GetTitle()).ToWide())
+                              .ToQString());
+        const auto set = [w](unsigned id, const QString& text) {
+            if (QWidget* c = FindControl(w, static_cast<int>(id))) SetWindowText(c, text);
+        };
+        set(kCtlConfigBootVersion, QString::fromStdString(m_config.GetBootVersion()));
+        set(kCtlConfigAppVersion, QString::fromStdString(m_config.GetAppVersion()));
+        set(kCtlConfigProgram, QApplication::applicationName());
+        set(kCtlConfigSerial, QString::fromStdString(m_config.GetSerialNumber()));
+        set(kCtlConfigModel, QString::fromStdString(m_config.GetModelLetters()));
+        set(kCtlConfigPoPressure, QString::number(m_config.GetPoPressure(), 'f', 2));
+        set(kCtlConfigPoUnit, QStringLiteral("mmHg"));
+        if (QWidget* b = FindControl(w, kCtlConfigInitStorage)) b->setEnabled(!m_config.IsBusy());
+        for (const auto& action : m_afterInit) action(w);
+    }
+    return ok;
+}
+
+int CInstConfig6573Dlg::OnInitDataStorage(zEvent*) {
+    CLogMessage ask;
+    ask.AskYesNoId(CInstConfig6573::kMsgInitStorageQuestion, GetWnd());
+    m_config.InitDataStorage(ask.IsYes());
+    return 0;
+}
+
+bool RunInstConfig6573Dialog(CInstConfig6573& config, QWidget* parent) {
+    const double before = config.GetVolumeCorrection();
+    CInstConfig6573Dlg dlg(parent, config);
+    if (!dlg.RunModal()) {
+        config.SetVolumeCorrection(before);
+        config.NotifyConfigCancelled();
+        return false;
+    }
+    // The field keeps its own copy; the configuration takes it only on OK.
+    config.SetVolumeCorrection(dlg.VolumeCorrection());
+    config.AcceptVolumeCorrection(before);
+    config.NotifyConfigAccepted();
+    return true;
+}
+
+// IP set-up ------------------------------------------------------------------------------------
+
+const unsigned CIpSetupDlg::kAddressIds[4] = {1260, 1261, 1263, 1264};
+const unsigned CIpSetupDlg::kMaskIds[4] = {1265, 1266, 1267, 1270};
+
+void RegisterIpSetupTemplate() {
+    std::vector<SDlgItem> items = {
+        Item(-1, ECtlKind::Static, "Unit:", 0, 0), Item(kCtlIpUnit, ECtlKind::Edit, "", 0, 1),
+        Item(-1, ECtlKind::Static, "Address:", 1, 0), Item(-1, ECtlKind::Static, "Mask:", 2, 0)};
+    for (int i = 0; i < 4; ++i) {
+        items.push_back(
+            Item(static_cast<int>(CIpSetupDlg::kAddressIds[i]), ECtlKind::Edit, "", 1, 1 + i));
+        items.push_back(
+            Item(static_cast<int>(CIpSetupDlg::kMaskIds[i]), ECtlKind::Edit, "", 2, 1 + i));
+    }
+    items.push_back(Item(1, ECtlKind::DefButton, "OK", 3, 3));
+    items.push_back(Item(2, ECtlKind::Button, "Cancel", 3, 4));
+    RegisterDialogTemplate({static_cast<int>(kIpSetupTemplate), 0, "IP Set-up", items});
+}
+
+CIpSetupDlg::CIpSetupDlg(QWidget* parent, CInstInitStartup& startup)
+    : CMessageFormDlg(parent, kIpSetupTemplate), m_startup(startup) {
+    for (size_t i = 0; i < 4; ++i) {
+        address[i] = startup.GetReported().address[i];
+        mask[i] = startup.GetReported().mask[i];
+    }
+    if (CInstConfigBase* c = startup.GetConfig()) m_unit = c->GetUnitNumber();
+}
+
+bool CIpSetupDlg::OnInitDialog() {
+    for (size_t i = 0; i < 4; ++i) {
+        AddField(new CMMNumericEditField<uint16_t>(kAddressIds[i], &address[i], 0, 0,
+                                                   FixedFormat(3, 0), 0, 255));
+        AddField(new CMMNumericEditField<uint16_t>(kMaskIds[i], &mask[i], 0, 0, FixedFormat(3, 0),
+                                                   0, 255));
+    }
+    AddField(new CMMNumericEditField<uint16_t>(kCtlIpUnit, &m_unit, 0, 0, FixedFormat(1, 0), 1, 4));
+    return CMessageFormDlg::OnInitDialog();
+}
+
+bool RunIpSetupDialog(CInstInitStartup& startup, QWidget* parent) {
+    CIpSetupDlg dlg(parent, startup);
+    if (!dlg.RunModal()) return false;
+    std::array<int, 4> address{}, mask{};
+    for (size_t i = 0; i < 4; ++i) {
+        address[i] = dlg.address[i];
+        mask[i] = dlg.mask[i];
+    }
+    const bool sent = startup.ApplyIPData(address, mask);
+    CLogMessage().ShowWarningId(kMsgIpSent, parent);
+    return sent;
+}

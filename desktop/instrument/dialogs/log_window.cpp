@@ -1,0 +1,189 @@
+#include "desktop/instrument/dialogs/log_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <algorithm>
+
+namespace {
+
+// The log window: closing it only hides it while it is shown; it lives for the rest of the run.
+class CErrorLogFrame : public QWidget {
+public:
+    CErrorLogFrame() {
+        setObjectName(QStringLiteral("ErrorLogFrame"));
+        setWindowTitle(CStr::CStrFromResource(kMsgLogWindowTitle).ToQString());
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (isVisible()) {
+            hide();
+            event->ignore();
+            return;
+        }
+        QWidget::closeEvent(event);
+    }
+};
+
+int32_t RunQtBox(const CStr& text, int32_t kind, QWidget* parent) {
+    QMessageBox box(parent);
+    box.setText(text.ToQString());
+    box.setWindowTitle(QApplication::applicationName());
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    switch (kind) {
+        case kMsgYesNo:
+            box.setIcon(QMessageBox::Question);
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        case kMsgYesNoCancel:
+            box.setIcon(QMessageBox::Question);
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+        case kMsgOkCancel:
+            box.setIcon(QMessageBox::Question);
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        default:
+            box.setIcon(QMessageBox::Warning);
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+    }
+    const int r = box.exec();
+    if (r == QMessageBox::Cancel) return kAnsCancel;
+    if (r == QMessageBox::No) return kAnsNo;
+    // A box closed without a button (Escape on Yes/No) is no Yes.
+    if (r != QMessageBox::Yes && r != QMessageBox::Ok) return SafeAnswer(kind);
+    return kAnsYes;
+}
+
+}  // namespace
+
+// Notes ----------------------------------------------------------------------------------------
+
+CMessagePost::CMessagePost(CLogWindowSink& owner, const CStr& text, bool layout, QWidget* parent)
+    : m_owner(owner), m_text(text) {
+    auto* w = new QWidget(parent, Qt::Tool);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setObjectName(layout ? QStringLiteral("note1071") : QStringLiteral("note1072"));
+    w->setWindowTitle(QApplication::applicationName());
+    auto* box = new QVBoxLayout(w);
+    m_label = new QLabel(text.ToQString(), w);
+    m_label->setObjectName(QStringLiteral("ctl%1").arg(kCtlNoteText));
+    m_label->setWordWrap(true);
+    box->addWidget(m_label);
+    auto* ok = new QPushButton(QStringLiteral("OK"), w);
+    box->addWidget(ok);
+    QObject::connect(ok, &QPushButton::clicked, w, &QWidget::close);
+    // The note goes with its window.
+    QObject::connect(w, &QObject::destroyed, [this] { delete this; });
+    m_wnd = w;
+    if (std::find(owner.m_notes.begin(), owner.m_notes.end(), this) == owner.m_notes.end())
+        owner.m_notes.push_back(this);
+    w->show();
+}
+
+CMessagePost::~CMessagePost() {
+    m_owner.ForgetNote(this);
+}
+
+void CMessagePost::SetText(const CStr& text) {
+    m_text = text;
+    if (m_label) m_label->setText(text.ToQString());
+}
+
+// Sink -----------------------------------------------------------------------------------------
+
+CLogWindowSink::CLogWindowSink() : m_runBox(RunQtBox) {}
+
+CLogWindowSink::~CLogWindowSink() {
+    // Each note's window deletes its note, which leaves the list.
+    const std::vector<CMessagePost*> notes = m_notes;
+    for (CMessagePost* n : notes)
+        if (QWidget* w = n->Window()) delete w;
+    m_notes.clear();
+    delete m_window.data();
+}
+
+void CLogWindowSink::ForgetNote(CMessagePost* note) {
+    m_notes.erase(std::remove(m_notes.begin(), m_notes.end(), note), m_notes.end());
+}
+
+void CLogWindowSink::AddLine(const CStr& line) {
+    if (m_window) {
+        if (!m_list) return;  // a window without its list drops the line
+        if (m_list->count() > kMaxListLines)
+            while (m_list->count() > kMaxListLines - 1) delete m_list->takeItem(0);
+        m_list->addItem(line.ToQString());
+        m_list->setCurrentRow(m_list->count() - 1);
+        m_list->scrollToItem(m_list->item(m_list->count() - 1));
+        return;
+    }
+    m_pending.push_back(line);
+    while (m_pending.size() > kMaxPending) m_pending.pop_front();
+}
+
+bool CLogWindowSink::CreateLogWindow() {
+    auto* frame = new CErrorLogFrame;
+    auto* box = new QVBoxLayout(frame);
+    auto* list = new QListWidget(frame);
+    list->setObjectName(QStringLiteral("ctl%1").arg(kCtlErrorLogList));
+    box->addWidget(list);
+    frame->resize(520, 260);
+    m_window = frame;
+    m_list = list;
+    if (m_place) m_place(frame);
+    frame->hide();
+    while (!m_pending.empty()) {
+        const CStr line = m_pending.front();
+        m_pending.pop_front();
+        AddLine(line);
+    }
+    return true;
+}
+
+void CLogWindowSink::ShowLogWindow(bool show) {
+    if (!m_window && !CreateLogWindow()) return;
+    // An MDI child shows through its sub-window, which the placer made its parent.
+    QWidget* top = m_window->parentWidget() && m_place ? m_window->parentWidget() : m_window.data();
+    top->setVisible(show);
+    if (top != m_window.data()) m_window->setVisible(show);
+}
+
+int32_t CLogWindowSink::ShowMessage(const CStr& text, int32_t kind, void* parent, bool noteLayout) {
+    QWidget* owner = static_cast<QWidget*>(parent);
+    QWidget* main = m_main ? m_main() : nullptr;
+    // Nobody to show it to: a question is never answered Yes on the user's behalf.
+    if (!owner && !main) return SafeAnswer(kind);
+    if (kind == kMsgLogOnly) return 0;
+    if (kind == kMsgNoteOnce) {
+        for (CMessagePost* n : m_notes)
+            if (n->Text().Compare(text) == 0) return 0;
+    }
+    if (main && main->isMinimized()) main->showNormal();
+    if (kind == kMsgNoteOnce || kind == kMsgNote) {
+        new CMessagePost(*this, text, noteLayout, main ? main : owner);
+        return 0;
+    }
+    // One box at a time: a message asked from inside the first box's loop is not shown, and a
+    // question takes its safe answer.
+    if (m_boxShowing) return SafeAnswer(kind);
+    m_boxShowing = true;
+    const int32_t answer = m_runBox(text, kind, owner ? owner : main);
+    m_boxShowing = false;
+    return answer;
+}
+
+bool CLogWindowSink::UpdateNote(const CStr& text, const CStr& newText) {
+    for (CMessagePost* n : m_notes) {
+        if (n->Text().Compare(text) != 0) continue;
+        if (text.Compare(newText) != 0) n->SetText(newText);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,407 @@
+// The instrument windows as real Qt windows (offscreen): the analyzer's configuration form, the
+// report-log dialog, the instrument log view, the message log window with its notes and boxes,
+// and the audit-trail report's pages.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <pugixml.hpp>
+#include <sstream>
+
+#include "desktop/core/log.h"
+#include "desktop/core/profile.h"
+#include "desktop/instrument/dialogs/inst_config_dlg.h"
+#include "desktop/instrument/dialogs/inst_dialogs.h"
+#include "desktop/instrument/dialogs/inst_log_view.h"
+#include "desktop/instrument/dialogs/log_window.h"
+#include "desktop/instrument/dialogs/report_log_dlg.h"
+#include "desktop/instrument/inst_config_6573.h"
+#include "desktop/instrument/inst_log.h"
+#include "desktop/instrument/startup_fe.h"
+#include "desktop/report/report_model.h"
+#include "linklib/comdtlnk.h"
+#include "linklib/comlocal.h"
+
+// Fontconfig keeps its caches until the process ends; that is not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "instrument_dialogs_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+template <typename W>
+W* Control(QWidget* root, unsigned id) {
+    return root->findChild<W*>(QString("ctl%1").arg(id));
+}
+
+// The open window that holds a control of that id.
+QWidget* OpenWindowWith(unsigned id) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && Control<QWidget>(w, id)) return w;
+    return nullptr;
+}
+
+class InstrumentDialogs : public ::testing::Test {
+protected:
+    InstrumentDialogs() {
+        App();
+        RegisterInstrumentDialogs();
+        folder = dir.path().toStdString();
+        profile = std::make_unique<CProfileFile>(CStr::FromUtf8(folder + "/6573.ini"));
+        profile->WriteString(CStr(u"Unit 1"), CStr(u"Serial"), CStr(u"777"));
+        config = std::make_shared<CInstConfig6573>(1, *profile, folder, "6573");
+        std::filesystem::create_directories(config->GetHardwareDir());
+        log = std::make_shared<CInstLog>(config.get());
+        config->SetLog(log);
+        SetMessageSink(sink);
+    }
+    ~InstrumentDialogs() override {
+        SetMessageSink(nullptr);
+        CInstLogView::SetReportDelivery(nullptr);
+    }
+    std::vector<std::string> LogTexts() {
+        NInstLog::SFilter f;
+        f.anyCategory = true;
+        std::vector<std::string> out;
+        for (auto it = log->CreateIterator(f, 0); !it->AtEnd(); it->Next())
+            out.push_back(it->Current().text.ToUtf8());
+        return out;
+    }
+    void Type(QWidget* root, unsigned id, const QString& text) {
+        auto* edit = Control<QLineEdit>(root, id);
+        ASSERT_NE(edit, nullptr) << id;
+        QWidget* top = root->window();
+        top->show();
+        top->activateWindow();
+        (void)QTest::qWaitForWindowActive(top, 200);
+        edit->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+
+    QTemporaryDir dir;
+    std::string folder;
+    std::unique_ptr<CProfileFile> profile;
+    std::shared_ptr<CInstConfig6573> config;
+    std::shared_ptr<CInstLog> log;
+    std::shared_ptr<CScriptedMessageSink> sink = std::make_shared<CScriptedMessageSink>();
+};
+
+}  // namespace
+
+TEST_F(InstrumentDialogs, ConfigurationWritesAndLogsOnlyAChangedVolumeCorrection) {
+    struct Case {
+        const char* typed;  // null: not touched
+        bool ok;
+        std::string setting;  // "VolCorrect" afterwards ("" when not written)
+        size_t logEntries;
+    };
+    const Case cases[] = {
+        {nullptr, true, "", 0},  // accepted unchanged: nothing written, nothing logged
+        {"1.5", false, "", 0},   // cancelled
+        {"1.5", true, "1.50", 1},
+    };
+    for (const Case& c : cases) {
+        bool initEnabled = true;
+        QTimer::singleShot(0, qApp, [&] {
+            QWidget* w = OpenWindowWith(kCtlConfigVolCorr);
+            ASSERT_NE(w, nullptr);
+            initEnabled = Control<QWidget>(w, kCtlConfigInitStorage)->isEnabled();
+            if (c.typed) Type(w, kCtlConfigVolCorr, c.typed);
+            Control<QAbstractButton>(w, c.ok ? 1 : 2)->click();
+        });
+        EXPECT_EQ(RunInstConfig6573Dialog(*config), c.ok) << c.typed;
+        EXPECT_TRUE(initEnabled);
+        EXPECT_EQ(config->ReadSetting("VolCorrect", "", true), c.setting) << c.typed;
+        EXPECT_EQ(LogTexts().size(), c.logEntries) << c.typed;
+    }
+    EXPECT_DOUBLE_EQ(config->GetVolumeCorrection(), 1.5);
+}
+
+TEST_F(InstrumentDialogs, ConfigurationCancelPutsTheValueBackAndBusyDisablesInitialising) {
+    config->SetVolumeCorrection(2.0);
+    config->BeginBusy();
+    bool initEnabled = true;
+    QTimer::singleShot(0, qApp, [&] {
+        QWidget* w = OpenWindowWith(kCtlConfigVolCorr);
+        ASSERT_NE(w, nullptr);
+        initEnabled = Control<QWidget>(w, kCtlConfigInitStorage)->isEnabled();
+        Type(w, kCtlConfigVolCorr, "7");
+        Control<QAbstractButton>(w, 2)->click();
+    });
+    EXPECT_FALSE(RunInstConfig6573Dialog(*config));
+    EXPECT_FALSE(initEnabled);
+    EXPECT_DOUBLE_EQ(config->GetVolumeCorrection(), 2.0);
+    config->EndBusy();
+}
+
+TEST(ReportLogDialog, DayTextsBecomeLocalMidnightOrAreRefused) {
+    struct Case {
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {{"12/13/2026", true},  {"02/30/2026", false}, {"13/01/2026", false},
+                          {"01/00/2026", false}, {"01/01/1899", false}, {"1/2", false},
+                          {"a/b/c", false}};
+    for (const Case& c : cases) {
+        int64_t t = -1;
+        EXPECT_EQ(CReportLogDlg::StartTimeFromText(c.text, t), c.ok) << c.text;
+    }
+    int64_t t = 0;
+    ASSERT_TRUE(CReportLogDlg::StartTimeFromText("12/13/2026", t));
+    EXPECT_EQ(QDateTime::fromSecsSinceEpoch(t), QDateTime(QDate(2026, 12, 13), QTime(0, 0)));
+}
+
+TEST_F(InstrumentDialogs, ReportLogDialogRemembersTheDayAndCancelKeepsTheDestination) {
+    CReportDest dest;
+    dest.kind = CReportDest::kScreen;
+    // OK: the chosen day is stored in the instrument's setting and shown the next time.
+    CReportLogDlg dlg(nullptr, kReportLogTemplate, dest, config.get());
+    QTimer::singleShot(0, qApp, [&] {
+        dlg.DatePicker()->setDate(QDate(2026, 3, 4));
+        dlg.OnOK();
+    });
+    ASSERT_TRUE(dlg.RunModal());
+    const int64_t midnight = QDateTime(QDate(2026, 3, 4), QTime(0, 0)).toSecsSinceEpoch();
+    EXPECT_EQ(dlg.GetStartTime(), midnight);
+    EXPECT_EQ(config->ReadSetting("LogStartDate", ""), std::to_string(midnight));
+
+    CReportLogDlg again(nullptr, kReportLogTemplate, dest, config.get());
+    QDate shown;
+    QTimer::singleShot(0, qApp, [&] {
+        shown = again.DatePicker()->date();
+        dest.kind = CReportDest::kPrinter;  // as if the user changed it
+        again.OnCancel();
+    });
+    EXPECT_FALSE(again.RunModal());
+    EXPECT_EQ(shown, QDate(2026, 3, 4));
+    EXPECT_EQ(dest.kind, CReportDest::kScreen);
+}
+
+TEST_F(InstrumentDialogs, LogViewOffersThreeCategoriesAndListsEventsWithMessages) {
+    log->AddEntry(NInstLog::eAnalysis, CDateTime(), CStr(u"analysis"), false);
+    log->AddEntry(NInstLog::eService, CDateTime(), CStr(u"service"), false);
+    log->AddEntry(5, CDateTime(), CStr(u"event"), false);
+    log->AddEntry(NInstLog::eMessage, CDateTime(), CStr(u"message"), false);
+    CInstLogView view(log, config, 0x07);
+    for (int c = 3; c < 6; ++c) {
+        EXPECT_TRUE(view.CategoryBox(c)->isHidden()) << c;
+        EXPECT_EQ(view.Shown()[static_cast<size_t>(c)], 0) << c;
+    }
+    ASSERT_EQ(view.List()->count(), 3) << "service is not offered; the event comes with messages";
+    EXPECT_TRUE(view.List()->item(0)->text().endsWith("message"));
+    EXPECT_TRUE(view.List()->item(1)->text().endsWith("event"));
+
+    view.CategoryBox(NInstLog::eMessage)->setChecked(false);
+    EXPECT_EQ(view.List()->count(), 1);
+    view.CategoryBox(NInstLog::eAnalysis)->setChecked(false);
+    view.CategoryBox(NInstLog::eCalibration)->setChecked(false);
+    EXPECT_EQ(view.List()->count(), 0) << "no category selects nothing";
+}
+
+TEST_F(InstrumentDialogs, AMessageAddedShowsAtTheTopOfEveryOpenView) {
+    CInstLogView one(log, config, 0x07), two(log, config, 0x07);
+    one.CategoryBox(NInstLog::eAnalysis)->setChecked(false);
+    EXPECT_FALSE(one.AddButton()->isEnabled());
+    one.MessageEdit()->setText("checked the seals");
+    EXPECT_TRUE(one.AddButton()->isEnabled());
+    one.AddButton()->click();
+    for (CInstLogView* v : {&one, &two}) {
+        ASSERT_GE(v->List()->count(), 1);
+        EXPECT_TRUE(v->List()->item(0)->text().endsWith("checked the seals"));
+    }
+    EXPECT_TRUE(one.MessageEdit()->text().isEmpty());
+    EXPECT_FALSE(one.AddButton()->isEnabled());
+    // An analysis entry reaches only the view that shows analyses.
+    log->AddEntry(NInstLog::eAnalysis, CDateTime(), CStr(u"run"), false);
+    EXPECT_EQ(one.List()->count(), 1);
+    EXPECT_EQ(two.List()->count(), 2);
+}
+
+TEST_F(InstrumentDialogs, LogViewKeepsAThousandLinesNewestOnTop) {
+    CInstLogView view(log, config, 0x07);
+    for (int i = 0; i < CInstLogView::kMaxLines; ++i)
+        view.AddLine(NInstLog::eMessage, CStr::FromUtf8(std::to_string(i)), CDateTime(), true);
+    view.AddLine(NInstLog::eMessage, CStr(u"newest"), CDateTime(), false);
+    ASSERT_EQ(view.List()->count(), CInstLogView::kMaxLines);
+    EXPECT_TRUE(view.List()->item(0)->text().endsWith("newest"));
+    EXPECT_TRUE(view.List()->item(CInstLogView::kMaxLines - 1)->text().endsWith("\t998"));
+    view.AddLine(NInstLog::eMessage, CStr(u"late"), CDateTime(), true);  // not added at the end
+    EXPECT_EQ(view.List()->count(), CInstLogView::kMaxLines);
+}
+
+TEST_F(InstrumentDialogs, LogReportFromADayAfterTodayListsNothing) {
+    log->AddEntry(NInstLog::eMessage, CDateTime(), CStr(u"today"), false);
+    CInstLogView view(log, config, 0x07);
+    auto all = view.PrintLog(0);
+    auto none = view.PrintLog(CDateTime::Now() + 86400);
+    ASSERT_EQ(all->GetSectionCount(), 1u);
+    ASSERT_EQ(none->GetSectionCount(), 1u);
+    pugi::xml_document a, b;
+    all->WriteXml(a);
+    none->WriteXml(b);
+    std::ostringstream sa, sb;
+    a.save(sa);
+    b.save(sb);
+    EXPECT_NE(sa.str().find("today"), std::string::npos);
+    EXPECT_EQ(sb.str().find("today"), std::string::npos);
+}
+
+TEST(LogWindow, PendingLinesAndTheListKeepTheNewestHundred) {
+    App();
+    CLogWindowSink sink;
+    for (int i = 0; i < 150; ++i) sink.AddLine(CStr::FromUtf8("line " + std::to_string(i)));
+    EXPECT_EQ(sink.PendingLines().size(), 100u);
+    sink.ShowLogWindow(true);
+    QListWidget* list = sink.LogList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 100);
+    EXPECT_EQ(list->item(0)->text(), "line 50");
+    sink.AddLine(CStr(u"line 150"));
+    EXPECT_EQ(list->count(), 101);
+    sink.AddLine(CStr(u"line 151"));
+    EXPECT_EQ(list->count(), 100) << "the two oldest go first";
+    EXPECT_EQ(list->item(0)->text(), "line 52");
+    // Closing only hides it; opening again shows the same lines.
+    sink.LogWindow()->close();
+    EXPECT_FALSE(sink.LogWindow()->isVisible());
+    sink.ShowLogWindow(true);
+    EXPECT_EQ(sink.LogList(), list);
+    EXPECT_EQ(list->count(), 100);
+}
+
+TEST(LogWindow, NotesOnceAndQuestionsThatCannotBeShownAreNeverYes) {
+    App();
+    CLogWindowSink sink;
+    QWidget main;
+    // No main window and no parent: nothing is shown, a question is not answered Yes.
+    EXPECT_EQ(sink.ShowMessage(CStr(u"q"), kMsgYesNo, nullptr, true), kAnsNo);
+    EXPECT_EQ(sink.ShowMessage(CStr(u"q"), kMsgYesNoCancel, nullptr, true), kAnsCancel);
+
+    sink.SetMainWindow([&] { return &main; });
+    sink.ShowMessage(CStr(u"once"), kMsgNoteOnce, nullptr, true);
+    sink.ShowMessage(CStr(u"once"), kMsgNoteOnce, nullptr, true);
+    EXPECT_EQ(sink.Notes().size(), 1u);
+    sink.ShowMessage(CStr(u"twice"), kMsgNote, nullptr, true);
+    sink.ShowMessage(CStr(u"twice"), kMsgNote, nullptr, true);
+    EXPECT_EQ(sink.Notes().size(), 3u);
+    EXPECT_TRUE(sink.UpdateNote(CStr(u"once"), CStr(u"changed")));
+    EXPECT_FALSE(sink.UpdateNote(CStr(u"once"), CStr(u"again")));
+    delete sink.Notes().front()->Window();  // the user closed it
+    EXPECT_EQ(sink.Notes().size(), 2u);
+
+    // A question asked from inside an open box is not shown and takes its safe answer.
+    std::vector<int32_t> inner;
+    int boxes = 0;
+    sink.SetBoxRunner([&](const CStr&, int32_t kind, QWidget*) -> int32_t {
+        ++boxes;
+        inner.push_back(sink.ShowMessage(CStr(u"inner"), kMsgYesNo, nullptr, true));
+        inner.push_back(sink.ShowMessage(CStr(u"inner"), kMsgOkCancel, nullptr, true));
+        return kind == kMsgYesNo ? kAnsYes : kAnsOk;
+    });
+    EXPECT_EQ(sink.ShowMessage(CStr(u"outer"), kMsgYesNo, nullptr, true), kAnsYes);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(inner, (std::vector<int32_t>{kAnsNo, kAnsCancel}));
+    EXPECT_FALSE(sink.IsBoxShowing());
+}
+
+TEST(AuditTrail, TheScreenGetsPagesOfEightHundredRowsOtherDestinationsOneTable) {
+    App();
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("6573.LOG").toStdString();
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (int i = 0; i < 2000; ++i) {
+            const std::string line = "12/13/26 02:17:48  entry " + std::to_string(i) + "\n";
+            for (char ch : line) {
+                out.put(ch);
+                out.put('\0');
+            }
+        }
+    }
+    const int64_t start = QDateTime(QDate(2026, 12, 13), QTime(0, 0)).toSecsSinceEpoch();
+    EXPECT_EQ(BuildAuditTrailReport(path, start, CReportDest::kScreen)->GetSectionCount(), 3u);
+    EXPECT_EQ(BuildAuditTrailReport(path, start, CReportDest::kFile)->GetSectionCount(), 1u);
+    EXPECT_EQ(BuildAuditTrailReport(dir.filePath("none").toStdString(), start, CReportDest::kScreen)
+                  ->GetSectionCount(),
+              1u)
+        << "an unreadable log gives one empty table";
+}
+
+TEST_F(InstrumentDialogs, LogViewSettingsPersistAndOlderRecordsReadTheirFlags) {
+    {
+        CInstLogView view(log, config, 0x07);
+        view.CategoryBox(NInstLog::eCalibration)->setChecked(false);
+    }
+    CInstLogView again(log, config, 0x07);
+    EXPECT_FALSE(again.CategoryBox(NInstLog::eCalibration)->isChecked());
+    EXPECT_TRUE(again.CategoryBox(NInstLog::eAnalysis)->isChecked());
+
+    // A version-2 record: the destination, four flags, no pattern.
+    CReportDest dest;
+    dest.kind = CReportDest::kPrinter;
+    COutStream out;
+    out.Put(uint8_t{2});
+    dest.Write(out);
+    for (uint16_t f : {1, 0, 1, 1}) out.PutU16(f);
+    const std::vector<uint8_t> bytes = out.Take();
+    CInstLogViewSettings settings;
+    CInStream in(bytes.data(), bytes.size());
+    ASSERT_NE(settings.Read(in), 0);
+    EXPECT_EQ(settings.shown, (std::array<uint16_t, 6>{1, 0, 1, 1, 0, 0}));
+    EXPECT_EQ(settings.dest.kind, CReportDest::kPrinter);
+    // Cut short: defaults, nothing half read.
+    CInstLogViewSettings cut;
+    CInStream shortIn(bytes.data(), bytes.size() - 1);
+    EXPECT_EQ(cut.Read(shortIn), 0);
+    EXPECT_EQ(cut.shown, (std::array<uint16_t, 6>{1, 1, 1, 1, 1, 1}));
+}
+
+TEST_F(InstrumentDialogs, TheStartUpShowsTheAddressAndItsIpSetUpConfiguresAndSendsIt) {
+    CCommPhysicalLocal desk, inst;
+    CCommDataLink link(&desk);
+    CInstInitStartup startup(&link, nullptr, config.get());
+    startup.SetConfigFormControls({kCtlConfigAddress, kCtlConfigIpSetup, 0});
+    QString shownAddress;
+    bool buttonEnabled = false;
+    QTimer::singleShot(0, qApp, [&] {
+        QWidget* w = OpenWindowWith(kCtlConfigVolCorr);
+        ASSERT_NE(w, nullptr);
+        shownAddress = Control<QLabel>(w, kCtlConfigAddress)->text();
+        buttonEnabled = Control<QWidget>(w, kCtlConfigIpSetup)->isEnabled();
+        Control<QAbstractButton>(w, 2)->click();
+    });
+    RunInstConfig6573Dialog(*config);
+    EXPECT_EQ(shownAddress, "192.168.77.101");
+    EXPECT_TRUE(buttonEnabled);
+    // The IP set-up dialog opens on what the controller reported (nothing here: 0.0.0.0).
+    CIpSetupDlg ip(nullptr, startup);
+    QTimer::singleShot(0, qApp, [&] { ip.OnOK(); });
+    ASSERT_TRUE(ip.RunModal());
+    EXPECT_EQ(ip.address, (std::array<uint16_t, 4>{0, 0, 0, 0}));
+    // A quad outside 0-255 is neither configured nor sent.
+    EXPECT_FALSE(startup.ApplyIPData({10, 0, 0, 256}, {255, 255, 255, 0}));
+    EXPECT_EQ(config->ReadSetting("TCPAddr", ""), "");
+    EXPECT_TRUE(startup.ApplyIPData({10, 0, 0, 7}, {255, 255, 255, 0}));
+    EXPECT_EQ(config->ReadSetting("TCPAddr", ""), "10.0.0.7");
+}
