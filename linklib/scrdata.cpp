@@ -33,14 +33,14 @@ void CScrRecBlock::SetField(size_t offset, uint16_t value) {
     qvx::CByteWriter::Encode(value, reinterpret_cast<uint8_t*>(m_pData) + offset);
 }
 
-void CScrRecBlock::SetData(uint16_t block, uint16_t table, uint16_t signals) {
+void CScrRecBlock::SetData(uint16_t block, uint16_t table, uint16_t signalCount) {
     if (!m_pData) {
         m_pData = new char[kBlockSize]();
         m_fOwned = true;
         m_usSize = kBlockSize;
     }
     SetField(0, table);
-    SetField(2, signals);
+    SetField(2, signalCount);
     SetField(4, 0);
     SetField(6, block);
     SetField(8, 0);
@@ -64,8 +64,8 @@ void CScrRecBlock::Close() {
     SetField(4, 1);
 }
 
-uint16_t CScrRecBlock::CalcSize(uint16_t signals, uint16_t points) {
-    return static_cast<uint16_t>((uint32_t(signals) + 1) * points * 4 + kHeaderSize);
+uint16_t CScrRecBlock::CalcSize(uint16_t signalCount, uint16_t points) {
+    return static_cast<uint16_t>((uint32_t(signalCount) + 1) * points * 4 + kHeaderSize);
 }
 
 uint16_t CScrRecBlock::GetUsedSize() const {
@@ -90,13 +90,13 @@ bool CScrRecBlock::IsValidImage(const char* data, size_t length) {
     if (!data || length < kHeaderSize) return false;
     qvx::CByteReader r(data, length);
     r.Skip(2);
-    const uint16_t signals = r.GetU16();
+    const uint16_t signalCount = r.GetU16();
     r.Skip(4);
     const uint16_t points = r.GetU16();
-    if (signals > kMaxSignals) return false;
-    const uint32_t capacity = (kBlockSize - kHeaderSize) / ((uint32_t(signals) + 1) * 4);
+    if (signalCount > kMaxSignals) return false;
+    const uint32_t capacity = (kBlockSize - kHeaderSize) / ((uint32_t(signalCount) + 1) * 4);
     if (points > capacity) return false;
-    return (uint32_t(signals) + 1) * points * 4 + kHeaderSize <= length;
+    return (uint32_t(signalCount) + 1) * points * 4 + kHeaderSize <= length;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -171,7 +171,7 @@ void CScrRecBlockSet::Start() {
     m_fRecording = true;
 }
 
-void CScrRecBlockSet::SetupTable(uint16_t table, uint16_t signals) {
+void CScrRecBlockSet::SetupTable(uint16_t table, uint16_t signalCount) {
     const CSemaphoreLock lock(m_pSemaphore);
     if (Exists(table)) {
         STable& t = m_aTables[table];
@@ -180,9 +180,9 @@ void CScrRecBlockSet::SetupTable(uint16_t table, uint16_t signals) {
         // recording until they are started again. A point of more signals than a block holds
         // would be written past the block.
         const bool empty = t.usMax == 0 && (t.usSignals == 0 || t.pFirst->GetNumPoints() == 0);
-        if (t.usBlocks && empty && signals <= CScrRecBlock::kMaxSignals) {
-            t.usSignals = signals;
-            t.pFirst->SetData(0, table, signals);
+        if (t.usBlocks && empty && signalCount <= CScrRecBlock::kMaxSignals) {
+            t.usSignals = signalCount;
+            t.pFirst->SetData(0, table, signalCount);
             m_fChanged = true;
         }
     }

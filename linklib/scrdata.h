@@ -37,15 +37,15 @@ public:
 
     // Starts the block: allocates its bytes first when it has none, writes table, signals and block
     // number, and clears the closed flag and the point count.
-    void SetData(uint16_t block, uint16_t table, uint16_t signals);
+    void SetData(uint16_t block, uint16_t table, uint16_t signalCount);
     uint16_t GetMaxPoints() const;
     // Address of point i; no check against the point count.
     char* GetPoint(uint16_t i) const;
     // Sets the point count, closing the block when it reaches GetMaxPoints().
     void SetNumPoints(uint16_t count);
     void Close();
-    // Used size of a block of `points` points of `signals` signals.
-    static uint16_t CalcSize(uint16_t signals, uint16_t points);
+    // Used size of a block of `points` points of `signalCount` signals.
+    static uint16_t CalcSize(uint16_t signalCount, uint16_t points);
     // Hands over a copy of the used part (header and points), allocated with new[]; the caller
     // frees it with delete[]. Without data: null and 0.
     uint16_t CopyBlock(char** copy) const;
@@ -104,7 +104,7 @@ public:
     // Clears the tables, restarts the recording clock and turns recording on.
     void Start();
     // Gives an existing, still empty table its signal count and starts its first block.
-    void SetupTable(uint16_t table, uint16_t signals);
+    void SetupTable(uint16_t table, uint16_t signalCount);
 
     // Recording one point: GetNextPoint takes the lock and returns where the point goes; the caller
     // writes GetNumSignals(table) floats into slots 1 to n of the point and calls StoreNextPoint,
