@@ -1,8 +1,5 @@
 #include "desktop/instrument/demo_physical.h"
 
-// Before any Qt header: its parameters are named like a Qt keyword macro.
-#include "linklib/scrdata.h"
-
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
@@ -11,6 +8,7 @@
 
 #include "linklib/bytestream.h"
 #include "linklib/comcrc.h"
+#include "linklib/scrdata.h"
 
 namespace {
 
