@@ -13,6 +13,7 @@
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
+#include "desktop/instrument/dialogs/inst_dialogs.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/shell/account_info.h"
@@ -606,7 +607,9 @@ void C6573App::ShutdownInstruments() {
     if (MainFrame()) {
         MainFrame()->canClose = nullptr;
     }
-    // Each analyzer's last log entry, then the systems, their links and the host go.
+    // The log windows read the systems' logs: they close first. Then each analyzer's last log
+    // entry, the systems, their links and the host go.
+    CloseInstrumentLogWindows();
     m_analyzers.reset();
     m_linkTicker.reset();
 }

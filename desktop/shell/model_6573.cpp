@@ -11,6 +11,7 @@
 #include "desktop/gas/gas_meta.h"
 #include "desktop/gas/gas_report.h"
 #include "desktop/gas/gas_startup.h"
+#include "desktop/instrument/dialogs/inst_dialogs.h"
 #include "desktop/report/imported_data_dialog.h"
 #include "desktop/report/report_dest_dialog.h"
 #include "desktop/report/report_item.h"
@@ -72,6 +73,7 @@ void RegisterModelServices(const CStr& userData) {
     RegisterSurfaceAreaTemplate();
     RegisterImportedDataTemplate();
     RegisterAnalysisTemplates();
+    RegisterInstrumentDialogs();
     SetDefaultSampleFactory(
         [](CFileManager& manager, const CFileSpec& fileSpec, int32_t mode) -> CCoordSubset* {
             return new CGasAdsDefaultSample(&manager, fileSpec, mode);
