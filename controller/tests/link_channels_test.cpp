@@ -179,6 +179,55 @@ TEST_F(LinkChannels, OperationStatusFollowsTheRunTheCancelAndTheAcknowledgement)
     }
 }
 
+// The module's records go out as they lie in the module block; in the operation state the link
+// fills only the log numbers, the status and the elapsed minutes.
+TEST_F(LinkChannels, ModuleRecordsGoOutByteForByte) {
+    auto pattern = [](uint8_t* at, size_t n, uint8_t seed) {
+        for (size_t i = 0; i < n; ++i) at[i] = static_cast<uint8_t>(seed + 7 * i);
+    };
+    SSharedAnalysisInfo& info = shared->sInfo;
+    Ask(deskOper, 6, {0, 0, 0, 0});  // a Po measurement runs
+    pattern(info.abOperationState, 100, 1);
+    pattern(info.abAnalysisData, 32012, 2);
+    pattern(info.abFreespace, 8, 3);
+    pattern(info.abVolumeCal, 168, 4);
+    const Bytes state(info.abOperationState, info.abOperationState + 100);
+    oper.SetLogMonitor(0, &shared->cModuleLog);
+    for (uint16_t i = 0; i < 3; ++i) shared->cModuleLog.AddLog(20, 7, 0, 0, nullptr, 0);
+    shared->cModuleLog.ClearAllMessages();
+    shared->cModuleLog.AddLog(20, 7, 0, 0, nullptr, 0);
+
+    auto r = Ask(deskOper, 0);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].first, 100);
+    const Bytes& got = r[0].second;
+    ASSERT_EQ(got.size(), 100u);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 8), Bytes({3, 0, 0, 0, 4, 0, 0, 0}));
+    EXPECT_EQ(WireRecords::GetU32(got.data(), 8), 1u);  // running
+    EXPECT_EQ(WireRecords::GetU32(got.data(), 60), 0u);
+    for (size_t i = 12; i < 100; ++i) {
+        if (i >= 60 && i < 64) continue;  // the elapsed minutes
+        EXPECT_EQ(got[i], state[i]) << i;
+    }
+    struct {
+        uint8_t request, reply;
+        const uint8_t* record;
+        size_t size;
+    } records[] = {{17, 102, info.abVolumeCal, 168},
+                   {18, 103, info.abAnalysisData, 32012},
+                   {19, 104, info.abFreespace, 8}};
+    for (const auto& c : records) {
+        const Bytes expected(c.record, c.record + c.size);
+        auto rr = Ask(deskOper, c.request);
+        ASSERT_EQ(rr.size(), 1u) << int(c.request);
+        EXPECT_EQ(rr[0].first, c.reply);
+        EXPECT_EQ(rr[0].second, expected) << int(c.request);
+    }
+    // The volume calibration's reply clears the new-data flag, and only it.
+    EXPECT_EQ(WireRecords::GetU32(info.abOperationState, 68), 0u);
+    EXPECT_EQ(info.abOperationState[72], state[72]);
+}
+
 TEST_F(LinkChannels, LogRequestAnswersFromTheModuleLogThenClearsTheMessages) {
     EXPECT_TRUE(Ask(deskOper, 1, {0, 0}).empty());  // no log monitor yet: no reply
     oper.SetLogMonitor(0, &shared->cModuleLog);
