@@ -285,6 +285,66 @@ TEST_F(LinkChannels, FailedCalibrationCodeIsReadThroughTheScriptChannel) {
     EXPECT_TRUE(r[0].second.empty());
 }
 
+// Recorded blocks through the script channel: request 2 answers with reply 13, the block as it
+// lies in slot 0's tables; the status record reports the table's blocks and points.
+TEST_F(LinkChannels, RecordedBlocksAreReadThroughTheScriptChannel) {
+    CScrCommTransportMass scripts(&ctrlLink, 4, shared->cScript, char(129), keyPipe[1]);
+    CDesktopEnd deskScript(&deskLink, 4);
+    CScrRecData& data = shared->cScript.RecData();
+    data.Start();
+    data.SetNumTables(1);
+    data.SetupTable(0, 2);
+    // 100 points of two signals: 84 fill the first block, 16 go into the second.
+    for (int i = 0; i < 100; ++i) {
+        char* point = data.GetNextPoint(0);
+        qvx::CByteWriter::Encode(static_cast<float>(i), reinterpret_cast<uint8_t*>(point + 4));
+        qvx::CByteWriter::Encode(static_cast<float>(-i), reinterpret_cast<uint8_t*>(point + 8));
+        data.StoreNextPoint(0);
+    }
+    auto status = Ask(deskScript, CScrCommTransportMass::eReqStatus);
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0].first, CScrCommTransportMass::eRepStatus);
+    const Bytes& st = status[0].second;
+    ASSERT_EQ(st.size(), 28u + 8u);
+    EXPECT_EQ(WireRecords::GetU16(st.data(), 26), 1u);   // tables
+    EXPECT_EQ(WireRecords::GetU16(st.data(), 28), 0u);   // oldest block
+    EXPECT_EQ(WireRecords::GetU16(st.data(), 30), 1u);   // newest block
+    EXPECT_EQ(WireRecords::GetU16(st.data(), 32), 16u);  // points in the newest
+    EXPECT_EQ(WireRecords::GetU16(st.data(), 34), 0u);
+
+    struct {
+        uint16_t block;
+        uint16_t closed, points, first;
+    } cases[] = {{0, 1, 84, 0}, {1, 0, 16, 84}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.block);
+        auto r = Ask(deskScript, CScrCommTransportMass::eReqTableBlock,
+                     {0, 0, static_cast<uint8_t>(c.block), 0});
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].first, CScrCommTransportMass::eRepTableBlock);
+        const Bytes& b = r[0].second;
+        ASSERT_EQ(b.size(), 12u + 12u * c.points);
+        EXPECT_EQ(WireRecords::GetU16(b.data(), 0), 0u);  // table
+        EXPECT_EQ(WireRecords::GetU16(b.data(), 2), 2u);  // signals
+        EXPECT_EQ(WireRecords::GetU16(b.data(), 4), c.closed);
+        EXPECT_EQ(WireRecords::GetU16(b.data(), 6), c.block);
+        EXPECT_EQ(WireRecords::GetU16(b.data(), 8), c.points);
+        for (uint16_t i = 0; i < c.points; ++i) {
+            EXPECT_EQ(WireRecords::GetF32(b.data(), 12 + 12u * i + 4), float(c.first + i));
+            EXPECT_EQ(WireRecords::GetF32(b.data(), 12 + 12u * i + 8), -float(c.first + i));
+        }
+    }
+    // A table that does not exist: what the set gives for it; a request of the wrong size: none.
+    char* copy = nullptr;
+    const uint16_t n = data.CopyBlock(5, 0, &copy);
+    const Bytes expected = copy ? Bytes(copy, copy + n) : Bytes();
+    delete[] copy;
+    auto r = Ask(deskScript, CScrCommTransportMass::eReqTableBlock, {5, 0, 0, 0});
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].second, expected);
+    EXPECT_TRUE(Ask(deskScript, CScrCommTransportMass::eReqTableBlock, {0, 0, 0}).empty());
+}
+
 TEST_F(LinkChannels, FullStatusWaitsForAPendingPressureReference) {
     Ask(deskManual, 10);
     Bytes pipe = PipeBytes();

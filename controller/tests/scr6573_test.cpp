@@ -18,6 +18,7 @@
 #include "controller/scrsysarm.h"
 #include "linklib/bytestream.h"
 #include "linklib/semaphore.h"
+#include "linklib/tm1shot.h"
 #include "linklib/tmtimer.h"
 #include "scripted_module.h"
 
@@ -30,6 +31,8 @@ using Bytes = std::vector<uint8_t>;
 class CScheduledEvents : public CEventGroupArmImp {
 public:
     explicit CScheduledEvents(CTimeManualClock& clock) : m_clock(clock) {}
+    // As the module console does: the recorder's timers are ticked at least every 100 ms.
+    bool tickTimers = false;
     void At(uint32_t ms, std::function<void()> action) { m_events.emplace(ms, std::move(action)); }
     unsigned long WaitHandleEvents(unsigned long timeoutMs) override {
         const uint32_t now = m_clock.NowMsec();
@@ -42,6 +45,12 @@ public:
             return 1;
         }
         if (timeoutMs > 1000000) return 0;  // nothing will ever come
+        if (tickTimers) {
+            const unsigned long step = timeoutMs < 100 ? timeoutMs : 100;
+            m_clock.Advance(CTimeInterval(static_cast<uint32_t>(step)));
+            CTimeOneShot::Tick();
+            return timeoutMs > step ? 1 : 0;  // 1: the group looks again and waits on
+        }
         m_clock.Advance(CTimeInterval(static_cast<uint32_t>(timeoutMs)));
         return 0;
     }
@@ -530,6 +539,71 @@ TEST_F(Scr6573Signals, ServoTargetSignalDuringARampIsItsFinalTarget) {
     module.onRead = nullptr;
     module.target = 12.0;
     EXPECT_EQ(Point({4}), std::vector<float>({12.0f}));
+}
+
+// ---- periodic recording ------------------------------------------------------------------
+
+TEST_F(Scr6573Signals, PeriodicRecordingKeepsSixtyFourIdsAndRunsUntilStopped) {
+    events.tickTimers = true;
+    module.sample = 2.5;
+    module.qads = 99.0;
+    // 70 ids: the first 64 the sample pressure, the rest the quantity reading.
+    CPayload start(8 + 2 * 70);
+    start.U32(0, 1000).U16(4, 0).U16(6, 70);
+    for (size_t k = 0; k < 70; ++k) start.U16(8 + 2 * k, k < 64 ? 1 : 0);
+    // A second start while recording (another table, another period) is ignored.
+    CPayload second(10);
+    second.U32(0, 100).U16(4, 1).U16(6, 1).U16(8, 0);
+    Run(CScript()
+            .Record(CScrProcess::eRecordTables, CPayload(2).U16(0, 2).bytes)
+            .Record(CScrProcess::eRecordSetupTable, CPayload(4).U16(0, 0).U16(2, 70).bytes)
+            .Record(CScrProcess::eRecordSetupTable, CPayload(4).U16(0, 1).U16(2, 1).bytes)
+            .Record(CScrProcess::eRecordStart, start.bytes)
+            .Record(CScrProcess::eRecordStart, second.bytes)
+            .Record(kWaitTime, CPayload(4).U32(0, 3500).bytes)
+            .Record(CScrProcess::eRecordStop)
+            .Record(kWaitTime, CPayload(4).U32(0, 3000).bytes));
+    CScrRecData& data = script->RecData();
+    EXPECT_EQ(data.GetNumPoints(1), 0);
+    // Three points of 70 signals fill a block: the points lie in two blocks.
+    std::vector<const char*> points;
+    for (uint16_t b = data.GetMinBlockNum(0); b <= data.GetMaxBlockNum(0); ++b) {
+        const CScrRecBlock& block = data.GetBlock(0, b);
+        for (uint16_t i = 0; i < block.GetNumPoints(); ++i) points.push_back(block.GetPoint(i));
+    }
+    ASSERT_EQ(points.size(), 4u);  // at 0, 1, 2 and 3 s; none after the stop
+    for (uint32_t i = 0; i < 4; ++i) {
+        qvx::CByteReader r(points[i], 4 * 71);
+        // The first point at the first tick (the console ticks every 100 ms), then one a period.
+        EXPECT_EQ(r.GetU32(), 100u + 1000u * i);
+        for (int k = 0; k < 70; ++k) {
+            const float v = r.GetF32();
+            if (k < 64) {
+                EXPECT_EQ(v, 2.5f) << k;
+            } else {
+                EXPECT_NE(v, 99.0f) << "id beyond the 64th recorded, slot " << k;
+            }
+        }
+    }
+}
+
+TEST_F(Scr6573Signals, ScriptEndStopsThePeriodicRecording) {
+    events.tickTimers = true;
+    Run(CScript()
+            .Record(CScrProcess::eRecordTables, CPayload(2).U16(0, 1).bytes)
+            .Record(CScrProcess::eRecordSetupTable, CPayload(4).U16(0, 0).U16(2, 1).bytes)
+            .Record(CScrProcess::eRecordStart,
+                    CPayload(10).U32(0, 200).U16(4, 0).U16(6, 1).U16(8, 1).bytes)
+            .Record(kWaitTime, CPayload(4).U32(0, 1000).bytes));
+    EXPECT_FALSE(script->RecTask().IsRecording());
+    const uint16_t points = script->RecData().GetNumPoints(0);
+    EXPECT_GE(points, 5);
+    // Time goes on in the module console: nothing more is recorded.
+    for (int i = 0; i < 20; ++i) {
+        clock.Advance(CTimeInterval(100));
+        CTimeOneShot::Tick();
+    }
+    EXPECT_EQ(script->RecData().GetNumPoints(0), points);
 }
 
 // ---- repeat condition ----------------------------------------------------------------------
