@@ -279,6 +279,8 @@ bool CAnalyzer::CollectAdsorptionData() {
     m_pControl->ZeroTransducers({false, false, false, true}, false);
     PutData<uint16_t>(kDataCount, 0);
     PutData<uint16_t>(kDataDesCount, 0);
+    // Until the first point the record's Po is the analysis's own, not the last run's.
+    PutData<float>(kDataPo, static_cast<float>(s0.dPoMmHg));
     PutState<uint16_t>(kStatePlanned, static_cast<uint16_t>(planned));
 
     const bool poDuring = s0.ePoChoice == Choice::kPoDuringAnalysis;

@@ -179,6 +179,55 @@ TEST_F(LinkChannels, OperationStatusFollowsTheRunTheCancelAndTheAcknowledgement)
     }
 }
 
+// The module's records go out as they lie in the module block; in the operation state the link
+// fills only the log numbers, the status and the elapsed minutes.
+TEST_F(LinkChannels, ModuleRecordsGoOutByteForByte) {
+    auto pattern = [](uint8_t* at, size_t n, uint8_t seed) {
+        for (size_t i = 0; i < n; ++i) at[i] = static_cast<uint8_t>(seed + 7 * i);
+    };
+    SSharedAnalysisInfo& info = shared->sInfo;
+    Ask(deskOper, 6, {0, 0, 0, 0});  // a Po measurement runs
+    pattern(info.abOperationState, 100, 1);
+    pattern(info.abAnalysisData, 32012, 2);
+    pattern(info.abFreespace, 8, 3);
+    pattern(info.abVolumeCal, 168, 4);
+    const Bytes state(info.abOperationState, info.abOperationState + 100);
+    oper.SetLogMonitor(0, &shared->cModuleLog);
+    for (uint16_t i = 0; i < 3; ++i) shared->cModuleLog.AddLog(20, 7, 0, 0, nullptr, 0);
+    shared->cModuleLog.ClearAllMessages();
+    shared->cModuleLog.AddLog(20, 7, 0, 0, nullptr, 0);
+
+    auto r = Ask(deskOper, 0);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].first, 100);
+    const Bytes& got = r[0].second;
+    ASSERT_EQ(got.size(), 100u);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 8), Bytes({3, 0, 0, 0, 4, 0, 0, 0}));
+    EXPECT_EQ(WireRecords::GetU32(got.data(), 8), 1u);  // running
+    EXPECT_EQ(WireRecords::GetU32(got.data(), 60), 0u);
+    for (size_t i = 12; i < 100; ++i) {
+        if (i >= 60 && i < 64) continue;  // the elapsed minutes
+        EXPECT_EQ(got[i], state[i]) << i;
+    }
+    struct {
+        uint8_t request, reply;
+        const uint8_t* record;
+        size_t size;
+    } records[] = {{17, 102, info.abVolumeCal, 168},
+                   {18, 103, info.abAnalysisData, 32012},
+                   {19, 104, info.abFreespace, 8}};
+    for (const auto& c : records) {
+        const Bytes expected(c.record, c.record + c.size);
+        auto rr = Ask(deskOper, c.request);
+        ASSERT_EQ(rr.size(), 1u) << int(c.request);
+        EXPECT_EQ(rr[0].first, c.reply);
+        EXPECT_EQ(rr[0].second, expected) << int(c.request);
+    }
+    // The volume calibration's reply clears the new-data flag, and only it.
+    EXPECT_EQ(WireRecords::GetU32(info.abOperationState, 68), 0u);
+    EXPECT_EQ(info.abOperationState[72], state[72]);
+}
+
 TEST_F(LinkChannels, LogRequestAnswersFromTheModuleLogThenClearsTheMessages) {
     EXPECT_TRUE(Ask(deskOper, 1, {0, 0}).empty());  // no log monitor yet: no reply
     oper.SetLogMonitor(0, &shared->cModuleLog);
@@ -234,6 +283,66 @@ TEST_F(LinkChannels, FailedCalibrationCodeIsReadThroughTheScriptChannel) {
     r = Ask(deskScript, CScrCommTransportMass::eReqLog, {0, 0});
     ASSERT_EQ(r.size(), 1u);
     EXPECT_TRUE(r[0].second.empty());
+}
+
+// Recorded blocks through the script channel: request 2 answers with reply 13, the block as it
+// lies in slot 0's tables; the status record reports the table's blocks and points.
+TEST_F(LinkChannels, RecordedBlocksAreReadThroughTheScriptChannel) {
+    CScrCommTransportMass scripts(&ctrlLink, 4, shared->cScript, char(129), keyPipe[1]);
+    CDesktopEnd deskScript(&deskLink, 4);
+    CScrRecData& data = shared->cScript.RecData();
+    data.Start();
+    data.SetNumTables(1);
+    data.SetupTable(0, 2);
+    // 100 points of two signals: 84 fill the first block, 16 go into the second.
+    for (int i = 0; i < 100; ++i) {
+        char* point = data.GetNextPoint(0);
+        qvx::CByteWriter::Encode(static_cast<float>(i), reinterpret_cast<uint8_t*>(point + 4));
+        qvx::CByteWriter::Encode(static_cast<float>(-i), reinterpret_cast<uint8_t*>(point + 8));
+        data.StoreNextPoint(0);
+    }
+    auto status = Ask(deskScript, CScrCommTransportMass::eReqStatus);
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0].first, CScrCommTransportMass::eRepStatus);
+    const Bytes& st = status[0].second;
+    ASSERT_EQ(st.size(), 28u + 8u);
+    EXPECT_EQ(WireRecords::GetU16(st.data(), 26), 1u);   // tables
+    EXPECT_EQ(WireRecords::GetU16(st.data(), 28), 0u);   // oldest block
+    EXPECT_EQ(WireRecords::GetU16(st.data(), 30), 1u);   // newest block
+    EXPECT_EQ(WireRecords::GetU16(st.data(), 32), 16u);  // points in the newest
+    EXPECT_EQ(WireRecords::GetU16(st.data(), 34), 0u);
+
+    struct {
+        uint16_t block;
+        uint16_t closed, points, first;
+    } cases[] = {{0, 1, 84, 0}, {1, 0, 16, 84}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.block);
+        auto r = Ask(deskScript, CScrCommTransportMass::eReqTableBlock,
+                     {0, 0, static_cast<uint8_t>(c.block), 0});
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].first, CScrCommTransportMass::eRepTableBlock);
+        const Bytes& b = r[0].second;
+        ASSERT_EQ(b.size(), 12u + 12u * c.points);
+        EXPECT_EQ(WireRecords::GetU16(b.data(), 0), 0u);  // table
+        EXPECT_EQ(WireRecords::GetU16(b.data(), 2), 2u);  // signals
+        EXPECT_EQ(WireRecords::GetU16(b.data(), 4), c.closed);
+        EXPECT_EQ(WireRecords::GetU16(b.data(), 6), c.block);
+        EXPECT_EQ(WireRecords::GetU16(b.data(), 8), c.points);
+        for (uint16_t i = 0; i < c.points; ++i) {
+            EXPECT_EQ(WireRecords::GetF32(b.data(), 12 + 12u * i + 4), float(c.first + i));
+            EXPECT_EQ(WireRecords::GetF32(b.data(), 12 + 12u * i + 8), -float(c.first + i));
+        }
+    }
+    // A table that does not exist: what the set gives for it; a request of the wrong size: none.
+    char* copy = nullptr;
+    const uint16_t n = data.CopyBlock(5, 0, &copy);
+    const Bytes expected = copy ? Bytes(copy, copy + n) : Bytes();
+    delete[] copy;
+    auto r = Ask(deskScript, CScrCommTransportMass::eReqTableBlock, {5, 0, 0, 0});
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].second, expected);
+    EXPECT_TRUE(Ask(deskScript, CScrCommTransportMass::eReqTableBlock, {0, 0, 0}).empty());
 }
 
 TEST_F(LinkChannels, FullStatusWaitsForAPendingPressureReference) {

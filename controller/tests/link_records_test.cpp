@@ -5,7 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "controller/analyzer.h"
+#include "controller/calibration.h"
 #include "controller/wire_records.h"
+#include "fakes.h"
+#include "platform/board/command_runner.h"
+#include "platform/board/paths.h"
+#include "scripted_module.h"
 
 namespace {
 
@@ -228,6 +234,141 @@ TEST(LinkRecords, FullHardwareStateFieldsAtTheirOffsets) {
         Bytes r = WireRecords::BuildFullHardwareState(s);
         EXPECT_EQ(Bytes(r.begin(), r.begin() + 4), e.bytes) << e.state;
     }
+}
+
+// The volume calibration: the adsorption branch at 0, the desorption branch at 84, each with its
+// count, two reserved zero bytes and two arrays of ten f32.
+TEST(LinkRecords, VolumeCalibrationBranchesAtTheirOffsets) {
+    CComOperTypes::SVolumeCalBranch ads, des;
+    ads.uPoints = 3;
+    des.uPoints = 10;
+    for (int k = 0; k < 10; ++k) {
+        ads.afTransducer[k] = 0.5f + static_cast<float>(k);
+        ads.afReference[k] = 100.0f + static_cast<float>(k);
+        des.afTransducer[k] = -1.0f - static_cast<float>(k);
+        des.afReference[k] = 200.0f + static_cast<float>(k);
+    }
+    Bytes rec(168, 0xEE);  // stale bytes: every byte of the record is written
+    ads.ToBytes(rec.data());
+    des.ToBytes(rec.data() + 84);
+    std::vector<SField> fields = {{0, 'b', 3},   {1, 'b', 0},  {2, 'b', 0},  {3, 'b', 0},
+                                  {84, 'b', 10}, {85, 'b', 0}, {86, 'b', 0}, {87, 'b', 0}};
+    for (size_t k = 0; k < 10; ++k) {
+        fields.push_back({4 + 4 * k, 'f', 0.5 + static_cast<double>(k)});
+        fields.push_back({44 + 4 * k, 'f', 100.0 + static_cast<double>(k)});
+        fields.push_back({88 + 4 * k, 'f', -1.0 - static_cast<double>(k)});
+        fields.push_back({128 + 4 * k, 'f', 200.0 + static_cast<double>(k)});
+    }
+    ExpectFields(rec, fields);
+    // Read back from bytes made by hand.
+    Bytes hand(84, 0);
+    hand[0] = 7;
+    Bytes t = LittleEndian(Bits(2.5f)), r = LittleEndian(Bits(-3.25f));
+    std::copy(t.begin(), t.end(), hand.begin() + 4 + 4 * 9);
+    std::copy(r.begin(), r.end(), hand.begin() + 44);
+    CComOperTypes::SVolumeCalBranch back;
+    ASSERT_TRUE(back.FromBytes(hand.data(), hand.size()));
+    EXPECT_EQ(back.uPoints, 7);
+    EXPECT_EQ(back.afTransducer[9], 2.5f);
+    EXPECT_EQ(back.afReference[0], -3.25f);
+    EXPECT_FALSE(back.FromBytes(hand.data(), 83));
+}
+
+class CNullLogHandler : public ILogHandler {
+public:
+    void SendLogMessage(ELogMessage) override {}
+    void ClearMessages() override {}
+};
+
+// An analysis run on a scripted module: what the module publishes in the operation state and the
+// analysis data, read back byte by byte.
+class LinkRecordsRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qvx::board::SetRoot(m_root.Dir());
+        qvx::board::SetCommandMode(qvx::board::CommandMode::Record);
+        SRunSetup::Current() = SRunSetup::Defaults();
+    }
+    void TearDown() override { qvx::board::SetRoot("/"); }
+    Bytes State() const {
+        const uint8_t* b = shared.sInfo.abOperationState;
+        return Bytes(b, b + 100);
+    }
+    Bytes Data() const {
+        const uint8_t* b = shared.sInfo.abAnalysisData;
+        return Bytes(b, b + 32012);
+    }
+
+    CTempRoot m_root;
+    CManualClock clock;
+    CTimeScopedClock scoped{clock};
+    CScriptedModule module;
+    CFakeConsoleBase base;
+    CControllerConsole console{&base};
+    STaskUIShared shared;
+    CNullLogHandler log;
+};
+
+TEST_F(LinkRecordsRun, TenAdsorptionAndFiveDesorptionPointsFillTheCountersAndArrays) {
+    SRunSetup& g = SRunSetup::Current();
+    g.adAdsorption = {0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.4, 0.5, 0.6, 0.7};
+    g.adDesorption = {0.6, 0.5, 0.4, 0.3, 0.2};
+    CAnalyzer a(&console, &module, &shared.sInfo, &log);
+    SSampleInformation s = a.CollectedData().SampleInformation();
+    s.ePoChoice = Choice::kPoEntered;
+    s.dPoMmHg = 750.0;
+    a.SetSampleInformation(s);
+    a.RunStatus().SetOperation(Operation::kAnalyze);
+    // Stale counts of an earlier run must not survive the start of data collection.
+    WireRecords::PutU32(shared.sInfo.abAnalysisData, 8, 0x00070009);
+    // The pressure follows the servo; each point takes up a little more gas.
+    // What a reply would carry once the stale counts are cleared, before the first point.
+    float poBeforeFirstPoint = -1.0f;
+    module.onRead = [&] {
+        if (module.servoOn) module.sample = module.target;
+        if (poBeforeFirstPoint < 0.0f && WireRecords::GetU32(shared.sInfo.abAnalysisData, 8) == 0)
+            poBeforeFirstPoint = WireRecords::GetF32(shared.sInfo.abAnalysisData, 0);
+    };
+    double q = 1.0;
+    module.onQuantity = [&] { module.qads = q; };
+    ASSERT_TRUE(a.CollectAdsorptionData());
+    q = 2.0;
+    ASSERT_TRUE(a.CollectDesorptionData());
+    const auto& p = a.CollectedData().Points();
+    ASSERT_EQ(p.size(), 15u);
+    EXPECT_EQ(poBeforeFirstPoint, 750.0f);
+
+    Bytes data = Data();
+    std::vector<SField> fields = {{0, 'f', p[14].dPoMmHg}};
+    EXPECT_EQ(data[8] | (data[9] << 8), 15);
+    EXPECT_EQ(data[10] | (data[11] << 8), 5);
+    for (size_t i = 0; i < 15; ++i) {
+        fields.push_back({12 + 4 * i, 'f', p[i].dPressureMmHg});
+        fields.push_back({8012 + 4 * i, 'f', p[i].dQuantityCm3Stp});
+        fields.push_back({24012 + 4 * i, 'f', p[i].dPoMmHg});
+        const int minutes = data[16012 + 2 * i] | (data[16012 + 2 * i + 1] << 8);
+        EXPECT_EQ(minutes, static_cast<int>(p[i].ulElapsedMs / 60000)) << i;
+        const int flags = data[20012 + 2 * i] | (data[20012 + 2 * i + 1] << 8);
+        EXPECT_EQ(flags, i < 10 ? static_cast<int>(p[i].ulAssignment) : 0) << i;
+    }
+    ExpectFields(data, fields);
+    // The adsorption points in the surface-area range carry bit 0.
+    EXPECT_EQ(data[20012 + 2 * 1] & 1, 1);
+
+    Bytes state = State();
+    auto u16 = [&](size_t o) { return state[o] | (state[o + 1] << 8); };
+    EXPECT_EQ(u16(12), 15);
+    EXPECT_EQ(u16(14), 10);
+    EXPECT_EQ(u16(16), 15);
+    EXPECT_EQ(u16(64), 15);
+    EXPECT_EQ(u16(66), 15);
+    EXPECT_EQ(u16(96), static_cast<int>(p[14].ulElapsedMs / 60000));
+    ExpectFields(state, {{72, 'u', 1},
+                         {76, 'f', p[14].dPressureMmHg},
+                         {80, 'f', p[14].dPressureMmHg / p[14].dPoMmHg},
+                         {84, 'f', p[14].dQuantityCm3Stp},
+                         {88, 'u', 1},
+                         {92, 'f', p[14].dPoMmHg}});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Scripts from the desktop program through the script channel: run in slot 0's module process,
 // with the status stream, the log read back, the refusal of a second script while one is loaded,
-// a cancel that runs the termination section, and a script larger than the pipe buffer.
+// a cancel that runs the termination section, a script larger than the pipe buffer, and signals
+// recorded by a script and read back block by block.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -202,6 +203,59 @@ TEST_F(LinkScript, ScriptLargerThanThePipeBufferRunsWhileTheLinkIsServed) {
     ASSERT_TRUE(WaitStatus([](const SStatus& st) { return st.state == 3; }, &done));
     EXPECT_EQ(done.records, 203u);
     EXPECT_EQ(done.step, 3);
+}
+
+TEST_F(LinkScript, RecordedSignalsAreReadBackBlockByBlock) {
+    auto u16 = [](uint16_t v) { return Bytes{uint8_t(v), uint8_t(v >> 8)}; };
+    auto cat = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    // One table of two signals (sample pressure and elevator position): every 200 ms for 1.5 s,
+    // then one point on demand after the stop.
+    CScript s;
+    s.Record(32760, u16(1))
+        .Record(32761, cat({u16(0), u16(2)}))
+        .Record(32762, cat({U32Bytes(200), u16(0), u16(2), u16(1), u16(10)}))
+        .WaitMs(1500)
+        .Record(32763)
+        .Record(32764, cat({u16(0), u16(2), Bytes(4, 0), u16(1), u16(10)}));
+    peer.Post(4, 3, s.Code());
+    ASSERT_TRUE(WaitStatus([](const SStatus& st) { return st.state == 3; }));
+    auto status = peer.Request(4, 0, {}, 11);
+    ASSERT_TRUE(status);
+    ASSERT_EQ(status->size(), 28u + 8u);
+    EXPECT_EQ(U16(*status, 26), 1u);  // one table
+    EXPECT_EQ(U16(*status, 28), 0u);  // its oldest and newest blocks
+    EXPECT_EQ(U16(*status, 30), 0u);
+    const uint16_t points = U16(*status, 32);
+    // Periodic points over 1.5 s (how many depends on the console's ticks) and one on demand.
+    EXPECT_GE(points, 5u);
+
+    auto block = peer.Request(4, 2, cat({u16(0), u16(0)}), 13);
+    ASSERT_TRUE(block);
+    ASSERT_EQ(block->size(), 12u + 12u * points);
+    EXPECT_EQ(U16(*block, 0), 0u);  // table
+    EXPECT_EQ(U16(*block, 2), 2u);  // signals
+    EXPECT_EQ(U16(*block, 4), 1u);  // closed at the script's end
+    EXPECT_EQ(U16(*block, 6), 0u);  // block number
+    EXPECT_EQ(U16(*block, 8), points);
+    uint32_t last = 0;
+    for (uint16_t i = 0; i < points; ++i) {
+        const size_t at = 12 + 12u * i;
+        // The recorder's timer restarts after each point: periodic points lie a period apart.
+        if (i > 0 && i + 1 < points) {
+            EXPECT_GE(U32(*block, at), last + 200) << i;
+        }
+        EXPECT_GE(U32(*block, at), last) << i;
+        last = U32(*block, at);
+        const float elevator = F32(*block, at + 8);
+        EXPECT_TRUE(elevator == 0.0f || elevator == 1.0f || elevator == 2.0f) << elevator;
+    }
+    EXPECT_GE(last, 1300u);  // the on-demand point comes after the 1.5 s wait
+    peer.Post(4, 10, {});
+    ASSERT_TRUE(WaitStatus([](const SStatus& st) { return st.state == 0; }));
 }
 
 }  // namespace
