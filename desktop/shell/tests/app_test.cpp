@@ -89,7 +89,8 @@ TEST(Program, ASecondStartHandsItsFileToTheFirst) {
     EXPECT_FALSE(out2.contains("started:"));
     // The first ends in order on a request to end and tells what it received.
     first.waitForFinished(500);
-    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    // A program that already ended has no id: signalling 0 would end this test's own group.
+    if (first.processId() > 0) ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(30000));
     const QString out1 = QString::fromLocal8Bit(first.readAllStandardOutput());
     EXPECT_EQ(first.exitCode(), 0) << out1.toStdString();

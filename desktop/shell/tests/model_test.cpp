@@ -192,7 +192,8 @@ TEST(Program, AConfiguredAnalyzerComesUpWithItsPopupAndEndsInOrder) {
     ASSERT_TRUE(p.waitForStarted(10000));
     QString out;
     const bool up = ReadUntil(p, out, "analyzer 1 up: Unit 1");
-    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    // A program that already ended has no id: signalling 0 would end this test's own group.
+    if (p.processId() > 0) ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(30000));
     out += QString::fromLocal8Bit(p.readAllStandardOutput());
     ASSERT_TRUE(up) << out.toStdString() << p.readAllStandardError().toStdString();
