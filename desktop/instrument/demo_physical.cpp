@@ -34,8 +34,9 @@ std::vector<char> RecordBody(const SWireRecord<N>& r) {
     return std::vector<char>(r.bytes.begin(), r.bytes.end());
 }
 
+// Fixed-width fields of the records: the text without its terminator.
 void PutText(char* p, const char* text) {
-    std::memcpy(p, text, std::strlen(text));
+    std::copy(text, text + std::strlen(text), p);
 }
 
 }  // namespace
