@@ -18,13 +18,18 @@ namespace {
 
 const std::string kStartPage = "<pre>\nNo collected data to report.\n\f</pre>\n";
 
-int CountCommands(const std::vector<std::string>& argv) {
+// Spooler jobs sent to one queue.
+int CountCommands(const std::string& queue) {
     int n = 0;
-    for (const auto& c : qvx::board::RecordedCommands()) n += c == argv ? 1 : 0;
+    for (const auto& c : qvx::board::RecordedCommands())
+        n += !c.empty() && c[0] == "/usr/bin/lpr" &&
+                     std::find(c.begin(), c.end(), "-P" + queue) != c.end()
+                 ? 1
+                 : 0;
     return n;
 }
-const std::vector<std::string> kPrint{"/usr/bin/lpr"};
-const std::vector<std::string> kTransmit{"/usr/bin/lpr", "-P", "serial"};
+const std::string kPrint = "Print";
+const std::string kTransmit = "Serial_Transmission";
 
 // ---- zero test ----------------------------------------------------------------------------------
 

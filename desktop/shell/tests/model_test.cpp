@@ -200,7 +200,7 @@ TEST(Program, AConfiguredAnalyzerComesUpWithItsPopupAndEndsInOrder) {
     EXPECT_TRUE(out.contains("starting 1 analyzer(s)")) << out.toStdString();
     EXPECT_TRUE(out.contains("menu bar: File, Unit 1, Options, Window, Help"))
         << "the analyzer's popup follows the File menu: " << out.toStdString();
-    EXPECT_TRUE(out.contains("analyzer 1 commands: 4000 4030 4031 4032 4043 4090 4091"))
+    EXPECT_TRUE(out.contains("analyzer 1 commands: 4000 4003 4004 4030 4031 4032 4043 4090 4091"))
         << out.toStdString();
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.endsWith("shut down\n")) << out.toStdString();
