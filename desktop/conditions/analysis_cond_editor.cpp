@@ -535,30 +535,12 @@ CGasAdsAnalysisCondEditor::CGasAdsAnalysisCondEditor(unsigned templateId, CConta
 }
 
 Editor* CGasAdsAnalysisCondEditor::FindPage(unsigned templateId) const {
-    if (!m_container) return nullptr;
-    CContainer* page = m_container->GetChild(m_container->FindChildWithView(templateId));
-    return page && page->ViewCount() > 0 ? page->ViewAt(0) : nullptr;
+    return NCondPages::Find(m_container, templateId);
 }
 
 bool CGasAdsAnalysisCondEditor::OpenPage(unsigned templateId,
                                          const std::function<void(CContainer*)>& make) {
-    if (!m_container) return false;
-    const int open = m_container->FindChildWithView(templateId);
-    if (open >= 0) {
-        m_container->ShowChild(open);
-        return true;
-    }
-    if (!FindDialogTemplate(static_cast<int>(templateId))) {
-        UiMessages().ShowWarning(kMessageNoForm, QString(), GetWnd());
-        return false;
-    }
-    const int index = m_container->OpenChild(this);
-    CContainer* page = m_container->GetChild(index);
-    if (!page) return false;
-    make(page);
-    page->SwitchView(0, false);
-    m_container->RelayoutChild(index);
-    return true;
+    return NCondPages::Open(m_container, *this, templateId, make);
 }
 
 bool CGasAdsAnalysisCondEditor::OpenPressureOptionsPage() {
@@ -582,15 +564,7 @@ unsigned CGasAdsAnalysisCondEditor::DosingTemplate() const {
 }
 
 bool CGasAdsAnalysisCondEditor::OpenPreparationPage() {
-    const CSubsetOptions& options = m_cond.GetOptionFlags();
-    const unsigned templateId = options.IsEnabled(kOptMinutePrep)    ? kPrepMinuteTemplate
-                                : options.IsEnabled(kOptHeatingPrep) ? kPrepHeatingTemplate
-                                                                     : kPrepTemplate;
-    return OpenPage(templateId, [&](CContainer* page) {
-        new CGasAdsAnalysisPrepEditor(templateId, page, m_cond.Preparation,
-                                      m_cond.AdsorptivePart(334), options, m_cond.GetHub(),
-                                      FilePathOf(m_cond));
-    });
+    return NCondPages::Preparation(m_container, *this, m_cond);
 }
 
 bool CGasAdsAnalysisCondEditor::OpenDosingPage() {
@@ -602,35 +576,21 @@ bool CGasAdsAnalysisCondEditor::OpenDosingPage() {
 }
 
 bool CGasAdsAnalysisCondEditor::OpenFreeSpacePage() {
-    const CSubsetOptions& options = m_cond.GetOptionFlags();
-    const unsigned templateId =
-        options.IsEnabled(kOptFreeSpaceType1) ? kFreeSpaceType1Template : kFreeSpaceTemplate;
-    return OpenPage(templateId, [&](CContainer* page) {
-        new CGasAdsFreespaceEditor(templateId, page, m_cond.FreeSpace, m_cond.GetHub(),
-                                   FilePathOf(m_cond), options.IsEnabled(kOptLockMask5));
-    });
+    return NCondPages::FreeSpace(m_container, *this, m_cond);
 }
 
 bool CGasAdsAnalysisCondEditor::OpenEquilibrationPage() {
-    const CSubsetOptions& options = m_cond.GetOptionFlags();
-    const unsigned templateId =
-        options.IsEnabled(kOptEquilMethodForm) ? kEquilMethodTemplate : kEquilTemplate;
-    return OpenPage(templateId, [&](CContainer* page) {
-        new CGasAdsAnalysisEquilEditor(templateId, page, m_cond.Equilibration, m_cond.GetHub(),
-                                       FilePathOf(m_cond), m_cond.AbsolutePressure != 0,
-                                       options.IsEnabled(kOptLockMask5));
-    });
+    const unsigned templateId = m_cond.GetOptionFlags().IsEnabled(kOptEquilMethodForm)
+                                    ? kEquilMethodTemplate
+                                    : kEquilTemplate;
+    return NCondPages::Equilibration(m_container, *this, m_cond, templateId);
 }
 
 bool CGasAdsAnalysisCondEditor::OpenBackfillPage() {
-    const CSubsetOptions& options = m_cond.GetOptionFlags();
-    const unsigned templateId =
-        options.IsEnabled(kOptTableRows) ? kBackfillTableTemplate : kBackfillTemplate;
-    return OpenPage(templateId, [&](CContainer* page) {
-        new CGasAdsAnalysisBackfEditor(templateId, page, m_cond.Backfill,
-                                       m_cond.AdsorptivePart(335), m_cond.GetHub(),
-                                       FilePathOf(m_cond), options.IsEnabled(kOptLockMask5));
-    });
+    const unsigned templateId = m_cond.GetOptionFlags().IsEnabled(kOptTableRows)
+                                    ? kBackfillTableTemplate
+                                    : kBackfillTemplate;
+    return NCondPages::Backfill(m_container, *this, m_cond, templateId);
 }
 
 bool CGasAdsAnalysisCondEditor::OpenPoAndTemperaturePage() {
@@ -761,6 +721,76 @@ int CAnlCondNoviceSubEditor::OnConditionsFileChosen(zEvent*) {
     m_owner->SetModified(true);
     return 0;
 }
+
+namespace NCondPages {
+
+Editor* Find(CContainer* container, unsigned templateId) {
+    if (!container) return nullptr;
+    CContainer* page = container->GetChild(container->FindChildWithView(templateId));
+    return page && page->ViewCount() > 0 ? page->ViewAt(0) : nullptr;
+}
+
+bool Open(CContainer* container, Editor& owner, unsigned templateId,
+          const std::function<void(CContainer*)>& make) {
+    if (!container) return false;
+    const int open = container->FindChildWithView(templateId);
+    if (open >= 0) {
+        container->ShowChild(open);
+        return true;
+    }
+    if (!FindDialogTemplate(static_cast<int>(templateId))) {
+        UiMessages().ShowWarning(kMessageNoForm, QString(), owner.GetWnd());
+        return false;
+    }
+    const int index = container->OpenChild(&owner);
+    CContainer* page = container->GetChild(index);
+    if (!page) return false;
+    make(page);
+    page->SwitchView(0, false);
+    container->RelayoutChild(index);
+    return true;
+}
+
+bool Preparation(CContainer* container, Editor& owner, CGasAdsAnalysisCond& cond) {
+    const CSubsetOptions& options = cond.GetOptionFlags();
+    const unsigned templateId = options.IsEnabled(kOptMinutePrep)    ? kPrepMinuteTemplate
+                                : options.IsEnabled(kOptHeatingPrep) ? kPrepHeatingTemplate
+                                                                     : kPrepTemplate;
+    return Open(container, owner, templateId, [&](CContainer* page) {
+        new CGasAdsAnalysisPrepEditor(templateId, page, cond.Preparation, cond.AdsorptivePart(334),
+                                      options, cond.GetHub(), FilePathOf(cond));
+    });
+}
+
+bool FreeSpace(CContainer* container, Editor& owner, CGasAdsAnalysisCond& cond) {
+    const CSubsetOptions& options = cond.GetOptionFlags();
+    const unsigned templateId =
+        options.IsEnabled(kOptFreeSpaceType1) ? kFreeSpaceType1Template : kFreeSpaceTemplate;
+    return Open(container, owner, templateId, [&](CContainer* page) {
+        new CGasAdsFreespaceEditor(templateId, page, cond.FreeSpace, cond.GetHub(),
+                                   FilePathOf(cond), options.IsEnabled(kOptLockMask5));
+    });
+}
+
+bool Equilibration(CContainer* container, Editor& owner, CGasAdsAnalysisCond& cond,
+                   unsigned templateId) {
+    return Open(container, owner, templateId, [&](CContainer* page) {
+        new CGasAdsAnalysisEquilEditor(templateId, page, cond.Equilibration, cond.GetHub(),
+                                       FilePathOf(cond), cond.AbsolutePressure != 0,
+                                       cond.GetOptionFlags().IsEnabled(kOptLockMask5));
+    });
+}
+
+bool Backfill(CContainer* container, Editor& owner, CGasAdsAnalysisCond& cond,
+              unsigned templateId) {
+    return Open(container, owner, templateId, [&](CContainer* page) {
+        new CGasAdsAnalysisBackfEditor(templateId, page, cond.Backfill, cond.AdsorptivePart(335),
+                                       cond.GetHub(), FilePathOf(cond),
+                                       cond.GetOptionFlags().IsEnabled(kOptLockMask5));
+    });
+}
+
+}  // namespace NCondPages
 
 CAnlCondNoviceSubEditor* CreateAnlCondNoviceSubEditor(CGasAdsAnalysisCond& cond, CMMIEditor* owner,
                                                       unsigned controlId) {

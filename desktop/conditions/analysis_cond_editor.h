@@ -210,6 +210,21 @@ private:
     QString m_fileName;
 };
 
+// The pages of a conditions editor open as children of its container, one per form; the full
+// and the compact editor of the conditions share them.
+namespace NCondPages {
+// The open page of a form, or null.
+Editor* Find(CContainer* container, unsigned templateId);
+// Shows the page of a form when open, else makes it (a missing form is said, not opened).
+bool Open(CContainer* container, Editor& owner, unsigned templateId,
+          const std::function<void(CContainer*)>& make);
+bool Preparation(CContainer* container, Editor& owner, CGasAdsAnalysisCond& cond);
+bool FreeSpace(CContainer* container, Editor& owner, CGasAdsAnalysisCond& cond);
+bool Equilibration(CContainer* container, Editor& owner, CGasAdsAnalysisCond& cond,
+                   unsigned templateId);
+bool Backfill(CContainer* container, Editor& owner, CGasAdsAnalysisCond& cond, unsigned templateId);
+}  // namespace NCondPages
+
 CAnlCondNoviceSubEditor* CreateAnlCondNoviceSubEditor(CGasAdsAnalysisCond& cond, CMMIEditor* owner,
                                                       unsigned controlId);
 

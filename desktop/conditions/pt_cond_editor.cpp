@@ -165,63 +165,26 @@ CPTAnalysisCondEditor::~CPTAnalysisCondEditor() {
 }
 
 Editor* CPTAnalysisCondEditor::FindPage(unsigned templateId) const {
-    if (!m_container) return nullptr;
-    CContainer* page = m_container->GetChild(m_container->FindChildWithView(templateId));
-    return page && page->ViewCount() > 0 ? page->ViewAt(0) : nullptr;
+    return NCondPages::Find(m_container, templateId);
 }
 
 bool CPTAnalysisCondEditor::OpenPage(unsigned templateId,
                                      const std::function<void(CContainer*)>& make) {
-    if (!m_container) return false;
-    const int open = m_container->FindChildWithView(templateId);
-    if (open >= 0) {
-        m_container->ShowChild(open);
-        return true;
-    }
-    if (!FindDialogTemplate(static_cast<int>(templateId))) {
-        UiMessages().ShowWarning(kMessageNoForm, QString(), GetWnd());
-        return false;
-    }
-    const int index = m_container->OpenChild(this);
-    CContainer* page = m_container->GetChild(index);
-    if (!page) return false;
-    make(page);
-    page->SwitchView(0, false);
-    m_container->RelayoutChild(index);
-    return true;
+    return NCondPages::Open(m_container, *this, templateId, make);
 }
 
 bool CPTAnalysisCondEditor::OpenPreparationPage() {
-    const CSubsetOptions& options = m_cond.GetOptionFlags();
-    const unsigned templateId = options.IsEnabled(kOptMinutePrep)    ? kPrepMinuteTemplate
-                                : options.IsEnabled(kOptHeatingPrep) ? kPrepHeatingTemplate
-                                                                     : kPrepTemplate;
-    return OpenPage(templateId, [&](CContainer* page) {
-        new CGasAdsAnalysisPrepEditor(templateId, page, m_cond.Preparation,
-                                      m_cond.AdsorptivePart(334), options, m_cond.GetHub(),
-                                      FilePathOf(m_cond));
-    });
+    return NCondPages::Preparation(m_container, *this, m_cond);
 }
 
 bool CPTAnalysisCondEditor::OpenFreeSpacePage() {
-    const CSubsetOptions& options = m_cond.GetOptionFlags();
-    const unsigned templateId =
-        options.IsEnabled(kOptFreeSpaceType1) ? kFreeSpaceType1Template : kFreeSpaceTemplate;
-    return OpenPage(templateId, [&](CContainer* page) {
-        new CGasAdsFreespaceEditor(templateId, page, m_cond.FreeSpace, m_cond.GetHub(),
-                                   FilePathOf(m_cond), options.IsEnabled(kOptLockMask5));
-    });
+    return NCondPages::FreeSpace(m_container, *this, m_cond);
 }
 
 bool CPTAnalysisCondEditor::OpenEquilibrationPage() {
-    const CSubsetOptions& options = m_cond.GetOptionFlags();
     const unsigned templateId =
-        options.IsEnabled(kOptMinutePrep) ? kEquilMethodTemplate : kEquilTemplate;
-    return OpenPage(templateId, [&](CContainer* page) {
-        new CGasAdsAnalysisEquilEditor(templateId, page, m_cond.Equilibration, m_cond.GetHub(),
-                                       FilePathOf(m_cond), m_cond.AbsolutePressure != 0,
-                                       options.IsEnabled(kOptLockMask5));
-    });
+        m_cond.GetOptionFlags().IsEnabled(kOptMinutePrep) ? kEquilMethodTemplate : kEquilTemplate;
+    return NCondPages::Equilibration(m_container, *this, m_cond, templateId);
 }
 
 unsigned CPTAnalysisCondEditor::PoAndTemperatureTemplate() const {
@@ -259,13 +222,7 @@ unsigned CPTAnalysisCondEditor::BackfillTemplate() const {
 }
 
 bool CPTAnalysisCondEditor::OpenBackfillPage() {
-    const CSubsetOptions& options = m_cond.GetOptionFlags();
-    const unsigned templateId = BackfillTemplate();
-    return OpenPage(templateId, [&](CContainer* page) {
-        new CGasAdsAnalysisBackfEditor(templateId, page, m_cond.Backfill,
-                                       m_cond.AdsorptivePart(335), m_cond.GetHub(),
-                                       FilePathOf(m_cond), options.IsEnabled(kOptLockMask5));
-    });
+    return NCondPages::Backfill(m_container, *this, m_cond, BackfillTemplate());
 }
 
 bool CPTAnalysisCondEditor::OpenPressureOrDosingPage() {
