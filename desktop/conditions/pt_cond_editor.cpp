@@ -22,16 +22,13 @@ namespace {
 
 constexpr int32_t kOptLockMask5 = 7178;
 constexpr int32_t kOptMinutePrep = 1029;
-constexpr int32_t kOptFreeSpaceType1 = 1043;
 constexpr int32_t kOptBackfillButton = 1027;
 constexpr int32_t kOptSeparatePoT = 1044;
 constexpr int32_t kOptTableRows = 1047;
 constexpr int32_t kOptBackfillTable = 1048;
-constexpr int32_t kOptHeatingPrep = 1042;
 constexpr int32_t kOptDoseEditor = 1041;
 constexpr int32_t kOptPressureOrDosing = 7177;
 constexpr int32_t kOptDoseTable = 7180;
-constexpr unsigned kMessageNoForm = 1771;
 constexpr int kTextPoLabel = 8171;
 
 QString FilePathOf(const CCoordSubset& record) {
