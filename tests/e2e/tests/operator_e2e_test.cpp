@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -427,6 +429,69 @@ TEST_F(QualityInterconnect, ThePixelTestLightsEveryPixelAndPutsTheScreenBack) {
     EXPECT_EQ(ReadScreen(), before) << ScreenText(ReadScreen());
     Leave("E");
 }
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The CPU test's USB step: the stick is mounted by the board's command (only recorded here, so
+// the mount point under the root stands for the stick), and it passes when the stick holds the
+// three marker files "Pass1" to "Pass3".
+struct SUsbCase {
+    const char* name;
+    std::vector<std::string> files;
+    const char* result;
+};
+
+class QualityUsb : public Operator, public ::testing::WithParamInterface<SUsbCase> {};
+
+TEST_P(QualityUsb, PassesOnlyWithTheThreeMarkerFiles) {
+    const SUsbCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    ASSERT_EQ(system(("mkdir -p " + Path("/mnt/usb")).c_str()), 0);
+    for (const auto& f : c.files) std::ofstream(Path("/mnt/usb/" + f)) << "x";
+    Keys(kQualityMenu);
+    ASSERT_TRUE(Shows(3, "Analysis Test")) << ScreenText(ReadScreen());
+    Keys("CC");
+    ASSERT_TRUE(Shows(3, "CPU Test")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(2, "Serial?")) << ScreenText(ReadScreen());
+    Keys("EE");
+    ASSERT_TRUE(Shows(2, "USB?")) << ScreenText(ReadScreen());
+    Keys("C");
+    ASSERT_TRUE(Shows(3, "Test")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(3, "Insert, then Enter")) << ScreenText(ReadScreen());
+    Keys("E");
+    EXPECT_TRUE(WaitForScreen(
+        [&](const Screen& s) {
+            return s[2].rfind("USB?", 0) == 0 &&
+                   s[3] == std::string(c.result) + std::string(20 - std::strlen(c.result), ' ');
+        },
+        15000))
+        << ScreenText(ReadScreen());
+    Keys("E");
+    EXPECT_TRUE(Shows(3, "Next")) << ScreenText(ReadScreen());
+    // Mounted from the stick's device and unmounted again, each by the board's command.
+    const std::string log = ReadFile(Path("/var/log/qvx_commands.log"));
+    EXPECT_NE(log.find("mount -t vfat " + Path("/dev/sda1") + " " + Path("/mnt/usb")),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("umount " + Path("/mnt/usb")), std::string::npos) << log;
+    Keys("E");
+    EXPECT_TRUE(Shows(2, "Quality Test?")) << ScreenText(ReadScreen());
+    Keys("AX");
+    EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sticks, QualityUsb,
+    ::testing::Values(SUsbCase{"AllMarkers", {"Pass1", "Pass2", "Pass3", "other"}, "Passed"},
+                      SUsbCase{"OneMissing", {"Pass1", "Pass3"}, "Failed"},
+                      SUsbCase{"Empty", {}, "Failed"}),
+    [](const ::testing::TestParamInfo<SUsbCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace e2e
