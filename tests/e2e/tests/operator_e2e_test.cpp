@@ -495,3 +495,37 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The CPU test's serial step with nobody at the far end of the port: it gives up after its time
+// limit, says it failed, and [ENTER] brings the question back; a silent port never holds the
+// panel.
+TEST_F(Operator, TheSerialLoopBackFailsWhenNobodyAnswers) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    Keys(kQualityMenu);
+    ASSERT_TRUE(Shows(3, "Analysis Test")) << ScreenText(ReadScreen());
+    Keys("CC");
+    ASSERT_TRUE(Shows(3, "CPU Test")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(2, "Serial?")) << ScreenText(ReadScreen());
+    Keys("C");
+    ASSERT_TRUE(Shows(3, "Test")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(2, "attach terminal")) << ScreenText(ReadScreen());
+    Keys("E");  // the terminal is "attached": the prompt goes out, nothing comes back
+    // A minute on the controller's clock.
+    EXPECT_TRUE(Shows(3, "Failed", 3000 + 60000 / kClockScale * 2)) << ScreenText(ReadScreen());
+    Keys("E");
+    EXPECT_TRUE(WaitForScreen([](const Screen& s) {
+        return s[2].rfind("Serial?", 0) == 0 && s[3].rfind("Next", 0) == 0;
+    })) << ScreenText(ReadScreen());
+    Keys("EEE");
+    EXPECT_TRUE(Shows(2, "Quality Test?")) << ScreenText(ReadScreen());
+    Keys("AX");
+    EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+}
+
+}  // namespace
+}  // namespace e2e
