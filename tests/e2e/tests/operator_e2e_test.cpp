@@ -407,8 +407,14 @@ TEST_F(QualityInterconnect, TheDisplayTestScrollsThePrintableCharacters) {
         first = s[3];
         return true;
     })) << ScreenText(ReadScreen());
-    // And it moves on.
+    // And it moves on, round from the last printable character to the blank again.
     EXPECT_TRUE(WaitForScreen([&](const Screen& s) { return consecutive(s[3]) && s[3] != first; }))
+        << ScreenText(ReadScreen());
+    EXPECT_TRUE(WaitForScreen(
+        [&](const Screen& s) {
+            return consecutive(s[3]) && s[3].find("\x7f !") != std::string::npos;
+        },
+        10000))
         << ScreenText(ReadScreen());
     ASSERT_NO_FATAL_FAILURE(EndTest("Display?"));
     Leave("EE");
