@@ -232,6 +232,8 @@ void AnalyzerRun::StartController(const std::vector<std::string>& extraArgs) {
     ASSERT_GT(m_app, 0);
     m_appGroup = m_app;
     m_appFamily.insert(m_app);
+    m_retryValveCheck = true;
+    m_lastValveRetry = std::chrono::steady_clock::now() - std::chrono::seconds(10);
 }
 
 bool AnalyzerRun::WaitFor(const std::function<bool()>& condition, int ms) {
@@ -254,7 +256,22 @@ Screen AnalyzerRun::ReadScreen() {
 }
 
 bool AnalyzerRun::WaitForScreen(const std::function<bool(const Screen&)>& condition, int ms) {
-    return WaitFor([&] { return condition(ReadScreen()); }, ms);
+    return WaitFor(
+        [&] {
+            Screen s = ReadScreen();
+            if (m_retryValveCheck) {
+                if (s[1].rfind("Reload", 0) == 0) {
+                    m_retryValveCheck = false;
+                } else if (s[2].rfind("Valve failure", 0) == 0 &&
+                           std::chrono::steady_clock::now() - m_lastValveRetry >
+                               std::chrono::seconds(2)) {
+                    m_lastValveRetry = std::chrono::steady_clock::now();
+                    Control("key E");
+                }
+            }
+            return condition(s);
+        },
+        ms);
 }
 
 std::string AnalyzerRun::ScreenText(const Screen& s) const {

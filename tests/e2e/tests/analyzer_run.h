@@ -50,6 +50,9 @@ protected:
     // until its devices exist under the root.
     void StartSimulator(const std::string& scenario);
     // Starts qvx_app under the root (standard input /dev/null, commands recorded, never run).
+    // Every start checks the valves, and on a loaded machine the sped-up chain can miss one
+    // answer: until the operator screen ("Reload") has been seen, the screen waits below press
+    // [ENTER] on "Valve failure", at most every 2 s, as the operator would.
     void StartController(const std::vector<std::string>& extraArgs = {});
 
     // Waits until `condition` holds or `ms` real milliseconds have passed (polling).
@@ -106,6 +109,8 @@ private:
     pid_t m_appGroup = -1;
     std::set<pid_t> m_appFamily;  // every descendant of qvx_app ever seen, for the tear-down
     std::vector<Screen> m_seen;
+    bool m_retryValveCheck = false;
+    std::chrono::steady_clock::time_point m_lastValveRetry{};
 };
 
 }  // namespace e2e

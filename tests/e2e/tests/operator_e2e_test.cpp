@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -251,6 +253,283 @@ TEST_F(QualityValve, AStuckValveKeepsOfferingTheSameAction) {
         EXPECT_FALSE(Shows(3, "Open/Close Open", 500)) << i << "\n" << ScreenText(ReadScreen());
     }
     Keys("CCEEEEEEAX");
+    EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The quality-test menu, entered with its access code: the first test offered is the
+// analysis-hardware test.
+const char* const kQualityMenu = "AEAS38.92.45E";
+
+// A reading screen's value line, "o:" the previous reading and " n:" the current one with its
+// unit; both readings as numbers (false when the line is not such a line).
+bool ReadingsOf(const std::string& row, double& before, double& now) {
+    if (row.rfind("o:", 0) != 0) return false;
+    size_t n = row.find(" n:");
+    if (n == std::string::npos) return false;
+    char* end = nullptr;
+    before = std::strtod(row.c_str() + 2, &end);
+    if (end == row.c_str() + 2) return false;
+    const char* at = row.c_str() + n + 3;
+    now = std::strtod(at, &end);
+    return end != at;
+}
+
+bool ShowsAnywhere(const Screen& s, const std::string& text) {
+    for (const auto& row : s)
+        if (row.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// The analysis-hardware test's reading screens show what the module's transducer reports; a
+// transducer that goes out of range while its screen is shown raises the range error, which
+// leaves the test for the operator screen.
+struct SReadingCase {
+    const char* name;
+    const char* keys;   // from the test's first screen to the reading screen
+    const char* label;  // the screen's text
+    double low, high;   // the healthy reading (mmHg) with the sample tube open to the room
+    const char* fault;  // the simulator's fault, switched on while the screen is shown
+    const char* shown;  // the range error's words on the display
+};
+
+class QualityReading : public Operator, public ::testing::WithParamInterface<SReadingCase> {};
+
+TEST_P(QualityReading, ShowsTheModulesReadingAndLeavesOnARangeError) {
+    const SReadingCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Boot("serial K1\npo_tube yes\n"));
+    Keys(kQualityMenu);
+    ASSERT_TRUE(Shows(3, "Analysis Test")) << ScreenText(ReadScreen());
+    Keys(std::string("E") + c.keys);
+    ASSERT_TRUE(Shows(2, c.label)) << ScreenText(ReadScreen());
+    double before = 0, now = 0;
+    EXPECT_TRUE(WaitForScreen([&](const Screen& s) {
+        return s[2].rfind(c.label, 0) == 0 && ReadingsOf(s[3], before, now) && before > c.low &&
+               before < c.high && now > c.low && now < c.high;
+    })) << ScreenText(ReadScreen());
+
+    ASSERT_NO_FATAL_FAILURE(Control(c.fault));
+    EXPECT_TRUE(WaitForScreen([&](const Screen& s) { return ShowsAnywhere(s, c.shown); }))
+        << ScreenText(ReadScreen());
+    // The test is left: the operator screen again, and keys work there.
+    ASSERT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+    ASSERT_NO_FATAL_FAILURE(Control("clear_faults"));
+    Keys("A2");
+    EXPECT_TRUE(Shows(2, "Select Setup: 0 ?")) << ScreenText(ReadScreen());
+    Keys("AX");
+    EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, QualityReading,
+    ::testing::Values(SReadingCase{"SampleOverRange", "", "Sample Xducer Value", 700.0, 800.0,
+                                   "transducer_fault sample over", "pressure overrange"},
+                      SReadingCase{"SampleUnderRange", "", "Sample Xducer Value", 700.0, 800.0,
+                                   "transducer_fault sample under", "pressure underrange"},
+                      SReadingCase{"PoUnderRange", "E", "Po Xducer Value", -1e9, 1e9,
+                                   "transducer_fault po under", "pressure underrange"}),
+    [](const ::testing::TestParamInfo<SReadingCase>& i) { return std::string(i.param.name); });
+
+// The interconnect test: the keypad, the display and every pixel, each checked by eye.
+class QualityInterconnect : public Operator {
+protected:
+    void Open() {
+        ASSERT_NO_FATAL_FAILURE(Boot());
+        Keys(kQualityMenu);
+        ASSERT_TRUE(Shows(3, "Analysis Test")) << ScreenText(ReadScreen());
+        Keys("C");
+        ASSERT_TRUE(Shows(3, "Interconnect Test")) << ScreenText(ReadScreen());
+        Keys("E");
+        ASSERT_TRUE(Shows(2, "Keypad?")) << ScreenText(ReadScreen());
+        ASSERT_TRUE(Shows(3, "Next")) << ScreenText(ReadScreen());
+    }
+    // From the action question of `label`: "Test" chosen and started.
+    void StartTest(const std::string& label) {
+        ASSERT_TRUE(Shows(2, label)) << ScreenText(ReadScreen());
+        Keys("C");
+        ASSERT_TRUE(Shows(3, "Test")) << ScreenText(ReadScreen());
+        Keys("E");
+    }
+    // Back at the action question of `label` after [ENTER] ended its test.
+    void EndTest(const std::string& label) {
+        Keys("E");
+        EXPECT_TRUE(WaitForScreen([&](const Screen& s) {
+            return s[2].rfind(label, 0) == 0 && s[3].rfind("Next", 0) == 0;
+        })) << ScreenText(ReadScreen());
+    }
+    // "Next" through the rest of the options leaves the test for the menu; out of the menu.
+    void Leave(const std::string& nexts) {
+        Keys(nexts);
+        EXPECT_TRUE(Shows(2, "Quality Test?")) << ScreenText(ReadScreen());
+        Keys("AX");
+        EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+    }
+};
+
+TEST_F(QualityInterconnect, TheKeypadTestShowsEveryKeyPressed) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(StartTest("Keypad?"));
+    ASSERT_TRUE(WaitForScreen([](const Screen& s) {
+        return s[2].rfind("Keypad?", 0) == 0 && s[3].find_first_not_of(' ') == std::string::npos;
+    })) << ScreenText(ReadScreen());
+    // The function keys by their letters, [DONE] as 'V', [CLEAR] as 'L', [ESCAPE] as 'E'.
+    Keys("A4A.A6A5A3A2SXA1A0AX");
+    EXPECT_TRUE(Shows(3, "ACPRTSVLMZE         ")) << ScreenText(ReadScreen());
+    // Beyond 20 keys the line keeps the last 20.
+    Keys("1234567890.");
+    EXPECT_TRUE(Shows(3, "PRTSVLMZE1234567890.")) << ScreenText(ReadScreen());
+    ASSERT_NO_FATAL_FAILURE(EndTest("Keypad?"));
+    Leave("EEE");
+}
+
+TEST_F(QualityInterconnect, TheDisplayTestScrollsThePrintableCharacters) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Keys("E");
+    ASSERT_NO_FATAL_FAILURE(StartTest("Display?"));
+    // A full line of characters, each the one after its left neighbour (after 127 the blank).
+    auto consecutive = [](const std::string& row) {
+        if (row.size() != 20) return false;
+        for (size_t i = 1; i < row.size(); ++i) {
+            auto prev = static_cast<unsigned char>(row[i - 1]);
+            auto cur = static_cast<unsigned char>(row[i]);
+            if (cur != (prev >= 127 ? 32 : prev + 1)) return false;
+        }
+        return true;
+    };
+    std::string first;
+    ASSERT_TRUE(WaitForScreen([&](const Screen& s) {
+        if (s[2].rfind("Display?", 0) != 0 || !consecutive(s[3])) return false;
+        first = s[3];
+        return true;
+    })) << ScreenText(ReadScreen());
+    // And it moves on, round from the last printable character to the blank again.
+    EXPECT_TRUE(WaitForScreen([&](const Screen& s) { return consecutive(s[3]) && s[3] != first; }))
+        << ScreenText(ReadScreen());
+    EXPECT_TRUE(WaitForScreen(
+        [&](const Screen& s) {
+            return consecutive(s[3]) && s[3].find("\x7f !") != std::string::npos;
+        },
+        10000))
+        << ScreenText(ReadScreen());
+    ASSERT_NO_FATAL_FAILURE(EndTest("Display?"));
+    Leave("EE");
+}
+
+TEST_F(QualityInterconnect, ThePixelTestLightsEveryPixelAndPutsTheScreenBack) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Keys("EE");
+    ASSERT_TRUE(Shows(2, "Pixel?")) << ScreenText(ReadScreen());
+    const Screen before = ReadScreen();
+    ASSERT_NO_FATAL_FAILURE(StartTest("Pixel?"));
+    std::string full;
+    for (int i = 0; i < 20; ++i) full += "\xC3\xBF";  // the all-pixels character, 255
+    EXPECT_TRUE(WaitForScreen([&](const Screen& s) {
+        return s[0] == full && s[1] == full && s[2] == full && s[3] == full;
+    })) << ScreenText(ReadScreen());
+    ASSERT_NO_FATAL_FAILURE(EndTest("Pixel?"));
+    EXPECT_EQ(ReadScreen(), before) << ScreenText(ReadScreen());
+    Leave("E");
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The CPU test's USB step: the stick is mounted by the board's command (only recorded here, so
+// the mount point under the root stands for the stick), and it passes when the stick holds the
+// three marker files "Pass1" to "Pass3".
+struct SUsbCase {
+    const char* name;
+    std::vector<std::string> files;
+    const char* result;
+};
+
+class QualityUsb : public Operator, public ::testing::WithParamInterface<SUsbCase> {};
+
+TEST_P(QualityUsb, PassesOnlyWithTheThreeMarkerFiles) {
+    const SUsbCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    ASSERT_EQ(system(("mkdir -p " + Path("/mnt/usb")).c_str()), 0);
+    for (const auto& f : c.files) std::ofstream(Path("/mnt/usb/" + f)) << "x";
+    Keys(kQualityMenu);
+    ASSERT_TRUE(Shows(3, "Analysis Test")) << ScreenText(ReadScreen());
+    Keys("CC");
+    ASSERT_TRUE(Shows(3, "CPU Test")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(2, "Serial?")) << ScreenText(ReadScreen());
+    Keys("EE");
+    ASSERT_TRUE(Shows(2, "USB?")) << ScreenText(ReadScreen());
+    Keys("C");
+    ASSERT_TRUE(Shows(3, "Test")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(3, "Insert, then Enter")) << ScreenText(ReadScreen());
+    Keys("E");
+    EXPECT_TRUE(WaitForScreen(
+        [&](const Screen& s) {
+            return s[2].rfind("USB?", 0) == 0 &&
+                   s[3] == std::string(c.result) + std::string(20 - std::strlen(c.result), ' ');
+        },
+        15000))
+        << ScreenText(ReadScreen());
+    Keys("E");
+    EXPECT_TRUE(Shows(3, "Next")) << ScreenText(ReadScreen());
+    // Mounted from the stick's device and unmounted again, each by the board's command.
+    const std::string log = ReadFile(Path("/var/log/qvx_commands.log"));
+    EXPECT_NE(log.find("mount -t vfat " + Path("/dev/sda1") + " " + Path("/mnt/usb")),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("umount " + Path("/mnt/usb")), std::string::npos) << log;
+    Keys("E");
+    EXPECT_TRUE(Shows(2, "Quality Test?")) << ScreenText(ReadScreen());
+    Keys("AX");
+    EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sticks, QualityUsb,
+    ::testing::Values(SUsbCase{"AllMarkers", {"Pass1", "Pass2", "Pass3", "other"}, "Passed"},
+                      SUsbCase{"OneMissing", {"Pass1", "Pass3"}, "Failed"},
+                      SUsbCase{"Empty", {}, "Failed"}),
+    [](const ::testing::TestParamInfo<SUsbCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The CPU test's serial step with nobody at the far end of the port: it gives up after its time
+// limit, says it failed, and [ENTER] brings the question back; a silent port never holds the
+// panel.
+TEST_F(Operator, TheSerialLoopBackFailsWhenNobodyAnswers) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    Keys(kQualityMenu);
+    ASSERT_TRUE(Shows(3, "Analysis Test")) << ScreenText(ReadScreen());
+    Keys("CC");
+    ASSERT_TRUE(Shows(3, "CPU Test")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(2, "Serial?")) << ScreenText(ReadScreen());
+    Keys("C");
+    ASSERT_TRUE(Shows(3, "Test")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(2, "attach terminal")) << ScreenText(ReadScreen());
+    Keys("E");  // the terminal is "attached": the prompt goes out, nothing comes back
+    // A minute on the controller's clock.
+    EXPECT_TRUE(Shows(3, "Failed", 3000 + 60000 / kClockScale * 2)) << ScreenText(ReadScreen());
+    Keys("E");
+    EXPECT_TRUE(WaitForScreen([](const Screen& s) {
+        return s[2].rfind("Serial?", 0) == 0 && s[3].rfind("Next", 0) == 0;
+    })) << ScreenText(ReadScreen());
+    Keys("EEE");
+    EXPECT_TRUE(Shows(2, "Quality Test?")) << ScreenText(ReadScreen());
+    Keys("AX");
     EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
 }
 
