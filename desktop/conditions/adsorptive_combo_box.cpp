@@ -40,9 +40,9 @@ void CAdsorptiveComboBox::ListFolder(const CStr& folder) {
 void CAdsorptiveComboBox::FillList(const CStr& description) {
     ResetContent();
     auto isAdsorptiveFile = [](const SFileListEntry& e) {
-        CFileSpec spec;
-        spec.SetFileName(e.m_fileName);
-        return spec.MatchesExtension(CStr(kPattern));
+        CFileSpec fileSpec;
+        fileSpec.SetFileName(e.m_fileName);
+        return fileSpec.MatchesExtension(CStr(kPattern));
     };
     int match = -1;
     for (size_t i = 0; i < m_entries.size(); ++i)
@@ -76,11 +76,11 @@ qvx::CGasAdsAdsorptiveData* CAdsorptiveComboBox::GetSelectedAdsorptive() {
     m_heldSelection = selection;
     if (static_cast<size_t>(index) >= m_entries.size() || !m_hub) return nullptr;
     const SFileListEntry& entry = m_entries[static_cast<size_t>(index)];
-    CFileSpec spec;
-    spec.SetDirectory(entry.m_folder);
-    spec.SetFileName(entry.m_fileName);
-    auto data = std::make_unique<qvx::CGasAdsAdsorptiveData>(m_hub, spec, kAccessSharedRead, 320,
-                                                             CStr(u"N2"));
+    CFileSpec fileSpec;
+    fileSpec.SetDirectory(entry.m_folder);
+    fileSpec.SetFileName(entry.m_fileName);
+    auto data = std::make_unique<qvx::CGasAdsAdsorptiveData>(m_hub, fileSpec, kAccessSharedRead,
+                                                             320, CStr(u"N2"));
     if (data->IsOpen()) m_held = std::move(data);
     return m_held.get();
 }
