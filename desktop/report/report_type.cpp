@@ -36,6 +36,24 @@ constexpr std::array<int32_t, 16> kPalette = {
 std::mutex g_flagsLock;
 uint32_t g_optionFlags = 0xFFFFFFFFu;  // every report type offered until the shell says otherwise
 
+// A line of text centred across the page in the heading style, below `after` or at the top.
+CReportDataItemBase* AddCentredHeading(CReportTypeData& section, const CStr& text,
+                                       CReportDataItemBase* after) {
+    CReportTextData* t = section.AddText();
+    t->SetText(text);
+    t->SetRect({0, 0, 775, 25}, true);
+    t->AlignCenter();
+    SReportFont font = t->GetFont();
+    font.m_usesDefaultStyle = true;
+    font.m_defaultStyleSlot = 2;
+    t->SetFont(font);
+    if (after)
+        t->PlaceBelow(after, 6);
+    else
+        t->ClearAttachments();
+    return t;
+}
+
 }  // namespace
 
 unsigned GetDefaultTitleId(uint16_t code, bool optionFlag8) {
@@ -156,19 +174,7 @@ CReportDataItemBase* CReportType::AddNotGeneratedNotice(GADList& dataSets, CRepo
     if (DoPlotReport(dataSets, GetDataSetCount(dataSets))) return after;
     CWideFormat f = MakeFormat(u"%s not generated.");
     f % GetTitle().ToWide();
-    CReportTextData* t = section.AddText();
-    t->SetText(CStr(f));
-    t->SetRect({0, 0, 775, 25}, true);
-    t->AlignCenter();
-    SReportFont font = t->GetFont();
-    font.m_usesDefaultStyle = true;
-    font.m_defaultStyleSlot = 2;
-    t->SetFont(font);
-    if (after)
-        t->PlaceBelow(after, 6);
-    else
-        t->ClearAttachments();
-    return t;
+    return AddCentredHeading(section, CStr(f), after);
 }
 
 bool CReportType::IsValidationOn(const GADList& dataSets) const {
@@ -186,19 +192,7 @@ bool CReportType::IsValidationOn(const GADList& dataSets) const {
 CReportDataItemBase* CReportType::AddWarningsHeading(GADList& dataSets, CReportTypeData& section,
                                                      CReportDataItemBase* after) {
     if (!IsValidationOn(dataSets) || !CalculateAndCheck(dataSets)) return after;
-    CReportTextData* t = section.AddText();
-    t->SetText(CStr::CStrFromResource(kMsgValidationWarnings));
-    t->SetRect({0, 0, 775, 25}, true);
-    t->AlignCenter();
-    SReportFont font = t->GetFont();
-    font.m_usesDefaultStyle = true;
-    font.m_defaultStyleSlot = 2;
-    t->SetFont(font);
-    if (after)
-        t->PlaceBelow(after, 6);
-    else
-        t->ClearAttachments();
-    return t;
+    return AddCentredHeading(section, CStr::CStrFromResource(kMsgValidationWarnings), after);
 }
 
 void CReportType::ApplyColumnFormat(STableColumnInfo& entry, const SNumberFormat& format) {

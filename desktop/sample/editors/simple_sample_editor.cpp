@@ -249,12 +249,8 @@ bool CGasAdsSimpleSampleEditor::OnMethodChanged(const QString& methodPath) {
         RefreshFields();
         return false;
     }
-    if (auto* info = dynamic_cast<CGasAdsSmpInfo*>(m_sample.GetPart(kSubsetSampleInformation)))
-        m_methodName = info->MethodText.ToQString();
-    RefreshContainer();
     // The prompts of the method's sample information head the descriptions now.
-    if (m_info) m_info->Refresh();
-    SetModified(true);
+    ShowNewSetUp();
     return true;
 }
 
@@ -277,12 +273,16 @@ bool CGasAdsSimpleSampleEditor::OnCopySample(const QString& samplePath) {
         return false;
     }
     // The set-up brings the source's method name along.
+    ShowNewSetUp();
+    return true;
+}
+
+void CGasAdsSimpleSampleEditor::ShowNewSetUp() {
     if (auto* info = dynamic_cast<CGasAdsSmpInfo*>(m_sample.GetPart(kSubsetSampleInformation)))
         m_methodName = info->MethodText.ToQString();
     RefreshContainer();
     if (m_info) m_info->Refresh();
     SetModified(true);
-    return true;
 }
 
 int CGasAdsSimpleSampleEditor::OnSampleLog(zEvent*) {

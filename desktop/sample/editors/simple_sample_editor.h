@@ -94,6 +94,8 @@ protected:
                               SSimpleSampleContext context, bool);
     // Attaches the fields, locks them by the sample's state and watches the conditions.
     void Finish();
+    // After a method or another sample's set-up was taken: its method name and the fields shown.
+    void ShowNewSetUp();
 
     CGasAdsSample& m_sample;
     SSimpleSampleContext m_context;
