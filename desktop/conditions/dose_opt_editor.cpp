@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "desktop/conditions/form_controls.h"
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/subset_options.h"
 #include "desktop/core/units.h"
@@ -221,12 +222,7 @@ CGasAdsDoseOptEditor::CGasAdsDoseOptEditor(unsigned templateId, CContainer* cont
       m_absolute(absolute) {
     PushSnapshot();
     const SDlgTemplate* form = FindDialogTemplate(static_cast<int>(templateId));
-    auto has = [form](unsigned id) {
-        if (!form) return false;
-        for (const SDlgItem& item : form->items)
-            if (item.id == static_cast<int>(id)) return true;
-        return false;
-    };
+    auto has = [form](unsigned id) { return FormHasControl(form, id); };
     if (has(kCtlDoseList)) {
         m_add = new CMMButtonField(kCtlDoseAdd);
         m_edit = new CMMButtonField(kCtlDoseEdit);

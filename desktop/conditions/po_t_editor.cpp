@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "desktop/conditions/adsorptive_combo_box.h"
+#include "desktop/conditions/form_controls.h"
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/subset_options.h"
 #include "desktop/gas/adsorptive_combos.h"
@@ -183,12 +184,7 @@ CSeparatePoAndTEditor::CSeparatePoAndTEditor(unsigned templateId, CContainer* co
     // chooses (opening the page rewrites nothing).
 
     const SDlgTemplate* form = FindDialogTemplate(static_cast<int>(templateId));
-    auto has = [form](unsigned id) {
-        if (!form) return false;
-        for (const SDlgItem& item : form->items)
-            if (item.id == static_cast<int>(id)) return true;
-        return false;
-    };
+    auto has = [form](unsigned id) { return FormHasControl(form, id); };
     auto add = [&](CMMField* f, unsigned short m) {
         AddField(f);
         RegisterLockField(f, m);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "desktop/conditions/form_controls.h"
 #include "desktop/core/subset_options.h"
 #include "desktop/core/units.h"
 #include "desktop/gas/adsorptive_combos.h"
@@ -89,12 +90,7 @@ CGasAdsAnalysisPrepEditor::CGasAdsAnalysisPrepEditor(unsigned templateId, CConta
     const unsigned short mask = options.IsEnabled(kOptLockMask5) ? 5 : 7;
     const bool perMinute = options.IsEnabled(kOptRatePerMinute);
     const SDlgTemplate* form = FindDialogTemplate(static_cast<int>(templateId));
-    auto has = [form](unsigned id) {
-        if (!form) return false;
-        for (const SDlgItem& item : form->items)
-            if (item.id == static_cast<int>(id)) return true;
-        return false;
-    };
+    auto has = [form](unsigned id) { return FormHasControl(form, id); };
     auto add = [&](CMMField* f, unsigned short m) {
         AddField(f);
         RegisterLockField(f, m);

@@ -4,6 +4,7 @@
 
 #include "desktop/conditions/analysis_cond_editor.h"
 #include "desktop/conditions/dose_opt_editor.h"
+#include "desktop/conditions/form_controls.h"
 #include "desktop/conditions/free_space_editor.h"
 #include "desktop/conditions/prep_editor.h"
 #include "desktop/conditions/pressure_opt_editor.h"
@@ -91,12 +92,7 @@ CPTAnalysisCondEditor::CPTAnalysisCondEditor(unsigned templateId, CContainer* co
       m_cond(cond) {
     const CSubsetOptions& options = m_cond.GetOptionFlags();
     const SDlgTemplate* form = FindDialogTemplate(static_cast<int>(templateId));
-    auto has = [form](unsigned id) {
-        if (!form) return false;
-        for (const SDlgItem& item : form->items)
-            if (item.id == static_cast<int>(id)) return true;
-        return false;
-    };
+    auto has = [form](unsigned id) { return FormHasControl(form, id); };
     m_fileName = m_cond.Description.ToQString();
     m_file = new CFileSelectComboField(kCtlPTConditionsFile, ConditionFolders(), &m_fileName,
                                        "*.ANC", true, m_cond.GetFileFamily().ToQString());

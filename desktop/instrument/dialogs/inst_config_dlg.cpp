@@ -4,27 +4,13 @@
 
 #include "desktop/core/log.h"
 #include "desktop/core/str.h"
+#include "desktop/instrument/dialogs/dlg_item.h"
 #include "desktop/instrument/inst_config_6573.h"
 #include "desktop/instrument/startup_fe.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/edit_field.h"
 #include "platform/desktop/dialog_template.h"
 #include "platform/desktop/wnd.h"
-
-namespace {
-
-SDlgItem Item(int id, ECtlKind kind, const char* text, int row, int col, int span = 1) {
-    SDlgItem item;
-    item.id = id;
-    item.kind = kind;
-    item.text = text;
-    item.row = row;
-    item.col = col;
-    item.colSpan = span;
-    return item;
-}
-
-}  // namespace
 
 void RegisterInstConfigTemplate() {
     std::vector<SDlgItem> items = {

@@ -11,24 +11,10 @@
 #include "desktop/core/datetime.h"
 #include "desktop/core/log.h"
 #include "desktop/core/str.h"
+#include "desktop/instrument/dialogs/dlg_item.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/report/report_dest_dialog.h"
 #include "platform/desktop/dialog_template.h"
-
-namespace {
-
-SDlgItem Item(int id, ECtlKind kind, const char* text, int row, int col, int span = 1) {
-    SDlgItem item;
-    item.id = id;
-    item.kind = kind;
-    item.text = text;
-    item.row = row;
-    item.col = col;
-    item.colSpan = span;
-    return item;
-}
-
-}  // namespace
 
 void RegisterReportLogTemplate() {
     RegisterReportDestTemplates();
