@@ -61,6 +61,7 @@ void RegisterSeparatePoAndTTemplate() {
                                               "Po entered",
                                               "Po measured at intervals"};
     std::vector<SDlgItem> items;
+    items.reserve(16);
     int row = 0;
     for (int i = 0; i < 8; ++i)
         items.push_back(
