@@ -5,11 +5,13 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "controller/bootctrl.h"
 #include "controller/extreference.h"
+#include "controller/spool.h"
 #include "controller/timer.h"
 #include "linklib/bytestream.h"
 #include "linklib/semaphore.h"
@@ -566,9 +568,21 @@ int CAMControl::ZeroTransducers(const std::vector<bool>& selection, bool saveAsR
         c.lPortDiffZeroTime = now;
     }
     if (sel(3)) {
+        if (g_fDiagnosticMode) {
+            char line[48];
+            std::snprintf(line, sizeof line, " old counts = %lu\n",
+                          static_cast<unsigned long>(static_cast<uint32_t>(c.lResDiffZero)));
+            CPrinter::RawPrint(line);
+        }
         if (s.ulResDiffFiltered < 60000) return 3;
         c.lResDiffZero = static_cast<int32_t>(s.ulResDiffFiltered);
         c.lResDiffZeroTime = now;
+        if (g_fDiagnosticMode) {
+            char line[48];
+            std::snprintf(line, sizeof line, " new counts = %lu\n",
+                          static_cast<unsigned long>(s.ulResDiffFiltered));
+            CPrinter::RawPrint(line);
+        }
     }
     SetCalibrationData(c);
     if (saveAsReference) SaveReferenceOffsets(selection, c);

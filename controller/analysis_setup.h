@@ -144,6 +144,11 @@ public:
     bool Ended() const { return m_fEnded; }
     // Writes the data set to its file: a new file when `newFile`, else the current one.
     bool Save(bool newFile);
+    // Makes the module's newest data file the current data set. True when it was read or there
+    // is none (an empty data set, no current file). A file that cannot be read is moved aside
+    // (".damaged", where no save overwrites it), the data set is left empty and false is
+    // returned.
+    bool Load();
     const std::string& FilePath() const { return m_sFile; }
     // The text of the data set (a header and one line per point), as saved and reported.
     std::string Text() const;

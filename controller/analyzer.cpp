@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "controller/am_control.h"
 #include "controller/message.h"
+#include "controller/spool.h"
 #include "controller/units.h"
 #include "linklib/bytestream.h"
 
@@ -219,6 +222,16 @@ CAnalyzer::CAnalyzer(CControllerConsole* console, CAMControlBase* moduleControl,
 
 std::string CAnalyzer::Text(int id) const {
     return NNamedValues::String(id, kLang);
+}
+
+void CAnalyzer::DiagnosticPrint(const char* format, ...) {
+    if (!g_fDiagnosticMode) return;
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    CPrinter::RawPrint(line);
 }
 
 void CAnalyzer::OpenValve(EValve v) {

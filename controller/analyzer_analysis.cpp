@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "controller/am_control.h"
 #include "controller/analyzer.h"
 #include "controller/message.h"
 
@@ -92,6 +93,19 @@ int CAnalyzer::NumberOfPreliminaryAnalysisSteps() const {
     return n;
 }
 
+bool CAnalyzer::SettlingEnds(double q, const TCircularBuffer<double, 11>& ring, int added) {
+    if (added < 11) {
+        DiagnosticPrint("%9.5f\n", q);
+        return false;
+    }
+    double mean = 0.0;
+    for (int i = 0; i < 11; ++i) mean += ring[i];
+    mean /= 11.0;
+    const double spread = TStandardDeviationFunctor<11>(mean)(ring);
+    DiagnosticPrint("%9.5f av=%e dv=%e\n", q, mean, spread);
+    return spread <= 0.0011;
+}
+
 bool CAnalyzer::IsPressureStable(int n) {
     const bool on = m_pControl->GetServoOn();
     const EServoDirection dir = m_pControl->GetServoDirection();
@@ -109,6 +123,7 @@ bool CAnalyzer::IsPressureStable(int n) {
             SetSharedOperationStatus(3422, ISeconds(Seconds(k)));
         }
         const double p1 = GetSamplePressure(false).Value();
+        DiagnosticPrint("%9.5f %9.5f\n", p1, p0);
         if (p0 > 0.0 && p1 / p0 > 1.002) {
             m_pControl->SetServo(on, dir, target, false);
             return false;
@@ -166,13 +181,9 @@ bool CAnalyzer::MeasureFreeSpace() {
         if (!Wait(0.2)) return false;
         if (++sample == 20) {
             sample = 1;
-            ring.AddPoint(m_pControl->GetQuantityAdsorbed(nullptr, nullptr, false));
-            if (++added >= 11) {
-                double mean = 0.0;
-                for (int i = 0; i < 11; ++i) mean += ring[i];
-                mean /= 11.0;
-                if (TStandardDeviationFunctor<11>(mean)(ring) <= 0.0011) break;
-            }
+            const double q = m_pControl->GetQuantityAdsorbed(nullptr, nullptr, false);
+            ring.AddPoint(q);
+            if (SettlingEnds(q, ring, ++added)) break;
         }
         if (EquilibrationLimitPassed(limitWatch)) return false;
     }
@@ -266,13 +277,9 @@ bool CAnalyzer::CollectAdsorptionData() {
             if (!Wait(0.2)) return false;
             if (c % 5 == 0 && !CheckReservoirs(false, false, nullptr)) return false;
         } else {
-            ring.AddPoint(GetQuantityAdsorbed(false).Value());
-            if (++added >= 11) {
-                double mean = 0.0;
-                for (int i = 0; i < 11; ++i) mean += ring[i];
-                mean /= 11.0;
-                if (TStandardDeviationFunctor<11>(mean)(ring) <= 0.0011) break;
-            }
+            const double q = GetQuantityAdsorbed(false).Value();
+            ring.AddPoint(q);
+            if (SettlingEnds(q, ring, ++added)) break;
         }
         if (EquilibrationLimitPassed(limitWatch)) return false;
     }
@@ -376,11 +383,16 @@ bool CAnalyzer::CollectDesorptionData() {
         return poDuring ? m_cData.Po(-1) : m_cData.SampleInformation().dPoMmHg;
     };
     if (currentPo() == 0.0) return false;
-    if (!g.adAdsorption.empty() && g.adAdsorption.back() == 1.0 &&
-        !ReleaseSaturation(currentPo(), g.adDesorption.front()))
-        return false;
+    if (!g.adAdsorption.empty() && g.adAdsorption.back() == 1.0) {
+        DiagnosticPrint("des 0 p0=%f p=%f t=%f\n", currentPo(), 1.0, g.adDesorption.front());
+        if (!ReleaseSaturation(currentPo(), g.adDesorption.front())) return false;
+    } else {
+        DiagnosticPrint("des 0a p0=%f num=%d\n", currentPo(),
+                        static_cast<int>(g.adAdsorption.size()));
+    }
     for (size_t j = 0; j < g.adDesorption.size(); ++j) {
         const DPressure target(g.adDesorption[j] * currentPo(), -99.9, 1000.0);
+        DiagnosticPrint("des 1 p0=%f t=%f\r\n", currentPo(), target.Value());
         for (int tries = 0;; ++tries) {
             if (!DoseAndEquilibrateDesorption(target, ISeconds(g.iEquilibrationTimeS)))
                 return false;
@@ -406,6 +418,7 @@ bool CAnalyzer::CollectDesorptionData() {
         p.ulElapsedMs = m_cStopwatch.Elapsed().Msec();
         p.fDesorption = true;
         m_cData.AddDataPoint(p);
+        DiagnosticPrint("des 2 i=%d\n", static_cast<int>(j));
         m_cData.Save(false);
         PrintHTMLReport(false, nullptr, "");
         PublishPoint(m_cData.NumberOfPoints() - 1, p, ElapsedMinutes(), true);

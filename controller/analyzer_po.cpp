@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "controller/analyzer.h"
+#include "controller/date_and_time.h"
 #include "controller/message.h"
 
 using namespace CComManualTypes;
@@ -13,6 +14,10 @@ int Seconds(int steps) {
 }
 std::string SecondsText(int s) {
     return ISeconds(s).GetValueString(true, false, 0);
+}
+// The time of day of the diagnostic trace lines.
+std::string Now() {
+    return CTime().GetValueString(true, true);
 }
 }  // namespace
 
@@ -42,9 +47,14 @@ void CAnalyzer::MeasurePoInSampleTube() {
     IncrementPercentComplete();
     m_cRunStatus.Selections()[CTransducerSelections::eSample] = true;
     m_cRunStatus.Selections()[CTransducerSelections::eQuantity] = true;
+    // In diagnostic mode every phase is stamped with the time of day.
+    auto phase = [] { DiagnosticPrint("t=%-9s\n", Now().c_str()); };
+    phase();
     if (!Evacuate(2000.0, 60, false, false, true, false)) return;
     IncrementPercentComplete();
+    phase();
     if (!FillReservoirs(eGasAdsorptive)) return;
+    phase();
 
     // Pre-dose towards 900 mmHg; not reaching 880 within 30 s is no failure.
     m_pControl->SetServo(true, eServoDirection0, 900.0, false);
@@ -57,12 +67,14 @@ void CAnalyzer::MeasurePoInSampleTube() {
         if (!Wait(0.2)) return;
     }
     IncrementPercentComplete();
+    phase();
     m_pControl->SetServo(false, eServoDirection0, 0.0, false);
     m_pControl->SetElevator(eElevatorRaise);
     if (!WaitForElevatorUp()) return;
     IncrementPercentComplete();
     m_cRunStatus.SetAnalysisStage(2);
     ResetPercentComplete(3);
+    phase();
 
     const double po = m_cData.SampleInformation().dPoMmHg;
     m_pControl->SetServo(true, eServoDirection0, 0.95 * po, false);
@@ -70,12 +82,15 @@ void CAnalyzer::MeasurePoInSampleTube() {
     IncrementPercentComplete();
     m_pControl->SetServo(false, eServoDirection0, 0.0, false);
     m_pControl->SetBalanceServoEnabled(false);
+    phase();
 
     // Raise the target 10 mmHg at a time until the quantity taken up jumps: the adsorptive
     // condenses over the sample.
     CTimeTimer limitWatch;
     double t = po + 10.0;
+    double last = 0.0;  // the last quantity read, for the trace
     while (true) {
+        DiagnosticPrint(" %-9s tgt press=%9.5f\n", Now().c_str(), t);
         CNumSmoothSG smoother(11);
         m_pControl->SetServo(true, eServoDirection0, t, false);
         if (!Wait(3415, ISeconds(15))) return;
@@ -85,15 +100,19 @@ void CAnalyzer::MeasurePoInSampleTube() {
             if (!Wait(0.2)) return;
             if (k % 5 == 0) {
                 if (!CheckReservoirs(false, false, nullptr)) return;
-                smoother.Add(GetQuantityAdsorbed(false).Value());
+                last = GetQuantityAdsorbed(false).Value();
+                smoother.Add(last);
+                DiagnosticPrint(" %-9s vol. ads =%9.5f\n", Now().c_str(), last);
             }
         }
         const double d = smoother.Deriv1();
+        DiagnosticPrint(" %-9s vol. ads =%9.5f  vch=%e\n", Now().c_str(), last, d);
         t += 10.0;
         if (d >= 0.06) break;
         if (EquilibrationLimitPassed(limitWatch)) return;
     }
     IncrementPercentComplete();
+    phase();
     m_pControl->SetServo(false, eServoDirection0, t, false);
 
     // Settling: one pressure every ten seconds until its smoothed fall is slower than 0.01 %.
@@ -108,14 +127,21 @@ void CAnalyzer::MeasurePoInSampleTube() {
             ++m;
         }
         if (!CheckReservoirs(false, false, nullptr)) return;
-        smoother.Add(GetSamplePressure(false).Value());
+        const double p = GetSamplePressure(false).Value();
+        smoother.Add(p);
         if (EquilibrationLimitPassed(limitWatch)) return;
-        if (!smoother.IsInitialized()) continue;
+        if (!smoother.IsInitialized()) {
+            DiagnosticPrint(" %-9s pressure =%9.5f\n", Now().c_str(), p);
+            continue;
+        }
         double s = smoother.Smooth();
         if (std::fabs(s) < 1e-6) s = 1e-6;
-        if (100.0 * smoother.Deriv1() / s > -0.01) break;
+        const double rate = 100.0 * smoother.Deriv1() / s;
+        DiagnosticPrint("pressure =%9.5f psm=%e pch=%e\n", p, -smoother.Deriv1(), -rate);
+        if (rate > -0.01) break;
     }
     IncrementPercentComplete();
+    phase();
     StorePo(GetSamplePressure(false));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controller/am_control.h"
 #include "controller/analyzer.h"
 #include "controller/message.h"
 
@@ -37,6 +38,7 @@ bool CAnalyzer::EquilibrateSaturationPoint(double target, int k) {
     if (k < 1) k = 1;
     CloseAllValves();
     const double q0 = GetQuantityAdsorbed(false).Value();
+    DiagnosticPrint("vlast = %9.5f\n", q0);
     m_pControl->SetServo(false, eServoDirection0, 0.0, false);
     m_pControl->SetBalanceServoEnabled(false);
     m_pControl->SetServo(true, eServoDirection0, target, false);
@@ -70,10 +72,17 @@ bool CAnalyzer::EquilibrateSaturationPoint(double target, int k) {
         const double q = GetQuantityAdsorbed(false).Value();
         ring.AddPoint(q);
         smoother.Add(q);
-        if (!smoother.IsInitialized()) continue;
+        if (!smoother.IsInitialized()) {
+            if (g_fDiagnosticMode)
+                DiagnosticPrint("%9.5f %9.5f\n", GetSamplePressure(false).Value(), q);
+            continue;
+        }
         const double qs = smoother.Smooth();
         const double d = smoother.Deriv1();
         const double deviation = TStandardDeviationFunctor<11>(qs)(ring);
+        if (g_fDiagnosticMode)
+            DiagnosticPrint("%9.5f %9.5f sm=%e ch=%e dv=%e\n", GetSamplePressure(false).Value(), q,
+                            qs, d, deviation);
         // A quantity that keeps drifting is accepted after ten minutes.
         if (Seconds(n) > 600 || qs > q0 + 10.0 || (qs != 0.0 && d / qs < 0.0001) ||
             deviation <= 0.0011)
@@ -119,6 +128,8 @@ bool CAnalyzer::SaturateSample() {
             ShowError(4007, eLogDosingTimeout);
             return false;
         }
+        DiagnosticPrint("\n%3d %9.5f %9.5f %9.5f %9.5f\n", k, pressures.Newer(), pressures.Older(),
+                        quantities.Newer(), quantities.Older());
         if (!EquilibrateSaturationPoint(S, k)) return false;
         quantities.Add(GetQuantityAdsorbed(false).Value());
         // Let the pressure relax: one reading per `relaxSeconds` until its smoothed fall is slow.
@@ -131,10 +142,14 @@ bool CAnalyzer::SaturateSample() {
                 if (!Wait(0.2)) return false;
                 if (t % 5 == 0 && !CheckReservoirs(false, false, nullptr)) return false;
             }
-            smoother.Add(GetSamplePressure(false).Value());
+            const double p = GetSamplePressure(false).Value();
+            smoother.Add(p);
             if (smoother.IsInitialized()) {
                 ps = smoother.Smooth();
+                DiagnosticPrint("pressure =%9.5f psm=%e pch=%e\n", p, ps, -smoother.Deriv1());
                 if (ps != 0.0 && -smoother.Deriv1() / ps < 0.0001) break;
+            } else {
+                DiagnosticPrint("%9.5f\n", p);
             }
             if (EquilibrationLimitPassed(limitWatch)) return false;
         }
@@ -188,10 +203,15 @@ bool CAnalyzer::ReleaseSaturation(double po, double firstTarget) {
                 SetSharedOperationStatus(3422, ISeconds(Seconds(s)));
                 ++s;
             }
-            smoother.Add(GetSamplePressure(false).Value());
+            const double p = GetSamplePressure(false).Value();
+            smoother.Add(p);
             if (EquilibrationLimitPassed(limitWatch)) return false;
-            if (!smoother.IsInitialized()) continue;
+            if (!smoother.IsInitialized()) {
+                DiagnosticPrint("%9.5f\n", p);
+                continue;
+            }
             const double ps = smoother.Smooth();
+            DiagnosticPrint("pressure =%9.5f psm=%e pch=%e\n", p, ps, smoother.Deriv1());
             if (ps == 0.0) continue;
             r = ps / po;
             // Still rising from the condensate: watch on.

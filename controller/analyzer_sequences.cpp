@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "controller/am_control.h"
 #include "controller/analyzer.h"
 #include "controller/message.h"
 #include "controller/timer.h"
@@ -263,14 +264,12 @@ void CAnalyzer::Initialize() {
     if (m_pConsole) m_pConsole->SetLine(CControllerConsole::LINE_CONTEXT, Text(3426));
     if (m_cRunStatus.Operation() != Operation::kIdle) {
         // Restarted during an operation: the interrupted run is reported and ended with its
-        // data saved, and the desktop program sees it as ended abnormally.
+        // data saved (the data set loaded at the start is the run's own, ended in its own file),
+        // and the desktop program sees it as ended abnormally.
         CError e(NNamedValues::EValue(3804), NNamedValues::EValue(4014),
                  GetProgressString() + " " + Text(3907), false);
         CMessageQueue::Instance().Add(CMessageQueue::eErrors, e);
         ShowError(eLogPowerFailure);
-        if (m_cRunStatus.Operation() == Operation::kAnalyze ||
-            m_cRunStatus.Operation() == Operation::kQuickStart)
-            m_cData.Save(true);
         Terminate(false);
         return;
     }
@@ -434,11 +433,17 @@ bool CAnalyzer::EvacuateReservoirs(bool thorough) {
             SetSharedOperationStatus(3415, ISeconds(s));
             if (!Wait(1.0)) return false;
             double mean = 0.0;
-            ring.AddPoint(m_pControl->GetQuantityAdsorbed(nullptr, nullptr, false));
-            if (++added < 11) continue;
+            const double q = m_pControl->GetQuantityAdsorbed(nullptr, nullptr, false);
+            ring.AddPoint(q);
+            if (++added < 11) {
+                DiagnosticPrint("%9.5f\n", q);
+                continue;
+            }
             for (int i = 0; i < 11; ++i) mean += ring[i];
             mean /= 11.0;
-            if (TStandardDeviationFunctor<11>(mean)(ring) <= 0.0011) break;
+            const double spread = TStandardDeviationFunctor<11>(mean)(ring);
+            DiagnosticPrint("%9.5f av=%e dv=%e\n", q, mean, spread);
+            if (spread <= 0.0011) break;
         }
         m_pControl->ZeroTransducers({false, false, false, true}, false);
     }
@@ -467,8 +472,11 @@ bool CAnalyzer::CheckReservoirs(bool force, bool evacuate, bool* refilled) {
     double target = m_pControl->GetServoTarget();
     m_pControl->SetServo(false, eServoDirection1, 0.0, false);
     if (!Wait(3415, ISeconds(5))) return false;
-    m_cRunStatus.SetQuantityOffset(m_cRunStatus.QuantityOffset() +
-                                   m_pControl->GetQuantityAdsorbed(nullptr, nullptr, false));
+    unsigned long now = 0;
+    const double before = m_cRunStatus.QuantityOffset();
+    m_cRunStatus.SetQuantityOffset(before + m_pControl->GetQuantityAdsorbed(&now, nullptr, false));
+    DiagnosticPrint(" cts = %ld old cum ads = %8.4f  ", static_cast<long>(now), before);
+    DiagnosticPrint(" new cum ads = %8.4f\n", m_cRunStatus.QuantityOffset());
     bool ok = evacuate
                   ? EvacuateReservoirs(force)
                   : FillReservoirs(m_cRunStatus.Task() == CRunStatus::eFreeSpace ? eGasHelium
@@ -596,9 +604,17 @@ bool CAnalyzer::DoseAndEquilibrate(const DPressure& target, const ISeconds& inte
             m_pControl->SetBalanceServoTarget(0.0, false);
             balance = 1;
         }
-        if (!s11.IsInitialized()) continue;
+        if (!s11.IsInitialized()) {
+            if (g_fDiagnosticMode)
+                DiagnosticPrint("%9.5f %9.5f rf=%d\n", GetSamplePressure(false).Value(), q,
+                                balance);
+            continue;
+        }
         const double s = s11.Smooth(), a = std::fabs(s), sd = Spread(ring, s);
         const double d = s11.Deriv1();
+        if (g_fDiagnosticMode)
+            DiagnosticPrint("%9.5f %9.5f sm=%e ch=%e dv=%e rf=%d\n",
+                            GetSamplePressure(false).Value(), q, a, d, sd, balance);
         if (!m_cQads.IsInitialized() && s != 0.0 && d / a <= 0.0001)
             m_cQads.SetBalanced(q, GetPortDifferentialPressure().Value());
         if (balance > 10 && (sd <= 0.0011 || (s != 0.0 && d / a < 0.0001 && sd / a < 0.001))) {
@@ -623,6 +639,7 @@ bool CAnalyzer::DoseAndEquilibrateDesorption(const DPressure& target, const ISec
     int T = 1;
     bool lowered = false;
     double shown = t0;
+    double lastPressure = 0.0;  // the diagnostic lines show the last pressure read
     for (int i = 0;;) {
         ++i;
         SetSharedOperationStatus(3414, static_cast<float>(shown), -1.0f, -1.0f, -1.0f);
@@ -649,7 +666,8 @@ bool CAnalyzer::DoseAndEquilibrateDesorption(const DPressure& target, const ISec
         bool refilled = false;
         if (!CheckReservoirs(force, true, &refilled)) return false;
         if (refilled) i = 0;
-        if (GetSamplePressure(false).Value() <= t0 + 1.0) break;
+        lastPressure = GetSamplePressure(false).Value();
+        if (lastPressure <= t0 + 1.0) break;
         shown = t;
         if (EquilibrationLimitPassed(limitWatch)) return false;
     }
@@ -664,6 +682,7 @@ bool CAnalyzer::DoseAndEquilibrateDesorption(const DPressure& target, const ISec
             if (!Wait(0.2)) return false;
             if (j % 5 == 0) {
                 const double p = GetSamplePressure(false).Value();
+                lastPressure = p;
                 SetSharedOperationStatus(3422, ISeconds(Seconds(T)));
                 const bool force = t + 2.0 < p;
                 if (!CheckReservoirs(force, true, nullptr)) return false;
@@ -691,9 +710,13 @@ bool CAnalyzer::DoseAndEquilibrateDesorption(const DPressure& target, const ISec
             m_pControl->SetBalanceServoTarget(0.0, false);
             balance = 1;
         }
-        if (!s11.IsInitialized()) continue;
+        if (!s11.IsInitialized()) {
+            DiagnosticPrint("%9.5f %9.5f\n", lastPressure, q);
+            continue;
+        }
         const double s = s11.Smooth(), a = std::fabs(s), sd = Spread(ring, s);
         const double d = s11.Deriv1();
+        DiagnosticPrint("%9.5f %9.5f sm=%e ch=%e dv=%e\n", lastPressure, q, a, -d, sd);
         if (!m_cQads.IsInitialized() && s != 0.0 && d / a <= 0.0002)
             m_cQads.SetBalanced(q, GetPortDifferentialPressure().Value());
         if (balance > 10 && (sd <= 0.007 || (s != 0.0 && -d / a < 0.0001 && sd / a < 0.001))) {

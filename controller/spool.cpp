@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/board/command_runner.h"
 #include "platform/board/paths.h"
@@ -76,6 +78,25 @@ CPrinter::operator bool() const {
     const std::string path =
         qvx::board::BoardPath(std::string(qvx::board::kPathUsbPrinterDir) + "/lp0");
     return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+void CPrinter::RawPrint(const char* text) {
+    const std::string path =
+        qvx::board::BoardPath(std::string(qvx::board::kPathUsbPrinterDir) + "/lp0");
+    // The device node is opened, never made: without a printer there is nothing to write to.
+    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (text != nullptr) {
+        const size_t size = std::strlen(text);
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n = write(fd, text + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+    }
+    close(fd);
 }
 
 CSerialTransmit::operator bool() const {

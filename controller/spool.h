@@ -46,6 +46,10 @@ public:
     CPrinter() = default;
     // Whether the printer device is there.
     explicit operator bool() const;
+    // Writes the text unchanged straight to the printer device, past the spooler: the
+    // diagnostic-mode trace lines. Nothing is written for a null text; a printer that is not
+    // there is not an error.
+    static void RawPrint(const char* text);
 
 protected:
     const char* QueueDirectory() const override { return "/var/spool/lpd/lp"; }

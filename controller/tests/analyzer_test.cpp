@@ -3,7 +3,10 @@
 // cancel, the limits on equilibration, the restart after a power failure, and the mail guards.
 #include "controller/analyzer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -11,7 +14,9 @@
 #include <functional>
 #include <sstream>
 
+#include "controller/am_control.h"
 #include "controller/message.h"
+#include "controller/spool.h"
 #include "fakes.h"
 #include "linklib/tmtimer.h"
 #include "platform/board/command_runner.h"
@@ -26,6 +31,13 @@ public:
     void SendLogMessage(ELogMessage c) override { codes.push_back(c); }
     void ClearMessages() override { codes.clear(); }
 };
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream os;
+    os << in.rdbuf();
+    return os.str();
+}
 
 class AnalyzerTest : public ::testing::Test {
 protected:
@@ -453,6 +465,55 @@ TEST_F(AnalyzerTest, ThoroughReservoirEvacuationStopsAtItsLimitWhenNeverStable) 
     EXPECT_LT(s, 60.0 + 600.0 + 20.0);
 }
 
+// The leak test checks the closed sample side once a second against the pressure it started at;
+// only three checks above the allowed rise in a row fail it.
+TEST_F(AnalyzerTest, LeakTestFailsOnlyOnThreeChecksInARowAboveTheAllowedRise) {
+    struct SCase {
+        const char* name;
+        std::vector<double> rise;  // rise over the start at each second's check
+        bool passes;
+    };
+    const double above = 0.05, within = 0.02, at = 0.04;
+    const SCase cases[] = {
+        {"broken runs of two", {above, above, within, above, above}, true},
+        {"three in a row", {within, above, above, above, within}, false},
+        {"exactly the allowed rise", {at, at, at, at, at}, true},
+    };
+    for (const SCase& c : cases) {
+        log.codes.clear();
+        CMessageQueue::Instance().Clear();
+        auto a = Make();
+        const uint32_t t0 = clock.now;
+        bool started = false;
+        module.onRead = [&] {
+            // The first reading is the start pressure; later ones follow the second of the test.
+            size_t k = (clock.now - t0) / 1000;
+            module.sample = 0.01 + (started && k < c.rise.size() ? c.rise[k] : 0.0);
+            started = true;
+        };
+        EXPECT_EQ(a->LeakTest(ISeconds(5), 0.04), c.passes) << c.name;
+        module.onRead = nullptr;
+        const auto& errors = CMessageQueue::Instance().Queue(CMessageQueue::eErrors);
+        if (c.passes) {
+            EXPECT_TRUE(log.codes.empty()) << c.name;
+            EXPECT_TRUE(errors.empty()) << c.name;
+            EXPECT_NEAR((clock.now - t0) / 1000.0, 5.0, 0.3) << c.name;
+        } else {
+            ASSERT_EQ(log.codes, std::vector<int>{eLogLeakTestFailed}) << c.name;
+            ASSERT_EQ(errors.size(), 1u) << c.name;
+            EXPECT_NE(errors.front().FirstLine().find("Leak test"), std::string::npos)
+                << errors.front().FirstLine();
+            // Failed at the fourth second's check, then the error shown for 5 s.
+            EXPECT_NEAR((clock.now - t0) / 1000.0, 3.2 + 5.0, 0.3) << c.name;
+        }
+    }
+    // No time to test: nothing is read or waited for.
+    auto a = Make();
+    const uint32_t t0 = clock.now;
+    EXPECT_TRUE(a->LeakTest(ISeconds(0), 0.04));
+    EXPECT_EQ(clock.now, t0);
+}
+
 TEST_F(AnalyzerTest, ZeroScanTimeBudgetKeepsTheRampFinite) {
     SRunSetup& g = SRunSetup::Current();
     g.adAdsorption = {0.1};
@@ -478,21 +539,210 @@ TEST_F(AnalyzerTest, ZeroScanTimeBudgetKeepsTheRampFinite) {
 // ---- start-up ------------------------------------------------------------------------------
 
 TEST_F(AnalyzerTest, RestartDuringAnAnalysisReportsItInterruptedAndKeepsItsData) {
+    std::string file;
     {
         auto a = Make();
         a->RunStatus().SetOperation(Operation::kAnalyze);
+        CCollectedData& d = a->CollectedData();
+        d.SetStartOfAnalysis("T1");
+        for (double p : {76.0, 152.0}) {
+            SDataPoint pt;
+            pt.dPressureMmHg = p;
+            pt.dQuantityCm3Stp = p / 100.0;
+            pt.dPoMmHg = 760.0;
+            d.AddDataPoint(pt);
+        }
+        ASSERT_TRUE(d.Save(true));
+        file = d.FilePath();
     }
     module.valves[0] = module.valves[3] = module.valves[4] = eValveOpen;
     module.qCounts = 3200000;
     auto a = Make();
+    a->LoadDataSetsFromDisk();
     a->Initialize();
     EXPECT_EQ(a->RunStatus().Operation(), Operation::kIdle);
     EXPECT_EQ(StateAt<uint32_t>(8), 3u);  // ended abnormally
     ASSERT_FALSE(log.codes.empty());
     EXPECT_EQ(log.codes.front(), eLogPowerFailure);
-    EXPECT_FALSE(CMessageQueue::Instance().Queue(CMessageQueue::eErrors).empty());
-    std::ifstream data(a->CollectedData().FilePath());
-    EXPECT_TRUE(data.good());
+    const auto& errors = CMessageQueue::Instance().Queue(CMessageQueue::eErrors);
+    ASSERT_FALSE(errors.empty());
+    // The progress reached: the two points of the interrupted run.
+    EXPECT_EQ(errors.front().SecondLine().rfind("2/", 0), 0u) << errors.front().SecondLine();
+    // The run's own file is ended with its points; no second file was started.
+    EXPECT_EQ(a->CollectedData().FilePath(), file);
+    const std::string text = ReadText(file);
+    EXPECT_NE(text.find("Status: complete"), std::string::npos) << text;
+    EXPECT_NE(text.find("Points: 2"), std::string::npos) << text;
+    std::ifstream second(m_root.Dir() + "/var/opt/lib/6573/data/T1/00002.dat");
+    EXPECT_FALSE(second.good());
+}
+
+// A restarted module takes up its newest data set: the points, the sample and the free space as
+// saved, and later saves go on in the same file.
+TEST_F(AnalyzerTest, RestartMakesTheNewestDataSetCurrent) {
+    {
+        auto a = Make();
+        CCollectedData& d = a->CollectedData();
+        for (int set = 0; set < 2; ++set) {
+            SSampleInformation s = d.SampleInformation();
+            s.sSampleId = set == 0 ? "older" : "Alumina\nlot 7";
+            s.dMassG = 0.2543;
+            s.dPoMmHg = 758.25;
+            d.SetSampleInformation(s);
+            d.SetStartOfAnalysis("T1");
+            d.SetFreeSpace(0.0412345);
+            for (int i = 0; i < 2 + set; ++i) {
+                SDataPoint p;
+                p.dPressureMmHg = 76.1234 * (i + 1);
+                p.dQuantityCm3Stp = 12.34567 + i;
+                p.dPoMmHg = 758.5;
+                p.dPortDifferential = -0.125;
+                p.ulElapsedMs = 60000u * static_cast<uint32_t>(i);
+                p.ulAssignment = 3;
+                p.fDesorption = i == 2;
+                d.AddDataPoint(p);
+            }
+            if (set == 1) d.SetEndOfAnalysis();
+            ASSERT_TRUE(d.Save(true));
+        }
+    }
+    auto a = Make();
+    EXPECT_EQ(a->CollectedData().NumberOfPoints(), 0u);
+    a->LoadDataSetsFromDisk();
+    const CCollectedData& d = a->CollectedData();
+    EXPECT_TRUE(CMessageQueue::Instance().Queue(CMessageQueue::eErrors).empty());
+    ASSERT_EQ(d.NumberOfPoints(), 3u);
+    EXPECT_EQ(d.SampleInformation().sSampleId, "Alumina lot 7");
+    EXPECT_DOUBLE_EQ(d.SampleInformation().dMassG, 0.2543);
+    EXPECT_DOUBLE_EQ(d.SampleInformation().dPoMmHg, 758.25);
+    EXPECT_NEAR(d.FreeSpace(), 0.0412345, 1e-7);
+    EXPECT_TRUE(d.Ended());
+    const SDataPoint& last = d.Points()[2];
+    EXPECT_NEAR(last.dPressureMmHg, 3 * 76.1234, 1e-4);
+    EXPECT_NEAR(last.dQuantityCm3Stp, 14.34567, 1e-5);
+    EXPECT_DOUBLE_EQ(last.dPoMmHg, 758.5);
+    EXPECT_DOUBLE_EQ(last.dPortDifferential, -0.125);
+    EXPECT_EQ(last.ulElapsedMs, 120000u);
+    EXPECT_EQ(last.ulAssignment, 3u);
+    EXPECT_TRUE(last.fDesorption);
+    EXPECT_FALSE(d.Points()[1].fDesorption);
+    // The review's report reads the loaded set.
+    EXPECT_EQ(a->GetProgressString().rfind("3/", 0), 0u) << a->GetProgressString();
+    const std::string dir = m_root.Dir() + "/var/opt/lib/6573/data/T1/";
+    EXPECT_EQ(d.FilePath(), dir + "00002.dat");
+    // A new data set goes past the newest number even when an older one is gone.
+    ASSERT_EQ(std::remove((dir + "00001.dat").c_str()), 0);
+    ASSERT_TRUE(a->CollectedData().Save(true));
+    EXPECT_EQ(a->CollectedData().FilePath(), dir + "00003.dat");
+}
+
+// A newest file that cannot be read leaves an empty data set, is reported on the error queue
+// and kept aside; the older data set and the bytes of the damaged one stay.
+TEST_F(AnalyzerTest, ADamagedDataFileIsReportedAndKeptAside) {
+    const std::string dir = m_root.Dir() + "/var/opt/lib/6573/data/T1/";
+    const std::string damagedCases[] = {
+        "",                                                           // empty
+        "Sample ID: x\nSerial: T1\nMass (g): 0.5\nPo (mmHg): 760\n",  // cut short
+        "Sample ID: x\nSerial: T1\nMass (g): 0.5\nPo (mmHg): 760\nFree space (cm3 STP/mmHg): "
+        "0\nStatus: running\nPoints: 3\nA 76 1 760 0 0 0\n",  // fewer points than it says
+        "Sample ID: x\nSerial: T1\nMass (g): nan\nPo (mmHg): 760\nFree space (cm3 STP/mmHg): "
+        "0\nStatus: running\nPoints: 0\n",
+        std::string("\0\xff\x01garbage", 10),
+    };
+    for (const std::string& bytes : damagedCases) {
+        CMessageQueue::Instance().Clear();
+        std::string older;
+        {
+            auto a = Make();
+            a->CollectedData().SetStartOfAnalysis("T1");
+            a->CollectedData().AddDataPoint(SDataPoint{});
+            ASSERT_TRUE(a->CollectedData().Save(true));
+            older = a->CollectedData().FilePath();
+        }
+        const int n = std::stoi(older.substr(dir.size(), 5)) + 1;
+        char name[16];
+        std::snprintf(name, sizeof name, "%05d.dat", n);
+        std::ofstream(dir + name, std::ios::binary) << bytes;
+        auto a = Make();
+        a->LoadDataSetsFromDisk();
+        EXPECT_EQ(a->CollectedData().NumberOfPoints(), 0u);
+        const auto& errors = CMessageQueue::Instance().Queue(CMessageQueue::eErrors);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors.front().FirstLine().find("Data file"), std::string::npos);
+        EXPECT_EQ(ReadText(dir + name + ".damaged"), bytes);
+        EXPECT_NE(ReadText(older).find("Points: 1\n"), std::string::npos);
+        // The next data set cannot land on the damaged one.
+        ASSERT_TRUE(a->CollectedData().Save(true));
+        EXPECT_EQ(ReadText(dir + name + ".damaged"), bytes);
+    }
+}
+
+// ---- diagnostic traces ---------------------------------------------------------------------
+
+TEST_F(AnalyzerTest, RawPrintWritesStraightToThePrinterDeviceWhenThereIsOne) {
+    const std::string dir = m_root.Dir() + "/dev/usb";
+    const std::string device = dir + "/lp0";
+    // No printer: nothing written, no file made in its place.
+    CPrinter::RawPrint("lost\n");
+    EXPECT_FALSE(std::ifstream(device).good());
+    ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+    std::ofstream(device) << "old job";
+    CPrinter::RawPrint("  1.00000 av=2.0\r\n");
+    EXPECT_EQ(ReadText(device), "  1.00000 av=2.0\r\n");
+    CPrinter::RawPrint(nullptr);
+    EXPECT_EQ(ReadText(device), "");
+}
+
+// In diagnostic mode the sequences trace their readings on the printer; otherwise they print
+// nothing. The device is a pipe here, so that every line written can be read back.
+class DiagnosticTrace : public AnalyzerTest {
+protected:
+    void SetUp() override {
+        AnalyzerTest::SetUp();
+        const std::string dir = m_root.Dir() + "/dev/usb";
+        ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+        ASSERT_EQ(mkfifo((dir + "/lp0").c_str(), 0600), 0);
+        m_fd = open((dir + "/lp0").c_str(), O_RDWR | O_NONBLOCK);
+        ASSERT_GE(m_fd, 0);
+    }
+    void TearDown() override {
+        g_fDiagnosticMode = false;
+        if (m_fd >= 0) close(m_fd);
+        AnalyzerTest::TearDown();
+    }
+    std::string Printed() {
+        std::string out;
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(m_fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+        return out;
+    }
+    int m_fd = -1;
+};
+
+TEST_F(DiagnosticTrace, AReservoirRefillPrintsTheQuantityCarriedOver) {
+    module.qads = 12.5;
+    module.qCounts = 3200000;
+    for (bool mode : {false, true}) {
+        g_fDiagnosticMode = mode;
+        auto a = Make();
+        a->RunStatus().SetQuantityOffset(1.25);
+        ASSERT_TRUE(a->CheckReservoirs(true, false, nullptr));
+        EXPECT_EQ(Printed(),
+                  mode ? " cts = 3200000 old cum ads =   1.2500   new cum ads =  13.7500\n" : "")
+            << mode;
+    }
+}
+
+TEST_F(DiagnosticTrace, APressureStabilityCheckPrintsEachPassAgainstItsStart) {
+    g_fDiagnosticMode = true;
+    auto a = Make();
+    module.sample = 100.0;
+    // Steady for two passes of 0.8 s, then 0.3 % up: the third pass ends the check.
+    const uint32_t t0 = clock.now;
+    module.onRead = [&] { module.sample = clock.now - t0 > 2000 ? 100.3 : 100.0; };
+    EXPECT_FALSE(a->IsPressureStable(1));
+    EXPECT_EQ(Printed(), "100.00000 100.00000\n100.00000 100.00000\n100.30000 100.00000\n");
 }
 
 // ---- mail ----------------------------------------------------------------------------------
