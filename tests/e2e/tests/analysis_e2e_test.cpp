@@ -468,6 +468,30 @@ TEST_F(AnalysisRun, AStuckAdsorptiveValveEndsTheRunWithADosingTimeout) {
         << SeenText();
 }
 
+// A leak on the sample port from the start, larger than the pump can hold below the evacuation's
+// thresholds: the first evacuation never gets there, the run ends with the evacuation time-out,
+// and its data file (begun at the start) is kept, ended, with no points.
+TEST_F(AnalysisRun, ALeakFromTheStartEndsTheRunWithAnEvacuationTimeout) {
+    m_scale = kFaultClockScale;
+    ASSERT_NO_FATAL_FAILURE(Start("serial M1\npo_tube yes\nleak 30\n"));
+    PressAnalyze();
+    ASSERT_TRUE(WaitFor([&] { return ReadScreen()[2].rfind("Evacuate", 0) == 0; }, 60000))
+        << SeenText();
+    ASSERT_TRUE(WaitUntilComplete(120000)) << ScreenText() << SeenText();
+    std::string status;
+    std::vector<SPoint> points;
+    ASSERT_TRUE(ReadData(status, points));
+    EXPECT_TRUE(points.empty()) << ReadFile(DataFile());
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            Screen s = ReadScreen();
+            return s[1].rfind("Reload", 0) == 0 && s[1].back() == '*' &&
+                   (s[2] + "\n" + s[3]).find("Evacuation timeout") != std::string::npos;
+        },
+        30000))
+        << SeenText();
+}
+
 // The module's start-up checks its valves: with the vacuum-side valve 4-s that never opens, the
 // operator sees "Valve failure" and nothing else until the valve answers and [ENTER] retries.
 TEST_F(AnalysisRun, AValveThatDoesNotOpenHoldsTheStartUntilItAnswers) {

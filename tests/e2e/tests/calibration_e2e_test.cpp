@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
 
 #include "analyzer_run.h"
@@ -74,6 +75,7 @@ protected:
                 if (!op || op->size() != 100) return false;
                 status = U32(*op, 8);
                 uint16_t code = U16(*op, 38);
+                codesSeen.insert(code);
                 if (code == 1 && !confirmed) {
                     peer.Post(3, 2, {});
                     confirmed = true;
@@ -99,6 +101,7 @@ protected:
 
     uint16_t tcpPort = 0;
     CLinkPeer peer;
+    std::set<uint16_t> codesSeen;  // every status text code that RunToEnd saw
 };
 
 TEST_F(CalibrationRun, ScaleFromTheDesktopRecoversTheSimulatedSampleScale) {
@@ -248,6 +251,27 @@ TEST_P(QuantityAdsorbed, RecoversTheFactorOfTheSimulatedReservoir) {
     const double expected = 32.5 * c.reservoirCm3 / 140.54;
     EXPECT_NEAR(F32(after, 84), expected, 0.005 * expected) << F32(after, 84) << SimulatorLog();
     EXPECT_GE(static_cast<int32_t>(U32(after, 96)), t0 - 1);
+}
+
+// A leak on the sample port: the closed sample side gains pressure during the calibration's leak
+// test, which fails it before any gas is dosed; the stored factor stays as it was.
+TEST_F(CalibrationRun, ALeakFailsTheQuantityAdsorbedCalibrationAtItsLeakTest) {
+    ASSERT_NO_FATAL_FAILURE(StartBoth("leak 0.5\n"));
+    Control("sample_tube reference 50");
+    Bytes before = Calibration();
+    Bytes data = F32Bytes(50.0f);
+    Bytes evacuation = F32Bytes(0.0f);
+    data.insert(data.end(), evacuation.begin(), evacuation.end());
+    peer.Post(3, 15, data);
+    EXPECT_EQ(RunToEnd(false, 200000), 3u) << "ended abnormally";
+    // The status codes of the desktop's progress line: the leak test's countdown (6) was seen,
+    // and neither a reservoir fill with adsorptive (9) nor a dose (3) followed it.
+    EXPECT_EQ(codesSeen.count(6), 1u);
+    EXPECT_EQ(codesSeen.count(9), 0u);
+    EXPECT_EQ(codesSeen.count(3), 0u);
+    Bytes after = Calibration();
+    EXPECT_EQ(F32(after, 84), F32(before, 84));
+    EXPECT_EQ(U32(after, 96), U32(before, 96)) << "not dated";
 }
 
 INSTANTIATE_TEST_SUITE_P(Calibrations, QuantityAdsorbed,
