@@ -197,6 +197,11 @@ public:
     CCollectedData& CollectedData() { return m_cData; }
     CRunStatus& RunStatus() { return m_cRunStatus; }
     CQadsCorrection& QadsCorrection() { return m_cQads; }
+    void SetCalculationAssignments(const std::vector<unsigned>& bits) {
+        m_cData.SetAssignments(bits);
+    }
+    // The module's data set becomes an exact copy of `data`, its points included.
+    void SetCollectedData(const CCollectedData& data) { m_cData = data; }
     double PoTubeValue() const { return m_dPoTube; }
     void SetPoTubeValue(double mmHg) { m_dPoTube = mmHg; }
 
@@ -384,6 +389,9 @@ private:
     // Whether the loop timed by `since` ran past the limit (then shown as a dosing timeout).
     bool EquilibrationLimitPassed(const CTimeTimer& since);
     void WarmUpDisplay(int seconds);
+    // Set while a wait cannot be cancelled (the warm-up): [ESCAPE] is then refused like any other
+    // key instead of asking the operator to confirm a cancel that would not happen.
+    bool m_fWaitsCancellable = true;
 
     CControllerConsole* m_pConsole;
     CAMControlBase* m_pControl;

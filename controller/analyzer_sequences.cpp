@@ -52,6 +52,10 @@ bool CAnalyzer::Wait(double seconds) {
                 }
                 break;
             case KEY_ESCAPE:
+                if (!m_fWaitsCancellable) {
+                    m_pConsole->Beep(1);
+                    break;
+                }
                 if (m_pConsole->ConfirmCancelOperation(
                         NNamedValues::EValue(m_cRunStatus.Operation())) == KEY_ENTER) {
                     ShowError(4012);
@@ -168,7 +172,13 @@ void CAnalyzer::WarmUpDisplay(int seconds) {
 }
 
 void CAnalyzer::WarmUp() {
-    // Nothing here can be cancelled: the module must end vented with the dewar down.
+    // Nothing here can be cancelled: the module must end vented with the dewar down, so the
+    // operator is not offered a cancel.
+    struct SNoCancel {
+        bool& flag;
+        ~SNoCancel() { flag = true; }
+    } noCancel{m_fWaitsCancellable};
+    m_fWaitsCancellable = false;
     int S = 1;
     const int timeout = ElevatorTimeout().Value();
     for (int i = 1;; ++i) {

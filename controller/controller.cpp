@@ -478,7 +478,7 @@ void CController::Review() {
         copy.dPoMmHg = po.Value();
         copy.dBathTemperatureK = bath.Value();
         m_pAnalyzer->SetSampleInformation(copy);
-        data.SetAssignments(assignments);
+        m_pAnalyzer->SetCalculationAssignments(assignments);
     }
     data.Save(false);
     if (commit) {

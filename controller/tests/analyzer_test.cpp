@@ -410,6 +410,27 @@ TEST_F(AnalyzerTest, WaitRunsOnTheClockAndEscapeWithEnterCancels) {
     EXPECT_EQ(log.codes.back(), eLogOperatorCancelled);
 }
 
+// The warm-up cannot be cancelled, so [ESCAPE] does not ask: no confirmation, no cancel error,
+// the warm-up runs to its end.
+TEST_F(AnalyzerTest, WarmUpRefusesEscapeWithoutOfferingACancel) {
+    auto a = Make();
+    module.elevator = 1;  // lowering
+    const uint32_t t0 = clock.now;
+    module.onRead = [&] {
+        if (clock.now - t0 > 3000) module.elevator = 0;
+    };
+    base.keys = {KEY_ESCAPE, KEY_ENTER};
+    a->WarmUp();
+    EXPECT_EQ(module.elevator, 0);
+    EXPECT_TRUE(log.codes.empty());
+    EXPECT_TRUE(CMessageQueue::Instance().Queue(CMessageQueue::eErrors).empty());
+    EXPECT_GE(base.beeps, 1);
+    // Waits outside the warm-up still offer it.
+    base.keys = {KEY_ESCAPE, KEY_ENTER};
+    EXPECT_FALSE(a->Wait(1.0));
+    EXPECT_EQ(log.codes, std::vector<int>{eLogOperatorCancelled});
+}
+
 TEST_F(AnalyzerTest, LabelledWaitCountsDownFiveStepsASecond) {
     auto a = Make();
     uint32_t t0 = clock.now;
