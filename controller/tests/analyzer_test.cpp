@@ -535,6 +535,112 @@ TEST_F(AnalyzerTest, LeakTestFailsOnlyOnThreeChecksInARowAboveTheAllowedRise) {
     EXPECT_EQ(clock.now, t0);
 }
 
+// ---- evacuation and reservoirs -------------------------------------------------------------
+
+// The evacuation's phases against a sample pressure that stays where it is: the restricted
+// phase's limit follows the start pressure and the rate; the unrestricted phase's 180 s end an
+// analysis but not a calibration; a calibration zeroes nothing.
+TEST_F(AnalyzerTest, EvacuationLimitsAndZeroingFollowTheOperation) {
+    struct SCase {
+        const char* name;
+        int operation;
+        double pressure;
+        bool ok;
+        double seconds;  // from the start, the error display included
+    };
+    const SCase cases[] = {
+        // (700 - 10) / 1 + 300 = 990 s of restricted evacuation after the first 15 s.
+        {"restricted limit", Operation::kAnalyze, 700.0, false, 15.0 + 990.2 + 5.0},
+        {"unrestricted limit", Operation::kAnalyze, 8.0, false, 15.0 + 180.2 + 5.0},
+        {"calibration goes on", Operation::kCalFirst, 8.0, true, 15.0 + 180.2},
+        {"already evacuated", Operation::kAnalyze, 3.0, true, 15.0},
+    };
+    for (const SCase& c : cases) {
+        log.codes.clear();
+        module.zeroed.clear();
+        module.sample = c.pressure;
+        auto a = Make();
+        a->RunStatus().SetOperation(c.operation);
+        const uint32_t t0 = clock.now;
+        EXPECT_EQ(a->Evacuate(60.0, 0, false, false, false, false), c.ok) << c.name;
+        EXPECT_NEAR((clock.now - t0) / 1000.0, c.seconds, 0.5) << c.name;
+        if (c.ok) {
+            EXPECT_TRUE(log.codes.empty()) << c.name;
+        } else {
+            EXPECT_EQ(log.codes, std::vector<int>{eLogEvacuationTimeout}) << c.name;
+        }
+        // The transducers are zeroed at the end of an analysis's evacuation only: sample and
+        // balance, not the Po transducer without the Po tube.
+        const bool zeroes = c.ok && c.operation == Operation::kAnalyze;
+        ASSERT_EQ(module.zeroed.size(), zeroes ? 1u : 0u) << c.name;
+        if (zeroes) {
+            EXPECT_EQ(module.zeroed[0], (std::vector<bool>{true, false, true, false}));
+        }
+        a->RunStatus().SetOperation(Operation::kIdle);
+    }
+}
+
+// The reservoir watch refills only outside its working window (its edges belong outside), and a
+// forced refill with the quantity transducer under its range is an error.
+TEST_F(AnalyzerTest, ReservoirCheckRefillsOutsideItsWindowOnly) {
+    struct SCase {
+        double q;
+        unsigned long counts;
+        bool force, ok, refilled;
+        int log;
+    };
+    const SCase cases[] = {
+        {95.0, 3200000, false, true, true, 0},
+        {-2.75, 3200000, false, true, true, 0},
+        {94.9, 3200000, false, true, false, 0},
+        {-2.7, 3200000, false, true, false, 0},
+        {10.0, 3200000, true, true, true, 0},
+        {150.0, 59999, false, true, false, 0},
+        {150.0, 59999, true, false, false, eLogQuantityUnderrange},
+    };
+    for (const SCase& c : cases) {
+        log.codes.clear();
+        module.qads = c.q;
+        module.qCounts = c.counts;
+        auto a = Make();
+        bool refilled = !c.refilled;
+        EXPECT_EQ(a->CheckReservoirs(c.force, false, &refilled), c.ok) << c.q << " " << c.force;
+        EXPECT_EQ(refilled, c.refilled) << c.q << " " << c.force;
+        EXPECT_EQ(log.codes, c.log ? std::vector<int>{c.log} : std::vector<int>{}) << c.q;
+    }
+}
+
+TEST_F(AnalyzerTest, PreliminaryStepsCountTheFreeSpaceMeasurementAndThePoPhases) {
+    struct SCase {
+        int freeSpace, po, steps;
+    };
+    const SCase cases[] = {{Choice::kFreeSpaceNone, Choice::kPoEntered, 3},
+                           {Choice::kFreeSpaceMeasure, Choice::kPoDuringAnalysis, 9},
+                           {Choice::kFreeSpaceMeasure, Choice::kPoEntered, 7},
+                           {Choice::kFreeSpaceCalculate, Choice::kPoDuringAnalysis, 5}};
+    for (const SCase& c : cases) {
+        SRunSetup::Current().eFreeSpace = c.freeSpace;
+        auto a = Make();
+        SSampleInformation s = a->CollectedData().SampleInformation();
+        s.ePoChoice = c.po;
+        a->SetSampleInformation(s);
+        EXPECT_EQ(a->NumberOfPreliminaryAnalysisSteps(), c.steps) << c.freeSpace << " " << c.po;
+    }
+}
+
+// A calibration that ended abnormally: marked so for the desktop program, idle again with three
+// beeps, and nothing of an analysis (no data file) written.
+TEST_F(AnalyzerTest, AnAbnormalEndOfACalibrationIsMarkedAndWritesNoData) {
+    auto a = Make();
+    a->RunStatus().SetOperation(Operation::kCalFirst);
+    a->Terminate(false);
+    EXPECT_EQ(StateAt<uint32_t>(8), 3u);
+    EXPECT_EQ(a->RunStatus().Operation(), Operation::kIdle);
+    EXPECT_GE(base.beeps, 3);
+    EXPECT_TRUE(a->CollectedData().FilePath().empty());
+    EXPECT_FALSE(std::ifstream(m_root.Dir() + "/var/opt/lib/6573/data/T1/00001.dat").good());
+}
+
 TEST_F(AnalyzerTest, ZeroScanTimeBudgetKeepsTheRampFinite) {
     SRunSetup& g = SRunSetup::Current();
     g.adAdsorption = {0.1};
