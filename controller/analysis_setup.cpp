@@ -161,7 +161,15 @@ bool CCollectedData::Save(bool newFile) {
 bool CCollectedData::Load() {
     const std::string dir = ModuleFolder(m_sModel, m_sSerial, "data");
     const int newest = NewestDataFileNumber(dir);
-    if (newest == 0) return true;
+    if (newest == 0) {
+        // Nothing stored (or the storage was just cleared): no points, and no file that a later
+        // save would bring back.
+        m_aPoints.clear();
+        m_sFile.clear();
+        m_fEnded = false;
+        m_dFreeSpace = 0.0;
+        return true;
+    }
     const std::string path = dir + DataFileName(newest);
     std::ifstream in(path);
     CCollectedData read(m_sModel, m_sSerial);

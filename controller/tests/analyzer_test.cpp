@@ -761,6 +761,12 @@ TEST_F(AnalyzerTest, RestartMakesTheNewestDataSetCurrent) {
     ASSERT_EQ(std::remove((dir + "00001.dat").c_str()), 0);
     ASSERT_TRUE(a->CollectedData().Save(true));
     EXPECT_EQ(a->CollectedData().FilePath(), dir + "00003.dat");
+    // Storage cleared (the desktop's re-initialisation): nothing left to take up, and nothing
+    // that a later save would write back.
+    for (const char* name : {"00002.dat", "00003.dat"}) std::remove((dir + name).c_str());
+    a->LoadDataSetsFromDisk();
+    EXPECT_EQ(a->CollectedData().NumberOfPoints(), 0u);
+    EXPECT_TRUE(a->CollectedData().FilePath().empty());
 }
 
 // A newest file that cannot be read leaves an empty data set, is reported on the error queue
