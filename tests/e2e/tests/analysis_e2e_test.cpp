@@ -492,6 +492,39 @@ TEST_F(AnalysisRun, ALeakFromTheStartEndsTheRunWithAnEvacuationTimeout) {
         << SeenText();
 }
 
+// A leak that opens once the adsorption branch is measured: the first desorption point's
+// pressure never stops rising over the sample, every repeat of the point finds it rising, and the
+// run ends with the dosing time-out, the adsorption points kept.
+TEST_F(AnalysisRun, ALeakDuringTheRunEndsItAtTheFirstDesorptionPoint) {
+    m_scale = kFaultClockScale;
+    ASSERT_NO_FATAL_FAILURE(Start("serial M1\npo_tube yes\n"));
+    ASSERT_NO_FATAL_FAILURE(UseConditionsInGroupZero(
+        "10\n60\n900\n1\n1000\n0.1\n0.2\n2 [ 0.1 0.2 ]\n2 [ 0.15 0.1 ]\n1100\n5\n60\n"));
+    PressAnalyze();
+    std::string status;
+    std::vector<SPoint> points;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            ReadScreen();
+            return ReadData(status, points) && points.size() >= 2;
+        },
+        90000))
+        << SeenText();
+    Control("leak 0.5");
+    ASSERT_TRUE(WaitUntilComplete(170000)) << ScreenText() << SeenText();
+    ASSERT_TRUE(ReadData(status, points));
+    EXPECT_EQ(points.size(), 2u) << ReadFile(DataFile());
+    for (const SPoint& p : points) EXPECT_FALSE(p.desorption);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            Screen s = ReadScreen();
+            return s[1].rfind("Reload", 0) == 0 && s[1].back() == '*' &&
+                   (s[2] + "\n" + s[3]).find("Dosing timeout") != std::string::npos;
+        },
+        30000))
+        << SeenText();
+}
+
 // The module's start-up checks its valves: with the vacuum-side valve 4-s that never opens, the
 // operator sees "Valve failure" and nothing else until the valve answers and [ENTER] retries.
 TEST_F(AnalysisRun, AValveThatDoesNotOpenHoldsTheStartUntilItAnswers) {
