@@ -525,6 +525,46 @@ TEST_F(AnalysisRun, ALeakDuringTheRunEndsItAtTheFirstDesorptionPoint) {
         << SeenText();
 }
 
+// The controller stops in the middle of an analysis (its module process dies where it stands, as
+// at a power failure) and starts again: the operator is told of the power failure with the points
+// reached, and the run's own data file is ended with its points; no second data set is begun.
+TEST_F(AnalysisRun, ARestartAfterAPowerFailureEndsTheInterruptedRunInItsOwnFile) {
+    m_scale = kFaultClockScale;
+    ASSERT_NO_FATAL_FAILURE(Start("serial M1\npo_tube yes\n"));
+    PressAnalyze();
+    std::string status;
+    std::vector<SPoint> points;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            ReadScreen();
+            return ReadData(status, points) && points.size() >= 2;
+        },
+        90000))
+        << SeenText();
+    Stop(m_app);
+    ASSERT_TRUE(ReadData(status, points));
+    ASSERT_EQ(status, "running");
+    const size_t reached = points.size();
+    m_seen.clear();
+    ASSERT_NO_FATAL_FAILURE(StartController());
+    ASSERT_TRUE(WaitUntilComplete(60000)) << ScreenText() << SeenText();
+    ASSERT_TRUE(ReadData(status, points));
+    EXPECT_EQ(points.size(), reached) << ReadFile(DataFile());
+    EXPECT_EQ(ReadFile(m_root + "/var/opt/lib/6573/data/M1/00002.dat"), "");
+    const std::string progress = std::to_string(reached) + "/";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            Screen s = ReadScreen();
+            const std::string message = s[2] + "\n" + s[3];
+            return s[1].rfind("Reload", 0) == 0 &&
+                   message.find("Power Fail") != std::string::npos &&
+                   message.find(progress) != std::string::npos;
+        },
+        30000))
+        << progress << "\n"
+        << SeenText();
+}
+
 // The module's start-up checks its valves: with the vacuum-side valve 4-s that never opens, the
 // operator sees "Valve failure" and nothing else until the valve answers and [ENTER] retries.
 TEST_F(AnalysisRun, AValveThatDoesNotOpenHoldsTheStartUntilItAnswers) {
