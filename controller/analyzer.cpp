@@ -462,6 +462,23 @@ void CAnalyzer::ShowReadings(const std::string& context) {
     }
 }
 
+void CAnalyzer::ShowEquilibration(const CNumSmoothSG& filter, const std::string& context,
+                                  bool showPo, bool absoluteRate) {
+    std::string rate = "R=";
+    if (filter.IsInitialized()) {
+        if (absoluteRate) {
+            const DPressure change(filter.Deriv1(), -99.9, 1000.0);
+            if (change.IsInRange()) rate += change.GetValueString(false, false, 0);
+        } else {
+            double s = filter.Smooth();
+            if (std::fabs(s) < 1e-6) s = 1e-6;
+            const DEquilibrationRate relative(100.0 * filter.Deriv1() / s);
+            if (relative.IsInRange()) rate += relative.GetValueString(true, false, 0);
+        }
+    }
+    ShowEquilibration(rate, context, showPo, absoluteRate);
+}
+
 void CAnalyzer::ShowEquilibration(const std::string& rateText, const std::string& context,
                                   bool showPo, bool /*absoluteRate*/) {
     if (!m_pConsole) return;

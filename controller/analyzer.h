@@ -161,6 +161,8 @@ struct SStartAnalysis {
     std::vector<uint8_t> ToBytes() const;
 };
 
+class CNumSmoothSG;
+
 class CAnalyzer : public ICommandHandler {
 public:
     CAnalyzer(CControllerConsole* console, CAMControlBase* moduleControl,
@@ -219,6 +221,11 @@ public:
                                 const DPressure& absolute);
     void ShowReadings(const std::string& context);
     void ShowEquilibration(const std::string& rateText, const std::string& context, bool showPo,
+                           bool absoluteRate);
+    // The same with the rate text made from a smoother of the recent readings: "R=" and its
+    // relative rate in percent, or its change per reading when `absoluteRate`; only "R=" until the
+    // smoother is full or while the rate lies outside what the display can show.
+    void ShowEquilibration(const CNumSmoothSG& filter, const std::string& context, bool showPo,
                            bool absoluteRate);
 
     // ---- status ----

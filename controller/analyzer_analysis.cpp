@@ -346,7 +346,7 @@ bool CAnalyzer::Scan(const DPressure& target, double step) {
         S = std::min(S + step, target.Value());
         m_pControl->SetServo(true, eServoDirection0, S, false);
         for (int k = 0; k < 4; ++k) {
-            ShowEquilibration("R=", "", true, true);
+            ShowEquilibration(smoother, "", true, true);
             if (!Wait(0.2)) return false;
             ++ticks;
         }
@@ -359,7 +359,7 @@ bool CAnalyzer::Scan(const DPressure& target, double step) {
         const double p = GetSamplePressure(false).Value();
         if (p >= target.Value() - 5.0 || Seconds(i) > 180) break;
         for (int k = 0; k < 4; ++k) {
-            ShowEquilibration("R=", "", true, true);
+            ShowEquilibration(smoother, "", true, true);
             if (!Wait(0.2)) return false;
             ++i;
             SetSharedOperationStatus(3422, ISeconds(Seconds(i)));

@@ -95,7 +95,7 @@ void CAnalyzer::MeasurePoInSampleTube() {
         m_pControl->SetServo(true, eServoDirection0, t, false);
         if (!Wait(3415, ISeconds(15))) return;
         for (int k = 1; !smoother.IsInitialized(); ++k) {
-            ShowEquilibration("R=", Text(3422) + SecondsText(Seconds(k)), true, false);
+            ShowEquilibration(smoother, Text(3422) + SecondsText(Seconds(k)), true, false);
             SetSharedOperationStatus(3422, ISeconds(Seconds(k)));
             if (!Wait(0.2)) return;
             if (k % 5 == 0) {
@@ -121,7 +121,7 @@ void CAnalyzer::MeasurePoInSampleTube() {
     for (int m = 0;;) {
         ++m;
         while (m % 50 != 0) {
-            ShowEquilibration("R=", Text(3422) + SecondsText(Seconds(m)), true, false);
+            ShowEquilibration(smoother, Text(3422) + SecondsText(Seconds(m)), true, false);
             SetSharedOperationStatus(3422, ISeconds(Seconds(m)));
             if (!Wait(0.2)) return;
             ++m;

@@ -63,7 +63,7 @@ bool CAnalyzer::EquilibrateSaturationPoint(double target, int k) {
     TCircularBuffer<double, 11> ring(0.0);
     for (int n = 1;; ++n) {
         if (n % (5 * k) != 0) {
-            ShowEquilibration("R=", "", true, false);
+            ShowEquilibration(smoother, "", true, false);
             if (!Wait(0.2)) return false;
             SetSharedOperationStatus(3422, ISeconds(Seconds(n)));
             if (n % 5 == 0 && !CheckReservoirs(false, false, nullptr)) return false;
@@ -138,7 +138,7 @@ bool CAnalyzer::SaturateSample() {
         double ps = 0.0;
         while (true) {
             for (int t = 1; Seconds(t) <= relaxSeconds; ++t) {
-                ShowEquilibration("R=", "", true, false);
+                ShowEquilibration(smoother, "", true, false);
                 if (!Wait(0.2)) return false;
                 if (t % 5 == 0 && !CheckReservoirs(false, false, nullptr)) return false;
             }

@@ -594,7 +594,7 @@ bool CAnalyzer::DoseAndEquilibrate(const DPressure& target, const ISeconds& inte
     limitWatch.Reset();
     while (true) {
         for (int j = 1; Seconds(j) <= interval.Value(); ++j) {
-            ShowEquilibration("R=", "", true, false);
+            ShowEquilibration(s11, "", true, false);
             if (!Wait(0.2)) return false;
             if (j % 5 == 0) {
                 SetSharedOperationStatus(3422, ISeconds(Seconds(T)));
@@ -688,7 +688,7 @@ bool CAnalyzer::DoseAndEquilibrateDesorption(const DPressure& target, const ISec
     limitWatch.Reset();
     while (true) {
         for (int j = 1; Seconds(j) <= interval.Value(); ++j) {
-            ShowEquilibration("R=", "", true, false);
+            ShowEquilibration(s11, "", true, false);
             if (!Wait(0.2)) return false;
             if (j % 5 == 0) {
                 const double p = GetSamplePressure(false).Value();
@@ -698,7 +698,7 @@ bool CAnalyzer::DoseAndEquilibrateDesorption(const DPressure& target, const ISec
                 if (!CheckReservoirs(force, true, nullptr)) return false;
                 if (force) {
                     for (int k = 0; k < 26; ++k) {
-                        ShowEquilibration("R=", "", true, false);
+                        ShowEquilibration(s11, "", true, false);
                         if (!Wait(0.2)) return false;
                         SetSharedOperationStatus(3422, ISeconds(Seconds(T)));
                         ++T;
@@ -746,7 +746,7 @@ bool CAnalyzer::Equilibrate(const ISeconds& interval, double rate, int transduce
     const int every = 5 * (interval.Value() > 0 ? interval.Value() : 1);
     for (int j = 1;; ++j) {
         if (smoother.IsInitialized() && (rate >= 0.0 ? r < rate : r > rate)) return true;
-        ShowEquilibration("R=", Text(3422) + SecondsText(Seconds(j)), true, false);
+        ShowEquilibration(smoother, Text(3422) + SecondsText(Seconds(j)), true, false);
         SetSharedOperationStatus(3422, ISeconds(Seconds(j)));
         if (!Wait(0.2)) return false;
         if (j % every == 0)

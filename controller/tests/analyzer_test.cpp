@@ -391,6 +391,37 @@ TEST_F(AnalyzerTest, ManualCommandsReachTheModule) {
     EXPECT_EQ(module.zeroed[0], (std::vector<bool>{true, false, false, true}));
 }
 
+// The equilibration display's rate, from a smoother of the recent readings.
+TEST_F(AnalyzerTest, EquilibrationDisplayShowsTheSmoothedRateWhileItFits) {
+    struct SCase {
+        const char* name;
+        int count;
+        double first, step;
+        bool absolute;
+        const char* rate;  // the right-hand text of the display's last line
+    };
+    const SCase cases[] = {
+        {"not yet full", 10, 100.0, 1.0, false, "R="},
+        {"relative, percent per reading", 11, 100.0, 1.0, false, "R= 0.952 %"},
+        {"absolute, change per reading", 11, 100.0, 1.5, true, "R=  1.50"},
+        {"too fast to show", 11, -5.0, 1.0, false, "R="},
+    };
+    auto a = Make();
+    a->RunStatus().SetOperation(Operation::kAnalyze);
+    for (const SCase& c : cases) {
+        CNumSmoothSG filter(11);
+        for (int i = 0; i < c.count; ++i) filter.Add(c.first + c.step * i);
+        a->ShowEquilibration(filter, "", true, c.absolute);
+        const std::string& line = base.lines[2];
+        const std::string expected = c.rate;
+        ASSERT_GE(line.size(), expected.size()) << c.name;
+        // Right-aligned: the line ends with the rate text, and nothing of a rate follows "R=".
+        std::string tail = line.substr(line.rfind("R="));
+        while (!tail.empty() && tail.back() == ' ') tail.pop_back();
+        EXPECT_EQ(tail, expected) << c.name << ": |" << line << "|";
+    }
+}
+
 // ---- waits ---------------------------------------------------------------------------------
 
 TEST_F(AnalyzerTest, WaitRunsOnTheClockAndEscapeWithEnterCancels) {
