@@ -341,6 +341,10 @@ TEST_F(CPUSerial, ATerminalThatTypesThePatternPasses) {
     EXPECT_EQ(test.DoTestSerial(&console), KEY_ENTER);
     EXPECT_EQ(base.lines[2].substr(0, 6), "Passed");
     EXPECT_EQ(g_winches.load(), 2);
+    // The terminal's Enter, left behind the six characters, is not handed on with the port:
+    // the link process would take it for a key.
+    char left = 0;
+    EXPECT_LT(::read(port.FD(), &left, 1), 1) << int(left);
 }
 
 TEST_F(CPUSerial, ASilentTerminalFailsAfterTheTimeLimitAndHandsThePortBack) {
