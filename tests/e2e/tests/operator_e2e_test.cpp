@@ -231,30 +231,53 @@ TEST_F(Operator, AZeroFromTheCalibrationMenuShowsInTheUnitConfiguration) {
     EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
 }
 
-// The same walk with the vacuum valve stuck open: the close command is sent, but each time the
-// sub-menu is entered again the module reports the valve open and the screen offers to close it:
-// the technician sees the fault.
-TEST_F(QualityValve, AStuckValveKeepsOfferingTheSameAction) {
-    ASSERT_NO_FATAL_FAILURE(Boot("serial K1\npo_tube yes\nstuck_valve 0 open\n"));
+// The same walk with a stuck valve: the command is sent and the offer flips, but each time the
+// sub-menu is entered again the module reports the valve as it really stands and the screen
+// offers the same action again: the technician sees the fault.
+struct SStuckCase {
+    const char* name;
+    const char* fault;   // the simulator's stuck valve
+    const char* enters;  // from the first screen to the valve's
+    const char* label;
+    const char* offer;  // what the stuck valve's state makes the sub-menu offer
+    const char* after;  // the offer once the command went out
+    const char* leave;  // from the sub-menu through the last screen and out of the menu
+};
+
+class QualityStuckValve : public Operator, public ::testing::WithParamInterface<SStuckCase> {};
+
+TEST_P(QualityStuckValve, KeepsOfferingTheSameAction) {
+    const SStuckCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Boot("serial K1\npo_tube yes\n"));
+    // Stuck from now on: the start-up's valve check is not this test.
+    ASSERT_NO_FATAL_FAILURE(Control(c.fault));
     Keys("AEAS38.92.45E");
     ASSERT_TRUE(Shows(3, "Analysis Test")) << ScreenText(ReadScreen());
     Keys("E");
     ASSERT_TRUE(Shows(2, "Sample Xducer Value")) << ScreenText(ReadScreen());
-    Keys("EEEEEE");
-    ASSERT_TRUE(Shows(2, "Vacuum Valve?")) << ScreenText(ReadScreen());
+    Keys(c.enters);
+    ASSERT_TRUE(Shows(2, c.label)) << ScreenText(ReadScreen());
     Keys("C");
-    ASSERT_TRUE(Shows(3, "Open/Close Close")) << ScreenText(ReadScreen());
-    Keys("E");  // close: the command goes out, the offer flips
-    ASSERT_TRUE(Shows(3, "Open/Close Open")) << ScreenText(ReadScreen());
-    // Round and into the sub-menu again, long enough for many module refreshes: always "Close".
+    ASSERT_TRUE(Shows(3, c.offer)) << ScreenText(ReadScreen());
+    Keys("E");  // the command goes out, the offer flips
+    ASSERT_TRUE(Shows(3, c.after)) << ScreenText(ReadScreen());
+    // Round and into the sub-menu again, long enough for many module refreshes: the same offer.
     for (int i = 0; i < 5; ++i) {
         Keys("CCC");
-        EXPECT_TRUE(Shows(3, "Open/Close Close", 2000)) << i << "\n" << ScreenText(ReadScreen());
-        EXPECT_FALSE(Shows(3, "Open/Close Open", 500)) << i << "\n" << ScreenText(ReadScreen());
+        EXPECT_TRUE(Shows(3, c.offer, 2000)) << i << "\n" << ScreenText(ReadScreen());
+        EXPECT_FALSE(Shows(3, c.after, 500)) << i << "\n" << ScreenText(ReadScreen());
     }
-    Keys("CCEEEEEEAX");
+    Keys(c.leave);
     EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Valves, QualityStuckValve,
+    ::testing::Values(SStuckCase{"VacuumStuckOpen", "stuck_valve 0 open", "EEEEEE", "Vacuum Valve?",
+                                 "Open/Close Close", "Open/Close Open", "CCEEEEEEAX"},
+                      SStuckCase{"FourSStuckClosed", "stuck_valve 4 closed", "EEEEEEEE",
+                                 "4-s Valve?", "Open/Close Open", "Open/Close Close", "CCEEEEAX"}),
+    [](const ::testing::TestParamInfo<SStuckCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace e2e
