@@ -182,6 +182,7 @@ const std::map<std::string, Setter>& Keys() {
              return true;
          }},
         {"serial_terminal", Flag(&SScenario::serialTerminal)},
+        {"usb_stick", Flag(&SScenario::usbStick)},
         {"network",
          [](const Args& a, SScenario& s, std::string& e) {
              if (a.size() != 1 || (a[0] != "up" && a[0] != "down")) {

@@ -73,9 +73,10 @@ struct SScenario {
     bool faultOverRange = true;  // over range (0xFFFFFF) or under range (0)
 
     // Around the board: a terminal on the first serial port whose operator types what a prompt
-    // asks for, and the network whose hosts answer the board's pings.
+    // asks for, the network whose hosts answer the board's pings, and a stick in the USB port.
     bool serialTerminal = true;
     bool networkUp = true;
+    bool usbStick = true;
 
     // Faults of the front panel's connection to the board: keypad characters that never reach
     // the controller, and a display cell (row 0-3, column 0-19) whose pixels never light.

@@ -49,7 +49,8 @@ bool MakeFifo(const char* boardPath, std::string& error) {
     return true;
 }
 
-// The reply of "ping -c 4 HOST" (its exit status on the first line, then what it prints) on a
+// The replies of the board's commands that the simulated hardware around it decides, each its
+// exit status on the first line and then what it prints. "ping -c 4 HOST" on a
 // board whose network answers, and on one whose hosts stay silent; the board reads the
 // statistics line.
 const char* const kPingAnswered =
@@ -70,8 +71,26 @@ const char* const kPingUnanswered =
     "--- host ping statistics ---\n"
     "4 packets transmitted, 0 received, 100% packet loss, time 3062ms\n";
 
-std::string PingReplyPath() {
-    return qvx::board::BoardPath(qvx::board::kPathRecordedReplies) + "/ping";
+// The board's mount of a USB stick's partition when no stick is in.
+const char* const kMountNoStick = "32\nmount: special device /dev/sda1 does not exist\n";
+
+std::string ReplyPath(const char* program) {
+    return qvx::board::BoardPath(qvx::board::kPathRecordedReplies) + "/" + program;
+}
+
+bool WriteReply(const char* program, const std::string& text, std::string& error) {
+    const std::string path = ReplyPath(program);
+    const std::string temp = path + ".tmp";
+    FILE* f = std::fopen(temp.c_str(), "w");
+    bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f != nullptr) ok = std::fclose(f) == 0 && ok;
+    // Renamed into place: a command run meanwhile reads the old reply or the new one, never half.
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        unlink(temp.c_str());
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -81,35 +100,32 @@ CAnalyzerServer::CAnalyzerServer(const SScenario& scenario)
     m_terminal.SetAttached(scenario.serialTerminal);
 }
 
-bool CAnalyzerServer::WritePingReply(std::string& error) const {
-    const std::string path = PingReplyPath();
-    const std::string temp = path + ".tmp";
-    const std::string text = m_surroundings.networkUp ? kPingAnswered : kPingUnanswered;
-    FILE* f = std::fopen(temp.c_str(), "w");
-    bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f != nullptr) ok = std::fclose(f) == 0 && ok;
-    // Renamed into place: a ping run meanwhile reads the old reply or the new one, never half.
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
-        error = "cannot write " + path + ": " + std::strerror(errno);
+bool CAnalyzerServer::WriteReplies(std::string& error) const {
+    if (!WriteReply("ping", m_surroundings.networkUp ? kPingAnswered : kPingUnanswered, error))
         return false;
+    // With a stick in, the mount answers as a recorded command does: done, nothing said.
+    if (m_surroundings.usbStick) {
+        unlink(ReplyPath("mount").c_str());
+        return true;
     }
-    return true;
+    return WriteReply("mount", kMountNoStick, error);
 }
 
 bool CAnalyzerServer::Control(const std::string& line, double now, std::string& error) {
     std::string key = line.substr(0, line.find_first_of(" \t"));
-    if (key == "serial_terminal" || key == "network" || key == "clear_faults") {
+    if (key == "serial_terminal" || key == "network" || key == "usb_stick" ||
+        key == "clear_faults") {
         SScenario updated = m_surroundings;
         if (key == "clear_faults") {
             updated.serialTerminal = true;
             updated.networkUp = true;
+            updated.usbStick = true;
         } else if (!ParseScenario(line, updated, error)) {
             return false;
         }
         m_surroundings = updated;
         m_terminal.SetAttached(updated.serialTerminal);
-        if (!WritePingReply(error)) return false;
+        if (!WriteReplies(error)) return false;
         if (key != "clear_faults") return true;
     }
     return m_board.Control(line, now, error);
@@ -169,7 +185,7 @@ bool CAnalyzerServer::Open(std::string& error) {
         !OpenTerminal(qvx::board::kPathConsoleSerial, m_gaugeMaster, m_gaugeSlave, error) ||
         !MakeFifo(qvx::board::kPathInterconnectIn, error) ||
         !MakeFifo(qvx::board::kPathInterconnectOut, error) || !MakeFifo(kPathSimControl, error) ||
-        !WritePingReply(error))
+        !WriteReplies(error))
         return false;
     // Read-write opens never block and never see end of file when the controller closes.
     m_interconnectIn.reset(open(qvx::board::BoardPath(qvx::board::kPathInterconnectIn).c_str(),
@@ -238,7 +254,7 @@ void CAnalyzerServer::Close() {
          {qvx::board::kPathChainSerial, qvx::board::kPathConsoleSerial,
           qvx::board::kPathInterconnectIn, qvx::board::kPathInterconnectOut, kPathSimControl})
         unlink(qvx::board::BoardPath(p).c_str());
-    unlink(PingReplyPath().c_str());
+    for (const char* program : {"ping", "mount"}) unlink(ReplyPath(program).c_str());
     rmdir(qvx::board::BoardPath(qvx::board::kPathRecordedReplies).c_str());
 }
 

@@ -4,9 +4,9 @@ inline constexpr const char* kPathSimControl = "/var/sim/control";
 
 // Serves the simulated hardware where the controller's path table expects it: pseudo-terminals
 // for the module chain ("/dev/ttyAM1") and the first serial port with the gauges and a terminal
-// ("/dev/ttyAM0"), the interconnect device's two FIFOs, and the reply that the controller's
-// recorded ping gets from the network, all under the board root. The controller opens the
-// terminal links as if they were the board's serial ports.
+// ("/dev/ttyAM0"), the interconnect device's two FIFOs, and the replies that the controller's
+// recorded ping and mount get from the network and the USB port, all under the board root. The
+// controller opens the terminal links as if they were the board's serial ports.
 #pragma once
 
 #include <cstdint>
@@ -48,17 +48,18 @@ public:
     std::function<bool(const std::string& line, bool& handled, std::string& error)>
         controlExtension;
     // One control line for the hardware around the module ("serial_terminal yes|no", "network
-    // up|down"; "clear_faults" also plugs the terminal in and brings the network up), else for
-    // the module (CModuleBoard::Control).
+    // up|down", "usb_stick yes|no"; "clear_faults" also plugs the terminal and the stick in and
+    // brings the network up), else for the module (CModuleBoard::Control).
     bool Control(const std::string& line, double now, std::string& error);
 
 private:
     bool OpenTerminal(const char* boardPath, board::CUniqueFd& master, board::CUniqueFd& slave,
                       std::string& error);
-    // The network as the controller's recorded ping sees it: the reply its command gets.
-    bool WritePingReply(std::string& error) const;
+    // The network and the USB port as the controller's recorded commands see them: the
+    // replies its ping and mount get.
+    bool WriteReplies(std::string& error) const;
 
-    SScenario m_surroundings;  // the terminal and the network, as switched last
+    SScenario m_surroundings;  // the terminal, the network and the stick, as switched last
     CModuleBoard m_board;
     CInterconnectDevice m_interconnect;
     CGauges m_gauges;

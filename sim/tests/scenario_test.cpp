@@ -28,6 +28,7 @@ TEST(Scenario, KeysSetSampleInstrumentAndFaults) {
                       "seed 4294967296\n"
                       "serial_terminal no\n"
                       "network down\n"
+                      "usb_stick no\n"
                       "dead_key 7A\n"
                       "dead_cell 4 20\n",
                       s, error))
@@ -50,6 +51,7 @@ TEST(Scenario, KeysSetSampleInstrumentAndFaults) {
     EXPECT_EQ(s.seed, 4294967296ul);
     EXPECT_FALSE(s.serialTerminal);
     EXPECT_FALSE(s.networkUp);
+    EXPECT_FALSE(s.usbStick);
     EXPECT_EQ(s.deadKeys, "7A");
     EXPECT_EQ(s.deadCellRow, 3);  // counted from 1 in the text, as the display counts
     EXPECT_EQ(s.deadCellColumn, 19);

@@ -107,6 +107,12 @@ TEST_F(ServeTest, TheTerminalAndTheNetworkAroundTheBoardFollowTheirSwitches) {
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_NE(r.output.find(" 100% packet loss"), std::string::npos) << r.output;
     EXPECT_FALSE(server.Control("network sideways", 2.0, error));
+    // The stick out of the USB port: its mount fails, and a recorded mount is done again once the
+    // stick is back.
+    auto mount = [] { return board::RunCommand({"/bin/mount", "-t", "vfat", "a", "b"}); };
+    EXPECT_EQ(mount().exitStatus, 0);
+    EXPECT_TRUE(server.Control("usb_stick no", 2.0, error)) << error;
+    EXPECT_EQ(mount().exitStatus, 32);
 
     // Clearing the faults puts the terminal and the network back with the module's faults.
     EXPECT_TRUE(server.Control("servo_stuck yes", 2.0, error)) << error;
@@ -114,6 +120,7 @@ TEST_F(ServeTest, TheTerminalAndTheNetworkAroundTheBoardFollowTheirSwitches) {
     EXPECT_FALSE(server.Board().Model().Scenario().servoStuck);
     EXPECT_EQ(answer(), "9Fd~[!\r");
     EXPECT_EQ(ping().exitStatus, 0);
+    EXPECT_EQ(mount().exitStatus, 0);
 
     port.reset();
     server.Close();

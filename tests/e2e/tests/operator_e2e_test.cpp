@@ -627,6 +627,35 @@ TEST_F(QualityCpu, TheSerialLoopBackPassesWithATerminalOnThePort) {
     EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
 }
 
+// The CPU test's USB step with no stick in the port: the mount fails, is undone, and the step
+// asks for the stick again, whatever the folder holds; with the stick put in, the same step
+// passes.
+TEST_F(QualityCpu, TheUsbStepKeepsAskingWhileNoStickIsIn) {
+    ASSERT_NO_FATAL_FAILURE(Open("serial K1\nusb_stick no\n"));
+    ASSERT_EQ(system(("mkdir -p " + Path("/mnt/usb")).c_str()), 0);
+    for (const char* f : {"Pass1", "Pass2", "Pass3"}) std::ofstream(Path("/mnt/usb/") + f) << "x";
+    Keys("EE");
+    ASSERT_TRUE(Shows(2, "USB?")) << ScreenText(ReadScreen());
+    Keys("C");
+    ASSERT_TRUE(Shows(3, "Test")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(3, "Insert, then Enter")) << ScreenText(ReadScreen());
+    const std::string log = Path("/var/log/qvx_commands.log");
+    Keys("E");
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(log).find("umount ") != std::string::npos; }))
+        << ReadFile(log);
+    EXPECT_TRUE(Shows(3, "Insert, then Enter")) << ScreenText(ReadScreen());
+    ASSERT_NO_FATAL_FAILURE(Control("usb_stick yes"));
+    Keys("E");
+    EXPECT_TRUE(Shows(3, "Passed", 15000)) << ScreenText(ReadScreen());
+    Keys("E");
+    EXPECT_TRUE(Shows(3, "Next")) << ScreenText(ReadScreen());
+    Keys("E");
+    EXPECT_TRUE(Shows(2, "Quality Test?")) << ScreenText(ReadScreen());
+    Keys("AX");
+    EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+}
+
 // The CPU test's serial step with nobody at the far end of the port: it gives up after its time
 // limit, says it failed, and [ENTER] brings the question back; a silent port never holds the
 // panel.
