@@ -185,11 +185,16 @@ const std::map<std::string, Setter>& Keys() {
         {"usb_stick", Flag(&SScenario::usbStick)},
         {"network",
          [](const Args& a, SScenario& s, std::string& e) {
-             if (a.size() != 1 || (a[0] != "up" && a[0] != "down")) {
-                 e = "expects up or down";
+             static const std::map<std::string, ENetwork> states = {
+                 {"up", ENetwork::Up},
+                 {"down", ENetwork::Down},
+                 {"unplugged", ENetwork::Unplugged}};
+             auto it = a.size() == 1 ? states.find(a[0]) : states.end();
+             if (it == states.end()) {
+                 e = "expects up, down or unplugged";
                  return false;
              }
-             s.networkUp = a[0] == "up";
+             s.network = it->second;
              return true;
          }},
         {"dead_key",

@@ -8,6 +8,9 @@
 
 namespace qvx::sim {
 
+// The network around the board: its hosts answer, stay silent, or the cable is out.
+enum class ENetwork { Up, Down, Unplugged };
+
 // Which transducer a fault acts on.
 enum class ETransducer { Sample, Po, PortDifferential, ReservoirDifferential, Temperature };
 
@@ -75,7 +78,7 @@ struct SScenario {
     // Around the board: a terminal on the first serial port whose operator types what a prompt
     // asks for, the network whose hosts answer the board's pings, and a stick in the USB port.
     bool serialTerminal = true;
-    bool networkUp = true;
+    ENetwork network = ENetwork::Up;
     bool usbStick = true;
 
     // Faults of the front panel's connection to the board: keypad characters that never reach

@@ -70,6 +70,10 @@ const char* const kPingUnanswered =
     "\n"
     "--- host ping statistics ---\n"
     "4 packets transmitted, 0 received, 100% packet loss, time 3062ms\n";
+// Without a cable there is no route: ping gives up before sending anything.
+const char* const kPingUnplugged =
+    "2\n"
+    "ping: connect: Network is unreachable\n";
 
 // The board's mount of a USB stick's partition when no stick is in.
 const char* const kMountNoStick = "32\nmount: special device /dev/sda1 does not exist\n";
@@ -101,8 +105,10 @@ CAnalyzerServer::CAnalyzerServer(const SScenario& scenario)
 }
 
 bool CAnalyzerServer::WriteReplies(std::string& error) const {
-    if (!WriteReply("ping", m_surroundings.networkUp ? kPingAnswered : kPingUnanswered, error))
-        return false;
+    const char* ping = m_surroundings.network == ENetwork::Up     ? kPingAnswered
+                       : m_surroundings.network == ENetwork::Down ? kPingUnanswered
+                                                                  : kPingUnplugged;
+    if (!WriteReply("ping", ping, error)) return false;
     // With a stick in, the mount answers as a recorded command does: done, nothing said.
     if (m_surroundings.usbStick) {
         unlink(ReplyPath("mount").c_str());
@@ -118,7 +124,7 @@ bool CAnalyzerServer::Control(const std::string& line, double now, std::string& 
         SScenario updated = m_surroundings;
         if (key == "clear_faults") {
             updated.serialTerminal = true;
-            updated.networkUp = true;
+            updated.network = ENetwork::Up;
             updated.usbStick = true;
         } else if (!ParseScenario(line, updated, error)) {
             return false;

@@ -48,8 +48,8 @@ public:
     std::function<bool(const std::string& line, bool& handled, std::string& error)>
         controlExtension;
     // One control line for the hardware around the module ("serial_terminal yes|no", "network
-    // up|down", "usb_stick yes|no"; "clear_faults" also plugs the terminal and the stick in and
-    // brings the network up), else for the module (CModuleBoard::Control).
+    // up|down|unplugged", "usb_stick yes|no"; "clear_faults" also plugs the terminal and the stick
+    // in and brings the network up), else for the module (CModuleBoard::Control).
     bool Control(const std::string& line, double now, std::string& error);
 
 private:

@@ -11,10 +11,10 @@
 // root, e.g. `echo "leak 0.5" > ROOT/var/sim/control`, "silent_after 0", "clear_faults",
 // "sample_tube off", "sample_tube reference 50", "dewar empty", "gas_supply helium closed"
 // (see CModuleBoard::Control); "serial_terminal no" unplugs the terminal on the first serial
-// port, "network down" silences the hosts the controller pings, "usb_stick no" takes the stick
-// out of the USB port (the stick's files are the folder mnt/usb under the root); with --panel,
-// "dead_key 7" keeps a keypad character from the controller and "dead_cell 4 20" puts out a
-// display cell.
+// port, "network down" silences the hosts the controller pings ("unplugged": no route), "usb_stick
+// no" takes the stick out of the USB port (the stick's files are the folder mnt/usb under the
+// root); with --panel, "dead_key 7" keeps a keypad character from the controller and "dead_cell 4
+// 20" puts out a display cell.
 #include <signal.h>
 
 #include <cstdio>

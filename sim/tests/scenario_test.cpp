@@ -50,7 +50,7 @@ TEST(Scenario, KeysSetSampleInstrumentAndFaults) {
     EXPECT_DOUBLE_EQ(s.silentAfterS, 120.0);
     EXPECT_EQ(s.seed, 4294967296ul);
     EXPECT_FALSE(s.serialTerminal);
-    EXPECT_FALSE(s.networkUp);
+    EXPECT_EQ(s.network, ENetwork::Down);
     EXPECT_FALSE(s.usbStick);
     EXPECT_EQ(s.deadKeys, "7A");
     EXPECT_EQ(s.deadCellRow, 3);  // counted from 1 in the text, as the display counts
@@ -77,7 +77,7 @@ TEST(Scenario, BadLinesNameTheLineAndLeaveTheScenarioUntouched) {
          "(0123456789.ACESX)"},
         {"dead_cell 5 1\n", "line 1: dead_cell expects a row 1-4 and a column 1-20"},
         {"dead_cell 1 0\n", "line 1: dead_cell expects a row 1-4 and a column 1-20"},
-        {"network sideways\n", "line 1: network expects up or down"},
+        {"network sideways\n", "line 1: network expects up, down or unplugged"},
         {"transducer_fault sample sideways\n",
          "line 1: transducer_fault expects sample|po|portdiff|resdiff|temperature and over or "
          "under"},

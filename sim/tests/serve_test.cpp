@@ -106,6 +106,10 @@ TEST_F(ServeTest, TheTerminalAndTheNetworkAroundTheBoardFollowTheirSwitches) {
     r = ping();
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_NE(r.output.find(" 100% packet loss"), std::string::npos) << r.output;
+    EXPECT_TRUE(server.Control("network unplugged", 2.0, error)) << error;
+    r = ping();
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.output.find("packet loss"), std::string::npos) << r.output;
     EXPECT_FALSE(server.Control("network sideways", 2.0, error));
     // The stick out of the USB port: its mount fails, and a recorded mount is done again once the
     // stick is back.

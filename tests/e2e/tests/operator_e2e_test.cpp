@@ -691,7 +691,8 @@ namespace e2e {
 namespace {
 
 // The CPU test's Ethernet step pings the default remote host through the board's command: the
-// simulated network answers it (the step passes), or stays silent (it fails with the loss).
+// simulated network answers it (the step passes), stays silent (it fails with the loss), or
+// is not there at all (no loss reported: no connection).
 struct SPingCase {
     const char* name;
     const char* scenario;
@@ -727,7 +728,9 @@ TEST_P(QualityPing, TheEthernetStepReportsThePacketLoss) {
 INSTANTIATE_TEST_SUITE_P(
     Networks, QualityPing,
     ::testing::Values(SPingCase{"HostAnswers", "serial K1\n", "Passed"},
-                      SPingCase{"NetworkDown", "serial K1\nnetwork down\n", "Failed: 100% loss"}),
+                      SPingCase{"NetworkDown", "serial K1\nnetwork down\n", "Failed: 100% loss"},
+                      SPingCase{"Unplugged", "serial K1\nnetwork unplugged\n",
+                                "Connection failed!"}),
     [](const ::testing::TestParamInfo<SPingCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
