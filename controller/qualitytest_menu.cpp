@@ -399,7 +399,14 @@ EKeyCode SQTCPUTest::DoTestSerial(CControllerConsole* console) {
     std::string result = passed ? "Passed" : "Failed: " + answer;
     if (result.size() > 20) result.resize(20);
     console->SetLines("attach terminal", result, false);
+    // What the terminal typed for the test stays with the test: the Enter after six characters
+    // is still unread, and the link process would take it for a key on the panel. Dropped now,
+    // and once more for what came while the result was shown; the pause lets the link process
+    // see an empty port before it may read it again, so it never waits on input that is gone.
+    port.IFlush();
     if (!ended || cancelled) WaitForEnter(console);
+    port.IFlush();
+    CTimer::SleepFor(0.2);
     signalLink();
     return KEY_ENTER;
 }

@@ -47,4 +47,26 @@ std::string CGauges::Receive(std::string_view bytes, double now) {
     return out;
 }
 
+std::string CSerialTerminal::Receive(std::string_view bytes) {
+    static constexpr std::string_view kAsk = "Enter the characters ";
+    static constexpr std::string_view kThen = " and then press Enter";
+    std::string out;
+    for (char c : bytes) {
+        if (c != '\r' && c != '\n') {
+            // No prompt is this long: a runaway line is dropped rather than kept growing.
+            if (m_line.size() < 256) m_line.push_back(c);
+            continue;
+        }
+        const std::string line = std::move(m_line);
+        m_line.clear();
+        if (!m_attached || line.size() < kAsk.size() + kThen.size() ||
+            line.compare(0, kAsk.size(), kAsk) != 0 ||
+            line.compare(line.size() - kThen.size(), kThen.size(), kThen) != 0)
+            continue;
+        out += line.substr(kAsk.size(), line.size() - kAsk.size() - kThen.size());
+        out += '\r';
+    }
+    return out;
+}
+
 }  // namespace qvx::sim

@@ -42,4 +42,18 @@ private:
     bool m_vacuumPresent = true;
 };
 
+// The technician's terminal on the first serial port, for the CPU test's loop-back: it reads
+// what the controller writes and, at a line asking to "Enter the characters X and then press
+// Enter", types X and Enter. Other lines are only shown; unplugged, it types nothing.
+class CSerialTerminal {
+public:
+    std::string Receive(std::string_view bytes);
+    void SetAttached(bool attached) { m_attached = attached; }
+    bool Attached() const { return m_attached; }
+
+private:
+    std::string m_line;
+    bool m_attached = true;
+};
+
 }  // namespace qvx::sim

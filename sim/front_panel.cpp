@@ -68,6 +68,7 @@ bool CDisplayModel::Feed(std::string_view bytes) {
 }
 
 std::string CDisplayModel::Cell(int row, int column) const {
+    if (row == m_deadRow && column == m_deadColumn) return " ";
     auto u = static_cast<unsigned char>(m_cells[row][column]);
     if (u < 0x20) return " ";
     if (u < 0x80) return std::string(1, static_cast<char>(u));

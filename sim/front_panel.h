@@ -20,7 +20,14 @@ public:
     // Returns true when the screen or cursor changed.
     bool Feed(std::string_view bytes);
 
-    // A row as UTF-8 text of 20 characters, and one cell of it.
+    // A cell whose pixels never light (a display fault): it shows blank whatever is written to
+    // it. A row or column out of range means none.
+    void SetDeadCell(int row, int column) {
+        m_deadRow = row;
+        m_deadColumn = column;
+    }
+
+    // A row as UTF-8 text of 20 characters, and one cell of it, as the operator sees them.
     std::string Row(int row) const;
     std::string Cell(int row, int column) const;
     char RawAt(int row, int column) const { return m_cells[row][column]; }
@@ -36,6 +43,8 @@ private:
     int m_column = 0;
     bool m_cursor = false;
     int m_initialised = 0;
+    int m_deadRow = -1;
+    int m_deadColumn = -1;
     std::string m_pending;  // an incomplete escape sequence
 };
 

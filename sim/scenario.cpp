@@ -181,6 +181,46 @@ const std::map<std::string, Setter>& Keys() {
              s.faultOverRange = a[1] == "over";
              return true;
          }},
+        {"serial_terminal", Flag(&SScenario::serialTerminal)},
+        {"usb_stick", Flag(&SScenario::usbStick)},
+        {"network",
+         [](const Args& a, SScenario& s, std::string& e) {
+             static const std::map<std::string, ENetwork> states = {
+                 {"up", ENetwork::Up},
+                 {"down", ENetwork::Down},
+                 {"unplugged", ENetwork::Unplugged}};
+             auto it = a.size() == 1 ? states.find(a[0]) : states.end();
+             if (it == states.end()) {
+                 e = "expects up, down or unplugged";
+                 return false;
+             }
+             s.network = it->second;
+             return true;
+         }},
+        {"dead_key",
+         [](const Args& a, SScenario& s, std::string& e) {
+             if (a.size() != 1 || a[0].find_first_not_of(kKeypadChars) != std::string::npos) {
+                 e = std::string("expects one word of keypad characters (") + kKeypadChars + ")";
+                 return false;
+             }
+             s.deadKeys = a[0];
+             return true;
+         }},
+        {"dead_cell",
+         [](const Args& a, SScenario& s, std::string& e) {
+             // Counted from 1, as the display's own place command counts.
+             double row = 0;
+             double column = 0;
+             if (a.size() != 2 || !ToDouble(a[0], row) || !ToDouble(a[1], column) || row < 1 ||
+                 row > 4 || column < 1 || column > 20 || row != std::floor(row) ||
+                 column != std::floor(column)) {
+                 e = "expects a row 1-4 and a column 1-20";
+                 return false;
+             }
+             s.deadCellRow = static_cast<int>(row) - 1;
+             s.deadCellColumn = static_cast<int>(column) - 1;
+             return true;
+         }},
     };
     return keys;
 }

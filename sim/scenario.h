@@ -8,6 +8,9 @@
 
 namespace qvx::sim {
 
+// The network around the board: its hosts answer, stay silent, or the cable is out.
+enum class ENetwork { Up, Down, Unplugged };
+
 // Which transducer a fault acts on.
 enum class ETransducer { Sample, Po, PortDifferential, ReservoirDifferential, Temperature };
 
@@ -71,7 +74,22 @@ struct SScenario {
     bool transducerFault = false;
     ETransducer faultTransducer = ETransducer::Sample;
     bool faultOverRange = true;  // over range (0xFFFFFF) or under range (0)
+
+    // Around the board: a terminal on the first serial port whose operator types what a prompt
+    // asks for, the network whose hosts answer the board's pings, and a stick in the USB port.
+    bool serialTerminal = true;
+    ENetwork network = ENetwork::Up;
+    bool usbStick = true;
+
+    // Faults of the front panel's connection to the board: keypad characters that never reach
+    // the controller, and a display cell (row 0-3, column 0-19) whose pixels never light.
+    std::string deadKeys;
+    int deadCellRow = -1;
+    int deadCellColumn = -1;
 };
+
+// The keypad's characters, as the keypad sends them.
+inline constexpr const char* kKeypadChars = "0123456789.ACESX";
 
 // Parses scenario text. On failure returns false and sets `error` to "line N: ...".
 bool ParseScenario(const std::string& text, SScenario& out, std::string& error);

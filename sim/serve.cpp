@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include "platform/board/command_runner.h"
 #include "platform/board/paths.h"
 
 namespace qvx::sim {
@@ -47,10 +49,93 @@ bool MakeFifo(const char* boardPath, std::string& error) {
     return true;
 }
 
+// The replies of the board's commands that the simulated hardware around it decides, each its
+// exit status on the first line and then what it prints. "ping -c 4 HOST" on a
+// board whose network answers, and on one whose hosts stay silent; the board reads the
+// statistics line.
+const char* const kPingAnswered =
+    "0\n"
+    "PING host 56(84) bytes of data.\n"
+    "64 bytes from host: icmp_seq=1 ttl=64 time=0.41 ms\n"
+    "64 bytes from host: icmp_seq=2 ttl=64 time=0.38 ms\n"
+    "64 bytes from host: icmp_seq=3 ttl=64 time=0.40 ms\n"
+    "64 bytes from host: icmp_seq=4 ttl=64 time=0.39 ms\n"
+    "\n"
+    "--- host ping statistics ---\n"
+    "4 packets transmitted, 4 received, 0% packet loss, time 3004ms\n"
+    "rtt min/avg/max/mdev = 0.380/0.395/0.410/0.011 ms\n";
+const char* const kPingUnanswered =
+    "1\n"
+    "PING host 56(84) bytes of data.\n"
+    "\n"
+    "--- host ping statistics ---\n"
+    "4 packets transmitted, 0 received, 100% packet loss, time 3062ms\n";
+// Without a cable there is no route: ping gives up before sending anything.
+const char* const kPingUnplugged =
+    "2\n"
+    "ping: connect: Network is unreachable\n";
+
+// The board's mount of a USB stick's partition when no stick is in.
+const char* const kMountNoStick = "32\nmount: special device /dev/sda1 does not exist\n";
+
+std::string ReplyPath(const char* program) {
+    return qvx::board::BoardPath(qvx::board::kPathRecordedReplies) + "/" + program;
+}
+
+bool WriteReply(const char* program, const std::string& text, std::string& error) {
+    const std::string path = ReplyPath(program);
+    const std::string temp = path + ".tmp";
+    FILE* f = std::fopen(temp.c_str(), "w");
+    bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f != nullptr) ok = std::fclose(f) == 0 && ok;
+    // Renamed into place: a command run meanwhile reads the old reply or the new one, never half.
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        unlink(temp.c_str());
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 CAnalyzerServer::CAnalyzerServer(const SScenario& scenario)
-    : m_board(scenario), m_interconnect(m_board), m_gauges(m_board) {}
+    : m_surroundings(scenario), m_board(scenario), m_interconnect(m_board), m_gauges(m_board) {
+    m_terminal.SetAttached(scenario.serialTerminal);
+}
+
+bool CAnalyzerServer::WriteReplies(std::string& error) const {
+    const char* ping = m_surroundings.network == ENetwork::Up     ? kPingAnswered
+                       : m_surroundings.network == ENetwork::Down ? kPingUnanswered
+                                                                  : kPingUnplugged;
+    if (!WriteReply("ping", ping, error)) return false;
+    // With a stick in, the mount answers as a recorded command does: done, nothing said.
+    if (m_surroundings.usbStick) {
+        unlink(ReplyPath("mount").c_str());
+        return true;
+    }
+    return WriteReply("mount", kMountNoStick, error);
+}
+
+bool CAnalyzerServer::Control(const std::string& line, double now, std::string& error) {
+    std::string key = line.substr(0, line.find_first_of(" \t"));
+    if (key == "serial_terminal" || key == "network" || key == "usb_stick" ||
+        key == "clear_faults") {
+        SScenario updated = m_surroundings;
+        if (key == "clear_faults") {
+            updated.serialTerminal = true;
+            updated.network = ENetwork::Up;
+            updated.usbStick = true;
+        } else if (!ParseScenario(line, updated, error)) {
+            return false;
+        }
+        m_surroundings = updated;
+        m_terminal.SetAttached(updated.serialTerminal);
+        if (!WriteReplies(error)) return false;
+        if (key != "clear_faults") return true;
+    }
+    return m_board.Control(line, now, error);
+}
 
 CAnalyzerServer::~CAnalyzerServer() {
     Close();
@@ -98,10 +183,15 @@ bool CAnalyzerServer::Open(std::string& error) {
         }
     }
     m_open = true;
+    if (!qvx::board::MakeParentDirs(std::string(qvx::board::kPathRecordedReplies) + "/ping")) {
+        error = "cannot create " + qvx::board::BoardPath(qvx::board::kPathRecordedReplies);
+        return false;
+    }
     if (!OpenTerminal(qvx::board::kPathChainSerial, m_chainMaster, m_chainSlave, error) ||
         !OpenTerminal(qvx::board::kPathConsoleSerial, m_gaugeMaster, m_gaugeSlave, error) ||
         !MakeFifo(qvx::board::kPathInterconnectIn, error) ||
-        !MakeFifo(qvx::board::kPathInterconnectOut, error) || !MakeFifo(kPathSimControl, error))
+        !MakeFifo(qvx::board::kPathInterconnectOut, error) || !MakeFifo(kPathSimControl, error) ||
+        !WriteReplies(error))
         return false;
     // Read-write opens never block and never see end of file when the controller closes.
     m_interconnectIn.reset(open(qvx::board::BoardPath(qvx::board::kPathInterconnectIn).c_str(),
@@ -129,8 +219,10 @@ void CAnalyzerServer::ServeOnce(int timeoutMs, const std::function<double()>& no
         if (!in.empty()) WriteSome(m_chainMaster.get(), m_board.Receive(in, now()));
     }
     if (fds[1].revents & POLLIN) {
+        // The gauges and the terminal both listen; each answers only what is meant for it.
         std::string in = ReadAvailable(m_gaugeMaster.get());
-        if (!in.empty()) WriteSome(m_gaugeMaster.get(), m_gauges.Receive(in, now()));
+        if (!in.empty())
+            WriteSome(m_gaugeMaster.get(), m_gauges.Receive(in, now()) + m_terminal.Receive(in));
     }
     if (fds[2].revents & POLLIN) {
         std::string in = ReadAvailable(m_interconnectIn.get());
@@ -147,12 +239,10 @@ void CAnalyzerServer::ServeOnce(int timeoutMs, const std::function<double()>& no
             std::string line = m_controlLine.substr(0, end);
             m_controlLine.erase(0, end + 1);
             if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-            if (controlExtension && controlExtension(line)) {
-                if (onControl) onControl(line, true, "");
-                continue;
-            }
             std::string error;
-            bool ok = m_board.Control(line, now(), error);
+            bool handled = false;
+            bool ok = !controlExtension || controlExtension(line, handled, error);
+            if (ok && !handled) ok = Control(line, now(), error);
             if (onControl) onControl(line, ok, error);
         }
         if (m_controlLine.size() > 4096) m_controlLine.clear();
@@ -170,6 +260,8 @@ void CAnalyzerServer::Close() {
          {qvx::board::kPathChainSerial, qvx::board::kPathConsoleSerial,
           qvx::board::kPathInterconnectIn, qvx::board::kPathInterconnectOut, kPathSimControl})
         unlink(qvx::board::BoardPath(p).c_str());
+    for (const char* program : {"ping", "mount"}) unlink(ReplyPath(program).c_str());
+    rmdir(qvx::board::BoardPath(qvx::board::kPathRecordedReplies).c_str());
 }
 
 CPanelServer::~CPanelServer() {
@@ -211,12 +303,23 @@ bool CPanelServer::ServeOnce(int timeoutMs, int extraFd, bool* extraReady) {
 }
 
 void CPanelServer::Type(char typed) {
-    std::string keys = KeypadCharsForTypedKey(typed);
-    if (!keys.empty()) WriteSome(m_kpd.get(), keys);
+    SendKeypadChars(KeypadCharsForTypedKey(typed));
 }
 
 void CPanelServer::SendKeypadChars(const std::string& chars) {
-    if (!chars.empty()) WriteSome(m_kpd.get(), chars);
+    std::string sent;
+    for (char c : chars)
+        if (m_deadKeys.find(c) == std::string::npos) sent.push_back(c);
+    if (!sent.empty()) WriteSome(m_kpd.get(), sent);
+}
+
+bool CPanelServer::SetFaults(const SScenario& faults) {
+    m_deadKeys = faults.deadKeys;
+    const CDisplayModel before = m_display;
+    m_display.SetDeadCell(faults.deadCellRow, faults.deadCellColumn);
+    for (int r = 0; r < CDisplayModel::kRows; ++r)
+        if (m_display.Row(r) != before.Row(r)) return true;
+    return false;
 }
 
 void CPanelServer::Close() {

@@ -3,8 +3,9 @@
 inline constexpr const char* kPathSimControl = "/var/sim/control";
 
 // Serves the simulated hardware where the controller's path table expects it: pseudo-terminals
-// for the module chain ("/dev/ttyAM1") and the first serial port with the gauges
-// ("/dev/ttyAM0"), and the interconnect device's two FIFOs, all under the board root. The
+// for the module chain ("/dev/ttyAM1") and the first serial port with the gauges and a terminal
+// ("/dev/ttyAM0"), the interconnect device's two FIFOs, and the replies that the controller's
+// recorded ping and mount get from the network and the USB port, all under the board root. The
 // controller opens the terminal links as if they were the board's serial ports.
 #pragma once
 
@@ -41,17 +42,28 @@ public:
     // its outcome.
     std::function<void()> onBuzzer;
     std::function<void(const std::string& line, bool ok, const std::string& error)> onControl;
-    // Takes control lines the module does not know first (returns true when it handled one);
-    // sim_analyzer uses it for "key ..." when it serves the front panel too.
-    std::function<bool(const std::string& line)> controlExtension;
+    // Sees every control line first; sets `handled` when the line was its own, and returns false
+    // with a message when it refused it. sim_analyzer uses it for the front panel's lines ("key
+    // ...", its faults) when it serves the panel too.
+    std::function<bool(const std::string& line, bool& handled, std::string& error)>
+        controlExtension;
+    // One control line for the hardware around the module ("serial_terminal yes|no", "network
+    // up|down|unplugged", "usb_stick yes|no"; "clear_faults" also plugs the terminal and the stick
+    // in and brings the network up), else for the module (CModuleBoard::Control).
+    bool Control(const std::string& line, double now, std::string& error);
 
 private:
     bool OpenTerminal(const char* boardPath, board::CUniqueFd& master, board::CUniqueFd& slave,
                       std::string& error);
+    // The network and the USB port as the controller's recorded commands see them: the
+    // replies its ping and mount get.
+    bool WriteReplies(std::string& error) const;
 
+    SScenario m_surroundings;  // the terminal, the network and the stick, as switched last
     CModuleBoard m_board;
     CInterconnectDevice m_interconnect;
     CGauges m_gauges;
+    CSerialTerminal m_terminal;
     board::CUniqueFd m_chainMaster;
     board::CUniqueFd m_chainSlave;
     board::CUniqueFd m_gaugeMaster;
@@ -81,12 +93,16 @@ public:
     void Type(char typed);
     // Keypad characters as they are ("A", "E", digits...).
     void SendKeypadChars(const std::string& chars);
+    // The panel's faults of a scenario: its dead keys never reach the controller, its dead
+    // display cell never lights. Returns true when the screen as seen changed.
+    bool SetFaults(const SScenario& faults);
     void Close();
 
     const CDisplayModel& Display() const { return m_display; }
 
 private:
     CDisplayModel m_display;
+    std::string m_deadKeys;
     board::CUniqueFd m_lcd;
     board::CUniqueFd m_kpd;
     bool m_open = false;

@@ -341,6 +341,10 @@ TEST_F(CPUSerial, ATerminalThatTypesThePatternPasses) {
     EXPECT_EQ(test.DoTestSerial(&console), KEY_ENTER);
     EXPECT_EQ(base.lines[2].substr(0, 6), "Passed");
     EXPECT_EQ(g_winches.load(), 2);
+    // The terminal's Enter, left behind the six characters, is not handed on with the port:
+    // the link process would take it for a key.
+    char left = 0;
+    EXPECT_LT(::read(port.FD(), &left, 1), 1) << int(left);
 }
 
 TEST_F(CPUSerial, ASilentTerminalFailsAfterTheTimeLimitAndHandsThePortBack) {
@@ -391,6 +395,30 @@ TEST_F(Operator, TheKeypadTestShowsTheLastTwentyKeys) {
     base.keys.push_back(KEY_ENTER);
     SQTInterconnectTest::DoTestKeypad(&console, "Keypad?");
     EXPECT_EQ(base.lines[2], "5" + std::string(19, '1'));
+}
+
+// One menu for every visit: a visit left with [DONE] keeps where the tests were left, one left
+// with [ESCAPE] puts back what they were at its start.
+TEST_F(Operator, TheQualityMenuKeepsTheTestsOnDoneAndRestoresThemOnEscape) {
+    SQualityTestMenu* menu = SQualityTestMenu::Instance(nullptr, 0);
+    EXPECT_EQ(SQualityTestMenu::Instance(nullptr, 42), menu);
+    struct Case {
+        int leave;
+        bool kept;
+        int option;  // the interconnect test's screen afterwards
+        int test;    // the menu's test choice afterwards
+    } cases[] = {{KEY_DONE, true, 5202, 4702}, {KEY_ESCAPE, false, 5200, 4701}};
+    for (const Case& c : cases) {
+        menu->SetDefaults();
+        // To the interconnect test, "Next" through its three screens, and out of the menu.
+        base.keys = {KEY_NEXT, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, c.leave};
+        base.ranOut = false;
+        EXPECT_EQ(menu->Edit(&console), c.kept) << c.leave;
+        EXPECT_EQ(menu->cInterconnect.cOption.Value(), c.option) << c.leave;
+        EXPECT_EQ(menu->cTest.Value(), c.test) << c.leave;
+        EXPECT_FALSE(base.ranOut) << c.leave;
+    }
+    menu->SetDefaults();
 }
 
 TEST_F(Operator, ThePixelTestRestoresEveryLine) {

@@ -42,6 +42,31 @@ void AppendToLog(const std::string& line) {
     (void)n;
 }
 
+// The reply a simulator left for the program; false when there is none or it is not one.
+bool ReplyFromFile(const std::string& program, CommandResult& r) {
+    std::string name = program.substr(program.rfind('/') + 1);
+    if (name.empty() || name[0] == '.') return false;
+    CUniqueFd fd(open((BoardPath(kPathRecordedReplies) + "/" + name).c_str(),
+                      O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd) return false;
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while (text.size() < kMaxOutput + 16 && (n = read(fd.get(), buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<size_t>(n));
+    size_t end = text.find('\n');
+    if (end == std::string::npos || end == 0 || end > 4) return false;
+    int status = 0;
+    for (size_t i = 0; i < end; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        status = status * 10 + (text[i] - '0');
+    }
+    if (status > 255) return false;
+    r.exitStatus = status;
+    r.output = text.substr(end + 1, kMaxOutput);
+    return true;
+}
+
 CommandResult Record(const std::vector<std::string>& argv) {
     g_recorded.push_back(argv);
     AppendToLog(FormatCommandLine(argv));
@@ -52,6 +77,8 @@ CommandResult Record(const std::vector<std::string>& argv) {
     if (it != g_replies.end()) {
         r.exitStatus = it->second.first;
         r.output = it->second.second;
+    } else {
+        ReplyFromFile(argv[0], r);
     }
     return r;
 }

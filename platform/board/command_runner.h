@@ -6,7 +6,8 @@
 // is not "/", or QVX_COMMANDS=record) it records the command instead of changing this machine: in
 // memory, and as one line in the command log (kPathCommandLog under the root) so that a test can
 // see the commands of every controller process. A recorded command answers with the reply set
-// for its program (SetRecordedReply), or with exit status 0 and no output.
+// for its program (SetRecordedReply), else with the reply a simulator left for it under
+// kPathRecordedReplies, else with exit status 0 and no output.
 //
 // Use:
 //     qvx::board::InitCommandsFromEnvironment();       // after the root is set
@@ -29,6 +30,12 @@ struct CommandResult {
 };
 
 enum class CommandMode { Run, Record };
+
+// Simulation: where a simulator leaves the replies of recorded commands (the network a ping
+// reaches, say), one file per program named as the program's last path component: its exit
+// status on the first line, its output after that. Read at every command, so a reply can change
+// while the controller runs.
+inline constexpr const char* kPathRecordedReplies = "/var/sim/replies";
 
 // Chooses the mode: QVX_COMMANDS=run or record, else Record unless the root is "/".
 void InitCommandsFromEnvironment();

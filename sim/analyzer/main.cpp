@@ -10,7 +10,11 @@
 // Faults can be switched while it runs by writing lines to the FIFO var/sim/control under the
 // root, e.g. `echo "leak 0.5" > ROOT/var/sim/control`, "silent_after 0", "clear_faults",
 // "sample_tube off", "sample_tube reference 50", "dewar empty", "gas_supply helium closed"
-// (see CModuleBoard::Control).
+// (see CModuleBoard::Control); "serial_terminal no" unplugs the terminal on the first serial
+// port, "network down" silences the hosts the controller pings ("unplugged": no route), "usb_stick
+// no" takes the stick out of the USB port (the stick's files are the folder mnt/usb under the
+// root); with --panel, "dead_key 7" keeps a keypad character from the controller and "dead_cell 4
+// 20" puts out a display cell.
 #include <signal.h>
 
 #include <cstdio>
@@ -94,16 +98,36 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "sim_analyzer: control refused: %s\n", error.c_str());
     };
     qvx::sim::CPanelServer panel;
+    qvx::sim::SScenario panelFaults = scenario;
+    bool screenChanged = false;
     if (!screenFile.empty()) {
         if (!panel.Open(error)) {
             std::fprintf(stderr, "sim_analyzer: %s\n", error.c_str());
             return 1;
         }
-        server.controlExtension = [&panel](const std::string& line) {
-            if (line.compare(0, 4, "key ") != 0) return false;
-            std::string chars = line.substr(4);
-            chars.erase(chars.find_last_not_of(" \r\n") + 1);
-            panel.SendKeypadChars(chars);
+        if (panel.SetFaults(scenario)) screenChanged = true;
+        server.controlExtension = [&panel, &panelFaults, &screenChanged](
+                                      const std::string& line, bool& handled, std::string& error) {
+            std::string key = line.substr(0, line.find_first_of(" \t"));
+            if (key == "key") {
+                handled = true;
+                std::string chars = line.substr(4);
+                chars.erase(chars.find_last_not_of(" \r\n") + 1);
+                panel.SendKeypadChars(chars);
+                return true;
+            }
+            if (key == "clear_faults") {
+                // The rest of the instrument is put right as well.
+                panelFaults = qvx::sim::SScenario();
+            } else if (key == "dead_key" || key == "dead_cell") {
+                handled = true;
+                qvx::sim::SScenario updated = panelFaults;
+                if (!qvx::sim::ParseScenario(line, updated, error)) return false;
+                panelFaults = updated;
+            } else {
+                return true;
+            }
+            if (panel.SetFaults(panelFaults)) screenChanged = true;
             return true;
         };
     }
@@ -113,8 +137,10 @@ int main(int argc, char** argv) {
                  qvx::board::ClockScale());
     while (!g_stop) {
         server.ServeOnce(screenFile.empty() ? 200 : 50, now);
-        if (!screenFile.empty() && panel.ServeOnce(0))
+        if (!screenFile.empty() && (panel.ServeOnce(0) || screenChanged)) {
+            screenChanged = false;
             qvx::sim::WriteScreenFile(screenFile, panel.Display());
+        }
     }
     server.Close();
     panel.Close();

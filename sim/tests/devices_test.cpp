@@ -55,5 +55,17 @@ TEST(Gauges, OtherTrafficAndAbsentGaugesGetNoAnswer) {
     EXPECT_EQ(gauges.Receive("*0100P3\n#01RD\r", 0.0), "");
 }
 
+TEST(SerialTerminal, TypesWhatThePromptAsksForAndNothingElse) {
+    CSerialTerminal terminal;
+    EXPECT_EQ(terminal.Receive("report line\r\n*0100P3\n"), "");
+    // The prompt may come in pieces, as a port delivers it.
+    EXPECT_EQ(terminal.Receive("Enter the characters 9Fd~[! and th"), "");
+    EXPECT_EQ(terminal.Receive("en press Enter\r\n"), "9Fd~[!\r");
+    EXPECT_EQ(terminal.Receive("Enter the characters  and then press Enter\n"), "\r");
+    // Unplugged, nobody types.
+    terminal.SetAttached(false);
+    EXPECT_EQ(terminal.Receive("Enter the characters 9Fd~[! and then press Enter\r\n"), "");
+}
+
 }  // namespace
 }  // namespace qvx::sim::test

@@ -51,6 +51,17 @@ TEST(Display, TextBeyondTheLastColumnIsDroppedAndLatinOneBecomesUtf8) {
     EXPECT_EQ(d.Row(1).substr(0, 3), "p\xc2\xb0");
 }
 
+TEST(Display, ADeadCellShowsBlankWhateverIsWrittenToIt) {
+    CDisplayModel d;
+    d.SetDeadCell(3, 19);
+    d.Feed(Place(3, 0) + std::string(20, '\xff'));
+    EXPECT_EQ(d.Cell(3, 18), "\xc3\xbf");
+    EXPECT_EQ(d.Cell(3, 19), " ");
+    EXPECT_EQ(d.RawAt(3, 19), '\xff');  // written all the same: the fault is in the glass
+    d.SetDeadCell(-1, -1);
+    EXPECT_EQ(d.Cell(3, 19), "\xc3\xbf");
+}
+
 TEST(Keys, TypedKeysBecomeKeypadCharacters) {
     struct Case {
         char typed;

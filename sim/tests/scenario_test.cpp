@@ -25,7 +25,12 @@ TEST(Scenario, KeysSetSampleInstrumentAndFaults) {
                       "stuck_valve 3 open\n"
                       "transducer_fault po under\n"
                       "silent_after 120\n"
-                      "seed 4294967296\n",
+                      "seed 4294967296\n"
+                      "serial_terminal no\n"
+                      "network down\n"
+                      "usb_stick no\n"
+                      "dead_key 7A\n"
+                      "dead_cell 4 20\n",
                       s, error))
         << error;
     EXPECT_DOUBLE_EQ(s.sampleMassG, 0.25);
@@ -44,6 +49,12 @@ TEST(Scenario, KeysSetSampleInstrumentAndFaults) {
     EXPECT_FALSE(s.faultOverRange);
     EXPECT_DOUBLE_EQ(s.silentAfterS, 120.0);
     EXPECT_EQ(s.seed, 4294967296ul);
+    EXPECT_FALSE(s.serialTerminal);
+    EXPECT_EQ(s.network, ENetwork::Down);
+    EXPECT_FALSE(s.usbStick);
+    EXPECT_EQ(s.deadKeys, "7A");
+    EXPECT_EQ(s.deadCellRow, 3);  // counted from 1 in the text, as the display counts
+    EXPECT_EQ(s.deadCellColumn, 19);
 }
 
 TEST(Scenario, BadLinesNameTheLineAndLeaveTheScenarioUntouched) {
@@ -61,6 +72,12 @@ TEST(Scenario, BadLinesNameTheLineAndLeaveTheScenarioUntouched) {
         {"seed 18446744073709551616\n", "line 1: seed expects a whole number from 0 to 2^64 - 1"},
         {"seed 2.5\n", "line 1: seed expects a whole number from 0 to 2^64 - 1"},
         {"seed -1\n", "line 1: seed expects a whole number from 0 to 2^64 - 1"},
+        {"dead_key 7q\n",
+         "line 1: dead_key expects one word of keypad characters "
+         "(0123456789.ACESX)"},
+        {"dead_cell 5 1\n", "line 1: dead_cell expects a row 1-4 and a column 1-20"},
+        {"dead_cell 1 0\n", "line 1: dead_cell expects a row 1-4 and a column 1-20"},
+        {"network sideways\n", "line 1: network expects up, down or unplugged"},
         {"transducer_fault sample sideways\n",
          "line 1: transducer_fault expects sample|po|portdiff|resdiff|temperature and over or "
          "under"},

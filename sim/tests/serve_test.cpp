@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "platform/board/command_runner.h"
 #include "platform/board/paths.h"
 #include "platform/board/unique_fd.h"
 
@@ -39,10 +40,11 @@ protected:
         qvx::board::SetRoot(m_root);
     }
     void TearDown() override {
-        for (const char* p : {"/dev/ttyAM0", "/dev/ttyAM1", "/dev/interconnect_in",
-                              "/dev/interconnect_out", "/var/sim/control"})
+        for (const char* p :
+             {"/dev/ttyAM0", "/dev/ttyAM1", "/dev/interconnect_in", "/dev/interconnect_out",
+              "/var/sim/control", "/var/log/qvx_commands.log"})
             unlink((m_root + p).c_str());
-        for (const char* d : {"/dev", "/var/sim", "/var"}) rmdir((m_root + d).c_str());
+        for (const char* d : {"/dev", "/var/sim", "/var/log", "/var"}) rmdir((m_root + d).c_str());
         EXPECT_EQ(rmdir(m_root.c_str()), 0) << "the simulator left files in " << m_root;
         qvx::board::SetRoot("/");
     }
@@ -67,6 +69,68 @@ protected:
 
     std::string m_root;
 };
+
+TEST_F(ServeTest, TheTerminalAndTheNetworkAroundTheBoardFollowTheirSwitches) {
+    board::SetCommandMode(board::CommandMode::Record);
+    board::ClearRecordedReplies();
+    CAnalyzerServer server{SScenario()};
+    std::string error;
+    ASSERT_TRUE(server.Open(error)) << error;
+    CUniqueFd port(open((m_root + "/dev/ttyAM0").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+    ASSERT_TRUE(port);
+    const std::string prompt = "Enter the characters 9Fd~[! and then press Enter\r\n";
+    // What comes back on the port within a few rounds of serving.
+    auto answer = [&] {
+        EXPECT_EQ(write(port.get(), prompt.data(), prompt.size()),
+                  static_cast<ssize_t>(prompt.size()));
+        std::string in;
+        for (int round = 0; round < 3; ++round) {
+            server.ServeOnce(50, [] { return 1.0; });
+            char buf[64];
+            ssize_t n;
+            while ((n = read(port.get(), buf, sizeof buf)) > 0)
+                in.append(buf, static_cast<size_t>(n));
+        }
+        return in;
+    };
+    auto ping = [] { return board::RunCommand({"ping", "-c", "4", "192.168.77.100"}); };
+
+    EXPECT_EQ(answer(), "9Fd~[!\r");
+    auto r = ping();
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_NE(r.output.find(" 0% packet loss"), std::string::npos) << r.output;
+
+    EXPECT_TRUE(server.Control("serial_terminal no", 2.0, error)) << error;
+    EXPECT_TRUE(server.Control("network down", 2.0, error)) << error;
+    EXPECT_EQ(answer(), "");
+    r = ping();
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_NE(r.output.find(" 100% packet loss"), std::string::npos) << r.output;
+    EXPECT_TRUE(server.Control("network unplugged", 2.0, error)) << error;
+    r = ping();
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.output.find("packet loss"), std::string::npos) << r.output;
+    EXPECT_FALSE(server.Control("network sideways", 2.0, error));
+    // The stick out of the USB port: its mount fails, and a recorded mount is done again once the
+    // stick is back.
+    auto mount = [] { return board::RunCommand({"/bin/mount", "-t", "vfat", "a", "b"}); };
+    EXPECT_EQ(mount().exitStatus, 0);
+    EXPECT_TRUE(server.Control("usb_stick no", 2.0, error)) << error;
+    EXPECT_EQ(mount().exitStatus, 32);
+
+    // Clearing the faults puts the terminal and the network back with the module's faults.
+    EXPECT_TRUE(server.Control("servo_stuck yes", 2.0, error)) << error;
+    EXPECT_TRUE(server.Control("clear_faults", 3.0, error)) << error;
+    EXPECT_FALSE(server.Board().Model().Scenario().servoStuck);
+    EXPECT_EQ(answer(), "9Fd~[!\r");
+    EXPECT_EQ(ping().exitStatus, 0);
+    EXPECT_EQ(mount().exitStatus, 0);
+
+    port.reset();
+    server.Close();
+    struct stat st {};
+    EXPECT_NE(lstat((m_root + "/var/sim/replies").c_str(), &st), 0);
+}
 
 TEST_F(ServeTest, ChainGaugesAndInterconnectAnswerThroughTheBoardPaths) {
     const int descriptorsBefore = OpenDescriptors();
@@ -161,6 +225,19 @@ TEST(PanelServe, DisplayBytesAreDrawnAndTypedKeysReachTheKeypad) {
         char keys[8] = {};
         EXPECT_EQ(read(kpd.get(), keys, sizeof keys), 3);
         EXPECT_EQ(std::string(keys, 3), "EAX");
+
+        // A dead key never reaches the keypad device, typed or sent; a dead cell goes blank.
+        SScenario faults;
+        faults.deadKeys = "E5";
+        faults.deadCellRow = 0;
+        faults.deadCellColumn = 0;
+        EXPECT_TRUE(panel.SetFaults(faults));
+        EXPECT_EQ(panel.Display().Row(0), " 573 V5.03          ");
+        panel.Type('e');
+        panel.SendKeypadChars("A5X6E");
+        EXPECT_EQ(read(kpd.get(), keys, sizeof keys), 3);
+        EXPECT_EQ(std::string(keys, 3), "AX6");
+        EXPECT_FALSE(panel.SetFaults(faults));
     }
     struct stat st {};
     EXPECT_NE(lstat((root + "/dev/lcd").c_str(), &st), 0);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "platform/board/clock.h"
 #include "platform/board/command_runner.h"
@@ -197,6 +198,45 @@ TEST(BoardCommands, RecordModeRecordsAndLogsWithoutRunning) {
     std::stringstream ss;
     ss << log.rdbuf();
     EXPECT_EQ(ss.str(), "/sbin/ifconfig eth0\n/bin/date -s \"2026-01-02 03:04; rm -rf /\"\n");
+    ClearRecordedReplies();
+}
+
+TEST(BoardCommands, RecordedCommandAnswersWithTheReplyASimulatorLeft) {
+    TempRoot root;
+    SetCommandMode(CommandMode::Record);
+    ClearRecordedReplies();
+    ASSERT_TRUE(MakeParentDirs(std::string(kPathRecordedReplies) + "/x"));
+    const std::string dir = BoardPath(kPathRecordedReplies) + "/";
+    struct Case {
+        const char* file;  // the reply file's text; nullptr: none
+        std::vector<std::string> argv;
+        int status;
+        const char* output;
+    } cases[] = {
+        // Found by the program's last path component.
+        {"1\n4 packets transmitted, 0 received, 100% packet loss\n",
+         {"/bin/ping", "-c", "4", "10.0.0.9"},
+         1,
+         "4 packets transmitted, 0 received, 100% packet loss\n"},
+        {"0\n", {"ping"}, 0, ""},
+        // Not a reply: the plain recorded answer.
+        {nullptr, {"ping"}, 0, ""},
+        {"x\nout\n", {"ping"}, 0, ""},
+        {"256\nout\n", {"ping"}, 0, ""},
+        {"no line end", {"ping"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        unlink((dir + "ping").c_str());
+        if (c.file) std::ofstream(dir + "ping") << c.file;
+        auto r = RunCommand(c.argv);
+        EXPECT_TRUE(r.started);
+        EXPECT_EQ(r.exitStatus, c.status) << (c.file ? c.file : "none");
+        EXPECT_EQ(r.output, c.output) << (c.file ? c.file : "none");
+    }
+    // A reply set in the process comes first.
+    std::ofstream(dir + "ping") << "1\nfrom the file\n";
+    SetRecordedReply("ping", 0, "set here\n");
+    EXPECT_EQ(RunCommand({"ping"}).output, "set here\n");
     ClearRecordedReplies();
 }
 

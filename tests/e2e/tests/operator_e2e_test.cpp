@@ -231,30 +231,53 @@ TEST_F(Operator, AZeroFromTheCalibrationMenuShowsInTheUnitConfiguration) {
     EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
 }
 
-// The same walk with the vacuum valve stuck open: the close command is sent, but each time the
-// sub-menu is entered again the module reports the valve open and the screen offers to close it:
-// the technician sees the fault.
-TEST_F(QualityValve, AStuckValveKeepsOfferingTheSameAction) {
-    ASSERT_NO_FATAL_FAILURE(Boot("serial K1\npo_tube yes\nstuck_valve 0 open\n"));
+// The same walk with a stuck valve: the command is sent and the offer flips, but each time the
+// sub-menu is entered again the module reports the valve as it really stands and the screen
+// offers the same action again: the technician sees the fault.
+struct SStuckCase {
+    const char* name;
+    const char* fault;   // the simulator's stuck valve
+    const char* enters;  // from the first screen to the valve's
+    const char* label;
+    const char* offer;  // what the stuck valve's state makes the sub-menu offer
+    const char* after;  // the offer once the command went out
+    const char* leave;  // from the sub-menu through the last screen and out of the menu
+};
+
+class QualityStuckValve : public Operator, public ::testing::WithParamInterface<SStuckCase> {};
+
+TEST_P(QualityStuckValve, KeepsOfferingTheSameAction) {
+    const SStuckCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Boot("serial K1\npo_tube yes\n"));
+    // Stuck from now on: the start-up's valve check is not this test.
+    ASSERT_NO_FATAL_FAILURE(Control(c.fault));
     Keys("AEAS38.92.45E");
     ASSERT_TRUE(Shows(3, "Analysis Test")) << ScreenText(ReadScreen());
     Keys("E");
     ASSERT_TRUE(Shows(2, "Sample Xducer Value")) << ScreenText(ReadScreen());
-    Keys("EEEEEE");
-    ASSERT_TRUE(Shows(2, "Vacuum Valve?")) << ScreenText(ReadScreen());
+    Keys(c.enters);
+    ASSERT_TRUE(Shows(2, c.label)) << ScreenText(ReadScreen());
     Keys("C");
-    ASSERT_TRUE(Shows(3, "Open/Close Close")) << ScreenText(ReadScreen());
-    Keys("E");  // close: the command goes out, the offer flips
-    ASSERT_TRUE(Shows(3, "Open/Close Open")) << ScreenText(ReadScreen());
-    // Round and into the sub-menu again, long enough for many module refreshes: always "Close".
+    ASSERT_TRUE(Shows(3, c.offer)) << ScreenText(ReadScreen());
+    Keys("E");  // the command goes out, the offer flips
+    ASSERT_TRUE(Shows(3, c.after)) << ScreenText(ReadScreen());
+    // Round and into the sub-menu again, long enough for many module refreshes: the same offer.
     for (int i = 0; i < 5; ++i) {
         Keys("CCC");
-        EXPECT_TRUE(Shows(3, "Open/Close Close", 2000)) << i << "\n" << ScreenText(ReadScreen());
-        EXPECT_FALSE(Shows(3, "Open/Close Open", 500)) << i << "\n" << ScreenText(ReadScreen());
+        EXPECT_TRUE(Shows(3, c.offer, 2000)) << i << "\n" << ScreenText(ReadScreen());
+        EXPECT_FALSE(Shows(3, c.after, 500)) << i << "\n" << ScreenText(ReadScreen());
     }
-    Keys("CCEEEEEEAX");
+    Keys(c.leave);
     EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Valves, QualityStuckValve,
+    ::testing::Values(SStuckCase{"VacuumStuckOpen", "stuck_valve 0 open", "EEEEEE", "Vacuum Valve?",
+                                 "Open/Close Close", "Open/Close Open", "CCEEEEEEAX"},
+                      SStuckCase{"FourSStuckClosed", "stuck_valve 4 closed", "EEEEEEEE",
+                                 "4-s Valve?", "Open/Close Open", "Open/Close Close", "CCEEEEAX"}),
+    [](const ::testing::TestParamInfo<SStuckCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace e2e
@@ -436,6 +459,66 @@ TEST_F(QualityInterconnect, ThePixelTestLightsEveryPixelAndPutsTheScreenBack) {
     Leave("E");
 }
 
+// A keypad key whose line is broken: the keypad test shows every key pressed but that one, and
+// shows it again once the line is mended.
+TEST_F(QualityInterconnect, AKeyThatNeverArrivesIsMissingFromTheKeypadLine) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(StartTest("Keypad?"));
+    ASSERT_TRUE(WaitForScreen([](const Screen& s) {
+        return s[2].rfind("Keypad?", 0) == 0 && s[3].find_first_not_of(' ') == std::string::npos;
+    })) << ScreenText(ReadScreen());
+    ASSERT_NO_FATAL_FAILURE(Control("dead_key 7"));
+    Keys("6789");
+    EXPECT_TRUE(Shows(3, "689                 ")) << ScreenText(ReadScreen());
+    ASSERT_NO_FATAL_FAILURE(Control("clear_faults"));
+    Keys("7");
+    EXPECT_TRUE(Shows(3, "6897                ")) << ScreenText(ReadScreen());
+    ASSERT_NO_FATAL_FAILURE(EndTest("Keypad?"));
+    Leave("EEE");
+}
+
+// A display cell that never lights: the scrolling characters skip over it and the pixel test
+// leaves it dark, where a healthy display shows the next character and every pixel.
+TEST_F(QualityInterconnect, ADeadDisplayCellShowsInTheCharacterAndPixelSteps) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Keys("E");
+    ASSERT_TRUE(Shows(2, "Display?")) << ScreenText(ReadScreen());
+    ASSERT_NO_FATAL_FAILURE(Control("dead_cell 4 10"));
+    ASSERT_NO_FATAL_FAILURE(StartTest("Display?"));
+    auto next = [](unsigned char c) { return c >= 127 ? 32 : c + 1; };
+    // A full line in which every character follows its left neighbour, except that the tenth
+    // stays blank where a printable character is due.
+    EXPECT_TRUE(WaitForScreen([&](const Screen& s) {
+        const std::string& row = s[3];
+        if (s[2].rfind("Display?", 0) != 0 || row.size() != 20 || row[9] != ' ') return false;
+        for (size_t i = 1; i < row.size(); ++i) {
+            auto prev = static_cast<unsigned char>(row[i - 1]);
+            auto cur = static_cast<unsigned char>(row[i]);
+            if (i == 9) {
+                if (next(prev) == ' ') return false;  // a blank was due anyway
+            } else if (i == 10) {
+                if (cur != next(next(static_cast<unsigned char>(row[8])))) return false;
+            } else if (cur != next(prev)) {
+                return false;
+            }
+        }
+        return true;
+    })) << ScreenText(ReadScreen());
+    ASSERT_NO_FATAL_FAILURE(EndTest("Display?"));
+    Keys("E");
+    ASSERT_NO_FATAL_FAILURE(StartTest("Pixel?"));
+    std::string full;
+    for (int i = 0; i < 20; ++i) full += "\xC3\xBF";
+    std::string holed = full;
+    holed.replace(9 * 2, 2, " ");
+    EXPECT_TRUE(WaitForScreen([&](const Screen& s) {
+        return s[0] == full && s[1] == full && s[2] == full && s[3] == holed;
+    })) << ScreenText(ReadScreen());
+    ASSERT_NO_FATAL_FAILURE(EndTest("Pixel?"));
+    ASSERT_NO_FATAL_FAILURE(Control("clear_faults"));
+    Leave("E");
+}
+
 }  // namespace
 }  // namespace e2e
 
@@ -505,11 +588,79 @@ INSTANTIATE_TEST_SUITE_P(
 namespace e2e {
 namespace {
 
+// The CPU test from the quality-test menu to the question of its first screen, "Serial?".
+class QualityCpu : public Operator {
+protected:
+    void Open(const std::string& scenario) {
+        ASSERT_NO_FATAL_FAILURE(Boot(scenario));
+        Keys(kQualityMenu);
+        ASSERT_TRUE(Shows(3, "Analysis Test")) << ScreenText(ReadScreen());
+        Keys("CC");
+        ASSERT_TRUE(Shows(3, "CPU Test")) << ScreenText(ReadScreen());
+        Keys("E");
+        ASSERT_TRUE(Shows(2, "Serial?")) << ScreenText(ReadScreen());
+    }
+};
+
+// The CPU test's serial step with the technician's terminal on the port: the terminal types the
+// characters asked for and the step passes; what the terminal sent never reaches the panel as a
+// key once the port is handed back (the question stays on "Serial?").
+TEST_F(QualityCpu, TheSerialLoopBackPassesWithATerminalOnThePort) {
+    ASSERT_NO_FATAL_FAILURE(Open("serial K1\n"));
+    Keys("C");
+    ASSERT_TRUE(Shows(3, "Test")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(2, "attach terminal")) << ScreenText(ReadScreen());
+    Keys("E");
+    EXPECT_TRUE(Shows(3, "Passed              ")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(WaitForScreen([](const Screen& s) {
+        return s[2].rfind("Serial?", 0) == 0 && s[3].rfind("Next", 0) == 0;
+    })) << ScreenText(ReadScreen());
+    Keys("C");
+    EXPECT_TRUE(WaitForScreen([](const Screen& s) {
+        return s[2].rfind("Serial?", 0) == 0 && s[3].rfind("Test", 0) == 0;
+    })) << ScreenText(ReadScreen());
+    Keys("CEEE");
+    EXPECT_TRUE(Shows(2, "Quality Test?")) << ScreenText(ReadScreen());
+    Keys("AX");
+    EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+}
+
+// The CPU test's USB step with no stick in the port: the mount fails, is undone, and the step
+// asks for the stick again, whatever the folder holds; with the stick put in, the same step
+// passes.
+TEST_F(QualityCpu, TheUsbStepKeepsAskingWhileNoStickIsIn) {
+    ASSERT_NO_FATAL_FAILURE(Open("serial K1\nusb_stick no\n"));
+    ASSERT_EQ(system(("mkdir -p " + Path("/mnt/usb")).c_str()), 0);
+    for (const char* f : {"Pass1", "Pass2", "Pass3"}) std::ofstream(Path("/mnt/usb/") + f) << "x";
+    Keys("EE");
+    ASSERT_TRUE(Shows(2, "USB?")) << ScreenText(ReadScreen());
+    Keys("C");
+    ASSERT_TRUE(Shows(3, "Test")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(3, "Insert, then Enter")) << ScreenText(ReadScreen());
+    const std::string log = Path("/var/log/qvx_commands.log");
+    Keys("E");
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(log).find("umount ") != std::string::npos; }))
+        << ReadFile(log);
+    EXPECT_TRUE(Shows(3, "Insert, then Enter")) << ScreenText(ReadScreen());
+    ASSERT_NO_FATAL_FAILURE(Control("usb_stick yes"));
+    Keys("E");
+    EXPECT_TRUE(Shows(3, "Passed", 15000)) << ScreenText(ReadScreen());
+    Keys("E");
+    EXPECT_TRUE(Shows(3, "Next")) << ScreenText(ReadScreen());
+    Keys("E");
+    EXPECT_TRUE(Shows(2, "Quality Test?")) << ScreenText(ReadScreen());
+    Keys("AX");
+    EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+}
+
 // The CPU test's serial step with nobody at the far end of the port: it gives up after its time
 // limit, says it failed, and [ENTER] brings the question back; a silent port never holds the
 // panel.
 TEST_F(Operator, TheSerialLoopBackFailsWhenNobodyAnswers) {
-    ASSERT_NO_FATAL_FAILURE(Boot());
+    ASSERT_NO_FATAL_FAILURE(Boot("serial K1\nserial_terminal no\n"));
     Keys(kQualityMenu);
     ASSERT_TRUE(Shows(3, "Analysis Test")) << ScreenText(ReadScreen());
     Keys("CC");
@@ -532,6 +683,55 @@ TEST_F(Operator, TheSerialLoopBackFailsWhenNobodyAnswers) {
     Keys("AX");
     EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
 }
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The CPU test's Ethernet step pings the default remote host through the board's command: the
+// simulated network answers it (the step passes), stays silent (it fails with the loss), or
+// is not there at all (no loss reported: no connection).
+struct SPingCase {
+    const char* name;
+    const char* scenario;
+    const char* result;
+};
+
+class QualityPing : public QualityCpu, public ::testing::WithParamInterface<SPingCase> {};
+
+TEST_P(QualityPing, TheEthernetStepReportsThePacketLoss) {
+    const SPingCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Open(c.scenario));
+    Keys("E");
+    ASSERT_TRUE(Shows(2, "Ethernet?")) << ScreenText(ReadScreen());
+    Keys("CC");
+    ASSERT_TRUE(Shows(3, "Test")) << ScreenText(ReadScreen());
+    Keys("E");
+    EXPECT_TRUE(WaitForScreen([&](const Screen& s) {
+        return s[2].rfind("IP: 192.168.77.100", 0) == 0 &&
+               s[3] == std::string(c.result) + std::string(20 - std::strlen(c.result), ' ');
+    })) << ScreenText(ReadScreen());
+    EXPECT_NE(ReadFile(Path("/var/log/qvx_commands.log")).find("ping -c 4 192.168.77.100\n"),
+              std::string::npos);
+    Keys("E");  // back at the question, on "Test" still
+    EXPECT_TRUE(WaitForScreen([](const Screen& s) {
+        return s[2].rfind("Ethernet?", 0) == 0 && s[3].rfind("Test", 0) == 0;
+    })) << ScreenText(ReadScreen());
+    Keys("CCEE");
+    EXPECT_TRUE(Shows(2, "Quality Test?")) << ScreenText(ReadScreen());
+    Keys("AX");
+    EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Networks, QualityPing,
+    ::testing::Values(SPingCase{"HostAnswers", "serial K1\n", "Passed"},
+                      SPingCase{"NetworkDown", "serial K1\nnetwork down\n", "Failed: 100% loss"},
+                      SPingCase{"Unplugged", "serial K1\nnetwork unplugged\n",
+                                "Connection failed!"}),
+    [](const ::testing::TestParamInfo<SPingCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace e2e
