@@ -17,6 +17,7 @@
 #include "controller/physicalkeypad.h"
 #include "controller/physicalscreen.h"
 #include "controller/scrtrnsm.h"
+#include "controller/task_ui.h"
 #include "controller/tasks.h"
 #include "linklib/comdtlnk.h"
 #include "linklib/tm1shot.h"
@@ -55,8 +56,9 @@ void ResetChildSignals() {
 
 CInputStream::CInputStream(int fd) : m_iFD(fd) {
     if (fd < 0) return;
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // The descriptor keeps the blocking mode its owner opened it with: the serial port is opened
+    // non-blocking (OpenSerialInput), and standard input's mode is shared with whoever else holds
+    // it, so it is not ours to change.
     termios t{};
     // On a descriptor that is no terminal these fail without effect, and it is read as it is.
     if (tcgetattr(fd, &t) == 0) {
@@ -72,7 +74,9 @@ CInputStream::CInputStream(int fd) : m_iFD(fd) {
 }
 
 void CInputStream::InitFDSet(fd_set* set) const {
-    if (m_iFD >= 0) FD_SET(m_iFD, set);
+    // While the CPU quality test holds the port, nothing is read here, so nothing is watched
+    // either: its pending bytes would make every select() return at once.
+    if (m_iFD >= 0 && g_fCOMPortFree) FD_SET(m_iFD, set);
 }
 
 size_t CInputStream::FilterKeys(char* bytes, size_t count) {
@@ -93,6 +97,7 @@ bool CInputStream::CheckFDActivity(fd_set* set, int keyPipe, bool remote) {
         return true;
     }
     if (n < 0) {
+        // EAGAIN: another user of the port took what select() showed; nothing now, not a fault.
         // A port whose other end is gone (EIO) would stay ready for ever: stop watching it.
         if (errno != EAGAIN && errno != EINTR) m_iFD = -1;
         return true;
@@ -104,6 +109,10 @@ bool CInputStream::CheckFDActivity(fd_set* set, int keyPipe, bool remote) {
         (void)w;
     }
     return true;
+}
+
+qvx::board::CUniqueFd OpenSerialInput(const char* path) {
+    return qvx::board::CUniqueFd(open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
 }
 
 namespace {
@@ -148,10 +157,9 @@ void TaskUI(const STaskUIData* data, int count) {
     CScrSystemArm& script0 = data[0].pShared->cScript;
     CScrCommTransportMass scriptChannel(&link, 4, script0, static_cast<char>(Request::eScript),
                                         data[0].iKeyPipeWrite);
-    int serialFd = open(qvx::board::BoardPath(qvx::board::kPathConsoleSerial).c_str(),
-                        O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    qvx::board::CUniqueFd serialOwner(serialFd);
-    CSerialStream serial(serialFd);
+    qvx::board::CUniqueFd serialOwner =
+        OpenSerialInput(qvx::board::BoardPath(qvx::board::kPathConsoleSerial).c_str());
+    CSerialStream serial(serialOwner.get());
     CBootControl::InitDone(true);
 
     for (unsigned long pass = 0;; ++pass) {
