@@ -1,5 +1,6 @@
 #include "linklib/comdtlnk.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
@@ -111,6 +112,7 @@ CCommDataLink::~CCommDataLink() {
         }
         channel = nullptr;
     }
+    m_uiChannelMask = 0;
     if (m_pMonitor && m_pMonitor->m_pDataLink == this) {
         m_pMonitor->m_fRegistered = false;
         m_pMonitor->m_pDataLink = nullptr;
@@ -120,12 +122,16 @@ CCommDataLink::~CCommDataLink() {
 }
 
 void CCommDataLink::Register(CCommDataLinkChannel* channel) {
-    if (channel) m_apChannel[channel->GetChannel()] = channel;
+    if (!channel) return;
+    m_apChannel[channel->GetChannel()] = channel;
+    m_uiChannelMask |= 1u << channel->GetChannel();
 }
 
 void CCommDataLink::UnRegister(CCommDataLinkChannel* channel) {
-    if (channel && m_apChannel[channel->GetChannel()] == channel)
+    if (channel && m_apChannel[channel->GetChannel()] == channel) {
         m_apChannel[channel->GetChannel()] = nullptr;
+        m_uiChannelMask &= ~(1u << channel->GetChannel());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -250,9 +256,14 @@ bool CCommDataLink::HandleSendPacket() {
     // A full window holds back new data, never an acknowledgement that is due: two ends that
     // both have the window full would otherwise each wait for the other's acknowledgement until a
     // time-out resends the whole window.
+    // Channels take turns, starting after the one that sent last; only registered channels are
+    // asked (this runs once per frame each way, and most of the 32 channels are unused).
     bool sent = false;
-    for (unsigned i = 1; i <= kNumChannels && m_uiNumBuffered < kMaxBuffered; ++i) {
-        const unsigned ch = (m_uiLastChanel + i) % kNumChannels;
+    const unsigned first = (m_uiLastChanel + 1) % kNumChannels;
+    uint32_t turn = std::rotr(m_uiChannelMask, static_cast<int>(first));
+    while (turn != 0 && m_uiNumBuffered < kMaxBuffered) {
+        const unsigned ch = (first + static_cast<unsigned>(std::countr_zero(turn))) % kNumChannels;
+        turn &= turn - 1;
         CCommDataLinkChannel* channel = m_apChannel[ch];
         if (!channel || !channel->HasDataToSend()) continue;
         SPacketSlot& packet = m_aSlot[m_uiNextPacket];
