@@ -451,7 +451,9 @@ void CCommDataLink::NotifyWork() {
     if (m_fDoInit) {
         m_fDoInit = false;
         Init();
+        return;
     }
+    m_pPhysicalLayer->FlushSend();
 }
 
 void CCommDataLink::DataAvailable() {
@@ -488,7 +490,10 @@ void CCommDataLink::TimeExpired(unsigned long id) {
     if (!m_pPhysicalLayer->IsConnected()) return;
     if (id == kConfirmTimerId) {
         // Only with nothing on the way: the frame being written restarts the quiet time.
-        if (!m_fSending) SendSpecial(ePoll);
+        if (!m_fSending) {
+            SendSpecial(ePoll);
+            m_pPhysicalLayer->FlushSend();
+        }
     } else if (id == kSpecialTimerId) {
         TimeExpired();
     }
@@ -518,12 +523,14 @@ void CCommDataLink::TimeExpired() {
     if (m_fInitializing) {
         AbandonFrame();
         SendSpecial(eInitRequest);
+        m_pPhysicalLayer->FlushSend();
     } else if (m_uiNumBuffered > 0) {
         // Unacknowledged data goes again, whatever kind of frame went last.
         GoBack();
     } else if (m_fLastSpecial) {
         AbandonFrame();
         SendSpecial(ePoll);
+        m_pPhysicalLayer->FlushSend();
     } else {
         GoBack();
     }
@@ -541,6 +548,7 @@ void CCommDataLink::Init() {
     m_fInitializing = true;
     m_fDoInit = false;
     SendSpecial(eInitRequest);
+    m_pPhysicalLayer->FlushSend();
     m_pPhysicalLayer->Reconnect();
 }
 

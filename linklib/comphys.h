@@ -58,6 +58,9 @@ public:
                       int size2) = 0;
     // Abandons the frame being sent, if any.
     virtual void ResetSend() = 0;
+    // The data link has handed over every frame it has for now: a layer that collects frames
+    // writes them here, in one go. Never calls back into the data link.
+    virtual void FlushSend() {}
     // A layer that uses SetFatalComError overrides this to return that flag.
     virtual bool IsFatalComError() { return false; }
     // Appends a readable state dump.
