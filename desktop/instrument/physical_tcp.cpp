@@ -441,8 +441,13 @@ void CCommPhysicalTCP::Receive() {
         }
         m_StageBegin = 0;
         m_StageEnd = static_cast<size_t>(n);
+        // What the frames of this read make the data link send goes out in one write after them.
+        m_fDelivering = true;
         DeliverFrames();
-        if (!*alive || m_eState != eConnected || m_StageBegin < m_StageEnd) return;
+        if (!*alive) return;
+        m_fDelivering = false;
+        FlushSend();
+        if (m_eState != eConnected || m_StageBegin < m_StageEnd) return;
         if (static_cast<size_t>(n) < kStageSize) return;  // nothing more waiting
     }
 }
@@ -585,7 +590,7 @@ void CCommPhysicalTCP::FlushSend() {
     // Straight from the data link: the batch goes now. A failure is left to the event loop's
     // flush, which drops the connection outside the data link's call.
     if (m_eState != eConnected && m_eState != eReconnect) return;
-    if (m_fFlushing || PendingBytes() == 0) return;
+    if (m_fFlushing || m_fDelivering || PendingBytes() == 0) return;
     if (WriteQueued() && PendingBytes() == 0 && !m_fReportSent && m_fFlushScheduled) {
         m_fFlushScheduled = false;
         m_pFlushTimer->stop();

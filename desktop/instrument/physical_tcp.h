@@ -131,6 +131,7 @@ private:
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
     bool m_fDeliverScheduled = false;
     bool m_fFlushing = false;
+    bool m_fDelivering = false;  // frames of one read being handed to the data link
     char m_abModel[4] = {};
     char m_abSerial[4] = {};
     std::string m_Address;

@@ -120,9 +120,13 @@ BENCHMARK(BM_LinkEcho)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // The desktop's layer against the controller's: one loop turns the Qt event loop (the desktop end)
 // and the controller's select() pass (accept, receive, one batched write), as each program does.
-// range(0) 1: the controller echoes; 0: one way.
+// range(0) 1: the controller echoes; 0: one way. range(1) 0: each turn runs the desktop's pass
+// first; 1: the controller's first, the order in which the message travels, so that a turn
+// carries it there and back (two processes each wait once per message they receive; with the
+// desktop first, every echo also costs a poll and a select that find nothing).
 void BM_LinkEchoQvx(benchmark::State& state) {
     const bool echo = state.range(0) != 0;
+    const bool controllerFirst = state.range(1) != 0;
     App();
     CTimeManualClock clock(1000);
     CTimeScopedClock scoped(clock);
@@ -142,8 +146,7 @@ void BM_LinkEchoQvx(benchmark::State& state) {
     clock.Advance(3000);
     CTimeOneShot::Tick();
 
-    auto turn = [&] {
-        QCoreApplication::processEvents();
+    auto controllerPass = [&] {
         fd_set r, w, e;
         FD_ZERO(&r);
         FD_ZERO(&w);
@@ -153,6 +156,15 @@ void BM_LinkEchoQvx(benchmark::State& state) {
         if (::select(controller.MaxFD(-1) + 1, &r, &w, &e, &tv) > 0)
             controller.CheckFDActivity(&r, &w, &e);
         controller.Flush();
+    };
+    auto turn = [&] {
+        if (controllerFirst) {
+            controllerPass();
+            QCoreApplication::processEvents();
+        } else {
+            QCoreApplication::processEvents();
+            controllerPass();
+        }
         CTimeOneShot::Tick();
     };
     for (int i = 0; i < 100000 && !(desktop.GetState() == CCommPhysicalTCP::eConnected &&
@@ -174,7 +186,7 @@ void BM_LinkEchoQvx(benchmark::State& state) {
     state.counters["writes"] = static_cast<double>(desktop.WritesIssued());
     CCommPhysicalTCP::SetDiscoveryTarget({});
 }
-BENCHMARK(BM_LinkEchoQvx)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LinkEchoQvx)->Args({1, 0})->Args({1, 1})->Args({0, 0})->Unit(benchmark::kMicrosecond);
 
 // range(0) 1: echo; 0: one way.
 void BM_PlainSocketEcho(benchmark::State& state) {
