@@ -138,14 +138,12 @@ void CCommDataLink::UnRegister(CCommDataLinkChannel* channel) {
 // Timers
 
 void CCommDataLink::StartTimer(unsigned short id) {
+    // Start restarts a running timer.
     if (id < kNumSeq) {
-        m_aPacketTimer[id].Stop();
         m_aPacketTimer[id].Start(ms_ulTimeoutLengthmsec);
     } else if (id == kConfirmTimerId) {
-        m_ConfirmTimer.Stop();
         m_ConfirmTimer.Start(ms_ulConfirmTimeoutmsec);
     } else if (id == kSpecialTimerId) {
-        m_SpecialTimer.Stop();
         m_SpecialTimer.Start(ms_ulTimeoutLengthmsec);
     }
 }

@@ -52,7 +52,6 @@ class Channel : public CCommTransport {
 public:
     Channel(CCommDataLink* link, bool echo) : CCommTransport(link, 3), m_fEcho(echo) {}
     int received = 0;
-    std::vector<char> out;
 
 protected:
     char* GetMemory(unsigned char, unsigned long size) override {
@@ -61,10 +60,9 @@ protected:
     }
     void MessageRecieved(unsigned char id, char*, unsigned long) override {
         ++received;
-        if (m_fEcho) {
-            out = m_In;
-            SendMessage(static_cast<unsigned char>(id + 100), out.data(), out.size());
-        }
+        // Sent back from where it arrived, as the plain echo does: the next message comes only
+        // after this one is back, so the memory is not written meanwhile.
+        if (m_fEcho) SendMessage(static_cast<unsigned char>(id + 100), m_In.data(), m_In.size());
     }
 
 private:
