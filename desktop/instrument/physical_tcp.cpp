@@ -426,6 +426,7 @@ void CCommPhysicalTCP::Receive() {
     // A few reads per event, so that a long message is taken in one pass of the loop; bounded, so
     // that a peer that never pauses cannot starve the window.
     for (int i = 0; i < 4; ++i) {
+        CopyFramesInPlace();  // the read overwrites them
         ssize_t n;
         do {
             n = ::recv(m_iSocket, m_pStage.get(), kStageSize, 0);
@@ -456,6 +457,20 @@ void CCommPhysicalTCP::DeliverFrames() {
     std::shared_ptr<bool> alive = m_pAlive;
     const char* stage = m_pStage.get();
     while (m_eState == eConnected && m_StageBegin < m_StageEnd) {
+        if (m_uiCount == 0 && !m_pRecv && m_StageEnd - m_StageBegin >= 2) {
+            // A frame whole in the read buffer goes to the data link from there.
+            const size_t at = m_StageBegin;
+            const unsigned length = static_cast<unsigned char>(stage[at]) |
+                                    (static_cast<unsigned char>(stage[at + 1]) << 8);
+            if (length >= kMinFrame && length <= kMaxFrame && m_StageEnd - at >= length) {
+                m_StageBegin += length;
+                if (NotifyFrameInPlace(stage + at + 2, static_cast<int>(length - 2))) {
+                    if (!*alive) return;
+                    continue;
+                }
+                m_StageBegin = at;  // no free receive buffer: waits below
+            }
+        }
         if (m_uiCount < 2) {
             m_abLength[m_uiCount++] = static_cast<unsigned char>(stage[m_StageBegin++]);
             if (m_uiCount < 2) continue;

@@ -526,3 +526,24 @@ TEST_F(RawTcpLayerTest, AStreamLongerThanOneReadWaitsInTheSocketForReceiveBuffer
     for (unsigned i = 0; i < kCount; ++i) EXPECT_EQ(sink.frames[i], Pattern(1036, i)) << i;
     EXPECT_EQ(events.disconnected, 0);
 }
+
+// Frames the data link has not freed yet keep their bytes when the next read comes in.
+TEST_F(RawTcpLayerTest, HeldFramesKeepTheirBytesAcrossTheNextRead) {
+    Events events;
+    CCommPhysicalTCP layer(&events);
+    FrameSink sink(&layer);
+    ConnectRaw(layer, events);
+    sink.hold = true;
+    for (unsigned round = 0; round < 2; ++round) {
+        Bytes stream;
+        for (unsigned i = 0; i < 2; ++i) {
+            const Bytes f = Frame(Pattern(300, round * 2 + i));
+            stream.insert(stream.end(), f.begin(), f.end());
+        }
+        controller.WriteRaw(stream);
+        ASSERT_TRUE(WaitFor([&] { return sink.held == static_cast<int>(2 * round + 2); }));
+    }
+    sink.Release();
+    ASSERT_EQ(sink.frames.size(), 4u);
+    for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(sink.frames[i], Pattern(300, i)) << i;
+}
