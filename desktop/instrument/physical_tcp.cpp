@@ -289,8 +289,9 @@ void CCommPhysicalTCP::Connect() {
     if (error != 0) {
         // Reported from the event loop, as a connect that fails later is.
         const int code = WsaCode(error);
-        QTimer::singleShot(0, m_pHost, [this, code] {
-            if (m_eState == eConnecting) Guarded([this, code] { OnSocketError(code); });
+        // The layer may be gone by then while its Qt objects wait to be deleted.
+        QTimer::singleShot(0, m_pHost, [this, code, alive = m_pAlive] {
+            if (*alive && m_eState == eConnecting) Guarded([this, code] { OnSocketError(code); });
         });
         return;
     }
@@ -489,7 +490,8 @@ void CCommPhysicalTCP::DeliverFrames() {
             m_pReadable->setEnabled(false);
             if (!m_fDeliverScheduled) {
                 m_fDeliverScheduled = true;
-                QTimer::singleShot(10, m_pHost, [this] {
+                QTimer::singleShot(10, m_pHost, [this, alive = m_pAlive] {
+                    if (!*alive) return;
                     m_fDeliverScheduled = false;
                     Guarded([this] { DeliverFrames(); });
                 });
