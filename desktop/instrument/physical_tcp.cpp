@@ -527,16 +527,11 @@ void CCommPhysicalTCP::Send(const char* part0, int size0, const char* part1, int
     const unsigned length = static_cast<unsigned>(s0 + s1 + s2) + 2;
     if (length > kMaxSendFrame + 2)
         return;  // the data link never builds one; the peer cannot take it
-    const size_t at = m_Out.size();
-    m_Out.resize(at + length);
-    char* out = m_Out.data() + at;
-    out[0] = static_cast<char>(length & 0xFF);
-    out[1] = static_cast<char>(length >> 8);
-    out += 2;
-    for (auto [p, n] : {std::pair{part0, s0}, std::pair{part1, s1}, std::pair{part2, s2}}) {
-        if (n > 0) std::memcpy(out, p, static_cast<size_t>(n));
-        out += n;
-    }
+    // Appended part by part: the queue's room is reserved, and nothing is filled twice.
+    const char head[2] = {static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};
+    m_Out.insert(m_Out.end(), head, head + 2);
+    for (auto [p, n] : {std::pair{part0, s0}, std::pair{part1, s1}, std::pair{part2, s2}})
+        if (n > 0) m_Out.insert(m_Out.end(), p, p + n);
     ScheduleFlush();
     if (PendingBytes() < kHighWater) {
         // Taken whole into the stream: the data link may hand over its next frame at once.
