@@ -158,6 +158,7 @@ void CCommPhysicalTCP::Receive() {
     // so that a client that never pauses cannot starve the keypad and the display.
     char* stage = m_pStage.get();
     for (int i = 0; i < 4 && m_client; ++i) {
+        CopyFramesInPlace();  // the read overwrites them
         ssize_t n;
         do {
             n = recv(m_client.get(), stage, kStageSize, 0);
@@ -174,6 +175,19 @@ void CCommPhysicalTCP::Receive() {
 
 bool CCommPhysicalTCP::Consume(const char* bytes, size_t count) {
     while (count > 0) {
+        if (m_usCount == 0 && !m_pRecv && count >= 2) {
+            // A frame whole in the read buffer goes to the data link from there.
+            const unsigned length =
+                static_cast<uint8_t>(bytes[0]) | (static_cast<uint8_t>(bytes[1]) << 8);
+            if (length >= kMinFrameLength && length <= kMaxFrameLength && count >= length &&
+                NotifyFrameInPlace(bytes + 2, static_cast<int>(length - 2))) {
+                bytes += length;
+                count -= length;
+                // The data link may have answered by dropping the link, or the client may be gone.
+                if (!m_client) return false;
+                continue;
+            }
+        }
         if (m_usCount < 2) {
             m_abLength[m_usCount++] = static_cast<uint8_t>(*bytes++);
             --count;

@@ -1,5 +1,6 @@
 #include "linklib/comdtlnk.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
@@ -111,6 +112,7 @@ CCommDataLink::~CCommDataLink() {
         }
         channel = nullptr;
     }
+    m_uiChannelMask = 0;
     if (m_pMonitor && m_pMonitor->m_pDataLink == this) {
         m_pMonitor->m_fRegistered = false;
         m_pMonitor->m_pDataLink = nullptr;
@@ -120,26 +122,28 @@ CCommDataLink::~CCommDataLink() {
 }
 
 void CCommDataLink::Register(CCommDataLinkChannel* channel) {
-    if (channel) m_apChannel[channel->GetChannel()] = channel;
+    if (!channel) return;
+    m_apChannel[channel->GetChannel()] = channel;
+    m_uiChannelMask |= 1u << channel->GetChannel();
 }
 
 void CCommDataLink::UnRegister(CCommDataLinkChannel* channel) {
-    if (channel && m_apChannel[channel->GetChannel()] == channel)
+    if (channel && m_apChannel[channel->GetChannel()] == channel) {
         m_apChannel[channel->GetChannel()] = nullptr;
+        m_uiChannelMask &= ~(1u << channel->GetChannel());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Timers
 
 void CCommDataLink::StartTimer(unsigned short id) {
+    // Start restarts a running timer.
     if (id < kNumSeq) {
-        m_aPacketTimer[id].Stop();
         m_aPacketTimer[id].Start(ms_ulTimeoutLengthmsec);
     } else if (id == kConfirmTimerId) {
-        m_ConfirmTimer.Stop();
         m_ConfirmTimer.Start(ms_ulConfirmTimeoutmsec);
     } else if (id == kSpecialTimerId) {
-        m_SpecialTimer.Stop();
         m_SpecialTimer.Start(ms_ulTimeoutLengthmsec);
     }
 }
@@ -250,9 +254,14 @@ bool CCommDataLink::HandleSendPacket() {
     // A full window holds back new data, never an acknowledgement that is due: two ends that
     // both have the window full would otherwise each wait for the other's acknowledgement until a
     // time-out resends the whole window.
+    // Channels take turns, starting after the one that sent last; only registered channels are
+    // asked (this runs once per frame each way, and most of the 32 channels are unused).
     bool sent = false;
-    for (unsigned i = 1; i <= kNumChannels && m_uiNumBuffered < kMaxBuffered; ++i) {
-        const unsigned ch = (m_uiLastChanel + i) % kNumChannels;
+    const unsigned first = (m_uiLastChanel + 1) % kNumChannels;
+    uint32_t turn = std::rotr(m_uiChannelMask, static_cast<int>(first));
+    while (turn != 0 && m_uiNumBuffered < kMaxBuffered) {
+        const unsigned ch = (first + static_cast<unsigned>(std::countr_zero(turn))) % kNumChannels;
+        turn &= turn - 1;
         CCommDataLinkChannel* channel = m_apChannel[ch];
         if (!channel || !channel->HasDataToSend()) continue;
         SPacketSlot& packet = m_aSlot[m_uiNextPacket];
@@ -440,7 +449,9 @@ void CCommDataLink::NotifyWork() {
     if (m_fDoInit) {
         m_fDoInit = false;
         Init();
+        return;
     }
+    m_pPhysicalLayer->FlushSend();
 }
 
 void CCommDataLink::DataAvailable() {
@@ -477,7 +488,10 @@ void CCommDataLink::TimeExpired(unsigned long id) {
     if (!m_pPhysicalLayer->IsConnected()) return;
     if (id == kConfirmTimerId) {
         // Only with nothing on the way: the frame being written restarts the quiet time.
-        if (!m_fSending) SendSpecial(ePoll);
+        if (!m_fSending) {
+            SendSpecial(ePoll);
+            m_pPhysicalLayer->FlushSend();
+        }
     } else if (id == kSpecialTimerId) {
         TimeExpired();
     }
@@ -507,12 +521,14 @@ void CCommDataLink::TimeExpired() {
     if (m_fInitializing) {
         AbandonFrame();
         SendSpecial(eInitRequest);
+        m_pPhysicalLayer->FlushSend();
     } else if (m_uiNumBuffered > 0) {
         // Unacknowledged data goes again, whatever kind of frame went last.
         GoBack();
     } else if (m_fLastSpecial) {
         AbandonFrame();
         SendSpecial(ePoll);
+        m_pPhysicalLayer->FlushSend();
     } else {
         GoBack();
     }
@@ -530,6 +546,7 @@ void CCommDataLink::Init() {
     m_fInitializing = true;
     m_fDoInit = false;
     SendSpecial(eInitRequest);
+    m_pPhysicalLayer->FlushSend();
     m_pPhysicalLayer->Reconnect();
 }
 

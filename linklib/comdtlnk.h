@@ -171,6 +171,7 @@ private:
     int m_uiNumRcv = 0;
     bool m_fLastSpecial = false;
     CCommDataLinkChannel* m_apChannel[kNumChannels] = {};
+    uint32_t m_uiChannelMask = 0;  // bit n: channel n is registered
     CCommMonitor* m_pMonitor = nullptr;
     CTimeOneShot m_aPacketTimer[kNumSeq];
     CTimeIDOneShot<CCommDataLink, unsigned long> m_ConfirmTimer;

@@ -1,5 +1,7 @@
 #include "linklib/comphys.h"
 
+#include <cstring>
+
 CCommPhysicalEvH::~CCommPhysicalEvH() {
     if (m_fRegistered && m_pPhysical && m_pPhysical->m_pHandler == this)
         m_pPhysical->m_pHandler = nullptr;
@@ -40,6 +42,29 @@ void CCommPhysical::NotifyDataAvailable(int size) {
     if (m_pHandler) m_pHandler->DataAvailable();
 }
 
+bool CCommPhysical::NotifyFrameInPlace(const char* data, int size) {
+    SRecieveBuff& buff = m_aRecieve[m_uiWriteIndex];
+    if (buff.state != eBuffFree || !data || size < 0 ||
+        static_cast<unsigned>(size) > kRecieveBuffSize)
+        return false;
+    buff.inPlace = data;
+    buff.size = static_cast<unsigned>(size);
+    buff.state = eBuffFull;
+    ++m_uiInPlace;
+    m_uiWriteIndex = (m_uiWriteIndex + 1) % kNumRecieveBuffers;
+    if (m_pHandler) m_pHandler->DataAvailable();
+    return true;
+}
+
+void CCommPhysical::MoveFramesInPlace() {
+    for (SRecieveBuff& buff : m_aRecieve) {
+        if (!buff.inPlace) continue;
+        std::memmove(buff.data, buff.inPlace, buff.size);
+        buff.inPlace = nullptr;
+    }
+    m_uiInPlace = 0;
+}
+
 void CCommPhysical::NotifyDataSent() {
     if (m_pHandler) m_pHandler->DataSent();
 }
@@ -49,5 +74,9 @@ void CCommPhysical::FreePacket() {
     if (buff.state != eBuffFull) return;  // nothing to free: the ring must not run ahead
     buff.state = eBuffFree;
     buff.size = 0;
+    if (buff.inPlace) {
+        buff.inPlace = nullptr;
+        --m_uiInPlace;
+    }
     m_uiReadIndex = (m_uiReadIndex + 1) % kNumRecieveBuffers;
 }

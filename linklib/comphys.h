@@ -58,6 +58,9 @@ public:
                       int size2) = 0;
     // Abandons the frame being sent, if any.
     virtual void ResetSend() = 0;
+    // The data link has handed over every frame it has for now: a layer that collects frames
+    // writes them here, in one go. Never calls back into the data link.
+    virtual void FlushSend() {}
     // A layer that uses SetFatalComError overrides this to return that flag.
     virtual bool IsFatalComError() { return false; }
     // Appends a readable state dump.
@@ -74,9 +77,21 @@ public:
     void NotifyDataAvailable(int size);
     // For the layer: the whole frame given to Send has been written.
     void NotifyDataSent();
+    // For the layer: a complete frame of `size` bytes handed over where the layer read it, without
+    // a copy; the bytes stay as they are until the frame is freed. False (nothing handed over)
+    // when the next receive buffer is not free.
+    bool NotifyFrameInPlace(const char* data, int size);
+    // For the layer, before it reuses the memory it handed frames over in: the frames not freed
+    // yet move into their receive buffers.
+    void CopyFramesInPlace() {
+        if (m_uiInPlace > 0) MoveFramesInPlace();
+    }
 
     // For the handler: the oldest complete frame.
-    const char* GetPacketBuff() const { return m_aRecieve[m_uiReadIndex].data; }
+    const char* GetPacketBuff() const {
+        const SRecieveBuff& buff = m_aRecieve[m_uiReadIndex];
+        return buff.inPlace ? buff.inPlace : buff.data;
+    }
     int GetPacketSize() const { return static_cast<int>(m_aRecieve[m_uiReadIndex].size); }
     void FreePacket();
 
@@ -87,14 +102,18 @@ protected:
     struct SRecieveBuff {
         unsigned state = eBuffFree;
         unsigned size = 0;
+        const char* inPlace = nullptr;  // the frame is in the layer's memory, not in data
         char data[kRecieveBuffSize] = {};
     };
 
     friend class CCommPhysicalEvH;
 
+    void MoveFramesInPlace();
+
     CCommPhysicalEvH* m_pHandler = nullptr;
     SRecieveBuff m_aRecieve[kNumRecieveBuffers];
     unsigned m_uiReadIndex = 0;
     unsigned m_uiWriteIndex = 0;
+    unsigned m_uiInPlace = 0;
     int m_iFatalError = 0;
 };

@@ -12,9 +12,7 @@ inline int32_t Diff(uint32_t a, uint32_t b) {
 
 }  // namespace
 
-CTimeOneShot::CTimeOneShot() {
-    m_Stopwatch.Reset();
-}
+CTimeOneShot::CTimeOneShot() = default;
 
 CTimeOneShot::~CTimeOneShot() {
     m_eState = eStopped;
@@ -36,7 +34,7 @@ void CTimeOneShot::Start(CTimeInterval interval) {
     Unlink();
     m_ulInterval = interval.Msec();
     m_eState = eRunning;
-    m_Stopwatch.Reset();
+    // One reading of the clock: the data link starts timers for every frame it sends.
     m_ulDue = CTimeTimer::Unsafe_Now() + m_ulInterval;
 
     // Insert before the first timer that is not due earlier, so that of timers due together the
@@ -64,8 +62,8 @@ void CTimeOneShot::Stop() {
 
 void CTimeOneShot::Suspend() {
     if (m_eState != eRunning) return;
-    uint32_t elapsed = m_Stopwatch.Elapsed().Msec();
-    m_ulInterval = elapsed > m_ulInterval ? 0 : m_ulInterval - elapsed;
+    const int32_t left = Diff(m_ulDue, CTimeTimer::Unsafe_Now());
+    m_ulInterval = left > 0 ? static_cast<uint32_t>(left) : 0;
     Unlink();
     m_eState = eSuspended;
 }

@@ -58,7 +58,6 @@ private:
     uint32_t m_ulDue = 0;
     EState m_eState = eStopped;
     uint32_t m_ulInterval = 0;
-    CTimeTimer m_Stopwatch;
 
     static CTimeOneShot* ms_pcHead;
 };

@@ -1,14 +1,19 @@
 #include "desktop/instrument/physical_tcp.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <QHostAddress>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QUdpSocket>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "desktop/core/log.h"
 #include "desktop/instrument/ipv4.h"
@@ -48,6 +53,40 @@ int SocketErrorCode(QAbstractSocket::SocketError error) {
             return 10049;
         default:
             return 10000 + static_cast<int>(error) + 100;
+    }
+}
+
+constexpr int kCodeReset = 10054;
+
+// The same numbers for the errno of a socket call on the connection.
+int WsaCode(int error) {
+    switch (error) {
+        case ECONNREFUSED:
+            return 10061;
+        case ECONNRESET:
+        case EPIPE:
+            return kCodeReset;
+        case ECONNABORTED:
+            return 10053;
+        case ETIMEDOUT:
+            return 10060;
+        case ENETDOWN:
+            return 10050;
+        case ENETUNREACH:
+            return 10051;
+        case EHOSTUNREACH:
+            return 10065;
+        case EADDRINUSE:
+            return 10048;
+        case EADDRNOTAVAIL:
+            return 10049;
+        case EACCES:
+            return 10013;
+        case ENOBUFS:
+        case ENOMEM:
+            return 10055;
+        default:
+            return error;  // an errno of its own, which the error texts also know
     }
 }
 
@@ -99,50 +138,54 @@ void CCommPhysicalTCP::Guarded(F&& f) {
 }
 
 CCommPhysicalTCP::CCommPhysicalTCP(CCommPhysicalTCPNotify* handler)
-    : m_pNotify(handler), m_pSocket(std::make_unique<QTcpSocket>()) {
+    : m_pNotify(handler), m_pHost(new QObject), m_pStage(new char[kStageSize]) {
     ++Shared().instances;
     m_Timer.SetHandler(this);
-    QTcpSocket* socket = m_pSocket.get();
-    m_pFlushTimer = new QTimer(socket);
+    m_Out.reserve(kHighWater + kMaxFrame);
+    m_pReadable = new QSocketNotifier(QSocketNotifier::Read, m_pHost);
+    m_pWritable = new QSocketNotifier(QSocketNotifier::Write, m_pHost);
+    m_pFlushTimer = new QTimer(m_pHost);
     m_pFlushTimer->setSingleShot(true);
     m_pFlushTimer->setInterval(0);
-    QObject::connect(m_pFlushTimer, &QTimer::timeout, socket, [this] {
+    QObject::connect(m_pFlushTimer, &QTimer::timeout, m_pHost, [this] {
         m_fFlushScheduled = false;
         Guarded([this] { Flush(); });
     });
-    QObject::connect(socket, &QTcpSocket::connected, socket,
-                     [this] { Guarded([this] { OnSocketConnected(); }); });
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this] {
+    QObject::connect(m_pReadable, &QSocketNotifier::activated, m_pHost, [this] {
         if (!m_fClosing) Guarded([this] { Receive(); });
     });
-    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this](qint64) {
-        if (!m_fClosing) Guarded([this] { Flush(); });
+    QObject::connect(m_pWritable, &QSocketNotifier::activated, m_pHost, [this] {
+        if (!m_fClosing) Guarded([this] { OnWritable(); });
     });
-    QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] {
-        if (!m_fClosing) Guarded([this] { OnSocketClosed(); });
-    });
-    QObject::connect(socket, &QTcpSocket::errorOccurred, socket,
-                     [this](QAbstractSocket::SocketError error) {
-                         if (!m_fClosing)
-                             Guarded([this, error] { OnSocketError(SocketErrorCode(error)); });
-                     });
 }
 
 CCommPhysicalTCP::~CCommPhysicalTCP() {
     *m_pAlive = false;
     m_Timer.Stop();
-    m_pFlushTimer->stop();
-    m_pFlushTimer->disconnect();
     m_fClosing = true;
-    m_pSocket->disconnect();
-    m_pSocket->abort();
+    m_pFlushTimer->stop();
+    m_pHost->disconnect();
+    for (QObject* child : m_pHost->children()) child->disconnect();
+    CloseSocket();
     if (m_iCallbackDepth > 0) {
-        // Deleted from inside one of the socket's own signals: the socket goes when Qt is done.
-        m_pSocket.release()->deleteLater();
+        // Deleted from inside one of its own signals: the notifiers go when Qt is done with them.
+        m_pHost->deleteLater();
+    } else {
+        delete m_pHost;
     }
     SShared& shared = Shared();
     --shared.instances;
     CloseDiscoverySocket();
+}
+
+void CCommPhysicalTCP::CloseSocket() {
+    // The notifiers let go of the descriptor before it is closed.
+    m_pReadable->setEnabled(false);
+    m_pWritable->setEnabled(false);
+    if (m_iSocket >= 0) {
+        ::close(m_iSocket);
+        m_iSocket = -1;
+    }
 }
 
 void CCommPhysicalTCP::SetInstAddr(const std::string& model, const std::string& serial,
@@ -215,15 +258,63 @@ void CCommPhysicalTCP::Discover() {
 void CCommPhysicalTCP::Connect() {
     // The analyzer is reached by its address; the system's ARP table is left alone (clearing it
     // needs rights this program does not have, and a fresh connect resolves the address anyway).
-    m_fClosing = true;
-    m_pSocket->abort();
-    m_fClosing = false;
-    m_In.clear();
-    m_InPos = 0;
+    CloseSocket();
+    m_StageBegin = m_StageEnd = 0;
+    m_uiCount = 0;
     m_Out.clear();
+    m_OutPos = 0;
     m_eState = eConnecting;
     m_Timer.Start(kConnectWaitMs);
-    m_pSocket->connectToHost(QString::fromStdString(m_Address), static_cast<quint16>(m_iPort));
+
+    qvx::Ipv4Bytes ip{};
+    int error = 0;
+    if (!qvx::ParseIpv4(m_Address, ip) || m_iPort <= 0 || m_iPort > 0xFFFF) {
+        error = EADDRNOTAVAIL;
+    } else {
+        m_iSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (m_iSocket < 0) {
+            error = errno;
+        } else {
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(static_cast<uint16_t>(m_iPort));
+            addr.sin_addr.s_addr = htonl(qvx::Ipv4ToHost(ip));
+            int rc;
+            do {
+                rc = ::connect(m_iSocket, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+            } while (rc < 0 && errno == EINTR);
+            if (rc < 0 && errno != EINPROGRESS) error = errno;
+        }
+    }
+    if (error != 0) {
+        // Reported from the event loop, as a connect that fails later is.
+        const int code = WsaCode(error);
+        // The layer may be gone by then while its Qt objects wait to be deleted.
+        QTimer::singleShot(0, m_pHost, [this, code, alive = m_pAlive] {
+            if (*alive && m_eState == eConnecting) Guarded([this, code] { OnSocketError(code); });
+        });
+        return;
+    }
+    // Writable once the connect is done, either way.
+    m_pWritable->setSocket(m_iSocket);
+    m_pReadable->setSocket(m_iSocket);
+    m_pWritable->setEnabled(true);
+}
+
+void CCommPhysicalTCP::OnWritable() {
+    if (m_eState == eConnecting) {
+        int error = 0;
+        socklen_t len = sizeof error;
+        if (::getsockopt(m_iSocket, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
+        if (error != 0) {
+            OnSocketError(WsaCode(error));
+            return;
+        }
+        m_pWritable->setEnabled(false);
+        OnSocketConnected();
+        return;
+    }
+    Flush();
 }
 
 void CCommPhysicalTCP::OnSocketConnected() {
@@ -233,7 +324,9 @@ void CCommPhysicalTCP::OnSocketConnected() {
     m_iFatalError = 0;
     m_eState = eConnected;
     m_Timer.Start(kPollMs);
-    m_pSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    int one = 1;
+    ::setsockopt(m_iSocket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    m_pReadable->setEnabled(true);
     std::shared_ptr<bool> alive = m_pAlive;
     if (m_pNotify) m_pNotify->OnConnected(this);
     if (!*alive || m_eState != eConnected) return;
@@ -246,24 +339,18 @@ void CCommPhysicalTCP::OnSocketError(int code) {
         // A refused or failed connect is a failed connect: never reported as connected.
         LogSocketError(code, kOpConnect);
         m_Timer.Stop();
-        m_fClosing = true;
-        m_pSocket->abort();
-        m_fClosing = false;
+        CloseSocket();
         m_eState = eIdle;
         ReportFailed(kReasonFailed);
         return;
     }
     if (m_eState == eConnected) {
-        if (code == 10054) return;  // the peer closed: the close event follows
-        m_iRecvError = code;
-        LogSocketError(code, kOpRecv);
-        DropConnection("socket error");
+        if (code != kCodeReset) {
+            m_iRecvError = code;
+            LogSocketError(code, kOpRecv);
+        }
+        DropConnection(code == kCodeReset ? "peer reset" : "socket error");
     }
-}
-
-void CCommPhysicalTCP::OnSocketClosed() {
-    if (m_eState != eConnecting && m_eState != eConnected) return;
-    DropConnection("peer closed");
 }
 
 void CCommPhysicalTCP::DropConnection(const char* why) {
@@ -277,11 +364,12 @@ void CCommPhysicalTCP::DropConnection(const char* why) {
 void CCommPhysicalTCP::Close() {
     ResetSend();
     m_fClosing = true;
-    if (m_pSocket->state() != QAbstractSocket::UnconnectedState) m_pSocket->abort();
+    CloseSocket();
     m_fClosing = false;
-    m_In.clear();
-    m_InPos = 0;
+    m_StageBegin = m_StageEnd = 0;
+    m_uiCount = 0;
     m_Out.clear();
+    m_OutPos = 0;
     m_fReportSent = false;
     m_eState = eIdle;
     std::shared_ptr<bool> alive = m_pAlive;
@@ -291,6 +379,8 @@ void CCommPhysicalTCP::Close() {
 }
 
 void CCommPhysicalTCP::Reconnect() {
+    // Nothing more is read on this connection; what is queued still goes.
+    m_pReadable->setEnabled(false);
     m_eState = eReconnect;
     m_Timer.Start(kDiscoveryWaitMs);
 }
@@ -330,56 +420,101 @@ void CCommPhysicalTCP::TimeExpired() {
 }
 
 void CCommPhysicalTCP::Receive() {
-    if (m_eState != eConnected) return;
-    const qint64 available = m_pSocket->bytesAvailable();
-    if (available > 0) {
-        const size_t old = m_In.size();
-        m_In.resize(old + static_cast<size_t>(available));
-        const qint64 got = m_pSocket->read(m_In.data() + old, available);
-        if (got < 0) {
-            m_In.resize(old);
-            m_iRecvError = SocketErrorCode(m_pSocket->error());
-            LogSocketError(m_iRecvError, kOpRecv);
-            SetFatalComError(m_iRecvError);
+    if (m_eState != eConnected || m_iSocket < 0) return;
+    // Frames still waiting for a receive buffer come first; the socket waits meanwhile.
+    if (m_StageBegin < m_StageEnd) return;
+    std::shared_ptr<bool> alive = m_pAlive;
+    // A few reads per event, so that a long message is taken in one pass of the loop; bounded, so
+    // that a peer that never pauses cannot starve the window.
+    for (int i = 0; i < 4; ++i) {
+        CopyFramesInPlace();  // the read overwrites them
+        ssize_t n;
+        do {
+            n = ::recv(m_iSocket, m_pStage.get(), kStageSize, 0);
+        } while (n < 0 && errno == EINTR);
+        if (n == 0) {
+            DropConnection("peer closed");
             return;
         }
-        m_In.resize(old + static_cast<size_t>(got));
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+            OnSocketError(WsaCode(errno));
+            return;
+        }
+        m_StageBegin = 0;
+        m_StageEnd = static_cast<size_t>(n);
+        // What the frames of this read make the data link send goes out in one write after them.
+        m_fDelivering = true;
+        DeliverFrames();
+        if (!*alive) return;
+        m_fDelivering = false;
+        FlushSend();
+        if (m_eState != eConnected || m_StageBegin < m_StageEnd) return;
+        if (static_cast<size_t>(n) < kStageSize) return;  // nothing more waiting
     }
-    DeliverFrames();
 }
 
 void CCommPhysicalTCP::DeliverFrames() {
     std::shared_ptr<bool> alive = m_pAlive;
-    while (m_eState == eConnected && m_In.size() - m_InPos >= 2) {
-        const unsigned length = static_cast<unsigned char>(m_In[m_InPos]) |
-                                (static_cast<unsigned char>(m_In[m_InPos + 1]) << 8);
-        if (length < kMinFrame || length > kMaxFrame) {
-            // A byte stream cannot be resynchronised after a bad length: start over.
-            ++m_ulBadFrames;
-            DropConnection("frame length out of range");
-            return;
+    const char* stage = m_pStage.get();
+    while (m_eState == eConnected && m_StageBegin < m_StageEnd) {
+        if (m_uiCount == 0 && !m_pRecv && m_StageEnd - m_StageBegin >= 2) {
+            // A frame whole in the read buffer goes to the data link from there.
+            const size_t at = m_StageBegin;
+            const unsigned length = static_cast<unsigned char>(stage[at]) |
+                                    (static_cast<unsigned char>(stage[at + 1]) << 8);
+            if (length >= kMinFrame && length <= kMaxFrame && m_StageEnd - at >= length) {
+                m_StageBegin += length;
+                if (NotifyFrameInPlace(stage + at + 2, static_cast<int>(length - 2))) {
+                    if (!*alive) return;
+                    continue;
+                }
+                m_StageBegin = at;  // no free receive buffer: waits below
+            }
         }
-        if (m_In.size() - m_InPos < length) break;
-        char* buffer = GetRecieveBuff();
-        if (!buffer) {
-            // Every receive buffer holds a frame the data link has not freed yet: try again soon.
+        if (m_uiCount < 2) {
+            m_abLength[m_uiCount++] = static_cast<unsigned char>(stage[m_StageBegin++]);
+            if (m_uiCount < 2) continue;
+            m_uiLength = m_abLength[0] | (m_abLength[1] << 8);
+            if (m_uiLength < kMinFrame || m_uiLength > kMaxFrame) {
+                // A byte stream cannot be resynchronised after a bad length: start over.
+                ++m_ulBadFrames;
+                DropConnection("frame length out of range");
+                return;
+            }
+        }
+        if (!m_pRecv) m_pRecv = GetRecieveBuff();
+        if (!m_pRecv) {
+            // Every receive buffer holds a frame the data link has not freed yet: stop reading
+            // and try again soon.
+            m_pReadable->setEnabled(false);
             if (!m_fDeliverScheduled) {
                 m_fDeliverScheduled = true;
-                QTimer::singleShot(10, m_pSocket.get(), [this] {
+                QTimer::singleShot(10, m_pHost, [this, alive = m_pAlive] {
+                    if (!*alive) return;
                     m_fDeliverScheduled = false;
                     Guarded([this] { DeliverFrames(); });
                 });
             }
-            break;
+            return;
         }
-        std::memcpy(buffer, m_In.data() + m_InPos + 2, length - 2);
-        m_InPos += length;
-        NotifyDataAvailable(static_cast<int>(length - 2));
-        if (!*alive) return;
+        const size_t want = m_uiLength - m_uiCount;
+        const size_t have = m_StageEnd - m_StageBegin;
+        const size_t take = want < have ? want : have;
+        std::memcpy(m_pRecv + (m_uiCount - 2), stage + m_StageBegin, take);
+        m_StageBegin += take;
+        m_uiCount += static_cast<unsigned>(take);
+        if (m_uiCount == m_uiLength) {
+            m_uiCount = 0;
+            m_pRecv = nullptr;
+            NotifyDataAvailable(static_cast<int>(m_uiLength - 2));
+            if (!*alive) return;
+        }
     }
-    if (m_InPos > 0) {
-        m_In.erase(m_In.begin(), m_In.begin() + static_cast<std::ptrdiff_t>(m_InPos));
-        m_InPos = 0;
+    if (m_StageBegin == m_StageEnd) {
+        m_StageBegin = m_StageEnd = 0;
+        if (m_eState == eConnected && m_iSocket >= 0 && !m_pReadable->isEnabled())
+            m_pReadable->setEnabled(true);
     }
 }
 
@@ -392,13 +527,13 @@ void CCommPhysicalTCP::Send(const char* part0, int size0, const char* part1, int
     const unsigned length = static_cast<unsigned>(s0 + s1 + s2) + 2;
     if (length > kMaxSendFrame + 2)
         return;  // the data link never builds one; the peer cannot take it
-    m_Out.push_back(static_cast<char>(length & 0xFF));
-    m_Out.push_back(static_cast<char>(length >> 8));
-    m_Out.insert(m_Out.end(), part0, part0 + s0);
-    m_Out.insert(m_Out.end(), part1, part1 + s1);
-    m_Out.insert(m_Out.end(), part2, part2 + s2);
+    // Appended part by part: the queue's room is reserved, and nothing is filled twice.
+    const char head[2] = {static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};
+    m_Out.insert(m_Out.end(), head, head + 2);
+    for (auto [p, n] : {std::pair{part0, s0}, std::pair{part1, s1}, std::pair{part2, s2}})
+        if (n > 0) m_Out.insert(m_Out.end(), p, p + n);
     ScheduleFlush();
-    if (m_Out.size() + static_cast<size_t>(m_pSocket->bytesToWrite()) < kHighWater) {
+    if (PendingBytes() < kHighWater) {
         // Taken whole into the stream: the data link may hand over its next frame at once.
         NotifyDataSent();
     } else {
@@ -413,9 +548,65 @@ void CCommPhysicalTCP::ScheduleFlush() {
 }
 
 void CCommPhysicalTCP::ResetSend() {
-    // Frames already handed to the socket are whole and stay; the rest is forgotten.
-    m_Out.clear();
+    // A frame partly written must still go out whole, or the peer loses the framing; the frames
+    // behind it are forgotten.
+    size_t keep = 0;
+    while (keep < m_OutPos && m_Out.size() - keep >= 2) {
+        keep += static_cast<unsigned char>(m_Out[keep]) |
+                (static_cast<unsigned char>(m_Out[keep + 1]) << 8);
+    }
+    if (keep < m_Out.size()) m_Out.resize(keep);
     m_fReportSent = false;
+}
+
+bool CCommPhysicalTCP::WriteQueued() {
+    if (PendingBytes() == 0 || m_iSocket < 0) return true;
+    ssize_t n;
+    do {
+        n = ::send(m_iSocket, m_Out.data() + m_OutPos, PendingBytes(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            m_pWritable->setEnabled(true);
+            return true;
+        }
+        m_iSendError = WsaCode(errno);
+        return false;
+    }
+    ++m_ulWrites;
+    m_OutPos += static_cast<size_t>(n);
+    if (PendingBytes() == 0) {
+        m_Out.clear();
+        m_OutPos = 0;
+        m_pWritable->setEnabled(false);
+        return true;
+    }
+    // The socket is full: the rest goes when it is writable again. The frames written whole
+    // leave the queue, so that it cannot grow while the socket never quite drains.
+    size_t done = 0;
+    for (;;) {
+        const size_t length = static_cast<unsigned char>(m_Out[done]) |
+                              (static_cast<unsigned char>(m_Out[done + 1]) << 8);
+        if (done + length > m_OutPos) break;
+        done += length;
+    }
+    if (done > 0) {
+        m_Out.erase(m_Out.begin(), m_Out.begin() + static_cast<std::ptrdiff_t>(done));
+        m_OutPos -= done;
+    }
+    m_pWritable->setEnabled(true);
+    return true;
+}
+
+void CCommPhysicalTCP::FlushSend() {
+    // Straight from the data link: the batch goes now. A failure is left to the event loop's
+    // flush, which drops the connection outside the data link's call.
+    if (m_eState != eConnected && m_eState != eReconnect) return;
+    if (m_fFlushing || m_fDelivering || PendingBytes() == 0) return;
+    if (WriteQueued() && PendingBytes() == 0 && !m_fReportSent && m_fFlushScheduled) {
+        m_fFlushScheduled = false;
+        m_pFlushTimer->stop();
+    }
 }
 
 void CCommPhysicalTCP::Flush() {
@@ -423,44 +614,14 @@ void CCommPhysicalTCP::Flush() {
     // at once; nothing new is taken after it.
     if ((m_eState != eConnected && m_eState != eReconnect) || m_fFlushing) return;
     m_fFlushing = true;
-    std::shared_ptr<bool> alive = m_pAlive;
-    if (!m_Out.empty()) {
-        qint64 size = static_cast<qint64>(m_Out.size());
-        const char* data = m_Out.data();
-        // With nothing of Qt's own still waiting, the batch goes straight to the socket in one
-        // call (no copy into Qt's buffer, no split into its buffer's blocks); what the socket
-        // does not take waits in Qt's buffer, behind which every later batch queues.
-        if (m_pSocket->bytesToWrite() == 0 && m_pSocket->socketDescriptor() >= 0) {
-            ssize_t n;
-            do {
-                n = ::send(static_cast<int>(m_pSocket->socketDescriptor()), data,
-                           static_cast<size_t>(size), MSG_DONTWAIT | MSG_NOSIGNAL);
-            } while (n < 0 && errno == EINTR);
-            // Any other failure is left to Qt's write below, which reports it.
-            if (n > 0) {
-                data += n;
-                size -= n;
-            }
-        }
-        const qint64 taken = size > 0 ? m_pSocket->write(data, size) : 0;
-        m_Out.clear();
-        if (taken != size) {
-            m_iSendError = SocketErrorCode(m_pSocket->error());
-            LogSocketError(m_iSendError, kOpSend);
-            m_fFlushing = false;
-            DropConnection("write failed");
-            return;
-        }
-        ++m_ulWrites;
-        if (size > 0) m_pSocket->flush();  // the rest, as far as the socket takes it now
-        if (!*alive) return;
-        if (m_eState != eConnected && m_eState != eReconnect) {
-            m_fFlushing = false;
-            return;
-        }
+    if (!WriteQueued()) {
+        LogSocketError(m_iSendError, kOpSend);
+        m_fFlushing = false;
+        DropConnection("write failed");
+        return;
     }
     m_fFlushing = false;
-    if (m_fReportSent && m_pSocket->bytesToWrite() < static_cast<qint64>(kHighWater)) {
+    if (m_fReportSent && PendingBytes() < kHighWater) {
         m_fReportSent = false;
         NotifyDataSent();
     }
@@ -468,7 +629,7 @@ void CCommPhysicalTCP::Flush() {
 
 void CCommPhysicalTCP::FillDebugStatus(std::string& text) const {
     char line[64];
-    const int pending = static_cast<int>(m_Out.size());
+    const int pending = static_cast<int>(PendingBytes());
     const int lines[6] = {static_cast<int>(m_eState), 0, pending, 0, m_iSendError, m_iRecvError};
     const char* names[6] = {"m_eState",         "m_uiStart",     "m_uiSize",
                             "m_uiSendDataSize", "dm_iSendError", "dm_iRecvError"};

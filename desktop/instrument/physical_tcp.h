@@ -3,13 +3,19 @@
 // carries frames (a u16 little-endian length that counts itself, then one data-link packet) in
 // both directions. A lost or closed connection leads back to discovery by itself.
 //
-// Everything runs on the UI thread: socket events come from the Qt event loop, all timing from one
-// one-shot timer of the link library (so tests drive time with the link clock).
+// Everything runs on the UI thread: socket events come from the Qt event loop (socket notifiers
+// on the connection's own descriptor), all timing from one one-shot timer of the link library (so
+// tests drive time with the link clock).
 //
-// Frames handed to Send are collected and written as one batch when control returns to the event
-// loop: the data link offers its next frame as soon as one is taken, so a long message goes out
-// in one write instead of one write per frame. Back-pressure: while more than kHighWater bytes
-// wait for the socket, the frame just taken is reported sent only when the socket has drained.
+// Frames handed to Send are collected and written as one batch: when the data link says it has
+// handed over all it has for now, or else when control returns to the event loop. The data link
+// offers its next frame as soon as one is taken, so a long message goes out in one write instead
+// of one write per frame. Back-pressure: while more than kHighWater bytes wait for the socket,
+// the frame just taken is reported sent only when the socket has drained.
+//
+// Received bytes go from the socket straight into one reused buffer, and from there into the
+// data link's receive buffers: no other copy. While every receive buffer is taken, the layer stops
+// reading, so the stream waits in the socket.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +26,9 @@
 #include "linklib/comphys.h"
 #include "linklib/tm1shot.h"
 
-class QTcpSocket;
+class QObject;
+class QSocketNotifier;
 class QTimer;
-class QUdpSocket;
 class CCommPhysicalTCP;
 
 // Events of the layer for its owner; each body does nothing.
@@ -58,6 +64,8 @@ public:
     static constexpr unsigned kMinFrame = 2;
     static constexpr unsigned kMaxFrame = kRecieveBuffSize + 2;
     static constexpr size_t kHighWater = 64 * 1024;
+    // Where each read lands: a whole long message (32 frames) in one call.
+    static constexpr size_t kStageSize = 64 * 1024;
 
     // Where discovery datagrams go from and to. The defaults are the analyzer's (local port 1234,
     // 255.255.255.255 port 7); tests and the demo choose their own.
@@ -87,6 +95,7 @@ public:
     void Send(const char* part0, int size0, const char* part1, int size1, const char* part2,
               int size2) override;
     void ResetSend() override;
+    void FlushSend() override;
     bool IsFatalComError() override { return m_iFatalError != 0; }
     void FillDebugStatus(std::string& text) const override;
     std::string GetInstAddr() const override { return m_Address; }
@@ -101,13 +110,17 @@ public:
 
 private:
     void Connect();
+    void CloseSocket();
     void Receive();
     void DeliverFrames();
     void Flush();
+    // One write of what is queued. False on a failure other than a full socket.
+    bool WriteQueued();
+    size_t PendingBytes() const { return m_Out.size() - m_OutPos; }
     void ScheduleFlush();
+    void OnWritable();
     void OnSocketConnected();
     void OnSocketError(int error);
-    void OnSocketClosed();
     void ReportFailed(int reason);
     void DropConnection(const char* why);
 
@@ -118,22 +131,38 @@ private:
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
     bool m_fDeliverScheduled = false;
     bool m_fFlushing = false;
+    bool m_fDelivering = false;  // frames of one read being handed to the data link
     char m_abModel[4] = {};
     char m_abSerial[4] = {};
     std::string m_Address;
     int m_iPort = 1040;
     std::string m_LocalAddress;
 
-    std::unique_ptr<QTcpSocket> m_pSocket;
-    // Writes the batch when control is back in the event loop: a zero timer of its own, which
-    // the loop checks on every pass without a wake-up through the event queue. Owned by the
-    // socket (a Qt child), so it goes with it.
+    int m_iSocket = -1;
+    // The Qt objects of the connection: its notifiers and the layer's zero timers. Deleted with
+    // the layer, or later when the layer is deleted from inside one of their signals.
+    QObject* m_pHost = nullptr;
+    QSocketNotifier* m_pReadable = nullptr;
+    QSocketNotifier* m_pWritable = nullptr;
+    // Writes the batch when control is back in the event loop, when the data link did not ask
+    // for it first: a zero timer of its own, which the loop checks on every pass without a
+    // wake-up through the event queue.
     QTimer* m_pFlushTimer = nullptr;
-    std::vector<char> m_Out;  // whole frames not yet handed to the socket
+    std::vector<char> m_Out;  // whole frames; those before m_OutPos are written
+    size_t m_OutPos = 0;
     bool m_fFlushScheduled = false;
     bool m_fReportSent = false;  // a frame taken but not yet reported sent
-    std::vector<char> m_In;      // received bytes not yet delivered as frames
-    size_t m_InPos = 0;
+    // Receiving: the bytes read and not yet taken into frames, the frame's length word as it
+    // arrives and its bytes so far (length included), and the receive buffer lent for it. A buffer
+    // lent and not filled when the connection goes is kept for the next frame (the base has no
+    // way to take it back).
+    std::unique_ptr<char[]> m_pStage;
+    size_t m_StageBegin = 0;
+    size_t m_StageEnd = 0;
+    unsigned char m_abLength[2] = {};
+    unsigned m_uiLength = 0;
+    unsigned m_uiCount = 0;
+    char* m_pRecv = nullptr;
     bool m_fClosing = false;
     int m_iCallbackDepth = 0;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "link_test_util.h"
@@ -165,6 +166,28 @@ TEST_F(DataLinkTest, ReliableLayerSendsNoCrcNoAcksAndRetiresOnWrite) {
     ASSERT_TRUE(phys.Inject(MakeFrame(DataControl(17, 0, 5), Bytes{3, 4}, false)));
     EXPECT_EQ(ch.received.size(), 1u);
     EXPECT_EQ(phys.frames.size(), 1u);
+}
+
+// Channels with data take turns, each after the one that sent last, wrapping from 31 to 0; a
+// channel that goes away mid-way is skipped.
+TEST_F(DataLinkTest, ChannelsTakeTurnsInChannelOrderAfterTheLastSender) {
+    phys.holdSent = true;
+    RecordingTransport ch31(&link, 31), ch0(&link, 0);
+    auto ch7 = std::make_unique<RecordingTransport>(&link, 7);
+    RecordingTransport ch12(&link, 12);
+    ch12.Send(1, Bytes{1});  // goes at once; the rest wait for it to be written
+    for (auto* ch : {&ch31, &ch0, ch7.get()}) {
+        ch->Send(1, Bytes{1});
+        ch->Send(2, Bytes{2});
+    }
+    ch12.Send(2, Bytes{2});
+    std::vector<unsigned> order;
+    for (int i = 0; i < 8; ++i) {
+        if (i == 4) ch7.reset();
+        phys.NotifyDataSent();
+    }
+    for (const auto& f : phys.DataFrames()) order.push_back(ChannelOf(Control(f)));
+    EXPECT_EQ(order, (std::vector<unsigned>{12, 31, 0, 7, 12, 31, 0}));
 }
 
 TEST_F(DataLinkTest, FastLayerNeverCompresses) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "link_test_util.h"
@@ -43,6 +44,34 @@ TEST(PhysicalRing, HoldsEightFramesAndGivesThemBackInOrder) {
     phys.FreePacket();
     ASSERT_TRUE(phys.Inject(Bytes{43}));
     EXPECT_EQ(reader.frames.back(), Bytes{43});
+}
+
+// Frames handed over where the layer read them share the ring with copied ones, in arrival
+// order; before the layer reuses its memory the frames not yet freed move into their buffers.
+TEST(PhysicalRing, FramesInPlaceKeepTheirOrderAndSurviveTheLayerReusingItsMemory) {
+    CapturePhysical phys;
+    Reader reader(&phys);
+    reader.Register();
+    reader.freeAtOnce = false;
+    std::vector<char> read = {1, 2, 3, 4, 5, 6};
+    ASSERT_TRUE(phys.NotifyFrameInPlace(read.data(), 2));
+    ASSERT_TRUE(phys.Inject(Bytes{9}));
+    ASSERT_TRUE(phys.NotifyFrameInPlace(read.data() + 2, 4));
+    phys.CopyFramesInPlace();
+    std::fill(read.begin(), read.end(), 0);  // the layer reads the next bytes over them
+    const std::vector<Bytes> expected = {Bytes{1, 2}, Bytes{9}, Bytes{3, 4, 5, 6}};
+    for (const Bytes& frame : expected) {
+        ASSERT_EQ(phys.GetPacketSize(), static_cast<int>(frame.size()));
+        EXPECT_EQ(Bytes(phys.GetPacketBuff(), phys.GetPacketBuff() + frame.size()), frame);
+        phys.FreePacket();
+    }
+    // A full ring takes nothing in place either, and its slots come back for both kinds.
+    for (unsigned char i = 0; i < 8; ++i) ASSERT_TRUE(phys.NotifyFrameInPlace(read.data(), 1));
+    EXPECT_FALSE(phys.NotifyFrameInPlace(read.data(), 1));
+    EXPECT_EQ(phys.GetRecieveBuff(), nullptr);
+    phys.FreePacket();
+    EXPECT_NE(phys.GetRecieveBuff(), nullptr);
+    EXPECT_FALSE(phys.NotifyFrameInPlace(read.data(), 1)) << "the next buffer is lent";
 }
 
 TEST(PhysicalRing, DestroyedHandlerIsForgotten) {

@@ -52,7 +52,6 @@ class Channel : public CCommTransport {
 public:
     Channel(CCommDataLink* link, bool echo) : CCommTransport(link, 3), m_fEcho(echo) {}
     int received = 0;
-    std::vector<char> out;
 
 protected:
     char* GetMemory(unsigned char, unsigned long size) override {
@@ -61,10 +60,9 @@ protected:
     }
     void MessageRecieved(unsigned char id, char*, unsigned long) override {
         ++received;
-        if (m_fEcho) {
-            out = m_In;
-            SendMessage(static_cast<unsigned char>(id + 100), out.data(), out.size());
-        }
+        // Sent back from where it arrived, as the plain echo does: the next message comes only
+        // after this one is back, so the memory is not written meanwhile.
+        if (m_fEcho) SendMessage(static_cast<unsigned char>(id + 100), m_In.data(), m_In.size());
     }
 
 private:
@@ -120,9 +118,13 @@ BENCHMARK(BM_LinkEcho)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // The desktop's layer against the controller's: one loop turns the Qt event loop (the desktop end)
 // and the controller's select() pass (accept, receive, one batched write), as each program does.
-// range(0) 1: the controller echoes; 0: one way.
+// range(0) 1: the controller echoes; 0: one way. range(1) 0: each turn runs the desktop's pass
+// first; 1: the controller's first, the order in which the message travels, so that a turn
+// carries it there and back (two processes each wait once per message they receive; with the
+// desktop first, every echo also costs a poll and a select that find nothing).
 void BM_LinkEchoQvx(benchmark::State& state) {
     const bool echo = state.range(0) != 0;
+    const bool controllerFirst = state.range(1) != 0;
     App();
     CTimeManualClock clock(1000);
     CTimeScopedClock scoped(clock);
@@ -142,8 +144,7 @@ void BM_LinkEchoQvx(benchmark::State& state) {
     clock.Advance(3000);
     CTimeOneShot::Tick();
 
-    auto turn = [&] {
-        QCoreApplication::processEvents();
+    auto controllerPass = [&] {
         fd_set r, w, e;
         FD_ZERO(&r);
         FD_ZERO(&w);
@@ -153,6 +154,15 @@ void BM_LinkEchoQvx(benchmark::State& state) {
         if (::select(controller.MaxFD(-1) + 1, &r, &w, &e, &tv) > 0)
             controller.CheckFDActivity(&r, &w, &e);
         controller.Flush();
+    };
+    auto turn = [&] {
+        if (controllerFirst) {
+            controllerPass();
+            QCoreApplication::processEvents();
+        } else {
+            QCoreApplication::processEvents();
+            controllerPass();
+        }
         CTimeOneShot::Tick();
     };
     for (int i = 0; i < 100000 && !(desktop.GetState() == CCommPhysicalTCP::eConnected &&
@@ -174,7 +184,7 @@ void BM_LinkEchoQvx(benchmark::State& state) {
     state.counters["writes"] = static_cast<double>(desktop.WritesIssued());
     CCommPhysicalTCP::SetDiscoveryTarget({});
 }
-BENCHMARK(BM_LinkEchoQvx)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LinkEchoQvx)->Args({1, 0})->Args({1, 1})->Args({0, 0})->Unit(benchmark::kMicrosecond);
 
 // range(0) 1: echo; 0: one way.
 void BM_PlainSocketEcho(benchmark::State& state) {

@@ -2,7 +2,11 @@
 // and data link (or, in raw mode, lets the test write the stream's bytes itself).
 #include "desktop/instrument/physical_tcp.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "desktop/instrument/ipv4.h"
 #include "test_support.h"
@@ -33,7 +37,8 @@ struct FrameSink : CCommPhysicalEvH {
     bool hold = false;
     int held = 0;
     int connects = 0;
-    void DataSent() override {}
+    int sent = 0;
+    void DataSent() override { ++sent; }
     void DataAvailable() override {
         if (hold) {
             ++held;
@@ -126,6 +131,65 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return events.connected == 1 && controller.accepted == 1; }));
     }
 };
+
+// A peer that accepts the layer's connection and reads only when the test says so. A few MB
+// (more than loopback's send buffer takes) make the layer's writes come back short.
+class SilentPeer {
+public:
+    SilentPeer() {
+        m_iListen = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_iListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(m_iListen, 1);
+        socklen_t len = sizeof addr;
+        ::getsockname(m_iListen, reinterpret_cast<sockaddr*>(&addr), &len);
+        port = ntohs(addr.sin_port);
+    }
+    ~SilentPeer() {
+        if (fd >= 0) ::close(fd);
+        ::close(m_iListen);
+    }
+    bool Accept() {
+        return WaitFor([&] { return (fd = ::accept(m_iListen, nullptr, nullptr)) >= 0; });
+    }
+    // Reads what has arrived, letting the layer write more in between, until `size` bytes are in
+    // or nothing has come for a while.
+    void ReadUpTo(size_t size) {
+        std::vector<char> chunk(256 * 1024);
+        for (int idle = 0; received.size() < size && idle < 300;) {
+            const ssize_t n = ::recv(fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
+            if (n > 0) {
+                received.insert(received.end(), chunk.data(), chunk.data() + n);
+                idle = 0;
+            } else {
+                Settle(1);
+                ++idle;
+            }
+        }
+    }
+    uint16_t port = 0;
+    int fd = -1;
+    Bytes received;
+
+private:
+    int m_iListen = -1;
+};
+
+// Splits a stream into its frames' packets; false when it does not end on a frame boundary.
+bool SplitFrames(const Bytes& stream, std::vector<Bytes>* packets) {
+    size_t at = 0;
+    while (stream.size() - at >= 2) {
+        const size_t n = static_cast<unsigned char>(stream[at]) |
+                         (static_cast<unsigned char>(stream[at + 1]) << 8);
+        if (n < 2 || stream.size() - at < n) return false;
+        packets->emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                              stream.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+    }
+    return at == stream.size();
+}
 
 }  // namespace
 
@@ -363,4 +427,123 @@ TEST_F(RawTcpLayerTest, SendWhileNotConnectedIsDropped) {
     ConnectRaw(layer, events);
     Settle(30);
     EXPECT_TRUE(controller.rawReceived.empty());
+}
+
+// More than the socket takes at once: the writes come back short and the rest follows when the
+// peer reads, every frame whole and in order. Past the high-water mark the frame just taken is
+// reported sent only once the socket has drained.
+TEST_F(TcpLayerTest, ShortWritesKeepFramesWholeAndHoldTheSentReport) {
+    SilentPeer peer;
+    Events events;
+    CCommPhysicalTCP layer(&events);
+    FrameSink sink(&layer);
+    layer.SetInstAddr("65", "DEMO", "127.0.0.1", peer.port, "");
+    layer.Discover();
+    ASSERT_TRUE(WaitFor([&] { return controller.datagrams.size() == 1; }));
+    clock.Advance(3000);
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(WaitFor([&] { return events.connected == 1; }));
+
+    constexpr int kFrames = 5000;
+    std::vector<Bytes> packets;
+    for (int i = 0; i < kFrames; ++i) {
+        packets.push_back(Pattern(CCommPhysical::kMaxSendFrame, static_cast<unsigned>(i)));
+        layer.Send(packets.back().data(), 4, packets.back().data() + 4, 30,
+                   packets.back().data() + 34, static_cast<int>(packets.back().size()) - 34);
+    }
+    const int reportedAtOnce = sink.sent;
+    EXPECT_LT(reportedAtOnce, kFrames) << "the high-water mark holds the data link back";
+    Settle(30);
+    EXPECT_EQ(sink.sent, reportedAtOnce) << "nothing more reported while the peer does not read";
+
+    const size_t total = kFrames * (CCommPhysical::kMaxSendFrame + 2);
+    peer.ReadUpTo(total);
+    std::vector<Bytes> got;
+    ASSERT_TRUE(SplitFrames(peer.received, &got));
+    EXPECT_EQ(got, packets);
+    EXPECT_GT(layer.WritesIssued(), 1u) << "the socket took the batch in several writes";
+    EXPECT_EQ(sink.sent, reportedAtOnce + 1) << "the held report, once drained";
+    EXPECT_EQ(events.disconnected, 0);
+}
+
+// The data link abandons what it queued while a frame is half written: that frame still goes
+// whole, the frames behind it never go, and later frames follow on a frame boundary.
+TEST_F(TcpLayerTest, ResetSendMidWriteKeepsTheFraming) {
+    SilentPeer peer;
+    Events events;
+    CCommPhysicalTCP layer(&events);
+    FrameSink sink(&layer);
+    layer.SetInstAddr("65", "DEMO", "127.0.0.1", peer.port, "");
+    layer.Discover();
+    ASSERT_TRUE(WaitFor([&] { return controller.datagrams.size() == 1; }));
+    clock.Advance(3000);
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(WaitFor([&] { return events.connected == 1; }));
+
+    std::vector<Bytes> packets;
+    constexpr int kFrames = 5000;
+    for (int i = 0; i < kFrames; ++i) {
+        packets.push_back(Pattern(1001, static_cast<unsigned>(i)));
+        layer.Send(packets.back().data(), static_cast<int>(packets.back().size()), nullptr, 0,
+                   nullptr, 0);
+    }
+    Settle(30);  // the socket is full; the peer has not read
+    layer.ResetSend();
+    const Bytes last = Pattern(77, 999);
+    layer.Send(last.data(), static_cast<int>(last.size()), nullptr, 0, nullptr, 0);
+    peer.ReadUpTo(kFrames * 1003 + 79);
+
+    std::vector<Bytes> got;
+    ASSERT_TRUE(SplitFrames(peer.received, &got));
+    ASSERT_GE(got.size(), 2u);
+    ASSERT_LT(got.size(), static_cast<size_t>(kFrames))
+        << "frames queued behind the reset must not go";
+    EXPECT_EQ(got.back(), last);
+    got.pop_back();
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), packets.begin()));
+}
+
+// With every receive buffer taken the layer stops reading: more than one read's worth waits in
+// the socket and arrives whole, in order, once the buffers are freed.
+TEST_F(RawTcpLayerTest, AStreamLongerThanOneReadWaitsInTheSocketForReceiveBuffers) {
+    Events events;
+    CCommPhysicalTCP layer(&events);
+    FrameSink sink(&layer);
+    ConnectRaw(layer, events);
+    sink.hold = true;
+    Bytes stream;
+    constexpr unsigned kCount = 70;  // 70 x 1,038 bytes: more than one 64 KB read
+    for (unsigned i = 0; i < kCount; ++i) {
+        const Bytes f = Frame(Pattern(1036, i));
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    controller.WriteRaw(stream);
+    ASSERT_TRUE(WaitFor([&] { return sink.held == 8; }));
+    Settle(30);
+    EXPECT_EQ(sink.held, 8);
+    sink.Release();
+    ASSERT_TRUE(WaitFor([&] { return sink.frames.size() == kCount; }));
+    for (unsigned i = 0; i < kCount; ++i) EXPECT_EQ(sink.frames[i], Pattern(1036, i)) << i;
+    EXPECT_EQ(events.disconnected, 0);
+}
+
+// Frames the data link has not freed yet keep their bytes when the next read comes in.
+TEST_F(RawTcpLayerTest, HeldFramesKeepTheirBytesAcrossTheNextRead) {
+    Events events;
+    CCommPhysicalTCP layer(&events);
+    FrameSink sink(&layer);
+    ConnectRaw(layer, events);
+    sink.hold = true;
+    for (unsigned round = 0; round < 2; ++round) {
+        Bytes stream;
+        for (unsigned i = 0; i < 2; ++i) {
+            const Bytes f = Frame(Pattern(300, round * 2 + i));
+            stream.insert(stream.end(), f.begin(), f.end());
+        }
+        controller.WriteRaw(stream);
+        ASSERT_TRUE(WaitFor([&] { return sink.held == static_cast<int>(2 * round + 2); }));
+    }
+    sink.Release();
+    ASSERT_EQ(sink.frames.size(), 4u);
+    for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(sink.frames[i], Pattern(300, i)) << i;
 }
