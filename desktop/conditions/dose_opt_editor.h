@@ -4,6 +4,8 @@
 // neighbours show the same pressure.
 #pragma once
 
+#include "desktop/conditions/cond_forms.h"
+
 #include "desktop/conditions/condition_groups.h"
 #include "desktop/ui/editor.h"
 #include "desktop/ui/form_dialog.h"
@@ -14,10 +16,10 @@ class CMMButtonField;
 class CMMListBoxField;
 
 enum EDoseControls : unsigned {
-    kDosePageTemplate = 5210,
-    kDoseLowDoseTemplate = 5200,  // with the low-pressure dose (option 1034)
-    kDoseTableTemplate = 5031,    // the compact editor's dosing page (option 7180)
-    kDoseEntryTemplate = 5209,
+    kDosePageTemplate = CondForm(5210),
+    kDoseLowDoseTemplate = CondForm(5200),  // with the low-pressure dose (option 1034)
+    kDoseTableTemplate = CondForm(5031),    // the compact editor's dosing page (option 7180)
+    kDoseEntryTemplate = CondForm(5209),
     kCtlDoseList = 11651,
     kCtlDoseEdit = 11652,
     kCtlDosePressureUnit = 11653,

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "desktop/conditions/adsorptive_combo_box.h"
+#include "desktop/conditions/analysis_cond_editor.h"
 #include "desktop/conditions/form_controls.h"
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/subset_options.h"
@@ -25,6 +26,7 @@ constexpr int32_t kOptLockMask5 = 7178;
 constexpr int kTextPsatRange = 6250;
 constexpr int kTextTemperatureRange = 6251;
 constexpr int kTextPsatTableTitle = 3202;
+constexpr int kTextPsatAdsorptiveEditor = 8247;
 
 // Po option of each separate choice, by choice.
 constexpr int kChoicePo[8] = {5, 4, 6, 8, 2, 7, 0, 1};
@@ -74,7 +76,8 @@ void RegisterSeparatePoAndTTemplate() {
     items.push_back({kCtlPsatRange, ECtlKind::Static, 0, "", row, 2});
     items.push_back({kCtlPsatTemperatureRange, ECtlKind::Static, 0, "", row++, 3});
     items.push_back(
-        {kCtlPoSepPsatText, ECtlKind::Static, 0, "Saturation-pressure adsorptive", row++, 1, 3});
+        {kCtlPoSepPsatText, ECtlKind::Static, 0, "Saturation-pressure adsorptive", row, 1, 2});
+    items.push_back({kCtlPoSepEditPsat, ECtlKind::Button, 0, "Edit...", row++, 3});
     AddValueRow(items, kCtlPoSepEntered, 11742, 11743, "Po", row++);
     items.push_back({kCtlTempEntered, ECtlKind::Radio, 0, "Temperature entered", row++, 0, 4});
     AddValueRow(items, kCtlPoSepBath, 11746, 11747, "Bath temperature", row++);
@@ -238,6 +241,12 @@ CSeparatePoAndTEditor::CSeparatePoAndTEditor(unsigned templateId, CContainer* co
     auto* psatText = new CMMStaticField(kCtlPoSepPsatText);
     add(psatText, 7);
     m_poChoice->EnableWhenSelected(psatText, fromTable);
+    if (has(kCtlPoSepEditPsat)) {
+        auto* edit = new CMMButtonField(kCtlPoSepEditPsat);
+        add(edit, mask);
+        m_poChoice->EnableWhenSelected(edit, fromTable);
+        edit->Subscribe(kEvClicked, this, &CSeparatePoAndTEditor::OnEditPsatAdsorptive);
+    }
 
     auto* entered = new CMMNumericEditField<double>(kCtlPoSepEntered, &m_poT.po, 11742, 11743);
     entered->SetLiveUpdate(true);
@@ -259,7 +268,33 @@ CSeparatePoAndTEditor::CSeparatePoAndTEditor(unsigned templateId, CContainer* co
 }
 
 CSeparatePoAndTEditor::~CSeparatePoAndTEditor() {
+    m_psatEditor.reset();
     DestroyParts();
+}
+
+Editor* CSeparatePoAndTEditor::PsatAdsorptiveEditor() const {
+    return m_psatEditor ? m_psatEditor->GetEditor() : nullptr;
+}
+
+int CSeparatePoAndTEditor::OnEditPsatAdsorptive(zEvent*) {
+    qvx::CPsatAdsorptiveData* psat = m_poT.GetPsatAdsorptive();
+    if (!psat) return 0;
+    if (!m_psatEditor) m_psatEditor = std::make_unique<CAdsorptiveEditorLink>();
+    m_psatEditor->Open(m_container, *this, *psat, kTextPsatAdsorptiveEditor, m_localCombo,
+                       [this] { OnPsatAdsorptiveEditorClosed(); });
+    return 0;
+}
+
+void CSeparatePoAndTEditor::OnPsatAdsorptiveEditorClosed() {
+    if (!GetWnd()) return;
+    GetWnd()->setUpdatesEnabled(false);
+    if (m_localCombo) {
+        m_localCombo->FillList();
+        m_localCombo->Enable(true);
+    }
+    // The choice's rules and the sample's locks decide again what is enabled.
+    ShowChoice();
+    GetWnd()->setUpdatesEnabled(true);
 }
 
 void CSeparatePoAndTEditor::Revert() {

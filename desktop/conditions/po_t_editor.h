@@ -5,6 +5,10 @@
 // that a Po calculated from the temperature uses.
 #pragma once
 
+#include "desktop/conditions/cond_forms.h"
+
+#include <memory>
+
 #include "desktop/gas/po_and_t_dc.h"
 #include "desktop/ui/editor.h"
 
@@ -12,13 +16,14 @@ class CContainer;
 class CSubsetOptions;
 class CAdsorptiveComboBox;
 class CMMRadioField;
+class CAdsorptiveEditorLink;
 struct zEvent;
 namespace qvx {
 class CLocalAdsorptiveCombo;
 }
 
 enum ESeparatePoTControls : unsigned {
-    kSeparatePoTTemplate = 5510,
+    kSeparatePoTTemplate = CondForm(5510),
     kCtlPoSepFirst = 12600,  // 12600 + the separate choice
     kCtlPoSepInterval = 12607,
     kCtlTempEntered = 12610,
@@ -81,6 +86,12 @@ public:
     // The user's choice in either group: stores the Po option of the Po choice.
     int OnChoiceClicked(zEvent*);
     int GetChoice() const { return m_choice; }
+    // Opens the saturation-pressure adsorptive's own editor beside the form.
+    int OnEditPsatAdsorptive(zEvent* = nullptr);
+    // That editor closed: the adsorptive files are listed afresh and may be chosen again.
+    void OnPsatAdsorptiveEditorClosed();
+    Editor* PsatAdsorptiveEditor() const;
+    qvx::CLocalAdsorptiveCombo* LocalCombo() const { return m_localCombo; }
 
 private:
     // Enables the buttons and fields of the choice shown; stores nothing.
@@ -98,6 +109,7 @@ private:
     CMMField* m_bath = nullptr;
     CMMField* m_computedT = nullptr;
     qvx::CLocalAdsorptiveCombo* m_localCombo = nullptr;
+    std::unique_ptr<CAdsorptiveEditorLink> m_psatEditor;
 };
 
 void RegisterSeparatePoAndTTemplate();

@@ -174,9 +174,12 @@ TEST_F(EditorPagesTest, CompactEditorChoosesItsPageForms) {
         bool separate;
     };
     const Case cases[] = {
-        {{1027}, kPoTTemplate, kBackfillTemplate, false},
+        {{1027}, kCombinedPoTTemplate, kBackfillTemplate, false},
         {{1027, 1044, 1048}, kSeparatePoTTemplate, kBackfillTableTemplate, true},
-        {{1027, 1047}, kPoTTemplate, kBackfillTemplate, false},  // 1047 is the full editor's
+        {{1027, 1047},
+         kCombinedPoTTemplate,
+         kBackfillTemplate,
+         false},  // 1047 is the full editor's
     };
     for (const Case& c : cases) {
         GiveOptions(c.options);
