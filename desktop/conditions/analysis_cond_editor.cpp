@@ -155,6 +155,10 @@ void RegisterAnalysisCondTemplates() {
                              {kCtlEquilTimeUnit, ECtlKind::Static, 0, "s scan time", 1, 2}}});
 }
 
+bool ConcernsPoButton(const CUnitsType& type) {
+    return type.IsSameType(GasPressureSym_T::Instance()) || type.IsSameType(GasPo_T::Instance());
+}
+
 void ShowPoButtonCaption(const CMMBaseView& view) {
     if (QWidget* w = view.GetWnd() ? FindControl(view.GetWnd(), kCtlPoTButton) : nullptr)
         SetWindowText(w, UiFormat(kTextPoButton, {UiUnitLabel(GasPo_T::Instance())}));
@@ -418,6 +422,7 @@ CCombinedPoAndTEditor::CCombinedPoAndTEditor(unsigned templateId, CContainer* co
     m_choice->Subscribe(kEvClicked, this, &CCombinedPoAndTEditor::OnChoiceChanged);
     FinishConstruction();
     ShowAbsolute(absolute);
+    OnUnitsChanged();
 }
 
 CCombinedPoAndTEditor::~CCombinedPoAndTEditor() {
@@ -553,6 +558,14 @@ CGasAdsAnalysisCondEditor::CGasAdsAnalysisCondEditor(unsigned templateId, CConta
         m_adsorptive->Enable(true);
     }
     m_adsorptiveEnabled = m_adsorptive->IsEnabled();
+}
+
+void CGasAdsAnalysisCondEditor::OnUnitChanged(CUnitsType type, int16_t) {
+    if (ConcernsPoButton(type)) ShowPoButtonCaption(*this);
+}
+
+void CGasAdsAnalysisCondEditor::OnUnitsChanged() {
+    ShowPoButtonCaption(*this);
 }
 
 int32_t CGasAdsAnalysisCondEditor::AskSampleState() {

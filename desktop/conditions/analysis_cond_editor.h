@@ -11,6 +11,7 @@
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/conditions/po_t_editor.h"
+#include "desktop/core/base_units.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/editor.h"
 #include "desktop/ui/file_pick_combo.h"
@@ -186,7 +187,7 @@ private:
 };
 
 // The full editor of the analysis conditions.
-class CGasAdsAnalysisCondEditor : public CMMIEditor {
+class CGasAdsAnalysisCondEditor : public CMMIEditor, public CBaseUnitsNotify {
 public:
     CGasAdsAnalysisCondEditor(unsigned templateId, CContainer* container, CGasAdsAnalysisCond& cond,
                               Hub* hub, const QString& filePath);
@@ -214,6 +215,9 @@ public:
     // The sample's new state: pages of what it locks close, the fields lock, and data entered
     // by hand take entered free space and Po.
     void OnRecordNotify(const SHubKey& key, CBaseRequest& request) override;
+    // The Po button names the user's Po unit while the editor is open.
+    void OnUnitChanged(CUnitsType type, int16_t code) override;
+    void OnUnitsChanged() override;
 
     CMMRadioField* ModeField() const { return m_mode; }
     CFileSelectComboField* FileCombo() const { return m_file; }
@@ -269,8 +273,10 @@ bool Backfill(CContainer* container, Editor& owner, CGasAdsAnalysisCond& cond, u
 CAnlCondNoviceSubEditor* CreateAnlCondNoviceSubEditor(CGasAdsAnalysisCond& cond, CMMIEditor* owner,
                                                       unsigned controlId);
 
-// The caption of the Po and temperature button with the Po unit of the user's units.
+// The caption of the Po and temperature button with the Po unit of the user's units, and
+// whether a unit change concerns it.
 void ShowPoButtonCaption(const CMMBaseView& view);
+bool ConcernsPoButton(const CUnitsType& type);
 
 // Loads an analysis-condition file into the record; when the file cannot be read the record is
 // left as it was (the store shows the file's error).

@@ -1,5 +1,7 @@
 #include "desktop/conditions/po_t_editor.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QWidget>
 
 #include "desktop/conditions/adsorptive_combo_box.h"
@@ -7,6 +9,7 @@
 #include "desktop/conditions/form_controls.h"
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/subset_options.h"
+#include "desktop/core/units.h"
 #include "desktop/gas/adsorptive_combos.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
 #include "desktop/gas/psat_table_editor.h"
@@ -27,6 +30,9 @@ constexpr int kTextPsatRange = 6250;
 constexpr int kTextTemperatureRange = 6251;
 constexpr int kTextPsatTableTitle = 3202;
 constexpr int kTextPsatAdsorptiveEditor = 8247;
+constexpr int kTextPoTitle = 6247;
+constexpr int kTextUnitTorr = 1177;
+constexpr int kTextUnitMmHg = 1181;
 
 // Po option of each separate choice, by choice.
 constexpr int kChoicePo[8] = {5, 4, 6, 8, 2, 7, 0, 1};
@@ -147,6 +153,24 @@ void CPoAndTEditor::ShowTemperatureRange() {
                                                       f.GetUnitsText().ToQString()}));
 }
 
+void CPoAndTEditor::OnUnitChanged(CUnitsType type, int16_t) {
+    if (type.IsSameType(GasPressure_T::Instance())) ShowPsatRange();
+    if (type.IsSameType(AbsAnlTemp_T::Instance())) ShowTemperatureRange();
+    if (type.IsSameType(GasPressureSym_T::Instance())) ShowPressureSymbolUnit();
+}
+
+void CPoAndTEditor::OnUnitsChanged() {
+    ShowPsatRange();
+    ShowTemperatureRange();
+    ShowPressureSymbolUnit();
+}
+
+void CPoAndTEditor::ShowPressureSymbolUnit() {
+    const QString title = UiFormat(kTextPoTitle, {UiUnitLabel(GasPressureSym_T::Instance())});
+    SetTitle(title);
+    if (m_container) m_container->SetTitle(title);
+}
+
 int CPoAndTEditor::OnPsatTable(zEvent*) {
     if (!m_container) return 0;
     const int open = m_container->FindChildWithView(qvx::PSatTableEditor::kTemplateId);
@@ -262,9 +286,29 @@ CSeparatePoAndTEditor::CSeparatePoAndTEditor(unsigned templateId, CContainer* co
         if (QWidget* w = GetWnd() ? FindControl(GetWnd(), kCtlPoSepInterval) : nullptr) w->hide();
     if (QWidget* w = GetWnd() ? FindControl(GetWnd(), kCtlPsatName) : nullptr)
         SetWindowText(w, m_poT.psatGasName.ToQString());
-    ShowPsatRange();
-    ShowTemperatureRange();
+    OnUnitsChanged();
     ShowChoice();
+}
+
+void CSeparatePoAndTEditor::ShowPressureSymbolUnit() {
+    CPoAndTEditor::ShowPressureSymbolUnit();
+    QWidget* form = GetWnd();
+    if (!form) return;
+    // The form's texts were written with one unit name; each change swaps the name shown for
+    // the user's.
+    const QString current = UiUnitLabel(GasPressureSym_T::Instance());
+    QString shown = m_shownUnit;
+    if (shown.isEmpty()) {
+        shown = UiText(kTextUnitMmHg);
+        if (shown == current) shown = UiText(kTextUnitTorr);
+    }
+    m_shownUnit = current;
+    if (shown.isEmpty() || shown == current) return;
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (!qobject_cast<QLabel*>(w) && !qobject_cast<QAbstractButton*>(w)) continue;
+        const QString text = GetWindowText(w);
+        if (text.contains(shown)) SetWindowText(w, QString(text).replace(shown, current));
+    }
 }
 
 CSeparatePoAndTEditor::~CSeparatePoAndTEditor() {

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "desktop/core/base_units.h"
 #include "desktop/gas/po_and_t_dc.h"
 #include "desktop/ui/editor.h"
 
@@ -48,7 +49,7 @@ int SeparateChoiceToPoOption(int choice);
 
 // What both forms share: the group, the saturation-pressure adsorptive and its table as they
 // were when the form opened (a return to the stored adsorptive in the combo puts them back).
-class CPoAndTEditor : public CMMIEditor {
+class CPoAndTEditor : public CMMIEditor, public CBaseUnitsNotify {
 public:
     CPoAndTEditor(unsigned templateId, CContainer* container, qvx::PoAndTDC& record, Hub* hub,
                   const QString& filePath);
@@ -61,8 +62,14 @@ public:
     void ShowTemperatureRange();
     CAdsorptiveComboBox* PsatCombo() const { return m_combo; }
 
+    // The user chose other units: the range texts and the captions that name a unit follow.
+    void OnUnitChanged(CUnitsType type, int16_t code) override;
+    void OnUnitsChanged() override;
+
 protected:
     void TakeCopies();
+    // The pressure-symbol unit changed: the page's title names it.
+    virtual void ShowPressureSymbolUnit();
 
     qvx::PoAndTDC& m_poT;
     QString m_filePath;
@@ -83,6 +90,7 @@ public:
 
     void Revert() override;
     void SetAbsolutePressure(bool on) override;
+    void ShowPressureSymbolUnit() override;
     // The user's choice in either group: stores the Po option of the Po choice.
     int OnChoiceClicked(zEvent*);
     int GetChoice() const { return m_choice; }
@@ -110,6 +118,8 @@ private:
     CMMField* m_computedT = nullptr;
     qvx::CLocalAdsorptiveCombo* m_localCombo = nullptr;
     std::unique_ptr<CAdsorptiveEditorLink> m_psatEditor;
+    // The unit name the form's texts show now.
+    QString m_shownUnit;
 };
 
 void RegisterSeparatePoAndTTemplate();

@@ -162,6 +162,14 @@ CPTAnalysisCondEditor::CPTAnalysisCondEditor(unsigned templateId, CContainer* co
     m_adsorptiveEnabled = m_adsorptive->IsEnabled();
 }
 
+void CPTAnalysisCondEditor::OnUnitChanged(CUnitsType type, int16_t) {
+    if (ConcernsPoButton(type)) ShowPoButtonCaption(*this);
+}
+
+void CPTAnalysisCondEditor::OnUnitsChanged() {
+    ShowPoButtonCaption(*this);
+}
+
 bool CPTAnalysisCondEditor::OpenAdsorptiveEditor() {
     return m_adsorptiveEditor.Open(m_container, *this, m_cond.AdsorptivePart(320),
                                    kTextAdsorptiveEditor, m_adsorptive, [this] {

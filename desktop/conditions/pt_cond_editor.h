@@ -33,7 +33,7 @@ enum EPTCondControls : unsigned {
 // flags is set (the Po page asks for flag 21).
 void RegisterConditionsCompactEditor(std::function<bool(int)> optionKeySet = {});
 
-class CPTAnalysisCondEditor : public CGasAdsPressTableEditor {
+class CPTAnalysisCondEditor : public CGasAdsPressTableEditor, public CBaseUnitsNotify {
 public:
     CPTAnalysisCondEditor(unsigned templateId, CContainer* container, CGasAdsAnalysisCond& cond,
                           Hub* hub, const QString& filePath);
@@ -57,6 +57,9 @@ public:
     int OnAbsolutePressureChanged(zEvent*);
     int OnConditionsFileChosen(zEvent*);
     void OnRecordNotify(const SHubKey& key, CBaseRequest& request) override;
+    // The Po button names the user's Po unit while the editor is open.
+    void OnUnitChanged(CUnitsType type, int16_t code) override;
+    void OnUnitsChanged() override;
 
 private:
     bool OpenPage(unsigned templateId, const std::function<void(CContainer*)>& make);

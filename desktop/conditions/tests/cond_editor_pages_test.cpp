@@ -10,9 +10,11 @@
 #include "desktop/conditions/pt_cond_editor.h"
 
 #include "desktop/conditions/tests/cond_test_support.h"
+#include "desktop/core/base_units.h"
 #include "desktop/core/subset_options.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/coord_record.h"
+#include "desktop/ui/ui_env.h"
 #include "desktop/ui/ui_number.h"
 
 namespace {
@@ -147,6 +149,41 @@ TEST_F(EditorPagesTest, PoButtonsNameThePoUnit) {
     container = nullptr;
     Open<CGasAdsAnalysisCondEditor>(kCondEditorTemplate);
     EXPECT_TRUE(Button(kCtlPoTButton)->text().contains(unit));
+}
+
+// Captions that name a unit follow the user's choice while the editors are open.
+TEST_F(EditorPagesTest, UnitCaptionsFollowTheUnitsWhileOpen) {
+    struct Restore {
+        ~Restore() { CBaseUnits::Instance().ResetToDefaults(); }
+    } restore;
+    GiveOptions({1044});
+    for (bool compact : {false, true}) {
+        CBaseUnits::Instance().SetUnit(GasPressureSym_T::Instance(), 39);
+        CMMIEditor* ed = nullptr;
+        if (compact)
+            ed = &Open<CPTAnalysisCondEditor>(kPTCondTemplate);
+        else
+            ed = &Open<CGasAdsAnalysisCondEditor>(kCondEditorTemplate);
+        const QString before = UiUnitLabel(GasPo_T::Instance());
+        if (compact) static_cast<CPTAnalysisCondEditor*>(ed)->OpenPoAndTemperaturePage();
+        Editor* poT = compact
+                          ? static_cast<CPTAnalysisCondEditor*>(ed)->FindPage(kSeparatePoTTemplate)
+                          : nullptr;
+
+        CBaseUnits::Instance().SetUnit(GasPressureSym_T::Instance(), 38);
+        const QString after = UiUnitLabel(GasPo_T::Instance());
+        ASSERT_NE(after, before) << "the two pressure units have different labels";
+        const QString caption = Button(kCtlPoTButton)->text();
+        EXPECT_TRUE(caption.contains(after)) << caption.toStdString();
+        EXPECT_FALSE(caption.contains(before)) << caption.toStdString();
+        if (poT) {
+            const QString title = UiFormat(6247, {UiUnitLabel(GasPressureSym_T::Instance())});
+            EXPECT_EQ(poT->GetTitle(), title);
+            EXPECT_EQ(poT->GetContainer()->Title(), title);
+        }
+        TearDown();
+        container = nullptr;
+    }
 }
 
 TEST_F(EditorPagesTest, CompactEditorButtonsFollowTheFamily) {
