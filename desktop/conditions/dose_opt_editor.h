@@ -48,8 +48,8 @@ uint16_t AscendingCount(const CGasAdsDoseOpt& dose);
 // Where a new point at p goes: with the selected line in the rising run it joins that run,
 // otherwise the falling one. False when a point the search passes shows the same pressure.
 bool FindInsertPosition(const CGasAdsDoseOpt& dose, double p, int selection, int& index);
-// Whether the points still rise and then fall, with no equal neighbours, when point `index`
-// takes pressure p.
+// Whether the points still rise and then fall, with no equal neighbours and the same points in
+// the rising run, when point `index` takes pressure p.
 bool IsSequenceValid(const CGasAdsDoseOpt& dose, int index, double p);
 // Removes the point; when the points either side of it would then show the same pressure the
 // one after it goes too. False (nothing removed) with fewer than two points.
