@@ -32,6 +32,8 @@ constexpr int32_t kOptFreeSpaceType1 = 1043;
 constexpr int32_t kOptMinutePrep = 1029;
 constexpr int32_t kOptHeatingPrep = 1042;
 constexpr int32_t kOptLowPressureDose = 1034;
+constexpr int32_t kOptPort3PoForm = 1024;
+constexpr int32_t kOptNoMeasureEach = 1054;
 constexpr unsigned kQuestionBackfillOff = 6792;
 constexpr unsigned kQuestionModeSwitch = 6806;
 constexpr unsigned kMessageNoForm = 1771;
@@ -110,9 +112,11 @@ void RegisterAnalysisCondTemplates() {
           {kCtlBackfillButton, ECtlKind::Button, 0, "Backfill...", 5, 1},
           {kCtlAdsorptiveEditorButton, ECtlKind::Button, 0, "Adsorptive...", 6, 2}}});
     RegisterBackfillTemplate(kBackfillTemplate);
-    {
+    for (unsigned form :
+         {kCombinedPoTTemplate, kCombinedPoTPlainTemplate, kCombinedPoTNoEachTemplate,
+          kCombinedPoTPort3Template, kCombinedPoTMinuteTemplate}) {
         SDlgTemplate t;
-        t.templateId = kCombinedPoTTemplate;
+        t.templateId = static_cast<int>(form);
         t.caption = "Po and temperature";
         static const char* const kChoices[] = {
             "Po from the saturation-pressure table, temperature from Po",
@@ -643,12 +647,22 @@ bool CGasAdsAnalysisCondEditor::OpenBackfillPage() {
     return NCondPages::Backfill(m_container, *this, m_cond, templateId);
 }
 
+unsigned CGasAdsAnalysisCondEditor::PoAndTemperatureTemplate() const {
+    const CSubsetOptions& options = m_cond.GetOptionFlags();
+    if (options.IsEnabled(kOptPort3PoForm)) return kCombinedPoTPort3Template;
+    if (options.IsEnabled(kOptEquilMethodForm)) return kCombinedPoTMinuteTemplate;
+    if (options.IsEnabled(kOptNoMeasureEach) || IsConditionsOptionKeySet(21))
+        return kCombinedPoTNoEachTemplate;
+    return kCombinedPoTTemplate;
+}
+
 bool CGasAdsAnalysisCondEditor::OpenPoAndTemperaturePage() {
     // Conditions of an analyzer this program cannot run keep their Po page closed.
     if (m_cond.IsIncompatibleModelFile()) return false;
     const CSubsetOptions& options = m_cond.GetOptionFlags();
-    return OpenPage(kCombinedPoTTemplate, [&](CContainer* page) {
-        new CCombinedPoAndTEditor(kCombinedPoTTemplate, page, m_cond.PoAndT, m_cond.GetHub(),
+    const unsigned templateId = PoAndTemperatureTemplate();
+    return OpenPage(templateId, [&](CContainer* page) {
+        new CCombinedPoAndTEditor(templateId, page, m_cond.PoAndT, m_cond.GetHub(),
                                   FilePathOf(m_cond), m_cond.AbsolutePressure != 0,
                                   options.IsEnabled(kOptEquilMethodForm),
                                   options.IsEnabled(kOptLockMask5));
@@ -704,7 +718,7 @@ int CGasAdsAnalysisCondEditor::OnAbsolutePressureChanged(zEvent*) {
     if (auto* table = dynamic_cast<CGasAdsPressTableEditor*>(FindPage(kPressTableTemplate)))
         table->UpdateScale(on);
     if (on) m_cond.PoAndT.poOption = 0;
-    if (auto* poT = dynamic_cast<CPoAndTEditor*>(FindPage(kCombinedPoTTemplate)))
+    if (auto* poT = dynamic_cast<CPoAndTEditor*>(FindPage(PoAndTemperatureTemplate())))
         poT->SetAbsolutePressure(on);
     if (auto* dose = dynamic_cast<CGasAdsDoseOptEditor*>(FindPage(DosingTemplate())))
         dose->SetAbsolutePressure(on);
@@ -725,7 +739,7 @@ void CGasAdsAnalysisCondEditor::OnRecordNotify(const SHubKey& key, CBaseRequest&
     if (m_container)
         for (unsigned t : std::initializer_list<unsigned>{kPressTableTemplate, kEquilTemplate,
                                                           kEquilMethodTemplate, DosingTemplate(),
-                                                          kCombinedPoTTemplate})
+                                                          PoAndTemperatureTemplate()})
             if (CContainer* page = m_container->GetChild(m_container->FindChildWithView(t)))
                 page->Close(false);
     CMMIEditor::OnRecordNotify(key, request);

@@ -58,6 +58,11 @@ enum EAnalysisCondControls : unsigned {
     kCtlGridDelete = 2164,
 
     kCombinedPoTTemplate = CondForm(5217),
+    // The same combined choice on the forms of other families.
+    kCombinedPoTPlainTemplate = CondForm(5216),
+    kCombinedPoTNoEachTemplate = CondForm(5219),  // no Po measured at each point
+    kCombinedPoTPort3Template = CondForm(5222),
+    kCombinedPoTMinuteTemplate = CondForm(5030),
     kCtlPoChoiceFirst = 11710,
     kCtlPoChoiceLast = 11719,
     kCtlEnteredPo = 11741,
@@ -74,6 +79,8 @@ enum EAnalysisCondControls : unsigned {
 
 // Registers the forms of the conditions' editors (once is enough; again is harmless).
 void RegisterAnalysisCondTemplates();
+// Whether one of the program's option flags is set (as registered with the compact editor).
+bool IsConditionsOptionKeySet(int n);
 
 // The editor of one adsorptive part of the conditions, opened by a conditions form in a child of
 // its container. While that editor is open the form's combo of the same adsorptive is disabled,
@@ -204,6 +211,8 @@ public:
     bool OpenPoAndTemperaturePage();
     // The open page of a form, or null.
     Editor* FindPage(unsigned templateId) const;
+    // The form of the Po and temperature page for the conditions' family.
+    unsigned PoAndTemperatureTemplate() const;
 
     // Opens the analysis adsorptive's own editor beside the conditions.
     bool OpenAdsorptiveEditor();

@@ -30,6 +30,10 @@ constexpr int32_t kOptBackfillTable = 1048;
 constexpr int32_t kOptDoseEditor = 1041;
 constexpr int32_t kOptPressureOrDosing = 7177;
 constexpr int32_t kOptDoseTable = 7180;
+constexpr int32_t kOptIntervalPoForm = 1049;
+constexpr int32_t kOptNoMeasureEach = 1054;
+constexpr int32_t kOptHiddenIntervalForm = 1032;
+constexpr int32_t kOptPort3PoForm = 1024;
 constexpr int kTextPoLabel = 8171;
 constexpr int kTextAdsorptiveEditor = 8248;
 
@@ -78,6 +82,10 @@ bool IsOptionKeySet(int n) {
 }
 
 }  // namespace
+
+bool IsConditionsOptionKeySet(int n) {
+    return IsOptionKeySet(n);
+}
 
 void RegisterConditionsCompactEditor(std::function<bool(int)> optionKeySet) {
     OptionKeyCheck() = std::move(optionKeySet);
@@ -207,9 +215,16 @@ bool CPTAnalysisCondEditor::OpenEquilibrationPage() {
 }
 
 unsigned CPTAnalysisCondEditor::PoAndTemperatureTemplate() const {
-    return m_cond.GetOptionFlags().IsEnabled(kOptSeparatePoT)
-               ? static_cast<unsigned>(kSeparatePoTTemplate)
-               : static_cast<unsigned>(kCombinedPoTTemplate);
+    const CSubsetOptions& options = m_cond.GetOptionFlags();
+    // The separate choice has a form of its own: the combined forms do not carry its controls.
+    if (options.IsEnabled(kOptSeparatePoT)) return kSeparatePoTTemplate;
+    if (options.IsEnabled(kOptIntervalPoForm))
+        return options.IsEnabled(kOptNoMeasureEach) || IsOptionKeySet(21)
+                   ? kCombinedPoTNoEachTemplate
+                   : kCombinedPoTTemplate;
+    if (options.IsEnabled(kOptHiddenIntervalForm)) return kCombinedPoTMinuteTemplate;
+    if (options.IsEnabled(kOptPort3PoForm)) return kCombinedPoTPort3Template;
+    return kCombinedPoTPlainTemplate;
 }
 
 bool CPTAnalysisCondEditor::OpenPoAndTemperaturePage() {

@@ -211,12 +211,10 @@ TEST_F(EditorPagesTest, CompactEditorChoosesItsPageForms) {
         bool separate;
     };
     const Case cases[] = {
-        {{1027}, kCombinedPoTTemplate, kBackfillTemplate, false},
+        {{1027}, kCombinedPoTPlainTemplate, kBackfillTemplate, false},
         {{1027, 1044, 1048}, kSeparatePoTTemplate, kBackfillTableTemplate, true},
-        {{1027, 1047},
-         kCombinedPoTTemplate,
-         kBackfillTemplate,
-         false},  // 1047 is the full editor's
+        // 1047 chooses the full editor's backfill form, not the compact one's
+        {{1027, 1047}, kCombinedPoTPlainTemplate, kBackfillTemplate, false},
     };
     for (const Case& c : cases) {
         GiveOptions(c.options);
@@ -229,6 +227,48 @@ TEST_F(EditorPagesTest, CompactEditorChoosesItsPageForms) {
         Button(kCtlBackfillButton)->click();
         EXPECT_NE(ed.FindPage(c.backfill), nullptr) << c.backfill;
         EXPECT_EQ(Bytes(cond), before) << "opening pages stores nothing";
+        TearDown();
+        container = nullptr;
+    }
+}
+
+// Each family's Po and temperature form, in the full and in the compact editor, opened from the
+// Po button; both editors find the page again and close it on a lock notice.
+TEST_F(EditorPagesTest, PoPageFormFollowsTheFamily) {
+    struct Case {
+        bool compact;
+        std::initializer_list<int32_t> options;
+        unsigned form;
+    };
+    const Case cases[] = {
+        {false, {}, kCombinedPoTTemplate},
+        {false, {1024, 1029}, kCombinedPoTPort3Template},
+        {false, {1029, 1054}, kCombinedPoTMinuteTemplate},
+        {false, {1054}, kCombinedPoTNoEachTemplate},
+        {true, {}, kCombinedPoTPlainTemplate},
+        {true, {1049}, kCombinedPoTTemplate},
+        {true, {1049, 1054, 1032}, kCombinedPoTNoEachTemplate},
+        {true, {1032, 1024}, kCombinedPoTMinuteTemplate},
+        {true, {1024}, kCombinedPoTPort3Template},
+        {true, {1044, 1049}, kSeparatePoTTemplate},
+    };
+    for (const Case& c : cases) {
+        GiveOptions(c.options);
+        CMMIEditor* ed = nullptr;
+        if (c.compact)
+            ed = &Open<CPTAnalysisCondEditor>(kPTCondTemplate);
+        else
+            ed = &Open<CGasAdsAnalysisCondEditor>(kCondEditorTemplate);
+        Button(kCtlPoTButton)->click();
+        Editor* page = c.compact ? static_cast<CPTAnalysisCondEditor*>(ed)->FindPage(c.form)
+                                 : static_cast<CGasAdsAnalysisCondEditor*>(ed)->FindPage(c.form);
+        ASSERT_NE(page, nullptr) << FormNumber(c.form) << (c.compact ? " compact" : " full");
+        EXPECT_EQ(container->ChildCount(), 1);
+        CodeRequest notice(0, 10);
+        notice.m_value = 4;
+        ed->OnRecordNotify(ed->Key(), notice);
+        ctest::Pump();
+        EXPECT_EQ(container->ChildCount(), 0) << FormNumber(c.form);
         TearDown();
         container = nullptr;
     }
