@@ -11,6 +11,7 @@
 #include "desktop/conditions/pt_cond_editor.h"
 #include "desktop/core/formatter.h"
 #include "desktop/gas/adsorptive_combos.h"
+#include "desktop/gas/adsorptive_editor.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/records/records_log.h"
 #include "desktop/ui/container.h"
@@ -31,11 +32,16 @@ constexpr int32_t kOptFreeSpaceType1 = 1043;
 constexpr int32_t kOptMinutePrep = 1029;
 constexpr int32_t kOptHeatingPrep = 1042;
 constexpr int32_t kOptLowPressureDose = 1034;
+constexpr int32_t kOptPort3PoForm = 1024;
+constexpr int32_t kOptNoMeasureEach = 1054;
 constexpr unsigned kQuestionBackfillOff = 6792;
 constexpr unsigned kQuestionModeSwitch = 6806;
 constexpr unsigned kMessageNoForm = 1771;
 constexpr int kTextPoButton = 6803;
+constexpr int kTextAdsorptiveEditor = 8248;
+constexpr int kTextEnteredData = 8620;
 constexpr int32_t kAccessLoadInto = 3;
+constexpr int32_t kStateEnteredData = 4;
 
 // Relative pressures show four decimals; absolute ones (stored divided by 1000) two.
 const TFormatter<double>& RelativeFormatter() {
@@ -103,11 +109,14 @@ void RegisterAnalysisCondTemplates() {
           {kCtlFreeSpaceButton, ECtlKind::Button, 0, "Free space...", 4, 1},
           {kCtlPoTButton, ECtlKind::Button, 0, "Po and temperature...", 4, 2},
           {kCtlEquilButton, ECtlKind::Button, 0, "Equilibration...", 5, 0},
-          {kCtlBackfillButton, ECtlKind::Button, 0, "Backfill...", 5, 1}}});
+          {kCtlBackfillButton, ECtlKind::Button, 0, "Backfill...", 5, 1},
+          {kCtlAdsorptiveEditorButton, ECtlKind::Button, 0, "Adsorptive...", 6, 2}}});
     RegisterBackfillTemplate(kBackfillTemplate);
-    {
+    for (unsigned form :
+         {kCombinedPoTTemplate, kCombinedPoTPlainTemplate, kCombinedPoTNoEachTemplate,
+          kCombinedPoTPort3Template, kCombinedPoTMinuteTemplate}) {
         SDlgTemplate t;
-        t.templateId = kPoTTemplate;
+        t.templateId = static_cast<int>(form);
         t.caption = "Po and temperature";
         static const char* const kChoices[] = {
             "Po from the saturation-pressure table, temperature from Po",
@@ -148,6 +157,10 @@ void RegisterAnalysisCondTemplates() {
                              {kCtlMethodScan, ECtlKind::Radio, 0, "Scan", 1, 0},
                              {kCtlEquilTime, ECtlKind::Edit, 0, "", 1, 1},
                              {kCtlEquilTimeUnit, ECtlKind::Static, 0, "s scan time", 1, 2}}});
+}
+
+bool ConcernsPoButton(const CUnitsType& type) {
+    return type.IsSameType(GasPressureSym_T::Instance()) || type.IsSameType(GasPo_T::Instance());
 }
 
 void ShowPoButtonCaption(const CMMBaseView& view) {
@@ -413,6 +426,7 @@ CCombinedPoAndTEditor::CCombinedPoAndTEditor(unsigned templateId, CContainer* co
     m_choice->Subscribe(kEvClicked, this, &CCombinedPoAndTEditor::OnChoiceChanged);
     FinishConstruction();
     ShowAbsolute(absolute);
+    OnUnitsChanged();
 }
 
 CCombinedPoAndTEditor::~CCombinedPoAndTEditor() {
@@ -527,11 +541,51 @@ CGasAdsAnalysisCondEditor::CGasAdsAnalysisCondEditor(unsigned templateId, CConta
     AddField(m_adsorptive);
     RegisterLockField(m_adsorptive, 7);
 
+    auto* adsorptiveButton = new CMMButtonField(kCtlAdsorptiveEditorButton);
+    AddField(adsorptiveButton);
+    adsorptiveButton->Subscribe(kEvClicked, this, [this](zEvent*) {
+        OpenAdsorptiveEditor();
+        return 0;
+    });
+
     m_mode->Subscribe(kEvClicked, this, &CGasAdsAnalysisCondEditor::OnModeChanged);
     m_absolute->Subscribe(kEvClicked, this, &CGasAdsAnalysisCondEditor::OnAbsolutePressureChanged);
     m_file->Subscribe(kEvSelChanged, this, &CGasAdsAnalysisCondEditor::OnConditionsFileChosen);
     FinishConstruction();
     ShowPoButtonCaption(*this);
+    // An isotherm entered by hand whose gas properties come from the property library: the
+    // conditions file stays as it is, but the adsorptive may still be chosen.
+    const QString description = m_cond.Description.ToQString();
+    if (AskSampleState() == kStateEnteredData && description.contains(UiText(kTextEnteredData)) &&
+        description.contains(QStringLiteral("NIST"))) {
+        m_file->Disable();
+        m_adsorptive->Enable(true);
+    }
+    m_adsorptiveEnabled = m_adsorptive->IsEnabled();
+}
+
+void CGasAdsAnalysisCondEditor::OnUnitChanged(CUnitsType type, int16_t) {
+    if (ConcernsPoButton(type)) ShowPoButtonCaption(*this);
+}
+
+void CGasAdsAnalysisCondEditor::OnUnitsChanged() {
+    ShowPoButtonCaption(*this);
+}
+
+int32_t CGasAdsAnalysisCondEditor::AskSampleState() {
+    Hub* hub = HubMember()->GetHub();
+    if (!hub || Key().IsEmpty()) return -1;
+    CodeRequest r(0, 4);
+    return hub->Request(HubMember(), Key(), r) == kHubAccept ? r.m_value : -1;
+}
+
+bool CGasAdsAnalysisCondEditor::OpenAdsorptiveEditor() {
+    return m_adsorptiveEditor.Open(m_container, *this, m_cond.AdsorptivePart(320),
+                                   kTextAdsorptiveEditor, m_adsorptive, [this] {
+                                       if (!m_adsorptiveEnabled) return;
+                                       m_adsorptive->FillList();
+                                       m_adsorptive->Enable(true);
+                                   });
 }
 
 Editor* CGasAdsAnalysisCondEditor::FindPage(unsigned templateId) const {
@@ -593,12 +647,22 @@ bool CGasAdsAnalysisCondEditor::OpenBackfillPage() {
     return NCondPages::Backfill(m_container, *this, m_cond, templateId);
 }
 
+unsigned CGasAdsAnalysisCondEditor::PoAndTemperatureTemplate() const {
+    const CSubsetOptions& options = m_cond.GetOptionFlags();
+    if (options.IsEnabled(kOptPort3PoForm)) return kCombinedPoTPort3Template;
+    if (options.IsEnabled(kOptEquilMethodForm)) return kCombinedPoTMinuteTemplate;
+    if (options.IsEnabled(kOptNoMeasureEach) || IsConditionsOptionKeySet(21))
+        return kCombinedPoTNoEachTemplate;
+    return kCombinedPoTTemplate;
+}
+
 bool CGasAdsAnalysisCondEditor::OpenPoAndTemperaturePage() {
     // Conditions of an analyzer this program cannot run keep their Po page closed.
     if (m_cond.IsIncompatibleModelFile()) return false;
     const CSubsetOptions& options = m_cond.GetOptionFlags();
-    return OpenPage(kPoTTemplate, [&](CContainer* page) {
-        new CCombinedPoAndTEditor(kPoTTemplate, page, m_cond.PoAndT, m_cond.GetHub(),
+    const unsigned templateId = PoAndTemperatureTemplate();
+    return OpenPage(templateId, [&](CContainer* page) {
+        new CCombinedPoAndTEditor(templateId, page, m_cond.PoAndT, m_cond.GetHub(),
                                   FilePathOf(m_cond), m_cond.AbsolutePressure != 0,
                                   options.IsEnabled(kOptEquilMethodForm),
                                   options.IsEnabled(kOptLockMask5));
@@ -654,7 +718,7 @@ int CGasAdsAnalysisCondEditor::OnAbsolutePressureChanged(zEvent*) {
     if (auto* table = dynamic_cast<CGasAdsPressTableEditor*>(FindPage(kPressTableTemplate)))
         table->UpdateScale(on);
     if (on) m_cond.PoAndT.poOption = 0;
-    if (auto* poT = dynamic_cast<CPoAndTEditor*>(FindPage(kPoTTemplate)))
+    if (auto* poT = dynamic_cast<CPoAndTEditor*>(FindPage(PoAndTemperatureTemplate())))
         poT->SetAbsolutePressure(on);
     if (auto* dose = dynamic_cast<CGasAdsDoseOptEditor*>(FindPage(DosingTemplate())))
         dose->SetAbsolutePressure(on);
@@ -673,9 +737,9 @@ void CGasAdsAnalysisCondEditor::OnRecordNotify(const SHubKey& key, CBaseRequest&
         table->SetReadOnly(true);
     // The pages that edit what the new state locks are closed (their changes stay).
     if (m_container)
-        for (unsigned t :
-             std::initializer_list<unsigned>{kPressTableTemplate, kEquilTemplate,
-                                             kEquilMethodTemplate, DosingTemplate(), kPoTTemplate})
+        for (unsigned t : std::initializer_list<unsigned>{kPressTableTemplate, kEquilTemplate,
+                                                          kEquilMethodTemplate, DosingTemplate(),
+                                                          PoAndTemperatureTemplate()})
             if (CContainer* page = m_container->GetChild(m_container->FindChildWithView(t)))
                 page->Close(false);
     CMMIEditor::OnRecordNotify(key, request);
@@ -719,6 +783,59 @@ int CAnlCondNoviceSubEditor::OnConditionsFileChosen(zEvent*) {
     if (!LoadConditionsFile(m_cond, path)) return 0;
     m_owner->RefreshFields();
     m_owner->SetModified(true);
+    return 0;
+}
+
+// ---- the editor of an adsorptive part ----
+
+CAdsorptiveEditorLink::~CAdsorptiveEditorLink() {
+    if (m_editor) m_editor->Unsubscribe(this, kEvFrameClose, kFrameClosing);
+}
+
+bool CAdsorptiveEditorLink::Open(CContainer* container, Editor& owner,
+                                 qvx::CAdsorptiveDataSubset& part, int titleText, CMMField* combo,
+                                 std::function<void()> onClosed) {
+    if (!container) return false;
+    const unsigned templateId = static_cast<unsigned>(part.GetEditorTemplateId());
+    const int open = container->FindChildWithView(templateId);
+    if (open >= 0) {
+        container->ShowChild(open);
+        return true;
+    }
+    qvx::RegisterAdsorptiveTemplates();
+    if (!FindDialogTemplate(static_cast<int>(templateId))) {
+        UiMessages().ShowWarning(kMessageNoForm, QString(), owner.GetWnd());
+        return false;
+    }
+    const int index = container->OpenChild(&owner);
+    CContainer* page = container->GetChild(index);
+    if (!page) return false;
+    auto* editor = static_cast<Editor*>(part.CreateEditor(page));
+    if (!editor) {
+        page->Close(true);
+        return false;
+    }
+    m_editor = editor;
+    m_page = page;
+    m_onClosed = std::move(onClosed);
+    if (combo) combo->Disable();
+    const QString title = UiText(titleText);
+    editor->SetTitle(title);
+    page->SetTitle(title);
+    editor->Subscribe(kEvFrameClose, this, &CAdsorptiveEditorLink::OnEditorClosing, kFrameClosing);
+    editor->PushSnapshot();
+    page->SwitchView(0, false);
+    container->RelayoutChild(index);
+    ContainerHost()->RegisterWindow(page);
+    return true;
+}
+
+int CAdsorptiveEditorLink::OnEditorClosing(zEvent*) {
+    if (!m_editor) return 0;
+    ContainerHost()->UnregisterWindow(m_page);
+    m_editor = nullptr;
+    m_page = nullptr;
+    if (auto done = std::move(m_onClosed)) done();
     return 0;
 }
 
@@ -803,7 +920,8 @@ int32_t CGasAdsAnalysisCond::EditDialog(void*) {
     // Families with the analysis mode get the full editor; the others the compact one on the
     // table, once its forms are registered (until then the full editor serves every family).
     RegisterAnalysisCondTemplates();
-    const int32_t wanted = GetEditorTemplateId();
+    const auto wanted =
+        static_cast<int32_t>(CondForm(static_cast<unsigned>(GetEditorTemplateId())));
     const bool compact = !GetOptionFlags().IsEnabled(kOptModeShown) &&
                          wanted != static_cast<int32_t>(kCondEditorTemplate) &&
                          FindDialogTemplate(wanted) != nullptr;

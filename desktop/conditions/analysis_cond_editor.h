@@ -4,10 +4,14 @@
 // a sample pick an analysis-condition file.
 #pragma once
 
+#include "desktop/conditions/cond_forms.h"
+
 #include <QString>
+#include <functional>
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/conditions/po_t_editor.h"
+#include "desktop/core/base_units.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/editor.h"
 #include "desktop/ui/file_pick_combo.h"
@@ -19,10 +23,11 @@ class CContainer;
 namespace qvx {
 class CLocalAdsorptiveCombo;
 class CGasAdsAdsorptiveData;
+class CAdsorptiveDataSubset;
 }  // namespace qvx
 
 enum EAnalysisCondControls : unsigned {
-    kCondEditorTemplate = 5180,
+    kCondEditorTemplate = CondForm(5180),
     kCtlReportOnly = 11500,
     kCtlConditionsFile = 11502,
     kCtlModeTargets = 11503,
@@ -37,9 +42,10 @@ enum EAnalysisCondControls : unsigned {
     kCtlBackfillButton = 11514,
     kCtlAbsoluteSwitch = 11515,
     kCtlAdsorptiveCombo = 130,
+    kCtlAdsorptiveEditorButton = 12672,
 
-    kEquilTemplate = 5214,        // interval grid and high-pressure delay
-    kEquilMethodTemplate = 5280,  // method choice, one interval and the scan time
+    kEquilTemplate = CondForm(5214),        // interval grid and high-pressure delay
+    kEquilMethodTemplate = CondForm(5280),  // method choice, one interval and the scan time
     kCtlEquilInterval = 11601,
     kCtlEquilTime = 11604,
     kCtlEquilTimeUnit = 11605,
@@ -51,15 +57,20 @@ enum EAnalysisCondControls : unsigned {
     kCtlGridClear = 2163,
     kCtlGridDelete = 2164,
 
-    kPoTTemplate = 5217,
+    kCombinedPoTTemplate = CondForm(5217),
+    // The same combined choice on the forms of other families.
+    kCombinedPoTPlainTemplate = CondForm(5216),
+    kCombinedPoTNoEachTemplate = CondForm(5219),  // no Po measured at each point
+    kCombinedPoTPort3Template = CondForm(5222),
+    kCombinedPoTMinuteTemplate = CondForm(5030),
     kCtlPoChoiceFirst = 11710,
     kCtlPoChoiceLast = 11719,
     kCtlEnteredPo = 11741,
     kCtlBathTemperature = 11745,
     kCtlPoInterval = 11748,
 
-    kBackfillTemplate = 5215,
-    kBackfillTableTemplate = 5580,
+    kBackfillTemplate = CondForm(5215),
+    kBackfillTableTemplate = CondForm(5580),
     kCtlBackfillSwitch = 11704,
     kCtlTerminalBackfill = 11705,
     kCtlTerminalText = 11707,
@@ -68,6 +79,34 @@ enum EAnalysisCondControls : unsigned {
 
 // Registers the forms of the conditions' editors (once is enough; again is harmless).
 void RegisterAnalysisCondTemplates();
+// Whether one of the program's option flags is set (as registered with the compact editor).
+bool IsConditionsOptionKeySet(int n);
+
+// The editor of one adsorptive part of the conditions, opened by a conditions form in a child of
+// its container. While that editor is open the form's combo of the same adsorptive is disabled,
+// so that a file chosen there cannot overwrite what is being edited; when the editor closes the
+// combo lists the adsorptive files afresh (the editor may have saved one).
+class CAdsorptiveEditorLink {
+public:
+    CAdsorptiveEditorLink() = default;
+    CAdsorptiveEditorLink(const CAdsorptiveEditorLink&) = delete;
+    CAdsorptiveEditorLink& operator=(const CAdsorptiveEditorLink&) = delete;
+    ~CAdsorptiveEditorLink();
+
+    // Shows the part's editor when a child already holds it; otherwise opens a child for it,
+    // titled with the text, and registers that window with the main frame. `onClosed` runs when
+    // the editor closes. False when no editor could be made.
+    bool Open(CContainer* container, Editor& owner, qvx::CAdsorptiveDataSubset& part, int titleText,
+              CMMField* combo, std::function<void()> onClosed);
+    Editor* GetEditor() const { return m_editor; }
+
+private:
+    int OnEditorClosing(zEvent*);
+
+    Editor* m_editor = nullptr;
+    CContainer* m_page = nullptr;
+    std::function<void()> m_onClosed;
+};
 
 // The interval table of the equilibration: one to ten rows of pressure and interval. The
 // pressures rise and then fall, and no two neighbours are equal.
@@ -155,7 +194,7 @@ private:
 };
 
 // The full editor of the analysis conditions.
-class CGasAdsAnalysisCondEditor : public CMMIEditor {
+class CGasAdsAnalysisCondEditor : public CMMIEditor, public CBaseUnitsNotify {
 public:
     CGasAdsAnalysisCondEditor(unsigned templateId, CContainer* container, CGasAdsAnalysisCond& cond,
                               Hub* hub, const QString& filePath);
@@ -172,6 +211,12 @@ public:
     bool OpenPoAndTemperaturePage();
     // The open page of a form, or null.
     Editor* FindPage(unsigned templateId) const;
+    // The form of the Po and temperature page for the conditions' family.
+    unsigned PoAndTemperatureTemplate() const;
+
+    // Opens the analysis adsorptive's own editor beside the conditions.
+    bool OpenAdsorptiveEditor();
+    Editor* AdsorptiveEditor() const { return m_adsorptiveEditor.GetEditor(); }
 
     int OnModeChanged(zEvent*);
     int OnAbsolutePressureChanged(zEvent*);
@@ -179,13 +224,20 @@ public:
     // The sample's new state: pages of what it locks close, the fields lock, and data entered
     // by hand take entered free space and Po.
     void OnRecordNotify(const SHubKey& key, CBaseRequest& request) override;
+    // The Po button names the user's Po unit while the editor is open.
+    void OnUnitChanged(CUnitsType type, int16_t code) override;
+    void OnUnitsChanged() override;
 
     CMMRadioField* ModeField() const { return m_mode; }
+    CFileSelectComboField* FileCombo() const { return m_file; }
+    qvx::CLocalAdsorptiveCombo* AdsorptiveCombo() const { return m_adsorptive; }
 
 private:
     bool OpenPage(unsigned templateId, const std::function<void(CContainer*)>& make);
     unsigned DosingTemplate() const;
     void ClosePage(CContainer* page, bool revert);
+    // The sample's state as its file answers it, or -1 when nobody answers.
+    int32_t AskSampleState();
 
     CGasAdsAnalysisCond& m_cond;
     CMMRadioField* m_mode = nullptr;
@@ -194,6 +246,8 @@ private:
     qvx::CLocalAdsorptiveCombo* m_adsorptive = nullptr;
     QString m_fileName;
     uint16_t m_shownMode = 0;
+    bool m_adsorptiveEnabled = false;
+    CAdsorptiveEditorLink m_adsorptiveEditor;
 };
 
 // The analysis-condition file chooser that the simple sample editor embeds.
@@ -228,8 +282,10 @@ bool Backfill(CContainer* container, Editor& owner, CGasAdsAnalysisCond& cond, u
 CAnlCondNoviceSubEditor* CreateAnlCondNoviceSubEditor(CGasAdsAnalysisCond& cond, CMMIEditor* owner,
                                                       unsigned controlId);
 
-// The caption of the Po and temperature button with the Po unit of the user's units.
+// The caption of the Po and temperature button with the Po unit of the user's units, and
+// whether a unit change concerns it.
 void ShowPoButtonCaption(const CMMBaseView& view);
+bool ConcernsPoButton(const CUnitsType& type);
 
 // Loads an analysis-condition file into the record; when the file cannot be read the record is
 // left as it was (the store shows the file's error).

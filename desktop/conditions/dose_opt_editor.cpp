@@ -131,8 +131,12 @@ bool IsSequenceValid(const CGasAdsDoseOpt& dose, int index, double p) {
     };
     size_t i = 1;
     while (i < count && at(i) > at(i - 1) && !SameShown(at(i), at(i - 1))) ++i;
+    const size_t rising = i;
     while (i < count && at(i) < at(i - 1) && !SameShown(at(i), at(i - 1))) ++i;
-    return i == count;
+    // An edit changes one pressure, never which points are adsorption and which desorption
+    // points: the top of the rise stays where it was (a point moves between the runs only by
+    // being deleted and added again).
+    return i == count && rising == AscendingCount(dose);
 }
 
 bool DeletePoint(CGasAdsDoseOpt& dose, int index) {

@@ -4,6 +4,8 @@
 // neighbours show the same pressure.
 #pragma once
 
+#include "desktop/conditions/cond_forms.h"
+
 #include "desktop/conditions/condition_groups.h"
 #include "desktop/ui/editor.h"
 #include "desktop/ui/form_dialog.h"
@@ -14,10 +16,10 @@ class CMMButtonField;
 class CMMListBoxField;
 
 enum EDoseControls : unsigned {
-    kDosePageTemplate = 5210,
-    kDoseLowDoseTemplate = 5200,  // with the low-pressure dose (option 1034)
-    kDoseTableTemplate = 5031,    // the compact editor's dosing page (option 7180)
-    kDoseEntryTemplate = 5209,
+    kDosePageTemplate = CondForm(5210),
+    kDoseLowDoseTemplate = CondForm(5200),  // with the low-pressure dose (option 1034)
+    kDoseTableTemplate = CondForm(5031),    // the compact editor's dosing page (option 7180)
+    kDoseEntryTemplate = CondForm(5209),
     kCtlDoseList = 11651,
     kCtlDoseEdit = 11652,
     kCtlDosePressureUnit = 11653,
@@ -46,8 +48,8 @@ uint16_t AscendingCount(const CGasAdsDoseOpt& dose);
 // Where a new point at p goes: with the selected line in the rising run it joins that run,
 // otherwise the falling one. False when a point the search passes shows the same pressure.
 bool FindInsertPosition(const CGasAdsDoseOpt& dose, double p, int selection, int& index);
-// Whether the points still rise and then fall, with no equal neighbours, when point `index`
-// takes pressure p.
+// Whether the points still rise and then fall, with no equal neighbours and the same points in
+// the rising run, when point `index` takes pressure p.
 bool IsSequenceValid(const CGasAdsDoseOpt& dose, int index, double p);
 // Removes the point; when the points either side of it would then show the same pressure the
 // one after it goes too. False (nothing removed) with fewer than two points.

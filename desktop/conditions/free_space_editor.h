@@ -2,6 +2,8 @@
 // analysis is obtained, with the settings of the measured and of the entered free space.
 #pragma once
 
+#include "desktop/conditions/cond_forms.h"
+
 #include "desktop/conditions/condition_groups.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/editor.h"
@@ -9,8 +11,8 @@
 class CContainer;
 
 enum EFreeSpaceControls : unsigned {
-    kFreeSpaceTemplate = 5294,
-    kFreeSpaceType1Template = 5491,  // with the second set of type 1
+    kFreeSpaceTemplate = CondForm(5294),
+    kFreeSpaceType1Template = CondForm(5491),  // with the second set of type 1
     kCtlFreeSpaceTypeFirst = 11521,
     kCtlFreeSpaceTypeLast = 11525,
     kCtlEnteredAmbient = 11531,

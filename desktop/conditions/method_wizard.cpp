@@ -8,6 +8,8 @@
 #include "desktop/records/records_log.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_id_control.h"
+#include "desktop/sample/sample_information.h"
 
 bool AddPressurePoint(CPressureTable& table, double p, double step, double dose,
                       uint16_t interval) {
@@ -182,6 +184,27 @@ std::vector<uint16_t> CGasMethodWizardModel::ReportSelection() const {
     return codes;
 }
 
+SMethodReportPlan CGasMethodWizardModel::ReportPlan() const {
+    SMethodReportPlan plan;
+    plan.reports = ReportSelection();
+    plan.carbonBlackThickness = m_material == kCarbonBlack;
+    plan.hkGeometry = m_material == 5 ? 0 : 1;
+    plan.hkParameterSet = m_material == 5 ? 2 : 1;
+    plan.dftModelName = m_material == 5 ? "Carbon Slit" : "Tarazona";
+    return plan;
+}
+
+namespace {
+MethodReportSetup& ReportSetup() {
+    static MethodReportSetup setup;
+    return setup;
+}
+}  // namespace
+
+void RegisterMethodReportSetup(MethodReportSetup setup) {
+    ReportSetup() = std::move(setup);
+}
+
 // ---- the document side over files ----
 
 CMethodFileSide::CMethodFileSide(CFileManager& manager, CStr folder)
@@ -243,6 +266,20 @@ bool CMethodFileSide::FillMethod(const CGasMethodWizardModel& wizard) {
     if (auto* degas = dynamic_cast<CDegasCond*>(m_method->GetPart(kSubsetDegasConditions));
         degas && degas->DegasTable)
         wizard.SetupDegasConditions(*degas->DegasTable);
+    // New samples made from the method name their files in the program's sample folder, not in
+    // whatever folder the default sample last used.
+    if (auto* ids = dynamic_cast<NewSampleIDControl*>(m_method->GetPart(kSubsetSampleIdControl)))
+        ids->ResetFolder();
+    if (wizard.GetMaterialIndex() == CGasMethodWizardModel::kCarbonBlack) {
+        auto* info =
+            dynamic_cast<CSampleInformationBase*>(m_method->GetPart(kSubsetSampleInformation));
+        if (!info) return false;
+        info->Mass.Density = CGasMethodWizardModel::kCarbonBlackDensity;
+    }
+    if (const MethodReportSetup& setup = ReportSetup()) {
+        CCoordSubset* reports = m_method->GetPart(kSubsetReportOptions);
+        if (!reports || !setup(*reports, wizard.ReportPlan())) return false;
+    }
     return true;
 }
 

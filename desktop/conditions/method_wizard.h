@@ -21,6 +21,29 @@ bool AddPressurePoint(CPressureTable& table, double p, double step, double dose,
 // Appends a heating step: soak temperature cut to whole degrees, ramp rate, soak time in minutes.
 bool AddDegasStep(CDegasTable& table, double soakTemp, double rampRate, uint16_t soakMinutes);
 
+// What the new method's report options are to hold: the reports to select with their options
+// reset, in order (the summary 100 first with all its items off, then the isotherm 102, then each
+// chosen report, whose summary items are switched on), and the options that differ by material.
+struct SMethodReportPlan {
+    std::vector<uint16_t> reports;
+    // t-plot (105): the carbon-black thickness equation (2) over 4.5 to 6.5.
+    bool carbonBlackThickness = false;
+    double thicknessLow = 4.5, thicknessHigh = 6.5;
+    // Horvath-Kawazoe (108): the geometry word and the physical-parameter set (used when the
+    // table has that many sets).
+    uint16_t hkGeometry = 1;
+    int hkParameterSet = 1;
+    // DFT pore size (118): the first model whose name holds this text; none keeps the reset one.
+    const char* dftModelName = "Tarazona";
+};
+
+class CCoordSubset;
+// The report library fills a method's report options from the plan (registered at start-up).
+// Without one the method keeps the default report options.
+using MethodReportSetup =
+    std::function<bool(CCoordSubset& reportOptions, const SMethodReportPlan&)>;
+void RegisterMethodReportSetup(MethodReportSetup setup);
+
 // What the wizard asks of the method document and the files around it.
 class IMethodDocumentSide {
 public:
@@ -76,6 +99,10 @@ public:
     void SetupAnalysisConditions(CGasAdsAnalysisCond& cond) const;
     // Report codes to select in the new method, in order.
     std::vector<uint16_t> ReportSelection() const;
+    SMethodReportPlan ReportPlan() const;
+    // Materials whose sample information gets a density of its own.
+    static constexpr int kCarbonBlack = 4;
+    static constexpr double kCarbonBlackDensity = 1.9;
 
 private:
     int m_material = kNoMaterial;

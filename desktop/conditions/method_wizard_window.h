@@ -3,6 +3,8 @@
 // from the choices through the wizard's rules.
 #pragma once
 
+#include "desktop/conditions/cond_forms.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -19,8 +21,8 @@ template <typename T>
 class CMMNumericEditField;
 
 enum EMethodWizardControls : unsigned {
-    kWizardPage1Template = 5581,
-    kWizardPage2Template = 5582,
+    kWizardPage1Template = CondForm(5581),
+    kWizardPage2Template = CondForm(5582),
     kCtlWizardNext = 1,
     kCtlWizardClose = 2,
     kCtlWizardBack = 2602,

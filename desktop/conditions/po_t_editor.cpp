@@ -1,11 +1,15 @@
 #include "desktop/conditions/po_t_editor.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QWidget>
 
 #include "desktop/conditions/adsorptive_combo_box.h"
+#include "desktop/conditions/analysis_cond_editor.h"
 #include "desktop/conditions/form_controls.h"
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/subset_options.h"
+#include "desktop/core/units.h"
 #include "desktop/gas/adsorptive_combos.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
 #include "desktop/gas/psat_table_editor.h"
@@ -25,6 +29,10 @@ constexpr int32_t kOptLockMask5 = 7178;
 constexpr int kTextPsatRange = 6250;
 constexpr int kTextTemperatureRange = 6251;
 constexpr int kTextPsatTableTitle = 3202;
+constexpr int kTextPsatAdsorptiveEditor = 8247;
+constexpr int kTextPoTitle = 6247;
+constexpr int kTextUnitTorr = 1177;
+constexpr int kTextUnitMmHg = 1181;
 
 // Po option of each separate choice, by choice.
 constexpr int kChoicePo[8] = {5, 4, 6, 8, 2, 7, 0, 1};
@@ -74,7 +82,8 @@ void RegisterSeparatePoAndTTemplate() {
     items.push_back({kCtlPsatRange, ECtlKind::Static, 0, "", row, 2});
     items.push_back({kCtlPsatTemperatureRange, ECtlKind::Static, 0, "", row++, 3});
     items.push_back(
-        {kCtlPoSepPsatText, ECtlKind::Static, 0, "Saturation-pressure adsorptive", row++, 1, 3});
+        {kCtlPoSepPsatText, ECtlKind::Static, 0, "Saturation-pressure adsorptive", row, 1, 2});
+    items.push_back({kCtlPoSepEditPsat, ECtlKind::Button, 0, "Edit...", row++, 3});
     AddValueRow(items, kCtlPoSepEntered, 11742, 11743, "Po", row++);
     items.push_back({kCtlTempEntered, ECtlKind::Radio, 0, "Temperature entered", row++, 0, 4});
     AddValueRow(items, kCtlPoSepBath, 11746, 11747, "Bath temperature", row++);
@@ -142,6 +151,24 @@ void CPoAndTEditor::ShowTemperatureRange() {
     SetWindowText(w, UiFormat(kTextTemperatureRange, {Shown(f, n ? t.GetTemperatureAt(0) : 0.0),
                                                       Shown(f, n ? t.GetTemperatureAt(n - 1) : 0.0),
                                                       f.GetUnitsText().ToQString()}));
+}
+
+void CPoAndTEditor::OnUnitChanged(CUnitsType type, int16_t) {
+    if (type.IsSameType(GasPressure_T::Instance())) ShowPsatRange();
+    if (type.IsSameType(AbsAnlTemp_T::Instance())) ShowTemperatureRange();
+    if (type.IsSameType(GasPressureSym_T::Instance())) ShowPressureSymbolUnit();
+}
+
+void CPoAndTEditor::OnUnitsChanged() {
+    ShowPsatRange();
+    ShowTemperatureRange();
+    ShowPressureSymbolUnit();
+}
+
+void CPoAndTEditor::ShowPressureSymbolUnit() {
+    const QString title = UiFormat(kTextPoTitle, {UiUnitLabel(GasPressureSym_T::Instance())});
+    SetTitle(title);
+    if (m_container) m_container->SetTitle(title);
 }
 
 int CPoAndTEditor::OnPsatTable(zEvent*) {
@@ -238,6 +265,12 @@ CSeparatePoAndTEditor::CSeparatePoAndTEditor(unsigned templateId, CContainer* co
     auto* psatText = new CMMStaticField(kCtlPoSepPsatText);
     add(psatText, 7);
     m_poChoice->EnableWhenSelected(psatText, fromTable);
+    if (has(kCtlPoSepEditPsat)) {
+        auto* edit = new CMMButtonField(kCtlPoSepEditPsat);
+        add(edit, mask);
+        m_poChoice->EnableWhenSelected(edit, fromTable);
+        edit->Subscribe(kEvClicked, this, &CSeparatePoAndTEditor::OnEditPsatAdsorptive);
+    }
 
     auto* entered = new CMMNumericEditField<double>(kCtlPoSepEntered, &m_poT.po, 11742, 11743);
     entered->SetLiveUpdate(true);
@@ -253,13 +286,59 @@ CSeparatePoAndTEditor::CSeparatePoAndTEditor(unsigned templateId, CContainer* co
         if (QWidget* w = GetWnd() ? FindControl(GetWnd(), kCtlPoSepInterval) : nullptr) w->hide();
     if (QWidget* w = GetWnd() ? FindControl(GetWnd(), kCtlPsatName) : nullptr)
         SetWindowText(w, m_poT.psatGasName.ToQString());
-    ShowPsatRange();
-    ShowTemperatureRange();
+    OnUnitsChanged();
     ShowChoice();
 }
 
+void CSeparatePoAndTEditor::ShowPressureSymbolUnit() {
+    CPoAndTEditor::ShowPressureSymbolUnit();
+    QWidget* form = GetWnd();
+    if (!form) return;
+    // The form's texts were written with one unit name; each change swaps the name shown for
+    // the user's.
+    const QString current = UiUnitLabel(GasPressureSym_T::Instance());
+    QString shown = m_shownUnit;
+    if (shown.isEmpty()) {
+        shown = UiText(kTextUnitMmHg);
+        if (shown == current) shown = UiText(kTextUnitTorr);
+    }
+    m_shownUnit = current;
+    if (shown.isEmpty() || shown == current) return;
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (!qobject_cast<QLabel*>(w) && !qobject_cast<QAbstractButton*>(w)) continue;
+        const QString text = GetWindowText(w);
+        if (text.contains(shown)) SetWindowText(w, QString(text).replace(shown, current));
+    }
+}
+
 CSeparatePoAndTEditor::~CSeparatePoAndTEditor() {
+    m_psatEditor.reset();
     DestroyParts();
+}
+
+Editor* CSeparatePoAndTEditor::PsatAdsorptiveEditor() const {
+    return m_psatEditor ? m_psatEditor->GetEditor() : nullptr;
+}
+
+int CSeparatePoAndTEditor::OnEditPsatAdsorptive(zEvent*) {
+    qvx::CPsatAdsorptiveData* psat = m_poT.GetPsatAdsorptive();
+    if (!psat) return 0;
+    if (!m_psatEditor) m_psatEditor = std::make_unique<CAdsorptiveEditorLink>();
+    m_psatEditor->Open(m_container, *this, *psat, kTextPsatAdsorptiveEditor, m_localCombo,
+                       [this] { OnPsatAdsorptiveEditorClosed(); });
+    return 0;
+}
+
+void CSeparatePoAndTEditor::OnPsatAdsorptiveEditorClosed() {
+    if (!GetWnd()) return;
+    GetWnd()->setUpdatesEnabled(false);
+    if (m_localCombo) {
+        m_localCombo->FillList();
+        m_localCombo->Enable(true);
+    }
+    // The choice's rules and the sample's locks decide again what is enabled.
+    ShowChoice();
+    GetWnd()->setUpdatesEnabled(true);
 }
 
 void CSeparatePoAndTEditor::Revert() {

@@ -5,6 +5,11 @@
 // that a Po calculated from the temperature uses.
 #pragma once
 
+#include "desktop/conditions/cond_forms.h"
+
+#include <memory>
+
+#include "desktop/core/base_units.h"
 #include "desktop/gas/po_and_t_dc.h"
 #include "desktop/ui/editor.h"
 
@@ -12,13 +17,14 @@ class CContainer;
 class CSubsetOptions;
 class CAdsorptiveComboBox;
 class CMMRadioField;
+class CAdsorptiveEditorLink;
 struct zEvent;
 namespace qvx {
 class CLocalAdsorptiveCombo;
 }
 
 enum ESeparatePoTControls : unsigned {
-    kSeparatePoTTemplate = 5510,
+    kSeparatePoTTemplate = CondForm(5510),
     kCtlPoSepFirst = 12600,  // 12600 + the separate choice
     kCtlPoSepInterval = 12607,
     kCtlTempEntered = 12610,
@@ -43,7 +49,7 @@ int SeparateChoiceToPoOption(int choice);
 
 // What both forms share: the group, the saturation-pressure adsorptive and its table as they
 // were when the form opened (a return to the stored adsorptive in the combo puts them back).
-class CPoAndTEditor : public CMMIEditor {
+class CPoAndTEditor : public CMMIEditor, public CBaseUnitsNotify {
 public:
     CPoAndTEditor(unsigned templateId, CContainer* container, qvx::PoAndTDC& record, Hub* hub,
                   const QString& filePath);
@@ -56,8 +62,14 @@ public:
     void ShowTemperatureRange();
     CAdsorptiveComboBox* PsatCombo() const { return m_combo; }
 
+    // The user chose other units: the range texts and the captions that name a unit follow.
+    void OnUnitChanged(CUnitsType type, int16_t code) override;
+    void OnUnitsChanged() override;
+
 protected:
     void TakeCopies();
+    // The pressure-symbol unit changed: the page's title names it.
+    virtual void ShowPressureSymbolUnit();
 
     qvx::PoAndTDC& m_poT;
     QString m_filePath;
@@ -78,9 +90,16 @@ public:
 
     void Revert() override;
     void SetAbsolutePressure(bool on) override;
+    void ShowPressureSymbolUnit() override;
     // The user's choice in either group: stores the Po option of the Po choice.
     int OnChoiceClicked(zEvent*);
     int GetChoice() const { return m_choice; }
+    // Opens the saturation-pressure adsorptive's own editor beside the form.
+    int OnEditPsatAdsorptive(zEvent* = nullptr);
+    // That editor closed: the adsorptive files are listed afresh and may be chosen again.
+    void OnPsatAdsorptiveEditorClosed();
+    Editor* PsatAdsorptiveEditor() const;
+    qvx::CLocalAdsorptiveCombo* LocalCombo() const { return m_localCombo; }
 
 private:
     // Enables the buttons and fields of the choice shown; stores nothing.
@@ -98,6 +117,9 @@ private:
     CMMField* m_bath = nullptr;
     CMMField* m_computedT = nullptr;
     qvx::CLocalAdsorptiveCombo* m_localCombo = nullptr;
+    std::unique_ptr<CAdsorptiveEditorLink> m_psatEditor;
+    // The unit name the form's texts show now.
+    QString m_shownUnit;
 };
 
 void RegisterSeparatePoAndTTemplate();

@@ -3,6 +3,8 @@
 // heating programme with its degas table and the dewar-elevator handling.
 #pragma once
 
+#include "desktop/conditions/cond_forms.h"
+
 #include "desktop/conditions/condition_groups.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/editor.h"
@@ -18,9 +20,9 @@ class CGasAdsAdsorptiveData;
 }  // namespace qvx
 
 enum EPrepControls : unsigned {
-    kPrepTemplate = 5212,
-    kPrepHeatingTemplate = 5482,  // backfill, heating and elevator of option 1042
-    kPrepMinuteTemplate = 5034,   // the rate per minute and the time only
+    kPrepTemplate = CondForm(5212),
+    kPrepHeatingTemplate = CondForm(5482),  // backfill, heating and elevator of option 1042
+    kPrepMinuteTemplate = CondForm(5034),   // the rate per minute and the time only
     kCtlPrepEvacTime = 11601,
     kCtlVacuum = 11615,
     kCtlVacuumLabel = 11616,

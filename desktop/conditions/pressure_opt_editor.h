@@ -1,6 +1,8 @@
 // The pressure-options page of the analysis-conditions editors.
 #pragma once
 
+#include "desktop/conditions/cond_forms.h"
+
 #include "desktop/conditions/condition_groups.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/editor.h"
@@ -8,7 +10,7 @@
 struct zEvent;
 
 enum EPressureOptControls : unsigned {
-    kPressureOptTemplate = 5190,
+    kPressureOptTemplate = CondForm(5190),
     kCtlSecondDoseSwitch = 11621,
     kCtlSecondDose = 11622,
     kCtlMaxIncSwitch = 11624,

@@ -3,6 +3,8 @@
 // page of the analysis-conditions editor or on its own.
 #pragma once
 
+#include "desktop/conditions/cond_forms.h"
+
 #include "desktop/sample/pressure_table.h"
 #include "desktop/ui/editor.h"
 #include "desktop/ui/grid_field.h"
@@ -11,7 +13,7 @@ class CContainer;
 class CGasAdsAnalysisCond;
 
 enum EPressTableControls : unsigned {
-    kPressTableTemplate = 5182,
+    kPressTableTemplate = CondForm(5182),
     kCtlPressureGrid = 1479,
 };
 

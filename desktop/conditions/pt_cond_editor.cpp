@@ -30,7 +30,12 @@ constexpr int32_t kOptBackfillTable = 1048;
 constexpr int32_t kOptDoseEditor = 1041;
 constexpr int32_t kOptPressureOrDosing = 7177;
 constexpr int32_t kOptDoseTable = 7180;
+constexpr int32_t kOptIntervalPoForm = 1049;
+constexpr int32_t kOptNoMeasureEach = 1054;
+constexpr int32_t kOptHiddenIntervalForm = 1032;
+constexpr int32_t kOptPort3PoForm = 1024;
 constexpr int kTextPoLabel = 8171;
+constexpr int kTextAdsorptiveEditor = 8248;
 
 QString FilePathOf(const CCoordSubset& record) {
     return record.GetRootFile() ? record.GetFileSpec().GetFullPath().ToQString() : QString();
@@ -47,6 +52,7 @@ void RegisterCompactTemplate(int templateId, bool pressureOrDosing) {
     std::vector<SDlgItem> items = {
         {kCtlPTConditionsFile, ECtlKind::Combo, 0, "", 0, 0, 3},
         {kCtlAdsorptiveCombo, ECtlKind::Combo, 0, "", 0, 3},
+        {kCtlAdsorptiveEditorButton, ECtlKind::Button, 0, "Adsorptive...", 0, 4},
         {kCtlAbsoluteSwitch, ECtlKind::Check, 0, "Absolute pressures", 1, 0},
         {kCtlReportOnly, ECtlKind::Check, 0, "Report only", 1, 1},
         {kCtlPTNote, ECtlKind::Static, 0, "", 1, 2, 2},
@@ -77,6 +83,10 @@ bool IsOptionKeySet(int n) {
 
 }  // namespace
 
+bool IsConditionsOptionKeySet(int n) {
+    return IsOptionKeySet(n);
+}
+
 void RegisterConditionsCompactEditor(std::function<bool(int)> optionKeySet) {
     OptionKeyCheck() = std::move(optionKeySet);
     RegisterAnalysisCondTemplates();
@@ -102,6 +112,12 @@ CPTAnalysisCondEditor::CPTAnalysisCondEditor(unsigned templateId, CContainer* co
     m_adsorptive = new qvx::CLocalAdsorptiveCombo(kCtlAdsorptiveCombo, m_cond.AdsorptivePart(320));
     AddField(m_adsorptive);
     RegisterLockField(m_adsorptive, 7);
+    auto* adsorptiveButton = new CMMButtonField(kCtlAdsorptiveEditorButton);
+    AddField(adsorptiveButton);
+    adsorptiveButton->Subscribe(kEvClicked, this, [this](zEvent*) {
+        OpenAdsorptiveEditor();
+        return 0;
+    });
     if (has(kCtlPTNote)) {
         auto* note = new CMMStaticField(kCtlPTNote);
         AddField(note);
@@ -151,6 +167,24 @@ CPTAnalysisCondEditor::CPTAnalysisCondEditor(unsigned templateId, CContainer* co
     // Attaches the header's fields; the lock state of the sample applies to them as to the grid.
     FinishConstruction();
     ShowPoButtonCaption(*this);
+    m_adsorptiveEnabled = m_adsorptive->IsEnabled();
+}
+
+void CPTAnalysisCondEditor::OnUnitChanged(CUnitsType type, int16_t) {
+    if (ConcernsPoButton(type)) ShowPoButtonCaption(*this);
+}
+
+void CPTAnalysisCondEditor::OnUnitsChanged() {
+    ShowPoButtonCaption(*this);
+}
+
+bool CPTAnalysisCondEditor::OpenAdsorptiveEditor() {
+    return m_adsorptiveEditor.Open(m_container, *this, m_cond.AdsorptivePart(320),
+                                   kTextAdsorptiveEditor, m_adsorptive, [this] {
+                                       if (!m_adsorptiveEnabled) return;
+                                       m_adsorptive->FillList();
+                                       m_adsorptive->Enable(true);
+                                   });
 }
 
 CPTAnalysisCondEditor::~CPTAnalysisCondEditor() {
@@ -181,9 +215,16 @@ bool CPTAnalysisCondEditor::OpenEquilibrationPage() {
 }
 
 unsigned CPTAnalysisCondEditor::PoAndTemperatureTemplate() const {
-    return m_cond.GetOptionFlags().IsEnabled(kOptSeparatePoT)
-               ? static_cast<unsigned>(kSeparatePoTTemplate)
-               : static_cast<unsigned>(kPoTTemplate);
+    const CSubsetOptions& options = m_cond.GetOptionFlags();
+    // The separate choice has a form of its own: the combined forms do not carry its controls.
+    if (options.IsEnabled(kOptSeparatePoT)) return kSeparatePoTTemplate;
+    if (options.IsEnabled(kOptIntervalPoForm))
+        return options.IsEnabled(kOptNoMeasureEach) || IsOptionKeySet(21)
+                   ? kCombinedPoTNoEachTemplate
+                   : kCombinedPoTTemplate;
+    if (options.IsEnabled(kOptHiddenIntervalForm)) return kCombinedPoTMinuteTemplate;
+    if (options.IsEnabled(kOptPort3PoForm)) return kCombinedPoTPort3Template;
+    return kCombinedPoTPlainTemplate;
 }
 
 bool CPTAnalysisCondEditor::OpenPoAndTemperaturePage() {

@@ -4,9 +4,12 @@
 // child containers.
 #pragma once
 
+#include "desktop/conditions/cond_forms.h"
+
 #include <functional>
 
 #include "desktop/conditions/analysis_cond.h"
+#include "desktop/conditions/analysis_cond_editor.h"
 #include "desktop/conditions/pressure_table_editor.h"
 #include "desktop/ui/file_pick_combo.h"
 
@@ -17,9 +20,9 @@ class CLocalAdsorptiveCombo;
 }
 
 enum EPTCondControls : unsigned {
-    kPTCondTemplate = 5466,
-    kPTCondTableRowsTemplate = 5459,  // option 1047
-    kPTCondDoseTemplate = 5032,       // option 7177: the pressure-or-dosing button
+    kPTCondTemplate = CondForm(5466),
+    kPTCondTableRowsTemplate = CondForm(5459),  // option 1047
+    kPTCondDoseTemplate = CondForm(5032),       // option 7177: the pressure-or-dosing button
     kCtlPTConditionsFile = 11478,
     kCtlPTNote = 11551,
     kCtlPTPressureOrDosing = 11507,
@@ -30,7 +33,7 @@ enum EPTCondControls : unsigned {
 // flags is set (the Po page asks for flag 21).
 void RegisterConditionsCompactEditor(std::function<bool(int)> optionKeySet = {});
 
-class CPTAnalysisCondEditor : public CGasAdsPressTableEditor {
+class CPTAnalysisCondEditor : public CGasAdsPressTableEditor, public CBaseUnitsNotify {
 public:
     CPTAnalysisCondEditor(unsigned templateId, CContainer* container, CGasAdsAnalysisCond& cond,
                           Hub* hub, const QString& filePath);
@@ -42,6 +45,10 @@ public:
     bool OpenPoAndTemperaturePage();
     bool OpenBackfillPage();
     bool OpenPressureOrDosingPage();
+    // Opens the analysis adsorptive's own editor beside the conditions.
+    bool OpenAdsorptiveEditor();
+    Editor* AdsorptiveEditor() const { return m_adsorptiveEditor.GetEditor(); }
+    qvx::CLocalAdsorptiveCombo* AdsorptiveCombo() const { return m_adsorptive; }
     Editor* FindPage(unsigned templateId) const;
     // The form of each page for the conditions' family.
     unsigned PoAndTemperatureTemplate() const;
@@ -50,6 +57,9 @@ public:
     int OnAbsolutePressureChanged(zEvent*);
     int OnConditionsFileChosen(zEvent*);
     void OnRecordNotify(const SHubKey& key, CBaseRequest& request) override;
+    // The Po button names the user's Po unit while the editor is open.
+    void OnUnitChanged(CUnitsType type, int16_t code) override;
+    void OnUnitsChanged() override;
 
 private:
     bool OpenPage(unsigned templateId, const std::function<void(CContainer*)>& make);
@@ -58,4 +68,6 @@ private:
     CFileSelectComboField* m_file = nullptr;
     qvx::CLocalAdsorptiveCombo* m_adsorptive = nullptr;
     QString m_fileName;
+    bool m_adsorptiveEnabled = false;
+    CAdsorptiveEditorLink m_adsorptiveEditor;
 };

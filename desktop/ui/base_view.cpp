@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "desktop/ui/field.h"
+#include "desktop/ui/form_owner.h"
 #include "desktop/ui/sub_editor.h"
 #include "desktop/ui/ui_env.h"
 #include "platform/desktop/dialog_template.h"
@@ -272,7 +273,7 @@ void CMMBaseView::CheckFieldTextFits(QWidget* w) {
             << "\n";
     }
     out << QStringLiteral("Dialog %1: Control %2: need %3  avail %4 \n")
-               .arg(m_templateId)
+               .arg(FormNumber(m_templateId))
                .arg(ControlId(w))
                .arg(need)
                .arg(avail);

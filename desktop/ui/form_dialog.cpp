@@ -9,6 +9,7 @@
 
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/edit_field.h"
+#include "desktop/ui/form_owner.h"
 #include "desktop/ui/ui_env.h"
 #include "platform/desktop/dialog_template.h"
 #include "platform/desktop/wnd.h"
@@ -87,7 +88,8 @@ bool CMMFormDialog::OnInitDialog() {
 bool CMMFormDialog::RunModal() {
     m_modeless = false;
     if (!CreateWindow(m_parent, m_templateId)) {
-        UiMessages().ShowWarning(1403, UiFormat(1403, {QString::number(m_templateId)}), m_parent);
+        UiMessages().ShowWarning(1403, UiFormat(1403, {QString::number(FormNumber(m_templateId))}),
+                                 m_parent);
         return false;
     }
     OnInitDialog();

@@ -328,7 +328,7 @@ TEST_F(CondEditorTest, PoChoiceStoresItsPairAndOpeningStoresNothing) {
     cond.Write(before);
     CGasAdsAnalysisCondEditor& ed = Open();
     Button(kCtlPoTButton)->click();
-    auto* page = dynamic_cast<CCombinedPoAndTEditor*>(ed.FindPage(kPoTTemplate));
+    auto* page = dynamic_cast<CCombinedPoAndTEditor*>(ed.FindPage(kCombinedPoTTemplate));
     ASSERT_NE(page, nullptr);
     COutStream after;
     cond.Write(after);

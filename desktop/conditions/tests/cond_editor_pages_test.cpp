@@ -10,9 +10,11 @@
 #include "desktop/conditions/pt_cond_editor.h"
 
 #include "desktop/conditions/tests/cond_test_support.h"
+#include "desktop/core/base_units.h"
 #include "desktop/core/subset_options.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/coord_record.h"
+#include "desktop/ui/ui_env.h"
 #include "desktop/ui/ui_number.h"
 
 namespace {
@@ -149,6 +151,41 @@ TEST_F(EditorPagesTest, PoButtonsNameThePoUnit) {
     EXPECT_TRUE(Button(kCtlPoTButton)->text().contains(unit));
 }
 
+// Captions that name a unit follow the user's choice while the editors are open.
+TEST_F(EditorPagesTest, UnitCaptionsFollowTheUnitsWhileOpen) {
+    struct Restore {
+        ~Restore() { CBaseUnits::Instance().ResetToDefaults(); }
+    } restore;
+    GiveOptions({1044});
+    for (bool compact : {false, true}) {
+        CBaseUnits::Instance().SetUnit(GasPressureSym_T::Instance(), 39);
+        CMMIEditor* ed = nullptr;
+        if (compact)
+            ed = &Open<CPTAnalysisCondEditor>(kPTCondTemplate);
+        else
+            ed = &Open<CGasAdsAnalysisCondEditor>(kCondEditorTemplate);
+        const QString before = UiUnitLabel(GasPo_T::Instance());
+        if (compact) static_cast<CPTAnalysisCondEditor*>(ed)->OpenPoAndTemperaturePage();
+        Editor* poT = compact
+                          ? static_cast<CPTAnalysisCondEditor*>(ed)->FindPage(kSeparatePoTTemplate)
+                          : nullptr;
+
+        CBaseUnits::Instance().SetUnit(GasPressureSym_T::Instance(), 38);
+        const QString after = UiUnitLabel(GasPo_T::Instance());
+        ASSERT_NE(after, before) << "the two pressure units have different labels";
+        const QString caption = Button(kCtlPoTButton)->text();
+        EXPECT_TRUE(caption.contains(after)) << caption.toStdString();
+        EXPECT_FALSE(caption.contains(before)) << caption.toStdString();
+        if (poT) {
+            const QString title = UiFormat(6247, {UiUnitLabel(GasPressureSym_T::Instance())});
+            EXPECT_EQ(poT->GetTitle(), title);
+            EXPECT_EQ(poT->GetContainer()->Title(), title);
+        }
+        TearDown();
+        container = nullptr;
+    }
+}
+
 TEST_F(EditorPagesTest, CompactEditorButtonsFollowTheFamily) {
     struct Case {
         std::initializer_list<int32_t> options;
@@ -174,9 +211,10 @@ TEST_F(EditorPagesTest, CompactEditorChoosesItsPageForms) {
         bool separate;
     };
     const Case cases[] = {
-        {{1027}, kPoTTemplate, kBackfillTemplate, false},
+        {{1027}, kCombinedPoTPlainTemplate, kBackfillTemplate, false},
         {{1027, 1044, 1048}, kSeparatePoTTemplate, kBackfillTableTemplate, true},
-        {{1027, 1047}, kPoTTemplate, kBackfillTemplate, false},  // 1047 is the full editor's
+        // 1047 chooses the full editor's backfill form, not the compact one's
+        {{1027, 1047}, kCombinedPoTPlainTemplate, kBackfillTemplate, false},
     };
     for (const Case& c : cases) {
         GiveOptions(c.options);
@@ -189,6 +227,48 @@ TEST_F(EditorPagesTest, CompactEditorChoosesItsPageForms) {
         Button(kCtlBackfillButton)->click();
         EXPECT_NE(ed.FindPage(c.backfill), nullptr) << c.backfill;
         EXPECT_EQ(Bytes(cond), before) << "opening pages stores nothing";
+        TearDown();
+        container = nullptr;
+    }
+}
+
+// Each family's Po and temperature form, in the full and in the compact editor, opened from the
+// Po button; both editors find the page again and close it on a lock notice.
+TEST_F(EditorPagesTest, PoPageFormFollowsTheFamily) {
+    struct Case {
+        bool compact;
+        std::initializer_list<int32_t> options;
+        unsigned form;
+    };
+    const Case cases[] = {
+        {false, {}, kCombinedPoTTemplate},
+        {false, {1024, 1029}, kCombinedPoTPort3Template},
+        {false, {1029, 1054}, kCombinedPoTMinuteTemplate},
+        {false, {1054}, kCombinedPoTNoEachTemplate},
+        {true, {}, kCombinedPoTPlainTemplate},
+        {true, {1049}, kCombinedPoTTemplate},
+        {true, {1049, 1054, 1032}, kCombinedPoTNoEachTemplate},
+        {true, {1032, 1024}, kCombinedPoTMinuteTemplate},
+        {true, {1024}, kCombinedPoTPort3Template},
+        {true, {1044, 1049}, kSeparatePoTTemplate},
+    };
+    for (const Case& c : cases) {
+        GiveOptions(c.options);
+        CMMIEditor* ed = nullptr;
+        if (c.compact)
+            ed = &Open<CPTAnalysisCondEditor>(kPTCondTemplate);
+        else
+            ed = &Open<CGasAdsAnalysisCondEditor>(kCondEditorTemplate);
+        Button(kCtlPoTButton)->click();
+        Editor* page = c.compact ? static_cast<CPTAnalysisCondEditor*>(ed)->FindPage(c.form)
+                                 : static_cast<CGasAdsAnalysisCondEditor*>(ed)->FindPage(c.form);
+        ASSERT_NE(page, nullptr) << FormNumber(c.form) << (c.compact ? " compact" : " full");
+        EXPECT_EQ(container->ChildCount(), 1);
+        CodeRequest notice(0, 10);
+        notice.m_value = 4;
+        ed->OnRecordNotify(ed->Key(), notice);
+        ctest::Pump();
+        EXPECT_EQ(container->ChildCount(), 0) << FormNumber(c.form);
         TearDown();
         container = nullptr;
     }

@@ -64,10 +64,13 @@ TEST(DosePoints, SequenceMustRiseThenFall) {
         bool valid;
     };
     const Case cases[] = {
-        {1, 0.95, true},                   // 0.1 0.95 0.9 0.4: rises, then falls
-        {2, 0.3, false},                   // 0.1 0.5 0.3 0.4: rises again after falling
-        {1, 0.6, true},  {3, 0.95, true},  // 0.1 0.5 0.9 0.95: rising all the way
-        {3, 0.9, false},                   // equal neighbours
+        // 0.1 0.95 0.9 0.4 rises and falls, but 0.9 would silently become a desorption point
+        {1, 0.95, false}, {2, 0.3, false},  // 0.1 0.5 0.3 0.4: rises again after falling
+        {1, 0.6, true},                     // within the rise
+        {2, 0.95, true},                    // the top stays the top
+        {3, 0.2, true},                     // within the fall
+        {3, 0.95, false},  // 0.1 0.5 0.9 0.95: the desorption point would join the rise
+        {3, 0.9, false},   // equal neighbours
         {0, 0.0, true},
     };
     for (const Case& c : cases)
@@ -150,6 +153,14 @@ TEST_F(DosePageTest, EditOutOfOrderIsRefusedAndUndone) {
     Control<QAbstractButton>(*page, kCtlDoseEdit)->click();
     EXPECT_DOUBLE_EQ(dose.Entries[2].RelativePressure, 0.6);
     EXPECT_EQ(messages.sink->m_asked.size(), 1u);
+
+    // Raising point 1 above 0.6 would turn 0.6 into a desorption point: refused, 0.5 kept.
+    Select(*page, 1);
+    ctest::AnswerNextDialog(
+        [](QWidget* dlg) { ctest::SetEditText(dlg, kCtlEntryPressure, "0.95"); });
+    Control<QAbstractButton>(*page, kCtlDoseEdit)->click();
+    EXPECT_EQ(messages.sink->m_asked.size(), 2u);
+    EXPECT_EQ(PressuresOf(dose), (std::vector<double>{0.1, 0.5, 0.6, 0.4}));
 }
 
 TEST_F(DosePageTest, TheFirstPointOffersNoDoseValue) {

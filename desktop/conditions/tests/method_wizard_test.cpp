@@ -157,6 +157,8 @@ TEST(MethodWizard, ValidateNeedsAListedCheckedChoice) {
 #include "desktop/records/file_manager.h"
 #include "desktop/records/tests/test_support.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_id_control.h"
+#include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
 
 namespace {
@@ -221,6 +223,65 @@ TEST(MethodWizard, AMethodTheEditorCannotOpenIsDiscardedAndUsesNoId) {
     EXPECT_FALSE(side.GetMethodFile().FileExists()) << "nothing left behind";
     EXPECT_EQ(sink.warnings.size(), 1u);
     ClearSamplePartFactories();
+}
+
+// Carbon black: the method's sample information gets its density, new samples are named in
+// the sample folder, and the report library is handed the plan of the chosen reports.
+TEST(MethodWizard, CarbonBlackMethodTakesItsDensityFolderAndReports) {
+    rtest::CScratchDir dir;
+    rtest::CRecordingSink sink;
+    CFileManager manager{rtest::S("6573")};
+    RegisterSampleParts();
+    RegisterAnalysisCondSamplePart();
+    std::vector<SMethodReportPlan> plans;
+    bool reportsOk = true;
+    RegisterMethodReportSetup([&](CCoordSubset& reports, const SMethodReportPlan& plan) {
+        EXPECT_EQ(reports.GetSubsetId(), kSubsetReportOptions);
+        plans.push_back(plan);
+        return reportsOk;
+    });
+    CGasMethodWizardModel w = Wizard(CGasMethodWizardModel::kCarbonBlack, {1, 2});
+
+    CMethodFileSide side(manager, rtest::S(dir.Path()));
+    int advanced = 0;
+    side.advanceSampleId = [&advanced] { ++advanced; };
+    ASSERT_TRUE(w.Finish(side));
+    ASSERT_EQ(plans.size(), 1u);
+    EXPECT_EQ(plans[0].reports, (std::vector<uint16_t>{100, 102, 103, 105}));
+    EXPECT_TRUE(plans[0].carbonBlackThickness);
+    EXPECT_EQ(plans[0].hkGeometry, 1);
+    CGasAdsSample method(&manager, side.GetMethodFile(), kAccessSharedRead, nullptr, kSubsetMethod);
+    ASSERT_TRUE(method.IsComplete());
+    auto* info = dynamic_cast<CSampleInformationBase*>(method.GetPart(kSubsetSampleInformation));
+    ASSERT_NE(info, nullptr);
+    EXPECT_DOUBLE_EQ(info->Mass.Density, 1.9);
+    auto* ids = dynamic_cast<NewSampleIDControl*>(method.GetPart(kSubsetSampleIdControl));
+    ASSERT_NE(ids, nullptr);
+    EXPECT_EQ(ids->Folder, SampleDataFolder());
+
+    // A report library that cannot fill the options fails the method: nothing is left behind
+    // and no sample ID is used.
+    reportsOk = false;
+    CMethodFileSide failing(manager, rtest::S(dir.Path()));
+    EXPECT_FALSE(w.Finish(failing));
+    EXPECT_FALSE(failing.GetMethodFile().FileExists());
+    EXPECT_EQ(advanced, 1);
+    RegisterMethodReportSetup({});
+    ClearSamplePartFactories();
+}
+
+TEST(MethodWizard, ReportPlanFollowsTheMaterial) {
+    const SMethodReportPlan micro = Wizard(5, {0}).ReportPlan();
+    EXPECT_EQ(micro.reports, (std::vector<uint16_t>{100, 102, 108, 118}));
+    EXPECT_EQ(micro.hkGeometry, 0);
+    EXPECT_EQ(micro.hkParameterSet, 2);
+    EXPECT_STREQ(micro.dftModelName, "Carbon Slit");
+    EXPECT_FALSE(micro.carbonBlackThickness);
+    const SMethodReportPlan zeolite = Wizard(2, {0, 4}).ReportPlan();
+    EXPECT_EQ(zeolite.reports, (std::vector<uint16_t>{100, 102, 106, 108, 118}));
+    EXPECT_EQ(zeolite.hkGeometry, 1);
+    EXPECT_EQ(zeolite.hkParameterSet, 1);
+    EXPECT_STREQ(zeolite.dftModelName, "Tarazona");
 }
 
 }  // namespace
