@@ -21,6 +21,9 @@ public:
     uint16_t GetFlag() const { return m_flag; }
     void SetLow(double v) { m_low = v; }
     void SetHigh(double v) { m_high = v; }
+    // The bounds themselves, for the edit fields that write into them.
+    double* LowPtr() { return &m_low; }
+    double* HighPtr() { return &m_high; }
     virtual void SetFlag(uint16_t f) { m_flag = f; }
     virtual void Set(double low, double high, uint16_t flag) {
         m_low = low;
