@@ -15,6 +15,7 @@
 #include "desktop/sample/report_list.h"
 
 class CExportOptions;
+class CLegacyRecord;
 class COptionTableBuilder;
 
 QVX_DECLARE_VALUE_CLASS(DBitmapHeight, double)
@@ -94,6 +95,24 @@ public:
     // sub-version 2, and the derived record's own rows of the options table.
     virtual void ConvertOldOptions() {}
     virtual void AddOptionRows(COptionTableBuilder&) {}
+
+    // The report settings of a sample file of an earlier program: the selection from the old
+    // record's flags, then every report type of the list, selected or not, takes over its own
+    // settings through its converter. Layout 1 is the whole ".MGD" record; layouts 2 ("SM") and
+    // 3 ("SI", "SK") the record's report-settings block with the old report title and the
+    // adsorptive already imported. False, changing nothing, when the record is too short to
+    // hold what is read from it.
+    static constexpr size_t kOldLayout1Size = 19604;
+    static constexpr size_t kOldLayout2Size = 91;
+    static constexpr size_t kOldLayout3Size = 72;
+    bool ImportOldLayout1(CStr& messages, const CLegacyRecord& record);
+    bool ImportOldLayout2(CStr& messages, const CStr& title, const CLegacyRecord& block,
+                          const CStr& adsorptive);
+    bool ImportOldLayout3(CStr& messages, const CStr& title, const CLegacyRecord& block,
+                          const CStr& adsorptive);
+    // The thermal transpiration switch and tube diameter of an "SM" block, for the records that
+    // keep them; these options do not.
+    virtual void ImportOldTranspiration(bool, double) {}
 
     // Selection.
     void SelectReport(uint16_t code);
