@@ -269,6 +269,7 @@ CReportOptionsBase::~CReportOptionsBase() = default;
 
 void CReportOptionsBase::SetDefaults() {
     ClearSelection();
+    m_hasStored = false;
     m_description = CStr::CStrFromResource(kTxtDefaultDescription);
     m_headerTitle.Empty();
     m_showHeaderTitle = 1;
@@ -327,15 +328,19 @@ uint16_t CReportOptionsBase::ReadData(CInStream& in) {
     m_logoHeight.SetValue(logoHeight);
     m_logoWidth.SetValue(logoWidth);
     m_overlays = overlays;
+    m_hasStored = true;
+    m_storedCount = count;
+    std::copy(std::begin(codes), std::end(codes), std::begin(m_stored));
     if (sub < 2) ConvertOldOptions();
     RemoveUnknownCodes();
+    m_knownCount = m_selectedCount;
+    std::copy(std::begin(m_selected), std::end(m_selected), std::begin(m_known));
     return 1;
 }
 
 uint16_t CReportOptionsBase::WriteData(COutStream& out) const {
     out.PutU16(kSubVersion);
-    out.PutU16(m_selectedCount);
-    for (uint16_t c : m_selected) out.PutU16(c);
+    WriteSelection(out);
     m_description.Write(out);
     m_headerTitle.Write(out);
     out.PutU16(m_smoothIsotherm);
@@ -346,6 +351,25 @@ uint16_t CReportOptionsBase::WriteData(COutStream& out) const {
     out.Put(m_logoHeight.GetValue());
     out.Put(m_logoWidth.GetValue());
     return m_overlays.Write(out);
+}
+
+void CReportOptionsBase::WriteSelection(COutStream& out) const {
+    if (m_hasStored && m_selectedCount == m_knownCount &&
+        std::equal(std::begin(m_selected), std::end(m_selected), std::begin(m_known))) {
+        out.PutU16(m_storedCount);
+        for (uint16_t c : m_stored) out.PutU16(c);
+        return;
+    }
+    std::vector<uint16_t> codes(m_selected, m_selected + m_selectedCount);
+    if (m_hasStored)
+        for (int i = 0; i < m_storedCount && codes.size() < kMaxSelected; ++i) {
+            const uint16_t c = m_stored[i];
+            if (!m_reportList.FindByCode(c) &&
+                std::find(codes.begin(), codes.end(), c) == codes.end())
+                codes.push_back(c);
+        }
+    out.PutU16(static_cast<uint16_t>(codes.size()));
+    for (size_t i = 0; i < kMaxSelected; ++i) out.PutU16(i < codes.size() ? codes[i] : 0);
 }
 
 void CReportOptionsBase::RemoveUnknownCodes() {

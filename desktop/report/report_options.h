@@ -172,16 +172,26 @@ public:
 
 private:
     void RemoveUnknownCodes();
+    // The selection to store: the current one, followed by the stored codes of report types
+    // this program does not offer; as it was read, byte for byte, when it is unchanged.
+    void WriteSelection(COutStream& out) const;
 
     uint16_t m_selectedCount = 0;
     uint16_t m_selected[kMaxSelected] = {};
+    // The selection as read, with codes of report types missing here, and what was left of it;
+    // a program without every report type must not lose another program's choices on saving.
+    bool m_hasStored = false;
+    uint16_t m_storedCount = 0;
+    uint16_t m_stored[kMaxSelected] = {};
+    uint16_t m_knownCount = 0;
+    uint16_t m_known[kMaxSelected] = {};
     CStr m_description;
     OverlayList m_overlays;
     CReportTypeList m_reportList;
 };
 
 // Makes the report options the part (304) of every sample and method, with one report type of
-// each catalogue entry. Only once the catalogue holds every report type the program offers: a
-// stored selection keeps only the codes of the report types that exist.
+// each catalogue entry. A stored selection of report types missing from the catalogue is not
+// offered, and is saved back as it was.
 using ReportCatalogue = std::function<std::vector<const CReportTypeBase*>()>;
 void RegisterReportOptionsSamplePart(const ReportCatalogue& catalogue);
