@@ -162,6 +162,12 @@ CPressureRangeSubEditor::CPressureRangeSubEditor(CMMBaseView* view, CPressureRan
     new CMMMinMaxSubEditor(view, m_low, m_high, 0.0);
 }
 
+CPressureRangeSubEditor* CPressureRange::CreateSubEditor(CMMBaseView* view, unsigned lowId,
+                                                         unsigned lowLabel, unsigned highId,
+                                                         unsigned highLabel) {
+    return new CPressureRangeSubEditor(view, *this, lowId, lowLabel, highId, highLabel);
+}
+
 // ---- the grid
 
 CPTable::CPTable(CMMBaseView* view, unsigned gridId, int kind, std::vector<CPressureData>& rows,
@@ -553,8 +559,8 @@ CReportPressuresDialog::CReportPressuresDialog(QWidget* parent, unsigned templat
       m_dataSet(dataSet),
       m_code(code),
       m_title(title) {
-    m_rangeEditor = new CPressureRangeSubEditor(this, range, kCtlRangeLow, kCtlRangeLowLabel,
-                                                kCtlRangeHigh, kCtlRangeHighLabel);
+    m_rangeEditor = range.CreateSubEditor(this, kCtlRangeLow, kCtlRangeLowLabel, kCtlRangeHigh,
+                                          kCtlRangeHighLabel);
     if (dataSet) {
         const CReportOptionsBase* options = dataSet->GetReportOptions();
         m_points = new CReportPressuresSubEdit(
