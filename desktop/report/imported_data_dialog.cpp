@@ -1,13 +1,17 @@
 #include "desktop/report/imported_data_dialog.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QTimer>
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "desktop/core/log.h"
 #include "desktop/ui/button_fields.h"
+#include "desktop/ui/edit_field.h"
+#include "desktop/ui/form_dialog.h"
 #include "desktop/ui/list_fields.h"
 #include "platform/desktop/dialog_template.h"
 #include "platform/desktop/wnd.h"
@@ -120,4 +124,62 @@ bool EditImportedData(CImportedPoreDataSetList& list, QWidget* parent,
     if (!ok) list.RestoreSnapshot();
     list.PopSnapshot();
     return ok;
+}
+
+// ---- pasting distributions
+
+namespace {
+
+constexpr int kPasteNameTemplate = 1330;
+constexpr int kCtlPasteName = 1331;
+constexpr unsigned kMsgClipboardEmpty = 3130;
+constexpr unsigned kMsgClipboardSource = 3066;
+
+bool AskPasteName(QWidget* window, CStr& name) {
+    RegisterDialogTemplate({kPasteNameTemplate,
+                            0,
+                            "Name of the pasted data",
+                            {{kCtlPasteName, ECtlKind::Edit, 0, "", 0, 0, 2},
+                             {1, ECtlKind::DefButton, 0, "OK", 1, 0},
+                             {2, ECtlKind::Button, 0, "Cancel", 1, 1}}});
+    QString text;
+    CMessageFormDlg dlg(window, kPasteNameTemplate);
+    dlg.AddField(new CMMTextEditField(kCtlPasteName, &text, 80));
+    if (!dlg.RunModal()) return false;
+    name = CStr::FromQString(text);
+    return true;
+}
+
+}  // namespace
+
+bool CImportedPoreDataSetList::PasteFromClipboard(QWidget* window,
+                                                  const std::function<void(const CStr&)>& warn,
+                                                  const std::function<bool(CStr&)>& askName) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return false;
+    const QString text = clipboard->text();
+    const size_t before = m_sets.size();
+    CStr report;
+    if (text.isEmpty()) {
+        report = CStr::CStrFromResource(kMsgClipboardEmpty);
+        // The user must hear why nothing was pasted, worded or not.
+        if (report.IsEmpty()) report = CStr(u"The clipboard holds no text.");
+    } else {
+        std::istringstream in(text.toStdString());
+        ImportPoreDataText(in, *this, report, CStr::CStrFromResource(kMsgClipboardSource));
+    }
+    if (!report.IsEmpty()) {
+        if (warn)
+            warn(report);
+        else
+            CLogMessage().ShowWarning(report);
+    }
+    if (m_sets.size() == before) return false;
+    if (m_sets[before].GetName().ToQString().contains(QLatin1String("trusion for Cycle"))) {
+        CStr name;
+        if (askName ? askName(name) : AskPasteName(window, name))
+            for (size_t i = before; i < m_sets.size(); ++i)
+                m_sets[i].SetName(name + u" : " + m_sets[i].GetName());
+    }
+    return true;
 }

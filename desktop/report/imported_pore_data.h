@@ -2,6 +2,8 @@
 // list (at most 25, kept in the report options), and the reader of the text format.
 #pragma once
 
+#include <functional>
+
 #include <istream>
 #include <vector>
 
@@ -33,6 +35,8 @@ private:
     CStr m_name;
 };
 
+class QWidget;
+
 class CImportedPoreDataSetList : public CDataContainer {
 public:
     static constexpr uint16_t kMaxSets = 25;
@@ -46,6 +50,11 @@ public:
     const CImportedPoreDataSet& GetAt(size_t i) const { return m_sets[i]; }
     bool Add(CImportedPoreDataSet set);
     void RemoveAt(size_t i);
+    // Imports the text on the clipboard; true when at least one block was imported. Problems
+    // go to `warn` (the log's warning by default). Intrusion cycles pasted from another program
+    // may be named after one text asked of the user (a form by default; false: cancelled).
+    bool PasteFromClipboard(QWidget* window, const std::function<void(const CStr&)>& warn = {},
+                            const std::function<bool(CStr&)>& askName = {});
 
 private:
     std::vector<CImportedPoreDataSet> m_sets;

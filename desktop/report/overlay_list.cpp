@@ -79,3 +79,32 @@ void OverlayList::SetFiles(const std::vector<CStr>& paths) {
     for (size_t i = 0; i < paths.size() && i < static_cast<size_t>(kEntries); ++i)
         m_paths[i] = paths[i];
 }
+
+std::vector<int> OverlayList::FamiliesOfMode(int32_t mode) {
+    switch (mode) {
+        case 1:
+            return {2, 5};
+        case 2:
+            return {1, 5};
+        case 5:
+            return {2, 1};
+        default:
+            return {};
+    }
+}
+
+bool OverlayList::SelectFiles(const FileChooser& chooser) {
+    if (!chooser) return false;
+    SSelectorRequest request;
+    for (const CStr& p : m_paths)
+        if (!p.IsEmpty()) request.preselected.push_back(p);
+    request.title = m_title;
+    request.pattern = CStr(u"*.SMP");
+    request.maxFiles = kEntries;
+    request.flags = m_selectorFlags;
+    request.families = FamiliesOfMode(m_selectorMode);
+    std::vector<CStr> chosen;
+    if (!chooser(request, chosen)) return false;
+    SetFiles(chosen);
+    return true;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "desktop/core/str.h"
@@ -28,6 +29,25 @@ public:
     }
     // The chosen files fill the entries from the first; more than 25 are cut.
     void SetFiles(const std::vector<CStr>& paths);
+
+    // What the file selector is asked for: the files now listed (preselected), its title, the
+    // name pattern, how many files at most, the selector flags and the file families it accepts
+    // besides sample files.
+    struct SSelectorRequest {
+        std::vector<CStr> preselected;
+        CStr title;
+        CStr pattern;
+        int maxFiles;
+        int32_t flags;
+        std::vector<int> families;
+    };
+    // Answers false when cancelled; otherwise fills `chosen`.
+    using FileChooser = std::function<bool(const SSelectorRequest&, std::vector<CStr>& chosen)>;
+    // Runs the selector over the list: cancelled, the list stays as it was and the answer is
+    // false; confirmed, the chosen files replace every entry (at most 25) and the answer is true.
+    bool SelectFiles(const FileChooser& chooser);
+    // The families of the selector mode: 1 kinds 2 and 5, 2 kinds 1 and 5, 5 kinds 2 and 1.
+    static std::vector<int> FamiliesOfMode(int32_t mode);
 
     CStr m_title;
     std::array<CStr, kEntries> m_paths;

@@ -7,6 +7,9 @@
 
 #include "linklib/bytestream.h"
 
+class CMMBaseView;
+class CPressureRangeSubEditor;
+
 class CPressureRange {
 public:
     static constexpr uint8_t kVersion = 2;
@@ -21,6 +24,9 @@ public:
     uint16_t GetFlag() const { return m_flag; }
     void SetLow(double v) { m_low = v; }
     void SetHigh(double v) { m_high = v; }
+    // The bounds themselves, for the edit fields that write into them.
+    double* LowPtr() { return &m_low; }
+    double* HighPtr() { return &m_high; }
     virtual void SetFlag(uint16_t f) { m_flag = f; }
     virtual void Set(double low, double high, uint16_t flag) {
         m_low = low;
@@ -33,6 +39,9 @@ public:
         return std::min(m_low, m_high) <= v && v <= std::max(m_low, m_high);
     }
     void SetDefaults() { Set(0, 1.0, 1); }
+    // The two edit fields of the range on a view (owned by the view).
+    CPressureRangeSubEditor* CreateSubEditor(CMMBaseView* view, unsigned lowId, unsigned lowLabel,
+                                             unsigned highId, unsigned highLabel);
 
     // Stored form: version byte, f64 low, f64 high, u16 flag. Version 1 has no flag (relative
     // when high is at most 1.5) and two further words after high.

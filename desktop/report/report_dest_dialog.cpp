@@ -130,6 +130,24 @@ void RegisterReportDestTemplates() {
         items.push_back(Item(2, ECtlKind::Button, "Cancel", row, 2));
         RegisterDialogTemplate({static_cast<int>(id), 0, "Report destination", items});
     }
+    RegisterDialogTemplate(
+        {static_cast<int>(kExportDestTemplate),
+         0,
+         "Export destination",
+         {Item(kCtlListScreen, ECtlKind::Radio, "Screen", 0, 0),
+          Item(kCtlListScreen + 1, ECtlKind::Radio, "Printer", 0, 1),
+          Item(kCtlListScreen + 2, ECtlKind::Radio, "File", 0, 2),
+          Item(kCtlListPrinterLabel, ECtlKind::Static, "Copies:", 1, 0),
+          Item(kCtlListCopies, ECtlKind::Edit, "", 1, 1),
+          Item(kCtlListFileLabel, ECtlKind::Static, "Folder:", 2, 0),
+          Item(kCtlListFolder, ECtlKind::Edit, "", 2, 1, 2),
+          Item(9402, ECtlKind::Static, "File name:", 3, 0),
+          Item(kCtlDestName, ECtlKind::Edit, "", 3, 1, 2),
+          Item(9403, ECtlKind::Static, "Format:", 4, 0),
+          Item(kCtlListFormat, ECtlKind::Combo, "", 4, 1, 2),
+          Item(9404, ECtlKind::Static, "Variant:", 5, 0),
+          Item(kCtlExportVariant, ECtlKind::Combo, "", 5, 1, 2),
+          Item(1, ECtlKind::DefButton, "OK", 6, 1), Item(2, ECtlKind::Button, "Cancel", 6, 2)}});
     RegisterExportOptionsTemplate();
     RegisterTwoDestTemplate();
 }
@@ -302,6 +320,28 @@ bool CReportDestDlg::OnApply() {
 bool CReportDestDlg::CanCancel() {
     *m_dest = m_copy;
     if (m_exportDest) *m_exportDest = m_exportCopy;
+    return true;
+}
+
+// ---- CExportDestDlg
+
+CExportDestDlg::CExportDestDlg(QWidget* parent, CReportDest* dest, bool blankName)
+    : CMMFormDialog(parent, kExportDestTemplate), m_dest(dest), m_copy(*dest) {
+    // Made now so that the caller can fill the variant combo before the dialog runs.
+    m_editor = new CExportDestSubEditor(this, *m_dest);
+    m_editor->CreateFileNameField(blankName);
+    AddSubEditor(m_editor);
+}
+
+bool CExportDestDlg::OnInitDialog() {
+    const bool ok = CMMFormDialog::OnInitDialog();
+    m_editor->SelectVariant();
+    m_editor->ApplyRules();
+    return ok;
+}
+
+bool CExportDestDlg::CanCancel() {
+    *m_dest = m_copy;
     return true;
 }
 

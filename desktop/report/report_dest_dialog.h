@@ -34,6 +34,8 @@ enum EReportDestControls : unsigned {
     kCtlListFolder = 1463,
     kCtlExportVariant = 1449,
     kCtlExportOutput = 1461,
+    // The export destination on its own.
+    kExportDestTemplate = 1266,
 };
 
 // The control ids of one destination's fields.
@@ -120,6 +122,25 @@ private:
     bool m_blankName;
     CReportDestSubEditor* m_editor = nullptr;
     CExportDestSubEditor* m_exportEditor = nullptr;
+};
+
+// The export destination alone: its kind, copies, folder, file name, format and variant. OK is
+// refused while the file name is unusable; Cancel puts the destination back.
+class CExportDestDlg : public CMMFormDialog {
+public:
+    CExportDestDlg(QWidget* parent, CReportDest* dest, bool blankName);
+    // The variant combo, for the caller's entries before the dialog runs.
+    CMMComboBoxField* GetExportVariantField() const { return m_editor->GetExportVariantField(); }
+    bool OnApply() override { return m_editor->NameError() == 0; }
+    bool CanCancel() override;
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    CReportDest* m_dest;
+    CReportDest m_copy;
+    CExportDestSubEditor* m_editor;
 };
 
 // ---- the export options dialog

@@ -435,3 +435,23 @@ void CGasAdsReportGen::BuildErrorPage(CReportModel& model, const ReportHeaderFil
     entry->Get()->SetAlignment(STableColumnInfo::kAlignLeft);
     entry->Get()->m_width = 500;
 }
+
+bool OpenSampleInteractiveEditor(CGasAdsSample& sample, const CReportOptionsBase* options,
+                                 QWidget* parent, void* context, int index, Hub* hub) {
+    if (!options)
+        options = dynamic_cast<const CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+    if (!options || index < 0) return false;
+    const CReportTypeList& list = options->GetReportList();
+    int first = 0;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        auto* type = dynamic_cast<CReportType*>(list.GetTypeAt(i));
+        if (!type) continue;
+        const int count = type->GetInteractiveGraphCount();
+        if (index < first + count) {
+            auto dataSets = std::make_shared<CGasAdsReportGen>(&sample, options, nullptr, hub);
+            return type->OpenInteractiveEditor(parent, context, std::move(dataSets), index - first);
+        }
+        first += count;
+    }
+    return false;
+}

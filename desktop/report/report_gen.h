@@ -59,6 +59,8 @@ enum EReportGenMessage : unsigned {
     kMsgNoOutputsFor = 6458,
 };
 
+class QWidget;
+
 class CGasAdsReportGen : public GADList {
 public:
     static constexpr int kOverlaySlots = 25;
@@ -82,3 +84,10 @@ private:
     std::array<std::unique_ptr<CGasAdsSample>, kOverlaySlots> m_overlaySamples;
     std::vector<CStr> m_runErrors;
 };
+
+// Opens the sample's interactive graph editor with that index: the report types of the options
+// (the sample's own when none are given), in list order, each offer their interactive graphs,
+// and the index counts across them. The data sets are built once, without a model, and shared
+// with the editor. False when no report type offers that index or its editor did not open.
+bool OpenSampleInteractiveEditor(CGasAdsSample& sample, const CReportOptionsBase* options,
+                                 QWidget* parent, void* context, int index, Hub* hub = nullptr);

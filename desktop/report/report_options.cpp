@@ -7,6 +7,7 @@
 #include "desktop/records/subset_file.h"
 #include "desktop/report/export_options.h"
 #include "desktop/report/table_builder.h"
+#include "desktop/sample/legacy_record.h"
 #include "desktop/sample/sample.h"
 
 namespace {
@@ -268,6 +269,7 @@ CReportOptionsBase::~CReportOptionsBase() = default;
 
 void CReportOptionsBase::SetDefaults() {
     ClearSelection();
+    m_hasStored = false;
     m_description = CStr::CStrFromResource(kTxtDefaultDescription);
     m_headerTitle.Empty();
     m_showHeaderTitle = 1;
@@ -326,15 +328,19 @@ uint16_t CReportOptionsBase::ReadData(CInStream& in) {
     m_logoHeight.SetValue(logoHeight);
     m_logoWidth.SetValue(logoWidth);
     m_overlays = overlays;
+    m_hasStored = true;
+    m_storedCount = count;
+    std::copy(std::begin(codes), std::end(codes), std::begin(m_stored));
     if (sub < 2) ConvertOldOptions();
     RemoveUnknownCodes();
+    m_knownCount = m_selectedCount;
+    std::copy(std::begin(m_selected), std::end(m_selected), std::begin(m_known));
     return 1;
 }
 
 uint16_t CReportOptionsBase::WriteData(COutStream& out) const {
     out.PutU16(kSubVersion);
-    out.PutU16(m_selectedCount);
-    for (uint16_t c : m_selected) out.PutU16(c);
+    WriteSelection(out);
     m_description.Write(out);
     m_headerTitle.Write(out);
     out.PutU16(m_smoothIsotherm);
@@ -345,6 +351,25 @@ uint16_t CReportOptionsBase::WriteData(COutStream& out) const {
     out.Put(m_logoHeight.GetValue());
     out.Put(m_logoWidth.GetValue());
     return m_overlays.Write(out);
+}
+
+void CReportOptionsBase::WriteSelection(COutStream& out) const {
+    if (m_hasStored && m_selectedCount == m_knownCount &&
+        std::equal(std::begin(m_selected), std::end(m_selected), std::begin(m_known))) {
+        out.PutU16(m_storedCount);
+        for (uint16_t c : m_stored) out.PutU16(c);
+        return;
+    }
+    std::vector<uint16_t> codes(m_selected, m_selected + m_selectedCount);
+    if (m_hasStored)
+        for (int i = 0; i < m_storedCount && codes.size() < kMaxSelected; ++i) {
+            const uint16_t c = m_stored[i];
+            if (!m_reportList.FindByCode(c) &&
+                std::find(codes.begin(), codes.end(), c) == codes.end())
+                codes.push_back(c);
+        }
+    out.PutU16(static_cast<uint16_t>(codes.size()));
+    for (size_t i = 0; i < kMaxSelected; ++i) out.PutU16(i < codes.size() ? codes[i] : 0);
 }
 
 void CReportOptionsBase::RemoveUnknownCodes() {
@@ -391,6 +416,94 @@ uint16_t CReportOptionsBase::SaveToFile(CSubsetFile* file) {
         if (t && t->GetSubsetId() != 0 && !file->WriteSubset(t)) return 0;
     }
     return 1;
+}
+
+// ---- report settings of earlier programs
+
+namespace {
+
+// A flag of an old record counts when its byte is not 0.
+bool Flag(const CLegacyRecord& r, size_t at) {
+    return r.U8(at) != 0;
+}
+
+// The options' description: the text at the start of an old block (before its first flag).
+constexpr size_t kOldDescriptionAt = 0;
+constexpr size_t kOldDescriptionBytes = 25;
+
+// Every report type of the list, in list order, converts with a converter of its own, made for
+// this one call.
+template <typename Convert>
+void ConvertAll(CReportTypeList& list, Convert convert) {
+    for (int i = 0; i < list.GetCount(); ++i) {
+        auto* type = dynamic_cast<CReportType*>(list.GetTypeAt(i));
+        if (!type) continue;
+        if (std::unique_ptr<COldReportConverter> converter = type->CreateOldConverter())
+            convert(*converter);
+    }
+}
+
+void MarkSelectedAsSummary(CReportOptionsBase& options) {
+    CReportTypeList& list = options.GetReportList();
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (auto* type = dynamic_cast<CReportType*>(list.GetTypeAt(i));
+            type && options.IsSelected(type->GetReportTypeCode()))
+            type->SetSummaryFlag(true);
+}
+
+}  // namespace
+
+bool CReportOptionsBase::ImportOldLayout1(CStr& messages, const CLegacyRecord& r) {
+    if (r.Size() < kOldLayout1Size) return false;
+    SelectReport(102);
+    if (Flag(r, 8296)) SelectReport(103);
+    if (Flag(r, 8297)) SelectReport(104);
+    if (Flag(r, 8299)) SelectReport(105);
+    if (Flag(r, 8349) && (r.U8(8372) & 1)) SelectReport(106);
+    if (Flag(r, 8349) && (r.U8(8372) & 2)) SelectReport(107);
+    SelectReport(100);
+    MarkSelectedAsSummary(*this);
+    ConvertAll(m_reportList, [&](COldReportConverter& c) { c.ConvertLayout1(messages, r); });
+    return true;
+}
+
+bool CReportOptionsBase::ImportOldLayout2(CStr& messages, const CStr& title, const CLegacyRecord& r,
+                                          const CStr& adsorptive) {
+    if (r.Size() < kOldLayout2Size) return false;
+    m_description = CStr::FromUtf8(r.Text(kOldDescriptionAt, kOldDescriptionBytes));
+    SetHeaderTitle(title);
+    ImportOldTranspiration(Flag(r, 25), static_cast<double>(r.F32(26)));
+    if (Flag(r, 36) || Flag(r, 37)) SelectReport(102);
+    if (Flag(r, 38) && (Flag(r, 66) || Flag(r, 68))) SelectReport(103);
+    if (Flag(r, 38) && (Flag(r, 88) || Flag(r, 90))) SelectReport(104);
+    if (Flag(r, 39)) SelectReport(105);
+    if (Flag(r, 40)) SelectReport(108);
+    if (Flag(r, 41)) SelectReport(109);
+    if (Flag(r, 42)) SelectReport(110);
+    if (Flag(r, 43)) SelectReport(100);
+    MarkSelectedAsSummary(*this);
+    ConvertAll(m_reportList,
+               [&](COldReportConverter& c) { c.ConvertLayout2(messages, r, adsorptive); });
+    return true;
+}
+
+bool CReportOptionsBase::ImportOldLayout3(CStr& messages, const CStr& title, const CLegacyRecord& r,
+                                          const CStr& adsorptive) {
+    if (r.Size() < kOldLayout3Size) return false;
+    m_description = CStr::FromUtf8(r.Text(kOldDescriptionAt, kOldDescriptionBytes));
+    SetHeaderTitle(title);
+    ImportOldTranspiration(false, 0.0);
+    if (Flag(r, 25) || Flag(r, 26)) SelectReport(102);
+    if (Flag(r, 27) && (Flag(r, 52) || Flag(r, 53))) SelectReport(103);
+    if (Flag(r, 27) && (Flag(r, 70) || Flag(r, 71))) SelectReport(104);
+    if (Flag(r, 28)) SelectReport(105);
+    if (Flag(r, 29)) SelectReport(106);
+    if (Flag(r, 30)) SelectReport(107);
+    if (Flag(r, 33)) SelectReport(100);
+    MarkSelectedAsSummary(*this);
+    ConvertAll(m_reportList,
+               [&](COldReportConverter& c) { c.ConvertLayout3(messages, r, adsorptive); });
+    return true;
 }
 
 void CReportOptionsBase::SelectReport(uint16_t code) {

@@ -15,6 +15,7 @@
 #include "desktop/sample/report_list.h"
 
 class CExportOptions;
+class CLegacyRecord;
 class COptionTableBuilder;
 
 QVX_DECLARE_VALUE_CLASS(DBitmapHeight, double)
@@ -95,6 +96,24 @@ public:
     virtual void ConvertOldOptions() {}
     virtual void AddOptionRows(COptionTableBuilder&) {}
 
+    // The report settings of a sample file of an earlier program: the selection from the old
+    // record's flags, then every report type of the list, selected or not, takes over its own
+    // settings through its converter. Layout 1 is the whole ".MGD" record; layouts 2 ("SM") and
+    // 3 ("SI", "SK") the record's report-settings block with the old report title and the
+    // adsorptive already imported. False, changing nothing, when the record is too short to
+    // hold what is read from it.
+    static constexpr size_t kOldLayout1Size = 19604;
+    static constexpr size_t kOldLayout2Size = 91;
+    static constexpr size_t kOldLayout3Size = 72;
+    bool ImportOldLayout1(CStr& messages, const CLegacyRecord& record);
+    bool ImportOldLayout2(CStr& messages, const CStr& title, const CLegacyRecord& block,
+                          const CStr& adsorptive);
+    bool ImportOldLayout3(CStr& messages, const CStr& title, const CLegacyRecord& block,
+                          const CStr& adsorptive);
+    // The thermal transpiration switch and tube diameter of an "SM" block, for the records that
+    // keep them; these options do not.
+    virtual void ImportOldTranspiration(bool, double) {}
+
     // Selection.
     void SelectReport(uint16_t code);
     void DeselectReport(uint16_t code);
@@ -153,16 +172,26 @@ public:
 
 private:
     void RemoveUnknownCodes();
+    // The selection to store: the current one, followed by the stored codes of report types
+    // this program does not offer; as it was read, byte for byte, when it is unchanged.
+    void WriteSelection(COutStream& out) const;
 
     uint16_t m_selectedCount = 0;
     uint16_t m_selected[kMaxSelected] = {};
+    // The selection as read, with codes of report types missing here, and what was left of it;
+    // a program without every report type must not lose another program's choices on saving.
+    bool m_hasStored = false;
+    uint16_t m_storedCount = 0;
+    uint16_t m_stored[kMaxSelected] = {};
+    uint16_t m_knownCount = 0;
+    uint16_t m_known[kMaxSelected] = {};
     CStr m_description;
     OverlayList m_overlays;
     CReportTypeList m_reportList;
 };
 
 // Makes the report options the part (304) of every sample and method, with one report type of
-// each catalogue entry. Only once the catalogue holds every report type the program offers: a
-// stored selection keeps only the codes of the report types that exist.
+// each catalogue entry. A stored selection of report types missing from the catalogue is not
+// offered, and is saved back as it was.
 using ReportCatalogue = std::function<std::vector<const CReportTypeBase*>()>;
 void RegisterReportOptionsSamplePart(const ReportCatalogue& catalogue);

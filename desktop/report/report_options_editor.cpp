@@ -1,6 +1,7 @@
 #include "desktop/report/report_options_editor.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include "desktop/core/log.h"
 #include "desktop/sample/editors/record_fields.h"
@@ -349,7 +350,23 @@ int CROBaseEditor::OnBrowseLogo(zEvent*) {
 }
 
 int CROBaseEditor::OnOverlays(zEvent*) {
-    if (selectOverlays && selectOverlays(m_options.GetOverlayList())) SetModified(true);
+    OverlayList& list = m_options.GetOverlayList();
+    const bool chosen =
+        selectOverlays
+            ? selectOverlays(list)
+            : list.SelectFiles([this](const auto& request, auto& out) {
+                  const QString first =
+                      request.preselected.empty() ? QString() : request.preselected[0].ToQString();
+                  const QStringList files = QFileDialog::getOpenFileNames(
+                      GetWnd(), request.title.ToQString(), QFileInfo(first).absolutePath(),
+                      QStringLiteral("(%1)").arg(request.pattern.ToQString()), nullptr,
+                      QFileDialog::DontUseNativeDialog);
+                  // An empty answer is the selector cancelled.
+                  if (files.isEmpty()) return false;
+                  for (const QString& f : files) out.push_back(CStr::FromQString(f));
+                  return true;
+              });
+    if (chosen) SetModified(true);
     return 1;
 }
 

@@ -7,6 +7,10 @@
 
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
+#include "desktop/report/report_pressures_dialog.h"
+#include "desktop/sample/pressure_table.h"
+#include "desktop/sample/sample.h"
+#include "desktop/ui/event_server.h"
 
 namespace {
 
@@ -167,6 +171,55 @@ CReportDataItemBase* CReportType::GenerateReport(int, CReportModel& model, CRepo
     entry->Get()->SetAlignment(STableColumnInfo::kAlignCenter);
     entry->Get()->m_width = 500;
     return table;
+}
+
+bool CReportType::OpenInteractiveEditor(QWidget*, void*, std::shared_ptr<GADList> dataSets, int) {
+    dataSets.reset();
+    return false;
+}
+
+int CReportType::EditPressures(zEvent* event, CPressureRange& range, CPressureTable* table,
+                               int16_t* useTable, QWidget* parent) {
+    if (!event || event->value == 0) return event ? event->value : 0;
+    auto* options = dynamic_cast<CReportOptionsBase*>(GetParent());
+    auto* sample = dynamic_cast<CGasAdsSample*>(options ? options->GetParent() : nullptr);
+    std::unique_ptr<GAD> dataSet;
+    if (sample) {
+        dataSet = std::make_unique<GAD>(sample, options);
+        // A sample whose points cannot be read still lets the range be edited.
+        if (dataSet->Fill() != 0) dataSet.reset();
+    }
+
+    // The dialog writes into the records while it is open; these put them back on Cancel.
+    const CPressureRange rangeBefore = range;
+    std::unique_ptr<CPressureTable> tableBefore;
+    if (table) {
+        tableBefore = std::make_unique<CPressureTable>(table->GetReportList());
+        tableBefore->AssignTable(*table);
+    }
+    const int16_t useTableBefore = useTable ? *useTable : 0;
+
+    RegisterReportPressuresTemplates();
+    const uint16_t code = GetReportTypeCode();
+    bool ok;
+    if (table && useTable) {
+        CReportPressuresDialogBET dlg(parent, kReportPressuresBetTemplate, dataSet.get(), code,
+                                      GetTitle(), range, *table, useTable);
+        ok = dlg.RunModal();
+    } else {
+        CReportPressuresDialog dlg(parent, kReportPressuresTemplate, dataSet.get(), code,
+                                   GetTitle(), range);
+        ok = dlg.RunModal();
+    }
+    if (!ok) {
+        range = rangeBefore;
+        if (table) table->AssignTable(*tableBefore);
+        if (useTable) *useTable = useTableBefore;
+        return event->value;
+    }
+    if (dataSet) dataSet->CopyExclusionsToSample(code);
+    event->param = 1;
+    return event->value;
 }
 
 CReportDataItemBase* CReportType::AddNotGeneratedNotice(GADList& dataSets, CReportTypeData& section,

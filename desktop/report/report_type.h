@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@
 
 class GADList;
 class CParamXmlDoc;
+class CPressureTable;
+class CLegacyRecord;
+class CReportType;
+class QWidget;
+struct zEvent;
 class CContainer;
 class CExportOptions;
 
@@ -115,6 +121,29 @@ private:
     unsigned m_requiredOption;
 };
 
+// Takes a report type's options from the report settings of a sample file of an earlier program.
+// One converter serves one conversion: made by the report type, called once, then destroyed.
+// The old blocks are only read; a converter with nothing to take from a layout does nothing.
+class COldReportConverter {
+public:
+    explicit COldReportConverter(CReportType* report) : m_report(report) {}
+    virtual ~COldReportConverter() = default;
+    COldReportConverter(const COldReportConverter&) = delete;
+    COldReportConverter& operator=(const COldReportConverter&) = delete;
+
+    // The whole fixed record of an old ".MGD" file.
+    virtual void ConvertLayout1(CStr& messages, const CLegacyRecord& record) = 0;
+    // The report-settings block of an "SM" file, and the adsorptive already imported.
+    virtual void ConvertLayout2(CStr& messages, const CLegacyRecord& block,
+                                const CStr& adsorptive) = 0;
+    // The report-settings block of an "SI" or "SK" file.
+    virtual void ConvertLayout3(CStr& messages, const CLegacyRecord& block,
+                                const CStr& adsorptive) = 0;
+
+protected:
+    CReportType* m_report;
+};
+
 struct SCurveStyle {
     int32_t color;  // 0x00BBGGRR
     uint8_t marker;
@@ -136,7 +165,25 @@ public:
     virtual void EnableImportedData(bool on) { importedDataEnabled = on ? 1 : 0; }
     virtual bool SupportsValidation() const { return false; }
     virtual void SetSummaryFlag(bool) {}
+    // The converter of this report type's options in the old layouts; none by default.
+    virtual std::unique_ptr<COldReportConverter> CreateOldConverter() { return nullptr; }
     virtual bool DoPlotReport(GADList& dataSets, int count) = 0;
+    // Opens the interactive graph editor with that index on the shared data sets; the context
+    // is the caller's, passed through. None by default: our share of the data sets is released
+    // and the answer is false.
+    virtual bool OpenInteractiveEditor(QWidget* parent, void* context,
+                                       std::shared_ptr<GADList> dataSets, int index);
+
+    // The report-pressures dialog of a range (and, with an interpolation table, of the BET
+    // variant with its use-table switch) as a button's handler: an event of value 0 does
+    // nothing. Cancel puts range, table and switch back; OK writes the point exclusions of this
+    // report into the sample and sets the event's param to 1. Returns the event's value.
+    int EditPressures(zEvent* event, CPressureRange& range, CPressureTable* table = nullptr,
+                      int16_t* useTable = nullptr, QWidget* parent = nullptr);
+    int EditOwnPressures(zEvent* event, CPressureTable* table = nullptr,
+                         int16_t* useTable = nullptr, QWidget* parent = nullptr) {
+        return EditPressures(event, pressureRange, table, useTable, parent);
+    }
 
     CReportDataItemBase* AddNotGeneratedNotice(GADList& dataSets, CReportTypeData& section,
                                                CReportDataItemBase* after);

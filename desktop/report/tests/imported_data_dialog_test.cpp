@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QTemporaryDir>
 
@@ -75,4 +77,38 @@ TEST(ImportedDataDialog, ImportRemoveAndCancelUndoesAll) {
     ASSERT_EQ(list.GetCount(), 1u) << "Cancel undid the import and the removal";
     EXPECT_EQ(list.GetAt(0).GetName(), CStr(u"Second"));
     EXPECT_FALSE(list.HasSnapshot());
+}
+
+TEST(ImportedPoreDataPaste, ClipboardBlocksAreAddedAndIntrusionCyclesNamed) {
+    ReportTestApp();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    ASSERT_NE(clipboard, nullptr);
+    CImportedPoreDataSetList list;
+    std::vector<CStr> warnings;
+    auto warn = [&](const CStr& t) { warnings.push_back(t); };
+    int asked = 0;
+    auto name = [&](CStr& n) {
+        ++asked;
+        n = CStr(u"Run 7");
+        return true;
+    };
+
+    clipboard->setText(QString());
+    EXPECT_FALSE(list.PasteFromClipboard(nullptr, warn, name));
+    EXPECT_EQ(warnings.size(), 1u) << "an empty clipboard is said";
+
+    clipboard->setText("Sample A (nm, cm3/g, Cumulative)\n1.0 0.00\n2.0 0.10\n4.0 0.25\n");
+    EXPECT_TRUE(list.PasteFromClipboard(nullptr, warn, name));
+    EXPECT_EQ(asked, 0) << "only intrusion cycles are renamed";
+    ASSERT_EQ(list.GetCount(), 1u);
+
+    clipboard->setText(
+        "Intrusion for Cycle 1 (nm, cm3/g, Cumulative)\n1.0 0.00\n2.0 0.10\n4.0 0.25\n"
+        "Extrusion for Cycle 1 (nm, cm3/g, Cumulative)\n1.0 0.00\n2.0 0.05\n4.0 0.20\n");
+    EXPECT_TRUE(list.PasteFromClipboard(nullptr, warn, name));
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(list.GetCount(), 3u);
+    EXPECT_EQ(list.GetAt(0).GetName(), CStr(u"Sample A")) << "earlier sets keep their names";
+    EXPECT_EQ(list.GetAt(1).GetName(), CStr(u"Run 7 : Intrusion for Cycle 1"));
+    EXPECT_EQ(list.GetAt(2).GetName(), CStr(u"Run 7 : Extrusion for Cycle 1"));
 }

@@ -209,3 +209,23 @@ TEST_F(ReportDestDialog, CancellingTheTwoDestinationDialogRestoresBoth) {
     EXPECT_EQ(Bytes(report), reportBefore);
     EXPECT_EQ(Bytes(exported), exportBefore);
 }
+
+TEST_F(ReportDestDialog, TheExportDestinationAloneRefusesABadFolderAndCancelRestoresIt) {
+    CReportDest dest;
+    dest.CReportDestInit(CReportDest::kFile, CFileSpec(CStr::FromQString(dir.filePath("c.xls"))),
+                         false, 1, CReportDest::kSpreadsheet, true);
+    const auto before = Bytes(dest);
+    CExportDestDlg dlg(nullptr, &dest, false);
+    ASSERT_NE(dlg.GetExportVariantField(), nullptr) << "the caller fills the variants first";
+    bool refused = false;
+    QTimer::singleShot(0, qApp, [&] {
+        Control<QLineEdit>(dlg, kCtlListFolder)->setText(dir.filePath("missing"));
+        dlg.OnOK();
+        refused = dlg.GetWnd() && dlg.GetWnd()->isVisible();
+        Control<QAbstractButton>(dlg, kCtlListScreen + 1)->click();
+        dlg.OnCancel();
+    });
+    EXPECT_FALSE(dlg.RunModal());
+    EXPECT_TRUE(refused) << "a folder that does not exist keeps the dialog open";
+    EXPECT_EQ(Bytes(dest), before);
+}

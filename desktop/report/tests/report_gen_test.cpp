@@ -495,6 +495,67 @@ TEST_F(ReportGenTest, HeaderCollectedDataTableAndIsothermGraph) {
     EXPECT_EQ(XmlOf(back), XmlOf(*model));
 }
 
+// A report type with interactive graphs that records the editor it was asked to open.
+class CInteractiveReportType : public CTestReportType {
+public:
+    CInteractiveReportType(uint16_t code, int graphs, bool opens)
+        : CTestReportType(code), m_graphs(graphs), m_opens(opens) {}
+    int GetInteractiveGraphCount() const override { return m_graphs; }
+    bool OpenInteractiveEditor(QWidget* parent, void* context, std::shared_ptr<GADList> sets,
+                               int index) override {
+        if (!m_opens) return CReportType::OpenInteractiveEditor(parent, context, sets, index);
+        opened = index;
+        passedContext = context;
+        dataSets = sets;
+        return true;
+    }
+    int opened = -1;
+    void* passedContext = nullptr;
+    std::shared_ptr<GADList> dataSets;
+
+private:
+    int m_graphs;
+    bool m_opens;
+};
+
+TEST_F(ReportGenTest, AnInteractiveEditorIndexCountsAcrossTheReportTypes) {
+    MakeSample("int.smp", 4);
+    CGasAdsSample sample(&manager, At("int.smp"), kAccessSharedRead);
+    ASSERT_TRUE(sample.IsComplete());
+    CReportOptionsBase options;
+    auto* none = static_cast<CInteractiveReportType*>(options.AddReportType(
+        std::make_unique<CInteractiveReportType>(kCodeIsotherm, 0, true), true));
+    auto* two = static_cast<CInteractiveReportType*>(
+        options.AddReportType(std::make_unique<CInteractiveReportType>(kCodeBet, 2, true), true));
+    auto* base = static_cast<CInteractiveReportType*>(options.AddReportType(
+        std::make_unique<CInteractiveReportType>(kCodeHorvathKawazoe, 1, false), true));
+    int context = 0;
+
+    EXPECT_TRUE(OpenSampleInteractiveEditor(sample, &options, nullptr, &context, 1));
+    EXPECT_EQ(none->opened, -1);
+    EXPECT_EQ(two->opened, 1) << "the second graph of the first report type that has any";
+    EXPECT_EQ(two->passedContext, &context);
+    ASSERT_NE(two->dataSets, nullptr);
+    ASSERT_GE(two->dataSets->GetCount(), 1);
+    EXPECT_EQ(two->dataSets->GetAt(0)->GetPointCount(), 4u) << "the sample's points, filled";
+
+    // Index 2 is the third report type's only graph: the base opens nothing and lets go of the
+    // data sets it was given.
+    EXPECT_FALSE(OpenSampleInteractiveEditor(sample, &options, nullptr, &context, 2));
+    EXPECT_EQ(base->opened, -1);
+    EXPECT_FALSE(OpenSampleInteractiveEditor(sample, &options, nullptr, &context, 3))
+        << "past the last graph";
+    EXPECT_FALSE(OpenSampleInteractiveEditor(sample, &options, nullptr, &context, -1));
+}
+
+TEST(ReportTypeBase, OpenInteractiveEditorReleasesItsShareAndOpensNothing) {
+    CTestReportType t(kCodeBet);
+    auto sets = std::make_shared<GADList>();
+    std::weak_ptr<GADList> watch = sets;
+    EXPECT_FALSE(t.OpenInteractiveEditor(nullptr, nullptr, std::move(sets), 0));
+    EXPECT_TRUE(watch.expired());
+}
+
 TEST_F(ReportGenTest, HeadersNoteWhatTheCollectedDataAsks) {
     MakeSample("n.smp", 4);
     CGasAdsSample sample(&manager, At("n.smp"), kAccessSharedRead);

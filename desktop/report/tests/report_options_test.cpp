@@ -223,6 +223,41 @@ TEST(ReportOptions, StoredCodesOfMissingReportTypesAreDroppedKeepingTheOrder) {
     EXPECT_EQ(o.GetSelectedCode(2), 0);
 }
 
+TEST(ReportOptions, ASelectionOfReportTypesMissingHereIsSavedBackAsItWas) {
+    // Written by a program that also offers report type 111.
+    CTestOptions full;
+    full.AddReportType(std::make_unique<COptionsReportType>(111), false);
+    full.SelectReport(103);
+    full.SelectReport(111);
+    full.SelectReport(100);
+    const std::vector<uint8_t> bytes = Bytes(full);
+
+    CTestOptions here;
+    CInStream in(bytes);
+    ASSERT_NE(here.Read(in), 0);
+    EXPECT_EQ(Selection(here), (std::vector<uint16_t>{103, 100})) << "only what is offered here";
+    EXPECT_EQ(Bytes(here), bytes) << "unchanged: byte for byte";
+
+    // A changed selection is saved with the missing report types' codes after it.
+    here.DeselectReport(100);
+    here.SelectReport(107);
+    CTestOptions back;
+    back.AddReportType(std::make_unique<COptionsReportType>(111), false);
+    const std::vector<uint8_t> changed = Bytes(here);
+    CInStream again(changed);
+    ASSERT_NE(back.Read(again), 0);
+    EXPECT_EQ(Selection(back), (std::vector<uint16_t>{103, 107, 111}));
+
+    // Defaults forget what was read.
+    here.SetDefaults();
+    CTestOptions cleared;
+    cleared.AddReportType(std::make_unique<COptionsReportType>(111), false);
+    const std::vector<uint8_t> none = Bytes(here);
+    CInStream fresh(none);
+    ASSERT_NE(cleared.Read(fresh), 0);
+    EXPECT_TRUE(Selection(cleared).empty());
+}
+
 TEST(ReportOptions, DamagedRecordsReadAsErrorsAndLeaveTheDefaults) {
     CTestOptions source;
     source.SelectReport(102);
@@ -366,6 +401,46 @@ TEST_F(ReportOptionsFile, ASamplesOptionsPartKeepsItsReportTypesOptionsInTheSamp
     auto* t = dynamic_cast<COptionsReportType*>(options->GetReportList().FindByCode(103));
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->value, 42);
+}
+
+TEST_F(ReportOptionsFile, ASampleSavedWithoutSomeReportTypesKeepsTheirSelectionAndOptions) {
+    COptionsReportType iso(102), bet(103, 350), extra(111, 352);
+    struct SClearParts {
+        ~SClearParts() { ClearSamplePartFactories(); }
+    } clearParts;
+    auto options = [](CGasAdsSample& s) {
+        return dynamic_cast<CReportOptionsBase*>(s.GetPart(kSubsetReportOptions));
+    };
+    RegisterReportOptionsSamplePart([&] {
+        return std::vector<const CReportTypeBase*>{&iso, &bet, &extra};
+    });
+    {
+        CGasAdsSample sample(&manager, At("k.smp"), kAccessExclusive);
+        ASSERT_NE(options(sample), nullptr);
+        options(sample)->SelectReport(111);
+        options(sample)->SelectReport(103);
+        dynamic_cast<COptionsReportType*>(options(sample)->FindReportType(111))->value = 5;
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    }
+    // A program without report type 111 opens the sample, changes a report's options and saves.
+    RegisterReportOptionsSamplePart([&] {
+        return std::vector<const CReportTypeBase*>{&iso, &bet};
+    });
+    {
+        CGasAdsSample sample(&manager, At("k.smp"), kAccessExclusive);
+        ASSERT_NE(options(sample), nullptr);
+        EXPECT_EQ(Selection(*options(sample)), (std::vector<uint16_t>{103}));
+        dynamic_cast<COptionsReportType*>(options(sample)->FindReportType(103))->value = 42;
+        ASSERT_NE(sample.SaveToFile(sample.GetRootFile()), 0);
+    }
+    RegisterReportOptionsSamplePart([&] {
+        return std::vector<const CReportTypeBase*>{&iso, &bet, &extra};
+    });
+    CGasAdsSample back(&manager, At("k.smp"), kAccessSharedRead);
+    ASSERT_NE(options(back), nullptr);
+    EXPECT_EQ(Selection(*options(back)), (std::vector<uint16_t>{111, 103}));
+    EXPECT_EQ(dynamic_cast<COptionsReportType*>(options(back)->FindReportType(111))->value, 5);
+    EXPECT_EQ(dynamic_cast<COptionsReportType*>(options(back)->FindReportType(103))->value, 42);
 }
 
 TEST_F(ReportOptionsFile, CatalogueInstancesArePartsOfTheOptionsFile) {

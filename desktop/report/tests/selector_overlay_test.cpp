@@ -102,6 +102,40 @@ TEST(OverlayList, OlderVersionsAndRoundTrip) {
     EXPECT_EQ(l.m_paths[24], CStr(u"x.smp"));
 }
 
+TEST(OverlayList, TheSelectorReplacesTheListOnlyWhenConfirmed) {
+    OverlayList list;
+    list.m_title = CStr(u"Overlay samples");
+    list.m_paths[0] = CStr(u"/data/a.smp");
+    list.m_paths[3] = CStr(u"/data/b.smp");
+    list.m_secondTexts[3] = CStr(u"second");
+    list.SetSelectorMode(2, 128);
+
+    OverlayList::SSelectorRequest asked;
+    EXPECT_FALSE(list.SelectFiles([&](const auto& request, auto&) {
+        asked = request;
+        return false;
+    }));
+    EXPECT_EQ(list.m_paths[3], CStr(u"/data/b.smp")) << "cancelled: unchanged";
+    EXPECT_EQ(asked.preselected, (std::vector<CStr>{CStr(u"/data/a.smp"), CStr(u"/data/b.smp")}));
+    EXPECT_EQ(asked.title, CStr(u"Overlay samples"));
+    EXPECT_EQ(asked.pattern, CStr(u"*.SMP"));
+    EXPECT_EQ(asked.maxFiles, 25);
+    EXPECT_EQ(asked.flags, 128 | 8);
+    EXPECT_EQ(asked.families, (std::vector<int>{1, 5}));
+
+    std::vector<CStr> thirty;
+    for (int i = 0; i < 30; ++i) thirty.push_back(CStr::FromUtf8("/data/" + std::to_string(i)));
+    EXPECT_TRUE(list.SelectFiles([&](const auto&, auto& out) {
+        out = thirty;
+        return true;
+    }));
+    EXPECT_EQ(list.m_paths[24], CStr(u"/data/24")) << "the first 25 are kept";
+    EXPECT_EQ(list.m_paths[0], CStr(u"/data/0"));
+    EXPECT_TRUE(list.m_secondTexts[3].IsEmpty()) << "every text is emptied first";
+    EXPECT_EQ(list.m_title, CStr(u"Overlay samples"));
+    EXPECT_TRUE(OverlayList::FamiliesOfMode(3).empty());
+}
+
 TEST(PressureRange, VersionOneFlagAndContains) {
     for (auto [high, flag] : {std::pair{2.0, 0}, {1.0, 1}}) {
         qvx::CByteWriter w;
