@@ -11,6 +11,7 @@
 
 #include "desktop/core/log.h"
 #include "desktop/core/subset_options.h"
+#include "desktop/gas/adsorptive_data.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/tests/test_support.h"
 #include "desktop/sample/degas_cond.h"
@@ -359,4 +360,32 @@ TEST_F(SimpleEditorTest, EachFormOpensInItsContainerAndChangesNothingByOpening) 
         container->CloseFrame();
         Pump();
     }
+}
+
+namespace {
+
+// Analysis conditions as far as the simple form needs them: a part holding the adsorptive.
+class CConditionsWithAdsorptive : public CRawSamplePart {
+public:
+    explicit CConditionsWithAdsorptive(CCoordSubset* sample)
+        : CRawSamplePart(sample, kSubsetAnalysisConditions),
+          adsorptive(this, qvx::CAdsorptiveDataSubset::kSubsetId, CStr(u"N2")) {}
+    qvx::CAdsorptiveDataSubset adsorptive;
+};
+
+}  // namespace
+
+TEST_F(SimpleEditorTest, TheAdsorptiveOfTheConditionsIsShownOnTheForm) {
+    RegisterSamplePartFactory(kSubsetAnalysisConditions, [](CCoordSubset& sample) {
+        return std::make_unique<CConditionsWithAdsorptive>(&sample);
+    });
+    CGasAdsSample s(&manager, At("ads.smp"), kAccessExclusive);
+    auto* conditions =
+        dynamic_cast<CConditionsWithAdsorptive*>(s.GetPart(kSubsetAnalysisConditions));
+    ASSERT_NE(conditions, nullptr);
+    CGasAdsSimpleSampleEditor ed(kSimpleSampleTemplate, nullptr, s, Context());
+    ASSERT_TRUE(Visible(ed, kCtlSimpleAdsorptive));
+    EXPECT_TRUE(Visible(ed, kCtlSimpleAdsorptive + 10000)) << "with its caption";
+    EXPECT_TRUE(dynamic_cast<CComboAddBrowseCtrl*>(ed.FindField(kCtlSimpleAdsorptive)));
+    EXPECT_FALSE(ed.IsModified()) << "opening changes nothing";
 }
