@@ -245,6 +245,9 @@ protected:
 
 private:
     void Wire();
+    // A foreign instrument's file through the registered reader: entered data (state 4), not
+    // recalculated.
+    bool ImportHishFile(CStr& errors, const CFileSpec& source);
 
     uint16_t m_subsetId;
     bool m_isDefault = false;
