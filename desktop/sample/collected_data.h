@@ -189,6 +189,10 @@ public:
     // times, then Po, free space and points of old layout 1 (.MGD) or 3, 4, 5 (SI, SK, SM).
     void ImportIdentification(ELegacyKind kind, const CLegacyRecord& record);
     void ImportOldRecord(int layout, const CLegacyRecord& record, CStr* messages);
+    // The collected data's share of a foreign instrument's file: its identification, the gas
+    // properties' free-space correction, then free space, Po and temperature, and the points
+    // (quantities per gram of the sample's mass), not recalculated.
+    void ImportHish(const SForeignIsotherm& file);
     // Quantities dosed from the volumes adsorbed (imports hold only the latter).
     // Older files: quantities adsorbed before version 5 counted the free-space gas; before
     // version 7 the ambient gas of free-space option 5 was not in the quantities dosed.

@@ -1,5 +1,6 @@
 // The import of sample files of earlier programs: recognition, the fixed records, the gas-data
 // files beside them, and the collected data's share of each record.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "desktop/sample/legacy_record.h"
 #include "desktop/sample/mm_point.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_information.h"
 
 float CLegacyRecord::F32(size_t at) const {
     uint32_t bits = static_cast<uint32_t>(U16(at)) | static_cast<uint32_t>(U16(at + 2)) << 16;
@@ -66,6 +68,15 @@ constexpr size_t kMgdCount = 0x2198, kMgdPressure = 0x219C, kMgdAdsorbed = 0x313
 constexpr size_t kOldPoCapacity = 20;
 
 // A mass from an old record as a divisor: one that is not a positive number counts as 1 g.
+ForeignIsothermReader& ForeignReader() {
+    static ForeignIsothermReader reader;
+    return reader;
+}
+
+constexpr unsigned kTextForeignModel = 8620;
+// The adsorptive, a part of the analysis conditions.
+constexpr uint16_t kForeignAdsorptiveId = 320;
+
 double UsableMass(float mass, CStr* messages) {
     if (std::isfinite(mass) && mass > 0) return mass;
     if (messages)
@@ -76,6 +87,54 @@ double UsableMass(float mass, CStr* messages) {
 }
 
 }  // namespace
+
+void RegisterForeignIsothermReader(ForeignIsothermReader reader) {
+    ForeignReader() = std::move(reader);
+}
+
+void CGasAdsCollectedData::ImportHish(const SForeignIsotherm& file) {
+    m_modelId = CStr::CStrFromResource(kTextForeignModel);
+    m_serialNumber = CStr(u"NIST REFPROP 8.0");
+    m_gasData->m_useFSCorrection = 1;
+    // Free space from the helium steps of the companion file.
+    CGasCollFreespace& fs = *m_freespace;
+    fs.m_type = CGasCollFreespace::kMeasured;
+    fs.m_haveMeasuredAmbient = fs.m_haveMeasuredAnalysis = 1;
+    fs.m_measuredAmbientStatus = fs.m_measuredAnalysisStatus = 0;
+    fs.m_measuredAmbient = file.ambientFreeSpace;
+    fs.m_measuredAnalysis = file.analysisFreeSpace;
+    // Po at the mean sample temperature, as the reader worked it out.
+    CGasCollPoAndT& po = *m_poAndT;
+    po.m_interval.Clear();
+    po.m_port3.Clear();
+    po.m_eachPoint.Clear();
+    po.m_havePoOverSample = 0;
+    po.m_poOption = CGasCollPoAndT::kEnter;
+    if (std::isfinite(file.saturationPressure) && file.saturationPressure > 0)
+        po.m_enteredPo = file.saturationPressure;
+    if (std::isfinite(file.sampleTemperature) && file.sampleTemperature > 0)
+        po.m_enteredTemperature = file.sampleTemperature;
+    if (std::isfinite(file.manifoldTemperature) && file.manifoldTemperature > 0)
+        po.m_ambientTemperature = file.manifoldTemperature;
+    // Points: only as many as both columns hold; the desorption starts after the last
+    // occurrence of the highest pressure.
+    const double mass = SampleMass() > 0 ? SampleMass() : 1.0;
+    CGasCollPressTable& t = *m_pressureTable;
+    t.m_table.RemoveAll();
+    const size_t n = std::min(
+        {file.pressures.size(), file.quantities.size(), static_cast<size_t>(UINT16_MAX - 1)});
+    size_t highest = 0;
+    double top = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double p = file.pressures[i];
+        if (p >= top) {
+            top = p;
+            highest = i;
+        }
+        t.m_table.Append(CPressureData(p, 0, file.quantities[i] / mass, 0, 0));
+    }
+    t.m_desorptionStart = static_cast<uint16_t>(n == 0 ? 0 : highest + 1);
+}
 
 void CGasAdsCollectedData::ImportOldRecord(int layout, const CLegacyRecord& r, CStr* messages) {
     const bool entered = r.U8(0) == 4;
@@ -276,7 +335,7 @@ bool CGasAdsSample::ImportOldFile(CStr& errors, const CFileSpec& source) {
         return false;
     };
     if (kind == ELegacyKind::kUnknown) return fail(u"Not a sample file of an earlier program");
-    if (kind == ELegacyKind::kHish) return fail(u"Files of this kind are not read by this version");
+    if (kind == ELegacyKind::kHish) return ImportHishFile(errors, source);
     const size_t size = kind == ELegacyKind::kMgd ? kMgdRecordSize : kSiRecordSize;
     std::vector<uint8_t> bytes = ReadFileBytes(path, size);
     // A file shorter than its record would import zeros as data: it is unreadable.
@@ -320,6 +379,35 @@ bool CGasAdsSample::ImportOldFile(CStr& errors, const CFileSpec& source) {
     return true;
 }
 
+bool CGasAdsSample::ImportHishFile(CStr& errors, const CFileSpec& source) {
+    std::unique_ptr<SForeignIsotherm> file = ForeignReader() ? ForeignReader()(source) : nullptr;
+    if (!file) {
+        errors.Append(CStr(u"Files of this kind are not read by this version: "))
+            .Append(source.GetFullPath())
+            .Append(CStr(u"\r\n"));
+        return false;
+    }
+    // A file the reader rejects is not imported: its message goes to the user and the sample
+    // is left as it was.
+    if (!file->valid) {
+        errors.Append(file->errorText).Append(CStr(u"\r\n"));
+        return false;
+    }
+    if (!m_complete || !m_collected) return false;
+    SetDefaults();
+    if (auto* info = dynamic_cast<CGasAdsSmpInfo*>(GetPart(kSubsetSampleInformation)))
+        info->EnteredData = 1;
+    CCoordSubset* conditions = GetPart(kSubsetAnalysisConditions);
+    if (CCoordSubset* adsorptive =
+            conditions ? conditions->FindChild(kForeignAdsorptiveId) : nullptr)
+        file->ImportPart(*adsorptive, errors);
+    if (conditions) file->ImportPart(*conditions, errors);
+    m_collected->ImportHish(*file);
+    if (CCoordSubset* reports = GetPart(kSubsetReportOptions)) file->ImportPart(*reports, errors);
+    SetSampleState(kStateEntered);
+    return true;
+}
+
 double LegacyMeanPo(const CLegacyRecord& record, ELegacyKind kind) {
     const size_t flagAt = kind == ELegacyKind::kSm ? 660 : kind == ELegacyKind::kSk ? 694 : 695;
     const size_t countAt = kind == ELegacyKind::kSm ? 2941 : 2950;
@@ -340,8 +428,15 @@ std::unique_ptr<CGasAdsSample> CGasAdsSample::CreateFromOldFile(Hub* hub, const 
     const ELegacyKind kind = RecogniseLegacyFile(path);
     const size_t size = kind == ELegacyKind::kMgd ? kMgdRecordSize : kSiRecordSize;
     // Checked before anything is created: an unreadable file leaves no sample behind.
-    if (kind == ELegacyKind::kUnknown || kind == ELegacyKind::kHish ||
-        ReadFileBytes(path, size).size() < size) {
+    bool readable = kind != ELegacyKind::kUnknown;
+    if (kind == ELegacyKind::kHish) {
+        std::unique_ptr<SForeignIsotherm> file =
+            ForeignReader() ? ForeignReader()(source) : nullptr;
+        readable = file && file->valid;
+    } else if (readable) {
+        readable = ReadFileBytes(path, size).size() >= size;
+    }
+    if (!readable) {
         CGasAdsSample probe(nullptr, CFileSpec(), 0);
         probe.ImportOldFile(errors, source);  // only to word the message
         return nullptr;

@@ -3,10 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "desktop/core/str.h"
+
+class CCoordSubset;
+class CFileSpec;
 
 class CLegacyRecord {
 public:
@@ -48,3 +53,29 @@ constexpr size_t kSiRecordSize = 3072;
 
 // The mean of the Po readings of a 3,072-byte record; 0 when none were read.
 double LegacyMeanPo(const CLegacyRecord& record, ELegacyKind kind);
+
+// The isotherm of a foreign instrument's data file (".HIsh", with its helium companion beside
+// it) as the sample's import takes it. The reader of those files is the report library's: it
+// registers how the file is read and what the parts it owns take from it.
+struct SForeignIsotherm {
+    virtual ~SForeignIsotherm() = default;
+    bool valid = false;
+    // The reader's message for a file it rejected, naming the file.
+    CStr errorText;
+    std::vector<double> pressures;      // mmHg
+    std::vector<double> quantities;     // cm3 STP, cumulative
+    double ambientFreeSpace = 0;        // cm3, the companion's first helium step
+    double analysisFreeSpace = 0;       // cm3, its second
+    double saturationPressure = 760.0;  // mmHg, at the mean sample temperature
+    double sampleTemperature = 0;       // K, mean
+    double manifoldTemperature = 0;     // K, mean
+    // The parts built by other libraries (the adsorptive, the analysis conditions, the report
+    // options) take their share; messages for the user go to `errors`.
+    virtual void ImportPart(CCoordSubset& part, CStr& errors) {
+        (void)part;
+        (void)errors;
+    }
+};
+using ForeignIsothermReader = std::function<std::unique_ptr<SForeignIsotherm>(const CFileSpec&)>;
+// An empty function removes the reader: ".HIsh" files are then refused.
+void RegisterForeignIsothermReader(ForeignIsothermReader reader);

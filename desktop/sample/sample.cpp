@@ -20,6 +20,10 @@ namespace {
 constexpr uint16_t kAttrDirty = 7;
 constexpr uint16_t kAttrMethodName = 9;
 constexpr unsigned kTextMethodOfDefault = 1833;
+// The sample is in use: by a writer (while it was to be read) or at all (while it was to be
+// written).
+constexpr unsigned kTextInUseByWriter = 0x80C;
+constexpr unsigned kTextInUse = 2064;
 constexpr int32_t kFileTypeAlphaS = 9;
 constexpr int kCompactPathLength = 54;
 constexpr int32_t kFileTypeThickness = 10;
@@ -87,7 +91,27 @@ uint16_t CRawSamplePart::SaveToFile(CSubsetFile* file) {
 // ---- CSampleBase ----
 
 CSampleBase::CSampleBase(Hub* hub, const CFileSpec& fileSpec, int32_t mode)
-    : CCoordSubset(hub, fileSpec, mode, false) {}
+    : CCoordSubset(hub, fileSpec, mode, false) {
+    m_fileResult.SetState(5);
+    // The file manager asks the file's other holders before it attaches a member; a refusal
+    // leaves the sample without its file.
+    auto* manager = dynamic_cast<CFileManager*>(hub);
+    if (GetRootFile() || !manager || manager->GetLastError() != kFileErrRefused) return;
+    if (mode == kAccessAnalysisSave || mode == kAccessWholeInPlace)
+        m_fileResult.Set(2, 2);
+    else if (mode == kAccessExclusive || mode == kAccessEdit)
+        m_fileResult.Set(2, 3);
+}
+
+int32_t CSampleBase::ReportFileError() {
+    if (m_fileResult.GetState() == 2 &&
+        (m_fileResult.GetCode() == 2 || m_fileResult.GetCode() == 3)) {
+        const unsigned message = m_fileResult.GetCode() == 2 ? kTextInUseByWriter : kTextInUse;
+        CLogMessage().ShowWarning(CStr(LoadFormat(message) % GetFileSpec().GetFullPath().ToWide()));
+        return 1;
+    }
+    return CCoordSubset::ReportFileError();
+}
 
 CSampleBase::~CSampleBase() {
     // A state change that was never saved leaves the file's state as it was.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "desktop/records/coord_subset.h"
+#include "desktop/records/subset_format.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/legacy_record.h"
 #include "desktop/sample/mm_point.h"
@@ -91,6 +92,8 @@ public:
 void AddSampleEventListener(ISampleEventListener* listener);
 void RemoveSampleEventListener(ISampleEventListener* listener);
 
+class NewSampleIDControl;
+
 class CSampleBase : public CCoordSubset {
 public:
     CSampleBase(Hub* hub, const CFileSpec& fileSpec, int32_t mode);
@@ -116,6 +119,13 @@ public:
     virtual CStr GetSampleDescription() const { return CStr(); }
     virtual CStr GetMethodText() const { return CStr(); }
 
+    // Another holder of the file refused it: 2 (the sample was to be read beside a writer) or 3
+    // (the sample was to be written).
+    const SFileResult& GetFileResult() const { return m_fileResult; }
+    // Callers test this before they use the sample; the refusal is shown by ReportFileError.
+    bool HasFileError() const { return !m_fileResult.IsOk(); }
+    int32_t ReportFileError() override;
+
 protected:
     // The parts' save into the file (the derived document's).
     virtual uint16_t SaveParts(CSubsetFile* file) = 0;
@@ -123,6 +133,7 @@ protected:
 
     uint16_t m_state = 0;
     uint16_t m_savedState = 0;
+    SFileResult m_fileResult;
 };
 
 class CGasAdsSample : public CSampleBase {
@@ -175,6 +186,21 @@ public:
     // sample information then names the method (the default document's text for the default
     // method, else the method file's stem). False, and no name recorded, when the copy fails.
     bool ApplyMethod(const CFileSpec& method, bool isDefaultMethod);
+    // Takes the set-up of a sample or method file (the information editor's browse button and
+    // a new sample's template): `CopyFromFile`; 1 when every part could be read, else 0.
+    int32_t CheckInstrumentModel(const CFileSpec& source, bool force);
+    // Prepares a sample made from a method or from the default sample: the template's set-up,
+    // its name as the method text (the default text for the default sample), the sample-ID
+    // settings the template decides, and the new ID in the descriptions. With `newName` a
+    // template met for the first time numbers the sample by its next sequence number. False,
+    // and nothing changed, when the template's set-up cannot be read.
+    bool InitFromTemplate(const CFileSpec& source, bool newName);
+    // The sample-ID settings of a new sample made from `source`, in `control`, and the name
+    // proposed for it in `fileSpec`: from a method, its own folder and sequence when it says so,
+    // else those of the default sample; from the default sample, a free name in the sample
+    // folder. False, `fileSpec` empty and `control` unchanged, for any other file or a method
+    // that cannot be read.
+    bool MakeNewSampleId(NewSampleIDControl& control, CFileSpec& fileSpec, const CFileSpec& source);
     int32_t OnHubRequest(const SHubKey& key, CBaseRequest& request) override;
     uint16_t LoadFromFile(CSubsetFile* file) override;
     // Thickness (".THK") and alpha-S (".ALS") tables, opened while the sample is active.
@@ -219,6 +245,9 @@ protected:
 
 private:
     void Wire();
+    // A foreign instrument's file through the registered reader: entered data (state 4), not
+    // recalculated.
+    bool ImportHishFile(CStr& errors, const CFileSpec& source);
 
     uint16_t m_subsetId;
     bool m_isDefault = false;
@@ -246,6 +275,19 @@ public:
     CGasAdsDefaultSample(Hub* hub, const CFileSpec& fileSpec, int32_t mode,
                          const CReportListBase* reports = nullptr);
 };
+
+// Fills the stem of `fileSpec` with a new sample name made by the sample-ID generator of the
+// default document of `subsetId` (the general default document when it has none). A name whose
+// file exists makes the sequence advance (the default document saves itself to keep it) until
+// a free name comes; a template without "~" gives the same name again, and then " (2)", " (3)"
+// ... are tried, so an existing file is never proposed (the stem is emptied when every one is
+// taken). Yields the sequence number used (0 without a default document).
+uint32_t MakeNewSampleFileSpec(CFileSpec& fileSpec, uint16_t subsetId);
+
+// Finds the document already open in the program for a file (the main frame's containers), so
+// that a method being edited is used as it stands rather than opened a second time. Null
+// clears it.
+void SetOpenSampleFinder(std::function<CGasAdsSample*(const CFileSpec&)> finder);
 
 // Registers the sample (300, rank 3) and the method (338, rank 4) with the document types.
 void RegisterSampleDocTypes();

@@ -3,6 +3,8 @@
 // stated defaults.
 #pragma once
 
+#include <pugixml.hpp>
+
 #include <vector>
 
 #include "desktop/calc/psat_vs_t.h"
@@ -47,6 +49,15 @@ public:
     virtual bool GetSmoothIsotherm() const { return false; }
     // Whether the report options hold the report type of the code.
     virtual bool HasReportType(uint16_t /*code*/) const { return false; }
+};
+
+// A part built by another library that writes its own elements into the sample's XML export
+// (the report options): into the "sampleInformation" element, told the adsorptive's name.
+class ISampleXmlPart {
+public:
+    virtual ~ISampleXmlPart() = default;
+    virtual void WriteSampleXml(pugi::xml_node sampleInformation,
+                                const CStr& adsorptiveName) const = 0;
 };
 
 // Observers of the collected data (the live graph, the isotherm editor).

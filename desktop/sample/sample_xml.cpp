@@ -129,11 +129,19 @@ bool CGasAdsSample::WriteXml(std::ostream& out) {
         smpInfo->WriteXmlPart(info, tube ? tube->Data().m_ambientFreeSpace : 0.0,
                               tube ? tube->Data().m_analysisFreeSpace : 0.0);
     }
-    // The analysis adsorptive (a child of the conditions part) writes its own elements; the
-    // report options write theirs once their class exists; the collected data writes its part.
+    // The analysis adsorptive (a child of the conditions part) writes its own elements, then the
+    // collected data and the report options.
     qvx::WriteSampleAdsorptiveXml(info, *this);
+    if (cd) cd->WriteXml(info);
+    if (const auto* reports = dynamic_cast<const ISampleXmlPart*>(GetPart(kSubsetReportOptions))) {
+        CStr adsorptiveName;
+        if (const CCoordSubset* conditions = GetPart(kSubsetAnalysisConditions))
+            if (const auto* adsorptive = dynamic_cast<const qvx::CAdsorptiveDataSubset*>(
+                    conditions->FindChild(qvx::CAdsorptiveDataSubset::kSubsetId)))
+                adsorptiveName = adsorptive->Data().adsorptiveName;
+        reports->WriteSampleXml(info, adsorptiveName);
+    }
     if (cd) {
-        cd->WriteXml(info);
         CReportDataSet data;
         cd->FillReportData(data);
         if (!data.m_points.empty()) {

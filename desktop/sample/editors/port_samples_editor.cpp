@@ -14,6 +14,7 @@
 #include "desktop/ui/file_pick_combo.h"
 #include "desktop/ui/ui_env.h"
 #include "platform/desktop/dialog_template.h"
+#include "platform/desktop/wnd.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ bool SameMass(const CSampleMass& a, const CSampleMass& b) {
 }
 
 constexpr unsigned kTextChooseMethod = 1834;
+constexpr unsigned kTextEnteredMark = 2168;
 
 bool IsEmpty(const CFileSpec& f) {
     return f.GetFullPath().IsEmpty();
@@ -305,6 +307,9 @@ bool CAnalysisSamplesSubEditor::BrowseSamples(uint32_t n, bool several) {
             continue;
         m_list->SetSampleFile(port, chosen[i]);
     }
+    for (uint32_t port = 0; port < m_list->GetPortCount(); ++port)
+        if (const std::shared_ptr<CGasAdsSample> sample = m_list->GetSample(port))
+            ShowSampleInfo(*sample);
     Refresh();
     m_host->PortSelectionChanged();
     return true;
@@ -334,6 +339,7 @@ void CAnalysisSamplesSubEditor::OnNewSampleEditorClosed(uint32_t n) {
     row.pendingNew = CFileSpec();
     if (!made.GetFullPath().IsEmpty() && made.FileExists()) m_list->SetSampleFile(n, made);
     RefreshPortRow(n);
+    if (const std::shared_ptr<CGasAdsSample> sample = m_list->GetSample(n)) ShowSampleInfo(*sample);
     if (m_host) m_host->PortSelectionChanged();
 }
 
@@ -377,6 +383,29 @@ void CAnalysisSamplesSubEditor::OnEditorClosed(const CFileSpec& file) {
         }
         RefreshPortRow(n);
     }
+    ShowFirstSampleInfo();
+}
+
+void CAnalysisSamplesSubEditor::ShowFirstSampleInfo() {
+    for (uint32_t n = 0; n < m_list->GetPortCount(); ++n)
+        if (const std::shared_ptr<CGasAdsSample> sample = m_list->GetSample(n)) {
+            ShowSampleInfo(*sample);
+            return;
+        }
+}
+
+void CAnalysisSamplesSubEditor::ShowSampleInfo(const CGasAdsSample& sample) {
+    QWidget* wnd = m_view ? m_view->GetWnd() : nullptr;
+    const auto* info =
+        dynamic_cast<const CGasAdsSmpInfo*>(sample.GetPart(kSubsetSampleInformation));
+    if (!wnd || !info) return;
+    auto show = [&](unsigned id, const QString& text) {
+        if (QWidget* w = FindControl(wnd, static_cast<int>(id))) SetWindowText(w, text);
+    };
+    show(kCtlPortInfoComment, info->Comment.ToQString());
+    show(kCtlPortInfoDescription2, info->GetDescription(2).ToQString());
+    show(kCtlPortInfoNumber, QString::number(info->ReservedWord));
+    show(kCtlPortInfoMark, info->EnteredData ? UiText(kTextEnteredMark) : QStringLiteral(" "));
 }
 
 void CAnalysisSamplesSubEditor::OnEditorSaved(const CFileSpec& file) {

@@ -39,6 +39,13 @@ enum EPortSampleControls : unsigned {
     kCtlPortMethod = 1169,
     // The form with the method choice and the rows' mass fields.
     kPortSamplesMassTemplate = 5641,
+    // The information of a port sample, on the forms that show it: its comment, its user
+    // description 2, the number its information keeps before the entered-data switch, and a
+    // mark while that switch is on.
+    kCtlPortInfoComment = 1117,
+    kCtlPortInfoDescription2 = 1043,
+    kCtlPortInfoNumber = 1670,
+    kCtlPortInfoMark = 1669,
 };
 
 // The forms of the port rows for up to six ports: the plain rows, and the rows with their mass
@@ -121,6 +128,8 @@ public:
     void OnEditorSaved(const CFileSpec& file);
     void OnSampleRenamed(const CFileSpec& oldFile, const CFileSpec& newFile);
     const QString& FileText(uint32_t n) const { return m_rows[n].file; }
+    // Shows the sample's information on the form's information controls (those it has).
+    void ShowSampleInfo(const CGasAdsSample& sample);
 
 private:
     struct SRow {
@@ -135,6 +144,8 @@ private:
     int OnButton(zEvent* e);
     int OnMethodSelected(zEvent* e);
     bool Locked(uint32_t n) const;
+    // The first port sample, shown after a sample editor closed.
+    void ShowFirstSampleInfo();
 
     std::shared_ptr<CAnalysisSamplesData> m_list;
     IPortSampleHost* m_host;

@@ -4,8 +4,11 @@
 #include <QLabel>
 #include <QTimer>
 
+#include "desktop/core/log.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_log.h"
+#include "desktop/ui/container.h"
+#include "desktop/ui/file_pick_combo.h"
 #include "desktop/ui/form_dialog.h"
 #include "desktop/ui/ui_env.h"
 #include "platform/desktop/dialog_template.h"
@@ -296,6 +299,7 @@ CGasAdsSmpInfoEditor::CGasAdsSmpInfoEditor(CContainer* container, CGasAdsSmpInfo
     auto* copy = new CMMButtonField(kCtlCopySetup);
     AddField(copy);
     RegisterLockField(copy, 39);
+    copy->Subscribe(kEvClicked, this, &CGasAdsSmpInfoEditor::OnCopySetupClicked);
     FinishConstruction();
     // State questions go to the holders of the sample's file: the editor joins that key
     // silently (it asks, it is not told).
@@ -345,6 +349,33 @@ int CGasAdsSmpInfoEditor::OnEnteredDataChanged(zEvent*) {
             UiMessages().ShowWarning(static_cast<int>(kMsgEnteredDataRefused), {}, GetWnd());
     }
     return 0;
+}
+
+int CGasAdsSmpInfoEditor::OnCopySetupClicked(zEvent*) {
+    const QString path =
+        m_context.chooseSetupFile
+            ? m_context.chooseSetupFile(GetWnd())
+            : DefaultFilePickSource().BrowseForFile(QString(), QStringLiteral("*.SMP;*.MTH"), true);
+    if (!path.isEmpty()) OnCopySetup(path);
+    return 1;
+}
+
+bool CGasAdsSmpInfoEditor::OnCopySetup(const QString& path) {
+    auto* sample = dynamic_cast<CGasAdsSample*>(m_info.GetParent());
+    if (!sample) return false;
+    const CFileSpec source(CStr::FromQString(path));
+    if (sample->CheckInstrumentModel(source, false) == 0) {
+        CLogMessage().ShowFileError(sample->GetFileError(), source.GetFullPath());
+        return false;
+    }
+    if (CContainer* container = GetContainer())
+        container->RefreshAll();
+    else
+        RefreshFields();
+    ShowPrompts();
+    ShowUserParameters(*this, m_info.UserParameters);
+    SetModified(true);
+    return true;
 }
 
 int CGasAdsSmpInfoEditor::OnLogEntry(zEvent*) {

@@ -101,6 +101,8 @@ struct SSmpInfoEditorContext {
     bool optionFlag8 = false;  // the entered-data switch is then fixed
     // The log entry dialog: the typed text, or empty when cancelled.
     std::function<QString(QWidget*)> askLogText;
+    // The file selector of button 500: a sample or method file, or empty when cancelled.
+    std::function<QString(QWidget*)> chooseSetupFile;
 };
 
 class CGasAdsSmpInfoEditor : public CMMIEditor {
@@ -109,6 +111,10 @@ public:
                          SSmpInfoEditorContext context = {});
     int OnEnteredDataChanged(zEvent*);
     int OnLogEntry(zEvent*);
+    int OnCopySetupClicked(zEvent*);
+    // Button 500: the sample takes the set-up of the file; its file error is shown when it
+    // cannot, and nothing changes.
+    bool OnCopySetup(const QString& path);
     // Shows the prompts in the labels and hides the descriptions of unused prompts.
     void ShowPrompts();
 

@@ -1,8 +1,14 @@
 #include "desktop/sample/editors/sample_record.h"
 
 #include <algorithm>
+#include <map>
 
+#include "desktop/sample/degas_cond.h"
+#include "desktop/sample/editors/degas_cond_editor.h"
+#include "desktop/sample/editors/sample_info_editors.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_id_control.h"
+#include "desktop/sample/sample_information.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/editor.h"
 #include "desktop/ui/ui_env.h"
@@ -84,6 +90,53 @@ bool CSampleExtraForms::Open(CContainer* container, int index, CGasAdsSample& sa
     return t && t->open && t->open(container, *isotherm, local);
 }
 
+namespace {
+std::map<uint16_t, FullFormPartEditorMaker>& FullFormMakers() {
+    static std::map<uint16_t, FullFormPartEditorMaker> makers;
+    return makers;
+}
+}  // namespace
+
+void RegisterFullFormPartEditor(uint16_t subsetId, FullFormPartEditorMaker maker) {
+    FullFormMakers()[subsetId] = std::move(maker);
+}
+
+void ClearFullFormPartEditors() {
+    FullFormMakers().clear();
+}
+
+bool EditSampleFull(CGasAdsSample& sample, CContainer* container,
+                    const SSimpleSampleContext& context) {
+    if (!sample.IsComplete() || !container) return false;
+    auto* info = dynamic_cast<CGasAdsSmpInfo*>(sample.GetPart(kSubsetSampleInformation));
+    if (!info) return false;
+    SSmpInfoEditorContext infoContext;
+    infoContext.hub = context.hub;
+    infoContext.filePath = sample.GetFileSpec().GetFullPath().ToQString();
+    infoContext.fileKey = sample.GetFileKey();
+    infoContext.askLogText = context.askLogText;
+    // The views add themselves to the container, which owns them from then on.
+    if (sample.GetSubsetId() == kSubsetMethod || sample.IsDefaultSample()) {
+        auto* ids = dynamic_cast<NewSampleIDControl*>(sample.GetPart(kSubsetSampleIdControl));
+        if (!ids) return false;
+        new CGasAdsDefSmpInfoEditor(container, *info, *ids, infoContext);
+    } else {
+        new CGasAdsSmpInfoEditor(container, *info, infoContext);
+    }
+    if (context.showDegasConditions) {
+        auto* degas = dynamic_cast<CDegasCond*>(sample.GetPart(kSubsetDegasConditions));
+        if (!degas || !FindDialogTemplate(degas->GetFormTemplateId())) return false;
+        new CDegasCondEditor(container, *degas, context.hub, infoContext.filePath,
+                             context.degasFolders, context.source);
+    }
+    for (uint16_t id : {kSubsetAnalysisConditions, kSubsetReportOptions}) {
+        auto it = FullFormMakers().find(id);
+        if (it == FullFormMakers().end() || !it->second || !it->second(container, sample))
+            return false;
+    }
+    return true;
+}
+
 CSampleContainerRecord::CSampleContainerRecord(CGasAdsSample& sample,
                                                const SSimpleSampleContext& context,
                                                SampleReportTypesSource reportTypes,
@@ -93,7 +146,11 @@ CSampleContainerRecord::CSampleContainerRecord(CGasAdsSample& sample,
           [context](CCoordSubset& doc, CContainer* container) {
               return EditSampleSimple(static_cast<CGasAdsSample&>(doc), container, context);
           },
-          std::move(fullForm)),
+          fullForm
+              ? std::move(fullForm)
+              : FormMaker([context](CCoordSubset& doc, CContainer* container) {
+                    return EditSampleFull(static_cast<CGasAdsSample&>(doc), container, context);
+                })),
       m_sample(sample),
       m_reportTypes(std::move(reportTypes)),
       m_flag14(optionFlag14) {}

@@ -51,8 +51,24 @@ private:
     std::vector<SExtraFormReportType> m_types;
 };
 
+// The editors of the full form that other libraries build (the analysis conditions, 302, and the
+// report options, 304): each makes its views in the container for the sample and answers
+// whether it could.
+using FullFormPartEditorMaker = std::function<bool(CContainer* container, CGasAdsSample& sample)>;
+void RegisterFullFormPartEditor(uint16_t subsetId, FullFormPartEditorMaker maker);
+void ClearFullFormPartEditors();
+
+// The full form of a sample, a method or the default sample: one view per part on the
+// container's tabs, in this order: the sample information's editor (with the sample-ID settings
+// for a method and the default sample), the degas conditions' editor when they are shown, the
+// analysis conditions' and the report options' editors. True only when every one was made; the
+// first that cannot be made ends it.
+bool EditSampleFull(CGasAdsSample& sample, CContainer* container,
+                    const SSimpleSampleContext& context);
+
 // The document record of a sample in a container: the simple form as its first form, the full
-// form from `fullForm` when given, the extra forms from the report types the source gives.
+// form (`EditSampleFull` unless `fullForm` is given), the extra forms from the report types the
+// source gives.
 class CSampleContainerRecord : public CCoordSubsetRecord {
 public:
     CSampleContainerRecord(CGasAdsSample& sample, const SSimpleSampleContext& context,

@@ -5,6 +5,8 @@
 #include <map>
 
 #include "desktop/core/log.h"
+#include "desktop/gas/adsorptive_data.h"
+#include "desktop/gas/adsorptive_editor.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/editors/degas_cond_editor.h"
@@ -86,6 +88,19 @@ void ClearSimplePartEditors() {
 }
 
 void RegisterSimpleSampleTemplates() {
+    // The adsorptive of the analysis conditions: its file choice, when the sample's conditions
+    // hold one.
+    RegisterSimplePartEditor(
+        kCtlSimpleAdsorptive,
+        [](CMMIEditor& view, CGasAdsSample& sample, unsigned controlId) -> CSubEditor* {
+            CCoordSubset* conditions = sample.GetPart(kSubsetAnalysisConditions);
+            auto* adsorptive =
+                conditions ? dynamic_cast<qvx::CAdsorptiveDataSubset*>(
+                                 conditions->FindChild(qvx::CAdsorptiveDataSubset::kSubsetId))
+                           : nullptr;
+            return adsorptive ? qvx::CNoviceAdsDataSubEditor::Create(&view, *adsorptive, controlId)
+                              : nullptr;
+        });
     std::vector<SDlgItem> sample;
     AddCommonItems(sample, true);
     RegisterDialogTemplate({static_cast<int>(kSimpleSampleTemplate), 0, "Sample", sample});

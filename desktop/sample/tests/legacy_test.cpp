@@ -10,6 +10,8 @@
 #include "desktop/records/tests/test_support.h"
 #include "desktop/sample/legacy_record.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_information.h"
+#include "desktop/sample/sample_parts.h"
 
 using namespace rtest;
 
@@ -230,4 +232,87 @@ TEST_F(LegacyTest, AnUnreadableFileCreatesNoSample) {
         CGasAdsSample::CreateFromOldFile(&manager, At("data/SI0010.DAT"), At("new.smp"), errors);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetCollectedData()->GetPointCount(), 3);
+}
+
+namespace {
+
+// What the report library's reader makes of a foreign file, by hand; the parts it would fill
+// itself are only noted.
+struct CForeignFixture : SForeignIsotherm {
+    std::vector<uint16_t>* seen = nullptr;
+    void ImportPart(CCoordSubset& part, CStr&) override { seen->push_back(part.GetSubsetId()); }
+};
+
+}  // namespace
+
+TEST_F(LegacyTest, AForeignInstrumentsFileComesInThroughItsReader) {
+    RegisterSampleParts();
+    std::vector<uint16_t> seen;
+    RegisterForeignIsothermReader([&](const CFileSpec& f) -> std::unique_ptr<SForeignIsotherm> {
+        auto file = std::make_unique<CForeignFixture>();
+        file->seen = &seen;
+        if (f.GetStem().ToUtf8() == "short") {
+            // The reader's verdict on a file that ends inside its point groups.
+            file->errorText = S("short.HIsh cannot be read");
+            return file;
+        }
+        file->valid = true;
+        file->pressures = {50, 200, 400, 400, 300};
+        file->quantities = {10, 30, 50, 52, 48};
+        file->ambientFreeSpace = 15.5;
+        file->analysisFreeSpace = 45.25;
+        file->saturationPressure = 765.5;
+        file->sampleTemperature = 77.4;
+        file->manifoldTemperature = 300.1;
+        return file;
+    });
+    WriteAll(dir.File("data/run.HIsh"), {1, 2, 3});
+    WriteAll(dir.File("data/short.HIsh"), {1});
+
+    CGasAdsSample s(&manager, At("h.smp"), kAccessExclusive);
+    CStr errors;
+    ASSERT_TRUE(s.ImportOldFile(errors, At("data/run.HIsh")));
+    EXPECT_EQ(s.GetSampleState(), kStateEntered);
+    auto* info = dynamic_cast<CGasAdsSmpInfo*>(s.GetPart(kSubsetSampleInformation));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->EnteredData, 1);
+    EXPECT_EQ(seen, (std::vector<uint16_t>{kSubsetAnalysisConditions, kSubsetReportOptions}));
+    auto* cd = s.GetCollectedData();
+    ASSERT_EQ(cd->GetPointCount(), 5);
+    const double mass = info->Mass.SampleMass;
+    ASSERT_GT(mass, 0);
+    EXPECT_DOUBLE_EQ(cd->GetPressureTable().Row(1).ValueAt(0), 200);
+    EXPECT_DOUBLE_EQ(cd->GetPressureTable().Row(1).ValueAt(4), 30 / mass);
+    EXPECT_EQ(cd->GetDesorptionStart(), 4) << "after the last of the highest pressures";
+    EXPECT_DOUBLE_EQ(cd->GetPoAndT().m_enteredPo, 765.5);
+    EXPECT_EQ(cd->GetPoAndT().m_poOption, CGasCollPoAndT::kEnter);
+    EXPECT_DOUBLE_EQ(cd->GetFreespace().m_measuredAmbient, 15.5);
+    EXPECT_DOUBLE_EQ(cd->GetFreespace().m_measuredAnalysis, 45.25);
+    EXPECT_EQ(cd->GetFreespace().m_type, CGasCollFreespace::kMeasured);
+    EXPECT_EQ(cd->m_serialNumber.ToUtf8(), "NIST REFPROP 8.0");
+    EXPECT_EQ(cd->m_modelId, CStr::CStrFromResource(8620));
+    EXPECT_EQ(cd->GetGasPropertyData().m_useFSCorrection, 1);
+
+    // A file the reader rejects: its message, and nothing changed.
+    CGasAdsSample kept(&manager, At("kept.smp"), kAccessExclusive);
+    kept.GetCollectedData()->AddPoint(0, 1, 1, 0, true);
+    errors.Empty();
+    EXPECT_FALSE(kept.ImportOldFile(errors, At("data/short.HIsh")));
+    EXPECT_NE(errors.ToUtf8().find("short.HIsh cannot be read"), std::string::npos);
+    EXPECT_EQ(kept.GetCollectedData()->GetPointCount(), 1);
+    EXPECT_EQ(
+        CGasAdsSample::CreateFromOldFile(&manager, At("data/short.HIsh"), At("new.smp"), errors),
+        nullptr);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("new.smp")));
+    auto made =
+        CGasAdsSample::CreateFromOldFile(&manager, At("data/run.HIsh"), At("new.smp"), errors);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetCollectedData()->GetPointCount(), 5);
+
+    // Without a reader the files are refused.
+    RegisterForeignIsothermReader({});
+    errors.Empty();
+    EXPECT_FALSE(kept.ImportOldFile(errors, At("data/run.HIsh")));
+    EXPECT_FALSE(errors.IsEmpty());
+    ClearSamplePartFactories();
 }

@@ -3,9 +3,11 @@
 
 #include <sstream>
 
+#include "desktop/gas/adsorptive_data.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/tests/test_support.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_links.h"
 #include "desktop/sample/xml_values.h"
 
 using namespace rtest;
@@ -77,4 +79,58 @@ TEST(SampleXml, SkeletonPointsAndBranches) {
                      .child("collectedData")
                      .find_child_by_attribute("data", "id", "DesorptionData")
                      .empty());
+}
+
+namespace {
+
+// Parts other libraries build, as far as the export needs them: conditions holding the
+// adsorptive, and report options that write a mark with the adsorptive's name.
+class CConditionsPart : public CRawSamplePart {
+public:
+    explicit CConditionsPart(CCoordSubset* sample)
+        : CRawSamplePart(sample, kSubsetAnalysisConditions),
+          adsorptive(this, qvx::CAdsorptiveDataSubset::kSubsetId, CStr(u"Kr")) {}
+    qvx::CAdsorptiveDataSubset adsorptive;
+};
+
+class CReportsPart : public CRawSamplePart, public ISampleXmlPart {
+public:
+    explicit CReportsPart(CCoordSubset* sample) : CRawSamplePart(sample, kSubsetReportOptions) {}
+    void WriteSampleXml(pugi::xml_node info, const CStr& adsorptiveName) const override {
+        info.append_child("reportsFor").text().set(adsorptiveName.ToUtf8().c_str());
+    }
+};
+
+}  // namespace
+
+TEST(SampleXml, ThePartsWriteInTheirOrderAndTheReportOptionsKnowTheAdsorptive) {
+    SCollectedDataSettings::Set(SCollectedDataSettings{});
+    RegisterSamplePartFactory(kSubsetAnalysisConditions, [](CCoordSubset& sample) {
+        return std::make_unique<CConditionsPart>(&sample);
+    });
+    RegisterSamplePartFactory(kSubsetReportOptions, [](CCoordSubset& sample) {
+        return std::make_unique<CReportsPart>(&sample);
+    });
+    CScratchDir dir;
+    CRecordingSink sink;
+    CFileManager manager{S("6573")};
+    {
+        CGasAdsSample s(&manager, CFileSpec(S(dir.File("p.smp"))), kAccessExclusive);
+        ASSERT_TRUE(s.IsComplete());
+        auto* conditions = dynamic_cast<CConditionsPart*>(s.GetPart(kSubsetAnalysisConditions));
+        ASSERT_NE(conditions, nullptr);
+        conditions->adsorptive.Data().adsorptiveName = S("Krypton");
+        std::ostringstream out;
+        ASSERT_TRUE(s.WriteXml(out));
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(out.str().c_str()));
+        pugi::xml_node info = doc.child("root").child("sampleInformation");
+        EXPECT_STREQ(info.child("reportsFor").text().get(), "Krypton");
+        std::vector<std::string> order;
+        for (pugi::xml_node n : info.children())
+            for (const char* name : {"adsorptive", "modelID", "reportsFor"})
+                if (std::string(n.name()) == name) order.push_back(name);
+        EXPECT_EQ(order, (std::vector<std::string>{"adsorptive", "modelID", "reportsFor"}));
+    }
+    ClearSamplePartFactories();
 }

@@ -328,3 +328,31 @@ TEST_F(EditorsTest, TheEnteredDataSwitchSetsTheSampleState) {
     EXPECT_EQ(info->EnteredData, 0);
     EXPECT_EQ(s.GetSampleState(), kStateNoData);
 }
+
+TEST_F(EditorsTest, TheCopyButtonTakesTheSetupOfAMethodWhileTheSampleHasNoData) {
+    {
+        CGasAdsMethod m(&manager, At("setup.MTH"), kAccessExclusive);
+        Part<CGasAdsSmpInfo>(m, kSubsetSampleInformation)->SetPrompt(1, S("Batch"));
+        Part<CGasAdsSmpInfo>(m, kSubsetSampleInformation)->Comment = S("from the method");
+        ASSERT_NE(m.Create(CFileSpec()), 0);
+    }
+    CGasAdsSample s(&manager, At("copy.smp"), kAccessExclusive);
+    auto* info = Part<CGasAdsSmpInfo>(s, kSubsetSampleInformation);
+    ASSERT_NE(info, nullptr);
+    SSmpInfoEditorContext context;
+    QString chosen = QString::fromStdString(dir.File("setup.MTH"));
+    context.chooseSetupFile = [&](QWidget*) { return chosen; };
+    CGasAdsSmpInfoEditor ed(nullptr, *info, context);
+    Control<QAbstractButton>(ed, kCtlCopySetup)->click();
+    EXPECT_EQ(info->GetPrompt(1).ToUtf8(), "Batch");
+    EXPECT_EQ(Control<QLineEdit>(ed, kCtlComment)->text(), "from the method");
+    EXPECT_TRUE(ed.IsModified());
+
+    // A sample that holds data takes no set-up: nothing changes.
+    ed.SetModified(false);
+    s.SetSampleState(kStateComplete);
+    info->Comment = S("mine");
+    Control<QAbstractButton>(ed, kCtlCopySetup)->click();
+    EXPECT_EQ(info->Comment.ToUtf8(), "mine");
+    EXPECT_FALSE(ed.IsModified());
+}

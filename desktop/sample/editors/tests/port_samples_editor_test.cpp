@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "desktop/core/log.h"
@@ -19,6 +20,7 @@
 #include "desktop/sample/sample_parts.h"
 #include "desktop/sample/tests/message_capture.h"
 #include "desktop/ui/ui_env.h"
+#include "platform/desktop/dialog_template.h"
 
 using namespace rtest;
 using namespace etest;
@@ -338,4 +340,61 @@ TEST_F(PortSamplesTest, SavingAllWaitsForTheSamplesEditorsToClose) {
     view.Rows().EnablePort(0, true);
     EXPECT_TRUE(Enabled(view, kCtlPortEdit));
     EXPECT_TRUE(Enabled(view, kCtlPortRemove));
+}
+
+TEST_F(PortSamplesTest, TheFormShowsTheInformationOfThePortSamples) {
+    // A form with one row and the four information controls.
+    constexpr unsigned kInfoForm = 59640;
+    std::vector<SDlgItem> items;
+    auto add = [&](unsigned id, ECtlKind kind, int row, int col) {
+        SDlgItem item;
+        item.id = static_cast<int>(id);
+        item.kind = kind;
+        item.row = row;
+        item.col = col;
+        items.push_back(item);
+    };
+    for (unsigned n = 0; n < 2; ++n) {
+        add(kCtlPortFile + n, ECtlKind::Edit, static_cast<int>(n), 0);
+        add(kCtlPortDescription + n, ECtlKind::Edit, static_cast<int>(n), 1);
+        add(kCtlPortNew + n, ECtlKind::Button, static_cast<int>(n), 2);
+        add(kCtlPortBrowse + n, ECtlKind::Button, static_cast<int>(n), 3);
+        add(kCtlPortEdit + n, ECtlKind::Button, static_cast<int>(n), 4);
+        add(kCtlPortRemove + n, ECtlKind::Button, static_cast<int>(n), 5);
+    }
+    add(kCtlPortInfoComment, ECtlKind::Static, 2, 0);
+    add(kCtlPortInfoDescription2, ECtlKind::Static, 2, 1);
+    add(kCtlPortInfoNumber, ECtlKind::Static, 2, 2);
+    add(kCtlPortInfoMark, ECtlKind::Static, 2, 3);
+    RegisterDialogTemplate({static_cast<int>(kInfoForm), 0, "Ports", items});
+
+    auto fill = [&](const std::string& name, const char* comment, const char* second,
+                    uint16_t number, uint16_t entered) {
+        CGasAdsSample s(&manager, At(name), kAccessExclusive);
+        auto* info = dynamic_cast<CGasAdsSmpInfo*>(s.GetPart(kSubsetSampleInformation));
+        info->Comment = CStr::FromUtf8(comment);
+        info->SetDescription(2, CStr::FromUtf8(second));
+        info->ReservedWord = number;
+        info->EnteredData = entered;
+        EXPECT_NE(s.Create(CFileSpec()), 0);
+        return At(name);
+    };
+    frame.files = {fill("P.SMP", "dried 2 h", "lot 7", 12, 1),
+                   fill("Q.SMP", "as is", "lot 8", 3, 0)};
+    auto list = std::make_shared<CAnalysisSamplesData>(kSubsetSample, 2, kMask, 0, &manager);
+    CAnalysisSamplesView view(list, &frame, kInfoForm);
+    auto text = [&](unsigned id) { return Control<QLabel>(view, id)->text().toStdString(); };
+    Click(view, kCtlPortBrowse);
+    ASSERT_EQ(list->GetSampleCount(), 2u);
+    // Every port sample is shown in turn: the last one stays.
+    EXPECT_EQ(text(kCtlPortInfoComment), "as is");
+    EXPECT_EQ(text(kCtlPortInfoDescription2), "lot 8");
+    EXPECT_EQ(text(kCtlPortInfoNumber), "3");
+    EXPECT_EQ(QString::fromStdString(text(kCtlPortInfoMark)).trimmed().toStdString(), "");
+    // After a sample editor closes the first port sample is shown.
+    view.Rows().OnEditorClosed(At("Q.SMP"));
+    EXPECT_EQ(text(kCtlPortInfoComment), "dried 2 h");
+    EXPECT_EQ(text(kCtlPortInfoDescription2), "lot 7");
+    EXPECT_EQ(text(kCtlPortInfoNumber), "12");
+    EXPECT_EQ(QString::fromStdString(text(kCtlPortInfoMark)), UiText(2168));
 }

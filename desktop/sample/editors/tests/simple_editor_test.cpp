@@ -11,10 +11,13 @@
 
 #include "desktop/core/log.h"
 #include "desktop/core/subset_options.h"
+#include "desktop/gas/adsorptive_data.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/tests/test_support.h"
 #include "desktop/sample/degas_cond.h"
+#include "desktop/sample/editors/degas_cond_editor.h"
 #include "desktop/sample/editors/sample_info_editors.h"
+#include "desktop/sample/editors/sample_record.h"
 #include "desktop/sample/editors/simple_sample_editor.h"
 #include "desktop/sample/editors/tests/editor_test_support.h"
 #include "desktop/sample/sample.h"
@@ -28,6 +31,7 @@
 #include "desktop/ui/file_pick_combo.h"
 #include "desktop/ui/sub_editor.h"
 #include "desktop/ui/ui_env.h"
+#include "platform/desktop/dialog_template.h"
 
 using namespace rtest;
 using namespace etest;
@@ -359,4 +363,110 @@ TEST_F(SimpleEditorTest, EachFormOpensInItsContainerAndChangesNothingByOpening) 
         container->CloseFrame();
         Pump();
     }
+}
+
+namespace {
+
+// Analysis conditions as far as the simple form needs them: a part holding the adsorptive.
+class CConditionsWithAdsorptive : public CRawSamplePart {
+public:
+    explicit CConditionsWithAdsorptive(CCoordSubset* sample)
+        : CRawSamplePart(sample, kSubsetAnalysisConditions),
+          adsorptive(this, qvx::CAdsorptiveDataSubset::kSubsetId, CStr(u"N2")) {}
+    qvx::CAdsorptiveDataSubset adsorptive;
+};
+
+}  // namespace
+
+TEST_F(SimpleEditorTest, TheAdsorptiveOfTheConditionsIsShownOnTheForm) {
+    RegisterSamplePartFactory(kSubsetAnalysisConditions, [](CCoordSubset& sample) {
+        return std::make_unique<CConditionsWithAdsorptive>(&sample);
+    });
+    CGasAdsSample s(&manager, At("ads.smp"), kAccessExclusive);
+    auto* conditions =
+        dynamic_cast<CConditionsWithAdsorptive*>(s.GetPart(kSubsetAnalysisConditions));
+    ASSERT_NE(conditions, nullptr);
+    CGasAdsSimpleSampleEditor ed(kSimpleSampleTemplate, nullptr, s, Context());
+    ASSERT_TRUE(Visible(ed, kCtlSimpleAdsorptive));
+    EXPECT_TRUE(Visible(ed, kCtlSimpleAdsorptive + 10000)) << "with its caption";
+    EXPECT_TRUE(dynamic_cast<CComboAddBrowseCtrl*>(ed.FindField(kCtlSimpleAdsorptive)));
+    EXPECT_FALSE(ed.IsModified()) << "opening changes nothing";
+}
+
+namespace {
+
+// The editor of a part another library builds, on a one-field form of its own.
+class CFakeFullFormView : public CMMIEditor {
+public:
+    CFakeFullFormView(unsigned templateId, CContainer* container, CGasAdsSample& sample)
+        : CMMIEditor(templateId, container, &sample, nullptr, QString()) {
+        AddField(new CMMStaticField(1));
+        FinishConstruction();
+    }
+    ~CFakeFullFormView() override { DestroyParts(); }
+};
+
+}  // namespace
+
+TEST_F(SimpleEditorTest, TheFullFormPutsEveryPartsEditorOnItsTabsInOrder) {
+    RegisterDegasCondTemplates();
+    for (unsigned id : {59302u, 59304u}) {
+        SDlgItem text;
+        text.id = 1;
+        text.text = "part";
+        RegisterDialogTemplate({static_cast<int>(id), 0, "Part", {text}});
+    }
+    struct Case {
+        const char* name;
+        bool method, showDegas, reportsRegistered;
+        bool opens;
+        std::vector<unsigned> views;
+    };
+    const unsigned degasForm = CDegasCond().GetFormTemplateId();
+    const Case cases[] = {
+        {"sample", false, true, true, true, {kSmpInfoTemplate, degasForm, 59302, 59304}},
+        {"sample without degas", false, false, true, true, {kSmpInfoTemplate, 59302, 59304}},
+        {"method", true, true, true, true, {kDefSmpInfoTemplate, degasForm, 59302, 59304}},
+        // Without the report options' editor the form stops there and is not shown.
+        {"no report editor", false, true, false, false, {kSmpInfoTemplate, degasForm, 59302}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearFullFormPartEditors();
+        RegisterFullFormPartEditor(kSubsetAnalysisConditions,
+                                   [](CContainer* box, CGasAdsSample& s) {
+                                       new CFakeFullFormView(59302, box, s);
+                                       return true;
+                                   });
+        if (c.reportsRegistered)
+            RegisterFullFormPartEditor(kSubsetReportOptions, [](CContainer* box, CGasAdsSample& s) {
+                new CFakeFullFormView(59304, box, s);
+                return true;
+            });
+        const CFileSpec file = At(std::string(c.name) + (c.method ? ".MTH" : ".smp"));
+        std::unique_ptr<CGasAdsSample> s =
+            c.method ? std::make_unique<CGasAdsMethod>(&manager, file, kAccessExclusive)
+                     : std::make_unique<CGasAdsSample>(&manager, file, kAccessExclusive);
+        ASSERT_NE(s->Create(CFileSpec()), 0);
+        SSimpleSampleContext context = Context();
+        context.showDegasConditions = c.showDegas;
+        auto* record = new CSampleContainerRecord(*s, context);
+        auto* container = new CContainer(record, true);
+        ASSERT_TRUE(container->CreateFrame(QRect(0, 0, 700, 600)));
+        EXPECT_EQ(record->EditDialog(container), c.opens);
+        std::vector<unsigned> views;
+        for (int i = 1; i < container->ViewCount(); ++i)
+            views.push_back(container->ViewAt(i)->GetDialogId());
+        EXPECT_EQ(views, c.views);
+        if (c.opens) {
+            // Chosen in the form selector, the full form replaces the simple one, on tabs.
+            container->SetForm(1);
+            EXPECT_EQ(container->ViewCount(), static_cast<int>(c.views.size()));
+            EXPECT_NE(container->TabPanel(), nullptr);
+        }
+        container->SetModified(false);
+        container->CloseFrame();
+        Pump();
+    }
+    ClearFullFormPartEditors();
 }
