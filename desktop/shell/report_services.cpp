@@ -5,17 +5,44 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
+#include "desktop/instrument/dialogs/inst_dialogs.h"
+#include "desktop/instrument/dialogs/inst_log_view.h"
+#include "desktop/report/report_dest.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_pdf.h"
 #include "desktop/sample/sample.h"
 #include "desktop/ui/ui_env.h"
+#include "platform/desktop/windows.h"
 
 CShellReportServices::CShellReportServices(CFileManager& manager) : m_reports(manager) {
     m_reports.show = &CShellReportServices::ShowAsPdf;
     m_reports.optionsOf = &CShellReportServices::SampleReportOptions;
     warn = [](const QString& text) { CLogMessage().ShowWarning(CStr::FromQString(text)); };
+    CInstLogView::SetReportDelivery(
+        [this](std::unique_ptr<CReportModel> model, const CReportDest& destination) {
+            Deliver(std::move(model), destination);
+        });
+}
+
+CShellReportServices::~CShellReportServices() {
+    CInstLogView::SetReportDelivery(nullptr);
+}
+
+void CShellReportServices::Deliver(std::unique_ptr<CReportModel> model,
+                                   const CReportDest& destination) {
+    if (!model) return;
+    const QString file = destination.GetFile().GetFullPath().ToQString();
+    const int kind = destination.kind == CReportDest::kFile      ? CReportBatchServices::kFile
+                     : destination.kind == CReportDest::kPrinter ? CReportBatchServices::kPrinter
+                                                                 : CReportBatchServices::kScreen;
+    const auto result = m_reports.Deliver(std::move(model), kind, file);
+    if (result == CReportBatchServices::kWriteFailed ||
+        result == CReportBatchServices::kUnknownFormat) {
+        if (warn) warn(UiFormat(2647, {file}));
+    }
 }
 
 FileExporter CShellReportServices::MakeExporter(int) {
@@ -39,7 +66,10 @@ void CShellReportServices::ListFiles(const QString& title, const QStringList& fi
     m_reports.ListFiles(title, files, destination.kind, destination.file);
 }
 
-void CShellReportServices::RunAuditTrail(const SReportDestination&) {}
+void CShellReportServices::RunAuditTrail(const SReportDestination&) {
+    // The dialog names its own destination (the screen, "audit-trail" in the program's folder).
+    RunAuditTrailCommand(CMdiMainWindow::Instance(), GetProgramFolder().ToUtf8());
+}
 
 const CReportOptionsBase* CShellReportServices::SampleReportOptions(CGasAdsSample& sample) {
     return dynamic_cast<const CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));

@@ -8,6 +8,7 @@
 #include "desktop/core/log.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_attr.h"
+#include "desktop/records/file_manager.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/records/subset_file.h"
 
@@ -154,6 +155,20 @@ CFAttrGroup CRecordDocument::GetFileAttributes() const {
     return file ? file->GetAttributeGroup() : CFAttrGroup();
 }
 
+bool CRecordDocument::NeedsSaveAs() const {
+    if (!IsOpen() || IsDefaultDocument() || !QFileInfo::exists(GetFilePath().ToQString())) {
+        return false;
+    }
+    CSubsetFile* file = m_record->GetRootFile();
+    CFileManager* manager = GetProgramFileManager();
+    if (file == nullptr || manager == nullptr) {
+        return false;
+    }
+    const CStr family = file->GetAttribute(kAttrFamily);
+    return !family.IsEmpty() && family.ToQString().compare(manager->GetFamilyName(0).ToQString(),
+                                                           Qt::CaseInsensitive) != 0;
+}
+
 CDocumentWindow::CDocumentWindow(std::unique_ptr<CShellDocument> document, QWidget* parent)
     : QMdiSubWindow(parent), m_document(std::move(document)) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -187,6 +202,11 @@ bool CDocumentWindow::SaveDocument() {
         } else if (onSaved) {
             onSaved(this);
         }
+    }
+    if (ok && m_closeAfterSave) {
+        // Saved at last: the window that replaced this one shows the file from now on.
+        QMetaObject::invokeMethod(
+            this, [this]() { CloseAsked(); }, Qt::QueuedConnection);
     }
     // A failed save leaves the document modified: the next close asks again.
     UpdateTitle();

@@ -8,13 +8,17 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QTimer>
 #include <stdexcept>
 
 #include "desktop/core/subset_options.h"
+#include "desktop/instrument/dialogs/log_window.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
@@ -24,6 +28,7 @@
 #include "desktop/shell/shell_document.h"
 #include "desktop/ui/ui_env.h"
 #include "linklib/bytestream.h"
+#include "platform/desktop/windows.h"
 #include "shell_test_support.h"
 
 namespace {
@@ -308,6 +313,30 @@ TEST_F(FrameTest, AFailedSaveKeepsTheDocumentModifiedAndCloseAsksAgain) {
     EXPECT_TRUE(frame->OpenContainers().empty());
 }
 
+TEST_F(FrameTest, AWindowMarkedToCloseAfterSaveClosesOnlyWhenTheSaveWorked) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "a read-only folder does not stop the superuser";
+    }
+    QDir().mkpath(dir.File("ro"));
+    nextChoice = {dir.File("ro/doc.SMP")};
+    Command(kCmdOpen);
+    nextChoice = {dir.File("ro/doc.SMP")};
+    Command(kCmdSave);
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    CDocumentWindow* w = frame->OpenContainers().front();
+    w->SetCloseAfterSave();
+    w->Document()->SetModified(true);
+    chmod(dir.File("ro").toLocal8Bit().constData(), 0500);
+    chmod(dir.File("ro/doc.SMP").toLocal8Bit().constData(), 0400);
+    Command(kCmdSave);
+    EXPECT_EQ(frame->OpenContainers().size(), 1u) << "not saved: the window stays";
+    chmod(dir.File("ro").toLocal8Bit().constData(), 0700);
+    chmod(dir.File("ro/doc.SMP").toLocal8Bit().constData(), 0600);
+    Command(kCmdSave);
+    EXPECT_TRUE(frame->OpenContainers().empty());
+    EXPECT_TRUE(sinks.Sink().m_asked.size() == 1u) << "only the failed save was reported";
+}
+
 TEST_F(FrameTest, AFailedSaveAsKeepsTheDocumentModified) {
     Command(kCmdNew);
     CDocumentWindow* w = frame->OpenContainers().front();
@@ -495,6 +524,126 @@ TEST_F(FrameTest, WindowListsAndBarSize) {
     Command(kCmdCloseAll);
     frame->UnregisterWindow(w);  // gone already: nothing changes
     EXPECT_TRUE(frame->OpenContainers().empty());
+}
+
+TEST_F(FrameTest, OpenTellsTheSampleModelWhichFileIsTheProposedNewOne) {
+    const QString proposed = dir.File("S-0001.SMP");
+    const QString other = dir.File("other.SMP");
+    std::vector<std::pair<QString, bool>> prepared;
+    bool change = false;
+    frame->prepareOpenedSample = [&](CShellDocument& document, bool fresh) {
+        prepared.emplace_back(QFileInfo(document.GetFilePath().ToQString()).fileName(), fresh);
+        return change;
+    };
+    struct SCase {
+        QStringList chosen;
+        std::vector<std::pair<QString, bool>> expected;
+    };
+    const SCase cases[] = {
+        {{proposed}, {{"S-0001.SMP", true}}},
+        {{other}, {{"other.SMP", false}}},
+        {{proposed, other}, {{"S-0001.SMP", false}, {"other.SMP", false}}},
+    };
+    for (const SCase& c : cases) {
+        prepared.clear();
+        frame->OpenFiles(c.chosen, proposed);
+        EXPECT_EQ(prepared, c.expected) << c.chosen.join(' ').toStdString();
+        sinks.Sink().Script({kAnsNo, kAnsNo});
+        frame->CloseAllContainers();
+        Pump();
+    }
+    // An existing file the sample changes on opening waits for a save: marked, not written.
+    {
+        CTestRecord saved(&manager, CFileSpec(CStr::FromQString(other)), kAccessExclusive, 300);
+        ASSERT_NE(saved.Create(CFileSpec()), 0);
+    }
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    change = true;
+    prepared.clear();
+    frame->OpenFiles({other}, proposed);
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    EXPECT_TRUE(frame->OpenContainers().front()->Document()->IsModified());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
+TEST_F(FrameTest, TheLibrariesWindowsOpenInTheMainWindowsArea) {
+    // Wizards, calibrations and editors of the libraries add their frames to the one main
+    // window: that is this frame, and they come up in its client area and its Window menu.
+    ASSERT_EQ(CMdiMainWindow::Instance(), frame.get());
+    auto* child = new CMdiChildFrame();
+    child->setWindowTitle(QStringLiteral("Library Window"));
+    QMdiSubWindow* sub = CMdiMainWindow::Instance()->AddChild(child);
+    sub->show();
+    Pump();
+    EXPECT_TRUE(frame->Client()->subWindowList().contains(sub));
+    frame->OnMenuAboutToShow(frame->WindowMenu());
+    bool listed = false;
+    for (QAction* a : frame->WindowMenu()->actions()) {
+        listed = listed || a->text().endsWith(QStringLiteral("Library Window"));
+    }
+    EXPECT_TRUE(listed);
+    delete sub;
+}
+
+TEST_F(FrameTest, NewMethodOpensTheMethodOnceItsMakerLetsGoOfIt) {
+    // The wizard stand-in holds its method exclusively until its window goes, as the real
+    // one does; the frame must neither open it meanwhile nor report a failure.
+    const QString path = dir.File("M1.MTH");
+    std::unique_ptr<CTestRecord> held;
+    int runs = 0;
+    frame->SetNewMethodWizard([&]() {
+        ++runs;
+        held = std::make_unique<CTestRecord>(&manager, CFileSpec(CStr::FromQString(path)),
+                                             kAccessExclusive, 338);
+        ASSERT_NE(held->Create(CFileSpec()), 0);
+        frame->OpenWhenReleased(CStr::FromQString(path), true);
+    });
+    QAction* item = frame->Action(kCmdNewMethod);
+    ASSERT_NE(item, nullptr) << "the command is on the File menu";
+    item->trigger();
+    EXPECT_EQ(runs, 1);
+    for (int i = 0; i < 10; ++i) {
+        QTest::qWait(CMainFrameBase::kReleasePollMs);
+    }
+    EXPECT_TRUE(frame->OpenContainers().empty()) << "not while the wizard holds the method";
+    EXPECT_TRUE(sinks.Sink().m_asked.empty());
+    held.reset();
+    for (int i = 0; i < 100 && frame->OpenContainers().empty(); ++i) {
+        QTest::qWait(CMainFrameBase::kReleasePollMs);
+    }
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    CShellDocument* method = frame->OpenContainers().front()->Document();
+    EXPECT_EQ(method->GetFilePath().ToQString(), path);
+    EXPECT_EQ(method->GetSubsetId(), 338);
+    EXPECT_TRUE(method->IsNewRecord());
+    EXPECT_TRUE(sinks.Sink().m_asked.empty()) << sinks.Sink().m_asked.front().text.ToUtf8();
+}
+
+TEST_F(FrameTest, TheLogWindowSinkShowsTheLogInsideTheFrame) {
+    const std::shared_ptr<CMessageSink> before = GetMessageSink();
+    const auto sink = MakeFrameMessageSink(*frame, false);
+    SetMessageSink(sink);
+    CLogMessage().Log(CStr(u"first line"));
+    EXPECT_EQ(sink->LogWindow(), nullptr) << "the window opens when asked for";
+    Command(kCmdShowLog);
+    ASSERT_NE(sink->LogWindow(), nullptr);
+    bool inside = false;
+    for (QMdiSubWindow* sub : frame->Client()->subWindowList()) {
+        inside = inside || sub->widget() == sink->LogWindow();
+    }
+    EXPECT_TRUE(inside) << "an MDI child of the main window";
+    EXPECT_TRUE(sink->LogWindow()->isVisible());
+    ASSERT_EQ(sink->LogList()->count(), 1);
+    EXPECT_TRUE(sink->LogList()->item(0)->text().endsWith("first line"));
+    // Without dialogs nobody is asked: a question takes its safe answer at once.
+    CLogMessage ask;
+    ask.AskYesNo(CStr(u"Go on?"));
+    EXPECT_TRUE(ask.IsNo());
+    SetMessageSink(before);
 }
 
 TEST(RunLoop, AnExceptionInAHandlerEndsTheLoopWithANonZeroCode) {

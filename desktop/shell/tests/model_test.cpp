@@ -3,25 +3,34 @@
 // with its popup and controllers.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
 #include <csignal>
 #include <memory>
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/control/views/manual_control_view.h"
+#include "desktop/instrument/dialogs/inst_log_view.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/report/report_gen.h"
 #include "desktop/report/report_model.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_information.h"
+#include "desktop/shell/account_info.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/model_6573.h"
 #include "desktop/shell/option_keys.h"
 #include "desktop/shell/report_services.h"
+#include "desktop/shell/shell_document.h"
+#include "desktop/ui/ui_env.h"
 #include "shell_test_support.h"
 
 namespace {
@@ -107,6 +116,114 @@ TEST(ModelWiring, BatchReportsGoThroughTheReportLibrary) {
     EXPECT_EQ(shown, QStringLiteral("List Files"));
     EXPECT_EQ(warnings.size(), 1);
     SetProgramFileManager(nullptr);
+}
+
+TEST(ModelWiring, TheAuditTrailCommandRunsItsDialogAndItsReportReachesTheViewer) {
+    TestApp();
+    CScratch dir;
+    CSinkScope sinks;
+    CFileManager manager{CStr(u"6573")};
+    SetProgramFileManager(&manager);
+    RegisterModelServices(dir.FileSpec("user"));
+    CLogMessage().Log(CStr(u"seals checked"));
+    QStringList shown;
+    {
+        CShellReportServices services(manager);
+        services.Reports().show = [&](std::unique_ptr<CReportModel> model) {
+            shown << model->GetTitle().ToQString();
+        };
+        SetBatchReportServices(&services);
+        CMainFrameBase frame(201, nullptr);
+        frame.InitFrame();
+        frame.RegisterFileType(300, 300, CStr(u"*.SMP"), true, true);
+        // Clicks a button of the dialog once it is up; one that never comes up is closed, so
+        // that the test fails instead of waiting.
+        int missed = 0;
+        auto answer = [&missed](const char* button) {
+            auto* timer = new QTimer(qApp);
+            timer->setInterval(10);
+            auto tries = std::make_shared<int>(0);
+            QObject::connect(timer, &QTimer::timeout, [timer, button, tries, &missed]() {
+                QDialog* dialog = nullptr;
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) dialog = d;
+                }
+                auto* b = dialog ? dialog->findChild<QAbstractButton*>(QString::fromLatin1(button))
+                                 : nullptr;
+                if (b == nullptr && ++*tries < 500) return;
+                timer->stop();
+                timer->deleteLater();
+                if (b != nullptr) {
+                    b->click();
+                    return;
+                }
+                ++missed;
+                if (dialog) dialog->reject();
+            });
+            timer->start();
+        };
+        answer("ctl2");  // cancelled: no report
+        frame.OnCommand(kCmdAuditTrail);
+        EXPECT_TRUE(shown.isEmpty());
+        answer("ctl1");
+        frame.OnCommand(kCmdAuditTrail);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.front(), UiText(3674));
+        EXPECT_TRUE(sinks.Sink().m_asked.empty());
+        EXPECT_EQ(missed, 0) << "the dialog came up with its buttons";
+        SetBatchReportServices(nullptr);
+    }
+    EXPECT_FALSE(CInstLogView::GetReportDelivery()) << "the delivery goes with the services";
+    ReleaseModelServices();
+    SetProgramFileManager(nullptr);
+}
+
+TEST(ModelWiring, AnOpenedSampleFillsItsIdPlaceholderAndAMethodKeepsIt) {
+    TestApp();
+    CScratch dir;
+    CSinkScope sinks;
+    CFileManager manager{CStr(u"6573")};
+    SetProgramFileManager(&manager);
+    RegisterModelServices(dir.FileSpec("user"));
+    struct SCase {
+        uint16_t subsetId;
+        const char* name;
+        bool changes;
+    };
+    for (const SCase& c : {SCase{300, "s.SMP", true}, SCase{338, "m.MTH", false}}) {
+        std::unique_ptr<CCoordSubset> record(CreateSubsetDocument(
+            c.subsetId, CFileSpec(dir.FileSpec(c.name)), kAccessExclusive, true));
+        auto* sample = dynamic_cast<CGasAdsSample*>(record.get());
+        ASSERT_NE(sample, nullptr) << c.name;
+        auto* info = dynamic_cast<CGasAdsSmpInfo*>(sample->GetPart(kSubsetSampleInformation));
+        ASSERT_NE(info, nullptr) << c.name;
+        info->SetDescription(1, CStr(u"Run $"));
+        CRecordDocument document(record.get());
+        EXPECT_EQ(PrepareOpenedSample(document, false), c.changes) << c.name;
+        EXPECT_EQ(info->GetDescription(1).ToQString().contains('$'), !c.changes) << c.name;
+    }
+    EXPECT_TRUE(ProposeNewSampleFile(dir.Path()).isEmpty()) << "no default sample: no proposal";
+    SetProgramFileManager(nullptr);
+}
+
+TEST(ModelWiring, ReportHeadersNameTheProgramsUserAsItIsAtEachReport) {
+    TestApp();
+    CScratch dir;
+    CSinkScope sinks;
+    RegisterModelServices(dir.FileSpec("user"));
+    CAccountInfo& account = CAccountInfo::Instance();
+    const int32_t mode = account.GetAccountMode();
+    for (int32_t m : {1, 0, 3}) {
+        account.SetAccountMode(m);
+        EXPECT_EQ(ReportHeaderFiller::CurrentUserDisplayName().ToQString(),
+                  account.GetUserDisplayName())
+            << m;
+    }
+    account.SetAccountMode(mode);
+    ReleaseModelServices();
+    EXPECT_EQ(ReportHeaderFiller::CurrentUserDisplayName().ToQString(),
+              qEnvironmentVariable("USER"))
+        << "the program's source goes with its services";
 }
 
 TEST(ModelWiring, ServiceModeReachesTheControlViewsWhileTheFollowerLives) {
