@@ -714,8 +714,8 @@ CDocumentWindow* CMainFrameBase::OpenDocumentWindow(std::unique_ptr<CShellDocume
 CShellDocument* CMainFrameBase::CreateNewDocument(uint16_t subsetId, const CStr& path) {
     std::unique_ptr<CCoordSubset> record(CreateSubsetDocument(subsetId, CFileSpec(path), 4, true));
     if (!record || !record->IsOpen()) {
-        CLogMessage().ShowWarning(CStr::FromUtf8("The document could not be created: ") +
-                                  CStr::FromQString(QFileInfo(path.ToQString()).baseName()));
+        CLogMessage().ShowWarning(
+            CStr::FromQString(UiFormat(1397, {QFileInfo(path.ToQString()).completeBaseName()})));
         return nullptr;
     }
     auto doc = std::make_unique<CRecordDocument>(std::move(record));
@@ -871,8 +871,8 @@ bool CMainFrameBase::OpenFiles(const QStringList& files, const QString& proposed
             // Opening only reads: nothing is written to the file until the user saves it.
             std::unique_ptr<CCoordSubset> record(OpenSubsetDocument(CFileSpec(path), 4, true));
             if (!record || !record->IsOpen()) {
-                CLogMessage().ShowWarning(CStr::FromUtf8("The file could not be opened: ") +
-                                          CFileSpec(path).GetCompactPath(54));
+                CLogMessage().ShowWarning(CStr::FromQString(
+                    UiFormat(2719, {CFileSpec(path).GetCompactPath(54).ToQString()})));
                 all = false;
                 continue;
             }

@@ -570,6 +570,18 @@ TEST_F(FrameTest, OpenTellsTheSampleModelWhichFileIsTheProposedNewOne) {
     EXPECT_EQ(file.readAll(), before);
 }
 
+TEST_F(FrameTest, AFileThatDoesNotOpenIsReportedByItsMessageAndOpensNothing) {
+    QFile junk(dir.File("junk.SMP"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a record file at all");
+    junk.close();
+    EXPECT_FALSE(frame->OpenFiles({dir.File("junk.SMP")}));
+    EXPECT_TRUE(frame->OpenContainers().empty());
+    ASSERT_EQ(sinks.Sink().m_asked.size(), 1u);
+    EXPECT_EQ(sinks.Sink().m_asked.front().text.ToQString(),
+              UiFormat(2719, {CFileSpec(dir.FileSpec("junk.SMP")).GetCompactPath(54).ToQString()}));
+}
+
 TEST_F(FrameTest, TheLibrariesWindowsOpenInTheMainWindowsArea) {
     // Wizards, calibrations and editors of the libraries add their frames to the one main
     // window: that is this frame, and they come up in its client area and its Window menu.
