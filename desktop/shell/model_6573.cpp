@@ -131,11 +131,14 @@ bool AdvanceDefaultSampleId() {
     return true;
 }
 
-QString ProposeNewSampleFile(const QString& folder) {
+NewSampleIDControl* DefaultSampleIdGenerator() {
     CGasAdsSample* sample = DefaultSample();
-    auto* generator =
-        sample ? dynamic_cast<NewSampleIDControl*>(sample->GetPart(kSubsetSampleIdControl))
-               : nullptr;
+    return sample ? dynamic_cast<NewSampleIDControl*>(sample->GetPart(kSubsetSampleIdControl))
+                  : nullptr;
+}
+
+QString ProposeNewSampleFile(const QString& folder) {
+    NewSampleIDControl* generator = DefaultSampleIdGenerator();
     if (generator == nullptr) {
         return QString();
     }

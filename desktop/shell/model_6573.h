@@ -44,6 +44,9 @@ bool AdvanceDefaultSampleId();
 // Open's proposal: a file for a new sample in the folder, named by the default sample's name
 // template; empty without a default sample or a free name.
 QString ProposeNewSampleFile(const QString& folder);
+// The generator of new samples' IDs: the default sample's; null without a default sample.
+class NewSampleIDControl;
+NewSampleIDControl* DefaultSampleIdGenerator();
 // What an opened sample does: the proposed new sample (`fresh`) takes the next ID of the default
 // sample and its template; every sample but a method has "$" in its descriptions replaced by an
 // ID. True when the document changed.

@@ -25,6 +25,7 @@
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/end_request.h"
 #include "desktop/shell/main_frame.h"
+#include "desktop/shell/port_sample_host.h"
 #include "desktop/shell/shell_document.h"
 #include "desktop/ui/ui_env.h"
 #include "linklib/bytestream.h"
@@ -580,6 +581,49 @@ TEST_F(FrameTest, AFileThatDoesNotOpenIsReportedByItsMessageAndOpensNothing) {
     ASSERT_EQ(sinks.Sink().m_asked.size(), 1u);
     EXPECT_EQ(sinks.Sink().m_asked.front().text.ToQString(),
               UiFormat(2719, {CFileSpec(dir.FileSpec("junk.SMP")).GetCompactPath(54).ToQString()}));
+}
+
+TEST_F(FrameTest, ThePortRowsChooseOpenFindAndCloseTheirSamplesAmongTheFramesWindows) {
+    CFramePortSampleHost host(*frame);
+    nextChoice = {dir.File("a.SMP"), dir.File("b.SMP")};
+    std::vector<CFileSpec> chosen;
+    ASSERT_TRUE(host.ChooseSampleFiles(0, true, chosen));
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[1].GetFullPath().ToQString(), dir.File("b.SMP"));
+    nextChoice.clear();
+    chosen.clear();
+    EXPECT_FALSE(host.ChooseSampleFiles(0, false, chosen)) << "cancelled";
+
+    // A new sample is named by the sample model in the folder of new samples.
+    EXPECT_EQ(host.NewSampleFolder().ToQString(), dir.Path());
+    frame->proposeNewSampleFile = [](const QString& folder) { return folder + "/S-0007.SMP"; };
+    const CFileSpec made = host.OpenNewSampleEditor(2);
+    EXPECT_EQ(made.GetFullPath().ToQString(), dir.File("S-0007.SMP"));
+    ASSERT_TRUE(host.IsEditorOpen(made));
+    EXPECT_EQ(frame->OpenContainers().front()->Document()->GetSubsetId(), 300);
+    // Its window asks about its changes: cancelled, it stays.
+    sinks.Sink().Script({kAnsCancel});
+    EXPECT_FALSE(host.CloseEditor(made));
+    EXPECT_TRUE(host.IsEditorOpen(made));
+    sinks.Sink().Script({kAnsNo});
+    EXPECT_TRUE(host.CloseEditor(made));
+    Pump();
+    EXPECT_FALSE(host.IsEditorOpen(made));
+    EXPECT_TRUE(host.CloseEditor(made)) << "nothing open: nothing refuses";
+    EXPECT_EQ(host.SampleIdGenerator(), nullptr);
+
+    int told = 0;
+    frame->FrameEvents().Subscribe(
+        kEvFrameNotify, this,
+        [&told](zEvent*) {
+            ++told;
+            return 1;
+        },
+        CFramePortSampleHost::kPortSelectionMessage, CFramePortSampleHost::kPortSelectionMessage);
+    host.PortSelectionChanged();
+    Pump();
+    EXPECT_EQ(told, 1);
+    frame->FrameEvents().Unsubscribe(this, kEvFrameNotify);
 }
 
 TEST_F(FrameTest, TheLibrariesWindowsOpenInTheMainWindowsArea) {

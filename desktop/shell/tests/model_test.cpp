@@ -28,6 +28,7 @@
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/model_6573.h"
 #include "desktop/shell/option_keys.h"
+#include "desktop/shell/port_sample_host.h"
 #include "desktop/shell/report_services.h"
 #include "desktop/shell/shell_document.h"
 #include "desktop/ui/ui_env.h"
@@ -203,6 +204,38 @@ TEST(ModelWiring, AnOpenedSampleFillsItsIdPlaceholderAndAMethodKeepsIt) {
         EXPECT_EQ(info->GetDescription(1).ToQString().contains('$'), !c.changes) << c.name;
     }
     EXPECT_TRUE(ProposeNewSampleFile(dir.Path()).isEmpty()) << "no default sample: no proposal";
+    SetProgramFileManager(nullptr);
+}
+
+TEST(ModelWiring, APortsSampleOpensInAWindowThatSharesItWithTheRows) {
+    TestApp();
+    CScratch dir;
+    CSinkScope sinks;
+    CFileManager manager{CStr(u"6573")};
+    SetProgramFileManager(&manager);
+    RegisterModelServices(dir.FileSpec("user"));
+    {
+        CMainFrameBase frame(201, nullptr);
+        frame.InitFrame();
+        CFramePortSampleHost host(frame);
+        auto sample = std::make_shared<CGasAdsSample>(&manager, CFileSpec(dir.FileSpec("port.SMP")),
+                                                      kAccessExclusive, nullptr, kSubsetSample);
+        ASSERT_NE(sample->Create(CFileSpec()), 0);
+        std::weak_ptr<CGasAdsSample> watch = sample;
+        ASSERT_TRUE(host.OpenSampleEditor(0, sample));
+        ASSERT_EQ(frame.OpenContainers().size(), 1u);
+        EXPECT_EQ(
+            static_cast<CRecordDocument*>(frame.OpenContainers().front()->Document())->Record(),
+            sample.get())
+            << "the rows' own sample, not a second copy of its file";
+        EXPECT_TRUE(host.OpenSampleEditor(0, sample));
+        EXPECT_EQ(frame.OpenContainers().size(), 1u) << "an open window is brought forward";
+        sample.reset();
+        EXPECT_FALSE(watch.expired()) << "the window keeps the sample while it shows it";
+        EXPECT_TRUE(host.CloseEditor(CFileSpec(dir.FileSpec("port.SMP"))));
+        Pump();
+        EXPECT_TRUE(watch.expired());
+    }
     SetProgramFileManager(nullptr);
 }
 
