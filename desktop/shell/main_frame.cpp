@@ -876,8 +876,18 @@ bool CMainFrameBase::OpenFiles(const QStringList& files, const QString& proposed
                 all = false;
                 continue;
             }
-            PrepareOpenedDocument(
-                OpenDocumentWindow(std::make_unique<CRecordDocument>(std::move(record))), false);
+            auto document = std::make_unique<CRecordDocument>(std::move(record));
+            // A file of another type than the sample that was never used is marked used; like
+            // every change on opening, it waits for the user's save.
+            const bool marked =
+                QFileInfo(file).suffix().compare(QStringLiteral("SMP"), Qt::CaseInsensitive) != 0 &&
+                document->MarkStateUsed();
+            CDocumentWindow* window = OpenDocumentWindow(std::move(document));
+            if (window && marked) {
+                window->Document()->SetModified(true);
+                window->UpdateTitle();
+            }
+            PrepareOpenedDocument(window, false);
         } else {
             bool chosen = false;
             const uint16_t id = ChooseFileType(path, false, chosen);

@@ -56,6 +56,12 @@ bool CRecordDocument::Save() {
     }
     // An empty file specification writes the record to the file it is open on.
     const bool ok = m_record->CreateFile(CFileSpec(), false) != 0;
+    if (ok && m_stateMarked) {
+        if (CSubsetFile* file = m_record->GetRootFile()) {
+            file->Commit();
+        }
+        m_stateMarked = false;
+    }
     if (ok) {
         SetModified(false);
         SetNewRecord(false);
@@ -153,6 +159,21 @@ bool CRecordDocument::IsDefaultDocument() const {
 CFAttrGroup CRecordDocument::GetFileAttributes() const {
     CSubsetFile* file = m_record ? m_record->GetRootFile() : nullptr;
     return file ? file->GetAttributeGroup() : CFAttrGroup();
+}
+
+bool CRecordDocument::MarkStateUsed() {
+    CSubsetFile* file = IsOpen() ? m_record->GetRootFile() : nullptr;
+    if (file == nullptr) {
+        return false;
+    }
+    bool number = false;
+    const int state = file->GetAttribute(kAttrState).ToQString().trimmed().toShort(&number);
+    if (!number || state != 0) {
+        return false;
+    }
+    file->SetAttribute(kAttrState, CStr::FromUtf8("8"));
+    m_stateMarked = true;
+    return true;
 }
 
 bool CRecordDocument::NeedsSaveAs() const {

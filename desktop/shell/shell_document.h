@@ -93,12 +93,16 @@ public:
     bool IsDefaultDocument() const override;
     CFAttrGroup GetFileAttributes() const override;
     bool NeedsSaveAs() const override;
+    // A file whose state attribute says 0 ("not yet used") is marked 8 in memory; true when it
+    // was. The mark reaches the file with the next save.
+    bool MarkStateUsed();
     CCoordSubset* Record() const { return m_record; }
     bool OwnsRecord() const { return m_owned != nullptr; }
 
 private:
     std::unique_ptr<CCoordSubset> m_owned;
     CCoordSubset* m_record = nullptr;
+    bool m_stateMarked = false;
 };
 
 // The export of a record kind to its additional output types (file-type numbers the record lists

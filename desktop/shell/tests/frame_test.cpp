@@ -22,6 +22,7 @@
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
+#include "desktop/records/subset_file.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/end_request.h"
 #include "desktop/shell/main_frame.h"
@@ -624,6 +625,42 @@ TEST_F(FrameTest, ThePortRowsChooseOpenFindAndCloseTheirSamplesAmongTheFramesWin
     Pump();
     EXPECT_EQ(told, 1);
     frame->FrameEvents().Unsubscribe(this, kEvFrameNotify);
+}
+
+TEST_F(FrameTest, AnUnusedMethodIsMarkedUsedOnlyWhenSavedAndASampleIsLeftAlone) {
+    auto fileOfState = [this](const QString& name, uint16_t id) {
+        CTestRecord record(&manager, CFileSpec(dir.FileSpec(name)), kAccessExclusive, id);
+        EXPECT_NE(record.Create(CFileSpec()), 0);
+        record.GetRootFile()->SetAttribute(kAttrState, CStr(u"0"));
+        record.GetRootFile()->Commit();
+        QFile f(dir.File(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    auto stateOnDisk = [this](const QString& name, uint16_t id) {
+        CTestRecord record(&manager, CFileSpec(dir.FileSpec(name)), kAccessSharedRead, id);
+        return record.GetRootFile()->GetAttribute(kAttrState).ToQString();
+    };
+    const QByteArray method = fileOfState("m.MTH", 338);
+    const QByteArray sample = fileOfState("s.SMP", 300);
+    ASSERT_TRUE(frame->OpenFiles({dir.File("m.MTH"), dir.File("s.SMP")}));
+    ASSERT_EQ(frame->OpenContainers().size(), 2u);
+    CDocumentWindow* m = frame->FindOpenContainer(dir.FileSpec("m.MTH"));
+    CDocumentWindow* s = frame->FindOpenContainer(dir.FileSpec("s.SMP"));
+    ASSERT_TRUE(m && s);
+    EXPECT_TRUE(m->Document()->IsModified());
+    EXPECT_FALSE(s->Document()->IsModified());
+    QFile f(dir.File("m.MTH"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), method) << "opening wrote nothing";
+    f.close();
+    ASSERT_TRUE(m->SaveDocument());
+    Command(kCmdCloseAll);
+    EXPECT_EQ(stateOnDisk("m.MTH", 338), "8");
+    EXPECT_EQ(stateOnDisk("s.SMP", 300), "0");
+    QFile sampleFile(dir.File("s.SMP"));
+    ASSERT_TRUE(sampleFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sampleFile.readAll(), sample);
 }
 
 TEST_F(FrameTest, TheLibrariesWindowsOpenInTheMainWindowsArea) {
