@@ -10,6 +10,7 @@
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/instrument/physical_tcp.h"
 #include "linklib/tmtimer.h"
 
 namespace {
@@ -144,6 +145,22 @@ void CInstrumentSystemBase::ReleaseControllers() {
         held.reset();
     }
     m_Controllers.clear();
+}
+
+void CInstrumentSystemBase::ConfigureTcpLink(CInstConfigBase& config, CCommPhysicalTCP& layer,
+                                             const std::string& defaultModel, int port) {
+    const std::string model = config.ReadSetting("Model", defaultModel);
+    const std::string serial = config.ReadSetting("Serial", "000", true);
+    const std::string address = config.ReadSetting("TCPAddr", "0.0.0.0", true);
+    config.WriteSetting("Model", model);
+    config.WriteSetting("Serial", serial);
+    config.WriteSetting("TCPAddr", address);
+    CStr local;
+    const CStr key = CStr::FromUtf8("PCIP");
+    config.Profile().ReadStringIn(CProfileFile::kPrivate, key, local, 512,
+                                  CStr::FromUtf8("0.0.0.0"));
+    config.Profile().WriteStringIn(CProfileFile::kPrivate, key, local);
+    layer.SetInstAddr(model, serial, address, port, local.ToUtf8());
 }
 
 std::string CInstrumentSystemBase::GetName() const {

@@ -17,6 +17,7 @@
 #include "desktop/instrument/inst_config.h"
 #include "linklib/tm1shot.h"
 
+class CCommPhysicalTCP;
 class CInstLog;
 class CProfileFile;
 class CInstrumentSystemBase;
@@ -125,6 +126,13 @@ public:
 
     // Keeps the configuration, makes its log and idle notifier and enters it in the map of kinds.
     void SetConfig(std::shared_ptr<CInstConfigBase> config, int kind);
+    // The TCP link's addressing from the instrument's section ("Model", empty or missing: the
+    // given model; "Serial", missing: "000"; "TCPAddr", missing: "0.0.0.0"; an empty serial or
+    // address stays empty) and "PCIP" of section "private" (missing: "0.0.0.0"). Each value is
+    // written back, so that the settings file shows what the link uses. The analyzer's
+    // initialisation object owns the configuration while it connects, hence static.
+    static void ConfigureTcpLink(CInstConfigBase& config, CCommPhysicalTCP& layer,
+                                 const std::string& defaultModel, int port);
     void EnableBusyGate() { m_fBusyGate = true; }
     bool IsBusyGateOn() const { return m_fBusyGate; }
     // The controllers live in the control library above this one: the system owns them (in

@@ -15,6 +15,7 @@
 #include "desktop/core/str.h"
 #include "desktop/instrument/inst_config_6573.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/instrument/physical_tcp.h"
 #include "test_support.h"
 
 using namespace instrtest;
@@ -458,3 +459,56 @@ TEST(InstConfig6573, ModelLettersTellElevatorAndPoTube) {
 }
 
 }  // namespace
+
+TEST_F(InstSystemTest, TheTcpLinkTakesItsAddressingFromTheSettingsAndWritesItBack) {
+    struct SCase {
+        const char* name;
+        std::map<std::string, std::string> unit;  // keys present in "Unit 1"
+        const char* pcip;                         // null: missing
+        std::map<std::string, std::string> written;
+        std::string local;
+    };
+    const std::vector<SCase> cases = {
+        {"all missing",
+         {},
+         nullptr,
+         {{"Model", "6573"}, {"Serial", "000"}, {"TCPAddr", "0.0.0.0"}},
+         "0.0.0.0"},
+        // An empty model takes the default; an empty serial or address stays empty.
+        {"all empty",
+         {{"Model", ""}, {"Serial", ""}, {"TCPAddr", ""}},
+         "",
+         {{"Model", "6573"}, {"Serial", ""}, {"TCPAddr", ""}},
+         ""},
+        {"all set",
+         {{"Model", "6574"}, {"Serial", "123"}, {"TCPAddr", "10.0.0.9"}},
+         "10.0.0.1",
+         {{"Model", "6574"}, {"Serial", "123"}, {"TCPAddr", "10.0.0.9"}},
+         "10.0.0.1"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.File(std::string(c.name) + ".ini");
+        {
+            std::ofstream out(file);
+            out << "[Unit 1]\n";
+            for (const auto& [k, v] : c.unit) out << k << "=" << v << "\n";
+            if (c.pcip) out << "[private]\nPCIP=" << c.pcip << "\n";
+        }
+        CProfileFile settings(CStr::FromUtf8(file));
+        CInstConfigBase config(1, settings, dir.Path(), "6573");
+        CCommPhysicalTCP layer(nullptr);
+        CInstrumentSystemBase::ConfigureTcpLink(config, layer, "6573", 1040);
+        EXPECT_EQ(layer.GetInstAddr(), c.written.at("TCPAddr"));
+        // What was written is in the file itself, as another program would read it.
+        CProfileFile reread(CStr::FromUtf8(file));
+        for (const auto& [key, value] : c.written) {
+            CStr text;
+            reread.ReadString(CStr(u"Unit 1"), CStr::FromUtf8(key), text, 512, CStr(u"(missing)"));
+            EXPECT_EQ(text.ToUtf8(), value) << key;
+        }
+        CStr local;
+        reread.ReadStringIn(CProfileFile::kPrivate, CStr(u"PCIP"), local, 512, CStr(u"(missing)"));
+        EXPECT_EQ(local.ToUtf8(), c.local);
+    }
+}
