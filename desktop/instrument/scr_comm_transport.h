@@ -37,9 +37,8 @@ public:
     virtual void OnScriptDone() = 0;
 };
 
-// The observers live in a namespace of their own for now: the control library still has a
-// stand-in class of the same name, and two classes of one name in one program would share their
-// virtual tables at link time. The using-declarations below keep the plain names.
+// The observers live in a namespace of their own (code elsewhere names them by it); the
+// using-declarations below give the plain names.
 namespace NScrChannel {
 
 // A receiver of the script status. Every notification is empty by default.
