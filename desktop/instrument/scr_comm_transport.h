@@ -190,6 +190,11 @@ public:
     void RemoveStateObserver(CScrStateNotify* observer);
     void AddDataObserver(CScrDataNotify* observer);
     void RemoveDataObserver(CScrDataNotify* observer);
+    // Whether a log request of this observer is still waiting for its reply (a reset of the
+    // channel forgets the requests of the old connection).
+    bool IsLogRequester(const CScrDataNotify* observer) const {
+        return observer && m_pLogRequester == observer;
+    }
 
     void ResetChannel() override;
 
