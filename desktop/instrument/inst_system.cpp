@@ -106,6 +106,7 @@ CInstrumentSystemBase::~CInstrumentSystemBase() {
     }
     // The controllers and the log hold the configuration by address: they go before it.
     ReleaseControllers();
+    m_pScriptLog.reset();
     m_pLog.reset();
     if (m_pConfig) {
         CInitStartupType::UnmapConfig(m_pConfig.get());
@@ -161,6 +162,16 @@ void CInstrumentSystemBase::ConfigureTcpLink(CInstConfigBase& config, CCommPhysi
                                   CStr::FromUtf8("0.0.0.0"));
     config.Profile().WriteStringIn(CProfileFile::kPrivate, key, local);
     layer.SetInstAddr(model, serial, address, port, local.ToUtf8());
+}
+
+CScrLogMonitor* CInstrumentSystemBase::CreateScriptLogMonitor(CScrCommTransport* channel,
+                                                              CScrLogMonitor::EntryHandler handler,
+                                                              uint16_t subsetId) {
+    m_pScriptLog.reset();
+    if (!m_pConfig) return nullptr;
+    m_pScriptLog = std::make_unique<CScrLogMonitor>(
+        channel, subsetId, m_pConfig->GetSettingsFileSpec(), GetName(), m_pLog, std::move(handler));
+    return m_pScriptLog.get();
 }
 
 std::string CInstrumentSystemBase::GetName() const {

@@ -15,6 +15,7 @@
 
 #include "desktop/core/str.h"
 #include "desktop/instrument/inst_config.h"
+#include "desktop/instrument/scr_log_monitor.h"
 #include "linklib/tm1shot.h"
 
 class CCommPhysicalTCP;
@@ -141,6 +142,15 @@ public:
     void ReleaseControllers();
     size_t ControllerCount() const { return m_Controllers.size(); }
 
+    // The script log monitor on the instrument's script channel, with the instrument's log and
+    // its record in the instrument's settings file under `subsetId`; replaces any monitor made
+    // before. The caller starts it once the instrument is set up. Null without a configuration.
+    static constexpr uint16_t kScriptLogSubset = 1540;
+    CScrLogMonitor* CreateScriptLogMonitor(CScrCommTransport* channel,
+                                           CScrLogMonitor::EntryHandler handler,
+                                           uint16_t subsetId = kScriptLogSubset);
+    CScrLogMonitor* GetScriptLogMonitor() const { return m_pScriptLog.get(); }
+
     std::shared_ptr<CInstLog> GetLog() const { return m_pLog; }
     std::shared_ptr<CInstConfigBase> GetConfig() const { return m_pConfig; }
     CInstrumentComBase* GetLink() const { return m_pLink.get(); }
@@ -170,6 +180,7 @@ public:
 private:
     std::shared_ptr<CInstrumentComBase> m_pLink;
     std::shared_ptr<CInstLog> m_pLog;
+    std::unique_ptr<CScrLogMonitor> m_pScriptLog;
     std::vector<std::shared_ptr<void>> m_Controllers;
     bool m_fBusyGate = false;
     CTimeOneShot m_ScheduleTimer;

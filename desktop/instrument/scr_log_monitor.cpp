@@ -217,10 +217,11 @@ CStr ComposeScriptLogText(const SScriptLogRecord& entry,
     if (entry.kind == 0)
         return CStr::CStrFromResource(CScrLogMonitor::kTextScriptBase + entry.number);
     if (entry.number == 0) {
-        const uint32_t step = entry.argCount > 0 ? entry.args[0] : 0;
+        // The step's index is the low half of the first argument.
+        const uint32_t step = entry.argCount > 0 ? (entry.args[0] & 0xFFFF) : 0;
         return stepCaption ? stepCaption(step) : CStr();
     }
-    CWideFormat format = LoadFormat(entry.number);
+    CWideFormat format = LoadFormat(CScrLogMonitor::kTextScriptBase + entry.number);
     for (size_t i = 0; i < entry.argCount && i < entry.args.size(); ++i)
         format % static_cast<int32_t>(entry.args[i]);
     return CStr(format);

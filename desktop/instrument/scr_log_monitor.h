@@ -117,8 +117,8 @@ private:
 };
 
 // The text of an analyzer's script log entry: kind 0 is text 30318 + the entry's number; kind 1
-// uses the numbered text as a format for the entry's arguments, or with number 0 the caption of
-// the step in the first argument.
+// uses that text as a format for the entry's arguments, or with number 0 the caption of the step
+// in the low half of the first argument.
 CStr ComposeScriptLogText(const SScriptLogRecord& entry,
                           const std::function<CStr(uint32_t step)>& stepCaption);
 // The analyzer's entry handler: bit 1 of the entry's flags to the message log, bit 2 to the

@@ -512,3 +512,20 @@ TEST_F(InstSystemTest, TheTcpLinkTakesItsAddressingFromTheSettingsAndWritesItBac
         EXPECT_EQ(local.ToUtf8(), c.local);
     }
 }
+
+TEST_F(InstSystemTest, TheScriptLogMonitorWritesToTheSystemsLogAndRecordFile) {
+    auto system = MakeSystem(1);
+    CScrLogMonitor* monitor =
+        system->CreateScriptLogMonitor(nullptr, MakeAnalyzerLogEntryHandler());
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(monitor->GetSubsetId(), CInstrumentSystemBase::kScriptLogSubset);
+    EXPECT_EQ(monitor->GetInstrumentName(), system->GetName());
+    monitor->LogInstrumentMessage(0, CStr(u"from the script"));
+    NInstLog::SFilter f;
+    f.anyCategory = true;
+    auto it = system->GetLog()->CreateIterator(f, 0);
+    ASSERT_FALSE(it->AtEnd());
+    EXPECT_EQ(it->Current().text.ToUtf8(), "from the script");
+    monitor->OnScriptStart(1'700'000'000);
+    EXPECT_TRUE(std::filesystem::exists(system->GetConfig()->GetSettingsFileSpec()));
+}

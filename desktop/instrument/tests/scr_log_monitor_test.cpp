@@ -268,7 +268,7 @@ TEST(ScrLogEntryHandler, FlagsSendTheTextToTheMessageLogInstrumentLogAndPortZero
     SetMessageSink(sink);
     ASSERT_TRUE(CLogMessage::OpenLog());
     StringTable::Set(2185, CStr(u"%s: %s"));
-    StringTable::Set(7001, CStr(u"pressure %d of %d"));
+    StringTable::Set(CScrLogMonitor::kTextScriptBase + 5, CStr(u"pressure %d of %d"));
     StringTable::Set(CScrLogMonitor::kTextScriptBase + 3, CStr(u"script text three"));
     CScrLogMonitor monitor(nullptr, 1, "", "Unit 1", log,
                            MakeAnalyzerLogEntryHandler([](uint32_t step) {
@@ -284,9 +284,9 @@ TEST(ScrLogEntryHandler, FlagsSendTheTextToTheMessageLogInstrumentLogAndPortZero
     };
     const SCase cases[] = {
         {0, 3, 0x1, {}, "script text three"},
-        {1, 7001, 0x2, {5, 9}, "pressure 5 of 9"},
-        {1, 0, 0x4, {12}, "step 12"},
-        {1, 7001, 0x7, {1, 2}, "pressure 1 of 2"},
+        {1, 5, 0x2, {5, 9}, "pressure 5 of 9"},
+        {1, 0, 0x4, {0x10000 + 12}, "step 12"},
+        {1, 5, 0x7, {1, 2}, "pressure 1 of 2"},
     };
     for (const SCase& c : cases) {
         SScriptLogRecord e;
