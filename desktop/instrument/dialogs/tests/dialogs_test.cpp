@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,8 @@
 #include "desktop/report/report_table.h"
 #include "linklib/comdtlnk.h"
 #include "linklib/comlocal.h"
+#include "platform/desktop/dialog_template.h"
+#include "platform/desktop/wnd.h"
 
 // Fontconfig keeps its caches until the process ends; that is not ours to free.
 extern "C" const char* __lsan_default_suppressions() {
@@ -518,4 +521,40 @@ TEST_F(FileListReport, TheReportGoesToTheCallersDestinationNamedList) {
     EXPECT_EQ(seen.GetFile().GetFullPath().ToUtf8(), folder + "/out/List");
     EXPECT_EQ(dest.GetFile().GetFullPath().ToUtf8(), folder + "/out/*.rep") << "caller's kept";
     EXPECT_EQ(Table(*delivered)->GetColumn(0)->GetRowCount(), 3u);
+}
+
+TEST(BoardInventoryDialog, TheChoiceShowsTheBackplaneFirstThenEachSlotWithItsOwnFields) {
+    App();
+    RegisterInstrumentDialogs();
+    std::vector<CInstInitStartup::SBoardRecord> boards(16);
+    boards[0].version = 3;
+    boards[0].part = "200-1234";
+    boards[0].model = "6573";
+    boards[0].serial = "0777";
+    boards[2].slot = true;
+    boards[2].version = 1;
+    boards[2].date = "010203";
+    boards[2].baseAddress = 0xABCDEF;
+    boards[2].blockSize = 0x0A;
+    CConfigBoardID dlg(nullptr, boards);
+    ASSERT_TRUE(dlg.CreateModeless());
+    QWidget* w = dlg.GetWnd();
+    ASSERT_NE(w, nullptr);
+    const auto text = [w](unsigned id) {
+        return GetWindowText(FindControl(w, static_cast<int>(id)));
+    };
+    auto* choice = qobject_cast<QComboBox*>(FindControl(w, kCtlBoardChoice));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->count(), 16);
+    EXPECT_EQ(text(kCtlBoardVersion), "3");
+    EXPECT_EQ(text(kCtlBoardPart), "200-1234");
+    EXPECT_EQ(text(kCtlBoardValue1), "6573");
+    EXPECT_EQ(text(kCtlBoardValue2), "0777");
+    choice->setCurrentIndex(2);
+    EXPECT_EQ(text(kCtlBoardDate), "010203");
+    EXPECT_EQ(text(kCtlBoardPart), "") << "slot 2 has no part number";
+    EXPECT_EQ(text(kCtlBoardValue1), "0x00ABCDEF");
+    EXPECT_EQ(text(kCtlBoardValue2), "0x0A");
+    EXPECT_EQ(text(kCtlBoardLabel1).toStdString(),
+              CStr::CStrFromResource(kMsgBoardBaseAddress).ToUtf8());
 }
