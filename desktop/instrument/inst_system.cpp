@@ -216,11 +216,96 @@ void CInstrumentSystemBase::OpenLogWindow() {
     if (LogWindowSlot() && m_pLog) LogWindowSlot()(*this);
 }
 
+namespace {
+std::map<int32_t, CInstrumentSystemBase::ServiceCommand>& ServiceCommands() {
+    static std::map<int32_t, CInstrumentSystemBase::ServiceCommand> commands;
+    return commands;
+}
+CInstrumentSystemBase::WindowControllerMaker& WindowMakerSlot() {
+    static CInstrumentSystemBase::WindowControllerMaker maker;
+    return maker;
+}
+constexpr int32_t kServiceOffsets[] = {
+    CInstrumentSystemBase::kCmdServiceEdit,       CInstrumentSystemBase::kCmdServiceReport,
+    CInstrumentSystemBase::kCmdServiceExport,     CInstrumentSystemBase::kCmdServiceList,
+    CInstrumentSystemBase::kCmdDiagnosticReports, CInstrumentSystemBase::kCmdEditSchedule,
+    CInstrumentSystemBase::kCmdProblemDiagnostic};
+bool IsServiceFileCommand(int32_t offset) {
+    return offset >= CInstrumentSystemBase::kCmdServiceEdit &&
+           offset <= CInstrumentSystemBase::kCmdServiceList;
+}
+}  // namespace
+
+void CInstrumentSystemBase::SetServiceCommand(int32_t offset, ServiceCommand command) {
+    if (command)
+        ServiceCommands()[offset] = std::move(command);
+    else
+        ServiceCommands().erase(offset);
+}
+
+void CInstrumentSystemBase::RegisterServiceMenu() {
+    IInstrumentHost* host = GetInstrumentHost();
+    if (m_fServiceMenuBound || !host || !m_pConfig) return;
+    const int32_t base = m_pConfig->GetMenuIdBase();
+    for (int32_t offset : kServiceOffsets) {
+        host->BindCommand(base + offset, [this, offset]() {
+            auto it = ServiceCommands().find(offset);
+            if (it != ServiceCommands().end() && it->second && m_pConfig)
+                it->second(*this, m_pConfig->GetInstrumentKind());
+        });
+        if (IsServiceFileCommand(offset)) {
+            const int32_t command = base + offset;
+            host->BindUpdate(
+                command, [this, command](SInstMenuState& state) { UpdateMenu(command, state); });
+        }
+    }
+    m_iServiceBase = base;
+    m_fServiceMenuBound = true;
+}
+
+void CInstrumentSystemBase::UnregisterServiceMenu() {
+    if (!m_fServiceMenuBound) return;
+    if (IInstrumentHost* host = GetInstrumentHost())
+        for (int32_t offset : kServiceOffsets) host->UnbindCommand(m_iServiceBase + offset);
+    m_fServiceMenuBound = false;
+    m_iServiceBase = -1;
+}
+
+const std::array<CInstrumentSystemBase::SWindowDescriptor, 3>&
+CInstrumentSystemBase::WindowDescriptors() {
+    static const std::array<SWindowDescriptor, 3> descriptors = {{
+        {kCmdInstrumentWindow, true, "InstrumentWindow", 2569, 2013, 2570},
+        {kCmdStatusWindow, true, "StatusWindow", 2571, 2014, 2572},
+        {kCmdLogWindow, false, "LogWindow", 2230, 2010, 2265},
+    }};
+    return descriptors;
+}
+
+void CInstrumentSystemBase::SetWindowControllerMaker(WindowControllerMaker maker) {
+    WindowMakerSlot() = std::move(maker);
+}
+
+int CInstrumentSystemBase::CreateWindowControllers(const std::shared_ptr<void>& instrumentViews,
+                                                   const std::shared_ptr<void>& statusViews) {
+    if (!WindowMakerSlot()) return 0;
+    int made = 0;
+    const std::shared_ptr<void> views[] = {instrumentViews, statusViews, nullptr};
+    for (size_t i = 0; i < WindowDescriptors().size(); ++i) {
+        std::shared_ptr<void> controller =
+            WindowMakerSlot()(*this, WindowDescriptors()[i], views[i]);
+        if (!controller) continue;
+        AddController(std::move(controller));
+        ++made;
+    }
+    return made;
+}
+
 void CInstrumentSystemBase::RemoveMenu(int position) {
     IInstrumentHost* host = GetInstrumentHost();
     if (!host) {
         return;
     }
+    UnregisterServiceMenu();
     if (m_iMenuBase >= 0) {
         for (int32_t offset : {kCmdManualControl, kCmdRestoreCalibration, kCmdSaveCalibration,
                                kCmdConfigure, kCmdLogWindow}) {
@@ -243,6 +328,8 @@ void CInstrumentSystemBase::UpdateMenu(int32_t command, SInstMenuState& state) {
         state.checked = !busy && m_pConfig->GetManualControl();
     } else if (offset == kCmdRestoreCalibration || offset == kCmdSaveCalibration) {
         state.enabled = !m_pConfig->IsBusy() && (!host || host->HasFullUserRights());
+    } else if (m_fServiceMenuBound && IsServiceFileCommand(offset)) {
+        state.enabled = host && host->IsServiceMode() && host->HasFullUserRights();
     }
 }
 

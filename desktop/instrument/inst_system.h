@@ -101,6 +101,13 @@ public:
     static constexpr int32_t kCmdStatusWindow = 2;
     static constexpr int32_t kCmdConfigure = 3;
     static constexpr int32_t kCmdLogWindow = 4;
+    static constexpr int32_t kCmdServiceEdit = 6;
+    static constexpr int32_t kCmdServiceReport = 8;
+    static constexpr int32_t kCmdServiceExport = 9;
+    static constexpr int32_t kCmdServiceList = 10;
+    static constexpr int32_t kCmdDiagnosticReports = 19;
+    static constexpr int32_t kCmdEditSchedule = 20;
+    static constexpr int32_t kCmdProblemDiagnostic = 21;
     static constexpr int32_t kCmdRestoreCalibration = 90;
     static constexpr int32_t kCmdSaveCalibration = 91;
     static constexpr int kBusyGateOption = 8;
@@ -167,6 +174,39 @@ public:
     using LogWindowOpener = std::function<void(CInstrumentSystemBase&)>;
     static void SetLogWindowOpener(LogWindowOpener opener);
     void OpenLogWindow();
+
+    // The service commands of the instrument's menu (offsets 6, 8, 9, 10: the service-test files;
+    // 19 the diagnostic reports, 20 the diagnostic schedule, 21 the problem diagnostic). They
+    // live in the service-test library, which registers them; each gets the system and the
+    // configuration's instrument kind. An offset without a command does nothing.
+    using ServiceCommand = std::function<void(CInstrumentSystemBase&, int instrumentKind)>;
+    static void SetServiceCommand(int32_t offset, ServiceCommand command);
+    // Binds the service commands (once; after the first service-test controller was made).
+    void RegisterServiceMenu();
+    void UnregisterServiceMenu();
+    bool IsServiceMenuBound() const { return m_fServiceMenuBound; }
+
+    // The three standard windows: "InstrumentWindow" (offset 1) and "StatusWindow" (2), open at
+    // first, and "LogWindow" (4), whose one view the instrument's log makes.
+    struct SWindowDescriptor {
+        int32_t offset;
+        bool initiallyOpen;
+        const char* windowName;
+        unsigned caption;
+        unsigned icon;
+        unsigned minimizedCaption;
+    };
+    static const std::array<SWindowDescriptor, 3>& WindowDescriptors();
+    // Makes a simple controller for one window from its descriptor and view factory (opaque
+    // here: the control library that makes the controllers knows its type). The control library
+    // registers it; without one no window controller is made.
+    using WindowControllerMaker = std::function<std::shared_ptr<void>(
+        CInstrumentSystemBase&, const SWindowDescriptor&, const std::shared_ptr<void>& views)>;
+    static void SetWindowControllerMaker(WindowControllerMaker maker);
+    // The derived system passes the view factories of the instrument and status windows; the log
+    // window's comes with the maker. Answers the number of controllers made.
+    int CreateWindowControllers(const std::shared_ptr<void>& instrumentViews,
+                                const std::shared_ptr<void>& statusViews);
     void OnSaveCalibration();
     void OnRestoreCalibration();
     // The instrument's information file: UTF-16 with a byte-order mark, CR LF lines. False (and
@@ -188,6 +228,8 @@ private:
     std::unique_ptr<CConfigIdleNotifier> m_pIdleNotifier;
     std::shared_ptr<CInstConfigBase> m_pConfig;
     int32_t m_iMenuBase = -1;  // the commands bound by AddMenu; -1: none
+    bool m_fServiceMenuBound = false;
+    int32_t m_iServiceBase = -1;  // the base the service commands were bound with
 };
 
 // The start-up of one kind of instrument (0 analyzers, 1 vacuum prep units): six slots of running

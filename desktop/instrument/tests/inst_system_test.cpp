@@ -74,6 +74,10 @@ public:
         return choose ? choose(kind, proposed) : std::string();
     }
     bool IsOptionKeySet(int index) const override { return index == 8 && busyGateOption; }
+    bool IsServiceMode() const override { return serviceMode; }
+    bool HasFullUserRights() const override { return fullRights; }
+    bool serviceMode = false;
+    bool fullRights = true;
 
     SInstMenuState Update(int32_t command) {
         SInstMenuState state;
@@ -528,4 +532,59 @@ TEST_F(InstSystemTest, TheScriptLogMonitorWritesToTheSystemsLogAndRecordFile) {
     EXPECT_EQ(it->Current().text.ToUtf8(), "from the script");
     monitor->OnScriptStart(1'700'000'000);
     EXPECT_TRUE(std::filesystem::exists(system->GetConfig()->GetSettingsFileSpec()));
+}
+
+TEST_F(InstSystemTest, TheServiceMenuIsBoundOnceFollowsServiceModeAndGoesWithTheMenu) {
+    std::vector<std::pair<int32_t, int>> ran;
+    for (int32_t offset : {6, 8, 9, 10, 19, 20, 21})
+        CInstrumentSystemBase::SetServiceCommand(offset,
+                                                 [&ran, offset](CInstrumentSystemBase&, int kind) {
+                                                     ran.push_back({offset, kind});
+                                                 });
+    auto system = MakeSystem(2);
+    system->AddMenu(2, 1, 1020);
+    const int32_t base = 4100;
+    EXPECT_EQ(host.commands.count(base + 6), 0u) << "not before a service-test controller";
+    system->RegisterServiceMenu();
+    system->RegisterServiceMenu();
+    for (int32_t offset : {6, 8, 9, 10, 19, 20, 21}) host.commands.at(base + offset)();
+    EXPECT_EQ(ran, (std::vector<std::pair<int32_t, int>>{
+                       {6, 0}, {8, 0}, {9, 0}, {10, 0}, {19, 0}, {20, 0}, {21, 0}}));
+    struct SCase {
+        bool serviceMode, fullRights, enabled;
+    };
+    for (const SCase& c :
+         {SCase{false, true, false}, SCase{true, false, false}, SCase{true, true, true}}) {
+        host.serviceMode = c.serviceMode;
+        host.fullRights = c.fullRights;
+        for (int32_t offset : {6, 8, 9, 10})
+            EXPECT_EQ(host.Update(base + offset).enabled, c.enabled)
+                << offset << " service " << c.serviceMode << " rights " << c.fullRights;
+    }
+    EXPECT_EQ(host.updates.count(base + 19), 0u) << "the diagnostics items are not updated";
+    system->RemoveMenu(1);
+    for (int32_t offset : {6, 8, 9, 10, 19, 20, 21})
+        EXPECT_EQ(host.commands.count(base + offset), 0u);
+    EXPECT_FALSE(system->IsServiceMenuBound());
+    for (int32_t offset : {6, 8, 9, 10, 19, 20, 21})
+        CInstrumentSystemBase::SetServiceCommand(offset, {});
+}
+
+TEST_F(InstSystemTest, TheThreeWindowControllersComeFromTheirDescriptors) {
+    auto system = MakeSystem(1);
+    EXPECT_EQ(system->CreateWindowControllers(nullptr, nullptr), 0) << "no maker: none";
+    std::vector<std::string> made;
+    CInstrumentSystemBase::SetWindowControllerMaker(
+        [&made](CInstrumentSystemBase&, const CInstrumentSystemBase::SWindowDescriptor& d,
+                const std::shared_ptr<void>& views) {
+            made.push_back(std::string(d.windowName) + " " + std::to_string(d.offset) + " " +
+                           std::to_string(d.initiallyOpen) + (views ? " views" : ""));
+            return std::make_shared<int>(0);
+        });
+    EXPECT_EQ(system->CreateWindowControllers(std::make_shared<int>(1), std::make_shared<int>(2)),
+              3);
+    EXPECT_EQ(made, (std::vector<std::string>{"InstrumentWindow 1 1 views",
+                                              "StatusWindow 2 1 views", "LogWindow 4 0"}));
+    EXPECT_EQ(system->ControllerCount(), 3u);
+    CInstrumentSystemBase::SetWindowControllerMaker(nullptr);
 }
