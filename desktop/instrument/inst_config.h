@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "desktop/core/app_paths.h"
+
 class CProfileFile;
 class CInstConfigBase;
 class CInstLog;
