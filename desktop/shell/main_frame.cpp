@@ -20,6 +20,7 @@
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
 #include "desktop/core/subset_options.h"
+#include "desktop/instrument/dialogs/file_list_report.h"
 #include "desktop/records/attr_cache.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
@@ -31,6 +32,7 @@
 #include "desktop/shell/file_selector.h"
 #include "desktop/shell/new_sample_type_choice.h"
 #include "desktop/shell/option_keys.h"
+#include "desktop/shell/selector_settings.h"
 #include "desktop/shell/shell_document.h"
 #include "desktop/shell/user_menu.h"
 #include "desktop/ui/ui_env.h"
@@ -135,6 +137,14 @@ CStr FrameAttribute(const CStr& fullPath, uint16_t number) {
 CStr AbsolutePath(const CStr& path) {
     return CStr::FromQString(QFileInfo(path.ToQString()).absoluteFilePath());
 }
+
+bool FrameDocumentFile(const CStr& path) {
+    return g_attributeFrame != nullptr && g_attributeFrame->IsDocumentFile(path);
+}
+
+CStr StateName(int32_t state) {
+    return CStr::FromQString(GetStatusTitle(state));
+}
 }  // namespace
 
 CMainFrameBase::CMainFrameBase(uint16_t iconId, std::function<void()> newMethodWizard)
@@ -147,11 +157,14 @@ CMainFrameBase::CMainFrameBase(uint16_t iconId, std::function<void()> newMethodW
     resize(1000, 700);
     g_attributeFrame = this;
     CFAttrCache::SetFrameAttributeSource(&FrameAttribute);
+    // The file list shows a state for the files of the kinds this window registers.
+    CFileListReport::SetDocumentRules({&FrameDocumentFile, &StateName});
 }
 
 CMainFrameBase::~CMainFrameBase() {
     if (g_attributeFrame == this) {
         CFAttrCache::SetFrameAttributeSource(nullptr);
+        CFileListReport::SetDocumentRules({});
         g_attributeFrame = nullptr;
     }
     // The windows go with the frame; they must not call back into a frame that is half gone.
@@ -595,6 +608,18 @@ void CMainFrameBase::RegisterFileType(uint16_t family, uint16_t subsetId, const 
 
 void CMainFrameBase::SetFileTypePattern(uint16_t subsetId, const CStr& pattern) {
     m_fileTypes[subsetId] = SFileType{false, false, pattern};
+}
+
+bool CMainFrameBase::IsDocumentFile(const CStr& path) const {
+    const QString name = QFileInfo(path.ToQString()).fileName();
+    for (const auto& [id, type] : m_fileTypes) {
+        (void)id;
+        // The patterns are the file dialogs' ("*.SMP"); names match them whatever their case.
+        if (!type.pattern.IsEmpty() && QDir::match(type.pattern.ToQString(), name)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool CMainFrameBase::IsSampleNamedFile(const CStr& path) const {

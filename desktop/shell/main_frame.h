@@ -121,6 +121,8 @@ public:
     const std::map<uint16_t, std::map<CStr, uint16_t>>& CreatableKinds() const {
         return m_creatable;
     }
+    // Whether the file's name matches the pattern of a registered file type.
+    bool IsDocumentFile(const CStr& path) const;
     bool IsSampleNamedFile(const CStr& path) const;
     // The subset id of the kind to create for a file of the pattern's extension; 0 when none.
     virtual uint16_t ChooseFileType(const CStr& pattern, bool captioned, bool& chosen);

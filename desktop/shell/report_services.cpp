@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <vector>
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
+#include "desktop/instrument/dialogs/file_list_report.h"
 #include "desktop/instrument/dialogs/inst_dialogs.h"
 #include "desktop/instrument/dialogs/inst_log_view.h"
 #include "desktop/report/report_dest.h"
@@ -17,7 +19,8 @@
 #include "desktop/ui/ui_env.h"
 #include "platform/desktop/windows.h"
 
-CShellReportServices::CShellReportServices(CFileManager& manager) : m_reports(manager) {
+CShellReportServices::CShellReportServices(CFileManager& manager)
+    : m_manager(manager), m_reports(manager) {
     m_reports.show = &CShellReportServices::ShowAsPdf;
     m_reports.optionsOf = &CShellReportServices::SampleReportOptions;
     warn = [](const QString& text) { CLogMessage().ShowWarning(CStr::FromQString(text)); };
@@ -63,7 +66,18 @@ void CShellReportServices::GenerateSampleReports(const QString& file,
 
 void CShellReportServices::ListFiles(const QString& title, const QStringList& files,
                                      const SReportDestination& destination) {
-    m_reports.ListFiles(title, files, destination.kind, destination.file);
+    // The instrument side's file list (time stamps, descriptions, document states), delivered
+    // like the analyzers' other reports.
+    CReportDest dest;
+    dest.kind = destination.kind == CReportBatchServices::kFile      ? CReportDest::kFile
+                : destination.kind == CReportBatchServices::kPrinter ? CReportDest::kPrinter
+                                                                     : CReportDest::kScreen;
+    dest.copies = static_cast<uint16_t>(destination.copies);
+    dest.SetFilePath(CStr::FromQString(destination.file));
+    std::vector<CStr> paths;
+    paths.reserve(static_cast<size_t>(files.size()));
+    for (const QString& f : files) paths.push_back(CStr::FromQString(f));
+    CFileListReport(CStr::FromQString(title), paths, dest, &m_manager);
 }
 
 void CShellReportServices::RunAuditTrail(const SReportDestination&) {

@@ -25,6 +25,7 @@ public:
     bool OpenReportFile(const QString& path) override;
     void GenerateSampleReports(const QString& file, const SReportDestination& destination,
                                bool single) override;
+    // The file list report of the files, through the same delivery as the analyzers' reports.
     void ListFiles(const QString& title, const QStringList& files,
                    const SReportDestination& destination) override;
     // The audit-trail dialog over the program's log, then its report to the chosen destination.
@@ -43,5 +44,6 @@ public:
     static void ShowAsPdf(std::unique_ptr<CReportModel> model);
 
 private:
+    CFileManager& m_manager;
     CReportBatchServices m_reports;
 };

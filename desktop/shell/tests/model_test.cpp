@@ -16,11 +16,14 @@
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/control/views/manual_control_view.h"
+#include "desktop/instrument/dialogs/file_list_report.h"
 #include "desktop/instrument/dialogs/inst_log_view.h"
+#include "desktop/records/attr_cache.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/report_gen.h"
 #include "desktop/report/report_model.h"
+#include "desktop/report/report_table.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
@@ -30,6 +33,7 @@
 #include "desktop/shell/option_keys.h"
 #include "desktop/shell/port_sample_host.h"
 #include "desktop/shell/report_services.h"
+#include "desktop/shell/selector_settings.h"
 #include "desktop/shell/shell_document.h"
 #include "desktop/ui/ui_env.h"
 #include "shell_test_support.h"
@@ -113,9 +117,71 @@ TEST(ModelWiring, BatchReportsGoThroughTheReportLibrary) {
     toFile.file = dir.File("list.REP");
     services.ListFiles(QStringLiteral("List Files"), {dir.File("a.SMP")}, toFile);
     ASSERT_TRUE(QFile::exists(dir.File("list.REP")));
+    EXPECT_TRUE(shown.isEmpty()) << "a file destination is not shown";
     EXPECT_TRUE(services.OpenReportFile(dir.File("list.REP")));
-    EXPECT_EQ(shown, QStringLiteral("List Files"));
+    EXPECT_EQ(shown, CStr::CStrFromResource(kMsgFileListTitle).ToQString());
     EXPECT_EQ(warnings.size(), 1);
+    SetProgramFileManager(nullptr);
+}
+
+// The list of files is the instrument side's file list: the main window's file types decide which
+// files are documents and so carry the name of their state, for as long as the window exists.
+TEST(ModelWiring, TheFileListNamesTheStateOfTheMainWindowsDocumentKinds) {
+    TestApp();
+    CScratch dir;
+    CSinkScope sinks;
+    CFileManager manager{CStr(u"6573")};
+    SetProgramFileManager(&manager);
+    const QStringList files = {dir.File("a.SMP"), dir.File("b.txt")};
+    for (const QString& f : files) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    CFAttrGroup document;
+    document.SetAttribute(3, CStr(u"2"));
+    document.SetAttribute(4, CStr(u"quartz"));
+    CFAttrGroup plain;
+    plain.SetAttribute(3, CStr(u"2"));
+    plain.SetAttribute(4, CStr(u"notes"));
+    const CFileSpec first(CStr::FromQString(files[0]));
+    manager.GetAttributeCache(first)->SetFileEntry(first, document, 1'700'000'000);
+    const CFileSpec second(CStr::FromQString(files[1]));
+    manager.GetAttributeCache(second)->SetFileEntry(second, plain, 1'700'000'000);
+    ASSERT_FALSE(GetStatusTitle(2).isEmpty());
+
+    CShellReportServices services(manager);
+    std::unique_ptr<CReportModel> shown;
+    services.Reports().show = [&](std::unique_ptr<CReportModel> model) {
+        shown = std::move(model);
+    };
+    const auto table = [&shown]() -> CReportTableData* {
+        CReportTypeData* section = shown ? shown->GetSection(0) : nullptr;
+        for (size_t i = 0; section && i < section->GetItemCount(); ++i)
+            if (auto* t = dynamic_cast<CReportTableData*>(section->GetItem(i))) return t;
+        return nullptr;
+    };
+    {
+        CMainFrameBase frame(201, nullptr);
+        frame.InitFrame();
+        frame.RegisterFileType(300, 300, CStr(u"*.SMP"), true, true);
+        services.ListFiles(QStringLiteral("List Files"), files, SReportDestination{});
+        CReportTableData* t = table();
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->GetColumnCount(), 6u);
+        STableColumnInfo* state = t->GetColumn(5);
+        EXPECT_TRUE(state->IsVisible());
+        ASSERT_EQ(state->GetRowCount(), 2u);
+        EXPECT_EQ(state->GetCellText(0).ToQString(), GetStatusTitle(2));
+        EXPECT_TRUE(state->GetCellText(1).IsEmpty()) << "not one of the window's kinds";
+        EXPECT_EQ(t->GetColumn(4)->GetCellText(1).ToQString(), QStringLiteral("notes"));
+    }
+    // Without the main window no file is a document: the state column goes.
+    shown.reset();
+    services.ListFiles(QStringLiteral("List Files"), files, SReportDestination{});
+    ASSERT_NE(table(), nullptr);
+    EXPECT_FALSE(table()->GetColumn(5)->IsVisible());
+    EXPECT_TRUE(sinks.Sink().m_asked.empty());
     SetProgramFileManager(nullptr);
 }
 
@@ -348,6 +414,7 @@ TEST(Program, AConfiguredAnalyzerComesUpWithItsPopupAndEndsInOrder) {
     out += QString::fromLocal8Bit(p.readAllStandardOutput());
     ASSERT_TRUE(up) << out.toStdString() << p.readAllStandardError().toStdString();
     EXPECT_TRUE(out.contains("starting 1 analyzer(s)")) << out.toStdString();
+    EXPECT_TRUE(out.contains("analyzer 1 script log followed")) << out.toStdString();
     EXPECT_TRUE(out.contains("menu bar: File, Unit 1, Options, Window, Help"))
         << "the analyzer's popup follows the File menu: " << out.toStdString();
     EXPECT_TRUE(out.contains("analyzer 1 commands: 4000 4003 4004 4030 4031 4032 4043 4090 4091"))
