@@ -99,7 +99,7 @@ void CWizOpScriptCal::Answer(int32_t answer) {
     if (m_pChannel) m_pChannel->Request(IScriptChannel::kRequestAnswer);
 }
 
-void CWizOpScriptCal::OnScriptState(int32_t state) {
+void CWizOpScriptCal::OnScriptState(uint8_t state) {
     if (m_pWizard) m_pWizard->OnScriptState(state);
 }
 

@@ -15,6 +15,7 @@
 #include "desktop/control/instrument_controller.h"
 #include "desktop/control/wizard.h"
 #include "desktop/core/str.h"
+#include "desktop/instrument/scr_comm_transport.h"
 #include "desktop/records/data_container.h"
 
 class CInstConfigBase;
@@ -95,14 +96,8 @@ protected:
     CWizConfMonWizard* m_pWizard;
 };
 
-// The listener of the script channel's state.
-class CScrStateNotify {
-public:
-    virtual ~CScrStateNotify() = default;
-    virtual void OnScriptState(int32_t state) = 0;
-};
-
-// The script channel as the operations use it.
+// The script channel as the operations use it. Its listeners are the channel's own state
+// observers (CScrStateNotify of the instrument library).
 class IScriptChannel {
 public:
     static constexpr uint8_t kRequestAbort = 9;
@@ -150,7 +145,7 @@ public:
     // The argument is not used: the script's question is answered by the request alone.
     void Answer(int32_t answer) override;
     void Detach() override;
-    void OnScriptState(int32_t state) override;
+    void OnScriptState(uint8_t state) override;
     bool IsAttached() const { return m_fAttached; }
 
 protected:

@@ -14,8 +14,11 @@
 #include <iterator>
 #include <sstream>
 
+#include "desktop/core/datetime.h"
+#include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/core/str.h"
+#include "desktop/instrument/inst_log.h"
 
 CInstConfigData::~CInstConfigData() {
     if (m_fRegistered && m_pConfig) {
@@ -148,6 +151,12 @@ void CInstConfigBase::EndBusy() {
     m_uiBusy = 0;
     const std::vector<CInstConfigData*> holders = m_Holders;
     for (CInstConfigData* h : holders) h->OnBusyChanged(IsBusy());
+}
+
+void CInstConfigBase::ReportCalibrationState(CInstLog* log, bool calibrated) const {
+    if (calibrated || IsDemo()) return;
+    CLogMessage().PostNoteOnce(CStr(LoadFormat(kMsgNotCalibrated) % CStr::FromUtf8(GetTitle())));
+    if (log) log->LogCalibrationEvent(CDateTime(), CStr::CStrFromResource(kMsgNotCalibratedEntry));
 }
 
 std::string CInstConfigBase::GetTitle() const {

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "desktop/core/app_paths.h"
+
 class CProfileFile;
 class CInstConfigBase;
+class CInstLog;
 class CMMBaseView;
 
 // A holder of the configuration that is told of its busy mark and of the configuration dialog.
@@ -81,6 +84,8 @@ public:
     const std::string& GetAppImageSpec() const { return m_AppImage; }
     void SetAppImageSpec(const std::string& path) { m_AppImage = path; }
     std::string GetInfoFileSpec() const;
+    // The program's own file (its folder holds the hardware directory and the settings).
+    static std::string GetProgramFileSpec() { return GetProgramFilePath().ToUtf8(); }
     virtual std::string GetSettingsFileSpec() const { return m_SettingsFile; }
     const std::string& GetCalibrationFileSpec() const { return m_CalFile; }
     const std::string& GetBoardConfigFileSpec() const { return m_BoardFile; }
@@ -122,6 +127,12 @@ public:
     void NotifyAddConfigFields(CMMBaseView* form);
     void NotifyConfigAccepted();
     void NotifyConfigCancelled();
+
+    // An instrument that is not calibrated (and not simulated): a note of message 1421 with the
+    // title, shown once while it is open, and entry 1422 in the log's calibration category.
+    static constexpr unsigned kMsgNotCalibrated = 1421;
+    static constexpr unsigned kMsgNotCalibratedEntry = 1422;
+    void ReportCalibrationState(CInstLog* log, bool calibrated) const;
 
     // The configuration dialog (the unit's command base + 3). The dialogs live in a library above
     // this one, which registers the handler at start-up; without one nothing happens.

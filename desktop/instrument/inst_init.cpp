@@ -6,6 +6,7 @@
 #include "desktop/instrument/demo_physical.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/instrument/inst_system.h"
 #include "desktop/instrument/startup_fe.h"
 #include "desktop/instrument/status_poller.h"
 #include "linklib/comdtlnk.h"
@@ -139,13 +140,7 @@ void CInstInit6573::StartLink() {
     m_pPhysical = std::move(tcp);
     m_eState = eWaitConnect;
     m_Timer.Start(kConnectNoteMs);
-    const std::string model = m_pConfig->ReadSetting("Model", "6573");
-    const std::string serial = m_pConfig->ReadSetting("Serial", "000");
-    const std::string address = m_pConfig->ReadSetting("TCPAddr", "0.0.0.0");
-    CStr local;
-    m_pConfig->Profile().ReadStringIn(CProfileFile::kPrivate, CStr::FromUtf8("PCIP"), local, 512,
-                                      CStr::FromUtf8("0.0.0.0"));
-    layer->SetInstAddr(model, serial, address, g_iLinkPort, local.ToUtf8());
+    CInstrumentSystemBase::ConfigureTcpLink(*m_pConfig, *layer, "6573", g_iLinkPort);
     layer->Discover();
 }
 

@@ -10,6 +10,7 @@
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/instrument/physical_tcp.h"
 #include "linklib/tmtimer.h"
 
 namespace {
@@ -105,6 +106,7 @@ CInstrumentSystemBase::~CInstrumentSystemBase() {
     }
     // The controllers and the log hold the configuration by address: they go before it.
     ReleaseControllers();
+    m_pScriptLog.reset();
     m_pLog.reset();
     if (m_pConfig) {
         CInitStartupType::UnmapConfig(m_pConfig.get());
@@ -144,6 +146,32 @@ void CInstrumentSystemBase::ReleaseControllers() {
         held.reset();
     }
     m_Controllers.clear();
+}
+
+void CInstrumentSystemBase::ConfigureTcpLink(CInstConfigBase& config, CCommPhysicalTCP& layer,
+                                             const std::string& defaultModel, int port) {
+    const std::string model = config.ReadSetting("Model", defaultModel);
+    const std::string serial = config.ReadSetting("Serial", "000", true);
+    const std::string address = config.ReadSetting("TCPAddr", "0.0.0.0", true);
+    config.WriteSetting("Model", model);
+    config.WriteSetting("Serial", serial);
+    config.WriteSetting("TCPAddr", address);
+    CStr local;
+    const CStr key = CStr::FromUtf8("PCIP");
+    config.Profile().ReadStringIn(CProfileFile::kPrivate, key, local, 512,
+                                  CStr::FromUtf8("0.0.0.0"));
+    config.Profile().WriteStringIn(CProfileFile::kPrivate, key, local);
+    layer.SetInstAddr(model, serial, address, port, local.ToUtf8());
+}
+
+CScrLogMonitor* CInstrumentSystemBase::CreateScriptLogMonitor(CScrCommTransport* channel,
+                                                              CScrLogMonitor::EntryHandler handler,
+                                                              uint16_t subsetId) {
+    m_pScriptLog.reset();
+    if (!m_pConfig) return nullptr;
+    m_pScriptLog = std::make_unique<CScrLogMonitor>(
+        channel, subsetId, m_pConfig->GetSettingsFileSpec(), GetName(), m_pLog, std::move(handler));
+    return m_pScriptLog.get();
 }
 
 std::string CInstrumentSystemBase::GetName() const {
@@ -188,11 +216,96 @@ void CInstrumentSystemBase::OpenLogWindow() {
     if (LogWindowSlot() && m_pLog) LogWindowSlot()(*this);
 }
 
+namespace {
+std::map<int32_t, CInstrumentSystemBase::ServiceCommand>& ServiceCommands() {
+    static std::map<int32_t, CInstrumentSystemBase::ServiceCommand> commands;
+    return commands;
+}
+CInstrumentSystemBase::WindowControllerMaker& WindowMakerSlot() {
+    static CInstrumentSystemBase::WindowControllerMaker maker;
+    return maker;
+}
+constexpr int32_t kServiceOffsets[] = {
+    CInstrumentSystemBase::kCmdServiceEdit,       CInstrumentSystemBase::kCmdServiceReport,
+    CInstrumentSystemBase::kCmdServiceExport,     CInstrumentSystemBase::kCmdServiceList,
+    CInstrumentSystemBase::kCmdDiagnosticReports, CInstrumentSystemBase::kCmdEditSchedule,
+    CInstrumentSystemBase::kCmdProblemDiagnostic};
+bool IsServiceFileCommand(int32_t offset) {
+    return offset >= CInstrumentSystemBase::kCmdServiceEdit &&
+           offset <= CInstrumentSystemBase::kCmdServiceList;
+}
+}  // namespace
+
+void CInstrumentSystemBase::SetServiceCommand(int32_t offset, ServiceCommand command) {
+    if (command)
+        ServiceCommands()[offset] = std::move(command);
+    else
+        ServiceCommands().erase(offset);
+}
+
+void CInstrumentSystemBase::RegisterServiceMenu() {
+    IInstrumentHost* host = GetInstrumentHost();
+    if (m_fServiceMenuBound || !host || !m_pConfig) return;
+    const int32_t base = m_pConfig->GetMenuIdBase();
+    for (int32_t offset : kServiceOffsets) {
+        host->BindCommand(base + offset, [this, offset]() {
+            auto it = ServiceCommands().find(offset);
+            if (it != ServiceCommands().end() && it->second && m_pConfig)
+                it->second(*this, m_pConfig->GetInstrumentKind());
+        });
+        if (IsServiceFileCommand(offset)) {
+            const int32_t command = base + offset;
+            host->BindUpdate(
+                command, [this, command](SInstMenuState& state) { UpdateMenu(command, state); });
+        }
+    }
+    m_iServiceBase = base;
+    m_fServiceMenuBound = true;
+}
+
+void CInstrumentSystemBase::UnregisterServiceMenu() {
+    if (!m_fServiceMenuBound) return;
+    if (IInstrumentHost* host = GetInstrumentHost())
+        for (int32_t offset : kServiceOffsets) host->UnbindCommand(m_iServiceBase + offset);
+    m_fServiceMenuBound = false;
+    m_iServiceBase = -1;
+}
+
+const std::array<CInstrumentSystemBase::SWindowDescriptor, 3>&
+CInstrumentSystemBase::WindowDescriptors() {
+    static const std::array<SWindowDescriptor, 3> descriptors = {{
+        {kCmdInstrumentWindow, true, "InstrumentWindow", 2569, 2013, 2570},
+        {kCmdStatusWindow, true, "StatusWindow", 2571, 2014, 2572},
+        {kCmdLogWindow, false, "LogWindow", 2230, 2010, 2265},
+    }};
+    return descriptors;
+}
+
+void CInstrumentSystemBase::SetWindowControllerMaker(WindowControllerMaker maker) {
+    WindowMakerSlot() = std::move(maker);
+}
+
+int CInstrumentSystemBase::CreateWindowControllers(const std::shared_ptr<void>& instrumentViews,
+                                                   const std::shared_ptr<void>& statusViews) {
+    if (!WindowMakerSlot()) return 0;
+    int made = 0;
+    const std::shared_ptr<void> views[] = {instrumentViews, statusViews, nullptr};
+    for (size_t i = 0; i < WindowDescriptors().size(); ++i) {
+        std::shared_ptr<void> controller =
+            WindowMakerSlot()(*this, WindowDescriptors()[i], views[i]);
+        if (!controller) continue;
+        AddController(std::move(controller));
+        ++made;
+    }
+    return made;
+}
+
 void CInstrumentSystemBase::RemoveMenu(int position) {
     IInstrumentHost* host = GetInstrumentHost();
     if (!host) {
         return;
     }
+    UnregisterServiceMenu();
     if (m_iMenuBase >= 0) {
         for (int32_t offset : {kCmdManualControl, kCmdRestoreCalibration, kCmdSaveCalibration,
                                kCmdConfigure, kCmdLogWindow}) {
@@ -215,6 +328,8 @@ void CInstrumentSystemBase::UpdateMenu(int32_t command, SInstMenuState& state) {
         state.checked = !busy && m_pConfig->GetManualControl();
     } else if (offset == kCmdRestoreCalibration || offset == kCmdSaveCalibration) {
         state.enabled = !m_pConfig->IsBusy() && (!host || host->HasFullUserRights());
+    } else if (m_fServiceMenuBound && IsServiceFileCommand(offset)) {
+        state.enabled = host && host->IsServiceMode() && host->HasFullUserRights();
     }
 }
 

@@ -15,8 +15,10 @@
 
 #include "desktop/core/str.h"
 #include "desktop/instrument/inst_config.h"
+#include "desktop/instrument/scr_log_monitor.h"
 #include "linklib/tm1shot.h"
 
+class CCommPhysicalTCP;
 class CInstLog;
 class CProfileFile;
 class CInstrumentSystemBase;
@@ -99,6 +101,13 @@ public:
     static constexpr int32_t kCmdStatusWindow = 2;
     static constexpr int32_t kCmdConfigure = 3;
     static constexpr int32_t kCmdLogWindow = 4;
+    static constexpr int32_t kCmdServiceEdit = 6;
+    static constexpr int32_t kCmdServiceReport = 8;
+    static constexpr int32_t kCmdServiceExport = 9;
+    static constexpr int32_t kCmdServiceList = 10;
+    static constexpr int32_t kCmdDiagnosticReports = 19;
+    static constexpr int32_t kCmdEditSchedule = 20;
+    static constexpr int32_t kCmdProblemDiagnostic = 21;
     static constexpr int32_t kCmdRestoreCalibration = 90;
     static constexpr int32_t kCmdSaveCalibration = 91;
     static constexpr int kBusyGateOption = 8;
@@ -125,6 +134,13 @@ public:
 
     // Keeps the configuration, makes its log and idle notifier and enters it in the map of kinds.
     void SetConfig(std::shared_ptr<CInstConfigBase> config, int kind);
+    // The TCP link's addressing from the instrument's section ("Model", empty or missing: the
+    // given model; "Serial", missing: "000"; "TCPAddr", missing: "0.0.0.0"; an empty serial or
+    // address stays empty) and "PCIP" of section "private" (missing: "0.0.0.0"). Each value is
+    // written back, so that the settings file shows what the link uses. The analyzer's
+    // initialisation object owns the configuration while it connects, hence static.
+    static void ConfigureTcpLink(CInstConfigBase& config, CCommPhysicalTCP& layer,
+                                 const std::string& defaultModel, int port);
     void EnableBusyGate() { m_fBusyGate = true; }
     bool IsBusyGateOn() const { return m_fBusyGate; }
     // The controllers live in the control library above this one: the system owns them (in
@@ -132,6 +148,15 @@ public:
     void AddController(std::shared_ptr<void> controller);
     void ReleaseControllers();
     size_t ControllerCount() const { return m_Controllers.size(); }
+
+    // The script log monitor on the instrument's script channel, with the instrument's log and
+    // its record in the instrument's settings file under `subsetId`; replaces any monitor made
+    // before. The caller starts it once the instrument is set up. Null without a configuration.
+    static constexpr uint16_t kScriptLogSubset = 1540;
+    CScrLogMonitor* CreateScriptLogMonitor(CScrCommTransport* channel,
+                                           CScrLogMonitor::EntryHandler handler,
+                                           uint16_t subsetId = kScriptLogSubset);
+    CScrLogMonitor* GetScriptLogMonitor() const { return m_pScriptLog.get(); }
 
     std::shared_ptr<CInstLog> GetLog() const { return m_pLog; }
     std::shared_ptr<CInstConfigBase> GetConfig() const { return m_pConfig; }
@@ -149,6 +174,39 @@ public:
     using LogWindowOpener = std::function<void(CInstrumentSystemBase&)>;
     static void SetLogWindowOpener(LogWindowOpener opener);
     void OpenLogWindow();
+
+    // The service commands of the instrument's menu (offsets 6, 8, 9, 10: the service-test files;
+    // 19 the diagnostic reports, 20 the diagnostic schedule, 21 the problem diagnostic). They
+    // live in the service-test library, which registers them; each gets the system and the
+    // configuration's instrument kind. An offset without a command does nothing.
+    using ServiceCommand = std::function<void(CInstrumentSystemBase&, int instrumentKind)>;
+    static void SetServiceCommand(int32_t offset, ServiceCommand command);
+    // Binds the service commands (once; after the first service-test controller was made).
+    void RegisterServiceMenu();
+    void UnregisterServiceMenu();
+    bool IsServiceMenuBound() const { return m_fServiceMenuBound; }
+
+    // The three standard windows: "InstrumentWindow" (offset 1) and "StatusWindow" (2), open at
+    // first, and "LogWindow" (4), whose one view the instrument's log makes.
+    struct SWindowDescriptor {
+        int32_t offset;
+        bool initiallyOpen;
+        const char* windowName;
+        unsigned caption;
+        unsigned icon;
+        unsigned minimizedCaption;
+    };
+    static const std::array<SWindowDescriptor, 3>& WindowDescriptors();
+    // Makes a simple controller for one window from its descriptor and view factory (opaque
+    // here: the control library that makes the controllers knows its type). The control library
+    // registers it; without one no window controller is made.
+    using WindowControllerMaker = std::function<std::shared_ptr<void>(
+        CInstrumentSystemBase&, const SWindowDescriptor&, const std::shared_ptr<void>& views)>;
+    static void SetWindowControllerMaker(WindowControllerMaker maker);
+    // The derived system passes the view factories of the instrument and status windows; the log
+    // window's comes with the maker. Answers the number of controllers made.
+    int CreateWindowControllers(const std::shared_ptr<void>& instrumentViews,
+                                const std::shared_ptr<void>& statusViews);
     void OnSaveCalibration();
     void OnRestoreCalibration();
     // The instrument's information file: UTF-16 with a byte-order mark, CR LF lines. False (and
@@ -162,6 +220,7 @@ public:
 private:
     std::shared_ptr<CInstrumentComBase> m_pLink;
     std::shared_ptr<CInstLog> m_pLog;
+    std::unique_ptr<CScrLogMonitor> m_pScriptLog;
     std::vector<std::shared_ptr<void>> m_Controllers;
     bool m_fBusyGate = false;
     CTimeOneShot m_ScheduleTimer;
@@ -169,6 +228,8 @@ private:
     std::unique_ptr<CConfigIdleNotifier> m_pIdleNotifier;
     std::shared_ptr<CInstConfigBase> m_pConfig;
     int32_t m_iMenuBase = -1;  // the commands bound by AddMenu; -1: none
+    bool m_fServiceMenuBound = false;
+    int32_t m_iServiceBase = -1;  // the base the service commands were bound with
 };
 
 // The start-up of one kind of instrument (0 analyzers, 1 vacuum prep units): six slots of running

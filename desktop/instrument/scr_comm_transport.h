@@ -37,9 +37,8 @@ public:
     virtual void OnScriptDone() = 0;
 };
 
-// The observers live in a namespace of their own for now: the control library still has a
-// stand-in class of the same name, and two classes of one name in one program would share their
-// virtual tables at link time. The using-declarations below keep the plain names.
+// The observers live in a namespace of their own (code elsewhere names them by it); the
+// using-declarations below give the plain names.
 namespace NScrChannel {
 
 // A receiver of the script status. Every notification is empty by default.
@@ -191,6 +190,11 @@ public:
     void RemoveStateObserver(CScrStateNotify* observer);
     void AddDataObserver(CScrDataNotify* observer);
     void RemoveDataObserver(CScrDataNotify* observer);
+    // Whether a log request of this observer is still waiting for its reply (a reset of the
+    // channel forgets the requests of the old connection).
+    bool IsLogRequester(const CScrDataNotify* observer) const {
+        return observer && m_pLogRequester == observer;
+    }
 
     void ResetChannel() override;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -511,6 +512,84 @@ void CInstInitStartup::OnLongQuery(const unsigned char* block) {
         CheckedAndMatching(q.initState);
     else
         ImageDiffers();
+}
+
+CInstInitStartup::SBoardRecord CInstInitStartup::ParseBoardRecord(const unsigned char* r,
+                                                                  bool slot) {
+    SBoardRecord b;
+    b.slot = slot;
+    b.version = r[0];
+    b.date = Text(r + 1, 6);
+    b.part = Text(r + 7, 15);
+    b.revision = Text(r + 22, 2);
+    if (slot) {
+        b.baseAddress = static_cast<uint32_t>(r[24]) | static_cast<uint32_t>(r[25]) << 8 |
+                        static_cast<uint32_t>(r[26]) << 16 | static_cast<uint32_t>(r[27]) << 24;
+        b.blockSize = r[28];
+        b.appInfo = Text(r + 29, 99);
+    } else {
+        b.model = Text(r + 24, 4);
+        b.serial = Text(r + 28, 4);
+        b.appInfo = Text(r + 32, 96);
+    }
+    return b;
+}
+
+CInstInitStartup::SBoardRecord CInstInitStartup::GetBoardRecord(int index) const {
+    if (index <= 0 || index > kSlotCount) return ParseBoardRecord(m_Backplane.data(), false);
+    return ParseBoardRecord(m_Slots.data() + static_cast<size_t>(index - 1) * kBoardRecordSize,
+                            true);
+}
+
+std::string CInstInitStartup::FormatBoardInventory(const unsigned char* backplane,
+                                                   const unsigned char* slotRecords, bool verbose) {
+    std::string out;
+    char number[32];
+    if (verbose) {
+        const SBoardRecord b = ParseBoardRecord(backplane, false);
+        out += "\nBackplane\n";
+        out += "   Version:  " + std::to_string(b.version) + "\n";
+        out += "   Date:     " + b.date + "\n";
+        out += "   Part #:   " + b.part + "\n";
+        out += "   Revision: " + b.revision + "\n";
+        out += "   Model #:  " + b.model + "\n";
+        out += "   Serial #: " + b.serial + "\n";
+        out += "   App info: " + b.appInfo + "\n";
+        for (int n = 1; n <= kSlotCount; ++n) {
+            const SBoardRecord s =
+                ParseBoardRecord(slotRecords + static_cast<size_t>(n - 1) * kBoardRecordSize, true);
+            out += "\nSlot " + std::to_string(n) + "\n";
+            out += "   Version:    " + std::to_string(s.version) + "\n";
+            out += "   Date:       " + s.date + "\n";
+            out += "   Part #:     " + s.part + "\n";
+            out += "   Revision:   " + s.revision + "\n";
+            std::snprintf(number, sizeof number, "0x%08lX",
+                          static_cast<unsigned long>(s.baseAddress));
+            out += std::string("   Base Addr:  ") + number + "\n";
+            std::snprintf(number, sizeof number, "0x%02X", static_cast<unsigned>(s.blockSize));
+            out += std::string("   Block Size: ") + number + "\n";
+            out += "   App info:   " + s.appInfo + "\n";
+        }
+        return out;
+    }
+    // A text field with a control character before its end is written empty.
+    const auto quoted = [](const unsigned char* p, size_t width) {
+        std::string text;
+        for (size_t i = 0; i < width && p[i] != 0; ++i) {
+            if (p[i] < 0x20 || p[i] == 0x7F) return std::string();
+            text += static_cast<char>(p[i]);
+        }
+        return text;
+    };
+    const auto line = [&](const std::string& name, const unsigned char* r) {
+        out += "\"" + name + "\",\"PN\",\"" + quoted(r + 7, 15) + "\",\"REV\",\"" +
+               quoted(r + 22, 2) + "\",\"DateCode\",\"" + quoted(r + 1, 6) + "\"\n";
+    };
+    line("Backplane", backplane);
+    for (int n = 1; n <= kSlotCount; ++n)
+        line("Slot" + std::to_string(n),
+             slotRecords + static_cast<size_t>(n - 1) * kBoardRecordSize);
+    return out;
 }
 
 void CInstInitStartup::OnInventory(const unsigned char* block) {

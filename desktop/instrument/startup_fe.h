@@ -219,6 +219,27 @@ public:
     bool ApplyIPData(const std::array<int, 4>& address, const std::array<int, 4>& mask);
     bool Downloaded() const { return m_fDownloaded; }
 
+    // The controller's board inventory: the backplane (index 0) and 15 slots, 128 bytes each.
+    struct SBoardRecord {
+        bool slot = false;
+        unsigned version = 0;
+        std::string date, part, revision, appInfo;
+        std::string model, serial;  // the backplane's
+        uint32_t baseAddress = 0;   // a slot's
+        uint8_t blockSize = 0;      // a slot's
+    };
+    static constexpr int kSlotCount = 15;
+    static constexpr size_t kBoardRecordSize = 128;
+    static SBoardRecord ParseBoardRecord(const unsigned char* record, bool slot);
+    SBoardRecord GetBoardRecord(int index) const;
+    // The inventory as text: verbose, one labelled line per field; otherwise one line per record
+    // of quoted items (name, "PN", part number, "REV", revision, "DateCode", date code).
+    static std::string FormatBoardInventory(const unsigned char* backplane,
+                                            const unsigned char* slotRecords, bool verbose);
+    std::string WriteBoardInventory(bool verbose) const {
+        return FormatBoardInventory(m_Backplane.data(), m_Slots.data(), verbose);
+    }
+
 protected:
     void OnLongQuery(const unsigned char* block) override;
     void OnQueryReply(const unsigned char* block) override;

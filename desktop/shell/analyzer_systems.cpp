@@ -11,6 +11,7 @@
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/instrument/inst_config_6573.h"
+#include "desktop/instrument/scr_log_monitor.h"
 #include "desktop/instrument/tcp_term.h"
 #include "desktop/shell/account_info.h"
 #include "desktop/shell/main_frame.h"
@@ -246,6 +247,12 @@ C6573InstrumentSystem::C6573InstrumentSystem(CInstInit6573& init,
         m_Analysis.push_back(controller.get());
         AddController(std::move(controller));
     }
+    // The analyzer's own log entries (script messages, instrument log lines) are fetched from the
+    // script channel for as long as the system exists.
+    if (CScrLogMonitor* monitor =
+            CreateScriptLogMonitor(inst->GetScriptChannel(), MakeAnalyzerLogEntryHandler())) {
+        monitor->Start();
+    }
 }
 
 C6573InstrumentSystem::~C6573InstrumentSystem() {
@@ -380,6 +387,9 @@ void CAnalyzerStartup::OnStarted(CInstInit6573& init) {
         note(QStringLiteral("analyzer %1 up: %2")
                  .arg(init.GetIndex())
                  .arg(QString::fromStdString(init.Config().GetName())));
+        if (system->GetScriptLogMonitor()) {
+            note(QStringLiteral("analyzer %1 script log followed").arg(init.GetIndex()));
+        }
     }
     CInitStartupType::Get(0).AddSystem(init.GetIndex() - 1, std::move(system),
                                        CInitStartupAnalyzer::kMenuValue);

@@ -4,6 +4,9 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
 #include "desktop/instrument/dialogs/inst_dialogs.h"
+#include "desktop/instrument/dialogs/log_window.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/shell/account_info.h"
@@ -54,7 +58,36 @@ public:
         return SafeAnswer(kind);
     }
 };
+
+// The program's sink once the main window is there: the log window opens in the main window's
+// area. Without dialogs the messages still go to the standard error with their safe answers.
+class CFrameLogSink : public CLogWindowSink {
+public:
+    explicit CFrameLogSink(bool dialogs) : m_dialogs(dialogs) {}
+    int32_t ShowMessage(const CStr& text, int32_t kind, void* parent, bool noteLayout) override {
+        if (!m_dialogs) {
+            return m_console.ShowMessage(text, kind, parent, noteLayout);
+        }
+        return CLogWindowSink::ShowMessage(text, kind, parent, noteLayout);
+    }
+
+private:
+    bool m_dialogs;
+    CConsoleMessageSink m_console;
+};
 }  // namespace
+
+std::shared_ptr<CLogWindowSink> MakeFrameMessageSink(CMainFrameBase& frame, bool dialogs) {
+    auto sink = std::make_shared<CFrameLogSink>(dialogs);
+    QPointer<CMainFrameBase> main(&frame);
+    sink->SetMainWindow([main]() -> QWidget* { return main.data(); });
+    sink->SetWindowPlacer([main](QWidget* window) {
+        if (main) {
+            main->Client()->addSubWindow(window);
+        }
+    });
+    return sink;
+}
 
 void SetDefaultSampleFactory(DefaultDocumentFactory factory) {
     DefaultSampleFactory() = std::move(factory);
@@ -205,6 +238,9 @@ bool CBaseApp::InitInstance() {
     }
     m_frame->setWindowTitle(m_title);
     m_frame->m_settingsFile = m_defaults->GetSettingsFilePath();
+    // From here on messages and the log window belong to the main window.
+    m_plainSink = GetMessageSink();
+    SetMessageSink(MakeFrameMessageSink(*m_frame, m_options.dialogs));
     // 17: the debug state list on command 1262.
     DebugShowState::Create();
     m_frame->MenuEvents().Subscribe(
@@ -420,6 +456,11 @@ int CBaseApp::ExitInstance() {
     m_timers.clear();
     DebugShowState::Release();
     m_files.reset();
+    if (m_plainSink) {
+        // The log window and the notes go with the main window: the plain sink takes over.
+        SetMessageSink(m_plainSink);
+        m_plainSink.reset();
+    }
     m_frame.reset();
     m_defaults.reset();
     if (m_instance) {
@@ -529,7 +570,10 @@ void C6573App::SetupModel() {
 }
 
 std::unique_ptr<CMainFrameBase> C6573App::CreateMainFrame() {
-    return std::make_unique<CMainFrameBase>(201, nullptr);
+    auto frame = std::make_unique<CMainFrameBase>(201, nullptr);
+    CMainFrameBase* raw = frame.get();
+    frame->SetNewMethodWizard([raw]() { RunNewMethodWizard(*raw); });
+    return frame;
 }
 
 void CBaseApp::SyncUiAccessSettings() {
@@ -553,6 +597,8 @@ void C6573App::SetupFrame(CMainFrameBase& frame) {
     frame.m_productPage = CStr(u"https://www.quorvane.example/6573");
     frame.AddExporter(2, 5570);
     frame.SetFamilyStateBits(300, 7);
+    frame.proposeNewSampleFile = &ProposeNewSampleFile;
+    frame.prepareOpenedSample = &PrepareOpenedSample;
     if (!CAccountInfo::Instance().HasFullUserRights()) {
         // Never on this system (the account flag stays clear): only the sample.
         frame.RegisterFileType(300, 300, CStr(u"*.SMP"), true, true);

@@ -21,6 +21,8 @@ class CAnalyzerStartup;
 class CUiTicker;
 class CShellReportServices;
 class QSocketNotifier;
+class CLogWindowSink;
+class CMessageSink;
 
 // Where the program keeps its settings file, log, "Log" folder and data folders. On this system
 // the program's own folder is not writable: the home stands in for it.
@@ -58,6 +60,11 @@ private:
 using DefaultDocumentFactory =
     std::function<CCoordSubset*(CFileManager&, const CFileSpec&, int32_t accessMode)>;
 void SetDefaultSampleFactory(DefaultDocumentFactory factory);
+
+// The message sink of the running program: the log window sink over the main window (its log
+// window an MDI child of the frame). Without dialogs messages go to the standard error and
+// questions take their safe answers.
+std::shared_ptr<CLogWindowSink> MakeFrameMessageSink(CMainFrameBase& frame, bool dialogs);
 
 class CBaseApp : public CFileSubsystemHost, public CDefaultsHost {
 public:
@@ -132,6 +139,8 @@ private:
     void WatchEndSignals();
 
     std::unique_ptr<CSingleInstance> m_instance;
+    // The sink before the main window; back in place before the main window goes.
+    std::shared_ptr<CMessageSink> m_plainSink;
     std::unique_ptr<CDefaults> m_defaults;
     std::unique_ptr<CMainFrameBase> m_frame;
     std::unique_ptr<CFileSubsystem> m_files;

@@ -12,12 +12,15 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <memory>
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
 #include "desktop/core/subset_options.h"
+#include "desktop/instrument/dialogs/file_list_report.h"
 #include "desktop/records/attr_cache.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
@@ -29,6 +32,7 @@
 #include "desktop/shell/file_selector.h"
 #include "desktop/shell/new_sample_type_choice.h"
 #include "desktop/shell/option_keys.h"
+#include "desktop/shell/selector_settings.h"
 #include "desktop/shell/shell_document.h"
 #include "desktop/shell/user_menu.h"
 #include "desktop/ui/ui_env.h"
@@ -40,38 +44,48 @@ QString Ext(const CStr& pattern) {
     return dot < 0 ? QString() : p.mid(dot + 1).toUpper();
 }
 
-// The MDI client: the background picture stretched over the area (a dark fill without one) and
-// the emblem faintly in the middle, drawn off-screen and copied in one go.
-class CMdiClient : public QMdiArea {
+// The client area's pictures: the background stretched over the area (a dark fill without one)
+// and the emblem faintly in the middle. The area is the one every window of the libraries opens
+// in, so it stays a plain MDI area: the picture is drawn off-screen at each new size and becomes
+// the area's background brush.
+class CClientBackground : public QObject {
 public:
-    explicit CMdiClient(QWidget* parent) : QMdiArea(parent) {
+    explicit CClientBackground(QMdiArea* area)
+        : QObject(area), m_area(area), m_viewport(area->viewport()) {
         const QString folder = GetProgramFolder().ToQString();
-        m_backgroundResult = LoadPicture(folder + QStringLiteral("/Bkgnd.png"), m_background);
-        m_emblemResult = LoadPicture(folder + QStringLiteral("/QvxCenterIcon.emf"), m_emblem);
+        LoadPicture(folder + QStringLiteral("/Bkgnd.png"), m_background);
+        LoadPicture(folder + QStringLiteral("/QvxCenterIcon.emf"), m_emblem);
+        m_viewport->installEventFilter(this);
+        Redraw();
     }
-    int BackgroundResult() const { return m_backgroundResult; }
-    int EmblemResult() const { return m_emblemResult; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override {
-        QMdiArea::paintEvent(event);
-        const QRect area = viewport()->rect();
-        QImage buffer(area.size(), QImage::Format_ARGB32_Premultiplied);
-        QPainter p(&buffer);
-        PaintClientBackground(p, area, m_background, m_emblem, palette().color(QPalette::Shadow));
-        p.end();
-        QPainter(viewport()).drawImage(0, 0, buffer);
-    }
-    void resizeEvent(QResizeEvent* event) override {
-        QMdiArea::resizeEvent(event);
-        viewport()->update();  // the picture is stretched to the new size
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Only the viewport's own resizing: while the area goes, the area is no longer asked.
+        if (event->type() == QEvent::Resize && watched == m_viewport) {
+            Redraw();
+        }
+        return false;
     }
 
 private:
+    void Redraw() {
+        const QRect area = m_viewport->rect();
+        if (area.isEmpty()) {
+            return;
+        }
+        QImage buffer(area.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&buffer);
+        PaintClientBackground(p, area, m_background, m_emblem,
+                              m_area->palette().color(QPalette::Shadow));
+        p.end();
+        m_area->setBackground(QBrush(buffer));
+    }
+
+    QMdiArea* m_area;
+    QWidget* m_viewport;
     QImage m_background;
     QImage m_emblem;
-    int m_backgroundResult = 1;
-    int m_emblemResult = 1;
 };
 }  // namespace
 
@@ -123,21 +137,34 @@ CStr FrameAttribute(const CStr& fullPath, uint16_t number) {
 CStr AbsolutePath(const CStr& path) {
     return CStr::FromQString(QFileInfo(path.ToQString()).absoluteFilePath());
 }
+
+bool FrameDocumentFile(const CStr& path) {
+    return g_attributeFrame != nullptr && g_attributeFrame->IsDocumentFile(path);
+}
+
+CStr StateName(int32_t state) {
+    return CStr::FromQString(GetStatusTitle(state));
+}
 }  // namespace
 
 CMainFrameBase::CMainFrameBase(uint16_t iconId, std::function<void()> newMethodWizard)
     : m_iconId(iconId), m_newMethodWizard(std::move(newMethodWizard)) {
-    m_client = new CMdiClient(this);
-    setCentralWidget(m_client);
+    // The libraries' frames (wizards, calibrations, editors) open in the one main window's area:
+    // it is this frame's client.
+    m_client = Area();
+    new CClientBackground(m_client);
     setWindowTitle(QStringLiteral("6573"));
     resize(1000, 700);
     g_attributeFrame = this;
     CFAttrCache::SetFrameAttributeSource(&FrameAttribute);
+    // The file list shows a state for the files of the kinds this window registers.
+    CFileListReport::SetDocumentRules({&FrameDocumentFile, &StateName});
 }
 
 CMainFrameBase::~CMainFrameBase() {
     if (g_attributeFrame == this) {
         CFAttrCache::SetFrameAttributeSource(nullptr);
+        CFileListReport::SetDocumentRules({});
         g_attributeFrame = nullptr;
     }
     // The windows go with the frame; they must not call back into a frame that is half gone.
@@ -179,6 +206,7 @@ QAction* CMainFrameBase::Action(int command) const {
 void CMainFrameBase::BuildMenus() {
     m_fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
     AddCommand(m_fileMenu, kCmdNew, QStringLiteral("&New..."));
+    AddCommand(m_fileMenu, kCmdNewMethod, QStringLiteral("New &Method..."));
     AddCommand(m_fileMenu, kCmdOpen, QStringLiteral("&Open..."));
     AddCommand(m_fileMenu, kCmdClose, QStringLiteral("&Close"));
     AddCommand(m_fileMenu, kCmdCloseAll, QStringLiteral("Close A&ll"));
@@ -582,6 +610,18 @@ void CMainFrameBase::SetFileTypePattern(uint16_t subsetId, const CStr& pattern) 
     m_fileTypes[subsetId] = SFileType{false, false, pattern};
 }
 
+bool CMainFrameBase::IsDocumentFile(const CStr& path) const {
+    const QString name = QFileInfo(path.ToQString()).fileName();
+    for (const auto& [id, type] : m_fileTypes) {
+        (void)id;
+        // The patterns are the file dialogs' ("*.SMP"); names match them whatever their case.
+        if (!type.pattern.IsEmpty() && QDir::match(type.pattern.ToQString(), name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CMainFrameBase::IsSampleNamedFile(const CStr& path) const {
     const QString ext = QFileInfo(path.ToQString()).suffix().toUpper();
     for (const auto& [id, type] : m_fileTypes) {
@@ -699,8 +739,8 @@ CDocumentWindow* CMainFrameBase::OpenDocumentWindow(std::unique_ptr<CShellDocume
 CShellDocument* CMainFrameBase::CreateNewDocument(uint16_t subsetId, const CStr& path) {
     std::unique_ptr<CCoordSubset> record(CreateSubsetDocument(subsetId, CFileSpec(path), 4, true));
     if (!record || !record->IsOpen()) {
-        CLogMessage().ShowWarning(CStr::FromUtf8("The document could not be created: ") +
-                                  CStr::FromQString(QFileInfo(path.ToQString()).baseName()));
+        CLogMessage().ShowWarning(
+            CStr::FromQString(UiFormat(1397, {QFileInfo(path.ToQString()).completeBaseName()})));
         return nullptr;
     }
     auto doc = std::make_unique<CRecordDocument>(std::move(record));
@@ -805,11 +845,47 @@ void CMainFrameBase::OnOpen() {
     CFileSubsystem* files = GetFileSubsystem();
     CFileSelectorInfo* samples =
         files && files->HasDirectoryInfo(1) ? &files->GetDirectoryInfo(1) : nullptr;
-    OpenFiles(RunKindSelector(settings, QString(), nullptr, samples));
+    // Where the user last opened sample files, the sample model proposes a new sample's name.
+    QString proposed;
+    if (samples && proposeNewSampleFile &&
+        QDir::match(QStringLiteral("*.SMP"), samples->m_spec.GetFileName().ToQString())) {
+        proposed = proposeNewSampleFile(samples->GetBrowseLocation().ToQString());
+    }
+    OpenFiles(RunKindSelector(settings, proposed, nullptr, samples), proposed);
 }
 
-bool CMainFrameBase::OpenFiles(const QStringList& files) {
+void CMainFrameBase::OpenWhenReleased(const CStr& path, bool asNewRecord) {
+    // Opening the file for writing while its maker still holds it would be refused: the window
+    // opens once no record of the program holds the file any more.
+    const CStr full = AbsolutePath(path);
+    auto* timer = new QTimer(this);
+    timer->setInterval(kReleasePollMs);
+    auto waited = std::make_shared<int>(0);
+    connect(timer, &QTimer::timeout, this, [this, timer, full, asNewRecord, waited]() {
+        CFileManager* manager = GetProgramFileManager();
+        const bool held = manager && manager->FindBySpec(CFileSpec(full)) != nullptr;
+        if (held && ++*waited * kReleasePollMs < kReleaseWaitMs) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        // Still held after the wait: the open below says it could not open the file.
+        if (!OpenFiles({full.ToQString()})) {
+            return;
+        }
+        if (CDocumentWindow* window = FindOpenContainer(full); window && asNewRecord) {
+            window->Document()->SetNewRecord(true);
+            window->UpdateTitle();
+        }
+    });
+    timer->start();
+}
+
+bool CMainFrameBase::OpenFiles(const QStringList& files, const QString& proposedNew) {
     bool all = true;
+    const bool newFile =
+        files.size() == 1 && !proposedNew.isEmpty() &&
+        QFileInfo(files.front()).absoluteFilePath() == QFileInfo(proposedNew).absoluteFilePath();
     for (const QString& file : files) {
         const CStr path = CStr::FromQString(QFileInfo(file).absoluteFilePath());
         if (CDocumentWindow* open = FindOpenContainer(path)) {
@@ -820,12 +896,23 @@ bool CMainFrameBase::OpenFiles(const QStringList& files) {
             // Opening only reads: nothing is written to the file until the user saves it.
             std::unique_ptr<CCoordSubset> record(OpenSubsetDocument(CFileSpec(path), 4, true));
             if (!record || !record->IsOpen()) {
-                CLogMessage().ShowWarning(CStr::FromUtf8("The file could not be opened: ") +
-                                          CFileSpec(path).GetCompactPath(54));
+                CLogMessage().ShowWarning(CStr::FromQString(
+                    UiFormat(2719, {CFileSpec(path).GetCompactPath(54).ToQString()})));
                 all = false;
                 continue;
             }
-            OpenDocumentWindow(std::make_unique<CRecordDocument>(std::move(record)));
+            auto document = std::make_unique<CRecordDocument>(std::move(record));
+            // A file of another type than the sample that was never used is marked used; like
+            // every change on opening, it waits for the user's save.
+            const bool marked =
+                QFileInfo(file).suffix().compare(QStringLiteral("SMP"), Qt::CaseInsensitive) != 0 &&
+                document->MarkStateUsed();
+            CDocumentWindow* window = OpenDocumentWindow(std::move(document));
+            if (window && marked) {
+                window->Document()->SetModified(true);
+                window->UpdateTitle();
+            }
+            PrepareOpenedDocument(window, false);
         } else {
             bool chosen = false;
             const uint16_t id = ChooseFileType(path, false, chosen);
@@ -833,10 +920,26 @@ bool CMainFrameBase::OpenFiles(const QStringList& files) {
                 all = false;
                 continue;
             }
-            all = CreateNewDocument(id, path) != nullptr && all;
+            CShellDocument* created = CreateNewDocument(id, path);
+            if (created != nullptr) {
+                PrepareOpenedDocument(FindOpenContainer(path), newFile);
+            }
+            all = created != nullptr && all;
         }
     }
     return all;
+}
+
+void CMainFrameBase::PrepareOpenedDocument(CDocumentWindow* window, bool fresh) {
+    if (window == nullptr || !prepareOpenedSample) {
+        return;
+    }
+    // What the sample does on opening changes it in memory only: the file is written when the
+    // user saves it.
+    if (prepareOpenedSample(*window->Document(), fresh)) {
+        window->Document()->SetModified(true);
+        window->UpdateTitle();
+    }
 }
 
 CDocumentWindow* CMainFrameBase::FindOpenContainer(const CStr& path) const {
@@ -926,7 +1029,7 @@ void CMainFrameBase::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    QMainWindow::closeEvent(event);
+    CMdiMainWindow::closeEvent(event);
 }
 
 void CMainFrameBase::RestorePlacement(const CStr& settingsFile) {

@@ -16,6 +16,7 @@
 #include "desktop/shell/selector_settings.h"
 #include "desktop/shell/window_placement.h"
 #include "desktop/ui/event_server.h"
+#include "platform/desktop/windows.h"
 
 class QMdiArea;
 class QMenu;
@@ -85,7 +86,7 @@ struct SFileType {
 
 struct CFileSelectorInfo;
 
-class CMainFrameBase : public QMainWindow {
+class CMainFrameBase : public CMdiMainWindow {
 public:
     CMainFrameBase(uint16_t iconId, std::function<void()> newMethodWizard);
     ~CMainFrameBase() override;
@@ -120,6 +121,8 @@ public:
     const std::map<uint16_t, std::map<CStr, uint16_t>>& CreatableKinds() const {
         return m_creatable;
     }
+    // Whether the file's name matches the pattern of a registered file type.
+    bool IsDocumentFile(const CStr& path) const;
     bool IsSampleNamedFile(const CStr& path) const;
     // The subset id of the kind to create for a file of the pattern's extension; 0 when none.
     virtual uint16_t ChooseFileType(const CStr& pattern, bool captioned, bool& chosen);
@@ -139,7 +142,21 @@ public:
     void RememberNewFileAttributes(const CStr& path, const CFAttrGroup& attributes);
     void ForgetNewFileAttributes(const CStr& path);
     CStr GetNewFileAttribute(const CStr& path, uint16_t number) const;
-    bool OpenFiles(const QStringList& files);
+    // Opens or creates each file. `proposedNew` is the new sample file Open proposed: when it
+    // is the one file chosen, the new sample takes the next sample ID.
+    bool OpenFiles(const QStringList& files, const QString& proposedNew = QString());
+    // The sample model's part of Open: a name for a new sample file in the folder (empty when
+    // there is none), and what an opened document does as a sample (`fresh`: the proposed new
+    // file); the latter answers whether it changed the document, which then waits for a save.
+    std::function<QString(const QString& folder)> proposeNewSampleFile;
+    std::function<bool(CShellDocument& document, bool fresh)> prepareOpenedSample;
+    // Opens the file in a window once no record of the program holds it (the new-method wizard
+    // keeps its method until its window goes); `asNewRecord` marks the document as not saved
+    // under a name of the user's choosing yet.
+    void OpenWhenReleased(const CStr& path, bool asNewRecord);
+    static constexpr int kReleasePollMs = 20;
+    static constexpr int kReleaseWaitMs = 30000;
+    void SetNewMethodWizard(std::function<void()> wizard) { m_newMethodWizard = std::move(wizard); }
     CDocumentWindow* FindOpenContainer(const CStr& path) const;
     CDocumentWindow* GetActiveContainer() const;
     const std::vector<CDocumentWindow*>& OpenContainers() const { return m_containers; }
@@ -242,6 +259,7 @@ private:
     QStringList RunFileSelector(const QString& title, const QStringList& filters, bool save,
                                 const QString& proposed = QString());
     void OnWindowItem(int command);
+    void PrepareOpenedDocument(CDocumentWindow* window, bool fresh);
     void Open(const QString& target, bool web);
     void ShowAbout();
     std::vector<QString> m_userMenu;

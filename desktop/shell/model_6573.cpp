@@ -3,6 +3,7 @@
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/conditions/analysis_cond_editor.h"
 #include "desktop/conditions/condition_groups.h"
+#include "desktop/conditions/method_wizard_window.h"
 #include "desktop/conditions/pressure_opt_editor.h"
 #include "desktop/conditions/pt_cond_editor.h"
 #include "desktop/control/frames/analysis_frame.h"
@@ -12,8 +13,10 @@
 #include "desktop/gas/gas_report.h"
 #include "desktop/gas/gas_startup.h"
 #include "desktop/instrument/dialogs/inst_dialogs.h"
+#include "desktop/records/file_subsystem.h"
 #include "desktop/report/imported_data_dialog.h"
 #include "desktop/report/report_dest_dialog.h"
+#include "desktop/report/report_gen.h"
 #include "desktop/report/report_item.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_options_editor.h"
@@ -22,9 +25,13 @@
 #include "desktop/sample/editors/sample_editors.h"
 #include "desktop/sample/editors/simple_sample_editor.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_id_control.h"
+#include "desktop/sample/sample_information.h"
+#include "desktop/shell/account_info.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/option_keys.h"
+#include "desktop/shell/shell_document.h"
 
 const std::vector<SModelFileType>& ModelFileTypes() {
     // Ascending subset id: Save As offers the types in this order.
@@ -45,6 +52,9 @@ void RegisterModelServices(const CStr& userData) {
     // the sample's parts, whose conditions part they replace.
     qvx::StartGasLibrary({userData, [](int n) { return IsOptionKeySet(n); }});
     RegisterSampleEditors();
+    // The report headers name the user the program runs for, as it is at each report.
+    ReportHeaderFiller::SetUserNameSource(
+        []() { return CStr::FromQString(CAccountInfo::Instance().GetUserDisplayName()); });
     RegisterAnalysisCondDocType();
     RegisterAnalysisCondSamplePart();
     // Stopping the gas library drops its report page factory: it comes back with each start.
@@ -89,7 +99,82 @@ void RegisterModelFileTypes(CMainFrameBase& frame) {
 }
 
 void ReleaseModelServices() {
+    ReportHeaderFiller::SetUserNameSource(nullptr);
     qvx::StopGasLibrary();
+}
+
+namespace {
+// The general default document: the default sample.
+CGasAdsSample* DefaultSample() {
+    CFileSubsystem* files = GetFileSubsystem();
+    auto* sample =
+        files ? dynamic_cast<CGasAdsSample*>(files->GetDefaultDocument(kSubsetSample)) : nullptr;
+    return sample && sample->IsOpen() ? sample : nullptr;
+}
+
+CStr Descriptions(CGasAdsSample& sample) {
+    auto* info = dynamic_cast<CGasAdsSmpInfo*>(sample.GetPart(kSubsetSampleInformation));
+    if (info == nullptr) {
+        return CStr();
+    }
+    return info->GetDescription(1) + CStr(u"\n") + info->GetDescription(2) + CStr(u"\n") +
+           info->GetDescription(3);
+}
+}  // namespace
+
+bool AdvanceDefaultSampleId() {
+    CGasAdsSample* sample = DefaultSample();
+    if (sample == nullptr) {
+        return false;
+    }
+    sample->MakeSampleId(true, CStr());
+    return true;
+}
+
+NewSampleIDControl* DefaultSampleIdGenerator() {
+    CGasAdsSample* sample = DefaultSample();
+    return sample ? dynamic_cast<NewSampleIDControl*>(sample->GetPart(kSubsetSampleIdControl))
+                  : nullptr;
+}
+
+QString ProposeNewSampleFile(const QString& folder) {
+    NewSampleIDControl* generator = DefaultSampleIdGenerator();
+    if (generator == nullptr) {
+        return QString();
+    }
+    const CFileSpec file =
+        generator->MakeNewSampleFileSpec(CStr::FromQString(folder), CStr(u"SMP"));
+    return file.IsEmpty() ? QString() : file.GetFullPath().ToQString();
+}
+
+bool PrepareOpenedSample(CShellDocument& document, bool fresh) {
+    auto* record = dynamic_cast<CRecordDocument*>(&document);
+    auto* sample = record ? dynamic_cast<CGasAdsSample*>(record->Record()) : nullptr;
+    if (sample == nullptr || !sample->IsOpen()) {
+        return false;
+    }
+    bool changed = false;
+    if (fresh && sample->GetSubsetId() == kSubsetSample && AdvanceDefaultSampleId()) {
+        sample->ResetToDefaultTemplate();
+        changed = true;
+    }
+    if (sample->GetSubsetId() != kSubsetMethod) {
+        // A method keeps its "$": each sample made from it gets its own ID.
+        const CStr before = Descriptions(*sample);
+        sample->ApplySampleId(CStr());
+        changed = changed || Descriptions(*sample).Compare(before) != 0;
+    }
+    return changed;
+}
+
+bool RunNewMethodWizard(CMainFrameBase& frame) {
+    return OpenNewMethodWizard(
+        [&frame](CGasAdsSample& method) {
+            // The wizard holds the method exclusively until its window goes.
+            frame.OpenWhenReleased(method.GetFileSpec().GetFullPath(), true);
+            return true;
+        },
+        []() { AdvanceDefaultSampleId(); });
 }
 
 struct CServiceModeFollower::SObserver : COptionKeyNotify {

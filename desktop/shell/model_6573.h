@@ -10,6 +10,8 @@
 #include "desktop/core/str.h"
 
 class CMainFrameBase;
+class CShellDocument;
+class QString;
 
 // A kind of document the program opens from a file: the family it belongs to, its subset id and
 // the pattern of its files. `document` says that the kind opens through the document registry
@@ -31,6 +33,24 @@ void RegisterModelServices(const CStr& userData);
 void RegisterModelFileTypes(CMainFrameBase& frame);
 // Drops what the libraries keep for the program's life (at exit, after the documents closed).
 void ReleaseModelServices();
+
+// The new-method command: the wizard over the program's folders; the method it makes opens in
+// the frame as a new record once the wizard has let go of it, and the default sample's ID
+// sequence moves on. False when the wizard did not open (it said why).
+bool RunNewMethodWizard(CMainFrameBase& frame);
+// Moves the ID sequence of the general default document (the default sample) on and keeps it in
+// its file; false when there is no default sample.
+bool AdvanceDefaultSampleId();
+// Open's proposal: a file for a new sample in the folder, named by the default sample's name
+// template; empty without a default sample or a free name.
+QString ProposeNewSampleFile(const QString& folder);
+// The generator of new samples' IDs: the default sample's; null without a default sample.
+class NewSampleIDControl;
+NewSampleIDControl* DefaultSampleIdGenerator();
+// What an opened sample does: the proposed new sample (`fresh`) takes the next ID of the default
+// sample and its template; every sample but a method has "$" in its descriptions replaced by an
+// ID. True when the document changed.
+bool PrepareOpenedSample(CShellDocument& document, bool fresh);
 
 // Keeps the control views' service mode in step with option flag 6, which the service prompt sets
 // and its timer clears.

@@ -4,18 +4,48 @@
 #include <QDir>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <vector>
 
+#include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
+#include "desktop/instrument/dialogs/file_list_report.h"
+#include "desktop/instrument/dialogs/inst_dialogs.h"
+#include "desktop/instrument/dialogs/inst_log_view.h"
+#include "desktop/report/report_dest.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_pdf.h"
 #include "desktop/sample/sample.h"
 #include "desktop/ui/ui_env.h"
+#include "platform/desktop/windows.h"
 
-CShellReportServices::CShellReportServices(CFileManager& manager) : m_reports(manager) {
+CShellReportServices::CShellReportServices(CFileManager& manager)
+    : m_manager(manager), m_reports(manager) {
     m_reports.show = &CShellReportServices::ShowAsPdf;
     m_reports.optionsOf = &CShellReportServices::SampleReportOptions;
     warn = [](const QString& text) { CLogMessage().ShowWarning(CStr::FromQString(text)); };
+    CInstLogView::SetReportDelivery(
+        [this](std::unique_ptr<CReportModel> model, const CReportDest& destination) {
+            Deliver(std::move(model), destination);
+        });
+}
+
+CShellReportServices::~CShellReportServices() {
+    CInstLogView::SetReportDelivery(nullptr);
+}
+
+void CShellReportServices::Deliver(std::unique_ptr<CReportModel> model,
+                                   const CReportDest& destination) {
+    if (!model) return;
+    const QString file = destination.GetFile().GetFullPath().ToQString();
+    const int kind = destination.kind == CReportDest::kFile      ? CReportBatchServices::kFile
+                     : destination.kind == CReportDest::kPrinter ? CReportBatchServices::kPrinter
+                                                                 : CReportBatchServices::kScreen;
+    const auto result = m_reports.Deliver(std::move(model), kind, file);
+    if (result == CReportBatchServices::kWriteFailed ||
+        result == CReportBatchServices::kUnknownFormat) {
+        if (warn) warn(UiFormat(2647, {file}));
+    }
 }
 
 FileExporter CShellReportServices::MakeExporter(int) {
@@ -36,10 +66,24 @@ void CShellReportServices::GenerateSampleReports(const QString& file,
 
 void CShellReportServices::ListFiles(const QString& title, const QStringList& files,
                                      const SReportDestination& destination) {
-    m_reports.ListFiles(title, files, destination.kind, destination.file);
+    // The instrument side's file list (time stamps, descriptions, document states), delivered
+    // like the analyzers' other reports.
+    CReportDest dest;
+    dest.kind = destination.kind == CReportBatchServices::kFile      ? CReportDest::kFile
+                : destination.kind == CReportBatchServices::kPrinter ? CReportDest::kPrinter
+                                                                     : CReportDest::kScreen;
+    dest.copies = static_cast<uint16_t>(destination.copies);
+    dest.SetFilePath(CStr::FromQString(destination.file));
+    std::vector<CStr> paths;
+    paths.reserve(static_cast<size_t>(files.size()));
+    for (const QString& f : files) paths.push_back(CStr::FromQString(f));
+    CFileListReport(CStr::FromQString(title), paths, dest, &m_manager);
 }
 
-void CShellReportServices::RunAuditTrail(const SReportDestination&) {}
+void CShellReportServices::RunAuditTrail(const SReportDestination&) {
+    // The dialog names its own destination (the screen, "audit-trail" in the program's folder).
+    RunAuditTrailCommand(CMdiMainWindow::Instance(), GetProgramFolder().ToUtf8());
+}
 
 const CReportOptionsBase* CShellReportServices::SampleReportOptions(CGasAdsSample& sample) {
     return dynamic_cast<const CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));

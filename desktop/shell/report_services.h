@@ -9,20 +9,29 @@
 #include "desktop/shell/batch_commands.h"
 
 class CGasAdsSample;
+class CReportDest;
 
 class CShellReportServices : public CBatchReportServices {
 public:
+    // Also the delivery of the reports the analyzers' dialogs make (the audit trail, the log
+    // reports), for the life of the object.
     explicit CShellReportServices(CFileManager& manager);
+    ~CShellReportServices() override;
+    CShellReportServices(const CShellReportServices&) = delete;
+    CShellReportServices& operator=(const CShellReportServices&) = delete;
 
     // No exporter of sample files exists yet: the export command leaves them alone.
     FileExporter MakeExporter(int textId) override;
     bool OpenReportFile(const QString& path) override;
     void GenerateSampleReports(const QString& file, const SReportDestination& destination,
                                bool single) override;
+    // The file list report of the files, through the same delivery as the analyzers' reports.
     void ListFiles(const QString& title, const QStringList& files,
                    const SReportDestination& destination) override;
-    // The report log is not kept by this program: nothing to show.
+    // The audit-trail dialog over the program's log, then its report to the chosen destination.
     void RunAuditTrail(const SReportDestination& destination) override;
+    // A finished report to its destination: the viewer, or the destination's file.
+    void Deliver(std::unique_ptr<CReportModel> model, const CReportDest& destination);
 
     // The report library's side (its viewer and the options of a sample can be replaced).
     CReportBatchServices& Reports() { return m_reports; }
@@ -35,5 +44,6 @@ public:
     static void ShowAsPdf(std::unique_ptr<CReportModel> model);
 
 private:
+    CFileManager& m_manager;
     CReportBatchServices m_reports;
 };

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QPointer>
+#include <algorithm>
 #include <set>
 
 #include "desktop/core/log.h"
@@ -18,6 +19,7 @@
 
 namespace {
 constexpr uint16_t kSampleId = 300;
+constexpr uint16_t kMethodSubsetId = 338;
 
 QString Ext(const QString& path) {
     const int dot = path.lastIndexOf('.');
@@ -125,6 +127,9 @@ int CMainFrameBase::SaveContainerAs(CDocumentWindow* window, bool reopen) {
         return kSaveAsNothing;
     }
     const CStr previous = document.GetFilePath();
+    // Whether the window showed a record never saved under a name of the user's choosing: the
+    // write below clears the document's own mark.
+    const bool shownAsNew = document.IsNewRecord();
     const CStr target = PromptSaveAsFile(document);
     if (target.IsEmpty()) {
         return kSaveAsNothing;
@@ -190,6 +195,9 @@ int CMainFrameBase::SaveContainerAs(CDocumentWindow* window, bool reopen) {
         document.ReleaseFile(previous);
     }
     ReplaceContainerDocument(window, found.subsetId, target);
+    if (shownAsNew) {
+        window->SetCloseAfterSave();
+    }
     return kSaveAsOther;
 }
 
@@ -198,6 +206,9 @@ CDocumentWindow* CMainFrameBase::ReplaceContainerDocument(CDocumentWindow* old, 
     setUpdatesEnabled(false);
     const QRect place = old->geometry();
     old->Document()->SetModified(false);
+    if (old->Document()->IsNewRecord() || old->Document()->NeedsSaveAs()) {
+        old->SetCloseAfterSave();
+    }
     std::unique_ptr<CCoordSubset> record(
         CreateSubsetDocument(subsetId, CFileSpec(target), 4, true));
     CDocumentWindow* window = nullptr;
@@ -206,6 +217,16 @@ CDocumentWindow* CMainFrameBase::ReplaceContainerDocument(CDocumentWindow* old, 
     }
     if (window) {
         window->move(place.topLeft());
+        // The new window shows the form the user had; a method shows at most its second form.
+        int form = old->SelectedForm();
+        const auto method = m_fileTypes.find(kMethodSubsetId);
+        const auto own = m_fileTypes.find(subsetId);
+        if (method != m_fileTypes.end() && own != m_fileTypes.end() &&
+            Ext(method->second.pattern.ToQString()) == Ext(own->second.pattern.ToQString())) {
+            window->Document()->SwitchToMethodForm();
+            form = std::min(form, 1);
+        }
+        window->SetForm(form);
     }
     setUpdatesEnabled(true);
     return window;

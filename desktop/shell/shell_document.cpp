@@ -8,6 +8,7 @@
 #include "desktop/core/log.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_attr.h"
+#include "desktop/records/file_manager.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/records/subset_file.h"
 
@@ -55,6 +56,12 @@ bool CRecordDocument::Save() {
     }
     // An empty file specification writes the record to the file it is open on.
     const bool ok = m_record->CreateFile(CFileSpec(), false) != 0;
+    if (ok && m_stateMarked) {
+        if (CSubsetFile* file = m_record->GetRootFile()) {
+            file->Commit();
+        }
+        m_stateMarked = false;
+    }
     if (ok) {
         SetModified(false);
         SetNewRecord(false);
@@ -154,6 +161,35 @@ CFAttrGroup CRecordDocument::GetFileAttributes() const {
     return file ? file->GetAttributeGroup() : CFAttrGroup();
 }
 
+bool CRecordDocument::MarkStateUsed() {
+    CSubsetFile* file = IsOpen() ? m_record->GetRootFile() : nullptr;
+    if (file == nullptr) {
+        return false;
+    }
+    bool number = false;
+    const int state = file->GetAttribute(kAttrState).ToQString().trimmed().toShort(&number);
+    if (!number || state != 0) {
+        return false;
+    }
+    file->SetAttribute(kAttrState, CStr::FromUtf8("8"));
+    m_stateMarked = true;
+    return true;
+}
+
+bool CRecordDocument::NeedsSaveAs() const {
+    if (!IsOpen() || IsDefaultDocument() || !QFileInfo::exists(GetFilePath().ToQString())) {
+        return false;
+    }
+    CSubsetFile* file = m_record->GetRootFile();
+    CFileManager* manager = GetProgramFileManager();
+    if (file == nullptr || manager == nullptr) {
+        return false;
+    }
+    const CStr family = file->GetAttribute(kAttrFamily);
+    return !family.IsEmpty() && family.ToQString().compare(manager->GetFamilyName(0).ToQString(),
+                                                           Qt::CaseInsensitive) != 0;
+}
+
 CDocumentWindow::CDocumentWindow(std::unique_ptr<CShellDocument> document, QWidget* parent)
     : QMdiSubWindow(parent), m_document(std::move(document)) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -187,6 +223,11 @@ bool CDocumentWindow::SaveDocument() {
         } else if (onSaved) {
             onSaved(this);
         }
+    }
+    if (ok && m_closeAfterSave) {
+        // Saved at last: the window that replaced this one shows the file from now on.
+        QMetaObject::invokeMethod(
+            this, [this]() { CloseAsked(); }, Qt::QueuedConnection);
     }
     // A failed save leaves the document modified: the next close asks again.
     UpdateTitle();

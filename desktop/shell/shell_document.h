@@ -55,6 +55,10 @@ public:
     virtual CFAttrGroup GetFileAttributes() const { return CFAttrGroup(); }
     // Whether a field of its editor holds an invalid entry.
     virtual bool HasErrors() const { return false; }
+    // Whether its file belongs to another program's family and must be saved under a new name.
+    virtual bool NeedsSaveAs() const { return false; }
+    // A sample shown as a method switches to its method form (a plain record has none).
+    virtual void SwitchToMethodForm() {}
 
     bool IsModified() const { return m_modified; }
     void SetModified(bool modified) { m_modified = modified; }
@@ -88,12 +92,17 @@ public:
     void ReleaseFile(const CStr& previous) override;
     bool IsDefaultDocument() const override;
     CFAttrGroup GetFileAttributes() const override;
+    bool NeedsSaveAs() const override;
+    // A file whose state attribute says 0 ("not yet used") is marked 8 in memory; true when it
+    // was. The mark reaches the file with the next save.
+    bool MarkStateUsed();
     CCoordSubset* Record() const { return m_record; }
     bool OwnsRecord() const { return m_owned != nullptr; }
 
 private:
     std::unique_ptr<CCoordSubset> m_owned;
     CCoordSubset* m_record = nullptr;
+    bool m_stateMarked = false;
 };
 
 // The export of a record kind to its additional output types (file-type numbers the record lists
@@ -121,6 +130,13 @@ public:
     // Called after the document was written to its own file.
     std::function<void(CDocumentWindow*)> onSaved;
     void UpdateTitle();
+    // The form the window shows (0 the main form); the document's editor follows it.
+    int SelectedForm() const { return m_form; }
+    void SetForm(int form) { m_form = form < 0 ? 0 : form; }
+    // Once the document is saved the window closes (it was replaced by a window on its new file
+    // while it could not be closed yet).
+    void SetCloseAfterSave() { m_closeAfterSave = true; }
+    bool ClosesAfterSave() const { return m_closeAfterSave; }
     // Closes without asking again (the caller has asked already).
     void CloseAsked() {
         m_queried = true;
@@ -133,4 +149,6 @@ protected:
 private:
     std::unique_ptr<CShellDocument> m_document;
     bool m_queried = false;
+    int m_form = 0;
+    bool m_closeAfterSave = false;
 };

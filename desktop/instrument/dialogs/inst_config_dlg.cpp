@@ -1,6 +1,8 @@
 #include "desktop/instrument/dialogs/inst_config_dlg.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <cstdio>
 
 #include "desktop/core/log.h"
 #include "desktop/core/str.h"
@@ -150,4 +152,81 @@ bool RunIpSetupDialog(CInstInitStartup& startup, QWidget* parent) {
     const bool sent = startup.ApplyIPData(address, mask);
     CLogMessage().ShowWarningId(kMsgIpSent, parent);
     return sent;
+}
+
+// Board inventory ------------------------------------------------------------------------------
+
+void RegisterBoardIdTemplate() {
+    const std::vector<SDlgItem> items = {Item(kCtlBoardChoice, ECtlKind::Combo, "", 0, 0, 2),
+                                         Item(-1, ECtlKind::Static, "Version:", 1, 0),
+                                         Item(kCtlBoardVersion, ECtlKind::Static, "", 1, 1),
+                                         Item(-1, ECtlKind::Static, "Date code:", 2, 0),
+                                         Item(kCtlBoardDate, ECtlKind::Static, "", 2, 1),
+                                         Item(-1, ECtlKind::Static, "Part number:", 3, 0),
+                                         Item(kCtlBoardPart, ECtlKind::Static, "", 3, 1),
+                                         Item(-1, ECtlKind::Static, "Revision:", 4, 0),
+                                         Item(kCtlBoardRevision, ECtlKind::Static, "", 4, 1),
+                                         Item(kCtlBoardLabel1, ECtlKind::Static, "", 5, 0),
+                                         Item(kCtlBoardValue1, ECtlKind::Static, "", 5, 1),
+                                         Item(kCtlBoardLabel2, ECtlKind::Static, "", 6, 0),
+                                         Item(kCtlBoardValue2, ECtlKind::Static, "", 6, 1),
+                                         Item(-1, ECtlKind::Static, "Information:", 7, 0),
+                                         Item(kCtlBoardAppInfo, ECtlKind::Static, "", 7, 1),
+                                         Item(1, ECtlKind::DefButton, "OK", 8, 1)};
+    RegisterDialogTemplate({static_cast<int>(kBoardIdTemplate), 0, "Board Inventory", items});
+}
+
+CConfigBoardID::CConfigBoardID(QWidget* parent, std::vector<CInstInitStartup::SBoardRecord> boards)
+    : CMessageFormDlg(parent, kBoardIdTemplate), m_boards(std::move(boards)) {}
+
+bool CConfigBoardID::OnInitDialog() {
+    const bool ok = CMessageFormDlg::OnInitDialog();
+    QWidget* w = GetWnd();
+    auto* choice = w ? qobject_cast<QComboBox*>(FindControl(w, kCtlBoardChoice)) : nullptr;
+    if (choice) {
+        choice->addItem(CStr::CStrFromResource(kMsgBoardBackplane).ToQString());
+        for (int n = 1; n <= CInstInitStartup::kSlotCount; ++n)
+            choice->addItem(CStr(LoadFormat(kMsgBoardSlot) % n).ToQString());
+        QObject::connect(choice, &QComboBox::currentIndexChanged, w,
+                         [this](int index) { ShowBoard(index); });
+    }
+    ShowBoard(0);
+    return ok;
+}
+
+void CConfigBoardID::ShowBoard(int index) {
+    QWidget* w = GetWnd();
+    if (!w || index < 0 || static_cast<size_t>(index) >= m_boards.size()) return;
+    const CInstInitStartup::SBoardRecord& b = m_boards[static_cast<size_t>(index)];
+    const auto set = [w](unsigned id, const QString& text) {
+        if (QWidget* c = FindControl(w, static_cast<int>(id))) SetWindowText(c, text);
+    };
+    const auto text = [](const std::string& s) { return QString::fromLatin1(s.c_str()); };
+    set(kCtlBoardVersion, QString::number(b.version));
+    set(kCtlBoardDate, text(b.date));
+    set(kCtlBoardPart, text(b.part));
+    set(kCtlBoardRevision, text(b.revision));
+    set(kCtlBoardAppInfo, text(b.appInfo));
+    if (b.slot) {
+        char number[32];
+        set(kCtlBoardLabel1, CStr::CStrFromResource(kMsgBoardBaseAddress).ToQString());
+        std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(b.baseAddress));
+        set(kCtlBoardValue1, QString::fromLatin1(number));
+        set(kCtlBoardLabel2, CStr::CStrFromResource(kMsgBoardBlockSize).ToQString());
+        std::snprintf(number, sizeof number, "0x%02X", static_cast<unsigned>(b.blockSize));
+        set(kCtlBoardValue2, QString::fromLatin1(number));
+    } else {
+        set(kCtlBoardLabel1, CStr::CStrFromResource(kMsgBoardModel).ToQString());
+        set(kCtlBoardValue1, text(b.model));
+        set(kCtlBoardLabel2, CStr::CStrFromResource(kMsgBoardSerial).ToQString());
+        set(kCtlBoardValue2, text(b.serial));
+    }
+}
+
+void RunBoardIdDialog(const CInstInitStartup& startup, QWidget* parent) {
+    std::vector<CInstInitStartup::SBoardRecord> boards;
+    for (int i = 0; i <= CInstInitStartup::kSlotCount; ++i)
+        boards.push_back(startup.GetBoardRecord(i));
+    CConfigBoardID dlg(parent, std::move(boards));
+    dlg.RunModal();
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "desktop/instrument/startup_fe.h"
 #include "desktop/ui/form_dialog.h"
 
 class CInstConfig6573;
@@ -27,9 +28,24 @@ enum EInstConfigControls : unsigned {
     kIpSetupTemplate = 1161,
     kCtlIpUnit = 1257,
     kMsgIpSent = 2346,
+    kBoardIdTemplate = 1160,
+    kCtlBoardChoice = 1284,
+    kCtlBoardVersion = 1300,
+    kCtlBoardDate = 1304,
+    kCtlBoardPart = 1307,
+    kCtlBoardRevision = 1311,
+    kCtlBoardLabel1 = 1213,
+    kCtlBoardValue1 = 1312,
+    kCtlBoardLabel2 = 1315,
+    kCtlBoardValue2 = 1314,
+    kCtlBoardAppInfo = 1316,
+    kMsgBoardModel = 2340,
+    kMsgBoardSerial = 2341,
+    kMsgBoardBaseAddress = 2342,
+    kMsgBoardBlockSize = 2343,
+    kMsgBoardSlot = 2344,
+    kMsgBoardBackplane = 2345,
 };
-
-class CInstInitStartup;
 
 // The analyzer's address and mask as the controller reported them, edited and sent back.
 class CIpSetupDlg : public CMessageFormDlg {
@@ -55,6 +71,23 @@ bool RunIpSetupDialog(CInstInitStartup& startup, QWidget* parent);
 void RegisterIpSetupTemplate();
 
 void RegisterInstConfigTemplate();
+
+// The controller's board inventory, one board at a time: the backplane first, then slots 1-15
+// chosen in the combo box.
+class CConfigBoardID : public CMessageFormDlg {
+public:
+    CConfigBoardID(QWidget* parent, std::vector<CInstInitStartup::SBoardRecord> boards);
+    // Fills the fields with board `index` (0 the backplane).
+    void ShowBoard(int index);
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    std::vector<CInstInitStartup::SBoardRecord> m_boards;
+};
+void RegisterBoardIdTemplate();
+void RunBoardIdDialog(const CInstInitStartup& startup, QWidget* parent);
 
 class CInstConfig6573Dlg : public CMessageFormDlg {
 public:

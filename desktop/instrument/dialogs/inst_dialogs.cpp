@@ -60,27 +60,40 @@ void RegisterInstrumentDialogs() {
     });
     CInstrumentSystemBase::SetLogWindowOpener(OpenLogView);
     RegisterIpSetupTemplate();
+    RegisterBoardIdTemplate();
     // The start-up exchange's part of the configuration form: the address and the IP set-up.
     CInstInitStartup::SetConfigFormHook([](CInstInitStartup& startup, CMMBaseView* form) {
         const auto ids = startup.GetConfigFormControls();
-        if (!form || !ids.ipSetup) return;
-        auto* button = new CMMButtonField(ids.ipSetup);
-        if (!form->AddField(button)) {
-            delete button;
-            return;
-        }
-        button->Subscribe(kEvClicked, &startup, [&startup, form](zEvent*) {
-            RunIpSetupDialog(startup, form->GetWnd());
-            return 0;
-        });
+        if (!form) return;
+        const auto addButton = [&startup, form](unsigned id, std::function<void(QWidget*)> action) {
+            auto* button = new CMMButtonField(id);
+            if (!form->AddField(button)) {
+                delete button;
+                return;
+            }
+            button->Subscribe(kEvClicked, &startup, [form, action](zEvent*) {
+                action(form->GetWnd());
+                return 0;
+            });
+        };
+        if (ids.boardInventory)
+            addButton(ids.boardInventory,
+                      [&startup](QWidget* parent) { RunBoardIdDialog(startup, parent); });
+        if (!ids.ipSetup) return;
+        addButton(ids.ipSetup, [&startup](QWidget* parent) { RunIpSetupDialog(startup, parent); });
         // The address and the button's state once the form's window is up.
         const QString address = QString::fromStdString(startup.GetConfiguredAddress());
         CInstConfigBase* config = startup.GetConfig();
-        const bool usable = config && !config->IsBusy() && !config->IsDemo();
-        auto fill = [ids, address, usable](QWidget* w) {
+        const bool demo = config && config->IsDemo();
+        const bool usable = config && !config->IsBusy() && !demo;
+        auto fill = [ids, address, usable, demo](QWidget* w) {
             if (QWidget* a = FindControl(w, static_cast<int>(ids.address)))
                 SetWindowText(a, address);
             if (QWidget* b = FindControl(w, static_cast<int>(ids.ipSetup))) b->setEnabled(usable);
+            // The simulated analyzer has no boards to list.
+            if (ids.boardInventory)
+                if (QWidget* b = FindControl(w, static_cast<int>(ids.boardInventory)))
+                    b->setEnabled(!demo);
         };
         if (auto* dlg = dynamic_cast<CInstConfig6573Dlg*>(form)) dlg->AfterInit(fill);
     });

@@ -6,8 +6,11 @@
 
 #include <filesystem>
 
+#include "desktop/core/app_paths.h"
+#include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/core/str.h"
+#include "desktop/instrument/inst_log.h"
 #include "test_support.h"
 
 using namespace instrtest;
@@ -80,4 +83,46 @@ TEST_F(ConfigTest, TheAccessTokenLivesInAPrivateFileNotInTheIniFile) {
     }
     CInstConfigBase again(2, profile, dir.Path(), "6573");
     EXPECT_EQ(again.GetAccessToken(), "secret-2");
+}
+
+TEST_F(ConfigTest, AnUncalibratedRealInstrumentIsNotedOnceAndLogged) {
+    // Notes reach the scripted sink through the application log, opened in the scratch folder.
+    auto sink = std::make_shared<CScriptedMessageSink>();
+    StringTable::EnsureLoaded();
+    const CStr oldProgram = GetProgramFilePath();
+    CLogger::Instance().Shutdown();
+    SetProgramFilePath(CStr::FromUtf8(dir.File("6573")));
+    SetMessageSink(sink);
+    ASSERT_TRUE(CLogMessage::OpenLog());
+    struct SCase {
+        const char* serial;
+        bool calibrated;
+        size_t notes, entries;
+    };
+    for (const SCase& c :
+         {SCase{"777", true, 0, 0}, SCase{"DEM1", false, 0, 0}, SCase{"778", false, 1, 1}}) {
+        SCOPED_TRACE(c.serial);
+        Set("Serial", c.serial);
+        CInstConfigBase config(2, profile, dir.Path(), "6573");
+        std::filesystem::create_directories(config.GetHardwareDir());
+        CInstLog log(&config);
+        sink->m_asked.clear();
+        config.ReportCalibrationState(&log, c.calibrated);
+        EXPECT_EQ(sink->m_asked.size(), c.notes);
+        if (c.notes) {
+            EXPECT_EQ(sink->m_asked[0].kind, kMsgNoteOnce);
+            EXPECT_NE(sink->m_asked[0].text.ToUtf8().find(config.GetTitle()), std::string::npos);
+        }
+        NInstLog::SFilter f;
+        f.anyCategory = true;
+        size_t entries = 0;
+        for (auto it = log.CreateIterator(f, 0); !it->AtEnd(); it->Next()) {
+            EXPECT_EQ(it->Current().category, NInstLog::eCalibration);
+            ++entries;
+        }
+        EXPECT_EQ(entries, c.entries);
+    }
+    CLogger::Instance().Shutdown();
+    SetProgramFilePath(oldProgram);
+    SetMessageSink(nullptr);
 }

@@ -15,6 +15,7 @@
 #include "desktop/core/str.h"
 #include "desktop/instrument/inst_config_6573.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/instrument/physical_tcp.h"
 #include "test_support.h"
 
 using namespace instrtest;
@@ -73,6 +74,10 @@ public:
         return choose ? choose(kind, proposed) : std::string();
     }
     bool IsOptionKeySet(int index) const override { return index == 8 && busyGateOption; }
+    bool IsServiceMode() const override { return serviceMode; }
+    bool HasFullUserRights() const override { return fullRights; }
+    bool serviceMode = false;
+    bool fullRights = true;
 
     SInstMenuState Update(int32_t command) {
         SInstMenuState state;
@@ -458,3 +463,128 @@ TEST(InstConfig6573, ModelLettersTellElevatorAndPoTube) {
 }
 
 }  // namespace
+
+TEST_F(InstSystemTest, TheTcpLinkTakesItsAddressingFromTheSettingsAndWritesItBack) {
+    struct SCase {
+        const char* name;
+        std::map<std::string, std::string> unit;  // keys present in "Unit 1"
+        const char* pcip;                         // null: missing
+        std::map<std::string, std::string> written;
+        std::string local;
+    };
+    const std::vector<SCase> cases = {
+        {"all missing",
+         {},
+         nullptr,
+         {{"Model", "6573"}, {"Serial", "000"}, {"TCPAddr", "0.0.0.0"}},
+         "0.0.0.0"},
+        // An empty model takes the default; an empty serial or address stays empty.
+        {"all empty",
+         {{"Model", ""}, {"Serial", ""}, {"TCPAddr", ""}},
+         "",
+         {{"Model", "6573"}, {"Serial", ""}, {"TCPAddr", ""}},
+         ""},
+        {"all set",
+         {{"Model", "6574"}, {"Serial", "123"}, {"TCPAddr", "10.0.0.9"}},
+         "10.0.0.1",
+         {{"Model", "6574"}, {"Serial", "123"}, {"TCPAddr", "10.0.0.9"}},
+         "10.0.0.1"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.File(std::string(c.name) + ".ini");
+        {
+            std::ofstream out(file);
+            out << "[Unit 1]\n";
+            for (const auto& [k, v] : c.unit) out << k << "=" << v << "\n";
+            if (c.pcip) out << "[private]\nPCIP=" << c.pcip << "\n";
+        }
+        CProfileFile settings(CStr::FromUtf8(file));
+        CInstConfigBase config(1, settings, dir.Path(), "6573");
+        CCommPhysicalTCP layer(nullptr);
+        CInstrumentSystemBase::ConfigureTcpLink(config, layer, "6573", 1040);
+        EXPECT_EQ(layer.GetInstAddr(), c.written.at("TCPAddr"));
+        // What was written is in the file itself, as another program would read it.
+        CProfileFile reread(CStr::FromUtf8(file));
+        for (const auto& [key, value] : c.written) {
+            CStr text;
+            reread.ReadString(CStr(u"Unit 1"), CStr::FromUtf8(key), text, 512, CStr(u"(missing)"));
+            EXPECT_EQ(text.ToUtf8(), value) << key;
+        }
+        CStr local;
+        reread.ReadStringIn(CProfileFile::kPrivate, CStr(u"PCIP"), local, 512, CStr(u"(missing)"));
+        EXPECT_EQ(local.ToUtf8(), c.local);
+    }
+}
+
+TEST_F(InstSystemTest, TheScriptLogMonitorWritesToTheSystemsLogAndRecordFile) {
+    auto system = MakeSystem(1);
+    CScrLogMonitor* monitor =
+        system->CreateScriptLogMonitor(nullptr, MakeAnalyzerLogEntryHandler());
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(monitor->GetSubsetId(), CInstrumentSystemBase::kScriptLogSubset);
+    EXPECT_EQ(monitor->GetInstrumentName(), system->GetName());
+    monitor->LogInstrumentMessage(0, CStr(u"from the script"));
+    NInstLog::SFilter f;
+    f.anyCategory = true;
+    auto it = system->GetLog()->CreateIterator(f, 0);
+    ASSERT_FALSE(it->AtEnd());
+    EXPECT_EQ(it->Current().text.ToUtf8(), "from the script");
+    monitor->OnScriptStart(1'700'000'000);
+    EXPECT_TRUE(std::filesystem::exists(system->GetConfig()->GetSettingsFileSpec()));
+}
+
+TEST_F(InstSystemTest, TheServiceMenuIsBoundOnceFollowsServiceModeAndGoesWithTheMenu) {
+    std::vector<std::pair<int32_t, int>> ran;
+    for (int32_t offset : {6, 8, 9, 10, 19, 20, 21})
+        CInstrumentSystemBase::SetServiceCommand(offset,
+                                                 [&ran, offset](CInstrumentSystemBase&, int kind) {
+                                                     ran.push_back({offset, kind});
+                                                 });
+    auto system = MakeSystem(2);
+    system->AddMenu(2, 1, 1020);
+    const int32_t base = 4100;
+    EXPECT_EQ(host.commands.count(base + 6), 0u) << "not before a service-test controller";
+    system->RegisterServiceMenu();
+    system->RegisterServiceMenu();
+    for (int32_t offset : {6, 8, 9, 10, 19, 20, 21}) host.commands.at(base + offset)();
+    EXPECT_EQ(ran, (std::vector<std::pair<int32_t, int>>{
+                       {6, 0}, {8, 0}, {9, 0}, {10, 0}, {19, 0}, {20, 0}, {21, 0}}));
+    struct SCase {
+        bool serviceMode, fullRights, enabled;
+    };
+    for (const SCase& c :
+         {SCase{false, true, false}, SCase{true, false, false}, SCase{true, true, true}}) {
+        host.serviceMode = c.serviceMode;
+        host.fullRights = c.fullRights;
+        for (int32_t offset : {6, 8, 9, 10})
+            EXPECT_EQ(host.Update(base + offset).enabled, c.enabled)
+                << offset << " service " << c.serviceMode << " rights " << c.fullRights;
+    }
+    EXPECT_EQ(host.updates.count(base + 19), 0u) << "the diagnostics items are not updated";
+    system->RemoveMenu(1);
+    for (int32_t offset : {6, 8, 9, 10, 19, 20, 21})
+        EXPECT_EQ(host.commands.count(base + offset), 0u);
+    EXPECT_FALSE(system->IsServiceMenuBound());
+    for (int32_t offset : {6, 8, 9, 10, 19, 20, 21})
+        CInstrumentSystemBase::SetServiceCommand(offset, {});
+}
+
+TEST_F(InstSystemTest, TheThreeWindowControllersComeFromTheirDescriptors) {
+    auto system = MakeSystem(1);
+    EXPECT_EQ(system->CreateWindowControllers(nullptr, nullptr), 0) << "no maker: none";
+    std::vector<std::string> made;
+    CInstrumentSystemBase::SetWindowControllerMaker(
+        [&made](CInstrumentSystemBase&, const CInstrumentSystemBase::SWindowDescriptor& d,
+                const std::shared_ptr<void>& views) {
+            made.push_back(std::string(d.windowName) + " " + std::to_string(d.offset) + " " +
+                           std::to_string(d.initiallyOpen) + (views ? " views" : ""));
+            return std::make_shared<int>(0);
+        });
+    EXPECT_EQ(system->CreateWindowControllers(std::make_shared<int>(1), std::make_shared<int>(2)),
+              3);
+    EXPECT_EQ(made, (std::vector<std::string>{"InstrumentWindow 1 1 views",
+                                              "StatusWindow 2 1 views", "LogWindow 4 0"}));
+    EXPECT_EQ(system->ControllerCount(), 3u);
+    CInstrumentSystemBase::SetWindowControllerMaker(nullptr);
+}

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 #include "desktop/core/profile.h"
 #include "desktop/core/str.h"
 #include "desktop/instrument/inst_config.h"
@@ -248,4 +252,59 @@ TEST_F(StartupTest, IpDataIsSentOnlyForStrictAddresses) {
         controllerCh->received[0].second,
         (Bytes{static_cast<char>(0xC0), static_cast<char>(0xA8), 1, 0x4D, static_cast<char>(0xFF),
                static_cast<char>(0xFF), static_cast<char>(0xFF), 0}));
+}
+
+TEST(BoardInventory, RecordsReadTheirFieldsAndTheTextFormsFollowTheLayout) {
+    std::array<unsigned char, 128> backplane{};
+    std::array<unsigned char, 15 * 128> slotRecords{};
+    const auto put = [](unsigned char* r, size_t at, const std::string& text) {
+        std::memcpy(r + at, text.data(), text.size());
+    };
+    backplane[0] = 3;
+    put(backplane.data(), 1, "121526");
+    put(backplane.data(), 7, "200-1234-567890X");  // 16 characters: the field keeps 15
+    put(backplane.data(), 22, "B");
+    put(backplane.data(), 24, "6573");
+    put(backplane.data(), 28, "0777");
+    put(backplane.data(), 32, "backplane info");
+    unsigned char* slot1 = slotRecords.data();
+    slot1[0] = 1;
+    put(slot1, 1, "010203");
+    put(slot1, 7, "P\x01Q");  // a control character inside the part number
+    put(slot1, 22, "A1");
+    slot1[24] = 0x78;
+    slot1[25] = 0x56;
+    slot1[26] = 0x34;
+    slot1[27] = 0x12;
+    slot1[28] = 0x0A;
+    put(slot1, 29, "slot info");
+
+    const auto b = CInstInitStartup::ParseBoardRecord(backplane.data(), false);
+    EXPECT_EQ(b.part, "200-1234-567890");
+    EXPECT_EQ(b.serial, "0777");
+    EXPECT_EQ(b.model, "6573");
+    const auto s = CInstInitStartup::ParseBoardRecord(slot1, true);
+    EXPECT_EQ(s.baseAddress, 0x12345678u);
+    EXPECT_EQ(s.blockSize, 0x0A);
+    EXPECT_EQ(s.appInfo, "slot info");
+
+    const std::string verbose =
+        CInstInitStartup::FormatBoardInventory(backplane.data(), slotRecords.data(), true);
+    const std::string head =
+        "\nBackplane\n   Version:  3\n   Date:     121526\n   Part #:   200-1234-567890\n"
+        "   Revision: B\n   Model #:  6573\n   Serial #: 0777\n   App info: backplane info\n"
+        "\nSlot 1\n   Version:    1\n   Date:       010203\n   Part #:     P\x01Q\n"
+        "   Revision:   A1\n   Base Addr:  0x12345678\n   Block Size: 0x0A\n"
+        "   App info:   slot info\n\nSlot 2\n";
+    EXPECT_EQ(verbose.substr(0, head.size()), head);
+    EXPECT_NE(verbose.find("\nSlot 15\n"), std::string::npos);
+
+    const std::string quoted =
+        CInstInitStartup::FormatBoardInventory(backplane.data(), slotRecords.data(), false);
+    const std::string lines =
+        "\"Backplane\",\"PN\",\"200-1234-567890\",\"REV\",\"B\",\"DateCode\",\"121526\"\n"
+        "\"Slot1\",\"PN\",\"\",\"REV\",\"A1\",\"DateCode\",\"010203\"\n"
+        "\"Slot2\",\"PN\",\"\",\"REV\",\"\",\"DateCode\",\"\"\n";
+    EXPECT_EQ(quoted.substr(0, lines.size()), lines);
+    EXPECT_EQ(std::count(quoted.begin(), quoted.end(), '\n'), 16);
 }

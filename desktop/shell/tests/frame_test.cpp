@@ -8,22 +8,29 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QTimer>
 #include <stdexcept>
 
 #include "desktop/core/subset_options.h"
+#include "desktop/instrument/dialogs/log_window.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
+#include "desktop/records/subset_file.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/end_request.h"
 #include "desktop/shell/main_frame.h"
+#include "desktop/shell/port_sample_host.h"
 #include "desktop/shell/shell_document.h"
 #include "desktop/ui/ui_env.h"
 #include "linklib/bytestream.h"
+#include "platform/desktop/windows.h"
 #include "shell_test_support.h"
 
 namespace {
@@ -308,6 +315,30 @@ TEST_F(FrameTest, AFailedSaveKeepsTheDocumentModifiedAndCloseAsksAgain) {
     EXPECT_TRUE(frame->OpenContainers().empty());
 }
 
+TEST_F(FrameTest, AWindowMarkedToCloseAfterSaveClosesOnlyWhenTheSaveWorked) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "a read-only folder does not stop the superuser";
+    }
+    QDir().mkpath(dir.File("ro"));
+    nextChoice = {dir.File("ro/doc.SMP")};
+    Command(kCmdOpen);
+    nextChoice = {dir.File("ro/doc.SMP")};
+    Command(kCmdSave);
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    CDocumentWindow* w = frame->OpenContainers().front();
+    w->SetCloseAfterSave();
+    w->Document()->SetModified(true);
+    chmod(dir.File("ro").toLocal8Bit().constData(), 0500);
+    chmod(dir.File("ro/doc.SMP").toLocal8Bit().constData(), 0400);
+    Command(kCmdSave);
+    EXPECT_EQ(frame->OpenContainers().size(), 1u) << "not saved: the window stays";
+    chmod(dir.File("ro").toLocal8Bit().constData(), 0700);
+    chmod(dir.File("ro/doc.SMP").toLocal8Bit().constData(), 0600);
+    Command(kCmdSave);
+    EXPECT_TRUE(frame->OpenContainers().empty());
+    EXPECT_TRUE(sinks.Sink().m_asked.size() == 1u) << "only the failed save was reported";
+}
+
 TEST_F(FrameTest, AFailedSaveAsKeepsTheDocumentModified) {
     Command(kCmdNew);
     CDocumentWindow* w = frame->OpenContainers().front();
@@ -495,6 +526,217 @@ TEST_F(FrameTest, WindowListsAndBarSize) {
     Command(kCmdCloseAll);
     frame->UnregisterWindow(w);  // gone already: nothing changes
     EXPECT_TRUE(frame->OpenContainers().empty());
+}
+
+TEST_F(FrameTest, OpenTellsTheSampleModelWhichFileIsTheProposedNewOne) {
+    const QString proposed = dir.File("S-0001.SMP");
+    const QString other = dir.File("other.SMP");
+    std::vector<std::pair<QString, bool>> prepared;
+    bool change = false;
+    frame->prepareOpenedSample = [&](CShellDocument& document, bool fresh) {
+        prepared.emplace_back(QFileInfo(document.GetFilePath().ToQString()).fileName(), fresh);
+        return change;
+    };
+    struct SCase {
+        QStringList chosen;
+        std::vector<std::pair<QString, bool>> expected;
+    };
+    const SCase cases[] = {
+        {{proposed}, {{"S-0001.SMP", true}}},
+        {{other}, {{"other.SMP", false}}},
+        {{proposed, other}, {{"S-0001.SMP", false}, {"other.SMP", false}}},
+    };
+    for (const SCase& c : cases) {
+        prepared.clear();
+        frame->OpenFiles(c.chosen, proposed);
+        EXPECT_EQ(prepared, c.expected) << c.chosen.join(' ').toStdString();
+        sinks.Sink().Script({kAnsNo, kAnsNo});
+        frame->CloseAllContainers();
+        Pump();
+    }
+    // An existing file the sample changes on opening waits for a save: marked, not written.
+    {
+        CTestRecord saved(&manager, CFileSpec(CStr::FromQString(other)), kAccessExclusive, 300);
+        ASSERT_NE(saved.Create(CFileSpec()), 0);
+    }
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    change = true;
+    prepared.clear();
+    frame->OpenFiles({other}, proposed);
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    EXPECT_TRUE(frame->OpenContainers().front()->Document()->IsModified());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
+TEST_F(FrameTest, AFileThatDoesNotOpenIsReportedByItsMessageAndOpensNothing) {
+    QFile junk(dir.File("junk.SMP"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a record file at all");
+    junk.close();
+    EXPECT_FALSE(frame->OpenFiles({dir.File("junk.SMP")}));
+    EXPECT_TRUE(frame->OpenContainers().empty());
+    ASSERT_EQ(sinks.Sink().m_asked.size(), 1u);
+    EXPECT_EQ(sinks.Sink().m_asked.front().text.ToQString(),
+              UiFormat(2719, {CFileSpec(dir.FileSpec("junk.SMP")).GetCompactPath(54).ToQString()}));
+}
+
+TEST_F(FrameTest, ThePortRowsChooseOpenFindAndCloseTheirSamplesAmongTheFramesWindows) {
+    CFramePortSampleHost host(*frame);
+    nextChoice = {dir.File("a.SMP"), dir.File("b.SMP")};
+    std::vector<CFileSpec> chosen;
+    ASSERT_TRUE(host.ChooseSampleFiles(0, true, chosen));
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[1].GetFullPath().ToQString(), dir.File("b.SMP"));
+    nextChoice.clear();
+    chosen.clear();
+    EXPECT_FALSE(host.ChooseSampleFiles(0, false, chosen)) << "cancelled";
+
+    // A new sample is named by the sample model in the folder of new samples.
+    EXPECT_EQ(host.NewSampleFolder().ToQString(), dir.Path());
+    frame->proposeNewSampleFile = [](const QString& folder) { return folder + "/S-0007.SMP"; };
+    const CFileSpec made = host.OpenNewSampleEditor(2);
+    EXPECT_EQ(made.GetFullPath().ToQString(), dir.File("S-0007.SMP"));
+    ASSERT_TRUE(host.IsEditorOpen(made));
+    EXPECT_EQ(frame->OpenContainers().front()->Document()->GetSubsetId(), 300);
+    // Its window asks about its changes: cancelled, it stays.
+    sinks.Sink().Script({kAnsCancel});
+    EXPECT_FALSE(host.CloseEditor(made));
+    EXPECT_TRUE(host.IsEditorOpen(made));
+    sinks.Sink().Script({kAnsNo});
+    EXPECT_TRUE(host.CloseEditor(made));
+    Pump();
+    EXPECT_FALSE(host.IsEditorOpen(made));
+    EXPECT_TRUE(host.CloseEditor(made)) << "nothing open: nothing refuses";
+    EXPECT_EQ(host.SampleIdGenerator(), nullptr);
+
+    int told = 0;
+    frame->FrameEvents().Subscribe(
+        kEvFrameNotify, this,
+        [&told](zEvent*) {
+            ++told;
+            return 1;
+        },
+        CFramePortSampleHost::kPortSelectionMessage, CFramePortSampleHost::kPortSelectionMessage);
+    host.PortSelectionChanged();
+    Pump();
+    EXPECT_EQ(told, 1);
+    frame->FrameEvents().Unsubscribe(this, kEvFrameNotify);
+}
+
+TEST_F(FrameTest, AnUnusedMethodIsMarkedUsedOnlyWhenSavedAndASampleIsLeftAlone) {
+    auto fileOfState = [this](const QString& name, uint16_t id) {
+        CTestRecord record(&manager, CFileSpec(dir.FileSpec(name)), kAccessExclusive, id);
+        EXPECT_NE(record.Create(CFileSpec()), 0);
+        record.GetRootFile()->SetAttribute(kAttrState, CStr(u"0"));
+        record.GetRootFile()->Commit();
+        QFile f(dir.File(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    auto stateOnDisk = [this](const QString& name, uint16_t id) {
+        CTestRecord record(&manager, CFileSpec(dir.FileSpec(name)), kAccessSharedRead, id);
+        return record.GetRootFile()->GetAttribute(kAttrState).ToQString();
+    };
+    const QByteArray method = fileOfState("m.MTH", 338);
+    const QByteArray sample = fileOfState("s.SMP", 300);
+    ASSERT_TRUE(frame->OpenFiles({dir.File("m.MTH"), dir.File("s.SMP")}));
+    ASSERT_EQ(frame->OpenContainers().size(), 2u);
+    CDocumentWindow* m = frame->FindOpenContainer(dir.FileSpec("m.MTH"));
+    CDocumentWindow* s = frame->FindOpenContainer(dir.FileSpec("s.SMP"));
+    ASSERT_TRUE(m && s);
+    EXPECT_TRUE(m->Document()->IsModified());
+    EXPECT_FALSE(s->Document()->IsModified());
+    QFile f(dir.File("m.MTH"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), method) << "opening wrote nothing";
+    f.close();
+    ASSERT_TRUE(m->SaveDocument());
+    Command(kCmdCloseAll);
+    EXPECT_EQ(stateOnDisk("m.MTH", 338), "8");
+    EXPECT_EQ(stateOnDisk("s.SMP", 300), "0");
+    QFile sampleFile(dir.File("s.SMP"));
+    ASSERT_TRUE(sampleFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sampleFile.readAll(), sample);
+}
+
+TEST_F(FrameTest, TheLibrariesWindowsOpenInTheMainWindowsArea) {
+    // Wizards, calibrations and editors of the libraries add their frames to the one main
+    // window: that is this frame, and they come up in its client area and its Window menu.
+    ASSERT_EQ(CMdiMainWindow::Instance(), frame.get());
+    auto* child = new CMdiChildFrame();
+    child->setWindowTitle(QStringLiteral("Library Window"));
+    QMdiSubWindow* sub = CMdiMainWindow::Instance()->AddChild(child);
+    sub->show();
+    Pump();
+    EXPECT_TRUE(frame->Client()->subWindowList().contains(sub));
+    frame->OnMenuAboutToShow(frame->WindowMenu());
+    bool listed = false;
+    for (QAction* a : frame->WindowMenu()->actions()) {
+        listed = listed || a->text().endsWith(QStringLiteral("Library Window"));
+    }
+    EXPECT_TRUE(listed);
+    delete sub;
+}
+
+TEST_F(FrameTest, NewMethodOpensTheMethodOnceItsMakerLetsGoOfIt) {
+    // The wizard stand-in holds its method exclusively until its window goes, as the real
+    // one does; the frame must neither open it meanwhile nor report a failure.
+    const QString path = dir.File("M1.MTH");
+    std::unique_ptr<CTestRecord> held;
+    int runs = 0;
+    frame->SetNewMethodWizard([&]() {
+        ++runs;
+        held = std::make_unique<CTestRecord>(&manager, CFileSpec(CStr::FromQString(path)),
+                                             kAccessExclusive, 338);
+        ASSERT_NE(held->Create(CFileSpec()), 0);
+        frame->OpenWhenReleased(CStr::FromQString(path), true);
+    });
+    QAction* item = frame->Action(kCmdNewMethod);
+    ASSERT_NE(item, nullptr) << "the command is on the File menu";
+    item->trigger();
+    EXPECT_EQ(runs, 1);
+    for (int i = 0; i < 10; ++i) {
+        QTest::qWait(CMainFrameBase::kReleasePollMs);
+    }
+    EXPECT_TRUE(frame->OpenContainers().empty()) << "not while the wizard holds the method";
+    EXPECT_TRUE(sinks.Sink().m_asked.empty());
+    held.reset();
+    for (int i = 0; i < 100 && frame->OpenContainers().empty(); ++i) {
+        QTest::qWait(CMainFrameBase::kReleasePollMs);
+    }
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    CShellDocument* method = frame->OpenContainers().front()->Document();
+    EXPECT_EQ(method->GetFilePath().ToQString(), path);
+    EXPECT_EQ(method->GetSubsetId(), 338);
+    EXPECT_TRUE(method->IsNewRecord());
+    EXPECT_TRUE(sinks.Sink().m_asked.empty()) << sinks.Sink().m_asked.front().text.ToUtf8();
+}
+
+TEST_F(FrameTest, TheLogWindowSinkShowsTheLogInsideTheFrame) {
+    const std::shared_ptr<CMessageSink> before = GetMessageSink();
+    const auto sink = MakeFrameMessageSink(*frame, false);
+    SetMessageSink(sink);
+    CLogMessage().Log(CStr(u"first line"));
+    EXPECT_EQ(sink->LogWindow(), nullptr) << "the window opens when asked for";
+    Command(kCmdShowLog);
+    ASSERT_NE(sink->LogWindow(), nullptr);
+    bool inside = false;
+    for (QMdiSubWindow* sub : frame->Client()->subWindowList()) {
+        inside = inside || sub->widget() == sink->LogWindow();
+    }
+    EXPECT_TRUE(inside) << "an MDI child of the main window";
+    EXPECT_TRUE(sink->LogWindow()->isVisible());
+    ASSERT_EQ(sink->LogList()->count(), 1);
+    EXPECT_TRUE(sink->LogList()->item(0)->text().endsWith("first line"));
+    // Without dialogs nobody is asked: a question takes its safe answer at once.
+    CLogMessage ask;
+    ask.AskYesNo(CStr(u"Go on?"));
+    EXPECT_TRUE(ask.IsNo());
+    SetMessageSink(before);
 }
 
 TEST(RunLoop, AnExceptionInAHandlerEndsTheLoopWithANonZeroCode) {

@@ -3,25 +3,39 @@
 // with its popup and controllers.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
 #include <csignal>
 #include <memory>
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/control/views/manual_control_view.h"
+#include "desktop/instrument/dialogs/file_list_report.h"
+#include "desktop/instrument/dialogs/inst_log_view.h"
+#include "desktop/records/attr_cache.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/report/report_gen.h"
 #include "desktop/report/report_model.h"
+#include "desktop/report/report_table.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_information.h"
+#include "desktop/shell/account_info.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/model_6573.h"
 #include "desktop/shell/option_keys.h"
+#include "desktop/shell/port_sample_host.h"
 #include "desktop/shell/report_services.h"
+#include "desktop/shell/selector_settings.h"
+#include "desktop/shell/shell_document.h"
+#include "desktop/ui/ui_env.h"
 #include "shell_test_support.h"
 
 namespace {
@@ -103,10 +117,212 @@ TEST(ModelWiring, BatchReportsGoThroughTheReportLibrary) {
     toFile.file = dir.File("list.REP");
     services.ListFiles(QStringLiteral("List Files"), {dir.File("a.SMP")}, toFile);
     ASSERT_TRUE(QFile::exists(dir.File("list.REP")));
+    EXPECT_TRUE(shown.isEmpty()) << "a file destination is not shown";
     EXPECT_TRUE(services.OpenReportFile(dir.File("list.REP")));
-    EXPECT_EQ(shown, QStringLiteral("List Files"));
+    EXPECT_EQ(shown, CStr::CStrFromResource(kMsgFileListTitle).ToQString());
     EXPECT_EQ(warnings.size(), 1);
     SetProgramFileManager(nullptr);
+}
+
+// The list of files is the instrument side's file list: the main window's file types decide which
+// files are documents and so carry the name of their state, for as long as the window exists.
+TEST(ModelWiring, TheFileListNamesTheStateOfTheMainWindowsDocumentKinds) {
+    TestApp();
+    CScratch dir;
+    CSinkScope sinks;
+    CFileManager manager{CStr(u"6573")};
+    SetProgramFileManager(&manager);
+    const QStringList files = {dir.File("a.SMP"), dir.File("b.txt")};
+    for (const QString& f : files) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    CFAttrGroup document;
+    document.SetAttribute(3, CStr(u"2"));
+    document.SetAttribute(4, CStr(u"quartz"));
+    CFAttrGroup plain;
+    plain.SetAttribute(3, CStr(u"2"));
+    plain.SetAttribute(4, CStr(u"notes"));
+    const CFileSpec first(CStr::FromQString(files[0]));
+    manager.GetAttributeCache(first)->SetFileEntry(first, document, 1'700'000'000);
+    const CFileSpec second(CStr::FromQString(files[1]));
+    manager.GetAttributeCache(second)->SetFileEntry(second, plain, 1'700'000'000);
+    ASSERT_FALSE(GetStatusTitle(2).isEmpty());
+
+    CShellReportServices services(manager);
+    std::unique_ptr<CReportModel> shown;
+    services.Reports().show = [&](std::unique_ptr<CReportModel> model) {
+        shown = std::move(model);
+    };
+    const auto table = [&shown]() -> CReportTableData* {
+        CReportTypeData* section = shown ? shown->GetSection(0) : nullptr;
+        for (size_t i = 0; section && i < section->GetItemCount(); ++i)
+            if (auto* t = dynamic_cast<CReportTableData*>(section->GetItem(i))) return t;
+        return nullptr;
+    };
+    {
+        CMainFrameBase frame(201, nullptr);
+        frame.InitFrame();
+        frame.RegisterFileType(300, 300, CStr(u"*.SMP"), true, true);
+        services.ListFiles(QStringLiteral("List Files"), files, SReportDestination{});
+        CReportTableData* t = table();
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->GetColumnCount(), 6u);
+        STableColumnInfo* state = t->GetColumn(5);
+        EXPECT_TRUE(state->IsVisible());
+        ASSERT_EQ(state->GetRowCount(), 2u);
+        EXPECT_EQ(state->GetCellText(0).ToQString(), GetStatusTitle(2));
+        EXPECT_TRUE(state->GetCellText(1).IsEmpty()) << "not one of the window's kinds";
+        EXPECT_EQ(t->GetColumn(4)->GetCellText(1).ToQString(), QStringLiteral("notes"));
+    }
+    // Without the main window no file is a document: the state column goes.
+    shown.reset();
+    services.ListFiles(QStringLiteral("List Files"), files, SReportDestination{});
+    ASSERT_NE(table(), nullptr);
+    EXPECT_FALSE(table()->GetColumn(5)->IsVisible());
+    EXPECT_TRUE(sinks.Sink().m_asked.empty());
+    SetProgramFileManager(nullptr);
+}
+
+TEST(ModelWiring, TheAuditTrailCommandRunsItsDialogAndItsReportReachesTheViewer) {
+    TestApp();
+    CScratch dir;
+    CSinkScope sinks;
+    CFileManager manager{CStr(u"6573")};
+    SetProgramFileManager(&manager);
+    RegisterModelServices(dir.FileSpec("user"));
+    CLogMessage().Log(CStr(u"seals checked"));
+    QStringList shown;
+    {
+        CShellReportServices services(manager);
+        services.Reports().show = [&](std::unique_ptr<CReportModel> model) {
+            shown << model->GetTitle().ToQString();
+        };
+        SetBatchReportServices(&services);
+        CMainFrameBase frame(201, nullptr);
+        frame.InitFrame();
+        frame.RegisterFileType(300, 300, CStr(u"*.SMP"), true, true);
+        // Clicks a button of the dialog once it is up; one that never comes up is closed, so
+        // that the test fails instead of waiting.
+        int missed = 0;
+        auto answer = [&missed](const char* button) {
+            auto* timer = new QTimer(qApp);
+            timer->setInterval(10);
+            auto tries = std::make_shared<int>(0);
+            QObject::connect(timer, &QTimer::timeout, [timer, button, tries, &missed]() {
+                QDialog* dialog = nullptr;
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) dialog = d;
+                }
+                auto* b = dialog ? dialog->findChild<QAbstractButton*>(QString::fromLatin1(button))
+                                 : nullptr;
+                if (b == nullptr && ++*tries < 500) return;
+                timer->stop();
+                timer->deleteLater();
+                if (b != nullptr) {
+                    b->click();
+                    return;
+                }
+                ++missed;
+                if (dialog) dialog->reject();
+            });
+            timer->start();
+        };
+        answer("ctl2");  // cancelled: no report
+        frame.OnCommand(kCmdAuditTrail);
+        EXPECT_TRUE(shown.isEmpty());
+        answer("ctl1");
+        frame.OnCommand(kCmdAuditTrail);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.front(), UiText(3674));
+        EXPECT_TRUE(sinks.Sink().m_asked.empty());
+        EXPECT_EQ(missed, 0) << "the dialog came up with its buttons";
+        SetBatchReportServices(nullptr);
+    }
+    EXPECT_FALSE(CInstLogView::GetReportDelivery()) << "the delivery goes with the services";
+    ReleaseModelServices();
+    SetProgramFileManager(nullptr);
+}
+
+TEST(ModelWiring, AnOpenedSampleFillsItsIdPlaceholderAndAMethodKeepsIt) {
+    TestApp();
+    CScratch dir;
+    CSinkScope sinks;
+    CFileManager manager{CStr(u"6573")};
+    SetProgramFileManager(&manager);
+    RegisterModelServices(dir.FileSpec("user"));
+    struct SCase {
+        uint16_t subsetId;
+        const char* name;
+        bool changes;
+    };
+    for (const SCase& c : {SCase{300, "s.SMP", true}, SCase{338, "m.MTH", false}}) {
+        std::unique_ptr<CCoordSubset> record(CreateSubsetDocument(
+            c.subsetId, CFileSpec(dir.FileSpec(c.name)), kAccessExclusive, true));
+        auto* sample = dynamic_cast<CGasAdsSample*>(record.get());
+        ASSERT_NE(sample, nullptr) << c.name;
+        auto* info = dynamic_cast<CGasAdsSmpInfo*>(sample->GetPart(kSubsetSampleInformation));
+        ASSERT_NE(info, nullptr) << c.name;
+        info->SetDescription(1, CStr(u"Run $"));
+        CRecordDocument document(record.get());
+        EXPECT_EQ(PrepareOpenedSample(document, false), c.changes) << c.name;
+        EXPECT_EQ(info->GetDescription(1).ToQString().contains('$'), !c.changes) << c.name;
+    }
+    EXPECT_TRUE(ProposeNewSampleFile(dir.Path()).isEmpty()) << "no default sample: no proposal";
+    SetProgramFileManager(nullptr);
+}
+
+TEST(ModelWiring, APortsSampleOpensInAWindowThatSharesItWithTheRows) {
+    TestApp();
+    CScratch dir;
+    CSinkScope sinks;
+    CFileManager manager{CStr(u"6573")};
+    SetProgramFileManager(&manager);
+    RegisterModelServices(dir.FileSpec("user"));
+    {
+        CMainFrameBase frame(201, nullptr);
+        frame.InitFrame();
+        CFramePortSampleHost host(frame);
+        auto sample = std::make_shared<CGasAdsSample>(&manager, CFileSpec(dir.FileSpec("port.SMP")),
+                                                      kAccessExclusive, nullptr, kSubsetSample);
+        ASSERT_NE(sample->Create(CFileSpec()), 0);
+        std::weak_ptr<CGasAdsSample> watch = sample;
+        ASSERT_TRUE(host.OpenSampleEditor(0, sample));
+        ASSERT_EQ(frame.OpenContainers().size(), 1u);
+        EXPECT_EQ(
+            static_cast<CRecordDocument*>(frame.OpenContainers().front()->Document())->Record(),
+            sample.get())
+            << "the rows' own sample, not a second copy of its file";
+        EXPECT_TRUE(host.OpenSampleEditor(0, sample));
+        EXPECT_EQ(frame.OpenContainers().size(), 1u) << "an open window is brought forward";
+        sample.reset();
+        EXPECT_FALSE(watch.expired()) << "the window keeps the sample while it shows it";
+        EXPECT_TRUE(host.CloseEditor(CFileSpec(dir.FileSpec("port.SMP"))));
+        Pump();
+        EXPECT_TRUE(watch.expired());
+    }
+    SetProgramFileManager(nullptr);
+}
+
+TEST(ModelWiring, ReportHeadersNameTheProgramsUserAsItIsAtEachReport) {
+    TestApp();
+    CScratch dir;
+    CSinkScope sinks;
+    RegisterModelServices(dir.FileSpec("user"));
+    CAccountInfo& account = CAccountInfo::Instance();
+    const int32_t mode = account.GetAccountMode();
+    for (int32_t m : {1, 0, 3}) {
+        account.SetAccountMode(m);
+        EXPECT_EQ(ReportHeaderFiller::CurrentUserDisplayName().ToQString(),
+                  account.GetUserDisplayName())
+            << m;
+    }
+    account.SetAccountMode(mode);
+    ReleaseModelServices();
+    EXPECT_EQ(ReportHeaderFiller::CurrentUserDisplayName().ToQString(),
+              qEnvironmentVariable("USER"))
+        << "the program's source goes with its services";
 }
 
 TEST(ModelWiring, ServiceModeReachesTheControlViewsWhileTheFollowerLives) {
@@ -198,6 +414,7 @@ TEST(Program, AConfiguredAnalyzerComesUpWithItsPopupAndEndsInOrder) {
     out += QString::fromLocal8Bit(p.readAllStandardOutput());
     ASSERT_TRUE(up) << out.toStdString() << p.readAllStandardError().toStdString();
     EXPECT_TRUE(out.contains("starting 1 analyzer(s)")) << out.toStdString();
+    EXPECT_TRUE(out.contains("analyzer 1 script log followed")) << out.toStdString();
     EXPECT_TRUE(out.contains("menu bar: File, Unit 1, Options, Window, Help"))
         << "the analyzer's popup follows the File menu: " << out.toStdString();
     EXPECT_TRUE(out.contains("analyzer 1 commands: 4000 4003 4004 4030 4031 4032 4043 4090 4091"))

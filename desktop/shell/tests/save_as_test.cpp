@@ -191,6 +191,43 @@ TEST_F(SaveAsTest, ASavedRecordMovesToItsNewFileAndTheOldFileStays) {
     EXPECT_TRUE(QFile::exists(dir.File("a.SMP")));
 }
 
+TEST_F(SaveAsTest, TheNewWindowKeepsItsFormAndAMethodShowsAtMostItsSecond) {
+    struct SCase {
+        const char* from;
+        const char* to;
+        int expected;
+    };
+    for (const SCase& c : {SCase{"f.SMP", "g.SMP", 3}, SCase{"m.MTH", "n.MTH", 1}}) {
+        CDocumentWindow* w = SavedSample(c.from);
+        w->SetForm(3);
+        nextChoice = {dir.File(c.to)};
+        frame->OnCommand(kCmdSaveAs);
+        Pump();
+        ASSERT_EQ(frame->OpenContainers().size(), 1u) << c.to;
+        CDocumentWindow* now = frame->OpenContainers().front();
+        ASSERT_NE(now, w) << c.to;
+        EXPECT_EQ(now->SelectedForm(), c.expected) << c.to;
+        frame->CloseAllContainers();
+        Pump();
+    }
+}
+
+TEST_F(SaveAsTest, AReplacedNewRecordClosesOnceSavedButASavedOneDoesNotWait) {
+    frame->OnCommand(kCmdNew);
+    Pump();
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    CDocumentWindow* fresh = frame->OpenContainers().front();
+    nextChoice = {dir.File("fresh.SMP")};
+    ASSERT_EQ(frame->SaveContainerAs(fresh, true), CMainFrameBase::kSaveAsOther);
+    EXPECT_TRUE(fresh->ClosesAfterSave());
+    frame->CloseAllContainers();
+    Pump();
+    CDocumentWindow* saved = SavedSample("kept.SMP");
+    nextChoice = {dir.File("other.SMP")};
+    ASSERT_EQ(frame->SaveContainerAs(saved, true), CMainFrameBase::kSaveAsOther);
+    EXPECT_FALSE(saved->ClosesAfterSave());
+}
+
 TEST_F(SaveAsTest, AnAdditionalOutputTypeIsTheRecordsOwnExport) {
     CDocumentWindow* w = SavedSample("x.SMP");
     w->Document()->SetModified(true);

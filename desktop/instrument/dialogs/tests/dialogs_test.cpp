@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
+#include "desktop/instrument/dialogs/file_list_report.h"
 #include "desktop/instrument/dialogs/inst_config_dlg.h"
 #include "desktop/instrument/dialogs/inst_dialogs.h"
 #include "desktop/instrument/dialogs/inst_log_view.h"
@@ -29,9 +31,13 @@
 #include "desktop/instrument/inst_config_6573.h"
 #include "desktop/instrument/inst_log.h"
 #include "desktop/instrument/startup_fe.h"
+#include "desktop/records/file_manager.h"
 #include "desktop/report/report_model.h"
+#include "desktop/report/report_table.h"
 #include "linklib/comdtlnk.h"
 #include "linklib/comlocal.h"
+#include "platform/desktop/dialog_template.h"
+#include "platform/desktop/wnd.h"
 
 // Fontconfig keeps its caches until the process ends; that is not ours to free.
 extern "C" const char* __lsan_default_suppressions() {
@@ -404,4 +410,151 @@ TEST_F(InstrumentDialogs, TheStartUpShowsTheAddressAndItsIpSetUpConfiguresAndSen
     EXPECT_EQ(config->ReadSetting("TCPAddr", ""), "");
     EXPECT_TRUE(startup.ApplyIPData({10, 0, 0, 7}, {255, 255, 255, 0}));
     EXPECT_EQ(config->ReadSetting("TCPAddr", ""), "10.0.0.7");
+}
+
+// The file list report over a folder whose attribute cache knows two of three files: one a
+// document with a state, one a plain file with a description; the third unknown to the cache.
+class FileListReport : public ::testing::Test {
+protected:
+    FileListReport() {
+        App();
+        folder = dir.path().toStdString();
+        for (const char* name : {"a.smp", "b.txt", "c.smp"}) {
+            std::ofstream(folder + "/" + name) << "x";
+            paths.push_back(CStr::FromUtf8(folder + "/" + name));
+        }
+        CFAttrGroup document;
+        document.SetAttribute(3, CStr(u"2"));
+        document.SetAttribute(4, CStr(u"quartz"));
+        CFAttrGroup plain;
+        plain.SetAttribute(4, CStr(u"notes"));
+        CFAttrCache* cache = manager.GetAttributeCache(CFileSpec(paths[0]));
+        cache->SetFileEntry(CFileSpec(paths[0]), document, stamp);
+        cache->SetFileEntry(CFileSpec(paths[1]), plain, stamp);
+    }
+    ~FileListReport() override {
+        CFileListReport::SetDocumentRules({});
+        CInstLogView::SetReportDelivery(nullptr);
+    }
+    static CReportTableData* Table(const CReportModel& model) {
+        CReportTypeData* section = model.GetSection(0);
+        for (size_t i = 0; section && i < section->GetItemCount(); ++i)
+            if (auto* t = dynamic_cast<CReportTableData*>(section->GetItem(i))) return t;
+        return nullptr;
+    }
+    static void RulesForSamples() {
+        CFileListReport::SetDocumentRules(
+            {[](const CStr& path) { return path.ToQString().endsWith(".smp"); },
+             [](int32_t state) { return CStr::FromUtf8("state " + std::to_string(state)); }});
+    }
+
+    QTemporaryDir dir;
+    std::string folder;
+    std::vector<CStr> paths;
+    CFileManager manager{CStr(u"6573")};
+    const int64_t stamp = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)).toSecsSinceEpoch();
+};
+
+TEST_F(FileListReport, RowsCarryTheCachedStampDescriptionAndTheDocumentsState) {
+    RulesForSamples();
+    auto model = CFileListReport::Build(CStr(u"List Files"), paths, &manager);
+    CReportTableData* table = Table(*model);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->GetColumnCount(), 6u);
+    CDateTime when;
+    when.SetTime(stamp);
+    const std::vector<std::vector<std::string>> expected = {
+        {"1", "a.smp", when.GetDateText().ToUtf8(), when.GetTimeText().ToUtf8(), "quartz",
+         "state 2"},
+        {"2", "b.txt", when.GetDateText().ToUtf8(), when.GetTimeText().ToUtf8(), "notes", ""},
+        // Unknown to the cache: listed, with no stamp; a document without a state reads as 0.
+        {"3", "c.smp", "", "", "", "state 0"}};
+    for (size_t c = 0; c < 6; ++c) {
+        STableColumnInfo* column = table->GetColumn(c);
+        EXPECT_TRUE(column->IsVisible()) << c;
+        EXPECT_EQ(column->m_width, CFileListReport::kWidths[c]) << c;
+        ASSERT_EQ(column->GetRowCount(), 3u) << c;
+        for (size_t r = 0; r < 3; ++r)
+            EXPECT_EQ(column->GetCellText(r).ToUtf8(), expected[r][c]) << r << "," << c;
+    }
+    EXPECT_EQ(table->GetColumn(0)->m_flags & STableColumnInfo::kAlignMask,
+              STableColumnInfo::kAlignRight);
+    EXPECT_EQ(table->GetColumn(1)->m_flags & STableColumnInfo::kAlignMask,
+              STableColumnInfo::kAlignLeft);
+}
+
+TEST_F(FileListReport, WithoutDocumentsTheStateColumnGoesAndItsRoomIsShared) {
+    for (bool rules : {false, true}) {
+        if (rules) CFileListReport::SetDocumentRules({[](const CStr&) { return false; }, nullptr});
+        auto model = CFileListReport::Build(CStr(u"List Files"), paths, &manager);
+        CReportTableData* table = Table(*model);
+        ASSERT_NE(table, nullptr);
+        EXPECT_FALSE(table->GetColumn(5)->IsVisible());
+        EXPECT_EQ(table->GetColumn(1)->m_width, 250);
+        EXPECT_EQ(table->GetColumn(4)->m_width, 250);
+    }
+}
+
+TEST_F(FileListReport, AnEmptyListGivesAnEmptyTableAndNoDefaultFolder) {
+    auto model = CFileListReport::Build(CStr(u"List Files"), {}, &manager);
+    CReportTableData* table = Table(*model);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetColumn(0)->GetRowCount(), 0u);
+    EXPECT_TRUE(CFileListReport::DefaultFile({}).IsEmpty());
+    EXPECT_EQ(CFileListReport::DefaultFile(paths).GetFullPath().ToUtf8(), folder + "/List");
+}
+
+TEST_F(FileListReport, TheReportGoesToTheCallersDestinationNamedList) {
+    RulesForSamples();
+    std::unique_ptr<CReportModel> delivered;
+    CReportDest seen;
+    CInstLogView::SetReportDelivery([&](std::unique_ptr<CReportModel> m, const CReportDest& d) {
+        delivered = std::move(m);
+        seen = d;
+    });
+    CReportDest dest;
+    dest.kind = CReportDest::kFile;
+    dest.SetFilePath(CStr::FromUtf8(folder + "/out/*.rep"));
+    CFileListReport(CStr(u"List Files"), paths, dest, &manager);
+    ASSERT_NE(delivered, nullptr);
+    EXPECT_EQ(seen.kind, CReportDest::kFile);
+    EXPECT_EQ(seen.GetFile().GetFullPath().ToUtf8(), folder + "/out/List");
+    EXPECT_EQ(dest.GetFile().GetFullPath().ToUtf8(), folder + "/out/*.rep") << "caller's kept";
+    EXPECT_EQ(Table(*delivered)->GetColumn(0)->GetRowCount(), 3u);
+}
+
+TEST(BoardInventoryDialog, TheChoiceShowsTheBackplaneFirstThenEachSlotWithItsOwnFields) {
+    App();
+    RegisterInstrumentDialogs();
+    std::vector<CInstInitStartup::SBoardRecord> boards(16);
+    boards[0].version = 3;
+    boards[0].part = "200-1234";
+    boards[0].model = "6573";
+    boards[0].serial = "0777";
+    boards[2].slot = true;
+    boards[2].version = 1;
+    boards[2].date = "010203";
+    boards[2].baseAddress = 0xABCDEF;
+    boards[2].blockSize = 0x0A;
+    CConfigBoardID dlg(nullptr, boards);
+    ASSERT_TRUE(dlg.CreateModeless());
+    QWidget* w = dlg.GetWnd();
+    ASSERT_NE(w, nullptr);
+    const auto text = [w](unsigned id) {
+        return GetWindowText(FindControl(w, static_cast<int>(id)));
+    };
+    auto* choice = qobject_cast<QComboBox*>(FindControl(w, kCtlBoardChoice));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->count(), 16);
+    EXPECT_EQ(text(kCtlBoardVersion), "3");
+    EXPECT_EQ(text(kCtlBoardPart), "200-1234");
+    EXPECT_EQ(text(kCtlBoardValue1), "6573");
+    EXPECT_EQ(text(kCtlBoardValue2), "0777");
+    choice->setCurrentIndex(2);
+    EXPECT_EQ(text(kCtlBoardDate), "010203");
+    EXPECT_EQ(text(kCtlBoardPart), "") << "slot 2 has no part number";
+    EXPECT_EQ(text(kCtlBoardValue1), "0x00ABCDEF");
+    EXPECT_EQ(text(kCtlBoardValue2), "0x0A");
+    EXPECT_EQ(text(kCtlBoardLabel1).toStdString(),
+              CStr::CStrFromResource(kMsgBoardBaseAddress).ToUtf8());
 }
