@@ -7,6 +7,7 @@
 #include "desktop/core/datetime.h"
 #include "desktop/core/log.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/instrument/scr_log_monitor.h"
 #include "desktop/records/hub.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_log.h"
@@ -161,6 +162,39 @@ bool CAnlysisState::SaveSample(CGasAdsSample& sample) {
     return true;
 }
 
+namespace {
+
+// Port 0 of the run's sample list: the sample there now (the list opens it anew after saves).
+class CRunPortSample : public IScrPortSample {
+public:
+    explicit CRunPortSample(std::weak_ptr<CGasAnalysisSamplesData> samples)
+        : m_pSamples(std::move(samples)) {}
+    void AddLogEntry(const CDateTime& time, const CStr& text) override {
+        auto samples = m_pSamples.lock();
+        auto sample = samples ? samples->GetSample(0) : nullptr;
+        if (!sample) return;
+        sample->AddLogEntry(time, text);
+        if (sample->Create(CFileSpec()) != 0) sample->Flush();
+    }
+
+private:
+    std::weak_ptr<CGasAnalysisSamplesData> m_pSamples;
+};
+
+}  // namespace
+
+void CAnlysisState::AttachPortSample() {
+    if (!m_Links.scriptLog) return;
+    m_pPortSample = std::make_shared<CRunPortSample>(m_pSamples);
+    m_Links.scriptLog->SetPortSample(0, m_pPortSample);
+}
+
+void CAnlysisState::DetachPortSample() {
+    if (!m_pPortSample) return;
+    m_pPortSample.reset();
+    if (m_Links.scriptLog) m_Links.scriptLog->SetPortSample(0, {});
+}
+
 void CAnlysisState::Log(const CStr& line, CGasAdsSample* sample) {
     CDateTime now;
     now.SetTime(CDateTime::Now());
@@ -200,6 +234,7 @@ void CAnlysisState::Enter() {
         return;
     }
 
+    AttachPortSample();
     const SAnalyzerProfile* an = m_Links.analyzer;
     const CStr serial = CStr::FromUtf8(an ? an->serialNumber : std::string());
     const CStr instrument = FormatMessageId(kMsgInstrument, {serial});
@@ -426,6 +461,7 @@ bool CAnlysisState::Resume() {
     if (sample && GetSource())
         GetSource()->SetSampleInfo(sample->GetFileSpec().GetStem(), sample->GetSampleDescription(),
                                    0, 1.0);
+    AttachPortSample();
     m_fRequestPending = false;
     m_fDoneSent = false;
     Connect();
@@ -436,6 +472,7 @@ void CAnlysisState::Leave() {
     m_RequestTimer.Stop();
     if (GetSource()) GetSource()->SetSampleInfo(CStr(), CStr(), 0, 1.0);
     FinishSample();
+    DetachPortSample();
     // The results were published by FinishSample, once: not again per port on the way out.
     // NOLINTNEXTLINE(bugprone-parent-virtual-call)
     CGasReviewState::Leave();

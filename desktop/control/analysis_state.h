@@ -24,6 +24,8 @@
 #include "linklib/tm1shot.h"
 
 class CInstLog;
+class CScrLogMonitor;
+class IScrPortSample;
 class CGasAdsSample;
 class CSampleBase;
 
@@ -174,6 +176,9 @@ public:
         IScriptRun* script = nullptr;  // may be absent
         CInstLog* log = nullptr;       // may be absent
         SAnalyzerProfile* analyzer = nullptr;
+        // The analyzer's script log: its entries for port 0 go into the running sample's log
+        // (may be absent).
+        CScrLogMonitor* scriptLog = nullptr;
     };
 
     CAnlysisState(CWizzardHandler* wizard, std::shared_ptr<CGasAnalysisSamplesData> samples,
@@ -227,6 +232,11 @@ private:
     int32_t m_iMode;
     int32_t m_iReferenceKind;
     SLinks m_Links;
+    // The running sample as the script log sees it; the monitor holds it weakly, so it goes
+    // with the run.
+    std::shared_ptr<IScrPortSample> m_pPortSample;
+    void AttachPortSample();
+    void DetachPortSample();
     const CAnalysisDataTypes::SStartAnalysis* m_pStart;
     uint16_t m_uiAdsorptionCount = 0;
     bool m_fRequestPending = false;

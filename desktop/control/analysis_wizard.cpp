@@ -60,6 +60,18 @@ bool ReadSampleConditions(const CGasAdsSample& sample, CGasAdsAnalysisCond& cond
     return cond.Read(in) != 0;
 }
 
+bool WriteSampleConditions(CGasAdsSample& sample, const CGasAdsAnalysisCond& cond) {
+    CCoordSubset* part = sample.GetPart(kSubsetAnalysisConditions);
+    if (!part) return false;
+    COutStream out;
+    if (cond.Write(out) == 0) return false;
+    CInStream in(out.Bytes());
+    // The record reads itself; the stored bytes of a part without its factory are replaced.
+    if (auto* record = dynamic_cast<CGasAdsAnalysisCond*>(part)) return record->Read(in) != 0;
+    auto* raw = dynamic_cast<CRawSamplePart*>(part);
+    return raw && raw->Read(in) != 0;
+}
+
 // ---- the start check and the start record
 
 CStr CheckStartSample(CGasAdsSample* sample, const SStartInputs& in) {

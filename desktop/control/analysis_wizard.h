@@ -41,6 +41,9 @@ const SAnalysisModeInfo& AnalysisModeInfo(int32_t mode);
 // Reads the analysis conditions stored in a sample file; false when the sample holds none that
 // can be read.
 bool ReadSampleConditions(const CGasAdsSample& sample, CGasAdsAnalysisCond& cond);
+// Puts conditions into the sample's conditions part (the record itself or its stored bytes);
+// false when the sample has no such part.
+bool WriteSampleConditions(CGasAdsSample& sample, const CGasAdsAnalysisCond& cond);
 
 // What the start check and the record take besides the sample.
 struct SStartInputs {

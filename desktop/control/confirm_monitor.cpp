@@ -374,3 +374,27 @@ bool CWizConfMon::UpdateMenuItem() {
     const CWizConfMonWizard* w = Wizard();
     return (w && w->GetPhase() != CWizConfMonWizard::ePhaseIdle) || m_pType->IsAvailable();
 }
+
+bool CScriptTransportChannel::Execute(const std::vector<uint8_t>& script) {
+    return m_rTransport.ExecuteScript(std::vector<char>(script.begin(), script.end()),
+                                      CScrCommTransport::kNoStepCount);
+}
+
+bool CScriptTransportChannel::Request(uint8_t id) {
+    switch (id) {
+        case kRequestAbort:
+            return m_rTransport.Cancel();
+        case kRequestAnswer:
+            return m_rTransport.DoneScript();
+        default:
+            return false;
+    }
+}
+
+void CScriptTransportChannel::AddStateListener(CScrStateNotify* listener) {
+    if (listener) listener->Subscribe(&m_rTransport);
+}
+
+void CScriptTransportChannel::RemoveStateListener(CScrStateNotify* listener) {
+    if (listener) listener->Unsubscribe();
+}

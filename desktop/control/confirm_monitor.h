@@ -117,6 +117,22 @@ public:
     virtual void RemoveStateListener(CScrStateNotify* listener) = 0;
 };
 
+// The script channel of the analyzer as the wizard uses it: the transport's execute, cancel (9)
+// and done (10) requests, and its state observers.
+class CScriptTransportChannel : public IScriptChannel {
+public:
+    explicit CScriptTransportChannel(CScrCommTransport& transport) : m_rTransport(transport) {}
+    bool IsScriptRunning() const override { return m_rTransport.IsRunning(); }
+    bool Execute(const std::vector<uint8_t>& script) override;
+    // Other requests than 9 and 10 are not the wizard's: refused.
+    bool Request(uint8_t id) override;
+    void AddStateListener(CScrStateNotify* listener) override;
+    void RemoveStateListener(CScrStateNotify* listener) override;
+
+private:
+    CScrCommTransport& m_rTransport;
+};
+
 namespace NWizConfMon {
 
 // An operation that does nothing: the function ends after its confirmation.

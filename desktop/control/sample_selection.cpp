@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "desktop/conditions/analysis_cond.h"
 #include "desktop/control/analysis_state.h"
 #include "desktop/control/analysis_wizard.h"
 #include "desktop/core/app_paths.h"
@@ -80,6 +81,44 @@ unsigned CreatePCPSample(CGasAnalysisSamplesData& samples, const std::string& fo
     sample->Flush();
     samples.SetSample(0, std::move(sample));
     return 0;
+}
+
+bool SameAdsorptive(const CGasAnalysisSamplesData& samples) {
+    bool any = false;
+    CStr first;
+    for (uint16_t p = 0; p < samples.GetPortCount(); ++p) {
+        auto sample = samples.GetSample(p);
+        // The adsorptive is a part of the conditions record; conditions held only as stored
+        // bytes name none and are passed over.
+        const auto* cond = sample ? dynamic_cast<const CGasAdsAnalysisCond*>(
+                                        sample->GetPart(kSubsetAnalysisConditions))
+                                  : nullptr;
+        if (!cond) continue;
+        const CStr name = cond->GetName();
+        if (!any) {
+            first = name;
+            any = true;
+        } else if (first.CompareNoCase(name) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int ApplyPoAndBathTemperature(CGasAnalysisSamplesData& samples, const double* po,
+                              const double* bathTemperature) {
+    const bool withPo = po && SameAdsorptive(samples);
+    if (!withPo && !bathTemperature) return 0;
+    int written = 0;
+    for (uint16_t p = 0; p < samples.GetPortCount(); ++p) {
+        auto sample = samples.GetSample(p);
+        CGasAdsAnalysisCond cond;
+        if (!sample || !ReadSampleConditions(*sample, cond)) continue;
+        if (withPo) cond.PoAndT.SetPoValue(*po);
+        if (bathTemperature) cond.PoAndT.bathTemperature.SetValue(*bathTemperature);
+        if (WriteSampleConditions(*sample, cond)) ++written;
+    }
+    return written;
 }
 
 CAnalysisSelectSamplesState::CAnalysisSelectSamplesState(

@@ -36,6 +36,17 @@ CFileSpec MakePCPSampleSpec(const std::string& folder, const std::string& serial
 unsigned CreatePCPSample(CGasAnalysisSamplesData& samples, const std::string& folder,
                          const std::string& serial, int32_t kind, uint16_t& counter);
 
+// Whether every port's sample names the same analysis adsorptive, letter case aside. Ports
+// without a sample (or whose conditions are not open as a record) are passed over; true for
+// none.
+bool SameAdsorptive(const CGasAnalysisSamplesData& samples);
+
+// The page's Po and bath temperature written into the analysis conditions of every port's sample
+// (a null value: the page has no such field). The Po goes in only while the ports share one
+// adsorptive: it is a property of the gas. Returns the number of samples written.
+int ApplyPoAndBathTemperature(CGasAnalysisSamplesData& samples, const double* po,
+                              const double* bathTemperature);
+
 class CAnalysisSelectSamplesState : public CWizzardState {
 public:
     static constexpr unsigned kMsgFolderMissing = 2646;

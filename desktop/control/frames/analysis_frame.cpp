@@ -225,6 +225,11 @@ void CSelectSamplesPage::Refresh() {
     if (m_pDescription) m_pDescription->setText(sample ? Qs(sample->GetSampleDescription()) : "");
     if (m_pPo) m_pPo->setText(Number(m_rWizard.m_dPoPressure));
     if (m_pBath) m_pBath->setText(Number(m_rWizard.m_dBathTemperature));
+    // One Po serves only ports that share the adsorptive.
+    const bool samePo = SameAdsorptive(samples);
+    for (int id :
+         {9703, static_cast<int>(kPo), static_cast<int>(kPoUnit), static_cast<int>(kPoUnits)})
+        if (QWidget* w = FindControl(this, id)) w->setVisible(samePo);
     if (m_rWizard.GetMode() == kModeReference) {
         const int32_t kind = m_rWizard.m_iReferenceKind;
         for (int k = 0; k < 5; ++k)
@@ -241,7 +246,7 @@ void CSelectSamplesPage::Refresh() {
 
 bool CSelectSamplesPage::HasFieldError() const {
     double v = 0;
-    if (m_pPo && !ParseNumber(m_pPo, 0.0, 10000.0, v)) return true;
+    if (m_pPo && !m_pPo->isHidden() && !ParseNumber(m_pPo, 0.0, 10000.0, v)) return true;
     if (m_pBath && !ParseNumber(m_pBath, 0.0, 1000.0, v)) return true;
     if (m_pVolume && m_pVolume->isEnabled() && !ParseNumber(m_pVolume, 1.0, 100.0, v)) return true;
     return false;
@@ -298,6 +303,10 @@ bool CSelectSamplesPage::Apply() {
     double v = 0;
     if (m_pPo && ParseNumber(m_pPo, 0.0, 10000.0, v)) m_rWizard.m_dPoPressure = v;
     if (m_pBath && ParseNumber(m_pBath, 0.0, 1000.0, v)) m_rWizard.m_dBathTemperature = v;
+    // What the analyst typed belongs to the samples' conditions, saved with them at the start;
+    // a hidden Po field (the ports name different gases) leaves each sample's own Po.
+    ApplyPoAndBathTemperature(m_rWizard.Samples(), m_pPo ? &m_rWizard.m_dPoPressure : nullptr,
+                              m_pBath ? &m_rWizard.m_dBathTemperature : nullptr);
     if (m_rWizard.GetMode() != kModeReference) return true;
     if (m_pSerial) m_rWizard.m_ReferenceSerial = Cs(m_pSerial->text());
     if (m_pVolume && ParseNumber(m_pVolume, 1.0, 100.0, v)) m_rWizard.m_dReferenceVolume = v;

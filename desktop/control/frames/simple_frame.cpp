@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "desktop/instrument/inst_system.h"
 #include "platform/desktop/windows.h"
 
 CInstrumentSimpleFrame::CInstrumentSimpleFrame(CInstrumentSimpleController& controller)
@@ -73,4 +74,24 @@ CInstrumentSimpleController::CInstrumentSimpleController(CInstConfigBase* config
 
 std::unique_ptr<CInstrumentSystemFrame> CInstrumentSimpleController::CreateFrame() {
     return std::make_unique<CInstrumentSimpleFrame>(*this);
+}
+
+void RegisterSimpleWindowMaker(CInstrumentSimpleController::SViews logViews) {
+    using SViews = CInstrumentSimpleController::SViews;
+    CInstrumentSystemBase::SetWindowControllerMaker(
+        [logViews = std::move(logViews)](
+            CInstrumentSystemBase& system, const CInstrumentSystemBase::SWindowDescriptor& d,
+            const std::shared_ptr<void>& views) -> std::shared_ptr<void> {
+            SViews v = views ? *static_cast<const SViews*>(views.get()) : logViews;
+            if (!v.main) return nullptr;
+            const CInstrumentControllerDescriptor desc{
+                static_cast<uint16_t>(d.offset),
+                static_cast<uint16_t>(d.initiallyOpen ? 1 : 0),
+                d.windowName,
+                d.caption,
+                d.icon,
+                d.minimizedCaption};
+            return std::make_shared<CInstrumentSimpleController>(system.GetConfig().get(), desc,
+                                                                 std::move(v), d.initiallyOpen);
+        });
 }

@@ -63,3 +63,9 @@ public:
 private:
     SViews m_Views;
 };
+
+// Gives the instrument system its maker of the three simple windows (instrument, status, log):
+// the system passes the instrument and status windows' views as a shared
+// `CInstrumentSimpleController::SViews`; the log window's views are `logViews`. A window without
+// a main view gets no controller.
+void RegisterSimpleWindowMaker(CInstrumentSimpleController::SViews logViews);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "control_test_support.h"
+#include "desktop/instrument/scr_log_monitor.h"
 #include "desktop/sample/sample_log.h"
 #include "desktop/sample/sample_parts.h"
 #include "linklib/tmtimer.h"
@@ -281,6 +282,29 @@ struct SSaveListener : CBaseEvtNotify<CSampleBase> {
         if (onSaved) onSaved();
     }
 };
+
+// The analyzer's script log writes port 0's entries into the running sample's log, saved at
+// once; once the run has ended the sample gets no more.
+TEST_F(RunTest, TheScriptLogWritesIntoTheRunningSampleOnly) {
+    CScrLogMonitor monitor(nullptr, 1540, dir.File("unit1.set"), "6573", nullptr, {});
+    links.scriptLog = &monitor;
+    auto logSize = [this] {
+        auto back = ReadBack();
+        auto* log = dynamic_cast<CSampleLog*>(back->GetPart(kSubsetSampleLog));
+        return log ? log->Entries().size() : size_t{0};
+    };
+    auto run = MakeState();
+    run->Enter();
+    const size_t atStart = logSize();
+    monitor.AddPortLogEntry(0, 1000, CStr(u"Dosing"));
+    EXPECT_EQ(logSize(), atStart + 1);
+    monitor.AddPortLogEntry(1, 1000, CStr(u"Other port"));
+    EXPECT_EQ(logSize(), atStart + 1);
+    run->Leave();
+    const size_t atEnd = logSize();
+    monitor.AddPortLogEntry(0, 2000, CStr(u"Late"));
+    EXPECT_EQ(logSize(), atEnd);
+}
 
 TEST(SampleEvents, AListenerRemovedDuringANotificationIsNotCalled) {
     auto first = std::make_unique<SSaveListener>();

@@ -13,6 +13,9 @@
 #include "desktop/core/profile.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_log.h"
+#include "linklib/comdtlnk.h"
+#include "linklib/comlocal.h"
+#include "linklib/comtrns.h"
 
 namespace {
 
@@ -420,6 +423,78 @@ TEST_F(ConfMonTest, AWidthOfZeroTakesTheDefault) {
     CWizConfMon c(&unit, type, Frames());
     EXPECT_EQ(c.PreferredWidth(), 65);
     EXPECT_EQ(c.PreferredHeight(), 22);
+}
+
+// The analyzer's end of the script channel: what arrives, and status records sent back.
+class ScriptPeer : public CCommTransport {
+public:
+    explicit ScriptPeer(CCommDataLink* link) : CCommTransport(link, CScrCommTransport::kChannel) {}
+    std::vector<std::pair<unsigned char, std::vector<char>>> received;
+    bool SendStatus(uint8_t state) {
+        m_Out.assign(28, 0);
+        m_Out[4] = static_cast<char>(state);
+        return SendMessage(CScrCommTransport::eRepStatus, m_Out.data(), m_Out.size());
+    }
+
+protected:
+    char* GetMemory(unsigned char, unsigned long size) override {
+        m_In.assign(size, 0);
+        return m_In.data();
+    }
+    void MessageRecieved(unsigned char id, char* data, unsigned long size) override {
+        received.emplace_back(id,
+                              data ? std::vector<char>(data, data + size) : std::vector<char>{});
+    }
+
+private:
+    std::vector<char> m_Out, m_In;
+};
+
+class StateRecorder : public CScrStateNotify {
+public:
+    void OnScriptState(uint8_t state) override { states.push_back(state); }
+    std::vector<uint8_t> states;
+};
+
+// The wizard's requests reach the analyzer as the transport's own messages, and its listeners
+// hear the channel's states until they are removed.
+TEST(ScriptTransportChannel, MapsTheWizardsRequestsAndListenersOntoTheTransport) {
+    CCommPhysicalLocal desk, inst;
+    CCommPhysicalLocal::Join(desk, inst);
+    CCommDataLink deskLink{&desk}, instLink{&inst};
+    CScrCommTransport transport{&deskLink};
+    ScriptPeer peer{&instLink};
+    deskLink.Init();
+    auto pump = [&] {
+        while (CCommPhysicalLocal::Pump(desk, inst) > 0) {
+        }
+    };
+    pump();
+    CScriptTransportChannel channel(transport);
+    EXPECT_FALSE(channel.IsScriptRunning());
+
+    ASSERT_TRUE(channel.Execute({1, 2, 3}));
+    ASSERT_TRUE(channel.Request(IScriptChannel::kRequestAbort));
+    ASSERT_TRUE(channel.Request(IScriptChannel::kRequestAnswer));
+    EXPECT_FALSE(channel.Request(7)) << "a suspend is not the wizard's to send";
+    pump();
+    ASSERT_EQ(peer.received.size(), 3u);
+    EXPECT_EQ(peer.received[0].first, CScrCommTransport::eExecuteScript);
+    EXPECT_EQ(peer.received[0].second, (std::vector<char>{1, 2, 3}));
+    EXPECT_EQ(peer.received[1].first, CScrCommTransport::eCancel);
+    EXPECT_EQ(peer.received[2].first, CScrCommTransport::eDoneScript);
+
+    StateRecorder listener;
+    channel.AddStateListener(&listener);
+    ASSERT_TRUE(peer.SendStatus(CScrCommTransport::eRunning));
+    pump();
+    EXPECT_TRUE(channel.IsScriptRunning());
+    EXPECT_EQ(listener.states, std::vector<uint8_t>{CScrCommTransport::eRunning});
+    channel.RemoveStateListener(&listener);
+    ASSERT_TRUE(peer.SendStatus(CScrCommTransport::eFinished));
+    pump();
+    EXPECT_EQ(listener.states.size(), 1u) << "a removed listener hears nothing more";
+    desk.Disconnect();
 }
 
 }  // namespace

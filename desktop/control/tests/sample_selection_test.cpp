@@ -103,4 +103,70 @@ TEST(ReferenceSample, IsMadeFromTheKindsTemplateIntoPortZero) {
     EXPECT_EQ(samples.GetSample(0), nullptr);
 }
 
+// The Po and bath temperature of the sample page go into the samples' conditions; one Po serves
+// only ports that name the same gas.
+TEST(SamplePagePoAndBath, ReachEachSamplesConditionsAndPoOnlyForOneGas) {
+    ScratchDir dir;
+    SCollectedDataSettings::Set(SCollectedDataSettings{});
+    RegisterSampleParts();
+    // As in the program, the samples hold their conditions as records (with the adsorptive).
+    RegisterAnalysisCondSamplePart();
+    CFileManager manager{CStr::FromUtf8("6573")};
+    CGasAnalysisSamplesData samples(&manager, 3);
+    auto make = [&](uint16_t port, const char* file, const char* gas) {
+        const CFileSpec spec = dir.FileSpecOf(file);
+        {
+            CGasAdsSample s(&manager, spec, kAccessExclusive);
+            ASSERT_NE(s.Create(CFileSpec()), 0);
+        }
+        CGasAdsAnalysisCond cond;
+        cond.PoAndT.SetPoValue(760.0);
+        cond.PoAndT.bathTemperature.SetValue(77.35);
+        ASSERT_TRUE(StoreConditions(spec, cond));
+        samples.SetFileSpec(port, spec);
+        ASSERT_TRUE(samples.ReloadSample(port, kAccessExclusive));
+        auto* record = dynamic_cast<CGasAdsAnalysisCond*>(
+            samples.GetSample(port)->GetPart(kSubsetAnalysisConditions));
+        ASSERT_NE(record, nullptr);
+        record->AdsorptivePart(320).SetAdsorptiveName(CStr::FromUtf8(gas));
+    };
+    make(0, "a.smp", "N2");
+    make(2, "c.smp", "n2");  // port 1 stays empty and is passed over
+    auto conditionsOf = [&](uint16_t port) {
+        CGasAdsAnalysisCond cond;
+        EXPECT_TRUE(ReadSampleConditions(*samples.GetSample(port), cond));
+        return std::pair{cond.PoAndT.GetPoValue().GetValue(),
+                         cond.PoAndT.bathTemperature.GetValue()};
+    };
+
+    EXPECT_TRUE(SameAdsorptive(samples)) << "the same gas in another letter case";
+    const double po = 771.5, bath = 87.3;
+    EXPECT_EQ(ApplyPoAndBathTemperature(samples, &po, &bath), 2);
+    for (uint16_t port : {0, 2}) EXPECT_EQ(conditionsOf(port), std::pair(771.5, 87.3)) << port;
+    // Saved with the sample, the values are in its file.
+    ASSERT_NE(samples.GetSample(0)->Create(CFileSpec()), 0);
+    {
+        CGasAdsSample back(&manager, dir.FileSpecOf("a.smp"), kAccessSharedRead);
+        CGasAdsAnalysisCond cond;
+        ASSERT_TRUE(ReadSampleConditions(back, cond));
+        EXPECT_DOUBLE_EQ(cond.PoAndT.GetPoValue().GetValue(), 771.5);
+        EXPECT_DOUBLE_EQ(cond.PoAndT.bathTemperature.GetValue(), 87.3);
+    }
+
+    // A second gas: each sample keeps its own Po; the bath temperature still goes in.
+    make(1, "b.smp", "Ar");
+    EXPECT_FALSE(SameAdsorptive(samples));
+    const double po2 = 650.0, bath2 = 90.0;
+    EXPECT_EQ(ApplyPoAndBathTemperature(samples, &po2, &bath2), 3);
+    EXPECT_EQ(conditionsOf(0), std::pair(771.5, 90.0));
+    EXPECT_EQ(conditionsOf(1), std::pair(760.0, 90.0));
+    // No fields on the page: nothing written.
+    EXPECT_EQ(ApplyPoAndBathTemperature(samples, nullptr, nullptr), 0);
+
+    samples.RemoveSamples();
+    EXPECT_TRUE(SameAdsorptive(samples)) << "no sample: nothing differs";
+    ClearSamplePartFactories();
+    RegisterSampleParts();
+}
+
 }  // namespace

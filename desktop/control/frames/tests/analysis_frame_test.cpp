@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <cstring>
 
 #include "../../tests/control_test_support.h"
 #include "desktop/control/sample_selection.h"
@@ -129,11 +130,28 @@ TEST_F(AnalysisFrameTest, TheSamplePageStartsTheRunThroughTheBar) {
     EXPECT_FALSE(BarButton(c, 1)->isEnabled());
     Type(page, CSelectSamplesPage::kPo, QStringLiteral("771.5"));
     EXPECT_TRUE(BarButton(c, 1)->isEnabled());
+    Type(page, CSelectSamplesPage::kBath, QStringLiteral("87.25"));
 
     ASSERT_TRUE(Click(BarButton(c, 1)));
     EXPECT_EQ(c.Wizard()->GetStateId(), 2);
     EXPECT_EQ(requests.Count("start"), 1);
     EXPECT_DOUBLE_EQ(c.Wizard()->m_dPoPressure, 771.5) << "the typed Po goes with the run";
+    // The typed values are in the start record and in the sample's own conditions.
+    auto floatAt = [this](size_t at) {
+        float f = 0;
+        std::memcpy(&f, requests.lastStart.data() + at, sizeof f);
+        return f;
+    };
+    EXPECT_FLOAT_EQ(floatAt(92), 771.5f);
+    EXPECT_FLOAT_EQ(floatAt(96), 87.25f);
+    {
+        auto sample = c.Wizard()->Samples().GetSample(0);
+        ASSERT_NE(sample, nullptr);
+        CGasAdsAnalysisCond cond;
+        ASSERT_TRUE(ReadSampleConditions(*sample, cond));
+        EXPECT_DOUBLE_EQ(cond.PoAndT.GetPoValue().GetValue(), 771.5);
+        EXPECT_DOUBLE_EQ(cond.PoAndT.bathTemperature.GetValue(), 87.25);
+    }
     EXPECT_TRUE(errors.empty()) << errors.front();
     // The run's page and buttons: Finish usable, Cancel shown but not usable.
     PumpEvents();

@@ -6,6 +6,10 @@
 #include <QLabel>
 #include <QLayout>
 
+#include "../../tests/control_test_support.h"
+#include "desktop/core/profile.h"
+#include "desktop/instrument/inst_config.h"
+#include "desktop/instrument/inst_system.h"
 #include "frames_test_support.h"
 #include "platform/desktop/windows.h"
 
@@ -73,6 +77,48 @@ TEST_F(SimpleFrameTest, TheCommandOfAnOpenWindowMakesNothingNewAndTheCloseBoxClo
     // Open at the last end of the program: open at once.
     CInstrumentSimpleController again(nullptr, kDesc, v, true);
     EXPECT_NE(again.GetFrame(), nullptr);
+}
+
+// The instrument system's three windows come from the registered maker: the instrument and status
+// windows open at once with the views the system passes, the log window waits for its command,
+// and a window without a main view gets no controller.
+TEST_F(SimpleFrameTest, TheSystemsWindowsAreMadeFromTheRegisteredMaker) {
+    ctest::ScratchDir dir;
+    CProfileFile profile(CStr::FromUtf8(dir.File("6573.ini")));
+    int logMade = 0;
+    CInstrumentSimpleController::SViews logViews;
+    logViews.main = [&logMade](QWidget* parent) {
+        ++logMade;
+        return new QLabel(QStringLiteral("log"), parent);
+    };
+    RegisterSimpleWindowMaker(logViews);
+    auto views = [this] {
+        auto v = std::make_shared<CInstrumentSimpleController::SViews>();
+        v->main = Factory();
+        v->preferredHeight = 200;
+        v->preferredWidth = 300;
+        return v;
+    };
+    struct SCase {
+        bool statusHasMain;
+        int controllers;
+        int viewsMade;
+    };
+    for (const SCase& k : {SCase{true, 3, 2}, SCase{false, 2, 1}}) {
+        made = 0;
+        logMade = 0;
+        CInstrumentSystemBase system(std::make_shared<CInstrumentComBase>());
+        system.SetConfig(std::make_shared<CInstConfigBase>(1, profile, dir.Path(), "6573"), 0);
+        auto status = views();
+        if (!k.statusHasMain) status->main = nullptr;
+        EXPECT_EQ(system.CreateWindowControllers(views(), status), k.controllers);
+        EXPECT_EQ(system.ControllerCount(), static_cast<size_t>(k.controllers));
+        EXPECT_EQ(made, k.viewsMade) << "the windows that open at once";
+        EXPECT_EQ(logMade, 0) << "the log window waits for its command";
+        system.ReleaseControllers();
+        PumpEvents();
+    }
+    CInstrumentSystemBase::SetWindowControllerMaker(nullptr);
 }
 
 }  // namespace
