@@ -19,6 +19,7 @@
 #include "desktop/report/report_gen.h"
 #include "desktop/report/report_item.h"
 #include "desktop/report/report_model.h"
+#include "desktop/report/report_options.h"
 #include "desktop/report/report_options_editor.h"
 #include "desktop/report/surface_area_dialog.h"
 #include "desktop/report/table_builder.h"
@@ -57,6 +58,9 @@ void RegisterModelServices(const CStr& userData) {
         []() { return CStr::FromQString(CAccountInfo::Instance().GetUserDisplayName()); });
     RegisterAnalysisCondDocType();
     RegisterAnalysisCondSamplePart();
+    // The report options part keeps the selections of report types the program does not offer
+    // byte for byte, so samples written by a fuller program keep them through a save here.
+    RegisterReportOptionsSamplePart([] { return std::vector<const CReportTypeBase*>{}; });
     // Stopping the gas library drops its report page factory: it comes back with each start.
     qvx::RegisterGasReportBuilders<COptionTableBuilder, CTabularTableBuilder, CReportTypeData,
                                    CReportModel, CReportDataItemBase>();

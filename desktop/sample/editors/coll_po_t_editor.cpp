@@ -69,7 +69,7 @@ int PoOptionOf(int index) {
 }  // namespace
 
 void RegisterCollPoAndTTemplates() {
-    for (unsigned id : {kPoTTemplate, kPoTTemplatePort3})
+    for (unsigned id : {kPoTTemplate, kPoTTemplatePort3, kPoTTemplateSeparate})
         RegisterDialogTemplate({static_cast<int>(id), 0, "Po and temperature", ChoiceItems(10)});
     for (unsigned id : {kPoTTemplateInterval, kPoTTemplateInterval2})
         RegisterDialogTemplate({static_cast<int>(id), 0, "Po and temperature", ChoiceItems(6)});

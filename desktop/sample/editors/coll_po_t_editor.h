@@ -14,6 +14,7 @@ enum ECollPoTControls : unsigned {
     kPoTTemplateInterval2 = 5219,  // option 1049 with 1054 or program flag 21
     kPoTTemplateHiddenInterval = 5030,
     kPoTTemplatePort3 = 5222,
+    kPoTTemplateSeparate = 5510,   // option 1044: Po and temperature kept apart
     kCtlPoTChoice0 = 11710,        // 11710-11719, one per combined index
     kCtlPoTChoiceLabel0 = 11720,   // 11720-11730
     kCtlPoTHiddenChoice0 = 11762,  // 11762-11770 on the form without the interval table
