@@ -25,7 +25,7 @@ const SReferenceKind* ReferenceKind(int32_t kind);
 // The file for a new reference sample of `kind` in `folder`. The kind's counter (0 to 9, then 0
 // again) numbers the files; a name whose file exists is passed over, so an earlier sample is
 // never overwritten: the counter moves on to the first free number (beyond 9 when all ten are
-// taken). Returns the empty specification (and `problem` 2646 or 2647) when the folder is
+// taken). Returns an empty file name (and `problem` 2646 or 2647) when the folder is
 // missing or cannot be written.
 CFileSpec MakePCPSampleSpec(const std::string& folder, const std::string& serial, int32_t kind,
                             uint16_t& counter, unsigned* problem = nullptr);

@@ -359,10 +359,10 @@ bool CInstInitStartup::AppImageCRC(const std::string& path, uint16_t& crc) {
     if (!f) return false;
     CCommCRC calc;
     unsigned short value = 0;
-    char piece[2048];
+    char chunk[2048];
     size_t n = 0;
-    while ((n = std::fread(piece, 1, sizeof piece, f)) > 0)
-        value = calc(piece, static_cast<unsigned>(n), value);
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        value = calc(chunk, static_cast<unsigned>(n), value);
     const bool ok = !std::ferror(f);
     std::fclose(f);
     crc = value;

@@ -54,7 +54,7 @@ bool CRecordDocument::Save() {
     if (!IsOpen()) {
         return false;
     }
-    // An empty file specification writes the record to the file it is open on.
+    // An empty file name writes the record to the file it is open on.
     const bool ok = m_record->CreateFile(CFileSpec(), false) != 0;
     if (ok && m_stateMarked) {
         if (CSubsetFile* file = m_record->GetRootFile()) {

@@ -58,7 +58,7 @@ TEST(Gauges, OtherTrafficAndAbsentGaugesGetNoAnswer) {
 TEST(SerialTerminal, TypesWhatThePromptAsksForAndNothingElse) {
     CSerialTerminal terminal;
     EXPECT_EQ(terminal.Receive("report line\r\n*0100P3\n"), "");
-    // The prompt may come in pieces, as a port delivers it.
+    // The prompt may come in parts, as a port delivers it.
     EXPECT_EQ(terminal.Receive("Enter the characters 9Fd~[! and th"), "");
     EXPECT_EQ(terminal.Receive("en press Enter\r\n"), "9Fd~[!\r");
     EXPECT_EQ(terminal.Receive("Enter the characters  and then press Enter\n"), "\r");

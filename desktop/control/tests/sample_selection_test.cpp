@@ -114,16 +114,16 @@ TEST(SamplePagePoAndBath, ReachEachSamplesConditionsAndPoOnlyForOneGas) {
     CFileManager manager{CStr::FromUtf8("6573")};
     CGasAnalysisSamplesData samples(&manager, 3);
     auto make = [&](uint16_t port, const char* file, const char* gas) {
-        const CFileSpec spec = dir.FileSpecOf(file);
+        const CFileSpec fileSpec = dir.FileSpecOf(file);
         {
-            CGasAdsSample s(&manager, spec, kAccessExclusive);
+            CGasAdsSample s(&manager, fileSpec, kAccessExclusive);
             ASSERT_NE(s.Create(CFileSpec()), 0);
         }
         CGasAdsAnalysisCond cond;
         cond.PoAndT.SetPoValue(760.0);
         cond.PoAndT.bathTemperature.SetValue(77.35);
-        ASSERT_TRUE(StoreConditions(spec, cond));
-        samples.SetFileSpec(port, spec);
+        ASSERT_TRUE(StoreConditions(fileSpec, cond));
+        samples.SetFileSpec(port, fileSpec);
         ASSERT_TRUE(samples.ReloadSample(port, kAccessExclusive));
         auto* record = dynamic_cast<CGasAdsAnalysisCond*>(
             samples.GetSample(port)->GetPart(kSubsetAnalysisConditions));

@@ -44,12 +44,12 @@ void CFileListReport::SetDocumentRules(SDocumentRules rules) {
 }
 
 CFileSpec CFileListReport::DefaultFile(const std::vector<CStr>& files) {
-    CFileSpec spec;
-    if (files.empty()) return spec;
+    CFileSpec fileSpec;
+    if (files.empty()) return fileSpec;
     const CFileSpec first(files.front());
-    spec.SetDirectory(first.GetDirectory());
-    spec.SetFileName(CStr(u"List"));
-    return spec;
+    fileSpec.SetDirectory(first.GetDirectory());
+    fileSpec.SetFileName(CStr(u"List"));
+    return fileSpec;
 }
 
 std::unique_ptr<CReportModel> CFileListReport::Build(const CStr& title,
@@ -84,10 +84,10 @@ std::unique_ptr<CReportModel> CFileListReport::Build(const CStr& title,
     bool anyDocument = false;
     int row = 0;
     for (const CStr& path : files) {
-        const CFileSpec spec(path);
+        const CFileSpec fileSpec(path);
         CStr date, time, description, state;
         if (fileManager) {
-            const SFAttrCacheEntry& entry = fileManager->GetCachedEntry(spec);
+            const SFAttrCacheEntry& entry = fileManager->GetCachedEntry(fileSpec);
             // A file the cache does not know has no time stamp; its row is still listed.
             if (!entry.m_fileName.IsEmpty()) {
                 CDateTime stamp;
@@ -95,17 +95,17 @@ std::unique_ptr<CReportModel> CFileListReport::Build(const CStr& title,
                 date = stamp.GetDateText();
                 time = stamp.GetTimeText();
             }
-            description = fileManager->GetCachedAttribute(spec, 4);
+            description = fileManager->GetCachedAttribute(fileSpec, 4);
             if (rules.isDocument && rules.isDocument(path)) {
                 anyDocument = true;
                 bool number = false;
                 const int value =
-                    fileManager->GetCachedAttribute(spec, 3).ToQString().toInt(&number);
+                    fileManager->GetCachedAttribute(fileSpec, 3).ToQString().toInt(&number);
                 if (rules.stateName) state = rules.stateName(number ? value : 0);
             }
         }
         table.AddText(0, CStr::FromQString(QString::number(++row)));
-        table.AddText(1, spec.GetFileName());
+        table.AddText(1, fileSpec.GetFileName());
         table.AddText(2, date);
         table.AddText(3, time);
         table.AddText(4, description);

@@ -61,7 +61,7 @@ public:
     // Opens the sample's own editor; false when none could be opened.
     virtual bool OpenSampleEditor(uint32_t port, const std::shared_ptr<CGasAdsSample>& sample) = 0;
     // Opens an editor on a new sample for the port; the new document's file, or an empty
-    // specification when none was opened.
+    // file name when none was opened.
     virtual CFileSpec OpenNewSampleEditor(uint32_t port) = 0;
     // An editor is open on the file.
     virtual bool IsEditorOpen(const CFileSpec&) const { return false; }

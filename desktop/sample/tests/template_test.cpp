@@ -105,11 +105,11 @@ TEST_F(TemplateTest, ANewNameNeverLandsOnAnExistingFile) {
         for (const std::string& name : c.existing) Touch(name);
         Ids(*def).SetIdTemplate(S(c.idTemplate));
         Ids(*def).Sequence = c.sequence;
-        CFileSpec spec = Data("*.SMP");
-        const uint32_t used = MakeNewSampleFileSpec(spec, kSubsetSample);
-        EXPECT_EQ(spec.GetStem().ToUtf8(), c.stem);
-        EXPECT_TRUE(spec.MatchesExtension(S("*.SMP")));
-        EXPECT_FALSE(spec.FileExists());
+        CFileSpec fileSpec = Data("*.SMP");
+        const uint32_t used = MakeNewSampleFileSpec(fileSpec, kSubsetSample);
+        EXPECT_EQ(fileSpec.GetStem().ToUtf8(), c.stem);
+        EXPECT_TRUE(fileSpec.MatchesExtension(S("*.SMP")));
+        EXPECT_FALSE(fileSpec.FileExists());
         EXPECT_EQ(used, c.sequenceAfter);
         EXPECT_EQ(Ids(*def).Sequence, c.sequenceAfter);
     }
@@ -168,12 +168,12 @@ TEST_F(TemplateTest, TheDefaultSampleAsTemplateAndTemplatesThatCannotBeTaken) {
     std::ofstream(dir.File("data/junk.MTH")) << "not a method";
 
     NewSampleIDControl control;
-    CFileSpec spec = Data("*.SMP");
-    EXPECT_FALSE(s.MakeNewSampleId(control, spec, Data("junk.MTH")));
-    EXPECT_TRUE(spec.IsEmpty());
-    spec = Data("*.SMP");
-    EXPECT_FALSE(s.MakeNewSampleId(control, spec, Data("done.smp"))) << "not a template";
-    EXPECT_TRUE(spec.IsEmpty());
+    CFileSpec fileSpec = Data("*.SMP");
+    EXPECT_FALSE(s.MakeNewSampleId(control, fileSpec, Data("junk.MTH")));
+    EXPECT_TRUE(fileSpec.IsEmpty());
+    fileSpec = Data("*.SMP");
+    EXPECT_FALSE(s.MakeNewSampleId(control, fileSpec, Data("done.smp"))) << "not a template";
+    EXPECT_TRUE(fileSpec.IsEmpty());
 }
 
 TEST_F(TemplateTest, ASampleRefusedItsFileSaysSo) {
