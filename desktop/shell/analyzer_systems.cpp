@@ -230,6 +230,13 @@ C6573InstrumentSystem::C6573InstrumentSystem(CInstInit6573& init,
         config->SetInitChannel(&init.GetInitSequence()->InitFE());
         m_Profile.storedPoMmHg = config->GetPoPressure();
     }
+    // The analyzer's own log entries (script messages, instrument log lines) are fetched from the
+    // script channel for as long as the system exists; a running analysis hands them to the
+    // sample at its port.
+    if (CScrLogMonitor* monitor =
+            CreateScriptLogMonitor(inst->GetScriptChannel(), MakeAnalyzerLogEntryHandler())) {
+        monitor->Start();
+    }
     for (int32_t mode : {kModeNormal, kModeQuickStart, kModeBlank, kModeReference}) {
         CAnalysisWizardNormal::SContext ctx;
         ctx.hub = context.hub;
@@ -238,6 +245,7 @@ C6573InstrumentSystem::C6573InstrumentSystem(CInstInit6573& init,
         ctx.links.requests = m_pRequests.get();
         ctx.links.log = GetLog().get();
         ctx.links.analyzer = &m_Profile;
+        ctx.links.scriptLog = GetScriptLogMonitor();
         ctx.showError = context.showError;
         ctx.askYesNo = context.askYesNo;
         ctx.config = &init.Config();
@@ -246,12 +254,6 @@ C6573InstrumentSystem::C6573InstrumentSystem(CInstInit6573& init,
             std::function<std::unique_ptr<CInstrumentSystemFrame>()>(), context.serviceMode);
         m_Analysis.push_back(controller.get());
         AddController(std::move(controller));
-    }
-    // The analyzer's own log entries (script messages, instrument log lines) are fetched from the
-    // script channel for as long as the system exists.
-    if (CScrLogMonitor* monitor =
-            CreateScriptLogMonitor(inst->GetScriptChannel(), MakeAnalyzerLogEntryHandler())) {
-        monitor->Start();
     }
 }
 
