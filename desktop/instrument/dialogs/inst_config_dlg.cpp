@@ -15,29 +15,21 @@
 #include "platform/desktop/wnd.h"
 
 void RegisterInstConfigTemplate() {
-    std::vector<SDlgItem> items = {
-        Item(-1, ECtlKind::Static, "Serial number:", 0, 0),
-        Item(kCtlConfigSerial, ECtlKind::Static, "", 0, 1),
-        Item(-1, ECtlKind::Static, "Model:", 1, 0),
-        Item(kCtlConfigModel, ECtlKind::Static, "", 1, 1),
-        Item(-1, ECtlKind::Static, "Boot version:", 2, 0),
-        Item(kCtlConfigBootVersion, ECtlKind::Static, "", 2, 1),
-        Item(-1, ECtlKind::Static, "Application version:", 3, 0),
-        Item(kCtlConfigAppVersion, ECtlKind::Static, "", 3, 1),
-        Item(-1, ECtlKind::Static, "Program:", 4, 0),
-        Item(kCtlConfigProgram, ECtlKind::Static, "", 4, 1),
-        Item(-1, ECtlKind::Static, "Saturation pressure:", 5, 0),
-        Item(kCtlConfigPoPressure, ECtlKind::Static, "", 5, 1),
-        Item(kCtlConfigPoUnit, ECtlKind::Static, "", 5, 2),
-        Item(-1, ECtlKind::Static, "Volume correction:", 6, 0),
-        Item(kCtlConfigVolCorr, ECtlKind::Edit, "", 6, 1),
-        Item(-1, ECtlKind::Static, "Address:", 7, 0),
-        Item(kCtlConfigAddress, ECtlKind::Static, "", 7, 1),
-        Item(kCtlConfigIpSetup, ECtlKind::Button, "IP Set-up...", 7, 2),
-        Item(kCtlConfigInitStorage, ECtlKind::Button, "Initialise data storage", 8, 0, 2),
-        Item(1, ECtlKind::DefButton, "OK", 9, 1),
-        Item(2, ECtlKind::Button, "Cancel", 9, 2),
-    };
+    std::vector<SDlgItem> items;
+    AddLabelled(items, "Serial number:", kCtlConfigSerial, 0);
+    AddLabelled(items, "Model:", kCtlConfigModel, 1);
+    AddLabelled(items, "Boot version:", kCtlConfigBootVersion, 2);
+    AddLabelled(items, "Application version:", kCtlConfigAppVersion, 3);
+    AddLabelled(items, "Program:", kCtlConfigProgram, 4);
+    AddLabelled(items, "Saturation pressure:", kCtlConfigPoPressure, 5);
+    items.push_back(Item(kCtlConfigPoUnit, ECtlKind::Static, "", 5, 2));
+    AddLabelled(items, "Volume correction:", kCtlConfigVolCorr, 6, ECtlKind::Edit);
+    AddLabelled(items, "Address:", kCtlConfigAddress, 7);
+    items.push_back(Item(kCtlConfigIpSetup, ECtlKind::Button, "IP Set-up...", 7, 2));
+    items.push_back(
+        Item(kCtlConfigInitStorage, ECtlKind::Button, "Initialise data storage", 8, 0, 2));
+    items.push_back(Item(1, ECtlKind::DefButton, "OK", 9, 1));
+    items.push_back(Item(2, ECtlKind::Button, "Cancel", 9, 2));
     RegisterDialogTemplate({static_cast<int>(kInstConfigTemplate), 0, "Configuration", items});
 }
 
@@ -157,22 +149,17 @@ bool RunIpSetupDialog(CInstInitStartup& startup, QWidget* parent) {
 // Board inventory ------------------------------------------------------------------------------
 
 void RegisterBoardIdTemplate() {
-    const std::vector<SDlgItem> items = {Item(kCtlBoardChoice, ECtlKind::Combo, "", 0, 0, 2),
-                                         Item(-1, ECtlKind::Static, "Version:", 1, 0),
-                                         Item(kCtlBoardVersion, ECtlKind::Static, "", 1, 1),
-                                         Item(-1, ECtlKind::Static, "Date code:", 2, 0),
-                                         Item(kCtlBoardDate, ECtlKind::Static, "", 2, 1),
-                                         Item(-1, ECtlKind::Static, "Part number:", 3, 0),
-                                         Item(kCtlBoardPart, ECtlKind::Static, "", 3, 1),
-                                         Item(-1, ECtlKind::Static, "Revision:", 4, 0),
-                                         Item(kCtlBoardRevision, ECtlKind::Static, "", 4, 1),
-                                         Item(kCtlBoardLabel1, ECtlKind::Static, "", 5, 0),
-                                         Item(kCtlBoardValue1, ECtlKind::Static, "", 5, 1),
-                                         Item(kCtlBoardLabel2, ECtlKind::Static, "", 6, 0),
-                                         Item(kCtlBoardValue2, ECtlKind::Static, "", 6, 1),
-                                         Item(-1, ECtlKind::Static, "Information:", 7, 0),
-                                         Item(kCtlBoardAppInfo, ECtlKind::Static, "", 7, 1),
-                                         Item(1, ECtlKind::DefButton, "OK", 8, 1)};
+    std::vector<SDlgItem> items = {Item(kCtlBoardChoice, ECtlKind::Combo, "", 0, 0, 2)};
+    AddLabelled(items, "Version:", kCtlBoardVersion, 1);
+    AddLabelled(items, "Date code:", kCtlBoardDate, 2);
+    AddLabelled(items, "Part number:", kCtlBoardPart, 3);
+    AddLabelled(items, "Revision:", kCtlBoardRevision, 4);
+    items.push_back(Item(kCtlBoardLabel1, ECtlKind::Static, "", 5, 0));
+    items.push_back(Item(kCtlBoardValue1, ECtlKind::Static, "", 5, 1));
+    items.push_back(Item(kCtlBoardLabel2, ECtlKind::Static, "", 6, 0));
+    items.push_back(Item(kCtlBoardValue2, ECtlKind::Static, "", 6, 1));
+    AddLabelled(items, "Information:", kCtlBoardAppInfo, 7);
+    items.push_back(Item(1, ECtlKind::DefButton, "OK", 8, 1));
     RegisterDialogTemplate({static_cast<int>(kBoardIdTemplate), 0, "Board Inventory", items});
 }
 
