@@ -1,63 +1,11 @@
 #include "desktop/instrument/scr_log_monitor.h"
 
-#include <filesystem>
-
 #include "desktop/core/log.h"
 #include "desktop/instrument/inst_log.h"
-#include "desktop/records/file_spec.h"
-#include "desktop/records/hub.h"
-#include "desktop/records/subset_file.h"
+#include "desktop/instrument/settings_subset.h"
 #include "linklib/bytestream.h"
 
 namespace {
-
-// The record's bytes under its subset id, as the settings file holds them.
-class CRawSubset : public CFileMMI {
-public:
-    CRawSubset(uint16_t id, std::vector<uint8_t> bytes)
-        : CFileMMI(nullptr), m_id(id), m_bytes(std::move(bytes)) {}
-    uint16_t GetSubsetId() const override { return m_id; }
-    void SetDefaults() override { m_bytes.clear(); }
-    uint32_t GetDataSize() const override { return static_cast<uint32_t>(m_bytes.size()); }
-    uint16_t Read(CInStream& in) override {
-        m_bytes.resize(in.Remaining());
-        return in.GetBytes(m_bytes.data(), m_bytes.size()) ? 1 : 0;
-    }
-    uint16_t Write(COutStream& out) const override {
-        out.PutBytes(m_bytes.data(), m_bytes.size());
-        return 1;
-    }
-    uint16_t ReadData(CInStream&) override { return 1; }
-    uint16_t WriteData(COutStream&) const override { return 1; }
-    std::vector<uint8_t>& Bytes() { return m_bytes; }
-
-private:
-    uint16_t m_id;
-    std::vector<uint8_t> m_bytes;
-};
-
-bool LoadSubset(const std::string& path, uint16_t id, std::vector<uint8_t>& bytes) {
-    std::error_code ec;
-    if (path.empty() || !std::filesystem::exists(path, ec)) return false;
-    Hub plain;
-    CSubsetFile file(&plain, CFileSpec(CStr::FromUtf8(path)), SHubKey{}, kOpenReadOnlyShared);
-    if (!file.IsOpen() || !file.HasSubset(id)) return false;
-    CRawSubset member(id, {});
-    if (file.ReadSubset(&member, false) == 0) return false;
-    bytes = std::move(member.Bytes());
-    return true;
-}
-
-bool SaveSubset(const std::string& path, uint16_t id, const std::vector<uint8_t>& bytes) {
-    if (path.empty()) return false;
-    Hub plain;
-    CSubsetFile file(&plain, CFileSpec(CStr::FromUtf8(path)), SHubKey{}, kOpenOrCreate);
-    if (!file.IsOpen() || file.IsReadOnly()) return false;
-    CRawSubset member(id, bytes);
-    bool ok = file.WriteSubset(&member) != 0;
-    file.Commit();
-    return file.Flush() && ok;
-}
 
 // Log numbers wrap at 65,536: distances are taken from the oldest entry on.
 uint16_t Distance(uint16_t from, uint16_t to) {
@@ -103,7 +51,7 @@ CScrLogMonitor::CScrLogMonitor(CScrCommTransport* transport, uint16_t subsetId,
       m_Handler(std::move(handler)),
       m_Com(*this) {
     std::vector<uint8_t> bytes;
-    if (LoadSubset(m_SettingsFile, m_uiSubsetId, bytes)) m_Record.Read(bytes);
+    if (LoadSettingsSubset(m_SettingsFile, m_uiSubsetId, bytes)) m_Record.Read(bytes);
     if (m_pTransport) m_pTransport->SetRunClock(this);
 }
 
@@ -167,7 +115,7 @@ void CScrLogMonitor::PostMessage(const CStr& text) {
 }
 
 bool CScrLogMonitor::SaveRecord() {
-    return SaveSubset(m_SettingsFile, m_uiSubsetId, m_Record.Write());
+    return SaveSettingsSubset(m_SettingsFile, m_uiSubsetId, m_Record.Write());
 }
 
 void CScrLogMonitor::RequestIfNeeded() {
