@@ -792,6 +792,21 @@ CAdsorptiveEditorLink::~CAdsorptiveEditorLink() {
     if (m_editor) m_editor->Unsubscribe(this, kEvFrameClose, kFrameClosing);
 }
 
+namespace {
+
+// A new page in `container` for the form `templateId`; null when it cannot be opened, with the
+// analyst told where the form itself is missing.
+CContainer* OpenFormPage(CContainer* container, Editor& owner, unsigned templateId, int& index) {
+    if (!FindDialogTemplate(static_cast<int>(templateId))) {
+        UiMessages().ShowWarning(kMessageNoForm, QString(), owner.GetWnd());
+        return nullptr;
+    }
+    index = container->OpenChild(&owner);
+    return container->GetChild(index);
+}
+
+}  // namespace
+
 bool CAdsorptiveEditorLink::Open(CContainer* container, Editor& owner,
                                  qvx::CAdsorptiveDataSubset& part, int titleText, CMMField* combo,
                                  std::function<void()> onClosed) {
@@ -803,12 +818,8 @@ bool CAdsorptiveEditorLink::Open(CContainer* container, Editor& owner,
         return true;
     }
     qvx::RegisterAdsorptiveTemplates();
-    if (!FindDialogTemplate(static_cast<int>(templateId))) {
-        UiMessages().ShowWarning(kMessageNoForm, QString(), owner.GetWnd());
-        return false;
-    }
-    const int index = container->OpenChild(&owner);
-    CContainer* page = container->GetChild(index);
+    int index = -1;
+    CContainer* page = OpenFormPage(container, owner, templateId, index);
     if (!page) return false;
     auto* editor = static_cast<Editor*>(part.CreateEditor(page));
     if (!editor) {
@@ -855,12 +866,8 @@ bool Open(CContainer* container, Editor& owner, unsigned templateId,
         container->ShowChild(open);
         return true;
     }
-    if (!FindDialogTemplate(static_cast<int>(templateId))) {
-        UiMessages().ShowWarning(kMessageNoForm, QString(), owner.GetWnd());
-        return false;
-    }
-    const int index = container->OpenChild(&owner);
-    CContainer* page = container->GetChild(index);
+    int index = -1;
+    CContainer* page = OpenFormPage(container, owner, templateId, index);
     if (!page) return false;
     make(page);
     page->SwitchView(0, false);
