@@ -255,6 +255,27 @@ protected:
             },
             ms);
     }
+    // Waits until the data file holds at least `count` points, left in `points`.
+    bool WaitForPoints(size_t count, std::vector<SPoint>& points, int ms) {
+        std::string status;
+        return WaitFor(
+            [&] {
+                ReadScreen();
+                return ReadData(status, points) && points.size() >= count;
+            },
+            ms);
+    }
+    // Back at the operator screen with the run's error waiting in the queue (the mark) and
+    // `message` shown under the pressure line.
+    bool WaitForErrorShown(const std::string& message) {
+        return WaitFor(
+            [&] {
+                Screen s = ReadScreen();
+                return s[1].rfind("Reload", 0) == 0 && s[1].back() == '*' &&
+                       (s[2] + "\n" + s[3]).find(message) != std::string::npos;
+            },
+            30000);
+    }
 
     std::string m_root;
     pid_t m_sim = -1, m_app = -1;
@@ -412,13 +433,7 @@ TEST_P(AnalysisFault, EndsTheRunAndKeepsThePoints) {
     PressAnalyze();
     std::string status;
     std::vector<SPoint> points;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            ReadScreen();
-            return ReadData(status, points) && points.size() >= 2;
-        },
-        90000))
-        << SeenText();
+    ASSERT_TRUE(WaitForPoints(2, points, 90000)) << SeenText();
     Control(c.control);
     ASSERT_TRUE(WaitUntilComplete(120000)) << ScreenText();
     ASSERT_TRUE(ReadData(status, points));
@@ -426,14 +441,7 @@ TEST_P(AnalysisFault, EndsTheRunAndKeepsThePoints) {
     EXPECT_LT(points.size(), 20u);
     // Back at the operator screen with the run's error waiting in the queue (the mark); the
     // error queue comes first, so its message is the one shown under the pressure line.
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            Screen s = ReadScreen();
-            return s[1].rfind("Reload", 0) == 0 && s[1].back() == '*' &&
-                   (s[2] + "\n" + s[3]).find(c.message) != std::string::npos;
-        },
-        30000))
-        << SeenText();
+    EXPECT_TRUE(WaitForErrorShown(c.message)) << SeenText();
     if (!Seen(c.category)) std::fprintf(stderr, "(the %s message passed unseen)\n", c.category);
 }
 
@@ -482,14 +490,7 @@ TEST_F(AnalysisRun, ALeakFromTheStartEndsTheRunWithAnEvacuationTimeout) {
     std::vector<SPoint> points;
     ASSERT_TRUE(ReadData(status, points));
     EXPECT_TRUE(points.empty()) << ReadFile(DataFile());
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            Screen s = ReadScreen();
-            return s[1].rfind("Reload", 0) == 0 && s[1].back() == '*' &&
-                   (s[2] + "\n" + s[3]).find("Evacuation timeout") != std::string::npos;
-        },
-        30000))
-        << SeenText();
+    EXPECT_TRUE(WaitForErrorShown("Evacuation timeout")) << SeenText();
 }
 
 // A leak that opens once the adsorption branch is measured: the first desorption point's
@@ -503,26 +504,13 @@ TEST_F(AnalysisRun, ALeakDuringTheRunEndsItAtTheFirstDesorptionPoint) {
     PressAnalyze();
     std::string status;
     std::vector<SPoint> points;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            ReadScreen();
-            return ReadData(status, points) && points.size() >= 2;
-        },
-        90000))
-        << SeenText();
+    ASSERT_TRUE(WaitForPoints(2, points, 90000)) << SeenText();
     Control("leak 0.5");
     ASSERT_TRUE(WaitUntilComplete(170000)) << ScreenText() << SeenText();
     ASSERT_TRUE(ReadData(status, points));
     EXPECT_EQ(points.size(), 2u) << ReadFile(DataFile());
     for (const SPoint& p : points) EXPECT_FALSE(p.desorption);
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            Screen s = ReadScreen();
-            return s[1].rfind("Reload", 0) == 0 && s[1].back() == '*' &&
-                   (s[2] + "\n" + s[3]).find("Dosing timeout") != std::string::npos;
-        },
-        30000))
-        << SeenText();
+    EXPECT_TRUE(WaitForErrorShown("Dosing timeout")) << SeenText();
 }
 
 // The controller stops in the middle of an analysis (its module process dies where it stands, as
@@ -534,13 +522,7 @@ TEST_F(AnalysisRun, ARestartAfterAPowerFailureEndsTheInterruptedRunInItsOwnFile)
     PressAnalyze();
     std::string status;
     std::vector<SPoint> points;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            ReadScreen();
-            return ReadData(status, points) && points.size() >= 2;
-        },
-        90000))
-        << SeenText();
+    ASSERT_TRUE(WaitForPoints(2, points, 90000)) << SeenText();
     Stop(m_app);
     ASSERT_TRUE(ReadData(status, points));
     ASSERT_EQ(status, "running");
