@@ -125,6 +125,8 @@ protected:
         Cond(s).Preparation.EvacuationRatePerMinute = 120;
         auto* cd = s.GetCollectedData();
         cd->AddPoPoint(0, 760.0, 1);
+        cd->GetFreespace().m_enteredAmbient = 15.0;
+        cd->GetFreespace().m_enteredAnalysis = 45.0;
         for (int i = 0; i < 4; ++i)
             cd->AddPoint(static_cast<uint16_t>(i), 50.0 * (i + 1), 10.0 * (i + 1),
                          static_cast<uint16_t>(i), true);
