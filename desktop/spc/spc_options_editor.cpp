@@ -189,8 +189,8 @@ bool CGLSPCOptionsEditor::OnInitDialog() {
     QString title = GetWnd()->windowTitle();
     title += m_list.GetTitle().ToQString();
     SetTitle(title);
+    // The answer only says whether the focus was set.
     const bool ok = CMessageFormDlg::OnInitDialog();
-    if (!ok) return ok;
     CStr word = CBaseUnits::Instance().GetUnitsText(
         CUnitsTypeList::CUnitsTypeListOf(BJHPoreDim_T::Instance()), true);
     word.MakeLower();
