@@ -11,6 +11,7 @@
 #include "desktop/core/base_units.h"
 #include "desktop/spc/spc_options_editor.h"
 #include "desktop/ui/event_server.h"
+#include "platform/desktop/dialog_template.h"
 #include "spc_test_support.h"
 
 using namespace spctest;
@@ -313,4 +314,59 @@ TEST_F(SpcManagerTest, CancelLeavesTheListAsItWas) {
     });
     EXPECT_FALSE(editor.RunModal());
     EXPECT_EQ(Codes(*list), (std::vector<int16_t>{0, 108}));
+}
+
+namespace {
+
+class CComboDialog : public CMessageFormDlg {
+public:
+    CComboDialog(CBaseSPCVarList& list, uint32_t* selection)
+        : CMessageFormDlg(nullptr, 9990), m_list(list), m_selection(selection) {}
+    CSPCVarComboBox* combo = nullptr;
+
+protected:
+    bool OnInitDialog() override {
+        combo = m_list.CreateComboBox(100, m_selection);
+        AddField(combo);
+        return CMessageFormDlg::OnInitDialog();
+    }
+
+private:
+    CBaseSPCVarList& m_list;
+    uint32_t* m_selection;
+};
+
+}  // namespace
+
+TEST_F(SpcManagerTest, ComboBoxListsTheEntriesAndCommitsTheChosenIndex) {
+    SDlgItem combo;
+    combo.id = 100;
+    combo.kind = ECtlKind::Combo;
+    SDlgItem ok;
+    ok.id = 1;
+    ok.kind = ECtlKind::DefButton;
+    ok.row = 1;
+    RegisterDialogTemplate({9990, 0, "combo", {combo, ok}});
+
+    auto fresh = std::make_unique<CGasLibSPCVarList>(&Manager(), Data("fresh.dat"));
+    ASSERT_EQ(fresh->GetCount(), 1);
+    EXPECT_EQ(fresh->FindByType(0), 0);
+    uint32_t none = 0;
+    std::unique_ptr<CSPCVarComboBox> box(fresh->CreateComboBox(100, &none));
+    ASSERT_EQ(box->GetCount(), 1);
+    EXPECT_EQ(box->GetItemText(0), "(None)");
+
+    auto list = List({108, 134});
+    uint32_t selection = 1;
+    CComboDialog dlg(*list, &selection);
+    QTimer::singleShot(0, qApp, [&] {
+        ASSERT_EQ(dlg.combo->GetCount(), 3);
+        EXPECT_EQ(dlg.combo->GetCurSel(), 1) << "the bound index is selected";
+        EXPECT_EQ(dlg.combo->GetItemText(1).toStdString(),
+                  CGasLibSPCVariable(108, 760, 0).GetNameText().ToUtf8());
+        dlg.combo->UserSelect(2);
+        dlg.OnOK();
+    });
+    ASSERT_TRUE(dlg.RunModal());
+    EXPECT_EQ(selection, 2u);
 }
