@@ -330,9 +330,9 @@ SFileResult CGasLibSPCDataMaker::Open(const CFileSpec& fileSpec,
                                       std::unique_ptr<CBaseSPCData>& data) {
     std::unique_ptr<ISampleSpcData> record;
     SFileResult result = CGasLibMakeSPCData().MakeData(fileSpec, record);
-    data.reset(dynamic_cast<CBaseSPCData*>(record.get()));
-    if (data)
-        record.release();
+    data.reset();
+    if (dynamic_cast<CBaseSPCData*>(record.get()))
+        data.reset(static_cast<CBaseSPCData*>(record.release()));
     else if (result.IsOk())
         result.Set(2, 1);
     return result;
