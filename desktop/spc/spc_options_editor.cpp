@@ -135,7 +135,7 @@ void RegisterSPCOptionsTemplates() {
     items.push_back(Button(kCtlAdvancedButton, ECtlKind::Button, "Advanced...", rows, 0));
     items.push_back(Button(1, ECtlKind::DefButton, "OK", rows + 1, 0));
     items.push_back(Button(2, ECtlKind::Button, "Cancel", rows + 1, 1));
-    RegisterDialogTemplate({static_cast<int>(kSPCOptionsTemplate), 0, "SPC Options ", items});
+    RegisterDialogTemplate({static_cast<int>(kSPCOptionsTemplate), 0, "SPC Options - ", items});
 
     items = AdvancedItems();
     rows = 0;

@@ -370,3 +370,19 @@ TEST_F(SpcManagerTest, ComboBoxListsTheEntriesAndCommitsTheChosenIndex) {
     ASSERT_TRUE(dlg.RunModal());
     EXPECT_EQ(selection, 2u);
 }
+
+TEST_F(SpcManagerTest, WithoutItsListFileTheManagerSaysSoAndItsCommandsDoNothing) {
+    rtest::CRecordingSink sink;
+    bool created = false;
+    SetSPCReportCreator([&](int, const CFileSpec&, QWidget*, std::unique_ptr<CBaseSPCVarList>,
+                            CMakeSPCData*) { created = true; });
+    CGasLibSPCManager* manager = StartSPCManager(S(dir.File("no/such/folder")), Host());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetList(), nullptr);
+    EXPECT_TRUE(manager->GetListSpec().IsEmpty());
+    EXPECT_EQ(sink.fileErrors.size(), 1u) << "the user is told once";
+    for (int command : {kCmdSPCOptions, kCmdSPCRegressionChart, kCmdSPCControlChart})
+        EXPECT_EQ(menu.FireEvent(nullptr, kEvMenuCommand, command), 1);
+    EXPECT_FALSE(created);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("no/such/folder")));
+}
