@@ -137,6 +137,18 @@ TEST_F(SpcDataTest, StoredFormOfTheCache) {
     EXPECT_EQ(back.GetAnalysisTime(), 1700000000);
     EXPECT_DOUBLE_EQ(Value(back, 108), 12.5);
     EXPECT_DOUBLE_EQ(Value(back, 100), 0.25);
+
+    // Every cut of the image fails and leaves an empty cache, which the next load recomputes.
+    const std::vector<uint8_t>& image = expected.Bytes();
+    for (size_t cut = 0; cut < image.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        std::vector<uint8_t> part(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(cut));
+        CInStream short_in(part);
+        EXPECT_EQ(back.Read(short_in), 0);
+        EXPECT_EQ(back.GetVariables().GetCount(), 0u);
+        EXPECT_EQ(back.GetValues().GetCount(), 0u);
+        EXPECT_EQ(back.GetAnalysisTime(), 0);
+    }
 }
 
 TEST_F(SpcDataTest, ACleanCacheIsTrustedUntilTheSampleIsSavedAgain) {
