@@ -176,7 +176,7 @@ bool CGLSPCOptionsEditor::OnInitDialog() {
     // A user parameter the default sample does not use cannot be tracked; the others show the
     // prompt the sample gives them.
     for (int i = 0; i < 3; ++i) {
-        const SSPCUserParameter p = GetDefaultUserParameter(i);
+        const SSPCUserParameter p = GetSPCUserParameter(i);
         const int k = kSPCUserParameter1 + i - 100;
         QWidget* box = FindControl(GetWnd(), kCtlFirstTypeBox + k);
         if (p.off) {

@@ -58,6 +58,23 @@ const TFormatter<double>& DftSurfaceAreaFormat() {
                                 One(SurfaceArea_T::Instance()));
     return f;
 }
+// The formatters of the equilibration interval and of the two evacuation rates, as the
+// conditions and the collected data show them; their value classes belong to those libraries.
+const TFormatter<double>& EquilibrationIntervalFormat() {
+    static const auto& f =
+        Make(1, 10000, 5, FixedFormat(5, 0), FixedFormat(5, 0), One(Time_Seconds_T::Instance()));
+    return f;
+}
+const TFormatter<double>& EvacRateMinFormat() {
+    static const auto& f =
+        Make(1, 50, 5, FixedFormat(5, 1), FixedFormat(0, 1), One(GasPressureRateMin_T::Instance()));
+    return f;
+}
+const TFormatter<double>& EvacRateFormat() {
+    static const auto& f =
+        Make(1, 50, 5, FixedFormat(5, 1), FixedFormat(0, 1), One(GasPressureRate_T::Instance()));
+    return f;
+}
 const TFormatter<double>& DftPoreVolumeFormat() {
     static const auto& f =
         Make(0.0, 10.0, 0.0, FixedFormat(8, 5), FixedFormat(8, 5), One(Volume_T::Instance()));
@@ -131,12 +148,6 @@ const TFormatter<double>& SPCVolumeFormat() {
 
 QVX_SPC_VALUE_CLASS(DNSigma, (0, 9, 3, FixedFormat(3, 1), FixedFormat(0, 1)))
 QVX_SPC_VALUE_CLASS(DGeneric, (-10000, 10000, 0, FixedFormat(11, 4), FixedFormat(0, 4)))
-QVX_SPC_VALUE_CLASS(DEquilibrationInterval, (1, 10000, 5, FixedFormat(5, 0), FixedFormat(5, 0),
-                                             One(Time_Seconds_T::Instance())))
-QVX_SPC_VALUE_CLASS(DEvacRateMin, (1, 50, 5, FixedFormat(5, 1), FixedFormat(0, 1),
-                                   One(GasPressureRateMin_T::Instance())))
-QVX_SPC_VALUE_CLASS(DEvacRate, (1, 50, 5, FixedFormat(5, 1), FixedFormat(0, 1),
-                                One(GasPressureRate_T::Instance())))
 
 // ---- the variable ----
 
@@ -248,11 +259,11 @@ const TFormatter<double>& CGasLibSPCVariable::ValueFormatter(int16_t code) {
         case 135:
             return DFreespaceVolume::Formatter();
         case 102:
-            return DEquilibrationInterval::Formatter();
+            return EquilibrationIntervalFormat();
         case 103:
-            return DEvacRate::Formatter();
+            return EvacRateFormat();
         case 104:
-            return DEvacRateMin::Formatter();
+            return EvacRateMinFormat();
         case 105:
             return DBathTemp::Formatter();
         case 106:
@@ -341,7 +352,7 @@ unsigned CGasLibSPCVariable::TextId(int16_t code, ESPCTextKind kind) {
 CStr CGasLibSPCVariable::Text(ESPCTextKind kind) const {
     if (!IsKnownType(type)) return CStr();
     if (type >= kSPCUserParameter1 && type <= kSPCUserParameter3)
-        return GetDefaultUserParameter(type - kSPCUserParameter1).prompt;
+        return GetSPCUserParameter(type - kSPCUserParameter1).prompt;
     const unsigned id = TextId(type, kind);
     const CStr units = GetValueType().GetUnitsText();
     if (IsPoreWordCode(type)) {
@@ -352,7 +363,7 @@ CStr CGasLibSPCVariable::Text(ESPCTextKind kind) const {
     return CStr(LoadFormat(id) % units.ToWide());
 }
 
-SSPCUserParameter GetDefaultUserParameter(int n) {
+SSPCUserParameter GetSPCUserParameter(int n) {
     SSPCUserParameter result;
     result.off = false;
     CFileSubsystem* files = GetFileSubsystem();

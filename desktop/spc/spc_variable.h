@@ -20,12 +20,9 @@ const TFormatter<double>& SPCCorrelationFormat();
 const TFormatter<double>& SPCVolumeFormat();
 
 // Value classes defined with the process control: the control chart's sigma count and generic
-// numbers, the equilibration interval and the per-minute evacuation rate.
+// numbers.
 QVX_DECLARE_VALUE_CLASS(DNSigma, double)
 QVX_DECLARE_VALUE_CLASS(DGeneric, double)
-QVX_DECLARE_VALUE_CLASS(DEquilibrationInterval, double)
-QVX_DECLARE_VALUE_CLASS(DEvacRateMin, double)
-QVX_DECLARE_VALUE_CLASS(DEvacRate, double)
 
 // Type codes of the gas-adsorption variables.
 enum ESPCVariableCode : int16_t {
@@ -133,7 +130,7 @@ struct SSPCUserParameter {
     CStr prompt;
     bool off = true;
 };
-SSPCUserParameter GetDefaultUserParameter(int n);
+SSPCUserParameter GetSPCUserParameter(int n);
 
 // A growable table of owned (or borrowed) record pointers; a slot may be empty.
 // Stored form after the version byte: u16 count, then per slot u16 1 (empty) or u16 0 and the
