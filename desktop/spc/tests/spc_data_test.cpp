@@ -314,3 +314,16 @@ TEST_F(SpcReportsTest, OnlyTheReportsTheListNeedsAreComputedOnceInOrder) {
     EXPECT_DOUBLE_EQ(Value(data, 100, &found), 0.25) << "the other variables are still stored";
     EXPECT_EQ(std::count(asked.begin(), asked.end(), 109), 0) << "a failed report is not asked";
 }
+
+TEST_F(SpcDataTest, AMissingSampleFileIsNeverMade) {
+    auto list = List({100});
+    CGasLibSPCDataMaker maker;
+    std::unique_ptr<CBaseSPCData> data;
+    maker.Open(Data("gone.smp"), data);
+    if (data) {
+        data->Load(*list, 1, 1);
+        EXPECT_EQ(data->GetVariables().GetCount(), 0u) << "nothing to take values from";
+    }
+    data.reset();
+    EXPECT_FALSE(std::filesystem::exists(dir.File("data/gone.smp")));
+}
