@@ -7,6 +7,7 @@
 #include "desktop/gas/adsorptive_import.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/records/records_log.h"
+#include "desktop/report/foreign_data_file.h"
 #include "desktop/report/report_gen.h"
 #include "desktop/report/report_options.h"
 #include "desktop/sample/editors/simple_sample_editor.h"
@@ -135,6 +136,33 @@ void WireCollectedData(CGasAdsSample& sample, CGasAdsAnalysisCond& cond) {
     collected->ApplyAnalysisConditions(c, false);
 }
 
+// The parts' share of a foreign data file: the adsorptive by the file's gas, the conditions by
+// the importer's record (free spaces, Po and bath temperature at the offsets the conditions read),
+// the report options the isotherm and Langmuir reports.
+struct SForeignFileIsotherm : SForeignIsotherm {
+    std::unique_ptr<CForeignDataFile> file;
+    void ImportPart(CCoordSubset& part, CStr& errors) override {
+        if (auto* adsorptive = dynamic_cast<qvx::CAdsorptiveDataSubset*>(&part)) {
+            qvx::ImportAdsorptiveFromForeignFile(
+                errors, {file->m_gasName, file->m_molarMass, file->m_saturationComputed},
+                *adsorptive);
+        } else if (auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(&part)) {
+            qvx::CByteWriter record;
+            record.PutZeros(kForeignRecordSize);
+            record.PutAt(416, file->m_freeSpace1);
+            record.PutAt(424, file->m_freeSpace2);
+            record.PutAt(432, file->m_saturationPressure);
+            record.PutAt(448, file->m_meanSampleTemperature);
+            NLegacyConditions::ConvertLegacyForm2(*cond, record.Take());
+        } else if (auto* options = dynamic_cast<CReportOptionsBase*>(&part)) {
+            options->SelectReport(kIsothermCode);
+            options->SelectReport(kLangmuirCode);
+        }
+    }
+    static constexpr size_t kForeignRecordSize = 456;
+    static constexpr uint16_t kLangmuirCode = 104;
+};
+
 std::vector<QString> ReportOptionsFolders() {
     std::vector<QString> folders;
     if (CFileSubsystem* files = GetFileSubsystem())
@@ -159,6 +187,22 @@ void ImportLegacySampleParts(CGasAdsSample& sample, const SLegacyPartsInput& in,
     if (auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions)))
         ImportReportOptions(*options, in, adsorptiveName, errors);
     if (cond) WireCollectedData(sample, *cond);
+}
+
+std::unique_ptr<SForeignIsotherm> ForeignIsothermFrom(std::unique_ptr<CForeignDataFile> file) {
+    auto iso = std::make_unique<SForeignFileIsotherm>();
+    if (!file) return iso;
+    iso->valid = file->IsValid();
+    iso->errorText = file->GetErrorText();
+    iso->pressures = file->m_pressures;
+    iso->quantities = file->m_quantities;
+    iso->ambientFreeSpace = file->m_freeSpace1;
+    iso->analysisFreeSpace = file->m_freeSpace2;
+    iso->saturationPressure = file->m_saturationPressure;
+    iso->sampleTemperature = file->m_meanSampleTemperature;
+    iso->manifoldTemperature = file->m_meanManifoldTemperature;
+    iso->file = std::move(file);
+    return iso;
 }
 
 bool SetupMethodReportOptions(CCoordSubset& part, const SMethodReportPlan& plan) {
@@ -256,6 +300,10 @@ void RegisterReportSampleHooks() {
             return OpenSampleInteractiveEditor(sample, nullptr, parent, context, index,
                                                sample.GetHub());
         });
+    RegisterForeignIsothermReader([](const CFileSpec& source) {
+        return ForeignIsothermFrom(
+            std::make_unique<CForeignDataFile>(source.GetFullPath().ToUtf8()));
+    });
     RegisterMethodReportSetup(&SetupMethodReportOptions);
     RegisterSimplePartEditor(
         kCtlSimpleReports,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "desktop/ui/sub_editor.h"
@@ -26,6 +27,13 @@ void RegisterReportSampleHooks();
 // The adsorptive, the analysis conditions and the report options of a sample take their share of
 // an older file; then the collected data is given the conditions' settings.
 void ImportLegacySampleParts(CGasAdsSample& sample, const SLegacyPartsInput& input, CStr& errors);
+
+// The ".HIsh" file as the sample's import takes it: the isotherm, free spaces, Po and
+// temperatures of the foreign data file; the adsorptive, the analysis conditions and the report
+// options take their share through it. `valid` only when the file could be read.
+class CForeignDataFile;
+struct SForeignIsotherm;
+std::unique_ptr<SForeignIsotherm> ForeignIsothermFrom(std::unique_ptr<CForeignDataFile> file);
 
 // A new method's report options from the wizard's plan: reset, the summary selected with all its
 // items off, the isotherm selected with its options reset, then (only when the summary exists)

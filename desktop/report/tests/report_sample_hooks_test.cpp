@@ -15,6 +15,7 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/records/tests/test_support.h"
+#include "desktop/report/foreign_data_file.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_sample_hooks.h"
 #include "desktop/report/tests/report_test_support.h"
@@ -136,6 +137,7 @@ protected:
     }
     void TearDown() override {
         RegisterLegacyPartsImporter({});
+        RegisterForeignIsothermReader({});
         RegisterInteractiveEditorOpener({});
         RegisterMethodReportSetup({});
         ClearSimplePartEditors();
@@ -417,4 +419,55 @@ TEST_F(ReportSampleHooks, TheCompactEditorReadsAChosenOptionsFile) {
     EXPECT_EQ(options->GetDescription().ToUtf8(), "Micropores");
     EXPECT_TRUE(ed.IsModified());
     SetMessageSink(nullptr);
+}
+
+TEST_F(ReportSampleHooks, AForeignFileIsReadByTheForeignDataFileReader) {
+    Offer({{100, 0}, {102, 0}, {104, 0}});
+    // Without its helium companion the file is refused with the reader's own message, and no
+    // sample is made from it.
+    rtest::WriteAll(dir.File("data/run.HIsh"), std::vector<uint8_t>(400, 0));
+    StringTable::Set(kMsgForeignUnreadable, CStr(u"Cannot read %s"));
+    CStr errors;
+    auto none =
+        CGasAdsSample::CreateFromOldFile(&manager, At("data/run.HIsh"), At("f.smp"), errors);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_NE(errors.ToUtf8().find("run.HIHe"), std::string::npos) << errors.ToUtf8();
+    EXPECT_FALSE(std::filesystem::exists(dir.File("f.smp")));
+}
+
+TEST_F(ReportSampleHooks, AForeignFilesValuesGoToTheConditionsAdsorptiveAndReports) {
+    Offer({{100, 0}, {102, 0}, {103, 0}, {104, 0}});
+    // Reading doses needs a gas-property library this machine lacks: the file's values are set by
+    // hand as the reader would leave them.
+    auto file = std::make_unique<CForeignDataFile>(dir.File("none.HIsh"));
+    file->m_gasName = CStr(u"N2");
+    file->m_molarMass = 28.0134;
+    file->m_freeSpace1 = 12.5;
+    file->m_freeSpace2 = 34.25;
+    file->m_saturationPressure = 745.0;
+    file->m_meanSampleTemperature = 77.4;
+    file->m_pressures = {100, 300, 200};
+    file->m_quantities = {5, 9, 8};
+    std::unique_ptr<SForeignIsotherm> read = ForeignIsothermFrom(std::move(file));
+    EXPECT_FALSE(read->valid) << "a file that was not read is never valid";
+    EXPECT_DOUBLE_EQ(read->ambientFreeSpace, 12.5);
+    read->valid = true;
+    RegisterForeignIsothermReader([&read](const CFileSpec&) { return std::move(read); });
+
+    CGasAdsSample s(&manager, At("foreign.smp"), kAccessExclusive);
+    CStr errors;
+    ASSERT_TRUE(s.ImportOldFile(errors, At("data/any.HIsh"))) << errors.ToUtf8();
+    EXPECT_EQ(read, nullptr);
+    EXPECT_EQ(s.GetSampleState(), kStateEntered);
+    CGasAdsAnalysisCond* cond = Conditions(s);
+    EXPECT_DOUBLE_EQ(cond->FreeSpace.EnteredAmbient, 12.5);
+    EXPECT_DOUBLE_EQ(cond->FreeSpace.EnteredAnalysis, 34.25);
+    EXPECT_NEAR(cond->PoAndT.po.GetValue(), 745.0, 1e-9);
+    EXPECT_NEAR(cond->PoAndT.bathTemperature.GetValue(), 77.4, 1e-9);
+    EXPECT_EQ(cond->AbsolutePressure, 1);
+    EXPECT_NE(cond->Description.ToUtf8().find("NIST REFPROP 8.0"), std::string::npos);
+    EXPECT_EQ(cond->AdsorptivePart(qvx::CAdsorptiveDataSubset::kSubsetId).GetAdsorptiveName(),
+              CStr(u"N2"));
+    EXPECT_EQ(Selection(*Options(s)), (std::vector<uint16_t>{102, 104}));
+    EXPECT_EQ(s.GetCollectedData()->GetPointCount(), 3);
 }
