@@ -248,10 +248,16 @@ TEST_F(ReportSampleHooks, OlderFilesFillTheConditionsAdsorptiveAndReportOptions)
     sm.U16(1739, 2);
     sm.F32(612 + 117, 76.0f);
     sm.F32(612 + 121, 152.0f);
+    // Entered free spaces (type byte 0): an ambient of 0 keeps the conditions' current value,
+    // an analysis value of 0.001 is taken.
+    sm.F32(612 + 78, 0.001f);
     rtest::WriteAll(dir.File("data/SM0001.DAT"), sm.r);
     CGasAdsSample s(&manager, At("sm.smp"), kAccessExclusive);
+    const double ambientBefore = Conditions(s)->FreeSpace.EnteredAmbient;
     CStr errors;
     ASSERT_TRUE(s.ImportOldFile(errors, At("data/SM0001.DAT")));
+    EXPECT_EQ(Conditions(s)->FreeSpace.EnteredAmbient, ambientBefore);
+    EXPECT_NEAR(Conditions(s)->FreeSpace.EnteredAnalysis, 0.001, 1e-9);
     EXPECT_EQ(Conditions(s)->Description.ToUtf8(), "Old conditions");
     ASSERT_EQ(Conditions(s)->PressureTable.GetRowCount(), 2);
     EXPECT_NEAR(Conditions(s)->PressureTable.GetAt(1).ValueAt(0), 0.2, 1e-6);
