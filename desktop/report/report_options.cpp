@@ -506,6 +506,11 @@ bool CReportOptionsBase::ImportOldLayout3(CStr& messages, const CStr& title, con
     return true;
 }
 
+void CReportOptionsBase::ImportOldIsothermSettings() {
+    SelectReport(102);
+    SelectReport(104);
+}
+
 void CReportOptionsBase::SelectReport(uint16_t code) {
     if (IsSelected(code) || !m_reportList.FindByCode(code) || m_selectedCount >= kMaxSelected)
         return;

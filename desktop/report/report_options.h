@@ -110,6 +110,9 @@ public:
                           const CStr& adsorptive);
     bool ImportOldLayout3(CStr& messages, const CStr& title, const CLegacyRecord& block,
                           const CStr& adsorptive);
+    // A foreign instrument's file: the isotherm and Langmuir reports are selected (no converter
+    // runs; the Langmuir report's own settings from that file wait for that report type).
+    void ImportOldIsothermSettings();
     // The thermal transpiration switch and tube diameter of an "SM" block, for the records that
     // keep them; these options do not.
     virtual void ImportOldTranspiration(bool, double) {}

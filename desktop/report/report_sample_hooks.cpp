@@ -155,12 +155,10 @@ struct SForeignFileIsotherm : SForeignIsotherm {
             record.PutAt(448, file->m_meanSampleTemperature);
             NLegacyConditions::ConvertLegacyForm2(*cond, record.Take());
         } else if (auto* options = dynamic_cast<CReportOptionsBase*>(&part)) {
-            options->SelectReport(kIsothermCode);
-            options->SelectReport(kLangmuirCode);
+            options->ImportOldIsothermSettings();
         }
     }
     static constexpr size_t kForeignRecordSize = 456;
-    static constexpr uint16_t kLangmuirCode = 104;
 };
 
 std::vector<QString> ReportOptionsFolders() {
