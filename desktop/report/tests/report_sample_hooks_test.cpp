@@ -20,10 +20,12 @@
 #include "desktop/report/report_sample_hooks.h"
 #include "desktop/report/tests/report_test_support.h"
 #include "desktop/sample/editors/simple_sample_editor.h"
+#include "desktop/sample/editors/tests/editor_test_support.h"
 #include "desktop/sample/legacy_record.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
+#include "desktop/ui/ui_env.h"
 
 using rtest::S;
 
@@ -409,6 +411,13 @@ TEST_F(ReportSampleHooks, TheCompactEditorReadsAChosenOptionsFile) {
     ASSERT_NE(combo, nullptr);
     EXPECT_TRUE(combo->isVisibleTo(ed.GetWnd())) << "shown like the adsorptive's on 10007";
     EXPECT_EQ(combo->currentText(), "Mine");
+    {
+        QTemporaryDir fitFolder;
+        UiSettings().logDlgSizeError = 1;
+        UiSettings().programFolder = fitFolder.path();
+        etest::Screenshot(ed, "simple_sample_editor_report_options", fitFolder);
+        UiSettings().logDlgSizeError = 0;
+    }
 
     // A second one over the same options, listing the test's folder (the view owns it; its combo
     // sits on a control of its own).
