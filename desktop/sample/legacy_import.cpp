@@ -91,6 +91,7 @@ const SLegacyOffsets& LegacyOffsets(ELegacyKind kind) {
 }
 
 constexpr unsigned kTextForeignModel = 8620;
+constexpr unsigned kTextNotOldSample = 6603;
 // The adsorptive, a part of the analysis conditions.
 constexpr uint16_t kForeignAdsorptiveId = 320;
 
@@ -359,7 +360,11 @@ bool CGasAdsSample::ImportOldFile(CStr& errors, const CFileSpec& source) {
         errors.Append(CStr(u"\r\n"));
         return false;
     };
-    if (kind == ELegacyKind::kUnknown) return fail(u"Not a sample file of an earlier program");
+    if (kind == ELegacyKind::kUnknown) {
+        errors.Append(CStr(LoadFormat(kTextNotOldSample) % source.GetCompactPath(54).ToWide()))
+            .Append(CStr(u"\r\n"));
+        return false;
+    }
     if (kind == ELegacyKind::kHish) return ImportHishFile(errors, source);
     const size_t size = kind == ELegacyKind::kMgd ? kMgdRecordSize : kSiRecordSize;
     std::vector<uint8_t> bytes = ReadFileBytes(path, size);

@@ -186,7 +186,10 @@ TEST_F(LegacyTest, ShortUnknownAndEnteredFiles) {
     CStr errors;
     EXPECT_FALSE(s.ImportOldFile(errors, At("data/SI0003.DAT")));
     EXPECT_EQ(s.GetCollectedData()->GetPointCount(), 1) << "a short file imports nothing";
+    StringTable::Set(6603, CStr(u"%s is not a sample file of an earlier program."));
     EXPECT_FALSE(s.ImportOldFile(errors, At("data/XY.DAT")));
+    EXPECT_NE(errors.ToUtf8().find("XY.DAT is not a sample file"), std::string::npos)
+        << errors.ToUtf8();
     EXPECT_FALSE(s.ImportOldFile(errors, At("data/none.mgd")));
     EXPECT_FALSE(errors.IsEmpty());
     ASSERT_TRUE(s.ImportOldFile(errors, At("data/SK0001.DAT")));
