@@ -88,6 +88,10 @@ public:
     // holds none); 0 when one cannot be read.
     uint16_t LoadReportTypeOptions(CSubsetFile* file);
     uint16_t SaveToFile(CSubsetFile* file) override;
+    // Reads an options file chosen by the user into these options (mode 3). A file that cannot
+    // be read, or one of whose report types fails, leaves the options and every report type's
+    // own options as they were; false then.
+    bool OpenChosenFile(const CFileSpec& fileSpec);
     CStr GetDescription() const override { return m_description; }
     void SetDescription(const CStr& text) override { m_description = text; }
 

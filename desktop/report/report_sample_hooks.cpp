@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t kAccessOpenChosen = 3;
 // The file-type entry of the report-options files.
 constexpr int32_t kFileTypeReportOptions = 4;
 // Lock kind of the compact editors' file choice.
@@ -256,24 +255,9 @@ int CNoviceReportsSubEditor::OnFileSelected(zEvent*) {
 }
 
 bool CNoviceReportsSubEditor::OnFileChosen(const QString& path) {
-    // The options and each report type's own options as they are: a file that cannot be read
-    // may have reset some of them before it failed.
-    COutStream kept;
-    m_options.Write(kept);
-    CReportTypeList& list = m_options.GetReportList();
-    std::vector<COutStream> keptTypes(static_cast<size_t>(list.GetCount()));
-    for (int i = 0; i < list.GetCount(); ++i)
-        if (CReportTypeBase* t = list.GetTypeAt(i)) t->Write(keptTypes[static_cast<size_t>(i)]);
     const CFileSpec fileSpec(CStr::FromQString(path));
-    const bool ok = m_options.Open(fileSpec, kAccessOpenChosen) != 0 && !m_options.IsDamaged();
+    const bool ok = m_options.OpenChosenFile(fileSpec);
     if (!ok) {
-        CInStream in(kept.Bytes());
-        m_options.Read(in);
-        for (int i = 0; i < list.GetCount(); ++i)
-            if (CReportTypeBase* t = list.GetTypeAt(i)) {
-                CInStream typeIn(keptTypes[static_cast<size_t>(i)].Bytes());
-                t->Read(typeIn);
-            }
         const int32_t error = m_options.GetFileError();
         CLogMessage().ShowFileError(error ? error : kFileErrNotFound, fileSpec.GetFullPath());
     }

@@ -433,6 +433,36 @@ TEST_F(ReportSampleHooks, TheCompactEditorReadsAChosenOptionsFile) {
     EXPECT_EQ(Selection(*options), (std::vector<uint16_t>{103}));
     EXPECT_EQ(options->GetDescription().ToUtf8(), "Micropores");
     EXPECT_TRUE(ed.IsModified());
+
+    // A file whose second report type cannot be read: the first one's options, already read,
+    // go back to what they were with the rest.
+    struct CShortReportType : CHookReportType {
+        using CHookReportType::CHookReportType;
+        uint32_t GetDataSize() const override { return 2; }
+        uint16_t WriteData(COutStream& out) const override {
+            out.PutU8(1);
+            return 1;
+        }
+    };
+    {
+        CReportOptionsBase o;
+        auto iso = std::make_unique<CHookReportType>(102, 0, journal);
+        iso->value = 7;
+        o.AddReportType(std::move(iso), true);
+        o.AddReportType(std::make_unique<CShortReportType>(103, 0, journal), true);
+        o.SetDescription(CStr(u"Half"));
+        Hub plain;
+        CSubsetFile f(&plain, CFileSpec(S(dir.File("half.rpo"))), SHubKey{}, kOpenOrCreate);
+        ASSERT_NE(f.WriteSubset(&o), 0);
+        for (int i = 0; i < o.GetReportList().GetCount(); ++i)
+            ASSERT_NE(f.WriteSubset(o.GetReportList().GetTypeAt(i)), 0);
+    }
+    auto* iso = dynamic_cast<CHookReportType*>(options->FindReportType(102));
+    iso->value = 5;
+    EXPECT_FALSE(sub->OnFileChosen(QString::fromStdString(dir.File("half.rpo"))));
+    EXPECT_EQ(iso->value, 5);
+    EXPECT_EQ(Selection(*options), (std::vector<uint16_t>{103}));
+    EXPECT_EQ(options->GetDescription().ToUtf8(), "Micropores");
     SetMessageSink(nullptr);
 }
 
