@@ -409,6 +409,28 @@ uint16_t CReportOptionsBase::LoadReportTypeOptions(CSubsetFile* file) {
     return 1;
 }
 
+bool CReportOptionsBase::OpenChosenFile(const CFileSpec& fileSpec) {
+    // The report types read after the base record: one that fails would leave those before it
+    // with the other file's options.
+    COutStream kept;
+    Write(kept);
+    std::vector<COutStream> keptTypes(static_cast<size_t>(m_reportList.GetCount()));
+    for (int i = 0; i < m_reportList.GetCount(); ++i)
+        if (CReportTypeBase* t = m_reportList.GetTypeAt(i))
+            t->Write(keptTypes[static_cast<size_t>(i)]);
+    // Mode 3: read only, shared.
+    constexpr int32_t kAccessOpenChosen = 3;
+    if (Open(fileSpec, kAccessOpenChosen) != 0 && !IsDamaged()) return true;
+    CInStream in(kept.Bytes());
+    Read(in);
+    for (int i = 0; i < m_reportList.GetCount(); ++i)
+        if (CReportTypeBase* t = m_reportList.GetTypeAt(i)) {
+            CInStream typeIn(keptTypes[static_cast<size_t>(i)].Bytes());
+            t->Read(typeIn);
+        }
+    return false;
+}
+
 uint16_t CReportOptionsBase::SaveToFile(CSubsetFile* file) {
     if (!CCoordSubset::SaveToFile(file)) return 0;
     for (int i = 0; i < m_reportList.GetCount(); ++i) {
@@ -504,6 +526,11 @@ bool CReportOptionsBase::ImportOldLayout3(CStr& messages, const CStr& title, con
     ConvertAll(m_reportList,
                [&](COldReportConverter& c) { c.ConvertLayout3(messages, r, adsorptive); });
     return true;
+}
+
+void CReportOptionsBase::ImportOldIsothermSettings() {
+    SelectReport(102);
+    SelectReport(104);
 }
 
 void CReportOptionsBase::SelectReport(uint16_t code) {

@@ -88,6 +88,10 @@ public:
     // holds none); 0 when one cannot be read.
     uint16_t LoadReportTypeOptions(CSubsetFile* file);
     uint16_t SaveToFile(CSubsetFile* file) override;
+    // Reads an options file chosen by the user into these options (mode 3). A file that cannot
+    // be read, or one of whose report types fails, leaves the options and every report type's
+    // own options as they were; false then.
+    bool OpenChosenFile(const CFileSpec& fileSpec);
     CStr GetDescription() const override { return m_description; }
     void SetDescription(const CStr& text) override { m_description = text; }
 
@@ -110,6 +114,9 @@ public:
                           const CStr& adsorptive);
     bool ImportOldLayout3(CStr& messages, const CStr& title, const CLegacyRecord& block,
                           const CStr& adsorptive);
+    // A foreign instrument's file: the isotherm and Langmuir reports are selected (no converter
+    // runs; the Langmuir report's own settings from that file wait for that report type).
+    void ImportOldIsothermSettings();
     // The thermal transpiration switch and tube diameter of an "SM" block, for the records that
     // keep them; these options do not.
     virtual void ImportOldTranspiration(bool, double) {}

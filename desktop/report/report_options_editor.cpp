@@ -16,8 +16,6 @@
 
 namespace {
 
-// Opening a chosen options file: read only, shared.
-constexpr int32_t kAccessOpenChosen = 3;
 constexpr int kMaxTitleLength = 51;
 constexpr int kMaxLogoFileLength = 41;
 // Option flags of the installation that shape the summary page.
@@ -309,16 +307,11 @@ int CROBaseEditor::OnOptionsFileSelected(zEvent*) {
 }
 
 bool CROBaseEditor::OnOptionsFileChosen(const QString& path) {
-    // The options as they are, to put back when the file cannot be read; showing them again is
-    // no edit.
-    COutStream kept;
-    m_options.Write(kept);
+    // Options put back after a file that cannot be read are shown again: that is no edit.
     const bool wasModified = IsModified();
     const CFileSpec fileSpec(CStr::FromQString(path));
-    const bool ok = m_options.Open(fileSpec, kAccessOpenChosen) != 0 && !m_options.IsDamaged();
+    const bool ok = m_options.OpenChosenFile(fileSpec);
     if (!ok) {
-        CInStream in(kept.Bytes());
-        m_options.Read(in);
         CLogMessage().ShowFileError(m_options.GetFileError(), fileSpec.GetFullPath());
         Refresh();
         SetModified(wasModified);

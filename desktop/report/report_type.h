@@ -124,6 +124,7 @@ private:
 // Takes a report type's options from the report settings of a sample file of an earlier program.
 // One converter serves one conversion: made by the report type, called once, then destroyed.
 // The old blocks are only read; a converter with nothing to take from a layout does nothing.
+struct SMethodReportPlan;
 class COldReportConverter {
 public:
     explicit COldReportConverter(CReportType* report) : m_report(report) {}
@@ -165,6 +166,9 @@ public:
     virtual void EnableImportedData(bool on) { importedDataEnabled = on ? 1 : 0; }
     virtual bool SupportsValidation() const { return false; }
     virtual void SetSummaryFlag(bool) {}
+    // A new method's plan sets the options that differ by material (t-plot thickness, pore
+    // geometry, DFT model); the report types without such options ignore it.
+    virtual void TakeMethodPlan(const SMethodReportPlan&) {}
     // The converter of this report type's options in the old layouts; none by default.
     virtual std::unique_ptr<COldReportConverter> CreateOldConverter() { return nullptr; }
     virtual bool DoPlotReport(GADList& dataSets, int count) = 0;

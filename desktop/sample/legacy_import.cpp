@@ -73,7 +73,25 @@ ForeignIsothermReader& ForeignReader() {
     return reader;
 }
 
+LegacyPartsImporter& PartsImporter() {
+    static LegacyPartsImporter importer;
+    return importer;
+}
+
+// Fields of the 3,072-byte records that the sample hands to its parts.
+constexpr size_t kReportTextAt = 104, kConditionsByteAt = 201, kReportBlockAt = 202,
+                 kSmAdsorptiveValueAt = 232;
+struct SLegacyOffsets {
+    size_t conditions, gas, copyTarget, copySource;
+};
+const SLegacyOffsets& LegacyOffsets(ELegacyKind kind) {
+    static constexpr SLegacyOffsets kSi{656, 710, 743, 1746}, kSm{612, 655, 727, 1739},
+        kSk{655, 717, 743, 1746};
+    return kind == ELegacyKind::kSm ? kSm : kind == ELegacyKind::kSk ? kSk : kSi;
+}
+
 constexpr unsigned kTextForeignModel = 8620;
+constexpr unsigned kTextNotOldSample = 6603;
 // The adsorptive, a part of the analysis conditions.
 constexpr uint16_t kForeignAdsorptiveId = 320;
 
@@ -87,6 +105,14 @@ double UsableMass(float mass, CStr* messages) {
 }
 
 }  // namespace
+
+void RegisterLegacyPartsImporter(LegacyPartsImporter importer) {
+    PartsImporter() = std::move(importer);
+}
+
+void CGasAdsSample::ImportLegacyParts(const SLegacyPartsInput& parts, CStr& errors) {
+    if (PartsImporter()) PartsImporter()(*this, parts, errors);
+}
 
 void RegisterForeignIsothermReader(ForeignIsothermReader reader) {
     ForeignReader() = std::move(reader);
@@ -334,7 +360,11 @@ bool CGasAdsSample::ImportOldFile(CStr& errors, const CFileSpec& source) {
         errors.Append(CStr(u"\r\n"));
         return false;
     };
-    if (kind == ELegacyKind::kUnknown) return fail(u"Not a sample file of an earlier program");
+    if (kind == ELegacyKind::kUnknown) {
+        errors.Append(CStr(LoadFormat(kTextNotOldSample) % source.GetCompactPath(54).ToWide()))
+            .Append(CStr(u"\r\n"));
+        return false;
+    }
     if (kind == ELegacyKind::kHish) return ImportHishFile(errors, source);
     const size_t size = kind == ELegacyKind::kMgd ? kMgdRecordSize : kSiRecordSize;
     std::vector<uint8_t> bytes = ReadFileBytes(path, size);
@@ -353,26 +383,42 @@ bool CGasAdsSample::ImportOldFile(CStr& errors, const CFileSpec& source) {
         GasDataRecordM().ReadFile((above / "GASDATM.DAT").string(), m_legacyNames);
 
     CGasAdsCollectedData& cd = *m_collected;
+    auto* info = dynamic_cast<CGasAdsSmpInfo*>(GetPart(kSubsetSampleInformation));
+    SLegacyPartsInput parts;
+    parts.kind = kind;
+    parts.record = &record;
     if (kind == ELegacyKind::kMgd) {
+        if (info) info->EnteredData = 0;
+        ImportLegacyParts(parts, errors);
+        SetSampleState(kStateComplete);
         cd.ImportIdentification(kind, record);
         cd.ImportOldRecord(1, record, &errors);
-        SetSampleState(kStateComplete);
     } else {
         const uint8_t recordKind = record.U8(0);
-        const size_t target = kind == ELegacyKind::kSm ? 727 : 743;
-        const size_t from = kind == ELegacyKind::kSm ? 1739 : 1746;
-        if (recordKind != 1) record.SetU16(target, record.U16(from));
+        const SLegacyOffsets& at = LegacyOffsets(kind);
+        parts.meanPo = LegacyMeanPo(record, kind);
+        if (recordKind != 1) record.SetU16(at.copyTarget, record.U16(at.copySource));
+        if (info) info->EnteredData = recordKind == 4 ? 1 : 0;
+        parts.recordKind = recordKind;
+        parts.reportTitle.AssignAscii(
+            record.Text(kReportTextAt, kReportBlockAt - kReportTextAt).c_str());
+        parts.reportBlock = record.Tail(kReportBlockAt);
+        parts.conditionsBlock = record.Tail(at.conditions);
+        parts.conditionsByte = record.U8(kConditionsByteAt);
+        parts.gasCode = static_cast<int8_t>(record.U8(at.gas));
+        if (kind == ELegacyKind::kSm) parts.adsorptiveValue = record.F32(kSmAdsorptiveValueAt);
+        ImportLegacyParts(parts, errors);
         const int layout = kind == ELegacyKind::kSi ? 3 : kind == ELegacyKind::kSk ? 4 : 5;
         if (recordKind == 3) {
+            SetSampleState(kStateComplete);
             cd.ImportIdentification(kind, record);
             cd.ImportOldRecord(layout, record, &errors);
-            SetSampleState(kStateComplete);
         } else if (recordKind == 4) {
+            SetSampleState(kStateEntered);
             if (kind != ELegacyKind::kSk) {
                 cd.ImportIdentification(kind, record);
                 cd.ImportOldRecord(layout, record, &errors);
             }
-            SetSampleState(kStateEntered);
         }
     }
     cd.RecalculateWithReportOptions();

@@ -38,6 +38,13 @@ public:
         }
     }
     void SetF32(size_t at, float v);
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+    // The bytes from `at` to the end of the record (none past it).
+    std::vector<uint8_t> Tail(size_t at) const {
+        return at < m_bytes.size()
+                   ? std::vector<uint8_t>(m_bytes.begin() + static_cast<long>(at), m_bytes.end())
+                   : std::vector<uint8_t>();
+    }
 
 private:
     std::vector<uint8_t> m_bytes;
@@ -53,6 +60,35 @@ constexpr size_t kSiRecordSize = 3072;
 
 // The mean of the Po readings of a 3,072-byte record; 0 when none were read.
 double LegacyMeanPo(const CLegacyRecord& record, ELegacyKind kind);
+
+class CGasAdsSample;
+
+// What the parts that other libraries build (the adsorptive, the analysis conditions and the
+// report options) take from an older sample file, as the sample's import has found it.
+struct SLegacyPartsInput {
+    ELegacyKind kind = ELegacyKind::kUnknown;
+    // The whole record (".MGD": the 19,604-byte record the parts address absolutely).
+    const CLegacyRecord* record = nullptr;
+    uint8_t recordKind = 0;
+    // "SI", "SM", "SK": the analysis-conditions block and the report-settings block (each to the
+    // end of the record), the old report title and the mean of the Po readings (0 without).
+    std::vector<uint8_t> conditionsBlock;
+    std::vector<uint8_t> reportBlock;
+    CStr reportTitle;
+    double meanPo = 0;
+    // "SI" and "SM": the gas index (a signed byte); "SK": the gas code.
+    int gasCode = 0;
+    // "SM": the adsorptive value at 232. "SI", "SM": the byte at 201 for the conditions.
+    float adsorptiveValue = 0;
+    uint8_t conditionsByte = 0;
+};
+// Lets those parts read their share, in the order adsorptive, conditions, report options, and
+// then gives the collected data the conditions' Po and free-space settings (the wiring a sample
+// gets when opened). Messages for the user go to `errors`. Registered by the report library at
+// start; without one those parts keep their defaults.
+using LegacyPartsImporter =
+    std::function<void(CGasAdsSample&, const SLegacyPartsInput&, CStr& errors)>;
+void RegisterLegacyPartsImporter(LegacyPartsImporter importer);
 
 // The isotherm of a foreign instrument's data file (".HIsh", with its helium companion beside
 // it) as the sample's import takes it. The reader of those files is the report library's: it

@@ -615,6 +615,21 @@ CGasAdsDefaultSample::CGasAdsDefaultSample(Hub* hub, const CFileSpec& fileSpec, 
     m_isDefault = true;
 }
 
+namespace {
+InteractiveEditorOpener& EditorOpener() {
+    static InteractiveEditorOpener opener;
+    return opener;
+}
+}  // namespace
+
+void RegisterInteractiveEditorOpener(InteractiveEditorOpener opener) {
+    EditorOpener() = std::move(opener);
+}
+
+bool CGasAdsSample::OpenInteractiveEditor(QWidget* parent, void* context, int index) {
+    return m_complete && EditorOpener() && EditorOpener()(*this, parent, context, index);
+}
+
 void RegisterSampleDocTypes() {
     RegisterSampleParts();
     RegisterSubsetDocType(

@@ -93,6 +93,7 @@ void AddSampleEventListener(ISampleEventListener* listener);
 void RemoveSampleEventListener(ISampleEventListener* listener);
 
 class NewSampleIDControl;
+class QWidget;
 
 class CSampleBase : public CCoordSubset {
 public:
@@ -221,6 +222,10 @@ public:
     // `errors`) when the file is not of a known kind or cannot be read.
     bool ImportOldFile(CStr& errors, const CFileSpec& source);
     const CLegacyGasNames& GetLegacyGasNames() const { return m_legacyNames; }
+    // Opens the interactive graph editor with that index, counted across the report types of the
+    // sample's report options, through the opener the report library registers. False without
+    // one, or when no editor opened.
+    bool OpenInteractiveEditor(QWidget* parent, void* context, int index);
     // Makes a new sample file from a file of an earlier program. The older file is checked
     // first: when it is not of a known kind or cannot be read, no sample file is made and null
     // is returned (messages in `errors`).
@@ -248,6 +253,8 @@ private:
     // A foreign instrument's file through the registered reader: entered data (state 4), not
     // recalculated.
     bool ImportHishFile(CStr& errors, const CFileSpec& source);
+    // The parts of other libraries read an older record through the registered importer.
+    void ImportLegacyParts(const SLegacyPartsInput& parts, CStr& errors);
 
     uint16_t m_subsetId;
     bool m_isDefault = false;
@@ -288,6 +295,11 @@ uint32_t MakeNewSampleFileSpec(CFileSpec& fileSpec, uint16_t subsetId);
 // that a method being edited is used as it stands rather than opened a second time. Null
 // clears it.
 void SetOpenSampleFinder(std::function<CGasAdsSample*(const CFileSpec&)> finder);
+
+// Opens a sample's interactive editor by index (registered by the report library at start).
+using InteractiveEditorOpener =
+    std::function<bool(CGasAdsSample& sample, QWidget* parent, void* context, int index)>;
+void RegisterInteractiveEditorOpener(InteractiveEditorOpener opener);
 
 // Registers the sample (300, rank 3) and the method (338, rank 4) with the document types.
 void RegisterSampleDocTypes();

@@ -186,7 +186,10 @@ TEST_F(LegacyTest, ShortUnknownAndEnteredFiles) {
     CStr errors;
     EXPECT_FALSE(s.ImportOldFile(errors, At("data/SI0003.DAT")));
     EXPECT_EQ(s.GetCollectedData()->GetPointCount(), 1) << "a short file imports nothing";
+    StringTable::Set(6603, CStr(u"%s is not a sample file of an earlier program."));
     EXPECT_FALSE(s.ImportOldFile(errors, At("data/XY.DAT")));
+    EXPECT_NE(errors.ToUtf8().find("XY.DAT is not a sample file"), std::string::npos)
+        << errors.ToUtf8();
     EXPECT_FALSE(s.ImportOldFile(errors, At("data/none.mgd")));
     EXPECT_FALSE(errors.IsEmpty());
     ASSERT_TRUE(s.ImportOldFile(errors, At("data/SK0001.DAT")));
@@ -315,4 +318,141 @@ TEST_F(LegacyTest, AForeignInstrumentsFileComesInThroughItsReader) {
     EXPECT_FALSE(kept.ImportOldFile(errors, At("data/run.HIsh")));
     EXPECT_FALSE(errors.IsEmpty());
     ClearSamplePartFactories();
+}
+
+namespace {
+
+// What the parts of other libraries were handed, and what the sample held at that moment.
+struct SPartsCall {
+    ELegacyKind kind;
+    uint8_t recordKind;
+    std::string title;
+    double meanPo;
+    int gasCode;
+    float adsorptiveValue;
+    uint8_t conditionsByte;
+    std::vector<uint8_t> conditionsHead, reportHead;
+    size_t recordSize;
+    uint16_t enteredFlag;
+    uint16_t pointsBefore;
+};
+
+struct SPartsImporterScope {
+    std::vector<SPartsCall> calls;
+    SPartsImporterScope() {
+        RegisterLegacyPartsImporter([this](CGasAdsSample& s, const SLegacyPartsInput& in,
+                                           CStr& errors) {
+            auto* info = dynamic_cast<CGasAdsSmpInfo*>(s.GetPart(kSubsetSampleInformation));
+            auto head = [](const std::vector<uint8_t>& b) {
+                return std::vector<uint8_t>(b.begin(), b.begin() + std::min<size_t>(4, b.size()));
+            };
+            calls.push_back({in.kind, in.recordKind, in.reportTitle.ToUtf8(), in.meanPo, in.gasCode,
+                             in.adsorptiveValue, in.conditionsByte, head(in.conditionsBlock),
+                             head(in.reportBlock), in.record ? in.record->Size() : 0,
+                             info ? info->EnteredData : uint16_t{99},
+                             s.GetCollectedData()->GetPointCount()});
+            errors.Append(CStr(u"parts;"));
+        });
+    }
+    ~SPartsImporterScope() { RegisterLegacyPartsImporter({}); }
+};
+
+}  // namespace
+
+TEST_F(LegacyTest, EachLayoutHandsItsBlocksAndFieldsToTheOtherParts) {
+    RegisterSampleParts();
+    SPartsImporterScope importer;
+    struct Case {
+        const char* file;
+        ELegacyKind kind;
+        uint8_t recordKind;
+        size_t conditionsAt, gasAt;
+        uint16_t entered;
+    };
+    const Case cases[] = {
+        {"SI0100.DAT", ELegacyKind::kSi, 3, 656, 710, 0},
+        {"SM0100.DAT", ELegacyKind::kSm, 4, 612, 655, 1},
+        {"SK0100.DAT", ELegacyKind::kSk, 3, 655, 717, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        CRecordBuilder b = SiRecord(c.recordKind, 3, 1.0f);
+        b.Text(104, "Old title");
+        b.r[201] = 7;
+        b.r[202] = 0xA1;  // the report block's first byte
+        b.F32(232, 0.36f);
+        b.r[c.conditionsAt] = 0xC3;
+        b.r[c.gasAt] = 0xFE;  // a signed byte: -2
+        // Po readings 100, 102 and 104 with their flag: a mean of 102.
+        const size_t flagAt = c.kind == ELegacyKind::kSm   ? 660
+                              : c.kind == ELegacyKind::kSk ? 694
+                                                           : 695;
+        const size_t countAt = c.kind == ELegacyKind::kSm ? 2941 : 2950;
+        b.r[flagAt] = 1;
+        b.U16(countAt, 3);
+        for (int i = 0; i < 3; ++i) b.F32(countAt + 2 + 4 * i, 100.0f + 2.0f * i);
+        WriteAll(dir.File(std::string("data/") + c.file), b.r);
+        importer.calls.clear();
+        CGasAdsSample s(&manager, At(std::string(c.file) + ".smp"), kAccessExclusive);
+        CStr errors;
+        ASSERT_TRUE(s.ImportOldFile(errors, At(std::string("data/") + c.file)));
+        ASSERT_EQ(importer.calls.size(), 1u);
+        const SPartsCall& call = importer.calls[0];
+        EXPECT_EQ(call.kind, c.kind);
+        EXPECT_EQ(call.recordKind, c.recordKind);
+        EXPECT_EQ(call.title, "Old title");
+        EXPECT_NEAR(call.meanPo, 102.0, 1e-4);
+        EXPECT_EQ(call.gasCode, -2);
+        EXPECT_EQ(call.conditionsByte, 7);
+        EXPECT_FLOAT_EQ(call.adsorptiveValue, c.kind == ELegacyKind::kSm ? 0.36f : 0.0f);
+        ASSERT_FALSE(call.conditionsHead.empty());
+        EXPECT_EQ(call.conditionsHead[0], 0xC3);
+        ASSERT_FALSE(call.reportHead.empty());
+        EXPECT_EQ(call.reportHead[0], 0xA1);
+        EXPECT_EQ(call.recordSize, kSiRecordSize);
+        EXPECT_EQ(call.enteredFlag, c.entered) << "the information reads before the other parts";
+        EXPECT_EQ(call.pointsBefore, 0) << "the collected data reads after them";
+        EXPECT_NE(errors.ToUtf8().find("parts;"), std::string::npos);
+        auto* info = dynamic_cast<CGasAdsSmpInfo*>(s.GetPart(kSubsetSampleInformation));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->EnteredData, c.entered);
+    }
+    // The ".MGD" record goes whole, the information's entered flag cleared.
+    CRecordBuilder mgd(kMgdRecordSize);
+    mgd.F32(0x2148, 1.0f);
+    WriteAll(dir.File("data/old.MGD"), mgd.r);
+    importer.calls.clear();
+    CGasAdsSample s(&manager, At("mgd.smp"), kAccessExclusive);
+    CStr errors;
+    ASSERT_TRUE(s.ImportOldFile(errors, At("data/old.MGD")));
+    ASSERT_EQ(importer.calls.size(), 1u);
+    EXPECT_EQ(importer.calls[0].kind, ELegacyKind::kMgd);
+    EXPECT_EQ(importer.calls[0].recordSize, kMgdRecordSize);
+    EXPECT_EQ(importer.calls[0].enteredFlag, 0);
+    // A file that cannot be read reaches no part.
+    auto rec = SiRecord(3, 3, 1.0f).r;
+    rec.resize(1000);
+    WriteAll(dir.File("data/SI0101.DAT"), rec);
+    importer.calls.clear();
+    EXPECT_FALSE(s.ImportOldFile(errors, At("data/SI0101.DAT")));
+    EXPECT_TRUE(importer.calls.empty());
+    ClearSamplePartFactories();
+}
+
+TEST_F(LegacyTest, InteractiveEditorsOpenThroughTheRegisteredOpener) {
+    CGasAdsSample s(&manager, At("i.smp"), kAccessExclusive);
+    ASSERT_TRUE(s.IsComplete());
+    int dummy = 0;
+    EXPECT_FALSE(s.OpenInteractiveEditor(nullptr, &dummy, 0)) << "nothing opens without an opener";
+    std::vector<int> asked;
+    RegisterInteractiveEditorOpener([&](CGasAdsSample& sample, QWidget*, void* context, int index) {
+        EXPECT_EQ(&sample, &s);
+        EXPECT_EQ(context, &dummy);
+        asked.push_back(index);
+        return index == 1;
+    });
+    EXPECT_TRUE(s.OpenInteractiveEditor(nullptr, &dummy, 1));
+    EXPECT_FALSE(s.OpenInteractiveEditor(nullptr, &dummy, 4));
+    EXPECT_EQ(asked, (std::vector<int>{1, 4}));
+    RegisterInteractiveEditorOpener({});
 }
