@@ -89,15 +89,26 @@ public:
     // The controller of an analysis mode (kModeNormal ... kModeReference).
     CAnalysisControllerBase* Controller(int32_t mode) const;
     const SAnalyzerProfile& Profile() const { return m_Profile; }
+    // The instrument, status and log windows' controllers, in the order they were made.
+    const std::vector<CInstrumentControllerBase*>& WindowControllers() const { return m_Windows; }
+
+    // Gives every analyzer's system its three windows: the instrument window (the schematic over
+    // the status display), the status window and the log window, each an MDI child that its menu
+    // command brings up again. False removes the maker.
+    static void RegisterWindowMaker(bool on);
 
 private:
+    // The views of the instrument and status windows, sized from the dialog font.
+    std::shared_ptr<void> InstrumentViews();
+    std::shared_ptr<void> StatusViews();
     void OnOperationState(const CComOperTypes::SOperationState& state) override;
 
     CInstInit6573& m_init;
     std::unique_ptr<CStatusSource> m_pStatus;
     std::unique_ptr<COperFERequests> m_pRequests;
     SAnalyzerProfile m_Profile;
-    std::vector<CAnalysisControllerBase*> m_Analysis;  // owned by the controller list
+    std::vector<CAnalysisControllerBase*> m_Analysis;   // owned by the controller list
+    std::vector<CInstrumentControllerBase*> m_Windows;  // owned by the controller list
     std::vector<int32_t> m_BoundCommands;
 };
 

@@ -1,0 +1,142 @@
+// What the program registers with the sample library: the full form's conditions and report
+// options tabs, the reader of another instrument's ".HIsh" files, and the finder of samples
+// open in the main window.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRect>
+
+#include "desktop/conditions/analysis_cond_editor.h"
+#include "desktop/gas/gas_ads_adsorptive.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/report/foreign_data_file.h"
+#include "desktop/report/report_options_editor.h"
+#include "desktop/sample/editors/sample_info_editors.h"
+#include "desktop/sample/editors/sample_record.h"
+#include "desktop/sample/sample.h"
+#include "desktop/sample/sample_id_control.h"
+#include "desktop/shell/foreign_isotherm.h"
+#include "desktop/shell/main_frame.h"
+#include "desktop/shell/model_6573.h"
+#include "desktop/shell/shell_document.h"
+#include "desktop/ui/container.h"
+#include "desktop/ui/editor.h"
+#include "shell_test_support.h"
+
+namespace {
+
+class ModelPartsTest : public ::testing::Test {
+protected:
+    ModelPartsTest() {
+        TestApp();
+        SetProgramFileManager(&manager);
+        RegisterModelServices(dir.FileSpec("user"));
+    }
+    ~ModelPartsTest() override {
+        ReleaseModelServices();
+        SetProgramFileManager(nullptr);
+    }
+    std::unique_ptr<CGasAdsSample> NewSample(const QString& name) {
+        auto s = std::make_unique<CGasAdsSample>(&manager, CFileSpec(dir.FileSpec(name)),
+                                                 kAccessExclusive, nullptr, kSubsetSample);
+        EXPECT_NE(s->Create(CFileSpec()), 0);
+        return s;
+    }
+
+    CScratch dir;
+    CSinkScope sinks;
+    CFileManager manager{CStr(u"6573")};
+};
+
+TEST_F(ModelPartsTest, TheFullFormHasTheConditionsAndReportOptionsEditors) {
+    std::unique_ptr<CGasAdsSample> sample = NewSample("full.SMP");
+    auto* record = new CSampleContainerRecord(*sample, SSimpleSampleContext{});
+    auto* container = new CContainer(record, true);
+    ASSERT_TRUE(container->CreateFrame(QRect(0, 0, 800, 600)));
+    ASSERT_TRUE(record->EditDialog(container)) << "every tab of the full form was made";
+    std::vector<unsigned> views;
+    for (int i = 1; i < container->ViewCount(); ++i)
+        views.push_back(container->ViewAt(i)->GetDialogId());
+    EXPECT_EQ(views, (std::vector<unsigned>{kSmpInfoTemplate, kCondEditorTemplate,
+                                            kReportOptionsTemplate}));
+    container->SetModified(false);
+    container->CloseFrame();
+    Pump();
+}
+
+TEST_F(ModelPartsTest, AnHishFileIsReadByTheReportLibrarysReaderAndItsRefusalReachesTheUser) {
+    std::unique_ptr<CGasAdsSample> sample = NewSample("imported.SMP");
+    QFile file(dir.File("run.HIsh"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(400, '\0'));
+    file.close();
+    StringTable::Set(kMsgForeignUnreadable, CStr(u"Cannot read %s"));
+    CStr errors;
+    EXPECT_FALSE(sample->ImportOldFile(errors, CFileSpec(dir.FileSpec("run.HIsh"))));
+    EXPECT_TRUE(errors.ToQString().contains("run.HIHe"))
+        << "the reader names the missing companion: " << errors.ToUtf8();
+
+    // Without the program's reader the same file is not read at all.
+    RegisterForeignIsothermFiles(false);
+    CStr without;
+    EXPECT_FALSE(sample->ImportOldFile(without, CFileSpec(dir.FileSpec("run.HIsh"))));
+    EXPECT_FALSE(without.ToQString().contains("run.HIHe")) << without.ToUtf8();
+}
+
+TEST_F(ModelPartsTest, TheAdsorptiveTakesTheForeignFilesGasAndARefusedFileCarriesNoPoints) {
+    CForeignDataFile read(dir.File("absent.HIsh").toStdString());
+    read.m_gasName = CStr(u"Xq");
+    read.m_molarMass = 131.3;
+    read.m_saturationComputed = true;
+    read.m_pressures = {1.0, 2.0};
+    CShellForeignIsotherm isotherm(read);
+    EXPECT_FALSE(isotherm.valid);
+    EXPECT_FALSE(isotherm.errorText.IsEmpty());
+    EXPECT_TRUE(isotherm.pressures.empty()) << "nothing of a refused file is taken over";
+
+    qvx::CGasAdsAdsorptiveData adsorptive(nullptr, qvx::CGasAdsAdsorptiveData::kSubsetId,
+                                          CStr(u"N2"));
+    CStr errors;
+    isotherm.ImportPart(adsorptive, errors);
+    EXPECT_EQ(adsorptive.GetDescription(), CStr(u"Xq"));
+    EXPECT_DOUBLE_EQ(adsorptive.GetMolecularWeight().GetValue(), 131.3);
+}
+
+TEST_F(ModelPartsTest, AMethodOpenInTheMainWindowIsUsedAsItStandsForNewSampleIds) {
+    const CFileSpec methodFile(dir.FileSpec("m.MTH"));
+    {
+        CGasAdsMethod method(&manager, methodFile, kAccessExclusive);
+        ASSERT_NE(method.Create(CFileSpec()), 0);
+    }
+    CMainFrameBase frame(201, nullptr);
+    frame.InitFrame();
+    RegisterModelFileTypes(frame);
+    FindOpenSamplesIn(&frame);
+    ASSERT_TRUE(frame.OpenFiles({methodFile.GetFullPath().ToQString()}));
+    ASSERT_EQ(frame.OpenContainers().size(), 1u);
+    auto* document = dynamic_cast<CRecordDocument*>(frame.OpenContainers().front()->Document());
+    auto* method = document ? dynamic_cast<CGasAdsSample*>(document->Record()) : nullptr;
+    ASSERT_NE(method, nullptr);
+    auto* ids = dynamic_cast<NewSampleIDControl*>(method->GetPart(kSubsetSampleIdControl));
+    ASSERT_NE(ids, nullptr);
+    // Changed in the window, not saved: only the open method knows the folder.
+    ids->OwnIdSettings = 1;
+    ids->Folder = dir.FileSpec("own");
+
+    std::unique_ptr<CGasAdsSample> sample = NewSample("new.SMP");
+    NewSampleIDControl control;
+    CFileSpec made;
+    sample->MakeNewSampleId(control, made, methodFile);
+    EXPECT_TRUE(made.GetFullPath().ToQString().startsWith(dir.File("own/")))
+        << made.GetFullPath().ToUtf8();
+
+    FindOpenSamplesIn(nullptr);
+    CFileSpec again;
+    sample->MakeNewSampleId(control, again, methodFile);
+    EXPECT_FALSE(again.GetFullPath().ToQString().startsWith(dir.File("own/")))
+        << "the file as saved: " << again.GetFullPath().ToUtf8();
+    frame.CloseAllContainers();
+    Pump();
+}
+
+}  // namespace
