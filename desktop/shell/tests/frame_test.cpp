@@ -504,7 +504,7 @@ TEST_F(FrameTest, WindowListsAndBarSize) {
     ASSERT_EQ(frame->OpenContainers().size(), 1u);
     CDocumentWindow* w = frame->OpenContainers().front();
     frame->RegisterWindow(w);
-    frame->RegisterWindow(nullptr);
+    frame->RegisterWindow(static_cast<CDocumentWindow*>(nullptr));
     EXPECT_EQ(frame->OpenContainers().size(), 1u) << "listed once";
     QWidget reportA;
     QWidget reportB;
