@@ -596,6 +596,7 @@ std::unique_ptr<CFileSubsystem> C6573App::CreateFileSubsystem() {
 
 void C6573App::SetupFrame(CMainFrameBase& frame) {
     frame.m_productPage = CStr(u"https://www.quorvane.example/6573");
+    SetupModelFamilies(FileSubsystem()->GetFileManager());
     frame.AddExporter(2, 5570);
     frame.SetFamilyStateBits(300, 7);
     frame.proposeNewSampleFile = &ProposeNewSampleFile;

@@ -18,6 +18,7 @@
 #include "desktop/shell/foreign_isotherm.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/model_6573.h"
+#include "desktop/shell/option_keys.h"
 #include "desktop/shell/shell_document.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/editor.h"
@@ -137,6 +138,41 @@ TEST_F(ModelPartsTest, AMethodOpenInTheMainWindowIsUsedAsItStandsForNewSampleIds
         << "the file as saved: " << again.GetFullPath().ToUtf8();
     frame.CloseAllContainers();
     Pump();
+}
+
+}  // namespace
+
+namespace {
+
+// The export command hands a file to the exporter of its family's kind: the program's own samples
+// and those of the sibling models are of kind 2, the exporter the program registers.
+TEST(ModelFamilies, TheModelsFamiliesAreOfTheExportersKind) {
+    TestApp();
+    CScratch dir;
+    CSinkScope sinks;
+    CFileManager manager{CStr(u"6573")};
+    SetProgramFileManager(&manager);
+    SetupModelFamilies(manager);
+    CMainFrameBase frame(201, nullptr);
+    struct SCase {
+        const char16_t* family;
+        int kind;
+    };
+    const SCase cases[] = {{u"6573", 2}, {u"Kestrin", 2}, {u"6571", 2}, {u"Halvicon", 0}};
+    auto pathOf = [&dir](const SCase& c) {
+        return dir.FileSpec(QString::fromStdU16String(c.family) + ".SMP");
+    };
+    // Written first: the folder's attributes are read once, with every file there.
+    for (const SCase& c : cases) {
+        CFileManager writer{CStr(c.family)};
+        CGasAdsSample sample(&writer, CFileSpec(pathOf(c)), kAccessExclusive, nullptr,
+                             kSubsetSample);
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    }
+    for (const SCase& c : cases) {
+        EXPECT_EQ(frame.GetFileFamilyKind(pathOf(c)), c.kind) << pathOf(c).ToUtf8();
+    }
+    SetProgramFileManager(nullptr);
 }
 
 }  // namespace
