@@ -602,6 +602,7 @@ void C6573App::SetupFrame(CMainFrameBase& frame) {
     frame.proposeNewSampleFile = &ProposeNewSampleFile;
     frame.prepareOpenedSample = &PrepareOpenedSample;
     FindOpenSamplesIn(&frame);
+    RegisterUnitsCommand(&frame);
     if (!CAccountInfo::Instance().HasFullUserRights()) {
         // Never on this system (the account flag stays clear): only the sample.
         frame.RegisterFileType(300, 300, CStr(u"*.SMP"), true, true);
@@ -666,6 +667,7 @@ void C6573App::ShutdownInstruments() {
 int C6573App::ExitInstance() {
     // The frame's windows are no longer asked for their samples.
     FindOpenSamplesIn(nullptr);
+    RegisterUnitsCommand(nullptr);
     // The batch commands end with the loop; their services go before the file manager.
     if (m_reports) {
         SetBatchReportServices(nullptr);

@@ -235,7 +235,7 @@ void CMainFrameBase::BuildMenus() {
     AddCommand(options, kCmdDefaults, QStringLiteral("&Defaults..."));
     AddCommand(options, kCmdEditDefault, QStringLiteral("&Edit Default Sample..."));
     AddCommand(options, kCmdServiceMode, QStringLiteral("&Service Mode"))->setCheckable(true);
-    AddCommand(options, kCmdUserType, QStringLiteral("&Restricted User..."));
+    AddCommand(options, kCmdUnits, QStringLiteral("&Units..."));
     AddCommand(options, kCmdShowLog, QStringLiteral("Show &Log"));
     m_windowMenu = menuBar()->addMenu(QStringLiteral("&Window"));
     m_windowMenu->addAction(QStringLiteral("&Cascade"), m_client, &QMdiArea::cascadeSubWindows);
@@ -462,7 +462,7 @@ void CMainFrameBase::UpdateMenuState() {
     // The restriction is the administrator's, read by the file subsystem from the system-wide
     // settings only: the user's own settings file, which the user can edit, cannot lift it.
     const bool busy = UiSettings().restrictUser;
-    for (int command : {kCmdUserType, kCmdVideos, kCmdDefaults, kCmdServiceMode, kCmdConvert}) {
+    for (int command : {kCmdUnits, kCmdVideos, kCmdDefaults, kCmdServiceMode, kCmdConvert}) {
         if (QAction* a = Action(command)) {
             a->setEnabled(!busy);
         }

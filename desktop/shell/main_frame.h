@@ -44,7 +44,7 @@ enum EShellCommand : int {
     kCmdOpen = 1035,
     kCmdShowLog = 1091,
     kCmdServiceMode = 1097,
-    kCmdUserType = 1100,
+    kCmdUnits = 1100,
     kCmdLibraryManager = 1101,
     kCmdNew = 1293,
     kCmdCreateDirectory = 1294,

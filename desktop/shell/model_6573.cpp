@@ -8,6 +8,7 @@
 #include "desktop/conditions/pt_cond_editor.h"
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/views/manual_control_view.h"
+#include "desktop/core/base_units.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
 #include "desktop/gas/gas_meta.h"
 #include "desktop/gas/gas_report.h"
@@ -35,6 +36,7 @@
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/option_keys.h"
 #include "desktop/shell/shell_document.h"
+#include "desktop/ui/settings_dialogs.h"
 
 const std::vector<SModelFileType>& ModelFileTypes() {
     // Ascending subset id: Save As offers the types in this order.
@@ -203,6 +205,28 @@ void FindOpenSamplesIn(CMainFrameBase* frame) {
         auto* record = window ? dynamic_cast<CRecordDocument*>(window->Document()) : nullptr;
         return record ? dynamic_cast<CGasAdsSample*>(record->Record()) : nullptr;
     });
+}
+
+void RegisterUnitsCommand(CMainFrameBase* frame) {
+    CBaseUnits& units = CBaseUnits::Instance();
+    if (!frame) {
+        units.SetSelectionDialogOpener(nullptr);
+        return;
+    }
+    // The groups are appended: they are registered once for the program.
+    if (units.GetSelectionGroups().empty()) {
+        const std::vector<SUnitSelGroup> groups = CBaseUnits::StandardSelectionGroups();
+        units.RegisterSelectionDialog(CBaseUnits::kSelectionTemplateId,
+                                      static_cast<uint16_t>(groups.size()), groups.data());
+    }
+    InstallUnitSelectionDialog(frame);
+    frame->MenuEvents().Subscribe(
+        kEvMenuCommand, frame,
+        [](zEvent*) {
+            CBaseUnits::Instance().OnUnitsCommand();
+            return 1;
+        },
+        kCmdUnits, kCmdUnits);
 }
 
 bool RunNewMethodWizard(CMainFrameBase& frame) {

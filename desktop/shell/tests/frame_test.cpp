@@ -124,7 +124,7 @@ TEST_F(FrameTest, RestrictedUserGreysTheGuardedCommands) {
     frame->m_settingsFile = ini;
     UiSettings().restrictUser = true;
     frame->OnMenuAboutToShow(frame->FileMenu());
-    for (int id : {kCmdUserType, kCmdVideos, kCmdDefaults, kCmdServiceMode}) {
+    for (int id : {kCmdUnits, kCmdVideos, kCmdDefaults, kCmdServiceMode}) {
         EXPECT_FALSE(frame->Action(id)->isEnabled()) << id;
     }
     UiSettings().restrictUser = false;

@@ -3,10 +3,13 @@
 // open in the main window.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QRect>
 
 #include "desktop/conditions/analysis_cond_editor.h"
+#include "desktop/core/base_units.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/foreign_data_file.h"
@@ -22,6 +25,7 @@
 #include "desktop/shell/shell_document.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/editor.h"
+#include "platform/desktop/windows.h"
 #include "shell_test_support.h"
 
 namespace {
@@ -173,6 +177,46 @@ TEST(ModelFamilies, TheModelsFamiliesAreOfTheExportersKind) {
         EXPECT_EQ(frame.GetFileFamilyKind(pathOf(c)), c.kind) << pathOf(c).ToUtf8();
     }
     SetProgramFileManager(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+CDialogWindow* OpenUnitsDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* d = dynamic_cast<CDialogWindow*>(w);
+        if (d && d->TemplateId() == CBaseUnits::kSelectionTemplateId && d->isVisible()) return d;
+    }
+    return nullptr;
+}
+
+// Options > Units opens the unit selection over the main window, with a button for each unit of
+// the standard groups.
+TEST(UnitsCommand, OpensTheUnitSelectionWithTheStandardGroups) {
+    TestApp();
+    CSinkScope sinks;
+    CMainFrameBase frame(201, nullptr);
+    frame.InitFrame();
+    RegisterUnitsCommand(&frame);
+    RegisterUnitsCommand(&frame);
+    EXPECT_EQ(CBaseUnits::Instance().GetSelectionGroups().size(),
+              CBaseUnits::StandardSelectionGroups().size())
+        << "registered once";
+    frame.OnCommand(kCmdUnits);
+    CDialogWindow* dialog = OpenUnitsDialog();
+    ASSERT_NE(dialog, nullptr);
+    for (unsigned id : {600u, 630u, 632u, 661u}) {
+        EXPECT_NE(dialog->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(id)), nullptr)
+            << id;
+    }
+    dialog->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(IDCANCEL))->click();
+    Pump();
+    EXPECT_EQ(OpenUnitsDialog(), nullptr);
+
+    RegisterUnitsCommand(nullptr);
+    frame.OnCommand(kCmdUnits);
+    EXPECT_EQ(OpenUnitsDialog(), nullptr) << "without the frame no dialog opens";
 }
 
 }  // namespace
