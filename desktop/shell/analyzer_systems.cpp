@@ -22,6 +22,7 @@
 #include "desktop/shell/account_info.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/option_keys.h"
+#include "linklib/comdtlnk.h"
 
 namespace {
 // The analyzer's popup (menu resources 1020-1023): command offsets from the unit's menu base.
@@ -46,6 +47,9 @@ const SMenuItem kAnalyzerMenu[] = {
     {CInstrumentSystemBase::kCmdSaveCalibration, "Sa&ve Calibration...", false},
 };
 constexpr char kCommandProperty[] = "qvxCommand";
+constexpr int32_t kDefaultCommTimeout = 10;
+// The limit must fit the link's 32-bit milliseconds.
+constexpr int32_t kMaxCommTimeout = 4294967;
 constexpr char kInstrumentMenuProperty[] = "qvxInstrumentMenu";
 
 // The window content of a view object that is not itself a widget: the view goes while its
@@ -462,7 +466,15 @@ CAnalyzerStartup::CAnalyzerStartup(CMainFrameBase& frame, CProfileFile& profile,
     CTCPTermFE::Install();
     m_frame.FrameEvents().Subscribe(
         kEvFrameNotify, this,
-        [](zEvent*) {
+        [this](zEvent*) {
+            // The link's reply time limit is read again at each start: "CommTimeout" in seconds.
+            int32_t seconds = kDefaultCommTimeout;
+            m_profile.ReadIntIn(CProfileFile::kPrivate, CStr(u"CommTimeout"), seconds,
+                                kDefaultCommTimeout);
+            // A limit that is not a positive number of seconds (it would wrap round or let every
+            // packet time out at once) keeps the usual one.
+            if (seconds <= 0 || seconds > kMaxCommTimeout) seconds = kDefaultCommTimeout;
+            CCommDataLink::ms_ulTimeoutLengthmsec = static_cast<uint32_t>(seconds) * 1000u;
             RunStartupRequest(0);
             return 1;
         },

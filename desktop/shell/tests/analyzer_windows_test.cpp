@@ -16,6 +16,7 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/shell/analyzer_systems.h"
 #include "desktop/shell/main_frame.h"
+#include "linklib/comdtlnk.h"
 #include "linklib/tm1shot.h"
 #include "linklib/tmtimer.h"
 #include "shell_test_support.h"
@@ -140,6 +141,30 @@ TEST_F(AnalyzerWindowsTest, TheWindowsOpenWithTheAnalyzerAndTheirCommandsBringTh
     // The windows go with the analyzer's system, before the main window.
     EXPECT_TRUE(VisibleWindows(frame).isEmpty()) << VisibleWindows(frame).join(", ").toStdString();
     EXPECT_EQ(CInitStartupType::Get(0).GetSystem(0), nullptr);
+}
+
+// Each start of the analyzers takes the link's reply time limit from "CommTimeout" (seconds);
+// a value that is not a positive number of seconds keeps the usual 10.
+TEST_F(AnalyzerWindowsTest, TheStartTakesTheReplyTimeLimitFromTheSettings) {
+    const uint32_t before = CCommDataLink::ms_ulTimeoutLengthmsec;
+    struct SCase {
+        const char16_t* value;
+        uint32_t ms;
+    };
+    // Absent first: the later cases write the key.
+    for (const SCase& c : {SCase{nullptr, 10000}, SCase{u"3", 3000}, SCase{u"-5", 10000},
+                           SCase{u"99999999", 10000}}) {
+        if (c.value) profile.WriteString(CStr(u"private"), CStr(u"CommTimeout"), CStr(c.value));
+        profile.WriteString(CStr(u"private"), CStr(u"Units"), CStr(u"0"));
+        CCommDataLink::ms_ulTimeoutLengthmsec = 1;
+        C6573InstrumentSystem::SContext context;
+        CAnalyzerStartup startup(frame, profile, home.Path().toStdString(), context);
+        startup.Post();
+        RunUntil([] { return CCommDataLink::ms_ulTimeoutLengthmsec != 1; });
+        EXPECT_EQ(CCommDataLink::ms_ulTimeoutLengthmsec, c.ms)
+            << (c.value ? QString::fromStdU16String(c.value).toStdString() : "absent");
+    }
+    CCommDataLink::ms_ulTimeoutLengthmsec = before;
 }
 
 }  // namespace
