@@ -10,6 +10,7 @@
 
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/shell/end_request.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/coord_record.h"
@@ -176,6 +177,23 @@ TEST_F(FrameContainerTest, CloseAllClosesTheContainersAndTheCloseSequenceWaitsFo
     EXPECT_FALSE(frame.RunCloseSequence());
     EXPECT_EQ(frame.OpenRecordContainers(), (std::vector<CContainer*>{c}));
     EXPECT_FALSE(frame.IsClosing());
+}
+
+// An end request without dialogs keeps a modified container's changes as a recovery copy; its
+// own file stays as it was on disk.
+TEST_F(FrameContainerTest, AnEndRequestKeepsAContainersChangesAsARecoveryCopy) {
+    CValueDoc& doc = NewDoc();
+    CContainer* c = Open(doc);
+    doc.value = 77;
+    c->SetModified(true);
+    const QString folder = dir.File("recovered");
+    const SUnsavedOutcome outcome = KeepUnsavedDocuments(frame, folder, false);
+    ASSERT_EQ(outcome.kept, QStringList{folder + "/value.SMP"});
+    EXPECT_FALSE(c->IsModified()) << "the close can go on";
+    EXPECT_EQ(Stored(), 5) << "its own file is untouched";
+    CFileManager reader(CStr(u"6573"));
+    CValueDoc copy(&reader, CFileSpec(CStr::FromQString(outcome.kept.front())));
+    EXPECT_EQ(copy.value, 77);
 }
 
 }  // namespace
