@@ -475,8 +475,11 @@ void CMainFrameBase::UpdateMenuState() {
 
 void CMainFrameBase::SaveAll() {
     for (CContainer* c : std::vector<CContainer*>(m_boxes)) {
-        // A container closed by an earlier one's save is gone from the list.
-        if (std::find(m_boxes.begin(), m_boxes.end(), c) == m_boxes.end()) {
+        // A container closed by an earlier one's save is gone from the list. A page that a
+        // library lists beside its root (a sub-record's editor) is left open: its save would
+        // only hand its changes to the root and close it.
+        if (std::find(m_boxes.begin(), m_boxes.end(), c) == m_boxes.end() ||
+            c->GetParent() != nullptr) {
             continue;
         }
         if (Editor* view = c->GetActiveView(); view && view->m_current) {

@@ -179,6 +179,22 @@ TEST_F(FrameContainerTest, CloseAllClosesTheContainersAndTheCloseSequenceWaitsFo
     EXPECT_FALSE(frame.IsClosing());
 }
 
+// A library may list a page (a child container) beside its root: Save all leaves it open.
+TEST_F(FrameContainerTest, SaveAllLeavesAListedPageOpen) {
+    CValueDoc& doc = NewDoc();
+    CContainer* c = Open(doc);
+    const int index = c->OpenChild(c->ViewAt(0));
+    ASSERT_GE(index, 0);
+    CContainer* page = c->GetChild(index);
+    frame.RegisterWindow(page);
+    EXPECT_EQ(frame.OpenRecordContainers(), (std::vector<CContainer*>{c, page}));
+    frame.OnCommand(kCmdSaveAll);
+    Pump();
+    EXPECT_EQ(c->ChildCount(), 1);
+    EXPECT_EQ(frame.OpenRecordContainers().size(), 2u);
+    frame.UnregisterWindow(page);
+}
+
 // An end request without dialogs keeps a modified container's changes as a recovery copy; its
 // own file stays as it was on disk.
 TEST_F(FrameContainerTest, AnEndRequestKeepsAContainersChangesAsARecoveryCopy) {
