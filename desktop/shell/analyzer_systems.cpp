@@ -22,6 +22,7 @@
 #include "desktop/shell/account_info.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/option_keys.h"
+#include "desktop/shell/port_sample_host.h"
 #include "linklib/comdtlnk.h"
 
 namespace {
@@ -409,6 +410,35 @@ void C6573InstrumentSystem::OnOperationState(const CComOperTypes::SOperationStat
     m_pStatus->Update(state);
 }
 
+SAnalysisFrameServices C6573InstrumentSystem::AnalysisServices(CAnalysisControllerBase& c) {
+    SAnalysisFrameServices services;
+    if (auto* config = dynamic_cast<CInstConfig6573*>(&m_init.Config())) {
+        services.hasPoTube = config->HasPoTube();
+    }
+    // The schematic among the analysis window's views follows this analyzer.
+    if (CInstrument* inst = m_init.GetInstrument()) {
+        services.manual = inst->GetManualStatusSource();
+    }
+    // A port button of the header opens the port's own sample in a window of the main
+    // window, sharing it with the run.
+    if (CAnalysisWizardNormal* wizard = c.Wizard()) {
+        std::weak_ptr<CGasAnalysisSamplesData> weak = wizard->SharedSamples();
+        services.openSample = [weak](const CFileSpec& file) {
+            const std::shared_ptr<CGasAnalysisSamplesData> samples = weak.lock();
+            auto* frame = dynamic_cast<CMainFrameBase*>(CMdiMainWindow::Instance());
+            if (!samples || !frame) return;
+            for (uint16_t p = 0; p < samples->GetPortCount(); ++p) {
+                std::shared_ptr<CGasAdsSample> sample = samples->GetSample(p);
+                if (sample && samples->GetFileSpec(p).IsEqual(file)) {
+                    CFramePortSampleHost(*frame).OpenSampleEditor(p, sample);
+                    return;
+                }
+            }
+        };
+    }
+    return services;
+}
+
 void C6573InstrumentSystem::AddMenu(uint16_t unit, int position, int menuId) {
     CInstrumentSystemBase::AddMenu(unit, position, menuId);
     IInstrumentHost* host = GetInstrumentHost();
@@ -418,17 +448,7 @@ void C6573InstrumentSystem::AddMenu(uint16_t unit, int position, int menuId) {
     for (CAnalysisControllerBase* c : m_Analysis) {
         const int32_t command = c->GetCommandId();
         // The command opens the analysis window, which runs the controller's command.
-        host->BindCommand(command, [this, c]() {
-            SAnalysisFrameServices services;
-            if (auto* config = dynamic_cast<CInstConfig6573*>(&m_init.Config())) {
-                services.hasPoTube = config->HasPoTube();
-            }
-            // The schematic among the analysis window's views follows this analyzer.
-            if (CInstrument* inst = m_init.GetInstrument()) {
-                services.manual = inst->GetManualStatusSource();
-            }
-            OpenStartAnalysis(*c, services);
-        });
+        host->BindCommand(command, [this, c]() { OpenStartAnalysis(*c, AnalysisServices(*c)); });
         host->BindUpdate(command,
                          [c](SInstMenuState& state) { state.enabled = c->UpdateMenuItem(); });
         m_BoundCommands.push_back(command);

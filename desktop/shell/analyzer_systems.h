@@ -13,6 +13,7 @@
 
 #include "desktop/control/analysis_controller.h"
 #include "desktop/control/analysis_state.h"
+#include "desktop/control/frames/analysis_frame.h"
 #include "desktop/instrument/inst_init.h"
 #include "desktop/instrument/inst_system.h"
 #include "desktop/instrument/status_poller.h"
@@ -89,6 +90,10 @@ public:
     // The controller of an analysis mode (kModeNormal ... kModeReference).
     CAnalysisControllerBase* Controller(int32_t mode) const;
     const SAnalyzerProfile& Profile() const { return m_Profile; }
+    // What the analysis window of a controller gets: the analyzer's schematic source and Po
+    // tube, and the opening of a port's sample (the header's port buttons) in a window of the
+    // main window that shares the sample with the run.
+    SAnalysisFrameServices AnalysisServices(CAnalysisControllerBase& c);
     // The instrument, status and log windows' controllers, in the order they were made.
     const std::vector<CInstrumentControllerBase*>& WindowControllers() const { return m_Windows; }
 

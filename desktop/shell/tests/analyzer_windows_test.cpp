@@ -10,12 +10,17 @@
 #include <QMdiSubWindow>
 #include <cstdlib>
 
+#include "desktop/control/analysis_samples.h"
 #include "desktop/core/profile.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_system.h"
+#include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/sample/sample.h"
 #include "desktop/shell/analyzer_systems.h"
 #include "desktop/shell/main_frame.h"
+#include "desktop/shell/model_6573.h"
+#include "desktop/shell/shell_document.h"
 #include "linklib/comdtlnk.h"
 #include "linklib/tm1shot.h"
 #include "linklib/tmtimer.h"
@@ -141,6 +146,47 @@ TEST_F(AnalyzerWindowsTest, TheWindowsOpenWithTheAnalyzerAndTheirCommandsBringTh
     // The windows go with the analyzer's system, before the main window.
     EXPECT_TRUE(VisibleWindows(frame).isEmpty()) << VisibleWindows(frame).join(", ").toStdString();
     EXPECT_EQ(CInitStartupType::Get(0).GetSystem(0), nullptr);
+}
+
+// A port button in the analysis window's header (a running or finished analysis) opens the port's
+// own sample in a window of the main window: the run and the window share one sample.
+TEST_F(AnalyzerWindowsTest, AHeaderPortButtonOpensThePortsSampleSharedWithTheRun) {
+    SetProgramFileManager(&manager);
+    RegisterModelServices(home.FileSpec("user"));
+    const CFileSpec file(home.FileSpec("port.SMP"));
+    {
+        CGasAdsSample sample(&manager, file, kAccessExclusive, nullptr, kSubsetSample);
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    }
+    {
+        C6573InstrumentSystem::SContext context;
+        context.hub = &manager;
+        CAnalyzerStartup startup(frame, profile, home.Path().toStdString(), context);
+        startup.Post();
+        ASSERT_TRUE(RunUntil([] { return CAnalyzerStartup::System(0) != nullptr; }));
+        CAnalysisControllerBase* controller = CAnalyzerStartup::System(0)->Controller(kModeNormal);
+        ASSERT_NE(controller, nullptr);
+        std::shared_ptr<CGasAnalysisSamplesData> samples = controller->Wizard()->SharedSamples();
+        samples->SetFileSpec(0, file);
+        ASSERT_TRUE(samples->ReloadSample(0, kAccessExclusive));
+        // What the header's port button calls.
+        const SAnalysisFrameServices services =
+            CAnalyzerStartup::System(0)->AnalysisServices(*controller);
+        ASSERT_TRUE(services.openSample);
+        EXPECT_NE(services.manual, nullptr) << "the schematic follows the analyzer";
+        services.openSample(file);
+        services.openSample(file);
+        Pump();
+        ASSERT_EQ(frame.OpenContainers().size(), 1u) << "one window however often";
+        auto* document = dynamic_cast<CRecordDocument*>(frame.OpenContainers().front()->Document());
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->Record(), samples->GetSample(0).get()) << "the run's own sample";
+        frame.CloseAllContainers();
+        Pump();
+    }
+    Pump();
+    ReleaseModelServices();
+    SetProgramFileManager(nullptr);
 }
 
 // Each start of the analyzers takes the link's reply time limit from "CommTimeout" (seconds);
