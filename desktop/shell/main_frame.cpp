@@ -450,6 +450,18 @@ void CMainFrameBase::PostFrameMessage(int message, int wParam) {
 }
 
 void CMainFrameBase::OnMenuAboutToShow(QMenu* menu) {
+    // The field being typed in gives up its text before a command of the menu runs (Save writes
+    // what the window shows).
+    if (QWidget* focus = QApplication::focusWidget()) {
+        for (CContainer* c : m_boxes) {
+            if (c->Wnd() && c->Wnd()->isAncestorOf(focus)) {
+                if (Editor* view = c->GetActiveView(); view && view->m_current) {
+                    view->m_current->Commit();
+                }
+                break;
+            }
+        }
+    }
     UpdateMenuState();
     UpdateFileMenuState(false);
     if (menu == m_windowMenu) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -177,6 +178,26 @@ TEST_F(FrameContainerTest, CloseAllClosesTheContainersAndTheCloseSequenceWaitsFo
     EXPECT_FALSE(frame.RunCloseSequence());
     EXPECT_EQ(frame.OpenRecordContainers(), (std::vector<CContainer*>{c}));
     EXPECT_FALSE(frame.IsClosing());
+}
+
+// A menu that opens takes the text of the field being typed in, so Save writes what is shown.
+TEST_F(FrameContainerTest, OpeningAMenuCommitsTheFieldBeingEditedBeforeSave) {
+    CValueDoc& doc = NewDoc();
+    CContainer* c = Open(doc);
+    QLineEdit* edit = Edit(c, kValueField);
+    ASSERT_NE(edit, nullptr);
+    c->Wnd()->window()->activateWindow();
+    edit->setFocus(Qt::OtherFocusReason);
+    Pump();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, "17");
+    ASSERT_EQ(doc.value, 5);
+    frame.OnMenuAboutToShow(frame.FileMenu());
+    EXPECT_EQ(doc.value, 17);
+    frame.Client()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(c->Wnd()->Outer()));
+    frame.OnCommand(kCmdSave);
+    EXPECT_EQ(Stored(), 17);
 }
 
 // A library may list a page (a child container) beside its root: Save all leaves it open.
