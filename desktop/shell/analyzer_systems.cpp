@@ -2,20 +2,28 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QVBoxLayout>
 
 #include "desktop/control/frames/analysis_frame.h"
+#include "desktop/control/frames/simple_frame.h"
+#include "desktop/control/views/manual_control_view_6573.h"
+#include "desktop/control/views/status_view.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
+#include "desktop/instrument/dialogs/inst_log_view.h"
 #include "desktop/instrument/inst_config_6573.h"
 #include "desktop/instrument/scr_log_monitor.h"
 #include "desktop/instrument/tcp_term.h"
 #include "desktop/shell/account_info.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/option_keys.h"
+#include "desktop/shell/port_sample_host.h"
+#include "linklib/comdtlnk.h"
 
 namespace {
 // The analyzer's popup (menu resources 1020-1023): command offsets from the unit's menu base.
@@ -40,7 +48,62 @@ const SMenuItem kAnalyzerMenu[] = {
     {CInstrumentSystemBase::kCmdSaveCalibration, "Sa&ve Calibration...", false},
 };
 constexpr char kCommandProperty[] = "qvxCommand";
+constexpr int32_t kDefaultCommTimeout = 10;
+// The limit must fit the link's 32-bit milliseconds.
+constexpr int32_t kMaxCommTimeout = 4294967;
 constexpr char kInstrumentMenuProperty[] = "qvxInstrumentMenu";
+
+// The window content of a view object that is not itself a widget: the view goes while its
+// window is still whole, before the widgets below it are deleted.
+class CViewHolder : public QWidget {
+public:
+    explicit CViewHolder(QWidget* parent) : QWidget(parent) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    ~CViewHolder() override { m_view.reset(); }
+    CViewHolder(const CViewHolder&) = delete;
+    CViewHolder& operator=(const CViewHolder&) = delete;
+
+    template <typename TView>
+    QWidget* Hold(std::unique_ptr<TView> view, QWidget* window) {
+        if (window) layout()->addWidget(window);
+        m_view = std::shared_ptr<TView>(std::move(view));
+        return this;
+    }
+
+private:
+    std::shared_ptr<void> m_view;
+};
+
+using SWindowViews = CInstrumentSimpleController::SViews;
+
+QWidget* MakeStatusView(CStatusSource* source, QWidget* parent) {
+    auto* holder = new CViewHolder(parent);
+    auto view = std::make_unique<CStatusView>(source, holder, Qt::black, QColor(0xF0, 0xF0, 0xF0));
+    QWidget* window = view->GetWnd();
+    return holder->Hold(std::move(view), window);
+}
+
+// The log window's one view: the instrument's log with the analyzer's categories.
+SWindowViews LogWindowViews(CInstrumentSystemBase& system) {
+    SWindowViews v;
+    if (!system.GetLog()) return v;
+    const QFontMetrics fm(GetDialogFont());
+    v.preferredWidth = 100 * fm.averageCharWidth();
+    v.preferredHeight = 24 * fm.lineSpacing();
+    v.main = [&system](QWidget* parent) -> QWidget* {
+        auto* holder = new CViewHolder(parent);
+        CInstLogViewFactory factory(system.GetConfig());
+        for (int c : {NInstLog::eAnalysis, NInstLog::eCalibration, NInstLog::eMessage})
+            factory.SetCategoryOffered(c, true);
+        auto view = std::make_unique<CInstLogView>(system.GetLog(), factory.Config(),
+                                                   factory.Offered(), holder);
+        QWidget* window = view->Window();
+        return holder->Hold(std::move(view), window);
+    };
+    return v;
+}
 }  // namespace
 
 // ----- host
@@ -255,11 +318,77 @@ C6573InstrumentSystem::C6573InstrumentSystem(CInstInit6573& init,
         m_Analysis.push_back(controller.get());
         AddController(std::move(controller));
     }
+    // The instrument and status windows open at once; the log window waits for its command.
+    CreateWindowControllers(InstrumentViews(), StatusViews());
+}
+
+std::shared_ptr<void> C6573InstrumentSystem::InstrumentViews() {
+    CInstrument* inst = m_init.GetInstrument();
+    CManualStatusSource* manual = inst ? inst->GetManualStatusSource() : nullptr;
+    if (!manual) return nullptr;
+    auto v = std::make_shared<SWindowViews>();
+    const QFontMetrics fm(GetDialogFont());
+    v->preferredWidth = 90 * fm.averageCharWidth();
+    v->preferredHeight = 26 * fm.lineSpacing();
+    bool poTube = true;
+    if (auto* config = dynamic_cast<CInstConfig6573*>(&m_init.Config())) {
+        poTube = config->HasPoTube();
+    }
+    CInstConfigBase* config = &m_init.Config();
+    v->main = [manual, config, poTube, width = v->preferredWidth,
+               height = v->preferredHeight](QWidget* parent) -> QWidget* {
+        auto* holder = new CViewHolder(parent);
+        auto view = std::make_unique<CManualControlView6573>(holder, manual, config, poTube,
+                                                             QRect(0, 0, width, height));
+        QWidget* window = view->GetWnd();
+        return holder->Hold(std::move(view), window);
+    };
+    CStatusSource* status = m_pStatus.get();
+    v->middle = [status](QWidget* parent) { return MakeStatusView(status, parent); };
+    v->middleHeight = 8 * StatusLineHeight();
+    return v;
+}
+
+std::shared_ptr<void> C6573InstrumentSystem::StatusViews() {
+    auto v = std::make_shared<SWindowViews>();
+    CStatusSource* status = m_pStatus.get();
+    v->main = [status](QWidget* parent) { return MakeStatusView(status, parent); };
+    v->preferredHeight = 8 * StatusLineHeight();
+    v->preferredWidth = 80 * StatusCharWidth();
+    return v;
+}
+
+void C6573InstrumentSystem::RegisterWindowMaker(bool on) {
+    if (!on) {
+        SetWindowControllerMaker(nullptr);
+        return;
+    }
+    // The system must reach the controllers it gets, to bind their commands when its popup is
+    // inserted: the maker tells an analyzer's system each one it makes.
+    SetWindowControllerMaker([](CInstrumentSystemBase& system, const SWindowDescriptor& d,
+                                const std::shared_ptr<void>& views) -> std::shared_ptr<void> {
+        SWindowViews v =
+            views ? *static_cast<const SWindowViews*>(views.get()) : LogWindowViews(system);
+        if (!v.main) return nullptr;
+        const CInstrumentControllerDescriptor desc{static_cast<uint16_t>(d.offset),
+                                                   static_cast<uint16_t>(d.initiallyOpen ? 1 : 0),
+                                                   d.windowName,
+                                                   d.caption,
+                                                   d.icon,
+                                                   d.minimizedCaption};
+        auto controller = std::make_shared<CInstrumentSimpleController>(
+            system.GetConfig().get(), desc, std::move(v), d.initiallyOpen);
+        if (auto* analyzer = dynamic_cast<C6573InstrumentSystem*>(&system)) {
+            analyzer->m_Windows.push_back(controller.get());
+        }
+        return controller;
+    });
 }
 
 C6573InstrumentSystem::~C6573InstrumentSystem() {
-    // The controllers go first: their wizards hold the distributor and the requests.
+    // The controllers go first: their wizards and windows hold the distributor and the requests.
     m_Analysis.clear();
+    m_Windows.clear();
     ReleaseControllers();
     if (CInstrument* inst = m_init.GetInstrument()) {
         inst->RemoveObserver(this);
@@ -281,6 +410,35 @@ void C6573InstrumentSystem::OnOperationState(const CComOperTypes::SOperationStat
     m_pStatus->Update(state);
 }
 
+SAnalysisFrameServices C6573InstrumentSystem::AnalysisServices(CAnalysisControllerBase& c) {
+    SAnalysisFrameServices services;
+    if (auto* config = dynamic_cast<CInstConfig6573*>(&m_init.Config())) {
+        services.hasPoTube = config->HasPoTube();
+    }
+    // The schematic among the analysis window's views follows this analyzer.
+    if (CInstrument* inst = m_init.GetInstrument()) {
+        services.manual = inst->GetManualStatusSource();
+    }
+    // A port button of the header opens the port's own sample in a window of the main
+    // window, sharing it with the run.
+    if (CAnalysisWizardNormal* wizard = c.Wizard()) {
+        std::weak_ptr<CGasAnalysisSamplesData> weak = wizard->SharedSamples();
+        services.openSample = [weak](const CFileSpec& file) {
+            const std::shared_ptr<CGasAnalysisSamplesData> samples = weak.lock();
+            auto* frame = dynamic_cast<CMainFrameBase*>(CMdiMainWindow::Instance());
+            if (!samples || !frame) return;
+            for (uint16_t p = 0; p < samples->GetPortCount(); ++p) {
+                std::shared_ptr<CGasAdsSample> sample = samples->GetSample(p);
+                if (sample && samples->GetFileSpec(p).IsEqual(file)) {
+                    CFramePortSampleHost(*frame).OpenSampleEditor(p, sample);
+                    return;
+                }
+            }
+        };
+    }
+    return services;
+}
+
 void C6573InstrumentSystem::AddMenu(uint16_t unit, int position, int menuId) {
     CInstrumentSystemBase::AddMenu(unit, position, menuId);
     IInstrumentHost* host = GetInstrumentHost();
@@ -290,16 +448,15 @@ void C6573InstrumentSystem::AddMenu(uint16_t unit, int position, int menuId) {
     for (CAnalysisControllerBase* c : m_Analysis) {
         const int32_t command = c->GetCommandId();
         // The command opens the analysis window, which runs the controller's command.
-        host->BindCommand(command, [this, c]() {
-            SAnalysisFrameServices services;
-            if (auto* config = dynamic_cast<CInstConfig6573*>(&m_init.Config())) {
-                services.hasPoTube = config->HasPoTube();
-            }
-            OpenStartAnalysis(*c, services);
-        });
+        host->BindCommand(command, [this, c]() { OpenStartAnalysis(*c, AnalysisServices(*c)); });
         host->BindUpdate(command,
                          [c](SInstMenuState& state) { state.enabled = c->UpdateMenuItem(); });
         m_BoundCommands.push_back(command);
+    }
+    // The windows' commands (the log window's replaces the base's separate log window).
+    for (CInstrumentControllerBase* c : m_Windows) {
+        host->BindCommand(c->GetCommandId(), [c]() { c->OnMenuCommand(); });
+        m_BoundCommands.push_back(c->GetCommandId());
     }
 }
 
@@ -324,11 +481,20 @@ CAnalyzerStartup::CAnalyzerStartup(CMainFrameBase& frame, CProfileFile& profile,
       m_context(std::move(context)),
       m_host(frame) {
     SetInstrumentHost(&m_host);
+    C6573InstrumentSystem::RegisterWindowMaker(true);
     // Every terminal channel of the program goes over TCP.
     CTCPTermFE::Install();
     m_frame.FrameEvents().Subscribe(
         kEvFrameNotify, this,
-        [](zEvent*) {
+        [this](zEvent*) {
+            // The link's reply time limit is read again at each start: "CommTimeout" in seconds.
+            int32_t seconds = kDefaultCommTimeout;
+            m_profile.ReadIntIn(CProfileFile::kPrivate, CStr(u"CommTimeout"), seconds,
+                                kDefaultCommTimeout);
+            // A limit that is not a positive number of seconds (it would wrap round or let every
+            // packet time out at once) keeps the usual one.
+            if (seconds <= 0 || seconds > kMaxCommTimeout) seconds = kDefaultCommTimeout;
+            CCommDataLink::ms_ulTimeoutLengthmsec = static_cast<uint32_t>(seconds) * 1000u;
             RunStartupRequest(0);
             return 1;
         },
@@ -360,6 +526,7 @@ CAnalyzerStartup::~CAnalyzerStartup() {
     if (m_fRunOnceHeld) {
         ReleaseRunOnce();
     }
+    C6573InstrumentSystem::RegisterWindowMaker(false);
     SetInstrumentHost(nullptr);
 }
 
@@ -408,6 +575,13 @@ void CAnalyzerStartup::OnStarted(CInstInit6573& init) {
         note(QStringLiteral("analyzer %1 commands: %2")
                  .arg(init.GetIndex())
                  .arg(commands.join(' ')));
+        QStringList windows;
+        if (m_frame.Client()) {
+            for (const QMdiSubWindow* w : m_frame.Client()->subWindowList()) {
+                if (!w->isHidden()) windows << w->windowTitle();
+            }
+        }
+        note(QStringLiteral("windows: %1").arg(windows.join(QStringLiteral(", "))));
     }
     OnEnded(init);
 }

@@ -13,6 +13,7 @@
 
 #include "desktop/control/analysis_controller.h"
 #include "desktop/control/analysis_state.h"
+#include "desktop/control/frames/analysis_frame.h"
 #include "desktop/instrument/inst_init.h"
 #include "desktop/instrument/inst_system.h"
 #include "desktop/instrument/status_poller.h"
@@ -89,15 +90,30 @@ public:
     // The controller of an analysis mode (kModeNormal ... kModeReference).
     CAnalysisControllerBase* Controller(int32_t mode) const;
     const SAnalyzerProfile& Profile() const { return m_Profile; }
+    // What the analysis window of a controller gets: the analyzer's schematic source and Po
+    // tube, and the opening of a port's sample (the header's port buttons) in a window of the
+    // main window that shares the sample with the run.
+    SAnalysisFrameServices AnalysisServices(CAnalysisControllerBase& c);
+    // The instrument, status and log windows' controllers, in the order they were made.
+    const std::vector<CInstrumentControllerBase*>& WindowControllers() const { return m_Windows; }
+
+    // Gives every analyzer's system its three windows: the instrument window (the schematic over
+    // the status display), the status window and the log window, each an MDI child that its menu
+    // command brings up again. False removes the maker.
+    static void RegisterWindowMaker(bool on);
 
 private:
+    // The views of the instrument and status windows, sized from the dialog font.
+    std::shared_ptr<void> InstrumentViews();
+    std::shared_ptr<void> StatusViews();
     void OnOperationState(const CComOperTypes::SOperationState& state) override;
 
     CInstInit6573& m_init;
     std::unique_ptr<CStatusSource> m_pStatus;
     std::unique_ptr<COperFERequests> m_pRequests;
     SAnalyzerProfile m_Profile;
-    std::vector<CAnalysisControllerBase*> m_Analysis;  // owned by the controller list
+    std::vector<CAnalysisControllerBase*> m_Analysis;   // owned by the controller list
+    std::vector<CInstrumentControllerBase*> m_Windows;  // owned by the controller list
     std::vector<int32_t> m_BoundCommands;
 };
 

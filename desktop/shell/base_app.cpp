@@ -589,16 +589,20 @@ std::unique_ptr<CFileSubsystem> C6573App::CreateFileSubsystem() {
     // the subsystem has just set; no document opens before the subsystem is initialised.
     RegisterModelServices(GetUserDataDirectory());
     m_reports = std::make_unique<CShellReportServices>(files->GetFileManager());
+    m_reports->settings = &GetSettings();
     SetBatchReportServices(m_reports.get());
     return files;
 }
 
 void C6573App::SetupFrame(CMainFrameBase& frame) {
     frame.m_productPage = CStr(u"https://www.quorvane.example/6573");
+    SetupModelFamilies(FileSubsystem()->GetFileManager());
     frame.AddExporter(2, 5570);
     frame.SetFamilyStateBits(300, 7);
     frame.proposeNewSampleFile = &ProposeNewSampleFile;
     frame.prepareOpenedSample = &PrepareOpenedSample;
+    FindOpenSamplesIn(&frame);
+    RegisterUnitsCommand(&frame);
     if (!CAccountInfo::Instance().HasFullUserRights()) {
         // Never on this system (the account flag stays clear): only the sample.
         frame.RegisterFileType(300, 300, CStr(u"*.SMP"), true, true);
@@ -661,6 +665,9 @@ void C6573App::ShutdownInstruments() {
 }
 
 int C6573App::ExitInstance() {
+    // The frame's windows are no longer asked for their samples.
+    FindOpenSamplesIn(nullptr);
+    RegisterUnitsCommand(nullptr);
     // The batch commands end with the loop; their services go before the file manager.
     if (m_reports) {
         SetBatchReportServices(nullptr);

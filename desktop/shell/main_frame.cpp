@@ -35,6 +35,8 @@
 #include "desktop/shell/selector_settings.h"
 #include "desktop/shell/shell_document.h"
 #include "desktop/shell/user_menu.h"
+#include "desktop/ui/editor.h"
+#include "desktop/ui/field.h"
 #include "desktop/ui/ui_env.h"
 
 namespace {
@@ -159,9 +161,13 @@ CMainFrameBase::CMainFrameBase(uint16_t iconId, std::function<void()> newMethodW
     CFAttrCache::SetFrameAttributeSource(&FrameAttribute);
     // The file list shows a state for the files of the kinds this window registers.
     CFileListReport::SetDocumentRules({&FrameDocumentFile, &StateName});
+    SetContainerHost(this);
 }
 
 CMainFrameBase::~CMainFrameBase() {
+    if (ContainerHost() == this) {
+        SetContainerHost(nullptr);
+    }
     if (g_attributeFrame == this) {
         CFAttrCache::SetFrameAttributeSource(nullptr);
         CFileListReport::SetDocumentRules({});
@@ -229,7 +235,7 @@ void CMainFrameBase::BuildMenus() {
     AddCommand(options, kCmdDefaults, QStringLiteral("&Defaults..."));
     AddCommand(options, kCmdEditDefault, QStringLiteral("&Edit Default Sample..."));
     AddCommand(options, kCmdServiceMode, QStringLiteral("&Service Mode"))->setCheckable(true);
-    AddCommand(options, kCmdUserType, QStringLiteral("&Restricted User..."));
+    AddCommand(options, kCmdUnits, QStringLiteral("&Units..."));
     AddCommand(options, kCmdShowLog, QStringLiteral("Show &Log"));
     m_windowMenu = menuBar()->addMenu(QStringLiteral("&Window"));
     m_windowMenu->addAction(QStringLiteral("&Cascade"), m_client, &QMdiArea::cascadeSubWindows);
@@ -326,18 +332,20 @@ void CMainFrameBase::RegisterCommands() {
     Subscribe(kCmdSave, [this](zEvent*) {
         if (CDocumentWindow* w = GetActiveContainer()) {
             w->SaveDocument();
+        } else if (CContainer* c = GetActiveRecordContainer()) {
+            c->Save(true);
         }
         return 1;
     });
     Subscribe(kCmdSaveAll, [this](zEvent*) {
-        for (CDocumentWindow* w : std::vector<CDocumentWindow*>(m_containers)) {
-            w->SaveDocument();
-        }
+        SaveAll();
         return 1;
     });
     Subscribe(kCmdClose, [this](zEvent*) {
         if (CDocumentWindow* w = GetActiveContainer()) {
             w->close();
+        } else if (CContainer* c = GetActiveRecordContainer()) {
+            c->Close(false);
         }
         return 1;
     });
@@ -442,6 +450,18 @@ void CMainFrameBase::PostFrameMessage(int message, int wParam) {
 }
 
 void CMainFrameBase::OnMenuAboutToShow(QMenu* menu) {
+    // The field being typed in gives up its text before a command of the menu runs (Save writes
+    // what the window shows).
+    if (QWidget* focus = QApplication::focusWidget()) {
+        for (CContainer* c : m_boxes) {
+            if (c->Wnd() && c->Wnd()->isAncestorOf(focus)) {
+                if (Editor* view = c->GetActiveView(); view && view->m_current) {
+                    view->m_current->Commit();
+                }
+                break;
+            }
+        }
+    }
     UpdateMenuState();
     UpdateFileMenuState(false);
     if (menu == m_windowMenu) {
@@ -454,7 +474,7 @@ void CMainFrameBase::UpdateMenuState() {
     // The restriction is the administrator's, read by the file subsystem from the system-wide
     // settings only: the user's own settings file, which the user can edit, cannot lift it.
     const bool busy = UiSettings().restrictUser;
-    for (int command : {kCmdUserType, kCmdVideos, kCmdDefaults, kCmdServiceMode, kCmdConvert}) {
+    for (int command : {kCmdUnits, kCmdVideos, kCmdDefaults, kCmdServiceMode, kCmdConvert}) {
         if (QAction* a = Action(command)) {
             a->setEnabled(!busy);
         }
@@ -465,8 +485,29 @@ void CMainFrameBase::UpdateMenuState() {
     }
 }
 
+void CMainFrameBase::SaveAll() {
+    for (CContainer* c : std::vector<CContainer*>(m_boxes)) {
+        // A container closed by an earlier one's save is gone from the list. A page that a
+        // library lists beside its root (a sub-record's editor) is left open: its save would
+        // only hand its changes to the root and close it.
+        if (std::find(m_boxes.begin(), m_boxes.end(), c) == m_boxes.end() ||
+            c->GetParent() != nullptr) {
+            continue;
+        }
+        if (Editor* view = c->GetActiveView(); view && view->m_current) {
+            view->m_current->Commit();
+            view->m_current->Refresh();
+        }
+        c->Save(false);
+    }
+    for (CDocumentWindow* w : std::vector<CDocumentWindow*>(m_containers)) {
+        w->SaveDocument();
+    }
+}
+
 void CMainFrameBase::UpdateFileMenuState(bool listOnly) {
     CDocumentWindow* active = GetActiveContainer();
+    const bool activeBox = GetActiveRecordContainer() != nullptr;
     const CShellDocument* top = active ? active->Document() : nullptr;
     if (QAction* saveAs = Action(kCmdSaveAs); saveAs && !m_fileTypes.empty()) {
         bool enable = false;
@@ -481,12 +522,12 @@ void CMainFrameBase::UpdateFileMenuState(bool listOnly) {
     }
     for (int command : {kCmdClose, kCmdSave}) {
         if (QAction* a = Action(command)) {
-            a->setEnabled(active != nullptr);
+            a->setEnabled(active != nullptr || activeBox);
         }
     }
     for (int command : {kCmdCloseAll, kCmdSaveAll}) {
         if (QAction* a = Action(command)) {
-            a->setEnabled(!m_containers.empty());
+            a->setEnabled(!m_containers.empty() || !m_boxes.empty());
         }
     }
     if (IsOptionKeySet(kOptionAccountMode) && top) {
@@ -977,6 +1018,32 @@ void CMainFrameBase::UnregisterWindow(CDocumentWindow* window) {
     }
 }
 
+void CMainFrameBase::RegisterWindow(CContainer* container) {
+    if (container && std::find(m_boxes.begin(), m_boxes.end(), container) == m_boxes.end()) {
+        m_boxes.push_back(container);
+    }
+}
+
+void CMainFrameBase::UnregisterWindow(CContainer* container) {
+    auto it = std::find(m_boxes.begin(), m_boxes.end(), container);
+    if (it != m_boxes.end()) {
+        m_boxes.erase(it);
+    }
+}
+
+CContainer* CMainFrameBase::GetActiveRecordContainer() const {
+    QMdiSubWindow* active = m_client->currentSubWindow();
+    if (active == nullptr) {
+        return nullptr;
+    }
+    for (CContainer* c : m_boxes) {
+        if (c->Wnd() && c->Wnd()->Outer() == active) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
 void CMainFrameBase::AddReportFrame(QWidget* frame) {
     m_reportFrames.push_back(frame);
 }
@@ -994,6 +1061,20 @@ QSize CMainFrameBase::GetBarSize() const {
 
 bool CMainFrameBase::CloseAllContainers() {
     bool all = true;
+    // The record containers first, the newest first; one that keeps its window open (its save
+    // failed or the user chose Cancel) stays in front.
+    const std::vector<CContainer*> boxes = m_boxes;
+    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+        if (std::find(m_boxes.begin(), m_boxes.end(), *it) == m_boxes.end()) {
+            continue;
+        }
+        if (!(*it)->Close(true)) {
+            if ((*it)->Wnd()) {
+                (*it)->Wnd()->BringToTop();
+            }
+            all = false;
+        }
+    }
     const std::vector<CDocumentWindow*> list = m_containers;
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         CDocumentWindow* w = *it;

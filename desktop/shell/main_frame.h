@@ -15,6 +15,7 @@
 #include "desktop/shell/batch_commands.h"
 #include "desktop/shell/selector_settings.h"
 #include "desktop/shell/window_placement.h"
+#include "desktop/ui/container.h"
 #include "desktop/ui/event_server.h"
 #include "platform/desktop/windows.h"
 
@@ -43,7 +44,7 @@ enum EShellCommand : int {
     kCmdOpen = 1035,
     kCmdShowLog = 1091,
     kCmdServiceMode = 1097,
-    kCmdUserType = 1100,
+    kCmdUnits = 1100,
     kCmdLibraryManager = 1101,
     kCmdNew = 1293,
     kCmdCreateDirectory = 1294,
@@ -86,7 +87,9 @@ struct SFileType {
 
 struct CFileSelectorInfo;
 
-class CMainFrameBase : public CMdiMainWindow {
+// The frame is also the containers' host: the record containers of the libraries register with it
+// and take part in its window lists and document commands beside its own document windows.
+class CMainFrameBase : public CMdiMainWindow, public IContainerHost {
 public:
     CMainFrameBase(uint16_t iconId, std::function<void()> newMethodWizard);
     ~CMainFrameBase() override;
@@ -164,6 +167,18 @@ public:
     // The window lists: open containers (no duplicates) and report frames (as added).
     void RegisterWindow(CDocumentWindow* window);
     void UnregisterWindow(CDocumentWindow* window);
+    // The record containers (no duplicates, registration order).
+    void RegisterWindow(CContainer* container) override;
+    void UnregisterWindow(CContainer* container) override;
+    void ForgetNewFileAttributes(const QString& path) override {
+        ForgetNewFileAttributes(CStr::FromQString(path));
+    }
+    const std::vector<CContainer*>& OpenRecordContainers() const { return m_boxes; }
+    // The record container of the current MDI window; null when it is none.
+    CContainer* GetActiveRecordContainer() const;
+    // Save all: the field being edited in each record container's active view is committed and
+    // shown again from its data before the container saves; then the document windows save.
+    void SaveAll();
     void AddReportFrame(QWidget* frame);
     void RemoveReportFrame(QWidget* frame);
     const std::vector<QWidget*>& ReportFrames() const { return m_reportFrames; }
@@ -275,6 +290,7 @@ private:
     std::vector<void*> m_windowItemTargets;
     CWindowMenuOrder m_windowOrder;
     std::vector<CDocumentWindow*> m_containers;
+    std::vector<CContainer*> m_boxes;
     std::vector<QWidget*> m_reportFrames;
     std::map<uint16_t, SFileType> m_fileTypes;
     std::map<uint16_t, std::map<CStr, uint16_t>> m_creatable;

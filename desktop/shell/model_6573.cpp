@@ -8,6 +8,7 @@
 #include "desktop/conditions/pt_cond_editor.h"
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/views/manual_control_view.h"
+#include "desktop/core/base_units.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
 #include "desktop/gas/gas_meta.h"
 #include "desktop/gas/gas_report.h"
@@ -24,15 +25,18 @@
 #include "desktop/report/surface_area_dialog.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/sample/editors/sample_editors.h"
+#include "desktop/sample/editors/sample_record.h"
 #include "desktop/sample/editors/simple_sample_editor.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_id_control.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/shell/account_info.h"
 #include "desktop/shell/base_app.h"
+#include "desktop/shell/foreign_isotherm.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/option_keys.h"
 #include "desktop/shell/shell_document.h"
+#include "desktop/ui/settings_dialogs.h"
 
 const std::vector<SModelFileType>& ModelFileTypes() {
     // Ascending subset id: Save As offers the types in this order.
@@ -64,6 +68,25 @@ void RegisterModelServices(const CStr& userData) {
     // Stopping the gas library drops its report page factory: it comes back with each start.
     qvx::RegisterGasReportBuilders<COptionTableBuilder, CTabularTableBuilder, CReportTypeData,
                                    CReportModel, CReportDataItemBase>();
+    // ".HIsh" files of another instrument import through the report library's reader.
+    RegisterForeignIsothermFiles(true);
+    // The full form of a sample shows the conditions' and the report options' own editors.
+    RegisterFullFormPartEditor(kSubsetAnalysisConditions, [](CContainer* container,
+                                                             CGasAdsSample& sample) {
+        auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
+        if (!cond || !container) return false;
+        new CGasAdsAnalysisCondEditor(kCondEditorTemplate, container, *cond, sample.GetHub(),
+                                      sample.GetFileSpec().GetFullPath().ToQString());
+        return true;
+    });
+    RegisterFullFormPartEditor(
+        kSubsetReportOptions, [](CContainer* container, CGasAdsSample& sample) {
+            auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+            if (!options || !container) return false;
+            new CROBaseEditor(kReportOptionsTemplate, container, *options, sample.GetHub(),
+                              sample.GetFileSpec().GetFullPath().ToQString());
+            return true;
+        });
     if (registered) {
         return;
     }
@@ -103,6 +126,7 @@ void RegisterModelFileTypes(CMainFrameBase& frame) {
 }
 
 void ReleaseModelServices() {
+    RegisterForeignIsothermFiles(false);
     ReportHeaderFiller::SetUserNameSource(nullptr);
     qvx::StopGasLibrary();
 }
@@ -169,6 +193,40 @@ bool PrepareOpenedSample(CShellDocument& document, bool fresh) {
         changed = changed || Descriptions(*sample).Compare(before) != 0;
     }
     return changed;
+}
+
+void FindOpenSamplesIn(CMainFrameBase* frame) {
+    if (!frame) {
+        SetOpenSampleFinder(nullptr);
+        return;
+    }
+    SetOpenSampleFinder([frame](const CFileSpec& file) -> CGasAdsSample* {
+        CDocumentWindow* window = frame->FindOpenContainer(file.GetFullPath());
+        auto* record = window ? dynamic_cast<CRecordDocument*>(window->Document()) : nullptr;
+        return record ? dynamic_cast<CGasAdsSample*>(record->Record()) : nullptr;
+    });
+}
+
+void RegisterUnitsCommand(CMainFrameBase* frame) {
+    CBaseUnits& units = CBaseUnits::Instance();
+    if (!frame) {
+        units.SetSelectionDialogOpener(nullptr);
+        return;
+    }
+    // The groups are appended: they are registered once for the program.
+    if (units.GetSelectionGroups().empty()) {
+        const std::vector<SUnitSelGroup> groups = CBaseUnits::StandardSelectionGroups();
+        units.RegisterSelectionDialog(CBaseUnits::kSelectionTemplateId,
+                                      static_cast<uint16_t>(groups.size()), groups.data());
+    }
+    InstallUnitSelectionDialog(frame);
+    frame->MenuEvents().Subscribe(
+        kEvMenuCommand, frame,
+        [](zEvent*) {
+            CBaseUnits::Instance().OnUnitsCommand();
+            return 1;
+        },
+        kCmdUnits, kCmdUnits);
 }
 
 bool RunNewMethodWizard(CMainFrameBase& frame) {

@@ -51,6 +51,12 @@ NewSampleIDControl* DefaultSampleIdGenerator();
 // sample and its template; every sample but a method has "$" in its descriptions replaced by an
 // ID. True when the document changed.
 bool PrepareOpenedSample(CShellDocument& document, bool fresh);
+// Lets the sample library find a sample already open in one of the frame's windows (a method
+// being edited is then used as it stands); null stops it.
+void FindOpenSamplesIn(CMainFrameBase* frame);
+// The units command (1100) of the frame's menu opens the unit selection dialog over the frame,
+// with the standard groups of its form 5375; null takes the dialog's opener away again.
+void RegisterUnitsCommand(CMainFrameBase* frame);
 
 // Keeps the control views' service mode in step with option flag 6, which the service prompt sets
 // and its timer clears.

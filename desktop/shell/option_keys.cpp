@@ -7,6 +7,8 @@
 
 #include "desktop/core/str.h"
 #include "desktop/core/subset_options.h"
+#include "desktop/records/file_attr.h"
+#include "desktop/records/file_manager.h"
 
 namespace {
 std::array<uint8_t, kOptionKeyCount> g_flags{};
@@ -91,6 +93,14 @@ void RegisterColumn(const std::vector<CStr>& families, std::initializer_list<SRa
     }
 }
 }  // namespace
+
+void SetupModelFamilies(CFileManager& manager) {
+    const std::vector<CStr>& main = MainFamilies();
+    // The sibling first, this model last.
+    manager.SetFamilyFilters({SFileAttrFilter(kAttrFamily, main[2], 2),
+                              SFileAttrFilter(kAttrFamily, main[1], 2),
+                              SFileAttrFilter(kAttrFamily, main[0], 2)});
+}
 
 void SetupModelOptions() {
     const std::vector<CStr>& main = MainFamilies();

@@ -47,3 +47,8 @@ void ResetOptionKeys();
 // then the start-up flags (0, 1 and 14 set, 2 and 3 clear, 6 when 4 is set).
 void SetupModelOptions();
 void SetupModelFlags();
+
+// The product families whose files the file manager accepts, all of family kind 2 (the kind the
+// export command hands to its exporter): the sibling model's, "Kestrin" and "6573".
+class CFileManager;
+void SetupModelFamilies(CFileManager& manager);

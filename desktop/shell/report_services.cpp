@@ -11,7 +11,9 @@
 #include "desktop/instrument/dialogs/file_list_report.h"
 #include "desktop/instrument/dialogs/inst_dialogs.h"
 #include "desktop/instrument/dialogs/inst_log_view.h"
+#include "desktop/report/export_options.h"
 #include "desktop/report/report_dest.h"
+#include "desktop/report/report_dest_dialog.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_pdf.h"
@@ -48,8 +50,33 @@ void CShellReportServices::Deliver(std::unique_ptr<CReportModel> model,
     }
 }
 
-FileExporter CShellReportServices::MakeExporter(int) {
-    return {};
+FileExporter CShellReportServices::MakeExporter(int textId) {
+    return [this, textId](const QStringList& files, const SReportDestination&) {
+        std::vector<CFileSpec> specs;
+        specs.reserve(static_cast<size_t>(files.size()));
+        for (const QString& f : files) specs.emplace_back(CStr::FromQString(f));
+        CReportDest dest;
+        CExportOptions options(settings);
+        if (!RunExportOptionsDialog(dest, options, ClassifyExportFiles(specs),
+                                    static_cast<unsigned>(textId), UiText(kMsgExportTitle),
+                                    exportDialogScript)) {
+            return false;
+        }
+        const int kind = dest.kind == CReportDest::kFile      ? CReportBatchServices::kFile
+                         : dest.kind == CReportDest::kPrinter ? CReportBatchServices::kPrinter
+                                                              : CReportBatchServices::kScreen;
+        const QString file = dest.GetFile().GetFullPath().ToQString();
+        QStringList skipped;
+        const auto result = m_reports.ExportSamples(files, options, kind, file, &skipped);
+        if (warn) {
+            for (const QString& f : skipped) warn(UiFormat(2203, {f}));
+            if (result == CReportBatchServices::kWriteFailed ||
+                result == CReportBatchServices::kUnknownFormat) {
+                warn(UiFormat(2647, {file}));
+            }
+        }
+        return true;
+    };
 }
 
 bool CShellReportServices::OpenReportFile(const QString& path) {

@@ -10,6 +10,8 @@
 
 class CGasAdsSample;
 class CReportDest;
+class CProfileFile;
+class CMMFormDialog;
 
 class CShellReportServices : public CBatchReportServices {
 public:
@@ -20,7 +22,10 @@ public:
     CShellReportServices(const CShellReportServices&) = delete;
     CShellReportServices& operator=(const CShellReportServices&) = delete;
 
-    // No exporter of sample files exists yet: the export command leaves them alone.
+    // The exporter of sample files: the export options dialog of the form `textId` (its switches
+    // and destination remembered in the program's settings), then one report page per sample to
+    // the destination chosen there. Files that are not samples are named in a warning. It answers
+    // false (no further kinds) when the dialog was cancelled.
     FileExporter MakeExporter(int textId) override;
     bool OpenReportFile(const QString& path) override;
     void GenerateSampleReports(const QString& file, const SReportDestination& destination,
@@ -37,6 +42,10 @@ public:
     CReportBatchServices& Reports() { return m_reports; }
     // How a failure reaches the user (a warning message by default).
     std::function<void(const QString&)> warn;
+    // The program's settings file, where the export options are remembered; none: not kept.
+    CProfileFile* settings = nullptr;
+    // Acts on the export options dialog once it runs (tests answer it).
+    std::function<void(CMMFormDialog&)> exportDialogScript;
 
     // The report options a sample's reports follow: its own options part, when it holds one.
     static const CReportOptionsBase* SampleReportOptions(CGasAdsSample& sample);

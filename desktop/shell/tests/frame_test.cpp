@@ -124,7 +124,7 @@ TEST_F(FrameTest, RestrictedUserGreysTheGuardedCommands) {
     frame->m_settingsFile = ini;
     UiSettings().restrictUser = true;
     frame->OnMenuAboutToShow(frame->FileMenu());
-    for (int id : {kCmdUserType, kCmdVideos, kCmdDefaults, kCmdServiceMode}) {
+    for (int id : {kCmdUnits, kCmdVideos, kCmdDefaults, kCmdServiceMode}) {
         EXPECT_FALSE(frame->Action(id)->isEnabled()) << id;
     }
     UiSettings().restrictUser = false;
@@ -504,7 +504,7 @@ TEST_F(FrameTest, WindowListsAndBarSize) {
     ASSERT_EQ(frame->OpenContainers().size(), 1u);
     CDocumentWindow* w = frame->OpenContainers().front();
     frame->RegisterWindow(w);
-    frame->RegisterWindow(nullptr);
+    frame->RegisterWindow(static_cast<CDocumentWindow*>(nullptr));
     EXPECT_EQ(frame->OpenContainers().size(), 1u) << "listed once";
     QWidget reportA;
     QWidget reportB;

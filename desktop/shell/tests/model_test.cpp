@@ -21,6 +21,7 @@
 #include "desktop/records/attr_cache.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/report/report_dest_dialog.h"
 #include "desktop/report/report_gen.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_table.h"
@@ -121,6 +122,59 @@ TEST(ModelWiring, BatchReportsGoThroughTheReportLibrary) {
     EXPECT_TRUE(services.OpenReportFile(dir.File("list.REP")));
     EXPECT_EQ(shown, CStr::CStrFromResource(kMsgFileListTitle).ToQString());
     EXPECT_EQ(warnings.size(), 1);
+    SetProgramFileManager(nullptr);
+}
+
+// The export command's exporter: the options dialog, then one page per sample to the destination
+// chosen there; what is not a sample is named, and a cancelled dialog stops the export.
+TEST(ModelWiring, TheExporterRunsTheOptionsDialogAndExportsEachSample) {
+    TestApp();
+    CScratch dir;
+    CSinkScope sinks;
+    CFileManager manager{CStr(u"6573")};
+    SetProgramFileManager(&manager);
+    RegisterModelServices(dir.FileSpec("user"));
+    {
+        CGasAdsSample sample(&manager, CFileSpec(dir.FileSpec("a.SMP")), kAccessExclusive, nullptr,
+                             kSubsetSample);
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    }
+    QFile junk(dir.File("junk.SMP"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a record file");
+    junk.close();
+    CShellReportServices services(manager);
+    QStringList warnings;
+    services.warn = [&](const QString& text) { warnings << text; };
+    int shown = 0;
+    services.Reports().show = [&](std::unique_ptr<CReportModel>) { ++shown; };
+    FileExporter exporter = services.MakeExporter(5570);
+    ASSERT_TRUE(exporter);
+    const QStringList files{dir.File("a.SMP"), dir.File("junk.SMP")};
+
+    int dialogs = 0;
+    services.exportDialogScript = [&](CMMFormDialog& d) {
+        ++dialogs;
+        d.OnCancel();
+    };
+    EXPECT_FALSE(exporter(files, SReportDestination{})) << "cancelled: no further kinds";
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(warnings.isEmpty());
+
+    services.exportDialogScript = [&](CMMFormDialog& d) {
+        ++dialogs;
+        auto* screen =
+            d.GetWnd()->findChild<QAbstractButton*>(QString("ctl%1").arg(kCtlDestScreen));
+        ASSERT_NE(screen, nullptr);
+        screen->click();
+        d.OnOK();
+    };
+    EXPECT_TRUE(exporter(files, SReportDestination{}));
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(shown, 1) << "one page for the one sample";
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(dir.File("junk.SMP"))) << warnings[0].toStdString();
     SetProgramFileManager(nullptr);
 }
 
@@ -417,7 +471,12 @@ TEST(Program, AConfiguredAnalyzerComesUpWithItsPopupAndEndsInOrder) {
     EXPECT_TRUE(out.contains("analyzer 1 script log followed")) << out.toStdString();
     EXPECT_TRUE(out.contains("menu bar: File, Unit 1, Options, Window, Help"))
         << "the analyzer's popup follows the File menu: " << out.toStdString();
-    EXPECT_TRUE(out.contains("analyzer 1 commands: 4000 4003 4004 4030 4031 4032 4043 4090 4091"))
+    // The instrument (4001), status (4002) and log (4004) windows answer their commands.
+    EXPECT_TRUE(
+        out.contains("analyzer 1 commands: 4000 4001 4002 4003 4004 4030 4031 4032 4043 4090 4091"))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("windows: Unit 1 Instrument, Unit 1 Status\n"))
+        << "the instrument and status windows open at once, the log window waits: "
         << out.toStdString();
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.endsWith("shut down\n")) << out.toStdString();

@@ -1,0 +1,216 @@
+// A started analyzer's windows in the main window: the instrument and status windows open with
+// the analyzer, the log window waits for its command, and each command brings its window back
+// once it was closed. The demonstration analyzer is started the program's way (message 1334, the
+// analyzers' start-up kind, the analyzer's own system).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <cstdlib>
+
+#include "desktop/control/analysis_samples.h"
+#include "desktop/core/profile.h"
+#include "desktop/instrument/inst_config.h"
+#include "desktop/instrument/inst_system.h"
+#include "desktop/records/coord_subset.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/sample/sample.h"
+#include "desktop/shell/analyzer_systems.h"
+#include "desktop/shell/main_frame.h"
+#include "desktop/shell/model_6573.h"
+#include "desktop/shell/shell_document.h"
+#include "linklib/comdtlnk.h"
+#include "linklib/tm1shot.h"
+#include "linklib/tmtimer.h"
+#include "shell_test_support.h"
+
+namespace {
+
+// The analyzer's application image: its version text where the u32 at 8 says.
+QByteArray MakeImage() {
+    QByteArray image(40000, '\0');
+    for (int i = 0; i < image.size(); ++i) image[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    const uint32_t versionAt = 0x3E00100;
+    for (int i = 0; i < 4; ++i) image[8 + i] = static_cast<char>((versionAt >> (8 * i)) & 0xFF);
+    image.replace(0x100, 32, QByteArray(32, '\0'));
+    image.replace(0x100, 7, QByteArray("App 1.0"));
+    return image;
+}
+
+QStringList VisibleWindows(const CMainFrameBase& frame) {
+    QStringList titles;
+    for (const QMdiSubWindow* w : frame.Client()->subWindowList()) {
+        // The main window itself is not shown here: a window counts once it is not hidden.
+        if (!w->isHidden()) titles << w->windowTitle();
+    }
+    titles.sort();
+    return titles;
+}
+
+QMdiSubWindow* WindowTitled(const CMainFrameBase& frame, const QString& title) {
+    for (QMdiSubWindow* w : frame.Client()->subWindowList()) {
+        if (w->windowTitle() == title) return w;
+    }
+    return nullptr;
+}
+
+class AnalyzerWindowsTest : public ::testing::Test {
+protected:
+    AnalyzerWindowsTest() : profile(home.FileSpec("6573.INI")) {
+        QDir().mkpath(home.File("Hardware"));
+        QFile image(home.File("Hardware/6573.BIN"));
+        image.open(QIODevice::WriteOnly);
+        image.write(MakeImage());
+        image.close();
+        profile.WriteString(CStr(u"private"), CStr(u"Units"), CStr(u"1"));
+        profile.WriteString(CStr(u"Unit 1"), CStr(u"Serial"), CStr(u"DEMO1"));
+        // The restart registration and the analyzers' tokens stay in the scratch folder.
+        setenv("XDG_CONFIG_HOME", home.File("config").toUtf8().constData(), 1);
+        CInstConfigBase::SetTokenFolder(home.File("tokens").toStdString());
+        frame.InitFrame();
+    }
+    ~AnalyzerWindowsTest() override {
+        CInstConfigBase::SetTokenFolder("");
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    bool RunUntil(const std::function<bool()>& done) {
+        for (int t = 0; t < 300; ++t) {
+            if (done()) return true;
+            clock.Advance(100);
+            CTimeOneShot::Tick();
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        }
+        return done();
+    }
+
+    // The application comes before the main window.
+    struct SApp {
+        SApp() { TestApp(); }
+    } app;
+    CTimeManualClock clock{1000};
+    CTimeScopedClock scoped{clock};
+    CScratch home;
+    CSinkScope sinks;
+    CProfileFile profile;
+    CFileManager manager{CStr(u"6573")};
+    CMainFrameBase frame{201, nullptr};
+};
+
+TEST_F(AnalyzerWindowsTest, TheWindowsOpenWithTheAnalyzerAndTheirCommandsBringThemBack) {
+    const QString instrument = QStringLiteral("Unit 1 Instrument");
+    const QString status = QStringLiteral("Unit 1 Status");
+    const QString log = QStringLiteral("Unit 1 Log");
+    {
+        C6573InstrumentSystem::SContext context;
+        context.hub = &manager;
+        CAnalyzerStartup startup(frame, profile, home.Path().toStdString(), context);
+        startup.Post();
+        ASSERT_TRUE(RunUntil([] { return CAnalyzerStartup::System(0) != nullptr; }));
+        C6573InstrumentSystem* system = CAnalyzerStartup::System(0);
+        EXPECT_EQ(system->WindowControllers().size(), 3u);
+        EXPECT_EQ(VisibleWindows(frame), (QStringList{instrument, status}));
+
+        // The instrument window stacks the schematic over the analyzer's status display.
+        QMdiSubWindow* window = WindowTitled(frame, instrument);
+        ASSERT_NE(window, nullptr);
+        EXPECT_GE(window->widget()->findChildren<QWidget*>().size(), 2);
+
+        // Closed, it comes back with its command, once however often it is chosen.
+        window->close();
+        Pump();
+        EXPECT_EQ(VisibleWindows(frame), (QStringList{status}));
+        frame.OnCommand(4001);
+        frame.OnCommand(4001);
+        Pump();
+        EXPECT_EQ(VisibleWindows(frame), (QStringList{instrument, status}));
+
+        // The log window opens inside the main window with the analyzer's log.
+        frame.OnCommand(4004);
+        Pump();
+        EXPECT_EQ(VisibleWindows(frame), (QStringList{instrument, log, status}));
+        QMdiSubWindow* logWindow = WindowTitled(frame, log);
+        ASSERT_NE(logWindow, nullptr);
+        EXPECT_NE(logWindow->findChild<QWidget*>(QStringLiteral("InstLogView")), nullptr);
+
+        // Manual control switched on asks for the instrument window.
+        WindowTitled(frame, instrument)->close();
+        Pump();
+        frame.OnCommand(4000);
+        Pump();
+        EXPECT_TRUE(VisibleWindows(frame).contains(instrument));
+        frame.OnCommand(4000);
+    }
+    Pump();
+    // The windows go with the analyzer's system, before the main window.
+    EXPECT_TRUE(VisibleWindows(frame).isEmpty()) << VisibleWindows(frame).join(", ").toStdString();
+    EXPECT_EQ(CInitStartupType::Get(0).GetSystem(0), nullptr);
+}
+
+// A port button in the analysis window's header (a running or finished analysis) opens the port's
+// own sample in a window of the main window: the run and the window share one sample.
+TEST_F(AnalyzerWindowsTest, AHeaderPortButtonOpensThePortsSampleSharedWithTheRun) {
+    SetProgramFileManager(&manager);
+    RegisterModelServices(home.FileSpec("user"));
+    const CFileSpec file(home.FileSpec("port.SMP"));
+    {
+        CGasAdsSample sample(&manager, file, kAccessExclusive, nullptr, kSubsetSample);
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    }
+    {
+        C6573InstrumentSystem::SContext context;
+        context.hub = &manager;
+        CAnalyzerStartup startup(frame, profile, home.Path().toStdString(), context);
+        startup.Post();
+        ASSERT_TRUE(RunUntil([] { return CAnalyzerStartup::System(0) != nullptr; }));
+        CAnalysisControllerBase* controller = CAnalyzerStartup::System(0)->Controller(kModeNormal);
+        ASSERT_NE(controller, nullptr);
+        std::shared_ptr<CGasAnalysisSamplesData> samples = controller->Wizard()->SharedSamples();
+        samples->SetFileSpec(0, file);
+        ASSERT_TRUE(samples->ReloadSample(0, kAccessExclusive));
+        // What the header's port button calls.
+        const SAnalysisFrameServices services =
+            CAnalyzerStartup::System(0)->AnalysisServices(*controller);
+        ASSERT_TRUE(services.openSample);
+        EXPECT_NE(services.manual, nullptr) << "the schematic follows the analyzer";
+        services.openSample(file);
+        services.openSample(file);
+        Pump();
+        ASSERT_EQ(frame.OpenContainers().size(), 1u) << "one window however often";
+        auto* document = dynamic_cast<CRecordDocument*>(frame.OpenContainers().front()->Document());
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->Record(), samples->GetSample(0).get()) << "the run's own sample";
+        frame.CloseAllContainers();
+        Pump();
+    }
+    Pump();
+    ReleaseModelServices();
+    SetProgramFileManager(nullptr);
+}
+
+// Each start of the analyzers takes the link's reply time limit from "CommTimeout" (seconds);
+// a value that is not a positive number of seconds keeps the usual 10.
+TEST_F(AnalyzerWindowsTest, TheStartTakesTheReplyTimeLimitFromTheSettings) {
+    const uint32_t before = CCommDataLink::ms_ulTimeoutLengthmsec;
+    struct SCase {
+        const char16_t* value;
+        uint32_t ms;
+    };
+    // Absent first: the later cases write the key.
+    for (const SCase& c : {SCase{nullptr, 10000}, SCase{u"3", 3000}, SCase{u"-5", 10000},
+                           SCase{u"99999999", 10000}}) {
+        if (c.value) profile.WriteString(CStr(u"private"), CStr(u"CommTimeout"), CStr(c.value));
+        profile.WriteString(CStr(u"private"), CStr(u"Units"), CStr(u"0"));
+        CCommDataLink::ms_ulTimeoutLengthmsec = 1;
+        C6573InstrumentSystem::SContext context;
+        CAnalyzerStartup startup(frame, profile, home.Path().toStdString(), context);
+        startup.Post();
+        RunUntil([] { return CCommDataLink::ms_ulTimeoutLengthmsec != 1; });
+        EXPECT_EQ(CCommDataLink::ms_ulTimeoutLengthmsec, c.ms)
+            << (c.value ? QString::fromStdU16String(c.value).toStdString() : "absent");
+    }
+    CCommDataLink::ms_ulTimeoutLengthmsec = before;
+}
+
+}  // namespace

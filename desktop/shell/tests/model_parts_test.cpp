@@ -1,0 +1,222 @@
+// What the program registers with the sample library: the full form's conditions and report
+// options tabs, the reader of another instrument's ".HIsh" files, and the finder of samples
+// open in the main window.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QRect>
+
+#include "desktop/conditions/analysis_cond_editor.h"
+#include "desktop/core/base_units.h"
+#include "desktop/gas/gas_ads_adsorptive.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/report/foreign_data_file.h"
+#include "desktop/report/report_options_editor.h"
+#include "desktop/sample/editors/sample_info_editors.h"
+#include "desktop/sample/editors/sample_record.h"
+#include "desktop/sample/sample.h"
+#include "desktop/sample/sample_id_control.h"
+#include "desktop/shell/foreign_isotherm.h"
+#include "desktop/shell/main_frame.h"
+#include "desktop/shell/model_6573.h"
+#include "desktop/shell/option_keys.h"
+#include "desktop/shell/shell_document.h"
+#include "desktop/ui/container.h"
+#include "desktop/ui/editor.h"
+#include "platform/desktop/windows.h"
+#include "shell_test_support.h"
+
+namespace {
+
+class ModelPartsTest : public ::testing::Test {
+protected:
+    ModelPartsTest() {
+        TestApp();
+        SetProgramFileManager(&manager);
+        RegisterModelServices(dir.FileSpec("user"));
+    }
+    ~ModelPartsTest() override {
+        ReleaseModelServices();
+        SetProgramFileManager(nullptr);
+    }
+    std::unique_ptr<CGasAdsSample> NewSample(const QString& name) {
+        auto s = std::make_unique<CGasAdsSample>(&manager, CFileSpec(dir.FileSpec(name)),
+                                                 kAccessExclusive, nullptr, kSubsetSample);
+        EXPECT_NE(s->Create(CFileSpec()), 0);
+        return s;
+    }
+
+    CScratch dir;
+    CSinkScope sinks;
+    CFileManager manager{CStr(u"6573")};
+};
+
+TEST_F(ModelPartsTest, TheFullFormHasTheConditionsAndReportOptionsEditors) {
+    std::unique_ptr<CGasAdsSample> sample = NewSample("full.SMP");
+    auto* record = new CSampleContainerRecord(*sample, SSimpleSampleContext{});
+    auto* container = new CContainer(record, true);
+    ASSERT_TRUE(container->CreateFrame(QRect(0, 0, 800, 600)));
+    ASSERT_TRUE(record->EditDialog(container)) << "every tab of the full form was made";
+    std::vector<unsigned> views;
+    for (int i = 1; i < container->ViewCount(); ++i)
+        views.push_back(container->ViewAt(i)->GetDialogId());
+    EXPECT_EQ(views, (std::vector<unsigned>{kSmpInfoTemplate, kCondEditorTemplate,
+                                            kReportOptionsTemplate}));
+    container->SetModified(false);
+    container->CloseFrame();
+    Pump();
+}
+
+TEST_F(ModelPartsTest, AnHishFileIsReadByTheReportLibrarysReaderAndItsRefusalReachesTheUser) {
+    std::unique_ptr<CGasAdsSample> sample = NewSample("imported.SMP");
+    QFile file(dir.File("run.HIsh"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(400, '\0'));
+    file.close();
+    StringTable::Set(kMsgForeignUnreadable, CStr(u"Cannot read %s"));
+    CStr errors;
+    EXPECT_FALSE(sample->ImportOldFile(errors, CFileSpec(dir.FileSpec("run.HIsh"))));
+    EXPECT_TRUE(errors.ToQString().contains("run.HIHe"))
+        << "the reader names the missing companion: " << errors.ToUtf8();
+
+    // Without the program's reader the same file is not read at all.
+    RegisterForeignIsothermFiles(false);
+    CStr without;
+    EXPECT_FALSE(sample->ImportOldFile(without, CFileSpec(dir.FileSpec("run.HIsh"))));
+    EXPECT_FALSE(without.ToQString().contains("run.HIHe")) << without.ToUtf8();
+}
+
+TEST_F(ModelPartsTest, TheAdsorptiveTakesTheForeignFilesGasAndARefusedFileCarriesNoPoints) {
+    CForeignDataFile read(dir.File("absent.HIsh").toStdString());
+    read.m_gasName = CStr(u"Xq");
+    read.m_molarMass = 131.3;
+    read.m_saturationComputed = true;
+    read.m_pressures = {1.0, 2.0};
+    CShellForeignIsotherm isotherm(read);
+    EXPECT_FALSE(isotherm.valid);
+    EXPECT_FALSE(isotherm.errorText.IsEmpty());
+    EXPECT_TRUE(isotherm.pressures.empty()) << "nothing of a refused file is taken over";
+
+    qvx::CGasAdsAdsorptiveData adsorptive(nullptr, qvx::CGasAdsAdsorptiveData::kSubsetId,
+                                          CStr(u"N2"));
+    CStr errors;
+    isotherm.ImportPart(adsorptive, errors);
+    EXPECT_EQ(adsorptive.GetDescription(), CStr(u"Xq"));
+    EXPECT_DOUBLE_EQ(adsorptive.GetMolecularWeight().GetValue(), 131.3);
+}
+
+TEST_F(ModelPartsTest, AMethodOpenInTheMainWindowIsUsedAsItStandsForNewSampleIds) {
+    const CFileSpec methodFile(dir.FileSpec("m.MTH"));
+    {
+        CGasAdsMethod method(&manager, methodFile, kAccessExclusive);
+        ASSERT_NE(method.Create(CFileSpec()), 0);
+    }
+    CMainFrameBase frame(201, nullptr);
+    frame.InitFrame();
+    RegisterModelFileTypes(frame);
+    FindOpenSamplesIn(&frame);
+    ASSERT_TRUE(frame.OpenFiles({methodFile.GetFullPath().ToQString()}));
+    ASSERT_EQ(frame.OpenContainers().size(), 1u);
+    auto* document = dynamic_cast<CRecordDocument*>(frame.OpenContainers().front()->Document());
+    auto* method = document ? dynamic_cast<CGasAdsSample*>(document->Record()) : nullptr;
+    ASSERT_NE(method, nullptr);
+    auto* ids = dynamic_cast<NewSampleIDControl*>(method->GetPart(kSubsetSampleIdControl));
+    ASSERT_NE(ids, nullptr);
+    // Changed in the window, not saved: only the open method knows the folder.
+    ids->OwnIdSettings = 1;
+    ids->Folder = dir.FileSpec("own");
+
+    std::unique_ptr<CGasAdsSample> sample = NewSample("new.SMP");
+    NewSampleIDControl control;
+    CFileSpec made;
+    sample->MakeNewSampleId(control, made, methodFile);
+    EXPECT_TRUE(made.GetFullPath().ToQString().startsWith(dir.File("own/")))
+        << made.GetFullPath().ToUtf8();
+
+    FindOpenSamplesIn(nullptr);
+    CFileSpec again;
+    sample->MakeNewSampleId(control, again, methodFile);
+    EXPECT_FALSE(again.GetFullPath().ToQString().startsWith(dir.File("own/")))
+        << "the file as saved: " << again.GetFullPath().ToUtf8();
+    frame.CloseAllContainers();
+    Pump();
+}
+
+}  // namespace
+
+namespace {
+
+// The export command hands a file to the exporter of its family's kind: the program's own samples
+// and those of the sibling models are of kind 2, the exporter the program registers.
+TEST(ModelFamilies, TheModelsFamiliesAreOfTheExportersKind) {
+    TestApp();
+    CScratch dir;
+    CSinkScope sinks;
+    CFileManager manager{CStr(u"6573")};
+    SetProgramFileManager(&manager);
+    SetupModelFamilies(manager);
+    CMainFrameBase frame(201, nullptr);
+    struct SCase {
+        const char16_t* family;
+        int kind;
+    };
+    const SCase cases[] = {{u"6573", 2}, {u"Kestrin", 2}, {u"6571", 2}, {u"Halvicon", 0}};
+    auto pathOf = [&dir](const SCase& c) {
+        return dir.FileSpec(QString::fromStdU16String(c.family) + ".SMP");
+    };
+    // Written first: the folder's attributes are read once, with every file there.
+    for (const SCase& c : cases) {
+        CFileManager writer{CStr(c.family)};
+        CGasAdsSample sample(&writer, CFileSpec(pathOf(c)), kAccessExclusive, nullptr,
+                             kSubsetSample);
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    }
+    for (const SCase& c : cases) {
+        EXPECT_EQ(frame.GetFileFamilyKind(pathOf(c)), c.kind) << pathOf(c).ToUtf8();
+    }
+    SetProgramFileManager(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+CDialogWindow* OpenUnitsDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* d = dynamic_cast<CDialogWindow*>(w);
+        if (d && d->TemplateId() == CBaseUnits::kSelectionTemplateId && d->isVisible()) return d;
+    }
+    return nullptr;
+}
+
+// Options > Units opens the unit selection over the main window, with a button for each unit of
+// the standard groups.
+TEST(UnitsCommand, OpensTheUnitSelectionWithTheStandardGroups) {
+    TestApp();
+    CSinkScope sinks;
+    CMainFrameBase frame(201, nullptr);
+    frame.InitFrame();
+    RegisterUnitsCommand(&frame);
+    RegisterUnitsCommand(&frame);
+    EXPECT_EQ(CBaseUnits::Instance().GetSelectionGroups().size(),
+              CBaseUnits::StandardSelectionGroups().size())
+        << "registered once";
+    frame.OnCommand(kCmdUnits);
+    CDialogWindow* dialog = OpenUnitsDialog();
+    ASSERT_NE(dialog, nullptr);
+    for (unsigned id : {600u, 630u, 632u, 661u}) {
+        EXPECT_NE(dialog->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(id)), nullptr)
+            << id;
+    }
+    dialog->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(IDCANCEL))->click();
+    Pump();
+    EXPECT_EQ(OpenUnitsDialog(), nullptr);
+
+    RegisterUnitsCommand(nullptr);
+    frame.OnCommand(kCmdUnits);
+    EXPECT_EQ(OpenUnitsDialog(), nullptr) << "without the frame no dialog opens";
+}
+
+}  // namespace
