@@ -547,9 +547,17 @@ TEST_F(InstSystemTest, TheServiceMenuIsBoundOnceFollowsServiceModeAndGoesWithThe
     EXPECT_EQ(host.commands.count(base + 6), 0u) << "not before a service-test controller";
     system->RegisterServiceMenu();
     system->RegisterServiceMenu();
+    int edited = 0;
+    CScrScheduleDiagnosticData::SetEditDialog([&edited](CScrScheduleDiagnosticData&) {
+        ++edited;
+        return false;
+    });
+    system->CreateDiagnosticRecords(dir.File("userdiag"));
     for (int32_t offset : {6, 8, 9, 10, 19, 20, 21}) host.commands.at(base + offset)();
+    CScrScheduleDiagnosticData::SetEditDialog(nullptr);
     EXPECT_EQ(ran, (std::vector<std::pair<int32_t, int>>{
-                       {6, 0}, {8, 0}, {9, 0}, {10, 0}, {19, 0}, {20, 0}, {21, 0}}));
+                       {6, 0}, {8, 0}, {9, 0}, {10, 0}, {19, 0}, {21, 0}}));
+    EXPECT_EQ(edited, 1) << "offset 20 edits the system's own schedule";
     struct SCase {
         bool serviceMode, fullRights, enabled;
     };
