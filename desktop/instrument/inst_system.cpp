@@ -379,6 +379,10 @@ void CInstrumentSystemBase::RegisterServiceMenu() {
                 OnEditSchedule();
                 return;
             }
+            if (offset == kCmdDiagnosticReports) {
+                OpenDiagnosticReports();
+                return;
+            }
             auto it = ServiceCommands().find(offset);
             if (it != ServiceCommands().end() && it->second && m_pConfig)
                 it->second(*this, m_pConfig->GetInstrumentKind());
@@ -428,6 +432,20 @@ int CInstrumentSystemBase::CreateWindowControllers(const std::shared_ptr<void>& 
         ++made;
     }
     return made;
+}
+
+std::shared_ptr<void> CInstrumentSystemBase::CreateSimpleController(
+    const SWindowDescriptor& descriptor, const std::shared_ptr<void>& views) {
+    if (!WindowMakerSlot()) return nullptr;
+    std::shared_ptr<void> controller = WindowMakerSlot()(*this, descriptor, views);
+    if (controller) AddController(controller);
+    return controller;
+}
+
+void CInstrumentSystemBase::OpenDiagnosticReports() {
+    auto it = ServiceCommands().find(kCmdDiagnosticReports);
+    if (it != ServiceCommands().end() && it->second && m_pConfig)
+        it->second(*this, m_pConfig->GetInstrumentKind());
 }
 
 void CInstrumentSystemBase::RemoveMenu(int position) {

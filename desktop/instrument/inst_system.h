@@ -209,6 +209,13 @@ public:
     // window's comes with the maker. Answers the number of controllers made.
     int CreateWindowControllers(const std::shared_ptr<void>& instrumentViews,
                                 const std::shared_ptr<void>& statusViews);
+    // One further simple controller from its descriptor, appended to the list; null without a
+    // maker.
+    std::shared_ptr<void> CreateSimpleController(const SWindowDescriptor& descriptor,
+                                                 const std::shared_ptr<void>& views);
+    // Opens report files of the user-diagnostics folder in the report viewer (service command
+    // 19, the service-test library's report-files command for the instrument kind).
+    virtual void OpenDiagnosticReports();
     void OnSaveCalibration();
     void OnRestoreCalibration();
     // The instrument's information file: UTF-16 with a byte-order mark, CR LF lines. False (and

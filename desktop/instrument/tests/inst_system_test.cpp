@@ -594,5 +594,9 @@ TEST_F(InstSystemTest, TheThreeWindowControllersComeFromTheirDescriptors) {
     EXPECT_EQ(made, (std::vector<std::string>{"InstrumentWindow 1 1 views",
                                               "StatusWindow 2 1 views", "LogWindow 4 0"}));
     EXPECT_EQ(system->ControllerCount(), 3u);
+    const CInstrumentSystemBase::SWindowDescriptor extra{30, false, "Extra", 1, 2, 3};
+    EXPECT_NE(system->CreateSimpleController(extra, nullptr), nullptr);
+    EXPECT_EQ(made.back(), "Extra 30 0");
+    EXPECT_EQ(system->ControllerCount(), 4u);
     CInstrumentSystemBase::SetWindowControllerMaker(nullptr);
 }
