@@ -154,6 +154,7 @@ void CInstrumentSystemBase::CreateDiagnosticRecords(const std::string& userDiagF
     m_Announcements.clear();
     m_pSchedule = std::make_unique<CScrScheduleDiagnosticData>(m_pConfig->GetScheduleFileSpec(),
                                                                userDiagFolder);
+    m_pSchedule->SetInstrumentKind(m_pConfig->GetInstrumentKind());
     std::error_code ec;
     if (std::filesystem::exists(m_pSchedule->GetFile(), ec))
         m_pSchedule->Open();

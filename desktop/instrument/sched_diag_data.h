@@ -65,6 +65,9 @@ public:
     uint16_t GetMonthDay() const { return m_uiMonthDay; }
     void SetWeekDay(uint16_t day) { m_uiWeekDay = day; }
     void SetMonthDay(uint16_t day) { m_uiMonthDay = day; }
+    // The instrument kind (0 analyzer, 1 vacuum degas unit) whose service-test files it lists.
+    int GetInstrumentKind() const { return m_iKind; }
+    void SetInstrumentKind(int kind) { m_iKind = kind; }
     int32_t GetSelectedFreq() const { return m_iSelectedFreq; }
     void SetSelectedFreq(int32_t freq) { m_iSelectedFreq = freq; }
     // No entry holds a file.
@@ -93,6 +96,7 @@ private:
     std::string m_UserDiagFolder;
     std::array<SScheduleEntry, kEntries> m_Entries;
     std::array<uint16_t, kEntries> m_RunFlags{};
+    int m_iKind = 0;
     int32_t m_iSelectedFreq = 0;
     uint16_t m_uiWeekDay = 0;
     uint16_t m_uiMonthDay = 0;

@@ -35,7 +35,7 @@ void SScrLibrary::SetSteps(const CStr& model, uint16_t libraryVersion,
 
 void SScrLibrary::SetSignals(std::vector<SScrSignalDesc> descs,
                              std::vector<SScrSignalUnits> units) {
-    signals = std::move(descs);
+    signalDescs = std::move(descs);
     signalUnits = std::move(units);
 }
 
@@ -44,8 +44,8 @@ const CScrAnlStep* SScrLibrary::GetPrototype(uint16_t index) const {
 }
 
 CStr SScrLibrary::FormatSignalValue(uint16_t signal, double value) const {
-    if (signal >= signals.size()) return CStr();
-    const SScrSignalDesc& d = signals[signal];
+    if (signal >= signalDescs.size()) return CStr();
+    const SScrSignalDesc& d = signalDescs[signal];
     char format[32];
     std::snprintf(format, sizeof format, d.notation ? "%%%d.%de" : "%%%d.%df", d.width, d.decimals);
     char text[128];

@@ -29,7 +29,7 @@ struct SScrSignalUnits {
 
 struct SScrLibrary {
     uint32_t kind = 0;
-    std::vector<SScrSignalDesc> signals;
+    std::vector<SScrSignalDesc> signalDescs;
     std::vector<SScrSignalUnits> signalUnits;
     // Condition number to the text id of its name (script reports' show-if conditions).
     std::map<uint32_t, uint16_t> conditionNames;
@@ -42,7 +42,7 @@ struct SScrLibrary {
                   std::vector<std::unique_ptr<CScrAnlStep>> steps);
     void SetSignals(std::vector<SScrSignalDesc> descs, std::vector<SScrSignalUnits> units);
     uint16_t GetStepCount() const { return static_cast<uint16_t>(prototypes.size()); }
-    uint16_t GetSignalCount() const { return static_cast<uint16_t>(signals.size()); }
+    uint16_t GetSignalCount() const { return static_cast<uint16_t>(signalDescs.size()); }
     const CScrAnlStep* GetPrototype(uint16_t index) const;
 
     const char16_t* GetScriptFileMask() const { return kind == 1 ? u"*.SVT-941" : u"*.SVT"; }

@@ -5,6 +5,7 @@
 #include "desktop/instrument/scr_log_monitor.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/report/report_dest.h"
+#include "desktop/scripts/sched_diag_dlg.h"
 #include "desktop/scripts/scr_anl_script.h"
 #include "desktop/scripts/scr_library.h"
 
@@ -86,4 +87,5 @@ void RegisterScriptLibrary() {
         return script->GetStepCaption(static_cast<uint16_t>(step));
     });
     SetAnalyzerSignals(GetScriptLibrary(0));
+    RegisterScheduleEditor();
 }
