@@ -9,8 +9,12 @@
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
 #include "desktop/core/str.h"
+#include "desktop/instrument/dialogs/inst_log_view.h"
 #include "desktop/instrument/scr_log_monitor.h"
 #include "desktop/instrument/script_log_record.h"
+#include "desktop/report/report_header.h"
+#include "desktop/report/report_item.h"
+#include "desktop/report/report_model.h"
 #include "desktop/scripts/scr_anl_script.h"
 #include "desktop/scripts/scr_library.h"
 #include "desktop/scripts/service_commands.h"
@@ -203,18 +207,37 @@ TEST(ServiceCommands, ListAndReportFilesAskTheSelectorWithTheKindsMask) {
     std::vector<std::string> opened;
     SetReportFileOpener([&](const CStr& path) { opened.push_back(path.ToUtf8()); });
 
+    std::unique_ptr<CReportModel> delivered;
+    CReportDest seen;
+    CInstLogView::SetReportDelivery([&](std::unique_ptr<CReportModel> m, const CReportDest& d) {
+        delivered = std::move(m);
+        seen = d;
+    });
     ListServiceTestFiles(1);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].pattern.ToUtf8(), "*.SVT-941");
     EXPECT_EQ(asked[0].title, kMsgListServiceFiles);
     EXPECT_TRUE(asked[0].several);
+    EXPECT_EQ(delivered, nullptr) << "cancelled: no report";
+
+    StringTable::Set(kMsgListServiceFiles, CStr(u"Service files"));
+    answer = {CStr(u"/d/a.SVT"), CStr(u"/e/b.SVT")};
+    ListServiceTestFiles(0);
+    ASSERT_NE(delivered, nullptr);
+    EXPECT_EQ(seen.kind, CReportDest::kScreen);
+    CReportHeaderData* header = delivered->GetSection(0)->GetHeader();
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(header->GetTitleItem(), nullptr);
+    EXPECT_EQ(header->GetTitleItem()->GetText().ToUtf8(), "Service files - /d/");
+    CInstLogView::SetReportDelivery(nullptr);
+    asked.clear();
 
     answer = {CStr(u"/d/a.REP"), CStr(u"/d/b.REP")};
     ReportServiceTestFiles(0, true);
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[1].pattern.ToUtf8(), "*.REP");
-    EXPECT_EQ(asked[1].category, 4);
-    EXPECT_TRUE(asked[1].mustExist);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].pattern.ToUtf8(), "*.REP");
+    EXPECT_EQ(asked[0].category, 4);
+    EXPECT_TRUE(asked[0].mustExist);
     EXPECT_EQ(opened, (std::vector<std::string>{"/d/a.REP", "/d/b.REP"}));
     SetServiceFileSelector(nullptr);
     SetReportFileOpener(nullptr);
