@@ -134,6 +134,7 @@ void CInstrumentSystemBase::SetConfig(std::shared_ptr<CInstConfigBase> config, i
         m_pLog.reset();
         m_Announcements.clear();
         m_pSchedule.reset();
+        m_pProblemDiag.reset();
         return;
     }
     m_pLog = std::make_shared<CInstLog>(m_pConfig.get());
@@ -161,6 +162,11 @@ void CInstrumentSystemBase::CreateDiagnosticRecords(const std::string& userDiagF
     else
         m_pSchedule->Save();
     m_pSchedule->CreateFolders();
+    m_pProblemDiag = std::make_unique<CProblemDiagnosticData>(m_pConfig->GetProblemDiagFileSpec());
+    if (std::filesystem::exists(m_pProblemDiag->GetFile(), ec))
+        m_pProblemDiag->Open();
+    else
+        m_pProblemDiag->Save();
     // No timer yet: the first busy-mark change of the configuration, or the first command that
     // examines the schedule, does the first check.
     m_ScheduleTimer.SetHandler(this);
@@ -248,6 +254,15 @@ void CInstrumentSystemBase::OnEditSchedule() {
     else
         m_pSchedule->Open();
     CheckSchedule();
+}
+
+void CInstrumentSystemBase::OnProblemDiagnostic() {
+    if (!m_pProblemDiag) return;
+    m_pProblemDiag->Open();
+    if (m_pProblemDiag->RunDialog(*this))
+        m_pProblemDiag->Save();
+    else
+        m_pProblemDiag->Open();
 }
 
 size_t CInstrumentSystemBase::OpenAnnouncementCount() const {
@@ -378,6 +393,10 @@ void CInstrumentSystemBase::RegisterServiceMenu() {
         host->BindCommand(base + offset, [this, offset]() {
             if (offset == kCmdEditSchedule) {
                 OnEditSchedule();
+                return;
+            }
+            if (offset == kCmdProblemDiagnostic) {
+                OnProblemDiagnostic();
                 return;
             }
             if (offset == kCmdDiagnosticReports) {

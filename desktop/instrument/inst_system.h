@@ -15,6 +15,7 @@
 
 #include "desktop/core/str.h"
 #include "desktop/instrument/inst_config.h"
+#include "desktop/instrument/prob_diag_data.h"
 #include "desktop/instrument/sched_diag_data.h"
 #include "desktop/instrument/sched_start_dlg.h"
 #include "desktop/instrument/scr_log_monitor.h"
@@ -178,9 +179,9 @@ public:
     void OpenLogWindow();
 
     // The service commands of the instrument's menu (offsets 6, 8, 9, 10: the service-test files;
-    // 19 the diagnostic reports, 21 the problem diagnostic) live in the service-test library,
-    // which registers them; each gets the system and the configuration's instrument kind. An
-    // offset without a command does nothing. Offset 20 edits the schedule (OnEditSchedule).
+    // 19 the diagnostic reports) live in the service-test library, which registers them; each
+    // gets the system and the configuration's instrument kind. An offset without a command does
+    // nothing. Offset 20 edits the schedule (OnEditSchedule), 21 runs OnProblemDiagnostic.
     using ServiceCommand = std::function<void(CInstrumentSystemBase&, int instrumentKind)>;
     static void SetServiceCommand(int32_t offset, ServiceCommand command);
     // Binds the service commands (once; after the first service-test controller was made).
@@ -227,6 +228,10 @@ public:
     // `userDiagFolder`. SetConfig makes it when the program has a user-diagnostics folder.
     void CreateDiagnosticRecords(const std::string& userDiagFolder);
     CScrScheduleDiagnosticData* GetSchedule() const { return m_pSchedule.get(); }
+    CProblemDiagnosticData* GetProblemDiagnostic() const { return m_pProblemDiag.get(); }
+    // The problem-diagnostic command (service command 21): the archive dialog over the record,
+    // which is saved on OK and reread otherwise.
+    void OnProblemDiagnostic();
     // The scheduled-diagnostics controller's starter (not owned; the controller list owns it).
     // Without one no schedule is announced: there would be nothing to run its tests.
     void SetScheduledDiagnostics(ISchedDiagRunner* runner) { m_pSchedRunner = runner; }
@@ -254,6 +259,7 @@ private:
     std::vector<std::shared_ptr<void>> m_Controllers;
     bool m_fBusyGate = false;
     std::unique_ptr<CScrScheduleDiagnosticData> m_pSchedule;
+    std::unique_ptr<CProblemDiagnosticData> m_pProblemDiag;
     ISchedDiagRunner* m_pSchedRunner = nullptr;
     // Announcements are freed once closed, at the next announcement or with the system: one may
     // be closing while its own handler still runs.

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "desktop/core/log.h"
-#include "desktop/records/subset_file.h"
+#include "desktop/instrument/record_file.h"
 
 namespace {
 
@@ -106,41 +106,14 @@ uint16_t CScrScheduleDiagnosticData::ReadData(CInStream& in) {
 }
 
 bool CScrScheduleDiagnosticData::Open() {
-    std::error_code ec;
-    bool ok = false;
-    if (std::filesystem::exists(m_File, ec)) {
-        Hub plain;
-        CSubsetFile file(&plain, CFileSpec(CStr::FromUtf8(m_File)), SHubKey{}, kOpenReadOnlyShared);
-        ok = file.IsOpen() && file.HasSubset(kSubsetId) && file.ReadSubset(this, false) != 0;
-    }
-    if (!ok) {
-        SetDefaults();
-        const CFileSpec spec(CStr::FromUtf8(m_File));
-        CLogMessage().PostNoteOnce(CStr(LoadFormat(kMsgCannotOpen) % spec.GetCompactPath(54)));
-    }
-    return ok;
+    if (LoadRecordFile(m_File, *this)) return true;
+    const CFileSpec spec(CStr::FromUtf8(m_File));
+    CLogMessage().PostNoteOnce(CStr(LoadFormat(kMsgCannotOpen) % spec.GetCompactPath(54)));
+    return false;
 }
 
 bool CScrScheduleDiagnosticData::Save() {
-    const std::string fresh = m_File + ".new";
-    std::error_code ec;
-    std::filesystem::remove(fresh, ec);
-    bool ok = false;
-    {
-        Hub plain;
-        CSubsetFile file(&plain, CFileSpec(CStr::FromUtf8(fresh)), SHubKey{}, kOpenOrCreate);
-        if (file.IsOpen() && !file.IsReadOnly()) {
-            ok = file.WriteSubset(this) != 0;
-            file.Commit();
-            ok = file.Flush() && ok;
-        }
-    }
-    if (ok) {
-        std::filesystem::rename(fresh, m_File, ec);
-        ok = !ec;
-    }
-    if (!ok) std::filesystem::remove(fresh, ec);
-    return ok;
+    return SaveRecordFile(m_File, *this);
 }
 
 std::string CScrScheduleDiagnosticData::GetFolder(int freq) const {

@@ -552,12 +552,28 @@ TEST_F(InstSystemTest, TheServiceMenuIsBoundOnceFollowsServiceModeAndGoesWithThe
         ++edited;
         return false;
     });
+    int diagnosed = 0;
+    CProblemDiagnosticData::SetDialog(
+        [&diagnosed](CProblemDiagnosticData& record, CInstrumentSystemBase&) {
+            record.texts[0] = CStr(u"Ada");
+            return ++diagnosed == 1;  // OK the first time, Cancel the second
+        });
     system->CreateDiagnosticRecords(dir.File("userdiag"));
     for (int32_t offset : {6, 8, 9, 10, 19, 20, 21}) host.commands.at(base + offset)();
     CScrScheduleDiagnosticData::SetEditDialog(nullptr);
-    EXPECT_EQ(ran, (std::vector<std::pair<int32_t, int>>{
-                       {6, 0}, {8, 0}, {9, 0}, {10, 0}, {19, 0}, {21, 0}}));
+    EXPECT_EQ(ran,
+              (std::vector<std::pair<int32_t, int>>{{6, 0}, {8, 0}, {9, 0}, {10, 0}, {19, 0}}));
     EXPECT_EQ(edited, 1) << "offset 20 edits the system's own schedule";
+    EXPECT_EQ(diagnosed, 1) << "offset 21 runs the system's own problem diagnostic";
+    CProblemDiagnosticData stored(system->GetConfig()->GetProblemDiagFileSpec());
+    ASSERT_TRUE(stored.Open());
+    EXPECT_EQ(stored.texts[0].ToUtf8(), "Ada") << "saved on OK";
+    stored.texts[0] = CStr(u"Bea");
+    ASSERT_TRUE(stored.Save());
+    system->OnProblemDiagnostic();
+    EXPECT_EQ(system->GetProblemDiagnostic()->texts[0].ToUtf8(), "Bea")
+        << "Cancel drops the edits: the file's details stay";
+    CProblemDiagnosticData::SetDialog(nullptr);
     struct SCase {
         bool serviceMode, fullRights, enabled;
     };
