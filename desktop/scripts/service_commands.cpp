@@ -5,6 +5,7 @@
 #include "desktop/instrument/scr_log_monitor.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/report/report_dest.h"
+#include "desktop/scripts/prob_diag_dlg.h"
 #include "desktop/scripts/sched_diag_dlg.h"
 #include "desktop/scripts/scr_anl_script.h"
 #include "desktop/scripts/scr_library.h"
@@ -28,13 +29,13 @@ CStr FolderOf(int32_t category) {
                : CStr();
 }
 
-std::vector<CStr> Select(SServiceFileSelection selection) {
+}  // namespace
+
+std::vector<CStr> SelectServiceFiles(SServiceFileSelection selection) {
     if (!SelectorSlot()) return {};
     selection.folder = FolderOf(selection.category);
     return SelectorSlot()(selection);
 }
-
-}  // namespace
 
 void SetServiceFileSelector(ServiceFileSelector selector) {
     SelectorSlot() = std::move(selector);
@@ -49,7 +50,7 @@ void ListServiceTestFiles(uint32_t kind) {
     s.title = kMsgListServiceFiles;
     s.pattern = CStr(GetScriptLibrary(kind).GetScriptFileMask());
     s.patternIsDefaultFilter = true;
-    const std::vector<CStr> files = Select(s);
+    const std::vector<CStr> files = SelectServiceFiles(s);
     if (files.empty()) return;
     const CStr title = CStr::CStrFromResource(kMsgListServiceFiles) + u" - " +
                        CFileSpec(files.front()).GetFolder();
@@ -70,7 +71,7 @@ void ReportServiceTestFiles(uint32_t kind, bool reportFiles) {
     s.selectorKind = 0;
     s.mustExist = true;
     s.fileType = 26;
-    for (const CStr& file : Select(s))
+    for (const CStr& file : SelectServiceFiles(s))
         if (OpenerSlot()) OpenerSlot()(file);
 }
 
@@ -88,4 +89,5 @@ void RegisterScriptLibrary() {
     });
     SetAnalyzerSignals(GetScriptLibrary(0));
     RegisterScheduleEditor();
+    RegisterProblemDiagnosticDialog();
 }

@@ -26,6 +26,8 @@ struct SServiceFileSelection {
 
 using ServiceFileSelector = std::function<std::vector<CStr>(const SServiceFileSelection&)>;
 void SetServiceFileSelector(ServiceFileSelector selector);
+// Runs the registered selector with the folder of the selection's category; none: no files.
+std::vector<CStr> SelectServiceFiles(SServiceFileSelection selection);
 // The main frame's opening of a report file in a report window.
 using ReportFileOpener = std::function<void(const CStr& path)>;
 void SetReportFileOpener(ReportFileOpener opener);

@@ -16,15 +16,9 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\n";
 }
 
-namespace {
+#include "test_app.h"
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "scripts_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+namespace {
 
 template <typename W>
 W* Control(QWidget* root, int id) {
