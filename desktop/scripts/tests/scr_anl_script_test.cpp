@@ -139,6 +139,23 @@ TEST_F(ScriptTest, ForeignNewerOrDamagedScriptsReadAsEmptyAndReleaseTheirTables)
     }
 }
 
+TEST_F(ScriptTest, TheOlderFormNamesTheModelInThirtyTwoNarrowBytes) {
+    for (const char* model : {"6573", "Halvicon"}) {
+        qvx::CByteWriter out;
+        out.PutU8(1);
+        WriteFixedAnsiText(out, CStr::FromUtf8(model), 32);
+        out.PutU16(1);
+        out.PutU16(1);
+        out.PutU16(1);  // a recording stop
+        out.PutU8(1);
+        CScrAnlScript script(0);
+        qvx::CByteReader in(out.Bytes());
+        const bool ours = std::string(model) == "6573";
+        EXPECT_EQ(script.Read(in) != 0, ours) << model;
+        EXPECT_EQ(script.GetStepCount(), ours ? 1 : 0) << model;
+    }
+}
+
 TEST_F(ScriptTest, CaptionsTextLinesAndTheLogEntryOfAStep) {
     CScrAnlScript script(0);
     Add(script, std::make_unique<CTextStep>("Evacuate"));
