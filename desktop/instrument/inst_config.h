@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,26 @@ protected:
     CInstConfigBase* m_pConfig;
 };
 
-class CInstConfigBase {
+// The script reports' view of an instrument: its show-if answers (condition number to answer),
+// which a service-test run copies into its sample. Filled on first use; an instrument
+// configuration has none of its own, so its answers stay empty.
+class CScrReportIf {
+public:
+    virtual ~CScrReportIf() = default;
+    const std::map<uint32_t, uint16_t>& GetScriptReportItems() {
+        if (m_ReportItems.empty()) FillReportItems(m_ReportItems);
+        return m_ReportItems;
+    }
+
+protected:
+    virtual void ReleaseReportItems() {}
+    virtual void FillReportItems(std::map<uint32_t, uint16_t>& items) { (void)items; }
+
+private:
+    std::map<uint32_t, uint16_t> m_ReportItems;
+};
+
+class CInstConfigBase : public CScrReportIf {
 public:
     static constexpr uint16_t kDiagnosticUnit = 0xFFFF;
     static constexpr int kMaxSetting = 80;
@@ -60,7 +80,7 @@ public:
     CInstConfigBase(uint16_t unit, CProfileFile& profile, const std::string& programFolder,
                     const std::string& programStem, const std::string& hardwareSubfolder = "",
                     const char* nameFormat = "Unit %d", int32_t menuBase = 4000);
-    virtual ~CInstConfigBase();
+    ~CInstConfigBase() override;
     CInstConfigBase(const CInstConfigBase&) = delete;
     CInstConfigBase& operator=(const CInstConfigBase&) = delete;
 

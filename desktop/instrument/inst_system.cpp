@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 
 #include "desktop/core/app_paths.h"
@@ -11,6 +12,7 @@
 #include "desktop/core/profile.h"
 #include "desktop/instrument/inst_log.h"
 #include "desktop/instrument/physical_tcp.h"
+#include "desktop/records/file_subsystem.h"
 #include "linklib/tmtimer.h"
 
 namespace {
@@ -99,6 +101,10 @@ CInstrumentSystemBase::CInstrumentSystemBase(std::shared_ptr<CInstrumentComBase>
 
 CInstrumentSystemBase::~CInstrumentSystemBase() {
     m_ScheduleTimer.Stop();
+    // An open announcement still refers to the schedule (the once-only one is cleared as it
+    // closes).
+    m_Announcements.clear();
+    m_pSchedule.reset();
     m_pIdleNotifier.reset();
     if (m_pLink) {
         m_pLink->RemoveSystem(this);
@@ -126,12 +132,148 @@ void CInstrumentSystemBase::SetConfig(std::shared_ptr<CInstConfigBase> config, i
     m_pConfig = std::move(config);
     if (!m_pConfig) {
         m_pLog.reset();
+        m_Announcements.clear();
+        m_pSchedule.reset();
+        m_pProblemDiag.reset();
         return;
     }
     m_pLog = std::make_shared<CInstLog>(m_pConfig.get());
     m_pIdleNotifier = std::make_unique<CConfigIdleNotifier>(m_pConfig.get(), this);
     m_pIdleNotifier->Register();
     CInitStartupType::MapConfig(m_pConfig.get(), kind);
+    CFileSubsystem* files = GetFileSubsystem();
+    constexpr int32_t kUserDiagnostics = 4;
+    if (files && files->HasDirectoryInfo(kUserDiagnostics))
+        CreateDiagnosticRecords(
+            files->GetDirectoryInfo(kUserDiagnostics).GetBrowseLocation().ToUtf8());
+}
+
+// ----- scheduled diagnostics
+
+void CInstrumentSystemBase::CreateDiagnosticRecords(const std::string& userDiagFolder) {
+    if (!m_pConfig) return;
+    m_Announcements.clear();
+    m_pSchedule = std::make_unique<CScrScheduleDiagnosticData>(m_pConfig->GetScheduleFileSpec(),
+                                                               userDiagFolder);
+    m_pSchedule->SetInstrumentKind(m_pConfig->GetInstrumentKind());
+    std::error_code ec;
+    if (std::filesystem::exists(m_pSchedule->GetFile(), ec))
+        m_pSchedule->Open();
+    else
+        m_pSchedule->Save();
+    m_pSchedule->CreateFolders();
+    m_pProblemDiag = std::make_unique<CProblemDiagnosticData>(m_pConfig->GetProblemDiagFileSpec());
+    if (std::filesystem::exists(m_pProblemDiag->GetFile(), ec))
+        m_pProblemDiag->Open();
+    else
+        m_pProblemDiag->Save();
+    // No timer yet: the first busy-mark change of the configuration, or the first command that
+    // examines the schedule, does the first check.
+    m_ScheduleTimer.SetHandler(this);
+}
+
+bool CInstrumentSystemBase::IsScheduleDue(int entry, int64_t now) const {
+    if (!m_pSchedule) return false;
+    const std::time_t tt = static_cast<std::time_t>(now);
+    std::tm tm{};
+    if (!localtime_r(&tt, &tm)) return false;
+    if (entry == CScrScheduleDiagnosticData::kMonthly &&
+        tm.tm_mday != m_pSchedule->GetMonthDay() + 1)
+        return false;
+    if (entry == CScrScheduleDiagnosticData::kWeekly && tm.tm_wday != m_pSchedule->GetWeekDay())
+        return false;
+    const SScheduleEntry& e = m_pSchedule->GetEntry(entry);
+    const int32_t s = CScrScheduleDiagnosticData::TimeOfDay(e.start);
+    const int32_t end = CScrScheduleDiagnosticData::TimeOfDay(e.end);
+    const int32_t t = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+    if (s <= end) return s <= t && t <= end;
+    return t >= s || t <= end;  // the window runs over midnight
+}
+
+void CInstrumentSystemBase::CheckSchedule() {
+    m_ScheduleTimer.Stop();
+    if (!m_pSchedule) return;
+    const int64_t now = CDateTime::Now();
+    m_pSchedule->ClearPassedRunFlags(now);
+    if (m_pSchedule->IsEmpty()) return;
+
+    const std::time_t tt = static_cast<std::time_t>(now);
+    std::tm tm{};
+    localtime_r(&tt, &tm);
+    const int64_t t = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+    int64_t wait = -1;
+    bool allPending = true;
+    for (int i = 0; i < CScrScheduleDiagnosticData::kEntries; ++i) {
+        if (m_pSchedule->GetScriptCount(i) == 0 || m_pSchedule->GetRunFlag(i)) continue;
+        allPending = false;
+        if (IsScheduleDue(i, now)) {
+            RunSchedule(i);
+            return;
+        }
+        const bool dayMatches =
+            (i != CScrScheduleDiagnosticData::kMonthly ||
+             tm.tm_mday == m_pSchedule->GetMonthDay() + 1) &&
+            (i != CScrScheduleDiagnosticData::kWeekly || tm.tm_wday == m_pSchedule->GetWeekDay());
+        const int64_t start = CScrScheduleDiagnosticData::TimeOfDay(m_pSchedule->GetEntry(i).start);
+        const int64_t w = dayMatches && t < start ? start - t : 3600;
+        wait = wait < 0 ? w : std::min(wait, w);
+    }
+    int64_t ms = -1;
+    if (wait >= 0)
+        ms = wait * 1000 >= 7200000 ? 3600000 : wait * 1000;
+    else if (allPending)
+        ms = 3600000;
+    if (ms >= 0) m_ScheduleTimer.Start(CTimeInterval(static_cast<uint32_t>(ms)));
+}
+
+void CInstrumentSystemBase::RunSchedule(int entry) {
+    m_ScheduleTimer.Stop();
+    if (!m_pSchedule) return;
+    if (m_pSchedule->GetScriptCount(entry) == 0) {
+        CheckSchedule();
+        return;
+    }
+    // While busy nothing is announced: the next busy-mark change examines the schedule again.
+    if (!m_pConfig || m_pConfig->IsBusy() || !m_pSchedRunner) return;
+    m_pSchedule->SetRunFlag(entry, true);
+    m_pSchedule->Save();
+    std::erase_if(m_Announcements, [](const auto& a) { return a->IsClosed(); });
+    auto announcement =
+        std::make_unique<CSchedStartOrNotDlg>(m_pSchedRunner, m_pSchedule.get(), this, entry);
+    CSchedStartOrNotDlg* raw = announcement.get();
+    m_Announcements.push_back(std::move(announcement));
+    raw->Open();
+}
+
+void CInstrumentSystemBase::OnEditSchedule() {
+    if (!m_pSchedule) return;
+    m_ScheduleTimer.Stop();
+    m_pSchedule->Open();
+    if (m_pSchedule->RunEditDialog())
+        m_pSchedule->Save();
+    else
+        m_pSchedule->Open();
+    CheckSchedule();
+}
+
+void CInstrumentSystemBase::OnProblemDiagnostic() {
+    if (!m_pProblemDiag) return;
+    m_pProblemDiag->Open();
+    if (m_pProblemDiag->RunDialog(*this))
+        m_pProblemDiag->Save();
+    else
+        m_pProblemDiag->Open();
+}
+
+size_t CInstrumentSystemBase::OpenAnnouncementCount() const {
+    return static_cast<size_t>(std::count_if(m_Announcements.begin(), m_Announcements.end(),
+                                             [](const auto& a) { return !a->IsClosed(); }));
+}
+
+CSchedStartOrNotDlg* CInstrumentSystemBase::GetAnnouncement() const {
+    for (auto it = m_Announcements.rbegin(); it != m_Announcements.rend(); ++it)
+        if (!(*it)->IsClosed()) return it->get();
+    return nullptr;
 }
 
 void CInstrumentSystemBase::AddController(std::shared_ptr<void> controller) {
@@ -249,6 +391,18 @@ void CInstrumentSystemBase::RegisterServiceMenu() {
     const int32_t base = m_pConfig->GetMenuIdBase();
     for (int32_t offset : kServiceOffsets) {
         host->BindCommand(base + offset, [this, offset]() {
+            if (offset == kCmdEditSchedule) {
+                OnEditSchedule();
+                return;
+            }
+            if (offset == kCmdProblemDiagnostic) {
+                OnProblemDiagnostic();
+                return;
+            }
+            if (offset == kCmdDiagnosticReports) {
+                OpenDiagnosticReports();
+                return;
+            }
             auto it = ServiceCommands().find(offset);
             if (it != ServiceCommands().end() && it->second && m_pConfig)
                 it->second(*this, m_pConfig->GetInstrumentKind());
@@ -298,6 +452,20 @@ int CInstrumentSystemBase::CreateWindowControllers(const std::shared_ptr<void>& 
         ++made;
     }
     return made;
+}
+
+std::shared_ptr<void> CInstrumentSystemBase::CreateSimpleController(
+    const SWindowDescriptor& descriptor, const std::shared_ptr<void>& views) {
+    if (!WindowMakerSlot()) return nullptr;
+    std::shared_ptr<void> controller = WindowMakerSlot()(*this, descriptor, views);
+    if (controller) AddController(controller);
+    return controller;
+}
+
+void CInstrumentSystemBase::OpenDiagnosticReports() {
+    auto it = ServiceCommands().find(kCmdDiagnosticReports);
+    if (it != ServiceCommands().end() && it->second && m_pConfig)
+        it->second(*this, m_pConfig->GetInstrumentKind());
 }
 
 void CInstrumentSystemBase::RemoveMenu(int position) {

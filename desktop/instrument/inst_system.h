@@ -15,6 +15,9 @@
 
 #include "desktop/core/str.h"
 #include "desktop/instrument/inst_config.h"
+#include "desktop/instrument/prob_diag_data.h"
+#include "desktop/instrument/sched_diag_data.h"
+#include "desktop/instrument/sched_start_dlg.h"
 #include "desktop/instrument/scr_log_monitor.h"
 #include "linklib/tm1shot.h"
 
@@ -176,9 +179,9 @@ public:
     void OpenLogWindow();
 
     // The service commands of the instrument's menu (offsets 6, 8, 9, 10: the service-test files;
-    // 19 the diagnostic reports, 20 the diagnostic schedule, 21 the problem diagnostic). They
-    // live in the service-test library, which registers them; each gets the system and the
-    // configuration's instrument kind. An offset without a command does nothing.
+    // 19 the diagnostic reports) live in the service-test library, which registers them; each
+    // gets the system and the configuration's instrument kind. An offset without a command does
+    // nothing. Offset 20 edits the schedule (OnEditSchedule), 21 runs OnProblemDiagnostic.
     using ServiceCommand = std::function<void(CInstrumentSystemBase&, int instrumentKind)>;
     static void SetServiceCommand(int32_t offset, ServiceCommand command);
     // Binds the service commands (once; after the first service-test controller was made).
@@ -207,13 +210,45 @@ public:
     // window's comes with the maker. Answers the number of controllers made.
     int CreateWindowControllers(const std::shared_ptr<void>& instrumentViews,
                                 const std::shared_ptr<void>& statusViews);
+    // One further simple controller from its descriptor, appended to the list; null without a
+    // maker.
+    std::shared_ptr<void> CreateSimpleController(const SWindowDescriptor& descriptor,
+                                                 const std::shared_ptr<void>& views);
+    // Opens report files of the user-diagnostics folder in the report viewer (service command
+    // 19, the service-test library's report-files command for the instrument kind).
+    virtual void OpenDiagnosticReports();
     void OnSaveCalibration();
     void OnRestoreCalibration();
     // The instrument's information file: UTF-16 with a byte-order mark, CR LF lines. False (and
     // warning 2596) when the stream failed.
     bool WriteInfoFile();
-    // Scheduled diagnostics are not built in this program: nothing is due.
-    void CheckSchedule() {}
+
+    // Scheduled diagnostics. The schedule record on the configuration's schedule file, read when
+    // the file is there and written otherwise, with the folders of its runs under
+    // `userDiagFolder`. SetConfig makes it when the program has a user-diagnostics folder.
+    void CreateDiagnosticRecords(const std::string& userDiagFolder);
+    CScrScheduleDiagnosticData* GetSchedule() const { return m_pSchedule.get(); }
+    CProblemDiagnosticData* GetProblemDiagnostic() const { return m_pProblemDiag.get(); }
+    // The problem-diagnostic command (service command 21): the archive dialog over the record,
+    // which is saved on OK and reread otherwise.
+    void OnProblemDiagnostic();
+    // The scheduled-diagnostics controller's starter (not owned; the controller list owns it).
+    // Without one no schedule is announced: there would be nothing to run its tests.
+    void SetScheduledDiagnostics(ISchedDiagRunner* runner) { m_pSchedRunner = runner; }
+    // Examines the schedule: announces the first due schedule that is not pending, or sets the
+    // schedule timer for the next check (at most an hour ahead).
+    void CheckSchedule();
+    bool IsScheduleDue(int entry, int64_t now) const;
+    // Marks the schedule pending, saves the record and announces it (not while busy).
+    void RunSchedule(int entry);
+    // The schedule's edit dialog (service command 20): saved on OK, reread on Cancel; then the
+    // schedule is examined again.
+    void OnEditSchedule();
+    // The open announcements (tests).
+    size_t OpenAnnouncementCount() const;
+    CSchedStartOrNotDlg* GetAnnouncement() const;
+    bool IsScheduleTimerRunning() const { return m_ScheduleTimer.IsRunning(); }
+    uint32_t GetScheduleTimerMs() const { return m_ScheduleTimer.GetInterval().Msec(); }
     // Today's date as "yyyy-MM-dd" (the calendar clock tests can replace).
     static std::string GetTodayText();
 
@@ -223,6 +258,12 @@ private:
     std::unique_ptr<CScrLogMonitor> m_pScriptLog;
     std::vector<std::shared_ptr<void>> m_Controllers;
     bool m_fBusyGate = false;
+    std::unique_ptr<CScrScheduleDiagnosticData> m_pSchedule;
+    std::unique_ptr<CProblemDiagnosticData> m_pProblemDiag;
+    ISchedDiagRunner* m_pSchedRunner = nullptr;
+    // Announcements are freed once closed, at the next announcement or with the system: one may
+    // be closing while its own handler still runs.
+    std::vector<std::unique_ptr<CSchedStartOrNotDlg>> m_Announcements;
     CTimeOneShot m_ScheduleTimer;
     int64_t m_iStartTick = 0;
     std::unique_ptr<CConfigIdleNotifier> m_pIdleNotifier;

@@ -175,11 +175,32 @@ CStr ComposeScriptLogText(const SScriptLogRecord& entry,
     return CStr(format);
 }
 
+namespace {
+CScrLogMonitor::StepCaptionProvider& CaptionSlot() {
+    static CScrLogMonitor::StepCaptionProvider provider;
+    return provider;
+}
+}  // namespace
+
+void CScrLogMonitor::SetStepCaptionProvider(StepCaptionProvider provider) {
+    CaptionSlot() = std::move(provider);
+}
+
+CStr CScrLogMonitor::StepCaption(const CScrCommTransport* transport, uint32_t step) {
+    const CScrAnlScript* script = transport ? transport->GetScript() : nullptr;
+    return script && CaptionSlot() ? CaptionSlot()(script, step) : CStr();
+}
+
 CScrLogMonitor::EntryHandler MakeAnalyzerLogEntryHandler(
     std::function<CStr(uint32_t step)> stepCaption) {
     return [stepCaption = std::move(stepCaption)](const SScriptLogRecord& entry,
                                                   CScrLogMonitor& monitor) {
-        const CStr text = ComposeScriptLogText(entry, stepCaption);
+        const CScrCommTransport* channel = monitor.GetTransport();
+        const CStr text = ComposeScriptLogText(
+            entry,
+            stepCaption ? stepCaption : std::function<CStr(uint32_t)>([channel](uint32_t step) {
+                return CScrLogMonitor::StepCaption(channel, step);
+            }));
         if (entry.flags & 0x2) monitor.PostMessage(text);
         if (entry.flags & 0x4) monitor.LogInstrumentMessage(entry.timeStamp, text);
         if (entry.flags & 0x1) monitor.AddPortLogEntry(0, entry.timeStamp, text);

@@ -58,6 +58,14 @@ public:
     ~CScrLogMonitor() override;
     CScrLogMonitor(const CScrLogMonitor&) = delete;
     CScrLogMonitor& operator=(const CScrLogMonitor&) = delete;
+    CScrCommTransport* GetTransport() const { return m_pTransport; }
+
+    // The caption of a step of the script the channel runs: the script library registers it
+    // (the script model lives above this library). Without one, or without a script, a step
+    // entry has no text.
+    using StepCaptionProvider = std::function<CStr(const CScrAnlScript* script, uint32_t step)>;
+    static void SetStepCaptionProvider(StepCaptionProvider provider);
+    static CStr StepCaption(const CScrCommTransport* transport, uint32_t step);
 
     // Subscribes to the channel's data (the current range arrives at once) / unsubscribes.
     void Start();
@@ -122,6 +130,7 @@ private:
 CStr ComposeScriptLogText(const SScriptLogRecord& entry,
                           const std::function<CStr(uint32_t step)>& stepCaption);
 // The analyzer's entry handler: bit 1 of the entry's flags to the message log, bit 2 to the
-// instrument log, bit 0 to the sample on port 0, in that order.
+// instrument log, bit 0 to the sample on port 0, in that order. Without `stepCaption` a step's
+// caption comes from the script that the monitor's channel runs.
 CScrLogMonitor::EntryHandler MakeAnalyzerLogEntryHandler(
     std::function<CStr(uint32_t step)> stepCaption = {});

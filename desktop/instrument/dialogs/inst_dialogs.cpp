@@ -10,6 +10,7 @@
 #include "desktop/instrument/dialogs/inst_config_dlg.h"
 #include "desktop/instrument/dialogs/inst_log_view.h"
 #include "desktop/instrument/dialogs/report_log_dlg.h"
+#include "desktop/instrument/dialogs/sched_start_view.h"
 #include "desktop/instrument/inst_config_6573.h"
 #include "desktop/instrument/inst_log.h"
 #include "desktop/instrument/inst_system.h"
@@ -59,6 +60,7 @@ void RegisterInstrumentDialogs() {
             RunInstConfig6573Dialog(*analyzer, QApplication::activeWindow());
     });
     CInstrumentSystemBase::SetLogWindowOpener(OpenLogView);
+    RegisterSchedStartOrNotView();
     RegisterIpSetupTemplate();
     RegisterBoardIdTemplate();
     // The start-up exchange's part of the configuration form: the address and the IP set-up.

@@ -547,9 +547,33 @@ TEST_F(InstSystemTest, TheServiceMenuIsBoundOnceFollowsServiceModeAndGoesWithThe
     EXPECT_EQ(host.commands.count(base + 6), 0u) << "not before a service-test controller";
     system->RegisterServiceMenu();
     system->RegisterServiceMenu();
+    int edited = 0;
+    CScrScheduleDiagnosticData::SetEditDialog([&edited](CScrScheduleDiagnosticData&) {
+        ++edited;
+        return false;
+    });
+    int diagnosed = 0;
+    CProblemDiagnosticData::SetDialog(
+        [&diagnosed](CProblemDiagnosticData& record, CInstrumentSystemBase&) {
+            record.texts[0] = CStr(u"Ada");
+            return ++diagnosed == 1;  // OK the first time, Cancel the second
+        });
+    system->CreateDiagnosticRecords(dir.File("userdiag"));
     for (int32_t offset : {6, 8, 9, 10, 19, 20, 21}) host.commands.at(base + offset)();
-    EXPECT_EQ(ran, (std::vector<std::pair<int32_t, int>>{
-                       {6, 0}, {8, 0}, {9, 0}, {10, 0}, {19, 0}, {20, 0}, {21, 0}}));
+    CScrScheduleDiagnosticData::SetEditDialog(nullptr);
+    EXPECT_EQ(ran,
+              (std::vector<std::pair<int32_t, int>>{{6, 0}, {8, 0}, {9, 0}, {10, 0}, {19, 0}}));
+    EXPECT_EQ(edited, 1) << "offset 20 edits the system's own schedule";
+    EXPECT_EQ(diagnosed, 1) << "offset 21 runs the system's own problem diagnostic";
+    CProblemDiagnosticData stored(system->GetConfig()->GetProblemDiagFileSpec());
+    ASSERT_TRUE(stored.Open());
+    EXPECT_EQ(stored.texts[0].ToUtf8(), "Ada") << "saved on OK";
+    stored.texts[0] = CStr(u"Bea");
+    ASSERT_TRUE(stored.Save());
+    system->OnProblemDiagnostic();
+    EXPECT_EQ(system->GetProblemDiagnostic()->texts[0].ToUtf8(), "Bea")
+        << "Cancel drops the edits: the file's details stay";
+    CProblemDiagnosticData::SetDialog(nullptr);
     struct SCase {
         bool serviceMode, fullRights, enabled;
     };
@@ -586,5 +610,9 @@ TEST_F(InstSystemTest, TheThreeWindowControllersComeFromTheirDescriptors) {
     EXPECT_EQ(made, (std::vector<std::string>{"InstrumentWindow 1 1 views",
                                               "StatusWindow 2 1 views", "LogWindow 4 0"}));
     EXPECT_EQ(system->ControllerCount(), 3u);
+    const CInstrumentSystemBase::SWindowDescriptor extra{30, false, "Extra", 1, 2, 3};
+    EXPECT_NE(system->CreateSimpleController(extra, nullptr), nullptr);
+    EXPECT_EQ(made.back(), "Extra 30 0");
+    EXPECT_EQ(system->ControllerCount(), 4u);
     CInstrumentSystemBase::SetWindowControllerMaker(nullptr);
 }

@@ -8,18 +8,23 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "desktop/core/datetime.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/instrument/dialogs/file_list_report.h"
@@ -28,14 +33,18 @@
 #include "desktop/instrument/dialogs/inst_log_view.h"
 #include "desktop/instrument/dialogs/log_window.h"
 #include "desktop/instrument/dialogs/report_log_dlg.h"
+#include "desktop/instrument/dialogs/sched_start_view.h"
 #include "desktop/instrument/inst_config_6573.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/instrument/inst_system.h"
 #include "desktop/instrument/startup_fe.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_table.h"
 #include "linklib/comdtlnk.h"
 #include "linklib/comlocal.h"
+#include "linklib/tm1shot.h"
+#include "linklib/tmtimer.h"
 #include "platform/desktop/dialog_template.h"
 #include "platform/desktop/wnd.h"
 
@@ -557,4 +566,77 @@ TEST(BoardInventoryDialog, TheChoiceShowsTheBackplaneFirstThenEachSlotWithItsOwn
     EXPECT_EQ(text(kCtlBoardValue2), "0x0A");
     EXPECT_EQ(text(kCtlBoardLabel1).toStdString(),
               CStr::CStrFromResource(kMsgBoardBaseAddress).ToUtf8());
+}
+
+namespace {
+class CountingRunner : public ISchedDiagRunner {
+public:
+    void StartScheduledRun(CInstrumentSystemBase&, CScrScheduleDiagnosticData&,
+                           int entry) override {
+        started.push_back(entry);
+    }
+    std::vector<int> started;
+};
+}  // namespace
+
+TEST_F(InstrumentDialogs, ScheduledTestsAnnouncementStartsOnOkSkipsOnCancelOrStartsAfterAMinute) {
+    CTimeManualClock clock(1000);
+    CTimeScopedClock scoped(clock);
+    CDateTime::SetClock([]() {
+        std::tm tm{};
+        tm.tm_year = 126;
+        tm.tm_mon = 5;
+        tm.tm_mday = 10;
+        tm.tm_hour = 8;
+        tm.tm_min = 30;
+        tm.tm_isdst = -1;
+        return static_cast<int64_t>(std::mktime(&tm));
+    });
+    CountingRunner runner;
+    CInstrumentSystemBase system(std::make_shared<CInstrumentComBase>());
+    system.SetConfig(config, 0);
+    system.CreateDiagnosticRecords(folder + "/userdiag");
+    system.SetScheduledDiagnostics(&runner);
+    SScheduleEntry& daily = system.GetSchedule()->GetEntry(2);
+    daily.start = CScrScheduleDiagnosticData::TimeOfDayValue(8 * 3600);
+    daily.end = CScrScheduleDiagnosticData::TimeOfDayValue(9 * 3600);
+    daily.files = {CFileSpec(CStr::FromUtf8(folder + "/leak.SVT"))};
+
+    const auto announce = [&]() -> QDialog* {
+        system.GetSchedule()->SetRunFlag(2, false);
+        system.CheckSchedule();
+        return OpenSchedStartOrNotWindow();
+    };
+    const auto press = [](QDialog* w, QDialogButtonBox::StandardButton which) {
+        auto* box = w->findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box->button(which), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    };
+
+    QDialog* w = announce();
+    ASSERT_NE(w, nullptr);
+    auto* text = w->findChild<QPlainTextEdit*>("ctl1007");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->toPlainText().contains("leak.SVT"));
+    EXPECT_FALSE(w->isModal());
+    press(w, QDialogButtonBox::Cancel);
+    EXPECT_TRUE(runner.started.empty());
+    EXPECT_EQ(OpenSchedStartOrNotWindow(), nullptr);
+    EXPECT_EQ(system.OpenAnnouncementCount(), 0u);
+
+    w = announce();
+    ASSERT_NE(w, nullptr);
+    press(w, QDialogButtonBox::Ok);
+    EXPECT_EQ(runner.started, std::vector<int>{2});
+    EXPECT_EQ(OpenSchedStartOrNotWindow(), nullptr);
+
+    ASSERT_NE(announce(), nullptr);
+    for (int i = 0; i < 601; ++i) {
+        clock.Advance(100);
+        CTimeOneShot::Tick();
+    }
+    EXPECT_EQ(runner.started, (std::vector<int>{2, 2}));
+    EXPECT_EQ(OpenSchedStartOrNotWindow(), nullptr);
+    CDateTime::SetClock(nullptr);
 }
