@@ -20,6 +20,10 @@
 #include "desktop/instrument/dialogs/log_window.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_spec.h"
+#include "desktop/scripts/scr_library.h"
+#include "desktop/scripts/service_commands.h"
+#include "desktop/shell/selector_settings.h"
+#include "desktop/spc/spc_manager.h"
 #include "desktop/shell/account_info.h"
 #include "desktop/shell/analyzer_systems.h"
 #include "desktop/shell/crash_handler.h"
@@ -594,6 +598,41 @@ std::unique_ptr<CFileSubsystem> C6573App::CreateFileSubsystem() {
     return files;
 }
 
+bool C6573App::InitSampleServices(CFileSubsystem&) {
+    CMainFrameBase* frame = MainFrame();
+    // The process-control manager keeps its variable list beside the program and binds its
+    // commands of the Options menu.
+    SSPCMenuHost spc;
+    spc.menuEvents = &frame->MenuEvents();
+    spc.mainWindow = frame;
+    spc.enableCommand = [frame](int command, bool on) {
+        if (QAction* a = frame->Action(command)) a->setEnabled(on);
+    };
+    spc.isOptionKeySet = [](int n) { return ::IsOptionKeySet(n); };
+    StartSPCManager(::GetProgramFolder(), spc);
+    // The service commands choose their files with the program's selector and open report files
+    // in the frame's report windows.
+    SetServiceFileSelector([frame](const SServiceFileSelection& s) {
+        SFileSelectorSettings settings(s.selectorKind);
+        settings.title = UiText(s.title);
+        settings.filter = s.pattern;
+        settings.multipleSelection = s.several;
+        settings.mustExist = s.mustExist;
+        const QString pattern = s.pattern.ToQString();
+        settings.filters = {QStringLiteral("%1 (%1)").arg(pattern)};
+        const QString proposed = s.folder.IsEmpty()
+                                     ? pattern
+                                     : QDir(s.folder.ToQString()).filePath(pattern);
+        std::vector<CStr> files;
+        for (const QString& f : frame->RunKindSelector(settings, proposed)) {
+            files.push_back(CStr::FromQString(f));
+        }
+        return files;
+    });
+    SetReportFileOpener([frame](const CStr& path) { frame->OpenReportFile(path.ToQString()); });
+    return true;
+}
+
 void C6573App::SetupFrame(CMainFrameBase& frame) {
     frame.m_productPage = CStr(u"https://www.quorvane.example/6573");
     SetupModelFamilies(FileSubsystem()->GetFileManager());
@@ -673,6 +712,11 @@ int C6573App::ExitInstance() {
         SetBatchReportServices(nullptr);
         m_reports.reset();
     }
+    // The process control and the service commands use the frame: they go before it.
+    StopSPCManager();
+    SetServiceFileSelector(nullptr);
+    SetReportFileOpener(nullptr);
+    ReleaseScriptLibraries();
     const int code = CBaseApp::ExitInstance();
     m_serviceMode.reset();
     // After the documents: the mass-spectrum table and the option switches are theirs to use

@@ -168,6 +168,7 @@ protected:
     void SetupModel() override;
     std::unique_ptr<CMainFrameBase> CreateMainFrame() override;
     std::unique_ptr<CFileSubsystem> CreateFileSubsystem() override;
+    bool InitSampleServices(CFileSubsystem& files) override;
     void SetupFrame(CMainFrameBase& frame) override;
     void StartInstruments() override;
     void ShutdownInstruments() override;

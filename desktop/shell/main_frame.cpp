@@ -19,6 +19,7 @@
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
+#include "desktop/spc/spc_manager.h"
 #include "desktop/core/subset_options.h"
 #include "desktop/instrument/dialogs/file_list_report.h"
 #include "desktop/records/attr_cache.h"
@@ -237,6 +238,10 @@ void CMainFrameBase::BuildMenus() {
     AddCommand(options, kCmdServiceMode, QStringLiteral("&Service Mode"))->setCheckable(true);
     AddCommand(options, kCmdUnits, QStringLiteral("&Units..."));
     AddCommand(options, kCmdShowLog, QStringLiteral("Show &Log"));
+    options->addSeparator();
+    AddCommand(options, kCmdSPCOptions, QStringLiteral("SPC &Options..."));
+    AddCommand(options, kCmdSPCRegressionChart, QStringLiteral("New &Regression Chart..."));
+    AddCommand(options, kCmdSPCControlChart, QStringLiteral("New &Control Chart..."));
     m_windowMenu = menuBar()->addMenu(QStringLiteral("&Window"));
     m_windowMenu->addAction(QStringLiteral("&Cascade"), m_client, &QMdiArea::cascadeSubWindows);
     m_windowMenu->addAction(QStringLiteral("&Tile"), m_client, &QMdiArea::tileSubWindows);

@@ -15,6 +15,7 @@
 #include "desktop/gas/gas_startup.h"
 #include "desktop/instrument/dialogs/inst_dialogs.h"
 #include "desktop/records/file_subsystem.h"
+#include "desktop/scripts/service_commands.h"
 #include "desktop/report/imported_data_dialog.h"
 #include "desktop/report/report_dest_dialog.h"
 #include "desktop/report/report_gen.h"
@@ -22,6 +23,7 @@
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_options_editor.h"
+#include "desktop/report/report_sample_hooks.h"
 #include "desktop/report/surface_area_dialog.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/sample/editors/sample_editors.h"
@@ -32,7 +34,6 @@
 #include "desktop/sample/sample_information.h"
 #include "desktop/shell/account_info.h"
 #include "desktop/shell/base_app.h"
-#include "desktop/shell/foreign_isotherm.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/option_keys.h"
 #include "desktop/shell/shell_document.h"
@@ -68,8 +69,10 @@ void RegisterModelServices(const CStr& userData) {
     // Stopping the gas library drops its report page factory: it comes back with each start.
     qvx::RegisterGasReportBuilders<COptionTableBuilder, CTabularTableBuilder, CReportTypeData,
                                    CReportModel, CReportDataItemBase>();
-    // ".HIsh" files of another instrument import through the report library's reader.
-    RegisterForeignIsothermFiles(true);
+    // The report library lends the sample its interactive editors, the import of older files
+    // and ".HIsh" files, the new-method wizard its report plan and the simple form its compact
+    // report options editor.
+    RegisterReportSampleHooks();
     // The full form of a sample shows the conditions' and the report options' own editors.
     RegisterFullFormPartEditor(kSubsetAnalysisConditions, [](CContainer* container,
                                                              CGasAdsSample& sample) {
@@ -111,6 +114,7 @@ void RegisterModelServices(const CStr& userData) {
     RegisterImportedDataTemplate();
     RegisterAnalysisTemplates();
     RegisterInstrumentDialogs();
+    RegisterScriptLibrary();
     SetDefaultSampleFactory(
         [](CFileManager& manager, const CFileSpec& fileSpec, int32_t mode) -> CCoordSubset* {
             return new CGasAdsDefaultSample(&manager, fileSpec, mode);
@@ -126,7 +130,7 @@ void RegisterModelFileTypes(CMainFrameBase& frame) {
 }
 
 void ReleaseModelServices() {
-    RegisterForeignIsothermFiles(false);
+    RegisterForeignIsothermReader(nullptr);
     ReportHeaderFiller::SetUserNameSource(nullptr);
     qvx::StopGasLibrary();
 }

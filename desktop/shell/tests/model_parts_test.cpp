@@ -18,7 +18,6 @@
 #include "desktop/sample/editors/sample_record.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_id_control.h"
-#include "desktop/shell/foreign_isotherm.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/model_6573.h"
 #include "desktop/shell/option_keys.h"
@@ -82,29 +81,10 @@ TEST_F(ModelPartsTest, AnHishFileIsReadByTheReportLibrarysReaderAndItsRefusalRea
         << "the reader names the missing companion: " << errors.ToUtf8();
 
     // Without the program's reader the same file is not read at all.
-    RegisterForeignIsothermFiles(false);
+    RegisterForeignIsothermReader(nullptr);
     CStr without;
     EXPECT_FALSE(sample->ImportOldFile(without, CFileSpec(dir.FileSpec("run.HIsh"))));
     EXPECT_FALSE(without.ToQString().contains("run.HIHe")) << without.ToUtf8();
-}
-
-TEST_F(ModelPartsTest, TheAdsorptiveTakesTheForeignFilesGasAndARefusedFileCarriesNoPoints) {
-    CForeignDataFile read(dir.File("absent.HIsh").toStdString());
-    read.m_gasName = CStr(u"Xq");
-    read.m_molarMass = 131.3;
-    read.m_saturationComputed = true;
-    read.m_pressures = {1.0, 2.0};
-    CShellForeignIsotherm isotherm(read);
-    EXPECT_FALSE(isotherm.valid);
-    EXPECT_FALSE(isotherm.errorText.IsEmpty());
-    EXPECT_TRUE(isotherm.pressures.empty()) << "nothing of a refused file is taken over";
-
-    qvx::CGasAdsAdsorptiveData adsorptive(nullptr, qvx::CGasAdsAdsorptiveData::kSubsetId,
-                                          CStr(u"N2"));
-    CStr errors;
-    isotherm.ImportPart(adsorptive, errors);
-    EXPECT_EQ(adsorptive.GetDescription(), CStr(u"Xq"));
-    EXPECT_DOUBLE_EQ(adsorptive.GetMolecularWeight().GetValue(), 131.3);
 }
 
 TEST_F(ModelPartsTest, AMethodOpenInTheMainWindowIsUsedAsItStandsForNewSampleIds) {
