@@ -83,12 +83,21 @@ CStr CheckStartSample(CGasAdsSample* sample, const SStartInputs& in) {
         errors += line;
     };
     CGasAdsCollectedData* cd = sample->GetCollectedData();
+    CGasAdsAnalysisCond cond;
+    const bool haveConditions = ReadSampleConditions(*sample, cond);
+    // The page's Po and bath temperature become the sample's own (a sample whose gas differs
+    // from the other ports' keeps its Po).
+    if (haveConditions) {
+        if (!in.keepSamplePo) cond.PoAndT.SetPoValue(in.poMmHg);
+        cond.PoAndT.bathTemperature.SetValue(in.bathTemperatureK);
+        WriteSampleConditions(*sample, cond);
+    }
     if (cd) {
-        cd->GetPoAndT().m_enteredPo = in.poMmHg;
+        cd->GetPoAndT().m_enteredPo =
+            haveConditions ? cond.PoAndT.GetPoValue().GetValue() : in.poMmHg;
         cd->GetPoAndT().m_enteredTemperature = in.bathTemperatureK;
     }
-    CGasAdsAnalysisCond cond;
-    if (!ReadSampleConditions(*sample, cond)) {
+    if (!haveConditions) {
         add(FormatMessageId(kNoConditions, {}));
     } else {
         std::vector<double> targets;
@@ -100,7 +109,8 @@ CStr CheckStartSample(CGasAdsSample* sample, const SStartInputs& in) {
             add(FormatMessageId(kTooManyTargets, {CStr::FromUtf8(std::to_string(targets.size())),
                                                   CStr::FromUtf8("2000")}));
     }
-    const uint16_t poOption = cd ? cd->GetPoAndT().m_poOption : 0;
+    // The run follows the Po option of the conditions; the collected data takes it at the start.
+    const uint16_t poOption = haveConditions ? cond.PoAndT.poOption : 0;
     if (poOption == CAnlysisState::kPoMeasureEach && in.analyzer && !in.analyzer->hasPoTube)
         add(FormatMessageId(kNoPoTube, {}));
     // The description goes out as 8-bit text of at most 64 bytes: a longer one (or one with
@@ -166,33 +176,39 @@ bool FillStartRecord(CGasAdsSample& sample, const SStartInputs& in,
     }
     PutAt(record, 80, fsMode);
 
-    CGasCollPoAndT& poT = cd->GetPoAndT();
-    const uint16_t poOption = poT.m_poOption;
+    // Po and the bath temperature come from the conditions' Po and temperature group.
+    qvx::PoAndTDC& poT = cond.PoAndT;
+    const uint16_t poOption = poT.poOption;
     if (poOption == CAnlysisState::kPoMeasureEach) {
         PutAt(record, 88, uint32_t{2});
     } else if (poOption == 0) {
         PutAt(record, 88, uint32_t{0});
-        PutAt(record, 92, static_cast<float>(cond.AbsolutePressure ? 1000.0 : poT.m_enteredPo));
+        PutAt(record, 92,
+              static_cast<float>(cond.AbsolutePressure ? 1000.0 : poT.GetPoValue().GetValue()));
     } else {
-        poT.m_enteredPo = an.storedPoMmHg;
+        // The analyzer's own Po serves, and the sample records it as its Po.
+        poT.SetPoValue(an.storedPoMmHg);
         PutAt(record, 88, uint32_t{0});
         PutAt(record, 92, static_cast<float>(an.storedPoMmHg));
     }
-    PutAt(record, 96, static_cast<float>(poT.m_enteredTemperature));
+    const double bathTemperature = poT.bathTemperature.GetValue();
+    PutAt(record, 96, static_cast<float>(bathTemperature));
 
     // The collected data starts afresh with the conditions of this run.
     SCollectedConditions cc;
     cc.poOption = poOption;
-    cc.enteredPo = poT.m_enteredPo;
-    cc.temperatureOption = poT.m_temperatureOption;
-    cc.enteredTemperature = poT.m_enteredTemperature;
-    cc.ambientTemperature = poT.m_ambientTemperature;
+    cc.enteredPo = poT.GetPoValue().GetValue();
+    cc.temperatureOption = static_cast<int16_t>(poT.temperatureOption);
+    cc.enteredTemperature = bathTemperature;
+    cc.ambientTemperature = poT.GetAmbientTemperature();
     cc.freeSpaceType = fsType;
     cc.enteredAnalysisFreeSpace = cond.FreeSpace.EnteredAnalysis;
     cc.enteredAmbientFreeSpace = cond.FreeSpace.EnteredAmbient;
     cc.nonIdealityFactor = fs.GetNonIdealityFactor();
     cc.portVolume = 0;
     cd->ApplyAnalysisConditions(cc, true);
+    if (poOption != 0 && poOption != CAnlysisState::kPoMeasureEach)
+        WriteSampleConditions(sample, cond);
     if (sample.Create(CFileSpec()) == 0) return false;
 
     std::vector<double> targets;
@@ -381,6 +397,7 @@ bool CAnalysisWizardNormal::CheckStart() {
     in.bathTemperatureK = m_dBathTemperature;
     in.analyzer = m_Ctx.links.analyzer;
     in.askYesNo = m_Ctx.askYesNo;
+    in.keepSamplePo = !SameAdsorptive(*m_pSamples);
     CStr errors = CheckStartSample(sample.get(), in);
     if (errors.IsEmpty() && sample && FillStartRecord(*sample, in, m_StartRecord)) {
         if (m_Ctx.checkCalibration) m_Ctx.checkCalibration();

@@ -50,6 +50,8 @@ struct SStartInputs {
     double poMmHg = 760.0;  // the wizard's Po
     double bathTemperatureK = 77.35;
     const SAnalyzerProfile* analyzer = nullptr;
+    // The ports hold different gases: the sample keeps its own Po, the page's is not its.
+    bool keepSamplePo = false;
     // Asks a Yes/No question by message id; no answerer means No.
     std::function<bool(unsigned)> askYesNo;
 };
