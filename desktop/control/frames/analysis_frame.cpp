@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -18,6 +19,8 @@
 #include "desktop/control/views/status_view.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/sample/analysis_samples.h"
+#include "desktop/sample/editors/port_samples_editor.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 #include "platform/desktop/dialog_template.h"
@@ -165,6 +168,46 @@ void CAnalysisGraphSamples::OnOperationState(uint32_t) {
 
 // ---- the page of state 1
 
+namespace {
+IPortSampleHost* g_pPortHost = nullptr;
+}  // namespace
+
+void SetAnalysisPortSampleHost(IPortSampleHost* host) {
+    g_pPortHost = host;
+}
+
+IPortSampleHost* GetAnalysisPortSampleHost() {
+    return g_pPortHost;
+}
+
+// The main window's host as the page's rows see it: everything goes to the main window, and a
+// change of the ports' samples reaches the page too.
+class CSelectSamplesPage::CRowsHost : public IPortSampleHost {
+public:
+    CRowsHost(IPortSampleHost& host, CSelectSamplesPage& page) : m_rHost(host), m_rPage(page) {}
+    bool ChooseSampleFiles(uint32_t port, bool several, std::vector<CFileSpec>& chosen) override {
+        return m_rHost.ChooseSampleFiles(port, several, chosen);
+    }
+    bool OpenSampleEditor(uint32_t port, const std::shared_ptr<CGasAdsSample>& sample) override {
+        return m_rHost.OpenSampleEditor(port, sample);
+    }
+    CFileSpec OpenNewSampleEditor(uint32_t port) override {
+        return m_rHost.OpenNewSampleEditor(port);
+    }
+    bool IsEditorOpen(const CFileSpec& file) const override { return m_rHost.IsEditorOpen(file); }
+    bool CloseEditor(const CFileSpec& file) override { return m_rHost.CloseEditor(file); }
+    void PortSelectionChanged() override {
+        m_rPage.OnRowsChanged();
+        m_rHost.PortSelectionChanged();
+    }
+    NewSampleIDControl* SampleIdGenerator() override { return m_rHost.SampleIdGenerator(); }
+    CStr NewSampleFolder() override { return m_rHost.NewSampleFolder(); }
+
+private:
+    IPortSampleHost& m_rHost;
+    CSelectSamplesPage& m_rPage;
+};
+
 CSelectSamplesPage::CSelectSamplesPage(CAnalysisWizardNormal& wizard,
                                        CAnalysisSelectSamplesState& state,
                                        const SAnalysisFrameServices& services, QWidget* parent)
@@ -205,6 +248,29 @@ CSelectSamplesPage::CSelectSamplesPage(CAnalysisWizardNormal& wizard,
         }
         QObject::connect(group, &QButtonGroup::idClicked, this, [this](int k) { OnKindChosen(k); });
     }
+    // With the main window's host the ports are the sample rows of the program's editors (the
+    // reference sample is made by the page, the blank and quick-start samples by the wizard:
+    // those windows show their own file).
+    IPortSampleHost* host = services.portHost ? services.portHost : GetAnalysisPortSampleHost();
+    if (host && wizard.GetMode() == kModeNormal) {
+        RegisterPortSamplesTemplate();
+        m_pRowsHost = std::make_unique<CRowsHost>(*host, *this);
+        // Sample files (subset 300), chosen in selector mode 72: any sample but one that is
+        // being analysed (complete, entered or without data).
+        constexpr uint32_t kAnalysableStates = kStateComplete | kStateEntered | kStateNoData;
+        m_pRowsList = std::make_shared<CAnalysisSamplesData>(
+            CGasAnalysisSamplesData::kSubsetId, wizard.Samples().GetPortCount(), kAnalysableStates,
+            72, wizard.Samples().GetHub());
+        FillRows();
+        m_pRows = std::make_unique<CAnalysisSamplesView>(m_pRowsList, m_pRowsHost.get());
+        for (int id : {static_cast<int>(kFile), static_cast<int>(kBrowse),
+                       static_cast<int>(kDescription), 9701, 9702})
+            if (QWidget* w = FindControl(this, id)) w->hide();
+        m_pFile = m_pDescription = nullptr;
+        if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+            grid->addWidget(m_pRows->GetWnd(), grid->rowCount(), 0, 1, -1);
+        m_pRows->GetWnd()->show();
+    }
     QPointer<CSelectSamplesPage> self(this);
     m_rState.m_ApplyView = [self] { return !self || self->Apply(); };
     m_rState.m_RefreshView = [self] {
@@ -215,11 +281,52 @@ CSelectSamplesPage::CSelectSamplesPage(CAnalysisWizardNormal& wizard,
     Refresh();
 }
 
-CSelectSamplesPage::~CSelectSamplesPage() = default;
+CSelectSamplesPage::~CSelectSamplesPage() {
+    // The form goes before the host its rows call.
+    m_pRows.reset();
+}
+
+CAnalysisSamplesView* CSelectSamplesPage::PortRows() const {
+    return m_pRows.get();
+}
+
+void CSelectSamplesPage::FillRows() {
+    if (!m_pRowsList) return;
+    CGasAnalysisSamplesData& samples = m_rWizard.Samples();
+    for (uint16_t p = 0; p < samples.GetPortCount(); ++p)
+        m_pRowsList->SetSample(p, samples.GetSample(p));
+}
+
+void CSelectSamplesPage::OnRowsChanged() {
+    CGasAnalysisSamplesData& samples = m_rWizard.Samples();
+    const auto before = samples.GetSample(0);
+    for (uint16_t p = 0; p < samples.GetPortCount(); ++p) {
+        if (auto sample = m_pRowsList->GetSample(p)) {
+            if (sample != samples.GetSample(p)) samples.SetSample(p, sample);
+        } else {
+            samples.RemoveSample(p);
+            samples.SetFileSpec(p, CFileSpec());
+        }
+    }
+    // A new sample in port 0: the run starts from its Po and bath temperature.
+    auto sample = samples.GetSample(0);
+    if (sample && sample != before) {
+        CGasAdsAnalysisCond cond;
+        if (ReadSampleConditions(*sample, cond)) {
+            m_rWizard.m_dPoPressure = cond.PoAndT.GetPoValue().GetValue();
+            m_rWizard.m_dBathTemperature = cond.PoAndT.bathTemperature.GetValue();
+        }
+    }
+    Refresh();
+}
 
 void CSelectSamplesPage::Refresh() {
     m_fFilling = true;
     CGasAnalysisSamplesData& samples = m_rWizard.Samples();
+    if (m_pRows) {
+        FillRows();
+        m_pRows->Rows().Refresh();
+    }
     auto sample = samples.GetSample(0);
     if (m_pFile) m_pFile->setText(Qs(samples.GetFileSpec(0).GetFullPath()));
     if (m_pDescription) m_pDescription->setText(sample ? Qs(sample->GetSampleDescription()) : "");
@@ -299,6 +406,17 @@ bool CSelectSamplesPage::Apply() {
     if (HasFieldError()) {
         UpdateButton1();
         return false;
+    }
+    // The editors open on the ports' files close first (one that refuses keeps the page); the
+    // rows' descriptions then go into the samples.
+    if (m_pRows) {
+        if (!m_pRows->Rows().SaveAll()) return false;
+        // The run opens the files anew for itself: the rows let go of the samples, and take
+        // them back should the page stay (a start check that failed).
+        m_pRowsList->ClearAllSamples();
+        QTimer::singleShot(0, this, [this] {
+            if (m_rWizard.GetStateId() == 1) Refresh();
+        });
     }
     double v = 0;
     if (m_pPo && ParseNumber(m_pPo, 0.0, 10000.0, v)) m_rWizard.m_dPoPressure = v;

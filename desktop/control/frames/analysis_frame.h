@@ -23,6 +23,9 @@ class QPushButton;
 class CGasAnalysisStateView;
 class CStatusView;
 class CAnalysisSelectSamplesState;
+class CAnalysisSamplesView;
+class CAnalysisSamplesData;
+class IPortSampleHost;
 
 // What the analysis windows need of the program beyond the controller.
 struct SAnalysisFrameServices {
@@ -35,7 +38,14 @@ struct SAnalysisFrameServices {
     std::function<bool(CFileSpec&)> chooseSample;
     // Opens a sample file (the header's port buttons).
     std::function<void(const CFileSpec&)> openSample;
+    // The main window's side of the port rows (file choice, sample editors); none: the one
+    // registered with SetAnalysisPortSampleHost, and without that the page's own file field.
+    IPortSampleHost* portHost = nullptr;
 };
+
+// The main window's port-row host for every analysis window opened from now on (null: none).
+void SetAnalysisPortSampleHost(IPortSampleHost* host);
+IPortSampleHost* GetAnalysisPortSampleHost();
 
 // The samples of an analysis as the live graph reads them; the graph is told of new points.
 class CAnalysisGraphSamples : public CLiveGraphSamples, public CStatusSnk {
@@ -102,9 +112,17 @@ public:
     void UpdateButton1();
     bool HasFieldError() const;
 
+    // The port rows of the main window's sample files, when a host is registered.
+    CAnalysisSamplesView* PortRows() const;
+
 private:
+    class CRowsHost;
     void OnBrowse();
     void OnKindChosen(int kind);
+    // The rows changed a port's sample: the wizard's list follows.
+    void OnRowsChanged();
+    // The rows show the wizard's list.
+    void FillRows();
 
     CAnalysisWizardNormal& m_rWizard;
     CAnalysisSelectSamplesState& m_rState;
@@ -118,6 +136,9 @@ private:
     QLineEdit* m_pUserDescription = nullptr;
     std::array<QRadioButton*, 5> m_aKinds{};
     bool m_fFilling = false;
+    std::unique_ptr<CRowsHost> m_pRowsHost;
+    std::shared_ptr<CAnalysisSamplesData> m_pRowsList;
+    std::unique_ptr<CAnalysisSamplesView> m_pRows;
 };
 
 // The page of states 2 and 3: the live graph of the analysis's samples.

@@ -17,6 +17,7 @@
 #include "desktop/core/profile.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/sample/editors/port_samples_editor.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
 #include "frames_test_support.h"
@@ -166,6 +167,69 @@ TEST_F(AnalysisFrameTest, TheSamplePageStartsTheRunThroughTheBar) {
     ASSERT_TRUE(Click(port));
     EXPECT_TRUE(opened.ToUtf8().ends_with("w.smp")) << "the port button opens the port's file";
     EXPECT_TRUE(Frame(c)->AnalysisHeader()->LiveGraphButton()->isEnabled());
+}
+
+// The main window's side of the port rows: its file selector gives w.smp; an editor may be open
+// on a file and refuse to close.
+class FakePortHost : public IPortSampleHost {
+public:
+    bool ChooseSampleFiles(uint32_t, bool, std::vector<CFileSpec>& chosen) override {
+        chosen = {file};
+        return true;
+    }
+    bool OpenSampleEditor(uint32_t, const std::shared_ptr<CGasAdsSample>&) override {
+        return false;
+    }
+    CFileSpec OpenNewSampleEditor(uint32_t) override { return {}; }
+    bool IsEditorOpen(const CFileSpec& f) const override { return editorOpen && f.IsEqual(file); }
+    bool CloseEditor(const CFileSpec&) override {
+        ++closeAsked;
+        return !refuse;
+    }
+    void PortSelectionChanged() override { ++changes; }
+    CFileSpec file;
+    bool editorOpen = false, refuse = false;
+    int changes = 0, closeAsked = 0;
+};
+
+TEST_F(AnalysisFrameTest, ThePortRowsOfTheMainWindowChooseTheSampleAndItsEditorMustClose) {
+    FakePortHost host;
+    host.file = dir.FileSpecOf("w.smp");
+    services.portHost = &host;
+    CAnalysisControllerBase c(&unit, kModeNormal, Context());
+    ASSERT_TRUE(OpenStartAnalysis(c, services));
+    CSelectSamplesPage* page = SelectPage(c);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->PortRows(), nullptr) << "a registered host shows the port rows";
+    QWidget* rows = page->PortRows()->GetWnd();
+    EXPECT_FALSE(BarButton(c, 1)->isEnabled());
+
+    auto* browse = rows->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(kCtlPortBrowse));
+    ASSERT_NE(browse, nullptr);
+    ASSERT_TRUE(Click(browse));
+    EXPECT_EQ(host.changes, 1) << "the main window hears of the new port sample";
+    auto sample = c.Wizard()->Samples().GetSample(0);
+    ASSERT_NE(sample, nullptr) << "the row's sample is the run's";
+    sample.reset();  // the run opens the file for itself
+    EXPECT_TRUE(c.Wizard()->Samples().GetFileSpec(0).IsEqual(host.file));
+    EXPECT_TRUE(BarButton(c, 1)->isEnabled());
+
+    // An editor open on the sample that will not close keeps the page.
+    host.editorOpen = host.refuse = true;
+    ASSERT_TRUE(Click(BarButton(c, 1)));
+    EXPECT_EQ(host.closeAsked, 1);
+    EXPECT_EQ(c.Wizard()->GetStateId(), 1);
+    EXPECT_EQ(requests.Count("start"), 0);
+    host.refuse = false;
+    ASSERT_TRUE(Click(BarButton(c, 1)));
+    EXPECT_EQ(c.Wizard()->GetStateId(), 2);
+    EXPECT_EQ(requests.Count("start"), 1);
+
+    // The registration serves windows that bring no host of their own.
+    services.portHost = nullptr;
+    SetAnalysisPortSampleHost(&host);
+    EXPECT_EQ(GetAnalysisPortSampleHost(), &host);
+    SetAnalysisPortSampleHost(nullptr);
 }
 
 TEST_F(AnalysisFrameTest, ClosingARunningWindowAsksThroughTheCancelPrompt) {
