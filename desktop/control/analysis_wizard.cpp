@@ -13,6 +13,7 @@
 #include "desktop/core/log.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/records/file_subsystem.h"
 #include "desktop/records/hub.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/sample/sample.h"
@@ -453,15 +454,34 @@ std::shared_ptr<CGasAdsSample> CAnalysisWizardNormal::CreateQuickStartSample() {
         CLogMessage().ShowWarning(FormatMessageId(problem, {CStr::FromUtf8(folder)}));
         return nullptr;
     }
-    // The sample's ID comes from the ID template; a name already taken in the folder is never
-    // reused, so an earlier quick-start sample is not overwritten.
-    m_QuickIds.Folder = CStr::FromUtf8(folder);
-    const CStr id = m_QuickIds.MakeId(true, CStr());
-    const CFileSpec sampleFile =
-        m_QuickIds.MakeNewSampleFileSpec(CStr::FromUtf8(folder), CStr(u"smp"));
-    if (sampleFile.IsEmpty()) return nullptr;
-    auto sample = std::make_shared<CGasAdsSample>(m_Ctx.hub, sampleFile, kAccessExclusive);
-    SetSampleDescription(*sample, id);
+    // The sample is named and set up by the program's default sample: its ID template names the
+    // file (never one that exists, so an earlier quick-start sample is not overwritten), its
+    // set-up is the new sample's, and its ID fills the descriptions. Without a default sample
+    // the wizard's own generator names it.
+    CFileSubsystem* files = GetFileSubsystem();
+    auto* def =
+        files ? dynamic_cast<CGasAdsSample*>(files->GetDefaultDocument(kSubsetSample)) : nullptr;
+    std::shared_ptr<CGasAdsSample> sample;
+    if (def) {
+        CFileSpec sampleFile(CStr::FromUtf8(folder + "/*.SMP"));
+        MakeNewSampleFileSpec(sampleFile, kSubsetSample);
+        if (sampleFile.GetStem().IsEmpty() || sampleFile.GetStem().Find(CStr(u"*")) >= 0)
+            return nullptr;
+        sample = std::make_shared<CGasAdsSample>(m_Ctx.hub, sampleFile, kAccessExclusive);
+        if (!sample->InitFromTemplate(def->GetFileSpec(), true)) {
+            CLogMessage().ShowWarning(
+                FormatMessageId(kMsgNoDefaultSetUp, {def->GetFileSpec().GetFullPath()}));
+            return nullptr;
+        }
+    } else {
+        m_QuickIds.Folder = CStr::FromUtf8(folder);
+        const CStr id = m_QuickIds.MakeId(true, CStr());
+        const CFileSpec sampleFile =
+            m_QuickIds.MakeNewSampleFileSpec(CStr::FromUtf8(folder), CStr(u"smp"));
+        if (sampleFile.IsEmpty()) return nullptr;
+        sample = std::make_shared<CGasAdsSample>(m_Ctx.hub, sampleFile, kAccessExclusive);
+        SetSampleDescription(*sample, id);
+    }
     if (sample->Create(CFileSpec()) == 0) {
         CLogMessage().ShowWarning(FormatMessageId(CAnalysisSelectSamplesState::kMsgFolderReadOnly,
                                                   {CStr::FromUtf8(folder)}));

@@ -81,6 +81,8 @@ class CAnalysisWizardNormal : public CWizzardHandler {
 public:
     static constexpr uint8_t kVersion = 3;
     static constexpr uint8_t kMarker = 1;
+    // The default sample's set-up could not be read for a quick-start sample.
+    static constexpr unsigned kMsgNoDefaultSetUp = 30118;
 
     struct SContext {
         CFileManager* hub = nullptr;
