@@ -271,6 +271,8 @@ void CAnalysisWizardNormal::SetBusy(bool busy) {
 
 void CAnalysisWizardNormal::SetDefaults() {
     m_pSamples->SetDefaults();
+    m_ReportDest1.SetDefaults();
+    m_ReportDest2.SetDefaults();
     m_ReferenceSerial = CStr();
     m_dPoPressure = 760.0;
     m_dBathTemperature = 77.35;
@@ -509,6 +511,8 @@ std::vector<uint8_t> CAnalysisWizardNormal::WriteRecord() const {
     out.PutU8(kVersion);
     out.PutU8(kMarker);
     m_pSamples->Write(out);
+    m_ReportDest2.Write(out);
+    m_ReportDest1.Write(out);
     out.PutF64(m_dPoPressure);
     out.PutF64(m_dBathTemperature);
     out.Put(m_iReferenceKind);
@@ -528,6 +532,7 @@ bool CAnalysisWizardNormal::ReadRecord(CInStream& in, int16_t& stateId) {
     if (version < kVersion) return true;  // older records: the defaults
     if (in.GetU8() != kMarker || !in.Ok()) return false;
     if (!m_pSamples->Read(in)) return false;
+    if (m_ReportDest2.Read(in) == 0 || m_ReportDest1.Read(in) == 0 || !in.Ok()) return false;
     m_dPoPressure = in.GetF64();
     m_dBathTemperature = in.GetF64();
     m_iReferenceKind = in.GetI32();

@@ -14,6 +14,7 @@
 #include "desktop/control/analysis_state.h"
 #include "desktop/control/wizard.h"
 #include "desktop/records/file_spec.h"
+#include "desktop/report/report_dest.h"
 #include "desktop/sample/sample_id_control.h"
 
 class CGasAdsAnalysisCond;
@@ -130,6 +131,9 @@ public:
     const CAnalysisDataTypes::SStartAnalysis& StartRecord() const { return m_StartRecord; }
     CAnlysisState* RunState() const;
 
+    // Where the finished analysis's reports go (the page's destination button edits both).
+    CReportDest m_ReportDest1;
+    CReportDest m_ReportDest2;
     double m_dPoPressure = 760.0;
     double m_dBathTemperature = 77.35;
     int32_t m_iReferenceKind = 2;

@@ -19,10 +19,12 @@
 #include "desktop/control/views/status_view.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/report/report_dest_dialog.h"
 #include "desktop/sample/analysis_samples.h"
 #include "desktop/sample/editors/port_samples_editor.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
+#include "desktop/ui/list_fields.h"
 #include "platform/desktop/dialog_template.h"
 
 namespace {
@@ -82,6 +84,7 @@ void RegisterAnalysisTemplates() {
                 Item(P::kBathLabel, ECtlKind::Static, "Bath temperature", 3, 0),
                 Item(P::kBath, ECtlKind::Edit, "", 3, 1),
                 Item(P::kBathUnits, ECtlKind::Static, "K", 3, 3),
+                Item(P::kReportDestinations, ECtlKind::Button, "Report Destinations...", 3, 4),
             };
             if (mode == kModeReference) {
                 const char* kinds[5] = {"2B", "9B", "NB", "VB", "NR"};
@@ -232,6 +235,8 @@ CSelectSamplesPage::CSelectSamplesPage(CAnalysisWizardNormal& wizard,
     }
     for (QLineEdit* e : {m_pPo, m_pBath})
         if (e) QObject::connect(e, &QLineEdit::textEdited, this, [this] { UpdateButton1(); });
+    if (auto* b = qobject_cast<QPushButton*>(FindControl(this, kReportDestinations)))
+        QObject::connect(b, &QPushButton::clicked, this, [this] { EditReportDestinations(); });
     if (wizard.GetMode() == kModeReference) {
         m_pSerial = edit(kSerial);
         m_pVolume = edit(kVolume);
@@ -393,6 +398,32 @@ void CSelectSamplesPage::ChooseFile(const CFileSpec& file) {
         }
     }
     Refresh();
+}
+
+namespace {
+// The entry the destination dialog's list offers beside the report set.
+constexpr unsigned kListOfReportsText = 8112;
+}  // namespace
+
+bool CSelectSamplesPage::EditReportDestinations() {
+    CReportDest first = m_rWizard.m_ReportDest1;
+    CReportDest second = m_rWizard.m_ReportDest2;
+    bool ok = false;
+    if (m_Services.editReportDestinations) {
+        ok = m_Services.editReportDestinations(first, second);
+    } else {
+        RegisterReportDestTemplates();
+        CReportDestDlg dialog(this, &first, &second);
+        // The second destination may also take the list of the analysis's reports.
+        if (CMMComboBoxField* list = dialog.GetExportVariantField())
+            list->AddItem(CStr::CStrFromResource(kListOfReportsText).ToQString(), 0, false);
+        ok = dialog.RunModal();
+    }
+    if (!ok) return false;
+    m_rWizard.m_ReportDest1 = first;
+    m_rWizard.m_ReportDest2 = second;
+    m_rWizard.SaveState();
+    return true;
 }
 
 void CSelectSamplesPage::OnKindChosen(int kind) {

@@ -25,6 +25,7 @@ class CStatusView;
 class CAnalysisSelectSamplesState;
 class CAnalysisSamplesView;
 class CAnalysisSamplesData;
+class CReportDest;
 class IPortSampleHost;
 
 // What the analysis windows need of the program beyond the controller.
@@ -41,6 +42,8 @@ struct SAnalysisFrameServices {
     // The main window's side of the port rows (file choice, sample editors); none: the one
     // registered with SetAnalysisPortSampleHost, and without that the page's own file field.
     IPortSampleHost* portHost = nullptr;
+    // Edits the wizard's two report destinations (true: OK); none: the destination dialog.
+    std::function<bool(CReportDest& first, CReportDest& second)> editReportDestinations;
 };
 
 // The main window's port-row host for every analysis window opened from now on (null: none).
@@ -95,6 +98,7 @@ public:
         kVolumeUnits = 22,
         kFirstKind = 1360,
         kUserDescription = 1043,
+        kReportDestinations = 1460,
     };
     static constexpr int kSerialLength = 40;
     static constexpr int kUserDescriptionLength = 51;
@@ -114,6 +118,10 @@ public:
 
     // The port rows of the main window's sample files, when a host is registered.
     CAnalysisSamplesView* PortRows() const;
+
+    // The destination button: both report destinations of the wizard, edited on copies and
+    // kept on OK.
+    bool EditReportDestinations();
 
 private:
     class CRowsHost;

@@ -232,6 +232,38 @@ TEST_F(AnalysisFrameTest, ThePortRowsOfTheMainWindowChooseTheSampleAndItsEditorM
     SetAnalysisPortSampleHost(nullptr);
 }
 
+TEST_F(AnalysisFrameTest, TheDestinationButtonEditsBothReportDestinationsAndTheyAreKept) {
+    bool accept = false;
+    int asked = 0;
+    services.editReportDestinations = [&](CReportDest& first, CReportDest& second) {
+        ++asked;
+        first.kind = CReportDest::kFile;
+        first.reportOutput = 1;
+        second.kind = CReportDest::kPrinter;
+        second.copies = 3;
+        return accept;
+    };
+    CAnalysisControllerBase c(&unit, kModeNormal, Context());
+    ASSERT_TRUE(OpenStartAnalysis(c, services));
+    CSelectSamplesPage* page = SelectPage(c);
+    ASSERT_NE(page, nullptr);
+    auto* button =
+        qobject_cast<QPushButton*>(FindControl(page, CSelectSamplesPage::kReportDestinations));
+    ASSERT_TRUE(Click(button));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(c.Wizard()->m_ReportDest1.kind, CReportDest::kScreen) << "cancelled: unchanged";
+    accept = true;
+    ASSERT_TRUE(Click(button));
+    EXPECT_EQ(c.Wizard()->m_ReportDest1.kind, CReportDest::kFile);
+    EXPECT_EQ(c.Wizard()->m_ReportDest2.copies, 3);
+    // The wizard's record keeps them: a wizard made anew (the program restarted) has them.
+    CAnalysisWizardNormal again(kModeNormal, Context());
+    EXPECT_EQ(again.m_ReportDest1.kind, CReportDest::kFile);
+    EXPECT_EQ(again.m_ReportDest1.reportOutput, 1);
+    EXPECT_EQ(again.m_ReportDest2.kind, CReportDest::kPrinter);
+    EXPECT_EQ(again.m_ReportDest2.copies, 3);
+}
+
 TEST_F(AnalysisFrameTest, ClosingARunningWindowAsksThroughTheCancelPrompt) {
     CAnalysisControllerBase c(&unit, kModeNormal, Context());
     StartRun(c);
