@@ -2,6 +2,7 @@
 
 #include "desktop/core/log.h"
 #include "desktop/instrument/inst_config.h"
+#include "desktop/instrument/inst_system.h"
 
 CInstrumentControllerBase::CInstrumentControllerBase(CInstConfigBase* config,
                                                      const CInstrumentControllerDescriptor& d,
@@ -40,11 +41,26 @@ void CInstrumentControllerBase::ReportNotAvailable() {
 }
 
 void CInstrumentControllerBase::OnMenuCommand() {
+    if (m_fFileCommand) {
+        OpenDataFile();
+        return;
+    }
     if (!UpdateMenuItem()) {
         ReportNotAvailable();
         return;
     }
     ShowFrame();
+}
+
+void CInstrumentControllerBase::OpenDataFile() {
+    IInstrumentHost* host = GetInstrumentHost();
+    if (!host) return;
+    // The folder of the instrument's own files.
+    const std::string folder = m_pConfig ? m_pConfig->GetHardwareDir() : std::string();
+    const std::string chosen = host->ChooseFile(1, 0, folder, "*.DB3", {});
+    if (chosen.empty()) return;
+    if (m_DataFileHandler) m_DataFileHandler(chosen);
+    if (m_RefreshView) m_RefreshView();
 }
 
 void CInstrumentControllerBase::ShowFrame() {

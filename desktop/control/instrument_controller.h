@@ -75,6 +75,16 @@ public:
     // What a failed command showed (message ids), for the program's note sink and tests.
     std::function<void(unsigned)> m_ShowWarning;
 
+    // The data-file command of a controller made with the file-command flag: a "*.DB3" file
+    // chosen in the instrument's folder goes to the instrument kind's data-file handler, and the
+    // instrument's view is refreshed. Nothing happens when the user cancels.
+    void OpenDataFile();
+    bool IsFileCommand() const { return m_fFileCommand; }
+    // The handler the instrument kind provides for a chosen data file; the refresh of the
+    // instrument system's view.
+    std::function<void(const std::string& path)> m_DataFileHandler;
+    std::function<void()> m_RefreshView;
+
 protected:
     // Destroys the window (a derived controller calls it first in its destructor, so that the
     // window never outlives what it shows).
