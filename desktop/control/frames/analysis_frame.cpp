@@ -17,6 +17,8 @@
 #include "desktop/control/sample_selection.h"
 #include "desktop/control/views/manual_control_view_6573.h"
 #include "desktop/control/views/status_view.h"
+#include "desktop/core/base_units.h"
+#include "desktop/core/formatted_value.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_log.h"
 #include "desktop/report/report_dest_dialog.h"
@@ -47,6 +49,20 @@ bool ParseNumber(const QLineEdit* edit, double low, double high, double& out) {
     const double v = edit->text().trimmed().toDouble(&ok);
     if (!ok || v < low || v > high) return false;
     out = v;
+    return true;
+}
+
+// Po is kept in mmHg and shown in the pressure unit the analyst chose, with Po's own format.
+QString PoText(double mmHg) {
+    return Qs(DPoPress::Formatter().FormatEditText(mmHg));
+}
+
+// The typed Po in mmHg; false when it is not a number or lies outside Po's range.
+bool ParsePo(const QLineEdit* edit, double& mmHg) {
+    const TFormatter<double>& f = DPoPress::Formatter();
+    double v = 0;
+    if (!f.ParseText(Cs(edit->text().trimmed()), nullptr, v) || !f.IsInRange(v)) return false;
+    mmHg = v;
     return true;
 }
 
@@ -335,7 +351,10 @@ void CSelectSamplesPage::Refresh() {
     auto sample = samples.GetSample(0);
     if (m_pFile) m_pFile->setText(Qs(samples.GetFileSpec(0).GetFullPath()));
     if (m_pDescription) m_pDescription->setText(sample ? Qs(sample->GetSampleDescription()) : "");
-    if (m_pPo) m_pPo->setText(Number(m_rWizard.m_dPoPressure));
+    if (m_pPo) m_pPo->setText(PoText(m_rWizard.m_dPoPressure));
+    if (QWidget* units = FindControl(this, kPoUnits))
+        if (auto* label = qobject_cast<QLabel*>(units))
+            label->setText(Qs(DPoPress::Formatter().GetUnitsText()));
     if (m_pBath) m_pBath->setText(Number(m_rWizard.m_dBathTemperature));
     // One Po serves only ports that share the adsorptive.
     const bool samePo = SameAdsorptive(samples);
@@ -358,7 +377,7 @@ void CSelectSamplesPage::Refresh() {
 
 bool CSelectSamplesPage::HasFieldError() const {
     double v = 0;
-    if (m_pPo && !m_pPo->isHidden() && !ParseNumber(m_pPo, 0.0, 10000.0, v)) return true;
+    if (m_pPo && !m_pPo->isHidden() && !ParsePo(m_pPo, v)) return true;
     if (m_pBath && !ParseNumber(m_pBath, 0.0, 1000.0, v)) return true;
     if (m_pVolume && m_pVolume->isEnabled() && !ParseNumber(m_pVolume, 1.0, 100.0, v)) return true;
     return false;
@@ -450,7 +469,9 @@ bool CSelectSamplesPage::Apply() {
         });
     }
     double v = 0;
-    if (m_pPo && ParseNumber(m_pPo, 0.0, 10000.0, v)) m_rWizard.m_dPoPressure = v;
+    // Unchanged text keeps the exact value (the field shows it rounded).
+    if (m_pPo && m_pPo->text() != PoText(m_rWizard.m_dPoPressure) && ParsePo(m_pPo, v))
+        m_rWizard.m_dPoPressure = v;
     if (m_pBath && ParseNumber(m_pBath, 0.0, 1000.0, v)) m_rWizard.m_dBathTemperature = v;
     // What the analyst typed belongs to the samples' conditions, saved with them at the start;
     // a hidden Po field (the ports name different gases) leaves each sample's own Po.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,7 +15,9 @@
 
 #include "../../tests/control_test_support.h"
 #include "desktop/control/sample_selection.h"
+#include "desktop/core/base_units.h"
 #include "desktop/core/profile.h"
+#include "desktop/core/units.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_log.h"
 #include "desktop/sample/editors/port_samples_editor.h"
@@ -262,6 +265,30 @@ TEST_F(AnalysisFrameTest, TheDestinationButtonEditsBothReportDestinationsAndThey
     EXPECT_EQ(again.m_ReportDest1.reportOutput, 1);
     EXPECT_EQ(again.m_ReportDest2.kind, CReportDest::kPrinter);
     EXPECT_EQ(again.m_ReportDest2.copies, 3);
+}
+
+TEST_F(AnalysisFrameTest, PoIsShownAndTypedInTheChosenPressureUnit) {
+    // kPa (code 32): 760 mmHg shows as 101.325.
+    CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 32);
+    struct SRestore {
+        ~SRestore() { CBaseUnits::Instance().ResetToDefaults(); }
+    } restore;
+    CAnalysisControllerBase c(&unit, kModeNormal, Context());
+    ASSERT_TRUE(OpenStartAnalysis(c, services));
+    CSelectSamplesPage* page = SelectPage(c);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(Click(qobject_cast<QPushButton*>(FindControl(page, CSelectSamplesPage::kBrowse))));
+    auto* po = qobject_cast<QLineEdit*>(FindControl(page, CSelectSamplesPage::kPo));
+    ASSERT_NE(po, nullptr);
+    EXPECT_NEAR(po->text().toDouble(), 101.325, 0.001);
+    auto* units = qobject_cast<QLabel*>(FindControl(page, CSelectSamplesPage::kPoUnits));
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units->text(), QStringLiteral("kPa"));
+    // 100 kPa typed is 750.06 mmHg in the run.
+    Type(page, CSelectSamplesPage::kPo, QStringLiteral("100"));
+    ASSERT_TRUE(Click(BarButton(c, 1)));
+    ASSERT_EQ(c.Wizard()->GetStateId(), 2);
+    EXPECT_NEAR(c.Wizard()->m_dPoPressure, 100.0 / 0.1333224, 1e-3);
 }
 
 TEST_F(AnalysisFrameTest, ClosingARunningWindowAsksThroughTheCancelPrompt) {
