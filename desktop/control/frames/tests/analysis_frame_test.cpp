@@ -307,6 +307,30 @@ TEST_F(AnalysisFrameTest, ClosingARunningWindowAsksThroughTheCancelPrompt) {
     EXPECT_EQ(requests.Count("cancel"), 1);
 }
 
+TEST_F(AnalysisFrameTest, TheHeaderButtonsOfARunCarryTheirOwnImages) {
+    CAnalysisControllerBase c(&unit, kModeNormal, Context());
+    StartRun(c);
+    CWizardHeader* header = Frame(c)->AnalysisHeader();
+    ASSERT_NE(header, nullptr);
+    for (int id : {CWizardHeader::kSkip, CWizardHeader::kSuspend, CWizardHeader::kResume}) {
+        ASSERT_NE(header->ActionButton(id), nullptr) << id;
+        EXPECT_FALSE(header->ActionButton(id)->icon().isNull()) << id;
+    }
+    ASSERT_NE(header->PortButton(0), nullptr);
+    EXPECT_FALSE(header->PortButton(0)->icon().isNull());
+    // Each image is its own, and an id without one gives none.
+    const unsigned ids[] = {2051, 2052, 2053, 2061, 2062, kLiveGraphIcon};
+    for (unsigned a : ids) {
+        const QImage image = MakeHeaderIcon(a, 16);
+        ASSERT_FALSE(image.isNull()) << a;
+        for (unsigned b : ids) {
+            if (b == a) continue;
+            EXPECT_TRUE(image != MakeHeaderIcon(b, 16)) << a << " " << b;
+        }
+    }
+    EXPECT_TRUE(MakeHeaderIcon(2054, 16).isNull());
+}
+
 TEST_F(AnalysisFrameTest, CancelOnTheSamplePageEndsTheWizardAndClosesTheWindow) {
     CAnalysisControllerBase c(&unit, kModeNormal, Context());
     ASSERT_TRUE(OpenStartAnalysis(c, services));
