@@ -11,6 +11,7 @@
 #include "desktop/control/wizard_record.h"
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
+#include "desktop/gas/gas_ads_adsorptive.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
@@ -34,8 +35,8 @@ void PutAt(CAnalysisDataTypes::SStartAnalysis& r, size_t at, T value) {
     qvx::CByteWriter::Encode(value, reinterpret_cast<uint8_t*>(r.data() + at));
 }
 
-// Defaults of the adsorptive (nitrogen) while the sample's adsorptive part is not readable here:
-// cross-section (nm2) and liquid density conversion (cm3 liquid per cm3 STP).
+// Nitrogen's cross-section (nm2) and liquid density conversion (cm3 liquid per cm3 STP), for
+// conditions whose adsorptive gives neither.
 constexpr double kNitrogenCrossSectionNm2 = 0.162;
 constexpr double kNitrogenDensityConversion = 0.0015468;
 
@@ -220,8 +221,22 @@ bool FillStartRecord(CGasAdsSample& sample, const SStartInputs& in,
     }
     // Per mmHg here, %/atm on the wire.
     PutAt(record, 8112, static_cast<float>(cd->GetNonIdealityFactor() * 760.0 * 100.0));
-    PutAt(record, 8116, static_cast<float>(kNitrogenDensityConversion));
-    PutAt(record, 8120, static_cast<float>(kNitrogenCrossSectionNm2));
+    // The adsorptive's liquid density conversion at the bath temperature (with its gas property
+    // table) and its cross-section; conditions that name neither keep nitrogen's.
+    // The adsorptive parts are subsets of their own beside the conditions: the sample's record
+    // holds them (conditions kept as stored bytes name none).
+    double liquid = 0, area = 0;
+    if (auto* record =
+            dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions))) {
+        qvx::CGasAdsAdsorptiveData& adsorptive = record->AdsorptivePart(320);
+        liquid = adsorptive.GetDensityConversionFactor(bathTemperature,
+                                                       adsorptive.GetCompressibilityTable());
+        area = record->GetCrossSectionNm2();
+    }
+    if (!(liquid > 0)) liquid = kNitrogenDensityConversion;
+    if (!(area > 0)) area = kNitrogenCrossSectionNm2;
+    PutAt(record, 8116, static_cast<float>(liquid));
+    PutAt(record, 8120, static_cast<float>(area));
     return true;
 }
 

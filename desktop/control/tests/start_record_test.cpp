@@ -154,6 +154,27 @@ TEST_F(StartRecordTest, ASampleWhoseGasDiffersKeepsItsOwnPo) {
     EXPECT_FLOAT_EQ(F32At(rec, 96), 77.4f);
 }
 
+TEST_F(StartRecordTest, TheAdsorptivesCrossSectionAndDensityConversionGoOut) {
+    // As in the program, the sample holds its conditions as a record with its adsorptive.
+    RegisterAnalysisCondSamplePart();
+    struct SRestore {
+        ~SRestore() {
+            ClearSamplePartFactories();
+            RegisterSampleParts();
+        }
+    } restore;
+    auto argon = MakeSample(nullptr);
+    auto* record = dynamic_cast<CGasAdsAnalysisCond*>(argon->GetPart(kSubsetAnalysisConditions));
+    ASSERT_NE(record, nullptr);
+    record->AdsorptivePart(320).Data().crossSectionalArea = 0.142;
+    record->AdsorptivePart(320).Data().densityConversionFactor = 0.00128;
+    CAnalysisDataTypes::SStartAnalysis rec;
+    ASSERT_TRUE(CheckStartSample(argon.get(), Inputs()).IsEmpty());
+    ASSERT_TRUE(FillStartRecord(*argon, Inputs(), rec));
+    EXPECT_FLOAT_EQ(F32At(rec, 8120), 0.142f);
+    EXPECT_FLOAT_EQ(F32At(rec, 8116), 0.00128f);
+}
+
 TEST_F(StartRecordTest, FreeSpaceTypeSixIsSentAsThreeAndTheSampleTakesZero) {
     auto sample = MakeSample([](CGasAdsAnalysisCond& c) { c.FreeSpace.Type = 6; });
     CAnalysisDataTypes::SStartAnalysis rec;
