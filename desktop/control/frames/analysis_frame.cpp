@@ -24,8 +24,10 @@
 #include "desktop/report/report_dest_dialog.h"
 #include "desktop/sample/analysis_samples.h"
 #include "desktop/sample/editors/port_samples_editor.h"
+#include "desktop/sample/editors/sample_tube_editor.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
+#include "desktop/sample/sample_tube.h"
 #include "desktop/ui/list_fields.h"
 #include "platform/desktop/dialog_template.h"
 
@@ -115,6 +117,15 @@ void RegisterAnalysisTemplates() {
                 items.push_back(Item(P::kUserDescription, ECtlKind::Edit, "", 7, 1, 3));
             }
             SDlgTemplate t;
+            if (mode == kModeQuickStart) {
+                // The new sample's tube, on a form of its own below the page's fields.
+                SDlgTemplate tube;
+                tube.templateId = static_cast<int>(P::kTubeTemplate);
+                tube.items = {
+                    Item(9705, ECtlKind::Static, "Sample tube", 0, 0),
+                    Item(static_cast<int>(P::kTubeControl), ECtlKind::Combo, "", 0, 1, 3)};
+                RegisterDialogTemplate(tube);
+            }
             t.templateId = static_cast<int>(m.selectCaption);
             t.captionTextId = static_cast<int>(m.selectCaption);
             t.items = std::move(items);
@@ -292,6 +303,20 @@ CSelectSamplesPage::CSelectSamplesPage(CAnalysisWizardNormal& wizard,
             grid->addWidget(m_pRows->GetWnd(), grid->rowCount(), 0, 1, -1);
         m_pRows->GetWnd()->show();
     }
+    // The quick start's new sample: its tube is chosen on the page.
+    if (wizard.GetMode() == kModeQuickStart) {
+        auto sample = wizard.Samples().GetSample(0);
+        auto* tube =
+            sample ? dynamic_cast<CSampleTube*>(sample->GetPart(kSubsetSampleTube)) : nullptr;
+        if (tube) {
+            m_pTube = std::make_unique<CMMFormView>(nullptr, kTubeTemplate);
+            CreateNoviceSampleTubeEditor(m_pTube.get(), *tube, kTubeControl);
+            m_pTube->AttachFields();
+            if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+                grid->addWidget(m_pTube->GetWnd(), grid->rowCount(), 0, 1, -1);
+            m_pTube->GetWnd()->show();
+        }
+    }
     QPointer<CSelectSamplesPage> self(this);
     m_rState.m_ApplyView = [self] { return !self || self->Apply(); };
     m_rState.m_RefreshView = [self] {
@@ -303,8 +328,9 @@ CSelectSamplesPage::CSelectSamplesPage(CAnalysisWizardNormal& wizard,
 }
 
 CSelectSamplesPage::~CSelectSamplesPage() {
-    // The form goes before the host its rows call.
+    // The forms go before the host and the sample they edit.
     m_pRows.reset();
+    m_pTube.reset();
 }
 
 CAnalysisSamplesView* CSelectSamplesPage::PortRows() const {

@@ -24,6 +24,7 @@ class CGasAnalysisStateView;
 class CStatusView;
 class CAnalysisSelectSamplesState;
 class CAnalysisSamplesView;
+class CMMFormView;
 class CAnalysisSamplesData;
 class CReportDest;
 class IPortSampleHost;
@@ -118,6 +119,10 @@ public:
 
     // The port rows of the main window's sample files, when a host is registered.
     CAnalysisSamplesView* PortRows() const;
+    // The quick-start window's choice of the new sample's tube (none in the other windows).
+    static constexpr unsigned kTubeTemplate = 30049;
+    static constexpr unsigned kTubeControl = 240;
+    CMMFormView* TubeView() const { return m_pTube.get(); }
 
     // The destination button: both report destinations of the wizard, edited on copies and
     // kept on OK.
@@ -147,6 +152,7 @@ private:
     std::unique_ptr<CRowsHost> m_pRowsHost;
     std::shared_ptr<CAnalysisSamplesData> m_pRowsList;
     std::unique_ptr<CAnalysisSamplesView> m_pRows;
+    std::unique_ptr<CMMFormView> m_pTube;
 };
 
 // The page of states 2 and 3: the live graph of the analysis's samples.

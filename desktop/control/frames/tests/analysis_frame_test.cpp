@@ -23,6 +23,7 @@
 #include "desktop/sample/editors/port_samples_editor.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
+#include "desktop/ui/views.h"
 #include "frames_test_support.h"
 #include "platform/desktop/dialog_template.h"
 
@@ -203,6 +204,7 @@ TEST_F(AnalysisFrameTest, ThePortRowsOfTheMainWindowChooseTheSampleAndItsEditorM
     ASSERT_TRUE(OpenStartAnalysis(c, services));
     CSelectSamplesPage* page = SelectPage(c);
     ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->TubeView(), nullptr) << "only the quick start chooses a tube here";
     ASSERT_NE(page->PortRows(), nullptr) << "a registered host shows the port rows";
     QWidget* rows = page->PortRows()->GetWnd();
     EXPECT_FALSE(BarButton(c, 1)->isEnabled());
@@ -454,6 +456,11 @@ TEST_F(AnalysisFrameTest, AQuickStartWindowOpensOnItsNewSample) {
     auto* file = qobject_cast<QLineEdit*>(FindControl(page, CSelectSamplesPage::kFile));
     EXPECT_TRUE(file->text().startsWith(QString::fromStdString(dir.Path())));
     EXPECT_TRUE(BarButton(c, 1)->isEnabled());
+    // The new sample's tube is chosen on the page.
+    ASSERT_NE(page->TubeView(), nullptr);
+    EXPECT_NE(page->TubeView()->GetWnd()->findChild<QWidget*>(
+                  QStringLiteral("ctl%1").arg(CSelectSamplesPage::kTubeControl)),
+              nullptr);
 }
 
 TEST_F(AnalysisFrameTest, AWindowPickedUpAtStartOpensOnTheRunningAnalysis) {
