@@ -11,8 +11,10 @@
 #include "desktop/control/wizard_record.h"
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
+#include "desktop/gas/gas_ads_adsorptive.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/records/file_subsystem.h"
 #include "desktop/records/hub.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/sample/sample.h"
@@ -33,8 +35,8 @@ void PutAt(CAnalysisDataTypes::SStartAnalysis& r, size_t at, T value) {
     qvx::CByteWriter::Encode(value, reinterpret_cast<uint8_t*>(r.data() + at));
 }
 
-// Defaults of the adsorptive (nitrogen) while the sample's adsorptive part is not readable here:
-// cross-section (nm2) and liquid density conversion (cm3 liquid per cm3 STP).
+// Nitrogen's cross-section (nm2) and liquid density conversion (cm3 liquid per cm3 STP), for
+// conditions whose adsorptive gives neither.
 constexpr double kNitrogenCrossSectionNm2 = 0.162;
 constexpr double kNitrogenDensityConversion = 0.0015468;
 
@@ -83,12 +85,21 @@ CStr CheckStartSample(CGasAdsSample* sample, const SStartInputs& in) {
         errors += line;
     };
     CGasAdsCollectedData* cd = sample->GetCollectedData();
+    CGasAdsAnalysisCond cond;
+    const bool haveConditions = ReadSampleConditions(*sample, cond);
+    // The page's Po and bath temperature become the sample's own (a sample whose gas differs
+    // from the other ports' keeps its Po).
+    if (haveConditions) {
+        if (!in.keepSamplePo) cond.PoAndT.SetPoValue(in.poMmHg);
+        cond.PoAndT.bathTemperature.SetValue(in.bathTemperatureK);
+        WriteSampleConditions(*sample, cond);
+    }
     if (cd) {
-        cd->GetPoAndT().m_enteredPo = in.poMmHg;
+        cd->GetPoAndT().m_enteredPo =
+            haveConditions ? cond.PoAndT.GetPoValue().GetValue() : in.poMmHg;
         cd->GetPoAndT().m_enteredTemperature = in.bathTemperatureK;
     }
-    CGasAdsAnalysisCond cond;
-    if (!ReadSampleConditions(*sample, cond)) {
+    if (!haveConditions) {
         add(FormatMessageId(kNoConditions, {}));
     } else {
         std::vector<double> targets;
@@ -100,7 +111,8 @@ CStr CheckStartSample(CGasAdsSample* sample, const SStartInputs& in) {
             add(FormatMessageId(kTooManyTargets, {CStr::FromUtf8(std::to_string(targets.size())),
                                                   CStr::FromUtf8("2000")}));
     }
-    const uint16_t poOption = cd ? cd->GetPoAndT().m_poOption : 0;
+    // The run follows the Po option of the conditions; the collected data takes it at the start.
+    const uint16_t poOption = haveConditions ? cond.PoAndT.poOption : 0;
     if (poOption == CAnlysisState::kPoMeasureEach && in.analyzer && !in.analyzer->hasPoTube)
         add(FormatMessageId(kNoPoTube, {}));
     // The description goes out as 8-bit text of at most 64 bytes: a longer one (or one with
@@ -166,33 +178,39 @@ bool FillStartRecord(CGasAdsSample& sample, const SStartInputs& in,
     }
     PutAt(record, 80, fsMode);
 
-    CGasCollPoAndT& poT = cd->GetPoAndT();
-    const uint16_t poOption = poT.m_poOption;
+    // Po and the bath temperature come from the conditions' Po and temperature group.
+    qvx::PoAndTDC& poT = cond.PoAndT;
+    const uint16_t poOption = poT.poOption;
     if (poOption == CAnlysisState::kPoMeasureEach) {
         PutAt(record, 88, uint32_t{2});
     } else if (poOption == 0) {
         PutAt(record, 88, uint32_t{0});
-        PutAt(record, 92, static_cast<float>(cond.AbsolutePressure ? 1000.0 : poT.m_enteredPo));
+        PutAt(record, 92,
+              static_cast<float>(cond.AbsolutePressure ? 1000.0 : poT.GetPoValue().GetValue()));
     } else {
-        poT.m_enteredPo = an.storedPoMmHg;
+        // The analyzer's own Po serves, and the sample records it as its Po.
+        poT.SetPoValue(an.storedPoMmHg);
         PutAt(record, 88, uint32_t{0});
         PutAt(record, 92, static_cast<float>(an.storedPoMmHg));
     }
-    PutAt(record, 96, static_cast<float>(poT.m_enteredTemperature));
+    const double bathTemperature = poT.bathTemperature.GetValue();
+    PutAt(record, 96, static_cast<float>(bathTemperature));
 
     // The collected data starts afresh with the conditions of this run.
     SCollectedConditions cc;
     cc.poOption = poOption;
-    cc.enteredPo = poT.m_enteredPo;
-    cc.temperatureOption = poT.m_temperatureOption;
-    cc.enteredTemperature = poT.m_enteredTemperature;
-    cc.ambientTemperature = poT.m_ambientTemperature;
+    cc.enteredPo = poT.GetPoValue().GetValue();
+    cc.temperatureOption = static_cast<int16_t>(poT.temperatureOption);
+    cc.enteredTemperature = bathTemperature;
+    cc.ambientTemperature = poT.GetAmbientTemperature();
     cc.freeSpaceType = fsType;
     cc.enteredAnalysisFreeSpace = cond.FreeSpace.EnteredAnalysis;
     cc.enteredAmbientFreeSpace = cond.FreeSpace.EnteredAmbient;
     cc.nonIdealityFactor = fs.GetNonIdealityFactor();
     cc.portVolume = 0;
     cd->ApplyAnalysisConditions(cc, true);
+    if (poOption != 0 && poOption != CAnlysisState::kPoMeasureEach)
+        WriteSampleConditions(sample, cond);
     if (sample.Create(CFileSpec()) == 0) return false;
 
     std::vector<double> targets;
@@ -203,8 +221,22 @@ bool FillStartRecord(CGasAdsSample& sample, const SStartInputs& in,
     }
     // Per mmHg here, %/atm on the wire.
     PutAt(record, 8112, static_cast<float>(cd->GetNonIdealityFactor() * 760.0 * 100.0));
-    PutAt(record, 8116, static_cast<float>(kNitrogenDensityConversion));
-    PutAt(record, 8120, static_cast<float>(kNitrogenCrossSectionNm2));
+    // The adsorptive's liquid density conversion at the bath temperature (with its gas property
+    // table) and its cross-section; conditions that name neither keep nitrogen's.
+    // The adsorptive parts are subsets of their own beside the conditions: the sample's record
+    // holds them (conditions kept as stored bytes name none).
+    double liquid = 0, area = 0;
+    if (auto* record =
+            dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions))) {
+        qvx::CGasAdsAdsorptiveData& adsorptive = record->AdsorptivePart(320);
+        liquid = adsorptive.GetDensityConversionFactor(bathTemperature,
+                                                       adsorptive.GetCompressibilityTable());
+        area = record->GetCrossSectionNm2();
+    }
+    if (!(liquid > 0)) liquid = kNitrogenDensityConversion;
+    if (!(area > 0)) area = kNitrogenCrossSectionNm2;
+    PutAt(record, 8116, static_cast<float>(liquid));
+    PutAt(record, 8120, static_cast<float>(area));
     return true;
 }
 
@@ -254,6 +286,8 @@ void CAnalysisWizardNormal::SetBusy(bool busy) {
 
 void CAnalysisWizardNormal::SetDefaults() {
     m_pSamples->SetDefaults();
+    m_ReportDest1.SetDefaults();
+    m_ReportDest2.SetDefaults();
     m_ReferenceSerial = CStr();
     m_dPoPressure = 760.0;
     m_dBathTemperature = 77.35;
@@ -381,6 +415,7 @@ bool CAnalysisWizardNormal::CheckStart() {
     in.bathTemperatureK = m_dBathTemperature;
     in.analyzer = m_Ctx.links.analyzer;
     in.askYesNo = m_Ctx.askYesNo;
+    in.keepSamplePo = !SameAdsorptive(*m_pSamples);
     CStr errors = CheckStartSample(sample.get(), in);
     if (errors.IsEmpty() && sample && FillStartRecord(*sample, in, m_StartRecord)) {
         if (m_Ctx.checkCalibration) m_Ctx.checkCalibration();
@@ -436,15 +471,34 @@ std::shared_ptr<CGasAdsSample> CAnalysisWizardNormal::CreateQuickStartSample() {
         CLogMessage().ShowWarning(FormatMessageId(problem, {CStr::FromUtf8(folder)}));
         return nullptr;
     }
-    // The sample's ID comes from the ID template; a name already taken in the folder is never
-    // reused, so an earlier quick-start sample is not overwritten.
-    m_QuickIds.Folder = CStr::FromUtf8(folder);
-    const CStr id = m_QuickIds.MakeId(true, CStr());
-    const CFileSpec sampleFile =
-        m_QuickIds.MakeNewSampleFileSpec(CStr::FromUtf8(folder), CStr(u"smp"));
-    if (sampleFile.IsEmpty()) return nullptr;
-    auto sample = std::make_shared<CGasAdsSample>(m_Ctx.hub, sampleFile, kAccessExclusive);
-    SetSampleDescription(*sample, id);
+    // The sample is named and set up by the program's default sample: its ID template names the
+    // file (never one that exists, so an earlier quick-start sample is not overwritten), its
+    // set-up is the new sample's, and its ID fills the descriptions. Without a default sample
+    // the wizard's own generator names it.
+    CFileSubsystem* files = GetFileSubsystem();
+    auto* def =
+        files ? dynamic_cast<CGasAdsSample*>(files->GetDefaultDocument(kSubsetSample)) : nullptr;
+    std::shared_ptr<CGasAdsSample> sample;
+    if (def) {
+        CFileSpec sampleFile(CStr::FromUtf8(folder + "/*.SMP"));
+        MakeNewSampleFileSpec(sampleFile, kSubsetSample);
+        if (sampleFile.GetStem().IsEmpty() || sampleFile.GetStem().Find(CStr(u"*")) >= 0)
+            return nullptr;
+        sample = std::make_shared<CGasAdsSample>(m_Ctx.hub, sampleFile, kAccessExclusive);
+        if (!sample->InitFromTemplate(def->GetFileSpec(), true)) {
+            CLogMessage().ShowWarning(
+                FormatMessageId(kMsgNoDefaultSetUp, {def->GetFileSpec().GetFullPath()}));
+            return nullptr;
+        }
+    } else {
+        m_QuickIds.Folder = CStr::FromUtf8(folder);
+        const CStr id = m_QuickIds.MakeId(true, CStr());
+        const CFileSpec sampleFile =
+            m_QuickIds.MakeNewSampleFileSpec(CStr::FromUtf8(folder), CStr(u"smp"));
+        if (sampleFile.IsEmpty()) return nullptr;
+        sample = std::make_shared<CGasAdsSample>(m_Ctx.hub, sampleFile, kAccessExclusive);
+        SetSampleDescription(*sample, id);
+    }
     if (sample->Create(CFileSpec()) == 0) {
         CLogMessage().ShowWarning(FormatMessageId(CAnalysisSelectSamplesState::kMsgFolderReadOnly,
                                                   {CStr::FromUtf8(folder)}));
@@ -472,6 +526,8 @@ std::vector<uint8_t> CAnalysisWizardNormal::WriteRecord() const {
     out.PutU8(kVersion);
     out.PutU8(kMarker);
     m_pSamples->Write(out);
+    m_ReportDest2.Write(out);
+    m_ReportDest1.Write(out);
     out.PutF64(m_dPoPressure);
     out.PutF64(m_dBathTemperature);
     out.Put(m_iReferenceKind);
@@ -491,6 +547,7 @@ bool CAnalysisWizardNormal::ReadRecord(CInStream& in, int16_t& stateId) {
     if (version < kVersion) return true;  // older records: the defaults
     if (in.GetU8() != kMarker || !in.Ok()) return false;
     if (!m_pSamples->Read(in)) return false;
+    if (m_ReportDest2.Read(in) == 0 || m_ReportDest1.Read(in) == 0 || !in.Ok()) return false;
     m_dPoPressure = in.GetF64();
     m_dBathTemperature = in.GetF64();
     m_iReferenceKind = in.GetI32();

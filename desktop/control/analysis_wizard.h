@@ -14,6 +14,7 @@
 #include "desktop/control/analysis_state.h"
 #include "desktop/control/wizard.h"
 #include "desktop/records/file_spec.h"
+#include "desktop/report/report_dest.h"
 #include "desktop/sample/sample_id_control.h"
 
 class CGasAdsAnalysisCond;
@@ -50,6 +51,8 @@ struct SStartInputs {
     double poMmHg = 760.0;  // the wizard's Po
     double bathTemperatureK = 77.35;
     const SAnalyzerProfile* analyzer = nullptr;
+    // The ports hold different gases: the sample keeps its own Po, the page's is not its.
+    bool keepSamplePo = false;
     // Asks a Yes/No question by message id; no answerer means No.
     std::function<bool(unsigned)> askYesNo;
 };
@@ -79,6 +82,8 @@ class CAnalysisWizardNormal : public CWizzardHandler {
 public:
     static constexpr uint8_t kVersion = 3;
     static constexpr uint8_t kMarker = 1;
+    // The default sample's set-up could not be read for a quick-start sample.
+    static constexpr unsigned kMsgNoDefaultSetUp = 30118;
 
     struct SContext {
         CFileManager* hub = nullptr;
@@ -126,6 +131,9 @@ public:
     const CAnalysisDataTypes::SStartAnalysis& StartRecord() const { return m_StartRecord; }
     CAnlysisState* RunState() const;
 
+    // Where the finished analysis's reports go (the page's destination button edits both).
+    CReportDest m_ReportDest1;
+    CReportDest m_ReportDest2;
     double m_dPoPressure = 760.0;
     double m_dBathTemperature = 77.35;
     int32_t m_iReferenceKind = 2;

@@ -3,6 +3,7 @@
 // made by a factory; the rules of the command, the caption and the closing live here.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,10 +76,40 @@ public:
     // What a failed command showed (message ids), for the program's note sink and tests.
     std::function<void(unsigned)> m_ShowWarning;
 
+    // The window's saved placement: eleven integers in the instrument's section of the settings
+    // file under the window's name (open flag, flags, show state, minimised x and y, maximised
+    // x and y, normal left, top, right, bottom). The open flag is set when the window is shown,
+    // cleared when the user closes it and kept when the program ends.
+    enum EPlacement : size_t {
+        kOpen = 0,
+        kShow = 2,
+        kLeft = 7,
+        kTop = 8,
+        kRight = 9,
+        kBottom = 10
+    };
+    using SPlacement = std::array<int32_t, 11>;
+    const SPlacement& GetPlacement() const { return m_aPlacement; }
+    // The open flag the settings file holds (the descriptor's when nothing is saved).
+    bool SavedOpenFlag() const { return m_aPlacement[kOpen] != 0; }
+    // The window's normal rectangle and show state (1 normal, 2 minimised, 3 maximised), saved.
+    void StorePlacement(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t show);
+
+    // The data-file command of a controller made with the file-command flag: a "*.DB3" file
+    // chosen in the instrument's folder goes to the instrument kind's data-file handler, and the
+    // instrument's view is refreshed. Nothing happens when the user cancels.
+    void OpenDataFile();
+    bool IsFileCommand() const { return m_fFileCommand; }
+    // The handler the instrument kind provides for a chosen data file; the refresh of the
+    // instrument system's view.
+    std::function<void(const std::string& path)> m_DataFileHandler;
+    std::function<void()> m_RefreshView;
+
 protected:
     // Destroys the window (a derived controller calls it first in its destructor, so that the
     // window never outlives what it shows).
     void DropFrame();
+    void SavePlacement();
 
     CInstConfigBase* m_pConfig;
     CInstrumentControllerDescriptor m_Desc;
@@ -87,4 +118,5 @@ protected:
     bool m_fOpen = false;
     std::unique_ptr<CInstrumentSystemFrame> m_pFrame;
     std::unique_ptr<CWizzardHandler> m_pWizard;
+    SPlacement m_aPlacement{0, 0, 1, -1, -1, -1, -1, 0, 0, 0, 0};
 };

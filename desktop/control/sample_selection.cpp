@@ -155,8 +155,16 @@ unsigned CAnalysisSelectSamplesState::CreateReferenceSample(int32_t kind,
 
 void CAnalysisSelectSamplesState::Enter() {
     if (m_iMode != kModeReference) {
-        for (uint16_t p = 0; p < m_pSamples->GetPortCount(); ++p)
+        for (uint16_t p = 0; p < m_pSamples->GetPortCount(); ++p) {
             m_pSamples->ReloadSample(p, kAccessExclusive);
+            // A sample chosen again starts its run without the notes of an earlier one, and a
+            // "$" in its descriptions takes the sample's ID.
+            if (auto sample = m_pSamples->GetSample(p)) {
+                sample->SetDescription2(CStr());
+                sample->SetDescription3(CStr());
+                sample->ApplySampleId(CStr());
+            }
+        }
     }
     CWizzardState::Enter();
 }

@@ -6,10 +6,14 @@
 #include "desktop/control/calibration/cal_wizards.h"
 #include "desktop/instrument/status_sinks.h"
 
+class CCalWizardHandler;
+
 class CCalStatusReceiver : public CStatusSnk {
 public:
     // Connects at once.
     CCalStatusReceiver(CStatusSource* source, CCalWizardBase& wizard);
+    // The same for a wizard shown in a window: its bar and page follow every report.
+    CCalStatusReceiver(CStatusSource* source, CCalWizardHandler& handler);
 
     void OnOperationState(uint32_t state) override;
     void OnStatusText(const CStr& text) override;
@@ -17,16 +21,21 @@ public:
     void OnPo(bool shown, double value) override;
 
 private:
+    void Mirror();
+
     CCalWizardBase& m_rWizard;
+    CCalWizardHandler* m_pHandler = nullptr;
 };
 
 class CCalScaleManualReceiver : public CManualSnk {
 public:
-    CCalScaleManualReceiver(CManualStatusSource* source, CCalScalePressureWizard& wizard);
+    CCalScaleManualReceiver(CManualStatusSource* source, CCalScalePressureWizard& wizard,
+                            CCalWizardHandler* handler = nullptr);
 
     void OnSamplePressure(float value, uint32_t raw) override;
     void OnPoPressure(float value, uint32_t raw) override;
 
 private:
     CCalScalePressureWizard& m_rWizard;
+    CCalWizardHandler* m_pHandler;
 };

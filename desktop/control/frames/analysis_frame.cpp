@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -16,10 +17,18 @@
 #include "desktop/control/sample_selection.h"
 #include "desktop/control/views/manual_control_view_6573.h"
 #include "desktop/control/views/status_view.h"
+#include "desktop/core/base_units.h"
+#include "desktop/core/formatted_value.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/report/report_dest_dialog.h"
+#include "desktop/sample/analysis_samples.h"
+#include "desktop/sample/editors/port_samples_editor.h"
+#include "desktop/sample/editors/sample_tube_editor.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
+#include "desktop/sample/sample_tube.h"
+#include "desktop/ui/list_fields.h"
 #include "platform/desktop/dialog_template.h"
 
 namespace {
@@ -42,6 +51,20 @@ bool ParseNumber(const QLineEdit* edit, double low, double high, double& out) {
     const double v = edit->text().trimmed().toDouble(&ok);
     if (!ok || v < low || v > high) return false;
     out = v;
+    return true;
+}
+
+// Po is kept in mmHg and shown in the pressure unit the analyst chose, with Po's own format.
+QString PoText(double mmHg) {
+    return Qs(DPoPress::Formatter().FormatEditText(mmHg));
+}
+
+// The typed Po in mmHg; false when it is not a number or lies outside Po's range.
+bool ParsePo(const QLineEdit* edit, double& mmHg) {
+    const TFormatter<double>& f = DPoPress::Formatter();
+    double v = 0;
+    if (!f.ParseText(Cs(edit->text().trimmed()), nullptr, v) || !f.IsInRange(v)) return false;
+    mmHg = v;
     return true;
 }
 
@@ -79,6 +102,7 @@ void RegisterAnalysisTemplates() {
                 Item(P::kBathLabel, ECtlKind::Static, "Bath temperature", 3, 0),
                 Item(P::kBath, ECtlKind::Edit, "", 3, 1),
                 Item(P::kBathUnits, ECtlKind::Static, "K", 3, 3),
+                Item(P::kReportDestinations, ECtlKind::Button, "Report Destinations...", 3, 4),
             };
             if (mode == kModeReference) {
                 const char* kinds[5] = {"2B", "9B", "NB", "VB", "NR"};
@@ -93,6 +117,15 @@ void RegisterAnalysisTemplates() {
                 items.push_back(Item(P::kUserDescription, ECtlKind::Edit, "", 7, 1, 3));
             }
             SDlgTemplate t;
+            if (mode == kModeQuickStart) {
+                // The new sample's tube, on a form of its own below the page's fields.
+                SDlgTemplate tube;
+                tube.templateId = static_cast<int>(P::kTubeTemplate);
+                tube.items = {
+                    Item(9705, ECtlKind::Static, "Sample tube", 0, 0),
+                    Item(static_cast<int>(P::kTubeControl), ECtlKind::Combo, "", 0, 1, 3)};
+                RegisterDialogTemplate(tube);
+            }
             t.templateId = static_cast<int>(m.selectCaption);
             t.captionTextId = static_cast<int>(m.selectCaption);
             t.items = std::move(items);
@@ -165,6 +198,46 @@ void CAnalysisGraphSamples::OnOperationState(uint32_t) {
 
 // ---- the page of state 1
 
+namespace {
+IPortSampleHost* g_pPortHost = nullptr;
+}  // namespace
+
+void SetAnalysisPortSampleHost(IPortSampleHost* host) {
+    g_pPortHost = host;
+}
+
+IPortSampleHost* GetAnalysisPortSampleHost() {
+    return g_pPortHost;
+}
+
+// The main window's host as the page's rows see it: everything goes to the main window, and a
+// change of the ports' samples reaches the page too.
+class CSelectSamplesPage::CRowsHost : public IPortSampleHost {
+public:
+    CRowsHost(IPortSampleHost& host, CSelectSamplesPage& page) : m_rHost(host), m_rPage(page) {}
+    bool ChooseSampleFiles(uint32_t port, bool several, std::vector<CFileSpec>& chosen) override {
+        return m_rHost.ChooseSampleFiles(port, several, chosen);
+    }
+    bool OpenSampleEditor(uint32_t port, const std::shared_ptr<CGasAdsSample>& sample) override {
+        return m_rHost.OpenSampleEditor(port, sample);
+    }
+    CFileSpec OpenNewSampleEditor(uint32_t port) override {
+        return m_rHost.OpenNewSampleEditor(port);
+    }
+    bool IsEditorOpen(const CFileSpec& file) const override { return m_rHost.IsEditorOpen(file); }
+    bool CloseEditor(const CFileSpec& file) override { return m_rHost.CloseEditor(file); }
+    void PortSelectionChanged() override {
+        m_rPage.OnRowsChanged();
+        m_rHost.PortSelectionChanged();
+    }
+    NewSampleIDControl* SampleIdGenerator() override { return m_rHost.SampleIdGenerator(); }
+    CStr NewSampleFolder() override { return m_rHost.NewSampleFolder(); }
+
+private:
+    IPortSampleHost& m_rHost;
+    CSelectSamplesPage& m_rPage;
+};
+
 CSelectSamplesPage::CSelectSamplesPage(CAnalysisWizardNormal& wizard,
                                        CAnalysisSelectSamplesState& state,
                                        const SAnalysisFrameServices& services, QWidget* parent)
@@ -189,6 +262,8 @@ CSelectSamplesPage::CSelectSamplesPage(CAnalysisWizardNormal& wizard,
     }
     for (QLineEdit* e : {m_pPo, m_pBath})
         if (e) QObject::connect(e, &QLineEdit::textEdited, this, [this] { UpdateButton1(); });
+    if (auto* b = qobject_cast<QPushButton*>(FindControl(this, kReportDestinations)))
+        QObject::connect(b, &QPushButton::clicked, this, [this] { EditReportDestinations(); });
     if (wizard.GetMode() == kModeReference) {
         m_pSerial = edit(kSerial);
         m_pVolume = edit(kVolume);
@@ -205,6 +280,43 @@ CSelectSamplesPage::CSelectSamplesPage(CAnalysisWizardNormal& wizard,
         }
         QObject::connect(group, &QButtonGroup::idClicked, this, [this](int k) { OnKindChosen(k); });
     }
+    // With the main window's host the ports are the sample rows of the program's editors (the
+    // reference sample is made by the page, the blank and quick-start samples by the wizard:
+    // those windows show their own file).
+    IPortSampleHost* host = services.portHost ? services.portHost : GetAnalysisPortSampleHost();
+    if (host && wizard.GetMode() == kModeNormal) {
+        RegisterPortSamplesTemplate();
+        m_pRowsHost = std::make_unique<CRowsHost>(*host, *this);
+        // Sample files (subset 300), chosen in selector mode 72: any sample but one that is
+        // being analysed (complete, entered or without data).
+        constexpr uint32_t kAnalysableStates = kStateComplete | kStateEntered | kStateNoData;
+        m_pRowsList = std::make_shared<CAnalysisSamplesData>(
+            CGasAnalysisSamplesData::kSubsetId, wizard.Samples().GetPortCount(), kAnalysableStates,
+            72, wizard.Samples().GetHub());
+        FillRows();
+        m_pRows = std::make_unique<CAnalysisSamplesView>(m_pRowsList, m_pRowsHost.get());
+        for (int id : {static_cast<int>(kFile), static_cast<int>(kBrowse),
+                       static_cast<int>(kDescription), 9701, 9702})
+            if (QWidget* w = FindControl(this, id)) w->hide();
+        m_pFile = m_pDescription = nullptr;
+        if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+            grid->addWidget(m_pRows->GetWnd(), grid->rowCount(), 0, 1, -1);
+        m_pRows->GetWnd()->show();
+    }
+    // The quick start's new sample: its tube is chosen on the page.
+    if (wizard.GetMode() == kModeQuickStart) {
+        auto sample = wizard.Samples().GetSample(0);
+        auto* tube =
+            sample ? dynamic_cast<CSampleTube*>(sample->GetPart(kSubsetSampleTube)) : nullptr;
+        if (tube) {
+            m_pTube = std::make_unique<CMMFormView>(nullptr, kTubeTemplate);
+            CreateNoviceSampleTubeEditor(m_pTube.get(), *tube, kTubeControl);
+            m_pTube->AttachFields();
+            if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+                grid->addWidget(m_pTube->GetWnd(), grid->rowCount(), 0, 1, -1);
+            m_pTube->GetWnd()->show();
+        }
+    }
     QPointer<CSelectSamplesPage> self(this);
     m_rState.m_ApplyView = [self] { return !self || self->Apply(); };
     m_rState.m_RefreshView = [self] {
@@ -215,15 +327,60 @@ CSelectSamplesPage::CSelectSamplesPage(CAnalysisWizardNormal& wizard,
     Refresh();
 }
 
-CSelectSamplesPage::~CSelectSamplesPage() = default;
+CSelectSamplesPage::~CSelectSamplesPage() {
+    // The forms go before the host and the sample they edit.
+    m_pRows.reset();
+    m_pTube.reset();
+}
+
+CAnalysisSamplesView* CSelectSamplesPage::PortRows() const {
+    return m_pRows.get();
+}
+
+void CSelectSamplesPage::FillRows() {
+    if (!m_pRowsList) return;
+    CGasAnalysisSamplesData& samples = m_rWizard.Samples();
+    for (uint16_t p = 0; p < samples.GetPortCount(); ++p)
+        m_pRowsList->SetSample(p, samples.GetSample(p));
+}
+
+void CSelectSamplesPage::OnRowsChanged() {
+    CGasAnalysisSamplesData& samples = m_rWizard.Samples();
+    const auto before = samples.GetSample(0);
+    for (uint16_t p = 0; p < samples.GetPortCount(); ++p) {
+        if (auto sample = m_pRowsList->GetSample(p)) {
+            if (sample != samples.GetSample(p)) samples.SetSample(p, sample);
+        } else {
+            samples.RemoveSample(p);
+            samples.SetFileSpec(p, CFileSpec());
+        }
+    }
+    // A new sample in port 0: the run starts from its Po and bath temperature.
+    auto sample = samples.GetSample(0);
+    if (sample && sample != before) {
+        CGasAdsAnalysisCond cond;
+        if (ReadSampleConditions(*sample, cond)) {
+            m_rWizard.m_dPoPressure = cond.PoAndT.GetPoValue().GetValue();
+            m_rWizard.m_dBathTemperature = cond.PoAndT.bathTemperature.GetValue();
+        }
+    }
+    Refresh();
+}
 
 void CSelectSamplesPage::Refresh() {
     m_fFilling = true;
     CGasAnalysisSamplesData& samples = m_rWizard.Samples();
+    if (m_pRows) {
+        FillRows();
+        m_pRows->Rows().Refresh();
+    }
     auto sample = samples.GetSample(0);
     if (m_pFile) m_pFile->setText(Qs(samples.GetFileSpec(0).GetFullPath()));
     if (m_pDescription) m_pDescription->setText(sample ? Qs(sample->GetSampleDescription()) : "");
-    if (m_pPo) m_pPo->setText(Number(m_rWizard.m_dPoPressure));
+    if (m_pPo) m_pPo->setText(PoText(m_rWizard.m_dPoPressure));
+    if (QWidget* units = FindControl(this, kPoUnits))
+        if (auto* label = qobject_cast<QLabel*>(units))
+            label->setText(Qs(DPoPress::Formatter().GetUnitsText()));
     if (m_pBath) m_pBath->setText(Number(m_rWizard.m_dBathTemperature));
     // One Po serves only ports that share the adsorptive.
     const bool samePo = SameAdsorptive(samples);
@@ -246,7 +403,7 @@ void CSelectSamplesPage::Refresh() {
 
 bool CSelectSamplesPage::HasFieldError() const {
     double v = 0;
-    if (m_pPo && !m_pPo->isHidden() && !ParseNumber(m_pPo, 0.0, 10000.0, v)) return true;
+    if (m_pPo && !m_pPo->isHidden() && !ParsePo(m_pPo, v)) return true;
     if (m_pBath && !ParseNumber(m_pBath, 0.0, 1000.0, v)) return true;
     if (m_pVolume && m_pVolume->isEnabled() && !ParseNumber(m_pVolume, 1.0, 100.0, v)) return true;
     return false;
@@ -288,6 +445,32 @@ void CSelectSamplesPage::ChooseFile(const CFileSpec& file) {
     Refresh();
 }
 
+namespace {
+// The entry the destination dialog's list offers beside the report set.
+constexpr unsigned kListOfReportsText = 8112;
+}  // namespace
+
+bool CSelectSamplesPage::EditReportDestinations() {
+    CReportDest first = m_rWizard.m_ReportDest1;
+    CReportDest second = m_rWizard.m_ReportDest2;
+    bool ok = false;
+    if (m_Services.editReportDestinations) {
+        ok = m_Services.editReportDestinations(first, second);
+    } else {
+        RegisterReportDestTemplates();
+        CReportDestDlg dialog(this, &first, &second);
+        // The second destination may also take the list of the analysis's reports.
+        if (CMMComboBoxField* list = dialog.GetExportVariantField())
+            list->AddItem(CStr::CStrFromResource(kListOfReportsText).ToQString(), 0, false);
+        ok = dialog.RunModal();
+    }
+    if (!ok) return false;
+    m_rWizard.m_ReportDest1 = first;
+    m_rWizard.m_ReportDest2 = second;
+    m_rWizard.SaveState();
+    return true;
+}
+
 void CSelectSamplesPage::OnKindChosen(int kind) {
     if (m_fFilling) return;
     if (m_pSerial) m_rWizard.m_ReferenceSerial = Cs(m_pSerial->text());
@@ -300,8 +483,21 @@ bool CSelectSamplesPage::Apply() {
         UpdateButton1();
         return false;
     }
+    // The editors open on the ports' files close first (one that refuses keeps the page); the
+    // rows' descriptions then go into the samples.
+    if (m_pRows) {
+        if (!m_pRows->Rows().SaveAll()) return false;
+        // The run opens the files anew for itself: the rows let go of the samples, and take
+        // them back should the page stay (a start check that failed).
+        m_pRowsList->ClearAllSamples();
+        QTimer::singleShot(0, this, [this] {
+            if (m_rWizard.GetStateId() == 1) Refresh();
+        });
+    }
     double v = 0;
-    if (m_pPo && ParseNumber(m_pPo, 0.0, 10000.0, v)) m_rWizard.m_dPoPressure = v;
+    // Unchanged text keeps the exact value (the field shows it rounded).
+    if (m_pPo && m_pPo->text() != PoText(m_rWizard.m_dPoPressure) && ParsePo(m_pPo, v))
+        m_rWizard.m_dPoPressure = v;
     if (m_pBath && ParseNumber(m_pBath, 0.0, 1000.0, v)) m_rWizard.m_dBathTemperature = v;
     // What the analyst typed belongs to the samples' conditions, saved with them at the start;
     // a hidden Po field (the ports name different gases) leaves each sample's own Po.

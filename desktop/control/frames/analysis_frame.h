@@ -23,6 +23,11 @@ class QPushButton;
 class CGasAnalysisStateView;
 class CStatusView;
 class CAnalysisSelectSamplesState;
+class CAnalysisSamplesView;
+class CMMFormView;
+class CAnalysisSamplesData;
+class CReportDest;
+class IPortSampleHost;
 
 // What the analysis windows need of the program beyond the controller.
 struct SAnalysisFrameServices {
@@ -35,7 +40,16 @@ struct SAnalysisFrameServices {
     std::function<bool(CFileSpec&)> chooseSample;
     // Opens a sample file (the header's port buttons).
     std::function<void(const CFileSpec&)> openSample;
+    // The main window's side of the port rows (file choice, sample editors); none: the one
+    // registered with SetAnalysisPortSampleHost, and without that the page's own file field.
+    IPortSampleHost* portHost = nullptr;
+    // Edits the wizard's two report destinations (true: OK); none: the destination dialog.
+    std::function<bool(CReportDest& first, CReportDest& second)> editReportDestinations;
 };
+
+// The main window's port-row host for every analysis window opened from now on (null: none).
+void SetAnalysisPortSampleHost(IPortSampleHost* host);
+IPortSampleHost* GetAnalysisPortSampleHost();
 
 // The samples of an analysis as the live graph reads them; the graph is told of new points.
 class CAnalysisGraphSamples : public CLiveGraphSamples, public CStatusSnk {
@@ -85,6 +99,7 @@ public:
         kVolumeUnits = 22,
         kFirstKind = 1360,
         kUserDescription = 1043,
+        kReportDestinations = 1460,
     };
     static constexpr int kSerialLength = 40;
     static constexpr int kUserDescriptionLength = 51;
@@ -102,9 +117,25 @@ public:
     void UpdateButton1();
     bool HasFieldError() const;
 
+    // The port rows of the main window's sample files, when a host is registered.
+    CAnalysisSamplesView* PortRows() const;
+    // The quick-start window's choice of the new sample's tube (none in the other windows).
+    static constexpr unsigned kTubeTemplate = 30049;
+    static constexpr unsigned kTubeControl = 240;
+    CMMFormView* TubeView() const { return m_pTube.get(); }
+
+    // The destination button: both report destinations of the wizard, edited on copies and
+    // kept on OK.
+    bool EditReportDestinations();
+
 private:
+    class CRowsHost;
     void OnBrowse();
     void OnKindChosen(int kind);
+    // The rows changed a port's sample: the wizard's list follows.
+    void OnRowsChanged();
+    // The rows show the wizard's list.
+    void FillRows();
 
     CAnalysisWizardNormal& m_rWizard;
     CAnalysisSelectSamplesState& m_rState;
@@ -118,6 +149,10 @@ private:
     QLineEdit* m_pUserDescription = nullptr;
     std::array<QRadioButton*, 5> m_aKinds{};
     bool m_fFilling = false;
+    std::unique_ptr<CRowsHost> m_pRowsHost;
+    std::shared_ptr<CAnalysisSamplesData> m_pRowsList;
+    std::unique_ptr<CAnalysisSamplesView> m_pRows;
+    std::unique_ptr<CMMFormView> m_pTube;
 };
 
 // The page of states 2 and 3: the live graph of the analysis's samples.

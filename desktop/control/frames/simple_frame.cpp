@@ -1,5 +1,7 @@
 #include "desktop/control/frames/simple_frame.h"
 
+#include "desktop/control/frames/frame_placement.h"
+
 #include <QVBoxLayout>
 
 #include "desktop/instrument/inst_system.h"
@@ -14,6 +16,7 @@ CInstrumentSimpleFrame::CInstrumentSimpleFrame(CInstrumentSimpleController& cont
     w->onCanClose = [this] { return m_rController.CanClose(); };
     w->onDestroying = [this] {
         m_fWindowGone = true;
+        KeepFramePlacement(m_rController, m_pWnd ? m_pWnd->Outer() : nullptr);
         m_rController.OnFrameClosed(true);
     };
     auto* layout = new QVBoxLayout(w);
@@ -37,11 +40,14 @@ CInstrumentSimpleFrame::CInstrumentSimpleFrame(CInstrumentSimpleController& cont
     w->setWindowTitle(QString::fromStdU16String(controller.GetCaption(false).Text()));
     if (m_iPreferredWidth > 0 && m_iPreferredHeight > 0)
         w->Outer()->resize(m_iPreferredWidth, m_iPreferredHeight);
+    RestoreFramePlacement(controller, w->Outer());
     w->show();
 }
 
 CInstrumentSimpleFrame::~CInstrumentSimpleFrame() {
     if (!m_fWindowGone && m_pWnd) {
+        // The program ends with the window open: its place is kept with the open flag.
+        KeepFramePlacement(m_rController, m_pWnd->Outer());
         m_pWnd->onDestroying = nullptr;
         m_pWnd->onCanClose = nullptr;
         m_pWnd->DestroyNow();
@@ -69,7 +75,8 @@ CInstrumentSimpleController::CInstrumentSimpleController(CInstConfigBase* config
                                                          const CInstrumentControllerDescriptor& d,
                                                          SViews views, bool open)
     : CInstrumentControllerBase(config, d), m_Views(std::move(views)) {
-    AttachWizard(nullptr, open);
+    // With a configuration the settings file says whether the window was open at the last end.
+    AttachWizard(nullptr, config ? SavedOpenFlag() : open);
 }
 
 std::unique_ptr<CInstrumentSystemFrame> CInstrumentSimpleController::CreateFrame() {

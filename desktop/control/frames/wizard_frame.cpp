@@ -1,5 +1,7 @@
 #include "desktop/control/frames/wizard_frame.h"
 
+#include "desktop/control/frames/frame_placement.h"
+
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -146,6 +148,7 @@ CWizardFrameBase::CWizardFrameBase(CInstrumentControllerBase& controller, CWizza
     // The user closed the window: the controller lets its frame go (this object).
     w->onDestroying = [this] {
         m_fWindowGone = true;
+        KeepFramePlacement(m_rController, m_pWnd ? m_pWnd->Outer() : nullptr);
         m_rController.OnFrameClosed(true);
     };
 }
@@ -159,6 +162,8 @@ CWizardFrameBase::~CWizardFrameBase() {
     // Pages follow the links of the instrument: they go now, not after the next event.
     if (m_pView) m_pView->DropContentNow();
     if (!m_fWindowGone && m_pWnd) {
+        // The program ends with the window open: its place is kept with the open flag.
+        KeepFramePlacement(m_rController, m_pWnd->Outer());
         m_pWnd->onDestroying = nullptr;
         m_pWnd->onCanClose = nullptr;
         m_pWnd->DestroyNow();
@@ -186,6 +191,7 @@ void CWizardFrameBase::Build() {
     if (auto* header = dynamic_cast<CWizardHeaderViewBase*>(m_pHeader)) header->FillChoices();
     SelectView(m_Entries.empty() ? 0 : m_Entries.front().key);
     Refresh();
+    RestoreFramePlacement(m_rController, w->Outer());
     w->show();
 }
 

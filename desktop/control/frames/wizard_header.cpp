@@ -2,7 +2,11 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -104,6 +108,76 @@ void CAnalysisStatePromptDialog::OnOK() {
     close();
 }
 
+// ---- the button images
+
+QImage MakeHeaderIcon(unsigned iconId, int side) {
+    const bool port = iconId >= 2061 && iconId < 2061 + 64;
+    if (side < 8 ||
+        !(port || iconId == 2051 || iconId == 2052 || iconId == 2053 || iconId == kLiveGraphIcon))
+        return {};
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = side;
+    const QColor ink(40, 40, 40);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    auto triangle = [&](double left, double right) {
+        QPainterPath path;
+        path.moveTo(left, s * 0.2);
+        path.lineTo(right, s * 0.5);
+        path.lineTo(left, s * 0.8);
+        path.closeSubpath();
+        p.drawPath(path);
+    };
+    if (iconId == 2051) {  // suspend: two bars
+        p.drawRect(QRectF(s * 0.25, s * 0.2, s * 0.17, s * 0.6));
+        p.drawRect(QRectF(s * 0.58, s * 0.2, s * 0.17, s * 0.6));
+    } else if (iconId == 2052) {  // resume: a triangle
+        triangle(s * 0.3, s * 0.8);
+    } else if (iconId == 2053) {  // skip: a triangle against a bar
+        triangle(s * 0.2, s * 0.65);
+        p.drawRect(QRectF(s * 0.68, s * 0.2, s * 0.12, s * 0.6));
+    } else if (iconId == kLiveGraphIcon) {  // a rising isotherm over two axes
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(ink, std::max(1.0, s / 12)));
+        p.drawLine(QPointF(s * 0.15, s * 0.1), QPointF(s * 0.15, s * 0.85));
+        p.drawLine(QPointF(s * 0.15, s * 0.85), QPointF(s * 0.9, s * 0.85));
+        p.setPen(QPen(QColor(0, 90, 200), std::max(1.0, s / 10)));
+        QPainterPath curve;
+        curve.moveTo(s * 0.2, s * 0.75);
+        curve.cubicTo(s * 0.3, s * 0.35, s * 0.6, s * 0.45, s * 0.85, s * 0.15);
+        p.drawPath(curve);
+    } else {  // a sample tube with the port's number
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(ink, std::max(1.0, s / 14)));
+        QPainterPath tube;
+        tube.moveTo(s * 0.3, s * 0.08);
+        tube.lineTo(s * 0.3, s * 0.65);
+        tube.arcTo(QRectF(s * 0.3, s * 0.45, s * 0.4, s * 0.45), 180, 180);
+        tube.lineTo(s * 0.7, s * 0.08);
+        p.drawPath(tube);
+        QFont font = p.font();
+        font.setPixelSize(std::max(6, side / 2));
+        font.setBold(true);
+        p.setFont(font);
+        p.drawText(QRectF(0, s * 0.3, s, s * 0.5), Qt::AlignCenter,
+                   QString::number(iconId - 2061 + 1));
+    }
+    return image;
+}
+
+namespace {
+void SetButtonIcon(QPushButton* b, unsigned iconId) {
+    const int side = b->style()->pixelMetric(QStyle::PM_SmallIconSize);
+    const QImage image = MakeHeaderIcon(iconId, side);
+    if (image.isNull()) return;
+    b->setIcon(QIcon(QPixmap::fromImage(image)));
+    b->setIconSize(QSize(side, side));
+}
+}  // namespace
+
 // ---- the header
 
 CWizardHeader::CWizardHeader(CWizardFrameBase* frame, QWidget* parent, CStr displayName,
@@ -144,15 +218,17 @@ void CWizardHeader::Setup(CAnalysisStateInterface* iface,
             unsigned text;
             int32_t kind;
             unsigned message;
+            unsigned icon;
         } actions[3] = {
-            {kSuspend, textSuspend, CAnalysisStatePromptBase::kSuspend, kMsgSuspend},
-            {kResume, textResume, CAnalysisStatePromptBase::kResume, kMsgResume},
-            {kSkip, textSkip, CAnalysisStatePromptBase::kSkip, kMsgSkip},
+            {kSuspend, textSuspend, CAnalysisStatePromptBase::kSuspend, kMsgSuspend, 2051},
+            {kResume, textResume, CAnalysisStatePromptBase::kResume, kMsgResume, 2052},
+            {kSkip, textSkip, CAnalysisStatePromptBase::kSkip, kMsgSkip, 2053},
         };
         for (const auto& a : actions) {
             QPushButton*& b = m_aActions[a.id - kSkip];
             if (!b) {
                 b = MakeButton(a.id, CStr::CStrFromResource(a.text));
+                SetButtonIcon(b, a.icon);
                 const int32_t kind = a.kind;
                 const unsigned message = a.message;
                 QObject::connect(b, &QPushButton::clicked, this,
@@ -183,6 +259,7 @@ void CWizardHeader::BuildPortButtons() {
             const CStr caption = ports == 1 ? CStr::CStrFromResource(kTextOnePort)
                                             : FormatMessageId(kFormatPort, {PortNumberText(p)});
             QPushButton* b = MakeButton(kFirstPort + p, caption);
+            SetButtonIcon(b, 2061u + p);
             QObject::connect(b, &QPushButton::clicked, this, [this, p] {
                 if (m_pSamples && m_OpenSample && m_pSamples->GetSample(p))
                     m_OpenSample(m_pSamples->GetFileSpec(p));
@@ -196,6 +273,7 @@ void CWizardHeader::BuildPortButtons() {
     }
     if (!m_pLiveGraph) {
         m_pLiveGraph = MakeButton(kLiveGraph, CStr::CStrFromResource(kTextLiveGraph));
+        SetButtonIcon(m_pLiveGraph, kLiveGraphIcon);
         m_pLiveGraph->setEnabled(m_pGraph != nullptr);
         QObject::connect(m_pLiveGraph, &QPushButton::clicked, this, [this] {
             if (m_pGraph) m_pGraph->OpenSettings();

@@ -3,6 +3,8 @@
 // suspend, resume) that open the action prompt. The analysis state binds its actions to it.
 #pragma once
 
+#include <QImage>
+
 #include <QDialog>
 #include <QPointer>
 #include <functional>
@@ -108,3 +110,9 @@ private:
     QPushButton* m_pLiveGraph = nullptr;
     std::vector<QPushButton*> m_Ports;
 };
+
+// The images of the header's buttons, drawn here (the program ships no bitmaps): 2051 suspend,
+// 2052 resume, 2053 skip, 2061 onward a port (its number in a sample tube), and the live graph
+// (kLiveGraphIcon). A null image for any other id.
+constexpr unsigned kLiveGraphIcon = 2060;
+QImage MakeHeaderIcon(unsigned iconId, int side);

@@ -6,6 +6,7 @@
 #include "control_test_support.h"
 #include "desktop/core/profile.h"
 #include "desktop/instrument/inst_config.h"
+#include "desktop/instrument/inst_system.h"
 
 using namespace ctest;
 
@@ -92,6 +93,61 @@ TEST_F(ControllerTest, TheReferenceWindowNeedsServiceMode) {
     EXPECT_FALSE(r.UpdateMenuItem());
     service = true;
     EXPECT_TRUE(r.UpdateMenuItem());
+}
+
+// The file selector of the program, answering with a chosen file (or none: cancelled).
+class ChoosingHost : public IInstrumentHost {
+public:
+    void InsertInstrumentMenu(int, const CStr&, int, int32_t) override {}
+    void DeleteInstrumentMenu(int) override {}
+    void BindCommand(int32_t, std::function<void()>) override {}
+    void BindUpdate(int32_t, std::function<void(SInstMenuState&)>) override {}
+    void UnbindCommand(int32_t) override {}
+    void PostCommand(int32_t) override {}
+    void PostMainMessage(unsigned) override {}
+    void CloseMainWindow(unsigned) override {}
+    bool AskYesNo(unsigned) override { return false; }
+    void PostNote(const CStr&) override {}
+    std::string ChooseFile(int kind, unsigned, const std::string& folder, const std::string& filter,
+                           const std::string&) override {
+        asked.push_back(std::to_string(kind) + " " + folder + " " + filter);
+        return answer;
+    }
+    std::vector<std::string> asked;
+    std::string answer;
+};
+
+class PlainController : public CInstrumentControllerBase {
+public:
+    using CInstrumentControllerBase::CInstrumentControllerBase;
+    std::unique_ptr<CInstrumentSystemFrame> CreateFrame() override {
+        ++frames;
+        return std::make_unique<CInstrumentSystemFrame>();
+    }
+    int frames = 0;
+};
+
+TEST_F(ControllerTest, TheDataFileCommandHandsTheChosenFileToTheInstrumentKind) {
+    ChoosingHost host;
+    SetInstrumentHost(&host);
+    const CInstrumentControllerDescriptor d{7, 0, "DataFile", 0, 0, 0};
+    PlainController c(&unit2, d, true);
+    EXPECT_EQ(c.GetCommandId(), 7) << "a file command keeps its own id";
+    std::vector<std::string> handled;
+    int refreshed = 0;
+    c.m_DataFileHandler = [&](const std::string& path) { handled.push_back(path); };
+    c.m_RefreshView = [&] { ++refreshed; };
+    c.OnMenuCommand();  // cancelled
+    ASSERT_EQ(host.asked.size(), 1u);
+    EXPECT_EQ(host.asked[0], "1 " + unit2.GetHardwareDir() + " *.DB3");
+    EXPECT_TRUE(handled.empty());
+    EXPECT_EQ(refreshed, 0);
+    host.answer = dir.File("run.DB3");
+    c.OnMenuCommand();
+    EXPECT_EQ(handled, std::vector<std::string>{dir.File("run.DB3")});
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(c.frames, 0) << "no window for a file command";
+    SetInstrumentHost(nullptr);
 }
 
 }  // namespace

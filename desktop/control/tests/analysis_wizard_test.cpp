@@ -8,6 +8,10 @@
 
 #include "control_test_support.h"
 #include "desktop/control/sample_selection.h"
+#include "desktop/core/profile.h"
+#include "desktop/records/file_subsystem.h"
+#include "desktop/sample/sample_id_control.h"
+#include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
 
 using namespace ctest;
@@ -214,3 +218,75 @@ TEST_F(WizardTest, QuickStartAndBlankWindowsMakeTheirOwnSampleNeverOverAnEarlier
     EXPECT_EQ(w.GetStateId(), 1);
     EXPECT_EQ(w.Samples().GetSample(0), nullptr);
 }
+
+namespace {
+
+// The program's default sample, which names and sets up new samples.
+class DefaultSampleHost : public CFileSubsystemHost {
+public:
+    explicit DefaultSampleHost(const std::string& folder)
+        : folder(folder), settings(CStr::FromUtf8(folder + "/6573.ini")) {}
+    CProfileFile& GetSettings() override { return settings; }
+    CStr GetProgramFolder() override { return CStr::FromUtf8(folder + "/"); }
+    CStr GetDefaultSampleSpec() override { return CStr::FromUtf8(folder + "/default.smp"); }
+    CCoordSubset* CreateDefaultDocument(CFileManager& fm, const CFileSpec& fileSpec,
+                                        int32_t mode) override {
+        return new CGasAdsDefaultSample(&fm, fileSpec, mode);
+    }
+    std::string folder;
+    CProfileFile settings;
+};
+
+TEST(QuickStartSample, IsNamedAndSetUpByTheDefaultSample) {
+    ScratchDir dir;
+    SCollectedDataSettings::Set(SCollectedDataSettings{});
+    RegisterSampleParts();
+    std::filesystem::create_directories(dir.File("data"));
+    std::filesystem::create_directories(dir.File("quick"));
+    DefaultSampleHost host(dir.Path());
+    CFileSubsystem files(CStr::FromUtf8("6573"), &host);
+    files.BuildDirectoryTable();
+    ASSERT_TRUE(files.LoadDefaultDocuments());
+    auto* def = dynamic_cast<CGasAdsSample*>(files.GetDefaultDocument(kSubsetSample));
+    ASSERT_NE(def, nullptr);
+    auto* ids = dynamic_cast<NewSampleIDControl*>(def->GetPart(kSubsetSampleIdControl));
+    ASSERT_NE(ids, nullptr);
+    ids->SetIdTemplate(CStr(u"Q-~~~"));
+    ids->Sequence = 7;
+    dynamic_cast<CGasAdsSmpInfo*>(def->GetPart(kSubsetSampleInformation))
+        ->SetDescription(1, CStr(u"quick $"));
+    CGasAdsAnalysisCond cond;
+    cond.PressureTable.AppendSegment(0.05, 0.25, 0.05);
+    ASSERT_TRUE(WriteSampleConditions(*def, cond));
+    ASSERT_NE(def->Create(CFileSpec()), 0);
+
+    CStatusSource status(OperState(0, 0), nullptr);
+    FakeRequests requests;
+    CAnalysisWizardNormal::SContext c;
+    c.hub = &files.GetFileManager();
+    c.settingsFile = dir.File("unit1.set");
+    c.links.status = &status;
+    c.links.requests = &requests;
+    c.sampleFolder = dir.File("quick");
+    for (const char* stem : {"Q-007", "Q-008"}) {
+        SCOPED_TRACE(stem);
+        CAnalysisWizardNormal w(kModeQuickStart, c);
+        w.Enter();
+        auto sample = w.Samples().GetSample(0);
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(sample->GetFileSpec().GetStem().ToUtf8(), stem)
+            << "an earlier quick-start file is passed over";
+        auto* info = dynamic_cast<CGasAdsSmpInfo*>(sample->GetPart(kSubsetSampleInformation));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetDescription(1).ToUtf8(), std::string("quick ") + stem);
+        CGasAdsAnalysisCond taken;
+        ASSERT_TRUE(ReadSampleConditions(*sample, taken));
+        EXPECT_EQ(taken.PressureTable.GetRowCount(), cond.PressureTable.GetRowCount())
+            << "the default sample's conditions";
+        sample.reset();
+        w.OnButton(3);
+    }
+    files.SetInitialised(false);
+}
+
+}  // namespace

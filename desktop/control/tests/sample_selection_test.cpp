@@ -8,6 +8,7 @@
 
 #include "control_test_support.h"
 #include "desktop/control/analysis_wizard.h"
+#include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
 
 using namespace ctest;
@@ -167,6 +168,47 @@ TEST(SamplePagePoAndBath, ReachEachSamplesConditionsAndPoOnlyForOneGas) {
     EXPECT_TRUE(SameAdsorptive(samples)) << "no sample: nothing differs";
     ClearSamplePartFactories();
     RegisterSampleParts();
+}
+
+// A sample chosen again on the page starts without the notes of its earlier run, and a "$" in
+// its descriptions becomes its ID.
+TEST(SamplePageEnter, ClearsUserDescriptionsTwoAndThreeAndAppliesTheId) {
+    ScratchDir dir;
+    SCollectedDataSettings::Set(SCollectedDataSettings{});
+    RegisterSampleParts();
+    CFileManager manager{CStr::FromUtf8("6573")};
+    const CFileSpec fileSpec = dir.FileSpecOf("again.smp");
+    {
+        CGasAdsSample s(&manager, fileSpec, kAccessExclusive);
+        auto* info = dynamic_cast<CGasAdsSmpInfo*>(s.GetPart(kSubsetSampleInformation));
+        ASSERT_NE(info, nullptr);
+        info->SetDescription(1, CStr(u"Run $"));
+        info->SetDescription(2, CStr(u"old note"));
+        info->SetDescription(3, CStr(u"S/N 1  50 cm3"));
+        ASSERT_NE(s.Create(CFileSpec()), 0);
+    }
+    for (int32_t mode : {kModeNormal, kModeQuickStart, kModeBlank, kModeReference}) {
+        SCOPED_TRACE(mode);
+        auto samples = std::make_shared<CGasAnalysisSamplesData>(&manager, 1);
+        samples->SetFileSpec(0, fileSpec);
+        CAnalysisSelectSamplesState state(nullptr, samples, mode);
+        state.Enter();
+        auto sample = samples->GetSample(0);
+        if (mode == kModeReference) {
+            // The reference page makes its own sample; it does not reload the port's file.
+            EXPECT_EQ(sample, nullptr);
+            continue;
+        }
+        ASSERT_NE(sample, nullptr);
+        auto* info = dynamic_cast<CGasAdsSmpInfo*>(sample->GetPart(kSubsetSampleInformation));
+        ASSERT_NE(info, nullptr);
+        EXPECT_TRUE(info->GetDescription(2).IsEmpty());
+        EXPECT_TRUE(info->GetDescription(3).IsEmpty());
+        const std::string first = info->GetDescription(1).ToUtf8();
+        EXPECT_EQ(first.rfind("Run ", 0), 0u) << first;
+        EXPECT_EQ(first.find('$'), std::string::npos) << first;
+        EXPECT_GT(first.size(), 4u) << "the ID stands where the \"$\" was";
+    }
 }
 
 }  // namespace

@@ -41,18 +41,22 @@ protected:
         RegisterSampleParts();
     }
 
-    // A sample file with conditions changed by `edit` and its Po option.
+    // A sample file with conditions changed by `edit` and their Po option. The collected data of
+    // an earlier run names another option: the conditions decide.
     std::unique_ptr<CGasAdsSample> MakeSample(const std::function<void(CGasAdsAnalysisCond&)>& edit,
                                               uint16_t poOption = 0, bool conditions = true) {
         const CFileSpec fileSpec = dir.FileSpecOf("s" + std::to_string(++n) + ".smp");
         {
             CGasAdsSample s(&manager, fileSpec, kAccessExclusive);
-            s.GetCollectedData()->GetPoAndT().m_poOption = poOption;
+            s.GetCollectedData()->GetPoAndT().m_poOption =
+                poOption == 0 ? CAnlysisState::kPoMeasureEach : 0;
             EXPECT_NE(s.Create(CFileSpec()), 0);
         }
         if (conditions) {
             CGasAdsAnalysisCond cond;
             cond.PressureTable.AppendSegment(0.05, 0.30, 0.05);
+            cond.PoAndT.poOption = poOption;
+            cond.PoAndT.bathTemperature.SetValue(87.0);
             if (edit) edit(cond);
             EXPECT_TRUE(StoreConditions(fileSpec, cond));
         }
@@ -115,7 +119,18 @@ TEST_F(StartRecordTest, RecordFieldsFollowTheConditions) {
         EXPECT_FLOAT_EQ(F32At(rec, 84), c.freeSpace);
         EXPECT_EQ(U32At(rec, 88), c.poSource);
         EXPECT_FLOAT_EQ(F32At(rec, 92), c.po);
-        EXPECT_FLOAT_EQ(F32At(rec, 96), 77.4f);
+        EXPECT_FLOAT_EQ(F32At(rec, 96), 77.4f) << "the page's bath temperature";
+        EXPECT_EQ(sample->GetCollectedData()->GetPoAndT().m_poOption, c.poOption)
+            << "the collected data takes the conditions' option";
+        CGasAdsAnalysisCond after;
+        ASSERT_TRUE(ReadSampleConditions(*sample, after));
+        if (c.poOption == 3)
+            EXPECT_DOUBLE_EQ(after.PoAndT.GetPoValue().GetValue(), 745.0)
+                << "the analyzer's Po becomes the sample's";
+        else
+            EXPECT_DOUBLE_EQ(after.PoAndT.GetPoValue().GetValue(), 755.0)
+                << "the page's Po becomes the sample's";
+        EXPECT_DOUBLE_EQ(after.PoAndT.bathTemperature.GetValue(), 77.4);
         EXPECT_FLOAT_EQ(F32At(rec, 0), 1.0f);
         EXPECT_FLOAT_EQ(F32At(rec, 72), 300.0f);
         EXPECT_FLOAT_EQ(F32At(rec, 76), 6.0f) << "0.1 h of evacuation in minutes";
@@ -126,6 +141,38 @@ TEST_F(StartRecordTest, RecordFieldsFollowTheConditions) {
         EXPECT_NEAR(F32At(rec, 8112), 6.2e-05 * 760 * 100, 1e-4) << "per mmHg to %/atm";
         EXPECT_EQ(rec.bytes[8 + 63], 0) << "the rest of the record is zero";
     }
+}
+
+TEST_F(StartRecordTest, ASampleWhoseGasDiffersKeepsItsOwnPo) {
+    auto sample = MakeSample([](CGasAdsAnalysisCond& c) { c.PoAndT.SetPoValue(702.0); });
+    SStartInputs in = Inputs();
+    in.keepSamplePo = true;
+    ASSERT_TRUE(CheckStartSample(sample.get(), in).IsEmpty());
+    CAnalysisDataTypes::SStartAnalysis rec;
+    ASSERT_TRUE(FillStartRecord(*sample, in, rec));
+    EXPECT_FLOAT_EQ(F32At(rec, 92), 702.0f);
+    EXPECT_FLOAT_EQ(F32At(rec, 96), 77.4f);
+}
+
+TEST_F(StartRecordTest, TheAdsorptivesCrossSectionAndDensityConversionGoOut) {
+    // As in the program, the sample holds its conditions as a record with its adsorptive.
+    RegisterAnalysisCondSamplePart();
+    struct SRestore {
+        ~SRestore() {
+            ClearSamplePartFactories();
+            RegisterSampleParts();
+        }
+    } restore;
+    auto argon = MakeSample(nullptr);
+    auto* record = dynamic_cast<CGasAdsAnalysisCond*>(argon->GetPart(kSubsetAnalysisConditions));
+    ASSERT_NE(record, nullptr);
+    record->AdsorptivePart(320).Data().crossSectionalArea = 0.142;
+    record->AdsorptivePart(320).Data().densityConversionFactor = 0.00128;
+    CAnalysisDataTypes::SStartAnalysis rec;
+    ASSERT_TRUE(CheckStartSample(argon.get(), Inputs()).IsEmpty());
+    ASSERT_TRUE(FillStartRecord(*argon, Inputs(), rec));
+    EXPECT_FLOAT_EQ(F32At(rec, 8120), 0.142f);
+    EXPECT_FLOAT_EQ(F32At(rec, 8116), 0.00128f);
 }
 
 TEST_F(StartRecordTest, FreeSpaceTypeSixIsSentAsThreeAndTheSampleTakesZero) {

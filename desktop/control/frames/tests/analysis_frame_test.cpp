@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,11 +15,15 @@
 
 #include "../../tests/control_test_support.h"
 #include "desktop/control/sample_selection.h"
+#include "desktop/core/base_units.h"
 #include "desktop/core/profile.h"
+#include "desktop/core/units.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/sample/editors/port_samples_editor.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
+#include "desktop/ui/views.h"
 #include "frames_test_support.h"
 #include "platform/desktop/dialog_template.h"
 
@@ -168,6 +173,126 @@ TEST_F(AnalysisFrameTest, TheSamplePageStartsTheRunThroughTheBar) {
     EXPECT_TRUE(Frame(c)->AnalysisHeader()->LiveGraphButton()->isEnabled());
 }
 
+// The main window's side of the port rows: its file selector gives w.smp; an editor may be open
+// on a file and refuse to close.
+class FakePortHost : public IPortSampleHost {
+public:
+    bool ChooseSampleFiles(uint32_t, bool, std::vector<CFileSpec>& chosen) override {
+        chosen = {file};
+        return true;
+    }
+    bool OpenSampleEditor(uint32_t, const std::shared_ptr<CGasAdsSample>&) override {
+        return false;
+    }
+    CFileSpec OpenNewSampleEditor(uint32_t) override { return {}; }
+    bool IsEditorOpen(const CFileSpec& f) const override { return editorOpen && f.IsEqual(file); }
+    bool CloseEditor(const CFileSpec&) override {
+        ++closeAsked;
+        return !refuse;
+    }
+    void PortSelectionChanged() override { ++changes; }
+    CFileSpec file;
+    bool editorOpen = false, refuse = false;
+    int changes = 0, closeAsked = 0;
+};
+
+TEST_F(AnalysisFrameTest, ThePortRowsOfTheMainWindowChooseTheSampleAndItsEditorMustClose) {
+    FakePortHost host;
+    host.file = dir.FileSpecOf("w.smp");
+    services.portHost = &host;
+    CAnalysisControllerBase c(&unit, kModeNormal, Context());
+    ASSERT_TRUE(OpenStartAnalysis(c, services));
+    CSelectSamplesPage* page = SelectPage(c);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->TubeView(), nullptr) << "only the quick start chooses a tube here";
+    ASSERT_NE(page->PortRows(), nullptr) << "a registered host shows the port rows";
+    QWidget* rows = page->PortRows()->GetWnd();
+    EXPECT_FALSE(BarButton(c, 1)->isEnabled());
+
+    auto* browse = rows->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(kCtlPortBrowse));
+    ASSERT_NE(browse, nullptr);
+    ASSERT_TRUE(Click(browse));
+    EXPECT_EQ(host.changes, 1) << "the main window hears of the new port sample";
+    auto sample = c.Wizard()->Samples().GetSample(0);
+    ASSERT_NE(sample, nullptr) << "the row's sample is the run's";
+    sample.reset();  // the run opens the file for itself
+    EXPECT_TRUE(c.Wizard()->Samples().GetFileSpec(0).IsEqual(host.file));
+    EXPECT_TRUE(BarButton(c, 1)->isEnabled());
+
+    // An editor open on the sample that will not close keeps the page.
+    host.editorOpen = host.refuse = true;
+    ASSERT_TRUE(Click(BarButton(c, 1)));
+    EXPECT_EQ(host.closeAsked, 1);
+    EXPECT_EQ(c.Wizard()->GetStateId(), 1);
+    EXPECT_EQ(requests.Count("start"), 0);
+    host.refuse = false;
+    ASSERT_TRUE(Click(BarButton(c, 1)));
+    EXPECT_EQ(c.Wizard()->GetStateId(), 2);
+    EXPECT_EQ(requests.Count("start"), 1);
+
+    // The registration serves windows that bring no host of their own.
+    services.portHost = nullptr;
+    SetAnalysisPortSampleHost(&host);
+    EXPECT_EQ(GetAnalysisPortSampleHost(), &host);
+    SetAnalysisPortSampleHost(nullptr);
+}
+
+TEST_F(AnalysisFrameTest, TheDestinationButtonEditsBothReportDestinationsAndTheyAreKept) {
+    bool accept = false;
+    int asked = 0;
+    services.editReportDestinations = [&](CReportDest& first, CReportDest& second) {
+        ++asked;
+        first.kind = CReportDest::kFile;
+        first.reportOutput = 1;
+        second.kind = CReportDest::kPrinter;
+        second.copies = 3;
+        return accept;
+    };
+    CAnalysisControllerBase c(&unit, kModeNormal, Context());
+    ASSERT_TRUE(OpenStartAnalysis(c, services));
+    CSelectSamplesPage* page = SelectPage(c);
+    ASSERT_NE(page, nullptr);
+    auto* button =
+        qobject_cast<QPushButton*>(FindControl(page, CSelectSamplesPage::kReportDestinations));
+    ASSERT_TRUE(Click(button));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(c.Wizard()->m_ReportDest1.kind, CReportDest::kScreen) << "cancelled: unchanged";
+    accept = true;
+    ASSERT_TRUE(Click(button));
+    EXPECT_EQ(c.Wizard()->m_ReportDest1.kind, CReportDest::kFile);
+    EXPECT_EQ(c.Wizard()->m_ReportDest2.copies, 3);
+    // The wizard's record keeps them: a wizard made anew (the program restarted) has them.
+    CAnalysisWizardNormal again(kModeNormal, Context());
+    EXPECT_EQ(again.m_ReportDest1.kind, CReportDest::kFile);
+    EXPECT_EQ(again.m_ReportDest1.reportOutput, 1);
+    EXPECT_EQ(again.m_ReportDest2.kind, CReportDest::kPrinter);
+    EXPECT_EQ(again.m_ReportDest2.copies, 3);
+}
+
+TEST_F(AnalysisFrameTest, PoIsShownAndTypedInTheChosenPressureUnit) {
+    // kPa (code 32): 760 mmHg shows as 101.325.
+    CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 32);
+    struct SRestore {
+        ~SRestore() { CBaseUnits::Instance().ResetToDefaults(); }
+    } restore;
+    CAnalysisControllerBase c(&unit, kModeNormal, Context());
+    ASSERT_TRUE(OpenStartAnalysis(c, services));
+    CSelectSamplesPage* page = SelectPage(c);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(Click(qobject_cast<QPushButton*>(FindControl(page, CSelectSamplesPage::kBrowse))));
+    auto* po = qobject_cast<QLineEdit*>(FindControl(page, CSelectSamplesPage::kPo));
+    ASSERT_NE(po, nullptr);
+    EXPECT_NEAR(po->text().toDouble(), 101.325, 0.001);
+    auto* units = qobject_cast<QLabel*>(FindControl(page, CSelectSamplesPage::kPoUnits));
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units->text(), QStringLiteral("kPa"));
+    // 100 kPa typed is 750.06 mmHg in the run.
+    Type(page, CSelectSamplesPage::kPo, QStringLiteral("100"));
+    ASSERT_TRUE(Click(BarButton(c, 1)));
+    ASSERT_EQ(c.Wizard()->GetStateId(), 2);
+    EXPECT_NEAR(c.Wizard()->m_dPoPressure, 100.0 / 0.1333224, 1e-3);
+}
+
 TEST_F(AnalysisFrameTest, ClosingARunningWindowAsksThroughTheCancelPrompt) {
     CAnalysisControllerBase c(&unit, kModeNormal, Context());
     StartRun(c);
@@ -182,6 +307,30 @@ TEST_F(AnalysisFrameTest, ClosingARunningWindowAsksThroughTheCancelPrompt) {
     EXPECT_TRUE(prompt->windowTitle().contains(QString::fromStdString(unit.GetName())));
     ASSERT_TRUE(Click(prompt->OkButton()));
     EXPECT_EQ(requests.Count("cancel"), 1);
+}
+
+TEST_F(AnalysisFrameTest, TheHeaderButtonsOfARunCarryTheirOwnImages) {
+    CAnalysisControllerBase c(&unit, kModeNormal, Context());
+    StartRun(c);
+    CWizardHeader* header = Frame(c)->AnalysisHeader();
+    ASSERT_NE(header, nullptr);
+    for (int id : {CWizardHeader::kSkip, CWizardHeader::kSuspend, CWizardHeader::kResume}) {
+        ASSERT_NE(header->ActionButton(id), nullptr) << id;
+        EXPECT_FALSE(header->ActionButton(id)->icon().isNull()) << id;
+    }
+    ASSERT_NE(header->PortButton(0), nullptr);
+    EXPECT_FALSE(header->PortButton(0)->icon().isNull());
+    // Each image is its own, and an id without one gives none.
+    const unsigned ids[] = {2051, 2052, 2053, 2061, 2062, kLiveGraphIcon};
+    for (unsigned a : ids) {
+        const QImage image = MakeHeaderIcon(a, 16);
+        ASSERT_FALSE(image.isNull()) << a;
+        for (unsigned b : ids) {
+            if (b == a) continue;
+            EXPECT_TRUE(image != MakeHeaderIcon(b, 16)) << a << " " << b;
+        }
+    }
+    EXPECT_TRUE(MakeHeaderIcon(2054, 16).isNull());
 }
 
 TEST_F(AnalysisFrameTest, CancelOnTheSamplePageEndsTheWizardAndClosesTheWindow) {
@@ -307,6 +456,11 @@ TEST_F(AnalysisFrameTest, AQuickStartWindowOpensOnItsNewSample) {
     auto* file = qobject_cast<QLineEdit*>(FindControl(page, CSelectSamplesPage::kFile));
     EXPECT_TRUE(file->text().startsWith(QString::fromStdString(dir.Path())));
     EXPECT_TRUE(BarButton(c, 1)->isEnabled());
+    // The new sample's tube is chosen on the page.
+    ASSERT_NE(page->TubeView(), nullptr);
+    EXPECT_NE(page->TubeView()->GetWnd()->findChild<QWidget*>(
+                  QStringLiteral("ctl%1").arg(CSelectSamplesPage::kTubeControl)),
+              nullptr);
 }
 
 TEST_F(AnalysisFrameTest, AWindowPickedUpAtStartOpensOnTheRunningAnalysis) {

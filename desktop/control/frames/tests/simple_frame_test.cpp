@@ -79,6 +79,45 @@ TEST_F(SimpleFrameTest, TheCommandOfAnOpenWindowMakesNothingNewAndTheCloseBoxClo
     EXPECT_NE(again.GetFrame(), nullptr);
 }
 
+// The window's place and whether it was open are kept in the instrument's section of the
+// settings file: closed by the user it stays closed, open at the program's end it opens again.
+TEST_F(SimpleFrameTest, TheWindowsPlaceAndOpenFlagAreKeptInTheSettingsFile) {
+    ctest::ScratchDir dir;
+    CProfileFile profile(CStr::FromUtf8(dir.File("6573.ini")));
+    CInstConfigBase unit(1, profile, dir.Path(), "6573");
+    CInstrumentSimpleController::SViews v;
+    v.main = Factory();
+    QRect placed;
+    {
+        CInstrumentSimpleController c(&unit, kDesc, v, false);
+        EXPECT_EQ(c.GetFrame(), nullptr) << "nothing saved: closed, as the descriptor says";
+        c.OnMenuCommand();
+        auto* f = dynamic_cast<CInstrumentSimpleFrame*>(c.GetFrame());
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(unit.ReadSetting("LogWindow", "").substr(0, 2), "1 ") << "shown: open";
+        f->Window()->Outer()->setGeometry(60, 40, 420, 310);
+        placed = f->Window()->Outer()->geometry();
+        // The program ends with the window open.
+    }
+    EXPECT_EQ(unit.ReadSetting("LogWindow", "").substr(0, 2), "1 ");
+    {
+        CInstrumentSimpleController c(&unit, kDesc, v, false);
+        auto* f = dynamic_cast<CInstrumentSimpleFrame*>(c.GetFrame());
+        ASSERT_NE(f, nullptr) << "open at the last end: open at once";
+        EXPECT_EQ(f->Window()->Outer()->geometry(), placed);
+        EXPECT_TRUE(f->Window()->Outer()->close());
+        PumpEvents();
+    }
+    const std::string saved = unit.ReadSetting("LogWindow", "");
+    EXPECT_EQ(saved.substr(0, 2), "0 ") << saved;
+    CInstrumentSimpleController c(&unit, kDesc, v, false);
+    EXPECT_EQ(c.GetFrame(), nullptr) << "closed by the user: stays closed";
+    c.OnMenuCommand();
+    ASSERT_NE(c.GetFrame(), nullptr);
+    EXPECT_EQ(dynamic_cast<CInstrumentSimpleFrame*>(c.GetFrame())->Window()->Outer()->geometry(),
+              placed);
+}
+
 // The instrument system's three windows come from the registered maker: the instrument and status
 // windows open at once with the views the system passes, the log window waits for its command,
 // and a window without a main view gets no controller.

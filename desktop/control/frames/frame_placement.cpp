@@ -1,0 +1,26 @@
+#include "desktop/control/frames/frame_placement.h"
+
+#include <QWidget>
+
+#include "desktop/control/instrument_controller.h"
+
+void RestoreFramePlacement(const CInstrumentControllerBase& controller, QWidget* window) {
+    if (!window) return;
+    using C = CInstrumentControllerBase;
+    const C::SPlacement& p = controller.GetPlacement();
+    const int width = p[C::kRight] - p[C::kLeft];
+    const int height = p[C::kBottom] - p[C::kTop];
+    // Nothing saved yet: the window keeps the size and place it was made with.
+    if (width <= 0 || height <= 0) return;
+    window->setGeometry(p[C::kLeft], p[C::kTop], width, height);
+    if (p[C::kShow] == 3) window->setWindowState(window->windowState() | Qt::WindowMaximized);
+}
+
+void KeepFramePlacement(CInstrumentControllerBase& controller, const QWidget* window) {
+    if (!window) return;
+    // The normal rectangle, also while the window is minimised or maximised.
+    QRect r = window->normalGeometry();
+    if (!r.isValid()) r = window->geometry();
+    const int show = window->isMaximized() ? 3 : window->isMinimized() ? 2 : 1;
+    controller.StorePlacement(r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), show);
+}

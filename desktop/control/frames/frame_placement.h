@@ -1,0 +1,10 @@
+// The saved placement of an instrument function's window: the rectangle and show state the
+// controller keeps in the settings file, applied when its window is made and taken when the
+// window goes.
+#pragma once
+
+class CInstrumentControllerBase;
+class QWidget;
+
+void RestoreFramePlacement(const CInstrumentControllerBase& controller, QWidget* window);
+void KeepFramePlacement(CInstrumentControllerBase& controller, const QWidget* window);

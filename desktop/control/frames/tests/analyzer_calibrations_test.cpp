@@ -1,0 +1,186 @@
+// The calibrations of an analyzer as the program assembles them: the demonstration analyzer is
+// brought up through the desktop's link, its calibration commands are bound on the menu, and a
+// calibration chosen there runs in its window over the real channel front ends to its record.
+#include "desktop/control/frames/analyzer_calibrations.h"
+
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "../../calibration/tests/cal_fakes.h"
+#include "desktop/control/frames/cal_frame.h"
+#include "desktop/core/datetime.h"
+#include "desktop/core/log.h"
+#include "desktop/core/profile.h"
+#include "desktop/instrument/inst_config.h"
+#include "desktop/instrument/inst_init.h"
+#include "desktop/instrument/inst_log.h"
+#include "desktop/instrument/inst_system.h"
+#include "desktop/instrument/status_poller.h"
+#include "frames_test_support.h"
+#include "linklib/tm1shot.h"
+#include "linklib/tmtimer.h"
+
+using namespace caltest;
+
+namespace {
+
+class MenuHost : public IInstrumentHost {
+public:
+    std::map<int32_t, std::function<void()>> commands;
+    std::map<int32_t, std::function<void(SInstMenuState&)>> updates;
+
+    void InsertInstrumentMenu(int, const CStr&, int, int32_t) override {}
+    void DeleteInstrumentMenu(int) override {}
+    void BindCommand(int32_t c, std::function<void()> h) override { commands[c] = std::move(h); }
+    void BindUpdate(int32_t c, std::function<void(SInstMenuState&)> u) override {
+        updates[c] = std::move(u);
+    }
+    void UnbindCommand(int32_t c) override {
+        commands.erase(c);
+        updates.erase(c);
+    }
+    void PostCommand(int32_t) override {}
+    void PostMainMessage(unsigned) override {}
+    void CloseMainWindow(unsigned) override {}
+    bool AskYesNo(unsigned) override { return false; }
+    void PostNote(const CStr&) override {}
+    std::string ChooseFile(int, unsigned, const std::string&, const std::string&,
+                           const std::string&) override {
+        return {};
+    }
+};
+
+// An application image whose version block the start-up exchange reads.
+std::vector<char> AppImage() {
+    std::vector<char> image(600);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    const uint32_t versionAt = 0x3E00100;
+    for (int i = 0; i < 4; ++i) image[8 + i] = static_cast<char>((versionAt >> (8 * i)) & 0xFF);
+    std::fill(image.begin() + 0x100, image.begin() + 0x120, 0);
+    const std::string version = "App 1.0";
+    std::copy(version.begin(), version.end(), image.begin() + 0x100);
+    return image;
+}
+
+class AnalyzerCalibrationsTest : public ::testing::Test {
+protected:
+    static constexpr int64_t kNow = 1760000000;
+
+    AnalyzerCalibrationsTest() : scoped(clock), profile(CStr::FromUtf8(dir.File("6573.ini"))) {
+        FramesApp();
+        LoadFrameTexts();
+        std::filesystem::create_directories(dir.File("Hardware"));
+        const auto image = AppImage();
+        std::ofstream(dir.File("Hardware/6573.BIN"), std::ios::binary)
+            .write(image.data(), static_cast<std::streamsize>(image.size()));
+        profile.WriteString(CStr(u"private"), CStr(u"Units"), CStr(u"1"));
+        profile.WriteString(CStr(u"Unit 1"), CStr(u"Serial"), CStr(u"DEMO01"));
+        setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+        CInstConfigBase::SetTokenFolder(dir.File("tokens"));
+        CDateTime::SetClock([] { return kNow; });
+    }
+    ~AnalyzerCalibrationsTest() override {
+        calibrations.reset();
+        starter.reset();
+        PumpEvents();
+        while (IsRunOnceHeld()) ReleaseRunOnce();
+        CDateTime::SetClock(nullptr);
+        CInstConfigBase::SetTokenFolder("");
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    bool RunUntil(const std::function<bool()>& done, uint32_t maxMs) {
+        for (uint32_t t = 0; t <= maxMs; t += 100) {
+            if (done()) return true;
+            clock.Advance(100);
+            CTimeOneShot::Tick();
+            for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::AllEvents, 2);
+        }
+        return done();
+    }
+    // Brings the demonstration analyzer up and assembles its calibrations when it is.
+    void StartAnalyzer() {
+        SInstInitHooks hooks;
+        hooks.started = [this](CInstInit6573& init) {
+            log = std::make_shared<CInstLog>(&init.Config());
+            calibrations = CAnalyzerCalibrations::Create(init, &manager, log);
+        };
+        starter = std::make_unique<CAnalyzerStarter>(
+            [this](uint16_t index) -> std::unique_ptr<CInstConfigBase> {
+                const std::string folder =
+                    std::filesystem::path(dir.File("6573.ini")).parent_path().string();
+                return std::make_unique<CInstConfigBase>(index, profile, folder, "6573");
+            },
+            hooks);
+        starter->Start(1);
+        ASSERT_TRUE(RunUntil([this] { return calibrations != nullptr; }, 30000));
+    }
+
+    CTimeManualClock clock{1000};
+    CTimeScopedClock scoped;
+    CQuietSink quiet;
+    CScratch dir;
+    CProfileFile profile;
+    CFileManager manager{CStr::FromUtf8("6573")};
+    std::shared_ptr<CInstLog> log;
+    std::unique_ptr<CAnalyzerStarter> starter;
+    std::unique_ptr<CAnalyzerCalibrations> calibrations;
+    MenuHost host;
+};
+
+TEST_F(AnalyzerCalibrationsTest, ACalibrationChosenOnTheMenuRunsOnTheAnalyzerToItsDatedRecord) {
+    StartAnalyzer();
+    ASSERT_NE(calibrations, nullptr);
+    calibrations->BindCommands(host);
+    // Every calibration and the reset of the pressure calibration, in the unit's range.
+    std::vector<int32_t> bound;
+    for (const auto& [command, handler] : host.commands) bound.push_back(command);
+    EXPECT_EQ(bound, (std::vector<int32_t>{4011, 4033, 4034, 4035, 4036, 4037, 4038, 4039}));
+    SInstMenuState reset;
+    host.updates.at(4036)(reset);
+    EXPECT_FALSE(reset.enabled) << "the reset needs the service mode";
+
+    SInstMenuState dosing;
+    host.updates.at(4037)(dosing);
+    ASSERT_TRUE(dosing.enabled);
+    host.commands.at(4037)();
+    CCalController* c = calibrations->Controller(CAnalyzerCalibrations::eDosingServo);
+    auto* frame = dynamic_cast<CCalFrame*>(c->GetFrame());
+    ASSERT_NE(frame, nullptr) << "the command opens the calibration's window";
+    ASSERT_NE(frame->Bar(), nullptr);
+    ASSERT_TRUE(Click(frame->Bar()->Button(0)));
+    EXPECT_EQ(calibrations->System().Pending(), CCalSystem::eDosingServo);
+
+    // The analyzer runs it, finishes, sends its record and goes back to idle: the record is kept
+    // with today's date and the window closes.
+    ASSERT_TRUE(RunUntil([c] { return !c->Wizard()->Machine().IsOpen(); }, 20000));
+    EXPECT_EQ(calibrations->System().Pending(), CCalSystem::eNone);
+    EXPECT_EQ(calibrations->System().Data().Record().U32(CCalRecord::eServoDate),
+              static_cast<uint32_t>(kNow));
+    PumpEvents();
+    EXPECT_EQ(c->GetFrame(), nullptr);
+
+    calibrations->UnbindCommands(host);
+    EXPECT_TRUE(host.commands.empty());
+    EXPECT_TRUE(host.updates.empty());
+}
+
+TEST_F(AnalyzerCalibrationsTest, TheMenuEntriesCarryTheCommandsOfTheUnitsRange) {
+    QMenu menu;
+    std::vector<int32_t> commands;
+    AddCalibrationMenuItems(menu, 4100, [&](QAction* action, int32_t command) {
+        ASSERT_NE(action, nullptr);
+        EXPECT_FALSE(action->text().isEmpty());
+        commands.push_back(command);
+    });
+    EXPECT_EQ(commands, (std::vector<int32_t>{4111, 4133, 4134, 4135, 4136, 4137, 4138, 4139}));
+    EXPECT_EQ(CAnalyzerCalibrations::CommandOffset(CAnalyzerCalibrations::eVolume), 39);
+}
+
+}  // namespace
