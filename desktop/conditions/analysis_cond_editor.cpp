@@ -112,31 +112,7 @@ void RegisterAnalysisCondTemplates() {
           {kCtlBackfillButton, ECtlKind::Button, 0, "Backfill...", 5, 1},
           {kCtlAdsorptiveEditorButton, ECtlKind::Button, 0, "Adsorptive...", 6, 2}}});
     RegisterBackfillTemplate(kBackfillTemplate);
-    for (unsigned form :
-         {kCombinedPoTTemplate, kCombinedPoTPlainTemplate, kCombinedPoTNoEachTemplate,
-          kCombinedPoTPort3Template, kCombinedPoTMinuteTemplate}) {
-        SDlgTemplate t;
-        t.templateId = static_cast<int>(form);
-        t.caption = "Po and temperature";
-        static const char* const kChoices[] = {
-            "Po from the saturation-pressure table, temperature from Po",
-            "Po measured at intervals, temperature from Po",
-            "Po entered, temperature from Po",
-            "Po from the entered temperature",
-            "Po measured at intervals",
-            "Po and temperature entered",
-            "Po measured for the sample",
-            "Po measured in port 3",
-            "Po measured for each point",
-            "Po measured and adjusted"};
-        for (int i = 0; i < 10; ++i)
-            t.items.push_back({static_cast<int>(kCtlPoChoiceFirst) + i, ECtlKind::Radio, 0,
-                               kChoices[i], i, 0, 2});
-        t.items.push_back({kCtlEnteredPo, ECtlKind::Edit, 0, "", 10, 1});
-        t.items.push_back({kCtlPoInterval, ECtlKind::Edit, 0, "", 11, 1});
-        t.items.push_back({kCtlBathTemperature, ECtlKind::Edit, 0, "", 12, 1});
-        RegisterDialogTemplate(t);
-    }
+    RegisterCombinedPoAndTTemplates();
     RegisterBackfillTemplate(kBackfillTableTemplate);
     RegisterDialogTemplate(
         {kEquilTemplate,
@@ -386,96 +362,6 @@ void CGasAdsAnalysisBackfEditor::UpdateAdsorptiveSelector() {
     if (m_selector) m_selector->Enable(m_backfill.TerminalBackfill != 0);
 }
 
-// ---- the Po and temperature page ----
-
-namespace {
-// The Po and temperature options each combined index stands for.
-struct SPoPair {
-    uint16_t po, temperature;
-};
-constexpr SPoPair kCombined[10] = {{2, 1}, {1, 1}, {0, 1}, {7, 0}, {1, 0},
-                                   {0, 0}, {4, 0}, {3, 0}, {5, 0}, {6, 0}};
-}  // namespace
-
-CCombinedPoAndTEditor::CCombinedPoAndTEditor(unsigned templateId, CContainer* container,
-                                             qvx::PoAndTDC& record, Hub* hub,
-                                             const QString& filePath, bool absolute,
-                                             bool option1029, bool option7178)
-    : CPoAndTEditor(templateId, container, record, hub, filePath),
-      m_absolute(absolute),
-      m_option1029(option1029) {
-    PushSnapshot();
-    const unsigned short mask = option7178 ? 5 : 7;
-    // Opening shows the options; it does not store them. Under absolute pressures the choice
-    // shows "entered" until the user commits something.
-    m_index = absolute ? 5
-                       : static_cast<uint16_t>(qvx::GetCombinedPoOptionIndex(
-                             m_poT.temperatureOption, m_poT.poOption));
-    m_choice = new CMMRadioField(kCtlPoChoiceFirst, kCtlPoChoiceLast, &m_index);
-    AddField(m_choice);
-    RegisterLockField(m_choice, mask);
-    auto* po = new CMMNumericEditField<double>(kCtlEnteredPo, &m_poT.po);
-    AddField(po);
-    RegisterLockField(po, mask);
-    auto* interval = new CMMNumericEditField<double>(kCtlPoInterval, &m_poT.poInterval);
-    AddField(interval);
-    RegisterLockField(interval, mask);
-    auto* bath = new CMMNumericEditField<double>(kCtlBathTemperature, &m_poT.bathTemperature);
-    AddField(bath);
-    RegisterLockField(bath, mask);
-    m_choice->Subscribe(kEvClicked, this, &CCombinedPoAndTEditor::OnChoiceChanged);
-    FinishConstruction();
-    ShowAbsolute(absolute);
-    OnUnitsChanged();
-}
-
-CCombinedPoAndTEditor::~CCombinedPoAndTEditor() {
-    DestroyParts();
-}
-
-int CCombinedPoAndTEditor::OnChoiceChanged(zEvent*) {
-    if (m_index < 10) {
-        m_poT.poOption = kCombined[m_index].po;
-        m_poT.temperatureOption = kCombined[m_index].temperature;
-    }
-    ShowFieldsOfIndex();
-    return 0;
-}
-
-void CCombinedPoAndTEditor::ShowFieldsOfIndex() {
-    const int i = m_index;
-    const bool enteredPo =
-        (i == 2 || i == 5 || i == 6 || (m_option1029 && (i == 4 || i == 8))) && !m_absolute;
-    const bool interval = i == 1 || (i == 4 && !m_option1029);
-    const bool bath = i >= 3 && i <= 9;
-    const std::pair<unsigned, bool> shown[] = {
-        {kCtlEnteredPo, enteredPo}, {kCtlPoInterval, interval}, {kCtlBathTemperature, bath}};
-    for (const auto& [id, on] : shown)
-        if (QWidget* w =
-                GetWnd() ? GetWnd()->findChild<QWidget*>(QString("ctl%1").arg(id)) : nullptr)
-            w->setVisible(on);
-}
-
-void CCombinedPoAndTEditor::SetAbsolutePressure(bool on) {
-    // The user turned the switch: absolute targets take Po as entered with an entered bath
-    // temperature.
-    if (on) {
-        m_poT.poOption = 0;
-        m_poT.temperatureOption = 0;
-    }
-    ShowAbsolute(on);
-}
-
-void CCombinedPoAndTEditor::ShowAbsolute(bool on) {
-    m_absolute = on;
-    m_index = on ? 5
-                 : static_cast<uint16_t>(
-                       qvx::GetCombinedPoOptionIndex(m_poT.temperatureOption, m_poT.poOption));
-    m_choice->Refresh();
-    m_choice->Enable(!on);
-    ShowFieldsOfIndex();
-}
-
 // ---- the full editor ----
 
 CGasAdsAnalysisCondEditor::CGasAdsAnalysisCondEditor(unsigned templateId, CContainer* container,
@@ -662,10 +548,8 @@ bool CGasAdsAnalysisCondEditor::OpenPoAndTemperaturePage() {
     const CSubsetOptions& options = m_cond.GetOptionFlags();
     const unsigned templateId = PoAndTemperatureTemplate();
     return OpenPage(templateId, [&](CContainer* page) {
-        new CCombinedPoAndTEditor(templateId, page, m_cond.PoAndT, m_cond.GetHub(),
-                                  FilePathOf(m_cond), m_cond.AbsolutePressure != 0,
-                                  options.IsEnabled(kOptEquilMethodForm),
-                                  options.IsEnabled(kOptLockMask5));
+        new CCombinedPoAndTEditor(templateId, page, m_cond.PoAndT, options, m_cond.GetHub(),
+                                  FilePathOf(m_cond), m_cond.AbsolutePressure != 0);
     });
 }
 

@@ -57,18 +57,6 @@ enum EAnalysisCondControls : unsigned {
     kCtlGridClear = 2163,
     kCtlGridDelete = 2164,
 
-    kCombinedPoTTemplate = CondForm(5217),
-    // The same combined choice on the forms of other families.
-    kCombinedPoTPlainTemplate = CondForm(5216),
-    kCombinedPoTNoEachTemplate = CondForm(5219),  // no Po measured at each point
-    kCombinedPoTPort3Template = CondForm(5222),
-    kCombinedPoTMinuteTemplate = CondForm(5030),
-    kCtlPoChoiceFirst = 11710,
-    kCtlPoChoiceLast = 11719,
-    kCtlEnteredPo = 11741,
-    kCtlBathTemperature = 11745,
-    kCtlPoInterval = 11748,
-
     kBackfillTemplate = CondForm(5215),
     kBackfillTableTemplate = CondForm(5580),
     kCtlBackfillSwitch = 11704,
@@ -166,31 +154,6 @@ private:
 
     CGasAdsAnalysisBackf& m_backfill;
     qvx::CLocalAdsorptiveCombo* m_selector = nullptr;
-};
-
-// The Po and temperature page with one combined choice of how Po and the bath temperature are
-// obtained (index 0 to 9; 10 is a stored pair that no button offers).
-class CCombinedPoAndTEditor : public CPoAndTEditor {
-public:
-    CCombinedPoAndTEditor(unsigned templateId, CContainer* container, qvx::PoAndTDC& record,
-                          Hub* hub, const QString& filePath, bool absolute, bool option1029 = false,
-                          bool option7178 = false);
-    ~CCombinedPoAndTEditor() override;
-
-    // The user's choice: stores the pair of options the index stands for.
-    int OnChoiceChanged(zEvent*);
-    void SetAbsolutePressure(bool on) override;
-    uint16_t GetIndex() const { return m_index; }
-
-private:
-    void ShowFieldsOfIndex();
-    // Shows the choice for the switch without storing anything.
-    void ShowAbsolute(bool on);
-
-    uint16_t m_index = 5;
-    bool m_absolute;
-    bool m_option1029;
-    CMMRadioField* m_choice = nullptr;
 };
 
 // The full editor of the analysis conditions.

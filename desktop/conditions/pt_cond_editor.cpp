@@ -238,10 +238,8 @@ bool CPTAnalysisCondEditor::OpenPoAndTemperaturePage() {
                                       m_cond.GetHub(), FilePathOf(m_cond),
                                       m_cond.AbsolutePressure != 0);
         else
-            new CCombinedPoAndTEditor(templateId, page, m_cond.PoAndT, m_cond.GetHub(),
-                                      FilePathOf(m_cond), m_cond.AbsolutePressure != 0,
-                                      options.IsEnabled(kOptMinutePrep),
-                                      options.IsEnabled(kOptLockMask5));
+            new CCombinedPoAndTEditor(templateId, page, m_cond.PoAndT, options, m_cond.GetHub(),
+                                      FilePathOf(m_cond), m_cond.AbsolutePressure != 0);
     });
     if (Editor* page = opened ? FindPage(templateId) : nullptr)
         if (QWidget* w = page->GetWnd() ? FindControl(page->GetWnd(), 11770) : nullptr)
