@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "desktop/conditions/dose_opt_editor.h"
+#include "desktop/conditions/form_controls.h"
 #include "desktop/conditions/free_space_editor.h"
 #include "desktop/conditions/prep_editor.h"
 #include "desktop/conditions/pressure_opt_editor.h"
@@ -17,6 +18,7 @@
 #include "desktop/ui/container.h"
 #include "desktop/ui/coord_record.h"
 #include "desktop/ui/edit_field.h"
+#include "desktop/ui/file_pick_combo.h"
 #include "desktop/ui/ui_env.h"
 #include "desktop/ui/ui_number.h"
 #include "platform/desktop/dialog_template.h"
@@ -42,6 +44,7 @@ constexpr int kTextAdsorptiveEditor = 8248;
 constexpr int kTextEnteredData = 8620;
 constexpr int32_t kAccessLoadInto = 3;
 constexpr int32_t kStateEnteredData = 4;
+constexpr int kAttrAdsorptiveName = 6;
 
 // Relative pressures show four decimals; absolute ones (stored divided by 1000) two.
 const TFormatter<double>& RelativeFormatter() {
@@ -72,7 +75,9 @@ std::vector<QString> ConditionFolders() {
     return folders;
 }
 
-void RegisterBackfillTemplate(int templateId) {
+// The form whose report names the backfill gas by name lists gas names; the other picks the
+// terminal backfill adsorptive.
+void RegisterBackfillTemplate(int templateId, bool gasNames) {
     RegisterDialogTemplate(
         {templateId,
          0,
@@ -80,7 +85,8 @@ void RegisterBackfillTemplate(int templateId) {
          {{kCtlBackfillSwitch, ECtlKind::Check, 0, "Backfill after preparation", 0, 0, 2},
           {kCtlTerminalBackfill, ECtlKind::Check, 0, "Backfill at the end", 1, 0, 2},
           {kCtlTerminalText, ECtlKind::Static, 0, "Backfill gas", 2, 0},
-          {kCtlTerminalAdsorptive, ECtlKind::Combo, 0, "", 2, 1}}});
+          {static_cast<int>(gasNames ? kCtlBackfillGasNames : kCtlTerminalAdsorptive),
+           ECtlKind::Combo, 0, "", 2, 1}}});
 }
 
 }  // namespace
@@ -111,9 +117,9 @@ void RegisterAnalysisCondTemplates() {
           {kCtlEquilButton, ECtlKind::Button, 0, "Equilibration...", 5, 0},
           {kCtlBackfillButton, ECtlKind::Button, 0, "Backfill...", 5, 1},
           {kCtlAdsorptiveEditorButton, ECtlKind::Button, 0, "Adsorptive...", 6, 2}}});
-    RegisterBackfillTemplate(kBackfillTemplate);
+    RegisterBackfillTemplate(kBackfillTemplate, true);
     RegisterCombinedPoAndTTemplates();
-    RegisterBackfillTemplate(kBackfillTableTemplate);
+    RegisterBackfillTemplate(kBackfillTableTemplate, false);
     RegisterDialogTemplate(
         {kEquilTemplate,
          0,
@@ -331,13 +337,24 @@ CGasAdsAnalysisBackfEditor::CGasAdsAnalysisBackfEditor(unsigned templateId, CCon
     auto* text = new CMMStaticField(kCtlTerminalText);
     AddField(text);
     terminalSwitch->EnableWhenChecked(text);
-    m_selector = new qvx::CLocalAdsorptiveCombo(kCtlTerminalAdsorptive, terminal);
-    AddField(m_selector);
-    RegisterLockField(m_selector, 7);
+    const SDlgTemplate* form = FindDialogTemplate(static_cast<int>(templateId));
+    if (FormHasControl(form, kCtlTerminalAdsorptive)) {
+        m_selector = new qvx::CLocalAdsorptiveCombo(kCtlTerminalAdsorptive, terminal);
+        AddField(m_selector);
+        RegisterLockField(m_selector, 7);
+    } else {
+        m_gasList = new CMMComboBoxField(kCtlBackfillGasNames);
+        AddField(m_gasList);
+        RegisterLockField(m_gasList, mask);
+        m_gasList->Subscribe(kEvSelChanged, this, &CGasAdsAnalysisBackfEditor::OnGasSelected);
+    }
     prep->Subscribe(kEvClicked, this, &CGasAdsAnalysisBackfEditor::OnSwitchCleared);
     terminalSwitch->Subscribe(kEvClicked, this, &CGasAdsAnalysisBackfEditor::OnTerminalClicked);
     FinishConstruction();
+    if (m_gasList) FillGasList();
     UpdateAdsorptiveSelector();
+    // The selector follows the switch only where the sample allows: lock what it locks again.
+    RequeryLockState();
 }
 
 CGasAdsAnalysisBackfEditor::~CGasAdsAnalysisBackfEditor() {
@@ -359,7 +376,53 @@ int CGasAdsAnalysisBackfEditor::OnTerminalClicked(zEvent*) {
 }
 
 void CGasAdsAnalysisBackfEditor::UpdateAdsorptiveSelector() {
-    if (m_selector) m_selector->Enable(m_backfill.TerminalBackfill != 0);
+    if (!m_selector) return;
+    // A running sample (state 2) keeps its selector as it is; with nobody to ask the page is
+    // the user's.
+    int32_t state = 0;
+    if (Hub* hub = HubMember()->GetHub(); hub && !Key().IsEmpty()) {
+        CodeRequest r(0, 4);
+        if (hub->Request(HubMember(), Key(), r) != kHubAccept) return;
+        state = r.m_value;
+    }
+    if ((state & 2) == 0) m_selector->Enable(m_backfill.TerminalBackfill != 0);
+}
+
+void CGasAdsAnalysisBackfEditor::FillGasList() {
+    if (!m_gasList) return;
+    std::vector<QString> names = {QStringLiteral("He")};
+    auto listed = [&names](const QString& name) {
+        for (const QString& n : names)
+            if (n.compare(name, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    const QString current = m_backfill.BackfillGas.ToQString();
+    if (!listed(current)) names.push_back(current);
+    if (CFileSubsystem* files = GetFileSubsystem()) {
+        CFileManagerPickSource source(files->GetFileManager());
+        const QString folder = files->GetTypeDirectoryInfo(0).GetBrowseLocation().ToQString();
+        for (const SListedFile& f : source.ListFiles(folder, QStringLiteral("*.ADP"))) {
+            const QString name = source.CachedAttribute(f.path, kAttrAdsorptiveName);
+            if (!name.isEmpty() && !listed(name)) names.push_back(name);
+        }
+    }
+    m_gasList->ResetContent();
+    for (const QString& name : names)
+        m_gasList->AddItem(name, kNoItemData, name.compare(current, Qt::CaseInsensitive) == 0);
+}
+
+int CGasAdsAnalysisBackfEditor::OnGasSelected(zEvent*) {
+    const int selection = m_gasList ? m_gasList->GetCurSel() : -1;
+    if (selection < 0) return 0;
+    m_backfill.BackfillGas = CStr::FromQString(m_gasList->GetItemText(selection));
+    SetModified(true);
+    return 0;
+}
+
+void CGasAdsAnalysisBackfEditor::Revert() {
+    Editor::Revert();
+    if (m_selector) m_selector->RevertAdsorptive();
+    if (m_gasList) FillGasList();
 }
 
 // ---- the full editor ----

@@ -62,6 +62,7 @@ enum EAnalysisCondControls : unsigned {
     kCtlBackfillSwitch = 11704,
     kCtlTerminalBackfill = 11705,
     kCtlTerminalText = 11707,
+    kCtlBackfillGasNames = 11706,
     kCtlTerminalAdsorptive = 12661,
 };
 
@@ -148,12 +149,20 @@ public:
 
     int OnSwitchCleared(zEvent*);
     int OnTerminalClicked(zEvent*);
+    // The gas-name list (a form without the adsorptive selector): helium, the stored gas and the
+    // name of every adsorptive file, each once; a choice stores its name.
+    void FillGasList();
+    int OnGasSelected(zEvent*);
+    // Undo puts back the terminal backfill adsorptive too.
+    void Revert() override;
+    CMMComboBoxField* GasList() const { return m_gasList; }
 
 private:
     void UpdateAdsorptiveSelector();
 
     CGasAdsAnalysisBackf& m_backfill;
     qvx::CLocalAdsorptiveCombo* m_selector = nullptr;
+    CMMComboBoxField* m_gasList = nullptr;
 };
 
 // The full editor of the analysis conditions.

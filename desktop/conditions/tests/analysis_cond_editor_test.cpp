@@ -14,6 +14,7 @@
 #include "desktop/conditions/pressure_table_editor.h"
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
+#include "desktop/core/subset_options.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/coord_record.h"
 #include "platform/desktop/dialog_template.h"
@@ -292,9 +293,14 @@ TEST_F(CondEditorTest, TheScanChoiceStoresTheValueTheAnalyzerReadsAsScan) {
 }
 
 TEST_F(CondEditorTest, BackfillSwitchAsksBeforeItGoesOffAndTheGasFollowsTheEndSwitch) {
+    // The family whose backfill is the terminal adsorptive.
+    auto options = std::make_shared<CSubsetOptions>();
+    options->SetFlag(1047, true);
+    RegisterSubsetOptions(CStr(u"cond-editor-terminal-adsorptive"), options);
+    cond.SetOptionFlags(CStr(u"cond-editor-terminal-adsorptive"));
     CGasAdsAnalysisCondEditor& ed = Open();
     Button(kCtlBackfillButton)->click();
-    Editor* page = ed.FindPage(kBackfillTemplate);
+    Editor* page = ed.FindPage(kBackfillTableTemplate);
     ASSERT_NE(page, nullptr);
     QAbstractButton* prep = Control(*page, kCtlBackfillSwitch);
     QAbstractButton* terminal = Control(*page, kCtlTerminalBackfill);
