@@ -547,10 +547,10 @@ bool CGasAdsAnalysisCondEditor::OpenPage(unsigned templateId,
 }
 
 bool CGasAdsAnalysisCondEditor::OpenPressureOptionsPage() {
-    const bool option7178 = m_cond.GetOptionFlags().IsEnabled(kOptLockMask5);
     return OpenPage(kPressureOptTemplate, [&](CContainer* page) {
         new CGasAdsPressureOptEditor(page, m_cond.PressureOptions, m_cond.GetHub(),
-                                     FilePathOf(m_cond), option7178);
+                                     FilePathOf(m_cond), m_cond.GetOptionFlags(),
+                                     m_cond.AbsolutePressure != 0, IsConditionsOptionKeySet(1));
     });
 }
 
@@ -664,6 +664,8 @@ int CGasAdsAnalysisCondEditor::OnAbsolutePressureChanged(zEvent*) {
         equil->SetAbsolutePressure(on);
     if (auto* table = dynamic_cast<CGasAdsPressTableEditor*>(FindPage(kPressTableTemplate)))
         table->UpdateScale(on);
+    if (auto* opt = dynamic_cast<CGasAdsPressureOptEditor*>(FindPage(kPressureOptTemplate)))
+        opt->ShowHighPressureDelay(on);
     if (on) m_cond.PoAndT.poOption = 0;
     if (auto* poT = dynamic_cast<CPoAndTEditor*>(FindPage(PoAndTemperatureTemplate())))
         poT->SetAbsolutePressure(on);

@@ -264,7 +264,8 @@ bool CPTAnalysisCondEditor::OpenPressureOrDosingPage() {
     if (!dosing)
         return OpenPage(kPressureOptTemplate, [&](CContainer* page) {
             new CGasAdsPressureOptEditor(page, m_cond.PressureOptions, m_cond.GetHub(),
-                                         FilePathOf(m_cond), options.IsEnabled(kOptLockMask5));
+                                         FilePathOf(m_cond), options, m_cond.AbsolutePressure != 0,
+                                         IsOptionKeySet(1));
         });
     const unsigned templateId = options.IsEnabled(kOptDoseTable)
                                     ? static_cast<unsigned>(kDoseTableTemplate)
@@ -287,6 +288,8 @@ int CPTAnalysisCondEditor::OnAbsolutePressureChanged(zEvent*) {
     for (unsigned t : {kDoseTableTemplate, kDosePageTemplate})
         if (auto* dose = dynamic_cast<CGasAdsDoseOptEditor*>(FindPage(t)))
             dose->SetAbsolutePressure(on);
+    if (auto* opt = dynamic_cast<CGasAdsPressureOptEditor*>(FindPage(kPressureOptTemplate)))
+        opt->ShowHighPressureDelay(on);
     return 0;
 }
 
