@@ -45,6 +45,8 @@ constexpr int kTextEnteredData = 8620;
 constexpr int32_t kAccessLoadInto = 3;
 constexpr int32_t kStateEnteredData = 4;
 constexpr int kAttrAdsorptiveName = 6;
+constexpr int kTextHighRelativePo = 6208;
+constexpr int kTextHighRelativeP0 = 6209;
 
 // Relative pressures show four decimals; absolute ones (stored divided by 1000) two.
 const TFormatter<double>& RelativeFormatter() {
@@ -129,16 +131,18 @@ void RegisterAnalysisCondTemplates() {
           {kCtlGridDelete, ECtlKind::Button, 0, "Delete", 1, 1},
           {kCtlGridClear, ECtlKind::Button, 0, "Clear", 1, 2},
           {kCtlGridAppend, ECtlKind::Button, 0, "Append", 1, 3},
-          {kCtlEquilTime, ECtlKind::Edit, 0, "", 2, 0},
-          {kCtlEquilTimeUnit, ECtlKind::Static, 0, "s high-pressure delay", 2, 1}}});
+          {kCtlEquilTimeLabel, ECtlKind::Static, 0, "High-pressure delay (s)", 2, 0},
+          {kCtlEquilTime, ECtlKind::Edit, 0, "", 2, 1},
+          {kCtlEquilTimeUnit, ECtlKind::Static, 0, "", 2, 2}}});
     RegisterDialogTemplate({kEquilMethodTemplate,
                             0,
                             "Equilibration",
                             {{kCtlMethodEquilibrate, ECtlKind::Radio, 0, "Equilibration", 0, 0},
                              {kCtlEquilInterval, ECtlKind::Edit, 0, "", 0, 1},
                              {kCtlMethodScan, ECtlKind::Radio, 0, "Scan", 1, 0},
-                             {kCtlEquilTime, ECtlKind::Edit, 0, "", 1, 1},
-                             {kCtlEquilTimeUnit, ECtlKind::Static, 0, "s scan time", 1, 2}}});
+                             {kCtlEquilTimeLabel, ECtlKind::Static, 0, "Scan time (s)", 2, 0},
+                             {kCtlEquilTime, ECtlKind::Edit, 0, "", 2, 1},
+                             {kCtlEquilTimeUnit, ECtlKind::Static, 0, "", 2, 2}}});
 }
 
 bool ConcernsPoButton(const CUnitsType& type) {
@@ -271,6 +275,18 @@ CGasAdsAnalysisEquilEditor::CGasAdsAnalysisEquilEditor(unsigned templateId, CCon
       m_equil(record),
       m_absolute(absolute) {
     const unsigned short mask = option7178 ? 5 : 7;
+    // A member that refuses the lock request leaves the page without fields: nothing on it
+    // edits the record.
+    Hub* h = HubMember()->GetHub();
+    const bool ask = h && !Key().IsEmpty();
+    if (ask) {
+        CodeRequest r(0, 4);
+        if (h->Request(HubMember(), Key(), r) == kHubRefuse) {
+            if (QWidget* form = GetWnd())
+                for (QWidget* w : form->findChildren<QWidget*>()) w->hide();
+            return;
+        }
+    }
     PushSnapshot();
     CMMRadioField* method = nullptr;
     if (templateId == kEquilMethodTemplate) {
@@ -289,16 +305,32 @@ CGasAdsAnalysisEquilEditor::CGasAdsAnalysisEquilEditor(unsigned templateId, CCon
     }
     uint16_t* timeValue =
         templateId == kEquilMethodTemplate ? &m_equil.ScanTime : &m_equil.HighPressureDelay;
-    auto* time = new CMMNumericEditField<uint16_t>(kCtlEquilTime, timeValue, 0, 0,
+    auto* time = new CMMNumericEditField<uint16_t>(kCtlEquilTime, timeValue, kCtlEquilTimeLabel, 0,
                                                    FixedFormat(5, 0), 1, 10000);
     AddField(time);
     RegisterLockField(time, mask);
     if (method) method->EnableWhenSelected(time, kCtlMethodScan);
+    auto* unit = new CUnitText(
+        kCtlEquilTimeUnit, GasRelativePressure_T::Instance(),
+        {{38, UiText(kTextHighRelativePo)}, {39, UiText(kTextHighRelativeP0)}}, {}, {});
+    AddField(unit);
+    RegisterLockField(unit, mask);
     FinishConstruction();
     if (m_grid)
         m_grid->SetRowButtons(new CMMButtonField(kCtlGridInsert),
                               new CMMButtonField(kCtlGridDelete), new CMMButtonField(kCtlGridClear),
                               new CMMButtonField(kCtlGridAppend));
+    // The sample's state once the page is built: what it locks stays locked, and an analysed or
+    // running sample's interval table cannot change.
+    if (ask) {
+        CodeRequest r(0, 4);
+        const int32_t answer = h->Request(HubMember(), Key(), r);
+        if (answer != kHubRefuse) {
+            LockFields(static_cast<unsigned short>(r.m_value), true);
+            if (m_grid && answer == kHubAccept && (mask & r.m_value) != 0)
+                m_grid->SetReadOnly(true);
+        }
+    }
     SetAbsolutePressure(absolute);
 }
 
@@ -309,7 +341,7 @@ CGasAdsAnalysisEquilEditor::~CGasAdsAnalysisEquilEditor() {
 void CGasAdsAnalysisEquilEditor::SetAbsolutePressure(bool on) {
     m_absolute = on;
     if (m_grid) m_grid->SetAbsolute(on);
-    for (unsigned id : {kCtlEquilTime, kCtlEquilTimeUnit})
+    for (unsigned id : {kCtlEquilTime, kCtlEquilTimeUnit, kCtlEquilTimeLabel})
         if (QWidget* w =
                 GetWnd() ? GetWnd()->findChild<QWidget*>(QString("ctl%1").arg(id)) : nullptr)
             w->setVisible(!on);

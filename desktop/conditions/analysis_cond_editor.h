@@ -49,6 +49,7 @@ enum EAnalysisCondControls : unsigned {
     kCtlEquilInterval = 11601,
     kCtlEquilTime = 11604,
     kCtlEquilTimeUnit = 11605,
+    kCtlEquilTimeLabel = 11606,
     kCtlMethodEquilibrate = 11607,
     kCtlMethodScan = 11608,
     kCtlEquilGrid = 11700,
