@@ -1,9 +1,13 @@
 #include "desktop/conditions/analysis_cond.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "desktop/core/base_units.h"
+#include "desktop/core/formatter.h"
+#include "desktop/core/units.h"
 #include "desktop/records/file_attr.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
@@ -26,6 +30,53 @@ CStr Text(unsigned id) {
 
 CStr YesNo(uint16_t flag) {
     return Text(flag ? 1480 : 1481);
+}
+
+constexpr int32_t kOptLowDoseReported = 1034;
+
+CUnitsTypeList UnitOf(const CUnitsType& type) {
+    return CUnitsTypeList::CUnitsTypeListOf(type);
+}
+
+// A value in the user's units followed by the unit's name (none for a value without a unit).
+CStr WithUnit(const TFormatter<double>& f, double value) {
+    CStr text = f.FormatDisplayText(value);
+    const CStr unit = f.GetUnitsText();
+    if (!unit.IsEmpty()) text.Append(CStr(u" ") + unit);
+    return CStr::FromQString(text.ToQString().trimmed());
+}
+
+const TFormatter<double>& LowDoseFormatter() {
+    static const TFormatter<double> f(0.01, 50, 0.01, FixedFormat(7, 4), FixedFormat(0, 4),
+                                      UnitOf(GasAmountAdsorbed_T::Instance()));
+    return f;
+}
+const TFormatter<double>& VolumeIncrementFormatter() {
+    static const TFormatter<double> f(0.001, 999, 25, FixedFormat(9, 5), FixedFormat(0, 5),
+                                      UnitOf(GasAmountAdsorbed_T::Instance()));
+    return f;
+}
+const TFormatter<double>& ToleranceFormatter() {
+    static const TFormatter<double> f(0, 760, 5, FixedFormat(7, 3), FixedFormat(0, 3),
+                                      UnitOf(GasPressure_T::Instance()));
+    return f;
+}
+const TFormatter<double>& DelayFormatter() {
+    static const TFormatter<double> f(1, 10000, 600, FixedFormat(5, 0), FixedFormat(0, 0),
+                                      UnitOf(Time_Seconds_T::Instance()));
+    return f;
+}
+const TFormatter<double>& DecantsFormatter() {
+    static const TFormatter<double> f(0, 6, 6, FixedFormat(2, 0), FixedFormat(0, 0));
+    return f;
+}
+
+CStr Limit(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f ", value);
+    CStr out = CStr::FromUtf8(text);
+    out.Append(Text(1450));
+    return out;
 }
 
 }  // namespace
@@ -364,6 +415,58 @@ std::vector<CGasAdsAnalysisCond::SReportRow> CGasAdsAnalysisCond::ReportHeaderRo
     if (options.IsEnabled(kOptAbsoluteShown)) rows.push_back({6805, YesNo(AbsolutePressure)});
     if (options.IsEnabled(kOptReportOnlyShown)) rows.push_back({6807, YesNo(ReportOnly)});
     return rows;
+}
+
+CGasAdsAnalysisCond::SSectionTable CGasAdsAnalysisCond::PressureOptionsTable(bool show) const {
+    const CSubsetOptions& options = GetOptionFlags();
+    const CGasAdsPressureOpt& o = PressureOptions;
+    const bool tableRows = options.IsEnabled(kOptTableRows);
+    SSectionTable t{Text(6651), show, {}};
+    auto row = [&t](unsigned label, CStr value) { t.rows.emplace_back(Text(label), value); };
+    if (!tableRows) {
+        row(6652, YesNo(o.SecondLowDoseSwitch != 0));
+        if (o.SecondLowDoseSwitch) row(6653, WithUnit(LowDoseFormatter(), o.SecondLowDose));
+        row(6654, YesNo(o.MaxVolumeIncrementSwitch != 0));
+        if (o.MaxVolumeIncrementSwitch)
+            row(6655, WithUnit(VolumeIncrementFormatter(), o.MaxVolumeIncrement));
+    }
+    char relative[48];
+    std::snprintf(relative, sizeof relative, "%0.1f%% or ", o.RelativeTolerance);
+    CStr tolerance = CStr::FromUtf8(relative);
+    tolerance.Append(WithUnit(ToleranceFormatter(), o.AbsoluteTolerance));
+    row(6656, tolerance);
+    if (options.IsEnabled(kOptLowDoseReported)) {
+        const bool first = o.FirstLowDoseSwitch != 0;
+        if (tableRows && AbsolutePressure == 0) {
+            // The delay applies to relative pressures; its label names the user's unit.
+            CStr unit;
+            CBaseUnits::Instance().FormatUnitsText(unit, UnitOf(GasRelativePressure_T::Instance()),
+                                                   true);
+            t.rows.emplace_back(CStr(LoadFormat(6704) % unit.ToWide()),
+                                WithUnit(DelayFormatter(), o.HighPressureDelay));
+        }
+        if (!tableRows) {
+            row(6661, YesNo(first));
+            if (first) row(6662, WithUnit(LowDoseFormatter(), o.FirstLowDose));
+        }
+        if (first || tableRows) {
+            row(6663, Limit(o.LowerLimit));
+            row(6664, Limit(o.UpperLimit));
+        }
+        if (first) row(6668, WithUnit(DecantsFormatter(), o.MaxDecants));
+    }
+    return t;
+}
+
+CGasAdsAnalysisCond::SSectionTable CGasAdsAnalysisCond::BackfillTable(bool show) const {
+    const bool terminalAdsorptive = GetOptionFlags().IsEnabled(kOptTableRows);
+    SSectionTable t{Text(terminalAdsorptive ? 8264 : 6711), show, {}};
+    auto row = [&t](unsigned label, CStr value) { t.rows.emplace_back(Text(label), value); };
+    if (!terminalAdsorptive) row(6712, YesNo(Backfill.BackfillSwitch != 0));
+    row(6713, YesNo(Backfill.TerminalBackfill != 0));
+    if (Backfill.TerminalBackfill)
+        row(6714, terminalAdsorptive ? AdsorptivePart(335).GetDescription() : Backfill.BackfillGas);
+    return t;
 }
 
 std::vector<CGasAdsAnalysisCond::EReportSection> CGasAdsAnalysisCond::ReportSections(

@@ -96,6 +96,17 @@ public:
         CStr value;
     };
     std::vector<SReportRow> ReportHeaderRows(bool withHeader) const;
+    // A group's table in the conditions report: its title and its label/value rows, the values
+    // in the user's units.
+    struct SSectionTable {
+        CStr title;
+        bool shown = true;
+        std::vector<std::pair<CStr, CStr>> rows;
+    };
+    // The pressure options (no delay row while the absolute-pressure switch is on) and the
+    // backfill, each as the family shows them.
+    SSectionTable PressureOptionsTable(bool show) const;
+    SSectionTable BackfillTable(bool show) const;
     // Which sections follow the header, in order.
     enum EReportSection : int {
         kSectionPressureTable,

@@ -1,0 +1,114 @@
+// The pressure-options and backfill tables of the conditions report: which rows each family
+// shows, the delay row left out with absolute pressures, and the backfill gas by family.
+#include <gtest/gtest.h>
+
+#include "desktop/conditions/analysis_cond.h"
+#include "desktop/core/subset_options.h"
+
+namespace {
+
+void GiveOptions(CGasAdsAnalysisCond& cond, std::initializer_list<int32_t> on) {
+    static int serial = 0;
+    auto table = std::make_shared<CSubsetOptions>();
+    for (int32_t id : on) table->SetFlag(id, true);
+    const CStr name = CStr::FromUtf8("cond-report-family-" + std::to_string(++serial));
+    RegisterSubsetOptions(name, table);
+    cond.SetOptionFlags(name);
+}
+
+// The rows as text ids; 0 stands for the delay row (its label names the user's unit).
+std::vector<unsigned> RowIds(const CGasAdsAnalysisCond::SSectionTable& t) {
+    std::vector<unsigned> ids;
+    for (const auto& [label, value] : t.rows) {
+        unsigned found = 0;
+        for (unsigned id : {6652u, 6653u, 6654u, 6655u, 6656u, 6661u, 6662u, 6663u, 6664u, 6668u,
+                            6712u, 6713u, 6714u})
+            if (label == CStr::CStrFromResource(id)) found = id;
+        ids.push_back(found);
+    }
+    return ids;
+}
+
+TEST(CondReportTables, PressureOptionRowsByFamilyAndSwitches) {
+    struct Case {
+        const char* name;
+        std::initializer_list<int32_t> options;
+        bool absolute, first, second;
+        std::vector<unsigned> rows;
+    };
+    const Case cases[] = {
+        {"plain", {}, false, false, false, {6652, 6654, 6656}},
+        {"second dose on", {}, false, false, true, {6652, 6653, 6654, 6656}},
+        {"first dose reported, off", {1034}, false, false, false, {6652, 6654, 6656, 6661}},
+        {"first dose reported, on",
+         {1034},
+         false,
+         true,
+         false,
+         {6652, 6654, 6656, 6661, 6662, 6663, 6664, 6668}},
+        // Table-row families: no dose switches, the delay, and the limits whatever the switch.
+        {"table rows", {1034, 1047}, false, false, true, {6656, 0, 6663, 6664}},
+        {"table rows, absolute", {1034, 1047}, true, false, false, {6656, 6663, 6664}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGasAdsAnalysisCond cond;
+        GiveOptions(cond, c.options);
+        cond.AbsolutePressure = c.absolute ? 1 : 0;
+        cond.PressureOptions.FirstLowDoseSwitch = c.first ? 1 : 0;
+        cond.PressureOptions.SecondLowDoseSwitch = c.second ? 1 : 0;
+        const auto t = cond.PressureOptionsTable(false);
+        EXPECT_EQ(t.title, CStr::CStrFromResource(6651));
+        EXPECT_FALSE(t.shown);
+        EXPECT_EQ(RowIds(t), c.rows);
+    }
+}
+
+TEST(CondReportTables, PressureOptionValuesCarryTheirUnits) {
+    CGasAdsAnalysisCond cond;
+    GiveOptions(cond, {1034, 1047});
+    cond.PressureOptions.RelativeTolerance = 2.5;
+    cond.PressureOptions.AbsoluteTolerance = 7.25;
+    cond.PressureOptions.HighPressureDelay = 900;
+    cond.PressureOptions.LowerLimit = 1.5;
+    const auto t = cond.PressureOptionsTable(true);
+    ASSERT_EQ(t.rows.size(), 4u);
+    const std::string tolerance = t.rows[0].second.ToUtf8();
+    EXPECT_EQ(tolerance.rfind("2.5% or 7.250", 0), 0u) << tolerance;
+    EXPECT_GT(tolerance.size(), std::string("2.5% or 7.250").size()) << "the pressure unit";
+    EXPECT_NE(t.rows[1].second.ToUtf8().find("900"), std::string::npos);
+    EXPECT_EQ(t.rows[2].second.ToUtf8(), "1.50 " + CStr::CStrFromResource(1450).ToUtf8());
+}
+
+TEST(CondReportTables, BackfillNamesItsGasByFamily) {
+    struct Case {
+        const char* name;
+        std::initializer_list<int32_t> options;
+        bool terminal;
+        unsigned title;
+        std::vector<unsigned> rows;
+        const char* gas;
+    };
+    const Case cases[] = {
+        {"gas by name", {}, true, 6711, {6712, 6713, 6714}, "Ar"},
+        {"no terminal backfill", {}, false, 6711, {6712, 6713}, nullptr},
+        {"terminal adsorptive", {1047}, true, 8264, {6713, 6714}, "Helium, ours"},
+        {"terminal adsorptive off", {1047}, false, 8264, {6713}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGasAdsAnalysisCond cond;
+        GiveOptions(cond, c.options);
+        cond.Backfill.TerminalBackfill = c.terminal ? 1 : 0;
+        cond.Backfill.BackfillGas = CStr(u"Ar");
+        cond.AdsorptivePart(335).SetDescription(CStr(u"Helium, ours"));
+        const auto t = cond.BackfillTable(true);
+        EXPECT_EQ(t.title, CStr::CStrFromResource(c.title));
+        EXPECT_EQ(RowIds(t), c.rows);
+        if (c.gas) {
+            EXPECT_EQ(t.rows.back().second.ToUtf8(), c.gas);
+        }
+    }
+}
+
+}  // namespace
