@@ -13,6 +13,7 @@
 #include "desktop/records/file_subsystem.h"
 #include "desktop/records/records_log.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/value_formats.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ CStr YesNo(uint16_t flag) {
 }
 
 constexpr int32_t kOptLowDoseReported = 1034;
+constexpr int32_t kOptPlainFreeSpace = 1031;
+constexpr int32_t kOptAbsoluteHigh = 7180;
 
 CUnitsTypeList UnitOf(const CUnitsType& type) {
     return CUnitsTypeList::CUnitsTypeListOf(type);
@@ -68,6 +71,17 @@ const TFormatter<double>& DelayFormatter() {
 }
 const TFormatter<double>& DecantsFormatter() {
     static const TFormatter<double> f(0, 6, 6, FixedFormat(2, 0), FixedFormat(0, 0));
+    return f;
+}
+
+const TFormatter<double>& OutgasFormatter() {
+    static const TFormatter<double> f(60, 99999, 180, FixedFormat(5, 0), FixedFormat(0, 0),
+                                      UnitOf(Time_Seconds_T::Instance()));
+    return f;
+}
+// With option 1031 the entered analysis free space holds a plain number from -10 to 10.
+const TFormatter<double>& PlainFreeSpaceFormatter() {
+    static const TFormatter<double> f(-10, 10, 0, FixedFormat(8, 4), FixedFormat(0, 4));
     return f;
 }
 
@@ -466,6 +480,58 @@ CGasAdsAnalysisCond::SSectionTable CGasAdsAnalysisCond::BackfillTable(bool show)
     row(6713, YesNo(Backfill.TerminalBackfill != 0));
     if (Backfill.TerminalBackfill)
         row(6714, terminalAdsorptive ? AdsorptivePart(335).GetDescription() : Backfill.BackfillGas);
+    return t;
+}
+
+CGasAdsAnalysisCond::SSectionTable CGasAdsAnalysisCond::FreeSpaceTable(bool show) const {
+    const CSubsetOptions& options = GetOptionFlags();
+    const bool plain = options.IsEnabled(kOptPlainFreeSpace);
+    const bool otherLabels = options.IsEnabled(kOptAbsoluteHigh);
+    const CGasAdsFreespace& f = FreeSpace;
+    SSectionTable t{Text(6730), show, {}};
+    auto row = [&t](unsigned label, CStr value = CStr()) {
+        t.rows.emplace_back(Text(label), value);
+    };
+    const TFormatter<double>& volume = DFreespaceVolume::Formatter();
+    const TFormatter<double>& hours = DEvacuationTime::Formatter();
+    switch (f.Type) {
+        case 0:
+            row(6687);
+            if (!plain) {
+                row(6695, YesNo(f.MeasuredSwitch != 0));
+                row(6671, WithUnit(hours, f.EvacuationTime));
+                row(6696, YesNo(f.OutgasTest != 0));
+                if (f.OutgasTest) row(6697, WithUnit(OutgasFormatter(), f.OutgasDuration));
+            }
+            break;
+        case 1:
+            row(8249);
+            row(6671, WithUnit(hours, f.Type1EvacuationTime));
+            row(8250, WithUnit(volume, f.Type1Ambient));
+            row(8251, WithUnit(volume, f.Type1Analysis));
+            break;
+        case 2:
+            row(6692);
+            if (!plain) row(otherLabels ? 6720 : 6693, WithUnit(volume, f.EnteredAmbient));
+            row(otherLabels ? 6721 : 6694,
+                WithUnit(plain ? PlainFreeSpaceFormatter() : volume, f.EnteredAnalysis));
+            break;
+        case 3:
+            row(6690);
+            break;
+        case 4:
+        case 5:
+            row(6691);
+            break;
+        case 6:
+            row(6700);
+            break;
+        case 7:
+            row(6701);
+            break;
+        default:
+            break;
+    }
     return t;
 }
 

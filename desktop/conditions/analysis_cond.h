@@ -107,6 +107,8 @@ public:
     // backfill, each as the family shows them.
     SSectionTable PressureOptionsTable(bool show) const;
     SSectionTable BackfillTable(bool show) const;
+    // The free space as its type says it is obtained.
+    SSectionTable FreeSpaceTable(bool show) const;
     // Which sections follow the header, in order.
     enum EReportSection : int {
         kSectionPressureTable,

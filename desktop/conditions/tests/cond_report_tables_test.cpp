@@ -22,7 +22,8 @@ std::vector<unsigned> RowIds(const CGasAdsAnalysisCond::SSectionTable& t) {
     for (const auto& [label, value] : t.rows) {
         unsigned found = 0;
         for (unsigned id : {6652u, 6653u, 6654u, 6655u, 6656u, 6661u, 6662u, 6663u, 6664u, 6668u,
-                            6712u, 6713u, 6714u})
+                            6712u, 6713u, 6714u, 6687u, 6695u, 6671u, 6696u, 6697u, 8249u, 8250u,
+                            8251u, 6692u, 6720u, 6693u, 6721u, 6694u, 6690u, 6691u, 6700u, 6701u})
             if (label == CStr::CStrFromResource(id)) found = id;
         ids.push_back(found);
     }
@@ -109,6 +110,49 @@ TEST(CondReportTables, BackfillNamesItsGasByFamily) {
             EXPECT_EQ(t.rows.back().second.ToUtf8(), c.gas);
         }
     }
+}
+
+TEST(CondReportTables, FreeSpaceRowsByType) {
+    struct Case {
+        const char* name;
+        std::initializer_list<int32_t> options;
+        uint16_t type;
+        bool outgas;
+        std::vector<unsigned> rows;
+    };
+    const Case cases[] = {
+        {"measured", {}, 0, false, {6687, 6695, 6671, 6696}},
+        {"measured with outgas test", {}, 0, true, {6687, 6695, 6671, 6696, 6697}},
+        {"measured, plain family", {1031}, 0, true, {6687}},
+        {"second set", {}, 1, false, {8249, 6671, 8250, 8251}},
+        {"entered", {}, 2, false, {6692, 6693, 6694}},
+        {"entered, other labels", {7180}, 2, false, {6692, 6720, 6721}},
+        {"entered, plain family", {1031}, 2, false, {6692, 6694}},
+        {"not entered", {}, 3, false, {6690}},
+        {"calculated", {}, 5, false, {6691}},
+        {"from the tube", {}, 6, false, {6700}},
+        {"none", {}, 7, false, {6701}},
+        {"unknown type", {}, 8, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGasAdsAnalysisCond cond;
+        GiveOptions(cond, c.options);
+        cond.FreeSpace.Type = c.type;
+        cond.FreeSpace.OutgasTest = c.outgas ? 1 : 0;
+        const auto t = cond.FreeSpaceTable(true);
+        EXPECT_EQ(t.title, CStr::CStrFromResource(6730));
+        EXPECT_EQ(RowIds(t), c.rows);
+    }
+    // The plain family's entered analysis value is a number without a unit.
+    CGasAdsAnalysisCond cond;
+    GiveOptions(cond, {1031});
+    cond.FreeSpace.Type = 2;
+    cond.FreeSpace.EnteredAnalysis = -2.5;
+    EXPECT_EQ(cond.FreeSpaceTable(true).rows.back().second.ToUtf8(), "-2.5000");
+    GiveOptions(cond, {});
+    cond.FreeSpace.EnteredAnalysis = 45;
+    EXPECT_NE(cond.FreeSpaceTable(true).rows.back().second.ToUtf8(), "45.0000") << "with its unit";
 }
 
 }  // namespace
