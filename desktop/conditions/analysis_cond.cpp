@@ -35,6 +35,7 @@ CStr YesNo(uint16_t flag) {
 
 constexpr int32_t kOptLowDoseReported = 1034;
 constexpr int32_t kOptPlainFreeSpace = 1031;
+constexpr int32_t kOptMethodForm = 1029;
 constexpr int32_t kOptAbsoluteHigh = 7180;
 
 CUnitsTypeList UnitOf(const CUnitsType& type) {
@@ -435,7 +436,7 @@ CGasAdsAnalysisCond::SSectionTable CGasAdsAnalysisCond::PressureOptionsTable(boo
     const CSubsetOptions& options = GetOptionFlags();
     const CGasAdsPressureOpt& o = PressureOptions;
     const bool tableRows = options.IsEnabled(kOptTableRows);
-    SSectionTable t{Text(6651), show, {}};
+    SSectionTable t(Text(6651), show);
     auto row = [&t](unsigned label, CStr value) { t.rows.emplace_back(Text(label), value); };
     if (!tableRows) {
         row(6652, YesNo(o.SecondLowDoseSwitch != 0));
@@ -474,7 +475,7 @@ CGasAdsAnalysisCond::SSectionTable CGasAdsAnalysisCond::PressureOptionsTable(boo
 
 CGasAdsAnalysisCond::SSectionTable CGasAdsAnalysisCond::BackfillTable(bool show) const {
     const bool terminalAdsorptive = GetOptionFlags().IsEnabled(kOptTableRows);
-    SSectionTable t{Text(terminalAdsorptive ? 8264 : 6711), show, {}};
+    SSectionTable t(Text(terminalAdsorptive ? 8264 : 6711), show);
     auto row = [&t](unsigned label, CStr value) { t.rows.emplace_back(Text(label), value); };
     if (!terminalAdsorptive) row(6712, YesNo(Backfill.BackfillSwitch != 0));
     row(6713, YesNo(Backfill.TerminalBackfill != 0));
@@ -488,7 +489,7 @@ CGasAdsAnalysisCond::SSectionTable CGasAdsAnalysisCond::FreeSpaceTable(bool show
     const bool plain = options.IsEnabled(kOptPlainFreeSpace);
     const bool otherLabels = options.IsEnabled(kOptAbsoluteHigh);
     const CGasAdsFreespace& f = FreeSpace;
-    SSectionTable t{Text(6730), show, {}};
+    SSectionTable t(Text(6730), show);
     auto row = [&t](unsigned label, CStr value = CStr()) {
         t.rows.emplace_back(Text(label), value);
     };
@@ -533,6 +534,51 @@ CGasAdsAnalysisCond::SSectionTable CGasAdsAnalysisCond::FreeSpaceTable(bool show
             break;
     }
     return t;
+}
+
+std::vector<CGasAdsAnalysisCond::SSectionTable> CGasAdsAnalysisCond::EquilibrationTables(
+    bool show) const {
+    const CSubsetOptions& options = GetOptionFlags();
+    const CGasAdsAnalysisEquil& e = Equilibration;
+    auto number = [](long value) { return CStr::FromUtf8(std::to_string(value)); };
+    std::vector<SSectionTable> tables;
+    if (options.IsEnabled(kOptMethodForm)) {
+        SSectionTable t(Text(6707), show);
+        t.rows.emplace_back(Text(6924), Text(e.AnalysisMethod != 0 ? 6927 : 6925));
+        if (e.AnalysisMethod != 0) {
+            CStr scan = number(e.ScanTime);
+            scan.Append(CStr(u" ") + Text(1452));
+            t.rows.emplace_back(Text(6911), scan);
+        } else {
+            t.rows.emplace_back(Text(6705), number(e.Entries[0].interval));
+        }
+        tables.push_back(std::move(t));
+        return tables;
+    }
+    const bool absolute = AbsolutePressure != 0;
+    const TFormatter<double>& pressure =
+        absolute ? DPressureAbs::Formatter() : DPressureRel::Formatter();
+    SSectionTable grid(Text(6702), show);
+    grid.columns = {CStr(),
+                    CStr(LoadFormat(absolute ? 6300 : 6295) % pressure.GetUnitsText().ToWide()),
+                    Text(6312)};
+    const uint16_t count = std::min<uint16_t>(e.Count, CGasAdsAnalysisEquil::kMaxEntries);
+    for (uint16_t i = 0; i < count; ++i) {
+        const auto& entry = e.Entries[i];
+        grid.grid.push_back(
+            {number(i + 1),
+             pressure.FormatEditText(absolute ? entry.pressure * 1000.0 : entry.pressure),
+             number(entry.interval)});
+    }
+    tables.push_back(std::move(grid));
+    if (!absolute && !options.IsEnabled(kOptTableRows)) {
+        SSectionTable delay(CStr(), show);
+        delay.rows.emplace_back(
+            CStr(LoadFormat(6704) % DPressureRel::Formatter().GetUnitsText().ToWide()),
+            WithUnit(DelayFormatter(), e.HighPressureDelay));
+        tables.push_back(std::move(delay));
+    }
+    return tables;
 }
 
 std::vector<CGasAdsAnalysisCond::EReportSection> CGasAdsAnalysisCond::ReportSections(

@@ -155,4 +155,59 @@ TEST(CondReportTables, FreeSpaceRowsByType) {
     EXPECT_NE(cond.FreeSpaceTable(true).rows.back().second.ToUtf8(), "45.0000") << "with its unit";
 }
 
+TEST(CondReportTables, EquilibrationByFamilyAndPressureKind) {
+    // The method form's families: the method and its one value.
+    CGasAdsAnalysisCond method;
+    GiveOptions(method, {1029});
+    method.Equilibration.AnalysisMethod = 1;
+    method.Equilibration.ScanTime = 12;
+    auto tables = method.EquilibrationTables(true);
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_EQ(tables[0].rows.size(), 2u);
+    EXPECT_EQ(tables[0].rows[0].second, CStr::CStrFromResource(6927));
+    EXPECT_EQ(tables[0].rows[1].second.ToUtf8(), "12 " + CStr::CStrFromResource(1452).ToUtf8());
+    method.Equilibration.AnalysisMethod = 0;
+    method.Equilibration.Entries[0].interval = 7;
+    tables = method.EquilibrationTables(true);
+    EXPECT_EQ(tables[0].rows[0].second, CStr::CStrFromResource(6925));
+    EXPECT_EQ(tables[0].rows[1].second.ToUtf8(), "7");
+
+    // The interval table, with the delay only for relative pressures outside table-row families.
+    struct Case {
+        const char* name;
+        std::initializer_list<int32_t> options;
+        bool absolute;
+        size_t tables;
+    };
+    const Case cases[] = {
+        {"relative", {}, false, 2},
+        {"absolute", {}, true, 1},
+        {"table rows", {1047}, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGasAdsAnalysisCond cond;
+        GiveOptions(cond, c.options);
+        cond.AbsolutePressure = c.absolute ? 1 : 0;
+        cond.Equilibration.Count = 2;
+        cond.Equilibration.Entries[0] = {5, 0.2};
+        cond.Equilibration.Entries[1] = {30, 0.4};
+        tables = cond.EquilibrationTables(false);
+        ASSERT_EQ(tables.size(), c.tables);
+        const auto& grid = tables[0];
+        EXPECT_EQ(grid.title, CStr::CStrFromResource(6702));
+        ASSERT_EQ(grid.columns.size(), 3u);
+        ASSERT_EQ(grid.grid.size(), 2u);
+        EXPECT_EQ(grid.grid[1][0].ToUtf8(), "2");
+        EXPECT_EQ(grid.grid[1][2].ToUtf8(), "30");
+        const std::string p = grid.grid[1][1].ToUtf8();
+        // Absolute pressures are stored divided by 1000.
+        EXPECT_EQ(p.rfind(c.absolute ? "400" : "0.4", 0), 0u) << p;
+        if (c.tables == 2) {
+            ASSERT_EQ(tables[1].rows.size(), 1u);
+            EXPECT_NE(tables[1].rows[0].second.ToUtf8().find("600"), std::string::npos);
+        }
+    }
+}
+
 }  // namespace
