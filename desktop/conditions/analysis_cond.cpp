@@ -581,6 +581,39 @@ std::vector<CGasAdsAnalysisCond::SSectionTable> CGasAdsAnalysisCond::Equilibrati
     return tables;
 }
 
+std::vector<CGasAdsAnalysisCond::SSectionTable> CGasAdsAnalysisCond::DosingTables(bool show) const {
+    static const TFormatter<double> increment(0.0001, 999.0, 1.0, FixedFormat(8, 4),
+                                              FixedFormat(0, 4),
+                                              UnitOf(GasAmountAdsorbed_T::Instance()));
+    const TFormatter<double>& relative = DPressureRel::Formatter();
+    std::vector<SSectionTable> tables;
+    SSectionTable points(Text(6787), show);
+    points.columns = {CStr(LoadFormat(6783) % relative.GetUnitsText().ToWide()),
+                      CStr(LoadFormat(6790) % increment.GetUnitsText().ToWide()), Text(6791)};
+    for (const CGasAdsDoseOptEntry& e : DoseOptions.Entries) {
+        char value[48] = " ";
+        if (e.DoseType == 1) std::snprintf(value, sizeof value, "%.2f", e.DoseValue);
+        points.grid.push_back(
+            {relative.FormatEditText(e.RelativePressure),
+             e.DoseType == 0 ? increment.FormatEditText(e.DoseIncrement) : CStr(u" "),
+             CStr::FromUtf8(value)});
+    }
+    tables.push_back(std::move(points));
+    if (GetOptionFlags().IsEnabled(kOptLowDoseReported)) {
+        CStr title = Text(6787);
+        title.Append(CStr(u" options"));
+        SSectionTable low(title, show);
+        low.rows.emplace_back(Text(6661), YesNo(DoseOptions.LowDoseSwitch != 0));
+        if (DoseOptions.LowDoseSwitch) {
+            low.rows.emplace_back(Text(6662), WithUnit(LowDoseFormatter(), DoseOptions.LowDose));
+            low.rows.emplace_back(Text(6663), Limit(DoseOptions.RangeLow));
+            low.rows.emplace_back(Text(6664), Limit(DoseOptions.RangeHigh));
+        }
+        tables.push_back(std::move(low));
+    }
+    return tables;
+}
+
 std::vector<CGasAdsAnalysisCond::EReportSection> CGasAdsAnalysisCond::ReportSections(
     bool tableAsked) const {
     const CSubsetOptions& options = GetOptionFlags();

@@ -116,6 +116,8 @@ public:
     // The equilibration: the method and its one value on the method form's families, else the
     // interval table and, for relative pressures, the high-pressure delay.
     std::vector<SSectionTable> EquilibrationTables(bool show) const;
+    // The dosing points and, where the family reports it, the low-pressure dose.
+    std::vector<SSectionTable> DosingTables(bool show) const;
     // Which sections follow the header, in order.
     enum EReportSection : int {
         kSectionPressureTable,

@@ -210,4 +210,33 @@ TEST(CondReportTables, EquilibrationByFamilyAndPressureKind) {
     }
 }
 
+TEST(CondReportTables, DosingPointsAndTheLowPressureDose) {
+    CGasAdsAnalysisCond cond;
+    GiveOptions(cond, {1034});
+    CGasAdsDoseOptEntry increment;
+    increment.RelativePressure = 0.05;
+    increment.DoseType = 0;
+    increment.DoseIncrement = 2.5;
+    CGasAdsDoseOptEntry value;
+    value.RelativePressure = 0.3;
+    value.DoseType = 1;
+    value.DoseValue = 12.346;
+    cond.DoseOptions.Entries = {increment, value};
+    cond.DoseOptions.LowDoseSwitch = 0;
+    auto tables = cond.DosingTables(true);
+    ASSERT_EQ(tables.size(), 2u);
+    ASSERT_EQ(tables[0].columns.size(), 3u);
+    ASSERT_EQ(tables[0].grid.size(), 2u);
+    EXPECT_EQ(tables[0].grid[0][0].ToUtf8().rfind("0.05", 0), 0u);
+    EXPECT_EQ(tables[0].grid[0][1].ToUtf8(), "2.5000");
+    EXPECT_EQ(tables[0].grid[0][2].ToUtf8(), " ") << "an increment point has no dose value";
+    EXPECT_EQ(tables[0].grid[1][1].ToUtf8(), " ");
+    EXPECT_EQ(tables[0].grid[1][2].ToUtf8(), "12.35");
+    EXPECT_EQ(RowIds(tables[1]), (std::vector<unsigned>{6661}));
+    cond.DoseOptions.LowDoseSwitch = 1;
+    EXPECT_EQ(RowIds(cond.DosingTables(true)[1]), (std::vector<unsigned>{6661, 6662, 6663, 6664}));
+    GiveOptions(cond, {});
+    EXPECT_EQ(cond.DosingTables(true).size(), 1u) << "the low-pressure dose needs option 1034";
+}
+
 }  // namespace
