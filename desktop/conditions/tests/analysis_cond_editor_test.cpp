@@ -417,3 +417,22 @@ TEST_F(CondEditorTest, Screenshot) {
 }
 
 }  // namespace
+
+namespace {
+
+// The open pressure-options page follows the conditions' absolute-pressure switch.
+TEST_F(CondEditorTest, TheAbsoluteSwitchHidesTheOpenPagesDelay) {
+    CGasAdsAnalysisCondEditor& ed = Open();
+    Button(kCtlPressureOptButton)->click();
+    Editor* page = ed.FindPage(kPressureOptTemplate);
+    ASSERT_NE(page, nullptr);
+    QWidget* delay = Control<QWidget>(*page, kCtlDelay);
+    ASSERT_NE(delay, nullptr);
+    EXPECT_TRUE(delay->isVisibleTo(page->GetWnd()));
+    Button(kCtlAbsoluteSwitch)->click();
+    EXPECT_FALSE(delay->isVisibleTo(page->GetWnd()));
+    Button(kCtlAbsoluteSwitch)->click();
+    EXPECT_TRUE(delay->isVisibleTo(page->GetWnd()));
+}
+
+}  // namespace
