@@ -1,14 +1,19 @@
 #include "desktop/conditions/analysis_cond.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "desktop/core/base_units.h"
+#include "desktop/core/formatter.h"
+#include "desktop/core/units.h"
 #include "desktop/records/file_attr.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/records/records_log.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/value_formats.h"
 
 namespace {
 
@@ -26,6 +31,67 @@ CStr Text(unsigned id) {
 
 CStr YesNo(uint16_t flag) {
     return Text(flag ? 1480 : 1481);
+}
+
+constexpr int32_t kOptLowDoseReported = 1034;
+constexpr int32_t kOptPlainFreeSpace = 1031;
+constexpr int32_t kOptMethodForm = 1029;
+constexpr int32_t kOptAbsoluteHigh = 7180;
+
+CUnitsTypeList UnitOf(const CUnitsType& type) {
+    return CUnitsTypeList::CUnitsTypeListOf(type);
+}
+
+// A value in the user's units followed by the unit's name (none for a value without a unit).
+CStr WithUnit(const TFormatter<double>& f, double value) {
+    CStr text = f.FormatDisplayText(value);
+    const CStr unit = f.GetUnitsText();
+    if (!unit.IsEmpty()) text.Append(CStr(u" ") + unit);
+    return CStr::FromQString(text.ToQString().trimmed());
+}
+
+const TFormatter<double>& LowDoseFormatter() {
+    static const TFormatter<double> f(0.01, 50, 0.01, FixedFormat(7, 4), FixedFormat(0, 4),
+                                      UnitOf(GasAmountAdsorbed_T::Instance()));
+    return f;
+}
+const TFormatter<double>& VolumeIncrementFormatter() {
+    static const TFormatter<double> f(0.001, 999, 25, FixedFormat(9, 5), FixedFormat(0, 5),
+                                      UnitOf(GasAmountAdsorbed_T::Instance()));
+    return f;
+}
+const TFormatter<double>& ToleranceFormatter() {
+    static const TFormatter<double> f(0, 760, 5, FixedFormat(7, 3), FixedFormat(0, 3),
+                                      UnitOf(GasPressure_T::Instance()));
+    return f;
+}
+const TFormatter<double>& DelayFormatter() {
+    static const TFormatter<double> f(1, 10000, 600, FixedFormat(5, 0), FixedFormat(0, 0),
+                                      UnitOf(Time_Seconds_T::Instance()));
+    return f;
+}
+const TFormatter<double>& DecantsFormatter() {
+    static const TFormatter<double> f(0, 6, 6, FixedFormat(2, 0), FixedFormat(0, 0));
+    return f;
+}
+
+const TFormatter<double>& OutgasFormatter() {
+    static const TFormatter<double> f(60, 99999, 180, FixedFormat(5, 0), FixedFormat(0, 0),
+                                      UnitOf(Time_Seconds_T::Instance()));
+    return f;
+}
+// With option 1031 the entered analysis free space holds a plain number from -10 to 10.
+const TFormatter<double>& PlainFreeSpaceFormatter() {
+    static const TFormatter<double> f(-10, 10, 0, FixedFormat(8, 4), FixedFormat(0, 4));
+    return f;
+}
+
+CStr Limit(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f ", value);
+    CStr out = CStr::FromUtf8(text);
+    out.Append(Text(1450));
+    return out;
 }
 
 }  // namespace
@@ -364,6 +430,188 @@ std::vector<CGasAdsAnalysisCond::SReportRow> CGasAdsAnalysisCond::ReportHeaderRo
     if (options.IsEnabled(kOptAbsoluteShown)) rows.push_back({6805, YesNo(AbsolutePressure)});
     if (options.IsEnabled(kOptReportOnlyShown)) rows.push_back({6807, YesNo(ReportOnly)});
     return rows;
+}
+
+CGasAdsAnalysisCond::SSectionTable CGasAdsAnalysisCond::PressureOptionsTable(bool show) const {
+    const CSubsetOptions& options = GetOptionFlags();
+    const CGasAdsPressureOpt& o = PressureOptions;
+    const bool tableRows = options.IsEnabled(kOptTableRows);
+    SSectionTable t(Text(6651), show);
+    auto row = [&t](unsigned label, CStr value) { t.rows.emplace_back(Text(label), value); };
+    if (!tableRows) {
+        row(6652, YesNo(o.SecondLowDoseSwitch != 0));
+        if (o.SecondLowDoseSwitch) row(6653, WithUnit(LowDoseFormatter(), o.SecondLowDose));
+        row(6654, YesNo(o.MaxVolumeIncrementSwitch != 0));
+        if (o.MaxVolumeIncrementSwitch)
+            row(6655, WithUnit(VolumeIncrementFormatter(), o.MaxVolumeIncrement));
+    }
+    char relative[48];
+    std::snprintf(relative, sizeof relative, "%0.1f%% or ", o.RelativeTolerance);
+    CStr tolerance = CStr::FromUtf8(relative);
+    tolerance.Append(WithUnit(ToleranceFormatter(), o.AbsoluteTolerance));
+    row(6656, tolerance);
+    if (options.IsEnabled(kOptLowDoseReported)) {
+        const bool first = o.FirstLowDoseSwitch != 0;
+        if (tableRows && AbsolutePressure == 0) {
+            // The delay applies to relative pressures; its label names the user's unit.
+            CStr unit;
+            CBaseUnits::Instance().FormatUnitsText(unit, UnitOf(GasRelativePressure_T::Instance()),
+                                                   true);
+            t.rows.emplace_back(CStr(LoadFormat(6704) % unit.ToWide()),
+                                WithUnit(DelayFormatter(), o.HighPressureDelay));
+        }
+        if (!tableRows) {
+            row(6661, YesNo(first));
+            if (first) row(6662, WithUnit(LowDoseFormatter(), o.FirstLowDose));
+        }
+        if (first || tableRows) {
+            row(6663, Limit(o.LowerLimit));
+            row(6664, Limit(o.UpperLimit));
+        }
+        if (first) row(6668, WithUnit(DecantsFormatter(), o.MaxDecants));
+    }
+    return t;
+}
+
+CGasAdsAnalysisCond::SSectionTable CGasAdsAnalysisCond::BackfillTable(bool show) const {
+    const bool terminalAdsorptive = GetOptionFlags().IsEnabled(kOptTableRows);
+    SSectionTable t(Text(terminalAdsorptive ? 8264 : 6711), show);
+    auto row = [&t](unsigned label, CStr value) { t.rows.emplace_back(Text(label), value); };
+    if (!terminalAdsorptive) row(6712, YesNo(Backfill.BackfillSwitch != 0));
+    row(6713, YesNo(Backfill.TerminalBackfill != 0));
+    if (Backfill.TerminalBackfill)
+        row(6714, terminalAdsorptive ? AdsorptivePart(335).GetDescription() : Backfill.BackfillGas);
+    return t;
+}
+
+CGasAdsAnalysisCond::SSectionTable CGasAdsAnalysisCond::FreeSpaceTable(bool show) const {
+    const CSubsetOptions& options = GetOptionFlags();
+    const bool plain = options.IsEnabled(kOptPlainFreeSpace);
+    const bool otherLabels = options.IsEnabled(kOptAbsoluteHigh);
+    const CGasAdsFreespace& f = FreeSpace;
+    SSectionTable t(Text(6730), show);
+    auto row = [&t](unsigned label, CStr value = CStr()) {
+        t.rows.emplace_back(Text(label), value);
+    };
+    const TFormatter<double>& volume = DFreespaceVolume::Formatter();
+    const TFormatter<double>& hours = DEvacuationTime::Formatter();
+    switch (f.Type) {
+        case 0:
+            row(6687);
+            if (!plain) {
+                row(6695, YesNo(f.MeasuredSwitch != 0));
+                row(6671, WithUnit(hours, f.EvacuationTime));
+                row(6696, YesNo(f.OutgasTest != 0));
+                if (f.OutgasTest) row(6697, WithUnit(OutgasFormatter(), f.OutgasDuration));
+            }
+            break;
+        case 1:
+            row(8249);
+            row(6671, WithUnit(hours, f.Type1EvacuationTime));
+            row(8250, WithUnit(volume, f.Type1Ambient));
+            row(8251, WithUnit(volume, f.Type1Analysis));
+            break;
+        case 2:
+            row(6692);
+            if (!plain) row(otherLabels ? 6720 : 6693, WithUnit(volume, f.EnteredAmbient));
+            row(otherLabels ? 6721 : 6694,
+                WithUnit(plain ? PlainFreeSpaceFormatter() : volume, f.EnteredAnalysis));
+            break;
+        case 3:
+            row(6690);
+            break;
+        case 4:
+        case 5:
+            row(6691);
+            break;
+        case 6:
+            row(6700);
+            break;
+        case 7:
+            row(6701);
+            break;
+        default:
+            break;
+    }
+    return t;
+}
+
+std::vector<CGasAdsAnalysisCond::SSectionTable> CGasAdsAnalysisCond::EquilibrationTables(
+    bool show) const {
+    const CSubsetOptions& options = GetOptionFlags();
+    const CGasAdsAnalysisEquil& e = Equilibration;
+    auto number = [](long value) { return CStr::FromUtf8(std::to_string(value)); };
+    std::vector<SSectionTable> tables;
+    if (options.IsEnabled(kOptMethodForm)) {
+        SSectionTable t(Text(6707), show);
+        t.rows.emplace_back(Text(6924), Text(e.AnalysisMethod != 0 ? 6927 : 6925));
+        if (e.AnalysisMethod != 0) {
+            CStr scan = number(e.ScanTime);
+            scan.Append(CStr(u" ") + Text(1452));
+            t.rows.emplace_back(Text(6911), scan);
+        } else {
+            t.rows.emplace_back(Text(6705), number(e.Entries[0].interval));
+        }
+        tables.push_back(std::move(t));
+        return tables;
+    }
+    const bool absolute = AbsolutePressure != 0;
+    const TFormatter<double>& pressure =
+        absolute ? DPressureAbs::Formatter() : DPressureRel::Formatter();
+    SSectionTable grid(Text(6702), show);
+    grid.columns = {CStr(),
+                    CStr(LoadFormat(absolute ? 6300 : 6295) % pressure.GetUnitsText().ToWide()),
+                    Text(6312)};
+    const uint16_t count = std::min<uint16_t>(e.Count, CGasAdsAnalysisEquil::kMaxEntries);
+    for (uint16_t i = 0; i < count; ++i) {
+        const auto& entry = e.Entries[i];
+        grid.grid.push_back(
+            {number(i + 1),
+             pressure.FormatEditText(absolute ? entry.pressure * 1000.0 : entry.pressure),
+             number(entry.interval)});
+    }
+    tables.push_back(std::move(grid));
+    if (!absolute && !options.IsEnabled(kOptTableRows)) {
+        SSectionTable delay(CStr(), show);
+        delay.rows.emplace_back(
+            CStr(LoadFormat(6704) % DPressureRel::Formatter().GetUnitsText().ToWide()),
+            WithUnit(DelayFormatter(), e.HighPressureDelay));
+        tables.push_back(std::move(delay));
+    }
+    return tables;
+}
+
+std::vector<CGasAdsAnalysisCond::SSectionTable> CGasAdsAnalysisCond::DosingTables(bool show) const {
+    static const TFormatter<double> increment(0.0001, 999.0, 1.0, FixedFormat(8, 4),
+                                              FixedFormat(0, 4),
+                                              UnitOf(GasAmountAdsorbed_T::Instance()));
+    const TFormatter<double>& relative = DPressureRel::Formatter();
+    std::vector<SSectionTable> tables;
+    SSectionTable points(Text(6787), show);
+    points.columns = {CStr(LoadFormat(6783) % relative.GetUnitsText().ToWide()),
+                      CStr(LoadFormat(6790) % increment.GetUnitsText().ToWide()), Text(6791)};
+    for (const CGasAdsDoseOptEntry& e : DoseOptions.Entries) {
+        char value[48] = " ";
+        if (e.DoseType == 1) std::snprintf(value, sizeof value, "%.2f", e.DoseValue);
+        points.grid.push_back(
+            {relative.FormatEditText(e.RelativePressure),
+             e.DoseType == 0 ? increment.FormatEditText(e.DoseIncrement) : CStr(u" "),
+             CStr::FromUtf8(value)});
+    }
+    tables.push_back(std::move(points));
+    if (GetOptionFlags().IsEnabled(kOptLowDoseReported)) {
+        CStr title = Text(6787);
+        title.Append(CStr(u" options"));
+        SSectionTable low(title, show);
+        low.rows.emplace_back(Text(6661), YesNo(DoseOptions.LowDoseSwitch != 0));
+        if (DoseOptions.LowDoseSwitch) {
+            low.rows.emplace_back(Text(6662), WithUnit(LowDoseFormatter(), DoseOptions.LowDose));
+            low.rows.emplace_back(Text(6663), Limit(DoseOptions.RangeLow));
+            low.rows.emplace_back(Text(6664), Limit(DoseOptions.RangeHigh));
+        }
+        tables.push_back(std::move(low));
+    }
+    return tables;
 }
 
 std::vector<CGasAdsAnalysisCond::EReportSection> CGasAdsAnalysisCond::ReportSections(

@@ -96,6 +96,28 @@ public:
         CStr value;
     };
     std::vector<SReportRow> ReportHeaderRows(bool withHeader) const;
+    // A group's table in the conditions report: its title and its label/value rows, the values
+    // in the user's units.
+    struct SSectionTable {
+        explicit SSectionTable(CStr t = CStr(), bool s = true) : title(std::move(t)), shown(s) {}
+        CStr title;
+        bool shown = true;
+        std::vector<std::pair<CStr, CStr>> rows;
+        // A table with titled columns instead of label/value rows, when it has columns.
+        std::vector<CStr> columns;
+        std::vector<std::vector<CStr>> grid;
+    };
+    // The pressure options (no delay row while the absolute-pressure switch is on) and the
+    // backfill, each as the family shows them.
+    SSectionTable PressureOptionsTable(bool show) const;
+    SSectionTable BackfillTable(bool show) const;
+    // The free space as its type says it is obtained.
+    SSectionTable FreeSpaceTable(bool show) const;
+    // The equilibration: the method and its one value on the method form's families, else the
+    // interval table and, for relative pressures, the high-pressure delay.
+    std::vector<SSectionTable> EquilibrationTables(bool show) const;
+    // The dosing points and, where the family reports it, the low-pressure dose.
+    std::vector<SSectionTable> DosingTables(bool show) const;
     // Which sections follow the header, in order.
     enum EReportSection : int {
         kSectionPressureTable,

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "desktop/conditions/dose_opt_editor.h"
+#include "desktop/conditions/form_controls.h"
 #include "desktop/conditions/free_space_editor.h"
 #include "desktop/conditions/prep_editor.h"
 #include "desktop/conditions/pressure_opt_editor.h"
@@ -17,6 +18,7 @@
 #include "desktop/ui/container.h"
 #include "desktop/ui/coord_record.h"
 #include "desktop/ui/edit_field.h"
+#include "desktop/ui/file_pick_combo.h"
 #include "desktop/ui/ui_env.h"
 #include "desktop/ui/ui_number.h"
 #include "platform/desktop/dialog_template.h"
@@ -42,6 +44,9 @@ constexpr int kTextAdsorptiveEditor = 8248;
 constexpr int kTextEnteredData = 8620;
 constexpr int32_t kAccessLoadInto = 3;
 constexpr int32_t kStateEnteredData = 4;
+constexpr int kAttrAdsorptiveName = 6;
+constexpr int kTextHighRelativePo = 6208;
+constexpr int kTextHighRelativeP0 = 6209;
 
 // Relative pressures show four decimals; absolute ones (stored divided by 1000) two.
 const TFormatter<double>& RelativeFormatter() {
@@ -72,7 +77,9 @@ std::vector<QString> ConditionFolders() {
     return folders;
 }
 
-void RegisterBackfillTemplate(int templateId) {
+// The form whose report names the backfill gas by name lists gas names; the other picks the
+// terminal backfill adsorptive.
+void RegisterBackfillTemplate(int templateId, bool gasNames) {
     RegisterDialogTemplate(
         {templateId,
          0,
@@ -80,7 +87,8 @@ void RegisterBackfillTemplate(int templateId) {
          {{kCtlBackfillSwitch, ECtlKind::Check, 0, "Backfill after preparation", 0, 0, 2},
           {kCtlTerminalBackfill, ECtlKind::Check, 0, "Backfill at the end", 1, 0, 2},
           {kCtlTerminalText, ECtlKind::Static, 0, "Backfill gas", 2, 0},
-          {kCtlTerminalAdsorptive, ECtlKind::Combo, 0, "", 2, 1}}});
+          {static_cast<int>(gasNames ? kCtlBackfillGasNames : kCtlTerminalAdsorptive),
+           ECtlKind::Combo, 0, "", 2, 1}}});
 }
 
 }  // namespace
@@ -111,33 +119,9 @@ void RegisterAnalysisCondTemplates() {
           {kCtlEquilButton, ECtlKind::Button, 0, "Equilibration...", 5, 0},
           {kCtlBackfillButton, ECtlKind::Button, 0, "Backfill...", 5, 1},
           {kCtlAdsorptiveEditorButton, ECtlKind::Button, 0, "Adsorptive...", 6, 2}}});
-    RegisterBackfillTemplate(kBackfillTemplate);
-    for (unsigned form :
-         {kCombinedPoTTemplate, kCombinedPoTPlainTemplate, kCombinedPoTNoEachTemplate,
-          kCombinedPoTPort3Template, kCombinedPoTMinuteTemplate}) {
-        SDlgTemplate t;
-        t.templateId = static_cast<int>(form);
-        t.caption = "Po and temperature";
-        static const char* const kChoices[] = {
-            "Po from the saturation-pressure table, temperature from Po",
-            "Po measured at intervals, temperature from Po",
-            "Po entered, temperature from Po",
-            "Po from the entered temperature",
-            "Po measured at intervals",
-            "Po and temperature entered",
-            "Po measured for the sample",
-            "Po measured in port 3",
-            "Po measured for each point",
-            "Po measured and adjusted"};
-        for (int i = 0; i < 10; ++i)
-            t.items.push_back({static_cast<int>(kCtlPoChoiceFirst) + i, ECtlKind::Radio, 0,
-                               kChoices[i], i, 0, 2});
-        t.items.push_back({kCtlEnteredPo, ECtlKind::Edit, 0, "", 10, 1});
-        t.items.push_back({kCtlPoInterval, ECtlKind::Edit, 0, "", 11, 1});
-        t.items.push_back({kCtlBathTemperature, ECtlKind::Edit, 0, "", 12, 1});
-        RegisterDialogTemplate(t);
-    }
-    RegisterBackfillTemplate(kBackfillTableTemplate);
+    RegisterBackfillTemplate(kBackfillTemplate, true);
+    RegisterCombinedPoAndTTemplates();
+    RegisterBackfillTemplate(kBackfillTableTemplate, false);
     RegisterDialogTemplate(
         {kEquilTemplate,
          0,
@@ -147,16 +131,18 @@ void RegisterAnalysisCondTemplates() {
           {kCtlGridDelete, ECtlKind::Button, 0, "Delete", 1, 1},
           {kCtlGridClear, ECtlKind::Button, 0, "Clear", 1, 2},
           {kCtlGridAppend, ECtlKind::Button, 0, "Append", 1, 3},
-          {kCtlEquilTime, ECtlKind::Edit, 0, "", 2, 0},
-          {kCtlEquilTimeUnit, ECtlKind::Static, 0, "s high-pressure delay", 2, 1}}});
+          {kCtlEquilTimeLabel, ECtlKind::Static, 0, "High-pressure delay (s)", 2, 0},
+          {kCtlEquilTime, ECtlKind::Edit, 0, "", 2, 1},
+          {kCtlEquilTimeUnit, ECtlKind::Static, 0, "", 2, 2}}});
     RegisterDialogTemplate({kEquilMethodTemplate,
                             0,
                             "Equilibration",
                             {{kCtlMethodEquilibrate, ECtlKind::Radio, 0, "Equilibration", 0, 0},
                              {kCtlEquilInterval, ECtlKind::Edit, 0, "", 0, 1},
                              {kCtlMethodScan, ECtlKind::Radio, 0, "Scan", 1, 0},
-                             {kCtlEquilTime, ECtlKind::Edit, 0, "", 1, 1},
-                             {kCtlEquilTimeUnit, ECtlKind::Static, 0, "s scan time", 1, 2}}});
+                             {kCtlEquilTimeLabel, ECtlKind::Static, 0, "Scan time (s)", 2, 0},
+                             {kCtlEquilTime, ECtlKind::Edit, 0, "", 2, 1},
+                             {kCtlEquilTimeUnit, ECtlKind::Static, 0, "", 2, 2}}});
 }
 
 bool ConcernsPoButton(const CUnitsType& type) {
@@ -289,6 +275,18 @@ CGasAdsAnalysisEquilEditor::CGasAdsAnalysisEquilEditor(unsigned templateId, CCon
       m_equil(record),
       m_absolute(absolute) {
     const unsigned short mask = option7178 ? 5 : 7;
+    // A member that refuses the lock request leaves the page without fields: nothing on it
+    // edits the record.
+    Hub* h = HubMember()->GetHub();
+    const bool ask = h && !Key().IsEmpty();
+    if (ask) {
+        CodeRequest r(0, 4);
+        if (h->Request(HubMember(), Key(), r) == kHubRefuse) {
+            if (QWidget* form = GetWnd())
+                for (QWidget* w : form->findChildren<QWidget*>()) w->hide();
+            return;
+        }
+    }
     PushSnapshot();
     CMMRadioField* method = nullptr;
     if (templateId == kEquilMethodTemplate) {
@@ -307,16 +305,32 @@ CGasAdsAnalysisEquilEditor::CGasAdsAnalysisEquilEditor(unsigned templateId, CCon
     }
     uint16_t* timeValue =
         templateId == kEquilMethodTemplate ? &m_equil.ScanTime : &m_equil.HighPressureDelay;
-    auto* time = new CMMNumericEditField<uint16_t>(kCtlEquilTime, timeValue, 0, 0,
+    auto* time = new CMMNumericEditField<uint16_t>(kCtlEquilTime, timeValue, kCtlEquilTimeLabel, 0,
                                                    FixedFormat(5, 0), 1, 10000);
     AddField(time);
     RegisterLockField(time, mask);
     if (method) method->EnableWhenSelected(time, kCtlMethodScan);
+    auto* unit = new CUnitText(
+        kCtlEquilTimeUnit, GasRelativePressure_T::Instance(),
+        {{38, UiText(kTextHighRelativePo)}, {39, UiText(kTextHighRelativeP0)}}, {}, {});
+    AddField(unit);
+    RegisterLockField(unit, mask);
     FinishConstruction();
     if (m_grid)
         m_grid->SetRowButtons(new CMMButtonField(kCtlGridInsert),
                               new CMMButtonField(kCtlGridDelete), new CMMButtonField(kCtlGridClear),
                               new CMMButtonField(kCtlGridAppend));
+    // The sample's state once the page is built: what it locks stays locked, and an analysed or
+    // running sample's interval table cannot change.
+    if (ask) {
+        CodeRequest r(0, 4);
+        const int32_t answer = h->Request(HubMember(), Key(), r);
+        if (answer != kHubRefuse) {
+            LockFields(static_cast<unsigned short>(r.m_value), true);
+            if (m_grid && answer == kHubAccept && (mask & r.m_value) != 0)
+                m_grid->SetReadOnly(true);
+        }
+    }
     SetAbsolutePressure(absolute);
 }
 
@@ -327,7 +341,7 @@ CGasAdsAnalysisEquilEditor::~CGasAdsAnalysisEquilEditor() {
 void CGasAdsAnalysisEquilEditor::SetAbsolutePressure(bool on) {
     m_absolute = on;
     if (m_grid) m_grid->SetAbsolute(on);
-    for (unsigned id : {kCtlEquilTime, kCtlEquilTimeUnit})
+    for (unsigned id : {kCtlEquilTime, kCtlEquilTimeUnit, kCtlEquilTimeLabel})
         if (QWidget* w =
                 GetWnd() ? GetWnd()->findChild<QWidget*>(QString("ctl%1").arg(id)) : nullptr)
             w->setVisible(!on);
@@ -355,13 +369,24 @@ CGasAdsAnalysisBackfEditor::CGasAdsAnalysisBackfEditor(unsigned templateId, CCon
     auto* text = new CMMStaticField(kCtlTerminalText);
     AddField(text);
     terminalSwitch->EnableWhenChecked(text);
-    m_selector = new qvx::CLocalAdsorptiveCombo(kCtlTerminalAdsorptive, terminal);
-    AddField(m_selector);
-    RegisterLockField(m_selector, 7);
+    const SDlgTemplate* form = FindDialogTemplate(static_cast<int>(templateId));
+    if (FormHasControl(form, kCtlTerminalAdsorptive)) {
+        m_selector = new qvx::CLocalAdsorptiveCombo(kCtlTerminalAdsorptive, terminal);
+        AddField(m_selector);
+        RegisterLockField(m_selector, 7);
+    } else {
+        m_gasList = new CMMComboBoxField(kCtlBackfillGasNames);
+        AddField(m_gasList);
+        RegisterLockField(m_gasList, mask);
+        m_gasList->Subscribe(kEvSelChanged, this, &CGasAdsAnalysisBackfEditor::OnGasSelected);
+    }
     prep->Subscribe(kEvClicked, this, &CGasAdsAnalysisBackfEditor::OnSwitchCleared);
     terminalSwitch->Subscribe(kEvClicked, this, &CGasAdsAnalysisBackfEditor::OnTerminalClicked);
     FinishConstruction();
+    if (m_gasList) FillGasList();
     UpdateAdsorptiveSelector();
+    // The selector follows the switch only where the sample allows: lock what it locks again.
+    RequeryLockState();
 }
 
 CGasAdsAnalysisBackfEditor::~CGasAdsAnalysisBackfEditor() {
@@ -383,97 +408,53 @@ int CGasAdsAnalysisBackfEditor::OnTerminalClicked(zEvent*) {
 }
 
 void CGasAdsAnalysisBackfEditor::UpdateAdsorptiveSelector() {
-    if (m_selector) m_selector->Enable(m_backfill.TerminalBackfill != 0);
-}
-
-// ---- the Po and temperature page ----
-
-namespace {
-// The Po and temperature options each combined index stands for.
-struct SPoPair {
-    uint16_t po, temperature;
-};
-constexpr SPoPair kCombined[10] = {{2, 1}, {1, 1}, {0, 1}, {7, 0}, {1, 0},
-                                   {0, 0}, {4, 0}, {3, 0}, {5, 0}, {6, 0}};
-}  // namespace
-
-CCombinedPoAndTEditor::CCombinedPoAndTEditor(unsigned templateId, CContainer* container,
-                                             qvx::PoAndTDC& record, Hub* hub,
-                                             const QString& filePath, bool absolute,
-                                             bool option1029, bool option7178)
-    : CPoAndTEditor(templateId, container, record, hub, filePath),
-      m_absolute(absolute),
-      m_option1029(option1029) {
-    PushSnapshot();
-    const unsigned short mask = option7178 ? 5 : 7;
-    // Opening shows the options; it does not store them. Under absolute pressures the choice
-    // shows "entered" until the user commits something.
-    m_index = absolute ? 5
-                       : static_cast<uint16_t>(qvx::GetCombinedPoOptionIndex(
-                             m_poT.temperatureOption, m_poT.poOption));
-    m_choice = new CMMRadioField(kCtlPoChoiceFirst, kCtlPoChoiceLast, &m_index);
-    AddField(m_choice);
-    RegisterLockField(m_choice, mask);
-    auto* po = new CMMNumericEditField<double>(kCtlEnteredPo, &m_poT.po);
-    AddField(po);
-    RegisterLockField(po, mask);
-    auto* interval = new CMMNumericEditField<double>(kCtlPoInterval, &m_poT.poInterval);
-    AddField(interval);
-    RegisterLockField(interval, mask);
-    auto* bath = new CMMNumericEditField<double>(kCtlBathTemperature, &m_poT.bathTemperature);
-    AddField(bath);
-    RegisterLockField(bath, mask);
-    m_choice->Subscribe(kEvClicked, this, &CCombinedPoAndTEditor::OnChoiceChanged);
-    FinishConstruction();
-    ShowAbsolute(absolute);
-    OnUnitsChanged();
-}
-
-CCombinedPoAndTEditor::~CCombinedPoAndTEditor() {
-    DestroyParts();
-}
-
-int CCombinedPoAndTEditor::OnChoiceChanged(zEvent*) {
-    if (m_index < 10) {
-        m_poT.poOption = kCombined[m_index].po;
-        m_poT.temperatureOption = kCombined[m_index].temperature;
+    if (!m_selector) return;
+    // A running sample (state 2) keeps its selector as it is; with nobody to ask the page is
+    // the user's.
+    int32_t state = 0;
+    if (Hub* hub = HubMember()->GetHub(); hub && !Key().IsEmpty()) {
+        CodeRequest r(0, 4);
+        if (hub->Request(HubMember(), Key(), r) != kHubAccept) return;
+        state = r.m_value;
     }
-    ShowFieldsOfIndex();
+    if ((state & 2) == 0) m_selector->Enable(m_backfill.TerminalBackfill != 0);
+}
+
+void CGasAdsAnalysisBackfEditor::FillGasList() {
+    if (!m_gasList) return;
+    std::vector<QString> names = {QStringLiteral("He")};
+    auto listed = [&names](const QString& name) {
+        for (const QString& n : names)
+            if (n.compare(name, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    const QString current = m_backfill.BackfillGas.ToQString();
+    if (!listed(current)) names.push_back(current);
+    if (CFileSubsystem* files = GetFileSubsystem()) {
+        CFileManagerPickSource source(files->GetFileManager());
+        const QString folder = files->GetTypeDirectoryInfo(0).GetBrowseLocation().ToQString();
+        for (const SListedFile& f : source.ListFiles(folder, QStringLiteral("*.ADP"))) {
+            const QString name = source.CachedAttribute(f.path, kAttrAdsorptiveName);
+            if (!name.isEmpty() && !listed(name)) names.push_back(name);
+        }
+    }
+    m_gasList->ResetContent();
+    for (const QString& name : names)
+        m_gasList->AddItem(name, kNoItemData, name.compare(current, Qt::CaseInsensitive) == 0);
+}
+
+int CGasAdsAnalysisBackfEditor::OnGasSelected(zEvent*) {
+    const int selection = m_gasList ? m_gasList->GetCurSel() : -1;
+    if (selection < 0) return 0;
+    m_backfill.BackfillGas = CStr::FromQString(m_gasList->GetItemText(selection));
+    SetModified(true);
     return 0;
 }
 
-void CCombinedPoAndTEditor::ShowFieldsOfIndex() {
-    const int i = m_index;
-    const bool enteredPo =
-        (i == 2 || i == 5 || i == 6 || (m_option1029 && (i == 4 || i == 8))) && !m_absolute;
-    const bool interval = i == 1 || (i == 4 && !m_option1029);
-    const bool bath = i >= 3 && i <= 9;
-    const std::pair<unsigned, bool> shown[] = {
-        {kCtlEnteredPo, enteredPo}, {kCtlPoInterval, interval}, {kCtlBathTemperature, bath}};
-    for (const auto& [id, on] : shown)
-        if (QWidget* w =
-                GetWnd() ? GetWnd()->findChild<QWidget*>(QString("ctl%1").arg(id)) : nullptr)
-            w->setVisible(on);
-}
-
-void CCombinedPoAndTEditor::SetAbsolutePressure(bool on) {
-    // The user turned the switch: absolute targets take Po as entered with an entered bath
-    // temperature.
-    if (on) {
-        m_poT.poOption = 0;
-        m_poT.temperatureOption = 0;
-    }
-    ShowAbsolute(on);
-}
-
-void CCombinedPoAndTEditor::ShowAbsolute(bool on) {
-    m_absolute = on;
-    m_index = on ? 5
-                 : static_cast<uint16_t>(
-                       qvx::GetCombinedPoOptionIndex(m_poT.temperatureOption, m_poT.poOption));
-    m_choice->Refresh();
-    m_choice->Enable(!on);
-    ShowFieldsOfIndex();
+void CGasAdsAnalysisBackfEditor::Revert() {
+    Editor::Revert();
+    if (m_selector) m_selector->RevertAdsorptive();
+    if (m_gasList) FillGasList();
 }
 
 // ---- the full editor ----
@@ -598,10 +579,10 @@ bool CGasAdsAnalysisCondEditor::OpenPage(unsigned templateId,
 }
 
 bool CGasAdsAnalysisCondEditor::OpenPressureOptionsPage() {
-    const bool option7178 = m_cond.GetOptionFlags().IsEnabled(kOptLockMask5);
     return OpenPage(kPressureOptTemplate, [&](CContainer* page) {
         new CGasAdsPressureOptEditor(page, m_cond.PressureOptions, m_cond.GetHub(),
-                                     FilePathOf(m_cond), option7178);
+                                     FilePathOf(m_cond), m_cond.GetOptionFlags(),
+                                     m_cond.AbsolutePressure != 0, IsConditionsOptionKeySet(1));
     });
 }
 
@@ -662,10 +643,8 @@ bool CGasAdsAnalysisCondEditor::OpenPoAndTemperaturePage() {
     const CSubsetOptions& options = m_cond.GetOptionFlags();
     const unsigned templateId = PoAndTemperatureTemplate();
     return OpenPage(templateId, [&](CContainer* page) {
-        new CCombinedPoAndTEditor(templateId, page, m_cond.PoAndT, m_cond.GetHub(),
-                                  FilePathOf(m_cond), m_cond.AbsolutePressure != 0,
-                                  options.IsEnabled(kOptEquilMethodForm),
-                                  options.IsEnabled(kOptLockMask5));
+        new CCombinedPoAndTEditor(templateId, page, m_cond.PoAndT, options, m_cond.GetHub(),
+                                  FilePathOf(m_cond), m_cond.AbsolutePressure != 0);
     });
 }
 
@@ -717,6 +696,8 @@ int CGasAdsAnalysisCondEditor::OnAbsolutePressureChanged(zEvent*) {
         equil->SetAbsolutePressure(on);
     if (auto* table = dynamic_cast<CGasAdsPressTableEditor*>(FindPage(kPressTableTemplate)))
         table->UpdateScale(on);
+    if (auto* opt = dynamic_cast<CGasAdsPressureOptEditor*>(FindPage(kPressureOptTemplate)))
+        opt->ShowHighPressureDelay(on);
     if (on) m_cond.PoAndT.poOption = 0;
     if (auto* poT = dynamic_cast<CPoAndTEditor*>(FindPage(PoAndTemperatureTemplate())))
         poT->SetAbsolutePressure(on);

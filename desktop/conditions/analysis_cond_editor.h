@@ -49,6 +49,7 @@ enum EAnalysisCondControls : unsigned {
     kCtlEquilInterval = 11601,
     kCtlEquilTime = 11604,
     kCtlEquilTimeUnit = 11605,
+    kCtlEquilTimeLabel = 11606,
     kCtlMethodEquilibrate = 11607,
     kCtlMethodScan = 11608,
     kCtlEquilGrid = 11700,
@@ -57,23 +58,12 @@ enum EAnalysisCondControls : unsigned {
     kCtlGridClear = 2163,
     kCtlGridDelete = 2164,
 
-    kCombinedPoTTemplate = CondForm(5217),
-    // The same combined choice on the forms of other families.
-    kCombinedPoTPlainTemplate = CondForm(5216),
-    kCombinedPoTNoEachTemplate = CondForm(5219),  // no Po measured at each point
-    kCombinedPoTPort3Template = CondForm(5222),
-    kCombinedPoTMinuteTemplate = CondForm(5030),
-    kCtlPoChoiceFirst = 11710,
-    kCtlPoChoiceLast = 11719,
-    kCtlEnteredPo = 11741,
-    kCtlBathTemperature = 11745,
-    kCtlPoInterval = 11748,
-
     kBackfillTemplate = CondForm(5215),
     kBackfillTableTemplate = CondForm(5580),
     kCtlBackfillSwitch = 11704,
     kCtlTerminalBackfill = 11705,
     kCtlTerminalText = 11707,
+    kCtlBackfillGasNames = 11706,
     kCtlTerminalAdsorptive = 12661,
 };
 
@@ -160,37 +150,20 @@ public:
 
     int OnSwitchCleared(zEvent*);
     int OnTerminalClicked(zEvent*);
+    // The gas-name list (a form without the adsorptive selector): helium, the stored gas and the
+    // name of every adsorptive file, each once; a choice stores its name.
+    void FillGasList();
+    int OnGasSelected(zEvent*);
+    // Undo puts back the terminal backfill adsorptive too.
+    void Revert() override;
+    CMMComboBoxField* GasList() const { return m_gasList; }
 
 private:
     void UpdateAdsorptiveSelector();
 
     CGasAdsAnalysisBackf& m_backfill;
     qvx::CLocalAdsorptiveCombo* m_selector = nullptr;
-};
-
-// The Po and temperature page with one combined choice of how Po and the bath temperature are
-// obtained (index 0 to 9; 10 is a stored pair that no button offers).
-class CCombinedPoAndTEditor : public CPoAndTEditor {
-public:
-    CCombinedPoAndTEditor(unsigned templateId, CContainer* container, qvx::PoAndTDC& record,
-                          Hub* hub, const QString& filePath, bool absolute, bool option1029 = false,
-                          bool option7178 = false);
-    ~CCombinedPoAndTEditor() override;
-
-    // The user's choice: stores the pair of options the index stands for.
-    int OnChoiceChanged(zEvent*);
-    void SetAbsolutePressure(bool on) override;
-    uint16_t GetIndex() const { return m_index; }
-
-private:
-    void ShowFieldsOfIndex();
-    // Shows the choice for the switch without storing anything.
-    void ShowAbsolute(bool on);
-
-    uint16_t m_index = 5;
-    bool m_absolute;
-    bool m_option1029;
-    CMMRadioField* m_choice = nullptr;
+    CMMComboBoxField* m_gasList = nullptr;
 };
 
 // The full editor of the analysis conditions.

@@ -82,7 +82,7 @@ bool CGasMethodWizardModel::Finish(IMethodDocumentSide& side) const {
         side.WarnCannotCreate();
         return false;
     }
-    if (!side.FillMethod(*this) || !side.SaveAndOpenMethod()) {
+    if (!side.FillMethod(*this) || !side.SaveMethod()) {
         // Nothing is left behind, and the wizard says so instead of closing as if it had worked.
         side.DiscardMethod();
         side.WarnCannotCreate();
@@ -90,6 +90,12 @@ bool CGasMethodWizardModel::Finish(IMethodDocumentSide& side) const {
     }
     // Only a method that exists uses up a sample ID.
     side.AdvanceSampleIdSequence();
+    if (!side.OpenMethodEditor()) {
+        // The method is saved whole: it stays for the user to open later, and the warning names
+        // its file. The wizard has done its part and closes.
+        side.ReleaseMethod();
+        side.WarnCannotCreate();
+    }
     return true;
 }
 
@@ -283,9 +289,16 @@ bool CMethodFileSide::FillMethod(const CGasMethodWizardModel& wizard) {
     return true;
 }
 
-bool CMethodFileSide::SaveAndOpenMethod() {
-    if (!m_method || !m_method->Create(CFileSpec())) return false;
-    return !openInEditor || openInEditor(*m_method);
+bool CMethodFileSide::SaveMethod() {
+    return m_method && m_method->Create(CFileSpec());
+}
+
+bool CMethodFileSide::OpenMethodEditor() {
+    return m_method && (!openInEditor || openInEditor(*m_method));
+}
+
+void CMethodFileSide::ReleaseMethod() {
+    m_method.reset();
 }
 
 void CMethodFileSide::DiscardMethod() {

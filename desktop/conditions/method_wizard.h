@@ -55,10 +55,14 @@ public:
     // Fills the created method from the wizard (degas table, conditions, reports); false on
     // failure.
     virtual bool FillMethod(const class CGasMethodWizardModel& wizard) = 0;
-    // Saves the method and opens it in its editor marked as new; false when either fails.
-    virtual bool SaveAndOpenMethod() = 0;
-    // Deletes a method document that was created but could not be completed.
+    // Writes the filled method to its file; false when it cannot.
+    virtual bool SaveMethod() = 0;
+    // Opens the saved method in its editor marked as new; false when it cannot.
+    virtual bool OpenMethodEditor() = 0;
+    // Deletes a method document that was created but could not be completed, with its file.
     virtual void DiscardMethod() = 0;
+    // Lets go of the saved method's document; its file stays.
+    virtual void ReleaseMethod() = 0;
     virtual void AdvanceSampleIdSequence() = 0;
     // Warning 1397 naming the method file.
     virtual void WarnCannotCreate() = 0;
@@ -92,7 +96,8 @@ public:
 
     bool Validate(IMethodDocumentSide& side) const;
     // Creates the method; the sample-ID sequence moves on only when the method exists, is filled
-    // and saved. Any failure is reported as failure (the wizard stays open).
+    // and saved. A failure before the method is saved is reported as failure (the wizard stays
+    // open); a saved method whose editor cannot open is kept, said, and the wizard closes.
     bool Finish(IMethodDocumentSide& side) const;
 
     void SetupDegasConditions(CDegasTable& table) const;
@@ -124,13 +129,15 @@ public:
     bool ChooseNewMethodFile() override;
     bool CreateMethod() override;
     bool FillMethod(const CGasMethodWizardModel& wizard) override;
-    bool SaveAndOpenMethod() override;
+    bool SaveMethod() override;
+    bool OpenMethodEditor() override;
     void DiscardMethod() override;
+    void ReleaseMethod() override;
     void AdvanceSampleIdSequence() override;
     void WarnCannotCreate() override;
     void WarnNoResult() override;
 
-    // Opens a saved method in its editor; false when it cannot (the method is then discarded).
+    // Opens a saved method in its editor; false when it cannot (the saved file is then kept).
     std::function<bool(CGasAdsSample&)> openInEditor;
     // Moves the program's sample-ID sequence on.
     std::function<void()> advanceSampleId;

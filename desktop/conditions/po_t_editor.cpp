@@ -24,6 +24,13 @@
 namespace {
 
 constexpr int32_t kOptIntervalButton = 1049;
+constexpr int32_t kOptEnteredPoInterval = 1029;
+constexpr int32_t kOptShortChoiceRun = 1032;
+constexpr int32_t kOptAmbientTemperature = 1051;
+constexpr int kTextAbsoluteEntered = 6270;
+constexpr int16_t kUnitCodePo = 38;
+constexpr int16_t kUnitCodePZero = 39;
+constexpr int32_t kNoticeRecordChanged = 6;
 constexpr int32_t kOptNoMeasureEach = 1054;
 constexpr int32_t kOptLockMask5 = 7178;
 constexpr int kTextPsatRange = 6250;
@@ -43,6 +50,27 @@ void AddValueRow(std::vector<SDlgItem>& items, unsigned edit, unsigned label, un
     items.push_back({static_cast<int>(edit), ECtlKind::Edit, 0, "", row, 2});
     items.push_back({static_cast<int>(unit), ECtlKind::Static, 0, "", row, 3});
 }
+
+// The Po and temperature options each combined index stands for.
+struct SPoPair {
+    uint16_t po, temperature;
+};
+constexpr SPoPair kCombined[10] = {{2, 1}, {1, 1}, {0, 1}, {7, 0}, {1, 0},
+                                   {0, 0}, {4, 0}, {3, 0}, {5, 0}, {6, 0}};
+
+// The caption of a combined index: the text of its Po option with the user's Po unit (index 10,
+// a stored pair without a button, is the table's Po with an entered temperature).
+QString CombinedCaption(int index) {
+    const int po = index < 10 ? kCombined[index].po : 2;
+    return qvx::FormatPoOptionText(po, false).ToQString();
+}
+
+// Enables a field while the choice stands for a temperature calculated from Po.
+struct STemperatureFromPo : NMMActionField::SEnableIf {
+    explicit STemperatureFromPo(const uint16_t& index) : m_index(index) {}
+    int Evaluate() override { return m_index <= 2 ? 0 : 1; }
+    const uint16_t& m_index;
+};
 
 QString Shown(const TFormatter<double>& f, double v) {
     return f.FormatDisplayText(v).ToQString().trimmed();
@@ -90,6 +118,65 @@ void RegisterSeparatePoAndTTemplate() {
     items.push_back({kCtlTempFromPo, ECtlKind::Radio, 0, "Temperature from Po", row++, 0, 4});
     AddValueRow(items, kCtlPoComputedT, 12617, 12619, "Po", row++);
     RegisterDialogTemplate({kSeparatePoTTemplate, 0, "Po and temperature", items});
+}
+
+void RegisterCombinedPoAndTTemplates() {
+    // The three choices with a temperature calculated from Po carry their own text; the others
+    // have a caption beside them that names the user's Po unit.
+    static const char* const kFromPo[3] = {
+        "Po from the saturation-pressure table, temperature from Po",
+        "Po measured at intervals, temperature from Po", "Po entered, temperature from Po"};
+    static const char* const kShort[9] = {
+        "Po from the saturation-pressure table, temperature from Po",
+        "Po measured at intervals, temperature from Po",
+        "Po entered, temperature from Po",
+        "Po from the entered temperature",
+        "Po measured at intervals",
+        "Po and temperature entered",
+        "Po measured for the sample",
+        "Po measured in port 3",
+        "Po measured for each point"};
+    for (unsigned form :
+         {kCombinedPoTTemplate, kCombinedPoTPlainTemplate, kCombinedPoTNoEachTemplate,
+          kCombinedPoTPort3Template, kCombinedPoTMinuteTemplate}) {
+        std::vector<SDlgItem> items;
+        items.reserve(64);
+        int row = 0;
+        for (int i = 0; i < 10; ++i) {
+            const int id = static_cast<int>(kCtlPoChoiceFirst) + i;
+            if (i < 3) {
+                items.push_back({id, ECtlKind::Radio, 0, kFromPo[i], row++, 0, 4});
+                continue;
+            }
+            items.push_back({id, ECtlKind::Radio, 0, "", row, 0});
+            items.push_back(
+                {static_cast<int>(kCtlPoCaptionFirst) + i, ECtlKind::Static, 0, "", row++, 1, 3});
+        }
+        if (form == kCombinedPoTMinuteTemplate)
+            for (int i = 0; i < 9; ++i)
+                items.push_back({static_cast<int>(kCtlPoShortFirst) + i, ECtlKind::Radio, 0,
+                                 kShort[i], row++, 0, 4});
+        items.push_back({kCtlPsatLabel, ECtlKind::Static, 0, "Saturation pressure from", row, 0});
+        items.push_back({kCtlPsatCombo, ECtlKind::Combo, 0, "", row++, 1, 3});
+        items.push_back({kCtlPsatNameLabel, ECtlKind::Static, 0, "Adsorptive", row, 0});
+        items.push_back({kCtlPsatName, ECtlKind::Static, 0, "", row, 1});
+        items.push_back(
+            {kCtlPsatTable, ECtlKind::Button, 0, "Saturation-pressure table...", row++, 2, 2});
+        items.push_back({kCtlPsatRange, ECtlKind::Static, 0, "", row, 0, 2});
+        items.push_back({kCtlPsatTemperatureRange, ECtlKind::Static, 0, "", row++, 2, 2});
+        AddValueRow(items, kCtlPoInterval, 11749, 11750, "Interval", row++);
+        items.push_back({kCtlPoUnitName, ECtlKind::Static, 0, "", row, 0});
+        items.push_back({kCtlEnteredPo, ECtlKind::Edit, 0, "", row, 1});
+        items.push_back({kCtlEnteredPoUnit, ECtlKind::Static, 0, "", row, 2});
+        items.push_back({kCtlEnteredPoNote, ECtlKind::Static, 0, "as entered", row++, 3});
+        AddValueRow(items, kCtlPoComputedT, 12617, 12619, "Po for the temperature", row++);
+        AddValueRow(items, kCtlBathTemperature, 11746, 11747, "Bath temperature", row++);
+        AddValueRow(items, kCtlAmbientTemperature, 11776, 11778, "Ambient temperature", row++);
+        items.push_back({kCtlPoTNote, ECtlKind::Static, 0,
+                         "Po and the analysis temperature are derived from each other.", row++, 0,
+                         4});
+        RegisterDialogTemplate({static_cast<int>(form), 0, "Po and temperature", items});
+    }
 }
 
 // ---- what both forms share ----
@@ -153,6 +240,15 @@ void CPoAndTEditor::ShowTemperatureRange() {
                                                       f.GetUnitsText().ToQString()}));
 }
 
+void CPoAndTEditor::OnRecordNotify(const SHubKey& key, CBaseRequest& request) {
+    if (request.m_tag == CodeRequest::kTag && request.m_kind == kNoticeRecordChanged) {
+        ShowPsatRange();
+        ShowTemperatureRange();
+        return;
+    }
+    CMMIEditor::OnRecordNotify(key, request);
+}
+
 void CPoAndTEditor::OnUnitChanged(CUnitsType type, int16_t) {
     if (type.IsSameType(GasPressure_T::Instance())) ShowPsatRange();
     if (type.IsSameType(AbsAnlTemp_T::Instance())) ShowTemperatureRange();
@@ -187,6 +283,219 @@ int CPoAndTEditor::OnPsatTable(zEvent*) {
     page->SwitchView(0, false);
     m_container->RelayoutChild(index);
     return 0;
+}
+
+// ---- the combined form ----
+
+CCombinedPoAndTEditor::CCombinedPoAndTEditor(unsigned templateId, CContainer* container,
+                                             qvx::PoAndTDC& record, const CSubsetOptions& options,
+                                             Hub* hub, const QString& filePath, bool absolute)
+    : CPoAndTEditor(templateId, container, record, hub, filePath),
+      m_absolute(absolute),
+      m_option1029(options.IsEnabled(kOptEnteredPoInterval)),
+      m_shortRun(options.IsEnabled(kOptShortChoiceRun)) {
+    PushSnapshot();
+    // Opening shows the options; it does not store them. Under absolute pressures the choice
+    // shows "entered" until the user commits something.
+    m_index = absolute ? 5
+                       : static_cast<uint16_t>(qvx::GetCombinedPoOptionIndex(
+                             m_poT.temperatureOption, m_poT.poOption));
+
+    // The sample's lock state decides what may change. A refusal leaves the page without
+    // fields: nothing on it edits the record. With nobody to ask (a page of its own) nothing is
+    // locked.
+    m_lockState = 8;
+    if (Hub* h = HubMember()->GetHub(); h && !Key().IsEmpty()) {
+        CodeRequest r(0, 4);
+        const int32_t answer = h->Request(HubMember(), Key(), r);
+        if (answer == kHubRefuse) {
+            if (QWidget* form = GetWnd())
+                for (QWidget* w : form->findChildren<QWidget*>()) w->hide();
+            return;
+        }
+        if (answer != kHubNotConcerned) m_lockState = static_cast<uint16_t>(r.m_value);
+    }
+    const unsigned short mask = m_shortRun ? 7 : (options.IsEnabled(kOptLockMask5) ? 5 : 7);
+    const SDlgTemplate* form = FindDialogTemplate(static_cast<int>(templateId));
+    auto add = [&](CMMField* f) {
+        AddField(f);
+        RegisterLockField(f, mask);
+        return f;
+    };
+
+    m_choice = new CMMRadioField(m_shortRun ? kCtlPoShortFirst : kCtlPoChoiceFirst,
+                                 m_shortRun ? kCtlPoShortLast : kCtlPoChoiceLast, &m_index);
+    add(m_choice);
+    m_choice->Subscribe(kEvClicked, this, &CCombinedPoAndTEditor::OnChoiceChanged);
+
+    m_entered =
+        add(new CMMNumericEditField<double>(kCtlEnteredPo, &m_poT.po, 0, kCtlEnteredPoUnit));
+    if (m_shortRun) m_choice->EnableWhenSelected(m_entered, kCtlPoShortFirst + 5);
+    auto* computed =
+        new CMMNumericEditField<double>(kCtlPoComputedT, &m_poT.poComputedT, 12617, 12619);
+    computed->SetLiveUpdate(true);
+    m_computedT = add(computed);
+    m_choice->AddEnableRule(m_computedT, std::make_shared<STemperatureFromPo>(m_index));
+    m_unitName = add(new CUnitText(
+        kCtlPoUnitName, GasPressureSym_T::Instance(),
+        {{kUnitCodePo, UiText(kTextUnitTorr)}, {kUnitCodePZero, UiText(kTextUnitMmHg)}}, {}, {}));
+    m_note = add(new CMMStaticField(kCtlEnteredPoNote));
+    add(new CMMNumericEditField<double>(kCtlPoInterval, &m_poT.poInterval, 11749, 11750));
+    m_bath = add(
+        new CMMNumericEditField<double>(kCtlBathTemperature, &m_poT.bathTemperature, 11746, 11747));
+    CMMField* ambient = add(new CMMNumericEditField<double>(
+        kCtlAmbientTemperature, &m_poT.ambientTemperature, 11776, 11778));
+    if (FormHasControl(form, kCtlPsatName)) AddField(new CMMStaticField(kCtlPsatName));
+    if (FormHasControl(form, kCtlPsatTable)) {
+        auto* table = new CMMButtonField(kCtlPsatTable);
+        add(table);
+        table->Subscribe(kEvClicked, static_cast<CPoAndTEditor*>(this),
+                         &CPoAndTEditor::OnPsatTable);
+    }
+    if (FormHasControl(form, kCtlPsatCombo)) {
+        m_combo = new CAdsorptiveComboBox(kCtlPsatCombo, m_poT.psatGasDescription);
+        AddField(m_combo);
+        m_combo->Subscribe(kEvSelChanged, static_cast<CPoAndTEditor*>(this),
+                           &CPoAndTEditor::OnAdsorptiveSelected);
+    }
+    FinishConstruction();
+    if (!options.IsEnabled(kOptAmbientTemperature)) ambient->Hide();
+    // A form with both runs of choices shows only the run in use.
+    const unsigned unusedFirst = m_shortRun ? kCtlPoChoiceFirst : kCtlPoShortFirst;
+    const unsigned unusedLast = m_shortRun ? kCtlPoCaptionFirst + 10 : kCtlPoShortLast;
+    for (unsigned id = unusedFirst; id <= unusedLast; ++id) ShowControl(id, false);
+
+    // The stored adsorptive is shown as it is: choosing in the combo is what changes it.
+    if (QWidget* w = GetWnd() ? FindControl(GetWnd(), kCtlPsatName) : nullptr)
+        SetWindowText(w, m_poT.psatGasName.ToQString());
+    LockFields(m_lockState, false);
+    m_choice->Refresh();
+    ShowChoice();
+    DisableForLockState();
+    OnUnitsChanged();
+}
+
+CCombinedPoAndTEditor::~CCombinedPoAndTEditor() {
+    DestroyParts();
+}
+
+void CCombinedPoAndTEditor::ShowControl(unsigned id, bool show) {
+    if (QWidget* w = GetWnd() ? FindControl(GetWnd(), static_cast<int>(id)) : nullptr)
+        w->setVisible(show);
+}
+
+int CCombinedPoAndTEditor::OnChoiceChanged(zEvent*) {
+    if (!m_choice) return 1;
+    if (m_index < 10) {
+        m_poT.poOption = kCombined[m_index].po;
+        m_poT.temperatureOption = kCombined[m_index].temperature;
+        SetModified(true);
+    }
+    ShowChoice();
+    return 1;
+}
+
+void CCombinedPoAndTEditor::ShowChoice() {
+    if (!m_choice) return;
+    for (unsigned id = kCtlPsatLabel; id <= kCtlPoTNote; ++id) ShowControl(id, false);
+    for (unsigned id = 12617; id <= 12619; ++id) ShowControl(id, false);
+    m_choice->Enable(!IsLockedByState() && !m_absolute);
+
+    std::vector<unsigned> shown;
+    const std::vector<unsigned> entered = {kCtlPoUnitName, kCtlEnteredPoNote, kCtlEnteredPo,
+                                           kCtlEnteredPoUnit};
+    const std::vector<unsigned> interval = {kCtlPoInterval, 11749, 11750};
+    const std::vector<unsigned> bath = {kCtlBathTemperature, 11746, 11747};
+    auto show = [&shown](const std::vector<unsigned>& ids) {
+        shown.insert(shown.end(), ids.begin(), ids.end());
+    };
+    switch (m_index) {
+        case 0:
+            show({kCtlPsatCombo, kCtlPsatName, kCtlPsatNameLabel, kCtlPsatTable, kCtlPsatRange,
+                  kCtlPsatTemperatureRange, kCtlPsatLabel});
+            break;
+        case 1:
+            show(interval);
+            break;
+        case 2:
+            show(entered);
+            show({kCtlPoTNote});
+            break;
+        case 3:
+            show(bath);
+            show({kCtlPoTNote});
+            break;
+        case 4:
+            show(m_option1029 ? entered : interval);
+            show(bath);
+            break;
+        case 5:
+        case 6:
+            show(entered);
+            show(bath);
+            break;
+        case 8:
+            show(bath);
+            if (m_option1029) show({kCtlEnteredPo, kCtlEnteredPoUnit, kCtlPoUnitName});
+            break;
+        case 7:
+        case 9:
+            show(bath);
+            break;
+        default:
+            break;
+    }
+    for (unsigned id : shown) ShowControl(id, true);
+    if (m_index <= 2) m_computedT->Show(m_poT.UsesComputedTemperaturePo());
+    // Absolute pressures need no Po: the entered Po stays hidden while the switch is on.
+    if (m_absolute)
+        for (unsigned id : entered) ShowControl(id, false);
+}
+
+void CCombinedPoAndTEditor::DisableForLockState() {
+    if (!m_choice || !IsLockedByState()) return;
+    m_choice->Disable();
+    m_entered->Disable();
+    m_bath->Disable();
+    if (GetWnd() && FindControl(GetWnd(), kCtlPsatName)) {
+        if (m_combo) m_combo->Disable();
+        for (unsigned id : {unsigned{kCtlPsatLabel}, unsigned{kCtlPsatName}})
+            if (QWidget* w = FindControl(GetWnd(), static_cast<int>(id))) w->setEnabled(false);
+    }
+    for (unsigned id = kCtlPoChoiceFirst; id <= kCtlPoCaptionFirst + 9; ++id)
+        if (QWidget* w = GetWnd() ? FindControl(GetWnd(), static_cast<int>(id)) : nullptr)
+            w->setEnabled(false);
+}
+
+void CCombinedPoAndTEditor::SetAbsolutePressure(bool on) {
+    if (!m_choice) return;
+    m_absolute = on;
+    // The user turned the switch on: absolute targets take Po as entered with an entered bath
+    // temperature.
+    if (on) {
+        m_poT.poOption = 0;
+        m_poT.temperatureOption = 0;
+    }
+    m_index = on ? 5
+                 : static_cast<uint16_t>(
+                       qvx::GetCombinedPoOptionIndex(m_poT.temperatureOption, m_poT.poOption));
+    m_choice->Refresh();
+    ShowChoice();
+    ShowCaptions();
+}
+
+void CCombinedPoAndTEditor::ShowCaptions() {
+    QWidget* form = GetWnd();
+    if (!form) return;
+    for (int i = 0; i <= 10; ++i)
+        if (QWidget* w = FindControl(form, static_cast<int>(kCtlPoCaptionFirst) + i))
+            SetWindowText(w,
+                          i == 5 && m_absolute ? UiText(kTextAbsoluteEntered) : CombinedCaption(i));
+}
+
+void CCombinedPoAndTEditor::ShowPressureSymbolUnit() {
+    CPoAndTEditor::ShowPressureSymbolUnit();
+    ShowCaptions();
 }
 
 // ---- the separate form ----

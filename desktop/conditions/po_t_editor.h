@@ -43,6 +43,30 @@ enum ESeparatePoTControls : unsigned {
     kCtlPsatTemperatureRange = 11756,
 };
 
+enum ECombinedPoTControls : unsigned {
+    kCombinedPoTTemplate = CondForm(5217),
+    // The same combined choice on the forms of other families.
+    kCombinedPoTPlainTemplate = CondForm(5216),
+    kCombinedPoTNoEachTemplate = CondForm(5219),  // no Po measured at each point
+    kCombinedPoTPort3Template = CondForm(5222),
+    kCombinedPoTMinuteTemplate = CondForm(5030),  // also carries the shorter run of choices
+    kCtlPoChoiceFirst = 11710,
+    kCtlPoChoiceLast = 11719,
+    kCtlPoCaptionFirst = 11720,  // 11720 + index, beside its choice
+    kCtlPoShortFirst = 11762,    // 11762-11770: indexes 0 to 8 (family option 1032)
+    kCtlPoShortLast = 11770,
+    kCtlPsatLabel = 11740,
+    kCtlEnteredPo = 11741,
+    kCtlPoUnitName = 11742,
+    kCtlEnteredPoUnit = 11743,
+    kCtlEnteredPoNote = 11744,
+    kCtlBathTemperature = 11745,
+    kCtlPoInterval = 11748,
+    kCtlPsatNameLabel = 11753,
+    kCtlPoTNote = 11757,
+    kCtlAmbientTemperature = 11777,
+};
+
 // The separate choice of a Po option and back: measurePort3 has no button and shows as entered.
 int PoOptionToSeparateChoice(int poOption);
 int SeparateChoiceToPoOption(int choice);
@@ -62,6 +86,9 @@ public:
     void ShowTemperatureRange();
     CAdsorptiveComboBox* PsatCombo() const { return m_combo; }
 
+    // A change of the record announced on the hub redraws the range texts; the sample's lock
+    // notice locks the fields.
+    void OnRecordNotify(const SHubKey& key, CBaseRequest& request) override;
     // The user chose other units: the range texts and the captions that name a unit follow.
     void OnUnitChanged(CUnitsType type, int16_t code) override;
     void OnUnitsChanged() override;
@@ -79,6 +106,49 @@ private:
     CStr m_savedName, m_savedDescription;
     qvx::CPsatVsTDC m_savedTable;
     double m_savedManifold = 0;
+};
+
+// The page with one combined choice of how Po and the bath temperature are obtained (index 0 to
+// 9; 10 is a stored pair that no button offers). When nobody answers for the sample's lock state
+// the page binds nothing.
+class CCombinedPoAndTEditor : public CPoAndTEditor {
+public:
+    CCombinedPoAndTEditor(unsigned templateId, CContainer* container, qvx::PoAndTDC& record,
+                          const CSubsetOptions& options, Hub* hub, const QString& filePath,
+                          bool absolute);
+    ~CCombinedPoAndTEditor() override;
+
+    // The user's choice: stores the pair of options the index stands for.
+    int OnChoiceChanged(zEvent*);
+    void SetAbsolutePressure(bool on) override;
+    void ShowPressureSymbolUnit() override;
+    uint16_t GetIndex() const { return m_index; }
+    uint16_t GetLockState() const { return m_lockState; }
+    bool HasFields() const { return m_choice != nullptr; }
+
+private:
+    // Shows the controls of the index and enables the choice; stores nothing.
+    void ShowChoice();
+    // The sample is analysed, running or taken over: the choice and the values stay as they are.
+    bool IsLockedByState() const {
+        return m_lockState == 1 || m_lockState == 2 || m_lockState == 4;
+    }
+    void DisableForLockState();
+    // The caption beside index 5 names absolute pressures while the switch is on.
+    void ShowCaptions();
+    void ShowControl(unsigned id, bool show);
+
+    uint16_t m_index = 5;
+    uint16_t m_lockState = 0;
+    bool m_absolute;
+    bool m_option1029;
+    bool m_shortRun;
+    CMMRadioField* m_choice = nullptr;
+    CMMField* m_entered = nullptr;
+    CMMField* m_computedT = nullptr;
+    CMMField* m_bath = nullptr;
+    CMMField* m_unitName = nullptr;
+    CMMField* m_note = nullptr;
 };
 
 class CSeparatePoAndTEditor : public CPoAndTEditor {
@@ -123,3 +193,4 @@ private:
 };
 
 void RegisterSeparatePoAndTTemplate();
+void RegisterCombinedPoAndTTemplates();

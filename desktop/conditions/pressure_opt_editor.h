@@ -19,23 +19,39 @@ enum EPressureOptControls : unsigned {
     kCtlRelTolerance = 11632,
     kCtlFirstDoseSwitch = 11635,
     kCtlFirstDose = 11636,
+    kCtlMaxDecants = 11638,
+    kCtlLimitsCaption = 11640,
+    kCtlLowerLimit = 11641,
+    kCtlUpperLimit = 11644,
+    kCtlDelay = 11604,
+    kCtlDelayUnitText = 11605,
+    kCtlDelayLabel = 11606,
 };
 
 // Registers the page's form (once).
 void RegisterPressureOptTemplate();
 
+class CSubsetOptions;
+
 class CGasAdsPressureOptEditor : public CMMIEditor {
 public:
-    // The lock mask of every field: 5 with feature option 7178, else 7.
+    // The family's feature options decide the lock mask (5 with option 7178, else 7) and whether
+    // maximum decants show (option 1052); `optionFlag1` (a program option flag) adds the first
+    // low-pressure dose and its limits. With absolute pressures the high-pressure delay hides.
     CGasAdsPressureOptEditor(CContainer* container, CGasAdsPressureOpt& record, Hub* hub,
-                             const QString& filePath, bool option7178 = false);
+                             const QString& filePath, const CSubsetOptions& options,
+                             bool absolute = false, bool optionFlag1 = false);
+    ~CGasAdsPressureOptEditor() override;
 
     // At most one low-pressure dose setting is on after a click.
     int OnSecondDoseClicked(zEvent*);
     int OnFirstDoseClicked(zEvent*);
+    // The conditions' absolute-pressure switch: the delay applies to relative pressures only.
+    void ShowHighPressureDelay(bool absolute);
 
 private:
     CGasAdsPressureOpt& m_opt;
     CMMCheckField* m_first = nullptr;
     CMMCheckField* m_second = nullptr;
+    CMMField* m_maxDecants = nullptr;
 };

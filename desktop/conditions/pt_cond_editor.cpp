@@ -238,10 +238,8 @@ bool CPTAnalysisCondEditor::OpenPoAndTemperaturePage() {
                                       m_cond.GetHub(), FilePathOf(m_cond),
                                       m_cond.AbsolutePressure != 0);
         else
-            new CCombinedPoAndTEditor(templateId, page, m_cond.PoAndT, m_cond.GetHub(),
-                                      FilePathOf(m_cond), m_cond.AbsolutePressure != 0,
-                                      options.IsEnabled(kOptMinutePrep),
-                                      options.IsEnabled(kOptLockMask5));
+            new CCombinedPoAndTEditor(templateId, page, m_cond.PoAndT, options, m_cond.GetHub(),
+                                      FilePathOf(m_cond), m_cond.AbsolutePressure != 0);
     });
     if (Editor* page = opened ? FindPage(templateId) : nullptr)
         if (QWidget* w = page->GetWnd() ? FindControl(page->GetWnd(), 11770) : nullptr)
@@ -266,7 +264,8 @@ bool CPTAnalysisCondEditor::OpenPressureOrDosingPage() {
     if (!dosing)
         return OpenPage(kPressureOptTemplate, [&](CContainer* page) {
             new CGasAdsPressureOptEditor(page, m_cond.PressureOptions, m_cond.GetHub(),
-                                         FilePathOf(m_cond), options.IsEnabled(kOptLockMask5));
+                                         FilePathOf(m_cond), options, m_cond.AbsolutePressure != 0,
+                                         IsOptionKeySet(1));
         });
     const unsigned templateId = options.IsEnabled(kOptDoseTable)
                                     ? static_cast<unsigned>(kDoseTableTemplate)
@@ -289,6 +288,8 @@ int CPTAnalysisCondEditor::OnAbsolutePressureChanged(zEvent*) {
     for (unsigned t : {kDoseTableTemplate, kDosePageTemplate})
         if (auto* dose = dynamic_cast<CGasAdsDoseOptEditor*>(FindPage(t)))
             dose->SetAbsolutePressure(on);
+    if (auto* opt = dynamic_cast<CGasAdsPressureOptEditor*>(FindPage(kPressureOptTemplate)))
+        opt->ShowHighPressureDelay(on);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "desktop/core/subset_options.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
 #include "desktop/gas/tests/gas_test_support.h"
+#include "platform/desktop/wnd.h"
 
 namespace {
 
@@ -122,6 +123,38 @@ TEST_F(PsatComboTest, ChoosingAFileTakesItsTableAndTheStoredEntryPutsItBack) {
     combo.UserSelect(0);
     EXPECT_EQ(combo.GetSelectedAdsorptive(), nullptr);
     EXPECT_EQ(ctest::Bytes(cond.PoAndT), before) << "back to the adsorptive held at opening";
+}
+
+}  // namespace
+
+namespace {
+
+// The combined page lists the same files: a file that carries the stored description is
+// preselected, but its table replaces the stored one only when the user chooses it.
+TEST_F(PsatComboTest, TheCombinedPageStoresAFileOnlyWhenChosen) {
+    Save("ar.ADP", "Ar", "Argon", 200);
+    Save("n2.ADP", "N2", "Nitrogen", 750);
+    cond.PoAndT.poOption = 2;
+    cond.PoAndT.temperatureOption = 1;
+    cond.PoAndT.psatGasDescription = S("Nitrogen");
+    cond.PoAndT.psatVsT.Clear();
+    cond.PoAndT.psatVsT.AddPoint(760, 77.35);
+    const auto before = ctest::Bytes(cond.PoAndT);
+    CCombinedPoAndTEditor page(kCombinedPoTTemplate, nullptr, cond.PoAndT, options, nullptr,
+                               QString(), false);
+    CAdsorptiveComboBox* combo = page.PsatCombo();
+    ASSERT_NE(combo, nullptr);
+    ASSERT_GE(combo->GetCurSel(), 0);
+    EXPECT_EQ(combo->GetItemText(combo->GetCurSel()), "Nitrogen");
+    EXPECT_EQ(ctest::Bytes(cond.PoAndT), before) << "opening stores nothing";
+    EXPECT_FALSE(page.IsModified());
+
+    combo->UserSelect(IndexOfText(*combo, "Argon"));
+    EXPECT_EQ(cond.PoAndT.psatGasName.ToQString(), "Ar");
+    ASSERT_EQ(cond.PoAndT.psatVsT.GetCount(), 1u);
+    EXPECT_DOUBLE_EQ(cond.PoAndT.psatVsT.GetPsatAt(0), 200);
+    EXPECT_EQ(GetWindowText(ctest::Control(page, kCtlPsatName)), "Ar");
+    EXPECT_TRUE(page.IsModified());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "desktop/conditions/pressure_table_editor.h"
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
+#include "desktop/core/subset_options.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/coord_record.h"
 #include "platform/desktop/dialog_template.h"
@@ -292,9 +293,14 @@ TEST_F(CondEditorTest, TheScanChoiceStoresTheValueTheAnalyzerReadsAsScan) {
 }
 
 TEST_F(CondEditorTest, BackfillSwitchAsksBeforeItGoesOffAndTheGasFollowsTheEndSwitch) {
+    // The family whose backfill is the terminal adsorptive.
+    auto options = std::make_shared<CSubsetOptions>();
+    options->SetFlag(1047, true);
+    RegisterSubsetOptions(CStr(u"cond-editor-terminal-adsorptive"), options);
+    cond.SetOptionFlags(CStr(u"cond-editor-terminal-adsorptive"));
     CGasAdsAnalysisCondEditor& ed = Open();
     Button(kCtlBackfillButton)->click();
-    Editor* page = ed.FindPage(kBackfillTemplate);
+    Editor* page = ed.FindPage(kBackfillTableTemplate);
     ASSERT_NE(page, nullptr);
     QAbstractButton* prep = Control(*page, kCtlBackfillSwitch);
     QAbstractButton* terminal = Control(*page, kCtlTerminalBackfill);
@@ -408,6 +414,25 @@ TEST_F(CondEditorTest, Screenshot) {
     const QString folder = QCoreApplication::applicationDirPath() + "/../screenshots";
     QDir().mkpath(folder);
     EXPECT_TRUE(shot.save(folder + "/analysis_conditions_editor.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// The open pressure-options page follows the conditions' absolute-pressure switch.
+TEST_F(CondEditorTest, TheAbsoluteSwitchHidesTheOpenPagesDelay) {
+    CGasAdsAnalysisCondEditor& ed = Open();
+    Button(kCtlPressureOptButton)->click();
+    Editor* page = ed.FindPage(kPressureOptTemplate);
+    ASSERT_NE(page, nullptr);
+    QWidget* delay = Control<QWidget>(*page, kCtlDelay);
+    ASSERT_NE(delay, nullptr);
+    EXPECT_TRUE(delay->isVisibleTo(page->GetWnd()));
+    Button(kCtlAbsoluteSwitch)->click();
+    EXPECT_FALSE(delay->isVisibleTo(page->GetWnd()));
+    Button(kCtlAbsoluteSwitch)->click();
+    EXPECT_TRUE(delay->isVisibleTo(page->GetWnd()));
 }
 
 }  // namespace

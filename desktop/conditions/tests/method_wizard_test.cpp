@@ -104,13 +104,15 @@ TEST(MethodWizard, ChecksSurviveAChoiceLeavingTheList) {
 
 class CFakeSide : public IMethodDocumentSide {
 public:
-    bool chooseOk = true, createOk = true, fillOk = true, saveOk = true;
-    int advanced = 0, discarded = 0, cannotCreate = 0, noResult = 0;
+    bool chooseOk = true, createOk = true, fillOk = true, saveOk = true, openOk = true;
+    int advanced = 0, discarded = 0, released = 0, cannotCreate = 0, noResult = 0;
     bool ChooseNewMethodFile() override { return chooseOk; }
     bool CreateMethod() override { return createOk; }
     bool FillMethod(const CGasMethodWizardModel&) override { return fillOk; }
-    bool SaveAndOpenMethod() override { return saveOk; }
+    bool SaveMethod() override { return saveOk; }
+    bool OpenMethodEditor() override { return openOk; }
     void DiscardMethod() override { ++discarded; }
+    void ReleaseMethod() override { ++released; }
     void AdvanceSampleIdSequence() override { ++advanced; }
     void WarnCannotCreate() override { ++cannotCreate; }
     void WarnNoResult() override { ++noResult; }
@@ -120,16 +122,18 @@ TEST(MethodWizard, FinishReportsFailureAndAdvancesTheIdOnlyAfterSuccess) {
     CGasMethodWizardModel w = Wizard(1, {1});
     struct Case {
         const char* name;
-        bool choose, create, fill, save;
+        bool choose, create, fill, save, open;
         bool result;
-        int discarded, warned;
+        int discarded, released, warned;
     };
     const Case cases[] = {
-        {"success", true, true, true, true, true, 0, 0},
-        {"no method folder", false, true, true, true, false, 0, 0},
-        {"cannot create", true, false, true, true, false, 0, 1},
-        {"cannot fill", true, true, false, true, false, 1, 1},
-        {"cannot save or open", true, true, true, false, false, 1, 1},
+        {"success", true, true, true, true, true, true, 0, 0, 0},
+        {"no method folder", false, true, true, true, true, false, 0, 0, 0},
+        {"cannot create", true, false, true, true, true, false, 0, 0, 1},
+        {"cannot fill", true, true, false, true, true, false, 1, 0, 1},
+        {"cannot save", true, true, true, false, true, false, 1, 0, 1},
+        // The saved method is kept; the warning says the editor did not open it.
+        {"no editor", true, true, true, true, false, true, 0, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,9 +142,11 @@ TEST(MethodWizard, FinishReportsFailureAndAdvancesTheIdOnlyAfterSuccess) {
         side.createOk = c.create;
         side.fillOk = c.fill;
         side.saveOk = c.save;
+        side.openOk = c.open;
         EXPECT_EQ(w.Finish(side), c.result);
         EXPECT_EQ(side.advanced, c.result ? 1 : 0);
         EXPECT_EQ(side.discarded, c.discarded);
+        EXPECT_EQ(side.released, c.released);
         EXPECT_EQ(side.cannotCreate, c.warned);
     }
 }
@@ -207,7 +213,7 @@ TEST(MethodWizard, FromTheChoicesToASavedMethodThatTheSampleModelOpens) {
     ClearSamplePartFactories();
 }
 
-TEST(MethodWizard, AMethodTheEditorCannotOpenIsDiscardedAndUsesNoId) {
+TEST(MethodWizard, AMethodTheEditorCannotOpenIsKeptAndSaid) {
     rtest::CScratchDir dir;
     rtest::CRecordingSink sink;
     CFileManager manager{rtest::S("6573")};
@@ -218,10 +224,19 @@ TEST(MethodWizard, AMethodTheEditorCannotOpenIsDiscardedAndUsesNoId) {
     int advanced = 0;
     side.openInEditor = [](CGasAdsSample&) { return false; };
     side.advanceSampleId = [&advanced] { ++advanced; };
-    EXPECT_FALSE(w.Finish(side));
-    EXPECT_EQ(advanced, 0);
-    EXPECT_FALSE(side.GetMethodFile().FileExists()) << "nothing left behind";
-    EXPECT_EQ(sink.warnings.size(), 1u);
+    EXPECT_TRUE(w.Finish(side)) << "the method exists: the wizard closes";
+    EXPECT_EQ(advanced, 1);
+    EXPECT_EQ(side.GetMethod(), nullptr) << "the document is let go";
+    ASSERT_EQ(sink.warnings.size(), 1u);
+    EXPECT_EQ(sink.warnings[0],
+              CStr(LoadFormat(1397) % side.GetMethodFile().GetFullPath().ToWide()).ToUtf8())
+        << "the warning names the file";
+    // The saved file is whole: the sample model opens it as the wizard's method.
+    CGasAdsSample method(&manager, side.GetMethodFile(), kAccessSharedRead, nullptr, kSubsetMethod);
+    ASSERT_TRUE(method.IsComplete());
+    auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(method.GetPart(kSubsetAnalysisConditions));
+    ASSERT_NE(cond, nullptr);
+    EXPECT_GT(cond->PressureTable.GetRowCount(), 0);
     ClearSamplePartFactories();
 }
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "desktop/conditions/pressure_opt_editor.h"
+#include "desktop/core/subset_options.h"
 
 // Font configuration keeps a cache for the life of the process; it is not ours to free.
 extern "C" const char* __lsan_default_suppressions() {
@@ -39,7 +40,7 @@ protected:
 TEST_F(PressureOptEditorTest, LowPressureDoseSwitchesExcludeEachOther) {
     CGasAdsPressureOpt opt;
     opt.FirstLowDoseSwitch = 1;
-    CGasAdsPressureOptEditor ed(nullptr, opt, nullptr, QString());
+    CGasAdsPressureOptEditor ed(nullptr, opt, nullptr, QString(), CSubsetOptions());
     auto* first = Control<QAbstractButton>(ed, kCtlFirstDoseSwitch);
     auto* second = Control<QAbstractButton>(ed, kCtlSecondDoseSwitch);
     auto* secondDose = Control<QLineEdit>(ed, kCtlSecondDose);
@@ -73,10 +74,104 @@ TEST_F(PressureOptEditorTest, OpeningTheEditorChangesNoStoredValue) {
     COutStream before;
     opt.Write(before);
     {
-        CGasAdsPressureOptEditor ed(nullptr, opt, nullptr, QString());
+        CGasAdsPressureOptEditor ed(nullptr, opt, nullptr, QString(), CSubsetOptions());
         COutStream after;
         opt.Write(after);
         EXPECT_EQ(after.Bytes(), before.Bytes());
+    }
+}
+
+// The high-pressure delay applies to relative pressures: hidden while the conditions use
+// absolute pressures.
+TEST_F(PressureOptEditorTest, TheDelayHidesWithAbsolutePressures) {
+    CGasAdsPressureOpt opt;
+    CGasAdsPressureOptEditor ed(nullptr, opt, nullptr, QString(), CSubsetOptions(), true);
+    auto shown = [&](unsigned id) {
+        QWidget* w = Control<QWidget>(ed, id);
+        EXPECT_NE(w, nullptr) << id;
+        return w && w->isVisibleTo(ed.GetWnd());
+    };
+    for (unsigned id : {kCtlDelay, kCtlDelayUnitText, kCtlDelayLabel}) EXPECT_FALSE(shown(id));
+    ed.ShowHighPressureDelay(false);
+    for (unsigned id : {kCtlDelay, kCtlDelayUnitText, kCtlDelayLabel}) EXPECT_TRUE(shown(id));
+    EXPECT_FALSE(Control<QWidget>(ed, kCtlDelayUnitText)->property("text").toString().isEmpty());
+    ed.ShowHighPressureDelay(true);
+    EXPECT_FALSE(shown(kCtlDelay));
+}
+
+// The first low-pressure dose's value and limits need the program's option flag; they follow
+// their switch unless the family keeps them open (7178); maximum decants need option 1052.
+TEST_F(PressureOptEditorTest, FirstDoseFieldsByOptionAndSwitch) {
+    struct Case {
+        const char* name;
+        bool flag1;
+        std::initializer_list<int32_t> options;
+        bool doseShown, decantsShown;
+        bool doseEnabledWhenOff;
+    };
+    const Case cases[] = {
+        {"no option flag", false, {}, false, false, false},
+        {"option flag", true, {}, true, false, false},
+        {"decants", true, {1052}, true, true, false},
+        {"values kept open", true, {7178, 1052}, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSubsetOptions options;
+        for (int32_t id : c.options) options.SetFlag(id, true);
+        CGasAdsPressureOpt opt;
+        CGasAdsPressureOptEditor ed(nullptr, opt, nullptr, QString(), options, false, c.flag1);
+        auto* dose = Control<QLineEdit>(ed, kCtlFirstDose);
+        auto* low = Control<QLineEdit>(ed, kCtlLowerLimit);
+        auto* decants = Control<QLineEdit>(ed, kCtlMaxDecants);
+        ASSERT_TRUE(dose && low && decants);
+        EXPECT_EQ(dose->isVisibleTo(ed.GetWnd()), c.doseShown);
+        EXPECT_EQ(low->isVisibleTo(ed.GetWnd()), c.doseShown);
+        EXPECT_EQ(decants->isVisibleTo(ed.GetWnd()), c.decantsShown);
+        if (!c.doseShown) continue;
+        EXPECT_EQ(dose->isEnabled(), c.doseEnabledWhenOff);
+        EXPECT_EQ(low->isEnabled(), c.doseEnabledWhenOff);
+        EXPECT_FALSE(decants->isEnabled()) << "decants always follow the switch";
+        Control<QAbstractButton>(ed, kCtlFirstDoseSwitch)->click();
+        EXPECT_TRUE(dose->isEnabled());
+        EXPECT_TRUE(low->isEnabled());
+        EXPECT_TRUE(decants->isEnabled());
+    }
+}
+
+// A hub on which the sample answers its lock state.
+class CStateHub : public Hub {
+public:
+    explicit CStateHub(int32_t state) : m_state(state) {}
+    int32_t Request(CBaseMMI* sender, const SHubKey& key, CBaseRequest& request) override {
+        if (request.m_tag == CodeRequest::kTag && request.m_kind == 4) {
+            static_cast<CodeRequest&>(request).m_value = m_state;
+            return kHubAccept;
+        }
+        return Hub::Request(sender, key, request);
+    }
+
+private:
+    int32_t m_state;
+};
+
+// A running sample (state 2) of a family that keeps its values open keeps its switches.
+TEST_F(PressureOptEditorTest, ARunningSampleKeepsItsSwitches) {
+    struct Case {
+        bool option7178;
+        bool switches, tolerance;
+    };
+    for (const Case c : {Case{true, false, true}, Case{false, false, false}}) {
+        SCOPED_TRACE(c.option7178);
+        CSubsetOptions options;
+        options.SetFlag(7178, c.option7178);
+        CGasAdsPressureOpt opt;
+        CStateHub hub(2);
+        CGasAdsPressureOptEditor ed(nullptr, opt, &hub, QStringLiteral("/samples/running.SMP"),
+                                    options, false, true);
+        for (unsigned id : {kCtlSecondDoseSwitch, kCtlMaxIncSwitch, kCtlFirstDoseSwitch})
+            EXPECT_EQ(Control<QAbstractButton>(ed, id)->isEnabled(), c.switches) << id;
+        EXPECT_EQ(Control<QLineEdit>(ed, kCtlAbsTolerance)->isEnabled(), c.tolerance);
     }
 }
 
