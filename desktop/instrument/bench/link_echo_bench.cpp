@@ -124,7 +124,8 @@ BENCHMARK(BM_LinkEcho)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 // range(0) 1: the controller echoes; 0: one way. range(1) 0: each turn runs the desktop's pass
 // first; 1: the controller's first, the order in which the message travels, so that a turn
 // carries it there and back (two processes each wait once per message they receive; with the
-// desktop first, every echo also costs a poll and a select that find nothing).
+// desktop first, every echo also costs a poll and a select that find nothing). The programs' own
+// shape, each end waiting in its own loop, is BM_LinkEchoQvxTwoProcesses below.
 void BM_LinkEchoQvx(benchmark::State& state) {
     const bool echo = state.range(0) != 0;
     const bool controllerFirst = state.range(1) != 0;
