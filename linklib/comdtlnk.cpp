@@ -125,6 +125,7 @@ void CCommDataLink::Register(CCommDataLinkChannel* channel) {
     if (!channel) return;
     m_apChannel[channel->GetChannel()] = channel;
     m_uiChannelMask |= 1u << channel->GetChannel();
+    m_fAskChannels = true;
 }
 
 void CCommDataLink::UnRegister(CCommDataLinkChannel* channel) {
@@ -207,10 +208,16 @@ void CCommDataLink::SendPacket(unsigned short slot) {
 
     m_fSending = true;
     m_fAckSent = true;  // the acknowledgement rides on this packet
-    StartTimer(slot);
-    StopTimer(kConfirmTimerId);
+    // The quiet-time timer is left running: it does nothing while a frame is on its way, and the
+    // frame's sent report restarts it.
     m_fLastSpecial = false;
+    const bool reliable = m_pPhysicalLayer->IsReliable();
+    if (!reliable) StartTimer(slot);
+    const unsigned long resets = m_ulResetCount;
     m_pPhysicalLayer->Send(reinterpret_cast<const char*>(packet.header), 4, p1, s1, p2, s2);
+    // A reliable layer retires the packet with its sent report, mostly from inside Send: its timer
+    // is needed only while the layer holds the report back.
+    if (reliable && m_fSending && resets == m_ulResetCount) StartTimer(slot);
 }
 
 void CCommDataLink::SendSpecial(ESpecialType type) {
@@ -256,9 +263,12 @@ bool CCommDataLink::HandleSendPacket() {
     // time-out resends the whole window.
     // Channels take turns, starting after the one that sent last; only registered channels are
     // asked (this runs once per frame each way, and most of the 32 channels are unused).
+    // The channels are asked only when one may have something new: after it said so, after one of
+    // its packets was sent, and after a packet was taken from one (it may have more).
     bool sent = false;
     const unsigned first = (m_uiLastChanel + 1) % kNumChannels;
-    uint32_t turn = std::rotr(m_uiChannelMask, static_cast<int>(first));
+    uint32_t turn = m_fAskChannels ? std::rotr(m_uiChannelMask, static_cast<int>(first)) : 0;
+    if (turn != 0 && m_uiNumBuffered < kMaxBuffered) m_fAskChannels = false;
     while (turn != 0 && m_uiNumBuffered < kMaxBuffered) {
         const unsigned ch = (first + static_cast<unsigned>(std::countr_zero(turn))) % kNumChannels;
         turn &= turn - 1;
@@ -281,6 +291,7 @@ bool CCommDataLink::HandleSendPacket() {
         m_uiNextResend = m_uiNextPacket;
         ++m_uiNumBuffered;
         m_uiLastChanel = ch;
+        m_fAskChannels = true;
         SendPacket(slot);
         sent = true;
         break;
@@ -311,7 +322,10 @@ void CCommDataLink::RetireOldest() {
     m_uiAckExpected = NextSeq(m_uiAckExpected);
     // The link's own state is settled before the channel hears of it, since the channel may
     // queue more data from inside this call.
-    if (carriedData && channel) channel->DataSent();
+    if (carriedData && channel) {
+        m_fAskChannels = true;
+        channel->DataSent();
+    }
 }
 
 void CCommDataLink::HandleRecievePacket() {
@@ -446,6 +460,11 @@ void CCommDataLink::NotifyWork() {
     while (DoWork()) {
     }
     m_fWorking = false;
+    if (m_fRestartQuiet) {
+        // Once per pass, not once per frame: the pass takes no time on the link's clock.
+        m_fRestartQuiet = false;
+        if (!m_fInitializing) StartTimer(kConfirmTimerId);
+    }
     if (m_fDoInit) {
         m_fDoInit = false;
         Init();
@@ -465,7 +484,7 @@ void CCommDataLink::DataSent() {
     } else if (m_pPhysicalLayer->IsReliable() && m_uiNumBuffered > 0) {
         RetireOldest();
     }
-    if (!m_fInitializing) StartTimer(kConfirmTimerId);
+    if (!m_fInitializing) m_fRestartQuiet = true;
     m_fSending = false;
     NotifyWork();
 }
@@ -569,6 +588,8 @@ void CCommDataLink::Reset(bool bResetChannels) {
     m_uiRetryCount = 0;
     m_fFailed = false;
     m_fAckSent = true;
+    m_fRestartQuiet = false;
+    m_fAskChannels = true;
     for (auto& slot : m_aSlot) slot = SPacketSlot{};
     if (bResetChannels) {
         for (auto* channel : m_apChannel)

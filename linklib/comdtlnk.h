@@ -36,6 +36,8 @@ public:
     virtual void DataSent() = 0;
     // One in-order packet of this channel; `data` is valid only during the call.
     virtual void DataRecieved(const char* data, int size) = 0;
+    // Asked again only after the channel called the link's DataReadyToSend, after one of its
+    // packets was reported through DataSent, or after it gave a packet.
     // True means GetDataToSend now yields one packet (part 1 and part 2 together at most 1,029
     // bytes, valid until the channel's DataSent for that packet).
     virtual bool HasDataToSend() const = 0;
@@ -114,7 +116,10 @@ public:
     void SetSocketCom(bool fSocketCom);
     bool IsSocketCom() const { return m_fSocketCom; }
     // A channel has new data: runs the work loop.
-    void DataReadyToSend() { NotifyWork(); }
+    void DataReadyToSend() {
+        m_fAskChannels = true;
+        NotifyWork();
+    }
     void CommFailed();
 
     void FillDebugStatus(std::string& text) const;
@@ -172,6 +177,10 @@ private:
     bool m_fLastSpecial = false;
     CCommDataLinkChannel* m_apChannel[kNumChannels] = {};
     uint32_t m_uiChannelMask = 0;  // bit n: channel n is registered
+    // A channel may have data that has not been asked for yet.
+    bool m_fAskChannels = true;
+    // A frame was reported sent: the quiet time starts again when the work loop ends.
+    bool m_fRestartQuiet = false;
     CCommMonitor* m_pMonitor = nullptr;
     CTimeOneShot m_aPacketTimer[kNumSeq];
     CTimeIDOneShot<CCommDataLink, unsigned long> m_ConfirmTimer;

@@ -529,6 +529,7 @@ void CCommPhysicalTCP::Send(const char* part0, int size0, const char* part1, int
         return;  // the data link never builds one; the peer cannot take it
     // Appended part by part: the queue's room is reserved, and nothing is filled twice.
     const char head[2] = {static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};
+    const size_t at = m_Out.size();
     m_Out.insert(m_Out.end(), head, head + 2);
     for (auto [p, n] : {std::pair{part0, s0}, std::pair{part1, s1}, std::pair{part2, s2}})
         if (n > 0) m_Out.insert(m_Out.end(), p, p + n);
@@ -538,6 +539,7 @@ void CCommPhysicalTCP::Send(const char* part0, int size0, const char* part1, int
         NotifyDataSent();
     } else {
         m_fReportSent = true;
+        m_HeldAt = at;
     }
 }
 
@@ -548,14 +550,11 @@ void CCommPhysicalTCP::ScheduleFlush() {
 }
 
 void CCommPhysicalTCP::ResetSend() {
-    // A frame partly written must still go out whole, or the peer loses the framing; the frames
-    // behind it are forgotten.
-    size_t keep = 0;
-    while (keep < m_OutPos && m_Out.size() - keep >= 2) {
-        keep += static_cast<unsigned char>(m_Out[keep]) |
-                (static_cast<unsigned char>(m_Out[keep + 1]) << 8);
-    }
-    if (keep < m_Out.size()) m_Out.resize(keep);
+    // Only the frame not yet reported sent is the data link's to take back, and only while none
+    // of it is written (a frame partly written must go out whole, or the peer loses the framing).
+    // Every frame reported sent has been retired by the data link: dropping one would lose it,
+    // and the peer would refuse every later frame as out of sequence.
+    if (m_fReportSent && m_HeldAt >= m_OutPos && m_HeldAt < m_Out.size()) m_Out.resize(m_HeldAt);
     m_fReportSent = false;
 }
 
@@ -593,6 +592,8 @@ bool CCommPhysicalTCP::WriteQueued() {
     if (done > 0) {
         m_Out.erase(m_Out.begin(), m_Out.begin() + static_cast<std::ptrdiff_t>(done));
         m_OutPos -= done;
+        // A held frame written whole is no longer the data link's to take back.
+        m_HeldAt = m_HeldAt >= done ? m_HeldAt - done : SIZE_MAX;
     }
     m_pWritable->setEnabled(true);
     return true;

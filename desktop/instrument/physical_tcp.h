@@ -152,6 +152,7 @@ private:
     size_t m_OutPos = 0;
     bool m_fFlushScheduled = false;
     bool m_fReportSent = false;  // a frame taken but not yet reported sent
+    size_t m_HeldAt = 0;         // where that frame starts in m_Out
     // Receiving: the bytes read and not yet taken into frames, the frame's length word as it
     // arrives and its bytes so far (length included), and the receive buffer lent for it. A buffer
     // lent and not filled when the connection goes is kept for the next frame (the base has no

@@ -243,6 +243,63 @@ TEST_F(DataLinkTest, QuietLinkSendsAPoll) {
     EXPECT_EQ(Control(phys.frames[0]), 0x03FE);
 }
 
+// A reliable layer retires a frame with its sent report; while it holds the report back, the
+// frame is still timed and goes again when the time runs out.
+TEST_F(DataLinkTest, ReliableLayerHoldingItsReportResendsAfterTheTimeout) {
+    phys.reliable = true;
+    phys.holdSent = true;
+    RecordingTransport ch(&link, 0);
+    ch.Send(1, Bytes{1});
+    ASSERT_EQ(phys.DataFrames().size(), 1u);
+    clock.Advance(CCommDataLink::ms_ulTimeoutLengthmsec - 1);
+    CTimeOneShot::Tick();
+    EXPECT_EQ(phys.DataFrames().size(), 1u);
+    clock.Advance(1);
+    CTimeOneShot::Tick();
+    auto data = phys.DataFrames();
+    ASSERT_EQ(data.size(), 2u);
+    EXPECT_EQ(data[1], data[0]);
+    phys.NotifyDataSent();
+    EXPECT_EQ(ch.Count("sent"), 1u);
+    // Reported at once from now on: nothing is timed any more, so nothing goes again.
+    phys.holdSent = false;
+    ch.Send(2, Bytes{2});
+    clock.Advance(CCommDataLink::ms_ulTimeoutLengthmsec);
+    CTimeOneShot::Tick();
+    EXPECT_EQ(phys.DataFrames().size(), 3u);
+    EXPECT_EQ(ch.Count("sent"), 2u);
+}
+
+// The quiet time counts from the last frame written, on either kind of layer: each frame starts
+// it again, and the poll goes only after a whole quiet time without frames.
+TEST_F(DataLinkTest, QuietTimeCountsFromTheLastFrameWritten) {
+    for (bool reliable : {false, true}) {
+        SCOPED_TRACE(reliable);
+        CapturePhysical layer;
+        layer.reliable = reliable;
+        CCommDataLink dl(&layer);
+        RecordingTransport ch(&dl, 0);
+        ch.Send(1, Bytes{1});
+        if (!reliable) {
+            ASSERT_TRUE(layer.Inject(MakeFrame(DataControl(0, 0, 0), Bytes{})));
+        }
+        clock.Advance(CCommDataLink::ms_ulConfirmTimeoutmsec - 1000);
+        CTimeOneShot::Tick();
+        ch.Send(2, Bytes{2});
+        if (!reliable) {
+            ASSERT_TRUE(layer.Inject(MakeFrame(DataControl(1, 0, 0), Bytes{})));
+        }
+        layer.frames.clear();
+        clock.Advance(CCommDataLink::ms_ulConfirmTimeoutmsec - 1);
+        CTimeOneShot::Tick();
+        EXPECT_TRUE(layer.frames.empty());
+        clock.Advance(1);
+        CTimeOneShot::Tick();
+        ASSERT_EQ(layer.frames.size(), 1u);
+        EXPECT_EQ(Control(layer.frames[0]), 0x03FE);
+    }
+}
+
 struct StopMonitor : CCommMonitor {
     using CCommMonitor::CCommMonitor;
     bool stop = true;

@@ -1,7 +1,8 @@
 // A 32,012-byte message (one block of analysis data) echoed over loopback: through the desktop's
 // TCP layer and data link to a controller end and back, beside a plain socket echo of the same
 // bytes in the same run. The controller end is the controller's own TCP layer (BM_LinkEchoQvx)
-// or linklib's small demo layer (BM_LinkEcho).
+// or linklib's small demo layer (BM_LinkEcho). The *TwoProcesses pair runs the controller end in
+// a process of its own, as in the programs, and compares it with a plain echo built the same way.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -9,10 +10,12 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -121,7 +124,8 @@ BENCHMARK(BM_LinkEcho)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 // range(0) 1: the controller echoes; 0: one way. range(1) 0: each turn runs the desktop's pass
 // first; 1: the controller's first, the order in which the message travels, so that a turn
 // carries it there and back (two processes each wait once per message they receive; with the
-// desktop first, every echo also costs a poll and a select that find nothing).
+// desktop first, every echo also costs a poll and a select that find nothing). The programs' own
+// shape, each end waiting in its own loop, is BM_LinkEchoQvxTwoProcesses below.
 void BM_LinkEchoQvx(benchmark::State& state) {
     const bool echo = state.range(0) != 0;
     const bool controllerFirst = state.range(1) != 0;
@@ -185,6 +189,143 @@ void BM_LinkEchoQvx(benchmark::State& state) {
     CCommPhysicalTCP::SetDiscoveryTarget({});
 }
 BENCHMARK(BM_LinkEchoQvx)->Args({1, 0})->Args({1, 1})->Args({0, 0})->Unit(benchmark::kMicrosecond);
+
+// Each end in a process of its own, as in the programs: the desktop's layer on the Qt event loop
+// of this process, waiting in it for its socket; the controller's layer, data link and echo
+// channel in a child process that waits in select() as the controller's loop does. Real time:
+// the time of the child is part of every echo.
+void BM_LinkEchoQvxTwoProcesses(benchmark::State& state) {
+    App();
+    uint16_t port = 0;
+    const int listenFd = Listen(&port);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Nothing of the Qt side is touched here, and the child leaves without running the
+        // parent's destructors.
+        const int fd = ::accept(listenFd, nullptr, nullptr);
+        ::close(listenFd);
+        if (fd < 0) ::_exit(1);
+        ctl::CCommPhysicalTCP controller(0, 0);
+        CCommDataLink controllerLink(&controller);
+        controller.SetClientLostHandler([&] { controllerLink.Reset(true); });
+        Channel controllerCh(&controllerLink, true);
+        controller.AttachClient(fd);
+        while (controller.IsConnected()) {
+            fd_set r, w, e;
+            FD_ZERO(&r);
+            FD_ZERO(&w);
+            FD_ZERO(&e);
+            controller.InitFDSet(&r, &w, &e);
+            timeval tv{0, 100000};
+            if (::select(controller.MaxFD(-1) + 1, &r, &w, &e, &tv) > 0)
+                controller.CheckFDActivity(&r, &w, &e);
+            controller.Flush();
+            CTimeOneShot::Tick();
+        }
+        ::_exit(0);
+    }
+    ::close(listenFd);
+
+    CTimeManualClock clock(1000);
+    CTimeScopedClock scoped(clock);
+    CCommPhysicalTCP::SetDiscoveryTarget({0, "127.0.0.1", 9});  // the discard port: nobody listens
+    {
+        CCommPhysicalTCP desktop(nullptr);
+        CCommDataLink desktopLink(&desktop);
+        Channel desktopCh(&desktopLink, false);
+        desktop.SetInstAddr("6573", "1", "127.0.0.1", port, "");
+        desktop.Discover();
+        clock.Advance(3000);
+        CTimeOneShot::Tick();
+        for (int i = 0; i < 1000 && desktop.GetState() != CCommPhysicalTCP::eConnected; ++i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (desktop.GetState() != CCommPhysicalTCP::eConnected) {
+            state.SkipWithError("the desktop did not connect");
+        } else {
+            std::vector<char> message(kMessage, 'x');
+            for (auto _ : state) {
+                const int before = desktopCh.received;
+                desktopCh.SendMessage(5, message.data(), message.size());
+                while (desktopCh.received == before)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+            state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(2 * kMessage));
+            state.counters["writes"] = static_cast<double>(desktop.WritesIssued());
+        }
+    }  // the desktop closes its end: the child sees the client go and leaves
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    CCommPhysicalTCP::SetDiscoveryTarget({});
+}
+BENCHMARK(BM_LinkEchoQvxTwoProcesses)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The plain socket echo built the same way: the child waits in select() and sends back what it
+// read as it reads it; this process sends the message and waits in poll() until all of it is
+// back.
+void BM_PlainSocketEchoTwoProcesses(benchmark::State& state) {
+    uint16_t port = 0;
+    const int listenFd = Listen(&port);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::accept(listenFd, nullptr, nullptr);
+        ::close(listenFd);
+        if (fd < 0) ::_exit(1);
+        int one = 1;
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        std::vector<char> buffer(64 * 1024);
+        size_t have = 0, sent = 0;
+        for (;;) {
+            fd_set r, w;
+            FD_ZERO(&r);
+            FD_ZERO(&w);
+            if (have < buffer.size()) FD_SET(fd, &r);
+            if (sent < have) FD_SET(fd, &w);
+            timeval tv{0, 100000};
+            if (::select(fd + 1, &r, &w, nullptr, &tv) <= 0) continue;
+            if (FD_ISSET(fd, &r)) {
+                const ssize_t n = ::recv(fd, buffer.data() + have, buffer.size() - have, 0);
+                if (n == 0 || (n < 0 && errno != EAGAIN)) break;
+                if (n > 0) have += static_cast<size_t>(n);
+            }
+            if (sent < have) {
+                const ssize_t n = ::send(fd, buffer.data() + sent, have - sent, MSG_NOSIGNAL);
+                if (n > 0) sent += static_cast<size_t>(n);
+            }
+            if (sent == have) have = sent = 0;
+        }
+        ::_exit(0);
+    }
+    ::close(listenFd);
+    const int a = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    ::connect(a, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    int one = 1;
+    ::fcntl(a, F_SETFL, ::fcntl(a, F_GETFL) | O_NONBLOCK);
+    ::setsockopt(a, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::vector<char> message(kMessage, 'x'), back(kMessage);
+    for (auto _ : state) {
+        size_t sent = 0, got = 0;
+        while (got < kMessage) {
+            pollfd p{a, static_cast<short>(POLLIN | (sent < kMessage ? POLLOUT : 0)), 0};
+            ::poll(&p, 1, 100);
+            ssize_t n;
+            if (sent < kMessage && (p.revents & POLLOUT) &&
+                (n = ::send(a, message.data() + sent, kMessage - sent, MSG_NOSIGNAL)) > 0)
+                sent += static_cast<size_t>(n);
+            if ((p.revents & POLLIN) && (n = ::recv(a, back.data() + got, kMessage - got, 0)) > 0)
+                got += static_cast<size_t>(n);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(2 * kMessage));
+    ::close(a);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+BENCHMARK(BM_PlainSocketEchoTwoProcesses)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // range(0) 1: echo; 0: one way.
 void BM_PlainSocketEcho(benchmark::State& state) {

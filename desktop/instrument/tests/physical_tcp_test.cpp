@@ -466,9 +466,10 @@ TEST_F(TcpLayerTest, ShortWritesKeepFramesWholeAndHoldTheSentReport) {
     EXPECT_EQ(events.disconnected, 0);
 }
 
-// The data link abandons what it queued while a frame is half written: that frame still goes
-// whole, the frames behind it never go, and later frames follow on a frame boundary.
-TEST_F(TcpLayerTest, ResetSendMidWriteKeepsTheFraming) {
+// The data link takes back only the frame it has not heard is sent: frames reported sent were
+// retired by it and go out whole and in order (dropping one would put the peer out of sequence
+// for good), and later frames follow on a frame boundary.
+TEST_F(TcpLayerTest, ResetSendTakesBackOnlyTheFrameNotReportedSent) {
     SilentPeer peer;
     Events events;
     CCommPhysicalTCP layer(&events);
@@ -480,27 +481,31 @@ TEST_F(TcpLayerTest, ResetSendMidWriteKeepsTheFraming) {
     ASSERT_TRUE(peer.Accept());
     ASSERT_TRUE(WaitFor([&] { return events.connected == 1; }));
 
+    // Frames handed over one at a time, as the data link does, each after the last one's report,
+    // until the socket is full and the layer holds a report back.
     std::vector<Bytes> packets;
-    constexpr int kFrames = 5000;
-    for (int i = 0; i < kFrames; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         packets.push_back(Pattern(1001, static_cast<unsigned>(i)));
         layer.Send(packets.back().data(), static_cast<int>(packets.back().size()), nullptr, 0,
                    nullptr, 0);
+        if (sink.sent == static_cast<int>(packets.size())) continue;
+        Settle(2);  // the queue goes to the socket; the report comes while the socket takes it
+        if (sink.sent < static_cast<int>(packets.size())) break;
     }
-    Settle(30);  // the socket is full; the peer has not read
+    Settle(30);
+    ASSERT_EQ(sink.sent + 1, static_cast<int>(packets.size())) << "one report held back";
     layer.ResetSend();
+    layer.ResetSend();  // nothing held any more: nothing more goes
+    packets.pop_back();
     const Bytes last = Pattern(77, 999);
     layer.Send(last.data(), static_cast<int>(last.size()), nullptr, 0, nullptr, 0);
-    peer.ReadUpTo(kFrames * 1003 + 79);
+    packets.push_back(last);
+    peer.ReadUpTo(packets.size() * 1003 + 79);
 
     std::vector<Bytes> got;
     ASSERT_TRUE(SplitFrames(peer.received, &got));
-    ASSERT_GE(got.size(), 2u);
-    ASSERT_LT(got.size(), static_cast<size_t>(kFrames))
-        << "frames queued behind the reset must not go";
-    EXPECT_EQ(got.back(), last);
-    got.pop_back();
-    EXPECT_TRUE(std::equal(got.begin(), got.end(), packets.begin()));
+    ASSERT_EQ(got.size(), packets.size());
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_TRUE(got[i] == packets[i]) << "frame " << i;
 }
 
 // With every receive buffer taken the layer stops reading: more than one read's worth waits in
