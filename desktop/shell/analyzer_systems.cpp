@@ -1,4 +1,5 @@
 #include "desktop/shell/analyzer_systems.h"
+#include "desktop/records/file_manager.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -133,6 +134,11 @@ void CFrameInstrumentHost::InsertInstrumentMenu(int position, const CStr& captio
         QObject::connect(a, &QAction::triggered, &m_frame,
                          [this, command]() { m_frame.OnCommand(command); });
     }
+    AddCalibrationMenuItems(*menu, commandBase, [this](QAction* a, int32_t command) {
+        a->setProperty(kCommandProperty, command);
+        QObject::connect(a, &QAction::triggered, &m_frame,
+                         [this, command]() { m_frame.OnCommand(command); });
+    });
     QObject::connect(menu, &QMenu::aboutToShow, &m_frame, [this, menu]() { UpdateItems(menu); });
     const QList<QAction*> bar = m_frame.menuBar()->actions();
     QAction* before = position >= 0 && position < bar.size() ? bar[position] : nullptr;
@@ -318,6 +324,10 @@ C6573InstrumentSystem::C6573InstrumentSystem(CInstInit6573& init,
         m_Analysis.push_back(controller.get());
         AddController(std::move(controller));
     }
+    // The calibrations of the analyzer, over its channels, with their windows and commands. A
+    // Po that the pressure zero measured becomes the analyzer's stored Po.
+    m_pCalibrations = CAnalyzerCalibrations::Create(
+        init, context.hub, GetLog(), [this](double po) { m_Profile.storedPoMmHg = po; });
     // The instrument and status windows open at once; the log window waits for its command.
     CreateWindowControllers(InstrumentViews(), StatusViews());
 }
@@ -389,6 +399,7 @@ C6573InstrumentSystem::~C6573InstrumentSystem() {
     // The controllers go first: their wizards and windows hold the distributor and the requests.
     m_Analysis.clear();
     m_Windows.clear();
+    m_pCalibrations.reset();
     ReleaseControllers();
     if (CInstrument* inst = m_init.GetInstrument()) {
         inst->RemoveObserver(this);
@@ -458,12 +469,24 @@ void C6573InstrumentSystem::AddMenu(uint16_t unit, int position, int menuId) {
         host->BindCommand(c->GetCommandId(), [c]() { c->OnMenuCommand(); });
         m_BoundCommands.push_back(c->GetCommandId());
     }
+    if (m_pCalibrations) {
+        m_pCalibrations->BindCommands(*host);
+    }
+}
+
+void C6573InstrumentSystem::LoadCalibration(const std::string& file) {
+    if (m_pCalibrations) {
+        m_pCalibrations->System().LoadCalibrationFile(CFileSpec(CStr::FromUtf8(file)));
+    }
 }
 
 void C6573InstrumentSystem::RemoveMenu(int position) {
     if (IInstrumentHost* host = GetInstrumentHost()) {
         for (int32_t command : m_BoundCommands) {
             host->UnbindCommand(command);
+        }
+        if (m_pCalibrations) {
+            m_pCalibrations->UnbindCommands(*host);
         }
     }
     m_BoundCommands.clear();

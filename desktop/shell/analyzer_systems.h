@@ -14,6 +14,7 @@
 #include "desktop/control/analysis_controller.h"
 #include "desktop/control/analysis_state.h"
 #include "desktop/control/frames/analysis_frame.h"
+#include "desktop/control/frames/analyzer_calibrations.h"
 #include "desktop/instrument/inst_init.h"
 #include "desktop/instrument/inst_system.h"
 #include "desktop/instrument/status_poller.h"
@@ -84,11 +85,14 @@ public:
 
     void AddMenu(uint16_t unit, int position, int menuId) override;
     void RemoveMenu(int position) override;
+    void LoadCalibration(const std::string& file) override;
 
     CInstInit6573& Init() const { return m_init; }
     CStatusSource* Status() const { return m_pStatus.get(); }
     // The controller of an analysis mode (kModeNormal ... kModeReference).
     CAnalysisControllerBase* Controller(int32_t mode) const;
+    // The analyzer's calibrations; null while it has no poller.
+    CAnalyzerCalibrations* Calibrations() const { return m_pCalibrations.get(); }
     const SAnalyzerProfile& Profile() const { return m_Profile; }
     // What the analysis window of a controller gets: the analyzer's schematic source and Po
     // tube, and the opening of a port's sample (the header's port buttons) in a window of the
@@ -115,6 +119,7 @@ private:
     std::vector<CAnalysisControllerBase*> m_Analysis;   // owned by the controller list
     std::vector<CInstrumentControllerBase*> m_Windows;  // owned by the controller list
     std::vector<int32_t> m_BoundCommands;
+    std::unique_ptr<CAnalyzerCalibrations> m_pCalibrations;
 };
 
 // Starts the configured analyzers when the main window answers message 1334, builds each one's

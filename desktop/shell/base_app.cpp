@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "desktop/control/frames/analysis_frame.h"
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
 #include "desktop/instrument/dialogs/inst_dialogs.h"
@@ -22,8 +23,6 @@
 #include "desktop/records/file_spec.h"
 #include "desktop/scripts/scr_library.h"
 #include "desktop/scripts/service_commands.h"
-#include "desktop/shell/selector_settings.h"
-#include "desktop/spc/spc_manager.h"
 #include "desktop/shell/account_info.h"
 #include "desktop/shell/analyzer_systems.h"
 #include "desktop/shell/crash_handler.h"
@@ -32,10 +31,13 @@
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/model_6573.h"
 #include "desktop/shell/option_keys.h"
+#include "desktop/shell/port_sample_host.h"
 #include "desktop/shell/report_services.h"
 #include "desktop/shell/restricted_options.h"
+#include "desktop/shell/selector_settings.h"
 #include "desktop/shell/single_instance.h"
 #include "desktop/shell/version_info.h"
+#include "desktop/spc/spc_manager.h"
 #include "desktop/ui/qt_message_sink.h"
 #include "desktop/ui/settings_dialogs.h"
 #include "desktop/ui/ui_env.h"
@@ -620,9 +622,8 @@ bool C6573App::InitSampleServices(CFileSubsystem&) {
         settings.mustExist = s.mustExist;
         const QString pattern = s.pattern.ToQString();
         settings.filters = {QStringLiteral("%1 (%1)").arg(pattern)};
-        const QString proposed = s.folder.IsEmpty()
-                                     ? pattern
-                                     : QDir(s.folder.ToQString()).filePath(pattern);
+        const QString proposed =
+            s.folder.IsEmpty() ? pattern : QDir(s.folder.ToQString()).filePath(pattern);
         std::vector<CStr> files;
         for (const QString& f : frame->RunKindSelector(settings, proposed)) {
             files.push_back(CStr::FromQString(f));
@@ -634,6 +635,9 @@ bool C6573App::InitSampleServices(CFileSubsystem&) {
 }
 
 void C6573App::SetupFrame(CMainFrameBase& frame) {
+    // The start-analysis page's port rows choose and open samples in the main window.
+    m_portHost = std::make_unique<CFramePortSampleHost>(frame);
+    SetAnalysisPortSampleHost(m_portHost.get());
     frame.m_productPage = CStr(u"https://www.quorvane.example/6573");
     SetupModelFamilies(FileSubsystem()->GetFileManager());
     frame.AddExporter(2, 5570);
@@ -712,7 +716,10 @@ int C6573App::ExitInstance() {
         SetBatchReportServices(nullptr);
         m_reports.reset();
     }
-    // The process control and the service commands use the frame: they go before it.
+    // The process control, the service commands and the port rows use the frame: they go
+    // before it.
+    SetAnalysisPortSampleHost(nullptr);
+    m_portHost.reset();
     StopSPCManager();
     SetServiceFileSelector(nullptr);
     SetReportFileOpener(nullptr);

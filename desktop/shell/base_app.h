@@ -158,6 +158,8 @@ private:
     int m_endCode = 0;
 };
 
+class CFramePortSampleHost;
+
 class C6573App : public CBaseApp {
 public:
     explicit C6573App(SAppOptions options);
@@ -178,6 +180,7 @@ private:
     std::unique_ptr<CAnalyzerStartup> m_analyzers;
     std::unique_ptr<CUiTicker> m_linkTicker;
     std::unique_ptr<CShellReportServices> m_reports;
+    std::unique_ptr<CFramePortSampleHost> m_portHost;
 };
 
 // The model name, given to the file subsystem, the default sample and the model set-up.

@@ -19,7 +19,6 @@
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
-#include "desktop/spc/spc_manager.h"
 #include "desktop/core/subset_options.h"
 #include "desktop/instrument/dialogs/file_list_report.h"
 #include "desktop/records/attr_cache.h"
@@ -36,6 +35,7 @@
 #include "desktop/shell/selector_settings.h"
 #include "desktop/shell/shell_document.h"
 #include "desktop/shell/user_menu.h"
+#include "desktop/spc/spc_manager.h"
 #include "desktop/ui/editor.h"
 #include "desktop/ui/field.h"
 #include "desktop/ui/ui_env.h"
