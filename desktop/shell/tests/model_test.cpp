@@ -471,9 +471,11 @@ TEST(Program, AConfiguredAnalyzerComesUpWithItsPopupAndEndsInOrder) {
     EXPECT_TRUE(out.contains("analyzer 1 script log followed")) << out.toStdString();
     EXPECT_TRUE(out.contains("menu bar: File, Unit 1, Options, Window, Help"))
         << "the analyzer's popup follows the File menu: " << out.toStdString();
-    // The instrument (4001), status (4002) and log (4004) windows answer their commands.
+    // The instrument (4001), status (4002) and log (4004) windows answer their commands, and so
+    // do the calibrations (the Po 4011, the zero 4033 to the volume 4039 with the reset 4036).
     EXPECT_TRUE(
-        out.contains("analyzer 1 commands: 4000 4001 4002 4003 4004 4030 4031 4032 4043 4090 4091"))
+        out.contains("analyzer 1 commands: 4000 4001 4002 4003 4004 4011 4030 4031 4032 "
+                     "4033 4034 4035 4036 4037 4038 4039 4043 4090 4091"))
         << out.toStdString();
     EXPECT_TRUE(out.contains("windows: Unit 1 Instrument, Unit 1 Status\n"))
         << "the instrument and status windows open at once, the log window waits: "
