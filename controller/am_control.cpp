@@ -29,7 +29,7 @@ constexpr double kNominalScale = 0.0001252;
 constexpr double kBalanceScale = 0.0003784;
 constexpr int32_t kNominalBalanceZero = 33600;
 
-void WriteAll(int fd, const void* data, size_t size) {
+void WritePipe(int fd, const void* data, size_t size) {
     const char* p = static_cast<const char*>(data);
     while (size > 0 && fd >= 0) {
         ssize_t n = write(fd, p, size);
@@ -43,7 +43,7 @@ void WriteAll(int fd, const void* data, size_t size) {
 }
 
 // Reads exactly `size` bytes from a key pipe (the writer puts a request and its data in at once).
-bool ReadFull(int fd, void* data, size_t size) {
+bool ReadPipe(int fd, void* data, size_t size) {
     char* p = static_cast<char*>(data);
     while (size > 0) {
         ssize_t n = read(fd, p, size);
@@ -55,7 +55,7 @@ bool ReadFull(int fd, void* data, size_t size) {
     return true;
 }
 
-int32_t Now() {
+int32_t WallClockSeconds() {
     return static_cast<int32_t>(std::time(nullptr));
 }
 }  // namespace
@@ -290,7 +290,7 @@ void CAMControl::Write(Command::ECommand code, const void* payload, unsigned siz
     w.PutU32(code);
     if (size) w.PutBytes(payload, size);
     std::memcpy(buf, w.Bytes().data(), w.Size());
-    WriteAll(m_iCommandPipe, buf, w.Size());
+    WritePipe(m_iCommandPipe, buf, w.Size());
 }
 
 void CAMControl::Wait() {
@@ -550,7 +550,7 @@ int CAMControl::ZeroTransducers(const std::vector<bool>& selection, bool saveAsR
     SAMStatusData s = m_cStatus.Snapshot();
     SCalibrationARM c = s.sCalibration;
     auto sel = [&](size_t i) { return i < selection.size() && selection[i]; };
-    int32_t now = Now();
+    int32_t now = WallClockSeconds();
     // Every selected zero is checked before anything is sent: one bad reading changes nothing.
     if (sel(0)) {
         if (s.ulSampleFiltered <= 99999) return 0;
@@ -599,7 +599,7 @@ int CAMControl::ScaleTransducers(const std::vector<bool>& selection, double pres
         scale = pressure / static_cast<double>(diff);
         return scale >= 6.26e-5 && scale <= 2.504e-4;
     };
-    int32_t now = Now();
+    int32_t now = WallClockSeconds();
     if (sel(0)) {
         if (!scaleOf(s.ulSampleRaw, c.lSampleZero, c.dSampleScale)) return 0;
         c.lSampleScaleTime = now;
@@ -623,7 +623,7 @@ int CAMControl::MatchPoOffset() {
     if (!(zeroCounts > 99999 && zeroCounts <= INT32_MAX)) return 0;
     int64_t zero = static_cast<int64_t>(zeroCounts);
     c.lPoZero = static_cast<int32_t>(zero);
-    c.lPoZeroTime = Now();
+    c.lPoZeroTime = WallClockSeconds();
     SetCalibrationData(c);
     return 1;
 }
@@ -633,7 +633,7 @@ int CAMControl::SetQuantityAdsorbedCalibration(double above, double below) {
     SCalibrationARM c = GetCalibrationData();
     c.dQuantityFactorAbove = above;
     c.dQuantityFactorBelow = below;
-    c.lQuantityTime = Now();
+    c.lQuantityTime = WallClockSeconds();
     SetCalibrationData(c);
     return 1;
 }
@@ -643,7 +643,7 @@ int CAMControl::SetBalanceServoOffset() {
     if (s.ulBalanceServoTarget < 29504 || s.ulBalanceServoTarget > 37696) return 0;
     SCalibrationARM c = s.sCalibration;
     c.lBalanceZero = static_cast<int32_t>(s.ulBalanceServoTarget);
-    c.lBalanceZeroTime = Now();
+    c.lBalanceZeroTime = WallClockSeconds();
     SetCalibrationData(c);
     return 1;
 }
@@ -688,7 +688,7 @@ int CAMControl::SetSecondServoCalibrationPoint() {
         c.dServoFallFactor = factor;
         c.lServoFallOffset = static_cast<int32_t>(offset);
     }
-    c.lServoTime = Now();
+    c.lServoTime = WallClockSeconds();
     SetCalibrationData(c);
     m_ulFirstServoCounts = 0;
     m_dFirstPressure = 0.0;
@@ -715,7 +715,7 @@ void CAMControl::RequestPressureReference() {
 
 void CAMControl::ReadManualControl(int pipe) {
     uint8_t sub = 0;
-    if (!ReadFull(pipe, &sub, 1)) return;
+    if (!ReadPipe(pipe, &sub, 1)) return;
     uint8_t data[9];
     auto u32 = [&](const uint8_t* p) {
         qvx::CByteReader r(p, 4);
@@ -740,7 +740,7 @@ void CAMControl::ReadManualControl(int pipe) {
     };
     switch (sub) {
         case 0: {
-            if (!ReadFull(pipe, data, 6)) return;
+            if (!ReadPipe(pipe, data, 6)) return;
             uint32_t v = u32(data);
             if (v > 9) return;  // a valve number from the link is checked before use
             EValveState st = data[5] ? eValveOpen : eValveClosed;
@@ -753,7 +753,7 @@ void CAMControl::ReadManualControl(int pipe) {
             break;
         }
         case 1: {
-            if (!ReadFull(pipe, data, 8)) return;
+            if (!ReadPipe(pipe, data, 8)) return;
             uint32_t v = u32(data);
             uint32_t ms = u32(data + 4);
             if (v > 9) return;
@@ -766,27 +766,27 @@ void CAMControl::ReadManualControl(int pipe) {
             break;
         }
         case 2:
-            if (!ReadFull(pipe, data, 1)) return;
+            if (!ReadPipe(pipe, data, 1)) return;
             SetBalanceServoEnabled(data[0] != 0);
             break;
         case 3:
-            if (!ReadFull(pipe, data, 1)) return;
+            if (!ReadPipe(pipe, data, 1)) return;
             SetServoOn(data[0] != 0);
             break;
         case 4:
-            if (!ReadFull(pipe, data, 4)) return;
+            if (!ReadPipe(pipe, data, 4)) return;
             SetServoDirection(u32(data) ? eServoDirection0 : eServoDirection1);
             break;
         case 5:
-            if (!ReadFull(pipe, data, 4)) return;
+            if (!ReadPipe(pipe, data, 4)) return;
             SetServoTarget(f32(data), false);
             break;
         case 6:
-            if (!ReadFull(pipe, data, 4)) return;
+            if (!ReadPipe(pipe, data, 4)) return;
             SetBalanceServoTarget(f32(data), false);
             break;
         case 7: {
-            if (!ReadFull(pipe, data, 4)) return;
+            if (!ReadPipe(pipe, data, 4)) return;
             // Any value but lower or raise stops the elevator (both command bits clear); it is
             // not loaded into the enumeration as it stands.
             uint32_t v = u32(data);
@@ -810,15 +810,15 @@ int CAMControl::ManualControlDataSize(uint8_t sub) {
 
 void CAMControl::SkipManualControl(int pipe) {
     uint8_t sub = 0;
-    if (!ReadFull(pipe, &sub, 1)) return;
+    if (!ReadPipe(pipe, &sub, 1)) return;
     uint8_t data[8];
     int size = ManualControlDataSize(sub);
-    if (size > 0) ReadFull(pipe, data, static_cast<size_t>(size));
+    if (size > 0) ReadPipe(pipe, data, static_cast<size_t>(size));
 }
 
 namespace {
 void PipeWrite(int pipe, const qvx::CByteWriter& w) {
-    WriteAll(pipe, w.Bytes().data(), w.Size());
+    WritePipe(pipe, w.Bytes().data(), w.Size());
 }
 qvx::CByteWriter Head(uint8_t sub) {
     qvx::CByteWriter w(16);

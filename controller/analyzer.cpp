@@ -20,7 +20,7 @@ using CComManualTypes::EValve;
 
 namespace {
 constexpr unsigned long kMaxCounts = 16777214;  // above: over range; 0: under range
-const int kLang = NNamedValues::kCurrentLanguage;
+using NNamedValues::kCurrentLanguage;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -205,8 +205,9 @@ CAnalyzer::CAnalyzer(CControllerConsole* console, CAMControlBase* moduleControl,
       m_pControl(moduleControl),
       m_pShared(shared),
       m_pLog(log),
-      m_cRunStatus(shared, NNamedValues::String(401, kLang), moduleControl->GetSerialNumber()),
-      m_cData(NNamedValues::String(401, kLang), moduleControl->GetSerialNumber()) {
+      m_cRunStatus(shared, NNamedValues::String(401, kCurrentLanguage),
+                   moduleControl->GetSerialNumber()),
+      m_cData(NNamedValues::String(401, kCurrentLanguage), moduleControl->GetSerialNumber()) {
     SSampleInformation s;
     const SRunSetup& g = SRunSetup::Current();
     s.eFreeSpace = g.eFreeSpace;
@@ -221,7 +222,7 @@ CAnalyzer::CAnalyzer(CControllerConsole* console, CAMControlBase* moduleControl,
 }
 
 std::string CAnalyzer::Text(int id) const {
-    return NNamedValues::String(id, kLang);
+    return NNamedValues::String(id, kCurrentLanguage);
 }
 
 void CAnalyzer::DiagnosticPrint(const char* format, ...) {

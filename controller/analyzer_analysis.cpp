@@ -5,17 +5,14 @@
 
 #include "controller/am_control.h"
 #include "controller/analyzer.h"
+#include "controller/analyzer_steps.h"
 #include "controller/message.h"
 
 using namespace CComManualTypes;
 
 namespace {
-int Seconds(int steps) {
-    return (steps - 1) / 5 + 1;
-}
-std::string SecondsText(int s) {
-    return ISeconds(s).GetValueString(true, false, 0);
-}
+using NAnalyzerSteps::Seconds;
+using NAnalyzerSteps::SecondsText;
 // Offsets in the operation state and the analysis data.
 constexpr size_t kStateFirstCounter = 12, kStateAdsCounter = 14, kStateThirdCounter = 16;
 constexpr size_t kStateFreeSpaceKnown = 28, kStateStarted = 56, kStateCollected = 64,
@@ -23,7 +20,7 @@ constexpr size_t kStateFreeSpaceKnown = 28, kStateStarted = 56, kStateCollected 
                  kStateLastQ = 84, kStatePoKnown = 88, kStatePo = 92, kStatePoMinutes = 96;
 constexpr size_t kDataPo = 0, kDataPoMinutes = 4, kDataCount = 8, kDataDesCount = 10, kDataP = 12,
                  kDataQ = 8012, kDataMinutes = 16012, kDataFlags = 20012, kDataPoi = 24012;
-constexpr size_t kMaxPoints = 2000;
+constexpr size_t kMaxAnalysisPoints = 2000;
 }  // namespace
 
 void CAnalyzer::Analyze() {
@@ -218,7 +215,7 @@ double CAnalyzer::GetAdjustedQuantityAdsorbed(double pressure) {
 }
 
 void CAnalyzer::PublishPoint(size_t i, const SDataPoint& p, uint16_t minutes, bool desorption) {
-    if (i >= kMaxPoints) return;
+    if (i >= kMaxAnalysisPoints) return;
     const float P = static_cast<float>(p.dPressureMmHg);
     const float Q = static_cast<float>(p.dQuantityCm3Stp);
     const float Po = static_cast<float>(p.dPoMmHg);

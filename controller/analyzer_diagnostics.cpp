@@ -21,18 +21,14 @@ using NDiagnostics::CriteriaOutOfRange;
 using NDiagnostics::EDiagnosticCriteria;
 
 namespace {
-const NNamedValues::EValue kLang = NNamedValues::kCurrentLanguage;
+using NNamedValues::kCurrentLanguage;
 const NNamedValues::EValue kNoUnitFamily = NNamedValues::EValue(5613);
 constexpr int kIdle = 3400;
 constexpr int kWait = 4564, kEvacuate = 3416, kStabilize = 3415;
 constexpr int kDiagnosticComplete = 4556;
 
-std::string Word(int id) {
-    return NNamedValues::String(NNamedValues::EValue(id), kLang);
-}
-NNamedValues::EValue V(int id) {
-    return NNamedValues::EValue(id);
-}
+using NNamedValues::V;
+using NNamedValues::Word;
 TFormattedValue<NNamedValues::EValue> T(int id) {
     return DiagnosticText(id);
 }

@@ -19,7 +19,7 @@
 #include "platform/board/command_runner.h"
 
 namespace {
-const int kLang = NNamedValues::kCurrentLanguage;
+using NNamedValues::kCurrentLanguage;
 // The sender's domain of the e-mailed reports.
 constexpr const char* kMailDomain = "@analyzer.local";
 }  // namespace
@@ -289,7 +289,7 @@ void OutputJob(CControllerConsole* console, const SOutputTexts& t, Write write) 
     if (!job)
         ReportOutputError(console, CMessage(EValue(t.device), EValue(4102)),
                           CError(EValue(t.category), EValue(4104), "", true));
-    if (console) console->SetLines(t.progress, NNamedValues::String(4201, kLang), false);
+    if (console) console->SetLines(t.progress, NNamedValues::String(4201, kCurrentLanguage), false);
     write(job.OutputStream());
     CTimer timer(2.0, 0.2, 0.0);
     while (!timer.IsExpired()) {
@@ -395,7 +395,7 @@ bool CAnalyzer::SendMail(const std::string& serial, const std::string& sampleId,
     if (!in) return false;
     std::ostringstream body;
     body << in.rdbuf();
-    const std::string model = NNamedValues::String(401, kLang);
+    const std::string model = NNamedValues::String(401, kCurrentLanguage);
     std::string mail = "From: " + StripLineBreaks(model) + kMailDomain +
                        "\nContent-type: text/html\nSubject: " + StripLineBreaks(model) +
                        " SN: " + StripLineBreaks(serial);

@@ -3,20 +3,17 @@
 #include <cmath>
 
 #include "controller/analyzer.h"
+#include "controller/analyzer_steps.h"
 #include "controller/date_and_time.h"
 #include "controller/message.h"
 
 using namespace CComManualTypes;
 
 namespace {
-int Seconds(int steps) {
-    return (steps - 1) / 5 + 1;
-}
-std::string SecondsText(int s) {
-    return ISeconds(s).GetValueString(true, false, 0);
-}
+using NAnalyzerSteps::Seconds;
+using NAnalyzerSteps::SecondsText;
 // The time of day of the diagnostic trace lines.
-std::string Now() {
+std::string TimeOfDay() {
     return CTime().GetValueString(true, true);
 }
 }  // namespace
@@ -48,7 +45,7 @@ void CAnalyzer::MeasurePoInSampleTube() {
     m_cRunStatus.Selections()[CTransducerSelections::eSample] = true;
     m_cRunStatus.Selections()[CTransducerSelections::eQuantity] = true;
     // In diagnostic mode every phase is stamped with the time of day.
-    auto phase = [] { DiagnosticPrint("t=%-9s\n", Now().c_str()); };
+    auto phase = [] { DiagnosticPrint("t=%-9s\n", TimeOfDay().c_str()); };
     phase();
     if (!Evacuate(2000.0, 60, false, false, true, false)) return;
     IncrementPercentComplete();
@@ -90,7 +87,7 @@ void CAnalyzer::MeasurePoInSampleTube() {
     double t = po + 10.0;
     double last = 0.0;  // the last quantity read, for the trace
     while (true) {
-        DiagnosticPrint(" %-9s tgt press=%9.5f\n", Now().c_str(), t);
+        DiagnosticPrint(" %-9s tgt press=%9.5f\n", TimeOfDay().c_str(), t);
         CNumSmoothSG smoother(11);
         m_pControl->SetServo(true, eServoDirection0, t, false);
         if (!Wait(3415, ISeconds(15))) return;
@@ -102,11 +99,11 @@ void CAnalyzer::MeasurePoInSampleTube() {
                 if (!CheckReservoirs(false, false, nullptr)) return;
                 last = GetQuantityAdsorbed(false).Value();
                 smoother.Add(last);
-                DiagnosticPrint(" %-9s vol. ads =%9.5f\n", Now().c_str(), last);
+                DiagnosticPrint(" %-9s vol. ads =%9.5f\n", TimeOfDay().c_str(), last);
             }
         }
         const double d = smoother.Deriv1();
-        DiagnosticPrint(" %-9s vol. ads =%9.5f  vch=%e\n", Now().c_str(), last, d);
+        DiagnosticPrint(" %-9s vol. ads =%9.5f  vch=%e\n", TimeOfDay().c_str(), last, d);
         t += 10.0;
         if (d >= 0.06) break;
         if (EquilibrationLimitPassed(limitWatch)) return;
@@ -131,7 +128,7 @@ void CAnalyzer::MeasurePoInSampleTube() {
         smoother.Add(p);
         if (EquilibrationLimitPassed(limitWatch)) return;
         if (!smoother.IsInitialized()) {
-            DiagnosticPrint(" %-9s pressure =%9.5f\n", Now().c_str(), p);
+            DiagnosticPrint(" %-9s pressure =%9.5f\n", TimeOfDay().c_str(), p);
             continue;
         }
         double s = smoother.Smooth();

@@ -5,14 +5,13 @@
 
 #include "controller/am_control.h"
 #include "controller/analyzer.h"
+#include "controller/analyzer_steps.h"
 #include "controller/message.h"
 
 using namespace CComManualTypes;
 
 namespace {
-int Seconds(int steps) {
-    return (steps - 1) / 5 + 1;
-}
+using NAnalyzerSteps::Seconds;
 
 // The last two values of a series: adding one replaces the older.
 class CLastTwo {

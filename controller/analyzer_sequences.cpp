@@ -7,6 +7,7 @@
 
 #include "controller/am_control.h"
 #include "controller/analyzer.h"
+#include "controller/analyzer_steps.h"
 #include "controller/message.h"
 #include "controller/timer.h"
 
@@ -14,13 +15,9 @@ using CComManualTypes::EValve;
 using namespace CComManualTypes;
 
 namespace {
-const int kLang = NNamedValues::kCurrentLanguage;
-int Seconds(int steps) {
-    return (steps - 1) / 5 + 1;
-}
-std::string SecondsText(int s) {
-    return ISeconds(s).GetValueString(true, false, 0);
-}
+using NAnalyzerSteps::Seconds;
+using NAnalyzerSteps::SecondsText;
+using NNamedValues::kCurrentLanguage;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

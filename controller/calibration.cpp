@@ -37,7 +37,7 @@ DPressure Pressure(double mmHg) {
 }
 
 // The valves 0-7 as one call wants them: `open` lists the open ones.
-void SetValves(CAMControlBase* control, std::initializer_list<EValve> open) {
+void OpenOnlyValves(CAMControlBase* control, std::initializer_list<EValve> open) {
     EValveState states[8] = {};
     for (EValve v : open) states[v] = eValveOpen;
     control->SetAllValves(states);
@@ -246,9 +246,9 @@ bool CAnalyzer::ZeroTransducers(const CTransducerSelections& selection) {
     const bool po = selection[CTransducerSelections::ePo];
     if (!Evacuate(kCalEvacuationRate, 180, true, true, true, po)) return false;
     if (po) {
-        SetValves(m_pControl, {eVacuum, eValve4b, eValve4s, eValve5b, eValve5s, ePoValve});
+        OpenOnlyValves(m_pControl, {eVacuum, eValve4b, eValve4s, eValve5b, eValve5s, ePoValve});
     } else {
-        SetValves(m_pControl, {eVacuum, eValve4b, eValve4s, eValve5b, eValve5s});
+        OpenOnlyValves(m_pControl, {eVacuum, eValve4b, eValve4s, eValve5b, eValve5s});
     }
     SetSharedOperationStatus(3413, -1.0f, -1.0f, -1.0f, -1.0f);
     if (m_pConsole) m_pConsole->SetLine(CControllerConsole::LINE_CONTEXT, Text(3410));
@@ -278,9 +278,9 @@ bool CAnalyzer::MatchTransducers() {
         return false;
     }
     if (!FillReservoirs(static_cast<EGas>(kGasInlet0))) return false;
-    SetValves(m_pControl, {eVacuum});
+    OpenOnlyValves(m_pControl, {eVacuum});
     if (!Wait(3416, ISeconds(5))) return false;
-    SetValves(m_pControl, {eValve5b, eValve5s, ePoValve});
+    OpenOnlyValves(m_pControl, {eValve5b, eValve5s, ePoValve});
     if (!Dose(Pressure(760.0), ISeconds(5), false)) return false;
     const double sample = GetSamplePressure(false).Value();
     if (m_pControl->ScaleTransducers({false, true, false, false}, sample) == kModuleAccepted) {

@@ -18,7 +18,7 @@ void DefaultReboot(bool app) {
     CBootControl::Reboot(app);
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
+bool SendAll(int fd, const uint8_t* data, size_t size) {
     while (size > 0) {
         ssize_t n = write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
@@ -232,7 +232,7 @@ void CCommStartupMass::DownloadStep(const uint8_t* data, unsigned long size) {
 }
 
 bool CCommStartupMass::WriteBlock() {
-    const bool ok = WriteAll(m_cFile.get(), m_pBlock.get(), m_ulFill);
+    const bool ok = SendAll(m_cFile.get(), m_pBlock.get(), m_ulFill);
     m_ulFill = 0;
     return ok;
 }

@@ -22,12 +22,10 @@
 #include "platform/board/paths.h"
 
 namespace {
-constexpr int kLang = NNamedValues::kCurrentLanguage;
+using NNamedValues::kCurrentLanguage;
 constexpr unsigned kSerialLength = 4;  // the chain's serial-number command carries four characters
 
-NNamedValues::EValue V(int id) {
-    return NNamedValues::EValue(id);
-}
+using NNamedValues::V;
 
 // Manual mode's reading sent over the serial transmission port: the value shown (converted or
 // raw counts, not averaged) and a line end. False when nothing could be sent.
@@ -79,28 +77,29 @@ CController::CController(CControllerConsole* console, CAnalyzer* analyzer, ILogH
             CMessageQueue::eErrors,
             CError(V(3804), V(4023), "C:" + stored + " AM:" + serial, false));
     }
-    m_pConsole->SetUnitString(NNamedValues::ModelNumber(kLang),
-                              NNamedValues::SoftwareVersion(kLang), serial,
+    m_pConsole->SetUnitString(NNamedValues::ModelNumber(kCurrentLanguage),
+                              NNamedValues::SoftwareVersion(kCurrentLanguage), serial,
                               m_pAnalyzer->GetModelName());
     SSetupOptions::Instance()->SetInstrumentType(m_pAnalyzer->HasPoTube(),
                                                  m_pAnalyzer->HasTallElevator());
     CheckForReset();
     std::ofstream about(
-        ModuleFolder(NNamedValues::ModelNumber(kLang), serial, "html") + "about.html",
+        ModuleFolder(NNamedValues::ModelNumber(kCurrentLanguage), serial, "html") + "about.html",
         std::ios::trunc);
     if (about) {
         about << "<table>\n"
-              << "<tr><th>Model:</th><td>" << NNamedValues::ModelNumber(kLang) << "</td></tr>\n"
-              << "<tr><th>Serial Number:</th><td>" << serial << "</td></tr>\n"
-              << "<tr><th>Software Version:</th><td>" << NNamedValues::SoftwareVersion(kLang)
+              << "<tr><th>Model:</th><td>" << NNamedValues::ModelNumber(kCurrentLanguage)
               << "</td></tr>\n"
+              << "<tr><th>Serial Number:</th><td>" << serial << "</td></tr>\n"
+              << "<tr><th>Software Version:</th><td>"
+              << NNamedValues::SoftwareVersion(kCurrentLanguage) << "</td></tr>\n"
               << "<tr><th>Model Name:</th><td>" << m_pAnalyzer->GetModelName() << "</td></tr>\n"
               << "</table>\n";
     }
 }
 
 std::string CController::Text(int id) const {
-    return NNamedValues::String(id, kLang);
+    return NNamedValues::String(id, kCurrentLanguage);
 }
 
 void CController::Initialize() {
@@ -543,12 +542,12 @@ EKeyCode CController::EditAssignments(std::vector<unsigned>& assignments,
 
 void CController::SetUp() {
     if (SSetupOptions::Instance()->Edit(m_pConsole))
-        SSetupOptions::Instance()->Save(NNamedValues::ModelNumber(kLang),
+        SSetupOptions::Instance()->Save(NNamedValues::ModelNumber(kCurrentLanguage),
                                         m_pAnalyzer->GetSerialNumber());
 }
 
 void CController::InitDataStorage() {
-    const std::string model = NNamedValues::ModelNumber(kLang);
+    const std::string model = NNamedValues::ModelNumber(kCurrentLanguage);
     const std::string serial = m_pAnalyzer->GetSerialNumber();
     // Every data set and report page goes; the data folder keeps the module's calibration files,
     // and the web folder its "about.html", which describes the unit rather than a data set and is
@@ -760,10 +759,10 @@ void CController::EditServiceParameters() {
     std::string text = Trimmed(serial.Value());
     if (text.size() > kSerialLength) text.resize(kSerialLength);
     m_pControl->SetSerialNumber(text);
-    m_pConsole->SetUnitString(NNamedValues::ModelNumber(kLang),
-                              NNamedValues::SoftwareVersion(kLang), text,
+    m_pConsole->SetUnitString(NNamedValues::ModelNumber(kCurrentLanguage),
+                              NNamedValues::SoftwareVersion(kCurrentLanguage), text,
                               m_pAnalyzer->GetModelName());
-    CBootControl::SetBroadcastID(NNamedValues::ModelNumber(kLang), text);
+    CBootControl::SetBroadcastID(NNamedValues::ModelNumber(kCurrentLanguage), text);
 }
 
 void CController::EnterCalibrationMenu() {
@@ -996,10 +995,10 @@ void CController::ShowUnitConfiguration() {
 }
 
 std::string GetCalibrationTime(long time) {
-    if (time == 0) return NNamedValues::String(5608, kLang);
+    if (time == 0) return NNamedValues::String(5608, kCurrentLanguage);
     const std::time_t t = static_cast<std::time_t>(time);
     std::tm local{};
-    if (localtime_r(&t, &local) == nullptr) return NNamedValues::String(5608, kLang);
+    if (localtime_r(&t, &local) == nullptr) return NNamedValues::String(5608, kCurrentLanguage);
     char text[32];
     std::strftime(text, sizeof text, "%H:%M:%S %d/%m/%y", &local);
     return text;
@@ -1018,7 +1017,7 @@ std::vector<SUnitConfigurationItem> BuildUnitConfiguration(const SUnitConfigurat
     const SCalibrationARM& c = src.sCalibration;
     auto calibrated = [&](int label, const TFormattedValue<double>& value, int32_t time) {
         // An uncalibrated value means nothing: only the word, and no time under it.
-        items.push_back({V(label), time == 0 ? NNamedValues::String(5608, kLang)
+        items.push_back({V(label), time == 0 ? NNamedValues::String(5608, kCurrentLanguage)
                                              : value.GetValueString(true, false, 0) + "\n" +
                                                    GetCalibrationTime(time)});
     };
@@ -1040,12 +1039,12 @@ std::vector<SUnitConfigurationItem> BuildUnitConfiguration(const SUnitConfigurat
 
 std::string UnitConfigurationReport(const std::vector<SUnitConfigurationItem>& items) {
     std::ostringstream os;
-    os << NNamedValues::String(4502, kLang) << "\n\n";
+    os << NNamedValues::String(4502, kCurrentLanguage) << "\n\n";
     for (const SUnitConfigurationItem& item : items) {
         std::string text = item.sText;
         for (char& ch : text)
             if (ch == '\n') ch = ' ';
-        os << NNamedValues::String(item.eLabel, kLang) << " " << text << "\n";
+        os << NNamedValues::String(item.eLabel, kCurrentLanguage) << " " << text << "\n";
     }
     return os.str();
 }

@@ -7,12 +7,10 @@
 #include "controller/setup_options.h"
 
 namespace {
-const NNamedValues::EValue kLang = NNamedValues::kCurrentLanguage;
-std::string Word(int id) {
-    return NNamedValues::String(NNamedValues::EValue(id), kLang);
-}
+using NNamedValues::kCurrentLanguage;
+using NNamedValues::Word;
 // Leading blanks off; a text of blanks only stays as it is.
-std::string Trim(const std::string& s) {
+std::string LeadingBlanksOff(const std::string& s) {
     const size_t i = s.find_first_not_of(' ');
     return i == std::string::npos ? s : s.substr(i);
 }
@@ -71,7 +69,7 @@ std::string DiagAlignStrings(const std::string& text, char separator) {
         } else {
             out += l.substr(0, p + 1) +
                    std::string(static_cast<size_t>(m - static_cast<long>(p) + 1), ' ') +
-                   Trim(l.substr(p + 1));
+                   LeadingBlanksOff(l.substr(p + 1));
         }
     }
     return out;
@@ -82,8 +80,8 @@ std::string CriteriaString(NDiagnostics::EDiagnosticCriteria kind,
     TFormattedValue<double> lo = value, hi = value;
     lo.SetValue(value.Minimum());
     hi.SetValue(value.Maximum());
-    std::string min = Word(5602) + " = " + Trim(lo.GetValueString(false, false, 0));
-    std::string max = Word(5603) + " = " + Trim(hi.GetValueString(false, false, 0));
+    std::string min = Word(5602) + " = " + LeadingBlanksOff(lo.GetValueString(false, false, 0));
+    std::string max = Word(5603) + " = " + LeadingBlanksOff(hi.GetValueString(false, false, 0));
     switch (kind) {
         case NDiagnostics::CriteriaBelowMin:
             return min;
@@ -130,7 +128,8 @@ std::string CDiagnosticReport::GetPassFailInvestigateResult(const SDiagnosticRes
             break;
     }
     if (!s.empty()) ++m_iLine;
-    const std::string detail = r.quantity + " = " + Trim(r.value.GetValueString(true, false, 0));
+    const std::string detail =
+        r.quantity + " = " + LeadingBlanksOff(r.value.GetValueString(true, false, 0));
     s += detail;
     if (r.status != NDiagnostics::eNoVerdict) {
         s += ", ";

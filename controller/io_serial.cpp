@@ -17,7 +17,7 @@ namespace {
 CIOSerial g_acPorts[2];
 long g_lMinimumWaitUs = 200000;
 
-void WriteAll(int fd, const char* data, size_t size) {
+void WritePort(int fd, const char* data, size_t size) {
     while (size > 0 && fd >= 0) {
         ssize_t n = write(fd, data, size);
         if (n < 0) {
@@ -97,13 +97,13 @@ void CIOSerial::Close() {
 }
 
 void CIOSerial::WriteChar(char c) {
-    WriteAll(m_cFD.get(), &c, 1);
+    WritePort(m_cFD.get(), &c, 1);
 }
 void CIOSerial::WriteString(const char* text) {
-    if (text) WriteAll(m_cFD.get(), text, std::strlen(text));
+    if (text) WritePort(m_cFD.get(), text, std::strlen(text));
 }
 void CIOSerial::WriteBytes(const char* data, size_t size) {
-    WriteAll(m_cFD.get(), data, size);
+    WritePort(m_cFD.get(), data, size);
 }
 
 bool CIOSerial::GetAttributes(termios& t) const {
@@ -299,13 +299,13 @@ void CInterconnect::FlushFIFO() {
 
 bool CInterconnect::FlashMode() {
     FlushFIFO();
-    WriteAll(m_cCommand.get(), "1", 1);
+    WritePort(m_cCommand.get(), "1", 1);
     return WaitAfterReset();
 }
 
 bool CInterconnect::AppMode() {
     FlushFIFO();
-    WriteAll(m_cCommand.get(), "2", 1);
+    WritePort(m_cCommand.get(), "2", 1);
     return WaitAfterReset();
 }
 
@@ -327,5 +327,5 @@ bool CInterconnect::WaitAfterReset() {
 }
 
 void CInterconnect::Buzzer() {
-    WriteAll(m_cCommand.get(), "3", 1);
+    WritePort(m_cCommand.get(), "3", 1);
 }

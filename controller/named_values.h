@@ -21,6 +21,11 @@ inline constexpr EValue kItalian = EValue(2904);
 inline constexpr EValue kCurrentLanguage = EValue(5610);
 inline constexpr EValue kNone = eNoValue;  // no text, no unit
 
+// An id written as a number where a call wants a text id: V(3411).
+inline constexpr EValue V(int id) {
+    return EValue(id);
+}
+
 // The text of `id` in `language` (2900-2904, or 5610 for the current language; anything else
 // reads as English), with its unit placeholder filled in. An id without a row gives "".
 std::string String(int id, int language);
@@ -30,6 +35,10 @@ std::string ModelNumber(int language);
 std::string SoftwareVersion(int language);
 std::string ProductString();
 uint16_t ConvertToFrontEndStatusID(int id);
+// The text of `id` in the current language.
+inline std::string Word(int id) {
+    return String(id, kCurrentLanguage);
+}
 
 // The settings the lookups read: the current language (global options), the saturation-pressure
 // symbol and the pore-dimension choice (units). The setup registers its own source; until then

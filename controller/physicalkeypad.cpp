@@ -10,7 +10,7 @@
 #include "platform/board/paths.h"
 
 namespace {
-void WriteAll(int fd, const uint8_t* data, size_t size) {
+void WriteKeyPipe(int fd, const uint8_t* data, size_t size) {
     while (size > 0 && fd > 0) {
         ssize_t n = write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
@@ -172,7 +172,7 @@ void CPhysicalKeyPad::PressKey(int index, int key) {
     // A slot whose pipe is not known yet (0) gets nothing.
     if (pipe <= 0) return;
     uint8_t b = static_cast<uint8_t>(key);
-    WriteAll(pipe, &b, 1);
+    WriteKeyPipe(pipe, &b, 1);
 }
 
 void CPhysicalKeyPad::Forward(int index, int code, const uint8_t* record, size_t size) {
@@ -184,7 +184,7 @@ void CPhysicalKeyPad::Forward(int index, int code, const uint8_t* record, size_t
     msg.reserve(1 + size);
     msg.push_back(static_cast<uint8_t>(code));
     if (size) msg.insert(msg.end(), record, record + size);
-    WriteAll(pipe, msg.data(), msg.size());
+    WriteKeyPipe(pipe, msg.data(), msg.size());
 }
 
 void CPhysicalKeyPad::StartFrontEndAnalysis(int i, const uint8_t* r, size_t n) {

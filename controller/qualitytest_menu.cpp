@@ -15,9 +15,7 @@
 #include "platform/board/paths.h"
 
 namespace {
-NNamedValues::EValue V(int id) {
-    return NNamedValues::EValue(id);
-}
+using NNamedValues::V;
 std::string Text(int id) {
     return NNamedValues::String(id, NNamedValues::kCurrentLanguage);
 }

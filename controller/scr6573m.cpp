@@ -40,7 +40,7 @@ unsigned long Wait(CScrControl* c, uint32_t ms) {
     return c ? c->Wait(CTimeInterval(ms)) : CScrControl::eDone;
 }
 
-uint32_t Seconds(const CTimeTimer& t) {
+uint32_t ElapsedSeconds(const CTimeTimer& t) {
     return t.Elapsed().Msec() / 1000;
 }
 
@@ -109,7 +109,7 @@ void WaitPressCondition(void* p, unsigned long n, CScrControl* c) {
         unsigned long r = Wait(c, 1000);
         if (r == CScrControl::eCancelled) return;
         if (r == CScrControl::eSkipped) break;
-        if (timeoutOn && Seconds(t) >= timeout / 1000) {
+        if (timeoutOn && ElapsedSeconds(t) >= timeout / 1000) {
             LogMessage(c, eLogEnd, v, 0);
             LogMessage(c, eLogTimedOut, v, 0);
             return;
@@ -150,7 +150,7 @@ void WaitPressStable(void* p, unsigned long n, CScrControl* c) {
             LogMessage(c, eLogStable, v, slope * 60.0);
             return;
         }
-        if (timeoutOn && Seconds(t) >= timeout / 1000) {
+        if (timeoutOn && ElapsedSeconds(t) >= timeout / 1000) {
             LogMessage(c, eLogEnd, v, 0);
             LogMessage(c, eLogTimedOut, v, 0);
             return;

@@ -9,7 +9,7 @@
 #include "linklib/bytestream.h"
 
 namespace {
-bool ReadFull(int fd, void* data, size_t size) {
+bool ReadRequest(int fd, void* data, size_t size) {
     auto* p = static_cast<uint8_t*>(data);
     while (size > 0) {
         ssize_t n = read(fd, p, size);
@@ -33,11 +33,11 @@ bool WriteFull(int fd, const void* data, size_t size) {
     return true;
 }
 
-void Skip(int fd, size_t size) {
+void SkipRequest(int fd, size_t size) {
     uint8_t buf[4096];
     while (size > 0) {
         size_t take = size < sizeof buf ? size : sizeof buf;
-        if (!ReadFull(fd, buf, take)) return;
+        if (!ReadRequest(fd, buf, take)) return;
         size -= take;
     }
 }
@@ -59,19 +59,19 @@ CScrSystemArm::~CScrSystemArm() = default;
 
 void CScrSystemArm::ReadPipeCommand(int fd) {
     uint8_t sub = 0;
-    if (!ReadFull(fd, &sub, 1)) return;
+    if (!ReadRequest(fd, &sub, 1)) return;
     switch (sub) {
         case eExecute: {
             uint8_t len[4];
-            if (!ReadFull(fd, len, 4)) return;
+            if (!ReadRequest(fd, len, 4)) return;
             const uint32_t size = qvx::CByteReader(len, 4).GetU32();
             // Read in every case, so that the pipe stays in step; kept only when it can run now.
             if (size > kMaxScriptSize || m_cProcess.State() != CScrProcess::eIdle) {
-                Skip(fd, size);
+                SkipRequest(fd, size);
                 return;
             }
             unsigned char* code = new unsigned char[size > 0 ? size : 1];
-            if (size > 0 && !ReadFull(fd, code, size)) {
+            if (size > 0 && !ReadRequest(fd, code, size)) {
                 delete[] code;
                 return;
             }
@@ -84,7 +84,7 @@ void CScrSystemArm::ReadPipeCommand(int fd) {
             break;
         case eContinueData: {
             uint8_t v[4];
-            if (!ReadFull(fd, v, 4)) return;
+            if (!ReadRequest(fd, v, 4)) return;
             m_cControl.OnContinueExternalData(qvx::CByteReader(v, 4).GetF32());
             break;
         }

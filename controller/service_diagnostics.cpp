@@ -9,10 +9,8 @@
 #include "linklib/tmtimer.h"
 
 namespace {
-const NNamedValues::EValue kLang = NNamedValues::kCurrentLanguage;
-std::string Word(int id) {
-    return NNamedValues::String(NNamedValues::EValue(id), kLang);
-}
+using NNamedValues::kCurrentLanguage;
+using NNamedValues::Word;
 // Servo targets are pressures of the sample servo's own range.
 DPressure ServoPressure(double mmHg) {
     return DPressure(mmHg, -99.9, 1000.0);

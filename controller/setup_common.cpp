@@ -8,11 +8,9 @@
 #include "controller/timer.h"
 
 namespace {
-NNamedValues::EValue V(int id) {
-    return NNamedValues::EValue(id);
-}
+using NNamedValues::V;
 
-std::string Trimmed(const std::string& s) {
+std::string TrailingBlanksCut(const std::string& s) {
     size_t last = s.find_last_not_of(' ');
     return last == std::string::npos ? std::string() : s.substr(0, last + 1);
 }
@@ -104,7 +102,7 @@ EKeyCode SCommunications::EditAddress(CControllerConsole* console, const COption
                                                    : net.GetEMailServer();
     CTextValue text(current, 15, '.');
     EKeyCode k = console->Edit(option.GetValueString(false), &text, false);
-    std::string typed = Trimmed(text.Value());
+    std::string typed = TrailingBlanksCut(text.Value());
     if (typed == current) return k;
     bool ok = option.Value() == 2402   ? IsValidSubnetMask(typed)
               : option.Value() == 2407 ? IsValidMailServer(typed)
@@ -203,7 +201,7 @@ std::ostream& SCommunications::PrintOptions(std::ostream& out) const {
 
 std::ostream& operator<<(std::ostream& out, const SCommunications& c) {
     out << MakeSectionHeading(c.Title());
-    out << QuoteText(Trimmed(c.cMailAddress.Value())) << "\n";
+    out << QuoteText(TrailingBlanksCut(c.cMailAddress.Value())) << "\n";
     out << c.cBaud.Value() << "\n"
         << c.cDataBits.Value() << "\n"
         << c.cStopBits.Value() << "\n"
@@ -340,7 +338,7 @@ std::ostream& SSystemOptions::PrintOptions(std::ostream& out) const {
 
 std::ostream& operator<<(std::ostream& out, const SSystemOptions& s) {
     out << MakeSectionHeading(s.Title());
-    out << QuoteText(Trimmed(s.cSetupID.Value())) << "\n";
+    out << QuoteText(TrailingBlanksCut(s.cSetupID.Value())) << "\n";
     out << s.cChangeDate.GetValueString() << "\n";
     out << s.cChangeTime.GetValueString(true, true) << "\n";
     out << s.cUsage.Value() << "\n";
@@ -371,7 +369,7 @@ SVersionedIStream& operator>>(SVersionedIStream& in, SSystemOptions& s) {
 std::ostream& operator<<(std::ostream& out, const SSystemOptions::SGlobalOptions& g) {
     out << MakeSectionHeading(NamedText(703));
     out << g.cLanguage.Value() << "\n";
-    out << QuoteText(Trimmed(g.cInstrumentID.Value())) << "\n";
+    out << QuoteText(TrailingBlanksCut(g.cInstrumentID.Value())) << "\n";
     out << g.cVolumeCorrection.Value() << "\n\n";
     return out;
 }

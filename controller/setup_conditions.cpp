@@ -7,7 +7,7 @@
 #include "controller/setup_options.h"
 
 namespace {
-constexpr unsigned kMaxPoints = 1000;
+constexpr unsigned kMaxTablePoints = 1000;
 constexpr double kStep = 0.0001;
 
 std::string RelativeText(double v) {
@@ -114,11 +114,11 @@ EKeyCode SAnalysisConditions::EditPressures(CControllerConsole* console, const C
                                             EKeyCode key) {
     const bool rising = option.Value() == 808;
     std::vector<double>& t = rising ? adAdsorption : adDesorption;
-    const unsigned highest = rising
-                                 ? kMaxPoints
-                                 : (adAdsorption.size() >= kMaxPoints
-                                        ? 0
-                                        : kMaxPoints - static_cast<unsigned>(adAdsorption.size()));
+    const unsigned highest =
+        rising ? kMaxTablePoints
+               : (adAdsorption.size() >= kMaxTablePoints
+                      ? 0
+                      : kMaxTablePoints - static_cast<unsigned>(adAdsorption.size()));
     unsigned n = key == KEY_BACK ? static_cast<unsigned>(t.size()) : 1;
     if (n < 1 || n > highest) return key;
     while (true) {
@@ -195,7 +195,7 @@ EKeyCode SAnalysisConditions::EditOption(CControllerConsole* console, const COpt
             IPressureTableSize count(static_cast<int>(adAdsorption.size()));
             k = console->Edit(prompt, &count, false);
             size_t n = static_cast<size_t>(count.Value() < 0 ? 0 : count.Value());
-            if (n > kMaxPoints) n = kMaxPoints;
+            if (n > kMaxTablePoints) n = kMaxTablePoints;
             adAdsorption.resize(n, 0.0);
             break;
         }
@@ -258,7 +258,7 @@ void ReadTable(SVersionedIStream& in, std::vector<double>& table) {
     in.rIn >> count;
     if (in.rIn.fail()) return;
     // A count beyond what a table can hold is damage: nothing is allocated for it.
-    if (count < 0 || count > static_cast<long>(kMaxPoints)) {
+    if (count < 0 || count > static_cast<long>(kMaxTablePoints)) {
         in.Fail();
         return;
     }

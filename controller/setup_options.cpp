@@ -19,9 +19,7 @@ namespace {
 constexpr int kVersion = 2;
 const char kVersionTitle[] = "Setup Options Version";
 
-NNamedValues::EValue V(int id) {
-    return NNamedValues::EValue(id);
-}
+using NNamedValues::V;
 
 std::unique_ptr<SSetupOptions>& InstanceSlot() {
     static std::unique_ptr<SSetupOptions> instance;
@@ -32,13 +30,13 @@ ISetupSpooler* g_pPrinter = nullptr;
 ISetupSpooler* g_pTransmitter = nullptr;
 ISerialPortSetter* g_pSerialSetter = nullptr;
 
-std::string Trim(const std::string& s) {
+std::string TrailingBlanksOff(const std::string& s) {
     size_t last = s.find_last_not_of(' ');
     return last == std::string::npos ? std::string() : s.substr(0, last + 1);
 }
 
 // Writes all of `text` to `fd`.
-bool WriteAll(int fd, const std::string& text) {
+bool WriteText(int fd, const std::string& text) {
     const char* p = text.data();
     size_t left = text.size();
     while (left > 0) {
@@ -324,7 +322,7 @@ bool SSetupOptions::Save(const std::string& modelText, const std::string& fileNa
     {
         qvx::board::CUniqueFd fd(
             ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        ok = fd.get() >= 0 && WriteAll(fd.get(), text.str()) && ::fsync(fd.get()) == 0;
+        ok = fd.get() >= 0 && WriteText(fd.get(), text.str()) && ::fsync(fd.get()) == 0;
     }
     // The new file replaces the old only whole and on disk: a power failure leaves one or the
     // other, never a shortened setup.
@@ -446,7 +444,7 @@ void SSetupOptions::ApplyToRunSetup() const {
     r.dVolumeCorrection = SSystemOptions::s_sGlobals.cVolumeCorrection.Value();
     r.iGroup = static_cast<int>(g.eNumber);
     r.sGroupId = g.cSystem.GetGroupID();
-    r.sMailAddress = Trim(SSetupGroup::s_sCommunications.cMailAddress.Value());
+    r.sMailAddress = TrailingBlanksOff(SSetupGroup::s_sCommunications.cMailAddress.Value());
     r.sMailServer = SSetupGroup::s_sCommunications.Network().GetEMailServer();
 }
 

@@ -7,9 +7,7 @@ namespace {
 std::string P(int id) {
     return NamedText(id);
 }
-NNamedValues::EValue V(int id) {
-    return NNamedValues::EValue(id);
-}
+using NNamedValues::V;
 // Ids of plain pass/fail choices: decimal integers, only while the stream is good.
 void ReadId(SVersionedIStream& in, CChoice& c) {
     in >> c;

@@ -40,7 +40,7 @@ int Request::RecordSize(int code) {
 }
 
 namespace {
-bool ReadFull(int fd, uint8_t* data, size_t size) {
+bool ReadConsolePipe(int fd, uint8_t* data, size_t size) {
     while (size > 0) {
         ssize_t n = read(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
@@ -51,11 +51,11 @@ bool ReadFull(int fd, uint8_t* data, size_t size) {
     return true;
 }
 
-bool Skip(int fd, size_t size) {
+bool SkipConsolePipe(int fd, size_t size) {
     uint8_t buf[512];
     while (size > 0) {
         size_t chunk = size < sizeof buf ? size : sizeof buf;
-        if (!ReadFull(fd, buf, chunk)) return false;
+        if (!ReadConsolePipe(fd, buf, chunk)) return false;
         size -= chunk;
     }
     return true;
@@ -188,15 +188,15 @@ int CVirtualConsole::ReadKey(int timeoutMs) {
 
 void CVirtualConsole::DropScriptCommand() {
     uint8_t sub = 0;
-    if (!ReadFull(m_iPipe, &sub, 1)) return;
+    if (!ReadConsolePipe(m_iPipe, &sub, 1)) return;
     if (sub == 0) {
         uint8_t len[4];
-        if (!ReadFull(m_iPipe, len, 4)) return;
+        if (!ReadConsolePipe(m_iPipe, len, 4)) return;
         qvx::CByteReader r(len, 4);
         uint32_t size = r.GetU32();
-        if (size <= kMaxScriptSize) Skip(m_iPipe, size);
+        if (size <= kMaxScriptSize) SkipConsolePipe(m_iPipe, size);
     } else if (sub == 2) {
-        Skip(m_iPipe, 4);
+        SkipConsolePipe(m_iPipe, 4);
     }
 }
 
@@ -221,29 +221,30 @@ int CVirtualConsole::HandleByte(uint8_t byte) {
             CMessageQueue::Instance().Clear();
             return KEY_NONE;
         case Request::eStartAnalysis:
-            ReadFull(m_iPipe, m_abStartAnalysis.data(), m_abStartAnalysis.size());
+            ReadConsolePipe(m_iPipe, m_abStartAnalysis.data(), m_abStartAnalysis.size());
             return byte;
         case Request::eStartPo:
-            ReadFull(m_iPipe, m_abPo.data(), m_abPo.size());
+            ReadConsolePipe(m_iPipe, m_abPo.data(), m_abPo.size());
             return byte;
         case Request::eZeroTransducers:
         case Request::eReferenceOffsetsByOptions:
-            ReadFull(m_iPipe, m_abZero.data(), m_abZero.size());
+            ReadConsolePipe(m_iPipe, m_abZero.data(), m_abZero.size());
             return byte;
         case Request::eQuantityAdsorbedCal:
-            ReadFull(m_iPipe, m_abQuantityCal.data(), m_abQuantityCal.size());
+            ReadConsolePipe(m_iPipe, m_abQuantityCal.data(), m_abQuantityCal.size());
             return byte;
         case Request::eScaleTransducers:
-            ReadFull(m_iPipe, m_abScale.data(), m_abScale.size());
+            ReadConsolePipe(m_iPipe, m_abScale.data(), m_abScale.size());
             return byte;
         case Request::eSetCalibration: {
             uint8_t buf[SCalibrationARM::kSize];
-            if (ReadFull(m_iPipe, buf, sizeof buf)) m_sCalibration.FromBytes(buf, sizeof buf);
+            if (ReadConsolePipe(m_iPipe, buf, sizeof buf))
+                m_sCalibration.FromBytes(buf, sizeof buf);
             return byte;
         }
         case Request::eSetReferenceOffsets: {
             uint8_t buf[SReferenceCalibration::kSize];
-            if (ReadFull(m_iPipe, buf, sizeof buf)) m_sReference.FromBytes(buf, sizeof buf);
+            if (ReadConsolePipe(m_iPipe, buf, sizeof buf)) m_sReference.FromBytes(buf, sizeof buf);
             return byte;
         }
         default:

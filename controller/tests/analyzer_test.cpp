@@ -32,7 +32,7 @@ public:
     void ClearMessages() override { codes.clear(); }
 };
 
-std::string ReadText(const std::string& path) {
+std::string ReadTextFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream os;
     os << in.rdbuf();
@@ -728,7 +728,7 @@ TEST_F(AnalyzerTest, RestartDuringAnAnalysisReportsItInterruptedAndKeepsItsData)
     EXPECT_EQ(errors.front().SecondLine().rfind("2/", 0), 0u) << errors.front().SecondLine();
     // The run's own file is ended with its points; no second file was started.
     EXPECT_EQ(a->CollectedData().FilePath(), file);
-    const std::string text = ReadText(file);
+    const std::string text = ReadTextFile(file);
     EXPECT_NE(text.find("Status: complete"), std::string::npos) << text;
     EXPECT_NE(text.find("Points: 2"), std::string::npos) << text;
     std::ifstream second(m_root.Dir() + "/var/opt/lib/6573/data/T1/00002.dat");
@@ -833,11 +833,11 @@ TEST_F(AnalyzerTest, ADamagedDataFileIsReportedAndKeptAside) {
         const auto& errors = CMessageQueue::Instance().Queue(CMessageQueue::eErrors);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors.front().FirstLine().find("Data file"), std::string::npos);
-        EXPECT_EQ(ReadText(dir + name + ".damaged"), bytes);
-        EXPECT_NE(ReadText(older).find("Points: 1\n"), std::string::npos);
+        EXPECT_EQ(ReadTextFile(dir + name + ".damaged"), bytes);
+        EXPECT_NE(ReadTextFile(older).find("Points: 1\n"), std::string::npos);
         // The next data set cannot land on the damaged one.
         ASSERT_TRUE(a->CollectedData().Save(true));
-        EXPECT_EQ(ReadText(dir + name + ".damaged"), bytes);
+        EXPECT_EQ(ReadTextFile(dir + name + ".damaged"), bytes);
     }
 }
 
@@ -852,9 +852,9 @@ TEST_F(AnalyzerTest, RawPrintWritesStraightToThePrinterDeviceWhenThereIsOne) {
     ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
     std::ofstream(device) << "old job";
     CPrinter::RawPrint("  1.00000 av=2.0\r\n");
-    EXPECT_EQ(ReadText(device), "  1.00000 av=2.0\r\n");
+    EXPECT_EQ(ReadTextFile(device), "  1.00000 av=2.0\r\n");
     CPrinter::RawPrint(nullptr);
-    EXPECT_EQ(ReadText(device), "");
+    EXPECT_EQ(ReadTextFile(device), "");
 }
 
 // In diagnostic mode the sequences trace their readings on the printer; otherwise they print

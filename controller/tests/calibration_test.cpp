@@ -165,7 +165,7 @@ public:
     int MatchPoOffset() override { return 1; }
 };
 
-class CRecordingLog : public ILogHandler {
+class CLogCodes : public ILogHandler {
 public:
     std::vector<int> codes;
     void SendLogMessage(ELogMessage c) override { codes.push_back(c); }
@@ -203,13 +203,6 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
     return w.Bytes();
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 class CalibrationTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -237,7 +230,7 @@ protected:
     CRequestConsole base;
     CControllerConsole console{&base};
     STaskUIShared shared;
-    CRecordingLog log;
+    CLogCodes log;
 };
 
 // ---- records of the requests -----------------------------------------------------------------

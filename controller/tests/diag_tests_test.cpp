@@ -19,7 +19,7 @@ namespace {
 const std::string kStartPage = "<pre>\nNo collected data to report.\n\f</pre>\n";
 
 // Spooler jobs sent to one queue.
-int CountCommands(const std::string& queue) {
+int CountQueuedCommands(const std::string& queue) {
     int n = 0;
     for (const auto& c : qvx::board::RecordedCommands())
         n += !c.empty() && c[0] == "/usr/bin/lpr" &&
@@ -108,7 +108,7 @@ TEST_F(ZeroTest, CancelAtTheFirstPromptLeavesOnlyTheStartPage) {
     EXPECT_EQ(page, kStartPage);
     EXPECT_EQ(a->RunStatus().Operation(), 3400);
     EXPECT_EQ(module.valves[CComManualTypes::eVacuum], eValveOpen);  // reload
-    EXPECT_EQ(CountCommands(kPrint) + CountCommands(kTransmit), 0);
+    EXPECT_EQ(CountQueuedCommands(kPrint) + CountQueuedCommands(kTransmit), 0);
     ASSERT_FALSE(log.codes.empty());
     EXPECT_EQ(log.codes.back(), eLogOperatorCancelled);
 }
@@ -118,8 +118,8 @@ TEST_F(ZeroTest, EndReportGoesOnlyWhereTheSetupAsks) {
     SRunSetup::Current().eReportTransmit = Choice::kYes;
     auto a = Make();
     ASSERT_TRUE(Run(a));
-    EXPECT_EQ(CountCommands(kPrint), 0);
-    EXPECT_EQ(CountCommands(kTransmit), 1);
+    EXPECT_EQ(CountQueuedCommands(kPrint), 0);
+    EXPECT_EQ(CountQueuedCommands(kTransmit), 1);
     // The file keeps the page form; the serial form went out.
     EXPECT_NE(page.find("Serial Number:"), std::string::npos);
     // A second test leaves a second file; the first one keeps its report.
@@ -306,7 +306,7 @@ TEST_F(GasLineTest, CancellingTheVerdictKeepsTheResultsInTheFileOnly) {
     auto a = Make();
     EXPECT_FALSE(a->StartDiagnosticLineTest(NNamedValues::EValue(4503)));
     EXPECT_NE(NewestReport().find("Instrument to Gas Bottle"), std::string::npos);
-    EXPECT_EQ(CountCommands(kTransmit), 0);
+    EXPECT_EQ(CountQueuedCommands(kTransmit), 0);
     EXPECT_TRUE(CMessageQueue::Instance().Queue(CMessageQueue::eResults).empty());
     EXPECT_EQ(a->RunStatus().Operation(), 3400);
 }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,3 +116,29 @@ public:
     SCalibrationARM cal;
     SReferenceCalibration ref;
 };
+
+// A console base that answers scripted keys and, once they are used up, leaves every editor
+// with Escape (so a test that expects fewer keys than an editor reads cannot hang); `ranOut`
+// tells the test it happened.
+class CScriptedBase : public CFakeConsoleBase {
+public:
+    int GetKey() override {
+        if (!keys.empty()) return CFakeConsoleBase::GetKey();
+        ranOut = true;
+        return KEY_ESCAPE;
+    }
+    bool ranOut = false;
+};
+
+// Types `text` on the console's keys.
+inline void Type(std::vector<int>& keys, const std::string& text) {
+    for (char c : text) keys.push_back(c);
+}
+
+// The whole of a file ("" when it cannot be read).
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}

@@ -28,14 +28,7 @@ CCommTCPBase::SInstrumentIPAddr Datagram(const char* model, const char* serial, 
     return dg;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-int CountCommands(const std::string& program) {
+int CountProgramCommands(const std::string& program) {
     int n = 0;
     for (const auto& c : qvx::board::RecordedCommands()) n += !c.empty() && c[0] == program;
     return n;
@@ -132,8 +125,8 @@ TEST_F(Discovery, SettingTheSameAddressTwiceRestartsTheInterfaceOnce) {
         "eth0: flags=4163<UP>  mtu 1500\n        inet 192.168.77.101  netmask 255.255.254.0  "
         "broadcast 192.168.77.255\n");
     EXPECT_TRUE(CBootControl::SetIP("10.1.2.3", ""));
-    EXPECT_EQ(CountCommands("/sbin/ifdown"), 1);
-    EXPECT_EQ(CountCommands("/sbin/ifup"), 1);
+    EXPECT_EQ(CountProgramCommands("/sbin/ifdown"), 1);
+    EXPECT_EQ(CountProgramCommands("/sbin/ifup"), 1);
     std::string file = ReadFile(root.Path(qvx::board::kPathNetworkInterfaces));
     EXPECT_NE(file.find("iface eth0 inet static\n"), std::string::npos) << file;
     EXPECT_NE(file.find("\taddress 10.1.2.3\n\tbroadcast 10.1.2.255\n\tnetmask 255.255.254.0\n"
@@ -145,7 +138,7 @@ TEST_F(Discovery, SettingTheSameAddressTwiceRestartsTheInterfaceOnce) {
         "eth0: flags=4163<UP>  mtu 1500\n        inet 10.1.2.3  netmask 255.255.254.0  "
         "broadcast 10.1.2.255\n");
     EXPECT_FALSE(CBootControl::SetIP("10.1.2.3", ""));
-    EXPECT_EQ(CountCommands("/sbin/ifdown"), 1);
+    EXPECT_EQ(CountProgramCommands("/sbin/ifdown"), 1);
     EXPECT_TRUE(CBootControl::IsIP("10.1.2.3", "255.255.254.0"));
     uint8_t a[4], m[4];
     CBootControl::GetIP(a, m);

@@ -36,7 +36,7 @@ uint32_t Bits(float f) {
 }
 
 // Reads a field byte by byte, so that the test does not share the code's reader.
-double Read(const Bytes& r, const SField& f) {
+double ReadField(const Bytes& r, const SField& f) {
     if (f.type == 'b') return r.at(f.offset);
     uint32_t u = static_cast<uint32_t>(r.at(f.offset)) | (r.at(f.offset + 1) << 8) |
                  (r.at(f.offset + 2) << 16) | (static_cast<uint32_t>(r.at(f.offset + 3)) << 24);
@@ -51,9 +51,9 @@ void ExpectFields(const Bytes& record, const std::vector<SField>& fields) {
     for (const SField& f : fields) {
         SCOPED_TRACE("offset " + std::to_string(f.offset));
         if (f.type == 'f') {
-            EXPECT_FLOAT_EQ(static_cast<float>(Read(record, f)), static_cast<float>(f.value));
+            EXPECT_FLOAT_EQ(static_cast<float>(ReadField(record, f)), static_cast<float>(f.value));
         } else {
-            EXPECT_EQ(Read(record, f), f.value);
+            EXPECT_EQ(ReadField(record, f), f.value);
         }
     }
 }
@@ -260,7 +260,7 @@ TEST(LinkRecords, VolumeCalibrationBranchesAtTheirOffsets) {
         fields.push_back({128 + 4 * k, 'f', 200.0 + static_cast<double>(k)});
     }
     ExpectFields(rec, fields);
-    // Read back from bytes made by hand.
+    // ReadField back from bytes made by hand.
     Bytes hand(84, 0);
     hand[0] = 7;
     Bytes t = LittleEndian(Bits(2.5f)), r = LittleEndian(Bits(-3.25f));

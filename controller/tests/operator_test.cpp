@@ -31,20 +31,6 @@ public:
     void ClearMessages() override {}
 };
 
-class CScriptedBase : public CFakeConsoleBase {
-public:
-    int GetKey() override {
-        if (!keys.empty()) return CFakeConsoleBase::GetKey();
-        ranOut = true;
-        return KEY_ESCAPE;
-    }
-    bool ranOut = false;
-};
-
-void Type(std::vector<int>& keys, const std::string& text) {
-    for (char c : text) keys.push_back(c);
-}
-
 class Operator : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -24,13 +24,13 @@
 
 namespace {
 
-class CNoLog : public ILogHandler {
+class CSilentLog : public ILogHandler {
 public:
     void SendLogMessage(ELogMessage) override {}
     void ClearMessages() override {}
 };
 
-std::string Read(const std::string& path) {
+std::string ReadOutputFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -72,7 +72,7 @@ protected:
         for (const auto& c : qvx::board::RecordedCommands()) {
             if (c.size() != 4 || c[0] != "/usr/bin/lpr" || c[1] != "-r" || c[2] != "-P" + queue)
                 continue;
-            texts.push_back(Read(c[3]));
+            texts.push_back(ReadOutputFile(c[3]));
         }
         return texts;
     }
@@ -106,7 +106,7 @@ protected:
     CFakeConsoleBase base;
     CControllerConsole console{&base};
     STaskUIShared shared;
-    CNoLog log;
+    CSilentLog log;
     std::unique_ptr<CAnalyzer> analyzer;
 };
 
@@ -205,7 +205,7 @@ TEST_F(Outputs, OnlyTheFiveNewestPagesStayBesideTheUnitsOwnPage) {
         analyzer->PrintHTMLReport(true, nullptr, "run");
         // Distinct, increasing times: the page written last is the newest.
         Touch(dir + "run_" + std::to_string(i) + ".html", 1000 + i,
-              Read(dir + "run_" + std::to_string(i) + ".html"));
+              ReadOutputFile(dir + "run_" + std::to_string(i) + ".html"));
     }
     analyzer->PrintHTMLReport(true, nullptr, "run");
     // The oldest page went with the sixth; the seventh takes its freed name and the next
@@ -214,18 +214,18 @@ TEST_F(Outputs, OnlyTheFiveNewestPagesStayBesideTheUnitsOwnPage) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"about.html", "run_1.html", "run_3.html",
                                               "run_4.html", "run_5.html", "run_6.html"}));
-    EXPECT_EQ(Read(dir + "recent"), dir + "run_1.html");
+    EXPECT_EQ(ReadOutputFile(dir + "recent"), dir + "run_1.html");
 }
 
 TEST_F(Outputs, ANameTheFileSystemRefusesGivesANumberedPage) {
     const std::string dir = ModuleFolder("6573", "T1", "html");
     const std::string text = "kept";
     analyzer->PrintHTMLReport(true, &text, std::string(300, 'a'));
-    EXPECT_EQ(Read(dir + "1.html"), "<pre>\nkept</pre>\n");
+    EXPECT_EQ(ReadOutputFile(dir + "1.html"), "<pre>\nkept</pre>\n");
     // The page is the newest one: a rewrite goes to it.
     const std::string again = "rewritten";
     analyzer->PrintHTMLReport(false, &again, "");
-    EXPECT_EQ(Read(dir + "1.html"), "<pre>\nrewritten</pre>\n");
+    EXPECT_EQ(ReadOutputFile(dir + "1.html"), "<pre>\nrewritten</pre>\n");
 }
 
 TEST(AnalysisDirectory, ListsPlainFilesNewestFirstWithoutTheSparedOnes) {

@@ -28,9 +28,9 @@ using Bytes = std::vector<uint8_t>;
 
 // Stands for the module console: a wait advances the clock, and actions scheduled at a time run
 // when the clock reaches it.
-class CScheduledEvents : public CEventGroupArmImp {
+class CTickedEvents : public CEventGroupArmImp {
 public:
-    explicit CScheduledEvents(CTimeManualClock& clock) : m_clock(clock) {}
+    explicit CTickedEvents(CTimeManualClock& clock) : m_clock(clock) {}
     // As the module console does: the recorder's timers are ticked at least every 100 ms.
     bool tickTimers = false;
     void At(uint32_t ms, std::function<void()> action) { m_events.emplace(ms, std::move(action)); }
@@ -83,9 +83,9 @@ public:
     Bytes bytes;
 };
 
-class CScript {
+class CStepScript {
 public:
-    CScript& Record(uint32_t op, const Bytes& p = {}) {
+    CStepScript& Record(uint32_t op, const Bytes& p = {}) {
         uint8_t h[8];
         qvx::CByteWriter::Encode(op, h);
         qvx::CByteWriter::Encode(static_cast<uint32_t>(p.size()), h + 4);
@@ -156,7 +156,7 @@ protected:
         CScr6573BE::SetExternalReference(nullptr);
     }
     // Runs the script to its end; returns the milliseconds it took.
-    uint32_t Run(const CScript& s) {
+    uint32_t Run(const CStepScript& s) {
         code = s.code;
         CScrProcess& p = script->Process();
         if (p.State() != CScrProcess::eIdle) p.DoneScript();
@@ -196,7 +196,7 @@ protected:
     CTimeScopedClock scoped{clock};
     CSemaphore sem;
     CEventGroup group{sem};
-    CScheduledEvents events{clock};
+    CTickedEvents events{clock};
     std::unique_ptr<CScrSystemArm> script = std::make_unique<CScrSystemArm>(group, 0);
     CScr6573BE steps;  // registers the tables, whatever other tests left there
     CRecordingModule module;
@@ -212,7 +212,7 @@ TEST_F(Scr6573, WaitTimeIfInstrTypeWaitsTheTimeOfTheModulesKind) {
     for (const auto& c : cases) {
         module.poTube = c.poTube;
         module.tall = c.tall;
-        const uint32_t took = Run(CScript().Record(
+        const uint32_t took = Run(CStepScript().Record(
             kWaitTimeIfInstrType, CPayload(24).U32(0, 10000).U32(8, 20000).U32(16, 30000).bytes));
         EXPECT_EQ(took, c.ms) << c.poTube << c.tall;
     }
@@ -240,7 +240,7 @@ TEST_F(Scr6573, WaitPressConditionReadsTheChosenTransducer) {
         module.qads = module.portDiff = module.po = module.sample = 10.0;
         *c.reading = 60.0;
         script->Log().ClearAllMessages();
-        const uint32_t took = Run(CScript().Record(
+        const uint32_t took = Run(CStepScript().Record(
             kWaitPressCondition, PressCondition(50.0, 5000, true, c.transducer, 1).bytes));
         EXPECT_EQ(took, 0u) << c.transducer;
         auto log = Log();
@@ -256,7 +256,7 @@ TEST_F(Scr6573, WaitPressConditionWaitsASecondPerReadingInEitherDirection) {
     module.sample = 50.0;
     module.onRead = [&] { module.sample += 10.0; };
     uint32_t took =
-        Run(CScript().Record(kWaitPressCondition, PressCondition(100.0, 0, false, 1, 1).bytes));
+        Run(CStepScript().Record(kWaitPressCondition, PressCondition(100.0, 0, false, 1, 1).bytes));
     EXPECT_EQ(took, 4000u);
     auto log = Log();
     ASSERT_EQ(log.size(), 2u);
@@ -267,7 +267,8 @@ TEST_F(Scr6573, WaitPressConditionWaitsASecondPerReadingInEitherDirection) {
     script->Log().ClearAllMessages();
     module.sample = 130.0;
     module.onRead = [&] { module.sample -= 10.0; };
-    took = Run(CScript().Record(kWaitPressCondition, PressCondition(100.0, 0, false, 1, 0).bytes));
+    took =
+        Run(CStepScript().Record(kWaitPressCondition, PressCondition(100.0, 0, false, 1, 0).bytes));
     EXPECT_EQ(took, 2000u);
     log = Log();
     ASSERT_EQ(log.size(), 2u);
@@ -277,20 +278,21 @@ TEST_F(Scr6573, WaitPressConditionWaitsASecondPerReadingInEitherDirection) {
 TEST_F(Scr6573, WaitPressConditionTimesOutSkipsAndCancels) {
     module.sample = 10.0;
     // Timeout on: the end and the timeout are logged once the whole seconds are reached.
-    uint32_t took =
-        Run(CScript().Record(kWaitPressCondition, PressCondition(100.0, 5500, true, 1, 1).bytes));
+    uint32_t took = Run(
+        CStepScript().Record(kWaitPressCondition, PressCondition(100.0, 5500, true, 1, 1).bytes));
     EXPECT_EQ(took, 5000u);
     EXPECT_EQ(Codes(), std::vector<uint16_t>({eLogStart, eLogEnd, eLogTimedOut}));
     // Timeout off: waits until skipped, which ends the wait as if the condition held.
     script->Log().ClearAllMessages();
     events.At(clock.NowMsec() + 30500, [&] { script->Control().OnSkip(); });
-    took = Run(CScript().Record(kWaitPressCondition, PressCondition(100.0, 0, false, 1, 1).bytes));
+    took =
+        Run(CStepScript().Record(kWaitPressCondition, PressCondition(100.0, 0, false, 1, 1).bytes));
     EXPECT_EQ(took, 30500u);
     EXPECT_EQ(Codes(), std::vector<uint16_t>({eLogStart, eLogEnd}));
     // Cancelled: nothing more is logged.
     script->Log().ClearAllMessages();
     events.At(clock.NowMsec() + 2500, [&] { script->Control().OnCancel(); });
-    Run(CScript().Record(kWaitPressCondition, PressCondition(100.0, 0, false, 1, 1).bytes));
+    Run(CStepScript().Record(kWaitPressCondition, PressCondition(100.0, 0, false, 1, 1).bytes));
     EXPECT_EQ(Codes(), std::vector<uint16_t>({eLogStart}));
 }
 
@@ -304,7 +306,8 @@ TEST_F(Scr6573, WaitPressStableNeedsElevenReadingsBelowTheRate) {
     // A reading that rises 1 mmHg a second: 60 per minute.
     module.qads = 0.0;
     module.onQuantity = [&] { module.qads += 1.0; };
-    uint32_t took = Run(CScript().Record(kWaitPressStable, PressStable(61.0, 0, false, 0).bytes));
+    uint32_t took =
+        Run(CStepScript().Record(kWaitPressStable, PressStable(61.0, 0, false, 0).bytes));
     EXPECT_EQ(took, 10000u);  // eleven readings, a second apart
     auto log = Log();
     ASSERT_EQ(log.size(), 2u);
@@ -315,17 +318,17 @@ TEST_F(Scr6573, WaitPressStableNeedsElevenReadingsBelowTheRate) {
     EXPECT_NEAR(log[1].b, 60.0f, 1e-3f);
     // Below the rate it is never stable: the timeout ends it.
     script->Log().ClearAllMessages();
-    took = Run(CScript().Record(kWaitPressStable, PressStable(59.0, 20000, true, 0).bytes));
+    took = Run(CStepScript().Record(kWaitPressStable, PressStable(59.0, 20000, true, 0).bytes));
     EXPECT_EQ(took, 20000u);
     EXPECT_EQ(Codes(), std::vector<uint16_t>({eLogStart, eLogEnd, eLogTimedOut}));
     // A skip logs it as stable; a cancel logs nothing more.
     script->Log().ClearAllMessages();
     events.At(clock.NowMsec() + 3000, [&] { script->Control().OnSkip(); });
-    Run(CScript().Record(kWaitPressStable, PressStable(59.0, 0, false, 0).bytes));
+    Run(CStepScript().Record(kWaitPressStable, PressStable(59.0, 0, false, 0).bytes));
     EXPECT_EQ(Codes(), std::vector<uint16_t>({eLogStart, eLogStable}));
     script->Log().ClearAllMessages();
     events.At(clock.NowMsec() + 3000, [&] { script->Control().OnCancel(); });
-    Run(CScript().Record(kWaitPressStable, PressStable(59.0, 0, false, 0).bytes));
+    Run(CStepScript().Record(kWaitPressStable, PressStable(59.0, 0, false, 0).bytes));
     EXPECT_EQ(Codes(), std::vector<uint16_t>({eLogStart}));
 }
 
@@ -343,8 +346,8 @@ TEST_F(Scr6573, SampleServoRampsOneStepASecondUntilNearItsTarget) {
     module.onRead = [&] {
         if (module.servoOn) module.sample = module.target;
     };
-    uint32_t took =
-        Run(CScript().Record(kSetSampleServo, Servo(true, 0, 100.0f, 10.0f, 60000, false).bytes));
+    uint32_t took = Run(
+        CStepScript().Record(kSetSampleServo, Servo(true, 0, 100.0f, 10.0f, 60000, false).bytes));
     EXPECT_EQ(module.setPoints, std::vector<double>({50, 60, 70, 80, 90, 100}));
     EXPECT_EQ(module.direction, eServoDirection0);
     EXPECT_EQ(took, 6000u);
@@ -356,39 +359,39 @@ TEST_F(Scr6573, SampleServoRampsOneStepASecondUntilNearItsTarget) {
     // Downwards: steps of 25 not below the target; stops once under target + 1.
     module.setPoints.clear();
     script->Log().ClearAllMessages();
-    Run(CScript().Record(kSetSampleServo, Servo(true, 1, 30.0f, 25.0f, 60000, false).bytes));
+    Run(CStepScript().Record(kSetSampleServo, Servo(true, 1, 30.0f, 25.0f, 60000, false).bytes));
     EXPECT_EQ(module.setPoints, std::vector<double>({75, 50, 30}));
     EXPECT_EQ(module.direction, eServoDirection1);
 }
 
 TEST_F(Scr6573, SampleServoRampThatCannotFollowEndsAtItsTimeLimit) {
     module.sample = 40.0;  // the pressure never moves
-    const uint32_t took =
-        Run(CScript().Record(kSetSampleServo, Servo(true, 0, 100.0f, 10.0f, 5000, false).bytes));
+    const uint32_t took = Run(
+        CStepScript().Record(kSetSampleServo, Servo(true, 0, 100.0f, 10.0f, 5000, false).bytes));
     EXPECT_EQ(took, 5000u);
     EXPECT_EQ(module.setPoints.size(), 5u);
     EXPECT_EQ(Codes(), std::vector<uint16_t>({eLogStart, eLogEnd, eLogTimedOut}));
 }
 
 TEST_F(Scr6573, SampleServoDirectAndOff) {
-    Run(CScript().Record(kSetSampleServo, Servo(true, 5, 123.0f, 1.0f, 0, true).bytes));
+    Run(CStepScript().Record(kSetSampleServo, Servo(true, 5, 123.0f, 1.0f, 0, true).bytes));
     EXPECT_TRUE(module.servoOn);
     EXPECT_EQ(module.direction, eServoDirection1);
     EXPECT_EQ(module.target, 123.0);
     EXPECT_TRUE(Log().empty());
-    Run(CScript().Record(kSetSampleServo, Servo(true, 0, 50.0f, 1.0f, 0, true).bytes));
+    Run(CStepScript().Record(kSetSampleServo, Servo(true, 0, 50.0f, 1.0f, 0, true).bytes));
     EXPECT_EQ(module.direction, eServoDirection0);
-    Run(CScript().Record(kSetSampleServo, Servo(false, 0, 0.0f, 0.0f, 0, false).bytes));
+    Run(CStepScript().Record(kSetSampleServo, Servo(false, 0, 0.0f, 0.0f, 0, false).bytes));
     EXPECT_FALSE(module.servoOn);
 }
 
 TEST_F(Scr6573, BalanceServoOnLogsAroundItsTargetAndOffDisables) {
     module.portDiff = 0.25;
-    Run(CScript().Record(kSetBalanceServo, Servo(true, 0, 2.5f, 0.0f, 0, false).bytes));
+    Run(CStepScript().Record(kSetBalanceServo, Servo(true, 0, 2.5f, 0.0f, 0, false).bytes));
     EXPECT_TRUE(module.balance);
     EXPECT_EQ(module.balanceTarget, 2.5);
     EXPECT_EQ(Codes(), std::vector<uint16_t>({eLogStart, eLogEnd}));
-    Run(CScript().Record(kSetBalanceServo, Servo(false, 0, 9.0f, 0.0f, 0, false).bytes));
+    Run(CStepScript().Record(kSetBalanceServo, Servo(false, 0, 9.0f, 0.0f, 0, false).bytes));
     EXPECT_FALSE(module.balance);
 }
 
@@ -404,18 +407,19 @@ TEST_F(Scr6573, SetElevatorWaitsForTheStateOfItsAction) {
         // The elevator reaches its end 3.5 s after the command (a stop is at once).
         if (c.done != 2) events.At(clock.NowMsec() + 3500, [&, c] { module.elevator = c.done; });
         const uint32_t took =
-            Run(CScript().Record(kSetElevator, CPayload(8).U32(0, c.action).U32(4, 1).bytes));
+            Run(CStepScript().Record(kSetElevator, CPayload(8).U32(0, c.action).U32(4, 1).bytes));
         EXPECT_EQ(module.elevatorCommands, std::vector<int>({c.command})) << c.action;
         EXPECT_EQ(took, c.done == 2 ? 0u : 4000u) << c.action;
     }
     // Without the wait flag it returns at once; an unknown action does nothing.
     module.elevatorCommands.clear();
-    EXPECT_EQ(Run(CScript().Record(kSetElevator, CPayload(8).U32(0, 1).bytes)), 0u);
-    Run(CScript().Record(kSetElevator, CPayload(8).U32(0, 3).U32(4, 1).bytes));
+    EXPECT_EQ(Run(CStepScript().Record(kSetElevator, CPayload(8).U32(0, 1).bytes)), 0u);
+    Run(CStepScript().Record(kSetElevator, CPayload(8).U32(0, 3).U32(4, 1).bytes));
     EXPECT_EQ(module.elevatorCommands, std::vector<int>({CComManualTypes::eElevatorRaise}));
     // A cancel ends the wait for an elevator that never arrives.
     events.At(clock.NowMsec() + 2500, [&] { script->Control().OnCancel(); });
-    EXPECT_EQ(Run(CScript().Record(kSetElevator, CPayload(8).U32(0, 0).U32(4, 1).bytes)), 2500u);
+    EXPECT_EQ(Run(CStepScript().Record(kSetElevator, CPayload(8).U32(0, 0).U32(4, 1).bytes)),
+              2500u);
 }
 
 TEST_F(Scr6573, SetValvesClosesThenOpensThenPulses) {
@@ -423,11 +427,11 @@ TEST_F(Scr6573, SetValvesClosesThenOpensThenPulses) {
     module.valves[8] = eValveClosed;
     // Close 0, 3 and 9; open 3 and 8 (3 is in both: it ends open); pulse 1 and 9; bit 10 is no
     // valve.
-    Run(CScript().Record(kSetValves, CPayload(12)
-                                         .U32(0, (1u << 3) | (1u << 8) | (1u << 10))
-                                         .U32(4, 1u | (1u << 3) | (1u << 9) | (1u << 10))
-                                         .U32(8, (1u << 1) | (1u << 9) | (1u << 10))
-                                         .bytes));
+    Run(CStepScript().Record(kSetValves, CPayload(12)
+                                             .U32(0, (1u << 3) | (1u << 8) | (1u << 10))
+                                             .U32(4, 1u | (1u << 3) | (1u << 9) | (1u << 10))
+                                             .U32(8, (1u << 1) | (1u << 9) | (1u << 10))
+                                             .bytes));
     EXPECT_EQ(module.valves[0], eValveClosed);
     EXPECT_EQ(module.valves[3], eValveOpen);
     EXPECT_EQ(module.valves[8], eValveOpen);
@@ -447,7 +451,7 @@ protected:
         CPayload point(8 + 2 * ids.size());
         point.U16(0, 0).U16(2, static_cast<uint16_t>(ids.size()));
         for (size_t i = 0; i < ids.size(); ++i) point.U16(8 + 2 * i, ids[i]);
-        Run(CScript()
+        Run(CStepScript()
                 .Record(CScrProcess::eRecordTables, CPayload(2).U16(0, 1).bytes)
                 .Record(CScrProcess::eRecordSetupTable, setup.bytes)
                 .Record(CScrProcess::eRecordPoint, point.bytes));
@@ -522,7 +526,7 @@ TEST_F(Scr6573Signals, ServoTargetSignalDuringARampIsItsFinalTarget) {
         if (module.servoOn) module.sample = module.target;
         script->RecTask().RecordData(0, 1, &id, nullptr);
     };
-    Run(CScript()
+    Run(CStepScript()
             .Record(CScrProcess::eRecordTables, CPayload(2).U16(0, 1).bytes)
             .Record(CScrProcess::eRecordSetupTable, CPayload(4).U16(0, 0).U16(2, 1).bytes)
             .Record(kSetSampleServo, Servo(true, 0, 95.0f, 10.0f, 60000, false).bytes));
@@ -554,7 +558,7 @@ TEST_F(Scr6573Signals, PeriodicRecordingKeepsSixtyFourIdsAndRunsUntilStopped) {
     // A second start while recording (another table, another period) is ignored.
     CPayload second(10);
     second.U32(0, 100).U16(4, 1).U16(6, 1).U16(8, 0);
-    Run(CScript()
+    Run(CStepScript()
             .Record(CScrProcess::eRecordTables, CPayload(2).U16(0, 2).bytes)
             .Record(CScrProcess::eRecordSetupTable, CPayload(4).U16(0, 0).U16(2, 70).bytes)
             .Record(CScrProcess::eRecordSetupTable, CPayload(4).U16(0, 1).U16(2, 1).bytes)
@@ -589,7 +593,7 @@ TEST_F(Scr6573Signals, PeriodicRecordingKeepsSixtyFourIdsAndRunsUntilStopped) {
 
 TEST_F(Scr6573Signals, ScriptEndStopsThePeriodicRecording) {
     events.tickTimers = true;
-    Run(CScript()
+    Run(CStepScript()
             .Record(CScrProcess::eRecordTables, CPayload(2).U16(0, 1).bytes)
             .Record(CScrProcess::eRecordSetupTable, CPayload(4).U16(0, 0).U16(2, 1).bytes)
             .Record(CScrProcess::eRecordStart,
@@ -624,7 +628,7 @@ TEST_F(Scr6573, PressureNotStableRepeatsUntilTheSlopeFallsBelowTheRate) {
         if (reads <= 15) module.qads += 2.0;
     };
     const uint32_t took =
-        Run(CScript()
+        Run(CStepScript()
                 .Record(CScrProcess::eConditionalRepeat, Conditional(10, 30.0, 0, 2, 5).bytes)
                 .Record(CScrProcess::eRepeatEnd));
     // Five readings two seconds apart per pass; the fourth pass is flat.
@@ -638,7 +642,7 @@ TEST_F(Scr6573, PressureNotStableRepeatsUntilTheSlopeFallsBelowTheRate) {
 
 TEST_F(Scr6573, RepeatGroupThatRunsOutLogsItsCountAndTheLastSlope) {
     module.onQuantity = [&] { module.qads += 3.0; };  // 3 per reading, 1 s apart: 180 a minute
-    Run(CScript()
+    Run(CStepScript()
             .Record(CScrProcess::eConditionalRepeat, Conditional(3, 60.0, 0, 1, 4).bytes)
             .Record(CScrProcess::eRepeatEnd));
     auto log = Log();
@@ -652,7 +656,7 @@ TEST_F(Scr6573, CancelInsideTheRepeatConditionEndsTheGroup) {
     module.onQuantity = [&] { module.qads += 3.0; };
     events.At(clock.NowMsec() + 2500, [&] { script->Control().OnCancel(); });
     const uint32_t took =
-        Run(CScript()
+        Run(CStepScript()
                 .Record(CScrProcess::eConditionalRepeat, Conditional(100, 60.0, 0, 1, 4).bytes)
                 .Record(CScrProcess::eRepeatEnd));
     EXPECT_LT(took, 5000u);

@@ -24,22 +24,6 @@ NNamedValues::EValue V(int id) {
     return NNamedValues::EValue(id);
 }
 
-// A console base that answers scripted keys and, once they are used up, leaves every editor
-// with Escape (so a test that expects fewer keys than an editor reads cannot hang).
-class CScriptedBase : public CFakeConsoleBase {
-public:
-    int GetKey() override {
-        if (!keys.empty()) return CFakeConsoleBase::GetKey();
-        ranOut = true;
-        return KEY_ESCAPE;
-    }
-    bool ranOut = false;
-};
-
-void Type(std::vector<int>& keys, const std::string& text) {
-    for (char c : text) keys.push_back(c);
-}
-
 // Every test runs on a manual clock (editors pause between keys) and a fresh setup.
 class Setup : public ::testing::Test {
 protected:
@@ -60,7 +44,7 @@ std::string Written() {
     return out.str();
 }
 
-bool ReadText(const std::string& text) {
+bool ReadSetup(const std::string& text) {
     std::istringstream in(text);
     return SSetupOptions::Instance()->Read(in);
 }
@@ -186,7 +170,7 @@ TEST_F(Setup, EverySettingSurvivesASaveAndALoad) {
     const std::string first = Written();
 
     SSetupOptions::ResetInstance();
-    ASSERT_TRUE(ReadText(first));
+    ASSERT_TRUE(ReadSetup(first));
     EXPECT_EQ(Written(), first);
     SSetupOptions& r = *SSetupOptions::Instance();
     // Quotes inside identifications do not move the values after them.
@@ -208,7 +192,7 @@ TEST_F(Setup, HeadingsInAnotherLanguageAndExtraCommentsReadTheSame) {
     for (size_t p = 0; (p = other.find("# Analysis Conditions", p)) != std::string::npos;)
         other.replace(p, 21, "# Analysebedingungen\n\n# noch ein Kommentar");
     SSetupOptions::ResetInstance();
-    ASSERT_TRUE(ReadText(other));
+    ASSERT_TRUE(ReadSetup(other));
     EXPECT_EQ(Written(), text);
 }
 
@@ -249,7 +233,7 @@ TEST_F(Setup, AFileEndingInsideGroupFourLeavesTheRestAsItWas) {
     SSetupOptions::Instance()->SetDefaults();
     SSetupOptions::Instance()->Group(6u).cConditions.cDensity.SetValue(3.5);
     SSetupGroup::s_sCommunications.cBaud.SetValue(V(2600));
-    EXPECT_FALSE(ReadText(text.substr(0, cut + 5)));
+    EXPECT_FALSE(ReadSetup(text.substr(0, cut + 5)));
     EXPECT_DOUBLE_EQ(SSetupOptions::Instance()->Group(2u).cConditions.cDensity.Value(), 2.75);
     EXPECT_DOUBLE_EQ(SSetupOptions::Instance()->Group(6u).cConditions.cDensity.Value(), 3.5);
     EXPECT_EQ(SSetupGroup::s_sCommunications.cBaud.Value(), 2600);
@@ -278,7 +262,7 @@ TEST_F(Setup, VersionOneFilesKeepTheValuesTheyDoNotHold) {
     SSetupOptions::Instance()->SetDefaults();
     SSetupOptions::Instance()->Group(0u).cSystem.cRequestBath.SetValue(V(101));
     SSetupOptions::Instance()->Group(0u).cReport.cHK.cAdsorptiveDiameter.SetValue(9.5);
-    ASSERT_TRUE(ReadText(v1));
+    ASSERT_TRUE(ReadSetup(v1));
     EXPECT_EQ(SSetupOptions::Instance()->Group(0u).cSystem.cRequestBath.Value(), 101);
     EXPECT_DOUBLE_EQ(SSetupOptions::Instance()->Group(0u).cReport.cHK.cAdsorptiveDiameter.Value(),
                      9.5);
@@ -296,14 +280,14 @@ TEST_F(Setup, CutOrFlippedFilesReadWithoutHarm) {
     // each reads to a stop, and the setup then still writes a whole file.
     for (size_t n = 0; n < text.size(); n += 11) {
         SSetupOptions::ResetInstance();
-        ReadText(text.substr(0, n));
+        ReadSetup(text.substr(0, n));
         EXPECT_EQ(Written().rfind("Setup Options Version 2\n", 0), 0u) << n;
     }
     for (size_t i = 0; i < text.size(); i += 13) {
         std::string damaged = text;
         damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
         SSetupOptions::ResetInstance();
-        ReadText(damaged);
+        ReadSetup(damaged);
         for (unsigned g = 0; g < 10; ++g)
             EXPECT_LE(SSetupOptions::Instance()->Group(g).cConditions.adAdsorption.size(), 1000u);
     }

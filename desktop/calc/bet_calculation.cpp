@@ -4,13 +4,11 @@
 #include <cmath>
 
 #include "desktop/calc/line_fit_core.h"
+#include "desktop/calc/physical_constants.h"
 
 namespace qvx {
 
 namespace {
-constexpr double kAvogadro = 6.02214129e23;
-// Molecules per cm3 STP times nm2 to m2 (22414 cm3 per mole, 1e-18 m2 per nm2).
-constexpr double kStpMolarVolumeScaled = 2.2414e22;
 constexpr double kFloor = 1e-30;
 
 double Floored(double d) {

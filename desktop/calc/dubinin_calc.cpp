@@ -6,14 +6,13 @@
 #include <cstdio>
 
 #include "desktop/calc/linear_fit.h"
+#include "desktop/calc/physical_constants.h"
 
 namespace qvx {
 
 namespace {
 // R ln 10 in kJ/(mol K), with ln 10 taken as 2.303.
 constexpr double kRTFactor = 0.01914808623;
-constexpr double kAvogadro = 6.02214129e23;
-constexpr double kStpMolarVolumeScaled = 2.2414e22;
 const double kMaxExp = std::log(DBL_MAX);
 
 // The per-point tables show 1e-9 where a logarithm does not exist; such a point never enters a

@@ -6,11 +6,11 @@
 
 #include "desktop/calc/line_fit_core.h"
 #include "desktop/calc/log_width_derivative.h"
+#include "desktop/calc/physical_constants.h"
 
 namespace qvx {
 
 namespace {
-constexpr double kAvogadro = 6.02214129e23;
 constexpr double kGasConstantErg = 8.31441e7;  // erg / (mol K)
 constexpr double kMaxRelativePressure = 0.9999998807907104;
 constexpr int kMaxSearchSteps = 100000;

@@ -6,7 +6,7 @@
 
 namespace {
 
-struct CollatedLess {
+struct ExpandKeyLess {
     bool operator()(const CStr& a, const CStr& b) const { return a < b; }
 };
 
@@ -14,13 +14,13 @@ struct SRange {
     int32_t first, end, base;
 };
 
-struct Registries {
-    std::map<CStr, std::shared_ptr<CFmtNum::CExpandType>, CollatedLess> handlers;
+struct ExpandRegistries {
+    std::map<CStr, std::shared_ptr<CFmtNum::CExpandType>, ExpandKeyLess> handlers;
     std::vector<SRange> ranges;
 };
 
-Registries& Reg() {
-    static Registries r;
+ExpandRegistries& ExpandReg() {
+    static ExpandRegistries r;
     return r;
 }
 
@@ -32,15 +32,15 @@ constexpr int kMaxDecimals = 40;
 void RegisterExpandType(const CStr& name, const CFmtNum::CExpandType& prototype) {
     CStr key(name);
     key.MakeUpper();
-    Reg().handlers.emplace(key, prototype.GetShared());
+    ExpandReg().handlers.emplace(key, prototype.GetShared());
 }
 
 void AddMessageIdRange(int32_t first, int32_t end, int32_t base) {
-    Reg().ranges.push_back({first, end, base});
+    ExpandReg().ranges.push_back({first, end, base});
 }
 
 unsigned int MessageStringId(int32_t n) {
-    const auto& ranges = Reg().ranges;
+    const auto& ranges = ExpandReg().ranges;
     if (ranges.empty()) return n > 0 ? static_cast<unsigned int>(n) : 0;
     for (const SRange& r : ranges) {
         if (r.first <= n && n < r.end) {
@@ -98,8 +98,8 @@ CStr ExpandText(const CStr& text, const std::vector<SExpandArg>& args, bool from
         } else {
             CStr key(token);
             key.MakeUpper();
-            auto it = Reg().handlers.find(key);
-            if (it != Reg().handlers.end()) {
+            auto it = ExpandReg().handlers.find(key);
+            if (it != ExpandReg().handlers.end()) {
                 const CFmtNum::CExpandType& h = *it->second;
                 const int32_t kind = h.GetResultKind();
                 if (fromArgs && kind == 1) {
@@ -193,6 +193,6 @@ void RegisterStandardExpandTypes() {
 }
 
 void ResetExpandRegistries() {
-    Reg().handlers.clear();
-    Reg().ranges.clear();
+    ExpandReg().handlers.clear();
+    ExpandReg().ranges.clear();
 }

@@ -68,3 +68,6 @@ QVX_DEFINE_VALUE_CLASS(DSqrtPressurePerAmount, double,
                        (0.0, 9999.9999, 1.0, FixedFormat(9, 4), FixedFormat(0, 4),
                         CUnitsTypeList::Combine(GasSqrtPressure_T::Instance(),
                                                 GasAmountAdsorbedInv_T::Instance())))
+
+// This file's own macros end here, before the next file of a unity batch.
+#undef QVX_DEFINE_VALUE_CLASS

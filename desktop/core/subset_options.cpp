@@ -4,17 +4,17 @@
 
 namespace {
 
-struct CollatedLess {
+struct SubsetNameLess {
     bool operator()(const CStr& a, const CStr& b) const { return a < b; }
 };
 
-struct Registry {
-    std::map<CStr, CSubsetOptionsPtr, CollatedLess> entries;
+struct SubsetRegistry {
+    std::map<CStr, CSubsetOptionsPtr, SubsetNameLess> entries;
     CSubsetOptionsPtr current = std::make_shared<CSubsetOptions>();
 };
 
-Registry& Reg() {
-    static Registry registry;
+SubsetRegistry& SubsetReg() {
+    static SubsetRegistry registry;
     return registry;
 }
 
@@ -32,7 +32,7 @@ int32_t CSubsetOptions::GetValue(int32_t id) const {
 
 void RegisterSubsetOptions(const CStr& name, const CSubsetOptionsPtr& source) {
     if (!source) return;
-    Registry& r = Reg();
+    SubsetRegistry& r = SubsetReg();
     auto it = r.entries.find(name);
     if (it == r.entries.end()) {
         auto table = std::make_shared<CSubsetOptions>(*source);
@@ -49,27 +49,27 @@ void RegisterSubsetOptions(const CStr& name, const CSubsetOptionsPtr& source) {
 }
 
 bool HasSubsetOptions(const CStr& name) {
-    return Reg().entries.count(name) != 0;
+    return SubsetReg().entries.count(name) != 0;
 }
 
 CSubsetOptionsPtr FindSubsetOptions(const CStr& name) {
-    Registry& r = Reg();
+    SubsetRegistry& r = SubsetReg();
     auto it = r.entries.find(name);
     return it == r.entries.end() ? r.current : it->second;
 }
 
 void SelectSubsetOptions(const CStr& name) {
-    Registry& r = Reg();
+    SubsetRegistry& r = SubsetReg();
     auto it = r.entries.find(name);
     if (it != r.entries.end()) r.current = it->second;
 }
 
 CSubsetOptionsPtr GetCurrentSubsetOptions() {
-    return Reg().current;
+    return SubsetReg().current;
 }
 
 void ResetSubsetOptions() {
-    Registry& r = Reg();
+    SubsetRegistry& r = SubsetReg();
     r.entries.clear();
     r.current = std::make_shared<CSubsetOptions>();
 }

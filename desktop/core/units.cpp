@@ -240,12 +240,12 @@ const SUnitConversion kCurrent[] = {{kSingleUnitCode, 3356, 3357, 1.0, 0.0}, END
 
 // ---- registry ----
 
-struct Registry {
+struct UnitsRegistry {
     std::vector<SUnitsControlEntry> entries;
     SUnitsControlEntry spare{100, CStr(), true, false, kInvalidUnitRows};
 };
 
-Registry* g_registry = nullptr;
+UnitsRegistry* g_registry = nullptr;
 uint16_t g_liveHandles = 0;
 
 const SUnitsControlEntry& SpareEntry() {
@@ -257,7 +257,7 @@ const SUnitsControlEntry& SpareEntry() {
 
 CUnitsType::CUnitsType(uint16_t typeId, const SUnitConversion* rows, const CStr& configName,
                        bool labelled, bool singleUnit) {
-    if (!g_registry) g_registry = new Registry();
+    if (!g_registry) g_registry = new UnitsRegistry();
     ++g_liveHandles;
     auto& entries = g_registry->entries;
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -570,3 +570,7 @@ CUnitsTypeList CUnitsTypeList::Combine(const CUnitsType& a, const CUnitsType& b)
     list.Insert(b);
     return list;
 }
+
+// This file's own macros end here, before the next file of a unity batch.
+#undef END_ROW
+#undef QVX_DEFINE_UNIT_TYPE

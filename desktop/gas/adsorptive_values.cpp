@@ -52,3 +52,6 @@ QVX_GAS_VALUE_CLASS(DAmbientTemperatureK,
                      One(AbsTemp_T::Instance())))
 
 }  // namespace qvx
+
+// This file's own macros end here, before the next file of a unity batch.
+#undef QVX_GAS_VALUE_CLASS

@@ -13,7 +13,7 @@ bool ReadTrimmed(CInStream& in, size_t width, CStr& out) {
     return true;
 }
 
-void ReadValue(CInStream& in, TFormattedNumeric<double>& value) {
+void ReadDescriptionValue(CInStream& in, TFormattedNumeric<double>& value) {
     double x = 0;
     if (in.Get(x)) value.SetValue(x);
 }
@@ -72,11 +72,11 @@ uint16_t GasDescription::ReadData(CInStream& in) {
         in.Get(tag);
         if (!in.Get(version)) return 0;
         if (!name.Read(in) || !mnemonic.Read(in)) return 0;
-        ReadValue(in, mfcGasConstant);
-        ReadValue(in, hardSphereDiameter);
-        if (version > 1) ReadValue(in, manifoldPressure);
+        ReadDescriptionValue(in, mfcGasConstant);
+        ReadDescriptionValue(in, hardSphereDiameter);
+        if (version > 1) ReadDescriptionValue(in, manifoldPressure);
         if (version > 2) in.Get(flag);
-        if (version > 3) ReadValue(in, activeGasPercent);
+        if (version > 3) ReadDescriptionValue(in, activeGasPercent);
         if (version > 4 && !compressibilityData.Read(in)) return 0;
         if (version > 5 && (!text1.Read(in) || !text2.Read(in))) return 0;
     } else {

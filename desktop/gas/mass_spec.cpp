@@ -17,7 +17,7 @@ namespace {
 constexpr char kDataFileName[] = "MS-GAS.DAT";
 constexpr char kDefaultsFileName[] = "MS-GAS.DEF";
 // Lines of the defaults file are read up to this many characters.
-constexpr size_t kMaxLineLength = 255;
+constexpr size_t kMaxSpecLineLength = 255;
 // A stored peak vector longer than this is damage (components have ten peaks).
 constexpr uint32_t kMaxStoredPeaks = 1000;
 
@@ -73,7 +73,7 @@ bool ParseTen(const std::vector<std::string>& fields, size_t first, std::vector<
 bool ReadLine(std::ifstream& in, std::string& line) {
     if (!std::getline(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > kMaxLineLength) line.resize(kMaxLineLength);
+    if (line.size() > kMaxSpecLineLength) line.resize(kMaxSpecLineLength);
     return true;
 }
 

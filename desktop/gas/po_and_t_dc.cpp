@@ -17,7 +17,7 @@ bool UsesComputedPo(uint16_t option) {
 }
 
 // Stores a value read from a file as it stands (no clamping: the file's value is the value).
-void ReadValue(CInStream& in, TFormattedNumeric<double>& value) {
+void ReadPoTValue(CInStream& in, TFormattedNumeric<double>& value) {
     double x = 0;
     if (in.Get(x)) value.SetValue(x);
 }
@@ -61,16 +61,16 @@ uint16_t PoAndTDC::ReadData(CInStream& in) {
     const uint8_t v = m_version;
     if (!in.Get(poOption) || !in.Get(temperatureOption)) return 0;
     if (v >= 7) {
-        ReadValue(in, poInterval);
-        ReadValue(in, po);
-        ReadValue(in, bathTemperature);
-        ReadValue(in, poOption4);
-        ReadValue(in, ambientTemperature);
+        ReadPoTValue(in, poInterval);
+        ReadPoTValue(in, po);
+        ReadPoTValue(in, bathTemperature);
+        ReadPoTValue(in, poOption4);
+        ReadPoTValue(in, ambientTemperature);
     } else {
         uint16_t minutes = 0;
         if (in.Get(minutes)) poInterval.SetValue(minutes);
-        ReadValue(in, po);
-        ReadValue(in, bathTemperature);
+        ReadPoTValue(in, po);
+        ReadPoTValue(in, bathTemperature);
         poOption4.SetValue(poOption4.Formatter().GetDefault());
     }
     if (!in.Ok()) return 0;
@@ -101,14 +101,14 @@ uint16_t PoAndTDC::ReadData(CInStream& in) {
         if (v <= 3)
             ambientTemperature.SetValue(ambientTemperature.Formatter().GetDefault());
         else
-            ReadValue(in, ambientTemperature);
+            ReadPoTValue(in, ambientTemperature);
     }
     // Older files had no separate "Po from the entered temperature" option.
     if (v <= 7 && poOption == 2 && temperatureOption == 0) poOption = 7;
     if (psatManifoldPressure < 1.0) psatManifoldPressure = kDefaultPsatManifold;
     if (bathTemperature.GetValue() < 1.0) bathTemperature.SetValue(1.0);
     if (v >= 9)
-        ReadValue(in, poComputedT);
+        ReadPoTValue(in, poComputedT);
     else
         poComputedT.SetValue(poComputedT.Formatter().GetDefault());
     return in.Ok() ? 1 : 0;

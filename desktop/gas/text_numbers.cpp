@@ -9,7 +9,7 @@ namespace qvx {
 
 namespace {
 constexpr const char* kPairDelimiters = " ,\t\n";
-constexpr size_t kMaxLineLength = 999;
+constexpr size_t kMaxNumberLineLength = 999;
 
 char Lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -58,7 +58,7 @@ bool ReadNumberPairs(std::istream& in, std::vector<double>& xs, std::vector<doub
     std::string line;
     while (in.good() && xs.size() < maxCount) {
         if (!std::getline(in, line)) break;
-        if (line.size() > kMaxLineLength) line.resize(kMaxLineLength);
+        if (line.size() > kMaxNumberLineLength) line.resize(kMaxNumberLineLength);
         double x = 0, y = 0;
         if (ParseNumberPair(line.data(), x, y)) {
             xs.push_back(x);

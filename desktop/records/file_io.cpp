@@ -138,11 +138,6 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-void CUniqueFd::Reset() {
-    if (m_fd >= 0) close(m_fd);
-    m_fd = -1;
-}
-
 bool IRecordFileLayer::RenameNoReplace(const std::string& from, const std::string& to, int& error) {
     error = 0;
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;

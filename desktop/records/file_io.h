@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+// The owning descriptor: linklib's, so that the program has one class of that name.
+#include "linklib/unique_fd.h"
+
 class IRecordFile {
 public:
     virtual ~IRecordFile() = default;
@@ -46,36 +49,6 @@ public:
     virtual bool Remove(const std::string& path);
     // Makes a rename in the folder of `path` durable.
     virtual bool SyncFolderOf(const std::string& path, int& error);
-};
-
-// An owning file descriptor: closes on destruction, cannot be copied, hands the descriptor on
-// with Release.
-class CUniqueFd {
-public:
-    CUniqueFd() = default;
-    explicit CUniqueFd(int fd) : m_fd(fd) {}
-    ~CUniqueFd() { Reset(); }
-    CUniqueFd(const CUniqueFd&) = delete;
-    CUniqueFd& operator=(const CUniqueFd&) = delete;
-    CUniqueFd(CUniqueFd&& other) noexcept : m_fd(other.Release()) {}
-    CUniqueFd& operator=(CUniqueFd&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            m_fd = other.Release();
-        }
-        return *this;
-    }
-    int Get() const { return m_fd; }
-    bool IsValid() const { return m_fd >= 0; }
-    int Release() {
-        int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    void Reset();
-
-private:
-    int m_fd = -1;
 };
 
 // The exclusive write lock on an open record file, held from a successful TryLock until the

@@ -43,7 +43,7 @@ CFAttrGroup SavedAndReloaded(const CFAttrGroup& g) {
     return back;
 }
 
-std::string Describe(const CFAttrGroup& g) {
+std::string AttributesText(const CFAttrGroup& g) {
     std::string s;
     for (size_t i = 0; i < g.GetCount(); ++i)
         s += std::to_string(g.GetNumberAt(i)) + "=" + g.GetValueAt(i).ToUtf8() + ";";
@@ -57,8 +57,8 @@ TEST(MiscFileAttr, OlderGroupFormEndsTextsAtZeroAndKeepsEachNumberOnce) {
     CFAttrGroup g;
     CInStream in(bytes);
     ASSERT_NE(g.Read(in), 0);
-    EXPECT_EQ(Describe(g), "0=ab;4=Desc;2=;");
-    EXPECT_EQ(Describe(SavedAndReloaded(g)), Describe(g));
+    EXPECT_EQ(AttributesText(g), "0=ab;4=Desc;2=;");
+    EXPECT_EQ(AttributesText(SavedAndReloaded(g)), AttributesText(g));
 }
 
 TEST(MiscFileAttr, OlderSubsetFormKeepsEachNumberOnce) {
@@ -67,8 +67,8 @@ TEST(MiscFileAttr, OlderSubsetFormKeepsEachNumberOnce) {
     CFAttrGroup g;
     CInStream in(bytes);
     ASSERT_TRUE(g.ReadOlderSubsetForm(in));
-    EXPECT_EQ(Describe(g), "0=6573;2=Kind;");
-    EXPECT_EQ(Describe(SavedAndReloaded(g)), Describe(g));
+    EXPECT_EQ(AttributesText(g), "0=6573;2=Kind;");
+    EXPECT_EQ(AttributesText(SavedAndReloaded(g)), AttributesText(g));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "test_support.h"
 
 namespace {
-void Click(QWidget* root, int id) {
+void ClickControl(QWidget* root, int id) {
     qobject_cast<QAbstractButton*>(FindControl(root, id))->click();
 }
 
@@ -28,10 +28,10 @@ TEST_F(SettingsDialogsTest, DefaultsDialogOkTakesValuesCancelKeepsThem) {
     QTimer::singleShot(0, [] {
         QWidget* w = QApplication::activeModalWidget();
         ASSERT_NE(w, nullptr);
-        Click(w, 1111);  // horizontal linear major off
-        Click(w, 1120);  // vertical logarithmic minor on
-        Click(w, 1115);  // major lines in style 1
-        Click(w, IDOK);
+        ClickControl(w, 1111);  // horizontal linear major off
+        ClickControl(w, 1120);  // vertical logarithmic minor on
+        ClickControl(w, 1115);  // major lines in style 1
+        ClickControl(w, IDOK);
     });
     ASSERT_TRUE(RunDefaultsDialog(nullptr, values));
     EXPECT_FALSE(values.horz[0]);
@@ -43,9 +43,9 @@ TEST_F(SettingsDialogsTest, DefaultsDialogOkTakesValuesCancelKeepsThem) {
     QTimer::singleShot(0, [] {
         QWidget* w = QApplication::activeModalWidget();
         ASSERT_NE(w, nullptr);
-        Click(w, 1113);
-        Click(w, 1116);
-        Click(w, IDCANCEL);
+        ClickControl(w, 1113);
+        ClickControl(w, 1116);
+        ClickControl(w, IDCANCEL);
     });
     EXPECT_FALSE(RunDefaultsDialog(nullptr, values));
     EXPECT_TRUE(values == before);
@@ -72,10 +72,10 @@ TEST_F(SettingsDialogsTest, UnitSelectionAppliesAtOnceAndCancelRestores) {
             if (d->TemplateId() == CBaseUnits::kSelectionTemplateId && d->isVisible()) dlg = d;
     ASSERT_NE(dlg, nullptr);
     EXPECT_TRUE(qobject_cast<QAbstractButton*>(FindControl(dlg, 632))->isChecked());
-    Click(dlg, 630);  // kPa, applied while the dialog is open
+    ClickControl(dlg, 630);  // kPa, applied while the dialog is open
     EXPECT_EQ(units.GetSelectedUnit(GasPressure_T::Instance()), 32);
     EXPECT_EQ(counter.all, 1);
-    Click(dlg, IDCANCEL);
+    ClickControl(dlg, IDCANCEL);
     EXPECT_EQ(units.GetSelectedUnit(GasPressure_T::Instance()), 34);
     EXPECT_EQ(counter.all, 2);
     EXPECT_FALSE(dlg->isVisible());

@@ -37,7 +37,6 @@ using e2e::FreePort;
 using e2e::ReadFile;
 using e2e::RemoveEntry;
 
-const std::string kBinDir = QVX_E2E_BIN_DIR;
 // Fast enough that a 20-point analysis (about two hours of instrument time) takes well under a
 // minute; the chain's serial exchanges still run in real time.
 constexpr int kAnalysisClockScale = 150;
@@ -102,10 +101,10 @@ protected:
 
     // The simulator on the scenario written, then the controller.
     void Launch() {
-        m_sim = Spawn(
-            {kBinDir + "/sim_analyzer", "--root", m_root, "--scenario", m_root + "/scenario.txt",
-             "--clock-scale", std::to_string(m_scale), "--panel", m_root + "/screen.txt"},
-            m_root + "/sim.log");
+        m_sim = Spawn({e2e::kBinDir + "/sim_analyzer", "--root", m_root, "--scenario",
+                       m_root + "/scenario.txt", "--clock-scale", std::to_string(m_scale),
+                       "--panel", m_root + "/screen.txt"},
+                      m_root + "/sim.log");
         ASSERT_TRUE(WaitFor(
             [&] { return access((m_root + "/var/sim/control").c_str(), F_OK) == 0; }, 10000));
         ASSERT_NO_FATAL_FAILURE(StartController());
@@ -138,7 +137,7 @@ protected:
     }
 
     void SpawnController() {
-        m_app = Spawn({kBinDir + "/qvx_app", "--root", m_root, "--tcp-port",
+        m_app = Spawn({e2e::kBinDir + "/qvx_app", "--root", m_root, "--tcp-port",
                        std::to_string(FreePort(SOCK_STREAM)), "--udp-port",
                        std::to_string(FreePort(SOCK_DGRAM))},
                       m_root + "/app.log");
@@ -552,10 +551,10 @@ TEST_F(AnalysisRun, ARestartAfterAPowerFailureEndsTheInterruptedRunInItsOwnFile)
 TEST_F(AnalysisRun, AValveThatDoesNotOpenHoldsTheStartUntilItAnswers) {
     m_scale = kFaultClockScale;
     std::ofstream(m_root + "/scenario.txt") << "serial M1\npo_tube yes\nstuck_valve 4 closed\n";
-    m_sim =
-        Spawn({kBinDir + "/sim_analyzer", "--root", m_root, "--scenario", m_root + "/scenario.txt",
-               "--clock-scale", std::to_string(m_scale), "--panel", m_root + "/screen.txt"},
-              m_root + "/sim.log");
+    m_sim = Spawn(
+        {e2e::kBinDir + "/sim_analyzer", "--root", m_root, "--scenario", m_root + "/scenario.txt",
+         "--clock-scale", std::to_string(m_scale), "--panel", m_root + "/screen.txt"},
+        m_root + "/sim.log");
     ASSERT_TRUE(
         WaitFor([&] { return access((m_root + "/var/sim/control").c_str(), F_OK) == 0; }, 10000));
     SpawnController();

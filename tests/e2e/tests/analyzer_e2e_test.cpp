@@ -44,7 +44,7 @@ bool PressureLineShows(const Screen& s, const std::string& reloadText, EReading 
     return false;
 }
 
-bool ShowsOperatorScreen(const Screen& s) {
+bool ShowsOperatorScreenAtRoomPressure(const Screen& s) {
     return PressureLineShows(s, "Reload", EReading::Room);
 }
 
@@ -116,7 +116,7 @@ TEST_F(Firmware, OldModuleIsFlashedThenRunsAndIsNotFlashedAgain) {
         "firmware 6573,0.9\nflashed_firmware 6573,1.0\nold_calibration_format yes\n"));
     ASSERT_NO_FATAL_FAILURE(StartController());
 
-    bool shown = WaitForScreen(ShowsOperatorScreen);
+    bool shown = WaitForScreen(ShowsOperatorScreenAtRoomPressure);
     ASSERT_TRUE(shown) << ScreenText(ReadScreen()) << SimulatorLog();
 
     // The boot-loader dialogue in its order, as the simulated module saw it.
@@ -148,7 +148,7 @@ TEST_F(Firmware, OldModuleIsFlashedThenRunsAndIsNotFlashedAgain) {
     ASSERT_TRUE(WaitFor([&] {
         return CountInSimulatorLog("module reset into application 6573,1.0") > appResets;
     })) << SimulatorLog();
-    ASSERT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+    ASSERT_TRUE(WaitForScreen(ShowsOperatorScreenAtRoomPressure)) << ScreenText(ReadScreen());
     EXPECT_EQ(CountInSimulatorLog("module reset into the boot loader"), loaderResets)
         << SimulatorLog();
     EXPECT_EQ(CountInSimulatorLog("module programmed"), 1) << SimulatorLog();
@@ -163,7 +163,7 @@ using Keys = AnalyzerRun;
 TEST_F(Keys, PanelKeysReachTheFrontPanelAndTheModule) {
     ASSERT_NO_FATAL_FAILURE(StartSimulator("serial K1\n"));
     ASSERT_NO_FATAL_FAILURE(StartController());
-    ASSERT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+    ASSERT_TRUE(WaitForScreen(ShowsOperatorScreenAtRoomPressure)) << ScreenText(ReadScreen());
     ASSERT_EQ(ReadScreen()[0], "6573 V5.03 SNK1   p ");
     const int beeps = CountInSimulatorLog("sim_analyzer: buzzer");
 
@@ -183,7 +183,7 @@ TEST_F(Keys, PanelKeysReachTheFrontPanelAndTheModule) {
     ASSERT_NO_FATAL_FAILURE(Control("key E"));
     EXPECT_TRUE(WaitFor([&] { return CountInSimulatorLog("sim_analyzer: buzzer") > beeps2; }))
         << SimulatorLog();
-    EXPECT_TRUE(ShowsOperatorScreen(ReadScreen())) << ScreenText(ReadScreen());
+    EXPECT_TRUE(ShowsOperatorScreenAtRoomPressure(ReadScreen())) << ScreenText(ReadScreen());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -196,7 +196,7 @@ using Faults = AnalyzerRun;
 TEST_F(Faults, TransducerOutOfRangeShowsOnTheDisplay) {
     ASSERT_NO_FATAL_FAILURE(StartSimulator(""));
     ASSERT_NO_FATAL_FAILURE(StartController());
-    ASSERT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+    ASSERT_TRUE(WaitForScreen(ShowsOperatorScreenAtRoomPressure)) << ScreenText(ReadScreen());
 
     struct {
         const char* control;
@@ -238,13 +238,14 @@ TEST_F(Faults, SilentModuleAtStartIsReportedNotWaitedFor) {
 TEST_F(Faults, ModuleFallingSilentKeepsLastReadingsAndRecovers) {
     ASSERT_NO_FATAL_FAILURE(StartSimulator(""));
     ASSERT_NO_FATAL_FAILURE(StartController());
-    ASSERT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+    ASSERT_TRUE(WaitForScreen(ShowsOperatorScreenAtRoomPressure)) << ScreenText(ReadScreen());
 
     ASSERT_NO_FATAL_FAILURE(Control("silent_after 0"));
     ASSERT_NO_FATAL_FAILURE(Control("transducer_fault sample under"));
     // Longer than one refresh round of twelve timed-out queries: the display must keep the last
     // reading all along (a failed query taken as a zero reading would show " ---").
-    bool changed = WaitForScreen([](const Screen& s) { return !ShowsOperatorScreen(s); }, 3000);
+    bool changed =
+        WaitForScreen([](const Screen& s) { return !ShowsOperatorScreenAtRoomPressure(s); }, 3000);
     EXPECT_FALSE(changed) << ScreenText(ReadScreen());
 
     ASSERT_NO_FATAL_FAILURE(Control("clear_faults"));
@@ -312,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
     States, Shutdown,
     ::testing::Values(
         // main, the front panel, the chain process, the log monitor and six module processes.
-        SShutdownCase{"AtTheOperatorScreen", "", ShowsOperatorScreen, 10},
+        SShutdownCase{"AtTheOperatorScreen", "", ShowsOperatorScreenAtRoomPressure, 10},
         // Main, the front panel and the chain process.
         SShutdownCase{"WhileFlashing", "firmware 6573,0.9\n", UpdatingShown, 3},
         SShutdownCase{"WithoutModule", "silent_after 0\n", NoModuleShown, 3}),

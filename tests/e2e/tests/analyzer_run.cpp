@@ -29,7 +29,6 @@ extern char** environ;
 namespace e2e {
 namespace {
 
-const std::string kBinDir = QVX_E2E_BIN_DIR;
 // The simulator's control FIFO under the root (faults, keypad characters), one line a command.
 const char* const kPathSimControl = "/var/sim/control";
 

@@ -16,6 +16,9 @@
 
 namespace e2e {
 
+// Where the build puts qvx_app and sim_analyzer.
+inline const std::string kBinDir = QVX_E2E_BIN_DIR;
+
 // Both programs run on the same scaled clock: one real second is this many simulated seconds.
 inline constexpr int kClockScale = 20;
 

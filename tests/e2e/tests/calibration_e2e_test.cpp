@@ -18,18 +18,6 @@
 namespace e2e {
 namespace {
 
-uint16_t PickPort(int type) {
-    int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 Bytes ScaleRequest(uint32_t sample, uint32_t po, float pressure) {
     Bytes b = U32Bytes(sample);
     Bytes p = U32Bytes(po);

@@ -51,7 +51,6 @@ using e2e::FreePort;
 using e2e::ReadFile;
 using e2e::RemoveEntry;
 
-const std::string kBinDir = QVX_E2E_BIN_DIR;
 constexpr int kClockScale = 150;
 const double kArea = 100.0;
 
@@ -81,7 +80,7 @@ std::string Joined(const std::vector<std::string>& lines) {
     return out;
 }
 
-struct SPoint {
+struct SControllerPoint {
     double p, q, po;
 };
 
@@ -191,16 +190,16 @@ protected:
     void StartAnalyzer() {
         std::ofstream(m_root + "/scenario.txt")
             << "serial M1\npo_tube yes\nsample_mass 1.0\nbet_area 100\nbet_c 100\n";
-        m_sim = Spawn(
-            {kBinDir + "/sim_analyzer", "--root", m_root, "--scenario", m_root + "/scenario.txt",
-             "--clock-scale", std::to_string(kClockScale), "--panel", m_root + "/screen.txt"},
-            m_root + "/sim.log");
+        m_sim = Spawn({e2e::kBinDir + "/sim_analyzer", "--root", m_root, "--scenario",
+                       m_root + "/scenario.txt", "--clock-scale", std::to_string(kClockScale),
+                       "--panel", m_root + "/screen.txt"},
+                      m_root + "/sim.log");
         ASSERT_TRUE(
             Pump([&] { return access((m_root + "/var/sim/control").c_str(), F_OK) == 0; }, 10000));
         m_tcp = FreePort(SOCK_STREAM);
         m_udp = FreePort(SOCK_DGRAM);
-        m_app = Spawn({kBinDir + "/qvx_app", "--root", m_root, "--tcp-port", std::to_string(m_tcp),
-                       "--udp-port", std::to_string(m_udp)},
+        m_app = Spawn({e2e::kBinDir + "/qvx_app", "--root", m_root, "--tcp-port",
+                       std::to_string(m_tcp), "--udp-port", std::to_string(m_udp)},
                       m_root + "/app.log");
         // The operator's idle screen; a valve check that the sped-up chain could not answer in
         // time is retried with [ENTER], as the operator would.
@@ -299,13 +298,13 @@ protected:
     }
 
     // The points the controller saved for the run.
-    std::vector<SPoint> ControllerPoints() {
+    std::vector<SControllerPoint> ControllerPoints() {
         std::istringstream in(ReadFile(m_root + "/var/opt/lib/6573/data/M1/00001.dat"));
-        std::vector<SPoint> points;
+        std::vector<SControllerPoint> points;
         std::string line;
         while (std::getline(in, line)) {
             if (line.size() > 2 && (line[0] == 'A' || line[0] == 'D') && line[1] == ' ') {
-                SPoint p{};
+                SControllerPoint p{};
                 std::istringstream ls(line.substr(2));
                 ls >> p.p >> p.q >> p.po;
                 points.push_back(p);

@@ -18,6 +18,10 @@ namespace e2e {
 
 using Bytes = std::vector<uint8_t>;
 
+// A loopback port free at the moment of the call, for a socket of `type` (SOCK_STREAM,
+// SOCK_DGRAM).
+uint16_t PickPort(int type);
+
 struct SLinkMessage {
     uint8_t id = 0;
     Bytes data;

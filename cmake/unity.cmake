@@ -1,0 +1,116 @@
+# Unity builds: every library and program of the build compiles its sources in batches of
+# QVX_UNITY_BATCH_SIZE files, one compiler run per batch, so that the headers the files share (the
+# standard library, Qt, GoogleTest) are parsed and instantiated once per batch instead of once per
+# file. Included at the end of the top-level CMakeLists.txt, once every target exists.
+#
+# One batch is one translation unit: the names that a file keeps to itself (an anonymous
+# namespace, `static`, a macro, `using namespace`) are seen by the files after it in the batch.
+# Two files of one library that define the same such name fail to compile together, or, worse,
+# two overloads of one name meet and a call silently takes the other file's. So:
+#   - give such names a meaning the whole library can share (or share the helper itself in a
+#     header), and #undef a file's own macros at its end;
+#   - a file that cannot be changed now goes into QVX_UNITY_ALONE below and compiles by itself;
+#   - `cmake -DQVX_UNITY=OFF` builds file by file, as before: it shows a file that compiles only
+#     because an earlier file of its batch included a header for it.
+# A file listed below that no longer exists stops the configuration, so the list cannot rot.
+
+option(QVX_UNITY "Compile each library and program in batches of source files" ON)
+set(QVX_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
+
+# Files compiled on their own, each with the internal names it shares with another file of its
+# library (or, in brackets, the header whose name it shadows). Remove a line once the names are
+# made distinct.
+set(QVX_UNITY_ALONE
+  desktop/conditions/analysis_cond_editor.cpp             # ConditionFolders FilePathOf kOpt*...
+  desktop/conditions/dose_opt_editor.cpp                  # AddValueRow kOptLockMask5
+  desktop/conditions/po_t_editor.cpp                      # AddValueRow kOptLockMask5
+  desktop/conditions/prep_editor.cpp                      # kOptLockMask5
+  desktop/conditions/pt_cond_editor.cpp                   # kOptDoseEditor kOptLockMask5 kOptNoMeasureEach kOptPressureOrDosing kOptTableRows
+  desktop/conditions/tests/analysis_cond_editor_test.cpp  # Pump TheApp
+  desktop/conditions/tests/free_space_editor_test.cpp     # TheApp
+  desktop/conditions/tests/prep_editor_test.cpp           # kCtlSoakTemperature (method_wizard_window.h)
+  desktop/control/calibration/cal_dat.cpp                 # Fixed2
+  desktop/control/frames/analysis_frame.cpp               # Qs
+  desktop/control/frames/wizard_frame.cpp                 # Qs
+  desktop/control/views/mc_controls.cpp                   # kGreen kLedLit
+  desktop/instrument/startup_fe.cpp                       # U32
+  desktop/instrument/tests/audit_trail_test.cpp           # Local
+  desktop/instrument/tests/channel_front_ends_test.cpp    # Record
+  desktop/instrument/tests/scr_comm_transport_test.cpp    # PutU16 PutU32
+  desktop/instrument/tests/status_poller_test.cpp         # Owner Seen
+  desktop/instrument/tests/status_sinks_test.cpp          # Owner PutU16 PutU32
+  desktop/report/foreign_data_file.cpp                    # Text
+  desktop/report/header_content.cpp                       # Msg
+  desktop/report/imported_data_dialog.cpp                 # Item
+  desktop/report/imported_pore_data.cpp                   # Msg
+  desktop/report/report_dest_dialog.cpp                   # Item
+  desktop/report/report_gen.cpp                           # kMsgYes kMsgNo (table_builder.h)
+  desktop/report/report_header.cpp                        # MakeTable
+  desktop/report/report_options_editor.cpp                # EnableControl Item One
+  desktop/report/report_pressures_dialog.cpp              # Item Lower One Text
+  desktop/report/tests/header_content_test.cpp            # Utf
+  desktop/report/tests/report_dest_dialog_test.cpp        # Bytes Control
+  desktop/report/tests/report_dest_test.cpp               # Bytes Utf
+  desktop/report/tests/report_gen_test.cpp                # Utf
+  desktop/report/tests/report_options_import_test.cpp     # Bytes
+  desktop/report/tests/report_pressures_test.cpp          # Ctl
+  desktop/sample/degas_cond.cpp                           # One
+  desktop/sample/editors/coll_freespace_editor.cpp        # Item kLockValues
+  desktop/sample/editors/coll_po_t_editor.cpp             # Item
+  desktop/sample/editors/degas_cond_editor.cpp            # Item kAccessOpenChosen
+  desktop/sample/editors/port_samples_editor.cpp          # Item
+  desktop/sample/editors/sample_info_editors.cpp          # Item
+  desktop/sample/editors/sample_tube_editor.cpp           # Item
+  desktop/sample/editors/tests/degas_editor_test.cpp      # Visible
+  desktop/sample/sample_id_control.cpp                    # kMaxNameSuffix
+  desktop/sample/sample_tube.cpp                          # Number Text kOptBlankTubeForm
+  desktop/sample/sample_tube_data.cpp                     # kOptPortVolumeExcess (coll_po_and_t.h)
+  desktop/sample/tests/degas_cond_test.cpp                # TableBytes
+  desktop/shell/save_as.cpp                               # Ext kSampleId
+  desktop/shell/tests/app_test.cpp                        # Env
+  linklib/comtrns.cpp                                     # Append ReadU32
+  linklib/tests/numvector_test.cpp                        # Bytes
+  linklib/tests/semaphore_test.cpp                        # Reap
+)
+
+# Every target of the build, folder by folder.
+function(qvx_unity_collect dir targets_var dirs_var)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  set(all_targets ${${targets_var}} ${targets})
+  set(all_dirs ${${dirs_var}} ${dir})
+  foreach(sub IN LISTS subdirs)
+    qvx_unity_collect(${sub} all_targets all_dirs)
+  endforeach()
+  set(${targets_var} ${all_targets} PARENT_SCOPE)
+  set(${dirs_var} ${all_dirs} PARENT_SCOPE)
+endfunction()
+
+if(QVX_UNITY)
+  set(qvx_unity_targets "")
+  set(qvx_unity_dirs "")
+  qvx_unity_collect(${PROJECT_SOURCE_DIR} qvx_unity_targets qvx_unity_dirs)
+  foreach(target IN LISTS qvx_unity_targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                                                 UNITY_BUILD_BATCH_SIZE ${QVX_UNITY_BATCH_SIZE})
+      # GCC warns when a class of external linkage derives from one in an anonymous namespace
+      # outside the main file, meaning a header; in a batch every file is included, so a test
+      # fixture kept in its file's anonymous namespace would warn in its TEST_F classes.
+      if(type STREQUAL "EXECUTABLE")
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+      endif()
+    endif()
+  endforeach()
+  # Source properties belong to the folder that made the target; a file may be compiled into the
+  # targets of several folders (the fake controller's TCP layer), so every folder gets them.
+  foreach(file IN LISTS QVX_UNITY_ALONE)
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${file})
+      message(FATAL_ERROR "cmake/unity.cmake: ${file} is listed in QVX_UNITY_ALONE but does not "
+                          "exist: remove it from the list.")
+    endif()
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/${file} DIRECTORY ${qvx_unity_dirs}
+                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endif()
