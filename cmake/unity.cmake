@@ -25,8 +25,10 @@ set(QVX_UNITY_ALONE
   desktop/conditions/dose_opt_editor.cpp                  # AddValueRow kOptLockMask5
   desktop/conditions/po_t_editor.cpp                      # AddValueRow kOptLockMask5
   desktop/conditions/prep_editor.cpp                      # kOptLockMask5
+  desktop/conditions/pressure_table_editor.cpp            # kOptLockMask5
   desktop/conditions/pt_cond_editor.cpp                   # kOptDoseEditor kOptLockMask5 kOptNoMeasureEach kOptPressureOrDosing kOptTableRows
   desktop/conditions/tests/analysis_cond_editor_test.cpp  # Pump TheApp
+  desktop/conditions/tests/cond_adsorptive_editors_test.cpp  # CStateHub
   desktop/conditions/tests/free_space_editor_test.cpp     # TheApp
   desktop/conditions/tests/prep_editor_test.cpp           # kCtlSoakTemperature (method_wizard_window.h)
   desktop/control/calibration/cal_dat.cpp                 # Fixed2
@@ -66,7 +68,10 @@ set(QVX_UNITY_ALONE
   desktop/sample/sample_tube.cpp                          # Number Text kOptBlankTubeForm
   desktop/sample/sample_tube_data.cpp                     # kOptPortVolumeExcess (coll_po_and_t.h)
   desktop/sample/tests/degas_cond_test.cpp                # TableBytes
+  desktop/scripts/sched_diag_dlg.cpp                      # Name
   desktop/shell/save_as.cpp                               # Ext kSampleId
+  desktop/shell/tests/analyzer_windows_test.cpp           # MakeImage
+  desktop/shell/tests/save_as_test.cpp                    # CDefaultsHost (desktop/core/defaults.h)
   desktop/shell/tests/app_test.cpp                        # Env
   linklib/comtrns.cpp                                     # Append ReadU32
   linklib/tests/numvector_test.cpp                        # Bytes

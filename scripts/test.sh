@@ -28,20 +28,25 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVX_SAN
 cmake --build "$build" -j "$jobs"
 
 # clang-tidy is slow: it reads only the sources the last commit and the work tree change. Test
-# files are left out. The sources are built with GCC's precompiled headers, which clang cannot
-# read: it gets the compile commands without them.
+# files are left out. The build compiles sources in unity batches and with GCC's precompiled
+# headers, neither of which clang can take: it gets the compile commands of a file-by-file
+# configuration (configured only, never built), without the precompiled headers.
 if command -v clang-tidy >/dev/null; then
   cd "$top"
+  tidy_tree="$build/tidy-tree"
+  cmake -S "$top" -B "$tidy_tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVX_SANITIZE=ON \
+    -DQVX_UNITY=OFF >/dev/null
   mapfile -t changed < <( { git diff --name-only --diff-filter=AM HEAD~1 HEAD 2>/dev/null || true;
                             git diff --name-only --diff-filter=AM HEAD 2>/dev/null || true; } |
                           grep -E '\.cpp$' | grep -v '/tests/' | sort -u |
-                          while read -r f; do grep -q "\"$top/$f\"" "$build/compile_commands.json" && echo "$f"; done)
+                          while read -r f; do grep -q "\"$top/$f\"" "$tidy_tree/compile_commands.json" && echo "$f"; done)
   if [ ${#changed[@]} -gt 0 ]; then
     echo "clang-tidy: ${#changed[@]} changed source file(s)"
     tidy_db="$build/tidy"
     mkdir -p "$tidy_db"
-    sed -E 's# -Winvalid-pch##g; s# -include [^ ]*cmake_pch\.hxx##g' \
-      "$build/compile_commands.json" > "$tidy_db/compile_commands.json"
+    # Generated headers exist only in the built tree: the commands point there.
+    sed -E "s# -Winvalid-pch##g; s# -include [^ ]*cmake_pch\\.hxx##g; s#$tidy_tree#$build#g" \
+      "$tidy_tree/compile_commands.json" > "$tidy_db/compile_commands.json"
     printf '%s\0' "${changed[@]}" | xargs -0 -n 4 -P "$jobs" clang-tidy -p "$tidy_db" --quiet
   fi
 fi
