@@ -1,5 +1,6 @@
 #include "desktop/conditions/analysis_cond.h"
 
+#include <QString>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -437,7 +438,7 @@ CGasAdsAnalysisCond::SSectionTable CGasAdsAnalysisCond::PressureOptionsTable(boo
     const CGasAdsPressureOpt& o = PressureOptions;
     const bool tableRows = options.IsEnabled(kOptTableRows);
     SSectionTable t(Text(6651), show);
-    auto row = [&t](unsigned label, CStr value) { t.rows.emplace_back(Text(label), value); };
+    auto row = [&t](unsigned label, const CStr& value) { t.rows.emplace_back(Text(label), value); };
     if (!tableRows) {
         row(6652, YesNo(o.SecondLowDoseSwitch != 0));
         if (o.SecondLowDoseSwitch) row(6653, WithUnit(LowDoseFormatter(), o.SecondLowDose));
@@ -476,7 +477,7 @@ CGasAdsAnalysisCond::SSectionTable CGasAdsAnalysisCond::PressureOptionsTable(boo
 CGasAdsAnalysisCond::SSectionTable CGasAdsAnalysisCond::BackfillTable(bool show) const {
     const bool terminalAdsorptive = GetOptionFlags().IsEnabled(kOptTableRows);
     SSectionTable t(Text(terminalAdsorptive ? 8264 : 6711), show);
-    auto row = [&t](unsigned label, CStr value) { t.rows.emplace_back(Text(label), value); };
+    auto row = [&t](unsigned label, const CStr& value) { t.rows.emplace_back(Text(label), value); };
     if (!terminalAdsorptive) row(6712, YesNo(Backfill.BackfillSwitch != 0));
     row(6713, YesNo(Backfill.TerminalBackfill != 0));
     if (Backfill.TerminalBackfill)
@@ -490,7 +491,7 @@ CGasAdsAnalysisCond::SSectionTable CGasAdsAnalysisCond::FreeSpaceTable(bool show
     const bool otherLabels = options.IsEnabled(kOptAbsoluteHigh);
     const CGasAdsFreespace& f = FreeSpace;
     SSectionTable t(Text(6730), show);
-    auto row = [&t](unsigned label, CStr value = CStr()) {
+    auto row = [&t](unsigned label, const CStr& value = CStr()) {
         t.rows.emplace_back(Text(label), value);
     };
     const TFormatter<double>& volume = DFreespaceVolume::Formatter();
