@@ -107,8 +107,8 @@ uint16_t CScrScheduleDiagnosticData::ReadData(CInStream& in) {
 
 bool CScrScheduleDiagnosticData::Open() {
     if (LoadRecordFile(m_File, *this)) return true;
-    const CFileSpec spec(CStr::FromUtf8(m_File));
-    CLogMessage().PostNoteOnce(CStr(LoadFormat(kMsgCannotOpen) % spec.GetCompactPath(54)));
+    const CFileSpec file(CStr::FromUtf8(m_File));
+    CLogMessage().PostNoteOnce(CStr(LoadFormat(kMsgCannotOpen) % file.GetCompactPath(54)));
     return false;
 }
 

@@ -46,10 +46,10 @@ CSPCManager::~CSPCManager() {
 }
 
 CFileSpec CSPCManager::BuildListSpec(const CStr& directory) {
-    CFileSpec spec;
-    spec.SetDirectory(directory);
-    spec.SetFileName(CStr(kListFileName));
-    return spec;
+    CFileSpec file;
+    file.SetDirectory(directory);
+    file.SetFileName(CStr(kListFileName));
+    return file;
 }
 
 void CSPCManager::RegisterMenuHandlers(const SSPCMenuHost& host) {

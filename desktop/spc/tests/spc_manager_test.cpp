@@ -165,15 +165,15 @@ TEST_F(SpcManagerTest, ChartCommandsHandEachReportItsOwnCopyOfTheList) {
     manager->GetList()->AddVariable(CGasLibSPCVariable(108, 760, 0));
     struct SCall {
         int kind;
-        std::string spec;
+        std::string listFile;
         std::vector<int16_t> codes;
         bool ownCopy;
         CMakeSPCData* maker;
     };
     std::vector<SCall> calls;
-    SetSPCReportCreator([&](int kind, const CFileSpec& spec, QWidget*,
+    SetSPCReportCreator([&](int kind, const CFileSpec& listFile, QWidget*,
                             std::unique_ptr<CBaseSPCVarList> list, CMakeSPCData* maker) {
-        calls.push_back({kind, spec.GetFullPath().ToUtf8(), Codes(*list),
+        calls.push_back({kind, listFile.GetFullPath().ToUtf8(), Codes(*list),
                          list.get() != manager->GetList(), maker});
     });
     menu.FireEvent(nullptr, kEvMenuCommand, kCmdSPCRegressionChart);
@@ -182,7 +182,7 @@ TEST_F(SpcManagerTest, ChartCommandsHandEachReportItsOwnCopyOfTheList) {
     EXPECT_EQ(calls[0].kind, 1);
     EXPECT_EQ(calls[1].kind, 0);
     for (const SCall& c : calls) {
-        EXPECT_EQ(c.spec, dir.File("SPC_DATA.dat"));
+        EXPECT_EQ(c.listFile, dir.File("SPC_DATA.dat"));
         EXPECT_EQ(c.codes, (std::vector<int16_t>{0, 108}));
         EXPECT_TRUE(c.ownCopy);
         EXPECT_EQ(c.maker, manager->GetMaker());
