@@ -118,7 +118,8 @@ std::vector<CStr> GetSystemSettingsFiles() {
     const std::string name = GetProgramName().ToUtf8();
     std::vector<CStr> files;
     for (const std::string& folder : folders) {
-        const std::string path = folder + "/" + name + "/" + name + ".INI";
+        std::string path = folder;
+        path.append("/").append(name).append("/").append(name).append(".INI");
         struct stat st;
         const bool usable = injected ? stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)
                                      : IsAdministratorFile(path);

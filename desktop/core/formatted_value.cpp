@@ -10,12 +10,16 @@ CUnitsTypeList One(const CUnitsType& type) {
 
 }  // namespace
 
+// makeFormatter is the formatter's parenthesised argument list, and Name a class name in a
+// declaration: neither can take parentheses of its own.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define QVX_DEFINE_VALUE_CLASS(Name, T, makeFormatter)                           \
     const TFormatter<T>& Name::Formatter() {                                     \
         static const TFormatter<T>* formatter = new TFormatter<T> makeFormatter; \
         return *formatter;                                                       \
     }                                                                            \
     Name::Name() : TFormattedNumeric<T>(Formatter()) {}
+// NOLINTEND(bugprone-macro-parentheses)
 
 QVX_DEFINE_VALUE_CLASS(DPressureAbs, double,
                        (0.0, 1000.0, 760.0, FixedFormat(11, 6), FixedFormat(0, 6),

@@ -411,6 +411,7 @@ bool CProfileFile::WriteSection(const CStr& section, const std::vector<CStr>& en
     }
     // Comments and blank lines of the old content go with it, as the profile functions do.
     std::vector<IniLine> body;
+    body.reserve(entries.size());
     for (const CStr& e : entries) body.push_back(IniLine{e.Text(), {}, false});
     size_t keepBlank = InsertPoint(ini, header, end);
     ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(header + 1),

@@ -197,7 +197,9 @@ CStr CStr::FromWide(std::wstring_view text) {
     std::u16string out;
     out.reserve(text.size());
     for (wchar_t wc : text) {
-        auto c = static_cast<uint32_t>(wc);
+        // wchar_t holds a code point here (32 bits); a negative one is no character and falls
+        // through to the replacement below like any other value out of range.
+        auto c = static_cast<uint32_t>(wc);  // NOLINT(bugprone-signed-char-misuse)
         if (c >= 0x10000 && c <= 0x10FFFF) {
             c -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));

@@ -327,12 +327,15 @@ void CUnitsType::GetUnitName(CStr& out, int16_t code, bool label) const {
 
 // ---- the unit-type classes ----
 
+// Name is a class name in a declaration, where parentheses cannot go.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define QVX_DEFINE_UNIT_TYPE(Name, id, rows, config, labelled, single)     \
     Name::Name() : CUnitsType(id, rows, CStr(config), labelled, single) {} \
     Name& Name::Instance() {                                               \
         static Name* instance = new Name();                                \
         return *instance;                                                  \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 QVX_DEFINE_UNIT_TYPE(InvalidUnits_T, 100, kInvalidUnitRows, u"", false, true)
 QVX_DEFINE_UNIT_TYPE(SmallLength_T, 101, kSmallLength, u"Length", true, false)

@@ -405,7 +405,9 @@ bool CGasAdsSample::ImportOldFile(CStr& errors, const CFileSpec& source) {
         parts.reportBlock = record.Tail(kReportBlockAt);
         parts.conditionsBlock = record.Tail(at.conditions);
         parts.conditionsByte = record.U8(kConditionsByteAt);
-        parts.gasCode = static_cast<int8_t>(record.U8(at.gas));
+        // The older files store the gas code as a signed byte.
+        const int gasByte = record.U8(at.gas);
+        parts.gasCode = gasByte < 128 ? gasByte : gasByte - 256;
         if (kind == ELegacyKind::kSm) parts.adsorptiveValue = record.F32(kSmAdsorptiveValueAt);
         ImportLegacyParts(parts, errors);
         const int layout = kind == ELegacyKind::kSi ? 3 : kind == ELegacyKind::kSk ? 4 : 5;

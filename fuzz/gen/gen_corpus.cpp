@@ -21,6 +21,7 @@
 #include "desktop/records/segment.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/records/subset_format.h"
+#include "desktop/spc/spc_data.h"
 #include "fuzz_support.h"
 #include "gen/gen_util.h"
 #include "link_fakes.h"
@@ -339,6 +340,22 @@ void Gas() {
     Put("gas_table", "fpi", Cat({U8(0), B(t.SaveToText())}));
 }
 
+// ---- process control ------------------------------------------------------------------------
+
+void Spc() {
+    CGasLibSPCVarTable table;
+    table.Append(new CGasLibSPCVariable(1, 760, 0));
+    table.Append(nullptr);
+    table.Append(new CGasLibSPCVariable(143, 0.2, 0.3));
+    Put("spc", "variables", Cat({U8(0), Written([&](COutStream& o) { table.WriteData(o); })}));
+    Hub hub;
+    CBaseSPCData cache(&hub, CFileSpec(), std::make_unique<CGasLibSPCVarTable>());
+    cache.SetAnalysisTime(1700000000);
+    cache.AddValue(CGasLibSPCVariable(1, 760, 0), 123.4);
+    cache.AddValue(CGasLibSPCVariable(2, 0, 0), 5.5);
+    Put("spc", "cache", Cat({U8(1), Written([&](COutStream& o) { cache.WriteData(o); })}));
+}
+
 void Dft() {
     qvx::CNumMatrix<double> m(2, 3);
     for (unsigned r = 0; r < 2; ++r)
@@ -390,6 +407,7 @@ int main(int argc, char** argv) {
     Subset();
     Gas();
     Dft();
+    Spc();
     std::printf("corpus written to %s\n", argv[1]);
     return 0;
 }

@@ -67,7 +67,8 @@ void RegisterInstrumentDialogs() {
     CInstInitStartup::SetConfigFormHook([](CInstInitStartup& startup, CMMBaseView* form) {
         const auto ids = startup.GetConfigFormControls();
         if (!form) return;
-        const auto addButton = [&startup, form](unsigned id, std::function<void(QWidget*)> action) {
+        const auto addButton = [&startup, form](unsigned id,
+                                                const std::function<void(QWidget*)>& action) {
             auto* button = new CMMButtonField(id);
             if (!form->AddField(button)) {
                 delete button;
@@ -142,7 +143,7 @@ std::unique_ptr<CReportModel> BuildAuditTrailReport(const std::string& logPath, 
     return model;
 }
 
-void AuditTrailReport(const CReportDest& destination, CDateTime start) {
+void AuditTrailReport(const CReportDest& destination, const CDateTime& start) {
     auto model = BuildAuditTrailReport(CLogMessage::GetLogFileSpec().ToUtf8(), start.GetTime(),
                                        destination.kind);
     if (const auto& deliver = CInstLogView::GetReportDelivery())

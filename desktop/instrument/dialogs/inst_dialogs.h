@@ -24,7 +24,7 @@ size_t OpenInstrumentLogWindowCount();
 std::unique_ptr<CReportModel> BuildAuditTrailReport(const std::string& logPath, int64_t start,
                                                     uint16_t destinationKind);
 // Builds the audit trail and hands it to the report delivery.
-void AuditTrailReport(const CReportDest& destination, CDateTime start);
+void AuditTrailReport(const CReportDest& destination, const CDateTime& start);
 // The main window's audit-trail command: the report-log dialog (title 3674) over a screen
 // destination named "audit-trail" in the program's folder, then the report. False when cancelled.
 bool RunAuditTrailCommand(QWidget* parent, const std::string& programFolder);

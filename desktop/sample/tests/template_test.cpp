@@ -13,25 +13,12 @@
 #include "desktop/sample/sample_id_control.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
+#include "desktop/sample/tests/scratch_sample_host.h"
 #include "message_capture.h"
 
 using namespace rtest;
 
 namespace {
-
-class CHost : public CFileSubsystemHost {
-public:
-    explicit CHost(const std::string& folder) : folder(folder), settings(S(folder + "/6573.ini")) {}
-    CProfileFile& GetSettings() override { return settings; }
-    CStr GetProgramFolder() override { return S(folder + "/"); }
-    CStr GetDefaultSampleSpec() override { return S(folder + "/default.smp"); }
-    CCoordSubset* CreateDefaultDocument(CFileManager& fm, const CFileSpec& fileSpec,
-                                        int32_t mode) override {
-        return new CGasAdsDefaultSample(&fm, fileSpec, mode);
-    }
-    std::string folder;
-    CProfileFile settings;
-};
 
 class TemplateTest : public ::testing::Test {
 protected:
@@ -70,7 +57,7 @@ protected:
 
     stest::CMessageCapture capture;
     CScratchDir dir;
-    CHost host{dir.Path()};
+    CScratchSampleHost host{dir.Path()};
     CFileSubsystem files{S("6573"), &host};
     CGasAdsSample* def = nullptr;
 };

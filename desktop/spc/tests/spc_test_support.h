@@ -21,6 +21,7 @@
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
+#include "desktop/sample/tests/scratch_sample_host.h"
 #include "desktop/spc/spc_data.h"
 #include "qvx_source_dir.h"
 
@@ -60,20 +61,6 @@ private:
     std::map<uint16_t, int>& m_runs;
     std::vector<uint16_t>& m_order;
     const std::map<uint16_t, bool>& m_fails;
-};
-
-class CHost : public CFileSubsystemHost {
-public:
-    explicit CHost(const std::string& folder) : folder(folder), settings(S(folder + "/6573.ini")) {}
-    CProfileFile& GetSettings() override { return settings; }
-    CStr GetProgramFolder() override { return S(folder + "/"); }
-    CStr GetDefaultSampleSpec() override { return S(folder + "/default.smp"); }
-    CCoordSubset* CreateDefaultDocument(CFileManager& fm, const CFileSpec& fileSpec,
-                                        int32_t mode) override {
-        return new CGasAdsDefaultSample(&fm, fileSpec, mode);
-    }
-    std::string folder;
-    CProfileFile settings;
 };
 
 // The program's file subsystem with the sample parts and the report types of `codes`.
@@ -142,7 +129,7 @@ protected:
     std::map<uint16_t, bool> fails;
     std::vector<std::unique_ptr<CReportType>> catalogue;
     rtest::CScratchDir dir;
-    CHost host{dir.Path()};
+    CScratchSampleHost host{dir.Path()};
     CFileSubsystem files{S("6573"), &host};
 };
 
