@@ -9,6 +9,7 @@
 
 #include "control_test_support.h"
 #include "desktop/instrument/scr_log_monitor.h"
+#include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_log.h"
 #include "desktop/sample/sample_parts.h"
 #include "linklib/tmtimer.h"
@@ -79,6 +80,21 @@ TEST_F(RunTest, EnterMarksTheSampleAndSendsTheStartRecord) {
     EXPECT_EQ(run->GetPreviousSampleState(), kStateEntered);
     EXPECT_EQ(ReadBack()->GetSampleState(), kStateRunning);
     EXPECT_TRUE(wizard.keys.empty());
+}
+
+TEST_F(RunTest, TheStatusViewsTakeTheMassOfTheRunningSample) {
+    {
+        CGasAdsSample s(&manager, dir.FileSpecOf("run.smp"), kAccessExclusive);
+        auto* info = dynamic_cast<CGasAdsSmpInfo*>(s.GetPart(kSubsetSampleInformation));
+        ASSERT_NE(info, nullptr);
+        info->Mass.SampleMass = 0.5;
+        ASSERT_NE(s.Create(CFileSpec()), 0);
+    }
+    auto run = MakeState();
+    run->Enter();
+    EXPECT_DOUBLE_EQ(status.GetMass(), 0.5);
+    run->Leave();
+    EXPECT_DOUBLE_EQ(status.GetMass(), 1.0) << "no sample once the run is left";
 }
 
 TEST_F(RunTest, WithoutASampleNothingIsSentAndTheWizardGoesBack) {
