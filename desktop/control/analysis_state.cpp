@@ -220,7 +220,13 @@ void CAnlysisState::Enter() {
     if (m_iMode == 2) {
         m_pSamples->RemoveSamples();
         m_pSamples->ReloadSamples(kAccessExclusive);
-        if (auto s = m_pSamples->GetSample(0)) SaveSample(*s);
+        if (auto s = m_pSamples->GetSample(0)) {
+            // A blank holds no sample: its mass part is the blank's (1 g), whatever was typed.
+            if (auto* info =
+                    dynamic_cast<CSampleInformationBase*>(s->GetPart(kSubsetSampleInformation)))
+                info->Mass.SetDefaults();
+            SaveSample(*s);
+        }
     }
     m_pSamples->RemoveSamples();
     m_pSamples->ReloadSamples(kAccessAnalysisSave);
