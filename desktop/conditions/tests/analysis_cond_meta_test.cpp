@@ -53,4 +53,45 @@ TEST(AnalysisCondDescription, ChangesShowInTheTree) {
     EXPECT_NE(FindLeafWithValue(tree, "7"), nullptr);
 }
 
+TEST(AnalysisCondDescription, PreparationListsItsSeventeenMembersInOrder) {
+    RegisterAnalysisCondDescriptions();
+    CGasAdsAnalysisCond cond;
+    CGasAdsAnalysisPrep& prep = cond.Preparation;
+    prep.FastEvacuation = 1;
+    prep.EvacuationRatePerMinute = 640.5;
+    prep.TimedStepDuration = 300;
+    prep.VacuumLevel = 0.002;
+    const auto describe = [&cond] {
+        NMeta::STypeValue tree = NMeta::Describe(&cond);
+        // The preparation is the first nested group.
+        return std::move(*tree.m_second.at(0));
+    };
+    struct Elevator {
+        uint32_t value;
+        unsigned text;
+    };
+    for (const Elevator e : {Elevator{2, 3457}, Elevator{5, 3433}}) {
+        SCOPED_TRACE(e.value);
+        prep.ElevatorOperation = e.value;
+        const NMeta::STypeValue node = describe();
+        ASSERT_EQ(MemberCount(node), 17u);
+        ASSERT_EQ(node.m_first.size(), 16u) << "the degas table is the one nested record";
+        EXPECT_EQ(node.m_first[15]->m_name, CStr::CStrFromResource(3534));
+        EXPECT_EQ(node.m_first[15]->m_value.ToUtf8(), std::to_string(e.value));
+        EXPECT_EQ(node.m_first[15]->m_display, CStr::CStrFromResource(e.text));
+    }
+    const NMeta::STypeValue node = describe();
+    EXPECT_EQ(node.m_first[0]->m_name, CStr::CStrFromResource(8669));
+    EXPECT_EQ(node.m_first[0]->m_display, NMeta::BoolText(true)()) << "a flag is a boolean";
+    EXPECT_EQ(node.m_first[5]->m_value.ToUtf8(), "300") << "the timed step's duration";
+    EXPECT_EQ(node.m_first[8]->m_value.ToUtf8(), "0.002") << "the vacuum level as stored";
+    EXPECT_NE(node.m_first[8]->m_display.ToUtf8().find("e-0"), std::string::npos)
+        << "shown in scientific notation";
+    EXPECT_EQ(node.m_first[9]->m_value.ToUtf8(), "640.5");
+    const std::string perMinute = node.m_first[9]->m_name.ToUtf8();
+    EXPECT_NE(perMinute.find(CStr::CStrFromResource(8714).ToUtf8()), std::string::npos)
+        << perMinute;
+    EXPECT_EQ(node.m_second[0]->m_name, CStr::CStrFromResource(8677));
+}
+
 }  // namespace
