@@ -11,6 +11,7 @@
 #include "desktop/gas/gas_meta.h"
 #include "desktop/records/meta.h"
 #include "desktop/sample/degas_cond.h"
+#include "desktop/sample/degas_table.h"
 #include "desktop/sample/sample_meta.h"
 #include "desktop/sample/value_formats.h"
 
@@ -234,6 +235,18 @@ DescribeFn DosePointCount() {
     };
 }
 
+DescribeFn DegasTypeChoice() {
+    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        const uint16_t v = *static_cast<const uint16_t*>(d.object);
+        Leaf(node, CStr::FromUtf8(std::to_string(v)), DegasTypeText(v), d.getter);
+        return node;
+    };
+}
+
 void RegisterGroupDescriptions() {
     using PO = CGasAdsPressureOpt;
     RegisterType(
@@ -305,6 +318,26 @@ void RegisterGroupDescriptions() {
              Member(GroupChoice({8693, 3535}), 3539, GroupAt(&EQ::AnalysisMethod)),
              Member(PrepCount(), 3540, GroupAt(&EQ::ScanTime))},
             TextFromId(8694)));
+
+    // The preparation's degas table: every one of its five places, whatever the count.
+    using DS = CDegasTableEntry;
+    RegisterType(typeid(DS),
+                 MakeRecordDesc({Member(PrepReal(), 8666, GroupAt(&DS::SoakTemp)),
+                                 Member(PrepReal(), 8665, GroupAt(&DS::BXRampRate)),
+                                 Member(PrepReal(), 8665, GroupAt(&DS::HLRampRate)),
+                                 Member(PrepReal(), 8665, GroupAt(&DS::MantleRampRate)),
+                                 Member(PrepCount(), 8673, GroupAt(&DS::StepSoakTime))}));
+    using DT = CDegasTable;
+    const auto step = [](const void* o, size_t i) -> const void* {
+        return &static_cast<const DT*>(o)->Entries[i];
+    };
+    RegisterType(
+        typeid(DT),
+        MakeRecordDesc({Member(PrepCount(), 3464, GroupAt(&DT::Count)),
+                        Member(DescribeArray(DT::kMaxSteps, GroupElement(typeid(DS)), step), 3466,
+                               [](const void* o) -> const void* { return o; }),
+                        Member(DegasTypeChoice(), 3465, GroupAt(&DT::DegasType))},
+                       TextFromId(8677)));
 
     using FS = CGasAdsFreespace;
     RegisterType(

@@ -91,7 +91,11 @@ TEST(AnalysisCondDescription, PreparationListsItsSeventeenMembersInOrder) {
     const std::string perMinute = node.m_first[9]->m_name.ToUtf8();
     EXPECT_NE(perMinute.find(CStr::CStrFromResource(8714).ToUtf8()), std::string::npos)
         << perMinute;
-    EXPECT_EQ(node.m_second[0]->m_name, CStr::CStrFromResource(8677));
+    const NMeta::STypeValue& degas = *node.m_second.at(0);
+    EXPECT_EQ(degas.m_name, CStr::CStrFromResource(8677));
+    ASSERT_EQ(degas.m_first.size(), 3u);
+    EXPECT_EQ(degas.m_first[1]->m_first.size(), 5u) << "all five places of the steps";
+    EXPECT_EQ(degas.m_first[2]->m_display, CStr::CStrFromResource(3533)) << "the heating mantle";
 }
 
 TEST(AnalysisCondDescription, EachGroupListsItsMembersAsStored) {
