@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "desktop/conditions/cond_values.h"
 #include "desktop/core/base_units.h"
 #include "desktop/core/formatter.h"
 #include "desktop/core/units.h"
@@ -13,6 +14,7 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/records/records_log.h"
+#include "desktop/sample/degas_cond.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/value_formats.h"
 
@@ -85,6 +87,23 @@ const TFormatter<double>& OutgasFormatter() {
 const TFormatter<double>& PlainFreeSpaceFormatter() {
     static const TFormatter<double> f(-10, 10, 0, FixedFormat(8, 4), FixedFormat(0, 4));
     return f;
+}
+
+// The preparation's options.
+constexpr int32_t kOptPrepRatePerMinute = 1030;
+constexpr int32_t kOptPrepTimedStep = 1033;
+constexpr int32_t kOptPrepRatePerSecond = 1037;
+constexpr int32_t kOptPrepFlag = 1038;
+constexpr int32_t kOptPrepPressureRows = 1040;
+constexpr int32_t kOptPrepHeating = 1042;
+
+// A number with a fixed count of decimals and a unit text.
+CStr NumberWithText(double value, int decimals, unsigned unitText) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f ", decimals, value);
+    CStr out = CStr::FromUtf8(text);
+    out.Append(Text(unitText));
+    return out;
 }
 
 CStr Limit(double value) {
@@ -612,6 +631,75 @@ std::vector<CGasAdsAnalysisCond::SSectionTable> CGasAdsAnalysisCond::DosingTable
         }
         tables.push_back(std::move(low));
     }
+    return tables;
+}
+
+std::vector<CGasAdsAnalysisCond::SSectionTable> CGasAdsAnalysisCond::PreparationTables(
+    bool show) const {
+    const CSubsetOptions& options = GetOptionFlags();
+    const CGasAdsAnalysisPrep& p = Preparation;
+    const bool perMinute = options.IsEnabled(kOptPrepRatePerMinute);
+    const bool heating = options.IsEnabled(kOptPrepHeating);
+    const bool pressureRows = options.IsEnabled(kOptPrepPressureRows);
+    std::vector<SSectionTable> tables;
+    SSectionTable t(Text(6665), show);
+    auto row = [&t](unsigned label, const CStr& value) { t.rows.emplace_back(Text(label), value); };
+    // The flag is reported only where it is offered; set, it makes the rate and the pressure
+    // meaningless.
+    bool fast = false;
+    if (!perMinute && !heating) {
+        row(6666, YesNo(p.FastEvacuation));
+        fast = p.FastEvacuation != 0;
+    }
+    if (heating) {
+        row(8253, YesNo(p.PrepBackfill));
+        row(6714, AdsorptivePart(qvx::CPrepBackfillAdsorptiveData::kId).GetDescription());
+    }
+    if (!fast) {
+        if (perMinute)
+            row(6667, WithUnit(DEvacRateMin::Formatter(), p.EvacuationRatePerMinute));
+        else if (options.IsEnabled(kOptPrepRatePerSecond))
+            row(6667, WithUnit(DEvacRate::Formatter(), p.EvacuationRate));
+        if (pressureRows) row(6670, WithUnit(DEvacPress::Formatter(), p.EvacuationPressure));
+    }
+    if (heating)
+        row(6717, WithUnit(DVacuumLevel::Formatter(), p.VacuumLevel));
+    else if (pressureRows)
+        row(6716, WithUnit(DVacSet::Formatter(), p.VacuumSetpoint));
+    row(6671, NumberWithText(p.EvacuationTime, 2, perMinute ? 1452 : 1450));
+    bool degasSteps = false;
+    if (heating) {
+        row(8254, YesNo(p.PrepHeating));
+        if (p.PrepHeating) {
+            row(8339, WithUnit(DHLTempTarget::Formatter(), p.HeatingTargetTemperature));
+            row(8338, WithUnit(DHeatingMantleRampRate::Formatter(), p.HeatingRampRate));
+            row(8347, WithUnit(DHLHoldPress::Formatter(), p.HoldPressure));
+            degasSteps = true;
+        }
+    }
+    tables.push_back(std::move(t));
+    if (degasSteps) {
+        const CDegasTable::SReportTable steps = p.DegasTable.DescribeAsTable(CStr());
+        SSectionTable grid(steps.title);
+        grid.columns.assign(steps.columns.begin(), steps.columns.end());
+        for (const auto& r : steps.rows) grid.grid.emplace_back(r.begin(), r.end());
+        tables.push_back(std::move(grid));
+    }
+
+    SSectionTable more;
+    if (options.IsEnabled(kOptPrepTimedStep)) {
+        more.rows.emplace_back(Text(6680), YesNo(p.TimedStepEnabled));
+        if (p.TimedStepEnabled)
+            more.rows.emplace_back(Text(6681), NumberWithText(p.TimedStepDuration, 0, 1451));
+    }
+    if (heating) {
+        // An elevator value the analyzer does not know is reported without a text.
+        const uint32_t e = p.ElevatorOperation;
+        more.rows.emplace_back(Text(8255), e <= 2 ? Text(8256 + e) : CStr());
+    } else if (options.IsEnabled(kOptPrepFlag)) {
+        more.rows.emplace_back(Text(6718), YesNo(p.PrepOptionFlag));
+    }
+    if (!more.rows.empty()) tables.push_back(std::move(more));
     return tables;
 }
 

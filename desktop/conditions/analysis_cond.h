@@ -118,6 +118,10 @@ public:
     std::vector<SSectionTable> EquilibrationTables(bool show) const;
     // The dosing points and, where the family reports it, the low-pressure dose.
     std::vector<SSectionTable> DosingTables(bool show) const;
+    // The preparation: the evacuation table (with the backfill, the heating values and the
+    // degas steps as an untitled grid on families that heat the sample) shown as `show` says,
+    // then an untitled table of the timed step and the elevator or preparation flag.
+    std::vector<SSectionTable> PreparationTables(bool show) const;
     // Which sections follow the header, in order.
     enum EReportSection : int {
         kSectionPressureTable,

@@ -47,7 +47,7 @@ void RegisterMethodWizardTemplates() {
                             "New method",
                             {{kCtlMaterialText, ECtlKind::Static, 0, "", 0, 0, 3},
                              {16811, ECtlKind::Static, 0, "Degas temperature", 1, 0},
-                             {kCtlSoakTemperature, ECtlKind::Edit, 0, "", 1, 1},
+                             {kCtlWizardSoakTemperature, ECtlKind::Edit, 0, "", 1, 1},
                              {16812, ECtlKind::Static, 0, "", 1, 2},
                              {16821, ECtlKind::Static, 0, "Adsorptive", 2, 0},
                              {kCtlWizardAdsorptive, ECtlKind::Combo, 0, "", 2, 1, 2},
@@ -226,8 +226,8 @@ bool CGasMethodWizard::Initialize() {
 
     auto* second = new CMethodView(this, kWizardPage2Template);
     const auto& soak = DSoakTemp::Formatter();
-    m_soak = new CMMNumericEditField<double>(kCtlSoakTemperature, &m_model.SoakTemperature, 16811,
-                                             16812, FixedFormat(4, 0), soak.GetMinimum(),
+    m_soak = new CMMNumericEditField<double>(kCtlWizardSoakTemperature, &m_model.SoakTemperature,
+                                             16811, 16812, FixedFormat(4, 0), soak.GetMinimum(),
                                              soak.GetMaximum(), &AbsTempInternalC_T::Instance());
     second->AddField(m_soak);
     second->AddField(new CMMStaticField(kCtlMaterialText));

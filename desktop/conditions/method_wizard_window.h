@@ -29,7 +29,7 @@ enum EMethodWizardControls : unsigned {
     kCtlMorphologyFirst = 16700,
     kCtlMorphologyLast = 16702,
     kCtlMaterialList = 16800,
-    kCtlSoakTemperature = 16810,
+    kCtlWizardSoakTemperature = 16810,
     kCtlMaterialText = 16813,
     kCtlWizardAdsorptive = 16820,
     kCtlResultChoices = 16830,

@@ -124,7 +124,6 @@ public:
     void ShowPressureSymbolUnit() override;
     uint16_t GetIndex() const { return m_index; }
     uint16_t GetLockState() const { return m_lockState; }
-    bool HasFields() const { return m_choice != nullptr; }
 
 private:
     // Shows the controls of the index and enables the choice; stores nothing.

@@ -10,6 +10,7 @@
 #include "desktop/instrument/scr_log_monitor.h"
 #include "desktop/records/hub.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_log.h"
 
 namespace {
@@ -195,6 +196,17 @@ void CAnlysisState::DetachPortSample() {
     if (m_Links.scriptLog) m_Links.scriptLog->SetPortSample(0, {});
 }
 
+void CAnlysisState::PublishSampleInfo(CGasAdsSample& sample) {
+    if (!GetSource()) return;
+    // The status views show the quantity per gram of this sample's mass.
+    double mass = 1.0;
+    if (auto* info =
+            dynamic_cast<const ISampleInformationLink*>(sample.GetPart(kSubsetSampleInformation)))
+        mass = info->GetSampleMassG();
+    GetSource()->SetSampleInfo(sample.GetFileSpec().GetStem(), sample.GetSampleDescription(), 0,
+                               mass);
+}
+
 void CAnlysisState::Log(const CStr& line, CGasAdsSample* sample) {
     CDateTime now;
     now.SetTime(CDateTime::Now());
@@ -208,7 +220,13 @@ void CAnlysisState::Enter() {
     if (m_iMode == 2) {
         m_pSamples->RemoveSamples();
         m_pSamples->ReloadSamples(kAccessExclusive);
-        if (auto s = m_pSamples->GetSample(0)) SaveSample(*s);
+        if (auto s = m_pSamples->GetSample(0)) {
+            // A blank holds no sample: its mass part is the blank's (1 g), whatever was typed.
+            if (auto* info =
+                    dynamic_cast<CSampleInformationBase*>(s->GetPart(kSubsetSampleInformation)))
+                info->Mass.SetDefaults();
+            SaveSample(*s);
+        }
     }
     m_pSamples->RemoveSamples();
     m_pSamples->ReloadSamples(kAccessAnalysisSave);
@@ -229,6 +247,9 @@ void CAnlysisState::Enter() {
     m_uiPreviousState = sample->GetSampleState();
     sample->SetSampleState(kStateRunning);
     if (!SaveSample(*sample)) {
+        // Said, not silent: the analyst is back on the page and chooses again.
+        CLogMessage().PostNote(
+            FormatMessageId(kMsgNotSaved, {sample->GetFileSpec().GetFullPath()}));
         m_pSamples->RemoveSample(0);
         if (m_pWizard) m_pWizard->OnKey(3);
         return;
@@ -246,9 +267,7 @@ void CAnlysisState::Enter() {
         sample.get());
 
     SetPortState(0, kPortNoAnalysis);
-    if (GetSource())
-        GetSource()->SetSampleInfo(sample->GetFileSpec().GetStem(), sample->GetSampleDescription(),
-                                   0, 1.0);
+    PublishSampleInfo(*sample);
     m_uiAdsorptionCount = m_pStart ? U16(*m_pStart, kStartAdsorptionCount) : 0;
 
     if (cd) {
@@ -458,9 +477,7 @@ bool CAnlysisState::Resume() {
     m_pSamples->RemoveSamples();
     if (m_pSamples->ReloadSamples(kAccessAnalysisSave) == 0) return false;
     auto sample = m_pSamples->GetSample(0);
-    if (sample && GetSource())
-        GetSource()->SetSampleInfo(sample->GetFileSpec().GetStem(), sample->GetSampleDescription(),
-                                   0, 1.0);
+    if (sample) PublishSampleInfo(*sample);
     AttachPortSample();
     m_fRequestPending = false;
     m_fDoneSent = false;
@@ -505,9 +522,7 @@ void CAnlysisState::OnSampleSaved(const CFileSpec& saved, const CFileSpec& targe
     m_pSamples->ReloadSample(0, kAccessAnalysisSave);
     if (auto s = m_pSamples->GetSample(0)) {
         if (s->GetCollectedData()) s->GetCollectedData()->RecalculateWithReportOptions();
-        if (GetSource())
-            GetSource()->SetSampleInfo(s->GetFileSpec().GetStem(), s->GetSampleDescription(), 0,
-                                       1.0);
+        PublishSampleInfo(*s);
     }
     m_fReloadGuard = false;
 }

@@ -169,6 +169,7 @@ public:
     static constexpr unsigned kMsgStartedBy = 30112;
     static constexpr unsigned kMsgStarted = 30113;
     static constexpr unsigned kMsgTooManyPoints = 30114;
+    static constexpr unsigned kMsgNotSaved = 30119;
 
     struct SLinks {
         CStatusSource* status = nullptr;
@@ -226,6 +227,7 @@ private:
     void SendRequest(bool analysisData, bool freeSpace);
     bool SaveSample(CGasAdsSample& sample);
     void Log(const CStr& line, CGasAdsSample* sample);
+    void PublishSampleInfo(CGasAdsSample& sample);
     uint16_t ReportedPointCount() const;
     void EndRun();
 

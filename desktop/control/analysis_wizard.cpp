@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include <unistd.h>
 
@@ -240,6 +241,33 @@ bool FillStartRecord(CGasAdsSample& sample, const SStartInputs& in,
     return true;
 }
 
+// ---- the calibration check of each analyzer
+
+namespace {
+
+std::map<const CInstConfigBase*, std::function<void()>>& CalibrationChecks() {
+    static std::map<const CInstConfigBase*, std::function<void()>> checks;
+    return checks;
+}
+
+}  // namespace
+
+void SetCalibrationCheck(const CInstConfigBase* config, std::function<void()> check) {
+    if (!config) return;
+    if (check)
+        CalibrationChecks()[config] = std::move(check);
+    else
+        CalibrationChecks().erase(config);
+}
+
+void RunCalibrationCheck(const CInstConfigBase* config) {
+    auto it = CalibrationChecks().find(config);
+    if (it == CalibrationChecks().end()) return;
+    // A copy: the check may register anew while it runs.
+    const std::function<void()> check = it->second;
+    check();
+}
+
 // ---- the wizard
 
 CAnalysisWizardNormal::CAnalysisWizardNormal(int32_t mode, SContext context)
@@ -251,6 +279,8 @@ CAnalysisWizardNormal::CAnalysisWizardNormal(int32_t mode, SContext context)
     AddTransition(0, 0, 1);
     AddTransition(1, 3, 0);
     AddTransition(1, 1, 2);
+    // A run that cannot start (its sample is gone or cannot be saved) hands the choice back.
+    AddTransition(2, 3, 1);
     if (m_iMode == kModeQuickStart) {
         AddTransition(2, 1, 1);
         AddTransition(2, 2, 1);
@@ -322,8 +352,7 @@ std::unique_ptr<CWizzardState> CAnalysisWizardNormal::CreateState(int16_t id) {
             state = std::make_unique<CAnalysisSelectSamplesState>(this, m_pSamples, m_iMode);
             break;
         case 2:
-            state = std::make_unique<CAnlysisState>(this, m_pSamples, m_iMode, m_iReferenceKind,
-                                                    m_Ctx.links, &m_StartRecord, m_Ctx.publish);
+            state = MakeRunState();
             break;
         case 3:
             state = std::make_unique<CGasReviewState>(this, m_pSamples);
@@ -333,6 +362,16 @@ std::unique_ptr<CWizzardState> CAnalysisWizardNormal::CreateState(int16_t id) {
     }
     SetupButtons(id);
     return state;
+}
+
+std::unique_ptr<CAnlysisState> CAnalysisWizardNormal::MakeRunState() {
+    // The destinations are read when the run ends: an edit on the page after a restart counts.
+    auto publish = [this](CGasAdsSample& sample) {
+        if (m_Ctx.publish) m_Ctx.publish(sample);
+        PublishRunReports(sample.GetFileSpec(), m_ReportDest1, m_ReportDest2, m_Ctx.reports);
+    };
+    return std::make_unique<CAnlysisState>(this, m_pSamples, m_iMode, m_iReferenceKind, m_Ctx.links,
+                                           &m_StartRecord, publish);
 }
 
 void CAnalysisWizardNormal::SetupButtons(int16_t id) {
@@ -418,7 +457,10 @@ bool CAnalysisWizardNormal::CheckStart() {
     in.keepSamplePo = !SameAdsorptive(*m_pSamples);
     CStr errors = CheckStartSample(sample.get(), in);
     if (errors.IsEmpty() && sample && FillStartRecord(*sample, in, m_StartRecord)) {
-        if (m_Ctx.checkCalibration) m_Ctx.checkCalibration();
+        if (m_Ctx.checkCalibration)
+            m_Ctx.checkCalibration();
+        else
+            RunCalibrationCheck(m_Ctx.config);
         return true;
     }
     if (!errors.IsEmpty()) {
@@ -570,8 +612,7 @@ bool CAnalysisWizardNormal::ReadSaved() {
         return false;
     }
     if (id != 2) return true;
-    auto state = std::make_unique<CAnlysisState>(this, m_pSamples, m_iMode, m_iReferenceKind,
-                                                 m_Ctx.links, &m_StartRecord, m_Ctx.publish);
+    auto state = MakeRunState();
     state->ReadState(in);
     if (!in.Ok()) return true;
     SetState(std::move(state), 2, false);

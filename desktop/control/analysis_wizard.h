@@ -12,6 +12,7 @@
 
 #include "desktop/control/analysis_samples.h"
 #include "desktop/control/analysis_state.h"
+#include "desktop/control/run_reports.h"
 #include "desktop/control/wizard.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/report_dest.h"
@@ -78,6 +79,12 @@ CStr CheckStartSample(CGasAdsSample* sample, const SStartInputs& in);
 bool FillStartRecord(CGasAdsSample& sample, const SStartInputs& in,
                      CAnalysisDataTypes::SStartAnalysis& record);
 
+// The check of an analyzer's calibration state that the start of every analysis on it runs: the
+// analyzer's calibrations register theirs for its configuration while they exist (an empty check
+// removes it). Running it for a configuration without one does nothing.
+void SetCalibrationCheck(const CInstConfigBase* config, std::function<void()> check);
+void RunCalibrationCheck(const CInstConfigBase* config);
+
 class CAnalysisWizardNormal : public CWizzardHandler {
 public:
     static constexpr uint8_t kVersion = 3;
@@ -89,14 +96,18 @@ public:
         CFileManager* hub = nullptr;
         std::string settingsFile;  // the instrument's settings file (the saved record)
         CAnlysisState::SLinks links;
+        // Runs first at the end of a run (the results upload); the reports follow, as the two
+        // report destinations say, through `reports`.
         CGasAnalysisState::PublishHook publish;
+        SRunReports reports;
         std::function<bool(unsigned)> askYesNo;
         // Shows the start check's errors (a modeless error dialog in the program).
         std::function<void(const CStr&)> showError;
         // The instrument's configuration: held busy while the wizard is active.
         CInstConfigBase* config = nullptr;
         // The check of the analyzer's calibration state, run at the start of every analysis
-        // (it reports what it finds; it does not hold the start back).
+        // (it reports what it finds; it does not hold the start back). None: the check the
+        // analyzer's calibrations registered for `config`.
         std::function<void()> checkCalibration;
         // The folder of new sample files for the quick start (empty: the file subsystem's
         // sample folder) and of the blank samples (empty: "data/blank" beside the program).
@@ -161,6 +172,7 @@ private:
     void SetDefaults();
     bool ReadSaved();
     bool ReadRecord(CInStream& in, int16_t& stateId);
+    std::unique_ptr<CAnlysisState> MakeRunState();
     void SetBusy(bool busy);
 
     int32_t m_iMode;

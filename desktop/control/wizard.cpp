@@ -132,13 +132,27 @@ bool CWizzardHandler::SetState(std::unique_ptr<CWizzardState> state, int16_t id,
     }
     m_pState = std::move(state);
     m_iStateId = id;
-    if (m_pState && enter) m_pState->Enter();
+    if (m_pState && enter) {
+        ++m_iEntering;
+        m_pState->Enter();
+        --m_iEntering;
+    }
     if (enter) SaveState();
-    return UpdateButtons();
+    const bool shown = UpdateButtons();
+    if (m_iEntering == 0 && m_iDeferredKey >= 0) {
+        const int32_t key = m_iDeferredKey;
+        m_iDeferredKey = -1;
+        OnKey(key);
+    }
+    return shown;
 }
 
 void CWizzardHandler::OnKey(int32_t key) {
     if (m_Table.empty() || m_iStateId < 0 || key < 0 || key > 0xFFFF) return;
+    if (m_iEntering > 0) {
+        m_iDeferredKey = key;
+        return;
+    }
     for (const STransition& row : m_Table) {
         if (row.state != m_iStateId || row.key != key) continue;
         if (row.target == 0) {

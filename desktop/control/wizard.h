@@ -188,4 +188,10 @@ protected:
     CWizzardButtonView* m_pBar = nullptr;
     CWizzardContent* m_pContent = nullptr;
     bool m_fCloseRequested = false;
+
+private:
+    // A state that sends a key while it is being entered (it found it cannot run) is still on
+    // the stack: the key is taken once its entering has returned, never by deleting it midway.
+    int m_iEntering = 0;
+    int32_t m_iDeferredKey = -1;
 };

@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include "desktop/conditions/analysis_cond.h"
+#include "desktop/gas/gas_report.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/export_options.h"
 #include "desktop/report/header_content.h"
@@ -43,6 +44,64 @@ void AddRowsTable(CReportTypeData& page, CReportModel& model, CReportDataItemBas
     COptionTableBuilder table =
         COptionTableBuilder::ConstructAfterFlagged(headings, &page, last, title, 75, 775, model);
     for (const auto& r : rows) table.AddRow(r.first, r.second);
+}
+
+// One table of the conditions' report: label/value rows, or titled columns when it has them.
+void AddConditionsTable(CReportTypeData& page, CReportModel& model, CReportDataItemBase*& last,
+                        const CGasAdsAnalysisCond::SSectionTable& t) {
+    if (t.columns.empty()) {
+        AddRowsTable(page, model, last, t.shown, t.title, t.rows);
+        return;
+    }
+    const auto columns = static_cast<uint16_t>(t.columns.size());
+    CTabularTableBuilder table = CTabularTableBuilder::ConstructAfterFlagged(
+        t.shown, &page, last, columns, t.title, 75, 775, model);
+    for (uint16_t c = 0; c < columns; ++c) table.AddColumn(c, t.columns[c]);
+    for (const auto& row : t.grid)
+        for (uint16_t c = 0; c < columns && c < row.size(); ++c) table.AddText(c, row[c]);
+}
+
+// The conditions' sections after their header rows, in the order the conditions give. The
+// pressure table's rows are not part of an export page.
+void AddConditionsSections(CReportTypeData& page, CReportModel& model, CReportDataItemBase*& last,
+                           bool headings, const CGasAdsAnalysisCond& conditions) {
+    using C = CGasAdsAnalysisCond;
+    auto tables = [&](const std::vector<C::SSectionTable>& list) {
+        for (const C::SSectionTable& t : list) AddConditionsTable(page, model, last, t);
+    };
+    for (const C::EReportSection section : conditions.ReportSections(false)) {
+        switch (section) {
+            case C::kSectionPreparation:
+                tables(conditions.PreparationTables(headings));
+                break;
+            case C::kSectionFreeSpace:
+                AddConditionsTable(page, model, last, conditions.FreeSpaceTable(headings));
+                break;
+            case C::kSectionPoAndT: {
+                qvx::TGasReportPageOver<COptionTableBuilder, CTabularTableBuilder, CReportTypeData,
+                                        CReportModel, CReportDataItemBase>
+                    gasPage(&page, model);
+                void* after = last;
+                conditions.PoAndT.AddOptionsTable(gasPage, after, headings);
+                last = static_cast<CReportDataItemBase*>(after);
+                break;
+            }
+            case C::kSectionDosing:
+                tables(conditions.DosingTables(headings));
+                break;
+            case C::kSectionPressureOptions:
+                AddConditionsTable(page, model, last, conditions.PressureOptionsTable(headings));
+                break;
+            case C::kSectionEquilibration:
+                tables(conditions.EquilibrationTables(headings));
+                break;
+            case C::kSectionBackfill:
+                AddConditionsTable(page, model, last, conditions.BackfillTable(headings));
+                break;
+            case C::kSectionPressureTable:
+                break;
+        }
+    }
 }
 
 CStr Text(unsigned id, const CStr& text) {
@@ -172,6 +231,7 @@ bool CReportBatchServices::AddSampleFileSections(const CFileSpec& file, CReportM
             for (const auto& r : conditions->ReportHeaderRows(headings))
                 rows.emplace_back(Text(r.labelId, {}), r.value);
             AddRowsTable(page, model, last, headings, CStr(), rows);
+            AddConditionsSections(page, model, last, headings, *conditions);
         }
     }
     const uint16_t state = sample.GetSampleState();

@@ -12,6 +12,7 @@
 #include "desktop/conditions/analysis_cond_editor.h"
 #include "desktop/conditions/pressure_opt_editor.h"
 #include "desktop/conditions/pressure_table_editor.h"
+#include "desktop/conditions/tests/cond_test_support.h"
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
 #include "desktop/core/subset_options.h"
@@ -22,24 +23,12 @@
 
 namespace {
 
-QApplication& TheApp() {
-    static int argc = 1;
-    static char name[] = "conditions_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = QApplication::instance()
-                                   ? static_cast<QApplication*>(QApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
-
-void Pump() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using ctest::Pump;
 
 class CondEditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TheApp();
+        ctest::App();
         RegisterAnalysisCondTemplates();
         // Questions reach the scripted sink through the application log, opened in a scratch
         // folder for the test.

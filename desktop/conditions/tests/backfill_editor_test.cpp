@@ -58,22 +58,6 @@ TEST_F(BackfillPageTest, GasNamesListEachNameOnceAndAChoiceStoresIt) {
     EXPECT_EQ(list->GetItemText(list->GetCurSel()), "N2");
 }
 
-// A hub on which the sample answers its lock state.
-class CStateHub : public Hub {
-public:
-    explicit CStateHub(int32_t state) : m_state(state) {}
-    int32_t Request(CBaseMMI* sender, const SHubKey& key, CBaseRequest& request) override {
-        if (request.m_tag == CodeRequest::kTag && request.m_kind == 4) {
-            static_cast<CodeRequest&>(request).m_value = m_state;
-            return kHubAccept;
-        }
-        return Hub::Request(sender, key, request);
-    }
-
-private:
-    int32_t m_state;
-};
-
 TEST_F(BackfillPageTest, TheSelectorFollowsTheSwitchOnlyWhereTheSampleAllows) {
     struct Case {
         const char* name;
@@ -91,7 +75,7 @@ TEST_F(BackfillPageTest, TheSelectorFollowsTheSwitchOnlyWhereTheSampleAllows) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         cond.Backfill.TerminalBackfill = 1;
-        CStateHub hub(c.state);
+        ctest::CLockStateHub hub(c.state);
         auto page = Open(kBackfillTableTemplate, &hub, c.option7178);
         QWidget* selector = ctest::Control(*page, kCtlTerminalAdsorptive);
         ASSERT_NE(selector, nullptr);

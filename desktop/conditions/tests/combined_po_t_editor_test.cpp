@@ -21,22 +21,6 @@ namespace {
 using ctest::Bytes;
 using ctest::Control;
 
-// A hub on which the sample answers the lock-state request as the test says.
-class CLockHub : public Hub {
-public:
-    CLockHub(int32_t answer, int32_t state) : m_answer(answer), m_state(state) {}
-    int32_t Request(CBaseMMI* sender, const SHubKey& key, CBaseRequest& request) override {
-        if (request.m_tag == CodeRequest::kTag && request.m_kind == 4) {
-            if (m_answer == kHubAccept) static_cast<CodeRequest&>(request).m_value = m_state;
-            return m_answer;
-        }
-        return Hub::Request(sender, key, request);
-    }
-
-private:
-    int32_t m_answer, m_state;
-};
-
 // The controls whose showing the choice decides.
 enum EShown : unsigned {
     kEntered = 1,
@@ -192,7 +176,7 @@ TEST_F(CombinedPoTTest, TheSamplesLockStateDecidesWhatMayChange) {
         for (int32_t id : c.options) options.SetFlag(id, true);
         cond.PoAndT.poOption = 0;
         cond.PoAndT.temperatureOption = 0;
-        CLockHub hub(c.answer, c.state);
+        ctest::CLockStateHub hub(c.answer, c.state);
         auto page = Open(false, &hub, kCombinedPoTMinuteTemplate);
         ASSERT_TRUE(page->HasFields());
         const unsigned first = c.shortRun ? kCtlPoShortFirst : kCtlPoChoiceFirst;
@@ -210,7 +194,7 @@ TEST_F(CombinedPoTTest, TheSamplesLockStateDecidesWhatMayChange) {
 TEST_F(CombinedPoTTest, ARefusedLockRequestLeavesThePageWithoutFields) {
     cond.PoAndT.poOption = 1;
     const auto before = Bytes(cond.PoAndT);
-    CLockHub hub(kHubRefuse, 0);
+    ctest::CLockStateHub hub(kHubRefuse, 0);
     auto page = Open(false, &hub);
     EXPECT_FALSE(page->HasFields());
     for (unsigned id : {unsigned{kCtlPoChoiceFirst}, unsigned{kCtlEnteredPo},

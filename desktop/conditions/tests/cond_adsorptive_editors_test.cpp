@@ -28,22 +28,6 @@ public:
     std::vector<CContainer*> registered, unregistered;
 };
 
-// A hub on which the sample answers its state to whoever asks.
-class CStateHub : public Hub {
-public:
-    explicit CStateHub(int32_t state) : m_state(state) {}
-    int32_t Request(CBaseMMI* sender, const SHubKey& key, CBaseRequest& request) override {
-        if (request.m_tag == CodeRequest::kTag && request.m_kind == 4) {
-            static_cast<CodeRequest&>(request).m_value = m_state;
-            return kHubAccept;
-        }
-        return Hub::Request(sender, key, request);
-    }
-
-private:
-    int32_t m_state;
-};
-
 class AdsorptiveEditorsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -171,7 +155,7 @@ TEST_F(AdsorptiveEditorsTest, EnteredDataUnlocksTheAdsorptiveOnlyForPropertyLibr
         {2, entered + "  (NIST REFPROP 8.0)", false, false},
     };
     for (const Case& c : cases) {
-        CStateHub hub(c.state);
+        ctest::CLockStateHub hub(c.state);
         cond.Description = CStr::FromQString(c.description);
         auto& ed = Open<CGasAdsAnalysisCondEditor>(kCondEditorTemplate, &hub);
         EXPECT_EQ(ed.FileCombo()->IsEnabled(), c.fileEnabled) << c.description.toStdString();

@@ -4,6 +4,7 @@
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/core/subset_options.h"
+#include "desktop/sample/degas_table.h"
 
 namespace {
 
@@ -21,9 +22,11 @@ std::vector<unsigned> RowIds(const CGasAdsAnalysisCond::SSectionTable& t) {
     std::vector<unsigned> ids;
     for (const auto& [label, value] : t.rows) {
         unsigned found = 0;
-        for (unsigned id : {6652u, 6653u, 6654u, 6655u, 6656u, 6661u, 6662u, 6663u, 6664u, 6668u,
-                            6712u, 6713u, 6714u, 6687u, 6695u, 6671u, 6696u, 6697u, 8249u, 8250u,
-                            8251u, 6692u, 6720u, 6693u, 6721u, 6694u, 6690u, 6691u, 6700u, 6701u})
+        for (unsigned id :
+             {6652u, 6653u, 6654u, 6655u, 6656u, 6661u, 6662u, 6663u, 6664u, 6668u, 6712u,
+              6713u, 6714u, 6687u, 6695u, 6671u, 6696u, 6697u, 8249u, 8250u, 8251u, 6692u,
+              6720u, 6693u, 6721u, 6694u, 6690u, 6691u, 6700u, 6701u, 6666u, 8253u, 6667u,
+              6670u, 6716u, 6717u, 8254u, 8339u, 8338u, 8347u, 6680u, 6681u, 8255u, 6718u})
             if (label == CStr::CStrFromResource(id)) found = id;
         ids.push_back(found);
     }
@@ -237,6 +240,170 @@ TEST(CondReportTables, DosingPointsAndTheLowPressureDose) {
     EXPECT_EQ(RowIds(cond.DosingTables(true)[1]), (std::vector<unsigned>{6661, 6662, 6663, 6664}));
     GiveOptions(cond, {});
     EXPECT_EQ(cond.DosingTables(true).size(), 1u) << "the low-pressure dose needs option 1034";
+}
+
+TEST(CondReportTables, PreparationRowsByFamilyAndSwitches) {
+    struct Case {
+        const char* name;
+        std::initializer_list<int32_t> options;
+        bool fast, heating, timed;
+        std::vector<unsigned> first;
+        bool steps;  // the degas steps follow the first table
+        std::vector<unsigned> second;
+    };
+    const Case cases[] = {
+        {"plain", {}, false, false, false, {6666, 6671}, false, {}},
+        {"rate and pressure",
+         {1037, 1040},
+         false,
+         false,
+         false,
+         {6666, 6667, 6670, 6716, 6671},
+         false,
+         {}},
+        // Fast evacuation drops the rate and the pressure, not the vacuum or the time.
+        {"fast", {1037, 1040}, true, false, false, {6666, 6716, 6671}, false, {}},
+        // Where the flag is not offered it removes nothing.
+        {"per minute, flag set",
+         {1030, 1040},
+         true,
+         false,
+         false,
+         {6667, 6670, 6716, 6671},
+         false,
+         {}},
+        {"heating family, heating off",
+         {1040, 1042},
+         true,
+         false,
+         false,
+         {8253, 6714, 6670, 6717, 6671, 8254},
+         false,
+         {8255}},
+        {"heating on",
+         {1042},
+         false,
+         true,
+         false,
+         {8253, 6714, 6717, 6671, 8254, 8339, 8338, 8347},
+         true,
+         {8255}},
+        {"timed step off", {1033}, false, false, false, {6666, 6671}, false, {6680}},
+        {"timed step on, flag",
+         {1033, 1038},
+         false,
+         false,
+         true,
+         {6666, 6671},
+         false,
+         {6680, 6681, 6718}},
+        {"elevator before the flag",
+         {1038, 1042},
+         false,
+         false,
+         false,
+         {8253, 6714, 6717, 6671, 8254},
+         false,
+         {8255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGasAdsAnalysisCond cond;
+        GiveOptions(cond, c.options);
+        cond.Preparation.FastEvacuation = c.fast ? 1 : 0;
+        cond.Preparation.PrepHeating = c.heating ? 1 : 0;
+        cond.Preparation.TimedStepEnabled = c.timed ? 1 : 0;
+        const auto tables = cond.PreparationTables(false);
+        ASSERT_EQ(tables.size(), 1u + (c.steps ? 1u : 0u) + (c.second.empty() ? 0u : 1u));
+        EXPECT_EQ(tables[0].title, CStr::CStrFromResource(6665));
+        EXPECT_FALSE(tables[0].shown) << "the show flag goes to the first table";
+        EXPECT_EQ(RowIds(tables[0]), c.first);
+        if (c.steps) {
+            EXPECT_TRUE(tables[1].title.IsEmpty());
+            EXPECT_EQ(tables[1].columns.size(), 4u);
+        }
+        if (!c.second.empty()) {
+            EXPECT_TRUE(tables.back().title.IsEmpty());
+            EXPECT_TRUE(tables.back().columns.empty());
+            EXPECT_EQ(RowIds(tables.back()), c.second);
+        }
+    }
+}
+
+TEST(CondReportTables, PreparationValuesTakeTheirFamilysUnits) {
+    const std::string hours = CStr::CStrFromResource(1450).ToUtf8();
+    const std::string minutes = CStr::CStrFromResource(1452).ToUtf8();
+    auto valueOf = [](const CGasAdsAnalysisCond::SSectionTable& t, unsigned id) {
+        for (const auto& [label, value] : t.rows)
+            if (label == CStr::CStrFromResource(id)) return value.ToUtf8();
+        ADD_FAILURE() << "no row " << id;
+        return std::string();
+    };
+    CGasAdsAnalysisCond cond;
+    cond.Preparation.EvacuationTime = 1.5;
+    cond.Preparation.EvacuationRate = 12.5;
+    cond.Preparation.EvacuationRatePerMinute = 640;
+    GiveOptions(cond, {1037});
+    auto tables = cond.PreparationTables(true);
+    EXPECT_EQ(valueOf(tables[0], 6671), "1.50 " + hours);
+    EXPECT_EQ(valueOf(tables[0], 6667).rfind("12.5 ", 0), 0u) << "the rate per second";
+    // The per-minute families report the per-minute rate (above the per-second limit of 50)
+    // and the time with the minutes' text.
+    GiveOptions(cond, {1030, 1037});
+    tables = cond.PreparationTables(true);
+    EXPECT_EQ(valueOf(tables[0], 6671), "1.50 " + minutes);
+    EXPECT_EQ(valueOf(tables[0], 6667).rfind("640.0 ", 0), 0u);
+
+    GiveOptions(cond, {1033, 1042});
+    cond.Preparation.TimedStepEnabled = 1;
+    cond.Preparation.TimedStepDuration = 300;
+    cond.Preparation.VacuumLevel = 0.002;
+    cond.Preparation.PrepBackfill = 0;
+    cond.AdsorptivePart(334).SetDescription(CStr(u"Argon, dry"));
+    struct Elevator {
+        uint32_t value;
+        unsigned text;  // 0: no text
+    };
+    for (const Elevator e : {Elevator{0, 8256}, Elevator{2, 8258}, Elevator{5, 0}}) {
+        SCOPED_TRACE(e.value);
+        cond.Preparation.ElevatorOperation = e.value;
+        tables = cond.PreparationTables(true);
+        EXPECT_EQ(valueOf(tables.back(), 8255),
+                  e.text ? CStr::CStrFromResource(e.text).ToUtf8() : std::string());
+    }
+    EXPECT_EQ(valueOf(tables.back(), 6681), "300 " + CStr::CStrFromResource(1451).ToUtf8());
+    EXPECT_EQ(valueOf(tables[0], 8253), CStr::CStrFromResource(1481).ToUtf8());
+    EXPECT_EQ(valueOf(tables[0], 6714), "Argon, dry") << "the preparation's own backfill gas";
+    const std::string vacuum = valueOf(tables[0], 6717);
+    EXPECT_NE(vacuum.find("e-0"), std::string::npos) << "scientific notation: " << vacuum;
+}
+
+TEST(CondReportTables, PreparationDegasStepsAreTheMantleSteps) {
+    CGasAdsAnalysisCond cond;
+    GiveOptions(cond, {1042});
+    cond.Preparation.PrepHeating = 1;
+    CDegasTable& steps = cond.Preparation.DegasTable;
+    steps.Clear();
+    CDegasTableEntry step;
+    step.SoakTemp = 120;
+    step.MantleRampRate = 2.5;
+    step.HLRampRate = 7;
+    step.StepSoakTime = 45;
+    ASSERT_TRUE(steps.Insert(step, 0));
+    step.SoakTemp = 300;
+    ASSERT_TRUE(steps.Insert(step, 1));
+    const auto tables = cond.PreparationTables(true);
+    ASSERT_GE(tables.size(), 2u);
+    const auto& grid = tables[1];
+    ASSERT_EQ(grid.grid.size(), 2u);
+    ASSERT_EQ(grid.grid[0].size(), 4u);
+    EXPECT_EQ(grid.grid[0][0].ToUtf8(), "1");
+    EXPECT_EQ(grid.grid[1][1].ToUtf8(), "300");
+    EXPECT_EQ(grid.grid[0][2].ToUtf8(), "2.5") << "the heating mantle's ramp rate";
+    EXPECT_EQ(grid.grid[0][3].ToUtf8(), "45");
+    cond.Preparation.PrepHeating = 0;
+    for (const auto& t : cond.PreparationTables(true))
+        EXPECT_TRUE(t.columns.empty()) << "no steps while heating is off";
 }
 
 }  // namespace

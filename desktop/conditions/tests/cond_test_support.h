@@ -1,5 +1,5 @@
-// Helpers of the conditions' widget tests: the application, finding a control of a form and
-// typing into it as the user does.
+// Helpers of the conditions' widget tests: the application, finding a control of a form,
+// typing into it as the user does, and a hub that answers the sample's lock state.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
 #include "desktop/records/data_container.h"
+#include "desktop/records/hub.h"
 #include "desktop/ui/base_view.h"
 
 namespace ctest {
@@ -62,6 +63,24 @@ inline void Type(const CMMBaseView& view, unsigned id, const QString& text, unsi
     ASSERT_NE(other, nullptr) << next;
     FocusOn(other);
 }
+
+// A hub on which the sample answers the lock-state request: with its state, or, when the
+// answer is not an acceptance, not at all.
+class CLockStateHub : public Hub {
+public:
+    explicit CLockStateHub(int32_t state) : CLockStateHub(kHubAccept, state) {}
+    CLockStateHub(int32_t answer, int32_t state) : m_answer(answer), m_state(state) {}
+    int32_t Request(CBaseMMI* sender, const SHubKey& key, CBaseRequest& request) override {
+        if (request.m_tag == CodeRequest::kTag && request.m_kind == 4) {
+            if (m_answer == kHubAccept) static_cast<CodeRequest&>(request).m_value = m_state;
+            return m_answer;
+        }
+        return Hub::Request(sender, key, request);
+    }
+
+private:
+    int32_t m_answer, m_state;
+};
 
 inline std::vector<uint8_t> Bytes(const CDataContainer& r) {
     COutStream out;

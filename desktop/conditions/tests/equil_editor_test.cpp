@@ -14,21 +14,6 @@ namespace {
 
 using ctest::Control;
 
-class CLockHub : public Hub {
-public:
-    CLockHub(int32_t answer, int32_t state) : m_answer(answer), m_state(state) {}
-    int32_t Request(CBaseMMI* sender, const SHubKey& key, CBaseRequest& request) override {
-        if (request.m_tag == CodeRequest::kTag && request.m_kind == 4) {
-            if (m_answer == kHubAccept) static_cast<CodeRequest&>(request).m_value = m_state;
-            return m_answer;
-        }
-        return Hub::Request(sender, key, request);
-    }
-
-private:
-    int32_t m_answer, m_state;
-};
-
 class EquilPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -64,7 +49,7 @@ TEST_F(EquilPageTest, TheLockStateDecidesTheFieldsAndTheTable) {
         SCOPED_TRACE(c.name);
         COutStream before;
         cond.Equilibration.Write(before);
-        CLockHub hub(c.answer, c.state);
+        ctest::CLockStateHub hub(c.answer, c.state);
         auto page = Open(&hub, false, c.option7178);
         COutStream after;
         cond.Equilibration.Write(after);

@@ -8,26 +8,14 @@
 
 #include "desktop/conditions/analysis_cond_editor.h"
 #include "desktop/conditions/free_space_editor.h"
+#include "desktop/conditions/tests/cond_test_support.h"
 
 namespace {
 
-QApplication& TheApp() {
-    static int argc = 1;
-    static char name[] = "conditions_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = QApplication::instance()
-                                   ? static_cast<QApplication*>(QApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
-
-template <typename W = QWidget>
-W* Control(Editor& view, unsigned id) {
-    return view.GetWnd()->findChild<W*>(QString("ctl%1").arg(id));
-}
+using ctest::Control;
 
 TEST(FreeSpacePage, TheTypeEnablesOnlyTheSettingsOfItsKind) {
-    TheApp();
+    ctest::App();
     RegisterAnalysisCondTemplates();
     CGasAdsFreespace record;
     const CGasAdsFreespace before = record;
@@ -74,7 +62,7 @@ TEST(FreeSpacePage, TheTypeEnablesOnlyTheSettingsOfItsKind) {
 }
 
 TEST(FreeSpacePage, TheOutgasDurationFollowsItsSwitch) {
-    TheApp();
+    ctest::App();
     RegisterAnalysisCondTemplates();
     CGasAdsFreespace record;
     record.OutgasTest = 0;

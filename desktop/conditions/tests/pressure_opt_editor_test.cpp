@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "desktop/conditions/pressure_opt_editor.h"
+#include "desktop/conditions/tests/cond_test_support.h"
 #include "desktop/core/subset_options.h"
 
 // Font configuration keeps a cache for the life of the process; it is not ours to free.
@@ -139,22 +140,6 @@ TEST_F(PressureOptEditorTest, FirstDoseFieldsByOptionAndSwitch) {
     }
 }
 
-// A hub on which the sample answers its lock state.
-class CStateHub : public Hub {
-public:
-    explicit CStateHub(int32_t state) : m_state(state) {}
-    int32_t Request(CBaseMMI* sender, const SHubKey& key, CBaseRequest& request) override {
-        if (request.m_tag == CodeRequest::kTag && request.m_kind == 4) {
-            static_cast<CodeRequest&>(request).m_value = m_state;
-            return kHubAccept;
-        }
-        return Hub::Request(sender, key, request);
-    }
-
-private:
-    int32_t m_state;
-};
-
 // A running sample (state 2) of a family that keeps its values open keeps its switches.
 TEST_F(PressureOptEditorTest, ARunningSampleKeepsItsSwitches) {
     struct Case {
@@ -166,7 +151,7 @@ TEST_F(PressureOptEditorTest, ARunningSampleKeepsItsSwitches) {
         CSubsetOptions options;
         options.SetFlag(7178, c.option7178);
         CGasAdsPressureOpt opt;
-        CStateHub hub(2);
+        ctest::CLockStateHub hub(2);
         CGasAdsPressureOptEditor ed(nullptr, opt, &hub, QStringLiteral("/samples/running.SMP"),
                                     options, false, true);
         for (unsigned id : {kCtlSecondDoseSwitch, kCtlMaxIncSwitch, kCtlFirstDoseSwitch})

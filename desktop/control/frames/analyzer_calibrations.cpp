@@ -3,7 +3,11 @@
 #include <QAction>
 #include <QMenu>
 
+#include "desktop/control/analysis_state.h"
+#include "desktop/control/analysis_wizard.h"
 #include "desktop/control/frames/cal_frame.h"
+#include "desktop/core/base_units.h"
+#include "desktop/core/units.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_init.h"
 #include "desktop/instrument/inst_system.h"
@@ -21,8 +25,9 @@ const CInstrumentControllerDescriptor kDescriptors[CAnalyzerCalibrations::kCalib
     {11, 0, "PressZeroWindow", 30061, 2014, 0},
 };
 
+// The pressure zero's entry is named with the Po unit's name (its text is made each time).
 const std::vector<SCalibrationMenuItem> kMenuItems = {
-    {11, "Measure &Po..."},
+    {11, nullptr},
     {33, "&Zero Transducers..."},
     {34, "&Scale Pressure Transducers..."},
     {35, "&Match Transducers..."},
@@ -89,11 +94,15 @@ CAnalyzerCalibrations::CAnalyzerCalibrations(const SParts& parts) : m_Parts(part
     if (m_Parts.manualStatus)
         m_pScaleReceiver = std::make_unique<CCalScaleManualReceiver>(
             m_Parts.manualStatus, *s, Controller(eScalePressure)->Wizard());
-    // The calibration state is reported once the analyzer is up.
+    // The calibration state is reported once the analyzer is up, and again at the start of
+    // every analysis on it.
     m_pSystem->Attach();
+    SetCalibrationCheck(m_Parts.config,
+                        [system = m_pSystem.get()] { system->CheckCalibrationState(); });
 }
 
 CAnalyzerCalibrations::~CAnalyzerCalibrations() {
+    SetCalibrationCheck(m_Parts.config, {});
     if (m_pBoundHost) UnbindCommands(*m_pBoundHost);
     m_pScaleReceiver.reset();
     m_Receivers.clear();
@@ -180,11 +189,26 @@ const std::vector<SCalibrationMenuItem>& CalibrationMenuItems() {
     return kMenuItems;
 }
 
+CStr PressureZeroMenuText() {
+    const CStr po = CBaseUnits::Instance().GetUnitsText(
+        CUnitsTypeList::CUnitsTypeListOf(GasPo_T::Instance()), true);
+    return FormatMessageId(kPressureZeroMenuText, {po});
+}
+
+CStr CalibrationMenuText(const SCalibrationMenuItem& item) {
+    return item.text ? CStr::FromUtf8(item.text) : PressureZeroMenuText();
+}
+
 void AddCalibrationMenuItems(QMenu& menu, int32_t commandBase,
                              const std::function<void(QAction*, int32_t)>& bind) {
     menu.addSeparator();
     for (const SCalibrationMenuItem& item : kMenuItems) {
-        QAction* action = menu.addAction(QString::fromUtf8(item.text));
+        QAction* action = menu.addAction(CalibrationMenuText(item).ToQString());
+        // The Po unit's name may change while the program runs: the text follows at every
+        // opening of the menu.
+        if (!item.text)
+            QObject::connect(&menu, &QMenu::aboutToShow, action,
+                             [action] { action->setText(PressureZeroMenuText().ToQString()); });
         if (bind) bind(action, commandBase + item.offset);
     }
 }

@@ -105,9 +105,13 @@ private:
 // The entries of the analyzer's menu for its calibrations, relative to its command base.
 struct SCalibrationMenuItem {
     int32_t offset;
-    const char* text;
+    const char* text;  // none: the pressure zero's text, named with the Po unit
 };
 const std::vector<SCalibrationMenuItem>& CalibrationMenuItems();
+// The pressure zero's entry: text 30000 with the name of the Po unit chosen now.
+constexpr unsigned kPressureZeroMenuText = 30000;
+CStr PressureZeroMenuText();
+CStr CalibrationMenuText(const SCalibrationMenuItem& item);
 // Appends them to the analyzer's popup after a separator; `bind` is told each new action with
 // its command id (the program connects it to its command routing).
 void AddCalibrationMenuItems(QMenu& menu, int32_t commandBase,

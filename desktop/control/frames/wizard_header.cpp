@@ -267,9 +267,10 @@ void CWizardHeader::BuildPortButtons() {
             m_Ports.push_back(b);
         }
     }
-    for (uint16_t p = 0; p < m_Ports.size(); ++p) {
-        m_Ports[p]->show();
-        m_Ports[p]->setEnabled(p < m_pSamples->GetPortCount() && m_pSamples->GetSample(p));
+    for (size_t i = 0; i < m_Ports.size(); ++i) {
+        const auto p = static_cast<uint16_t>(i);  // one button per port of the list
+        m_Ports[i]->show();
+        m_Ports[i]->setEnabled(p < m_pSamples->GetPortCount() && m_pSamples->GetSample(p));
     }
     if (!m_pLiveGraph) {
         m_pLiveGraph = MakeButton(kLiveGraph, CStr::CStrFromResource(kTextLiveGraph));

@@ -9,6 +9,7 @@
 
 #include "control_test_support.h"
 #include "desktop/instrument/scr_log_monitor.h"
+#include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_log.h"
 #include "desktop/sample/sample_parts.h"
 #include "linklib/tmtimer.h"
@@ -79,6 +80,30 @@ TEST_F(RunTest, EnterMarksTheSampleAndSendsTheStartRecord) {
     EXPECT_EQ(run->GetPreviousSampleState(), kStateEntered);
     EXPECT_EQ(ReadBack()->GetSampleState(), kStateRunning);
     EXPECT_TRUE(wizard.keys.empty());
+}
+
+TEST_F(RunTest, TheStatusViewsTakeTheMassOfTheRunningSampleAndABlankHasOneGram) {
+    for (int32_t mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        {
+            CGasAdsSample s(&manager, dir.FileSpecOf("run.smp"), kAccessExclusive);
+            auto* info = dynamic_cast<CGasAdsSmpInfo*>(s.GetPart(kSubsetSampleInformation));
+            ASSERT_NE(info, nullptr);
+            info->Mass.SampleMass = 0.5;
+            s.SetSampleState(kStateEntered);
+            ASSERT_NE(s.Create(CFileSpec()), 0);
+        }
+        auto run = std::make_unique<CAnlysisState>(&wizard, samples, mode, 2, links, &start);
+        run->Enter();
+        const double mass = mode == 2 ? 1.0 : 0.5;
+        EXPECT_DOUBLE_EQ(status.GetMass(), mass);
+        const auto back = ReadBack();
+        auto* info = dynamic_cast<CGasAdsSmpInfo*>(back->GetPart(kSubsetSampleInformation));
+        ASSERT_NE(info, nullptr);
+        EXPECT_DOUBLE_EQ(info->Mass.SampleMass, mass) << "in the sample file";
+        run->Leave();
+        EXPECT_DOUBLE_EQ(status.GetMass(), 1.0) << "no sample once the run is left";
+    }
 }
 
 TEST_F(RunTest, WithoutASampleNothingIsSentAndTheWizardGoesBack) {

@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "control_test_support.h"
 #include "desktop/control/sample_selection.h"
+#include "desktop/core/app_paths.h"
+#include "desktop/core/log.h"
 #include "desktop/core/profile.h"
+#include "desktop/instrument/inst_config.h"
 #include "desktop/records/file_subsystem.h"
+#include "desktop/report/report_batch.h"
+#include "desktop/report/report_model.h"
+#include "desktop/report/report_options.h"
 #include "desktop/sample/sample_id_control.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
@@ -19,6 +26,30 @@ using namespace ctest;
 namespace {
 
 using Row = CWizzardHandler::STransition;
+
+// Messages shown while the object lives reach a scripted sink through the application log.
+class SeenMessages {
+public:
+    explicit SeenMessages(const ScratchDir& dir) {
+        m_oldProgram = GetProgramFilePath();
+        CLogger::Instance().Shutdown();
+        SetProgramFilePath(CStr::FromUtf8(dir.File("6573")));
+        SetMessageSink(sink);
+        EXPECT_TRUE(CLogMessage::OpenLog());
+    }
+    ~SeenMessages() {
+        CLogger::Instance().Shutdown();
+        SetMessageSink(nullptr);
+        SetProgramFilePath(m_oldProgram);
+    }
+    SeenMessages(const SeenMessages&) = delete;
+    SeenMessages& operator=(const SeenMessages&) = delete;
+
+    std::shared_ptr<CScriptedMessageSink> sink = std::make_shared<CScriptedMessageSink>();
+
+private:
+    CStr m_oldProgram;
+};
 
 class WizardTest : public ::testing::Test {
 protected:
@@ -52,6 +83,16 @@ protected:
         w.OnButton(1);
     }
 
+    // Runs a started analysis of three points to its end.
+    void FinishRun(CAnalysisWizardNormal& w) {
+        status.Update(OperState(1, 3));
+        ASSERT_NE(w.RunState(), nullptr);
+        w.RunState()->RcvAnalysisData(
+            AnalysisData({{40, 5, 760, 1}, {80, 8, 760, 2}, {120, 9, 760, 3}}));
+        status.Update(OperState(2, 3));
+        status.Update(OperState(0, 0));
+    }
+
     ScratchDir dir;
     CFileManager manager{CStr::FromUtf8("6573")};
     CStatusSource status;
@@ -61,9 +102,10 @@ protected:
 };
 
 TEST_F(WizardTest, TheTablesOfTheModes) {
-    const std::vector<Row> quick = {{0, 0, 1}, {1, 3, 0}, {1, 1, 2}, {2, 1, 1}, {2, 2, 1}};
-    const std::vector<Row> others = {{0, 0, 1}, {1, 3, 0}, {1, 1, 2}, {2, 2, 3},
-                                     {2, 1, 3}, {3, 1, 1}, {3, 3, 0}};
+    const std::vector<Row> quick = {{0, 0, 1}, {1, 3, 0}, {1, 1, 2},
+                                    {2, 3, 1}, {2, 1, 1}, {2, 2, 1}};
+    const std::vector<Row> others = {{0, 0, 1}, {1, 3, 0}, {1, 1, 2}, {2, 3, 1},
+                                     {2, 2, 3}, {2, 1, 3}, {3, 1, 1}, {3, 3, 0}};
     for (int32_t mode : {0, 1, 2, 3}) {
         CAnalysisWizardNormal w(mode, Context());
         EXPECT_EQ(w.GetTable(), mode == kModeQuickStart ? quick : others) << "mode " << mode;
@@ -121,6 +163,28 @@ TEST_F(WizardTest, TheCalibrationCheckRunsAtTheStartOfEveryAnalysis) {
     }
 }
 
+TEST_F(WizardTest, WithoutItsOwnCheckTheStartRunsTheOneRegisteredForTheAnalyzer) {
+    CProfileFile profile(CStr::FromUtf8(dir.File("6573.ini")));
+    CInstConfigBase config(1, profile, dir.Path(), "6573");
+    CInstConfigBase other(2, profile, dir.Path(), "6573");
+    int checks = 0, others = 0;
+    SetCalibrationCheck(&config, [&checks] { ++checks; });
+    SetCalibrationCheck(&other, [&others] { ++others; });
+    auto c = Context();
+    c.config = &config;
+    {
+        CAnalysisWizardNormal w(kModeNormal, c);
+        StartRun(w);
+        ASSERT_EQ(w.GetStateId(), 2);
+    }
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(others, 0) << "another analyzer's check";
+    SetCalibrationCheck(&config, {});
+    SetCalibrationCheck(&other, {});
+    RunCalibrationCheck(&config);
+    EXPECT_EQ(checks, 1) << "removed";
+}
+
 TEST_F(WizardTest, ASampleThatCannotStartKeepsThePage) {
     CAnalysisWizardNormal w(kModeNormal, Context());
     w.Enter();
@@ -130,6 +194,104 @@ TEST_F(WizardTest, ASampleThatCannotStartKeepsThePage) {
     EXPECT_TRUE(requests.log.empty());
     w.OnButton(3);
     EXPECT_EQ(w.GetStateId(), -1) << "button 3 on the page ends the wizard";
+}
+
+TEST_F(WizardTest, ARunWhoseSampleIsGoneGoesBackToTheChoiceWithANote) {
+    SeenMessages seen(dir);
+    auto c = Context();
+    // The file goes between the start check and the run (another program moved it away).
+    c.checkCalibration = [this] { std::filesystem::remove(dir.File("w.smp")); };
+    CAnalysisWizardNormal w(kModeNormal, c);
+    auto bar = w.CreateButtonView();
+    StartRun(w);
+    EXPECT_EQ(w.GetStateId(), 1) << "back on the page";
+    EXPECT_FALSE(w.IsRunning());
+    EXPECT_TRUE(bar->Button(1).shown && bar->Button(1).enabled) << "the start button again";
+    EXPECT_EQ(requests.Count("start"), 0) << "nothing went to the analyzer";
+    ASSERT_EQ(seen.sink->m_asked.size(), 1u);
+    EXPECT_NE(seen.sink->m_asked[0].text.ToUtf8().find(dir.File("w.smp")), std::string::npos)
+        << seen.sink->m_asked[0].text.ToUtf8();
+    // What the settings file keeps is the page, not a run to pick up after a restart.
+    CAnalysisWizardNormal again(kModeNormal, Context());
+    EXPECT_NE(again.GetStateId(), 2);
+}
+
+TEST_F(WizardTest, TheEndOfARunSendsTheReportsWhereTheDestinationsSay) {
+    CReportOptionsBase options;
+    CReportBatchServices reports(manager);
+    reports.optionsOf = [&options](CGasAdsSample&) { return &options; };
+    int shown = 0;
+    reports.show = [&shown](std::unique_ptr<CReportModel> m) { shown += m != nullptr; };
+    struct SCase {
+        bool first, second;
+    };
+    // Each switch on with the other off: each destination follows its own switch.
+    for (SCase c : {SCase{true, false}, SCase{false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.first << c.second);
+        shown = 0;
+        std::filesystem::remove(dir.File("w.rep"));
+        status.Update(OperState(0, 0));
+        std::vector<std::string> opened;
+        auto ctx = Context();
+        ctx.reports.reports = &reports;
+        ctx.reports.openSample = [&opened](const CFileSpec& f) {
+            opened.push_back(f.GetFileName().ToUtf8());
+        };
+        CAnalysisWizardNormal w(kModeNormal, ctx);
+        // The first into the scratch folder as a report file named after the sample; the
+        // second to the screen.
+        w.m_ReportDest1.CReportDestInit(CReportDest::kFile, dir.FileSpecOf("*.RPT"), c.first, 1,
+                                        CReportDest::kReportFile, false);
+        w.m_ReportDest2.CReportDestInit(CReportDest::kScreen, CFileSpec(), false, 1,
+                                        CReportDest::kReportFile, c.second);
+        StartRun(w);
+        ASSERT_EQ(w.GetStateId(), 2);
+        FinishRun(w);
+        ASSERT_EQ(w.GetStateId(), 3);
+        EXPECT_EQ(std::filesystem::exists(dir.File("w.rep")), c.first);
+        EXPECT_EQ(opened, c.first ? std::vector<std::string>{"w.smp"} : std::vector<std::string>{});
+        EXPECT_EQ(shown, c.second ? 1 : 0);
+        w.OnButton(3);
+    }
+}
+
+TEST(RunReports, AFileDestinationNamesTheReportsAfterTheSampleUnlessItNamesItsOwn) {
+    struct SCase {
+        const char* destFile;
+        uint16_t format;
+        const char* expected;
+    };
+    const SCase cases[] = {
+        {"/r/*.RPT", CReportDest::kReportFile, "/r/s1.rep"},
+        {"/r/*.RPT", CReportDest::kPdf, "/r/s1.pdf"},
+        {"/r/", CReportDest::kXml, "/r/s1.xml"},
+        {"/r/mine.rep", CReportDest::kXml, "/r/mine.xml"},
+    };
+    for (const SCase& c : cases) {
+        CReportDest dest;
+        dest.CReportDestInit(CReportDest::kFile, CFileSpec(CStr::FromUtf8(c.destFile)), true, 1,
+                             c.format, false);
+        EXPECT_EQ(
+            RunReportFile(dest, CFileSpec(CStr::FromUtf8("/data/s1.smp"))).GetFullPath().ToUtf8(),
+            c.expected)
+            << c.destFile;
+    }
+}
+
+TEST_F(WizardTest, AReportFileThatCannotBeWrittenIsReported) {
+    CReportOptionsBase options;
+    CReportBatchServices reports(manager);
+    reports.optionsOf = [&options](CGasAdsSample&) { return &options; };
+    SRunReports how;
+    how.reports = &reports;
+    std::vector<std::string> warned;
+    how.warn = [&warned](const CStr& text) { warned.push_back(text.ToUtf8()); };
+    CReportDest dest;
+    dest.CReportDestInit(CReportDest::kFile, dir.FileSpecOf("missing/*.RPT"), true, 1,
+                         CReportDest::kReportFile, false);
+    DeliverRunReports(dir.FileSpecOf("w.smp"), dest, how);
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_NE(warned[0].find(dir.File("missing/w.rep")), std::string::npos) << warned[0];
 }
 
 TEST_F(WizardTest, ARunningAnalysisIsPickedUpAfterARestart) {

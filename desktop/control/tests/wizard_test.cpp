@@ -76,6 +76,46 @@ TEST(WizardEngine, AFactoryWithoutStateParksTheWizardAtTheId) {
     EXPECT_EQ(w.GetState(), nullptr);
 }
 
+// A state that finds on entering that it cannot go on and sends a key at once.
+class GiveUpState : public RecState {
+public:
+    GiveUpState(CWizzardHandler* parent, int id) : RecState(parent, id), m_pWizard(parent) {}
+    void Enter() override {
+        RecState::Enter();
+        m_pWizard->OnKey(3);
+        // Still whole after the key: the engine takes it once this returns.
+        g_events.push_back("entered " + std::to_string(GetStatus()));
+    }
+
+private:
+    CWizzardHandler* m_pWizard;
+};
+
+class GiveUpWizard : public TestWizard {
+public:
+    std::unique_ptr<CWizzardState> CreateState(int16_t id) override {
+        if (id == 2) return std::make_unique<GiveUpState>(this, id);
+        return TestWizard::CreateState(id);
+    }
+};
+
+TEST(WizardEngine, AKeySentWhileEnteringIsTakenAfterTheEntering) {
+    GiveUpWizard w;
+    w.AddTransition(1, 1, 2);
+    w.AddTransition(2, 3, 1);
+    w.SetState(std::make_unique<RecState>(&w, 1), 1, true);
+    g_events.clear();
+    w.OnKey(1);
+    EXPECT_EQ(w.GetStateId(), 1);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"leave 1", "delete 1", "enter 2", "entered 3",
+                                                  "leave 2", "delete 2", "enter 1"}));
+    // Later keys go straight through again.
+    g_events.clear();
+    w.AddTransition(1, 5, 4);
+    w.OnKey(5);
+    EXPECT_EQ(w.GetStateId(), 4);
+}
+
 TEST(WizardEngine, ButtonsGoToTheCurrentStateAndTheBarFollowsTheFlags) {
     TestWizard w;
     auto bar = w.CreateButtonView();

@@ -272,17 +272,19 @@ protected:
     }
 
     // A sample file with conditions for the simulated pure-BET sample: the BET range in six
-    // adsorption points, free space measured, Po measured at every point.
+    // adsorption points, free space measured, Po measured at every point. As in a sample the
+    // analyst set up, the Po option is in the conditions; the start of the run hands it to the
+    // collected data.
     CFileSpec MakeSample() {
         const CFileSpec fileSpec(CStr::FromUtf8(m_desk + "/data/bet.smp"));
         {
             CGasAdsSample s(&m_manager, fileSpec, kAccessExclusive);
-            s.GetCollectedData()->GetPoAndT().m_poOption = CAnlysisState::kPoMeasureEach;
             EXPECT_NE(s.Create(CFileSpec()), 0);
         }
         CGasAdsAnalysisCond cond;
         cond.PressureTable.AppendSegment(0.05, 0.30, 0.05);
         cond.FreeSpace.Type = 0;
+        cond.PoAndT.poOption = CAnlysisState::kPoMeasureEach;
         EXPECT_TRUE(ctest::StoreConditions(fileSpec, cond));
         return fileSpec;
     }

@@ -14,10 +14,14 @@
 #include <map>
 
 #include "../../calibration/tests/cal_fakes.h"
+#include "desktop/control/analysis_wizard.h"
 #include "desktop/control/frames/cal_frame.h"
+#include "desktop/core/base_units.h"
 #include "desktop/core/datetime.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
+#include "desktop/core/units.h"
+#include "desktop/instrument/demo_physical.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_init.h"
 #include "desktop/instrument/inst_log.h"
@@ -26,6 +30,7 @@
 #include "frames_test_support.h"
 #include "linklib/tm1shot.h"
 #include "linklib/tmtimer.h"
+#include "qvx_source_dir.h"
 
 using namespace caltest;
 
@@ -171,6 +176,62 @@ TEST_F(AnalyzerCalibrationsTest, ACalibrationChosenOnTheMenuRunsOnTheAnalyzerToI
     EXPECT_TRUE(host.updates.empty());
 }
 
+// The calibration-log entries that say the analyzer is not calibrated.
+class NotCalibratedEntries : public NInstLog::CObserver {
+public:
+    explicit NotCalibratedEntries(CInstLog& log) : m_log(log) { m_log.AddObserver(this); }
+    ~NotCalibratedEntries() override { m_log.RemoveObserver(this); }
+    NotCalibratedEntries(const NotCalibratedEntries&) = delete;
+    NotCalibratedEntries& operator=(const NotCalibratedEntries&) = delete;
+    void OnEntryAdded(const NInstLog::SEntry& entry, bool) override {
+        if (entry.category == NInstLog::eCalibration &&
+            entry.text.ToUtf8() == "The analyzer is not calibrated.")
+            ++count;
+    }
+    int count = 0;
+
+private:
+    CInstLog& m_log;
+};
+
+TEST(AnalyzerCalibrationState, IsReportedWhenTheCalibrationsAttachAndAtEveryAnalysisStart) {
+    FramesApp();
+    LoadFrameTexts();
+    StringTable::Merge(std::string(QVX_SOURCE_DIR) + "/desktop/instrument/texts-en-instrument.tsv");
+    CTimeManualClock clock{1000};
+    CTimeScopedClock scoped(clock);
+    CQuietSink quiet;
+    CScratch dir;
+    CProfileFile profile(CStr::FromUtf8(dir.File("6573.ini")));
+    profile.WriteString(CStr(u"Unit 1"), CStr(u"Serial"), CStr(u"M7"));
+    CInstConfigBase config(
+        1, profile, std::filesystem::path(dir.File("6573.ini")).parent_path().string(), "6573");
+    ASSERT_FALSE(config.IsDemo());
+    auto log = std::make_shared<CInstLog>(&config);
+    NotCalibratedEntries entries(*log);
+    // The analyzer's channels over a link that nothing answers: no calibration file is there.
+    CDemoPhysical6573 demo;
+    CCommDataLink link{&demo};
+    CComInitFE init{&link};
+    CComOperFE oper{&link};
+    CComManualFE manual{&link};
+    CFileManager manager{CStr::FromUtf8("6573")};
+    CAnalyzerCalibrations::SParts parts;
+    parts.hub = &manager;
+    parts.config = &config;
+    parts.log = log;
+    parts.init = &init;
+    parts.oper = &oper;
+    parts.manual = &manual;
+    auto calibrations = std::make_unique<CAnalyzerCalibrations>(parts);
+    EXPECT_EQ(entries.count, 1) << "reported when the calibrations attach";
+    RunCalibrationCheck(&config);  // what the start of an analysis on it runs
+    EXPECT_EQ(entries.count, 2);
+    calibrations.reset();
+    RunCalibrationCheck(&config);
+    EXPECT_EQ(entries.count, 2) << "the check goes with the calibrations";
+}
+
 TEST_F(AnalyzerCalibrationsTest, TheMenuEntriesCarryTheCommandsOfTheUnitsRange) {
     QMenu menu;
     std::vector<int32_t> commands;
@@ -181,6 +242,26 @@ TEST_F(AnalyzerCalibrationsTest, TheMenuEntriesCarryTheCommandsOfTheUnitsRange) 
     });
     EXPECT_EQ(commands, (std::vector<int32_t>{4111, 4133, 4134, 4135, 4136, 4137, 4138, 4139}));
     EXPECT_EQ(CAnalyzerCalibrations::CommandOffset(CAnalyzerCalibrations::eVolume), 39);
+}
+
+TEST_F(AnalyzerCalibrationsTest, ThePoEntryIsNamedWithThePoUnitChosenNow) {
+    CBaseUnits& units = CBaseUnits::Instance();
+    const int16_t before = units.GetSelectedUnit(GasPo_T::Instance());
+    units.SetUnit(GasPo_T::Instance(), 38);
+    QMenu menu;
+    QAction* po = nullptr;
+    AddCalibrationMenuItems(menu, 4100, [&](QAction* action, int32_t command) {
+        if (command ==
+            4100 + CAnalyzerCalibrations::CommandOffset(CAnalyzerCalibrations::ePressureZero))
+            po = action;
+    });
+    ASSERT_NE(po, nullptr);
+    EXPECT_EQ(po->text().toStdString(), "Measure &Po...");
+    // The unit is changed while the program runs: the next opening of the menu shows it.
+    units.SetUnit(GasPo_T::Instance(), 39);
+    Q_EMIT menu.aboutToShow();
+    EXPECT_EQ(po->text().toStdString(), "Measure &p\u00b0...");
+    units.SetUnit(GasPo_T::Instance(), before);
 }
 
 }  // namespace
