@@ -27,10 +27,6 @@ set(QVX_UNITY_ALONE
   desktop/conditions/prep_editor.cpp                      # kOptLockMask5
   desktop/conditions/pressure_table_editor.cpp            # kOptLockMask5
   desktop/conditions/pt_cond_editor.cpp                   # kOptDoseEditor kOptLockMask5 kOptNoMeasureEach kOptPressureOrDosing kOptTableRows
-  desktop/conditions/tests/analysis_cond_editor_test.cpp  # Pump TheApp
-  desktop/conditions/tests/cond_adsorptive_editors_test.cpp  # CStateHub
-  desktop/conditions/tests/free_space_editor_test.cpp     # TheApp
-  desktop/conditions/tests/prep_editor_test.cpp           # kCtlSoakTemperature (method_wizard_window.h)
   desktop/control/calibration/cal_dat.cpp                 # Fixed2
   desktop/control/frames/analysis_frame.cpp               # Qs
   desktop/control/frames/wizard_frame.cpp                 # Qs

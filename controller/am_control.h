@@ -192,7 +192,8 @@ private:
     void SendOperation(uint32_t first, uint32_t second, unsigned long ms, bool queued);
     void RequestPressureReference();
 
-    int m_iSlot;
+    // Not read: the commands reach the module through its pipe.
+    [[maybe_unused]] int m_iSlot;
     int m_iCommandPipe;
     CAMStatus m_cStatus;
     SAMStatus& m_rStatus;
