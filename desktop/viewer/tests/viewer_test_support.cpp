@@ -1,0 +1,14 @@
+#include "desktop/viewer/tests/viewer_test_support.h"
+
+extern "C" const char* __lsan_default_suppressions() {
+    // Fontconfig keeps its configuration for the life of the process.
+    return "leak:libfontconfig\n";
+}
+
+QApplication& ViewerTestApp() {
+    static int argc = 1;
+    static char name[] = "desktop_viewer_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
