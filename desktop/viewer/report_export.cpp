@@ -254,6 +254,11 @@ bool CRSysView::ExportXml(const QString& path) {
 
 bool CRSysView::ExportSpreadsheet(const QString& path, const std::vector<CStr>& names) {
     CSpreadsheetWriter writer(path);
+    WriteSpreadsheet(writer, names);
+    return writer.Finish();
+}
+
+void CRSysView::WriteSpreadsheet(CSpreadsheetWriter& writer, const std::vector<CStr>& names) {
     int d = 0;
     int previous = 0;
     for (CReportTypeData* s : SectionsByName(names)) {
@@ -269,5 +274,4 @@ bool CRSysView::ExportSpreadsheet(const QString& path, const std::vector<CStr>& 
         writer.SetOrigin(0, d);
         previous = rows;
     }
-    return writer.Finish();
 }

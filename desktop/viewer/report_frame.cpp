@@ -118,8 +118,16 @@ CRSysSplitterWnd::CRSysSplitterWnd(QWidget* parent) : QWidget(parent) {
 
 CRSysSplitterWnd::~CRSysSplitterWnd() = default;
 
+int CRSysSplitterWnd::Width() const {
+    return std::max(1, width());
+}
+
+int CRSysSplitterWnd::Height() const {
+    return std::max(kBarHeight, height());
+}
+
 int CRSysSplitterWnd::BarTop() const {
-    return static_cast<int>((m_height - kBarHeight) * m_fraction);
+    return static_cast<int>((Height() - kBarHeight) * m_fraction);
 }
 
 void CRSysSplitterWnd::ShowSection(CReportTypeData* section) {
@@ -141,25 +149,23 @@ void CRSysSplitterWnd::ShowSection(CReportTypeData* section) {
 
 void CRSysSplitterWnd::LayoutPanes() {
     const int y = BarTop();
-    if (m_header) m_header->setGeometry(0, 0, m_width, y);
+    if (m_header) m_header->setGeometry(0, 0, Width(), y);
     if (m_body) {
         if (m_header)
-            m_body->setGeometry(0, y + kBarHeight - 1, m_width, m_height - y - kBarHeight + 1);
+            m_body->setGeometry(0, y + kBarHeight - 1, Width(), Height() - y - kBarHeight + 1);
         else
-            m_body->setGeometry(0, 0, m_width, m_height);
+            m_body->setGeometry(0, 0, Width(), Height());
     }
 }
 
 void CRSysSplitterWnd::resizeEvent(QResizeEvent*) {
-    m_width = std::max(1, width());
-    m_height = std::max(kBarHeight, height());
     LayoutPanes();
 }
 
 void CRSysSplitterWnd::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    p.fillRect(QRect(0, BarTop(), m_width, kBarHeight),
+    p.fillRect(QRect(0, BarTop(), Width(), kBarHeight),
                m_header ? QColor(192, 192, 192) : QColor(Qt::white));
 }
 
@@ -179,8 +185,8 @@ void CRSysSplitterWnd::mouseReleaseEvent(QMouseEvent* e) {
 
 void CRSysSplitterWnd::DragBar(int fromY, int toY) {
     // Too little height to divide: the drag is ignored.
-    if (m_height <= kBarHeight) return;
-    m_fraction = std::clamp(m_fraction + static_cast<double>(toY - fromY) / (m_height - kBarHeight),
+    if (height() <= kBarHeight) return;
+    m_fraction = std::clamp(m_fraction + static_cast<double>(toY - fromY) / (Height() - kBarHeight),
                             0.0, 1.0);
     update();
     LayoutPanes();

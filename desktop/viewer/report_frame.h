@@ -18,6 +18,7 @@
 class CReportDest;
 class CReportFrame;
 class CReportTypeWin;
+class CSpreadsheetWriter;
 class CRSysView;
 class QListWidget;
 class QPagedPaintDevice;
@@ -98,9 +99,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
+    // The client size, at least 1 wide and 5 high.
+    int Width() const;
+    int Height() const;
+
     double m_fraction = 0.2;
-    int m_width = 1;
-    int m_height = 5;
     bool m_dragging = false;
     int m_dragY = 0;
     CReportTypeWin* m_header = nullptr;
@@ -142,6 +145,8 @@ public:
     bool ExportXml(const QString& path);
     bool ExportPdf(const QString& path, const std::vector<CStr>& names);
     bool ExportSpreadsheet(const QString& path, const std::vector<CStr>& names);
+    // The sections side by side, each from row 0, a column of "|" between two of them.
+    void WriteSpreadsheet(CSpreadsheetWriter& writer, const std::vector<CStr>& names);
 
     // The file types Save As offers, in order.
     static QStringList SaveAsFilters();
