@@ -221,7 +221,7 @@ bool CRSysView::ExportText(const QString& path, const std::vector<CStr>& names) 
     }
     window.AttachSection(nullptr);
     QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(text.size() * 2));
+    bytes.reserve(static_cast<qsizetype>(text.size()) * 2);
     for (char16_t c : text) {
         bytes.append(static_cast<char>(c & 0xFF));
         bytes.append(static_cast<char>(c >> 8));

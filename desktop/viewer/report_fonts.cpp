@@ -12,7 +12,6 @@ namespace {
 
 constexpr uint16_t kFontFileMagic = 13863;
 constexpr uint32_t kFontRecordsSize = 480;
-constexpr size_t kFontRecordSize = 48;
 constexpr size_t kFaceBytes = 32;
 constexpr size_t kStyleHeaderSize = 16;
 constexpr uint16_t kCurveFileMagic = 13398;
