@@ -695,3 +695,28 @@ void SendReportToDestination(IReportFrameOwner* owner, std::shared_ptr<CReportMo
     else
         ShowReportFrameWindow(frame);
 }
+
+CReportFrame* ShowReportModel(IReportFrameOwner* owner, std::shared_ptr<CReportModel> model,
+                              const CStr& reportPath) {
+    auto* frame = new CReportFrame;
+    if (!frame->OpenReport(owner, std::move(model), false)) {
+        delete frame;
+        return nullptr;
+    }
+    frame->SetReportPath(reportPath);
+    if (owner)
+        owner->ShowReportFrame(frame);
+    else
+        ShowReportFrameWindow(frame);
+    return frame;
+}
+
+bool OpenReportFileInFrame(IReportFrameOwner* owner, const CStr& path) {
+    auto model = std::make_shared<CReportModel>();
+    if (model->LoadFromPath(path.ToUtf8()) != EReportFileStatus::kOk ||
+        model->GetSectionCount() == 0) {
+        CLogMessage().ShowWarning(FormatMessage(kMsgNoReportInFile, path));
+        return false;
+    }
+    return ShowReportModel(owner, std::move(model), path) != nullptr;
+}

@@ -53,6 +53,7 @@ enum EReportViewerIds : int {
     kMsgCannotWrite = 1398,
     kCaptionReports = 3067,
     kCaptionOverview = 3074,
+    kMsgNoReportInFile = 1568,
 };
 
 // The tab strip over the sections; each tab carries its section (null for the overview tab).
@@ -231,6 +232,13 @@ private:
 // The output file of a destination for a document: the destination's file resolved, a "*" in
 // its name replaced by the document's name (from the "*" on), and the extension of its file type.
 CFileSpec ReportOutputFile(const CReportDest& destination, const CFileSpec& document);
+
+// A frame on the screen for a model, Save As suggesting `reportPath`; null without a model.
+CReportFrame* ShowReportModel(IReportFrameOwner* owner, std::shared_ptr<CReportModel> model,
+                              const CStr& reportPath);
+// Opens a report file (".REP") in a frame on the screen; a file that cannot be read or holds no
+// section is reported (message 1568 with its path) and opens nothing.
+bool OpenReportFileInFrame(IReportFrameOwner* owner, const CStr& path);
 
 // Shows a report frame as a window of its own (when no main window takes it).
 void ShowReportFrameWindow(QWidget* frame);

@@ -142,3 +142,32 @@ TEST(ReportSaveAs, AFileThatCannotBeWrittenWarnsAndWritesNothing) {
     CLogger::Instance().Shutdown();
     SetMessageSink(nullptr);
 }
+
+TEST(ReportFileFrame, OpensAReportFileOrSaysItHoldsNone) {
+    ViewerTestApp();
+    QTemporaryDir dir;
+    struct SOwner : IReportFrameOwner {
+        QWidget* ReportFrameParent() override { return nullptr; }
+        void AddReportFrame(QWidget* f) override { frames.push_back(f); }
+        void RemoveReportFrame(QWidget* f) override { std::erase(frames, f); }
+        void ShowReportFrame(QWidget*) override {}
+        std::vector<QWidget*> frames;
+    } owner;
+    CReportModel model;
+    model.AddReportType(CStr(u"S"))->AddText()->SetText(CStr(u"x"));
+    const CStr path = CStr::FromQString(dir.filePath("r.REP"));
+    ASSERT_EQ(model.SaveToPath(path.ToUtf8()), EReportFileStatus::kOk);
+    ASSERT_TRUE(OpenReportFileInFrame(&owner, path));
+    ASSERT_EQ(owner.frames.size(), 1u);
+    auto* frame = static_cast<CReportFrame*>(owner.frames.front());
+    EXPECT_EQ(frame->GetReportPath(), path);
+    delete frame;
+    EXPECT_TRUE(owner.frames.empty());
+
+    CReportModel empty;
+    const CStr emptyPath = CStr::FromQString(dir.filePath("e.REP"));
+    ASSERT_EQ(empty.SaveToPath(emptyPath.ToUtf8()), EReportFileStatus::kOk);
+    EXPECT_FALSE(OpenReportFileInFrame(&owner, emptyPath));
+    EXPECT_FALSE(OpenReportFileInFrame(&owner, CStr::FromQString(dir.filePath("none.REP"))));
+    EXPECT_TRUE(owner.frames.empty());
+}
