@@ -21,6 +21,7 @@
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/report/report_dest.h"
+#include "desktop/viewer/report_print_dlg.h"
 #include "desktop/viewer/report_type_win.h"
 #include "platform/desktop/dialog_template.h"
 
@@ -388,6 +389,15 @@ bool CRSysView::SaveToFile(const CFileSpec& file) {
     return written;
 }
 
+void CRSysView::Print() {
+    if (m_printing || !m_frame) return;
+    CRSPrintDlg dlg(*m_frame);
+    const bool ok = runPrintDialog ? runPrintDialog(dlg) : dlg.exec() == QDialog::Accepted;
+    if (!ok) return;
+    std::unique_ptr<QPrinter> printer = MakeReportPrinter();
+    PrintSections(*printer, dlg.Chosen());
+}
+
 // ---- CTBRptSel
 
 CTBRptSel::CTBRptSel(CReportModel& model, CReportFrame& frame)
@@ -424,10 +434,7 @@ CTBRptSel::CTBRptSel(CReportModel& model, CReportFrame& frame)
                     if (m_frame.View()) m_frame.View()->SaveAs();
                     break;
                 case kCtlSelectorPrint:
-                    if (m_frame.View()) {
-                        std::unique_ptr<QPrinter> printer = MakeReportPrinter();
-                        m_frame.View()->PrintAll(*printer, 1);
-                    }
+                    if (m_frame.View()) m_frame.View()->Print();
                     break;
                 case kCtlSelectorStyles:
                     m_frame.ApplyDefaultStyles();

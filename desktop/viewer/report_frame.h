@@ -18,6 +18,7 @@
 class CReportDest;
 class CReportFrame;
 class CReportTypeWin;
+class CRSPrintDlg;
 class CSpreadsheetWriter;
 class CRSysView;
 class QListWidget;
@@ -135,6 +136,11 @@ public:
     // Writes the report in the format the file's extension names; false when nothing was
     // written (an extension of no format, or a file that could not be written).
     bool SaveToFile(const CFileSpec& file);
+    // The print command: the print dialog chooses the sections, then they go to the printer.
+    // Ignored while printing.
+    void Print();
+    // Runs the print dialog (modally by default); true when it was closed with OK.
+    std::function<bool(CRSPrintDlg&)> runPrintDialog;
     // Every section on the printer, `copies` times in one job; false when nothing printed.
     bool PrintAll(QPrinter& printer, int copies);
     // Pages of the listed sections (by name) onto a paged device; the page count, 0 when

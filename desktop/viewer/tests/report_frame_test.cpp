@@ -16,6 +16,7 @@
 #include "desktop/report/report_dest.h"
 #include "desktop/viewer/report_export.h"
 #include "desktop/viewer/report_frame.h"
+#include "desktop/viewer/report_print_dlg.h"
 #include "desktop/viewer/report_type_win.h"
 #include "desktop/viewer/tests/viewer_test_support.h"
 
@@ -422,4 +423,38 @@ TEST_F(ReportFrameTest, SpreadsheetPastItsColumnsWarnsAndNotesItBelowTheData) {
     EXPECT_TRUE(warning.contains("255"));
     EXPECT_EQ(writer.CellText(6, 0), warning) << "two rows below the last row used";
     ASSERT_EQ(messages->shown.size(), 1u);
+}
+
+TEST_F(ReportFrameTest, ThePrintDialogChoosesSectionsAndRefusesNone) {
+    auto model = ThreeSections();
+    auto* frame = new CReportFrame;
+    ASSERT_TRUE(frame->OpenReport(&owner, model, false));
+    frame->HideSection(model->GetSection(1));
+    const QString pdf = dir.filePath("chosen.pdf");
+    SetReportPrinterFactory([pdf] {
+        auto printer = std::make_unique<QPrinter>();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return printer;
+    });
+    bool stayedOpen = false;
+    frame->View()->runPrintDialog = [&](CRSPrintDlg& dlg) {
+        // The shown sections come chosen.
+        EXPECT_FALSE(dlg.List()->item(1)->isSelected());
+        EXPECT_TRUE(dlg.List()->item(0)->isSelected());
+        dlg.SelectNone();
+        dlg.accept();
+        stayedOpen = dlg.result() != QDialog::Accepted;
+        dlg.SelectDisplayed();
+        EXPECT_EQ(dlg.List()->selectedItems().size(), 1);
+        dlg.SelectAll();
+        dlg.accept();
+        EXPECT_EQ(dlg.Chosen().size(), 3u);
+        return dlg.result() == QDialog::Accepted;
+    };
+    frame->Selector()->Button(kCtlSelectorPrint)->click();
+    EXPECT_TRUE(stayedOpen) << "OK with nothing chosen";
+    EXPECT_EQ(messages->shown.size(), 1u);
+    EXPECT_EQ(FileBytes(pdf).count("/Type /Page\n"), 3);
+    frame->close();
 }
