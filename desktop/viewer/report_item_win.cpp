@@ -1,5 +1,6 @@
 #include "desktop/viewer/report_item_win.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -46,7 +47,7 @@ private:
 };
 
 void DrawCellRows(QPainter& painter, const QRect& area, const QFont& font, const QColor& colour,
-                  const std::vector<std::vector<QString>>& rows) {
+                  const std::vector<std::vector<QString>>& rows, size_t first, size_t end) {
     painter.save();
     painter.setFont(font);
     painter.setPen(colour);
@@ -56,7 +57,8 @@ void DrawCellRows(QPainter& painter, const QRect& area, const QFont& font, const
     for (const auto& r : rows) columns = std::max(columns, r.size());
     const int w = std::max(1, area.width() / static_cast<int>(columns));
     int y = area.top();
-    for (const auto& r : rows) {
+    for (size_t i = first; i < end && i < rows.size(); ++i) {
+        const auto& r = rows[i];
         for (size_t c = 0; c < r.size(); ++c)
             painter.drawText(QRect(area.left() + static_cast<int>(c) * w, y, w, line),
                              Qt::AlignLeft | Qt::AlignVCenter, r[c]);
@@ -235,13 +237,36 @@ void CReportTextWin::WriteText(std::u16string& out) const {
 
 // ---- table
 
-void CReportTableWin::Paint(QPainter& painter, const QRect& area, int, int dpiY) const {
-    const CReportDataItemBase* item = GetItem();
-    if (!item) return;
-    SReportFont font = SReportFont::WithSlot(4);
+namespace {
+
+SReportFont CellFontOf(const CReportDataItemBase* item) {
     if (const auto* table = dynamic_cast<const CReportTableData*>(item))
-        font = table->GetCellFont();
-    DrawCellRows(painter, area, ToQFont(font, dpiY), ReportFontColor(font), ItemCells(*item));
+        return table->GetCellFont();
+    return SReportFont::WithSlot(4);
+}
+
+}  // namespace
+
+void CReportTableWin::Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const {
+    PaintLines(painter, area, dpiX, dpiY, 0, LineCount());
+}
+
+int CReportTableWin::LineCount() const {
+    const CReportDataItemBase* item = GetItem();
+    return item ? static_cast<int>(ItemCells(*item).size()) : 0;
+}
+
+int CReportTableWin::LineHeight(int dpiY) const {
+    return QFontMetrics(ToQFont(CellFontOf(GetItem()), dpiY)).height();
+}
+
+void CReportTableWin::PaintLines(QPainter& painter, const QRect& area, int, int dpiY, int first,
+                                 int end) const {
+    const CReportDataItemBase* item = GetItem();
+    if (!item || first < 0 || end <= first) return;
+    const SReportFont font = CellFontOf(item);
+    DrawCellRows(painter, area, ToQFont(font, dpiY), ReportFontColor(font), ItemCells(*item),
+                 static_cast<size_t>(first), static_cast<size_t>(end));
 }
 
 void CReportTableWin::WriteText(std::u16string& out) const {

@@ -24,6 +24,9 @@ inline int LayoutToPixels(int32_t units, int dpi) {
 struct SPagePiece {
     unsigned page = 0;
     QRect rect;  // device pixels on its page
+    // The lines of a table on this piece: from the first to before the end; 0 and 0 otherwise.
+    int firstLine = 0;
+    int endLine = 0;
 };
 
 class CReportDataItemViewBase;
@@ -81,6 +84,15 @@ public:
     void OnUpdate(unsigned long hint) override;
     // Draws the item into a device rectangle at a device resolution.
     virtual void Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const = 0;
+    // Items printed line by line (tables) continue on the next page; others are placed whole.
+    virtual int LineCount() const { return 0; }
+    virtual int LineHeight(int /*dpiY*/) const { return 0; }
+    virtual void PaintLines(QPainter& painter, const QRect& area, int dpiX, int dpiY, int first,
+                            int end) const {
+        (void)first;
+        (void)end;
+        Paint(painter, area, dpiX, dpiY);
+    }
     // The item as text lines; the tabbed data of a table (others write nothing).
     virtual void WriteText(std::u16string& out) const = 0;
     virtual void WriteTabbed(std::string& /*out*/) const {}
@@ -126,6 +138,10 @@ class CReportTableWin : public CReportItemWin {
 public:
     using CReportItemWin::CReportItemWin;
     void Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const override;
+    int LineCount() const override;
+    int LineHeight(int dpiY) const override;
+    void PaintLines(QPainter& painter, const QRect& area, int dpiX, int dpiY, int first,
+                    int end) const override;
     void WriteText(std::u16string& out) const override;
     void WriteTabbed(std::string& out) const override;
 };
@@ -133,6 +149,8 @@ public:
 class CReportHeaderWin : public CReportTableWin {
 public:
     using CReportTableWin::CReportTableWin;
+    // The header is printed whole on every page.
+    int LineCount() const override { return 0; }
     void Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const override;
     void WriteTabbed(std::string&) const override {}
     // "Page n of N" while a page is printed; empty on the screen.

@@ -206,12 +206,38 @@ int CReportTypeWin::Paginate(CReportItemWin* w) {
             y = m;
         }
     }
+    w->Pieces().clear();
+    const int lines = w->LineCount();
+    const int lineHeight = w->LineHeight(m_printDpiY);
+    if (lines > 0 && lineHeight > 0) {
+        // A table goes on line by line, on as many pages as it needs.
+        int line = 0;
+        int guard = 0;
+        while (line < lines && guard++ < 100000) {
+            const int fit = (m_areaB.bottom() - y) / lineHeight;
+            if (fit <= 0) {
+                if (y == m) break;  // not one line fits a page
+                ++c;
+                y = m;
+                continue;
+            }
+            const int take = std::min(fit, lines - line);
+            QRect piece;
+            piece.setCoords(d.left(), y, d.right(), y + take * lineHeight);
+            w->Pieces().push_back({static_cast<unsigned>(c), piece, line, line + take});
+            line += take;
+            if (line < lines) {
+                ++c;
+                y = m;
+            }
+        }
+        return c;
+    }
     const int height = d.bottom() - d.top();
     if (y + height + 1 >= m_areaB.bottom()) {
         ++c;
         y = m;
     }
-    w->Pieces().clear();
     QRect piece;
     piece.setCoords(d.left(), y, d.right(), y + height);
     if (piece.bottom() > m_areaB.bottom()) {
@@ -283,8 +309,11 @@ void CReportTypeWin::PrintPage(QPainter& painter, int pageInSection, int pageNum
             painter.setClipRect(piece.rect);
             QRect area = w->GetDeviceRect(m_printDpiX, m_printDpiY);
             area.moveTop(piece.rect.top());
-            w->Paint(painter, area.intersected(m_areaB.united(piece.rect)), m_printDpiX,
-                     m_printDpiY);
+            if (piece.endLine > piece.firstLine)
+                w->PaintLines(painter, piece.rect, m_printDpiX, m_printDpiY, piece.firstLine,
+                              piece.endLine);
+            else
+                w->Paint(painter, area, m_printDpiX, m_printDpiY);
             painter.restore();
         }
     }

@@ -171,3 +171,38 @@ TEST(ReportFileFrame, OpensAReportFileOrSaysItHoldsNone) {
     EXPECT_FALSE(OpenReportFileInFrame(&owner, CStr::FromQString(dir.filePath("none.REP"))));
     EXPECT_TRUE(owner.frames.empty());
 }
+
+TEST(ReportPageWindow, ALongTableContinuesOnTheNextPagesWithNoLineLost) {
+    ViewerTestApp();
+    CReportModel model;
+    CReportTypeData* s = model.AddReportType(CStr(u"S"));
+    CReportHeaderData* h = s->AddHeader();
+    h->m_showLogo = false;
+    CReportTableData* t = s->AddTable();
+    CDataSetColumn* col = model.NewColumn();
+    std::vector<double> v(300);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<double>(i);
+    col->SetNumbers(v);
+    t->InsertColumn(0, CStr(u"n"), col);
+    t->SetRect({75, 130, 774, 300}, false);
+    t->PlaceBelow(h, 6);
+
+    CReportTypeWin page(CReportTypeWin::kWholePage, "p", nullptr);
+    page.AttachSection(s);
+    page.SetPrintArea(QRect(0, 0, 793, 1123), 96, 96);
+    const int pages = page.CountPages();
+    EXPECT_GT(pages, 1);
+    CReportItemWin* w = page.FindItemWindow(t->GetName());
+    ASSERT_NE(w, nullptr);
+    int next = 0;
+    unsigned lastPage = 0;
+    for (const SPagePiece& p : w->Pieces()) {
+        EXPECT_EQ(p.firstLine, next) << "pieces follow each other";
+        EXPECT_GE(p.rect.top(), page.ItemArea().top()) << "below the header";
+        EXPECT_LE(p.rect.bottom(), page.ItemArea().bottom());
+        next = p.endLine;
+        lastPage = p.page;
+    }
+    EXPECT_EQ(next, w->LineCount());
+    EXPECT_EQ(static_cast<int>(lastPage) + 1, pages);
+}
