@@ -21,6 +21,7 @@
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/report/report_dest.h"
+#include "desktop/viewer/default_style_dlg.h"
 #include "desktop/viewer/report_print_dlg.h"
 #include "desktop/viewer/report_type_win.h"
 #include "platform/desktop/dialog_template.h"
@@ -628,6 +629,7 @@ void CReportFrame::RemoveSection(CReportTypeData* section) {
 }
 
 void CReportFrame::ApplyDefaultStyles() {
+    RunDefaultStyleDialog(this);
     // The page windows are built again, so that they draw with the styles as they are now.
     if (!m_view || !m_model) return;
     for (size_t k = 0; k < m_model->GetSectionCount(); ++k) {

@@ -90,6 +90,7 @@ protected:
         SetProgramFilePath(CStr::FromQString(dir.filePath("6573")));
         SetMessageSink(messages);
         CLogMessage::OpenLog();
+        messages->shown.clear();  // what earlier tests left waiting for a log window
     }
     void TearDown() override {
         RunPending();

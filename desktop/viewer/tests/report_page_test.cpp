@@ -122,6 +122,7 @@ TEST(ReportSaveAs, AFileThatCannotBeWrittenWarnsAndWritesNothing) {
     auto sink = std::make_shared<SSink>();
     SetMessageSink(sink);
     CLogMessage::OpenLog();
+    sink->texts.clear();  // what earlier tests left waiting for a log window
     auto model = std::make_shared<CReportModel>();
     model->AddReportType(CStr(u"S"))->AddText()->SetText(CStr(u"x"));
     CReportFrame frame;
