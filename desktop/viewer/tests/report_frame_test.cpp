@@ -187,6 +187,12 @@ TEST_F(ReportFrameTest, HideShowAndRemoveChooseTheTabToShow) {
     EXPECT_EQ(TabNames(view), (std::vector<CStr>{CStr(u"Isotherm"), CStr(u"t-Plot")}));
     EXPECT_EQ(Displayed(view), third);
 
+    // Selecting a section whose tab is gone appends a tab for it.
+    view.SelectSectionTab(first);
+    EXPECT_EQ(TabNames(view),
+              (std::vector<CStr>{CStr(u"Isotherm"), CStr(u"t-Plot"), CStr(u"BET")}));
+    EXPECT_EQ(Displayed(view), first);
+
     frame->ShowSection(first);
     EXPECT_EQ(TabNames(view), (std::vector<CStr>{CStr(u"BET"), CStr(u"Isotherm"), CStr(u"t-Plot")}))
         << "tabs follow the model's order";
