@@ -340,14 +340,50 @@ void CReportGraphWin::Paint(QPainter& painter, const QRect& area, int dpiX, int 
     };
     std::vector<const CRSGraphCurveData*> curves;
     for (size_t i = 0; i < graph->GetCurveCount(); ++i) {
-        const CRSGraphCurveData* c = graph->GetCurve(i);
-        if (!c || !c->GetColumn(0) || !c->GetColumn(1)) continue;
-        curves.push_back(c);
-        range(c->GetColumn(0), x0, x1);
-        range(c->GetColumn(1), y0, y1);
+        // A curve and the curve linked to it (the desorption branch of an isotherm).
+        for (const CRSGraphCurveData* c = graph->GetCurve(i); c; c = c->GetLinked()) {
+            if (!c->GetColumn(0) || !c->GetColumn(1)) continue;
+            curves.push_back(c);
+            range(c->GetColumn(0), x0, x1);
+            range(c->GetColumn(1), y0, y1);
+        }
     }
     if (!(x1 > x0)) x1 = x0 + 1;
     if (!(y1 > y0)) y1 = y0 + 1;
+    // Axis titles beside the frame, and the ends of each scale.
+    for (size_t i = 0; i < graph->GetAxisCount(); ++i) {
+        const CRSGraphAxisData* axis = graph->GetAxis(i);
+        if (!axis) continue;
+        const bool horizontal = axis->m_position == 0 || axis->m_position == 1;
+        painter.setFont(ToQFont(axis->m_tickFont, dpiY));
+        painter.setPen(ReportFontColor(axis->m_tickFont));
+        const int tick = painter.fontMetrics().height();
+        if (horizontal) {
+            painter.drawText(QRect(box.left() - margin, box.bottom() + 1, 2 * margin, tick),
+                             Qt::AlignHCenter | Qt::AlignTop, QString::number(x0, 'g', 4));
+            painter.drawText(QRect(box.right() - margin, box.bottom() + 1, 2 * margin, tick),
+                             Qt::AlignHCenter | Qt::AlignTop, QString::number(x1, 'g', 4));
+        } else {
+            painter.drawText(QRect(area.left(), box.bottom() - tick, margin - 2, tick),
+                             Qt::AlignRight | Qt::AlignVCenter, QString::number(y0, 'g', 4));
+            painter.drawText(QRect(area.left(), box.top(), margin - 2, tick),
+                             Qt::AlignRight | Qt::AlignVCenter, QString::number(y1, 'g', 4));
+        }
+        painter.setFont(ToQFont(axis->m_titleFont, dpiY));
+        painter.setPen(ReportFontColor(axis->m_titleFont));
+        const QString title = axis->m_title.ToQString();
+        if (horizontal) {
+            painter.drawText(QRect(box.left(), box.bottom() + tick, box.width(), margin),
+                             Qt::AlignHCenter | Qt::AlignTop, title);
+        } else {
+            painter.save();
+            painter.translate(area.left(), box.center().y());
+            painter.rotate(-90);
+            painter.drawText(QRect(-box.height() / 2, 0, box.height(), margin / 2),
+                             Qt::AlignHCenter | Qt::AlignTop, title);
+            painter.restore();
+        }
+    }
     painter.setPen(QPen(Qt::black, defaults.lineWidth));
     for (const CRSGraphCurveData* c : curves) {
         const auto& xs = c->GetColumn(0)->GetNumbers();

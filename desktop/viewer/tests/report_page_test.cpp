@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include "desktop/core/log.h"
@@ -206,4 +208,32 @@ TEST(ReportPageWindow, ALongTableContinuesOnTheNextPagesWithNoLineLost) {
     }
     EXPECT_EQ(next, w->LineCount());
     EXPECT_EQ(static_cast<int>(lastPage) + 1, pages);
+}
+
+TEST(ReportItemWindow, AGraphDrawsItsCurvesInsideItsFrame) {
+    ViewerTestApp();
+    CReportModel model;
+    CDataSetColumn* x = model.NewColumn();
+    CDataSetColumn* y = model.NewColumn();
+    x->SetNumbers(std::vector<double>{0, 1});
+    y->SetNumbers(std::vector<double>{0, 1});
+    CReportGraphData graph;
+    graph.AddAxis(0, 1, CStr(u"P/Po"));
+    graph.AddAxis(2, 2, CStr(u"Quantity"));
+    graph.AddCurve(CStr(u"Adsorption"), x, 1, y, 2);
+    CReportGraphWin w(CStr(u"g"), nullptr);
+    w.AttachItem(&graph);
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        w.Paint(painter, image.rect(), 96, 96);
+    }
+    // The diagonal curve crosses the middle of the frame.
+    int dark = 0;
+    for (int dx = -6; dx <= 6; ++dx)
+        for (int dy = -6; dy <= 6; ++dy)
+            dark += qGray(image.pixel(200 + dx, 150 + dy)) < 128 ? 1 : 0;
+    EXPECT_GT(dark, 0);
+    EXPECT_EQ(qGray(image.pixel(399, 0)), 255) << "nothing outside the item's area";
 }
