@@ -1,12 +1,15 @@
 #include "desktop/viewer/default_style_dlg.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 #include "desktop/core/log.h"
 #include "desktop/viewer/report_fonts.h"
@@ -145,5 +148,71 @@ void CRptDefStyleDialog::CloseDropping() {
 bool RunDefaultStyleDialog(QWidget* parent) {
     CRptDefStyleDialog dlg(parent);
     dlg.exec();
+    return true;
+}
+
+// ---- CRptFontDialog
+
+CRptFontDialog::CRptFontDialog(SReportFont& font, QWidget* parent)
+    : QDialog(parent),
+      m_font(font),
+      m_useDefault(new QCheckBox(QStringLiteral("Use the default style"), this)),
+      m_chooser(new QFontDialog(this)) {
+    auto* layout = new QVBoxLayout(this);
+    // The font chooser sits inside this dialog; its own buttons are ours.
+    m_chooser->setWindowFlags(Qt::Widget);
+    m_chooser->setOptions(QFontDialog::NoButtons);
+    m_chooser->setCurrentFont(ToQFont(font, logicalDpiY()));
+    layout->addWidget(m_chooser);
+    SetControlId(m_useDefault, kCtlUseDefault);
+    layout->addWidget(m_useDefault);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(box);
+    connect(box, &QDialogButtonBox::accepted, this, &CRptFontDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &CRptFontDialog::reject);
+    m_useDefault->setChecked(font.m_usesDefaultStyle);
+    m_chooser->setEnabled(!font.m_usesDefaultStyle);
+    connect(m_useDefault, &QCheckBox::toggled, this, [this](bool on) {
+        m_font.m_usesDefaultStyle = on;
+        m_chooser->setEnabled(!on);
+    });
+}
+
+void CRptFontDialog::accept() {
+    if (m_useDefault->isChecked()) {
+        m_font.m_usesDefaultStyle = true;
+        QDialog::accept();
+        return;
+    }
+    m_font.m_usesDefaultStyle = false;
+    const QFont chosen = m_chooser->currentFont();
+    uint8_t flags = m_font.m_styleBits & ~(SReportFont::kBold | SReportFont::kItalic |
+                                           SReportFont::kUnderline | SReportFont::kStrikeOut);
+    if (chosen.bold()) flags |= SReportFont::kBold;
+    if (chosen.italic()) flags |= SReportFont::kItalic;
+    if (chosen.underline()) flags |= SReportFont::kUnderline;
+    if (chosen.strikeOut()) flags |= SReportFont::kStrikeOut;
+    m_font.m_styleBits = flags;
+    const int dpi = logicalDpiY();
+    const int pixels = chosen.pixelSize() > 0
+                           ? chosen.pixelSize()
+                           : static_cast<int>(chosen.pointSizeF() * dpi / 72.0 + 0.5);
+    m_font.m_size = SizeFromFontHeight(-pixels, dpi);
+    m_font.m_faceName = CStr::FromQString(chosen.family());
+    QDialog::accept();
+}
+
+bool EditReportFont(SReportFont& font, QWidget* window) {
+    SReportFont edited = font;
+    CRptFontDialog dlg(edited, window);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    if (edited.m_usesDefaultStyle) {
+        // A font that follows its default style carries that style's colour.
+        const SDefaultStyle style = GetDefaultStyle(edited.m_defaultStyleSlot);
+        edited.m_red = style.red;
+        edited.m_green = style.green;
+        edited.m_blue = style.blue;
+    }
+    font = edited;
     return true;
 }

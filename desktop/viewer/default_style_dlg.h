@@ -1,5 +1,5 @@
 // The dialog of the program-wide default report styles 1 to 9 and the curve defaults, which
-// saves both default files beside the program.
+// saves both default files beside the program; and the font dialog of one item's font.
 #pragma once
 
 #include <QColor>
@@ -7,7 +7,11 @@
 #include <QFont>
 #include <functional>
 
+#include "desktop/report/report_item.h"
+
+class QCheckBox;
 class QComboBox;
+class QFontDialog;
 class QListWidget;
 class QSpinBox;
 
@@ -56,6 +60,26 @@ private:
     QSpinBox* m_frameWidth;
     QComboBox* m_pattern;
 };
+
+// The font of one report item: a font choice, or the item's default style (box 1533).
+class CRptFontDialog : public QDialog {
+public:
+    static constexpr int kCtlUseDefault = 1533;
+    CRptFontDialog(SReportFont& font, QWidget* parent);
+    // OK: with the box checked the font follows its default style and keeps its own values;
+    // otherwise it takes the chosen face, size and effects.
+    void accept() override;
+    QCheckBox* UseDefault() const { return m_useDefault; }
+    QFontDialog* Chooser() const { return m_chooser; }
+
+private:
+    SReportFont& m_font;
+    QCheckBox* m_useDefault;
+    QFontDialog* m_chooser;
+};
+
+// Runs the font dialog of an item's font; true when closed with OK.
+bool EditReportFont(SReportFont& font, QWidget* window);
 
 // Runs the dialog modally; always true.
 bool RunDefaultStyleDialog(QWidget* parent);

@@ -2,8 +2,10 @@
 // Close.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontDialog>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -98,4 +100,36 @@ TEST(DefaultStyleDialog, SavingWhereNothingCanBeWrittenWarnsAndStaysOpen) {
     SetMessageSink(nullptr);
     SetProgramFilePath(saved);
     ResetReportStyleDefaults();
+}
+
+TEST(ReportFontDialog, TheDefaultStyleBoxKeepsTheFontsOwnValues) {
+    ViewerTestApp();
+    SReportFont font;
+    font.m_usesDefaultStyle = false;
+    font.m_faceName = CStr(u"Own");
+    font.m_size = 20;
+    font.m_styleBits = SReportFont::kBold | SReportFont::kProtected;
+    {
+        CRptFontDialog dlg(font, nullptr);
+        EXPECT_TRUE(dlg.Chooser()->isEnabled());
+        dlg.UseDefault()->setChecked(true);
+        EXPECT_FALSE(dlg.Chooser()->isEnabled());
+        dlg.accept();
+    }
+    EXPECT_TRUE(font.m_usesDefaultStyle);
+    EXPECT_EQ(font.m_faceName, CStr(u"Own"));
+    EXPECT_EQ(font.m_size, 20);
+    EXPECT_EQ(font.m_styleBits, SReportFont::kBold | SReportFont::kProtected);
+
+    // Without the box the chosen font is taken; bits that are not effects stay.
+    CRptFontDialog dlg(font, nullptr);
+    dlg.UseDefault()->setChecked(false);
+    QFont chosen(QStringLiteral("Serif"));
+    chosen.setPixelSize(12);
+    chosen.setItalic(true);
+    dlg.Chooser()->setCurrentFont(chosen);
+    dlg.accept();
+    EXPECT_FALSE(font.m_usesDefaultStyle);
+    EXPECT_EQ(font.m_styleBits, SReportFont::kItalic | SReportFont::kProtected);
+    EXPECT_EQ(font.m_size, SizeFromFontHeight(-12, dlg.logicalDpiY()));
 }
