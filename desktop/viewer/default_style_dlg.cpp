@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "desktop/core/log.h"
 #include "desktop/viewer/report_fonts.h"
@@ -196,7 +197,7 @@ void CRptFontDialog::accept() {
     const int dpi = logicalDpiY();
     const int pixels = chosen.pixelSize() > 0
                            ? chosen.pixelSize()
-                           : static_cast<int>(chosen.pointSizeF() * dpi / 72.0 + 0.5);
+                           : static_cast<int>(std::lround(chosen.pointSizeF() * dpi / 72.0));
     m_font.m_size = SizeFromFontHeight(-pixels, dpi);
     m_font.m_faceName = CStr::FromQString(chosen.family());
     QDialog::accept();
