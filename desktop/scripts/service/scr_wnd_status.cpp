@@ -202,7 +202,8 @@ void CScrWndStatus::OnStatusEnd() {
             if (s->GetWaitSeconds(&v) || s->GetWaitMinutes(&v)) m_StepText = MakeWaitText();
         }
         m_aValues[1] = m_StepText;
-    } else {
+    } else if (m_uiState != CScrCommTransport::eCleanUp) {
+        // The full bar of a finished script stays until the channel tells a new state.
         m_aValues[1] = CStr();
         m_uiPercent = 0;
         m_ProgressText = CStr();

@@ -128,6 +128,8 @@ bool CServiceTestWizard::ReadRecord(const std::vector<uint8_t>& bytes) {
     // An older record leaves the wizard at its defaults.
     if (version < kVersion) return true;
     if (in.GetU8() != kSamplesVersion || !in.Ok() || !m_pSamples->Read(in)) return false;
+    // The list keeps its file, not the chosen mark: a stored file was chosen.
+    m_pSamples->SetSamplesChosen(!m_pSamples->GetFileSpec(0).IsEmpty());
     if (m_Dest.Read(in) == 0 || !in.Ok()) return false;
     m_uiReserved = in.GetU16();
     const int16_t id = in.GetI16();

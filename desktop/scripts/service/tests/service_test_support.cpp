@@ -153,6 +153,12 @@ std::shared_ptr<IScrPortSample> MemoryDocument::GetPortLog() {
     return m_pPortLog;
 }
 
+bool MemoryDocument::Save() {
+    ++saves;
+    if (!m_File.FileExists()) std::ofstream(m_File.GetFullPath().ToUtf8()) << "svt";
+    return true;
+}
+
 bool MemoryDocument::SaveAs(const CFileSpec& f) {
     std::ofstream(f.GetFullPath().ToUtf8()) << "svt";
     return true;
@@ -161,6 +167,9 @@ bool MemoryDocument::SaveAs(const CFileSpec& f) {
 bool MemoryDocument::ImportFrom(const CFileSpec& templ) {
     if (importFails || state != 8) return false;
     imported.push_back(templ.GetFullPath().ToUtf8());
+    if (auto src = store ? store->Get(templ.GetFullPath().ToUtf8()) : nullptr)
+        for (uint16_t n = 0; n < src->script.GetStepCount(); ++n)
+            script.InsertStep(src->script.GetStep(n)->Clone(), script.GetStepCount());
     return true;
 }
 
@@ -168,8 +177,11 @@ CFileSpec MemoryDocument::MakeDefaultFileSpec(uint16_t& sequence, const CStr& se
                                               const CStr& folder) {
     const std::string name =
         "ST" + serial.ToUtf8().substr(0, 4) + std::to_string(sequence) + ".SVT";
+    // Without a folder: beside this file (the program takes the user-diagnostics folder).
+    std::string where = folder.IsEmpty() ? m_File.GetFolder().ToUtf8() : folder.ToUtf8();
+    if (!where.empty() && where.back() != '/') where += '/';
     ++sequence;
-    return CFileSpec(CStr::FromUtf8(folder.ToUtf8() + name));
+    return CFileSpec(CStr::FromUtf8(where + name));
 }
 
 void AddSteps(CScrAnlScript& script, const std::vector<std::string>& names) {
@@ -186,6 +198,7 @@ DocumentStore::DocumentStore() {
         auto it = docs.find(path);
         if (it != docs.end()) return it->second;
         auto doc = std::make_shared<MemoryDocument>(file);
+        doc->store = this;
         docs[path] = doc;
         return doc;
     });

@@ -122,10 +122,7 @@ public:
     std::shared_ptr<IScrPortSample> GetPortLog() override;
     uint16_t GetSampleState() const override { return state; }
     void SetSampleState(uint16_t s) override { state = s; }
-    bool Save() override {
-        ++saves;
-        return true;
-    }
+    bool Save() override;
     bool SaveAs(const CFileSpec& f) override;
     bool ImportFrom(const CFileSpec& templ) override;
     CStr GetDescription2() const override { return CStr::FromUtf8(description2); }
@@ -159,6 +156,8 @@ public:
     bool yesNo = false;
     std::vector<std::string> imported;
     bool importFails = false;
+    // The store whose documents an import reads.
+    class DocumentStore* store = nullptr;
 
 private:
     std::shared_ptr<IScrPortSample> m_pPortLog;
