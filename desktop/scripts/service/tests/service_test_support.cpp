@@ -129,8 +129,13 @@ SScrWrittenScript MemoryDocument::WriteScript(uint32_t capacity, const CStr& boo
 }
 
 void MemoryDocument::AddBlock(const CScrRecBlock& block) {
+    // Like the collected data: a block read again adds only its points beyond those stored.
     blocks.emplace_back(block.GetTable(), block.GetBlockNum());
-    storedPoints[block.GetTable()] += block.GetNumPoints();
+    uint16_t& held = blockPoints[{block.GetTable(), block.GetBlockNum()}];
+    if (block.GetNumPoints() > held) {
+        storedPoints[block.GetTable()] += block.GetNumPoints() - held;
+        held = block.GetNumPoints();
+    }
 }
 
 namespace {

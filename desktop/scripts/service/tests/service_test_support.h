@@ -145,6 +145,7 @@ public:
     std::string identification;
     std::map<uint16_t, uint32_t> storedPoints;          // table -> points stored
     std::vector<std::pair<uint16_t, uint16_t>> blocks;  // (table, block) stored
+    std::map<std::pair<uint16_t, uint16_t>, uint16_t> blockPoints;
     int resets = 0;
     std::map<uint32_t, uint16_t> answers;
     std::vector<std::string> log;
