@@ -85,12 +85,13 @@ CScrWndStatus::CScrWndStatus(CScrCommTransport* channel, uint32_t background, ui
 CScrWndStatus::~CScrWndStatus() {
     m_Refresh.Stop();
     Unsubscribe();
+    // The view draws this object's texts: it goes first.
+    delete m_pView.data();
 }
 
 CScrStatusView* CScrWndStatus::CreateView(QWidget* parent) {
+    // The frame owns the view; it may go before or after this observer.
     m_pView = new CScrStatusView(*this, parent, m_uiBack, m_uiText);
-    // The frame owns the view; it may go before this observer.
-    QObject::connect(m_pView, &QObject::destroyed, [this] { m_pView = nullptr; });
     return m_pView;
 }
 

@@ -3,6 +3,7 @@
 // of steps done. The observer keeps the texts and numbers; the view draws them.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -51,7 +52,7 @@ public:
 
     // The view over the frame's client area; owned by its parent widget.
     CScrStatusView* CreateView(QWidget* parent);
-    CScrStatusView* GetView() const { return m_pView; }
+    CScrStatusView* GetView() const { return m_pView.data(); }
 
     const CStr& GetProgressText() const { return m_ProgressText; }
     uint16_t GetPercentage() const { return m_uiPercent; }
@@ -83,5 +84,5 @@ private:
     const CScrAnlScript* m_pScript = nullptr;
     uint32_t m_uiBack;
     uint32_t m_uiText;
-    CScrStatusView* m_pView = nullptr;
+    QPointer<CScrStatusView> m_pView;
 };
