@@ -31,6 +31,10 @@ void SetServiceReportOpener(ServiceReportOpener opener) {
     ServiceReportSlot() = std::move(opener);
 }
 
+void OpenServiceReport(const CFileSpec& file, const CReportDest& dest) {
+    if (ServiceReportSlot()) ServiceReportSlot()(file, dest);
+}
+
 double ReadServiceBodyPos(CProfileFile& profile) {
     CStr text;
     profile.ReadStringIn(kBodyPosSection, CStr(u"BodyPos"), text, 32, CStr(u"0.5"));
@@ -248,9 +252,8 @@ void CServiceTestAnalysisState::OnRunEnded() {
         sample->Save();
     }
     SetPortState(0, kPortDone);
-    if (m_iMode != kServiceScheduled && sample && m_pDest && m_pDest->reportOutput != 0 &&
-        ServiceReportSlot())
-        ServiceReportSlot()(sample->GetFileSpec(), *m_pDest);
+    if (m_iMode != kServiceScheduled && sample && m_pDest && m_pDest->reportOutput != 0)
+        OpenServiceReport(sample->GetFileSpec(), *m_pDest);
     if (GetChannel()) GetChannel()->ClearScript();
     m_pOwner->SaveState();
     // The scheduled series goes on with its next file by itself.

@@ -39,6 +39,8 @@ struct SServiceLinks {
 // machinery registers it; without one no report is made).
 using ServiceReportOpener = std::function<void(const CFileSpec& file, const CReportDest& dest)>;
 void SetServiceReportOpener(ServiceReportOpener opener);
+// Runs the registered opener (nothing without one).
+void OpenServiceReport(const CFileSpec& file, const CReportDest& dest);
 
 // The share of the result pane's height the upper report takes, from the settings' private
 // section ("BodyPos", "0.5" when missing), within 0.1 ... 0.9.

@@ -36,6 +36,10 @@ void SetServiceReportDestEditor(ReportDestEditor editor) {
     ReportDestEditorSlot() = std::move(editor);
 }
 
+bool EditServiceReportDest(CReportDest& dest) {
+    return ReportDestEditorSlot() && ReportDestEditorSlot()(dest);
+}
+
 // ---- CServiceTestWizard
 
 CServiceTestWizard::CServiceTestWizard(int32_t mode, SServiceContext context, bool start)
@@ -287,7 +291,7 @@ void CServiceTestWizard::SetSamplesChosen(bool chosen) {
 
 bool CServiceTestWizard::EditReportDestination() {
     const CReportDest copy = m_Dest;
-    if (!ReportDestEditorSlot() || !ReportDestEditorSlot()(m_Dest)) m_Dest = copy;
+    if (!EditServiceReportDest(m_Dest)) m_Dest = copy;
     return true;
 }
 

@@ -32,6 +32,8 @@ struct SServiceContext {
 // The report-destination dialog (the program's editor registers it): true for OK.
 using ReportDestEditor = std::function<bool(CReportDest& dest)>;
 void SetServiceReportDestEditor(ReportDestEditor editor);
+// Runs the registered editor on the destination; false (unchanged) without one or on Cancel.
+bool EditServiceReportDest(CReportDest& dest);
 
 class CServiceTestWizard : public CWizzardHandler, public CTimeOneShotEvH {
 public:
