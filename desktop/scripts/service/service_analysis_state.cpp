@@ -66,8 +66,8 @@ CScrAnlMon::SInit MonitorInit(CServiceTestWizard* wizard,
 
 CServiceTestAnalysisState::CServiceTestAnalysisState(
     CServiceTestWizard* wizard, CWizardHeader* header,
-    std::shared_ptr<CServiceTestSamplesData> samples, CReportDest* dest, const SServiceLinks& links,
-    int32_t mode)
+    const std::shared_ptr<CServiceTestSamplesData>& samples, CReportDest* dest,
+    const SServiceLinks& links, int32_t mode)
     : CScrAnlMon(MonitorInit(wizard, samples, links)),
       m_pOwner(wizard),
       m_pDest(dest),
@@ -132,7 +132,7 @@ void CServiceTestAnalysisState::Enter() {
         return;
     }
     LogRunLine(kMsgStarted);
-    CWizzardState::Enter();
+    m_iStatus = kActive;
     GiveChannelTheRun();
     m_pOwner->SaveState();
     AttachHeader();

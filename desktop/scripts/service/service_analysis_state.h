@@ -59,8 +59,8 @@ public:
     static constexpr unsigned kTextSuspend = 2176, kTextResume = 2177, kTextSkip = 2175;
 
     CServiceTestAnalysisState(CServiceTestWizard* wizard, CWizardHeader* header,
-                              std::shared_ptr<CServiceTestSamplesData> samples, CReportDest* dest,
-                              const SServiceLinks& links, int32_t mode);
+                              const std::shared_ptr<CServiceTestSamplesData>& samples,
+                              CReportDest* dest, const SServiceLinks& links, int32_t mode);
     ~CServiceTestAnalysisState() override;
 
     // Wizard state.

@@ -315,7 +315,7 @@ void CSchedDiagWizard::Enter() {
         Leave();
         return;
     }
-    CWizzardStateMgr::Enter();
+    ManagerEnter();
     SetState(nullptr, 0, true);
     m_pSamples->SetDefaults();
     SetBusy(true);
@@ -324,7 +324,7 @@ void CSchedDiagWizard::Enter() {
 
 void CSchedDiagWizard::Leave() {
     SetState(nullptr, -1, true);
-    CWizzardHandler::Leave();
+    HandlerLeave();
     m_pSamples->SetDefaults();
     SetBusy(false);
 }
@@ -347,7 +347,7 @@ void CSchedDiagWizard::SetupButtons(int16_t id) {
 }
 
 CWizzardContent* CSchedDiagWizard::CreateView() {
-    return m_iStateId == 2 ? CWizzardHandler::CreateView() : nullptr;
+    return m_iStateId == 2 ? StateView() : nullptr;
 }
 
 void CSchedDiagWizard::SetHeader(CWizardHeader* header) {

@@ -85,6 +85,10 @@ public:
     bool IsSuspended() const { return m_uiSuspended != 0; }
 
 protected:
+    // The engine's own entry, leave and view, for the derived wizards that replace this one's.
+    void ManagerEnter() { CWizzardStateMgr::Enter(); }
+    void HandlerLeave() { CWizzardHandler::Leave(); }
+    CWizzardContent* StateView() { return CWizzardHandler::CreateView(); }
     void SetBusy(bool busy);
     void SetButtons(std::initializer_list<int> shown, std::initializer_list<int> hidden);
 
