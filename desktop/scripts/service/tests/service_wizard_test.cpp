@@ -12,6 +12,7 @@
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
+#include "desktop/core/profile.h"
 #include "desktop/core/str.h"
 #include "desktop/scripts/service/sched_diag_state.h"
 #include "desktop/scripts/service/service_select_state.h"
@@ -295,4 +296,15 @@ TEST_F(WizardTest, AFileThatIsMissingOrBrokenLeavesThePortEmpty) {
     store.broken.push_back(Path("broken.SVT"));
     samples.OpenSample(0, doc->GetFileSpec(), kSvcAccessEdit, true);
     EXPECT_FALSE(samples.HoldsSample(0));
+}
+
+TEST(ServiceBodyPos, StoredShareIsReadWithinItsBounds) {
+    QTemporaryDir folder;
+    CProfileFile profile(CStr::FromUtf8(QDir(folder.path()).filePath("6573.ini").toStdString()));
+    EXPECT_DOUBLE_EQ(ReadServiceBodyPos(profile), 0.5);  // missing
+    for (const auto& [stored, read] :
+         std::vector<std::pair<double, double>>{{0.05, 0.1}, {0.95, 0.9}, {0.3, 0.3}}) {
+        ASSERT_TRUE(WriteServiceBodyPos(profile, stored));
+        EXPECT_DOUBLE_EQ(ReadServiceBodyPos(profile), read) << stored;
+    }
 }
