@@ -350,7 +350,9 @@ uint16_t CScrCollectedData::SaveMerged(CSubsetFile* file) {
     // Another holder keeps the data of the file (the running test writes it); an editor's save
     // leaves the data as that holder wrote it and takes it up.
     if (file == GetRootFile() && GetAccessMode() != 5) return ReloadFromFile();
-    return CCoordSubset::SaveToFile(file);
+    // The record itself, without asking the other holders again (that is what led here).
+    if (!IsOpen() || !file || (IsDamaged() && file == GetRootFile())) return 0;
+    return file->WriteSubset(this);
 }
 
 void CScrCollectedData::OnHubNotify(const SHubKey& key, CBaseRequest& request) {

@@ -235,6 +235,7 @@ std::vector<size_t> ScrPlacesInRecords(const CFileSpec& spec) {
 }
 
 bool ScrAnyPartDamaged(CScrSample& s) {
+    if (s.GetAnalysisConditions()->IsScriptUnreadable()) return true;
     for (CCoordSubset* p : {static_cast<CCoordSubset*>(s.GetSampleInformation()),
                             static_cast<CCoordSubset*>(s.GetAnalysisConditions()),
                             static_cast<CCoordSubset*>(s.GetCollectedData()),
@@ -294,18 +295,23 @@ TEST_F(ScrSampleTest, AFileCutShortIsNeverWrittenOver) {
 }
 
 TEST_F(ScrSampleTest, APartStoredShortIsRefusedAndTheFileIsNeverWrittenOver) {
-    // Each part, and a block of recorded points, stored with half of its bytes.
-    for (uint16_t id : {1051, 1052, 1054, 705, 2000}) {
+    // Each part, a block of recorded points and the script, stored with half of its bytes.
+    for (uint16_t id : {1051, 1052, 1054, 705, 2000, 3100}) {
         SCOPED_TRACE(id);
         const std::string name = "short" + std::to_string(id) + ".svt";
         WriteFullSample(name);
         {
             Hub plain;
             CSubsetFile f(&plain, At(name), SHubKey{}, kOpenOrCreate);
-            f.SetFirstTemporaryId(3100);
+            // The script's subset is rewritten as a plain record, which its reader finds short.
+            f.SetFirstTemporaryId(id == 3100 ? 3410 : 3100);
             CScrRawRecord record(id);
-            ASSERT_NE(f.ReadFromFile(&record), 0);
-            record.bytes.resize(record.bytes.size() / 2);
+            if (id == 3100) {
+                record.bytes.assign(12, 0xFF);
+            } else {
+                ASSERT_NE(f.ReadFromFile(&record), 0);
+                record.bytes.resize(record.bytes.size() / 2);
+            }
             ASSERT_NE(f.WriteSubset(&record), 0);
             f.Commit();
         }
@@ -316,6 +322,9 @@ TEST_F(ScrSampleTest, APartStoredShortIsRefusedAndTheFileIsNeverWrittenOver) {
             EXPECT_TRUE(s->IsComplete());
             if (s->IsComplete()) {
                 ScrReadEverything(*s);
+                if (id == 3100) {
+                    EXPECT_TRUE(s->GetAnalysisConditions()->IsScriptUnreadable());
+                }
                 if (id == 2000) {
                     EXPECT_EQ(s->GetCollectedData()->GetTable(0).GetPoint(0), nullptr)
                         << "a block that cannot be read holds no point";
