@@ -448,3 +448,25 @@ TEST(ScrSampleFileTypes, EachKindHasThreeTypesAndOtherKindsNone) {
     SetScrFileTypeRegistrar(nullptr);
     ClearSubsetDocTypes();
 }
+
+TEST_F(ScrSampleTest, AnEditorHoldingTheFileSeesTheRunsRecordedPointsAfterEachSave) {
+    WriteFullSample("shared.svt");
+    auto editor = Open("shared.svt", kAccessExclusive);
+    ASSERT_TRUE(editor->IsComplete());
+    editor->SetSharing(true);
+    auto run = Open("shared.svt", kAccessAnalysisSave);
+    ASSERT_TRUE(run->IsComplete()) << "an editor that shares lets the run in";
+    const std::vector<uint8_t> more = MakeBlock(9, 2, false, 0, 12);
+    ASSERT_TRUE(run->GetCollectedData()->AddBlock(more.data(), more.size()));
+    ASSERT_NE(run->Create(CFileSpec()), 0);
+    EXPECT_EQ(editor->GetCollectedData()->GetTable(9).GetRowCount(), 12u);
+    // The editor's own save keeps the run's data as the run wrote it.
+    editor->GetSampleInformation()->SetDescription(1, CStr(u"edited"));
+    ASSERT_NE(editor->Create(CFileSpec()), 0);
+    run.reset();
+    editor.reset();
+    auto back = Open("shared.svt", kAccessSharedRead);
+    EXPECT_EQ(back->GetSampleInformation()->GetDescription(1).ToUtf8(), "edited");
+    EXPECT_EQ(back->GetCollectedData()->GetTable(9).GetRowCount(), 12u);
+    EXPECT_EQ(back->GetCollectedData()->GetTable(0).GetRowCount(), 40u);
+}
