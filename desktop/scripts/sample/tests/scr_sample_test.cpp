@@ -1,6 +1,6 @@
 // The service-test sample on real subset files: a new file written and read back whole, a copy
 // under another name, the run's save of its data alone, templates imported, names of new files,
-// the file types of the two kinds, and damaged or short files.
+// the file types of the two kinds, the options report, and damaged or short files.
 #include "desktop/scripts/sample/scr_sample.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,9 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/records/subset_check.h"
 #include "desktop/records/tests/test_support.h"
+#include "desktop/report/report_table.h"
 #include "desktop/sample/tests/message_capture.h"
+#include "desktop/scripts/sample/scr_options_report.h"
 #include "scr_test_support.h"
 
 using namespace rtest;
@@ -469,4 +471,26 @@ TEST_F(ScrSampleTest, AnEditorHoldingTheFileSeesTheRunsRecordedPointsAfterEachSa
     EXPECT_EQ(back->GetSampleInformation()->GetDescription(1).ToUtf8(), "edited");
     EXPECT_EQ(back->GetCollectedData()->GetTable(9).GetRowCount(), 12u);
     EXPECT_EQ(back->GetCollectedData()->GetTable(0).GetRowCount(), 40u);
+}
+
+TEST_F(ScrSampleTest, TheOptionsReportListsTheSetUpAndTheRunOnlyWhenThereIsOne) {
+    WriteFullSample("opts.svt");
+    auto s = Open("opts.svt", kAccessSharedRead);
+    ASSERT_EQ(s->GetSampleState(), 8);
+    for (uint16_t state : {8, 1}) {
+        SCOPED_TRACE(state);
+        s->SetSampleState(state);
+        CReportModel model;
+        CReportTypeData* section = BuildScrOptionsReport(*s, model);
+        ASSERT_NE(section, nullptr);
+        ASSERT_NE(section->GetHeader(), nullptr);
+        std::vector<const CReportTableData*> tables;
+        for (size_t i = 0; i < section->GetItems().GetCount(); ++i)
+            if (auto* t = dynamic_cast<const CReportTableData*>(section->GetItems().GetAt(i)))
+                tables.push_back(t);
+        // Information and conditions; the recorded run only for a file with data.
+        ASSERT_EQ(tables.size(), state == 8 ? 2u : 3u);
+        EXPECT_EQ(tables[0]->GetTitle(), CStr::CStrFromResource(1821));
+        EXPECT_EQ(tables[1]->GetTitle(), CStr::CStrFromResource(2071));
+    }
 }
