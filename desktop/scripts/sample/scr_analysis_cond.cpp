@@ -2,6 +2,7 @@
 
 #include "desktop/records/file_attr.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/records/records_log.h"
 #include "desktop/records/segment.h"
 #include "desktop/records/subset_file.h"
 
@@ -36,6 +37,7 @@ void CScrAnalysisCond::ReadScriptAfterOpen() {
 }
 
 void CScrAnalysisCond::SetDefaults() {
+    m_scriptUnreadable = false;
     m_description = CStr(u"Script Test Conditions");
     m_script->SetDefaults();
     m_scriptSubsetId = 0;
@@ -80,14 +82,19 @@ uint16_t CScrAnalysisCond::LoadFromFile(CSubsetFile* file) {
 }
 
 bool CScrAnalysisCond::LoadScript(CSubsetFile* file) {
-    if (!file || m_scriptSubsetId == 0) {
+    bool ok = false;
+    if (!file || m_scriptSubsetId == 0)
         m_script->SetDefaults();
-        return false;
-    }
-    return ReadRecordFromSegment(*file, GetRoot(), m_scriptSubsetId, *m_script);
+    else
+        ok = ReadRecordFromSegment(*file, GetRoot(), m_scriptSubsetId, *m_script);
+    // A script of the own file that cannot be read (damaged, or of steps this program does not
+    // know) must not be replaced by the empty one on the next save.
+    if (file && file == GetRootFile()) m_scriptUnreadable = !ok && m_scriptSubsetId != 0;
+    return ok;
 }
 
 bool CScrAnalysisCond::ClearScriptSubset(CSubsetFile* file) {
+    if (m_scriptUnreadable && file == GetRootFile()) return false;
     if (m_scriptSubsetId != 0 && file) file->DeleteSubset(m_scriptSubsetId);
     m_scriptSubsetId = 0;
     return true;
@@ -106,6 +113,10 @@ bool CScrAnalysisCond::SaveScript(CSubsetFile* file) {
 
 uint16_t CScrAnalysisCond::SaveToFile(CSubsetFile* file) {
     if (!IsOpen() || !file) return 0;
+    if (m_scriptUnreadable && file == GetRootFile()) {
+        RecordsLog::ShowFileError(kFileErrDamaged, file->GetFileSpec().GetFullPath());
+        return 0;
+    }
     const uint16_t noted = m_scriptSubsetId;
     // Into another file the own file's script subset id means nothing: nothing is deleted there.
     if (file != GetRootFile()) m_scriptSubsetId = 0;

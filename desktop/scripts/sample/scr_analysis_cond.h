@@ -48,6 +48,8 @@ public:
     CScrAnlScript& GetScript() { return *m_script; }
     const CScrAnlScript& GetScript() const { return *m_script; }
     uint16_t GetScriptSubsetId() const { return m_scriptSubsetId; }
+    // The script of the own file could not be read: the record is not saved over it.
+    bool IsScriptUnreadable() const { return m_scriptUnreadable; }
 
     // The report section's one row: (label text 2072, the description).
     static constexpr unsigned kMsgSectionTitle = 2071;
@@ -61,4 +63,5 @@ private:
     std::unique_ptr<CScrAnlScript> m_script;
     uint16_t m_scriptSubsetId = 0;
     uint16_t m_writtenScriptId = 0;
+    bool m_scriptUnreadable = false;
 };

@@ -19,8 +19,8 @@ constexpr int kScrOldIdentificationWidth = 64;
 // Version 1 kept 32 tables.
 constexpr uint16_t kScrOldTableCount = 32;
 
-uint32_t ScrPointBytes(uint16_t signals) {
-    return (static_cast<uint32_t>(signals) + 1) * 4;
+uint32_t ScrPointBytes(uint16_t signalCount) {
+    return (static_cast<uint32_t>(signalCount) + 1) * 4;
 }
 
 }  // namespace
@@ -45,17 +45,17 @@ void CScrCollDataBlock::SetDefaults() {
 }
 
 uint16_t CScrCollDataBlock::ReadData(CInStream& in) {
-    uint16_t points = 0, signals = 0;
-    if (!in.Get(points) || !in.Get(signals)) return 0;
+    uint16_t points = 0, signalCount = 0;
+    if (!in.Get(points) || !in.Get(signalCount)) return 0;
     // The counts come from the file: the points must all be there, and fit the used length.
-    const uint64_t bytes = static_cast<uint64_t>(points) * ScrPointBytes(signals);
+    const uint64_t bytes = static_cast<uint64_t>(points) * ScrPointBytes(signalCount);
     if (bytes > 0xFFFF || !in.Has(static_cast<size_t>(bytes))) return 0;
     std::vector<uint8_t> buffer;
     if (!in.GetBytes(buffer, static_cast<size_t>(bytes))) return 0;
     m_buffer = std::move(buffer);
     m_used = static_cast<uint16_t>(bytes);
     m_points = points;
-    m_signals = signals;
+    m_signals = signalCount;
     return 1;
 }
 
@@ -66,9 +66,9 @@ uint16_t CScrCollDataBlock::WriteData(COutStream& out) const {
     return 1;
 }
 
-bool CScrCollDataBlock::Append(const uint8_t* point, uint16_t signals) {
-    m_signals = signals;
-    const uint32_t size = ScrPointBytes(signals);
+bool CScrCollDataBlock::Append(const uint8_t* point, uint16_t signalCount) {
+    m_signals = signalCount;
+    const uint32_t size = ScrPointBytes(signalCount);
     const uint32_t needed = static_cast<uint32_t>(m_used) + size;
     if (m_buffer.size() < needed) {
         if (m_buffer.size() > kMaxCapacity) return false;
@@ -129,14 +129,14 @@ uint16_t CScrCollTableData::ReadData(CInStream& in) {
         in.Get(b.points);
     }
     uint32_t total = 0;
-    uint16_t signals = 0;
+    uint16_t signalCount = 0;
     in.Get(total);
-    in.Get(signals);
+    in.Get(signalCount);
     if (!in.Ok()) return 0;
     Clear();
     m_blocks = std::move(blocks);
     m_total = total;
-    m_signals = signals;
+    m_signals = signalCount;
     return 1;
 }
 
@@ -167,11 +167,11 @@ bool CScrCollTableData::LoadBlock(size_t index) {
     return true;
 }
 
-void CScrCollTableData::AddPoint(const uint8_t* point, uint16_t signals) {
-    m_signals = signals;
+void CScrCollTableData::AddPoint(const uint8_t* point, uint16_t signalCount) {
+    m_signals = signalCount;
     const bool needBlock =
         m_blocks.empty() ||
-        ScrPointBytes(signals) * static_cast<uint32_t>(m_blocks.back().points) > kBlockBytes;
+        ScrPointBytes(signalCount) * static_cast<uint32_t>(m_blocks.back().points) > kBlockBytes;
     if (needBlock) {
         const uint16_t id = m_owner ? m_owner->NextFreeBlockId() : 0;
         if (id == 0) return;
@@ -180,7 +180,7 @@ void CScrCollTableData::AddPoint(const uint8_t* point, uint16_t signals) {
     const size_t last = m_blocks.size() - 1;
     if (!LoadBlock(last)) return;
     // A point the block cannot take is not counted: the counts must name only stored points.
-    if (!m_loaded->Append(point, signals)) return;
+    if (!m_loaded->Append(point, signalCount)) return;
     ++m_blocks.back().points;
     ++m_total;
 }
@@ -350,7 +350,9 @@ uint16_t CScrCollectedData::SaveMerged(CSubsetFile* file) {
     // Another holder keeps the data of the file (the running test writes it); an editor's save
     // leaves the data as that holder wrote it and takes it up.
     if (file == GetRootFile() && GetAccessMode() != 5) return ReloadFromFile();
-    return CCoordSubset::SaveToFile(file);
+    // The record itself, without asking the other holders again (that is what led here).
+    if (!IsOpen() || !file || (IsDamaged() && file == GetRootFile())) return 0;
+    return file->WriteSubset(this);
 }
 
 void CScrCollectedData::OnHubNotify(const SHubKey& key, CBaseRequest& request) {
@@ -396,20 +398,20 @@ uint16_t CScrCollectedData::NextFreeBlockId() const {
 bool CScrCollectedData::AddBlock(const uint8_t* data, size_t size) {
     if (!data || size < kBlockHeaderSize) return false;
     qvx::CByteReader in(data, size);
-    uint16_t table = 0, signals = 0, closed = 0, number = 0, points = 0, reserved = 0;
+    uint16_t table = 0, signalCount = 0, closed = 0, number = 0, points = 0, reserved = 0;
     in.Get(table);
-    in.Get(signals);
+    in.Get(signalCount);
     in.Get(closed);
     in.Get(number);
     in.Get(points);
     in.Get(reserved);
     if (table >= kTableCount) return false;
     // The counts come from the analyzer: the points they announce must all be there.
-    const uint32_t pointBytes = ScrPointBytes(signals);
+    const uint32_t pointBytes = ScrPointBytes(signalCount);
     if (static_cast<uint64_t>(points) * pointBytes > in.Remaining()) return false;
     CScrCollTableData& t = *m_tables[table];
     if (t.GetRowCount() == 0) {
-        m_firstSignals[table] = signals;
+        m_firstSignals[table] = signalCount;
         m_receiving[table] = 0;
         m_received[table] = 0;
     }
@@ -418,7 +420,7 @@ bool CScrCollectedData::AddBlock(const uint8_t* data, size_t size) {
         m_received[table] = 0;
     }
     for (uint32_t i = m_received[table]; i < points; ++i)
-        t.AddPoint(in.Current() + static_cast<size_t>(i) * pointBytes, signals);
+        t.AddPoint(in.Current() + static_cast<size_t>(i) * pointBytes, signalCount);
     m_received[table] = points;
     t.NotifyObservers();
     const std::vector<CScrCollDataNotify*> observers = m_observers;

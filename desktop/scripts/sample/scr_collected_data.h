@@ -55,8 +55,8 @@ public:
     void OnHubNotify(const SHubKey& key, CBaseRequest& request) override;
     int32_t OnHubRequest(const SHubKey& key, CBaseRequest& request) override;
 
-    // Appends one point of (signals + 1) words; false when the block cannot take it.
-    bool Append(const uint8_t* point, uint16_t signals);
+    // Appends one point of (signalCount + 1) words; false when the block cannot take it.
+    bool Append(const uint8_t* point, uint16_t signalCount);
 
     uint16_t GetPointCount() const { return m_points; }
     uint16_t GetSignalCount() const { return m_signals; }
@@ -98,8 +98,8 @@ public:
     uint16_t WriteData(COutStream& out) const override;
 
     void Clear();
-    // Appends one point of (signals + 1) little-endian words.
-    void AddPoint(const uint8_t* point, uint16_t signals);
+    // Appends one point of (signalCount + 1) little-endian words.
+    void AddPoint(const uint8_t* point, uint16_t signalCount);
     // Point n (u32 time in ms, then one float per signal); null when there is no such point,
     // or its block could not be read. Valid until another block of the table is loaded.
     const uint8_t* GetPoint(uint32_t n);
@@ -142,7 +142,7 @@ class CScrCollectedData : public CollectedDataBase {
 public:
     static constexpr uint16_t kSubsetId = 1054;
     static constexpr uint16_t kTableCount = 128;
-    // A block as the analyzer sends it: six u16 (table, signals, closed flag, block number,
+    // A block as the analyzer sends it: six u16 (table, signal count, closed flag, block number,
     // point count, reserved), then the points.
     static constexpr size_t kBlockHeaderSize = 12;
 

@@ -7,6 +7,7 @@
 #include "desktop/records/file_attr.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
+#include "desktop/records/records_log.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/scripts/scr_library.h"
 #include "desktop/scripts/service_commands.h"
@@ -187,7 +188,11 @@ uint16_t CScrSample::SaveParts(CSubsetFile* file) {
     if (!m_log) return 0;
     file->SetFirstTemporaryId(kDirectoryIdLimit);
     // The script subset id names a subset of the own file only; another file is not touched.
-    if (file == GetRootFile()) m_conditions->ClearScriptSubset(file);
+    if (file == GetRootFile() && !m_conditions->ClearScriptSubset(file)) {
+        // Its script could not be read: writing the empty one would lose it.
+        RecordsLog::ShowFileError(kFileErrDamaged, file->GetFileSpec().GetFullPath());
+        return 0;
+    }
     if (IScrReportOptions* options = GetReportOptionsInterface()) options->ReleaseListSegment(file);
     if (!file->WriteSubset(this)) return 0;
     for (CCoordSubset* part :
