@@ -6,10 +6,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 
+#include "desktop/control/frames/wizard_header.h"
 #include "desktop/core/profile.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_system.h"
@@ -158,4 +160,29 @@ TEST_F(ControllerTest, AScheduledRunMakesItsFilesFromTheTemplatesAndOpensTheWind
     EXPECT_EQ(second.rfind(schedule.GetFolder(), 0), 0u) << second;
     EXPECT_TRUE(std::filesystem::exists(second));
     EXPECT_NE(wizard->GetSamplesData()->GetFileSpec(0).GetFullPath().ToUtf8(), second);
+}
+
+TEST_F(ControllerTest, TheRunDrivesTheHeadersActionsAndACancelDisablesThemFirst) {
+    host.serviceMode = true;
+    auto doc = store.Add(Path("a.SVT"));
+    AddSteps(doc->script, {"one"});
+    CServiceTestController* c = CreateServiceTestController(*system, ctx, {}, kServiceTest);
+    c->OnMenuCommand();
+    CServiceTestWizard* w = c->GetServiceWizard();
+    w->GetSamplesData()->OpenSample(0, doc->GetFileSpec(), kSvcAccessEdit, true);
+    w->SetSamplesChosen(true);
+    w->OnButton(1);
+    ASSERT_NE(w->RunState(), nullptr);
+    CWizardHeader* header = c->GetScriptFrame()->ScriptHeader();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->Interface(), w->RunState());
+    EXPECT_TRUE(header->ActionButton(CWizardHeader::kSkip)->isEnabled());
+    EXPECT_TRUE(header->ActionButton(CWizardHeader::kSuspend)->isEnabled());
+    EXPECT_FALSE(header->ActionButton(CWizardHeader::kResume)->isEnabled());
+    w->RunState()->Cancel();
+    for (int id : {CWizardHeader::kSkip, CWizardHeader::kSuspend, CWizardHeader::kResume})
+        EXPECT_FALSE(header->ActionButton(id)->isEnabled()) << id;
+    EXPECT_TRUE(w->GetSamplesData()->IsCancelled());
+    pair.Pump();
+    EXPECT_EQ(pair.peer.Count(CScrCommTransport::eCancel), 1);
 }
