@@ -168,9 +168,12 @@ bool CScrCollTableData::LoadBlock(size_t index) {
 }
 
 void CScrCollTableData::AddPoint(const uint8_t* point, uint16_t signalCount) {
+    // A block holds points of one size: points of another signal count start a block of their
+    // own, or the earlier points would be read with the new size.
+    const bool otherSize = m_total > 0 && signalCount != m_signals;
     m_signals = signalCount;
     const bool needBlock =
-        m_blocks.empty() ||
+        m_blocks.empty() || otherSize ||
         ScrPointBytes(signalCount) * static_cast<uint32_t>(m_blocks.back().points) > kBlockBytes;
     if (needBlock) {
         const uint16_t id = m_owner ? m_owner->NextFreeBlockId() : 0;

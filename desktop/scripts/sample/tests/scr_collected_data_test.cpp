@@ -103,6 +103,20 @@ TEST(ScrCollectedData, BlocksThatAreMalformedOrForNoTableStoreNothing) {
     for (uint16_t n : {0, 127}) EXPECT_EQ(data.GetTable(n).GetRowCount(), 0u);
 }
 
+TEST(ScrCollectedData, PointsOfAnotherSignalCountNeverMixWithEarlierOnesInABlock) {
+    CScrCollectedData data(nullptr);
+    ASSERT_TRUE(Feed(data, MakeBlock(0, 2, true, 0, 3)));
+    ASSERT_TRUE(Feed(data, MakeBlock(0, 3, false, 1, 2, 3)));
+    CScrCollTableData& t = data.GetTable(0);
+    ASSERT_EQ(t.GetRowCount(), 5u);
+    EXPECT_EQ(t.GetBlockCount(), 2);
+    // In memory only the last block stays; its points read with their own size.
+    const uint8_t* p = t.GetPoint(4);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(CScrCollTableData::PointTime(p), 400u);
+    EXPECT_FLOAT_EQ(CScrCollTableData::PointValue(p, 2), 4.2f);
+}
+
 TEST(ScrCollectedData, TableNumbersPastTheLastGiveTableZero) {
     CScrCollectedData data(nullptr);
     for (uint16_t n : {128, 65535}) EXPECT_EQ(&data.GetTable(n), &data.GetTable(0)) << n;
