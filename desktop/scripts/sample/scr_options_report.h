@@ -1,0 +1,25 @@
+// The options report of a service-test file: what the file is set up to do (its information, its
+// conditions, its recorded run's identification and times), one section in a report model.
+#pragma once
+
+#include "desktop/report/report_model.h"
+
+class CScrSample;
+class CScrSampleInfo;
+class CScrAnalysisCond;
+class CScrCollectedData;
+class CReportDataItemBase;
+
+// Each appends its option table below `previous` and answers the table.
+CReportDataItemBase* AddScrInfoTable(const CScrSampleInfo& info, CReportTypeData* section,
+                                     CReportModel& model, CReportDataItemBase* previous);
+CReportDataItemBase* AddScrConditionsSection(const CScrAnalysisCond& conditions,
+                                             CReportTypeData* section, CReportModel& model,
+                                             CReportDataItemBase* previous);
+CReportDataItemBase* AddScrCollectedDataSection(CScrCollectedData& data, CReportTypeData* section,
+                                                CReportModel& model, CReportDataItemBase* previous);
+
+// The section titled "<text 2092>  :  <file name>" with its header and the tables above; the
+// recorded run is left out of a file without data (states 8, 32 and 64). Null when the sample
+// is not complete.
+CReportTypeData* BuildScrOptionsReport(CScrSample& sample, CReportModel& model);

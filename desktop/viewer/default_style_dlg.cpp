@@ -1,0 +1,219 @@
+#include "desktop/viewer/default_style_dlg.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "desktop/core/log.h"
+#include "desktop/viewer/report_fonts.h"
+#include "platform/desktop/dialog_template.h"
+
+namespace {
+
+constexpr int32_t kPatternOfIndex[] = {-1, 2, 4, 5, 3, 0, 1};
+constexpr int kStyleRows = 9;
+
+QString StyleText(int id, const char* fallback) {
+    const QString t = DialogText(id, fallback);
+    return t.isEmpty() ? QString::fromUtf8(fallback) : t;
+}
+
+}  // namespace
+
+int SizeFromFontHeight(int height, int dpi) {
+    if (dpi <= 0) return 0;
+    int n = (height * 100) / dpi;
+    while ((dpi * n) / 100 > height) --n;
+    while ((dpi * n) / 100 < height) ++n;
+    return -n;
+}
+
+int FillPatternIndex(int32_t pattern) {
+    for (int i = 0; i < 7; ++i)
+        if (kPatternOfIndex[i] == pattern) return i;
+    return 0;
+}
+
+int32_t FillPatternOfIndex(int index) {
+    return index >= 0 && index < 7 ? kPatternOfIndex[index] : -1;
+}
+
+CRptDefStyleDialog::CRptDefStyleDialog(QWidget* parent)
+    : QDialog(parent),
+      m_list(new QListWidget(this)),
+      m_lineWidth(new QSpinBox(this)),
+      m_frameWidth(new QSpinBox(this)),
+      m_pattern(new QComboBox(this)) {
+    setWindowTitle(StyleText(2779, "Default styles"));
+    auto* grid = new QGridLayout(this);
+    SetControlId(m_list, kCtlStyleList);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (int i = 0; i < kStyleRows; ++i) m_list->addItem(StyleText(2770 + i, "Style"));
+    m_list->setCurrentRow(0);
+    grid->addWidget(m_list, 0, 0, 4, 2);
+    auto* modify = new QPushButton(QStringLiteral("Modify..."), this);
+    SetControlId(modify, kCtlStyleModify);
+    grid->addWidget(modify, 0, 2);
+    connect(modify, &QPushButton::clicked, this, [this] { Modify(); });
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { Modify(); });
+
+    const SCurveDefaults curve = GetCurveDefaults();
+    for (QSpinBox* box : {m_lineWidth, m_frameWidth}) box->setRange(1, 9);
+    SetControlId(m_lineWidth, kCtlLineWidth);
+    SetControlId(m_frameWidth, kCtlFrameWidth);
+    SetControlId(m_pattern, kCtlFillPattern);
+    m_lineWidth->setValue(curve.lineWidth);
+    m_frameWidth->setValue(curve.frameLineWidth);
+    for (int i = 0; i < 7; ++i) m_pattern->addItem(StyleText(2881 + i, "Pattern"));
+    m_pattern->setCurrentIndex(FillPatternIndex(curve.fillPattern));
+    grid->addWidget(m_lineWidth, 4, 1);
+    grid->addWidget(m_pattern, 5, 1);
+    grid->addWidget(m_frameWidth, 6, 1);
+
+    auto* save = new QPushButton(QStringLiteral("Save"), this);
+    SetControlId(save, kCtlStyleSave);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    SetControlId(close, kDefaultStyleClosed);
+    grid->addWidget(save, 7, 1);
+    grid->addWidget(close, 7, 2);
+    connect(save, &QPushButton::clicked, this, [this] { Save(); });
+    connect(close, &QPushButton::clicked, this, [this] { CloseDropping(); });
+}
+
+void CRptDefStyleDialog::Modify() {
+    const int row = m_list->currentRow();
+    if (row < 0) return;
+    const int slot = row + 1;
+    SDefaultStyle style = GetDefaultStyle(slot);
+    SReportFont asFont = GetDefaultFontStyle(slot);
+    const int dpi = logicalDpiY();
+    QFont font = ToQFont(asFont, dpi);
+    QColor colour(style.red, style.green, style.blue);
+    bool ok = false;
+    if (chooseFont) {
+        ok = chooseFont(font, colour);
+    } else {
+        font = QFontDialog::getFont(&ok, font, this);
+        if (ok) colour = QColorDialog::getColor(colour, this);
+        ok = ok && colour.isValid();
+    }
+    if (!ok) return;
+    uint8_t flags = style.styleFlags & ~(SReportFont::kBold | SReportFont::kItalic |
+                                         SReportFont::kUnderline | SReportFont::kStrikeOut);
+    if (font.bold()) flags |= SReportFont::kBold;
+    if (font.italic()) flags |= SReportFont::kItalic;
+    if (font.underline()) flags |= SReportFont::kUnderline;
+    if (font.strikeOut()) flags |= SReportFont::kStrikeOut;
+    style.styleFlags = flags;
+    const int pixels =
+        font.pixelSize() > 0 ? font.pixelSize() : static_cast<int>(font.pointSizeF() * dpi / 72.0);
+    style.size = SizeFromFontHeight(-pixels, dpi);
+    style.face = CStr::FromQString(font.family());
+    style.red = static_cast<uint8_t>(colour.red());
+    style.green = static_cast<uint8_t>(colour.green());
+    style.blue = static_cast<uint8_t>(colour.blue());
+    SetDefaultStyle(slot, style);
+}
+
+void CRptDefStyleDialog::Save() {
+    const bool styles = SaveDefaultFontStyles();
+    SCurveDefaults curve;
+    curve.lineWidth = static_cast<uint16_t>(m_lineWidth->value());
+    curve.fillPattern = FillPatternOfIndex(m_pattern->currentIndex());
+    curve.frameLineWidth = static_cast<uint16_t>(m_frameWidth->value());
+    SetCurveDefaults(curve);
+    const bool curves = SaveCurveDefaults();
+    if (styles && curves) {
+        done(kDefaultStyleClosed);
+        return;
+    }
+    CLogMessage().ShowWarningId(styles   ? kMsgStylesOnlySaved
+                                : curves ? kMsgCurveOnlySaved
+                                         : kMsgNothingSaved,
+                                this);
+}
+
+void CRptDefStyleDialog::CloseDropping() {
+    LoadDefaultFontStyles();
+    done(kDefaultStyleClosed);
+}
+
+bool RunDefaultStyleDialog(QWidget* parent) {
+    CRptDefStyleDialog dlg(parent);
+    dlg.exec();
+    return true;
+}
+
+// ---- CRptFontDialog
+
+CRptFontDialog::CRptFontDialog(SReportFont& font, QWidget* parent)
+    : QDialog(parent),
+      m_font(font),
+      m_useDefault(new QCheckBox(QStringLiteral("Use the default style"), this)),
+      m_chooser(new QFontDialog(this)) {
+    auto* layout = new QVBoxLayout(this);
+    // The font chooser sits inside this dialog; its own buttons are ours.
+    m_chooser->setWindowFlags(Qt::Widget);
+    m_chooser->setOptions(QFontDialog::NoButtons);
+    m_chooser->setCurrentFont(ToQFont(font, logicalDpiY()));
+    layout->addWidget(m_chooser);
+    SetControlId(m_useDefault, kCtlUseDefault);
+    layout->addWidget(m_useDefault);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(box);
+    connect(box, &QDialogButtonBox::accepted, this, &CRptFontDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &CRptFontDialog::reject);
+    m_useDefault->setChecked(font.m_usesDefaultStyle);
+    m_chooser->setEnabled(!font.m_usesDefaultStyle);
+    connect(m_useDefault, &QCheckBox::toggled, this, [this](bool on) {
+        m_font.m_usesDefaultStyle = on;
+        m_chooser->setEnabled(!on);
+    });
+}
+
+void CRptFontDialog::accept() {
+    if (m_useDefault->isChecked()) {
+        m_font.m_usesDefaultStyle = true;
+        QDialog::accept();
+        return;
+    }
+    m_font.m_usesDefaultStyle = false;
+    const QFont chosen = m_chooser->currentFont();
+    uint8_t flags = m_font.m_styleBits & ~(SReportFont::kBold | SReportFont::kItalic |
+                                           SReportFont::kUnderline | SReportFont::kStrikeOut);
+    if (chosen.bold()) flags |= SReportFont::kBold;
+    if (chosen.italic()) flags |= SReportFont::kItalic;
+    if (chosen.underline()) flags |= SReportFont::kUnderline;
+    if (chosen.strikeOut()) flags |= SReportFont::kStrikeOut;
+    m_font.m_styleBits = flags;
+    const int dpi = logicalDpiY();
+    const int pixels = chosen.pixelSize() > 0
+                           ? chosen.pixelSize()
+                           : static_cast<int>(std::lround(chosen.pointSizeF() * dpi / 72.0));
+    m_font.m_size = SizeFromFontHeight(-pixels, dpi);
+    m_font.m_faceName = CStr::FromQString(chosen.family());
+    QDialog::accept();
+}
+
+bool EditReportFont(SReportFont& font, QWidget* window) {
+    SReportFont edited = font;
+    CRptFontDialog dlg(edited, window);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    if (edited.m_usesDefaultStyle) {
+        // A font that follows its default style carries that style's colour.
+        const SDefaultStyle style = GetDefaultStyle(edited.m_defaultStyleSlot);
+        edited.m_red = style.red;
+        edited.m_green = style.green;
+        edited.m_blue = style.blue;
+    }
+    font = edited;
+    return true;
+}

@@ -1,0 +1,277 @@
+#include "desktop/viewer/report_export.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
+#include <cmath>
+#include <pugixml.hpp>
+#include <sstream>
+
+#include "desktop/core/log.h"
+#include "desktop/viewer/report_frame.h"
+#include "desktop/viewer/report_type_win.h"
+
+namespace {
+
+std::function<std::unique_ptr<QPrinter>()>& PrinterFactory() {
+    static std::function<std::unique_ptr<QPrinter>()> factory;
+    return factory;
+}
+
+constexpr unsigned kMsgPdfWritten = 3004;
+
+bool WriteFileBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() &&
+           f.flush();
+}
+
+}  // namespace
+
+// ---- CSpreadsheetWriter
+
+bool CSpreadsheetWriter::Place(int& row, int& column) {
+    row += m_originRow;
+    column += m_originColumn;
+    m_greatestRow = std::max(m_greatestRow, row);
+    m_greatestColumn = std::max(m_greatestColumn, column);
+    // The sheet has no cell past its limits.
+    return row >= 0 && column >= 0 && row <= kMaxRow && column <= kMaxColumn;
+}
+
+void CSpreadsheetWriter::SetCellNumber(int row, int column, double value) {
+    if (!Place(row, column)) return;
+    SCell& c = m_cells[{row, column}];
+    c.isNumber = true;
+    c.number = value;
+    c.text.clear();
+}
+
+void CSpreadsheetWriter::SetCellText(int row, int column, const CStr& text) {
+    if (!Place(row, column)) return;
+    SCell& c = m_cells[{row, column}];
+    c.isNumber = false;
+    c.text = text.ToQString();
+}
+
+QString CSpreadsheetWriter::CellText(int row, int column) const {
+    auto it = m_cells.find({row, column});
+    if (it == m_cells.end()) return QString();
+    return it->second.isNumber ? QString::number(it->second.number, 'g', 15) : it->second.text;
+}
+
+bool CSpreadsheetWriter::Finish(QString* warning) {
+    QString text;
+    if (m_greatestColumn > kMaxColumn || m_greatestRow > kMaxRow) {
+        CWideFormat f = LoadFormat(kMsgTooLarge);
+        f % m_greatestRow % m_greatestColumn % kMaxRow % kMaxColumn;
+        text = CStr(f).ToQString();
+    }
+    if (m_greatestColumn > kMaxColumn) {
+        m_greatestRow += 2;
+        if (m_greatestRow < kMaxRow) {
+            SCell& c = m_cells[{m_greatestRow, 0}];
+            c.isNumber = false;
+            c.text = text;
+        }
+    }
+    if (!text.isEmpty()) {
+        if (warning) *warning = text;
+        CLogMessage().ShowWarning(CStr::FromQString(text));
+    }
+    // One worksheet in the XML form of a workbook, which the spreadsheet programs open as they
+    // open a binary one.
+    pugi::xml_document doc;
+    auto decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    doc.append_child(pugi::node_pi).set_name("mso-application");
+    doc.last_child().set_value("progid=\"Excel.Sheet\"");
+    auto book = doc.append_child("Workbook");
+    book.append_attribute("xmlns") = "urn:schemas-microsoft-com:office:spreadsheet";
+    book.append_attribute("xmlns:ss") = "urn:schemas-microsoft-com:office:spreadsheet";
+    auto sheet = book.append_child("Worksheet");
+    sheet.append_attribute("ss:Name") = "Report";
+    auto table = sheet.append_child("Table");
+    int lastRow = -1;
+    pugi::xml_node rowNode;
+    int lastColumn = -1;
+    for (const auto& [at, cell] : m_cells) {
+        if (at.first != lastRow) {
+            rowNode = table.append_child("Row");
+            rowNode.append_attribute("ss:Index") = at.first + 1;
+            lastRow = at.first;
+            lastColumn = -1;
+        }
+        auto c = rowNode.append_child("Cell");
+        if (at.second != lastColumn + 1) c.append_attribute("ss:Index") = at.second + 1;
+        lastColumn = at.second;
+        auto data = c.append_child("Data");
+        if (cell.isNumber && std::isfinite(cell.number)) {
+            data.append_attribute("ss:Type") = "Number";
+            data.text().set(cell.number);
+        } else {
+            data.append_attribute("ss:Type") = "String";
+            data.text().set(cell.isNumber ? "" : cell.text.toUtf8().constData());
+        }
+    }
+    std::ostringstream os;
+    doc.save(os, "", pugi::format_raw);
+    return WriteFileBytes(m_fileName, QByteArray::fromStdString(os.str()));
+}
+
+// ---- printing
+
+void SetReportPrinterFactory(std::function<std::unique_ptr<QPrinter>()> factory) {
+    PrinterFactory() = std::move(factory);
+}
+
+std::unique_ptr<QPrinter> MakeReportPrinter() {
+    if (PrinterFactory()) return PrinterFactory()();
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        // No printer on this system: Qt's printer writes the pages as a PDF file instead.
+        const QString path = QDir::temp().filePath(
+            QStringLiteral("report-%1.pdf")
+                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"))));
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(path);
+        CLogMessage().Log(FormatMessage(kMsgPdfWritten, CStr::FromQString(path)));
+    }
+    return printer;
+}
+
+int CRSysView::PrintSections(QPagedPaintDevice& device, const std::vector<CStr>& names,
+                             int copies) {
+    if (m_printing) return 0;
+    const std::vector<CReportTypeData*> sections = SectionsByName(names);
+    if (sections.empty() || copies <= 0) return 0;
+    m_printing = true;
+    const int dpiX = device.logicalDpiX();
+    const int dpiY = device.logicalDpiY();
+    const QRect page(0, 0, device.width(), device.height());
+    std::vector<std::unique_ptr<CReportTypeWin>> windows;
+    int total = 0;
+    for (CReportTypeData* s : sections) {
+        auto w = std::make_unique<CReportTypeWin>(CReportTypeWin::kWholePage,
+                                                  QStringLiteral("Temp Printing Report"), this);
+        w->hide();
+        w->AttachSection(s);
+        w->SetPrintArea(page, dpiX, dpiY);
+        total += w->CountPages();
+        windows.push_back(std::move(w));
+    }
+    QPainter painter;
+    int drawn = 0;
+    if (painter.begin(&device)) {
+        for (int copy = 0; copy < copies; ++copy) {
+            int printed = 0;
+            for (const auto& w : windows) {
+                for (int p = 0; p < w->GetPageCount(); ++p) {
+                    if (drawn > 0) device.newPage();
+                    w->PrintPage(painter, p, printed, total);
+                    ++printed;
+                    ++drawn;
+                }
+            }
+        }
+        painter.end();
+    }
+    m_printing = false;
+    return drawn;
+}
+
+bool CRSysView::PrintAll(QPrinter& printer, int copies) {
+    return PrintSections(printer, AllSectionNames(), copies) > 0;
+}
+
+bool CRSysView::ExportPdf(const QString& path, const std::vector<CStr>& names) {
+    if (SectionsByName(names).empty()) return false;
+    // A4 at the screen's resolution, as the pages are laid out on the screen.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const int dpi = screen ? static_cast<int>(screen->logicalDotsPerInchX()) : 96;
+    QPdfWriter writer(path);
+    writer.setResolution(dpi);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    writer.setTitle(GetReportModel().GetTitle().ToQString());
+    writer.setCreator(QStringLiteral("6573"));
+    const bool written = PrintSections(writer, names) > 0;
+    if (written) CLogMessage().Log(FormatMessage(kMsgPdfWritten, CStr::FromQString(path)));
+    return written && QFile::exists(path);
+}
+
+// ---- exports
+
+bool CRSysView::ExportText(const QString& path, const std::vector<CStr>& names) {
+    CReportTypeWin window(CReportTypeWin::kWholePage, QStringLiteral("AsciiOutTempReportWin"),
+                          this);
+    window.hide();
+    std::u16string text(1, u'\xFEFF');
+    for (CReportTypeData* s : SectionsByName(names)) {
+        window.AttachSection(s);
+        window.WriteText(text);
+    }
+    window.AttachSection(nullptr);
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(text.size()) * 2);
+    for (char16_t c : text) {
+        bytes.append(static_cast<char>(c & 0xFF));
+        bytes.append(static_cast<char>(c >> 8));
+    }
+    return WriteFileBytes(path, bytes);
+}
+
+bool CRSysView::ExportTabbed(const QString& path, const std::vector<CStr>& names) {
+    CReportTypeWin window(CReportTypeWin::kWholePage, QStringLiteral("ECDOutTempReportWin"), this);
+    window.hide();
+    std::string text;
+    for (CReportTypeData* s : SectionsByName(names)) {
+        window.AttachSection(s);
+        window.WriteTabbed(text);
+    }
+    window.AttachSection(nullptr);
+    return WriteFileBytes(path, QByteArray::fromStdString(text));
+}
+
+bool CRSysView::ExportXml(const QString& path) {
+    pugi::xml_document doc;
+    GetReportModel().WriteXml(doc);
+    std::ostringstream os;
+    doc.save(os, "", pugi::format_write_bom, pugi::encoding_utf8);
+    // One element a line, each line ended as the program's text files are.
+    QByteArray bytes = QByteArray::fromStdString(os.str());
+    bytes.replace("\n", "\r\n");
+    return WriteFileBytes(path, bytes);
+}
+
+bool CRSysView::ExportSpreadsheet(const QString& path, const std::vector<CStr>& names) {
+    CSpreadsheetWriter writer(path);
+    WriteSpreadsheet(writer, names);
+    return writer.Finish();
+}
+
+void CRSysView::WriteSpreadsheet(CSpreadsheetWriter& writer, const std::vector<CStr>& names) {
+    int d = 0;
+    int previous = 0;
+    for (CReportTypeData* s : SectionsByName(names)) {
+        int rows = 0, columns = 0;
+        s->ExportCells(writer, rows, columns);
+        if (previous > 0) {
+            // One column of "|" between two sections, down to the longer of them.
+            writer.SetOrigin(0, 0);
+            const int m = std::max(previous, rows);
+            for (int r = 0; r < m; ++r) writer.SetCellText(r, d - 1, CStr(u"|"));
+        }
+        d += columns + 1;
+        writer.SetOrigin(0, d);
+        previous = rows;
+    }
+}

@@ -1,0 +1,45 @@
+// One worksheet of a spreadsheet export with a movable origin, through which report items write
+// their cells; and its limits of 256 columns and 65,536 rows.
+#pragma once
+
+#include <QString>
+#include <map>
+#include <utility>
+
+#include "desktop/report/report_item.h"
+
+class CSpreadsheetWriter : public CReportSheet {
+public:
+    static constexpr int kMaxColumn = 255;
+    static constexpr int kMaxRow = 65535;
+    static constexpr unsigned kMsgTooLarge = 3329;
+
+    explicit CSpreadsheetWriter(const QString& fileName) : m_fileName(fileName) {}
+
+    void SetCellNumber(int row, int column, double value) override;
+    void SetCellText(int row, int column, const CStr& text) override;
+    void SetOrigin(int row, int column) {
+        m_originRow = row;
+        m_originColumn = column;
+    }
+    int GreatestRow() const { return m_greatestRow; }
+    int GreatestColumn() const { return m_greatestColumn; }
+    // The warning when cells went past the limits (also put below the data when there is
+    // room), then the workbook saved; false when the file could not be written.
+    bool Finish(QString* warning = nullptr);
+    // A cell as stored (empty when none): what the sheet holds.
+    QString CellText(int row, int column) const;
+
+private:
+    struct SCell {
+        bool isNumber = false;
+        double number = 0;
+        QString text;
+    };
+    bool Place(int& row, int& column);
+
+    QString m_fileName;
+    int m_originRow = 0, m_originColumn = 0;
+    int m_greatestRow = 0, m_greatestColumn = 0;
+    std::map<std::pair<int, int>, SCell> m_cells;
+};

@@ -1,0 +1,444 @@
+#include "desktop/viewer/report_item_win.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "desktop/report/report_graph.h"
+#include "desktop/report/report_header.h"
+#include "desktop/report/report_table.h"
+#include "desktop/viewer/report_fonts.h"
+
+namespace {
+
+// Collects the cells an item exports.
+class CItemCellGrid : public CReportSheet {
+public:
+    void SetCellText(int row, int column, const CStr& text) override {
+        Cell(row, column) = text.ToQString();
+    }
+    void SetCellNumber(int row, int column, double value) override {
+        Cell(row, column) = std::isfinite(value) ? QString::number(value, 'g', 8) : QString();
+    }
+    std::vector<std::vector<QString>> Rows() const {
+        std::vector<std::vector<QString>> rows;
+        if (m_cells.empty()) return rows;
+        rows.resize(static_cast<size_t>(m_cells.rbegin()->first) + 1);
+        for (const auto& [row, cells] : m_cells) {
+            auto& line = rows[static_cast<size_t>(row)];
+            line.resize(static_cast<size_t>(cells.rbegin()->first) + 1);
+            for (const auto& [column, text] : cells) line[static_cast<size_t>(column)] = text;
+        }
+        return rows;
+    }
+
+private:
+    QString& Cell(int row, int column) {
+        // Items write from row and column 0; anything else is not a cell of this item.
+        return m_cells[std::max(0, row)][std::max(0, column)];
+    }
+    std::map<int, std::map<int, QString>> m_cells;
+};
+
+void DrawCellRows(QPainter& painter, const QRect& area, const QFont& font, const QColor& colour,
+                  const std::vector<std::vector<QString>>& rows, size_t first, size_t end) {
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.setClipRect(area);
+    const int line = painter.fontMetrics().height();
+    size_t columns = 1;
+    for (const auto& r : rows) columns = std::max(columns, r.size());
+    const int w = std::max(1, area.width() / static_cast<int>(columns));
+    int y = area.top();
+    for (size_t i = first; i < end && i < rows.size(); ++i) {
+        const auto& r = rows[i];
+        for (size_t c = 0; c < r.size(); ++c)
+            painter.drawText(QRect(area.left() + static_cast<int>(c) * w, y, w, line),
+                             Qt::AlignLeft | Qt::AlignVCenter, r[c]);
+        y += line;
+        if (y > area.bottom()) break;
+    }
+    painter.restore();
+}
+
+}  // namespace
+
+std::vector<std::vector<QString>> ItemCells(const CReportDataItemBase& item) {
+    CItemCellGrid grid;
+    int rows = 0, columns = 0;
+    item.ExportCells(grid, 0, 0, rows, columns);
+    return grid.Rows();
+}
+
+// ---- CReportDataItemViewBase
+
+CReportDataItemBase* CReportDataItemViewBase::GetItem() const {
+    return static_cast<CReportDataItemBase*>(GetModel());
+}
+
+void CReportDataItemViewBase::AttachItem(CReportDataItemBase* item) {
+    if (!item) {
+        Detach();
+        return;
+    }
+    Attach(*item);
+    if (m_keepsOwnRect) PlaceWindow(item->GetRect(), true);
+}
+
+void CReportDataItemViewBase::SetResolution(int dpiX, int dpiY) {
+    m_dpiX = dpiX;
+    m_dpiY = dpiY;
+}
+
+void CReportDataItemViewBase::SetTopOffset(int32_t offset) {
+    m_topOffset = offset;
+    OnGeometryChanged();
+}
+
+SReportRect CReportDataItemViewBase::GetItemRect() const {
+    if (m_keepsOwnRect) {
+        if (m_dpiX == 0 || m_dpiY == 0) return SReportRect();
+        auto back = [](int p, int dpi) { return (p * 100 + 50) / dpi; };
+        return {back(m_ownRect.left(), m_dpiX), back(m_ownRect.top(), m_dpiY),
+                back(m_ownRect.right(), m_dpiX), back(m_ownRect.bottom(), m_dpiY)};
+    }
+    if (const CReportDataItemBase* item = GetItem()) return item->GetRect();
+    return SReportRect();
+}
+
+QRect CReportDataItemViewBase::GetPixelRect() const {
+    if (m_keepsOwnRect) return m_ownRect;
+    const CReportDataItemBase* item = GetItem();
+    if (!item || m_dpiX == 0) return QRect();
+    const SReportRect& r = item->GetRect();
+    // The offset scales with the horizontal resolution, as the page has always placed it.
+    const int o = LayoutToPixels(m_topOffset, m_dpiX);
+    QRect px;
+    px.setCoords(LayoutToPixels(r.left, m_dpiX), LayoutToPixels(r.top, m_dpiY) + o,
+                 LayoutToPixels(r.right, m_dpiX) + 1, LayoutToPixels(r.bottom, m_dpiY) + o + 1);
+    return px;
+}
+
+QRect CReportDataItemViewBase::GetDeviceRect(int dpiX, int dpiY, QPoint scrollOrigin) const {
+    const SReportRect r = GetItemRect();
+    const int h = LayoutToPixels(m_topOffset, dpiX) - scrollOrigin.y();
+    QRect d;
+    d.setCoords(LayoutToPixels(r.left, dpiX) - scrollOrigin.x(), LayoutToPixels(r.top, dpiY) + h,
+                LayoutToPixels(r.right, dpiX) - scrollOrigin.x(),
+                LayoutToPixels(r.bottom, dpiY) + h);
+    return d;
+}
+
+void CReportDataItemViewBase::StoreItemRect() {
+    m_ownRect = GetPixelRect();
+    m_keepsOwnRect = true;
+}
+
+void CReportDataItemViewBase::PlaceWindow(const SReportRect& rect, bool notify) {
+    if (!m_keepsOwnRect) {
+        if (CReportDataItemBase* item = GetItem()) item->SetRect(rect, notify);
+        return;
+    }
+    const int o = LayoutToPixels(m_topOffset, m_dpiX);
+    QRect px;
+    px.setCoords(LayoutToPixels(rect.left, m_dpiX), LayoutToPixels(rect.top, m_dpiY) + o,
+                 LayoutToPixels(rect.right, m_dpiX), LayoutToPixels(rect.bottom, m_dpiY) + o);
+    SetRectPx(px, notify);
+}
+
+void CReportDataItemViewBase::MoveTo(int32_t left, int32_t top, bool notify) {
+    if (!m_keepsOwnRect) {
+        if (CReportDataItemBase* item = GetItem()) item->MoveTo(left, top, notify);
+        return;
+    }
+    if (m_dpiX == 0 || m_dpiY == 0) return;
+    const QPoint to(LayoutToPixels(left, m_dpiX),
+                    LayoutToPixels(top, m_dpiY) + LayoutToPixels(m_topOffset, m_dpiX));
+    if (to == m_ownRect.topLeft()) return;
+    m_ownRect.moveTopLeft(to);
+    if (notify) OnUpdate(kHintMoved);
+}
+
+void CReportDataItemViewBase::SetRectPx(const QRect& rect, bool notify) {
+    if (!m_keepsOwnRect) return;
+    if (rect == m_ownRect) return;
+    m_ownRect = rect;
+    if (notify) OnUpdate(kHintRect);
+}
+
+void CReportDataItemViewBase::OnUpdate(unsigned long hint) {
+    switch (hint) {
+        case kHintItemsChanged:
+        case kHintMoved:
+        case kHintResized:
+        case kHintRect:
+            OnGeometryChanged();
+            OnContentChanged();
+            break;
+        default:
+            OnContentChanged();
+            break;
+    }
+}
+
+// ---- CReportItemWin
+
+CReportItemWin::CReportItemWin(const CStr& name, QWidget* parent)
+    : QWidget(parent), CReportDataItemViewBase(name) {
+    setObjectName(name.ToQString());
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    SetResolution(logicalDpiX(), logicalDpiY());
+}
+
+void CReportItemWin::OnGeometryChanged() {
+    const QRect r = GetPixelRect();
+    if (r.isValid()) setGeometry(r);
+}
+
+void CReportItemWin::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    Paint(painter, rect(), ResolutionX(), ResolutionY());
+}
+
+// ---- text
+
+void CReportTextWin::Paint(QPainter& painter, const QRect& area, int, int dpiY) const {
+    const auto* text = dynamic_cast<const CReportTextData*>(GetItem());
+    if (!text) return;
+    painter.save();
+    painter.setFont(ToQFont(text->GetFont(), dpiY));
+    painter.setPen(ReportFontColor(text->GetFont()));
+    int align = Qt::AlignLeft;
+    switch (text->GetStyleBits() & CReportTextData::kAlignMask) {
+        case CReportTextData::kAlignCenter:
+            align = Qt::AlignHCenter;
+            break;
+        case CReportTextData::kAlignRight:
+            align = Qt::AlignRight;
+            break;
+        default:
+            break;
+    }
+    painter.drawText(area, align | Qt::AlignTop | Qt::TextWordWrap, text->GetText().ToQString());
+    painter.restore();
+}
+
+void CReportTextWin::WriteText(std::u16string& out) const {
+    if (const auto* text = dynamic_cast<const CReportTextData*>(GetItem()))
+        out += text->GetText().Text();
+}
+
+// ---- table
+
+namespace {
+
+SReportFont CellFontOf(const CReportDataItemBase* item) {
+    if (const auto* table = dynamic_cast<const CReportTableData*>(item))
+        return table->GetCellFont();
+    return SReportFont::WithSlot(4);
+}
+
+}  // namespace
+
+void CReportTableWin::Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const {
+    PaintLines(painter, area, dpiX, dpiY, 0, LineCount());
+}
+
+int CReportTableWin::LineCount() const {
+    const CReportDataItemBase* item = GetItem();
+    return item ? static_cast<int>(ItemCells(*item).size()) : 0;
+}
+
+int CReportTableWin::LineHeight(int dpiY) const {
+    return QFontMetrics(ToQFont(CellFontOf(GetItem()), dpiY)).height();
+}
+
+void CReportTableWin::PaintLines(QPainter& painter, const QRect& area, int, int dpiY, int first,
+                                 int end) const {
+    const CReportDataItemBase* item = GetItem();
+    if (!item || first < 0 || end <= first) return;
+    const SReportFont font = CellFontOf(item);
+    DrawCellRows(painter, area, ToQFont(font, dpiY), ReportFontColor(font), ItemCells(*item),
+                 static_cast<size_t>(first), static_cast<size_t>(end));
+}
+
+void CReportTableWin::WriteText(std::u16string& out) const {
+    const CReportDataItemBase* item = GetItem();
+    if (!item) return;
+    const auto rows = ItemCells(*item);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (r > 0) out += u"\r\n";
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            if (c > 0) out += u'\t';
+            out += rows[r][c].toStdU16String();
+        }
+    }
+}
+
+void CReportTableWin::WriteTabbed(std::string& out) const {
+    const CReportDataItemBase* item = GetItem();
+    if (!item) return;
+    for (const auto& row : ItemCells(*item)) {
+        for (size_t c = 0; c < row.size(); ++c) {
+            if (c > 0) out += '\t';
+            out += row[c].toLatin1().toStdString();
+        }
+        out += "\r\n";
+    }
+}
+
+// ---- header
+
+void CReportHeaderWin::SetPageNumbering(int page, int total) {
+    m_pageText = page > 0 ? QStringLiteral("Page %1 of %2").arg(page).arg(total) : QString();
+}
+
+void CReportHeaderWin::Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const {
+    CReportTableWin::Paint(painter, area, dpiX, dpiY);
+    if (m_pageText.isEmpty()) return;
+    const SReportFont font = SReportFont::WithSlot(1);
+    painter.save();
+    painter.setFont(ToQFont(font, dpiY));
+    painter.setPen(ReportFontColor(font));
+    painter.drawText(area, Qt::AlignRight | Qt::AlignTop, m_pageText);
+    painter.restore();
+}
+
+// ---- graph
+
+void CReportGraphWin::Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const {
+    const auto* graph = dynamic_cast<const CReportGraphData*>(GetItem());
+    if (!graph) return;
+    painter.save();
+    painter.setClipRect(area);
+    const SCurveDefaults defaults = GetCurveDefaults();
+    int titleHeight = 0;
+    if (const CReportTextData* t = graph->GetTitleItem()) {
+        painter.setFont(ToQFont(t->GetFont(), dpiY));
+        painter.setPen(ReportFontColor(t->GetFont()));
+        titleHeight = painter.fontMetrics().height();
+        painter.drawText(QRect(area.left(), area.top(), area.width(), titleHeight),
+                         Qt::AlignHCenter | Qt::AlignTop, t->GetText().ToQString());
+    }
+    const int margin = std::max(4, dpiX / 4);
+    const QRect box = area.adjusted(margin, titleHeight + margin / 2, -margin / 2, -margin);
+    painter.setPen(QPen(Qt::black, defaults.frameLineWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(box);
+    // One scale for every curve, from the columns' own ranges.
+    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+    auto range = [](const CDataSetColumn* c, double& lo, double& hi) {
+        for (double v : c->GetNumbers())
+            if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+    };
+    std::vector<const CRSGraphCurveData*> curves;
+    for (size_t i = 0; i < graph->GetCurveCount(); ++i) {
+        // A curve and the curve linked to it (the desorption branch of an isotherm).
+        for (const CRSGraphCurveData* c = graph->GetCurve(i); c; c = c->GetLinked()) {
+            if (!c->GetColumn(0) || !c->GetColumn(1)) continue;
+            curves.push_back(c);
+            range(c->GetColumn(0), x0, x1);
+            range(c->GetColumn(1), y0, y1);
+        }
+    }
+    if (!(x1 > x0)) x1 = x0 + 1;
+    if (!(y1 > y0)) y1 = y0 + 1;
+    // Axis titles beside the frame, and the ends of each scale.
+    for (size_t i = 0; i < graph->GetAxisCount(); ++i) {
+        const CRSGraphAxisData* axis = graph->GetAxis(i);
+        if (!axis) continue;
+        const bool horizontal = axis->m_position == 0 || axis->m_position == 1;
+        painter.setFont(ToQFont(axis->m_tickFont, dpiY));
+        painter.setPen(ReportFontColor(axis->m_tickFont));
+        const int tick = painter.fontMetrics().height();
+        if (horizontal) {
+            painter.drawText(QRect(box.left() - margin, box.bottom() + 1, 2 * margin, tick),
+                             Qt::AlignHCenter | Qt::AlignTop, QString::number(x0, 'g', 4));
+            painter.drawText(QRect(box.right() - margin, box.bottom() + 1, 2 * margin, tick),
+                             Qt::AlignHCenter | Qt::AlignTop, QString::number(x1, 'g', 4));
+        } else {
+            painter.drawText(QRect(area.left(), box.bottom() - tick, margin - 2, tick),
+                             Qt::AlignRight | Qt::AlignVCenter, QString::number(y0, 'g', 4));
+            painter.drawText(QRect(area.left(), box.top(), margin - 2, tick),
+                             Qt::AlignRight | Qt::AlignVCenter, QString::number(y1, 'g', 4));
+        }
+        painter.setFont(ToQFont(axis->m_titleFont, dpiY));
+        painter.setPen(ReportFontColor(axis->m_titleFont));
+        const QString title = axis->m_title.ToQString();
+        if (horizontal) {
+            painter.drawText(QRect(box.left(), box.bottom() + tick, box.width(), margin),
+                             Qt::AlignHCenter | Qt::AlignTop, title);
+        } else {
+            painter.save();
+            painter.translate(area.left(), box.center().y());
+            painter.rotate(-90);
+            painter.drawText(QRect(-box.height() / 2, 0, box.height(), margin / 2),
+                             Qt::AlignHCenter | Qt::AlignTop, title);
+            painter.restore();
+        }
+    }
+    painter.setPen(QPen(Qt::black, defaults.lineWidth));
+    for (const CRSGraphCurveData* c : curves) {
+        const auto& xs = c->GetColumn(0)->GetNumbers();
+        const auto& ys = c->GetColumn(1)->GetNumbers();
+        QPainterPath path;
+        bool started = false;
+        for (size_t i = 0; i < xs.size() && i < ys.size(); ++i) {
+            if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) continue;
+            const QPointF p(box.left() + (xs[i] - x0) / (x1 - x0) * box.width(),
+                            box.bottom() - (ys[i] - y0) / (y1 - y0) * box.height());
+            if (started)
+                path.lineTo(p);
+            else
+                path.moveTo(p);
+            started = true;
+        }
+        painter.drawPath(path);
+    }
+    painter.restore();
+}
+
+void CReportGraphWin::WriteText(std::u16string& out) const {
+    if (const auto* graph = dynamic_cast<const CReportGraphData*>(GetItem()))
+        if (const CReportTextData* t = graph->GetTitleItem()) out += t->GetText().Text();
+}
+
+// ---- image
+
+void CReportImageWin::Paint(QPainter& painter, const QRect& area, int, int) const {
+    const auto* image = dynamic_cast<const CReportImageData*>(GetItem());
+    if (!image) return;
+    QImage picture;
+    if (image->GetImageKind() == CReportImageData::kBitmapData) {
+        const auto& data = image->GetData();
+        picture.loadFromData(data.data(), static_cast<int>(data.size()));
+    } else if (image->GetImageKind() == CReportImageData::kBitmapFile) {
+        picture.load(image->GetFileName().ToQString());
+    }
+    if (!picture.isNull()) painter.drawImage(area, picture);
+}
+
+std::unique_ptr<CReportItemWin> CreateReportItemView(int32_t kind, const CStr& name,
+                                                     QWidget* parent) {
+    switch (kind) {
+        case kItemText:
+            return std::make_unique<CReportTextWin>(name, parent);
+        case kItemTable:
+            return std::make_unique<CReportTableWin>(name, parent);
+        case kItemGraph:
+            return std::make_unique<CReportGraphWin>(name, parent);
+        case kItemImage:
+            return std::make_unique<CReportImageWin>(name, parent);
+        case kItemHeader:
+            return std::make_unique<CReportHeaderWin>(name, parent);
+        default:
+            return nullptr;
+    }
+}

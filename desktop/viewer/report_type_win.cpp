@@ -1,0 +1,343 @@
+#include "desktop/viewer/report_type_win.h"
+
+#include <QPainter>
+#include <algorithm>
+
+CReportTypeWin::CReportTypeWin(int mode, const QString& name, QWidget* parent)
+    : QScrollArea(parent), m_mode(mode), m_canvas(new QWidget) {
+    setObjectName(name);
+    setWidgetResizable(false);
+    setFrameShape(QFrame::NoFrame);
+    setBackgroundRole(QPalette::Base);
+    m_canvas->setBackgroundRole(QPalette::Base);
+    m_canvas->setAutoFillBackground(true);
+    setWidget(m_canvas);
+}
+
+CReportTypeWin::~CReportTypeWin() {
+    DeleteItemWindows();
+    Detach();
+}
+
+CReportTypeData* CReportTypeWin::GetSection() const {
+    return static_cast<CReportTypeData*>(GetModel());
+}
+
+CReportItemWin* CReportTypeWin::GetItemWindow(size_t i) const {
+    return i < m_windows.size() ? m_windows[i].first.get() : nullptr;
+}
+
+CReportItemWin* CReportTypeWin::FindItemWindow(const CStr& name) const {
+    for (const auto& [w, n] : m_windows)
+        if (n == name) return w.get();
+    return nullptr;
+}
+
+void CReportTypeWin::DeleteItemWindows() {
+    m_header = nullptr;
+    m_windows.clear();
+}
+
+void CReportTypeWin::AttachSection(CReportTypeData* section) {
+    DeleteItemWindows();
+    Detach();
+    if (section) Attach(*section);
+    OnUpdate(kHintItemsChanged);
+}
+
+void CReportTypeWin::OnUpdate(unsigned long hint) {
+    CReportTypeData* section = GetSection();
+    if (!section) return;
+    if (hint == kHintFullRefresh) {
+        for (const auto& entry : m_windows)
+            if (entry.first->GetItem()) entry.first->OnUpdate(kHintFullRefresh);
+        return;
+    }
+    // Windows whose items went away go with them.
+    std::erase_if(m_windows, [&](const auto& e) {
+        if (e.first->GetItem()) return false;
+        if (e.first.get() == m_header) m_header = nullptr;
+        return true;
+    });
+    CReportHeaderData* header = m_mode == kBodyPane ? nullptr : section->GetHeader();
+    const int32_t offset = header ? header->GetRect().bottom + 1 : 0;
+    for (size_t i = 0; i < section->GetItemCount(); ++i) {
+        CReportDataItemBase* item = section->GetItem(i);
+        if (!item) continue;
+        const bool isHeader = item == section->GetHeader();
+        if ((m_mode == kBodyPane && isHeader) || (m_mode == kHeaderPane && !isHeader)) continue;
+        CReportItemWin* w = FindItemWindow(item->GetName());
+        if (!w) {
+            std::unique_ptr<CReportItemWin> made =
+                CreateReportItemView(item->GetKind(), item->GetName(), m_canvas);
+            // A kind without a window is not shown.
+            if (!made) continue;
+            w = made.get();
+            m_windows.emplace_back(std::move(made), item->GetName());
+            w->AttachItem(item);
+        }
+        if (header && !isHeader) w->SetTopOffset(offset);
+        w->OnUpdate(kHintItemsChanged);
+        if (m_mode != kWholePage) w->show();
+        if (isHeader) m_header = w;
+    }
+    ResolveAttachments();
+    LayoutItems();
+    UpdateCanvasSize();
+}
+
+CReportItemWin* CReportTypeWin::WindowForAttachment(const SReportAttachment& a) const {
+    for (const auto& entry : m_windows)
+        if (const CReportDataItemBase* item = entry.first->GetItem())
+            if (static_cast<int64_t>(item->GetId()) == a.neighbourId) return entry.first.get();
+    CReportItemWin* byName = nullptr;
+    for (const auto& [w, name] : m_windows)
+        if (name == a.neighbourName) byName = w.get();
+    return byName;
+}
+
+void CReportTypeWin::ResolveAttachments() {
+    for (const auto& entry : m_windows) {
+        CReportItemWin* w = entry.first.get();
+        const CReportDataItemBase* item = w->GetItem();
+        if (!item) continue;
+        SViewLink& link = w->Link();
+        link.Reset();
+        if (item->HasNoAttachments()) continue;
+        if (item->GetAttachMode() == CReportDataItemBase::kModeBelow) {
+            if (CReportItemWin* upper = WindowForAttachment(item->GetAttachment(0))) {
+                if (upper != w) {
+                    link.upper = upper;
+                    link.verticalMode = SViewLink::kBelow;
+                }
+            }
+        }
+        const SReportAttachment& right = item->GetAttachment(3);
+        if (right.neighbourId >= 0 || !right.neighbourName.IsEmpty()) {
+            if (CReportItemWin* left = WindowForAttachment(right); left && left != w) {
+                link.left = left;
+                link.horizontalMode = SViewLink::kRightOf;
+            }
+        }
+    }
+}
+
+void CReportTypeWin::LayoutItems() {
+    if (!GetSection()) return;
+    if (m_windows.size() == 1 && m_mode != kWholePage) {
+        // A single item fills the page.
+        CReportItemWin* w = m_windows.front().first.get();
+        w->StoreItemRect();
+        QRect fill;
+        fill.setCoords(0, 0, std::max(0, viewport()->width() - 1),
+                       std::max(0, viewport()->height() - 1));
+        w->SetRectPx(fill, true);
+        return;
+    }
+    std::set<uint32_t> done;
+    std::set<CReportItemWin*> inProgress;
+    for (const auto& entry : m_windows) ResolvePlacement(entry.first.get(), done, inProgress);
+}
+
+void CReportTypeWin::ResolvePlacement(CReportItemWin* w, std::set<uint32_t>& done,
+                                      std::set<CReportItemWin*>& inProgress) {
+    const CReportDataItemBase* item = w->GetItem();
+    if (!item || done.count(item->GetId())) return;
+    const SViewLink& link = w->Link();
+    // A window met again while it is placed is part of a cycle: it stays where it is.
+    if (link.IsLinked() && !inProgress.count(w)) {
+        inProgress.insert(w);
+        if (link.verticalMode == SViewLink::kBelow && link.upper) {
+            auto* upper = static_cast<CReportItemWin*>(link.upper);
+            ResolvePlacement(upper, done, inProgress);
+            const int32_t bottom = upper->GetItemRect().bottom + 1;
+            w->MoveTo(w->GetItemRect().left, item->GetAttachment(0).gap + bottom, true);
+        }
+        if (link.horizontalMode == SViewLink::kRightOf && link.left) {
+            auto* left = static_cast<CReportItemWin*>(link.left);
+            ResolvePlacement(left, done, inProgress);
+            w->MoveTo(left->GetItemRect().right + item->GetAttachment(3).gap, w->GetItemRect().top,
+                      true);
+        }
+        inProgress.erase(w);
+    }
+    done.insert(item->GetId());
+}
+
+QSize CReportTypeWin::ContentSize() const {
+    int right = 0, bottom = 0;
+    for (const auto& entry : m_windows) {
+        const QRect r = entry.first->GetPixelRect();
+        right = std::max(right, r.right() + 1);
+        bottom = std::max(bottom, r.bottom() + 1);
+    }
+    return QSize(right, bottom);
+}
+
+void CReportTypeWin::UpdateCanvasSize() {
+    m_canvas->resize(ContentSize().expandedTo(QSize(1, 1)));
+}
+
+// ---- printing
+
+void CReportTypeWin::SetPrintArea(const QRect& page, int dpiX, int dpiY) {
+    m_printDpiX = dpiX;
+    m_printDpiY = dpiY;
+    m_areaA = m_areaB = page;
+    if (m_header) m_areaB.setTop(m_header->GetDeviceRect(dpiX, dpiY).bottom());
+}
+
+int CReportTypeWin::Paginate(CReportItemWin* w) {
+    const QRect d = w->GetDeviceRect(m_printDpiX, m_printDpiY);
+    const int t = d.top();
+    const int h = m_areaA.bottom() - m_areaA.top();
+    const int m = m_areaB.top();
+    // Each page holds the part of the continuous layout below the header.
+    const int perPage = std::max(1, h + 1 - m);
+    int c = t > m ? (t - m) / perPage : 0;
+    int y = t - c * perPage;
+    const SViewLink& link = w->Link();
+    if (link.verticalMode == SViewLink::kBelow && link.upper && !link.upper->Pieces().empty()) {
+        const SPagePiece& last = link.upper->Pieces().back();
+        c = static_cast<int>(last.page);
+        y = w->GetItem()->GetAttachment(0).gap * m_printDpiY / 100 + last.rect.bottom();
+        if (y >= m_areaB.bottom()) {
+            ++c;
+            y = m;
+        }
+    }
+    w->Pieces().clear();
+    const int lines = w->LineCount();
+    const int lineHeight = w->LineHeight(m_printDpiY);
+    if (lines > 0 && lineHeight > 0) {
+        // A table goes on line by line, on as many pages as it needs.
+        int line = 0;
+        int guard = 0;
+        while (line < lines && guard++ < 100000) {
+            const int fit = (m_areaB.bottom() - y) / lineHeight;
+            if (fit <= 0) {
+                if (y == m) break;  // not one line fits a page
+                ++c;
+                y = m;
+                continue;
+            }
+            const int take = std::min(fit, lines - line);
+            QRect piece;
+            piece.setCoords(d.left(), y, d.right(), y + take * lineHeight);
+            w->Pieces().push_back({static_cast<unsigned>(c), piece, line, line + take});
+            line += take;
+            if (line < lines) {
+                ++c;
+                y = m;
+            }
+        }
+        return c;
+    }
+    const int height = d.bottom() - d.top();
+    if (y + height + 1 >= m_areaB.bottom()) {
+        ++c;
+        y = m;
+    }
+    QRect piece;
+    piece.setCoords(d.left(), y, d.right(), y + height);
+    if (piece.bottom() > m_areaB.bottom()) {
+        // An item that must stay whole and cannot is not printed.
+        if (w->GetItem()->GetItemFlags() & CReportDataItemBase::kFlagKeepTogether) return 0;
+        piece.setBottom(m_areaB.bottom());
+    }
+    w->Pieces().push_back({static_cast<unsigned>(c), piece});
+    return c;
+}
+
+int CReportTypeWin::PageOfItem(CReportItemWin* w, std::set<uint32_t>& done,
+                               std::set<CReportItemWin*>& inProgress) {
+    const CReportDataItemBase* item = w->GetItem();
+    if (!item || done.count(item->GetId())) return 0;
+    int p = 0;
+    const SViewLink& link = w->Link();
+    if (link.IsLinked() && !inProgress.count(w)) {
+        inProgress.insert(w);
+        if (link.verticalMode == SViewLink::kBelow && link.upper)
+            p = std::max(p, PageOfItem(static_cast<CReportItemWin*>(link.upper), done, inProgress));
+        if (link.horizontalMode == SViewLink::kRightOf && link.left)
+            p = std::max(p, PageOfItem(static_cast<CReportItemWin*>(link.left), done, inProgress));
+        inProgress.erase(w);
+    }
+    const int q = w == m_header ? 0 : Paginate(w);
+    done.insert(item->GetId());
+    return std::max(p, q);
+}
+
+int CReportTypeWin::CountPages() {
+    if (!GetSection()) return m_pageCount = 0;
+    std::set<uint32_t> done;
+    std::set<CReportItemWin*> inProgress;
+    int last = 0;
+    CReportItemWin* graph = nullptr;
+    for (const auto& entry : m_windows) {
+        last = std::max(last, PageOfItem(entry.first.get(), done, inProgress));
+        if (entry.first->GetItem() && entry.first->GetItem()->GetKind() == kItemGraph)
+            graph = entry.first.get();
+    }
+    if (m_windows.size() == 2 && m_header && graph) {
+        // A page of a header and one graph: the graph is fitted below the header.
+        const QRect d = graph->GetDeviceRect(m_printDpiX, m_printDpiY);
+        QRect piece;
+        piece.setCoords(d.left(), std::max(d.top(), m_areaB.top()), d.right(),
+                        std::min(d.bottom(), m_areaB.bottom()));
+        graph->Pieces().assign(1, {0u, piece});
+        last = 0;
+    }
+    return m_pageCount = last + 1;
+}
+
+void CReportTypeWin::PrintPage(QPainter& painter, int pageInSection, int pageNumber,
+                               int totalPages) {
+    if (auto* header = dynamic_cast<CReportHeaderWin*>(m_header)) {
+        // The header repeats on every page with its numbering; the screen shows none.
+        header->SetPageNumbering(pageNumber + 1, totalPages);
+        header->Paint(painter, header->GetDeviceRect(m_printDpiX, m_printDpiY), m_printDpiX,
+                      m_printDpiY);
+        header->SetPageNumbering(0, 0);
+    }
+    for (const auto& entry : m_windows) {
+        CReportItemWin* w = entry.first.get();
+        if (w == m_header) continue;
+        for (const SPagePiece& piece : w->Pieces()) {
+            if (static_cast<int>(piece.page) != pageInSection) continue;
+            painter.save();
+            painter.setClipRect(piece.rect);
+            QRect area = w->GetDeviceRect(m_printDpiX, m_printDpiY);
+            area.moveTop(piece.rect.top());
+            if (piece.endLine > piece.firstLine)
+                w->PaintLines(painter, piece.rect, m_printDpiX, m_printDpiY, piece.firstLine,
+                              piece.endLine);
+            else
+                w->Paint(painter, area, m_printDpiX, m_printDpiY);
+            painter.restore();
+        }
+    }
+}
+
+// ---- exports
+
+void CReportTypeWin::WriteText(std::u16string& out) const {
+    if (!GetSection()) return;
+    std::vector<CReportItemWin*> order;
+    for (const auto& entry : m_windows)
+        if (entry.first.get() != m_header) order.push_back(entry.first.get());
+    std::stable_sort(order.begin(), order.end(), [](CReportItemWin* a, CReportItemWin* b) {
+        return a->GetItemRect().top < b->GetItemRect().top;
+    });
+    if (m_header) order.insert(order.begin(), m_header);
+    for (CReportItemWin* w : order) {
+        w->WriteText(out);
+        out += u"\r\n";
+    }
+}
+
+void CReportTypeWin::WriteTabbed(std::string& out) const {
+    if (!GetSection()) return;
+    for (const auto& entry : m_windows)
+        if (entry.first.get() != m_header) entry.first->WriteTabbed(out);
+}

@@ -1,0 +1,135 @@
+// The default-style dialog: sizes from font heights, the fill-pattern order, Modify, Save and
+// Close.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFontDialog>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include "desktop/core/app_paths.h"
+#include "desktop/core/log.h"
+#include "desktop/viewer/default_style_dlg.h"
+#include "desktop/viewer/report_fonts.h"
+#include "desktop/viewer/tests/viewer_test_support.h"
+
+TEST(DefaultStyleDialog, SizesAndPatternsConvertBothWays) {
+    EXPECT_EQ(SizeFromFontHeight(-12, 96), 13) << "the first size that maps back to 12 pixels";
+    EXPECT_EQ(SizeFromFontHeight(ReportFontHeight(96, 16), 96), 16);
+    const int32_t patterns[] = {-1, 2, 4, 5, 3, 0, 1};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(FillPatternOfIndex(i), patterns[i]);
+        EXPECT_EQ(FillPatternIndex(patterns[i]), i);
+    }
+    EXPECT_EQ(FillPatternIndex(9), 0) << "a stored value out of range shows as solid";
+}
+
+TEST(DefaultStyleDialog, ModifySaveAndCloseDropWhatWasNotSaved) {
+    ViewerTestApp();
+    QTemporaryDir dir;
+    const CStr saved = GetProgramFilePath();
+    SetProgramFilePath(CStr::FromQString(dir.filePath("6573")));
+    ResetReportStyleDefaults();
+    {
+        CRptDefStyleDialog dlg(nullptr);
+        EXPECT_EQ(dlg.List()->count(), 9);
+        dlg.chooseFont = [](QFont& font, QColor& colour) {
+            font = QFont(QStringLiteral("Serif"));
+            font.setPixelSize(12);
+            font.setItalic(true);
+            colour = QColor(10, 20, 30);
+            return true;
+        };
+        dlg.List()->setCurrentRow(4);  // style 5
+        dlg.Modify();
+        const SDefaultStyle s5 = GetDefaultStyle(5);
+        EXPECT_EQ(s5.size, SizeFromFontHeight(-12, dlg.logicalDpiY()));
+        EXPECT_EQ(s5.styleFlags, SReportFont::kAutoColor | SReportFont::kItalic)
+            << "bold cleared, the other bits kept";
+        EXPECT_EQ(s5.red, 10);
+        dlg.FillPattern()->setCurrentIndex(0);
+        dlg.Save();
+        EXPECT_EQ(dlg.result(), kDefaultStyleClosed);
+        EXPECT_EQ(GetCurveDefaults().fillPattern, -1);
+        EXPECT_TRUE(QFile::exists(GetDefaultFontStylePath().ToQString()));
+        EXPECT_TRUE(QFile::exists(GetCurveDefaultsPath().ToQString()));
+    }
+    {
+        // A change that is not saved is dropped by Close: the file is read again.
+        CRptDefStyleDialog dlg(nullptr);
+        dlg.chooseFont = [](QFont& font, QColor&) {
+            font.setPixelSize(40);
+            return true;
+        };
+        dlg.List()->setCurrentRow(4);
+        dlg.Modify();
+        EXPECT_NE(GetDefaultStyle(5).size, SizeFromFontHeight(-12, dlg.logicalDpiY()));
+        dlg.CloseDropping();
+        EXPECT_EQ(GetDefaultStyle(5).size, SizeFromFontHeight(-12, dlg.logicalDpiY()));
+        EXPECT_EQ(dlg.result(), kDefaultStyleClosed);
+    }
+    SetProgramFilePath(saved);
+    ResetReportStyleDefaults();
+}
+
+TEST(DefaultStyleDialog, SavingWhereNothingCanBeWrittenWarnsAndStaysOpen) {
+    ViewerTestApp();
+    struct SSink : CMessageSink {
+        int32_t ShowMessage(const CStr& text, int32_t, void*, bool) override {
+            texts.push_back(text);
+            return 0;
+        }
+        std::vector<CStr> texts;
+    };
+    auto sink = std::make_shared<SSink>();
+    SetMessageSink(sink);
+    QTemporaryDir dir;
+    const CStr saved = GetProgramFilePath();
+    SetProgramFilePath(CStr::FromQString(dir.filePath("no/such/folder/6573")));
+    CLogMessage::OpenLog();
+    sink->texts.clear();  // what earlier tests left waiting for a log window
+    ResetReportStyleDefaults();
+    CRptDefStyleDialog dlg(nullptr);
+    dlg.Save();
+    EXPECT_NE(dlg.result(), kDefaultStyleClosed);
+    ASSERT_EQ(sink->texts.size(), 1u);
+    CLogger::Instance().Shutdown();
+    SetMessageSink(nullptr);
+    SetProgramFilePath(saved);
+    ResetReportStyleDefaults();
+}
+
+TEST(ReportFontDialog, TheDefaultStyleBoxKeepsTheFontsOwnValues) {
+    ViewerTestApp();
+    SReportFont font;
+    font.m_usesDefaultStyle = false;
+    font.m_faceName = CStr(u"Own");
+    font.m_size = 20;
+    font.m_styleBits = SReportFont::kBold | SReportFont::kProtected;
+    {
+        CRptFontDialog dlg(font, nullptr);
+        EXPECT_TRUE(dlg.Chooser()->isEnabled());
+        dlg.UseDefault()->setChecked(true);
+        EXPECT_FALSE(dlg.Chooser()->isEnabled());
+        dlg.accept();
+    }
+    EXPECT_TRUE(font.m_usesDefaultStyle);
+    EXPECT_EQ(font.m_faceName, CStr(u"Own"));
+    EXPECT_EQ(font.m_size, 20);
+    EXPECT_EQ(font.m_styleBits, SReportFont::kBold | SReportFont::kProtected);
+
+    // Without the box the chosen font is taken; bits that are not effects stay.
+    CRptFontDialog dlg(font, nullptr);
+    dlg.UseDefault()->setChecked(false);
+    QFont chosen(QStringLiteral("Serif"));
+    chosen.setPixelSize(12);
+    chosen.setItalic(true);
+    dlg.Chooser()->setCurrentFont(chosen);
+    dlg.accept();
+    EXPECT_FALSE(font.m_usesDefaultStyle);
+    EXPECT_EQ(font.m_styleBits, SReportFont::kItalic | SReportFont::kProtected);
+    EXPECT_EQ(font.m_size, SizeFromFontHeight(-12, dlg.logicalDpiY()));
+}
