@@ -1085,12 +1085,21 @@ bool CMainFrameBase::CloseAllContainers() {
     return all;
 }
 
+void CMainFrameBase::RequestClose(int message) {
+    m_forcedClose = true;
+    m_forcedMessage = message;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
 bool CMainFrameBase::RunCloseSequence() {
-    if (canClose && !canClose()) {
+    if (m_forcedClose && m_forcedMessage != 0) {
+        CLogMessage().ShowWarning(CStr::FromQString(UiText(m_forcedMessage)));
+    }
+    if (canClose && !canClose() && !m_forcedClose) {
         return false;
     }
     m_placement.Detach(true);
-    if (!CloseAllContainers()) {
+    if (!CloseAllContainers() && !m_forcedClose) {
         return false;
     }
     m_closing = true;

@@ -246,6 +246,9 @@ public:
     CStr m_documentFolder;
     // Run the frame's own close sequence; answers whether the window may close.
     bool RunCloseSequence();
+    // Ends the program through a posted close that goes ahead even when a container or an
+    // instrument system refuses; the message (0: none) is shown as the close begins.
+    void RequestClose(int message);
     bool IsClosing() const { return m_closing; }
     std::function<void()> onClosing;  // saves the settings before the window goes
     // The instruments' close query (an analysis running asks first); none: may close.
@@ -302,6 +305,8 @@ private:
     uint16_t m_iconId;
     std::function<void()> m_newMethodWizard;
     bool m_closing = false;
+    bool m_forcedClose = false;
+    int m_forcedMessage = 0;
     bool m_saveAsSubscribed = false;
     std::map<int, FileExporter> m_exporters;
     std::map<uint16_t, uint32_t> m_stateBits;

@@ -18,6 +18,7 @@
 #include "desktop/ui/edit_field.h"
 #include "desktop/ui/editor.h"
 #include "desktop/ui/tests/value_doc_fixture.h"
+#include "desktop/ui/ui_env.h"
 #include "platform/desktop/dialog_template.h"
 #include "shell_test_support.h"
 
@@ -161,6 +162,25 @@ TEST_F(FrameContainerTest, SaveAllLeavesAListedPageOpen) {
     EXPECT_EQ(c->ChildCount(), 1);
     EXPECT_EQ(frame.OpenContainers().size(), 2u);
     frame.UnregisterWindow(page);
+}
+
+// With the last analyzer gone the program ends even past a container that keeps its changes
+// (Cancel); the reason is shown as the close begins. A plain close stops at that container.
+TEST_F(FrameContainerTest, AForcedCloseEndsPastARefusingContainerAndSaysWhy) {
+    CContainer* c = Open(NewDoc());
+    c->SetModified(true);
+    sinks.Sink().Script({kAnsCancel});
+    frame.close();
+    Pump();
+    EXPECT_FALSE(frame.IsClosing());
+    sinks.Sink().m_asked.clear();
+    sinks.Sink().Script({kAnsCancel});
+    frame.RequestClose(1990);
+    Pump();
+    EXPECT_TRUE(frame.IsClosing());
+    EXPECT_FALSE(frame.isVisible());
+    ASSERT_FALSE(sinks.Sink().m_asked.empty());
+    EXPECT_EQ(sinks.Sink().m_asked.front().text.ToQString(), UiText(1990));
 }
 
 // A page in a window of its own is the active window: Save and Close act on its container.
