@@ -163,6 +163,40 @@ TEST_F(ModelPartsTest, OpenShowsEachKindOfTheModelInItsOwnForms) {
     Pump();
 }
 
+// A new sample is shown in the sample's simple form as a new record; its first save asks for a
+// name and the saved file takes its place in a container of its own.
+TEST_F(ModelPartsTest, ANewSampleIsSavedUnderANameAndReopensInItsForms) {
+    CMainFrameBase frame(201, nullptr);
+    frame.InitFrame();
+    frame.m_documentFolder = CStr::FromQString(dir.Path());
+    RegisterModelFileTypes(frame);
+    QStringList asked;
+    frame.selectFiles = [&](const QString&, const QString&, const QStringList&, bool) {
+        asked << "save";
+        return QStringList{dir.File("named.SMP")};
+    };
+    frame.OnCommand(kCmdNew);
+    Pump();
+    ASSERT_EQ(frame.OpenContainers().size(), 1u);
+    CContainer* fresh = frame.OpenContainers().front();
+    EXPECT_TRUE(fresh->IsNewRecord());
+    ASSERT_GE(fresh->ViewCount(), 1);
+    EXPECT_EQ(fresh->ViewAt(0)->GetDialogId(), kSimpleSampleTemplate);
+    frame.OnCommand(kCmdSave);
+    Pump();
+    EXPECT_EQ(asked.size(), 1);
+    ASSERT_TRUE(QFile::exists(dir.File("named.SMP")));
+    ASSERT_EQ(frame.OpenContainers().size(), 1u);
+    CContainer* saved = frame.FindOpenContainer(dir.FileSpec("named.SMP"));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_FALSE(saved->IsNewRecord());
+    EXPECT_FALSE(saved->IsModified());
+    ASSERT_GE(saved->ViewCount(), 1);
+    EXPECT_EQ(saved->ViewAt(0)->GetDialogId(), kSimpleSampleTemplate);
+    EXPECT_TRUE(frame.CloseAllContainers());
+    Pump();
+}
+
 // What the sample does on opening ("$" in its descriptions becomes a sample ID) waits for the
 // user's save in the container: the file keeps its "$" until then.
 TEST_F(ModelPartsTest, AnOpenedSamplesIdWaitsInItsContainerForTheSave) {
