@@ -233,8 +233,8 @@ bool CFrameInstrumentHost::IsActiveChildMaximized() const {
 
 void CFrameInstrumentHost::CloseMainWindow(unsigned reason) {
     m_closeReason = reason;
-    QMetaObject::invokeMethod(
-        &m_frame, [frame = &m_frame]() { frame->close(); }, Qt::QueuedConnection);
+    // The last analyzer is gone: the program ends even if a document or a system would keep it.
+    m_frame.RequestClose(static_cast<int>(reason));
 }
 
 bool CFrameInstrumentHost::AskYesNo(unsigned messageId) {

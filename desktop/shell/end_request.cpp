@@ -5,9 +5,8 @@
 
 #include "desktop/records/coord_subset.h"
 #include "desktop/shell/main_frame.h"
-#include "desktop/shell/shell_document.h"
+#include "desktop/shell/shell_container.h"
 #include "desktop/ui/container.h"
-#include "desktop/ui/coord_record.h"
 
 QString RecoveryPath(const QString& folder, const QString& fileName) {
     const QFileInfo info(fileName.isEmpty() ? QStringLiteral("Untitled") : fileName);
@@ -23,35 +22,17 @@ QString RecoveryPath(const QString& folder, const QString& fileName) {
 SUnsavedOutcome KeepUnsavedDocuments(CMainFrameBase& frame, const QString& folder,
                                      bool dropUnkept) {
     SUnsavedOutcome outcome;
-    for (CDocumentWindow* w : frame.OpenContainers()) {
-        CShellDocument* document = w->Document();
-        if (!document || !document->IsModified()) {
-            continue;
-        }
-        const QString own = document->GetFilePath().ToQString();
-        const QString copy = RecoveryPath(folder, QFileInfo(own).fileName());
-        if (QDir().mkpath(folder) && document->SaveAs(CStr::FromQString(copy))) {
-            document->SetModified(false);
-            w->UpdateTitle();
-            outcome.kept << copy;
-        } else if (dropUnkept) {
-            document->SetModified(false);
-            outcome.dropped << own;
-        } else {
-            outcome.notKept << own;
-        }
-    }
-    // The record containers of the libraries: a root container's record is written the same
-    // way (its pages edit their parent's record, which the parent's copy holds once committed).
-    for (CContainer* c : frame.OpenRecordContainers()) {
+    // A root container's record is written to the copy (its pages edit their parent's record,
+    // which the parent's copy holds once committed).
+    for (CContainer* c : frame.OpenContainers()) {
         if (c->GetParent() != nullptr || !c->IsModified()) {
             continue;
         }
-        auto* record = dynamic_cast<CCoordSubsetRecord*>(c->GetRecord());
+        CCoordSubset* record = StoreRecordOf(c);
         const QString own = c->GetRecord() ? c->GetRecord()->GetFilePath() : QString();
         const QString copy = RecoveryPath(folder, QFileInfo(own).fileName());
         if (record && QDir().mkpath(folder) &&
-            record->Document().CreateFile(CFileSpec(CStr::FromQString(copy)), false) != 0) {
+            record->CreateFile(CFileSpec(CStr::FromQString(copy)), false) != 0) {
             c->SetModified(false);
             outcome.kept << copy;
         } else if (dropUnkept) {

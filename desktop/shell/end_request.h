@@ -15,10 +15,10 @@ struct SUnsavedOutcome {
     QStringList dropped;  // documents whose changes were given up
 };
 
-// Writes every modified document of the frame, and the record of every modified record container,
-// into `folder` under its own file name (made unique) and marks it saved. A document whose copy
-// fails stays modified, so the close is refused, unless `dropUnkept`: then its changes are given up
-// (the second request to end).
+// Writes the record of every modified top-level container of the frame into `folder` under its
+// own file name (made unique) and marks it saved. A container whose copy fails stays modified, so
+// the close is refused, unless `dropUnkept`: then its changes are given up (the second request to
+// end).
 SUnsavedOutcome KeepUnsavedDocuments(CMainFrameBase& frame, const QString& folder, bool dropUnkept);
 
 // A free name for `fileName` in `folder`: the name itself, else "stem-N.ext".

@@ -121,8 +121,10 @@ void CMainFrameBase::OnExport() {
         return;
     }
     QString start = SampleFolder(m_documentFolder) + QStringLiteral("/*.SMP");
-    if (CDocumentWindow* w = GetActiveContainer(); w && w->Document()->GetSubsetId() == kSampleId) {
-        start = w->Document()->GetFilePath().ToQString();
+    if (const IContainerRecord* w =
+            GetActiveContainer() ? GetActiveContainer()->GetRecord() : nullptr;
+        w && w->GetSubsetId() == kSampleId) {
+        start = w->GetFilePath();
     }
     SFileSelectorSettings settings(3);
     settings.buttonText = UiText(2427);
@@ -143,18 +145,21 @@ void CMainFrameBase::OnExport() {
 
 void CMainFrameBase::OnReports() {
     QString start = SampleFolder(m_documentFolder) + QStringLiteral("/*.SMP");
-    if (CDocumentWindow* w = GetActiveContainer(); w && w->Document()->GetSubsetId() == kSampleId) {
+    if (const IContainerRecord* w =
+            GetActiveContainer() ? GetActiveContainer()->GetRecord() : nullptr;
+        w && w->GetSubsetId() == kSampleId) {
         const uint32_t bits = GetFamilyStateBits(kSampleId);
         const uint32_t state =
             GetProgramFileManager()
                 ? static_cast<uint32_t>(
                       GetProgramFileManager()
-                          ->GetCachedAttribute(CFileSpec(w->Document()->GetFilePath()), kAttrState)
+                          ->GetCachedAttribute(CFileSpec(CStr::FromQString(w->GetFilePath())),
+                                               kAttrState)
                           .ToQString()
                           .toInt())
                 : 0;
         if ((bits & state) != 0) {
-            start = w->Document()->GetFilePath().ToQString();
+            start = w->GetFilePath();
         }
     }
     SFileSelectorSettings settings(5);
@@ -208,10 +213,10 @@ void CMainFrameBase::OnOpenReports() {
 
 void CMainFrameBase::OnListFiles() {
     QString start = SampleFolder(m_documentFolder) + QStringLiteral("/*.SMP");
-    if (CDocumentWindow* w = GetActiveContainer();
-        w && QFileInfo(w->Document()->GetFilePath().ToQString()).suffix().toUpper() ==
-                 QStringLiteral("SMP")) {
-        start = w->Document()->GetFilePath().ToQString();
+    if (const IContainerRecord* w =
+            GetActiveContainer() ? GetActiveContainer()->GetRecord() : nullptr;
+        w && QFileInfo(w->GetFilePath()).suffix().toUpper() == QStringLiteral("SMP")) {
+        start = w->GetFilePath();
     }
     SFileSelectorSettings settings(7);
     settings.title = UiText(1603);

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -33,6 +34,7 @@
 #include "desktop/shell/new_sample_type_choice.h"
 #include "desktop/shell/option_keys.h"
 #include "desktop/shell/selector_settings.h"
+#include "desktop/shell/shell_container.h"
 #include "desktop/shell/shell_document.h"
 #include "desktop/shell/user_menu.h"
 #include "desktop/spc/spc_manager.h"
@@ -173,11 +175,6 @@ CMainFrameBase::~CMainFrameBase() {
         CFAttrCache::SetFrameAttributeSource(nullptr);
         CFileListReport::SetDocumentRules({});
         g_attributeFrame = nullptr;
-    }
-    // The windows go with the frame; they must not call back into a frame that is half gone.
-    for (CDocumentWindow* w : m_containers) {
-        w->onDestroyed = nullptr;
-        w->onSaved = nullptr;
     }
 }
 
@@ -335,9 +332,7 @@ void CMainFrameBase::Subscribe(int command, std::function<int(zEvent*)> handler)
 
 void CMainFrameBase::RegisterCommands() {
     Subscribe(kCmdSave, [this](zEvent*) {
-        if (CDocumentWindow* w = GetActiveContainer()) {
-            w->SaveDocument();
-        } else if (CContainer* c = GetActiveRecordContainer()) {
+        if (CContainer* c = GetActiveContainer()) {
             c->Save(true);
         }
         return 1;
@@ -347,9 +342,7 @@ void CMainFrameBase::RegisterCommands() {
         return 1;
     });
     Subscribe(kCmdClose, [this](zEvent*) {
-        if (CDocumentWindow* w = GetActiveContainer()) {
-            w->close();
-        } else if (CContainer* c = GetActiveRecordContainer()) {
+        if (CContainer* c = GetActiveContainer()) {
             c->Close(false);
         }
         return 1;
@@ -505,34 +498,24 @@ void CMainFrameBase::SaveAll() {
         }
         c->Save(false);
     }
-    for (CDocumentWindow* w : std::vector<CDocumentWindow*>(m_containers)) {
-        w->SaveDocument();
-    }
 }
 
 void CMainFrameBase::UpdateFileMenuState(bool listOnly) {
-    CDocumentWindow* active = GetActiveContainer();
-    const bool activeBox = GetActiveRecordContainer() != nullptr;
-    const CShellDocument* top = active ? active->Document() : nullptr;
+    CContainer* active = GetActiveContainer();
+    const IContainerRecord* top = active ? active->GetRecord() : nullptr;
     if (QAction* saveAs = Action(kCmdSaveAs); saveAs && !m_fileTypes.empty()) {
-        bool enable = false;
-        for (const auto& [id, type] : m_fileTypes) {
-            (void)type;
-            if (!listOnly && top && top->GetSubsetId() == id) {
-                enable = true;
-                break;
-            }
-        }
-        saveAs->setEnabled(enable);
+        const bool registered = top && top->GetSubsetId() > 0 &&
+                                m_fileTypes.count(static_cast<uint16_t>(top->GetSubsetId())) != 0;
+        saveAs->setEnabled(!listOnly && registered);
     }
     for (int command : {kCmdClose, kCmdSave}) {
         if (QAction* a = Action(command)) {
-            a->setEnabled(active != nullptr || activeBox);
+            a->setEnabled(active != nullptr);
         }
     }
     for (int command : {kCmdCloseAll, kCmdSaveAll}) {
         if (QAction* a = Action(command)) {
-            a->setEnabled(!m_containers.empty() || !m_boxes.empty());
+            a->setEnabled(!m_boxes.empty());
         }
     }
     if (IsOptionKeySet(kOptionAccountMode) && top) {
@@ -746,10 +729,11 @@ void CMainFrameBase::OnEditDefaultDocument() {
         if (def == nullptr || !def->IsOpen()) {
             continue;
         }
-        for (CDocumentWindow* w : m_containers) {
-            auto* doc = dynamic_cast<CRecordDocument*>(w->Document());
-            if (doc && doc->Record() == def) {
-                m_client->setActiveSubWindow(w);
+        for (CContainer* c : m_boxes) {
+            if (c->GetParent() == nullptr && StoreRecordOf(c) == def) {
+                if (c->Wnd()) {
+                    c->Wnd()->BringToTop();
+                }
                 return;
             }
         }
@@ -760,29 +744,30 @@ void CMainFrameBase::OnEditDefaultDocument() {
         return;
     }
     if (CCoordSubset* def = files->GetDefaultDocument(id); def && def->IsOpen()) {
-        // The file subsystem keeps the default document: the window edits it and leaves it.
-        OpenDocumentWindow(std::make_unique<CRecordDocument>(def));
+        // The file subsystem keeps the default document: the container edits it and leaves it.
+        OpenDocumentContainer(std::make_unique<CRecordDocument>(def));
     }
 }
 
-CDocumentWindow* CMainFrameBase::OpenDocumentWindow(std::unique_ptr<CShellDocument> document) {
+CContainer* CMainFrameBase::OpenDocumentContainer(std::unique_ptr<CRecordDocument> document) {
     if (!document || !document->IsOpen()) {
         return nullptr;
     }
-    auto* window = new CDocumentWindow(std::move(document));
-    window->onDestroyed = [this](CDocumentWindow* w) { UnregisterWindow(w); };
-    window->onSaveNew = [this](CDocumentWindow* w) { return SaveAs(w); };
-    window->onSaved = [this](CDocumentWindow* w) {
-        ForgetNewFileAttributes(w->Document()->GetFilePath());
-    };
-    RegisterWindow(window);
-    m_client->addSubWindow(window);
-    window->show();
-    m_client->setActiveSubWindow(window);
-    return window;
+    const QString stem = QFileInfo(document->GetFilePath().ToQString()).completeBaseName();
+    // The container owns its record, which holds the document (or borrows it from its keeper).
+    auto* container = new CContainer(new CShellContainerRecord(std::move(document)), true);
+    if (!container->CreateFrame()) {
+        // A container whose frame failed deletes itself (and its record) once its window is gone.
+        CLogMessage().ShowWarning(CStr::FromQString(UiFormat(1397, {stem})));
+        return nullptr;
+    }
+    if (container->Wnd()) {
+        container->Wnd()->BringToTop();
+    }
+    return container;
 }
 
-CShellDocument* CMainFrameBase::CreateNewDocument(uint16_t subsetId, const CStr& path) {
+CContainer* CMainFrameBase::CreateNewDocument(uint16_t subsetId, const CStr& path) {
     std::unique_ptr<CCoordSubset> record(CreateSubsetDocument(subsetId, CFileSpec(path), 4, true));
     if (!record || !record->IsOpen()) {
         CLogMessage().ShowWarning(
@@ -790,15 +775,15 @@ CShellDocument* CMainFrameBase::CreateNewDocument(uint16_t subsetId, const CStr&
         return nullptr;
     }
     auto doc = std::make_unique<CRecordDocument>(std::move(record));
-    doc->SetNewRecord(true);
-    doc->SetModified(true);
-    CShellDocument* raw = doc.get();
-    const CFAttrGroup attributes = raw->GetFileAttributes();
-    if (!OpenDocumentWindow(std::move(doc))) {
+    const CFAttrGroup attributes = doc->GetFileAttributes();
+    RememberNewFileAttributes(path, attributes);
+    CContainer* container = OpenDocumentContainer(std::move(doc));
+    if (container == nullptr) {
+        ForgetNewFileAttributes(path);
         return nullptr;
     }
-    RememberNewFileAttributes(path, attributes);
-    return raw;
+    container->SetNewRecord(true);
+    return container;
 }
 
 void CMainFrameBase::OnNew() {
@@ -855,15 +840,9 @@ void CMainFrameBase::OnConvert() {
     const auto pairs = PairConversions(
         sources, m_documentFolder.ToQString(),
         [this](const QString& target) {
-            CDocumentWindow* w = FindOpenContainer(CStr::FromQString(target));
-            if (w == nullptr) {
-                return false;
-            }
-            if (!w->QueryClose()) {
-                return true;
-            }
-            w->CloseAsked();
-            return false;
+            CContainer* c = FindOpenContainer(CStr::FromQString(target));
+            // Open in a container that will not close (the user kept its changes): skipped.
+            return c != nullptr && !c->Close(true);
         },
         [](const QString& target) {
             CLogMessage ask;
@@ -919,9 +898,8 @@ void CMainFrameBase::OpenWhenReleased(const CStr& path, bool asNewRecord) {
         if (!OpenFiles({full.ToQString()})) {
             return;
         }
-        if (CDocumentWindow* window = FindOpenContainer(full); window && asNewRecord) {
-            window->Document()->SetNewRecord(true);
-            window->UpdateTitle();
+        if (CContainer* container = FindOpenContainer(full); container && asNewRecord) {
+            container->SetNewRecord(true);
         }
     });
     timer->start();
@@ -934,8 +912,17 @@ bool CMainFrameBase::OpenFiles(const QStringList& files, const QString& proposed
         QFileInfo(files.front()).absoluteFilePath() == QFileInfo(proposedNew).absoluteFilePath();
     for (const QString& file : files) {
         const CStr path = CStr::FromQString(QFileInfo(file).absoluteFilePath());
-        if (CDocumentWindow* open = FindOpenContainer(path)) {
-            m_client->setActiveSubWindow(open);
+        if (CContainer* open = FindOpenContainer(path)) {
+            if (open->Wnd()) {
+                open->Wnd()->BringToTop();
+            }
+            continue;
+        }
+        if (CCoordSubset* def = DefaultDocumentOf(path)) {
+            // The file subsystem keeps its default document open: the container edits that one.
+            if (def->IsOpen()) {
+                OpenDocumentContainer(std::make_unique<CRecordDocument>(def));
+            }
             continue;
         }
         if (QFileInfo::exists(file)) {
@@ -953,12 +940,15 @@ bool CMainFrameBase::OpenFiles(const QStringList& files, const QString& proposed
             const bool marked =
                 QFileInfo(file).suffix().compare(QStringLiteral("SMP"), Qt::CaseInsensitive) != 0 &&
                 document->MarkStateUsed();
-            CDocumentWindow* window = OpenDocumentWindow(std::move(document));
-            if (window && marked) {
-                window->Document()->SetModified(true);
-                window->UpdateTitle();
+            CContainer* container = OpenDocumentContainer(std::move(document));
+            if (container == nullptr) {
+                all = false;
+                continue;
             }
-            PrepareOpenedDocument(window, false);
+            if (marked) {
+                container->SetModified(true);
+            }
+            PrepareOpenedDocument(container, false);
         } else {
             bool chosen = false;
             const uint16_t id = ChooseFileType(path, false, chosen);
@@ -966,9 +956,9 @@ bool CMainFrameBase::OpenFiles(const QStringList& files, const QString& proposed
                 all = false;
                 continue;
             }
-            CShellDocument* created = CreateNewDocument(id, path);
+            CContainer* created = CreateNewDocument(id, path);
             if (created != nullptr) {
-                PrepareOpenedDocument(FindOpenContainer(path), newFile);
+                PrepareOpenedDocument(created, newFile);
             }
             all = created != nullptr && all;
         }
@@ -976,51 +966,50 @@ bool CMainFrameBase::OpenFiles(const QStringList& files, const QString& proposed
     return all;
 }
 
-void CMainFrameBase::PrepareOpenedDocument(CDocumentWindow* window, bool fresh) {
-    if (window == nullptr || !prepareOpenedSample) {
+CCoordSubset* CMainFrameBase::DefaultDocumentOf(const CStr& path) const {
+    CFileManager* manager = GetProgramFileManager();
+    CFileSubsystem* files = GetFileSubsystem();
+    if (manager == nullptr || files == nullptr || !manager->IsDefaultFile(CFileSpec(path))) {
+        return nullptr;
+    }
+    for (const auto& [id, type] : m_fileTypes) {
+        (void)type;
+        CCoordSubset* def = files->GetDefaultDocument(id);
+        if (def && def->GetFileSpec().IsEqual(CFileSpec(path))) {
+            return def;
+        }
+    }
+    return nullptr;
+}
+
+void CMainFrameBase::PrepareOpenedDocument(CContainer* container, bool fresh) {
+    CShellDocument* document = ShellDocumentOf(container);
+    if (document == nullptr || !prepareOpenedSample) {
         return;
     }
     // What the sample does on opening changes it in memory only: the file is written when the
-    // user saves it.
-    if (prepareOpenedSample(*window->Document(), fresh)) {
-        window->Document()->SetModified(true);
-        window->UpdateTitle();
+    // user saves it. Its forms show what it now holds.
+    if (prepareOpenedSample(*document, fresh)) {
+        container->RefreshAll();
+        container->SetModified(true);
     }
 }
 
-CDocumentWindow* CMainFrameBase::FindOpenContainer(const CStr& path) const {
+void CMainFrameBase::CloseAtOnce(CContainer* container) {
+    container->SetModified(false);
+    container->Close(true);
+}
+
+CContainer* CMainFrameBase::FindOpenContainer(const CStr& path) const {
     const QString wanted = QFileInfo(path.ToQString()).absoluteFilePath();
-    for (CDocumentWindow* w : m_containers) {
-        if (QFileInfo(w->Document()->GetFilePath().ToQString()).absoluteFilePath() == wanted) {
-            return w;
+    for (CContainer* c : m_boxes) {
+        const IContainerRecord* record = c->GetParent() == nullptr ? c->GetRecord() : nullptr;
+        if (record && !record->GetFilePath().isEmpty() &&
+            QFileInfo(record->GetFilePath()).absoluteFilePath() == wanted) {
+            return c;
         }
     }
     return nullptr;
-}
-
-CDocumentWindow* CMainFrameBase::GetActiveContainer() const {
-    // The current window, also while the program is not the active application.
-    QMdiSubWindow* active = m_client->currentSubWindow();
-    for (CDocumentWindow* w : m_containers) {
-        if (w == active) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
-void CMainFrameBase::RegisterWindow(CDocumentWindow* window) {
-    if (window &&
-        std::find(m_containers.begin(), m_containers.end(), window) == m_containers.end()) {
-        m_containers.push_back(window);
-    }
-}
-
-void CMainFrameBase::UnregisterWindow(CDocumentWindow* window) {
-    auto it = std::find(m_containers.begin(), m_containers.end(), window);
-    if (it != m_containers.end()) {
-        m_containers.erase(it);
-    }
 }
 
 void CMainFrameBase::RegisterWindow(CContainer* container) {
@@ -1036,14 +1025,27 @@ void CMainFrameBase::UnregisterWindow(CContainer* container) {
     }
 }
 
-CContainer* CMainFrameBase::GetActiveRecordContainer() const {
+CContainer* CMainFrameBase::GetActiveContainer() const {
+    // The current window, also while the program is not the active application.
     QMdiSubWindow* active = m_client->currentSubWindow();
     if (active == nullptr) {
         return nullptr;
     }
-    for (CContainer* c : m_boxes) {
+    // A page of a container (a child with a window of its own) counts as its top-level container.
+    std::function<bool(CContainer*)> shows = [&](CContainer* c) {
         if (c->Wnd() && c->Wnd()->Outer() == active) {
-            return c;
+            return true;
+        }
+        for (int i = 0; i < c->ChildCount(); ++i) {
+            if (CContainer* child = c->GetChild(i); child && shows(child)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (CContainer* c : m_boxes) {
+        if (shows(c)) {
+            return c->GetRootContainer();
         }
     }
     return nullptr;
@@ -1080,25 +1082,24 @@ bool CMainFrameBase::CloseAllContainers() {
             all = false;
         }
     }
-    const std::vector<CDocumentWindow*> list = m_containers;
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
-        CDocumentWindow* w = *it;
-        if (w->QueryClose()) {
-            w->CloseAsked();
-        } else {
-            m_client->setActiveSubWindow(w);
-            all = false;
-        }
-    }
     return all;
 }
 
+void CMainFrameBase::RequestClose(int message) {
+    m_forcedClose = true;
+    m_forcedMessage = message;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
 bool CMainFrameBase::RunCloseSequence() {
-    if (canClose && !canClose()) {
+    if (m_forcedClose && m_forcedMessage != 0) {
+        CLogMessage().ShowWarning(CStr::FromQString(UiText(m_forcedMessage)));
+    }
+    if (canClose && !canClose() && !m_forcedClose) {
         return false;
     }
     m_placement.Detach(true);
-    if (!CloseAllContainers()) {
+    if (!CloseAllContainers() && !m_forcedClose) {
         return false;
     }
     m_closing = true;

@@ -22,8 +22,9 @@
 class QMdiArea;
 class QMenu;
 class QAction;
-class CDocumentWindow;
 class CShellDocument;
+class CRecordDocument;
+class CCoordSubset;
 
 // Command identifiers of the menu bar.
 enum EShellCommand : int {
@@ -87,8 +88,8 @@ struct SFileType {
 
 struct CFileSelectorInfo;
 
-// The frame is also the containers' host: the record containers of the libraries register with it
-// and take part in its window lists and document commands beside its own document windows.
+// The frame is also the containers' host: every record container (the documents it opens and the
+// libraries' own) registers with it and takes part in its window lists and document commands.
 class CMainFrameBase : public CMdiMainWindow, public IContainerHost {
 public:
     CMainFrameBase(uint16_t iconId, std::function<void()> newMethodWizard);
@@ -137,9 +138,11 @@ public:
     // The family picked among several candidates (0 when cancelled); the dialog in the program.
     std::function<uint16_t(const std::vector<uint16_t>& candidates, bool captioned)> chooseFamily;
 
-    // Documents.
-    CDocumentWindow* OpenDocumentWindow(std::unique_ptr<CShellDocument> document);
-    CShellDocument* CreateNewDocument(uint16_t subsetId, const CStr& path);
+    // Documents. The container of a document: none (and warning 1397) when the document is not
+    // open or its forms could not be made.
+    CContainer* OpenDocumentContainer(std::unique_ptr<CRecordDocument> document);
+    // A new document of the kind for the file, in a container showing it as a new record.
+    CContainer* CreateNewDocument(uint16_t subsetId, const CStr& path);
     // Attributes of documents created since the start whose files are not written yet; the
     // folders' attribute caches answer from them for such files.
     void RememberNewFileAttributes(const CStr& path, const CFAttrGroup& attributes);
@@ -153,31 +156,31 @@ public:
     // file); the latter answers whether it changed the document, which then waits for a save.
     std::function<QString(const QString& folder)> proposeNewSampleFile;
     std::function<bool(CShellDocument& document, bool fresh)> prepareOpenedSample;
-    // Opens the file in a window once no record of the program holds it (the new-method wizard
-    // keeps its method until its window goes); `asNewRecord` marks the document as not saved
-    // under a name of the user's choosing yet.
+    // Opens the file in a container once no record of the program holds it (the new-method
+    // wizard keeps its method until its window goes); `asNewRecord` marks the document as not
+    // saved under a name of the user's choosing yet.
     void OpenWhenReleased(const CStr& path, bool asNewRecord);
     static constexpr int kReleasePollMs = 20;
     static constexpr int kReleaseWaitMs = 30000;
     void SetNewMethodWizard(std::function<void()> wizard) { m_newMethodWizard = std::move(wizard); }
-    CDocumentWindow* FindOpenContainer(const CStr& path) const;
-    CDocumentWindow* GetActiveContainer() const;
-    const std::vector<CDocumentWindow*>& OpenContainers() const { return m_containers; }
+    // The open top-level container showing the file; null when none does.
+    CContainer* FindOpenContainer(const CStr& path) const;
+    bool IsFileOpen(const CStr& path) const { return FindOpenContainer(path) != nullptr; }
+    // The default document of a registered type whose file this is; null when none.
+    CCoordSubset* DefaultDocumentOf(const CStr& path) const;
+    // The top-level container of the current MDI window; null when it is none.
+    CContainer* GetActiveContainer() const;
     bool CloseAllContainers();
-    // The window lists: open containers (no duplicates) and report frames (as added).
-    void RegisterWindow(CDocumentWindow* window);
-    void UnregisterWindow(CDocumentWindow* window);
-    // The record containers (no duplicates, registration order).
+    // The window lists: the record containers (no duplicates, registration order) and report
+    // frames (as added).
     void RegisterWindow(CContainer* container) override;
     void UnregisterWindow(CContainer* container) override;
     void ForgetNewFileAttributes(const QString& path) override {
         ForgetNewFileAttributes(CStr::FromQString(path));
     }
-    const std::vector<CContainer*>& OpenRecordContainers() const { return m_boxes; }
-    // The record container of the current MDI window; null when it is none.
-    CContainer* GetActiveRecordContainer() const;
-    // Save all: the field being edited in each record container's active view is committed and
-    // shown again from its data before the container saves; then the document windows save.
+    const std::vector<CContainer*>& OpenContainers() const { return m_boxes; }
+    // Save all: the field being edited in each container's active view is committed and shown
+    // again from its data before the container saves.
     void SaveAll();
     void AddReportFrame(QWidget* frame);
     void RemoveReportFrame(QWidget* frame);
@@ -198,17 +201,16 @@ public:
     // The first registered type (ascending subset id) with the file's extension that the document,
     // when given, is compatible with or has a part of.
     SFoundType FindFileTypeByExtension(const CStr& path, const CShellDocument* document) const;
-    int SaveContainerAs(CDocumentWindow* window, bool reopen);
+    int SaveContainerAs(CContainer* container, bool reopen);
     // The file chosen to save the document as; empty when cancelled.
     CStr PromptSaveAsFile(CShellDocument& document);
     // The file-type numbers offered when saving the document: ascending, each once.
     std::vector<int32_t> CollectSaveAsTypes(const CShellDocument& document) const;
-    CDocumentWindow* ReplaceContainerDocument(CDocumentWindow* old, uint16_t subsetId,
-                                              const CStr& target);
-    // The save of a new record: Save As when its kind is a registered type, without a new window
-    // unless `reopen`; true when saved as a record.
-    bool SaveAsRegistered(CDocumentWindow* window, bool reopen);
-    bool SaveAs(CDocumentWindow* window) { return SaveAsRegistered(window, false); }
+    // The container of the new document on `target` at the old one's place and with its form.
+    CContainer* ReplaceContainerDocument(CContainer* old, uint16_t subsetId, const CStr& target);
+    // The save of a new record: Save As when its kind is a registered type, without a new
+    // container unless `reopen`; true when saved as a record.
+    bool SaveAsRegistered(CContainer* container, bool reopen) override;
     // The Save As command on the active window.
     void OnSaveAsCommand();
 
@@ -244,6 +246,9 @@ public:
     CStr m_documentFolder;
     // Run the frame's own close sequence; answers whether the window may close.
     bool RunCloseSequence();
+    // Ends the program through a posted close that goes ahead even when a container or an
+    // instrument system refuses; the message (0: none) is shown as the close begins.
+    void RequestClose(int message);
     bool IsClosing() const { return m_closing; }
     std::function<void()> onClosing;  // saves the settings before the window goes
     // The instruments' close query (an analysis running asks first); none: may close.
@@ -274,7 +279,9 @@ private:
     QStringList RunFileSelector(const QString& title, const QStringList& filters, bool save,
                                 const QString& proposed = QString());
     void OnWindowItem(int command);
-    void PrepareOpenedDocument(CDocumentWindow* window, bool fresh);
+    void PrepareOpenedDocument(CContainer* container, bool fresh);
+    // Closes the container at once without asking (its changes were written or are dropped).
+    static void CloseAtOnce(CContainer* container);
     void Open(const QString& target, bool web);
     void ShowAbout();
     std::vector<QString> m_userMenu;
@@ -289,7 +296,6 @@ private:
     std::vector<QAction*> m_windowItems;
     std::vector<void*> m_windowItemTargets;
     CWindowMenuOrder m_windowOrder;
-    std::vector<CDocumentWindow*> m_containers;
     std::vector<CContainer*> m_boxes;
     std::vector<QWidget*> m_reportFrames;
     std::map<uint16_t, SFileType> m_fileTypes;
@@ -299,6 +305,8 @@ private:
     uint16_t m_iconId;
     std::function<void()> m_newMethodWizard;
     bool m_closing = false;
+    bool m_forcedClose = false;
+    int m_forcedMessage = 0;
     bool m_saveAsSubscribed = false;
     std::map<int, FileExporter> m_exporters;
     std::map<uint16_t, uint32_t> m_stateBits;

@@ -36,7 +36,9 @@
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/option_keys.h"
+#include "desktop/shell/shell_container.h"
 #include "desktop/shell/shell_document.h"
+#include "desktop/ui/coord_record.h"
 #include "desktop/ui/settings_dialogs.h"
 
 const std::vector<SModelFileType>& ModelFileTypes() {
@@ -51,6 +53,37 @@ const std::vector<SModelFileType>& ModelFileTypes() {
     };
     return types;
 }
+
+namespace {
+// The forms of the model's documents in the main window's containers: a sample (a method, the
+// default sample) shows its simple, full and extra forms; the analysis conditions and the
+// adsorptive their own editors; the other kinds the plain form.
+std::unique_ptr<IContainerRecord> ModelContainerForms(CCoordSubset& record) {
+    if (auto* sample = dynamic_cast<CGasAdsSample*>(&record)) {
+        SSimpleSampleContext context;
+        context.hub = sample->GetHub();
+        if (CFileSubsystem* files = GetFileSubsystem()) {
+            context.showDegasConditions = files->m_showDegasConditions != 0;
+        }
+        return std::make_unique<CSampleContainerRecord>(*sample, context, SampleReportTypesSource{},
+                                                        IsOptionKeySet(kOptionBasicReports));
+    }
+    if (dynamic_cast<CGasAdsAnalysisCond*>(&record) != nullptr) {
+        return std::make_unique<CCoordSubsetRecord>(record, [](CCoordSubset& doc, CContainer* c) {
+            auto& cond = static_cast<CGasAdsAnalysisCond&>(doc);
+            new CGasAdsAnalysisCondEditor(kCondEditorTemplate, c, cond, cond.GetHub(),
+                                          cond.GetFileSpec().GetFullPath().ToQString());
+            return true;
+        });
+    }
+    if (dynamic_cast<qvx::CGasAdsAdsorptiveData*>(&record) != nullptr) {
+        // The adsorptive builds its editor in the container it is given.
+        return std::make_unique<CCoordSubsetRecord>(
+            record, [](CCoordSubset& doc, CContainer* c) { return doc.EditDialog(c) != 0; });
+    }
+    return nullptr;
+}
+}  // namespace
 
 void RegisterModelServices(const CStr& userData) {
     static bool registered = false;
@@ -90,6 +123,7 @@ void RegisterModelServices(const CStr& userData) {
                               sample.GetFileSpec().GetFullPath().ToQString());
             return true;
         });
+    SetContainerFormsMaker(&ModelContainerForms);
     if (registered) {
         return;
     }
@@ -130,6 +164,7 @@ void RegisterModelFileTypes(CMainFrameBase& frame) {
 }
 
 void ReleaseModelServices() {
+    SetContainerFormsMaker(nullptr);
     RegisterForeignIsothermReader(nullptr);
     ReportHeaderFiller::SetUserNameSource(nullptr);
     qvx::StopGasLibrary();
@@ -205,9 +240,8 @@ void FindOpenSamplesIn(CMainFrameBase* frame) {
         return;
     }
     SetOpenSampleFinder([frame](const CFileSpec& file) -> CGasAdsSample* {
-        CDocumentWindow* window = frame->FindOpenContainer(file.GetFullPath());
-        auto* record = window ? dynamic_cast<CRecordDocument*>(window->Document()) : nullptr;
-        return record ? dynamic_cast<CGasAdsSample*>(record->Record()) : nullptr;
+        return dynamic_cast<CGasAdsSample*>(
+            StoreRecordOf(frame->FindOpenContainer(file.GetFullPath())));
     });
 }
 

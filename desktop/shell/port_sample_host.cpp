@@ -1,18 +1,18 @@
 #include "desktop/shell/port_sample_host.h"
 
 #include <QFileInfo>
-#include <QMdiArea>
 
 #include "desktop/records/file_subsystem.h"
 #include "desktop/sample/sample.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/selector_settings.h"
+#include "desktop/shell/shell_container.h"
 #include "desktop/shell/shell_document.h"
 #include "desktop/ui/ui_env.h"
 
 namespace {
-// The sample of a port in a window: the rows hold it open, and the window shares it with them
-// instead of opening the file a second time.
+// The sample of a port in a container: the rows hold it open, and the container shares it with
+// them instead of opening the file a second time.
 class CPortSampleDocument : public CRecordDocument {
 public:
     explicit CPortSampleDocument(std::shared_ptr<CGasAdsSample> sample)
@@ -51,11 +51,13 @@ bool CFramePortSampleHost::OpenSampleEditor(uint32_t,
     if (!sample || !sample->IsOpen()) {
         return false;
     }
-    if (CDocumentWindow* open = m_frame.FindOpenContainer(sample->GetFileSpec().GetFullPath())) {
-        m_frame.Client()->setActiveSubWindow(open);
+    if (CContainer* open = m_frame.FindOpenContainer(sample->GetFileSpec().GetFullPath())) {
+        if (open->Wnd()) {
+            open->Wnd()->BringToTop();
+        }
         return true;
     }
-    return m_frame.OpenDocumentWindow(std::make_unique<CPortSampleDocument>(sample)) != nullptr;
+    return m_frame.OpenDocumentContainer(std::make_unique<CPortSampleDocument>(sample)) != nullptr;
 }
 
 CFileSpec CFramePortSampleHost::OpenNewSampleEditor(uint32_t) {
@@ -79,15 +81,8 @@ bool CFramePortSampleHost::IsEditorOpen(const CFileSpec& file) const {
 }
 
 bool CFramePortSampleHost::CloseEditor(const CFileSpec& file) {
-    CDocumentWindow* window = m_frame.FindOpenContainer(file.GetFullPath());
-    if (window == nullptr) {
-        return true;
-    }
-    if (!window->QueryClose()) {
-        return false;
-    }
-    window->CloseAsked();
-    return true;
+    CContainer* container = m_frame.FindOpenContainer(file.GetFullPath());
+    return container == nullptr || container->Close(true);
 }
 
 void CFramePortSampleHost::PortSelectionChanged() {

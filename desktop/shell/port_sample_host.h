@@ -1,5 +1,5 @@
 // The main frame as the host of an analysis's port rows: the file choice of a port, and the
-// sample windows the rows open, find and close among the frame's document windows.
+// sample containers the rows open, find and close among the frame's containers.
 #pragma once
 
 #include <functional>
@@ -16,7 +16,7 @@ public:
     explicit CFramePortSampleHost(CMainFrameBase& frame);
 
     bool ChooseSampleFiles(uint32_t port, bool several, std::vector<CFileSpec>& chosen) override;
-    // A window on the port's own sample: the window keeps the sample alive with the rows.
+    // A container on the port's own sample: it keeps the sample alive with the rows.
     bool OpenSampleEditor(uint32_t port, const std::shared_ptr<CGasAdsSample>& sample) override;
     CFileSpec OpenNewSampleEditor(uint32_t port) override;
     bool IsEditorOpen(const CFileSpec& file) const override;

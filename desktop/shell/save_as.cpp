@@ -14,6 +14,7 @@
 #include "desktop/shell/account_info.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/option_keys.h"
+#include "desktop/shell/shell_container.h"
 #include "desktop/shell/shell_document.h"
 #include "desktop/ui/ui_env.h"
 
@@ -116,20 +117,21 @@ CStr CMainFrameBase::PromptSaveAsFile(CShellDocument& document) {
     return CStr::FromQString(path);
 }
 
-int CMainFrameBase::SaveContainerAs(CDocumentWindow* window, bool reopen) {
-    if (window == nullptr || window->Document() == nullptr) {
+int CMainFrameBase::SaveContainerAs(CContainer* container, bool reopen) {
+    auto* record =
+        container ? dynamic_cast<CShellContainerRecord*>(container->GetRecord()) : nullptr;
+    if (record == nullptr || !record->Document().IsOpen()) {
         return kSaveAsNothing;
     }
-    m_client->setActiveSubWindow(window);
-    CShellDocument& document = *window->Document();
+    if (container->Wnd()) {
+        container->Wnd()->BringToTop();
+    }
+    CRecordDocument& document = record->Document();
     const uint16_t old = document.GetSubsetId();
     if (old == 0 || m_fileTypes.count(old) == 0) {
         return kSaveAsNothing;
     }
     const CStr previous = document.GetFilePath();
-    // Whether the window showed a record never saved under a name of the user's choosing: the
-    // write below clears the document's own mark.
-    const bool shownAsNew = document.IsNewRecord();
     const CStr target = PromptSaveAsFile(document);
     if (target.IsEmpty()) {
         return kSaveAsNothing;
@@ -168,17 +170,17 @@ int CMainFrameBase::SaveContainerAs(CDocumentWindow* window, bool reopen) {
     }
     ForgetNewFileAttributes(target);
     if (CFileSpec(target).IsEqual(CFileSpec(previous))) {
-        document.SetModified(false);
-        window->UpdateTitle();
+        container->SetModified(false);
+        container->NotifyObserversRefreshed();
         return kSaveAsSameFile;
     }
     if (asItself) {
-        document.SetModified(false);
-        document.SetNewRecord(false);
+        // The record was written whole: what the container shows is saved.
+        container->SetModified(false);
     }
     if (CFileManager* manager = GetProgramFileManager()) {
         // The family of the type the file now is; a part written to its own file is the new
-        // window's to mark. The folder's listing knows the new file by that family at once.
+        // container's to mark. The folder's listing knows the new file by that family at once.
         const CStr family = manager->GetFamilyName(found.subsetId);
         if (!family.IsEmpty()) {
             if (asItself) {
@@ -187,86 +189,96 @@ int CMainFrameBase::SaveContainerAs(CDocumentWindow* window, bool reopen) {
             manager->SetCachedAttribute(CFileSpec(target), kAttrFamily, family);
         }
     }
-    window->UpdateTitle();
+    container->SetTitle(QString());
     if (!reopen) {
         return kSaveAsOther;
     }
-    if (asItself && !document.IsDefaultDocument()) {
-        document.ReleaseFile(previous);
+    if (asItself && !document.IsDefaultDocument() && !document.ReturnToFile(previous)) {
+        // The record cannot go back to a file of its own (it was never written): it lets go of
+        // the target, which the new container opens, once its views are gone.
+        container->SetModified(false);
+        container->SetCloseAfterSave();
+        CloseAtOnce(container);
+        record->DropRecord();
     }
-    ReplaceContainerDocument(window, found.subsetId, target);
-    if (shownAsNew) {
-        window->SetCloseAfterSave();
-    }
+    ReplaceContainerDocument(container, found.subsetId, target);
     return kSaveAsOther;
 }
 
-CDocumentWindow* CMainFrameBase::ReplaceContainerDocument(CDocumentWindow* old, uint16_t subsetId,
-                                                          const CStr& target) {
+CContainer* CMainFrameBase::ReplaceContainerDocument(CContainer* old, uint16_t subsetId,
+                                                     const CStr& target) {
     setUpdatesEnabled(false);
-    const QRect place = old->geometry();
-    old->Document()->SetModified(false);
-    if (old->Document()->IsNewRecord() || old->Document()->NeedsSaveAs()) {
+    QWidget* oldWindow = old->Wnd() ? old->Wnd()->Outer() : nullptr;
+    const QPoint place = oldWindow ? oldWindow->pos() : QPoint();
+    old->SetModified(false);
+    if (old->IsNewRecord() || old->NeedsSaveAs()) {
         old->SetCloseAfterSave();
     }
     std::unique_ptr<CCoordSubset> record(
         CreateSubsetDocument(subsetId, CFileSpec(target), 4, true));
-    CDocumentWindow* window = nullptr;
+    CContainer* container = nullptr;
     if (record && record->IsOpen()) {
-        window = OpenDocumentWindow(std::make_unique<CRecordDocument>(std::move(record)));
+        container = OpenDocumentContainer(std::make_unique<CRecordDocument>(std::move(record)));
     }
-    if (window) {
-        window->move(place.topLeft());
-        // The new window shows the form the user had; a method shows at most its second form.
-        int form = old->SelectedForm();
+    if (container) {
+        old->NotifyObserversReplaced(container);
+        if (container->Wnd()) {
+            container->Wnd()->Outer()->move(place);
+        }
+        // The new container shows the form the user had; a method shows at most its second.
+        int form = std::max(old->SelectedForm(), 0);
         const auto method = m_fileTypes.find(kMethodSubsetId);
         const auto own = m_fileTypes.find(subsetId);
         if (method != m_fileTypes.end() && own != m_fileTypes.end() &&
             Ext(method->second.pattern.ToQString()) == Ext(own->second.pattern.ToQString())) {
-            window->Document()->SwitchToMethodForm();
             form = std::min(form, 1);
         }
-        window->SetForm(form);
+        if (form != container->SelectedForm()) {
+            container->SetForm(form);
+        }
+        container->NotifyObserversRefreshed();
     }
     setUpdatesEnabled(true);
-    return window;
+    return container;
 }
 
-bool CMainFrameBase::SaveAsRegistered(CDocumentWindow* window, bool reopen) {
-    if (window == nullptr || window->Document() == nullptr ||
-        m_fileTypes.count(window->Document()->GetSubsetId()) == 0) {
+bool CMainFrameBase::SaveAsRegistered(CContainer* container, bool reopen) {
+    const IContainerRecord* record = container ? container->GetRecord() : nullptr;
+    if (record == nullptr || record->GetSubsetId() <= 0 ||
+        m_fileTypes.count(static_cast<uint16_t>(record->GetSubsetId())) == 0) {
         return false;
     }
-    const int result = SaveContainerAs(window, reopen);
+    const int result = SaveContainerAs(container, reopen);
     return result == kSaveAsSameFile || result == kSaveAsOther;
 }
 
 void CMainFrameBase::OnSaveAsCommand() {
-    CDocumentWindow* window = GetActiveContainer();
-    if (window == nullptr) {
+    CContainer* container = GetActiveContainer();
+    if (container == nullptr || container->GetRecord() == nullptr) {
         return;
     }
-    if (window->HasErrors()) {
+    if (container->HasErrors()) {
         Warn(1711, {});
         return;
     }
-    const CStr path = window->Document()->GetFilePath();
+    const CStr path = CStr::FromQString(container->GetRecord()->GetFilePath());
     if (!FindFileTypeByExtension(path, nullptr).found) {
         Warn(1406, {FileName(path)});
         return;
     }
-    const bool wasNew = window->Document()->IsNewRecord();
-    const int result = SaveContainerAs(window, true);
-    if (result == kSaveAsSameFile && wasNew) {
-        window->Document()->SetNewRecord(false);
+    const int result = SaveContainerAs(container, true);
+    if (result == kSaveAsSameFile && container->IsNewRecord()) {
+        container->SetNewRecord(false);
     } else if (result == kSaveAsOther) {
-        // The saved file opened in a window of its own at this one's place: this one goes.
-        QPointer<CDocumentWindow> gone(window);
+        // The saved file opened in a container of its own at this one's place: this one goes.
+        QPointer<CMdiChildFrame> gone(container->Wnd());
         QMetaObject::invokeMethod(
             this,
-            [gone]() {
-                if (gone) {
-                    gone->CloseAsked();
+            [this, gone]() {
+                for (CContainer* c : std::vector<CContainer*>(m_boxes)) {
+                    if (gone && c->Wnd() == gone) {
+                        c->Close(false);
+                    }
                 }
             },
             Qt::QueuedConnection);

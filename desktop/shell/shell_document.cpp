@@ -1,11 +1,8 @@
 #include "desktop/shell/shell_document.h"
 
-#include <QCloseEvent>
 #include <QFileInfo>
-#include <QLabel>
 #include <map>
 
-#include "desktop/core/log.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_attr.h"
 #include "desktop/records/file_manager.h"
@@ -21,14 +18,6 @@ std::map<uint16_t, RecordExporter>& Exporters() {
 
 void SetRecordExporter(uint16_t subsetId, RecordExporter exporter) {
     Exporters()[subsetId] = std::move(exporter);
-}
-
-QWidget* CShellDocument::CreateView(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setText(GetFilePath().ToQString());
-    label->setAlignment(Qt::AlignCenter);
-    label->setMinimumSize(320, 200);
-    return label;
 }
 
 CRecordDocument::CRecordDocument(std::unique_ptr<CCoordSubset> record)
@@ -62,10 +51,6 @@ bool CRecordDocument::Save() {
         }
         m_stateMarked = false;
     }
-    if (ok) {
-        SetModified(false);
-        SetNewRecord(false);
-    }
     return ok;
 }
 
@@ -74,10 +59,6 @@ bool CRecordDocument::SaveAs(const CStr& path) {
         return false;
     }
     const bool ok = m_record->CreateFile(CFileSpec(path), false) != 0;
-    if (ok) {
-        SetModified(false);
-        SetNewRecord(false);
-    }
     return ok;
 }
 
@@ -139,15 +120,13 @@ void CRecordDocument::CommitFamily(const CStr& family) {
     file->Commit();
 }
 
-void CRecordDocument::ReleaseFile(const CStr& previous) {
-    if (!m_record) {
-        return;
-    }
+bool CRecordDocument::ReturnToFile(const CStr& previous) {
     // Switching back to a file that was never written would create it empty.
-    if (!previous.IsEmpty() && CFileSpec(previous).FileExists() &&
-        m_record->SaveAs(CFileSpec(previous), 9) != 0) {
-        return;
-    }
+    return m_record && !previous.IsEmpty() && CFileSpec(previous).FileExists() &&
+           m_record->SaveAs(CFileSpec(previous), 9) != 0;
+}
+
+void CRecordDocument::DropRecord() {
     m_record = nullptr;
     m_owned.reset();
 }
@@ -188,79 +167,4 @@ bool CRecordDocument::NeedsSaveAs() const {
     const CStr family = file->GetAttribute(kAttrFamily);
     return !family.IsEmpty() && family.ToQString().compare(manager->GetFamilyName(0).ToQString(),
                                                            Qt::CaseInsensitive) != 0;
-}
-
-CDocumentWindow::CDocumentWindow(std::unique_ptr<CShellDocument> document, QWidget* parent)
-    : QMdiSubWindow(parent), m_document(std::move(document)) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWidget(m_document->CreateView(this));
-    UpdateTitle();
-}
-
-CDocumentWindow::~CDocumentWindow() {
-    if (onDestroyed) {
-        onDestroyed(this);
-    }
-}
-
-void CDocumentWindow::UpdateTitle() {
-    QString title = QFileInfo(m_document->GetFilePath().ToQString()).fileName();
-    if (m_document->IsModified()) {
-        title += QStringLiteral(" *");
-    }
-    setWindowTitle(title);
-}
-
-bool CDocumentWindow::SaveDocument() {
-    bool ok;
-    if (m_document->IsNewRecord() && onSaveNew) {
-        ok = onSaveNew(this);
-    } else {
-        ok = m_document->Save();
-        if (!ok) {
-            CLogMessage().ShowWarning(CStr::FromUtf8("The file could not be saved: ") +
-                                      m_document->GetFilePath());
-        } else if (onSaved) {
-            onSaved(this);
-        }
-    }
-    if (ok && m_closeAfterSave) {
-        // Saved at last: the window that replaced this one shows the file from now on.
-        QMetaObject::invokeMethod(
-            this, [this]() { CloseAsked(); }, Qt::QueuedConnection);
-    }
-    // A failed save leaves the document modified: the next close asks again.
-    UpdateTitle();
-    return ok;
-}
-
-bool CDocumentWindow::QueryClose() {
-    if (!m_document->IsModified()) {
-        return true;
-    }
-    CLogMessage ask;
-    ask.AskYesNoCancel(CStr::FromUtf8("Save the changes to ") + m_document->GetFilePath() +
-                       CStr::FromUtf8("?"));
-    if (ask.IsCancel()) {
-        return false;
-    }
-    if (ask.IsYes()) {
-        return SaveDocument();
-    }
-    return true;
-}
-
-void CDocumentWindow::closeEvent(QCloseEvent* event) {
-    if (!m_queried && !QueryClose()) {
-        event->ignore();
-        return;
-    }
-    m_queried = false;
-    QMdiSubWindow::closeEvent(event);
-    // The window is on its way out: it leaves the frame's lists now, not when it is deleted.
-    if (event->isAccepted() && onDestroyed) {
-        auto gone = std::move(onDestroyed);
-        onDestroyed = nullptr;
-        gone(this);
-    }
 }

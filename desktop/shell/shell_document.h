@@ -1,10 +1,10 @@
-// The documents the main frame creates, opens, saves and closes, and the windows that show them.
+// The documents the main frame creates, opens, saves and closes (each shown in a record container,
+// see shell_container.h).
 // A document kind is a record of the record store held in a subset file; the kinds register their
 // record factories with the record store (sample, conditions and report kinds come with their own
 // folders) and their patterns with the main frame's file-type table.
 #pragma once
 
-#include <QMdiSubWindow>
 #include <functional>
 #include <memory>
 #include <set>
@@ -25,9 +25,6 @@ public:
     // Writes the document to another file, which becomes its file; false when nothing was written
     // (the document stays with its old file).
     virtual bool SaveAs(const CStr& path) = 0;
-    // The window content that edits the document (a plain view until the kind brings an editor).
-    virtual QWidget* CreateView(QWidget* parent);
-
     // What Save As asks of a document.
     // Whether the document can be written as a file of the subset id (its own or its partner's).
     virtual bool IsCompatibleType(uint16_t id) const { return id == GetSubsetId(); }
@@ -47,9 +44,6 @@ public:
     }
     // Sets the family attribute of the document's file and commits its attributes.
     virtual void CommitFamily(const CStr& /*family*/) {}
-    // Lets go of a file that another document is about to open: back to `previous` when that file
-    // exists, otherwise the document gives up its file (its window is closing).
-    virtual void ReleaseFile(const CStr& /*previous*/) {}
     virtual bool IsDefaultDocument() const { return false; }
     // The attributes its file carries (or will carry once written).
     virtual CFAttrGroup GetFileAttributes() const { return CFAttrGroup(); }
@@ -57,17 +51,6 @@ public:
     virtual bool HasErrors() const { return false; }
     // Whether its file belongs to another program's family and must be saved under a new name.
     virtual bool NeedsSaveAs() const { return false; }
-    // A sample shown as a method switches to its method form (a plain record has none).
-    virtual void SwitchToMethodForm() {}
-
-    bool IsModified() const { return m_modified; }
-    void SetModified(bool modified) { m_modified = modified; }
-    bool IsNewRecord() const { return m_newRecord; }
-    void SetNewRecord(bool on) { m_newRecord = on; }
-
-private:
-    bool m_modified = false;
-    bool m_newRecord = false;
 };
 
 // A record of the record store as a document.
@@ -89,7 +72,11 @@ public:
     CStr GetDescription() const override;
     bool CreateAs(uint16_t id, const CStr& path) override;
     void CommitFamily(const CStr& family) override;
-    void ReleaseFile(const CStr& previous) override;
+    // Lets go of the file another document is about to open: back to `previous` when that file
+    // exists and the record can return to it; false when it cannot.
+    bool ReturnToFile(const CStr& previous);
+    // Gives the record up (its container has closed).
+    void DropRecord();
     bool IsDefaultDocument() const override;
     CFAttrGroup GetFileAttributes() const override;
     bool NeedsSaveAs() const override;
@@ -109,46 +96,3 @@ private:
 // with `AddFileType`); the kind that can write such a file registers it under its subset id.
 using RecordExporter = std::function<bool(CCoordSubset& record, const CStr& path)>;
 void SetRecordExporter(uint16_t subsetId, RecordExporter exporter);
-
-// The MDI child of one document (the stand-in of a record container until the kinds bring
-// theirs). Closing a modified document asks whether to save it; a save that fails keeps the window
-// open and the document modified.
-class CDocumentWindow : public QMdiSubWindow {
-public:
-    CDocumentWindow(std::unique_ptr<CShellDocument> document, QWidget* parent = nullptr);
-    ~CDocumentWindow() override;
-    CShellDocument* Document() const { return m_document.get(); }
-    // Saves the document: with a new record (no file yet) the caller runs Save As instead.
-    bool SaveDocument();
-    // Asks about unsaved changes; true when the window may close.
-    bool QueryClose();
-    bool HasErrors() const { return m_document && m_document->HasErrors(); }
-    // Called when the window is gone (the frame's lists).
-    std::function<void(CDocumentWindow*)> onDestroyed;
-    // Runs Save As for a new record when saving on close; true when saved.
-    std::function<bool(CDocumentWindow*)> onSaveNew;
-    // Called after the document was written to its own file.
-    std::function<void(CDocumentWindow*)> onSaved;
-    void UpdateTitle();
-    // The form the window shows (0 the main form); the document's editor follows it.
-    int SelectedForm() const { return m_form; }
-    void SetForm(int form) { m_form = form < 0 ? 0 : form; }
-    // Once the document is saved the window closes (it was replaced by a window on its new file
-    // while it could not be closed yet).
-    void SetCloseAfterSave() { m_closeAfterSave = true; }
-    bool ClosesAfterSave() const { return m_closeAfterSave; }
-    // Closes without asking again (the caller has asked already).
-    void CloseAsked() {
-        m_queried = true;
-        close();
-    }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    std::unique_ptr<CShellDocument> m_document;
-    bool m_queried = false;
-    int m_form = 0;
-    bool m_closeAfterSave = false;
-};

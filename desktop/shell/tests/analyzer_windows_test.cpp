@@ -20,6 +20,7 @@
 #include "desktop/shell/analyzer_systems.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/model_6573.h"
+#include "desktop/shell/shell_container.h"
 #include "desktop/shell/shell_document.h"
 #include "linklib/comdtlnk.h"
 #include "linklib/tm1shot.h"
@@ -178,9 +179,8 @@ TEST_F(AnalyzerWindowsTest, AHeaderPortButtonOpensThePortsSampleSharedWithTheRun
         services.openSample(file);
         Pump();
         ASSERT_EQ(frame.OpenContainers().size(), 1u) << "one window however often";
-        auto* document = dynamic_cast<CRecordDocument*>(frame.OpenContainers().front()->Document());
-        ASSERT_NE(document, nullptr);
-        EXPECT_EQ(document->Record(), samples->GetSample(0).get()) << "the run's own sample";
+        EXPECT_EQ(StoreRecordOf(frame.OpenContainers().front()), samples->GetSample(0).get())
+            << "the run's own sample";
         frame.CloseAllContainers();
         Pump();
     }

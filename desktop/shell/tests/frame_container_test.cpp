@@ -1,5 +1,5 @@
-// The libraries' record containers in the main window: they enter and leave its window lists
-// themselves, and the document commands act on them beside the frame's own document windows.
+// Record containers in the main window: they enter and leave its window lists themselves, and the
+// document commands act on them.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -17,65 +17,23 @@
 #include "desktop/ui/coord_record.h"
 #include "desktop/ui/edit_field.h"
 #include "desktop/ui/editor.h"
+#include "desktop/ui/tests/value_doc_fixture.h"
+#include "desktop/ui/ui_env.h"
 #include "platform/desktop/dialog_template.h"
 #include "shell_test_support.h"
 
 namespace {
 
-constexpr int kValueForm = 59401;
-constexpr unsigned kValueField = 201;
-constexpr unsigned kOtherField = 202;
-
-// A record of the record store with one stored value.
-class CValueDoc : public CCoordSubset {
-public:
-    CValueDoc(Hub* hub, const CFileSpec& file) : CCoordSubset(hub, file, kAccessExclusive, false) {
-        Initialize();
-    }
-    uint16_t GetSubsetId() const override { return 300; }
-    void SetDefaults() override { value = 1; }
-    uint32_t GetDataSize() const override { return 1 + 8; }
-    uint16_t ReadData(CInStream& in) override { return in.Get(value) ? 1 : 0; }
-    uint16_t WriteData(COutStream& out) const override {
-        out.Put(value);
-        return 1;
-    }
-    double value = 1;
-};
-
-class CValueEditor : public CMMIEditor {
-public:
-    CValueEditor(CContainer* c, CValueDoc& doc)
-        : CMMIEditor(kValueForm, c, &doc, UiHub(), QString()) {
-        AddField(
-            new CMMNumericEditField<double>(kValueField, &doc.value, 0, 0, {10, 2, 0}, 0, 1000));
-        AddField(new CMMNumericEditField<double>(kOtherField, &m_other, 0, 0, {10, 2, 0}, 0, 1000));
-        FinishConstruction();
-        PushSnapshot();
-    }
-
-private:
-    double m_other = 0;
-};
-
 class FrameContainerTest : public ::testing::Test {
 protected:
     FrameContainerTest() {
-        RegisterDialogTemplate({kValueForm,
-                                0,
-                                "Value",
-                                {{210, ECtlKind::Static, 0, "Value", 0, 0},
-                                 {kValueField, ECtlKind::Edit, 0, "", 0, 1},
-                                 {kOtherField, ECtlKind::Edit, 0, "", 1, 1}}});
+        RegisterValueDocTemplate();
         frame.InitFrame();
         frame.show();
-        CValueDoc first(&manager, file);
-        first.value = 5;
-        CCoordSubsetRecord record(first, nullptr);
-        EXPECT_TRUE(record.Create());
+        EXPECT_TRUE(WriteValueDoc(file, 5, CStr(u"6573")));
     }
     ~FrameContainerTest() override {
-        for (CContainer* c : std::vector<CContainer*>(frame.OpenRecordContainers())) {
+        for (CContainer* c : std::vector<CContainer*>(frame.OpenContainers())) {
             c->SetModified(false);
             c->Close(true);
         }
@@ -88,23 +46,13 @@ protected:
     }
     // Opens the document in a container of the main window.
     CContainer* Open(CValueDoc& doc) {
-        auto* record = new CCoordSubsetRecord(doc, [](CCoordSubset& d, CContainer* c) {
-            new CValueEditor(c, static_cast<CValueDoc&>(d));
-            return true;
-        });
-        auto* c = new CContainer(record, true);
+        auto* c = new CContainer(NewValueDocRecord(doc), true);
         EXPECT_TRUE(c->CreateFrame(QRect(0, 0, 500, 300)));
         Pump();
         return c;
     }
-    QLineEdit* Edit(CContainer* c, unsigned id) {
-        return c->ViewAt(0)->GetWnd()->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(id));
-    }
-    double Stored() {
-        CFileManager reader(CStr(u"6573"));
-        CValueDoc again(&reader, file);
-        return again.value;
-    }
+    QLineEdit* Edit(CContainer* c, unsigned id) { return ValueDocEdit(c->ViewAt(0), id); }
+    double Stored() { return StoredValueDoc(file, CStr(u"6573")); }
 
     struct SApp {
         SApp() { TestApp(); }
@@ -120,13 +68,13 @@ protected:
 TEST_F(FrameContainerTest, ContainersJoinTheListsAndTheCommandsOnce) {
     CValueDoc& doc = NewDoc();
     CContainer* c = Open(doc);
-    EXPECT_EQ(frame.OpenRecordContainers(), (std::vector<CContainer*>{c}));
+    EXPECT_EQ(frame.OpenContainers(), (std::vector<CContainer*>{c}));
     frame.RegisterWindow(c);
     frame.RegisterWindow(static_cast<CContainer*>(nullptr));
-    EXPECT_EQ(frame.OpenRecordContainers().size(), 1u) << "listed once";
+    EXPECT_EQ(frame.OpenContainers().size(), 1u) << "listed once";
 
     frame.Client()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(c->Wnd()->Outer()));
-    EXPECT_EQ(frame.GetActiveRecordContainer(), c);
+    EXPECT_EQ(frame.GetActiveContainer(), c);
     frame.UpdateFileMenuState(false);
     for (int command : {kCmdSave, kCmdClose, kCmdSaveAll, kCmdCloseAll}) {
         EXPECT_TRUE(frame.Action(command)->isEnabled()) << command;
@@ -134,7 +82,7 @@ TEST_F(FrameContainerTest, ContainersJoinTheListsAndTheCommandsOnce) {
 
     frame.OnCommand(kCmdClose);
     Pump();
-    EXPECT_TRUE(frame.OpenRecordContainers().empty()) << "it leaves the list as it closes";
+    EXPECT_TRUE(frame.OpenContainers().empty()) << "it leaves the list as it closes";
     frame.UnregisterWindow(c);  // gone already: nothing changes
     frame.UpdateFileMenuState(false);
     EXPECT_FALSE(frame.Action(kCmdSaveAll)->isEnabled());
@@ -145,12 +93,12 @@ TEST_F(FrameContainerTest, ContainersJoinTheListsAndTheCommandsOnce) {
 TEST_F(FrameContainerTest, SaveAllCommitsTheFieldBeingEdited) {
     CValueDoc& doc = NewDoc();
     CContainer* c = Open(doc);
-    QLineEdit* edit = Edit(c, kValueField);
+    QLineEdit* edit = Edit(c, kValueDocField);
     ASSERT_NE(edit, nullptr);
     c->Wnd()->window()->activateWindow();
     edit->setFocus(Qt::OtherFocusReason);
     Pump();
-    ASSERT_EQ(c->GetActiveView()->m_current, c->ViewAt(0)->FindField(kValueField));
+    ASSERT_EQ(c->GetActiveView()->m_current, c->ViewAt(0)->FindField(kValueDocField));
     edit->selectAll();
     QTest::keyClicks(edit, "42");
     ASSERT_EQ(doc.value, 5) << "not committed while the field has the focus";
@@ -166,7 +114,7 @@ TEST_F(FrameContainerTest, CloseAllClosesTheContainersAndTheCloseSequenceWaitsFo
     Open(NewDoc());
     EXPECT_TRUE(frame.CloseAllContainers());
     Pump();
-    EXPECT_TRUE(frame.OpenRecordContainers().empty());
+    EXPECT_TRUE(frame.OpenContainers().empty());
     docs.clear();
 
     // A modified container that the user keeps open (Cancel) keeps the main window open too.
@@ -176,7 +124,7 @@ TEST_F(FrameContainerTest, CloseAllClosesTheContainersAndTheCloseSequenceWaitsFo
     c->SetModified(true);
     sinks.Sink().Script({kAnsCancel});
     EXPECT_FALSE(frame.RunCloseSequence());
-    EXPECT_EQ(frame.OpenRecordContainers(), (std::vector<CContainer*>{c}));
+    EXPECT_EQ(frame.OpenContainers(), (std::vector<CContainer*>{c}));
     EXPECT_FALSE(frame.IsClosing());
 }
 
@@ -184,7 +132,7 @@ TEST_F(FrameContainerTest, CloseAllClosesTheContainersAndTheCloseSequenceWaitsFo
 TEST_F(FrameContainerTest, OpeningAMenuCommitsTheFieldBeingEditedBeforeSave) {
     CValueDoc& doc = NewDoc();
     CContainer* c = Open(doc);
-    QLineEdit* edit = Edit(c, kValueField);
+    QLineEdit* edit = Edit(c, kValueDocField);
     ASSERT_NE(edit, nullptr);
     c->Wnd()->window()->activateWindow();
     edit->setFocus(Qt::OtherFocusReason);
@@ -208,12 +156,48 @@ TEST_F(FrameContainerTest, SaveAllLeavesAListedPageOpen) {
     ASSERT_GE(index, 0);
     CContainer* page = c->GetChild(index);
     frame.RegisterWindow(page);
-    EXPECT_EQ(frame.OpenRecordContainers(), (std::vector<CContainer*>{c, page}));
+    EXPECT_EQ(frame.OpenContainers(), (std::vector<CContainer*>{c, page}));
     frame.OnCommand(kCmdSaveAll);
     Pump();
     EXPECT_EQ(c->ChildCount(), 1);
-    EXPECT_EQ(frame.OpenRecordContainers().size(), 2u);
+    EXPECT_EQ(frame.OpenContainers().size(), 2u);
     frame.UnregisterWindow(page);
+}
+
+// With the last analyzer gone the program ends even past a container that keeps its changes
+// (Cancel); the reason is shown as the close begins. A plain close stops at that container.
+TEST_F(FrameContainerTest, AForcedCloseEndsPastARefusingContainerAndSaysWhy) {
+    CContainer* c = Open(NewDoc());
+    c->SetModified(true);
+    sinks.Sink().Script({kAnsCancel});
+    frame.close();
+    Pump();
+    EXPECT_FALSE(frame.IsClosing());
+    sinks.Sink().m_asked.clear();
+    sinks.Sink().Script({kAnsCancel});
+    frame.RequestClose(1990);
+    Pump();
+    EXPECT_TRUE(frame.IsClosing());
+    EXPECT_FALSE(frame.isVisible());
+    ASSERT_FALSE(sinks.Sink().m_asked.empty());
+    EXPECT_EQ(sinks.Sink().m_asked.front().text.ToQString(), UiText(1990));
+}
+
+// A page in a window of its own is the active window: Save and Close act on its container.
+TEST_F(FrameContainerTest, APageActsForItsContainer) {
+    CValueDoc& doc = NewDoc();
+    CContainer* c = Open(doc);
+    const int index = c->OpenChild(c->ViewAt(0));
+    ASSERT_GE(index, 0);
+    CContainer* page = c->GetChild(index);
+    c->ShowChild(index);
+    frame.Client()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(page->Wnd()->Outer()));
+    ASSERT_EQ(frame.Client()->currentSubWindow(), page->Wnd()->Outer());
+    EXPECT_EQ(frame.GetActiveContainer(), c);
+    doc.value = 9;
+    c->SetModified(true);
+    frame.OnCommand(kCmdSave);
+    EXPECT_EQ(Stored(), 9);
 }
 
 // An end request without dialogs keeps a modified container's changes as a recovery copy; its
@@ -228,9 +212,8 @@ TEST_F(FrameContainerTest, AnEndRequestKeepsAContainersChangesAsARecoveryCopy) {
     ASSERT_EQ(outcome.kept, QStringList{folder + "/value.SMP"});
     EXPECT_FALSE(c->IsModified()) << "the close can go on";
     EXPECT_EQ(Stored(), 5) << "its own file is untouched";
-    CFileManager reader(CStr(u"6573"));
-    CValueDoc copy(&reader, CFileSpec(CStr::FromQString(outcome.kept.front())));
-    EXPECT_EQ(copy.value, 77);
+    EXPECT_EQ(StoredValueDoc(CFileSpec(CStr::FromQString(outcome.kept.front())), CStr(u"6573")),
+              77);
 }
 
 }  // namespace

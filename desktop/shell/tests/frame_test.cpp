@@ -27,6 +27,7 @@
 #include "desktop/shell/end_request.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/port_sample_host.h"
+#include "desktop/shell/shell_container.h"
 #include "desktop/shell/shell_document.h"
 #include "desktop/ui/ui_env.h"
 #include "linklib/bytestream.h"
@@ -84,6 +85,7 @@ protected:
     }
     void TearDown() override {
         frame.reset();
+        Pump();  // the containers left open go with their records
         ClearSubsetDocTypes();
         SetProgramFileManager(nullptr);
     }
@@ -91,9 +93,13 @@ protected:
         frame->OnCommand(id);
         Pump();
     }
-    CTestRecord* RecordOf(CDocumentWindow* w) {
-        return static_cast<CTestRecord*>(static_cast<CRecordDocument*>(w->Document())->Record());
+    CTestRecord* RecordOf(CContainer* c) { return static_cast<CTestRecord*>(StoreRecordOf(c)); }
+    // The one container open.
+    CContainer* Only() {
+        EXPECT_EQ(frame->OpenContainers().size(), 1u);
+        return frame->OpenContainers().empty() ? nullptr : frame->OpenContainers().front();
     }
+    QString PathOf(CContainer* c) { return c->GetRecord()->GetFilePath(); }
 
     CScratch dir;
     CSinkScope sinks;
@@ -237,15 +243,19 @@ TEST_F(FrameTest, OpenOffersAllDocumentsTheDocumentTypesAndAllFiles) {
 TEST_F(FrameTest, NewSaveCloseAndOpenARecordFile) {
     Command(kCmdNew);
     ASSERT_EQ(frame->OpenContainers().size(), 1u);
-    CDocumentWindow* w = frame->OpenContainers().front();
-    EXPECT_TRUE(w->Document()->IsNewRecord());
+    CContainer* w = Only();
+    EXPECT_TRUE(w->IsNewRecord());
+    EXPECT_TRUE(w->IsModified()) << "a new record is not written yet";
     RecordOf(w)->value = 41;
-    // Save of a new record asks where (Save As).
+    // Save of a new record asks where (Save As); the saved file opens in its place.
     const QString path = dir.File("first.SMP");
     nextChoice = {dir.File("first")};  // the type's extension is added
     Command(kCmdSave);
-    EXPECT_FALSE(w->Document()->IsModified());
-    EXPECT_EQ(w->Document()->GetFilePath().ToQString(), path);
+    w = Only();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->IsModified());
+    EXPECT_FALSE(w->IsNewRecord());
+    EXPECT_EQ(PathOf(w), path);
     ASSERT_TRUE(QFile::exists(path));
     Command(kCmdClose);
     EXPECT_TRUE(frame->OpenContainers().empty());
@@ -261,8 +271,7 @@ TEST_F(FrameTest, NewSaveCloseAndOpenARecordFile) {
     nextChoice = {dir.File("copy.SMP")};
     Command(kCmdSaveAs);
     EXPECT_TRUE(QFile::exists(dir.File("copy.SMP")));
-    EXPECT_EQ(frame->OpenContainers().front()->Document()->GetFilePath().ToQString(),
-              dir.File("copy.SMP"));
+    EXPECT_EQ(PathOf(Only()), dir.File("copy.SMP"));
     Command(kCmdCloseAll);
     EXPECT_TRUE(frame->OpenContainers().empty());
 }
@@ -270,8 +279,8 @@ TEST_F(FrameTest, NewSaveCloseAndOpenARecordFile) {
 TEST_F(FrameTest, OpeningAFileNeverWritesIt) {
     Command(kCmdNew);
     nextChoice = {dir.File("kept.MTH")};
-    CDocumentWindow* w = frame->OpenContainers().front();
-    ASSERT_TRUE(frame->SaveAs(w));
+    ASSERT_TRUE(frame->SaveAsRegistered(Only(), false));
+    Pump();
     Command(kCmdCloseAll);
     QFile f(dir.File("kept.MTH"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -284,7 +293,7 @@ TEST_F(FrameTest, OpeningAFileNeverWritesIt) {
     nextChoice = {dir.File("kept.MTH")};
     Command(kCmdOpen);
     ASSERT_EQ(frame->OpenContainers().size(), 1u);
-    EXPECT_FALSE(frame->OpenContainers().front()->Document()->IsModified());
+    EXPECT_FALSE(Only()->IsModified());
     Command(kCmdCloseAll);
     EXPECT_TRUE(frame->OpenContainers().empty()) << "an unchanged document closes without asking";
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -301,14 +310,15 @@ TEST_F(FrameTest, AFailedSaveKeepsTheDocumentModifiedAndCloseAsksAgain) {
     QDir().mkpath(dir.File("ro"));
     nextChoice = {dir.File("ro/doc.SMP")};
     Command(kCmdOpen);
-    ASSERT_EQ(frame->OpenContainers().size(), 1u);
-    CDocumentWindow* w = frame->OpenContainers().front();
+    CContainer* w = Only();
+    ASSERT_NE(w, nullptr);
     chmod(dir.File("ro").toLocal8Bit().constData(), 0500);
     Command(kCmdSave);
-    EXPECT_TRUE(w->Document()->IsModified()) << "nothing was written";
+    EXPECT_TRUE(w->IsModified()) << "nothing was written";
     sinks.Sink().Script({kAnsYes});  // save? yes - and it fails again
-    EXPECT_FALSE(w->QueryClose());
-    EXPECT_TRUE(w->Document()->IsModified());
+    EXPECT_EQ(w->QueryClose(), 0);
+    EXPECT_TRUE(w->IsModified());
+    EXPECT_EQ(Only(), w);
     chmod(dir.File("ro").toLocal8Bit().constData(), 0700);
     sinks.Sink().Script({kAnsNo});
     Command(kCmdCloseAll);
@@ -324,10 +334,11 @@ TEST_F(FrameTest, AWindowMarkedToCloseAfterSaveClosesOnlyWhenTheSaveWorked) {
     Command(kCmdOpen);
     nextChoice = {dir.File("ro/doc.SMP")};
     Command(kCmdSave);
-    ASSERT_EQ(frame->OpenContainers().size(), 1u);
-    CDocumentWindow* w = frame->OpenContainers().front();
+    CContainer* w = Only();
+    ASSERT_NE(w, nullptr);
+    ASSERT_FALSE(w->IsNewRecord());
     w->SetCloseAfterSave();
-    w->Document()->SetModified(true);
+    w->SetModified(true);
     chmod(dir.File("ro").toLocal8Bit().constData(), 0500);
     chmod(dir.File("ro/doc.SMP").toLocal8Bit().constData(), 0400);
     Command(kCmdSave);
@@ -341,12 +352,13 @@ TEST_F(FrameTest, AWindowMarkedToCloseAfterSaveClosesOnlyWhenTheSaveWorked) {
 
 TEST_F(FrameTest, AFailedSaveAsKeepsTheDocumentModified) {
     Command(kCmdNew);
-    CDocumentWindow* w = frame->OpenContainers().front();
+    CContainer* w = Only();
     // A folder that does not exist: nothing can be written there, whoever runs the test.
     nextChoice = {dir.File("missing/folder/doc.SMP")};
     Command(kCmdSave);
-    EXPECT_TRUE(w->Document()->IsModified());
-    EXPECT_TRUE(w->Document()->IsNewRecord());
+    ASSERT_EQ(Only(), w);
+    EXPECT_TRUE(w->IsModified());
+    EXPECT_TRUE(w->IsNewRecord());
     const size_t asked = sinks.Sink().m_asked.size();
     sinks.Sink().Script({kAnsCancel});
     Command(kCmdCloseAll);
@@ -368,14 +380,14 @@ int32_t ValueIn(const QString& path) {
 // An end request in a run without dialogs: the only answer to "save?" is Cancel.
 class EndRequestTest : public FrameTest {
 protected:
-    CDocumentWindow* OpenChanged() {
+    CContainer* OpenChanged() {
         Command(kCmdNew);
-        CDocumentWindow* w = frame->OpenContainers().front();
-        RecordOf(w)->value = 41;
+        RecordOf(Only())->value = 41;
         nextChoice = {dir.File("doc.SMP")};
         Command(kCmdSave);
+        CContainer* w = Only();
         RecordOf(w)->value = 99;
-        w->Document()->SetModified(true);
+        w->SetModified(true);
         return w;
     }
     bool CloseWithCancelOnly() {
@@ -385,7 +397,7 @@ protected:
 };
 
 TEST_F(EndRequestTest, UnsavedChangesGoToARecoveryCopyAndTheCloseGoesOn) {
-    CDocumentWindow* w = OpenChanged();
+    CContainer* w = OpenChanged();
     QDir().mkpath(dir.File("Recovery"));
     QFile taken(dir.File("Recovery/doc.SMP"));
     ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
@@ -394,27 +406,29 @@ TEST_F(EndRequestTest, UnsavedChangesGoToARecoveryCopyAndTheCloseGoesOn) {
     EXPECT_EQ(outcome.kept, QStringList{dir.File("Recovery/doc-1.SMP")})
         << "an earlier copy is not overwritten";
     EXPECT_TRUE(outcome.notKept.isEmpty());
-    EXPECT_FALSE(w->Document()->IsModified());
+    EXPECT_FALSE(w->IsModified());
     EXPECT_TRUE(CloseWithCancelOnly()) << "nothing is left to ask about";
     frame.reset();
+    Pump();
     EXPECT_EQ(ValueIn(dir.File("doc.SMP")), 41) << "the document's own file is left as it was";
     EXPECT_EQ(ValueIn(dir.File("Recovery/doc-1.SMP")), 99) << "the changes are in the copy";
 }
 
 TEST_F(EndRequestTest, ACopyThatFailsRefusesTheEndOnceThenTheSecondRequestEnds) {
-    CDocumentWindow* w = OpenChanged();
+    CContainer* w = OpenChanged();
     // A file where the folder should be: no copy can be written, whoever runs the test.
     QFile blocker(dir.File("Recovery"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     SUnsavedOutcome outcome = KeepUnsavedDocuments(*frame, dir.File("Recovery"), false);
     EXPECT_EQ(outcome.notKept, QStringList{dir.File("doc.SMP")});
-    EXPECT_TRUE(w->Document()->IsModified());
+    EXPECT_TRUE(w->IsModified());
     EXPECT_FALSE(CloseWithCancelOnly()) << "the changes are not silently lost";
     outcome = KeepUnsavedDocuments(*frame, dir.File("Recovery"), true);
     EXPECT_EQ(outcome.dropped, QStringList{dir.File("doc.SMP")});
     EXPECT_TRUE(CloseWithCancelOnly());
     frame.reset();
+    Pump();  // the closed containers go with their records
     EXPECT_EQ(ValueIn(dir.File("doc.SMP")), 41);
 }
 
@@ -501,10 +515,9 @@ TEST_F(FrameTest, UserMenuItemsOpenTheirFiles) {
 TEST_F(FrameTest, WindowListsAndBarSize) {
     nextChoice = {dir.File("w.SMP")};
     Command(kCmdOpen);
-    ASSERT_EQ(frame->OpenContainers().size(), 1u);
-    CDocumentWindow* w = frame->OpenContainers().front();
+    CContainer* w = Only();
     frame->RegisterWindow(w);
-    frame->RegisterWindow(static_cast<CDocumentWindow*>(nullptr));
+    frame->RegisterWindow(static_cast<CContainer*>(nullptr));
     EXPECT_EQ(frame->OpenContainers().size(), 1u) << "listed once";
     QWidget reportA;
     QWidget reportB;
@@ -567,7 +580,7 @@ TEST_F(FrameTest, OpenTellsTheSampleModelWhichFileIsTheProposedNewOne) {
     prepared.clear();
     frame->OpenFiles({other}, proposed);
     ASSERT_EQ(frame->OpenContainers().size(), 1u);
-    EXPECT_TRUE(frame->OpenContainers().front()->Document()->IsModified());
+    EXPECT_TRUE(Only()->IsModified());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
 }
@@ -601,7 +614,7 @@ TEST_F(FrameTest, ThePortRowsChooseOpenFindAndCloseTheirSamplesAmongTheFramesWin
     const CFileSpec made = host.OpenNewSampleEditor(2);
     EXPECT_EQ(made.GetFullPath().ToQString(), dir.File("S-0007.SMP"));
     ASSERT_TRUE(host.IsEditorOpen(made));
-    EXPECT_EQ(frame->OpenContainers().front()->Document()->GetSubsetId(), 300);
+    EXPECT_EQ(Only()->GetRecord()->GetSubsetId(), 300);
     // Its window asks about its changes: cancelled, it stays.
     sinks.Sink().Script({kAnsCancel});
     EXPECT_FALSE(host.CloseEditor(made));
@@ -645,16 +658,16 @@ TEST_F(FrameTest, AnUnusedMethodIsMarkedUsedOnlyWhenSavedAndASampleIsLeftAlone) 
     const QByteArray sample = fileOfState("s.SMP", 300);
     ASSERT_TRUE(frame->OpenFiles({dir.File("m.MTH"), dir.File("s.SMP")}));
     ASSERT_EQ(frame->OpenContainers().size(), 2u);
-    CDocumentWindow* m = frame->FindOpenContainer(dir.FileSpec("m.MTH"));
-    CDocumentWindow* s = frame->FindOpenContainer(dir.FileSpec("s.SMP"));
+    CContainer* m = frame->FindOpenContainer(dir.FileSpec("m.MTH"));
+    CContainer* s = frame->FindOpenContainer(dir.FileSpec("s.SMP"));
     ASSERT_TRUE(m && s);
-    EXPECT_TRUE(m->Document()->IsModified());
-    EXPECT_FALSE(s->Document()->IsModified());
+    EXPECT_TRUE(m->IsModified());
+    EXPECT_FALSE(s->IsModified());
     QFile f(dir.File("m.MTH"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), method) << "opening wrote nothing";
     f.close();
-    ASSERT_TRUE(m->SaveDocument());
+    ASSERT_EQ(m->Save(true), 1);
     Command(kCmdCloseAll);
     EXPECT_EQ(stateOnDisk("m.MTH", 338), "8");
     EXPECT_EQ(stateOnDisk("s.SMP", 300), "0");
@@ -708,10 +721,10 @@ TEST_F(FrameTest, NewMethodOpensTheMethodOnceItsMakerLetsGoOfIt) {
     for (int i = 0; i < 100 && frame->OpenContainers().empty(); ++i) {
         QTest::qWait(CMainFrameBase::kReleasePollMs);
     }
-    ASSERT_EQ(frame->OpenContainers().size(), 1u);
-    CShellDocument* method = frame->OpenContainers().front()->Document();
-    EXPECT_EQ(method->GetFilePath().ToQString(), path);
-    EXPECT_EQ(method->GetSubsetId(), 338);
+    CContainer* method = Only();
+    ASSERT_NE(method, nullptr);
+    EXPECT_EQ(PathOf(method), path);
+    EXPECT_EQ(method->GetRecord()->GetSubsetId(), 338);
     EXPECT_TRUE(method->IsNewRecord());
     EXPECT_TRUE(sinks.Sink().m_asked.empty()) << sinks.Sink().m_asked.front().text.ToUtf8();
 }

@@ -16,11 +16,14 @@
 #include "desktop/report/report_options_editor.h"
 #include "desktop/sample/editors/sample_info_editors.h"
 #include "desktop/sample/editors/sample_record.h"
+#include "desktop/sample/editors/simple_sample_editor.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_id_control.h"
+#include "desktop/sample/sample_information.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/model_6573.h"
 #include "desktop/shell/option_keys.h"
+#include "desktop/shell/shell_container.h"
 #include "desktop/shell/shell_document.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/editor.h"
@@ -99,8 +102,7 @@ TEST_F(ModelPartsTest, AMethodOpenInTheMainWindowIsUsedAsItStandsForNewSampleIds
     FindOpenSamplesIn(&frame);
     ASSERT_TRUE(frame.OpenFiles({methodFile.GetFullPath().ToQString()}));
     ASSERT_EQ(frame.OpenContainers().size(), 1u);
-    auto* document = dynamic_cast<CRecordDocument*>(frame.OpenContainers().front()->Document());
-    auto* method = document ? dynamic_cast<CGasAdsSample*>(document->Record()) : nullptr;
+    auto* method = dynamic_cast<CGasAdsSample*>(StoreRecordOf(frame.OpenContainers().front()));
     ASSERT_NE(method, nullptr);
     auto* ids = dynamic_cast<NewSampleIDControl*>(method->GetPart(kSubsetSampleIdControl));
     ASSERT_NE(ids, nullptr);
@@ -121,6 +123,110 @@ TEST_F(ModelPartsTest, AMethodOpenInTheMainWindowIsUsedAsItStandsForNewSampleIds
     EXPECT_FALSE(again.GetFullPath().ToQString().startsWith(dir.File("own/")))
         << "the file as saved: " << again.GetFullPath().ToUtf8();
     frame.CloseAllContainers();
+    Pump();
+}
+
+// Open shows each kind in its own forms: a sample and a method in the sample's simple form (the
+// sample document's container record, with the full form behind it), the analysis conditions in
+// their editor.
+TEST_F(ModelPartsTest, OpenShowsEachKindOfTheModelInItsOwnForms) {
+    NewSample("s.SMP");
+    {
+        CGasAdsMethod method(&manager, CFileSpec(dir.FileSpec("m.MTH")), kAccessExclusive);
+        ASSERT_NE(method.Create(CFileSpec()), 0);
+        std::unique_ptr<CCoordSubset> cond(CreateSubsetDocument(
+            kSubsetAnalysisConditions, CFileSpec(dir.FileSpec("c.ANC")), kAccessExclusive, true));
+        ASSERT_TRUE(cond && cond->Create(CFileSpec()) != 0);
+    }
+    CMainFrameBase frame(201, nullptr);
+    frame.InitFrame();
+    RegisterModelFileTypes(frame);
+    struct SCase {
+        const char* name;
+        unsigned form;
+        bool sample;
+    };
+    for (const SCase& c :
+         {SCase{"s.SMP", kSimpleSampleTemplate, true}, SCase{"m.MTH", kSimpleMethodTemplate, true},
+          SCase{"c.ANC", kCondEditorTemplate, false}}) {
+        ASSERT_TRUE(frame.OpenFiles({dir.File(c.name)})) << c.name;
+        CContainer* shown = frame.FindOpenContainer(dir.FileSpec(c.name));
+        ASSERT_NE(shown, nullptr) << c.name;
+        EXPECT_EQ(shown, frame.GetActiveContainer()) << c.name;
+        ASSERT_GE(shown->ViewCount(), 1) << c.name;
+        EXPECT_EQ(shown->ViewAt(0)->GetDialogId(), c.form) << c.name;
+        EXPECT_EQ(shown->GetRecord()->IsSample(), c.sample) << c.name;
+        EXPECT_FALSE(shown->IsModified()) << c.name;
+    }
+    EXPECT_EQ(frame.OpenContainers().size(), 3u);
+    EXPECT_TRUE(frame.CloseAllContainers());
+    Pump();
+}
+
+// A new sample is shown in the sample's simple form as a new record; its first save asks for a
+// name and the saved file takes its place in a container of its own.
+TEST_F(ModelPartsTest, ANewSampleIsSavedUnderANameAndReopensInItsForms) {
+    CMainFrameBase frame(201, nullptr);
+    frame.InitFrame();
+    frame.m_documentFolder = CStr::FromQString(dir.Path());
+    RegisterModelFileTypes(frame);
+    QStringList asked;
+    frame.selectFiles = [&](const QString&, const QString&, const QStringList&, bool) {
+        asked << "save";
+        return QStringList{dir.File("named.SMP")};
+    };
+    frame.OnCommand(kCmdNew);
+    Pump();
+    ASSERT_EQ(frame.OpenContainers().size(), 1u);
+    CContainer* fresh = frame.OpenContainers().front();
+    EXPECT_TRUE(fresh->IsNewRecord());
+    ASSERT_GE(fresh->ViewCount(), 1);
+    EXPECT_EQ(fresh->ViewAt(0)->GetDialogId(), kSimpleSampleTemplate);
+    frame.OnCommand(kCmdSave);
+    Pump();
+    EXPECT_EQ(asked.size(), 1);
+    ASSERT_TRUE(QFile::exists(dir.File("named.SMP")));
+    ASSERT_EQ(frame.OpenContainers().size(), 1u);
+    CContainer* saved = frame.FindOpenContainer(dir.FileSpec("named.SMP"));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_FALSE(saved->IsNewRecord());
+    EXPECT_FALSE(saved->IsModified());
+    ASSERT_GE(saved->ViewCount(), 1);
+    EXPECT_EQ(saved->ViewAt(0)->GetDialogId(), kSimpleSampleTemplate);
+    EXPECT_TRUE(frame.CloseAllContainers());
+    Pump();
+}
+
+// What the sample does on opening ("$" in its descriptions becomes a sample ID) waits for the
+// user's save in the container: the file keeps its "$" until then.
+TEST_F(ModelPartsTest, AnOpenedSamplesIdWaitsInItsContainerForTheSave) {
+    {
+        std::unique_ptr<CGasAdsSample> sample = NewSample("d.SMP");
+        auto* info = dynamic_cast<CGasAdsSmpInfo*>(sample->GetPart(kSubsetSampleInformation));
+        ASSERT_NE(info, nullptr);
+        info->SetDescription(1, CStr(u"Run $"));
+        ASSERT_NE(sample->Create(CFileSpec()), 0);
+    }
+    auto descriptionOnDisk = [this]() {
+        CFileManager reader{CStr(u"6573")};  // the file as written, not as open in the frame
+        CGasAdsSample sample(&reader, CFileSpec(dir.FileSpec("d.SMP")), kAccessSharedRead, nullptr,
+                             kSubsetSample);
+        auto* info = dynamic_cast<CGasAdsSmpInfo*>(sample.GetPart(kSubsetSampleInformation));
+        return info ? info->GetDescription(1).ToQString() : QString();
+    };
+    CMainFrameBase frame(201, nullptr);
+    frame.InitFrame();
+    RegisterModelFileTypes(frame);
+    frame.prepareOpenedSample = &PrepareOpenedSample;
+    ASSERT_TRUE(frame.OpenFiles({dir.File("d.SMP")}));
+    CContainer* shown = frame.FindOpenContainer(dir.FileSpec("d.SMP"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->IsModified());
+    EXPECT_EQ(descriptionOnDisk(), "Run $");
+    EXPECT_EQ(shown->Save(true), 1);
+    EXPECT_FALSE(shown->IsModified());
+    EXPECT_FALSE(descriptionOnDisk().contains('$')) << descriptionOnDisk().toStdString();
+    EXPECT_TRUE(frame.CloseAllContainers());
     Pump();
 }
 

@@ -35,6 +35,7 @@
 #include "desktop/shell/port_sample_host.h"
 #include "desktop/shell/report_services.h"
 #include "desktop/shell/selector_settings.h"
+#include "desktop/shell/shell_container.h"
 #include "desktop/shell/shell_document.h"
 #include "desktop/ui/ui_env.h"
 #include "shell_test_support.h"
@@ -344,10 +345,10 @@ TEST(ModelWiring, APortsSampleOpensInAWindowThatSharesItWithTheRows) {
         std::weak_ptr<CGasAdsSample> watch = sample;
         ASSERT_TRUE(host.OpenSampleEditor(0, sample));
         ASSERT_EQ(frame.OpenContainers().size(), 1u);
-        EXPECT_EQ(
-            static_cast<CRecordDocument*>(frame.OpenContainers().front()->Document())->Record(),
-            sample.get())
+        CContainer* shown = frame.OpenContainers().front();
+        EXPECT_EQ(StoreRecordOf(shown), sample.get())
             << "the rows' own sample, not a second copy of its file";
+        EXPECT_TRUE(shown->GetRecord()->IsSample()) << "shown in the sample's own forms";
         EXPECT_TRUE(host.OpenSampleEditor(0, sample));
         EXPECT_EQ(frame.OpenContainers().size(), 1u) << "an open window is brought forward";
         sample.reset();

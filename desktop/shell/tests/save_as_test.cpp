@@ -17,9 +17,14 @@
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/new_sample_type_choice.h"
 #include "desktop/shell/option_keys.h"
+#include "desktop/shell/shell_container.h"
 #include "desktop/shell/shell_document.h"
+#include "desktop/ui/button_fields.h"
+#include "desktop/ui/coord_record.h"
+#include "desktop/ui/editor.h"
 #include "desktop/ui/ui_env.h"
 #include "linklib/bytestream.h"
+#include "platform/desktop/dialog_template.h"
 #include "shell_test_support.h"
 
 namespace {
@@ -58,10 +63,48 @@ public:
     CValueSubset conditions;
 };
 
+// A form of the test's samples: one text.
+constexpr int kSaveAsSampleForm = 59417;
+
+class CSaveAsSampleView : public CMMIEditor {
+public:
+    CSaveAsSampleView(CContainer* c, CCoordSubset& record)
+        : CMMIEditor(kSaveAsSampleForm, c, &record, nullptr, QString()) {
+        AddField(new CMMStaticField(1));
+        FinishConstruction();
+    }
+    ~CSaveAsSampleView() override { DestroyParts(); }
+};
+
+// Samples and methods show as samples do: the simple form, the full form and three extra forms.
+class CSaveAsSampleForms : public CCoordSubsetRecord {
+public:
+    explicit CSaveAsSampleForms(CCoordSubset& record)
+        : CCoordSubsetRecord(record, &CSaveAsSampleForms::View, &CSaveAsSampleForms::View) {}
+    bool IsSample() const override { return true; }
+    int GetExtraFormCount() override { return 3; }
+    QString GetExtraFormName(int index) override { return QStringLiteral("Extra %1").arg(index); }
+    bool OpenExtraForm(CContainer* c, int) override { return View(Document(), c); }
+
+private:
+    static bool View(CCoordSubset& record, CContainer* c) {
+        new CSaveAsSampleView(c, record);
+        return true;
+    }
+};
+
 class SaveAsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TestApp();
+        RegisterDialogTemplate(
+            {kSaveAsSampleForm, 0, "Sample", {{1, ECtlKind::Static, 0, "Sample", 0, 0}}});
+        SetContainerFormsMaker([](CCoordSubset& record) -> std::unique_ptr<IContainerRecord> {
+            if (record.GetSubsetId() == 300 || record.GetSubsetId() == 338) {
+                return std::make_unique<CSaveAsSampleForms>(record);
+            }
+            return nullptr;
+        });
         SetProgramFileManager(&manager);
         ClearSubsetDocTypes();
         RegisterSubsetDocType(
@@ -100,25 +143,29 @@ protected:
     }
     void TearDown() override {
         frame.reset();
+        Pump();
+        SetContainerFormsMaker(nullptr);
         ClearOptionKey(kOptionAccountMode);
         SetRecordExporter(300, nullptr);
         ClearSubsetDocTypes();
         SetProgramFileManager(nullptr);
     }
-    // A sample saved under `name`, open in the one window.
-    CDocumentWindow* SavedSample(const QString& name) {
+    // A sample saved under `name`, open in the one container.
+    CContainer* SavedSample(const QString& name) {
         nextChoice = {dir.File(name)};
         frame->OnCommand(kCmdOpen);
         Pump();
-        CDocumentWindow* w = frame->OpenContainers().front();
         frame->OnCommand(kCmdSave);
         Pump();
         EXPECT_TRUE(QFile::exists(dir.File(name)));
-        return w;
+        return Only();
     }
-    CSampleRecord* SampleOf(CDocumentWindow* w) {
-        return static_cast<CSampleRecord*>(static_cast<CRecordDocument*>(w->Document())->Record());
+    CContainer* Only() {
+        EXPECT_EQ(frame->OpenContainers().size(), 1u);
+        return frame->OpenContainers().empty() ? nullptr : frame->OpenContainers().front();
     }
+    CSampleRecord* SampleOf(CContainer* c) { return static_cast<CSampleRecord*>(StoreRecordOf(c)); }
+    QString PathOf(CContainer* c) { return c->GetRecord()->GetFilePath(); }
     QStringList Warnings() {
         QStringList texts;
         for (const auto& a : sinks.Sink().m_asked) {
@@ -139,21 +186,23 @@ protected:
 };
 
 TEST_F(SaveAsTest, SavingUnderTheNameItHasOnlyClearsTheModifiedState) {
-    CDocumentWindow* w = SavedSample("same.SMP");
-    w->Document()->SetModified(true);
+    CContainer* w = SavedSample("same.SMP");
+    ASSERT_NE(w, nullptr);
+    w->SetModified(true);
     nextChoice = {dir.File("same.SMP")};
     EXPECT_EQ(frame->SaveContainerAs(w, true), CMainFrameBase::kSaveAsSameFile);
     Pump();
-    EXPECT_FALSE(w->Document()->IsModified());
+    EXPECT_FALSE(w->IsModified());
     ASSERT_EQ(frame->OpenContainers().size(), 1u) << "no second window";
     EXPECT_EQ(frame->OpenContainers().front(), w);
 }
 
 TEST_F(SaveAsTest, ASampleSavedAsConditionsWritesItsPartAndTheNewFileTakesItsPlace) {
-    CDocumentWindow* w = SavedSample("s.SMP");
+    CContainer* w = SavedSample("s.SMP");
+    ASSERT_NE(w, nullptr);
     SampleOf(w)->conditions.value = 55;
-    w->move(40, 30);
-    const QPoint place = w->pos();
+    w->Wnd()->Outer()->move(40, 30);
+    const QPoint place = w->Wnd()->Outer()->pos();
     QFile sample(dir.File("s.SMP"));
     ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
     const QByteArray before = sample.readAll();
@@ -164,30 +213,29 @@ TEST_F(SaveAsTest, ASampleSavedAsConditionsWritesItsPartAndTheNewFileTakesItsPla
     Pump();
     ASSERT_TRUE(QFile::exists(dir.File("cond.ANC")));
     ASSERT_EQ(frame->OpenContainers().size(), 1u) << "the old window closed";
-    CDocumentWindow* now = frame->OpenContainers().front();
+    CContainer* now = Only();
     EXPECT_NE(now, w);
-    EXPECT_EQ(now->Document()->GetSubsetId(), 302);
-    EXPECT_EQ(now->Document()->GetFilePath().ToQString(), dir.File("cond.ANC"));
-    EXPECT_EQ(
-        static_cast<CValueSubset*>(static_cast<CRecordDocument*>(now->Document())->Record())->value,
-        55)
+    EXPECT_EQ(now->GetRecord()->GetSubsetId(), 302);
+    EXPECT_EQ(PathOf(now), dir.File("cond.ANC"));
+    EXPECT_EQ(static_cast<CValueSubset*>(StoreRecordOf(now))->value, 55)
         << "the part's data went into the file";
-    EXPECT_EQ(now->pos(), place);
+    EXPECT_EQ(now->Wnd()->Outer()->pos(), place);
     ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
     EXPECT_EQ(sample.readAll(), before) << "the sample's own file is untouched";
 }
 
 TEST_F(SaveAsTest, ASavedRecordMovesToItsNewFileAndTheOldFileStays) {
-    CDocumentWindow* w = SavedSample("a.SMP");
+    CContainer* w = SavedSample("a.SMP");
+    ASSERT_NE(w, nullptr);
     SampleOf(w)->value = 9;
     nextChoice = {dir.File("b.SMP")};
     frame->OnCommand(kCmdSaveAs);
     Pump();
-    ASSERT_EQ(frame->OpenContainers().size(), 1u);
-    CDocumentWindow* now = frame->OpenContainers().front();
-    EXPECT_EQ(now->Document()->GetFilePath().ToQString(), dir.File("b.SMP"));
+    CContainer* now = Only();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(PathOf(now), dir.File("b.SMP"));
     EXPECT_EQ(SampleOf(now)->value, 9);
-    EXPECT_FALSE(now->Document()->IsModified());
+    EXPECT_FALSE(now->IsModified());
     EXPECT_TRUE(QFile::exists(dir.File("a.SMP")));
 }
 
@@ -198,13 +246,15 @@ TEST_F(SaveAsTest, TheNewWindowKeepsItsFormAndAMethodShowsAtMostItsSecond) {
         int expected;
     };
     for (const SCase& c : {SCase{"f.SMP", "g.SMP", 3}, SCase{"m.MTH", "n.MTH", 1}}) {
-        CDocumentWindow* w = SavedSample(c.from);
+        CContainer* w = SavedSample(c.from);
+        ASSERT_NE(w, nullptr);
         w->SetForm(3);
+        ASSERT_EQ(w->SelectedForm(), 3);
         nextChoice = {dir.File(c.to)};
         frame->OnCommand(kCmdSaveAs);
         Pump();
         ASSERT_EQ(frame->OpenContainers().size(), 1u) << c.to;
-        CDocumentWindow* now = frame->OpenContainers().front();
+        CContainer* now = frame->OpenContainers().front();
         ASSERT_NE(now, w) << c.to;
         EXPECT_EQ(now->SelectedForm(), c.expected) << c.to;
         frame->CloseAllContainers();
@@ -212,32 +262,47 @@ TEST_F(SaveAsTest, TheNewWindowKeepsItsFormAndAMethodShowsAtMostItsSecond) {
     }
 }
 
-TEST_F(SaveAsTest, AReplacedNewRecordClosesOnceSavedButASavedOneDoesNotWait) {
+TEST_F(SaveAsTest, AReplacedNewRecordGoesAtOnceButASavedOneGoesBackToItsFile) {
     frame->OnCommand(kCmdNew);
     Pump();
-    ASSERT_EQ(frame->OpenContainers().size(), 1u);
-    CDocumentWindow* fresh = frame->OpenContainers().front();
+    CContainer* fresh = Only();
+    ASSERT_NE(fresh, nullptr);
+    SampleOf(fresh)->value = 12;
     nextChoice = {dir.File("fresh.SMP")};
     ASSERT_EQ(frame->SaveContainerAs(fresh, true), CMainFrameBase::kSaveAsOther);
-    EXPECT_TRUE(fresh->ClosesAfterSave());
+    Pump();
+    // The new record had no file to go back to: its container gave the file to the new one.
+    CContainer* now = Only();
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now, fresh);
+    EXPECT_EQ(PathOf(now), dir.File("fresh.SMP"));
+    EXPECT_EQ(SampleOf(now)->value, 12);
+    EXPECT_FALSE(now->IsNewRecord());
     frame->CloseAllContainers();
     Pump();
-    CDocumentWindow* saved = SavedSample("kept.SMP");
+
+    CContainer* saved = SavedSample("kept.SMP");
+    ASSERT_NE(saved, nullptr);
     nextChoice = {dir.File("other.SMP")};
     ASSERT_EQ(frame->SaveContainerAs(saved, true), CMainFrameBase::kSaveAsOther);
-    EXPECT_FALSE(saved->ClosesAfterSave());
+    Pump();
+    ASSERT_EQ(frame->OpenContainers().size(), 2u) << "the caller closes the old container";
+    EXPECT_EQ(PathOf(saved), dir.File("kept.SMP")) << "back on its own file";
+    EXPECT_FALSE(saved->IsModified());
+    EXPECT_EQ(PathOf(frame->OpenContainers().back()), dir.File("other.SMP"));
 }
 
 TEST_F(SaveAsTest, AnAdditionalOutputTypeIsTheRecordsOwnExport) {
-    CDocumentWindow* w = SavedSample("x.SMP");
-    w->Document()->SetModified(true);
+    CContainer* w = SavedSample("x.SMP");
+    ASSERT_NE(w, nullptr);
+    w->SetModified(true);
     nextChoice = {dir.File("x.XML")};
     EXPECT_EQ(frame->SaveContainerAs(w, true), CMainFrameBase::kSaveAsExport);
     EXPECT_EQ(exported, QStringList{dir.File("x.XML")});
     Pump();
     ASSERT_EQ(frame->OpenContainers().size(), 1u);
-    EXPECT_EQ(w->Document()->GetFilePath().ToQString(), dir.File("x.SMP"));
-    EXPECT_TRUE(w->Document()->IsModified()) << "an export is not a save of the record";
+    EXPECT_EQ(PathOf(w), dir.File("x.SMP"));
+    EXPECT_TRUE(w->IsModified()) << "an export is not a save of the record";
     exportWorks = false;
     EXPECT_EQ(frame->SaveContainerAs(w, true), CMainFrameBase::kSaveAsNothing);
 }
@@ -255,7 +320,8 @@ TEST_F(SaveAsTest, RefusedTargetsWriteNothingAndSayWhy) {
         {"an unknown extension", false, "m.XYZ", 1406},
         {"a folder that does not exist", false, "none/m.SMP", 2647},
     };
-    CDocumentWindow* w = SavedSample("r.SMP");
+    CContainer* w = SavedSample("r.SMP");
+    ASSERT_NE(w, nullptr);
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.restricted) {
@@ -284,15 +350,17 @@ TEST_F(SaveAsTest, RefusedTargetsWriteNothingAndSayWhy) {
 
 TEST_F(SaveAsTest, TheSelectorOffersEachTypeOnceInTypeOrder) {
     // Registered in another order: the offer follows the file-type numbers.
+    CContainer* w = SavedSample("t.SMP");
+    ASSERT_NE(w, nullptr);
     CMainFrameBase other(201, nullptr);
     other.InitFrame();
     other.RegisterFileType(300, 302, CStr(u"*.ANC"), false, false);
     other.RegisterFileType(300, 338, CStr(u"*.MTH"), false, true);
     other.RegisterFileType(300, 300, CStr(u"*.SMP"), true, true);
     other.RegisterFileType(300, 725, CStr(u"*.DEG"), false, false);
-    CDocumentWindow* w = SavedSample("t.SMP");
+    SetContainerHost(frame.get());  // the second frame took the containers over
     // SMP 1, MTH 2, ANC 4, XML 28; DEG (8) is neither the sample's nor one of its parts.
-    EXPECT_EQ(other.CollectSaveAsTypes(*w->Document()), (std::vector<int32_t>{1, 2, 4, 28}));
+    EXPECT_EQ(other.CollectSaveAsTypes(*ShellDocumentOf(w)), (std::vector<int32_t>{1, 2, 4, 28}));
     nextChoice.clear();
     EXPECT_EQ(frame->SaveContainerAs(w, true), CMainFrameBase::kSaveAsNothing);
     ASSERT_EQ(offered.size(), 4);
@@ -303,7 +371,7 @@ TEST_F(SaveAsTest, TheSelectorOffersEachTypeOnceInTypeOrder) {
 TEST_F(SaveAsTest, AnUnregisteredKindIsNotSavedAsAndNothingIsAsked) {
     auto doc = std::make_unique<CRecordDocument>(std::unique_ptr<CCoordSubset>(
         new CValueSubset(&manager, CFileSpec(dir.FileSpec("k.DEG")), 4, 725)));
-    CDocumentWindow* w = frame->OpenDocumentWindow(std::move(doc));
+    CContainer* w = frame->OpenDocumentContainer(std::move(doc));
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(frame->SaveAsRegistered(w, true));
     EXPECT_EQ(asked, 0);
@@ -311,8 +379,9 @@ TEST_F(SaveAsTest, AnUnregisteredKindIsNotSavedAsAndNothingIsAsked) {
 }
 
 TEST_F(SaveAsTest, FindsTheTypeByExtensionAndFit) {
-    CDocumentWindow* w = SavedSample("f.SMP");
-    const CShellDocument* doc = w->Document();
+    CContainer* w = SavedSample("f.SMP");
+    ASSERT_NE(w, nullptr);
+    const CShellDocument* doc = ShellDocumentOf(w);
     EXPECT_EQ(frame->FindFileTypeByExtension(CStr(u"/d/c.anc"), doc).subsetId, 302);
     EXPECT_EQ(frame->FindFileTypeByExtension(CStr(u"/d/c.MTH"), doc).subsetId, 338);
     EXPECT_FALSE(frame->FindFileTypeByExtension(CStr(u"/d/c.DEG"), nullptr).found);
@@ -349,9 +418,9 @@ TEST_F(SaveAsTest, EditDefaultDocumentShowsItOnceAndLeavesItToItsOwner) {
     ASSERT_NE(def, nullptr);
     frame->OnCommand(kCmdEditDefault);
     Pump();
-    ASSERT_EQ(frame->OpenContainers().size(), 1u);
-    CDocumentWindow* w = frame->OpenContainers().front();
-    EXPECT_EQ(static_cast<CRecordDocument*>(w->Document())->Record(), def);
+    CContainer* w = Only();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(StoreRecordOf(w), def);
     frame->OnCommand(kCmdEditDefault);
     Pump();
     EXPECT_EQ(frame->OpenContainers().size(), 1u) << "the window showing it comes forward";
@@ -360,6 +429,14 @@ TEST_F(SaveAsTest, EditDefaultDocumentShowsItOnceAndLeavesItToItsOwner) {
     EXPECT_TRUE(frame->OpenContainers().empty());
     EXPECT_EQ(files.GetDefaultDocument(300), def);
     EXPECT_TRUE(def->IsOpen()) << "the file subsystem still has its default document";
+    // Opened by its name, the default sample's file shows the same default document.
+    EXPECT_TRUE(frame->OpenFiles({dir.File("default.SMP")}));
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    EXPECT_EQ(StoreRecordOf(frame->OpenContainers().front()), def);
+    EXPECT_TRUE(frame->IsFileOpen(dir.FileSpec("default.SMP")));
+    frame->OnCommand(kCmdCloseAll);
+    Pump();
+    EXPECT_TRUE(def->IsOpen());
 }
 
 TEST(NewSampleTypeChoice, ButtonsFollowTheCandidatesAndAClickChooses) {
@@ -454,7 +531,8 @@ TEST_F(SaveAsTest, PendingAttributesAreKeptOnceAndOnlyForFilesThatDoNotExist) {
 }
 
 TEST_F(SaveAsTest, TheSavedFileIsListedUnderTheFamilyOfItsType) {
-    CDocumentWindow* w = SavedSample("a.SMP");
+    CContainer* w = SavedSample("a.SMP");
+    ASSERT_NE(w, nullptr);
     nextChoice = {dir.File("b.SMP")};
     EXPECT_EQ(frame->SaveContainerAs(w, false), CMainFrameBase::kSaveAsOther);
     EXPECT_EQ(

@@ -17,6 +17,7 @@
 #include "desktop/ui/tab_panel.h"
 #include "editor_fixture.h"
 #include "test_support.h"
+#include "value_doc_fixture.h"
 
 namespace {
 
@@ -616,68 +617,30 @@ TEST_F(ContainerTest, ScreenshotOfAContainerWithAFormAndAGrid) {
     ForceClose(c);
 }
 
-namespace {
-// A document of the record store with one stored value.
-class CValueDoc : public CCoordSubset {
-public:
-    CValueDoc(Hub* hub, const CFileSpec& file) : CCoordSubset(hub, file, kAccessExclusive, false) {
-        Initialize();
-    }
-    uint16_t GetSubsetId() const override { return 300; }
-    void SetDefaults() override { value = 1; }
-    uint32_t GetDataSize() const override { return 1 + 8; }
-    uint16_t ReadData(CInStream& in) override { return in.Get(value) ? 1 : 0; }
-    uint16_t WriteData(COutStream& out) const override {
-        out.Put(value);
-        return 1;
-    }
-    double value = 1;
-};
-
-class CValueEditor : public CMMIEditor {
-public:
-    CValueEditor(CContainer* c, CValueDoc& doc) : CMMIEditor(kEdTmpl, c, &doc, UiHub(), QString()) {
-        AddField(
-            new CMMNumericEditField<double>(kEdPressure, &doc.value, 0, 0, {10, 2, 0}, 0, 1000));
-        FinishConstruction();
-        PushSnapshot();
-    }
-};
-}  // namespace
-
 // A real document shown in a container: the form edits the document's member, saving writes the
 // document's own file (read back by a second document), and the family is the file's attribute.
 TEST_F(ContainerTest, RecordStoreDocumentIsEditedAndSavedIntoItsFile) {
+    RegisterValueDocTemplate();
     const CFileSpec file(CStr::FromQString(dir.filePath("doc.SMP")));
-    {
-        CFileManager writer(CStr::FromUtf8("Quorvane"));
-        CValueDoc first(&writer, file);
-        ASSERT_TRUE(first.IsOpen());
-        first.value = 5;
-        CCoordSubsetRecord view(first, nullptr);
-        ASSERT_TRUE(view.Create());
-    }
+    ASSERT_TRUE(WriteValueDoc(file, 5, CStr::FromUtf8("Quorvane")));
     CFileManager manager(CStr::FromUtf8("Quorvane"));
     CValueDoc doc(&manager, file);
     ASSERT_TRUE(doc.IsOpen());
     ASSERT_EQ(doc.value, 5);
-    auto* rec = new CCoordSubsetRecord(doc, [](CCoordSubset& d, CContainer* c) {
-        new CValueEditor(c, static_cast<CValueDoc&>(d));
-        return true;
-    });
+    CCoordSubsetRecord* rec = NewValueDocRecord(doc);
     EXPECT_EQ(QFileInfo(rec->GetFilePath()), QFileInfo(dir.filePath("doc.SMP")));
     EXPECT_EQ(rec->ProgramFamily(), "Quorvane");
     rec->SetFamily("Quorvane");
     EXPECT_EQ(rec->GetFamily(), "Quorvane");
     auto* c = new CContainer(rec, true);
     ASSERT_TRUE(c->CreateFrame(QRect(0, 0, 600, 500)));
-    QLineEdit* e = qobject_cast<QLineEdit*>(FindControl(c->ViewAt(0)->GetWnd(), kEdPressure));
+    QLineEdit* e = ValueDocEdit(c->ViewAt(0), kValueDocField);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->text(), "5.00");
     FocusOn(e);
     e->selectAll();
     QTest::keyClicks(e, "42");
-    FocusOn(FindControl(c->ViewAt(0)->GetWnd(), kEdName));
+    FocusOn(ValueDocEdit(c->ViewAt(0), kValueDocOther));
     EXPECT_EQ(doc.value, 42);
     EXPECT_EQ(c->Save(true), 1);
     EXPECT_TRUE(sink.sink.asked.empty());  // the program's own family: no save-as question
@@ -688,9 +651,7 @@ TEST_F(ContainerTest, RecordStoreDocumentIsEditedAndSavedIntoItsFile) {
     EXPECT_TRUE(view.Reopen());
     EXPECT_EQ(doc.value, 42);
 
-    CFileManager reader(CStr::FromUtf8("Quorvane"));
-    CValueDoc again(&reader, file);
-    EXPECT_EQ(again.value, 42);
+    EXPECT_EQ(StoredValueDoc(file, CStr::FromUtf8("Quorvane")), 42);
 }
 
 // A document of a platform family names the file's first family (else its family) in the title.
@@ -698,12 +659,10 @@ TEST_F(ContainerTest, PlatformFamilyDocumentTitleNamesTheFileFamily) {
     const CFileSpec file(CStr::FromQString(dir.filePath("p.SMP")));
     CFileManager manager(CStr::FromUtf8("Quorvane"));
     manager.AddFamilyName(300, CStr::FromUtf8("Tessaro"));
+    RegisterValueDocTemplate();
     CValueDoc doc(&manager, file);
     ASSERT_TRUE(doc.IsOpen());
-    auto* rec = new CCoordSubsetRecord(doc, [](CCoordSubset& d, CContainer* c) {
-        new CValueEditor(c, static_cast<CValueDoc&>(d));
-        return true;
-    });
+    CCoordSubsetRecord* rec = NewValueDocRecord(doc);
     ASSERT_TRUE(rec->BelongsToPlatformFamily());
     rec->SetFamily("Tessaro Chemi");
     auto* c = new CContainer(rec, true);
