@@ -3,7 +3,10 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,10 +31,30 @@ inline int Listen(uint16_t* port) {
     return fd;
 }
 
+// Connects to the loopback port, then makes the socket non-blocking and sends without delay;
+// -1 when there is no connection.
+inline int ConnectLoopback(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    int one = 1;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
 // A child process that accepts one connection on a loopback port of its own and hands it to
 // `serve`, which returns once the peer has gone; the child then leaves without running this
 // process's destructors (nothing of the parent's Qt side is touched there). The parent connects
-// to Port() and, once its own end is closed, waits for the child with Wait() (or at destruction).
+// to Port() and, once its own end is closed, waits for the child with Wait(); a child still there
+// at destruction (the parent never connected) is killed.
 class CEchoChild {
 public:
     template <typename Serve>
@@ -47,7 +70,10 @@ public:
         }
         ::close(listenFd);
     }
-    ~CEchoChild() { Wait(); }
+    ~CEchoChild() {
+        if (m_pid > 0) ::kill(m_pid, SIGKILL);
+        Wait();
+    }
     CEchoChild(const CEchoChild&) = delete;
     CEchoChild& operator=(const CEchoChild&) = delete;
 

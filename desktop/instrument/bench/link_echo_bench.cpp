@@ -39,6 +39,7 @@ QCoreApplication& App() {
 }
 
 using echobench::CEchoChild;
+using echobench::ConnectLoopback;
 using echobench::Listen;
 
 class Channel : public CCommTransport {
@@ -268,15 +269,11 @@ void BM_PlainSocketEchoTwoProcesses(benchmark::State& state) {
             if (sent == have) have = sent = 0;
         }
     });
-    const int a = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(child.Port());
-    ::connect(a, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    int one = 1;
-    ::fcntl(a, F_SETFL, ::fcntl(a, F_GETFL) | O_NONBLOCK);
-    ::setsockopt(a, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    const int a = ConnectLoopback(child.Port());
+    if (a < 0) {
+        state.SkipWithError("no connection to the child");
+        return;
+    }
     std::vector<char> message(kMessage, 'x'), back(kMessage);
     for (auto _ : state) {
         size_t sent = 0, got = 0;
@@ -302,18 +299,16 @@ void BM_PlainSocketEcho(benchmark::State& state) {
     const bool echo = state.range(0) != 0;
     uint16_t port = 0;
     const int listenFd = Listen(&port);
-    const int a = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port);
-    ::connect(a, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    const int a = ConnectLoopback(port);
+    if (a < 0) {
+        ::close(listenFd);
+        state.SkipWithError("no loopback connection");
+        return;
+    }
     const int b = ::accept(listenFd, nullptr, nullptr);
     int one = 1;
-    for (int fd : {a, b}) {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    }
+    ::fcntl(b, F_SETFL, ::fcntl(b, F_GETFL) | O_NONBLOCK);
+    ::setsockopt(b, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::vector<char> message(kMessage, 'x'), atB(kMessage), atA(kMessage);
     for (auto _ : state) {
         size_t sentA = 0, gotB = 0, sentB = 0, gotA = 0;
