@@ -42,8 +42,10 @@ using e2e::RemoveEntry;
 constexpr int kAnalysisClockScale = 150;
 // The fault runs stop early; a slower clock keeps their short valve windows wide.
 constexpr int kFaultClockScale = 80;
+// The leak during the run repeats its first desorption point twenty times.
+constexpr int kLeakClockScale = 120;
 // Saturation detects the end of a rise, the run most sensitive to stale readings.
-constexpr int kSaturationClockScale = 40;
+constexpr int kSaturationClockScale = 60;
 
 // The module's readings reach the controller through the chain's serial exchanges, which run in
 // real time: each refresh spans (real time of one exchange cycle) x (clock scale) instrument
@@ -534,8 +536,10 @@ TEST_F(AnalysisRun, ALeakFromTheStartEndsTheRunWithAnEvacuationTimeout) {
 // run ends with the dosing time-out, the adsorption points kept.
 TEST_F(AnalysisRun, ALeakDuringTheRunEndsItAtTheFirstDesorptionPoint) {
     // Readings every 5 s: the check that the pressure still rises then spans 50 s of instrument
-    // time, long enough to see the rise through readings that lag on a loaded machine.
-    m_scale = kFaultClockScale;
+    // time, long enough to see the rise through readings that lag on a loaded machine, even on
+    // a clock faster than the other fault runs' (the twenty repeats of the point are most of the
+    // run).
+    m_scale = kLeakClockScale;
     ASSERT_NO_FATAL_FAILURE(StartWithConditions(
         std::string("serial M1\npo_tube yes\n") + kFastSample,
         "10\n5\n900\n1\n1000\n0.1\n0.2\n2 [ 0.1 0.2 ]\n2 [ 0.15 0.1 ]\n1100\n5\n60\n"));
