@@ -207,31 +207,52 @@ protected:
         return false;
     }
 
+    // Number of times the simulator has logged taking the control line.
+    int TimesTaken(const std::string& line) const {
+        const std::string log = ReadFile(m_root + "/sim.log"), taken = "control: " + line + "\n";
+        int n = 0;
+        for (size_t at = log.find(taken); at != std::string::npos; at = log.find(taken, at + 1))
+            ++n;
+        return n;
+    }
+    // Writes one line to the simulator's control FIFO and waits until the simulator took it.
     void Control(const std::string& line) {
+        const int before = TimesTaken(line);
         qvx::board::CUniqueFd fd(
             open((m_root + "/var/sim/control").c_str(), O_WRONLY | O_NONBLOCK));
         if (!fd) return;
         std::string text = line + "\n";
         ssize_t n = write(fd.get(), text.data(), text.size());
-        (void)n;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        fd.reset();
+        if (n == static_cast<ssize_t>(text.size()))
+            WaitFor([&] { return TimesTaken(line) > before; }, 5000);
     }
 
     // Analyze, then [ENTER] through the operator's questions of the factory setup group (the
-    // group, the sample identification and mass, the evacuation rate) up to the confirmation.
+    // group, the sample identification and mass, the evacuation rate) up to the confirmation,
+    // each key once the question before has been replaced by the next.
     void PressAnalyze() {
         Control("key A");
         Control("key 4");
+        std::string question;
+        WaitFor(
+            [&] {
+                question = ReadScreen()[2];
+                return question.rfind("Select Setup", 0) == 0 ||
+                       question.rfind("[ENTER] to Start", 0) == 0;
+            },
+            5000);
         for (int i = 0; i < 12; ++i) {
-            bool confirm = false;
-            WaitFor(
-                [&] {
-                    confirm = ReadScreen()[2].rfind("[ENTER] to Start", 0) == 0;
-                    return confirm;
-                },
-                300);
+            const bool confirm = question.rfind("[ENTER] to Start", 0) == 0;
             Control("key E");
             if (confirm) break;
+            const std::string asked = question;
+            WaitFor(
+                [&] {
+                    question = ReadScreen()[2];
+                    return question != asked;
+                },
+                2000);
         }
     }
 
