@@ -45,7 +45,7 @@ constexpr int kFaultClockScale = 80;
 // The leak during the run repeats its first desorption point twenty times.
 constexpr int kLeakClockScale = 120;
 // Saturation detects the end of a rise, the run most sensitive to stale readings.
-constexpr int kSaturationClockScale = 60;
+constexpr int kSaturationClockScale = 40;
 
 // The module's readings reach the controller through the chain's serial exchanges, which run in
 // real time: each refresh spans (real time of one exchange cycle) x (clock scale) instrument
