@@ -59,7 +59,10 @@ bool ReadInto(CScrAnlStep& step, const std::vector<uint8_t>& bytes) {
 
 class ScriptSteps : public ::testing::Test {
 protected:
-    void SetUp() override { InitAnalyzerScriptLibrary(); }
+    void SetUp() override {
+        StringTable::EnsureLoaded();
+        InitAnalyzerScriptLibrary();
+    }
 
     template <typename T>
     static std::unique_ptr<T> Make(uint16_t kind) {
