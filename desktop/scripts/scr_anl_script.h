@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "desktop/core/str.h"
@@ -12,6 +13,8 @@
 
 class CScrRecTableList;
 class CScrScriptBase;
+class CMMBaseView;
+class CSubEditor;
 class QWidget;
 
 class CScrRecTable {
@@ -180,6 +183,16 @@ public:
     CScrAnlStep* GetStep(uint16_t n) const {
         return n < m_Steps.size() ? m_Steps[n].get() : nullptr;
     }
+    // The steps as the step operations take them (valid until the script changes).
+    std::vector<CScrAnlStep*> GetStepArray() const {
+        std::vector<CScrAnlStep*> steps;
+        for (const auto& s : m_Steps) steps.push_back(s.get());
+        return steps;
+    }
+    // Two steps change places; their tables stay registered.
+    void SwapSteps(uint16_t a, uint16_t b) {
+        if (a < m_Steps.size() && b < m_Steps.size()) std::swap(m_Steps[a], m_Steps[b]);
+    }
     // Takes the step at n (ignored past the end). The caller registers its tables first.
     void InsertStep(std::unique_ptr<CScrAnlStep> step, uint16_t n);
     void DeleteStep(uint16_t n);
@@ -193,6 +206,8 @@ public:
     // The byte code of the whole script; answers the number of recording tables. Built with the
     // byte-code buffer (desktop/scripts/steps), whose library a caller links.
     uint16_t WriteScript(CScrScriptBase& script) const;
+    // The script editor in the view (which owns it); with the steps library as WriteScript.
+    CSubEditor* CreateEditor(CMMBaseView* view, bool editable);
     CScrRecTableList& GetRecTables() { return m_Tables; }
     const CScrRecTableList& GetRecTables() const { return m_Tables; }
 
