@@ -153,10 +153,12 @@ CScrAnlScriptSubedit::CScrAnlScriptSubedit(uint32_t kind, CMMBaseView* view, CSc
         {kDelete, &CScrAnlScriptSubedit::OnDelete}, {kClear, &CScrAnlScriptSubedit::OnClear},
         {kCopy, &CScrAnlScriptSubedit::OnCopy},     {kImport, &CScrAnlScriptSubedit::OnImport},
         {kUp, &CScrAnlScriptSubedit::OnMoveUp},     {kDown, &CScrAnlScriptSubedit::OnMoveDown}};
-    for (const auto& [id, action] : actions)
-        if (QAbstractButton* b = Control(id))
+    for (const auto& entry : actions)
+        if (QAbstractButton* b = Control(entry.first)) {
+            void (CScrAnlScriptSubedit::*action)() = entry.second;
             QObject::connect(b, &QAbstractButton::clicked, m_pContext.get(),
                              [this, action] { (this->*action)(); });
+        }
     if (QListWidget* list = m_List.List()) {
         QObject::connect(list, &QListWidget::currentRowChanged, m_pContext.get(),
                          [this](int) { UpdateButtons(); });

@@ -18,7 +18,7 @@ void PutScrLe(uint8_t* at, T value) {
     for (size_t i = 0; i < sizeof(T); ++i) at[i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
-uint32_t RoundUpTo8(uint32_t n) {
+uint32_t ScrRoundUpTo8(uint32_t n) {
     return (n + 7u) & ~7u;
 }
 
@@ -59,7 +59,7 @@ void CScrScriptBase::AddRepeatStop() {
 
 void CScrScriptBase::AddConditionalRepeatStart(uint16_t maxPasses, uint16_t condition,
                                                const uint8_t* data, uint16_t length) {
-    uint8_t* p = Begin(kConditionalRepeatStart, 8 + RoundUpTo8(length));
+    uint8_t* p = Begin(kConditionalRepeatStart, 8 + ScrRoundUpTo8(length));
     if (!p) return;
     PutScrLe(p, maxPasses);
     PutScrLe(p + 2, condition);
@@ -79,7 +79,7 @@ void CScrScriptBase::AddSetupRecTable(uint16_t table, uint16_t channels) {
 
 void CScrScriptBase::AddStartRecording(uint16_t table, uint32_t intervalMs, uint16_t n,
                                        const uint16_t* signalNumbers) {
-    uint8_t* p = Begin(kStartRecording, 8 + RoundUpTo8(2u * n));
+    uint8_t* p = Begin(kStartRecording, 8 + ScrRoundUpTo8(2u * n));
     if (!p) return;
     PutScrLe(p, intervalMs);
     PutScrLe(p + 4, table);
@@ -92,7 +92,7 @@ void CScrScriptBase::AddStopRecording() {
 }
 
 void CScrScriptBase::AddRecordData(uint16_t table, uint16_t n, const uint16_t* signalNumbers) {
-    uint8_t* p = Begin(kRecordData, 8 + RoundUpTo8(2u * n));
+    uint8_t* p = Begin(kRecordData, 8 + ScrRoundUpTo8(2u * n));
     if (!p) return;
     PutScrLe(p, table);
     PutScrLe(p + 2, n);

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr unsigned kMsgNoChannel = 2065;
-constexpr unsigned kMsgOtherChannels = 2066;
+constexpr unsigned kScrMsgNoChannel = 2065;
+constexpr unsigned kScrMsgOtherChannels = 2066;
 
 struct SScrTemplateRows {
     std::vector<SDlgItem> items;
@@ -588,11 +588,11 @@ bool CScrRecordingEditBase::OnApply() {
     if (!data) return false;
     data->SetName(CStr::FromQString(m_Name));
     if (!data->HasSelection()) {
-        CLogMessage().ShowWarningId(kMsgNoChannel, GetWnd());
+        CLogMessage().ShowWarningId(kScrMsgNoChannel, GetWnd());
         return false;
     }
     if (!data->CheckRecTables(m_rTables)) {
-        CLogMessage().ShowWarningId(kMsgOtherChannels, GetWnd());
+        CLogMessage().ShowWarningId(kScrMsgOtherChannels, GetWnd());
         return false;
     }
     data->AddRecTables(m_rTables);
