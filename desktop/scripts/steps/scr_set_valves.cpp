@@ -125,7 +125,7 @@ bool CEditor::OnInitDialog() {
         AddField(group);
         m_Groups.push_back(group);
     }
-    auto button = [this](int32_t id, std::function<void()> action) -> CMMButtonField* {
+    auto button = [this](int32_t id, const std::function<void()>& action) -> CMMButtonField* {
         if (id == -1) return nullptr;
         auto* field = new CMMButtonField(static_cast<unsigned>(id));
         AddField(field);
