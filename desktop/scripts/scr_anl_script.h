@@ -14,6 +14,10 @@
 class CScrRecTableList;
 class CScrScriptBase;
 class CMMBaseView;
+class CReportDataItemBase;
+class CReportModel;
+class CReportTableData;
+class CReportTypeData;
 class CSubEditor;
 class QWidget;
 
@@ -208,6 +212,9 @@ public:
     uint16_t WriteScript(CScrScriptBase& script) const;
     // The script editor in the view (which owns it); with the steps library as WriteScript.
     CSubEditor* CreateEditor(CMMBaseView* view, bool editable);
+    // The table of the steps for a report section, placed below lastItem (which it becomes).
+    CReportTableData* AddStepTable(CReportTypeData& section, CReportDataItemBase*& lastItem,
+                                   CReportModel& model) const;
     CScrRecTableList& GetRecTables() { return m_Tables; }
     const CScrRecTableList& GetRecTables() const { return m_Tables; }
 

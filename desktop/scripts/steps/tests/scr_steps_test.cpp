@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "desktop/core/str.h"
+#include "desktop/report/report_model.h"
+#include "desktop/report/report_table.h"
 #include "desktop/scripts/scr_anl_script.h"
 #include "desktop/scripts/scr_library.h"
 #include "desktop/scripts/steps/scr_anl_steps.h"
@@ -616,6 +618,29 @@ TEST_F(ScriptSteps, RecordingsNeverNestAndSharedTablesMustAgree) {
     same->m_Data.Select(3, true);
     EXPECT_FALSE(same->CheckRecTables(script.GetRecTables()));
     EXPECT_EQ(same->GetRecTableName().ToUtf8(), "Continuous");
+}
+
+TEST_F(WholeScript, ReportTableListsEveryStepsDetailText) {
+    CReportModel model;
+    CReportTypeData section;
+    CReportDataItemBase* last = nullptr;
+    CReportTableData* table = script.AddStepTable(section, last, model);
+    EXPECT_EQ(last, table);
+    const auto& columns = table->GetEntries();
+    ASSERT_EQ(columns.GetCount(), 2u);
+    const STableColumnInfo& numbers = *columns.GetAt(0);
+    const STableColumnInfo& texts = *columns.GetAt(1);
+    EXPECT_EQ(numbers.m_width, 100);
+    EXPECT_EQ(texts.m_width, 600);
+    EXPECT_EQ(texts.m_title, CStr::CStrFromResource(2095));
+    ASSERT_EQ(texts.GetRowCount(), 11u);
+    EXPECT_EQ(numbers.GetCellText(10).ToUtf8(), "11");
+    EXPECT_EQ(texts.GetCellText(7), script.GetStep(7)->GetDetailText());
+
+    CScrAnlScript empty(0);
+    CReportTableData* none = empty.AddStepTable(section, last, model);
+    ASSERT_EQ(none->GetEntries().GetAt(0)->GetRowCount(), 1u) << "one row of empty cells";
+    EXPECT_TRUE(none->GetEntries().GetAt(1)->GetCellText(0).IsEmpty());
 }
 
 }  // namespace
