@@ -18,6 +18,12 @@
 #include "desktop/ui/button_fields.h"
 #include "platform/desktop/dialog_template.h"
 
+// The font library keeps a cache for the life of the process; it is not ours to free. One
+// definition serves the whole test program.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}
+
 namespace {
 
 QApplication& EditorTestApp() {
