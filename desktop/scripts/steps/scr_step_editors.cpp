@@ -15,6 +15,20 @@ namespace {
 constexpr unsigned kScrMsgNoChannel = 2065;
 constexpr unsigned kScrMsgOtherChannels = 2066;
 
+// A numeric field whose stored value, when outside the field's range (a damaged file, or a
+// default beyond a range the field narrows), opens at the nearest limit; Cancel restores the
+// stored value with the step's snapshot.
+template <typename T>
+CMMNumericEditField<T>* ScrNumberField(unsigned id, T* value, unsigned label, unsigned units,
+                                       SNumberFormat format, double lo, double hi) {
+    const auto v = static_cast<double>(*value);
+    if (!(v >= lo))
+        *value = static_cast<T>(lo);
+    else if (v > hi)
+        *value = static_cast<T>(hi);
+    return new CMMNumericEditField<T>(id, value, label, units, format, lo, hi);
+}
+
 struct SScrTemplateRows {
     std::vector<SDlgItem> items;
     int row = 0;
@@ -380,20 +394,20 @@ CScrAnlRepeatStartEditor::CScrAnlRepeatStartEditor(QWidget* parent, CScrAnlRepea
 bool CScrAnlRepeatStartEditor::OnInitDialog() {
     auto* kind = new CMMRadioField(kCtlScrRepeatFixed, kCtlScrRepeatStable, &m_Step.m_uiKind);
     AddField(kind);
-    auto* count = new CMMNumericEditField<uint16_t>(kCtlScrRepeatCount, &m_Step.m_uiCount, 0, 0,
-                                                    FixedFormat(4, 0), 1, 9999);
-    auto* passes = new CMMNumericEditField<uint16_t>(kCtlScrRepeatPasses, &m_Step.m_uiMaxPasses, 0,
-                                                     0, FixedFormat(4, 0), 1, 9999);
+    auto* count = ScrNumberField<uint16_t>(kCtlScrRepeatCount, &m_Step.m_uiCount, 0, 0,
+                                           FixedFormat(4, 0), 1, 9999);
+    auto* passes = ScrNumberField<uint16_t>(kCtlScrRepeatPasses, &m_Step.m_uiMaxPasses, 0, 0,
+                                            FixedFormat(4, 0), 1, 9999);
     auto* transducer = new CMMRadioField(kCtlScrRepeatTransducer, kCtlScrRepeatTransducer + 3,
                                          &m_Step.m_uiTransducer);
     const TFormatter<double>& slopeFormat = DScr6573Slope::Formatter();
-    auto* slope = new CMMNumericEditField<double>(
-        kCtlScrRepeatSlope, &m_Step.m_dSlope, 1607, 1609, slopeFormat.GetDisplayFormat(),
-        slopeFormat.GetMinimum(), slopeFormat.GetMaximum());
-    auto* interval = new CMMNumericEditField<uint16_t>(kCtlScrRepeatInterval, &m_Step.m_uiInterval,
-                                                       1610, 1612, FixedFormat(4, 0), 1, 1000);
-    auto* points = new CMMNumericEditField<uint16_t>(kCtlScrRepeatPoints, &m_Step.m_uiPoints, 1613,
-                                                     0, FixedFormat(2, 0), 11, 99);
+    auto* slope = ScrNumberField<double>(kCtlScrRepeatSlope, &m_Step.m_dSlope, 1607, 1609,
+                                         slopeFormat.GetDisplayFormat(), slopeFormat.GetMinimum(),
+                                         slopeFormat.GetMaximum());
+    auto* interval = ScrNumberField<uint16_t>(kCtlScrRepeatInterval, &m_Step.m_uiInterval, 1610,
+                                              1612, FixedFormat(4, 0), 1, 1000);
+    auto* points = ScrNumberField<uint16_t>(kCtlScrRepeatPoints, &m_Step.m_uiPoints, 1613, 0,
+                                            FixedFormat(2, 0), 11, 99);
     for (CMMField* f :
          std::initializer_list<CMMField*>{count, passes, transducer, slope, interval, points})
         AddField(f);
@@ -427,7 +441,7 @@ bool CScrAnlSetServoStepEditor::OnInitDialog() {
     AddField(on);
     const TFormatter<double>& targetFormat = DScrServoTarget::Formatter();
     // The balance servo holds a small port difference: its field narrows the value's range.
-    auto* target = new CMMNumericEditField<double>(
+    auto* target = ScrNumberField<double>(
         kCtlScrServoTarget, &m_Step.m_dTarget, 1204, 0, targetFormat.GetDisplayFormat(),
         sample ? targetFormat.GetMinimum() : -10.0, sample ? targetFormat.GetMaximum() : 10.0);
     AddField(target);
@@ -436,11 +450,11 @@ bool CScrAnlSetServoStepEditor::OnInitDialog() {
         auto* direction =
             new CMMRadioField(kCtlScrServoDose, kCtlScrServoEvacuate, &m_Step.m_uiDirection);
         const TFormatter<double>& rateFormat = DScrMaxServoRate::Formatter();
-        auto* rate = new CMMNumericEditField<double>(
-            kCtlScrServoRate, &m_Step.m_dRate, 1208, 0, rateFormat.GetDisplayFormat(),
-            rateFormat.GetMinimum(), rateFormat.GetMaximum());
-        auto* time = new CMMNumericEditField<double>(kCtlScrServoTime, &m_Step.m_dTime, 0, 0,
-                                                     FixedFormat(8, 2), 0.0, 99999.99);
+        auto* rate = ScrNumberField<double>(kCtlScrServoRate, &m_Step.m_dRate, 1208, 0,
+                                            rateFormat.GetDisplayFormat(), rateFormat.GetMinimum(),
+                                            rateFormat.GetMaximum());
+        auto* time = ScrNumberField<double>(kCtlScrServoTime, &m_Step.m_dTime, 0, 0,
+                                            FixedFormat(8, 2), 0.0, 99999.99);
         AddField(direction);
         AddField(rate);
         AddField(time);
@@ -493,8 +507,8 @@ bool CScrAnlWaitStepEditor::OnInitDialog() {
     AddField(transducer);
     auto value = [this](unsigned id, double* v, const TFormatter<double>& f, unsigned label = 0,
                         unsigned units = 0) {
-        auto* field = new CMMNumericEditField<double>(id, v, label, units, f.GetDisplayFormat(),
-                                                      f.GetMinimum(), f.GetMaximum());
+        auto* field = ScrNumberField<double>(id, v, label, units, f.GetDisplayFormat(),
+                                             f.GetMinimum(), f.GetMaximum());
         AddField(field);
         return field;
     };
@@ -607,8 +621,8 @@ CScrAnlRecordStartEdit::CScrAnlRecordStartEdit(QWidget* parent, CScrAnlRecordSta
 
 bool CScrAnlRecordStartEdit::OnInitDialog() {
     m_Step.m_Data.AddFields(*this, kCtlScrTableName, kCtlScrFirstChannel, 0, &m_Name);
-    AddField(new CMMNumericEditField<double>(kCtlScrInterval, &m_Step.m_dInterval, 0, 0,
-                                             FixedFormat(6, 2), 0.01, 999.99));
+    AddField(ScrNumberField<double>(kCtlScrInterval, &m_Step.m_dInterval, 0, 0, FixedFormat(6, 2),
+                                    0.01, 999.99));
     Exclusive(static_cast<CMMCheckField*>(FindField(kCtlScrPressureRef)),
               static_cast<CMMCheckField*>(FindField(kCtlScrVacuumRef)));
     return CMessageFormDlg::OnInitDialog();

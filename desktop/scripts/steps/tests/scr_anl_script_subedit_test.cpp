@@ -17,20 +17,13 @@
 #include "desktop/scripts/steps/scr_anl_script_subedit.h"
 #include "desktop/scripts/steps/scr_anl_steps.h"
 #include "desktop/scripts/steps/scr_step_editors.h"
+#include "desktop/scripts/steps/tests/steps_test_app.h"
 #include "desktop/ui/form_dialog.h"
 #include "platform/desktop/dialog_template.h"
 
 namespace {
 
 constexpr int kHostTemplate = 30900;
-
-QApplication& SubeditTestApp() {
-    static int argc = 1;
-    static char name[] = "subedit_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 void RegisterHostTemplate() {
     using E = CScrAnlScriptSubedit;
@@ -47,7 +40,7 @@ void RegisterHostTemplate() {
 class ScriptEditor : public ::testing::Test {
 protected:
     void SetUp() override {
-        SubeditTestApp();
+        StepsTestApp();
         StringTable::EnsureLoaded();
         InitAnalyzerScriptLibrary();
         RegisterHostTemplate();

@@ -11,6 +11,7 @@
 #include "desktop/scripts/steps/scr_anl_steps.h"
 #include "desktop/scripts/steps/scr_script_base.h"
 #include "desktop/scripts/steps/scr_set_valves.h"
+#include "desktop/scripts/steps/tests/steps_test_app.h"
 #include "platform/desktop/dialog_template.h"
 
 namespace {
@@ -18,14 +19,6 @@ namespace {
 using namespace NScrSetValves;
 
 constexpr int kValvesTemplate = 30950;
-
-QApplication& ValvesTestApp() {
-    static int argc = 1;
-    static char name[] = "valves_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // Nine valves stored as u16 each, version 1; its byte code lists the opened valves.
 class CNineValves : public CConfig {
@@ -98,7 +91,7 @@ QAbstractButton* ValvesButton(QWidget* w, int id) {
 class ConfigurableValves : public ::testing::Test {
 protected:
     void SetUp() override {
-        ValvesTestApp();
+        StepsTestApp();
         StringTable::EnsureLoaded();
     }
     std::shared_ptr<const CConfig> config = std::make_shared<CNineValves>();

@@ -15,6 +15,7 @@
 #include "desktop/scripts/scr_library.h"
 #include "desktop/scripts/steps/scr_anl_steps.h"
 #include "desktop/scripts/steps/scr_step_editors.h"
+#include "desktop/scripts/steps/tests/steps_test_app.h"
 #include "desktop/ui/button_fields.h"
 #include "platform/desktop/dialog_template.h"
 
@@ -25,14 +26,6 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace {
-
-QApplication& EditorTestApp() {
-    static int argc = 1;
-    static char name[] = "steps_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 std::vector<uint8_t> Bytes0(const CDataContainer& record) {
     COutStream out;
@@ -58,7 +51,7 @@ void OnOpenDialog(std::function<void(QWidget*)> f) {
 class StepEditors : public ::testing::Test {
 protected:
     void SetUp() override {
-        EditorTestApp();
+        StepsTestApp();
         InitAnalyzerScriptLibrary();
         // Warnings reach the scripted sink through an open application log.
         StringTable::EnsureLoaded();
@@ -250,6 +243,23 @@ TEST_F(StepEditors, WaitAndRepeatFieldsFollowTheChosenKind) {
     });
     EXPECT_TRUE(repeat.Edit(nullptr, true, tables, true));
     EXPECT_EQ(repeat.m_uiKind, 1);
+
+    repeat.m_uiPoints = 5;  // as a damaged file may hold it
+    OnOpenDialog([](QWidget* w) { Button(w, IDOK)->click(); });
+    EXPECT_TRUE(repeat.Edit(nullptr, true, tables, false));
+    EXPECT_EQ(repeat.m_uiPoints, 11) << "opened at the nearest limit";
+}
+
+TEST_F(StepEditors, ANewBalanceServoConfirmedUnchangedHoldsTheLargestDifference) {
+    CScrAnlSetServoStep balance(CScrAnlSetServoStep::kBalance);
+    OnOpenDialog([](QWidget* w) { Button(w, IDOK)->click(); });
+    EXPECT_TRUE(balance.Edit(nullptr, true, tables, true));
+    EXPECT_EQ(balance.m_dTarget, 10.0) << "760 lies outside the field's range";
+
+    CScrAnlSetServoStep cancelled(CScrAnlSetServoStep::kBalance);
+    OnOpenDialog([](QWidget* w) { Button(w, IDCANCEL)->click(); });
+    EXPECT_FALSE(cancelled.Edit(nullptr, true, tables, true));
+    EXPECT_EQ(cancelled.m_dTarget, 760.0);
 }
 
 }  // namespace
