@@ -1,9 +1,10 @@
 // Damage sweeps of the binary readers: a small valid file as the program writes it, cut at every
-// length and with every single byte flipped, read under the sanitizers. Every damaged input must
-// give a clean error or a result, never a crash, and a reader that opens a file for writing must
-// leave its bytes as they were. A truncated record must fail.
+// length and with every single byte flipped (long runs of one byte value sampled), read under the
+// sanitizers. Every damaged input must give a clean error or a result, never a crash, and a reader
+// that opens a file for writing must leave its bytes as they were. A truncated record must fail.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,23 +37,51 @@ Bytes Pattern(size_t n, uint8_t seed) {
     return v;
 }
 
-// Every damaged form of `good`: each truncation, then each byte flipped (all bits). A large file
-// is swept in shards (positions equal to `shard` modulo `shards`) that run as tests of their own.
+// The positions a sweep damages: every one, except inside a long run of one byte value (a
+// directory's empty slots, padding), where a cut or a flip at one place reads as at the next. Of
+// such a run it keeps the first and last kRunEdge bytes, where the run meets what is around it,
+// and every kRunStride-th between them; the stride is prime, so over a run it falls on every
+// position within a fixed-size slot or field.
+constexpr size_t kRunEdge = 24;
+constexpr size_t kRunStride = 53;
+constexpr size_t kLongRun = 2 * kRunEdge + kRunStride;
+
+std::vector<size_t> SweepPositions(const Bytes& good) {
+    std::vector<size_t> at;
+    for (size_t start = 0; start < good.size();) {
+        size_t end = start + 1;
+        while (end < good.size() && good[end] == good[start]) ++end;
+        const size_t run = end - start;
+        for (size_t i = start; i < end; ++i) {
+            const size_t k = i - start;
+            if (run < kLongRun || k < kRunEdge || end - i <= kRunEdge || k % kRunStride == 0)
+                at.push_back(i);
+        }
+        start = end;
+    }
+    return at;
+}
+
+// Damaged forms of `good` at the sweep's positions: each truncation, then each byte flipped (all
+// bits). A large file is swept in shards (every `shards`-th position from `shard`) that run as
+// tests of their own.
 template <typename F>
 void Sweep(const Bytes& good, F&& read, size_t shard = 0, size_t shards = 1) {
-    for (size_t n = shard; n < good.size(); n += shards)
-        read(Bytes(good.begin(), good.begin() + n), true, n);
-    for (size_t i = shard; i < good.size(); i += shards) {
+    const std::vector<size_t> at = SweepPositions(good);
+    for (size_t k = shard; k < at.size(); k += shards)
+        read(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(at[k])), true, at[k]);
+    for (size_t k = shard; k < at.size(); k += shards) {
         Bytes damaged = good;
-        damaged[i] ^= 0xFF;
-        read(damaged, false, i);
+        damaged[at[k]] ^= 0xFF;
+        read(damaged, false, at[k]);
     }
 }
 
 // ---- subset files --------------------------------------------------------------------------
 
-// A subset file is some 30 KB: its sweep runs in eight shards so that each test takes seconds.
-constexpr size_t kSubsetShards = 8;
+// A subset file is some 40 KB, most of it the directory's empty slots: its sweep runs in four
+// shards so that each test takes a second or two.
+constexpr size_t kSubsetShards = 4;
 
 class SubsetFileSweep : public ::testing::TestWithParam<size_t> {
 protected:

@@ -10,7 +10,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -21,6 +20,7 @@
 
 #include "controller_tcp_layer.h"
 #include "desktop/instrument/physical_tcp.h"
+#include "echo_child.h"
 #include "linklib/comdtlnk.h"
 #include "linklib/comtrns.h"
 #include "linklib/demo/demo_tcp.h"
@@ -38,18 +38,9 @@ QCoreApplication& App() {
     return *app;
 }
 
-int Listen(uint16_t* port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(fd, 1);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    *port = ntohs(addr.sin_port);
-    return fd;
-}
+using echobench::CEchoChild;
+using echobench::ConnectLoopback;
+using echobench::Listen;
 
 class Channel : public CCommTransport {
 public:
@@ -196,15 +187,7 @@ BENCHMARK(BM_LinkEchoQvx)->Args({1, 0})->Args({1, 1})->Args({0, 0})->Unit(benchm
 // the time of the child is part of every echo.
 void BM_LinkEchoQvxTwoProcesses(benchmark::State& state) {
     App();
-    uint16_t port = 0;
-    const int listenFd = Listen(&port);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // Nothing of the Qt side is touched here, and the child leaves without running the
-        // parent's destructors.
-        const int fd = ::accept(listenFd, nullptr, nullptr);
-        ::close(listenFd);
-        if (fd < 0) ::_exit(1);
+    CEchoChild child([](int fd) {
         ctl::CCommPhysicalTCP controller(0, 0);
         CCommDataLink controllerLink(&controller);
         controller.SetClientLostHandler([&] { controllerLink.Reset(true); });
@@ -222,9 +205,7 @@ void BM_LinkEchoQvxTwoProcesses(benchmark::State& state) {
             controller.Flush();
             CTimeOneShot::Tick();
         }
-        ::_exit(0);
-    }
-    ::close(listenFd);
+    });
 
     CTimeManualClock clock(1000);
     CTimeScopedClock scoped(clock);
@@ -233,7 +214,7 @@ void BM_LinkEchoQvxTwoProcesses(benchmark::State& state) {
         CCommPhysicalTCP desktop(nullptr);
         CCommDataLink desktopLink(&desktop);
         Channel desktopCh(&desktopLink, false);
-        desktop.SetInstAddr("6573", "1", "127.0.0.1", port, "");
+        desktop.SetInstAddr("6573", "1", "127.0.0.1", child.Port(), "");
         desktop.Discover();
         clock.Advance(3000);
         CTimeOneShot::Tick();
@@ -253,8 +234,7 @@ void BM_LinkEchoQvxTwoProcesses(benchmark::State& state) {
             state.counters["writes"] = static_cast<double>(desktop.WritesIssued());
         }
     }  // the desktop closes its end: the child sees the client go and leaves
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    child.Wait();
     CCommPhysicalTCP::SetDiscoveryTarget({});
 }
 BENCHMARK(BM_LinkEchoQvxTwoProcesses)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -263,13 +243,7 @@ BENCHMARK(BM_LinkEchoQvxTwoProcesses)->UseRealTime()->Unit(benchmark::kMicroseco
 // read as it reads it; this process sends the message and waits in poll() until all of it is
 // back.
 void BM_PlainSocketEchoTwoProcesses(benchmark::State& state) {
-    uint16_t port = 0;
-    const int listenFd = Listen(&port);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int fd = ::accept(listenFd, nullptr, nullptr);
-        ::close(listenFd);
-        if (fd < 0) ::_exit(1);
+    CEchoChild child([](int fd) {
         int one = 1;
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -294,18 +268,12 @@ void BM_PlainSocketEchoTwoProcesses(benchmark::State& state) {
             }
             if (sent == have) have = sent = 0;
         }
-        ::_exit(0);
+    });
+    const int a = ConnectLoopback(child.Port());
+    if (a < 0) {
+        state.SkipWithError("no connection to the child");
+        return;
     }
-    ::close(listenFd);
-    const int a = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port);
-    ::connect(a, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    int one = 1;
-    ::fcntl(a, F_SETFL, ::fcntl(a, F_GETFL) | O_NONBLOCK);
-    ::setsockopt(a, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::vector<char> message(kMessage, 'x'), back(kMessage);
     for (auto _ : state) {
         size_t sent = 0, got = 0;
@@ -322,8 +290,7 @@ void BM_PlainSocketEchoTwoProcesses(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(2 * kMessage));
     ::close(a);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    child.Wait();
 }
 BENCHMARK(BM_PlainSocketEchoTwoProcesses)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -332,18 +299,16 @@ void BM_PlainSocketEcho(benchmark::State& state) {
     const bool echo = state.range(0) != 0;
     uint16_t port = 0;
     const int listenFd = Listen(&port);
-    const int a = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port);
-    ::connect(a, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    const int a = ConnectLoopback(port);
+    if (a < 0) {
+        ::close(listenFd);
+        state.SkipWithError("no loopback connection");
+        return;
+    }
     const int b = ::accept(listenFd, nullptr, nullptr);
     int one = 1;
-    for (int fd : {a, b}) {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    }
+    ::fcntl(b, F_SETFL, ::fcntl(b, F_GETFL) | O_NONBLOCK);
+    ::setsockopt(b, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::vector<char> message(kMessage, 'x'), atB(kMessage), atA(kMessage);
     for (auto _ : state) {
         size_t sentA = 0, gotB = 0, sentB = 0, gotA = 0;

@@ -176,29 +176,41 @@ TEST_F(BatchCrashTest, KilledAnywhereLeavesABatchWholeOrAbsent) {
 }
 
 // A batch whose write or sync fails is reported and leaves the file as it was, byte for byte
-// (or, when only a mark after the commit failed, committed); the same object then does it again.
+// (or, when only a mark after the commit failed, committed); the same object then does it again
+// and goes on with the history. Each pass runs the whole history on one object with the fault at
+// the same step of every batch, so that every batch meets a fault at every step without the
+// history before it being run again for each.
 TEST_F(BatchCrashTest, FailingWriteOrSyncLeavesTheOldFileByteForByte) {
     // A full disk fails a write as an I/O error does; a short write also leaves half its bytes.
     for (auto [fault, stride] : {std::pair{EFault::FailIo, 1}, std::pair{EFault::ShortWrite, 3}}) {
-        for (size_t index = 0; index < ops.size(); ++index) {
-            if (ops[index].kind != SOp::Batch) continue;
-            for (int64_t step = 1; step < 80; step += stride) {
+        size_t batchesFaulted = 0;
+        for (int64_t step = 1; step < 80; step += stride) {
+            dir.Clear();
+            const std::string path = dir.File("f.smp");
+            CFaultLayer layer;
+            CRunner runner(path);
+            bool anyFired = false;
+            for (size_t index = 0; index < ops.size(); ++index) {
                 SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) + ", operation " +
                              std::to_string(index) + ", step " + std::to_string(step));
-                dir.Clear();
-                std::string path = dir.File("f.smp");
-                CFaultLayer layer;
-                CRunner runner(path);
-                for (size_t i = 0; i < index; ++i) ASSERT_TRUE(runner.Do(ops[i]));
+                if (ops[index].kind != SOp::Batch) {
+                    ASSERT_TRUE(runner.Do(ops[index]));
+                    continue;
+                }
                 const std::vector<uint8_t> before = rtest::ReadAll(path);
+                // The layer counts every write, sync and rename: the fault was made in this batch
+                // when its count went past the armed step.
+                const int64_t start = layer.Steps();
                 layer.Arm(fault, step);
                 bool ok = runner.Do(ops[index]);
-                bool fired = layer.Fired();
+                const bool fired = layer.Steps() >= start + step;
                 layer.Disarm();
                 if (!fired) {
                     ASSERT_TRUE(ok);
-                    break;
+                    continue;
                 }
+                anyFired = true;
+                ++batchesFaulted;
                 EXPECT_FALSE(ok) << "a failing write or sync was reported as success";
                 TState found;
                 std::string problem;
@@ -212,7 +224,9 @@ TEST_F(BatchCrashTest, FailingWriteOrSyncLeavesTheOldFileByteForByte) {
                 ASSERT_TRUE(ReadState(path, found, problem)) << problem;
                 EXPECT_TRUE(found == states[index + 1]) << "holds " << Describe(found);
             }
+            if (!anyFired) break;
         }
+        EXPECT_GE(batchesFaulted, 10u) << "the batches made writes and syncs to fail";
     }
 }
 

@@ -37,11 +37,13 @@ using e2e::FreePort;
 using e2e::ReadFile;
 using e2e::RemoveEntry;
 
-// Fast enough that a 20-point analysis (about two hours of instrument time) takes well under a
-// minute; the chain's serial exchanges still run in real time.
+// Fast enough that a ten-point analysis (about half an hour of instrument time)
+// takes well under a minute; the chain's serial exchanges still run in real time.
 constexpr int kAnalysisClockScale = 150;
 // The fault runs stop early; a slower clock keeps their short valve windows wide.
 constexpr int kFaultClockScale = 80;
+// The leak during the run repeats its first desorption point twenty times.
+constexpr int kLeakClockScale = 120;
 // Saturation detects the end of a rise, the run most sensitive to stale readings.
 constexpr int kSaturationClockScale = 40;
 
@@ -112,10 +114,20 @@ protected:
 
     std::string SetupFile() const { return m_root + "/var/opt/lib/6573/setup/M1"; }
 
-    // Replaces the analysis conditions of setup group 0 (the group an analysis selects first) in
-    // the setup file that the controller wrote at its start, and starts the simulator and the
-    // controller afresh on it (new panel devices: nothing of the first run reads the keys).
-    void UseConditionsInGroupZero(const std::string& conditions) {
+    // Starts on the scenario with other analysis conditions in setup group 0 (the group an
+    // analysis selects first): a first controller writes its setup file as soon as it starts and
+    // is stopped there, without waiting for its module; the conditions replace group 0's in that
+    // file, and the simulator and the controller start afresh on it (new panel devices: nothing of
+    // the first run reads the keys).
+    void StartWithConditions(const std::string& scenario, const std::string& conditions) {
+        std::ofstream(m_root + "/scenario.txt") << scenario;
+        m_sim = Spawn({e2e::kBinDir + "/sim_analyzer", "--root", m_root, "--scenario",
+                       m_root + "/scenario.txt", "--clock-scale", std::to_string(m_scale),
+                       "--panel", m_root + "/screen.txt"},
+                      m_root + "/sim.log");
+        ASSERT_TRUE(WaitFor(
+            [&] { return access((m_root + "/var/sim/control").c_str(), F_OK) == 0; }, 10000));
+        SpawnController();
         ASSERT_TRUE(WaitFor(
             [&] { return ReadFile(SetupFile()).find("Common Settings") != std::string::npos; },
             10000));
@@ -195,31 +207,52 @@ protected:
         return false;
     }
 
+    // Number of times the simulator has logged taking the control line.
+    int TimesTaken(const std::string& line) const {
+        const std::string log = ReadFile(m_root + "/sim.log"), taken = "control: " + line + "\n";
+        int n = 0;
+        for (size_t at = log.find(taken); at != std::string::npos; at = log.find(taken, at + 1))
+            ++n;
+        return n;
+    }
+    // Writes one line to the simulator's control FIFO and waits until the simulator took it.
     void Control(const std::string& line) {
+        const int before = TimesTaken(line);
         qvx::board::CUniqueFd fd(
             open((m_root + "/var/sim/control").c_str(), O_WRONLY | O_NONBLOCK));
         if (!fd) return;
         std::string text = line + "\n";
         ssize_t n = write(fd.get(), text.data(), text.size());
-        (void)n;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        fd.reset();
+        if (n == static_cast<ssize_t>(text.size()))
+            WaitFor([&] { return TimesTaken(line) > before; }, 5000);
     }
 
     // Analyze, then [ENTER] through the operator's questions of the factory setup group (the
-    // group, the sample identification and mass, the evacuation rate) up to the confirmation.
+    // group, the sample identification and mass, the evacuation rate) up to the confirmation,
+    // each key once the question before has been replaced by the next.
     void PressAnalyze() {
         Control("key A");
         Control("key 4");
+        std::string question;
+        WaitFor(
+            [&] {
+                question = ReadScreen()[2];
+                return question.rfind("Select Setup", 0) == 0 ||
+                       question.rfind("[ENTER] to Start", 0) == 0;
+            },
+            5000);
         for (int i = 0; i < 12; ++i) {
-            bool confirm = false;
-            WaitFor(
-                [&] {
-                    confirm = ReadScreen()[2].rfind("[ENTER] to Start", 0) == 0;
-                    return confirm;
-                },
-                300);
+            const bool confirm = question.rfind("[ENTER] to Start", 0) == 0;
             Control("key E");
             if (confirm) break;
+            const std::string asked = question;
+            WaitFor(
+                [&] {
+                    question = ReadScreen()[2];
+                    return question != asked;
+                },
+                2000);
         }
     }
 
@@ -282,35 +315,50 @@ protected:
     std::vector<Screen> m_seen;
 };
 
-// Group 0's analysis conditions for the isotherm test: free space measured, twelve adsorption
-// and eight desorption points, equilibration every 5 s (tube mass, evacuation time in seconds,
-// free space, density, table kind, first and last pressure, the two tables, mode, equilibration
-// time, scan time).
-const char* const kTwentyPointConditions =
-    "10\n60\n902\n1\n1000\n0.05\n0.4\n"
-    "12 [ 0.05 0.075 0.1 0.125 0.15 0.175 0.2 0.225 0.25 0.275 0.3 0.4 ]\n"
-    "8 [ 0.35 0.3 0.25 0.2 0.175 0.15 0.125 0.1 ]\n"
-    "1100\n5\n60\n";
+// The conditions below keep the simulated instrument time short: the evacuation time after the
+// pressure is stable is 5 s (the stable vacuum is what the sample needs; the simulated sample
+// holds no gas after it), and the sample takes up gas with a time constant of 3 s
+// ("adsorption_tau 3") instead of 20, so that with readings every 1 or 2 s each point settles
+// within a minute of instrument time instead of several while the settling rules stay as strict.
+const char* const kFastSample = "adsorption_tau 3\n";
+
+// Group 0's analysis conditions for the runs that a fault or a stop ends after their first
+// points: four adsorption and two desorption points, no free space, equilibration every second.
+constexpr size_t kShortRunPoints = 6;
+const char* const kShortRunConditions =
+    "10\n5\n900\n1\n1000\n0.1\n0.4\n4 [ 0.1 0.2 0.3 0.4 ]\n2 [ 0.3 0.2 ]\n1100\n1\n60\n";
+
+// Group 0's analysis conditions for the isotherm test: free space measured, seven adsorption
+// points (six of them in the BET range) and three desorption points, equilibration every 2 s
+// (tube mass, evacuation time in seconds, free space, density, table kind, first and last
+// pressure, the two tables, mode, equilibration time, scan time).
+const char* const kIsothermConditions =
+    "10\n5\n902\n1\n1000\n0.05\n0.4\n"
+    "7 [ 0.05 0.1 0.15 0.2 0.25 0.3 0.4 ]\n"
+    "3 [ 0.35 0.25 0.15 ]\n"
+    "1100\n2\n60\n";
 
 TEST_F(AnalysisRun, FrontPanelAnalysisReproducesTheSimulatedIsotherm) {
     const double kArea = 100.0, kC = 100.0, kMass = 0.5;
     m_scale = IsothermClockScale();
     ASSERT_NO_FATAL_FAILURE(
-        Start("serial M1\npo_tube yes\nsample_mass 0.5\nbet_area 100\nbet_c 100\n"));
-    ASSERT_NO_FATAL_FAILURE(UseConditionsInGroupZero(kTwentyPointConditions));
+        StartWithConditions(std::string("serial M1\npo_tube yes\nsample_mass 0.5\nbet_area 100\n"
+                                        "bet_c 100\n") +
+                                kFastSample,
+                            kIsothermConditions));
     const auto start = std::chrono::steady_clock::now();
     PressAnalyze();
     ASSERT_TRUE(WaitUntilComplete(m_scale == kAnalysisClockScale ? 150000 : 160000))
         << ScreenText() << SeenText() << ReadFile(DataFile());
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stderr, "analysis: 20 points in %.1f s of wall time at clock x%d\n", wall,
+    std::fprintf(stderr, "analysis: 10 points in %.1f s of wall time at clock x%d\n", wall,
                  m_scale);
 
     std::string status;
     std::vector<SPoint> points;
     ASSERT_TRUE(ReadData(status, points));
-    ASSERT_EQ(points.size(), 20u) << ReadFile(DataFile());
+    ASSERT_EQ(points.size(), 10u) << ReadFile(DataFile());
     int desorption = 0;
     for (const SPoint& p : points) {
         desorption += p.desorption;
@@ -325,7 +373,7 @@ TEST_F(AnalysisRun, FrontPanelAnalysisReproducesTheSimulatedIsotherm) {
         EXPECT_NEAR(p.q / kMass, expected, band * expected)
             << (p.desorption ? "desorption" : "adsorption") << " point at x=" << x;
     }
-    EXPECT_EQ(desorption, 8);
+    EXPECT_EQ(desorption, 3);
 
     // Multi-point BET over 0.05-0.30 recovers the configured area.
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
@@ -368,9 +416,9 @@ TEST_F(AnalysisRun, ATargetOfOneSaturatesTheSampleAtTheBathsPo) {
     // Saturation ends when the pressure stops rising: stale readings on a busy machine look like
     // a stop, so this run always takes a clock slow enough for fresh readings between samples.
     m_scale = kSaturationClockScale;
-    ASSERT_NO_FATAL_FAILURE(Start("serial M1\npo_tube yes\nbath_po 765\n"));
-    ASSERT_NO_FATAL_FAILURE(UseConditionsInGroupZero(
-        "10\n60\n900\n1\n1000\n0.1\n1\n3 [ 0.1 0.3 1 ]\n2 [ 0.9 0.5 ]\n1100\n5\n60\n"));
+    ASSERT_NO_FATAL_FAILURE(StartWithConditions(
+        std::string("serial M1\npo_tube yes\nbath_po 765\n") + kFastSample,
+        "10\n5\n900\n1\n1000\n0.1\n1\n3 [ 0.1 0.3 1 ]\n2 [ 0.9 0.5 ]\n1100\n2\n60\n"));
     PressAnalyze();
     ASSERT_TRUE(WaitUntilComplete(160000)) << ScreenText() << SeenText() << ReadFile(DataFile());
     std::string status;
@@ -428,16 +476,28 @@ class AnalysisFault : public AnalysisRun, public ::testing::WithParamInterface<S
 TEST_P(AnalysisFault, EndsTheRunAndKeepsThePoints) {
     const SFaultCase& c = GetParam();
     m_scale = kFaultClockScale;
-    ASSERT_NO_FATAL_FAILURE(Start("serial M1\npo_tube yes\n"));
+    ASSERT_NO_FATAL_FAILURE(StartWithConditions(
+        std::string("serial M1\npo_tube yes\n") + kFastSample, kShortRunConditions));
     PressAnalyze();
     std::string status;
     std::vector<SPoint> points;
     ASSERT_TRUE(WaitForPoints(2, points, 90000)) << SeenText();
     Control(c.control);
+    // Once the run ends, the instrument is put right, as a technician would: a transducer stuck
+    // over range would keep the warm-up after the run venting until the warm-up's own bound, which
+    // is minutes of instrument time and not what this test is about.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            ReadScreen();
+            return Seen("Terminate");
+        },
+        90000))
+        << SeenText();
+    Control("clear_faults");
     ASSERT_TRUE(WaitUntilComplete(120000)) << ScreenText();
     ASSERT_TRUE(ReadData(status, points));
     EXPECT_GE(points.size(), 2u);
-    EXPECT_LT(points.size(), 20u);
+    EXPECT_LT(points.size(), kShortRunPoints);
     // Back at the operator screen with the run's error waiting in the queue (the mark); the
     // error queue comes first, so its message is the one shown under the pressure line.
     EXPECT_TRUE(WaitForErrorShown(c.message)) << SeenText();
@@ -496,10 +556,14 @@ TEST_F(AnalysisRun, ALeakFromTheStartEndsTheRunWithAnEvacuationTimeout) {
 // pressure never stops rising over the sample, every repeat of the point finds it rising, and the
 // run ends with the dosing time-out, the adsorption points kept.
 TEST_F(AnalysisRun, ALeakDuringTheRunEndsItAtTheFirstDesorptionPoint) {
-    m_scale = kFaultClockScale;
-    ASSERT_NO_FATAL_FAILURE(Start("serial M1\npo_tube yes\n"));
-    ASSERT_NO_FATAL_FAILURE(UseConditionsInGroupZero(
-        "10\n60\n900\n1\n1000\n0.1\n0.2\n2 [ 0.1 0.2 ]\n2 [ 0.15 0.1 ]\n1100\n5\n60\n"));
+    // Readings every 5 s: the check that the pressure still rises then spans 50 s of instrument
+    // time, long enough to see the rise through readings that lag on a loaded machine, even on
+    // a clock faster than the other fault runs' (the twenty repeats of the point are most of the
+    // run).
+    m_scale = kLeakClockScale;
+    ASSERT_NO_FATAL_FAILURE(StartWithConditions(
+        std::string("serial M1\npo_tube yes\n") + kFastSample,
+        "10\n5\n900\n1\n1000\n0.1\n0.2\n2 [ 0.1 0.2 ]\n2 [ 0.15 0.1 ]\n1100\n5\n60\n"));
     PressAnalyze();
     std::string status;
     std::vector<SPoint> points;
@@ -517,7 +581,8 @@ TEST_F(AnalysisRun, ALeakDuringTheRunEndsItAtTheFirstDesorptionPoint) {
 // reached, and the run's own data file is ended with its points; no second data set is begun.
 TEST_F(AnalysisRun, ARestartAfterAPowerFailureEndsTheInterruptedRunInItsOwnFile) {
     m_scale = kFaultClockScale;
-    ASSERT_NO_FATAL_FAILURE(Start("serial M1\npo_tube yes\n"));
+    ASSERT_NO_FATAL_FAILURE(StartWithConditions(
+        std::string("serial M1\npo_tube yes\n") + kFastSample, kShortRunConditions));
     PressAnalyze();
     std::string status;
     std::vector<SPoint> points;

@@ -204,9 +204,10 @@ void AnalyzerRun::StartSimulator(const std::string& scenario) {
     ASSERT_EQ(m_sim, -1);
     std::string scenarioFile = m_root + "/scenario.txt";
     std::ofstream(scenarioFile) << scenario;
-    m_sim = Spawn({kBinDir + "/sim_analyzer", "--root", m_root, "--scenario", scenarioFile,
-                   "--clock-scale", std::to_string(kClockScale), "--panel", m_root + "/screen.txt"},
-                  m_root + "/sim.log");
+    m_sim =
+        Spawn({kBinDir + "/sim_analyzer", "--root", m_root, "--scenario", scenarioFile,
+               "--clock-scale", std::to_string(m_clockScale), "--panel", m_root + "/screen.txt"},
+              m_root + "/sim.log");
     ASSERT_GT(m_sim, 0);
     bool ready = WaitFor([&] {
         return access(Path(qvx::board::kPathChainSerial).c_str(), F_OK) == 0 &&

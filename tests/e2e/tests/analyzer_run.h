@@ -96,13 +96,17 @@ protected:
     // killed after the bound).
     int TerminateController(int ms = 10000);
 
+    // The clock scale of the programs this test starts (kClockScale unless a fixture sets another
+    // before it starts them).
+    int m_clockScale = kClockScale;
+
     const std::string& Root() const { return m_root; }
     pid_t ControllerPid() const { return m_app; }
     std::string Path(const std::string& rel) const { return m_root + rel; }
 
 private:
     pid_t Spawn(const std::vector<std::string>& argv, const std::string& logFile) {
-        return SpawnOnScaledClock(argv, logFile, kClockScale);
+        return SpawnOnScaledClock(argv, logFile, m_clockScale);
     }
     static void Stop(pid_t& pid, int ms) { StopProcess(pid, ms); }
 

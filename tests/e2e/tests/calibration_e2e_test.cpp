@@ -32,6 +32,11 @@ Bytes ScaleRequest(uint32_t sample, uint32_t po, float pressure) {
 
 class CalibrationRun : public AnalyzerRun {
 protected:
+    // Calibrations are minutes of evacuations and settling on the instrument's clock, measured
+    // from averaged readings: a faster clock than the operator tests' shortens them.
+    CalibrationRun() { m_clockScale = kCalibrationClockScale; }
+    static constexpr int kCalibrationClockScale = 60;
+
     void StartBoth(const std::string& scenario) {
         ASSERT_NO_FATAL_FAILURE(StartSimulator(scenario));
         tcpPort = PickPort(SOCK_STREAM);

@@ -198,6 +198,9 @@ TEST_F(QualityValve, TheValveScreenReadsBackWhatTheModuleDid) {
 // A pressure zero run from the calibration menu reaches the module: the unit configuration then
 // shows the sample offset with the time of that calibration under it.
 TEST_F(Operator, AZeroFromTheCalibrationMenuShowsInTheUnitConfiguration) {
+    // The zero's evacuation is minutes of instrument time, and every screen of the walk waits for
+    // a key: a faster clock than the other operator tests' shortens the one without losing any.
+    m_clockScale = 60;
     ASSERT_NO_FATAL_FAILURE(Boot("serial K1\npo_tube yes\n"));
     Keys("AEA.254.231.218E");
     ASSERT_TRUE(Shows(2, "Calibration Type?")) << ScreenText(ReadScreen());
