@@ -4,6 +4,7 @@
 #include "desktop/core/log.h"
 #include "desktop/report/report_batch.h"
 #include "desktop/report/report_dest.h"
+#include "desktop/report/report_model.h"
 
 CFileSpec RunReportFile(const CReportDest& dest, const CFileSpec& sampleFile) {
     CFileSpec out = dest.GetFile();
@@ -30,11 +31,22 @@ void DeliverRunReports(const CFileSpec& sampleFile, const CReportDest& dest,
                 how.warn(FormatMessageId(NRunReports::kMsgCannotWrite, {target.GetFullPath()}));
             break;
         }
-        case CReportDest::kPrinter:
-            // No printing from here: the analyst prints from the sample's reports.
-            CLogMessage().Log(
-                FormatMessageId(NRunReports::kMsgNotPrinted, {sampleFile.GetFullPath()}));
+        case CReportDest::kPrinter: {
+            if (!how.sendToDestination) {
+                // No printing from here: the analyst prints from the sample's reports.
+                CLogMessage().Log(
+                    FormatMessageId(NRunReports::kMsgNotPrinted, {sampleFile.GetFullPath()}));
+                break;
+            }
+            // The generator's output goes to the printer instead of the screen.
+            CReportBatchServices printing(*how.reports);
+            printing.show = [&how, &dest, &sampleFile](std::unique_ptr<CReportModel> model) {
+                how.sendToDestination(std::shared_ptr<CReportModel>(std::move(model)), dest,
+                                      sampleFile);
+            };
+            printing.GenerateSampleReports(sample, CReportBatchServices::kPrinter, QString());
             break;
+        }
         default:
             how.reports->GenerateSampleReports(sample, CReportBatchServices::kScreen, QString());
             break;

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "desktop/core/str.h"
 #include "desktop/records/file_spec.h"
 
 class CReportBatchServices;
 class CReportDest;
+class CReportModel;
 
 struct SRunReports {
     // The program's report generator; none: no reports are made.
@@ -18,6 +20,11 @@ struct SRunReports {
     std::function<void(const CFileSpec&)> openSample;
     // Tells the analyst of reports that could not be delivered (a warning in the program).
     std::function<void(const CStr&)> warn;
+    // Sends a sample's reports to a destination (the report viewer's output: the printer with
+    // the destination's copies); the sample file is the document they belong to. None: a
+    // printer destination is only noted in the log.
+    std::function<void(std::shared_ptr<CReportModel>, const CReportDest&, const CFileSpec&)>
+        sendToDestination;
 };
 
 namespace NRunReports {
@@ -30,7 +37,8 @@ constexpr unsigned kMsgNotPrinted = 30120;
 CFileSpec RunReportFile(const CReportDest& dest, const CFileSpec& sampleFile);
 
 // The reports of the sample file to the destination: the viewer for the screen, a file for a
-// file destination. A printer destination is noted in the log and not printed.
+// file destination, the printer through `sendToDestination` (without it the log notes that
+// nothing was printed).
 void DeliverRunReports(const CFileSpec& sampleFile, const CReportDest& dest,
                        const SRunReports& how);
 
