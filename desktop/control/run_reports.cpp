@@ -5,6 +5,7 @@
 #include "desktop/report/report_batch.h"
 #include "desktop/report/report_dest.h"
 #include "desktop/report/report_model.h"
+#include "desktop/viewer/report_frame.h"
 
 CFileSpec RunReportFile(const CReportDest& dest, const CFileSpec& sampleFile) {
     CFileSpec out = dest.GetFile();
@@ -32,17 +33,14 @@ void DeliverRunReports(const CFileSpec& sampleFile, const CReportDest& dest,
             break;
         }
         case CReportDest::kPrinter: {
-            if (!how.sendToDestination) {
-                // No printing from here: the analyst prints from the sample's reports.
-                CLogMessage().Log(
-                    FormatMessageId(NRunReports::kMsgNotPrinted, {sampleFile.GetFullPath()}));
-                break;
-            }
             // The generator's output goes to the printer instead of the screen.
             CReportBatchServices printing(*how.reports);
             printing.show = [&how, &dest, &sampleFile](std::unique_ptr<CReportModel> model) {
-                how.sendToDestination(std::shared_ptr<CReportModel>(std::move(model)), dest,
-                                      sampleFile);
+                std::shared_ptr<CReportModel> shared(std::move(model));
+                if (how.sendToDestination)
+                    how.sendToDestination(std::move(shared), dest, sampleFile);
+                else
+                    SendReportToDestination(nullptr, std::move(shared), dest, sampleFile);
             };
             printing.GenerateSampleReports(sample, CReportBatchServices::kPrinter, QString());
             break;

@@ -20,16 +20,14 @@ struct SRunReports {
     std::function<void(const CFileSpec&)> openSample;
     // Tells the analyst of reports that could not be delivered (a warning in the program).
     std::function<void(const CStr&)> warn;
-    // Sends a sample's reports to a destination (the report viewer's output: the printer with
-    // the destination's copies); the sample file is the document they belong to. None: a
-    // printer destination is only noted in the log.
+    // Sends a sample's reports to the printer destination (with its copies); the sample file is
+    // the document they belong to. None: the report viewer's output in a window of its own.
     std::function<void(std::shared_ptr<CReportModel>, const CReportDest&, const CFileSpec&)>
         sendToDestination;
 };
 
 namespace NRunReports {
 constexpr unsigned kMsgCannotWrite = 2647;
-constexpr unsigned kMsgNotPrinted = 30120;
 }  // namespace NRunReports
 
 // The file a file destination receives a sample's reports in: the destination's folder, the
@@ -37,8 +35,7 @@ constexpr unsigned kMsgNotPrinted = 30120;
 CFileSpec RunReportFile(const CReportDest& dest, const CFileSpec& sampleFile);
 
 // The reports of the sample file to the destination: the viewer for the screen, a file for a
-// file destination, the printer through `sendToDestination` (without it the log notes that
-// nothing was printed).
+// file destination, the printer through `sendToDestination` or the report viewer's output.
 void DeliverRunReports(const CFileSpec& sampleFile, const CReportDest& dest,
                        const SRunReports& how);
 
