@@ -65,6 +65,24 @@ bool CGasAnalysisSamplesData::AnyPortHoldsSample() const {
     return false;
 }
 
+bool CGasAnalysisSamplesData::CloseSampleEditors(
+    const std::function<bool(const CFileSpec&)>& closeEditor) const {
+    if (!closeEditor) return true;
+    for (const SPort& p : m_Ports)
+        if (!p.fileSpec.IsEmpty() && !closeEditor(p.fileSpec)) return false;
+    return true;
+}
+
+bool CGasAnalysisSamplesData::SetAnalyst(const CStr& analyst) {
+    bool saved = true;
+    for (SPort& p : m_Ports) {
+        if (!p.sample) continue;
+        p.sample->SetDescription2(analyst);
+        if (p.sample->Create(CFileSpec()) == 0) saved = false;
+    }
+    return saved;
+}
+
 uint16_t CGasAnalysisSamplesData::GetPortState(uint16_t port) const {
     return port < m_Ports.size() ? m_Ports[port].state : uint16_t{kPortNoAnalysis};
 }

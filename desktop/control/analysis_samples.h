@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,13 @@ public:
     int ReloadSamples(int32_t mode);
     bool ReloadSample(uint16_t port, int32_t mode);
     bool AnyPortHoldsSample() const;
+    // Asks the editor open on each port's file to close (`closeEditor` answers whether it
+    // closed; none: no editor is open anywhere). False at the first that refuses: the files
+    // after it are not asked.
+    bool CloseSampleEditors(const std::function<bool(const CFileSpec&)>& closeEditor) const;
+    // The analyst of every sample in the list (their operator line), each saved; false when a
+    // sample could not be saved.
+    bool SetAnalyst(const CStr& analyst);
 
     uint16_t GetPortState(uint16_t port) const;
     void SetPortState(uint16_t port, uint16_t state);

@@ -14,6 +14,7 @@
 #include "desktop/core/log.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
 #include "desktop/instrument/inst_config.h"
+#include "desktop/instrument/inst_system.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/records/hub.h"
@@ -443,8 +444,37 @@ void CAnalysisWizardNormal::OnButton1() {
         OnKey(1);
         return;
     }
+    // An editor open on a sample would go on editing the file the run writes its points to.
+    if (!m_pSamples->CloseSampleEditors(m_Ctx.closeSampleEditor)) return;
     if (!CheckStart()) return;
+    if (!ConfirmAnalyst()) return;
     OnKey(1);
+}
+
+bool CAnalysisWizardNormal::ConfirmAnalyst() {
+    IInstrumentHost* host = GetInstrumentHost();
+    if (!host || !host->IsOptionKeySet(kOptionAccountFlag)) return true;
+    if (!m_Ctx.confirmLogin) {
+        const CStr text = CStr::CStrFromResource(kMsgNoLoginPrompt);
+        if (m_Ctx.showError)
+            m_Ctx.showError(text);
+        else
+            CLogMessage().ShowWarning(text);
+        return false;
+    }
+    CStr analyst;
+    if (!m_Ctx.confirmLogin(analyst)) return false;
+    // The run's own saves start from the file: the analyst is written into it now.
+    if (!m_pSamples->SetAnalyst(analyst)) {
+        const CStr text = FormatMessageId(CAnlysisState::kMsgNotSaved,
+                                          {m_pSamples->GetFileSpec(0).GetFullPath()});
+        if (m_Ctx.showError)
+            m_Ctx.showError(text);
+        else
+            CLogMessage().ShowWarning(text);
+        return false;
+    }
+    return true;
 }
 
 bool CAnalysisWizardNormal::CheckStart() {

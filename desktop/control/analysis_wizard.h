@@ -91,6 +91,10 @@ public:
     static constexpr uint8_t kMarker = 1;
     // The default sample's set-up could not be read for a quick-start sample.
     static constexpr unsigned kMsgNoDefaultSetUp = 30118;
+    // The account flag (option 8) asks the signed-in user to confirm the account before a start.
+    static constexpr int kOptionAccountFlag = 8;
+    // The account flag is set and there is no login prompt to confirm the user with.
+    static constexpr unsigned kMsgNoLoginPrompt = 30121;
 
     struct SContext {
         CFileManager* hub = nullptr;
@@ -103,6 +107,14 @@ public:
         std::function<bool(unsigned)> askYesNo;
         // Shows the start check's errors (a modeless error dialog in the program).
         std::function<void(const CStr&)> showError;
+        // Asks the editor window open on a sample file to close; false when it (its user)
+        // refuses. None: no sample is open in an editor.
+        std::function<bool(const CFileSpec&)> closeSampleEditor;
+        // With the account flag set: the login prompt in which the signed-in user confirms the
+        // account (user name and domain of the current login, over the wizard's window). True
+        // with the user's display name in `analyst`; false when it failed or was cancelled.
+        // None: no start while the flag is set.
+        std::function<bool(CStr& analyst)> confirmLogin;
         // The instrument's configuration: held busy while the wizard is active.
         CInstConfigBase* config = nullptr;
         // The check of the analyzer's calibration state, run at the start of every analysis
@@ -174,6 +186,9 @@ private:
     bool ReadRecord(CInStream& in, int16_t& stateId);
     std::unique_ptr<CAnlysisState> MakeRunState();
     void SetBusy(bool busy);
+    // With the account flag set, the signed-in user confirms the account and becomes the
+    // samples' analyst; false keeps the page.
+    bool ConfirmAnalyst();
 
     int32_t m_iMode;
     SContext m_Ctx;

@@ -4,6 +4,8 @@
 #include "desktop/core/log.h"
 #include "desktop/report/report_batch.h"
 #include "desktop/report/report_dest.h"
+#include "desktop/report/report_model.h"
+#include "desktop/viewer/report_frame.h"
 
 CFileSpec RunReportFile(const CReportDest& dest, const CFileSpec& sampleFile) {
     CFileSpec out = dest.GetFile();
@@ -30,11 +32,19 @@ void DeliverRunReports(const CFileSpec& sampleFile, const CReportDest& dest,
                 how.warn(FormatMessageId(NRunReports::kMsgCannotWrite, {target.GetFullPath()}));
             break;
         }
-        case CReportDest::kPrinter:
-            // No printing from here: the analyst prints from the sample's reports.
-            CLogMessage().Log(
-                FormatMessageId(NRunReports::kMsgNotPrinted, {sampleFile.GetFullPath()}));
+        case CReportDest::kPrinter: {
+            // The generator's output goes to the printer instead of the screen.
+            CReportBatchServices printing(*how.reports);
+            printing.show = [&how, &dest, &sampleFile](std::unique_ptr<CReportModel> model) {
+                std::shared_ptr<CReportModel> shared(std::move(model));
+                if (how.sendToDestination)
+                    how.sendToDestination(std::move(shared), dest, sampleFile);
+                else
+                    SendReportToDestination(nullptr, std::move(shared), dest, sampleFile);
+            };
+            printing.GenerateSampleReports(sample, CReportBatchServices::kPrinter, QString());
             break;
+        }
         default:
             how.reports->GenerateSampleReports(sample, CReportBatchServices::kScreen, QString());
             break;

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "desktop/core/str.h"
 #include "desktop/records/file_spec.h"
 
 class CReportBatchServices;
 class CReportDest;
+class CReportModel;
 
 struct SRunReports {
     // The program's report generator; none: no reports are made.
@@ -18,11 +20,14 @@ struct SRunReports {
     std::function<void(const CFileSpec&)> openSample;
     // Tells the analyst of reports that could not be delivered (a warning in the program).
     std::function<void(const CStr&)> warn;
+    // Sends a sample's reports to the printer destination (with its copies); the sample file is
+    // the document they belong to. None: the report viewer's output in a window of its own.
+    std::function<void(std::shared_ptr<CReportModel>, const CReportDest&, const CFileSpec&)>
+        sendToDestination;
 };
 
 namespace NRunReports {
 constexpr unsigned kMsgCannotWrite = 2647;
-constexpr unsigned kMsgNotPrinted = 30120;
 }  // namespace NRunReports
 
 // The file a file destination receives a sample's reports in: the destination's folder, the
@@ -30,7 +35,7 @@ constexpr unsigned kMsgNotPrinted = 30120;
 CFileSpec RunReportFile(const CReportDest& dest, const CFileSpec& sampleFile);
 
 // The reports of the sample file to the destination: the viewer for the screen, a file for a
-// file destination. A printer destination is noted in the log and not printed.
+// file destination, the printer through `sendToDestination` or the report viewer's output.
 void DeliverRunReports(const CFileSpec& sampleFile, const CReportDest& dest,
                        const SRunReports& how);
 

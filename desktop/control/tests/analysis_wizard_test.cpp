@@ -13,6 +13,7 @@
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/instrument/inst_config.h"
+#include "desktop/instrument/inst_system.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/report/report_batch.h"
 #include "desktop/report/report_model.h"
@@ -337,6 +338,150 @@ TEST_F(WizardTest, BlankSampleNumbersSkipFilesThatExist) {
     { std::ofstream(dir.File("BK1-0000005.smp")) << "x"; }
     EXPECT_EQ(w.NextBlankSpec(dir.Path()).GetFileName().ToUtf8(), "BK1-0000006.smp");
     EXPECT_EQ(w.m_uiBackupCounter, 6);
+}
+
+TEST_F(WizardTest, AnEditorOpenOnTheSampleClosesBeforeTheStartOrKeepsThePage) {
+    struct SCase {
+        bool editorCloses;
+        int16_t state;  // where the start button leads
+    };
+    for (SCase c : {SCase{false, 1}, SCase{true, 2}}) {
+        SCOPED_TRACE(c.editorCloses);
+        status.Update(OperState(0, 0));
+        requests.log.clear();
+        auto ctx = Context();
+        std::vector<std::string> asked;
+        int checks = 0;
+        ctx.closeSampleEditor = [&](const CFileSpec& f) {
+            asked.push_back(f.GetFullPath().ToUtf8());
+            return c.editorCloses;
+        };
+        ctx.checkCalibration = [&checks] { ++checks; };
+        CAnalysisWizardNormal w(kModeNormal, ctx);
+        StartRun(w);
+        EXPECT_EQ(asked, std::vector<std::string>{dir.File("w.smp")});
+        EXPECT_EQ(w.GetStateId(), c.state);
+        // A refusing editor stops the start before the sample is checked or anything is sent.
+        EXPECT_EQ(checks, c.editorCloses ? 1 : 0);
+        EXPECT_EQ(requests.Count("start"), c.editorCloses ? 1 : 0);
+        EXPECT_TRUE(errors.empty());
+    }
+}
+
+// The program's option flags as the main window answers them; the rest does nothing.
+class AccountFlagHost : public IInstrumentHost {
+public:
+    void InsertInstrumentMenu(int, const CStr&, int, int32_t) override {}
+    void DeleteInstrumentMenu(int) override {}
+    void BindCommand(int32_t, std::function<void()>) override {}
+    void BindUpdate(int32_t, std::function<void(SInstMenuState&)>) override {}
+    void UnbindCommand(int32_t) override {}
+    void PostCommand(int32_t) override {}
+    void PostMainMessage(unsigned) override {}
+    void CloseMainWindow(unsigned) override {}
+    bool AskYesNo(unsigned) override { return false; }
+    void PostNote(const CStr&) override {}
+    std::string ChooseFile(int, unsigned, const std::string&, const std::string&,
+                           const std::string&) override {
+        return {};
+    }
+    bool IsOptionKeySet(int index) const override { return accountFlag && index == 8; }
+    bool accountFlag = false;
+};
+
+TEST_F(WizardTest, TheAccountFlagHasTheUserConfirmTheLoginAndNamesTheAnalyst) {
+    struct SCase {
+        const char* what;
+        bool flag;
+        bool hasPrompt;
+        bool confirmed;
+        int prompts;          // times the login prompt was shown
+        int16_t state;        // after the start button
+        size_t errors;        // shown by the wizard
+        const char* analyst;  // the sample's operator line afterwards
+    };
+    const SCase cases[] = {
+        {"flag clear: no prompt", false, true, true, 0, 2, 0, ""},
+        {"confirmed", true, true, true, 1, 2, 0, "Marie Curie"},
+        {"cancelled", true, true, false, 1, 1, 0, ""},
+        {"no prompt to confirm with", true, false, false, 0, 1, 1, ""},
+    };
+    AccountFlagHost host;
+    SetInstrumentHost(&host);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        status.Update(OperState(0, 0));
+        errors.clear();
+        requests.log.clear();
+        {
+            CGasAdsSample s(&manager, dir.FileSpecOf("w.smp"), kAccessExclusive);
+            ASSERT_NE(s.GetPart(kSubsetSampleInformation), nullptr);
+            s.SetDescription2(CStr());
+            ASSERT_NE(s.Create(CFileSpec()), 0);
+        }
+        host.accountFlag = c.flag;
+        auto ctx = Context();
+        int prompts = 0;
+        if (c.hasPrompt)
+            ctx.confirmLogin = [&](CStr& analyst) {
+                ++prompts;
+                analyst = CStr(u"Marie Curie");
+                return c.confirmed;
+            };
+        {
+            CAnalysisWizardNormal w(kModeNormal, ctx);
+            StartRun(w);
+            EXPECT_EQ(prompts, c.prompts);
+            EXPECT_EQ(w.GetStateId(), c.state);
+            EXPECT_EQ(errors.size(), c.errors);
+            EXPECT_EQ(requests.Count("start"), c.state == 2 ? 1 : 0);
+            if (c.state == 2) status.Update(OperState(3, 0));
+        }
+        CGasAdsSample s(&manager, dir.FileSpecOf("w.smp"), kAccessSharedRead);
+        auto* info = dynamic_cast<CGasAdsSmpInfo*>(s.GetPart(kSubsetSampleInformation));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->GetDescription(2).ToUtf8(), c.analyst) << "as saved in the file";
+    }
+    SetInstrumentHost(nullptr);
+}
+
+TEST_F(WizardTest, APrinterDestinationSendsTheSamplesReportsToThePrinter) {
+    CReportOptionsBase options;
+    CReportBatchServices reports(manager);
+    reports.optionsOf = [&options](CGasAdsSample&) { return &options; };
+    int shown = 0;
+    reports.show = [&shown](std::unique_ptr<CReportModel>) { ++shown; };
+    CReportDest printer;
+    printer.CReportDestInit(CReportDest::kPrinter, CFileSpec(), true, 3, CReportDest::kReportFile,
+                            false);
+    SRunReports how;
+    how.reports = &reports;
+    struct SSent {
+        bool model;
+        int kind;
+        int copies;
+        std::string document;
+    };
+    std::vector<SSent> sent;
+    how.sendToDestination = [&sent](std::shared_ptr<CReportModel> m, const CReportDest& d,
+                                    const CFileSpec& doc) {
+        sent.push_back({m != nullptr, d.kind, d.copies, doc.GetFullPath().ToUtf8()});
+    };
+    DeliverRunReports(dir.FileSpecOf("w.smp"), printer, how);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].model);
+    EXPECT_EQ(sent[0].kind, CReportDest::kPrinter);
+    EXPECT_EQ(sent[0].copies, 3);
+    EXPECT_EQ(sent[0].document, dir.File("w.smp"));
+    EXPECT_EQ(shown, 0) << "not on the screen";
+
+    // The screen still goes to the viewer, not to the printer.
+    CReportDest screen;
+    screen.CReportDestInit(CReportDest::kScreen, CFileSpec(), true, 1, CReportDest::kReportFile,
+                           false);
+    DeliverRunReports(dir.FileSpecOf("w.smp"), screen, how);
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(shown, 1);
 }
 
 }  // namespace
