@@ -272,9 +272,9 @@ protected:
     }
 
     // A sample file with conditions for the simulated pure-BET sample: the BET range in six
-    // adsorption points, free space measured, Po measured at every point. As in a sample the
-    // analyst set up, the Po option is in the conditions; the start of the run hands it to the
-    // collected data.
+    // adsorption points, free space measured, Po entered (option 0, the conditions' default: the
+    // start of the run hands the conditions' option to the collected data). Measuring Po at every
+    // point is tested by the controller's own runs; here it would only lengthen the run.
     CFileSpec MakeSample() {
         const CFileSpec fileSpec(CStr::FromUtf8(m_desk + "/data/bet.smp"));
         {
@@ -284,7 +284,7 @@ protected:
         CGasAdsAnalysisCond cond;
         cond.PressureTable.AppendSegment(0.05, 0.30, 0.05);
         cond.FreeSpace.Type = 0;
-        cond.PoAndT.poOption = CAnlysisState::kPoMeasureEach;
+        cond.PoAndT.poOption = 0;
         EXPECT_TRUE(ctest::StoreConditions(fileSpec, cond));
         return fileSpec;
     }
