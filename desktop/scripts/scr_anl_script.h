@@ -5,12 +5,21 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "desktop/core/str.h"
 #include "desktop/records/data_container.h"
 
 class CScrRecTableList;
+class CScrScriptBase;
+class CMMBaseView;
+class CReportDataItemBase;
+class CReportModel;
+class CReportTableData;
+class CReportTypeData;
+class CSubEditor;
+class QWidget;
 
 class CScrRecTable {
 public:
@@ -64,11 +73,35 @@ public:
     virtual uint16_t GetStepKind() const = 0;
     virtual std::unique_ptr<CScrAnlStep> Clone() const = 0;
     virtual void SetBootBlockVersion(const CStr& version) { (void)version; }
+    // Appends the step's byte code; firstLine is the script-wide number of its first text line.
+    virtual void WriteScript(CScrScriptBase& script, uint16_t firstLine,
+                             const CScrRecTableList& tables) const {
+        (void)script;
+        (void)firstLine;
+        (void)tables;
+    }
     virtual bool CanInsert(uint16_t count, CScrAnlStep* const* steps, uint16_t position) const {
         (void)count;
         (void)steps;
         (void)position;
         return true;
+    }
+    // The step's editor, run modally; true when it was closed with OK. Read-only (editable
+    // false) shows the values with OK disabled.
+    virtual bool Edit(QWidget* parent, bool editable, CScrRecTableList& tables, bool newStep) {
+        (void)parent;
+        (void)editable;
+        (void)tables;
+        (void)newStep;
+        return false;
+    }
+    // As Edit, with the script's steps (count of them) and this step's position among them.
+    virtual bool EditStep(QWidget* parent, bool editable, CScrRecTableList& tables, bool newStep,
+                          CScrAnlStep* const* steps, uint16_t count, uint16_t position) {
+        (void)steps;
+        (void)count;
+        (void)position;
+        return Edit(parent, editable, tables, newStep);
     }
     virtual void AddRecTables(CScrRecTableList& tables) { (void)tables; }
     virtual void ReleaseRecTables(CScrRecTableList& tables) { (void)tables; }
@@ -154,6 +187,16 @@ public:
     CScrAnlStep* GetStep(uint16_t n) const {
         return n < m_Steps.size() ? m_Steps[n].get() : nullptr;
     }
+    // The steps as the step operations take them (valid until the script changes).
+    std::vector<CScrAnlStep*> GetStepArray() const {
+        std::vector<CScrAnlStep*> steps;
+        for (const auto& s : m_Steps) steps.push_back(s.get());
+        return steps;
+    }
+    // Two steps change places; their tables stay registered.
+    void SwapSteps(uint16_t a, uint16_t b) {
+        if (a < m_Steps.size() && b < m_Steps.size()) std::swap(m_Steps[a], m_Steps[b]);
+    }
     // Takes the step at n (ignored past the end). The caller registers its tables first.
     void InsertStep(std::unique_ptr<CScrAnlStep> step, uint16_t n);
     void DeleteStep(uint16_t n);
@@ -164,6 +207,14 @@ public:
     CStr GetSignalPrompt(uint16_t step, uint16_t signal) const;
     bool HasTimedWait(uint16_t n) const;
     void SetBootBlockVersion(const CStr& version);
+    // The byte code of the whole script; answers the number of recording tables. Built with the
+    // byte-code buffer (desktop/scripts/steps), whose library a caller links.
+    uint16_t WriteScript(CScrScriptBase& script) const;
+    // The script editor in the view (which owns it); with the steps library as WriteScript.
+    CSubEditor* CreateEditor(CMMBaseView* view, bool editable);
+    // The table of the steps for a report section, placed below lastItem (which it becomes).
+    CReportTableData* AddStepTable(CReportTypeData& section, CReportDataItemBase*& lastItem,
+                                   CReportModel& model) const;
     CScrRecTableList& GetRecTables() { return m_Tables; }
     const CScrRecTableList& GetRecTables() const { return m_Tables; }
 
