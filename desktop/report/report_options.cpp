@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "desktop/records/meta.h"
 #include "desktop/records/subset_file.h"
@@ -11,6 +12,10 @@
 #include "desktop/sample/sample.h"
 
 namespace {
+CReportOptionsBase::SelectionEditor& ReportSelectionEditorHook() {
+    static CReportOptionsBase::SelectionEditor editor;
+    return editor;
+}
 
 CUnitsTypeList One(const CUnitsType& type) {
     return CUnitsTypeList::CUnitsTypeListOf(type);
@@ -686,4 +691,13 @@ void RegisterReportOptionsSamplePart(const ReportCatalogue& catalogue) {
         return std::unique_ptr<CCoordSubset>(new CSampleReportOptions(
             sample, catalogue ? catalogue() : std::vector<const CReportTypeBase*>{}));
     });
+}
+
+bool CReportOptionsBase::EditReportSelection() {
+    const SelectionEditor& editor = ReportSelectionEditorHook();
+    return editor ? editor(*this) : false;
+}
+
+void CReportOptionsBase::SetSelectionEditor(SelectionEditor editor) {
+    ReportSelectionEditorHook() = std::move(editor);
 }

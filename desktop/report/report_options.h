@@ -162,6 +162,13 @@ public:
     void SetIsothermSmoothed(bool on) { m_smoothIsotherm = on ? 1 : 0; }
     static CStr GetDefaultLogoFile() { return CStr(kDefaultLogoFile); }
 
+    // The report-selection dialog over these options, under the main window; true when it was
+    // closed with OK. The viewer owns the dialog and the program registers it: without one
+    // nothing is edited and the answer is false.
+    bool EditReportSelection();
+    using SelectionEditor = std::function<bool(CReportOptionsBase&)>;
+    static void SetSelectionEditor(SelectionEditor editor);
+
     // The options report: the options table, then one line per report type saying whether it
     // is selected, each selected one followed by its own options section. Returns the last item.
     CReportDataItemBase* AddOptionsReport(CReportTypeData& page, CReportModel& model,

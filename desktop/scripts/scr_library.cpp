@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "desktop/scripts/scr_anl_script.h"
 
@@ -14,6 +15,11 @@ std::array<SScrLibrary, 2>& Libraries() {
         return l;
     }();
     return libraries;
+}
+
+ScrStepsSetHook& StepsSetHook() {
+    static ScrStepsSetHook hook;
+    return hook;
 }
 
 }  // namespace
@@ -31,6 +37,11 @@ void SScrLibrary::SetSteps(const CStr& model, uint16_t libraryVersion,
     modelName = model;
     version = libraryVersion;
     prototypes = std::move(steps);
+    if (StepsSetHook()) StepsSetHook()(kind);
+}
+
+void SetScrStepsSetHook(ScrStepsSetHook hook) {
+    StepsSetHook() = std::move(hook);
 }
 
 void SScrLibrary::SetSignals(std::vector<SScrSignalDesc> descs,

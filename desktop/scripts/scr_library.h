@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -55,6 +56,12 @@ struct SScrLibrary {
     CStr GetNameAt(uint16_t n) const;
     const CScrAnlStep* FindBlockStartPrototype() const;
 };
+
+// Runs each time a kind's steps are set: the kind's service-test files become known to the
+// program (their file types and documents). The sample library lies above this one, so the
+// program registers it; none: nothing more happens.
+using ScrStepsSetHook = std::function<void(uint32_t kind)>;
+void SetScrStepsSetHook(ScrStepsSetHook hook);
 
 // The library of the kind; the first call makes both, empty.
 SScrLibrary& GetScriptLibrary(uint32_t kind);

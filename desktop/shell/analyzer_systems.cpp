@@ -20,10 +20,12 @@
 #include "desktop/instrument/inst_config_6573.h"
 #include "desktop/instrument/scr_log_monitor.h"
 #include "desktop/instrument/tcp_term.h"
+#include "desktop/scripts/service/service_controller.h"
 #include "desktop/shell/account_info.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/option_keys.h"
 #include "desktop/shell/port_sample_host.h"
+#include "desktop/shell/report_services.h"
 #include "linklib/comdtlnk.h"
 
 namespace {
@@ -56,6 +58,17 @@ constexpr char kInstrumentMenuProperty[] = "qvxInstrumentMenu";
 
 // The window content of a view object that is not itself a widget: the view goes while its
 // window is still whole, before the widgets below it are deleted.
+// The schematic's size on the pages that show it: from the dialog font.
+QRect AnalyzerSchematicRect() {
+    const QFontMetrics fm(GetDialogFont());
+    return QRect(0, 0, 90 * fm.averageCharWidth(), 26 * fm.lineSpacing());
+}
+
+bool AnalyzerHasPoTube(CInstConfigBase& config) {
+    auto* analyzer = dynamic_cast<CInstConfig6573*>(&config);
+    return analyzer ? analyzer->HasPoTube() : true;
+}
+
 class CViewHolder : public QWidget {
 public:
     explicit CViewHolder(QWidget* parent) : QWidget(parent) {
@@ -318,6 +331,11 @@ C6573InstrumentSystem::C6573InstrumentSystem(CInstInit6573& init,
         ctx.showError = context.showError;
         ctx.askYesNo = context.askYesNo;
         ctx.config = &init.Config();
+        ctx.reports = context.reports;
+        ctx.reports.openSample = [this, mode,
+                                  other = context.reports.openSample](const CFileSpec& file) {
+            if (!OpenRunPortSample(Controller(mode), file) && other) other(file);
+        };
         auto controller = std::make_shared<CAnalysisControllerBase>(
             &init.Config(), mode, std::move(ctx),
             std::function<std::unique_ptr<CInstrumentSystemFrame>()>(), context.serviceMode);
@@ -330,6 +348,29 @@ C6573InstrumentSystem::C6573InstrumentSystem(CInstInit6573& init,
         init, context.hub, GetLog(), [this](double po) { m_Profile.storedPoMmHg = po; });
     // The instrument and status windows open at once; the log window waits for its command.
     CreateWindowControllers(InstrumentViews(), StatusViews());
+    // The service tests of the analyzer: the interactive run (mode 0) and the series (2).
+    SServiceContext service;
+    service.hub = context.hub;
+    service.links.channel = inst->GetScriptChannel();
+    service.links.config = GetConfig();
+    service.links.log = GetLog().get();
+    service.links.logMonitor = GetScriptLogMonitor();
+    service.stateFile = init.Config().GetSettingsFileSpec();
+    const QRect schematic = AnalyzerSchematicRect();
+    CManualStatusSource* manual = inst->GetManualStatusSource();
+    const bool poTube = AnalyzerHasPoTube(init.Config());
+    const ServiceManualViewFactory manualViews =
+        [manual, poTube, schematic](CInstConfigBase* config, QWidget* page) -> QWidget* {
+        if (!manual) return nullptr;
+        auto* holder = new CViewHolder(page);
+        auto view =
+            std::make_unique<CManualControlView6573>(holder, manual, config, poTube, schematic);
+        QWidget* window = view->GetWnd();
+        return holder->Hold(std::move(view), window);
+    };
+    for (int32_t mode : {0, 2}) {
+        m_Service.push_back(CreateServiceTestController(*this, service, manualViews, mode));
+    }
 }
 
 std::shared_ptr<void> C6573InstrumentSystem::InstrumentViews() {
@@ -399,6 +440,7 @@ C6573InstrumentSystem::~C6573InstrumentSystem() {
     // The controllers go first: their wizards and windows hold the distributor and the requests.
     m_Analysis.clear();
     m_Windows.clear();
+    m_Service.clear();
     m_pCalibrations.reset();
     ReleaseControllers();
     if (CInstrument* inst = m_init.GetInstrument()) {
@@ -435,19 +477,30 @@ SAnalysisFrameServices C6573InstrumentSystem::AnalysisServices(CAnalysisControll
     if (CAnalysisWizardNormal* wizard = c.Wizard()) {
         std::weak_ptr<CGasAnalysisSamplesData> weak = wizard->SharedSamples();
         services.openSample = [weak](const CFileSpec& file) {
-            const std::shared_ptr<CGasAnalysisSamplesData> samples = weak.lock();
-            auto* frame = dynamic_cast<CMainFrameBase*>(CMdiMainWindow::Instance());
-            if (!samples || !frame) return;
-            for (uint16_t p = 0; p < samples->GetPortCount(); ++p) {
-                std::shared_ptr<CGasAdsSample> sample = samples->GetSample(p);
-                if (sample && samples->GetFileSpec(p).IsEqual(file)) {
-                    CFramePortSampleHost(*frame).OpenSampleEditor(p, sample);
-                    return;
-                }
-            }
+            OpenSharedPortSample(weak.lock(), file);
         };
     }
     return services;
+}
+
+bool C6573InstrumentSystem::OpenRunPortSample(CAnalysisControllerBase* controller,
+                                              const CFileSpec& file) {
+    CAnalysisWizardNormal* wizard = controller ? controller->Wizard() : nullptr;
+    return wizard && OpenSharedPortSample(wizard->SharedSamples(), file);
+}
+
+bool C6573InstrumentSystem::OpenSharedPortSample(
+    const std::shared_ptr<CGasAnalysisSamplesData>& samples, const CFileSpec& file) {
+    auto* frame = dynamic_cast<CMainFrameBase*>(CMdiMainWindow::Instance());
+    if (!samples || !frame) return false;
+    for (uint16_t p = 0; p < samples->GetPortCount(); ++p) {
+        std::shared_ptr<CGasAdsSample> sample = samples->GetSample(p);
+        if (sample && samples->GetFileSpec(p).IsEqual(file)) {
+            CFramePortSampleHost(*frame).OpenSampleEditor(p, sample);
+            return true;
+        }
+    }
+    return false;
 }
 
 void C6573InstrumentSystem::AddMenu(uint16_t unit, int position, int menuId) {
@@ -469,6 +522,9 @@ void C6573InstrumentSystem::AddMenu(uint16_t unit, int position, int menuId) {
         host->BindCommand(c->GetCommandId(), [c]() { c->OnMenuCommand(); });
         m_BoundCommands.push_back(c->GetCommandId());
     }
+    for (CServiceTestController* c : m_Service) {
+        BindServiceTestController(*host, *c);
+    }
     if (m_pCalibrations) {
         m_pCalibrations->BindCommands(*host);
     }
@@ -485,12 +541,27 @@ void C6573InstrumentSystem::RemoveMenu(int position) {
         for (int32_t command : m_BoundCommands) {
             host->UnbindCommand(command);
         }
+        for (CServiceTestController* c : m_Service) {
+            host->UnbindCommand(c->GetCommandId());
+            host->UnbindCommand(c->GetMenuCommandId());
+        }
         if (m_pCalibrations) {
             m_pCalibrations->UnbindCommands(*host);
         }
     }
     m_BoundCommands.clear();
     CInstrumentSystemBase::RemoveMenu(position);
+}
+
+SRunReports MakeRunReports(CShellReportServices& services, CMainFrameBase& frame) {
+    SRunReports how;
+    how.reports = &services.Reports();
+    // The run may still hold the file: the window opens once it lets go.
+    how.openSample = [&frame](const CFileSpec& file) {
+        frame.OpenWhenReleased(file.GetFullPath(), false);
+    };
+    how.warn = [](const CStr& text) { CLogMessage().ShowWarning(text); };
+    return how;
 }
 
 // ----- start-up

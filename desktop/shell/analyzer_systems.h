@@ -15,6 +15,7 @@
 #include "desktop/control/analysis_state.h"
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/frames/analyzer_calibrations.h"
+#include "desktop/control/run_reports.h"
 #include "desktop/instrument/inst_init.h"
 #include "desktop/instrument/inst_system.h"
 #include "desktop/instrument/status_poller.h"
@@ -25,6 +26,9 @@ class CProfileFile;
 class CFileManager;
 class CInstConfig6573;
 class QMenu;
+class CServiceTestController;
+class CGasAnalysisSamplesData;
+class CShellReportServices;
 
 // The main window as the instrument systems see it.
 class CFrameInstrumentHost : public IInstrumentHost {
@@ -77,6 +81,9 @@ public:
         std::function<bool()> serviceMode;
         std::function<void(const CStr&)> showError;
         std::function<bool(unsigned)> askYesNo;
+        // Where a finished run's reports go. A sample the run still holds opens in a window
+        // sharing it with the run; any other through `reports.openSample`.
+        SRunReports reports;
     };
 
     C6573InstrumentSystem(CInstInit6573& init, std::shared_ptr<CInstrumentComBase> link,
@@ -98,6 +105,8 @@ public:
     // tube, and the opening of a port's sample (the header's port buttons) in a window of the
     // main window that shares the sample with the run.
     SAnalysisFrameServices AnalysisServices(CAnalysisControllerBase& c);
+    // The service-test controllers (modes 0 and 2), owned by the controller list.
+    const std::vector<CServiceTestController*>& ServiceControllers() const { return m_Service; }
     // The instrument, status and log windows' controllers, in the order they were made.
     const std::vector<CInstrumentControllerBase*>& WindowControllers() const { return m_Windows; }
 
@@ -111,6 +120,11 @@ private:
     std::shared_ptr<void> InstrumentViews();
     std::shared_ptr<void> StatusViews();
     void OnOperationState(const CComOperTypes::SOperationState& state) override;
+    // Opens the sample of one of the controller's ports in a window sharing it with the run;
+    // false when no port holds the file.
+    static bool OpenRunPortSample(CAnalysisControllerBase* controller, const CFileSpec& file);
+    static bool OpenSharedPortSample(const std::shared_ptr<CGasAnalysisSamplesData>& samples,
+                                     const CFileSpec& file);
 
     CInstInit6573& m_init;
     std::unique_ptr<CStatusSource> m_pStatus;
@@ -118,9 +132,14 @@ private:
     SAnalyzerProfile m_Profile;
     std::vector<CAnalysisControllerBase*> m_Analysis;   // owned by the controller list
     std::vector<CInstrumentControllerBase*> m_Windows;  // owned by the controller list
+    std::vector<CServiceTestController*> m_Service;     // owned by the controller list
     std::vector<int32_t> m_BoundCommands;
     std::unique_ptr<CAnalyzerCalibrations> m_pCalibrations;
 };
+
+// The run reports of the program: the report library of its report services, a sample the run
+// no longer holds opened in the main window, and a warning for reports that could not be made.
+SRunReports MakeRunReports(CShellReportServices& services, CMainFrameBase& frame);
 
 // Starts the configured analyzers when the main window answers message 1334, builds each one's
 // instrument system when it is up and removes it when it is lost.

@@ -21,7 +21,11 @@
 #include "desktop/instrument/dialogs/log_window.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_spec.h"
+#include "desktop/report/report_dest_dialog.h"
+#include "desktop/report/report_options.h"
 #include "desktop/scripts/scr_library.h"
+#include "desktop/scripts/service/service_file_commands.h"
+#include "desktop/scripts/service/service_wizard.h"
 #include "desktop/scripts/service_commands.h"
 #include "desktop/shell/account_info.h"
 #include "desktop/shell/analyzer_systems.h"
@@ -41,6 +45,7 @@
 #include "desktop/ui/qt_message_sink.h"
 #include "desktop/ui/settings_dialogs.h"
 #include "desktop/ui/ui_env.h"
+#include "desktop/viewer/report_select_dlg.h"
 #include "platform/desktop/event_loop.h"
 
 namespace {
@@ -631,6 +636,21 @@ bool C6573App::InitSampleServices(CFileSubsystem&) {
         return files;
     });
     SetReportFileOpener([frame](const CStr& path) { frame->OpenReportFile(path.ToQString()); });
+    // Reports open in report frames of the main window; the report selection of any report
+    // options is the viewer's dialog over it.
+    m_reports->frames = frame;
+    CReportOptionsBase::SetSelectionEditor(
+        [frame](CReportOptionsBase& options) { return EditReportSelection(options, frame); });
+    // The service tests' options reports and their report destination.
+    CShellReportServices* reports = m_reports.get();
+    SetServiceOptionsReportSender(
+        [reports](uint32_t kind, const CFileSpec& file, const CReportDest& dest) {
+            reports->SendScriptOptionsReport(kind, file, dest);
+        });
+    SetServiceReportDestEditor([frame](CReportDest& dest) {
+        CReportDestDlg dialog(frame, &dest, true, false);
+        return dialog.RunModal();
+    });
     return true;
 }
 
@@ -652,6 +672,7 @@ void C6573App::SetupFrame(CMainFrameBase& frame) {
         return;
     }
     RegisterModelFileTypes(frame);
+    RegisterScriptFileTypes(frame);
     QStringList types;
     for (const auto& [id, type] : frame.FileTypes()) {
         types << QStringLiteral("%1 %2").arg(id).arg(type.pattern.ToQString());
@@ -670,6 +691,9 @@ void C6573App::StartInstruments() {
         msg.AskYesNoId(id);
         return msg.IsYes();
     };
+    if (m_reports) {
+        context.reports = MakeRunReports(*m_reports, *MainFrame());
+    }
     if (m_options.linkPort > 0 && m_options.linkPort < 65536) {
         CInstInit6573::SetLinkPort(m_options.linkPort);
     }
@@ -723,6 +747,10 @@ int C6573App::ExitInstance() {
     StopSPCManager();
     SetServiceFileSelector(nullptr);
     SetReportFileOpener(nullptr);
+    CReportOptionsBase::SetSelectionEditor(nullptr);
+    SetServiceOptionsReportSender(nullptr);
+    SetServiceReportDestEditor(nullptr);
+    ReleaseScriptFileTypes();
     ReleaseScriptLibraries();
     const int code = CBaseApp::ExitInstance();
     m_serviceMode.reset();

@@ -168,6 +168,12 @@ CMainFrameBase::CMainFrameBase(uint16_t iconId, std::function<void()> newMethodW
 }
 
 CMainFrameBase::~CMainFrameBase() {
+    // A report frame of this window tells its owner when it goes: it goes while the owner is
+    // still whole, not among the window's children after it.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (std::find(m_reportFrames.begin(), m_reportFrames.end(), child) != m_reportFrames.end())
+            delete child;
+    }
     if (ContainerHost() == this) {
         SetContainerHost(nullptr);
     }
@@ -1060,6 +1066,15 @@ void CMainFrameBase::RemoveReportFrame(QWidget* frame) {
     if (it != m_reportFrames.end()) {
         m_reportFrames.erase(it);
     }
+}
+
+void CMainFrameBase::ShowReportFrame(QWidget* frame) {
+    QMdiSubWindow* window = m_client->addSubWindow(frame);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    // The frame ends itself (its Close button, a hidden frame's output done): its window goes
+    // with it rather than staying empty.
+    connect(frame, &QObject::destroyed, window, &QObject::deleteLater);
+    window->show();
 }
 
 QSize CMainFrameBase::GetBarSize() const {

@@ -17,6 +17,7 @@
 #include "desktop/shell/window_placement.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/event_server.h"
+#include "desktop/viewer/report_frame.h"
 #include "platform/desktop/windows.h"
 
 class QMdiArea;
@@ -90,7 +91,7 @@ struct CFileSelectorInfo;
 
 // The frame is also the containers' host: every record container (the documents it opens and the
 // libraries' own) registers with it and takes part in its window lists and document commands.
-class CMainFrameBase : public CMdiMainWindow, public IContainerHost {
+class CMainFrameBase : public CMdiMainWindow, public IContainerHost, public IReportFrameOwner {
 public:
     CMainFrameBase(uint16_t iconId, std::function<void()> newMethodWizard);
     ~CMainFrameBase() override;
@@ -182,8 +183,11 @@ public:
     // Save all: the field being edited in each container's active view is committed and shown
     // again from its data before the container saves.
     void SaveAll();
-    void AddReportFrame(QWidget* frame);
-    void RemoveReportFrame(QWidget* frame);
+    // The report frames: parented here, listed while open, shown as windows of the client area.
+    QWidget* ReportFrameParent() override { return this; }
+    void AddReportFrame(QWidget* frame) override;
+    void RemoveReportFrame(QWidget* frame) override;
+    void ShowReportFrame(QWidget* frame) override;
     const std::vector<QWidget*>& ReportFrames() const { return m_reportFrames; }
     // The size of a full-width bar: the client area's width, 23 pixels high.
     QSize GetBarSize() const;

@@ -31,7 +31,18 @@
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_id_control.h"
 #include "desktop/sample/sample_information.h"
+#include "desktop/scripts/scr_anl_script.h"
+#include "desktop/scripts/scr_library.h"
+// The service-test sample's headers name parameters after a word Qt defines as a macro.
+#pragma push_macro("signals")
+#undef signals
+#include "desktop/scripts/sample/scr_sample.h"
+#pragma pop_macro("signals")
+#include "desktop/scripts/service/scr_sample_document.h"
+#include "desktop/scripts/service/service_file_commands.h"
 #include "desktop/scripts/service_commands.h"
+#include "desktop/scripts/steps/scr_anl_steps.h"
+#include "desktop/scripts/steps/scr_script_base.h"
 #include "desktop/shell/account_info.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
@@ -149,6 +160,18 @@ void RegisterModelServices(const CStr& userData) {
     RegisterAnalysisTemplates();
     RegisterInstrumentDialogs();
     RegisterScriptLibrary();
+    RegisterServiceTests();
+    // A service test's script goes to the analyzer as the steps' byte code.
+    SetScriptByteCodeWriter([](CScrAnlScript& script, uint32_t capacity, const CStr& boot) {
+        script.SetBootBlockVersion(boot);
+        CScrScriptBase buffer(capacity);
+        SScrWrittenScript written;
+        written.tableCount = script.WriteScript(buffer);
+        written.bufferFull = buffer.IsBufferFull();
+        written.tooManyTables = buffer.HasTooManyTables();
+        written.bytes = buffer.TakeScript();
+        return written;
+    });
     SetDefaultSampleFactory(
         [](CFileManager& manager, const CFileSpec& fileSpec, int32_t mode) -> CCoordSubset* {
             return new CGasAdsDefaultSample(&manager, fileSpec, mode);
@@ -161,6 +184,20 @@ void RegisterModelFileTypes(CMainFrameBase& frame) {
     }
     // The saturation-pressure adsorptive of the conditions saves as an adsorptive file.
     frame.SetFileTypePattern(qvx::CPsatAdsorptiveData::kId, CStr(u"*.ADP"));
+}
+
+void RegisterScriptFileTypes(CMainFrameBase& frame) {
+    // The service-test files of a kind become known once its script steps are.
+    SetScrFileTypeRegistrar([&frame](const SScrFileType& type) {
+        frame.RegisterFileType(type.documentId, type.rootId, CStr(type.mask), false, false);
+    });
+    SetScrStepsSetHook(&RegisterScriptSampleFileTypes);
+    InitAnalyzerScriptLibrary();
+}
+
+void ReleaseScriptFileTypes() {
+    SetScrStepsSetHook(nullptr);
+    SetScrFileTypeRegistrar(nullptr);
 }
 
 void ReleaseModelServices() {

@@ -33,6 +33,10 @@ void RegisterModelServices(const CStr& userData);
 void RegisterModelFileTypes(CMainFrameBase& frame);
 // Drops what the libraries keep for the program's life (at exit, after the documents closed).
 void ReleaseModelServices();
+// The analyzer's script steps, and with them its service-test files: their types in the main
+// window's file-type table and their document kinds. Release undoes the hooks.
+void RegisterScriptFileTypes(CMainFrameBase& frame);
+void ReleaseScriptFileTypes();
 
 // The new-method command: the wizard over the program's folders; the method it makes opens in
 // the frame as a new record once the wizard has let go of it, and the default sample's ID

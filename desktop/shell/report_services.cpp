@@ -1,9 +1,5 @@
 #include "desktop/shell/report_services.h"
 
-#include <QDesktopServices>
-#include <QDir>
-#include <QTemporaryFile>
-#include <QUrl>
 #include <vector>
 
 #include "desktop/core/app_paths.h"
@@ -11,19 +7,28 @@
 #include "desktop/instrument/dialogs/file_list_report.h"
 #include "desktop/instrument/dialogs/inst_dialogs.h"
 #include "desktop/instrument/dialogs/inst_log_view.h"
+#include "desktop/records/file_manager.h"
 #include "desktop/report/export_options.h"
 #include "desktop/report/report_dest.h"
 #include "desktop/report/report_dest_dialog.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_options.h"
-#include "desktop/report/report_pdf.h"
 #include "desktop/sample/sample.h"
+// The service-test sample's headers name parameters after a word Qt defines as a macro.
+#pragma push_macro("signals")
+#undef signals
+#include "desktop/scripts/sample/scr_options_report.h"
+#include "desktop/scripts/sample/scr_sample.h"
+#pragma pop_macro("signals")
 #include "desktop/ui/ui_env.h"
+#include "desktop/viewer/report_frame.h"
 #include "platform/desktop/windows.h"
 
 CShellReportServices::CShellReportServices(CFileManager& manager)
     : m_manager(manager), m_reports(manager) {
-    m_reports.show = &CShellReportServices::ShowAsPdf;
+    m_reports.show = [this](std::unique_ptr<CReportModel> model) {
+        ShowReportModel(frames, std::shared_ptr<CReportModel>(std::move(model)), CStr());
+    };
     m_reports.optionsOf = &CShellReportServices::SampleReportOptions;
     warn = [](const QString& text) { CLogMessage().ShowWarning(CStr::FromQString(text)); };
     CInstLogView::SetReportDelivery(
@@ -39,15 +44,23 @@ CShellReportServices::~CShellReportServices() {
 void CShellReportServices::Deliver(std::unique_ptr<CReportModel> model,
                                    const CReportDest& destination) {
     if (!model) return;
-    const QString file = destination.GetFile().GetFullPath().ToQString();
-    const int kind = destination.kind == CReportDest::kFile      ? CReportBatchServices::kFile
-                     : destination.kind == CReportDest::kPrinter ? CReportBatchServices::kPrinter
-                                                                 : CReportBatchServices::kScreen;
-    const auto result = m_reports.Deliver(std::move(model), kind, file);
-    if (result == CReportBatchServices::kWriteFailed ||
-        result == CReportBatchServices::kUnknownFormat) {
-        if (warn) warn(UiFormat(2647, {file}));
+    // The screen is the report library's viewer (a report frame unless replaced).
+    if (destination.kind == CReportDest::kScreen) {
+        if (m_reports.show) m_reports.show(std::move(model));
+        return;
     }
+    // These reports belong to no document: a "*" in the destination's file name stays empty.
+    SendReportToDestination(frames, std::shared_ptr<CReportModel>(std::move(model)), destination,
+                            CFileSpec());
+}
+
+bool CShellReportServices::SendScriptOptionsReport(uint32_t kind, const CFileSpec& file,
+                                                   const CReportDest& dest) {
+    const std::shared_ptr<CScrSample> sample = MakeSharedScrSample(kind, &m_manager, file);
+    auto model = std::make_shared<CReportModel>();
+    if (!BuildScrOptionsReport(*sample, *model)) return false;
+    SendReportToDestination(frames, std::move(model), dest, file);
+    return true;
 }
 
 FileExporter CShellReportServices::MakeExporter(int textId) {
@@ -80,7 +93,14 @@ FileExporter CShellReportServices::MakeExporter(int textId) {
 }
 
 bool CShellReportServices::OpenReportFile(const QString& path) {
-    return m_reports.OpenReportFile(path) == CReportBatchServices::kDone;
+    // A file that is not a report is the frame's to report, once: the viewer's own opener would
+    // say so a second time.
+    auto model = std::make_shared<CReportModel>();
+    if (model->LoadFromPath(path.toStdString()) != EReportFileStatus::kOk ||
+        model->GetSectionCount() == 0) {
+        return false;
+    }
+    return ShowReportModel(frames, std::move(model), CStr::FromQString(path)) != nullptr;
 }
 
 void CShellReportServices::GenerateSampleReports(const QString& file,
@@ -114,16 +134,4 @@ void CShellReportServices::RunAuditTrail(const SReportDestination&) {
 
 const CReportOptionsBase* CShellReportServices::SampleReportOptions(CGasAdsSample& sample) {
     return dynamic_cast<const CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
-}
-
-void CShellReportServices::ShowAsPdf(std::unique_ptr<CReportModel> model) {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/report-XXXXXX.pdf"));
-    // The file stays for the desktop's viewer to read.
-    file.setAutoRemove(false);
-    if (!file.open()) return;
-    const QString path = file.fileName();
-    file.close();
-    if (WriteReportPdf(*model, path)) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    }
 }

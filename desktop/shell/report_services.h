@@ -2,6 +2,7 @@
 // sample files and the list-files report, with the shell's messages for what went wrong.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -10,8 +11,10 @@
 
 class CGasAdsSample;
 class CReportDest;
+class CFileSpec;
 class CProfileFile;
 class CMMFormDialog;
+class IReportFrameOwner;
 
 class CShellReportServices : public CBatchReportServices {
 public:
@@ -35,8 +38,13 @@ public:
                    const SReportDestination& destination) override;
     // The audit-trail dialog over the program's log, then its report to the chosen destination.
     void RunAuditTrail(const SReportDestination& destination) override;
-    // A finished report to its destination: the viewer, or the destination's file.
+    // A finished report to its destination: a report frame on the screen, the printer or the
+    // destination's file.
     void Deliver(std::unique_ptr<CReportModel> model, const CReportDest& destination);
+
+    // The options report of a service-test file of a kind to a destination; false when the file
+    // is not a complete service-test file (nothing is sent).
+    bool SendScriptOptionsReport(uint32_t kind, const CFileSpec& file, const CReportDest& dest);
 
     // The report library's side (its viewer and the options of a sample can be replaced).
     CReportBatchServices& Reports() { return m_reports; }
@@ -49,8 +57,8 @@ public:
 
     // The report options a sample's reports follow: its own options part, when it holds one.
     static const CReportOptionsBase* SampleReportOptions(CGasAdsSample& sample);
-    // The viewer: the report as a PDF file in the temporary folder, opened by the desktop.
-    static void ShowAsPdf(std::unique_ptr<CReportModel> model);
+    // Where report frames open: the main window; none: each frame is a window of its own.
+    IReportFrameOwner* frames = nullptr;
 
 private:
     CFileManager& m_manager;

@@ -310,6 +310,25 @@ TEST(ReportOptions, SelectionRules) {
     EXPECT_FALSE(many.IsSelected(31));
 }
 
+// The selection is edited by the dialog the program registers, over these very options; with
+// none registered nothing changes and the edit does not count as confirmed.
+TEST(ReportOptions, TheSelectionIsEditedByTheRegisteredDialog) {
+    CTestOptions o;
+    EXPECT_FALSE(o.EditReportSelection());
+    EXPECT_EQ(o.GetSelectedCount(), 0);
+    for (const bool confirmed : {true, false}) {
+        CReportOptionsBase::SetSelectionEditor([confirmed](CReportOptionsBase& edited) {
+            edited.SelectReport(103);
+            return confirmed;
+        });
+        CTestOptions mine;
+        EXPECT_EQ(mine.EditReportSelection(), confirmed);
+        EXPECT_EQ(Selection(mine), (std::vector<uint16_t>{103})) << "the caller's own options";
+    }
+    CReportOptionsBase::SetSelectionEditor(nullptr);
+    EXPECT_FALSE(o.EditReportSelection());
+}
+
 TEST(ReportOptions, CountsOnlyAvailableSelectedReports) {
     CReportOptionsBase o;
     o.AddReportType(std::make_unique<COptionsReportType>(102), true);

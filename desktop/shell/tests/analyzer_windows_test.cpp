@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <algorithm>
 #include <cstdlib>
 
 #include "desktop/control/analysis_samples.h"
@@ -16,10 +17,13 @@
 #include "desktop/instrument/inst_system.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/report/report_dest.h"
 #include "desktop/sample/sample.h"
+#include "desktop/scripts/service/service_controller.h"
 #include "desktop/shell/analyzer_systems.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/model_6573.h"
+#include "desktop/shell/report_services.h"
 #include "desktop/shell/shell_container.h"
 #include "desktop/shell/shell_document.h"
 #include "linklib/comdtlnk.h"
@@ -187,6 +191,86 @@ TEST_F(AnalyzerWindowsTest, AHeaderPortButtonOpensThePortsSampleSharedWithTheRun
     Pump();
     ReleaseModelServices();
     SetProgramFileManager(nullptr);
+}
+
+// The end of a run publishes its sample: the first destination's report switch opens the run's
+// own sample in a window of the main window and shows its reports in a report frame; the
+// second's export switch writes them to its file, named after the sample.
+TEST_F(AnalyzerWindowsTest, ARunsReportsReachBothDestinations) {
+    SetProgramFileManager(&manager);
+    RegisterModelServices(home.FileSpec("user"));
+    const CFileSpec file(home.FileSpec("run.SMP"));
+    {
+        CGasAdsSample sample(&manager, file, kAccessExclusive, nullptr, kSubsetSample);
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    }
+    {
+        CShellReportServices services(manager);
+        services.frames = &frame;
+        C6573InstrumentSystem::SContext context;
+        context.hub = &manager;
+        context.reports = MakeRunReports(services, frame);
+        CAnalyzerStartup startup(frame, profile, home.Path().toStdString(), context);
+        startup.Post();
+        ASSERT_TRUE(RunUntil([] { return CAnalyzerStartup::System(0) != nullptr; }));
+        CAnalysisControllerBase* controller = CAnalyzerStartup::System(0)->Controller(kModeNormal);
+        ASSERT_NE(controller, nullptr);
+        std::shared_ptr<CGasAnalysisSamplesData> samples = controller->Wizard()->SharedSamples();
+        samples->SetFileSpec(0, file);
+        ASSERT_TRUE(samples->ReloadSample(0, kAccessExclusive));
+
+        CReportDest first;
+        first.reportOutput = 1;
+        first.kind = CReportDest::kScreen;
+        CReportDest second;
+        second.exportOutput = 1;
+        second.kind = CReportDest::kFile;
+        second.fileFormat = 0;
+        second.SetFilePath(home.FileSpec("out/*.rep"));
+        QDir().mkpath(home.File("out"));
+        // What the run's end calls with the wizard's own hooks.
+        PublishRunReports(file, first, second, controller->Wizard()->Context().reports);
+        Pump();
+        ASSERT_EQ(frame.OpenContainers().size(), 1u);
+        EXPECT_EQ(StoreRecordOf(frame.OpenContainers().front()), samples->GetSample(0).get())
+            << "the run's own sample";
+        EXPECT_EQ(frame.ReportFrames().size(), 1u) << "the reports on the screen";
+        EXPECT_TRUE(QFile::exists(home.File("out/run.rep")));
+        frame.CloseAllContainers();
+        Pump();
+    }
+    Pump();
+    ReleaseModelServices();
+    SetProgramFileManager(nullptr);
+}
+
+// Each analyzer has its service tests, the interactive run and the series: their commands are
+// bound while its popup is in the menu bar, open the test's window, and go with the analyzer.
+TEST_F(AnalyzerWindowsTest, TheAnalyzersServiceTestsAreMadeAndTheirCommandsBound) {
+    C6573InstrumentSystem::SContext context;
+    context.hub = &manager;
+    CAnalyzerStartup startup(frame, profile, home.Path().toStdString(), context);
+    startup.Post();
+    ASSERT_TRUE(RunUntil([] { return CAnalyzerStartup::System(0) != nullptr; }));
+    C6573InstrumentSystem* system = CAnalyzerStartup::System(0);
+    const std::vector<CServiceTestController*> service = system->ServiceControllers();
+    ASSERT_EQ(service.size(), 2u);
+    EXPECT_EQ(service[0]->GetMode(), 0);
+    EXPECT_EQ(service[1]->GetMode(), 2);
+    const auto bound = [&startup](int32_t command) {
+        const std::vector<int32_t> commands = startup.Host().BoundCommands();
+        return std::find(commands.begin(), commands.end(), command) != commands.end();
+    };
+    for (const CServiceTestController* c : service) {
+        EXPECT_TRUE(bound(c->GetCommandId())) << c->GetMode();
+    }
+
+    const std::vector<int32_t> commands = {service[0]->GetCommandId(), service[1]->GetCommandId()};
+    CInitStartupType::Get(0).RemoveSystem(system, false);
+    Pump();
+    for (int32_t command : commands) {
+        EXPECT_FALSE(bound(command)) << command;
+    }
 }
 
 // Each start of the analyzers takes the link's reply time limit from "CommTimeout" (seconds);

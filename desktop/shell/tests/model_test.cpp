@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
@@ -21,13 +23,16 @@
 #include "desktop/records/attr_cache.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/report/report_dest.h"
 #include "desktop/report/report_dest_dialog.h"
 #include "desktop/report/report_gen.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_table.h"
+#include "desktop/report/table_builder.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
+#include "desktop/scripts/scr_library.h"
 #include "desktop/shell/account_info.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/model_6573.h"
@@ -87,6 +92,34 @@ TEST(ModelWiring, EveryDocumentKindOpensThroughTheRegistryAndHasItsFileType) {
     SetProgramFileManager(nullptr);
 }
 
+// Once the analyzer's script steps are set, its service-test files stand in the file-type table
+// and open as documents of their own kind.
+TEST(ModelWiring, TheScriptStepsBringTheServiceTestFileTypes) {
+    TestApp();
+    CScratch dir;
+    CSinkScope sinks;
+    CFileManager manager{CStr(u"6573")};
+    SetProgramFileManager(&manager);
+    CMainFrameBase frame(201, nullptr);
+    frame.InitFrame();
+    RegisterScriptFileTypes(frame);
+    EXPECT_GT(GetScriptLibrary(0).GetStepCount(), 0);
+    for (const auto& [id, pattern] :
+         {std::pair<uint16_t, const char*>{1050, "*.SVT"}, {1052, "*.SAC"}, {1053, "*.SRO"}}) {
+        const auto it = frame.FileTypes().find(id);
+        ASSERT_NE(it, frame.FileTypes().end()) << id;
+        EXPECT_EQ(it->second.pattern.ToUtf8(), pattern);
+    }
+    const CFileSpec file(dir.FileSpec("seal.SVT"));
+    std::unique_ptr<CCoordSubset> made(CreateSubsetDocument(1050, file, kAccessExclusive, true));
+    ASSERT_NE(made, nullptr) << "the service-test document kind";
+    EXPECT_EQ(made->GetSubsetId(), 1050);
+    made.reset();
+    ReleaseScriptFileTypes();
+    ReleaseScriptLibraries();
+    SetProgramFileManager(nullptr);
+}
+
 TEST(ModelWiring, BatchReportsGoThroughTheReportLibrary) {
     TestApp();
     CScratch dir;
@@ -120,9 +153,72 @@ TEST(ModelWiring, BatchReportsGoThroughTheReportLibrary) {
     services.ListFiles(QStringLiteral("List Files"), {dir.File("a.SMP")}, toFile);
     ASSERT_TRUE(QFile::exists(dir.File("list.REP")));
     EXPECT_TRUE(shown.isEmpty()) << "a file destination is not shown";
+    // It opens in a report frame of the main window, as a window of its client area.
+    CMainFrameBase frame(201, nullptr);
+    frame.InitFrame();
+    services.frames = &frame;
     EXPECT_TRUE(services.OpenReportFile(dir.File("list.REP")));
-    EXPECT_EQ(shown, CStr::CStrFromResource(kMsgFileListTitle).ToQString());
+    ASSERT_EQ(frame.ReportFrames().size(), 1u);
+    EXPECT_EQ(frame.ReportFrames().front()->windowTitle(),
+              CStr::CStrFromResource(kMsgFileListTitle).ToQString());
+    ASSERT_EQ(frame.Client()->subWindowList().size(), 1);
+    EXPECT_EQ(frame.Client()->subWindowList().front()->widget(), frame.ReportFrames().front());
     EXPECT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(sinks.Sink().m_asked.empty()) << "nothing said about a file that opened";
+    SetProgramFileManager(nullptr);
+}
+
+// A finished report goes to its destination through the viewer: the screen keeps a report frame
+// in the main window until it is closed, a file destination gets the file and no frame stays.
+TEST(ModelWiring, DeliveredReportsReachTheScreenOrTheFileThroughReportFrames) {
+    TestApp();
+    CScratch dir;
+    CSinkScope sinks;
+    CFileManager manager{CStr(u"6573")};
+    SetProgramFileManager(&manager);
+    CShellReportServices services(manager);
+    CMainFrameBase frame(201, nullptr);
+    frame.InitFrame();
+    services.frames = &frame;
+    const auto report = [] {
+        auto model = std::make_unique<CReportModel>();
+        model->SetTitle(CStr(u"Seal check"));
+        CReportTypeData* page = model->AddReportType(CStr(u"Seal check"));
+        CTabularTableBuilder table(page, 1, CStr(u"Seals"), 75, 775, *model);
+        table.AddColumn(0, CStr(u"Seal"));
+        table.AddText(0, CStr(u"upper"));
+        return model;
+    };
+
+    CReportDest toFile;
+    toFile.kind = CReportDest::kFile;
+    toFile.fileFormat = 0;
+    toFile.SetFilePath(dir.FileSpec("seals.REP"));
+    services.Deliver(report(), toFile);
+    Pump();
+    EXPECT_TRUE(QFile::exists(dir.File("seals.REP")));
+    EXPECT_TRUE(frame.ReportFrames().empty()) << "the file's frame closes once written";
+    EXPECT_TRUE(frame.Client()->subWindowList().isEmpty());
+
+    CReportDest toScreen;
+    toScreen.kind = CReportDest::kScreen;
+    services.Deliver(report(), toScreen);
+    Pump();
+    ASSERT_EQ(frame.ReportFrames().size(), 1u);
+    EXPECT_EQ(frame.ReportFrames().front()->windowTitle(), QStringLiteral("Seal check"));
+    ASSERT_EQ(frame.Client()->subWindowList().size(), 1);
+
+    // Closed, its window goes with it rather than staying empty in the client area.
+    frame.Client()->subWindowList().front()->close();
+    Pump();
+    Pump();
+    EXPECT_TRUE(frame.ReportFrames().empty());
+    EXPECT_TRUE(frame.Client()->subWindowList().isEmpty());
+
+    // One left open when the main window goes leaves with it.
+    services.Deliver(report(), toScreen);
+    Pump();
+    EXPECT_EQ(frame.ReportFrames().size(), 1u);
     SetProgramFileManager(nullptr);
 }
 
@@ -473,10 +569,12 @@ TEST(Program, AConfiguredAnalyzerComesUpWithItsPopupAndEndsInOrder) {
     EXPECT_TRUE(out.contains("menu bar: File, Unit 1, Options, Window, Help"))
         << "the analyzer's popup follows the File menu: " << out.toStdString();
     // The instrument (4001), status (4002) and log (4004) windows answer their commands, and so
-    // do the calibrations (the Po 4011, the zero 4033 to the volume 4039 with the reset 4036).
+    // do the calibrations (the Po 4011, the zero 4033 to the volume 4039 with the reset 4036),
+    // the service tests (4006 to 4010, 4012, 4019 to 4021).
     EXPECT_TRUE(
-        out.contains("analyzer 1 commands: 4000 4001 4002 4003 4004 4011 4030 4031 4032 "
-                     "4033 4034 4035 4036 4037 4038 4039 4043 4090 4091"))
+        out.contains("analyzer 1 commands: 4000 4001 4002 4003 4004 4006 4007 4008 4009 "
+                     "4010 4011 4012 4019 4020 4021 4030 4031 4032 4033 4034 4035 4036 "
+                     "4037 4038 4039 4043 4090 4091"))
         << out.toStdString();
     EXPECT_TRUE(out.contains("windows: Unit 1 Instrument, Unit 1 Status\n"))
         << "the instrument and status windows open at once, the log window waits: "
