@@ -26,6 +26,7 @@
 #include "desktop/shell/option_keys.h"
 #include "desktop/shell/port_sample_host.h"
 #include "desktop/shell/report_services.h"
+#include "desktop/viewer/report_frame.h"
 #include "linklib/comdtlnk.h"
 
 namespace {
@@ -332,6 +333,7 @@ C6573InstrumentSystem::C6573InstrumentSystem(CInstInit6573& init,
         ctx.askYesNo = context.askYesNo;
         ctx.config = &init.Config();
         ctx.reports = context.reports;
+        ctx.closeSampleEditor = context.closeSampleEditor;
         ctx.reports.openSample = [this, mode,
                                   other = context.reports.openSample](const CFileSpec& file) {
             if (!OpenRunPortSample(Controller(mode), file) && other) other(file);
@@ -561,6 +563,11 @@ SRunReports MakeRunReports(CShellReportServices& services, CMainFrameBase& frame
         frame.OpenWhenReleased(file.GetFullPath(), false);
     };
     how.warn = [](const CStr& text) { CLogMessage().ShowWarning(text); };
+    // Printed reports open in a report frame of the main window, as the screen's do.
+    how.sendToDestination = [&frame](std::shared_ptr<CReportModel> model, const CReportDest& dest,
+                                     const CFileSpec& document) {
+        SendReportToDestination(&frame, std::move(model), dest, document);
+    };
     return how;
 }
 

@@ -84,6 +84,8 @@ public:
         // Where a finished run's reports go. A sample the run still holds opens in a window
         // sharing it with the run; any other through `reports.openSample`.
         SRunReports reports;
+        // Closes the editor window of a port's sample before a start; false when it refused.
+        std::function<bool(const CFileSpec&)> closeSampleEditor;
     };
 
     C6573InstrumentSystem(CInstInit6573& init, std::shared_ptr<CInstrumentComBase> link,

@@ -694,6 +694,11 @@ void C6573App::StartInstruments() {
     if (m_reports) {
         context.reports = MakeRunReports(*m_reports, *MainFrame());
     }
+    // A sample's editor window closes before its analysis starts (it may ask to save first).
+    context.closeSampleEditor = [frame = MainFrame()](const CFileSpec& file) {
+        CFramePortSampleHost host(*frame);
+        return host.CloseEditor(file);
+    };
     if (m_options.linkPort > 0 && m_options.linkPort < 65536) {
         CInstInit6573::SetLinkPort(m_options.linkPort);
     }
