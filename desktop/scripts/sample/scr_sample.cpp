@@ -328,15 +328,15 @@ void RegisterScriptSampleFileTypes(uint32_t kind) {
     if (kind == 0)
         RegisterSubsetDocType(
             kScrSubsetSampleAnalyzer,
-            [](const CFileSpec& spec, int32_t mode) -> CCoordSubset* {
-                return CreateScriptSampleAnalyzer(spec, mode);
+            [](const CFileSpec& target, int32_t mode) -> CCoordSubset* {
+                return CreateScriptSampleAnalyzer(target, mode);
             },
             3);
     else
         RegisterSubsetDocType(
             kScrSubsetSampleDegasUnit,
-            [](const CFileSpec& spec, int32_t mode) -> CCoordSubset* {
-                return CreateScriptSampleDegasUnit(spec, mode);
+            [](const CFileSpec& target, int32_t mode) -> CCoordSubset* {
+                return CreateScriptSampleDegasUnit(target, mode);
             },
             3);
 }

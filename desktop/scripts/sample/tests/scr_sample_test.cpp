@@ -222,9 +222,9 @@ TEST_F(ScrSampleTest, TheSampleStateComesBackFromTheFile) {
 
 // Places inside every record of a file: its block header, its version byte, its middle and its
 // last byte. (Every byte of the file would take a minute; these are where readers decide.)
-std::vector<size_t> ScrPlacesInRecords(const CFileSpec& spec) {
+std::vector<size_t> ScrPlacesInRecords(const CFileSpec& target) {
     Hub plain;
-    CSubsetFile f(&plain, spec, SHubKey{}, kOpenReadOnly);
+    CSubsetFile f(&plain, target, SHubKey{}, kOpenReadOnly);
     std::vector<size_t> places{0, 16, 31};
     for (uint16_t id : f.GetSubsetIds()) {
         const SDirectoryEntry e = f.GetDirectoryData()->Find(id);
@@ -408,13 +408,13 @@ TEST_F(ScrSampleTest, DefaultNamesTakeCodeSerialAndAFreeNumber) {
             WriteAll(dir.File("tests/" + std::string(name)), {1});
         }
         messages.Clear();
-        CFileSpec spec;
+        CFileSpec target;
         uint16_t sequence = c.start;
-        ASSERT_TRUE(s->MakeDefaultFileSpec(spec, sequence, CStr(u"SN123456"), folder));
+        ASSERT_TRUE(s->MakeDefaultFileSpec(target, sequence, CStr(u"SN123456"), folder));
         char expected[32];
         std::snprintf(expected, sizeof expected, "ABSN12%05u.SVT",
                       static_cast<unsigned>(c.expected));
-        EXPECT_EQ(spec.GetFullPath().ToUtf8(), dir.File("tests/" + std::string(expected)));
+        EXPECT_EQ(target.GetFullPath().ToUtf8(), dir.File("tests/" + std::string(expected)));
         EXPECT_EQ(sequence, c.expected);
         EXPECT_EQ(messages.Count(), c.warned ? 1u : 0u);
     }
@@ -423,15 +423,15 @@ TEST_F(ScrSampleTest, DefaultNamesTakeCodeSerialAndAFreeNumber) {
 TEST_F(ScrSampleTest, NameTextsFromOutsideCannotLeadTheFileToAnotherFolder) {
     auto s = Open("namer.svt");
     s->GetSampleInformation()->SetShortCode(CStr(u"../"));
-    CFileSpec spec;
+    CFileSpec target;
     uint16_t sequence = 1;
-    ASSERT_TRUE(s->MakeDefaultFileSpec(spec, sequence, CStr(u"a/b\\c"), S(dir.File(""))));
-    EXPECT_EQ(spec.GetFullPath().ToUtf8(), dir.File("..abc00001.SVT"));
+    ASSERT_TRUE(s->MakeDefaultFileSpec(target, sequence, CStr(u"a/b\\c"), S(dir.File(""))));
+    EXPECT_EQ(target.GetFullPath().ToUtf8(), dir.File("..abc00001.SVT"));
     // The degas unit's files are named the same way, ".SVT" too.
     auto unit = Open("unit.svt-941", kAccessExclusive, 1);
     unit->GetSampleInformation()->SetShortCode(CStr(u"X"));
-    ASSERT_TRUE(unit->MakeDefaultFileSpec(spec, sequence, CStr(u"941"), S(dir.File(""))));
-    EXPECT_EQ(spec.GetFileName().ToUtf8(), "X94100001.SVT");
+    ASSERT_TRUE(unit->MakeDefaultFileSpec(target, sequence, CStr(u"941"), S(dir.File(""))));
+    EXPECT_EQ(target.GetFileName().ToUtf8(), "X94100001.SVT");
 }
 
 TEST(ScrSampleFileTypes, EachKindHasThreeTypesAndOtherKindsNone) {
