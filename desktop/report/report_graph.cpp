@@ -1,6 +1,10 @@
 #include "desktop/report/report_graph.h"
 
+#include <QPainterPath>
+#include <QPointF>
+#include <QRect>
 #include <algorithm>
+#include <cmath>
 
 using qvx::CByteReader;
 using qvx::CByteWriter;
@@ -569,4 +573,25 @@ void CReportGraphData::ExportCells(CReportSheet& sheet, int row, int column, int
     }
     rowsOut = rows + 4;
     columnsOut = c - column;
+}
+
+QPainterPath CurvePathInBox(const CRSGraphCurveData& curve, const QRect& box, double x0, double x1,
+                            double y0, double y1, std::vector<QPointF>* points) {
+    QPainterPath path;
+    if (!curve.GetColumn(0) || !curve.GetColumn(1)) return path;
+    const auto& xs = curve.GetColumn(0)->GetNumbers();
+    const auto& ys = curve.GetColumn(1)->GetNumbers();
+    bool started = false;
+    for (size_t i = 0; i < xs.size() && i < ys.size(); ++i) {
+        if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) continue;
+        const QPointF p(box.left() + (xs[i] - x0) / (x1 - x0) * box.width(),
+                        box.bottom() - (ys[i] - y0) / (y1 - y0) * box.height());
+        if (started)
+            path.lineTo(p);
+        else
+            path.moveTo(p);
+        started = true;
+        if (points) points->push_back(p);
+    }
+    return path;
 }

@@ -11,6 +11,10 @@
 #include "desktop/calc/num_polynomial.h"
 #include "desktop/report/report_table.h"
 
+class QPainterPath;
+class QPointF;
+class QRect;
+
 class CRSGraphAxisData {
 public:
     static constexpr uint8_t kVersion = 3;
@@ -208,3 +212,8 @@ private:
     uint8_t m_legendMode = 0;
     CDataSetColumnList* m_columns = nullptr;
 };
+
+// A curve's finite points placed in a plotting box whose edges stand for the scale ends x0-x1 and
+// y0-y1 (y upwards), joined in their order; `points` takes each placed point when given.
+QPainterPath CurvePathInBox(const CRSGraphCurveData& curve, const QRect& box, double x0, double x1,
+                            double y0, double y1, std::vector<QPointF>* points = nullptr);

@@ -87,21 +87,9 @@ public:
         if (!(x1 > x0)) x1 = x0 + 1;
         if (!(y1 > y0)) y1 = y0 + 1;
         for (const CRSGraphCurveData* c : curves) {
-            const auto& xs = c->GetColumn(0)->GetNumbers();
-            const auto& ys = c->GetColumn(1)->GetNumbers();
-            QPainterPath path;
-            bool started = false;
-            for (size_t i = 0; i < xs.size() && i < ys.size(); ++i) {
-                if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) continue;
-                const QPointF p(box.left() + (xs[i] - x0) / (x1 - x0) * box.width(),
-                                box.bottom() - (ys[i] - y0) / (y1 - y0) * box.height());
-                if (started)
-                    path.lineTo(p);
-                else
-                    path.moveTo(p);
-                started = true;
-                m_painter.drawEllipse(p, 8, 8);
-            }
+            std::vector<QPointF> points;
+            const QPainterPath path = CurvePathInBox(*c, box, x0, x1, y0, y1, &points);
+            for (const QPointF& p : points) m_painter.drawEllipse(p, 8, 8);
             m_painter.drawPath(path);
         }
         m_y += h + m_line;

@@ -385,23 +385,8 @@ void CReportGraphWin::Paint(QPainter& painter, const QRect& area, int dpiX, int 
         }
     }
     painter.setPen(QPen(Qt::black, defaults.lineWidth));
-    for (const CRSGraphCurveData* c : curves) {
-        const auto& xs = c->GetColumn(0)->GetNumbers();
-        const auto& ys = c->GetColumn(1)->GetNumbers();
-        QPainterPath path;
-        bool started = false;
-        for (size_t i = 0; i < xs.size() && i < ys.size(); ++i) {
-            if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) continue;
-            const QPointF p(box.left() + (xs[i] - x0) / (x1 - x0) * box.width(),
-                            box.bottom() - (ys[i] - y0) / (y1 - y0) * box.height());
-            if (started)
-                path.lineTo(p);
-            else
-                path.moveTo(p);
-            started = true;
-        }
-        painter.drawPath(path);
-    }
+    for (const CRSGraphCurveData* c : curves)
+        painter.drawPath(CurvePathInBox(*c, box, x0, x1, y0, y1));
     painter.restore();
 }
 

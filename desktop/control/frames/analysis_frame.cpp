@@ -1,4 +1,5 @@
 #include "desktop/control/frames/analysis_frame.h"
+#include "desktop/control/frames/inst_log_page.h"
 
 #include <QButtonGroup>
 #include <QFileDialog>
@@ -552,33 +553,27 @@ CGasAnalysisStateGraphView* CAnalysisLivePage::Graph() const {
 
 // ---- the instrument log's page (header choice 1)
 
+CInstLogPage::CInstLogPage(CInstLog* log, QWidget* parent)
+    : CWizardPage(parent), m_pLog(log), m_pList(new QListWidget(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pList);
+    Refresh();
+}
+
+void CInstLogPage::Refresh() {
+    m_pList->clear();
+    if (!m_pLog) return;
+    NInstLog::SFilter filter;
+    filter.anyCategory = true;
+    auto it = m_pLog->CreateIterator(filter, 200);
+    for (; it && !it->AtEnd(); it->Next()) {
+        NInstLog::SEntry e = it->Current();
+        m_pList->addItem(Qs(e.time.GetDateTimeText()) + QStringLiteral("  ") + Qs(e.text));
+    }
+}
+
 namespace {
-
-class CInstLogPage : public CWizardPage {
-public:
-    CInstLogPage(CInstLog* log, QWidget* parent)
-        : CWizardPage(parent), m_pLog(log), m_pList(new QListWidget(this)) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_pList);
-        Refresh();
-    }
-    void Refresh() override {
-        m_pList->clear();
-        if (!m_pLog) return;
-        NInstLog::SFilter filter;
-        filter.anyCategory = true;
-        auto it = m_pLog->CreateIterator(filter, 200);
-        for (; it && !it->AtEnd(); it->Next()) {
-            NInstLog::SEntry e = it->Current();
-            m_pList->addItem(Qs(e.time.GetDateTimeText()) + QStringLiteral("  ") + Qs(e.text));
-        }
-    }
-
-private:
-    CInstLog* m_pLog;
-    QListWidget* m_pList;
-};
 
 // The analyzer's schematic (header choice 2).
 class CSchematicPage : public CWizardPage {

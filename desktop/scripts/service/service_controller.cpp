@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "desktop/control/frames/inst_log_page.h"
 #include "desktop/control/frames/wizard_header.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_log.h"
@@ -56,34 +57,6 @@ std::vector<std::string> SvcListScripts(const std::string& folder, uint32_t kind
     std::sort(out.begin(), out.end());
     return out;
 }
-
-// The instrument log (page 1).
-class CSvcLogPage : public CWizardPage {
-public:
-    CSvcLogPage(CInstLog* log, QWidget* parent)
-        : CWizardPage(parent), m_pLog(log), m_pList(new QListWidget(this)) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_pList);
-        Refresh();
-    }
-    void Refresh() override {
-        m_pList->clear();
-        if (!m_pLog) return;
-        NInstLog::SFilter filter;
-        filter.anyCategory = true;
-        auto it = m_pLog->CreateIterator(filter, 200);
-        for (; it && !it->AtEnd(); it->Next()) {
-            NInstLog::SEntry e = it->Current();
-            m_pList->addItem(SvcQs(e.time.GetDateTimeText()) + QStringLiteral("  ") +
-                             SvcQs(e.text));
-        }
-    }
-
-private:
-    CInstLog* m_pLog;
-    QListWidget* m_pList;
-};
 
 // The schematic (page 2), made by the instrument system's factory.
 class CSvcManualPage : public CWizardPage {
@@ -315,7 +288,7 @@ CWizardPage* CScrWindowFrame::CreatePage(int32_t page, QWidget* parent) {
         case kPageLog:
             wizard->SetButtonVisible(0, false);
             wizard->SetButtonVisible(1, false);
-            return new CSvcLogPage(m_rController.Context().links.log, parent);
+            return new CInstLogPage(m_rController.Context().links.log, parent);
         case kPageManual:
             wizard->SetButtonVisible(0, false);
             wizard->SetButtonVisible(1, false);

@@ -414,11 +414,12 @@ TEST_F(AnalysisRun, FrontPanelAnalysisReproducesTheSimulatedIsotherm) {
 // desorption branch first brings the sample down from saturation.
 TEST_F(AnalysisRun, ATargetOfOneSaturatesTheSampleAtTheBathsPo) {
     // Saturation ends when the pressure stops rising: stale readings on a busy machine look like
-    // a stop, so this run always takes a clock slow enough for fresh readings between samples.
+    // a stop, so this run always takes a clock slow enough, and readings far enough apart, for
+    // fresh readings between samples.
     m_scale = kSaturationClockScale;
     ASSERT_NO_FATAL_FAILURE(StartWithConditions(
         std::string("serial M1\npo_tube yes\nbath_po 765\n") + kFastSample,
-        "10\n5\n900\n1\n1000\n0.1\n1\n3 [ 0.1 0.3 1 ]\n2 [ 0.9 0.5 ]\n1100\n2\n60\n"));
+        "10\n5\n900\n1\n1000\n0.1\n1\n3 [ 0.1 0.3 1 ]\n2 [ 0.9 0.5 ]\n1100\n5\n60\n"));
     PressAnalyze();
     ASSERT_TRUE(WaitUntilComplete(160000)) << ScreenText() << SeenText() << ReadFile(DataFile());
     std::string status;
