@@ -15,6 +15,10 @@ QApplication& TestApp() {
     static char arg0[] = "desktop_ui_tests";
     static char* argv[] = {arg0, nullptr};
     static QApplication* app = new QApplication(argc, argv);
+    // Tests share the process with others: a window an earlier test closed with a deferred delete
+    // goes now, not inside this test's first event loop (where it could take this test's
+    // dialogs with it as their owner).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return *app;
 }
 
