@@ -20,15 +20,13 @@ endfunction()
 
 # qvx_tests(<target> DEPS <targets...> [TIMEOUT <seconds>])
 # Compiles tests/*.cpp of the calling folder into one GoogleTest executable registered with CTest.
-# Each test may take 60 s unless the folder says otherwise (whole runs of real processes).
+# A folder whose tests are whole runs of real processes gives each test a TIMEOUT in seconds; the
+# others run in shards (qvx_test_shards).
 function(qvx_tests target)
   if(NOT QVX_BUILD_TESTS)
     return()
   endif()
   cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
-  if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 60)
-  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT sources)
     return()
@@ -46,8 +44,41 @@ function(qvx_tests target)
   # include: on every command line it would keep ccache from sharing test objects between two
   # checkouts of the same commit.
   target_include_directories(${target} PRIVATE ${PROJECT_BINARY_DIR}/generated)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_TIMEOUT)
+    # Whole runs of real processes: one CTest entry per test, each with its own time limit, so a
+    # hung run names itself and the long runs spread over the cores.
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
+  else()
+    qvx_test_shards(${target} "${sources}")
+  endif()
+endfunction()
+
+# qvx_test_shards(<target> <sources>)
+# Unit tests run in shards of about 25 tests, one process per shard: starting a sanitized test
+# process costs about half a second of CPU, which at one process per test was a third of the whole
+# test run. GoogleTest splits the tests by itself (GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX), so
+# every test runs exactly once whatever the count below says; the count, read from the sources,
+# only sets how many shards there are. A failing shard's output names the failing test.
+function(qvx_test_shards target sources)
+  set(count 0)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} tests REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+    list(LENGTH tests n)
+    math(EXPR count "${count} + ${n}")
+  endforeach()
+  math(EXPR shards "(${count} + 24) / 25")
+  if(shards LESS 1)
+    set(shards 1)
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(name ${target}/${number}of${shards})
+    add_test(NAME ${name} COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()
 
 # qvx_precompiled_headers(<target> [<extra headers...>])
