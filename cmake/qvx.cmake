@@ -85,7 +85,15 @@ endfunction()
 # The standard headers every file includes, and the Qt headers where the target links the widget
 # layer, are compiled once per target instead of once per file. Test files pass GoogleTest's
 # headers too: they are the heaviest units of the build.
+#
+# Not in unity builds: there a batch of eight files parses these headers once already, and
+# compiling the header itself (18 s of CPU for a test target's, a 180 MB file to load again) cost
+# more than the batches saved (under a second each, measured on the form framework's tests and
+# the sample library).
 function(qvx_precompiled_headers target)
+  if(QVX_UNITY)
+    return()
+  endif()
   set(headers ${ARGN} <string> <vector> <memory> <functional> <map> <cstdint>)
   # Walk the link closure: a library or test over the widget layer gets the widget headers.
   get_target_property(pending ${target} LINK_LIBRARIES)

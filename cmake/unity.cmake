@@ -14,7 +14,6 @@
 #     because an earlier file of its batch included a header for it.
 # A file listed below that no longer exists stops the configuration, so the list cannot rot.
 
-option(QVX_UNITY "Compile each library and program in batches of source files" ON)
 set(QVX_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
 
 # Files compiled on their own, each with the internal names it shares with another file of its
