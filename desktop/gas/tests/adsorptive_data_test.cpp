@@ -1,5 +1,7 @@
 #include "desktop/gas/adsorptive_data.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
