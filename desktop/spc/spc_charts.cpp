@@ -4,6 +4,7 @@
 
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_table.h"
+#include "desktop/spc/spc_report_dialogs.h"
 
 namespace {
 
@@ -232,9 +233,9 @@ void CSPCControl::FillVarTable(CSPCVarTable& table, uint16_t& sortOrderOut) cons
 
 bool CSPCControl::EditSettings(QWidget* parent) {
     const SSPCRunHost& host = GetSPCRunHost();
-    if (!host.editSettings) return false;
     BeginEditDestination();
-    const bool ok = host.editSettings(*this, parent);
+    const bool ok =
+        host.editSettings ? host.editSettings(*this, parent) : EditSPCReportSettings(*this, parent);
     if (!ok) CancelEditDestination();
     return ok;
 }
@@ -381,9 +382,9 @@ void CSPCRegression::FillVarTable(CSPCVarTable& table, uint16_t& sortOrderOut) c
 
 bool CSPCRegression::EditSettings(QWidget* parent) {
     const SSPCRunHost& host = GetSPCRunHost();
-    if (!host.editSettings) return false;
     BeginEditDestination();
-    const bool ok = host.editSettings(*this, parent);
+    const bool ok =
+        host.editSettings ? host.editSettings(*this, parent) : EditSPCReportSettings(*this, parent);
     if (!ok) CancelEditDestination();
     return ok;
 }

@@ -148,6 +148,19 @@ SFileAttrFilterList CSPCSampleList::FamilyFilters() const {
     return out;
 }
 
+bool CSPCSampleList::ChooseSamples(const CStr& title) {
+    const auto& choose = GetSPCRunHost().chooseSamples;
+    if (!choose) return false;
+    std::vector<CStr> paths;
+    for (const CFileSpec& f : files.Items()) paths.push_back(f.GetFullPath());
+    int16_t useAll = useAllSamples;
+    if (!choose(title, paths, useAll)) return false;
+    useAllSamples = useAll;
+    files.Clear();
+    for (const CStr& path : paths) files.Append(CFileSpec(path));
+    return true;
+}
+
 void CSPCSampleList::CollectAllSamples() {
     if (useAllSamples == 0) return;
     CFileManager* manager = SpcReportFiles();
@@ -480,8 +493,11 @@ const CBaseSPCVariable* CSPCReport::FindListEntry(const CBaseSPCVariable& stored
 }
 
 void CSPCReport::BeginEditDestination() {
-    savedDestination = destination;
     CFileSpec file = destination.GetFile();
+    // The report goes beside its samples: the folder of the first one.
+    if (samples.GetSampleCount() > 0) file.SetDirectory(samples.GetFileSpec(0).GetFolder());
+    destination.SetFile(file);
+    savedDestination = destination;
     if (file.GetStem().Text().find(u'*') != std::u16string::npos ||
         file.GetStem().Text().find(u'?') != std::u16string::npos) {
         file.SetStem(CStr(u"SPCReport"));

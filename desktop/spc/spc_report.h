@@ -21,6 +21,8 @@
 #include "desktop/spc/spc_var_list.h"
 
 class CBaseSPCData;
+class CMMBaseView;
+class CSubEditor;
 class CReportTypeData;
 class IReportFrameOwner;
 class QWidget;
@@ -76,6 +78,10 @@ public:
     CGraphAxisOptions& operator=(const CGraphAxisOptions&) = default;
     ~CGraphAxisOptions() override;
 
+    // The autoscale box at controlId and the minimum and maximum beside it (controlId + 1 and
+    // + 2), enabled while the box is clear.
+    CSubEditor* CreateSubEditor(CMMBaseView* view, unsigned controlId, int flag);
+
     void SetDefaults() override;
     uint32_t GetDataSize() const override { return 19; }
     uint16_t ReadData(CInStream& in) override;
@@ -126,6 +132,8 @@ public:
     void SetDataFolder(const CStr& folder) { dataFolder = folder; }
     const CStr& GetDataFolder() const { return dataFolder; }
 
+    // The file-list selector over the data folder; true, with the chosen files, on OK.
+    bool ChooseSamples(const CStr& title);
     // Replaces the files by every complete sample of the data folder (only with useAllSamples).
     void CollectAllSamples();
     // Takes the table; the rows start empty.
@@ -270,6 +278,11 @@ struct SSPCRunHost {
     std::function<bool(CSPCReport& report, QWidget* parent)> editSettings;
     // The program's grid modes of a horizontal or vertical chart axis (CDefaults).
     std::function<void(bool horizontal, uint8_t& major, uint8_t& minor)> gridDefaults;
+    // The program's file-list selector of sample files (title, chosen paths in and out, the
+    // use-all flag of its check box); true on OK.
+    std::function<bool(const CStr& title, std::vector<CStr>& paths, int16_t& useAll)> chooseSamples;
+    // The program's file selector of a logo picture; true, with the path, on OK.
+    std::function<bool(CStr& path)> browseLogo;
     // Where the output goes in place of SendReportToDestination (tests).
     std::function<void(std::shared_ptr<CReportModel>, const CReportDest&, const CFileSpec&)> send;
 };

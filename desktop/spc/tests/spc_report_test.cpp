@@ -5,19 +5,26 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest/QTest>
 #include <cmath>
 #include <limits>
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/datetime.h"
 #include "desktop/core/log.h"
+#include "desktop/report/report_dest_dialog.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_header.h"
 #include "desktop/report/report_table.h"
 #include "desktop/spc/spc_charts.h"
+#include "desktop/spc/spc_report_dialogs.h"
 #include "desktop/viewer/report_frame.h"
 #include "spc_test_support.h"
 
@@ -640,4 +647,140 @@ TEST_F(SpcReportTest, PrintJobWritesTheReportToAFileDestination) {
         reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
     EXPECT_TRUE(text.contains("Weekly check"));
     EXPECT_TRUE(text.contains("Mean: 4"));
+}
+
+// ---- the settings dialogs ----
+
+namespace {
+
+// The open dialog: the visible window that holds an OK button.
+QWidget* SpcModal() {
+    if (QWidget* w = QApplication::activeModalWidget()) return w;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->findChild<QWidget*>("ctl1")) return w;
+    return nullptr;
+}
+
+template <typename T = QWidget>
+T* SpcControl(QWidget* dlg, int id) {
+    return dlg ? dlg->findChild<T*>(QString("ctl%1").arg(id)) : nullptr;
+}
+
+// Runs `act` on the dialog once it is open, then closes it with the button `close` (1 OK,
+// 2 Cancel) unless `act` answers false.
+void SpcOnDialog(std::function<bool(QWidget*)> act, int close) {
+    QTimer::singleShot(0, qApp, [act, close] {
+        QWidget* dlg = SpcModal();
+        ASSERT_TRUE(dlg);
+        if (!act(dlg)) return;
+        if (auto* b = SpcControl<QAbstractButton>(dlg, close)) b->click();
+    });
+}
+
+}  // namespace
+
+TEST_F(SpcReportTest, ControlDialogRefusesOkWithoutVariableAndCancelRestoresTheDestination) {
+    auto r = NewReport<CSPCControl>();
+    r->samples.files.Append(Data("x.smp"));
+    const CStr before = r->destination.GetFile().GetFullPath();
+    std::string warned;
+    SpcOnDialog(
+        [&](QWidget* dlg) {
+            // The wildcard stem of a new report's file became "SPCReport" beside the samples.
+            auto* name = SpcControl<QLineEdit>(dlg, kCtlDestName);
+            EXPECT_TRUE(name && name->text() == "SPCReport");
+            SpcControl<QAbstractButton>(dlg, 1)->click();
+            EXPECT_EQ(SpcModal(), dlg) << "no graph has a variable: the dialog stays";
+            if (!messages->shown.empty()) warned = messages->shown.back();
+            // Title field follows its box.
+            auto* title = SpcControl(dlg, kCtlSPCTitle);
+            EXPECT_TRUE(title->isEnabled());
+            SpcControl<QAbstractButton>(dlg, kCtlSPCTitleOn)->click();
+            EXPECT_FALSE(title->isEnabled());
+            return true;
+        },
+        2);
+    EXPECT_FALSE(r->EditSettings(nullptr));
+    EXPECT_EQ(warned, "Choose at least one variable to chart.");
+    EXPECT_EQ(r->destination.GetFile().GetStem().ToUtf8(), "*")
+        << "Cancel puts back the destination as it was before the stem was filled in";
+    EXPECT_EQ(r->destination.GetFile().GetFolder(), Data("x.smp").GetFolder())
+        << "in the folder of the first sample";
+    EXPECT_NE(before.ToUtf8(), "");
+}
+
+TEST_F(SpcReportTest, ControlGraphDialogTakesTheChosenVariableAndSettingsOnlyOnOk) {
+    CControlGraph graph;
+    for (int close : {2, 1}) {
+        SpcOnDialog(
+            [&](QWidget* dlg) {
+                auto* combo = SpcControl<QComboBox>(dlg, kCtlSPCGraphVariable);
+                EXPECT_TRUE(combo && combo->count() == 3);
+                if (combo) combo->setCurrentIndex(2);
+                auto* value = SpcControl(dlg, kCtlSPCCenterValue);
+                EXPECT_FALSE(value->isEnabled());
+                SpcControl<QAbstractButton>(dlg, kCtlSPCCenterFirst + 2)->click();
+                EXPECT_TRUE(value->isEnabled());
+                SpcControl<QAbstractButton>(dlg, kCtlSPCLimitFirst + 1)->click();
+                return true;
+            },
+            close);
+        CControlGraphEdit edit(nullptr, graph, *list, 0);
+        EXPECT_EQ(edit.RunModal(), close == 1);
+        if (close == 2) {
+            EXPECT_EQ(graph.variable->type, 0);
+            EXPECT_EQ(graph.center, CControlGraph::CenterNone);
+        }
+    }
+    EXPECT_EQ(graph.variable->type, kParam1);
+    EXPECT_EQ(graph.center, CControlGraph::CenterValue);
+    EXPECT_EQ(graph.limit, CControlGraph::LimitSigma);
+}
+
+TEST_F(SpcReportTest, RegressionDialogNeedsXAndAYAndSamples) {
+    auto r = NewReport<CSPCRegression>();
+    std::vector<std::string> warned;
+    SpcOnDialog(
+        [&](QWidget* dlg) {
+            SpcControl<QComboBox>(dlg, kCtlSPCAxisVariable)->setCurrentIndex(1);
+            SpcControl<QAbstractButton>(dlg, 1)->click();
+            EXPECT_EQ(SpcModal(), dlg);
+            SpcControl<QComboBox>(dlg, kCtlSPCAxisVariable + 2)->setCurrentIndex(2);
+            SpcControl<QAbstractButton>(dlg, 1)->click();
+            EXPECT_EQ(SpcModal(), dlg) << "no samples and not all of them";
+            SpcControl<QAbstractButton>(dlg, kCtlSPCLabelPoints)->click();
+            warned = messages->shown;
+            r->samples.useAllSamples = 1;
+            return true;
+        },
+        1);
+    EXPECT_TRUE(r->EditSettings(nullptr));
+    EXPECT_EQ(warned, (std::vector<std::string>{"Choose at least one variable to chart.",
+                                                "Choose the samples of the report."}));
+    EXPECT_EQ(r->axes[0].variable->type, kMass);
+    EXPECT_EQ(r->axes[1].variable->type, 0);
+    EXPECT_EQ(r->axes[2].variable->type, kParam1);
+    EXPECT_EQ(r->labelPoints, 1);
+}
+
+TEST_F(SpcReportTest, SaveSettingsWritesWhatTheDialogShowsEvenWhenItIsCancelled) {
+    auto r = NewReport<CSPCControl>();
+    r->destination.kind = CReportDest::kFile;
+    r->samples.files.Append(Data("x.smp"));
+    SpcOnDialog(
+        [&](QWidget* dlg) {
+            auto* title = SpcControl<QLineEdit>(dlg, kCtlSPCTitle);
+            title->clear();
+            QTest::keyClicks(title, "Saved title");
+            SpcControl<QAbstractButton>(dlg, kCtlSPCPrintTable)->click();
+            SpcControl<QAbstractButton>(dlg, kCtlSPCSaveSettings)->click();
+            return true;
+        },
+        2);
+    EXPECT_FALSE(r->EditSettings(nullptr));
+    auto back = NewReport<CSPCControl>();
+    EXPECT_EQ(back->title.ToUtf8(), "Saved title");
+    EXPECT_EQ(back->printTable, 1);
+    EXPECT_EQ(back->destination.GetFile().GetStem().ToUtf8(), "SPCReport");
+    ASSERT_EQ(back->samples.GetSampleCount(), 1u);
 }
