@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QMessageBox>
+#include <QString>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -394,9 +395,11 @@ void CSPCBuildTable::Sort() {
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint16_t>(i);
     const auto& rows = list.rows;
     if (sortOrder == CSPCSampleList::ByName) {
+        std::vector<QString> paths;
+        for (size_t i = 0; i < order.size(); ++i)
+            paths.push_back(list.GetFileSpec(i).GetFullPath().ToQString());
         std::sort(order.begin(), order.end(), [&](uint16_t a, uint16_t b) {
-            return list.GetFileSpec(a).GetFullPath().Text() <
-                   list.GetFileSpec(b).GetFullPath().Text();
+            return QString::localeAwareCompare(paths[a], paths[b]) < 0;
         });
     } else {
         std::sort(order.begin(), order.end(), [&](uint16_t a, uint16_t b) {

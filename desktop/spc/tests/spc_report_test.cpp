@@ -240,6 +240,8 @@ TEST_F(SpcReportTest, SavedSettingsComeBackAndAVariableNoLongerOfferedResetsItsG
         g->axes[2].axisOptions.autoscale = 0;
         ASSERT_NE(g->Create(g->GetFileSpec()), 0);
     }
+    // The variable list shares the file: its own saves keep the reports' records.
+    ASSERT_NE(list->Create(CFileSpec()), 0);
     auto r = NewReport<CSPCControl>();
     EXPECT_EQ(r->title.ToUtf8(), "Line 3");
     EXPECT_EQ(r->printTable, 1);
