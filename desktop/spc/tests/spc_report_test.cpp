@@ -786,3 +786,18 @@ TEST_F(SpcReportTest, SaveSettingsWritesWhatTheDialogShowsEvenWhenItIsCancelled)
     EXPECT_EQ(back->destination.GetFile().GetStem().ToUtf8(), "SPCReport");
     ASSERT_EQ(back->samples.GetSampleCount(), 1u);
 }
+
+TEST_F(SpcReportTest, DiscardingTheRunMidwayDropsTheReportAndItsBuildJob) {
+    auto r = NewReport<CSPCControl>();
+    UseSamples(*r, kControlRows);
+    r->graphs[0].variable = list->GetVariable(2).Clone();
+    r.release()->Run();
+    ASSERT_EQ(queued.size(), 1u);
+    CInteruptFunc* job = queued.front();
+    queued.clear();
+    // Into the build, two samples read.
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(job->Step(), job);
+    job->Discard();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(messages->shown.empty());
+}
