@@ -3,6 +3,7 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/spc/spc_options_editor.h"
+#include "desktop/spc/spc_report.h"
 #include "desktop/ui/event_server.h"
 
 namespace {
@@ -101,6 +102,11 @@ CGasLibSPCManager* StartSPCManager(const CStr& programFolder, const SSPCMenuHost
     StopSPCManager();
     RegisterSPCOptionsTemplates();
     SetSPCOptionKeySource(host.isOptionKeySet);
+    if (!ReportCreator())
+        SetSPCReportCreator([](int kind, const CFileSpec& listSpec, QWidget* parent,
+                               std::unique_ptr<CBaseSPCVarList> list, CMakeSPCData* maker) {
+            CreateSPCReport(listSpec, parent, kind, std::move(list), maker);
+        });
     g_manager = new CGasLibSPCManager(programFolder);
     g_manager->RegisterMenuHandlers(host);
     return g_manager;
