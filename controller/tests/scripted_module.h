@@ -35,6 +35,8 @@ public:
     std::vector<std::vector<bool>> zeroed;
     std::function<void()> onRead;      // called on every sample reading (drives the scenario)
     std::function<void()> onQuantity;  // called on every quantity reading
+    std::function<void()> onFresh;     // called when the controller asks for fresh readings
+    int freshReadings = 0;
 
     std::string GetSerialNumber() const override { return serial; }
     std::string GetModelName() const override { return "p"; }
@@ -62,6 +64,10 @@ public:
     }
     double GetReservoirDifferentialPressure(unsigned long*, bool) override { return 0.0; }
     EValveState GetValveState(CComManualTypes::EValve v) override { return valves[v]; }
+    void AwaitFreshReadings() override {
+        ++freshReadings;
+        if (onFresh) onFresh();
+    }
     CComManualTypes::ELEDState GetPowerLEDState() override { return CComManualTypes::eLEDOn; }
     double GetServoTarget() override { return target; }
     EServoDirection GetServoDirection() override { return direction; }
