@@ -771,6 +771,11 @@ bool CAnalyzer::MatchAndFillPo() {
     m_pControl->SetValvePairState(eValve5b, eValve5s, eValveOpen);
     OpenValve(ePoValve);
     if (!Wait(3415, ISeconds(5))) return false;
+    // The Po transducer is matched to the sample transducer while the open valves join them: both
+    // readings must have been fetched since then. One fetched before (the Po tube still holding
+    // its gas, the sample side already evacuated) would shift the Po zero by that pressure, and a
+    // charged tube would then read about 0.
+    m_pControl->AwaitFreshReadings();
     m_pControl->MatchPoOffset();
     m_pControl->SetValvePairState(eValve5b, eValve5s, eValveClosed);
     m_pControl->PulseValve(eAdsorptive, 600);
@@ -779,6 +784,9 @@ bool CAnalyzer::MatchAndFillPo() {
     for (int k = 0;;) {
         if (GetPoPressure(false).Value() >= 1400.0) break;
         if (c > 9) {
+            // Ten pulses that raised the fetched reading by less than 100 mmHg: a reading
+            // fetched before them would fail a tube that fills.
+            m_pControl->AwaitFreshReadings();
             double p = GetPoPressure(false).Value();
             if (ref + 100.0 > p) {
                 ShowError(4011, eLogPoFillTimeout);

@@ -1084,6 +1084,27 @@ TEST_F(AnalyzerTest, PoIsChargedOnlyOnFreshAgreeingReadingsOfAFilledTube) {
     }
 }
 
+TEST_F(AnalyzerTest, ThePoZeroIsMatchedOnReadingsFetchedAfterTheValvesJoinedTheTransducers) {
+    auto a = Make();
+    a->RunStatus().SetOperation(Operation::kAnalyze);
+    // Last fetched before the valves opened: the Po tube still at the bath's Po, the sample side
+    // evacuated. Once joined and fetched again, both read the manifold's vacuum; the fill then
+    // reads the filled tube.
+    module.po = 765.0;
+    module.sample = 0.0;
+    module.onFresh = [&] {
+        if (module.valves[CComManualTypes::ePoValve] == eValveOpen && module.poMatched.empty()) {
+            module.po = 0.0;
+        } else {
+            module.po = 1500.0;
+        }
+    };
+    ASSERT_TRUE(a->MatchAndFillPo());
+    ASSERT_EQ(module.poMatched.size(), 1u);
+    EXPECT_EQ(module.poMatched[0].first, 0.0) << "matched on a Po reading of the closed tube";
+    EXPECT_EQ(module.poMatched[0].second, 0.0);
+}
+
 // ---- results -------------------------------------------------------------------------------
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controller/am_control_base.h"
@@ -125,5 +126,10 @@ public:
     int SetSecondServoCalibrationPoint() override { return 0; }
     int SetBalanceServoOffset() override { return 0; }
     int SetQuantityAdsorbedCalibration(double, double) override { return 0; }
-    int MatchPoOffset() override { return 0; }
+    // The Po and sample pressures the Po zero was matched at.
+    std::vector<std::pair<double, double>> poMatched;
+    int MatchPoOffset() override {
+        poMatched.emplace_back(po, sample);
+        return 1;
+    }
 };
