@@ -19,6 +19,11 @@ CReportDataItemBase* AddScrConditionsSection(const CScrAnalysisCond& conditions,
 CReportDataItemBase* AddScrCollectedDataSection(CScrCollectedData& data, CReportTypeData* section,
                                                 CReportModel& model, CReportDataItemBase* previous);
 
+// The header of a section of the service test's reports: title 2202, the run's identification,
+// the prompted descriptions, the run's start and end and the present time, the file, and on the
+// first section the comment.
+void AddScrReportHeader(CReportTypeData& section, CScrSample& sample, bool first);
+
 // The section titled "<text 2092>  :  <file name>" with its header and the tables above; the
 // recorded run is left out of a file without data (states 8, 32 and 64). Null when the sample
 // is not complete.
