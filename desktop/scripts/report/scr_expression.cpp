@@ -15,7 +15,7 @@ CSymExpression::CSymExpression(const CSymExpression& other) : m_imp(other.m_imp)
 }
 
 CSymExpression& CSymExpression::operator=(const CSymExpression& other) {
-    if (other.m_imp == m_imp) return *this;
+    if (&other == this || other.m_imp == m_imp) return *this;
     other.m_imp->AddRef();
     m_imp->Release();
     m_imp = other.m_imp;

@@ -14,6 +14,7 @@
 #include "desktop/report/report_item.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/table_builder.h"
+#include "desktop/scripts/report/scr_rpt_1dstat.h"
 #include "desktop/scripts/report/scr_rpt_table.h"
 #include "desktop/scripts/sample/scr_options_report.h"
 
@@ -375,6 +376,8 @@ void RegisterScriptReports() {
         CScrRpt::kData, [](uint32_t kind) { return std::make_unique<CScrRptData>(kind); });
     CScrRptItem::RegisterKind(CScrRptItem::kTable,
                               [](uint32_t kind) { return std::make_unique<CScrRptTable>(kind); });
+    CScrRptItem::RegisterKind(CScrRptItem::kStat1D,
+                              [](uint32_t kind) { return std::make_unique<CScrRpt1DStat>(kind); });
     RegisterScrReportOptionsFactory([](uint32_t kind, CCoordSubset& sample) {
         return std::make_unique<CScrReportOpt>(kind, &sample);
     });

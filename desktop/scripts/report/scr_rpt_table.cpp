@@ -145,11 +145,12 @@ void CScrRptTable::FillRows(CTabularTableBuilder& builder, const CScrRecTable& t
     const uint8_t* first = data.GetRowCount() ? data.GetPoint(0) : nullptr;
     const uint32_t t0 = first ? CScrCollTableData::PointTime(first) : 0;
     const SScrPointWindow::SRange range = m_window.Select(data);
-    for (uint16_t i = 0; i < columns.size(); ++i) builder.ClearColumn(i);
+    const auto columnCount = static_cast<uint16_t>(columns.size());
+    for (uint16_t i = 0; i < columnCount; ++i) builder.ClearColumn(i);
     const SScrLibrary& library = GetScriptLibrary(m_kind);
     for (uint64_t n = range.start; n < range.end; n += range.step) {
         const uint8_t* point = data.GetPoint(static_cast<uint32_t>(n));
-        for (uint16_t i = 0; i < columns.size(); ++i) {
+        for (uint16_t i = 0; i < columnCount; ++i) {
             CStr cell;
             if (point && columns[i].kind == kChannel) {
                 const double value = CScrCollTableData::PointValue(point, columns[i].position);
@@ -184,7 +185,7 @@ CReportDataItemBase* CScrRptTable::AddToReport(CReportTypeData& section, CReport
     auto builder =
         CTabularTableBuilder::ConstructAfter(&section, item, static_cast<uint16_t>(columns.size()),
                                              m_title, kScrTableLeft, kScrTableRight, model);
-    for (uint16_t i = 0; i < columns.size(); ++i) {
+    for (uint16_t i = 0; i < static_cast<uint16_t>(columns.size()); ++i) {
         builder.AddColumn(i, ScrTableColumnHeader(m_kind, columns[i]));
         if (STableColumnInfo* info = builder.GetColumnInfo(i)) {
             info->m_flags = static_cast<uint8_t>((info->m_flags & ~0x02) | 0x04);
