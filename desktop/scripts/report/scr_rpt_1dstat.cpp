@@ -151,7 +151,9 @@ double GetTableMinutes(CScrCollTableData& data) {
     const uint32_t t0 = first ? CScrCollTableData::PointTime(first) : 0;
     const uint8_t* last = data.GetPoint(count - 1);
     const uint32_t t1 = last ? CScrCollTableData::PointTime(last) : t0;
-    return static_cast<double>((t1 - t0 + 29000u) / 60000u);
+    // Whole minutes of the millisecond times: 29 s and more count as a minute.
+    const uint32_t minutes = (t1 - t0 + 29000u) / 60000u;
+    return static_cast<double>(minutes);
 }
 
 double ComputeStatistic1D(uint16_t n, const CRunningStatistics& stats, CScrCollTableData& data,
