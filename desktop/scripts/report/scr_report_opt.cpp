@@ -15,6 +15,7 @@
 #include "desktop/report/report_model.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/scripts/report/scr_rpt_1dstat.h"
+#include "desktop/scripts/report/scr_rpt_graph.h"
 #include "desktop/scripts/report/scr_rpt_table.h"
 #include "desktop/scripts/sample/scr_options_report.h"
 
@@ -378,6 +379,8 @@ void RegisterScriptReports() {
                               [](uint32_t kind) { return std::make_unique<CScrRptTable>(kind); });
     CScrRptItem::RegisterKind(CScrRptItem::kStat1D,
                               [](uint32_t kind) { return std::make_unique<CScrRpt1DStat>(kind); });
+    CScrRptItem::RegisterKind(CScrRptItem::kGraph,
+                              [](uint32_t kind) { return std::make_unique<CScrRptGraph>(kind); });
     RegisterScrReportOptionsFactory([](uint32_t kind, CCoordSubset& sample) {
         return std::make_unique<CScrReportOpt>(kind, &sample);
     });

@@ -36,7 +36,7 @@ constexpr unsigned kMsgResult = 1495;
 constexpr unsigned kMsgLimitsBoth = 1540;
 constexpr unsigned kMsgLimitsLow = 1541;
 constexpr unsigned kMsgLimitsHigh = 1542;
-constexpr unsigned kMsgTitleRow = 2096;
+constexpr unsigned kMsgStat1DTitleRow = 2096;
 constexpr unsigned kMsgOptionsTitle = 2109;
 constexpr unsigned kMsgSignalRow = 2110;
 constexpr unsigned kMsgFirstLabel = 2111;
@@ -469,7 +469,7 @@ CReportDataItemBase* CScrRpt1DStat::AddOptionSection(CReportTypeData& section, C
     auto table = COptionTableBuilder::ConstructAfter(&section, last, Stat1DText(kMsgOptionsTitle),
                                                      kStat1DLeft, kStat1DRight, model);
     table.SetLabelShare(0.5);
-    table.AddRowRes(kMsgTitleRow, m_title);
+    table.AddRowRes(kMsgStat1DTitleRow, m_title);
     AddConditionRows(table);
     const SScrLibrary& library = GetScriptLibrary(m_kind);
     table.AddRowRes(kMsgSignalRow, m_choice.signal < library.signalDescs.size()
