@@ -16,6 +16,7 @@
 #include "desktop/report/table_builder.h"
 #include "desktop/scripts/report/scr_rpt_1dstat.h"
 #include "desktop/scripts/report/scr_rpt_graph.h"
+#include "desktop/scripts/report/scr_rpt_histogram.h"
 #include "desktop/scripts/report/scr_rpt_table.h"
 #include "desktop/scripts/sample/scr_options_report.h"
 
@@ -381,6 +382,9 @@ void RegisterScriptReports() {
                               [](uint32_t kind) { return std::make_unique<CScrRpt1DStat>(kind); });
     CScrRptItem::RegisterKind(CScrRptItem::kGraph,
                               [](uint32_t kind) { return std::make_unique<CScrRptGraph>(kind); });
+    CScrRptItem::RegisterKind(CScrRptItem::kHistogram, [](uint32_t kind) {
+        return std::make_unique<CScrRptHistogram>(kind);
+    });
     RegisterScrReportOptionsFactory([](uint32_t kind, CCoordSubset& sample) {
         return std::make_unique<CScrReportOpt>(kind, &sample);
     });

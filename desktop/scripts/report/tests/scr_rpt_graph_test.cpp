@@ -2,11 +2,14 @@
 // the point window, channels the table does not record, and its stored record.
 #include "desktop/scripts/report/scr_rpt_graph.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_table.h"
+#include "desktop/scripts/report/scr_rpt_histogram.h"
 #include "desktop/scripts/sample/scr_collected_data.h"
 #include "desktop/scripts/sample/tests/scr_test_support.h"
 #include "desktop/scripts/scr_anl_script.h"
@@ -145,6 +148,63 @@ TEST_F(ScrRptGraphTest, RecordReadsBackAndTheFirstVersionConverts) {
     EXPECT_EQ(old.m_scale[0], 0);
     EXPECT_EQ(old.m_max[3], 0);
     EXPECT_EQ(old.m_enabled, (std::array<uint16_t, 7>{1, 1, 1, 0, 0, 0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScrHistogramBins, LinearAndLogarithmicCells) {
+    CHistogramBins bins;
+    bins.SetUp(4, 2, 0, false);  // ends swapped
+    for (double x : {-1.0, 0.0, 0.49, 0.5, 1.99, 2.0, 5.0}) bins.FindCell(x) += 1;
+    EXPECT_EQ(bins.GetBins(), (std::vector<double>{2, 1, 0, 1}));
+    EXPECT_EQ(bins.GetUnderflow(), 1);
+    EXPECT_EQ(bins.GetOverflow(), 2);
+    EXPECT_EQ(bins.GetCentres(), (std::vector<double>{0.25, 0.75, 1.25, 1.75}));
+
+    CHistogramBins log;
+    log.SetUp(2, 1, 100, true);
+    log.FindCell(5) += 1;
+    log.FindCell(50) += 1;
+    log.FindCell(10.0001) += 1;
+    EXPECT_EQ(log.GetBins(), (std::vector<double>{1, 2}));
+    EXPECT_NEAR(log.GetCentres()[0], std::sqrt(10.0), 1e-9);
+
+    CHistogramBins none;
+    none.SetUp(10, 3, 3, false);
+    EXPECT_TRUE(none.GetBins().empty());
+    none.FindCell(3) += 1;
+    EXPECT_EQ(none.GetOverflow(), 1);
+}
+
+TEST_F(ScrRptGraphTest, HistogramCountsEveryRecordedPoint) {
+    CScrRptHistogram histogram(0);
+    histogram.m_channels[0] = 1;
+    histogram.m_channels[2] = 3;
+    histogram.m_enabled[2] = 1;
+    histogram.m_min = 50;
+    histogram.m_max = 60;
+    histogram.m_binCount = 2;
+    section = model.AddReportType(CStr(u"H"));
+    auto* item = dynamic_cast<CReportGraphData*>(
+        histogram.AddToReport(*section, model, nullptr, table, data.GetTable(0), nullptr, CStr()));
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->GetCurveCount(), 2u);
+    // Values 50..59 and 50.1..59.1: five in each half.
+    EXPECT_EQ(item->GetCurve(0)->GetColumn(0)->GetNumbers(), (std::vector<double>{52.5, 57.5}));
+    EXPECT_EQ(item->GetCurve(0)->GetColumn(1)->GetNumbers(), (std::vector<double>{5, 5}));
+    EXPECT_EQ(item->GetCurve(1)->GetColumn(1)->GetNumbers(), (std::vector<double>{5, 5}));
+
+    COutStream out;
+    histogram.Write(out);
+    const std::vector<uint8_t> bytes = out.Take();
+    EXPECT_EQ(bytes.size(), histogram.GetDataSize());
+    CScrRptHistogram back(0);
+    CInStream in(bytes);
+    ASSERT_NE(back.Read(in), 0);
+    EXPECT_EQ(back.m_binCount, 2);
+    EXPECT_EQ(back.m_channels[2], 3);
 }
 
 }  // namespace
