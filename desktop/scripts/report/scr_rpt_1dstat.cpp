@@ -302,11 +302,9 @@ uint16_t CScrRpt1DStat::WriteData(COutStream& out) const {
 }
 
 CStr CScrRpt1DStat::FormatValue(double value, uint16_t n) const {
-    int d = 0;
-    if (n < kStatCount && ParseDecimals(m_stats[n].decimals, d) && d >= 0 && d <= 9) {
-        char format[16];
-        std::snprintf(format, sizeof format, "%%.%dlf", d);
-        return Stat1DPrintf(format, value);
+    if (n < kStatCount) {
+        CStr own = ScrFormatWithDecimals(m_stats[n].decimals, value);
+        if (!own.IsEmpty()) return own;
     }
     if (n == 2) return Stat1DPrintf("%.6f (%.4f%%)", value, 100.0 * value);
     if (n == 5) return Stat1DPrintf("%.0f", value);
@@ -328,14 +326,10 @@ CStr CScrRpt1DStat::GetStatisticLabel(uint16_t n) const {
     return CStr(LoadFormat(kMsgSpreadLabel) % static_cast<int>(m_choice.windowMinutes));
 }
 
-SScrStatResult CScrRpt1DStat::Evaluate(uint16_t n, double value) const {
+SScrStatResult ScrJudgeStatistic(const CScrRpt1DStat::SStatistic& s, double g,
+                                 const CStr& valueText, const CStr& unit,
+                                 const std::function<CStr(double)>& format) {
     SScrStatResult r;
-    if (n >= kStatCount) return r;
-    const SStatistic& s = m_stats[n];
-    const double g = ScaleSignalValue(m_kind, value, m_choice);
-    const CStr valueText = FormatValue(g, n);
-    const uint16_t unitId = GetSignalUnitText(m_choice, m_kind, m_choice.unit);
-    const CStr unit = unitId != 0 ? Stat1DText(unitId) : GetUnitText(n);
     if (!s.fail.Used() && !s.investigate.Used()) {
         r.first = valueText;
         r.second = unit;
@@ -363,9 +357,10 @@ SScrStatResult CScrRpt1DStat::Evaluate(uint16_t n, double value) const {
         r.status = 0;
     }
     CStr second(LoadFormat(kMsgResult) % message.ToWide() % valueText.ToWide() % unit.ToWide());
-    const auto describe = [&](const SLimits& limits, unsigned both, unsigned high, unsigned low) {
-        const std::wstring lowText = FormatValue(limits.low, n).ToWide();
-        const std::wstring highText = FormatValue(limits.high, n).ToWide();
+    const auto describe = [&](const CScrRpt1DStat::SLimits& limits, unsigned both, unsigned high,
+                              unsigned low) {
+        const std::wstring lowText = format(limits.low).ToWide();
+        const std::wstring highText = format(limits.high).ToWide();
         if (limits.highUsed && limits.lowUsed)
             second += CStr(LoadFormat(both) % lowText % highText % unit.ToWide());
         else if (limits.highUsed)
@@ -379,17 +374,38 @@ SScrStatResult CScrRpt1DStat::Evaluate(uint16_t n, double value) const {
     return r;
 }
 
+CStr ScrDescribeLimits(const CScrRpt1DStat::SLimits& limits, const CStr& unit,
+                       const std::function<CStr(double)>& format) {
+    const std::wstring low = format(limits.low).ToWide();
+    const std::wstring high = format(limits.high).ToWide();
+    if (limits.lowUsed && limits.highUsed)
+        return CStr(LoadFormat(kMsgLimitsBoth) % low % high % unit.ToWide());
+    if (limits.lowUsed) return CStr(LoadFormat(kMsgLimitsLow) % low % unit.ToWide());
+    if (limits.highUsed) return CStr(LoadFormat(kMsgLimitsHigh) % high % unit.ToWide());
+    return CStr(u" ");
+}
+
+CStr ScrFormatWithDecimals(const CStr& decimals, double value) {
+    int d = 0;
+    if (!ParseDecimals(decimals, d) || d < 0 || d > 9) return CStr();
+    char format[16];
+    std::snprintf(format, sizeof format, "%%.%dlf", d);
+    return Stat1DPrintf(format, value);
+}
+
+SScrStatResult CScrRpt1DStat::Evaluate(uint16_t n, double value) const {
+    if (n >= kStatCount) return {};
+    const double g = ScaleSignalValue(m_kind, value, m_choice);
+    const uint16_t unitId = GetSignalUnitText(m_choice, m_kind, m_choice.unit);
+    const CStr unit = unitId != 0 ? Stat1DText(unitId) : GetUnitText(n);
+    return ScrJudgeStatistic(m_stats[n], g, FormatValue(g, n), unit,
+                             [this, n](double x) { return FormatValue(x, n); });
+}
+
 CStr CScrRpt1DStat::DescribeLimits(uint16_t n, bool fail) const {
     if (n >= kStatCount) return CStr(u" ");
-    const SLimits& limits = fail ? m_stats[n].fail : m_stats[n].investigate;
-    const std::wstring low = FormatValue(limits.low, n).ToWide();
-    const std::wstring high = FormatValue(limits.high, n).ToWide();
-    const std::wstring unit = GetUnitText(n).ToWide();
-    if (limits.lowUsed && limits.highUsed)
-        return CStr(LoadFormat(kMsgLimitsBoth) % low % high % unit);
-    if (limits.lowUsed) return CStr(LoadFormat(kMsgLimitsLow) % low % unit);
-    if (limits.highUsed) return CStr(LoadFormat(kMsgLimitsHigh) % high % unit);
-    return CStr(u" ");
+    return ScrDescribeLimits(fail ? m_stats[n].fail : m_stats[n].investigate, GetUnitText(n),
+                             [this, n](double x) { return FormatValue(x, n); });
 }
 
 void CScrRpt1DStat::FillReportTable(COptionTableBuilder& table, const CScrRecTable& recTable,

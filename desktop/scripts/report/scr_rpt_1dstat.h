@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "desktop/scripts/report/scr_rpt_item.h"
 #include "desktop/scripts/report/scr_running_stats.h"
@@ -88,6 +89,17 @@ public:
     CScr1DComboBoxData m_choice;
     std::array<SStatistic, kStatCount> m_stats;
 };
+
+// The judgement of a value g (already converted) against a statistic's limits: valueText and
+// unit are shown; format prints the limits.
+SScrStatResult ScrJudgeStatistic(const CScrRpt1DStat::SStatistic& s, double g,
+                                 const CStr& valueText, const CStr& unit,
+                                 const std::function<CStr(double)>& format);
+// The limits of a pair as one text (a blank when none is used).
+CStr ScrDescribeLimits(const CScrRpt1DStat::SLimits& limits, const CStr& unit,
+                       const std::function<CStr(double)>& format);
+// "decimals" read as a whole number 0 to 9: the value with that many decimals; else empty.
+CStr ScrFormatWithDecimals(const CStr& decimals, double value);
 
 // Adds the column's value of every point and raises the largest spread over consecutive windows
 // of `windowMinutes`.
