@@ -15,6 +15,7 @@
 #include "desktop/report/report_model.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/scripts/report/scr_rpt_1dstat.h"
+#include "desktop/scripts/report/scr_rpt_2dstat.h"
 #include "desktop/scripts/report/scr_rpt_graph.h"
 #include "desktop/scripts/report/scr_rpt_histogram.h"
 #include "desktop/scripts/report/scr_rpt_table.h"
@@ -385,6 +386,8 @@ void RegisterScriptReports() {
     CScrRptItem::RegisterKind(CScrRptItem::kHistogram, [](uint32_t kind) {
         return std::make_unique<CScrRptHistogram>(kind);
     });
+    CScrRptItem::RegisterKind(CScrRptItem::kStat2D,
+                              [](uint32_t kind) { return std::make_unique<CScrRpt2DStat>(kind); });
     RegisterScrReportOptionsFactory([](uint32_t kind, CCoordSubset& sample) {
         return std::make_unique<CScrReportOpt>(kind, &sample);
     });
