@@ -271,22 +271,7 @@ uint32_t CScrRpt2DStat::GetDataSize() const {
 
 uint16_t CScrRpt2DStat::ReadData(CInStream& in) {
     const uint8_t v = m_version;
-    // Records before the fit choice was a record of its own are not read: their items take
-    // the defaults.
-    if (v < 8) return 0;
     m_values = {};
-    if (v == 10) {
-        if (m_showIf.Read(in) == 0) return 0;
-    } else if (v == 9) {
-        uint32_t condition = 0;
-        in.Get(condition);
-        m_showIf.ConvertLegacy(condition);
-    } else {
-        m_showIf.SetDefaults();
-    }
-    if (m_choice.Read(in) == 0) return 0;
-    for (auto& s : m_values) in.Get(s.selected);
-    m_title.Read(in);
     const auto readLimits = [&](bool fail) {
         const auto limits = [fail](CScrRpt1DStat::SStatistic& s) -> CScrRpt1DStat::SLimits& {
             return fail ? s.fail : s.investigate;
@@ -296,16 +281,55 @@ uint16_t CScrRpt2DStat::ReadData(CInStream& in) {
         for (auto& s : m_values) in.Get(limits(s).low);
         for (auto& s : m_values) in.Get(limits(s).high);
     };
-    readLimits(true);
-    readLimits(false);
-    for (auto& s : m_values) {
-        s.decimals.Read(in);
-        s.label.Read(in);
+    const auto readMessages = [&] {
+        for (auto& s : m_values) s.fail.lowMessage.Read(in);
+        for (auto& s : m_values) s.fail.highMessage.Read(in);
+        for (auto& s : m_values) s.investigate.lowMessage.Read(in);
+        for (auto& s : m_values) s.investigate.highMessage.Read(in);
+    };
+    if (v >= 8) {
+        if (v == 10) {
+            if (m_showIf.Read(in) == 0) return 0;
+        } else if (v == 9) {
+            uint32_t condition = 0;
+            in.Get(condition);
+            m_showIf.ConvertLegacy(condition);
+        } else {
+            m_showIf.SetDefaults();
+        }
+        if (m_choice.Read(in) == 0) return 0;
+    } else {
+        // Before the fit choice was a record: the x kind (versions 6 and 7) or a time flag,
+        // then the x fields.
+        m_showIf.SetDefaults();
+        m_choice.SetDefaults();
+        const uint16_t kindWord = in.Get<uint16_t>();
+        m_choice.xKind = v >= 6 ? kindWord : (kindWord != 0 ? 0 : 2);
+        in.Get(m_choice.xSignal);
+        in.Get(m_choice.ySignal);
+        in.Get(m_choice.xRangeUsed);
+        in.Get(m_choice.xMin);
+        in.Get(m_choice.xMax);
     }
-    for (auto& s : m_values) s.fail.lowMessage.Read(in);
-    for (auto& s : m_values) s.fail.highMessage.Read(in);
-    for (auto& s : m_values) s.investigate.lowMessage.Read(in);
-    for (auto& s : m_values) s.investigate.highMessage.Read(in);
+    const size_t selected = v == 1 ? 11 : v == 2 ? 14 : kValueCount;
+    for (size_t n = 0; n < selected; ++n) in.Get(m_values[n].selected);
+    if (v <= 6 ? !m_title.ReadAscii(in, kOldNameWidth) : !m_title.Read(in)) return 0;
+    if (v >= 4) readLimits(true);
+    if (v >= 5 && v <= 7) {
+        in.Get(m_choice.xUnit);
+        in.Get(m_choice.yUnit);
+    }
+    if (v >= 5) readLimits(false);
+    if (v == 5 || v == 6) {
+        for (auto& s : m_values) s.decimals.ReadAscii(in, 2);
+        for (auto& s : m_values) s.label.ReadAscii(in, 16);
+    } else if (v >= 7) {
+        for (auto& s : m_values) {
+            s.decimals.Read(in);
+            s.label.Read(in);
+        }
+    }
+    if (v >= 5) readMessages();
     return in.Ok() ? 1 : 0;
 }
 

@@ -43,6 +43,8 @@ public:
     static constexpr unsigned kMsgDefaultName = 2154;
     // Values 12 and 13 take this when the second fit has too few points.
     static constexpr double kNotAvailable = 2.2250738585072014e-308;
+    // Versions 1 to 6 kept the name as 64 narrow characters.
+    static constexpr int kOldNameWidth = 64;
 
     explicit CScrRpt2DStat(uint32_t kind);
 

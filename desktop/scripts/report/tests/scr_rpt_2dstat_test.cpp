@@ -180,4 +180,58 @@ TEST_F(ScrRpt2DStatTest, RecordReadsBack) {
     EXPECT_EQ(back.m_choice.xKind, 1);
 }
 
+// A record of versions 5 and 6: the x word, the x fields, selections, a 64-byte name, both limit
+// sets with the unit choices, narrow decimals and labels, and the messages.
+std::vector<uint8_t> OldStat2DRecord(uint8_t version, uint16_t xWord) {
+    COutStream out;
+    out.PutU8(version);
+    out.PutU16(xWord);
+    out.PutU16(1);  // x signal
+    out.PutU16(3);  // y signal
+    out.PutU16(1);  // x range used
+    out.PutF64(0.5);
+    out.PutF64(2.5);
+    for (int n = 0; n < 15; ++n) out.PutU16(n == 3 ? 1 : 0);
+    std::vector<uint8_t> name(64, 0);
+    name[0] = 'F';
+    name[1] = 'i';
+    name[2] = 't';
+    for (uint8_t b : name) out.PutU8(b);
+    const auto limits = [&out] {
+        for (int n = 0; n < 30; ++n) out.PutU16(0);
+        for (int n = 0; n < 30; ++n) out.PutF64(0);
+    };
+    limits();
+    out.PutU16(0);  // x unit
+    out.PutU16(0);  // y unit
+    limits();
+    for (int n = 0; n < 15; ++n) {
+        out.PutU8(n == 3 ? '4' : 0);
+        out.PutU8(0);
+    }
+    for (int n = 0; n < 15 * 16; ++n) out.PutU8(0);
+    for (int n = 0; n < 60; ++n) CStr().Write(out);
+    return out.Take();
+}
+
+TEST_F(ScrRpt2DStatTest, OlderRecordsKeepOrConvertTheXKind) {
+    struct SCase {
+        uint8_t version;
+        uint16_t xWord;
+        uint16_t kind;
+    };
+    for (const SCase& c : {SCase{6, 1, 1}, SCase{6, 2, 2}, SCase{5, 1, 0}, SCase{5, 0, 2}}) {
+        const std::vector<uint8_t> bytes = OldStat2DRecord(c.version, c.xWord);
+        CScrRpt2DStat item(0);
+        CInStream in(bytes);
+        ASSERT_NE(item.Read(in), 0) << int(c.version);
+        EXPECT_EQ(item.m_choice.xKind, c.kind);
+        EXPECT_EQ(item.m_choice.ySignal, 3);
+        EXPECT_EQ(item.m_choice.xMax, 2.5);
+        EXPECT_EQ(item.GetTitle().ToUtf8(), "Fit");
+        EXPECT_EQ(item.m_values[3].selected, 1);
+        EXPECT_EQ(item.m_values[3].decimals.ToUtf8(), "4");
+    }
+}
+
 }  // namespace
