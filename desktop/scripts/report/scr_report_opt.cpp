@@ -370,6 +370,19 @@ void CScrReportOpt::GenerateReports(CScrSample& sample, CReportModel& model) {
     }
 }
 
+bool BuildScrSampleReports(Hub* hub, const CFileSpec& file, CReportModel& model) {
+    // Reading must never make a file that is not there.
+    if (!file.FileExists()) return false;
+    std::u16string name = file.GetFileName().Text();
+    for (auto& c : name)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    const uint32_t kind = name.size() >= 8 && name.compare(name.size() - 8, 8, u".SVT-941") == 0;
+    std::shared_ptr<CScrSample> sample = MakeSharedScrSample(kind, hub, file);
+    if (!sample || !sample->IsComplete()) return false;
+    sample->GenerateReports(model);
+    return true;
+}
+
 // ---- registration ----
 
 void RegisterScriptReports() {

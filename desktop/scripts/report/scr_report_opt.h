@@ -121,6 +121,12 @@ private:
 // report and item kinds; once at start-up.
 void RegisterScriptReports();
 
+// The reports of a service-test file, read from the file as it stands, into the model (the
+// results section, then one section per selected report with something to show). The kind comes
+// from the file's name ("*.SVT-941" is the vacuum degas unit's). False when the file cannot be
+// read whole.
+bool BuildScrSampleReports(Hub* hub, const CFileSpec& file, CReportModel& model);
+
 // The check-list dialog of ChooseReports: one line per report (its title, checked when it is
 // selected); it answers true on OK. Tests replace it (null puts the dialog back).
 using ScrChooseReportsRunner = std::function<bool(QWidget* parent, CScrRptList& list)>;

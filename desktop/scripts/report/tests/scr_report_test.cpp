@@ -615,6 +615,21 @@ TEST_F(ScrReportTest, GeneratedReportsStartWithTheResultsOfRaisedStatuses) {
                                         CStr::CStrFromResource(2713).ToUtf8()}));
 }
 
+TEST_F(ScrReportTest, ReportsOfAFileAsItStands) {
+    {
+        auto s = MakeRecordedSample("done.svt");
+        Options(*s).GetList().InsertAt(std::make_unique<CScrRptLog>(), 0);
+        ASSERT_NE(s->Create(CFileSpec()), 0);
+    }
+    CReportModel model;
+    ASSERT_TRUE(BuildScrSampleReports(&manager, At("done.svt"), model));
+    EXPECT_EQ(SectionNames(model),
+              (std::vector<std::string>{CStr::CStrFromResource(3313).ToUtf8() + " - 1"}));
+    CReportModel none;
+    EXPECT_FALSE(BuildScrSampleReports(&manager, At("missing.svt"), none));
+    EXPECT_EQ(none.GetSectionCount(), 0u);
+}
+
 TEST_F(ScrReportTest, NoResultsSectionWhenNothingIsRaised) {
     auto s = MakeRecordedSample("quiet.svt");
     auto report = std::make_unique<CScrRptData>(0);
