@@ -5,6 +5,7 @@
 #include "desktop/report/table_builder.h"
 #include "desktop/sample/sample_log.h"
 #include "desktop/scripts/sample/scr_collected_data.h"
+#include "desktop/scripts/sample/scr_options_report.h"
 #include "desktop/scripts/scr_anl_script.h"
 
 namespace {
@@ -258,23 +259,5 @@ CReportDataItemBase* CScrRptLog::AddOptionSection(CReportTypeData& section, CRep
     table.SetLabelShare(0.5);
     table.AddRowRes(CScrRptData::kMsgTitleLabel, m_title);
     table.AddYesNoRowRes(CScrRptData::kMsgSelectedLabel, m_selected != 0);
-    return last;
-}
-
-CReportDataItemBase* AddScrSampleLogTable(CReportTypeData& section, CReportModel& model,
-                                          CReportDataItemBase* last, const CSampleLog* log) {
-    const SSampleLogTable rows = log ? log->MakeSampleLogTable(false) : SSampleLogTable{};
-    const unsigned titleId = log ? rows.titleId : CSampleLog::GetSampleLogTitleId(false);
-    auto table = CTabularTableBuilder::ConstructAfter(
-        &section, last, 3, CStr::CStrFromResource(titleId), kScrRptLeft, kScrRptRight, model);
-    for (uint16_t c = 0; c < 3; ++c) {
-        STableColumnInfo* info = table.AddColumn(c, CStr::CStrFromResource(rows.headingIds[c]));
-        if (info) info->m_width = rows.widths[c];
-    }
-    for (const auto& row : rows.rows) {
-        table.AddText(0, row.date);
-        table.AddText(1, row.time);
-        table.AddText(2, row.text);
-    }
     return last;
 }

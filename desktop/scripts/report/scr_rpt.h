@@ -158,7 +158,3 @@ private:
     CStr m_title;
     uint16_t m_selected = 1;
 };
-
-// The sample log's table (its last 2,000 entries, oldest first) below `last`; answers the table.
-CReportDataItemBase* AddScrSampleLogTable(CReportTypeData& section, CReportModel& model,
-                                          CReportDataItemBase* last, const CSampleLog* log);

@@ -4,7 +4,9 @@
 
 #include "desktop/core/datetime.h"
 #include "desktop/report/report_header.h"
+#include "desktop/report/report_table.h"
 #include "desktop/report/table_builder.h"
+#include "desktop/sample/sample_log.h"
 #include "desktop/scripts/sample/scr_sample.h"
 
 namespace {
@@ -87,6 +89,24 @@ void AddScrReportHeader(CReportTypeData& section, CScrSample& sample, bool first
     if (first && !info.Comment.IsEmpty()) header->SetRemark(info.Comment);
 }
 
+CReportDataItemBase* AddScrSampleLogTable(CReportTypeData& section, CReportModel& model,
+                                          CReportDataItemBase* last, const CSampleLog* log) {
+    const SSampleLogTable rows = log ? log->MakeSampleLogTable(false) : SSampleLogTable{};
+    const unsigned titleId = log ? rows.titleId : CSampleLog::GetSampleLogTitleId(false);
+    auto table = CTabularTableBuilder::ConstructAfter(
+        &section, last, 3, CStr::CStrFromResource(titleId), kScrTableLeft, kScrTableRight, model);
+    for (uint16_t c = 0; c < 3; ++c) {
+        STableColumnInfo* info = table.AddColumn(c, CStr::CStrFromResource(rows.headingIds[c]));
+        if (info) info->m_width = rows.widths[c];
+    }
+    for (const auto& row : rows.rows) {
+        table.AddText(0, row.date);
+        table.AddText(1, row.time);
+        table.AddText(2, row.text);
+    }
+    return last;
+}
+
 CReportTypeData* BuildScrOptionsReport(CScrSample& sample, CReportModel& model) {
     if (!sample.IsComplete()) return nullptr;
     const CStr title(MakeFormat(u"%s  :  %s") % ScrText(kMsgScrOptionsTitle).ToWide() %
@@ -113,6 +133,8 @@ CReportTypeData* BuildScrOptionsReport(CScrSample& sample, CReportModel& model) 
         sample.GetReportOptions()->AddScrReportSection(section, &model, last));
     const uint16_t state = sample.GetSampleState();
     if (state != 8 && state != 32 && state != 64)
-        AddScrCollectedDataSection(*sample.GetCollectedData(), section, model, last);
+        last = AddScrCollectedDataSection(*sample.GetCollectedData(), section, model, last);
+    if (sample.GetSampleLog())
+        AddScrSampleLogTable(*section, model, last, sample.GetSampleLog().get());
     return section;
 }
