@@ -255,6 +255,12 @@ int32_t CScrSample::EditReportOptions(QWidget* parent) {
     return options ? options->ChooseReports(parent) : 0;
 }
 
+void CScrSample::GenerateReports(CReportModel& model) {
+    if (!m_complete) return;
+    if (IScrReportOptions* options = GetReportOptionsInterface())
+        options->GenerateReports(*this, model);
+}
+
 int32_t CScrSample::EditDialog(void* parent) {
     (void)parent;
     return 0;

@@ -14,6 +14,7 @@
 #include "desktop/scripts/sample/scr_collected_data.h"
 #include "desktop/scripts/sample/scr_sample_info.h"
 
+class CReportModel;
 class CScrRecTableList;
 class QWidget;
 
@@ -36,6 +37,8 @@ public:
     virtual void ReleaseListSegment(CSubsetFile* file) = 0;
     virtual uint16_t CountSelected() const = 0;
     virtual int32_t ChooseReports(QWidget* parent) = 0;
+    // The results section, then one section per selected report that has something to show.
+    virtual void GenerateReports(CScrSample& sample, CReportModel& model) = 0;
 };
 
 // Makes the report options part of a sample (the script-report library registers it).
@@ -86,6 +89,8 @@ public:
     bool ImportFromFile(const CFileSpec& fileSpec, int32_t flag);
     uint16_t GetSelectedReportCount() const;
     int32_t EditReportOptions(QWidget* parent);
+    // The service test's reports into the model (nothing without the script-report library).
+    void GenerateReports(CReportModel& model);
     // Writes the collected data into the file.
     uint16_t SaveCollectedData(CSubsetFile* file);
 

@@ -488,9 +488,12 @@ TEST_F(ScrSampleTest, TheOptionsReportListsTheSetUpAndTheRunOnlyWhenThereIsOne) 
         for (size_t i = 0; i < section->GetItems().GetCount(); ++i)
             if (auto* t = dynamic_cast<const CReportTableData*>(section->GetItems().GetAt(i)))
                 tables.push_back(t);
-        // Information and conditions; the recorded run only for a file with data.
-        ASSERT_EQ(tables.size(), state == 8 ? 2u : 3u);
+        // Information and conditions; the recorded run only for a file with data; the sample
+        // log last.
+        ASSERT_EQ(tables.size(), state == 8 ? 3u : 4u);
         EXPECT_EQ(tables[0]->GetTitle(), CStr::CStrFromResource(1821));
         EXPECT_EQ(tables[1]->GetTitle(), CStr::CStrFromResource(2071));
+        EXPECT_EQ(tables.back()->GetTitle(), CStr::CStrFromResource(3313));
+        EXPECT_EQ(tables.back()->GetColumn(2)->m_column->GetTexts().size(), 1u);
     }
 }
