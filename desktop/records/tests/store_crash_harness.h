@@ -1,8 +1,9 @@
 // Crash injection for the record store: a seeded history of subset writes, rewrites, deletes
 // and segment appends; a file layer that ends the process before a chosen write or sync (or
 // tears a write at a page boundary) or makes it fail; and a check that a file left behind holds
-// exactly the history's state after the last reported commit, or after the one in flight.
-// Shared by the short CI test and the long benchmark-like run.
+// exactly the history's state after the last reported commit, or after the one in flight. One
+// run can also copy the folder at every step, standing for a process ended at each. Shared by the
+// short CI test and the long benchmark-like run.
 #pragma once
 
 #include <signal.h>
