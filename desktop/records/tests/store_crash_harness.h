@@ -1,17 +1,21 @@
 // Crash injection for the record store: a seeded history of subset writes, rewrites, deletes
 // and segment appends; a file layer that ends the process before a chosen write or sync (or
 // tears a write at a page boundary) or makes it fail; and a check that a file left behind holds
-// exactly the history's state after the last reported commit, or after the one in flight.
-// Shared by the short CI test and the long benchmark-like run.
+// exactly the history's state after the last reported commit, or after the one in flight. One
+// run can also copy the folder at every step, standing for a process ended at each. Shared by the
+// short CI test and the long benchmark-like run.
 #pragma once
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -44,6 +48,7 @@ public:
     }
     CCrashDir(const CCrashDir&) = delete;
     CCrashDir& operator=(const CCrashDir&) = delete;
+    const std::string& Path() const { return m_path; }
     std::string File(const std::string& name) const { return m_path + "/" + name; }
     // Removes every file in the folder (a killed creation may leave its temporary file).
     void Clear() {
@@ -83,6 +88,11 @@ public:
     int64_t Steps() const { return m_steps; }
     // True when the armed step was reached (and the fault made).
     bool Fired() const { return m_fired; }
+    // Called before every write, sync and rename (a write passes its file and bytes, the others
+    // a null file), before any armed fault.
+    using FObserver =
+        std::function<void(IRecordFile* file, uint64_t offset, const void* data, size_t size)>;
+    void Observe(FObserver observer) { m_observer = std::move(observer); }
 
     std::unique_ptr<IRecordFile> Open(const std::string& path, EFileOpen mode,
                                       int& error) override {
@@ -91,6 +101,7 @@ public:
         return std::make_unique<CFile>(std::move(inner), *this);
     }
     bool RenameNoReplace(const std::string& from, const std::string& to, int& error) override {
+        Notify(nullptr, 0, nullptr, 0);
         if (Hit()) {
             // Nothing to tear in a rename or a sync: the process ends before it.
             if (m_fault == EFault::KillBefore || m_fault == EFault::TearAtPage) raise(SIGKILL);
@@ -100,6 +111,7 @@ public:
         return GetPosixFileLayer().RenameNoReplace(from, to, error);
     }
     bool SyncFolderOf(const std::string& path, int& error) override {
+        Notify(nullptr, 0, nullptr, 0);
         if (Hit()) {
             if (m_fault == EFault::KillBefore || m_fault == EFault::TearAtPage) raise(SIGKILL);
             error = EIO;
@@ -109,6 +121,9 @@ public:
     }
 
 private:
+    void Notify(IRecordFile* file, uint64_t offset, const void* data, size_t size) {
+        if (m_observer) m_observer(file, offset, data, size);
+    }
     // Counts a step; a torn write is aimed at writes only (nothing else can tear).
     bool Hit(bool write = false) {
         if (m_fault == EFault::TearAtPage && !write) return false;
@@ -126,6 +141,7 @@ private:
             return m_inner->ReadAt(offset, data, size);
         }
         int64_t WriteAt(uint64_t offset, const void* data, size_t size) override {
+            m_layer.Notify(m_inner.get(), offset, data, size);
             if (!m_layer.Hit(true)) return m_inner->WriteAt(offset, data, size);
             switch (m_layer.m_fault) {
                 case EFault::KillBefore:
@@ -156,6 +172,7 @@ private:
             return m_inner->WriteAt(offset, data, size);
         }
         bool Sync() override {
+            m_layer.Notify(nullptr, 0, nullptr, 0);
             if (!m_layer.Hit()) return m_inner->Sync();
             if (m_layer.m_fault == EFault::KillBefore || m_layer.m_fault == EFault::TearAtPage)
                 raise(SIGKILL);
@@ -175,6 +192,7 @@ private:
     };
 
     IRecordFileLayer* m_previous = nullptr;
+    FObserver m_observer;
     EFault m_fault = EFault::None;
     int64_t m_target = 0;
     int64_t m_steps = 0;
@@ -530,6 +548,88 @@ inline int RunChild(const std::string& path, const std::vector<SOp>& ops, EFault
     problem = "the child failed an operation after " + std::to_string(committed) +
               " commits (status " + std::to_string(status) + ")";
     return -1;
+}
+
+// ---- every step in one run ----
+
+// What a process ended at one step leaves behind: every file of the folder, and the commits it
+// had reported by then.
+struct SCrashSnapshot {
+    std::map<std::string, std::vector<uint8_t>> files;
+    size_t committed = 0;
+    int64_t step = 0;   // counted as CFaultLayer counts (writes only for a torn write)
+    bool torn = false;  // a write that crossed a page boundary was cut there
+};
+
+inline std::vector<uint8_t> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return bytes;
+}
+
+inline std::map<std::string, std::vector<uint8_t>> FolderBytes(const std::string& folder) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        files[entry.path().filename().string()] = FileBytes(entry.path().string());
+    return files;
+}
+
+// Runs the history once in this process and copies the folder at every step where `fault`
+// (KillBefore or TearAtPage) could end the process: before each write, sync and rename, or at
+// each write after its bytes up to the next page boundary were written and synced. The store
+// writes straight through the file layer (no buffers of its own), so the copy is byte for byte
+// what a process killed there leaves: one run stands for a child killed at every step (the
+// equivalence is checked against real kills). Consecutive copies that hold the same files and
+// commits are kept once; `steps` counts every step. False with a reason when the history fails.
+inline bool SnapshotEveryStep(const std::string& folder, const std::string& name,
+                              const std::vector<SOp>& ops, EFault fault,
+                              std::vector<SCrashSnapshot>& snapshots, int64_t& steps,
+                              std::string& problem) {
+    snapshots.clear();
+    steps = 0;
+    size_t committed = 0;
+    CFaultLayer layer;
+    layer.Observe([&](IRecordFile* file, uint64_t offset, const void* data, size_t size) {
+        bool torn = false;
+        if (fault == EFault::TearAtPage) {
+            if (!file) return;
+            uint64_t boundary = (offset / 4096 + 1) * 4096;
+            if (boundary < offset + size) {
+                // The rest of the write follows when the observer returns: the file ends as if
+                // nothing had been torn.
+                file->WriteAt(offset, data, static_cast<size_t>(boundary - offset));
+                file->Sync();
+                torn = true;
+            }
+        }
+        ++steps;
+        SCrashSnapshot snapshot{FolderBytes(folder), committed, steps, torn};
+        if (!snapshots.empty() && snapshots.back().committed == snapshot.committed &&
+            snapshots.back().files == snapshot.files)
+            return;
+        snapshots.push_back(std::move(snapshot));
+    });
+    size_t done = RunHistory(folder + "/" + name, ops, [&](size_t) { ++committed; });
+    if (done != ops.size()) {
+        problem = "operation " + std::to_string(done) + " failed";
+        return false;
+    }
+    return true;
+}
+
+// Puts a snapshot's files into the (cleared) folder.
+inline void RestoreSnapshot(CCrashDir& dir, const SCrashSnapshot& snapshot) {
+    dir.Clear();
+    for (const auto& [file, bytes] : snapshot.files) {
+        std::ofstream out(dir.File(file), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
 }
 
 }  // namespace storecrash

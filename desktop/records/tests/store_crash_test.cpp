@@ -1,7 +1,8 @@
-// The store under crashes: a child process runs a seeded history of writes, rewrites, deletes
-// and segment appends and is ended before each write and sync in turn, with a write torn at a
-// page boundary, and at seeded moments by the parent; after each, the file must reopen,
-// be consistent and hold every committed operation (or also the one in flight).
+// The store under crashes: a seeded history of writes, rewrites, deletes and segment appends is
+// ended before each write and sync in turn, with a write torn at a page boundary, and (in a child
+// process) at seeded moments by the parent; after each, the file must reopen, be consistent and
+// hold every committed operation (or also the one in flight). The ends at every step are copies
+// of the folder taken in one run, checked against children really killed at some of them.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -15,6 +16,26 @@ using namespace storecrash;
 namespace {
 
 constexpr uint32_t kSeed = 11;
+
+// The history runs once, leaving a copy of the folder at every step (SnapshotEveryStep); each
+// copy must reopen with the state after its commits or after the operation in flight.
+void CheckEveryStep(CCrashDir& dir, const std::string& name, const std::vector<SOp>& ops,
+                    const std::vector<TState>& states, EFault fault, int64_t minimumSteps) {
+    SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)));
+    std::vector<SCrashSnapshot> snapshots;
+    int64_t steps = 0;
+    std::string problem;
+    dir.Clear();
+    ASSERT_TRUE(SnapshotEveryStep(dir.Path(), name, ops, fault, snapshots, steps, problem))
+        << problem;
+    CCrashDir after;
+    for (const auto& snapshot : snapshots) {
+        RestoreSnapshot(after, snapshot);
+        ASSERT_EQ(CheckAfterCrash(after.File(name), states, snapshot.committed), "")
+            << "ended at step " << snapshot.step;
+    }
+    EXPECT_GT(steps, minimumSteps) << "the history made writes and syncs to end at";
+}
 constexpr int kHistoryLength = 12;
 
 class StoreCrashTest : public ::testing::Test {
@@ -23,22 +44,9 @@ protected:
         ops = MakeHistory(kSeed, kHistoryLength);
         states = StatesOf(ops);
     }
-    // Runs the child with the fault at every `stride`-th step (from a seeded first one) until
-    // the history completes before it. The long run (bench/) takes every step of longer
-    // histories; here each child costs a fork, so the test stays at a few seconds.
-    void Steps(EFault fault, int64_t stride, int64_t minimumSteps) {
-        int64_t step = 1 + static_cast<int64_t>(kSeed) % stride;
-        for (; step < 5000; step += stride) {
-            dir.Clear();
-            size_t committed = 0;
-            std::string problem;
-            int how = RunChild(dir.File("c.smp"), ops, fault, step, -1, committed, problem);
-            ASSERT_NE(how, -1) << "step " << step << ": " << problem;
-            std::string wrong = CheckAfterCrash(dir.File("c.smp"), states, committed);
-            ASSERT_EQ(wrong, "") << "ended at step " << step;
-            if (how == 0) break;
-        }
-        EXPECT_GT(step, minimumSteps) << "the history made writes and syncs to end at";
+    // Ends the history at every step where `fault` can end it and checks what each end leaves.
+    void EveryStep(EFault fault, int64_t minimumSteps) {
+        CheckEveryStep(dir, "c.smp", ops, states, fault, minimumSteps);
     }
 
     CCrashDir dir;
@@ -61,11 +69,59 @@ TEST_F(StoreCrashTest, HistoryRunsWholeAndReadsBack) {
 }
 
 TEST_F(StoreCrashTest, KilledBeforeWritesAndSyncs) {
-    Steps(EFault::KillBefore, 2, 60);
+    EveryStep(EFault::KillBefore, 60);
 }
 
 TEST_F(StoreCrashTest, WriteTornAtAPageBoundary) {
-    Steps(EFault::TearAtPage, 1, 30);
+    EveryStep(EFault::TearAtPage, 30);
+}
+
+// A folder's files with what differs from run to run left out: the process id and counter in a
+// temporary file's name, and the times (created, modified) in a file's header.
+std::map<std::string, std::vector<uint8_t>> ComparableFolder(
+    const std::map<std::string, std::vector<uint8_t>>& files) {
+    std::map<std::string, std::vector<uint8_t>> comparable;
+    for (const auto& [stored, contents] : files) {
+        std::string name = stored;
+        std::vector<uint8_t> bytes = contents;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
+            name = name.substr(0, name.find('.', name.find(".smp") + 1)) + ".tmp";
+        if (bytes.size() >= SSubsetFileHeader::kSize)
+            std::fill(bytes.begin() + 16, bytes.begin() + 24, 0);
+        comparable[name] = std::move(bytes);
+    }
+    return comparable;
+}
+
+// The copies taken in one run stand for killed processes: a child really killed (or torn) at a
+// step leaves the same files, byte for byte, and has reported the same commits.
+TEST_F(StoreCrashTest, AKilledChildLeavesWhatTheCopyAtItsStepHolds) {
+    for (EFault fault : {EFault::KillBefore, EFault::TearAtPage}) {
+        std::vector<SCrashSnapshot> snapshots;
+        int64_t steps = 0;
+        std::string problem;
+        dir.Clear();
+        ASSERT_TRUE(SnapshotEveryStep(dir.Path(), "c.smp", ops, fault, snapshots, steps, problem))
+            << problem;
+        // An early, a middle and a late step; for a torn write, writes that crossed a page.
+        std::vector<size_t> candidates;
+        for (size_t i = 0; i < snapshots.size(); ++i)
+            if (fault != EFault::TearAtPage || snapshots[i].torn) candidates.push_back(i);
+        ASSERT_GE(candidates.size(), 3u);
+        for (size_t pick : {size_t{0}, candidates.size() / 2, candidates.size() - 1}) {
+            const size_t at = candidates[pick];
+            const SCrashSnapshot& copy = snapshots[at];
+            SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) + ", step " +
+                         std::to_string(copy.step));
+            dir.Clear();
+            size_t committed = 0;
+            ASSERT_EQ(RunChild(dir.File("c.smp"), ops, fault, copy.step, -1, committed, problem), 1)
+                << problem;
+            EXPECT_EQ(committed, copy.committed);
+            EXPECT_TRUE(ComparableFolder(FolderBytes(dir.Path())) == ComparableFolder(copy.files))
+                << "the killed child left other bytes than the copy";
+        }
+    }
 }
 
 TEST_F(StoreCrashTest, KilledByTheParentAtSeededMoments) {
@@ -156,23 +212,8 @@ TEST_F(BatchCrashTest, KilledAnywhereLeavesABatchWholeOrAbsent) {
     size_t batches = 0;
     for (const auto& op : ops) batches += op.kind == SOp::Batch && op.parts.size() > 1;
     ASSERT_GE(batches, 3u) << "fixture: the history has batches of several records";
-    // Every few steps (from seeded first ones) the child costs a fork each: the long run (bench/)
-    // takes every step.
-    for (auto [fault, stride] :
-         {std::pair{EFault::KillBefore, 4}, std::pair{EFault::TearAtPage, 5}}) {
-        int64_t step = 1 + static_cast<int64_t>(kSeed) % stride;
-        for (; step < 5000; step += stride) {
-            dir.Clear();
-            size_t committed = 0;
-            std::string problem;
-            int how = RunChild(dir.File("b.smp"), ops, fault, step, -1, committed, problem);
-            ASSERT_NE(how, -1) << "step " << step << ": " << problem;
-            ASSERT_EQ(CheckAfterCrash(dir.File("b.smp"), states, committed), "")
-                << "fault " << static_cast<int>(fault) << " at step " << step;
-            if (how == 0) break;
-        }
-        EXPECT_GT(step, 30) << "the history made writes and syncs to end at";
-    }
+    for (EFault fault : {EFault::KillBefore, EFault::TearAtPage})
+        CheckEveryStep(dir, "b.smp", ops, states, fault, 30);
 }
 
 // A batch whose write or sync fails is reported and leaves the file as it was, byte for byte
