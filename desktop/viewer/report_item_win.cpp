@@ -1,6 +1,8 @@
 #include "desktop/viewer/report_item_win.h"
 
+#include <QClipboard>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -14,6 +16,7 @@
 #include "desktop/report/report_header.h"
 #include "desktop/report/report_table.h"
 #include "desktop/viewer/report_fonts.h"
+#include "desktop/viewer/report_table_text.h"
 
 namespace {
 
@@ -270,6 +273,26 @@ void CReportTableWin::PaintLines(QPainter& painter, const QRect& area, int, int 
 }
 
 void CReportTableWin::WriteText(std::u16string& out) const {
+    if (const auto* table = dynamic_cast<const CReportTableData*>(GetItem()))
+        WriteTableText(*table, out, m_pump ? m_pump : std::function<void()>(PumpMessages));
+}
+
+void CReportTableWin::WriteTabbed(std::string& out) const {
+    if (const auto* table = dynamic_cast<const CReportTableData*>(GetItem()))
+        WriteTableTabbed(*table, out);
+}
+
+void CReportTableWin::CopyToClipboard() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return;
+    std::u16string text;
+    WriteText(text);
+    clipboard->setText(QString::fromStdU16String(text));
+}
+
+// ---- header
+
+void CReportHeaderWin::WriteText(std::u16string& out) const {
     const CReportDataItemBase* item = GetItem();
     if (!item) return;
     const auto rows = ItemCells(*item);
@@ -281,20 +304,6 @@ void CReportTableWin::WriteText(std::u16string& out) const {
         }
     }
 }
-
-void CReportTableWin::WriteTabbed(std::string& out) const {
-    const CReportDataItemBase* item = GetItem();
-    if (!item) return;
-    for (const auto& row : ItemCells(*item)) {
-        for (size_t c = 0; c < row.size(); ++c) {
-            if (c > 0) out += '\t';
-            out += row[c].toLatin1().toStdString();
-        }
-        out += "\r\n";
-    }
-}
-
-// ---- header
 
 void CReportHeaderWin::SetPageNumbering(int page, int total) {
     m_pageText = page > 0 ? QStringLiteral("Page %1 of %2").arg(page).arg(total) : QString();
