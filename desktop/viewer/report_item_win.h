@@ -172,13 +172,6 @@ private:
     QString m_pageText;
 };
 
-class CReportGraphWin : public CReportItemWin {
-public:
-    using CReportItemWin::CReportItemWin;
-    void Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const override;
-    void WriteText(std::u16string& out) const override;
-};
-
 class CReportImageWin : public CReportItemWin {
 public:
     using CReportItemWin::CReportItemWin;
