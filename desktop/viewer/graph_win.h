@@ -45,7 +45,7 @@ public:
     // Lays the graph out for a rectangle of a device (three passes).
     void Layout(const QRect& area, int dpiY) const;
     void Relayout();
-    void DrawGraph(QPainter& painter, int dpiY, bool printing, bool monochrome) const;
+    virtual void DrawGraph(QPainter& painter, int dpiY, bool printing, bool monochrome) const;
 
     const SPlotRect& PlotRect() const { return m_plot; }
     const std::vector<std::shared_ptr<CRSGraphAxisView>>& AxisViews() const { return m_axes; }
@@ -85,6 +85,8 @@ protected:
     // The range picked in a picking window, which then takes part in autoscaling.
     virtual bool GetPickedRange(const CRSGraphAxisView& axis, double& low, double& high) const;
     virtual void ShowContextMenu(QPoint at);
+    bool IsBandActive() const { return m_bandActive; }
+    // Set while a pick is dragged: rebuilding then leaves the axes' autoscaled ranges alone.
     bool m_pickDrag = false;
 
     void paintEvent(QPaintEvent* event) override;
