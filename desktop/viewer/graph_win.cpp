@@ -9,11 +9,13 @@
 #include <QMouseEvent>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <algorithm>
 #include <cmath>
 
 #include "desktop/core/str.h"
+#include "desktop/viewer/graph_dialogs.h"
 #include "desktop/viewer/report_fonts.h"
 #include "platform/desktop/dialog_template.h"
 
@@ -53,7 +55,24 @@ CReportGraphWin::CReportGraphWin(const CStr& name, QWidget* parent) : CReportIte
     setFocusPolicy(Qt::StrongFocus);
 }
 
-CReportGraphWin::~CReportGraphWin() = default;
+CReportGraphWin::~CReportGraphWin() {
+    // A style dialog still open ends with "window gone"; its command then touches nothing.
+    if (m_openDialog) m_openDialog->done(kDialogWindowGone);
+}
+
+QWidget* CReportGraphWin::DialogParent() const {
+    QWidget* top = window();
+    return top == this ? nullptr : top;
+}
+
+int CReportGraphWin::RunStyleDialog(QDialog& dialog) {
+    QPointer<CReportGraphWin> alive(this);
+    m_openDialog = &dialog;
+    const int result = dialog.exec();
+    if (!alive) return kDialogWindowGone;
+    m_openDialog = nullptr;
+    return result;
+}
 
 CReportGraphData* CReportGraphWin::Graph() const {
     return dynamic_cast<CReportGraphData*>(GetItem());
@@ -612,6 +631,42 @@ bool CReportGraphWin::OnCommand(int id) {
     }
     if (id == kCmdCopyData) {
         CopyData();
+        return true;
+    }
+    if (id == kCmdTitleDialog || id == kCmdLegendDialog) {
+        CReportGraphData* g = Graph();
+        if (!g || (id == kCmdTitleDialog && !g->GetTitleItem())) return true;
+        std::unique_ptr<QDialog> dlg;
+        if (id == kCmdTitleDialog)
+            dlg = std::make_unique<CRSGraphTitleDlg>(*g->GetTitleItem(), DialogParent());
+        else
+            dlg = std::make_unique<CRSGraphLegendDlg>(*g, DialogParent());
+        const int result = RunStyleDialog(*dlg);
+        if (result == kDialogWindowGone) return true;
+        if (result == QDialog::Accepted) AfterChange(false);
+        return true;
+    }
+    if (id >= kCmdCurveStyle && id < kCmdCurveStyle + 100) {
+        int k = 0;
+        for (const auto& v : m_curves) {
+            CRSGraphCurveData* c = v->Curve();
+            if (c->IsEmpty(true) || k++ != id - kCmdCurveStyle) continue;
+            CRSGraphCurveDlg dlg(*c, DialogParent());
+            const int result = RunStyleDialog(dlg);
+            if (result == kDialogWindowGone) return true;
+            if (result == QDialog::Accepted) AfterChange(false);
+            return true;
+        }
+        return true;
+    }
+    if (id >= kCmdAxisDialog && id < kCmdAxisDialog + 100) {
+        const std::vector<CRSGraphAxisView*> axes = MenuAxes();
+        const size_t i = static_cast<size_t>(id - kCmdAxisDialog);
+        if (i >= axes.size()) return true;
+        CRSGraphAxisDlg dlg(*axes[i]->Record(), axes[i], DialogParent());
+        const int result = RunStyleDialog(dlg);
+        if (result == kDialogWindowGone) return true;
+        if (result == QDialog::Accepted) AfterChange(true);
         return true;
     }
     if (id >= kCmdShowCurve && id < kCmdHideCurve + 100) {

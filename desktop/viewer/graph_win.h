@@ -11,6 +11,7 @@
 #include "desktop/viewer/graph_views.h"
 #include "desktop/viewer/report_item_win.h"
 
+class QDialog;
 class QMenu;
 
 class CReportGraphWin : public CReportItemWin {
@@ -71,6 +72,13 @@ public:
 
     // A context-menu or keyboard command; false when the window does not handle it.
     bool OnCommand(int id);
+    // Runs a style dialog modally; 3 when the window was destroyed while it was open.
+    static constexpr int kDialogWindowGone = 3;
+    int RunStyleDialog(QDialog& dialog);
+    QDialog* OpenDialog() const { return m_openDialog; }
+    // The parent of style dialogs: the main window, not this one, so that closing the report
+    // does not delete a dialog that is still running.
+    QWidget* DialogParent() const;
     // The context menu as it would be shown (items carry their command as data).
     void BuildContextMenu(QMenu& menu) const;
     // A marker for a line curve on a two-colour printer that no other curve uses.
@@ -128,4 +136,5 @@ private:
     bool m_bandActive = false;
     QPoint m_bandStart, m_bandEnd;
     bool m_zoomed = false;
+    QDialog* m_openDialog = nullptr;
 };
