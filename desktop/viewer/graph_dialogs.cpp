@@ -94,7 +94,7 @@ void RegisterGraphDialogTemplates() {
 }
 
 template <typename T>
-T* Control(QWidget* dlg, int id) {
+T* GraphDlgControl(QWidget* dlg, int id) {
     return qobject_cast<T*>(FindControl(dlg, id));
 }
 
@@ -103,9 +103,9 @@ void BuildGraphDialog(QDialog* dlg, int templateId) {
     const SDlgTemplate* t = FindDialogTemplate(templateId);
     BuildTemplateControls(*t, dlg);
     dlg->setWindowTitle(DialogText(t->captionTextId, t->caption));
-    QObject::connect(Control<QPushButton>(dlg, kIdOk), &QPushButton::clicked, dlg,
+    QObject::connect(GraphDlgControl<QPushButton>(dlg, kIdOk), &QPushButton::clicked, dlg,
                      &QDialog::accept);
-    QObject::connect(Control<QPushButton>(dlg, kIdCancel), &QPushButton::clicked, dlg,
+    QObject::connect(GraphDlgControl<QPushButton>(dlg, kIdCancel), &QPushButton::clicked, dlg,
                      &QDialog::reject);
 }
 
@@ -148,16 +148,16 @@ CRSGraphCurveDlg::CRSGraphCurveDlg(CRSGraphCurveData& curve, QWidget* parent)
       m_colour(curve.m_color),
       m_secondColour(curve.m_secondColor) {
     BuildGraphDialog(this, kCurveDlgTemplate);
-    m_title = Control<QLineEdit>(this, kCtlCurveTitle);
-    m_type = Control<QComboBox>(this, kCtlGraphType);
-    m_marker = Control<QComboBox>(this, kCtlMarker);
-    m_smoothing = Control<QComboBox>(this, kCtlSmoothing);
-    m_anchor = Control<QComboBox>(this, kCtlLabelAnchor);
-    m_lineStyle = Control<QComboBox>(this, kCtlLineStyle);
-    m_hatch = Control<QComboBox>(this, kCtlHatch);
-    m_defaultFill = Control<QCheckBox>(this, kCtlDefaultFill);
-    m_defaultWidth = Control<QCheckBox>(this, kCtlDefaultWidth);
-    m_width = Control<QLineEdit>(this, kCtlWidth);
+    m_title = GraphDlgControl<QLineEdit>(this, kCtlCurveTitle);
+    m_type = GraphDlgControl<QComboBox>(this, kCtlGraphType);
+    m_marker = GraphDlgControl<QComboBox>(this, kCtlMarker);
+    m_smoothing = GraphDlgControl<QComboBox>(this, kCtlSmoothing);
+    m_anchor = GraphDlgControl<QComboBox>(this, kCtlLabelAnchor);
+    m_lineStyle = GraphDlgControl<QComboBox>(this, kCtlLineStyle);
+    m_hatch = GraphDlgControl<QComboBox>(this, kCtlHatch);
+    m_defaultFill = GraphDlgControl<QCheckBox>(this, kCtlDefaultFill);
+    m_defaultWidth = GraphDlgControl<QCheckBox>(this, kCtlDefaultWidth);
+    m_width = GraphDlgControl<QLineEdit>(this, kCtlWidth);
     m_title->setText(curve.GetTitle().ToQString());
     FillCombo(m_type, 2860, 2863, curve.m_graphType);
     FillCombo(m_marker, 2866, 2875, curve.m_marker);
@@ -175,9 +175,9 @@ CRSGraphCurveDlg::CRSGraphCurveDlg(CRSGraphCurveData& curve, QWidget* parent)
     connect(m_defaultFill, &QCheckBox::toggled, this, [this] { ApplyEnabling(); });
     connect(m_defaultWidth, &QCheckBox::toggled, this, [this] { ApplyEnabling(); });
     connect(m_width, &QLineEdit::editingFinished, this, [this] { ApplyEnabling(); });
-    connect(Control<QPushButton>(this, kCtlCurveColour), &QPushButton::clicked, this,
+    connect(GraphDlgControl<QPushButton>(this, kCtlCurveColour), &QPushButton::clicked, this,
             [this] { ChooseColour(m_colour); });
-    connect(Control<QPushButton>(this, kCtlSecondColour), &QPushButton::clicked, this,
+    connect(GraphDlgControl<QPushButton>(this, kCtlSecondColour), &QPushButton::clicked, this,
             [this] { ChooseColour(m_secondColour); });
     ApplyEnabling();
 }
@@ -240,16 +240,16 @@ CRSGraphAxisDlg::CRSGraphAxisDlg(CRSGraphAxisData& axis, const CRSGraphAxisView*
                                  QWidget* parent)
     : QDialog(parent), m_axis(axis), m_titleFont(axis.m_titleFont), m_labelFont(axis.m_tickFont) {
     BuildGraphDialog(this, kAxisDlgTemplate);
-    m_title = Control<QLineEdit>(this, kCtlAxisTitle);
-    m_major = Control<QComboBox>(this, kCtlMajorGrid);
-    m_minor = Control<QComboBox>(this, kCtlMinorGrid);
-    m_autoMax = Control<QCheckBox>(this, kCtlAutoMax);
-    m_autoMin = Control<QCheckBox>(this, kCtlAutoMin);
-    m_reversed = Control<QCheckBox>(this, kCtlReversed);
-    m_max = Control<QLineEdit>(this, kCtlMaximum);
-    m_min = Control<QLineEdit>(this, kCtlMinimum);
-    m_linear = Control<QRadioButton>(this, kCtlScaleLinear);
-    m_log = Control<QRadioButton>(this, kCtlScaleLog);
+    m_title = GraphDlgControl<QLineEdit>(this, kCtlAxisTitle);
+    m_major = GraphDlgControl<QComboBox>(this, kCtlMajorGrid);
+    m_minor = GraphDlgControl<QComboBox>(this, kCtlMinorGrid);
+    m_autoMax = GraphDlgControl<QCheckBox>(this, kCtlAutoMax);
+    m_autoMin = GraphDlgControl<QCheckBox>(this, kCtlAutoMin);
+    m_reversed = GraphDlgControl<QCheckBox>(this, kCtlReversed);
+    m_max = GraphDlgControl<QLineEdit>(this, kCtlMaximum);
+    m_min = GraphDlgControl<QLineEdit>(this, kCtlMinimum);
+    m_linear = GraphDlgControl<QRadioButton>(this, kCtlScaleLinear);
+    m_log = GraphDlgControl<QRadioButton>(this, kCtlScaleLog);
     m_linear->setAutoExclusive(true);
     m_log->setAutoExclusive(true);
     m_title->setText(axis.m_title.ToQString());
@@ -264,9 +264,9 @@ CRSGraphAxisDlg::CRSGraphAxisDlg(CRSGraphAxisData& axis, const CRSGraphAxisView*
     (axisrec::IsLinear(axis) ? m_linear : m_log)->setChecked(true);
     connect(m_autoMax, &QCheckBox::toggled, this, [this] { ApplyEnabling(); });
     connect(m_autoMin, &QCheckBox::toggled, this, [this] { ApplyEnabling(); });
-    connect(Control<QPushButton>(this, kCtlTitleFont), &QPushButton::clicked, this,
+    connect(GraphDlgControl<QPushButton>(this, kCtlTitleFont), &QPushButton::clicked, this,
             [this] { ChooseReportFont(chooseFont, m_titleFont, this); });
-    connect(Control<QPushButton>(this, kCtlLabelFont), &QPushButton::clicked, this,
+    connect(GraphDlgControl<QPushButton>(this, kCtlLabelFont), &QPushButton::clicked, this,
             [this] { ChooseReportFont(chooseFont, m_labelFont, this); });
     ApplyEnabling();
 }
@@ -307,13 +307,13 @@ CRSGraphLegendDlg::CRSGraphLegendDlg(CReportGraphData& graph, QWidget* parent)
     : QDialog(parent), m_graph(graph), m_font(graph.m_legendFont) {
     BuildGraphDialog(this, kLegendDlgTemplate);
     for (int i = 0; i < kLegendPositions; ++i) {
-        auto* r = Control<QRadioButton>(this, kCtlLegendPosition + i);
+        auto* r = GraphDlgControl<QRadioButton>(this, kCtlLegendPosition + i);
         r->setAutoExclusive(true);
         m_positions.push_back(r);
     }
     if (graph.GetLegendMode() < kLegendPositions)
         m_positions[graph.GetLegendMode()]->setChecked(true);
-    connect(Control<QPushButton>(this, kCtlLegendFont), &QPushButton::clicked, this,
+    connect(GraphDlgControl<QPushButton>(this, kCtlLegendFont), &QPushButton::clicked, this,
             [this] { ChooseReportFont(chooseFont, m_font, this); });
 }
 
@@ -329,9 +329,9 @@ void CRSGraphLegendDlg::accept() {
 CRSGraphTitleDlg::CRSGraphTitleDlg(CReportTextData& title, QWidget* parent)
     : QDialog(parent), m_titleItem(title), m_font(title.GetFont()) {
     BuildGraphDialog(this, kTitleDlgTemplate);
-    m_text = Control<QLineEdit>(this, kCtlAxisTitle);
+    m_text = GraphDlgControl<QLineEdit>(this, kCtlAxisTitle);
     m_text->setText(title.GetText().ToQString());
-    connect(Control<QPushButton>(this, kCtlTitleFont), &QPushButton::clicked, this,
+    connect(GraphDlgControl<QPushButton>(this, kCtlTitleFont), &QPushButton::clicked, this,
             [this] { ChooseReportFont(chooseFont, m_font, this); });
 }
 

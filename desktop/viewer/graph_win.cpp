@@ -616,11 +616,18 @@ std::vector<CRSGraphAxisView*> CReportGraphWin::MenuAxes() const {
 }
 
 bool CReportGraphWin::OnCommand(int id) {
-    if (!IsInteractive()) return false;
-    if (id == kCmdAutoscale) {
-        AutoscaleAll();
-        return true;
+    if (IsInteractive()) {
+        if (id == kCmdAutoscale)
+            AutoscaleAll();  // and then, like any other, to the contexts
+        else if (HandleOwnCommand(id))
+            return true;
     }
+    for (CContext* c : m_contexts)
+        if (c && c->HandleCommand(id, 0)) return true;
+    return id == kCmdAutoscale && IsInteractive();
+}
+
+bool CReportGraphWin::HandleOwnCommand(int id) {
     if (id == kCmdRestore) {
         RestoreRanges();
         return true;
@@ -691,6 +698,9 @@ bool CReportGraphWin::OnCommand(int id) {
 
 void CReportGraphWin::BuildContextMenu(QMenu& menu) const {
     const bool interactive = IsInteractive();
+    int position = 0;
+    for (CContext* c : m_contexts)
+        if (c) position = c->AddContextMenuItems(menu, position);
     auto add = [&](QMenu& m, const QString& text, int id) {
         QAction* a = m.addAction(text);
         a->setData(id);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPoint>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,17 @@
 
 class QDialog;
 class QMenu;
+
+// What an editor that owns a graph window adds to the window's context menu and commands.
+class CContext {
+public:
+    virtual ~CContext() = default;
+    // Inserts the context's items from `position` on; answers the position after the last one.
+    // Each item carries its command id as its data.
+    virtual int AddContextMenuItems(QMenu& menu, int position) = 0;
+    // True when the context handled the command.
+    virtual bool HandleCommand(int id, intptr_t parameter) = 0;
+};
 
 class CReportGraphWin : public CReportItemWin {
 public:
@@ -70,8 +82,11 @@ public:
     void AutoscaleAll();
     void RestoreRanges();
 
-    // A context-menu or keyboard command; false when the window does not handle it.
+    // A context-menu or keyboard command; false when neither the window nor a context handles it.
     bool OnCommand(int id);
+    // The owner keeps its contexts alive as long as the window; the window never deletes them.
+    void AddContext(CContext* context) { m_contexts.push_back(context); }
+    const std::vector<CContext*>& Contexts() const { return m_contexts; }
     // Runs a style dialog modally; 3 when the window was destroyed while it was open.
     static constexpr int kDialogWindowGone = 3;
     int RunStyleDialog(QDialog& dialog);
@@ -115,6 +130,7 @@ private:
     // Axis views in the numbering of the axes menu: vertical, horizontal, then the depth axis.
     std::vector<CRSGraphAxisView*> MenuAxes() const;
     void AfterChange(bool rebuild);
+    bool HandleOwnCommand(int id);
 
     std::vector<std::shared_ptr<CRSGraphAxisView>> m_axes;
     CRSGraphAxisView* m_depthAxis = nullptr;
@@ -137,4 +153,5 @@ private:
     QPoint m_bandStart, m_bandEnd;
     bool m_zoomed = false;
     QDialog* m_openDialog = nullptr;
+    std::vector<CContext*> m_contexts;
 };

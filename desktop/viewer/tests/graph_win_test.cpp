@@ -286,3 +286,36 @@ TEST(GraphWindow, PictureAndTextForms) {
                         std::u16string(13, u' ') + u"\t 2\n\n");
     EXPECT_EQ(f.window.DataText().substr(0, 10), u"Isotherm\n\n");
 }
+
+TEST(GraphWindow, ContextsAddTheirItemsFirstAndGetTheCommandsTheWindowLeaves) {
+    struct SEditorContext : CContext {
+        std::vector<int> seen;
+        int AddContextMenuItems(QMenu& menu, int position) override {
+            menu.addAction(QStringLiteral("Use this range"))->setData(50001);
+            return position + 1;
+        }
+        bool HandleCommand(int id, intptr_t) override {
+            seen.push_back(id);
+            return id == 50001 || id == CReportGraphWin::kCmdAutoscale;
+        }
+    } context;
+    SGraphWinFixture f;
+    f.Curve(u"A", {0, 1}, {0, 1});
+    f.Show();
+    f.window.AddContext(&context);
+    QMenu menu;
+    f.window.BuildContextMenu(menu);
+    ASSERT_FALSE(menu.actions().isEmpty());
+    EXPECT_EQ(menu.actions()[0]->data().toInt(), 50001);
+    EXPECT_EQ(menu.actions()[1]->data().toInt(), CReportGraphWin::kCmdAutoscale);
+    EXPECT_TRUE(f.window.OnCommand(50001));
+    // Autoscale acts and is then offered to the contexts; Restore stays the window's.
+    EXPECT_TRUE(f.window.OnCommand(CReportGraphWin::kCmdAutoscale));
+    EXPECT_TRUE(f.window.OnCommand(CReportGraphWin::kCmdRestore));
+    EXPECT_EQ(context.seen, (std::vector<int>{50001, CReportGraphWin::kCmdAutoscale}));
+    EXPECT_FALSE(f.window.OnCommand(50002));
+    // A display-only graph leaves everything to its contexts.
+    f.graph.SetItemFlags(0);
+    EXPECT_FALSE(f.window.OnCommand(CReportGraphWin::kCmdRestore));
+    EXPECT_EQ(context.seen.back(), CReportGraphWin::kCmdRestore);
+}
