@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "desktop/core/base_units.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/viewer/graph_pick_win.h"
@@ -20,7 +21,7 @@ struct SWindowPos {
     QRect rect;  // client coordinates of the editor form
 };
 
-class CInteractive : public CReportGraphRangeWinNotify, public CContext {
+class CInteractive : public CReportGraphRangeWinNotify, public CContext, public CBaseUnitsNotify {
 public:
     static constexpr int kNoPosition = 4;
     static constexpr int kMinRightWidth = 450;
@@ -53,6 +54,8 @@ public:
 
     virtual void Recalculate();
     void OnAllUnitsChanged();
+    // A change of every unit recalculates; a change of one unit type does nothing here.
+    void OnUnitsChanged() override { OnAllUnitsChanged(); }
     QWidget* GetPageWindow(int position) const;
     CReportGraphWin* GraphWindow(int position) const;
     CReportGraphData* GraphItem(int position) const;

@@ -14,6 +14,11 @@ struct SRangeEditor : CInteractive {
     using CInteractive::CInteractive;
     std::vector<std::pair<double, double>> applied;
     int builds = 0;
+    int results = 0;
+    void FillResults(COptionTableBuilder& b) override {
+        ++results;
+        b.AddRow(CStr(u"Area"), CStr(u"12.5"));
+    }
     void ApplyRange(int, double low, double high) override { applied.emplace_back(low, high); }
     void BuildGraph(int, CReportModel&, CReportGraphData& g) override {
         ++builds;
@@ -82,6 +87,19 @@ TEST(InteractiveEditor, AMessagePageStandsInForItsGraph) {
     EXPECT_EQ(editor.HideMessagePage(1), 0);
     EXPECT_EQ(editor.ShowMessagePage(CStr(u"x"), CStr(), 5), 0);
     EXPECT_EQ(editor.ShowMessagePage(CStr(u"x"), CStr(), 0), 0) << "no message page there";
+}
+
+TEST(InteractiveEditor, AChangeOfAllUnitsRefillsTheResults) {
+    ViewerTestApp();
+    QWidget form;
+    SRangeEditor editor(&form, QSize(0, 0));
+    editor.CreateDefaultResultsPage(2, 0.5);
+    editor.Recalculate();
+    EXPECT_EQ(editor.results, 1);
+    editor.OnUnitsChanged();
+    EXPECT_EQ(editor.results, 2);
+    ASSERT_NE(editor.ResultsBuilder(), nullptr);
+    EXPECT_GT(editor.ResultsBuilder()->GetTable()->GetColumnCount(), 0u);
 }
 
 TEST(InteractiveEditor, NonLiveGraphsApplyTheRangeOnlyOnRelease) {
