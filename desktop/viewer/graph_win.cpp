@@ -159,30 +159,42 @@ bool CReportGraphWin::CurveRange(const CRSGraphCurveData& curve, int coordinate,
     for (const CRSGraphCurveData* c = &curve; c; c = c->GetLinked()) {
         const CDataSetColumn* col = c->GetColumn(coordinate);
         if (!col || col->GetKind() != CDataSetColumn::kNumbers) continue;
-        if (coordinate != 1) {
-            double a = 0, b = 0;
-            if (ColumnRange(col, a, b)) MergeRange(any, low, high, a, b);
-            continue;
-        }
-        // Only the points inside the x axis's extent count for y.
-        const CRSGraphAxisView* xv = FindAxisView(c->GetAxis(0));
-        const CDataSetColumn* xc = c->GetColumn(0);
+        const auto& vs = col->GetNumbers();
+        // Point labels need room on the side they are drawn: their points count 3 % further out.
+        const CDataSetColumn* labels = c->GetColumn(3);
+        const bool labelled = (coordinate == 0 || coordinate == 1) && labels &&
+                              labels->GetKind() == CDataSetColumn::kText &&
+                              labels->GetTexts().size() >= vs.size();
+        const int anchor = c->m_styleByte44;
+        const int side = coordinate == 0 ? (anchor % 3 == 0   ? -1
+                                            : anchor % 3 == 2 ? 1
+                                                              : 0)
+                                         : (anchor / 3 == 0   ? 1
+                                            : anchor / 3 == 2 ? -1
+                                                              : 0);
+        // For y only the points inside the x axis's extent count.
+        const CDataSetColumn* xc = coordinate == 1 ? c->GetColumn(0) : nullptr;
+        const bool byX = xc && xc->GetKind() == CDataSetColumn::kNumbers;
         double x0 = -HUGE_VAL, x1 = HUGE_VAL;
-        if (xv) {
+        if (const CRSGraphAxisView* xv = byX ? FindAxisView(c->GetAxis(0)) : nullptr) {
             const CRSGraphAxisData& r = *xv->Record();
             x0 = axisrec::AutoMin(r) ? xv->AutoLow() : r.m_storedMin;
             x1 = axisrec::AutoMax(r) ? xv->AutoHigh() : r.m_storedMax;
         }
-        const auto& ys = col->GetNumbers();
-        for (size_t i = 0; i < ys.size(); ++i) {
-            if (!std::isfinite(ys[i])) continue;
-            if (axis.IsLog() && !(ys[i] > 0)) continue;
-            if (xc && xc->GetKind() == CDataSetColumn::kNumbers) {
+        for (size_t i = 0; i < vs.size(); ++i) {
+            const double v = vs[i];
+            // Points a logarithmic axis cannot show do not scale it.
+            if (!std::isfinite(v) || (axis.IsLog() && !(v > 0))) continue;
+            if (byX) {
                 if (i >= xc->GetNumbers().size()) break;
                 const double x = xc->GetNumbers()[i];
                 if (!(x >= x0 && x <= x1)) continue;
             }
-            MergeRange(any, low, high, ys[i], ys[i]);
+            MergeRange(any, low, high, v, v);
+            if (labelled && side != 0) {
+                const double moved = v + side * 0.03 * std::fabs(v);
+                MergeRange(any, low, high, moved, moved);
+            }
         }
     }
     return any;

@@ -319,3 +319,26 @@ TEST(GraphWindow, ContextsAddTheirItemsFirstAndGetTheCommandsTheWindowLeaves) {
     EXPECT_FALSE(f.window.OnCommand(CReportGraphWin::kCmdRestore));
     EXPECT_EQ(context.seen.back(), CReportGraphWin::kCmdRestore);
 }
+
+TEST(GraphWindow, PointLabelsWidenTheAutoscaledRangeTowardsTheirSide) {
+    SGraphWinFixture f;
+    CRSGraphCurveData* c = f.Curve(u"A", {10, 100}, {10, 100});
+    auto labels = std::make_unique<CDataSetColumn>(77);
+    labels->AddString(CStr(u"a"));
+    labels->AddString(CStr(u"b"));
+    c->SetDataColumn(3, labels.get(), 0);
+    c->m_styleByte44 = 2;  // above right
+    f.Show();
+    CRSGraphAxisView *x = nullptr, *y = nullptr;
+    ASSERT_TRUE(f.window.GetXYAxisViews(x, y));
+    EXPECT_DOUBLE_EQ(x->AutoLow(), 10);
+    EXPECT_DOUBLE_EQ(x->AutoHigh(), 103);
+    EXPECT_DOUBLE_EQ(y->AutoHigh(), 103);
+    c->m_styleByte44 = 6;  // below left
+    f.window.RebuildViews(true);
+    ASSERT_TRUE(f.window.GetXYAxisViews(x, y));
+    EXPECT_DOUBLE_EQ(x->AutoLow(), 9.7);
+    EXPECT_DOUBLE_EQ(y->AutoLow(), 9.7);
+    EXPECT_DOUBLE_EQ(y->AutoHigh(), 100);
+    f.window.AttachItem(nullptr);
+}
