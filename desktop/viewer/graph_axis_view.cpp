@@ -29,7 +29,7 @@ double SnapUpTo(double v, double step) {
 double EndWithTolerance(double end) {
     return end + std::fabs(end) * 1e-8;
 }
-int Exponent(double v) {
+int DecimalExponent(double v) {
     return static_cast<int>(std::floor(std::log10(std::fabs(v))));
 }
 QColor FromColorRef(uint32_t c) {
@@ -47,7 +47,7 @@ struct SStepSize {
     }
 };
 
-SStepSize Smaller(SStepSize s, bool log) {
+SStepSize SmallerStep(SStepSize s, bool log) {
     if (log && s.e > 1) return {0, s.e - 1};
     if (s.u == 0) return {2, s.e - 1};
     return {s.u - 1, s.e};
@@ -184,7 +184,7 @@ int CRSGraphAxisView::ApplyScale(double major, double minor, double low, double 
     m_logMin = m_min > 0 ? std::log10(m_min) : std::log10(kLogFloor);
     m_logMax = m_max > 0 ? std::log10(m_max) : std::log10(kLogFloor);
     auto outside = [&](double v) {
-        const int e = v == 0 ? Exponent(major) : Exponent(v);
+        const int e = v == 0 ? DecimalExponent(major) : DecimalExponent(v);
         return e < -5 || e > 8;
     };
     m_scientific = outside(m_min) || outside(m_max);
@@ -208,13 +208,13 @@ void CRSGraphAxisView::ChooseTicks(int n) {
         size.u = 0;
     }
     auto apply = [&](SStepSize s) {
-        return ApplyScale(s.Value(), Smaller(Smaller(s, log), log).Value(), low, high);
+        return ApplyScale(s.Value(), SmallerStep(SmallerStep(s, log), log).Value(), low, high);
     };
     int count = apply(size);
     // Each smaller step gives more ticks; the last one that fits is kept. The steps shrink by
     // at least half each time, so a few hundred rounds reach any representable step.
     for (int round = 0; round < 400; ++round) {
-        const SStepSize next = Smaller(size, log);
+        const SStepSize next = SmallerStep(size, log);
         if (!(next.Value() > 0)) break;
         const int previous = count;
         count = apply(next);
@@ -316,8 +316,8 @@ STickLabel CRSGraphAxisView::FormatTickLabel(double v, double s, bool log, bool 
                                              bool mantissa) {
     if (log && v > 0) s = std::min(s, 1.0) * std::pow(10.0, std::floor(std::log10(v)));
     if (!(s > 0)) return {QStringLiteral("????"), QString()};
-    const int es = Exponent(s);
-    const int ev = v == 0 ? es : Exponent(v);
+    const int es = DecimalExponent(s);
+    const int ev = v == 0 ? es : DecimalExponent(v);
     if (scientific) {
         STickLabel label;
         if (!mantissa) {

@@ -38,7 +38,7 @@ int AlignmentCode(uint8_t flags) {
     return 0;
 }
 
-int Length(const std::u16string& s) {
+int TextLength16(const std::u16string& s) {
     return static_cast<int>(s.size());
 }
 
@@ -57,17 +57,17 @@ void WrapTitle(STextColumn& column) {
             const int n = static_cast<int>(words.size() - next);
             const int target = std::max(before + remaining / (remaining / n), column.width);
             std::u16string line = words[next++].Text();
-            while (next < words.size() && Length(line) + 1 + words[next].GetLength() < target)
+            while (next < words.size() && TextLength16(line) + 1 + words[next].GetLength() < target)
                 line += u' ' + words[next++].Text();
             int left = 0;
             for (size_t i = next; i < words.size(); ++i) left += words[i].GetLength();
             // A last word one character longer than the line would stand alone: it joins.
-            if (next < words.size() && left == Length(line) + 1)
+            if (next < words.size() && left == TextLength16(line) + 1)
                 line += u' ' + words[next++].Text();
             column.lines.push_back(line);
         }
     }
-    for (const auto& line : column.lines) column.width = std::max(column.width, Length(line));
+    for (const auto& line : column.lines) column.width = std::max(column.width, TextLength16(line));
 }
 
 }  // namespace
@@ -113,7 +113,7 @@ void WriteTableText(const CReportTableData& table, std::u16string& out,
             if (r % kRowsBetweenPumps == 0 && pump) pump();
             c.width = std::max(c.width, c.info->GetCellText(r).GetLength());
         }
-        if (Length(c.lines.front()) > c.width) WrapTitle(c);
+        if (TextLength16(c.lines.front()) > c.width) WrapTitle(c);
     }
     for (STextColumn& c : columns) c.width += 4;
 
@@ -139,7 +139,7 @@ void WriteTableText(const CReportTableData& table, std::u16string& out,
                     continue;
                 }
                 const std::u16string& line = c.lines[r - skip];
-                const int q = Length(line);
+                const int q = TextLength16(line);
                 const int lead = q > c.width ? 0 : (c.width - q) / 2;
                 const int trail = q > c.width ? 0 : c.width - lead - q;
                 WritePaddedCell(blanks, out, CStr(line), lead, trail);
