@@ -22,6 +22,7 @@
 #include "desktop/core/profile.h"
 #include "desktop/report/report_dest.h"
 #include "desktop/viewer/default_style_dlg.h"
+#include "desktop/viewer/graph_axis_view.h"
 #include "desktop/viewer/report_print_dlg.h"
 #include "desktop/viewer/report_type_win.h"
 #include "platform/desktop/dialog_template.h"
@@ -545,7 +546,7 @@ bool CReportFrame::OpenReport(IReportFrameOwner* owner, std::shared_ptr<CReportM
         CReportTypeData* s = m_model->GetSection(i);
         for (size_t k = 0; k < s->GetItemCount(); ++k)
             if (auto* graph = dynamic_cast<CReportGraphData*>(s->GetItem(k)))
-                graph->ResetAxisRanges();
+                axisrec::SaveGraphRanges(*graph);
         m_shown.insert(m_shown.begin() + static_cast<std::ptrdiff_t>(i), 1);
         m_view->AddSectionTab(s);
     }

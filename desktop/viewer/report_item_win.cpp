@@ -1,6 +1,8 @@
 #include "desktop/viewer/report_item_win.h"
 
+#include <QClipboard>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -13,7 +15,9 @@
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_header.h"
 #include "desktop/report/report_table.h"
+#include "desktop/viewer/graph_win.h"
 #include "desktop/viewer/report_fonts.h"
+#include "desktop/viewer/report_table_text.h"
 
 namespace {
 
@@ -270,6 +274,26 @@ void CReportTableWin::PaintLines(QPainter& painter, const QRect& area, int, int 
 }
 
 void CReportTableWin::WriteText(std::u16string& out) const {
+    if (const auto* table = dynamic_cast<const CReportTableData*>(GetItem()))
+        WriteTableText(*table, out, m_pump ? m_pump : std::function<void()>(PumpMessages));
+}
+
+void CReportTableWin::WriteTabbed(std::string& out) const {
+    if (const auto* table = dynamic_cast<const CReportTableData*>(GetItem()))
+        WriteTableTabbed(*table, out);
+}
+
+void CReportTableWin::CopyToClipboard() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return;
+    std::u16string text;
+    WriteText(text);
+    clipboard->setText(QString::fromStdU16String(text));
+}
+
+// ---- header
+
+void CReportHeaderWin::WriteText(std::u16string& out) const {
     const CReportDataItemBase* item = GetItem();
     if (!item) return;
     const auto rows = ItemCells(*item);
@@ -281,20 +305,6 @@ void CReportTableWin::WriteText(std::u16string& out) const {
         }
     }
 }
-
-void CReportTableWin::WriteTabbed(std::string& out) const {
-    const CReportDataItemBase* item = GetItem();
-    if (!item) return;
-    for (const auto& row : ItemCells(*item)) {
-        for (size_t c = 0; c < row.size(); ++c) {
-            if (c > 0) out += '\t';
-            out += row[c].toLatin1().toStdString();
-        }
-        out += "\r\n";
-    }
-}
-
-// ---- header
 
 void CReportHeaderWin::SetPageNumbering(int page, int total) {
     m_pageText = page > 0 ? QStringLiteral("Page %1 of %2").arg(page).arg(total) : QString();
@@ -309,90 +319,6 @@ void CReportHeaderWin::Paint(QPainter& painter, const QRect& area, int dpiX, int
     painter.setPen(ReportFontColor(font));
     painter.drawText(area, Qt::AlignRight | Qt::AlignTop, m_pageText);
     painter.restore();
-}
-
-// ---- graph
-
-void CReportGraphWin::Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const {
-    const auto* graph = dynamic_cast<const CReportGraphData*>(GetItem());
-    if (!graph) return;
-    painter.save();
-    painter.setClipRect(area);
-    const SCurveDefaults defaults = GetCurveDefaults();
-    int titleHeight = 0;
-    if (const CReportTextData* t = graph->GetTitleItem()) {
-        painter.setFont(ToQFont(t->GetFont(), dpiY));
-        painter.setPen(ReportFontColor(t->GetFont()));
-        titleHeight = painter.fontMetrics().height();
-        painter.drawText(QRect(area.left(), area.top(), area.width(), titleHeight),
-                         Qt::AlignHCenter | Qt::AlignTop, t->GetText().ToQString());
-    }
-    const int margin = std::max(4, dpiX / 4);
-    const QRect box = area.adjusted(margin, titleHeight + margin / 2, -margin / 2, -margin);
-    painter.setPen(QPen(Qt::black, defaults.frameLineWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(box);
-    // One scale for every curve, from the columns' own ranges.
-    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
-    auto range = [](const CDataSetColumn* c, double& lo, double& hi) {
-        for (double v : c->GetNumbers())
-            if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
-    };
-    std::vector<const CRSGraphCurveData*> curves;
-    for (size_t i = 0; i < graph->GetCurveCount(); ++i) {
-        // A curve and the curve linked to it (the desorption branch of an isotherm).
-        for (const CRSGraphCurveData* c = graph->GetCurve(i); c; c = c->GetLinked()) {
-            if (!c->GetColumn(0) || !c->GetColumn(1)) continue;
-            curves.push_back(c);
-            range(c->GetColumn(0), x0, x1);
-            range(c->GetColumn(1), y0, y1);
-        }
-    }
-    if (!(x1 > x0)) x1 = x0 + 1;
-    if (!(y1 > y0)) y1 = y0 + 1;
-    // Axis titles beside the frame, and the ends of each scale.
-    for (size_t i = 0; i < graph->GetAxisCount(); ++i) {
-        const CRSGraphAxisData* axis = graph->GetAxis(i);
-        if (!axis) continue;
-        const bool horizontal = axis->m_position == 0 || axis->m_position == 1;
-        painter.setFont(ToQFont(axis->m_tickFont, dpiY));
-        painter.setPen(ReportFontColor(axis->m_tickFont));
-        const int tick = painter.fontMetrics().height();
-        if (horizontal) {
-            painter.drawText(QRect(box.left() - margin, box.bottom() + 1, 2 * margin, tick),
-                             Qt::AlignHCenter | Qt::AlignTop, QString::number(x0, 'g', 4));
-            painter.drawText(QRect(box.right() - margin, box.bottom() + 1, 2 * margin, tick),
-                             Qt::AlignHCenter | Qt::AlignTop, QString::number(x1, 'g', 4));
-        } else {
-            painter.drawText(QRect(area.left(), box.bottom() - tick, margin - 2, tick),
-                             Qt::AlignRight | Qt::AlignVCenter, QString::number(y0, 'g', 4));
-            painter.drawText(QRect(area.left(), box.top(), margin - 2, tick),
-                             Qt::AlignRight | Qt::AlignVCenter, QString::number(y1, 'g', 4));
-        }
-        painter.setFont(ToQFont(axis->m_titleFont, dpiY));
-        painter.setPen(ReportFontColor(axis->m_titleFont));
-        const QString title = axis->m_title.ToQString();
-        if (horizontal) {
-            painter.drawText(QRect(box.left(), box.bottom() + tick, box.width(), margin),
-                             Qt::AlignHCenter | Qt::AlignTop, title);
-        } else {
-            painter.save();
-            painter.translate(area.left(), box.center().y());
-            painter.rotate(-90);
-            painter.drawText(QRect(-box.height() / 2, 0, box.height(), margin / 2),
-                             Qt::AlignHCenter | Qt::AlignTop, title);
-            painter.restore();
-        }
-    }
-    painter.setPen(QPen(Qt::black, defaults.lineWidth));
-    for (const CRSGraphCurveData* c : curves)
-        painter.drawPath(CurvePathInBox(*c, box, x0, x1, y0, y1));
-    painter.restore();
-}
-
-void CReportGraphWin::WriteText(std::u16string& out) const {
-    if (const auto* graph = dynamic_cast<const CReportGraphData*>(GetItem()))
-        if (const CReportTextData* t = graph->GetTitleItem()) out += t->GetText().Text();
 }
 
 // ---- image

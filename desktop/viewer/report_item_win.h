@@ -6,6 +6,7 @@
 
 #include <QRect>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,8 +143,16 @@ public:
     int LineHeight(int dpiY) const override;
     void PaintLines(QPainter& painter, const QRect& area, int dpiX, int dpiY, int first,
                     int end) const override;
+    // The aligned text of the table (see report_table_text.h).
     void WriteText(std::u16string& out) const override;
     void WriteTabbed(std::string& out) const override;
+    // The item's text on the clipboard as Unicode text.
+    void CopyToClipboard() const;
+    // What a long export runs between blocks of rows (the message pump unless replaced).
+    void SetMessagePump(std::function<void()> pump) { m_pump = std::move(pump); }
+
+private:
+    std::function<void()> m_pump;
 };
 
 class CReportHeaderWin : public CReportTableWin {
@@ -152,6 +161,8 @@ public:
     // The header is printed whole on every page.
     int LineCount() const override { return 0; }
     void Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const override;
+    // Its rows, cells separated by tabs.
+    void WriteText(std::u16string& out) const override;
     void WriteTabbed(std::string&) const override {}
     // "Page n of N" while a page is printed; empty on the screen.
     void SetPageNumbering(int page, int total);
@@ -159,13 +170,6 @@ public:
 
 private:
     QString m_pageText;
-};
-
-class CReportGraphWin : public CReportItemWin {
-public:
-    using CReportItemWin::CReportItemWin;
-    void Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const override;
-    void WriteText(std::u16string& out) const override;
 };
 
 class CReportImageWin : public CReportItemWin {

@@ -9,6 +9,7 @@
 
 #include "desktop/core/log.h"
 #include "desktop/report/report_model.h"
+#include "desktop/viewer/graph_win.h"
 #include "desktop/viewer/report_frame.h"
 #include "desktop/viewer/report_type_win.h"
 #include "desktop/viewer/tests/viewer_test_support.h"
