@@ -269,8 +269,8 @@ CInteruptFunc* CSPCControl::Generate(CReportTypeData* section, CReportModel& mod
         const bool sequence = order == CSPCSampleList::ByDate || order == CSPCSampleList::ByName;
         SpcScaleAxis(graph->AddAxis(0, 1, xLabel), !sequence, 0, static_cast<double>(count) + 1,
                      true);
-        SpcScaleAxis(graph->AddAxis(2, 2, axisTitle), g.axisOptions.autoscale != 0,
-                     g.axisOptions.minimum.GetValue(), g.axisOptions.maximum.GetValue(), false);
+        SpcScaleAxis(graph->AddAxis(2, 2, axisTitle), g.axisOptions.Automatic != 0,
+                     g.axisOptions.Minimum.GetValue(), g.axisOptions.Maximum.GetValue(), false);
 
         CDataSetColumn* xs = model.NewColumn();
         CDataSetColumn* ys = model.NewColumn();
@@ -414,7 +414,7 @@ CInteruptFunc* CSPCRegression::Generate(CReportTypeData* section, CReportModel& 
 
         // Axis options in display units of their own format.
         auto scale = [&](const CGraphAxisOptions& o, CRSGraphAxisData* axis, bool horizontal) {
-            SpcScaleAxis(axis, o.autoscale != 0, SpcDisplay(o.minimum), SpcDisplay(o.maximum),
+            SpcScaleAxis(axis, o.Automatic != 0, SpcDisplay(o.Minimum), SpcDisplay(o.Maximum),
                          horizontal);
         };
         scale(axes[0].axisOptions, graph->AddAxis(0, 1, xAxisTitle), true);

@@ -68,38 +68,6 @@ const SSPCRunHost& GetSPCRunHost() {
     return RunHost();
 }
 
-// ---- axis options ----
-
-CGraphAxisOptions::CGraphAxisOptions(const TFormattedNumeric<double>& format)
-    : minimum(format), maximum(format) {
-    SetDefaults();
-}
-
-CGraphAxisOptions::~CGraphAxisOptions() = default;
-
-void CGraphAxisOptions::SetDefaults() {
-    autoscale = 1;
-    minimum.SetValue(0);
-    maximum.SetValue(1000);
-}
-
-uint16_t CGraphAxisOptions::ReadData(CInStream& in) {
-    int16_t a = 0;
-    double lo = 0, hi = 0;
-    if (!in.Get(a) || !in.Get(lo) || !in.Get(hi)) return 0;
-    autoscale = a;
-    minimum.SetValue(lo);
-    maximum.SetValue(hi);
-    return 1;
-}
-
-uint16_t CGraphAxisOptions::WriteData(COutStream& out) const {
-    out.PutI16(autoscale);
-    out.PutF64(minimum.GetValue());
-    out.PutF64(maximum.GetValue());
-    return 1;
-}
-
 // ---- sample list ----
 
 CSPCSampleList::CSPCSampleList(CMakeSPCData* maker) : dataMaker(maker) {

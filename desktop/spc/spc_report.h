@@ -19,6 +19,7 @@
 #include "desktop/shell/interupt_func.h"
 #include "desktop/spc/spc_data.h"
 #include "desktop/spc/spc_var_list.h"
+#include "desktop/viewer/graph_axis_options.h"
 
 class CBaseSPCData;
 class CMMBaseView;
@@ -66,30 +67,6 @@ enum ESPCReportText : unsigned {
     kTextSPCNoVariable = 2643,
     kTextSPCNoSamples = 2644,
     kTextSPCNoOutputFolder = 2645,
-};
-
-// Scaling of one value axis of a chart: automatic, or between a stored minimum and maximum in
-// internal units of the number format given at construction.
-// Stored form after its version byte 1: i16 autoscale, f64 minimum, f64 maximum.
-class CGraphAxisOptions : public CDataContainer {
-public:
-    explicit CGraphAxisOptions(const TFormattedNumeric<double>& format);
-    CGraphAxisOptions(const CGraphAxisOptions&) = default;
-    CGraphAxisOptions& operator=(const CGraphAxisOptions&) = default;
-    ~CGraphAxisOptions() override;
-
-    // The autoscale box at controlId and the minimum and maximum beside it (controlId + 1 and
-    // + 2), enabled while the box is clear.
-    CSubEditor* CreateSubEditor(CMMBaseView* view, unsigned controlId, int flag);
-
-    void SetDefaults() override;
-    uint32_t GetDataSize() const override { return 19; }
-    uint16_t ReadData(CInStream& in) override;
-    uint16_t WriteData(COutStream& out) const override;
-
-    int16_t autoscale = 1;
-    TFormattedNumeric<double> minimum;
-    TFormattedNumeric<double> maximum;
 };
 
 // One row of a run's value table.

@@ -62,8 +62,9 @@ void SpcOkCancel(std::vector<SDlgItem>& items, int r) {
 
 int SpcAxisItems(std::vector<SDlgItem>& items, int id, const char* name, int r) {
     items.push_back(SpcDlgItem(id, ECtlKind::Check, name, r, 0));
-    items.push_back(SpcDlgItem(id + 1, ECtlKind::Edit, "", r, 1));
-    items.push_back(SpcDlgItem(id + 2, ECtlKind::Edit, "", r, 2));
+    // The axis options' editor takes its limits at +2 and +3 (+1 and +4 would be their labels).
+    items.push_back(SpcDlgItem(id + 2, ECtlKind::Edit, "", r, 1));
+    items.push_back(SpcDlgItem(id + 3, ECtlKind::Edit, "", r, 2));
     return r + 1;
 }
 
@@ -146,21 +147,6 @@ uint32_t FindSPCListSelection(const CBaseSPCVarList& list, const CBaseSPCVariabl
     for (uint16_t i = 0; i < list.GetCount(); ++i)
         if (variable.Matches(list.GetVariable(i))) found = i;
     return found;
-}
-
-// ---- axis options ----
-
-CSubEditor* CGraphAxisOptions::CreateSubEditor(CMMBaseView* view, unsigned controlId, int) {
-    auto* editor = new CSubEditor(view);
-    auto* box = new CMMCheckField(controlId, &autoscale);
-    auto* low = new CMMNumericEditField<double>(controlId + 1, &minimum);
-    auto* high = new CMMNumericEditField<double>(controlId + 2, &maximum);
-    editor->AddField(box);
-    editor->AddField(low);
-    editor->AddField(high);
-    box->EnableWhenUnchecked(low);
-    box->EnableWhenUnchecked(high);
-    return editor;
 }
 
 // ---- the common part ----
@@ -338,7 +324,7 @@ CControlGraphEdit::~CControlGraphEdit() {
 }
 
 bool CControlGraphEdit::OnInitDialog() {
-    m_work.axisOptions.CreateSubEditor(this, kCtlSPCGraphAxis, 0);
+    m_work.axisOptions.CreateSubEditor(this, kCtlSPCGraphAxis, false);
     m_selection = FindSPCListSelection(m_list, *m_work.variable);
     auto* center = new CMMRadioField(kCtlSPCCenterFirst, kCtlSPCCenterFirst + 2, &m_work.center);
     AddField(center);
@@ -392,7 +378,7 @@ bool CSPCRegressionEdit::OnInitDialog() {
     m_common = new CSPCReportSubEdit(this, m_report);
     const unsigned axisIds[] = {1322, 1334, 1345, 1352};
     for (size_t a = 0; a < 4; ++a)
-        m_report.axes[a].axisOptions.CreateSubEditor(this, axisIds[a], 0);
+        m_report.axes[a].axisOptions.CreateSubEditor(this, axisIds[a], false);
     AddField(new CMMCheckField(kCtlSPCLabelPoints, &m_report.labelPoints));
     const CBaseSPCVarList* list = m_report.variables.get();
     if (list) {

@@ -29,7 +29,7 @@ enum ESPCReportControls : unsigned {
     kCtlSPCRecalculate = 1241,
     kCtlSPCChooseSamples = 1243,
     kCtlSPCSaveSettings = 1237,
-    kCtlSPCSortFirst = 1332,  // 1332-1336: the sort orders
+    kCtlSPCSortFirst = 1365,  // 1365-1369: the sort orders, clear of the axis fields
     kCtlSPCGraph1 = 1271,
     kCtlSPCGraph2 = 1285,
     kCtlSPCGraph3 = 1301,

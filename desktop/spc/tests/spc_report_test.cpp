@@ -213,8 +213,10 @@ TEST_F(SpcReportTest, NeverSavedSettingsStartFromTheKindsDefaults) {
         EXPECT_EQ(r->samples.GetSampleCount(), 0u);
     }
     EXPECT_EQ(control->graphs[0].sigma, 3);
-    EXPECT_EQ(regression->axes[0].axisOptions.autoscale, 1);
-    EXPECT_DOUBLE_EQ(regression->axes[0].axisOptions.maximum.GetValue(), 1000);
+    EXPECT_EQ(regression->axes[0].axisOptions.Automatic, 1);
+    // An axis defaults to the whole range of its number format (a generic value's: +-10,000).
+    EXPECT_DOUBLE_EQ(regression->axes[0].axisOptions.Minimum.GetValue(), -10000);
+    EXPECT_DOUBLE_EQ(regression->axes[0].axisOptions.Maximum.GetValue(), 10000);
 }
 
 TEST_F(SpcReportTest, SavedSettingsComeBackAndAVariableNoLongerOfferedResetsItsGraph) {
@@ -237,7 +239,7 @@ TEST_F(SpcReportTest, SavedSettingsComeBackAndAVariableNoLongerOfferedResetsItsG
         g->labelPoints = 1;
         g->axes[0].variable = list->GetVariable(1).Clone();
         g->axes[2].variable = std::make_unique<CGasLibSPCVariable>(kSPCPo, 760, 0);
-        g->axes[2].axisOptions.autoscale = 0;
+        g->axes[2].axisOptions.Automatic = 0;
         ASSERT_NE(g->Create(g->GetFileSpec()), 0);
     }
     // The variable list shares the file: its own saves keep the reports' records.
@@ -262,7 +264,7 @@ TEST_F(SpcReportTest, SavedSettingsComeBackAndAVariableNoLongerOfferedResetsItsG
     EXPECT_EQ(g->axes[0].variable->type, kMass);
     // Only the variable is reset; the axis keeps its options.
     EXPECT_EQ(g->axes[2].variable->type, 0);
-    EXPECT_EQ(g->axes[2].axisOptions.autoscale, 0);
+    EXPECT_EQ(g->axes[2].axisOptions.Automatic, 0);
 }
 
 TEST_F(SpcReportTest, StoredFormOfTheSampleList) {
@@ -470,9 +472,9 @@ TEST_F(SpcReportTest, RegressionChartFitsTheCommonPointsAndLabelsTheirPositions)
     r->labelPoints = 1;
     r->axes[0].variable = list->GetVariable(1).Clone();
     r->axes[2].variable = list->GetVariable(2).Clone();  // y 1 none, y 2 set
-    r->axes[1].axisOptions.autoscale = 0;
-    r->axes[1].axisOptions.minimum.SetValue(1);
-    r->axes[1].axisOptions.maximum.SetValue(7);
+    r->axes[1].axisOptions.Automatic = 0;
+    r->axes[1].axisOptions.Minimum.SetValue(1);
+    r->axes[1].axisOptions.Maximum.SetValue(7);
     auto model = RunReport(std::move(r));
     ASSERT_TRUE(model);
     auto graphs = Items<CReportGraphData>(model->GetSection(0));
