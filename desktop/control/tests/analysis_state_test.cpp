@@ -308,6 +308,53 @@ struct SSaveListener : CBaseEvtNotify<CSampleBase> {
     }
 };
 
+// What the listeners hear when a sample is written through the sample model itself.
+struct SSaveRecorder : CBaseEvtNotify<CSampleBase> {
+    std::vector<std::pair<std::string, std::string>> heard;
+    void OnSampleSaved(const CFileSpec& saved, const CFileSpec& target) override {
+        heard.emplace_back(saved.GetFullPath().ToUtf8(), target.GetFullPath().ToUtf8());
+    }
+};
+
+TEST_F(RunTest, ASaveAndASaveAsOfASampleAreHeardWithTheirFiles) {
+    SSaveRecorder recorder;
+    const std::string run = dir.File("run.smp");
+    const std::string copy = dir.File("copy.smp");
+    {
+        CGasAdsSample s(&manager, dir.FileSpecOf("run.smp"), kAccessEdit);
+        ASSERT_TRUE(s.IsOpen());
+        ASSERT_NE(s.Create(CFileSpec()), 0);
+        ASSERT_EQ(recorder.heard.size(), 1U) << "a save";
+        EXPECT_EQ(recorder.heard[0], std::make_pair(run, run));
+        ASSERT_NE(s.Create(dir.FileSpecOf("copy.smp")), 0);
+        ASSERT_EQ(recorder.heard.size(), 2U) << "a save under another name";
+        EXPECT_EQ(recorder.heard[1].second, copy);
+    }
+    // A sample read to be shown is never written and says nothing.
+    ReadBack();
+    EXPECT_EQ(recorder.heard.size(), 2U);
+}
+
+// Another window that writes the running sample's file makes the run read it again.
+TEST_F(RunTest, TheRunReloadsItsSampleWhenAnotherWindowSavesIt) {
+    auto run = MakeState();
+    run->Enter();
+    const std::weak_ptr<CGasAdsSample> entered = samples->GetSample(0);
+    ASSERT_FALSE(entered.expired());
+    {
+        CGasAdsSample other(&manager, dir.FileSpecOf("run.smp"), kAccessEdit);
+        ASSERT_TRUE(other.IsOpen());
+        auto* info = dynamic_cast<CGasAdsSmpInfo*>(other.GetPart(kSubsetSampleInformation));
+        ASSERT_NE(info, nullptr);
+        info->SetDescription(1, CStr(u"changed elsewhere"));
+        ASSERT_NE(other.Create(CFileSpec()), 0);
+    }
+    EXPECT_TRUE(entered.expired()) << "the sample was read again";
+    ASSERT_NE(samples->GetSample(0), nullptr);
+    EXPECT_EQ(samples->GetSample(0)->GetSampleDescription().ToUtf8(), "changed elsewhere");
+    run->Leave();
+}
+
 // The analyzer's script log writes port 0's entries into the running sample's log, saved at
 // once; once the run has ended the sample gets no more.
 TEST_F(RunTest, TheScriptLogWritesIntoTheRunningSampleOnly) {
