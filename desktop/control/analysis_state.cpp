@@ -128,7 +128,7 @@ void CGasAnalysisState::Leave() {
 
 void CGasAnalysisState::PublishResults(uint16_t port) {
     auto sample = m_pSamples->GetSample(port);
-    if (sample && m_Publish) m_Publish(*sample);
+    if (sample && m_Publish) m_Publish(sample);
 }
 
 // ---- CAnlysisState

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "control_test_support.h"
+#include "desktop/control/run_upload.h"
 #include "desktop/instrument/scr_log_monitor.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_log.h"
@@ -36,8 +38,9 @@ protected:
         links.analyzer = &analyzer;
     }
     std::unique_ptr<CAnlysisState> MakeState() {
-        return std::make_unique<CAnlysisState>(&wizard, samples, 0, 2, links, &start,
-                                               [this](CGasAdsSample&) { ++published; });
+        return std::make_unique<CAnlysisState>(
+            &wizard, samples, 0, 2, links, &start,
+            [this](const std::shared_ptr<CGasAdsSample>&) { ++published; });
     }
     // The sample file as another program sees it.
     std::unique_ptr<CGasAdsSample> ReadBack() {
@@ -395,6 +398,38 @@ TEST(SampleEvents, AListenerRemovedDuringANotificationIsNotCalled) {
     CBaseEvtNotify<CSampleBase>::NotifySaved(CFileSpec(), CFileSpec());
     EXPECT_EQ(first->calls, 2);
     EXPECT_EQ(late->calls, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The run lets go of its sample when it ends; the upload it started still writes the sample's
+// XML and stores the service's answer in the sample file.
+TEST_F(RunTest, AnUploadKeepsTheRunsSampleUntilItEnds) {
+    auto sample =
+        std::make_shared<CGasAdsSample>(&manager, dir.FileSpecOf("run.smp"), kAccessAnalysisSave);
+    ASSERT_TRUE(sample->IsOpen());
+    const std::weak_ptr<CGasAdsSample> held = sample;
+    CStr warned;
+    auto hooks = MakeRunUploadHooks(
+        sample, [&warned](const CStr& text) { warned = text; },
+        [](const std::string&) { return true; });
+    sample.reset();
+    ASSERT_FALSE(held.expired()) << "the upload holds the sample";
+
+    ASSERT_TRUE(hooks.writeSampleXml(dir.File("run.xml")));
+    EXPECT_GT(std::filesystem::file_size(dir.File("run.xml")), 0U);
+    CDateTime modified;
+    modified.SetTime(CDateTime::Now());
+    hooks.storeUploadInfo(42, modified);
+    hooks = {};
+    EXPECT_TRUE(held.expired()) << "and lets go of it when it ends";
+    EXPECT_EQ(ReadBack()->GetCollectedData()->m_resultsSampleId, 42);
+
+    const auto none = MakeRunUploadHooks(nullptr, nullptr, nullptr);
+    EXPECT_FALSE(none.writeSampleXml);
+    EXPECT_FALSE(none.storeUploadInfo);
 }
 
 }  // namespace
