@@ -143,6 +143,37 @@ TEST_F(WizardTest, UserDiagnosticMakesANewFileFromTheTemplateForTheRun) {
     EXPECT_EQ(wizard.GetSequence(), 1);
 }
 
+// The run writes into the chosen file, so an editor open on it is asked to close first: while
+// the user keeps it open, nothing is sent and the choice stays.
+TEST_F(WizardTest, AnEditorOnTheChosenFileClosesBeforeTheRunOrTheRunWaits) {
+    auto doc = Script("e.SVT", {"one"});
+    std::vector<std::string> asked;
+    bool editorCloses = false;
+    ctx.closeSampleEditor = [&](const CFileSpec& file) {
+        asked.push_back(file.GetFullPath().ToUtf8());
+        return editorCloses;
+    };
+    CServiceTestWizard wizard(kServiceTest, ctx, true);
+    wizard.Enter();
+    wizard.GetSamplesData()->OpenSample(0, doc->GetFileSpec(), kSvcAccessEdit, true);
+    wizard.SetSamplesChosen(true);
+    wizard.OnButton(1);
+    EXPECT_EQ(wizard.GetStateId(), 1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], doc->GetFileSpec().GetFullPath().ToUtf8());
+    EXPECT_EQ(doc->saves, 0) << "the file is not written while its editor holds it";
+    pair.Pump();
+    EXPECT_EQ(pair.peer.Count(CScrCommTransport::eExecuteScript), 0);
+
+    editorCloses = true;
+    wizard.OnButton(1);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(wizard.GetStateId(), 2);
+    pair.Pump();
+    EXPECT_EQ(pair.peer.Count(CScrCommTransport::eExecuteScript), 1);
+    wizard.Leave();
+}
+
 TEST_F(WizardTest, AScriptThatCannotRunStaysInTheChoice) {
     struct Case {
         std::vector<std::string> steps;
