@@ -101,7 +101,7 @@ TEST_F(DemoMenuTest, TheStartedDemoAnalyzersPopupCommandsActOnIt) {
         << "messages " << messages.size();
     CInstrumentSystemBase* system = CInitStartupType::Get(0).GetSystem(0);
     ASSERT_EQ(host.inserted.size(), 1u);
-    EXPECT_EQ(host.inserted[0].second, 4000);
+    EXPECT_EQ(host.inserted[0].base, 4000);
 
     // Configuration: the dialog gets this analyzer's configuration with what the demo reported.
     std::string configured;
