@@ -57,6 +57,13 @@ protected:
         AddSteps(doc->script, steps);
         return doc;
     }
+    // The operator chooses the file in state 1 and presses Next.
+    static void ChooseAndStart(CServiceTestWizard& wizard, const MemoryDocument& doc) {
+        wizard.Enter();
+        wizard.GetSamplesData()->OpenSample(0, doc.GetFileSpec(), kSvcAccessEdit, true);
+        wizard.SetSamplesChosen(true);
+        wizard.OnButton(1);
+    }
     // The instrument runs the script to its end and unloads it after the end of the run.
     void FinishRun() {
         Status s;
@@ -154,10 +161,7 @@ TEST_F(WizardTest, AnEditorOnTheChosenFileClosesBeforeTheRunOrTheRunWaits) {
         return editorCloses;
     };
     CServiceTestWizard wizard(kServiceTest, ctx, true);
-    wizard.Enter();
-    wizard.GetSamplesData()->OpenSample(0, doc->GetFileSpec(), kSvcAccessEdit, true);
-    wizard.SetSamplesChosen(true);
-    wizard.OnButton(1);
+    ChooseAndStart(wizard, *doc);
     EXPECT_EQ(wizard.GetStateId(), 1);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], doc->GetFileSpec().GetFullPath().ToUtf8());
@@ -187,10 +191,7 @@ TEST_F(WizardTest, AScriptThatCannotRunStaysInTheChoice) {
         doc->full = c.full;
         doc->tooManyTables = c.tooMany;
         CServiceTestWizard wizard(kServiceTest, ctx, true);
-        wizard.Enter();
-        wizard.GetSamplesData()->OpenSample(0, doc->GetFileSpec(), kSvcAccessEdit, true);
-        wizard.SetSamplesChosen(true);
-        wizard.OnButton(1);
+        ChooseAndStart(wizard, *doc);
         EXPECT_EQ(wizard.GetStateId(), 1) << c.shown;
         ASSERT_FALSE(sink->m_asked.empty()) << c.shown;
         EXPECT_NE(sink->m_asked.back().text.ToUtf8().find(c.shown), std::string::npos)
@@ -288,10 +289,7 @@ TEST_F(WizardTest, ARunIsTakenUpAfterARestartOnlyWhileTheInstrumentStillRunsIt) 
     auto doc = Script("a.SVT", {"one", "two"});
     {
         CServiceTestWizard wizard(kServiceTest, ctx, true);
-        wizard.Enter();
-        wizard.GetSamplesData()->OpenSample(0, doc->GetFileSpec(), kSvcAccessEdit, true);
-        wizard.SetSamplesChosen(true);
-        wizard.OnButton(1);
+        ChooseAndStart(wizard, *doc);
         ASSERT_EQ(wizard.GetStateId(), 2);
         Status s;
         s.state = 1;
