@@ -18,6 +18,7 @@
 #include "desktop/core/profile.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_system.h"
+#include "desktop/instrument/tests/fake_menu_host.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/report/report_batch.h"
 #include "desktop/report/report_model.h"
@@ -372,23 +373,10 @@ TEST_F(WizardTest, AnEditorOpenOnTheSampleClosesBeforeTheStartOrKeepsThePage) {
     }
 }
 
-// The program's option flags as the main window answers them; the rest does nothing.
-class AccountFlagHost : public IInstrumentHost {
+// The program's option flags as the main window answers them (the account option, key 8);
+// the shared host does the rest.
+class AccountFlagHost : public instrtest::CFakeInstrumentMenuHost {
 public:
-    void InsertInstrumentMenu(int, const CStr&, int, int32_t) override {}
-    void DeleteInstrumentMenu(int) override {}
-    void BindCommand(int32_t, std::function<void()>) override {}
-    void BindUpdate(int32_t, std::function<void(SInstMenuState&)>) override {}
-    void UnbindCommand(int32_t) override {}
-    void PostCommand(int32_t) override {}
-    void PostMainMessage(unsigned) override {}
-    void CloseMainWindow(unsigned) override {}
-    bool AskYesNo(unsigned) override { return false; }
-    void PostNote(const CStr&) override {}
-    std::string ChooseFile(int, unsigned, const std::string&, const std::string&,
-                           const std::string&) override {
-        return {};
-    }
     bool IsOptionKeySet(int index) const override { return accountFlag && index == 8; }
     bool accountFlag = false;
 };
