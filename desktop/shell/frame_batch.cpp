@@ -12,7 +12,6 @@
 #include "desktop/records/file_spec.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/records/file_type.h"
-#include "desktop/scripts/prob_diag_dlg.h"
 #include "desktop/scripts/service_commands.h"
 #include "desktop/shell/file_selector.h"
 #include "desktop/shell/main_frame.h"
@@ -106,8 +105,7 @@ std::vector<CStr> CMainFrameBase::SelectServiceFiles(const SServiceFileSelection
     const QString pattern = selection.pattern.ToQString();
     const QString proposed =
         selection.folder.IsEmpty() ? pattern : QDir(selection.folder.ToQString()).filePath(pattern);
-    if (selection.title == CProblemDiagnosticDlg::kMsgAddFilesTitle) {
-        // Any file the program works with may go into a problem report.
+    if (selection.allRegisteredTypes) {
         CFileSelector selector(settings, QFileInfo(proposed).path());
         AddFileTypesTo(selector);
         selector.AddCombinedFilter(UiText(1330));

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "desktop/control/sample_events.h"
 #include "desktop/core/str.h"
 #include "desktop/records/file_attr.h"
 #include "desktop/shell/batch_commands.h"
@@ -95,7 +96,12 @@ class CFileSelector;
 // The frame is also the containers' host: every record container (the documents it opens and the
 // libraries' own) registers with it and takes part in its window lists and document commands.
 
-class CMainFrameBase : public CMdiMainWindow, public IContainerHost, public IReportFrameOwner {
+class CSampleBase;
+
+class CMainFrameBase : public CMdiMainWindow,
+                       public IContainerHost,
+                       public IReportFrameOwner,
+                       public CBaseEvtNotify<CSampleBase> {
 public:
     CMainFrameBase(uint16_t iconId, std::function<void()> newMethodWizard);
     ~CMainFrameBase() override;
@@ -117,6 +123,9 @@ public:
 
     // Menu state (greying rules).
     void UpdateMenuState();
+    // A sample file was written: a default document kept in that file takes its sample-ID
+    // settings from the file again and writes itself back.
+    void OnSampleSaved(const CFileSpec& saved, const CFileSpec& target) override;
     void UpdateFileMenuState(bool listOnly);
     void UpdateWindowMenu();
     // What a menu opening does: the rules, then code 8 for the other subsystems.
@@ -325,6 +334,7 @@ private:
     std::function<void()> m_newMethodWizard;
     bool m_closing = false;
     bool m_forcedClose = false;
+    bool m_reloading = false;
     int m_forcedMessage = 0;
     bool m_saveAsSubscribed = false;
     std::map<int, FileExporter> m_exporters;

@@ -445,6 +445,31 @@ TEST_F(SaveAsTest, EditDefaultDocumentShowsItOnceAndLeavesItToItsOwner) {
     EXPECT_TRUE(def->IsOpen());
 }
 
+// When another window writes the default sample's file, the default document writes itself
+// back into it; a save of any other file leaves it alone.
+TEST_F(SaveAsTest, ASaveOfTheDefaultSamplesFileMakesTheDefaultDocumentWriteItselfBack) {
+    CDefaultsHost host(dir.Path());
+    CFileSubsystem files(CStr(u"6573"), &host);
+    ASSERT_TRUE(files.LoadDefaultDocuments());
+    auto* def = static_cast<CSampleRecord*>(files.GetDefaultDocument(300));
+    ASSERT_NE(def, nullptr);
+    ASSERT_NE(def->Create(CFileSpec()), 0);
+    const auto contents = [this]() {
+        QFile f(dir.File("default.SMP"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    ASSERT_FALSE(before.isEmpty());
+    def->value = 0x5A5A5A5A;
+    const QByteArray mark(4, '\x5A');
+    CBaseEvtNotify<CSampleBase>::NotifySaved(CFileSpec(dir.FileSpec("other.SMP")),
+                                             CFileSpec(dir.FileSpec("other.SMP")));
+    EXPECT_EQ(contents(), before) << "another file was saved";
+    CBaseEvtNotify<CSampleBase>::NotifySaved(CFileSpec(dir.FileSpec("copy.SMP")),
+                                             CFileSpec(dir.FileSpec("default.SMP")));
+    EXPECT_TRUE(contents().contains(mark)) << "written back with what it holds";
+}
+
 TEST(NewSampleTypeChoice, ButtonsFollowTheCandidatesAndAClickChooses) {
     TestApp();
     const std::vector<uint16_t> candidates = {300, 625};
@@ -592,6 +617,7 @@ TEST_F(SaveAsTest, AProblemReportChoosesAmongAllTypesAndOtherServiceFilesByTheir
     report.title = CProblemDiagnosticDlg::kMsgAddFilesTitle;
     report.category = 1;
     report.pattern = CStr(u"*.SMP");
+    report.allRegisteredTypes = true;
     nextChoice = {dir.File("a.SMP")};
     const std::vector<CStr> chosen = frame->SelectServiceFiles(report);
     ASSERT_EQ(chosen.size(), 1U);
@@ -605,6 +631,11 @@ TEST_F(SaveAsTest, AProblemReportChoosesAmongAllTypesAndOtherServiceFilesByTheir
     script.pattern = CStr(u"*.SCR");
     frame->SelectServiceFiles(script);
     EXPECT_EQ(PatternsOf(offered), QStringList{"*.SCR"});
+
+    // The title alone does not widen a selection.
+    report.allRegisteredTypes = false;
+    frame->SelectServiceFiles(report);
+    EXPECT_EQ(PatternsOf(offered), QStringList{"*.SMP"});
 }
 
 }  // namespace
