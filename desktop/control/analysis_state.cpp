@@ -128,7 +128,7 @@ void CGasAnalysisState::Leave() {
 
 void CGasAnalysisState::PublishResults(uint16_t port) {
     auto sample = m_pSamples->GetSample(port);
-    if (sample && m_Publish) m_Publish(*sample);
+    if (sample && m_Publish) m_Publish(sample);
 }
 
 // ---- CAnlysisState
@@ -158,7 +158,13 @@ CAnlysisState::~CAnlysisState() {
 }
 
 bool CAnlysisState::SaveSample(CGasAdsSample& sample) {
-    if (sample.Create(CFileSpec()) == 0) return false;
+    // The run's own save is not another window's: reopening the sample under the caller that
+    // still holds it would leave that caller with a closed sample.
+    const bool guard = m_fReloadGuard;
+    m_fReloadGuard = true;
+    const bool saved = sample.Create(CFileSpec()) != 0;
+    m_fReloadGuard = guard;
+    if (!saved) return false;
     sample.Flush();
     return true;
 }
@@ -516,8 +522,12 @@ void CAnlysisState::WriteState(COutStream& out) const {
 void CAnlysisState::OnSampleSaved(const CFileSpec& saved, const CFileSpec& target) {
     (void)saved;
     if (m_fReloadGuard) return;
-    auto sample = m_pSamples->GetSample(0);
-    if (!sample || !target.IsEqual(sample->GetFileSpec())) return;
+    {
+        auto sample = m_pSamples->GetSample(0);
+        if (!sample || !target.IsEqual(sample->GetFileSpec())) return;
+        // The run's sample is let go before it opens again: while it is held, the file refuses
+        // a second open for the analysis and the run would lose its sample.
+    }
     m_fReloadGuard = true;
     m_pSamples->ReloadSample(0, kAccessAnalysisSave);
     if (auto s = m_pSamples->GetSample(0)) {

@@ -137,7 +137,8 @@ class CGasAnalysisState : public CGasReviewState, public CAnalysisStateInterface
 public:
     // What the end of a run does with the sample (upload, opening it, report output); the
     // program fills it from its report destinations.
-    using PublishHook = std::function<void(CGasAdsSample& sample)>;
+    // Given the port's own reference: what it starts (an upload) may outlive the run's hold.
+    using PublishHook = std::function<void(const std::shared_ptr<CGasAdsSample>& sample)>;
 
     CGasAnalysisState(CWizzardHandler* wizard, std::shared_ptr<CGasAnalysisSamplesData> samples,
                       CInstLog* log, PublishHook publish);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "desktop/conditions/analysis_cond.h"
+#include "desktop/control/busy_cursor.h"
 #include "desktop/control/sample_selection.h"
 #include "desktop/control/wizard_record.h"
 #include "desktop/core/app_paths.h"
@@ -367,9 +368,9 @@ std::unique_ptr<CWizzardState> CAnalysisWizardNormal::CreateState(int16_t id) {
 
 std::unique_ptr<CAnlysisState> CAnalysisWizardNormal::MakeRunState() {
     // The destinations are read when the run ends: an edit on the page after a restart counts.
-    auto publish = [this](CGasAdsSample& sample) {
+    auto publish = [this](const std::shared_ptr<CGasAdsSample>& sample) {
         if (m_Ctx.publish) m_Ctx.publish(sample);
-        PublishRunReports(sample.GetFileSpec(), m_ReportDest1, m_ReportDest2, m_Ctx.reports);
+        PublishRunReports(sample->GetFileSpec(), m_ReportDest1, m_ReportDest2, m_Ctx.reports);
     };
     return std::make_unique<CAnlysisState>(this, m_pSamples, m_iMode, m_iReferenceKind, m_Ctx.links,
                                            &m_StartRecord, publish);
@@ -479,14 +480,29 @@ bool CAnalysisWizardNormal::ConfirmAnalyst() {
 
 bool CAnalysisWizardNormal::CheckStart() {
     auto sample = m_pSamples->GetSample(0);
-    SStartInputs in;
-    in.poMmHg = m_dPoPressure;
-    in.bathTemperatureK = m_dBathTemperature;
-    in.analyzer = m_Ctx.links.analyzer;
-    in.askYesNo = m_Ctx.askYesNo;
-    in.keepSamplePo = !SameAdsorptive(*m_pSamples);
-    CStr errors = CheckStartSample(sample.get(), in);
-    if (errors.IsEmpty() && sample && FillStartRecord(*sample, in, m_StartRecord)) {
+    CStr errors;
+    bool filled = false;
+    {
+        // The analyst waits while the sample is checked and written; a question or a message
+        // is never asked under the busy cursor.
+        CBusyCursor busy;
+        SStartInputs in;
+        in.poMmHg = m_dPoPressure;
+        in.bathTemperatureK = m_dBathTemperature;
+        in.analyzer = m_Ctx.links.analyzer;
+        if (m_Ctx.askYesNo) {
+            in.askYesNo = [&busy, ask = m_Ctx.askYesNo](unsigned id) {
+                busy.Hide();
+                const bool yes = ask(id);
+                busy.Show();
+                return yes;
+            };
+        }
+        in.keepSamplePo = !SameAdsorptive(*m_pSamples);
+        errors = CheckStartSample(sample.get(), in);
+        filled = errors.IsEmpty() && sample && FillStartRecord(*sample, in, m_StartRecord);
+    }
+    if (filled) {
         if (m_Ctx.checkCalibration)
             m_Ctx.checkCalibration();
         else

@@ -10,10 +10,17 @@
 
 #include "desktop/records/file_spec.h"
 
+// Hands every save of a sample file the sample model announces on to the listeners below (the
+// saved record's file, the file written); set up once, by the first listener.
+void ForwardSampleFileSaves();
+
 template <typename T>
 class CBaseEvtNotify {
 public:
-    CBaseEvtNotify() : m_ulSerial(++Serials()) { GetList().push_back(this); }
+    CBaseEvtNotify() : m_ulSerial(++Serials()) {
+        ForwardSampleFileSaves();
+        GetList().push_back(this);
+    }
     virtual ~CBaseEvtNotify() {
         auto& list = GetList();
         list.erase(std::remove(list.begin(), list.end(), this), list.end());

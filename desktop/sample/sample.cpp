@@ -88,6 +88,12 @@ uint16_t CRawSamplePart::SaveToFile(CSubsetFile* file) {
     return CCoordSubset::SaveToFile(file);
 }
 
+int32_t CRawSamplePart::OnHubRequest(const SHubKey& key, CBaseRequest& request) {
+    if (m_bytes.empty() && IsOpen() && key == GetOwnKey() && request.m_kind == 1)
+        return kHubNotConcerned;
+    return CCoordSubset::OnHubRequest(key, request);
+}
+
 // ---- CSampleBase ----
 
 CSampleBase::CSampleBase(Hub* hub, const CFileSpec& fileSpec, int32_t mode)

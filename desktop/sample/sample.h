@@ -68,6 +68,8 @@ public:
     uint16_t WriteData(COutStream&) const override { return 0; }
     // A part that holds nothing (a new sample) writes nothing.
     uint16_t SaveToFile(CSubsetFile* file) override;
+    // Holding nothing, it has no data of its own to hand a reader: the reader reads the file.
+    int32_t OnHubRequest(const SHubKey& key, CBaseRequest& request) override;
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
 
 private:

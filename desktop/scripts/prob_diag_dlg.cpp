@@ -123,6 +123,7 @@ void CProblemDiagnosticDlg::OnAddFiles() {
     s.title = kMsgAddFilesTitle;
     s.category = 1;
     s.pattern = CStr(u"*.SMP");
+    s.allRegisteredTypes = true;  // any file the program works with may go in
     const std::vector<CStr> chosen = SelectServiceFiles(s);
     if (chosen.empty()) return;
     // Every file of one choice goes to the same place, so they end up in reverse order.

@@ -11,8 +11,10 @@
 #include "desktop/core/str.h"
 #include "desktop/records/data_container.h"
 
+class CScrContext;
 class CScrRecTableList;
 class CScrScriptBase;
+class CScrStepSim;
 class CMMBaseView;
 class CReportDataItemBase;
 class CReportModel;
@@ -130,6 +132,12 @@ public:
         (void)signal;
         return CStr();
     }
+    // The demo analyzer's simulation of this step; none for a kind that is not simulated.
+    virtual std::shared_ptr<CScrStepSim> CreateSimulation(
+        const std::shared_ptr<CScrContext>& context) const {
+        (void)context;
+        return nullptr;
+    }
     virtual bool GetWaitSeconds(double* seconds) const {
         (void)seconds;
         return false;
@@ -206,6 +214,12 @@ public:
     CStr GetTextLine(uint16_t k) const;
     CStr GetSignalPrompt(uint16_t step, uint16_t signal) const;
     bool HasTimedWait(uint16_t n) const;
+    // Step n's simulation for the demo analyzer; none past the last step.
+    std::shared_ptr<CScrStepSim> CreateStepSimulation(
+        uint16_t n, const std::shared_ptr<CScrContext>& context) const {
+        const CScrAnlStep* s = GetStep(n);
+        return s ? s->CreateSimulation(context) : nullptr;
+    }
     void SetBootBlockVersion(const CStr& version);
     // The byte code of the whole script; answers the number of recording tables. Built with the
     // byte-code buffer (desktop/scripts/steps), whose library a caller links.

@@ -21,7 +21,8 @@ struct SServiceFileSelection {
     bool several = true;
     bool mustExist = false;
     bool patternIsDefaultFilter = false;
-    int32_t fileType = -1;  // -1: the type whose pattern matches the extension
+    int32_t fileType = -1;            // -1: the type whose pattern matches the extension
+    bool allRegisteredTypes = false;  // offer every type the program registers, and all files
 };
 
 using ServiceFileSelector = std::function<std::vector<CStr>(const SServiceFileSelection&)>;

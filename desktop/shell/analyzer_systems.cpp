@@ -358,6 +358,7 @@ C6573InstrumentSystem::C6573InstrumentSystem(CInstInit6573& init,
     service.links.log = GetLog().get();
     service.links.logMonitor = GetScriptLogMonitor();
     service.stateFile = init.Config().GetSettingsFileSpec();
+    service.closeSampleEditor = context.closeSampleEditor;
     const QRect schematic = AnalyzerSchematicRect();
     CManualStatusSource* manual = inst->GetManualStatusSource();
     const bool poTube = AnalyzerHasPoTube(init.Config());

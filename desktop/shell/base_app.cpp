@@ -619,22 +619,8 @@ bool C6573App::InitSampleServices(CFileSubsystem&) {
     StartSPCManager(::GetProgramFolder(), spc);
     // The service commands choose their files with the program's selector and open report files
     // in the frame's report windows.
-    SetServiceFileSelector([frame](const SServiceFileSelection& s) {
-        SFileSelectorSettings settings(s.selectorKind);
-        settings.title = UiText(s.title);
-        settings.filter = s.pattern;
-        settings.multipleSelection = s.several;
-        settings.mustExist = s.mustExist;
-        const QString pattern = s.pattern.ToQString();
-        settings.filters = {QStringLiteral("%1 (%1)").arg(pattern)};
-        const QString proposed =
-            s.folder.IsEmpty() ? pattern : QDir(s.folder.ToQString()).filePath(pattern);
-        std::vector<CStr> files;
-        for (const QString& f : frame->RunKindSelector(settings, proposed)) {
-            files.push_back(CStr::FromQString(f));
-        }
-        return files;
-    });
+    SetServiceFileSelector(
+        [frame](const SServiceFileSelection& s) { return frame->SelectServiceFiles(s); });
     SetReportFileOpener([frame](const CStr& path) { frame->OpenReportFile(path.ToQString()); });
     // Reports open in report frames of the main window; the report selection of any report
     // options is the viewer's dialog over it.

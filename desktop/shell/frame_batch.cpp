@@ -1,5 +1,6 @@
 // The main frame's commands over many files: export, reports, report files, listings, the audit
 // trail, folder creation and the library manager. The work itself is the report side's.
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -11,6 +12,7 @@
 #include "desktop/records/file_spec.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/records/file_type.h"
+#include "desktop/scripts/service_commands.h"
 #include "desktop/shell/file_selector.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/shell_document.h"
@@ -75,17 +77,56 @@ int CMainFrameBase::GetFileFamilyKind(const CStr& path) const {
     return 0;
 }
 
-QStringList CMainFrameBase::DocumentTypeFilters(bool combined) const {
-    SFileSelectorSettings settings(3);
-    CFileFilterList list(settings);
-    list.Clear();
+std::vector<int32_t> CMainFrameBase::RegisteredTypeNumbers() const {
+    std::vector<int32_t> numbers;
     CFileTypeData table;
     for (const auto& [id, type] : m_fileTypes) {
         (void)id;
         const SFileTypeInfo& row = table.FindByPattern(type.pattern);
         if (row.kind != 9) {
-            list.AddFileType(row.type);
+            numbers.push_back(row.type);
         }
+    }
+    return numbers;
+}
+
+void CMainFrameBase::AddFileTypesTo(CFileSelector& selector) const {
+    for (int32_t type : RegisteredTypeNumbers()) {
+        selector.AddFileType(type);
+    }
+}
+
+std::vector<CStr> CMainFrameBase::SelectServiceFiles(const SServiceFileSelection& selection) {
+    SFileSelectorSettings settings(selection.selectorKind);
+    settings.title = UiText(selection.title);
+    settings.filter = selection.pattern;
+    settings.multipleSelection = selection.several;
+    settings.mustExist = selection.mustExist;
+    const QString pattern = selection.pattern.ToQString();
+    const QString proposed =
+        selection.folder.IsEmpty() ? pattern : QDir(selection.folder.ToQString()).filePath(pattern);
+    if (selection.allRegisteredTypes) {
+        CFileSelector selector(settings, QFileInfo(proposed).path());
+        AddFileTypesTo(selector);
+        selector.AddCombinedFilter(UiText(1330));
+        selector.Filters().AddAllFilesFilter();
+        settings.filters = selector.Filters().DialogFilters();
+    } else {
+        settings.filters = {QStringLiteral("%1 (%1)").arg(pattern)};
+    }
+    std::vector<CStr> files;
+    for (const QString& f : RunKindSelector(settings, proposed)) {
+        files.push_back(CStr::FromQString(f));
+    }
+    return files;
+}
+
+QStringList CMainFrameBase::DocumentTypeFilters(bool combined) const {
+    SFileSelectorSettings settings(3);
+    CFileFilterList list(settings);
+    list.Clear();
+    for (int32_t type : RegisteredTypeNumbers()) {
+        list.AddFileType(type);
     }
     if (combined) {
         list.AddCombinedFilter(UiText(1330));

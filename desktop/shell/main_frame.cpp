@@ -27,6 +27,7 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/records/file_subsystem.h"
+#include "desktop/sample/sample.h"
 #include "desktop/shell/account_info.h"
 #include "desktop/shell/batch_commands.h"
 #include "desktop/shell/client_picture.h"
@@ -970,6 +971,32 @@ bool CMainFrameBase::OpenFiles(const QStringList& files, const QString& proposed
         }
     }
     return all;
+}
+
+void CMainFrameBase::OnSampleSaved(const CFileSpec& /*saved*/, const CFileSpec& target) {
+    // The default document's own save below is announced too.
+    if (m_reloading) return;
+    CFileSubsystem* files = GetFileSubsystem();
+    if (files == nullptr) return;
+    std::vector<CCoordSubset*> reloaded;
+    for (const auto& [family, kinds] : m_creatable) {
+        (void)kinds;
+        CCoordSubset* def = files->GetDefaultDocument(family);
+        // Families without a default document of their own share the general one: it is
+        // written once.
+        if (def == nullptr || !def->IsOpen() || !def->GetFileSpec().IsEqual(target) ||
+            std::find(reloaded.begin(), reloaded.end(), def) != reloaded.end())
+            continue;
+        reloaded.push_back(def);
+        m_reloading = true;
+        if (auto* sample = dynamic_cast<CGasAdsSample*>(def);
+            sample && sample->StoresSampleIdControl()) {
+            if (CCoordSubset* control = sample->GetPart(kSubsetSampleIdControl))
+                control->LoadFromFile(sample->GetRootFile());
+        }
+        def->Create(CFileSpec());
+        m_reloading = false;
+    }
 }
 
 CCoordSubset* CMainFrameBase::DefaultDocumentOf(const CStr& path) const {

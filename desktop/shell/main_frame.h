@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "desktop/control/sample_events.h"
 #include "desktop/core/str.h"
 #include "desktop/records/file_attr.h"
 #include "desktop/shell/batch_commands.h"
@@ -88,10 +89,19 @@ struct SFileType {
 };
 
 struct CFileSelectorInfo;
+struct SServiceFileSelection;
+class NewSampleIDControl;
+class CFileSelector;
 
 // The frame is also the containers' host: every record container (the documents it opens and the
 // libraries' own) registers with it and takes part in its window lists and document commands.
-class CMainFrameBase : public CMdiMainWindow, public IContainerHost, public IReportFrameOwner {
+
+class CSampleBase;
+
+class CMainFrameBase : public CMdiMainWindow,
+                       public IContainerHost,
+                       public IReportFrameOwner,
+                       public CBaseEvtNotify<CSampleBase> {
 public:
     CMainFrameBase(uint16_t iconId, std::function<void()> newMethodWizard);
     ~CMainFrameBase() override;
@@ -113,6 +123,9 @@ public:
 
     // Menu state (greying rules).
     void UpdateMenuState();
+    // A sample file was written: a default document kept in that file takes its sample-ID
+    // settings from the file again and writes itself back.
+    void OnSampleSaved(const CFileSpec& saved, const CFileSpec& target) override;
     void UpdateFileMenuState(bool listOnly);
     void UpdateWindowMenu();
     // What a menu opening does: the rules, then code 8 for the other subsystems.
@@ -123,6 +136,8 @@ public:
                           bool secondFlag);
     void SetFileTypePattern(uint16_t subsetId, const CStr& pattern);
     const std::map<uint16_t, SFileType>& FileTypes() const { return m_fileTypes; }
+    // Offers every registered type in the selector (its first replaces the preset's filter).
+    void AddFileTypesTo(CFileSelector& selector) const;
     const std::map<uint16_t, std::map<CStr, uint16_t>>& CreatableKinds() const {
         return m_creatable;
     }
@@ -208,6 +223,10 @@ public:
     int SaveContainerAs(CContainer* container, bool reopen);
     // The file chosen to save the document as; empty when cancelled.
     CStr PromptSaveAsFile(CShellDocument& document);
+    // The file the Save As choice starts from: folder, name and the kind's extension.
+    QString ProposeSaveAsFile(CShellDocument& document) const;
+    // The sample-ID settings of the new sample the active window shows; none for anything else.
+    const NewSampleIDControl* NewSampleIdSettings() const;
     // The file-type numbers offered when saving the document: ascending, each once.
     std::vector<int32_t> CollectSaveAsTypes(const CShellDocument& document) const;
     // The container of the new document on `target` at the old one's place and with its form.
@@ -240,6 +259,11 @@ public:
                                 CFileSelectorInfo* location = nullptr);
     // The filters of every registered type that is a document kind.
     QStringList DocumentTypeFilters(bool combined) const;
+    // The file-type numbers of those types, in subset-id order.
+    std::vector<int32_t> RegisteredTypeNumbers() const;
+    // The service commands' choice of files; the problem report's own files may be of any
+    // registered type.
+    std::vector<CStr> SelectServiceFiles(const SServiceFileSelection& selection);
     // The create-directory dialog before it runs (tests drive it).
     std::function<void(CreateDirectoryDlg&)> onCreateDirectoryDialog;
     // File choice of Open and Save As; the program's file selector unless a test sets one.
@@ -310,6 +334,7 @@ private:
     std::function<void()> m_newMethodWizard;
     bool m_closing = false;
     bool m_forcedClose = false;
+    bool m_reloading = false;
     int m_forcedMessage = 0;
     bool m_saveAsSubscribed = false;
     std::map<int, FileExporter> m_exporters;

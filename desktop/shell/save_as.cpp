@@ -11,6 +11,8 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/records/file_type.h"
+#include "desktop/sample/sample.h"
+#include "desktop/sample/sample_id_control.h"
 #include "desktop/shell/account_info.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/option_keys.h"
@@ -74,8 +76,18 @@ std::vector<int32_t> CMainFrameBase::CollectSaveAsTypes(const CShellDocument& do
     return {types.begin(), types.end()};
 }
 
-CStr CMainFrameBase::PromptSaveAsFile(CShellDocument& document) {
-    CFileTypeData table;
+const NewSampleIDControl* CMainFrameBase::NewSampleIdSettings() const {
+    CContainer* active = GetActiveContainer();
+    if (active == nullptr || !active->IsNewRecord()) {
+        return nullptr;
+    }
+    auto* record = dynamic_cast<CShellContainerRecord*>(active->GetRecord());
+    auto* sample = record ? dynamic_cast<CGasAdsSample*>(record->Document().Record()) : nullptr;
+    return sample ? dynamic_cast<const NewSampleIDControl*>(sample->GetPart(kSubsetSampleIdControl))
+                  : nullptr;
+}
+
+QString CMainFrameBase::ProposeSaveAsFile(CShellDocument& document) const {
     QFileInfo start(document.GetFilePath().ToQString());
     QString folder = start.path();
     QString stem = start.completeBaseName();
@@ -93,10 +105,28 @@ CStr CMainFrameBase::PromptSaveAsFile(CShellDocument& document) {
         if (!description.isEmpty()) {
             stem = description;
         }
+    } else if (const NewSampleIDControl* ids = NewSampleIdSettings()) {
+        // A new sample is proposed under the name its ID makes, in the folder its method keeps
+        // for new samples when it has one.
+        const QString own = ids->Folder.ToQString();
+        if (ids->OwnIdSettings != 0 && !own.isEmpty() && QFileInfo(own).isDir()) {
+            folder = own;
+        }
+        const QString made = ids->MakeName().ToQString().trimmed();
+        if (!made.isEmpty()) {
+            stem = made;
+        }
     }
     if (folder.isEmpty() || folder == QStringLiteral(".")) {
         folder = m_documentFolder.ToQString();
     }
+    return folder + QLatin1Char('/') + stem + QLatin1Char('.') + ext;
+}
+
+CStr CMainFrameBase::PromptSaveAsFile(CShellDocument& document) {
+    CFileTypeData table;
+    const QString proposed = ProposeSaveAsFile(document);
+    const QString ext = QFileInfo(proposed).suffix();
     QStringList filters;
     for (int32_t type : CollectSaveAsTypes(document)) {
         const SFileTypeInfo& info = table.FindByType(type);
@@ -104,9 +134,7 @@ CStr CMainFrameBase::PromptSaveAsFile(CShellDocument& document) {
         filters << QStringLiteral("%1 (%2)").arg(info.title >= 0 ? UiText(info.title) : pattern,
                                                  pattern);
     }
-    const QStringList chosen =
-        RunFileSelector(QStringLiteral("Save As"), filters, true,
-                        folder + QLatin1Char('/') + stem + QLatin1Char('.') + ext);
+    const QStringList chosen = RunFileSelector(QStringLiteral("Save As"), filters, true, proposed);
     if (chosen.isEmpty() || chosen.front().isEmpty()) {
         return CStr();
     }

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMovie>
-#include <algorithm>
 #include <memory>
 
 #include "desktop/ui/ui_env.h"
@@ -45,56 +44,9 @@ protected:
 private:
     QMovie m_movie;
 };
-
-std::vector<CDebugShowStateItem*>* g_items = nullptr;
-constexpr size_t kMaxItems = 100;
 }  // namespace
 
 void ShowSplash(const QString& folder) {
     // Modeless: the start goes on while the picture plays.
     (new CSplash(folder))->show();
 }
-
-CDebugShowStateItem::CDebugShowStateItem(std::string name) : m_name(std::move(name)) {
-    if (g_items && g_items->size() < kMaxItems) {
-        g_items->push_back(this);
-    }
-}
-
-CDebugShowStateItem::~CDebugShowStateItem() {
-    if (g_items) {
-        g_items->erase(std::remove(g_items->begin(), g_items->end(), this), g_items->end());
-    }
-}
-
-namespace DebugShowState {
-void Create() {
-    if (!g_items) {
-        g_items = new std::vector<CDebugShowStateItem*>();
-    }
-}
-
-void Release() {
-    delete g_items;
-    g_items = nullptr;
-}
-
-bool Exists() {
-    return g_items != nullptr;
-}
-
-size_t Count() {
-    return g_items ? g_items->size() : 0;
-}
-
-std::string StatusText() {
-    std::string text = "CDebugShowState::OnShowStatus\n";
-    if (g_items) {
-        for (const CDebugShowStateItem* item : *g_items) {
-            text += item->Name() + "\n";
-            item->WriteState(text);
-        }
-    }
-    return text;
-}
-}  // namespace DebugShowState

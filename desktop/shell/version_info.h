@@ -1,10 +1,13 @@
-// Version information of the program, the splash picture and the debug state list.
+// Version information of the program and the splash picture (the debug state list, which the
+// shell makes and shows, lives in desktop/core).
 #pragma once
 
 #include <QString>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "desktop/core/debug_state.h"
 
 // The program's version block (no resources on this system: the values are built in).
 struct SVersionInfo {
@@ -24,27 +27,3 @@ QString FormatAppTitle(const SVersionInfo& info);
 bool ShouldShowSplash(int showSplashSetting, bool dialogs, const QString& folder);
 // Shows the picture until it is clicked or its animation ends; never blocks a scripted start.
 void ShowSplash(const QString& folder);
-
-// Objects that can write their state for diagnosis list themselves here (at most 100).
-class CDebugShowStateItem {
-public:
-    explicit CDebugShowStateItem(std::string name);
-    virtual ~CDebugShowStateItem();
-    CDebugShowStateItem(const CDebugShowStateItem&) = delete;
-    CDebugShowStateItem& operator=(const CDebugShowStateItem&) = delete;
-    virtual void WriteState(std::string& out) const = 0;
-    const std::string& Name() const { return m_name; }
-
-private:
-    std::string m_name;
-};
-
-namespace DebugShowState {
-// Makes the (empty) list; a second call does nothing.
-void Create();
-void Release();
-bool Exists();
-size_t Count();
-// The text of the state command: a header line, then each item's name and state.
-std::string StatusText();
-}  // namespace DebugShowState

@@ -447,7 +447,7 @@ void CContainer::SetForm(int form) {
 int CContainer::OpenChild(Editor* owner, IContainerRecord* record) {
     auto* child = record ? new CContainer(record, this, false) : new CContainer(this);
     if (!child->CreateFrame()) {
-        delete child;
+        // A failed frame has already posted its container's deletion (with its window).
         return -1;
     }
     child->m_titleFromFile = false;

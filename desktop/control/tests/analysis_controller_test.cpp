@@ -7,6 +7,7 @@
 #include "desktop/core/profile.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_system.h"
+#include "desktop/instrument/tests/fake_menu_host.h"
 
 using namespace ctest;
 
@@ -95,26 +96,17 @@ TEST_F(ControllerTest, TheReferenceWindowNeedsServiceMode) {
     EXPECT_TRUE(r.UpdateMenuItem());
 }
 
-// The file selector of the program, answering with a chosen file (or none: cancelled).
-class ChoosingHost : public IInstrumentHost {
+// The file selector of the program, answering with a chosen file (or none: cancelled); it
+// records the folder and filter of each choice, the shared host does the rest.
+class ChoosingHost : public instrtest::CFakeInstrumentMenuHost {
 public:
-    void InsertInstrumentMenu(int, const CStr&, int, int32_t) override {}
-    void DeleteInstrumentMenu(int) override {}
-    void BindCommand(int32_t, std::function<void()>) override {}
-    void BindUpdate(int32_t, std::function<void(SInstMenuState&)>) override {}
-    void UnbindCommand(int32_t) override {}
-    void PostCommand(int32_t) override {}
-    void PostMainMessage(unsigned) override {}
-    void CloseMainWindow(unsigned) override {}
-    bool AskYesNo(unsigned) override { return false; }
-    void PostNote(const CStr&) override {}
     std::string ChooseFile(int kind, unsigned, const std::string& folder, const std::string& filter,
                            const std::string&) override {
-        asked.push_back(std::to_string(kind) + " " + folder + " " + filter);
-        return answer;
+        selections.push_back(std::to_string(kind) + " " + folder + " " + filter);
+        return chosenFile;
     }
-    std::vector<std::string> asked;
-    std::string answer;
+    std::vector<std::string> selections;
+    std::string chosenFile;
 };
 
 class PlainController : public CInstrumentControllerBase {
@@ -138,11 +130,11 @@ TEST_F(ControllerTest, TheDataFileCommandHandsTheChosenFileToTheInstrumentKind) 
     c.m_DataFileHandler = [&](const std::string& path) { handled.push_back(path); };
     c.m_RefreshView = [&] { ++refreshed; };
     c.OnMenuCommand();  // cancelled
-    ASSERT_EQ(host.asked.size(), 1u);
-    EXPECT_EQ(host.asked[0], "1 " + unit2.GetHardwareDir() + " *.DB3");
+    ASSERT_EQ(host.selections.size(), 1u);
+    EXPECT_EQ(host.selections[0], "1 " + unit2.GetHardwareDir() + " *.DB3");
     EXPECT_TRUE(handled.empty());
     EXPECT_EQ(refreshed, 0);
-    host.answer = dir.File("run.DB3");
+    host.chosenFile = dir.File("run.DB3");
     c.OnMenuCommand();
     EXPECT_EQ(handled, std::vector<std::string>{dir.File("run.DB3")});
     EXPECT_EQ(refreshed, 1);

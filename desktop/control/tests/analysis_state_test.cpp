@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "control_test_support.h"
+#include "desktop/control/run_upload.h"
 #include "desktop/instrument/scr_log_monitor.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_log.h"
@@ -36,8 +38,9 @@ protected:
         links.analyzer = &analyzer;
     }
     std::unique_ptr<CAnlysisState> MakeState() {
-        return std::make_unique<CAnlysisState>(&wizard, samples, 0, 2, links, &start,
-                                               [this](CGasAdsSample&) { ++published; });
+        return std::make_unique<CAnlysisState>(
+            &wizard, samples, 0, 2, links, &start,
+            [this](const std::shared_ptr<CGasAdsSample>&) { ++published; });
     }
     // The sample file as another program sees it.
     std::unique_ptr<CGasAdsSample> ReadBack() {
@@ -308,6 +311,53 @@ struct SSaveListener : CBaseEvtNotify<CSampleBase> {
     }
 };
 
+// What the listeners hear when a sample is written through the sample model itself.
+struct SSaveRecorder : CBaseEvtNotify<CSampleBase> {
+    std::vector<std::pair<std::string, std::string>> heard;
+    void OnSampleSaved(const CFileSpec& saved, const CFileSpec& target) override {
+        heard.emplace_back(saved.GetFullPath().ToUtf8(), target.GetFullPath().ToUtf8());
+    }
+};
+
+TEST_F(RunTest, ASaveAndASaveAsOfASampleAreHeardWithTheirFiles) {
+    SSaveRecorder recorder;
+    const std::string run = dir.File("run.smp");
+    const std::string copy = dir.File("copy.smp");
+    {
+        CGasAdsSample s(&manager, dir.FileSpecOf("run.smp"), kAccessEdit);
+        ASSERT_TRUE(s.IsOpen());
+        ASSERT_NE(s.Create(CFileSpec()), 0);
+        ASSERT_EQ(recorder.heard.size(), 1U) << "a save";
+        EXPECT_EQ(recorder.heard[0], std::make_pair(run, run));
+        ASSERT_NE(s.Create(dir.FileSpecOf("copy.smp")), 0);
+        ASSERT_EQ(recorder.heard.size(), 2U) << "a save under another name";
+        EXPECT_EQ(recorder.heard[1].second, copy);
+    }
+    // A sample read to be shown is never written and says nothing.
+    ReadBack();
+    EXPECT_EQ(recorder.heard.size(), 2U);
+}
+
+// Another window that writes the running sample's file makes the run read it again.
+TEST_F(RunTest, TheRunReloadsItsSampleWhenAnotherWindowSavesIt) {
+    auto run = MakeState();
+    run->Enter();
+    const std::weak_ptr<CGasAdsSample> entered = samples->GetSample(0);
+    ASSERT_FALSE(entered.expired());
+    {
+        CGasAdsSample other(&manager, dir.FileSpecOf("run.smp"), kAccessEdit);
+        ASSERT_TRUE(other.IsOpen());
+        auto* info = dynamic_cast<CGasAdsSmpInfo*>(other.GetPart(kSubsetSampleInformation));
+        ASSERT_NE(info, nullptr);
+        info->SetDescription(1, CStr(u"changed elsewhere"));
+        ASSERT_NE(other.Create(CFileSpec()), 0);
+    }
+    EXPECT_TRUE(entered.expired()) << "the sample was read again";
+    ASSERT_NE(samples->GetSample(0), nullptr);
+    EXPECT_EQ(samples->GetSample(0)->GetSampleDescription().ToUtf8(), "changed elsewhere");
+    run->Leave();
+}
+
 // The analyzer's script log writes port 0's entries into the running sample's log, saved at
 // once; once the run has ended the sample gets no more.
 TEST_F(RunTest, TheScriptLogWritesIntoTheRunningSampleOnly) {
@@ -348,6 +398,38 @@ TEST(SampleEvents, AListenerRemovedDuringANotificationIsNotCalled) {
     CBaseEvtNotify<CSampleBase>::NotifySaved(CFileSpec(), CFileSpec());
     EXPECT_EQ(first->calls, 2);
     EXPECT_EQ(late->calls, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The run lets go of its sample when it ends; the upload it started still writes the sample's
+// XML and stores the service's answer in the sample file.
+TEST_F(RunTest, AnUploadKeepsTheRunsSampleUntilItEnds) {
+    auto sample =
+        std::make_shared<CGasAdsSample>(&manager, dir.FileSpecOf("run.smp"), kAccessAnalysisSave);
+    ASSERT_TRUE(sample->IsOpen());
+    const std::weak_ptr<CGasAdsSample> held = sample;
+    CStr warned;
+    auto hooks = MakeRunUploadHooks(
+        sample, [&warned](const CStr& text) { warned = text; },
+        [](const std::string&) { return true; });
+    sample.reset();
+    ASSERT_FALSE(held.expired()) << "the upload holds the sample";
+
+    ASSERT_TRUE(hooks.writeSampleXml(dir.File("run.xml")));
+    EXPECT_GT(std::filesystem::file_size(dir.File("run.xml")), 0U);
+    CDateTime modified;
+    modified.SetTime(CDateTime::Now());
+    hooks.storeUploadInfo(42, modified);
+    hooks = {};
+    EXPECT_TRUE(held.expired()) << "and lets go of it when it ends";
+    EXPECT_EQ(ReadBack()->GetCollectedData()->m_resultsSampleId, 42);
+
+    const auto none = MakeRunUploadHooks(nullptr, nullptr, nullptr);
+    EXPECT_FALSE(none.writeSampleXml);
+    EXPECT_FALSE(none.storeUploadInfo);
 }
 
 }  // namespace

@@ -4,16 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QGuiApplication>
+
 #include <filesystem>
 #include <fstream>
 
 #include "control_test_support.h"
+#include "desktop/control/busy_cursor.h"
 #include "desktop/control/sample_selection.h"
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_system.h"
+#include "desktop/instrument/tests/fake_menu_host.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/report/report_batch.h"
 #include "desktop/report/report_model.h"
@@ -368,23 +373,10 @@ TEST_F(WizardTest, AnEditorOpenOnTheSampleClosesBeforeTheStartOrKeepsThePage) {
     }
 }
 
-// The program's option flags as the main window answers them; the rest does nothing.
-class AccountFlagHost : public IInstrumentHost {
+// The program's option flags as the main window answers them (the account option, key 8);
+// the shared host does the rest.
+class AccountFlagHost : public instrtest::CFakeInstrumentMenuHost {
 public:
-    void InsertInstrumentMenu(int, const CStr&, int, int32_t) override {}
-    void DeleteInstrumentMenu(int) override {}
-    void BindCommand(int32_t, std::function<void()>) override {}
-    void BindUpdate(int32_t, std::function<void(SInstMenuState&)>) override {}
-    void UnbindCommand(int32_t) override {}
-    void PostCommand(int32_t) override {}
-    void PostMainMessage(unsigned) override {}
-    void CloseMainWindow(unsigned) override {}
-    bool AskYesNo(unsigned) override { return false; }
-    void PostNote(const CStr&) override {}
-    std::string ChooseFile(int, unsigned, const std::string&, const std::string&,
-                           const std::string&) override {
-        return {};
-    }
     bool IsOptionKeySet(int index) const override { return accountFlag && index == 8; }
     bool accountFlag = false;
 };
@@ -594,6 +586,100 @@ TEST(QuickStartSample, IsNamedAndSetUpByTheDefaultSample) {
         w.OnButton(3);
     }
     files.SetInitialised(false);
+}
+
+}  // namespace
+
+namespace {
+
+// The busy cursor needs the window system's application object.
+void EnsureCursorApp() {
+    static int argc = 1;
+    static char name[] = "desktop_control_tests";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(argc, argv);
+}
+
+Qt::CursorShape CursorNow() {
+    const QCursor* c = QGuiApplication::overrideCursor();
+    return c ? c->shape() : Qt::BitmapCursor;  // none
+}
+
+TEST(BusyCursor, ShowsOnceAndGivesBackOnlyItsOwn) {
+    EnsureCursorApp();
+    QGuiApplication::setOverrideCursor(QCursor(Qt::CrossCursor));
+    {
+        CBusyCursor busy;
+        EXPECT_EQ(CursorNow(), Qt::WaitCursor);
+        busy.Hide();
+        busy.Hide();
+        EXPECT_EQ(CursorNow(), Qt::CrossCursor) << "the outer cursor stays";
+        busy.Show();
+        busy.Show();
+        EXPECT_EQ(CursorNow(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(CursorNow(), Qt::CrossCursor);
+    QGuiApplication::restoreOverrideCursor();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// Whatever the start check ends in, the busy cursor is gone afterwards, and it never stands
+// over the question the check asks or the errors it shows.
+TEST_F(WizardTest, TheStartCheckLeavesNoBusyCursorAndAsksWithoutIt) {
+    EnsureCursorApp();
+    struct SCase {
+        const char* name;
+        bool chooseSample;
+        bool desorption;
+        bool answer;
+        int expectedState;
+    };
+    const SCase cases[] = {
+        {"starts", true, false, false, 2},
+        {"refused", false, false, false, 1},
+        {"asked, no", true, true, false, 1},
+        {"asked, yes", true, true, true, 2},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGasAdsAnalysisCond cond;
+        cond.PressureTable.AppendSegment(0.05, 0.30, 0.05);
+        if (c.desorption) cond.PressureTable.AppendSegment(0, 0.2, 0.1);
+        ASSERT_TRUE(StoreConditions(dir.FileSpecOf("w.smp"), cond));
+        analyzer.hasTallElevator = !c.desorption;
+        status.Update(OperState(0, 0));
+        errors.clear();
+        int asked = 0;
+        bool busyOverAMessage = false;
+        auto ctx = Context();
+        ctx.askYesNo = [&](unsigned) {
+            ++asked;
+            busyOverAMessage |= QGuiApplication::overrideCursor() != nullptr;
+            return c.answer;
+        };
+        ctx.showError = [&](const CStr& text) {
+            busyOverAMessage |= QGuiApplication::overrideCursor() != nullptr;
+            errors.push_back(text.ToUtf8());
+        };
+        CAnalysisWizardNormal w(kModeNormal, ctx);
+        if (c.chooseSample) {
+            StartRun(w);
+        } else {
+            w.Enter();
+            w.OnButton(1);
+        }
+        EXPECT_EQ(w.GetStateId(), c.expectedState);
+        EXPECT_EQ(asked, c.desorption ? 1 : 0);
+        EXPECT_EQ(errors.empty(), c.chooseSample);
+        EXPECT_FALSE(busyOverAMessage);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        if (w.GetStateId() == 2) {
+            FinishRun(w);
+            w.OnButton(3);
+        }
+        w.OnButton(3);
+    }
 }
 
 }  // namespace

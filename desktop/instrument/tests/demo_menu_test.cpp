@@ -18,43 +18,12 @@
 #include "desktop/instrument/inst_system.h"
 #include "desktop/instrument/scr_comm_transport.h"
 #include "desktop/instrument/status_poller.h"
+#include "desktop/instrument/tests/fake_menu_host.h"
 #include "test_support.h"
 
 using namespace instrtest;
 
 namespace {
-
-class MenuHost : public IInstrumentHost {
-public:
-    std::vector<std::pair<int, int32_t>> inserted;  // position, command base
-    std::vector<int> deleted;
-    std::map<int32_t, std::function<void()>> commands;
-    std::map<int32_t, std::function<void(SInstMenuState&)>> updates;
-    std::vector<int32_t> posted;
-    std::vector<CStr> notes;
-
-    void InsertInstrumentMenu(int position, const CStr&, int, int32_t base) override {
-        inserted.push_back({position, base});
-    }
-    void DeleteInstrumentMenu(int position) override { deleted.push_back(position); }
-    void BindCommand(int32_t c, std::function<void()> h) override { commands[c] = std::move(h); }
-    void BindUpdate(int32_t c, std::function<void(SInstMenuState&)> u) override {
-        updates[c] = std::move(u);
-    }
-    void UnbindCommand(int32_t c) override {
-        commands.erase(c);
-        updates.erase(c);
-    }
-    void PostCommand(int32_t c) override { posted.push_back(c); }
-    void PostMainMessage(unsigned) override {}
-    void CloseMainWindow(unsigned) override {}
-    bool AskYesNo(unsigned) override { return false; }
-    void PostNote(const CStr& text) override { notes.push_back(text); }
-    std::string ChooseFile(int, unsigned, const std::string&, const std::string&,
-                           const std::string&) override {
-        return {};
-    }
-};
 
 // The analyzer's system as the program makes it: it holds the configuration of the start-up
 // object without owning it and runs the script log monitor on the poller's script channel.
@@ -103,7 +72,7 @@ protected:
     LinkClock clock;
     TempDir dir;
     CProfileFile profile;
-    MenuHost host;
+    CFakeInstrumentMenuHost host;
 };
 
 }  // namespace
@@ -132,7 +101,7 @@ TEST_F(DemoMenuTest, TheStartedDemoAnalyzersPopupCommandsActOnIt) {
         << "messages " << messages.size();
     CInstrumentSystemBase* system = CInitStartupType::Get(0).GetSystem(0);
     ASSERT_EQ(host.inserted.size(), 1u);
-    EXPECT_EQ(host.inserted[0].second, 4000);
+    EXPECT_EQ(host.inserted[0].base, 4000);
 
     // Configuration: the dialog gets this analyzer's configuration with what the demo reported.
     std::string configured;

@@ -16,75 +16,12 @@
 #include "desktop/instrument/inst_config_6573.h"
 #include "desktop/instrument/inst_log.h"
 #include "desktop/instrument/physical_tcp.h"
+#include "desktop/instrument/tests/fake_menu_host.h"
 #include "test_support.h"
 
 using namespace instrtest;
 
 namespace {
-
-// The main window and the user, recorded.
-class FakeHost : public IInstrumentHost {
-public:
-    struct SInserted {
-        int position;
-        int menuId;
-        int32_t base;
-    };
-    std::vector<SInserted> inserted;
-    std::vector<int> deleted;
-    std::map<int32_t, std::function<void()>> commands;
-    std::map<int32_t, std::function<void(SInstMenuState&)>> updates;
-    std::vector<int32_t> posted;
-    std::vector<unsigned> messages;
-    std::vector<unsigned> asked;
-    std::vector<CStr> notes;
-    unsigned closeReason = 0;
-    int redraws = 0;
-    bool maximized = false;
-    bool answer = false;
-    bool busyGateOption = false;
-    std::function<std::string(int kind, const std::string& proposed)> choose;
-
-    void InsertInstrumentMenu(int position, const CStr&, int menuId, int32_t base) override {
-        inserted.push_back({position, menuId, base});
-    }
-    void DeleteInstrumentMenu(int position) override { deleted.push_back(position); }
-    void RedrawMenuBar() override { ++redraws; }
-    void BindCommand(int32_t command, std::function<void()> handler) override {
-        commands[command] = std::move(handler);
-    }
-    void BindUpdate(int32_t command, std::function<void(SInstMenuState&)> update) override {
-        updates[command] = std::move(update);
-    }
-    void UnbindCommand(int32_t command) override {
-        commands.erase(command);
-        updates.erase(command);
-    }
-    void PostCommand(int32_t command) override { posted.push_back(command); }
-    void PostMainMessage(unsigned message) override { messages.push_back(message); }
-    bool IsActiveChildMaximized() const override { return maximized; }
-    void CloseMainWindow(unsigned reason) override { closeReason = reason; }
-    bool AskYesNo(unsigned id) override {
-        asked.push_back(id);
-        return answer;
-    }
-    void PostNote(const CStr& text) override { notes.push_back(text); }
-    std::string ChooseFile(int kind, unsigned, const std::string&, const std::string&,
-                           const std::string& proposed) override {
-        return choose ? choose(kind, proposed) : std::string();
-    }
-    bool IsOptionKeySet(int index) const override { return index == 8 && busyGateOption; }
-    bool IsServiceMode() const override { return serviceMode; }
-    bool HasFullUserRights() const override { return fullRights; }
-    bool serviceMode = false;
-    bool fullRights = true;
-
-    SInstMenuState Update(int32_t command) {
-        SInstMenuState state;
-        updates.at(command)(state);
-        return state;
-    }
-};
 
 // A system that records its calibration files.
 class TestSystem : public CInstrumentSystemBase {
@@ -137,7 +74,7 @@ protected:
 
     TempDir dir;
     CProfileFile profile;
-    FakeHost host;
+    CFakeInstrumentMenuHost host;
     std::shared_ptr<CScriptedMessageSink> sink = std::make_shared<CScriptedMessageSink>();
 };
 

@@ -126,6 +126,32 @@ TEST_F(SampleTest, PartsWithoutTheirClassKeepTheirBytesThroughASave) {
     }
 }
 
+// A part no library registers and that holds nothing sends a reader to the file; one with
+// bytes hands them over. Either way a sample held for editing does not refuse its readers.
+TEST_F(SampleTest, AReaderOfAHeldSampleGetsItsUnregisteredParts) {
+    for (bool withPart : {false, true}) {
+        const std::string name = withPart ? "psat.smp" : "bare.smp";
+        MakeSmallSample(name, 2);
+        if (withPart) {
+            Hub plain;
+            CSubsetFile f(&plain, At(name), SHubKey{}, kOpenOrCreate);
+            CForeignPart part(kSubsetCollectedPsatAdsorptive, Pattern(9, 7));
+            ASSERT_NE(f.WriteSubset(&part), 0);
+            f.Commit();
+        }
+        sink.fileErrors.clear();
+        CGasAdsSample held(&manager, At(name), kAccessExclusive);
+        ASSERT_TRUE(held.IsComplete()) << name;
+        CGasAdsSample reader(&manager, At(name), kAccessSharedRead);
+        EXPECT_TRUE(reader.IsComplete()) << name;
+        EXPECT_FALSE(sink.HasFileError(kFileErrHubRefused)) << name;
+        EXPECT_EQ(reader.GetCollectedData()->GetPointCount(), 2) << name;
+        auto* part = dynamic_cast<CRawSamplePart*>(reader.GetPart(kSubsetCollectedPsatAdsorptive));
+        ASSERT_NE(part, nullptr) << name;
+        EXPECT_EQ(part->Bytes().size(), withPart ? 10u : 0u) << name;
+    }
+}
+
 TEST_F(SampleTest, AnalysisOfAPureBetIsothermGivesTheConfiguredArea) {
     const double area = 100.0, c = 100.0;
     const int layers = 15;

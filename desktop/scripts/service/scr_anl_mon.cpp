@@ -351,8 +351,16 @@ void CScrAnlMonLog::Complete() {
 
 // ---- Monitor
 
+namespace {
+CStr ScrAnlMonDebugName(const std::shared_ptr<CInstConfigBase>& config) {
+    return CStr(MakeFormat(u"CScrAnlMon (%s)") %
+                CStr::FromUtf8(config ? config->GetName() : std::string()));
+}
+}  // namespace
+
 CScrAnlMon::CScrAnlMon(const SInit& init)
     : CWizzardState(init.wizard),
+      CDebugShowStateItem(ScrAnlMonDebugName(init.config).ToUtf8()),
       m_pWizard(init.wizard),
       m_pConfig(init.config),
       m_pChannel(init.channel),
@@ -361,9 +369,13 @@ CScrAnlMon::CScrAnlMon(const SInit& init)
     m_pCtrl = std::make_unique<CScrAnlMonCtrl>(*this, kind);
     m_pTable = std::make_unique<CScrAnlMonTable>(*this);
     m_pLog = std::make_unique<CScrAnlMonLog>(*this, m_pChannel);
-    m_DebugName = CStr(MakeFormat(u"CScrAnlMon (%s)") %
-                       CStr::FromUtf8(m_pConfig ? m_pConfig->GetName() : std::string()));
+    m_DebugName = CStr::FromUtf8(Name());
     m_EndTimer.SetHandler(this);
+}
+
+void CScrAnlMon::WriteState(std::string& out) const {
+    out += "script state " + std::to_string(m_uiLastState) + ", pending " +
+           std::to_string(m_uiPending) + "\n";
 }
 
 CScrAnlMon::~CScrAnlMon() {

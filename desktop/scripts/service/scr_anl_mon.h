@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "desktop/control/wizard.h"
+#include "desktop/core/debug_state.h"
 #include "desktop/core/str.h"
 #include "desktop/instrument/scr_comm_transport.h"
 #include "desktop/scripts/service/service_document.h"
@@ -179,7 +180,7 @@ private:
     EPhase m_ePhase = kIdle;
 };
 
-class CScrAnlMon : public CWizzardState, public CTimeOneShotEvH {
+class CScrAnlMon : public CWizzardState, public CDebugShowStateItem, public CTimeOneShotEvH {
 public:
     static constexpr int32_t kStateKind = 1290;
     static constexpr uint32_t kScriptCapacity = 1024000;
@@ -203,6 +204,8 @@ public:
     uint32_t GetStateSize() const override;
     void ReadState(CInStream& in) override;
     void WriteState(COutStream& out) const override;
+    // The debug state list's line: the last script state and the end conditions still due.
+    void WriteState(std::string& out) const override;
     void TimeExpired() override;
 
     // Hooks.

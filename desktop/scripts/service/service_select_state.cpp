@@ -95,6 +95,8 @@ void CServiceTestSelectSamplesState::OnButton1() {
         TakeViewData();
         m_pOwner->SetSequence(m_uiSequence);
     } else {
+        // An editor open on the chosen file would go on editing the file the run writes into.
+        if (!m_pSamples->CloseSampleEditors(m_pOwner->Context().closeSampleEditor)) return;
         TakeViewData();
     }
     auto sample = m_pSamples->GetSampleRef(0);

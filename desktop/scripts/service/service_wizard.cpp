@@ -267,6 +267,9 @@ void CServiceTestWizard::SetupButtons(int16_t id) {
 }
 
 void CServiceTestWizard::OnButton1() {
+    // An editor open on the chosen file would go on editing the file the run writes into.
+    if (m_iStateId == 1 && m_pSamples && !m_pSamples->CloseSampleEditors(m_Ctx.closeSampleEditor))
+        return;
     OnKey(1);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,11 +23,15 @@
 class CFileManager;
 class CWizardHeader;
 
-// What a wizard reaches: the file hub, the instrument's links and the file of its saved record.
+// What a wizard reaches: the file hub, the instrument's links, the file of its saved record and
+// the program's closer of a file's editor window.
 struct SServiceContext {
     CFileManager* hub = nullptr;
     SServiceLinks links;
     std::string stateFile;  // the instrument's settings file
+    // Closes the editor window open on the file (it may ask to save first); false when the user
+    // keeps it open. None: no editor is open anywhere.
+    std::function<bool(const CFileSpec&)> closeSampleEditor;
 };
 
 // The report-destination dialog (the program's editor registers it): true for OK.

@@ -5,6 +5,7 @@
 #include <QCollator>
 #include <QColor>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -30,6 +31,33 @@ bool ScrOpensGroup(const CScrAnlStep& step) {
 bool ScrClosesGroup(const CScrAnlStep& step) {
     return step.IsRecordStop() || step.IsRepeatStop() || step.IsBlockStop();
 }
+
+// The context of the editor's connections, and the list's move-entry keys: Ctrl+Up and
+// Ctrl+Down move the selected step as the move buttons do (without Ctrl the keys only move the
+// selection, as in any list).
+class ScrStepMoveKeys : public QObject {
+public:
+    explicit ScrStepMoveKeys(CScrAnlScriptSubedit& editor) : m_rEditor(editor) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & Qt::ControlModifier)) return false;
+        if (key->key() == Qt::Key_Up) {
+            m_rEditor.OnMoveUp();
+            return true;
+        }
+        if (key->key() == Qt::Key_Down) {
+            m_rEditor.OnMoveDown();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    CScrAnlScriptSubedit& m_rEditor;
+};
 
 }  // namespace
 
@@ -136,7 +164,7 @@ CScrAnlScriptSubedit::CScrAnlScriptSubedit(uint32_t kind, CMMBaseView* view, CSc
       m_List(script, view && view->GetWnd()
                          ? qobject_cast<QListWidget*>(FindControl(view->GetWnd(), kList))
                          : nullptr) {
-    m_pContext = std::make_unique<QObject>();
+    m_pContext = std::make_unique<ScrStepMoveKeys>(*this);
     m_rScript.PushSnapshot();
     QWidget* wnd = view ? view->GetWnd() : nullptr;
     if (wnd) m_pSummary = qobject_cast<QLabel*>(FindControl(wnd, kSummary));
@@ -164,6 +192,7 @@ CScrAnlScriptSubedit::CScrAnlScriptSubedit(uint32_t kind, CMMBaseView* view, CSc
                          [this](int) { UpdateButtons(); });
         QObject::connect(list, &QListWidget::itemDoubleClicked, m_pContext.get(),
                          [this, list](QListWidgetItem* item) { OnDoubleClick(list->row(item)); });
+        list->installEventFilter(m_pContext.get());
     }
     m_List.Fill();
     if (QListWidget* list = m_List.List(); list && list->count() > 0) {

@@ -538,7 +538,7 @@ bool ReadScrOldName(CInStream& in, uint8_t version, CStr& name) {
 }  // namespace
 
 CScrAnlRecordStart::CScrAnlRecordStart()
-    : m_Data(0, kChannels, CStr(u"Continuous")), m_dInterval(1.0) {}
+    : CScrAnlRecordingStep(kChannels, CStr(u"Continuous")), m_dInterval(1.0) {}
 
 void CScrAnlRecordStart::SetDefaults() {
     m_Data.SetDefaults();
@@ -602,7 +602,7 @@ CStr CScrAnlRecordStart::GetSummaryText() const {
            m_Data.GetChannelList();
 }
 
-CScrAnlStoreRecording::CScrAnlStoreRecording() : m_Data(0, kChannels, CStr(u"Store")) {}
+CScrAnlStoreRecording::CScrAnlStoreRecording() : CScrAnlRecordingStep(kChannels, CStr(u"Store")) {}
 
 void CScrAnlStoreRecording::SetDefaults() {
     m_Data.SetDefaults();

@@ -283,7 +283,25 @@ private:
     CStr m_BootBlock;
 };
 
-class CScrAnlRecordStart : public CScrAnlStep {
+// A step that records into a named table: its recording part registers, releases and checks the
+// table for it.
+class CScrAnlRecordingStep : public CScrAnlStep {
+public:
+    void AddRecTables(CScrRecTableList& tables) override { m_Data.AddRecTables(tables); }
+    void ReleaseRecTables(CScrRecTableList& tables) override { m_Data.ReleaseRecTables(tables); }
+    bool CheckRecTables(const CScrRecTableList& tables) const override {
+        return m_Data.CheckRecTables(tables);
+    }
+    CStr GetRecTableName() const override { return m_Data.GetName(); }
+
+    CScrAnlRecordData m_Data;
+
+protected:
+    CScrAnlRecordingStep(uint32_t channels, const CStr& defaultName)
+        : m_Data(0, channels, defaultName) {}
+};
+
+class CScrAnlRecordStart : public CScrAnlRecordingStep {
 public:
     static constexpr unsigned kMsgName = 30273;
     static constexpr unsigned kMsgDescription = 30274;
@@ -306,12 +324,6 @@ public:
     void WriteScript(CScrScriptBase& script, uint16_t,
                      const CScrRecTableList& tables) const override;
     bool Edit(QWidget* parent, bool editable, CScrRecTableList& tables, bool newStep) override;
-    void AddRecTables(CScrRecTableList& tables) override { m_Data.AddRecTables(tables); }
-    void ReleaseRecTables(CScrRecTableList& tables) override { m_Data.ReleaseRecTables(tables); }
-    bool CheckRecTables(const CScrRecTableList& tables) const override {
-        return m_Data.CheckRecTables(tables);
-    }
-    CStr GetRecTableName() const override { return m_Data.GetName(); }
     CStr GetStepName() const override { return CStr::CStrFromResource(kMsgName); }
     CStr GetDescription() const override;
     CStr GetSummaryText() const override;
@@ -321,11 +333,10 @@ public:
         return std::make_unique<CScrAnlRecordStop>();
     }
 
-    CScrAnlRecordData m_Data;
     double m_dInterval;  // seconds
 };
 
-class CScrAnlStoreRecording : public CScrAnlStep {
+class CScrAnlStoreRecording : public CScrAnlRecordingStep {
 public:
     static constexpr unsigned kMsgName = 30278;
     static constexpr unsigned kMsgDescription = 30279;
@@ -346,18 +357,11 @@ public:
     void WriteScript(CScrScriptBase& script, uint16_t,
                      const CScrRecTableList& tables) const override;
     bool Edit(QWidget* parent, bool editable, CScrRecTableList& tables, bool newStep) override;
-    void AddRecTables(CScrRecTableList& tables) override { m_Data.AddRecTables(tables); }
-    void ReleaseRecTables(CScrRecTableList& tables) override { m_Data.ReleaseRecTables(tables); }
-    bool CheckRecTables(const CScrRecTableList& tables) const override {
-        return m_Data.CheckRecTables(tables);
-    }
-    CStr GetRecTableName() const override { return m_Data.GetName(); }
     CStr GetStepName() const override { return CStr::CStrFromResource(kMsgName); }
     CStr GetDescription() const override;
     CStr GetSummaryText() const override;
     CStr GetDetailText() const override { return GetSummaryText(); }
     CStr GetSignalPrompt(uint16_t signal) const override;
 
-    CScrAnlRecordData m_Data;
     std::array<CStr, 3> m_Prompts;  // signals 13, 14, 15
 };

@@ -148,6 +148,7 @@ TEST_F(ProblemDiagnosticTest,
     std::vector<CStr> answer = {CStr(u"/x"), CStr(u"/y"), CStr(u"/z")};
     SetServiceFileSelector([&](const SServiceFileSelection& s) {
         EXPECT_EQ(s.pattern.ToUtf8(), "*.SMP");
+        EXPECT_TRUE(s.allRegisteredTypes) << "any file the program works with";
         return answer;
     });
     CProblemDiagnosticDlg dlg(*system->GetProblemDiagnostic(), *system);

@@ -17,6 +17,7 @@
 #include "desktop/instrument/inst_system.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/records/records_log.h"
 #include "desktop/report/report_dest.h"
 #include "desktop/sample/sample.h"
 #include "desktop/scripts/service/service_controller.h"
@@ -60,6 +61,31 @@ QMdiSubWindow* WindowTitled(const CMainFrameBase& frame, const QString& title) {
     }
     return nullptr;
 }
+
+// Counts the store's file error boxes by code and passes everything else on.
+class CWindowsFileErrorCount : public IRecordsMessageSink {
+public:
+    CWindowsFileErrorCount() : m_previous(RecordsLog::SetSink(this)) {}
+    ~CWindowsFileErrorCount() override { RecordsLog::SetSink(m_previous); }
+    CWindowsFileErrorCount(const CWindowsFileErrorCount&) = delete;
+    CWindowsFileErrorCount& operator=(const CWindowsFileErrorCount&) = delete;
+    void Log(const CStr& text) override { m_previous->Log(text); }
+    int ShowFileError(int code, const CStr& path) override {
+        codes.push_back(code);
+        return m_previous->ShowFileError(code, path);
+    }
+    void ShowWarning(const CStr& text) override { m_previous->ShowWarning(text); }
+    void PostNoteOnce(const CStr& text) override { m_previous->PostNoteOnce(text); }
+    int AskYesNo(const CStr& text) override { return m_previous->AskYesNo(text); }
+    size_t Count(int code) const {
+        return static_cast<size_t>(std::count(codes.begin(), codes.end(), code));
+    }
+
+    std::vector<int> codes;
+
+private:
+    IRecordsMessageSink* m_previous;
+};
 
 class AnalyzerWindowsTest : public ::testing::Test {
 protected:
@@ -228,9 +254,12 @@ TEST_F(AnalyzerWindowsTest, ARunsReportsReachBothDestinations) {
         second.fileFormat = 0;
         second.SetFilePath(home.FileSpec("out/*.rep"));
         QDir().mkpath(home.File("out"));
-        // What the run's end calls with the wizard's own hooks.
+        // What the run's end calls with the wizard's own hooks. The run holds its sample for
+        // writing, so the window and the reports read it through the run's copy.
+        CWindowsFileErrorCount errors;
         PublishRunReports(file, first, second, controller->Wizard()->Context().reports);
         Pump();
+        EXPECT_LE(errors.Count(kFileErrHubRefused), 1u) << "the run's sample refused its readers";
         ASSERT_EQ(frame.OpenContainers().size(), 1u);
         EXPECT_EQ(StoreRecordOf(frame.OpenContainers().front()), samples->GetSample(0).get())
             << "the run's own sample";
@@ -249,6 +278,11 @@ TEST_F(AnalyzerWindowsTest, ARunsReportsReachBothDestinations) {
 TEST_F(AnalyzerWindowsTest, TheAnalyzersServiceTestsAreMadeAndTheirCommandsBound) {
     C6573InstrumentSystem::SContext context;
     context.hub = &manager;
+    std::vector<CFileSpec> asked;
+    context.closeSampleEditor = [&asked](const CFileSpec& file) {
+        asked.push_back(file);
+        return true;
+    };
     CAnalyzerStartup startup(frame, profile, home.Path().toStdString(), context);
     startup.Post();
     ASSERT_TRUE(RunUntil([] { return CAnalyzerStartup::System(0) != nullptr; }));
@@ -261,9 +295,14 @@ TEST_F(AnalyzerWindowsTest, TheAnalyzersServiceTestsAreMadeAndTheirCommandsBound
         const std::vector<int32_t> commands = startup.Host().BoundCommands();
         return std::find(commands.begin(), commands.end(), command) != commands.end();
     };
+    const CFileSpec sampleFile(home.FileSpec("svc.SMP"));
     for (const CServiceTestController* c : service) {
         EXPECT_TRUE(bound(c->GetCommandId())) << c->GetMode();
+        // The service tests ask the program's editors of their sample file to close.
+        ASSERT_TRUE(c->Context().closeSampleEditor) << c->GetMode();
+        EXPECT_TRUE(c->Context().closeSampleEditor(sampleFile));
     }
+    EXPECT_EQ(asked.size(), 2u);
 
     const std::vector<int32_t> commands = {service[0]->GetCommandId(), service[1]->GetCommandId()};
     CInitStartupType::Get(0).RemoveSystem(system, false);

@@ -13,7 +13,13 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/records/subset_file.h"
+#include "desktop/sample/sample.h"
+#include "desktop/sample/sample_id_control.h"
+#include "desktop/sample/sample_parts.h"
+#include "desktop/scripts/prob_diag_dlg.h"
+#include "desktop/scripts/service_commands.h"
 #include "desktop/shell/account_info.h"
+#include "desktop/shell/file_selector.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/new_sample_type_choice.h"
 #include "desktop/shell/option_keys.h"
@@ -439,6 +445,31 @@ TEST_F(SaveAsTest, EditDefaultDocumentShowsItOnceAndLeavesItToItsOwner) {
     EXPECT_TRUE(def->IsOpen());
 }
 
+// When another window writes the default sample's file, the default document writes itself
+// back into it; a save of any other file leaves it alone.
+TEST_F(SaveAsTest, ASaveOfTheDefaultSamplesFileMakesTheDefaultDocumentWriteItselfBack) {
+    CDefaultsHost host(dir.Path());
+    CFileSubsystem files(CStr(u"6573"), &host);
+    ASSERT_TRUE(files.LoadDefaultDocuments());
+    auto* def = static_cast<CSampleRecord*>(files.GetDefaultDocument(300));
+    ASSERT_NE(def, nullptr);
+    ASSERT_NE(def->Create(CFileSpec()), 0);
+    const auto contents = [this]() {
+        QFile f(dir.File("default.SMP"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    ASSERT_FALSE(before.isEmpty());
+    def->value = 0x5A5A5A5A;
+    const QByteArray mark(4, '\x5A');
+    CBaseEvtNotify<CSampleBase>::NotifySaved(CFileSpec(dir.FileSpec("other.SMP")),
+                                             CFileSpec(dir.FileSpec("other.SMP")));
+    EXPECT_EQ(contents(), before) << "another file was saved";
+    CBaseEvtNotify<CSampleBase>::NotifySaved(CFileSpec(dir.FileSpec("copy.SMP")),
+                                             CFileSpec(dir.FileSpec("default.SMP")));
+    EXPECT_TRUE(contents().contains(mark)) << "written back with what it holds";
+}
+
 TEST(NewSampleTypeChoice, ButtonsFollowTheCandidatesAndAClickChooses) {
     TestApp();
     const std::vector<uint16_t> candidates = {300, 625};
@@ -557,6 +588,106 @@ TEST_F(SaveAsTest, OpenStartsInTheSampleLocation) {
     };
     frame->OnCommand(kCmdOpen);
     EXPECT_EQ(QDir::cleanPath(started), dir.File("data"));
+}
+
+}  // namespace
+
+namespace {
+
+// The patterns of a dialog's filters ("Title (*.A *.B)" gives "*.A *.B").
+QStringList PatternsOf(const QStringList& filters) {
+    QStringList patterns;
+    for (const QString& f : filters) {
+        patterns << f.section(QLatin1Char('('), -1).chopped(1);
+    }
+    return patterns;
+}
+
+TEST_F(SaveAsTest, EveryRegisteredTypeIsOfferedInPlaceOfThePresetsFilter) {
+    SFileSelectorSettings settings(3);
+    settings.filter = CStr(u"*.ZZQ");
+    CFileSelector selector(settings, dir.Path());
+    frame->AddFileTypesTo(selector);
+    EXPECT_EQ(PatternsOf(selector.Filters().DialogFilters()),
+              (QStringList{"*.SMP", "*.ANC", "*.MTH"}));
+}
+
+TEST_F(SaveAsTest, AProblemReportChoosesAmongAllTypesAndOtherServiceFilesByTheirPattern) {
+    SServiceFileSelection report;
+    report.title = CProblemDiagnosticDlg::kMsgAddFilesTitle;
+    report.category = 1;
+    report.pattern = CStr(u"*.SMP");
+    report.allRegisteredTypes = true;
+    nextChoice = {dir.File("a.SMP")};
+    const std::vector<CStr> chosen = frame->SelectServiceFiles(report);
+    ASSERT_EQ(chosen.size(), 1U);
+    EXPECT_EQ(chosen.front().ToQString(), dir.File("a.SMP"));
+    EXPECT_EQ(PatternsOf(offered),
+              (QStringList{"*.SMP *.ANC *.MTH", "*.SMP", "*.ANC", "*.MTH", "*.*"}))
+        << offered.join(" | ").toStdString();
+
+    SServiceFileSelection script;
+    script.title = 1614;
+    script.pattern = CStr(u"*.SCR");
+    frame->SelectServiceFiles(script);
+    EXPECT_EQ(PatternsOf(offered), QStringList{"*.SCR"});
+
+    // The title alone does not widen a selection.
+    report.allRegisteredTypes = false;
+    frame->SelectServiceFiles(report);
+    EXPECT_EQ(PatternsOf(offered), QStringList{"*.SMP"});
+}
+
+}  // namespace
+
+namespace {
+
+// A new sample is proposed under the name its sample ID makes, in its own folder when its
+// settings keep one that exists; a sample that has a file keeps its name.
+TEST_F(SaveAsTest, ANewSampleIsProposedUnderItsIdInItsOwnFolder) {
+    RegisterSampleParts();
+    ClearSubsetDocTypes();
+    RegisterSubsetDocType(
+        300,
+        [this](const CFileSpec& f, int32_t mode) -> CCoordSubset* {
+            return new CGasAdsSample(&manager, f, mode);
+        },
+        3);
+    QDir(dir.Path()).mkpath("own");
+    struct SCase {
+        bool isNew;
+        uint16_t ownSettings;
+        const char* folder;
+        QString expected;
+    };
+    const SCase cases[] = {
+        {true, 1, "own", dir.File("own/Run 007.SMP")},
+        {true, 1, "missing", dir.File("Run 007.SMP")},
+        {true, 0, "own", dir.File("Run 007.SMP")},
+        {false, 1, "own", dir.File("new.SMP")},
+    };
+    nextChoice = {dir.File("new.SMP")};
+    frame->OnCommand(kCmdOpen);
+    Pump();
+    CContainer* c = Only();
+    ASSERT_NE(c, nullptr);
+    auto* sample = dynamic_cast<CGasAdsSample*>(StoreRecordOf(c));
+    ASSERT_NE(sample, nullptr);
+    auto* ids = dynamic_cast<NewSampleIDControl*>(sample->GetPart(kSubsetSampleIdControl));
+    ASSERT_NE(ids, nullptr);
+    ids->IdTemplate = CStr(u"~~~");
+    ids->NameTemplate = CStr(u"Run $");
+    ids->Sequence = 7;
+    auto* record = dynamic_cast<CShellContainerRecord*>(c->GetRecord());
+    ASSERT_NE(record, nullptr);
+    for (const SCase& k : cases) {
+        SCOPED_TRACE(k.expected.toStdString());
+        c->SetNewRecord(k.isNew);
+        ids->OwnIdSettings = k.ownSettings;
+        ids->Folder = dir.FileSpec(k.folder);
+        EXPECT_EQ(frame->ProposeSaveAsFile(record->Document()), k.expected);
+    }
+    c->SetNewRecord(false);
 }
 
 }  // namespace

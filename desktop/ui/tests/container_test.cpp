@@ -175,6 +175,27 @@ TEST_F(ContainerTest, NewFileMarksContainerModified) {
     ForceClose(c);
 }
 
+// A record whose form cannot be shown.
+class CFormlessRecord : public CTestRecord {
+public:
+    bool Edit(CContainer*) override { return false; }
+    bool EditDialog(CContainer*) override { return false; }
+    bool OpenExtraForm(CContainer*, int) override { return false; }
+};
+
+// A container whose form cannot be shown goes with its window, once, and takes its record with
+// it: whoever asked for it (the frame's open, a parent's page) must not delete it again.
+TEST_F(ContainerTest, AContainerWhoseFormCannotOpenGoesOnceWithItsRecord) {
+    int deleted = 0;
+    auto* rec = new CFormlessRecord();
+    rec->deleted = &deleted;
+    rec->path = dir.filePath("part.ANC");
+    auto* c = new CContainer(rec, true);
+    EXPECT_FALSE(c->CreateFrame(QRect(0, 0, 300, 200)));
+    Pump();
+    EXPECT_EQ(deleted, 1);
+}
+
 TEST_F(ContainerTest, ChildContainerHandsItsChangesToTheParent) {
     CTestRecord* rec;
     CContainer* c = Open(rec);

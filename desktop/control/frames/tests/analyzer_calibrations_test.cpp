@@ -27,6 +27,7 @@
 #include "desktop/instrument/inst_log.h"
 #include "desktop/instrument/inst_system.h"
 #include "desktop/instrument/status_poller.h"
+#include "desktop/instrument/tests/fake_menu_host.h"
 #include "frames_test_support.h"
 #include "linklib/tm1shot.h"
 #include "linklib/tmtimer.h"
@@ -35,32 +36,6 @@
 using namespace caltest;
 
 namespace {
-
-class MenuHost : public IInstrumentHost {
-public:
-    std::map<int32_t, std::function<void()>> commands;
-    std::map<int32_t, std::function<void(SInstMenuState&)>> updates;
-
-    void InsertInstrumentMenu(int, const CStr&, int, int32_t) override {}
-    void DeleteInstrumentMenu(int) override {}
-    void BindCommand(int32_t c, std::function<void()> h) override { commands[c] = std::move(h); }
-    void BindUpdate(int32_t c, std::function<void(SInstMenuState&)> u) override {
-        updates[c] = std::move(u);
-    }
-    void UnbindCommand(int32_t c) override {
-        commands.erase(c);
-        updates.erase(c);
-    }
-    void PostCommand(int32_t) override {}
-    void PostMainMessage(unsigned) override {}
-    void CloseMainWindow(unsigned) override {}
-    bool AskYesNo(unsigned) override { return false; }
-    void PostNote(const CStr&) override {}
-    std::string ChooseFile(int, unsigned, const std::string&, const std::string&,
-                           const std::string&) override {
-        return {};
-    }
-};
 
 // An application image whose version block the start-up exchange reads.
 std::vector<char> AppImage() {
@@ -136,7 +111,7 @@ protected:
     std::shared_ptr<CInstLog> log;
     std::unique_ptr<CAnalyzerStarter> starter;
     std::unique_ptr<CAnalyzerCalibrations> calibrations;
-    MenuHost host;
+    instrtest::CFakeInstrumentMenuHost host;
 };
 
 TEST_F(AnalyzerCalibrationsTest, ACalibrationChosenOnTheMenuRunsOnTheAnalyzerToItsDatedRecord) {

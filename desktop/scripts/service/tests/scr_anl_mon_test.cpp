@@ -9,6 +9,11 @@
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QTemporaryDir>
+
+#include "desktop/core/debug_state.h"
+#include "desktop/core/profile.h"
+#include "desktop/instrument/inst_config.h"
 
 #include "desktop/scripts/service/service_samples.h"
 #include "service_test_support.h"
@@ -376,4 +381,31 @@ TEST_F(MonitorTest, ResumeFailsWhenTheInstrumentHasNoScriptAndOtherwiseFollowsWi
     pair.Pump();
     EXPECT_EQ(pair.peer.Count(CScrCommTransport::eExecuteScript), 0);
     EXPECT_EQ(mon->GetPending(), 3);
+}
+
+// While the debug state list exists a monitor lists itself under the configuration's name, and
+// leaves the list when it goes.
+TEST(MonitorDebugStateTest, AMonitorListsItselfUnderItsConfigurationsName) {
+    App();
+    QTemporaryDir dir;
+    CProfileFile profile(CStr::FromQString(dir.filePath("6573.ini")));
+    auto config = std::make_shared<CInstConfigBase>(CInstConfigBase::kDiagnosticUnit, profile,
+                                                    dir.path().toStdString(), "6573");
+    DebugShowState::Create();
+    {
+        Clock clock;
+        ChannelPair pair;
+        CScrAnlMon::SInit init;
+        init.channel = &pair.channel;
+        init.config = config;
+        init.samples = std::make_shared<CServiceTestSamplesData>(nullptr, 0);
+        RecordingMonitor mon(init);
+        EXPECT_EQ(mon.Name(), "CScrAnlMon (Diagnostic Unit)");
+        EXPECT_EQ(DebugShowState::Count(), 1u);
+        const std::string text = DebugShowState::StatusText();
+        EXPECT_NE(text.find("CScrAnlMon (Diagnostic Unit)\nscript state 0"), std::string::npos)
+            << text;
+    }
+    EXPECT_EQ(DebugShowState::Count(), 0u);
+    DebugShowState::Release();
 }

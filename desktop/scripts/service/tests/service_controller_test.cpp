@@ -15,42 +15,13 @@
 #include "desktop/core/profile.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_system.h"
+#include "desktop/instrument/tests/fake_menu_host.h"
 #include "desktop/records/file_subsystem.h"
 #include "service_test_support.h"
 
 using namespace svctest;
 
 namespace {
-
-class ControllerHost : public IInstrumentHost {
-public:
-    void InsertInstrumentMenu(int, const CStr&, int, int32_t) override {}
-    void DeleteInstrumentMenu(int) override {}
-    void BindCommand(int32_t command, std::function<void()> handler) override {
-        commands[command] = std::move(handler);
-    }
-    void BindUpdate(int32_t command, std::function<void(SInstMenuState&)> update) override {
-        updates[command] = std::move(update);
-    }
-    void UnbindCommand(int32_t command) override {
-        commands.erase(command);
-        updates.erase(command);
-    }
-    void PostCommand(int32_t) override {}
-    void PostMainMessage(unsigned) override {}
-    void CloseMainWindow(unsigned) override {}
-    bool AskYesNo(unsigned) override { return false; }
-    void PostNote(const CStr&) override {}
-    std::string ChooseFile(int, unsigned, const std::string&, const std::string&,
-                           const std::string&) override {
-        return {};
-    }
-    bool IsServiceMode() const override { return serviceMode; }
-
-    bool serviceMode = false;
-    std::map<int32_t, std::function<void()>> commands;
-    std::map<int32_t, std::function<void(SInstMenuState&)>> updates;
-};
 
 class ControllerTest : public ::testing::Test {
 protected:
@@ -80,7 +51,7 @@ protected:
     Clock clock;
     ChannelPair pair;
     DocumentStore store;
-    ControllerHost host;
+    instrtest::CFakeInstrumentMenuHost host;
     CProfileFile profile;
     std::shared_ptr<CInstConfigBase> config;
     std::unique_ptr<CInstrumentSystemBase> system;
@@ -114,12 +85,20 @@ TEST_F(ControllerTest, UserDiagnosticsNeedTemplatesPresentAtCreation) {
 }
 
 TEST_F(ControllerTest, ChoosingTheCommandOpensTheWindowAndStartsOnceWhileRunning) {
-    host.serviceMode = true;
     CServiceTestController* c = CreateServiceTestController(*system, ctx, {}, kServiceTest);
     BindServiceTestController(host, *c);
     ASSERT_TRUE(host.commands.count(c->GetCommandId()));
+    // Outside service mode the command is greyed: choosing it anyway opens nothing.
+    host.commands[c->GetCommandId()]();
+    EXPECT_EQ(c->GetScriptFrame(), nullptr);
+    EXPECT_EQ(c->GetServiceWizard()->GetStateId(), 0);
+    EXPECT_FALSE(config->IsBusy());
+
+    host.serviceMode = true;
     host.commands[c->GetCommandId()]();
     ASSERT_NE(c->GetScriptFrame(), nullptr);
+    ASSERT_NE(c->GetScriptFrame()->Window(), nullptr);
+    EXPECT_TRUE(c->GetScriptFrame()->Window()->Outer()->isVisible()) << "the window shows";
     CServiceTestWizard* w = c->GetServiceWizard();
     EXPECT_EQ(w->GetStateId(), 1);
     EXPECT_TRUE(config->IsBusy());

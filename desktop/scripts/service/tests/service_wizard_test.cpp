@@ -57,6 +57,13 @@ protected:
         AddSteps(doc->script, steps);
         return doc;
     }
+    // The operator chooses the file in state 1 and presses Next.
+    static void ChooseAndStart(CServiceTestWizard& wizard, const MemoryDocument& doc) {
+        wizard.Enter();
+        wizard.GetSamplesData()->OpenSample(0, doc.GetFileSpec(), kSvcAccessEdit, true);
+        wizard.SetSamplesChosen(true);
+        wizard.OnButton(1);
+    }
     // The instrument runs the script to its end and unloads it after the end of the run.
     void FinishRun() {
         Status s;
@@ -143,6 +150,34 @@ TEST_F(WizardTest, UserDiagnosticMakesANewFileFromTheTemplateForTheRun) {
     EXPECT_EQ(wizard.GetSequence(), 1);
 }
 
+// The run writes into the chosen file, so an editor open on it is asked to close first: while
+// the user keeps it open, nothing is sent and the choice stays.
+TEST_F(WizardTest, AnEditorOnTheChosenFileClosesBeforeTheRunOrTheRunWaits) {
+    auto doc = Script("e.SVT", {"one"});
+    std::vector<std::string> asked;
+    bool editorCloses = false;
+    ctx.closeSampleEditor = [&](const CFileSpec& file) {
+        asked.push_back(file.GetFullPath().ToUtf8());
+        return editorCloses;
+    };
+    CServiceTestWizard wizard(kServiceTest, ctx, true);
+    ChooseAndStart(wizard, *doc);
+    EXPECT_EQ(wizard.GetStateId(), 1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], doc->GetFileSpec().GetFullPath().ToUtf8());
+    EXPECT_EQ(doc->saves, 0) << "the file is not written while its editor holds it";
+    pair.Pump();
+    EXPECT_EQ(pair.peer.Count(CScrCommTransport::eExecuteScript), 0);
+
+    editorCloses = true;
+    wizard.OnButton(1);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(wizard.GetStateId(), 2);
+    pair.Pump();
+    EXPECT_EQ(pair.peer.Count(CScrCommTransport::eExecuteScript), 1);
+    wizard.Leave();
+}
+
 TEST_F(WizardTest, AScriptThatCannotRunStaysInTheChoice) {
     struct Case {
         std::vector<std::string> steps;
@@ -156,10 +191,7 @@ TEST_F(WizardTest, AScriptThatCannotRunStaysInTheChoice) {
         doc->full = c.full;
         doc->tooManyTables = c.tooMany;
         CServiceTestWizard wizard(kServiceTest, ctx, true);
-        wizard.Enter();
-        wizard.GetSamplesData()->OpenSample(0, doc->GetFileSpec(), kSvcAccessEdit, true);
-        wizard.SetSamplesChosen(true);
-        wizard.OnButton(1);
+        ChooseAndStart(wizard, *doc);
         EXPECT_EQ(wizard.GetStateId(), 1) << c.shown;
         ASSERT_FALSE(sink->m_asked.empty()) << c.shown;
         EXPECT_NE(sink->m_asked.back().text.ToUtf8().find(c.shown), std::string::npos)
@@ -257,10 +289,7 @@ TEST_F(WizardTest, ARunIsTakenUpAfterARestartOnlyWhileTheInstrumentStillRunsIt) 
     auto doc = Script("a.SVT", {"one", "two"});
     {
         CServiceTestWizard wizard(kServiceTest, ctx, true);
-        wizard.Enter();
-        wizard.GetSamplesData()->OpenSample(0, doc->GetFileSpec(), kSvcAccessEdit, true);
-        wizard.SetSamplesChosen(true);
-        wizard.OnButton(1);
+        ChooseAndStart(wizard, *doc);
         ASSERT_EQ(wizard.GetStateId(), 2);
         Status s;
         s.state = 1;

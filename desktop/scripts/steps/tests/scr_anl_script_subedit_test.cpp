@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -154,6 +155,54 @@ TEST_F(ScriptEditor, GroupBoundariesNeverPassEachOther) {
     EXPECT_EQ(Kinds(), (std::vector<uint16_t>{4, 10, 5, 4, 5}));
     EXPECT_EQ(editor->GetSelected(), 2);
     EXPECT_EQ(CScrStepsListCtrl::NestingLevel(script, 1), 1);
+}
+
+// The list's own keys: Ctrl+Up and Ctrl+Down move the step as the buttons do (refusing what
+// they refuse), the plain arrows only move the selection.
+TEST_F(ScriptEditor, CtrlArrowsInTheListMoveTheSelectedStep) {
+    Add<CScrAnlCommentStep>(kScrComment);  // 0
+    Add<CScrAnlWaitStep>(kScrWait);        // 1
+    AddGroup(kScrRepeatStart);             // 2, 3
+    Open();
+    auto press = [this](int key, Qt::KeyboardModifiers mods) {
+        QKeyEvent event(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(List(), &event);
+    };
+    const std::vector<uint16_t> before = Kinds();
+    editor->Select(0);
+    press(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(Kinds(), (std::vector<uint16_t>{kScrWait, kScrComment, 4, 5}));
+    EXPECT_EQ(editor->GetSelected(), 1) << "the moved row stays selected";
+    EXPECT_TRUE(host->IsModified());
+    EXPECT_TRUE(List()->item(0)->text().startsWith("  1  "));
+
+    press(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(Kinds(), before);
+    EXPECT_EQ(editor->GetSelected(), 0);
+    press(Qt::Key_Up, Qt::ControlModifier);  // nothing above the first step
+    EXPECT_EQ(Kinds(), before);
+
+    press(Qt::Key_Down, Qt::NoModifier);
+    EXPECT_EQ(Kinds(), before) << "a plain arrow moves only the selection";
+    EXPECT_EQ(editor->GetSelected(), 1);
+
+    editor->Select(2);  // the repeat start cannot pass its own stop
+    press(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(Kinds(), before);
+    editor->Select(3);  // the stop is the last step: nothing below it but the end row
+    press(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(Kinds(), before);
+}
+
+TEST_F(ScriptEditor, CtrlArrowsMoveNothingInAReadOnlyScript) {
+    Add<CScrAnlCommentStep>(kScrComment);
+    Add<CScrAnlWaitStep>(kScrWait);
+    Open(false);
+    editor->Select(0);
+    QKeyEvent event(QEvent::KeyPress, Qt::Key_Down, Qt::ControlModifier);
+    QApplication::sendEvent(List(), &event);
+    EXPECT_EQ(Kinds(), (std::vector<uint16_t>{kScrComment, kScrWait}));
+    EXPECT_FALSE(host->IsModified());
 }
 
 TEST_F(ScriptEditor, CopyingIsRefusedForGroupsAndPutsACopyAboveOtherwise) {
