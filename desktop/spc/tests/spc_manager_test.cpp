@@ -23,14 +23,6 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "desktop_spc_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 QAbstractButton* Box(const CMMFormDialog& dlg, int id) {
     return dlg.GetWnd()->findChild<QAbstractButton*>(QString("ctl%1").arg(id));
 }
@@ -65,7 +57,7 @@ std::vector<int16_t> Codes(const CBaseSPCVarList& list) {
 class SpcManagerTest : public SpcTest {
 protected:
     void SetUp() override {
-        App();
+        SpcApp();
         SpcTest::SetUp();
         RegisterSPCOptionsTemplates();
         SetSPCOptionKeySource(nullptr);

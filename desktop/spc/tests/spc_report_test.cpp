@@ -14,7 +14,9 @@
 #include <QTimer>
 #include <QtTest/QTest>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/datetime.h"
@@ -31,16 +33,6 @@
 using namespace spctest;
 
 namespace {
-
-QApplication& SpcReportApp() {
-    static int argc = 1;
-    static char name[] = "desktop_spc_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = QApplication::instance()
-                                   ? static_cast<QApplication*>(QApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
 
 class CSpcReportMessages : public CMessageSink {
 public:
@@ -65,11 +57,24 @@ struct SSpcSampleRow {
     int64_t time;
 };
 
+// The open dialog: the visible window that holds an OK button.
+QWidget* SpcModal() {
+    if (QWidget* w = QApplication::activeModalWidget()) return w;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->findChild<QWidget*>("ctl1")) return w;
+    return nullptr;
+}
+
+template <typename T = QWidget>
+T* SpcControl(QWidget* dlg, int id) {
+    return dlg ? dlg->findChild<T*>(QString("ctl%1").arg(id)) : nullptr;
+}
+
 class SpcReportTest : public SpcTest {
 protected:
     void SetUp() override {
         SpcTest::SetUp();
-        SpcReportApp();
+        SpcApp();
         savedProgram = GetProgramFilePath();
         SetProgramFilePath(CStr(S(dir.File("6573"))));
         SetMessageSink(messages);
@@ -92,6 +97,8 @@ protected:
         SetSPCRunHost(host);
     }
     void TearDown() override {
+        EXPECT_EQ(dialogsAwaited, 0) << "a dialog the test waited for never opened";
+        dialogActions.reset();
         for (CInteruptFunc* job : queued) job->Discard();
         queued.clear();
         sent.clear();
@@ -172,6 +179,12 @@ protected:
         return out;
     }
 
+    // Runs `act` on the dialog the test opens next, then closes it with the button `close` (1 OK,
+    // 2 Cancel) unless `act` answers false. The action belongs to the test: a dialog that never
+    // opens fails this test at its end instead of leaving the action to fire inside a later
+    // test's dialog.
+    void SpcOnDialog(std::function<bool(QWidget*)> act, int close);
+
     struct SSent {
         std::shared_ptr<CReportModel> model;
         CReportDest destination;
@@ -183,6 +196,8 @@ protected:
     CGasLibSPCDataMaker maker;
     std::vector<CInteruptFunc*> queued;
     std::vector<SSent> sent;
+    int dialogsAwaited = 0;
+    std::unique_ptr<QObject> dialogActions = std::make_unique<QObject>();
 };
 
 // The control chart's data: list order differs from date order and one sample lacks the
@@ -657,23 +672,10 @@ TEST_F(SpcReportTest, PrintJobWritesTheReportToAFileDestination) {
 
 namespace {
 
-// The open dialog: the visible window that holds an OK button.
-QWidget* SpcModal() {
-    if (QWidget* w = QApplication::activeModalWidget()) return w;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->findChild<QWidget*>("ctl1")) return w;
-    return nullptr;
-}
-
-template <typename T = QWidget>
-T* SpcControl(QWidget* dlg, int id) {
-    return dlg ? dlg->findChild<T*>(QString("ctl%1").arg(id)) : nullptr;
-}
-
-// Runs `act` on the dialog once it is open, then closes it with the button `close` (1 OK,
-// 2 Cancel) unless `act` answers false.
-void SpcOnDialog(std::function<bool(QWidget*)> act, int close) {
-    QTimer::singleShot(0, qApp, [act, close] {
+void SpcReportTest::SpcOnDialog(std::function<bool(QWidget*)> act, int close) {
+    ++dialogsAwaited;
+    QTimer::singleShot(0, dialogActions.get(), [this, act, close] {
+        --dialogsAwaited;
         QWidget* dlg = SpcModal();
         ASSERT_TRUE(dlg);
         if (!act(dlg)) return;
@@ -714,6 +716,9 @@ TEST_F(SpcReportTest, ControlDialogRefusesOkWithoutVariableAndCancelRestoresTheD
 }
 
 TEST_F(SpcReportTest, ControlGraphDialogTakesTheChosenVariableAndSettingsOnlyOnOk) {
+    // The graph dialog opens only from inside the control chart's dialog, whose opening registers
+    // the forms; opened on its own here, the test registers them itself.
+    RegisterSPCReportTemplates();
     CControlGraph graph;
     for (int close : {2, 1}) {
         SpcOnDialog(

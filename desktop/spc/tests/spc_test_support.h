@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -28,6 +29,19 @@
 namespace spctest {
 
 using rtest::S;
+
+// The one application object of the test program, whichever test needs it first. A second
+// one, made while the first lives, would take over the widgets' global state and leak the
+// first's.
+inline QApplication& SpcApp() {
+    static int argc = 1;
+    static char name[] = "desktop_spc_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = QApplication::instance()
+                                   ? static_cast<QApplication*>(QApplication::instance())
+                                   : new QApplication(argc, argv);
+    return *app;
+}
 
 inline void LoadTexts() {
     StringTable::EnsureLoaded();
