@@ -24,6 +24,7 @@
 #include "desktop/report/report_dest_dialog.h"
 #include "desktop/report/report_options.h"
 #include "desktop/scripts/scr_library.h"
+#include "desktop/scripts/service/service_analysis_state.h"
 #include "desktop/scripts/service/service_file_commands.h"
 #include "desktop/scripts/service/service_wizard.h"
 #include "desktop/scripts/service_commands.h"
@@ -42,6 +43,7 @@
 #include "desktop/shell/single_instance.h"
 #include "desktop/shell/version_info.h"
 #include "desktop/spc/spc_manager.h"
+#include "desktop/spc/spc_report.h"
 #include "desktop/ui/qt_message_sink.h"
 #include "desktop/ui/settings_dialogs.h"
 #include "desktop/ui/ui_env.h"
@@ -633,6 +635,28 @@ bool C6573App::InitSampleServices(CFileSubsystem&) {
         [reports](uint32_t kind, const CFileSpec& file, const CReportDest& dest) {
             reports->SendScriptOptionsReport(kind, file, dest);
         });
+    SetServiceReportOpener([reports](const CFileSpec& file, const CReportDest& dest) {
+        reports->SendScriptReports(file, dest);
+    });
+    // The process-control reports go to the main window's report frames, ask their questions
+    // over it and keep their answers in the program's settings file; their logo is chosen with
+    // the program's file selector.
+    SSPCRunHost spcRun;
+    spcRun.frames = frame;
+    spcRun.mainWindow = frame;
+    spcRun.settingsFile = GetSettings().GetPath();
+    spcRun.browseLogo = [frame](CStr& path) {
+        SServiceFileSelection logo;
+        logo.folder = path.IsEmpty() ? CStr() : CFileSpec(path).GetFolder();
+        logo.pattern = CStr(u"*.BMP");
+        logo.several = false;
+        logo.mustExist = true;
+        const std::vector<CStr> chosen = frame->SelectServiceFiles(logo);
+        if (chosen.empty()) return false;
+        path = chosen.front();
+        return true;
+    };
+    SetSPCRunHost(spcRun);
     SetServiceReportDestEditor([frame](CReportDest& dest) {
         CReportDestDlg dialog(frame, &dest, true, false);
         return dialog.RunModal();
@@ -735,6 +759,9 @@ int C6573App::ExitInstance() {
     // before it.
     SetAnalysisPortSampleHost(nullptr);
     m_portHost.reset();
+    // The report hooks name the main window, which goes before the program does.
+    SetSPCRunHost(SSPCRunHost());
+    SetServiceReportOpener(nullptr);
     StopSPCManager();
     SetServiceFileSelector(nullptr);
     SetReportFileOpener(nullptr);

@@ -31,6 +31,7 @@
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_id_control.h"
 #include "desktop/sample/sample_information.h"
+#include "desktop/scripts/report/scr_report_opt.h"
 #include "desktop/scripts/scr_anl_script.h"
 #include "desktop/scripts/scr_library.h"
 // The service-test sample's headers name parameters after a word Qt defines as a macro.
@@ -161,6 +162,7 @@ void RegisterModelServices(const CStr& userData) {
     RegisterInstrumentDialogs();
     RegisterScriptLibrary();
     RegisterServiceTests();
+    RegisterScriptReports();
     // A service test's script goes to the analyzer as the steps' byte code.
     SetScriptByteCodeWriter([](CScrAnlScript& script, uint32_t capacity, const CStr& boot) {
         script.SetBootBlockVersion(boot);

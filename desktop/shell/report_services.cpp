@@ -17,6 +17,7 @@
 // The service-test sample's headers name parameters after a word Qt defines as a macro.
 #pragma push_macro("signals")
 #undef signals
+#include "desktop/scripts/report/scr_report_opt.h"
 #include "desktop/scripts/sample/scr_options_report.h"
 #include "desktop/scripts/sample/scr_sample.h"
 #pragma pop_macro("signals")
@@ -59,6 +60,13 @@ bool CShellReportServices::SendScriptOptionsReport(uint32_t kind, const CFileSpe
     const std::shared_ptr<CScrSample> sample = MakeSharedScrSample(kind, &m_manager, file);
     auto model = std::make_shared<CReportModel>();
     if (!BuildScrOptionsReport(*sample, *model)) return false;
+    SendReportToDestination(frames, std::move(model), dest, file);
+    return true;
+}
+
+bool CShellReportServices::SendScriptReports(const CFileSpec& file, const CReportDest& dest) {
+    auto model = std::make_shared<CReportModel>();
+    if (!BuildScrSampleReports(&m_manager, file, *model)) return false;
     SendReportToDestination(frames, std::move(model), dest, file);
     return true;
 }

@@ -45,6 +45,8 @@ public:
     // The options report of a service-test file of a kind to a destination; false when the file
     // is not a complete service-test file (nothing is sent).
     bool SendScriptOptionsReport(uint32_t kind, const CFileSpec& file, const CReportDest& dest);
+    // The reports a finished service-test file selects, built from the file as it stands.
+    bool SendScriptReports(const CFileSpec& file, const CReportDest& dest);
 
     // The report library's side (its viewer and the options of a sample can be replaced).
     CReportBatchServices& Reports() { return m_reports; }
