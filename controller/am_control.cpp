@@ -4,12 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <thread>
 
 #include "controller/bootctrl.h"
 #include "controller/extreference.h"
@@ -131,21 +129,6 @@ double CAMStatus::GetPoPressure(unsigned long* counts, bool filtered) const {
     uint32_t c = filtered ? s.ulPoFiltered : s.ulPoRaw;
     if (counts) *counts = c;
     return (static_cast<double>(c) - s.sCalibration.lPoZero) * s.sCalibration.dPoScale;
-}
-
-void CAMControl::AwaitFreshReadings() {
-    // Two completed refreshes: the second began after the last fresh reading was taken. The
-    // chain process refreshes in real time whatever the clock's speed, so the wait is real time
-    // too, and bounded: a module that has gone quiet is the chain's to report, not a reason to
-    // stop here. On the board's clock a refresh takes about 0.1 s and settling readings are a
-    // second or more apart, so this returns at once.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    uint32_t now = m_cStatus.Snapshot().ulRefreshes;
-    while (now - m_ulRefreshesSeen < 2 && std::chrono::steady_clock::now() < limit) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        now = m_cStatus.Snapshot().ulRefreshes;
-    }
-    m_ulRefreshesSeen = now;
 }
 
 double CAMStatus::GetPortDifferentialPressure(unsigned long* counts) const {

@@ -98,7 +98,6 @@ public:
     double GetPoPressure(unsigned long* c = nullptr, bool f = false) override {
         return m_cStatus.GetPoPressure(c, f);
     }
-    void AwaitFreshReadings() override;
     double GetPortDifferentialPressure(unsigned long* c = nullptr) override {
         return m_cStatus.GetPortDifferentialPressure(c);
     }
@@ -200,7 +199,6 @@ private:
     SAMStatus& m_rStatus;
     STaskUIShared& m_rShared;
     uint32_t m_ulFirstServoCounts = 0;
-    uint32_t m_ulRefreshesSeen = 0;  // the status refresh count at the last fresh reading
     uint32_t m_ulFirstSampleCounts = 0;
     double m_dFirstPressure = 0.0;
     uint32_t m_ulShadow = 0;

@@ -131,11 +131,6 @@ public:
     virtual double GetReservoirDifferentialPressure(unsigned long* counts = nullptr,
                                                     bool filtered = false) = 0;
     virtual EValveState GetValveState(CComManualTypes::EValve valve) = 0;
-    // Returns once the readings were fetched from the module after the previous call. A
-    // decision taken on a series of readings (is it settled, still rising, charged) must not see
-    // one fetch twice: a repeated value looks perfectly steady. Readings that the caller already
-    // knows to be fresh need nothing, hence the default.
-    virtual void AwaitFreshReadings() {}
     virtual CComManualTypes::ELEDState GetPowerLEDState() = 0;
     virtual double GetServoTarget() = 0;
     virtual EServoDirection GetServoDirection() = 0;

@@ -96,7 +96,6 @@ void CAMIPCInterface::UpdateSHM() {
     if (okTemp) filtered(d.ulResTempRaw, d.ulResTempFiltered, temp);
     if (okServo) d.ulSampleServoTarget = servo;
     if (okBalance) d.ulBalanceServoTarget = balance;
-    ++d.ulRefreshes;
 }
 
 void CAMIPCInterface::UpdateCalibrationSHM() {

@@ -91,9 +91,6 @@ struct SAMStatusData {
     SReferenceCalibration sReference;
     uint8_t bBalanceServoEnabled = 0;
     uint8_t bOperationQueued = 0;
-    // Refresh cycles completed (wrapping): a reader compares two values to know whether readings
-    // were fetched from the module after a moment of its own.
-    uint32_t ulRefreshes = 0;
 };
 
 struct SAMStatus {

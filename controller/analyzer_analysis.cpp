@@ -178,7 +178,6 @@ bool CAnalyzer::MeasureFreeSpace() {
         if (!Wait(0.2)) return false;
         if (++sample == 20) {
             sample = 1;
-            m_pControl->AwaitFreshReadings();
             const double q = m_pControl->GetQuantityAdsorbed(nullptr, nullptr, false);
             ring.AddPoint(q);
             if (SettlingEnds(q, ring, ++added)) break;
@@ -275,7 +274,6 @@ bool CAnalyzer::CollectAdsorptionData() {
             if (!Wait(0.2)) return false;
             if (c % 5 == 0 && !CheckReservoirs(false, false, nullptr)) return false;
         } else {
-            m_pControl->AwaitFreshReadings();
             const double q = GetQuantityAdsorbed(false).Value();
             ring.AddPoint(q);
             if (SettlingEnds(q, ring, ++added)) break;
@@ -341,7 +339,6 @@ bool CAnalyzer::Scan(const DPressure& target, double step) {
     CNumSmoothSG smoother(11);
     int ticks = 0;
     while (S < target.Value()) {
-        m_pControl->AwaitFreshReadings();
         smoother.Add(GetSamplePressure(false).Value());
         S = std::min(S + step, target.Value());
         m_pControl->SetServo(true, eServoDirection0, S, false);

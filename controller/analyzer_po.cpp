@@ -97,7 +97,6 @@ void CAnalyzer::MeasurePoInSampleTube() {
             if (!Wait(0.2)) return;
             if (k % 5 == 0) {
                 if (!CheckReservoirs(false, false, nullptr)) return;
-                m_pControl->AwaitFreshReadings();
                 last = GetQuantityAdsorbed(false).Value();
                 smoother.Add(last);
                 DiagnosticPrint(" %-9s vol. ads =%9.5f\n", TimeOfDay().c_str(), last);
@@ -125,7 +124,6 @@ void CAnalyzer::MeasurePoInSampleTube() {
             ++m;
         }
         if (!CheckReservoirs(false, false, nullptr)) return;
-        m_pControl->AwaitFreshReadings();
         const double p = GetSamplePressure(false).Value();
         smoother.Add(p);
         if (EquilibrationLimitPassed(limitWatch)) return;

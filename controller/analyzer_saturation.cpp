@@ -68,7 +68,6 @@ bool CAnalyzer::EquilibrateSaturationPoint(double target, int k) {
             if (n % 5 == 0 && !CheckReservoirs(false, false, nullptr)) return false;
             continue;
         }
-        m_pControl->AwaitFreshReadings();
         const double q = GetQuantityAdsorbed(false).Value();
         ring.AddPoint(q);
         smoother.Add(q);
@@ -131,7 +130,6 @@ bool CAnalyzer::SaturateSample() {
         DiagnosticPrint("\n%3d %9.5f %9.5f %9.5f %9.5f\n", k, pressures.Newer(), pressures.Older(),
                         quantities.Newer(), quantities.Older());
         if (!EquilibrateSaturationPoint(S, k)) return false;
-        m_pControl->AwaitFreshReadings();
         quantities.Add(GetQuantityAdsorbed(false).Value());
         // Let the pressure relax: one reading per `relaxSeconds` until its smoothed fall is slow.
         CTimeTimer limitWatch;
@@ -143,7 +141,6 @@ bool CAnalyzer::SaturateSample() {
                 if (!Wait(0.2)) return false;
                 if (t % 5 == 0 && !CheckReservoirs(false, false, nullptr)) return false;
             }
-            m_pControl->AwaitFreshReadings();
             const double p = GetSamplePressure(false).Value();
             smoother.Add(p);
             if (smoother.IsInitialized()) {
@@ -205,7 +202,6 @@ bool CAnalyzer::ReleaseSaturation(double po, double firstTarget) {
                 SetSharedOperationStatus(3422, ISeconds(Seconds(s)));
                 ++s;
             }
-            m_pControl->AwaitFreshReadings();
             const double p = GetSamplePressure(false).Value();
             smoother.Add(p);
             if (EquilibrationLimitPassed(limitWatch)) return false;

@@ -440,7 +440,6 @@ bool CAnalyzer::EvacuateReservoirs(bool thorough) {
             SetSharedOperationStatus(3415, ISeconds(s));
             if (!Wait(1.0)) return false;
             double mean = 0.0;
-            m_pControl->AwaitFreshReadings();
             const double q = m_pControl->GetQuantityAdsorbed(nullptr, nullptr, false);
             ring.AddPoint(q);
             if (++added < 11) {
@@ -602,7 +601,6 @@ bool CAnalyzer::DoseAndEquilibrate(const DPressure& target, const ISeconds& inte
         }
         if (EquilibrationLimitPassed(limitWatch)) return false;
         if (balance != 0) ++balance;
-        m_pControl->AwaitFreshReadings();
         const double q = GetQuantityAdsorbed(false).Value();
         ring.AddPoint(q);
         s11.Add(q);
@@ -708,7 +706,6 @@ bool CAnalyzer::DoseAndEquilibrateDesorption(const DPressure& target, const ISec
         }
         if (EquilibrationLimitPassed(limitWatch)) return false;
         if (balance != 0) ++balance;
-        m_pControl->AwaitFreshReadings();
         const double q = GetQuantityAdsorbed(false).Value();
         ring.AddPoint(q);
         s11.Add(q);
@@ -749,11 +746,9 @@ bool CAnalyzer::Equilibrate(const ISeconds& interval, double rate, int transduce
         ShowEquilibration(smoother, Text(3422) + SecondsText(Seconds(j)), true, false);
         SetSharedOperationStatus(3422, ISeconds(Seconds(j)));
         if (!Wait(0.2)) return false;
-        if (j % every == 0) {
-            m_pControl->AwaitFreshReadings();
+        if (j % every == 0)
             smoother.Add(transducer == 1 ? GetPoPressure(false).Value()
                                          : GetQuantityAdsorbed(false).Value());
-        }
         if (smoother.IsInitialized()) {
             double s = smoother.Smooth();
             if (std::fabs(s) < 1e-6) s = 1e-6;
@@ -771,11 +766,6 @@ bool CAnalyzer::MatchAndFillPo() {
     m_pControl->SetValvePairState(eValve5b, eValve5s, eValveOpen);
     OpenValve(ePoValve);
     if (!Wait(3415, ISeconds(5))) return false;
-    // The Po transducer is matched to the sample transducer while the open valves join them: both
-    // readings must have been fetched since then. One fetched before (the Po tube still holding
-    // its gas, the sample side already evacuated) would shift the Po zero by that pressure, and a
-    // charged tube would then read about 0.
-    m_pControl->AwaitFreshReadings();
     m_pControl->MatchPoOffset();
     m_pControl->SetValvePairState(eValve5b, eValve5s, eValveClosed);
     m_pControl->PulseValve(eAdsorptive, 600);
@@ -784,9 +774,6 @@ bool CAnalyzer::MatchAndFillPo() {
     for (int k = 0;;) {
         if (GetPoPressure(false).Value() >= 1400.0) break;
         if (c > 9) {
-            // Ten pulses that raised the fetched reading by less than 100 mmHg: a reading
-            // fetched before them would fail a tube that fills.
-            m_pControl->AwaitFreshReadings();
             double p = GetPoPressure(false).Value();
             if (ref + 100.0 > p) {
                 ShowError(4011, eLogPoFillTimeout);
@@ -819,14 +806,9 @@ bool CAnalyzer::ChargePo() {
         m_pControl->PulseValve(eAdsorptive, 40);
         if (!Equilibrate(ISeconds(10), -0.01, 1)) return false;
         previous = current;
-        m_pControl->AwaitFreshReadings();
         current = GetPoPressure(false).Value();
         const double d = std::fabs(current - previous);
-        // Charged when two settled readings after two doses agree. The first reading has no
-        // predecessor to agree with (an empty tube would otherwise "agree" with the 0 the loop
-        // starts from and be stored as Po 0), and a tube that holds no pressure is not charged.
-        const bool agreed = previous > 0.0 && (d <= tolerance || d * 100.0 / previous <= 0.15);
-        if (agreed && current > 0.0) break;
+        if (d <= tolerance || (previous != 0.0 && d * 100.0 / previous <= 0.15)) break;
         if (--attempts == 0) {
             ShowError(4011, eLogPoFillTimeout);
             return false;

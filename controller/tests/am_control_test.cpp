@@ -5,13 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "fakes.h"
 #include "linklib/bytestream.h"
-#include "platform/board/held_lock.h"
 
 namespace {
 
@@ -76,28 +73,6 @@ TEST_F(AMControlTest, PoPressureNeedsAPoTube) {
     status.d.ulHardware = HardwareBits::kPoTube;
     EXPECT_NEAR(c.GetPoPressure(&counts), 10 * 0.0001252, 1e-12);
     EXPECT_EQ(counts, 887010u);
-}
-
-// A reading for a settling decision must come from a refresh that began after the previous one:
-// the chain process counts its refreshes, and the module process waits for two more (the one in
-// progress may have fetched before the previous reading).
-TEST_F(AMControlTest, FreshReadingsWaitForARefreshBegunAfterThePreviousOne) {
-    CAMControl c(0, m_pipe[1].get(), status, shared, false);
-    status.d.ulRefreshes = 5;
-    c.AwaitFreshReadings();  // nothing seen yet: what is there is fresh
-    std::thread chain([this] {
-        for (int i = 0; i < 2; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            qvx::board::CHeldLock held(status.cSemaphore);
-            ++status.d.ulRefreshes;
-        }
-    });
-    const auto start = std::chrono::steady_clock::now();
-    c.AwaitFreshReadings();
-    const auto waited = std::chrono::steady_clock::now() - start;
-    chain.join();
-    EXPECT_GE(waited, std::chrono::milliseconds(50)) << "returned before the second refresh";
-    EXPECT_LT(waited, std::chrono::milliseconds(900)) << "waited out its bound instead";
 }
 
 TEST_F(AMControlTest, QuantityAdsorbedPicksItsFactorAndAvoidsDivisionByZero) {

@@ -1044,67 +1044,6 @@ TEST_F(AnalyzerTest, PoInTheSampleTubeIsThePressureOverTheCondensingAdsorptive) 
     EXPECT_EQ(a->RunStatus().Operation(), Operation::kIdle);
 }
 
-// The Po tube charged in the analysis, read through a chain that refreshes the readings only
-// when asked (a machine so loaded that no refresh came on its own): every reading before the
-// first refresh is the one fetched before the tube was opened.
-struct SPoChargeCase {
-    const char* name;
-    double fetched;  // the Po reading before any refresh
-    double tube;     // the Po tube's pressure, read once refreshed
-    bool charged;
-};
-
-TEST_F(AnalyzerTest, PoIsChargedOnlyOnFreshAgreeingReadingsOfAFilledTube) {
-    const SPoChargeCase cases[] = {
-        {"stale reading of the evacuated tube", 0.0, 765.0, true},
-        {"tube that never holds pressure", 0.0, 0.0, false},
-        {"tube reading a little below zero", -0.004, -0.004, false},
-    };
-    for (const SPoChargeCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        log.codes.clear();
-        auto a = Make();
-        a->RunStatus().SetOperation(Operation::kAnalyze);
-        SSampleInformation s = a->CollectedData().SampleInformation();
-        s.dPoMmHg = 760.0;  // the last Po known
-        a->SetSampleInformation(s);
-        module.po = c.fetched;
-        module.onFresh = [&] { module.po = c.tube; };
-        EXPECT_EQ(a->ChargePo(), c.charged);
-        if (c.charged) {
-            EXPECT_NEAR(a->CollectedData().SampleInformation().dPoMmHg, c.tube, 1e-9);
-            EXPECT_NEAR(StateAt<float>(92), static_cast<float>(c.tube), 1e-3f);
-        } else {
-            // No Po of an empty tube: the old one stands, and the run ends with the fill error.
-            EXPECT_NEAR(a->CollectedData().SampleInformation().dPoMmHg, 760.0, 1e-9);
-            ASSERT_FALSE(log.codes.empty());
-            EXPECT_EQ(log.codes.back(), eLogPoFillTimeout);
-        }
-        module.onFresh = nullptr;
-    }
-}
-
-TEST_F(AnalyzerTest, ThePoZeroIsMatchedOnReadingsFetchedAfterTheValvesJoinedTheTransducers) {
-    auto a = Make();
-    a->RunStatus().SetOperation(Operation::kAnalyze);
-    // Last fetched before the valves opened: the Po tube still at the bath's Po, the sample side
-    // evacuated. Once joined and fetched again, both read the manifold's vacuum; the fill then
-    // reads the filled tube.
-    module.po = 765.0;
-    module.sample = 0.0;
-    module.onFresh = [&] {
-        if (module.valves[CComManualTypes::ePoValve] == eValveOpen && module.poMatched.empty()) {
-            module.po = 0.0;
-        } else {
-            module.po = 1500.0;
-        }
-    };
-    ASSERT_TRUE(a->MatchAndFillPo());
-    ASSERT_EQ(module.poMatched.size(), 1u);
-    EXPECT_EQ(module.poMatched[0].first, 0.0) << "matched on a Po reading of the closed tube";
-    EXPECT_EQ(module.poMatched[0].second, 0.0);
-}
-
 // ---- results -------------------------------------------------------------------------------
 
 namespace {

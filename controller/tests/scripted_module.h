@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "controller/am_control_base.h"
@@ -36,8 +35,6 @@ public:
     std::vector<std::vector<bool>> zeroed;
     std::function<void()> onRead;      // called on every sample reading (drives the scenario)
     std::function<void()> onQuantity;  // called on every quantity reading
-    std::function<void()> onFresh;     // called when the controller asks for fresh readings
-    int freshReadings = 0;
 
     std::string GetSerialNumber() const override { return serial; }
     std::string GetModelName() const override { return "p"; }
@@ -65,10 +62,6 @@ public:
     }
     double GetReservoirDifferentialPressure(unsigned long*, bool) override { return 0.0; }
     EValveState GetValveState(CComManualTypes::EValve v) override { return valves[v]; }
-    void AwaitFreshReadings() override {
-        ++freshReadings;
-        if (onFresh) onFresh();
-    }
     CComManualTypes::ELEDState GetPowerLEDState() override { return CComManualTypes::eLEDOn; }
     double GetServoTarget() override { return target; }
     EServoDirection GetServoDirection() override { return direction; }
@@ -126,10 +119,5 @@ public:
     int SetSecondServoCalibrationPoint() override { return 0; }
     int SetBalanceServoOffset() override { return 0; }
     int SetQuantityAdsorbedCalibration(double, double) override { return 0; }
-    // The Po and sample pressures the Po zero was matched at.
-    std::vector<std::pair<double, double>> poMatched;
-    int MatchPoOffset() override {
-        poMatched.emplace_back(po, sample);
-        return 1;
-    }
+    int MatchPoOffset() override { return 0; }
 };

@@ -42,11 +42,8 @@ using e2e::RemoveEntry;
 constexpr int kAnalysisClockScale = 150;
 // The fault runs stop early; a slower clock keeps their short valve windows wide.
 constexpr int kFaultClockScale = 80;
-// The leak during the run repeats its first desorption point twenty times. Its decisions (the
-// point still rising, the repeats) read the pressure, and the controller takes every such reading
-// fresh from the module whatever the clock's speed, so they hold on a faster clock than the
-// other runs' (whose doses and desorption steps also wait on commands reaching the module).
-constexpr int kLeakClockScale = 300;
+// The leak during the run repeats its first desorption point twenty times.
+constexpr int kLeakClockScale = 120;
 // Saturation detects the end of a rise, the run most sensitive to stale readings.
 constexpr int kSaturationClockScale = 40;
 
