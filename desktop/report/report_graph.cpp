@@ -77,11 +77,13 @@ bool CRSGraphAxisData::Read(CByteReader& in) {
     return in.Ok();
 }
 
+// The saved state is the manual range and the two autoscale flags (option bytes 1 and 2); the
+// linear flag in byte 0 is a style choice that the restore command must leave alone.
 void CRSGraphAxisData::ResetRange() {
     m_currentMin = m_storedMin;
     m_currentMax = m_storedMax;
-    m_currentOptions[0] = m_options[0];
-    m_currentOptions[1] = m_options[1];
+    m_currentOptions[0] = m_options[1];
+    m_currentOptions[1] = m_options[2];
 }
 
 // ---- overlay

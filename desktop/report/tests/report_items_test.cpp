@@ -262,6 +262,65 @@ TEST(ReportGraph, VersionThreeCurveRecord) {
     EXPECT_EQ(c.m_graphType, 2);
 }
 
+// What the graph window's restore command does with the saved state of an axis.
+void RestoreSavedAxisRange(CRSGraphAxisData& a) {
+    a.m_storedMin = a.m_currentMin;
+    a.m_storedMax = a.m_currentMax;
+    a.m_options[1] = a.m_currentOptions[0];
+    a.m_options[2] = a.m_currentOptions[1];
+}
+
+TEST(ReportGraph, SavedAxisRangeRestoresBothAutoscaleFlagsAndKeepsTheScale) {
+    struct Case {
+        uint8_t linear, autoMin, autoMax;
+    };
+    for (Case c : {Case{1, 0, 1}, Case{1, 1, 0}, Case{0, 1, 0}, Case{0, 0, 1}, Case{1, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << int(c.linear) << int(c.autoMin) << int(c.autoMax));
+        CReportGraphData g;
+        CRSGraphAxisData* a = g.AddAxis(0, 1, Utf("x"));
+        a->m_options[0] = c.linear;
+        a->m_options[1] = c.autoMin;
+        a->m_options[2] = c.autoMax;
+        a->m_storedMin = 2.0;
+        a->m_storedMax = 8.0;
+        g.ResetAxisRanges();
+        // A zoom fixes both ends; the user also switches the scale.
+        a->m_options[0] = static_cast<uint8_t>(!c.linear);
+        a->m_options[1] = a->m_options[2] = 0;
+        a->m_storedMin = 3.0;
+        a->m_storedMax = 4.0;
+        RestoreSavedAxisRange(*a);
+        EXPECT_EQ(a->m_options[0], !c.linear);
+        EXPECT_EQ(a->m_options[1], c.autoMin);
+        EXPECT_EQ(a->m_options[2], c.autoMax);
+        EXPECT_DOUBLE_EQ(a->m_storedMin, 2.0);
+        EXPECT_DOUBLE_EQ(a->m_storedMax, 8.0);
+    }
+}
+
+TEST(ReportGraph, ReadAxisSavesItsStoredAutoscaleFlags) {
+    CRSGraphAxisData written(2, 7);
+    written.m_options[0] = 1;
+    written.m_options[1] = 0;
+    written.m_options[2] = 1;
+    written.m_storedMin = -5.0;
+    written.m_storedMax = 5.0;
+    CByteWriter w;
+    written.Write(w);
+    CRSGraphAxisData a;
+    CByteReader in(w.Bytes());
+    ASSERT_TRUE(a.Read(in));
+    a.m_options[1] = 1;
+    a.m_options[2] = 0;
+    a.m_storedMin = 0.0;
+    RestoreSavedAxisRange(a);
+    EXPECT_EQ(a.m_options[0], 1);
+    EXPECT_EQ(a.m_options[1], 0);
+    EXPECT_EQ(a.m_options[2], 1);
+    EXPECT_DOUBLE_EQ(a.m_storedMin, -5.0);
+    EXPECT_DOUBLE_EQ(a.m_storedMax, 5.0);
+}
+
 TEST(ReportGraph, VersionOneOverlayIsSlopeThenIntercept) {
     CByteWriter w;
     w.PutU8(1);
