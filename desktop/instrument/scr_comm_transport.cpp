@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "linklib/bytestream.h"
+#include "linklib/comphys.h"
 #include "linklib/scrdata.h"
 
 namespace {
@@ -66,7 +68,7 @@ void CScrDataNotify::Unsubscribe() {
 // Transport -------------------------------------------------------------------------------------
 
 CScrCommTransport::CScrCommTransport(CCommDataLink* link, int channel)
-    : CCommTransport(link, channel) {}
+    : CCommTransport(link, channel), CDebugShowStateItem("CScrCommTransport") {}
 
 CScrCommTransport::~CScrCommTransport() {
     // Observers that outlive the channel must not call back into it.
@@ -254,6 +256,26 @@ void CScrCommTransport::ResetChannel() {
     m_pLogRequester = nullptr;
     m_pBlockRequester = nullptr;
     CCommTransport::ResetChannel();
+}
+
+void CScrCommTransport::WriteState(std::string& out) const {
+    const CCommDataLink* link = GetDataLink();
+    const CCommPhysical* physical = link ? link->GetPhysical() : nullptr;
+    const char* connection = "no link";
+    if (link) {
+        if (link->IsFailed())
+            connection = "failed";
+        else if (link->IsInitializing())
+            connection = "initializing";
+        else if (physical && !physical->IsConnected())
+            connection = "disconnected";
+        else
+            connection = "connected";
+    }
+    const unsigned queued = kMaxQueued - SendQueueRoom();
+    out += "connection ";
+    out += connection;
+    out += ", queued " + std::to_string(queued) + "\n";
 }
 
 char* CScrCommTransport::GetMemory(unsigned char id, unsigned long size) {

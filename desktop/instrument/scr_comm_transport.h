@@ -12,6 +12,7 @@
 #include <list>
 #include <vector>
 
+#include "desktop/core/debug_state.h"
 #include "desktop/core/str.h"
 #include "desktop/instrument/script_log_record.h"
 #include "linklib/comtrns.h"
@@ -119,7 +120,9 @@ private:
 using NScrChannel::CScrDataNotify;
 using NScrChannel::CScrStateNotify;
 
-class CScrCommTransport : public CCommTransport {
+// Lists itself in the debug state list (when the list exists) under "CScrCommTransport", with a
+// line giving the link's connection state and the number of messages waiting to be sent.
+class CScrCommTransport : public CCommTransport, public CDebugShowStateItem {
 public:
     static constexpr int kChannel = 4;
     static constexpr unsigned kMaxObservers = 20;
@@ -197,6 +200,8 @@ public:
     }
 
     void ResetChannel() override;
+
+    void WriteState(std::string& out) const override;
 
 protected:
     char* GetMemory(unsigned char id, unsigned long size) override;

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
+#include "desktop/core/debug_state.h"
 #include "desktop/instrument/demo_physical.h"
 #include "linklib/bytestream.h"
 #include "linklib/comlocal.h"
@@ -421,6 +423,53 @@ TEST_F(ScriptChannelTest, RunClockHearsStartAndDone) {
 }
 
 // The demonstration analyzer runs a script of steps and a recording table.
+// While the debug state list exists the channel lists itself with its link's state and the
+// messages still waiting to go out, and it leaves the list when it goes.
+TEST(ScriptChannelDebugStateTest, ListsConnectionAndQueueWhileItExists) {
+    DebugShowState::Create();
+    auto stateOf = [] {
+        const std::string text = DebugShowState::StatusText();
+        const std::string name = "\nCScrCommTransport\n";
+        const size_t at = text.find(name);
+        if (at == std::string::npos) return std::string("(not listed)");
+        const size_t from = at + name.size();
+        return text.substr(from, text.find('\n', from) - from);
+    };
+    {
+        CCommPhysicalLocal desk, inst;
+        CCommPhysicalLocal::Join(desk, inst);
+        CCommDataLink deskLink{&desk};
+        CCommDataLink instLink{&inst};
+        auto channel = std::make_unique<CScrCommTransport>(&deskLink);
+        RecordingChannel peer{&instLink, 4};
+        auto pump = [&] {
+            while (CCommPhysicalLocal::Pump(desk, inst) > 0) {
+            }
+        };
+        deskLink.Init();
+        pump();
+        EXPECT_EQ(DebugShowState::Count(), 1u);
+        EXPECT_EQ(stateOf(), "connection connected, queued 0");
+
+        // Queued but not yet carried: the line counts them; once carried the queue is empty.
+        ASSERT_TRUE(channel->ReqUploadStatus());
+        ASSERT_TRUE(channel->ExecuteScript(Bytes{1, 2, 3}, 1));
+        ASSERT_TRUE(channel->Skip());
+        EXPECT_EQ(stateOf(), "connection connected, queued 3");
+        pump();
+        EXPECT_EQ(stateOf(), "connection connected, queued 0");
+        EXPECT_EQ(peer.received.size(), 3u);
+
+        desk.Disconnect();
+        EXPECT_EQ(stateOf(), "connection disconnected, queued 0");
+
+        channel.reset();
+        EXPECT_EQ(DebugShowState::Count(), 0u);
+        EXPECT_EQ(stateOf(), "(not listed)");
+    }
+    DebugShowState::Release();
+}
+
 TEST(ScriptChannelDemoTest, DemoAnalyzerRunsAScriptAndAnswersTableRequests) {
     TestApp();
     LinkClock clock;
