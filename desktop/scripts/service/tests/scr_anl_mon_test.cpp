@@ -401,7 +401,7 @@ TEST(MonitorDebugStateTest, AMonitorListsItselfUnderItsConfigurationsName) {
         init.samples = std::make_shared<CServiceTestSamplesData>(nullptr, 0);
         RecordingMonitor mon(init);
         EXPECT_EQ(mon.Name(), "CScrAnlMon (Diagnostic Unit)");
-        EXPECT_EQ(DebugShowState::Count(), 1u);
+        EXPECT_EQ(DebugShowState::Count(), 2u) << "the monitor and its script channel";
         const std::string text = DebugShowState::StatusText();
         EXPECT_NE(text.find("CScrAnlMon (Diagnostic Unit)\nscript state 0"), std::string::npos)
             << text;
