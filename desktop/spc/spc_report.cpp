@@ -573,17 +573,18 @@ CInteruptFunc* CSPCPrint::Step() {
 
 void CSPCPrint::Output() {
     const CSPCSampleList& samples = report->samples;
-    CFileSpec spec = samples.GetSampleCount() > 0 ? samples.GetFileSpec(0) : CFileSpec();
-    if (samples.GetSampleCount() == 0 || spec.GetFolder().IsEmpty() || !spec.DirectoryExists()) {
-        CLogMessage().ShowWarning(CStr(LoadFormat(kTextSPCNoOutputFolder) % spec.GetFolder()));
+    CFileSpec output = samples.GetSampleCount() > 0 ? samples.GetFileSpec(0) : CFileSpec();
+    if (samples.GetSampleCount() == 0 || output.GetFolder().IsEmpty() ||
+        !output.DirectoryExists()) {
+        CLogMessage().ShowWarning(CStr(LoadFormat(kTextSPCNoOutputFolder) % output.GetFolder()));
         return;
     }
-    spec.SetStem(CStr(u"SPCReport"));
+    output.SetStem(CStr(u"SPCReport"));
     const SSPCRunHost& host = GetSPCRunHost();
     if (host.send)
-        host.send(model, report->destination, spec);
+        host.send(model, report->destination, output);
     else
-        SendReportToDestination(host.frames, model, report->destination, spec);
+        SendReportToDestination(host.frames, model, report->destination, output);
 }
 
 // ---- creation ----

@@ -91,8 +91,8 @@ protected:
         };
         host.settingsFile = CStr(S(dir.File("6573.INI")));
         host.send = [this](std::shared_ptr<CReportModel> model, const CReportDest& d,
-                           const CFileSpec& spec) {
-            sent.push_back({std::move(model), d, spec});
+                           const CFileSpec& output) {
+            sent.push_back({std::move(model), d, output});
         };
         SetSPCRunHost(host);
     }
@@ -188,7 +188,7 @@ protected:
     struct SSent {
         std::shared_ptr<CReportModel> model;
         CReportDest destination;
-        CFileSpec spec;
+        CFileSpec output;
     };
     CStr savedProgram;
     std::shared_ptr<CSpcReportMessages> messages = std::make_shared<CSpcReportMessages>();
@@ -582,7 +582,7 @@ TEST_F(SpcReportTest, UseAllSamplesTakesTheCompleteSamplesOfTheDataFolder) {
     auto graphs = Items<CReportGraphData>(model->GetSection(0));
     ASSERT_EQ(graphs.size(), 1u);
     EXPECT_EQ(graphs[0]->GetCurve(0)->GetColumn(1)->GetNumbers(), (std::vector<double>{2}));
-    EXPECT_EQ(sent.front().spec.GetFileName().ToUtf8(), "SPCReport.smp");
+    EXPECT_EQ(sent.front().output.GetFileName().ToUtf8(), "SPCReport.smp");
 }
 
 TEST_F(SpcReportTest, TheSaveQuestionAndItsSettings) {

@@ -348,15 +348,15 @@ TEST_F(ScrReportTest, ReportListLivesInItsOwnSegmentOfTheServiceTestFile) {
 }
 
 TEST_F(ScrReportTest, ReportOptionsFileOfItsOwn) {
-    const CFileSpec spec = At("reports.sro");
+    const CFileSpec optionsFile = At("reports.sro");
     {
-        CScrReportOpt options(0, &manager, spec, kAccessExclusive);
+        CScrReportOpt options(0, &manager, optionsFile, kAccessExclusive);
         ASSERT_TRUE(options.IsOpen());
         options.SetTitle(CStr(u"Standard"));
         options.GetList().InsertAt(std::make_unique<CScrRptData>(0), 0);
         ASSERT_NE(options.Create(CFileSpec()), 0);
     }
-    CScrReportOpt back(0, &manager, spec, kAccessSharedRead);
+    CScrReportOpt back(0, &manager, optionsFile, kAccessSharedRead);
     ASSERT_TRUE(back.IsOpen());
     EXPECT_EQ(back.GetTitle().ToUtf8(), "Standard");
     EXPECT_EQ(back.GetList().GetCount(), 1);
