@@ -74,29 +74,59 @@ void ReadStat1DArray(CInStream& in, std::array<CScrRpt1DStat::SStatistic, 7>& st
     for (uint16_t n = 0; n < count; ++n) in.Get(stats[n].*field);
 }
 
-template <typename T>
-void ReadStat1DLimit(CInStream& in, std::array<CScrRpt1DStat::SStatistic, 7>& stats,
-                     CScrRpt1DStat::SLimits CScrRpt1DStat::SStatistic::*pair,
-                     T CScrRpt1DStat::SLimits::*field) {
-    for (auto& s : stats) in.Get(s.*pair.*field);
+}  // namespace
+
+void ReadScrStatLimits(CInStream& in, std::span<CScrRpt1DStat::SStatistic> stats, bool fail) {
+    const auto limits = [fail](CScrRpt1DStat::SStatistic& s) -> CScrRpt1DStat::SLimits& {
+        return fail ? s.fail : s.investigate;
+    };
+    for (auto& s : stats) in.Get(limits(s).lowUsed);
+    for (auto& s : stats) in.Get(limits(s).highUsed);
+    for (auto& s : stats) in.Get(limits(s).low);
+    for (auto& s : stats) in.Get(limits(s).high);
 }
 
-void ReadStat1DLimits(CInStream& in, std::array<CScrRpt1DStat::SStatistic, 7>& stats,
-                      CScrRpt1DStat::SLimits CScrRpt1DStat::SStatistic::*pair) {
-    ReadStat1DLimit(in, stats, pair, &CScrRpt1DStat::SLimits::lowUsed);
-    ReadStat1DLimit(in, stats, pair, &CScrRpt1DStat::SLimits::highUsed);
-    ReadStat1DLimit(in, stats, pair, &CScrRpt1DStat::SLimits::low);
-    ReadStat1DLimit(in, stats, pair, &CScrRpt1DStat::SLimits::high);
-}
-
-void ReadStat1DMessages(CInStream& in, std::array<CScrRpt1DStat::SStatistic, 7>& stats) {
+void ReadScrStatMessages(CInStream& in, std::span<CScrRpt1DStat::SStatistic> stats) {
     for (auto& s : stats) s.fail.lowMessage.Read(in);
     for (auto& s : stats) s.fail.highMessage.Read(in);
     for (auto& s : stats) s.investigate.lowMessage.Read(in);
     for (auto& s : stats) s.investigate.highMessage.Read(in);
 }
 
-}  // namespace
+void WriteScrStatistics(COutStream& out, std::span<const CScrRpt1DStat::SStatistic> stats,
+                        const CStr& title) {
+    for (const auto& s : stats) out.PutU16(s.selected);
+    title.Write(out);
+    for (const bool fail : {true, false}) {
+        const auto limits =
+            [fail](const CScrRpt1DStat::SStatistic& s) -> const CScrRpt1DStat::SLimits& {
+            return fail ? s.fail : s.investigate;
+        };
+        for (const auto& s : stats) out.PutU16(limits(s).lowUsed);
+        for (const auto& s : stats) out.PutU16(limits(s).highUsed);
+        for (const auto& s : stats) out.PutF64(limits(s).low);
+        for (const auto& s : stats) out.PutF64(limits(s).high);
+    }
+    for (const auto& s : stats) {
+        s.decimals.Write(out);
+        s.label.Write(out);
+    }
+    for (const auto& s : stats) s.fail.lowMessage.Write(out);
+    for (const auto& s : stats) s.fail.highMessage.Write(out);
+    for (const auto& s : stats) s.investigate.lowMessage.Write(out);
+    for (const auto& s : stats) s.investigate.highMessage.Write(out);
+}
+
+uint32_t ScrStatisticsTextSize(std::span<const CScrRpt1DStat::SStatistic> stats) {
+    uint32_t size = 0;
+    for (const auto& s : stats) {
+        size += s.decimals.GetStreamSize() + s.label.GetStreamSize();
+        size += s.fail.lowMessage.GetStreamSize() + s.fail.highMessage.GetStreamSize();
+        size +=
+            s.investigate.lowMessage.GetStreamSize() + s.investigate.highMessage.GetStreamSize();
+    }
+    return size;
+}
 
 // ---- signal choice ----
 
@@ -212,14 +242,8 @@ void CScrRpt1DStat::SetDefaults() {
 }
 
 uint32_t CScrRpt1DStat::GetDataSize() const {
-    uint32_t size = m_showIf.GetDataSize() + 7 + m_title.GetStreamSize() + 295;
-    for (const auto& s : m_stats) {
-        size += s.decimals.GetStreamSize() + s.label.GetStreamSize();
-        size += s.fail.lowMessage.GetStreamSize() + s.fail.highMessage.GetStreamSize();
-        size +=
-            s.investigate.lowMessage.GetStreamSize() + s.investigate.highMessage.GetStreamSize();
-    }
-    return size;
+    return m_showIf.GetDataSize() + 7 + m_title.GetStreamSize() + 295 +
+           ScrStatisticsTextSize(m_stats);
 }
 
 uint16_t CScrRpt1DStat::ReadData(CInStream& in) {
@@ -239,13 +263,13 @@ uint16_t CScrRpt1DStat::ReadData(CInStream& in) {
         if (m_choice.Read(in) == 0) return 0;
         ReadStat1DArray(in, m_stats, &S::selected);
         m_title.Read(in);
-        ReadStat1DLimits(in, m_stats, &S::fail);
-        ReadStat1DLimits(in, m_stats, &S::investigate);
+        ReadScrStatLimits(in, m_stats, true);
+        ReadScrStatLimits(in, m_stats, false);
         for (auto& s : m_stats) {
             s.decimals.Read(in);
             s.label.Read(in);
         }
-        ReadStat1DMessages(in, m_stats);
+        ReadScrStatMessages(in, m_stats);
         return in.Ok() ? 1 : 0;
     }
     // Versions 1 to 5: the signal alone, then the fields of each version in turn.
@@ -255,21 +279,21 @@ uint16_t CScrRpt1DStat::ReadData(CInStream& in) {
     ReadStat1DArray(in, m_stats, &S::selected, v == 1 ? 5 : 7);
     if (v <= 4 ? !m_title.ReadAscii(in, kOldNameWidth) : !m_title.Read(in)) return 0;
     if (v >= 2) in.Get(m_choice.windowMinutes);
-    if (v >= 3) ReadStat1DLimits(in, m_stats, &S::fail);
+    if (v >= 3) ReadScrStatLimits(in, m_stats, true);
     if (v >= 4) {
         in.Get(m_choice.unit);
-        ReadStat1DLimits(in, m_stats, &S::investigate);
+        ReadScrStatLimits(in, m_stats, false);
     }
     if (v == 4) {
         for (auto& s : m_stats) s.decimals.ReadAscii(in, 2);
         for (auto& s : m_stats) s.label.ReadAscii(in, 16);
-        ReadStat1DMessages(in, m_stats);
+        ReadScrStatMessages(in, m_stats);
     } else if (v == 5) {
         for (auto& s : m_stats) {
             s.decimals.Read(in);
             s.label.Read(in);
         }
-        ReadStat1DMessages(in, m_stats);
+        ReadScrStatMessages(in, m_stats);
     }
     return in.Ok() ? 1 : 0;
 }
@@ -277,27 +301,7 @@ uint16_t CScrRpt1DStat::ReadData(CInStream& in) {
 uint16_t CScrRpt1DStat::WriteData(COutStream& out) const {
     m_showIf.Write(out);
     m_choice.Write(out);
-    for (const auto& s : m_stats) out.PutU16(s.selected);
-    m_title.Write(out);
-    const auto writeLimits = [&](bool fail) {
-        const auto limits = [fail](const SStatistic& s) -> const SLimits& {
-            return fail ? s.fail : s.investigate;
-        };
-        for (const auto& s : m_stats) out.PutU16(limits(s).lowUsed);
-        for (const auto& s : m_stats) out.PutU16(limits(s).highUsed);
-        for (const auto& s : m_stats) out.PutF64(limits(s).low);
-        for (const auto& s : m_stats) out.PutF64(limits(s).high);
-    };
-    writeLimits(true);
-    writeLimits(false);
-    for (const auto& s : m_stats) {
-        s.decimals.Write(out);
-        s.label.Write(out);
-    }
-    for (const auto& s : m_stats) s.fail.lowMessage.Write(out);
-    for (const auto& s : m_stats) s.fail.highMessage.Write(out);
-    for (const auto& s : m_stats) s.investigate.lowMessage.Write(out);
-    for (const auto& s : m_stats) s.investigate.highMessage.Write(out);
+    WriteScrStatistics(out, m_stats, m_title);
     return 1;
 }
 

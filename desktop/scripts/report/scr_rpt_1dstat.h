@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "desktop/scripts/report/scr_rpt_item.h"
 #include "desktop/scripts/report/scr_running_stats.h"
@@ -89,6 +90,17 @@ public:
     CScr1DComboBoxData m_choice;
     std::array<SStatistic, kStatCount> m_stats;
 };
+
+// The stored form both statistics items share after their signal choice: the selected flags,
+// the title, the fail and then the investigate limits (each as four runs over the statistics),
+// each statistic's decimals and label, and the four runs of limit messages.
+void WriteScrStatistics(COutStream& out, std::span<const CScrRpt1DStat::SStatistic> stats,
+                        const CStr& title);
+// The bytes of the statistics' texts in that form (decimals, label, the four messages).
+uint32_t ScrStatisticsTextSize(std::span<const CScrRpt1DStat::SStatistic> stats);
+// Reading the limits of one kind (fail or investigate) and the messages of that form.
+void ReadScrStatLimits(CInStream& in, std::span<CScrRpt1DStat::SStatistic> stats, bool fail);
+void ReadScrStatMessages(CInStream& in, std::span<CScrRpt1DStat::SStatistic> stats);
 
 // The judgement of a value g (already converted) against a statistic's limits: valueText and
 // unit are shown; format prints the limits.

@@ -259,34 +259,13 @@ void CScrRpt2DStat::SetDefaults() {
 }
 
 uint32_t CScrRpt2DStat::GetDataSize() const {
-    uint32_t size = m_showIf.GetDataSize() + 29 + m_title.GetStreamSize() + 631;
-    for (const auto& s : m_values) {
-        size += s.decimals.GetStreamSize() + s.label.GetStreamSize();
-        size += s.fail.lowMessage.GetStreamSize() + s.fail.highMessage.GetStreamSize();
-        size +=
-            s.investigate.lowMessage.GetStreamSize() + s.investigate.highMessage.GetStreamSize();
-    }
-    return size;
+    return m_showIf.GetDataSize() + 29 + m_title.GetStreamSize() + 631 +
+           ScrStatisticsTextSize(m_values);
 }
 
 uint16_t CScrRpt2DStat::ReadData(CInStream& in) {
     const uint8_t v = m_version;
     m_values = {};
-    const auto readLimits = [&](bool fail) {
-        const auto limits = [fail](CScrRpt1DStat::SStatistic& s) -> CScrRpt1DStat::SLimits& {
-            return fail ? s.fail : s.investigate;
-        };
-        for (auto& s : m_values) in.Get(limits(s).lowUsed);
-        for (auto& s : m_values) in.Get(limits(s).highUsed);
-        for (auto& s : m_values) in.Get(limits(s).low);
-        for (auto& s : m_values) in.Get(limits(s).high);
-    };
-    const auto readMessages = [&] {
-        for (auto& s : m_values) s.fail.lowMessage.Read(in);
-        for (auto& s : m_values) s.fail.highMessage.Read(in);
-        for (auto& s : m_values) s.investigate.lowMessage.Read(in);
-        for (auto& s : m_values) s.investigate.highMessage.Read(in);
-    };
     if (v >= 8) {
         if (v == 10) {
             if (m_showIf.Read(in) == 0) return 0;
@@ -314,12 +293,12 @@ uint16_t CScrRpt2DStat::ReadData(CInStream& in) {
     const size_t selected = v == 1 ? 11 : v == 2 ? 14 : kValueCount;
     for (size_t n = 0; n < selected; ++n) in.Get(m_values[n].selected);
     if (v <= 6 ? !m_title.ReadAscii(in, kOldNameWidth) : !m_title.Read(in)) return 0;
-    if (v >= 4) readLimits(true);
+    if (v >= 4) ReadScrStatLimits(in, m_values, true);
     if (v >= 5 && v <= 7) {
         in.Get(m_choice.xUnit);
         in.Get(m_choice.yUnit);
     }
-    if (v >= 5) readLimits(false);
+    if (v >= 5) ReadScrStatLimits(in, m_values, false);
     if (v == 5 || v == 6) {
         for (auto& s : m_values) s.decimals.ReadAscii(in, 2);
         for (auto& s : m_values) s.label.ReadAscii(in, 16);
@@ -329,35 +308,14 @@ uint16_t CScrRpt2DStat::ReadData(CInStream& in) {
             s.label.Read(in);
         }
     }
-    if (v >= 5) readMessages();
+    if (v >= 5) ReadScrStatMessages(in, m_values);
     return in.Ok() ? 1 : 0;
 }
 
 uint16_t CScrRpt2DStat::WriteData(COutStream& out) const {
     m_showIf.Write(out);
     m_choice.Write(out);
-    for (const auto& s : m_values) out.PutU16(s.selected);
-    m_title.Write(out);
-    const auto writeLimits = [&](bool fail) {
-        const auto limits =
-            [fail](const CScrRpt1DStat::SStatistic& s) -> const CScrRpt1DStat::SLimits& {
-            return fail ? s.fail : s.investigate;
-        };
-        for (const auto& s : m_values) out.PutU16(limits(s).lowUsed);
-        for (const auto& s : m_values) out.PutU16(limits(s).highUsed);
-        for (const auto& s : m_values) out.PutF64(limits(s).low);
-        for (const auto& s : m_values) out.PutF64(limits(s).high);
-    };
-    writeLimits(true);
-    writeLimits(false);
-    for (const auto& s : m_values) {
-        s.decimals.Write(out);
-        s.label.Write(out);
-    }
-    for (const auto& s : m_values) s.fail.lowMessage.Write(out);
-    for (const auto& s : m_values) s.fail.highMessage.Write(out);
-    for (const auto& s : m_values) s.investigate.lowMessage.Write(out);
-    for (const auto& s : m_values) s.investigate.highMessage.Write(out);
+    WriteScrStatistics(out, m_values, m_title);
     return 1;
 }
 
