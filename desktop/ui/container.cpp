@@ -172,7 +172,7 @@ void CContainer::RemoveAll() {
         delete v;
     }
     m_activeIndex = -1;
-    delete m_tabs;
+    delete m_tabs.data();
     m_tabs = nullptr;
     m_tabHeight = 0;
 }
@@ -216,12 +216,12 @@ void CContainer::AddView(Editor* view) {
         m_largestW = m_largestH = 0;
         m_tabs = new CTabPanel(m_wnd);
         m_tabs->onTabSelected = [this](int i) { SwitchView(i, true); };
-        m_tabs->AddViewTab(view->GetWnd() ? view->GetWnd()->windowTitle() : QString(),
-                           view->HasErrorField());
-        m_tabHeight = m_tabs->sizeHint().height() + 4;
+        AttachView(m_tabs, 0);
+        m_tabs->AddPage(view);
+        m_tabHeight = m_tabs->tabRect(0).bottom() + 1 + 4;
     } else if (m_tabs) {
-        m_tabs->AddViewTab(view->GetWnd() ? view->GetWnd()->windowTitle() : QString(),
-                           view->HasErrorField());
+        m_tabs->AddPage(view);
+        if (GetActiveView()) m_tabs->update();
     }
     if (m_selectedForm == 0) m_largestW = m_largestH = 0;
     const QSize s = view->GetWnd() ? view->GetWnd()->size() : QSize();
@@ -240,6 +240,10 @@ void CContainer::RemoveView(Editor* view) {
     m_viewRects.erase(m_viewRects.begin() + i);
     if (m_activeIndex >= static_cast<int>(m_viewList.size())) m_activeIndex = -1;
     DetachView(view);
+}
+
+CTabPanel* CContainer::TabPanel() const {
+    return m_tabs.data();
 }
 
 Editor* CContainer::GetActiveView() const {
@@ -386,8 +390,12 @@ void CContainer::OnSized(int type, int cx, int cy) {
     if (type == 0 || type == 2) {
         if (m_tabs) {
             m_tabs->setGeometry(0, 1, cx, std::max(0, m_tabHeight - 1));
-            const int fitted = m_tabs->FitTabs();
-            (void)fitted;
+            // What the tabs leave over is split between the strip's two ends.
+            const int fitted = m_tabs->FitTabWidths();
+            if (fitted > 1) {
+                const QRect g = m_tabs->geometry();
+                m_tabs->setGeometry(g.x() + fitted / 2, g.y(), g.width() - fitted / 2, g.height());
+            }
         }
         const int statusH = StatusBar() ? StatusBar()->sizeHint().height() : 0;
         if (m_bar && m_bar->GetWnd()) {
@@ -572,8 +580,8 @@ void CContainer::UpdateButtons(Editor* view) {
     if (view && root->m_tabs) {
         auto it = std::find(m_viewList.begin(), m_viewList.end(), view);
         if (it != m_viewList.end())
-            root->m_tabs->SetTabError(static_cast<int>(it - m_viewList.begin()),
-                                      view->HasErrorField());
+            root->m_tabs->SetTabFlag(static_cast<int>(it - m_viewList.begin()),
+                                     view->HasErrorField());
     }
 }
 
@@ -586,7 +594,7 @@ void CContainer::DisableCommit(Editor* view) {
     if (view && root->m_tabs) {
         auto it = std::find(m_viewList.begin(), m_viewList.end(), view);
         if (it != m_viewList.end())
-            root->m_tabs->SetTabError(static_cast<int>(it - m_viewList.begin()), true);
+            root->m_tabs->SetTabFlag(static_cast<int>(it - m_viewList.begin()), true);
     }
 }
 
@@ -867,7 +875,7 @@ int32_t CContainer::OnHubRequest(const SHubKey& key, CBaseRequest& request) {
             m_report->Enable((state & (1 | 2 | 4)) != 0 && HasExtraForms());
         }
         RefreshFormSelector();
-        if (m_tabs) m_tabs->FitTabs();
+        if (m_tabs) m_tabs->FitTabWidths();
         return kHubNotConcerned;
     }
     if (request.m_kind != 0) return kHubNotConcerned;

@@ -148,7 +148,7 @@ public:
     CMMButtonField* CloseButton() const { return m_close; }
     CMMButtonField* ReportButton() const { return m_report; }
     CMMComboBoxTypedField<int>* FormSelector() const { return m_selector; }
-    CTabPanel* TabPanel() const { return m_tabs; }
+    CTabPanel* TabPanel() const;
     CMMView* ButtonBar() const { return m_bar; }
     QString Title() const;
 
@@ -192,7 +192,8 @@ private:
     void PlaceChild(CContainer* child);
     SHubKey m_key;
 
-    CTabPanel* m_tabs = nullptr;
+    // A child of the frame's window: it may go with the window before the container.
+    QPointer<CTabPanel> m_tabs;
     CMMView* m_bar = nullptr;
     int m_tabHeight = 0, m_barHeight = 0, m_largestW = 0, m_largestH = 0;
     std::vector<Editor*> m_viewList;

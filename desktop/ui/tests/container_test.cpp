@@ -479,6 +479,55 @@ TEST_F(ContainerTest, SampleFormSelectorListsFormsByFormMode) {
     }
 }
 
+TEST_F(ContainerTest, FullFormPagesAreTabsThatShowTheirPageAndTurnRedOnErrors) {
+    auto* rec = new CTestRecord();
+    rec->sample = true;
+    rec->fullFormPages = 3;
+    rec->path = dir.filePath("s.SMP");
+    QFile(rec->path).open(QIODevice::WriteOnly);
+    auto* c = new CContainer(rec, true);
+    ASSERT_TRUE(c->CreateFrame(QRect(0, 0, 600, 500)));
+    c->SetForm(1);
+    CTabPanel* tabs = c->TabPanel();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(c->GetActiveView(), c->ViewAt(0));
+    EXPECT_EQ(c->Views()[0], tabs);  // the strip is the frame's first view
+    // The pages start below the strip, and the tabs fill its width.
+    EXPECT_GE(c->ViewAt(0)->GetWnd()->y(), tabs->y() + tabs->TabHeight());
+    EXPECT_LE(3 * tabs->TabWidth(), tabs->width());
+    EXPECT_GE(3 * tabs->TabWidth(), tabs->width() - 3 * 3);
+
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    EXPECT_EQ(c->GetActiveView(), c->ViewAt(2));
+    EXPECT_TRUE(c->ViewAt(2)->GetWnd()->isVisible());
+    EXPECT_FALSE(c->ViewAt(0)->GetWnd()->isVisible());
+    EXPECT_EQ(c->ActiveView(), tabs);  // the strip keeps the keyboard
+
+    // Tab leaves the strip for the page; Shift+Tab goes back round to the button bar.
+    QTest::keyClick(tabs, Qt::Key_Tab);
+    EXPECT_EQ(c->ActiveView(), c->ViewAt(2));
+    tabs->SetFocus();
+    EXPECT_EQ(c->ActiveView(), tabs);
+    QTest::keyClick(tabs, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(c->ActiveView(), c->ButtonBar());
+
+    auto* page = static_cast<CTestEditor*>(c->ViewAt(2));
+    QLineEdit* e = qobject_cast<QLineEdit*>(FindControl(page->GetWnd(), kEdPressure));
+    FocusOn(e);
+    e->selectAll();
+    QTest::keyClicks(e, "5000");
+    FocusOn(FindControl(page->GetWnd(), kEdName));
+    EXPECT_TRUE(tabs->TabFlag(2));
+    EXPECT_FALSE(tabs->TabFlag(0));
+    EXPECT_FALSE(tabs->TabFlag(1));
+    e->selectAll();
+    QTest::keyClicks(e, "200");
+    FocusOn(FindControl(page->GetWnd(), kEdName));
+    EXPECT_FALSE(tabs->TabFlag(2));
+    ForceClose(c);
+}
+
 TEST_F(ContainerTest, NewRecordSavesThroughSaveAsOnly) {
     struct Host : IContainerHost {
         int saveAs = 0;

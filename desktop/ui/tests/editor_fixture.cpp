@@ -51,7 +51,8 @@ bool CTestRecord::Edit(CContainer* c) {
     return true;
 }
 bool CTestRecord::EditDialog(CContainer* c) {
-    return Edit(c);
+    for (int i = 0; i < fullFormPages; ++i) Edit(c);
+    return true;
 }
 QString CTestRecord::GetFamily() const {
     return family;

@@ -42,6 +42,7 @@ public:
     int* deleted = nullptr;
     QString family, firstFamily, programFamily = "Quorvane";
     int extraForms = 0;
+    int fullFormPages = 1;  // editors the full form opens
     int lastExtra = -1;
 
     ~CTestRecord() override;
