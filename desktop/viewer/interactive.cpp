@@ -1,10 +1,16 @@
 #include "desktop/viewer/interactive.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QPointer>
+#include <QScrollBar>
+#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/ui/container.h"
+#include "desktop/ui/editor.h"
 #include "desktop/ui/ui_env.h"
 
 namespace {
@@ -15,6 +21,23 @@ template <typename T>
 std::shared_ptr<T> SharedChildWindow(T* window) {
     QPointer<QWidget> guard(window);
     return std::shared_ptr<T>(window, [guard](T*) { delete guard.data(); });
+}
+
+// The frame measures the layout reads, once per run.
+struct SInteractiveFrameMetrics {
+    int verticalScrollWidth;
+    int horizontalScrollHeight;
+    int edgeHeight;
+};
+
+const SInteractiveFrameMetrics& InteractiveFrameMetrics() {
+    static const SInteractiveFrameMetrics metrics = [] {
+        const QStyle* style = QApplication::style();
+        const int scroll = style->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const int edge = style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        return SInteractiveFrameMetrics{scroll, scroll, edge};
+    }();
+    return metrics;
 }
 
 bool ValidPosition(int position) {
@@ -30,6 +53,11 @@ CStr MessageSectionName(int position) {
 
 CInteractive::CInteractive(QWidget* form, QSize templateExtent)
     : m_form(form), m_extent(templateExtent), m_model(std::make_unique<CReportModel>()) {}
+
+CInteractive::CInteractive(Editor& form)
+    : CInteractive(form.GetWnd(), form.GetTemplateSize().expandedTo(QSize(0, 0))) {
+    m_editor = &form;
+}
 
 CInteractive::~CInteractive() = default;
 
@@ -207,10 +235,33 @@ QRect CInteractive::MapToWindow(int position, int width, int height, int splitX,
     return QRect(r.left(), r.top(), r.right() - r.left(), r.bottom() - r.top());
 }
 
+QWidget* CInteractive::FrameBarWindow() const {
+    if (!m_editor || !m_editor->GetContainer()) return nullptr;
+    CMMView* bar = m_editor->GetContainer()->ButtonBar();
+    return bar ? bar->GetWnd() : nullptr;
+}
+
+QSize CInteractive::AvailableSize(int width, int height) const {
+    // In a container the form gets the frame's client area less room for the button bar and the
+    // status bar above it (twice the bar's height), and less its scroll bars or its edges.
+    const QWidget* bar = FrameBarWindow();
+    const QWidget* parent = m_form ? m_form->parentWidget() : nullptr;
+    if (!bar || !parent) return {width, height};
+    const SInteractiveFrameMetrics& m = InteractiveFrameMetrics();
+    const auto* scrolled = qobject_cast<const QAbstractScrollArea*>(m_form);
+    const bool vertical = scrolled && scrolled->verticalScrollBar()->isVisible();
+    const bool horizontal = scrolled && scrolled->horizontalScrollBar()->isVisible();
+    const QRect client = parent->contentsRect();
+    return {client.width() - (vertical ? m.verticalScrollWidth : 2 * m.edgeHeight),
+            client.height() - 2 * bar->height() -
+                (horizontal ? m.horizontalScrollHeight : 2 * m.edgeHeight)};
+}
+
 std::vector<SWindowPos> CInteractive::LayoutWindows(int width, int height,
                                                     std::array<QWidget*, 4> windows) {
-    const int w = std::max(width, m_extent.width());
-    const int h = std::max(height, m_extent.height());
+    const QSize available = AvailableSize(width, height);
+    const int w = std::max(available.width(), m_extent.width());
+    const int h = std::max(available.height(), m_extent.height());
     const int splitY = static_cast<int>(std::floor(m_verticalShare * 100)) * h / 100;
     int splitX = static_cast<int>(std::floor(m_horizontalShare * 100)) * w / 100;
     if (w - splitX < kMinRightWidth) splitX = w - kMinRightWidth;

@@ -16,6 +16,8 @@
 #include "desktop/viewer/graph_pick_win.h"
 #include "desktop/viewer/report_type_win.h"
 
+class Editor;
+
 struct SWindowPos {
     QWidget* window = nullptr;
     QRect rect;  // client coordinates of the editor form
@@ -30,6 +32,9 @@ public:
 
     // `templateExtent` is the size of the form's template: the page area is never smaller.
     CInteractive(QWidget* form, QSize templateExtent);
+    // An editor form in a container: its template's extent, and the space its frame leaves it
+    // measured on the frame itself.
+    explicit CInteractive(Editor& form);
     ~CInteractive() override;
 
     void AddGraph(int position, bool live);
@@ -42,8 +47,9 @@ public:
     int HideMessagePage(int position);
     bool IsMessageShown(int position) const;
 
-    // Lays the pages out for a form of the given size; the windows given take their positions
-    // unless a page of this editor sits there. Returns the moves made.
+    // Lays the pages out for a form of the given size (in a container, for the room its frame
+    // leaves the form); the windows given take their positions unless a page of this editor sits
+    // there. Returns the moves made.
     std::vector<SWindowPos> LayoutWindows(int width, int height,
                                           std::array<QWidget*, 4> windows = {});
     virtual QRect MapToWindow(int position, int width, int height, int splitX, int splitY) const;
@@ -85,8 +91,11 @@ protected:
 private:
     void AttachGraph(int position);
     std::shared_ptr<CReportTypeWin> MakePageWindow(CReportTypeData* section, const char* emptyName);
+    QWidget* FrameBarWindow() const;
+    QSize AvailableSize(int width, int height) const;
 
     QWidget* m_form;
+    Editor* m_editor = nullptr;
     QSize m_extent;
     int m_splitX = 0, m_splitY = 0;
     bool m_laidOut = false;

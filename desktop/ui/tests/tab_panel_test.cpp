@@ -11,7 +11,7 @@
 
 namespace {
 
-QString Visible(QString s) {
+QString ShownWithBars(QString s) {
     return s.replace(QLatin1Char('\n'), QLatin1String("|"));
 }
 
@@ -35,7 +35,7 @@ TEST(TabPanelTest, CaptionsBreakAtTheOnlyBlankOrFromTheFirstBlankPastTheMiddle) 
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Visible(CTabPanel::BreakTabText(QString::fromUtf8(c.caption))),
+        EXPECT_EQ(ShownWithBars(CTabPanel::BreakTabText(QString::fromUtf8(c.caption))),
                   QString::fromUtf8(c.broken))
             << c.caption;
 }

@@ -2,11 +2,15 @@
 // standing in for graphs, range notifications of live and non-live graphs, point marking.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QPushButton>
 
+#include "desktop/ui/container.h"
+#include "desktop/ui/editor.h"
 #include "desktop/ui/ui_env.h"
 #include "desktop/viewer/interactive.h"
 #include "desktop/viewer/tests/viewer_test_support.h"
+#include "platform/desktop/dialog_template.h"
 
 namespace {
 
@@ -25,6 +29,26 @@ struct SRangeEditor : CInteractive {
         g.AddAxis(0, 1, CStr(u"x"));
         g.AddAxis(2, 2, CStr(u"y"));
     }
+};
+
+constexpr unsigned kLayoutProbeTemplate = 9310;
+
+// An interactive editor form on a record of its own, opened in a container.
+class CLayoutProbeEditor : public Editor, public CInteractive {
+public:
+    explicit CLayoutProbeEditor(CContainer* c)
+        : Editor(kLayoutProbeTemplate, c, nullptr), CInteractive(static_cast<Editor&>(*this)) {}
+};
+
+struct SLayoutProbeRecord : IContainerRecord {
+    CLayoutProbeEditor* editor = nullptr;
+    int GetSubsetId() const override { return 302; }
+    QString GetFilePath() const override { return {}; }
+    bool Edit(CContainer* c) override {
+        editor = new CLayoutProbeEditor(c);
+        return true;
+    }
+    bool Create() override { return true; }
 };
 
 }  // namespace
@@ -144,4 +168,34 @@ TEST(InteractiveEditor, PointsInTheRangeAreMarkedAndRestrictedUsersOnlyLook) {
     EXPECT_FALSE(editor.GraphWindow(2)->IsInteractive());
     editor.AddRangeGraph(3, true);
     EXPECT_TRUE(editor.GraphWindow(3)->IsInteractive());
+}
+
+TEST(InteractiveEditor, InAContainerTheLayoutMeasuresTheFrameNotTheSizeGiven) {
+    ViewerTestApp();
+    RegisterDialogTemplate(
+        {kLayoutProbeTemplate, 0, "Probe", {{201, ECtlKind::Edit, 0, "", 0, 0}}});
+    SLayoutProbeRecord record;
+    auto* c = new CContainer(&record, false);
+    ASSERT_TRUE(c->CreateFrame(QRect(0, 0, 600, 400)));
+    ASSERT_NE(record.editor, nullptr);
+    ASSERT_NE(c->ButtonBar(), nullptr);
+    const int bar = c->ButtonBar()->GetWnd()->height();
+    ASSERT_GT(bar, 0);
+    for (const QSize size : {QSize(1400, 900), QSize(1700, 1100)}) {
+        c->Wnd()->resize(size);
+        record.editor->LayoutWindows(100, 100);
+        // The frame's client area less the bar twice and a few pixels of edge.
+        const QRect client = c->Wnd()->contentsRect();
+        const int roomX = client.width();
+        const int roomY = client.height() - 2 * bar;
+        const QPoint split = record.editor->Split();
+        EXPECT_LE(split.x(), 64 * roomX / 100) << size.width();
+        EXPECT_GE(split.x(), 64 * (roomX - 10) / 100) << size.width();
+        EXPECT_LE(split.y(), roomY / 2) << size.height();
+        EXPECT_GE(split.y(), (roomY - 10) / 2) << size.height();
+    }
+    c->SetModified(false);
+    record.editor->SetModified(false);
+    c->CloseFrame();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
