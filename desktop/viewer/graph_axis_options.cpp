@@ -1,12 +1,98 @@
 #include "desktop/viewer/graph_axis_options.h"
 
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "desktop/records/meta.h"
 #include "desktop/ui/base_view.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/edit_field.h"
 #include "platform/desktop/dialog_template.h"
 
+namespace {
+
+using namespace NMeta;
+
+// Texts of the description (language resource ids).
+constexpr unsigned kAxisAutomaticName = 3573;
+constexpr unsigned kAxisMinimumName = 3574;
+constexpr unsigned kAxisMaximumName = 3575;
+constexpr unsigned kAxisScaleName = 3571;
+constexpr unsigned kAxisLinearText = 3594;
+constexpr unsigned kAxisLogText = 3593;
+constexpr unsigned kAxisOtherScaleText = 3433;
+
+void AxisLeaf(STypeValue& node, const CStr& value, const CStr& display, const TextGetter& name) {
+    node.m_first.push_back(std::make_unique<STypeValue>(value, display, name));
+}
+
+DescribeFn AxisFlag() {
+    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        const int16_t v = *static_cast<const int16_t*>(d.object);
+        AxisLeaf(node, CStr::FromUtf8(std::to_string(v)), BoolText(v != 0)(), d.getter);
+        return node;
+    };
+}
+
+DescribeFn AxisLimit() {
+    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        const auto& v = *static_cast<const TFormattedNumeric<double>*>(d.object);
+        AxisLeaf(node, CStr::FromQString(QString::number(v.GetValue(), 'g', 17)), v.FormatDisplay(),
+                 d.getter);
+        return node;
+    };
+}
+
+DescribeFn AxisScale() {
+    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        const int16_t v = *static_cast<const int16_t*>(d.object);
+        const unsigned text = v == 0   ? kAxisLinearText
+                              : v == 1 ? kAxisLogText
+                                       : kAxisOtherScaleText;
+        AxisLeaf(node, CStr::FromUtf8(std::to_string(v)), CStr::CStrFromResource(text), d.getter);
+        return node;
+    };
+}
+
+template <typename M>
+SMemberInfo AxisMember(DescribeFn describe, unsigned nameId, M CGraphAxisOptions::*member) {
+    return SMemberInfo{std::move(describe), TextFromId(nameId),
+                       [member](const void* o) -> const void* {
+                           return &(static_cast<const CGraphAxisOptions*>(o)->*member);
+                       }};
+}
+
+}  // namespace
+
+void CGraphAxisOptions::RegisterDescription() {
+    static const bool registered = [] {
+        using R = CGraphAxisOptions;
+        return RegisterType(
+            typeid(R), MakeRecordDesc({AxisMember(AxisFlag(), kAxisAutomaticName, &R::Automatic),
+                                       AxisMember(AxisLimit(), kAxisMinimumName, &R::Minimum),
+                                       AxisMember(AxisLimit(), kAxisMaximumName, &R::Maximum),
+                                       AxisMember(AxisScale(), kAxisScaleName, &R::ScaleKind)}));
+    }();
+    (void)registered;
+}
+
 CGraphAxisOptions::CGraphAxisOptions(const TFormattedNumeric<double>& value)
-    : Minimum(value), Maximum(value) {}
+    : Minimum(value), Maximum(value) {
+    RegisterDescription();
+}
 
 CGraphAxisOptions::CGraphAxisOptions(const CGraphAxisOptions& other)
     : CDataContainer(other),

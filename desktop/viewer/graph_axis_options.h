@@ -19,6 +19,9 @@ public:
     CGraphAxisOptions(const CGraphAxisOptions& other);
     CGraphAxisOptions& operator=(const CGraphAxisOptions& other);
 
+    // The reflected description (member names and display texts); registered on first use.
+    static void RegisterDescription();
+
     void SetDefaults() override;
     uint8_t GetVersion() const override { return kVersion; }
     uint32_t GetDataSize() const override { return kDataSize; }
