@@ -12,8 +12,6 @@
 
 namespace {
 
-using namespace NMeta;
-
 // Texts of the description (language resource ids).
 constexpr unsigned kAxisAutomaticName = 3573;
 constexpr unsigned kAxisMinimumName = 3574;
@@ -23,26 +21,27 @@ constexpr unsigned kAxisLinearText = 3594;
 constexpr unsigned kAxisLogText = 3593;
 constexpr unsigned kAxisOtherScaleText = 3433;
 
-void AxisLeaf(STypeValue& node, const CStr& value, const CStr& display, const TextGetter& name) {
-    node.m_first.push_back(std::make_unique<STypeValue>(value, display, name));
+void AxisLeaf(NMeta::STypeValue& node, const CStr& value, const CStr& display,
+              const NMeta::TextGetter& name) {
+    node.m_first.push_back(std::make_unique<NMeta::STypeValue>(value, display, name));
 }
 
-DescribeFn AxisFlag() {
-    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+NMeta::DescribeFn AxisFlag() {
+    return [](const NMeta::SMemberDesc& d, NMeta::STypeValue& node) -> NMeta::STypeValue& {
         if (!d.object) {
-            AddNullMember(d, node);
+            NMeta::AddNullMember(d, node);
             return node;
         }
         const int16_t v = *static_cast<const int16_t*>(d.object);
-        AxisLeaf(node, CStr::FromUtf8(std::to_string(v)), BoolText(v != 0)(), d.getter);
+        AxisLeaf(node, CStr::FromUtf8(std::to_string(v)), NMeta::BoolText(v != 0)(), d.getter);
         return node;
     };
 }
 
-DescribeFn AxisLimit() {
-    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+NMeta::DescribeFn AxisLimit() {
+    return [](const NMeta::SMemberDesc& d, NMeta::STypeValue& node) -> NMeta::STypeValue& {
         if (!d.object) {
-            AddNullMember(d, node);
+            NMeta::AddNullMember(d, node);
             return node;
         }
         const auto& v = *static_cast<const TFormattedNumeric<double>*>(d.object);
@@ -52,10 +51,10 @@ DescribeFn AxisLimit() {
     };
 }
 
-DescribeFn AxisScale() {
-    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+NMeta::DescribeFn AxisScale() {
+    return [](const NMeta::SMemberDesc& d, NMeta::STypeValue& node) -> NMeta::STypeValue& {
         if (!d.object) {
-            AddNullMember(d, node);
+            NMeta::AddNullMember(d, node);
             return node;
         }
         const int16_t v = *static_cast<const int16_t*>(d.object);
@@ -68,11 +67,12 @@ DescribeFn AxisScale() {
 }
 
 template <typename M>
-SMemberInfo AxisMember(DescribeFn describe, unsigned nameId, M CGraphAxisOptions::*member) {
-    return SMemberInfo{std::move(describe), TextFromId(nameId),
-                       [member](const void* o) -> const void* {
-                           return &(static_cast<const CGraphAxisOptions*>(o)->*member);
-                       }};
+NMeta::SMemberInfo AxisMember(NMeta::DescribeFn describe, unsigned nameId,
+                              M CGraphAxisOptions::*member) {
+    return NMeta::SMemberInfo{std::move(describe), NMeta::TextFromId(nameId),
+                              [member](const void* o) -> const void* {
+                                  return &(static_cast<const CGraphAxisOptions*>(o)->*member);
+                              }};
 }
 
 }  // namespace
@@ -80,11 +80,12 @@ SMemberInfo AxisMember(DescribeFn describe, unsigned nameId, M CGraphAxisOptions
 void CGraphAxisOptions::RegisterDescription() {
     static const bool registered = [] {
         using R = CGraphAxisOptions;
-        return RegisterType(
-            typeid(R), MakeRecordDesc({AxisMember(AxisFlag(), kAxisAutomaticName, &R::Automatic),
-                                       AxisMember(AxisLimit(), kAxisMinimumName, &R::Minimum),
-                                       AxisMember(AxisLimit(), kAxisMaximumName, &R::Maximum),
-                                       AxisMember(AxisScale(), kAxisScaleName, &R::ScaleKind)}));
+        return NMeta::RegisterType(
+            typeid(R),
+            NMeta::MakeRecordDesc({AxisMember(AxisFlag(), kAxisAutomaticName, &R::Automatic),
+                                   AxisMember(AxisLimit(), kAxisMinimumName, &R::Minimum),
+                                   AxisMember(AxisLimit(), kAxisMaximumName, &R::Maximum),
+                                   AxisMember(AxisScale(), kAxisScaleName, &R::ScaleKind)}));
     }();
     (void)registered;
 }
