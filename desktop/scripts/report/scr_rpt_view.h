@@ -12,11 +12,11 @@
 #include "desktop/report/table_builder.h"
 #include "desktop/scripts/sample/scr_collected_data.h"
 #include "desktop/ui/views.h"
+#include "desktop/viewer/report_type_win.h"
 
 class CReportGraphData;
 class CReportModel;
 class CReportTypeData;
-class CReportTypeWin;
 class CSampleLog;
 class CScrRecTable;
 class CScrRecTableList;
