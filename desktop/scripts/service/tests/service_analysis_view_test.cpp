@@ -11,9 +11,12 @@
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
+#include "desktop/core/profile.h"
 #include "desktop/instrument/demo_physical.h"
+#include "desktop/instrument/inst_config.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_table.h"
@@ -250,4 +253,56 @@ TEST_F(AnalysisViewTest, ClosingDuringARunLeavesNothingBehind) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         channel.ClearScript();
     }
+}
+
+TEST_F(AnalysisViewTest, DraggingTheGapMovesTheSplitAndKeepsIt) {
+    const std::string folder = dir.path().toStdString();
+    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+    CInstConfigBase::SetTokenFolder(folder + "/tokens");
+    CProfileFile profile(CStr::FromUtf8(folder + "/6573.ini"));
+    // A stored share beyond its bounds is read as the bound.
+    ASSERT_TRUE(WriteServiceBodyPos(profile, 0.95));
+    ctx.links.config = std::make_shared<CInstConfigBase>(1, profile, folder, "6573");
+    {
+        CServiceTestWizard wizard(kServiceTest, ctx, true);
+        Start(wizard);
+        QWidget frame;
+        auto* view = new CServiceTestAnalysisStateView(*wizard.RunState(), &frame);
+        frame.show();
+        view->resize(800, 600);
+        EXPECT_DOUBLE_EQ(view->GetBodyPos(), 0.9);
+        view->ReportPicker()->setCurrentIndex(1);
+        ASSERT_EQ(view->GetKeptHeight(), 600);
+        auto mouse = [view](QEvent::Type type, int y) {
+            QMouseEvent event(
+                type, QPointF(400, y), view->mapToGlobal(QPointF(400, y)), Qt::LeftButton,
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view, &event);
+        };
+        // A press away from the gap moves nothing.
+        mouse(QEvent::MouseButtonPress, 100);
+        mouse(QEvent::MouseButtonRelease, 400);
+        EXPECT_DOUBLE_EQ(view->GetBodyPos(), 0.9);
+        // The gap lies at int((600 - 70) x 0.9) + 35 = 512 and the 9 pixels below it.
+        mouse(QEvent::MouseMove, 516);
+        EXPECT_EQ(view->cursor().shape(), Qt::SizeVerCursor);
+        mouse(QEvent::MouseButtonPress, 516);
+        mouse(QEvent::MouseMove, 300);
+        mouse(QEvent::MouseButtonRelease, 300);
+        // (300 - 35) / (int(526 x 0.9) + int(526 x 0.1) + 14)
+        const double expected = 265.0 / 539.0;
+        EXPECT_DOUBLE_EQ(view->GetBodyPos(), expected);
+        EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+        EXPECT_EQ(view->UpperFrame()->height(), static_cast<int>(expected * 526));
+        EXPECT_NEAR(ReadServiceBodyPos(profile), expected, 1e-6);
+        // Dragged to the very top: held at the lower bound.
+        const int gap = static_cast<int>(530 * expected) + 38;
+        mouse(QEvent::MouseButtonPress, gap);
+        mouse(QEvent::MouseButtonRelease, 0);
+        EXPECT_DOUBLE_EQ(view->GetBodyPos(), 0.1);
+        wizard.Leave();
+    }
+    ctx.links.config.reset();
+    CInstConfigBase::SetTokenFolder("");
+    unsetenv("XDG_CONFIG_HOME");
 }
