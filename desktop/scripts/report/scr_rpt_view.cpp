@@ -23,9 +23,18 @@ constexpr int32_t kScrViewLeft = 75;
 constexpr int32_t kScrViewRight = 775;
 constexpr double kScrViewStatShare = 0.33;
 const QColor kScrViewWhite(255, 255, 255);
+constexpr int kScrViewGraphWiden = 33;
+constexpr int kScrViewGraphLower = 10;
 
 QRect ScrViewClientRect(const QWidget* host) {
     return host ? host->contentsRect() : QRect();
+}
+
+// A graph page after a size change: its window widened past the host's client area.
+void ScrViewFitGraph(QWidget* window, const QWidget* host) {
+    if (!window || !host) return;
+    window->setGeometry(
+        ScrViewClientRect(host).adjusted(0, 0, kScrViewGraphWiden, kScrViewGraphLower));
 }
 
 // Takes the item's window out of focus and selection handling.
@@ -142,6 +151,14 @@ CScrRptGraphView::CScrRptGraphView(QWidget* parent, QWidget* host, const QRect& 
 
 CScrRptGraphView::~CScrRptGraphView() = default;
 
+void CScrRptGraphView::FitToHost(int type, int width, int height) {
+    (void)type;
+    (void)width;
+    (void)height;
+    ScrViewFitGraph(m_pageWnd.data(), m_host.data());
+    Refresh(false);
+}
+
 void CScrRptGraphView::Fill() {
     if (m_graph) m_item.FillGraph(*m_graph, m_table, *m_data);
 }
@@ -166,6 +183,14 @@ CScrRptHistogramView::CScrRptHistogramView(QWidget* parent, QWidget* host, const
 }
 
 CScrRptHistogramView::~CScrRptHistogramView() = default;
+
+void CScrRptHistogramView::FitToHost(int type, int width, int height) {
+    (void)type;
+    (void)width;
+    (void)height;
+    ScrViewFitGraph(m_pageWnd.data(), m_host.data());
+    Refresh(false);
+}
 
 void CScrRptHistogramView::Fill() {
     if (m_graph) m_item.FillHistogram(*m_graph, m_table, *m_data);

@@ -105,6 +105,8 @@ public:
     ~CScrRptGraphView() override;
     CScrRptGraphView(const CScrRptGraphView&) = delete;
     CScrRptGraphView& operator=(const CScrRptGraphView&) = delete;
+    // A graph's window reaches a little past the host's client area, over its frame.
+    void FitToHost(int type, int width, int height) override;
     CReportGraphData* GetGraph() const { return m_graph; }
 
 protected:
@@ -123,6 +125,8 @@ public:
     ~CScrRptHistogramView() override;
     CScrRptHistogramView(const CScrRptHistogramView&) = delete;
     CScrRptHistogramView& operator=(const CScrRptHistogramView&) = delete;
+    // A graph's window reaches a little past the host's client area, over its frame.
+    void FitToHost(int type, int width, int height) override;
     CReportGraphData* GetGraph() const { return m_graph; }
 
 protected:

@@ -164,6 +164,9 @@ TEST_F(ScrRptViewTest, DataReportListsItsItemsAndShowsTheChosenOneLive) {
     EXPECT_EQ(ScrViewCurvePoints(graph->GetGraph(), 0), 15u);
     Record(2, 3, 15);
     EXPECT_EQ(ScrViewCurvePoints(graph->GetGraph(), 0), 18u);
+    // After a size change a graph reaches 33 past the host's right edge and 10 below it.
+    view->FitPage(0, 500, 400);
+    EXPECT_EQ(graph->GetPageWindow()->geometry(), host->contentsRect().adjusted(0, 0, 33, 10));
 
     // The statistics page: an option table titled with the item's name.
     selector->setCurrentIndex(2);
