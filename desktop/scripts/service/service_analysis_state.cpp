@@ -163,6 +163,9 @@ void CServiceTestAnalysisState::Enter() {
 }
 
 void CServiceTestAnalysisState::Leave() {
+    // The page may outlive the state by an event: its reports let go of the file now, so that
+    // the next state can open it again.
+    CloseView();
     m_pView = nullptr;
     if (m_pHeader && m_pHeader->Interface() == this) m_pHeader->Clear();
     CWizzardState::Leave();

@@ -219,8 +219,13 @@ TEST_F(AnalysisViewTest, TheResultBodyFollowsTheRunOnTheDemoAnalyzer) {
     // The lower pane shows the table too when asked.
     view->LowerPicker()->setCurrentIndex(0);
     EXPECT_EQ(ViewRows(view->Body()->Lower()), 3u);
+    // Leaving the state closes the page's reports at once: the page itself goes later.
+    const long holders = doc.use_count();
     wizard.Leave();
     EXPECT_EQ(wizard.RunState(), nullptr);
+    EXPECT_EQ(view->Body()->Upper(), nullptr);
+    EXPECT_EQ(view->Body()->Lower(), nullptr);
+    EXPECT_LT(doc.use_count(), holders);
 }
 
 TEST_F(AnalysisViewTest, ClosingDuringARunLeavesNothingBehind) {
