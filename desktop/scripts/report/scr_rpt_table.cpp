@@ -194,7 +194,10 @@ CTabularTableBuilder CScrRptTable::BuildTable(CReportTypeData& section, CReportM
     const auto count = static_cast<uint16_t>(columns.size());
     auto builder = CTabularTableBuilder::ConstructAfter(&section, last, count ? count : 1, m_title,
                                                         kScrTableLeft, kScrTableRight, model);
-    if (count == 0) builder.HideColumnTitles();
+    if (count == 0) {
+        builder.AddColumn(0, CStr());
+        builder.HideColumnTitles();
+    }
     for (uint16_t i = 0; i < count; ++i) {
         builder.AddColumn(i, ScrTableColumnHeader(m_kind, columns[i]));
         if (STableColumnInfo* info = builder.GetColumnInfo(i)) {

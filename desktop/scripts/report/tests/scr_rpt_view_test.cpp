@@ -21,7 +21,9 @@
 #include "desktop/report/report_table.h"
 #include "desktop/sample/sample_log.h"
 #include "desktop/scripts/report/scr_rpt_1dstat.h"
+#include "desktop/scripts/report/scr_rpt_2dstat.h"
 #include "desktop/scripts/report/scr_rpt_graph.h"
+#include "desktop/scripts/report/scr_rpt_histogram.h"
 #include "desktop/scripts/report/scr_rpt_table.h"
 #include "desktop/scripts/sample/tests/scr_test_support.h"
 #include "desktop/scripts/scr_library.h"
@@ -181,6 +183,68 @@ TEST_F(ScrRptViewTest, DataReportListsItsItemsAndShowsTheChosenOneLive) {
     host->resize(300, 200);
     view->FitPage(0, 300, 200);
     EXPECT_EQ(stats->GetPageWindow()->geometry(), host->contentsRect());
+}
+
+// What a page shows, as one number: the histogram's counts, or the cells of a table's column.
+double ScrViewPageContent(CScrRptPageView* page) {
+    if (auto* h = dynamic_cast<CScrRptHistogramView*>(page)) {
+        const CRSGraphCurveData* curve = h->GetGraph() ? h->GetGraph()->GetCurve(0) : nullptr;
+        double sum = 0;
+        if (curve && curve->GetColumn(1))
+            for (double n : curve->GetColumn(1)->GetNumbers()) sum += n;
+        return sum;
+    }
+    if (auto* t = dynamic_cast<CScrRptTableView*>(page))
+        return static_cast<double>(ScrViewColumnTexts(t->GetTable(), 0).size());
+    if (auto* s = dynamic_cast<CScrRpt2DStatView*>(page))
+        return static_cast<double>(ScrViewColumnTexts(s->GetTable(), 1).size());
+    return -1;
+}
+
+TEST_F(ScrRptViewTest, EachItemKindHasItsOwnLivePage) {
+    auto histogram = std::make_unique<CScrRptHistogram>(0);
+    histogram->m_channels[0] = 1;
+    histogram->m_min = 0;
+    histogram->m_max = 100;
+    auto stat2d = std::make_unique<CScrRpt2DStat>(0);
+    stat2d->m_choice.ySignal = 3;
+    // No column the table records: one empty column without a heading.
+    auto unrecorded = std::make_unique<CScrRptTable>(0);
+    unrecorded->m_columnKinds.fill(CScrRptTable::kNone);
+    unrecorded->m_columnKinds[0] = CScrRptTable::kChannel;
+    unrecorded->m_columnChannels[0] = 2;
+    struct SCase {
+        std::unique_ptr<CScrRptItem> item;
+        double before, after;  // content before and after five more points; -2: not empty
+    };
+    std::vector<SCase> cases;
+    // The histogram comes first: it counts the 10 points recorded, then 15.
+    cases.push_back({std::move(histogram), 10, 15});
+    cases.push_back({std::move(stat2d), -2, -2});
+    cases.push_back({std::move(unrecorded), 0, 0});
+    const CScrRecTable& table = *Tables().Find(CStr(u"Continuous"));
+    CScrCollTableData& data = sample->GetCollectedData()->GetTable(0);
+    uint16_t block = 1;
+    for (SCase& c : cases) {
+        std::unique_ptr<CScrRptPageView> page =
+            c.item->CreateView(&window, host, QRect(), table, data, sample->GetSampleLog());
+        ASSERT_NE(page, nullptr) << c.item->GetKind();
+        const double before = ScrViewPageContent(page.get());
+        const uint32_t first = data.GetRowCount();
+        Record(block++, 5, first);
+        const double after = ScrViewPageContent(page.get());
+        if (c.before >= 0) {
+            EXPECT_EQ(before, c.before) << c.item->GetKind();
+            EXPECT_EQ(after, c.after) << c.item->GetKind();
+        } else {
+            EXPECT_GT(before, 0) << c.item->GetKind();
+        }
+        if (auto* t = dynamic_cast<CScrRptTableView*>(page.get())) {
+            ASSERT_EQ(t->GetTable()->GetColumnCount(), 1u);
+            EXPECT_FALSE(t->GetTable()->GetTableFlags() & CReportTableData::kShowColumnTitles);
+        }
+        page->ClosePageView();
+    }
 }
 
 TEST_F(ScrRptViewTest, PagesAreShownOnlyForTheScriptsTableAndAListedLine) {
