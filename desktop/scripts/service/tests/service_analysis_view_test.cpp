@@ -81,6 +81,38 @@ size_t ViewGraphPoints(const CScrRptView* view) {
     return curve && curve->GetColumn(1) ? curve->GetColumn(1)->GetNumbers().size() : 0;
 }
 
+// A report whose view has no pages: the page pickers are not offered.
+class CViewPagelessReport : public CScrRpt {
+public:
+    void SetDefaults() override {}
+    uint32_t GetDataSize() const override { return 0; }
+    uint16_t ReadData(CInStream&) override { return 1; }
+    uint16_t WriteData(COutStream&) const override { return 1; }
+    std::unique_ptr<CScrRpt> Clone() const override {
+        return std::make_unique<CViewPagelessReport>();
+    }
+    uint16_t GetKind() const override { return kLog; }
+    CStr GetTitle() const override { return CStr(u"Pageless"); }
+    bool IsSelected() const override { return true; }
+    void SetSelected(bool) override {}
+    CReportDataItemBase* GenerateReport(CReportTypeData&, CReportModel&, CReportDataItemBase* last,
+                                        const CScrRecTableList*, CScrCollectedData*,
+                                        const std::shared_ptr<CSampleLog>&) override {
+        return last;
+    }
+    bool IsApplicable(const CScrCollectedData*) const override { return true; }
+    SScrRptStatus GetStatus(const CScrRecTableList*, CScrCollectedData*) override { return {}; }
+    CReportDataItemBase* AddOptionSection(CReportTypeData&, CReportModel&,
+                                          CReportDataItemBase* last) const override {
+        return last;
+    }
+    std::unique_ptr<CScrRptView> CreateView(QWidget* parent, const QRect& rect,
+                                            const CScrRecTableList*, CScrCollectedData*,
+                                            const std::shared_ptr<CSampleLog>&) override {
+        return std::make_unique<CScrRptView>(parent, rect);
+    }
+};
+
 class AnalysisViewTest : public ::testing::Test {
 protected:
     AnalysisViewTest() {
@@ -310,4 +342,29 @@ TEST_F(AnalysisViewTest, DraggingTheGapMovesTheSplitAndKeepsIt) {
     ctx.links.config.reset();
     CInstConfigBase::SetTokenFolder("");
     unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(AnalysisViewTest, AReportWithoutPagesHasOnePaneAndNoPagePickers) {
+    dynamic_cast<CScrReportOpt*>(doc->Sample().GetReportOptions())
+        ->GetList()
+        .InsertAt(std::make_unique<CViewPagelessReport>(), 0);
+    CServiceTestWizard wizard(kServiceTest, ctx, true);
+    Start(wizard);
+    QWidget frame;
+    auto* view = new CServiceTestAnalysisStateView(*wizard.RunState(), &frame);
+    frame.show();
+    view->resize(640, 480);
+    ASSERT_EQ(view->ReportPicker()->currentText().toStdString(), "Pageless");
+    ASSERT_NE(view->Body()->Upper(), nullptr);
+    EXPECT_EQ(view->Body()->Lower(), nullptr);
+    EXPECT_EQ(view->GetPaneCount(), 0);
+    for (QWidget* w : std::initializer_list<QWidget*>{view->UpperPicker(), view->UpperLabel(),
+                                                      view->LowerPicker(), view->LowerLabel(),
+                                                      view->LowerFrame()}) {
+        EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
+        EXPECT_FALSE(w->isEnabled() && w != view->LowerFrame()) << w->objectName().toStdString();
+    }
+    // One pane: the upper frame takes the height but the picker row and the margins.
+    EXPECT_EQ(view->UpperFrame()->geometry(), QRect(15, 35, 610, 420));
+    wizard.Leave();
 }
