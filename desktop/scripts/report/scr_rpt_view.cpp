@@ -72,6 +72,7 @@ CReportTypeData* CScrRptSectionPage::AddSection(const CStr& name) {
 void CScrRptSectionPage::ShowSection(const CStr& title) {
     if (!m_section || !m_host) return;
     m_pageWnd = new CReportTypeWin(CReportTypeWin::kBodyPane, title.ToQString(), m_host.data());
+    m_pageWnd->setWindowTitle(title.ToQString());
     m_pageWnd->setGeometry(ScrViewClientRect(m_host.data()));
     m_pageWnd->AttachSection(m_section);
     m_pageWnd->show();
