@@ -12,6 +12,8 @@
 #include "desktop/scripts/report/scr_rpt_item.h"
 
 class CScrRecTableList;
+class CScrRptView;
+class QRect;
 
 // A report's status lines for the service test's overall result.
 struct SScrRptStatus {
@@ -48,6 +50,11 @@ public:
                                                 const std::shared_ptr<CSampleLog>& log) = 0;
     virtual bool IsApplicable(const CScrCollectedData* data) const = 0;
     virtual SScrRptStatus GetStatus(const CScrRecTableList* tables, CScrCollectedData* data) = 0;
+    // The report's view on screen, in `parent` at `rect`; none for a kind without one.
+    virtual std::unique_ptr<CScrRptView> CreateView(QWidget* parent, const QRect& rect,
+                                                    const CScrRecTableList* tables,
+                                                    CScrCollectedData* data,
+                                                    const std::shared_ptr<CSampleLog>& log);
     // The report's options as option tables below `last`; answers the last one.
     virtual CReportDataItemBase* AddOptionSection(CReportTypeData& section, CReportModel& model,
                                                   CReportDataItemBase* last) const = 0;
@@ -87,6 +94,9 @@ public:
                                         const std::shared_ptr<CSampleLog>& log) override;
     bool IsApplicable(const CScrCollectedData* data) const override;
     SScrRptStatus GetStatus(const CScrRecTableList* tables, CScrCollectedData* data) override;
+    std::unique_ptr<CScrRptView> CreateView(QWidget* parent, const QRect& rect,
+                                            const CScrRecTableList* tables, CScrCollectedData* data,
+                                            const std::shared_ptr<CSampleLog>& log) override;
     CReportDataItemBase* AddOptionSection(CReportTypeData& section, CReportModel& model,
                                           CReportDataItemBase* last) const override;
 
@@ -149,6 +159,9 @@ public:
         (void)data;
         return {};
     }
+    std::unique_ptr<CScrRptView> CreateView(QWidget* parent, const QRect& rect,
+                                            const CScrRecTableList* tables, CScrCollectedData* data,
+                                            const std::shared_ptr<CSampleLog>& log) override;
     CReportDataItemBase* AddOptionSection(CReportTypeData& section, CReportModel& model,
                                           CReportDataItemBase* last) const override;
 

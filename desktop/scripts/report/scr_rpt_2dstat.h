@@ -55,6 +55,9 @@ public:
     uint16_t WriteData(COutStream& out) const override;
 
     uint16_t GetKind() const override { return kStat2D; }
+    std::unique_ptr<CScrRptPageView> CreateView(QWidget* parent, QWidget* host, const QRect& rect,
+                                                const CScrRecTable& table, CScrCollTableData& data,
+                                                std::shared_ptr<CSampleLog> log) override;
     CReportDataItemBase* AddToReport(CReportTypeData& section, CReportModel& model,
                                      CReportDataItemBase* last, const CScrRecTable& table,
                                      CScrCollTableData& data,

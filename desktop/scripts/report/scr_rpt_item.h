@@ -20,6 +20,8 @@ class COptionTableBuilder;
 class CReportDataItemBase;
 class CReportModel;
 class CReportTypeData;
+class CScrRptPageView;
+class QRect;
 class QWidget;
 
 // A status line of an item or report: a name and four flags (passed, failed, investigate, not
@@ -102,6 +104,12 @@ public:
                                              const std::shared_ptr<CSampleLog>& log,
                                              const CStr& reportTitle) = 0;
     virtual bool IsShown(const CScrCollectedData* data) const { return IsShownFor(data); }
+    // The item's live page in a report's view, filling `host`; the default makes none.
+    virtual std::unique_ptr<CScrRptPageView> CreateView(QWidget* parent, QWidget* host,
+                                                        const QRect& rect,
+                                                        const CScrRecTable& table,
+                                                        CScrCollTableData& data,
+                                                        std::shared_ptr<CSampleLog> log);
     virtual SScrRptStatusEntry GetStatus(const CScrRecTable& table, CScrCollTableData& data) {
         (void)table;
         (void)data;

@@ -182,10 +182,23 @@ CReportDataItemBase* CScrRptTable::AddToReport(CReportTypeData& section, CReport
         return text;
     }
     CReportDataItemBase* item = last;
-    auto builder =
-        CTabularTableBuilder::ConstructAfter(&section, item, static_cast<uint16_t>(columns.size()),
-                                             m_title, kScrTableLeft, kScrTableRight, model);
-    for (uint16_t i = 0; i < static_cast<uint16_t>(columns.size()); ++i) {
+    auto builder = BuildTable(section, model, item, table);
+    FillRows(builder, table, data);
+    return item;
+}
+
+CTabularTableBuilder CScrRptTable::BuildTable(CReportTypeData& section, CReportModel& model,
+                                              CReportDataItemBase*& last,
+                                              const CScrRecTable& table) const {
+    const std::vector<SActiveColumn> columns = GetColumns(table);
+    const auto count = static_cast<uint16_t>(columns.size());
+    auto builder = CTabularTableBuilder::ConstructAfter(&section, last, count ? count : 1, m_title,
+                                                        kScrTableLeft, kScrTableRight, model);
+    if (count == 0) {
+        builder.AddColumn(0, CStr());
+        builder.HideColumnTitles();
+    }
+    for (uint16_t i = 0; i < count; ++i) {
         builder.AddColumn(i, ScrTableColumnHeader(m_kind, columns[i]));
         if (STableColumnInfo* info = builder.GetColumnInfo(i)) {
             info->m_flags = static_cast<uint8_t>((info->m_flags & ~0x02) | 0x04);
@@ -193,8 +206,7 @@ CReportDataItemBase* CScrRptTable::AddToReport(CReportTypeData& section, CReport
             info->m_digits = 1;
         }
     }
-    FillRows(builder, table, data);
-    return item;
+    return builder;
 }
 
 CReportDataItemBase* CScrRptTable::AddOptionSection(CReportTypeData& section, CReportModel& model,

@@ -37,6 +37,9 @@ public:
     uint16_t WriteData(COutStream& out) const override;
 
     uint16_t GetKind() const override { return kTable; }
+    std::unique_ptr<CScrRptPageView> CreateView(QWidget* parent, QWidget* host, const QRect& rect,
+                                                const CScrRecTable& table, CScrCollTableData& data,
+                                                std::shared_ptr<CSampleLog> log) override;
     CReportDataItemBase* AddToReport(CReportTypeData& section, CReportModel& model,
                                      CReportDataItemBase* last, const CScrRecTable& table,
                                      CScrCollTableData& data,
@@ -46,6 +49,10 @@ public:
                                           CReportDataItemBase* last) const override;
 
     std::vector<SActiveColumn> GetColumns(const CScrRecTable& table) const;
+    // The empty tabular table of the active columns with their headers, below `last` (none:
+    // unplaced); without an active column it has one untitled column.
+    CTabularTableBuilder BuildTable(CReportTypeData& section, CReportModel& model,
+                                    CReportDataItemBase*& last, const CScrRecTable& table) const;
     // Empties the active columns and appends one text cell per selected point to each.
     void FillRows(CTabularTableBuilder& builder, const CScrRecTable& table,
                   CScrCollTableData& data) const;

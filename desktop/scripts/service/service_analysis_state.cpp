@@ -8,6 +8,7 @@
 #include "desktop/instrument/inst_log.h"
 #include "desktop/instrument/scr_log_monitor.h"
 #include "desktop/scripts/scr_anl_script.h"
+#include "desktop/scripts/service/service_analysis_view.h"
 #include "desktop/scripts/service/service_wizard.h"
 
 namespace {
@@ -114,6 +115,18 @@ void CServiceTestAnalysisState::SetHeader(CWizardHeader* header) {
     EnableHeaderButtons(true, true, true);
 }
 
+void CServiceTestAnalysisState::SetView(CServiceTestAnalysisStateView* view) {
+    m_pView = view;
+}
+
+CServiceTestAnalysisStateView* CServiceTestAnalysisState::GetView() const {
+    return m_pView.data();
+}
+
+void CServiceTestAnalysisState::CloseView() {
+    if (m_pView) m_pView->CloseReportViews();
+}
+
 void CServiceTestAnalysisState::GiveChannelTheRun() {
     auto sample = Sample();
     CScrCommTransport* channel = GetChannel();
@@ -126,6 +139,7 @@ void CServiceTestAnalysisState::Enter() {
     auto samples = GetSamples();
     samples->ClearSamples();
     samples->ReopenSamples(kSvcAccessRun);
+    if (m_pView) m_pView->Reload(*this);
     if (!Sample()) {
         samples->ClearSamples();
         m_pOwner->OnKey(3);
@@ -149,6 +163,10 @@ void CServiceTestAnalysisState::Enter() {
 }
 
 void CServiceTestAnalysisState::Leave() {
+    // The page may outlive the state by an event: its reports let go of the file now, so that
+    // the next state can open it again.
+    CloseView();
+    m_pView = nullptr;
     if (m_pHeader && m_pHeader->Interface() == this) m_pHeader->Clear();
     CWizzardState::Leave();
     m_pOwner->SaveState();
@@ -160,6 +178,7 @@ bool CServiceTestAnalysisState::Resume() {
     auto samples = GetSamples();
     samples->ClearSamples();
     samples->ReopenSamples(kSvcAccessRun);
+    if (m_pView) m_pView->Reload(*this);
     if (!samples->AreSamplesChosen() || !CScrAnlMon::Resume()) return false;
     auto sample = Sample();
     if (!sample) return false;
@@ -272,6 +291,7 @@ void CServiceTestAnalysisState::OnButton0() {
 }
 
 void CServiceTestAnalysisState::OnButton1() {
+    CloseView();
     GetSamples()->ClearSamples();
     m_pOwner->OnKey(1);
 }
@@ -282,6 +302,7 @@ void CServiceTestAnalysisState::OnButton2() {
 }
 
 void CServiceTestAnalysisState::OnButton3() {
+    CloseView();
     GetSamples()->ClearSamples();
     m_pOwner->OnKey(3);
 }

@@ -16,6 +16,7 @@
 class CInstLog;
 class CProfileFile;
 class CScrLogMonitor;
+class CServiceTestAnalysisStateView;
 class CWizardHeader;
 
 // Service-test modes.
@@ -97,6 +98,9 @@ public:
     bool SkipsPerPort() const override { return false; }
 
     void SetHeader(CWizardHeader* header);
+    // The page that shows the run's reports registers itself; the state forgets it on leaving.
+    void SetView(CServiceTestAnalysisStateView* view);
+    CServiceTestAnalysisStateView* GetView() const;
     bool IsFinished() const { return m_fFinished; }
     int32_t GetMode() const { return m_iMode; }
 
@@ -106,10 +110,12 @@ private:
     void AttachHeader();
     void EnableHeaderButtons(bool skip, bool suspend, bool resume);
     void GiveChannelTheRun();
+    void CloseView();
 
     CServiceTestWizard* m_pOwner;
     CReportDest* m_pDest;
     QPointer<CWizardHeader> m_pHeader;
+    QPointer<CServiceTestAnalysisStateView> m_pView;
     CInstLog* m_pLog;
     CScrLogMonitor* m_pLogMonitor;
     bool m_fFinished = false;

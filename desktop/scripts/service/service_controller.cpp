@@ -19,6 +19,7 @@
 #include "desktop/records/file_subsystem.h"
 #include "desktop/scripts/scr_library.h"
 #include "desktop/scripts/service/scr_wnd_status.h"
+#include "desktop/scripts/service/service_analysis_view.h"
 #include "desktop/scripts/service/service_select_state.h"
 
 namespace {
@@ -310,6 +311,8 @@ CWizardPage* CScrWindowFrame::CreateStatePage(QWidget* parent) {
                 return new CSvcSelectPage(*wizard, *state, parent);
             return nullptr;
         case 2:
+            if (auto* state = dynamic_cast<CServiceTestAnalysisState*>(wizard->GetState()))
+                return new CServiceTestAnalysisStateView(*state, parent);
             return new CSvcRunPage(wizard->GetSamplesData(), parent);
         default:
             return nullptr;
