@@ -33,6 +33,8 @@ public:
     uint16_t WriteData(COutStream& out) const override;
     uint16_t LoadFromFile(CSubsetFile* file) override;
     uint16_t SaveToFile(CSubsetFile* file) override;
+    // The conditions' form in the container (passed as the parent).
+    int32_t EditDialog(void* parent) override;
     CStr GetDescription() const override { return m_description; }
     void SetDescription(const CStr& text) override { m_description = text; }
 
@@ -56,6 +58,10 @@ public:
     static constexpr unsigned kMsgDescriptionLabel = 2072;
 
 private:
+    // The forms bind the description directly.
+    friend class CScrAnalysisCondEditor;
+    friend class CScrAnalysisCondNoviceSubEditor;
+
     void ReadScriptAfterOpen();
 
     uint32_t m_kind;
