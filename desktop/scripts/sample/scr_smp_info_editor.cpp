@@ -145,6 +145,8 @@ int CScrSmpInfoEditor::OnSaveAs(zEvent*) {
 bool CScrSmpInfoEditor::OnSaveAsFile(const QString& path) {
     if (m_sample.Create(CFileSpec(CStr::FromQString(path))) != 0) {
         m_sample.Flush();
+        // The document lives in the new file now, and later saves go there: the window says so.
+        if (m_container) m_container->RefreshAll();
         return true;
     }
     CLogMessage().ShowWarningId(kMsgScrSaveFailed, GetWnd());

@@ -355,6 +355,8 @@ TEST_F(ScrEditorsTest, SaveAsWritesANewFileOrWarns) {
     EXPECT_EQ(selections[0].selectorKind, 15);
     EXPECT_EQ(selections[0].title, 2087u);
     EXPECT_FALSE(selections[0].mustExist);
+    // The window names the file the document now lives in.
+    EXPECT_TRUE(container->Title().contains("copy.SVT")) << container->Title().toStdString();
     CloseUnchanged(container);
     s.reset();
     auto copy = ReadBack("copy.SVT");
