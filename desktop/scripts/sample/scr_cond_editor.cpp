@@ -35,6 +35,11 @@ int32_t CScrAnalysisCond::EditDialog(void* parent) {
     return EditScrAnalysisCond(*this, static_cast<CContainer*>(parent)) ? 1 : 0;
 }
 
+CSubEditor* CScrAnalysisCond::CreateNoviceSubEditor(CMMBaseView* view,
+                                                    const SScrEditorContext& context) {
+    return new CScrAnalysisCondNoviceSubEditor(view, *this, context);
+}
+
 // ---- the form
 
 CScrAnalysisCondEditor::CScrAnalysisCondEditor(CContainer* container, CScrAnalysisCond& cond,

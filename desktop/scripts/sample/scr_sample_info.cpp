@@ -70,3 +70,7 @@ bool CScrSampleInfo::EditForSample(CContainer* container, CScrSample& sample) {
     new CScrSmpInfoEditor(container, *this, sample);
     return true;
 }
+
+CSubEditor* CScrSampleInfo::CreateNoviceSubEditor(CMMBaseView* view) {
+    return new CScrSmpInfoNoviceSubEditor(view, *this);
+}

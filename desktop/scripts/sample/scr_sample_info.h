@@ -11,7 +11,9 @@
 #include "desktop/sample/sample_information.h"
 
 class CContainer;
+class CMMBaseView;
 class CScrSample;
+class CSubEditor;
 
 class CScrSampleInfo : public CSampleInformationBase {
 public:
@@ -48,6 +50,8 @@ public:
 
     // The full editor for the owning sample in the container; false when it cannot be shown.
     virtual bool EditForSample(CContainer* container, CScrSample& sample);
+    // The compact fields on another view (which owns them).
+    CSubEditor* CreateNoviceSubEditor(CMMBaseView* view);
 
     // The report table: (prompt 1, description 1) and, when prompt 2 is in use, prompt 2's row.
     struct SInfoRow {

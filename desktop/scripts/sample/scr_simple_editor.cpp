@@ -50,9 +50,10 @@ CScrSimpleSampleEditor::CScrSimpleSampleEditor(CContainer* container, CScrSample
       m_sample(sample),
       m_context(std::move(context)) {
     PushSnapshot();
-    m_info = new CScrSmpInfoNoviceSubEditor(this, *m_sample.GetSampleInformation());
-    m_conditions =
-        new CScrAnalysisCondNoviceSubEditor(this, *m_sample.GetAnalysisConditions(), m_context);
+    m_info = static_cast<CScrSmpInfoNoviceSubEditor*>(
+        m_sample.GetSampleInformation()->CreateNoviceSubEditor(this));
+    m_conditions = static_cast<CScrAnalysisCondNoviceSubEditor*>(
+        m_sample.GetAnalysisConditions()->CreateNoviceSubEditor(this, m_context));
     CSubEditor* reports = ScrReportNoviceMaker()
                               ? ScrReportNoviceMaker()(*this, m_sample, kCtlScrReportOptions)
                               : nullptr;

@@ -131,8 +131,8 @@ protected:
 
     // The container as the main frame opens a document: the forms its kind brings; form 0 is
     // the one-page form, form 1 the full form.
-    CContainer* OpenContainer(CScrSample& sample, int form = 0) {
-        std::unique_ptr<IContainerRecord> record = MakeScrContainerForms(sample);
+    CContainer* OpenContainer(CCoordSubset& document, int form = 0) {
+        std::unique_ptr<IContainerRecord> record = MakeScrContainerForms(document);
         EXPECT_NE(record, nullptr);
         if (!record) return nullptr;
         UiSettings().userType = form;
@@ -546,6 +546,69 @@ TEST_F(ScrEditorsTest, ConditionsFormImportsAndSavesConditionsFiles) {
     EXPECT_EQ(s->GetAnalysisConditions()->GetDescription().ToUtf8(), "Other conditions");
     EXPECT_FALSE(container->IsModified());
     CloseUnchanged(container);
+}
+
+TEST_F(ScrEditorsTest, OnePageFormsConditionsChoiceReadsTheChosenFile) {
+    WriteSample("pick.SVT", kStateNoData, "Main", 3);
+    WriteSample("other.SVT", kStateNoData, "Other", 1);
+    {
+        CScrSample other(0, &manager, At("other.SVT"), kAccessExclusive, 0);
+        ASSERT_NE(other.GetAnalysisConditions()->Create(At("other.SAC")), 0);
+    }
+    auto s = OpenForEditing("pick.SVT");
+    CContainer* container = OpenContainer(*s);
+    ASSERT_NE(container, nullptr);
+    auto* view = View<CScrSimpleSampleEditor>(*container);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->ConditionsEditor(), nullptr);
+    // A file that cannot be read: its file error, and the conditions stay.
+    EXPECT_FALSE(
+        view->ConditionsEditor()->OnFileChosen(QString::fromStdString(dir.File("no.SAC"))));
+    EXPECT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(s->GetAnalysisConditions()->GetDescription().ToUtf8(), "Main conditions");
+    EXPECT_FALSE(container->IsModified());
+    EXPECT_TRUE(
+        view->ConditionsEditor()->OnFileChosen(QString::fromStdString(dir.File("other.SAC"))));
+    EXPECT_EQ(s->GetAnalysisConditions()->GetDescription().ToUtf8(), "Other conditions");
+    EXPECT_EQ(ScrControl<QComboBox>(*view, kCtlScrCondFile)->currentText(), "Other conditions");
+    EXPECT_EQ(ScrControl<QListWidget>(*view, CScrAnlScriptSubedit::kList)->count(), 2);
+    EXPECT_TRUE(container->IsModified());
+    EXPECT_EQ(container->Save(false), 1);
+    CloseUnchanged(container);
+    s.reset();
+    auto back = ReadBack("pick.SVT");
+    EXPECT_EQ(back->GetAnalysisConditions()->GetDescription().ToUtf8(), "Other conditions");
+    EXPECT_EQ(back->GetAnalysisConditions()->GetScript().GetStepCount(), 1);
+}
+
+TEST_F(ScrEditorsTest, AConditionsFileOfItsOwnOpensInTheConditionsForm) {
+    {
+        CScrAnalysisCond file(0, &manager, At("alone.SAC"), kAccessExclusive);
+        ASSERT_TRUE(file.IsOpen());
+        file.SetDescription(CStr(u"Alone"));
+        scrtest::FillScript(file.GetScript(), 2);
+        ASSERT_NE(file.Create(CFileSpec()), 0);
+    }
+    {
+        CScrAnalysisCond file(0, &manager, At("alone.SAC"), kAccessExclusive);
+        ASSERT_EQ(file.GetScript().GetStepCount(), 2);
+        CContainer* container = OpenContainer(file);
+        ASSERT_NE(container, nullptr);
+        auto* view = View<CScrAnalysisCondEditor>(*container);
+        ASSERT_NE(view, nullptr);
+        // No sample holds a conditions file: its steps are shown, not edited.
+        EXPECT_FALSE(view->IsScriptEditable());
+        EXPECT_TRUE(ScrEnabled(*view, kCtlScrCondDescription));
+        ScrType(*view, kCtlScrCondDescription, "Renamed", CScrAnlScriptSubedit::kList);
+        EXPECT_EQ(container->Save(false), 1);
+        CloseUnchanged(container);
+    }
+    CScrAnalysisCond back(0, &manager, At("alone.SAC"), kAccessSharedRead);
+    ASSERT_TRUE(back.IsOpen());
+    EXPECT_EQ(back.GetDescription().ToUtf8(), "Renamed");
+    EXPECT_EQ(back.GetScript().GetStepCount(), 2);
+    ASSERT_NE(back.GetRootFile(), nullptr);
+    EXPECT_EQ(back.GetRootFile()->GetAttribute(kAttrDescription).ToUtf8(), "Renamed");
 }
 
 // ---- opening
