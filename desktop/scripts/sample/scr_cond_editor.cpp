@@ -1,13 +1,16 @@
 // The analysis conditions' form of a service-test file, and their compact fields.
 #include <QLabel>
 #include <QListWidget>
+#include <cerrno>
 
 #include "desktop/core/log.h"
+#include "desktop/records/file_manager.h"
 #include "desktop/records/hub.h"
 #include "desktop/sample/editors/record_fields.h"
 #include "desktop/sample/sample.h"
 #include "desktop/scripts/sample/scr_analysis_cond.h"
 #include "desktop/scripts/sample/scr_editor_support.h"
+#include "desktop/scripts/sample/scr_sample.h"
 #include "desktop/scripts/scr_library.h"
 #include "desktop/scripts/steps/scr_anl_script_subedit.h"
 #include "desktop/ui/button_fields.h"
@@ -153,6 +156,31 @@ bool CScrAnalysisCondNoviceSubEditor::OnFileChosen(const QString& path) {
         if (changed) m_view->SetModified(true);
     }
     return ok;
+}
+
+// ---- steps of another file
+
+bool ReadScrScriptOfFile(uint32_t kind, Hub* hub, const CFileSpec& file, CScrAnlScript& script) {
+    // A sample opened for reading on a name that is not there would make the file (empty).
+    if (!file.FileExists()) {
+        CLogMessage().ShowFileError(ENOENT, file.GetFullPath());
+        return false;
+    }
+    const CScrSample sample(kind == 1 ? 1 : 0, hub, file, kAccessSharedRead, 1);
+    if (!sample.IsComplete()) return false;
+    // The steps are copied through their stored form: the editor inserts copies of its own.
+    const std::vector<uint8_t> bytes = ScrRecordBytes(sample.GetAnalysisConditions()->GetScript());
+    CInStream in(bytes);
+    return script.Read(in) != 0;
+}
+
+void RegisterScrStepImportSource() {
+    CScrAnlScriptSubedit::SetImportSource([](uint32_t kind, CScrAnlScript& script) {
+        const CStr path = ScrChooseOneFile({kind, kMsgScrChooseConditions, 3, false, true});
+        CFileManager* manager = GetProgramFileManager();
+        if (path.IsEmpty() || !manager) return false;
+        return ReadScrScriptOfFile(kind, manager, CFileSpec(path), script);
+    });
 }
 
 bool EditScrAnalysisCond(CScrAnalysisCond& cond, CContainer* container, SScrEditorContext context) {

@@ -320,8 +320,10 @@ void SetScrFileTypeRegistrar(ScrFileTypeRegistrar registrar) {
 void RegisterScriptSampleFileTypes(uint32_t kind) {
     const std::vector<SScrFileType> types = GetScriptSampleFileTypes(kind);
     if (types.empty()) return;
-    // The kind's files can be opened from now on: their forms are there.
+    // The kind's files can be opened from now on: their forms are there, and their steps can be
+    // imported into other scripts.
     RegisterScrSampleTemplates();
+    RegisterScrStepImportSource();
     if (ScrFileTypeHook())
         for (const SScrFileType& t : types) ScrFileTypeHook()(t);
     if (kind == 0)

@@ -17,6 +17,8 @@ class CContainer;
 class CCoordSubset;
 class CFileSelectComboField;
 class CScrAnalysisCond;
+class CFileSpec;
+class CScrAnlScript;
 class CScrAnlScriptSubedit;
 class CScrSample;
 class CScrSampleInfo;
@@ -185,6 +187,13 @@ bool EditScrSampleFull(CScrSample& sample, CContainer* container,
 // The conditions' form of a conditions file of its own.
 bool EditScrAnalysisCond(CScrAnalysisCond& cond, CContainer* container,
                          SScrEditorContext context = {});
+
+// Where the script editor's import button takes its steps: a service-test file of the kind that
+// the user picks, read on the program's file manager (a file that cannot be read reports its own
+// error). Registered with the file types of a kind.
+void RegisterScrStepImportSource();
+// The script of a service-test file copied into `script`; false when the file cannot be read.
+bool ReadScrScriptOfFile(uint32_t kind, Hub* hub, const CFileSpec& file, CScrAnlScript& script);
 
 // The forms a container shows for a record of a service-test file (a whole file, or a
 // conditions file of its own); null for any other record. The program's container forms maker

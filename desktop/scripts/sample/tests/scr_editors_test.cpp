@@ -483,6 +483,40 @@ TEST_F(ScrEditorsTest, ConditionsFormEditsTheScriptOnlyBeforeARunAndSavesIt) {
     EXPECT_EQ(back->GetAnalysisConditions()->GetScript().GetStepCount(), 2);
 }
 
+TEST_F(ScrEditorsTest, ScriptEditorImportsTheStepsOfAServiceTestFile) {
+    WriteSample("into.SVT", kStateNoData, "Into", 3);
+    WriteSample("from.SVT", kStateNoData, "From", 2);
+    CFileManager* before = GetProgramFileManager();
+    SetProgramFileManager(&manager);
+    RegisterScrStepImportSource();
+    auto s = OpenForEditing("into.SVT");
+    CContainer* container = OpenContainer(*s, 1);
+    ASSERT_NE(container, nullptr);
+    auto* cond = View<CScrAnalysisCondEditor>(*container, 1);
+    ASSERT_NE(cond, nullptr);
+    // A file that is not there: the sample says so, and no step comes in.
+    chosen.push_back(At("none.SVT").GetFullPath());
+    cond->ScriptEditor()->Select(0);
+    cond->ScriptEditor()->OnImport();
+    EXPECT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(s->GetAnalysisConditions()->GetScript().GetStepCount(), 3);
+    EXPECT_FALSE(container->IsModified());
+    EXPECT_FALSE(std::filesystem::exists(dir.File("none.SVT"))) << "no file is made by reading";
+    chosen.push_back(At("from.SVT").GetFullPath());
+    cond->ScriptEditor()->OnImport();
+    ASSERT_EQ(selections.size(), 2u);
+    EXPECT_EQ(selections[1].pattern.ToUtf8(), "*.SVT");
+    EXPECT_EQ(s->GetAnalysisConditions()->GetScript().GetStepCount(), 5);
+    EXPECT_EQ(ScrControl<QListWidget>(*cond, CScrAnlScriptSubedit::kList)->count(), 6);
+    EXPECT_TRUE(container->IsModified());
+    CScrAnlScriptSubedit::SetImportSource(nullptr);
+    SetProgramFileManager(before);
+    EXPECT_EQ(container->Save(false), 1);
+    CloseUnchanged(container);
+    s.reset();
+    EXPECT_EQ(ReadBack("into.SVT")->GetAnalysisConditions()->GetScript().GetStepCount(), 5);
+}
+
 TEST_F(ScrEditorsTest, ConditionsFormClosedWithoutSavingRestoresTheSteps) {
     WriteSample("undo.SVT", kStateNoData);
     const std::vector<uint8_t> onDisk = ReadAll(dir.File("undo.SVT"));
