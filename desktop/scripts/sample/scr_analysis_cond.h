@@ -9,6 +9,10 @@
 #include "desktop/records/coord_subset.h"
 #include "desktop/scripts/scr_anl_script.h"
 
+class CMMBaseView;
+class CSubEditor;
+struct SScrEditorContext;
+
 class CScrAnalysisCond : public CCoordSubset {
 public:
     static constexpr uint16_t kSubsetIdAnalyzer = 1052;
@@ -33,6 +37,11 @@ public:
     uint16_t WriteData(COutStream& out) const override;
     uint16_t LoadFromFile(CSubsetFile* file) override;
     uint16_t SaveToFile(CSubsetFile* file) override;
+    // The conditions' form in the container (passed as the parent).
+    int32_t EditDialog(void* parent) override;
+    // The compact fields on another view (which owns them): the conditions file's choice and
+    // the steps, read-only.
+    CSubEditor* CreateNoviceSubEditor(CMMBaseView* view, const SScrEditorContext& context);
     CStr GetDescription() const override { return m_description; }
     void SetDescription(const CStr& text) override { m_description = text; }
 
@@ -56,6 +65,10 @@ public:
     static constexpr unsigned kMsgDescriptionLabel = 2072;
 
 private:
+    // The forms bind the description directly.
+    friend class CScrAnalysisCondEditor;
+    friend class CScrAnalysisCondNoviceSubEditor;
+
     void ReadScriptAfterOpen();
 
     uint32_t m_kind;

@@ -9,6 +9,7 @@
 #include "desktop/records/file_subsystem.h"
 #include "desktop/records/records_log.h"
 #include "desktop/records/subset_file.h"
+#include "desktop/scripts/sample/scr_sample_editors.h"
 #include "desktop/scripts/scr_library.h"
 #include "desktop/scripts/service_commands.h"
 
@@ -261,16 +262,6 @@ void CScrSample::GenerateReports(CReportModel& model) {
         options->GenerateReports(*this, model);
 }
 
-int32_t CScrSample::EditDialog(void* parent) {
-    (void)parent;
-    return 0;
-}
-
-int32_t CScrSample::Edit(void* parent) {
-    (void)parent;
-    return 0;
-}
-
 // ---- names of new files ----
 
 bool CScrSample::MakeDefaultFileSpec(CFileSpec& fileSpec, uint16_t& sequence, const CStr& serial,
@@ -329,6 +320,10 @@ void SetScrFileTypeRegistrar(ScrFileTypeRegistrar registrar) {
 void RegisterScriptSampleFileTypes(uint32_t kind) {
     const std::vector<SScrFileType> types = GetScriptSampleFileTypes(kind);
     if (types.empty()) return;
+    // The kind's files can be opened from now on: their forms are there, and their steps can be
+    // imported into other scripts.
+    RegisterScrSampleTemplates();
+    RegisterScrStepImportSource();
     if (ScrFileTypeHook())
         for (const SScrFileType& t : types) ScrFileTypeHook()(t);
     if (kind == 0)

@@ -68,6 +68,8 @@ public:
     uint16_t Create(const CFileSpec& fileSpec) override;
     uint16_t LoadFromFile(CSubsetFile* file) override;
     void SetDefaults() override;
+    // The full form (the information's, the conditions' and the report options' editors) and
+    // the one-page form, each in the container passed as the parent.
     int32_t EditDialog(void* parent) override;
     int32_t Edit(void* parent) override;
     CStr GetSampleDescription() const override;

@@ -1,6 +1,8 @@
 #include "desktop/scripts/sample/scr_sample_info.h"
 
 #include "desktop/sample/sample_log.h"
+#include "desktop/scripts/sample/scr_sample_editors.h"
+#include "platform/desktop/dialog_template.h"
 
 namespace {
 // The byte written ahead of the skip setting and the count; its value is not looked at.
@@ -61,8 +63,14 @@ std::vector<CScrSampleInfo::SInfoRow> CScrSampleInfo::GetInfoTableRows() const {
     return rows;
 }
 
-bool CScrSampleInfo::EditForSample(QWidget* parent, CScrSample& sample) {
-    (void)parent;
-    (void)sample;
-    return false;
+bool CScrSampleInfo::EditForSample(CContainer* container, CScrSample& sample) {
+    RegisterScrSampleTemplates();
+    if (!container || !FindDialogTemplate(static_cast<int>(kScrSmpInfoTemplate))) return false;
+    // The form adds itself to the container, which owns it from then on.
+    new CScrSmpInfoEditor(container, *this, sample);
+    return true;
+}
+
+CSubEditor* CScrSampleInfo::CreateNoviceSubEditor(CMMBaseView* view) {
+    return new CScrSmpInfoNoviceSubEditor(view, *this);
 }

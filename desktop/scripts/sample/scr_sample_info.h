@@ -10,8 +10,10 @@
 
 #include "desktop/sample/sample_information.h"
 
+class CContainer;
+class CMMBaseView;
 class CScrSample;
-class QWidget;
+class CSubEditor;
 
 class CScrSampleInfo : public CSampleInformationBase {
 public:
@@ -46,8 +48,10 @@ public:
     // The editor's range; false, and nothing changed, outside it.
     bool SetCount(uint16_t count);
 
-    // The full editor for the owning sample; false when it cannot be shown.
-    virtual bool EditForSample(QWidget* parent, CScrSample& sample);
+    // The full editor for the owning sample in the container; false when it cannot be shown.
+    virtual bool EditForSample(CContainer* container, CScrSample& sample);
+    // The compact fields on another view (which owns them).
+    CSubEditor* CreateNoviceSubEditor(CMMBaseView* view);
 
     // The report table: (prompt 1, description 1) and, when prompt 2 is in use, prompt 2's row.
     struct SInfoRow {
@@ -57,6 +61,9 @@ public:
     std::vector<SInfoRow> GetInfoTableRows() const;
 
 private:
+    // The form binds the skip setting and the count directly.
+    friend class CScrSmpInfoEditor;
+
     uint32_t m_kind;
     std::shared_ptr<CSampleLog> m_log;
     uint16_t m_skip = 0;
