@@ -52,6 +52,7 @@ public:
     uint16_t WriteData(COutStream& out) const override;
 
     uint16_t GetKind() const override { return kHistogram; }
+    bool Edit(QWidget* parent, const CScrRecTable* table, int32_t unused) override;
     CReportDataItemBase* AddToReport(CReportTypeData& section, CReportModel& model,
                                      CReportDataItemBase* last, const CScrRecTable& table,
                                      CScrCollTableData& data,

@@ -37,6 +37,7 @@ public:
     uint16_t WriteData(COutStream& out) const override;
 
     uint16_t GetKind() const override { return kTable; }
+    bool Edit(QWidget* parent, const CScrRecTable* table, int32_t unused) override;
     CReportDataItemBase* AddToReport(CReportTypeData& section, CReportModel& model,
                                      CReportDataItemBase* last, const CScrRecTable& table,
                                      CScrCollTableData& data,
