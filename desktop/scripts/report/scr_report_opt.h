@@ -13,6 +13,9 @@
 #include "desktop/scripts/report/scr_rpt.h"
 #include "desktop/scripts/sample/scr_sample.h"
 
+class CMMBaseView;
+class CSubEditor;
+
 class CScrRptList : public CDataContainer {
 public:
     explicit CScrRptList(uint32_t kind) : m_kind(kind == 1 ? 1 : 0) {}
@@ -97,6 +100,10 @@ public:
 
     CReportDataItemBase* AddOptionSection(CReportTypeData& section, CReportModel& model,
                                           CReportDataItemBase* last) const;
+
+    // The short form of the editor in a service-test editor's view: a report-options file
+    // chosen in a combo, and the list.
+    CSubEditor* CreateNoviceSubEditor(CMMBaseView* view);
 
     bool ReadList(CSubsetFile* file);
     bool WriteList(CSubsetFile* file);

@@ -48,6 +48,11 @@ std::unique_ptr<CScrRptItem> MakeDataEditItem(uint32_t kind, uint16_t itemKind) 
 }  // namespace
 
 void RegisterScrReportEditorTemplates() {
+    RegisterScrDataEditTemplate();
+    RegisterScrReportOptTemplate();
+}
+
+void RegisterScrDataEditTemplate() {
     std::vector<SDlgItem> items = {
         DataEditCtl(0, ECtlKind::Static, "Title:", 0, 0),
         DataEditCtl(kScrCtlDataTitle, ECtlKind::Edit, "", 0, 1, 2),

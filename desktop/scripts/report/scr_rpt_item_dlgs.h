@@ -63,6 +63,8 @@ void RegisterScrReportTemplates();
 // Its parts: the statistics editors' templates and those of the report and options editors.
 void RegisterScrStatTemplates();
 void RegisterScrReportEditorTemplates();
+void RegisterScrDataEditTemplate();
+void RegisterScrReportOptTemplate();
 
 // Opens the show-if editor of the item's condition; greyed while the item has no conditions.
 class CScrShowIfButton : public CMMButtonField {
