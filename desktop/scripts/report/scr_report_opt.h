@@ -85,6 +85,8 @@ public:
     uint16_t LoadFromFile(CSubsetFile* file) override;
     uint16_t SaveToFile(CSubsetFile* file) override;
     void* AddScrReportSection(void* section, void* model, void* item) override;
+    // Opens the report-options editor in a window of its own; 0 when its form is missing.
+    int32_t EditDialog(void* parent) override;
 
     // IScrReportOptions
     void SetRecTables(CScrRecTableList* tables) override { m_list.SetRecTables(tables); }

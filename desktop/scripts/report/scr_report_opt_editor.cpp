@@ -8,6 +8,7 @@
 #include "desktop/scripts/scr_library.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/container.h"
+#include "desktop/ui/coord_record.h"
 #include "desktop/ui/edit_field.h"
 #include "desktop/ui/file_pick_combo.h"
 #include "platform/desktop/dialog_template.h"
@@ -392,4 +393,18 @@ bool CScrReportOptNoviceSubEditor::OnFileChosen(const QString& path) {
 
 CSubEditor* CScrReportOpt::CreateNoviceSubEditor(CMMBaseView* view) {
     return new CScrReportOptNoviceSubEditor(view, *this);
+}
+
+int32_t CScrReportOpt::EditDialog(void* parent) {
+    (void)parent;
+    RegisterScrReportTemplates();
+    if (!FindDialogTemplate(static_cast<int>(kScrReportOptTemplate))) return 0;
+    const uint32_t kind = m_kind;
+    auto* record = new CCoordSubsetRecord(*this, [kind](CCoordSubset& doc, CContainer* c) {
+        new CScrReportOptEditor(kind, kScrReportOptTemplate, static_cast<CScrReportOpt&>(doc), c,
+                                doc.GetHub());
+        return true;
+    });
+    auto* container = new CContainer(record, true);
+    return container->CreateFrame() ? 1 : 0;
 }

@@ -221,3 +221,95 @@ TEST_F(ScrReportOptEditorTest, SaveAsThatFailsWarns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScrReportOptEditorTest, EditDialogOpensTheEditorInAWindowOfItsOwn) {
+    CScrReportOpt options(0, &manager, At("own.sro"), kAccessExclusive);
+    ASSERT_TRUE(options.IsOpen());
+    options.SetTitle(CStr(u"Standard"));
+    options.GetList().InsertAt(Log(u"A"), 0);
+    ASSERT_EQ(options.EditDialog(nullptr), 1);
+    QWidget* frame = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (FindControl(w, kScrCtlReportList)) frame = w;
+    ASSERT_NE(frame, nullptr);
+    auto* title = Ctl<QLineEdit>(frame, kScrCtlOptTitle);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Standard");
+    EXPECT_EQ(Ctl<QListWidget>(frame, kScrCtlReportList)->count(), 2);
+    frame->close();
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+namespace {
+
+// A view holding the short form, as the service-test editor holds it.
+class NoviceHost : public CMessageFormDlg {
+public:
+    static constexpr unsigned kTemplate = 59120;
+    explicit NoviceHost(CScrReportOpt& options)
+        : CMessageFormDlg(nullptr, kTemplate), m_options(options) {
+        SDlgItem combo;
+        combo.id = kScrCtlOptFile;
+        combo.kind = ECtlKind::Combo;
+        SDlgItem list;
+        list.id = kScrCtlReportList;
+        list.kind = ECtlKind::CheckList;
+        list.row = 1;
+        SDlgItem add;
+        add.id = kScrCtlAddLog;
+        add.kind = ECtlKind::Button;
+        add.row = 2;
+        SDlgItem ok;
+        ok.id = IDOK;
+        ok.kind = ECtlKind::DefButton;
+        ok.row = 3;
+        RegisterDialogTemplate({static_cast<int>(kTemplate), 0, "", {combo, list, add, ok}});
+    }
+    CScrReportOptNoviceSubEditor* sub = nullptr;
+
+protected:
+    bool OnInitDialog() override {
+        sub = static_cast<CScrReportOptNoviceSubEditor*>(m_options.CreateNoviceSubEditor(this));
+        return CMessageFormDlg::OnInitDialog();
+    }
+
+private:
+    CScrReportOpt& m_options;
+};
+
+TEST_F(ScrReportOptEditorTest, ShortFormOpensTheChosenOptionsFile) {
+    const CFileSpec otherFile = At("other.sro");
+    {
+        CScrReportOpt other(0, &manager, otherFile, kAccessExclusive);
+        ASSERT_TRUE(other.IsOpen());
+        other.GetList().InsertAt(Log(u"X"), 0);
+        ASSERT_NE(other.Create(CFileSpec()), 0);
+    }
+    CScrReportOpt options(0, &manager, At("own.sro"), kAccessExclusive);
+    ASSERT_TRUE(options.IsOpen());
+    // A modeless dialog deletes itself when it ends.
+    auto* host = new NoviceHost(options);
+    ASSERT_TRUE(host->CreateModeless(nullptr));
+    ASSERT_NE(host->sub, nullptr);
+    auto* list = Ctl<QListWidget>(host->GetWnd(), kScrCtlReportList);
+    EXPECT_EQ(list->count(), 1);
+    Click(host->GetWnd(), kScrCtlAddLog);
+    EXPECT_EQ(list->count(), 2);
+
+    EXPECT_FALSE(host->sub->OnFileChosen(QString::fromStdString(dir.File("missing.sro"))));
+    EXPECT_FALSE(sink->m_asked.empty()) << "the file error is shown";
+    EXPECT_EQ(options.GetList().GetCount(), 1);
+
+    EXPECT_TRUE(host->sub->OnFileChosen(otherFile.GetFullPath().ToQString()));
+    ASSERT_EQ(options.GetList().GetCount(), 1);
+    EXPECT_EQ(options.GetList().GetAt(0)->GetTitle(), CStr(u"X"));
+    EXPECT_EQ(list->item(0)->text(), "X");
+    EXPECT_TRUE(host->IsModified());
+    host->OnCancel();
+}
+
+}  // namespace
