@@ -1,5 +1,7 @@
 #include "desktop/scripts/report/scr_report_opt_editor.h"
 
+#include <QListWidget>
+
 #include "desktop/core/log.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
@@ -121,9 +123,13 @@ bool CScrRptListField::Attach(CMMBaseView* view) {
 }
 
 void CScrRptListField::Refresh() {
-    if (!GetControl()) return;
+    QListWidget* box = List();
+    if (!box) return;
     const int selected = GetCurSel();
+    const int top = box->indexAt(QPoint(0, 0)).row();
     Fill();
+    if (top >= 0 && top < GetCount())
+        box->scrollToItem(box->item(top), QAbstractItemView::PositionAtTop);
     const int line = selected >= 0 && selected < GetCount() ? selected : 0;
     SetCurSel(line);
 }

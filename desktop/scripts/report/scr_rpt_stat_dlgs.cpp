@@ -14,6 +14,9 @@ constexpr unsigned kStatDlgMinutes = 1452;
 constexpr unsigned kStatDlgRecordedTime = 2156;
 constexpr unsigned kStatDlgElapsedTime = 2157;
 constexpr double kStatDlgLimitRange = 999999.999999999;
+constexpr unsigned kStatDlgFirstLabel = 2111;
+constexpr unsigned kStatDlgSpreadLabel = 2117;
+constexpr unsigned kStatDlgFirstValue = 2123;
 
 QString StatDlgText(unsigned id) {
     return CStr::CStrFromResource(id).ToQString();
@@ -212,8 +215,14 @@ bool CScrStatLimitsDlg::OnApply() {
 
 CNoviceRpt1DStatSubEditor::CNoviceRpt1DStatSubEditor(uint32_t kind, CMMBaseView* view,
                                                      const CScrRecTable* table,
-                                                     CScr1DComboBoxData& choice)
-    : CSubEditor(view), m_kind(kind), m_table(table), m_choice(choice) {
+                                                     CScr1DComboBoxData& choice, uint16_t statistic,
+                                                     bool withList)
+    : CSubEditor(view),
+      m_kind(kind),
+      m_table(table),
+      m_choice(choice),
+      m_statistic(statistic),
+      m_withList(withList) {
     const std::vector<SScrChannelChoice> choices = ScrChannelChoices(kind, table);
     int first = -1;
     for (size_t p = 0; p < choices.size(); ++p) {
@@ -238,6 +247,30 @@ CNoviceRpt1DStatSubEditor::CNoviceRpt1DStatSubEditor(uint32_t kind, CMMBaseView*
     m_window = new CMMNumericEditField<uint16_t>(kScrCtlWindow, &m_choice.windowMinutes, 0, 0,
                                                  FixedFormat(3, 0), 1, 999);
     AddField(m_window);
+    if (!withList) return;
+    auto* list = new CMMComboBoxTypedField<uint16_t>(kScrCtlStatList1D, &m_statistic);
+    for (uint16_t n = 0; n < CScrRpt1DStat::kStatCount; ++n) {
+        const QString text =
+            n < 6 ? StatDlgText(kStatDlgFirstLabel + n)
+                  : CStr(LoadFormat(kStatDlgSpreadLabel) % static_cast<int>(m_choice.windowMinutes))
+                        .ToQString();
+        list->AddItem(text, n, false);
+    }
+    AddField(list);
+    list->Subscribe(kEvSelChanged, this, [this](zEvent*) {
+        ApplyWindowRule();
+        return 0;
+    });
+    ApplyWindowRule();
+}
+
+void CNoviceRpt1DStatSubEditor::ApplyWindowRule() {
+    if (m_withList) m_window->Enable(m_statistic == 6);
+}
+
+void CNoviceRpt1DStatSubEditor::EnableAll() {
+    CSubEditor::EnableAll();
+    ApplyWindowRule();
 }
 
 uint16_t CNoviceRpt1DStatSubEditor::ChosenSignal() const {
@@ -339,8 +372,9 @@ bool CScrRpt1DStat::Edit(QWidget* parent, const CScrRecTable* table, int32_t unu
 
 CNoviceRpt2DStatSubEditor::CNoviceRpt2DStatSubEditor(uint32_t kind, CMMBaseView* view,
                                                      const CScrRecTable* table,
-                                                     CScr2DComboBoxData& choice)
-    : CSubEditor(view), m_kind(kind), m_table(table), m_choice(choice) {
+                                                     CScr2DComboBoxData& choice, uint16_t value,
+                                                     bool withList)
+    : CSubEditor(view), m_kind(kind), m_table(table), m_choice(choice), m_value(value) {
     const std::vector<SScrChannelChoice> choices = ScrChannelChoices(kind, table);
     // x: the two times, then the named signals at 2 + their position.
     if (choice.xKind == 2) {
@@ -401,6 +435,11 @@ CNoviceRpt2DStatSubEditor::CNoviceRpt2DStatSubEditor(uint32_t kind, CMMBaseView*
     m_fields.push_back(xMax);
     rangeUsed->EnableWhenChecked(xMin);
     rangeUsed->EnableWhenChecked(xMax);
+    if (!withList) return;
+    auto* list = new CMMComboBoxTypedField<uint16_t>(kScrCtlStatList2D, &m_value);
+    for (uint16_t n = 0; n < CScrRpt2DStat::kValueCount; ++n)
+        list->AddItem(StatDlgText(kStatDlgFirstValue + n), n, false);
+    AddField(list);
 }
 
 uint16_t CNoviceRpt2DStatSubEditor::SignalOf(int entry) const {

@@ -27,6 +27,8 @@ enum EScrStatDlgControls : unsigned {
     kScrCtlXRangeUsed = 1572,
     kScrCtlXMin = 1574,
     kScrCtlXMax = 1575,
+    kScrCtlStatList1D = 2297,
+    kScrCtlStatList2D = 2306,
     kScrCtlSelected = 1820,  // + statistic
     kScrCtlDecimals = 1840,  // + statistic
     kScrCtlLabel = 1860,     // + statistic
@@ -65,16 +67,22 @@ private:
 // The signal of a one-dimensional statistic, its unit and the spread window.
 class CNoviceRpt1DStatSubEditor : public CSubEditor {
 public:
+    // With the list, the statistic is chosen too (the summary variables' form).
     CNoviceRpt1DStatSubEditor(uint32_t kind, CMMBaseView* view, const CScrRecTable* table,
-                              CScr1DComboBoxData& choice);
+                              CScr1DComboBoxData& choice, uint16_t statistic = 0,
+                              bool withList = false);
     // The chosen entry: a position in the table, or a signal number without one; -1 for none.
     int ChosenEntry() const { return m_chosen; }
     // The signal the chosen entry stands for.
     uint16_t ChosenSignal() const;
     CMMField* WindowField() const { return m_window; }
+    uint16_t ChosenStatistic() const { return m_statistic; }
+    // The window field is usable only for the largest spread (with the list).
+    void EnableAll() override;
 
 private:
     int OnSignalChange(zEvent*);
+    void ApplyWindowRule();
     void FillUnits(uint16_t signal);
 
     uint32_t m_kind;
@@ -84,6 +92,8 @@ private:
     CMMComboBoxField* m_units;
     CMMField* m_window;
     int m_chosen = -1;
+    uint16_t m_statistic;
+    bool m_withList;
 };
 
 class CScrRpt1DStatEditor : public CMessageFormDlg {
@@ -112,12 +122,15 @@ private:
 // The x and y of a straight-line fit, their units and the optional x range.
 class CNoviceRpt2DStatSubEditor : public CSubEditor {
 public:
+    // With the list, one of the fifteen values is chosen too (the summary variables' form).
     CNoviceRpt2DStatSubEditor(uint32_t kind, CMMBaseView* view, const CScrRecTable* table,
-                              CScr2DComboBoxData& choice);
+                              CScr2DComboBoxData& choice, uint16_t value = 0,
+                              bool withList = false);
     // 0 recorded time, 1 time since the first point, 2 + n the n-th listed signal position.
     int ChosenX() const { return m_x; }
     // A position in the table, or a signal number without one; -1 for none.
     int ChosenY() const { return m_y; }
+    uint16_t ChosenValue() const { return m_value; }
 
 private:
     int OnXChange(zEvent*);
@@ -135,6 +148,7 @@ private:
     CMMComboBoxField* m_yUnits;
     int m_x = -1;
     int m_y = -1;
+    uint16_t m_value;
 };
 
 class CScrRpt2DStatEditor : public CMessageFormDlg {

@@ -405,3 +405,72 @@ TEST_F(ScrItemDlgs, EditConditionsThroughTheBlockStartStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// The signal sub-editor with its statistic list, as the summary variables use it.
+class StatListHost : public CMessageFormDlg {
+public:
+    static constexpr unsigned kTemplate = 59121;
+    StatListHost(CScr1DComboBoxData& choice, const CScrRecTable* table)
+        : CMessageFormDlg(nullptr, kTemplate), m_choice(choice), m_table(table) {
+        std::vector<SDlgItem> items;
+        int row = 0;
+        for (unsigned id : {kScrCtlSignal1D, kScrCtlUnit1D, kScrCtlStatList1D}) {
+            SDlgItem c;
+            c.id = static_cast<int>(id);
+            c.kind = ECtlKind::Combo;
+            c.row = row++;
+            items.push_back(c);
+        }
+        SDlgItem window;
+        window.id = kScrCtlWindow;
+        window.kind = ECtlKind::Edit;
+        window.row = row++;
+        items.push_back(window);
+        SDlgItem ok;
+        ok.id = IDOK;
+        ok.kind = ECtlKind::DefButton;
+        ok.row = row;
+        items.push_back(ok);
+        RegisterDialogTemplate({static_cast<int>(kTemplate), 0, "", items});
+    }
+    CNoviceRpt1DStatSubEditor* sub = nullptr;
+
+protected:
+    bool OnInitDialog() override {
+        sub = new CNoviceRpt1DStatSubEditor(0, this, m_table, m_choice, 6, true);
+        return CMessageFormDlg::OnInitDialog();
+    }
+
+private:
+    CScr1DComboBoxData& m_choice;
+    const CScrRecTable* m_table;
+};
+
+TEST_F(ScrItemDlgs, StatisticListEnablesTheWindowForTheLargestSpreadOnly) {
+    CScr1DComboBoxData choice;
+    choice.signal = 3;
+    choice.windowMinutes = 15;
+    uint16_t chosen = 0;
+    bool windowAtSpread = false, windowAtMean = true;
+    QString spreadText;
+    StatListHost host(choice, &table);
+    QTimer::singleShot(0, qApp, [&] {
+        QWidget* dlg = host.GetWnd();
+        spreadText = Ctl<QComboBox>(dlg, kScrCtlStatList1D)->itemText(6);
+        windowAtSpread = Ctl<QWidget>(dlg, kScrCtlWindow)->isEnabled();
+        Choose(dlg, kScrCtlStatList1D, 0);
+        windowAtMean = Ctl<QWidget>(dlg, kScrCtlWindow)->isEnabled();
+        Choose(dlg, kScrCtlStatList1D, 4);
+        chosen = host.sub->ChosenStatistic();
+        Click(dlg, IDOK);
+    });
+    ASSERT_TRUE(host.RunModal());
+    EXPECT_TRUE(windowAtSpread);
+    EXPECT_FALSE(windowAtMean);
+    EXPECT_EQ(chosen, 4);
+    EXPECT_TRUE(spreadText.contains("15")) << spreadText.toStdString();
+}
+
+}  // namespace
