@@ -1,5 +1,6 @@
 #include "desktop/scripts/report/scr_report_opt_editor.h"
 
+#include <QFileDialog>
 #include <QListWidget>
 
 #include "desktop/core/log.h"
@@ -19,6 +20,12 @@ namespace {
 
 constexpr unsigned kMsgDeleteAllReports = 2388;
 constexpr unsigned kMsgSaveAsFailed = 2062;
+constexpr unsigned kMsgImportTitle = 2083;
+constexpr unsigned kMsgLoadTitle = 2086;
+constexpr unsigned kMsgSaveAsTitle = 2089;
+constexpr unsigned kMsgSaveButton = 2422;
+constexpr unsigned kMsgLoadButton = 2429;
+constexpr unsigned kMsgImportButton = 2431;
 constexpr int kReportOptionsCategory = 3;
 constexpr int32_t kOpenAsTemplate = 3;
 
@@ -27,9 +34,19 @@ ScrReportFileChooser& OptEditorChooser() {
     return chooser;
 }
 
-QString OptEditorChooseFile(const QString& folder, const QString& patterns, bool mustExist) {
+// The file selector with its title and button texts; a file to save need not exist.
+QString OptEditorChooseFile(unsigned titleId, unsigned buttonId, const QString& folder,
+                            const QString& patterns, bool mustExist) {
     if (OptEditorChooser()) return OptEditorChooser()(folder, patterns, mustExist);
-    return DefaultFilePickSource().BrowseForFile(folder, patterns, mustExist);
+    QString filter = patterns;
+    filter.replace(';', ' ');
+    QFileDialog dialog(nullptr, CStr::CStrFromResource(titleId).ToQString(), folder,
+                       "(" + filter + ")");
+    dialog.setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setAcceptMode(mustExist ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setLabelText(QFileDialog::Accept, CStr::CStrFromResource(buttonId).ToQString());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
 }
 
 SDlgItem OptEditorCtl(int id, ECtlKind kind, const char* text, int row, int col, int span = 1,
@@ -327,7 +344,8 @@ void CScrReportOptEditor::OnLoad() {
     const SScrLibrary& library = GetScriptLibrary(m_kind);
     const QString patterns = QString::fromStdU16String(library.GetReportOptionsFileMask()) + ";" +
                              QString::fromStdU16String(library.GetScriptFileMask());
-    const QString path = OptEditorChooseFile(ScrReportOptionsFolder(), patterns, true);
+    const QString path = OptEditorChooseFile(kMsgLoadTitle, kMsgLoadButton,
+                                             ScrReportOptionsFolder(), patterns, true);
     if (path.isEmpty()) return;
     if (m_record.Open(CFileSpec(CStr::FromQString(path)), kOpenAsTemplate)) {
         if (m_container)
@@ -345,7 +363,8 @@ void CScrReportOptEditor::OnImport() {
     const SScrLibrary& library = GetScriptLibrary(m_kind);
     const QString patterns = QString::fromStdU16String(library.GetReportOptionsFileMask()) + ";" +
                              QString::fromStdU16String(library.GetScriptFileMask());
-    const QString path = OptEditorChooseFile(ScrReportOptionsFolder(), patterns, true);
+    const QString path = OptEditorChooseFile(kMsgImportTitle, kMsgImportButton,
+                                             ScrReportOptionsFolder(), patterns, true);
     if (path.isEmpty()) return;
     Hub* hub = m_hub ? m_hub : GetProgramFileManager();
     CScrReportOpt other(m_kind, hub, CFileSpec(CStr::FromQString(path)), kOpenAsTemplate);
@@ -358,7 +377,8 @@ void CScrReportOptEditor::OnImport() {
 void CScrReportOptEditor::OnSaveAs() {
     const QString mask =
         QString::fromStdU16String(GetScriptLibrary(m_kind).GetReportOptionsFileMask());
-    const QString path = OptEditorChooseFile(ScrReportOptionsFolder(), mask, false);
+    const QString path =
+        OptEditorChooseFile(kMsgSaveAsTitle, kMsgSaveButton, ScrReportOptionsFolder(), mask, false);
     if (path.isEmpty()) return;
     if (!m_record.Create(CFileSpec(CStr::FromQString(path)))) {
         CLogMessage().ShowWarningId(kMsgSaveAsFailed, GetWnd());
