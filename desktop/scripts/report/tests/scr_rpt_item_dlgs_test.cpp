@@ -227,8 +227,8 @@ TEST_P(ScrItemDlgRefuse, KeepsTheDialogOpenWithTheMessage) {
     EXPECT_FALSE(item->Edit(nullptr, &table, 0));
     EXPECT_TRUE(open);
     EXPECT_FALSE(status.isEmpty());
-    for (const QString& part : GetParam().message)
-        EXPECT_TRUE(status.contains(part)) << status.toStdString();
+    for (const QString& expected : GetParam().message)
+        EXPECT_TRUE(status.contains(expected)) << status.toStdString();
     EXPECT_EQ(Bytes(*item), before);
 }
 
