@@ -13,6 +13,9 @@
 #include "desktop/scripts/report/scr_rpt.h"
 #include "desktop/scripts/sample/scr_sample.h"
 
+class CMMBaseView;
+class CSubEditor;
+
 class CScrRptList : public CDataContainer {
 public:
     explicit CScrRptList(uint32_t kind) : m_kind(kind == 1 ? 1 : 0) {}
@@ -82,6 +85,8 @@ public:
     uint16_t LoadFromFile(CSubsetFile* file) override;
     uint16_t SaveToFile(CSubsetFile* file) override;
     void* AddScrReportSection(void* section, void* model, void* item) override;
+    // Opens the report-options editor in a window of its own; 0 when its form is missing.
+    int32_t EditDialog(void* parent) override;
 
     // IScrReportOptions
     void SetRecTables(CScrRecTableList* tables) override { m_list.SetRecTables(tables); }
@@ -97,6 +102,10 @@ public:
 
     CReportDataItemBase* AddOptionSection(CReportTypeData& section, CReportModel& model,
                                           CReportDataItemBase* last) const;
+
+    // The short form of the editor in a service-test editor's view: a report-options file
+    // chosen in a combo, and the list.
+    CSubEditor* CreateNoviceSubEditor(CMMBaseView* view);
 
     bool ReadList(CSubsetFile* file);
     bool WriteList(CSubsetFile* file);

@@ -99,6 +99,7 @@ public:
                                             const std::shared_ptr<CSampleLog>& log) override;
     CReportDataItemBase* AddOptionSection(CReportTypeData& section, CReportModel& model,
                                           CReportDataItemBase* last) const override;
+    bool Edit(QWidget* parent, CScrRecTableList* tables) override;
 
     // Takes the item; an index past the end appends.
     void InsertItem(std::unique_ptr<CScrRptItem> item, uint16_t index);

@@ -79,6 +79,7 @@ public:
                                      const std::shared_ptr<CSampleLog>& log,
                                      const CStr& reportTitle) override;
     SScrRptStatusEntry GetStatus(const CScrRecTable& table, CScrCollTableData& data) override;
+    bool Edit(QWidget* parent, const CScrRecTable* table, int32_t unused) override;
     CReportDataItemBase* AddOptionSection(CReportTypeData& section, CReportModel& model,
                                           CReportDataItemBase* last) const override;
 

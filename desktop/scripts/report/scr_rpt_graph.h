@@ -33,6 +33,7 @@ public:
     std::unique_ptr<CScrRptPageView> CreateView(QWidget* parent, QWidget* host, const QRect& rect,
                                                 const CScrRecTable& table, CScrCollTableData& data,
                                                 std::shared_ptr<CSampleLog> log) override;
+    bool Edit(QWidget* parent, const CScrRecTable* table, int32_t unused) override;
     CReportDataItemBase* AddToReport(CReportTypeData& section, CReportModel& model,
                                      CReportDataItemBase* last, const CScrRecTable& table,
                                      CScrCollTableData& data,

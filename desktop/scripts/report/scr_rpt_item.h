@@ -73,6 +73,9 @@ public:
     // The names of the conditions that must hold and must not, each joined by ",".
     void GetConditionNames(CStr& must, CStr& mustNot) const;
     void AddConditionRows(COptionTableBuilder& table) const;
+    // Edits the entries in the show-if editor of the library's block-start step; false when the
+    // library has none that carries a show-if condition, or when that editor was cancelled.
+    bool EditConditions(QWidget* parent);
 
     CScrShowIfData& ShowIf() { return m_showIf; }
     const CScrShowIfData& ShowIf() const { return m_showIf; }
