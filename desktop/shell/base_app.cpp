@@ -40,6 +40,7 @@
 #include "desktop/shell/report_services.h"
 #include "desktop/shell/restricted_options.h"
 #include "desktop/shell/selector_settings.h"
+#include "desktop/shell/shell_document.h"
 #include "desktop/shell/single_instance.h"
 #include "desktop/shell/version_info.h"
 #include "desktop/spc/spc_manager.h"
@@ -661,6 +662,16 @@ bool C6573App::InitSampleServices(CFileSubsystem&) {
         CReportDestDlg dialog(frame, &dest, true, false);
         return dialog.RunModal();
     });
+    // A record that asks for its editor (a service-test file chosen from the service menu) opens
+    // in a container of the main window, which takes it. Once taken, the record is the
+    // container's even when its frame fails (the container then deletes it): the answer is
+    // non-null so that the caller does not delete it a second time.
+    CCoordSubset::SetEditorOpener([frame](CCoordSubset& record) -> void* {
+        if (!record.IsOpen()) return nullptr;
+        CContainer* container = frame->OpenDocumentContainer(
+            std::make_unique<CRecordDocument>(std::unique_ptr<CCoordSubset>(&record)));
+        return container ? static_cast<void*>(container) : static_cast<void*>(frame);
+    });
     return true;
 }
 
@@ -762,6 +773,7 @@ int C6573App::ExitInstance() {
     // The report hooks name the main window, which goes before the program does.
     SetSPCRunHost(SSPCRunHost());
     SetServiceReportOpener(nullptr);
+    CCoordSubset::SetEditorOpener(nullptr);
     StopSPCManager();
     SetServiceFileSelector(nullptr);
     SetReportFileOpener(nullptr);

@@ -38,6 +38,7 @@
 #pragma push_macro("signals")
 #undef signals
 #include "desktop/scripts/sample/scr_sample.h"
+#include "desktop/scripts/sample/scr_sample_editors.h"
 #pragma pop_macro("signals")
 #include "desktop/scripts/service/scr_sample_document.h"
 #include "desktop/scripts/service/service_file_commands.h"
@@ -71,6 +72,8 @@ namespace {
 // default sample) shows its simple, full and extra forms; the analysis conditions and the
 // adsorptive their own editors; the other kinds the plain form.
 std::unique_ptr<IContainerRecord> ModelContainerForms(CCoordSubset& record) {
+    // A service-test file (or its conditions on their own) shows the script library's forms.
+    if (auto forms = MakeScrContainerForms(record)) return forms;
     if (auto* sample = dynamic_cast<CGasAdsSample*>(&record)) {
         SSimpleSampleContext context;
         context.hub = sample->GetHub();

@@ -18,6 +18,7 @@
 #include "desktop/scripts/report/scr_rpt_2dstat.h"
 #include "desktop/scripts/report/scr_rpt_graph.h"
 #include "desktop/scripts/report/scr_rpt_histogram.h"
+#include "desktop/scripts/report/scr_report_opt_editor.h"
 #include "desktop/scripts/report/scr_rpt_table.h"
 #include "desktop/scripts/sample/scr_options_report.h"
 
@@ -404,4 +405,5 @@ void RegisterScriptReports() {
     RegisterScrReportOptionsFactory([](uint32_t kind, CCoordSubset& sample) {
         return std::make_unique<CScrReportOpt>(kind, &sample);
     });
+    RegisterScrSampleReportEditors();
 }

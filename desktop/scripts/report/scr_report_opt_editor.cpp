@@ -8,6 +8,8 @@
 #include "desktop/records/file_subsystem.h"
 #include "desktop/scripts/report/scr_report_opt.h"
 #include "desktop/scripts/report/scr_rpt_item_dlgs.h"
+#include "desktop/scripts/sample/scr_sample.h"
+#include "desktop/scripts/sample/scr_sample_editors.h"
 #include "desktop/scripts/scr_library.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/container.h"
@@ -87,6 +89,22 @@ public:
 private:
     CScrReportOpt& m_record;
 };
+
+// The service-test file's one-page form lays out this library's short editor under its own
+// names for the same ids.
+constexpr bool SameScrReportCtl(unsigned formId, unsigned editorId) {
+    return formId == editorId;
+}
+static_assert(SameScrReportCtl(kCtlScrReportOptions, kScrCtlOptFile) &&
+              SameScrReportCtl(kCtlScrReportList, kScrCtlReportList) &&
+              SameScrReportCtl(kCtlScrReportAddData, kScrCtlAddData) &&
+              SameScrReportCtl(kCtlScrReportAddSummary, kScrCtlAddSummary) &&
+              SameScrReportCtl(kCtlScrReportAddLog, kScrCtlAddLog) &&
+              SameScrReportCtl(kCtlScrReportEdit, kScrCtlEditReport) &&
+              SameScrReportCtl(kCtlScrReportDelete, kScrCtlDeleteReport) &&
+              SameScrReportCtl(kCtlScrReportDeleteAll, kScrCtlDeleteAll) &&
+              SameScrReportCtl(kCtlScrReportUp, kScrCtlReportUp) &&
+              SameScrReportCtl(kCtlScrReportDown, kScrCtlReportDown));
 
 }  // namespace
 
@@ -433,4 +451,20 @@ int32_t CScrReportOpt::EditDialog(void* parent) {
     });
     auto* container = new CContainer(record, true);
     return container->CreateFrame() ? 1 : 0;
+}
+
+void RegisterScrSampleReportEditors() {
+    RegisterScrReportOptionsNoviceEditor(
+        [](CMMIEditor& view, CScrSample& sample, unsigned) -> CSubEditor* {
+            auto* options = dynamic_cast<CScrReportOpt*>(sample.GetReportOptions());
+            return options ? options->CreateNoviceSubEditor(&view) : nullptr;
+        });
+    RegisterScrReportOptionsFullEditor([](CContainer* container, CScrSample& sample) {
+        auto* options = dynamic_cast<CScrReportOpt*>(sample.GetReportOptions());
+        if (!options || !container) return false;
+        RegisterScrReportTemplates();
+        new CScrReportOptEditor(options->GetKind(), kScrReportOptTemplate, *options, container,
+                                sample.GetHub());
+        return true;
+    });
 }

@@ -120,5 +120,9 @@ private:
     CScrRptListSubEdit* m_listEdit = nullptr;
 };
 
+// Lends the service-test file's forms the report options' short editor (one-page form) and full
+// editor (its own page).
+void RegisterScrSampleReportEditors();
+
 // The folder of report-options files (directory category 3), or empty without a file subsystem.
 QString ScrReportOptionsFolder();

@@ -39,9 +39,20 @@ enum EScrSampleEditorControls : unsigned {
     kCtlScrCount = 1670,
     kCtlScrCondDescription = 1500,
     kCtlScrCondFile = 1501,
-    // The report options' compact editor on the one-page form, and its caption.
-    kCtlScrReportOptions = 10009,
+    // The report options' compact editor on the one-page form: the caption, then the controls
+    // the script-report library's editor binds (its file combo first, then its report list and
+    // the list's buttons); that library checks the ids against its own.
     kCtlScrReportOptionsCaption = 20009,
+    kCtlScrReportOptions = 1513,
+    kCtlScrReportList = 1521,
+    kCtlScrReportAddData = 1514,
+    kCtlScrReportAddSummary = 1664,
+    kCtlScrReportAddLog = 1515,
+    kCtlScrReportEdit = 1516,
+    kCtlScrReportDelete = 1517,
+    kCtlScrReportDeleteAll = 1520,
+    kCtlScrReportUp = 1524,
+    kCtlScrReportDown = 1525,
 };
 
 // Lock masks: a lock field is disabled while the sample's state shares a bit with its mask.

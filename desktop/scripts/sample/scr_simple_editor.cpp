@@ -58,8 +58,12 @@ CScrSimpleSampleEditor::CScrSimpleSampleEditor(CContainer* container, CScrSample
                               ? ScrReportNoviceMaker()(*this, m_sample, kCtlScrReportOptions)
                               : nullptr;
     if (!reports) {
-        ShowField(kCtlScrReportOptions, false);
-        ShowField(kCtlScrReportOptionsCaption, false);
+        for (unsigned id : {kCtlScrReportOptionsCaption, kCtlScrReportOptions, kCtlScrReportList,
+                            kCtlScrReportAddData, kCtlScrReportAddSummary, kCtlScrReportAddLog,
+                            kCtlScrReportEdit, kCtlScrReportDelete, kCtlScrReportDeleteAll,
+                            kCtlScrReportUp, kCtlScrReportDown}) {
+            ShowField(id, false);
+        }
     }
     auto* import = new CMMButtonField(kCtlScrImport);
     AddField(import);

@@ -25,26 +25,16 @@
 #include "desktop/scripts/report/scr_rpt_graph.h"
 #include "desktop/scripts/report/scr_rpt_histogram.h"
 #include "desktop/scripts/report/scr_rpt_table.h"
+#include "desktop/scripts/report/tests/scr_report_dlg_support.h"
 #include "desktop/scripts/sample/tests/scr_test_support.h"
 #include "desktop/scripts/scr_library.h"
 #include "desktop/viewer/report_type_win.h"
 
-// Fontconfig keeps its caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\n";
-}
+// Fontconfig's caches live for the process: the suppression is in the dialog tests' file.
 
 using namespace rtest;
 
 namespace {
-
-QApplication& ScrViewApp() {
-    static int argc = 1;
-    static char name[] = "scr_rpt_view_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 std::vector<std::string> ScrViewColumnTexts(const CReportTableData* table, size_t column) {
     std::vector<std::string> out;
@@ -62,7 +52,7 @@ size_t ScrViewCurvePoints(const CReportGraphData* graph, size_t curve) {
 class ScrRptViewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ScrViewApp();
+        scrdlg::App();  // one application object for every test of the program
         scrtest::EnsureTestLibrary();
         SScrLibrary& library = GetScriptLibrary(0);
         if (library.GetSignalCount() == 0) SetAnalyzerSignals(library);
