@@ -14,11 +14,11 @@
 #include "desktop/report/report_item.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/table_builder.h"
+#include "desktop/scripts/report/scr_report_opt_editor.h"
 #include "desktop/scripts/report/scr_rpt_1dstat.h"
 #include "desktop/scripts/report/scr_rpt_2dstat.h"
 #include "desktop/scripts/report/scr_rpt_graph.h"
 #include "desktop/scripts/report/scr_rpt_histogram.h"
-#include "desktop/scripts/report/scr_report_opt_editor.h"
 #include "desktop/scripts/report/scr_rpt_table.h"
 #include "desktop/scripts/sample/scr_options_report.h"
 

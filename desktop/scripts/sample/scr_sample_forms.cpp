@@ -103,10 +103,14 @@ void RegisterScrSimpleForm() {
     items.push_back(ScrFormItem(kCtlScrReportOptions, ECtlKind::Combo, "", row++, 1, 3));
     items.push_back(ScrFormItem(kCtlScrReportList, ECtlKind::CheckList, "", row, 0, 3, 8));
     const std::pair<unsigned, const char*> reportButtons[] = {
-        {kCtlScrReportAddData, "Add data report"}, {kCtlScrReportAddSummary, "Add summary report"},
-        {kCtlScrReportAddLog, "Add log report"},   {kCtlScrReportEdit, "Edit..."},
-        {kCtlScrReportDelete, "Delete"},           {kCtlScrReportDeleteAll, "Delete all"},
-        {kCtlScrReportUp, "Move up"},              {kCtlScrReportDown, "Move down"}};
+        {kCtlScrReportAddData, "Add data report"},
+        {kCtlScrReportAddSummary, "Add summary report"},
+        {kCtlScrReportAddLog, "Add log report"},
+        {kCtlScrReportEdit, "Edit..."},
+        {kCtlScrReportDelete, "Delete"},
+        {kCtlScrReportDeleteAll, "Delete all"},
+        {kCtlScrReportUp, "Move up"},
+        {kCtlScrReportDown, "Move down"}};
     for (const auto& [id, text] : reportButtons) {
         items.push_back(ScrFormItem(id, ECtlKind::Button, text, row++, 3));
     }

@@ -58,10 +58,10 @@ CScrSimpleSampleEditor::CScrSimpleSampleEditor(CContainer* container, CScrSample
                               ? ScrReportNoviceMaker()(*this, m_sample, kCtlScrReportOptions)
                               : nullptr;
     if (!reports) {
-        for (unsigned id : {kCtlScrReportOptionsCaption, kCtlScrReportOptions, kCtlScrReportList,
-                            kCtlScrReportAddData, kCtlScrReportAddSummary, kCtlScrReportAddLog,
-                            kCtlScrReportEdit, kCtlScrReportDelete, kCtlScrReportDeleteAll,
-                            kCtlScrReportUp, kCtlScrReportDown}) {
+        for (unsigned id :
+             {kCtlScrReportOptionsCaption, kCtlScrReportOptions, kCtlScrReportList,
+              kCtlScrReportAddData, kCtlScrReportAddSummary, kCtlScrReportAddLog, kCtlScrReportEdit,
+              kCtlScrReportDelete, kCtlScrReportDeleteAll, kCtlScrReportUp, kCtlScrReportDown}) {
             ShowField(id, false);
         }
     }
