@@ -33,12 +33,6 @@ function(qvx_tests target)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  # In the sanitizer build the test files themselves are compiled without optimisation: they are
-  # the heaviest units (GoogleTest's macros), their own code runs for a moment, and -O0 halves
-  # their compile time. The libraries they test keep the build's level.
-  if(QVX_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0)
-  endif()
   qvx_precompiled_headers(${target} <gtest/gtest.h> <gmock/gmock.h>)
   # The checkout's absolute path lives in one generated header that only the files reading it
   # include: on every command line it would keep ccache from sharing test objects between two

@@ -14,7 +14,9 @@
 #     because an earlier file of its batch included a header for it.
 # A file listed below that no longer exists stops the configuration, so the list cannot rot.
 
-set(QVX_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
+# 16 rather than 8: a batch's shared headers cost the same whatever its size, and on the libraries
+# measured 16 files a batch took a quarter less compile time than 8.
+set(QVX_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity batch")
 
 # Files compiled on their own, each with the internal names it shares with another file of its
 # library (or, in brackets, the header whose name it shadows). Remove a line once the names are

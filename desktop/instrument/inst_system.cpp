@@ -518,7 +518,8 @@ std::string CInstrumentSystemBase::GetTodayText() {
     const std::time_t now = static_cast<std::time_t>(CDateTime::Now());
     std::tm tm{};
     localtime_r(&now, &tm);
-    char text[16];
+    // Room for any int the fields can hold, so the date is never cut short.
+    char text[40];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday);
     return text;

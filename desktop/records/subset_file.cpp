@@ -794,7 +794,7 @@ SSubsetFileAttributes::SSubsetFileAttributes(IRecordFile& file) {
 }
 
 void SSubsetFileAttributes::Load(IRecordFile& file) {
-    uint8_t raw[SSubsetFileHeader::kSize];
+    uint8_t raw[SSubsetFileHeader::kSize] = {};
     CInStream hin(raw, sizeof raw);
     SSubsetFileHeader header;
     if (file.ReadAt(0, raw, sizeof raw) != static_cast<int64_t>(sizeof raw) || !header.Read(hin) ||
