@@ -33,6 +33,8 @@ public:
     uint16_t WriteData(COutStream& out) const override;
 
     std::unique_ptr<CScrRpt> Clone() const override;
+    // The summary's dialog; true on OK. Cancel undoes every command given in it.
+    bool Edit(QWidget* parent, CScrRecTableList* tables) override;
     uint16_t GetKind() const override { return kSummary; }
     CStr GetTitle() const override { return m_title; }
     bool IsSelected() const override { return m_selected != 0; }

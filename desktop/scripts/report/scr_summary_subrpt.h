@@ -120,6 +120,9 @@ public:
     SScrRptStatusEntry GetStatus(const CScrRecTable& table, CScrCollTableData& data) override;
     CReportDataItemBase* AddOptionSection(CReportTypeData& section, CReportModel& model,
                                           CReportDataItemBase* last) const override;
+    // The sub-report's dialog over the recording-table list it was made with; true on OK. Cancel
+    // leaves the sub-report as it was.
+    bool Edit(QWidget* parent, const CScrRecTable* table, int32_t unused) override;
 
     // The verdict of value x against the enabled limits into message; answers the code (0 to 3).
     int32_t EvaluateLimits(double x, CStr& message) const;

@@ -114,3 +114,9 @@ CStr CScrRptSummaryVar::GetUnitsText() const {
                              : CStr::CStrFromResource(kMsgMinutes);
     return units;
 }
+
+bool CScrRptSummaryVar::Edit(QWidget* parent, CScrRecTableList* tables) {
+    (void)parent;
+    (void)tables;
+    return false;
+}

@@ -55,6 +55,9 @@ public:
     uint16_t WriteData(COutStream& out) const override;
     uint8_t GetVersion() const override { return 1; }
 
+    // The variable's own dialog is not built yet: answers false and leaves the variable as it is.
+    bool Edit(QWidget* parent, CScrRecTableList* tables);
+
     CStr GetTableName() const { return m_tableName; }
     CStr GetName() const { return m_name; }
     CStr GetLabel() const { return m_label; }
