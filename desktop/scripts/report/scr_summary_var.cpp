@@ -114,9 +114,3 @@ CStr CScrRptSummaryVar::GetUnitsText() const {
                              : CStr::CStrFromResource(kMsgMinutes);
     return units;
 }
-
-bool CScrRptSummaryVar::Edit(QWidget* parent, CScrRecTableList* tables) {
-    (void)parent;
-    (void)tables;
-    return false;
-}

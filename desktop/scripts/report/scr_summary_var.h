@@ -55,7 +55,7 @@ public:
     uint16_t WriteData(COutStream& out) const override;
     uint8_t GetVersion() const override { return 1; }
 
-    // The variable's own dialog is not built yet: answers false and leaves the variable as it is.
+    // The variable's dialog; true on OK. Cancel leaves the variable as it was.
     bool Edit(QWidget* parent, CScrRecTableList* tables);
 
     CStr GetTableName() const { return m_tableName; }

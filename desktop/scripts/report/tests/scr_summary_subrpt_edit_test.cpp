@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -16,6 +17,9 @@
 #include "desktop/core/log.h"
 #include "desktop/scripts/report/scr_rpt_summary.h"
 #include "desktop/scripts/report/scr_rpt_summary_edit.h"
+#include "desktop/scripts/report/scr_summary_var_edit.h"
+#include "desktop/scripts/scr_anl_script.h"
+#include "desktop/scripts/scr_library.h"
 #include "platform/desktop/dialog_template.h"
 #include "platform/desktop/windows.h"
 
@@ -78,14 +82,20 @@ void CloseSummaryNotice(bool& seen, std::string& text) {
     });
 }
 
-// Runs the code on the open dialog once its loop runs.
-void OnOpenSubRptDialog(std::function<void(QWidget*)> f) {
-    QTimer::singleShot(0, qApp, [f] {
+// Runs the code on the open dialog once its loop runs (looking again a few times while the
+// dialog is still being built).
+void OnOpenSubRptDialog(std::function<void(QWidget*)> f, int tries = 50) {
+    QTimer::singleShot(tries == 50 ? 0 : 10, qApp, [f, tries] {
         QWidget* open = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() &&
-                (FindControl(w, kCtlScrSubRptFormula) || FindControl(w, kCtlScrSummaryVariables)))
+                (FindControl(w, kCtlScrSubRptFormula) || FindControl(w, kCtlScrSummaryVariables) ||
+                 FindControl(w, kCtlScrVarName)))
                 open = w;
+        if (!open && tries > 0) {
+            OnOpenSubRptDialog(f, tries - 1);
+            return;
+        }
         ASSERT_NE(open, nullptr);
         f(open);
     });
@@ -286,6 +296,93 @@ TEST_F(ScrSubRptEditTest, SummaryOkRefusesEqualNamesAndWarnsOfEqualLabels) {
     EXPECT_TRUE(closed);
     EXPECT_TRUE(noticed);
     EXPECT_NE(notice.find(CStr::CStrFromResource(2681).ToUtf8()), std::string::npos) << notice;
+}
+
+QComboBox* VarEditCombo(QWidget* dialog, unsigned id) {
+    return qobject_cast<QComboBox*>(FindControl(dialog, static_cast<int>(id)));
+}
+
+// Picks an item as the user would.
+void VarEditPick(QWidget* dialog, unsigned id, int index) {
+    QComboBox* combo = VarEditCombo(dialog, id);
+    ASSERT_NE(combo, nullptr);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+TEST_F(ScrSubRptEditTest, VariableDialogChecksTheNameAndStoresTheChannelsOfItsTable) {
+    SScrLibrary& library = GetScriptLibrary(0);
+    if (library.GetSignalCount() == 0) SetAnalyzerSignals(library);
+    CScrRecTableList tables(0);
+    tables.Add(CStr(u"Leak"))->Channels() = {0};
+    tables.Add(CStr(u"Continuous"))->Channels() = {1, 3};
+    CScrRptSummaryVar& v = summary.AddVariable(&tables);
+    v.m_2d.xSignal = 5;
+    std::vector<bool> stayed;
+    OnOpenSubRptDialog([&](QWidget* w) {
+        const auto ok = [&] {
+            SubRptEditButton(w, IDOK)->click();
+            stayed.push_back(w->isVisible());
+        };
+        EXPECT_EQ(VarEditCombo(w, kCtlScrVarTable)->currentText().toStdString(), "Continuous");
+        EXPECT_EQ(VarEditCombo(w, kCtlScrVar1DChannel)->count(), 2);
+        EXPECT_FALSE(VarEditCombo(w, kCtlScrVar2DY)->isEnabled());
+        SubRptEditButton(w, kCtlScrVarTwoDimensional)->click();
+        EXPECT_TRUE(VarEditCombo(w, kCtlScrVar2DY)->isEnabled());
+        EXPECT_FALSE(VarEditCombo(w, kCtlScrVar1DChannel)->isEnabled());
+        VarEditPick(w, kCtlScrVar1DChannel, 1);
+        VarEditPick(w, kCtlScrVar2DX, 0);
+        VarEditPick(w, kCtlScrVar2DY, 1);
+        VarEditPick(w, kCtlScrVar2DStatistic, 12);
+        SubRptEditType(w, kCtlScrVarName, "two words");
+        ok();
+        SubRptEditType(w, kCtlScrVarName, "rise");
+        SubRptEditType(w, kCtlScrVarDecimals, "10");
+        ok();
+        SubRptEditType(w, kCtlScrVarDecimals, "9");
+        ok();
+        if (w->isVisible()) SubRptEditButton(w, IDCANCEL)->click();
+    });
+    EXPECT_TRUE(v.Edit(nullptr, &tables));
+    EXPECT_EQ(stayed, (std::vector<bool>{true, true, false}));
+    ASSERT_GE(sink->m_asked.size(), 1u);
+    EXPECT_EQ(sink->m_asked[0].text.ToUtf8(), CStr::CStrFromResource(2669).ToUtf8());
+    EXPECT_EQ(v.GetName().ToUtf8(), "rise");
+    EXPECT_EQ(v.GetLabel().ToUtf8(), "rise") << "an empty label takes the name";
+    EXPECT_EQ(v.m_statKind, CScrRptSummaryVar::kTwoDimensional);
+    EXPECT_EQ(v.m_1d.signal, 3) << "both choices are stored whatever the kind";
+    EXPECT_EQ(v.m_2d.ySignal, 3);
+    EXPECT_EQ(v.m_2d.xKind, 0);
+    EXPECT_EQ(v.m_2d.xSignal, 5) << "a time axis leaves the x channel";
+    EXPECT_EQ(v.m_stat2D, 12);
+    EXPECT_FALSE(v.HasSnapshot());
+
+    // A table the script no longer has comes first; positions are then channel numbers.
+    v.m_tableName = CStr(u"Gone");
+    OnOpenSubRptDialog([&](QWidget* w) {
+        QComboBox* table = VarEditCombo(w, kCtlScrVarTable);
+        EXPECT_EQ(table->count(), 3);
+        EXPECT_EQ(table->itemText(0).toStdString(), "Gone");
+        EXPECT_EQ(VarEditCombo(w, kCtlScrVar1DChannel)->count(), library.GetSignalCount());
+        VarEditPick(w, kCtlScrVar1DChannel, 7);
+        SubRptEditButton(w, IDOK)->click();
+        if (w->isVisible()) SubRptEditButton(w, IDCANCEL)->click();
+    });
+    EXPECT_TRUE(v.Edit(nullptr, &tables));
+    EXPECT_EQ(v.m_1d.signal, 7);
+    EXPECT_EQ(v.GetTableName().ToUtf8(), "Gone");
+
+    // Choosing a table refills the channels from it; Cancel puts the variable back.
+    OnOpenSubRptDialog([&](QWidget* w) {
+        QComboBox* table = VarEditCombo(w, kCtlScrVarTable);
+        ASSERT_EQ(table->count(), 3);
+        EXPECT_EQ(table->currentIndex(), 0);
+        VarEditPick(w, kCtlScrVarTable, table->findText("Leak"));
+        EXPECT_EQ(VarEditCombo(w, kCtlScrVar1DChannel)->count(), 1);
+        SubRptEditButton(w, IDCANCEL)->click();
+    });
+    EXPECT_FALSE(v.Edit(nullptr, &tables));
+    EXPECT_EQ(v.GetTableName().ToUtf8(), "Gone");
 }
 
 }  // namespace
