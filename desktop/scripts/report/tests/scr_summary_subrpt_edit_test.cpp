@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -250,6 +251,11 @@ TEST_F(ScrSubRptEditTest, SummaryListCommandsAndCancel) {
         EXPECT_EQ(SummaryVariableNames(summary),
                   (std::vector<std::string>{"b", "b-Copy1", "a", "c"}));
         EXPECT_EQ(variables->currentRow(), 1);
+        QKeyEvent ctrlDown(QEvent::KeyPress, Qt::Key_Down, Qt::ControlModifier);
+        QApplication::sendEvent(variables, &ctrlDown);
+        EXPECT_EQ(SummaryVariableNames(summary),
+                  (std::vector<std::string>{"b", "a", "b-Copy1", "c"}));
+        EXPECT_EQ(variables->currentRow(), 2);
         // Delete all asks first, even for the empty list of sub-reports: No, then Yes.
         SubRptEditButton(w, kCtlScrSummaryDeleteAll)->click();
         EXPECT_EQ(summary.GetVariables().size(), 4u);
