@@ -19,6 +19,7 @@
 #include "desktop/scripts/report/scr_rpt_2dstat.h"
 #include "desktop/scripts/report/scr_rpt_graph.h"
 #include "desktop/scripts/report/scr_rpt_histogram.h"
+#include "desktop/scripts/report/scr_rpt_summary.h"
 #include "desktop/scripts/report/scr_rpt_table.h"
 #include "desktop/scripts/sample/scr_options_report.h"
 
@@ -391,6 +392,8 @@ void RegisterScriptReports() {
                                     [](uint32_t) { return std::make_unique<CScrRptLog>(); });
     CScrRptList::RegisterReportKind(
         CScrRpt::kData, [](uint32_t kind) { return std::make_unique<CScrRptData>(kind); });
+    CScrRptList::RegisterReportKind(
+        CScrRpt::kSummary, [](uint32_t kind) { return std::make_unique<CScrRptSummary>(kind); });
     CScrRptItem::RegisterKind(CScrRptItem::kTable,
                               [](uint32_t kind) { return std::make_unique<CScrRptTable>(kind); });
     CScrRptItem::RegisterKind(CScrRptItem::kStat1D,
