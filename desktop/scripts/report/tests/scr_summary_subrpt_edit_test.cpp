@@ -19,25 +19,13 @@
 #include "desktop/scripts/report/scr_rpt_summary.h"
 #include "desktop/scripts/report/scr_rpt_summary_edit.h"
 #include "desktop/scripts/report/scr_summary_var_edit.h"
+#include "desktop/scripts/report/tests/scr_report_dlg_support.h"
 #include "desktop/scripts/scr_anl_script.h"
 #include "desktop/scripts/scr_library.h"
 #include "platform/desktop/dialog_template.h"
 #include "platform/desktop/windows.h"
 
-// The font library keeps a cache for the life of the process; it is not ours to free. Weak, so
-// that another window test of this program may give the same list.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\n";
-}
-
 namespace {
-
-void SubRptEditApp() {
-    static int argc = 1;
-    static char name[] = "scr_report_tests";
-    static char* argv[] = {name, nullptr};
-    if (!qApp) new QApplication(argc, argv);
-}
 
 QLineEdit* SubRptEditText(QWidget* dialog, unsigned id) {
     return qobject_cast<QLineEdit*>(FindControl(dialog, static_cast<int>(id)));
@@ -105,7 +93,7 @@ void OnOpenSubRptDialog(std::function<void(QWidget*)> f, int tries = 50) {
 class ScrSubRptEditTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SubRptEditApp();
+        scrdlg::App();  // one application object for the whole test program
         StringTable::EnsureLoaded();
         m_oldProgram = GetProgramFilePath();
         CLogger::Instance().Shutdown();
