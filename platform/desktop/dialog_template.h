@@ -37,6 +37,20 @@ struct SDlgItem {
     int rowSpan = 1;
 };
 
+// A control with a literal caption at (row, col), spanning colSpan columns and rowSpan rows.
+inline SDlgItem DlgItem(int id, ECtlKind kind, const char* text, int row, int col, int colSpan = 1,
+                        int rowSpan = 1) {
+    SDlgItem item;
+    item.id = id;
+    item.kind = kind;
+    item.text = text;
+    item.row = row;
+    item.col = col;
+    item.colSpan = colSpan;
+    item.rowSpan = rowSpan;
+    return item;
+}
+
 struct SDlgTemplate {
     int templateId = 0;
     int captionTextId = 0;

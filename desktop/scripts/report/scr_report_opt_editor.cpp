@@ -51,19 +51,6 @@ QString OptEditorChooseFile(unsigned titleId, unsigned buttonId, const QString& 
     return dialog.selectedFiles().first();
 }
 
-SDlgItem OptEditorCtl(int id, ECtlKind kind, const char* text, int row, int col, int span = 1,
-                      int rowSpan = 1) {
-    SDlgItem item;
-    item.id = id;
-    item.kind = kind;
-    item.text = text;
-    item.row = row;
-    item.col = col;
-    item.colSpan = span;
-    item.rowSpan = rowSpan;
-    return item;
-}
-
 // The text the title field edits; a base of the field so that it exists before the field.
 struct SScrOptTitleText {
     QString text;
@@ -120,20 +107,20 @@ QString ScrReportOptionsFolder() {
 
 void RegisterScrReportOptTemplate() {
     std::vector<SDlgItem> items = {
-        OptEditorCtl(0, ECtlKind::Static, "Title:", 0, 0),
-        OptEditorCtl(kScrCtlOptTitle, ECtlKind::Edit, "", 0, 1, 2),
-        OptEditorCtl(kScrCtlLoad, ECtlKind::Button, "Load...", 1, 0),
-        OptEditorCtl(kScrCtlImport, ECtlKind::Button, "Import reports...", 1, 1),
-        OptEditorCtl(kScrCtlSaveAs, ECtlKind::Button, "Save as...", 1, 2),
-        OptEditorCtl(kScrCtlReportList, ECtlKind::CheckList, "", 2, 0, 2, 8),
-        OptEditorCtl(kScrCtlAddData, ECtlKind::Button, "Add data report", 2, 2),
-        OptEditorCtl(kScrCtlAddSummary, ECtlKind::Button, "Add summary report", 3, 2),
-        OptEditorCtl(kScrCtlAddLog, ECtlKind::Button, "Add log report", 4, 2),
-        OptEditorCtl(kScrCtlEditReport, ECtlKind::Button, "Edit...", 5, 2),
-        OptEditorCtl(kScrCtlDeleteReport, ECtlKind::Button, "Delete", 6, 2),
-        OptEditorCtl(kScrCtlDeleteAll, ECtlKind::Button, "Delete all", 7, 2),
-        OptEditorCtl(kScrCtlReportUp, ECtlKind::Button, "Move up", 8, 2),
-        OptEditorCtl(kScrCtlReportDown, ECtlKind::Button, "Move down", 9, 2),
+        DlgItem(0, ECtlKind::Static, "Title:", 0, 0),
+        DlgItem(kScrCtlOptTitle, ECtlKind::Edit, "", 0, 1, 2),
+        DlgItem(kScrCtlLoad, ECtlKind::Button, "Load...", 1, 0),
+        DlgItem(kScrCtlImport, ECtlKind::Button, "Import reports...", 1, 1),
+        DlgItem(kScrCtlSaveAs, ECtlKind::Button, "Save as...", 1, 2),
+        DlgItem(kScrCtlReportList, ECtlKind::CheckList, "", 2, 0, 2, 8),
+        DlgItem(kScrCtlAddData, ECtlKind::Button, "Add data report", 2, 2),
+        DlgItem(kScrCtlAddSummary, ECtlKind::Button, "Add summary report", 3, 2),
+        DlgItem(kScrCtlAddLog, ECtlKind::Button, "Add log report", 4, 2),
+        DlgItem(kScrCtlEditReport, ECtlKind::Button, "Edit...", 5, 2),
+        DlgItem(kScrCtlDeleteReport, ECtlKind::Button, "Delete", 6, 2),
+        DlgItem(kScrCtlDeleteAll, ECtlKind::Button, "Delete all", 7, 2),
+        DlgItem(kScrCtlReportUp, ECtlKind::Button, "Move up", 8, 2),
+        DlgItem(kScrCtlReportDown, ECtlKind::Button, "Move down", 9, 2),
     };
     RegisterDialogTemplate({static_cast<int>(kScrReportOptTemplate), 0, "", items});
 }

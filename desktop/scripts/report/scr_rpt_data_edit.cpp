@@ -15,19 +15,6 @@
 
 namespace {
 
-SDlgItem DataEditCtl(int id, ECtlKind kind, const char* text, int row, int col, int span = 1,
-                     int rowSpan = 1) {
-    SDlgItem item;
-    item.id = id;
-    item.kind = kind;
-    item.text = text;
-    item.row = row;
-    item.col = col;
-    item.colSpan = span;
-    item.rowSpan = rowSpan;
-    return item;
-}
-
 std::unique_ptr<CScrRptItem> MakeDataEditItem(uint32_t kind, uint16_t itemKind) {
     switch (itemKind) {
         case CScrRptItem::kTable:
@@ -54,22 +41,22 @@ void RegisterScrReportEditorTemplates() {
 
 void RegisterScrDataEditTemplate() {
     std::vector<SDlgItem> items = {
-        DataEditCtl(0, ECtlKind::Static, "Title:", 0, 0),
-        DataEditCtl(kScrCtlDataTitle, ECtlKind::Edit, "", 0, 1, 2),
-        DataEditCtl(0, ECtlKind::Static, "Recording table:", 1, 0),
-        DataEditCtl(kScrCtlDataTable, ECtlKind::Combo, "", 1, 1, 2),
-        DataEditCtl(kScrCtlItemList, ECtlKind::List, "", 2, 0, 2, 9),
-        DataEditCtl(kScrCtlAddTable, ECtlKind::Button, "Add table", 2, 2),
-        DataEditCtl(kScrCtlAddGraph, ECtlKind::Button, "Add graph", 3, 2),
-        DataEditCtl(kScrCtlAdd1DStat, ECtlKind::Button, "Add 1-D statistics", 4, 2),
-        DataEditCtl(kScrCtlAddHistogram, ECtlKind::Button, "Add histogram", 5, 2),
-        DataEditCtl(kScrCtlAdd2DStat, ECtlKind::Button, "Add 2-D statistics", 6, 2),
-        DataEditCtl(kScrCtlEditItem, ECtlKind::Button, "Edit...", 7, 2),
-        DataEditCtl(kScrCtlDeleteItem, ECtlKind::Button, "Delete", 8, 2),
-        DataEditCtl(kScrCtlItemUp, ECtlKind::Button, "Move up", 9, 2),
-        DataEditCtl(kScrCtlItemDown, ECtlKind::Button, "Move down", 10, 2),
-        DataEditCtl(1, ECtlKind::DefButton, "OK", 11, 1),
-        DataEditCtl(2, ECtlKind::Button, "Cancel", 11, 2),
+        DlgItem(0, ECtlKind::Static, "Title:", 0, 0),
+        DlgItem(kScrCtlDataTitle, ECtlKind::Edit, "", 0, 1, 2),
+        DlgItem(0, ECtlKind::Static, "Recording table:", 1, 0),
+        DlgItem(kScrCtlDataTable, ECtlKind::Combo, "", 1, 1, 2),
+        DlgItem(kScrCtlItemList, ECtlKind::List, "", 2, 0, 2, 9),
+        DlgItem(kScrCtlAddTable, ECtlKind::Button, "Add table", 2, 2),
+        DlgItem(kScrCtlAddGraph, ECtlKind::Button, "Add graph", 3, 2),
+        DlgItem(kScrCtlAdd1DStat, ECtlKind::Button, "Add 1-D statistics", 4, 2),
+        DlgItem(kScrCtlAddHistogram, ECtlKind::Button, "Add histogram", 5, 2),
+        DlgItem(kScrCtlAdd2DStat, ECtlKind::Button, "Add 2-D statistics", 6, 2),
+        DlgItem(kScrCtlEditItem, ECtlKind::Button, "Edit...", 7, 2),
+        DlgItem(kScrCtlDeleteItem, ECtlKind::Button, "Delete", 8, 2),
+        DlgItem(kScrCtlItemUp, ECtlKind::Button, "Move up", 9, 2),
+        DlgItem(kScrCtlItemDown, ECtlKind::Button, "Move down", 10, 2),
+        DlgItem(1, ECtlKind::DefButton, "OK", 11, 1),
+        DlgItem(2, ECtlKind::Button, "Cancel", 11, 2),
     };
     RegisterDialogTemplate({static_cast<int>(kScrDataEditTemplate), 0, "", items});
 }

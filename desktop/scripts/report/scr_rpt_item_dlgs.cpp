@@ -26,41 +26,30 @@ int16_t* ItemDlgFlag(uint16_t& flag) {
     return reinterpret_cast<int16_t*>(&flag);
 }
 
-SDlgItem ItemDlgCtl(int id, ECtlKind kind, const char* text, int row, int col, int span = 1) {
-    SDlgItem item;
-    item.id = id;
-    item.kind = kind;
-    item.text = text;
-    item.row = row;
-    item.col = col;
-    item.colSpan = span;
-    return item;
-}
-
 // Title, show-if button and the point window: the head of the graph and table templates.
 void ItemDlgAddPointWindow(std::vector<SDlgItem>& items) {
-    items.push_back(ItemDlgCtl(0, ECtlKind::Static, "Title:", 0, 0));
-    items.push_back(ItemDlgCtl(kScrCtlTitle, ECtlKind::Edit, "", 0, 1, 3));
-    items.push_back(ItemDlgCtl(kScrCtlShowIf, ECtlKind::Button, "Show if...", 0, 4));
-    items.push_back(ItemDlgCtl(0, ECtlKind::Static, "Every n-th point:", 1, 0));
-    items.push_back(ItemDlgCtl(kScrCtlEveryNth, ECtlKind::Edit, "", 1, 1));
-    items.push_back(ItemDlgCtl(kScrCtlUseStart, ECtlKind::Check, "Start time", 2, 0));
-    items.push_back(ItemDlgCtl(kScrCtlStart, ECtlKind::Edit, "", 2, 1));
-    items.push_back(ItemDlgCtl(2005, ECtlKind::Static, "min", 2, 2));
-    items.push_back(ItemDlgCtl(kScrCtlUseEnd, ECtlKind::Check, "End time", 3, 0));
-    items.push_back(ItemDlgCtl(kScrCtlEnd, ECtlKind::Edit, "", 3, 1));
-    items.push_back(ItemDlgCtl(2006, ECtlKind::Static, "min", 3, 2));
-    items.push_back(ItemDlgCtl(kScrCtlFirstNMode, ECtlKind::Radio, "First points:", 4, 0));
-    items.push_back(ItemDlgCtl(kScrCtlFirstN, ECtlKind::Edit, "", 4, 1));
-    items.push_back(ItemDlgCtl(2013, ECtlKind::Static, "points", 4, 2));
-    items.push_back(ItemDlgCtl(kScrCtlLastNMode, ECtlKind::Radio, "Last points:", 5, 0));
-    items.push_back(ItemDlgCtl(kScrCtlLastN, ECtlKind::Edit, "", 5, 1));
-    items.push_back(ItemDlgCtl(2014, ECtlKind::Static, "points", 5, 2));
+    items.push_back(DlgItem(0, ECtlKind::Static, "Title:", 0, 0));
+    items.push_back(DlgItem(kScrCtlTitle, ECtlKind::Edit, "", 0, 1, 3));
+    items.push_back(DlgItem(kScrCtlShowIf, ECtlKind::Button, "Show if...", 0, 4));
+    items.push_back(DlgItem(0, ECtlKind::Static, "Every n-th point:", 1, 0));
+    items.push_back(DlgItem(kScrCtlEveryNth, ECtlKind::Edit, "", 1, 1));
+    items.push_back(DlgItem(kScrCtlUseStart, ECtlKind::Check, "Start time", 2, 0));
+    items.push_back(DlgItem(kScrCtlStart, ECtlKind::Edit, "", 2, 1));
+    items.push_back(DlgItem(2005, ECtlKind::Static, "min", 2, 2));
+    items.push_back(DlgItem(kScrCtlUseEnd, ECtlKind::Check, "End time", 3, 0));
+    items.push_back(DlgItem(kScrCtlEnd, ECtlKind::Edit, "", 3, 1));
+    items.push_back(DlgItem(2006, ECtlKind::Static, "min", 3, 2));
+    items.push_back(DlgItem(kScrCtlFirstNMode, ECtlKind::Radio, "First points:", 4, 0));
+    items.push_back(DlgItem(kScrCtlFirstN, ECtlKind::Edit, "", 4, 1));
+    items.push_back(DlgItem(2013, ECtlKind::Static, "points", 4, 2));
+    items.push_back(DlgItem(kScrCtlLastNMode, ECtlKind::Radio, "Last points:", 5, 0));
+    items.push_back(DlgItem(kScrCtlLastN, ECtlKind::Edit, "", 5, 1));
+    items.push_back(DlgItem(2014, ECtlKind::Static, "points", 5, 2));
 }
 
 void ItemDlgAddOkCancel(std::vector<SDlgItem>& items, int row) {
-    items.push_back(ItemDlgCtl(1, ECtlKind::DefButton, "OK", row, 3));
-    items.push_back(ItemDlgCtl(2, ECtlKind::Button, "Cancel", row, 4));
+    items.push_back(DlgItem(1, ECtlKind::DefButton, "OK", row, 3));
+    items.push_back(DlgItem(2, ECtlKind::Button, "Cancel", row, 4));
 }
 
 void ItemDlgRegisterTemplates() {
@@ -68,9 +57,9 @@ void ItemDlgRegisterTemplates() {
         std::vector<SDlgItem> items;
         ItemDlgAddPointWindow(items);
         for (int k = 0; k < 8; ++k) {
-            items.push_back(ItemDlgCtl(0, ECtlKind::Static, "Column:", 6 + k, 0));
+            items.push_back(DlgItem(0, ECtlKind::Static, "Column:", 6 + k, 0));
             items.push_back(
-                ItemDlgCtl(static_cast<int>(kScrCtlColumn) + k, ECtlKind::Combo, "", 6 + k, 1, 2));
+                DlgItem(static_cast<int>(kScrCtlColumn) + k, ECtlKind::Combo, "", 6 + k, 1, 2));
         }
         ItemDlgAddOkCancel(items, 14);
         RegisterDialogTemplate({static_cast<int>(kScrTableDlgTemplate), 0, "Table", items});
@@ -78,42 +67,42 @@ void ItemDlgRegisterTemplates() {
     {
         std::vector<SDlgItem> items;
         ItemDlgAddPointWindow(items);
-        items.push_back(ItemDlgCtl(kScrCtlPoints, ECtlKind::Check, "Points", 6, 0));
-        items.push_back(ItemDlgCtl(kScrCtlLines, ECtlKind::Check, "Lines", 6, 1));
+        items.push_back(DlgItem(kScrCtlPoints, ECtlKind::Check, "Points", 6, 0));
+        items.push_back(DlgItem(kScrCtlLines, ECtlKind::Check, "Lines", 6, 1));
         for (int k = 0; k < 7; ++k) {
             const int row = 7 + k;
             items.push_back(
-                ItemDlgCtl(static_cast<int>(kScrCtlAxisChannel) + k, ECtlKind::Combo, "", row, 0));
-            items.push_back(ItemDlgCtl(static_cast<int>(kScrCtlAutoRange) + k, ECtlKind::Check,
-                                       "Auto", row, 1));
+                DlgItem(static_cast<int>(kScrCtlAxisChannel) + k, ECtlKind::Combo, "", row, 0));
             items.push_back(
-                ItemDlgCtl(static_cast<int>(kScrCtlAxisMin) + k, ECtlKind::Edit, "", row, 2));
+                DlgItem(static_cast<int>(kScrCtlAutoRange) + k, ECtlKind::Check, "Auto", row, 1));
             items.push_back(
-                ItemDlgCtl(static_cast<int>(kScrCtlAxisMax) + k, ECtlKind::Edit, "", row, 3));
+                DlgItem(static_cast<int>(kScrCtlAxisMin) + k, ECtlKind::Edit, "", row, 2));
             items.push_back(
-                ItemDlgCtl(static_cast<int>(kScrCtlScale) + 3 * k, ECtlKind::Radio, "Log", row, 4));
-            items.push_back(ItemDlgCtl(static_cast<int>(kScrCtlScale) + 3 * k + 1, ECtlKind::Radio,
-                                       "Linear", row, 5));
+                DlgItem(static_cast<int>(kScrCtlAxisMax) + k, ECtlKind::Edit, "", row, 3));
+            items.push_back(
+                DlgItem(static_cast<int>(kScrCtlScale) + 3 * k, ECtlKind::Radio, "Log", row, 4));
+            items.push_back(DlgItem(static_cast<int>(kScrCtlScale) + 3 * k + 1, ECtlKind::Radio,
+                                    "Linear", row, 5));
         }
         ItemDlgAddOkCancel(items, 14);
         RegisterDialogTemplate({static_cast<int>(kScrGraphDlgTemplate), 0, "Graph", items});
     }
     {
         std::vector<SDlgItem> items;
-        items.push_back(ItemDlgCtl(0, ECtlKind::Static, "Title:", 0, 0));
-        items.push_back(ItemDlgCtl(kScrCtlTitle, ECtlKind::Edit, "", 0, 1, 3));
-        items.push_back(ItemDlgCtl(kScrCtlShowIf, ECtlKind::Button, "Show if...", 0, 4));
-        items.push_back(ItemDlgCtl(kScrCtlScale, ECtlKind::Radio, "Logarithmic", 1, 0));
-        items.push_back(ItemDlgCtl(kScrCtlScale + 1, ECtlKind::Radio, "Linear", 1, 1));
-        items.push_back(ItemDlgCtl(0, ECtlKind::Static, "Bins:", 2, 0));
-        items.push_back(ItemDlgCtl(kScrCtlBinCount, ECtlKind::Edit, "", 2, 1));
-        items.push_back(ItemDlgCtl(0, ECtlKind::Static, "Minimum:", 3, 0));
-        items.push_back(ItemDlgCtl(kScrCtlHistMin, ECtlKind::Edit, "", 3, 1));
-        items.push_back(ItemDlgCtl(0, ECtlKind::Static, "Maximum:", 4, 0));
-        items.push_back(ItemDlgCtl(kScrCtlHistMax, ECtlKind::Edit, "", 4, 1));
+        items.push_back(DlgItem(0, ECtlKind::Static, "Title:", 0, 0));
+        items.push_back(DlgItem(kScrCtlTitle, ECtlKind::Edit, "", 0, 1, 3));
+        items.push_back(DlgItem(kScrCtlShowIf, ECtlKind::Button, "Show if...", 0, 4));
+        items.push_back(DlgItem(kScrCtlScale, ECtlKind::Radio, "Logarithmic", 1, 0));
+        items.push_back(DlgItem(kScrCtlScale + 1, ECtlKind::Radio, "Linear", 1, 1));
+        items.push_back(DlgItem(0, ECtlKind::Static, "Bins:", 2, 0));
+        items.push_back(DlgItem(kScrCtlBinCount, ECtlKind::Edit, "", 2, 1));
+        items.push_back(DlgItem(0, ECtlKind::Static, "Minimum:", 3, 0));
+        items.push_back(DlgItem(kScrCtlHistMin, ECtlKind::Edit, "", 3, 1));
+        items.push_back(DlgItem(0, ECtlKind::Static, "Maximum:", 4, 0));
+        items.push_back(DlgItem(kScrCtlHistMax, ECtlKind::Edit, "", 4, 1));
         for (int i = 0; i < 6; ++i)
-            items.push_back(ItemDlgCtl(static_cast<int>(kScrCtlAxisChannel) + i, ECtlKind::Combo,
-                                       "", 5 + i, 0, 2));
+            items.push_back(DlgItem(static_cast<int>(kScrCtlAxisChannel) + i, ECtlKind::Combo, "",
+                                    5 + i, 0, 2));
         ItemDlgAddOkCancel(items, 11);
         RegisterDialogTemplate({static_cast<int>(kScrHistogramDlgTemplate), 0, "Histogram", items});
     }

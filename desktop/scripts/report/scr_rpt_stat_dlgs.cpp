@@ -1,5 +1,7 @@
 #include "desktop/scripts/report/scr_rpt_stat_dlgs.h"
 
+#include <functional>
+
 #include "desktop/scripts/report/scr_rpt_item_dlgs.h"
 #include "desktop/scripts/scr_anl_script.h"
 #include "desktop/scripts/scr_library.h"
@@ -26,17 +28,6 @@ int16_t* StatDlgFlag(uint16_t& flag) {
     return reinterpret_cast<int16_t*>(&flag);
 }
 
-SDlgItem StatDlgCtl(int id, ECtlKind kind, const char* text, int row, int col, int span = 1) {
-    SDlgItem item;
-    item.id = id;
-    item.kind = kind;
-    item.text = text;
-    item.row = row;
-    item.col = col;
-    item.colSpan = span;
-    return item;
-}
-
 // The unit names of a signal: its unit list, or its base unit alone.
 std::vector<QString> StatUnitNames(uint32_t kind, uint16_t signal) {
     const SScrLibrary& library = GetScriptLibrary(kind);
@@ -59,11 +50,11 @@ void StatDlgRefillUnits(CMMComboBoxField& combo, const std::vector<QString>& nam
 
 // Head of both statistics templates: table name, name, show-if, then the sub-editor's rows.
 void AddStatHead(std::vector<SDlgItem>& items) {
-    items.push_back(StatDlgCtl(0, ECtlKind::Static, "Table:", 0, 0));
-    items.push_back(StatDlgCtl(kScrCtlTableName, ECtlKind::Static, "", 0, 1, 2));
-    items.push_back(StatDlgCtl(0, ECtlKind::Static, "Name:", 1, 0));
-    items.push_back(StatDlgCtl(kScrCtlTitle, ECtlKind::Edit, "", 1, 1, 2));
-    items.push_back(StatDlgCtl(kScrCtlShowIf, ECtlKind::Button, "Show if...", 1, 3));
+    items.push_back(DlgItem(0, ECtlKind::Static, "Table:", 0, 0));
+    items.push_back(DlgItem(kScrCtlTableName, ECtlKind::Static, "", 0, 1, 2));
+    items.push_back(DlgItem(0, ECtlKind::Static, "Name:", 1, 0));
+    items.push_back(DlgItem(kScrCtlTitle, ECtlKind::Edit, "", 1, 1, 2));
+    items.push_back(DlgItem(kScrCtlShowIf, ECtlKind::Button, "Show if...", 1, 3));
 }
 
 void AddStatRows(std::vector<SDlgItem>& items, int firstRow, unsigned count,
@@ -71,19 +62,19 @@ void AddStatRows(std::vector<SDlgItem>& items, int firstRow, unsigned count,
     for (unsigned n = 0; n < count; ++n) {
         const int row = firstRow + static_cast<int>(n);
         items.push_back(
-            StatDlgCtl(static_cast<int>(kScrCtlSelected + n), ECtlKind::Check, "", row, 0));
+            DlgItem(static_cast<int>(kScrCtlSelected + n), ECtlKind::Check, "", row, 0));
         if (hasTexts(n)) {
             items.push_back(
-                StatDlgCtl(static_cast<int>(kScrCtlDecimals + n), ECtlKind::Edit, "", row, 1));
+                DlgItem(static_cast<int>(kScrCtlDecimals + n), ECtlKind::Edit, "", row, 1));
             items.push_back(
-                StatDlgCtl(static_cast<int>(kScrCtlLabel + n), ECtlKind::Edit, "", row, 2));
+                DlgItem(static_cast<int>(kScrCtlLabel + n), ECtlKind::Edit, "", row, 2));
         }
         items.push_back(
-            StatDlgCtl(static_cast<int>(kScrCtlLimits + n), ECtlKind::Button, "Limits...", row, 3));
+            DlgItem(static_cast<int>(kScrCtlLimits + n), ECtlKind::Button, "Limits...", row, 3));
     }
     const int last = firstRow + static_cast<int>(count);
-    items.push_back(StatDlgCtl(1, ECtlKind::DefButton, "OK", last, 2));
-    items.push_back(StatDlgCtl(2, ECtlKind::Button, "Cancel", last, 3));
+    items.push_back(DlgItem(1, ECtlKind::DefButton, "OK", last, 2));
+    items.push_back(DlgItem(2, ECtlKind::Button, "Cancel", last, 3));
 }
 
 void AddStatisticFields(CMMFormDialog& dialog, CScrRpt1DStat::SStatistic& stat, unsigned n,
@@ -105,6 +96,30 @@ void ApplyStatRules(CMMBaseView& view) {
         if (auto* check = dynamic_cast<CMMCheckField*>(view.FieldAt(i))) check->ApplyRules();
 }
 
+// The head both statistics dialogs open with: the table's name, the title and the show-if button.
+void AddStatEditorHead(CMMBaseView& dialog, QString* title, CScrShowIfBase& item) {
+    dialog.AddField(new CMMStaticField(kScrCtlTableName));
+    dialog.AddField(new CMMTextEditField(kScrCtlTitle, title, 0));
+    dialog.AddField(new CScrShowIfButton(item, static_cast<CMMFormDialog&>(dialog)));
+}
+
+// The limits button of statistic n.
+void AddStatLimitsButton(CMMBaseView& dialog, unsigned n, std::function<void()> onClick) {
+    auto* limits = new CMMButtonField(kScrCtlLimits + n);
+    dialog.AddField(limits);
+    limits->Subscribe(kEvClicked, &dialog, [onClick = std::move(onClick)](zEvent*) {
+        onClick();
+        return 0;
+    });
+}
+
+// Once the fields are attached: the recording table's name, and the rules between the fields.
+void ShowStatTableName(CMMBaseView& dialog, const CScrRecTable* table) {
+    if (CMMField* name = dialog.FindField(kScrCtlTableName))
+        name->SetText(table ? table->GetName().ToQString() : QString());
+    ApplyStatRules(dialog);
+}
+
 void RunLimitsDialog(QWidget* parent, CScrRpt1DStat::SStatistic& stat, int width, int decimals) {
     CScrStatLimitsDlg dialog(parent, stat, width, decimals);
     dialog.RunModal();
@@ -124,23 +139,21 @@ void RegisterScrStatTemplates() {
                     {kScrCtlInvHighUsed, "Investigate above"}};
         int row = 0;
         for (const auto& r : rows) {
-            items.push_back(
-                StatDlgCtl(static_cast<int>(r.check), ECtlKind::Check, r.caption, row, 0));
-            items.push_back(StatDlgCtl(static_cast<int>(r.check) + 1, ECtlKind::Edit, "", row, 1));
-            items.push_back(
-                StatDlgCtl(static_cast<int>(r.check) + 2, ECtlKind::Edit, "", row, 2, 2));
+            items.push_back(DlgItem(static_cast<int>(r.check), ECtlKind::Check, r.caption, row, 0));
+            items.push_back(DlgItem(static_cast<int>(r.check) + 1, ECtlKind::Edit, "", row, 1));
+            items.push_back(DlgItem(static_cast<int>(r.check) + 2, ECtlKind::Edit, "", row, 2, 2));
             ++row;
         }
-        items.push_back(StatDlgCtl(1, ECtlKind::DefButton, "OK", row, 2));
-        items.push_back(StatDlgCtl(2, ECtlKind::Button, "Cancel", row, 3));
+        items.push_back(DlgItem(1, ECtlKind::DefButton, "OK", row, 2));
+        items.push_back(DlgItem(2, ECtlKind::Button, "Cancel", row, 3));
         RegisterDialogTemplate({static_cast<int>(kScrLimitsDlgTemplate), 0, "Limits", items});
     }
     {
         std::vector<SDlgItem> items;
         AddStatHead(items);
-        items.push_back(StatDlgCtl(kScrCtlSignal1D, ECtlKind::Combo, "", 2, 1, 2));
-        items.push_back(StatDlgCtl(kScrCtlUnit1D, ECtlKind::Combo, "", 3, 1));
-        items.push_back(StatDlgCtl(kScrCtlWindow, ECtlKind::Edit, "", 3, 2));
+        items.push_back(DlgItem(kScrCtlSignal1D, ECtlKind::Combo, "", 2, 1, 2));
+        items.push_back(DlgItem(kScrCtlUnit1D, ECtlKind::Combo, "", 3, 1));
+        items.push_back(DlgItem(kScrCtlWindow, ECtlKind::Edit, "", 3, 2));
         AddStatRows(items, 4, CScrRpt1DStat::kStatCount, [](unsigned) { return true; });
         RegisterDialogTemplate(
             {static_cast<int>(kScrStat1DDlgTemplate), 0, "One-dimensional statistics", items});
@@ -148,13 +161,13 @@ void RegisterScrStatTemplates() {
     {
         std::vector<SDlgItem> items;
         AddStatHead(items);
-        items.push_back(StatDlgCtl(kScrCtlXChoice, ECtlKind::Combo, "", 2, 1));
-        items.push_back(StatDlgCtl(kScrCtlXUnit, ECtlKind::Combo, "", 2, 2));
-        items.push_back(StatDlgCtl(kScrCtlYChoice, ECtlKind::Combo, "", 3, 1));
-        items.push_back(StatDlgCtl(kScrCtlYUnit, ECtlKind::Combo, "", 3, 2));
-        items.push_back(StatDlgCtl(kScrCtlXRangeUsed, ECtlKind::Check, "x range", 4, 0));
-        items.push_back(StatDlgCtl(kScrCtlXMin, ECtlKind::Edit, "", 4, 1));
-        items.push_back(StatDlgCtl(kScrCtlXMax, ECtlKind::Edit, "", 4, 2));
+        items.push_back(DlgItem(kScrCtlXChoice, ECtlKind::Combo, "", 2, 1));
+        items.push_back(DlgItem(kScrCtlXUnit, ECtlKind::Combo, "", 2, 2));
+        items.push_back(DlgItem(kScrCtlYChoice, ECtlKind::Combo, "", 3, 1));
+        items.push_back(DlgItem(kScrCtlYUnit, ECtlKind::Combo, "", 3, 2));
+        items.push_back(DlgItem(kScrCtlXRangeUsed, ECtlKind::Check, "x range", 4, 0));
+        items.push_back(DlgItem(kScrCtlXMin, ECtlKind::Edit, "", 4, 1));
+        items.push_back(DlgItem(kScrCtlXMax, ECtlKind::Edit, "", 4, 2));
         AddStatRows(items, 5, CScrRpt2DStat::kValueCount, &CScrRpt2DStatEditor::HasTextFields);
         RegisterDialogTemplate(
             {static_cast<int>(kScrStat2DDlgTemplate), 0, "Two-dimensional statistics", items});
@@ -315,26 +328,17 @@ CScrRpt1DStatEditor::~CScrRpt1DStatEditor() {
 }
 
 bool CScrRpt1DStatEditor::OnInitDialog() {
-    AddField(new CMMStaticField(kScrCtlTableName));
-    AddField(new CMMTextEditField(kScrCtlTitle, &m_name, 0));
-    AddField(new CScrShowIfButton(m_item, *this));
+    AddStatEditorHead(*this, &m_name, m_item);
     m_sub = new CNoviceRpt1DStatSubEditor(m_kind, this, m_table, m_item.m_choice);
     CMMCheckField* spread = nullptr;
     for (unsigned n = 0; n < CScrRpt1DStat::kStatCount; ++n) {
         AddStatisticFields(*this, m_item.m_stats[n], n, &m_decimals[n], &m_labels[n], 0);
         if (n == 6) spread = dynamic_cast<CMMCheckField*>(FindField(kScrCtlSelected + n));
-        auto* limits = new CMMButtonField(kScrCtlLimits + n);
-        AddField(limits);
-        limits->Subscribe(kEvClicked, this, [this, n](zEvent*) {
-            OnLimitsButton(kScrCtlLimits + n);
-            return 0;
-        });
+        AddStatLimitsButton(*this, n, [this, n] { OnLimitsButton(kScrCtlLimits + n); });
     }
     if (spread) spread->EnableWhenChecked(m_sub->WindowField());
     const bool ok = CMessageFormDlg::OnInitDialog();
-    if (CMMField* name = FindField(kScrCtlTableName))
-        name->SetText(m_table ? m_table->GetName().ToQString() : QString());
-    ApplyStatRules(*this);
+    ShowStatTableName(*this, m_table);
     return ok;
 }
 
@@ -510,25 +514,16 @@ CScrRpt2DStatEditor::~CScrRpt2DStatEditor() {
 }
 
 bool CScrRpt2DStatEditor::OnInitDialog() {
-    AddField(new CMMStaticField(kScrCtlTableName));
-    AddField(new CMMTextEditField(kScrCtlTitle, &m_name, 0));
-    AddField(new CScrShowIfButton(m_item, *this));
+    AddStatEditorHead(*this, &m_name, m_item);
     m_sub = new CNoviceRpt2DStatSubEditor(m_kind, this, m_table, m_item.m_choice);
     for (unsigned n = 0; n < CScrRpt2DStat::kValueCount; ++n) {
         const bool texts = HasTextFields(n);
         AddStatisticFields(*this, m_item.m_values[n], n, texts ? &m_decimals[n] : nullptr,
                            texts ? &m_labels[n] : nullptr, 16);
-        auto* limits = new CMMButtonField(kScrCtlLimits + n);
-        AddField(limits);
-        limits->Subscribe(kEvClicked, this, [this, n](zEvent*) {
-            OnLimitsButton(kScrCtlLimits + n);
-            return 0;
-        });
+        AddStatLimitsButton(*this, n, [this, n] { OnLimitsButton(kScrCtlLimits + n); });
     }
     const bool ok = CMessageFormDlg::OnInitDialog();
-    if (CMMField* name = FindField(kScrCtlTableName))
-        name->SetText(m_table ? m_table->GetName().ToQString() : QString());
-    ApplyStatRules(*this);
+    ShowStatTableName(*this, m_table);
     return ok;
 }
 
