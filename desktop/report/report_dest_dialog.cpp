@@ -21,17 +21,6 @@ constexpr unsigned kCtlListPrinter = kCtlListScreen + 1;
 constexpr unsigned kCtlListFile = kCtlListScreen + 2;
 constexpr int kMaxPath = 255;
 
-SDlgItem Item(unsigned id, ECtlKind kind, const char* text, int row, int col, int colSpan = 1) {
-    SDlgItem item;
-    item.id = static_cast<int>(id);
-    item.kind = kind;
-    item.text = text;
-    item.row = row;
-    item.col = col;
-    item.colSpan = colSpan;
-    return item;
-}
-
 // The formats a destination offers, each with the text naming it; the report file only to
 // report destinations. PDF is always written here (Qt's own writer).
 struct SFormat {
@@ -80,30 +69,30 @@ const SDestFieldIds& SDestFieldIds::ListSet() {
 
 static void RegisterTwoDestTemplate() {
     std::vector<SDlgItem> items = {
-        Item(kCtlDestReportOutput, ECtlKind::Check, "Report", 0, 0, 3),
-        Item(kCtlDestScreen, ECtlKind::Radio, "Screen", 1, 0),
-        Item(kCtlDestPrinter, ECtlKind::Radio, "Printer", 1, 1),
-        Item(kCtlDestFile, ECtlKind::Radio, "File", 1, 2),
-        Item(kCtlDestPrinterLabel, ECtlKind::Static, "Copies:", 2, 0),
-        Item(kCtlDestCopies, ECtlKind::Edit, "", 2, 1),
-        Item(kCtlDestFileLabel, ECtlKind::Static, "Folder:", 3, 0),
-        Item(kCtlDestFolder, ECtlKind::Edit, "", 3, 1, 2),
-        Item(9403, ECtlKind::Static, "Format:", 4, 0),
-        Item(kCtlDestFormat, ECtlKind::Combo, "", 4, 1, 2),
-        Item(kCtlExportOutput, ECtlKind::Check, "Export", 5, 0, 3),
-        Item(kCtlListScreen, ECtlKind::Radio, "Screen", 6, 0),
-        Item(kCtlListPrinter, ECtlKind::Radio, "Printer", 6, 1),
-        Item(kCtlListFile, ECtlKind::Radio, "File", 6, 2),
-        Item(kCtlListPrinterLabel, ECtlKind::Static, "Copies:", 7, 0),
-        Item(kCtlListCopies, ECtlKind::Edit, "", 7, 1),
-        Item(kCtlListFileLabel, ECtlKind::Static, "Folder:", 8, 0),
-        Item(kCtlListFolder, ECtlKind::Edit, "", 8, 1, 2),
-        Item(9404, ECtlKind::Static, "Format:", 9, 0),
-        Item(kCtlListFormat, ECtlKind::Combo, "", 9, 1, 2),
-        Item(9405, ECtlKind::Static, "Contents:", 10, 0),
-        Item(kCtlExportVariant, ECtlKind::Combo, "", 10, 1, 2),
-        Item(1, ECtlKind::DefButton, "OK", 11, 1),
-        Item(2, ECtlKind::Button, "Cancel", 11, 2),
+        DlgItem(kCtlDestReportOutput, ECtlKind::Check, "Report", 0, 0, 3),
+        DlgItem(kCtlDestScreen, ECtlKind::Radio, "Screen", 1, 0),
+        DlgItem(kCtlDestPrinter, ECtlKind::Radio, "Printer", 1, 1),
+        DlgItem(kCtlDestFile, ECtlKind::Radio, "File", 1, 2),
+        DlgItem(kCtlDestPrinterLabel, ECtlKind::Static, "Copies:", 2, 0),
+        DlgItem(kCtlDestCopies, ECtlKind::Edit, "", 2, 1),
+        DlgItem(kCtlDestFileLabel, ECtlKind::Static, "Folder:", 3, 0),
+        DlgItem(kCtlDestFolder, ECtlKind::Edit, "", 3, 1, 2),
+        DlgItem(9403, ECtlKind::Static, "Format:", 4, 0),
+        DlgItem(kCtlDestFormat, ECtlKind::Combo, "", 4, 1, 2),
+        DlgItem(kCtlExportOutput, ECtlKind::Check, "Export", 5, 0, 3),
+        DlgItem(kCtlListScreen, ECtlKind::Radio, "Screen", 6, 0),
+        DlgItem(kCtlListPrinter, ECtlKind::Radio, "Printer", 6, 1),
+        DlgItem(kCtlListFile, ECtlKind::Radio, "File", 6, 2),
+        DlgItem(kCtlListPrinterLabel, ECtlKind::Static, "Copies:", 7, 0),
+        DlgItem(kCtlListCopies, ECtlKind::Edit, "", 7, 1),
+        DlgItem(kCtlListFileLabel, ECtlKind::Static, "Folder:", 8, 0),
+        DlgItem(kCtlListFolder, ECtlKind::Edit, "", 8, 1, 2),
+        DlgItem(9404, ECtlKind::Static, "Format:", 9, 0),
+        DlgItem(kCtlListFormat, ECtlKind::Combo, "", 9, 1, 2),
+        DlgItem(9405, ECtlKind::Static, "Contents:", 10, 0),
+        DlgItem(kCtlExportVariant, ECtlKind::Combo, "", 10, 1, 2),
+        DlgItem(1, ECtlKind::DefButton, "OK", 11, 1),
+        DlgItem(2, ECtlKind::Button, "Cancel", 11, 2),
     };
     RegisterDialogTemplate({static_cast<int>(kTwoDestTemplate), 0, "Report destinations", items});
 }
@@ -114,40 +103,40 @@ void RegisterReportDestTemplates() {
         int row = 0;
         if (id == kDestWithSwitchTemplate)
             items.push_back(
-                Item(kCtlDestReportOutput, ECtlKind::Check, "Send the report", row++, 0, 3));
-        items.push_back(Item(kCtlDestScreen, ECtlKind::Radio, "Screen", row, 0));
-        items.push_back(Item(kCtlDestPrinter, ECtlKind::Radio, "Printer", row, 1));
-        items.push_back(Item(kCtlDestFile, ECtlKind::Radio, "File", row++, 2));
-        items.push_back(Item(kCtlDestPrinterLabel, ECtlKind::Static, "Copies:", row, 0));
-        items.push_back(Item(kCtlDestCopies, ECtlKind::Edit, "", row++, 1));
-        items.push_back(Item(kCtlDestFileLabel, ECtlKind::Static, "Folder:", row, 0));
-        items.push_back(Item(kCtlDestFolder, ECtlKind::Edit, "", row++, 1, 2));
-        items.push_back(Item(9400, ECtlKind::Static, "File name:", row, 0));
-        items.push_back(Item(kCtlDestName, ECtlKind::Edit, "", row++, 1, 2));
-        items.push_back(Item(9401, ECtlKind::Static, "Format:", row, 0));
-        items.push_back(Item(kCtlDestFormat, ECtlKind::Combo, "", row++, 1, 2));
-        items.push_back(Item(1, ECtlKind::DefButton, "OK", row, 1));
-        items.push_back(Item(2, ECtlKind::Button, "Cancel", row, 2));
+                DlgItem(kCtlDestReportOutput, ECtlKind::Check, "Send the report", row++, 0, 3));
+        items.push_back(DlgItem(kCtlDestScreen, ECtlKind::Radio, "Screen", row, 0));
+        items.push_back(DlgItem(kCtlDestPrinter, ECtlKind::Radio, "Printer", row, 1));
+        items.push_back(DlgItem(kCtlDestFile, ECtlKind::Radio, "File", row++, 2));
+        items.push_back(DlgItem(kCtlDestPrinterLabel, ECtlKind::Static, "Copies:", row, 0));
+        items.push_back(DlgItem(kCtlDestCopies, ECtlKind::Edit, "", row++, 1));
+        items.push_back(DlgItem(kCtlDestFileLabel, ECtlKind::Static, "Folder:", row, 0));
+        items.push_back(DlgItem(kCtlDestFolder, ECtlKind::Edit, "", row++, 1, 2));
+        items.push_back(DlgItem(9400, ECtlKind::Static, "File name:", row, 0));
+        items.push_back(DlgItem(kCtlDestName, ECtlKind::Edit, "", row++, 1, 2));
+        items.push_back(DlgItem(9401, ECtlKind::Static, "Format:", row, 0));
+        items.push_back(DlgItem(kCtlDestFormat, ECtlKind::Combo, "", row++, 1, 2));
+        items.push_back(DlgItem(1, ECtlKind::DefButton, "OK", row, 1));
+        items.push_back(DlgItem(2, ECtlKind::Button, "Cancel", row, 2));
         RegisterDialogTemplate({static_cast<int>(id), 0, "Report destination", items});
     }
-    RegisterDialogTemplate(
-        {static_cast<int>(kExportDestTemplate),
-         0,
-         "Export destination",
-         {Item(kCtlListScreen, ECtlKind::Radio, "Screen", 0, 0),
-          Item(kCtlListScreen + 1, ECtlKind::Radio, "Printer", 0, 1),
-          Item(kCtlListScreen + 2, ECtlKind::Radio, "File", 0, 2),
-          Item(kCtlListPrinterLabel, ECtlKind::Static, "Copies:", 1, 0),
-          Item(kCtlListCopies, ECtlKind::Edit, "", 1, 1),
-          Item(kCtlListFileLabel, ECtlKind::Static, "Folder:", 2, 0),
-          Item(kCtlListFolder, ECtlKind::Edit, "", 2, 1, 2),
-          Item(9402, ECtlKind::Static, "File name:", 3, 0),
-          Item(kCtlDestName, ECtlKind::Edit, "", 3, 1, 2),
-          Item(9403, ECtlKind::Static, "Format:", 4, 0),
-          Item(kCtlListFormat, ECtlKind::Combo, "", 4, 1, 2),
-          Item(9404, ECtlKind::Static, "Variant:", 5, 0),
-          Item(kCtlExportVariant, ECtlKind::Combo, "", 5, 1, 2),
-          Item(1, ECtlKind::DefButton, "OK", 6, 1), Item(2, ECtlKind::Button, "Cancel", 6, 2)}});
+    RegisterDialogTemplate({static_cast<int>(kExportDestTemplate),
+                            0,
+                            "Export destination",
+                            {DlgItem(kCtlListScreen, ECtlKind::Radio, "Screen", 0, 0),
+                             DlgItem(kCtlListScreen + 1, ECtlKind::Radio, "Printer", 0, 1),
+                             DlgItem(kCtlListScreen + 2, ECtlKind::Radio, "File", 0, 2),
+                             DlgItem(kCtlListPrinterLabel, ECtlKind::Static, "Copies:", 1, 0),
+                             DlgItem(kCtlListCopies, ECtlKind::Edit, "", 1, 1),
+                             DlgItem(kCtlListFileLabel, ECtlKind::Static, "Folder:", 2, 0),
+                             DlgItem(kCtlListFolder, ECtlKind::Edit, "", 2, 1, 2),
+                             DlgItem(9402, ECtlKind::Static, "File name:", 3, 0),
+                             DlgItem(kCtlDestName, ECtlKind::Edit, "", 3, 1, 2),
+                             DlgItem(9403, ECtlKind::Static, "Format:", 4, 0),
+                             DlgItem(kCtlListFormat, ECtlKind::Combo, "", 4, 1, 2),
+                             DlgItem(9404, ECtlKind::Static, "Variant:", 5, 0),
+                             DlgItem(kCtlExportVariant, ECtlKind::Combo, "", 5, 1, 2),
+                             DlgItem(1, ECtlKind::DefButton, "OK", 6, 1),
+                             DlgItem(2, ECtlKind::Button, "Cancel", 6, 2)}});
     RegisterExportOptionsTemplate();
     RegisterTwoDestTemplate();
 }
@@ -349,23 +338,23 @@ bool CExportDestDlg::CanCancel() {
 
 static void RegisterExportOptionsTemplate() {
     std::vector<SDlgItem> items = {
-        Item(kCtlExportParameters, ECtlKind::Check, "Parameters", 0, 0, 2),
-        Item(kCtlExportParameterOption, ECtlKind::Check, "All parameter details", 0, 2),
-        Item(kCtlExportDataTablesA, ECtlKind::Check, "Collected data tables", 1, 0, 2),
-        Item(kCtlExportDataTablesB, ECtlKind::Check, "Further data tables", 1, 2),
-        Item(kCtlExportSampleLog, ECtlKind::Check, "Sample log", 2, 0, 2),
-        Item(kCtlExportHeadings, ECtlKind::Check, "Headings", 2, 2),
-        Item(kCtlDestScreen, ECtlKind::Radio, "Screen", 3, 0),
-        Item(kCtlDestPrinter, ECtlKind::Radio, "Printer", 3, 1),
-        Item(kCtlDestFile, ECtlKind::Radio, "File", 3, 2),
-        Item(kCtlDestPrinterLabel, ECtlKind::Static, "Copies:", 4, 0),
-        Item(kCtlDestCopies, ECtlKind::Edit, "", 4, 1),
-        Item(kCtlDestFileLabel, ECtlKind::Static, "Folder:", 5, 0),
-        Item(kCtlDestFolder, ECtlKind::Edit, "", 5, 1, 2),
-        Item(9402, ECtlKind::Static, "Format:", 6, 0),
-        Item(kCtlDestFormat, ECtlKind::Combo, "", 6, 1, 2),
-        Item(1, ECtlKind::DefButton, "OK", 7, 1),
-        Item(2, ECtlKind::Button, "Cancel", 7, 2),
+        DlgItem(kCtlExportParameters, ECtlKind::Check, "Parameters", 0, 0, 2),
+        DlgItem(kCtlExportParameterOption, ECtlKind::Check, "All parameter details", 0, 2),
+        DlgItem(kCtlExportDataTablesA, ECtlKind::Check, "Collected data tables", 1, 0, 2),
+        DlgItem(kCtlExportDataTablesB, ECtlKind::Check, "Further data tables", 1, 2),
+        DlgItem(kCtlExportSampleLog, ECtlKind::Check, "Sample log", 2, 0, 2),
+        DlgItem(kCtlExportHeadings, ECtlKind::Check, "Headings", 2, 2),
+        DlgItem(kCtlDestScreen, ECtlKind::Radio, "Screen", 3, 0),
+        DlgItem(kCtlDestPrinter, ECtlKind::Radio, "Printer", 3, 1),
+        DlgItem(kCtlDestFile, ECtlKind::Radio, "File", 3, 2),
+        DlgItem(kCtlDestPrinterLabel, ECtlKind::Static, "Copies:", 4, 0),
+        DlgItem(kCtlDestCopies, ECtlKind::Edit, "", 4, 1),
+        DlgItem(kCtlDestFileLabel, ECtlKind::Static, "Folder:", 5, 0),
+        DlgItem(kCtlDestFolder, ECtlKind::Edit, "", 5, 1, 2),
+        DlgItem(9402, ECtlKind::Static, "Format:", 6, 0),
+        DlgItem(kCtlDestFormat, ECtlKind::Combo, "", 6, 1, 2),
+        DlgItem(1, ECtlKind::DefButton, "OK", 7, 1),
+        DlgItem(2, ECtlKind::Button, "Cancel", 7, 2),
     };
     RegisterDialogTemplate({static_cast<int>(kExportOptionsTemplate), 0, "Export", items});
 }

@@ -22,19 +22,6 @@ constexpr int kMaxLogoFileLength = 41;
 constexpr unsigned kFlagSingleValueReports = 1;
 constexpr unsigned kFlagNoUserDefinedReports = 14;
 
-SDlgItem Item(unsigned id, ECtlKind kind, const char* text, int row, int col, int colSpan = 1,
-              int rowSpan = 1) {
-    SDlgItem item;
-    item.id = static_cast<int>(id);
-    item.kind = kind;
-    item.text = text;
-    item.row = row;
-    item.col = col;
-    item.colSpan = colSpan;
-    item.rowSpan = rowSpan;
-    return item;
-}
-
 QWidget* Control(CMMBaseView* view, unsigned id) {
     return FindControl(view->GetWnd(), static_cast<int>(id));
 }
@@ -70,84 +57,85 @@ constexpr unsigned kPoreUnitLabels[] = {11536, 11537, 11550, 11551};
 
 void RegisterReportOptionsTemplates() {
     std::vector<SDlgItem> ro = {
-        Item(9300, ECtlKind::Static, "Options file:", 0, 0),
-        Item(kCtlOptionsFile, ECtlKind::Combo, "", 0, 1, 3),
-        Item(9301, ECtlKind::Static, "Reports:", 1, 0),
-        Item(kCtlReportList, ECtlKind::CheckList, "", 1, 1, 2, 4),
-        Item(kCtlEditReport, ECtlKind::Button, "Edit...", 1, 3),
-        Item(kCtlOverlays, ECtlKind::Button, "Overlays...", 2, 3),
-        Item(kCtlShowTitle, ECtlKind::Check, "Show the header title", 5, 0, 2),
-        Item(kCtlTitle, ECtlKind::Edit, "", 5, 2, 2),
-        Item(kCtlShowLogo, ECtlKind::Check, "Show the logo", 6, 0, 2),
-        Item(kCtlLogoFile, ECtlKind::Edit, "", 6, 2),
-        Item(kCtlBrowseLogo, ECtlKind::Button, "Browse...", 6, 3),
-        Item(kCtlLogoHeightLabel, ECtlKind::Static, "Logo height:", 7, 0),
-        Item(kCtlLogoHeight, ECtlKind::Edit, "", 7, 1),
-        Item(kCtlLogoHeightUnits, ECtlKind::Static, "in", 7, 2),
-        Item(kCtlLogoWidthLabel, ECtlKind::Static, "Logo width:", 8, 0),
-        Item(kCtlLogoWidth, ECtlKind::Edit, "", 8, 1),
-        Item(kCtlLogoWidthUnits, ECtlKind::Static, "in", 8, 2),
-        Item(kCtlLogoExtra, ECtlKind::Button, "Logo options...", 8, 3),
+        DlgItem(9300, ECtlKind::Static, "Options file:", 0, 0),
+        DlgItem(kCtlOptionsFile, ECtlKind::Combo, "", 0, 1, 3),
+        DlgItem(9301, ECtlKind::Static, "Reports:", 1, 0),
+        DlgItem(kCtlReportList, ECtlKind::CheckList, "", 1, 1, 2, 4),
+        DlgItem(kCtlEditReport, ECtlKind::Button, "Edit...", 1, 3),
+        DlgItem(kCtlOverlays, ECtlKind::Button, "Overlays...", 2, 3),
+        DlgItem(kCtlShowTitle, ECtlKind::Check, "Show the header title", 5, 0, 2),
+        DlgItem(kCtlTitle, ECtlKind::Edit, "", 5, 2, 2),
+        DlgItem(kCtlShowLogo, ECtlKind::Check, "Show the logo", 6, 0, 2),
+        DlgItem(kCtlLogoFile, ECtlKind::Edit, "", 6, 2),
+        DlgItem(kCtlBrowseLogo, ECtlKind::Button, "Browse...", 6, 3),
+        DlgItem(kCtlLogoHeightLabel, ECtlKind::Static, "Logo height:", 7, 0),
+        DlgItem(kCtlLogoHeight, ECtlKind::Edit, "", 7, 1),
+        DlgItem(kCtlLogoHeightUnits, ECtlKind::Static, "in", 7, 2),
+        DlgItem(kCtlLogoWidthLabel, ECtlKind::Static, "Logo width:", 8, 0),
+        DlgItem(kCtlLogoWidth, ECtlKind::Edit, "", 8, 1),
+        DlgItem(kCtlLogoWidthUnits, ECtlKind::Static, "in", 8, 2),
+        DlgItem(kCtlLogoExtra, ECtlKind::Button, "Logo options...", 8, 3),
     };
     RegisterDialogTemplate({static_cast<int>(kReportOptionsTemplate), 0, "Report options", ro});
 
     std::vector<SDlgItem> s = {
-        Item(11501, ECtlKind::Check, "Sample information", 0, 0),
-        Item(11502, ECtlKind::Check, "Analysis conditions", 1, 0),
-        Item(11503, ECtlKind::Check, "Adsorptive", 2, 0),
-        Item(11504, ECtlKind::Check, "Free space", 3, 0),
-        Item(11505, ECtlKind::Check, "Equilibration", 4, 0),
-        Item(11506, ECtlKind::Check, "Sample mass", 5, 0),
-        Item(11507, ECtlKind::Check, "Density", 6, 0),
-        Item(11526, ECtlKind::Check, "Warm free space", 7, 0),
-        Item(11527, ECtlKind::Check, "Cold free space", 8, 0),
-        Item(11508, ECtlKind::Check, "Single point surface area at p/p\u00b0", 9, 0),
-        Item(kCtlSummaryPressureA, ECtlKind::Edit, "", 9, 1),
-        Item(kCtlSummaryPressureAUnits, ECtlKind::Static, "p/p\u00b0", 9, 2),
-        Item(11509, ECtlKind::Check, "Total pore volume at p/p\u00b0", 10, 0),
-        Item(kCtlSummaryPressureB, ECtlKind::Edit, "", 10, 1),
-        Item(kCtlSummaryPressureBUnits, ECtlKind::Static, "p/p\u00b0", 10, 2),
-        Item(11510, ECtlKind::Check, "BET surface area", 11, 0),
-        Item(11511, ECtlKind::Check, "Langmuir surface area", 12, 0),
-        Item(11512, ECtlKind::Check, "t-Plot areas", 13, 0),
-        Item(11528, ECtlKind::Check, "t-Plot micropore volume", 14, 0),
-        Item(11529, ECtlKind::Check, "t-Plot external area", 15, 0),
-        Item(11513, ECtlKind::Check, "BJH adsorption area", 0, 3),
-        Item(11514, ECtlKind::Check, "BJH desorption area", 1, 3),
-        Item(11536, ECtlKind::Static, "nm", 1, 4),
-        Item(11515, ECtlKind::Check, "BJH adsorption volume", 2, 3),
-        Item(11537, ECtlKind::Static, "nm", 2, 4),
-        Item(11530, ECtlKind::Check, "BJH desorption volume", 3, 3),
-        Item(11550, ECtlKind::Static, "nm", 3, 4),
-        Item(11531, ECtlKind::Check, "BJH average pore width", 4, 3),
-        Item(11551, ECtlKind::Static, "nm", 4, 4),
-        Item(11538, ECtlKind::Check, "Horvath-Kawazoe volume", 5, 3),
-        Item(11539, ECtlKind::Check, "Horvath-Kawazoe median width", 6, 3),
-        Item(11540, ECtlKind::Check, "Dubinin micropore volume", 7, 3),
-        Item(11541, ECtlKind::Check, "Dubinin micropore area", 8, 3),
-        Item(11649, ECtlKind::Check, "MP micropore volume", 9, 3),
-        Item(11516, ECtlKind::Check, "Average pore width", 10, 3),
-        Item(kCtlSummaryUserDefined, ECtlKind::Check, "User-defined reports", 11, 3),
-        Item(11542, ECtlKind::Static, "Single values:", 12, 3),
-        Item(11524, ECtlKind::Check, "Area A", 13, 3),
-        Item(11525, ECtlKind::Check, "Area B", 13, 4),
-        Item(11543, ECtlKind::Static, "Volumes:", 14, 3),
-        Item(11519, ECtlKind::Check, "Volume A", 15, 3),
-        Item(11520, ECtlKind::Check, "Volume B", 15, 4),
-        Item(11545, ECtlKind::Static, "Pore widths:", 16, 3),
-        Item(11517, ECtlKind::Check, "Width A", 17, 3),
-        Item(11518, ECtlKind::Check, "Width B", 17, 4),
-        Item(11546, ECtlKind::Static, "Other values:", 18, 3),
-        Item(11521, ECtlKind::Check, "Value A", 19, 3),
-        Item(11522, ECtlKind::Check, "Value B", 19, 4),
-        Item(11523, ECtlKind::Check, "Value C", 20, 3),
-        Item(kCtlSummarySelectAll, ECtlKind::Button, "Select all", 16, 0),
-        Item(kCtlSummaryClearAll, ECtlKind::Button, "Clear all", 17, 0),
+        DlgItem(11501, ECtlKind::Check, "Sample information", 0, 0),
+        DlgItem(11502, ECtlKind::Check, "Analysis conditions", 1, 0),
+        DlgItem(11503, ECtlKind::Check, "Adsorptive", 2, 0),
+        DlgItem(11504, ECtlKind::Check, "Free space", 3, 0),
+        DlgItem(11505, ECtlKind::Check, "Equilibration", 4, 0),
+        DlgItem(11506, ECtlKind::Check, "Sample mass", 5, 0),
+        DlgItem(11507, ECtlKind::Check, "Density", 6, 0),
+        DlgItem(11526, ECtlKind::Check, "Warm free space", 7, 0),
+        DlgItem(11527, ECtlKind::Check, "Cold free space", 8, 0),
+        DlgItem(11508, ECtlKind::Check, "Single point surface area at p/p\u00b0", 9, 0),
+        DlgItem(kCtlSummaryPressureA, ECtlKind::Edit, "", 9, 1),
+        DlgItem(kCtlSummaryPressureAUnits, ECtlKind::Static, "p/p\u00b0", 9, 2),
+        DlgItem(11509, ECtlKind::Check, "Total pore volume at p/p\u00b0", 10, 0),
+        DlgItem(kCtlSummaryPressureB, ECtlKind::Edit, "", 10, 1),
+        DlgItem(kCtlSummaryPressureBUnits, ECtlKind::Static, "p/p\u00b0", 10, 2),
+        DlgItem(11510, ECtlKind::Check, "BET surface area", 11, 0),
+        DlgItem(11511, ECtlKind::Check, "Langmuir surface area", 12, 0),
+        DlgItem(11512, ECtlKind::Check, "t-Plot areas", 13, 0),
+        DlgItem(11528, ECtlKind::Check, "t-Plot micropore volume", 14, 0),
+        DlgItem(11529, ECtlKind::Check, "t-Plot external area", 15, 0),
+        DlgItem(11513, ECtlKind::Check, "BJH adsorption area", 0, 3),
+        DlgItem(11514, ECtlKind::Check, "BJH desorption area", 1, 3),
+        DlgItem(11536, ECtlKind::Static, "nm", 1, 4),
+        DlgItem(11515, ECtlKind::Check, "BJH adsorption volume", 2, 3),
+        DlgItem(11537, ECtlKind::Static, "nm", 2, 4),
+        DlgItem(11530, ECtlKind::Check, "BJH desorption volume", 3, 3),
+        DlgItem(11550, ECtlKind::Static, "nm", 3, 4),
+        DlgItem(11531, ECtlKind::Check, "BJH average pore width", 4, 3),
+        DlgItem(11551, ECtlKind::Static, "nm", 4, 4),
+        DlgItem(11538, ECtlKind::Check, "Horvath-Kawazoe volume", 5, 3),
+        DlgItem(11539, ECtlKind::Check, "Horvath-Kawazoe median width", 6, 3),
+        DlgItem(11540, ECtlKind::Check, "Dubinin micropore volume", 7, 3),
+        DlgItem(11541, ECtlKind::Check, "Dubinin micropore area", 8, 3),
+        DlgItem(11649, ECtlKind::Check, "MP micropore volume", 9, 3),
+        DlgItem(11516, ECtlKind::Check, "Average pore width", 10, 3),
+        DlgItem(kCtlSummaryUserDefined, ECtlKind::Check, "User-defined reports", 11, 3),
+        DlgItem(11542, ECtlKind::Static, "Single values:", 12, 3),
+        DlgItem(11524, ECtlKind::Check, "Area A", 13, 3),
+        DlgItem(11525, ECtlKind::Check, "Area B", 13, 4),
+        DlgItem(11543, ECtlKind::Static, "Volumes:", 14, 3),
+        DlgItem(11519, ECtlKind::Check, "Volume A", 15, 3),
+        DlgItem(11520, ECtlKind::Check, "Volume B", 15, 4),
+        DlgItem(11545, ECtlKind::Static, "Pore widths:", 16, 3),
+        DlgItem(11517, ECtlKind::Check, "Width A", 17, 3),
+        DlgItem(11518, ECtlKind::Check, "Width B", 17, 4),
+        DlgItem(11546, ECtlKind::Static, "Other values:", 18, 3),
+        DlgItem(11521, ECtlKind::Check, "Value A", 19, 3),
+        DlgItem(11522, ECtlKind::Check, "Value B", 19, 4),
+        DlgItem(11523, ECtlKind::Check, "Value C", 20, 3),
+        DlgItem(kCtlSummarySelectAll, ECtlKind::Button, "Select all", 16, 0),
+        DlgItem(kCtlSummaryClearAll, ECtlKind::Button, "Clear all", 17, 0),
     };
     for (unsigned k = 0; k < 4; ++k) {
         const int row = 18 + static_cast<int>(k);
-        s.push_back(Item(kCtlSummaryPassFailCheck + k, ECtlKind::Check, "Pass/fail test", row, 0));
-        s.push_back(Item(kCtlSummaryPassFailButton + k, ECtlKind::Button, "Edit...", row, 1));
+        s.push_back(
+            DlgItem(kCtlSummaryPassFailCheck + k, ECtlKind::Check, "Pass/fail test", row, 0));
+        s.push_back(DlgItem(kCtlSummaryPassFailButton + k, ECtlKind::Button, "Edit...", row, 1));
     }
     RegisterDialogTemplate({static_cast<int>(kSummaryEditorTemplate), 0, "Summary report", s});
 }

@@ -12,59 +12,48 @@
 
 namespace {
 
-SDlgItem SpcDlgItem(int id, ECtlKind kind, const char* text, int row, int col, int span = 1) {
-    SDlgItem item;
-    item.id = id;
-    item.kind = kind;
-    item.text = text;
-    item.row = row;
-    item.col = col;
-    item.colSpan = span;
-    return item;
-}
-
 // The common part, from row `r` on; answers the next free row.
 int SpcCommonItems(std::vector<SDlgItem>& items, int r) {
     using K = ECtlKind;
-    items.push_back(SpcDlgItem(kCtlSPCTitleOn, K::Check, "Title", r, 0));
-    items.push_back(SpcDlgItem(kCtlSPCTitle, K::Edit, "", r++, 1, 3));
-    items.push_back(SpcDlgItem(kCtlSPCLogoOn, K::Check, "Logo", r, 0));
-    items.push_back(SpcDlgItem(kCtlSPCLogoFile, K::Edit, "", r, 1, 2));
-    items.push_back(SpcDlgItem(kCtlSPCBrowseLogo, K::Button, "Browse...", r++, 3));
-    items.push_back(SpcDlgItem(1133, K::Static, "Height:", r, 0));
-    items.push_back(SpcDlgItem(kCtlSPCLogoHeight, K::Edit, "", r, 1));
-    items.push_back(SpcDlgItem(1136, K::Static, "in", r++, 2));
-    items.push_back(SpcDlgItem(1113, K::Static, "Width:", r, 0));
-    items.push_back(SpcDlgItem(kCtlSPCLogoWidth, K::Edit, "", r, 1));
-    items.push_back(SpcDlgItem(1130, K::Static, "in", r++, 2));
-    items.push_back(SpcDlgItem(kCtlSPCPrintTable, K::Check, "Print data table", r, 0, 2));
-    items.push_back(SpcDlgItem(kCtlSPCRecalculate, K::Check, "Recalculate", r++, 2, 2));
-    items.push_back(SpcDlgItem(kCtlDestScreen, K::Radio, "Screen", r, 0));
-    items.push_back(SpcDlgItem(kCtlDestScreen + 1, K::Radio, "Printer", r, 1));
-    items.push_back(SpcDlgItem(kCtlDestScreen + 2, K::Radio, "File", r++, 2));
-    items.push_back(SpcDlgItem(kCtlDestPrinterLabel, K::Static, "Copies:", r, 0));
-    items.push_back(SpcDlgItem(kCtlDestCopies, K::Edit, "", r++, 1));
-    items.push_back(SpcDlgItem(kCtlDestFileLabel, K::Static, "Folder:", r, 0));
-    items.push_back(SpcDlgItem(kCtlDestFolder, K::Edit, "", r++, 1, 3));
-    items.push_back(SpcDlgItem(9406, K::Static, "Name:", r, 0));
-    items.push_back(SpcDlgItem(kCtlDestName, K::Edit, "", r++, 1, 3));
-    items.push_back(SpcDlgItem(9407, K::Static, "Format:", r, 0));
-    items.push_back(SpcDlgItem(kCtlDestFormat, K::Combo, "", r++, 1, 3));
-    items.push_back(SpcDlgItem(kCtlSPCChooseSamples, K::Button, "Samples...", r, 0));
-    items.push_back(SpcDlgItem(kCtlSPCSaveSettings, K::Button, "Save Settings", r++, 1));
+    items.push_back(DlgItem(kCtlSPCTitleOn, K::Check, "Title", r, 0));
+    items.push_back(DlgItem(kCtlSPCTitle, K::Edit, "", r++, 1, 3));
+    items.push_back(DlgItem(kCtlSPCLogoOn, K::Check, "Logo", r, 0));
+    items.push_back(DlgItem(kCtlSPCLogoFile, K::Edit, "", r, 1, 2));
+    items.push_back(DlgItem(kCtlSPCBrowseLogo, K::Button, "Browse...", r++, 3));
+    items.push_back(DlgItem(1133, K::Static, "Height:", r, 0));
+    items.push_back(DlgItem(kCtlSPCLogoHeight, K::Edit, "", r, 1));
+    items.push_back(DlgItem(1136, K::Static, "in", r++, 2));
+    items.push_back(DlgItem(1113, K::Static, "Width:", r, 0));
+    items.push_back(DlgItem(kCtlSPCLogoWidth, K::Edit, "", r, 1));
+    items.push_back(DlgItem(1130, K::Static, "in", r++, 2));
+    items.push_back(DlgItem(kCtlSPCPrintTable, K::Check, "Print data table", r, 0, 2));
+    items.push_back(DlgItem(kCtlSPCRecalculate, K::Check, "Recalculate", r++, 2, 2));
+    items.push_back(DlgItem(kCtlDestScreen, K::Radio, "Screen", r, 0));
+    items.push_back(DlgItem(kCtlDestScreen + 1, K::Radio, "Printer", r, 1));
+    items.push_back(DlgItem(kCtlDestScreen + 2, K::Radio, "File", r++, 2));
+    items.push_back(DlgItem(kCtlDestPrinterLabel, K::Static, "Copies:", r, 0));
+    items.push_back(DlgItem(kCtlDestCopies, K::Edit, "", r++, 1));
+    items.push_back(DlgItem(kCtlDestFileLabel, K::Static, "Folder:", r, 0));
+    items.push_back(DlgItem(kCtlDestFolder, K::Edit, "", r++, 1, 3));
+    items.push_back(DlgItem(9406, K::Static, "Name:", r, 0));
+    items.push_back(DlgItem(kCtlDestName, K::Edit, "", r++, 1, 3));
+    items.push_back(DlgItem(9407, K::Static, "Format:", r, 0));
+    items.push_back(DlgItem(kCtlDestFormat, K::Combo, "", r++, 1, 3));
+    items.push_back(DlgItem(kCtlSPCChooseSamples, K::Button, "Samples...", r, 0));
+    items.push_back(DlgItem(kCtlSPCSaveSettings, K::Button, "Save Settings", r++, 1));
     return r;
 }
 
 void SpcOkCancel(std::vector<SDlgItem>& items, int r) {
-    items.push_back(SpcDlgItem(1, ECtlKind::DefButton, "OK", r, 2));
-    items.push_back(SpcDlgItem(2, ECtlKind::Button, "Cancel", r, 3));
+    items.push_back(DlgItem(1, ECtlKind::DefButton, "OK", r, 2));
+    items.push_back(DlgItem(2, ECtlKind::Button, "Cancel", r, 3));
 }
 
 int SpcAxisItems(std::vector<SDlgItem>& items, int id, const char* name, int r) {
-    items.push_back(SpcDlgItem(id, ECtlKind::Check, name, r, 0));
+    items.push_back(DlgItem(id, ECtlKind::Check, name, r, 0));
     // The axis options' editor takes its limits at +2 and +3 (+1 and +4 would be their labels).
-    items.push_back(SpcDlgItem(id + 2, ECtlKind::Edit, "", r, 1));
-    items.push_back(SpcDlgItem(id + 3, ECtlKind::Edit, "", r, 2));
+    items.push_back(DlgItem(id + 2, ECtlKind::Edit, "", r, 1));
+    items.push_back(DlgItem(id + 3, ECtlKind::Edit, "", r, 2));
     return r + 1;
 }
 
@@ -84,44 +73,44 @@ void RegisterSPCReportTemplates() {
     using K = ECtlKind;
     std::vector<SDlgItem> items;
     int r = 0;
-    items.push_back(SpcDlgItem(9410, K::Static, "Order of the samples:", r++, 0, 4));
+    items.push_back(DlgItem(9410, K::Static, "Order of the samples:", r++, 0, 4));
     const char* orders[] = {"By date", "By name", "Decimal year", "Elapsed minutes",
                             "Elapsed days"};
     for (int k = 0; k < 5; ++k)
-        items.push_back(SpcDlgItem(static_cast<int>(kCtlSPCSortFirst) + k, K::Radio, orders[k],
-                                   r + k / 3, k % 3));
+        items.push_back(
+            DlgItem(static_cast<int>(kCtlSPCSortFirst) + k, K::Radio, orders[k], r + k / 3, k % 3));
     r += 2;
     const unsigned buttons[] = {kCtlSPCGraph1, kCtlSPCGraph2, kCtlSPCGraph3};
     const unsigned names[] = {kCtlSPCGraph1Name, kCtlSPCGraph2Name, kCtlSPCGraph3Name};
     const char* captions[] = {"Graph 1...", "Graph 2...", "Graph 3..."};
     for (int g = 0; g < 3; ++g) {
-        items.push_back(SpcDlgItem(static_cast<int>(buttons[g]), K::Button, captions[g], r, 0));
-        items.push_back(SpcDlgItem(static_cast<int>(names[g]), K::Static, "", r++, 1, 3));
+        items.push_back(DlgItem(static_cast<int>(buttons[g]), K::Button, captions[g], r, 0));
+        items.push_back(DlgItem(static_cast<int>(names[g]), K::Static, "", r++, 1, 3));
     }
-    items.push_back(SpcDlgItem(kCtlSPCHidden, K::Static, "", r++, 0));
+    items.push_back(DlgItem(kCtlSPCHidden, K::Static, "", r++, 0));
     r = SpcCommonItems(items, r);
     SpcOkCancel(items, r);
     RegisterDialogTemplate({static_cast<int>(kSPCControlTemplate), 0, " - Control Chart", items});
 
     items.clear();
     r = 0;
-    items.push_back(SpcDlgItem(9411, K::Static, "Variable:", r, 0));
-    items.push_back(SpcDlgItem(kCtlSPCGraphVariable, K::Combo, "", r++, 1, 3));
+    items.push_back(DlgItem(9411, K::Static, "Variable:", r, 0));
+    items.push_back(DlgItem(kCtlSPCGraphVariable, K::Combo, "", r++, 1, 3));
     r = SpcAxisItems(items, kCtlSPCGraphAxis, "Autoscale", r);
     const char* centers[] = {"No centre line", "Mean", "Value:"};
     for (int k = 0; k < 3; ++k)
         items.push_back(
-            SpcDlgItem(static_cast<int>(kCtlSPCCenterFirst) + k, K::Radio, centers[k], r, k));
-    items.push_back(SpcDlgItem(kCtlSPCCenterValue, K::Edit, "", r++, 3));
+            DlgItem(static_cast<int>(kCtlSPCCenterFirst) + k, K::Radio, centers[k], r, k));
+    items.push_back(DlgItem(kCtlSPCCenterValue, K::Edit, "", r++, 3));
     const char* limits[] = {"No limits", "Sigma:", "Values:"};
     for (int k = 0; k < 3; ++k)
         items.push_back(
-            SpcDlgItem(static_cast<int>(kCtlSPCLimitFirst) + k, K::Radio, limits[k], r, k));
-    items.push_back(SpcDlgItem(kCtlSPCSigma, K::Edit, "", r++, 3));
-    items.push_back(SpcDlgItem(1254, K::Static, "Upper:", r, 0));
-    items.push_back(SpcDlgItem(kCtlSPCUpper, K::Edit, "", r, 1));
-    items.push_back(SpcDlgItem(1255, K::Static, "Lower:", r, 2));
-    items.push_back(SpcDlgItem(kCtlSPCLower, K::Edit, "", r++, 3));
+            DlgItem(static_cast<int>(kCtlSPCLimitFirst) + k, K::Radio, limits[k], r, k));
+    items.push_back(DlgItem(kCtlSPCSigma, K::Edit, "", r++, 3));
+    items.push_back(DlgItem(1254, K::Static, "Upper:", r, 0));
+    items.push_back(DlgItem(kCtlSPCUpper, K::Edit, "", r, 1));
+    items.push_back(DlgItem(1255, K::Static, "Lower:", r, 2));
+    items.push_back(DlgItem(kCtlSPCLower, K::Edit, "", r++, 3));
     SpcOkCancel(items, r);
     RegisterDialogTemplate({static_cast<int>(kSPCControlGraphTemplate), 0, "", items});
 
@@ -130,12 +119,12 @@ void RegisterSPCReportTemplates() {
     const char* axes[] = {"X axis", "Y axis 1", "Y axis 2", "Y axis 3"};
     const unsigned axisIds[] = {1322, 1334, 1345, 1352};
     for (int a = 0; a < 4; ++a) {
-        items.push_back(SpcDlgItem(9412 + a, K::Static, axes[a], r, 0));
+        items.push_back(DlgItem(9412 + a, K::Static, axes[a], r, 0));
         items.push_back(
-            SpcDlgItem(static_cast<int>(kCtlSPCAxisVariable) + a, K::Combo, "", r++, 1, 3));
+            DlgItem(static_cast<int>(kCtlSPCAxisVariable) + a, K::Combo, "", r++, 1, 3));
         r = SpcAxisItems(items, static_cast<int>(axisIds[a]), "Autoscale", r);
     }
-    items.push_back(SpcDlgItem(kCtlSPCLabelPoints, K::Check, "Label points", r++, 0, 2));
+    items.push_back(DlgItem(kCtlSPCLabelPoints, K::Check, "Label points", r++, 0, 2));
     r = SpcCommonItems(items, r);
     SpcOkCancel(items, r);
     RegisterDialogTemplate(

@@ -26,43 +26,32 @@ constexpr unsigned short kLockValues = 6;
 constexpr double kSingleLimit = 10.0;
 const char* const kNotMeasured = "    ---  ";
 
-SDlgItem Item(unsigned id, ECtlKind kind, const char* text, int row, int col, int colSpan = 1) {
-    SDlgItem item;
-    item.id = static_cast<int>(id);
-    item.kind = kind;
-    item.text = text;
-    item.row = row;
-    item.col = col;
-    item.colSpan = colSpan;
-    return item;
-}
-
 std::vector<SDlgItem> TwoVolumeItems(bool withOptionRow) {
     std::vector<SDlgItem> items = {
-        Item(kCtlFsType0, ECtlKind::Radio, "Measured", 0, 0),
-        Item(kCtlFsType0 + 1, ECtlKind::Radio, "Measured (conditions)", 0, 0),
-        Item(kCtlFsMeasuredAnalysis, ECtlKind::Static, "Cold: 9999.9999 cm3", 0, 1),
-        Item(kCtlFsMeasuredAmbient, ECtlKind::Static, "Warm: 9999.9999 cm3", 0, 2),
-        Item(kCtlFsType0 + 2, ECtlKind::Radio, "Entered", 1, 0),
-        Item(kCtlFsAmbientLabel, ECtlKind::Static, "Warm free space:", 2, 0),
-        Item(kCtlFsAmbient, ECtlKind::Edit, "", 2, 1),
-        Item(kCtlFsAmbientUnits, ECtlKind::Static, "cm3", 2, 2),
-        Item(kCtlFsAnalysisLabel, ECtlKind::Static, "Cold free space:", 3, 0),
-        Item(kCtlFsAnalysis, ECtlKind::Edit, "", 3, 1),
-        Item(kCtlFsAnalysisUnits, ECtlKind::Static, "cm3", 3, 2),
-        Item(kCtlFsType0 + 3, ECtlKind::Radio, "Quasi-equilibrium", 4, 0),
-        Item(kCtlFsType0 + 4, ECtlKind::Radio, "Calculated from the tube", 4, 1, 2),
-        Item(kCtlFsCompressibility, ECtlKind::Radio, "Gas compressibility data", 5, 0),
-        Item(kCtlFsFactor, ECtlKind::Radio, "Non-ideality factor", 5, 1, 2),
-        Item(kCtlFsNonIdealityLabel, ECtlKind::Static, "Non-ideality factor:", 6, 0),
-        Item(kCtlFsNonIdeality, ECtlKind::Edit, "", 6, 1),
-        Item(kCtlFsCorrection, ECtlKind::Check, "Correct the free space", 7, 0, 3),
-        Item(kCtlFsFpiLabel, ECtlKind::Static, "Gas property file:", 8, 0),
-        Item(kCtlFsFpiFile, ECtlKind::Static, "", 8, 1, 2),
-        Item(kCtlFsLoadFpi, ECtlKind::Button, "Load...", 9, 0),
-        Item(kCtlFsSaveFpi, ECtlKind::Button, "Save...", 9, 1),
+        DlgItem(kCtlFsType0, ECtlKind::Radio, "Measured", 0, 0),
+        DlgItem(kCtlFsType0 + 1, ECtlKind::Radio, "Measured (conditions)", 0, 0),
+        DlgItem(kCtlFsMeasuredAnalysis, ECtlKind::Static, "Cold: 9999.9999 cm3", 0, 1),
+        DlgItem(kCtlFsMeasuredAmbient, ECtlKind::Static, "Warm: 9999.9999 cm3", 0, 2),
+        DlgItem(kCtlFsType0 + 2, ECtlKind::Radio, "Entered", 1, 0),
+        DlgItem(kCtlFsAmbientLabel, ECtlKind::Static, "Warm free space:", 2, 0),
+        DlgItem(kCtlFsAmbient, ECtlKind::Edit, "", 2, 1),
+        DlgItem(kCtlFsAmbientUnits, ECtlKind::Static, "cm3", 2, 2),
+        DlgItem(kCtlFsAnalysisLabel, ECtlKind::Static, "Cold free space:", 3, 0),
+        DlgItem(kCtlFsAnalysis, ECtlKind::Edit, "", 3, 1),
+        DlgItem(kCtlFsAnalysisUnits, ECtlKind::Static, "cm3", 3, 2),
+        DlgItem(kCtlFsType0 + 3, ECtlKind::Radio, "Quasi-equilibrium", 4, 0),
+        DlgItem(kCtlFsType0 + 4, ECtlKind::Radio, "Calculated from the tube", 4, 1, 2),
+        DlgItem(kCtlFsCompressibility, ECtlKind::Radio, "Gas compressibility data", 5, 0),
+        DlgItem(kCtlFsFactor, ECtlKind::Radio, "Non-ideality factor", 5, 1, 2),
+        DlgItem(kCtlFsNonIdealityLabel, ECtlKind::Static, "Non-ideality factor:", 6, 0),
+        DlgItem(kCtlFsNonIdeality, ECtlKind::Edit, "", 6, 1),
+        DlgItem(kCtlFsCorrection, ECtlKind::Check, "Correct the free space", 7, 0, 3),
+        DlgItem(kCtlFsFpiLabel, ECtlKind::Static, "Gas property file:", 8, 0),
+        DlgItem(kCtlFsFpiFile, ECtlKind::Static, "", 8, 1, 2),
+        DlgItem(kCtlFsLoadFpi, ECtlKind::Button, "Load...", 9, 0),
+        DlgItem(kCtlFsSaveFpi, ECtlKind::Button, "Save...", 9, 1),
     };
-    if (withOptionRow) items.push_back(Item(kCtlFsPortVolume, ECtlKind::Static, "", 10, 0, 3));
+    if (withOptionRow) items.push_back(DlgItem(kCtlFsPortVolume, ECtlKind::Static, "", 10, 0, 3));
     return items;
 }
 
@@ -74,18 +63,18 @@ void RegisterCollFreespaceTemplates() {
     RegisterDialogTemplate(
         {static_cast<int>(kFreespaceTemplateOption), 0, "Free space", TwoVolumeItems(true)});
     std::vector<SDlgItem> single = {
-        Item(kCtlFsType0, ECtlKind::Radio, "Measured", 0, 0),
-        Item(kCtlFsType0 + 1, ECtlKind::Radio, "Measured (conditions)", 0, 0),
-        Item(kCtlFsMeasuredAnalysis, ECtlKind::Static, "9999.9999 cm3", 0, 1),
-        Item(kCtlFsType0 + 2, ECtlKind::Radio, "Entered", 1, 0),
-        Item(kCtlFsAnalysis, ECtlKind::Edit, "", 1, 1),
-        Item(kCtlFsAnalysisUnits, ECtlKind::Static, "cm3", 1, 2),
-        Item(kCtlFsType0 + 3, ECtlKind::Radio, "Quasi-equilibrium", 2, 0),
-        Item(kCtlFsType0 + 4, ECtlKind::Radio, "Calculated from the tube", 2, 1, 2),
-        Item(kCtlFsType0 + 5, ECtlKind::Radio, "From the reference", 3, 0),
-        Item(kCtlFsType0 + 6, ECtlKind::Radio, "Measured after the analysis", 3, 1),
-        Item(kCtlFsType0 + 7, ECtlKind::Radio, "None", 3, 2),
-        Item(kCtlFsPortVolume, ECtlKind::Static, "", 4, 0, 3),
+        DlgItem(kCtlFsType0, ECtlKind::Radio, "Measured", 0, 0),
+        DlgItem(kCtlFsType0 + 1, ECtlKind::Radio, "Measured (conditions)", 0, 0),
+        DlgItem(kCtlFsMeasuredAnalysis, ECtlKind::Static, "9999.9999 cm3", 0, 1),
+        DlgItem(kCtlFsType0 + 2, ECtlKind::Radio, "Entered", 1, 0),
+        DlgItem(kCtlFsAnalysis, ECtlKind::Edit, "", 1, 1),
+        DlgItem(kCtlFsAnalysisUnits, ECtlKind::Static, "cm3", 1, 2),
+        DlgItem(kCtlFsType0 + 3, ECtlKind::Radio, "Quasi-equilibrium", 2, 0),
+        DlgItem(kCtlFsType0 + 4, ECtlKind::Radio, "Calculated from the tube", 2, 1, 2),
+        DlgItem(kCtlFsType0 + 5, ECtlKind::Radio, "From the reference", 3, 0),
+        DlgItem(kCtlFsType0 + 6, ECtlKind::Radio, "Measured after the analysis", 3, 1),
+        DlgItem(kCtlFsType0 + 7, ECtlKind::Radio, "None", 3, 2),
+        DlgItem(kCtlFsPortVolume, ECtlKind::Static, "", 4, 0, 3),
     };
     RegisterDialogTemplate(
         {static_cast<int>(kFreespaceTemplateSingle), 0, "Free space", std::move(single)});

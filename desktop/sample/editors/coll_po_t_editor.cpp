@@ -22,29 +22,19 @@ constexpr unsigned kTextEntryOnly = 6270;
 constexpr int kEnterIndex = 5;
 constexpr int kEachPointIndex = 8;
 
-SDlgItem Item(unsigned id, ECtlKind kind, const char* text, int row, int col, int colSpan = 1) {
-    SDlgItem item;
-    item.id = static_cast<int>(id);
-    item.kind = kind;
-    item.text = text;
-    item.row = row;
-    item.col = col;
-    item.colSpan = colSpan;
-    return item;
-}
-
 void AddValues(std::vector<SDlgItem>& items, int row) {
-    items.push_back(Item(kCtlPoTPoLabel, ECtlKind::Static, "Entered Po:", row, 0));
-    items.push_back(Item(kCtlPoTEnteredPo, ECtlKind::Edit, "", row, 1));
-    items.push_back(Item(kCtlPoTPoUnits, ECtlKind::Static, "mmHg", row, 2));
-    items.push_back(Item(kCtlPoTTemperatureLabel, ECtlKind::Static, "Analysis bath:", row + 1, 0));
-    items.push_back(Item(kCtlPoTTemperature, ECtlKind::Edit, "", row + 1, 1));
-    items.push_back(Item(kCtlPoTTemperatureUnits, ECtlKind::Static, "K", row + 1, 2));
-    items.push_back(Item(kCtlPoTAmbientLabel, ECtlKind::Static, "Ambient:", row + 2, 0));
-    items.push_back(Item(kCtlPoTAmbient, ECtlKind::Edit, "", row + 2, 1));
-    items.push_back(Item(kCtlPoTAmbientUnits, ECtlKind::Static, "K", row + 2, 2));
-    items.push_back(Item(kCtlPoTPsatLabel, ECtlKind::Static, "Psat gas:", row + 3, 0));
-    items.push_back(Item(kCtlPoTPsatName, ECtlKind::Static, "", row + 3, 1, 2));
+    items.push_back(DlgItem(kCtlPoTPoLabel, ECtlKind::Static, "Entered Po:", row, 0));
+    items.push_back(DlgItem(kCtlPoTEnteredPo, ECtlKind::Edit, "", row, 1));
+    items.push_back(DlgItem(kCtlPoTPoUnits, ECtlKind::Static, "mmHg", row, 2));
+    items.push_back(
+        DlgItem(kCtlPoTTemperatureLabel, ECtlKind::Static, "Analysis bath:", row + 1, 0));
+    items.push_back(DlgItem(kCtlPoTTemperature, ECtlKind::Edit, "", row + 1, 1));
+    items.push_back(DlgItem(kCtlPoTTemperatureUnits, ECtlKind::Static, "K", row + 1, 2));
+    items.push_back(DlgItem(kCtlPoTAmbientLabel, ECtlKind::Static, "Ambient:", row + 2, 0));
+    items.push_back(DlgItem(kCtlPoTAmbient, ECtlKind::Edit, "", row + 2, 1));
+    items.push_back(DlgItem(kCtlPoTAmbientUnits, ECtlKind::Static, "K", row + 2, 2));
+    items.push_back(DlgItem(kCtlPoTPsatLabel, ECtlKind::Static, "Psat gas:", row + 3, 0));
+    items.push_back(DlgItem(kCtlPoTPsatName, ECtlKind::Static, "", row + 3, 1, 2));
 }
 
 // A radio button per choice with its text beside it (the texts carry the user's Po unit).
@@ -52,9 +42,10 @@ std::vector<SDlgItem> ChoiceItems(int count) {
     std::vector<SDlgItem> items;
     items.reserve(2 * static_cast<size_t>(count) + 11);
     for (int i = 0; i < count; ++i) {
-        items.push_back(Item(kCtlPoTChoice0 + static_cast<unsigned>(i), ECtlKind::Radio, "", i, 0));
         items.push_back(
-            Item(kCtlPoTChoiceLabel0 + static_cast<unsigned>(i), ECtlKind::Static, "", i, 1, 2));
+            DlgItem(kCtlPoTChoice0 + static_cast<unsigned>(i), ECtlKind::Radio, "", i, 0));
+        items.push_back(
+            DlgItem(kCtlPoTChoiceLabel0 + static_cast<unsigned>(i), ECtlKind::Static, "", i, 1, 2));
     }
     AddValues(items, count);
     return items;
@@ -77,7 +68,7 @@ void RegisterCollPoAndTTemplates() {
     hidden.reserve(20);
     for (int i = 0; i < 9; ++i)
         hidden.push_back(
-            Item(kCtlPoTHiddenChoice0 + static_cast<unsigned>(i), ECtlKind::Radio, "", i, 0, 3));
+            DlgItem(kCtlPoTHiddenChoice0 + static_cast<unsigned>(i), ECtlKind::Radio, "", i, 0, 3));
     AddValues(hidden, 9);
     RegisterDialogTemplate(
         {static_cast<int>(kPoTTemplateHiddenInterval), 0, "Po and temperature", hidden});

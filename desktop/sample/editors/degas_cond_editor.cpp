@@ -27,30 +27,17 @@ std::shared_ptr<IDegasPrepUnitSource>& PrepUnitSource() {
     return source;
 }
 
-SDlgItem Item(unsigned id, ECtlKind kind, const char* text, int row, int col, int colSpan = 1,
-              int rowSpan = 1) {
-    SDlgItem item;
-    item.id = static_cast<int>(id);
-    item.kind = kind;
-    item.text = text;
-    item.row = row;
-    item.col = col;
-    item.colSpan = colSpan;
-    item.rowSpan = rowSpan;
-    return item;
-}
-
 // A value row: label (edit id - 1), edit, units (edit id + 1).
 void AddValue(std::vector<SDlgItem>& items, unsigned edit, const char* label, int row,
               int col = 0) {
-    items.push_back(Item(edit - 1, ECtlKind::Static, label, row, col));
-    items.push_back(Item(edit, ECtlKind::Edit, "", row, col + 1));
-    items.push_back(Item(edit + 1, ECtlKind::Static, "mmHg/s", row, col + 2));
+    items.push_back(DlgItem(edit - 1, ECtlKind::Static, label, row, col));
+    items.push_back(DlgItem(edit, ECtlKind::Edit, "", row, col + 1));
+    items.push_back(DlgItem(edit + 1, ECtlKind::Static, "mmHg/s", row, col + 2));
 }
 
 void AddFileRow(std::vector<SDlgItem>& items) {
-    items.push_back(Item(9300, ECtlKind::Static, "Degas conditions:", 0, 0));
-    items.push_back(Item(kCtlDegasFile, ECtlKind::Combo, "", 0, 1, 5));
+    items.push_back(DlgItem(9300, ECtlKind::Static, "Degas conditions:", 0, 0));
+    items.push_back(DlgItem(kCtlDegasFile, ECtlKind::Combo, "", 0, 1, 5));
 }
 
 void AddEvacuation(std::vector<SDlgItem>& items, int row) {
@@ -61,20 +48,21 @@ void AddEvacuation(std::vector<SDlgItem>& items, int row) {
     AddValue(items, kCtlVacuumLevel, "Vacuum level:", row + 4);
     AddValue(items, kCtlEvacTime, "Evacuation time:", row + 5);
     AddValue(items, kCtlHoldPressure, "Hold pressure:", row + 6);
-    items.push_back(Item(kCtlBackfill, ECtlKind::Check, "Backfill at the end", row + 7, 0));
+    items.push_back(DlgItem(kCtlBackfill, ECtlKind::Check, "Backfill at the end", row + 7, 0));
 }
 
 void AddBackfillType(std::vector<SDlgItem>& items, int row) {
-    items.push_back(Item(kCtlBackfillType0, ECtlKind::Radio, "With the analysis gas", row, 1));
-    items.push_back(Item(kCtlBackfillType1, ECtlKind::Radio, "With the backfill gas", row, 2, 2));
+    items.push_back(DlgItem(kCtlBackfillType0, ECtlKind::Radio, "With the analysis gas", row, 1));
+    items.push_back(
+        DlgItem(kCtlBackfillType1, ECtlKind::Radio, "With the backfill gas", row, 2, 2));
 }
 
 void AddGrid(std::vector<SDlgItem>& items, int row) {
-    items.push_back(Item(kCtlDegasGrid, ECtlKind::Grid, "", row, 0, 6, 4));
-    items.push_back(Item(kCtlDegasInsert, ECtlKind::Button, "Insert", row + 4, 0));
-    items.push_back(Item(kCtlDegasDelete, ECtlKind::Button, "Delete", row + 4, 1));
-    items.push_back(Item(kCtlDegasClear, ECtlKind::Button, "Clear", row + 4, 2));
-    items.push_back(Item(kCtlDegasAppend, ECtlKind::Button, "Append", row + 4, 3));
+    items.push_back(DlgItem(kCtlDegasGrid, ECtlKind::Grid, "", row, 0, 6, 4));
+    items.push_back(DlgItem(kCtlDegasInsert, ECtlKind::Button, "Insert", row + 4, 0));
+    items.push_back(DlgItem(kCtlDegasDelete, ECtlKind::Button, "Delete", row + 4, 1));
+    items.push_back(DlgItem(kCtlDegasClear, ECtlKind::Button, "Clear", row + 4, 2));
+    items.push_back(DlgItem(kCtlDegasAppend, ECtlKind::Button, "Append", row + 4, 3));
 }
 
 // The text a cell of the column shows for a value.
@@ -122,11 +110,11 @@ void RegisterDegasCondTemplates() {
     // Mode 2: the table, the combined settings and the choice of a prep unit's port.
     std::vector<SDlgItem> mode2;
     AddFileRow(mode2);
-    mode2.push_back(Item(kCtlPrepUnitLabel, ECtlKind::Static, "Prep unit:", 1, 0));
-    mode2.push_back(Item(kCtlPrepUnit, ECtlKind::Combo, "", 1, 1));
-    mode2.push_back(Item(kCtlPrepPortLabel, ECtlKind::Static, "Port:", 1, 2));
-    mode2.push_back(Item(kCtlPrepPort, ECtlKind::Combo, "", 1, 3));
-    mode2.push_back(Item(kCtlDegasPortControl, ECtlKind::Button, "Port settings...", 1, 4));
+    mode2.push_back(DlgItem(kCtlPrepUnitLabel, ECtlKind::Static, "Prep unit:", 1, 0));
+    mode2.push_back(DlgItem(kCtlPrepUnit, ECtlKind::Combo, "", 1, 1));
+    mode2.push_back(DlgItem(kCtlPrepPortLabel, ECtlKind::Static, "Port:", 1, 2));
+    mode2.push_back(DlgItem(kCtlPrepPort, ECtlKind::Combo, "", 1, 3));
+    mode2.push_back(DlgItem(kCtlDegasPortControl, ECtlKind::Button, "Port settings...", 1, 4));
     AddGrid(mode2, 2);
     AddEvacuation(mode2, 7);
     AddBackfillType(mode2, 14);

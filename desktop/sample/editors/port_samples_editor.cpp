@@ -23,17 +23,6 @@ constexpr int kShortPath = 54;
 constexpr int kDescriptionLength = 51;
 constexpr unsigned kWarnTooManyFiles = 2605;
 
-SDlgItem Item(unsigned id, ECtlKind kind, const char* text, int row, int col, int colSpan = 1) {
-    SDlgItem item;
-    item.id = static_cast<int>(id);
-    item.kind = kind;
-    item.text = text;
-    item.row = row;
-    item.col = col;
-    item.colSpan = colSpan;
-    return item;
-}
-
 QString Shortened(const QString& path) {
     if (path.size() <= kShortPath) return path;
     return QStringLiteral("...") + path.right(kShortPath - 3);
@@ -84,32 +73,32 @@ void RegisterPortSamplesTemplate() {
         std::vector<SDlgItem> items;
         const int top = withMass ? 1 : 0;
         if (withMass) {
-            items.push_back(Item(19169, ECtlKind::Static, "Method:", 0, 0, 2));
-            items.push_back(Item(kCtlPortMethod, ECtlKind::Combo, "", 0, 2, 5));
+            items.push_back(DlgItem(19169, ECtlKind::Static, "Method:", 0, 0, 2));
+            items.push_back(DlgItem(kCtlPortMethod, ECtlKind::Combo, "", 0, 2, 5));
         }
-        items.push_back(Item(9600, ECtlKind::Static, "", top, 0));
-        items.push_back(Item(9601, ECtlKind::Static, "Sample file", top, 1, 4));
-        items.push_back(Item(9602, ECtlKind::Static, "Description", top, 5, 2));
+        items.push_back(DlgItem(9600, ECtlKind::Static, "", top, 0));
+        items.push_back(DlgItem(9601, ECtlKind::Static, "Sample file", top, 1, 4));
+        items.push_back(DlgItem(9602, ECtlKind::Static, "Description", top, 5, 2));
         if (withMass) {
-            items.push_back(Item(9603, ECtlKind::Static, "Mass (g)", top, 11));
-            items.push_back(Item(9604, ECtlKind::Static, "Density", top, 12));
-            items.push_back(Item(9605, ECtlKind::Static, "Empty tube (g)", top, 13));
-            items.push_back(Item(9606, ECtlKind::Static, "Tube + sample (g)", top, 14));
+            items.push_back(DlgItem(9603, ECtlKind::Static, "Mass (g)", top, 11));
+            items.push_back(DlgItem(9604, ECtlKind::Static, "Density", top, 12));
+            items.push_back(DlgItem(9605, ECtlKind::Static, "Empty tube (g)", top, 13));
+            items.push_back(DlgItem(9606, ECtlKind::Static, "Tube + sample (g)", top, 14));
         }
         for (unsigned n = 0; n < kMaxRows; ++n) {
             const int row = static_cast<int>(n) + 1 + top;
-            items.push_back(Item(9610 + n, ECtlKind::Static, kPortNames[n], row, 0));
-            items.push_back(Item(kCtlPortFile + n, ECtlKind::Edit, "", row, 1, 4));
-            items.push_back(Item(kCtlPortDescription + n, ECtlKind::Edit, "", row, 5, 2));
-            items.push_back(Item(kCtlPortNew + n, ECtlKind::Button, "New...", row, 7));
-            items.push_back(Item(kCtlPortBrowse + n, ECtlKind::Button, "Browse...", row, 8));
-            items.push_back(Item(kCtlPortEdit + n, ECtlKind::Button, "Edit...", row, 9));
-            items.push_back(Item(kCtlPortRemove + n, ECtlKind::Button, "Remove", row, 10));
+            items.push_back(DlgItem(9610 + n, ECtlKind::Static, kPortNames[n], row, 0));
+            items.push_back(DlgItem(kCtlPortFile + n, ECtlKind::Edit, "", row, 1, 4));
+            items.push_back(DlgItem(kCtlPortDescription + n, ECtlKind::Edit, "", row, 5, 2));
+            items.push_back(DlgItem(kCtlPortNew + n, ECtlKind::Button, "New...", row, 7));
+            items.push_back(DlgItem(kCtlPortBrowse + n, ECtlKind::Button, "Browse...", row, 8));
+            items.push_back(DlgItem(kCtlPortEdit + n, ECtlKind::Button, "Edit...", row, 9));
+            items.push_back(DlgItem(kCtlPortRemove + n, ECtlKind::Button, "Remove", row, 10));
             if (withMass) {
-                items.push_back(Item(kCtlPortMass + n, ECtlKind::Edit, "", row, 11));
-                items.push_back(Item(kCtlPortDensity + n, ECtlKind::Edit, "", row, 12));
-                items.push_back(Item(kCtlPortEmptyTube + n, ECtlKind::Edit, "", row, 13));
-                items.push_back(Item(kCtlPortTubePlusSample + n, ECtlKind::Edit, "", row, 14));
+                items.push_back(DlgItem(kCtlPortMass + n, ECtlKind::Edit, "", row, 11));
+                items.push_back(DlgItem(kCtlPortDensity + n, ECtlKind::Edit, "", row, 12));
+                items.push_back(DlgItem(kCtlPortEmptyTube + n, ECtlKind::Edit, "", row, 13));
+                items.push_back(DlgItem(kCtlPortTubePlusSample + n, ECtlKind::Edit, "", row, 14));
             }
         }
         RegisterDialogTemplate(

@@ -34,32 +34,19 @@ constexpr SPromptControls kPrompts[] = {
     {kCtlPrompt3, kCtlDescription3, kCtlUnused3, kDescriptionLimit},
     {kCtlPrompt4, kCtlDescription4, kCtlUnused4, kDescriptionLimit}};
 
-SDlgItem Item(unsigned id, ECtlKind kind, const char* text, int row, int col, int colSpan = 1,
-              int rowSpan = 1) {
-    SDlgItem item;
-    item.id = static_cast<int>(id);
-    item.kind = kind;
-    item.text = text;
-    item.row = row;
-    item.col = col;
-    item.colSpan = colSpan;
-    item.rowSpan = rowSpan;
-    return item;
-}
-
 void AddMassItems(std::vector<SDlgItem>& items, int row) {
-    items.push_back(Item(kCtlMassEntered, ECtlKind::Radio, "Enter the sample mass", row, 0));
-    items.push_back(Item(kCtlMassWeighed, ECtlKind::Radio, "Weigh the tube", row, 1, 2));
-    items.push_back(Item(9244, ECtlKind::Static, "Empty tube (g):", row + 1, 0));
-    items.push_back(Item(kCtlEmptyTube, ECtlKind::Edit, "", row + 1, 1));
-    items.push_back(Item(9247, ECtlKind::Static, "Tube with sample (g):", row + 2, 0));
-    items.push_back(Item(kCtlTubePlusSample, ECtlKind::Edit, "", row + 2, 1));
-    items.push_back(Item(9241, ECtlKind::Static, "Sample mass (g):", row + 3, 0));
-    items.push_back(Item(kCtlSampleMass, ECtlKind::Edit, "", row + 3, 1));
+    items.push_back(DlgItem(kCtlMassEntered, ECtlKind::Radio, "Enter the sample mass", row, 0));
+    items.push_back(DlgItem(kCtlMassWeighed, ECtlKind::Radio, "Weigh the tube", row, 1, 2));
+    items.push_back(DlgItem(9244, ECtlKind::Static, "Empty tube (g):", row + 1, 0));
+    items.push_back(DlgItem(kCtlEmptyTube, ECtlKind::Edit, "", row + 1, 1));
+    items.push_back(DlgItem(9247, ECtlKind::Static, "Tube with sample (g):", row + 2, 0));
+    items.push_back(DlgItem(kCtlTubePlusSample, ECtlKind::Edit, "", row + 2, 1));
+    items.push_back(DlgItem(9241, ECtlKind::Static, "Sample mass (g):", row + 3, 0));
+    items.push_back(DlgItem(kCtlSampleMass, ECtlKind::Edit, "", row + 3, 1));
     // The display reserves the width of the widest mass it shows.
-    items.push_back(Item(kCtlMassDisplay, ECtlKind::Static, "999.9999 g", row + 3, 2));
-    items.push_back(Item(9126, ECtlKind::Static, "Density (g/cm3):", row + 4, 0));
-    items.push_back(Item(kCtlDensity, ECtlKind::Edit, "", row + 4, 1));
+    items.push_back(DlgItem(kCtlMassDisplay, ECtlKind::Static, "999.9999 g", row + 3, 2));
+    items.push_back(DlgItem(9126, ECtlKind::Static, "Density (g/cm3):", row + 4, 0));
+    items.push_back(DlgItem(kCtlDensity, ECtlKind::Edit, "", row + 4, 1));
 }
 
 CStr FormatMass(double v) {
@@ -73,64 +60,65 @@ CStr FormatMass(double v) {
 void RegisterSmpInfoTemplates() {
     std::vector<SDlgItem> sample;
     for (int i = 0; i < 4; ++i) {
-        sample.push_back(Item(kPrompts[i].prompt, ECtlKind::Static, "Description:", i, 0));
-        sample.push_back(Item(kPrompts[i].description, ECtlKind::Edit, "", i, 1, 2));
+        sample.push_back(DlgItem(kPrompts[i].prompt, ECtlKind::Static, "Description:", i, 0));
+        sample.push_back(DlgItem(kPrompts[i].description, ECtlKind::Edit, "", i, 1, 2));
     }
     AddMassItems(sample, 4);
-    sample.push_back(Item(kCtlMeasuredData, ECtlKind::Radio, "Data from an analysis", 9, 0));
-    sample.push_back(Item(kCtlEnteredData, ECtlKind::Radio, "Data entered by hand", 9, 1, 2));
-    sample.push_back(Item(kCtlUserCaption, ECtlKind::Static, "User parameters", 10, 0, 3));
+    sample.push_back(DlgItem(kCtlMeasuredData, ECtlKind::Radio, "Data from an analysis", 9, 0));
+    sample.push_back(DlgItem(kCtlEnteredData, ECtlKind::Radio, "Data entered by hand", 9, 1, 2));
+    sample.push_back(DlgItem(kCtlUserCaption, ECtlKind::Static, "User parameters", 10, 0, 3));
     for (unsigned i = 0; i < 3; ++i) {
+        sample.push_back(DlgItem(kCtlUserPrompt + i, ECtlKind::Static,
+                                 "Parameter:", 11 + static_cast<int>(i), 0));
         sample.push_back(
-            Item(kCtlUserPrompt + i, ECtlKind::Static, "Parameter:", 11 + static_cast<int>(i), 0));
-        sample.push_back(Item(kCtlUserValue + i, ECtlKind::Edit, "", 11 + static_cast<int>(i), 1));
+            DlgItem(kCtlUserValue + i, ECtlKind::Edit, "", 11 + static_cast<int>(i), 1));
     }
-    sample.push_back(Item(9117, ECtlKind::Static, "Comment:", 14, 0));
-    sample.push_back(Item(kCtlComment, ECtlKind::Edit, "", 14, 1, 2));
-    sample.push_back(Item(kCtlLogEntry, ECtlKind::Button, "Sample log entry...", 15, 0));
+    sample.push_back(DlgItem(9117, ECtlKind::Static, "Comment:", 14, 0));
+    sample.push_back(DlgItem(kCtlComment, ECtlKind::Edit, "", 14, 1, 2));
+    sample.push_back(DlgItem(kCtlLogEntry, ECtlKind::Button, "Sample log entry...", 15, 0));
     sample.push_back(
-        Item(kCtlCopySetup, ECtlKind::Button, "Copy the setup of a file...", 15, 1, 2));
+        DlgItem(kCtlCopySetup, ECtlKind::Button, "Copy the setup of a file...", 15, 1, 2));
     RegisterDialogTemplate({static_cast<int>(kSmpInfoTemplate), 0, "Sample information", sample});
 
     std::vector<SDlgItem> method;
-    method.push_back(Item(9001, ECtlKind::Static, "Prompt", 0, 1));
-    method.push_back(Item(9002, ECtlKind::Static, "Default description", 0, 2));
+    method.push_back(DlgItem(9001, ECtlKind::Static, "Prompt", 0, 1));
+    method.push_back(DlgItem(9002, ECtlKind::Static, "Default description", 0, 2));
     for (int i = 0; i < 4; ++i) {
         if (kPrompts[i].unused)
-            method.push_back(Item(kPrompts[i].unused, ECtlKind::Check, "Unused", i + 1, 0));
-        method.push_back(Item(kPrompts[i].prompt, ECtlKind::Edit, "", i + 1, 1));
-        method.push_back(Item(kPrompts[i].description, ECtlKind::Edit, "", i + 1, 2));
+            method.push_back(DlgItem(kPrompts[i].unused, ECtlKind::Check, "Unused", i + 1, 0));
+        method.push_back(DlgItem(kPrompts[i].prompt, ECtlKind::Edit, "", i + 1, 1));
+        method.push_back(DlgItem(kPrompts[i].description, ECtlKind::Edit, "", i + 1, 2));
     }
-    method.push_back(Item(9164, ECtlKind::Static, "Next sample ID:", 5, 0));
-    method.push_back(Item(kCtlIdSequence, ECtlKind::Edit, "", 5, 1));
-    method.push_back(Item(kCtlOwnSequence, ECtlKind::Check, "Own sequence", 5, 2));
-    method.push_back(Item(9165, ECtlKind::Static, "File name template:", 6, 0));
-    method.push_back(Item(kCtlNameTemplate, ECtlKind::Edit, "", 6, 1));
-    method.push_back(Item(kCtlOwnIdSettings, ECtlKind::Check, "Own ID settings", 6, 2));
-    method.push_back(Item(9401, ECtlKind::Static, "Folder:", 7, 0));
-    method.push_back(Item(kCtlIdFolder, ECtlKind::Edit, "", 7, 1, 2));
+    method.push_back(DlgItem(9164, ECtlKind::Static, "Next sample ID:", 5, 0));
+    method.push_back(DlgItem(kCtlIdSequence, ECtlKind::Edit, "", 5, 1));
+    method.push_back(DlgItem(kCtlOwnSequence, ECtlKind::Check, "Own sequence", 5, 2));
+    method.push_back(DlgItem(9165, ECtlKind::Static, "File name template:", 6, 0));
+    method.push_back(DlgItem(kCtlNameTemplate, ECtlKind::Edit, "", 6, 1));
+    method.push_back(DlgItem(kCtlOwnIdSettings, ECtlKind::Check, "Own ID settings", 6, 2));
+    method.push_back(DlgItem(9401, ECtlKind::Static, "Folder:", 7, 0));
+    method.push_back(DlgItem(kCtlIdFolder, ECtlKind::Edit, "", 7, 1, 2));
     AddMassItems(method, 8);
-    method.push_back(Item(kCtlMeasuredData, ECtlKind::Radio, "Data from an analysis", 13, 0));
-    method.push_back(Item(kCtlEnteredData, ECtlKind::Radio, "Data entered by hand", 13, 1, 2));
-    method.push_back(Item(kCtlUserCaption, ECtlKind::Static, "User parameters", 14, 0, 3));
+    method.push_back(DlgItem(kCtlMeasuredData, ECtlKind::Radio, "Data from an analysis", 13, 0));
+    method.push_back(DlgItem(kCtlEnteredData, ECtlKind::Radio, "Data entered by hand", 13, 1, 2));
+    method.push_back(DlgItem(kCtlUserCaption, ECtlKind::Static, "User parameters", 14, 0, 3));
     for (unsigned i = 0; i < 3; ++i) {
         const int row = 15 + static_cast<int>(i);
-        method.push_back(Item(kCtlUserUnused + i, ECtlKind::Check, "Unused", row, 0));
-        method.push_back(Item(kCtlUserPrompt + i, ECtlKind::Edit, "", row, 1));
-        method.push_back(Item(kCtlUserValue + i, ECtlKind::Edit, "", row, 2));
+        method.push_back(DlgItem(kCtlUserUnused + i, ECtlKind::Check, "Unused", row, 0));
+        method.push_back(DlgItem(kCtlUserPrompt + i, ECtlKind::Edit, "", row, 1));
+        method.push_back(DlgItem(kCtlUserValue + i, ECtlKind::Edit, "", row, 2));
     }
-    method.push_back(Item(9117, ECtlKind::Static, "Comment:", 18, 0));
-    method.push_back(Item(kCtlComment, ECtlKind::Edit, "", 18, 1, 2));
+    method.push_back(DlgItem(9117, ECtlKind::Static, "Comment:", 18, 0));
+    method.push_back(DlgItem(kCtlComment, ECtlKind::Edit, "", 18, 1, 2));
     RegisterDialogTemplate(
         {static_cast<int>(kDefSmpInfoTemplate), 0, "Method sample information", method});
 
-    RegisterDialogTemplate(
-        {static_cast<int>(kLogEntryTemplate),
-         0,
-         "Sample log entry",
-         {Item(9017, ECtlKind::Static, "Entry:", 0, 0),
-          Item(kCtlLogText, ECtlKind::Edit, "", 0, 1, 2), Item(1, ECtlKind::DefButton, "OK", 1, 1),
-          Item(2, ECtlKind::Button, "Cancel", 1, 2)}});
+    RegisterDialogTemplate({static_cast<int>(kLogEntryTemplate),
+                            0,
+                            "Sample log entry",
+                            {DlgItem(9017, ECtlKind::Static, "Entry:", 0, 0),
+                             DlgItem(kCtlLogText, ECtlKind::Edit, "", 0, 1, 2),
+                             DlgItem(1, ECtlKind::DefButton, "OK", 1, 1),
+                             DlgItem(2, ECtlKind::Button, "Cancel", 1, 2)}});
 }
 
 // ---- mass fields ----

@@ -19,50 +19,40 @@ constexpr int32_t kOptNoThirdSealA = 1024;
 constexpr int32_t kOptNoThirdSealB = 1025;
 constexpr int kAccessOpenChosen = 3;
 
-SDlgItem Item(unsigned id, ECtlKind kind, const char* text, int row, int col, int colSpan = 1) {
-    SDlgItem item;
-    item.id = static_cast<int>(id);
-    item.kind = kind;
-    item.text = text;
-    item.row = row;
-    item.col = col;
-    item.colSpan = colSpan;
-    return item;
-}
-
 std::vector<SDlgItem> CommonItems() {
-    return {
-        Item(9100, ECtlKind::Static, "Tube file:", 0, 0),
-        Item(kCtlTubeFile, ECtlKind::Combo, "", 0, 1, 2),
-        Item(kCtlTubeAuxiliary, ECtlKind::Check, "Filler rod", 1, 0, 3),
-        Item(kCtlTubeExclude, ECtlKind::Check, "Without the isothermal jacket volumes", 2, 0, 3)};
+    return {DlgItem(9100, ECtlKind::Static, "Tube file:", 0, 0),
+            DlgItem(kCtlTubeFile, ECtlKind::Combo, "", 0, 1, 2),
+            DlgItem(kCtlTubeAuxiliary, ECtlKind::Check, "Filler rod", 1, 0, 3),
+            DlgItem(kCtlTubeExclude, ECtlKind::Check, "Without the isothermal jacket volumes", 2, 0,
+                    3)};
 }
 
 void AddBlankItems(std::vector<SDlgItem>& items) {
-    items.push_back(Item(9110, ECtlKind::Static, "Warm free space:", 3, 0));
-    items.push_back(Item(kCtlTubeAmbient, ECtlKind::Edit, "", 3, 1));
-    items.push_back(Item(kCtlTubeAmbientUnits, ECtlKind::Static, "cm3", 3, 2));
-    items.push_back(Item(9111, ECtlKind::Static, "Cold free space:", 4, 0));
-    items.push_back(Item(kCtlTubeAnalysis, ECtlKind::Edit, "", 4, 1));
-    items.push_back(Item(kCtlTubeAnalysisUnits, ECtlKind::Static, "cm3", 4, 2));
-    items.push_back(Item(kCtlTubeNonIdealityLabel, ECtlKind::Static, "Non-ideality factor:", 5, 0));
-    items.push_back(Item(kCtlTubeNonIdeality, ECtlKind::Edit, "", 5, 1));
-    items.push_back(Item(kCtlTubeSeal0, ECtlKind::Radio, "Seal frit", 6, 0));
-    items.push_back(Item(kCtlTubeSeal0 + 1, ECtlKind::Radio, "Check seal", 6, 1));
-    items.push_back(Item(kCtlTubeSeal0 + 2, ECtlKind::Radio, "No seal", 6, 2));
+    items.push_back(DlgItem(9110, ECtlKind::Static, "Warm free space:", 3, 0));
+    items.push_back(DlgItem(kCtlTubeAmbient, ECtlKind::Edit, "", 3, 1));
+    items.push_back(DlgItem(kCtlTubeAmbientUnits, ECtlKind::Static, "cm3", 3, 2));
+    items.push_back(DlgItem(9111, ECtlKind::Static, "Cold free space:", 4, 0));
+    items.push_back(DlgItem(kCtlTubeAnalysis, ECtlKind::Edit, "", 4, 1));
+    items.push_back(DlgItem(kCtlTubeAnalysisUnits, ECtlKind::Static, "cm3", 4, 2));
     items.push_back(
-        Item(kCtlTubeImport, ECtlKind::Button, "Import the blank free space...", 7, 0, 3));
+        DlgItem(kCtlTubeNonIdealityLabel, ECtlKind::Static, "Non-ideality factor:", 5, 0));
+    items.push_back(DlgItem(kCtlTubeNonIdeality, ECtlKind::Edit, "", 5, 1));
+    items.push_back(DlgItem(kCtlTubeSeal0, ECtlKind::Radio, "Seal frit", 6, 0));
+    items.push_back(DlgItem(kCtlTubeSeal0 + 1, ECtlKind::Radio, "Check seal", 6, 1));
+    items.push_back(DlgItem(kCtlTubeSeal0 + 2, ECtlKind::Radio, "No seal", 6, 2));
+    items.push_back(
+        DlgItem(kCtlTubeImport, ECtlKind::Button, "Import the blank free space...", 7, 0, 3));
 }
 
 }  // namespace
 
 void RegisterSampleTubeTemplates() {
     std::vector<SDlgItem> geometry = CommonItems();
-    geometry.push_back(Item(9105, ECtlKind::Static, "Tube volume (cm3):", 3, 0));
-    geometry.push_back(Item(kCtlTubeVolume, ECtlKind::Edit, "", 3, 1));
-    geometry.push_back(Item(kCtlTubeStem0, ECtlKind::Radio, "Small stem", 4, 0));
-    geometry.push_back(Item(kCtlTubeStem0 + 1, ECtlKind::Radio, "Medium stem", 4, 1));
-    geometry.push_back(Item(kCtlTubeStem0 + 2, ECtlKind::Radio, "Large stem", 4, 2));
+    geometry.push_back(DlgItem(9105, ECtlKind::Static, "Tube volume (cm3):", 3, 0));
+    geometry.push_back(DlgItem(kCtlTubeVolume, ECtlKind::Edit, "", 3, 1));
+    geometry.push_back(DlgItem(kCtlTubeStem0, ECtlKind::Radio, "Small stem", 4, 0));
+    geometry.push_back(DlgItem(kCtlTubeStem0 + 1, ECtlKind::Radio, "Medium stem", 4, 1));
+    geometry.push_back(DlgItem(kCtlTubeStem0 + 2, ECtlKind::Radio, "Large stem", 4, 2));
     RegisterDialogTemplate({static_cast<int>(kTubeGeometryTemplate), 0, "Sample tube", geometry});
     for (unsigned id : {kTubeEnteredTemplate, kTubeBlankTemplate, kTubeBlankOlderTemplate}) {
         std::vector<SDlgItem> blank = CommonItems();

@@ -34,46 +34,36 @@ std::map<unsigned, SimplePartEditorFactory>& PartEditors() {
     return factories;
 }
 
-SDlgItem Item(unsigned id, ECtlKind kind, const char* text, int row, int col, int colSpan = 1) {
-    SDlgItem item;
-    item.id = static_cast<int>(id);
-    item.kind = kind;
-    item.text = text;
-    item.row = row;
-    item.col = col;
-    item.colSpan = colSpan;
-    return item;
-}
-
 // The rows every simple form has: the sample information's compact fields, the parts' file
 // choices and the two buttons. Answers the next free row.
 int AddCommonItems(std::vector<SDlgItem>& items, bool methodField) {
     int row = 0;
-    items.push_back(Item(kCtlPrompt1, ECtlKind::Static, "Description:", row, 0));
-    items.push_back(Item(kCtlDescription1, ECtlKind::Edit, "", row++, 1, 2));
-    items.push_back(Item(kCtlPrompt2, ECtlKind::Static, "Description:", row, 0));
-    items.push_back(Item(kCtlDescription2, ECtlKind::Edit, "", row++, 1, 2));
-    items.push_back(Item(9241, ECtlKind::Static, "Sample mass (g):", row, 0));
-    items.push_back(Item(kCtlSampleMass, ECtlKind::Edit, "", row++, 1));
+    items.push_back(DlgItem(kCtlPrompt1, ECtlKind::Static, "Description:", row, 0));
+    items.push_back(DlgItem(kCtlDescription1, ECtlKind::Edit, "", row++, 1, 2));
+    items.push_back(DlgItem(kCtlPrompt2, ECtlKind::Static, "Description:", row, 0));
+    items.push_back(DlgItem(kCtlDescription2, ECtlKind::Edit, "", row++, 1, 2));
+    items.push_back(DlgItem(9241, ECtlKind::Static, "Sample mass (g):", row, 0));
+    items.push_back(DlgItem(kCtlSampleMass, ECtlKind::Edit, "", row++, 1));
     if (methodField) {
-        items.push_back(Item(kCtlMethodCaption, ECtlKind::Static, "Method:", row, 0));
-        items.push_back(Item(kCtlSimpleMethod, ECtlKind::Combo, "", row++, 1, 2));
+        items.push_back(DlgItem(kCtlMethodCaption, ECtlKind::Static, "Method:", row, 0));
+        items.push_back(DlgItem(kCtlSimpleMethod, ECtlKind::Combo, "", row++, 1, 2));
     }
-    items.push_back(Item(kCtlSimpleTubeGroup, ECtlKind::Static, "Sample tube:", row, 0));
-    items.push_back(Item(kCtlSimpleTube, ECtlKind::Combo, "", row++, 1, 2));
-    items.push_back(Item(kCtlSimpleDegasGroup, ECtlKind::Static, "Degas conditions:", row, 0));
-    items.push_back(Item(kCtlSimpleDegas, ECtlKind::Combo, "", row++, 1, 2));
-    items.push_back(Item(kCtlSimpleConditions + kCaptionOffset, ECtlKind::Static,
-                         "Analysis conditions:", row, 0));
-    items.push_back(Item(kCtlSimpleConditions, ECtlKind::Combo, "", row++, 1, 2));
+    items.push_back(DlgItem(kCtlSimpleTubeGroup, ECtlKind::Static, "Sample tube:", row, 0));
+    items.push_back(DlgItem(kCtlSimpleTube, ECtlKind::Combo, "", row++, 1, 2));
+    items.push_back(DlgItem(kCtlSimpleDegasGroup, ECtlKind::Static, "Degas conditions:", row, 0));
+    items.push_back(DlgItem(kCtlSimpleDegas, ECtlKind::Combo, "", row++, 1, 2));
+    items.push_back(DlgItem(kCtlSimpleConditions + kCaptionOffset, ECtlKind::Static,
+                            "Analysis conditions:", row, 0));
+    items.push_back(DlgItem(kCtlSimpleConditions, ECtlKind::Combo, "", row++, 1, 2));
     items.push_back(
-        Item(kCtlSimpleAdsorptive + kCaptionOffset, ECtlKind::Static, "Adsorptive:", row, 0));
-    items.push_back(Item(kCtlSimpleAdsorptive, ECtlKind::Combo, "", row++, 1, 2));
+        DlgItem(kCtlSimpleAdsorptive + kCaptionOffset, ECtlKind::Static, "Adsorptive:", row, 0));
+    items.push_back(DlgItem(kCtlSimpleAdsorptive, ECtlKind::Combo, "", row++, 1, 2));
     items.push_back(
-        Item(kCtlSimpleReports + kCaptionOffset, ECtlKind::Static, "Report options:", row, 0));
-    items.push_back(Item(kCtlSimpleReports, ECtlKind::Combo, "", row++, 1, 2));
-    items.push_back(Item(kCtlLogEntry, ECtlKind::Button, "Sample log entry...", row, 0));
-    items.push_back(Item(kCtlCopySetup, ECtlKind::Button, "Copy the setup of a file...", row++, 1));
+        DlgItem(kCtlSimpleReports + kCaptionOffset, ECtlKind::Static, "Report options:", row, 0));
+    items.push_back(DlgItem(kCtlSimpleReports, ECtlKind::Combo, "", row++, 1, 2));
+    items.push_back(DlgItem(kCtlLogEntry, ECtlKind::Button, "Sample log entry...", row, 0));
+    items.push_back(
+        DlgItem(kCtlCopySetup, ECtlKind::Button, "Copy the setup of a file...", row++, 1));
     return row;
 }
 
@@ -107,22 +97,22 @@ void RegisterSimpleSampleTemplates() {
 
     std::vector<SDlgItem> method;
     int row = AddCommonItems(method, false);
-    method.push_back(Item(9164, ECtlKind::Static, "Next sample ID:", row, 0));
-    method.push_back(Item(kCtlIdSequence, ECtlKind::Edit, "", row, 1));
-    method.push_back(Item(kCtlOwnSequence, ECtlKind::Check, "Own sequence", row++, 2));
-    method.push_back(Item(9165, ECtlKind::Static, "File name template:", row, 0));
-    method.push_back(Item(kCtlNameTemplate, ECtlKind::Edit, "", row, 1));
-    method.push_back(Item(kCtlOwnIdSettings, ECtlKind::Check, "Own ID settings", row++, 2));
-    method.push_back(Item(9401, ECtlKind::Static, "Folder:", row, 0));
-    method.push_back(Item(kCtlIdFolder, ECtlKind::Edit, "", row, 1, 2));
+    method.push_back(DlgItem(9164, ECtlKind::Static, "Next sample ID:", row, 0));
+    method.push_back(DlgItem(kCtlIdSequence, ECtlKind::Edit, "", row, 1));
+    method.push_back(DlgItem(kCtlOwnSequence, ECtlKind::Check, "Own sequence", row++, 2));
+    method.push_back(DlgItem(9165, ECtlKind::Static, "File name template:", row, 0));
+    method.push_back(DlgItem(kCtlNameTemplate, ECtlKind::Edit, "", row, 1));
+    method.push_back(DlgItem(kCtlOwnIdSettings, ECtlKind::Check, "Own ID settings", row++, 2));
+    method.push_back(DlgItem(9401, ECtlKind::Static, "Folder:", row, 0));
+    method.push_back(DlgItem(kCtlIdFolder, ECtlKind::Edit, "", row, 1, 2));
     RegisterDialogTemplate({static_cast<int>(kSimpleMethodTemplate), 0, "Method", method});
 
     std::vector<SDlgItem> def;
     row = AddCommonItems(def, false);
-    def.push_back(Item(9164, ECtlKind::Static, "Next sample ID:", row, 0));
-    def.push_back(Item(kCtlIdSequence, ECtlKind::Edit, "", row++, 1));
-    def.push_back(Item(9165, ECtlKind::Static, "File name template:", row, 0));
-    def.push_back(Item(kCtlNameTemplate, ECtlKind::Edit, "", row, 1));
+    def.push_back(DlgItem(9164, ECtlKind::Static, "Next sample ID:", row, 0));
+    def.push_back(DlgItem(kCtlIdSequence, ECtlKind::Edit, "", row++, 1));
+    def.push_back(DlgItem(9165, ECtlKind::Static, "File name template:", row, 0));
+    def.push_back(DlgItem(kCtlNameTemplate, ECtlKind::Edit, "", row, 1));
     RegisterDialogTemplate({static_cast<int>(kSimpleDefSampleTemplate), 0, "Default sample", def});
 }
 
