@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "desktop/report/report_model.h"
@@ -115,9 +116,12 @@ private:
     int m_width = 0, m_height = 0, m_line = 0, m_y = 0;
 };
 
-}  // namespace
+ReportPdfWriter& RegisteredPdfWriter() {
+    static ReportPdfWriter writer;
+    return writer;
+}
 
-bool WriteReportPdf(CReportModel& model, const QString& path, QString* error) {
+bool DrawOwnPdfPages(CReportModel& model, const QString& path, QString* error) {
     QFile probe(path);
     if (!probe.open(QIODevice::WriteOnly)) {
         if (error) *error = probe.errorString();
@@ -158,4 +162,19 @@ bool WriteReportPdf(CReportModel& model, const QString& path, QString* error) {
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+void SetReportPdfWriter(ReportPdfWriter writer) {
+    RegisteredPdfWriter() = std::move(writer);
+}
+
+bool HasReportPdfWriter() {
+    return static_cast<bool>(RegisteredPdfWriter());
+}
+
+bool WriteReportPdf(CReportModel& model, const QString& path, QString* error) {
+    if (const ReportPdfWriter& writer = RegisteredPdfWriter()) return writer(model, path, error);
+    return DrawOwnPdfPages(model, path, error);
 }

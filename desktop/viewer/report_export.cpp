@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "desktop/core/log.h"
+#include "desktop/report/report_pdf.h"
 #include "desktop/viewer/report_frame.h"
 #include "desktop/viewer/report_type_win.h"
 
@@ -27,6 +28,7 @@ std::function<std::unique_ptr<QPrinter>()>& PrinterFactory() {
 }
 
 constexpr unsigned kMsgPdfWritten = 3004;
+constexpr unsigned kMsgFileNotWritten = 2647;
 
 bool WriteFileBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -149,12 +151,9 @@ std::unique_ptr<QPrinter> MakeReportPrinter() {
     return printer;
 }
 
-int CRSysView::PrintSections(QPagedPaintDevice& device, const std::vector<CStr>& names,
-                             int copies) {
-    if (m_printing) return 0;
-    const std::vector<CReportTypeData*> sections = SectionsByName(names);
+int PrintReportSections(QPagedPaintDevice& device, const std::vector<CReportTypeData*>& sections,
+                        int copies, QWidget* parent) {
     if (sections.empty() || copies <= 0) return 0;
-    m_printing = true;
     const int dpiX = device.logicalDpiX();
     const int dpiY = device.logicalDpiY();
     const QRect page(0, 0, device.width(), device.height());
@@ -162,7 +161,7 @@ int CRSysView::PrintSections(QPagedPaintDevice& device, const std::vector<CStr>&
     int total = 0;
     for (CReportTypeData* s : sections) {
         auto w = std::make_unique<CReportTypeWin>(CReportTypeWin::kWholePage,
-                                                  QStringLiteral("Temp Printing Report"), this);
+                                                  QStringLiteral("Temp Printing Report"), parent);
         w->hide();
         w->AttachSection(s);
         w->SetPrintArea(page, dpiX, dpiY);
@@ -170,23 +169,70 @@ int CRSysView::PrintSections(QPagedPaintDevice& device, const std::vector<CStr>&
         windows.push_back(std::move(w));
     }
     QPainter painter;
+    // A file device that cannot be opened does not start.
+    if (!painter.begin(&device)) return -1;
     int drawn = 0;
-    if (painter.begin(&device)) {
-        for (int copy = 0; copy < copies; ++copy) {
-            int printed = 0;
-            for (const auto& w : windows) {
-                for (int p = 0; p < w->GetPageCount(); ++p) {
-                    if (drawn > 0) device.newPage();
-                    w->PrintPage(painter, p, printed, total);
-                    ++printed;
-                    ++drawn;
-                }
+    for (int copy = 0; copy < copies; ++copy) {
+        int printed = 0;
+        for (const auto& w : windows) {
+            for (int p = 0; p < w->GetPageCount(); ++p) {
+                if (drawn > 0) device.newPage();
+                w->PrintPage(painter, p, printed, total);
+                ++printed;
+                ++drawn;
             }
         }
-        painter.end();
     }
-    m_printing = false;
+    if (!painter.end()) return -1;
     return drawn;
+}
+
+bool WriteReportSectionsPdf(const QString& path, const std::vector<CReportTypeData*>& sections,
+                            const CStr& title, QWidget* parent, QString* error) {
+    if (sections.empty()) return true;
+    // A4 at the screen's resolution, as the pages are laid out on the screen.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const int dpi = screen ? static_cast<int>(screen->logicalDotsPerInchX()) : 96;
+    bool written = false;
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(dpi);
+        writer.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        writer.setTitle(title.ToQString());
+        writer.setCreator(QStringLiteral("6573"));
+        written = PrintReportSections(writer, sections, 1, parent) > 0;
+    }
+    if (written && QFile::exists(path)) {
+        CLogMessage().Log(FormatMessage(kMsgPdfWritten, CStr::FromQString(path)));
+        return true;
+    }
+    // The writer's failure goes to the log only; whoever asked for the file decides what the
+    // user is shown.
+    const CStr text = FormatMessage(kMsgFileNotWritten, CStr::FromQString(path));
+    CLogMessage().Log(text);
+    if (error) *error = text.ToQString();
+    return false;
+}
+
+bool WriteReportModelPdf(CReportModel& model, const QString& path, QString* error) {
+    std::vector<CReportTypeData*> sections;
+    for (size_t i = 0; i < model.GetSectionCount(); ++i)
+        if (CReportTypeData* s = model.GetSection(i)) sections.push_back(s);
+    return WriteReportSectionsPdf(path, sections, model.GetTitle(), nullptr, error);
+}
+
+void UseViewerPagesForReportPdf() {
+    SetReportPdfWriter(&WriteReportModelPdf);
+}
+
+int CRSysView::PrintSections(QPagedPaintDevice& device, const std::vector<CStr>& names,
+                             int copies) {
+    if (m_printing) return 0;
+    m_printing = true;
+    const int drawn = PrintReportSections(device, SectionsByName(names), copies, this);
+    m_printing = false;
+    return std::max(drawn, 0);
 }
 
 bool CRSysView::PrintAll(QPrinter& printer, int copies) {
@@ -194,18 +240,14 @@ bool CRSysView::PrintAll(QPrinter& printer, int copies) {
 }
 
 bool CRSysView::ExportPdf(const QString& path, const std::vector<CStr>& names) {
-    if (SectionsByName(names).empty()) return false;
-    // A4 at the screen's resolution, as the pages are laid out on the screen.
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const int dpi = screen ? static_cast<int>(screen->logicalDotsPerInchX()) : 96;
-    QPdfWriter writer(path);
-    writer.setResolution(dpi);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    writer.setTitle(GetReportModel().GetTitle().ToQString());
-    writer.setCreator(QStringLiteral("6573"));
-    const bool written = PrintSections(writer, names) > 0;
-    if (written) CLogMessage().Log(FormatMessage(kMsgPdfWritten, CStr::FromQString(path)));
-    return written && QFile::exists(path);
+    const std::vector<CReportTypeData*> sections = SectionsByName(names);
+    if (sections.empty()) return false;
+    if (m_printing) return false;
+    m_printing = true;
+    const bool written =
+        WriteReportSectionsPdf(path, sections, GetReportModel().GetTitle(), this, nullptr);
+    m_printing = false;
+    return written;
 }
 
 // ---- exports

@@ -259,3 +259,20 @@ void SendReportToDestination(IReportFrameOwner* owner, std::shared_ptr<CReportMo
 // (in the temporary folder) instead; tests replace the whole printer.
 void SetReportPrinterFactory(std::function<std::unique_ptr<QPrinter>()> factory);
 std::unique_ptr<QPrinter> MakeReportPrinter();
+
+// Pages of the sections onto a paged device as the viewer prints them: a whole-page window per
+// section (a child of `parent`, which may be none) lays it out, pages are numbered across all the
+// sections ("Page n of N" in each header), `copies` times over. The pages drawn; -1 when the
+// device does not start (a file that cannot be written).
+int PrintReportSections(QPagedPaintDevice& device, const std::vector<CReportTypeData*>& sections,
+                        int copies, QWidget* parent);
+// The sections as a PDF file, A4 at the screen's resolution, page for page as printed. No
+// section: nothing is written, and that is no failure. A file that cannot be written is logged
+// (no box) and gives false with the logged text.
+bool WriteReportSectionsPdf(const QString& path, const std::vector<CReportTypeData*>& sections,
+                            const CStr& title, QWidget* parent, QString* error);
+// Every section of the model as a PDF file, as WriteReportSectionsPdf writes it.
+bool WriteReportModelPdf(CReportModel& model, const QString& path, QString* error);
+// Makes every PDF the report library writes of a model (the batch commands' file destinations)
+// come out as the viewer prints it.
+void UseViewerPagesForReportPdf();

@@ -1,11 +1,13 @@
 // The PDF destination: a real PDF file whose pages are the report's sections, a long table
-// running on to a further page, and a file that cannot be written reported as such.
+// running on to a further page, a file that cannot be written reported as such, and the writer
+// the viewer registers taking over.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "desktop/report/report_batch.h"
 #include "desktop/report/report_pdf.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/report/tests/report_test_support.h"
@@ -71,4 +73,42 @@ TEST(ReportPdf, AFullModelWithAGraphWritesAndAnUnwritablePathFails) {
     QString error;
     EXPECT_FALSE(WriteReportPdf(model, dir.filePath("no/such/folder/r.pdf"), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// The viewer registers a writer of its own: every PDF of a model, the batch commands' file
+// destinations too, goes through it while it is set, and the pages are drawn here again once it
+// is cleared.
+TEST(ReportPdf, ARegisteredWriterTakesEveryPdfUntilCleared) {
+    ReportTestApp();
+    QTemporaryDir dir;
+    CReportModel model;
+    BuildFullModel(model);
+    std::vector<QString> asked;
+    bool succeed = true;
+    SetReportPdfWriter([&](CReportModel& m, const QString& path, QString* error) {
+        EXPECT_EQ(&m, &model);
+        asked.push_back(path);
+        if (!succeed && error) *error = QStringLiteral("refused");
+        return succeed;
+    });
+    EXPECT_TRUE(HasReportPdfWriter());
+    EXPECT_TRUE(WriteReportPdf(model, dir.filePath("a.pdf")));
+    EXPECT_EQ(CReportBatchServices::WriteModelFile(model, dir.filePath("b.PDF")),
+              CReportBatchServices::kDone);
+    succeed = false;
+    QString error;
+    EXPECT_FALSE(WriteReportPdf(model, dir.filePath("c.pdf"), &error));
+    EXPECT_EQ(error, "refused");
+    EXPECT_EQ(CReportBatchServices::WriteModelFile(model, dir.filePath("d.pdf")),
+              CReportBatchServices::kWriteFailed);
+    EXPECT_EQ(asked, (std::vector<QString>{dir.filePath("a.pdf"), dir.filePath("b.PDF"),
+                                           dir.filePath("c.pdf"), dir.filePath("d.pdf")}));
+    EXPECT_FALSE(QFile::exists(dir.filePath("a.pdf"))) << "nothing drawn here while it is set";
+
+    SetReportPdfWriter(nullptr);
+    EXPECT_FALSE(HasReportPdfWriter());
+    EXPECT_EQ(CReportBatchServices::WriteModelFile(model, dir.filePath("e.pdf")),
+              CReportBatchServices::kDone);
+    EXPECT_TRUE(Read(dir.filePath("e.pdf")).startsWith("%PDF-"));
+    EXPECT_EQ(asked.size(), 4u);
 }
