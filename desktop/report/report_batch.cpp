@@ -151,8 +151,10 @@ CReportBatchServices::EResult CReportBatchServices::Deliver(std::unique_ptr<CRep
                                                             int destination,
                                                             const QString& outputFile) {
     if (destination != kFile) {
-        if (!show) return kNoViewer;
-        show(std::move(model));
+        // A report sent to the printer is printed, never shown in its place.
+        auto& output = destination == kPrinter ? print : show;
+        if (!output) return kNoViewer;
+        output(std::move(model));
         return kDone;
     }
     return WriteModelFile(*model, outputFile);

@@ -24,7 +24,7 @@ public:
         kUnreadable,    // not a report file, damaged, or without a section
         kNotASample,    // the file does not open as a complete sample
         kNoOptions,     // nobody said which reports the sample selects
-        kNoViewer,      // the screen was asked for and no viewer is registered
+        kNoViewer,      // the screen or the printer was asked for and none is registered
         kWriteFailed,   // the destination file could not be written
         kUnknownFormat  // the destination file's extension names no report format
     };
@@ -50,12 +50,15 @@ public:
     // the sample holds data (states 1, 2 and 4). False when the file does not open as a sample.
     bool AddSampleFileSections(const CFileSpec& file, CReportModel& model, CReportTypeData& page,
                                const CExportOptions& options);
-    // Writes the model to the destination: the viewer, or a file as ".REP", ".XML" or ".PDF".
+    // Writes the model to the destination: the viewer, the printer, or a file as ".REP", ".XML" or
+    // ".PDF".
     EResult Deliver(std::unique_ptr<CReportModel> model, int destination,
                     const QString& outputFile);
 
     // The report viewer: shows a model (the shell registers it).
     std::function<void(std::unique_ptr<CReportModel>)> show;
+    // The printer: prints a model (the shell registers it).
+    std::function<void(std::unique_ptr<CReportModel>)> print;
     // The report options a sample's reports follow (the sample's own record once it holds one).
     std::function<const CReportOptionsBase*(CGasAdsSample&)> optionsOf;
 

@@ -13,6 +13,7 @@
 #include "desktop/report/report_dest_dialog.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_options.h"
+#include "desktop/report/report_pdf.h"
 #include "desktop/sample/sample.h"
 // The service-test sample's headers name parameters after a word Qt defines as a macro.
 #pragma push_macro("signals")
@@ -30,7 +31,15 @@ CShellReportServices::CShellReportServices(CFileManager& manager)
     m_reports.show = [this](std::unique_ptr<CReportModel> model) {
         ShowReportModel(frames, std::shared_ptr<CReportModel>(std::move(model)), CStr());
     };
+    m_reports.print = [this](std::unique_ptr<CReportModel> model) {
+        CReportDest printer;
+        printer.kind = CReportDest::kPrinter;
+        SendReportToDestination(frames, std::shared_ptr<CReportModel>(std::move(model)), printer,
+                                CFileSpec());
+    };
     m_reports.optionsOf = &CShellReportServices::SampleReportOptions;
+    // Batch and export PDFs are the viewer's pages, as the viewer prints them.
+    UseViewerPagesForReportPdf();
     warn = [](const QString& text) { CLogMessage().ShowWarning(CStr::FromQString(text)); };
     CInstLogView::SetReportDelivery(
         [this](std::unique_ptr<CReportModel> model, const CReportDest& destination) {
@@ -40,6 +49,7 @@ CShellReportServices::CShellReportServices(CFileManager& manager)
 
 CShellReportServices::~CShellReportServices() {
     CInstLogView::SetReportDelivery(nullptr);
+    SetReportPdfWriter(nullptr);
 }
 
 void CShellReportServices::Deliver(std::unique_ptr<CReportModel> model,

@@ -824,6 +824,23 @@ TEST_F(ReportGenTest, BatchListsFilesAsOneTable) {
     EXPECT_TRUE(one && two);
 }
 
+// A report sent to the printer is printed, never shown in its place; without a printer
+// registered nothing is shown either.
+TEST_F(ReportGenTest, BatchPrinterDestinationPrintsAndNeverShows) {
+    CReportBatchServices services(manager);
+    int shown = 0, printed = 0;
+    services.show = [&](std::unique_ptr<CReportModel>) { ++shown; };
+    EXPECT_EQ(
+        services.ListFiles("Files", {"/a/one.smp"}, CReportBatchServices::kPrinter, QString()),
+        CReportBatchServices::kNoViewer);
+    services.print = [&](std::unique_ptr<CReportModel> m) { printed += m ? 1 : 0; };
+    EXPECT_EQ(
+        services.ListFiles("Files", {"/a/one.smp"}, CReportBatchServices::kPrinter, QString()),
+        CReportBatchServices::kDone);
+    EXPECT_EQ(printed, 1);
+    EXPECT_EQ(shown, 0);
+}
+
 TEST_F(ReportGenTest, ExportWritesEachSamplesPartsAndListsTheFilesLeftOut) {
     RegisterSampleParts();
     RegisterDegasCondPart();
