@@ -23,6 +23,9 @@ struct SServiceFileSelection {
     bool patternIsDefaultFilter = false;
     int32_t fileType = -1;            // -1: the type whose pattern matches the extension
     bool allRegisteredTypes = false;  // offer every type the program registers, and all files
+    unsigned button = 0;              // text id of the accept button; 0: the selector's own
+    std::vector<CStr> morePatterns;   // further filters offered after the pattern, in order
+    std::vector<int32_t> fileTypes;   // file-type table entries added to the filters, in order
 };
 
 using ServiceFileSelector = std::function<std::vector<CStr>(const SServiceFileSelection&)>;

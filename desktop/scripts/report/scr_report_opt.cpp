@@ -1,10 +1,5 @@
 #include "desktop/scripts/report/scr_report_opt.h"
 
-#include <QCheckBox>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QListWidget>
-#include <QVBoxLayout>
 #include <map>
 
 #include "desktop/records/file_attr.h"
@@ -14,6 +9,7 @@
 #include "desktop/report/report_item.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/table_builder.h"
+#include "desktop/scripts/report/scr_choose_reports.h"
 #include "desktop/scripts/report/scr_report_opt_editor.h"
 #include "desktop/scripts/report/scr_rpt_1dstat.h"
 #include "desktop/scripts/report/scr_rpt_2dstat.h"
@@ -27,7 +23,6 @@ namespace {
 
 constexpr int32_t kScrOptLeft = 75;
 constexpr int32_t kScrOptRight = 775;
-constexpr unsigned kMsgChooseReportsTitle = 2073;
 constexpr unsigned kMsgResultsTitle = 2710;
 constexpr unsigned kMsgResultsTable = 2711;
 constexpr unsigned kMsgResultPassed = 2712;
@@ -58,35 +53,6 @@ void AddScrPassedRow(COptionTableBuilder& table) {
 std::map<uint16_t, CScrRptList::ReportMaker>& ScrReportMakers() {
     static std::map<uint16_t, CScrRptList::ReportMaker> makers;
     return makers;
-}
-
-ScrChooseReportsRunner& ScrChooseRunner() {
-    static ScrChooseReportsRunner runner;
-    return runner;
-}
-
-// One check box per report; a toggle changes the report's selected flag at once.
-bool RunScrChooseReportsDialog(QWidget* parent, CScrRptList& list) {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(CStr::CStrFromResource(kMsgChooseReportsTitle).ToQString());
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* box = new QListWidget(&dialog);
-    for (uint16_t n = 0; n < list.GetCount(); ++n) {
-        auto* line = new QListWidgetItem(list.GetAt(n)->GetTitle().ToQString(), box);
-        line->setFlags(line->flags() | Qt::ItemIsUserCheckable);
-        line->setCheckState(list.GetAt(n)->IsSelected() ? Qt::Checked : Qt::Unchecked);
-        line->setData(Qt::UserRole, static_cast<int>(n));
-    }
-    QObject::connect(box, &QListWidget::itemChanged, &dialog, [&list](QListWidgetItem* line) {
-        if (CScrRpt* report = list.GetAt(static_cast<uint16_t>(line->data(Qt::UserRole).toInt())))
-            report->SetSelected(line->checkState() == Qt::Checked);
-    });
-    layout->addWidget(box);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace
@@ -270,16 +236,11 @@ int32_t CScrReportOpt::ChooseReports(QWidget* parent) {
     std::vector<bool> before;
     for (uint16_t n = 0; n < m_list.GetCount(); ++n)
         before.push_back(m_list.GetAt(n)->IsSelected());
-    const bool ok = ScrChooseRunner() ? ScrChooseRunner()(parent, m_list)
-                                      : RunScrChooseReportsDialog(parent, m_list);
-    if (ok) return 1;
+    CScrChooseReportsDlg dialog(parent, m_list);
+    if (dialog.RunModal()) return 1;
     for (uint16_t n = 0; n < m_list.GetCount() && n < before.size(); ++n)
         m_list.GetAt(n)->SetSelected(before[n]);
     return 0;
-}
-
-void SetScrChooseReportsRunner(ScrChooseReportsRunner runner) {
-    ScrChooseRunner() = std::move(runner);
 }
 
 CReportDataItemBase* CScrReportOpt::AddOptionSection(CReportTypeData& section, CReportModel& model,

@@ -135,8 +135,3 @@ void RegisterScriptReports();
 // from the file's name ("*.SVT-941" is the vacuum degas unit's). False when the file cannot be
 // read whole.
 bool BuildScrSampleReports(Hub* hub, const CFileSpec& file, CReportModel& model);
-
-// The check-list dialog of ChooseReports: one line per report (its title, checked when it is
-// selected); it answers true on OK. Tests replace it (null puts the dialog back).
-using ScrChooseReportsRunner = std::function<bool(QWidget* parent, CScrRptList& list)>;
-void SetScrChooseReportsRunner(ScrChooseReportsRunner runner);

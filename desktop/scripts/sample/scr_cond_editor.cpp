@@ -80,7 +80,14 @@ CScrAnalysisCondEditor::~CScrAnalysisCondEditor() {
 }
 
 int CScrAnalysisCondEditor::OnImport(zEvent*) {
-    const CStr path = ScrChooseOneFile({m_cond.GetKind(), kMsgScrChooseConditions, 4, true, true});
+    const CStr path = ScrChooseOneFile({m_cond.GetKind(),
+                                        kMsgScrChooseConditions,
+                                        4,
+                                        true,
+                                        true,
+                                        kMsgScrLoadButton,
+                                        false,
+                                        {kScrFileTypeConditions, kScrFileTypeServiceTest}});
     if (!path.IsEmpty()) OnImportFile(path.ToQString());
     return 1;
 }
@@ -99,20 +106,31 @@ bool CScrAnalysisCondEditor::OnImportFile(const QString& path) {
 }
 
 int CScrAnalysisCondEditor::OnSaveAs(zEvent*) {
-    const CStr path =
-        ScrChooseOneFile({m_cond.GetKind(), kMsgScrSaveConditionsAs, 16, true, false});
+    const CStr path = ScrChooseOneFile(
+        {m_cond.GetKind(), kMsgScrSaveConditionsAs, 16, true, false, kMsgScrSaveButton, false, {}});
     if (!path.IsEmpty()) OnSaveAsFile(path.ToQString());
     return 1;
 }
 
 bool CScrAnalysisCondEditor::OnSaveAsFile(const QString& path) {
     if (m_cond.Create(CFileSpec(CStr::FromQString(path))) != 0) {
-        if (!m_cond.GetParent()) m_cond.Flush();
+        // A conditions file of its own moves to the new file; conditions inside a service-test
+        // file stay where they are.
+        if (!m_cond.GetParent()) {
+            m_cond.Flush();
+            m_file.Follow(m_cond);
+        }
         return true;
     }
     CLogMessage().ShowWarningId(kMsgScrSaveFailed, GetWnd());
     SetModified(true);
     return false;
+}
+
+void CScrAnalysisCondEditor::OnRecordNotify(const SHubKey& key, CBaseRequest& request) {
+    if (const int32_t state = m_file.StateNotice(key, request); state >= 0)
+        LockFields(static_cast<uint16_t>(state), false);
+    CMMIEditor::OnRecordNotify(key, request);
 }
 
 // ---- the compact fields
@@ -176,7 +194,8 @@ bool ReadScrScriptOfFile(uint32_t kind, Hub* hub, const CFileSpec& file, CScrAnl
 
 void RegisterScrStepImportSource() {
     CScrAnlScriptSubedit::SetImportSource([](uint32_t kind, CScrAnlScript& script) {
-        const CStr path = ScrChooseOneFile({kind, kMsgScrChooseConditions, 3, false, true});
+        const CStr path = ScrChooseOneFile(
+            {kind, kMsgScrChooseConditions, 3, false, true, kMsgScrImportStepsButton, true, {}});
         CFileManager* manager = GetProgramFileManager();
         if (path.IsEmpty() || !manager) return false;
         return ReadScrScriptOfFile(kind, manager, CFileSpec(path), script);

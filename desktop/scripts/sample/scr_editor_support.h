@@ -18,7 +18,15 @@ enum EScrEditorTexts : unsigned {
     kMsgScrSaveSampleAs = 2087,
     kMsgScrSaveConditionsAs = 2088,
     kMsgScrSaveFailed = 2062,
+    kMsgScrSaveButton = 2422,
+    kMsgScrLoadButton = 2429,
+    kMsgScrImportStepsButton = 2431,
 };
+
+// File-type table entries the conditions' import offers beside their own mask: conditions files,
+// then service-test files.
+constexpr int32_t kScrFileTypeConditions = 16;
+constexpr int32_t kScrFileTypeServiceTest = 15;
 
 // One file from the service folder: the kind's service-test files, or its conditions files.
 // Empty when cancelled.
@@ -28,6 +36,10 @@ struct SScrFileChoice {
     int32_t selectorKind = 3;
     bool conditions = false;
     bool mustExist = true;
+    unsigned button = 0;
+    // The other of the two masks offered as a second filter.
+    bool bothMasks = false;
+    std::vector<int32_t> fileTypes;
 };
 CStr ScrChooseOneFile(const SScrFileChoice& choice);
 

@@ -82,6 +82,23 @@ void RegisterScrReportOptionsNoviceEditor(ScrReportOptionsNoviceEditor maker);
 using ScrReportOptionsFullEditor = std::function<bool(CContainer* container, CScrSample& sample)>;
 void RegisterScrReportOptionsFullEditor(ScrReportOptionsFullEditor maker);
 
+// The file a form hears about. A save-as moves the document into the new file, and the form
+// follows it there: the new file's state notices then lock it, and the old file's no longer do.
+class CScrFollowedFile {
+public:
+    explicit CScrFollowedFile(CMMIEditor& view) : m_view(view), m_key(view.Key()) {}
+    const SHubKey& Key() const { return m_key; }
+    // Moves the form's attachment to the file the document lives in now (nothing when it is
+    // the same file).
+    void Follow(const CCoordSubset& document);
+    // A sample's new state on the followed file: its code, else -1.
+    int32_t StateNotice(const SHubKey& key, const CBaseRequest& request) const;
+
+private:
+    CMMIEditor& m_view;
+    SHubKey m_key;
+};
+
 // The sample information's form: descriptions under their prompts, the comment, the short code,
 // the skip setting and the count, the sample log, and the import and save-as buttons.
 class CScrSmpInfoEditor : public CMMIEditor {
@@ -106,6 +123,7 @@ private:
     CScrSampleInfo& m_info;
     CScrSample& m_sample;
     SScrEditorContext m_context;
+    CScrFollowedFile m_file{*this};
 };
 
 // The compact fields of the sample information on another view: descriptions 1 and 2 under
@@ -130,6 +148,7 @@ public:
 
     bool OnImportFile(const QString& path);
     bool OnSaveAsFile(const QString& path);
+    void OnRecordNotify(const SHubKey& key, CBaseRequest& request) override;
     bool IsScriptEditable() const { return m_scriptEditable; }
     CScrAnlScriptSubedit* ScriptEditor() const { return m_script; }
 
@@ -141,6 +160,7 @@ private:
     SScrEditorContext m_context;
     CScrAnlScriptSubedit* m_script = nullptr;
     bool m_scriptEditable = false;
+    CScrFollowedFile m_file{*this};
 };
 
 // The compact conditions on another view: a combo of the conditions files whose text is the
@@ -186,6 +206,7 @@ private:
     CScrSmpInfoNoviceSubEditor* m_info = nullptr;
     CScrAnalysisCondNoviceSubEditor* m_conditions = nullptr;
     uint16_t m_lockCode = 0;
+    CScrFollowedFile m_file{*this};
 };
 
 // The one-page form of a service-test file in a container (the container owns the view); false

@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <vector>
 
+#include "desktop/records/coord_subset.h"
 #include "desktop/records/data_container.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/sample/editors/sample_info_editors.h"
@@ -133,8 +134,12 @@ CStr ScrChooseOneFile(const SScrFileChoice& choice) {
     SServiceFileSelection selection;
     selection.title = choice.title;
     selection.category = 3;
-    selection.pattern =
-        CStr(choice.conditions ? library.GetConditionsFileMask() : library.GetScriptFileMask());
+    const CStr scripts(library.GetScriptFileMask());
+    const CStr conditions(library.GetConditionsFileMask());
+    selection.pattern = choice.conditions ? conditions : scripts;
+    if (choice.bothMasks) selection.morePatterns = {choice.conditions ? scripts : conditions};
+    selection.fileTypes = choice.fileTypes;
+    selection.button = choice.button;
     selection.patternIsDefaultFilter = true;
     selection.selectorKind = choice.selectorKind;
     selection.several = false;
@@ -148,6 +153,24 @@ std::vector<QString> ScrServiceFolders(const SScrEditorContext& context) {
     CFileSubsystem* files = GetFileSubsystem();
     if (!files) return {};
     return {files->GetDirectoryInfo(3).GetBrowseLocation().ToQString()};
+}
+
+void CScrFollowedFile::Follow(const CCoordSubset& document) {
+    Hub* hub = m_view.HubMember()->GetHub();
+    const CCoordSubset* root = document.GetRoot();
+    if (!hub || !root || m_key.IsEmpty()) return;
+    const SHubKey moved =
+        hub->Attach(m_view.HubMember(), 0, root->GetFileSpec().GetFullPath(), kAccessDocument);
+    if (moved.IsEmpty() || moved == m_key) return;
+    hub->Detach(m_view.HubMember(), m_key);
+    m_key = moved;
+}
+
+int32_t CScrFollowedFile::StateNotice(const SHubKey& key, const CBaseRequest& request) const {
+    if (m_key.IsEmpty() || key != m_key || request.m_tag != CodeRequest::kTag ||
+        request.m_kind != kCodeStateChanged)
+        return -1;
+    return static_cast<int32_t>(static_cast<const CodeRequest&>(request).m_value & 0xFFFF);
 }
 
 bool ScrQuerySampleState(CMMIEditor& view, uint16_t& state) {

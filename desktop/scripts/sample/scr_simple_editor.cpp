@@ -88,14 +88,17 @@ CScrSimpleSampleEditor::~CScrSimpleSampleEditor() {
 }
 
 void CScrSimpleSampleEditor::OnRecordNotify(const SHubKey& key, CBaseRequest& request) {
-    // A sample's new state on the editor's own file becomes the lock code.
-    if (key == Key() && request.m_tag == CodeRequest::kTag && request.m_kind == kCodeStateChanged)
-        m_lockCode = static_cast<uint16_t>(static_cast<CodeRequest&>(request).m_value);
+    // A sample's new state on the file the document lives in becomes the lock code.
+    if (const int32_t state = m_file.StateNotice(key, request); state >= 0) {
+        m_lockCode = static_cast<uint16_t>(state);
+        LockFields(m_lockCode, false);
+    }
     CMMIEditor::OnRecordNotify(key, request);
 }
 
 int CScrSimpleSampleEditor::OnImport(zEvent*) {
-    const CStr path = ScrChooseOneFile({m_sample.GetKind(), kMsgScrChooseSample, 3, false, true});
+    const CStr path = ScrChooseOneFile(
+        {m_sample.GetKind(), kMsgScrChooseSample, 3, false, true, kMsgScrLoadButton, false, {}});
     if (!path.IsEmpty()) OnImportFile(path.ToQString());
     return 1;
 }
@@ -122,7 +125,8 @@ bool CScrSimpleSampleEditor::OnImportFile(const QString& path) {
 }
 
 int CScrSimpleSampleEditor::OnSaveAs(zEvent*) {
-    const CStr path = ScrChooseOneFile({m_sample.GetKind(), kMsgScrSaveSampleAs, 15, false, false});
+    const CStr path = ScrChooseOneFile(
+        {m_sample.GetKind(), kMsgScrSaveSampleAs, 15, false, false, kMsgScrSaveButton, false, {}});
     if (!path.IsEmpty()) OnSaveAsFile(path.ToQString());
     return 1;
 }
@@ -130,7 +134,9 @@ int CScrSimpleSampleEditor::OnSaveAs(zEvent*) {
 bool CScrSimpleSampleEditor::OnSaveAsFile(const QString& path) {
     if (m_sample.Create(CFileSpec(CStr::FromQString(path))) != 0) {
         m_sample.Flush();
-        // The document lives in the new file now, and later saves go there: the window says so.
+        // The document lives in the new file now, and later saves go there: the window says so,
+        // and the form hears the new file's notices.
+        m_file.Follow(m_sample);
         if (m_container) m_container->RefreshAll();
         return true;
     }

@@ -98,6 +98,8 @@ void CScrSmpInfoEditor::ShowPrompts() {
 }
 
 void CScrSmpInfoEditor::OnRecordNotify(const SHubKey& key, CBaseRequest& request) {
+    if (const int32_t state = m_file.StateNotice(key, request); state >= 0)
+        LockFields(static_cast<uint16_t>(state), false);
     CMMIEditor::OnRecordNotify(key, request);
 }
 
@@ -113,7 +115,8 @@ int CScrSmpInfoEditor::OnLog(zEvent*) {
 }
 
 int CScrSmpInfoEditor::OnImport(zEvent*) {
-    const CStr path = ScrChooseOneFile({m_info.GetKind(), kMsgScrChooseSample, 3, false, true});
+    const CStr path = ScrChooseOneFile(
+        {m_info.GetKind(), kMsgScrChooseSample, 3, false, true, kMsgScrLoadButton, false, {}});
     if (!path.IsEmpty()) OnImportFile(path.ToQString());
     return 1;
 }
@@ -137,7 +140,8 @@ bool CScrSmpInfoEditor::OnImportFile(const QString& path) {
 }
 
 int CScrSmpInfoEditor::OnSaveAs(zEvent*) {
-    const CStr path = ScrChooseOneFile({m_info.GetKind(), kMsgScrSaveSampleAs, 15, false, false});
+    const CStr path = ScrChooseOneFile(
+        {m_info.GetKind(), kMsgScrSaveSampleAs, 15, false, false, kMsgScrSaveButton, false, {}});
     if (!path.IsEmpty()) OnSaveAsFile(path.ToQString());
     return 1;
 }
@@ -145,7 +149,9 @@ int CScrSmpInfoEditor::OnSaveAs(zEvent*) {
 bool CScrSmpInfoEditor::OnSaveAsFile(const QString& path) {
     if (m_sample.Create(CFileSpec(CStr::FromQString(path))) != 0) {
         m_sample.Flush();
-        // The document lives in the new file now, and later saves go there: the window says so.
+        // The document lives in the new file now, and later saves go there: the window says so,
+        // and the form hears the new file's notices.
+        m_file.Follow(m_sample);
         if (m_container) m_container->RefreshAll();
         return true;
     }

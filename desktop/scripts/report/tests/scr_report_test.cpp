@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QListWidget>
+#include <QStatusBar>
+
 #include "desktop/records/file_attr.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/subset_file.h"
@@ -12,7 +15,9 @@
 #include "desktop/report/report_item.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_table.h"
+#include "desktop/scripts/report/scr_choose_reports.h"
 #include "desktop/scripts/report/scr_rpt_table.h"
+#include "desktop/scripts/report/tests/scr_report_dlg_support.h"
 #include "desktop/scripts/sample/tests/scr_test_support.h"
 #include "desktop/scripts/scr_library.h"
 
@@ -57,6 +62,7 @@ bool ReadBytes(T& record, const std::vector<uint8_t>& bytes) {
 class ScrReportTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        scrdlg::App();
         scrtest::EnsureTestLibrary();
         SScrLibrary& library = GetScriptLibrary(0);
         if (library.GetSignalCount() == 0) SetAnalyzerSignals(library);
@@ -364,28 +370,52 @@ TEST_F(ScrReportTest, ReportOptionsFileOfItsOwn) {
     EXPECT_EQ(back.GetRootFile()->GetAttribute(kAttrDescription).ToUtf8(), "Standard");
 }
 
-TEST_F(ScrReportTest, CancelledReportChoiceRestoresEverySelection) {
-    auto s = Open("choose.svt");
-    CScrRptList& list = Options(*s).GetList();
-    list.InsertAt(std::make_unique<CScrRptLog>(), 0);
-    list.InsertAt(std::make_unique<CScrRptData>(0), 1);
-    list.GetAt(1)->SetSelected(false);
-    const auto flip = [](bool answer) {
-        return [answer](QWidget*, CScrRptList& l) {
-            for (uint16_t n = 0; n < l.GetCount(); ++n)
-                l.GetAt(n)->SetSelected(!l.GetAt(n)->IsSelected());
-            return answer;
-        };
+// The report-choice dialog: one check line per report and no blank line; toggling a line changes
+// the report's flag while the dialog is still open; OK keeps the toggles, Cancel puts every flag
+// back.
+TEST_F(ScrReportTest, ReportChoiceDialogTogglesFlagsAtOnceAndCancelRestoresThem) {
+    struct SChoiceCase {
+        bool ok;
+        std::vector<bool> after;
     };
-    SetScrChooseReportsRunner(flip(false));
-    EXPECT_EQ(s->EditReportOptions(nullptr), 0);
-    EXPECT_TRUE(list.GetAt(0)->IsSelected());
-    EXPECT_FALSE(list.GetAt(1)->IsSelected());
-    SetScrChooseReportsRunner(flip(true));
-    EXPECT_EQ(s->EditReportOptions(nullptr), 1);
-    EXPECT_FALSE(list.GetAt(0)->IsSelected());
-    EXPECT_TRUE(list.GetAt(1)->IsSelected());
-    SetScrChooseReportsRunner(nullptr);
+    const SChoiceCase cases[] = {{true, {false, true, true}}, {false, {true, false, true}}};
+    for (const SChoiceCase& c : cases) {
+        SCOPED_TRACE(c.ok ? "OK" : "Cancel");
+        auto s = Open(c.ok ? "choose-ok.svt" : "choose-cancel.svt");
+        CScrRptList& list = Options(*s).GetList();
+        const char16_t* titles[] = {u"First", u"Second", u"Third"};
+        for (uint16_t n = 0; n < 3; ++n) {
+            auto log = std::make_unique<CScrRptLog>();
+            log->SetTitle(CStr(titles[n]));
+            log->SetSelected(n != 1);
+            list.InsertAt(std::move(log), n);
+        }
+        QStringList lines;
+        std::vector<bool> checked;
+        std::vector<bool> flagsWhileOpen;
+        scrdlg::OnOpenDialog([&](QWidget* dlg) {
+            auto* box = scrdlg::Ctl<QListWidget>(dlg, kScrCtlChooseList);
+            ASSERT_NE(box, nullptr);
+            EXPECT_NE(dlg->findChild<QStatusBar*>(), nullptr);
+            for (int i = 0; i < box->count(); ++i) {
+                lines << box->item(i)->text();
+                checked.push_back(box->item(i)->checkState() == Qt::Checked);
+            }
+            // The user clicks the check marks of the first and second lines.
+            box->item(0)->setCheckState(Qt::Unchecked);
+            box->item(1)->setCheckState(Qt::Checked);
+            for (uint16_t n = 0; n < list.GetCount(); ++n)
+                flagsWhileOpen.push_back(list.GetAt(n)->IsSelected());
+            scrdlg::Click(dlg, c.ok ? IDOK : IDCANCEL);
+        });
+        EXPECT_EQ(s->EditReportOptions(nullptr), c.ok ? 1 : 0);
+        EXPECT_EQ(lines, QStringList({"First", "Second", "Third"}));
+        EXPECT_EQ(checked, std::vector<bool>({true, false, true}));
+        EXPECT_EQ(flagsWhileOpen, std::vector<bool>({false, true, true}));
+        std::vector<bool> after;
+        for (uint16_t n = 0; n < list.GetCount(); ++n) after.push_back(list.GetAt(n)->IsSelected());
+        EXPECT_EQ(after, c.after);
+    }
 }
 
 // ---- generation ----

@@ -364,6 +364,93 @@ TEST_F(ScrEditorsTest, SaveAsWritesANewFileOrWarns) {
     EXPECT_EQ(copy->GetAnalysisConditions()->GetScript().GetStepCount(), 3);
 }
 
+// Each import and save-as button asks for its file with its own selector kind, title, button
+// text, masks and file types.
+TEST_F(ScrEditorsTest, ImportAndSaveAsAskWithTheirTextsMasksAndFileTypes) {
+    WriteSample("ask.SVT", kStateNoData);
+    struct Case {
+        int form;  // 0: the one-page form; 1: the information's form; 2: the conditions' form
+        unsigned button;
+        int32_t selectorKind;
+        unsigned title;
+        unsigned buttonText;
+        const char* pattern;
+        bool mustExist;
+        std::vector<int32_t> fileTypes;
+    };
+    const Case cases[] = {
+        {0, kCtlScrImport, 3, 2080, 2429, "*.SVT", true, {}},
+        {0, kCtlScrSaveAs, 15, 2087, 2422, "*.SVT", false, {}},
+        {1, kCtlScrImport, 3, 2080, 2429, "*.SVT", true, {}},
+        {1, kCtlScrSaveAs, 15, 2087, 2422, "*.SVT", false, {}},
+        {2, kCtlScrImport, 4, 2082, 2429, "*.SAC", true, {16, 15}},
+        {2, kCtlScrSaveAs, 16, 2088, 2422, "*.SAC", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "form " << c.form << ", button " << c.button);
+        auto s = OpenForEditing("ask.SVT");
+        CContainer* container = OpenContainer(*s, c.form == 0 ? 0 : 1);
+        ASSERT_NE(container, nullptr);
+        CMMBaseView* view = container->ViewAt(c.form == 2 ? 1 : 0);
+        ASSERT_NE(view, nullptr);
+        selections.clear();
+        // Nothing is chosen: the selection is only looked at.
+        QTest::mouseClick(ScrControl<QAbstractButton>(*view, c.button), Qt::LeftButton);
+        ScrPump();
+        ASSERT_EQ(selections.size(), 1u);
+        const SServiceFileSelection& asked = selections[0];
+        EXPECT_EQ(asked.selectorKind, c.selectorKind);
+        EXPECT_EQ(asked.title, c.title);
+        EXPECT_EQ(asked.button, c.buttonText);
+        EXPECT_EQ(asked.pattern.ToUtf8(), c.pattern);
+        EXPECT_TRUE(asked.morePatterns.empty());
+        EXPECT_EQ(asked.fileTypes, c.fileTypes);
+        EXPECT_EQ(asked.mustExist, c.mustExist);
+        EXPECT_FALSE(asked.several);
+        EXPECT_EQ(asked.category, 3);
+        EXPECT_FALSE(container->IsModified());
+        CloseUnchanged(container);
+    }
+}
+
+// After a save-as the document lives in the new file: its state notices lock the forms, and
+// notices about the old file no longer do.
+TEST_F(ScrEditorsTest, AfterSaveAsTheFormsFollowTheNewFile) {
+    for (int form : {0, 1}) {
+        SCOPED_TRACE(form == 0 ? "one-page form" : "information's form");
+        const std::string old = "old" + std::to_string(form) + ".SVT";
+        const std::string moved = "new" + std::to_string(form) + ".SVT";
+        WriteSample(old, kStateNoData);
+        auto s = OpenForEditing(old);
+        CContainer* container = OpenContainer(*s, form);
+        ASSERT_NE(container, nullptr);
+        CMMBaseView* view = container->ViewAt(0);
+        ASSERT_NE(view, nullptr);
+        const bool saved = form == 0 ? dynamic_cast<CScrSimpleSampleEditor*>(view)->OnSaveAsFile(
+                                           QString::fromStdString(dir.File(moved)))
+                                     : dynamic_cast<CScrSmpInfoEditor*>(view)->OnSaveAsFile(
+                                           QString::fromStdString(dir.File(moved)));
+        ASSERT_TRUE(saved);
+        ASSERT_TRUE(s->GetFileSpec().IsEqual(At(moved)));
+        EXPECT_TRUE(ScrEnabled(*view, kCtlScrImport));
+        s->SetSampleState(kStateRunning);
+        EXPECT_FALSE(ScrEnabled(*view, kCtlScrImport));
+        if (form == 0) {
+            EXPECT_EQ(dynamic_cast<CScrSimpleSampleEditor*>(view)->LockCode(), kStateRunning);
+        }
+        s->SetSampleState(kStateNoData);
+        EXPECT_TRUE(ScrEnabled(*view, kCtlScrImport));
+        // Another holder of the old file announcing a run there does not lock this form.
+        {
+            CScrSample other(0, &manager, At(old), kAccessExclusive, 0);
+            ASSERT_TRUE(other.IsOpen());
+            other.SetSampleState(kStateRunning);
+        }
+        EXPECT_TRUE(ScrEnabled(*view, kCtlScrImport));
+        CloseUnchanged(container);
+    }
+}
+
 // ---- the sample information's form
 
 TEST_F(ScrEditorsTest, InformationFormSavesItsFieldsAndRefusesACountOutOfRange) {
@@ -505,16 +592,28 @@ TEST_F(ScrEditorsTest, ScriptEditorImportsTheStepsOfAServiceTestFile) {
     chosen.push_back(At("from.SVT").GetFullPath());
     cond->ScriptEditor()->OnImport();
     ASSERT_EQ(selections.size(), 2u);
+    EXPECT_EQ(selections[1].title, 2082u);
+    EXPECT_EQ(selections[1].button, 2431u);
     EXPECT_EQ(selections[1].pattern.ToUtf8(), "*.SVT");
+    ASSERT_EQ(selections[1].morePatterns.size(), 1u);
+    EXPECT_EQ(selections[1].morePatterns[0].ToUtf8(), "*.SAC");
     EXPECT_EQ(s->GetAnalysisConditions()->GetScript().GetStepCount(), 5);
     EXPECT_EQ(ScrControl<QListWidget>(*cond, CScrAnlScriptSubedit::kList)->count(), 6);
     EXPECT_TRUE(container->IsModified());
+    // The conditions files offered beside the service-test files bring their steps as well.
+    {
+        CScrSample from(0, &manager, At("from.SVT"), kAccessExclusive, 0);
+        ASSERT_NE(from.GetAnalysisConditions()->Create(At("from.SAC")), 0);
+    }
+    chosen.push_back(At("from.SAC").GetFullPath());
+    cond->ScriptEditor()->OnImport();
+    EXPECT_EQ(s->GetAnalysisConditions()->GetScript().GetStepCount(), 7);
     CScrAnlScriptSubedit::SetImportSource(nullptr);
     SetProgramFileManager(before);
     EXPECT_EQ(container->Save(false), 1);
     CloseUnchanged(container);
     s.reset();
-    EXPECT_EQ(ReadBack("into.SVT")->GetAnalysisConditions()->GetScript().GetStepCount(), 5);
+    EXPECT_EQ(ReadBack("into.SVT")->GetAnalysisConditions()->GetScript().GetStepCount(), 7);
 }
 
 TEST_F(ScrEditorsTest, ConditionsFormClosedWithoutSavingRestoresTheSteps) {
