@@ -99,6 +99,7 @@ void CMainFrameBase::AddFileTypesTo(CFileSelector& selector) const {
 std::vector<CStr> CMainFrameBase::SelectServiceFiles(const SServiceFileSelection& selection) {
     SFileSelectorSettings settings(selection.selectorKind);
     settings.title = UiText(selection.title);
+    if (selection.button) settings.buttonText = UiText(selection.button);
     settings.filter = selection.pattern;
     settings.multipleSelection = selection.several;
     settings.mustExist = selection.mustExist;
@@ -112,7 +113,15 @@ std::vector<CStr> CMainFrameBase::SelectServiceFiles(const SServiceFileSelection
         selector.Filters().AddAllFilesFilter();
         settings.filters = selector.Filters().DialogFilters();
     } else {
-        settings.filters = {QStringLiteral("%1 (%1)").arg(pattern)};
+        // The selection's pattern first, then the further patterns and file types it names.
+        CFileFilterList list(settings);
+        list.Clear();
+        list.AddFilter(pattern, pattern);
+        for (const CStr& more : selection.morePatterns) {
+            list.AddFilter(more.ToQString(), more.ToQString());
+        }
+        for (int32_t type : selection.fileTypes) list.AddFileType(type);
+        settings.filters = list.DialogFilters();
     }
     std::vector<CStr> files;
     for (const QString& f : RunKindSelector(settings, proposed)) {

@@ -631,6 +631,10 @@ TEST_F(SaveAsTest, AProblemReportChoosesAmongAllTypesAndOtherServiceFilesByTheir
     script.pattern = CStr(u"*.SCR");
     frame->SelectServiceFiles(script);
     EXPECT_EQ(PatternsOf(offered), QStringList{"*.SCR"});
+    // Further patterns follow the selection's own, in order.
+    script.morePatterns = {CStr(u"*.SAC"), CStr(u"*.SRO")};
+    frame->SelectServiceFiles(script);
+    EXPECT_EQ(PatternsOf(offered), (QStringList{"*.SCR", "*.SAC", "*.SRO"}));
 
     // The title alone does not widen a selection.
     report.allRegisteredTypes = false;
