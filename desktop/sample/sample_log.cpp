@@ -1,5 +1,6 @@
 #include "desktop/sample/sample_log.h"
 
+#include <algorithm>
 #include <string>
 
 #include "desktop/records/subset_file.h"
@@ -123,7 +124,29 @@ void CSampleLog::LoadLegacyParts(CSubsetFile* file) {
 void CSampleLog::AddEntry(const CDateTime& time, const CStr& text) {
     if (text.IsEmpty()) return;
     m_entries.emplace_back(time, text);
-    for (const auto& observer : m_observers) observer(m_entries.back());
+    const CSampleLogItem added = m_entries.back();
+    // Each observer is looked up again before it is told: an earlier one may have removed it
+    // (its page closed), and the list may have moved.
+    std::vector<uint32_t> keys;
+    keys.reserve(m_observers.size());
+    for (const SObserver& o : m_observers) keys.push_back(o.key);
+    for (const uint32_t key : keys) {
+        auto it = std::find_if(m_observers.begin(), m_observers.end(),
+                               [key](const SObserver& o) { return o.key == key; });
+        if (it == m_observers.end()) continue;
+        const Observer call = it->call;
+        call(added);
+    }
+}
+
+uint32_t CSampleLog::AddObserver(Observer observer) {
+    const uint32_t key = m_nextObserverKey++;
+    m_observers.push_back({key, std::move(observer)});
+    return key;
+}
+
+void CSampleLog::RemoveObserver(uint32_t key) {
+    std::erase_if(m_observers, [key](const SObserver& o) { return o.key == key; });
 }
 
 void CSampleLog::AddUserEntry(const CStr& typed) {

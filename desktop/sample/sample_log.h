@@ -64,10 +64,11 @@ public:
     static void AddUniqueId(std::vector<uint32_t>& ids, uint32_t id);
 
     const std::vector<CSampleLogItem>& Entries() const { return m_entries; }
-    // Observers are told after each added entry.
-    void AddObserver(std::function<void(const CSampleLogItem&)> observer) {
-        m_observers.push_back(std::move(observer));
-    }
+    using Observer = std::function<void(const CSampleLogItem&)>;
+    // Observers are told after each added entry. Answers the key that removes the observer.
+    uint32_t AddObserver(Observer observer);
+    // An observer may remove itself, or another, while it is being told.
+    void RemoveObserver(uint32_t key);
 
     uint16_t KeptWord = 0;
     uint16_t LegacyPartCount = 0;
@@ -75,5 +76,10 @@ public:
 private:
     void LoadLegacyParts(CSubsetFile* file);
     std::vector<CSampleLogItem> m_entries;
-    std::vector<std::function<void(const CSampleLogItem&)>> m_observers;
+    struct SObserver {
+        uint32_t key;
+        Observer call;
+    };
+    std::vector<SObserver> m_observers;
+    uint32_t m_nextObserverKey = 1;
 };

@@ -29,6 +29,8 @@ public:
         : m_pOwner(owner), m_uiKind(kind), m_Name(name) {}
     const CStr& GetName() const { return m_Name; }
     uint32_t GetKind() const { return m_uiKind; }
+    // The list that holds this entry.
+    CScrRecTableList* GetOwner() const { return m_pOwner; }
     uint16_t GetChannelCount() const { return static_cast<uint16_t>(m_Channels.size()); }
     void SetChannelCount(uint16_t n) { m_Channels.assign(n, 0); }
     std::vector<uint16_t>& Channels() { return m_Channels; }

@@ -395,6 +395,32 @@ TEST(SampleLog, VersionsOfTheRecordAndOfItsEntries) {
     EXPECT_TRUE(old.Entries().empty());
 }
 
+TEST(SampleLog, RemovedObserversAreNoLongerToldEvenInTheMiddleOfARound) {
+    CSampleLog log;
+    CDateTime t;
+    t.SetTime(1700000000);
+    std::vector<std::string> told;
+    uint32_t second = 0;
+    // The first observer removes itself and the second while it is told.
+    uint32_t first = 0;
+    first = log.AddObserver([&](const CSampleLogItem& item) {
+        told.push_back("1:" + item.Text.ToUtf8());
+        log.RemoveObserver(first);
+        log.RemoveObserver(second);
+    });
+    second = log.AddObserver([&](const CSampleLogItem&) { told.push_back("2"); });
+    const uint32_t third = log.AddObserver(
+        [&](const CSampleLogItem& item) { told.push_back("3:" + item.Text.ToUtf8()); });
+    EXPECT_NE(first, second);
+    log.AddEntry(t, CStr(u"a"));
+    log.AddEntry(t, CStr(u"b"));
+    EXPECT_EQ(told, (std::vector<std::string>{"1:a", "3:a", "3:b"}));
+    log.RemoveObserver(third);
+    log.RemoveObserver(third);  // twice: nothing happens
+    log.AddEntry(t, CStr(u"c"));
+    EXPECT_EQ(told.size(), 3u);
+}
+
 TEST(SampleLog, ReportTableHoldsTheLast2000Entries) {
     CSampleLog log;
     CDateTime t;

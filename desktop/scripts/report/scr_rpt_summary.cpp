@@ -114,9 +114,9 @@ CReportDataItemBase* CScrRptSummary::GenerateReport(CReportTypeData& section, CR
                                                     const CScrRecTableList* tables,
                                                     CScrCollectedData* data,
                                                     const std::shared_ptr<CSampleLog>& log) {
-    (void)log;
     const CScrRecTable* table = nullptr;
-    if (!SummaryFirstTable(tables, data, &table)) return nullptr;
+    CScrCollTableData* recorded = SummaryFirstTable(tables, data, &table);
+    if (!recorded) return nullptr;
 
     CReportTextData* heading = section.AddText();
     if (!heading) return nullptr;
@@ -136,7 +136,7 @@ CReportDataItemBase* CScrRptSummary::GenerateReport(CReportTypeData& section, CR
     CReportDataItemBase* current = heading;
     for (const auto& s : m_subReports) {
         if (!s->IsShown(data)) continue;
-        current = s->AddResultTable(section, model, current, tables, data);
+        current = s->AddToReport(section, model, current, *table, *recorded, log, s->GetName());
     }
     return current;
 }
@@ -151,13 +151,14 @@ SScrRptStatus CScrRptSummary::GetStatus(const CScrRecTableList* tables, CScrColl
     SScrRptStatus status;
     status.title = m_title;
     const CScrRecTable* table = nullptr;
-    if (!SummaryFirstTable(tables, data, &table)) {
+    CScrCollTableData* recorded = SummaryFirstTable(tables, data, &table);
+    if (!recorded) {
         status.entries.emplace_back(m_title, 0, 0, 0, 1);
         return status;
     }
     for (const auto& s : m_subReports) {
         if (!s || !s->IsShown(data)) continue;
-        SScrRptStatusEntry entry = s->GetVerdict(tables, data);
+        SScrRptStatusEntry entry = s->GetStatus(*table, *recorded);
         if (entry.IsRaised()) status.entries.push_back(entry);
     }
     return status;

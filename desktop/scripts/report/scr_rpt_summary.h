@@ -43,6 +43,9 @@ public:
                                         CReportDataItemBase* last, const CScrRecTableList* tables,
                                         CScrCollectedData* data,
                                         const std::shared_ptr<CSampleLog>& log) override;
+    std::unique_ptr<CScrRptView> CreateView(QWidget* parent, const QRect& rect,
+                                            const CScrRecTableList* tables, CScrCollectedData* data,
+                                            const std::shared_ptr<CSampleLog>& log) override;
     bool IsApplicable(const CScrCollectedData* data) const override;
     SScrRptStatus GetStatus(const CScrRecTableList* tables, CScrCollectedData* data) override;
     CReportDataItemBase* AddOptionSection(CReportTypeData& section, CReportModel& model,

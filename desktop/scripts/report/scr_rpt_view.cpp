@@ -13,6 +13,7 @@
 #include "desktop/scripts/report/scr_rpt_2dstat.h"
 #include "desktop/scripts/report/scr_rpt_graph.h"
 #include "desktop/scripts/report/scr_rpt_histogram.h"
+#include "desktop/scripts/report/scr_rpt_summary.h"
 #include "desktop/scripts/report/scr_rpt_table.h"
 #include "desktop/scripts/scr_anl_script.h"
 #include "desktop/viewer/report_type_win.h"
@@ -251,9 +252,7 @@ template class CScrRptStatView<CScrRpt2DStat>;
 
 CScrRptLogView::CScrRptLogView(QWidget* parent, QWidget* host, const QRect& rect,
                                const CScrRptLog& report, const std::shared_ptr<CSampleLog>& log)
-    : CScrRptSectionPage(parent, host, rect, CStr(u"SVT Log Report Model")),
-      m_link(std::make_shared<SLink>(SLink{this})),
-      m_log(log) {
+    : CScrRptSectionPage(parent, host, rect, CStr(u"SVT Log Report Model")), m_log(log) {
     const unsigned titleId = CSampleLog::GetSampleLogTitleId(false);
     if (CReportTypeData* section = AddSection(report.GetTitle())) {
         const SSampleLogTable layout;
@@ -265,16 +264,19 @@ CScrRptLogView::CScrRptLogView(QWidget* parent, QWidget* host, const QRect& rect
                 info->m_width = layout.widths[c];
     }
     ShowSection(report.GetTitle());
-    if (log) {
-        std::weak_ptr<SLink> link = m_link;
-        log->AddObserver([link](const CSampleLogItem&) {
-            if (auto l = link.lock()) l->view->OnLogChanged();
-        });
-    }
+    if (log) m_logKey = log->AddObserver([this](const CSampleLogItem&) { OnLogChanged(); });
     OnLogChanged();
 }
 
-CScrRptLogView::~CScrRptLogView() = default;
+CScrRptLogView::~CScrRptLogView() {
+    Unfollow();
+}
+
+void CScrRptLogView::Unfollow() {
+    if (m_logKey == 0) return;
+    if (const std::shared_ptr<CSampleLog> log = m_log.lock()) log->RemoveObserver(m_logKey);
+    m_logKey = 0;
+}
 
 void CScrRptLogView::OnLogChanged() {
     const std::shared_ptr<CSampleLog> log = m_log.lock();
@@ -290,7 +292,52 @@ void CScrRptLogView::OnLogChanged() {
 }
 
 void CScrRptLogView::ClosePageView() {
-    m_link.reset();
+    Unfollow();
+    CScrRptSectionPage::ClosePageView();
+}
+
+// ---- summary sub-report
+
+CScrSummarySubRptView::CScrSummarySubRptView(QWidget* parent, QWidget* host, const QRect& rect,
+                                             const CScrSummarySubRpt& subReport,
+                                             const CScrRecTable& table, CScrCollectedData* data)
+    : CScrRptSectionPage(parent, host, rect, CStr(u"SVT 1-D Stat Report Model")),
+      m_item(subReport),
+      m_table(table),
+      m_collected(data) {
+    const CStr& title = subReport.GetTitle();
+    if (CReportTypeData* section = AddSection(title)) {
+        CReportDataItemBase* first = nullptr;
+        m_builder.emplace(COptionTableBuilder::ConstructAfter(section, first, title, kScrViewLeft,
+                                                              kScrViewRight, Model()));
+        m_builder->SetLabelShare(kScrViewStatShare);
+        m_builder->HideTitle();
+    }
+    ShowSection(title);
+    if (m_collected) m_collected->AddObserver(this);
+    Refresh(false);
+    OnDataChanged();
+}
+
+CScrSummarySubRptView::~CScrSummarySubRptView() {
+    if (m_collected) m_collected->RemoveObserver(this);
+}
+
+void CScrSummarySubRptView::OnDataChanged() {
+    if (!m_collected || !m_builder) return;
+    // The result reads every table the formula's variables name, so any recorded point counts;
+    // it is the same whichever table holds it, so one computation serves them all.
+    for (uint16_t i = 0; i < CScrCollectedData::kTableCount; ++i) {
+        if (m_collected->GetTable(i).GetRowCount() == 0) continue;
+        m_item.FillResultTable(*m_builder, m_collected, m_table.GetOwner());
+        Refresh(true);
+        return;
+    }
+}
+
+void CScrSummarySubRptView::ClosePageView() {
+    if (m_collected) m_collected->RemoveObserver(this);
+    m_collected = nullptr;
     CScrRptSectionPage::ClosePageView();
 }
 
@@ -318,6 +365,16 @@ CScrRptDataView::CScrRptDataView(QWidget* parent, const QRect& rect, CScrRptLog&
       m_log(log),
       m_parent(parent) {}
 
+CScrRptDataView::CScrRptDataView(QWidget* parent, const QRect& rect, CScrRptSummary& report,
+                                 const CScrRecTableList* tables, CScrCollectedData* data,
+                                 const std::shared_ptr<CSampleLog>& log)
+    : CScrRptView(parent, rect),
+      m_summaryReport(&report),
+      m_tables(tables),
+      m_collected(data),
+      m_log(log),
+      m_parent(parent) {}
+
 CScrRptDataView::~CScrRptDataView() {
     CScrRptDataView::ClosePage();
 }
@@ -329,6 +386,10 @@ int CScrRptDataView::FillPageList(QComboBox* selector, int line) {
         count = m_dataReport->GetItemCount();
         for (uint16_t n = 0; n < m_dataReport->GetItemCount(); ++n)
             selector->addItem(m_dataReport->GetItem(n)->GetName().ToQString());
+    } else if (m_summaryReport) {
+        const auto& subReports = m_summaryReport->GetSubReports();
+        count = static_cast<int>(subReports.size());
+        for (const auto& sub : subReports) selector->addItem(sub->GetName().ToQString());
     } else if (m_logReport) {
         count = 1;
         selector->addItem(m_logReport->GetTitle().ToQString());
@@ -349,6 +410,18 @@ void CScrRptDataView::ShowPage(QComboBox* selector, QWidget* host) {
             m_collected->GetTable(m_tables->IndexOf(m_dataReport->GetTableName()));
         m_page = m_dataReport->GetItem(static_cast<uint16_t>(s))
                      ->CreateView(m_parent.data(), host, QRect(), *table, recorded, m_log.lock());
+    } else if (m_summaryReport) {
+        const auto& subReports = m_summaryReport->GetSubReports();
+        if (s < 0 || s >= static_cast<int>(subReports.size()) || !m_tables || !m_collected) return;
+        // The page follows the table of the first variable that names one of the script's.
+        const CScrRecTable* table = nullptr;
+        for (const auto& v : m_summaryReport->GetVariables())
+            if ((table = m_tables->Find(v->GetTableName())) != nullptr) break;
+        if (!table) return;
+        ClosePage();
+        CScrCollTableData& recorded = m_collected->GetTable(m_tables->IndexOf(table->GetName()));
+        m_page = subReports[static_cast<size_t>(s)]->CreateView(m_parent.data(), host, QRect(),
+                                                                *table, recorded, m_log.lock());
     } else if (m_logReport) {
         ClosePage();
         m_page = std::make_unique<CScrRptLogView>(m_parent.data(), host, QRect(), *m_logReport,
@@ -406,6 +479,23 @@ std::unique_ptr<CScrRptView> CScrRptLog::CreateView(QWidget* parent, const QRect
                                                     CScrCollectedData* data,
                                                     const std::shared_ptr<CSampleLog>& log) {
     return std::make_unique<CScrRptDataView>(parent, rect, *this, tables, data, log);
+}
+
+std::unique_ptr<CScrRptView> CScrRptSummary::CreateView(QWidget* parent, const QRect& rect,
+                                                        const CScrRecTableList* tables,
+                                                        CScrCollectedData* data,
+                                                        const std::shared_ptr<CSampleLog>& log) {
+    return std::make_unique<CScrRptDataView>(parent, rect, *this, tables, data, log);
+}
+
+std::unique_ptr<CScrRptPageView> CScrSummarySubRpt::CreateView(QWidget* parent, QWidget* host,
+                                                               const QRect& rect,
+                                                               const CScrRecTable& table,
+                                                               CScrCollTableData& data,
+                                                               std::shared_ptr<CSampleLog> log) {
+    log.reset();
+    return std::make_unique<CScrSummarySubRptView>(parent, host, rect, *this, table,
+                                                   data.GetOwner());
 }
 
 std::unique_ptr<CScrRptPageView> CScrRptGraph::CreateView(QWidget* parent, QWidget* host,

@@ -26,7 +26,9 @@ class CScrRptData;
 class CScrRptGraph;
 class CScrRptHistogram;
 class CScrRptLog;
+class CScrRptSummary;
 class CScrRptTable;
+class CScrSummarySubRpt;
 class QComboBox;
 
 // A page of a report's view. The drawing view itself stays out of sight; what the user sees is
@@ -190,14 +192,34 @@ public:
     CReportTableData* GetTable() const { return m_builder ? m_builder->GetTable() : nullptr; }
 
 private:
-    // The log's observers cannot be removed: each holds this link weakly and does nothing once
-    // the page has closed.
-    struct SLink {
-        CScrRptLogView* view;
-    };
-    std::shared_ptr<SLink> m_link;
+    // Stops listening to the log (when it is still there).
+    void Unfollow();
+
     std::weak_ptr<CSampleLog> m_log;
+    uint32_t m_logKey = 0;
     std::optional<CTabularTableBuilder> m_builder;
+};
+
+// The page of a summary's sub-report: its result table, computed again whenever the run stores
+// new points in any table.
+class CScrSummarySubRptView : public CScrRptSectionPage, public CScrCollDataNotify {
+public:
+    CScrSummarySubRptView(QWidget* parent, QWidget* host, const QRect& rect,
+                          const CScrSummarySubRpt& subReport, const CScrRecTable& table,
+                          CScrCollectedData* data);
+    ~CScrSummarySubRptView() override;
+    CScrSummarySubRptView(const CScrSummarySubRptView&) = delete;
+    CScrSummarySubRptView& operator=(const CScrSummarySubRptView&) = delete;
+
+    void OnDataChanged() override;
+    void ClosePageView() override;
+    CReportTableData* GetTable() const { return m_builder ? m_builder->GetTable() : nullptr; }
+
+private:
+    const CScrSummarySubRpt& m_item;
+    const CScrRecTable& m_table;
+    CScrCollectedData* m_collected;
+    std::optional<COptionTableBuilder> m_builder;
 };
 
 // The view of a report: a frame of pages that a host window lists in its page selector.
@@ -225,13 +247,17 @@ public:
     }
 };
 
-// The view of a data report (one page per item) or of a log report (one page).
+// The view of a data report (one page per item), a summary report (one page per sub-report) or a
+// log report (one page).
 class CScrRptDataView : public CScrRptView {
 public:
     CScrRptDataView(QWidget* parent, const QRect& rect, CScrRptData& report,
                     const CScrRecTableList* tables, CScrCollectedData* data,
                     const std::shared_ptr<CSampleLog>& log);
     CScrRptDataView(QWidget* parent, const QRect& rect, CScrRptLog& report,
+                    const CScrRecTableList* tables, CScrCollectedData* data,
+                    const std::shared_ptr<CSampleLog>& log);
+    CScrRptDataView(QWidget* parent, const QRect& rect, CScrRptSummary& report,
                     const CScrRecTableList* tables, CScrCollectedData* data,
                     const std::shared_ptr<CSampleLog>& log);
     ~CScrRptDataView() override;
@@ -249,6 +275,7 @@ public:
 private:
     CScrRptLog* m_logReport = nullptr;
     CScrRptData* m_dataReport = nullptr;
+    CScrRptSummary* m_summaryReport = nullptr;
     const CScrRecTableList* m_tables;
     CScrCollectedData* m_collected;
     std::weak_ptr<CSampleLog> m_log;

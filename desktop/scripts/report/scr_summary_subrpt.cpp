@@ -469,10 +469,9 @@ CReportDataItemBase* CScrSummarySubRpt::AddToReport(CReportTypeData& section, CR
                                                     CScrCollTableData& data,
                                                     const std::shared_ptr<CSampleLog>& log,
                                                     const CStr& reportTitle) {
-    (void)table;
     (void)log;
     (void)reportTitle;
-    return AddResultTable(section, model, last, m_tables, data.GetOwner());
+    return AddResultTable(section, model, last, table.GetOwner(), data.GetOwner());
 }
 
 SScrRptStatusEntry CScrSummarySubRpt::GetVerdict(const CScrRecTableList* tables,
@@ -507,8 +506,7 @@ SScrRptStatusEntry CScrSummarySubRpt::GetVerdict(const CScrRecTableList* tables,
 
 SScrRptStatusEntry CScrSummarySubRpt::GetStatus(const CScrRecTable& table,
                                                 CScrCollTableData& data) {
-    (void)table;
-    return GetVerdict(m_tables, data.GetOwner());
+    return GetVerdict(table.GetOwner(), data.GetOwner());
 }
 
 // ---- options listing ----

@@ -117,6 +117,10 @@ public:
                                      CScrCollTableData& data,
                                      const std::shared_ptr<CSampleLog>& log,
                                      const CStr& reportTitle) override;
+    // The live result table; the sample log is not used.
+    std::unique_ptr<CScrRptPageView> CreateView(QWidget* parent, QWidget* host, const QRect& rect,
+                                                const CScrRecTable& table, CScrCollTableData& data,
+                                                std::shared_ptr<CSampleLog> log) override;
     SScrRptStatusEntry GetStatus(const CScrRecTable& table, CScrCollTableData& data) override;
     CReportDataItemBase* AddOptionSection(CReportTypeData& section, CReportModel& model,
                                           CReportDataItemBase* last) const override;
@@ -133,9 +137,8 @@ public:
     // values, or one error row.
     void FillResultTable(COptionTableBuilder& table, CScrCollectedData* data,
                          const CScrRecTableList* tables) const;
-    // The result table below `last` for a run; answers the table. The report passes the
-    // script's recording-table list; AddToReport and GetStatus, which get only a table, use the
-    // list the sub-report was made with.
+    // The result table below `last` for a run; answers the table. AddToReport and GetStatus,
+    // which get one recorded table, use the list that holds it.
     CReportDataItemBase* AddResultTable(CReportTypeData& section, CReportModel& model,
                                         CReportDataItemBase* last, const CScrRecTableList* tables,
                                         CScrCollectedData* data) const;

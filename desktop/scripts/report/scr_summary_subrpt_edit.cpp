@@ -1,6 +1,7 @@
 #include "desktop/scripts/report/scr_summary_subrpt_edit.h"
 
 #include "desktop/core/log.h"
+#include "desktop/scripts/report/scr_rpt_item_dlgs.h"
 #include "desktop/scripts/report/scr_summary_subrpt.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/edit_field.h"
@@ -50,6 +51,10 @@ void RegisterScrSummarySubRptTemplate() {
         add(0, ECtlKind::Static, t.caption, 0, 1);
         add(static_cast<int>(t.id), ECtlKind::Edit, "", 1, 2);
         ++row;
+        if (t.id == kCtlScrSubRptTitle) {
+            add(kScrCtlShowIf, ECtlKind::Button, "Show if...", 0, 1);
+            ++row;
+        }
     }
     for (const auto& limit : kSubRptLimitControls) {
         add(static_cast<int>(limit.check), ECtlKind::Check, limit.caption, 0, 1);
@@ -80,6 +85,7 @@ CScrSummarySubRptEdit::CScrSummarySubRptEdit(uint32_t kind, QWidget* parent,
 
 bool CScrSummarySubRptEdit::OnInitDialog() {
     AddField(new CMMTextEditField(kCtlScrSubRptTitle, &m_title, 0));
+    AddField(new CScrShowIfButton(m_subReport, *this));
     AddField(new CMMTextEditField(kCtlScrSubRptResultLabel, &m_resultLabel, 0));
     AddField(new CMMTextEditField(kCtlScrSubRptFormula, &m_formula, 0));
     AddField(new CMMTextEditField(kCtlScrSubRptUnits, &m_units, 0));

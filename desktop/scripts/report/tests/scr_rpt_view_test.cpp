@@ -1,6 +1,7 @@
 // The script reports on screen: a data report's view lists one page per item and shows the chosen
-// item live over the recorded table (new points refill it), a log report's view has one page that
-// follows the sample log, and pages close cleanly whatever goes first.
+// item live over the recorded table (new points refill it), a summary's view one page per
+// sub-report computed again as points come, a log report's view has one page that follows the
+// sample log, and pages close cleanly whatever goes first.
 #include "desktop/scripts/report/scr_rpt_view.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "desktop/scripts/report/scr_rpt_2dstat.h"
 #include "desktop/scripts/report/scr_rpt_graph.h"
 #include "desktop/scripts/report/scr_rpt_histogram.h"
+#include "desktop/scripts/report/scr_rpt_summary.h"
 #include "desktop/scripts/report/scr_rpt_table.h"
 #include "desktop/scripts/report/tests/scr_report_dlg_support.h"
 #include "desktop/scripts/sample/tests/scr_test_support.h"
@@ -41,6 +43,18 @@ std::vector<std::string> ScrViewColumnTexts(const CReportTableData* table, size_
     if (!table || column >= table->GetColumnCount()) return out;
     for (const CStr& t : table->GetColumn(column)->m_column->GetTexts()) out.push_back(t.ToUtf8());
     return out;
+}
+
+// The result cell of a summary page ("" while it shows nothing).
+std::string ScrViewResult(const CScrRptPageView* page) {
+    const auto* summary = dynamic_cast<const CScrSummarySubRptView*>(page);
+    const auto values = ScrViewColumnTexts(summary ? summary->GetTable() : nullptr, 1);
+    return values.size() > 1 ? values[1] : std::string();
+}
+
+bool ScrViewEndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 size_t ScrViewCurvePoints(const CReportGraphData* graph, size_t curve) {
@@ -102,6 +116,29 @@ protected:
         stat->SetTitle(CStr(u"Stats"));
         report->InsertItem(std::move(stat), 2);
         return report;
+    }
+
+    // A summary with variable "a", the mean of channel 1 in `table`, and one sub-report per
+    // formula (one decimal, titled with the formula).
+    static std::unique_ptr<CScrRptSummary> MakeSummary(
+        const std::vector<const char16_t*>& variableTables,
+        const std::vector<const char*>& formulas) {
+        auto summary = std::make_unique<CScrRptSummary>(0);
+        char name = 'a';
+        for (const char16_t* table : variableTables) {
+            CScrRptSummaryVar& v = summary->AddVariable();
+            v.m_name = CStr::FromUtf8(std::string(1, name++));
+            v.m_tableName = CStr(table);
+            v.m_1d.signal = 1;
+            v.m_stat1D = 0;
+        }
+        for (const char* formula : formulas) {
+            CScrSummarySubRpt& s = summary->AddSubReport();
+            s.SetTitle(CStr::FromUtf8(formula));
+            s.m_formula = CStr::FromUtf8(formula);
+            s.m_decimals = 1;
+        }
+        return summary;
     }
 
     std::unique_ptr<CScrRptView> ViewOf(CScrRpt& report) {
@@ -327,6 +364,83 @@ TEST_F(ScrRptViewTest, PagesOutliveNeitherTheirDataNorTheirWindows) {
     sample.reset();
     logView->ShowPage(selector, host);
     logView.reset();
+}
+
+TEST_F(ScrRptViewTest, SummaryListsItsSubReportsAndItsPageIsComputedAgainAsPointsCome) {
+    auto summary = MakeSummary({u"Continuous"}, {"a", "a + a"});
+    auto view = ViewOf(*summary);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->HasPages());
+    EXPECT_EQ(view->FillPageList(selector, 0), 2);
+    ASSERT_EQ(selector->count(), 2);
+    EXPECT_EQ(selector->itemText(0).toStdString(), "a");
+    EXPECT_EQ(selector->itemText(1).toStdString(), "a + a");
+
+    auto* dataView = dynamic_cast<CScrRptDataView*>(view.get());
+    ASSERT_NE(dataView, nullptr);
+    view->ShowPage(selector, host);
+    auto* page = dynamic_cast<CScrSummarySubRptView*>(dataView->GetPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetPageWindow(), nullptr);
+    EXPECT_EQ(page->GetPageWindow()->parentWidget(), host);
+    EXPECT_EQ(page->GetPageWindow()->geometry(), host->contentsRect());
+    EXPECT_FALSE(page->GetTable()->GetTableFlags() & CReportTableData::kShowTitle);
+    // Channel 1 holds 0 to 9: the mean is 4.5; five more points make it 7.
+    EXPECT_EQ(ScrViewColumnTexts(page->GetTable(), 1).at(0), "a");
+    EXPECT_TRUE(ScrViewEndsWith(ScrViewResult(page), " = 4.5")) << ScrViewResult(page);
+    Record(1, 5, 10);
+    EXPECT_TRUE(ScrViewEndsWith(ScrViewResult(page), " = 7.0")) << ScrViewResult(page);
+
+    // The next page replaces it; the closed one no longer follows the run.
+    QPointer<QWidget> oldWindow = page->GetPageWindow();
+    selector->setCurrentIndex(1);
+    view->ShowPage(selector, host);
+    EXPECT_TRUE(oldWindow.isNull());
+    CScrRptPageView* twice = dataView->GetPage();
+    EXPECT_TRUE(ScrViewEndsWith(ScrViewResult(twice), " = 14.0")) << ScrViewResult(twice);
+    Record(2, 5, 15);
+    EXPECT_TRUE(ScrViewEndsWith(ScrViewResult(twice), " = 19.0")) << ScrViewResult(twice);
+    view.reset();
+    Record(3, 1, 20);
+}
+
+TEST_F(ScrRptViewTest, SummaryPagesFollowTheFirstVariableWhoseTableTheScriptHas) {
+    struct SCase {
+        std::vector<const char16_t*> tables;
+        bool shown;
+    };
+    for (const SCase& c :
+         {SCase{{u"Missing", u"Continuous"}, true}, SCase{{u"Missing"}, false}, SCase{{}, false}}) {
+        auto summary = MakeSummary(c.tables, {"1"});
+        auto view = ViewOf(*summary);
+        selector->clear();
+        EXPECT_EQ(view->FillPageList(selector, 0), 1);
+        view->ShowPage(selector, host);
+        EXPECT_EQ(dynamic_cast<CScrRptDataView*>(view.get())->GetPage() != nullptr, c.shown)
+            << c.tables.size();
+    }
+}
+
+TEST_F(ScrRptViewTest, SubReportPageIsEmptyUntilTheRunRecordsAPoint) {
+    CScrRecTableList tables(0);
+    CScrRecTable* continuous = tables.Add(CStr(u"Continuous"));
+    continuous->Channels() = {1, 3};
+    CScrCollectedData data(nullptr);
+    auto summary = MakeSummary({u"Continuous"}, {"a * 2"});
+    std::unique_ptr<CScrRptPageView> page = summary->GetSubReports()[0]->CreateView(
+        &window, host, QRect(), *continuous, data.GetTable(0), nullptr);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(ScrViewColumnTexts(dynamic_cast<CScrSummarySubRptView*>(page.get())->GetTable(), 1)
+                    .empty());
+    const std::vector<uint8_t> block = scrtest::MakeBlock(0, 2, true, 0, 3, 0);
+    ASSERT_TRUE(data.AddBlock(block.data(), block.size()));
+    EXPECT_TRUE(ScrViewEndsWith(ScrViewResult(page.get()), " = 2.0")) << ScrViewResult(page.get());
+    // Closed, the page no longer listens: a later block reaches nobody.
+    page->ClosePageView();
+    EXPECT_EQ(page->GetPageWindow(), nullptr);
+    const std::vector<uint8_t> more = scrtest::MakeBlock(0, 2, true, 1, 3, 3);
+    ASSERT_TRUE(data.AddBlock(more.data(), more.size()));
+    EXPECT_TRUE(ScrViewEndsWith(ScrViewResult(page.get()), " = 2.0"));
 }
 
 }  // namespace

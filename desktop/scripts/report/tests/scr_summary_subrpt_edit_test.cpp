@@ -16,6 +16,7 @@
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
+#include "desktop/scripts/report/scr_rpt_item_dlgs.h"
 #include "desktop/scripts/report/scr_rpt_summary.h"
 #include "desktop/scripts/report/scr_rpt_summary_edit.h"
 #include "desktop/scripts/report/scr_summary_var_edit.h"
@@ -153,6 +154,24 @@ TEST_F(ScrSubRptEditTest, OkRefusesEmptyTextsAndFormulasThatCannotBeComputed) {
     EXPECT_EQ(s.m_formula.ToUtf8(), "a * 60");
     EXPECT_EQ(s.m_decimals, 0);
     EXPECT_FALSE(s.HasSnapshot());
+}
+
+TEST_F(ScrSubRptEditTest, ShowIfButtonIsGreyedUntilTheSubReportHasConditions) {
+    for (const bool withConditions : {false, true}) {
+        CScrSummarySubRpt& s = summary.AddSubReport();
+        if (withConditions) s.ShowIf().m_entries = {0, 1};
+        bool found = false;
+        bool enabled = !withConditions;
+        OnOpenSubRptDialog([&](QWidget* w) {
+            QAbstractButton* button = SubRptEditButton(w, kScrCtlShowIf);
+            found = button != nullptr;
+            if (button) enabled = button->isEnabled();
+            SubRptEditButton(w, IDCANCEL)->click();
+        });
+        EXPECT_FALSE(s.Edit(nullptr, nullptr, 0));
+        EXPECT_TRUE(found);
+        EXPECT_EQ(enabled, withConditions);
+    }
 }
 
 TEST_F(ScrSubRptEditTest, LimitFieldsFollowTheirBoxesAndCancelKeepsTheSubReport) {

@@ -455,3 +455,36 @@ TEST_F(ScrSummarySubRptTest, FormulaCheckReportsWhatCannotBeComputedWithVariable
 }
 
 }  // namespace
+
+namespace {
+
+// A sub-report read from a file knows no recording-table list: its output and its verdict find
+// the list through the recorded table they are given.
+TEST_F(ScrSummarySubRptTest, ReportOutputAndVerdictFindTheirListThroughTheTable) {
+    Variable("a", 1, 0);
+    CScrSummarySubRpt& s = SubReport("a");
+    s.SetTitle(CStr(u"Level"));
+    s.m_decimals = 1;
+    s.m_limitUsed[CScrSummarySubRpt::kHigh1] = 1;
+    s.m_limit[CScrSummarySubRpt::kHigh1] = 50;
+    ASSERT_EQ(s.GetRecTables(), nullptr);
+    const CScrRecTable& continuous = *tables.Find(CStr(u"Continuous"));
+    ASSERT_EQ(continuous.GetOwner(), &tables);
+
+    CReportModel model;
+    CReportTypeData* section = model.AddReportType(CStr(u"S"));
+    CReportDataItemBase* last =
+        s.AddToReport(*section, model, nullptr, continuous, data.GetTable(0), nullptr, CStr());
+    ASSERT_EQ(section->GetItemCount(), 1u);
+    EXPECT_EQ(last, section->GetItem(0));
+    const auto* table = dynamic_cast<const CReportTableData*>(last);
+    ASSERT_NE(table, nullptr);
+    const auto values = SubRptCells(*table, 1);
+    ASSERT_GE(values.size(), 2u);
+    EXPECT_EQ(values[0], "a");
+    EXPECT_NE(values[1].find(" = 54.5"), std::string::npos) << values[1];
+    EXPECT_EQ(s.GetStatus(continuous, data.GetTable(0)).flags,
+              (std::array<uint8_t, 4>{0, 1, 0, 0}));
+}
+
+}  // namespace

@@ -21,6 +21,7 @@
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_table.h"
 #include "desktop/scripts/report/scr_rpt_graph.h"
+#include "desktop/scripts/report/scr_rpt_summary.h"
 #include "desktop/scripts/report/scr_rpt_table.h"
 #include "desktop/scripts/report/scr_rpt_view.h"
 #include "desktop/scripts/scr_library.h"
@@ -79,6 +80,20 @@ size_t ViewGraphPoints(const CScrRptView* view) {
     const CRSGraphCurveData* curve =
         page && page->GetGraph() ? page->GetGraph()->GetCurve(0) : nullptr;
     return curve && curve->GetColumn(1) ? curve->GetColumn(1)->GetNumbers().size() : 0;
+}
+
+// The rows of a summary page's result table (label and value per row).
+std::vector<std::string> ViewSummaryRows(const CScrRptView* view) {
+    const auto* data = dynamic_cast<const CScrRptDataView*>(view);
+    const auto* page = data ? dynamic_cast<const CScrSummarySubRptView*>(data->GetPage()) : nullptr;
+    const CReportTableData* table = page ? page->GetTable() : nullptr;
+    std::vector<std::string> rows;
+    if (!table || table->GetColumnCount() < 2) return rows;
+    const auto& labels = table->GetColumn(0)->m_column->GetTexts();
+    const auto& values = table->GetColumn(1)->m_column->GetTexts();
+    for (size_t r = 0; r < labels.size() && r < values.size(); ++r)
+        rows.push_back(labels[r].ToUtf8() + "|" + values[r].ToUtf8());
+    return rows;
 }
 
 // A report whose view has no pages: the page pickers are not offered.
@@ -367,4 +382,57 @@ TEST_F(AnalysisViewTest, AReportWithoutPagesHasOnePaneAndNoPagePickers) {
     // One pane: the upper frame takes the height but the picker row and the margins.
     EXPECT_EQ(view->UpperFrame()->geometry(), QRect(15, 35, 610, 420));
     wizard.Leave();
+}
+
+TEST_F(AnalysisViewTest, ASummaryShowsOnePagePerSubReportComputedAsTheRunRecords) {
+    auto summary = std::make_unique<CScrRptSummary>(0);
+    summary->SetTitle(CStr(u"Checks"));
+    CScrRptSummaryVar& a = summary->AddVariable();
+    a.m_name = CStr(u"a");
+    a.m_1d.signal = 1;
+    for (const char16_t* formula : {u"a", u"a - a"}) {
+        CScrSummarySubRpt& sub = summary->AddSubReport();
+        sub.SetTitle(CStr(formula));
+        sub.m_formula = CStr(formula);
+        sub.m_decimals = 2;
+    }
+    dynamic_cast<CScrReportOpt*>(doc->Sample().GetReportOptions())
+        ->GetList()
+        .InsertAt(std::move(summary), 2);
+    CServiceTestWizard wizard(kServiceTest, ctx, true);
+    Start(wizard);
+    QWidget frame;
+    frame.resize(800, 600);
+    auto* view = new CServiceTestAnalysisStateView(*wizard.RunState(), &frame);
+    view->resize(800, 600);
+    ASSERT_EQ(view->ReportPicker()->count(), 3);
+    ASSERT_EQ(view->ReportPicker()->itemText(2).toStdString(), "Checks");
+    view->ReportPicker()->setCurrentIndex(2);
+
+    // Two sub-reports, two panes: one sub-report above, the other below.
+    EXPECT_EQ(view->GetPaneCount(), 2);
+    ASSERT_EQ(view->UpperPicker()->count(), 2);
+    EXPECT_EQ(view->UpperPicker()->itemText(0).toStdString(), "a");
+    EXPECT_EQ(view->UpperPicker()->itemText(1).toStdString(), "a - a");
+    EXPECT_EQ(view->LowerPicker()->currentIndex(), 1);
+    const auto* upper = dynamic_cast<CScrRptDataView*>(view->Body()->Upper());
+    const auto* lower = dynamic_cast<CScrRptDataView*>(view->Body()->Lower());
+    ASSERT_TRUE(upper && lower);
+    ASSERT_NE(dynamic_cast<CScrSummarySubRptView*>(upper->GetPage()), nullptr);
+    ASSERT_NE(dynamic_cast<CScrSummarySubRptView*>(lower->GetPage()), nullptr);
+    EXPECT_EQ(upper->GetPage()->GetPageWindow()->parentWidget(), view->UpperFrame());
+    EXPECT_EQ(lower->GetPage()->GetPageWindow()->parentWidget(), view->LowerFrame());
+    // Nothing recorded yet: empty pages.
+    EXPECT_TRUE(ViewSummaryRows(view->Body()->Upper()).empty());
+
+    for (int i = 0; i < 120 && wizard.GetStateId() == 2 && !wizard.RunState()->IsFinished(); ++i)
+        Advance(1);
+    ASSERT_EQ(Recorded().GetRowCount(), 3u);
+    // The formula row, the result and a blank row: the result was computed from the points.
+    const std::vector<std::string> rows = ViewSummaryRows(view->Body()->Lower());
+    ASSERT_EQ(rows.size(), 3u) << (rows.empty() ? "" : rows[0]);
+    EXPECT_NE(rows[1].find(" = 0.00"), std::string::npos) << rows[1];
+    EXPECT_EQ(ViewSummaryRows(view->Body()->Upper()).size(), 3u);
+    wizard.Leave();
+    EXPECT_EQ(view->Body()->Upper(), nullptr);
 }
