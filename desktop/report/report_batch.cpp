@@ -157,6 +157,10 @@ CReportBatchServices::EResult CReportBatchServices::Deliver(std::unique_ptr<CRep
         output(std::move(model));
         return kDone;
     }
+    if (writeFile) {
+        writeFile(std::move(model), outputFile);
+        return kDone;
+    }
     return WriteModelFile(*model, outputFile);
 }
 

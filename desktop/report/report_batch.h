@@ -59,6 +59,9 @@ public:
     std::function<void(std::unique_ptr<CReportModel>)> show;
     // The printer: prints a model (the shell registers it).
     std::function<void(std::unique_ptr<CReportModel>)> print;
+    // A file destination of a chosen format (the shell sets it for an export): writes the model
+    // to the target file as the destination's format says. Unset, the file's extension decides.
+    std::function<void(std::unique_ptr<CReportModel>, const QString& target)> writeFile;
     // The report options a sample's reports follow (the sample's own record once it holds one).
     std::function<const CReportOptionsBase*(CGasAdsSample&)> optionsOf;
 

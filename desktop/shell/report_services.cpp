@@ -97,8 +97,19 @@ FileExporter CShellReportServices::MakeExporter(int textId) {
                          : dest.kind == CReportDest::kPrinter ? CReportBatchServices::kPrinter
                                                               : CReportBatchServices::kScreen;
         const QString file = dest.GetFile().GetFullPath().ToQString();
+        // Each page goes to the chosen destination in its chosen format (a text or spreadsheet
+        // file, or the default "*.RPT" name, is not known by its extension alone); the
+        // destination reports its own write failures.
+        m_reports.writeFile = [this, dest](std::unique_ptr<CReportModel> model,
+                                           const QString& target) {
+            CReportDest to = dest;
+            to.SetFilePath(CStr::FromQString(target));
+            SendReportToDestination(frames, std::shared_ptr<CReportModel>(std::move(model)), to,
+                                    CFileSpec());
+        };
         QStringList skipped;
         const auto result = m_reports.ExportSamples(files, options, kind, file, &skipped);
+        m_reports.writeFile = nullptr;
         if (warn) {
             for (const QString& f : skipped) warn(UiFormat(2203, {f}));
             if (result == CReportBatchServices::kWriteFailed ||

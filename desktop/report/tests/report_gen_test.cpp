@@ -841,6 +841,22 @@ TEST_F(ReportGenTest, BatchPrinterDestinationPrintsAndNeverShows) {
     EXPECT_EQ(shown, 0);
 }
 
+// With a file writer set, a file destination goes to it whatever the file's extension says (the
+// default "*.RPT" name included); without one an extension that names no format is refused.
+TEST_F(ReportGenTest, BatchFileDestinationGoesToTheWriterOfItsFormat) {
+    CReportBatchServices services(manager);
+    const QString target = QString::fromStdString(dir.File("list.RPT"));
+    EXPECT_EQ(services.ListFiles("Files", {"/a/one.smp"}, CReportBatchServices::kFile, target),
+              CReportBatchServices::kUnknownFormat);
+    QString written;
+    services.writeFile = [&](std::unique_ptr<CReportModel> m, const QString& to) {
+        if (m) written = to;
+    };
+    EXPECT_EQ(services.ListFiles("Files", {"/a/one.smp"}, CReportBatchServices::kFile, target),
+              CReportBatchServices::kDone);
+    EXPECT_EQ(written, target);
+}
+
 TEST_F(ReportGenTest, ExportWritesEachSamplesPartsAndListsTheFilesLeftOut) {
     RegisterSampleParts();
     RegisterDegasCondPart();
