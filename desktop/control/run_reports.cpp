@@ -33,9 +33,9 @@ void DeliverRunReports(const CFileSpec& sampleFile, const CReportDest& dest,
             break;
         }
         case CReportDest::kPrinter: {
-            // The generator's output goes to the printer instead of the screen.
+            // The generator's output goes to the printer through the destination.
             CReportBatchServices printing(*how.reports);
-            printing.show = [&how, &dest, &sampleFile](std::unique_ptr<CReportModel> model) {
+            printing.print = [&how, &dest, &sampleFile](std::unique_ptr<CReportModel> model) {
                 std::shared_ptr<CReportModel> shared(std::move(model));
                 if (how.sendToDestination)
                     how.sendToDestination(std::move(shared), dest, sampleFile);
