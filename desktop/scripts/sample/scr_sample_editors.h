@@ -93,6 +93,11 @@ public:
     void Follow(const CCoordSubset& document);
     // A sample's new state on the followed file: its code, else -1.
     int32_t StateNotice(const SHubKey& key, const CBaseRequest& request) const;
+    // The save-as of the whole file from a form: the document is written into `path` and the
+    // form follows it there (its container shows the new name); a failure warns and leaves the
+    // form modified. The first asks for the file (an empty answer does nothing).
+    void ChooseAndSaveSampleAs(CScrSample& sample, CContainer* container);
+    bool SaveSampleAs(CScrSample& sample, CContainer* container, const QString& path);
 
 private:
     CMMIEditor& m_view;

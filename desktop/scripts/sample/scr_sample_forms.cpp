@@ -3,15 +3,19 @@
 #include <QListWidget>
 #include <vector>
 
+#include "desktop/core/log.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/data_container.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/sample/editors/sample_info_editors.h"
 #include "desktop/sample/sample.h"
 #include "desktop/scripts/sample/scr_editor_support.h"
+#include "desktop/scripts/sample/scr_sample.h"
+#include "desktop/scripts/sample/scr_sample_editors.h"
 #include "desktop/scripts/scr_library.h"
 #include "desktop/scripts/service_commands.h"
 #include "desktop/scripts/steps/scr_anl_script_subedit.h"
+#include "desktop/ui/container.h"
 #include "platform/desktop/dialog_template.h"
 
 namespace {
@@ -164,6 +168,27 @@ void CScrFollowedFile::Follow(const CCoordSubset& document) {
     if (moved.IsEmpty() || moved == m_key) return;
     hub->Detach(m_view.HubMember(), m_key);
     m_key = moved;
+}
+
+void CScrFollowedFile::ChooseAndSaveSampleAs(CScrSample& sample, CContainer* container) {
+    const CStr path = ScrChooseOneFile(
+        {sample.GetKind(), kMsgScrSaveSampleAs, 15, false, false, kMsgScrSaveButton, false, {}});
+    if (!path.IsEmpty()) SaveSampleAs(sample, container, path.ToQString());
+}
+
+bool CScrFollowedFile::SaveSampleAs(CScrSample& sample, CContainer* container,
+                                    const QString& path) {
+    if (sample.Create(CFileSpec(CStr::FromQString(path))) != 0) {
+        sample.Flush();
+        // The document lives in the new file now, and later saves go there: the window says so,
+        // and the form hears the new file's notices.
+        Follow(sample);
+        if (container) container->RefreshAll();
+        return true;
+    }
+    CLogMessage().ShowWarningId(kMsgScrSaveFailed, m_view.GetWnd());
+    m_view.SetModified(true);
+    return false;
 }
 
 int32_t CScrFollowedFile::StateNotice(const SHubKey& key, const CBaseRequest& request) const {

@@ -140,24 +140,12 @@ bool CScrSmpInfoEditor::OnImportFile(const QString& path) {
 }
 
 int CScrSmpInfoEditor::OnSaveAs(zEvent*) {
-    const CStr path = ScrChooseOneFile(
-        {m_info.GetKind(), kMsgScrSaveSampleAs, 15, false, false, kMsgScrSaveButton, false, {}});
-    if (!path.IsEmpty()) OnSaveAsFile(path.ToQString());
+    m_file.ChooseAndSaveSampleAs(m_sample, m_container);
     return 1;
 }
 
 bool CScrSmpInfoEditor::OnSaveAsFile(const QString& path) {
-    if (m_sample.Create(CFileSpec(CStr::FromQString(path))) != 0) {
-        m_sample.Flush();
-        // The document lives in the new file now, and later saves go there: the window says so,
-        // and the form hears the new file's notices.
-        m_file.Follow(m_sample);
-        if (m_container) m_container->RefreshAll();
-        return true;
-    }
-    CLogMessage().ShowWarningId(kMsgScrSaveFailed, GetWnd());
-    SetModified(true);
-    return false;
+    return m_file.SaveSampleAs(m_sample, m_container, path);
 }
 
 // ---- the compact fields

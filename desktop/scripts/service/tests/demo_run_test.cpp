@@ -13,38 +13,7 @@
 
 using namespace svctest;
 
-namespace {
-
-void DemoPutU32(Bytes& b, size_t at, uint32_t v) {
-    for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
-}
-
-void DemoPutU16(Bytes& b, size_t at, uint16_t v) {
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>(v >> 8);
-}
-
-// One table of two signals, three points recorded in a repeat, two step markers.
-Bytes RecordingScript() {
-    Bytes code;
-    auto record = [&](uint32_t op, std::vector<uint16_t> payload) {
-        Bytes r(8 + 8 * ((2 * payload.size() + 7) / 8), 0);
-        DemoPutU32(r, 0, op);
-        DemoPutU32(r, 4, static_cast<uint32_t>(r.size() - 8));
-        for (size_t i = 0; i < payload.size(); ++i) DemoPutU16(r, 8 + 2 * i, payload[i]);
-        code.insert(code.end(), r.begin(), r.end());
-    };
-    record(32760, {1, 0, 0, 0});
-    record(32761, {0, 2, 0, 0});
-    record(32765, {0, 0, 0, 0});
-    record(32754, {3, 0, 0, 0});
-    record(32764, {0, 2, 0, 0, 1, 2, 0, 0});
-    record(32755, {});
-    record(32765, {1, 0, 0, 0});
-    return code;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(DemoAnalyzerRun, AScheduledSeriesRecordsIntoEachFileAndEnds) {
     App();

@@ -27,6 +27,10 @@ namespace svctest {
 
 using Bytes = std::vector<char>;
 
+// A script's byte code for the demo analyzer: one table of two signals (channels 1 and 2), three
+// points recorded in a repeat, two step markers.
+Bytes RecordingScript();
+
 QApplication& App();
 
 class Clock {
