@@ -386,14 +386,21 @@ int32_t CScrSummarySubRpt::FormatResult(std::vector<CStr>& labels, std::vector<C
     return code;
 }
 
+bool CScrSummarySubRpt::ParseFormula(CSymExpression& expression,
+                                     CSymExpressionContextScrFormula& context,
+                                     CStr& messages) const {
+    bool parseError = false;
+    const std::string formula = SubRptNarrow(m_formula);
+    ParseExpression(expression, formula.c_str(), context, parseError, messages);
+    return parseError;
+}
+
 void CScrSummarySubRpt::FillResultTable(COptionTableBuilder& table, CScrCollectedData* data,
                                         const CScrRecTableList* tables) const {
     CSymExpressionContextScrFormula context(m_kind, GetVariables(), tables, data);
     CSymExpression expression;
-    bool parseError = false;
     CStr messages;
-    const std::string formula = SubRptNarrow(m_formula);
-    ParseExpression(expression, formula.c_str(), context, parseError, messages);
+    const bool parseError = ParseFormula(expression, context, messages);
 
     CStr h = m_resultLabel;
     if (h.IsEmpty() || h.GetAt(h.GetLength() - 1) != u':') h += CStr(u":");
@@ -430,10 +437,8 @@ void CScrSummarySubRpt::FillResultTable(COptionTableBuilder& table, CScrCollecte
 void CScrSummarySubRpt::CheckFormula(CSymExpressionContextScrFormula& context,
                                      CStr& messages) const {
     CSymExpression expression;
-    bool parseError = false;
     CStr parseMessages;
-    const std::string formula = SubRptNarrow(m_formula);
-    ParseExpression(expression, formula.c_str(), context, parseError, parseMessages);
+    const bool parseError = ParseFormula(expression, context, parseMessages);
     if (parseError) {
         messages += m_resultLabel;
         messages += CStr(u":\n");
@@ -478,10 +483,8 @@ SScrRptStatusEntry CScrSummarySubRpt::GetVerdict(const CScrRecTableList* tables,
                                                  CScrCollectedData* data) const {
     CSymExpressionContextScrFormula context(m_kind, GetVariables(), tables, data);
     CSymExpression expression;
-    bool parseError = false;
     CStr messages;
-    const std::string formula = SubRptNarrow(m_formula);
-    ParseExpression(expression, formula.c_str(), context, parseError, messages);
+    const bool parseError = ParseFormula(expression, context, messages);
     if (parseError) return {m_title, 0, 0, 0, 1};
     bool evalError = false;
     const double value = expression.Evaluate(context, evalError);
@@ -546,10 +549,8 @@ CReportDataItemBase* CScrSummarySubRpt::AddOptionSection(CReportTypeData& sectio
 
     CSymExpressionContextScrFormula context(m_kind, GetVariables(), nullptr, nullptr);
     CSymExpression expression;
-    bool parseError = false;
     CStr messages;
-    const std::string formula = SubRptNarrow(m_formula);
-    ParseExpression(expression, formula.c_str(), context, parseError, messages);
+    const bool parseError = ParseFormula(expression, context, messages);
     if (parseError) {
         table.AddRowRes(kMsgSubRptParseErrorRow, messages);
         return last;

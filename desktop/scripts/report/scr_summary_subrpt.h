@@ -163,6 +163,11 @@ public:
     std::array<double, 4> m_limit{};
 
 private:
+    // Parses the formula over the variables of `context`: true when it does not parse, with
+    // the parser's messages.
+    bool ParseFormula(CSymExpression& expression, CSymExpressionContextScrFormula& context,
+                      CStr& messages) const;
+
     // Only Clone copies, and it renames the copy.
     CScrSummarySubRpt(const CScrSummarySubRpt& source);
 
