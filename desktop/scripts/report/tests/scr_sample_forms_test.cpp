@@ -31,7 +31,7 @@ protected:
         RegisterScrSampleTemplates();
         RegisterScriptReports();
         // A file with a data report and a log report in its list.
-        CScrSample s(0, &manager, Spec(), kAccessExclusive, 0);
+        CScrSample s(0, &manager, SampleFile(), kAccessExclusive, 0);
         ASSERT_TRUE(s.IsComplete());
         scrtest::FillScript(s.GetAnalysisConditions()->GetScript(), 2);
         auto* options = dynamic_cast<CScrReportOpt*>(s.GetReportOptions());
@@ -41,7 +41,7 @@ protected:
         ASSERT_NE(s.Create(CFileSpec()), 0);
     }
 
-    CFileSpec Spec() { return CFileSpec(S(dir.File("forms.SVT"))); }
+    CFileSpec SampleFile() { return CFileSpec(S(dir.File("forms.SVT"))); }
 
     CContainer* Open(CCoordSubset& document, int form) {
         std::unique_ptr<IContainerRecord> record = MakeScrContainerForms(document);
@@ -64,7 +64,7 @@ protected:
 };
 
 TEST_F(ScrSampleFormsTest, OnePageFormShowsTheFilesReportList) {
-    CScrSample s(0, &manager, Spec(), kAccessExclusive, 0);
+    CScrSample s(0, &manager, SampleFile(), kAccessExclusive, 0);
     CContainer* container = Open(s, 0);
     ASSERT_NE(container, nullptr);
     auto* view = dynamic_cast<CMMBaseView*>(container->ViewAt(0));
@@ -81,7 +81,7 @@ TEST_F(ScrSampleFormsTest, OnePageFormShowsTheFilesReportList) {
 }
 
 TEST_F(ScrSampleFormsTest, FullFormHasTheReportOptionsPage) {
-    CScrSample s(0, &manager, Spec(), kAccessExclusive, 0);
+    CScrSample s(0, &manager, SampleFile(), kAccessExclusive, 0);
     CContainer* container = Open(s, 1);
     ASSERT_NE(container, nullptr);
     ASSERT_EQ(container->ViewCount(), 3);

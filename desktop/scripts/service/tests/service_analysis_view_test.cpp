@@ -117,8 +117,8 @@ protected:
                                         bool) -> std::shared_ptr<CServiceTestDocument> {
             return doc && file.GetFullPath() == doc->GetFileSpec().GetFullPath() ? doc : nullptr;
         });
-        const CFileSpec spec(CStr::FromUtf8(QDir(dir.path()).filePath("view.SVT").toStdString()));
-        auto sample = std::make_shared<CScrSample>(0, &manager, spec, kSvcAccessEdit, 0);
+        const CFileSpec file(CStr::FromUtf8(QDir(dir.path()).filePath("view.SVT").toStdString()));
+        auto sample = std::make_shared<CScrSample>(0, &manager, file, kSvcAccessEdit, 0);
         doc = std::make_shared<CScrSampleDocument>(sample);
         CScrAnlScript& script = sample->GetAnalysisConditions()->GetScript();
         AddSteps(script, {"fill", "record"});
