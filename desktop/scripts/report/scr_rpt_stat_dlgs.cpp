@@ -286,6 +286,28 @@ void CNoviceRpt1DStatSubEditor::EnableAll() {
     ApplyWindowRule();
 }
 
+void CNoviceRpt1DStatSubEditor::SetTable(const CScrRecTable* table) {
+    const uint16_t previous = ChosenSignal();
+    m_table = table;
+    const std::vector<SScrChannelChoice> choices = ScrChannelChoices(m_kind, table);
+    m_chosen = -1;
+    int first = -1;
+    for (size_t p = 0; p < choices.size(); ++p) {
+        if (choices[p].name.isEmpty()) continue;
+        if (first < 0) first = static_cast<int>(p);
+        if (m_chosen < 0 && choices[p].channel == previous) m_chosen = static_cast<int>(p);
+    }
+    if (m_chosen < 0) m_chosen = first;
+    m_signals->ResetContent();
+    for (size_t p = 0; p < choices.size(); ++p)
+        if (!choices[p].name.isEmpty())
+            m_signals->AddItem(choices[p].name, static_cast<int>(p),
+                               static_cast<int>(p) == m_chosen);
+    const uint16_t signal = ChosenSignal();
+    if (m_chosen >= 0) m_choice.signal = signal;
+    if (signal != previous) FillUnits(signal);
+}
+
 uint16_t CNoviceRpt1DStatSubEditor::ChosenSignal() const {
     if (m_chosen < 0) return m_choice.signal;
     if (!m_table) return static_cast<uint16_t>(m_chosen);
@@ -444,6 +466,40 @@ CNoviceRpt2DStatSubEditor::CNoviceRpt2DStatSubEditor(uint32_t kind, CMMBaseView*
     for (uint16_t n = 0; n < CScrRpt2DStat::kValueCount; ++n)
         list->AddItem(StatDlgText(kStatDlgFirstValue + n), n, false);
     AddField(list);
+}
+
+void CNoviceRpt2DStatSubEditor::SetTable(const CScrRecTable* table) {
+    const uint16_t previousX = m_choice.xSignal;
+    const uint16_t previousY = m_choice.ySignal;
+    m_table = table;
+    const std::vector<SScrChannelChoice> choices = ScrChannelChoices(m_kind, table);
+    int x = m_x < 2 ? m_x : -1;
+    int y = -1;
+    int first = -1;
+    for (size_t p = 0; p < choices.size(); ++p) {
+        if (choices[p].name.isEmpty()) continue;
+        if (first < 0) first = static_cast<int>(p);
+        if (x < 0 && choices[p].channel == previousX) x = 2 + static_cast<int>(p);
+        if (y < 0 && choices[p].channel == previousY) y = static_cast<int>(p);
+    }
+    // A signal x the table lacks falls back to the time since the first point.
+    m_x = x < 0 ? 1 : x;
+    m_y = y < 0 ? first : y;
+    m_choice.xKind = static_cast<uint16_t>(m_x < 2 ? m_x : 2);
+    if (m_x >= 2) m_choice.xSignal = SignalOf(m_x - 2);
+    if (m_y >= 0) m_choice.ySignal = SignalOf(m_y);
+    m_xList->ResetContent();
+    m_yList->ResetContent();
+    m_xList->AddItem(StatDlgText(kStatDlgRecordedTime), 0, m_x == 0);
+    m_xList->AddItem(StatDlgText(kStatDlgElapsedTime), 1, m_x == 1);
+    for (size_t p = 0; p < choices.size(); ++p) {
+        if (choices[p].name.isEmpty()) continue;
+        const int v = 2 + static_cast<int>(p);
+        m_xList->AddItem(choices[p].name, v, v == m_x);
+        m_yList->AddItem(choices[p].name, static_cast<int>(p), static_cast<int>(p) == m_y);
+    }
+    if (m_choice.xKind != 2 || m_choice.xSignal != previousX) FillXUnits();
+    if (m_choice.ySignal != previousY) FillYUnits(m_choice.ySignal);
 }
 
 uint16_t CNoviceRpt2DStatSubEditor::SignalOf(int entry) const {

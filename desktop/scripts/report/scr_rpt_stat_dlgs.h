@@ -79,6 +79,9 @@ public:
     uint16_t ChosenStatistic() const { return m_statistic; }
     // The window field is usable only for the largest spread (with the list).
     void EnableAll() override;
+    // Another recording table (none for every signal of the library): refills the signal list,
+    // keeping the chosen signal when the table has it.
+    void SetTable(const CScrRecTable* table);
 
 private:
     int OnSignalChange(zEvent*);
@@ -131,6 +134,9 @@ public:
     // A position in the table, or a signal number without one; -1 for none.
     int ChosenY() const { return m_y; }
     uint16_t ChosenValue() const { return m_value; }
+    // Another recording table (none for every signal of the library): refills the x and y
+    // lists, keeping the chosen signals when the table has them.
+    void SetTable(const CScrRecTable* table);
 
 private:
     int OnXChange(zEvent*);

@@ -1,6 +1,7 @@
 #include "desktop/scripts/report/scr_summary_var_edit.h"
 
 #include "desktop/core/log.h"
+#include "desktop/scripts/report/scr_rpt_stat_dlgs.h"
 #include "desktop/scripts/report/scr_rpt_table.h"
 #include "desktop/scripts/report/scr_summary_var.h"
 #include "desktop/scripts/scr_anl_script.h"
@@ -10,32 +11,6 @@
 #include "desktop/ui/list_fields.h"
 #include "platform/desktop/dialog_template.h"
 #include "platform/desktop/windows.h"
-
-namespace {
-
-constexpr unsigned kMsgVarRecordedTime = 2156;
-constexpr unsigned kMsgVarElapsedTime = 2157;
-constexpr unsigned kMsgVarFirst1DStat = 2111;
-constexpr unsigned kMsgVarSpreadStat = 2117;
-constexpr unsigned kMsgVarFirst2DStat = 2123;
-constexpr int kVar1DStatCount = 7;
-constexpr int kVar2DStatCount = 15;
-// The x list starts with the two time axes.
-constexpr int kVarTimeAxes = 2;
-
-QString VarChannelName(uint32_t kind, uint16_t channel) {
-    const SScrLibrary& library = GetScriptLibrary(kind);
-    if (channel >= library.signalDescs.size()) return QString::number(channel);
-    return CStr::CStrFromResource(library.signalDescs[channel].nameId).ToQString();
-}
-
-// The position of a channel in the list the dialog shows: in the table, or the channel number
-// itself when the lists offer every channel of the library.
-int VarChannelPosition(const CScrRecTable* table, uint16_t channel) {
-    return table ? ScrFindChannel(*table, channel) : channel;
-}
-
-}  // namespace
 
 void RegisterScrSummaryVarTemplate() {
     static bool done = false;
@@ -62,24 +37,32 @@ void RegisterScrSummaryVarTemplate() {
     }
     add(kCtlScrVarShowValue, ECtlKind::Check, "Show the value in sub-reports", 0, 3);
     ++row;
+    const auto pair = [&add](unsigned label, const char* caption, unsigned id, ECtlKind kind,
+                             int col) {
+        add(label, ECtlKind::Static, caption, col, 1);
+        add(id, kind, "", col + 1, 1);
+    };
     add(kCtlScrVarOneDimensional, ECtlKind::Radio, "Statistic of a channel", 0, 3);
     ++row;
-    add(0, ECtlKind::Static, "Channel", 0, 1);
-    add(kCtlScrVar1DChannel, ECtlKind::Combo, "", 1, 2);
+    pair(2325, "Channel", kScrCtlSignal1D, ECtlKind::Combo, 0);
+    pair(2326, "Unit", kScrCtlUnit1D, ECtlKind::Combo, 2);
     ++row;
-    add(0, ECtlKind::Static, "Statistic", 0, 1);
-    add(kCtlScrVar1DStatistic, ECtlKind::Combo, "", 1, 2);
+    pair(1582, "Statistic", kScrCtlStatList1D, ECtlKind::Combo, 0);
+    pair(2327, "Spread window (min)", kScrCtlWindow, ECtlKind::Edit, 2);
     ++row;
     add(kCtlScrVarTwoDimensional, ECtlKind::Radio, "Line fit", 0, 3);
     ++row;
-    add(0, ECtlKind::Static, "X axis", 0, 1);
-    add(kCtlScrVar2DX, ECtlKind::Combo, "", 1, 2);
+    pair(2328, "X axis", kScrCtlXChoice, ECtlKind::Combo, 0);
+    add(kScrCtlXUnit, ECtlKind::Combo, "", 2, 1);
     ++row;
-    add(0, ECtlKind::Static, "Y axis", 0, 1);
-    add(kCtlScrVar2DY, ECtlKind::Combo, "", 1, 2);
+    pair(2329, "Y axis", kScrCtlYChoice, ECtlKind::Combo, 0);
+    add(kScrCtlYUnit, ECtlKind::Combo, "", 2, 1);
     ++row;
-    add(0, ECtlKind::Static, "Value", 0, 1);
-    add(kCtlScrVar2DStatistic, ECtlKind::Combo, "", 1, 2);
+    add(kScrCtlXRangeUsed, ECtlKind::Check, "Limit x", 0, 1);
+    pair(2330, "From", kScrCtlXMin, ECtlKind::Edit, 1);
+    pair(2331, "to", kScrCtlXMax, ECtlKind::Edit, 3);
+    ++row;
+    pair(2332, "Value", kScrCtlStatList2D, ECtlKind::Combo, 0);
     ++row;
     add(IDOK, ECtlKind::DefButton, "OK", 0, 1);
     add(IDCANCEL, ECtlKind::Button, "Cancel", 1, 1);
@@ -96,6 +79,11 @@ CScrRptSummaryVarEdit::CScrRptSummaryVarEdit(QWidget* parent, uint32_t kind,
       m_label(variable.GetLabel().ToQString()),
       m_showValue(variable.m_showValue != 0 ? 1 : 0),
       m_statKind(variable.m_statKind == CScrRptSummaryVar::kTwoDimensional ? 1 : 0) {}
+
+CScrRptSummaryVarEdit::~CScrRptSummaryVarEdit() {
+    // The sub-editors refer to the variable's selections; they go before it can.
+    DestroyParts();
+}
 
 const CScrRecTable* CScrRptSummaryVarEdit::CurrentTable() const {
     return m_tables ? m_tables->Find(m_variable.m_tableName) : nullptr;
@@ -125,49 +113,12 @@ bool CScrRptSummaryVarEdit::OnInitDialog() {
     auto* kind = new CMMRadioField(kCtlScrVarOneDimensional, kCtlScrVarTwoDimensional, &m_statKind);
     AddField(kind);
     kind->Subscribe(kEvClicked, this, &CScrRptSummaryVarEdit::OnKindChanged);
-    m_channel1D = new CMMComboBoxField(kCtlScrVar1DChannel);
-    m_stat1D = new CMMComboBoxField(kCtlScrVar1DStatistic);
-    m_x = new CMMComboBoxField(kCtlScrVar2DX);
-    m_y = new CMMComboBoxField(kCtlScrVar2DY);
-    m_stat2D = new CMMComboBoxField(kCtlScrVar2DStatistic);
-    for (auto* field : {m_channel1D, m_stat1D, m_x, m_y, m_stat2D}) AddField(field);
-    const int stat1D = m_variable.m_stat1D < kVar1DStatCount ? m_variable.m_stat1D : 0;
-    const int stat2D = m_variable.m_stat2D < kVar2DStatCount ? m_variable.m_stat2D : 0;
-    for (int n = 0; n < kVar1DStatCount; ++n)
-        m_stat1D->AddItem(
-            n == 6 ? CStr(LoadFormat(kMsgVarSpreadStat) % m_variable.m_1d.windowMinutes).ToQString()
-                   : CStr::CStrFromResource(kMsgVarFirst1DStat + n).ToQString(),
-            kNoItemData, n == stat1D);
-    for (int n = 0; n < kVar2DStatCount; ++n)
-        m_stat2D->AddItem(CStr::CStrFromResource(kMsgVarFirst2DStat + n).ToQString(), kNoItemData,
-                          n == stat2D);
-    FillChannels();
-    return CMessageFormDlg::OnInitDialog();
-}
-
-void CScrRptSummaryVarEdit::FillChannels() {
     const CScrRecTable* table = CurrentTable();
-    std::vector<uint16_t> channels;
-    if (table) {
-        channels = table->Channels();
-    } else {
-        for (uint16_t n = 0; n < GetScriptLibrary(m_kind).GetSignalCount(); ++n)
-            channels.push_back(n);
-    }
-    const auto& d2 = m_variable.m_2d;
-    const int c1 = VarChannelPosition(table, m_variable.m_1d.signal);
-    const int x = d2.xKind < 2 ? d2.xKind : kVarTimeAxes + VarChannelPosition(table, d2.xSignal);
-    const int y = VarChannelPosition(table, d2.ySignal);
-    for (auto* list : {m_channel1D, m_x, m_y}) list->ResetContent();
-    m_x->AddItem(CStr::CStrFromResource(kMsgVarRecordedTime).ToQString(), kNoItemData, x == 0);
-    m_x->AddItem(CStr::CStrFromResource(kMsgVarElapsedTime).ToQString(), kNoItemData, x == 1);
-    for (size_t n = 0; n < channels.size(); ++n) {
-        const QString name = VarChannelName(m_kind, channels[n]);
-        const int position = static_cast<int>(n);
-        m_channel1D->AddItem(name, kNoItemData, position == c1);
-        m_x->AddItem(name, kNoItemData, position + kVarTimeAxes == x);
-        m_y->AddItem(name, kNoItemData, position == y);
-    }
+    m_sub1D = new CNoviceRpt1DStatSubEditor(m_kind, this, table, m_variable.m_1d,
+                                            m_variable.m_stat1D, true);
+    m_sub2D = new CNoviceRpt2DStatSubEditor(m_kind, this, table, m_variable.m_2d,
+                                            m_variable.m_stat2D, true);
+    return CMessageFormDlg::OnInitDialog();
 }
 
 bool CScrRptSummaryVarEdit::AttachFields() {
@@ -177,9 +128,16 @@ bool CScrRptSummaryVarEdit::AttachFields() {
 }
 
 void CScrRptSummaryVarEdit::EnableKind() {
-    const bool two = m_statKind == 1;
-    for (auto* field : {m_channel1D, m_stat1D}) field->Enable(!two);
-    for (auto* field : {m_x, m_y, m_stat2D}) field->Enable(two);
+    if (m_statKind == 1) {
+        m_sub1D->DisableAll();
+        m_sub2D->EnableAll();
+        // The x limits stay off while their box is clear.
+        if (auto* range = dynamic_cast<CMMCheckField*>(m_sub2D->FindField(kScrCtlXRangeUsed)))
+            range->ApplyRules();
+    } else {
+        m_sub2D->DisableAll();
+        m_sub1D->EnableAll();
+    }
 }
 
 int CScrRptSummaryVarEdit::OnKindChanged(zEvent*) {
@@ -191,7 +149,9 @@ int CScrRptSummaryVarEdit::OnTableChanged(zEvent*) {
     const int selected = m_table->GetCurSel();
     if (selected < 0) return 1;
     m_variable.m_tableName = CStr::FromQString(m_table->GetItemText(selected));
-    FillChannels();
+    const CScrRecTable* table = CurrentTable();
+    m_sub1D->SetTable(table);
+    m_sub2D->SetTable(table);
     return 1;
 }
 
@@ -205,24 +165,27 @@ bool CScrRptSummaryVarEdit::OnApply() {
         CLogMessage().ShowWarningId(kMsgBlankInName, GetWnd());
         return false;
     }
+    // A time axis counts as two positions ahead of the channels of the x list.
     const CScrRecTable* table = CurrentTable();
-    const int c1 = m_channel1D->GetCurSel();
-    const int x = m_x->GetCurSel();
-    const int y = m_y->GetCurSel();
-    const auto channelAt = [table](int position) {
-        return table ? table->Channels()[static_cast<size_t>(position)]
-                     : static_cast<uint16_t>(position);
-    };
-    const int count = table ? table->GetChannelCount() : 0x10000;
-    if (c1 >= 0 && c1 < count) m_variable.m_1d.signal = channelAt(c1);
-    if (x >= 0) m_variable.m_2d.xKind = static_cast<uint16_t>(x < kVarTimeAxes ? x : 2);
-    if (x >= kVarTimeAxes && x - kVarTimeAxes < count)
-        m_variable.m_2d.xSignal = channelAt(x - kVarTimeAxes);
-    if (y >= 0 && y < count) m_variable.m_2d.ySignal = channelAt(y);
-    if (m_stat1D->GetCurSel() >= 0)
-        m_variable.m_stat1D = static_cast<uint16_t>(m_stat1D->GetCurSel());
-    if (m_stat2D->GetCurSel() >= 0)
-        m_variable.m_stat2D = static_cast<uint16_t>(m_stat2D->GetCurSel());
+    const int c1 = m_sub1D->ChosenEntry();
+    const int x = m_sub2D->ChosenX();
+    const int y = m_sub2D->ChosenY();
+    if (table) {
+        const int count = table->GetChannelCount();
+        const auto channelAt = [table](int position) {
+            return table->Channels()[static_cast<size_t>(position)];
+        };
+        if (c1 >= 0 && c1 < count) m_variable.m_1d.signal = channelAt(c1);
+        if (x >= 2 && x - 2 < count) m_variable.m_2d.xSignal = channelAt(x - 2);
+        if (y >= 0 && y < count) m_variable.m_2d.ySignal = channelAt(y);
+    } else {
+        if (c1 >= 0) m_variable.m_1d.signal = static_cast<uint16_t>(c1);
+        if (x >= 2) m_variable.m_2d.xSignal = static_cast<uint16_t>(x - 2);
+        if (y >= 0) m_variable.m_2d.ySignal = static_cast<uint16_t>(y);
+    }
+    if (x >= 0) m_variable.m_2d.xKind = static_cast<uint16_t>(x < 2 ? x : 2);
+    m_variable.m_stat1D = m_sub1D->ChosenStatistic();
+    m_variable.m_stat2D = m_sub2D->ChosenValue();
     m_variable.m_name = CStr::FromQString(m_name);
     m_variable.m_label = CStr::FromQString(m_label.isEmpty() ? m_name : m_label);
     m_variable.m_showValue = m_showValue != 0 ? 1 : 0;

@@ -9,6 +9,8 @@
 #include "desktop/ui/form_dialog.h"
 
 class CMMComboBoxField;
+class CNoviceRpt1DStatSubEditor;
+class CNoviceRpt2DStatSubEditor;
 class CScrRecTable;
 class CScrRecTableList;
 class CScrRptSummaryVar;
@@ -23,11 +25,6 @@ enum EScrSummaryVarEdit : unsigned {
     kCtlScrVarLabel = 2291,
     kCtlScrVarOneDimensional = 2293,
     kCtlScrVarTwoDimensional = 2294,
-    kCtlScrVar1DChannel = 2295,
-    kCtlScrVar1DStatistic = 2297,
-    kCtlScrVar2DX = 2298,
-    kCtlScrVar2DY = 2299,
-    kCtlScrVar2DStatistic = 2300,
 };
 
 class CScrRptSummaryVarEdit : public CMessageFormDlg {
@@ -37,13 +34,15 @@ public:
 
     CScrRptSummaryVarEdit(QWidget* parent, uint32_t kind, CScrRptSummaryVar& variable,
                           CScrRecTableList* tables);
+    ~CScrRptSummaryVarEdit() override;
+    CScrRptSummaryVarEdit(const CScrRptSummaryVarEdit&) = delete;
+    CScrRptSummaryVarEdit& operator=(const CScrRptSummaryVarEdit&) = delete;
     bool OnInitDialog() override;
     bool AttachFields() override;
     bool OnApply() override;
 
 private:
     const CScrRecTable* CurrentTable() const;
-    void FillChannels();
     void EnableKind();
     int OnTableChanged(zEvent* e);
     int OnKindChanged(zEvent* e);
@@ -56,11 +55,8 @@ private:
     int16_t m_showValue = 0;
     uint16_t m_statKind = 0;
     CMMComboBoxField* m_table = nullptr;
-    CMMComboBoxField* m_channel1D = nullptr;
-    CMMComboBoxField* m_stat1D = nullptr;
-    CMMComboBoxField* m_x = nullptr;
-    CMMComboBoxField* m_y = nullptr;
-    CMMComboBoxField* m_stat2D = nullptr;
+    CNoviceRpt1DStatSubEditor* m_sub1D = nullptr;
+    CNoviceRpt2DStatSubEditor* m_sub2D = nullptr;
 };
 
 // Enters the dialog's template; once.

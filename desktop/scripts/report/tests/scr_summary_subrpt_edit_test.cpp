@@ -17,6 +17,7 @@
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
 #include "desktop/scripts/report/scr_rpt_item_dlgs.h"
+#include "desktop/scripts/report/scr_rpt_stat_dlgs.h"
 #include "desktop/scripts/report/scr_rpt_summary.h"
 #include "desktop/scripts/report/scr_rpt_summary_edit.h"
 #include "desktop/scripts/report/scr_summary_var_edit.h"
@@ -338,16 +339,28 @@ TEST_F(ScrSubRptEditTest, VariableDialogChecksTheNameAndStoresTheChannelsOfItsTa
             stayed.push_back(w->isVisible());
         };
         EXPECT_EQ(VarEditCombo(w, kCtlScrVarTable)->currentText().toStdString(), "Continuous");
-        EXPECT_EQ(VarEditCombo(w, kCtlScrVar1DChannel)->count(), 2);
-        EXPECT_FALSE(VarEditCombo(w, kCtlScrVar2DY)->isEnabled());
-        SubRptEditButton(w, kCtlScrVarTwoDimensional)->click();
-        EXPECT_TRUE(VarEditCombo(w, kCtlScrVar2DY)->isEnabled());
-        EXPECT_FALSE(VarEditCombo(w, kCtlScrVar1DChannel)->isEnabled());
-        VarEditPick(w, kCtlScrVar1DChannel, 1);
-        VarEditPick(w, kCtlScrVar2DX, 0);
-        VarEditPick(w, kCtlScrVar2DY, 1);
-        VarEditPick(w, kCtlScrVar2DStatistic, 12);
+        EXPECT_EQ(VarEditCombo(w, kScrCtlSignal1D)->count(), 2);
+        EXPECT_TRUE(VarEditCombo(w, kScrCtlSignal1D)->isEnabled());
+        EXPECT_FALSE(VarEditCombo(w, kScrCtlYChoice)->isEnabled());
+        EXPECT_FALSE(VarEditCombo(w, kScrCtlStatList2D)->isEnabled());
+        VarEditPick(w, kScrCtlSignal1D, 1);
+        VarEditPick(w, kScrCtlStatList1D, 6);
+        SubRptEditType(w, kScrCtlWindow, "15");
         SubRptEditType(w, kCtlScrVarName, "two words");
+        SubRptEditButton(w, kCtlScrVarTwoDimensional)->click();
+        EXPECT_TRUE(VarEditCombo(w, kScrCtlYChoice)->isEnabled());
+        EXPECT_TRUE(VarEditCombo(w, kScrCtlStatList2D)->isEnabled());
+        EXPECT_FALSE(VarEditCombo(w, kScrCtlSignal1D)->isEnabled());
+        EXPECT_FALSE(VarEditCombo(w, kScrCtlStatList1D)->isEnabled());
+        EXPECT_FALSE(SubRptEditText(w, kScrCtlWindow)->isEnabled());
+        SubRptEditButton(w, kCtlScrVarOneDimensional)->click();
+        EXPECT_TRUE(VarEditCombo(w, kScrCtlSignal1D)->isEnabled());
+        EXPECT_TRUE(SubRptEditText(w, kScrCtlWindow)->isEnabled()) << "the spread is chosen";
+        EXPECT_FALSE(VarEditCombo(w, kScrCtlXChoice)->isEnabled());
+        SubRptEditButton(w, kCtlScrVarTwoDimensional)->click();
+        VarEditPick(w, kScrCtlXChoice, 0);
+        VarEditPick(w, kScrCtlYChoice, 1);
+        VarEditPick(w, kScrCtlStatList2D, 12);
         ok();
         SubRptEditType(w, kCtlScrVarName, "rise");
         SubRptEditType(w, kCtlScrVarDecimals, "10");
@@ -368,6 +381,8 @@ TEST_F(ScrSubRptEditTest, VariableDialogChecksTheNameAndStoresTheChannelsOfItsTa
     EXPECT_EQ(v.m_2d.xKind, 0);
     EXPECT_EQ(v.m_2d.xSignal, 5) << "a time axis leaves the x channel";
     EXPECT_EQ(v.m_stat2D, 12);
+    EXPECT_EQ(v.m_stat1D, 6);
+    EXPECT_EQ(v.m_1d.windowMinutes, 15);
     EXPECT_FALSE(v.HasSnapshot());
 
     // A table the script no longer has comes first; positions are then channel numbers.
@@ -376,8 +391,8 @@ TEST_F(ScrSubRptEditTest, VariableDialogChecksTheNameAndStoresTheChannelsOfItsTa
         QComboBox* table = VarEditCombo(w, kCtlScrVarTable);
         EXPECT_EQ(table->count(), 3);
         EXPECT_EQ(table->itemText(0).toStdString(), "Gone");
-        EXPECT_EQ(VarEditCombo(w, kCtlScrVar1DChannel)->count(), library.GetSignalCount());
-        VarEditPick(w, kCtlScrVar1DChannel, 7);
+        EXPECT_EQ(VarEditCombo(w, kScrCtlSignal1D)->count(), library.GetSignalCount());
+        VarEditPick(w, kScrCtlSignal1D, 7);
         SubRptEditButton(w, IDOK)->click();
         if (w->isVisible()) SubRptEditButton(w, IDCANCEL)->click();
     });
@@ -385,17 +400,44 @@ TEST_F(ScrSubRptEditTest, VariableDialogChecksTheNameAndStoresTheChannelsOfItsTa
     EXPECT_EQ(v.m_1d.signal, 7);
     EXPECT_EQ(v.GetTableName().ToUtf8(), "Gone");
 
-    // Choosing a table refills the channels from it; Cancel puts the variable back.
+    // Choosing a table refills both sub-editors' channels from it; Cancel puts the variable back
+    // byte for byte, though the sub-editors changed its selections while it was open.
+    COutStream before;
+    v.Write(before);
     OnOpenSubRptDialog([&](QWidget* w) {
         QComboBox* table = VarEditCombo(w, kCtlScrVarTable);
         ASSERT_EQ(table->count(), 3);
         EXPECT_EQ(table->currentIndex(), 0);
         VarEditPick(w, kCtlScrVarTable, table->findText("Leak"));
-        EXPECT_EQ(VarEditCombo(w, kCtlScrVar1DChannel)->count(), 1);
+        EXPECT_EQ(VarEditCombo(w, kScrCtlSignal1D)->count(), 1);
+        EXPECT_EQ(VarEditCombo(w, kScrCtlYChoice)->count(), 1);
+        EXPECT_EQ(VarEditCombo(w, kScrCtlXChoice)->count(), 3) << "two time axes, one channel";
+        VarEditPick(w, kScrCtlXChoice, 2);
         SubRptEditButton(w, IDCANCEL)->click();
     });
     EXPECT_FALSE(v.Edit(nullptr, &tables));
     EXPECT_EQ(v.GetTableName().ToUtf8(), "Gone");
+    COutStream after;
+    v.Write(after);
+    EXPECT_EQ(after.Take(), before.Take());
+
+    // Back on a table of the script, OK stores the table's channel numbers, not the positions.
+    OnOpenSubRptDialog([&](QWidget* w) {
+        QComboBox* table = VarEditCombo(w, kCtlScrVarTable);
+        VarEditPick(w, kCtlScrVarTable, table->findText("Continuous"));
+        ASSERT_EQ(VarEditCombo(w, kScrCtlXChoice)->count(), 4);
+        VarEditPick(w, kScrCtlSignal1D, 0);
+        VarEditPick(w, kScrCtlXChoice, 3);
+        VarEditPick(w, kScrCtlYChoice, 0);
+        SubRptEditButton(w, IDOK)->click();
+        if (w->isVisible()) SubRptEditButton(w, IDCANCEL)->click();
+    });
+    EXPECT_TRUE(v.Edit(nullptr, &tables));
+    EXPECT_EQ(v.GetTableName().ToUtf8(), "Continuous");
+    EXPECT_EQ(v.m_1d.signal, 1);
+    EXPECT_EQ(v.m_2d.xKind, 2);
+    EXPECT_EQ(v.m_2d.xSignal, 3);
+    EXPECT_EQ(v.m_2d.ySignal, 1);
 }
 
 }  // namespace
