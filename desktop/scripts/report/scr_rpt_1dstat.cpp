@@ -1,5 +1,6 @@
 #include "desktop/scripts/report/scr_rpt_1dstat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -412,14 +413,25 @@ CStr CScrRpt1DStat::DescribeLimits(uint16_t n, bool fail) const {
                              [this, n](double x) { return FormatValue(x, n); });
 }
 
+bool ScrAnyStatisticLimits(std::span<const CScrRpt1DStat::SStatistic> stats) {
+    return std::any_of(stats.begin(), stats.end(), [](const CScrRpt1DStat::SStatistic& s) {
+        return s.selected && (s.fail.Used() || s.investigate.Used());
+    });
+}
+
+void AddScrKeptStatisticRows(COptionTableBuilder& table,
+                             const std::vector<SScrKeptStatistic>& kept) {
+    for (const auto& row : kept) {
+        table.AddRow(
+            CStr(MakeFormat(u"%s:") % row.label.ToWide()),
+            CStr(MakeFormat(u"%s %s") % row.result.first.ToWide() % row.result.second.ToWide()));
+    }
+}
+
 void CScrRpt1DStat::FillReportTable(COptionTableBuilder& table, const CScrRecTable& recTable,
                                     CScrCollTableData& data) const {
     const uint16_t k = ScrFindChannel(recTable, m_choice.signal);
-    struct SKept {
-        CStr label;
-        SScrStatResult result;
-    };
-    std::vector<SKept> kept;
+    std::vector<SScrKeptStatistic> kept;
     if (k < recTable.GetChannelCount()) {
         CRunningStatistics stats;
         stats.Reset();
@@ -438,11 +450,7 @@ void CScrRpt1DStat::FillReportTable(COptionTableBuilder& table, const CScrRecTab
     if (k < recTable.GetChannelCount() && m_choice.signal < library.signalDescs.size())
         signalName = Stat1DText(library.signalDescs[m_choice.signal].nameId);
     table.AddRow(CStr(u" "), signalName);
-    for (const auto& row : kept) {
-        table.AddRow(
-            CStr(MakeFormat(u"%s:") % row.label.ToWide()),
-            CStr(MakeFormat(u"%s %s") % row.result.first.ToWide() % row.result.second.ToWide()));
-    }
+    AddScrKeptStatisticRows(table, kept);
 }
 
 CReportDataItemBase* CScrRpt1DStat::AddToReport(CReportTypeData& section, CReportModel& model,
@@ -462,10 +470,7 @@ CReportDataItemBase* CScrRpt1DStat::AddToReport(CReportTypeData& section, CRepor
 SScrRptStatusEntry CScrRpt1DStat::GetStatus(const CScrRecTable& table, CScrCollTableData& data) {
     const uint16_t k = ScrFindChannel(table, m_choice.signal);
     if (k >= table.GetChannelCount()) return {m_title, 0, 0, 0, 1};
-    bool anyLimits = false;
-    for (const auto& s : m_stats)
-        anyLimits = anyLimits || (s.selected && (s.fail.Used() || s.investigate.Used()));
-    if (!anyLimits) return {};
+    if (!ScrAnyStatisticLimits(m_stats)) return {};
     if (data.GetRowCount() == 0) return {m_title, 0, 0, 0, 1};
     CRunningStatistics stats;
     stats.Reset();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "desktop/scripts/report/scr_rpt_item.h"
 #include "desktop/scripts/report/scr_running_stats.h"
@@ -105,6 +106,17 @@ uint32_t ScrStatisticsTextSize(std::span<const CScrRpt1DStat::SStatistic> stats)
 // Reading the limits of one kind (fail or investigate) and the messages of that form.
 void ReadScrStatLimits(CInStream& in, std::span<CScrRpt1DStat::SStatistic> stats, bool fail);
 void ReadScrStatMessages(CInStream& in, std::span<CScrRpt1DStat::SStatistic> stats);
+// Whether a selected statistic has a fail or investigate limit: only then does the item have a
+// status to give.
+bool ScrAnyStatisticLimits(std::span<const CScrRpt1DStat::SStatistic> stats);
+// A statistic shown in a statistics item's report table: its label and its value with verdict.
+struct SScrKeptStatistic {
+    CStr label;
+    SScrStatResult result;
+};
+// The kept statistics as rows "label:" / "value verdict".
+void AddScrKeptStatisticRows(COptionTableBuilder& table,
+                             const std::vector<SScrKeptStatistic>& kept);
 
 // The judgement of a value g (already converted) against a statistic's limits: valueText and
 // unit are shown; format prints the limits.

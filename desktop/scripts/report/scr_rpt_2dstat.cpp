@@ -394,11 +394,7 @@ void CScrRpt2DStat::FillReportTable(COptionTableBuilder& table, const CScrRecTab
     xStats.Reset();
     yStats.Reset();
     FitTable2D(recTable, data, first, xStats, yStats, m_choice);
-    struct SKept {
-        CStr label;
-        SScrStatResult result;
-    };
-    std::vector<SKept> kept;
+    std::vector<SScrKeptStatistic> kept;
     if (first.GetNumPoints() >= 1) {
         SScrFitExtras extras;
         RefitTable2D(recTable, data, first, yStats, second, extras, m_choice);
@@ -455,10 +451,7 @@ void CScrRpt2DStat::FillReportTable(COptionTableBuilder& table, const CScrRecTab
         table.AddRow(CStr(u" "), Stat2DText(kMsgStat2DTooFew));
         return;
     }
-    for (const auto& row : kept)
-        table.AddRow(
-            CStr(MakeFormat(u"%s:") % row.label.ToWide()),
-            CStr(MakeFormat(u"%s %s") % row.result.first.ToWide() % row.result.second.ToWide()));
+    AddScrKeptStatisticRows(table, kept);
 }
 
 CReportDataItemBase* CScrRpt2DStat::AddToReport(CReportTypeData& section, CReportModel& model,
@@ -476,10 +469,7 @@ CReportDataItemBase* CScrRpt2DStat::AddToReport(CReportTypeData& section, CRepor
 }
 
 SScrRptStatusEntry CScrRpt2DStat::GetStatus(const CScrRecTable& table, CScrCollTableData& data) {
-    bool anyLimits = false;
-    for (const auto& s : m_values)
-        anyLimits = anyLimits || (s.selected && (s.fail.Used() || s.investigate.Used()));
-    if (!anyLimits) return {};
+    if (!ScrAnyStatisticLimits(m_values)) return {};
     CNumLineFit first;
     CNumLineFit second;
     CRunningStatistics xStats;
