@@ -5,6 +5,28 @@
 
 #include "desktop/scripts/sample/scr_collected_data.h"
 
+void SScrPointWindow::Read(CInStream& in) {
+    in.Get(everyNth);
+    in.Get(useStart);
+    in.Get(startMinutes);
+    in.Get(useEnd);
+    in.Get(endMinutes);
+    in.Get(countMode);
+    in.Get(firstN);
+    in.Get(lastN);
+}
+
+void SScrPointWindow::Write(COutStream& out) const {
+    out.PutU16(everyNth);
+    out.PutU16(useStart);
+    out.PutF64(startMinutes);
+    out.PutU16(useEnd);
+    out.PutF64(endMinutes);
+    out.PutU16(countMode);
+    out.PutU16(firstN);
+    out.PutU16(lastN);
+}
+
 uint32_t SScrPointWindow::ToRecordedTime(double minutes, uint32_t t0) const {
     const double ms = minutes * 60.0 * 1000.0;
     // A direct conversion of a value outside the 32-bit range is undefined; a damaged record

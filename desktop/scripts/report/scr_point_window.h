@@ -30,4 +30,8 @@ struct SScrPointWindow {
     // A time in minutes as the recorded milliseconds it stands for, t0 added when the time base
     // is 1. Negative, not-a-number or huge times are held to the 32-bit range.
     uint32_t ToRecordedTime(double minutes, uint32_t t0) const;
+    // The stored form the graph and table items share: every n-th, start, end and count, without
+    // the time base.
+    void Read(CInStream& in);
+    void Write(COutStream& out) const;
 };

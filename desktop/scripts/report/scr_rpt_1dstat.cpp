@@ -252,15 +252,7 @@ uint16_t CScrRpt1DStat::ReadData(CInStream& in) {
     m_stats = {};
     using S = SStatistic;
     if (v >= 6) {
-        if (v == 8) {
-            if (m_showIf.Read(in) == 0) return 0;
-        } else if (v == 7) {
-            uint32_t condition = 0;
-            in.Get(condition);
-            m_showIf.ConvertLegacy(condition);
-        } else {
-            m_showIf.SetDefaults();
-        }
+        if (!ReadShowIf(in, v, 8)) return 0;
         if (m_choice.Read(in) == 0) return 0;
         ReadStat1DArray(in, m_stats, &S::selected);
         m_title.Read(in);

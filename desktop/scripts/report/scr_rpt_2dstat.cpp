@@ -267,15 +267,7 @@ uint16_t CScrRpt2DStat::ReadData(CInStream& in) {
     const uint8_t v = m_version;
     m_values = {};
     if (v >= 8) {
-        if (v == 10) {
-            if (m_showIf.Read(in) == 0) return 0;
-        } else if (v == 9) {
-            uint32_t condition = 0;
-            in.Get(condition);
-            m_showIf.ConvertLegacy(condition);
-        } else {
-            m_showIf.SetDefaults();
-        }
+        if (!ReadShowIf(in, v, 10)) return 0;
         if (m_choice.Read(in) == 0) return 0;
     } else {
         // Before the fit choice was a record: the x kind (versions 6 and 7) or a time flag,

@@ -78,23 +78,8 @@ void CScrRptGraph::SetDefaults() {
 
 uint16_t CScrRptGraph::ReadData(CInStream& in) {
     const uint8_t v = m_version;
-    if (v >= 6) {
-        if (m_showIf.Read(in) == 0) return 0;
-    } else if (v == 5) {
-        uint32_t legacy = 0;
-        in.Get(legacy);
-        m_showIf.ConvertLegacy(legacy);
-    } else {
-        m_showIf.SetDefaults();
-    }
-    in.Get(m_window.everyNth);
-    in.Get(m_window.useStart);
-    in.Get(m_window.startMinutes);
-    in.Get(m_window.useEnd);
-    in.Get(m_window.endMinutes);
-    in.Get(m_window.countMode);
-    in.Get(m_window.firstN);
-    in.Get(m_window.lastN);
+    if (!ReadShowIf(in, v, 6)) return 0;
+    m_window.Read(in);
     in.Get(m_points);
     in.Get(m_lines);
     // The first version kept three axes; the others take plain defaults.
@@ -133,14 +118,7 @@ uint16_t CScrRptGraph::ReadData(CInStream& in) {
 
 uint16_t CScrRptGraph::WriteData(COutStream& out) const {
     m_showIf.Write(out);
-    out.PutU16(m_window.everyNth);
-    out.PutU16(m_window.useStart);
-    out.PutF64(m_window.startMinutes);
-    out.PutU16(m_window.useEnd);
-    out.PutF64(m_window.endMinutes);
-    out.PutU16(m_window.countMode);
-    out.PutU16(m_window.firstN);
-    out.PutU16(m_window.lastN);
+    m_window.Write(out);
     out.PutU16(m_points);
     out.PutU16(m_lines);
     for (uint16_t c : m_channels) out.PutU16(c);

@@ -87,15 +87,7 @@ void CScrRptHistogram::SetDefaults() {
 
 uint16_t CScrRptHistogram::ReadData(CInStream& in) {
     const uint8_t v = m_version;
-    if (v >= 4) {
-        if (m_showIf.Read(in) == 0) return 0;
-    } else if (v == 3) {
-        uint32_t legacy = 0;
-        in.Get(legacy);
-        m_showIf.ConvertLegacy(legacy);
-    } else {
-        m_showIf.SetDefaults();
-    }
+    if (!ReadShowIf(in, v, 4)) return 0;
     for (auto& c : m_channels) in.Get(c);
     if (v == 1 ? !m_title.ReadAscii(in, kOldTitleWidth) : !m_title.Read(in)) return 0;
     for (auto& e : m_enabled) in.Get(e);

@@ -86,6 +86,18 @@ uint16_t CScrShowIfBase::TestCondition(const CScrCollectedData& data, uint32_t c
     return data.GetShowIfAnswer(condition);
 }
 
+bool CScrShowIfBase::ReadShowIf(CInStream& in, uint8_t version, uint8_t storedSince) {
+    if (version >= storedSince) return m_showIf.Read(in) != 0;
+    if (version + 1 == storedSince) {
+        uint32_t legacy = 0;
+        in.Get(legacy);
+        m_showIf.ConvertLegacy(legacy);
+    } else {
+        m_showIf.SetDefaults();
+    }
+    return true;
+}
+
 bool CScrShowIfBase::IsShownFor(const CScrCollectedData* data) const {
     if (m_showIf.m_always != 0) return true;
     if (!data) return true;

@@ -81,6 +81,11 @@ public:
     const CScrShowIfData& ShowIf() const { return m_showIf; }
 
 protected:
+    // The stored condition of an item of stored version `version`: the whole condition from
+    // `storedSince` on, the older single condition word one version before, none before that.
+    // False when a stored condition cannot be read.
+    bool ReadShowIf(CInStream& in, uint8_t version, uint8_t storedSince);
+
     CScrShowIfData m_showIf;
     uint32_t m_showIfKind;
 };

@@ -75,23 +75,8 @@ void CScrRptTable::SetDefaults() {
 
 uint16_t CScrRptTable::ReadData(CInStream& in) {
     const uint8_t v = m_version;
-    if (v >= 5) {
-        if (m_showIf.Read(in) == 0) return 0;
-    } else if (v == 4) {
-        uint32_t legacy = 0;
-        in.Get(legacy);
-        m_showIf.ConvertLegacy(legacy);
-    } else {
-        m_showIf.SetDefaults();
-    }
-    in.Get(m_window.everyNth);
-    in.Get(m_window.useStart);
-    in.Get(m_window.startMinutes);
-    in.Get(m_window.useEnd);
-    in.Get(m_window.endMinutes);
-    in.Get(m_window.countMode);
-    in.Get(m_window.firstN);
-    in.Get(m_window.lastN);
+    if (!ReadShowIf(in, v, 5)) return 0;
+    m_window.Read(in);
     for (auto& k : m_columnKinds) in.Get(k);
     for (auto& c : m_columnChannels) in.Get(c);
     if (v <= 2 ? !m_title.ReadAscii(in, kOldTitleWidth) : !m_title.Read(in)) return 0;
@@ -102,14 +87,7 @@ uint16_t CScrRptTable::ReadData(CInStream& in) {
 
 uint16_t CScrRptTable::WriteData(COutStream& out) const {
     m_showIf.Write(out);
-    out.PutU16(m_window.everyNth);
-    out.PutU16(m_window.useStart);
-    out.PutF64(m_window.startMinutes);
-    out.PutU16(m_window.useEnd);
-    out.PutF64(m_window.endMinutes);
-    out.PutU16(m_window.countMode);
-    out.PutU16(m_window.firstN);
-    out.PutU16(m_window.lastN);
+    m_window.Write(out);
     for (uint16_t k : m_columnKinds) out.PutU16(k);
     for (uint16_t c : m_columnChannels) out.PutU16(c);
     m_title.Write(out);
