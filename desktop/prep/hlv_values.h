@@ -1,0 +1,19 @@
+// Value classes of the vacuum degas unit's script steps: each binds a number to its range,
+// default, formats and unit type. The evacuation rate and the mantle ramp rate are the analysis
+// conditions' own classes.
+#pragma once
+
+#include "desktop/conditions/cond_values.h"
+#include "desktop/core/formatted_value.h"
+
+QVX_DECLARE_VALUE_CLASS(DRepeatInt, double)
+QVX_DECLARE_VALUE_CLASS(DOutgasDuration, double)
+QVX_DECLARE_VALUE_CLASS(DTempCHeaterDegas, double)
+QVX_DECLARE_VALUE_CLASS(DScrHLVInterval, double)
+QVX_DECLARE_VALUE_CLASS(DScrHLVMantleNum, double)
+QVX_DECLARE_VALUE_CLASS(DScrHLVPressSlope, double)
+QVX_DECLARE_VALUE_CLASS(DScrHLVStablePoints, double)
+QVX_DECLARE_VALUE_CLASS(DScrHLVTempSlope, double)
+QVX_DECLARE_VALUE_CLASS(DScrHLVTimeMin, double)
+QVX_DECLARE_VALUE_CLASS(DScrHLVTimeSec, double)
+QVX_DECLARE_VALUE_CLASS(DServoTarget3, double)
