@@ -122,8 +122,8 @@ void RegisterHLVRepeatTemplate() {
     t.Add(kHLVCtlRepeatMaxCount, ECtlKind::Edit, "", 1);
     t.Label("times", 2);
     t.Next();
-    t.Add(kHLVCtlUntilKind0, ECtlKind::Radio, "Test 1", 1);
-    t.Add(kHLVCtlUntilKind1, ECtlKind::Radio, "Test 2", 2);
+    t.Add(kHLVCtlUntilKind0, ECtlKind::Radio, "Until the slope is below", 1);
+    t.Add(kHLVCtlUntilKind1, ECtlKind::Radio, "Until the pressure is stable", 2);
     t.Next();
     t.Number(kHLVCtlRepeatSlopeLabel, "Slope at most", kHLVCtlRepeatSlope, kHLVCtlRepeatSlopeUnits,
              "mmHg/min");
@@ -140,7 +140,7 @@ void RegisterHLVRepeatTemplate() {
 
 void RegisterHLVServoTemplate() {
     SHLVTemplateRows t;
-    t.Add(kHLVCtlServoControl, ECtlKind::Radio, "Servo to a target");
+    t.Add(kHLVCtlServoControl, ECtlKind::Radio, "Servo to the target");
     t.Add(kHLVCtlServoOff, ECtlKind::Radio, "Servo off", 1);
     t.Next();
     t.Number(kHLVCtlServoTargetLabel, "Target", kHLVCtlServoTarget, kHLVCtlServoTargetUnits,
@@ -210,10 +210,10 @@ void RegisterHLVOutgasTemplate() {
     t.Label("Table");
     t.Add(kHLVCtlTableName, ECtlKind::Edit, "", 1, 2);
     t.Next();
-    t.Add(kHLVCtlOutgasOption, ECtlKind::Check, "Option", 0, 3);
+    t.Add(kHLVCtlOutgasOption, ECtlKind::Check, "Isolated", 0, 3);
     t.Next();
-    t.AddText(kHLVCtlOutgasSignal, ECtlKind::Check, HLVSignalNameText(3), kHLVSignalLiterals[3], 0,
-              3);
+    // Checked, the measurement records the port transducer's signal (3), else the manifold's (2).
+    t.Add(kHLVCtlOutgasSignal, ECtlKind::Check, "Port transducer", 0, 3);
     t.Next();
     t.Label("Duration");
     t.Add(kHLVCtlOutgasDuration, ECtlKind::Edit, "", 1);
@@ -270,8 +270,8 @@ void RegisterHLVWaitTemplate() {
     t.Add(kHLVCtlWaitSlopeHoldLabel, ECtlKind::Static, "Held for", 3);
     t.Add(kHLVCtlWaitSlopeHold, ECtlKind::Edit, "", 4);
     t.Next();
-    t.Add(kHLVCtlWaitSignal, ECtlKind::Radio, "First pressure signal", 1, 2);
-    t.Add(kHLVCtlWaitSignal + 1, ECtlKind::Radio, "Second pressure signal", 3, 2);
+    t.Add(kHLVCtlWaitSignal, ECtlKind::Radio, "Manifold transducer", 1, 2);
+    t.Add(kHLVCtlWaitSignal + 1, ECtlKind::Radio, "Port transducer", 3, 2);
     t.Next();
     t.Add(kHLVCtlWaitSlopeLabel, ECtlKind::Static, "Pressure slope", 1, 2);
     t.Add(kHLVCtlWaitSlope, ECtlKind::Edit, "", 3);

@@ -11,6 +11,7 @@
 
 #include "desktop/prep/editors/hlv_step_templates.h"
 #include "desktop/prep/editors/tests/hlv_editors_test_util.h"
+#include "desktop/prep/hlv_set_valves.h"
 #include "desktop/prep/hlv_steps.h"
 #include "desktop/ui/ui_env.h"
 
@@ -373,6 +374,37 @@ TEST_F(HLVStepDialogs, AMantleIsSetOnlyWhileIncludedWithItsHeaterOn) {
         EXPECT_EQ(step.m_Included[k], 0) << k;
         EXPECT_EQ(step.m_HeaterOn[k], k == 4 ? 1 : 0) << k;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The set-valves step opens the generic valve dialog on the unit's template: nine valves, each
+// with its three buttons, and the four buttons that set them all.
+TEST_F(HLVStepDialogs, TheValveDialogShowsTheUnitsNineValves) {
+    auto step = NScrSetValves::CreateStep(std::make_shared<CScrHLVSetValvesConfig>());
+    step->m_State.valves[1] = NScrSetValves::kClose;
+    HLVOnOpenDialog([&](QWidget* w) {
+        for (unsigned v = 0; v < 9; ++v)
+            EXPECT_TRUE(HLVButton(w, kHLVCtlFirstValve + 3 * v + (v == 1 ? 1 : 2))->isChecked())
+                << v;
+        HLVButton(w, kHLVCtlValvesAllOpen)->click();
+        HLVButton(w, kHLVCtlFirstValve + 3 * 8 + 1)->click();
+        HLVButton(w, IDOK)->click();
+    });
+    EXPECT_TRUE(step->EditStep(nullptr, true, tables, false, nullptr, 0, 0));
+    std::vector<uint16_t> expected(9, NScrSetValves::kOpen);
+    expected[8] = NScrSetValves::kClose;
+    EXPECT_EQ(step->m_State.valves, expected);
+
+    const auto before = HLVBytes(*step);
+    HLVOnOpenDialog([&](QWidget* w) {
+        HLVButton(w, kHLVCtlValvesAllUnchanged)->click();
+        HLVButton(w, IDCANCEL)->click();
+    });
+    EXPECT_FALSE(step->EditStep(nullptr, true, tables, false, nullptr, 0, 0));
+    EXPECT_EQ(HLVBytes(*step), before);
 }
 
 }  // namespace
