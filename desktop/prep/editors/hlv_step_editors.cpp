@@ -460,48 +460,36 @@ bool RunHLVStepDialog(TArgs&&... args) {
     return ok;
 }
 
+// A step of another class under the kind (never one of the library's) is not edited.
+template <typename TDialog, typename TStep>
+void SetHLVSnapshotEditor(uint16_t kind) {
+    SetHLVStepEditor(
+        kind, [](CScrAnlStep& step, QWidget* parent, bool editable, CScrRecTableList&, bool) {
+            auto* s = dynamic_cast<TStep*>(&step);
+            return s != nullptr && RunHLVStepDialog<TDialog>(parent, *s, editable);
+        });
+}
+
+template <typename TDialog, typename TStep>
+void SetHLVRecordingEditor(uint16_t kind) {
+    SetHLVStepEditor(kind, [](CScrAnlStep& step, QWidget* parent, bool editable,
+                              CScrRecTableList& tables, bool newStep) {
+        auto* s = dynamic_cast<TStep*>(&step);
+        return s != nullptr && RunHLVStepDialog<TDialog>(parent, *s, editable, tables, newStep);
+    });
+}
+
 }  // namespace
 
 void RegisterHLVStepEditors() {
     RegisterHLVStepTemplates();
-    SetHLVStepEditor(kHLVComment, [](CScrAnlStep& step, QWidget* parent, bool editable,
-                                     CScrRecTableList&, bool) {
-        return RunHLVStepDialog<CScrHLVCommentStepEditor>(
-            parent, dynamic_cast<CScrHLVCommentStep&>(step), editable);
-    });
-    SetHLVStepEditor(kHLVRepeatStart, [](CScrAnlStep& step, QWidget* parent, bool editable,
-                                         CScrRecTableList&, bool) {
-        return RunHLVStepDialog<CScrHLVRepeatStartEditor>(
-            parent, dynamic_cast<CScrHLVRepeatStart&>(step), editable);
-    });
-    SetHLVStepEditor(kHLVSetServo, [](CScrAnlStep& step, QWidget* parent, bool editable,
-                                      CScrRecTableList&, bool) {
-        return RunHLVStepDialog<CScrHLVSetServoEditor>(parent, dynamic_cast<CScrHLVSetServo&>(step),
-                                                       editable);
-    });
-    SetHLVStepEditor(kHLVSetTemperature, [](CScrAnlStep& step, QWidget* parent, bool editable,
-                                            CScrRecTableList&, bool) {
-        return RunHLVStepDialog<CScrHLVSetTemperatureEditor>(
-            parent, dynamic_cast<CScrHLVSetTemperature&>(step), editable);
-    });
-    SetHLVStepEditor(kHLVMeasureOutgasLeak, [](CScrAnlStep& step, QWidget* parent, bool editable,
-                                               CScrRecTableList& tables, bool newStep) {
-        return RunHLVStepDialog<CScrHLVMeasureOutgasLeakEditor>(
-            parent, dynamic_cast<CScrHLVMeasureOutgasLeak&>(step), editable, tables, newStep);
-    });
-    SetHLVStepEditor(
-        kHLVWait, [](CScrAnlStep& step, QWidget* parent, bool editable, CScrRecTableList&, bool) {
-            return RunHLVStepDialog<CScrHLVWaitEditor>(parent, dynamic_cast<CScrHLVWait&>(step),
-                                                       editable);
-        });
-    SetHLVStepEditor(kHLVRecordStart, [](CScrAnlStep& step, QWidget* parent, bool editable,
-                                         CScrRecTableList& tables, bool newStep) {
-        return RunHLVStepDialog<CScrHLVRecordStartEdit>(
-            parent, dynamic_cast<CScrHLVRecordStart&>(step), editable, tables, newStep);
-    });
-    SetHLVStepEditor(kHLVStoreRecording, [](CScrAnlStep& step, QWidget* parent, bool editable,
-                                            CScrRecTableList& tables, bool newStep) {
-        return RunHLVStepDialog<CScrHLVStoreRecordingEdit>(
-            parent, dynamic_cast<CScrHLVStoreRecording&>(step), editable, tables, newStep);
-    });
+    SetHLVSnapshotEditor<CScrHLVCommentStepEditor, CScrHLVCommentStep>(kHLVComment);
+    SetHLVSnapshotEditor<CScrHLVRepeatStartEditor, CScrHLVRepeatStart>(kHLVRepeatStart);
+    SetHLVSnapshotEditor<CScrHLVSetServoEditor, CScrHLVSetServo>(kHLVSetServo);
+    SetHLVSnapshotEditor<CScrHLVSetTemperatureEditor, CScrHLVSetTemperature>(kHLVSetTemperature);
+    SetHLVSnapshotEditor<CScrHLVWaitEditor, CScrHLVWait>(kHLVWait);
+    SetHLVRecordingEditor<CScrHLVMeasureOutgasLeakEditor, CScrHLVMeasureOutgasLeak>(
+        kHLVMeasureOutgasLeak);
+    SetHLVRecordingEditor<CScrHLVRecordStartEdit, CScrHLVRecordStart>(kHLVRecordStart);
+    SetHLVRecordingEditor<CScrHLVStoreRecordingEdit, CScrHLVStoreRecording>(kHLVStoreRecording);
 }
