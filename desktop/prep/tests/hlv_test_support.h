@@ -55,3 +55,21 @@ inline std::vector<uint8_t> HLVBytes(const CDataContainer& record) {
     record.Write(out);
     return out.Take();
 }
+
+#include "desktop/prep/hlv_steps.h"
+#include "desktop/scripts/scr_library.h"
+
+// The unit's library, built once for the test program (it is program-wide).
+inline const SScrLibrary& HalviconLibrary() {
+    SScrLibrary& library = GetScriptLibrary(1);
+    if (library.GetStepCount() == 0) InitHalviconScriptLibrary();
+    return library;
+}
+
+// A new step of the kind, made as the script editor makes it.
+template <typename T = CScrAnlStep>
+std::unique_ptr<T> NewHLVStep(uint16_t kind) {
+    std::unique_ptr<CScrAnlStep> step = HalviconLibrary().GetPrototype(kind)->Clone();
+    EXPECT_NE(dynamic_cast<T*>(step.get()), nullptr) << kind;
+    return std::unique_ptr<T>(dynamic_cast<T*>(step.release()));
+}
