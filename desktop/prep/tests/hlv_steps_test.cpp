@@ -74,6 +74,9 @@ TEST(HLVLibrary, HoldsElevenKindsAtTheirCodesAndTwentySignals) {
         EXPECT_EQ(d.notation, r.flag) << r.signal;
         EXPECT_FALSE(Res(d.nameId).IsEmpty()) << r.signal;
     }
+    EXPECT_EQ(library.FormatSignalValue(0, 1.5).ToUtf8(), "   1.5000");
+    EXPECT_EQ(library.FormatSignalValue(6, 250.0).ToUtf8(), "250.00");
+    EXPECT_TRUE(library.FormatSignalValue(20, 1.0).IsEmpty());
     // The show-if record of the unit's report items: version 1, no conditions.
     const CScrShowIfData showIf(1);
     EXPECT_EQ(showIf.GetVersion(), 1);
@@ -105,6 +108,11 @@ TEST(HLVSteps, NewStepsHaveTheirDefaultsVersionAndSize) {
     EXPECT_EQ(comment->m_Text.Text(), u"REM ");
     auto record = NewHLVStep<CScrHLVRecordStart>(kHLVRecordStart);
     EXPECT_EQ(record->m_Data.GetName().Text(), u"Continuous");
+    // The recording data is a record of its own inside the step: version 1, then the name.
+    const std::vector<uint8_t> recordBytes = HLVBytes(*record);
+    EXPECT_EQ(recordBytes[1], 1);
+    EXPECT_EQ(std::vector<uint8_t>(recordBytes.begin() + 1, recordBytes.end() - 8),
+              HLVBytes(record->m_Data));
     EXPECT_FALSE(record->m_Data.HasSelection());
     EXPECT_EQ(record->m_dInterval, 1.0);
     auto store = NewHLVStep<CScrHLVStoreRecording>(kHLVStoreRecording);
@@ -123,9 +131,10 @@ TEST(HLVSteps, NewStepsHaveTheirDefaultsVersionAndSize) {
     EXPECT_EQ(temperature->m_RampRate[0].GetValue(), DHeatingMantleRampRate().GetValue());
 }
 
-// Every kind with every stored field away from its default: the record, a clone and the step
-// read back from the record write the same bytes.
-TEST(HLVSteps, EveryFieldSurvivesStoreReadAndClone) {
+namespace {
+
+// One step of every stored kind with every stored field away from its default.
+std::vector<std::unique_ptr<CScrAnlStep>> ChangedHLVSteps() {
     std::vector<std::unique_ptr<CScrAnlStep>> steps;
     auto comment = NewHLVStep<CScrHLVCommentStep>(kHLVComment);
     comment->m_Text = CStr(u"REM check the seals");
@@ -195,6 +204,14 @@ TEST(HLVSteps, EveryFieldSurvivesStoreReadAndClone) {
     wait->m_TemperatureSlope.SetValue(2.5);
     steps.push_back(std::move(wait));
 
+    return steps;
+}
+
+}  // namespace
+
+// The record, a clone and the step read back from the record write the same bytes.
+TEST(HLVSteps, EveryFieldSurvivesStoreReadAndClone) {
+    const std::vector<std::unique_ptr<CScrAnlStep>> steps = ChangedHLVSteps();
     for (const auto& step : steps) {
         const std::vector<uint8_t> bytes = HLVBytes(*step);
         const std::vector<uint8_t> defaults =
@@ -207,16 +224,12 @@ TEST(HLVSteps, EveryFieldSurvivesStoreReadAndClone) {
 }
 
 TEST(HLVSteps, ARecordCutShortLeavesTheStepAtItsDefaults) {
-    for (uint16_t kind : {0, 1, 3, 4, 6, 8, 9, 10}) {
+    for (const auto& source : ChangedHLVSteps()) {
+        const uint16_t kind = source->GetStepKind();
         const std::vector<uint8_t> defaults = HLVBytes(*HalviconLibrary().GetPrototype(kind));
-        auto changed = NewHLVStep(kind);
-        // Any stored field away from its default will do: read a full record of other values
-        // first, then a cut one.
-        std::vector<uint8_t> bytes = defaults;
-        for (size_t i = 1; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(bytes[i] ^ 0x01);
-        CInStream whole(bytes);
-        changed->Read(whole);
-        std::vector<uint8_t> cut(defaults.begin(), defaults.end() - 1);
+        std::unique_ptr<CScrAnlStep> changed = source->Clone();
+        const std::vector<uint8_t> bytes = HLVBytes(*changed);
+        std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 1);
         CInStream in(cut);
         EXPECT_EQ(changed->Read(in), 0) << kind;
         EXPECT_EQ(HLVBytes(*changed), defaults) << kind;
