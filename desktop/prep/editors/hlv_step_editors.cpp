@@ -19,11 +19,29 @@ constexpr int kHLVInputMultiLine = 64;
 constexpr int kHLVInputPrintable = 32;
 constexpr int kHLVInputPrintableOrEmpty = 0x10020;
 
+// A real field over a formatted value whose limits hold as the user's units show them. Shown in
+// kelvin with no decimals, the lowest mantle temperature (20 degrees Celsius) reads 293, which
+// taken strictly lies below the limit: the dialog would refuse the step's own default. A value
+// inside the limits at display precision is accepted, and storing it clamps it to the limit (the
+// rule of formatted values).
+class CHLVValueEditField final : public CMMNumericEditField<double> {
+public:
+    using CMMNumericEditField<double>::CMMNumericEditField;
+
+protected:
+    bool InFormatterRange(double v, double lo, double hi) const override {
+        if (CMMNumericEditField<double>::InFormatterRange(v, lo, hi)) return true;
+        const TFormatter<double>& f = Formatter();
+        const double shown = f.RoundedDisplayValue(v);
+        return f.RoundedDisplayValue(lo) <= shown && shown <= f.RoundedDisplayValue(hi);
+    }
+};
+
 // A real field over a formatted value: limits, decimals and units come from its value class.
 template <typename TValue>
 CMMNumericEditField<double>* HLVValueField(unsigned id, TValue* value, unsigned label = 0,
                                            unsigned units = 0) {
-    return new CMMNumericEditField<double>(id, value, label, units);
+    return new CHLVValueEditField(id, value, label, units);
 }
 
 int16_t HLVFlag(uint16_t stored) {

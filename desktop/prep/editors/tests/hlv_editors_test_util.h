@@ -88,6 +88,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
     static constexpr int16_t kHLVCelsius = 53;
+    static constexpr int16_t kHLVKelvin = 54;
     // The texts of the warnings shown so far, and a language text.
     std::vector<std::string> Warnings() const;
     static std::string Text(unsigned id);

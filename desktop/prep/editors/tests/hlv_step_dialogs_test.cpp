@@ -9,6 +9,8 @@
 #include <memory>
 #include <set>
 
+#include "desktop/core/base_units.h"
+#include "desktop/core/units.h"
 #include "desktop/prep/editors/hlv_step_templates.h"
 #include "desktop/prep/editors/tests/hlv_editors_test_util.h"
 #include "desktop/prep/hlv_set_valves.h"
@@ -405,6 +407,45 @@ TEST_F(HLVStepDialogs, TheValveDialogShowsTheUnitsNineValves) {
     });
     EXPECT_FALSE(step->EditStep(nullptr, true, tables, false, nullptr, 0, 0));
     EXPECT_EQ(HLVBytes(*step), before);
+}
+
+}  // namespace
+
+namespace {
+
+// In kelvin, the program's first choice, a whole-degree field shows 20 degrees Celsius as 293:
+// the limits hold as shown, and what is stored is clamped to them.
+TEST_F(HLVStepDialogs, TemperatureLimitsHoldAsTheUsersUnitsShowThem) {
+    CBaseUnits::Instance().SetUnit(AbsTemp_T::Instance(), kHLVKelvin);
+    struct SCase {
+        const char* typed;
+        bool accepted;
+        double stored;  // degrees Celsius
+    };
+    const SCase cases[] = {
+        {"293", true, 20.0}, {"673", true, 673 - 273.15}, {"500", true, 500.0 - 273.15},
+        {"292", false, 0},   {"674", false, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CScrHLVSetTemperature step;
+        step.m_Included[0] = 1;
+        step.m_HeaterOn[0] = 1;
+        HLVOnOpenDialog([&](QWidget* w) {
+            EXPECT_EQ(HLVEdit(w, kHLVCtlSetTemp)->text(), "293");
+            EXPECT_TRUE(HLVButton(w, IDOK)->isEnabled()) << "the defaults can be confirmed";
+            HLVType(w, kHLVCtlSetTemp, c.typed);
+            HLVButton(w, IDOK)->click();
+        });
+        EXPECT_EQ(step.Edit(nullptr, true, tables, false), c.accepted);
+        EXPECT_NEAR(step.m_SetTemperature[0].GetValue(), c.accepted ? c.stored : 20.0, 1e-9);
+    }
+
+    CScrHLVWait wait;
+    wait.m_uiType = CScrHLVWait::kTemperature;
+    HLVOnOpenDialog([](QWidget* w) { HLVButton(w, IDOK)->click(); });
+    EXPECT_TRUE(wait.Edit(nullptr, true, tables, false));
+    EXPECT_EQ(wait.m_Temperature1.GetValue(), 20.0);
 }
 
 }  // namespace
