@@ -22,8 +22,7 @@ void HLVEditorsTest::SetUp() {
     sink = std::make_shared<CScriptedMessageSink>();
     SetMessageSink(sink);
     CLogMessage::OpenLog();
-    // Temperatures in degrees Celsius, the unit the step keeps them in: in kelvin the field shows
-    // the lowest mantle temperature, 20 degrees, as a whole 293, which lies below the limit.
+    // The tests type temperatures in degrees Celsius, the unit the steps keep them in.
     m_OldTemperatureUnit = CBaseUnits::Instance().GetSelectedUnit(AbsTemp_T::Instance());
     CBaseUnits::Instance().SetUnit(AbsTemp_T::Instance(), kHLVCelsius);
 }

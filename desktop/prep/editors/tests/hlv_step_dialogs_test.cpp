@@ -15,6 +15,7 @@
 #include "desktop/prep/editors/tests/hlv_editors_test_util.h"
 #include "desktop/prep/hlv_set_valves.h"
 #include "desktop/prep/hlv_steps.h"
+#include "desktop/scripts/scr_library.h"
 #include "desktop/ui/ui_env.h"
 
 namespace {
@@ -446,6 +447,20 @@ TEST_F(HLVStepDialogs, TemperatureLimitsHoldAsTheUsersUnitsShowThem) {
     HLVOnOpenDialog([](QWidget* w) { HLVButton(w, IDOK)->click(); });
     EXPECT_TRUE(wait.Edit(nullptr, true, tables, false));
     EXPECT_EQ(wait.m_Temperature1.GetValue(), 20.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The channel boxes are captioned with the names of the unit's library's signals.
+TEST_F(HLVStepDialogs, ChannelCaptionsAreTheLibrarysSignalNames) {
+    InitHalviconScriptLibrary();
+    const SScrLibrary& library = GetScriptLibrary(1);
+    ASSERT_EQ(library.GetSignalCount(), 20);
+    for (unsigned s = 0; s < 20; ++s)
+        EXPECT_EQ(HLVSignalNameText(s), library.signalDescs[s].nameId) << s;
+    EXPECT_EQ(HLVSignalNameText(20), 0);
 }
 
 }  // namespace
