@@ -16,41 +16,25 @@ void PutHLVLe(uint8_t* at, T value) {
     for (size_t i = 0; i < sizeof(T); ++i) at[i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
-// Appends a record of the opcode whose payload (a multiple of 8 bytes, at least 8) starts
-// zeroed; null when it does not fit, and the buffer is then marked full. The common buffer
-// writes only its own records, so the room is taken through its conditional repeat start,
-// whose record of the same size it checks, frames and zeroes the same way, and the opcode and
-// payload are then put in place.
-uint8_t* BeginHLVRecord(CScrScriptHLV& script, uint32_t opcode, uint32_t payload) {
-    const uint32_t at = script.GetWritePosition();
-    script.AddConditionalRepeatStart(0, 0, nullptr, static_cast<uint16_t>(payload - 8));
-    if (script.GetWritePosition() == at) return nullptr;
-    // The buffer is the script's own; only its reading accessor is public.
-    auto* record = const_cast<uint8_t*>(script.GetBuffer()) + at;  // NOLINT(*-const-cast)
-    PutHLVLe(record, opcode);
-    std::memset(record + 8, 0, payload);
-    return record + 8;
-}
-
 }  // namespace
 
 void CScrScriptHLV::AddSetValves(const std::array<uint32_t, kValveListWords>& words) {
     // The unit needs more than 128 bytes of room for it: the whole record is 128 bytes, and the
     // buffer takes a record only while it ends below the capacity, which is that rule.
-    uint8_t* p = BeginHLVRecord(*this, OpSetValves, 4 * kValveListWords);
+    uint8_t* p = Begin(OpSetValves, 4 * kValveListWords);
     if (!p) return;
     for (uint32_t i = 0; i < kValveListWords; ++i) PutHLVLe(p + 4 * i, words[i]);
 }
 
 void CScrScriptHLV::AddSetServo(float target, uint32_t on) {
-    uint8_t* p = BeginHLVRecord(*this, OpSetServo, 8);
+    uint8_t* p = Begin(OpSetServo, 8);
     if (!p) return;
     PutHLVLe(p, target);
     PutHLVLe(p + 4, on);
 }
 
 void CScrScriptHLV::AddSetServoRate(float target, float rate, uint32_t timeMs) {
-    uint8_t* p = BeginHLVRecord(*this, OpSetServoRate, 16);
+    uint8_t* p = Begin(OpSetServoRate, 16);
     if (!p) return;
     PutHLVLe(p, target);
     PutHLVLe(p + 4, rate);
@@ -59,7 +43,7 @@ void CScrScriptHLV::AddSetServoRate(float target, float rate, uint32_t timeMs) {
 }
 
 void CScrScriptHLV::AddSetTemperatures(const std::array<SMantle, 6>& mantles, uint32_t option) {
-    uint8_t* p = BeginHLVRecord(*this, OpSetTemperatures, 104);
+    uint8_t* p = Begin(OpSetTemperatures, 104);
     if (!p) return;
     for (size_t i = 0; i < mantles.size(); ++i) {
         uint8_t* m = p + 16 * i;
@@ -73,7 +57,7 @@ void CScrScriptHLV::AddSetTemperatures(const std::array<SMantle, 6>& mantles, ui
 
 void CScrScriptHLV::AddMeasureOutgas(uint32_t option, uint32_t signal, uint32_t durationMs,
                                      uint32_t table) {
-    uint8_t* p = BeginHLVRecord(*this, OpMeasureOutgas, 16);
+    uint8_t* p = Begin(OpMeasureOutgas, 16);
     if (!p) return;
     PutHLVLe(p, option);
     PutHLVLe(p + 4, signal);
@@ -82,16 +66,16 @@ void CScrScriptHLV::AddMeasureOutgas(uint32_t option, uint32_t signal, uint32_t 
 }
 
 void CScrScriptHLV::AddWaitTime(uint32_t ms) {
-    if (uint8_t* p = BeginHLVRecord(*this, OpWaitTime, 8)) PutHLVLe(p, ms);
+    if (uint8_t* p = Begin(OpWaitTime, 8)) PutHLVLe(p, ms);
 }
 
 void CScrScriptHLV::AddWaitPrompt(uint16_t textLine) {
-    if (uint8_t* p = BeginHLVRecord(*this, OpWaitPrompt, 8)) PutHLVLe(p + 4, uint32_t{textLine});
+    if (uint8_t* p = Begin(OpWaitPrompt, 8)) PutHLVLe(p + 4, uint32_t{textLine});
 }
 
 void CScrScriptHLV::AddWaitPressure(double target, uint32_t holdMs, uint32_t hold,
                                     uint32_t direction, uint32_t signal) {
-    uint8_t* p = BeginHLVRecord(*this, OpWaitPressure, 24);
+    uint8_t* p = Begin(OpWaitPressure, 24);
     if (!p) return;
     PutHLVLe(p, target);
     PutHLVLe(p + 8, holdMs);
@@ -100,11 +84,9 @@ void CScrScriptHLV::AddWaitPressure(double target, uint32_t holdMs, uint32_t hol
     PutHLVLe(p + 20, signal);
 }
 
-namespace {
-
-void PutHLVHoldRecord(CScrScriptHLV& script, uint32_t opcode, float value, uint32_t holdMs,
-                      uint32_t hold, uint32_t last) {
-    uint8_t* p = BeginHLVRecord(script, opcode, 16);
+void CScrScriptHLV::AddHoldRecord(uint32_t opcode, float value, uint32_t holdMs, uint32_t hold,
+                                  uint32_t last) {
+    uint8_t* p = Begin(opcode, 16);
     if (!p) return;
     PutHLVLe(p, value);
     PutHLVLe(p + 4, holdMs);
@@ -112,21 +94,19 @@ void PutHLVHoldRecord(CScrScriptHLV& script, uint32_t opcode, float value, uint3
     PutHLVLe(p + 12, last);
 }
 
-}  // namespace
-
 void CScrScriptHLV::AddWaitPressureSlope(float slope, uint32_t holdMs, uint32_t hold,
                                          uint32_t signal) {
-    PutHLVHoldRecord(*this, OpWaitPressureSlope, slope, holdMs, hold, signal);
+    AddHoldRecord(OpWaitPressureSlope, slope, holdMs, hold, signal);
 }
 
 void CScrScriptHLV::AddWaitTemperature(float temperature, uint32_t holdMs, uint32_t hold,
                                        uint32_t mantle) {
-    PutHLVHoldRecord(*this, OpWaitTemperature, temperature, holdMs, hold, mantle);
+    AddHoldRecord(OpWaitTemperature, temperature, holdMs, hold, mantle);
 }
 
 void CScrScriptHLV::AddWaitTemperatureSlope(float slope, uint32_t holdMs, uint32_t hold,
                                             uint32_t mantle) {
-    PutHLVHoldRecord(*this, OpWaitTemperatureSlope, slope, holdMs, hold, mantle);
+    AddHoldRecord(OpWaitTemperatureSlope, slope, holdMs, hold, mantle);
 }
 
 void CScrScriptHLV::AddRepeatUntilStable(uint16_t maxPasses, uint16_t untilKind, float slope,

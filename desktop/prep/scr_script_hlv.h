@@ -55,4 +55,8 @@ public:
     // points, u32 0).
     void AddRepeatUntilStable(uint16_t maxPasses, uint16_t untilKind, float slope,
                               uint32_t interval, uint32_t points);
+
+private:
+    // The wait records with a value, a hold time, a hold flag and a last word.
+    void AddHoldRecord(uint32_t opcode, float value, uint32_t holdMs, uint32_t hold, uint32_t last);
 };

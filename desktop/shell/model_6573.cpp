@@ -14,6 +14,8 @@
 #include "desktop/gas/gas_report.h"
 #include "desktop/gas/gas_startup.h"
 #include "desktop/instrument/dialogs/inst_dialogs.h"
+#include "desktop/prep/editors/hlv_step_editors.h"
+#include "desktop/prep/hlv_steps.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/report/imported_data_dialog.h"
 #include "desktop/report/report_dest_dialog.h"
@@ -198,6 +200,8 @@ void RegisterScriptFileTypes(CMainFrameBase& frame) {
     });
     SetScrStepsSetHook(&RegisterScriptSampleFileTypes);
     InitAnalyzerScriptLibrary();
+    InitHalviconScriptLibrary();
+    RegisterHLVStepEditors();
 }
 
 void ReleaseScriptFileTypes() {

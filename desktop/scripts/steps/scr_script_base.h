@@ -86,10 +86,12 @@ public:
     // Hands the written bytes over (the transport sends them); the buffer then owns nothing.
     std::vector<char> TakeScript();
 
-private:
+protected:
     // Room for a record of this payload; sets the full flag and answers null when it does not
-    // fit. The payload itself starts zeroed.
+    // fit. The payload itself starts zeroed. An instrument's own buffer frames its records here.
     uint8_t* Begin(uint32_t opcode, uint32_t payload);
+
+private:
     void AddServo(uint32_t opcode, uint32_t enable, uint32_t direction, float target, float rate,
                   uint32_t timeMs, uint32_t atOnce);
 

@@ -60,7 +60,9 @@ void AppendScrValveState(CStr& text, const CStr& name, uint16_t state) {
 }  // namespace
 
 CStr CStep::GetSummaryText() const {
-    CStr text = m_pConfig->GetStepName();
+    // The summary always opens with the generic wording, whatever name the unit's configuration
+    // gives the step kind in the step list.
+    CStr text = m_pConfig->CConfig::GetStepName();
     text.AppendChar(u' ');
     const SLayout& layout = m_pConfig->GetLayout();
     for (size_t i = 0; i < layout.valves.size() && i < m_State.valves.size(); ++i)

@@ -104,8 +104,15 @@ TEST(ModelWiring, TheScriptStepsBringTheServiceTestFileTypes) {
     frame.InitFrame();
     RegisterScriptFileTypes(frame);
     EXPECT_GT(GetScriptLibrary(0).GetStepCount(), 0);
-    for (const auto& [id, pattern] :
-         {std::pair<uint16_t, const char*>{1050, "*.SVT"}, {1052, "*.SAC"}, {1053, "*.SRO"}}) {
+    // The vacuum degas unit's steps too: its stored scripts load and its editors open.
+    EXPECT_EQ(GetScriptLibrary(1).modelName.ToUtf8(), "Halvicon");
+    EXPECT_EQ(GetScriptLibrary(1).GetStepCount(), 11);
+    for (const auto& [id, pattern] : {std::pair<uint16_t, const char*>{1050, "*.SVT"},
+                                      {1052, "*.SAC"},
+                                      {1053, "*.SRO"},
+                                      {1620, "*.SVT-941"},
+                                      {1621, "*.SAC-941"},
+                                      {1622, "*.SRO-941"}}) {
         const auto it = frame.FileTypes().find(id);
         ASSERT_NE(it, frame.FileTypes().end()) << id;
         EXPECT_EQ(it->second.pattern.ToUtf8(), pattern);

@@ -42,6 +42,7 @@ public:
         RegisterDialogTemplate({kValvesTemplate, 0, "Valves", items});
     }
     uint16_t GetStepKind() const override { return 7; }
+    CStr GetStepName() const override { return CStr(u"Nine valves"); }
     const SLayout& GetLayout() const override { return m_Layout; }
     CStr GetValveName(uint32_t valve) const override {
         return CStr::FromUtf8("V" + std::to_string(valve));
@@ -106,7 +107,10 @@ TEST_F(ConfigurableValves, StoresItsStatesAndSharesOnlyTheConfiguration) {
     ASSERT_EQ(stored.size(), 19u);
     EXPECT_EQ(stored[0], 1);
     EXPECT_EQ(stored[1], 2);
-    EXPECT_EQ(step->GetSummaryText(), config->GetStepName() + CStr(u" "));
+    // The summary opens with the generic text, not the configuration's step name.
+    const CStr generic = CStr::CStrFromResource(CConfig::kMsgStepName);
+    EXPECT_EQ(step->GetStepName(), CStr(u"Nine valves"));
+    EXPECT_EQ(step->GetSummaryText(), generic + CStr(u" "));
 
     auto copy = step->Clone();
     auto& other = dynamic_cast<CStep&>(*copy);
@@ -114,8 +118,7 @@ TEST_F(ConfigurableValves, StoresItsStatesAndSharesOnlyTheConfiguration) {
     other.m_State.valves[3] = kOpen;
     other.m_State.valves[5] = kClose;
     EXPECT_EQ(step->m_State.valves[3], kUnchanged);
-    EXPECT_EQ(other.GetSummaryText(), config->GetStepName() + CStr(u" ") +
-                                          CStr(LoadFormat(3015) % CStr(u"V3")) +
+    EXPECT_EQ(other.GetSummaryText(), generic + CStr(u" ") + CStr(LoadFormat(3015) % CStr(u"V3")) +
                                           CStr(LoadFormat(3016) % CStr(u"V5")));
 
     CScrScriptBase code(64);
