@@ -33,6 +33,13 @@ function(qvx_tests target)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # The test files themselves compile without UndefinedBehaviorSanitizer's checks: at -O0 they
+  # made a test batch take 1.7 times the CPU of AddressSanitizer alone (the type check on every
+  # call through GoogleTest's and Qt's classes), and test files are half the build. The code under
+  # test keeps every check, the program links the whole runtime, and AddressSanitizer stays on.
+  if(QVX_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
   qvx_precompiled_headers(${target} <gtest/gtest.h> <gmock/gmock.h>)
   # The checkout's absolute path lives in one generated header that only the files reading it
   # include: on every command line it would keep ccache from sharing test objects between two
