@@ -38,21 +38,6 @@ set(QVX_UNITY_ALONE
   desktop/instrument/tests/scr_comm_transport_test.cpp    # PutU16 PutU32
   desktop/instrument/tests/status_poller_test.cpp         # Owner Seen
   desktop/instrument/tests/status_sinks_test.cpp          # Owner PutU16 PutU32
-  desktop/report/foreign_data_file.cpp                    # Text
-  desktop/report/header_content.cpp                       # Msg
-  desktop/report/imported_data_dialog.cpp                 # Item
-  desktop/report/imported_pore_data.cpp                   # Msg
-  desktop/report/report_dest_dialog.cpp                   # Item
-  desktop/report/report_gen.cpp                           # kMsgYes kMsgNo (table_builder.h)
-  desktop/report/report_header.cpp                        # MakeTable
-  desktop/report/report_options_editor.cpp                # EnableControl Item One
-  desktop/report/report_pressures_dialog.cpp              # Item Lower One Text
-  desktop/report/tests/header_content_test.cpp            # Utf
-  desktop/report/tests/report_dest_dialog_test.cpp        # Bytes Control
-  desktop/report/tests/report_dest_test.cpp               # Bytes Utf
-  desktop/report/tests/report_gen_test.cpp                # Utf
-  desktop/report/tests/report_options_import_test.cpp     # Bytes
-  desktop/report/tests/report_pressures_test.cpp          # Ctl
   desktop/sample/degas_cond.cpp                           # One
   desktop/sample/editors/coll_freespace_editor.cpp        # Item kLockValues
   desktop/sample/editors/coll_po_t_editor.cpp             # Item
