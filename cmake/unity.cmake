@@ -38,18 +38,6 @@ set(QVX_UNITY_ALONE
   desktop/instrument/tests/scr_comm_transport_test.cpp    # PutU16 PutU32
   desktop/instrument/tests/status_poller_test.cpp         # Owner Seen
   desktop/instrument/tests/status_sinks_test.cpp          # Owner PutU16 PutU32
-  desktop/sample/degas_cond.cpp                           # One
-  desktop/sample/editors/coll_freespace_editor.cpp        # Item kLockValues
-  desktop/sample/editors/coll_po_t_editor.cpp             # Item
-  desktop/sample/editors/degas_cond_editor.cpp            # Item kAccessOpenChosen
-  desktop/sample/editors/port_samples_editor.cpp          # Item
-  desktop/sample/editors/sample_info_editors.cpp          # Item
-  desktop/sample/editors/sample_tube_editor.cpp           # Item
-  desktop/sample/editors/tests/degas_editor_test.cpp      # Visible
-  desktop/sample/sample_id_control.cpp                    # kMaxNameSuffix
-  desktop/sample/sample_tube.cpp                          # Number Text kOptBlankTubeForm
-  desktop/sample/sample_tube_data.cpp                     # kOptPortVolumeExcess (coll_po_and_t.h)
-  desktop/sample/tests/degas_cond_test.cpp                # TableBytes
   desktop/scripts/sched_diag_dlg.cpp                      # Name
   desktop/shell/save_as.cpp                               # Ext kSampleId
   desktop/shell/tests/analyzer_windows_test.cpp           # MakeImage
