@@ -22,12 +22,6 @@ set(QVX_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity batch")
 # library (or, in brackets, the header whose name it shadows). Remove a line once the names are
 # made distinct.
 set(QVX_UNITY_ALONE
-  desktop/conditions/analysis_cond_editor.cpp             # ConditionFolders FilePathOf kOpt*...
-  desktop/conditions/dose_opt_editor.cpp                  # AddValueRow kOptLockMask5
-  desktop/conditions/po_t_editor.cpp                      # AddValueRow kOptLockMask5
-  desktop/conditions/prep_editor.cpp                      # kOptLockMask5
-  desktop/conditions/pressure_table_editor.cpp            # kOptLockMask5
-  desktop/conditions/pt_cond_editor.cpp                   # kOptDoseEditor kOptLockMask5 kOptNoMeasureEach kOptPressureOrDosing kOptTableRows
   desktop/control/calibration/cal_dat.cpp                 # Fixed2
   desktop/control/frames/analysis_frame.cpp               # Qs
   desktop/control/frames/wizard_frame.cpp                 # Qs
