@@ -26,12 +26,6 @@ set(QVX_UNITY_ALONE
   desktop/control/frames/analysis_frame.cpp               # Qs
   desktop/control/frames/wizard_frame.cpp                 # Qs
   desktop/control/views/mc_controls.cpp                   # kGreen kLedLit
-  desktop/instrument/startup_fe.cpp                       # U32
-  desktop/instrument/tests/audit_trail_test.cpp           # Local
-  desktop/instrument/tests/channel_front_ends_test.cpp    # Record
-  desktop/instrument/tests/scr_comm_transport_test.cpp    # PutU16 PutU32
-  desktop/instrument/tests/status_poller_test.cpp         # Owner Seen
-  desktop/instrument/tests/status_sinks_test.cpp          # Owner PutU16 PutU32
   desktop/scripts/sched_diag_dlg.cpp                      # Name
   desktop/shell/save_as.cpp                               # Ext kSampleId
   desktop/shell/tests/analyzer_windows_test.cpp           # MakeImage
