@@ -27,10 +27,6 @@ set(QVX_UNITY_ALONE
   desktop/control/frames/wizard_frame.cpp                 # Qs
   desktop/control/views/mc_controls.cpp                   # kGreen kLedLit
   desktop/scripts/sched_diag_dlg.cpp                      # Name
-  desktop/shell/save_as.cpp                               # Ext kSampleId
-  desktop/shell/tests/analyzer_windows_test.cpp           # MakeImage
-  desktop/shell/tests/save_as_test.cpp                    # CDefaultsHost (desktop/core/defaults.h)
-  desktop/shell/tests/app_test.cpp                        # Env
   linklib/comtrns.cpp                                     # Append ReadU32
   linklib/tests/numvector_test.cpp                        # Bytes
   linklib/tests/semaphore_test.cpp                        # Reap
