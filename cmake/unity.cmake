@@ -22,10 +22,6 @@ set(QVX_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity batch")
 # library (or, in brackets, the header whose name it shadows). Remove a line once the names are
 # made distinct.
 set(QVX_UNITY_ALONE
-  desktop/scripts/sched_diag_dlg.cpp                      # Name
-  linklib/comtrns.cpp                                     # Append ReadU32
-  linklib/tests/numvector_test.cpp                        # Bytes
-  linklib/tests/semaphore_test.cpp                        # Reap
 )
 
 # Every target of the build, folder by folder.
