@@ -22,57 +22,6 @@ set(QVX_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity batch")
 # library (or, in brackets, the header whose name it shadows). Remove a line once the names are
 # made distinct.
 set(QVX_UNITY_ALONE
-  desktop/conditions/analysis_cond_editor.cpp             # ConditionFolders FilePathOf kOpt*...
-  desktop/conditions/dose_opt_editor.cpp                  # AddValueRow kOptLockMask5
-  desktop/conditions/po_t_editor.cpp                      # AddValueRow kOptLockMask5
-  desktop/conditions/prep_editor.cpp                      # kOptLockMask5
-  desktop/conditions/pressure_table_editor.cpp            # kOptLockMask5
-  desktop/conditions/pt_cond_editor.cpp                   # kOptDoseEditor kOptLockMask5 kOptNoMeasureEach kOptPressureOrDosing kOptTableRows
-  desktop/control/calibration/cal_dat.cpp                 # Fixed2
-  desktop/control/frames/analysis_frame.cpp               # Qs
-  desktop/control/frames/wizard_frame.cpp                 # Qs
-  desktop/control/views/mc_controls.cpp                   # kGreen kLedLit
-  desktop/instrument/startup_fe.cpp                       # U32
-  desktop/instrument/tests/audit_trail_test.cpp           # Local
-  desktop/instrument/tests/channel_front_ends_test.cpp    # Record
-  desktop/instrument/tests/scr_comm_transport_test.cpp    # PutU16 PutU32
-  desktop/instrument/tests/status_poller_test.cpp         # Owner Seen
-  desktop/instrument/tests/status_sinks_test.cpp          # Owner PutU16 PutU32
-  desktop/report/foreign_data_file.cpp                    # Text
-  desktop/report/header_content.cpp                       # Msg
-  desktop/report/imported_data_dialog.cpp                 # Item
-  desktop/report/imported_pore_data.cpp                   # Msg
-  desktop/report/report_dest_dialog.cpp                   # Item
-  desktop/report/report_gen.cpp                           # kMsgYes kMsgNo (table_builder.h)
-  desktop/report/report_header.cpp                        # MakeTable
-  desktop/report/report_options_editor.cpp                # EnableControl Item One
-  desktop/report/report_pressures_dialog.cpp              # Item Lower One Text
-  desktop/report/tests/header_content_test.cpp            # Utf
-  desktop/report/tests/report_dest_dialog_test.cpp        # Bytes Control
-  desktop/report/tests/report_dest_test.cpp               # Bytes Utf
-  desktop/report/tests/report_gen_test.cpp                # Utf
-  desktop/report/tests/report_options_import_test.cpp     # Bytes
-  desktop/report/tests/report_pressures_test.cpp          # Ctl
-  desktop/sample/degas_cond.cpp                           # One
-  desktop/sample/editors/coll_freespace_editor.cpp        # Item kLockValues
-  desktop/sample/editors/coll_po_t_editor.cpp             # Item
-  desktop/sample/editors/degas_cond_editor.cpp            # Item kAccessOpenChosen
-  desktop/sample/editors/port_samples_editor.cpp          # Item
-  desktop/sample/editors/sample_info_editors.cpp          # Item
-  desktop/sample/editors/sample_tube_editor.cpp           # Item
-  desktop/sample/editors/tests/degas_editor_test.cpp      # Visible
-  desktop/sample/sample_id_control.cpp                    # kMaxNameSuffix
-  desktop/sample/sample_tube.cpp                          # Number Text kOptBlankTubeForm
-  desktop/sample/sample_tube_data.cpp                     # kOptPortVolumeExcess (coll_po_and_t.h)
-  desktop/sample/tests/degas_cond_test.cpp                # TableBytes
-  desktop/scripts/sched_diag_dlg.cpp                      # Name
-  desktop/shell/save_as.cpp                               # Ext kSampleId
-  desktop/shell/tests/analyzer_windows_test.cpp           # MakeImage
-  desktop/shell/tests/save_as_test.cpp                    # CDefaultsHost (desktop/core/defaults.h)
-  desktop/shell/tests/app_test.cpp                        # Env
-  linklib/comtrns.cpp                                     # Append ReadU32
-  linklib/tests/numvector_test.cpp                        # Bytes
-  linklib/tests/semaphore_test.cpp                        # Reap
 )
 
 # Every target of the build, folder by folder.

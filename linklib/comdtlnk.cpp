@@ -51,7 +51,7 @@ const char* Bool(bool f) {
 }
 
 template <typename... Args>
-void Append(std::string& text, const char* format, Args... args) {
+void AppendLinkLine(std::string& text, const char* format, Args... args) {
     char line[160];
     int n = std::snprintf(line, sizeof line, format, args...);
     if (n > 0) text.append(line, static_cast<size_t>(n) < sizeof line ? n : sizeof line - 1);
@@ -617,29 +617,29 @@ void CCommDataLink::CommFailed() {
 // State dump
 
 void CCommDataLink::FillDebugStatus(std::string& text) const {
-    Append(text, "m_uiNumRcv = %d \r\n", m_uiNumRcv);
-    Append(text, "m_fLastSpecial = %s \r\n", Bool(m_fLastSpecial));
-    Append(text, "m_uiRetryCount = %d \r\n", static_cast<int>(m_uiRetryCount));
-    Append(text, "m_fFailed = %s \r\n", Bool(m_fFailed));
-    Append(text, "m_fWorking = %s\r\n", Bool(m_fWorking));
-    Append(text, "m_fInitializing = %s\r\n", Bool(m_fInitializing));
-    Append(text, "m_fDoInit = %s\r\n", Bool(m_fDoInit));
-    Append(text, "m_uiAckExpected = %d\r\n", static_cast<int>(m_uiAckExpected));
-    Append(text, "m_uiPacketExpected = %d\r\n", static_cast<int>(m_uiPacketExpected));
-    Append(text, "m_fAckSent = %s\r\n", Bool(m_fAckSent));
+    AppendLinkLine(text, "m_uiNumRcv = %d \r\n", m_uiNumRcv);
+    AppendLinkLine(text, "m_fLastSpecial = %s \r\n", Bool(m_fLastSpecial));
+    AppendLinkLine(text, "m_uiRetryCount = %d \r\n", static_cast<int>(m_uiRetryCount));
+    AppendLinkLine(text, "m_fFailed = %s \r\n", Bool(m_fFailed));
+    AppendLinkLine(text, "m_fWorking = %s\r\n", Bool(m_fWorking));
+    AppendLinkLine(text, "m_fInitializing = %s\r\n", Bool(m_fInitializing));
+    AppendLinkLine(text, "m_fDoInit = %s\r\n", Bool(m_fDoInit));
+    AppendLinkLine(text, "m_uiAckExpected = %d\r\n", static_cast<int>(m_uiAckExpected));
+    AppendLinkLine(text, "m_uiPacketExpected = %d\r\n", static_cast<int>(m_uiPacketExpected));
+    AppendLinkLine(text, "m_fAckSent = %s\r\n", Bool(m_fAckSent));
     for (unsigned i = 0; i < kNumSeq; ++i) {
         const uint16_t control = ReadU16(m_aSlot[i].header + 2);
-        Append(text, "Packet %d: uiChannel = %d  uiAck = %d uiSeq = %d\r\n", static_cast<int>(i),
-               static_cast<int>(m_aSlot[i].uiChannel), static_cast<int>(AckOf(control)),
-               static_cast<int>(SeqOf(control)));
+        AppendLinkLine(text, "Packet %d: uiChannel = %d  uiAck = %d uiSeq = %d\r\n",
+                       static_cast<int>(i), static_cast<int>(m_aSlot[i].uiChannel),
+                       static_cast<int>(AckOf(control)), static_cast<int>(SeqOf(control)));
     }
-    Append(text, "m_uiNextPacket = %d\r\n", static_cast<int>(m_uiNextPacket));
-    Append(text, "m_uiNextResend = %d\r\n", static_cast<int>(m_uiNextResend));
-    Append(text, "m_uiNumBuffered = %d\r\n", static_cast<int>(m_uiNumBuffered));
-    Append(text, "m_uiLastChanel = %d\r\n", static_cast<int>(m_uiLastChanel));
+    AppendLinkLine(text, "m_uiNextPacket = %d\r\n", static_cast<int>(m_uiNextPacket));
+    AppendLinkLine(text, "m_uiNextResend = %d\r\n", static_cast<int>(m_uiNextResend));
+    AppendLinkLine(text, "m_uiNumBuffered = %d\r\n", static_cast<int>(m_uiNumBuffered));
+    AppendLinkLine(text, "m_uiLastChanel = %d\r\n", static_cast<int>(m_uiLastChanel));
     for (unsigned ch = 0; ch < kNumChannels; ++ch) {
         if (!m_apChannel[ch]) continue;
-        Append(text, "\r\nChannel: %d\r\n", static_cast<int>(ch));
+        AppendLinkLine(text, "\r\nChannel: %d\r\n", static_cast<int>(ch));
         m_apChannel[ch]->FillDebugStatus(text);
     }
     text += "\r\nPhysical\r\n";

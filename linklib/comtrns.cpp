@@ -19,7 +19,7 @@ std::function<void(const std::string&)>& ErrorSink() {
 }
 
 // The message header: the id, then the size as a little-endian u32.
-inline uint32_t ReadU32(const unsigned char* p) {
+inline uint32_t ReadHeaderU32(const unsigned char* p) {
     return qvx::CByteReader::Decode<uint32_t>(p);
 }
 
@@ -29,7 +29,7 @@ inline void WriteHeader(unsigned char* header, unsigned char id, uint32_t size) 
 }
 
 template <typename... Args>
-void Append(std::string& text, const char* format, Args... args) {
+void AppendTransportLine(std::string& text, const char* format, Args... args) {
     char line[160];
     int n = std::snprintf(line, sizeof line, format, args...);
     if (n > 0) text.append(line, static_cast<size_t>(n) < sizeof line ? n : sizeof line - 1);
@@ -228,7 +228,7 @@ void CCommTransport::RecieveLinkPacket(const char* data, int count) {
     if (!m_fRecieving) {
         m_RcvHeader.ubID = bytes[0];
         if (count - 1 > static_cast<int>(kPacketData)) {
-            m_RcvHeader.uiSize = ReadU32(bytes + 1);
+            m_RcvHeader.uiSize = ReadHeaderU32(bytes + 1);
             offset = 5;
         } else {
             m_RcvHeader.uiSize = static_cast<uint32_t>(count - 1);
@@ -252,7 +252,7 @@ void CCommTransport::RecieveStream(const char* data, int count) {
             if (m_uiStreamHeaderBytes < 5) return;
             m_uiStreamHeaderBytes = 0;
             m_RcvHeader.ubID = m_abStreamHeader[0];
-            m_RcvHeader.uiSize = ReadU32(m_abStreamHeader + 1);
+            m_RcvHeader.uiSize = ReadHeaderU32(m_abStreamHeader + 1);
             m_pRcvMemory =
                 m_RcvHeader.uiSize > 0 ? GetMemory(m_RcvHeader.ubID, m_RcvHeader.uiSize) : nullptr;
             m_uiRecieved = 0;
@@ -383,16 +383,17 @@ void CCommTransport::TermError(const std::string& text) {
 // State dump
 
 void CCommTransport::FillDebugStatus(std::string& text) const {
-    Append(text, "m_uiNextQueueItem = %d\r\n", static_cast<int>(m_uiNextQueueItem));
-    Append(text, "m_uiCurrentItem = %d\r\n", static_cast<int>(m_uiCurrentItem));
+    AppendTransportLine(text, "m_uiNextQueueItem = %d\r\n", static_cast<int>(m_uiNextQueueItem));
+    AppendTransportLine(text, "m_uiCurrentItem = %d\r\n", static_cast<int>(m_uiCurrentItem));
     for (unsigned i = 0; i < kQueueSize; ++i) {
         const SQueueItem& item = m_aQueue[i];
-        Append(text, "QueueItem  %d: ID = %d  Size = %ld Sent = %ld\r\n", static_cast<int>(i),
-               static_cast<int>(item.ubID), static_cast<long>(item.uiSize),
-               static_cast<long>(item.uiSent));
+        AppendTransportLine(text, "QueueItem  %d: ID = %d  Size = %ld Sent = %ld\r\n",
+                            static_cast<int>(i), static_cast<int>(item.ubID),
+                            static_cast<long>(item.uiSize), static_cast<long>(item.uiSent));
     }
-    Append(text, "m_fRecieving = %s\r\n", m_fRecieving ? "true" : "false");
-    Append(text, "m_RcvHeader.ubID = %d\r\n", static_cast<int>(m_RcvHeader.ubID));
-    Append(text, "m_RcvHeader.uiSize = %ld\r\n", static_cast<long>(m_RcvHeader.uiSize));
-    Append(text, "m_uiRecieved = %ld\r\n", static_cast<long>(m_uiRecieved));
+    AppendTransportLine(text, "m_fRecieving = %s\r\n", m_fRecieving ? "true" : "false");
+    AppendTransportLine(text, "m_RcvHeader.ubID = %d\r\n", static_cast<int>(m_RcvHeader.ubID));
+    AppendTransportLine(text, "m_RcvHeader.uiSize = %ld\r\n",
+                        static_cast<long>(m_RcvHeader.uiSize));
+    AppendTransportLine(text, "m_uiRecieved = %ld\r\n", static_cast<long>(m_uiRecieved));
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "desktop/conditions/cond_forms.h"
 #include "desktop/conditions/cond_values.h"
 #include "desktop/core/base_units.h"
 #include "desktop/core/formatter.h"
@@ -20,13 +21,9 @@
 
 namespace {
 
-constexpr int32_t kOptModeShown = 1028;
 constexpr int32_t kOptAbsoluteShown = 1025;
 constexpr int32_t kOptReportOnlyShown = 1026;
 constexpr int32_t kOptBackfillReported = 1027;
-constexpr int32_t kOptTableRows = 1047;
-constexpr int32_t kOptDoseEditor = 1041;
-constexpr int32_t kOptPressureOrDosing = 7177;
 
 CStr Text(unsigned id) {
     return CStr::CStrFromResource(id);

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <cmath>
 
+#include "desktop/conditions/cond_forms.h"
 #include "desktop/conditions/dose_opt_editor.h"
 #include "desktop/conditions/form_controls.h"
 #include "desktop/conditions/free_space_editor.h"
@@ -26,21 +27,13 @@
 
 namespace {
 
-constexpr int32_t kOptLockMask5 = 7178;
 constexpr int32_t kOptEquilMethodForm = 1029;
-constexpr int32_t kOptModeShown = 1028;
-constexpr int32_t kOptTableRows = 1047;
 constexpr int32_t kOptFreeSpaceType1 = 1043;
-constexpr int32_t kOptMinutePrep = 1029;
 constexpr int32_t kOptHeatingPrep = 1042;
 constexpr int32_t kOptLowPressureDose = 1034;
-constexpr int32_t kOptPort3PoForm = 1024;
-constexpr int32_t kOptNoMeasureEach = 1054;
 constexpr unsigned kQuestionBackfillOff = 6792;
 constexpr unsigned kQuestionModeSwitch = 6806;
-constexpr unsigned kMessageNoForm = 1771;
 constexpr int kTextPoButton = 6803;
-constexpr int kTextAdsorptiveEditor = 8248;
 constexpr int kTextEnteredData = 8620;
 constexpr int32_t kAccessLoadInto = 3;
 constexpr int32_t kStateEnteredData = 4;
@@ -64,17 +57,6 @@ const TFormatter<double>& IntervalFormatter() {
 
 bool Parse(const TFormatter<double>& f, const QString& text, double& value) {
     return f.ParseText(CStr::FromQString(text), nullptr, value);
-}
-
-QString FilePathOf(const CCoordSubset& record) {
-    return record.GetRootFile() ? record.GetFileSpec().GetFullPath().ToQString() : QString();
-}
-
-std::vector<QString> ConditionFolders() {
-    std::vector<QString> folders;
-    if (CFileSubsystem* files = GetFileSubsystem())
-        folders.push_back(files->GetDirectoryInfoForType(1).GetBrowseLocation().ToQString());
-    return folders;
 }
 
 // The form whose report names the backfill gas by name lists gas names; the other picks the
@@ -512,8 +494,9 @@ CGasAdsAnalysisCondEditor::CGasAdsAnalysisCondEditor(unsigned templateId, CConta
     }
 
     m_fileName = m_cond.Description.ToQString();
-    m_file = new CFileSelectComboField(kCtlConditionsFile, ConditionFolders(), &m_fileName, "*.ANC",
-                                       true, m_cond.GetFileFamily().ToQString());
+    m_file =
+        new CFileSelectComboField(kCtlConditionsFile, NCondPages::ConditionFolders(), &m_fileName,
+                                  "*.ANC", true, m_cond.GetFileFamily().ToQString());
     AddField(m_file);
     RegisterLockField(m_file, 3);
 
@@ -581,7 +564,7 @@ bool CGasAdsAnalysisCondEditor::OpenPage(unsigned templateId,
 bool CGasAdsAnalysisCondEditor::OpenPressureOptionsPage() {
     return OpenPage(kPressureOptTemplate, [&](CContainer* page) {
         new CGasAdsPressureOptEditor(page, m_cond.PressureOptions, m_cond.GetHub(),
-                                     FilePathOf(m_cond), m_cond.GetOptionFlags(),
+                                     NCondPages::FilePathOf(m_cond), m_cond.GetOptionFlags(),
                                      m_cond.AbsolutePressure != 0, IsConditionsOptionKeySet(1));
     });
 }
@@ -589,7 +572,7 @@ bool CGasAdsAnalysisCondEditor::OpenPressureOptionsPage() {
 bool CGasAdsAnalysisCondEditor::OpenPressureTablePage() {
     return OpenPage(kPressTableTemplate, [&](CContainer* page) {
         new CGasAdsPressTableEditor(kPressTableTemplate, page, m_cond.PressureTable, &m_cond,
-                                    m_cond.GetHub(), FilePathOf(m_cond));
+                                    m_cond.GetHub(), NCondPages::FilePathOf(m_cond));
     });
 }
 
@@ -606,7 +589,8 @@ bool CGasAdsAnalysisCondEditor::OpenDosingPage() {
     const unsigned templateId = DosingTemplate();
     return OpenPage(templateId, [&](CContainer* page) {
         new CGasAdsDoseOptEditor(templateId, page, m_cond.DoseOptions, m_cond.GetOptionFlags(),
-                                 m_cond.GetHub(), FilePathOf(m_cond), m_cond.AbsolutePressure != 0);
+                                 m_cond.GetHub(), NCondPages::FilePathOf(m_cond),
+                                 m_cond.AbsolutePressure != 0);
     });
 }
 
@@ -644,7 +628,7 @@ bool CGasAdsAnalysisCondEditor::OpenPoAndTemperaturePage() {
     const unsigned templateId = PoAndTemperatureTemplate();
     return OpenPage(templateId, [&](CContainer* page) {
         new CCombinedPoAndTEditor(templateId, page, m_cond.PoAndT, options, m_cond.GetHub(),
-                                  FilePathOf(m_cond), m_cond.AbsolutePressure != 0);
+                                  NCondPages::FilePathOf(m_cond), m_cond.AbsolutePressure != 0);
     });
 }
 
@@ -751,8 +735,8 @@ CAnlCondNoviceSubEditor::CAnlCondNoviceSubEditor(CGasAdsAnalysisCond& cond, CMMI
                                                  unsigned controlId)
     : CSubEditor(owner), m_cond(cond), m_owner(owner) {
     m_fileName = m_cond.Description.ToQString();
-    m_file = new CFileSelectComboField(controlId, ConditionFolders(), &m_fileName, "*.ANC", true,
-                                       m_cond.GetFileFamily().ToQString());
+    m_file = new CFileSelectComboField(controlId, NCondPages::ConditionFolders(), &m_fileName,
+                                       "*.ANC", true, m_cond.GetFileFamily().ToQString());
     AddField(m_file);
     owner->RegisterLockField(m_file, 3);
     m_file->Subscribe(kEvSelChanged, this, &CAnlCondNoviceSubEditor::OnConditionsFileChosen);
@@ -833,6 +817,17 @@ int CAdsorptiveEditorLink::OnEditorClosing(zEvent*) {
 
 namespace NCondPages {
 
+QString FilePathOf(const CCoordSubset& record) {
+    return record.GetRootFile() ? record.GetFileSpec().GetFullPath().ToQString() : QString();
+}
+
+std::vector<QString> ConditionFolders() {
+    std::vector<QString> folders;
+    if (CFileSubsystem* files = GetFileSubsystem())
+        folders.push_back(files->GetDirectoryInfoForType(1).GetBrowseLocation().ToQString());
+    return folders;
+}
+
 Editor* Find(CContainer* container, unsigned templateId) {
     if (!container) return nullptr;
     CContainer* page = container->GetChild(container->FindChildWithView(templateId));
@@ -863,7 +858,7 @@ bool Preparation(CContainer* container, Editor& owner, CGasAdsAnalysisCond& cond
                                                                      : kPrepTemplate;
     return Open(container, owner, templateId, [&](CContainer* page) {
         new CGasAdsAnalysisPrepEditor(templateId, page, cond.Preparation, cond.AdsorptivePart(334),
-                                      options, cond.GetHub(), FilePathOf(cond));
+                                      options, cond.GetHub(), NCondPages::FilePathOf(cond));
     });
 }
 
@@ -873,7 +868,7 @@ bool FreeSpace(CContainer* container, Editor& owner, CGasAdsAnalysisCond& cond) 
         options.IsEnabled(kOptFreeSpaceType1) ? kFreeSpaceType1Template : kFreeSpaceTemplate;
     return Open(container, owner, templateId, [&](CContainer* page) {
         new CGasAdsFreespaceEditor(templateId, page, cond.FreeSpace, cond.GetHub(),
-                                   FilePathOf(cond), options.IsEnabled(kOptLockMask5));
+                                   NCondPages::FilePathOf(cond), options.IsEnabled(kOptLockMask5));
     });
 }
 
@@ -881,7 +876,7 @@ bool Equilibration(CContainer* container, Editor& owner, CGasAdsAnalysisCond& co
                    unsigned templateId) {
     return Open(container, owner, templateId, [&](CContainer* page) {
         new CGasAdsAnalysisEquilEditor(templateId, page, cond.Equilibration, cond.GetHub(),
-                                       FilePathOf(cond), cond.AbsolutePressure != 0,
+                                       NCondPages::FilePathOf(cond), cond.AbsolutePressure != 0,
                                        cond.GetOptionFlags().IsEnabled(kOptLockMask5));
     });
 }
@@ -890,7 +885,7 @@ bool Backfill(CContainer* container, Editor& owner, CGasAdsAnalysisCond& cond,
               unsigned templateId) {
     return Open(container, owner, templateId, [&](CContainer* page) {
         new CGasAdsAnalysisBackfEditor(templateId, page, cond.Backfill, cond.AdsorptivePart(335),
-                                       cond.GetHub(), FilePathOf(cond),
+                                       cond.GetHub(), NCondPages::FilePathOf(cond),
                                        cond.GetOptionFlags().IsEnabled(kOptLockMask5));
     });
 }
@@ -922,9 +917,11 @@ int32_t CGasAdsAnalysisCond::EditDialog(void*) {
         new CCoordSubsetRecord(*this, [templateId, compact](CCoordSubset& doc, CContainer* c) {
             auto& cond = static_cast<CGasAdsAnalysisCond&>(doc);
             if (compact)
-                new CPTAnalysisCondEditor(templateId, c, cond, cond.GetHub(), FilePathOf(cond));
+                new CPTAnalysisCondEditor(templateId, c, cond, cond.GetHub(),
+                                          NCondPages::FilePathOf(cond));
             else
-                new CGasAdsAnalysisCondEditor(templateId, c, cond, cond.GetHub(), FilePathOf(cond));
+                new CGasAdsAnalysisCondEditor(templateId, c, cond, cond.GetHub(),
+                                              NCondPages::FilePathOf(cond));
             return true;
         });
     auto* container = new CContainer(record, true);

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/conditions/po_t_editor.h"
@@ -240,6 +241,10 @@ private:
 // The pages of a conditions editor open as children of its container, one per form; the full
 // and the compact editor of the conditions share them.
 namespace NCondPages {
+// The path of a record's file, empty for a record not in a file of its own.
+QString FilePathOf(const CCoordSubset& record);
+// The folders the conditions' file pickers browse.
+std::vector<QString> ConditionFolders();
 // The open page of a form, or null.
 Editor* Find(CContainer* container, unsigned templateId);
 // Shows the page of a form when open, else makes it (a missing form is said, not opened).

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "desktop/conditions/cond_forms.h"
 #include "desktop/conditions/form_controls.h"
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/subset_options.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t kOptLockMask5 = 7178;
 constexpr unsigned kTitleAdd = 6782;
 constexpr unsigned kTitleEdit = 6781;
 constexpr unsigned kMessageOutOfOrder = 6784;
@@ -39,8 +39,8 @@ bool SameShown(double a, double b) {
     return RelativeText(a) == RelativeText(b);
 }
 
-void AddValueRow(std::vector<SDlgItem>& items, unsigned edit, unsigned label, unsigned unit,
-                 const char* caption, int row) {
+void AddDoseValueRow(std::vector<SDlgItem>& items, unsigned edit, unsigned label, unsigned unit,
+                     const char* caption, int row) {
     items.push_back({static_cast<int>(label), ECtlKind::Static, 0, caption, row, 0});
     items.push_back({static_cast<int>(edit), ECtlKind::Edit, 0, "", row, 1});
     if (unit) items.push_back({static_cast<int>(unit), ECtlKind::Static, 0, "", row, 2});
@@ -58,10 +58,10 @@ void RegisterPointListTemplate(int templateId, bool lowDose) {
     };
     if (lowDose) {
         items.push_back({kCtlLowDoseSwitch, ECtlKind::Check, 0, "Low-pressure dose", 7, 0, 3});
-        AddValueRow(items, kCtlLowDose, 11647, 11637, "Dose", 8);
+        AddDoseValueRow(items, kCtlLowDose, 11647, 11637, "Dose", 8);
         items.push_back({kCtlLowDoseRangeText, ECtlKind::Static, 0, "Range", 9, 0, 3});
-        AddValueRow(items, kCtlLowDoseRangeLow, 11642, 11643, "From", 10);
-        AddValueRow(items, kCtlLowDoseRangeHigh, 11645, 11646, "To", 11);
+        AddDoseValueRow(items, kCtlLowDoseRangeLow, 11642, 11643, "From", 10);
+        AddDoseValueRow(items, kCtlLowDoseRangeHigh, 11645, 11646, "To", 11);
     }
     RegisterDialogTemplate({templateId, 0, "Dosing", items});
 }
@@ -73,7 +73,7 @@ void RegisterDoseOptTemplates() {
     RegisterPointListTemplate(kDoseLowDoseTemplate, true);
     RegisterPointListTemplate(kDoseTableTemplate, true);
     std::vector<SDlgItem> entry;
-    AddValueRow(entry, kCtlEntryPressure, 11662, 0, "Pressure", 0);
+    AddDoseValueRow(entry, kCtlEntryPressure, 11662, 0, "Pressure", 0);
     entry.push_back({kCtlEntryIncrementChoice, ECtlKind::Radio, 0, "Dose increment", 1, 0});
     entry.push_back({kCtlEntryIncrement, ECtlKind::Edit, 0, "", 1, 1});
     entry.push_back({kCtlEntryValueChoice, ECtlKind::Radio, 0, "Dose value", 2, 0});

@@ -1,4 +1,5 @@
 #include "desktop/conditions/method_wizard_window.h"
+#include "desktop/conditions/cond_forms.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +26,6 @@ constexpr int kTextFirstDescription = 8279;
 constexpr int kTextFirstResult = 8287;
 constexpr int kMessageNoNitrogen = 8296;
 constexpr int kMessageNoAdsorptive = 8298;
-constexpr int kMessageNoForm = 1771;
 constexpr int kAttributeAdsorptiveName = 6;
 constexpr int kAttributeDescription = 4;
 

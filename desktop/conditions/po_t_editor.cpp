@@ -6,6 +6,7 @@
 
 #include "desktop/conditions/adsorptive_combo_box.h"
 #include "desktop/conditions/analysis_cond_editor.h"
+#include "desktop/conditions/cond_forms.h"
 #include "desktop/conditions/form_controls.h"
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/subset_options.h"
@@ -28,11 +29,7 @@ constexpr int32_t kOptEnteredPoInterval = 1029;
 constexpr int32_t kOptShortChoiceRun = 1032;
 constexpr int32_t kOptAmbientTemperature = 1051;
 constexpr int kTextAbsoluteEntered = 6270;
-constexpr int16_t kUnitCodePo = 38;
-constexpr int16_t kUnitCodePZero = 39;
 constexpr int32_t kNoticeRecordChanged = 6;
-constexpr int32_t kOptNoMeasureEach = 1054;
-constexpr int32_t kOptLockMask5 = 7178;
 constexpr int kTextPsatRange = 6250;
 constexpr int kTextTemperatureRange = 6251;
 constexpr int kTextPsatTableTitle = 3202;
@@ -44,8 +41,8 @@ constexpr int kTextUnitMmHg = 1181;
 // Po option of each separate choice, by choice.
 constexpr int kChoicePo[8] = {5, 4, 6, 8, 2, 7, 0, 1};
 
-void AddValueRow(std::vector<SDlgItem>& items, unsigned edit, unsigned label, unsigned unit,
-                 const char* caption, int row) {
+void AddPoValueRow(std::vector<SDlgItem>& items, unsigned edit, unsigned label, unsigned unit,
+                   const char* caption, int row) {
     items.push_back({static_cast<int>(label), ECtlKind::Static, 0, caption, row, 1});
     items.push_back({static_cast<int>(edit), ECtlKind::Edit, 0, "", row, 2});
     items.push_back({static_cast<int>(unit), ECtlKind::Static, 0, "", row, 3});
@@ -102,8 +99,8 @@ void RegisterSeparatePoAndTTemplate() {
     for (int i = 0; i < 8; ++i)
         items.push_back(
             {static_cast<int>(kCtlPoSepFirst) + i, ECtlKind::Radio, 0, kPoChoices[i], row++, 0, 4});
-    AddValueRow(items, kCtlPoSepInterval2, 11749, 11750, "Interval", row++);
-    AddValueRow(items, kCtlPoSample, 12612, 12614, "Po of the sample", row++);
+    AddPoValueRow(items, kCtlPoSepInterval2, 11749, 11750, "Interval", row++);
+    AddPoValueRow(items, kCtlPoSample, 12612, 12614, "Po of the sample", row++);
     items.push_back({kCtlPsatName, ECtlKind::Static, 0, "", row, 1});
     items.push_back({kCtlPsatCombo, ECtlKind::Combo, 0, "", row++, 2, 2});
     items.push_back({kCtlPsatTable, ECtlKind::Button, 0, "Saturation-pressure table...", row, 1});
@@ -112,11 +109,11 @@ void RegisterSeparatePoAndTTemplate() {
     items.push_back(
         {kCtlPoSepPsatText, ECtlKind::Static, 0, "Saturation-pressure adsorptive", row, 1, 2});
     items.push_back({kCtlPoSepEditPsat, ECtlKind::Button, 0, "Edit...", row++, 3});
-    AddValueRow(items, kCtlPoSepEntered, 11742, 11743, "Po", row++);
+    AddPoValueRow(items, kCtlPoSepEntered, 11742, 11743, "Po", row++);
     items.push_back({kCtlTempEntered, ECtlKind::Radio, 0, "Temperature entered", row++, 0, 4});
-    AddValueRow(items, kCtlPoSepBath, 11746, 11747, "Bath temperature", row++);
+    AddPoValueRow(items, kCtlPoSepBath, 11746, 11747, "Bath temperature", row++);
     items.push_back({kCtlTempFromPo, ECtlKind::Radio, 0, "Temperature from Po", row++, 0, 4});
-    AddValueRow(items, kCtlPoComputedT, 12617, 12619, "Po", row++);
+    AddPoValueRow(items, kCtlPoComputedT, 12617, 12619, "Po", row++);
     RegisterDialogTemplate({kSeparatePoTTemplate, 0, "Po and temperature", items});
 }
 
@@ -164,14 +161,14 @@ void RegisterCombinedPoAndTTemplates() {
             {kCtlPsatTable, ECtlKind::Button, 0, "Saturation-pressure table...", row++, 2, 2});
         items.push_back({kCtlPsatRange, ECtlKind::Static, 0, "", row, 0, 2});
         items.push_back({kCtlPsatTemperatureRange, ECtlKind::Static, 0, "", row++, 2, 2});
-        AddValueRow(items, kCtlPoInterval, 11749, 11750, "Interval", row++);
+        AddPoValueRow(items, kCtlPoInterval, 11749, 11750, "Interval", row++);
         items.push_back({kCtlPoUnitName, ECtlKind::Static, 0, "", row, 0});
         items.push_back({kCtlEnteredPo, ECtlKind::Edit, 0, "", row, 1});
         items.push_back({kCtlEnteredPoUnit, ECtlKind::Static, 0, "", row, 2});
         items.push_back({kCtlEnteredPoNote, ECtlKind::Static, 0, "as entered", row++, 3});
-        AddValueRow(items, kCtlPoComputedT, 12617, 12619, "Po for the temperature", row++);
-        AddValueRow(items, kCtlBathTemperature, 11746, 11747, "Bath temperature", row++);
-        AddValueRow(items, kCtlAmbientTemperature, 11776, 11778, "Ambient temperature", row++);
+        AddPoValueRow(items, kCtlPoComputedT, 12617, 12619, "Po for the temperature", row++);
+        AddPoValueRow(items, kCtlBathTemperature, 11746, 11747, "Bath temperature", row++);
+        AddPoValueRow(items, kCtlAmbientTemperature, 11776, 11778, "Ambient temperature", row++);
         items.push_back({kCtlPoTNote, ECtlKind::Static, 0,
                          "Po and the analysis temperature are derived from each other.", row++, 0,
                          4});

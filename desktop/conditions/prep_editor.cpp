@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "desktop/conditions/cond_forms.h"
 #include "desktop/conditions/form_controls.h"
 #include "desktop/core/subset_options.h"
 #include "desktop/core/units.h"
@@ -19,10 +20,9 @@ constexpr int32_t kOptPressureRows = 1040;
 constexpr int32_t kOptRateShown = 1041;
 constexpr int32_t kOptHeating = 1042;
 constexpr int32_t kOptVacuumSetpoint = 1050;
-constexpr int32_t kOptLockMask5 = 7178;
 
-void AddValueRow(std::vector<SDlgItem>& items, unsigned edit, unsigned label, unsigned unit,
-                 const char* caption, const char* unitText, int row) {
+void AddPrepValueRow(std::vector<SDlgItem>& items, unsigned edit, unsigned label, unsigned unit,
+                     const char* caption, const char* unitText, int row) {
     items.push_back({static_cast<int>(label), ECtlKind::Static, 0, caption, row, 0});
     items.push_back({static_cast<int>(edit), ECtlKind::Edit, 0, "", row, 1});
     items.push_back({static_cast<int>(unit), ECtlKind::Static, 0, unitText, row, 2});
@@ -33,14 +33,14 @@ int AddEvacuationRows(std::vector<SDlgItem>& items, bool minuteForm) {
     int row = 0;
     if (!minuteForm)
         items.push_back({kCtlFastEvac, ECtlKind::Check, 0, "Fast evacuation", row++, 0, 3});
-    AddValueRow(items, kCtlPrepEvacRate, kCtlPrepEvacRateLabel, kCtlPrepEvacRateUnit,
-                "Evacuation rate", "", row++);
-    AddValueRow(items, kCtlPrepEvacTime, 11602, 11610, "Evacuation time", "h", row++);
+    AddPrepValueRow(items, kCtlPrepEvacRate, kCtlPrepEvacRateLabel, kCtlPrepEvacRateUnit,
+                    "Evacuation rate", "", row++);
+    AddPrepValueRow(items, kCtlPrepEvacTime, 11602, 11610, "Evacuation time", "h", row++);
     if (minuteForm) return row;
-    AddValueRow(items, kCtlEvacPressure, 11676, 11677, "Evacuation pressure", "", row++);
-    AddValueRow(items, kCtlVacuum, kCtlVacuumLabel, kCtlVacuumUnit, "Vacuum", "", row++);
+    AddPrepValueRow(items, kCtlEvacPressure, 11676, 11677, "Evacuation pressure", "", row++);
+    AddPrepValueRow(items, kCtlVacuum, kCtlVacuumLabel, kCtlVacuumUnit, "Vacuum", "", row++);
     items.push_back({kCtlTimedStep, ECtlKind::Check, 0, "Timed step", row++, 0, 3});
-    AddValueRow(items, kCtlTimedDuration, 11613, 11614, "Duration", "s", row++);
+    AddPrepValueRow(items, kCtlTimedDuration, 11613, 11614, "Duration", "s", row++);
     items.push_back({kCtlPrepFlag, ECtlKind::Check, 0, "Preparation option", row++, 0, 3});
     return row;
 }
@@ -62,9 +62,9 @@ void RegisterPrepTemplates() {
     heating.push_back({kCtlPrepBackfillText, ECtlKind::Static, 0, "Backfill gas", row, 0});
     heating.push_back({kCtlPrepBackfillGas, ECtlKind::Combo, 0, "", row++, 1, 2});
     heating.push_back({kCtlPrepHeating, ECtlKind::Check, 0, "Heat the sample", row++, 0, 3});
-    AddValueRow(heating, kCtlHeatingTarget, 203, 205, "Target temperature", "", row++);
-    AddValueRow(heating, kCtlHeatingRamp, 200, 202, "Ramp rate", "", row++);
-    AddValueRow(heating, kCtlPrepHoldPressure, 227, 229, "Hold pressure", "", row++);
+    AddPrepValueRow(heating, kCtlHeatingTarget, 203, 205, "Target temperature", "", row++);
+    AddPrepValueRow(heating, kCtlHeatingRamp, 200, 202, "Ramp rate", "", row++);
+    AddPrepValueRow(heating, kCtlPrepHoldPressure, 227, 229, "Hold pressure", "", row++);
     heating.push_back({kCtlPrepDegasGrid, ECtlKind::Grid, 0, "", row++, 0, 4, 3});
     row += 2;
     heating.push_back({2162, ECtlKind::Button, 0, "Insert", row, 0});

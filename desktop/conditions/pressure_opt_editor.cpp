@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "desktop/conditions/cond_forms.h"
 #include "desktop/conditions/form_controls.h"
 #include "desktop/core/subset_options.h"
 #include "desktop/core/units.h"
@@ -13,12 +14,9 @@
 
 namespace {
 
-constexpr int32_t kOptLockMask5 = 7178;
 constexpr int32_t kOptMaxDecants = 1052;
 constexpr int kTextDelayPo = 6208;
 constexpr int kTextDelayPZero = 6209;
-constexpr int16_t kUnitCodePo = 38;
-constexpr int16_t kUnitCodePZero = 39;
 
 void AddRow(std::vector<SDlgItem>& items, unsigned edit, unsigned label, unsigned unit,
             const char* caption, int row, int col = 1) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "desktop/conditions/analysis_cond.h"
+#include "desktop/conditions/cond_forms.h"
 #include "desktop/core/formatter.h"
 #include "desktop/records/hub.h"
 #include "desktop/ui/button_fields.h"
@@ -12,14 +13,13 @@
 
 namespace {
 
-constexpr int32_t kOptLockMask5 = 7178;
 constexpr unsigned kCtlInsert = 2162;
 constexpr unsigned kCtlDelete = 2164;
 constexpr unsigned kCtlClear = 2163;
 constexpr unsigned kCtlAppend = 2160;
 
 // Relative pressures show four decimals; scaled ones (times 1000) two.
-const TFormatter<double>& RelativeFormatter() {
+const TFormatter<double>& RelativeCellFormatter() {
     static const TFormatter<double> f(0.0, 1.0, 0.0, FixedFormat(0, 4), FixedFormat(0, 4));
     return f;
 }
@@ -33,7 +33,7 @@ const TFormatter<double>& DoseFormatter() {
     return f;
 }
 // Seconds.
-const TFormatter<double>& IntervalFormatter() {
+const TFormatter<double>& IntervalCellFormatter() {
     static const TFormatter<double> f(1.0, 10000.0, 5.0, FixedFormat(0, 0), FixedFormat(0, 0));
     return f;
 }
@@ -77,9 +77,9 @@ void CPressureTableGrid::SetupColumns() {
         const QString header = QString::fromUtf8(columns[c].header);
         AddColumn(header, columns[c].width);
         const TFormatter<double>& f = IsPressureColumn(c)
-                                          ? (m_scale ? ScaledFormatter() : RelativeFormatter())
+                                          ? (m_scale ? ScaledFormatter() : RelativeCellFormatter())
                                       : c == kDose ? DoseFormatter()
-                                                   : IntervalFormatter();
+                                                   : IntervalCellFormatter();
         m_field->SetColumnInfo(c + 1,
                                std::make_unique<CMMColumnInfo<double>>(c + 1, header, header, f));
     }

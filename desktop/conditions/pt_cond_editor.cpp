@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "desktop/conditions/analysis_cond_editor.h"
+#include "desktop/conditions/cond_forms.h"
 #include "desktop/conditions/dose_opt_editor.h"
 #include "desktop/conditions/form_controls.h"
 #include "desktop/conditions/free_space_editor.h"
@@ -21,32 +22,13 @@
 
 namespace {
 
-constexpr int32_t kOptLockMask5 = 7178;
-constexpr int32_t kOptMinutePrep = 1029;
 constexpr int32_t kOptBackfillButton = 1027;
 constexpr int32_t kOptSeparatePoT = 1044;
-constexpr int32_t kOptTableRows = 1047;
 constexpr int32_t kOptBackfillTable = 1048;
-constexpr int32_t kOptDoseEditor = 1041;
-constexpr int32_t kOptPressureOrDosing = 7177;
 constexpr int32_t kOptDoseTable = 7180;
 constexpr int32_t kOptIntervalPoForm = 1049;
-constexpr int32_t kOptNoMeasureEach = 1054;
 constexpr int32_t kOptHiddenIntervalForm = 1032;
-constexpr int32_t kOptPort3PoForm = 1024;
 constexpr int kTextPoLabel = 8171;
-constexpr int kTextAdsorptiveEditor = 8248;
-
-QString FilePathOf(const CCoordSubset& record) {
-    return record.GetRootFile() ? record.GetFileSpec().GetFullPath().ToQString() : QString();
-}
-
-std::vector<QString> ConditionFolders() {
-    std::vector<QString> folders;
-    if (CFileSubsystem* files = GetFileSubsystem())
-        folders.push_back(files->GetDirectoryInfoForType(1).GetBrowseLocation().ToQString());
-    return folders;
-}
 
 void RegisterCompactTemplate(int templateId, bool pressureOrDosing) {
     std::vector<SDlgItem> items = {
@@ -104,8 +86,9 @@ CPTAnalysisCondEditor::CPTAnalysisCondEditor(unsigned templateId, CContainer* co
     const SDlgTemplate* form = FindDialogTemplate(static_cast<int>(templateId));
     auto has = [form](unsigned id) { return FormHasControl(form, id); };
     m_fileName = m_cond.Description.ToQString();
-    m_file = new CFileSelectComboField(kCtlPTConditionsFile, ConditionFolders(), &m_fileName,
-                                       "*.ANC", true, m_cond.GetFileFamily().ToQString());
+    m_file =
+        new CFileSelectComboField(kCtlPTConditionsFile, NCondPages::ConditionFolders(), &m_fileName,
+                                  "*.ANC", true, m_cond.GetFileFamily().ToQString());
     AddField(m_file);
     RegisterLockField(m_file, 3);
     m_file->Subscribe(kEvSelChanged, this, &CPTAnalysisCondEditor::OnConditionsFileChosen);
@@ -235,11 +218,11 @@ bool CPTAnalysisCondEditor::OpenPoAndTemperaturePage() {
     const bool opened = OpenPage(templateId, [&](CContainer* page) {
         if (templateId == kSeparatePoTTemplate)
             new CSeparatePoAndTEditor(templateId, page, m_cond.PoAndT, options, IsOptionKeySet(21),
-                                      m_cond.GetHub(), FilePathOf(m_cond),
+                                      m_cond.GetHub(), NCondPages::FilePathOf(m_cond),
                                       m_cond.AbsolutePressure != 0);
         else
             new CCombinedPoAndTEditor(templateId, page, m_cond.PoAndT, options, m_cond.GetHub(),
-                                      FilePathOf(m_cond), m_cond.AbsolutePressure != 0);
+                                      NCondPages::FilePathOf(m_cond), m_cond.AbsolutePressure != 0);
     });
     if (Editor* page = opened ? FindPage(templateId) : nullptr)
         if (QWidget* w = page->GetWnd() ? FindControl(page->GetWnd(), 11770) : nullptr)
@@ -264,15 +247,15 @@ bool CPTAnalysisCondEditor::OpenPressureOrDosingPage() {
     if (!dosing)
         return OpenPage(kPressureOptTemplate, [&](CContainer* page) {
             new CGasAdsPressureOptEditor(page, m_cond.PressureOptions, m_cond.GetHub(),
-                                         FilePathOf(m_cond), options, m_cond.AbsolutePressure != 0,
-                                         IsOptionKeySet(1));
+                                         NCondPages::FilePathOf(m_cond), options,
+                                         m_cond.AbsolutePressure != 0, IsOptionKeySet(1));
         });
     const unsigned templateId = options.IsEnabled(kOptDoseTable)
                                     ? static_cast<unsigned>(kDoseTableTemplate)
                                     : static_cast<unsigned>(kDosePageTemplate);
     return OpenPage(templateId, [&](CContainer* page) {
         new CGasAdsDoseOptEditor(templateId, page, m_cond.DoseOptions, options, m_cond.GetHub(),
-                                 FilePathOf(m_cond), m_cond.AbsolutePressure != 0);
+                                 NCondPages::FilePathOf(m_cond), m_cond.AbsolutePressure != 0);
     });
 }
 

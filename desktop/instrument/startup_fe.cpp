@@ -16,11 +16,11 @@
 
 namespace {
 
-uint32_t U32(const unsigned char* p) {
+uint32_t WireU32(const unsigned char* p) {
     return qvx::CByteReader::Decode<uint32_t>(p);
 }
 
-std::string Text(const unsigned char* p, size_t width) {
+std::string WireText(const unsigned char* p, size_t width) {
     size_t n = 0;
     while (n < width && p[n] != 0) ++n;
     return std::string(reinterpret_cast<const char*>(p), n);
@@ -227,7 +227,7 @@ void CCommStartupFE::MessageRecieved(unsigned char id, char* data, unsigned long
             if (haveData || size == 0) {
                 if (size == 0) m_DownloadStatus.fill(0);
                 CloseFile();
-                OnDownloadDone(m_ubDownloadType, U32(m_DownloadStatus.data()));
+                OnDownloadDone(m_ubDownloadType, WireU32(m_DownloadStatus.data()));
             }
             break;
         case eErrorBlockReply:
@@ -237,13 +237,13 @@ void CCommStartupFE::MessageRecieved(unsigned char id, char* data, unsigned long
             if (haveData) OnQueryReply(m_Query.data());
             break;
         case eErrorWordReply:
-            if (haveData) OnQueryErrorReply(U32(m_ErrorWord.data()));
+            if (haveData) OnQueryErrorReply(WireU32(m_ErrorWord.data()));
             break;
         case eInventoryReply:
             if (haveData) OnInventory(m_Inventory.data());
             break;
         case eSessionIDReply:
-            if (haveData) OnSessionID(U32(m_SessionEcho.data()));
+            if (haveData) OnSessionID(WireU32(m_SessionEcho.data()));
             break;
         default:
             break;
@@ -251,8 +251,8 @@ void CCommStartupFE::MessageRecieved(unsigned char id, char* data, unsigned long
 }
 
 void CCommStartupFE::OnBlockRequest() {
-    const uint32_t offset = U32(m_BlockRequest.data());
-    const uint32_t size = U32(m_BlockRequest.data() + 4);
+    const uint32_t offset = WireU32(m_BlockRequest.data());
+    const uint32_t size = WireU32(m_BlockRequest.data() + 4);
     // The controller names the bytes; they must lie inside the file that was offered.
     const bool inside = m_pFile && size <= kMaxBlock && offset <= m_uiDownloadSize &&
                         size <= m_uiDownloadSize - offset;
@@ -276,11 +276,11 @@ void CCommStartupFE::OnBlockRequest() {
 
 SControllerQuery SControllerQuery::FromBlock(const unsigned char* block) {
     SControllerQuery q;
-    q.initState = U32(block);
-    q.applicationFlag = U32(block + 4);
-    q.crc = static_cast<uint16_t>(U32(block + 8) & 0xFFFF);
-    q.bootVersion = Text(block + 12, 32);
-    q.appVersion = Text(block + 44, 32);
+    q.initState = WireU32(block);
+    q.applicationFlag = WireU32(block + 4);
+    q.crc = static_cast<uint16_t>(WireU32(block + 8) & 0xFFFF);
+    q.bootVersion = WireText(block + 12, 32);
+    q.appVersion = WireText(block + 44, 32);
     std::memcpy(q.address.data(), block + 76, 4);
     std::memcpy(q.mask.data(), block + 80, 4);
     return q;
@@ -339,13 +339,13 @@ bool CInstInitStartup::ReadImageVersion(const std::string& path, std::string& ve
     if (std::fseek(f, 0, SEEK_END) == 0) {
         const long size = std::ftell(f);
         if (size >= 12 && std::fseek(f, 8, SEEK_SET) == 0 && std::fread(word, 1, 4, f) == 4) {
-            const uint32_t at = U32(word);
+            const uint32_t at = WireU32(word);
             // The stored offset is checked against the file before it is used.
             if (at >= kImageBase && static_cast<long long>(at - kImageBase) + 32 <= size &&
                 std::fseek(f, static_cast<long>(at - kImageBase), SEEK_SET) == 0 &&
                 std::fread(text, 1, 32, f) == 32) {
                 text[31] = 0;
-                version = Text(text, 32);
+                version = WireText(text, 32);
                 ok = true;
             }
         }
@@ -471,8 +471,8 @@ void CInstInitStartup::OnLongQuery(const unsigned char* block) {
     SControllerQuery q;
     q.initState = block[0];
     q.applicationFlag = block[1];
-    q.bootVersion = Text(block + 17, 32);
-    q.appVersion = Text(block + 49, 32);
+    q.bootVersion = WireText(block + 17, 32);
+    q.appVersion = WireText(block + 49, 32);
     std::memcpy(q.address.data(), block + 81, 4);
     std::memcpy(q.mask.data(), block + 85, 4);
     std::memcpy(m_Backplane.data(), block + 89, m_Backplane.size());
@@ -482,7 +482,7 @@ void CInstInitStartup::OnLongQuery(const unsigned char* block) {
     m_pOwner->SetProgressVersions(q.bootVersion, q.appVersion);
 
     const unsigned flags = block[3];
-    const bool bigSize = U32(block + 5) <= 0x400000;
+    const bool bigSize = WireU32(block + 5) <= 0x400000;
     bool fatal = false;
     if (flags & 0x02) {
         m_pOwner->ShowMessage(eMsgErrorFlag1);
@@ -519,18 +519,18 @@ CInstInitStartup::SBoardRecord CInstInitStartup::ParseBoardRecord(const unsigned
     SBoardRecord b;
     b.slot = slot;
     b.version = r[0];
-    b.date = Text(r + 1, 6);
-    b.part = Text(r + 7, 15);
-    b.revision = Text(r + 22, 2);
+    b.date = WireText(r + 1, 6);
+    b.part = WireText(r + 7, 15);
+    b.revision = WireText(r + 22, 2);
     if (slot) {
         b.baseAddress = static_cast<uint32_t>(r[24]) | static_cast<uint32_t>(r[25]) << 8 |
                         static_cast<uint32_t>(r[26]) << 16 | static_cast<uint32_t>(r[27]) << 24;
         b.blockSize = r[28];
-        b.appInfo = Text(r + 29, 99);
+        b.appInfo = WireText(r + 29, 99);
     } else {
-        b.model = Text(r + 24, 4);
-        b.serial = Text(r + 28, 4);
-        b.appInfo = Text(r + 32, 96);
+        b.model = WireText(r + 24, 4);
+        b.serial = WireText(r + 28, 4);
+        b.appInfo = WireText(r + 32, 96);
     }
     return b;
 }
@@ -596,7 +596,7 @@ void CInstInitStartup::OnInventory(const unsigned char* block) {
     if (m_fFinished) return;
     std::memcpy(m_Backplane.data(), block + 84, m_Backplane.size());
     std::memcpy(m_Slots.data(), block + 212, m_Slots.size());
-    const std::string backplaneSerial = Text(m_Backplane.data() + 28, 4);
+    const std::string backplaneSerial = WireText(m_Backplane.data() + 28, 4);
     if (m_pConfig->IsDemo() || SameSerial(m_pConfig->GetSerialNumber(), backplaneSerial)) {
         HandleQuery(SControllerQuery::FromBlock(block));
     } else {

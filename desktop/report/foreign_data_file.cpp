@@ -19,7 +19,7 @@ double TempK(int16_t celsius) {
     return celsius + kCelsiusOffset;
 }
 
-CStr Text(qvx::CByteReader& in, int width) {
+CStr FixedAscii(qvx::CByteReader& in, int width) {
     CStr s;
     s.ReadAscii(in, width);
     return s;
@@ -112,9 +112,9 @@ bool CForeignDataFile::ReadFile(const std::string& path) {
     qvx::CByteReader in(bytes);
     // Header.
     in.GetU16();
-    Text(in, 32);
-    Text(in, 32);
-    m_versionText = Text(in, 10);
+    FixedAscii(in, 32);
+    FixedAscii(in, 32);
+    m_versionText = FixedAscii(in, 10);
     in.Skip(kHeaderSize - 2 - 32 - 32 - 10);
     // Four text groups, thirty unused texts and two spare bytes.
     in.Skip(4 * 132 + 15 * 12 + 15 * 8 + 2);
@@ -122,7 +122,7 @@ bool CForeignDataFile::ReadFile(const std::string& path) {
     const size_t condStart = in.Pos();
     m_temperature1K = TempK(in.GetI16());
     in.Skip(4 * 2 + 3 * 4 + 400 + 2 * 4 + 10);
-    m_gasName = Text(in, 40);
+    m_gasName = FixedAscii(in, 40);
     m_flag = in.GetU8() != 0;
     in.Skip(1 + 204);
     m_temperature2K = TempK(in.GetI16());

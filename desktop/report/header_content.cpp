@@ -23,7 +23,7 @@ enum EHeaderContentMessage : unsigned {
     kMsgDosingAmount = 7132,
 };
 
-CStr Msg(unsigned id) {
+CStr HeaderMsg(unsigned id) {
     return CStr::CStrFromResource(id);
 }
 
@@ -35,7 +35,7 @@ CStr Printf(const char* format, unsigned value) {
 
 // A message with one "%s" filled with a unit text.
 CStr WithUnit(unsigned id, const CStr& unit) {
-    CStr text = Msg(id);
+    CStr text = HeaderMsg(id);
     if (text.Replace(CStr(u"%s"), unit) < 0) text += CStr(u" ") + unit;
     return text;
 }
@@ -120,9 +120,9 @@ CStr AnalyzerModelText(char letter) {
 
 CReportTableData* AddPoReportTable(const PoTable& table, CReportTypeData* section,
                                    CReportModel& model, CReportDataItemBase*& after, bool show) {
-    auto b = CTabularTableBuilder::ConstructAfterFlagged(show, section, after, 3,
-                                                         Msg(kMsgPoTableTitle), 75, 775, model);
-    const CStr titles[] = {CStr(u" "), Msg(kMsgPoTableIndex),
+    auto b = CTabularTableBuilder::ConstructAfterFlagged(
+        show, section, after, 3, HeaderMsg(kMsgPoTableTitle), 75, 775, model);
+    const CStr titles[] = {CStr(u" "), HeaderMsg(kMsgPoTableIndex),
                            WithUnit(kMsgPoTableValue, DPoPress().GetUnitsText())};
     for (uint16_t c = 0; c < 3; ++c) {
         STableColumnInfo* info = b.AddColumn(c, titles[c]);
@@ -143,12 +143,12 @@ CReportDataItemBase* AddDosingReportTable(const CQuasiKestrinTable& table, CRepo
                                           bool show) {
     const auto& items = table.Items();
     if (items.empty()) return after;
-    auto b = CTabularTableBuilder::ConstructAfterFlagged(show, section, after, 4,
-                                                         Msg(kMsgDosingTitle), 75, 775, model);
+    auto b = CTabularTableBuilder::ConstructAfterFlagged(
+        show, section, after, 4, HeaderMsg(kMsgDosingTitle), 75, 775, model);
     b.AddColumn(0, CStr(u" "));
-    b.AddColumn(1, Msg(kMsgDosingIndex));
+    b.AddColumn(1, HeaderMsg(kMsgDosingIndex));
     b.AddColumn(2, WithUnit(kMsgDosingPressure, DPressureAbs().GetUnitsText()));
-    b.AddColumn(3, Msg(kMsgDosingAmount));
+    b.AddColumn(3, HeaderMsg(kMsgDosingAmount));
     for (size_t i = 0; i < items.size(); ++i) {
         b.AddNumber(0, static_cast<double>(i));
         b.AddNumber(1, items[i].m_minutes);

@@ -16,28 +16,13 @@
 #include "platform/desktop/dialog_template.h"
 #include "platform/desktop/wnd.h"
 
-namespace {
-
-SDlgItem Item(unsigned id, ECtlKind kind, const char* text, int row, int col, int rowSpan = 1) {
-    SDlgItem item;
-    item.id = static_cast<int>(id);
-    item.kind = kind;
-    item.text = text;
-    item.row = row;
-    item.col = col;
-    item.rowSpan = rowSpan;
-    return item;
-}
-
-}  // namespace
-
 void RegisterImportedDataTemplate() {
     std::vector<SDlgItem> items = {
-        Item(kCtlImportedList, ECtlKind::ListMulti, "", 0, 0, 4),
-        Item(kCtlImportedImport, ECtlKind::Button, "Import...", 0, 1),
-        Item(kCtlImportedRemove, ECtlKind::Button, "Remove", 1, 1),
-        Item(1, ECtlKind::DefButton, "OK", 2, 1),
-        Item(2, ECtlKind::Button, "Cancel", 3, 1),
+        DlgItem(kCtlImportedList, ECtlKind::ListMulti, "", 0, 0, 1, 4),
+        DlgItem(kCtlImportedImport, ECtlKind::Button, "Import...", 0, 1),
+        DlgItem(kCtlImportedRemove, ECtlKind::Button, "Remove", 1, 1),
+        DlgItem(1, ECtlKind::DefButton, "OK", 2, 1),
+        DlgItem(2, ECtlKind::Button, "Cancel", 3, 1),
     };
     RegisterDialogTemplate({static_cast<int>(kImportedDataTemplate), 0, "Imported data", items});
 }

@@ -21,7 +21,7 @@ std::string Trim(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
-std::string Lower(std::string s) {
+std::string AsciiLower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
@@ -75,7 +75,7 @@ bool ParseForm2(const std::string& l, const std::string& candidate, SHeader& h) 
     h.xUnit = Trim(l.substr(open + 1, close1 - open - 1));
     h.yUnit = Trim(l.substr(open2 + 1, close2 - open2 - 1));
     h.name = candidate;
-    std::string low = Lower(l);
+    std::string low = AsciiLower(l);
     size_t r = low.find("radius");
     h.radius = r != std::string::npos && r > 0;
     h.kind = low.find("incremental") != std::string::npos ? "Incremental" : "Cumulative";
@@ -111,7 +111,7 @@ bool ReadHeader(std::istream& in, SHeader& h) {
 
 // Pore width in angstrom per unit of the header; 0 when not recognised.
 double XFactor(const std::string& unit) {
-    std::string u = Lower(unit);
+    std::string u = AsciiLower(unit);
     if (u == "nm") return 10;
     if (unit == "A" || unit == "\xC5" || unit == "\xC3\x85") return 1;
     if (u == "um" || u == "\xB5m" || u == "\xC2\xB5m") return 10000;
@@ -121,13 +121,13 @@ double XFactor(const std::string& unit) {
 // cm3/g per unit of the header; 0 when not recognised.
 double YFactor(const std::string& unit) {
     if (unit.empty() || unit.size() > 7) return 0;
-    std::string u = Lower(unit);
+    std::string u = AsciiLower(unit);
     if (u == "cm3/g" || u == "cm\xB3/g" || u == "cm\xC2\xB3/g" || u == "ml/g") return 1;
     if (u == "mm3/g" || u == "mm\xB3/g" || u == "mm\xC2\xB3/g") return 0.001;
     return 0;
 }
 
-CStr Msg(unsigned id) {
+CStr PoreMsg(unsigned id) {
     return CStr::CStrFromResource(id);
 }
 
@@ -228,7 +228,7 @@ int ImportPoreDataBlock(std::istream& in, CImportedPoreDataSetList& list) {
     if (xf == 0) return kPoreImportBadXUnit;
     const double yf = YFactor(h.yUnit);
     if (yf == 0) return kPoreImportBadYUnit;
-    const std::string kind = Lower(h.kind);
+    const std::string kind = AsciiLower(h.kind);
     if (kind != "cumulative" && kind != "incremental") return kPoreImportBadKind;
     std::vector<double> xs, ys;
     if (!qvx::ReadNumberPairs(in, xs, ys, kMaxPairs, h.bound)) return kPoreImportReadFailed;
@@ -306,16 +306,17 @@ int ImportPoreDataText(std::istream& in, CImportedPoreDataSetList& list, CStr& r
             default:
                 break;
         }
-        lines += MsgNumber(3113, block) + (reason ? Msg(reason) : CStr()) + u"\n";
+        lines += MsgNumber(3113, block) + (reason ? PoreMsg(reason) : CStr()) + u"\n";
         stop = !(r == kPoreImportCut || r == kPoreImportTooFew);
         if (stop) break;
     }
     if (faulty || full) {
         CWideFormat f = LoadFormat(3111);
         f % sourceName.ToWide();
-        report = CStr(f) + u"\n\n" + lines + u"\n" + Msg(3119) + u"\n\n" + Msg(3120) + u"\n\n" +
-                 Msg(3127) + u"\n\n" + Msg(3128) + u"\n" + Msg(3129) + u"\n\n" + Msg(3122) + u"\n" +
-                 Msg(3123) + u"\n" + Msg(3124) + u"\n\n" + Msg(3125) + Msg(3126);
+        report = CStr(f) + u"\n\n" + lines + u"\n" + PoreMsg(3119) + u"\n\n" + PoreMsg(3120) +
+                 u"\n\n" + PoreMsg(3127) + u"\n\n" + PoreMsg(3128) + u"\n" + PoreMsg(3129) +
+                 u"\n\n" + PoreMsg(3122) + u"\n" + PoreMsg(3123) + u"\n" + PoreMsg(3124) + u"\n\n" +
+                 PoreMsg(3125) + PoreMsg(3126);
     } else {
         report.Empty();
     }

@@ -104,7 +104,7 @@ void AddConditionsSections(CReportTypeData& page, CReportModel& model, CReportDa
     }
 }
 
-CStr Text(unsigned id, const CStr& text) {
+CStr LabelText(unsigned id, const CStr& text) {
     return id ? CStr::CStrFromResource(id) : text;
 }
 
@@ -202,18 +202,18 @@ bool CReportBatchServices::AddSampleFileSections(const CFileSpec& file, CReportM
             const CStr family = f ? f->GetAttribute(kAttrFamily) : CStr();
             const CStr origin = f ? f->GetAttribute(kAttrOriginFamily) : CStr();
             for (const auto& r : info->DescribeAsTable(family, origin))
-                rows.emplace_back(Text(r.labelId, r.label), r.value);
+                rows.emplace_back(LabelText(r.labelId, r.label), r.value);
             AddRowsTable(page, model, last, headings, CStr(), rows);
         }
         if (auto* tube = dynamic_cast<const CSampleTube*>(sample.GetPart(kSubsetSampleTube))) {
             std::vector<std::pair<CStr, CStr>> rows;
             for (const auto& r : tube->ReportRows())
-                rows.emplace_back(Text(r.labelId, {}), r.value);
+                rows.emplace_back(LabelText(r.labelId, {}), r.value);
             AddRowsTable(page, model, last, headings, CStr::CStrFromResource(kMsgSampleTube), rows);
         }
         if (auto* degas = dynamic_cast<const CDegasCond*>(sample.GetPart(kSubsetDegasConditions))) {
             for (const CDegasCond::SReportTable& t : degas->DescribeAsTable(headings)) {
-                const CStr title = Text(t.titleId, {});
+                const CStr title = LabelText(t.titleId, {});
                 if (t.tabular) {
                     const auto columns = static_cast<uint16_t>(t.columns.size());
                     CTabularTableBuilder table = CTabularTableBuilder::ConstructAfterFlagged(
@@ -235,7 +235,7 @@ bool CReportBatchServices::AddSampleFileSections(const CFileSpec& file, CReportM
                 sample.GetPart(kSubsetAnalysisConditions))) {
             std::vector<std::pair<CStr, CStr>> rows;
             for (const auto& r : conditions->ReportHeaderRows(headings))
-                rows.emplace_back(Text(r.labelId, {}), r.value);
+                rows.emplace_back(LabelText(r.labelId, {}), r.value);
             AddRowsTable(page, model, last, headings, CStr(), rows);
             AddConditionsSections(page, model, last, headings, *conditions);
         }

@@ -34,7 +34,7 @@ constexpr SFormat kFormats[] = {
     {CReportDest::kText, 1807, false},
 };
 
-void EnableControl(CMMBaseView* view, unsigned id, bool on) {
+void EnableDestControl(CMMBaseView* view, unsigned id, bool on) {
     if (QWidget* w = FindControl(view->GetWnd(), static_cast<int>(id))) w->setEnabled(on);
 }
 
@@ -191,14 +191,15 @@ void CReportDestSubEditor::AddSwitch(unsigned id, uint16_t* bound) {
 
 void CReportDestSubEditor::ApplyRules() {
     const bool on = !m_switch || *m_switch != 0;
-    for (unsigned id = m_ids.screen; id <= m_ids.screen + 2; ++id) EnableControl(m_view, id, on);
+    for (unsigned id = m_ids.screen; id <= m_ids.screen + 2; ++id)
+        EnableDestControl(m_view, id, on);
     const bool printer = on && m_dest.kind == CReportDest::kPrinter;
     const bool file = on && m_dest.kind == CReportDest::kFile;
-    for (unsigned id : {m_ids.copies, m_ids.printerLabel}) EnableControl(m_view, id, printer);
+    for (unsigned id : {m_ids.copies, m_ids.printerLabel}) EnableDestControl(m_view, id, printer);
     for (unsigned id : {m_ids.folder, m_ids.fileLabel, m_ids.format})
-        EnableControl(m_view, id, file);
+        EnableDestControl(m_view, id, file);
     // Several files are written, each under its own name: there is no name to give.
-    if (m_nameField) EnableControl(m_view, m_ids.name, file && !m_blankName);
+    if (m_nameField) EnableDestControl(m_view, m_ids.name, file && !m_blankName);
 }
 
 int CReportDestSubEditor::OnKindOrSwitch(zEvent*) {

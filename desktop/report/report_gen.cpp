@@ -8,6 +8,7 @@
 #include "desktop/records/hub.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/report/header_content.h"
+#include "desktop/report/table_builder.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/sample.h"
@@ -25,8 +26,6 @@ enum EHeaderFillMessage : unsigned {
     kMsgReportDate = 6870,
     kMsgThermalTranspiration = 6871,
     kMsgMass = 6872,
-    kMsgYes = 1480,
-    kMsgNo = 1481,
     kMsgWarmFreeSpace = 6873,
     kMsgColdFreeSpace = 6874,
     kMsgPo = 6930,
@@ -72,7 +71,7 @@ constexpr unsigned kFlagOperatorNames = 8;
 constexpr uint16_t kAttrSampleName = 8;
 constexpr uint16_t kAttrFileFamily = 0;
 
-CStr Msg(unsigned id) {
+CStr GenMsg(unsigned id) {
     return CStr::CStrFromResource(id);
 }
 
@@ -84,7 +83,7 @@ CStr CountText(int n) {
 
 CStr CountWithUnit(int n, unsigned unitId) {
     CWideFormat f = MakeFormat(u"%d %s");
-    f % n % Msg(unitId).ToWide();
+    f % n % GenMsg(unitId).ToWide();
     return CStr(f);
 }
 
@@ -99,7 +98,7 @@ CStr FillResultText(int code, CGasAdsSample* sample) {
         case kRecalcSmoothingFailed:
             return FormatMessage(kMsgFillSmoothing, DPoPress().GetUnitsText());
         case kRecalcNoRelativePressures:
-            return Msg(kMsgFillNoRelative);
+            return GenMsg(kMsgFillNoRelative);
         default:
             return CStr();
     }
@@ -131,7 +130,7 @@ CStr ReportHeaderFiller::CurrentUserDisplayName() {
 
 CStr ReportHeaderFiller::ProgramText(const CStr& applicationName) {
     CStr text = applicationName;
-    const CStr suffix = Msg(kMsgProgramSuffix);
+    const CStr suffix = GenMsg(kMsgProgramSuffix);
     if (!suffix.IsEmpty()) text.Remove(suffix);
     return text;
 }
@@ -178,47 +177,47 @@ void ReportHeaderFiller::FillHeader(CReportHeaderData& header) const {
             if (!info->IsPromptUnused(n))
                 header.AddLabelValueRow(info->GetPrompt(n), info->GetDescription(n));
     }
-    header.SetFileLine(fileSpec, Msg(kMsgSampleFileLabel));
+    header.SetFileLine(fileSpec, GenMsg(kMsgSampleFileLabel));
 
     if (cd) {
         CDateTime start = cd->GetStartTime();
-        header.AddInfoPair(Msg(kMsgDate), start.GetDateTimeText());
+        header.AddInfoPair(GenMsg(kMsgDate), start.GetDateTimeText());
     }
     const auto* adsorptive = dynamic_cast<const IAdsorptiveLink*>(conditions);
-    header.AddInfoPair(Msg(kMsgAdsorptive), adsorptive ? adsorptive->GetName() : CStr());
+    header.AddInfoPair(GenMsg(kMsgAdsorptive), adsorptive ? adsorptive->GetName() : CStr());
     if (cd) {
         CDateTime end = cd->GetEndTime();
-        header.AddInfoPair(Msg(kMsgCompleted), end.IsEmpty() ? CStr() : end.GetDateTimeText());
+        header.AddInfoPair(GenMsg(kMsgCompleted), end.IsEmpty() ? CStr() : end.GetDateTimeText());
     }
     if (analyzerHeader && conditions) {
         const CGasAdsAnalysisEquil& equil = conditions->Equilibration;
         if (equil.AnalysisMethod == CGasAdsAnalysisEquil::kEquilibration)
-            header.AddInfoPair(Msg(kMsgEquilibrationInterval),
+            header.AddInfoPair(GenMsg(kMsgEquilibrationInterval),
                                CountWithUnit(equil.Entries[0].interval, kMsgSeconds));
         else if (equil.AnalysisMethod == CGasAdsAnalysisEquil::kScan)
-            header.AddInfoPair(Msg(kMsgScanTime), CountWithUnit(equil.ScanTime, kMsgMinutes));
+            header.AddInfoPair(GenMsg(kMsgScanTime), CountWithUnit(equil.ScanTime, kMsgMinutes));
     }
     if (cd && !analyzerHeader)
-        header.AddInfoPair(Msg(kMsgTemperature),
+        header.AddInfoPair(GenMsg(kMsgTemperature),
                            DBathTemp(cd->GetAnalysisTemperature()).FormatWithUnits(0));
-    if (cd && operatorPairs) header.AddInfoPair(Msg(kMsgAnalysisOperator), cd->m_userText);
+    if (cd && operatorPairs) header.AddInfoPair(GenMsg(kMsgAnalysisOperator), cd->m_userText);
     header.AddInfoPair(
-        Msg(kMsgReportDate),
+        GenMsg(kMsgReportDate),
         CStr::FromQString(QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)));
-    if (operatorPairs) header.AddInfoPair(Msg(kMsgReportOperator), CurrentUserDisplayName());
+    if (operatorPairs) header.AddInfoPair(GenMsg(kMsgReportOperator), CurrentUserDisplayName());
     if (cd && analyzerHeader)
-        header.AddInfoPair(Msg(kMsgPo), DPoPress(cd->GetPo()).FormatWithUnits(0));
+        header.AddInfoPair(GenMsg(kMsgPo), DPoPress(cd->GetPo()).FormatWithUnits(0));
     if (!analyzerHeader) {
         // Only the surface-area report options know the correction; others leave it off.
         const auto* link = dynamic_cast<const IReportOptionsLink*>(m_options);
         const bool used = link && link->GetUseThermTransCorrection();
-        header.AddInfoPair(Msg(kMsgThermalTranspiration), Msg(used ? kMsgYes : kMsgNo));
+        header.AddInfoPair(GenMsg(kMsgThermalTranspiration), GenMsg(used ? kMsgYes : kMsgNo));
     }
-    if (info) header.AddInfoPair(Msg(kMsgMass), DSampleMass(info->GetMass()).FormatWithUnits(0));
+    if (info) header.AddInfoPair(GenMsg(kMsgMass), DSampleMass(info->GetMass()).FormatWithUnits(0));
     if (cd) AddFreeSpacePairs(header, *cd, info, conditions, analyzerHeader);
     if (info) header.SetRemark(info->Comment);
-    if (incomplete) header.AddNoteLine(Msg(kMsgNotePrefix) + Msg(kMsgNoteIncomplete));
-    for (const CStr& note : m_notes) header.AddNoteLine(Msg(kMsgNotePrefix) + note);
+    if (incomplete) header.AddNoteLine(GenMsg(kMsgNotePrefix) + GenMsg(kMsgNoteIncomplete));
+    for (const CStr& note : m_notes) header.AddNoteLine(GenMsg(kMsgNotePrefix) + note);
     if (info && info->ReservedWord != 0) AddDegasSteps(header);
 }
 
@@ -230,45 +229,47 @@ void ReportHeaderFiller::AddFreeSpacePairs(CReportHeaderData& header, CGasAdsCol
     cd.GetFreeSpace(warm, cold, false);
     const CStr method = FreeSpaceMethodText(cd.GetFreespace());
     if (analyzerHeader) {
-        header.AddInfoPair(Msg(kMsgColdFreeSpaceMeasured),
+        header.AddInfoPair(GenMsg(kMsgColdFreeSpaceMeasured),
                            DFreespaceVolume(cold).FormatWithUnits(0));
-        header.AddInfoPair(Msg(kMsgFreeSpaceMethod), method);
+        header.AddInfoPair(GenMsg(kMsgFreeSpaceMethod), method);
         if (info)
-            header.AddInfoPair(Msg(kMsgDensity),
+            header.AddInfoPair(GenMsg(kMsgDensity),
                                DSampleDensity(info->Mass.Density).FormatWithUnits(0));
         if (conditions)
             header.AddInfoPair(
-                Msg(kMsgEvacuationRate),
+                GenMsg(kMsgEvacuationRate),
                 DHLEvacRate(conditions->Preparation.EvacuationRate).FormatWithUnits(0));
-        header.AddInfoPair(Msg(kMsgAnalyzerModel), AnalyzerModelText(cd.GetInstrumentLetter()));
+        header.AddInfoPair(GenMsg(kMsgAnalyzerModel), AnalyzerModelText(cd.GetInstrumentLetter()));
         return;
     }
     const bool measured = cd.IsAnalysisFreeSpaceMeasured();
     const unsigned warmLabel = measured ? kMsgWarmFreeSpaceMeasured : kMsgWarmFreeSpace;
     const unsigned coldLabel = measured ? kMsgColdFreeSpaceMeasuredPair : kMsgColdFreeSpace;
     if (warm != 0) {
-        header.AddInfoPair(Msg(warmLabel),
+        header.AddInfoPair(GenMsg(warmLabel),
                            DFreespaceVolume(warm).FormatWithUnits(0) + u" " + method);
-        header.AddInfoPair(Msg(coldLabel), DFreespaceVolume(cold).FormatWithUnits(0));
+        header.AddInfoPair(GenMsg(coldLabel), DFreespaceVolume(cold).FormatWithUnits(0));
     } else if (cold != 0) {
-        header.AddInfoPair(Msg(coldLabel),
+        header.AddInfoPair(GenMsg(coldLabel),
                            DFreespaceVolume(cold).FormatWithUnits(0) + u" " + method);
     } else {
-        header.AddInfoPair(Msg(kMsgWarmFreeSpace), Msg(kMsgNotMeasured));
-        header.AddInfoPair(Msg(kMsgColdFreeSpace), Msg(kMsgNotMeasured));
+        header.AddInfoPair(GenMsg(kMsgWarmFreeSpace), GenMsg(kMsgNotMeasured));
+        header.AddInfoPair(GenMsg(kMsgColdFreeSpace), GenMsg(kMsgNotMeasured));
     }
     if (conditions) {
         const bool perRow = m_sample->GetOptionFlags().IsEnabled(kOptRowIntervals);
         uint16_t low = 0, high = 0;
         conditions->GetEquilibrationIntervalRange(low, high, perRow);
-        header.AddInfoPair(Msg(kMsgEquilibration), IntervalRangeText(low, high));
+        header.AddInfoPair(GenMsg(kMsgEquilibration), IntervalRangeText(low, high));
         const double dose = conditions->GetLowPressureDose(perRow);
-        header.AddInfoPair(Msg(kMsgLowPressureDose),
-                           dose == 0 ? Msg(kMsgNone) : DDoseAmount(dose).FormatWithUnits(0));
+        header.AddInfoPair(GenMsg(kMsgLowPressureDose),
+                           dose == 0 ? GenMsg(kMsgNone) : DDoseAmount(dose).FormatWithUnits(0));
     }
     if (info) {
-        header.AddInfoPair(Msg(kMsgDensity), DSampleDensity(info->Mass.Density).FormatWithUnits(0));
-        header.AddInfoPair(Msg(kMsgDegassed), Msg(info->ReservedWord != 0 ? kMsgYes : kMsgNo));
+        header.AddInfoPair(GenMsg(kMsgDensity),
+                           DSampleDensity(info->Mass.Density).FormatWithUnits(0));
+        header.AddInfoPair(GenMsg(kMsgDegassed),
+                           GenMsg(info->ReservedWord != 0 ? kMsgYes : kMsgNo));
     }
 }
 
@@ -278,8 +279,8 @@ void ReportHeaderFiller::AddDegasSteps(CReportHeaderData& header) const {
     if (degas && degas->DegasType != kDegasFlowing && degas->DegasType != kDegasVacuumTable) return;
     header.SetPrepColumnCount(4);
     const CStr tempUnit = DSoakTemp().GetUnitsText();
-    const CStr titles[4] = {Msg(kMsgStepTitle), FormatMessage(kMsgSoakTempTitle, tempUnit),
-                            FormatMessage(kMsgRampRateTitle, tempUnit), Msg(kMsgSoakTimeTitle)};
+    const CStr titles[4] = {GenMsg(kMsgStepTitle), FormatMessage(kMsgSoakTempTitle, tempUnit),
+                            FormatMessage(kMsgRampRateTitle, tempUnit), GenMsg(kMsgSoakTimeTitle)};
     CReportTableData* table = header.GetPrepTable();
     for (size_t c = 0; c < 4 && c < table->GetColumnCount(); ++c)
         table->GetColumn(c)->m_title = titles[c];
@@ -297,7 +298,7 @@ void ReportHeaderFiller::AddDegasSteps(CReportHeaderData& header) const {
 CStr ReportHeaderFiller::IntervalRangeText(uint16_t low, uint16_t high) {
     if (low == high) return CountWithUnit(low, kMsgSeconds);
     CWideFormat f = MakeFormat(u"%d to %d %s");
-    f % low % high % Msg(kMsgSeconds).ToWide();
+    f % low % high % GenMsg(kMsgSeconds).ToWide();
     return CStr(f);
 }
 
@@ -397,11 +398,11 @@ void CGasAdsReportGen::AddRunError(int kind, CGasAdsSample* sample, const CStr& 
             break;
         }
         case kNoOutputs:
-            line = Msg(kMsgNoOutputs) + u"  " + FormatMessage(kMsgNoOutputsFor, text);
+            line = GenMsg(kMsgNoOutputs) + u"  " + FormatMessage(kMsgNoOutputsFor, text);
             break;
         case kFillResult: {
             if (sample != m_sample)
-                line = CStr(u"\n") + Msg(kMsgOverlayPrefix) + u" " + text + u"\n";
+                line = CStr(u"\n") + GenMsg(kMsgOverlayPrefix) + u" " + text + u"\n";
             line += FillResultText(code, sample) + u"\n";
             break;
         }
@@ -419,7 +420,7 @@ void CGasAdsReportGen::BuildErrorPage(CReportModel& model, const ReportHeaderFil
     header->SetTitle(m_options->GetHeaderTitle());
 
     CReportTableData* table = section->AddTable();
-    table->SetTitle(Msg(kMsgErrorTable));
+    table->SetTitle(GenMsg(kMsgErrorTable));
     table->SetRect({75, 0, 775, 50}, true);
     table->ClearAttachments();
     table->SetFlagBit1(false);

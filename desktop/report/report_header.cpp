@@ -30,8 +30,8 @@ void PrepareChild(CReportDataItemBase& child) {
     child.SetRect({kLeft, kTop, kRight, kBottom}, false);
 }
 
-std::unique_ptr<CReportTableData> MakeTable(CDataSetColumnList& columns,
-                                            std::initializer_list<SColumnSpec> specs) {
+std::unique_ptr<CReportTableData> MakeHeaderTable(CDataSetColumnList& columns,
+                                                  std::initializer_list<SColumnSpec> specs) {
     auto t = std::make_unique<CReportTableData>();
     t->SetCellFontFace(CStr(u"Microsoft Sans Serif"), 13, 0);
     t->SetShowColumnTitles(false);
@@ -71,20 +71,20 @@ CReportHeaderData::CReportHeaderData()
     m_titleItem->SetFont(f);
     m_titleItem->FitHeightToLines(1);
 
-    m_idTable = MakeTable(m_columns, {{0xFF0001, u"", 250, L},
-                                      {0xFF0002, u"", 250, L},
-                                      {0xFF0003, u"", 100, R},
-                                      {0xFF0004, u"", 100, R}});
-    m_fileTable = MakeTable(m_columns,
-                            {{0xFF0005, u"Table2Col1", 175, R}, {0xFF0006, u"Table2Col2", 525, L}});
-    m_infoTable = MakeTable(m_columns, {{0xFF0007, u"Table3Col1", 135, R},
-                                        {0xFF0008, u"Table3Col2", 200, L},
-                                        {0xFF0009, u"Table3Col3", 135, R},
-                                        {0xFF000A, u"Table3Col4", 200, L}});
+    m_idTable = MakeHeaderTable(m_columns, {{0xFF0001, u"", 250, L},
+                                            {0xFF0002, u"", 250, L},
+                                            {0xFF0003, u"", 100, R},
+                                            {0xFF0004, u"", 100, R}});
+    m_fileTable = MakeHeaderTable(
+        m_columns, {{0xFF0005, u"Table2Col1", 175, R}, {0xFF0006, u"Table2Col2", 525, L}});
+    m_infoTable = MakeHeaderTable(m_columns, {{0xFF0007, u"Table3Col1", 135, R},
+                                              {0xFF0008, u"Table3Col2", 200, L},
+                                              {0xFF0009, u"Table3Col3", 135, R},
+                                              {0xFF000A, u"Table3Col4", 200, L}});
     m_remark = std::make_unique<CReportTextData>();
     PrepareChild(*m_remark);
-    m_notesTable = MakeTable(m_columns, {{kNotesColumnId, u"Table4Col1", 700, L}});
-    m_prepTable = MakeTable(m_columns, {});
+    m_notesTable = MakeHeaderTable(m_columns, {{kNotesColumnId, u"Table4Col1", 700, L}});
+    m_prepTable = MakeHeaderTable(m_columns, {});
 
     m_rect = {kLeft, kTop, kRight, kTop};
     m_itemFlags |= kFlagInteractive;

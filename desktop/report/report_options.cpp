@@ -17,10 +17,6 @@ CReportOptionsBase::SelectionEditor& ReportSelectionEditorHook() {
     return editor;
 }
 
-CUnitsTypeList One(const CUnitsType& type) {
-    return CUnitsTypeList::CUnitsTypeListOf(type);
-}
-
 // Texts of the options report.
 constexpr unsigned kTxtSelected = 1480;
 constexpr unsigned kTxtNotSelected = 1481;
@@ -67,15 +63,17 @@ bool SkipOldFileNames(CInStream& in) {
 }  // namespace
 
 const TFormatter<double>& DBitmapHeight::Formatter() {
-    static const TFormatter<double>* formatter = new TFormatter<double>(
-        0.1, 7.5, 0.25, FixedFormat(5, 3), FixedFormat(0, 3), One(GraphicSize_T::Instance()));
+    static const TFormatter<double>* formatter =
+        new TFormatter<double>(0.1, 7.5, 0.25, FixedFormat(5, 3), FixedFormat(0, 3),
+                               CUnitsTypeList::CUnitsTypeListOf(GraphicSize_T::Instance()));
     return *formatter;
 }
 DBitmapHeight::DBitmapHeight() : TFormattedNumeric<double>(Formatter()) {}
 
 const TFormatter<double>& DBitmapWidth::Formatter() {
-    static const TFormatter<double>* formatter = new TFormatter<double>(
-        0.1, 7.5, 2.0, FixedFormat(5, 3), FixedFormat(0, 3), One(GraphicSize_T::Instance()));
+    static const TFormatter<double>* formatter =
+        new TFormatter<double>(0.1, 7.5, 2.0, FixedFormat(5, 3), FixedFormat(0, 3),
+                               CUnitsTypeList::CUnitsTypeListOf(GraphicSize_T::Instance()));
     return *formatter;
 }
 DBitmapWidth::DBitmapWidth() : TFormattedNumeric<double>(Formatter()) {}
@@ -83,14 +81,15 @@ DBitmapWidth::DBitmapWidth() : TFormattedNumeric<double>(Formatter()) {}
 const TFormatter<double>& DDoseAmount::Formatter() {
     static const TFormatter<double>* formatter =
         new TFormatter<double>(0.001, 10.0, 0.001, FixedFormat(6, 3), FixedFormat(6, 3),
-                               One(GasAmountAdsorbed_T::Instance()));
+                               CUnitsTypeList::CUnitsTypeListOf(GasAmountAdsorbed_T::Instance()));
     return *formatter;
 }
 DDoseAmount::DDoseAmount() : TFormattedNumeric<double>(Formatter()) {}
 
 const TFormatter<double>& DTemperature::Formatter() {
-    static const TFormatter<double>* formatter = new TFormatter<double>(
-        10.0, 50.0, 25.0, FixedFormat(5, 2), FixedFormat(0, 2), One(AbsTemp_T::Instance()));
+    static const TFormatter<double>* formatter =
+        new TFormatter<double>(10.0, 50.0, 25.0, FixedFormat(5, 2), FixedFormat(0, 2),
+                               CUnitsTypeList::CUnitsTypeListOf(AbsTemp_T::Instance()));
     return *formatter;
 }
 DTemperature::DTemperature() : TFormattedNumeric<double>(Formatter()) {}

@@ -22,16 +22,12 @@ constexpr int kMaxLogoFileLength = 41;
 constexpr unsigned kFlagSingleValueReports = 1;
 constexpr unsigned kFlagNoUserDefinedReports = 14;
 
-QWidget* Control(CMMBaseView* view, unsigned id) {
+QWidget* OptionControl(CMMBaseView* view, unsigned id) {
     return FindControl(view->GetWnd(), static_cast<int>(id));
 }
 
-void EnableControl(CMMBaseView* view, unsigned id, bool on) {
-    if (QWidget* w = Control(view, id)) w->setEnabled(on);
-}
-
-CUnitsTypeList One(const CUnitsType& type) {
-    return CUnitsTypeList::CUnitsTypeListOf(type);
+void EnableOptionControl(CMMBaseView* view, unsigned id, bool on) {
+    if (QWidget* w = OptionControl(view, id)) w->setEnabled(on);
 }
 
 // The summary's check boxes and the switch each stores, in the page's order.
@@ -149,14 +145,14 @@ CROBaseEditor::CROBaseEditor(unsigned templateId, CContainer* container,
       m_options(options),
       m_optionsName(options.GetDescription().ToQString()) {
     PushSnapshot();
-    if (Control(this, kCtlOptionsFile)) {
+    if (OptionControl(this, kCtlOptionsFile)) {
         m_combo = new CFileSelectComboField(kCtlOptionsFile, {optionsFolder}, &m_optionsName,
                                             QStringLiteral("*.RPO"), true,
                                             m_options.GetFileFamily().ToQString(), source);
         AddField(m_combo);
         m_combo->Subscribe(kEvSelChanged, this, &CROBaseEditor::OnOptionsFileSelected);
     }
-    if (Control(this, kCtlOverlays)) {
+    if (OptionControl(this, kCtlOverlays)) {
         auto* overlays = new CMMButtonField(kCtlOverlays);
         AddField(overlays);
         overlays->Subscribe(kEvClicked, this, &CROBaseEditor::OnOverlays);
@@ -171,36 +167,36 @@ CROBaseEditor::CROBaseEditor(unsigned templateId, CContainer* container,
     m_list->Subscribe(kEvDblClick, this, &CROBaseEditor::OnEditReport);
 
     CRecordCheck* showTitle = nullptr;
-    if (Control(this, kCtlShowTitle)) {
+    if (OptionControl(this, kCtlShowTitle)) {
         showTitle = new CRecordCheck(kCtlShowTitle, &m_options.m_showHeaderTitle);
         AddField(showTitle);
     }
-    if (Control(this, kCtlTitle)) {
+    if (OptionControl(this, kCtlTitle)) {
         auto* title = new CStrEditField(kCtlTitle, &m_options.m_headerTitle, kMaxTitleLength);
         AddField(title);
         if (showTitle) showTitle->EnableWhenChecked(title);
     }
     CRecordCheck* showLogo = nullptr;
-    if (Control(this, kCtlShowLogo)) {
+    if (OptionControl(this, kCtlShowLogo)) {
         showLogo = new CRecordCheck(kCtlShowLogo, &m_options.m_showLogo);
         AddField(showLogo);
     }
     std::vector<CMMField*> logoFields;
-    if (Control(this, kCtlLogoFile))
+    if (OptionControl(this, kCtlLogoFile))
         logoFields.push_back(
             new CStrEditField(kCtlLogoFile, &m_options.m_logoFile, kMaxLogoFileLength));
     CMMButtonField* browse = nullptr;
-    if (Control(this, kCtlBrowseLogo)) {
+    if (OptionControl(this, kCtlBrowseLogo)) {
         browse = new CMMButtonField(kCtlBrowseLogo);
         logoFields.push_back(browse);
     }
-    if (Control(this, kCtlLogoHeight))
+    if (OptionControl(this, kCtlLogoHeight))
         logoFields.push_back(new CMMNumericEditField<double>(
             kCtlLogoHeight, &m_options.m_logoHeight, kCtlLogoHeightLabel, kCtlLogoHeightUnits));
-    if (Control(this, kCtlLogoWidth))
+    if (OptionControl(this, kCtlLogoWidth))
         logoFields.push_back(new CMMNumericEditField<double>(
             kCtlLogoWidth, &m_options.m_logoWidth, kCtlLogoWidthLabel, kCtlLogoWidthUnits));
-    if (Control(this, kCtlLogoExtra)) logoFields.push_back(new CMMButtonField(kCtlLogoExtra));
+    if (OptionControl(this, kCtlLogoExtra)) logoFields.push_back(new CMMButtonField(kCtlLogoExtra));
     for (CMMField* f : logoFields) {
         AddField(f);
         if (showLogo) showLogo->EnableWhenChecked(f);
@@ -219,9 +215,9 @@ CROBaseEditor::~CROBaseEditor() = default;
 void CROBaseEditor::ApplyHeaderRules() {
     const bool title = m_options.m_showHeaderTitle != 0;
     const bool logo = m_options.m_showLogo != 0;
-    EnableControl(this, kCtlTitle, title);
+    EnableOptionControl(this, kCtlTitle, title);
     for (unsigned id : {kCtlLogoFile, kCtlBrowseLogo, kCtlLogoHeight, kCtlLogoWidth, kCtlLogoExtra})
-        EnableControl(this, id, logo);
+        EnableOptionControl(this, id, logo);
 }
 
 void CROBaseEditor::FillReportList() {
@@ -268,7 +264,7 @@ int CROBaseEditor::OnReportToggled(zEvent*) {
 
 int CROBaseEditor::OnReportSelChanged(zEvent*) {
     const CReportTypeBase* t = Highlighted();
-    EnableControl(this, kCtlEditReport, t && t->HasOptionsEditor());
+    EnableOptionControl(this, kCtlEditReport, t && t->HasOptionsEditor());
     return 1;
 }
 
@@ -362,11 +358,11 @@ void CROBaseEditor::Refresh() {
 
 void CROBaseEditor::OnRecordNotify(const SHubKey& key, CBaseRequest& request) {
     CMMIEditor::OnRecordNotify(key, request);
-    if (m_options.m_showHeaderTitle == 0) EnableControl(this, kCtlTitle, false);
+    if (m_options.m_showHeaderTitle == 0) EnableOptionControl(this, kCtlTitle, false);
     if (m_options.m_showLogo == 0)
         for (unsigned id :
              {kCtlLogoFile, kCtlBrowseLogo, kCtlLogoHeight, kCtlLogoWidth, kCtlLogoExtra})
-            EnableControl(this, id, false);
+            EnableOptionControl(this, id, false);
 }
 
 // ---- CSummaryOptions
@@ -374,7 +370,7 @@ void CROBaseEditor::OnRecordNotify(const SHubKey& key, CBaseRequest& request) {
 const TFormatter<double>& DSinglePointPressure::Formatter() {
     static const TFormatter<double>* formatter =
         new TFormatter<double>(1e-9, 0.9998, 0.3, FixedFormat(11, 9), FixedFormat(0, 9),
-                               One(GasRelativePressure_T::Instance()));
+                               CUnitsTypeList::CUnitsTypeListOf(GasRelativePressure_T::Instance()));
     return *formatter;
 }
 DSinglePointPressure::DSinglePointPressure() : TFormattedNumeric<double>(Formatter()) {}
@@ -456,7 +452,7 @@ CSummaryEditor::CSummaryEditor(CContainer* container, CSummaryOptions& options, 
     CRecordCheck* pointA = nullptr;
     CRecordCheck* pointB = nullptr;
     for (const SSwitchControl& c : kSummarySwitches) {
-        if (!Control(this, c.id)) continue;
+        if (!OptionControl(this, c.id)) continue;
         auto* check = new CRecordCheck(c.id, &m_summary.Switch(c.switchNumber));
         AddField(check);
         if (c.switchNumber == 9) pointA = check;
@@ -471,19 +467,21 @@ CSummaryEditor::CSummaryEditor(CContainer* container, CSummaryOptions& options, 
     AddField(pressureB);
     if (pointB) pointB->EnableWhenChecked(pressureB);
 
-    static const TFormatter<double> poreWidth(0.0, 1e9, 0.0, FixedFormat(0, 2), FixedFormat(0, 2),
-                                              One(BJHPoreDim_T::Instance()));
+    static const TFormatter<double> poreWidth(
+        0.0, 1e9, 0.0, FixedFormat(0, 2), FixedFormat(0, 2),
+        CUnitsTypeList::CUnitsTypeListOf(BJHPoreDim_T::Instance()));
     for (unsigned id : kPoreUnitLabels)
-        if (QWidget* w = Control(this, id)) SetWindowText(w, poreWidth.GetUnitsText().ToQString());
+        if (QWidget* w = OptionControl(this, id))
+            SetWindowText(w, poreWidth.GetUnitsText().ToQString());
 
     if (CReportOptionFlags::IsSet(kFlagNoUserDefinedReports)) {
-        if (QWidget* w = Control(this, kCtlSummaryUserDefined)) w->hide();
-    } else if (Control(this, kCtlSummaryUserDefined)) {
+        if (QWidget* w = OptionControl(this, kCtlSummaryUserDefined)) w->hide();
+    } else if (OptionControl(this, kCtlSummaryUserDefined)) {
         AddField(new CRecordCheck(kCtlSummaryUserDefined, &m_summary.Switch(38)));
     }
     CreateSingleValueFields();
 
-    if (Control(this, kCtlSummarySelectAll) && Control(this, kCtlSummaryClearAll)) {
+    if (OptionControl(this, kCtlSummarySelectAll) && OptionControl(this, kCtlSummaryClearAll)) {
         auto* all = new CMMButtonField(kCtlSummarySelectAll);
         auto* none = new CMMButtonField(kCtlSummaryClearAll);
         AddField(all);
@@ -493,7 +491,7 @@ CSummaryEditor::CSummaryEditor(CContainer* container, CSummaryOptions& options, 
     }
     for (unsigned k = 0; k < CSummaryOptions::kPassFailTests; ++k) {
         const unsigned checkId = kCtlSummaryPassFailCheck + k;
-        if (!Control(this, checkId)) continue;
+        if (!OptionControl(this, checkId)) continue;
         SSummaryPassFail& test = m_summary.m_passFail[k];
         auto* check = new CRecordCheck(checkId, &test.enabled);
         auto* button = new CMMButtonField(kCtlSummaryPassFailButton + k);
@@ -502,7 +500,7 @@ CSummaryEditor::CSummaryEditor(CContainer* container, CSummaryOptions& options, 
         check->EnableWhenChecked(button);
         button->Subscribe(kEvClicked, this, &CSummaryEditor::OnEditPassFail);
         if (!test.caption.IsEmpty())
-            SetWindowText(Control(this, checkId), test.caption.ToQString());
+            SetWindowText(OptionControl(this, checkId), test.caption.ToQString());
     }
     FinishConstruction();
     FitCaptions(GetWnd());
@@ -513,14 +511,14 @@ CSummaryEditor::~CSummaryEditor() = default;
 void CSummaryEditor::CreateSingleValueFields() {
     const bool offered = CReportOptionFlags::IsSet(kFlagSingleValueReports);
     for (const SSwitchControl& c : kSingleValueSwitches) {
-        if (!Control(this, c.id)) continue;
+        if (!OptionControl(this, c.id)) continue;
         auto* check = new CRecordCheck(c.id, &m_summary.Switch(c.switchNumber));
         AddField(check);
         // Attach now so the rule of the option flag is not undone by the attach.
         check->Attach(this);
         check->Enable(offered);
     }
-    for (unsigned id : kSingleValueLabels) EnableControl(this, id, offered);
+    for (unsigned id : kSingleValueLabels) EnableOptionControl(this, id, offered);
 }
 
 int CSummaryEditor::OnSelectAll(zEvent*) {
@@ -549,7 +547,7 @@ int CSummaryEditor::OnEditPassFail(zEvent* e) {
         SetModified(true);
     m_summary.PopSnapshot();
     const unsigned checkId = kCtlSummaryPassFailCheck + static_cast<unsigned>(k);
-    if (QWidget* w = Control(this, checkId))
+    if (QWidget* w = OptionControl(this, checkId))
         SetWindowText(w, m_summary.m_passFail[static_cast<size_t>(k)].caption.ToQString());
     RefreshFields();
     return 1;

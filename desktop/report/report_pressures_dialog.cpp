@@ -34,25 +34,21 @@ constexpr double kAbsoluteLow = 1e-6;
 // A pressure is taken as at the lower limit when within single precision of it.
 constexpr double kLimitSlack = 1.0 / (1 << 23);
 
-QString Text(unsigned id) {
+QString QResText(unsigned id) {
     return CStr::CStrFromResource(id).ToQString();
-}
-
-CUnitsTypeList One(const CUnitsType& type) {
-    return CUnitsTypeList::CUnitsTypeListOf(type);
 }
 
 // Absolute pressures up to 7,500 mmHg, for analyzers with a high-pressure transducer.
 const TFormatter<double>& HighPressureFormatter() {
     static const TFormatter<double> f(0.0, 7500.0, 760.0, FixedFormat(11, 6), FixedFormat(0, 6),
-                                      One(GasPressure_T::Instance()));
+                                      CUnitsTypeList::CUnitsTypeListOf(GasPressure_T::Instance()));
     return f;
 }
 
 // The absolute bounds of a report's pressure range.
 const TFormatter<double>& FullPressureFormatter() {
     static const TFormatter<double> f(0.0, 380000.0, 760.0, FixedFormat(6, 0), FixedFormat(6, 0),
-                                      One(GasPressure_T::Instance()));
+                                      CUnitsTypeList::CUnitsTypeListOf(GasPressure_T::Instance()));
     return f;
 }
 
@@ -62,11 +58,11 @@ const TFormatter<double>& ColumnFormatter(int kind, bool highRange) {
                                             : CPTable::PressureFormatter(kind, highRange);
 }
 
-double Lower(int kind) {
+double PressureFloor(int kind) {
     return kind == CPTable::kInterpRelative ? kRelativeLow
                                             : ColumnFormatter(kind, false).GetMinimum();
 }
-double Upper(int kind) {
+double PressureCeiling(int kind) {
     return ColumnFormatter(kind, false).GetMaximum();
 }
 
@@ -85,61 +81,48 @@ CPressureData NewRow(double p, int kind) {
     return row;
 }
 
-SDlgItem Item(int id, ECtlKind kind, int textId, const char* text, int row, int col,
-              int colSpan = 1) {
-    SDlgItem item;
-    item.id = id;
-    item.kind = kind;
-    item.textId = textId;
-    item.text = text;
-    item.row = row;
-    item.col = col;
-    item.colSpan = colSpan;
-    return item;
-}
-
 std::vector<SDlgItem> RangeItems() {
-    return {Item(kCtlRangeLowLabel, ECtlKind::Static, 0, "Lowest pressure", 0, 0),
-            Item(kCtlRangeLow, ECtlKind::Edit, 0, "", 0, 1),
-            Item(kCtlRangeHighLabel, ECtlKind::Static, 0, "Highest pressure", 0, 2),
-            Item(kCtlRangeHigh, ECtlKind::Edit, 0, "", 0, 3),
-            Item(kCtlPointGrid, ECtlKind::Grid, 0, "", 1, 0, 4),
-            Item(kCtlClearAllPoints, ECtlKind::Button, 0, "Clear all", 2, 0),
-            Item(kCtlSetAllPoints, ECtlKind::Button, 0, "Set all", 2, 1)};
+    return {DlgItem(kCtlRangeLowLabel, ECtlKind::Static, "Lowest pressure", 0, 0),
+            DlgItem(kCtlRangeLow, ECtlKind::Edit, "", 0, 1),
+            DlgItem(kCtlRangeHighLabel, ECtlKind::Static, "Highest pressure", 0, 2),
+            DlgItem(kCtlRangeHigh, ECtlKind::Edit, "", 0, 3),
+            DlgItem(kCtlPointGrid, ECtlKind::Grid, "", 1, 0, 4),
+            DlgItem(kCtlClearAllPoints, ECtlKind::Button, "Clear all", 2, 0),
+            DlgItem(kCtlSetAllPoints, ECtlKind::Button, "Set all", 2, 1)};
 }
 
 }  // namespace
 
 void RegisterReportPressuresTemplates() {
     std::vector<SDlgItem> plain = RangeItems();
-    plain.push_back(Item(1, ECtlKind::DefButton, 0, "OK", 3, 2));
-    plain.push_back(Item(2, ECtlKind::Button, 0, "Cancel", 3, 3));
+    plain.push_back(DlgItem(1, ECtlKind::DefButton, "OK", 3, 2));
+    plain.push_back(DlgItem(2, ECtlKind::Button, "Cancel", 3, 3));
     RegisterDialogTemplate({kReportPressuresTemplate, 0, "Report pressures", plain});
 
     std::vector<SDlgItem> bet = RangeItems();
     bet.push_back(
-        Item(kCtlUseInterpTable, ECtlKind::Check, 0, "Interpolate at these pressures", 3, 0, 2));
-    bet.push_back(Item(kCtlInterpPresets, ECtlKind::Button, 0, "Presets...", 3, 2));
-    bet.push_back(Item(kCtlInterpGrid, ECtlKind::Grid, 0, "", 4, 0, 4));
-    bet.push_back(Item(kCtlInterpInsert, ECtlKind::Button, 0, "Insert", 5, 0));
-    bet.push_back(Item(kCtlInterpDelete, ECtlKind::Button, 0, "Delete", 5, 1));
-    bet.push_back(Item(kCtlInterpClear, ECtlKind::Button, 0, "Clear", 5, 2));
-    bet.push_back(Item(kCtlInterpAppend, ECtlKind::Button, 0, "Append", 5, 3));
-    bet.push_back(Item(1, ECtlKind::DefButton, 0, "OK", 6, 2));
-    bet.push_back(Item(2, ECtlKind::Button, 0, "Cancel", 6, 3));
+        DlgItem(kCtlUseInterpTable, ECtlKind::Check, "Interpolate at these pressures", 3, 0, 2));
+    bet.push_back(DlgItem(kCtlInterpPresets, ECtlKind::Button, "Presets...", 3, 2));
+    bet.push_back(DlgItem(kCtlInterpGrid, ECtlKind::Grid, "", 4, 0, 4));
+    bet.push_back(DlgItem(kCtlInterpInsert, ECtlKind::Button, "Insert", 5, 0));
+    bet.push_back(DlgItem(kCtlInterpDelete, ECtlKind::Button, "Delete", 5, 1));
+    bet.push_back(DlgItem(kCtlInterpClear, ECtlKind::Button, "Clear", 5, 2));
+    bet.push_back(DlgItem(kCtlInterpAppend, ECtlKind::Button, "Append", 5, 3));
+    bet.push_back(DlgItem(1, ECtlKind::DefButton, "OK", 6, 2));
+    bet.push_back(DlgItem(2, ECtlKind::Button, "Cancel", 6, 3));
     RegisterDialogTemplate({kReportPressuresBetTemplate, 0, "BET report pressures", bet});
 
     RegisterDialogTemplate(
         {kInterpPresetsTemplate,
          0,
          "Interpolation presets",
-         {Item(kCtlPresetFirst, ECtlKind::Radio, 0, "None", 0, 0),
-          Item(kCtlPresetFirst + 1, ECtlKind::Radio, 0, "0.3", 1, 0),
-          Item(kCtlPresetFirst + 2, ECtlKind::Radio, 0, "0.08, 0.14, 0.2", 2, 0),
-          Item(kCtlPresetFirst + 3, ECtlKind::Radio, 0, "0.06, 0.08, 0.12, 0.16, 0.2", 3, 0),
-          Item(kCtlPresetFirst + 4, ECtlKind::Radio, 0, "0.01, 0.03, 0.06, 0.08, 0.1", 4, 0),
-          Item(1, ECtlKind::DefButton, 0, "OK", 5, 0),
-          Item(2, ECtlKind::Button, 0, "Cancel", 5, 1)}});
+         {DlgItem(kCtlPresetFirst, ECtlKind::Radio, "None", 0, 0),
+          DlgItem(kCtlPresetFirst + 1, ECtlKind::Radio, "0.3", 1, 0),
+          DlgItem(kCtlPresetFirst + 2, ECtlKind::Radio, "0.08, 0.14, 0.2", 2, 0),
+          DlgItem(kCtlPresetFirst + 3, ECtlKind::Radio, "0.06, 0.08, 0.12, 0.16, 0.2", 3, 0),
+          DlgItem(kCtlPresetFirst + 4, ECtlKind::Radio, "0.01, 0.03, 0.06, 0.08, 0.1", 4, 0),
+          DlgItem(1, ECtlKind::DefButton, "OK", 5, 0),
+          DlgItem(2, ECtlKind::Button, "Cancel", 5, 1)}});
 }
 
 // ---- the range fields
@@ -205,14 +188,15 @@ void CPTable::Fill() {
     };
     if (m_kind == kPoints) {
         m_reportColumns = true;
-        column(Text(kTxtAbsoluteColumn), {}, PressureFormatter(m_kind, m_highRange));
-        column(Text(kTxtRelativeColumn), {}, DPressureRel::Formatter());
-        column(Text(kTxtQuantityColumn), {}, DVolumeAds::Formatter());
+        column(QResText(kTxtAbsoluteColumn), {}, PressureFormatter(m_kind, m_highRange));
+        column(QResText(kTxtRelativeColumn), {}, DPressureRel::Formatter());
+        column(QResText(kTxtQuantityColumn), {}, DVolumeAds::Formatter());
     } else if (m_kind == kInterpAbsolute) {
-        column(Text(kTxtAbsoluteColumn), Text(kTxtAbsolutePrompt),
+        column(QResText(kTxtAbsoluteColumn), QResText(kTxtAbsolutePrompt),
                PressureFormatter(m_kind, m_highRange));
     } else {
-        column(Text(kTxtRelativeColumn), Text(kTxtRelativePrompt), DPressureRel::Formatter());
+        column(QResText(kTxtRelativeColumn), QResText(kTxtRelativePrompt),
+               DPressureRel::Formatter());
     }
     Grid()->onCheckChanged = [this](int row, int col) {
         CommitCheckCell(row - 1, col - 1,
@@ -226,10 +210,10 @@ void CPTable::Fill() {
 void CPTable::AddReportColumns() {
     if (!m_reports) return;
     m_firstReportColumn = DataColumnCount();
-    QString title = Text(kTxtReportColumn);
+    QString title = QResText(kTxtReportColumn);
     title.replace(QLatin1Char(' '), QLatin1Char('\n'));
     for (int i = 0; i < m_reports->GetCount(); ++i) {
-        const int col = AddColumn(title, 7, Text(kTxtReportColumnPrompt));
+        const int col = AddColumn(title, 7, QResText(kTxtReportColumnPrompt));
         SetColumnWidth(col, 0);
     }
 }
@@ -329,7 +313,7 @@ void CPTable::CommitCheckCell(int row, int col, const QString& text) {
 
 double CPTable::InsertedPressure(const std::vector<CPressureData>& rows, int row, int kind) {
     const int count = static_cast<int>(rows.size());
-    if (count == 0) return Upper(kind);
+    if (count == 0) return PressureCeiling(kind);
     if (count == 1) return RoundPressure(PressureOf(rows[0], kind) / 2, kind);
     if (row >= count) return AppendedPressure(rows, kind);
     auto p = [&](int i) { return PressureOf(rows[static_cast<size_t>(i)], kind); };
@@ -338,7 +322,7 @@ double CPTable::InsertedPressure(const std::vector<CPressureData>& rows, int row
         v = (p(row - 1) + p(row)) / 2;
     } else {
         const double e = 2 * p(0) - p(1);
-        v = e < Lower(kind) ? p(0) / 2 : e > Upper(kind) ? p(1) : e;
+        v = e < PressureFloor(kind) ? p(0) / 2 : e > PressureCeiling(kind) ? p(1) : e;
     }
     return RoundPressure(v, kind);
 }
@@ -346,7 +330,7 @@ double CPTable::InsertedPressure(const std::vector<CPressureData>& rows, int row
 double CPTable::AppendedPressure(const std::vector<CPressureData>& rows, int kind) {
     const TFormatter<double>& f = ColumnFormatter(kind, false);
     // The limits are compared with displayed values as they stand.
-    const double lower = Lower(kind), upper = Upper(kind);
+    const double lower = PressureFloor(kind), upper = PressureCeiling(kind);
     if (rows.empty()) return upper;
     auto shown = [&](double base) { return f.RoundedDisplayValue(base); };
     const double a = shown(PressureOf(rows.back(), kind));

@@ -9,16 +9,12 @@
 
 namespace {
 
-CUnitsTypeList One(const CUnitsType& type) {
-    return CUnitsTypeList::CUnitsTypeListOf(type);
-}
-
 // The narrow description of the older records: 51 bytes, ending at the first zero byte.
 constexpr int kNarrowDescription = 51;
 // The older records stored the vacuum level in the vacuum-level unit (a thousandth of it).
 constexpr double kVacuumLevelUnit = 0.001;
 
-CStr Text(unsigned id) {
+CStr DegasText(unsigned id) {
     return CStr::CStrFromResource(id);
 }
 
@@ -44,7 +40,7 @@ CStr ValueWithUnit(const V& v) {
 
 QVX_DEFINE_DEGAS_VALUE_CLASS(DHLTempTarget, double,
                              (20.0, 450.0, 30.0, FixedFormat(3, 0), FixedFormat(0, 0),
-                              One(AbsTempInternalC_T::Instance())))
+                              CUnitsTypeList::CUnitsTypeListOf(AbsTempInternalC_T::Instance())))
 
 namespace {
 // The stored number of a formatted value, reached through its class (a member pointer taken in
@@ -170,7 +166,7 @@ UISoakTime CDegasCond::GetSoakTime(uint16_t row) const {
 // ---- the record ----
 
 void CDegasCond::SetDefaults() {
-    Description = Text(8323);
+    Description = DegasText(8323);
     if (DegasTable) DegasTable->SetDefaults();
     EvacRampRate = DHLRampRate();
     EvacTargetTemp = DHLTempTarget();
@@ -281,7 +277,7 @@ std::vector<CDegasCond::SReportTable> CDegasCond::DescribeAsTable(bool show) con
     std::vector<SReportTable> tables;
     SReportTable description;
     description.shown = show;
-    description.rows.push_back({Text(8321), Description});
+    description.rows.push_back({DegasText(8321), Description});
     tables.push_back(description);
     switch (GetDisplayMode()) {
         case 0:
@@ -311,26 +307,28 @@ CDegasCond::SReportTable CDegasCond::AddEvacuationTable(bool show) const {
     SReportTable t;
     t.titleId = 8349;
     t.shown = show;
-    t.rows = {
-        {Text(8338), ValueWithUnit(EvacRampRate)}, {Text(8339), ValueWithUnit(EvacTargetTemp)},
-        {Text(8340), ValueWithUnit(EvacRate)},     {Text(8341), ValueWithUnit(UnrestrictedEvac)},
-        {Text(8342), ValueWithUnit(VacuumLevel)},  {Text(8343), ValueWithUnit(EvacTime)}};
+    t.rows = {{DegasText(8338), ValueWithUnit(EvacRampRate)},
+              {DegasText(8339), ValueWithUnit(EvacTargetTemp)},
+              {DegasText(8340), ValueWithUnit(EvacRate)},
+              {DegasText(8341), ValueWithUnit(UnrestrictedEvac)},
+              {DegasText(8342), ValueWithUnit(VacuumLevel)},
+              {DegasText(8343), ValueWithUnit(EvacTime)}};
     return t;
 }
 
 CDegasCond::SReportTable CDegasCond::AddHeatingTable() const {
     SReportTable t;
     t.titleId = 8350;
-    t.rows = {{Text(8344), ValueWithUnit(PrepRampRate)},
-              {Text(8345), ValueWithUnit(SoakTemperature)},
-              {Text(8346), ValueWithUnit(SoakTime)}};
+    t.rows = {{DegasText(8344), ValueWithUnit(PrepRampRate)},
+              {DegasText(8345), ValueWithUnit(SoakTemperature)},
+              {DegasText(8346), ValueWithUnit(SoakTime)}};
     return t;
 }
 
 CDegasCond::SReportTable CDegasCond::AddHoldPressureTable() const {
     SReportTable t;
     t.titleId = 8351;
-    t.rows = {{Text(8347), ValueWithUnit(HoldPressure)}};
+    t.rows = {{DegasText(8347), ValueWithUnit(HoldPressure)}};
     return t;
 }
 
@@ -338,7 +336,7 @@ CDegasCond::SReportTable CDegasCond::AddBackfillTable(bool show) const {
     SReportTable t;
     t.titleId = 8473;
     t.shown = show;
-    t.rows = {{Text(8348), Text(GetBackfillTextId())}};
+    t.rows = {{DegasText(8348), DegasText(GetBackfillTextId())}};
     return t;
 }
 
@@ -346,11 +344,14 @@ CDegasCond::SReportTable CDegasCond::AddCombinedTable(bool show) const {
     SReportTable t;
     t.titleId = 8337;
     t.shown = show;
-    t.rows = {
-        {Text(8348), Text(GetBackfillTextId())},       {Text(8340), ValueWithUnit(EvacRate)},
-        {Text(8341), ValueWithUnit(UnrestrictedEvac)}, {Text(8342), ValueWithUnit(VacuumLevel)},
-        {Text(8343), ValueWithUnit(EvacTime)},         {Text(8338), ValueWithUnit(EvacRampRate)},
-        {Text(8339), ValueWithUnit(EvacTargetTemp)},   {Text(8347), ValueWithUnit(HoldPressure)}};
+    t.rows = {{DegasText(8348), DegasText(GetBackfillTextId())},
+              {DegasText(8340), ValueWithUnit(EvacRate)},
+              {DegasText(8341), ValueWithUnit(UnrestrictedEvac)},
+              {DegasText(8342), ValueWithUnit(VacuumLevel)},
+              {DegasText(8343), ValueWithUnit(EvacTime)},
+              {DegasText(8338), ValueWithUnit(EvacRampRate)},
+              {DegasText(8339), ValueWithUnit(EvacTargetTemp)},
+              {DegasText(8347), ValueWithUnit(HoldPressure)}};
     return t;
 }
 
@@ -360,7 +361,7 @@ CDegasCond::SReportTable CDegasCond::AddDegasStepsTable(bool show) const {
     t.tabular = true;
     t.shown = show;
     const CStr temperature = DSoakTemp::Formatter().GetUnitsText();
-    t.columns = {Text(8325), CStr(LoadFormat(8326) % temperature.ToWide()),
+    t.columns = {DegasText(8325), CStr(LoadFormat(8326) % temperature.ToWide()),
                  CStr(LoadFormat(8327) % temperature.ToWide()),
                  CStr(LoadFormat(8328) % DHLEvacTime::Formatter().GetUnitsText().ToWide())};
     for (uint16_t i = 0; i < DegasTable->Count; ++i) {

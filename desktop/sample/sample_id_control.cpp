@@ -10,7 +10,7 @@
 namespace {
 constexpr unsigned kWarnSequenceOverflow = 1812;
 constexpr int kSampleCategory = 1;
-constexpr int kMaxNameSuffix = 999;
+constexpr int kMaxIdNameSuffix = 999;
 
 size_t CountTildes(const CStr& text) {
     size_t n = 0;
@@ -174,7 +174,7 @@ void NewSampleIDControl::Assign(const NewSampleIDControl& other) {
 CFileSpec NewSampleIDControl::MakeNewSampleFileSpec(const CStr& folder,
                                                     const CStr& extension) const {
     const CStr stem = MakeName();
-    for (int n = 1; n <= kMaxNameSuffix; ++n) {
+    for (int n = 1; n <= kMaxIdNameSuffix; ++n) {
         CFileSpec itemSpec;
         itemSpec.SetDirectory(folder);
         itemSpec.SetStem(n == 1 ? stem

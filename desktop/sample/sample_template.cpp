@@ -15,7 +15,7 @@
 namespace {
 
 // Tries of " (2)", " (3)" ... after the generator has no other name to offer.
-constexpr int kMaxNameSuffix = 999;
+constexpr int kMaxCopyNameSuffix = 999;
 
 std::function<CGasAdsSample*(const CFileSpec&)>& OpenSampleFinder() {
     static std::function<CGasAdsSample*(const CFileSpec&)> finder;
@@ -56,7 +56,7 @@ uint32_t MakeNewSampleFileSpec(CFileSpec& fileSpec, uint16_t subsetId) {
         fileSpec.SetStem(def->MakeSampleId(true, nameTemplate));
     if (fileSpec.FileExists()) {
         const std::string stem = fileSpec.GetStem().ToUtf8();
-        for (int n = 2; n <= kMaxNameSuffix && fileSpec.FileExists(); ++n)
+        for (int n = 2; n <= kMaxCopyNameSuffix && fileSpec.FileExists(); ++n)
             fileSpec.SetStem(CStr::FromUtf8(stem + " (" + std::to_string(n) + ")"));
         if (fileSpec.FileExists()) fileSpec.SetStem(CStr());
     }

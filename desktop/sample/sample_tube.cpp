@@ -8,22 +8,21 @@
 
 namespace {
 
-constexpr int32_t kOptBlankTubeForm = 7180;
 constexpr int32_t kOptNonIdealityShown = 7181;
 constexpr int32_t kOptSealText = 1039;
 
-CStr Number(double v, int decimals) {
+CStr FixedNumber(double v, int decimals) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     return CStr::FromUtf8(buf);
 }
 
-CStr Text(unsigned id) {
+CStr TubeText(unsigned id) {
     return CStr::CStrFromResource(id);
 }
 
 CStr YesNo(uint16_t flag) {
-    return Text(flag ? 1480 : 1481);
+    return TubeText(flag ? 1480 : 1481);
 }
 
 }  // namespace
@@ -67,7 +66,7 @@ uint16_t CSampleTube::GetEditorTemplateId() const {
         case CSampleTubeData::kBlankTubeEntered:
             return 5320;
         default:
-            return GetOptionFlags().IsEnabled(kOptBlankTubeForm) ? 5322 : 5323;
+            return GetOptionFlags().IsEnabled(CSampleTubeData::kOptBlankTubeForm) ? 5322 : 5323;
     }
 }
 
@@ -76,22 +75,23 @@ std::vector<CSampleTube::SRow> CSampleTube::ReportRows() const {
     std::vector<SRow> rows;
     rows.push_back({7591, GetDescription()});
     if (m_data.m_tubeType == CSampleTubeData::kFromGeometry) {
-        rows.push_back({7590, Text(m_data.m_stemSize <= 2 ? 7592u + m_data.m_stemSize : 3433u)});
-        rows.push_back({7601, Number(m_data.m_tubeVolume, 4)});
+        rows.push_back(
+            {7590, TubeText(m_data.m_stemSize <= 2 ? 7592u + m_data.m_stemSize : 3433u)});
+        rows.push_back({7601, FixedNumber(m_data.m_tubeVolume, 4)});
         rows.push_back({7602, YesNo(m_data.m_auxiliaryOption)});
         rows.push_back({7603, YesNo(m_data.m_excludeOptionVolumes)});
         return rows;
     }
-    rows.push_back({6995, Number(m_data.m_ambientFreeSpace, 4)});
-    rows.push_back({6996, Number(m_data.m_analysisFreeSpace, 4)});
+    rows.push_back({6995, FixedNumber(m_data.m_ambientFreeSpace, 4)});
+    rows.push_back({6996, FixedNumber(m_data.m_analysisFreeSpace, 4)});
     if (options.IsEnabled(kOptNonIdealityShown))
-        rows.push_back({6999, Number(m_data.m_nonIdealityFactor, 7)});
+        rows.push_back({6999, FixedNumber(m_data.m_nonIdealityFactor, 7)});
     rows.push_back({7602, YesNo(m_data.m_auxiliaryOption)});
     rows.push_back({7603, YesNo(m_data.m_excludeOptionVolumes)});
     const unsigned seal = options.IsEnabled(kOptSealText) && m_data.m_sealType == 1 ? 7606u
                           : m_data.m_sealType <= 2 ? 7001u + m_data.m_sealType
                                                    : 3433u;
-    rows.push_back({7000, Text(seal)});
+    rows.push_back({7000, TubeText(seal)});
     return rows;
 }
 

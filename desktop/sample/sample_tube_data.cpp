@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "desktop/sample/coll_po_and_t.h"
+
 namespace {
 constexpr unsigned kTextTube = 6961;
 constexpr int32_t kOptTubeType0Kept = 1041;
-constexpr int32_t kOptBlankTubeForm = 7180;
-constexpr int32_t kOptPortVolumeExcess = 7182;
 constexpr int32_t kOptBlankTubeOld = 1025;
 // The port volume that older free spaces included beyond the standard one (cm3).
 constexpr double kStandardPortVolume = 2.77;

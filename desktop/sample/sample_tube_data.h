@@ -42,6 +42,9 @@ class CSampleTubeData : public CDataContainer {
 public:
     enum ESampleTubeType : uint16_t { kFromGeometry = 0, kBlankTube = 1, kBlankTubeEntered = 2 };
 
+    // The feature option of a family whose blank tube has a form of its own.
+    static constexpr int32_t kOptBlankTubeForm = 7180;
+
     CSampleTubeData() { SetDefaults(); }
     // The feature options of the file's family that the reader consults (none: all off).
     void SetOptions(const CSubsetOptions* options) { m_options = options; }

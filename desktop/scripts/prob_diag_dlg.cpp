@@ -23,7 +23,7 @@
 
 namespace {
 
-QString Name(int id) {
+QString ProbCtlName(int id) {
     return QString("ctl%1").arg(id);
 }
 
@@ -50,26 +50,26 @@ CProblemDiagnosticDlg::CProblemDiagnosticDlg(CProblemDiagnosticData& record,
     for (int i = 0; i < 4; ++i) {
         m_pLines[i] =
             new QLineEdit(m_Record.texts[static_cast<size_t>(lineTexts[i])].ToQString(), this);
-        m_pLines[i]->setObjectName(Name(lineIds[i]));
+        m_pLines[i]->setObjectName(ProbCtlName(lineIds[i]));
         grid->addWidget(m_pLines[i], i, 0, 1, 4);
     }
     m_pText2 = new QPlainTextEdit(m_Record.texts[1].ToQString(), this);
-    m_pText2->setObjectName(Name(kText2));
+    m_pText2->setObjectName(ProbCtlName(kText2));
     m_pSixthEdit = new QPlainTextEdit(this);
-    m_pSixthEdit->setObjectName(Name(kSixth));
+    m_pSixthEdit->setObjectName(ProbCtlName(kSixth));
     grid->addWidget(m_pText2, 4, 0, 1, 4);
     grid->addWidget(m_pSixthEdit, 5, 0, 1, 4);
     m_pList = new QListWidget(this);
-    m_pList->setObjectName(Name(kList));
+    m_pList->setObjectName(ProbCtlName(kList));
     grid->addWidget(m_pList, 6, 0, 1, 4);
     auto* add = new QPushButton("+", this);
     m_pRemove = new QPushButton("-", this);
     m_pRemoveAll = new QPushButton("--", this);
     auto* build = new QPushButton("ZIP", this);
-    add->setObjectName(Name(kAdd));
-    m_pRemove->setObjectName(Name(kRemove));
-    m_pRemoveAll->setObjectName(Name(kRemoveAll));
-    build->setObjectName(Name(kBuild));
+    add->setObjectName(ProbCtlName(kAdd));
+    m_pRemove->setObjectName(ProbCtlName(kRemove));
+    m_pRemoveAll->setObjectName(ProbCtlName(kRemoveAll));
+    build->setObjectName(ProbCtlName(kBuild));
     grid->addWidget(add, 7, 0);
     grid->addWidget(m_pRemove, 7, 1);
     grid->addWidget(m_pRemoveAll, 7, 2);

@@ -21,7 +21,7 @@
 
 namespace {
 
-QString Name(int id) {
+QString SchedCtlName(int id) {
     return QString("ctl%1").arg(id);
 }
 
@@ -79,32 +79,32 @@ CScrSchedDiagDlg::CScrSchedDiagDlg(CScrScheduleDiagnosticData& record, SHooks ho
     for (int f = 0; f < 4; ++f) {
         auto* radio = new QRadioButton(
             CStr::CStrFromResource(CScrScheduleDiagnosticData::kMsgFreqName + f).ToQString(), this);
-        radio->setObjectName(Name(kMonthly + f));
+        radio->setObjectName(SchedCtlName(kMonthly + f));
         group->addButton(radio, f);
         grid->addWidget(radio, 0, f);
         m_pFreq[f] = radio;
     }
     m_pFreq[m_iShown]->setChecked(true);
     m_pWeekDay = new QComboBox(this);
-    m_pWeekDay->setObjectName(Name(kWeekDay));
+    m_pWeekDay->setObjectName(SchedCtlName(kWeekDay));
     for (unsigned d = 0; d < 7; ++d)
         m_pWeekDay->addItem(CStr::CStrFromResource(kMsgWeekDay + d).ToQString(), d);
     m_pWeekDay->setCurrentIndex(std::min<int>(m_Record.GetWeekDay(), 6));
     m_pMonthDay = new QComboBox(this);
-    m_pMonthDay->setObjectName(Name(kMonthDay));
+    m_pMonthDay->setObjectName(SchedCtlName(kMonthDay));
     for (int d = 0; d < 31; ++d) m_pMonthDay->addItem(QString::number(d + 1), d);
     m_pMonthDay->setCurrentIndex(std::min<int>(m_Record.GetMonthDay(), 30));
     grid->addWidget(m_pWeekDay, 1, 0, 1, 2);
     grid->addWidget(m_pMonthDay, 1, 2, 1, 2);
     m_pStart = new QTimeEdit(this);
     m_pEnd = new QTimeEdit(this);
-    m_pStart->setObjectName(Name(kStart));
-    m_pEnd->setObjectName(Name(kEnd));
+    m_pStart->setObjectName(SchedCtlName(kStart));
+    m_pEnd->setObjectName(SchedCtlName(kEnd));
     for (QTimeEdit* t : {m_pStart, m_pEnd}) t->setDisplayFormat("HH:mm:ss");
     grid->addWidget(m_pStart, 2, 0, 1, 2);
     grid->addWidget(m_pEnd, 2, 2, 1, 2);
     m_pChooser = new QComboBox(this);
-    m_pChooser->setObjectName(Name(kChooser));
+    m_pChooser->setObjectName(SchedCtlName(kChooser));
     m_pChooser->setEditable(true);
     if (m_Hooks.templates)
         for (const CStr& file : m_Hooks.templates()) m_pChooser->addItem(file.ToQString());
@@ -113,21 +113,21 @@ CScrSchedDiagDlg::CScrSchedDiagDlg(CScrScheduleDiagnosticData& record, SHooks ho
     auto* add = new QPushButton("+", this);
     m_pRemove = new QPushButton("-", this);
     m_pRemoveAll = new QPushButton("--", this);
-    add->setObjectName(Name(kAdd));
-    m_pRemove->setObjectName(Name(kRemove));
-    m_pRemoveAll->setObjectName(Name(kRemoveAll));
+    add->setObjectName(SchedCtlName(kAdd));
+    m_pRemove->setObjectName(SchedCtlName(kRemove));
+    m_pRemoveAll->setObjectName(SchedCtlName(kRemoveAll));
     grid->addWidget(add, 4, 0);
     grid->addWidget(m_pRemove, 4, 1);
     grid->addWidget(m_pRemoveAll, 4, 2);
     m_pPrompt = new QCheckBox(this);
-    m_pPrompt->setObjectName(Name(kPrompt));
+    m_pPrompt->setObjectName(SchedCtlName(kPrompt));
     m_pMinutes = new QComboBox(this);
-    m_pMinutes->setObjectName(Name(kMinutes));
+    m_pMinutes->setObjectName(SchedCtlName(kMinutes));
     for (int m : {15, 30, 45, 60}) m_pMinutes->addItem(QString::number(m), m);
     grid->addWidget(m_pPrompt, 5, 0);
     grid->addWidget(m_pMinutes, 5, 1);
     m_pList = new QTreeWidget(this);
-    m_pList->setObjectName(Name(kList));
+    m_pList->setObjectName(SchedCtlName(kList));
     m_pList->setRootIsDecorated(false);
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);

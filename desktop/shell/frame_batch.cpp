@@ -12,6 +12,7 @@
 #include "desktop/records/file_spec.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/records/file_type.h"
+#include "desktop/sample/sample.h"
 #include "desktop/scripts/service_commands.h"
 #include "desktop/shell/file_selector.h"
 #include "desktop/shell/main_frame.h"
@@ -19,7 +20,6 @@
 #include "desktop/ui/ui_env.h"
 
 namespace {
-constexpr uint16_t kSampleId = 300;
 
 QString SampleFolder(const CStr& documentFolder) {
     return documentFolder.ToQString();
@@ -173,7 +173,7 @@ void CMainFrameBase::OnExport() {
     QString start = SampleFolder(m_documentFolder) + QStringLiteral("/*.SMP");
     if (const IContainerRecord* w =
             GetActiveContainer() ? GetActiveContainer()->GetRecord() : nullptr;
-        w && w->GetSubsetId() == kSampleId) {
+        w && w->GetSubsetId() == kSubsetSample) {
         start = w->GetFilePath();
     }
     SFileSelectorSettings settings(3);
@@ -197,8 +197,8 @@ void CMainFrameBase::OnReports() {
     QString start = SampleFolder(m_documentFolder) + QStringLiteral("/*.SMP");
     if (const IContainerRecord* w =
             GetActiveContainer() ? GetActiveContainer()->GetRecord() : nullptr;
-        w && w->GetSubsetId() == kSampleId) {
-        const uint32_t bits = GetFamilyStateBits(kSampleId);
+        w && w->GetSubsetId() == kSubsetSample) {
+        const uint32_t bits = GetFamilyStateBits(kSubsetSample);
         const uint32_t state =
             GetProgramFileManager()
                 ? static_cast<uint32_t>(

@@ -44,7 +44,7 @@
 #include "desktop/ui/ui_env.h"
 
 namespace {
-QString Ext(const CStr& pattern) {
+QString PatternExt(const CStr& pattern) {
     const QString p = pattern.ToQString();
     const int dot = p.lastIndexOf('.');
     return dot < 0 ? QString() : p.mid(dot + 1).toUpper();
@@ -662,7 +662,7 @@ bool CMainFrameBase::IsSampleNamedFile(const CStr& path) const {
     const QString ext = QFileInfo(path.ToQString()).suffix().toUpper();
     for (const auto& [id, type] : m_fileTypes) {
         (void)id;
-        if (type.sampleNamed && Ext(type.pattern) == ext) {
+        if (type.sampleNamed && PatternExt(type.pattern) == ext) {
             return true;
         }
     }
@@ -671,12 +671,12 @@ bool CMainFrameBase::IsSampleNamedFile(const CStr& path) const {
 
 uint16_t CMainFrameBase::ChooseFileType(const CStr& pattern, bool captioned, bool& chosen) {
     chosen = false;
-    const QString ext = Ext(pattern);
+    const QString ext = PatternExt(pattern);
     std::vector<uint16_t> candidates;
     for (const auto& [family, kinds] : m_creatable) {
         for (const auto& [p, id] : kinds) {
             (void)id;
-            if (Ext(p) == ext) {
+            if (PatternExt(p) == ext) {
                 candidates.push_back(family);
                 break;
             }
@@ -701,7 +701,7 @@ uint16_t CMainFrameBase::ChooseFileType(const CStr& pattern, bool captioned, boo
     }
     const auto& kinds = m_creatable[family];
     for (const auto& [p, id] : kinds) {
-        if (Ext(p) == ext && id != 0) {
+        if (PatternExt(p) == ext && id != 0) {
             if (CFileSubsystem* files = GetFileSubsystem()) {
                 // The family's own default file and model options become the current ones.
                 files->GetFileManager().OpenDefaultFile(family);
@@ -802,7 +802,7 @@ void CMainFrameBase::OnNew() {
     const SFileType& type = m_fileTypes[id];
     // A name that no file in the folder has yet.
     const QString folder = m_documentFolder.ToQString();
-    const QString ext = Ext(type.pattern);
+    const QString ext = PatternExt(type.pattern);
     QString path;
     for (int n = 1; n < 100000; ++n) {
         path = QStringLiteral("%1/UNTITLED%2.%3").arg(folder).arg(n).arg(ext);

@@ -21,10 +21,9 @@
 #include "desktop/ui/ui_env.h"
 
 namespace {
-constexpr uint16_t kSampleId = 300;
 constexpr uint16_t kMethodSubsetId = 338;
 
-QString Ext(const QString& path) {
+QString PathExt(const QString& path) {
     const int dot = path.lastIndexOf('.');
     const int slash = path.lastIndexOf('/');
     return dot <= slash ? QString() : path.mid(dot + 1).toUpper();
@@ -41,9 +40,9 @@ void Warn(int id, std::initializer_list<QString> args) {
 
 CMainFrameBase::SFoundType CMainFrameBase::FindFileTypeByExtension(
     const CStr& path, const CShellDocument* document) const {
-    const QString ext = Ext(path.ToQString());
+    const QString ext = PathExt(path.ToQString());
     for (const auto& [id, type] : m_fileTypes) {
-        if (ext.isEmpty() || Ext(type.pattern.ToQString()) != ext) {
+        if (ext.isEmpty() || PathExt(type.pattern.ToQString()) != ext) {
             continue;
         }
         if (document == nullptr || document->IsCompatibleType(id) || document->HasPart(id)) {
@@ -93,7 +92,7 @@ QString CMainFrameBase::ProposeSaveAsFile(CShellDocument& document) const {
     QString stem = start.completeBaseName();
     QString ext;
     if (auto it = m_fileTypes.find(document.GetSubsetId()); it != m_fileTypes.end()) {
-        ext = Ext(it->second.pattern.ToQString());
+        ext = PathExt(it->second.pattern.ToQString());
     }
     if (ext.isEmpty()) {
         ext = start.suffix();
@@ -169,7 +168,7 @@ int CMainFrameBase::SaveContainerAs(CContainer* container, bool reopen) {
         // Without full rights only samples are saved; an unregistered extension finds no type and
         // is refused too.
         const SFoundType found = FindFileTypeByExtension(target, nullptr);
-        if (CAccountInfo::Instance().GetAccountMode() != 1 && found.subsetId != kSampleId) {
+        if (CAccountInfo::Instance().GetAccountMode() != 1 && found.subsetId != kSubsetSample) {
             Warn(3661, {name, CAccountInfo::Instance().GetUserDisplayName()});
             return kSaveAsNothing;
         }
@@ -179,10 +178,10 @@ int CMainFrameBase::SaveContainerAs(CContainer* container, bool reopen) {
         Warn(1772, {name});
         return kSaveAsNothing;
     }
-    const QString targetExt = Ext(target.ToQString());
+    const QString targetExt = PathExt(target.ToQString());
     CFileTypeData table;
     for (int32_t type : document.GetOutputTypes(old)) {
-        if (Ext(QString::fromStdU16String(table.FindByType(type).pattern)) == targetExt) {
+        if (PathExt(QString::fromStdU16String(table.FindByType(type).pattern)) == targetExt) {
             return document.ExportToFile(target) ? kSaveAsExport : kSaveAsNothing;
         }
     }
@@ -258,7 +257,8 @@ CContainer* CMainFrameBase::ReplaceContainerDocument(CContainer* old, uint16_t s
         const auto method = m_fileTypes.find(kMethodSubsetId);
         const auto own = m_fileTypes.find(subsetId);
         if (method != m_fileTypes.end() && own != m_fileTypes.end() &&
-            Ext(method->second.pattern.ToQString()) == Ext(own->second.pattern.ToQString())) {
+            PathExt(method->second.pattern.ToQString()) ==
+                PathExt(own->second.pattern.ToQString())) {
             form = std::min(form, 1);
         }
         if (form != container->SelectedForm()) {

@@ -12,7 +12,7 @@ std::vector<double> Values(const CNumVector<double>& v) {
     return {v.begin(), v.end()};
 }
 
-std::string Bytes(std::initializer_list<int> b) {
+std::string ByteString(std::initializer_list<int> b) {
     std::string s;
     for (int x : b) s.push_back(static_cast<char>(x));
     return s;
@@ -84,9 +84,9 @@ TEST(NumVector, MoveLeavesTheSourceEmpty) {
 TEST(NumVector, StreamFormIsCountThenLittleEndianValues) {
     std::ostringstream os;
     CNumVector<double>{1.0, -2.0}.Write(os);
-    const std::string expected = Bytes({2, 0, 0, 0,                      // count
-                                        0, 0, 0, 0, 0, 0, 0xF0, 0x3F,    // 1.0
-                                        0, 0, 0, 0, 0, 0, 0x00, 0xC0});  // -2.0
+    const std::string expected = ByteString({2, 0, 0, 0,                      // count
+                                             0, 0, 0, 0, 0, 0, 0xF0, 0x3F,    // 1.0
+                                             0, 0, 0, 0, 0, 0, 0x00, 0xC0});  // -2.0
     EXPECT_EQ(os.str(), expected);
     CNumVector<double> back;
     EXPECT_EQ(back.GetStreamSize(), 4u);
@@ -97,7 +97,7 @@ TEST(NumVector, StreamFormIsCountThenLittleEndianValues) {
 
     std::ostringstream shorts;
     CNumVector<short>{1, -2}.Write(shorts);
-    EXPECT_EQ(shorts.str(), Bytes({2, 0, 0, 0, 1, 0, 0xFE, 0xFF}));
+    EXPECT_EQ(shorts.str(), ByteString({2, 0, 0, 0, 1, 0, 0xFE, 0xFF}));
 }
 
 TEST(NumVector, DamagedStreamsFailAndLeaveTheVectorEmpty) {
@@ -106,10 +106,10 @@ TEST(NumVector, DamagedStreamsFailAndLeaveTheVectorEmpty) {
         std::string bytes;
     };
     const Case cases[] = {
-        {"count above the limit (10,000,001)", Bytes({0x81, 0x96, 0x98, 0x00})},
-        {"largest count but no values", Bytes({0x80, 0x96, 0x98, 0x00})},
-        {"value cut short", Bytes({1, 0, 0, 0, 0, 0, 0})},
-        {"count cut short", Bytes({1, 0})},
+        {"count above the limit (10,000,001)", ByteString({0x81, 0x96, 0x98, 0x00})},
+        {"largest count but no values", ByteString({0x80, 0x96, 0x98, 0x00})},
+        {"value cut short", ByteString({1, 0, 0, 0, 0, 0, 0})},
+        {"count cut short", ByteString({1, 0})},
     };
     for (const Case& c : cases) {
         CNumVector<double> v{3.0, 4.0};
@@ -123,7 +123,7 @@ TEST(NumVector, DamagedStreamsFailAndLeaveTheVectorEmpty) {
 TEST(NumVector, EmptyStreamFormReadsBackEmpty) {
     std::ostringstream os;
     CNumVector<double>{}.Write(os);
-    EXPECT_EQ(os.str(), Bytes({0, 0, 0, 0}));
+    EXPECT_EQ(os.str(), ByteString({0, 0, 0, 0}));
     CNumVector<double> v{1.0};
     std::istringstream is(os.str());
     EXPECT_TRUE(v.Read(is));
@@ -155,8 +155,8 @@ TEST(NumVector, ByteStreamFormMatchesTheStreamForm) {
     EXPECT_EQ(Values(back), Values(v));
 
     // A count that the data cannot hold fails before anything is allocated for it.
-    for (std::string bad : {Bytes({0xFF, 0xFF, 0xFF, 0x00}), Bytes({3, 0, 0, 0, 1, 2, 3}),
-                            Bytes({0x81, 0x96, 0x98, 0x00}), Bytes({1})}) {
+    for (std::string bad : {ByteString({0xFF, 0xFF, 0xFF, 0x00}), ByteString({3, 0, 0, 0, 1, 2, 3}),
+                            ByteString({0x81, 0x96, 0x98, 0x00}), ByteString({1})}) {
         qvx::CByteReader br(bad.data(), bad.size());
         CNumVector<double> x{1.0};
         EXPECT_FALSE(x.Read(br));

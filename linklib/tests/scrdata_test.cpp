@@ -360,7 +360,7 @@ private:
     CScrRecBlockSet* m_pSet = nullptr;
 };
 
-int Reap(pid_t pid) {
+int ReapRecorder(pid_t pid) {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -380,7 +380,7 @@ TEST(ScrRecBlockSetShared, RecorderProcessFillsWhatTheChannelProcessCopies) {
         for (int i = 0; i < 300; ++i) Record(set, 3, {float(i)});
         _exit(0);
     }
-    ASSERT_EQ(Reap(child), 0);
+    ASSERT_EQ(ReapRecorder(child), 0);
     EXPECT_TRUE(set.TakeChanged());
     EXPECT_EQ(set.GetMinBlockNum(3), 0);
     EXPECT_EQ(set.GetMaxBlockNum(3), 2);
@@ -405,7 +405,7 @@ TEST(ScrRecBlockSetShared, RecorderDyingInsideAPointLeavesTheSetUsable) {
         set.GetNextPoint(0);  // takes the lock
         _exit(0);             // and dies holding it
     }
-    ASSERT_EQ(Reap(child), 0);
+    ASSERT_EQ(ReapRecorder(child), 0);
     ASSERT_EQ(shared.Sem().GetValue(), 1) << "the dead recorder's lock was not given back";
     EXPECT_EQ(Copy(set, 0, 0).size(), 12u);
 }

@@ -28,7 +28,7 @@ bool SemaphoreExists(int id) {
 }
 
 // Waits for a child and returns its exit status (-1 when it did not exit normally).
-int Reap(pid_t pid) {
+int ReapChild(pid_t pid) {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -86,7 +86,7 @@ TEST(Semaphore, SecondProcessWaitsUntilTheHolderReleases) {
     char byte = 0;
     EXPECT_EQ(read(readEnd.Get(), &byte, 1), 1);
     EXPECT_EQ(byte, 'y');
-    EXPECT_EQ(Reap(child), 0);
+    EXPECT_EQ(ReapChild(child), 0);
     EXPECT_EQ(sem.GetValue(), 1);
 }
 
@@ -154,7 +154,7 @@ TEST(Semaphore, ProcessThatDiesHoldingTheLockGivesItBack) {
         // Takes the lock and dies without releasing it.
         _exit(sem.Obtain() ? 0 : 1);
     }
-    ASSERT_EQ(Reap(child), 0);
+    ASSERT_EQ(ReapChild(child), 0);
     EXPECT_EQ(sem.GetValue(), 1);
 }
 
@@ -168,7 +168,7 @@ TEST(Semaphore, ForkedCopyGoingAwayLeavesTheSemaphoreInPlace) {
         sem.reset();
         _exit(0);
     }
-    ASSERT_EQ(Reap(child), 0);
+    ASSERT_EQ(ReapChild(child), 0);
     EXPECT_TRUE(SemaphoreExists(id));
     EXPECT_TRUE(sem->Obtain());
     EXPECT_TRUE(sem->Release());

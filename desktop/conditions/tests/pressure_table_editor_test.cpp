@@ -9,6 +9,7 @@
 
 #include "desktop/conditions/analysis_cond_editor.h"
 #include "desktop/conditions/pressure_table_editor.h"
+#include "desktop/conditions/tests/cond_test_support.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/coord_record.h"
 #include "platform/desktop/windows.h"
@@ -23,10 +24,6 @@ QApplication& TheApp() {
                                    ? static_cast<QApplication*>(QApplication::instance())
                                    : new QApplication(argc, argv);
     return *app;
-}
-
-void Pump() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 class PressTableEditorTest : public ::testing::Test {
@@ -47,7 +44,7 @@ protected:
         }
         for (int i = 0; i < container->ViewCount(); ++i) container->ViewAt(i)->SetModified(false);
         container->CloseFrame();
-        Pump();
+        ctest::Pump();
     }
 
     // Opens the full editor and its table page through the table button.
@@ -191,7 +188,7 @@ TEST_F(PressTableEditorTest, Screenshot) {
     CContainer* child = container->GetChild(0);
     child->Wnd()->Outer()->resize(460, 300);
     child->Wnd()->Outer()->move(430, 40);
-    Pump();
+    ctest::Pump();
     QImage shot = main.grab().toImage();
     ASSERT_FALSE(shot.isNull());
     const QString folder = QCoreApplication::applicationDirPath() + "/../screenshots";

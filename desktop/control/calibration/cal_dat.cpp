@@ -36,7 +36,7 @@ const std::vector<SGroup>& Groups() {
 
 constexpr const char* kEol = "\r\n";
 
-std::string Fixed2(double v) {
+std::string DatFixed2(double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.2f", v);
     return buf;
@@ -135,7 +135,7 @@ double BalanceChange(const CCalRecord& r) {
 }  // namespace NCalValues
 
 std::string CalPressureText(double mmHg) {
-    return Fixed2(mmHg) + " mmHg";
+    return DatFixed2(mmHg) + " mmHg";
 }
 
 // ---- calibration data ----------------------------------------------------------------------
@@ -289,11 +289,11 @@ std::vector<SCalFormField> CCalDat::ConfigFields() {
         {132, DateText(0), true},
         {134, value(0, CalPressureText(SampleOffset(r))), true},
         {133, DateText(1), true},
-        {135, value(1, Fixed2(SamplePercent(r))), true},
+        {135, value(1, DatFixed2(SamplePercent(r))), true},
         {138, DateText(2), true},
         {140, value(2, CalPressureText(QuantityOffset(r))), true},
         {139, DateText(3), true},
-        {141, value(3, Fixed2(AdsorptionPercent(r))), true},
+        {141, value(3, DatFixed2(AdsorptionPercent(r))), true},
         {136, DateText(4), true},
         {137, value(4, CalPressureText(BalanceOffset(r))), true},
         {151, DateText(5), true},
@@ -304,7 +304,7 @@ std::vector<SCalFormField> CCalDat::ConfigFields() {
         {143, DateText(7), m_fPoTube},
         {147, value(7, CalPressureText(PoOffset(r))), m_fPoTube},
         {145, DateText(8), m_fPoTube},
-        {149, value(8, Fixed2(PoPercent(r))), m_fPoTube},
+        {149, value(8, DatFixed2(PoPercent(r))), m_fPoTube},
     };
     for (int id : {142, 144, 146, 148, 150}) f.push_back({id, std::string(), m_fPoTube});
     return f;
@@ -312,7 +312,7 @@ std::vector<SCalFormField> CCalDat::ConfigFields() {
 
 namespace {
 std::string Change(bool referenced, double change) {
-    return referenced ? Fixed2(change) + " mmHg" : std::string("N/A  ");
+    return referenced ? DatFixed2(change) + " mmHg" : std::string("N/A  ");
 }
 }  // namespace
 
@@ -329,8 +329,8 @@ std::string CCalDat::WriteQuantityAdsorbedSummary() {
         s += std::string("    Offset:        None") + kEol + "    Offset Date:   None" + kEol;
     }
     if (!IsUncalibrated(3)) {
-        s += "    Adsorption % of Nominal: " + Fixed2(AdsorptionPercent(r)) + kEol;
-        s += "    Desorption % of Nominal: " + Fixed2(DesorptionPercent(r)) + kEol;
+        s += "    Adsorption % of Nominal: " + DatFixed2(AdsorptionPercent(r)) + kEol;
+        s += "    Desorption % of Nominal: " + DatFixed2(DesorptionPercent(r)) + kEol;
         s += "    Scale Date:    " + DateText(3) + kEol;
     } else {
         s += std::string("    % of Nominal:  None") + kEol;
@@ -351,7 +351,7 @@ std::string CCalDat::WriteSampleTransducerSummary() {
         s += std::string("    Offset:        None") + kEol + "    Offset Date:   None" + kEol;
     }
     if (!IsUncalibrated(1)) {
-        s += "    % of Nominal:  " + Fixed2(SamplePercent(r)) + "%" + kEol;
+        s += "    % of Nominal:  " + DatFixed2(SamplePercent(r)) + "%" + kEol;
         s += "    Scale Date:    " + DateText(1) + kEol;
     } else {
         s += std::string("    % of Nominal:  None") + kEol;
@@ -372,7 +372,7 @@ std::string CCalDat::WritePoTransducerSummary() {
         s += std::string("    Offset:        None") + kEol;
     }
     if (!IsUncalibrated(8)) {
-        s += "    % of Nominal:  " + Fixed2(PoPercent(r)) + "%" + kEol;
+        s += "    % of Nominal:  " + DatFixed2(PoPercent(r)) + "%" + kEol;
         s += "    Scale Date:    " + DateText(8) + kEol;
     } else {
         s += std::string("    % of Nominal:  None") + kEol;

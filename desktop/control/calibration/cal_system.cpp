@@ -5,7 +5,7 @@
 
 namespace {
 
-std::string Fixed2(double v) {
+std::string SystemFixed2(double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.2f", v);
     return buf;
@@ -191,7 +191,7 @@ void CCalSystem::LogAndNote(int logId, int noteId) {
 void CCalSystem::ReportRangeResult(int inRangeId, int outOfRangeId, int noteId, double value) {
     const double v = RoundToTwoDecimals(value);
     const bool in = ScaleReferenceInRange(value);
-    const std::string text = Fixed2(v);
+    const std::string text = SystemFixed2(v);
     LogEvent(in ? inRangeId : outOfRangeId, {text, "mmHg"});
     m_rHost.PostNote(noteId, {text, "mmHg", m_rHost.Title()});
 }

@@ -34,7 +34,7 @@
 
 namespace {
 
-QString Qs(const CStr& s) {
+QString AnalysisQs(const CStr& s) {
     return QString::fromStdU16String(s.Text());
 }
 
@@ -57,7 +57,7 @@ bool ParseNumber(const QLineEdit* edit, double low, double high, double& out) {
 
 // Po is kept in mmHg and shown in the pressure unit the analyst chose, with Po's own format.
 QString PoText(double mmHg) {
-    return Qs(DPoPress::Formatter().FormatEditText(mmHg));
+    return AnalysisQs(DPoPress::Formatter().FormatEditText(mmHg));
 }
 
 // The typed Po in mmHg; false when it is not a number or lies outside Po's range.
@@ -376,12 +376,13 @@ void CSelectSamplesPage::Refresh() {
         m_pRows->Rows().Refresh();
     }
     auto sample = samples.GetSample(0);
-    if (m_pFile) m_pFile->setText(Qs(samples.GetFileSpec(0).GetFullPath()));
-    if (m_pDescription) m_pDescription->setText(sample ? Qs(sample->GetSampleDescription()) : "");
+    if (m_pFile) m_pFile->setText(AnalysisQs(samples.GetFileSpec(0).GetFullPath()));
+    if (m_pDescription)
+        m_pDescription->setText(sample ? AnalysisQs(sample->GetSampleDescription()) : "");
     if (m_pPo) m_pPo->setText(PoText(m_rWizard.m_dPoPressure));
     if (QWidget* units = FindControl(this, kPoUnits))
         if (auto* label = qobject_cast<QLabel*>(units))
-            label->setText(Qs(DPoPress::Formatter().GetUnitsText()));
+            label->setText(AnalysisQs(DPoPress::Formatter().GetUnitsText()));
     if (m_pBath) m_pBath->setText(Number(m_rWizard.m_dBathTemperature));
     // One Po serves only ports that share the adsorptive.
     const bool samePo = SameAdsorptive(samples);
@@ -392,7 +393,7 @@ void CSelectSamplesPage::Refresh() {
         const int32_t kind = m_rWizard.m_iReferenceKind;
         for (int k = 0; k < 5; ++k)
             if (m_aKinds[static_cast<size_t>(k)]) m_aKinds[k]->setChecked(k == kind);
-        if (m_pSerial) m_pSerial->setText(Qs(m_rWizard.m_ReferenceSerial));
+        if (m_pSerial) m_pSerial->setText(AnalysisQs(m_rWizard.m_ReferenceSerial));
         if (m_pVolume) m_pVolume->setText(Number(m_rWizard.m_dReferenceVolume));
         // The serial number and volume belong to the kind with its own reference cell.
         if (m_pSerial) m_pSerial->setEnabled(kind == 3);
@@ -569,7 +570,8 @@ void CInstLogPage::Refresh() {
     auto it = m_pLog->CreateIterator(filter, 200);
     for (; it && !it->AtEnd(); it->Next()) {
         NInstLog::SEntry e = it->Current();
-        m_pList->addItem(Qs(e.time.GetDateTimeText()) + QStringLiteral("  ") + Qs(e.text));
+        m_pList->addItem(AnalysisQs(e.time.GetDateTimeText()) + QStringLiteral("  ") +
+                         AnalysisQs(e.text));
     }
 }
 
@@ -610,7 +612,7 @@ CAnalysisFrame::CAnalysisFrame(CAnalysisControllerBase& controller, SAnalysisFra
     PlaceButtonBar(w->CreateButtonView());
     Build();
     if (Window()) {
-        Window()->setWindowTitle(Qs(controller.GetCaption(false)));
+        Window()->setWindowTitle(AnalysisQs(controller.GetCaption(false)));
         const QFontMetrics fm(GetDialogFont());
         Window()->Outer()->resize(130 * fm.averageCharWidth() + 80, 44 * fm.lineSpacing());
     }

@@ -16,7 +16,7 @@
 
 namespace {
 
-QString Qs(const CStr& s) {
+QString WizardQs(const CStr& s) {
     return QString::fromStdU16String(s.Text());
 }
 
@@ -61,7 +61,7 @@ void CWizardButtonBar::Mirror() {
             continue;
         }
         const CWizzardButtonView::SButton& m = m_pModel->Button(n);
-        b->setText(Qs(m.text));
+        b->setText(WizardQs(m.text));
         b->setVisible(m.shown);
         b->setEnabled(m.shown && m.enabled);
         b->setDefault(m_pModel->GetDefault() == n);
@@ -100,7 +100,7 @@ CWizardHeaderViewBase::CWizardHeaderViewBase(CWizardFrameBase* frame, QWidget* p
     : QWidget(parent), m_pFrame(frame) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    auto* caption = new QLabel(Qs(CStr::CStrFromResource(kCaption)), this);
+    auto* caption = new QLabel(WizardQs(CStr::CStrFromResource(kCaption)), this);
     layout->addWidget(caption);
     m_pList = new QComboBox(this);
     SetControlId(m_pList, kChoiceList);
@@ -118,8 +118,8 @@ void CWizardHeaderViewBase::FillChoices() {
     int widest = 0;
     const QFontMetrics fm(m_pList->font());
     for (const auto& e : m_pFrame->HeaderEntries()) {
-        m_pList->addItem(Qs(e.name), e.key);
-        widest = std::max(widest, fm.horizontalAdvance(Qs(e.name)));
+        m_pList->addItem(WizardQs(e.name), e.key);
+        widest = std::max(widest, fm.horizontalAdvance(WizardQs(e.name)));
     }
     m_pList->setMinimumWidth(widest * 3 / 2 + 24);
 }
@@ -276,7 +276,7 @@ bool CWizardFrameBase::IsMinimized() const {
 }
 
 void CWizardFrameBase::SetStatusText(const CStr& text) {
-    if (m_pStatusLine) m_pStatusLine->setText(Qs(text));
+    if (m_pStatusLine) m_pStatusLine->setText(WizardQs(text));
 }
 
 QString CWizardFrameBase::StatusText() const {

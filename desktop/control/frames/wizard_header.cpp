@@ -20,7 +20,7 @@
 
 namespace {
 
-QString Qs(const CStr& s) {
+QString HeaderQs(const CStr& s) {
     return QString::fromStdU16String(s.Text());
 }
 
@@ -41,7 +41,7 @@ CAnalysisStatePromptDialog::CAnalysisStatePromptDialog(QWidget* parent, const CS
       m_rSamples(samples),
       m_pLog(log),
       m_iKind(kind) {
-    setWindowTitle(Qs(text));
+    setWindowTitle(HeaderQs(text));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
@@ -49,7 +49,7 @@ CAnalysisStatePromptDialog::CAnalysisStatePromptDialog(QWidget* parent, const CS
         for (int n = 0; n < CAnalysisStatePromptBase::kMaxBoxes; ++n) {
             const auto& b = m_Model.Box(n);
             auto* box = new QCheckBox(
-                Qs(FormatMessageId(CWizardHeader::kFormatPort, {PortNumberText(n)})), this);
+                HeaderQs(FormatMessageId(CWizardHeader::kFormatPort, {PortNumberText(n)})), this);
             SetControlId(box, kFirstBox + n);
             box->setVisible(b.shown);
             box->setEnabled(b.enabled);
@@ -60,7 +60,7 @@ CAnalysisStatePromptDialog::CAnalysisStatePromptDialog(QWidget* parent, const CS
             m_aBoxes[static_cast<size_t>(n)] = box;
         }
     } else {
-        auto* label = new QLabel(Qs(text), this);
+        auto* label = new QLabel(HeaderQs(text), this);
         SetControlId(label, kText);
         label->setWordWrap(true);
         layout->addWidget(label);
@@ -68,7 +68,7 @@ CAnalysisStatePromptDialog::CAnalysisStatePromptDialog(QWidget* parent, const CS
     auto* row = new QHBoxLayout();
     m_pOk = new QPushButton(QStringLiteral("OK"), this);
     SetControlId(m_pOk, 1);
-    m_pCancel = new QPushButton(Qs(CStr::CStrFromResource(2028)), this);
+    m_pCancel = new QPushButton(HeaderQs(CStr::CStrFromResource(2028)), this);
     SetControlId(m_pCancel, 2);
     row->addStretch(1);
     row->addWidget(m_pOk);
@@ -189,7 +189,7 @@ CWizardHeader::~CWizardHeader() {
 }
 
 QPushButton* CWizardHeader::MakeButton(int id, const CStr& text) {
-    auto* b = new QPushButton(Qs(text), Row());
+    auto* b = new QPushButton(HeaderQs(text), Row());
     SetControlId(b, id);
     const int side = style()->pixelMetric(QStyle::PM_SmallIconSize) + 3;
     b->setMinimumHeight(side);

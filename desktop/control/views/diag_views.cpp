@@ -172,13 +172,13 @@ void CDiagData::CDiag::DrawFrame(CDC& dc, const QRect& rect) {
 // ---- the outgas tile ----
 
 namespace {
-const uint16_t kLedUnlit[5] = {2031, 2031, 2031, 2032, 2034};
-const uint16_t kLedLit[5] = {2030, 2030, 2030, 2033, 2035};
+const uint16_t kOutgasLedUnlit[5] = {2031, 2031, 2031, 2032, 2034};
+const uint16_t kOutgasLedLit[5] = {2030, 2030, 2030, 2033, 2035};
 }  // namespace
 
 CManifoldOutgasRateDiag::CManifoldOutgasRateDiag(CDiagData* record, float limit, const CStr& name)
     : CDiag(record), m_Name(name), m_fLimit(limit) {
-    for (int k = 0; k < 5; ++k) m_Protos[k] = std::make_unique<CMCCtrlLED>(kLedUnlit[k]);
+    for (int k = 0; k < 5; ++k) m_Protos[k] = std::make_unique<CMCCtrlLED>(kOutgasLedUnlit[k]);
 }
 
 CManifoldOutgasRateDiag::~CManifoldOutgasRateDiag() {
@@ -211,7 +211,8 @@ void CManifoldOutgasRateDiag::UpdateLeds() {
     const std::vector<bool> lit = LitLeds(m_fRate, m_fLimit);
     for (int k = 0; k < 5; ++k)
         if (m_Placed[k])
-            m_Placed[k]->SetBitmapId(lit[static_cast<size_t>(k)] ? kLedLit[k] : kLedUnlit[k]);
+            m_Placed[k]->SetBitmapId(lit[static_cast<size_t>(k)] ? kOutgasLedLit[k]
+                                                                 : kOutgasLedUnlit[k]);
 }
 
 void CManifoldOutgasRateDiag::Draw(const QRect& rect, CDC& dc) {

@@ -136,7 +136,7 @@ float F32(const uint8_t* p) {
     return v;
 }
 
-const QColor kGreen(0, 192, 0);
+const QColor kViewGreen(0, 192, 0);
 
 }  // namespace
 
@@ -181,7 +181,7 @@ CMCControl* CMCCtrlValveKnTandem::CreateInstance(QPoint position, char parameter
 }
 
 QColor CMCCtrlValveKnTandem::GetColor() const {
-    if (m_frame == 1) return kGreen;
+    if (m_frame == 1) return kViewGreen;
     return IdleColour();
 }
 

@@ -285,7 +285,7 @@ std::shared_ptr<QImage> Loaded(uint16_t id) {
     return it->second.image;
 }
 
-const QColor kGreen(0, 192, 0);
+const QColor kControlGreen(0, 192, 0);
 const QColor kLightYellow(255, 255, 128);
 
 }  // namespace
@@ -553,7 +553,7 @@ CMCControl* CMCCtrlValve::CreateInstance(QPoint position, char parameter) {
 }
 
 QColor CMCCtrlValve::GetColor() const {
-    return m_frame == 1 ? kGreen : IdleColour();
+    return m_frame == 1 ? kControlGreen : IdleColour();
 }
 
 QPoint CMCCtrlValve::GetLabelOffset() const {
@@ -631,7 +631,7 @@ CMCControl* CMCCtrlElevator::CreateInstance(QPoint position, char parameter) {
 }
 
 QColor CMCCtrlElevator::GetColor() const {
-    return m_frame == eRaising || m_frame == eLowering ? kGreen : IdleColour();
+    return m_frame == eRaising || m_frame == eLowering ? kControlGreen : IdleColour();
 }
 
 void CMCCtrlElevator::Activate(CManualControlViewBase* view) {
@@ -694,7 +694,7 @@ CMCCtrlServoBase::CMCCtrlServoBase(uint16_t bitmapId, uint16_t menuId, uint16_t 
 
 QColor CMCCtrlServoBase::GetColor() const {
     if (!m_present) return QColor(192, 192, 192);
-    if (m_on) return kGreen;
+    if (m_on) return kControlGreen;
     return IdleColour();
 }
 
@@ -772,7 +772,7 @@ CMCControl* CMCCtrlStdServoValve::CreateInstance(QPoint position, char parameter
 }
 
 QColor CMCCtrlStdServoValve::GetColor() const {
-    return m_frame != 0 ? kGreen : IdleColour();
+    return m_frame != 0 ? kControlGreen : IdleColour();
 }
 
 CStr CMCCtrlStdServoValve::TargetText() const {

@@ -20,7 +20,7 @@ Bytes Utf16(const std::u16string& text) {
     return b;
 }
 
-int64_t Local(int y, int mo, int d, int h, int mi, int s) {
+int64_t LocalStamp(int y, int mo, int d, int h, int mi, int s) {
     std::tm tm{};
     tm.tm_year = y - 1900;
     tm.tm_mon = mo - 1;
@@ -46,14 +46,15 @@ TEST(AuditTrailTest, RecordStartsAndTheirMoments) {
         std::string time;
     };
     const Case cases[] = {
-        {u"12/13/26 02:17:48  Started", true, Local(2026, 12, 13, 2, 17, 48), "02:17:48"},
-        {u"12/13/2026 02:17:48  Started", true, Local(2026, 12, 13, 2, 17, 48), "02:17:48"},
-        {u"12/13/26 02:17:48 PM  Started", true, Local(2026, 12, 13, 14, 17, 48), "02:17:48 PM"},
-        {u"12/13/26 12:05:00 AM x", true, Local(2026, 12, 13, 0, 5, 0), "12:05:00 AM"},
-        {u"12/13/26 12:05:00 PM x", true, Local(2026, 12, 13, 12, 5, 0), "12:05:00 PM"},
+        {u"12/13/26 02:17:48  Started", true, LocalStamp(2026, 12, 13, 2, 17, 48), "02:17:48"},
+        {u"12/13/2026 02:17:48  Started", true, LocalStamp(2026, 12, 13, 2, 17, 48), "02:17:48"},
+        {u"12/13/26 02:17:48 PM  Started", true, LocalStamp(2026, 12, 13, 14, 17, 48),
+         "02:17:48 PM"},
+        {u"12/13/26 12:05:00 AM x", true, LocalStamp(2026, 12, 13, 0, 5, 0), "12:05:00 AM"},
+        {u"12/13/26 12:05:00 PM x", true, LocalStamp(2026, 12, 13, 12, 5, 0), "12:05:00 PM"},
         {u"12/13/26 13:05:00 PM x", true, 0, "13:05:00 PM"},  // no such time
         {u"13/13/26 01:00:00 x", true, 0, "01:00:00"},
-        {u"prefix 1/2/99 03:04:05 text", true, Local(1999, 1, 2, 3, 4, 5), "03:04:05"},
+        {u"prefix 1/2/99 03:04:05 text", true, LocalStamp(1999, 1, 2, 3, 4, 5), "03:04:05"},
         {u"   a continuation line", false, 0, ""},
     };
     for (const Case& c : cases) {
@@ -75,7 +76,7 @@ TEST(AuditTrailTest, FromAStartDayNewestFirstWithContinuationRows) {
                                u"12/13/26 02:17:48 PM  three\n"
                                u"line two\n"
                                u"line three\n"));
-    const auto tables = ReadAuditTrail(dir.File("app.log"), Local(2026, 12, 13, 0, 0, 0), 800);
+    const auto tables = ReadAuditTrail(dir.File("app.log"), LocalStamp(2026, 12, 13, 0, 0, 0), 800);
     ASSERT_EQ(tables.size(), 1u);
     const auto& rows = tables[0];
     ASSERT_EQ(rows.size(), 4u);

@@ -33,7 +33,7 @@ struct OperReplies : CComOperFENotify {
     }
 };
 
-Bytes Record(size_t size, char first, char last = 0) {
+Bytes FrameRecord(size_t size, char first, char last = 0) {
     Bytes b(size, 0);
     if (size > 0) {
         b.front() = first;
@@ -103,9 +103,9 @@ TEST_F(FrontEndTest, RepliesGoToTheirRequestersInOrderAndWrongSizesAreDropped) {
     ASSERT_TRUE(manual.ReqFullStatus(&first));
     ASSERT_TRUE(manual.ReqFullStatus(&second));
     Pump();
-    Reply(2, 100, Record(115, 9));  // one byte short: nobody hears of it
-    Reply(2, 100, Record(116, 1));
-    Reply(2, 100, Record(116, 2));
+    Reply(2, 100, FrameRecord(115, 9));  // one byte short: nobody hears of it
+    Reply(2, 100, FrameRecord(116, 1));
+    Reply(2, 100, FrameRecord(116, 2));
     EXPECT_EQ(first.got, std::vector<std::string>{"status 1"});
     EXPECT_EQ(second.got, std::vector<std::string>{"status 2"});
     EXPECT_EQ(manual.Outstanding(), 0u);
@@ -117,10 +117,10 @@ TEST_F(FrontEndTest, AReplyGoesToARequesterOfItsOwnKind) {
     ASSERT_TRUE(oper.ReqAnalysisData(&run));
     Pump();
     // The analysis data comes first (and an unasked log block): neither may reach the poller.
-    Reply(3, 101, Record(12, 1));
-    Bytes data = Record(32012, 1, 42);
+    Reply(3, 101, FrameRecord(12, 1));
+    Bytes data = FrameRecord(32012, 1, 42);
     Reply(3, 103, data);
-    Reply(3, 100, Record(100, 5));
+    Reply(3, 100, FrameRecord(100, 5));
     EXPECT_EQ(poller.got, std::vector<std::string>{"state 5"});
     EXPECT_EQ(run.got, std::vector<std::string>{"data 42"});
 }
@@ -150,7 +150,7 @@ TEST_F(FrontEndTest, ADestroyedRequesterIsForgotten) {
     ASSERT_TRUE(manual.ReqFullStatus(&later));
     EXPECT_EQ(manual.Outstanding(), 1u);
     Pump();
-    Reply(2, 100, Record(116, 3));
+    Reply(2, 100, FrameRecord(116, 3));
     EXPECT_EQ(later.got, std::vector<std::string>{"status 3"});
 }
 

@@ -19,7 +19,7 @@ using namespace instrtest;
 
 namespace {
 
-struct Record : CInstrument::CObserver {
+struct InitEvents : CInstrument::CObserver {
     int oper = 0;
     void OnOperationState(const CComOperTypes::SOperationState&) override { ++oper; }
 };
@@ -111,7 +111,7 @@ TEST_F(InstInitTest, TheDemoAnalyzerTakesTheImageStartsAndIsPolled) {
     EXPECT_EQ(unit.GetInitSequence()->ModelLetters(), "p");
     EXPECT_TRUE(messages.empty());
 
-    Record record;
+    InitEvents record;
     unit.GetInstrument()->AddObserver(&record);
     RunUntil([&] { return record.oper >= 4; }, 3000);
     EXPECT_GE(record.oper, 4) << "the poller asks every 500 ms";
@@ -216,7 +216,7 @@ TEST_F(InstInitTest, AnAnalyzerOverTcpStartsAndIsPolledAndSurvivesADroppedConnec
     EXPECT_EQ(controller.Channel(4).received.front().first, 0);
     ASSERT_NE(unit.GetInstrument()->GetScriptChannel(), nullptr);
     EXPECT_TRUE(unit.GetInstrument()->GetScriptChannel()->HasStatus());
-    Record record;
+    InitEvents record;
     unit.GetInstrument()->AddObserver(&record);
     ASSERT_TRUE(RunUntil([&] { return record.oper >= 3; }, 3000));
 

@@ -21,8 +21,8 @@ using namespace instrtest;
 
 namespace {
 
-// Local time on a June day (no change of summer time near it).
-int64_t Local(int day, int h, int m, int s = 0) {
+// LocalOnDay time on a June day (no change of summer time near it).
+int64_t LocalOnDay(int day, int h, int m, int s = 0) {
     std::tm tm{};
     tm.tm_year = 2026 - 1900;
     tm.tm_mon = 5;
@@ -98,7 +98,7 @@ protected:
     LinkClock clock;
     CProfileFile profile;
     std::shared_ptr<CScriptedMessageSink> sink = std::make_shared<CScriptedMessageSink>();
-    int64_t now = Local(10, 12, 0);
+    int64_t now = LocalOnDay(10, 12, 0);
     RecordingRunner runner;
     std::shared_ptr<CInstConfigBase> config;
     std::unique_ptr<CInstrumentSystemBase> system;
@@ -169,13 +169,13 @@ TEST_F(SchedDiagTest, RecordsAreMadeOnceAndTheFoldersOfEveryFrequencyExist) {
 
 TEST_F(SchedDiagTest, DailyWindowWaitsAnnouncesOnceAndClearsAfterItsEnd) {
     SetEntry(2, 8, 0, 9, 0);
-    CheckAt(Local(10, 7, 30));
+    CheckAt(LocalOnDay(10, 7, 30));
     EXPECT_EQ(system->GetScheduleTimerMs(), 30u * 60 * 1000);
-    CheckAt(Local(10, 5, 0));
+    CheckAt(LocalOnDay(10, 5, 0));
     EXPECT_EQ(system->GetScheduleTimerMs(), 3600000u) << "three hours become one";
     EXPECT_EQ(system->OpenAnnouncementCount(), 0u);
 
-    CheckAt(Local(10, 8, 30));
+    CheckAt(LocalOnDay(10, 8, 30));
     ASSERT_EQ(system->OpenAnnouncementCount(), 1u);
     EXPECT_FALSE(system->IsScheduleTimerRunning());
     EXPECT_TRUE(Stored()->GetRunFlag(2)) << "the pending mark is saved with the announcement";
@@ -184,23 +184,23 @@ TEST_F(SchedDiagTest, DailyWindowWaitsAnnouncesOnceAndClearsAfterItsEnd) {
     EXPECT_TRUE(runner.started.empty());
     EXPECT_EQ(system->GetScheduleTimerMs(), 3600000u) << "every schedule pending: an hour";
 
-    CheckAt(Local(10, 8, 45));
+    CheckAt(LocalOnDay(10, 8, 45));
     EXPECT_EQ(system->OpenAnnouncementCount(), 0u) << "not announced twice in one window";
-    CheckAt(Local(10, 9, 1));
+    CheckAt(LocalOnDay(10, 9, 1));
     EXPECT_FALSE(Schedule().GetRunFlag(2));
-    CheckAt(Local(11, 8, 0));
+    CheckAt(LocalOnDay(11, 8, 0));
     EXPECT_EQ(system->OpenAnnouncementCount(), 1u) << "the next day's window";
 }
 
 TEST_F(SchedDiagTest, AWindowOverMidnightIsDueOnBothSidesAndAnnouncedOncePerNight) {
     SetEntry(2, 22, 0, 2, 0);
-    EXPECT_TRUE(system->IsScheduleDue(2, Local(10, 23, 0)));
-    EXPECT_TRUE(system->IsScheduleDue(2, Local(11, 1, 0)));
-    EXPECT_FALSE(system->IsScheduleDue(2, Local(11, 2, 1)));
-    EXPECT_FALSE(system->IsScheduleDue(2, Local(10, 21, 59)));
+    EXPECT_TRUE(system->IsScheduleDue(2, LocalOnDay(10, 23, 0)));
+    EXPECT_TRUE(system->IsScheduleDue(2, LocalOnDay(11, 1, 0)));
+    EXPECT_FALSE(system->IsScheduleDue(2, LocalOnDay(11, 2, 1)));
+    EXPECT_FALSE(system->IsScheduleDue(2, LocalOnDay(10, 21, 59)));
 
     int announced = 0;
-    for (int64_t t = Local(10, 20, 0); t < Local(12, 6, 0); t += 600) {
+    for (int64_t t = LocalOnDay(10, 20, 0); t < LocalOnDay(12, 6, 0); t += 600) {
         CheckAt(t);
         if (CSchedStartOrNotDlg* a = system->GetAnnouncement()) {
             ++announced;
@@ -213,24 +213,24 @@ TEST_F(SchedDiagTest, AWindowOverMidnightIsDueOnBothSidesAndAnnouncedOncePerNigh
 TEST_F(SchedDiagTest, MonthlyAndWeeklySchedulesKeepToTheirDay) {
     SetEntry(0, 0, 0, 23, 59);
     Schedule().SetMonthDay(14);  // the 15th
-    EXPECT_FALSE(system->IsScheduleDue(0, Local(14, 12, 0)));
-    CheckAt(Local(14, 12, 0));
+    EXPECT_FALSE(system->IsScheduleDue(0, LocalOnDay(14, 12, 0)));
+    CheckAt(LocalOnDay(14, 12, 0));
     EXPECT_EQ(system->GetScheduleTimerMs(), 3600000u);
     EXPECT_EQ(system->OpenAnnouncementCount(), 0u);
-    EXPECT_TRUE(system->IsScheduleDue(0, Local(15, 12, 0)));
+    EXPECT_TRUE(system->IsScheduleDue(0, LocalOnDay(15, 12, 0)));
 
     std::tm tm{};
-    const std::time_t day = static_cast<std::time_t>(Local(10, 12, 0));
+    const std::time_t day = static_cast<std::time_t>(LocalOnDay(10, 12, 0));
     localtime_r(&day, &tm);
     SetEntry(1, 0, 0, 23, 59);
     Schedule().SetWeekDay(static_cast<uint16_t>((tm.tm_wday + 1) % 7));
-    EXPECT_FALSE(system->IsScheduleDue(1, Local(10, 12, 0)));
-    EXPECT_TRUE(system->IsScheduleDue(1, Local(11, 12, 0)));
+    EXPECT_FALSE(system->IsScheduleDue(1, LocalOnDay(10, 12, 0)));
+    EXPECT_TRUE(system->IsScheduleDue(1, LocalOnDay(11, 12, 0)));
 }
 
 TEST_F(SchedDiagTest, UnansweredAnnouncementStartsTheTestsAfterAMinute) {
     SetEntry(2, 8, 0, 9, 0);
-    CheckAt(Local(10, 8, 30));
+    CheckAt(LocalOnDay(10, 8, 30));
     CSchedStartOrNotDlg* a = system->GetAnnouncement();
     ASSERT_NE(a, nullptr);
     EXPECT_NE(a->GetText().ToUtf8().find("Freq2 due: " + dir.File("a.SVT") + " : \r\n in 1"),
@@ -242,14 +242,14 @@ TEST_F(SchedDiagTest, UnansweredAnnouncementStartsTheTestsAfterAMinute) {
     EXPECT_EQ(runner.started, std::vector<int>{2});
     EXPECT_EQ(system->OpenAnnouncementCount(), 0u);
 
-    CheckAt(Local(10, 8, 40));
+    CheckAt(LocalOnDay(10, 8, 40));
     system->GetAnnouncement();
     EXPECT_EQ(system->OpenAnnouncementCount(), 0u) << "still pending after its run";
 }
 
 TEST_F(SchedDiagTest, OnceOnlyScheduleIsClearedAfterItsAnnouncement) {
     SetEntry(3, 8, 0, 9, 0);
-    CheckAt(Local(10, 8, 30));
+    CheckAt(LocalOnDay(10, 8, 30));
     ASSERT_NE(system->GetAnnouncement(), nullptr);
     system->GetAnnouncement()->OnOK();
     EXPECT_EQ(runner.started, std::vector<int>{3});
@@ -264,7 +264,7 @@ TEST_F(SchedDiagTest, OnceOnlyScheduleIsClearedAfterItsAnnouncement) {
 
 TEST_F(SchedDiagTest, NothingIsAnnouncedWhileBusyOrWithoutAScheduledRunner) {
     SetEntry(2, 8, 0, 9, 0);
-    now = Local(10, 8, 30);
+    now = LocalOnDay(10, 8, 30);
     config->BeginBusy();
     EXPECT_EQ(system->OpenAnnouncementCount(), 0u);
     EXPECT_FALSE(Schedule().GetRunFlag(2)) << "not marked: announced once the analyzer is idle";
@@ -274,7 +274,7 @@ TEST_F(SchedDiagTest, NothingIsAnnouncedWhileBusyOrWithoutAScheduledRunner) {
     system->GetAnnouncement()->Close();
     Schedule().SetRunFlag(2, false);
     system->SetScheduledDiagnostics(nullptr);
-    CheckAt(Local(10, 8, 31));
+    CheckAt(LocalOnDay(10, 8, 31));
     EXPECT_EQ(system->OpenAnnouncementCount(), 0u);
     EXPECT_FALSE(Schedule().GetRunFlag(2));
 }
@@ -287,7 +287,7 @@ TEST_F(SchedDiagTest, EditingSavesOnOkAndRereadsOnCancel) {
         record.GetEntry(2).end = TimeOfDayAt(23, 0);
         return ok;
     });
-    now = Local(10, 6, 0);
+    now = LocalOnDay(10, 6, 0);
     system->OnEditSchedule();
     EXPECT_EQ(Stored()->GetScriptCount(2), 1u);
     EXPECT_EQ(system->GetScheduleTimerMs(), 3600000u) << "examined after the editor closed";

@@ -23,15 +23,6 @@ using namespace instrtest;
 
 namespace {
 
-void PutU16(Bytes& b, size_t at, uint16_t v) {
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>(v >> 8);
-}
-
-void PutU32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
-}
-
 // The instrument's side: a ring of log entries from `oldest` to `next` (wrapping), told in
 // status records and sent on request.
 struct InstrumentLog {

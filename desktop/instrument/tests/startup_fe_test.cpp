@@ -20,7 +20,7 @@ using namespace instrtest;
 
 namespace {
 
-struct Owner : CCommInstInitBase {
+struct StartupOwner : CCommInstInitBase {
     std::vector<unsigned> messages;
     std::vector<unsigned> statuses;
     std::vector<int> done;  // 1 ok, 0 failed
@@ -80,7 +80,7 @@ protected:
     CCommDataLink desktopLink{&desktopPhys}, controllerLink{&controllerPhys};
     std::unique_ptr<RecordingChannel> controllerCh;
     StartupAnswers answers;
-    Owner owner;
+    StartupOwner owner;
     CInstInitStartup startup{&desktopLink, &owner, &config};
 };
 

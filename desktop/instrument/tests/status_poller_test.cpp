@@ -11,7 +11,7 @@ using namespace instrtest;
 
 namespace {
 
-struct Owner : CCommInstInitBase {
+struct PollerOwner : CCommInstInitBase {
     std::vector<unsigned long> noResponse;
     unsigned long giveUpAt = 12;
     std::string GetInstName() const override { return "Unit 1"; }
@@ -24,7 +24,7 @@ struct Owner : CCommInstInitBase {
     }
 };
 
-struct Seen : CInstrument::CObserver {
+struct PollerSeen : CInstrument::CObserver {
     int manual = 0;
     std::vector<int> oper;
     void OnManualStatus(const CComManualTypes::SFullHardwareState&) override { ++manual; }
@@ -78,8 +78,8 @@ protected:
     std::vector<std::unique_ptr<RecordingChannel>> controller;
     CComManualFE manual{&desktopLink};
     CComOperFE oper{&desktopLink};
-    Owner owner;
-    Seen seen;
+    PollerOwner owner;
+    PollerSeen seen;
     std::unique_ptr<CInstrument> poller;
     int fullAsked = 0, operAsked = 0;
     int dropFull = 0, dropOper = 0;

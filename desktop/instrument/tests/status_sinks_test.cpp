@@ -23,15 +23,15 @@ using Oper = CComOperTypes::SOperationState;
 using Full = CComManualTypes::SFullHardwareState;
 using Log = std::vector<std::string>;
 
-void PutU16(Oper& s, size_t offset, uint16_t v) {
+void PutStateU16(Oper& s, size_t offset, uint16_t v) {
     qvx::CByteWriter::Encode(v, reinterpret_cast<uint8_t*>(s.data() + offset));
 }
 template <class R>
-void PutU32(R& s, size_t offset, uint32_t v) {
+void PutStateU32(R& s, size_t offset, uint32_t v) {
     s.SetU32At(offset, v);
 }
 template <class R>
-void PutF32(R& s, size_t offset, float v) {
+void PutStateF32(R& s, size_t offset, float v) {
     qvx::CByteWriter::Encode(v, reinterpret_cast<uint8_t*>(s.data() + offset));
 }
 
@@ -129,51 +129,55 @@ TEST_F(StatusSourceTest, EachChangeRaisesItsNotificationsInKindOrder) {
     const std::vector<ChangeCase> cases = {
         {"nothing", [](Oper&) {}, {}},
         {"current point only",
-         [](Oper& s) { PutU16(s, 64, 3); },
+         [](Oper& s) { PutStateU16(s, 64, 3); },
          {"Stage(0,0,0)", "PointCount(0,3,0)"}},
         {"point total only",
-         [](Oper& s) { PutU16(s, 66, 9); },
+         [](Oper& s) { PutStateU16(s, 66, 9); },
          {"Stage(0,0,0)", "PointCount(0,0,9)"}},
         {"running flag on, no value changed",
-         [](Oper& s) { PutU32(s, 56, 7); },
+         [](Oper& s) { PutStateU32(s, 56, 7); },
          {"PointCount(1,0,0)", "Pressure(0,0)", "RelPressure(0,0)", "Quantity(0,0)",
           "Elapsed(1,0)"}},
-        {"running flag from one non-zero value to another", [](Oper& s) { PutU32(s, 56, 0); }, {}},
+        {"running flag from one non-zero value to another",
+         [](Oper& s) { PutStateU32(s, 56, 0); },
+         {}},
         {"pressure valid on",
-         [](Oper& s) { PutU32(s, 72, 1); },
+         [](Oper& s) { PutStateU32(s, 72, 1); },
          {"Pressure(1,0)", "RelPressure(1,0)", "Quantity(1,0)"}},
-        {"pressure value", [](Oper& s) { PutF32(s, 76, 12.5f); }, {"Pressure(0,12.5)"}},
-        {"relative pressure value", [](Oper& s) { PutF32(s, 80, 0.25f); }, {"RelPressure(0,0.25)"}},
-        {"quantity value", [](Oper& s) { PutF32(s, 84, 4.0f); }, {"Quantity(0,4)"}},
-        {"stage", [](Oper& s) { PutU32(s, 32, 2); }, {"Stage(2,0,0)"}},
-        {"percent", [](Oper& s) { PutU16(s, 36, 40); }, {"Stage(0,0,40)"}},
-        {"data ready", [](Oper& s) { PutU32(s, 68, 1); }, {"DataReady(1)"}},
-        {"Po valid", [](Oper& s) { PutU32(s, 88, 1); }, {"Po(1,0)"}},
-        {"Po value", [](Oper& s) { PutF32(s, 92, 760.0f); }, {"Po(0,760)"}},
-        {"elapsed minutes", [](Oper& s) { PutU16(s, 60, 5); }, {"Elapsed(0,5)"}},
+        {"pressure value", [](Oper& s) { PutStateF32(s, 76, 12.5f); }, {"Pressure(0,12.5)"}},
+        {"relative pressure value",
+         [](Oper& s) { PutStateF32(s, 80, 0.25f); },
+         {"RelPressure(0,0.25)"}},
+        {"quantity value", [](Oper& s) { PutStateF32(s, 84, 4.0f); }, {"Quantity(0,4)"}},
+        {"stage", [](Oper& s) { PutStateU32(s, 32, 2); }, {"Stage(2,0,0)"}},
+        {"percent", [](Oper& s) { PutStateU16(s, 36, 40); }, {"Stage(0,0,40)"}},
+        {"data ready", [](Oper& s) { PutStateU32(s, 68, 1); }, {"DataReady(1)"}},
+        {"Po valid", [](Oper& s) { PutStateU32(s, 88, 1); }, {"Po(1,0)"}},
+        {"Po value", [](Oper& s) { PutStateF32(s, 92, 760.0f); }, {"Po(0,760)"}},
+        {"elapsed minutes", [](Oper& s) { PutStateU16(s, 60, 5); }, {"Elapsed(0,5)"}},
         // The elapsed time is compared as 32 bits but only its low 16 are passed on.
-        {"elapsed high half", [](Oper& s) { PutU32(s, 60, 0x10000u); }, {"Elapsed(0,0)"}},
-        {"operation state", [](Oper& s) { PutU32(s, 8, 2); }, {"OperationState(2)"}},
-        {"points available", [](Oper& s) { PutU16(s, 12, 4); }, {"DataAvailable"}},
-        {"second count", [](Oper& s) { PutU16(s, 16, 4); }, {"DataAvailable"}},
-        {"free space available", [](Oper& s) { PutU32(s, 28, 1); }, {"DataAvailable"}},
-        {"leading values", [](Oper& s) { PutU32(s, 4, 0x10005u); }, {"Leading(0,5)"}},
-        {"status code", [](Oper& s) { PutU16(s, 38, 99); }, {"StatusText()"}},
+        {"elapsed high half", [](Oper& s) { PutStateU32(s, 60, 0x10000u); }, {"Elapsed(0,0)"}},
+        {"operation state", [](Oper& s) { PutStateU32(s, 8, 2); }, {"OperationState(2)"}},
+        {"points available", [](Oper& s) { PutStateU16(s, 12, 4); }, {"DataAvailable"}},
+        {"second count", [](Oper& s) { PutStateU16(s, 16, 4); }, {"DataAvailable"}},
+        {"free space available", [](Oper& s) { PutStateU32(s, 28, 1); }, {"DataAvailable"}},
+        {"leading values", [](Oper& s) { PutStateU32(s, 4, 0x10005u); }, {"Leading(0,5)"}},
+        {"status code", [](Oper& s) { PutStateU16(s, 38, 99); }, {"StatusText()"}},
         // A NaN never equals itself: it is raised again with every poll.
-        {"pressure NaN", [&](Oper& s) { PutF32(s, 76, nan); }, {"Pressure(0,nan)"}},
+        {"pressure NaN", [&](Oper& s) { PutStateF32(s, 76, nan); }, {"Pressure(0,nan)"}},
         {"pressure still NaN",
-         [&](Oper& s) { PutF32(s, 76, nan); },
+         [&](Oper& s) { PutStateF32(s, 76, nan); },
          {"Pressure(0,nan)"},
-         [&](Oper& s) { PutF32(s, 76, nan); }},
+         [&](Oper& s) { PutStateF32(s, 76, nan); }},
         {"several at once: state, status and leading",
          [](Oper& s) {
-             PutF32(s, 76, 1.0f);
-             PutU16(s, 38, 0);
-             PutU32(s, 8, 1);
-             PutU32(s, 0, 1);
+             PutStateF32(s, 76, 1.0f);
+             PutStateU16(s, 38, 0);
+             PutStateU32(s, 8, 1);
+             PutStateU32(s, 0, 1);
          },
          {"OperationState(1)", "Pressure(0,1)", "StatusText()", "Leading(1,0)"},
-         [](Oper& s) { PutU16(s, 38, 5); }},
+         [](Oper& s) { PutStateU16(s, 38, 5); }},
     };
     for (const ChangeCase& c : cases) {
         Oper s;
@@ -192,10 +196,10 @@ TEST_F(StatusSourceTest, EachChangeRaisesItsNotificationsInKindOrder) {
 }
 
 TEST_F(StatusSourceTest, ConnectingDeliversTheWholePictureOnce) {
-    PutU32(state, 8, 1);
-    PutU32(state, 56, 1);
-    PutU16(state, 64, 2);
-    PutU16(state, 66, 10);
+    PutStateU32(state, 8, 1);
+    PutStateU32(state, 56, 1);
+    PutStateU16(state, 64, 2);
+    PutStateU16(state, 66, 10);
     source.Update(state);
     RecordingSnk sink(&source, "a");
     sink.Connect();
@@ -206,7 +210,7 @@ TEST_F(StatusSourceTest, ConnectingDeliversTheWholePictureOnce) {
     sink.log.clear();
     sink.Connect();
     EXPECT_TRUE(sink.log.empty());
-    PutU32(state, 8, 2);
+    PutStateU32(state, 8, 2);
     source.Update(state);
     EXPECT_EQ(sink.log, Log{"OperationState(2)"});
 }
@@ -221,7 +225,7 @@ TEST_F(StatusSourceTest, AReceiverConnectedMidPassIsPrimedThenJoinsTheRestOfTheP
     order.clear();
     a.trigger = "Stage";
     a.action = [&] { late.Connect(); };
-    PutU16(state, 64, 1);  // raises Stage then PointCount
+    PutStateU16(state, 64, 1);  // raises Stage then PointCount
     source.Update(state);
 
     Log expected = {"a:Stage(0,0,0)"};
@@ -282,7 +286,7 @@ TEST_F(StatusSourceTest, AReceiverLeavingDuringAPassSkipsNoOther) {
             else
                 sinks[c.leaving]->Disconnect();
         };
-        PutU16(s, 64, 1);
+        PutStateU16(s, 64, 1);
         src.Update(s);
         Log got;
         for (const std::string& l : order) got.push_back(l.substr(0, l.find('(')));
@@ -315,11 +319,11 @@ TEST_F(StatusSourceTest, AReceiverConnectedDuringAnotherPrimingLeavesTheOuterPri
 }
 
 TEST_F(StatusSourceTest, MassAndHiddenRelativeValuesShapeTheValuesDelivered) {
-    PutU32(state, 72, 1);
-    PutU32(state, 88, 1);
-    PutF32(state, 80, 0.5f);
-    PutF32(state, 84, 12.5f);
-    PutF32(state, 92, 760.0f);
+    PutStateU32(state, 72, 1);
+    PutStateU32(state, 88, 1);
+    PutStateF32(state, 80, 0.5f);
+    PutStateF32(state, 84, 12.5f);
+    PutStateF32(state, 92, 760.0f);
     source.Update(state);
     struct Case {
         double mass;
@@ -447,27 +451,29 @@ TEST(ManualStatusSource, EachChangeRaisesItsNotificationsThenTheEnd) {
     };
     const std::vector<Case> cases = {
         {"nothing", [](Full&) {}, {}},
-        {"valve 3 opens", [](Full& f) { PutU32(f, 76 + 12, 1); }, {"Valve(3,1)", "End"}},
-        {"valve 3 open another way", [](Full& f) { PutU32(f, 76 + 12, 0x100); }, {}},
+        {"valve 3 opens", [](Full& f) { PutStateU32(f, 76 + 12, 1); }, {"Valve(3,1)", "End"}},
+        {"valve 3 open another way", [](Full& f) { PutStateU32(f, 76 + 12, 0x100); }, {}},
         {"valves 9 and 0 change",
          [](Full& f) {
-             PutU32(f, 76 + 36, 5);
-             PutU32(f, 76, 1);
+             PutStateU32(f, 76 + 36, 5);
+             PutStateU32(f, 76, 1);
          },
          {"Valve(0,1)", "Valve(9,1)", "End"}},
         {"elevator byte 3", [](Full& f) { f.bytes[3] = 2; }, {"Elevator(0,2)", "End"}},
         {"last sample servo byte", [](Full& f) { f.bytes[19] = 7; }, {"SampleServo(7)", "End"}},
         {"first balance servo byte", [](Full& f) { f.bytes[20] = 9; }, {"BalanceServo(9)", "End"}},
         {"sample pressure raw only",
-         [](Full& f) { PutU32(f, 36, 100); },
+         [](Full& f) { PutStateU32(f, 36, 100); },
          {"SamplePressure(0,100)", "End"}},
-        {"quantity value", [](Full& f) { PutF32(f, 48, 2.5f); }, {"Quantity(2.5,0)", "End"}},
-        {"port differential", [](Full& f) { PutF32(f, 56, 1.5f); }, {"PortDiff(1.5,0)", "End"}},
+        {"quantity value", [](Full& f) { PutStateF32(f, 48, 2.5f); }, {"Quantity(2.5,0)", "End"}},
+        {"port differential",
+         [](Full& f) { PutStateF32(f, 56, 1.5f); },
+         {"PortDiff(1.5,0)", "End"}},
         // The reservoir pair lies before the Po pair but is raised after it.
         {"reservoir and Po",
          [](Full& f) {
-             PutF32(f, 64, 30.0f);
-             PutF32(f, 72, 760.0f);
+             PutStateF32(f, 64, 30.0f);
+             PutStateF32(f, 72, 760.0f);
          },
          {"PoPressure(760,0)", "Reservoir(30,0)", "End"}},
     };
@@ -490,7 +496,7 @@ TEST(ManualStatusSource, MoreReceiversThanTheOldTableHeldAllHearEveryUpdate) {
         sinks.back()->Connect();
     }
     EXPECT_EQ(source.GetSinkCount(), 14u);
-    PutU32(s, 76 + 8, 1);
+    PutStateU32(s, 76 + 8, 1);
     source.Update(s);
     for (auto& sink : sinks) EXPECT_EQ(sink->log.back(), "End");
     for (auto& sink : sinks) EXPECT_EQ(sink->log[sink->log.size() - 2], "Valve(2,1)");
@@ -506,8 +512,8 @@ TEST(ManualStatusSource, ReceiversLeavingMidPassAndRefreshing) {
     a->onLine = [&](const std::string& l) {
         if (l.rfind("Valve", 0) == 0) a.reset();
     };
-    PutU32(s, 76, 1);
-    PutU32(s, 76 + 4, 1);
+    PutStateU32(s, 76, 1);
+    PutStateU32(s, 76 + 4, 1);
     b.log.clear();
     source.Update(s);
     EXPECT_EQ(b.log, (Log{"Valve(0,1)", "Valve(1,1)", "End"}));
@@ -539,7 +545,7 @@ TEST(ManualStatusSource, ReceiversOutlivingTheirDistributorAreLetGo) {
 
 // ---- the poller hands every reply to its distributors ----
 
-struct Owner : CCommInstInitBase {
+struct SinksOwner : CCommInstInitBase {
     std::string GetInstName() const override { return "Unit 1"; }
     void OnStartupDone(bool) override {}
     void Abort() override {}
@@ -554,10 +560,10 @@ TEST(StatusPollerHandOver, RepliesReachTheConnectedReceiversBeforeTheObservers) 
     CCommDataLink link{&desktopPhys};
     CComManualFE manual{&link};
     CComOperFE oper{&link};
-    Owner owner;
+    SinksOwner owner;
     Full full;
     Oper op;
-    PutU32(op, 8, 1);
+    PutStateU32(op, 8, 1);
     CInstrument poller(&owner, full, &manual, op, &oper, nullptr);
     ASSERT_NE(poller.GetStatusSource(), nullptr);
     ASSERT_NE(poller.GetManualStatusSource(), nullptr);
@@ -580,9 +586,9 @@ TEST(StatusPollerHandOver, RepliesReachTheConnectedReceiversBeforeTheObservers) 
     order.clear();
     msink.onLine = [&](const std::string& l) { order.push_back("manual:" + l); };
 
-    PutU32(full, 76 + 20, 1);
+    PutStateU32(full, 76 + 20, 1);
     poller.FullStatus(full);
-    PutU32(op, 8, 2);
+    PutStateU32(op, 8, 2);
     poller.RcvOperState(op);
     EXPECT_EQ(order, (Log{"manual:Valve(5,1)", "manual:End", "observer:manual",
                           "snk:OperationState(2)", "observer:oper"}));

@@ -12,7 +12,7 @@ using namespace instrtest;
 
 namespace {
 
-struct Seen : CCommTerminal::CObserver {
+struct TermSeen : CCommTerminal::CObserver {
     int connected = 0, disconnected = 0, errors = 0;
     Bytes data;
     void TermDataRecieved(const char* d, int n) override { data.insert(data.end(), d, d + n); }
@@ -33,7 +33,7 @@ TEST(TcpTermTest, ARefusedConnectBacksOffAndIsNeverReportedConnected) {
     TestApp();
     LinkClock clock;
     const uint16_t port = FreePort();
-    Seen seen;
+    TermSeen seen;
     {
         CTCPTermFE term("127.0.0.1", port);
         term.AddObserver(&seen);

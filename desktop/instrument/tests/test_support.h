@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "linklib/bytestream.h"
 #include "linklib/comdtlnk.h"
 #include "linklib/comtrns.h"
 #include "linklib/demo/demo_tcp.h"
@@ -49,6 +50,14 @@ private:
 };
 
 using Bytes = std::vector<char>;
+
+// Little-endian values written into a record under construction.
+inline void PutU16(Bytes& b, size_t at, uint16_t v) {
+    qvx::CByteWriter::Encode(v, reinterpret_cast<uint8_t*>(b.data() + at));
+}
+inline void PutU32(Bytes& b, size_t at, uint32_t v) {
+    qvx::CByteWriter::Encode(v, reinterpret_cast<uint8_t*>(b.data() + at));
+}
 
 // A channel end that records whole messages and answers through a handler.
 class RecordingChannel : public CCommTransport {

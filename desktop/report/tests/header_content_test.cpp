@@ -13,6 +13,7 @@
 #include "desktop/report/report_gen.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_type.h"
+#include "desktop/report/tests/report_test_support.h"
 #include "desktop/sample/coll_freespace.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/degas_cond.h"
@@ -23,9 +24,6 @@
 
 namespace {
 
-CStr Utf(const char* s) {
-    return CStr::FromUtf8(s);
-}
 CStr Msg(unsigned id) {
     return CStr::CStrFromResource(id);
 }

@@ -19,14 +19,8 @@
 namespace {
 
 template <typename W>
-W* Control(CMMFormDialog& dlg, unsigned id) {
+W* DestCtl(CMMFormDialog& dlg, unsigned id) {
     return dlg.GetWnd()->findChild<W*>(QString("ctl%1").arg(id));
-}
-
-std::vector<uint8_t> Bytes(const CDataContainer& r) {
-    COutStream out;
-    r.Write(out);
-    return out.Take();
 }
 
 // Runs the dialog modally with a script acting once its loop runs, as the user would.
@@ -50,16 +44,16 @@ TEST_F(ReportDestDialog, CancelLeavesTheDestinationAsItWas) {
     CReportDest dest;
     dest.CReportDestInit(CReportDest::kPrinter, CFileSpec(CStr::FromQString(dir.filePath("a.rep"))),
                          false, 3, CReportDest::kReportFile, false);
-    const auto before = Bytes(dest);
+    const auto before = RecordBytes(dest);
     CReportDestDlg dlg(nullptr, &dest, true, false);
     EXPECT_FALSE(RunScripted(dlg, [](CReportDestDlg& d) {
-        Control<QAbstractButton>(d, kCtlDestReportOutput)->click();
-        Control<QAbstractButton>(d, kCtlDestScreen + 2)->click();
-        Control<QComboBox>(d, kCtlDestFormat)->setCurrentIndex(3);
-        emit Control<QComboBox>(d, kCtlDestFormat)->activated(3);
+        DestCtl<QAbstractButton>(d, kCtlDestReportOutput)->click();
+        DestCtl<QAbstractButton>(d, kCtlDestScreen + 2)->click();
+        DestCtl<QComboBox>(d, kCtlDestFormat)->setCurrentIndex(3);
+        emit DestCtl<QComboBox>(d, kCtlDestFormat)->activated(3);
         d.OnCancel();
     }));
-    EXPECT_EQ(Bytes(dest), before);
+    EXPECT_EQ(RecordBytes(dest), before);
 }
 
 TEST_F(ReportDestDialog, ControlsFollowTheSwitchAndTheKind) {
@@ -68,28 +62,28 @@ TEST_F(ReportDestDialog, ControlsFollowTheSwitchAndTheKind) {
                          false, 1, CReportDest::kReportFile, false);
     CReportDestDlg dlg(nullptr, &dest, true, false);
     EXPECT_TRUE(RunScripted(dlg, [this](CReportDestDlg& d) {
-        auto enabled = [&](unsigned id) { return Control<QWidget>(d, id)->isEnabled(); };
+        auto enabled = [&](unsigned id) { return DestCtl<QWidget>(d, id)->isEnabled(); };
         EXPECT_FALSE(enabled(kCtlDestScreen + 1)) << "the kinds wait for the switch";
-        Control<QAbstractButton>(d, kCtlDestReportOutput)->click();
+        DestCtl<QAbstractButton>(d, kCtlDestReportOutput)->click();
         EXPECT_TRUE(enabled(kCtlDestScreen + 1));
         EXPECT_FALSE(enabled(kCtlDestCopies));
-        Control<QAbstractButton>(d, kCtlDestScreen + 1)->click();
+        DestCtl<QAbstractButton>(d, kCtlDestScreen + 1)->click();
         EXPECT_TRUE(enabled(kCtlDestCopies));
         EXPECT_FALSE(enabled(kCtlDestFolder));
-        Control<QAbstractButton>(d, kCtlDestScreen + 2)->click();
+        DestCtl<QAbstractButton>(d, kCtlDestScreen + 2)->click();
         EXPECT_FALSE(enabled(kCtlDestCopies));
         EXPECT_TRUE(enabled(kCtlDestFolder));
         EXPECT_TRUE(enabled(kCtlDestFormat));
         EXPECT_TRUE(enabled(kCtlDestName));
 
         // A folder that does not exist: the name is in error and OK is refused.
-        Control<QLineEdit>(d, kCtlDestFolder)->setText(dir.filePath("missing"));
+        DestCtl<QLineEdit>(d, kCtlDestFolder)->setText(dir.filePath("missing"));
         d.OnOK();
         ASSERT_TRUE(d.GetWnd() && d.GetWnd()->isVisible()) << "OK was refused";
-        Control<QLineEdit>(d, kCtlDestFolder)->setText(dir.path());
-        Control<QLineEdit>(d, kCtlDestName)->setText("isotherm");
+        DestCtl<QLineEdit>(d, kCtlDestFolder)->setText(dir.path());
+        DestCtl<QLineEdit>(d, kCtlDestName)->setText("isotherm");
         // PDF: the file takes its extension.
-        auto* format = Control<QComboBox>(d, kCtlDestFormat);
+        auto* format = DestCtl<QComboBox>(d, kCtlDestFormat);
         const int pdf = format->findText("PDF");
         format->setCurrentIndex(pdf);
         emit format->activated(pdf);  // as the user's pick
@@ -162,31 +156,31 @@ TEST_F(ReportDestDialog, TwoDestinationsEachWithTheirOwnSwitchAndFields) {
     exported.CReportDestInit(CReportDest::kScreen,
                              CFileSpec(CStr::FromQString(dir.filePath("b.xls"))), false, 1,
                              CReportDest::kReportFile, false);
-    const auto reportBefore = Bytes(report);
+    const auto reportBefore = RecordBytes(report);
     CReportDestDlg dlg(nullptr, &report, &exported);
     // The caller fills the variant combo before the dialog runs.
     ASSERT_NE(dlg.GetExportVariantField(), nullptr);
     dlg.GetExportVariantField()->AddItem("Summary", 0, false);
     dlg.GetExportVariantField()->AddItem("Everything", 7, false);
     EXPECT_TRUE(RunScripted(dlg, [](CReportDestDlg& d) {
-        auto enabled = [&](unsigned id) { return Control<QWidget>(d, id)->isEnabled(); };
+        auto enabled = [&](unsigned id) { return DestCtl<QWidget>(d, id)->isEnabled(); };
         EXPECT_TRUE(enabled(kCtlDestScreen + 1)) << "the report switch is on";
         EXPECT_FALSE(enabled(kCtlListScreen + 1)) << "the export waits for its own switch";
         // The list set offers no report file.
-        auto* format = Control<QComboBox>(d, kCtlListFormat);
+        auto* format = DestCtl<QComboBox>(d, kCtlListFormat);
         EXPECT_EQ(format->findText(CStr::CStrFromResource(1805).ToQString()), -1);
         EXPECT_EQ(format->count(), 4);
-        Control<QAbstractButton>(d, kCtlExportOutput)->click();
-        Control<QAbstractButton>(d, kCtlListScreen + 2)->click();
+        DestCtl<QAbstractButton>(d, kCtlExportOutput)->click();
+        DestCtl<QAbstractButton>(d, kCtlListScreen + 2)->click();
         EXPECT_TRUE(enabled(kCtlListFolder));
         EXPECT_FALSE(enabled(kCtlListCopies));
         EXPECT_FALSE(enabled(kCtlDestFolder)) << "the report's fields keep their own kind";
-        auto* variant = Control<QComboBox>(d, kCtlExportVariant);
+        auto* variant = DestCtl<QComboBox>(d, kCtlExportVariant);
         variant->setCurrentIndex(1);
         emit variant->activated(1);
         d.OnOK();
     }));
-    EXPECT_EQ(Bytes(report), reportBefore);
+    EXPECT_EQ(RecordBytes(report), reportBefore);
     EXPECT_EQ(exported.exportOutput, 1);
     EXPECT_EQ(exported.kind, CReportDest::kFile);
     EXPECT_EQ(exported.fileFormat, CReportDest::kSpreadsheet) << "a stored 0 becomes 1";
@@ -198,34 +192,34 @@ TEST_F(ReportDestDialog, CancellingTheTwoDestinationDialogRestoresBoth) {
     exported.CReportDestInit(CReportDest::kPrinter,
                              CFileSpec(CStr::FromQString(dir.filePath("b.xls"))), false, 2,
                              CReportDest::kSpreadsheet, true);
-    const auto reportBefore = Bytes(report), exportBefore = Bytes(exported);
+    const auto reportBefore = RecordBytes(report), exportBefore = RecordBytes(exported);
     CReportDestDlg dlg(nullptr, &report, &exported);
     EXPECT_FALSE(RunScripted(dlg, [](CReportDestDlg& d) {
-        Control<QAbstractButton>(d, kCtlDestReportOutput)->click();
-        Control<QAbstractButton>(d, kCtlDestScreen + 2)->click();
-        Control<QAbstractButton>(d, kCtlListScreen)->click();
+        DestCtl<QAbstractButton>(d, kCtlDestReportOutput)->click();
+        DestCtl<QAbstractButton>(d, kCtlDestScreen + 2)->click();
+        DestCtl<QAbstractButton>(d, kCtlListScreen)->click();
         d.OnCancel();
     }));
-    EXPECT_EQ(Bytes(report), reportBefore);
-    EXPECT_EQ(Bytes(exported), exportBefore);
+    EXPECT_EQ(RecordBytes(report), reportBefore);
+    EXPECT_EQ(RecordBytes(exported), exportBefore);
 }
 
 TEST_F(ReportDestDialog, TheExportDestinationAloneRefusesABadFolderAndCancelRestoresIt) {
     CReportDest dest;
     dest.CReportDestInit(CReportDest::kFile, CFileSpec(CStr::FromQString(dir.filePath("c.xls"))),
                          false, 1, CReportDest::kSpreadsheet, true);
-    const auto before = Bytes(dest);
+    const auto before = RecordBytes(dest);
     CExportDestDlg dlg(nullptr, &dest, false);
     ASSERT_NE(dlg.GetExportVariantField(), nullptr) << "the caller fills the variants first";
     bool refused = false;
     QTimer::singleShot(0, qApp, [&] {
-        Control<QLineEdit>(dlg, kCtlListFolder)->setText(dir.filePath("missing"));
+        DestCtl<QLineEdit>(dlg, kCtlListFolder)->setText(dir.filePath("missing"));
         dlg.OnOK();
         refused = dlg.GetWnd() && dlg.GetWnd()->isVisible();
-        Control<QAbstractButton>(dlg, kCtlListScreen + 1)->click();
+        DestCtl<QAbstractButton>(dlg, kCtlListScreen + 1)->click();
         dlg.OnCancel();
     });
     EXPECT_FALSE(dlg.RunModal());
     EXPECT_TRUE(refused) << "a folder that does not exist keeps the dialog open";
-    EXPECT_EQ(Bytes(dest), before);
+    EXPECT_EQ(RecordBytes(dest), before);
 }

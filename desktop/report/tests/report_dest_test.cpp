@@ -3,14 +3,11 @@
 
 #include "desktop/records/tests/test_support.h"
 #include "desktop/report/export_options.h"
+#include "desktop/report/tests/report_test_support.h"
 
 namespace {
 
-CStr Utf(const char* s) {
-    return CStr::FromUtf8(s);
-}
-
-std::vector<uint8_t> Bytes(const CReportDest& d) {
+std::vector<uint8_t> DestBytes(const CReportDest& d) {
     qvx::CByteWriter w;
     d.Write(w);
     return w.Take();
@@ -21,7 +18,7 @@ TEST(ReportDest, RoundTripAndOlderVersions) {
     d.CReportDestInit(CReportDest::kFile, CFileSpec(Utf("/tmp/out/rep.pdf")), true, 3,
                       CReportDest::kPdf, true);
     d.exportVariant = 2;
-    std::vector<uint8_t> b = Bytes(d);
+    std::vector<uint8_t> b = DestBytes(d);
     EXPECT_EQ(b.size(), d.GetDataSize());
     CReportDest back;
     qvx::CByteReader in(b);
@@ -68,7 +65,7 @@ TEST(ReportDest, RoundTripAndOlderVersions) {
     qvx::CByteReader in7(b);
     EXPECT_EQ(v7.Read(in7), 0);
     EXPECT_EQ(v7.copies, 1);
-    std::vector<uint8_t> cut = Bytes(d);
+    std::vector<uint8_t> cut = DestBytes(d);
     cut.resize(cut.size() - 1);
     qvx::CByteReader inCut(cut);
     CReportDest vc;

@@ -22,10 +22,6 @@
 
 namespace {
 
-CStr Utf(const char* s) {
-    return CStr::FromUtf8(s);
-}
-
 // ---- table builders
 
 TEST(TableBuilder, OptionColumnWidthsAndAlignment) {

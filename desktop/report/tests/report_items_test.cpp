@@ -11,10 +11,6 @@ using qvx::CByteWriter;
 
 namespace {
 
-CStr Utf(const char* s) {
-    return CStr::FromUtf8(s);
-}
-
 TEST(ReportTable, FormatValue) {
     struct {
         int32_t format;

@@ -111,7 +111,8 @@ public:
     double tubeDiameter = -1;
 };
 
-std::vector<uint8_t> Bytes(size_t size, std::initializer_list<std::pair<size_t, uint8_t>> set) {
+std::vector<uint8_t> ZeroBytesWith(size_t size,
+                                   std::initializer_list<std::pair<size_t, uint8_t>> set) {
     std::vector<uint8_t> bytes(size, 0);
     for (auto [at, v] : set) bytes[at] = v;
     return bytes;
@@ -123,8 +124,8 @@ TEST(OldReportSettings, LayoutOneSelectsByItsFlagsAndEveryConverterRunsOnce) {
     std::vector<SCall> calls;
     CImportOptions options(calls);
     // BET, t-plot (any nonzero byte counts) and the BJH desorption report.
-    CLegacyRecord record(
-        Bytes(CReportOptionsBase::kOldLayout1Size, {{8296, 1}, {8299, 5}, {8349, 1}, {8372, 2}}));
+    CLegacyRecord record(ZeroBytesWith(CReportOptionsBase::kOldLayout1Size,
+                                       {{8296, 1}, {8299, 5}, {8349, 1}, {8372, 2}}));
     CStr messages;
     ASSERT_TRUE(options.ImportOldLayout1(messages, record));
     EXPECT_EQ(options.Selected(), (std::vector<uint16_t>{102, 103, 105, 107, 100}));
@@ -142,7 +143,7 @@ TEST(OldReportSettings, LayoutOneSelectsByItsFlagsAndEveryConverterRunsOnce) {
     std::vector<SCall> again;
     CImportOptions other(again);
     ASSERT_TRUE(other.ImportOldLayout1(
-        messages, CLegacyRecord(Bytes(CReportOptionsBase::kOldLayout1Size, {{8372, 3}}))));
+        messages, CLegacyRecord(ZeroBytesWith(CReportOptionsBase::kOldLayout1Size, {{8372, 3}}))));
     EXPECT_EQ(other.Selected(), (std::vector<uint16_t>{102, 100}));
     EXPECT_EQ(again.size(), 2u) << "a report type not selected still converts";
 }
@@ -150,8 +151,9 @@ TEST(OldReportSettings, LayoutOneSelectsByItsFlagsAndEveryConverterRunsOnce) {
 TEST(OldReportSettings, LayoutTwoTakesTitleDescriptionTranspirationAndSelection) {
     std::vector<SCall> calls;
     CImportOptions options(calls);
-    std::vector<uint8_t> block = Bytes(CReportOptionsBase::kOldLayout2Size,
-                                       {{25, 1}, {36, 1}, {38, 1}, {68, 1}, {40, 1}, {43, 1}});
+    std::vector<uint8_t> block =
+        ZeroBytesWith(CReportOptionsBase::kOldLayout2Size,
+                      {{25, 1}, {36, 1}, {38, 1}, {68, 1}, {40, 1}, {43, 1}});
     const char name[] = "Old options";
     std::copy(name, name + sizeof name - 1, block.begin());
     CLegacyRecord record(block);
@@ -172,8 +174,8 @@ TEST(OldReportSettings, LayoutTwoTakesTitleDescriptionTranspirationAndSelection)
 TEST(OldReportSettings, LayoutThreeClearsTranspirationAndSelectsByItsOwnOffsets) {
     std::vector<SCall> calls;
     CImportOptions options(calls);
-    CLegacyRecord record(Bytes(CReportOptionsBase::kOldLayout3Size,
-                               {{26, 1}, {27, 1}, {53, 1}, {70, 1}, {29, 1}, {33, 1}}));
+    CLegacyRecord record(ZeroBytesWith(CReportOptionsBase::kOldLayout3Size,
+                                       {{26, 1}, {27, 1}, {53, 1}, {70, 1}, {29, 1}, {33, 1}}));
     CStr messages;
     ASSERT_TRUE(options.ImportOldLayout3(messages, CStr(u"T"), record, CStr(u"N2")));
     EXPECT_EQ(options.Selected(), (std::vector<uint16_t>{102, 103, 104, 106, 100}));

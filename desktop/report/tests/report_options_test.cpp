@@ -99,12 +99,6 @@ public:
     uint16_t WriteData(COutStream&) const override { return 1; }
 };
 
-std::vector<uint8_t> Bytes(const CDataContainer& r) {
-    COutStream out;
-    r.Write(out);
-    return out.Take();
-}
-
 std::vector<uint16_t> Selection(const CReportOptionsBase& o) {
     std::vector<uint16_t> codes;
     for (int i = 0; i < o.GetSelectedCount(); ++i) codes.push_back(o.GetSelectedCode(i));
@@ -164,7 +158,7 @@ TEST(ReportOptions, NewestFormRoundTripsEveryField) {
     a.SetIsothermSmoothed(true);
     a.SetLogo(false, 1.5, 0.75, CStr(u"/logos/ours.emf"));
     a.SetOverlayFile(24, CStr(u"/data/last.smp"));
-    const std::vector<uint8_t> bytes = Bytes(a);
+    const std::vector<uint8_t> bytes = RecordBytes(a);
     EXPECT_EQ(bytes.size(), a.GetDataSize());
 
     CTestOptions b;
@@ -180,7 +174,7 @@ TEST(ReportOptions, NewestFormRoundTripsEveryField) {
     EXPECT_DOUBLE_EQ(b.GetLogoWidth(), 1.5);
     EXPECT_DOUBLE_EQ(b.GetLogoHeight(), 0.75);
     EXPECT_EQ(b.GetOverlayFile(24), CStr(u"/data/last.smp"));
-    EXPECT_EQ(Bytes(b), bytes);
+    EXPECT_EQ(RecordBytes(b), bytes);
 }
 
 TEST(ReportOptions, OlderFormsReadWithTheirFieldForms) {
@@ -230,20 +224,20 @@ TEST(ReportOptions, ASelectionOfReportTypesMissingHereIsSavedBackAsItWas) {
     full.SelectReport(103);
     full.SelectReport(111);
     full.SelectReport(100);
-    const std::vector<uint8_t> bytes = Bytes(full);
+    const std::vector<uint8_t> bytes = RecordBytes(full);
 
     CTestOptions here;
     CInStream in(bytes);
     ASSERT_NE(here.Read(in), 0);
     EXPECT_EQ(Selection(here), (std::vector<uint16_t>{103, 100})) << "only what is offered here";
-    EXPECT_EQ(Bytes(here), bytes) << "unchanged: byte for byte";
+    EXPECT_EQ(RecordBytes(here), bytes) << "unchanged: byte for byte";
 
     // A changed selection is saved with the missing report types' codes after it.
     here.DeselectReport(100);
     here.SelectReport(107);
     CTestOptions back;
     back.AddReportType(std::make_unique<COptionsReportType>(111), false);
-    const std::vector<uint8_t> changed = Bytes(here);
+    const std::vector<uint8_t> changed = RecordBytes(here);
     CInStream again(changed);
     ASSERT_NE(back.Read(again), 0);
     EXPECT_EQ(Selection(back), (std::vector<uint16_t>{103, 107, 111}));
@@ -252,7 +246,7 @@ TEST(ReportOptions, ASelectionOfReportTypesMissingHereIsSavedBackAsItWas) {
     here.SetDefaults();
     CTestOptions cleared;
     cleared.AddReportType(std::make_unique<COptionsReportType>(111), false);
-    const std::vector<uint8_t> none = Bytes(here);
+    const std::vector<uint8_t> none = RecordBytes(here);
     CInStream fresh(none);
     ASSERT_NE(cleared.Read(fresh), 0);
     EXPECT_TRUE(Selection(cleared).empty());
@@ -262,7 +256,7 @@ TEST(ReportOptions, DamagedRecordsReadAsErrorsAndLeaveTheDefaults) {
     CTestOptions source;
     source.SelectReport(102);
     source.SetHeaderTitle(CStr(u"kept out"));
-    const std::vector<uint8_t> good = Bytes(source);
+    const std::vector<uint8_t> good = RecordBytes(source);
     for (size_t cut = 0; cut < good.size(); ++cut) {
         CTestOptions o;
         o.SetHeaderTitle(CStr(u"before"));

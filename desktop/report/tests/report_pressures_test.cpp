@@ -131,11 +131,11 @@ private:
     uint16_t m_code;
 };
 
-QWidget* Ctl(QWidget* d, int id) {
+QWidget* PressuresCtl(QWidget* d, int id) {
     return d ? FindControl(d, id) : nullptr;
 }
-QWidget* Ctl(CMMFormDialog* d, int id) {
-    return d ? Ctl(d->GetWnd(), id) : nullptr;
+QWidget* PressuresCtl(CMMFormDialog* d, int id) {
+    return d ? PressuresCtl(d->GetWnd(), id) : nullptr;
 }
 
 // The dialog of that form that is open now.
@@ -164,7 +164,7 @@ bool PressOk(CDialogWindow* dlg) {
 }
 
 void Click(QWidget* d, int id) {
-    auto* b = static_cast<QAbstractButton*>(Ctl(d, id));
+    auto* b = static_cast<QAbstractButton*>(PressuresCtl(d, id));
     ASSERT_NE(b, nullptr) << id;
     b->click();
 }
@@ -219,7 +219,7 @@ TEST_F(ReportPressuresTest, OkWritesTheReportsExclusionsIntoTheSample) {
         CDialogWindow* dlg = OpenDialog(kReportPressuresTemplate);
         if (!dlg) QApplication::activeModalWidget()->close();
         ASSERT_NE(dlg, nullptr);
-        auto* grid = dynamic_cast<CGridCtrl*>(Ctl(dlg, kCtlPointGrid));
+        auto* grid = dynamic_cast<CGridCtrl*>(PressuresCtl(dlg, kCtlPointGrid));
         ASSERT_NE(grid, nullptr);
         gridRows = grid->GetRowCount() - 1;
         // Row number, three value columns, then one check box column per report type.
@@ -252,7 +252,7 @@ TEST_F(ReportPressuresTest, CancelPutsRangeTableAndSwitchBack) {
         if (!dlg) QApplication::activeModalWidget()->close();
         ASSERT_NE(dlg, nullptr);
         Click(dlg, kCtlSetAllPoints);
-        auto* interp = dynamic_cast<CGridCtrl*>(Ctl(dlg, kCtlInterpGrid));
+        auto* interp = dynamic_cast<CGridCtrl*>(PressuresCtl(dlg, kCtlInterpGrid));
         ASSERT_NE(interp, nullptr);
         interp->SetItemText(1, 1, "0.15");
         ASSERT_TRUE(interp->onValidateEdit(1, 1, "0.15"));
@@ -260,7 +260,7 @@ TEST_F(ReportPressuresTest, CancelPutsRangeTableAndSwitchBack) {
         type->pressureRange.SetHigh(0.25);
         highDuring = type->pressureRange.GetHigh();
         firstRowDuring = table.GetAt(0).ValueAt(1);
-        presetsShown = !Ctl(dlg, kCtlInterpPresets)->isHidden();
+        presetsShown = !PressuresCtl(dlg, kCtlInterpPresets)->isHidden();
         Click(dlg, kCtlUseInterpTable);
         dlg->onCancelCommand();
     });
@@ -289,9 +289,9 @@ TEST_F(ReportPressuresTest, AnAbsoluteRangeHidesThePresetsAndAZeroEventOpensNoth
         CDialogWindow* dlg = OpenDialog(kReportPressuresBetTemplate);
         if (!dlg) QApplication::activeModalWidget()->close();
         ASSERT_NE(dlg, nullptr);
-        presetsHidden = Ctl(dlg, kCtlInterpPresets)->isHidden();
-        gridEnabled = Ctl(dlg, kCtlInterpInsert)->isEnabled();
-        interpRows = dynamic_cast<CGridCtrl*>(Ctl(dlg, kCtlInterpGrid))->GetRowCount() - 1;
+        presetsHidden = PressuresCtl(dlg, kCtlInterpPresets)->isHidden();
+        gridEnabled = PressuresCtl(dlg, kCtlInterpInsert)->isEnabled();
+        interpRows = dynamic_cast<CGridCtrl*>(PressuresCtl(dlg, kCtlInterpGrid))->GetRowCount() - 1;
         EXPECT_TRUE(PressOk(dlg));
     });
     EXPECT_EQ(type->EditOwnPressures(&event, &table, &useTable), 1);
@@ -310,8 +310,8 @@ TEST(ReportPressuresDialog, WithoutADataSetThePointGridIsDisabled) {
                                range);
     bool gridEnabled = true, setAllEnabled = true;
     QTimer::singleShot(0, qApp, [&] {
-        gridEnabled = Ctl(&dlg, kCtlPointGrid)->isEnabled();
-        setAllEnabled = Ctl(&dlg, kCtlSetAllPoints)->isEnabled();
+        gridEnabled = PressuresCtl(&dlg, kCtlPointGrid)->isEnabled();
+        setAllEnabled = PressuresCtl(&dlg, kCtlSetAllPoints)->isEnabled();
         dlg.OnOK();
     });
     EXPECT_TRUE(dlg.RunModal());

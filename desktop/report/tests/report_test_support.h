@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "desktop/records/data_container.h"
 #include "desktop/report/report_model.h"
 
 struct SRecordingSheet : CReportSheet {
@@ -33,6 +34,17 @@ struct SRecordingSheet : CReportSheet {
 void BuildFullModel(CReportModel& model);
 std::vector<uint8_t> FileBytes(const CReportModel& model);
 std::string XmlOf(const CReportModel& model);
+
+// The bytes a record writes, to compare before and after an edit.
+inline std::vector<uint8_t> RecordBytes(const CDataContainer& record) {
+    COutStream out;
+    record.Write(out);
+    return out.Take();
+}
+
+inline CStr Utf(const char* s) {
+    return CStr::FromUtf8(s);
+}
 
 // The one application object of the tests that need widgets, fonts or the clipboard (offscreen).
 class QApplication;

@@ -22,7 +22,7 @@ constexpr int32_t kOptFreespaceForm = 7182;
 constexpr int32_t kOptEnteredLabels = 7180;
 constexpr int32_t kOptNonIdealityChoice = 7181;
 constexpr int32_t kOptGasPropertyTable = 7172;
-constexpr unsigned short kLockValues = 6;
+constexpr unsigned short kFreeSpaceLockValues = 6;
 constexpr double kSingleLimit = 10.0;
 const char* const kNotMeasured = "    ---  ";
 
@@ -105,7 +105,7 @@ CGasCollFreespaceEditor::CGasCollFreespaceEditor(CContainer* container, CGasAdsC
     // form changes nothing of what is stored.
     m_type = new CRecordRadio(kCtlFsType0, kCtlFsType0 + (m_single ? 7u : 4u), &m_fs.m_type);
     AddField(m_type);
-    RegisterLockField(m_type, kLockValues);
+    RegisterLockField(m_type, kFreeSpaceLockValues);
     m_type->Subscribe(kEvClicked, this, &CGasCollFreespaceEditor::OnTypeChanged);
     hide({m_fs.m_conditionsChoseType1 ? kCtlFsType0 : kCtlFsType0 + 1, kCtlFsType0 + 3});
 
@@ -124,7 +124,7 @@ CGasCollFreespaceEditor::CGasCollFreespaceEditor(CContainer* container, CGasAdsC
             FixedFormat(9, 4), volume.GetMinimum(), volume.GetMaximum());
         for (auto* f : {ambient, analysis}) {
             AddField(f);
-            RegisterLockField(f, kLockValues);
+            RegisterLockField(f, kFreeSpaceLockValues);
             f->Subscribe(kEvCommitted, this, &CGasCollFreespaceEditor::OnTypeChanged);
         }
         if (options.IsEnabled(kOptEnteredLabels) || m_data.IsExternalIsotherm()) {
@@ -151,7 +151,7 @@ CGasCollFreespaceEditor::CGasCollFreespaceEditor(CContainer* container, CGasAdsC
             DNonIdeality::Formatter().GetDisplayFormat(), DNonIdeality::Formatter().GetMinimum(),
             DNonIdeality::Formatter().GetMaximum());
         AddField(factor);
-        RegisterLockField(factor, kLockValues);
+        RegisterLockField(factor, kFreeSpaceLockValues);
         factor->Subscribe(kEvCommitted, this, &CGasCollFreespaceEditor::OnTypeChanged);
         const bool choice = options.IsEnabled(kOptNonIdealityChoice);
         const bool table = options.IsEnabled(kOptGasPropertyTable);

@@ -4,6 +4,7 @@
 
 #include "desktop/core/log.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/records/hub.h"
 #include "desktop/records/records_log.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/sample/editors/record_fields.h"
@@ -16,9 +17,8 @@
 
 namespace {
 
-constexpr int32_t kAccessOpenChosen = 3;
 constexpr unsigned short kLockSelector = 3;
-constexpr unsigned short kLockValues = 35;
+constexpr unsigned short kDegasLockValues = 35;
 constexpr unsigned kTextNoUnit = 2841;
 constexpr int kPorts = 6;
 
@@ -267,7 +267,7 @@ CDegasCondEditor::CDegasCondEditor(CContainer* container, CDegasCond& record, Hu
     auto number = [this](unsigned id, TFormattedNumeric<double>* value) {
         auto* field = NumberField(id, value);
         AddField(field);
-        RegisterLockField(field, kLockValues);
+        RegisterLockField(field, kDegasLockValues);
         return field;
     };
     if (vacuum && !table) {
@@ -276,7 +276,7 @@ CDegasCondEditor::CDegasCondEditor(CContainer* container, CDegasCond& record, Hu
         auto* soak = new CMMNumericEditField<uint16_t>(kCtlSoakTime, &m_record.SoakTime,
                                                        kCtlSoakTime - 1, kCtlSoakTime + 1);
         AddField(soak);
-        RegisterLockField(soak, kLockValues);
+        RegisterLockField(soak, kDegasLockValues);
     } else {
         for (unsigned id : {kCtlPrepRampRate, kCtlSoakTemperature, kCtlSoakTime})
             for (unsigned c = id - 1; c <= id + 1; ++c)
@@ -327,13 +327,13 @@ CDegasCondEditor::CDegasCondEditor(CContainer* container, CDegasCond& record, Hu
         number(kCtlHoldPressure, &m_record.HoldPressure);
         auto* backfill = new CRecordCheck(kCtlBackfill, &m_record.Backfill);
         AddField(backfill);
-        RegisterLockField(backfill, kLockValues);
+        RegisterLockField(backfill, kDegasLockValues);
         backfill->Subscribe(kEvClicked, this, &CDegasCondEditor::OnBackfillClicked);
         if (table && FindControl(wnd, kCtlBackfillType0)) {
             m_backfillType =
                 new CRecordRadio(kCtlBackfillType0, kCtlBackfillType1, &m_record.BackfillType);
             AddField(m_backfillType);
-            RegisterLockField(m_backfillType, kLockValues);
+            RegisterLockField(m_backfillType, kDegasLockValues);
         }
     } else {
         for (unsigned id : {kCtlEvacRampRate, kCtlEvacTargetTemp, kCtlEvacRate,
@@ -385,7 +385,7 @@ namespace {
 bool CopyFromDegasFile(const QString& path, CDegasCond& record) {
     const CFileSpec fileSpec(CStr::FromQString(path));
     CFileManager* manager = dynamic_cast<CFileManager*>(record.GetHub());
-    CDegasCond chosen(manager ? manager : GetProgramFileManager(), fileSpec, kAccessOpenChosen);
+    CDegasCond chosen(manager ? manager : GetProgramFileManager(), fileSpec, kAccessSharedRead);
     CSubsetFile* file = chosen.GetRootFile();
     // A file that holds no degas conditions (or is not there) is not taken either.
     if (!chosen.IsOpen() || chosen.IsDamaged() || !file || !file->HasSubset(chosen.GetSubsetId())) {
@@ -459,7 +459,7 @@ CNoviceDegasCondEditor::CNoviceDegasCondEditor(CMMBaseView* view, CDegasCond& re
         new CFileSelectComboField(selectorId, std::move(folders), &m_name, QStringLiteral("*.DEG"),
                                   true, m_record.GetFileFamily().ToQString(), source);
     AddField(m_file);
-    if (m_view) m_view->RegisterLockField(m_file, kLockValues);
+    if (m_view) m_view->RegisterLockField(m_file, kDegasLockValues);
     m_file->Subscribe(kEvSelChanged, this, &CNoviceDegasCondEditor::OnFileSelected);
     if (labelId) {
         auto* label = new CMMStaticField(labelId);

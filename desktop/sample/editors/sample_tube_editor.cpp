@@ -2,6 +2,7 @@
 
 #include "desktop/core/log.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/records/hub.h"
 #include "desktop/sample/editors/record_fields.h"
 #include "desktop/sample/sample.h"
 #include "desktop/ui/edit_field.h"
@@ -12,12 +13,10 @@
 
 namespace {
 
-constexpr int32_t kOptBlankTubeForm = 7180;
 constexpr int32_t kOptNonIdealityShown = 7181;
 constexpr int32_t kOptSealText = 1039;
 constexpr int32_t kOptNoThirdSealA = 1024;
 constexpr int32_t kOptNoThirdSealB = 1025;
-constexpr int kAccessOpenChosen = 3;
 
 std::vector<SDlgItem> CommonItems() {
     return {DlgItem(9100, ECtlKind::Static, "Tube file:", 0, 0),
@@ -64,7 +63,7 @@ void RegisterSampleTubeTemplates() {
 bool ReadSampleBlankFreeSpace(const QString& sampleFile, SBlankFreeSpace& blank) {
     CFileManager* manager = GetProgramFileManager();
     if (!manager) return false;
-    CGasAdsSample sample(manager, CFileSpec(CStr::FromQString(sampleFile)), kAccessOpenChosen);
+    CGasAdsSample sample(manager, CFileSpec(CStr::FromQString(sampleFile)), kAccessSharedRead);
     CGasAdsCollectedData* data = sample.IsOpen() ? sample.GetCollectedData() : nullptr;
     if (!data || !data->GetFreeSpace(blank.ambient, blank.analysis, true)) return false;
     blank.nonIdeality = data->GetNonIdealityFactor();
@@ -95,8 +94,8 @@ CSampleTubeDataEditor::CSampleTubeDataEditor(CMMBaseView* view, CSampleTubeData&
     AddField(new CMMNumericEditField<double>(kCtlTubeAnalysis, &m_data.m_analysisFreeSpace, 0,
                                              kCtlTubeAnalysisUnits, FixedFormat(9, 4),
                                              kTubeVolumeMin, kTubeVolumeMax));
-    const bool blankForm =
-        type == CSampleTubeData::kBlankTube && options.IsEnabled(kOptBlankTubeForm);
+    const bool blankForm = type == CSampleTubeData::kBlankTube &&
+                           options.IsEnabled(CSampleTubeData::kOptBlankTubeForm);
     const bool factorShown = !blankForm && (type != CSampleTubeData::kBlankTubeEntered ||
                                             options.IsEnabled(kOptNonIdealityShown));
     if (!blankForm) {
@@ -176,7 +175,7 @@ bool TakeSampleTubeFile(CSampleTube& tube, const QString& path) {
     COutStream kept;
     tube.Write(kept);
     const CFileSpec fileSpec(CStr::FromQString(path));
-    const bool ok = tube.Open(fileSpec, kAccessOpenChosen) != 0 && !tube.IsDamaged();
+    const bool ok = tube.Open(fileSpec, kAccessSharedRead) != 0 && !tube.IsDamaged();
     if (!ok) {
         CInStream in(kept.Bytes());
         tube.Read(in);

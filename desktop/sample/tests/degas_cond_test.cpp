@@ -39,7 +39,7 @@ CBytes& Settings(CBytes& b, double vacuumLevel, double soakTemperature) {
     return b;
 }
 
-CBytes TableBytes(uint16_t count) {
+CBytes DegasTableBytes(uint16_t count) {
     CBytes b;
     b.U8(2).U16(count);
     for (uint16_t i = 0; i < count; ++i) b.U8(4).F64(100 + i).F64(10).F64(5).F64(10).U16(30);
@@ -109,7 +109,7 @@ TEST(DegasCond, CurrentFormRoundTripsByteExactAtItsSize) {
 TEST(DegasCond, OutOfRangeStoredValuesSurviveAReadAndWrite) {
     CBytes b;
     b.U8(7).Str(u"odd");
-    b.Raw(TableBytes(1).Get());
+    b.Raw(DegasTableBytes(1).Get());
     b.U16(kDegasVacuumTable).F64(10.04).F64(5).F64(60).F64(0.3).F64(2000).F64(60);
     b.F64(25).F64(500).U16(45).F64(0.5).U16(7).U16(3);
     CDegasCond d;
@@ -131,7 +131,7 @@ TEST(DegasCond, OlderVersionsRead) {
     }
     {
         CBytes b;
-        b.U8(2).Ascii("Alumina", 51).Raw(TableBytes(2).Get());
+        b.U8(2).Ascii("Alumina", 51).Raw(DegasTableBytes(2).Get());
         CDegasCond d;
         d.DegasType = kDegasVacuumTable;
         d.Backfill = 0;
@@ -162,7 +162,7 @@ TEST(DegasCond, OlderVersionsRead) {
             b.Ascii("Carbon", 51);
         else
             b.Str(u"Carbon");
-        b.Raw(TableBytes(1).Get());
+        b.Raw(DegasTableBytes(1).Get());
         Settings(b, c.level, 150);
         if (c.version >= 4) b.U16(1);
         if (c.version == 6) b.U16(0xAAAA).U16(0xBBBB);
@@ -181,7 +181,7 @@ TEST(DegasCond, OlderVersionsRead) {
 TEST(DegasCond, AnEmptyStoredTableTakesTheSingleHeatingStep) {
     CBytes b;
     b.U8(7).Str(u"single");
-    b.Raw(TableBytes(0).Get());
+    b.Raw(DegasTableBytes(0).Get());
     Settings(b, 0.01, 120.9).U16(0);
     CDegasCond d;
     ASSERT_NE(ReadRecord(d, b.Get()), 0);
@@ -211,7 +211,7 @@ TEST(DegasCond, DamagedRecordsFailAndReset) {
         CDegasCond d;
         EXPECT_EQ(ReadRecord(d, other), 0) << int(version);
     }
-    auto tooMany = TableBytes(1).Get();
+    auto tooMany = DegasTableBytes(1).Get();
     tooMany[1] = 6;  // six steps
     CDegasCond d;
     EXPECT_EQ(ReadRecord(d, CBytes().U8(7).Str(u"x").Raw(tooMany).Get()), 0);

@@ -13,7 +13,7 @@
 
 namespace {
 
-QProcessEnvironment Env() {
+QProcessEnvironment OffscreenEnv() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("QVX_HOME");
@@ -23,7 +23,7 @@ QProcessEnvironment Env() {
 TEST(Program, StartsAndQuitsWithAFreshHome) {
     CScratch home;
     QProcess p;
-    p.setProcessEnvironment(Env());
+    p.setProcessEnvironment(OffscreenEnv());
     p.start(QStringLiteral(QVX_APP_PATH),
             {"--home", home.Path(), "--runtime", home.Path(), "--quit"});
     ASSERT_TRUE(p.waitForFinished(30000));
@@ -49,7 +49,7 @@ TEST(Program, AMissingDataFolderIsReportedOnce) {
         QStringLiteral("[SampleDirectoryInfo]\nDirectory=%1/\n").arg(home.File("gone")).toUtf8());
     ini.close();
     QProcess p;
-    p.setProcessEnvironment(Env());
+    p.setProcessEnvironment(OffscreenEnv());
     p.start(QStringLiteral(QVX_APP_PATH),
             {"--home", home.Path(), "--runtime", home.Path(), "--quit"});
     ASSERT_TRUE(p.waitForFinished(30000));
@@ -65,7 +65,7 @@ TEST(Program, AMissingDataFolderIsReportedOnce) {
 TEST(Program, ASecondStartHandsItsFileToTheFirst) {
     CScratch home;
     QProcess first;
-    first.setProcessEnvironment(Env());
+    first.setProcessEnvironment(OffscreenEnv());
     first.start(QStringLiteral(QVX_APP_PATH), {"--home", home.Path(), "--runtime", home.Path()});
     ASSERT_TRUE(first.waitForStarted(10000));
     const QString socket = home.File("QuorvaneCorporation6573ApplicationRuning.sock");
@@ -75,7 +75,7 @@ TEST(Program, ASecondStartHandsItsFileToTheFirst) {
     }
     ASSERT_TRUE(QFileInfo::exists(socket)) << "the first start listens";
     QProcess second;
-    second.setProcessEnvironment(Env());
+    second.setProcessEnvironment(OffscreenEnv());
     // A file that is there: a name that is not would open as a new, unsaved sample, and the end
     // below would stop at its save question.
     const QString file = home.File("handed.SMP");

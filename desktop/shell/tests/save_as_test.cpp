@@ -399,9 +399,9 @@ TEST_F(SaveAsTest, FindsTheTypeByExtensionAndFit) {
 }
 
 // The program's file subsystem with a default sample in the scratch folder.
-class CDefaultsHost : public CFileSubsystemHost {
+class CScratchDefaultsHost : public CFileSubsystemHost {
 public:
-    explicit CDefaultsHost(const QString& folder)
+    explicit CScratchDefaultsHost(const QString& folder)
         : m_folder(folder), m_settings(CStr::FromQString(folder + "/6573.ini")) {}
     CProfileFile& GetSettings() override { return m_settings; }
     CStr GetProgramFolder() override { return CStr::FromQString(m_folder); }
@@ -417,7 +417,7 @@ private:
 };
 
 TEST_F(SaveAsTest, EditDefaultDocumentShowsItOnceAndLeavesItToItsOwner) {
-    CDefaultsHost host(dir.Path());
+    CScratchDefaultsHost host(dir.Path());
     CFileSubsystem files(CStr(u"6573"), &host);
     ASSERT_TRUE(files.LoadDefaultDocuments());
     CCoordSubset* def = files.GetDefaultDocument(300);
@@ -448,7 +448,7 @@ TEST_F(SaveAsTest, EditDefaultDocumentShowsItOnceAndLeavesItToItsOwner) {
 // When another window writes the default sample's file, the default document writes itself
 // back into it; a save of any other file leaves it alone.
 TEST_F(SaveAsTest, ASaveOfTheDefaultSamplesFileMakesTheDefaultDocumentWriteItselfBack) {
-    CDefaultsHost host(dir.Path());
+    CScratchDefaultsHost host(dir.Path());
     CFileSubsystem files(CStr(u"6573"), &host);
     ASSERT_TRUE(files.LoadDefaultDocuments());
     auto* def = static_cast<CSampleRecord*>(files.GetDefaultDocument(300));
@@ -577,7 +577,7 @@ namespace {
 
 TEST_F(SaveAsTest, OpenStartsInTheSampleLocation) {
     QDir(dir.Path()).mkpath("data");
-    CDefaultsHost host(dir.Path());
+    CScratchDefaultsHost host(dir.Path());
     CFileSubsystem files(CStr(u"6573"), &host);
     files.BuildDirectoryTable();
     QString started;

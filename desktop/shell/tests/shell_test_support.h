@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QByteArray>
 #include <QString>
 #include <memory>
 #include <string>
@@ -12,6 +13,17 @@
 
 QApplication& TestApp();
 void Pump();
+
+// The analyzer's application image: its version text where the u32 at 8 says.
+inline QByteArray MakeImage() {
+    QByteArray image(40000, '\0');
+    for (int i = 0; i < image.size(); ++i) image[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    const uint32_t versionAt = 0x3E00100;
+    for (int i = 0; i < 4; ++i) image[8 + i] = static_cast<char>((versionAt >> (8 * i)) & 0xFF);
+    image.replace(0x100, 32, QByteArray(32, '\0'));
+    image.replace(0x100, 7, QByteArray("App 1.0"));
+    return image;
+}
 
 class CScratch {
 public:

@@ -32,11 +32,6 @@ CSubsetOptions Options(bool table, bool vacuum, bool hide = false) {
     return o;
 }
 
-bool Visible(CMMBaseView& view, unsigned id) {
-    QWidget* w = view.GetWnd()->findChild<QWidget*>(QString("ctl%1").arg(id));
-    return w && w->isVisibleTo(view.GetWnd());
-}
-
 // Types into a grid cell as the user does and ends the edit as Return does.
 void TypeCell(CDegasTableEditor& grid, int row, int col, const QString& text) {
     CGridCtrl* ctrl = grid.Grid();

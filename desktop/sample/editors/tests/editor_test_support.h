@@ -42,6 +42,12 @@ inline W* Control(CMMBaseView& view, unsigned id) {
     return view.GetWnd()->findChild<W*>(QString("ctl%1").arg(id));
 }
 
+// Whether the control would show were its dialog shown.
+inline bool Visible(CMMBaseView& view, unsigned id) {
+    QWidget* w = Control<QWidget>(view, id);
+    return w && w->isVisibleTo(view.GetWnd());
+}
+
 // Types a text into an edit control as the user would, then leaves it for another control.
 inline void Type(CMMBaseView& view, unsigned id, const QString& text, unsigned next) {
     auto* edit = Control<QLineEdit>(view, id);

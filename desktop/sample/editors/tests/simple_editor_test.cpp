@@ -38,10 +38,6 @@ using namespace etest;
 
 namespace {
 
-bool Visible(CMMBaseView& view, unsigned id) {
-    QWidget* w = Control<QWidget>(view, id);
-    return w && w->isVisibleTo(view.GetWnd());
-}
 bool Enabled(CMMBaseView& view, unsigned id) {
     QWidget* w = Control<QWidget>(view, id);
     return w && w->isEnabled();
