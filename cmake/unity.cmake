@@ -14,9 +14,11 @@
 #     because an earlier file of its batch included a header for it.
 # A file listed below that no longer exists stops the configuration, so the list cannot rot.
 
-# 16 rather than 8: a batch's shared headers cost the same whatever its size, and on the libraries
-# measured 16 files a batch took a quarter less compile time than 8.
-set(QVX_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity batch")
+# 32 files a batch: a batch's shared headers (the standard library, Qt, GoogleTest, the
+# library's own) cost the same whatever its size, about five seconds of CPU for a test batch under
+# the sanitizers; 16 files a batch took a quarter less compile time than 8, and 32 puts most
+# libraries and test programs in one batch each.
+set(QVX_UNITY_BATCH_SIZE 32 CACHE STRING "Source files per unity batch")
 
 # Files compiled on their own, each with the internal names it shares with another file of its
 # library (or, in brackets, the header whose name it shadows). Remove a line once the names are
