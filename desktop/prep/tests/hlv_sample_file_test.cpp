@@ -57,11 +57,11 @@ TEST(HLVServiceTestFile, EveryKindIsStoredReadBackAndCompiled) {
     rtest::CScratchDir dir;
     rtest::CRecordingSink sink;
     CFileManager manager{rtest::S("6573")};
-    const CFileSpec spec(rtest::S(dir.File("every.SVT-941")));
+    const CFileSpec file(rtest::S(dir.File("every.SVT-941")));
     std::vector<std::vector<uint8_t>> stored;
     std::vector<SHLVRecord> before;
     {
-        CScrSample sample(1, &manager, spec, kAccessExclusive, 0);
+        CScrSample sample(1, &manager, file, kAccessExclusive, 0);
         ASSERT_TRUE(sample.IsComplete());
         CScrAnlScript& script = sample.GetAnalysisConditions()->GetScript();
         FillEveryKind(script);
@@ -70,7 +70,7 @@ TEST(HLVServiceTestFile, EveryKindIsStoredReadBackAndCompiled) {
         Opcodes(script, &before);
         ASSERT_NE(sample.Create(CFileSpec()), 0);
     }
-    CScrSample sample(1, &manager, spec, kAccessSharedRead, 0);
+    CScrSample sample(1, &manager, file, kAccessSharedRead, 0);
     ASSERT_TRUE(sample.IsComplete());
     const CScrAnlScript& script = sample.GetAnalysisConditions()->GetScript();
     ASSERT_EQ(script.GetStepCount(), 11);
