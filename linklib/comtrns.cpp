@@ -46,7 +46,7 @@ void CCommTransport::SetErrorSink(std::function<void(const std::string&)> sink) 
 }
 
 CCommTransport::CCommTransport(CCommDataLink* link, int channel, bool bConnect)
-    : CCommDataLinkChannel(link, channel), m_iChannel(channel) {
+    : CCommDataLinkChannel(link, channel) {
     CCommDataLinkChannel::Register();
     CCommPhysical* physical = link ? link->GetPhysical() : nullptr;
     if (physical && !physical->IsLocal() && Factory()) {

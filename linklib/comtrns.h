@@ -141,7 +141,6 @@ private:
 
     std::unique_ptr<CCommTerminal> m_pTerminal;
     bool m_fConnecting = false;
-    int m_iChannel;
     SQueueItem m_aQueue[kQueueSize];
     unsigned m_uiNextQueueItem = 0;
     unsigned m_uiCurrentItem = 0;
