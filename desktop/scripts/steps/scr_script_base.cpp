@@ -1,21 +1,16 @@
 #include "desktop/scripts/steps/scr_script_base.h"
 
 #include <cstring>
-#include <type_traits>
 
 #include "desktop/scripts/scr_anl_script.h"
+#include "linklib/bytestream.h"
 
 namespace {
 
+// Every record field is little-endian, written where the record's room was taken.
 template <typename T>
 void PutScrLe(uint8_t* at, T value) {
-    static_assert(std::is_arithmetic_v<T>);
-    std::conditional_t<sizeof(T) == 8, uint64_t,
-                       std::conditional_t<sizeof(T) == 4, uint32_t,
-                                          std::conditional_t<sizeof(T) == 2, uint16_t, uint8_t>>>
-        bits = 0;
-    std::memcpy(&bits, &value, sizeof(T));
-    for (size_t i = 0; i < sizeof(T); ++i) at[i] = static_cast<uint8_t>(bits >> (8 * i));
+    qvx::CByteWriter::Encode(value, at);
 }
 
 uint32_t ScrRoundUpTo8(uint32_t n) {
