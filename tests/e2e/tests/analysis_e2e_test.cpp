@@ -52,14 +52,17 @@ constexpr int kSaturationClockScale = 40;
 // seconds. On a machine busier than its cores, a cycle stretches, several equilibration samples
 // in a row read the same stale value, look perfectly steady, and a desorption point is taken
 // before its pressure has settled. Under such load the isotherm run takes the fault runs' slower
-// clock, so the readings keep their instrument-time spacing and the bands stay as strict.
+// clock, so the readings keep their instrument-time spacing and the bands stay as strict. A test
+// run that keeps every core busy (CTest with one job per core) counts as loaded from half the
+// cores on: just under a full load, the fast clock was seen to read a free space of zero and end
+// the run without a point.
 int IsothermClockScale() {
     double load = 0.0;
     std::ifstream("/proc/loadavg") >> load;
     cpu_set_t set;
     CPU_ZERO(&set);
     int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    return load > cores ? kFaultClockScale : kAnalysisClockScale;
+    return 2 * load > cores ? kFaultClockScale : kAnalysisClockScale;
 }
 
 using Screen = std::array<std::string, 4>;
