@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/dialog_rows.h"
 #include "platform/desktop/dialog_template.h"
 #include "platform/desktop/windows.h"
 
@@ -21,34 +22,13 @@ constexpr int kHLVCaptionOutgas = 8565;
 constexpr int kHLVCaptionWait = 8557;
 
 // Rows of a template under construction, one control per cell.
-struct SHLVTemplateRows {
-    std::vector<SDlgItem> items;
-    int row = 0;
-    void Add(unsigned id, ECtlKind kind, const char* text, int col = 0, int span = 1) {
-        items.push_back(DlgItem(static_cast<int>(id), kind, text, row, col, span));
-    }
-    // A control whose caption is a language text, the literal standing in without one.
-    void AddText(unsigned id, ECtlKind kind, int textId, const char* text, int col = 0,
-                 int span = 1) {
-        SDlgItem item = DlgItem(static_cast<int>(id), kind, text, row, col, span);
-        item.textId = textId;
-        items.push_back(item);
-    }
-    void Label(const char* text, int col = 0, int span = 1) {
-        Add(0, ECtlKind::Static, text, col, span);
-    }
+struct SHLVTemplateRows : SDlgRows {
     // A labelled number with its units text: label, edit, units in three columns from col.
     void Number(unsigned label, const char* labelText, unsigned edit, unsigned units,
                 const char* unitsText, int col = 0) {
         Add(label, ECtlKind::Static, labelText, col);
         Add(edit, ECtlKind::Edit, "", col + 1);
         Add(units, ECtlKind::Static, unitsText, col + 2);
-    }
-    void Next() { ++row; }
-    void Buttons() {
-        Add(IDOK, ECtlKind::DefButton, "OK", 0);
-        Add(IDCANCEL, ECtlKind::Button, "Cancel", 1);
-        Next();
     }
     void Register(unsigned templateId, int captionId, const char* caption) {
         SDlgTemplate t;

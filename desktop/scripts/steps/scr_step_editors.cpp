@@ -7,6 +7,7 @@
 #include "desktop/scripts/steps/scr_anl_steps.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/edit_field.h"
+#include "platform/desktop/dialog_rows.h"
 #include "platform/desktop/dialog_template.h"
 #include "platform/desktop/windows.h"
 
@@ -29,22 +30,7 @@ CMMNumericEditField<T>* ScrNumberField(unsigned id, T* value, unsigned label, un
     return new CMMNumericEditField<T>(id, value, label, units, format, lo, hi);
 }
 
-struct SScrTemplateRows {
-    std::vector<SDlgItem> items;
-    int row = 0;
-    void Add(unsigned id, ECtlKind kind, const char* text, int col = 0, int span = 1) {
-        items.push_back({static_cast<int>(id), kind, 0, text, row, col, span});
-    }
-    void Label(const char* text, int col = 0, int span = 1) {
-        items.push_back({0, ECtlKind::Static, 0, text, row, col, span});
-    }
-    void Next() { ++row; }
-    void Buttons() {
-        Add(IDOK, ECtlKind::DefButton, "OK", 0);
-        Add(IDCANCEL, ECtlKind::Button, "Cancel", 1);
-        Next();
-    }
-};
+using SScrTemplateRows = SDlgRows;
 
 void RegisterScrCommentTemplate() {
     SScrTemplateRows t;
