@@ -71,10 +71,24 @@ void SetHLVStepEditor(uint16_t kind, HLVStepEditor editor) {
         HLVStepEditors().erase(kind);
 }
 
-bool CScrHLVStep::Edit(QWidget* parent, bool editable, CScrRecTableList& tables, bool newStep) {
-    const auto it = HLVStepEditors().find(GetStepKind());
+namespace {
+
+bool RunHLVStepEditor(CScrAnlStep& step, QWidget* parent, bool editable, CScrRecTableList& tables,
+                      bool newStep) {
+    const auto it = HLVStepEditors().find(step.GetStepKind());
     if (it == HLVStepEditors().end()) return false;
-    return it->second(*this, parent, editable, tables, newStep);
+    return it->second(step, parent, editable, tables, newStep);
+}
+
+}  // namespace
+
+bool CScrHLVStep::Edit(QWidget* parent, bool editable, CScrRecTableList& tables, bool newStep) {
+    return RunHLVStepEditor(*this, parent, editable, tables, newStep);
+}
+
+bool CScrHLVRecordingStep::Edit(QWidget* parent, bool editable, CScrRecTableList& tables,
+                                bool newStep) {
+    return RunHLVStepEditor(*this, parent, editable, tables, newStep);
 }
 
 // ---- comment

@@ -12,6 +12,7 @@
 #include "desktop/core/str.h"
 #include "desktop/prep/hlv_values.h"
 #include "desktop/scripts/scr_anl_script.h"
+#include "desktop/scripts/steps/scr_anl_steps.h"
 #include "desktop/scripts/steps/scr_record_data.h"
 
 class QWidget;
@@ -70,21 +71,15 @@ public:
     CStr m_Text;
 };
 
-// A step that records into a named table of the script through its recording data.
-class CScrHLVRecordingStep : public CScrHLVStep {
+// A step that records into a named table of the script through its recording data (the unit's
+// library kind), edited through the unit's dialogs.
+class CScrHLVRecordingStep : public CScrAnlRecordingStep {
 public:
-    void AddRecTables(CScrRecTableList& tables) override { m_Data.AddRecTables(tables); }
-    void ReleaseRecTables(CScrRecTableList& tables) override { m_Data.ReleaseRecTables(tables); }
-    bool CheckRecTables(const CScrRecTableList& tables) const override {
-        return m_Data.CheckRecTables(tables);
-    }
-    CStr GetRecTableName() const override { return m_Data.GetName(); }
-
-    CScrAnlRecordData m_Data;
+    bool Edit(QWidget* parent, bool editable, CScrRecTableList& tables, bool newStep) override;
 
 protected:
     CScrHLVRecordingStep(uint32_t channels, const CStr& defaultName)
-        : m_Data(1, channels, defaultName) {}
+        : CScrAnlRecordingStep(channels, defaultName, 1) {}
 };
 
 class CScrHLVRecordStart : public CScrHLVRecordingStep {

@@ -297,8 +297,9 @@ public:
     CScrAnlRecordData m_Data;
 
 protected:
-    CScrAnlRecordingStep(uint32_t channels, const CStr& defaultName)
-        : m_Data(0, channels, defaultName) {}
+    // The recording data carries the instrument kind of the library (0 the analyzer).
+    CScrAnlRecordingStep(uint32_t channels, const CStr& defaultName, uint32_t kind = 0)
+        : m_Data(kind, channels, defaultName) {}
 };
 
 class CScrAnlRecordStart : public CScrAnlRecordingStep {
