@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 
@@ -167,14 +168,17 @@ CPyManager::EWaitResult CPyManager::RunAndWait(const std::shared_ptr<CPyScriptBa
     return kAbandoned;
 }
 
+namespace {
+// Kept apart from the host so that setting it at start-up does not start the interpreter.
+std::atomic<double> g_timeLimit{CPyManager::kDefaultTimeLimitSeconds};
+}  // namespace
+
 void CPyManager::SetTimeLimit(double seconds) {
-    std::lock_guard<std::mutex> lock(m_stopMutex);
-    m_timeLimit = seconds < 0.01 ? 0.01 : seconds;
+    g_timeLimit = seconds < 0.01 ? 0.01 : seconds;
 }
 
-double CPyManager::GetTimeLimit() const {
-    std::lock_guard<std::mutex> lock(m_stopMutex);
-    return m_timeLimit;
+double CPyManager::GetTimeLimit() {
+    return g_timeLimit;
 }
 
 void CPyManager::BeginScript(const CPyScriptBase* job) {

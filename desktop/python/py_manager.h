@@ -92,8 +92,8 @@ public:
                            NThread::CCountSemaphore& done);
 
     // Seconds a script may run (the user's setting); values below 0.01 s are taken as 0.01 s.
-    void SetTimeLimit(double seconds);
-    double GetTimeLimit() const;
+    static void SetTimeLimit(double seconds);
+    static double GetTimeLimit();
 
     // Called by a job on the worker around the execution of the user's script: only then may
     // a stop be delivered to it.
@@ -122,7 +122,6 @@ private:
     mutable std::mutex m_stopMutex;  // guards the running script and its stop
     const CPyScriptBase* m_running = nullptr;
     bool m_stopRequested = false;
-    double m_timeLimit = kDefaultTimeLimitSeconds;
 
     std::thread m_thread;
     unsigned long m_nativeThread = 0;
