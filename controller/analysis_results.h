@@ -14,6 +14,14 @@ struct SIsothermPoint {
 struct SAreaResult {
     bool fValid = false;
     double dAreaM2PerG = 0.0;
+    // The line fit behind a multi-point result (BET: y = 1/(q(Po/P - 1)) against P/Po; Langmuir:
+    // P/q against P), its correlation coefficient, the monolayer quantity (cm3 STP/g) and the
+    // constant of the model (BET c, Langmuir b). Single-point BET keeps only the area.
+    double dSlope = 0.0;
+    double dIntercept = 0.0;
+    double dCorrelation = 0.0;
+    double dMonolayerCm3PerG = 0.0;
+    double dConstant = 0.0;
 };
 
 // Square metres covered per cm3 STP of monolayer and per nm2 of molecular cross-section.

@@ -263,6 +263,7 @@ public:
     void StorePo(const DPressure& po);
     double BetAreaM2PerG() const { return m_dBetArea; }
     bool BetValid() const { return m_fBetValid; }
+    SAreaResult BetResult() const { return m_sResults.sBet; }
     SAreaResult LangmuirResult() const { return m_sResults.sLangmuir; }
     SAreaResult BetSingleResult() const { return m_sResults.sBetSingle; }
     SPoreVolumeResult AdsorptionPoreVolume() const { return m_sResults.sAdsorptionVolume; }
@@ -424,7 +425,7 @@ private:
     bool m_fBetValid = false;
     bool m_fSaveFailed = false;
     struct SAnalysisResults {
-        SAreaResult sLangmuir, sBetSingle;
+        SAreaResult sBet, sLangmuir, sBetSingle;
         SPoreVolumeResult sAdsorptionVolume, sDesorptionVolume;
         STMethodResult sTMethod;
         SBJHResult sBJHAdsorption, sBJHDesorption;

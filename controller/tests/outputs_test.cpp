@@ -135,7 +135,11 @@ TEST_F(Outputs, PrintAndTransmitSendTheirJobToTheirOwnQueue) {
     // The data form ends with the end-of-file byte; a given text goes as it stands.
     ASSERT_FALSE(sent[1].empty());
     EXPECT_EQ(sent[1].back(), '\x1a');
-    EXPECT_NE(sent[1].find("Points: 6"), std::string::npos);
+    // The point count record of the data form (6 points), after the 36 header and 25 result
+    // records.
+    size_t at = 0;
+    for (int i = 0; i < 61 && at != std::string::npos; ++i) at = sent[1].find("\r\n", at) + 2;
+    EXPECT_EQ(sent[1].substr(at, 3), "6\r\n") << sent[1];
     EXPECT_EQ(sent[2], text);
     EXPECT_TRUE(CMessageQueue::Instance().Queue(CMessageQueue::eOutput).empty());
 }
@@ -193,7 +197,7 @@ TEST_F(Outputs, AFullQueueCancelsTheJobAndSaysSo) {
 TEST_F(Outputs, TheDataFormOfAnEmptyDataSetSaysSo) {
     std::ostringstream os;
     analyzer->SendData(os);
-    EXPECT_EQ(os.str(), "No collected data to report.\n\x1a");
+    EXPECT_EQ(os.str(), "No collected data to report.\r\n\x1a");
 }
 
 // ---- HTML pages ----
