@@ -164,3 +164,12 @@ double HKFillingFunction(const SHKOptions& options, double width, double tempera
 // selected. The derivative is the plain difference quotient.
 SHKResult HorvathKawazoe(const std::vector<SMeasuredPoint>& points, double massG,
                          double temperatureK, const SHKOptions& options);
+
+// Every result the module calculates from a data set, each with its validity.
+struct SAnalysisResults {
+    SAreaResult sBet, sLangmuir, sBetSingle;
+    SPoreVolumeResult sAdsorptionVolume, sDesorptionVolume;
+    STMethodResult sTMethod;
+    SBJHResult sBJHAdsorption, sBJHDesorption;
+    SHKResult sHK;
+};

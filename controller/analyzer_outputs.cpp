@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "controller/analysis_directory.h"
+#include "controller/analysis_report.h"
 #include "controller/analysis_results.h"
 #include "controller/analyzer.h"
 #include "controller/message.h"
@@ -212,52 +213,9 @@ void CAnalyzer::QueueAnalysisResults() {
     for (const CMessage& m : msgs) q.Add(CMessageQueue::eResults, m);
 }
 
-std::string CAnalyzer::ReportText() const {
-    std::ostringstream os;
-    os << m_cData.Text();
-    if (m_fBetValid) {
-        char line[80];
-        std::snprintf(line, sizeof line, "BET surface area (m2/g): %.4f\n", m_dBetArea);
-        os << line;
-    }
-    return os.str();
-}
-
-void CAnalyzer::SendReport(std::ostream& os, bool /*continuous*/) {
+void CAnalyzer::SendReport(std::ostream& os, bool continuous) {
     CalculateAnalysisData();
-    os << ReportText();
-    // Every other result that was calculated and holds, under its result title.
-    auto line = [&](int title, const std::string& value) {
-        std::string t = Text(title);
-        while (!t.empty() && t.back() == ' ') t.pop_back();
-        os << t << (t.empty() || t.back() != ':' ? ": " : " ") << value << "\n";
-    };
-    if (m_sResults.sLangmuir.fValid)
-        line(2301, DSurfaceArea(m_sResults.sLangmuir.dAreaM2PerG).GetValueString(true, false, 0));
-    if (m_sResults.sBetSingle.fValid)
-        line(2302, DSurfaceArea(m_sResults.sBetSingle.dAreaM2PerG).GetValueString(true, false, 0));
-    const STMethodResult& t = m_sResults.sTMethod;
-    if (t.fValid) {
-        line(2305, DSurfaceArea(t.dExternalAreaM2PerG).GetValueString(true, false, 0));
-        line(2304, DSurfaceArea(t.dMicroporeAreaM2PerG).GetValueString(true, false, 0));
-        line(2303, DSpecificVolume(t.dMicroporeVolumeCm3PerG).GetValueString(true, false, 0));
-    }
-    if (m_sResults.sAdsorptionVolume.fValid)
-        line(2306, DPoreVolume(m_sResults.sAdsorptionVolume.dVolumeCm3PerG)
-                       .GetValueString(true, false, 0));
-    if (m_sResults.sDesorptionVolume.fValid)
-        line(2307, DPoreVolume(m_sResults.sDesorptionVolume.dVolumeCm3PerG)
-                       .GetValueString(true, false, 0));
-    if (m_sResults.sBJHAdsorption.fValid)
-        line(2308, DPoreVolume(m_sResults.sBJHAdsorption.CumulativeVolume())
-                       .GetValueString(true, false, 0));
-    if (m_sResults.sBJHDesorption.fValid)
-        line(2309, DPoreVolume(m_sResults.sBJHDesorption.CumulativeVolume())
-                       .GetValueString(true, false, 0));
-    if (m_sResults.sHK.fValid) {
-        line(2310, DPoreVolume(m_sResults.sHK.dMaximumVolume).GetValueString(true, false, 0));
-        line(2311, DPoreWidth(m_sResults.sHK.dMedianWidth).GetValueString(true, false, 0));
-    }
+    CAnalysisReport(m_cData, m_sResults, SRunSetup::Current()).Print(os, continuous);
 }
 
 void CAnalyzer::SendData(std::ostream& os) {

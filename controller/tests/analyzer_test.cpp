@@ -1306,6 +1306,11 @@ TEST_F(AnalyzerTest, HtmlReportEscapesTheSampleId) {
     SSampleInformation s = a->CollectedData().SampleInformation();
     s.sSampleId = "<script>x</script>";
     a->SetSampleInformation(s);
+    SDataPoint p;
+    p.dPressureMmHg = 76;
+    p.dPoMmHg = 760;
+    p.dQuantityCm3Stp = 1;
+    a->CollectedData().AddDataPoint(p);
     a->PrintHTMLReport(true, nullptr, "");
     std::ifstream recent(ModuleFolder("6573", "T1", "html") + "recent");
     std::string path;

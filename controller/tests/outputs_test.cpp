@@ -127,11 +127,17 @@ TEST_F(Outputs, PrintAndTransmitSendTheirJobToTheirOwnQueue) {
     const auto sent = Jobs("Serial_Transmission");
     ASSERT_EQ(printed.size(), 1u);
     ASSERT_EQ(sent.size(), 3u);
-    // The full report: the data listing, the BET line and the other results that were asked for.
-    EXPECT_NE(printed[0].find("Points: 6"), std::string::npos) << printed[0];
-    EXPECT_NE(printed[0].find("BET surface area"), std::string::npos) << printed[0];
-    EXPECT_NE(printed[0].find("Langmuir Area: "), std::string::npos) << printed[0];
-    EXPECT_EQ(sent[0], printed[0]);
+    // The full report: paged, its sections and the isotherm table; sent over the serial port it
+    // is the same report without page numbers and form feed.
+    EXPECT_EQ(printed[0].rfind("\n\n\n\n" + std::string(70, ' ') + "Page 1\n", 0), 0u)
+        << printed[0];
+    EXPECT_EQ(printed[0].back(), '\f');
+    EXPECT_NE(printed[0].find("BET Multipoint Surface Area Report"), std::string::npos);
+    EXPECT_NE(printed[0].find("Langmuir Surface Area Report"), std::string::npos);
+    EXPECT_NE(printed[0].find(" 0.3000     228.00"), std::string::npos) << printed[0];
+    EXPECT_EQ(sent[0].find("Page 1"), std::string::npos);
+    EXPECT_EQ(sent[0].find('\f'), std::string::npos);
+    EXPECT_NE(sent[0].find("Langmuir Surface Area Report"), std::string::npos);
     // The data form ends with the end-of-file byte; a given text goes as it stands.
     ASSERT_FALSE(sent[1].empty());
     EXPECT_EQ(sent[1].back(), '\x1a');
