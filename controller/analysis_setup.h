@@ -192,6 +192,7 @@ private:
 // when the name is taken.
 std::string CollectedDataFilePath(const std::string& dir, const std::string& sampleId);
 
-// A folder of this module under the controller's setup location ("status", "data", "html").
+// A folder of this module under the controller's setup location ("status", "data"), or its web
+// pages' folder ("html": "/var/www/" and the serial number).
 std::string ModuleFolder(const std::string& model, const std::string& serial,
                          const std::string& kind);

@@ -213,6 +213,8 @@ TEST_F(Outputs, TheDataFormOfAnEmptyDataSetSaysSo) {
 
 TEST_F(Outputs, OnlyTheFiveNewestPagesStayBesideTheUnitsOwnPage) {
     const std::string dir = ModuleFolder("6573", "T1", "html");
+    // The board's web server publishes the module's pages from its web folder.
+    EXPECT_EQ(dir, root.Path("/var/www/T1/"));
     Touch(dir + "about.html", 1);
     for (int i = 1; i <= 6; ++i) {
         analyzer->PrintHTMLReport(true, nullptr, "run");
