@@ -14,6 +14,14 @@ struct SIsothermPoint {
 struct SAreaResult {
     bool fValid = false;
     double dAreaM2PerG = 0.0;
+    // The line fit behind a multi-point result (BET: y = 1/(q(Po/P - 1)) against P/Po; Langmuir:
+    // P/q against P), its correlation coefficient, the monolayer quantity (cm3 STP/g) and the
+    // constant of the model (BET c, Langmuir b). Single-point BET keeps only the area.
+    double dSlope = 0.0;
+    double dIntercept = 0.0;
+    double dCorrelation = 0.0;
+    double dMonolayerCm3PerG = 0.0;
+    double dConstant = 0.0;
 };
 
 // Square metres covered per cm3 STP of monolayer and per nm2 of molecular cross-section.
@@ -156,3 +164,12 @@ double HKFillingFunction(const SHKOptions& options, double width, double tempera
 // selected. The derivative is the plain difference quotient.
 SHKResult HorvathKawazoe(const std::vector<SMeasuredPoint>& points, double massG,
                          double temperatureK, const SHKOptions& options);
+
+// Every result the module calculates from a data set, each with its validity.
+struct SAnalysisResults {
+    SAreaResult sBet, sLangmuir, sBetSingle;
+    SPoreVolumeResult sAdsorptionVolume, sDesorptionVolume;
+    STMethodResult sTMethod;
+    SBJHResult sBJHAdsorption, sBJHDesorption;
+    SHKResult sHK;
+};

@@ -81,7 +81,10 @@ std::string ModuleFolder(const std::string& model, const std::string& serial,
     std::string s;
     for (char c : serial)
         if (c != ' ') s += c;
-    std::string board = std::string(qvx::board::kPathSystemFiles) + model + "/" + kind + "/";
+    // The pages of the module go where the board's web server publishes them.
+    std::string board = kind == "html"
+                            ? std::string("/var/www/")
+                            : std::string(qvx::board::kPathSystemFiles) + model + "/" + kind + "/";
     if (!s.empty()) board += s + "/";
     qvx::board::MakeParentDirs(board + "x");
     return qvx::board::BoardPath(board);

@@ -73,6 +73,8 @@ struct SRunSetup {
     SResultChoice sHKVolume, sHKWidth;
     int eReportPrinter = Choice::kNo;
     int eReportTransmit = Choice::kNo;
+    int eTransmissionFormat = 2100;  // "Single Column" (2101 "Spreadsheet")
+    bool fHKSmooth = false;
     int eReportMail = Choice::kNo;
     // Global options.
     double dVolumeCorrection = 0.0;
@@ -207,6 +209,7 @@ double CalculateFreeSpace(double volumeCorrection, double mass, double density,
 double CalculateFreeSpaceAdjustment(double pressure, double newFreeSpace, double oldFreeSpace,
                                     double nonidealityPctPerAtm);
 
-// A folder of this module under the controller's setup location ("status", "data", "html").
+// A folder of this module under the controller's setup location ("status", "data"), or its web
+// pages' folder ("html": "/var/www/" and the serial number).
 std::string ModuleFolder(const std::string& model, const std::string& serial,
                          const std::string& kind);

@@ -263,6 +263,8 @@ public:
     void StorePo(const DPressure& po);
     double BetAreaM2PerG() const { return m_dBetArea; }
     bool BetValid() const { return m_fBetValid; }
+    SAreaResult BetResult() const { return m_sResults.sBet; }
+    const SAnalysisResults& Results() const { return m_sResults; }
     SAreaResult LangmuirResult() const { return m_sResults.sLangmuir; }
     SAreaResult BetSingleResult() const { return m_sResults.sBetSingle; }
     SPoreVolumeResult AdsorptionPoreVolume() const { return m_sResults.sAdsorptionVolume; }
@@ -272,7 +274,6 @@ public:
     const SBJHResult& BJHResult(bool desorption) const {
         return desorption ? m_sResults.sBJHDesorption : m_sResults.sBJHAdsorption;
     }
-    std::string ReportText() const;
 
     // ---- waits ----
     bool Wait(double seconds);
@@ -423,13 +424,6 @@ private:
     double m_dBetArea = 0.0;
     bool m_fBetValid = false;
     bool m_fSaveFailed = false;
-    struct SAnalysisResults {
-        SAreaResult sLangmuir, sBetSingle;
-        SPoreVolumeResult sAdsorptionVolume, sDesorptionVolume;
-        STMethodResult sTMethod;
-        SBJHResult sBJHAdsorption, sBJHDesorption;
-        SHKResult sHK;
-    };
     SAnalysisResults m_sResults;
     static int ms_iEquilibrationLimitS;
     // Writes both volume-calibration branches to the shared record and flags new data.

@@ -1105,6 +1105,111 @@ TEST_F(AnalyzerTest, ADamagedDataFileIsReportedAndKeptAside) {
     EXPECT_EQ(d.NumberOfPoints(), 1u);
 }
 
+// ---- serial transmission -------------------------------------------------------------------
+
+// The records of a transmission, split at CRLF; the last element holds what follows the last one.
+std::vector<std::string> Records(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
+        out.push_back(text.substr(start, at - start));
+    out.push_back(text.substr(start));
+    return out;
+}
+
+// The host's contract: 36 header records, 25 result records, the point count and the points in
+// the chosen layout, closed by 0x1A. The expected records are the layout worked by hand.
+TEST_F(AnalyzerTest, TheSerialTransmissionKeepsTheHostsRecordLayout) {
+    SRunSetup& g = SRunSetup::Current();
+    g.eFreeSpace = Choice::kFreeSpacePrevious;
+    g.eReportBet = Choice::kYes;
+    g.sLangmuir = {Choice::kPassFail, 0.0, 1.0};  // the Langmuir area lies far above 1 m2/g
+    g.sBetSingle = {Choice::kPassFail, 0.0, 9999.0};
+    g.dNonidealityPctPerAtm = 6.6;
+    g.dDensity = 2.5;
+    auto a = Make();
+    CCollectedData& d = a->CollectedData();
+    SSampleInformation s = d.SampleInformation();
+    s.sSampleId = "Lot 7";
+    s.sGroupId = "";
+    s.iSetupGroup = 4;
+    s.dMassG = 0.5;
+    s.dPoMmHg = 758;
+    s.ePoChoice = Choice::kPoEntered;
+    s.iEvacuationTimeS = 59;
+    s.iEquilibrationTimeS = 5;
+    s.eFreeSpace = Choice::kFreeSpacePrevious;
+    s.eAnalysisMode = Choice::kModeScan;
+    s.iScanTimeMin = 300;
+    d.SetSampleInformation(s);
+    d.SetStartOfAnalysis("T1");
+    d.SetFreeSpace(0.04);
+    // A BET isotherm (vm 10 cm3/g, c 100) on 0.5 g: four surface-area points.
+    for (double x : {0.1, 0.15, 0.2, 0.3}) {
+        SDataPoint p;
+        p.dPressureMmHg = x * 758;
+        p.dPoMmHg = 758;
+        p.dQuantityCm3Stp = 0.5 * 10 * 100 * x / ((1 - x) * (1 - x + 100 * x));
+        p.ulAssignment = 1;
+        p.ulElapsedMs = 1999;
+        d.AddDataPoint(p);
+    }
+    d.SetEndOfAnalysis();
+    for (int format : {2100, 2101}) {
+        SCOPED_TRACE(format);
+        g.eTransmissionFormat = format;
+        std::ostringstream os;
+        a->SendData(os);
+        const std::vector<std::string> r = Records(os.str());
+        ASSERT_EQ(r.back(), "\x1a");
+        const size_t points = format == 2100 ? 4 * 4 : 3 + 4;
+        ASSERT_EQ(r.size(), 36 + 25 + 1 + points + 1);
+        EXPECT_EQ(r[0].size(), 22u);  // the product, filled
+        EXPECT_EQ(r[1], "\"                    \"");
+        EXPECT_EQ(r[2], "4");
+        EXPECT_EQ(r[3], "\"                    \"");
+        EXPECT_EQ(r[4], "\"Lot 7               \"");
+        EXPECT_EQ(r[5], "0.5");
+        EXPECT_EQ(r[6].size(), 22u);  // "dd/mm/yy", "hh:mm:ss"
+        EXPECT_EQ(r[6].substr(9, 3), "\", ");
+        EXPECT_EQ(r[9], "0");  // 59 s
+        EXPECT_EQ(r[10], "1");
+        EXPECT_EQ(r[11], "0.04");
+        EXPECT_EQ(r[12], "6.6");
+        EXPECT_EQ(r[13], "2.5");
+        EXPECT_EQ(r[14], "758");
+        EXPECT_EQ(r[15], "1");
+        EXPECT_EQ(r[16], "0.0833333");
+        EXPECT_EQ(r[17], "300");
+        EXPECT_EQ(r[18], "0");  // Harkins and Jura
+        EXPECT_EQ(r[19], "13.99");
+        EXPECT_EQ(r[25], "1");  // Halsey
+        EXPECT_EQ(r[31], "0");  // slit
+        // BET area 10 cm3/g of monolayer: about 43.5 m2/g; Yes gives flag 1.
+        EXPECT_NEAR(std::stod(r[36]), 10 * kAreaPerMonolayerCm3Nm2 * 0.162, 1e-3);
+        EXPECT_EQ(r[37], "1");
+        EXPECT_EQ(r[39], "0");  // Langmuir outside its pass/fail range
+        EXPECT_EQ(r[41], "1");  // single point inside
+        EXPECT_EQ(r[58], "0");  // H-K relative pressure, no flag after it
+        EXPECT_EQ(r[61], "4");
+        if (format == 2100) {
+            EXPECT_EQ(r[62], "75.8");
+            EXPECT_EQ(r[62 + 8], "1");   // elapsed 1999 ms
+            EXPECT_EQ(r[62 + 12], "1");  // assignment
+        } else {
+            EXPECT_EQ(r[62], "");
+            EXPECT_EQ(r[64], "");
+            EXPECT_EQ(r[65].rfind("1,1,75.8,", 0), 0u) << r[65];
+            EXPECT_EQ(r[65].back(), ',');  // no Po of its own
+        }
+    }
+    // No points: the no-data text instead of both blocks.
+    d.SetStartOfAnalysis("T1");
+    std::ostringstream os;
+    a->SendData(os);
+    EXPECT_EQ(os.str(), "No collected data to report.\r\n\x1a");
+}
+
 // ---- diagnostic traces ---------------------------------------------------------------------
 
 TEST_F(AnalyzerTest, RawPrintWritesStraightToThePrinterDeviceWhenThereIsOne) {
@@ -1201,6 +1306,11 @@ TEST_F(AnalyzerTest, HtmlReportEscapesTheSampleId) {
     SSampleInformation s = a->CollectedData().SampleInformation();
     s.sSampleId = "<script>x</script>";
     a->SetSampleInformation(s);
+    SDataPoint p;
+    p.dPressureMmHg = 76;
+    p.dPoMmHg = 760;
+    p.dQuantityCm3Stp = 1;
+    a->CollectedData().AddDataPoint(p);
     a->PrintHTMLReport(true, nullptr, "");
     std::ifstream recent(ModuleFolder("6573", "T1", "html") + "recent");
     std::string path;

@@ -24,6 +24,12 @@ TEST(Results, MultiPointBetRecoversTheMonolayer) {
     EXPECT_NEAR(r.dAreaM2PerG, vm * kAreaPerMonolayerCm3Nm2 * kN2AreaNm2, 1e-6);
     // About 4.35 m2 per cm3 STP of nitrogen monolayer.
     EXPECT_NEAR(kAreaPerMonolayerCm3Nm2 * kN2AreaNm2, 4.3525, 1e-3);
+    // The BET line of the model: slope (c - 1)/(vm c), intercept 1/(vm c), a straight line.
+    EXPECT_NEAR(r.dSlope, 79.0 / (vm * 80.0), 1e-9);
+    EXPECT_NEAR(r.dIntercept, 1.0 / (vm * 80.0), 1e-9);
+    EXPECT_NEAR(r.dCorrelation, 1.0, 1e-9);
+    EXPECT_NEAR(r.dConstant, 80.0, 1e-6);
+    EXPECT_NEAR(r.dMonolayerCm3PerG, vm, 1e-6);
 }
 
 TEST(Results, SinglePointBetUsesTheHighestRelativePressure) {
@@ -44,6 +50,12 @@ TEST(Results, LangmuirRecoversTheMonolayerOfALangmuirIsotherm) {
     SAreaResult r = LangmuirArea(points, kN2AreaNm2);
     ASSERT_TRUE(r.fValid);
     EXPECT_NEAR(r.dAreaM2PerG, vm * kAreaPerMonolayerCm3Nm2 * kN2AreaNm2, 1e-6);
+    // P/q = 1/(vm k) + P/vm: slope 1/vm, intercept 1/(vm k), b = k.
+    EXPECT_NEAR(r.dSlope, 1.0 / vm, 1e-12);
+    EXPECT_NEAR(r.dIntercept, 1.0 / (vm * k), 1e-9);
+    EXPECT_NEAR(r.dCorrelation, 1.0, 1e-9);
+    EXPECT_NEAR(r.dMonolayerCm3PerG, vm, 1e-9);
+    EXPECT_NEAR(r.dConstant, k, 1e-12);
 }
 
 // Hand computation: f = 0.0015468 cm3 liquid per cm3 STP, m = 0.5 g, V = Q f / m at the first
