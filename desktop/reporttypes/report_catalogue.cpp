@@ -5,6 +5,7 @@
 
 #include "desktop/conditions/report_options.h"
 #include "desktop/report/report_options.h"
+#include "desktop/reporttypes/surface_area/bet_report.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ struct SMaker {
     Maker make;
 };
 const SMaker kMakers[] = {
-    {"", nullptr},
+    {"CBETReportType", Make<CBETReportType>},
 };
 
 class CPrototypeMaker : public IReportTypeMaker {

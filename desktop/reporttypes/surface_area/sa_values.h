@@ -1,0 +1,12 @@
+// The value classes of the surface-area reports: each fixes the formatter (unit, formats, range)
+// through which a report type shows, edits and range-checks one kind of value.
+#pragma once
+
+#include "desktop/core/formatted_value.h"
+
+// A BET transform value 1/[Q(Po/P - 1)], in inverse quantity adsorbed.
+QVX_DECLARE_VALUE_CLASS(DBETTransform, double)
+QVX_DECLARE_VALUE_CLASS(DMonolayerCapacity, double)
+QVX_DECLARE_VALUE_CLASS(DSurfaceArea, double)
+QVX_DECLARE_VALUE_CLASS(DSurfaceArea0, double)
+QVX_DECLARE_VALUE_CLASS(DPoreVolume, double)
