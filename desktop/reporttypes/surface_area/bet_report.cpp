@@ -335,6 +335,7 @@ CReportDataItemBase* CBETReportType::AddOptionsSection(CReportTypeData& page, CR
     t.AddBlankRow();
     t.AddRangeRow(Text(kTxtOptFitRange), rel(fitLow), rel(fitHigh));
     t.AddBlankRow();
+    t.FitHeight();
     return t.GetTable();
 }
 
@@ -577,6 +578,7 @@ CReportDataItemBase* CBETReportType::AddCheckTable(CReportTypeData& section, CRe
     CheckCorrelation(&t);
     CheckSurfaceArea(&t);
     CheckFitRange(&t);
+    t.FitHeight();
     return t.GetTable();
 }
 
@@ -646,8 +648,12 @@ void CBETReportType::AddResultRows(COptionTableBuilder& t, double crossSection) 
         t.AddRowResRes(kTxtNoResults, kTxtNegativeConstant);
         return;
     }
-    t.AddValueErrorRowRes(kTxtBetSurfaceArea, 4, r.m_surfaceAreaM2PerG, r.m_surfaceAreaError,
-                          Text(kTxtAreaUnit));
+    // Without the adsorptive's cross-section there is no area, only the monolayer.
+    if (crossSection > 0)
+        t.AddValueErrorRowRes(kTxtBetSurfaceArea, 4, r.m_surfaceAreaM2PerG, r.m_surfaceAreaError,
+                              Text(kTxtAreaUnit));
+    else
+        t.AddRowResRes(kTxtBetSurfaceArea, kTxtNoCrossSection);
     t.AddValueErrorRow(Text(kTxtBetSlope), DBETTransform(r.m_slope), DBETTransform(r.m_slopeError));
     t.AddValueErrorRow(Text(kTxtBetIntercept), DBETTransform(r.m_intercept),
                        DBETTransform(r.m_interceptError));
@@ -665,6 +671,7 @@ CReportDataItemBase* CBETReportType::AddResultsTables(CReportTypeData& section, 
         &section, last, Text(kTxtBetResultsTitle), kLeft, kRight, model);
     const GAD* first = dataSets.GetAt(0);
     AddResultRows(results, first ? first->m_crossSectionNm2 : GetResult(0).m_crossSectionNm2);
+    results.FitHeight();
     last = results.GetTable();
 
     CTabularTableBuilder points =
@@ -693,6 +700,7 @@ CReportDataItemBase* CBETReportType::AddResultsTables(CReportTypeData& section, 
         points.AddNumber(1, ToQuantityDisplay(r.m_fitY[k]));
         points.AddNumber(2, ToTransformDisplay(r.m_fitTransform[k]));
     }
+    points.FitHeight();
     return points.GetTable();
 }
 

@@ -57,6 +57,7 @@ enum EBETText : unsigned {
     kTxtOverlayHeading = 5417,
     kTxtOverlayCalculated = 5420,
     kTxtNegativeConstant = 5214,
+    kTxtNoCrossSection = 5215,
     kTxtCheckPassed = 1061,
     kTxtCheckConstant = 8003,
     kTxtConstantNegative = 8004,
