@@ -6,6 +6,7 @@
 #include "desktop/conditions/report_options.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/summary_report.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ struct SMaker {
     Maker make;
 };
 const SMaker kMakers[] = {
+    {"CSummaryReportType", Make<CSummaryReportType>},
     {"CBETReportType", Make<CBETReportType>},
 };
 

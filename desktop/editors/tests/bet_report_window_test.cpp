@@ -15,6 +15,7 @@
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/report_catalogue.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/sample.h"
 #include "desktop/viewer/report_frame.h"
@@ -66,6 +67,7 @@ TEST(BetReportWindow, ASamplesMeasuredIsothermShowsItsBetPagesAndPdf) {
         auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
         ASSERT_NE(options, nullptr);
         options->SelectReport(kCodeBet);
+        options->SelectReport(kCodeSummary);
         // Nitrogen with its 0.162 nm2 cross-section.
         auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
         ASSERT_NE(cond, nullptr);
@@ -85,23 +87,29 @@ TEST(BetReportWindow, ASamplesMeasuredIsothermShowsItsBetPagesAndPdf) {
     auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
     ASSERT_NE(options, nullptr);
     ASSERT_TRUE(options->IsSelected(kCodeBet)) << "the selection was saved with the sample";
+    ASSERT_TRUE(options->IsSelected(kCodeSummary));
+    ASSERT_EQ(options->CountSelectedReports(), 2);
     auto model = std::make_shared<CReportModel>();
     {
         CGasAdsReportGen gen(&sample, options, model.get(), &manager);
         EXPECT_TRUE(gen.GetRunErrors().empty());
     }
-    // The default outputs: the results tables and the transform plot.
-    ASSERT_EQ(model->GetSectionCount(), 2u);
+    // The summary in catalogue order, then BET's default outputs: the results tables and the
+    // transform plot.
+    ASSERT_EQ(model->GetSectionCount(), 3u);
     const CStr results =
         CStr::CStrFromResource(kTxtBetPageTitle) + CStr::CStrFromResource(kTxtResultsSuffix);
-    EXPECT_EQ(model->GetSection(0)->GetName().ToUtf8(), results.ToUtf8());
+    EXPECT_EQ(model->GetSection(0)->GetName(), CStr::CStrFromResource(kTxtSummaryTitle));
+    EXPECT_EQ(model->GetSection(1)->GetName().ToUtf8(), results.ToUtf8());
 
     // The area of the generating isotherm, by hand: 100 x 6.02214e23 x 0.162e-18 / 22414 =
-    // 435.26 m2/g for nitrogen's 0.162 nm2.
-    SCells cells;
-    int rows = 0, columns = 0;
-    model->GetSection(0)->ExportCells(cells, rows, columns);
-    EXPECT_NE(cells.all.find(u"435.2"), std::u16string::npos) << CStr(cells.all).ToUtf8();
+    // 435.26 m2/g for nitrogen's 0.162 nm2; on the summary and on the BET page alike.
+    for (size_t s = 0; s < 2; ++s) {
+        SCells cells;
+        int rows = 0, columns = 0;
+        model->GetSection(s)->ExportCells(cells, rows, columns);
+        EXPECT_NE(cells.all.find(u"435.25"), std::u16string::npos) << CStr(cells.all).ToUtf8();
+    }
 
     COwner owner;
     auto* frame = new CReportFrame;
@@ -111,11 +119,18 @@ TEST(BetReportWindow, ASamplesMeasuredIsothermShowsItsBetPagesAndPdf) {
     QApplication::processEvents();
     auto* tabs = frame->View()->findChild<QTabBar*>();
     ASSERT_NE(tabs, nullptr);
-    ASSERT_GE(tabs->count(), 2);
-    EXPECT_EQ(CStr::FromQString(tabs->tabText(0)), results);
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(CStr::FromQString(tabs->tabText(1)), results);
+    tabs->setCurrentIndex(1);
+    QApplication::processEvents();
     const QImage shot = frame->grab().toImage();
     EXPECT_EQ(shot.size(), frame->size());
-    if (const char* out = std::getenv("QVX_BET_SHOT")) shot.save(QString::fromUtf8(out));
+    if (const char* out = std::getenv("QVX_BET_SHOT")) {
+        shot.save(QString::fromUtf8(out));
+        tabs->setCurrentIndex(0);
+        QApplication::processEvents();
+        frame->grab().toImage().save(QString::fromUtf8(out) + QStringLiteral(".summary.png"));
+    }
 
     const QString pdf = dir.filePath("bet.pdf");
     ASSERT_TRUE(frame->View()->SaveToFile(CFileSpec(CStr::FromQString(pdf))));
@@ -123,7 +138,7 @@ TEST(BetReportWindow, ASamplesMeasuredIsothermShowsItsBetPagesAndPdf) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF"));
-    EXPECT_GE(bytes.count("/Type /Page\n"), 2) << "one page for each of the BET pages";
+    EXPECT_GE(bytes.count("/Type /Page\n"), 3) << "a page for the summary and each BET page";
     if (const char* out = std::getenv("QVX_BET_PDF")) QFile::copy(pdf, QString::fromUtf8(out));
     delete frame;
 }

@@ -21,14 +21,11 @@ uint16_t CBETReportType::BETSummarySelected = 0;
 
 namespace {
 
-constexpr int32_t kLeft = 75;
-constexpr int32_t kRight = 775;
+using sa::kLeft;
+using sa::kRight;
+using sa::Text;
 constexpr uint16_t kCornerTag = 2;
 constexpr double kIsothermCornerTop = 9999.9999;
-
-CStr Text(unsigned id) {
-    return CStr::CStrFromResource(id);
-}
 
 // A text of the table whose one directive takes the given unit label.
 CStr WithLabel(unsigned id, const CStr& label) {

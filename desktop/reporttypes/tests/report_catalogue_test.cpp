@@ -13,30 +13,21 @@
 
 namespace {
 
-// The catalogue positions of the prototypes' classes.
-std::vector<size_t> CataloguePositions(const std::vector<const CReportTypeBase*>& types) {
-    const auto& entries = SampleReportCatalogueEntries();
-    std::vector<size_t> positions;
-    for (const CReportTypeBase* t : types) {
-        const std::string name = t->GetClassName().ToUtf8();
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (name == entries[i].typeName) positions.push_back(i);
+TEST(ReportCatalogue, PrototypesFollowTheCatalogueOrder) {
+    // What each catalogue entry makes, in the catalogue's order: the prototypes are exactly these.
+    std::vector<uint16_t> expected;
+    for (const SReportCatalogueEntry& entry : SampleReportCatalogueEntries())
+        if (auto type = MakeCatalogueReportType(entry))
+            expected.push_back(type->GetReportTypeCode());
+    std::vector<uint16_t> codes;
+    for (const auto& p : BuildReportTypePrototypes(false)) {
+        codes.push_back(p->GetReportTypeCode());
+        EXPECT_EQ(p->GetParent(), nullptr) << "a prototype belongs to no file";
     }
-    return positions;
-}
-
-TEST(ReportCatalogue, PrototypesFollowTheCatalogueOrderAndIncludeBet) {
-    auto prototypes = BuildReportTypePrototypes(false);
-    std::vector<const CReportTypeBase*> types;
-    for (const auto& p : prototypes) types.push_back(p.get());
-    const std::vector<size_t> positions = CataloguePositions(types);
-    ASSERT_EQ(positions.size(), types.size()) << "every prototype is a catalogue entry";
-    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
-    bool hasBet = false;
-    for (const CReportTypeBase* t : types) hasBet = hasBet || t->GetReportTypeCode() == kCodeBet;
-    EXPECT_TRUE(hasBet);
-    for (const CReportTypeBase* t : types)
-        EXPECT_EQ(t->GetParent(), nullptr) << "a prototype belongs to no file";
+    EXPECT_EQ(codes, expected);
+    ASSERT_GE(codes.size(), 2u);
+    EXPECT_EQ(codes[0], kCodeSummary) << "the summary comes first";
+    EXPECT_EQ(codes[1], kCodeBet);
 }
 
 TEST(ReportCatalogue, ARegisteredCatalogueReachesEveryNewSamplesReportOptions) {

@@ -12,26 +12,13 @@
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_table.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
 #include "desktop/sample/legacy_record.h"
 
 namespace {
 
-// The BET equation itself: q = Qm C x / ((1 - x)(1 - x + C x)).
-double BetQuantity(double qm, double c, double x) {
-    return qm * c * x / ((1 - x) * (1 - x + c * x));
-}
-
-struct SCells : CReportSheet {
-    std::vector<std::u16string> texts;
-    std::map<std::pair<int, int>, double> numbers;
-    void SetCellText(int, int, const CStr& text) override { texts.push_back(text.Text()); }
-    void SetCellNumber(int r, int c, double v) override { numbers[{r, c}] = v; }
-    bool HasText(const CStr& t) const {
-        for (const auto& s : texts)
-            if (s.find(t.Text()) != std::u16string::npos) return true;
-        return false;
-    }
-};
+using satest::BetQuantity;
+using satest::SCells;
 
 // A sample's report options holding a BET report type, and a data set of its adsorption points.
 class BetReport : public ::testing::Test {
