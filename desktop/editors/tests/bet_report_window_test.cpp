@@ -20,6 +20,11 @@
 #include "desktop/sample/sample.h"
 #include "desktop/viewer/report_frame.h"
 
+extern "C" const char* __lsan_default_suppressions() {
+    // Fontconfig keeps its configuration for the life of the process.
+    return "leak:libfontconfig\n";
+}
+
 namespace {
 
 QApplication& App() {
