@@ -709,6 +709,7 @@ CRSGraphCurveData* CBETReportType::AddTransformCurve(CReportGraphData& graph, CR
         CDataSetColumn* c = model.NewColumn();
         c->SetTitle(Text(id));
         std::vector<double> shown;
+        shown.reserve(values.size());
         for (double v : values) shown.push_back(transform ? ToTransformDisplay(v) : v);
         c->SetNumbers(shown);
         return c;
