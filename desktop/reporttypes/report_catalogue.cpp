@@ -6,6 +6,7 @@
 #include "desktop/conditions/report_options.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
 
 namespace {
@@ -26,6 +27,7 @@ struct SMaker {
 const SMaker kMakers[] = {
     {"CSummaryReportType", Make<CSummaryReportType>},
     {"CBETReportType", Make<CBETReportType>},
+    {"CLangmuirReportType", Make<CLangmuirReportType>},
 };
 
 class CPrototypeMaker : public IReportTypeMaker {

@@ -707,7 +707,7 @@ CRSGraphCurveData* CBETReportType::AddTransformCurve(CReportGraphData& graph, CR
     const int32_t color = GetCurveColor(static_cast<int>(i));
     auto column = [&](unsigned id, const std::vector<double>& values, bool transform) {
         CDataSetColumn* c = model.NewColumn();
-        c->SetTitle(Text(id));
+        c->SetTitle(WithLabel(id, id == kTxtColumnX ? RelativeLabel() : TransformLabel()));
         std::vector<double> shown;
         shown.reserve(values.size());
         for (double v : values) shown.push_back(transform ? ToTransformDisplay(v) : v);
@@ -797,7 +797,7 @@ CRSGraphCurveData* CBETReportType::AddIsothermCurve(CReportGraphData& graph, CRe
     }
     auto column = [&](unsigned id, const std::vector<double>& values) {
         CDataSetColumn* c = model.NewColumn();
-        c->SetTitle(Text(id));
+        c->SetTitle(WithLabel(id, id == kTxtColumnX ? RelativeLabel() : QuantityLabel()));
         c->SetNumbers(values);
         return c;
     };

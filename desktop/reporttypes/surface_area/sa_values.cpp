@@ -32,3 +32,13 @@ QVX_DEFINE_SA_VALUE_CLASS(DSurfaceArea0, (0.0, 9999.9999, 0.0, FixedFormat(9, 4)
                                           One(SurfaceArea_T::Instance())))
 QVX_DEFINE_SA_VALUE_CLASS(DPoreVolume, (0.0, 99.999999, 1.0, FixedFormat(9, 6), FixedFormat(0, 6),
                                         One(Volume_T::Instance())))
+QVX_DEFINE_SA_VALUE_CLASS(DInversePressure, (0.0, 99.999999, 1.0, FixedFormat(9, 6),
+                                             FixedFormat(0, 6), One(GasPressureInv_T::Instance())))
+QVX_DEFINE_SA_VALUE_CLASS(DInverseVolume,
+                          (0.0, 99.999999, 1.0, FixedFormat(9, 6), FixedFormat(0, 6),
+                           One(GasAmountAdsorbedInv_T::Instance())))
+// The compound label reads pressure first, then the inverse quantity.
+QVX_DEFINE_SA_VALUE_CLASS(DLangmuirTransform,
+                          (0.0, 99999.999, 1.0, FixedFormat(9, 3), FixedFormat(0, 3),
+                           CUnitsTypeList::Combine(GasPressure_T::Instance(),
+                                                   GasAmountAdsorbedInv_T::Instance())))

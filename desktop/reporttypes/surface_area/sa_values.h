@@ -11,6 +11,10 @@ QVX_DECLARE_VALUE_CLASS(DMonolayerCapacity, double)
 QVX_DECLARE_VALUE_CLASS(DSurfaceArea, double)
 QVX_DECLARE_VALUE_CLASS(DSurfaceArea0, double)
 QVX_DECLARE_VALUE_CLASS(DPoreVolume, double)
+QVX_DECLARE_VALUE_CLASS(DInversePressure, double)
+QVX_DECLARE_VALUE_CLASS(DInverseVolume, double)
+// A Langmuir transform value P/Q: pressure per quantity adsorbed.
+QVX_DECLARE_VALUE_CLASS(DLangmuirTransform, double)
 
 // What the surface-area report types share in laying out their pages.
 namespace sa {
