@@ -5,6 +5,9 @@
 
 #include "desktop/conditions/report_options.h"
 #include "desktop/report/report_options.h"
+#include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/langmuir_report.h"
+#include "desktop/reporttypes/surface_area/summary_report.h"
 
 namespace {
 
@@ -22,7 +25,9 @@ struct SMaker {
     Maker make;
 };
 const SMaker kMakers[] = {
-    {"", nullptr},
+    {"CSummaryReportType", Make<CSummaryReportType>},
+    {"CBETReportType", Make<CBETReportType>},
+    {"CLangmuirReportType", Make<CLangmuirReportType>},
 };
 
 class CPrototypeMaker : public IReportTypeMaker {
