@@ -14,6 +14,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "desktop/core/log.h"
+#include "desktop/python/editors/udr_interactive_edit.h"
 #include "desktop/python/udr_script_files.h"
 #include "desktop/python/udr_type.h"
 #include "desktop/ui/container.h"
@@ -328,6 +329,7 @@ void CUDREditor::OnDelete() {
 }
 
 void RegisterUDREditors() {
+    RegisterUDRInteractiveEditor();
     ZEveZad::CUDRType::SetOptionsEditorFactory([](ZEveZad::CUDRType& type, CContainer& container) {
         CUDREditor editor(QApplication::activeWindow(), type);
         if (editor.exec() == QDialog::Accepted && editor.IsModified()) container.SetModified(true);

@@ -116,5 +116,6 @@ private:
     bool m_filling = false;
 };
 
-// Registers the options editor with the report type (a modal dialog over the container).
+// Registers the options editor (a modal dialog over the container) and the interactive editor
+// with the report type; the shell calls it once at start-up.
 void RegisterUDREditors();
