@@ -4,6 +4,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
@@ -15,6 +16,8 @@
 
 #include "desktop/core/log.h"
 #include "desktop/python/editors/udr_interactive_edit.h"
+#include "desktop/python/py_manager.h"
+#include "desktop/python/udr_register.h"
 #include "desktop/python/udr_script_files.h"
 #include "desktop/python/udr_type.h"
 #include "desktop/ui/container.h"
@@ -129,6 +132,18 @@ CUDREditor::CUDREditor(QWidget* parent, ZEveZad::CUDRType& type) : QDialog(paren
     connect(m_edit, &QPushButton::clicked, this, [this] { OnEdit(); });
     connect(m_delete, &QPushButton::clicked, this, [this] { OnDelete(); });
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { OnEdit(); });
+    // How long one script may run before it is stopped: a setting of the program, not of the
+    // sample.
+    auto* limitRow = new QHBoxLayout();
+    limitRow->addWidget(new QLabel(QStringLiteral("Stop a script after (s):"), this));
+    m_timeLimit = new QDoubleSpinBox(this);
+    m_timeLimit->setRange(1, 86400);
+    m_timeLimit->setDecimals(0);
+    m_timeLimitBefore = CPyManager::GetTimeLimit();
+    m_timeLimit->setValue(m_timeLimitBefore);
+    limitRow->addWidget(m_timeLimit);
+    limitRow->addStretch();
+    layout->addLayout(limitRow);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -150,6 +165,11 @@ CUDREditor::CUDREditor(QWidget* parent, ZEveZad::CUDRType& type) : QDialog(paren
 
 CUDREditor::~CUDREditor() {
     m_type.PopSnapshot();
+}
+
+void CUDREditor::accept() {
+    if (m_timeLimit->value() != m_timeLimitBefore) SetPythonTimeLimitByUser(m_timeLimit->value());
+    QDialog::accept();
 }
 
 void CUDREditor::reject() {

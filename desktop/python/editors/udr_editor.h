@@ -13,6 +13,7 @@
 #include "desktop/python/udr_scripts.h"
 
 class QCheckBox;
+class QDoubleSpinBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -71,6 +72,7 @@ public:
 
     int OnScriptsChanged(uint32_t id) override;
     bool IsModified() const { return m_modified; }
+    void accept() override;
     void reject() override;
 
     QComboBox* ScriptCombo(int row) const { return m_rows[static_cast<size_t>(row)].combo; }
@@ -80,6 +82,7 @@ public:
     QCheckBox* OverlayBox(int row) const { return m_rows[static_cast<size_t>(row)].overlays; }
     QLineEdit* TitleEdit(int row) const { return m_rows[static_cast<size_t>(row)].title; }
     QListWidget* ScriptList() const { return m_list; }
+    QDoubleSpinBox* TimeLimitField() const { return m_timeLimit; }
     QPushButton* Button(unsigned id) const;
 
     // The handlers of the list's buttons (a double click edits too).
@@ -112,6 +115,8 @@ private:
     QPushButton* m_delete = nullptr;
     FileChooser m_chooser;
     ScriptEditorRunner m_runner;
+    QDoubleSpinBox* m_timeLimit = nullptr;
+    double m_timeLimitBefore = 0;
     bool m_modified = false;
     bool m_filling = false;
 };

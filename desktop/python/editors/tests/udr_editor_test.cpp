@@ -5,6 +5,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPlainTextEdit>
@@ -15,6 +16,7 @@
 
 #include "desktop/core/log.h"
 #include "desktop/python/editors/udr_editor.h"
+#include "desktop/python/py_manager.h"
 #include "desktop/python/udr_script_files.h"
 #include "desktop/python/udr_type.h"
 
@@ -164,6 +166,15 @@ TEST(UDREditor, CancelPutsTheOptionsBack) {
     auto state = f.type.GetGasAdsState();
     EXPECT_EQ(state->Scripts->GetCount(), 0u);
     EXPECT_EQ(state->Configs[0]->ScriptId, 0u);
+}
+
+TEST(UDREditor, TheUserSetsTheScriptsTimeLimit) {
+    SEditorFixture f;
+    const double before = CPyManager::GetTimeLimit();
+    f.editor->TimeLimitField()->setValue(7);
+    f.editor->accept();
+    EXPECT_EQ(CPyManager::GetTimeLimit(), 7.0);
+    CPyManager::SetTimeLimit(before);
 }
 
 TEST(UDRScriptEditor, OkNeedsANameThatIsNotBlank) {
