@@ -43,7 +43,7 @@ struct SWaitCursor {
 }  // namespace
 
 CStr MakeUniqueReportName(const IUserReportSource& source, int index) {
-    const CStr name = source.GetConfigName(index);
+    CStr name = source.GetConfigName(index);
     const int kind = source.GetConfigKind(index);
     int j = 0, i = 0, p = 0;
     for (int k = 0; k < source.GetConfigCount(); ++k) {
