@@ -152,20 +152,39 @@ void CPyManager::Submit(std::shared_ptr<CPyScriptBase> job) {
 
 CPyManager::EWaitResult CPyManager::RunAndWait(const std::shared_ptr<CPyScriptBase>& job,
                                                NThread::CCountSemaphore& done) {
+    using Clock = std::chrono::steady_clock;
     const CPyScriptBase* raw = job.get();
+    const auto submitted = Clock::now();
     Submit(job);
-    const auto limit = std::chrono::milliseconds(static_cast<int64_t>(GetTimeLimit() * 1000));
-    if (done.WaitFor(limit) == 0) return kFinished;
-    // A job that has not started yet waits behind a script that would not stop: it is not
-    // stopped itself, only waited for once more.
-    const auto grace = std::chrono::milliseconds(static_cast<int64_t>(kStopGraceSeconds * 1000));
-    const auto slice = std::chrono::milliseconds(250);
+    // The limit is the script's own: it counts from the moment the user's code starts, so that
+    // the interpreter's first imports and the preparation of the data do not use it up. A job
+    // that never gets that far (it waits behind a script that would not stop) is given up after
+    // the limit and the queue's grace.
+    const auto limit = std::chrono::duration<double>(GetTimeLimit());
+    const auto grace = std::chrono::duration<double>(kStopGraceSeconds);
+    const auto queueGrace = std::chrono::duration<double>(kQueueGraceSeconds);
+    const auto slice = std::chrono::milliseconds(20);
     bool sent = false;
-    for (auto waited = std::chrono::milliseconds(0); waited < grace; waited += slice) {
-        sent = RequestStop(raw) || sent;
+    Clock::time_point stopSent;
+    for (;;) {
         if (done.WaitFor(slice) == 0) return sent ? kStopped : kFinished;
+        const auto now = Clock::now();
+        Clock::time_point started;
+        if (ScriptStart(raw, started) && now - started > limit && RequestStop(raw) && !sent) {
+            sent = true;
+            stopSent = now;
+        }
+        if (sent && now - stopSent > grace) return kAbandoned;
+        if (!sent && now - submitted > limit + queueGrace) return kAbandoned;
     }
-    return kAbandoned;
+}
+
+bool CPyManager::ScriptStart(const CPyScriptBase* job,
+                             std::chrono::steady_clock::time_point& start) const {
+    std::lock_guard<std::mutex> lock(m_stopMutex);
+    if (!job || m_running != job) return false;
+    start = m_runStart;
+    return true;
 }
 
 namespace {
@@ -184,6 +203,7 @@ double CPyManager::GetTimeLimit() {
 void CPyManager::BeginScript(const CPyScriptBase* job) {
     std::lock_guard<std::mutex> lock(m_stopMutex);
     m_running = job;
+    m_runStart = std::chrono::steady_clock::now();
     m_stopRequested = false;
 }
 
@@ -235,8 +255,14 @@ void CPyManager::InitializeInterpreter() {
     }
     Py_InitializeFromConfig(&config);
     PyConfig_Clear(&config);
+    InstallStopHandler();
+}
+
+void CPyManager::InstallStopHandler() {
     // The stop: the worker is the interpreter's main thread, so the signal's handler runs in
     // it and raises in the script at its next instruction (or when a blocking call returns).
+    // Installed again before every job: a script that replaced it does not keep the next one
+    // from being stopped.
     std::string stop =
         "import signal as _qvx_signal\n"
         "def _qvx_stop(signum, frame):\n"
@@ -263,6 +289,7 @@ void CPyManager::WorkerMain() {
         // A stop that arrived as the previous script ended is spent here, not in this job.
         if (PyErr_CheckSignals() != 0) PyErr_Clear();
         PyErr_Clear();
+        InstallStopHandler();
         bool ok = false;
         try {
             ok = job->Run();

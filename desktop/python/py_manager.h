@@ -79,6 +79,8 @@ public:
     static constexpr double kDefaultTimeLimitSeconds = 60.0;
     // How long a stopped script is given to unwind before the caller gives up waiting.
     static constexpr double kStopGraceSeconds = 5.0;
+    // How long, beyond the limit, a job may wait to start or to finish around its script.
+    static constexpr double kQueueGraceSeconds = 60.0;
 
     static CPyManager& Instance();
     CPyManager(const CPyManager&) = delete;
@@ -86,8 +88,8 @@ public:
 
     void Submit(std::shared_ptr<CPyScriptBase> job);
 
-    // Submits the job and waits for it: on the user-interface thread, at most the time limit,
-    // then the script is stopped and given the grace time to end.
+    // Submits the job and waits for it on the user-interface thread: a script that runs past the
+    // time limit is stopped and given the grace time to end.
     EWaitResult RunAndWait(const std::shared_ptr<CPyScriptBase>& job,
                            NThread::CCountSemaphore& done);
 
@@ -101,6 +103,9 @@ public:
     // Returns whether a stop was requested for the script that just ended.
     bool EndScript();
 
+    // When the script of that job started, if it is the one running.
+    bool ScriptStart(const CPyScriptBase* job, std::chrono::steady_clock::time_point& start) const;
+
     // Asks the worker to stop the script of that job, if it is the one running. True when the
     // stop was sent.
     bool RequestStop(const CPyScriptBase* job);
@@ -113,6 +118,7 @@ private:
     ~CPyManager();
     void WorkerMain();
     void InitializeInterpreter();
+    void InstallStopHandler();
 
     std::mutex m_mutex;  // guards the queue and the current job
     NThread::CCountSemaphore m_queued;
@@ -121,6 +127,7 @@ private:
 
     mutable std::mutex m_stopMutex;  // guards the running script and its stop
     const CPyScriptBase* m_running = nullptr;
+    std::chrono::steady_clock::time_point m_runStart;
     bool m_stopRequested = false;
 
     std::thread m_thread;

@@ -12,5 +12,8 @@ class CProfileFile;
 constexpr const char16_t* kPythonTimeLimitKey = u"PythonScriptTimeLimit";
 
 void RegisterUserDefinedReports(const CDefaults* defaults);
+// The user's new time limit: applied at once and kept in the settings (when the program has
+// registered where).
+void SetPythonTimeLimitByUser(double seconds);
 // The time limit of the settings: the default when absent, at least one second.
 double ReadPythonTimeLimit(const CProfileFile& settings);

@@ -756,8 +756,8 @@ bool CUDRScript::RunPython() {
     Commit(items);
     std::lock_guard<std::recursive_mutex> lock(m_textMutex);
     if (!m_abandoned) {
-        m_first = std::move(first);
-        m_second = std::move(second);
+        m_first = first;
+        m_second = second;
     }
     return true;
 }

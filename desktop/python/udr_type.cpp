@@ -3,6 +3,7 @@
 #include "desktop/core/log.h"
 #include "desktop/gas/adsorptive_data.h"
 #include "desktop/python/py_ref.h"
+#include "desktop/python/udr_meta.h"
 #include "desktop/python/udr_output.h"
 #include "desktop/report/base_report.h"
 #include "desktop/report/gas_ads_data.h"
@@ -91,11 +92,13 @@ std::array<std::shared_ptr<CUDRSubReport>, 5> Outputs(const SUDRState& state) {
 }  // namespace
 
 CUDRType::CUDRType() : CReportType(0), m_state(std::make_shared<SUDRGasAdsState>()) {
+    RegisterUDRDescriptions();
     SetDefaults();
 }
 
 CUDRType::CUDRType(CCoordSubset* parent)
     : CReportType(parent, 0), m_state(std::make_shared<SUDRGasAdsState>()) {
+    RegisterUDRDescriptions();
     SetDefaults();
 }
 

@@ -87,6 +87,12 @@ TEST(UDRScript, AnEndlessScriptIsStoppedWithinTheLimitAndTheNextRunWorks) {
     EXPECT_NE(text.find("TimeoutError"), std::string::npos) << text;
     EXPECT_NE(text.find("File \"Endless\", line"), std::string::npos) << text;
 
+    // A script that switched the stop off for itself does not keep the next one from stopping.
+    auto deaf = Script("import signal\nsignal.signal(signal.SIGUSR2, signal.SIG_IGN)\n");
+    EXPECT_TRUE(RunTestScript(deaf)) << deaf->GetErrorText().ToUtf8();
+    auto again = Script("while True:\n    pass\n", "Again");
+    EXPECT_EQ(CUDRScript::RunJob(again), CPyManager::kStopped);
+
     // A script blocked in a call that sleeps is stopped too.
     auto sleeping = Script("import time\ntime.sleep(1000)\n", "Sleeper");
     EXPECT_EQ(CUDRScript::RunJob(sleeping), CPyManager::kStopped);

@@ -5,6 +5,7 @@
 
 #include "desktop/python/udr_output.h"
 #include "desktop/python/udr_type.h"
+#include "desktop/records/meta.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
@@ -88,6 +89,31 @@ TEST(UDRScripts, KeysAreFoundOnlyBetweenTheirMarksAndTheCrcFollowsTheText) {
     EXPECT_FALSE(list.TextMentionsKey(99, CStr(u"bet")));
     EXPECT_EQ(CUDRScripts::TextCrc(CStr(u"same")), CUDRScripts::TextCrc(CStr(u"same")));
     EXPECT_NE(CUDRScripts::TextCrc(CStr(u"same")), CUDRScripts::TextCrc(CStr(u"sane")));
+}
+
+// Every leaf of the reflected tree, depth first.
+void Collect(const NMeta::STypeValue& node, std::vector<CStr>& out) {
+    if (!node.m_value.IsEmpty()) out.push_back(node.m_value);
+    for (const auto& c : node.m_first) Collect(*c, out);
+    for (const auto& c : node.m_second) Collect(*c, out);
+}
+
+TEST(UDRType, TheReflectedDescriptionListsTheScriptsWithTheirCheckSums) {
+    CUDRType type;
+    auto scripts = type.GetGasAdsState()->Scripts;
+    scripts->Add(CStr(u"Pores"), CStr(u"pass"));
+    scripts->Add(CStr(u"Twin"), CStr(u"pass"));
+    std::vector<CStr> leaves;
+    Collect(NMeta::Describe(&type), leaves);
+    const CStr crc = CStr::FromUtf8([] {
+        char b[8];
+        std::snprintf(b, sizeof b, "%X", CUDRScripts::TextCrc(CStr(u"pass")));
+        return std::string(b);
+    }());
+    EXPECT_NE(std::find(leaves.begin(), leaves.end(), CStr(u"[1] Pores (") + crc + u")"),
+              leaves.end());
+    EXPECT_NE(std::find(leaves.begin(), leaves.end(), CStr(u"[2] Twin (") + crc + u")"),
+              leaves.end());
 }
 
 TEST(UDRType, OptionsRecordRoundTripsAndAVersionOneConfigurationResetsOnlyItself) {

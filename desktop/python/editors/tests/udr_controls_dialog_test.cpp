@@ -22,12 +22,12 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-QApplication& App() {
+void App() {
+    if (QApplication::instance()) return;
     static int argc = 1;
     static char name[] = "udr_editors_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    new QApplication(argc, argv);
 }
 
 const char* kScript =
