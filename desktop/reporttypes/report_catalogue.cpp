@@ -5,6 +5,7 @@
 
 #include "desktop/conditions/report_options.h"
 #include "desktop/report/report_options.h"
+#include "desktop/reporttypes/isotherm/isotherm_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
@@ -26,6 +27,7 @@ struct SMaker {
 };
 const SMaker kMakers[] = {
     {"CSummaryReportType", Make<CSummaryReportType>},
+    {"CIsothermReportType", Make<CIsothermReportType>},
     {"CBETReportType", Make<CBETReportType>},
     {"CLangmuirReportType", Make<CLangmuirReportType>},
 };
