@@ -3,8 +3,11 @@
 #include <cstring>
 #include <mutex>
 
+#include <QCoreApplication>
+
 #include "desktop/conditions/report_options.h"
 #include "desktop/report/report_options.h"
+#include "desktop/reporttypes/isotherm/dft_model_list.h"
 #include "desktop/reporttypes/isotherm/isotherm_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
@@ -80,6 +83,11 @@ void RegisterReportTypeCatalogue(bool basicReportsOnly) {
         r.prototypes = BuildReportTypePrototypes(basicReportsOnly);
     }
     RegisterReportOptionsSamplePart([] { return RegisteredReportTypes(); });
+    // The DFT models of the folder beside the program, listed once for the DFT report types.
+    CDFTModelList& models = CDFTModelList::GetInstance();
+    models.Clear();
+    if (QCoreApplication::instance())
+        models.LoadFromProgramFolder(QCoreApplication::applicationDirPath().toStdString());
 }
 
 std::vector<const CReportTypeBase*> RegisteredReportTypes() {

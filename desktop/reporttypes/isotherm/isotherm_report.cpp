@@ -686,7 +686,7 @@ CReportDataItemBase* CIsothermReportType::AddOptionsSection(CReportTypeData& pag
 
 void CIsothermReportType::DesorptionTolerances(const CStr& family, double& a, double& b,
                                                double& c) {
-    const std::u16string f = family.Text();
+    const std::u16string& f = family.Text();
     if (f == u"8431") {
         a = 0.039, b = 0.167, c = 0.039;
     } else if (f == u"8467") {
