@@ -93,6 +93,21 @@ TEST(ShippedDftModel, AModelOfAnotherGasOrTemperatureIsRefusedByName) {
     }
 }
 
+TEST(ShippedDftModel, AFitThatFindsNoDistributionFailsInsteadOfReportingZeros) {
+    // An isotherm below zero everywhere (an over-corrected free space): the only non-negative
+    // fit is no area at all, which is a failed fit and not a result.
+    const auto path = Scratch("zeros") / qvx::SlitKernelFileName();
+    WriteFile(path, qvx::SlitKernelFile());
+    const qvx::SSlitKernel k = qvx::MakeSlitKernel();
+    qvx::SDFTInput in;
+    in.first = {k.pressures, std::vector<double>(k.pressures.size(), -2.0), 0, "N2", 77.35};
+    in.firstModel = {path.string(), true, "", 0};
+    CDFTCalc dft(in);
+    EXPECT_EQ(dft.m_error, CDFTCalc::eFitFailed);
+    EXPECT_TRUE(dft.m_widths.empty());
+    EXPECT_TRUE(dft.m_areaIncrements.empty());
+}
+
 TEST(DftModelList, TheListTakesEveryModelFileOfTheFolderAndNothingElse) {
     struct SName {
         const char* name;
