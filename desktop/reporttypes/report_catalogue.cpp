@@ -8,6 +8,7 @@
 #include "desktop/conditions/report_options.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
+#include "desktop/reporttypes/isotherm/dft_report.h"
 #include "desktop/reporttypes/isotherm/isotherm_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
@@ -33,6 +34,7 @@ const SMaker kMakers[] = {
     {"CIsothermReportType", Make<CIsothermReportType>},
     {"CBETReportType", Make<CBETReportType>},
     {"CLangmuirReportType", Make<CLangmuirReportType>},
+    {"CDFTPoreSizeReportType", Make<CDFTPoreSizeReportType>},
 };
 
 class CPrototypeMaker : public IReportTypeMaker {
