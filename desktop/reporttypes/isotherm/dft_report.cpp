@@ -160,7 +160,7 @@ int CDFTPoreSizeReportType::GetSelectedOutputCount() const {
 
 CStr CDFTPoreSizeReportType::GetDefaultTitle(int output) const {
     const std::vector<int> present = PresentOutputs();
-    const CStr name = GetReportName() + CStr(u" ");
+    CStr name = GetReportName() + CStr(u" ");
     if (output < 0 || static_cast<size_t>(output) >= present.size()) return name;
     const int o = present[static_cast<size_t>(output)];
     if (o < 0) return name + CStr(u" ") + Text(kTxtDftErrorTitle);
