@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include "desktop/conditions/report_options.h"
 #include "desktop/report/report_options.h"
@@ -56,11 +58,27 @@ SRegistered& Registered() {
     return registered;
 }
 
+std::vector<std::pair<std::string, ReportTypeMaker>>& ExtraMakers() {
+    static std::vector<std::pair<std::string, ReportTypeMaker>> makers;
+    return makers;
+}
+
 }  // namespace
+
+void RegisterCatalogueMaker(const char* typeName, ReportTypeMaker make) {
+    for (auto& [name, maker] : ExtraMakers())
+        if (name == typeName) {
+            maker = make;
+            return;
+        }
+    ExtraMakers().emplace_back(typeName, make);
+}
 
 std::unique_ptr<CReportTypeBase> MakeCatalogueReportType(const SReportCatalogueEntry& entry) {
     for (const SMaker& m : kMakers)
         if (m.make && std::strcmp(m.typeName, entry.typeName) == 0) return m.make();
+    for (const auto& [name, make] : ExtraMakers())
+        if (make && name == entry.typeName) return make();
     return nullptr;
 }
 

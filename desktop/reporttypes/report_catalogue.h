@@ -9,6 +9,11 @@
 
 struct SReportCatalogueEntry;
 
+// A report type built by a library above this one (the user-defined Python report): the program
+// registers its maker under the type's catalogue class name before it registers the catalogue.
+using ReportTypeMaker = std::unique_ptr<CReportTypeBase> (*)();
+void RegisterCatalogueMaker(const char* typeName, ReportTypeMaker make);
+
 // Makes a report type of one catalogue entry with its built-in default options; null for an entry
 // whose report type this program does not build.
 std::unique_ptr<CReportTypeBase> MakeCatalogueReportType(const SReportCatalogueEntry& entry);

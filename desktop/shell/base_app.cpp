@@ -1,4 +1,5 @@
 #include "desktop/shell/base_app.h"
+#include "desktop/python/udr_register.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -602,6 +603,7 @@ std::unique_ptr<CFileSubsystem> C6573App::CreateFileSubsystem() {
     // The libraries' document kinds make their documents on the program's file manager, which
     // the subsystem has just set; no document opens before the subsystem is initialised.
     RegisterModelServices(GetUserDataDirectory());
+    RegisterUserDefinedReports(m_defaults.get());
     m_reports = std::make_unique<CShellReportServices>(files->GetFileManager());
     m_reports->settings = &GetSettings();
     SetBatchReportServices(m_reports.get());

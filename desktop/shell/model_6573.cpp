@@ -16,6 +16,8 @@
 #include "desktop/instrument/dialogs/inst_dialogs.h"
 #include "desktop/prep/editors/hlv_step_editors.h"
 #include "desktop/prep/hlv_steps.h"
+#include "desktop/python/editors/udr_editor.h"
+#include "desktop/python/udr_type.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/report/imported_data_dialog.h"
 #include "desktop/report/report_dest_dialog.h"
@@ -117,6 +119,10 @@ void RegisterModelServices(const CStr& userData) {
     // Every sample's report options offer the catalogue's report types; the selections of report
     // types the program does not offer are kept byte for byte, so samples written by a fuller
     // program keep them through a save here.
+    // The user-defined Python report lives above the catalogue's library: it joins by its maker.
+    RegisterCatalogueMaker(
+        "CUDRType", [] { return std::unique_ptr<CReportTypeBase>(MakeUserDefinedReportType()); });
+    RegisterUDREditors();
     RegisterReportTypeCatalogue(IsOptionKeySet(kOptionBasicReports));
     // Stopping the gas library drops its report page factory: it comes back with each start.
     qvx::RegisterGasReportBuilders<COptionTableBuilder, CTabularTableBuilder, CReportTypeData,
