@@ -59,6 +59,8 @@ void CFlowGasUnit::EndStep(SPort& port, double nowSec) {
     SetMessage(port, 'S', port.step, Minute(port, nowSec), 0);
     port.step += 1;
     if (port.step >= static_cast<int>(port.program.size())) {
+        // The program is done: 'F' is reported while the port cools (once 'S' is cleared).
+        port.finishPending = true;
         port.phase = EPhase::kCool;
         port.setPoint = 0;
         return;
@@ -95,6 +97,7 @@ bool CFlowGasUnit::Handle(const std::string& command, double nowSec, std::string
     if (name == "CAN") {
         if (port.phase != EPhase::kIdle) {
             SetMessage(port, 'K', port.step, Minute(port, nowSec), 0);
+            port.finishPending = false;
             port.phase = EPhase::kCool;
             port.setPoint = 0;
         }
@@ -151,11 +154,15 @@ void CFlowGasUnit::Advance(double nowSec) {
                 break;
             }
             case EPhase::kCool:
+                if (port.finishPending && port.message == '0') {
+                    port.finishPending = false;
+                    SetMessage(port, 'F', Minute(port, nowSec), 0, 0);
+                }
                 port.readingC = std::max(kAmbientC, port.readingC - kCoolRateCPerMin * dtMin);
-                if (port.readingC <= kColdC) {
+                // Idle once cold and the messages are acknowledged.
+                if (port.readingC <= kColdC && !port.finishPending && port.message == '0') {
                     port.phase = EPhase::kIdle;
                     port.valveOpen = false;
-                    if (port.message == '0') SetMessage(port, 'F', Minute(port, nowSec), 0, 0);
                 }
                 break;
         }
