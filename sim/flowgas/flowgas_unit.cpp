@@ -115,7 +115,7 @@ bool CFlowGasUnit::Handle(const std::string& command, double nowSec, std::string
         if (n < 1 || n > 5 || static_cast<int>(v.size()) != 3 * n) return false;
         std::vector<SFlowGasStep> program;
         for (int i = 0; i < n; ++i) {
-            const auto at = static_cast<size_t>(3 * i);
+            const size_t at = static_cast<size_t>(i) * 3;
             program.push_back({v[at], v[at + 1], v[at + 2]});
         }
         StartProgram(port, program, nowSec);
