@@ -213,4 +213,24 @@ TEST_F(BrennixWindowsTest, StatusWindowButtonsSetPointDialogAndSize) {
     EXPECT_EQ(unit.GetStatusWindow(), window);
 }
 
+TEST_F(BrennixWindowsTest, UnitInformationShowsTheLineTheNumberAndTheQueryTexts) {
+    StartChain();
+    Run(8000);
+    OnNextDialog<QDialog>([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Flowing-gas degas unit on COM3, number 102"));
+        auto text = [&d](int id) {
+            QLabel* l = d.findChild<QLabel*>(QStringLiteral("ctl%1").arg(id));
+            return l != nullptr ? l->text().toStdString() : std::string("(none)");
+        };
+        EXPECT_EQ(text(400), "Serial line COM3");
+        EXPECT_EQ(text(401), "3");
+        EXPECT_EQ(text(402), "102");
+        EXPECT_EQ(text(403), "1.20");
+        EXPECT_EQ(text(404), "947 FlowPrep");
+        EXPECT_EQ(text(405), "6573");
+        d.accept();
+    });
+    UnitCommand(2, 2)->trigger();
+}
+
 }  // namespace
