@@ -62,15 +62,23 @@ SAreaResult LangmuirArea(const std::vector<SIsothermPoint>& points, double molec
     return {true, kAreaPerMonolayerCm3Nm2 * molecularAreaNm2 / b};
 }
 
-SPoreVolumeResult TotalPoreVolume(const std::vector<SIsothermPoint>& branch,
-                                  double densityConversion) {
-    const SIsothermPoint* top = nullptr;
-    for (const SIsothermPoint& p : branch)
-        if (p.dRelativePressure > 0.0 && p.dQuantityCm3StpPerG > 0.0 &&
-            (top == nullptr || p.dRelativePressure > top->dRelativePressure))
-            top = &p;
-    if (top == nullptr || densityConversion <= 0.0) return {};
-    return {true, top->dQuantityCm3StpPerG * densityConversion};
+SPoreVolumeResult TotalPoreVolume(const std::vector<SMeasuredPoint>& points, bool desorption,
+                                  double massG, double densityConversion) {
+    if (points.empty() || massG <= 0.0) return {};
+    size_t top = 0;
+    for (size_t i = 1; i < points.size(); ++i)
+        if (points[i].dPressureMmHg > points[top].dPressureMmHg) top = i;
+    const SMeasuredPoint* found = nullptr;
+    if (desorption) {
+        for (size_t i = top + 1; i < points.size() && found == nullptr; ++i)
+            if (points[i].dPressureMmHg < points[i].dPoMmHg) found = &points[i];
+    } else {
+        for (size_t i = top + 1; i-- > 0 && found == nullptr;)
+            if (points[i].dPressureMmHg < points[i].dPoMmHg) found = &points[i];
+    }
+    if (found == nullptr) return {};
+    return {true, found->dQuantityCm3Stp * densityConversion / massG,
+            found->dPressureMmHg / found->dPoMmHg};
 }
 
 double AdsorbedLayerThickness(double x, int curve, const double p[3]) {

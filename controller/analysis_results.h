@@ -26,13 +26,19 @@ SAreaResult BetSinglePointArea(const std::vector<SIsothermPoint>& points, double
 // Langmuir: P/V against P is a straight line of slope 1/Vm (at least two points).
 SAreaResult LangmuirArea(const std::vector<SIsothermPoint>& points, double molecularAreaNm2);
 
+struct SMeasuredPoint;
 struct SPoreVolumeResult {
     bool fValid = false;
-    double dVolumeCm3PerG = 0.0;  // liquid volume
+    double dVolumeCm3PerG = 0.0;     // liquid volume
+    double dRelativePressure = 0.0;  // P/Po of the point it was taken at
 };
-// The liquid volume of the gas held at the point of highest relative pressure of a branch.
-SPoreVolumeResult TotalPoreVolume(const std::vector<SIsothermPoint>& branch,
-                                  double densityConversion);
+// The liquid volume of the gas held on one branch at the point nearest saturation: from the
+// point of highest pressure (the earlier of equals), the turning point of the isotherm, the
+// first point below its own Po going back towards the first point (adsorption) or on towards
+// the last one (desorption, which starts after the turning point). Quantities are cm3 STP of the
+// whole sample; no such point, or no mass, gives no result.
+SPoreVolumeResult TotalPoreVolume(const std::vector<SMeasuredPoint>& points, bool desorption,
+                                  double massG, double densityConversion);
 
 // ---- Thickness curves and the t-method ----
 

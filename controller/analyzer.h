@@ -155,8 +155,9 @@ struct SStartAnalysis {
     std::vector<float> afTargets;  // uTargets entries
     float fNonideality = 0, fDensityConversion = 0, fMolecularArea = 0, fVolumeCorrection = 0;
 
-    // False (and `error` says why) for a record of the wrong size, more than 2,000 targets or
-    // more adsorption targets than targets in all.
+    // False (and `error` says why) for a record of the wrong size, more than 2,000 targets,
+    // more adsorption targets than targets in all, a value that is not a finite number, or an
+    // evacuation time whose seconds do not fit an int.
     static bool Parse(const uint8_t* data, size_t size, SStartAnalysis& out, std::string& error);
     std::vector<uint8_t> ToBytes() const;
 };
@@ -238,6 +239,13 @@ public:
 
     // ---- start record ----
     void SetFrontEndAnalysisParameters(const SStartAnalysis& r);
+    // A start record that Parse refused: the operator sees why, nothing is saved, and the
+    // operation the link marked as started ends as cancelled, so the desktop program stops
+    // waiting for points.
+    void RefuseFrontEndAnalysis(const std::string& why);
+    // Saves the data set (a new file when `newFile`); a save that fails is shown on the panel,
+    // queued as an error and written to the log, once until a save succeeds again.
+    bool SaveData(bool newFile);
 
     // ---- results and outputs ----
     void CalculateAnalysisData();
@@ -414,6 +422,7 @@ private:
     uint32_t m_ulPoChargeMs = 0;  // analysis stopwatch when the Po tube was last charged
     double m_dBetArea = 0.0;
     bool m_fBetValid = false;
+    bool m_fSaveFailed = false;
     struct SAnalysisResults {
         SAreaResult sLangmuir, sBetSingle;
         SPoreVolumeResult sAdsorptionVolume, sDesorptionVolume;

@@ -89,13 +89,12 @@ void CAnalyzer::CalculateAnalysisData() {
         bits.push_back(p.dPressureMmHg > 0.0 && p.dQuantityCm3Stp > 0.0 ? p.ulAssignment : 0u);
     m_cData.SetAssignments(bits);
     if (s.dMassG <= 0.0) return;
-    std::vector<SIsothermPoint> area, adsorption, desorption, thickness, all;
+    std::vector<SIsothermPoint> area, thickness, all;
     for (const SDataPoint& p : m_cData.Points()) {
         if (p.dPoMmHg <= 0.0) continue;
         const SIsothermPoint ip{p.dPressureMmHg / p.dPoMmHg, p.dPressureMmHg,
                                 p.dQuantityCm3Stp / s.dMassG};
         all.push_back(ip);
-        (p.fDesorption ? desorption : adsorption).push_back(ip);
         if (!p.fDesorption && (p.ulAssignment & 1) != 0) area.push_back(ip);
         if ((p.ulAssignment & 2) != 0) thickness.push_back(ip);
     }
@@ -139,9 +138,11 @@ void CAnalyzer::CalculateAnalysisData() {
          geometry == PoreGeometry::kSphere))
         m_sResults.sHK = HorvathKawazoe(measured, s.dMassG, s.dBathTemperatureK, g.sHK);
     if (g.sAdsorptionVolume.eReport != Choice::kNo)
-        m_sResults.sAdsorptionVolume = TotalPoreVolume(adsorption, g.dDensityConversion);
+        m_sResults.sAdsorptionVolume =
+            TotalPoreVolume(measured, false, s.dMassG, g.dDensityConversion);
     if (g.sDesorptionVolume.eReport != Choice::kNo)
-        m_sResults.sDesorptionVolume = TotalPoreVolume(desorption, g.dDensityConversion);
+        m_sResults.sDesorptionVolume =
+            TotalPoreVolume(measured, true, s.dMassG, g.dDensityConversion);
 }
 
 void CAnalyzer::GetFormattedAnalysisResults(std::vector<CMessage>& out) {
