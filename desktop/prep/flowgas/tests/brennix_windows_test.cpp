@@ -110,6 +110,42 @@ TEST_F(BrennixWindowsTest, AWholeRunFromTheStartCommandToTheFinishedSample) {
     EXPECT_TRUE(window->View()->Text(kCtlBxSample + 2)->text().isEmpty());
 }
 
+TEST_F(BrennixWindowsTest, ARunSurvivesARestartOfTheProgram) {
+    StartChain();
+    Run(8000);
+    const CFileSpec spec = MakeSample("keep.smp", kStateNoData, {{90, 20, 3}});
+    ChooseFiles({spec});
+    OnNextDialog<CBrennixStart>([](CBrennixStart& d) {
+        d.OnSelectSamples(4);
+        d.OkButton()->click();
+    });
+    UnitCommand(0, 1)->trigger();
+    Run(60000);  // ramping
+    ASSERT_NE(Unit(0).Samples().GetSample(4), nullptr);
+    // The program ends and starts again while the unit goes on with the program.
+    chain.reset();
+    QApplication::processEvents();
+    StartChain();
+    auto record = Unit(0).Samples().GetSample(4);
+    ASSERT_NE(record, nullptr);
+    CFileSpec held;
+    record->GetFileSpec(held);
+    EXPECT_EQ(held.GetFullPath(), spec.GetFullPath());
+    // Identified, the unit with a run on record shows its status window by itself.
+    Run(5000);
+    ASSERT_NE(Unit(0).GetStatusWindow(), nullptr);
+    EXPECT_TRUE(Unit(0)
+                    .GetStatusWindow()
+                    ->View()
+                    ->Text(kCtlBxSample + 4)
+                    ->text()
+                    .endsWith(QStringLiteral("keep.smp")));
+    for (int i = 0; i < 30 && Unit(0).Samples().GetSample(4) != nullptr; ++i) Run(30000);
+    EXPECT_EQ(Unit(0).Samples().GetSample(4), nullptr);
+    EXPECT_EQ(StoredState(spec), kStatePrepDone);
+    EXPECT_EQ(units.Unit(0)->CommandCount("DEG4"), 1);  // not sent again after the restart
+}
+
 TEST_F(BrennixWindowsTest, StartDialogAssignsFilesToFreePortsAndCancelLeavesTheRunStates) {
     StartChain();
     Run(8000);
