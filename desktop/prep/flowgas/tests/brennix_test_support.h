@@ -82,7 +82,7 @@ protected:
     }
     void StartChain() { chain = CGasAdsBrennixChain::Create(CBrennixChain::kMenuBase, host); }
     void Step(uint32_t ms) override {
-        pump.Step(chain ? chain->GetLine() : nullptr);
+        pumpInUse->Step(chain ? chain->GetLine() : nullptr);
         CClockFixture::Step(ms);
         QApplication::processEvents();
     }
@@ -152,6 +152,7 @@ protected:
     qvx::sim::CFlowGasLine units;
     qvx::sim::CFlowGasServer server{units};
     CSimPump pump{server, m_clock};
+    CSimPump* pumpInUse = &pump;
     // Made in SetUp, once the application object exists.
     std::unique_ptr<QMenuBar> menuBar;
     SBrennixHost host;
