@@ -20,6 +20,7 @@
 #include "desktop/core/log.h"
 #include "desktop/instrument/dialogs/inst_dialogs.h"
 #include "desktop/instrument/dialogs/log_window.h"
+#include "desktop/prep/flowgas/brennix_chain.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/report_dest_dialog.h"
@@ -689,6 +690,7 @@ void C6573App::SetupFrame(CMainFrameBase& frame) {
     frame.prepareOpenedSample = &PrepareOpenedSample;
     FindOpenSamplesIn(&frame);
     RegisterUnitsCommand(&frame);
+    StartBrennixChain(&frame, Defaults()->GetSettingsFilePath(), Defaults()->GetSettingsProfile());
     if (!CAccountInfo::Instance().HasFullUserRights()) {
         // Never on this system (the account flag stays clear): only the sample.
         frame.RegisterFileType(300, 300, CStr(u"*.SMP"), true, true);
@@ -776,6 +778,7 @@ int C6573App::ExitInstance() {
     SetSPCRunHost(SSPCRunHost());
     SetServiceReportOpener(nullptr);
     CCoordSubset::SetEditorOpener(nullptr);
+    StopBrennixChain();
     StopSPCManager();
     SetServiceFileSelector(nullptr);
     SetReportFileOpener(nullptr);
