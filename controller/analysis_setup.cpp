@@ -29,12 +29,38 @@ double CCollectedData::Po(int i) const {
     return m_aPoints[static_cast<size_t>(i)].dPoMmHg;
 }
 
+double CalculateFreeSpace(double volumeCorrection, double mass, double density,
+                          double temperatureK) {
+    // Standard temperature as the analyzer has always held it, in single precision.
+    constexpr double kStandardK = static_cast<double>(273.15f);
+    // A density or temperature of zero would make every quantity infinite: the sample's volume
+    // then counts as nothing.
+    double sample = 0.0;
+    if (density > 0.0 && temperatureK > 0.0) sample = mass * kStandardK / density / temperatureK;
+    return (volumeCorrection - sample) / 760.0;
+}
+
+double CalculateFreeSpaceAdjustment(double pressure, double newFreeSpace, double oldFreeSpace,
+                                    double nonidealityPctPerAtm) {
+    // 76000: percent per atmosphere to a fraction per mmHg.
+    return (1.0 + nonidealityPctPerAtm / 76000.0 * pressure) *
+           ((oldFreeSpace - newFreeSpace) * pressure);
+}
+
+double CCollectedData::GetFreeSpaceAdjustment(double pressure, double newFreeSpace) const {
+    return CalculateFreeSpaceAdjustment(pressure, newFreeSpace, m_dFreeSpace,
+                                        SRunSetup::Current().dNonidealityPctPerAtm);
+}
+
 void CCollectedData::ApplyFreeSpaceAdjustment(double volumeCorrection, double mass,
                                               double density) {
-    double sampleVolume = density > 0.0 ? mass / density : 0.0;
-    // Free space in cm3 STP per mmHg: the warm volume at room temperature, 760 mmHg per atmosphere.
-    m_dFreeSpace = (volumeCorrection - sampleVolume) / 760.0;
-    if (m_dFreeSpace < 0.0) m_dFreeSpace = 0.0;
+    const double freeSpace =
+        CalculateFreeSpace(volumeCorrection, mass, density, m_sSample.dBathTemperatureK);
+    if (freeSpace == m_dFreeSpace) return;
+    // Each point measured with the old free space is brought to the new one before it is kept.
+    for (SDataPoint& p : m_aPoints)
+        p.dQuantityCm3Stp += GetFreeSpaceAdjustment(p.dPressureMmHg, freeSpace);
+    m_dFreeSpace = freeSpace;
 }
 
 void CCollectedData::SetStartOfAnalysis(const std::string& serial) {

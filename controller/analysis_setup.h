@@ -140,9 +140,14 @@ public:
     double Po(int i) const;
     double FreeSpace() const { return m_dFreeSpace; }  // cm3 STP per mmHg
     void SetFreeSpace(double f) { m_dFreeSpace = f; }
-    double GetFreeSpaceAdjustment(double pressure, double) const { return m_dFreeSpace * pressure; }
-    // Calculated free space: the volume correction stands for the tube's free space per mmHg,
-    // less the sample's own volume.
+    // The gas (cm3 STP) to add to a quantity measured at `pressure` (mmHg) when the free space
+    // changes from the stored one to `newFreeSpace`, with the gas non-ideality of the current
+    // setup group. With 0.0 it is the gas that the stored free space holds at that pressure,
+    // which the sequencer subtracts from every quantity it measures.
+    double GetFreeSpaceAdjustment(double pressure, double newFreeSpace) const;
+    // The "Calculate" free space: from the volume correction, the sample's mass and density and
+    // the bath temperature. When it differs from the stored free space every point's quantity is
+    // corrected for the change and the new free space is kept.
     void ApplyFreeSpaceAdjustment(double volumeCorrection, double mass, double density);
     void SetPsatOverSample(double p) { m_sSample.dPoMmHg = p; }
     // A new data set: no points, the start time now.
@@ -191,6 +196,18 @@ private:
 // blanks ("untitled" when empty), made safe as a file name of this folder, "-2", "-3" ... added
 // when the name is taken.
 std::string CollectedDataFilePath(const std::string& dir, const std::string& sampleId);
+
+// The free space (cm3 STP per mmHg) of a sample tube whose empty volume beyond the balance tube's
+// is `volumeCorrection` (cm3 STP) holding `mass` grams of a sample of `density` g/cm3 in a bath
+// at `temperatureK`: the sample's own volume, brought to standard temperature, is left out.
+double CalculateFreeSpace(double volumeCorrection, double mass, double density,
+                          double temperatureK);
+// The gas (cm3 STP) to add to a point's quantity adsorbed at `pressure` (mmHg) when the free space
+// changes from `oldFreeSpace` to `newFreeSpace`; `nonidealityPctPerAtm` is the adsorptive's
+// non-ideality in percent per atmosphere (the gas in the free space is that much denser than an
+// ideal gas's per atmosphere of pressure).
+double CalculateFreeSpaceAdjustment(double pressure, double newFreeSpace, double oldFreeSpace,
+                                    double nonidealityPctPerAtm);
 
 // A folder of this module under the controller's setup location ("status", "data"), or its web
 // pages' folder ("html": "/var/www/" and the serial number).

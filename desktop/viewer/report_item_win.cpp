@@ -50,28 +50,6 @@ private:
     std::map<int, std::map<int, QString>> m_cells;
 };
 
-void DrawCellRows(QPainter& painter, const QRect& area, const QFont& font, const QColor& colour,
-                  const std::vector<std::vector<QString>>& rows, size_t first, size_t end) {
-    painter.save();
-    painter.setFont(font);
-    painter.setPen(colour);
-    painter.setClipRect(area);
-    const int line = painter.fontMetrics().height();
-    size_t columns = 1;
-    for (const auto& r : rows) columns = std::max(columns, r.size());
-    const int w = std::max(1, area.width() / static_cast<int>(columns));
-    int y = area.top();
-    for (size_t i = first; i < end && i < rows.size(); ++i) {
-        const auto& r = rows[i];
-        for (size_t c = 0; c < r.size(); ++c)
-            painter.drawText(QRect(area.left() + static_cast<int>(c) * w, y, w, line),
-                             Qt::AlignLeft | Qt::AlignVCenter, r[c]);
-        y += line;
-        if (y > area.bottom()) break;
-    }
-    painter.restore();
-}
-
 }  // namespace
 
 std::vector<std::vector<QString>> ItemCells(const CReportDataItemBase& item) {
@@ -177,6 +155,20 @@ void CReportDataItemViewBase::SetRectPx(const QRect& rect, bool notify) {
     if (notify) OnUpdate(kHintRect);
 }
 
+void CReportDataItemViewBase::SetHeightPx(int height, bool notify) {
+    if (m_keepsOwnRect) {
+        if (height == m_ownRect.height()) return;
+        m_ownRect.setHeight(height);
+        if (notify) OnUpdate(kHintResized);
+        return;
+    }
+    CReportDataItemBase* item = GetItem();
+    if (!item || m_dpiX == 0 || m_dpiY == 0) return;
+    const int32_t h = (height * 100 + 50) / m_dpiY;
+    const SReportRect& r = item->GetRect();
+    if (r.Height() != h) item->SetSize(r.Width(), h, notify);
+}
+
 void CReportDataItemViewBase::OnUpdate(unsigned long hint) {
     switch (hint) {
         case kHintItemsChanged:
@@ -203,7 +195,7 @@ CReportItemWin::CReportItemWin(const CStr& name, QWidget* parent)
 
 void CReportItemWin::OnGeometryChanged() {
     const QRect r = GetPixelRect();
-    if (r.isValid()) setGeometry(r);
+    if (r.isValid()) setGeometry(r.translated(-m_parentOrigin));
 }
 
 void CReportItemWin::paintEvent(QPaintEvent*) {
@@ -237,88 +229,6 @@ void CReportTextWin::Paint(QPainter& painter, const QRect& area, int, int dpiY) 
 void CReportTextWin::WriteText(std::u16string& out) const {
     if (const auto* text = dynamic_cast<const CReportTextData*>(GetItem()))
         out += text->GetText().Text();
-}
-
-// ---- table
-
-namespace {
-
-SReportFont CellFontOf(const CReportDataItemBase* item) {
-    if (const auto* table = dynamic_cast<const CReportTableData*>(item))
-        return table->GetCellFont();
-    return SReportFont::WithSlot(4);
-}
-
-}  // namespace
-
-void CReportTableWin::Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const {
-    PaintLines(painter, area, dpiX, dpiY, 0, LineCount());
-}
-
-int CReportTableWin::LineCount() const {
-    const CReportDataItemBase* item = GetItem();
-    return item ? static_cast<int>(ItemCells(*item).size()) : 0;
-}
-
-int CReportTableWin::LineHeight(int dpiY) const {
-    return QFontMetrics(ToQFont(CellFontOf(GetItem()), dpiY)).height();
-}
-
-void CReportTableWin::PaintLines(QPainter& painter, const QRect& area, int, int dpiY, int first,
-                                 int end) const {
-    const CReportDataItemBase* item = GetItem();
-    if (!item || first < 0 || end <= first) return;
-    const SReportFont font = CellFontOf(item);
-    DrawCellRows(painter, area, ToQFont(font, dpiY), ReportFontColor(font), ItemCells(*item),
-                 static_cast<size_t>(first), static_cast<size_t>(end));
-}
-
-void CReportTableWin::WriteText(std::u16string& out) const {
-    if (const auto* table = dynamic_cast<const CReportTableData*>(GetItem()))
-        WriteTableText(*table, out, m_pump ? m_pump : std::function<void()>(PumpMessages));
-}
-
-void CReportTableWin::WriteTabbed(std::string& out) const {
-    if (const auto* table = dynamic_cast<const CReportTableData*>(GetItem()))
-        WriteTableTabbed(*table, out);
-}
-
-void CReportTableWin::CopyToClipboard() const {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard) return;
-    std::u16string text;
-    WriteText(text);
-    clipboard->setText(QString::fromStdU16String(text));
-}
-
-// ---- header
-
-void CReportHeaderWin::WriteText(std::u16string& out) const {
-    const CReportDataItemBase* item = GetItem();
-    if (!item) return;
-    const auto rows = ItemCells(*item);
-    for (size_t r = 0; r < rows.size(); ++r) {
-        if (r > 0) out += u"\r\n";
-        for (size_t c = 0; c < rows[r].size(); ++c) {
-            if (c > 0) out += u'\t';
-            out += rows[r][c].toStdU16String();
-        }
-    }
-}
-
-void CReportHeaderWin::SetPageNumbering(int page, int total) {
-    m_pageText = page > 0 ? QStringLiteral("Page %1 of %2").arg(page).arg(total) : QString();
-}
-
-void CReportHeaderWin::Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const {
-    CReportTableWin::Paint(painter, area, dpiX, dpiY);
-    if (m_pageText.isEmpty()) return;
-    const SReportFont font = SReportFont::WithSlot(1);
-    painter.save();
-    painter.setFont(ToQFont(font, dpiY));
-    painter.setPen(ReportFontColor(font));
-    painter.drawText(area, Qt::AlignRight | Qt::AlignTop, m_pageText);
-    painter.restore();
 }
 
 // ---- image

@@ -5,13 +5,16 @@
 #pragma once
 
 #include <QRect>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "desktop/report/report_header.h"
 #include "desktop/report/report_item.h"
+#include "desktop/report/report_table.h"
 
 class CReportTypeWin;
 class QPainter;
@@ -77,6 +80,11 @@ public:
     void PlaceWindow(const SReportRect& rect, bool notify);
     void MoveTo(int32_t left, int32_t top, bool notify);
     void SetRectPx(const QRect& rect, bool notify);
+    // A new height in screen pixels, the top kept.
+    void SetHeightPx(int height, bool notify);
+    // Sizes the window to what it shows (a table to its rows, the header to its children);
+    // others keep the item's rectangle.
+    virtual void FitToContent() {}
 
     SViewLink& Link() { return m_link; }
     std::vector<SPagePiece>& Pieces() { return m_pieces; }
@@ -87,7 +95,9 @@ public:
     virtual void Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const = 0;
     // Items printed line by line (tables) continue on the next page; others are placed whole.
     virtual int LineCount() const { return 0; }
-    virtual int LineHeight(int /*dpiY*/) const { return 0; }
+    virtual int LineHeight(int /*dpiX*/, int /*dpiY*/) const { return 0; }
+    // What each printed piece repeats above its lines (a table's title and column titles).
+    virtual int PieceHeadHeight(int /*dpiX*/, int /*dpiY*/) const { return 0; }
     virtual void PaintLines(QPainter& painter, const QRect& area, int dpiX, int dpiY, int first,
                             int end) const {
         (void)first;
@@ -120,11 +130,20 @@ class CReportItemWin : public QWidget, public CReportDataItemViewBase {
 public:
     CReportItemWin(const CStr& name, QWidget* parent);
     QWidget* Window() override { return this; }
+    // Where the window's parent sits in the page's pixels (the header's children live in the
+    // header window).
+    void SetParentOrigin(QPoint origin) {
+        m_parentOrigin = origin;
+        OnGeometryChanged();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void OnGeometryChanged() override;
     void OnContentChanged() override { update(); }
+
+private:
+    QPoint m_parentOrigin;
 };
 
 class CReportTextWin : public CReportItemWin {
@@ -134,15 +153,38 @@ public:
     void WriteText(std::u16string& out) const override;
 };
 
-// Tables and the header draw their cells row by row.
+// How a table lies out on a device: title and column-title bands, blocks side by side, the
+// row height (with room for raised exponents) and where each block starts.
+struct STableLayout {
+    int dpiX = 0, dpiY = 0;
+    int titleHeight = 0;        // T: 0 while the title is hidden
+    int columnTitleHeight = 0;  // H: 0 while column titles are hidden
+    int blocks = 1;
+    int blockGap = 0;
+    int rowHeight = 0;
+    int raise = 0;
+    int tableLeft = 0;
+    int lines = 0;  // R: lines of each block
+    int itemWidth = 0;
+    std::vector<size_t> visible;  // the visible columns in order
+    int ColumnWidth(const STableColumnInfo& c) const { return c.m_width * dpiX / 100; }
+    int ContentHeight() const { return titleHeight + columnTitleHeight + lines * rowHeight; }
+};
+
+// Tables draw each column in its own format, width and alignment, fold narrow tables into
+// blocks and continue long ones on the next pages with their titles repeated.
 class CReportTableWin : public CReportItemWin {
 public:
     using CReportItemWin::CReportItemWin;
     void Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const override;
     int LineCount() const override;
-    int LineHeight(int dpiY) const override;
+    int LineHeight(int dpiX, int dpiY) const override;
+    int PieceHeadHeight(int dpiX, int dpiY) const override;
     void PaintLines(QPainter& painter, const QRect& area, int dpiX, int dpiY, int first,
                     int end) const override;
+    void FitToContent() override;
+    // The layout at a device resolution.
+    STableLayout Layout(int dpiX, int dpiY) const;
     // The aligned text of the table (see report_table_text.h).
     void WriteText(std::u16string& out) const override;
     void WriteTabbed(std::string& out) const override;
@@ -150,26 +192,55 @@ public:
     void CopyToClipboard() const;
     // What a long export runs between blocks of rows (the message pump unless replaced).
     void SetMessagePump(std::function<void()> pump) { m_pump = std::move(pump); }
+    // The text of a text column's row; replacing it (nothing for number columns).
+    CStr GetCellText(size_t row, size_t column) const;
+    void SetCellText(size_t row, size_t column, const CStr& text);
+    // Every text drawn by the last paint, in drawing order (what a user can read on the page).
+    const QStringList& DrawnTexts() const { return m_drawn; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
 
 private:
+    CReportTableData* Table() const;
+    void DrawLines(QPainter& painter, const STableLayout& l, int x0, int y, int first, int count,
+                   bool titles) const;
     std::function<void()> m_pump;
+    mutable QStringList m_drawn;
 };
 
-class CReportHeaderWin : public CReportTableWin {
+// The header: a window for each of its children (logo, title, tables, remark, notes) stacked in
+// its own rectangle; printed on every page with "Page n of N" in its number cell.
+class CReportHeaderWin : public CReportItemWin {
 public:
-    using CReportTableWin::CReportTableWin;
-    // The header is printed whole on every page.
-    int LineCount() const override { return 0; }
+    CReportHeaderWin(const CStr& name, QWidget* parent);
+    ~CReportHeaderWin() override;
+    void OnUpdate(unsigned long hint) override;
+    void FitToContent() override;
+    // Places the children below each other; returns the height the header needs (layout units).
+    int32_t ArrangeChildren();
     void Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const override;
-    // Its rows, cells separated by tabs.
+    // Its children's texts, each on a line; the hidden and the empty ones left out.
     void WriteText(std::u16string& out) const override;
     void WriteTabbed(std::string&) const override {}
-    // "Page n of N" while a page is printed; empty on the screen.
-    void SetPageNumbering(int page, int total);
-    const QString& PageText() const { return m_pageText; }
+    // The number cell: its text, "Page n of N" while a page is printed, and back.
+    QString GetPageText() const;
+    void SetPageNumber(int page, int total);
+    void SetPageText(const QString& text);
+    size_t ChildCount() const { return m_children.size(); }
+    CReportItemWin* Child(size_t i) const { return m_children[i].first.get(); }
+    CReportItemWin* ChildFor(const CReportDataItemBase* item) const;
+    // Whether a child takes part in the layout (a hidden title or logo, an empty remark do not).
+    bool IsChildShown(const CReportItemWin* child) const;
+
+protected:
+    void OnGeometryChanged() override;
+    void paintEvent(QPaintEvent*) override;
 
 private:
-    QString m_pageText;
+    CReportHeaderData* Header() const;
+    CReportTableWin* NumberTable() const;
+    std::vector<std::pair<std::unique_ptr<CReportItemWin>, CStr>> m_children;
 };
 
 class CReportImageWin : public CReportItemWin {

@@ -1,0 +1,584 @@
+// The table and header windows: tables draw each column in its own number format, width and
+// alignment (raised exponents, decimal points lined up in centred number columns), fold narrow
+// tables into blocks and repeat their titles on every printed piece; the header stacks its
+// children and carries the page numbering while it is printed.
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "desktop/core/str.h"
+#include "desktop/viewer/report_fonts.h"
+#include "desktop/viewer/report_item_win.h"
+#include "desktop/viewer/report_table_text.h"
+
+namespace {
+
+// Tables fold into side-by-side blocks while this display flag is set.
+constexpr uint8_t kFoldIntoBlocks = 0x10;
+// What follows the mantissa of a number drawn with a raised exponent ("x10").
+constexpr unsigned kMsgExponentMark = 3138;
+// "Page %d" when the total is not known, "Page %d of %d" otherwise.
+constexpr unsigned kMsgPageNumber = 2545;
+constexpr unsigned kMsgPageOfPages = 2546;
+// A cell is narrower than its column by this many layout units, the gap between columns.
+constexpr int kCellGap = 6;
+// Window frame and edge sizes, as the table window's border and the header's margins take them.
+constexpr int kFramePx = 4;
+constexpr int32_t kEdge = 2;
+// Children of the header stand this many layout units apart.
+constexpr int32_t kChildGap = 6;
+
+size_t ValueCount(const STableColumnInfo& c) {
+    return c.m_column ? c.m_column->GetValueCount() : 0;
+}
+
+bool IsNumberColumn(const STableColumnInfo& c) {
+    return c.m_column && c.m_column->GetKind() == CDataSetColumn::kNumbers;
+}
+
+bool IsNaNCell(const STableColumnInfo& c, size_t row) {
+    if (!IsNumberColumn(c)) return false;
+    const auto& n = c.m_column->GetNumbers();
+    return row < n.size() && std::isnan(n[row]);
+}
+
+// The exponent form: always for format 0, outside the thresholds for format 4.
+bool IsExponentCell(const STableColumnInfo& c, size_t row) {
+    if (!IsNumberColumn(c) || row >= c.m_column->GetNumbers().size()) return false;
+    if (c.m_numberFormat == STableColumnInfo::kExponential) return true;
+    return c.m_numberFormat == STableColumnInfo::kAuto && c.IsExponential(row);
+}
+
+bool HasExponentCells(const STableColumnInfo& c) {
+    if (c.m_numberFormat == STableColumnInfo::kExponential) return true;
+    if (c.m_numberFormat != STableColumnInfo::kAuto) return false;
+    for (size_t r = 0; r < ValueCount(c); ++r)
+        if (IsExponentCell(c, r)) return true;
+    return false;
+}
+
+enum class EAlign { kLeft, kCenter, kRight };
+
+EAlign AlignOf(const STableColumnInfo& c) {
+    if (c.m_flags & 0x02) return EAlign::kCenter;
+    if (c.m_flags & 0x04) return EAlign::kRight;
+    return EAlign::kLeft;
+}
+
+Qt::Alignment QtAlign(EAlign a) {
+    switch (a) {
+        case EAlign::kCenter:
+            return Qt::AlignHCenter;
+        case EAlign::kRight:
+            return Qt::AlignRight;
+        default:
+            return Qt::AlignLeft;
+    }
+}
+
+// Column titles mark their line breaks with the character 8.
+QString ColumnTitle(const STableColumnInfo& c) {
+    QString t = c.m_title.ToQString();
+    t.replace(QChar(8), QChar('\n'));
+    return t;
+}
+
+int CellWidth(const STableLayout& l, const STableColumnInfo& c) {
+    return std::max(1, (c.m_width - kCellGap) * l.dpiX / 100);
+}
+
+struct SLineMetrics {
+    int height = 0;   // h + e
+    int measure = 0;  // raise of an exponent cell
+};
+
+SLineMetrics CellMetrics(const QFont& font) {
+    const QFontMetrics fm(font);
+    return {fm.height() + std::max(0, fm.leading()), 0};
+}
+
+// The exponent text of "1.5E+010": "10"; of "2e-05": "-5"; "0" when no digit remains.
+QString ExponentDigits(const QString& rest) {
+    QString e = rest;
+    e.remove(QChar('+'));
+    QString sign;
+    if (e.startsWith('-')) {
+        sign = QStringLiteral("-");
+        e.remove(0, 1);
+    }
+    while (e.startsWith('0')) e.remove(0, 1);
+    if (e.isEmpty()) return QStringLiteral("0");
+    return sign + e;
+}
+
+}  // namespace
+
+// ---- table
+
+CReportTableData* CReportTableWin::Table() const {
+    return dynamic_cast<CReportTableData*>(GetItem());
+}
+
+STableLayout CReportTableWin::Layout(int dpiX, int dpiY) const {
+    STableLayout l;
+    l.dpiX = dpiX;
+    l.dpiY = dpiY;
+    const CReportTableData* t = Table();
+    if (!t || dpiX <= 0 || dpiY <= 0) return l;
+    const SReportRect r = GetItemRect();
+    l.itemWidth = r.Width() * dpiX / 100;
+    const uint8_t flags = t->GetTableFlags();
+    for (size_t i = 0; i < t->GetColumnCount(); ++i)
+        if (const STableColumnInfo* c = t->GetColumn(i); c && c->IsVisible())
+            l.visible.push_back(i);
+
+    if ((flags & CReportTableData::kShowTitle) && !t->GetTitle().IsEmpty()) {
+        const QFontMetrics fm(ToQFont(t->GetTitleFont(), dpiY));
+        const QRect b =
+            fm.boundingRect(QRect(0, 0, std::max(1, l.itemWidth), 1 << 20),
+                            Qt::AlignHCenter | Qt::TextWordWrap, t->GetTitle().ToQString());
+        l.titleHeight = b.height() * 5 / 4;
+    }
+    if (flags & CReportTableData::kShowColumnTitles) {
+        const QFontMetrics fm(ToQFont(t->GetColumnTitleFont(), dpiY));
+        int tallest = 0;
+        for (size_t i : l.visible) {
+            const STableColumnInfo& c = *t->GetColumn(i);
+            const QRect b = fm.boundingRect(QRect(0, 0, CellWidth(l, c), 1 << 20),
+                                            Qt::AlignHCenter | Qt::TextWordWrap, ColumnTitle(c));
+            tallest = std::max(tallest, b.height());
+        }
+        l.columnTitleHeight = tallest + dpiY / 8 + 2;
+    }
+    int sum = 0;
+    size_t rows = 0;
+    for (size_t i : l.visible) {
+        sum += l.ColumnWidth(*t->GetColumn(i));
+        rows = std::max(rows, ValueCount(*t->GetColumn(i)));
+    }
+    if ((flags & kFoldIntoBlocks) && sum > 0) {
+        l.blocks = l.itemWidth / sum;
+        if (l.blocks < 2)
+            l.blocks = 1;
+        else
+            l.blockGap = (l.itemWidth % sum) / (l.blocks - 1);
+    }
+    const int m = static_cast<int>(rows);
+    l.lines = (m + l.blocks - 1) / l.blocks;
+    l.blocks = l.lines < 1 ? 1 : (m + l.lines - 1) / l.lines;
+    l.tableLeft = (l.itemWidth - (l.blocks - 1) * l.blockGap - sum * l.blocks) / 2;
+
+    const QFont cellFont = ToQFont(t->GetCellFont(), dpiY);
+    const QFontMetrics fm(cellFont);
+    const int he = CellMetrics(cellFont).height;
+    int body = he, raise = 0;
+    for (size_t i : l.visible) {
+        const STableColumnInfo& c = *t->GetColumn(i);
+        int height = he, r2 = 0;
+        if (HasExponentCells(c)) {
+            r2 = he / 2;
+            height = he * 3 / 2;
+        } else if (!IsNumberColumn(c)) {
+            // Text cells may wrap onto more lines within their column.
+            for (size_t row = 0; row < ValueCount(c); ++row) {
+                const QRect b = fm.boundingRect(QRect(0, 0, CellWidth(l, c), 1 << 20),
+                                                QtAlign(AlignOf(c)) | Qt::TextWordWrap,
+                                                c.GetCellText(row).ToQString());
+                height = std::max(height, b.height());
+            }
+        }
+        body = std::max(body, height - r2);
+        raise = std::max(raise, r2);
+    }
+    l.rowHeight = body + raise;
+    l.raise = raise;
+    return l;
+}
+
+int CReportTableWin::LineCount() const {
+    return Layout(std::max(1, ResolutionX()), std::max(1, ResolutionY())).lines;
+}
+
+int CReportTableWin::LineHeight(int dpiX, int dpiY) const {
+    return Layout(dpiX, dpiY).rowHeight;
+}
+
+int CReportTableWin::PieceHeadHeight(int dpiX, int dpiY) const {
+    const STableLayout l = Layout(dpiX, dpiY);
+    return l.titleHeight + l.columnTitleHeight;
+}
+
+void CReportTableWin::FitToContent() {
+    if (!Table()) return;
+    const STableLayout l = Layout(ResolutionX(), ResolutionY());
+    SetHeightPx(l.ContentHeight() + 2 * kFramePx + 4, false);
+}
+
+void CReportTableWin::DrawLines(QPainter& painter, const STableLayout& l, int x0, int y, int first,
+                                int count, bool titles) const {
+    const CReportTableData* t = Table();
+    if (!t) return;
+    const int sum = [&] {
+        int s = 0;
+        for (size_t i : l.visible) s += l.ColumnWidth(*t->GetColumn(i));
+        return s;
+    }();
+    if (titles && l.columnTitleHeight > 0) {
+        const SReportFont font = t->GetColumnTitleFont();
+        painter.setFont(ToQFont(font, l.dpiY));
+        const QColor colour = ReportFontColor(font);
+        painter.setPen(colour);
+        const int rule = std::max(1, l.dpiY / 96);
+        for (int b = 0; b < l.blocks; ++b) {
+            int x = x0 + b * (sum + l.blockGap);
+            const size_t firstRow = static_cast<size_t>(b * l.lines + first);
+            for (size_t i : l.visible) {
+                const STableColumnInfo& c = *t->GetColumn(i);
+                if (ValueCount(c) > firstRow) {
+                    const QRect k(x, y, CellWidth(l, c), l.columnTitleHeight);
+                    const QString title = ColumnTitle(c);
+                    painter.drawText(k, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, title);
+                    m_drawn << title;
+                    painter.fillRect(QRect(k.left() + 1, k.bottom() - l.dpiY / 16 - 2,
+                                           std::max(1, k.width() - 2), rule),
+                                     colour);
+                }
+                x += l.ColumnWidth(c);
+            }
+        }
+        y += l.columnTitleHeight;
+    }
+    const SReportFont cellFont = t->GetCellFont();
+    const QFont font = ToQFont(cellFont, l.dpiY);
+    painter.setFont(font);
+    painter.setPen(ReportFontColor(cellFont));
+    const QFontMetrics fm(font);
+    const int he = CellMetrics(font).height;
+    for (int line = first; line < first + count && line < l.lines; ++line) {
+        for (int b = 0; b < l.blocks; ++b) {
+            int x = x0 + b * (sum + l.blockGap);
+            const size_t row = static_cast<size_t>(b * l.lines + line);
+            for (size_t i : l.visible) {
+                const STableColumnInfo& c = *t->GetColumn(i);
+                const int width = l.ColumnWidth(c);
+                if (row < ValueCount(c) && !IsNaNCell(c, row)) {
+                    QRect k(x, y, CellWidth(l, c), l.rowHeight);
+                    const bool exponent = IsExponentCell(c, row);
+                    k.setTop(k.top() + l.raise - (exponent ? he / 2 : 0));
+                    const QString text = c.GetCellText(row).ToQString();
+                    const EAlign align = AlignOf(c);
+                    if (exponent) {
+                        qsizetype e = text.indexOf('e');
+                        if (const qsizetype upper = text.indexOf('E');
+                            upper >= 0 && (e < 0 || upper < e))
+                            e = upper;
+                        const QString mantissa =
+                            (e < 0 ? text : text.left(e)) +
+                            CStr::CStrFromResource(kMsgExponentMark).ToQString();
+                        const QString power =
+                            e < 0 ? QStringLiteral("0") : ExponentDigits(text.mid(e + 1));
+                        const int w1 = fm.horizontalAdvance(mantissa), h1 = fm.height();
+                        const int w2 = fm.horizontalAdvance(power), h2 = fm.height();
+                        const int uw = w1 + w2, uh = h2 / 2 + h1;
+                        const int uy = k.top() + (k.height() - uh) / 2;
+                        const int ux = align == EAlign::kLeft    ? k.left()
+                                       : align == EAlign::kRight ? k.right() + 1 - uw
+                                                                 : k.left() + (k.width() - uw) / 2;
+                        painter.drawText(QRect(ux, uy + h2 / 2, w1, h1),
+                                         Qt::AlignLeft | Qt::TextDontClip, mantissa);
+                        painter.drawText(QRect(ux + w1, uy, w2, h2),
+                                         Qt::AlignLeft | Qt::TextDontClip, power);
+                        m_drawn << mantissa + power;
+                    } else if (align == EAlign::kCenter && IsNumberColumn(c)) {
+                        // Numbers of a centred column line up on their decimal points.
+                        const qsizetype dot = text.indexOf('.');
+                        const QString whole = dot < 0 ? text : text.left(dot);
+                        const QString rest = dot < 0 ? QString() : text.mid(dot);
+                        const int middle = k.left() + k.width() / 2;
+                        painter.drawText(QRect(k.left(), k.top(), middle - k.left(), he),
+                                         Qt::AlignRight | Qt::TextDontClip, whole);
+                        painter.drawText(QRect(middle, k.top(), k.right() + 1 - middle, he),
+                                         Qt::AlignLeft | Qt::TextDontClip, rest);
+                        m_drawn << text;
+                    } else {
+                        painter.drawText(
+                            k, QtAlign(align) | Qt::AlignTop | Qt::TextWordWrap | Qt::TextDontClip,
+                            text);
+                        m_drawn << text;
+                    }
+                }
+                x += width;
+            }
+        }
+        y += l.rowHeight;
+    }
+}
+
+void CReportTableWin::Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const {
+    PaintLines(painter, area, dpiX, dpiY, 0, Layout(dpiX, dpiY).lines);
+}
+
+void CReportTableWin::PaintLines(QPainter& painter, const QRect& area, int dpiX, int dpiY,
+                                 int first, int end) const {
+    const CReportTableData* t = Table();
+    m_drawn.clear();
+    if (!t || first < 0 || end < first) return;
+    const STableLayout l = Layout(dpiX, dpiY);
+    painter.save();
+    int y = area.top();
+    if (l.titleHeight > 0) {
+        const SReportFont font = t->GetTitleFont();
+        painter.setFont(ToQFont(font, dpiY));
+        painter.setPen(ReportFontColor(font));
+        const QString title = t->GetTitle().ToQString();
+        painter.drawText(QRect(area.left(), y, std::max(1, l.itemWidth), l.titleHeight),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, title);
+        m_drawn << title;
+        y += l.titleHeight;
+    }
+    const QStringList title = m_drawn;
+    DrawLines(painter, l, area.left() + l.tableLeft, y, first, end - first, true);
+    m_drawn = title + m_drawn;
+    painter.restore();
+}
+
+void CReportTableWin::paintEvent(QPaintEvent* e) {
+    QPainter painter(this);
+    painter.fillRect(e->rect(), Qt::white);
+    const CReportTableData* t = Table();
+    m_drawn.clear();
+    if (!t) return;
+    const STableLayout l = Layout(ResolutionX(), ResolutionY());
+    // Only the lines inside the part being painted are drawn.
+    const int body = l.titleHeight + l.columnTitleHeight;
+    int first = 0, count = l.lines;
+    if (l.rowHeight > 0) {
+        first = std::max(0, (e->rect().top() - body) / l.rowHeight);
+        count = (e->rect().bottom() - body) / l.rowHeight + 1 - first;
+    }
+    QStringList drawn;
+    if (l.titleHeight > 0 && e->rect().top() < l.titleHeight) {
+        const SReportFont font = t->GetTitleFont();
+        painter.setFont(ToQFont(font, l.dpiY));
+        painter.setPen(ReportFontColor(font));
+        painter.drawText(QRect(0, 0, width(), l.titleHeight),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                         t->GetTitle().ToQString());
+        drawn << t->GetTitle().ToQString();
+    }
+    // The column titles are drawn with the first drawn line's blocks, always at their place.
+    DrawLines(painter, l, l.tableLeft, l.titleHeight, first, 0, true);
+    drawn += m_drawn;
+    m_drawn.clear();
+    DrawLines(painter, l, l.tableLeft, body + first * l.rowHeight, first, count, false);
+    m_drawn = drawn + m_drawn;
+}
+
+CStr CReportTableWin::GetCellText(size_t row, size_t column) const {
+    const CReportTableData* t = Table();
+    if (!t || column >= t->GetColumnCount()) return CStr();
+    const STableColumnInfo* c = t->GetColumn(column);
+    if (!c || !c->m_column || c->m_column->GetKind() != CDataSetColumn::kText) return CStr();
+    return c->GetCellText(row);
+}
+
+void CReportTableWin::SetCellText(size_t row, size_t column, const CStr& text) {
+    CReportTableData* t = Table();
+    if (!t || column >= t->GetColumnCount()) return;
+    STableColumnInfo* c = t->GetColumn(column);
+    if (!c || !c->m_column || c->m_column->GetKind() != CDataSetColumn::kText) return;
+    c->SetText(row, text);
+    update();
+}
+
+void CReportTableWin::WriteText(std::u16string& out) const {
+    if (const auto* table = dynamic_cast<const CReportTableData*>(GetItem()))
+        WriteTableText(*table, out, m_pump ? m_pump : std::function<void()>(PumpMessages));
+}
+
+void CReportTableWin::WriteTabbed(std::string& out) const {
+    if (const auto* table = dynamic_cast<const CReportTableData*>(GetItem()))
+        WriteTableTabbed(*table, out);
+}
+
+void CReportTableWin::CopyToClipboard() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return;
+    std::u16string text;
+    WriteText(text);
+    clipboard->setText(QString::fromStdU16String(text));
+}
+
+// ---- header
+
+CReportHeaderWin::CReportHeaderWin(const CStr& name, QWidget* parent)
+    : CReportItemWin(name, parent) {}
+
+CReportHeaderWin::~CReportHeaderWin() = default;
+
+CReportHeaderData* CReportHeaderWin::Header() const {
+    return dynamic_cast<CReportHeaderData*>(GetItem());
+}
+
+CReportItemWin* CReportHeaderWin::ChildFor(const CReportDataItemBase* item) const {
+    for (const auto& entry : m_children)
+        if (entry.first->GetItem() == item) return entry.first.get();
+    return nullptr;
+}
+
+bool CReportHeaderWin::IsChildShown(const CReportItemWin* child) const {
+    const CReportHeaderData* h = Header();
+    const CReportDataItemBase* item = child ? child->GetItem() : nullptr;
+    if (!h || !item) return false;
+    if (item == h->GetTitleItem()) return h->m_showTitle;
+    if (item == h->GetLogo()) return h->m_showLogo;
+    if (item == h->GetRemark()) return !h->GetRemark()->GetText().IsEmpty();
+    // An empty table (no notes, no preparation columns) takes no room either.
+    if (const auto* t = dynamic_cast<const CReportTableData*>(item)) {
+        for (size_t i = 0; i < t->GetColumnCount(); ++i)
+            if (t->GetColumn(i)->IsVisible() && ValueCount(*t->GetColumn(i)) > 0) return true;
+        return false;
+    }
+    return true;
+}
+
+void CReportHeaderWin::OnUpdate(unsigned long hint) {
+    CReportItemWin::OnUpdate(hint);
+    CReportHeaderData* h = Header();
+    if (!h) return;
+    if (hint == kHintMoved || hint == kHintResized || hint == kHintRect) {
+        ArrangeChildren();
+        return;
+    }
+    std::erase_if(m_children, [](const auto& e) { return e.first->GetItem() == nullptr; });
+    for (CReportDataItemBase* child : h->GetChildren()) {
+        if (!child || ChildFor(child)) continue;
+        std::unique_ptr<CReportItemWin> made =
+            CreateReportItemView(child->GetKind(), child->GetName(), this);
+        if (!made) continue;
+        made->AttachItem(child);
+        // The children keep their own rectangles: the header arranges them.
+        made->StoreItemRect();
+        made->SetParentOrigin(GetPixelRect().topLeft());
+        made->OnUpdate(kHintItemsChanged);
+        made->show();
+        m_children.emplace_back(std::move(made), child->GetName());
+    }
+}
+
+int32_t CReportHeaderWin::ArrangeChildren() {
+    const SReportRect hr = GetItemRect();
+    int32_t y = hr.top + kEdge;
+    const CReportHeaderData* h = Header();
+    for (const auto& entry : m_children) {
+        CReportItemWin* child = entry.first.get();
+        const CReportDataItemBase* item = child->GetItem();
+        if (!h || !IsChildShown(child)) {
+            child->PlaceWindow({32767, 0, 0, 0}, true);
+            child->hide();
+            continue;
+        }
+        child->FitToContent();
+        SReportRect r;
+        const SReportRect ir = item->GetRect();
+        if (item == h->GetLogo()) {
+            // The logo is centred.
+            const int32_t w = ir.right - ir.left;
+            const int32_t f = hr.left + (hr.right - hr.left - w) / 2;
+            r = {f, y, f + w + 1, y + (ir.bottom - ir.top) + 1};
+        } else if (item == h->GetTitleItem()) {
+            r = {hr.left + kEdge, y, hr.right - kEdge, y + (ir.bottom - ir.top) + 1};
+        } else {
+            const SReportRect cr = child->GetItemRect();
+            r = {hr.left + kEdge, y, hr.right - kEdge, y + (cr.bottom - cr.top)};
+        }
+        child->PlaceWindow(r, true);
+        child->show();
+        y = r.bottom + kChildGap;
+    }
+    return kEdge + y - hr.top;
+}
+
+void CReportHeaderWin::FitToContent() {
+    if (!Header()) return;
+    SReportRect r = GetItemRect();
+    r.bottom = r.top + ArrangeChildren();
+    PlaceWindow(r, false);
+    OnGeometryChanged();
+}
+
+void CReportHeaderWin::OnGeometryChanged() {
+    CReportItemWin::OnGeometryChanged();
+    const QPoint origin = GetPixelRect().topLeft();
+    for (const auto& entry : m_children) entry.first->SetParentOrigin(origin);
+}
+
+void CReportHeaderWin::paintEvent(QPaintEvent* e) {
+    QPainter painter(this);
+    painter.fillRect(e->rect(), Qt::white);
+}
+
+void CReportHeaderWin::Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const {
+    // Each shown child at its place within the header, at the device's resolution.
+    const QPoint shift = area.topLeft() - GetDeviceRect(dpiX, dpiY).topLeft();
+    for (const auto& entry : m_children) {
+        const CReportItemWin* child = entry.first.get();
+        if (!IsChildShown(child)) continue;
+        painter.save();
+        child->Paint(painter, child->GetDeviceRect(dpiX, dpiY).translated(shift), dpiX, dpiY);
+        painter.restore();
+    }
+}
+
+void CReportHeaderWin::WriteText(std::u16string& out) const {
+    bool first = true;
+    for (const auto& entry : m_children) {
+        const CReportItemWin* child = entry.first.get();
+        if (!IsChildShown(child)) continue;
+        std::u16string text;
+        if (const auto* table = dynamic_cast<const CReportTableWin*>(child)) {
+            // Header tables have no column titles: their rows, cells apart by tabs.
+            const auto rows = ItemCells(*table->GetItem());
+            for (size_t r = 0; r < rows.size(); ++r) {
+                if (r > 0) text += u"\r\n";
+                for (size_t c = 0; c < rows[r].size(); ++c) {
+                    if (c > 0) text += u'\t';
+                    text += rows[r][c].toStdU16String();
+                }
+            }
+        } else {
+            child->WriteText(text);
+        }
+        if (text.empty()) continue;
+        if (!first) out += u"\r\n";
+        out += text;
+        first = false;
+    }
+}
+
+CReportTableWin* CReportHeaderWin::NumberTable() const {
+    const CReportHeaderData* h = Header();
+    return h ? dynamic_cast<CReportTableWin*>(ChildFor(h->GetIdentificationTable())) : nullptr;
+}
+
+QString CReportHeaderWin::GetPageText() const {
+    const CReportTableWin* t = NumberTable();
+    return t ? t->GetCellText(0, 2).ToQString() : QString();
+}
+
+void CReportHeaderWin::SetPageNumber(int page, int total) {
+    CReportTableWin* t = NumberTable();
+    if (!t) return;
+    CWideFormat f = LoadFormat(total == 0 ? kMsgPageNumber : kMsgPageOfPages);
+    f % page;
+    if (total != 0) f % total;
+    t->SetCellText(0, 2, CStr(f));
+}
+
+void CReportHeaderWin::SetPageText(const QString& text) {
+    if (CReportTableWin* t = NumberTable()) t->SetCellText(0, 2, CStr::FromQString(text));
+}
