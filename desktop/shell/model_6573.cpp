@@ -3,6 +3,7 @@
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/conditions/analysis_cond_editor.h"
 #include "desktop/conditions/condition_groups.h"
+#include "desktop/conditions/method_wizard.h"
 #include "desktop/conditions/method_wizard_window.h"
 #include "desktop/conditions/pressure_opt_editor.h"
 #include "desktop/conditions/pt_cond_editor.h"
@@ -181,7 +182,12 @@ void RegisterModelServices(const CStr& userData) {
     });
     SetDefaultSampleFactory(
         [](CFileManager& manager, const CFileSpec& fileSpec, int32_t mode) -> CCoordSubset* {
-            return new CGasAdsDefaultSample(&manager, fileSpec, mode);
+            const bool fresh = !fileSpec.FileExists();
+            auto* sample = new CGasAdsDefaultSample(&manager, fileSpec, mode);
+            // The first default sample is what every new sample starts from: its conditions
+            // get a table that runs.
+            if (fresh) GiveDefaultTargets(*sample);
+            return sample;
         });
 }
 
@@ -260,8 +266,20 @@ QString ProposeNewSampleFile(const QString& folder) {
     return file.IsEmpty() ? QString() : file.GetFullPath().ToQString();
 }
 
+bool GiveDefaultTargets(CCoordSubset& record) {
+    auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(&record);
+    if (auto* sample = dynamic_cast<CGasAdsSample*>(&record))
+        cond = dynamic_cast<CGasAdsAnalysisCond*>(sample->GetPart(kSubsetAnalysisConditions));
+    return cond && GiveDefaultTargets(cond->PressureTable);
+}
+
 bool PrepareOpenedSample(CShellDocument& document, bool fresh) {
     auto* record = dynamic_cast<CRecordDocument*>(&document);
+    if (fresh && record && record->Record() &&
+        dynamic_cast<CGasAdsAnalysisCond*>(record->Record()) != nullptr) {
+        // New analysis conditions of their own start with a table that runs.
+        return GiveDefaultTargets(*record->Record());
+    }
     auto* sample = record ? dynamic_cast<CGasAdsSample*>(record->Record()) : nullptr;
     if (sample == nullptr || !sample->IsOpen()) {
         return false;
