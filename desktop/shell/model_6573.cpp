@@ -10,6 +10,8 @@
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/views/manual_control_view.h"
 #include "desktop/core/base_units.h"
+#include "desktop/gas/adsorptive_combos.h"
+#include "desktop/gas/adsorptive_data.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
 #include "desktop/gas/gas_meta.h"
 #include "desktop/gas/gas_report.h"
@@ -186,7 +188,10 @@ void RegisterModelServices(const CStr& userData) {
             auto* sample = new CGasAdsDefaultSample(&manager, fileSpec, mode);
             // The first default sample is what every new sample starts from: its conditions
             // get a table that runs.
-            if (fresh) GiveDefaultTargets(*sample);
+            if (fresh) {
+                GiveDefaultTargets(*sample);
+                GiveShippedNitrogen(*sample);
+            }
             return sample;
         });
 }
@@ -271,6 +276,19 @@ bool GiveDefaultTargets(CCoordSubset& record) {
     if (auto* sample = dynamic_cast<CGasAdsSample*>(&record))
         cond = dynamic_cast<CGasAdsAnalysisCond*>(sample->GetPart(kSubsetAnalysisConditions));
     return cond && GiveDefaultTargets(cond->PressureTable);
+}
+
+bool GiveShippedNitrogen(CGasAdsSample& sample) {
+    CCoordSubset* conditions = sample.GetPart(kSubsetAnalysisConditions);
+    CCoordSubset* adsorptive =
+        conditions ? conditions->FindChild(qvx::CAdsorptiveDataSubset::kSubsetId) : nullptr;
+    if (adsorptive == nullptr) return false;
+    for (const qvx::SKnownAdsorptive& known :
+         qvx::CKnownAdsorptives::Instance().Entries(qvx::GetAdsorptiveFolder())) {
+        if (known.mnemonic == QLatin1String("N2"))
+            return adsorptive->Open(known.fileSpec, kAccessSharedRead) != 0;
+    }
+    return false;
 }
 
 bool PrepareOpenedSample(CShellDocument& document, bool fresh) {

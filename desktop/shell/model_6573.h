@@ -60,6 +60,10 @@ bool PrepareOpenedSample(CShellDocument& document, bool fresh);
 // when their table is empty; true when it did.
 class CCoordSubset;
 bool GiveDefaultTargets(CCoordSubset& record);
+// Gives the sample's analysis adsorptive the properties of the first nitrogen file of the
+// adsorptive folder; false when there is none.
+class CGasAdsSample;
+bool GiveShippedNitrogen(CGasAdsSample& sample);
 // Lets the sample library find a sample already open in one of the frame's windows (a method
 // being edited is then used as it stands); null stops it.
 void FindOpenSamplesIn(CMainFrameBase* frame);

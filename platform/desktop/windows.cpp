@@ -51,6 +51,8 @@ CFormWindow::CFormWindow(int templateId, QWidget* parent) : QWidget(parent) {
     if (const SDlgTemplate* t = FindDialogTemplate(templateId)) {
         m_hasTemplate = true;
         BuildTemplateControls(*t, this);
+        // A form's window text is its template's caption (the page's tab shows it).
+        setWindowTitle(DialogText(t->captionTextId, t->caption));
     }
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);

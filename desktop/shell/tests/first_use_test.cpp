@@ -12,17 +12,23 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMetaObject>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
 
+#include "desktop/conditions/analysis_cond.h"
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
+#include "desktop/sample/sample.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
+#include "desktop/shell/shell_container.h"
+#include "desktop/shell/version_info.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/editor.h"
 #include "shell_test_support.h"
@@ -179,6 +185,19 @@ TEST_F(FirstUseTest, ANewSampleIsEnteredSavedAndReopened) {
     ExpectShowsItsForm(*frame, *sample, "new sample");
     ExpectBarUncovered(*sample);
 
+    // It starts from the default sample: the shipped nitrogen and targets that run.
+    auto* record = dynamic_cast<CGasAdsSample*>(StoreRecordOf(sample));
+    ASSERT_NE(record, nullptr);
+    auto* conditions =
+        dynamic_cast<CGasAdsAnalysisCond*>(record->GetPart(kSubsetAnalysisConditions));
+    ASSERT_NE(conditions, nullptr);
+    std::vector<double> targets;
+    uint16_t adsorption = 0;
+    EXPECT_TRUE(conditions->PressureTable.ExpandTargets(targets, adsorption));
+    EXPECT_EQ(targets.size(), 6u) << "0.05 to 0.30 by 0.05";
+    EXPECT_TRUE(Control<QComboBox>(window, 10007)->currentText().contains(QLatin1String("itrogen")))
+        << Control<QComboBox>(window, 10007)->currentText().toStdString();
+
     // The sample's information and mass.
     auto* id = Control<QLineEdit>(window, 1012);
     auto* mass = Control<QLineEdit>(window, 241);
@@ -246,6 +265,7 @@ TEST_F(FirstUseTest, ANewSampleIsEnteredSavedAndReopened) {
         const QRect tab = tabs->tabRect(i);
         EXPECT_TRUE(tabs->rect().contains(tab)) << "tab " << i << " is drawn inside the strip";
         EXPECT_GT(tab.height(), 10);
+        EXPECT_FALSE(tabs->tabText(i).trimmed().isEmpty()) << "tab " << i << " has its page's name";
     }
     const Editor* first = sample->GetActiveView();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tabs->count() - 1).center());
@@ -261,6 +281,28 @@ TEST_F(FirstUseTest, ANewSampleIsEnteredSavedAndReopened) {
     m_sink->m_asked.clear();
     Quit();
     EXPECT_TRUE(Told().empty()) << ::testing::PrintToString(Told());
+}
+
+TEST_F(FirstUseTest, HelpSaysWhatIsMissingAndAboutNamesTheBuild) {
+    // No help file is installed here: the user is told which file is missing.
+    Menu(kCmdHelp);
+    ASSERT_EQ(Told().size(), 1u);
+    EXPECT_NE(Told().front().find(".chm"), std::string::npos) << Told().front();
+    EXPECT_NE(Told().front().find("could not be opened"), std::string::npos) << Told().front();
+
+    QString about;
+    OnNextDialog(
+        [&](QWidget* dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(dialog)) about = box->text();
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        },
+        [&] { Menu(kCmdAppAbout); });
+    const QString commit = ProgramVersion().commit;
+    EXPECT_FALSE(commit.isEmpty());
+    EXPECT_TRUE(commit == QLatin1String("unknown") ||
+                QRegularExpression(QStringLiteral("^[0-9a-f]{7,40}$")).match(commit).hasMatch())
+        << commit.toStdString();
+    EXPECT_TRUE(about.contains(commit)) << about.toStdString();
 }
 
 }  // namespace
