@@ -181,11 +181,33 @@ bool CBaseApp::Fail(int messageId, const CStr& arg) {
     return false;
 }
 
+int InstallShippedFiles(const QString& programFolder, const QString& home) {
+    int installed = 0;
+    if (programFolder.isEmpty()) return installed;
+    for (const char* folder : {"param"}) {
+        const QDir from(programFolder + '/' + QLatin1String(folder));
+        const QDir to(home + '/' + QLatin1String(folder));
+        if (!from.exists() || from.canonicalPath() == to.canonicalPath()) continue;
+        for (const QFileInfo& file : from.entryInfoList(QDir::Files | QDir::Readable)) {
+            const QString target = to.filePath(file.fileName());
+            // The user's own copy, changed or not, is never replaced.
+            if (QFileInfo::exists(target)) continue;
+            if (QFile::copy(file.absoluteFilePath(), target)) {
+                // A copy of a read-only installation is the user's to change.
+                QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
+                ++installed;
+            }
+        }
+    }
+    return installed;
+}
+
 void CBaseApp::PrepareHome() {
     // The text tables lie beside the real program; everything the program writes goes to the
     // home, which stands in for the program's folder from here on.
     StringTable::EnsureLoaded();
     const QString exe = QFileInfo(GetProgramFilePath().ToQString()).fileName();
+    const QString shippedFolder = QFileInfo(GetProgramFilePath().ToQString()).path();
     QDir().mkpath(m_options.home);
     const QString programPath = m_options.home + '/' + (exe.isEmpty() ? "6573" : exe);
     SetProgramFilePath(CStr::FromQString(programPath));
@@ -204,6 +226,7 @@ void CBaseApp::PrepareHome() {
                                "Libraries", "scripts", "Log"}) {
         QDir(m_options.home).mkpath(QString::fromLatin1(folder));
     }
+    InstallShippedFiles(shippedFolder, m_options.home);
     CCrashHandler::SetLogFolder((m_options.home + QStringLiteral("/Log")).toStdString());
 }
 

@@ -3,12 +3,15 @@
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/conditions/analysis_cond_editor.h"
 #include "desktop/conditions/condition_groups.h"
+#include "desktop/conditions/method_wizard.h"
 #include "desktop/conditions/method_wizard_window.h"
 #include "desktop/conditions/pressure_opt_editor.h"
 #include "desktop/conditions/pt_cond_editor.h"
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/views/manual_control_view.h"
 #include "desktop/core/base_units.h"
+#include "desktop/gas/adsorptive_combos.h"
+#include "desktop/gas/adsorptive_data.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
 #include "desktop/gas/gas_meta.h"
 #include "desktop/gas/gas_report.h"
@@ -189,7 +192,15 @@ void RegisterModelServices(const CStr& userData) {
     });
     SetDefaultSampleFactory(
         [](CFileManager& manager, const CFileSpec& fileSpec, int32_t mode) -> CCoordSubset* {
-            return new CGasAdsDefaultSample(&manager, fileSpec, mode);
+            const bool fresh = !fileSpec.FileExists();
+            auto* sample = new CGasAdsDefaultSample(&manager, fileSpec, mode);
+            // The first default sample is what every new sample starts from: its conditions
+            // get a table that runs.
+            if (fresh) {
+                GiveDefaultTargets(*sample);
+                GiveShippedNitrogen(*sample);
+            }
+            return sample;
         });
 }
 
@@ -268,8 +279,33 @@ QString ProposeNewSampleFile(const QString& folder) {
     return file.IsEmpty() ? QString() : file.GetFullPath().ToQString();
 }
 
+bool GiveDefaultTargets(CCoordSubset& record) {
+    auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(&record);
+    if (auto* sample = dynamic_cast<CGasAdsSample*>(&record))
+        cond = dynamic_cast<CGasAdsAnalysisCond*>(sample->GetPart(kSubsetAnalysisConditions));
+    return cond && GiveDefaultTargets(cond->PressureTable);
+}
+
+bool GiveShippedNitrogen(CGasAdsSample& sample) {
+    CCoordSubset* conditions = sample.GetPart(kSubsetAnalysisConditions);
+    CCoordSubset* adsorptive =
+        conditions ? conditions->FindChild(qvx::CAdsorptiveDataSubset::kSubsetId) : nullptr;
+    if (adsorptive == nullptr) return false;
+    for (const qvx::SKnownAdsorptive& known :
+         qvx::CKnownAdsorptives::Instance().Entries(qvx::GetAdsorptiveFolder())) {
+        if (known.mnemonic == QLatin1String("N2"))
+            return adsorptive->Open(known.fileSpec, kAccessSharedRead) != 0;
+    }
+    return false;
+}
+
 bool PrepareOpenedSample(CShellDocument& document, bool fresh) {
     auto* record = dynamic_cast<CRecordDocument*>(&document);
+    if (fresh && record && record->Record() &&
+        dynamic_cast<CGasAdsAnalysisCond*>(record->Record()) != nullptr) {
+        // New analysis conditions of their own start with a table that runs.
+        return GiveDefaultTargets(*record->Record());
+    }
     auto* sample = record ? dynamic_cast<CGasAdsSample*>(record->Record()) : nullptr;
     if (sample == nullptr || !sample->IsOpen()) {
         return false;
