@@ -4,6 +4,7 @@
 // once the main window's loop runs.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <map>
@@ -28,6 +29,8 @@ class CInstConfig6573;
 class QMenu;
 class CServiceTestController;
 class CGasAnalysisSamplesData;
+class CAddAnalyzerDialog;
+class QAction;
 class CShellReportServices;
 
 // The main window as the instrument systems see it.
@@ -161,9 +164,15 @@ public:
     static C6573InstrumentSystem* System(int slot);
     // What the start did, one line each (the scripted run prints it).
     std::function<void(const QString&)> note;
+    // Options > Add Analyzer...: opens the dialog (modeless; a second command brings it to the
+    // top); its OK writes the unit into the settings and starts it.
+    void OnAddAnalyzer();
+    CAddAnalyzerDialog* AddDialog() const;
+    QAction* AddAnalyzerAction() const { return m_pAddAction; }
 
 private:
     void Begin();
+    void StartAdded(uint16_t unit);
     void OnStarted(CInstInit6573& init);
     void OnEnded(CInstInit6573& init);
     void OnLost(CInstInit6573& init);
@@ -175,4 +184,6 @@ private:
     CFrameInstrumentHost m_host;
     std::unique_ptr<CAnalyzerStarter> m_pStarter;
     bool m_fRunOnceHeld = false;
+    QAction* m_pAddAction = nullptr;
+    QPointer<CAddAnalyzerDialog> m_pAddDialog;
 };
