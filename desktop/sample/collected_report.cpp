@@ -110,6 +110,7 @@ SCollectedReportTable CollectedPressureTable(CGasAdsCollectedData& data,
         t.columns.push_back(CStr(MakeFormat(u"%s (%s)") % ReportText(kTextElapsedTimeColumn) %
                                  ReportText(kTextMinutes)));
     if (t.columns.empty()) return t;
+    t.grid.reserve(table.GetRowCount());
     for (uint16_t i = 0; i < table.GetRowCount(); ++i) {
         const CPressureData& row = table.Row(i);
         std::vector<CStr> line;
