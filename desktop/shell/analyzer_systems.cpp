@@ -74,6 +74,25 @@ bool AnalyzerHasPoTube(CInstConfigBase& config) {
     return analyzer ? analyzer->HasPoTube() : true;
 }
 
+// The analyzer's settings that every analysis started on it carries: the volume correction goes
+// into the start record, the Po tube and the tall elevator decide the start checks. Read when the
+// analyzer comes up and again whenever its configuration dialog is accepted.
+class CAnalyzerProfileSettings : public CInstConfigData {
+public:
+    CAnalyzerProfileSettings(CInstConfig6573& config, SAnalyzerProfile& profile)
+        : CInstConfigData(&config), m_config(config), m_profile(profile) {
+        Register();
+        Read();
+    }
+    void OnConfigAccepted() override { Read(); }
+
+private:
+    void Read() { ReadAnalyzerSettings(m_profile, m_config); }
+
+    CInstConfig6573& m_config;
+    SAnalyzerProfile& m_profile;
+};
+
 class CViewHolder : public QWidget {
 public:
     explicit CViewHolder(QWidget* parent) : QWidget(parent) {
@@ -316,6 +335,7 @@ C6573InstrumentSystem::C6573InstrumentSystem(CInstInit6573& init,
         config->SetLog(GetLog());
         config->SetInitChannel(&init.GetInitSequence()->InitFE());
         m_Profile.storedPoMmHg = config->GetPoPressure();
+        m_pProfileSettings = std::make_unique<CAnalyzerProfileSettings>(*config, m_Profile);
     }
     // The analyzer's own log entries (script messages, instrument log lines) are fetched from the
     // script channel for as long as the system exists; a running analysis hands them to the
@@ -449,6 +469,7 @@ C6573InstrumentSystem::~C6573InstrumentSystem() {
     m_Windows.clear();
     m_Service.clear();
     m_pCalibrations.reset();
+    m_pProfileSettings.reset();
     ReleaseControllers();
     if (CInstrument* inst = m_init.GetInstrument()) {
         inst->RemoveObserver(this);

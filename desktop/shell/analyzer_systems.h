@@ -140,6 +140,9 @@ private:
     std::vector<CServiceTestController*> m_Service;     // owned by the controller list
     std::vector<int32_t> m_BoundCommands;
     std::unique_ptr<CAnalyzerCalibrations> m_pCalibrations;
+    // Keeps the profile's analyzer settings (volume correction, Po tube, tall elevator) those of
+    // the configuration, also after its dialog changed them.
+    std::unique_ptr<CInstConfigData> m_pProfileSettings;
 };
 
 // The run reports of the program: the report library of its report services, a sample the run
