@@ -571,6 +571,8 @@ bool CReportFrame::OpenReport(IReportFrameOwner* owner, std::shared_ptr<CReportM
     if (!hidden) {
         if (m_model->GetSectionCount() > 0) m_view->SelectSectionTab(m_model->GetSection(0));
         m_selector = new CTBRptSel(*m_model, *this);
+        // The pages get the room; the selector keeps to its buttons' width.
+        m_selector->setMaximumWidth(220);
         layout->addWidget(m_selector);
         if (m_model->IsRestricted()) {
             m_selector->Button(kCtlSelectorSaveAs)->setEnabled(false);

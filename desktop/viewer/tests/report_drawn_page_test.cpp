@@ -163,6 +163,27 @@ TEST(ReportDrawnPage, ASingleItemFillsItsPaneAfterAResize) {
     EXPECT_EQ(r.height(), page.viewport()->height());
 }
 
+// A single table in a pane narrower than the table keeps its width: the pane scrolls sideways
+// instead of cutting off the first columns.
+TEST(ReportDrawnPage, ASingleTableInANarrowPaneScrollsSideways) {
+    ViewerTestApp();
+    CReportModel model;
+    CReportTypeData* s = model.AddReportType(CStr(u"S"));
+    CReportTableData* t =
+        AddNumberTable(model, *s, {1, 2}, 2, STableColumnInfo::kAlignLeft, {75, 100, 774, 300});
+    CReportTypeWin page(CReportTypeWin::kBodyPane, "b", nullptr);
+    page.resize(100, 300);
+    page.AttachSection(s);
+    page.show();
+    page.resize(200, 300);
+    QApplication::processEvents();
+    auto* w = static_cast<CReportTableWin*>(page.FindItemWindow(t->GetName()));
+    ASSERT_NE(w, nullptr);
+    EXPECT_GE(w->width(), LayoutToPixels(774, w->ResolutionX()));
+    EXPECT_GE(w->Layout(w->ResolutionX(), w->ResolutionY()).tableLeft, 0) << "no column cut";
+    EXPECT_GT(page.horizontalScrollBar()->maximum(), 0);
+}
+
 // The report frame shows the header in its pane: title, sample and file drawn, the other items
 // below it in the body pane.
 TEST(ReportDrawnPage, TheHeaderIsDrawnOnTheScreen) {
