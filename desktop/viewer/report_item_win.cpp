@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -682,6 +683,38 @@ void CReportImageWin::Paint(QPainter& painter, const QRect& area, int, int) cons
     } else if (!picture.image.isNull()) {
         painter.drawImage(area, picture.image);
     }
+}
+
+bool CReportImageWin::PickPicture() {
+    auto* image = dynamic_cast<CReportImageData*>(GetItem());
+    if (!image) return false;
+    const QString file = chooseFile
+                             ? chooseFile()
+                             : QFileDialog::getOpenFileName(
+                                   this, QString(), image->GetFileName().ToQString(),
+                                   QStringLiteral("Pictures (*.emf *.EMF *.svg *.png *.bmp *.jpg)"),
+                                   nullptr, QFileDialog::DontUseNativeDialog);
+    if (file.isEmpty()) return false;
+    image->LoadFromFile(CStr::FromQString(QFileInfo(file).absoluteFilePath()));
+    update();
+    setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void CReportImageWin::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F9 && (e->modifiers() & Qt::ShiftModifier)) {
+        PickPicture();
+        return;
+    }
+    CReportItemWin::keyPressEvent(e);
+}
+
+void CReportImageWin::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::RightButton) {
+        PickPicture();
+        return;
+    }
+    CReportItemWin::mouseReleaseEvent(e);
 }
 
 std::unique_ptr<CReportItemWin> CreateReportItemView(int32_t kind, const CStr& name,

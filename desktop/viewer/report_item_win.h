@@ -350,11 +350,21 @@ private:
     std::vector<std::pair<std::unique_ptr<CReportItemWin>, CStr>> m_children;
 };
 
+// A picture item: a bitmap or metafile stretched to its rectangle. The right button and
+// Shift+F9 pick another metafile, for every image item (the header's logo included).
 class CReportImageWin : public CReportItemWin {
 public:
     using CReportItemWin::CReportItemWin;
     void Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const override;
     void WriteText(std::u16string&) const override {}
+    // Asks for another picture and loads it; true when one was chosen.
+    bool PickPicture();
+    // The file chooser (a file dialog unless replaced); an empty answer chooses nothing.
+    std::function<QString()> chooseFile;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
 };
 
 // The window for an item kind (0 text, 1 table, 2 graph, 3 image, 4 header); null for others.

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
@@ -213,4 +215,28 @@ TEST(ReportHeaderDialog, TheLogoSizeAndTheTitleSwitchReachThePage) {
     header->WriteText(text);
     EXPECT_EQ(text.find(u"Title"), std::u16string::npos) << "a hidden title is not exported";
     EXPECT_NE(text.find(u"Sample"), std::u16string::npos);
+}
+
+// The right button on a picture picks another one, for every image item.
+TEST(ReportImageWindow, TheRightButtonPicksAnotherPicture) {
+    ViewerTestApp();
+    QTemporaryDir dir;
+    const QString svg = dir.filePath("other.svg");
+    QFile f(svg);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>");
+    f.close();
+    CReportImageData item;
+    item.SetRect({0, 0, 200, 100}, false);
+    CReportImageWin w(CStr(u"logo"), nullptr);
+    w.AttachItem(&item);
+    w.resize(200, 100);
+    QString answer;
+    w.chooseFile = [&] { return answer; };
+    QTest::mouseClick(&w, Qt::RightButton);
+    EXPECT_EQ(item.GetImageKind(), CReportImageData::kNone) << "nothing chosen, nothing changed";
+    answer = svg;
+    QTest::keyClick(&w, Qt::Key_F9, Qt::ShiftModifier);
+    EXPECT_EQ(item.GetFileName().ToQString(), svg);
+    EXPECT_EQ(item.GetImageKind(), CReportImageData::kMetafile);
 }
