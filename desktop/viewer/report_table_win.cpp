@@ -245,7 +245,8 @@ void CReportTableWin::DrawLines(QPainter& painter, const STableLayout& l, int x0
         const int rule = std::max(1, l.dpiY / 96);
         for (int b = 0; b < l.blocks; ++b) {
             int x = x0 + b * (sum + l.blockGap);
-            const size_t firstRow = static_cast<size_t>(b * l.lines + first);
+            const auto firstRow =
+                static_cast<size_t>(b) * static_cast<size_t>(l.lines) + static_cast<size_t>(first);
             for (size_t i : l.visible) {
                 const STableColumnInfo& c = *t->GetColumn(i);
                 if (ValueCount(c) > firstRow) {
@@ -276,7 +277,8 @@ void CReportTableWin::DrawLines(QPainter& painter, const STableLayout& l, int x0
     for (int line = first; line < first + count && line < l.lines; ++line) {
         for (int b = 0; b < l.blocks; ++b) {
             int x = x0 + b * (sum + l.blockGap);
-            const size_t row = static_cast<size_t>(b * l.lines + line);
+            const auto row =
+                static_cast<size_t>(b) * static_cast<size_t>(l.lines) + static_cast<size_t>(line);
             for (size_t i : l.visible) {
                 const STableColumnInfo& c = *t->GetColumn(i);
                 const int width = l.ColumnWidth(c);
@@ -723,14 +725,14 @@ bool CReportTableWin::OnCommand(int id) {
         }
         case kCmdColumnLeft:
             if (m_selected > 0) {
-                t->MoveColumn(static_cast<size_t>(m_selected - 1), static_cast<size_t>(m_selected));
+                t->MoveColumn(static_cast<size_t>(m_selected) - 1, static_cast<size_t>(m_selected));
                 SelectColumn(m_selected - 1, m_selectedBlock);
                 update();
             }
             return true;
         case kCmdColumnRight:
             if (m_selected >= 0 && m_selected + 1 < n) {
-                t->MoveColumn(static_cast<size_t>(m_selected), static_cast<size_t>(m_selected + 1));
+                t->MoveColumn(static_cast<size_t>(m_selected), static_cast<size_t>(m_selected) + 1);
                 SelectColumn(m_selected + 1, m_selectedBlock);
                 update();
             }
