@@ -27,6 +27,7 @@
 #include "desktop/report/report_sample_hooks.h"
 #include "desktop/report/surface_area_dialog.h"
 #include "desktop/report/table_builder.h"
+#include "desktop/reporttypes/report_catalogue.h"
 #include "desktop/sample/editors/sample_editors.h"
 #include "desktop/sample/editors/sample_record.h"
 #include "desktop/sample/editors/simple_sample_editor.h"
@@ -113,9 +114,10 @@ void RegisterModelServices(const CStr& userData) {
         []() { return CStr::FromQString(CAccountInfo::Instance().GetUserDisplayName()); });
     RegisterAnalysisCondDocType();
     RegisterAnalysisCondSamplePart();
-    // The report options part keeps the selections of report types the program does not offer
-    // byte for byte, so samples written by a fuller program keep them through a save here.
-    RegisterReportOptionsSamplePart([] { return std::vector<const CReportTypeBase*>{}; });
+    // Every sample's report options offer the catalogue's report types; the selections of report
+    // types the program does not offer are kept byte for byte, so samples written by a fuller
+    // program keep them through a save here.
+    RegisterReportTypeCatalogue(IsOptionKeySet(kOptionBasicReports));
     // Stopping the gas library drops its report page factory: it comes back with each start.
     qvx::RegisterGasReportBuilders<COptionTableBuilder, CTabularTableBuilder, CReportTypeData,
                                    CReportModel, CReportDataItemBase>();
