@@ -307,7 +307,9 @@ CReportBatchServices::EResult CReportBatchServices::ExportSamples(const QStringL
             target =
                 out.dir().filePath(file.GetStem().ToQString() + QStringLiteral(".") + out.suffix());
         }
-        if (destination == kFile) {
+        // Without a writer of its own, a file is written in the formats known by extension;
+        // with one (the viewer's exports), the copy below goes to it.
+        if (destination == kFile && !writeFile) {
             const EResult r = WriteModelFile(*model, target);
             if (r != kDone) result = r;
             return;
