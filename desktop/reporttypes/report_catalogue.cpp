@@ -1,9 +1,9 @@
 #include "desktop/reporttypes/report_catalogue.h"
 
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
-#include <utility>
 
 #include "desktop/conditions/report_options.h"
 #include "desktop/report/report_options.h"
@@ -49,6 +49,15 @@ private:
     std::vector<std::unique_ptr<CReportTypeBase>>& m_out;
 };
 
+struct SExtraMakers {
+    std::mutex lock;
+    std::map<std::string, CatalogueReportTypeMaker> makers;
+};
+SExtraMakers& ExtraMakers() {
+    static SExtraMakers extra;
+    return extra;
+}
+
 struct SRegistered {
     std::mutex lock;
     std::vector<std::unique_ptr<CReportTypeBase>> prototypes;
@@ -58,28 +67,28 @@ SRegistered& Registered() {
     return registered;
 }
 
-std::vector<std::pair<std::string, ReportTypeMaker>>& ExtraMakers() {
-    static std::vector<std::pair<std::string, ReportTypeMaker>> makers;
-    return makers;
-}
-
 }  // namespace
 
-void RegisterCatalogueMaker(const char* typeName, ReportTypeMaker make) {
-    for (auto& [name, maker] : ExtraMakers())
-        if (name == typeName) {
-            maker = make;
-            return;
-        }
-    ExtraMakers().emplace_back(typeName, make);
+void RegisterCatalogueReportType(const char* typeName, CatalogueReportTypeMaker maker) {
+    SExtraMakers& extra = ExtraMakers();
+    std::lock_guard<std::mutex> g(extra.lock);
+    if (maker)
+        extra.makers[typeName] = std::move(maker);
+    else
+        extra.makers.erase(typeName);
 }
 
 std::unique_ptr<CReportTypeBase> MakeCatalogueReportType(const SReportCatalogueEntry& entry) {
     for (const SMaker& m : kMakers)
         if (m.make && std::strcmp(m.typeName, entry.typeName) == 0) return m.make();
-    for (const auto& [name, make] : ExtraMakers())
-        if (make && name == entry.typeName) return make();
-    return nullptr;
+    CatalogueReportTypeMaker maker;
+    {
+        SExtraMakers& extra = ExtraMakers();
+        std::lock_guard<std::mutex> g(extra.lock);
+        auto it = extra.makers.find(entry.typeName);
+        if (it != extra.makers.end()) maker = it->second;
+    }
+    return maker ? maker() : nullptr;
 }
 
 std::vector<std::unique_ptr<CReportTypeBase>> BuildReportTypePrototypes(bool basicReportsOnly) {

@@ -2,6 +2,7 @@
 // sample report catalogue, from which each sample's report options make their own instances.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -9,10 +10,12 @@
 
 struct SReportCatalogueEntry;
 
-// A report type built by a library above this one (the user-defined Python report): the program
-// registers its maker under the type's catalogue class name before it registers the catalogue.
-using ReportTypeMaker = std::unique_ptr<CReportTypeBase> (*)();
-void RegisterCatalogueMaker(const char* typeName, ReportTypeMaker make);
+// A report type built by a library above this one (the user-defined Python report) joins the
+// catalogue under its entry's class name: the program registers its maker at start-up, before
+// it registers the catalogue. A second maker for the same name replaces the first; an empty one
+// removes it.
+using CatalogueReportTypeMaker = std::function<std::unique_ptr<CReportTypeBase>()>;
+void RegisterCatalogueReportType(const char* typeName, CatalogueReportTypeMaker maker);
 
 // Makes a report type of one catalogue entry with its built-in default options; null for an entry
 // whose report type this program does not build.
