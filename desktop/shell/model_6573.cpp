@@ -123,7 +123,7 @@ void RegisterModelServices(const CStr& userData) {
     // types the program does not offer are kept byte for byte, so samples written by a fuller
     // program keep them through a save here.
     // The user-defined Python report lives above the catalogue's library: it joins by its maker.
-    RegisterCatalogueMaker(
+    RegisterCatalogueReportType(
         "CUDRType", [] { return std::unique_ptr<CReportTypeBase>(MakeUserDefinedReportType()); });
     RegisterUDREditors();
     RegisterReportTypeCatalogue(IsOptionKeySet(kOptionBasicReports));
