@@ -6,7 +6,9 @@
 #include <string>
 
 #include "desktop/conditions/report_options.h"
+#include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
+#include "desktop/report/surface_area_selector.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
@@ -105,6 +107,15 @@ void RegisterReportTypeCatalogue(bool basicReportsOnly) {
         r.prototypes = BuildReportTypePrototypes(basicReportsOnly);
     }
     RegisterReportOptionsSamplePart([] { return RegisteredReportTypes(); });
+    // The thickness-curve dialog offers the areas the sample's own BET and Langmuir report types
+    // compute; each calculates on its own and keeps its results.
+    SurfaceAreaSelector::SetAreaSource([](uint16_t code, const GAD& dataSet) -> double {
+        CReportType* type = dataSet.FindReportType(code);
+        if (auto* bet = dynamic_cast<CBETReportType*>(type)) return bet->CalcSurfaceArea(dataSet);
+        if (auto* langmuir = dynamic_cast<CLangmuirReportType*>(type))
+            return langmuir->CalcSurfaceArea(dataSet);
+        return 0;
+    });
 }
 
 std::vector<const CReportTypeBase*> RegisteredReportTypes() {
