@@ -569,7 +569,9 @@ void CAdsorptiveDataEditor::OnDosingModeChanged() {
 void CAdsorptiveDataEditor::ApplyVaporMode() {
     for (unsigned id : {unsigned{kRelationFirst}, unsigned{kRelationSecond},
                         unsigned{kRelationText}, unsigned{kParamA}, unsigned{kParamB},
-                        unsigned{kParamC}, unsigned{kTempLow}, unsigned{kTempHigh}, 170u})
+                        unsigned{kParamC}, unsigned{kTempLow}, unsigned{kTempHigh}, 170u,
+                        // the fields' labels and units go with them
+                        176u, 178u, 180u, 182u, 184u, 185u, 187u})
         ShowField(id, m_vaporFlag);
     if (m_mixture) {
         if (m_vaporFlag) {
