@@ -314,6 +314,8 @@ CAdsorptiveDataEditor::CAdsorptiveDataEditor(unsigned templateId, CAdsorptiveDat
     } else {
         for (unsigned id : {128u, 109u, 129u, 110u, 121u}) ShowField(id, false);
         if (Option(kCompressibilityCorrection)) addFactors();
+        // Without the choice the correction follows the model: its buttons would choose nothing.
+        m_hideAfterAttach.insert(m_hideAfterAttach.end(), {unsigned{kCorrectionFirst}, 151u});
     }
 
     if (HasControl(kDosingFirst)) {

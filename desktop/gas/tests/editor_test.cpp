@@ -80,7 +80,7 @@ TEST_F(EditorTest, FieldsShownPerOptions) {
          {E::kName, E::kArea, E::kManifold, E::kNonCondensable},
          {E::kTableLabel, E::kTableName, E::kBrowseFpi, E::kSaveTable, E::kUseFSCorrection,
           E::kGasConstant, E::kMixture, E::kActiveCombo, E::kBalanceCombo, E::kDosingFirst,
-          E::kDosingGroup, E::kVaporTemperature, E::kRelationSecond}},
+          E::kDosingGroup, E::kVaporTemperature, E::kRelationSecond, E::kCorrectionFirst, 151}},
         {"correction choice without correction",
          {7172},
          {E::kTableLabel, E::kBrowseFpi, E::kSaveTable},
