@@ -83,6 +83,14 @@ enum EValve {
 enum ELEDState { eLEDOff = 0, eLEDOn = 1, eLEDBlink = 2 };
 enum EElevatorActuation { eElevatorLower = 0, eElevatorRaise = 1, eElevatorStop = 2 };
 
+// The valve of a number read from the link or a pipe; false (and `valve` untouched) for a number
+// that names no valve.
+inline bool ToValve(uint32_t value, EValve& valve) {
+    if (value > eSpare9) return false;
+    valve = static_cast<EValve>(value);
+    return true;
+}
+
 // The LED state of a number read from the chain or a pipe; false (and `state` untouched) for a
 // number that is not a state.
 inline bool ToLEDState(uint32_t value, ELEDState& state) {

@@ -8,6 +8,25 @@ bool Usable(const SIsothermPoint& p) {
     return p.dRelativePressure > 0.0 && p.dRelativePressure < 1.0 && p.dQuantityCm3StpPerG > 0.0;
 }
 
+// The correlation coefficient of the points (0 when x or y does not vary).
+double Correlation(const std::vector<double>& x, const std::vector<double>& y) {
+    const size_t n = x.size();
+    if (n < 2) return 0.0;
+    double mx = 0, my = 0;
+    for (size_t i = 0; i < n; ++i) {
+        mx += x[i] / static_cast<double>(n);
+        my += y[i] / static_cast<double>(n);
+    }
+    double sxx = 0, syy = 0, sxy = 0;
+    for (size_t i = 0; i < n; ++i) {
+        sxx += (x[i] - mx) * (x[i] - mx);
+        syy += (y[i] - my) * (y[i] - my);
+        sxy += (x[i] - mx) * (y[i] - my);
+    }
+    if (sxx <= 0.0 || syy <= 0.0) return 0.0;
+    return sxy / std::sqrt(sxx * syy);
+}
+
 // The least-squares line y = a + b x; false with fewer than two distinct x.
 bool FitLine(const std::vector<double>& x, const std::vector<double>& y, double& a, double& b) {
     const size_t n = x.size();
@@ -37,7 +56,15 @@ SAreaResult BetMultiPointArea(const std::vector<SIsothermPoint>& points, double 
     }
     double a = 0, b = 0;
     if (!FitLine(x, y, a, b) || a + b <= 0.0) return {};
-    return {true, kAreaPerMonolayerCm3Nm2 * molecularAreaNm2 / (a + b)};
+    SAreaResult r;
+    r.fValid = true;
+    r.dAreaM2PerG = kAreaPerMonolayerCm3Nm2 * molecularAreaNm2 / (a + b);
+    r.dSlope = b;
+    r.dIntercept = a;
+    r.dCorrelation = Correlation(x, y);
+    r.dConstant = a != 0.0 ? b / a + 1.0 : 0.0;
+    r.dMonolayerCm3PerG = a != 0.0 && r.dConstant != 0.0 ? 1.0 / (a * r.dConstant) : 0.0;
+    return r;
 }
 
 SAreaResult BetSinglePointArea(const std::vector<SIsothermPoint>& points, double molecularAreaNm2) {
@@ -47,7 +74,10 @@ SAreaResult BetSinglePointArea(const std::vector<SIsothermPoint>& points, double
             best = &p;
     if (best == nullptr) return {};
     const double vm = best->dQuantityCm3StpPerG * (1.0 - best->dRelativePressure);
-    return {true, kAreaPerMonolayerCm3Nm2 * molecularAreaNm2 * vm};
+    SAreaResult r;
+    r.fValid = true;
+    r.dAreaM2PerG = kAreaPerMonolayerCm3Nm2 * molecularAreaNm2 * vm;
+    return r;
 }
 
 SAreaResult LangmuirArea(const std::vector<SIsothermPoint>& points, double molecularAreaNm2) {
@@ -59,18 +89,35 @@ SAreaResult LangmuirArea(const std::vector<SIsothermPoint>& points, double molec
     }
     double a = 0, b = 0;
     if (!FitLine(x, y, a, b) || b <= 0.0) return {};
-    return {true, kAreaPerMonolayerCm3Nm2 * molecularAreaNm2 / b};
+    SAreaResult r;
+    r.fValid = true;
+    r.dAreaM2PerG = kAreaPerMonolayerCm3Nm2 * molecularAreaNm2 / b;
+    r.dSlope = b;
+    r.dIntercept = a;
+    r.dCorrelation = Correlation(x, y);
+    r.dMonolayerCm3PerG = 1.0 / b;
+    // b = 1/(i Vm) = s/i; a zero intercept leaves no finite constant, reported as 0.
+    r.dConstant = a != 0.0 ? b / a : 0.0;
+    return r;
 }
 
-SPoreVolumeResult TotalPoreVolume(const std::vector<SIsothermPoint>& branch,
-                                  double densityConversion) {
-    const SIsothermPoint* top = nullptr;
-    for (const SIsothermPoint& p : branch)
-        if (p.dRelativePressure > 0.0 && p.dQuantityCm3StpPerG > 0.0 &&
-            (top == nullptr || p.dRelativePressure > top->dRelativePressure))
-            top = &p;
-    if (top == nullptr || densityConversion <= 0.0) return {};
-    return {true, top->dQuantityCm3StpPerG * densityConversion};
+SPoreVolumeResult TotalPoreVolume(const std::vector<SMeasuredPoint>& points, bool desorption,
+                                  double massG, double densityConversion) {
+    if (points.empty() || massG <= 0.0) return {};
+    size_t top = 0;
+    for (size_t i = 1; i < points.size(); ++i)
+        if (points[i].dPressureMmHg > points[top].dPressureMmHg) top = i;
+    const SMeasuredPoint* found = nullptr;
+    if (desorption) {
+        for (size_t i = top + 1; i < points.size() && found == nullptr; ++i)
+            if (points[i].dPressureMmHg < points[i].dPoMmHg) found = &points[i];
+    } else {
+        for (size_t i = top + 1; i-- > 0 && found == nullptr;)
+            if (points[i].dPressureMmHg < points[i].dPoMmHg) found = &points[i];
+    }
+    if (found == nullptr) return {};
+    return {true, found->dQuantityCm3Stp * densityConversion / massG,
+            found->dPressureMmHg / found->dPoMmHg};
 }
 
 double AdsorbedLayerThickness(double x, int curve, const double p[3]) {

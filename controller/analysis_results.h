@@ -14,6 +14,14 @@ struct SIsothermPoint {
 struct SAreaResult {
     bool fValid = false;
     double dAreaM2PerG = 0.0;
+    // The line fit behind a multi-point result (BET: y = 1/(q(Po/P - 1)) against P/Po; Langmuir:
+    // P/q against P), its correlation coefficient, the monolayer quantity (cm3 STP/g) and the
+    // constant of the model (BET c, Langmuir b). Single-point BET keeps only the area.
+    double dSlope = 0.0;
+    double dIntercept = 0.0;
+    double dCorrelation = 0.0;
+    double dMonolayerCm3PerG = 0.0;
+    double dConstant = 0.0;
 };
 
 // Square metres covered per cm3 STP of monolayer and per nm2 of molecular cross-section.
@@ -26,13 +34,19 @@ SAreaResult BetSinglePointArea(const std::vector<SIsothermPoint>& points, double
 // Langmuir: P/V against P is a straight line of slope 1/Vm (at least two points).
 SAreaResult LangmuirArea(const std::vector<SIsothermPoint>& points, double molecularAreaNm2);
 
+struct SMeasuredPoint;
 struct SPoreVolumeResult {
     bool fValid = false;
-    double dVolumeCm3PerG = 0.0;  // liquid volume
+    double dVolumeCm3PerG = 0.0;     // liquid volume
+    double dRelativePressure = 0.0;  // P/Po of the point it was taken at
 };
-// The liquid volume of the gas held at the point of highest relative pressure of a branch.
-SPoreVolumeResult TotalPoreVolume(const std::vector<SIsothermPoint>& branch,
-                                  double densityConversion);
+// The liquid volume of the gas held on one branch at the point nearest saturation: from the
+// point of highest pressure (the earlier of equals), the turning point of the isotherm, the
+// first point below its own Po going back towards the first point (adsorption) or on towards
+// the last one (desorption, which starts after the turning point). Quantities are cm3 STP of the
+// whole sample; no such point, or no mass, gives no result.
+SPoreVolumeResult TotalPoreVolume(const std::vector<SMeasuredPoint>& points, bool desorption,
+                                  double massG, double densityConversion);
 
 // ---- Thickness curves and the t-method ----
 
@@ -150,3 +164,12 @@ double HKFillingFunction(const SHKOptions& options, double width, double tempera
 // selected. The derivative is the plain difference quotient.
 SHKResult HorvathKawazoe(const std::vector<SMeasuredPoint>& points, double massG,
                          double temperatureK, const SHKOptions& options);
+
+// Every result the module calculates from a data set, each with its validity.
+struct SAnalysisResults {
+    SAreaResult sBet, sLangmuir, sBetSingle;
+    SPoreVolumeResult sAdsorptionVolume, sDesorptionVolume;
+    STMethodResult sTMethod;
+    SBJHResult sBJHAdsorption, sBJHDesorption;
+    SHKResult sHK;
+};

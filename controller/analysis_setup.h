@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,8 @@ struct SRunSetup {
     SResultChoice sHKVolume, sHKWidth;
     int eReportPrinter = Choice::kNo;
     int eReportTransmit = Choice::kNo;
+    int eTransmissionFormat = 2100;  // "Single Column" (2101 "Spreadsheet")
+    bool fHKSmooth = false;
     int eReportMail = Choice::kNo;
     // Global options.
     double dVolumeCorrection = 0.0;
@@ -89,7 +93,8 @@ struct SRunSetup {
 struct SSampleInformation {
     std::string sSampleId;  // at most 20 characters
     double dMassG = 0.5;
-    double dSecondMassG = 0.0;
+    double dEmptyTubeMassG = 0.0;
+    double dTubeAndSampleMassG = 1.0;
     int eFreeSpace = Choice::kFreeSpaceMeasure;
     int ePoChoice = Choice::kPoDuringAnalysis;
     double dPoMmHg = 760.0;
@@ -122,7 +127,10 @@ public:
     void SetSampleInformation(const SSampleInformation& s) { m_sSample = s; }
     const std::vector<SDataPoint>& Points() const { return m_aPoints; }
     size_t NumberOfPoints() const { return m_aPoints.size(); }
-    void AddDataPoint(const SDataPoint& p) { m_aPoints.push_back(p); }
+    void AddDataPoint(const SDataPoint& p) {
+        m_aPoints.push_back(p);
+        m_lEnd = static_cast<int64_t>(std::time(nullptr));
+    }
     // The calculation-assignment bits of each point, in point order (extra entries are ignored).
     void SetAssignments(const std::vector<unsigned>& bits) {
         for (size_t i = 0; i < m_aPoints.size() && i < bits.size(); ++i)
@@ -132,9 +140,14 @@ public:
     double Po(int i) const;
     double FreeSpace() const { return m_dFreeSpace; }  // cm3 STP per mmHg
     void SetFreeSpace(double f) { m_dFreeSpace = f; }
-    double GetFreeSpaceAdjustment(double pressure, double) const { return m_dFreeSpace * pressure; }
-    // Calculated free space: the volume correction stands for the tube's free space per mmHg,
-    // less the sample's own volume.
+    // The gas (cm3 STP) to add to a quantity measured at `pressure` (mmHg) when the free space
+    // changes from the stored one to `newFreeSpace`, with the gas non-ideality of the current
+    // setup group. With 0.0 it is the gas that the stored free space holds at that pressure,
+    // which the sequencer subtracts from every quantity it measures.
+    double GetFreeSpaceAdjustment(double pressure, double newFreeSpace) const;
+    // The "Calculate" free space: from the volume correction, the sample's mass and density and
+    // the bath temperature. When it differs from the stored free space every point's quantity is
+    // corrected for the change and the new free space is kept.
     void ApplyFreeSpaceAdjustment(double volumeCorrection, double mass, double density);
     void SetPsatOverSample(double p) { m_sSample.dPoMmHg = p; }
     // A new data set: no points, the start time now.
@@ -142,15 +155,23 @@ public:
     void SetEndOfAnalysis();
     int64_t StartTime() const { return m_lStart; }  // seconds since the epoch
     bool Ended() const { return m_fEnded; }
-    // Writes the data set to its file: a new file when `newFile`, else the current one.
+    int64_t EndTime() const { return m_lEnd; }  // the end, or the last point
+    // Writes the data set to its file, flushed to the storage device: a new file named after
+    // the sample when `newFile` (the five newest data files stay), else the current one (the
+    // newest of the folder when there is none). False when the data set is not on disk, with
+    // LastSaveError saying why (empty when there was no file to rewrite).
     bool Save(bool newFile);
-    // Makes the module's newest data file the current data set. True when it was read or there
-    // is none (an empty data set, no current file). A file that cannot be read is moved aside
-    // (".damaged", where no save overwrites it), the data set is left empty and false is
+    const std::string& LastSaveError() const { return m_sLastSaveError; }
+    // Makes the module's newest data file the current data set (the versioned form, or the
+    // labelled form of earlier files). True when it was read or there is none (an empty data
+    // set, no current file). A file that cannot be read whole is moved aside (hidden, named
+    // ".<name>.damaged", where no save overwrites it), the data set is left empty and false is
     // returned.
     bool Load();
     const std::string& FilePath() const { return m_sFile; }
-    // The text of the data set (a header and one line per point), as saved and reported.
+    // The collected-data file's text ("Collected Data Version 2").
+    std::string FileText() const;
+    // The text of the data set (a header and one line per point), as reported.
     std::string Text() const;
     const std::string& Model() const { return m_sModel; }
     const std::string& Serial() const { return m_sSerial; }
@@ -162,10 +183,33 @@ private:
     std::vector<SDataPoint> m_aPoints;
     double m_dFreeSpace = 0.0;
     int64_t m_lStart = 0;
+    int64_t m_lEnd = 0;
     bool m_fEnded = false;
     std::string m_sFile;
+    std::string m_sLastSaveError;
+
+    static bool ReadFile(std::istream& in, CCollectedData& read);
+    static bool ReadLabelledFile(std::istream& in, CCollectedData& read);
 };
 
-// A folder of this module under the controller's setup location ("status", "data", "html").
+// The path of a new data file in `dir` (ending in "/") for a sample: the ID without its outer
+// blanks ("untitled" when empty), made safe as a file name of this folder, "-2", "-3" ... added
+// when the name is taken.
+std::string CollectedDataFilePath(const std::string& dir, const std::string& sampleId);
+
+// The free space (cm3 STP per mmHg) of a sample tube whose empty volume beyond the balance tube's
+// is `volumeCorrection` (cm3 STP) holding `mass` grams of a sample of `density` g/cm3 in a bath
+// at `temperatureK`: the sample's own volume, brought to standard temperature, is left out.
+double CalculateFreeSpace(double volumeCorrection, double mass, double density,
+                          double temperatureK);
+// The gas (cm3 STP) to add to a point's quantity adsorbed at `pressure` (mmHg) when the free space
+// changes from `oldFreeSpace` to `newFreeSpace`; `nonidealityPctPerAtm` is the adsorptive's
+// non-ideality in percent per atmosphere (the gas in the free space is that much denser than an
+// ideal gas's per atmosphere of pressure).
+double CalculateFreeSpaceAdjustment(double pressure, double newFreeSpace, double oldFreeSpace,
+                                    double nonidealityPctPerAtm);
+
+// A folder of this module under the controller's setup location ("status", "data"), or its web
+// pages' folder ("html": "/var/www/" and the serial number).
 std::string ModuleFolder(const std::string& model, const std::string& serial,
                          const std::string& kind);

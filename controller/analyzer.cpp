@@ -14,6 +14,7 @@
 #include "controller/message.h"
 #include "controller/spool.h"
 #include "controller/units.h"
+#include "controller/wire_records.h"
 #include "linklib/bytestream.h"
 
 using CComManualTypes::EValve;
@@ -573,6 +574,13 @@ uint16_t CAnalyzer::ElapsedMinutes() const {
 // ---------------------------------------------------------------------------------------------
 // Start-analysis record
 
+namespace {
+// Minutes on the wire; whole seconds in the setup, computed in single precision and truncated.
+float EvacuationSeconds(float minutes) {
+    return minutes * 60.0f;
+}
+}  // namespace
+
 bool SStartAnalysis::Parse(const uint8_t* data, size_t size, SStartAnalysis& out,
                            std::string& error) {
     if (size != kSize) {
@@ -618,6 +626,38 @@ bool SStartAnalysis::Parse(const uint8_t* data, size_t size, SStartAnalysis& out
         error = "start record cut short";
         return false;
     }
+    // What the record carries goes into the data set that is saved at the start: a value that
+    // is not a number could not be read back, and the run's points would be lost with the file.
+    const std::pair<const char*, float> values[] = {{"mass", s.fMass},
+                                                    {"density", s.fDensity},
+                                                    {"evacuation rate", s.fEvacuationRate},
+                                                    {"evacuation time", s.fEvacuationTimeMin},
+                                                    {"free space", s.fFreeSpace},
+                                                    {"Po", s.fEnteredPo},
+                                                    {"bath temperature", s.fBathTemperature},
+                                                    {"non-ideality", s.fNonideality},
+                                                    {"density conversion", s.fDensityConversion},
+                                                    {"molecular area", s.fMolecularArea},
+                                                    {"volume correction", s.fVolumeCorrection}};
+    for (const auto& [name, value] : values) {
+        if (!std::isfinite(value)) {
+            error = std::string("start record with no number for the ") + name;
+            return false;
+        }
+    }
+    for (float f : s.afTargets) {
+        if (!std::isfinite(f)) {
+            error = "start record with a target pressure that is no number";
+            return false;
+        }
+    }
+    // Whole seconds in an int, computed as the conversion computes them: a time that does not
+    // fit is no time the analyzer can wait.
+    const float seconds = EvacuationSeconds(s.fEvacuationTimeMin);
+    if (!(seconds >= 0.0f) || seconds >= 2147483648.0f) {
+        error = "start record with an evacuation time out of range";
+        return false;
+    }
     out = std::move(s);
     return true;
 }
@@ -647,11 +687,40 @@ std::vector<uint8_t> SStartAnalysis::ToBytes() const {
     return w.Take();
 }
 
+void CAnalyzer::RefuseFrontEndAnalysis(const std::string& why) {
+    CMessageQueue::Instance().Add(CMessageQueue::eErrors, CMessage("Analysis refused:", why));
+    std::fprintf(stderr, "qvx_app: %s\n", why.c_str());
+    m_cRunStatus.SetOperation(Operation::kIdle);
+    if (m_pShared) {
+        const uint32_t cancelled = WireRecords::eStatusCancelled;
+        std::memcpy(m_pShared->abOperationState + WireRecords::OperationState::kStatus, &cancelled,
+                    sizeof cancelled);
+    }
+}
+
+bool CAnalyzer::SaveData(bool newFile) {
+    if (m_cData.Save(newFile)) {
+        m_fSaveFailed = false;
+        return true;
+    }
+    // No data set on disk to rewrite (none was started, or the storage was cleared): nothing
+    // is lost that was there.
+    if (m_cData.LastSaveError().empty()) return false;
+    std::fprintf(stderr, "qvx_app: data set of %s not saved: %s\n",
+                 m_cData.SampleInformation().sSampleId.c_str(), m_cData.LastSaveError().c_str());
+    if (!m_fSaveFailed) {
+        m_fSaveFailed = true;
+        CError e(NNamedValues::EValue(3804), NNamedValues::kNone, "Data not saved", true);
+        CMessageQueue::Instance().Add(CMessageQueue::eErrors, e);
+        if (m_pConsole) m_pConsole->SetMessage(e, true);
+    }
+    return false;
+}
+
 void CAnalyzer::SetFrontEndAnalysisParameters(const SStartAnalysis& r) {
     SRunSetup& g = SRunSetup::Current();
-    // Minutes on the wire; whole seconds here, computed in single precision and truncated.
-    float seconds = r.fEvacuationTimeMin * 60.0f;
-    g.iEvacuationTimeS = static_cast<int>(seconds);
+    // Parse refused a time whose seconds do not fit.
+    g.iEvacuationTimeS = static_cast<int>(EvacuationSeconds(r.fEvacuationTimeMin));
     switch (r.ulFreeSpaceMode) {
         case 0:
             g.eFreeSpace = Choice::kFreeSpaceMeasure;

@@ -155,8 +155,9 @@ struct SStartAnalysis {
     std::vector<float> afTargets;  // uTargets entries
     float fNonideality = 0, fDensityConversion = 0, fMolecularArea = 0, fVolumeCorrection = 0;
 
-    // False (and `error` says why) for a record of the wrong size, more than 2,000 targets or
-    // more adsorption targets than targets in all.
+    // False (and `error` says why) for a record of the wrong size, more than 2,000 targets,
+    // more adsorption targets than targets in all, a value that is not a finite number, or an
+    // evacuation time whose seconds do not fit an int.
     static bool Parse(const uint8_t* data, size_t size, SStartAnalysis& out, std::string& error);
     std::vector<uint8_t> ToBytes() const;
 };
@@ -238,6 +239,13 @@ public:
 
     // ---- start record ----
     void SetFrontEndAnalysisParameters(const SStartAnalysis& r);
+    // A start record that Parse refused: the operator sees why, nothing is saved, and the
+    // operation the link marked as started ends as cancelled, so the desktop program stops
+    // waiting for points.
+    void RefuseFrontEndAnalysis(const std::string& why);
+    // Saves the data set (a new file when `newFile`); a save that fails is shown on the panel,
+    // queued as an error and written to the log, once until a save succeeds again.
+    bool SaveData(bool newFile);
 
     // ---- results and outputs ----
     void CalculateAnalysisData();
@@ -255,6 +263,8 @@ public:
     void StorePo(const DPressure& po);
     double BetAreaM2PerG() const { return m_dBetArea; }
     bool BetValid() const { return m_fBetValid; }
+    SAreaResult BetResult() const { return m_sResults.sBet; }
+    const SAnalysisResults& Results() const { return m_sResults; }
     SAreaResult LangmuirResult() const { return m_sResults.sLangmuir; }
     SAreaResult BetSingleResult() const { return m_sResults.sBetSingle; }
     SPoreVolumeResult AdsorptionPoreVolume() const { return m_sResults.sAdsorptionVolume; }
@@ -264,7 +274,6 @@ public:
     const SBJHResult& BJHResult(bool desorption) const {
         return desorption ? m_sResults.sBJHDesorption : m_sResults.sBJHAdsorption;
     }
-    std::string ReportText() const;
 
     // ---- waits ----
     bool Wait(double seconds);
@@ -414,13 +423,7 @@ private:
     uint32_t m_ulPoChargeMs = 0;  // analysis stopwatch when the Po tube was last charged
     double m_dBetArea = 0.0;
     bool m_fBetValid = false;
-    struct SAnalysisResults {
-        SAreaResult sLangmuir, sBetSingle;
-        SPoreVolumeResult sAdsorptionVolume, sDesorptionVolume;
-        STMethodResult sTMethod;
-        SBJHResult sBJHAdsorption, sBJHDesorption;
-        SHKResult sHK;
-    };
+    bool m_fSaveFailed = false;
     SAnalysisResults m_sResults;
     static int ms_iEquilibrationLimitS;
     // Writes both volume-calibration branches to the shared record and flags new data.

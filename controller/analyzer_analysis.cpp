@@ -27,7 +27,7 @@ void CAnalyzer::Analyze() {
     m_cStopwatch.Reset();
     m_ulPoChargeMs = 0;
     m_cData.SetStartOfAnalysis(GetSerialNumber());
-    m_cData.Save(true);
+    SaveData(true);
     PrintHTMLReport(true, nullptr, "");
     if (m_pShared) m_pShared->ClearOperationState();
     m_cData.SetStartOfAnalysis(GetSerialNumber());
@@ -201,7 +201,7 @@ bool CAnalyzer::MeasureFreeSpace() {
         std::memcpy(m_pShared->abFreespace + 4, &f, 4);
     }
     PutState<uint32_t>(kStateFreeSpaceKnown, 1);
-    m_cData.Save(false);
+    SaveData(false);
     PrintHTMLReport(false, nullptr, "");
     return true;
 }
@@ -323,7 +323,7 @@ bool CAnalyzer::CollectAdsorptionData() {
         p.ulElapsedMs = m_cStopwatch.Elapsed().Msec();
         m_cData.AddDataPoint(p);
         if (t == 1.0 && !poDuring) m_cData.SetPsatOverSample(p.dPressureMmHg);
-        m_cData.Save(false);
+        SaveData(false);
         PrintHTMLReport(false, nullptr, "");
         PublishPoint(m_cData.NumberOfPoints() - 1, p, ElapsedMinutes(), false);
         IncrementPercentComplete();
@@ -416,7 +416,7 @@ bool CAnalyzer::CollectDesorptionData() {
         p.fDesorption = true;
         m_cData.AddDataPoint(p);
         DiagnosticPrint("des 2 i=%d\n", static_cast<int>(j));
-        m_cData.Save(false);
+        SaveData(false);
         PrintHTMLReport(false, nullptr, "");
         PublishPoint(m_cData.NumberOfPoints() - 1, p, ElapsedMinutes(), true);
         IncrementPercentComplete();

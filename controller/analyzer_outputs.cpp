@@ -9,9 +9,12 @@
 #include <sstream>
 
 #include "controller/analysis_directory.h"
+#include "controller/analysis_report.h"
 #include "controller/analysis_results.h"
 #include "controller/analyzer.h"
 #include "controller/message.h"
+#include "controller/report_text.h"
+#include "controller/setup_options.h"
 #include "controller/setup_values.h"
 #include "controller/spool.h"
 #include "controller/timer.h"
@@ -89,18 +92,18 @@ void CAnalyzer::CalculateAnalysisData() {
         bits.push_back(p.dPressureMmHg > 0.0 && p.dQuantityCm3Stp > 0.0 ? p.ulAssignment : 0u);
     m_cData.SetAssignments(bits);
     if (s.dMassG <= 0.0) return;
-    std::vector<SIsothermPoint> area, adsorption, desorption, thickness, all;
+    std::vector<SIsothermPoint> area, thickness, all;
     for (const SDataPoint& p : m_cData.Points()) {
         if (p.dPoMmHg <= 0.0) continue;
         const SIsothermPoint ip{p.dPressureMmHg / p.dPoMmHg, p.dPressureMmHg,
                                 p.dQuantityCm3Stp / s.dMassG};
         all.push_back(ip);
-        (p.fDesorption ? desorption : adsorption).push_back(ip);
         if (!p.fDesorption && (p.ulAssignment & 1) != 0) area.push_back(ip);
         if ((p.ulAssignment & 2) != 0) thickness.push_back(ip);
     }
     if (g.eReportBet != Choice::kNo) {
         const SAreaResult r = BetMultiPointArea(area, g.dMolecularAreaNm2);
+        m_sResults.sBet = r;
         m_fBetValid = r.fValid;
         m_dBetArea = r.dAreaM2PerG;
     }
@@ -139,9 +142,11 @@ void CAnalyzer::CalculateAnalysisData() {
          geometry == PoreGeometry::kSphere))
         m_sResults.sHK = HorvathKawazoe(measured, s.dMassG, s.dBathTemperatureK, g.sHK);
     if (g.sAdsorptionVolume.eReport != Choice::kNo)
-        m_sResults.sAdsorptionVolume = TotalPoreVolume(adsorption, g.dDensityConversion);
+        m_sResults.sAdsorptionVolume =
+            TotalPoreVolume(measured, false, s.dMassG, g.dDensityConversion);
     if (g.sDesorptionVolume.eReport != Choice::kNo)
-        m_sResults.sDesorptionVolume = TotalPoreVolume(desorption, g.dDensityConversion);
+        m_sResults.sDesorptionVolume =
+            TotalPoreVolume(measured, true, s.dMassG, g.dDensityConversion);
 }
 
 void CAnalyzer::GetFormattedAnalysisResults(std::vector<CMessage>& out) {
@@ -208,61 +213,98 @@ void CAnalyzer::QueueAnalysisResults() {
     for (const CMessage& m : msgs) q.Add(CMessageQueue::eResults, m);
 }
 
-std::string CAnalyzer::ReportText() const {
-    std::ostringstream os;
-    os << m_cData.Text();
-    if (m_fBetValid) {
-        char line[80];
-        std::snprintf(line, sizeof line, "BET surface area (m2/g): %.4f\n", m_dBetArea);
-        os << line;
-    }
-    return os.str();
-}
-
-void CAnalyzer::SendReport(std::ostream& os, bool /*continuous*/) {
+void CAnalyzer::SendReport(std::ostream& os, bool continuous) {
     CalculateAnalysisData();
-    os << ReportText();
-    // Every other result that was calculated and holds, under its result title.
-    auto line = [&](int title, const std::string& value) {
-        std::string t = Text(title);
-        while (!t.empty() && t.back() == ' ') t.pop_back();
-        os << t << (t.empty() || t.back() != ':' ? ": " : " ") << value << "\n";
-    };
-    if (m_sResults.sLangmuir.fValid)
-        line(2301, DSurfaceArea(m_sResults.sLangmuir.dAreaM2PerG).GetValueString(true, false, 0));
-    if (m_sResults.sBetSingle.fValid)
-        line(2302, DSurfaceArea(m_sResults.sBetSingle.dAreaM2PerG).GetValueString(true, false, 0));
-    const STMethodResult& t = m_sResults.sTMethod;
-    if (t.fValid) {
-        line(2305, DSurfaceArea(t.dExternalAreaM2PerG).GetValueString(true, false, 0));
-        line(2304, DSurfaceArea(t.dMicroporeAreaM2PerG).GetValueString(true, false, 0));
-        line(2303, DSpecificVolume(t.dMicroporeVolumeCm3PerG).GetValueString(true, false, 0));
-    }
-    if (m_sResults.sAdsorptionVolume.fValid)
-        line(2306, DPoreVolume(m_sResults.sAdsorptionVolume.dVolumeCm3PerG)
-                       .GetValueString(true, false, 0));
-    if (m_sResults.sDesorptionVolume.fValid)
-        line(2307, DPoreVolume(m_sResults.sDesorptionVolume.dVolumeCm3PerG)
-                       .GetValueString(true, false, 0));
-    if (m_sResults.sBJHAdsorption.fValid)
-        line(2308, DPoreVolume(m_sResults.sBJHAdsorption.CumulativeVolume())
-                       .GetValueString(true, false, 0));
-    if (m_sResults.sBJHDesorption.fValid)
-        line(2309, DPoreVolume(m_sResults.sBJHDesorption.CumulativeVolume())
-                       .GetValueString(true, false, 0));
-    if (m_sResults.sHK.fValid) {
-        line(2310, DPoreVolume(m_sResults.sHK.dMaximumVolume).GetValueString(true, false, 0));
-        line(2311, DPoreWidth(m_sResults.sHK.dMedianWidth).GetValueString(true, false, 0));
-    }
+    CAnalysisReport(m_cData, m_sResults, SRunSetup::Current()).Print(os, continuous);
 }
 
 void CAnalyzer::SendData(std::ostream& os) {
     CalculateAnalysisData();
-    // The machine-readable form: the data listing, or the no-data text, closed by one byte 0x1A.
-    if (m_cData.NumberOfPoints() == 0)
-        os << Text(3502) << "\n";
-    else
-        os << m_cData.Text();
+    // The host reads the transmission record by record: the header block, the results with
+    // their pass flags, the points, and one byte 0x1A at the end.
+    if (m_cData.NumberOfPoints() == 0) {
+        os << Text(3502) << CRLF() << '\x1a';
+        return;
+    }
+    const SRunSetup& g = SRunSetup::Current();
+    const SSampleInformation& s = m_cData.SampleInformation();
+    auto curve = [&](int choice, const double* parameters) {
+        os << Line(choice - ThicknessCurve::kHarkinsJura);
+        for (int i = 0; i < 3; ++i) os << Line(parameters[i]);
+    };
+    os << Quote(NNamedValues::ProductString(), true, true);
+    os << Quote(SSystemOptions::s_sGlobals.cInstrumentID.Value(), true, true);
+    os << Line(s.iSetupGroup);
+    os << Quote(s.sGroupId, true, true);
+    os << Quote(s.sSampleId, true, true);
+    os << Line(s.dMassG);
+    os << Quote(StampDate(m_cData.StartTime()), false, false)
+       << Quote(StampTime(m_cData.StartTime()), false, true);
+    os << Quote(StampDate(m_cData.EndTime()), false, false)
+       << Quote(StampTime(m_cData.EndTime()), false, true);
+    os << Line(s.dEvacuationRateMmHgPerMin);
+    os << Line(s.iEvacuationTimeS / 60);
+    os << Line(s.eFreeSpace - Choice::kFreeSpaceNone);
+    os << Line(m_cData.FreeSpace());
+    os << Line(g.dNonidealityPctPerAtm);
+    os << Line(g.dDensity);
+    os << Line(s.dPoMmHg);
+    os << Line(s.eAnalysisMode - Choice::kModeEquilibrate);
+    os << Line(s.iEquilibrationTimeS / 60.0);
+    os << Line(s.iScanTimeMin);
+    curve(g.sTMethod.eCurve, g.sTMethod.adParameter);
+    os << Line(g.sTMethod.dMinimumThickness) << Line(g.sTMethod.dMaximumThickness)
+       << Line(g.sTMethod.dAreaCorrection);
+    curve(g.sBJH.eCurve, g.sBJH.adParameter);
+    os << Line(g.sBJH.dMinimumDiameter) << Line(g.sBJH.dMaximumDiameter);
+    os << Line(g.sHK.eGeometry - PoreGeometry::kSlit);
+    os << Line(g.sHK.fChengYang ? 1 : 0) << Line(g.fHKSmooth ? 1 : 0);
+    os << Line(g.dMolecularAreaNm2) << Line(g.dDensityConversion);
+
+    // Results are sent whether or not they were calculated; a flag fails only a value that its
+    // option checks ("Pass/Fail") and that lies outside the limits.
+    auto result = [&](double value, int option, const SRunSetup::SResultChoice& range,
+                      bool flag = true) {
+        os << Line(value);
+        if (!flag) return;
+        const bool pass =
+            option != Choice::kPassFail || (value >= range.dMinimum && value <= range.dMaximum);
+        os << Line(pass ? 1 : 0);
+    };
+    const SAnalysisResults& r = m_sResults;
+    result(m_dBetArea, g.eReportBet, g.sBetMultiLimits);
+    result(r.sLangmuir.dAreaM2PerG, g.sLangmuir.eReport, g.sLangmuir);
+    result(r.sBetSingle.dAreaM2PerG, g.sBetSingle.eReport, g.sBetSingle);
+    result(r.sTMethod.dMicroporeVolumeCm3PerG, g.eReportTMethod, g.sTMicroporeVolume);
+    result(r.sTMethod.dMicroporeAreaM2PerG, g.eReportTMethod, g.sTMicroporeArea);
+    result(r.sTMethod.dExternalAreaM2PerG, g.eReportTMethod, g.sTExternalArea);
+    result(r.sAdsorptionVolume.dVolumeCm3PerG, g.sAdsorptionVolume.eReport, g.sAdsorptionVolume);
+    result(r.sDesorptionVolume.dVolumeCm3PerG, g.sDesorptionVolume.eReport, g.sDesorptionVolume);
+    result(r.sBJHAdsorption.CumulativeVolume(), g.sBJHAdsorption.eReport, g.sBJHAdsorption);
+    result(r.sBJHDesorption.CumulativeVolume(), g.sBJHDesorption.eReport, g.sBJHDesorption);
+    result(r.sHK.dMaximumVolume, g.eReportHK, g.sHKVolume);
+    result(r.sHK.dMaximumVolumeRelativePressure, g.eReportHK, g.sHKVolume, false);
+    result(r.sHK.dMedianWidth, g.eReportHK, g.sHKWidth);
+
+    const std::vector<SDataPoint>& points = m_cData.Points();
+    os << Line(static_cast<unsigned long>(points.size()));
+    const bool poPerPoint = s.ePoChoice == Choice::kPoDuringAnalysis;
+    if (g.eTransmissionFormat == 2101) {
+        os << CRLF(3);
+        for (const SDataPoint& p : points) {
+            os << p.ulElapsedMs / 1000u << "," << p.ulAssignment << "," << p.dPressureMmHg << ","
+               << p.dQuantityCm3Stp << ",";
+            if (poPerPoint) os << p.dPoMmHg;
+            os << CRLF();
+        }
+    } else {
+        for (const SDataPoint& p : points) os << Line(p.dPressureMmHg);
+        for (const SDataPoint& p : points) os << Line(p.dQuantityCm3Stp);
+        if (poPerPoint)
+            for (const SDataPoint& p : points) os << Line(p.dPoMmHg);
+        for (const SDataPoint& p : points) os << Line(p.ulElapsedMs / 1000u);
+        for (const SDataPoint& p : points) os << Line(p.ulAssignment);
+    }
     os << '\x1a';
 }
 

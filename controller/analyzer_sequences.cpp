@@ -135,7 +135,7 @@ void CAnalyzer::Terminate(bool normal) {
     const int op = m_cRunStatus.Operation();
     if (op == Operation::kAnalyze || op == Operation::kQuickStart) {
         m_cData.SetEndOfAnalysis();
-        m_cData.Save(false);
+        SaveData(false);
         CalculateAnalysisData();
         QueueAnalysisResults();
         PrintHTMLReport(false, nullptr, "");

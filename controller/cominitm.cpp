@@ -154,16 +154,17 @@ void CComManualBE::OnRequest(unsigned char id, const uint8_t* data, unsigned lon
             break;
         case 1:
         case 2: {
-            uint32_t valve = in.GetU32();
+            CComManualTypes::EValve valve;
+            if (!CComManualTypes::ToValve(in.GetU32(), valve)) return;
             uint32_t pair = in.GetU32();
-            CAMControl::PipeSetValve(pipe, static_cast<CComManualTypes::EValve>(valve), pair != 0,
-                                     id == 1);
+            CAMControl::PipeSetValve(pipe, valve, pair != 0, id == 1);
             break;
         }
         case 3: {
-            uint32_t valve = in.GetU32();
+            CComManualTypes::EValve valve;
+            if (!CComManualTypes::ToValve(in.GetU32(), valve)) return;
             uint32_t ms = in.GetU32();
-            CAMControl::PipePulseValve(pipe, static_cast<CComManualTypes::EValve>(valve), ms);
+            CAMControl::PipePulseValve(pipe, valve, ms);
             break;
         }
         case 4:

@@ -185,7 +185,8 @@ void CController::ProcessAKey() {
                 m_pAnalyzer->SetFrontEndAnalysisParameters(record);
                 m_pAnalyzer->Analyze();
             } else {
-                // A record with impossible counts starts nothing.
+                // A record with impossible counts or values starts nothing and saves nothing.
+                m_pAnalyzer->RefuseFrontEndAnalysis(error);
                 m_pConsole->Beep(1);
             }
             break;
@@ -370,6 +371,9 @@ void CController::Analyze(bool full) {
         }
         copy.sSampleId = Trimmed(id.Value());
         copy.dMassG = mass.Value();
+        copy.dEmptyTubeMassG = tube.Value();
+        copy.dTubeAndSampleMassG =
+            massRequest == 202 ? tubeAndSample.Value() : tube.Value() + mass.Value();
         copy.dPoMmHg = po.Value();
         copy.dBathTemperatureK = bath.Value();
         copy.dEvacuationRateMmHgPerMin = rate.Value();
@@ -479,7 +483,7 @@ void CController::Review() {
         m_pAnalyzer->SetSampleInformation(copy);
         m_pAnalyzer->SetCalculationAssignments(assignments);
     }
-    data.Save(false);
+    m_pAnalyzer->SaveData(false);
     if (commit) {
         m_pAnalyzer->CalculateAnalysisData();
         m_pAnalyzer->QueueAnalysisResults();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "controller/report_text.h"
 #include "controller/setup_options.h"
 
 namespace {
@@ -20,13 +21,6 @@ std::string TwoColumn(const std::string& left, const std::string& right) {
 }
 std::string GetTime(const CDate& date, const CTime& time) {
     return date.GetValueString() + "  " + time.GetValueString(true, true);
-}
-std::string Quote(const std::string& text, bool pad, bool last) {
-    std::string s = "\"" + text;
-    if (pad && s.size() < 21) s += std::string(21 - s.size(), ' ');
-    s += "\"";
-    s += last ? "\r\n" : ", ";
-    return s;
 }
 std::string InstrumentId() {
     return SSystemOptions::s_sGlobals.cInstrumentID.Value();

@@ -8,6 +8,7 @@
 #include "controller/controller_console.h"
 #include "controller/message.h"
 #include "controller/named_values.h"
+#include "controller/output_sinks.h"
 #include "controller/scr6573m.h"
 #include "controller/setup_options.h"
 #include "controller/tasks.h"
@@ -18,6 +19,9 @@
 
 void TaskControl(const STaskControlData& data, CExternalReference& reference, int uiPid) {
     ResetChildSignals();
+    // The setup listings, printer driver, serial settings, identify and screen dump reach the
+    // board's spoolers, print filters and serial port.
+    RegisterOutputSinks();
     CAMControl::SetExternalReference(&reference);
     // A slot without a module waits here for good: its status segment is never opened.
     CAMControl control(data.iSlot, data.iCommandPipeWrite, *data.pStatus, *data.pShared);

@@ -47,7 +47,7 @@ double CPhysicalModel::ColdTemperature() const {
     return room - (room - m_s.bathTemperatureK) * m_immersion;
 }
 
-double CPhysicalModel::Capacity(ENode node) const {
+void CPhysicalModel::IdealCapacities(ENode node, double& warmPart, double& coldPart) const {
     double room = m_s.roomTemperatureC + kStpK;
     double warm = 0.0;
     double cold = 0.0;
@@ -87,7 +87,28 @@ double CPhysicalModel::Capacity(ENode node) const {
         default:
             break;
     }
-    return kStpK / kAtmosphere * (warm / room + cold / ColdTemperature());
+    warmPart = kStpK / kAtmosphere * warm / room;
+    coldPart = kStpK / kAtmosphere * cold / ColdTemperature();
+}
+
+double CPhysicalModel::ColdNonIdeality(double inertFraction) const {
+    // The adsorptive is non-ideal only as cold as the bath makes it; helium stays ideal.
+    if (!m_s.dewarFilled) return 0.0;
+    return m_s.nonIdealityPerMmHg * m_immersion * (1.0 - std::clamp(inertFraction, 0.0, 1.0));
+}
+
+double CPhysicalModel::Capacity(ENode node) const {
+    double warm = 0.0;
+    double cold = 0.0;
+    IdealCapacities(node, warm, cold);
+    const double a = cold > 0.0 ? ColdNonIdeality(InertFraction(node)) : 0.0;
+    const double n = m_gas[node];
+    if (a <= 0.0 || n <= 0.0) return warm + cold;
+    // The gas in the node at pressure P is P x (warm + cold x (1 + a P)): the pressure is the
+    // positive root, and the capacity the gas per mmHg at that pressure.
+    const double b = warm + cold;
+    const double p = 2.0 * n / (b + std::sqrt(b * b + 4.0 * cold * a * n));
+    return n / p;
 }
 
 double CPhysicalModel::Pressure(ENode node) const {
@@ -99,7 +120,11 @@ double CPhysicalModel::InertFraction(ENode node) const {
 }
 
 void CPhysicalModel::SetGas(ENode node, double pressure, double inertFraction) {
-    m_gas[node] = std::max(0.0, pressure) * Capacity(node);
+    double warm = 0.0;
+    double cold = 0.0;
+    IdealCapacities(node, warm, cold);
+    pressure = std::max(0.0, pressure);
+    m_gas[node] = pressure * (warm + cold * (1.0 + ColdNonIdeality(inertFraction) * pressure));
     m_inert[node] = m_gas[node] * std::clamp(inertFraction, 0.0, 1.0);
 }
 

@@ -105,7 +105,13 @@ public:
 
 private:
     void Step(double dt);
+    // Gas (cm3 STP) per mmHg of a node at its present pressure: the warm part ideal, the cold
+    // part denser by the adsorptive's non-ideality.
     double Capacity(ENode node) const;
+    // The node's warm and cold parts as an ideal gas fills them (cm3 STP per mmHg).
+    void IdealCapacities(ENode node, double& warm, double& cold) const;
+    // The non-ideality (per mmHg) of gas in a cold zone holding that fraction of helium or air.
+    double ColdNonIdeality(double inertFraction) const;
     double ColdTemperature() const;
     void Exchange(ENode a, ENode b, double g, double dt);
     void Regulate(ENode reservoir, ENode port, double target, double g, double dt);

@@ -113,6 +113,7 @@ const std::map<std::string, Setter>& Keys() {
         {"tall_elevator_travel", Number(&SScenario::tallElevatorTravelS, 0.5)},
         {"bath_po", Number(&SScenario::bathPoMmHg, 1.0)},
         {"bath_temperature", Number(&SScenario::bathTemperatureK, 1.0)},
+        {"nonideality", Number(&SScenario::nonIdealityPerMmHg, 0.0)},
         {"room_temperature", Number(&SScenario::roomTemperatureC, -50.0)},
         {"supply_pressure", Number(&SScenario::supplyPressureMmHg, 0.0)},
         {"manifold_volume", Number(&SScenario::manifoldVolumeCm3, 0.1)},
@@ -227,6 +228,13 @@ const std::map<std::string, Setter>& Keys() {
 
 }  // namespace
 
+double VolumeCorrection(const SScenario& s) {
+    constexpr double kStpK = 273.15;
+    const double room = s.roomTemperatureC + kStpK;
+    return (s.sampleWarmVolumeCm3 - s.balanceWarmVolumeCm3) * kStpK / room +
+           (s.sampleColdVolumeCm3 - s.balanceColdVolumeCm3) * kStpK / s.bathTemperatureK;
+}
+
 bool ParseScenario(const std::string& text, SScenario& out, std::string& error) {
     SScenario result = out;
     std::istringstream lines(text);
@@ -248,7 +256,10 @@ bool ParseScenario(const std::string& text, SScenario& out, std::string& error) 
             return false;
         }
         if (!it->second(args, result, why)) {
-            error = "line " + std::to_string(number) + ": " + key + " " + why;
+            error = "line " + std::to_string(number) + ": ";
+            error += key;
+            error += " ";
+            error += why;
             return false;
         }
     }

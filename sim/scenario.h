@@ -36,6 +36,9 @@ struct SScenario {
     double tallElevatorTravelS = 60.0;  // travel time of the tall elevator
     double bathPoMmHg = 765.0;          // saturation pressure of the adsorptive at the bath
     double bathTemperatureK = 77.35;
+    // The adsorptive's non-ideality in the bath (per mmHg): the gas in a cold zone is that much
+    // denser than an ideal gas's per mmHg of pressure. Nitrogen at 77 K; helium stays ideal.
+    double nonIdealityPerMmHg = 6.58e-5;
     double roomTemperatureC = 25.0;
     double supplyPressureMmHg = 1650.0;  // adsorptive and helium regulators (absolute)
     double manifoldVolumeCm3 = 20.0;
@@ -87,6 +90,11 @@ struct SScenario {
     int deadCellRow = -1;
     int deadCellColumn = -1;
 };
+
+// The analyzer's volume correction for this instrument (cm3 STP): the gas per 760 mmHg that the
+// sample side's empty tube holds at the bath beyond the balance side's, as the analyzer's
+// configuration states it.
+double VolumeCorrection(const SScenario& s);
 
 // The keypad's characters, as the keypad sends them.
 inline constexpr const char* kKeypadChars = "0123456789.ACESX";

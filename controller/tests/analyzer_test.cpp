@@ -8,13 +8,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 
 #include "controller/am_control.h"
+#include "controller/analysis_directory.h"
 #include "controller/message.h"
 #include "controller/spool.h"
 #include "fakes.h"
@@ -145,6 +148,50 @@ TEST_F(AnalyzerTest, StartRecordWithImpossibleCountsIsRefused) {
         std::string error;
         EXPECT_EQ(SStartAnalysis::Parse(b.data(), b.size(), out, error), c.ok)
             << c.total << "/" << c.adsorption << " size " << c.size << ": " << error;
+    }
+}
+
+// Values that no data file can hold, and evacuation times whose seconds do not fit an int, are
+// refused before they reach the data set.
+TEST_F(AnalyzerTest, StartRecordWithValuesThatAreNoNumbersIsRefused) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct SCase {
+        const char* name;
+        std::function<void(SStartAnalysis&)> change;
+        bool ok;
+    };
+    const SCase cases[] = {
+        {"NaN mass", [&](SStartAnalysis& r) { r.fMass = nan; }, false},
+        {"infinite mass", [&](SStartAnalysis& r) { r.fMass = -inf; }, false},
+        {"NaN entered Po", [&](SStartAnalysis& r) { r.fEnteredPo = nan; }, false},
+        {"infinite free space",
+         [&](SStartAnalysis& r) {
+             r.ulFreeSpaceMode = 1;
+             r.fFreeSpace = inf;
+         },
+         false},
+        {"NaN bath temperature", [&](SStartAnalysis& r) { r.fBathTemperature = nan; }, false},
+        {"NaN target", [&](SStartAnalysis& r) { r.afTargets[3] = nan; }, false},
+        {"NaN evacuation time", [&](SStartAnalysis& r) { r.fEvacuationTimeMin = nan; }, false},
+        {"evacuation seconds past 2^31",
+         [](SStartAnalysis& r) { r.fEvacuationTimeMin = 35791395.0f; }, false},
+        {"negative evacuation time", [](SStartAnalysis& r) { r.fEvacuationTimeMin = -1.0f; },
+         false},
+        {"evacuation of 10000 hours", [](SStartAnalysis& r) { r.fEvacuationTimeMin = 600000.0f; },
+         true},
+        {"zero evacuation time", [](SStartAnalysis& r) { r.fEvacuationTimeMin = 0.0f; }, true},
+    };
+    for (const SCase& c : cases) {
+        SStartAnalysis r = SampleRecord();
+        c.change(r);
+        std::vector<uint8_t> b = r.ToBytes();
+        SStartAnalysis out;
+        std::string error;
+        EXPECT_EQ(SStartAnalysis::Parse(b.data(), b.size(), out, error), c.ok) << c.name;
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty()) << c.name;
+        }
     }
 }
 
@@ -669,7 +716,7 @@ TEST_F(AnalyzerTest, AnAbnormalEndOfACalibrationIsMarkedAndWritesNoData) {
     EXPECT_EQ(a->RunStatus().Operation(), Operation::kIdle);
     EXPECT_GE(base.beeps, 3);
     EXPECT_TRUE(a->CollectedData().FilePath().empty());
-    EXPECT_FALSE(std::ifstream(m_root.Dir() + "/var/opt/lib/6573/data/T1/00001.dat").good());
+    EXPECT_TRUE(DataFileListing(m_root.Dir() + "/var/opt/lib/6573/data/T1/", {}).empty());
 }
 
 TEST_F(AnalyzerTest, ZeroScanTimeBudgetKeepsTheRampFinite) {
@@ -728,16 +775,17 @@ TEST_F(AnalyzerTest, RestartDuringAnAnalysisReportsItInterruptedAndKeepsItsData)
     EXPECT_EQ(errors.front().SecondLine().rfind("2/", 0), 0u) << errors.front().SecondLine();
     // The run's own file is ended with its points; no second file was started.
     EXPECT_EQ(a->CollectedData().FilePath(), file);
-    const std::string text = ReadTextFile(file);
-    EXPECT_NE(text.find("Status: complete"), std::string::npos) << text;
-    EXPECT_NE(text.find("Points: 2"), std::string::npos) << text;
-    std::ifstream second(m_root.Dir() + "/var/opt/lib/6573/data/T1/00002.dat");
-    EXPECT_FALSE(second.good());
+    CCollectedData reread("6573", "T1");
+    ASSERT_TRUE(reread.Load()) << ReadTextFile(file);
+    EXPECT_TRUE(reread.Ended());
+    EXPECT_EQ(reread.NumberOfPoints(), 2u);
+    EXPECT_EQ(DataFileListing(m_root.Dir() + "/var/opt/lib/6573/data/T1/", {}).size(), 1u);
 }
 
 // A restarted module takes up its newest data set: the points, the sample and the free space as
-// saved, and later saves go on in the same file.
+// saved (six significant digits), and later saves go on in the same file.
 TEST_F(AnalyzerTest, RestartMakesTheNewestDataSetCurrent) {
+    const double pressures[] = {76.1234, 152.2468, 100.5};
     {
         auto a = Make();
         CCollectedData& d = a->CollectedData();
@@ -746,18 +794,20 @@ TEST_F(AnalyzerTest, RestartMakesTheNewestDataSetCurrent) {
             s.sSampleId = set == 0 ? "older" : "Alumina\nlot 7";
             s.dMassG = 0.2543;
             s.dPoMmHg = 758.25;
+            s.dBathTemperatureK = 77.35;
+            s.iSetupGroup = 3;
+            s.sGroupId = "Group \"three\"";
             d.SetSampleInformation(s);
             d.SetStartOfAnalysis("T1");
             d.SetFreeSpace(0.0412345);
             for (int i = 0; i < 2 + set; ++i) {
                 SDataPoint p;
-                p.dPressureMmHg = 76.1234 * (i + 1);
+                p.dPressureMmHg = pressures[i];
                 p.dQuantityCm3Stp = 12.34567 + i;
                 p.dPoMmHg = 758.5;
                 p.dPortDifferential = -0.125;
                 p.ulElapsedMs = 60000u * static_cast<uint32_t>(i);
                 p.ulAssignment = 3;
-                p.fDesorption = i == 2;
                 d.AddDataPoint(p);
             }
             if (set == 1) d.SetEndOfAnalysis();
@@ -770,75 +820,394 @@ TEST_F(AnalyzerTest, RestartMakesTheNewestDataSetCurrent) {
     const CCollectedData& d = a->CollectedData();
     EXPECT_TRUE(CMessageQueue::Instance().Queue(CMessageQueue::eErrors).empty());
     ASSERT_EQ(d.NumberOfPoints(), 3u);
-    EXPECT_EQ(d.SampleInformation().sSampleId, "Alumina lot 7");
+    // The identification is read back whole, its line end too: only quotes end it.
+    EXPECT_EQ(d.SampleInformation().sSampleId, "Alumina\nlot 7");
+    EXPECT_EQ(d.SampleInformation().sGroupId, "Group \"three\"");
+    EXPECT_EQ(d.SampleInformation().iSetupGroup, 3);
     EXPECT_DOUBLE_EQ(d.SampleInformation().dMassG, 0.2543);
     EXPECT_DOUBLE_EQ(d.SampleInformation().dPoMmHg, 758.25);
-    EXPECT_NEAR(d.FreeSpace(), 0.0412345, 1e-7);
+    EXPECT_DOUBLE_EQ(d.SampleInformation().dBathTemperatureK, 77.35);
+    EXPECT_NEAR(d.FreeSpace(), 0.0412345, 1e-9);
     EXPECT_TRUE(d.Ended());
     const SDataPoint& last = d.Points()[2];
-    EXPECT_NEAR(last.dPressureMmHg, 3 * 76.1234, 1e-4);
-    EXPECT_NEAR(last.dQuantityCm3Stp, 14.34567, 1e-5);
+    EXPECT_NEAR(last.dPressureMmHg, 100.5, 1e-9);
+    EXPECT_NEAR(last.dQuantityCm3Stp, 14.34567, 1e-4);
     EXPECT_DOUBLE_EQ(last.dPoMmHg, 758.5);
     EXPECT_DOUBLE_EQ(last.dPortDifferential, -0.125);
     EXPECT_EQ(last.ulElapsedMs, 120000u);
     EXPECT_EQ(last.ulAssignment, 3u);
+    // The branch is not stored: the points after the highest pressure are desorption points.
     EXPECT_TRUE(last.fDesorption);
     EXPECT_FALSE(d.Points()[1].fDesorption);
     // The review's report reads the loaded set.
     EXPECT_EQ(a->GetProgressString().rfind("3/", 0), 0u) << a->GetProgressString();
     const std::string dir = m_root.Dir() + "/var/opt/lib/6573/data/T1/";
-    EXPECT_EQ(d.FilePath(), dir + "00002.dat");
-    // A new data set goes past the newest number even when an older one is gone.
-    ASSERT_EQ(std::remove((dir + "00001.dat").c_str()), 0);
+    EXPECT_EQ(d.FilePath(), dir + "Alumina-lot 7");
+    // The same sample again gets a name of its own.
     ASSERT_TRUE(a->CollectedData().Save(true));
-    EXPECT_EQ(a->CollectedData().FilePath(), dir + "00003.dat");
+    EXPECT_EQ(a->CollectedData().FilePath(), dir + "Alumina-lot 7-2");
     // Storage cleared (the desktop's re-initialisation): nothing left to take up, and nothing
     // that a later save would write back.
-    for (const char* name : {"00002.dat", "00003.dat"}) std::remove((dir + name).c_str());
+    for (const char* name : {"older", "Alumina-lot 7", "Alumina-lot 7-2"})
+        std::remove((dir + name).c_str());
     a->LoadDataSetsFromDisk();
     EXPECT_EQ(a->CollectedData().NumberOfPoints(), 0u);
     EXPECT_TRUE(a->CollectedData().FilePath().empty());
 }
 
-// A newest file that cannot be read leaves an empty data set, is reported on the error queue
-// and kept aside; the older data set and the bytes of the damaged one stay.
+// The file as it lies on disk, line by line: version line, sample information, header, and the
+// six lists of the points.
+TEST_F(AnalyzerTest, TheDataFileIsWrittenInTheVersionTwoForm) {
+    CCollectedData d("6573", "T1");
+    SSampleInformation s;
+    s.sSampleId = "  Silica 12  ";
+    s.dMassG = 0.5;
+    s.dEmptyTubeMassG = 12.25;
+    s.dTubeAndSampleMassG = 12.75;
+    s.eFreeSpace = Choice::kFreeSpaceMeasure;
+    s.dPoMmHg = 760;
+    s.ePoChoice = Choice::kPoEntered;
+    s.dBathTemperatureK = 77.15;
+    s.dEvacuationRateMmHgPerMin = 500;
+    s.iEvacuationTimeS = 60;
+    s.eAnalysisMode = Choice::kModeEquilibrate;
+    s.iEquilibrationTimeS = 5;
+    s.iScanTimeMin = 10;
+    s.iSetupGroup = 2;
+    s.sGroupId = "N2 BET";
+    d.SetSampleInformation(s);
+    d.SetStartOfAnalysis("T1");
+    d.SetFreeSpace(0.0152346);
+    SDataPoint p;
+    p.dPressureMmHg = 10.5;
+    p.dQuantityCm3Stp = 1.5e-05;
+    p.dPoMmHg = 760;
+    p.ulElapsedMs = 61000;
+    p.ulAssignment = 1;
+    p.dPortDifferential = -0.25;
+    d.AddDataPoint(p);
+    p.dPressureMmHg = 20.25;
+    p.dQuantityCm3Stp = 2;
+    p.ulAssignment = 3;
+    d.AddDataPoint(p);
+    std::istringstream in(d.FileText());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::vector<std::string> head = {"Collected Data Version 2",
+                                           "",
+                                           "# == Sample Information ==",
+                                           "",
+                                           "\"  Silica 12\"",
+                                           "0.5",
+                                           "12.25",
+                                           "12.75",
+                                           "902",
+                                           "760",
+                                           "3101",
+                                           "77.15",
+                                           "500",
+                                           "60",
+                                           "1100",
+                                           "5",
+                                           "10",
+                                           "2",
+                                           "\"N2 BET\"",
+                                           "",
+                                           "# == Header Information ==",
+                                           "",
+                                           "6573",
+                                           "T1",
+                                           "1"};
+    ASSERT_EQ(lines.size(), 39u) << d.FileText();
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 25), head);
+    EXPECT_EQ(lines[25].size(), 8u);  // hh:mm:ss
+    EXPECT_EQ(lines[25][2], ':');
+    EXPECT_EQ(lines[26].size(), 8u);  // dd/mm/yy
+    EXPECT_EQ(lines[29], "0.0152346");
+    EXPECT_EQ(lines[30], "");
+    EXPECT_EQ(lines[31], "# == Data ==");
+    const std::vector<std::string> data = {"2 [ 10.5 20.25 ]",  "2 [ 1.5e-05 2 ]",
+                                           "2 [ 61000 61000 ]", "2 [ 1 3 ]",
+                                           "2 [ 760 760 ]",     "2 [ -0.25 -0.25 ]"};
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 33, lines.end()), data);
+    // An empty data set writes six empty lists and reads back empty.
+    d.SetStartOfAnalysis("T1");
+    EXPECT_NE(d.FileText().find("0 [ ]\n0 [ ]\n0 [ ]\n0 [ ]\n0 [ ]\n0 [ ]\n"), std::string::npos);
+    ASSERT_TRUE(d.Save(true));
+    CCollectedData back("6573", "T1");
+    ASSERT_TRUE(back.Load());
+    EXPECT_EQ(back.NumberOfPoints(), 0u);
+    EXPECT_EQ(back.SampleInformation().sSampleId, "  Silica 12");
+}
+
+// Files of earlier forms are still read: version 1 (no port differentials), a file without a
+// version line, and the labelled form this controller wrote before.
+TEST_F(AnalyzerTest, DataFilesOfEarlierFormsAreStillRead) {
+    const std::string dir = m_root.Dir() + "/var/opt/lib/6573/data/T1/";
+    const std::string body =
+        "\n# == Sample Information ==\n\n\"old\"\n0.25\n1\n1.25\n902\n758\n3101\n77.3\n500\n60\n"
+        "1100\n5\n10\n1\n\"\"\n\n# == Header Information ==\n\n6573\nT1\n0\n10:00:00\n01/02/24\n"
+        "11:00:00\n01/02/24\n0.04\n\n# == Data ==\n\n2 [ 100 700 ]\n2 [ 5 50 ]\n2 [ 0 60000 ]\n"
+        "2 [ 1 0 ]\n2 [ 760 760 ]\n";
+    struct SCase {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"version 1", "Collected Data Version 1\n" + body},
+        {"no version line", body.substr(1)},
+        {"labelled",
+         "Sample ID: old\nSerial: T1\nMass (g): 0.25\nPo (mmHg): 758\nFree space (cm3 "
+         "STP/mmHg): 0.04\nStatus: complete\nPoints: 2\nA 100 5 760 0 0 1\nA 700 50 760 0 60000 "
+         "0\n"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        std::ofstream(dir + "00001.dat") << c.text;
+        CCollectedData d("6573", "T1");
+        ASSERT_TRUE(d.Load());
+        EXPECT_EQ(d.SampleInformation().sSampleId, "old");
+        EXPECT_DOUBLE_EQ(d.SampleInformation().dMassG, 0.25);
+        EXPECT_DOUBLE_EQ(d.SampleInformation().dPoMmHg, 758.0);
+        EXPECT_DOUBLE_EQ(d.FreeSpace(), 0.04);
+        EXPECT_TRUE(d.Ended());
+        ASSERT_EQ(d.NumberOfPoints(), 2u);
+        EXPECT_DOUBLE_EQ(d.Points()[1].dQuantityCm3Stp, 50.0);
+        EXPECT_EQ(d.Points()[1].ulElapsedMs, 60000u);
+        EXPECT_DOUBLE_EQ(d.Points()[1].dPortDifferential, 0.0);
+        // Saved again, it is in the current form, in the same file.
+        ASSERT_TRUE(d.Save(false));
+        EXPECT_EQ(ReadTextFile(dir + "00001.dat").rfind("Collected Data Version 2\n", 0), 0u);
+    }
+}
+
+// New files are named after the sample inside the module's folder, whatever the ID holds; the
+// five newest data sets stay, the calibration files and files kept aside are spared.
+TEST_F(AnalyzerTest, NewDataFilesAreNamedAfterTheSampleAndTheFiveNewestStay) {
+    const std::string dir = m_root.Dir() + "/var/opt/lib/6573/data/T1/";
+    ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+    std::ofstream(dir + "offset-calibration") << "zeros";
+    std::ofstream(dir + ".x.damaged") << "kept";
+    struct SCase {
+        std::string id, file;
+    } cases[] = {{"Sample 1", "Sample 1"},
+                 {"Sample 1  ", "Sample 1-2"},
+                 {"   ", "untitled"},
+                 {"", "untitled-2"},
+                 {"../../etc/x", "_.-..-etc-x"},
+                 {".hidden", "_hidden"},
+                 {"offset-calibration", "offset-calibration-2"}};
+    CCollectedData d("6573", "T1");
+    for (const SCase& c : cases) {
+        SSampleInformation s = d.SampleInformation();
+        s.sSampleId = c.id;
+        d.SetSampleInformation(s);
+        d.SetStartOfAnalysis("T1");
+        ASSERT_TRUE(d.Save(true)) << c.id;
+        EXPECT_EQ(d.FilePath(), dir + c.file) << c.id;
+    }
+    std::vector<std::string> left = DataFileListing(dir, {});
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".x.damaged", "_.-..-etc-x", "_hidden",
+                                              "offset-calibration", "offset-calibration-2",
+                                              "untitled", "untitled-2"}));
+    EXPECT_EQ(ReadTextFile(dir + "offset-calibration"), "zeros");
+    // A rewrite stays in the current file.
+    ASSERT_TRUE(d.Save(false));
+    EXPECT_EQ(d.FilePath(), dir + "offset-calibration-2");
+}
+
+// A save that fails is no silent loss: Save says so, and the analyzer shows it on the panel and
+// queues it as an error, once until a save succeeds again.
+TEST_F(AnalyzerTest, ASaveThatFailsIsReported) {
+    const std::string data = m_root.Dir() + "/var/opt/lib/6573/data";
+    ASSERT_EQ(system(("mkdir -p '" + data + "'").c_str()), 0);
+    std::ofstream(data + "/T1") << "a file where the folder goes";
+    auto a = Make();
+    a->CollectedData().SetStartOfAnalysis("T1");
+    EXPECT_FALSE(a->SaveData(true));
+    EXPECT_FALSE(a->CollectedData().LastSaveError().empty());
+    EXPECT_FALSE(a->SaveData(false));
+    const auto& errors = CMessageQueue::Instance().Queue(CMessageQueue::eErrors);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.front().SecondLine(), "Data not saved");
+    EXPECT_EQ(base.lines[2], "Data not saved      ");
+    std::remove((data + "/T1").c_str());
+    EXPECT_TRUE(a->SaveData(true));
+    EXPECT_EQ(ReadTextFile(a->CollectedData().FilePath()).rfind("Collected Data Version 2", 0), 0u);
+}
+
+// A newest file that cannot be read whole leaves an empty data set, is reported on the error
+// queue and kept aside (hidden, so that it is neither taken up again nor pruned); the older data
+// set and the bytes of the damaged one stay.
 TEST_F(AnalyzerTest, ADamagedDataFileIsReportedAndKeptAside) {
     const std::string dir = m_root.Dir() + "/var/opt/lib/6573/data/T1/";
+    std::string good;
+    {
+        CCollectedData d("6573", "T1");
+        d.SetStartOfAnalysis("T1");
+        SDataPoint p;
+        p.dPressureMmHg = 100;
+        p.dQuantityCm3Stp = 5;
+        p.dPoMmHg = 760;
+        d.AddDataPoint(p);
+        good = d.FileText();
+    }
+    auto cut = [&](const std::string& marker) { return good.substr(0, good.find(marker)); };
+    auto replace = [&](const std::string& from, const std::string& to) {
+        std::string t = good;
+        t.replace(t.find(from), from.size(), to);
+        return t;
+    };
     const std::string damagedCases[] = {
-        "",                                                           // empty
-        "Sample ID: x\nSerial: T1\nMass (g): 0.5\nPo (mmHg): 760\n",  // cut short
-        "Sample ID: x\nSerial: T1\nMass (g): 0.5\nPo (mmHg): 760\nFree space (cm3 STP/mmHg): "
-        "0\nStatus: running\nPoints: 3\nA 76 1 760 0 0 0\n",  // fewer points than it says
-        "Sample ID: x\nSerial: T1\nMass (g): nan\nPo (mmHg): 760\nFree space (cm3 STP/mmHg): "
-        "0\nStatus: running\nPoints: 0\n",
+        "",
         std::string("\0\xff\x01garbage", 10),
+        cut("# == Header"),                                           // cut short
+        good.substr(0, good.size() - 3),                              // last list without its ']'
+        replace("1 [ 100 ]", "2 [ 100 ]"),                            // more than the brackets hold
+        replace("1 [ 100 ]", "1 [ nan ]"),                            // no number
+        replace("1 [ 5 ]", "2 [ 5 6 ]"),                              // lists of different lengths
+        replace("T1\n1\n", "T1\n2\n"),                                // in progress neither 0 nor 1
+        "Sample ID: x\nSerial: T1\nMass (g): 0.5\nPo (mmHg): 760\n",  // earlier form, cut short
     };
     for (const std::string& bytes : damagedCases) {
+        SCOPED_TRACE(bytes);
         CMessageQueue::Instance().Clear();
-        std::string older;
+        ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
         {
-            auto a = Make();
-            a->CollectedData().SetStartOfAnalysis("T1");
-            a->CollectedData().AddDataPoint(SDataPoint{});
-            ASSERT_TRUE(a->CollectedData().Save(true));
-            older = a->CollectedData().FilePath();
+            CCollectedData d("6573", "T1");
+            d.SetStartOfAnalysis("T1");
+            d.AddDataPoint(SDataPoint{});
+            ASSERT_TRUE(d.Save(true));
         }
-        const int n = std::stoi(older.substr(dir.size(), 5)) + 1;
-        char name[16];
-        std::snprintf(name, sizeof name, "%05d.dat", n);
-        std::ofstream(dir + name, std::ios::binary) << bytes;
+        // Newer than the good one by its modification time.
+        std::ofstream(dir + "bad", std::ios::binary) << bytes;
+        struct timespec times[2] = {{0, UTIME_NOW}, {4102444800, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (dir + "bad").c_str(), times, 0), 0);
         auto a = Make();
         a->LoadDataSetsFromDisk();
         EXPECT_EQ(a->CollectedData().NumberOfPoints(), 0u);
         const auto& errors = CMessageQueue::Instance().Queue(CMessageQueue::eErrors);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors.front().FirstLine().find("Data file"), std::string::npos);
-        EXPECT_EQ(ReadTextFile(dir + name + ".damaged"), bytes);
-        EXPECT_NE(ReadTextFile(older).find("Points: 1\n"), std::string::npos);
+        EXPECT_EQ(ReadTextFile(dir + ".bad.damaged"), bytes);
+        EXPECT_FALSE(ReadTextFile(dir + "untitled").empty());
         // The next data set cannot land on the damaged one.
         ASSERT_TRUE(a->CollectedData().Save(true));
-        EXPECT_EQ(ReadTextFile(dir + name + ".damaged"), bytes);
+        EXPECT_EQ(ReadTextFile(dir + ".bad.damaged"), bytes);
     }
+    // The good file itself reads.
+    std::ofstream(dir + "good") << good;
+    struct timespec times[2] = {{0, UTIME_NOW}, {4102444900, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir + "good").c_str(), times, 0), 0);
+    CCollectedData d("6573", "T1");
+    ASSERT_TRUE(d.Load());
+    EXPECT_EQ(d.NumberOfPoints(), 1u);
+}
+
+// ---- serial transmission -------------------------------------------------------------------
+
+// The records of a transmission, split at CRLF; the last element holds what follows the last one.
+std::vector<std::string> Records(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
+        out.push_back(text.substr(start, at - start));
+    out.push_back(text.substr(start));
+    return out;
+}
+
+// The host's contract: 36 header records, 25 result records, the point count and the points in
+// the chosen layout, closed by 0x1A. The expected records are the layout worked by hand.
+TEST_F(AnalyzerTest, TheSerialTransmissionKeepsTheHostsRecordLayout) {
+    SRunSetup& g = SRunSetup::Current();
+    g.eFreeSpace = Choice::kFreeSpacePrevious;
+    g.eReportBet = Choice::kYes;
+    g.sLangmuir = {Choice::kPassFail, 0.0, 1.0};  // the Langmuir area lies far above 1 m2/g
+    g.sBetSingle = {Choice::kPassFail, 0.0, 9999.0};
+    g.dNonidealityPctPerAtm = 6.6;
+    g.dDensity = 2.5;
+    auto a = Make();
+    CCollectedData& d = a->CollectedData();
+    SSampleInformation s = d.SampleInformation();
+    s.sSampleId = "Lot 7";
+    s.sGroupId = "";
+    s.iSetupGroup = 4;
+    s.dMassG = 0.5;
+    s.dPoMmHg = 758;
+    s.ePoChoice = Choice::kPoEntered;
+    s.iEvacuationTimeS = 59;
+    s.iEquilibrationTimeS = 5;
+    s.eFreeSpace = Choice::kFreeSpacePrevious;
+    s.eAnalysisMode = Choice::kModeScan;
+    s.iScanTimeMin = 300;
+    d.SetSampleInformation(s);
+    d.SetStartOfAnalysis("T1");
+    d.SetFreeSpace(0.04);
+    // A BET isotherm (vm 10 cm3/g, c 100) on 0.5 g: four surface-area points.
+    for (double x : {0.1, 0.15, 0.2, 0.3}) {
+        SDataPoint p;
+        p.dPressureMmHg = x * 758;
+        p.dPoMmHg = 758;
+        p.dQuantityCm3Stp = 0.5 * 10 * 100 * x / ((1 - x) * (1 - x + 100 * x));
+        p.ulAssignment = 1;
+        p.ulElapsedMs = 1999;
+        d.AddDataPoint(p);
+    }
+    d.SetEndOfAnalysis();
+    for (int format : {2100, 2101}) {
+        SCOPED_TRACE(format);
+        g.eTransmissionFormat = format;
+        std::ostringstream os;
+        a->SendData(os);
+        const std::vector<std::string> r = Records(os.str());
+        ASSERT_EQ(r.back(), "\x1a");
+        const size_t points = format == 2100 ? 4 * 4 : 3 + 4;
+        ASSERT_EQ(r.size(), 36 + 25 + 1 + points + 1);
+        EXPECT_EQ(r[0].size(), 22u);  // the product, filled
+        EXPECT_EQ(r[1], "\"                    \"");
+        EXPECT_EQ(r[2], "4");
+        EXPECT_EQ(r[3], "\"                    \"");
+        EXPECT_EQ(r[4], "\"Lot 7               \"");
+        EXPECT_EQ(r[5], "0.5");
+        EXPECT_EQ(r[6].size(), 22u);  // "dd/mm/yy", "hh:mm:ss"
+        EXPECT_EQ(r[6].substr(9, 3), "\", ");
+        EXPECT_EQ(r[9], "0");  // 59 s
+        EXPECT_EQ(r[10], "1");
+        EXPECT_EQ(r[11], "0.04");
+        EXPECT_EQ(r[12], "6.6");
+        EXPECT_EQ(r[13], "2.5");
+        EXPECT_EQ(r[14], "758");
+        EXPECT_EQ(r[15], "1");
+        EXPECT_EQ(r[16], "0.0833333");
+        EXPECT_EQ(r[17], "300");
+        EXPECT_EQ(r[18], "0");  // Harkins and Jura
+        EXPECT_EQ(r[19], "13.99");
+        EXPECT_EQ(r[25], "1");  // Halsey
+        EXPECT_EQ(r[31], "0");  // slit
+        // BET area 10 cm3/g of monolayer: about 43.5 m2/g; Yes gives flag 1.
+        EXPECT_NEAR(std::stod(r[36]), 10 * kAreaPerMonolayerCm3Nm2 * 0.162, 1e-3);
+        EXPECT_EQ(r[37], "1");
+        EXPECT_EQ(r[39], "0");  // Langmuir outside its pass/fail range
+        EXPECT_EQ(r[41], "1");  // single point inside
+        EXPECT_EQ(r[58], "0");  // H-K relative pressure, no flag after it
+        EXPECT_EQ(r[61], "4");
+        if (format == 2100) {
+            EXPECT_EQ(r[62], "75.8");
+            EXPECT_EQ(r[62 + 8], "1");   // elapsed 1999 ms
+            EXPECT_EQ(r[62 + 12], "1");  // assignment
+        } else {
+            EXPECT_EQ(r[62], "");
+            EXPECT_EQ(r[64], "");
+            EXPECT_EQ(r[65].rfind("1,1,75.8,", 0), 0u) << r[65];
+            EXPECT_EQ(r[65].back(), ',');  // no Po of its own
+        }
+    }
+    // No points: the no-data text instead of both blocks.
+    d.SetStartOfAnalysis("T1");
+    std::ostringstream os;
+    a->SendData(os);
+    EXPECT_EQ(os.str(), "No collected data to report.\r\n\x1a");
 }
 
 // ---- diagnostic traces ---------------------------------------------------------------------
@@ -937,6 +1306,11 @@ TEST_F(AnalyzerTest, HtmlReportEscapesTheSampleId) {
     SSampleInformation s = a->CollectedData().SampleInformation();
     s.sSampleId = "<script>x</script>";
     a->SetSampleInformation(s);
+    SDataPoint p;
+    p.dPressureMmHg = 76;
+    p.dPoMmHg = 760;
+    p.dQuantityCm3Stp = 1;
+    a->CollectedData().AddDataPoint(p);
     a->PrintHTMLReport(true, nullptr, "");
     std::ifstream recent(ModuleFolder("6573", "T1", "html") + "recent");
     std::string path;

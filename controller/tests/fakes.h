@@ -103,7 +103,7 @@ public:
     }
     void HideCursor() override { ++hides; }
     void Beep(int n) override { beeps += n > 0 ? n : 0; }
-    const std::vector<uint8_t>& GetFrontEndAnalysisParameters() const override { return empty; }
+    const std::vector<uint8_t>& GetFrontEndAnalysisParameters() const override { return start; }
     const std::vector<uint8_t>& GetFrontEndPoParameters() const override { return empty; }
     const std::vector<uint8_t>& GetFrontEndZeroTransducer() const override { return empty; }
     const std::vector<uint8_t>& GetFrontEndVolumeAdsorbedCal() const override { return empty; }
@@ -113,6 +113,7 @@ public:
     void UpdateDisplay() override { ++updates; }
 
     std::vector<uint8_t> empty;
+    std::vector<uint8_t> start;  // the start record of the last start request
     SCalibrationARM cal;
     SReferenceCalibration ref;
 };

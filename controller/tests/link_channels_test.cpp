@@ -148,6 +148,30 @@ TEST_F(LinkChannels, OperationRequestsBecomeRequestCodesAndKeysOnSlotZerosPipe) 
     EXPECT_EQ(shared->sInfo.ulCurrentOperation, 3404u);
 }
 
+// Valve numbers outside the valve enumeration never reach the module's pipe.
+TEST_F(LinkChannels, ManualValveRequestsNamingNoValveAreRefused) {
+    struct SCase {
+        uint8_t id;
+        uint32_t valve;
+        bool forwarded;
+    } cases[] = {{1, 9, true}, {1, 10, false}, {2, 0xFFFFFFFFu, false},
+                 {3, 7, true}, {3, 16, false}, {2, 0x80000000u, false},
+                 {1, 0, true}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + std::to_string(c.valve));
+        Bytes payload(8, 0);
+        WireRecords::PutU32(payload.data(), 0, c.valve);
+        WireRecords::PutU32(payload.data(), 4, 1);
+        Ask(deskManual, c.id, payload);
+        Bytes got = PipeBytes();
+        EXPECT_EQ(!got.empty(), c.forwarded);
+        if (c.forwarded && got.size() >= 6) {
+            EXPECT_EQ(got[0], 130);
+            EXPECT_EQ(WireRecords::GetU32(got.data(), 2), c.valve);
+        }
+    }
+}
+
 TEST_F(LinkChannels, OperationStatusFollowsTheRunTheCancelAndTheAcknowledgement) {
     auto state = [&] {
         auto r = Ask(deskOper, 0);

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 
 #include "controller/access_codes.h"
+#include "controller/analysis_directory.h"
 #include "controller/bootctrl.h"
 #include "controller/controller.h"
 #include "controller/io_serial.h"
@@ -172,6 +174,29 @@ TEST_F(Operator, RefusedKeysBeepAndRequestCodesBeyondTheTableToo) {
         c->ProcessAKey();
         EXPECT_EQ(base.beeps, 1) << key;
     }
+}
+
+// A start record that would save a data file no load can read starts nothing: no file, the
+// operator told why, and the operation the link marked as started ends as cancelled.
+TEST_F(Operator, AStartRecordWithANaNMassStartsAndSavesNothing) {
+    auto c = Make();
+    SStartAnalysis r;
+    r.fMass = std::numeric_limits<float>::quiet_NaN();
+    r.fEnteredPo = 760.0f;
+    r.fBathTemperature = 77.35f;
+    base.start = r.ToBytes();
+    shared.sInfo.ulCurrentOperation = 3404;  // as the link's start request leaves it
+    base.keys = {Request::eStartAnalysis};
+    c->ProcessAKey();
+    EXPECT_EQ(base.beeps, 1);
+    EXPECT_TRUE(DataFileListing(root.Dir() + "/var/opt/lib/6573/data/T1/", {}).empty());
+    EXPECT_EQ(shared.sInfo.ulCurrentOperation, static_cast<uint32_t>(kOperationIdle));
+    uint32_t status = 0;
+    std::memcpy(&status, shared.sInfo.abOperationState + 8, 4);
+    EXPECT_EQ(status, 3u);  // cancelled
+    const auto& errors = CMessageQueue::Instance().Queue(CMessageQueue::eErrors);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.front().FirstLine(), "Analysis refused:");
 }
 
 TEST_F(Operator, ThePoGuardVentsAboveNineHundredAndClosesBelowEightHundred) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,9 @@
 
 #include "controller/analysis_directory.h"
 #include "controller/controller.h"
+#include "controller/io_serial.h"
 #include "controller/message.h"
+#include "controller/output_sinks.h"
 #include "controller/setup_options.h"
 #include "fakes.h"
 #include "linklib/tmtimer.h"
@@ -127,15 +130,25 @@ TEST_F(Outputs, PrintAndTransmitSendTheirJobToTheirOwnQueue) {
     const auto sent = Jobs("Serial_Transmission");
     ASSERT_EQ(printed.size(), 1u);
     ASSERT_EQ(sent.size(), 3u);
-    // The full report: the data listing, the BET line and the other results that were asked for.
-    EXPECT_NE(printed[0].find("Points: 6"), std::string::npos) << printed[0];
-    EXPECT_NE(printed[0].find("BET surface area"), std::string::npos) << printed[0];
-    EXPECT_NE(printed[0].find("Langmuir Area: "), std::string::npos) << printed[0];
-    EXPECT_EQ(sent[0], printed[0]);
+    // The full report: paged, its sections and the isotherm table; sent over the serial port it
+    // is the same report without page numbers and form feed.
+    EXPECT_EQ(printed[0].rfind("\n\n\n\n" + std::string(70, ' ') + "Page 1\n", 0), 0u)
+        << printed[0];
+    EXPECT_EQ(printed[0].back(), '\f');
+    EXPECT_NE(printed[0].find("BET Multipoint Surface Area Report"), std::string::npos);
+    EXPECT_NE(printed[0].find("Langmuir Surface Area Report"), std::string::npos);
+    EXPECT_NE(printed[0].find(" 0.3000     228.00"), std::string::npos) << printed[0];
+    EXPECT_EQ(sent[0].find("Page 1"), std::string::npos);
+    EXPECT_EQ(sent[0].find('\f'), std::string::npos);
+    EXPECT_NE(sent[0].find("Langmuir Surface Area Report"), std::string::npos);
     // The data form ends with the end-of-file byte; a given text goes as it stands.
     ASSERT_FALSE(sent[1].empty());
     EXPECT_EQ(sent[1].back(), '\x1a');
-    EXPECT_NE(sent[1].find("Points: 6"), std::string::npos);
+    // The point count record of the data form (6 points), after the 36 header and 25 result
+    // records.
+    size_t at = 0;
+    for (int i = 0; i < 61 && at != std::string::npos; ++i) at = sent[1].find("\r\n", at) + 2;
+    EXPECT_EQ(sent[1].substr(at, 3), "6\r\n") << sent[1];
     EXPECT_EQ(sent[2], text);
     EXPECT_TRUE(CMessageQueue::Instance().Queue(CMessageQueue::eOutput).empty());
 }
@@ -193,13 +206,15 @@ TEST_F(Outputs, AFullQueueCancelsTheJobAndSaysSo) {
 TEST_F(Outputs, TheDataFormOfAnEmptyDataSetSaysSo) {
     std::ostringstream os;
     analyzer->SendData(os);
-    EXPECT_EQ(os.str(), "No collected data to report.\n\x1a");
+    EXPECT_EQ(os.str(), "No collected data to report.\r\n\x1a");
 }
 
 // ---- HTML pages ----
 
 TEST_F(Outputs, OnlyTheFiveNewestPagesStayBesideTheUnitsOwnPage) {
     const std::string dir = ModuleFolder("6573", "T1", "html");
+    // The board's web server publishes the module's pages from its web folder.
+    EXPECT_EQ(dir, root.Path("/var/www/T1/"));
     Touch(dir + "about.html", 1);
     for (int i = 1; i <= 6; ++i) {
         analyzer->PrintHTMLReport(true, nullptr, "run");
@@ -226,6 +241,113 @@ TEST_F(Outputs, ANameTheFileSystemRefusesGivesANumberedPage) {
     const std::string again = "rewritten";
     analyzer->PrintHTMLReport(false, &again, "");
     EXPECT_EQ(ReadOutputFile(dir + "1.html"), "<pre>\nrewritten</pre>\n");
+}
+
+// ---- The sinks a module process registers ----
+
+class Sinks : public Outputs {
+protected:
+    void SetUp() override {
+        Outputs::SetUp();
+        RegisterOutputSinks();
+    }
+    void TearDown() override {
+        SSetupOptions::SetSpoolers(nullptr, nullptr);
+        SSetupOptions::SetSerialPortSetter(nullptr);
+        CControllerConsole::SetSerialTransmitSink(nullptr);
+        CControllerConsole::SetPrinterDrivers(nullptr);
+        Outputs::TearDown();
+    }
+};
+
+TEST_F(Sinks, SetupGroupListingsGoToThePrintAndTransmissionQueues) {
+    FitPrinter();
+    FitPort();
+    SSetupOptions::Instance()->SetDefaults();
+    const SSetupGroup& group = SSetupOptions::Instance()->Group(1u);
+    group.Print(&console);
+    group.Transmit(&console);
+    const auto printed = Jobs("Print");
+    const auto sent = Jobs("Serial_Transmission");
+    ASSERT_EQ(printed.size(), 1u);
+    ASSERT_EQ(sent.size(), 1u);
+    std::ostringstream listing;
+    group.PrintOptions(listing);
+    EXPECT_EQ(printed[0], listing.str());
+    EXPECT_EQ(sent[0], listing.str());
+    EXPECT_TRUE(CMessageQueue::Instance().Queue(CMessageQueue::eOutput).empty());
+    // Without the printer the port is reported as not responding, and the job still tried.
+    std::remove(root.Path("/dev/usb/lp0").c_str());
+    group.Print(&console);
+    EXPECT_EQ(Queued(CMessageQueue::eOutput),
+              std::vector<std::string>{"PRT_ERR: Timeout,|failed to respond"});
+}
+
+TEST_F(Sinks, IdentifyAndScreenDumpAreOneTransmissionEach) {
+    FitPort();
+    console.SetLines("Reload", "P=12.5", false);
+    base.keys = {KEY_IDENTIFY, KEY_SCREEN_DUMP};
+    EXPECT_EQ(console.GetKey(), KEY_NONE);
+    EXPECT_EQ(console.GetKey(), KEY_NONE);
+    const auto sent = Jobs("Serial_Transmission");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_NE(sent[0].find("6573"), std::string::npos) << sent[0];
+    EXPECT_NE(sent[1].find("Reload"), std::string::npos) << sent[1];
+    EXPECT_NE(sent[1].find("P=12.5"), std::string::npos) << sent[1];
+    EXPECT_EQ(sent[1].find(sent[0]), std::string::npos);  // nothing of the first job left over
+}
+
+TEST_F(Sinks, PrinterDriversAreThePrintFiltersAndTheLinkNamesTheOneInUse) {
+    CPrintFilters filters;
+    EXPECT_TRUE(filters.GetDrivers().empty());
+    EXPECT_EQ(filters.GetCurrentDriver(), "");
+    Touch(root.Path("/var/opt/lib/print_filters/HP\\LaserJet"), 1000);
+    Touch(root.Path("/var/opt/lib/print_filters/Epson"), 1000);
+    std::vector<std::string> drivers = filters.GetDrivers();
+    std::sort(drivers.begin(), drivers.end());
+    EXPECT_EQ(drivers, (std::vector<std::string>{"Epson", "HP/LaserJet"}));
+    filters.SetDriver("HP/LaserJet");
+    EXPECT_EQ(filters.GetCurrentDriver(), "HP/LaserJet");
+    char target[256] = {};
+    ASSERT_GT(readlink(root.Path("/var/opt/lib/print_filter").c_str(), target, sizeof target - 1),
+              0);
+    EXPECT_EQ(std::string(target), root.Path("/var/opt/lib/print_filters/HP\\LaserJet"));
+    filters.SetDriver("Epson");
+    EXPECT_EQ(filters.GetCurrentDriver(), "Epson");
+    // The setup's printer option shows the driver in use.
+    std::ostringstream listing;
+    SSetupOptions::Instance()->Group(0u).cReport.PrintOptions(listing);
+    EXPECT_NE(listing.str().find("Epson"), std::string::npos) << listing.str();
+}
+
+TEST_F(Sinks, TheCommunicationsLineSettingsReachTheSerialPort) {
+    // A pseudo-terminal stands in for the board's first serial port.
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    CIOSerial port(ptsname(master));
+    ASSERT_TRUE(port.IsOpen());
+    CSerialPortSettings setter(port);
+    SSerialSettings s;
+    s.iBaud = 1200;
+    s.iDataBits = 7;
+    s.iStopBits = 2;
+    s.iParity = CIOSerial::eEven;
+    s.iXonXoff = 1;
+    setter.Apply(s);
+    termios t{};
+    ASSERT_TRUE(port.GetAttributes(t));
+    // A pseudo-terminal keeps the speed and the flow control; it holds its character size,
+    // stop bits and parity fixed, so those are not seen here.
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B1200));
+    EXPECT_NE(t.c_iflag & IXON, 0u);
+    // Values the settings leave unchanged (-1) change nothing.
+    setter.Apply(SSerialSettings());
+    termios u{};
+    ASSERT_TRUE(port.GetAttributes(u));
+    EXPECT_EQ(cfgetospeed(&u), static_cast<speed_t>(B1200));
+    close(master);
 }
 
 TEST(AnalysisDirectory, ListsPlainFilesNewestFirstWithoutTheSparedOnes) {

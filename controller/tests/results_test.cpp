@@ -24,6 +24,12 @@ TEST(Results, MultiPointBetRecoversTheMonolayer) {
     EXPECT_NEAR(r.dAreaM2PerG, vm * kAreaPerMonolayerCm3Nm2 * kN2AreaNm2, 1e-6);
     // About 4.35 m2 per cm3 STP of nitrogen monolayer.
     EXPECT_NEAR(kAreaPerMonolayerCm3Nm2 * kN2AreaNm2, 4.3525, 1e-3);
+    // The BET line of the model: slope (c - 1)/(vm c), intercept 1/(vm c), a straight line.
+    EXPECT_NEAR(r.dSlope, 79.0 / (vm * 80.0), 1e-9);
+    EXPECT_NEAR(r.dIntercept, 1.0 / (vm * 80.0), 1e-9);
+    EXPECT_NEAR(r.dCorrelation, 1.0, 1e-9);
+    EXPECT_NEAR(r.dConstant, 80.0, 1e-6);
+    EXPECT_NEAR(r.dMonolayerCm3PerG, vm, 1e-6);
 }
 
 TEST(Results, SinglePointBetUsesTheHighestRelativePressure) {
@@ -44,14 +50,83 @@ TEST(Results, LangmuirRecoversTheMonolayerOfALangmuirIsotherm) {
     SAreaResult r = LangmuirArea(points, kN2AreaNm2);
     ASSERT_TRUE(r.fValid);
     EXPECT_NEAR(r.dAreaM2PerG, vm * kAreaPerMonolayerCm3Nm2 * kN2AreaNm2, 1e-6);
+    // P/q = 1/(vm k) + P/vm: slope 1/vm, intercept 1/(vm k), b = k.
+    EXPECT_NEAR(r.dSlope, 1.0 / vm, 1e-12);
+    EXPECT_NEAR(r.dIntercept, 1.0 / (vm * k), 1e-9);
+    EXPECT_NEAR(r.dCorrelation, 1.0, 1e-9);
+    EXPECT_NEAR(r.dMonolayerCm3PerG, vm, 1e-9);
+    EXPECT_NEAR(r.dConstant, k, 1e-12);
 }
 
-TEST(Results, TotalPoreVolumeIsTheLiquidAtTheTopOfTheBranch) {
-    std::vector<SIsothermPoint> branch = {
-        {0.5, 380.0, 100.0}, {0.95, 722.0, 300.0}, {0.9, 684.0, 280.0}};
-    SPoreVolumeResult r = TotalPoreVolume(branch, 0.0015468);
-    ASSERT_TRUE(r.fValid);
-    EXPECT_NEAR(r.dVolumeCm3PerG, 300.0 * 0.0015468, 1e-12);
+// Hand computation: f = 0.0015468 cm3 liquid per cm3 STP, m = 0.5 g, V = Q f / m at the first
+// point below its own Po next to the turning point (the point of highest pressure).
+TEST(Results, TotalPoreVolumeIsTakenBelowSaturationNextToTheTurningPoint) {
+    const double f = 0.0015468, m = 0.5;
+    struct SCase {
+        const char* name;
+        std::vector<SMeasuredPoint> points;
+        bool adsValid;
+        double adsQ, adsRel;
+        bool desValid;
+        double desQ, desRel;
+    } cases[] = {
+        {"top points above Po",
+         {{100, 760, 10},
+          {500, 760, 50},
+          {780, 760, 90},
+          {770, 760, 85},
+          {600, 760, 70},
+          {300, 760, 40}},
+         true,
+         50,
+         500.0 / 760.0,
+         true,
+         70,
+         600.0 / 760.0},
+        // The highest relative pressure (0.95 at 684 mmHg with Po 720) is not the point of
+        // highest pressure (700 mmHg with Po 800, 0.875).
+        {"Po changing during the run",
+         {{300, 760, 30}, {684, 720, 60}, {700, 800, 65}, {650, 800, 62}},
+         true,
+         65,
+         700.0 / 800.0,
+         true,
+         62,
+         650.0 / 800.0},
+        {"no desorption points",
+         {{100, 760, 10}, {700, 760, 80}},
+         true,
+         80,
+         700.0 / 760.0,
+         false,
+         0,
+         0},
+        {"two equal tops: the earlier is the turning point",
+         {{100, 760, 10}, {700, 760, 80}, {700, 760, 78}, {400, 760, 60}},
+         true,
+         80,
+         700.0 / 760.0,
+         true,
+         78,
+         700.0 / 760.0},
+        {"nothing below saturation", {{770, 760, 10}, {780, 760, 20}}, false, 0, 0, false, 0, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SPoreVolumeResult a = TotalPoreVolume(c.points, false, m, f);
+        SPoreVolumeResult d = TotalPoreVolume(c.points, true, m, f);
+        ASSERT_EQ(a.fValid, c.adsValid);
+        ASSERT_EQ(d.fValid, c.desValid);
+        if (a.fValid) {
+            EXPECT_NEAR(a.dVolumeCm3PerG, c.adsQ * f / m, 1e-12);
+            EXPECT_NEAR(a.dRelativePressure, c.adsRel, 1e-12);
+        }
+        if (d.fValid) {
+            EXPECT_NEAR(d.dVolumeCm3PerG, c.desQ * f / m, 1e-12);
+            EXPECT_NEAR(d.dRelativePressure, c.desRel, 1e-12);
+        }
+    }
+    EXPECT_FALSE(TotalPoreVolume({{100, 760, 10}}, false, 0.0, f).fValid);
 }
 
 TEST(Results, TooFewOrUnusablePointsGiveNoResult) {
@@ -69,7 +144,7 @@ TEST(Results, TooFewOrUnusablePointsGiveNoResult) {
         EXPECT_FALSE(LangmuirArea(c.points, kN2AreaNm2).fValid) << c.name;
     }
     EXPECT_FALSE(BetSinglePointArea({}, kN2AreaNm2).fValid);
-    EXPECT_FALSE(TotalPoreVolume({}, 0.0015468).fValid);
+    EXPECT_FALSE(TotalPoreVolume({}, false, 1.0, 0.0015468).fValid);
 }
 
 // ---- Thickness curves and the t-method ----

@@ -46,8 +46,14 @@ void SetPo(CGasAdsAnalysisCond& cond, const std::vector<uint8_t>& b, size_t flag
     cond.PoAndT.poInterval.SetValue(static_cast<int16_t>(U16(b, intervalAt)));
 }
 
+// An older block can hold a bath temperature no analysis could use (0 where it was never
+// entered): it takes the default once, here, so that the imported value is the one kept.
 void SetBath(CGasAdsAnalysisCond& cond, double kelvin) {
     cond.PoAndT.temperatureOption = 0;
+    const auto& format = cond.PoAndT.bathTemperature.Formatter();
+    if (!std::isfinite(kelvin) || kelvin < std::max(1.0, format.GetMinimum()) ||
+        kelvin > format.GetMaximum())
+        kelvin = format.GetDefault();
     cond.PoAndT.bathTemperature.SetValue(kelvin);
 }
 

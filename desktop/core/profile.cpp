@@ -136,7 +136,11 @@ bool WriteFile(const std::string& path, const IniLines& ini) {
             Encode(ini, lineBreak, data);
             continue;
         }
-        data += line.raw;
+        // A UTF-16 file cut to an odd length ends in half a code unit: written in front of
+        // anything more, it would put every later character one byte out of step.
+        const bool strayByte = ini.encoding == IniLines::Encoding::kUtf16Mark &&
+                               line.raw.size() % 2 != 0 && i + 1 < ini.lines.size();
+        data.append(line.raw, 0, line.raw.size() - (strayByte ? 1 : 0));
         // The file's last line may have had no line break; a line after it needs one.
         const bool ended = ini.encoding == IniLines::Encoding::kUtf16Mark
                                ? line.raw.size() >= 2 && line.raw.size() % 2 == 0 &&

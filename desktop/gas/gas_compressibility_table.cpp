@@ -101,10 +101,12 @@ bool GetReals(CByteReader& in, std::vector<double>& v, uint32_t limit) {
     return in.Ok();
 }
 
+// The shortest text that reads back as the same double: with fewer digits two close pressures
+// could be written as one and the saved table would then be refused.
 std::string FormatReal(double v) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
 }
 
 }  // namespace

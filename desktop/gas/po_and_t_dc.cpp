@@ -1,5 +1,7 @@
 #include "desktop/gas/po_and_t_dc.h"
 
+#include <cmath>
+
 #include "desktop/core/base_units.h"
 #include "desktop/core/units.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
@@ -107,6 +109,9 @@ uint16_t PoAndTDC::ReadData(CInStream& in) {
     if (v <= 7 && poOption == 2 && temperatureOption == 0) poOption = 7;
     if (psatManifoldPressure < 1.0) psatManifoldPressure = kDefaultPsatManifold;
     if (bathTemperature.GetValue() < 1.0) bathTemperature.SetValue(1.0);
+    // A damaged record's NaN or infinity would pass every later comparison: it takes the default.
+    if (!std::isfinite(bathTemperature.GetValue()))
+        bathTemperature.SetValue(bathTemperature.Formatter().GetDefault());
     if (v >= 9)
         ReadPoTValue(in, poComputedT);
     else

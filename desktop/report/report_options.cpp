@@ -1,15 +1,18 @@
 #include "desktop/report/report_options.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
 #include "desktop/records/meta.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/report/export_options.h"
+#include "desktop/report/imported_pore_data.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/sample/legacy_record.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_links.h"
 
 namespace {
 CReportOptionsBase::SelectionEditor& ReportSelectionEditorHook() {
@@ -671,9 +674,15 @@ namespace {
 
 // The report options of a sample or method: the report types of the catalogue are made before
 // the record is read, so its selection keeps the codes they offer; then each reads its own
-// options from the sample's file.
-class CSampleReportOptions : public CReportOptionsBase {
+// options from the sample's file. They also keep the thermal transpiration correction of the
+// sample tube and the imported pore data sets, and lend the collected data the switches that
+// change its recalculated isotherm.
+class CSampleReportOptions : public CReportOptionsBase, public IReportOptionsLink {
 public:
+    static constexpr double kDefaultTubeDiameter = 9.53;
+    static constexpr double kMinTubeDiameter = 1.0;
+    static constexpr double kMaxTubeDiameter = 12.0;
+
     CSampleReportOptions(CCoordSubset& sample, const std::vector<const CReportTypeBase*>& types)
         : CReportOptionsBase(&sample) {
         GetReportList().CreateFromCatalogue(types, this);
@@ -681,6 +690,58 @@ public:
         if (CSubsetFile* file = GetRootFile(); file && file->HasSubset(kSubsetId))
             LoadReportTypeOptions(file);
     }
+
+    void SetDefaults() override {
+        CReportOptionsBase::SetDefaults();
+        m_tubeDiameter = kDefaultTubeDiameter;
+        m_useThermTrans = 0;
+    }
+    uint32_t GetDataSize() const override {
+        return CReportOptionsBase::GetDataSize() + 8 + 2 + m_importedPore.GetDataSize();
+    }
+    uint16_t WriteData(COutStream& out) const override {
+        if (!CReportOptionsBase::WriteData(out)) return 0;
+        out.PutF64(m_tubeDiameter);
+        out.PutU16(m_useThermTrans);
+        return m_importedPore.Write(out) != 0 ? 1 : 0;
+    }
+    uint16_t ReadData(CInStream& in) override {
+        if (!CReportOptionsBase::ReadData(in)) return 0;
+        // Records written before the tube diameter was stored end here: they keep the base part
+        // and take the defaults of the rest.
+        if (in.AtEnd()) {
+            m_tubeDiameter = kDefaultTubeDiameter;
+            m_useThermTrans = 0;
+            return 1;
+        }
+        double diameter = 0;
+        uint16_t flag = 0;
+        if (!in.Get(diameter) || !in.Get(flag)) return 0;
+        // A diameter outside what the editor accepts (a damaged file) is the default, never a
+        // value the correction then uses.
+        m_tubeDiameter =
+            std::isfinite(diameter) && diameter >= kMinTubeDiameter && diameter <= kMaxTubeDiameter
+                ? diameter
+                : kDefaultTubeDiameter;
+        m_useThermTrans = flag != 0 ? 1 : 0;
+        if (GetVersionByte() >= 4 && !in.AtEnd() && !m_importedPore.Read(in)) return 0;
+        return in.Ok() ? 1 : 0;
+    }
+    void ImportOldTranspiration(bool on, double diameter) override {
+        m_useThermTrans = on ? 1 : 0;
+        if (std::isfinite(diameter) && diameter >= kMinTubeDiameter && diameter <= kMaxTubeDiameter)
+            m_tubeDiameter = diameter;
+    }
+
+    bool GetUseThermTransCorrection() const override { return m_useThermTrans != 0; }
+    double GetTubeInsideDiameter() const override { return m_tubeDiameter; }
+    bool GetSmoothIsotherm() const override { return IsIsothermSmoothed(); }
+    bool HasReportType(uint16_t code) const override { return FindReportType(code) != nullptr; }
+
+private:
+    double m_tubeDiameter = kDefaultTubeDiameter;
+    uint16_t m_useThermTrans = 0;
+    CImportedPoreDataSetList m_importedPore;
 };
 
 }  // namespace

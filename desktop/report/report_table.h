@@ -135,6 +135,8 @@ public:
     void SetTitleFont(const SReportFont& f);
     void SetCellFontFace(const CStr& face, int32_t size, int32_t spare);
     const SReportFont& GetCellFont() const { return m_cellFont; }
+    const SReportFont& GetColumnTitleFont() const { return m_columnTitleFont; }
+    const SReportFont& GetTitleFont() const { return m_titleFont; }
     void SetWidth(int32_t width);
     int32_t GetWidth() const { return m_width; }
     void SetColumnWidth(size_t index, int32_t width);

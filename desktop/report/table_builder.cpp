@@ -149,6 +149,12 @@ void COptionTableBuilder::AddValueErrorRowRes(unsigned labelId, int digits, doub
                      CPlainNumber(digits, error), unit);
 }
 
+void COptionTableBuilder::FitHeight() {
+    const SReportRect r = m_table->GetRect();
+    const auto lines = static_cast<int32_t>(m_values->GetValueCount()) + 1;
+    m_table->SetSize(r.Width(), lines * kTableLineHeight + 8, true);
+}
+
 void COptionTableBuilder::ClearRows() {
     m_labels->Clear();
     m_values->Clear();
@@ -245,4 +251,13 @@ void CTabularTableBuilder::SetInteractive(bool on) {
     uint8_t f = m_table->GetItemFlags();
     m_table->SetItemFlags(on ? (f | CReportDataItemBase::kFlagInteractive)
                              : (f & ~CReportDataItemBase::kFlagInteractive));
+}
+
+void CTabularTableBuilder::FitHeight() {
+    size_t rows = 0;
+    for (const CDataSetColumn* c : m_columns)
+        if (c) rows = std::max(rows, c->GetValueCount());
+    const SReportRect r = m_table->GetRect();
+    const auto lines = static_cast<int32_t>(rows) + 2;
+    m_table->SetSize(r.Width(), lines * kTableLineHeight + 8, true);
 }

@@ -16,6 +16,10 @@ enum ETableBuilderMessage : unsigned {
     kMsgHiddenLabel = 1926,
 };
 
+// The height of one line of a table in layout units (hundredths of an inch) at the default
+// cell font, with its spacing.
+constexpr int32_t kTableLineHeight = 18;
+
 class COptionTableBuilder {
 public:
     static constexpr int32_t kGap = 12;
@@ -61,6 +65,9 @@ public:
         m_table->SetRect({left, top, right, bottom}, true);
     }
     void SetInteractive(bool on);
+    // Makes the table as tall as its title and rows, so that the viewer and the printed page
+    // show every row and the items below it follow it.
+    void FitHeight();
 
     CReportTableData* GetTable() const { return m_table; }
     // The stand-alone table (no section); null when the section owns it.
@@ -112,6 +119,8 @@ public:
         m_table->SetRect({left, top, right, bottom}, true);
     }
     void SetInteractive(bool on);
+    // Makes the table as tall as its title, its column titles and its longest column.
+    void FitHeight();
 
     CReportTableData* GetTable() const { return m_table; }
     std::unique_ptr<CReportTableData> TakeTable() { return std::move(m_owned); }

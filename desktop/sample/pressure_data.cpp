@@ -28,6 +28,7 @@ CPressureData& CPressureData::Assign(const CPressureData& other) {
     m_preselect = other.m_preselect;
     m_mask = other.m_mask;
     m_startPressure = other.m_startPressure;
+    m_derivedStart = other.m_derivedStart;
     m_step = other.m_step;
     m_doseIncrement = other.m_doseIncrement;
     m_equilibration = other.m_equilibration;
@@ -43,6 +44,7 @@ void CPressureData::SetDefaults() {
     m_preselect = 0;
     m_mask = 0;
     m_startPressure = 0;
+    m_derivedStart = std::numeric_limits<double>::quiet_NaN();
     m_step = 0;
     m_doseIncrement = 0;
     m_equilibration = kDefaultEquilibrationInterval;
@@ -60,7 +62,7 @@ uint16_t CPressureData::WriteData(COutStream& out) const {
     out.PutU16(m_codeCount);
     for (uint16_t i = 0; i < m_codeCount; ++i) out.PutU16(m_codes[i]);
     out.PutU8(m_preselect);
-    out.PutF64(m_startPressure);
+    out.PutF64(m_startPressure == m_derivedStart ? 0.0 : m_startPressure);
     out.PutF64(m_step);
     out.PutF64(m_doseIncrement);
     out.PutU16(m_equilibration);

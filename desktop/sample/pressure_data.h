@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "desktop/records/data_container.h"
 #include "desktop/sample/report_list.h"
@@ -75,6 +76,13 @@ public:
     void SetTime(uint16_t t) { m_time = t; }
     double GetStartPressure() const { return m_startPressure; }
     void SetStartPressure(double p) { m_startPressure = p; }
+    // A row stored with a start pressure of 0 starts where the row before it ends: the table
+    // fills that in when it reads, and the row writes 0 again while it holds that value, so that
+    // opening and saving a file leaves its bytes as they were.
+    void TakeDerivedStartPressure(double p) {
+        m_startPressure = p;
+        m_derivedStart = p;
+    }
     // Relative-pressure increment between the targets of a segment; 0 = one target at its end.
     double GetStep() const { return m_step; }
     void SetStep(double s) { m_step = s; }
@@ -89,6 +97,7 @@ public:
     uint8_t m_preselect = 0;
     uint32_t m_mask = 0;
     double m_startPressure = 0;
+    double m_derivedStart = std::numeric_limits<double>::quiet_NaN();
     // Relative-pressure step, dose increment (numbers of their formatted values) and the
     // equilibration interval in seconds of a target segment.
     double m_step = 0;

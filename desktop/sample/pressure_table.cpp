@@ -79,7 +79,7 @@ uint16_t CPressureTableBase::ReadData(CInStream& in) {
     if (in.Ok()) {
         for (size_t i = 0; i < m_items.size(); ++i) {
             if (i != 0 && m_items[i].m_startPressure == 0.0)
-                m_items[i].m_startPressure = m_items[i - 1].ValueAt(kColRelativePressure);
+                m_items[i].TakeDerivedStartPressure(m_items[i - 1].ValueAt(kColRelativePressure));
             // Codes of reports the list lacks, or at index 31 and later, leave no mask bit.
             m_items[i].FlagsFromReportCodes(m_reports);
         }

@@ -1,4 +1,5 @@
 #include "desktop/shell/base_app.h"
+#include "desktop/python/udr_register.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "desktop/core/log.h"
 #include "desktop/instrument/dialogs/inst_dialogs.h"
 #include "desktop/instrument/dialogs/log_window.h"
+#include "desktop/prep/flowgas/brennix_chain.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/report_dest_dialog.h"
@@ -625,6 +627,7 @@ std::unique_ptr<CFileSubsystem> C6573App::CreateFileSubsystem() {
     // The libraries' document kinds make their documents on the program's file manager, which
     // the subsystem has just set; no document opens before the subsystem is initialised.
     RegisterModelServices(GetUserDataDirectory());
+    RegisterUserDefinedReports(m_defaults.get());
     m_reports = std::make_unique<CShellReportServices>(files->GetFileManager());
     m_reports->settings = &GetSettings();
     SetBatchReportServices(m_reports.get());
@@ -710,6 +713,7 @@ void C6573App::SetupFrame(CMainFrameBase& frame) {
     frame.prepareOpenedSample = &PrepareOpenedSample;
     FindOpenSamplesIn(&frame);
     RegisterUnitsCommand(&frame);
+    StartBrennixChain(&frame, Defaults()->GetSettingsFilePath(), Defaults()->GetSettingsProfile());
     if (!CAccountInfo::Instance().HasFullUserRights()) {
         // Never on this system (the account flag stays clear): only the sample.
         frame.RegisterFileType(300, 300, CStr(u"*.SMP"), true, true);
@@ -797,6 +801,7 @@ int C6573App::ExitInstance() {
     SetSPCRunHost(SSPCRunHost());
     SetServiceReportOpener(nullptr);
     CCoordSubset::SetEditorOpener(nullptr);
+    StopBrennixChain();
     StopSPCManager();
     SetServiceFileSelector(nullptr);
     SetReportFileOpener(nullptr);

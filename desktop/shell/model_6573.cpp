@@ -19,6 +19,8 @@
 #include "desktop/instrument/dialogs/inst_dialogs.h"
 #include "desktop/prep/editors/hlv_step_editors.h"
 #include "desktop/prep/hlv_steps.h"
+#include "desktop/python/editors/udr_editor.h"
+#include "desktop/python/udr_type.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/report/imported_data_dialog.h"
 #include "desktop/report/report_dest_dialog.h"
@@ -30,6 +32,7 @@
 #include "desktop/report/report_sample_hooks.h"
 #include "desktop/report/surface_area_dialog.h"
 #include "desktop/report/table_builder.h"
+#include "desktop/reporttypes/report_catalogue.h"
 #include "desktop/sample/editors/sample_editors.h"
 #include "desktop/sample/editors/sample_record.h"
 #include "desktop/sample/editors/simple_sample_editor.h"
@@ -116,9 +119,14 @@ void RegisterModelServices(const CStr& userData) {
         []() { return CStr::FromQString(CAccountInfo::Instance().GetUserDisplayName()); });
     RegisterAnalysisCondDocType();
     RegisterAnalysisCondSamplePart();
-    // The report options part keeps the selections of report types the program does not offer
-    // byte for byte, so samples written by a fuller program keep them through a save here.
-    RegisterReportOptionsSamplePart([] { return std::vector<const CReportTypeBase*>{}; });
+    // Every sample's report options offer the catalogue's report types; the selections of report
+    // types the program does not offer are kept byte for byte, so samples written by a fuller
+    // program keep them through a save here.
+    // The user-defined Python report lives above the catalogue's library: it joins by its maker.
+    RegisterCatalogueReportType(
+        "CUDRType", [] { return std::unique_ptr<CReportTypeBase>(MakeUserDefinedReportType()); });
+    RegisterUDREditors();
+    RegisterReportTypeCatalogue(IsOptionKeySet(kOptionBasicReports));
     // Stopping the gas library drops its report page factory: it comes back with each start.
     qvx::RegisterGasReportBuilders<COptionTableBuilder, CTabularTableBuilder, CReportTypeData,
                                    CReportModel, CReportDataItemBase>();

@@ -5,16 +5,22 @@
 #pragma once
 
 #include <QRect>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "desktop/report/report_header.h"
 #include "desktop/report/report_item.h"
+#include "desktop/report/report_table.h"
 
 class CReportTypeWin;
+class QMenu;
+class QTextEdit;
 class QPainter;
+class QScrollArea;
 
 // Layout units (1/100 inch) to pixels at a resolution, rounded as the report draws.
 inline int LayoutToPixels(int32_t units, int dpi) {
@@ -77,6 +83,11 @@ public:
     void PlaceWindow(const SReportRect& rect, bool notify);
     void MoveTo(int32_t left, int32_t top, bool notify);
     void SetRectPx(const QRect& rect, bool notify);
+    // A new height in screen pixels, the top kept.
+    void SetHeightPx(int height, bool notify);
+    // Sizes the window to what it shows (a table to its rows, the header to its children);
+    // others keep the item's rectangle.
+    virtual void FitToContent() {}
 
     SViewLink& Link() { return m_link; }
     std::vector<SPagePiece>& Pieces() { return m_pieces; }
@@ -87,7 +98,9 @@ public:
     virtual void Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const = 0;
     // Items printed line by line (tables) continue on the next page; others are placed whole.
     virtual int LineCount() const { return 0; }
-    virtual int LineHeight(int /*dpiY*/) const { return 0; }
+    virtual int LineHeight(int /*dpiX*/, int /*dpiY*/) const { return 0; }
+    // What each printed piece repeats above its lines (a table's title and column titles).
+    virtual int PieceHeadHeight(int /*dpiX*/, int /*dpiY*/) const { return 0; }
     virtual void PaintLines(QPainter& painter, const QRect& area, int dpiX, int dpiY, int first,
                             int end) const {
         (void)first;
@@ -120,29 +133,119 @@ class CReportItemWin : public QWidget, public CReportDataItemViewBase {
 public:
     CReportItemWin(const CStr& name, QWidget* parent);
     QWidget* Window() override { return this; }
+    // Items the analyst may restyle: they take the focus, show a frame and have a context menu.
+    bool IsInteractiveItem() const;
+    bool IsHovered() const { return m_hovered; }
+    // The scrolled page this window sits in, if any.
+    QScrollArea* Page() const;
+    // A context-menu command (the table's 34000-34016 and column commands, the text's
+    // 34009-34013, the header's 34017-34018); false when the window has no such command.
+    virtual bool OnCommand(int id) {
+        (void)id;
+        return false;
+    }
+    // Builds the context menu at a point of the window and runs it (or hands it to `runMenu`).
+    void OpenItemMenu(QPoint at);
+    // Replaces running the menu (tests choose a command through it).
+    std::function<void(QMenu&)> runMenu;
+    // Where the window's parent sits in the page's pixels (the header's children live in the
+    // header window).
+    void SetParentOrigin(QPoint origin) {
+        m_parentOrigin = origin;
+        OnGeometryChanged();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void OnGeometryChanged() override;
     void OnContentChanged() override { update(); }
+    // The menu's entries, each action's data its command id; none by default.
+    virtual void FillContextMenu(QMenu& menu) { (void)menu; }
+    // The focused edge, the hover frame or nothing, over what the window drew.
+    void PaintBorder(QPainter& painter) const;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    QPoint m_parentOrigin;
+    bool m_hovered = false;
 };
 
+// A text item, edited in place: what the analyst types is the item's text; Ctrl+B, Ctrl+I and
+// Ctrl+U change the style and Ctrl+L, Ctrl+E and Ctrl+R the alignment of the whole text.
 class CReportTextWin : public CReportItemWin {
 public:
-    using CReportItemWin::CReportItemWin;
+    enum ECommand {
+        kCmdAlignLeft = 34009,
+        kCmdAlignCenter = 34010,
+        kCmdAlignRight = 34011,
+        kCmdFont = 34012,
+        kCmdCopy = 34013,
+    };
+    CReportTextWin(const CStr& name, QWidget* parent);
     void Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const override;
     void WriteText(std::u16string& out) const override;
+    void FitToContent() override;
+    bool OnCommand(int id) override;
+    // The editor that shows the text on the screen.
+    QTextEdit* Editor() const { return m_edit; }
+    // The font dialog of the font command; replaceable for tests.
+    std::function<bool(SReportFont& font)> askFont;
+
+protected:
+    void OnContentChanged() override;
+    void OnGeometryChanged() override;
+    void FillContextMenu(QMenu& menu) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void StoreContent();
+    QTextEdit* m_edit;
+    bool m_loading = false;
 };
 
-// Tables and the header draw their cells row by row.
+// The readable text of a rich-text (RTF) item: the words and paragraph breaks, without control
+// words, groups of font and colour tables, or pictures. Plain text is returned as it is.
+QString ReportRichTextToPlain(const QString& text);
+
+// How a table lies out on a device: title and column-title bands, blocks side by side, the
+// row height (with room for raised exponents) and where each block starts.
+struct STableLayout {
+    int dpiX = 0, dpiY = 0;
+    int titleHeight = 0;        // T: 0 while the title is hidden
+    int columnTitleHeight = 0;  // H: 0 while column titles are hidden
+    int blocks = 1;
+    int blockGap = 0;
+    int rowHeight = 0;
+    int raise = 0;
+    int tableLeft = 0;
+    int lines = 0;  // R: lines of each block
+    int itemWidth = 0;
+    std::vector<size_t> visible;  // the visible columns in order
+    int ColumnWidth(const STableColumnInfo& c) const { return c.m_width * dpiX / 100; }
+    int ContentHeight() const { return titleHeight + columnTitleHeight + lines * rowHeight; }
+};
+
+// Tables draw each column in its own format, width and alignment, fold narrow tables into
+// blocks and continue long ones on the next pages with their titles repeated.
 class CReportTableWin : public CReportItemWin {
 public:
     using CReportItemWin::CReportItemWin;
     void Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const override;
     int LineCount() const override;
-    int LineHeight(int dpiY) const override;
+    int LineHeight(int dpiX, int dpiY) const override;
+    int PieceHeadHeight(int dpiX, int dpiY) const override;
     void PaintLines(QPainter& painter, const QRect& area, int dpiX, int dpiY, int first,
                     int end) const override;
+    void FitToContent() override;
+    // The layout at a device resolution.
+    STableLayout Layout(int dpiX, int dpiY) const;
     // The aligned text of the table (see report_table_text.h).
     void WriteText(std::u16string& out) const override;
     void WriteTabbed(std::string& out) const override;
@@ -150,33 +253,118 @@ public:
     void CopyToClipboard() const;
     // What a long export runs between blocks of rows (the message pump unless replaced).
     void SetMessagePump(std::function<void()> pump) { m_pump = std::move(pump); }
+    // The text of a text column's row; replacing it (nothing for number columns).
+    CStr GetCellText(size_t row, size_t column) const;
+    void SetCellText(size_t row, size_t column, const CStr& text);
+    // Every text drawn by the last paint, in drawing order (what a user can read on the page).
+    const QStringList& DrawnTexts() const { return m_drawn; }
+
+    enum ECommand {
+        kCmdColumnName = 34000,
+        kCmdColumnLeft = 34001,
+        kCmdColumnRight = 34002,
+        kCmdAlignLeft = 34003,
+        kCmdAlignRight = 34004,
+        kCmdAlignCenter = 34005,
+        kCmdCellFont = 34006,
+        kCmdColumnTitleFont = 34007,
+        kCmdCopy = 34008,
+        kCmdColumnWidth = 34015,
+        kCmdTitle = 34016,
+        kCmdHideColumn = 1244,  // + column
+        kCmdShowColumn = 1345,  // + column
+    };
+    // The selected column (-1 for none) and block.
+    int SelectedColumn() const { return m_selected; }
+    void SelectColumn(int column, int block = 0);
+    bool OnCommand(int id) override;
+    // The text dialogs of the commands (column name, width in inches, table title): the text
+    // shown and edited in place; true on OK. Replaceable for tests.
+    std::function<bool(int templateId, QString& text)> askText;
+    // The font dialog of the commands; replaceable for tests.
+    std::function<bool(SReportFont& font)> askFont;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void FillContextMenu(QMenu& menu) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
+    CReportTableData* Table() const;
+    void DrawLines(QPainter& painter, const STableLayout& l, int x0, int y, int first, int count,
+                   bool titles) const;
+    int ColumnAt(int x) const;
+    bool AskText(int templateId, QString& text);
+    bool AskFont(SReportFont& font);
+    void Refit();
     std::function<void()> m_pump;
+    mutable QStringList m_drawn;
+    int m_selected = -1;
+    int m_selectedBlock = 0;
+    mutable bool m_active = false;  // drawing on the screen: the selection shows
 };
 
-class CReportHeaderWin : public CReportTableWin {
+// The header: a window for each of its children (logo, title, tables, remark, notes) stacked in
+// its own rectangle; printed on every page with "Page n of N" in its number cell.
+class CReportHeaderWin : public CReportItemWin {
 public:
-    using CReportTableWin::CReportTableWin;
-    // The header is printed whole on every page.
-    int LineCount() const override { return 0; }
+    CReportHeaderWin(const CStr& name, QWidget* parent);
+    ~CReportHeaderWin() override;
+    void OnUpdate(unsigned long hint) override;
+    void FitToContent() override;
+    // Places the children below each other; returns the height the header needs (layout units).
+    int32_t ArrangeChildren();
     void Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const override;
-    // Its rows, cells separated by tabs.
+    // Its children's texts, each on a line; the hidden and the empty ones left out.
     void WriteText(std::u16string& out) const override;
     void WriteTabbed(std::string&) const override {}
-    // "Page n of N" while a page is printed; empty on the screen.
-    void SetPageNumbering(int page, int total);
-    const QString& PageText() const { return m_pageText; }
+    // The number cell: its text, "Page n of N" while a page is printed, and back.
+    QString GetPageText() const;
+    void SetPageNumber(int page, int total);
+    void SetPageText(const QString& text);
+    size_t ChildCount() const { return m_children.size(); }
+    CReportItemWin* Child(size_t i) const { return m_children[i].first.get(); }
+    CReportItemWin* ChildFor(const CReportDataItemBase* item) const;
+    // Whether a child takes part in the layout (a hidden title or logo, an empty remark do not).
+    bool IsChildShown(const CReportItemWin* child) const;
+    enum ECommand { kCmdEditHeader = 34017, kCmdCopy = 34018 };
+    bool OnCommand(int id) override;
+    // Copies the header's text to the clipboard.
+    void CopyToClipboard() const;
+    // The header dialog: title shown and its text, logo shown, its file and size; true on OK.
+    bool EditHeader();
+    // Replaces running the header dialog (tests).
+    std::function<bool(class CRSHeaderDialog&)> runHeaderDialog;
+
+protected:
+    void OnGeometryChanged() override;
+    void paintEvent(QPaintEvent*) override;
+    void FillContextMenu(QMenu& menu) override;
 
 private:
-    QString m_pageText;
+    CReportHeaderData* Header() const;
+    CReportTableWin* NumberTable() const;
+    std::vector<std::pair<std::unique_ptr<CReportItemWin>, CStr>> m_children;
 };
 
+// A picture item: a bitmap or metafile stretched to its rectangle. The right button and
+// Shift+F9 pick another metafile, for every image item (the header's logo included).
 class CReportImageWin : public CReportItemWin {
 public:
     using CReportItemWin::CReportItemWin;
     void Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const override;
     void WriteText(std::u16string&) const override {}
+    // Asks for another picture and loads it; true when one was chosen.
+    bool PickPicture();
+    // The file chooser (a file dialog unless replaced); an empty answer chooses nothing.
+    std::function<QString()> chooseFile;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
 };
 
 // The window for an item kind (0 text, 1 table, 2 graph, 3 image, 4 header); null for others.

@@ -1,6 +1,7 @@
 #include "desktop/viewer/report_type_win.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <algorithm>
 
 CReportTypeWin::CReportTypeWin(int mode, const QString& name, QWidget* parent)
@@ -60,26 +61,39 @@ void CReportTypeWin::OnUpdate(unsigned long hint) {
         return true;
     });
     CReportHeaderData* header = m_mode == kBodyPane ? nullptr : section->GetHeader();
-    const int32_t offset = header ? header->GetRect().bottom + 1 : 0;
     for (size_t i = 0; i < section->GetItemCount(); ++i) {
         CReportDataItemBase* item = section->GetItem(i);
         if (!item) continue;
         const bool isHeader = item == section->GetHeader();
         if ((m_mode == kBodyPane && isHeader) || (m_mode == kHeaderPane && !isHeader)) continue;
-        CReportItemWin* w = FindItemWindow(item->GetName());
-        if (!w) {
-            std::unique_ptr<CReportItemWin> made =
-                CreateReportItemView(item->GetKind(), item->GetName(), m_canvas);
-            // A kind without a window is not shown.
-            if (!made) continue;
-            w = made.get();
-            m_windows.emplace_back(std::move(made), item->GetName());
-            w->AttachItem(item);
+        if (FindItemWindow(item->GetName())) continue;
+        std::unique_ptr<CReportItemWin> made =
+            CreateReportItemView(item->GetKind(), item->GetName(), m_canvas);
+        // A kind without a window is not shown.
+        if (!made) continue;
+        CReportItemWin* w = made.get();
+        m_windows.emplace_back(std::move(made), item->GetName());
+        w->AttachItem(item);
+        // The header builds its children before it measures itself.
+        if (isHeader) w->OnUpdate(kHintItemsChanged);
+    }
+    // The header is measured first: the other items sit below it.
+    if (header) {
+        if (CReportItemWin* w = FindItemWindow(header->GetName())) {
+            m_header = w;
+            w->FitToContent();
+            w->OnUpdate(kHintItemsChanged);
+            if (m_mode != kWholePage) w->show();
         }
-        if (header && !isHeader) w->SetTopOffset(offset);
+    }
+    const int32_t offset = header ? header->GetRect().bottom + 1 : 0;
+    for (const auto& entry : m_windows) {
+        CReportItemWin* w = entry.first.get();
+        if (w == m_header) continue;
+        if (header) w->SetTopOffset(offset);
+        w->FitToContent();
         w->OnUpdate(kHintItemsChanged);
         if (m_mode != kWholePage) w->show();
-        if (isHeader) m_header = w;
     }
     ResolveAttachments();
     LayoutItems();
@@ -125,13 +139,20 @@ void CReportTypeWin::ResolveAttachments() {
 void CReportTypeWin::LayoutItems() {
     if (!GetSection()) return;
     if (m_windows.size() == 1 && m_mode != kWholePage) {
-        // A single item fills the page.
+        // A single item fills the page. Tables and the header are not squeezed below their
+        // own size: a narrow or short pane scrolls to the rest of them.
         CReportItemWin* w = m_windows.front().first.get();
+        const bool keepsSize = w->GetItem() && (w->GetItem()->GetKind() == kItemTable ||
+                                                w->GetItem()->GetKind() == kItemHeader);
+        // The item's own width comes from the item (the window may have filled a smaller pane).
+        const int itemRight =
+            w->GetItem() ? LayoutToPixels(w->GetItem()->GetRect().right, w->ResolutionX()) + 1 : 0;
         w->StoreItemRect();
-        QRect fill;
-        fill.setCoords(0, 0, std::max(0, viewport()->width() - 1),
-                       std::max(0, viewport()->height() - 1));
-        w->SetRectPx(fill, true);
+        w->FitToContent();
+        const int width = std::max(viewport()->width(), keepsSize ? itemRight : 0);
+        const int height =
+            std::max(viewport()->height(), keepsSize ? w->GetPixelRect().height() : 0);
+        w->SetRectPx(QRect(0, 0, std::max(1, width), std::max(1, height)), true);
         return;
     }
     std::set<uint32_t> done;
@@ -178,6 +199,13 @@ void CReportTypeWin::UpdateCanvasSize() {
     m_canvas->resize(ContentSize().expandedTo(QSize(1, 1)));
 }
 
+void CReportTypeWin::resizeEvent(QResizeEvent* e) {
+    QScrollArea::resizeEvent(e);
+    if (e->size().width() == 0 && e->size().height() == 0) return;
+    LayoutItems();
+    UpdateCanvasSize();
+}
+
 // ---- printing
 
 void CReportTypeWin::SetPrintArea(const QRect& page, int dpiX, int dpiY) {
@@ -208,24 +236,26 @@ int CReportTypeWin::Paginate(CReportItemWin* w) {
     }
     w->Pieces().clear();
     const int lines = w->LineCount();
-    const int lineHeight = w->LineHeight(m_printDpiY);
+    const int lineHeight = w->LineHeight(m_printDpiX, m_printDpiY);
     if (lines > 0 && lineHeight > 0) {
-        // A table goes on line by line, on as many pages as it needs.
+        // A table goes on line by line, on as many pages as it needs, its title and column
+        // titles repeated above each piece.
+        const int head = w->PieceHeadHeight(m_printDpiX, m_printDpiY);
+        if (y != m && y + head + lineHeight > m_areaB.bottom()) {
+            ++c;
+            y = m;
+        }
         int line = 0;
-        int guard = 0;
-        while (line < lines && guard++ < 100000) {
-            const int fit = (m_areaB.bottom() - y) / lineHeight;
-            if (fit <= 0) {
-                if (y == m) break;  // not one line fits a page
-                ++c;
-                y = m;
-                continue;
-            }
+        while (line < lines) {
+            const int top = y;
+            // At least one line a page, so that a line taller than the page still ends.
+            const int fit = std::max(1, (m_areaB.bottom() - y - head) / lineHeight);
             const int take = std::min(fit, lines - line);
             QRect piece;
-            piece.setCoords(d.left(), y, d.right(), y + take * lineHeight);
+            piece.setCoords(d.left(), top, d.right(), top + head + take * lineHeight);
             w->Pieces().push_back({static_cast<unsigned>(c), piece, line, line + take});
             line += take;
+            y = piece.bottom();
             if (line < lines) {
                 ++c;
                 y = m;
@@ -294,11 +324,14 @@ int CReportTypeWin::CountPages() {
 void CReportTypeWin::PrintPage(QPainter& painter, int pageInSection, int pageNumber,
                                int totalPages) {
     if (auto* header = dynamic_cast<CReportHeaderWin*>(m_header)) {
-        // The header repeats on every page with its numbering; the screen shows none.
-        header->SetPageNumbering(pageNumber + 1, totalPages);
+        // The header repeats on every page with its numbering, then shows its own text again.
+        const QString kept = header->GetPageText();
+        header->SetPageNumber(pageNumber + 1, totalPages);
+        painter.save();
         header->Paint(painter, header->GetDeviceRect(m_printDpiX, m_printDpiY), m_printDpiX,
                       m_printDpiY);
-        header->SetPageNumbering(0, 0);
+        painter.restore();
+        header->SetPageText(kept);
     }
     for (const auto& entry : m_windows) {
         CReportItemWin* w = entry.first.get();

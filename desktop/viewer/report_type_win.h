@@ -50,6 +50,9 @@ public:
     // The tabbed data of every item but the header.
     void WriteTabbed(std::string& out) const;
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     void DeleteItemWindows();
     void ResolveAttachments();

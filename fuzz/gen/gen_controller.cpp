@@ -8,6 +8,11 @@
 
 #include "controller/am_chain.h"
 #include "controller/am_control.h"
+#include "controller/analyzer.h"
+#include "controller/cominitm.h"
+#include "controller/comstrtm.h"
+#include "controller/scrtrnsm.h"
+#include "controller/wire_records.h"
 #include "gen/gen_util.h"
 
 namespace {
@@ -79,6 +84,60 @@ void KeyPipe() {
     Put("key_pipe", "manual", Cat({Piece(B("1A2AC1\r")), sub}));
 }
 
+// Link requests as the desktop program sends them: channel, message id, payload.
+void LinkServer() {
+    auto msg = [](uint8_t channel, uint8_t id, const Bytes& payload) {
+        return Cat({U8(channel), U8(id), Piece(payload)});
+    };
+    SStartAnalysis start;
+    start.fMass = 0.2543f;
+    start.fDensity = 2.5f;
+    start.sSampleId = "Alumina lot 7";
+    start.fEvacuationRate = 500.0f;
+    start.fEvacuationTimeMin = 6.0f;
+    start.ulFreeSpaceMode = 1;
+    start.fFreeSpace = 0.041f;
+    start.ulPoMode = 0;
+    start.fEnteredPo = 758.5f;
+    start.fBathTemperature = 77.35f;
+    start.uEquilibrationTime = 5;
+    start.uScanTime = 10;
+    start.afTargets = {0.05f, 0.1f, 0.15f, 0.2f, 0.25f, 0.3f, 0.2f, 0.1f};
+    start.uTargets = 8;
+    start.uAdsorptionTargets = 6;
+    start.fNonideality = 6.6f;
+    start.fDensityConversion = 0.0015468f;
+    start.fMolecularArea = 0.162f;
+    start.fVolumeCorrection = 1.25f;
+    const Bytes record = start.ToBytes();
+    Put("link_server", "start_analysis",
+        Cat({msg(0, CCommStartupMass::eReqQuery, {}),
+             msg(0, CCommStartupMass::eReqSessionID, U32(7)),
+             msg(1, CComInitBE::eReqInstConfig, {}), msg(3, 5, record), msg(3, 0, {}),
+             msg(3, 18, {}), msg(3, 19, {}), msg(3, 1, U16(0)), msg(3, 3, {}), msg(3, 4, {})}));
+    Put("link_server", "manual",
+        Cat({msg(2, 0, {}), msg(2, 1, Cat({U32(3), U32(1)})), msg(2, 2, Cat({U32(0), U32(0)})),
+             msg(2, 3, Cat({U32(1), U32(250)})), msg(2, 4, U32(1)), msg(2, 5, U32(1)),
+             msg(2, 6, U32(0)), msg(2, 7, Written([](qvx::CByteWriter& w) { w.PutF32(76.5f); })),
+             msg(2, 8, Written([](qvx::CByteWriter& w) { w.PutF32(12.0f); })), msg(2, 9, U32(1)),
+             msg(2, 10, {})}));
+    SCalibrationARM c;
+    SReferenceCalibration r;
+    r.alZero[0] = 12;
+    Put("link_server", "calibration",
+        Cat({msg(1, CComInitBE::eReqSendCalibration,
+                 WireRecords::BuildCalibration("1234", "A", c, r)),
+             msg(1, CComInitBE::eReqCalibration, {}), msg(1, CComInitBE::eReqResetPressureCal, {}),
+             msg(3, 6, U32(0)), msg(3, 7, Pattern(12, 1)), msg(3, 8, Pattern(16, 2)),
+             msg(3, 11, Pattern(16, 3)), msg(3, 12, {}), msg(3, 15, Pattern(8, 4)), msg(3, 16, {}),
+             msg(3, 17, {}), msg(3, 20, {})}));
+    Put("link_server", "scripts",
+        Cat({msg(4, CScrCommTransportMass::eReqStatus, {}),
+             msg(4, CScrCommTransportMass::eReqLog, U16(0)),
+             msg(4, CScrCommTransportMass::eReqTableBlock, U32(0)),
+             msg(4, CScrCommTransportMass::eReqCancel, {})}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,6 +149,7 @@ int main(int argc, char** argv) {
     Chain();
     CommandPipe();
     KeyPipe();
+    LinkServer();
     std::printf("controller corpus written to %s\n", argv[1]);
     return 0;
 }

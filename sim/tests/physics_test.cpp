@@ -360,3 +360,45 @@ TEST(Physics, ReferenceVolumeCalibrationFindsTheFactorThatReadsTrueQuantities) {
 
 }  // namespace
 }  // namespace qvx::sim::test
+
+namespace qvx::sim::test {
+namespace {
+
+// Nitrogen in the bath is denser than an ideal gas by 6.58e-5 per mmHg; helium and warm gas are
+// ideal. Balance port: 10 cm3 at 25 deg C and 6 cm3 at 77.35 K hold, per mmHg of ideal gas,
+// 273.15 / 760 x (10 / 298.15 + 6 / 77.35) = 0.0120549 + 0.0278794 = 0.0399343 cm3 STP; at
+// 200 mmHg of nitrogen the cold part holds 1 + 6.58e-5 x 200 = 1.01316 times its ideal gas.
+TEST(Physics, NitrogenInTheBathIsNonIdealAndHeliumIsNot) {
+    CPhysicalModel m{SScenario()};
+    m.SetElevatorMotor(1);
+    m.AdvanceTo(40.0);
+    ASSERT_TRUE(m.ElevatorAtTop());
+    ASSERT_NEAR(m.Immersion(), 1.0, 1e-12);
+    const double warm = 273.15 / 760.0 * 10.0 / 298.15;
+    const double cold = 273.15 / 760.0 * 6.0 / 77.35;
+    m.SetGas(kBalancePort, 200.0, 0.0);
+    EXPECT_NEAR(m.Amount(kBalancePort), 200.0 * (warm + cold * (1.0 + 6.58e-5 * 200.0)), 1e-9);
+    EXPECT_NEAR(m.Pressure(kBalancePort), 200.0, 1e-9);
+    m.SetGas(kBalancePort, 200.0, 1.0);
+    EXPECT_NEAR(m.Amount(kBalancePort), 200.0 * (warm + cold), 1e-9);
+    EXPECT_NEAR(m.Pressure(kBalancePort), 200.0, 1e-9);
+
+    // Out of the bath nitrogen is ideal too.
+    CPhysicalModel warmModel{SScenario()};
+    warmModel.SetGas(kBalancePort, 200.0, 0.0);
+    EXPECT_NEAR(warmModel.Amount(kBalancePort), 200.0 * 273.15 / 760.0 * 16.0 / 298.15, 1e-9);
+}
+
+// The analyzer's volume correction is the sample side's extra empty-tube gas per 760 mmHg: a
+// sample tube of 9 cm3 in the bath against a balance tube of 6 cm3 gives 3 x 273.15 / 77.35.
+TEST(Scenario, TheVolumeCorrectionComesFromTheTubes) {
+    SScenario s;
+    EXPECT_NEAR(VolumeCorrection(s), 0.0, 1e-12);
+    std::string error;
+    ASSERT_TRUE(ParseScenario("sample_cold_volume 9\nnonideality 0\n", s, error)) << error;
+    EXPECT_NEAR(VolumeCorrection(s), 3.0 * 273.15 / 77.35, 1e-9);
+    EXPECT_EQ(s.nonIdealityPerMmHg, 0.0);
+}
+
+}  // namespace
+}  // namespace qvx::sim::test

@@ -146,6 +146,28 @@ TEST(LegacyConditions, FormTwoTakesEnteredFreeSpacesPoAndBathAsAbsolutePressures
     EXPECT_EQ(other.AbsolutePressure, 0) << "a short block changes nothing";
 }
 
+TEST(LegacyConditions, ABathTemperatureNoAnalysisCouldUseTakesTheDefaultOnce) {
+    // 0 where the old program never stored one, NaN and infinity from a damaged block: the
+    // default bath temperature is imported, and it survives the record's own write and read.
+    const double bad[] = {0.0, std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(), -5.0};
+    for (double kelvin : bad) {
+        std::vector<uint8_t> block(456, 0);
+        PutF64(block, 432, 765.0);
+        PutF64(block, 448, kelvin);
+        CGasAdsAnalysisCond cond;
+        ASSERT_TRUE(ConvertLegacyForm2(cond, block));
+        const double expected = cond.PoAndT.bathTemperature.Formatter().GetDefault();
+        EXPECT_EQ(cond.PoAndT.bathTemperature.GetValue(), expected) << kelvin;
+        COutStream out;
+        cond.PoAndT.Write(out);
+        qvx::PoAndTDC back(nullptr, nullptr);
+        CInStream in(out.Bytes());
+        ASSERT_TRUE(back.Read(in));
+        EXPECT_EQ(back.bathTemperature.GetValue(), expected) << kelvin;
+    }
+}
+
 TEST(LegacyConditions, FormFourReadsItsOwnOffsetsAndPo) {
     std::vector<uint8_t> block(200, 0);
     std::memcpy(block.data(), "Micro", 5);

@@ -214,6 +214,27 @@ TEST_F(ProfileFixture, Utf16FilesStayUtf16) {
     EXPECT_EQ(out.Text(), u"\u00B5");
 }
 
+TEST_F(ProfileFixture, Utf16FileOfOddLengthTakesNewValuesInStep) {
+    // A UTF-16 file whose last line lost its high byte (a cut copy): a value written after it
+    // must read back, and so must the entries before it.
+    std::vector<uint8_t> bytes = {0xFF, 0xFE};
+    for (char16_t c : std::u16string(u"[s]\r\nk=1\r\nx")) {
+        bytes.push_back(uint8_t(c & 0xFF));
+        bytes.push_back(uint8_t(c >> 8));
+    }
+    bytes.pop_back();
+    coretest::WriteBytes(path, bytes);
+    CProfileFile p = Profile();
+    ASSERT_TRUE(p.WriteString(S("t"), S("new"), S("value")));
+    CStr out;
+    p.ReadString(S("t"), S("new"), out, 80, CStr());
+    EXPECT_EQ(out.Text(), u"value");
+    int32_t n = 0;
+    p.ReadInt(S("s"), S("k"), n, -1);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(coretest::ReadBytes(path).size() % 2, 0u);
+}
+
 TEST_F(ProfileFixture, ClearAndSwapSections) {
     coretest::WriteText(path, "[a]\nonlyA=1\nshared=a\n\n[b]\nshared=b\n[c]\nk=1\n");
     CProfileFile p = Profile();

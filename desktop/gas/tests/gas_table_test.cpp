@@ -62,6 +62,18 @@ TEST(GasCompressibilityTable, SaveAndLoadRoundTrip) {
     EXPECT_EQ(back.m_gamma, t.m_gamma);
 }
 
+TEST(GasCompressibilityTable, PressuresThatDifferPastFifteenDigitsStayDistinct) {
+    // 100 and its next representable neighbour print alike to 15 significant digits.
+    CGasCompressibilityTable t = Nitrogen();
+    const double close = std::nextafter(100.0, 200.0);
+    ASSERT_TRUE(t.SetData({0, 100, close, 800}, t.m_temperaturesK, t.m_z, t.m_psatMmHg,
+                          t.m_psubMmHg, t.m_gamma, t.m_vliquidCm3PerMol));
+    CGasCompressibilityTable back;
+    ASSERT_EQ(back.LoadFromText(t.SaveToText()), CGasCompressibilityTable::kOk);
+    EXPECT_EQ(back.m_pressuresMmHg, t.m_pressuresMmHg);
+    EXPECT_EQ(back.SaveToText(), t.SaveToText());
+}
+
 TEST(GasCompressibilityTable, StatusOfDamagedAndOlderFiles) {
     const std::string header7 =
         "FPIv7\nnumber_of_atoms\t2\nmw\t28\nMFC\t1\nKalrez\t0\nHSD\t3.6\nTC\t0.02\n"

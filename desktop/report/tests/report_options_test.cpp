@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "desktop/records/file_manager.h"
 #include "desktop/records/meta.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/records/tests/test_support.h"
 #include "desktop/report/export_options.h"
+#include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/tests/report_test_support.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_links.h"
 
 using rtest::CRecordingSink;
 using rtest::CScratchDir;
@@ -540,3 +544,93 @@ TEST(ReportOptions, ReflectedDescriptionListsTheMembersInOrder) {
     EXPECT_EQ(root.m_first[11]->m_name, name(3564));
     EXPECT_EQ(root.m_first[11]->m_first.size(), 2u) << "one node per report type";
 }
+
+namespace {
+
+// A sample's report options as the collected data sees them.
+const IReportOptionsLink* OptionsLink(CGasAdsSample& s) {
+    return dynamic_cast<const IReportOptionsLink*>(s.GetPart(kSubsetReportOptions));
+}
+
+TEST_F(ReportOptionsFile, ASamplesOptionsKeepTheTubeAndLendTheCollectedDataTheirSwitches) {
+    COptionsReportType bet(103, 350);
+    RegisterReportOptionsSamplePart([&] { return std::vector<const CReportTypeBase*>{&bet}; });
+    struct SClearParts {
+        ~SClearParts() { ClearSamplePartFactories(); }
+    } clearParts;
+    {
+        CGasAdsSample sample(&manager, At("t.smp"), kAccessExclusive);
+        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+        ASSERT_NE(options, nullptr);
+        const IReportOptionsLink* link = OptionsLink(sample);
+        ASSERT_NE(link, nullptr) << "the collected data reaches the options";
+        EXPECT_EQ(link->GetTubeInsideDiameter(), 9.53);
+        EXPECT_FALSE(link->GetUseThermTransCorrection());
+        options->ImportOldTranspiration(true, 6.35);
+        options->SetIsothermSmoothed(true);
+        EXPECT_TRUE(link->GetSmoothIsotherm());
+        EXPECT_TRUE(link->HasReportType(103));
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    }
+    CGasAdsSample back(&manager, At("t.smp"), kAccessSharedRead);
+    const IReportOptionsLink* link = OptionsLink(back);
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->GetUseThermTransCorrection());
+    EXPECT_EQ(link->GetTubeInsideDiameter(), 6.35);
+    EXPECT_TRUE(link->GetSmoothIsotherm());
+}
+
+TEST_F(ReportOptionsFile, StoredTubeValuesOutOfRangeAndOlderRecordsReadSafely) {
+    COptionsReportType bet(103, 350);
+    RegisterReportOptionsSamplePart([&] { return std::vector<const CReportTypeBase*>{&bet}; });
+    struct SClearParts {
+        ~SClearParts() { ClearSamplePartFactories(); }
+    } clearParts;
+    CGasAdsSample sample(&manager, At("d.smp"), kAccessExclusive);
+    auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+    ASSERT_NE(options, nullptr);
+    options->SelectReport(103);
+    COutStream out;
+    options->Write(out);
+    const std::vector<uint8_t> whole = out.Take();
+    // The tube diameter follows the base part: the last 8 + 2 bytes and the pore list.
+    CImportedPoreDataSetList emptyList;
+    const size_t tail = 8 + 2 + emptyList.GetDataSize();
+    ASSERT_GT(whole.size(), tail);
+    const size_t at = whole.size() - tail;
+    struct SCase {
+        const char* what;
+        double diameter;
+        double expected;
+    };
+    const SCase cases[] = {
+        {"in range", 3.0, 3.0},
+        {"above the range", 50.0, 9.53},
+        {"below the range", 0.5, 9.53},
+        {"not a number", std::nan(""), 9.53},
+    };
+    for (const SCase& c : cases) {
+        std::vector<uint8_t> bytes = whole;
+        std::memcpy(&bytes[at], &c.diameter, sizeof c.diameter);
+        CInStream in(bytes);
+        ASSERT_NE(options->Read(in), 0) << c.what;
+        EXPECT_EQ(OptionsLink(sample)->GetTubeInsideDiameter(), c.expected) << c.what;
+        EXPECT_TRUE(options->IsSelected(103)) << c.what;
+    }
+    // A record written before the tube was stored ends after the base part: its selection
+    // stays and the tube takes its defaults.
+    std::vector<uint8_t> older(whole.begin(), whole.begin() + static_cast<long>(at));
+    options->ImportOldTranspiration(true, 5.0);
+    CInStream in(older);
+    ASSERT_NE(options->Read(in), 0);
+    EXPECT_TRUE(options->IsSelected(103));
+    EXPECT_EQ(OptionsLink(sample)->GetTubeInsideDiameter(), 9.53);
+    EXPECT_FALSE(OptionsLink(sample)->GetUseThermTransCorrection());
+    // One cut inside the tube's bytes is damage: the whole record takes its defaults.
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(at + 4));
+    CInStream cutIn(cut);
+    EXPECT_EQ(options->Read(cutIn), 0);
+    EXPECT_FALSE(options->IsSelected(103));
+}
+
+}  // namespace

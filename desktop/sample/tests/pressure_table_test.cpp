@@ -159,6 +159,32 @@ TEST(PressureTable, DefaultsAndStartPressuresAfterLoad) {
     EXPECT_EQ(z.GetAt(2).GetStartPressure(), 0.2);
 }
 
+TEST(PressureTable, ReadingAndWritingBackLeavesTheStoredStartPressures) {
+    // Rows stored with a start of 0 take the previous row's pressure when read; written back
+    // unchanged they must be the same bytes, while a start the user changed is kept.
+    CPressureTable z;
+    z.AppendSegment(0, 0.1, 0);
+    z.AppendSegment(0, 0.2, 0);
+    z.AppendSegment(0.15, 0.3, 0);
+    COutStream first;
+    z.Write(first);
+    CPressureTable read;
+    CInStream in(first.Bytes());
+    ASSERT_TRUE(read.Read(in));
+    COutStream second;
+    read.Write(second);
+    EXPECT_EQ(second.Bytes(), first.Bytes());
+
+    read.GetAt(1).SetStartPressure(0.05);
+    COutStream edited;
+    read.Write(edited);
+    CPressureTable again;
+    CInStream in2(edited.Bytes());
+    ASSERT_TRUE(again.Read(in2));
+    EXPECT_EQ(again.GetAt(1).GetStartPressure(), 0.05);
+    EXPECT_EQ(again.GetAt(2).GetStartPressure(), 0.15);
+}
+
 TEST(PressureTable, DamagedRowCountIsRefusedWithoutAllocating) {
     std::vector<uint8_t> bytes = TableBytes(7, 0, true);
     bytes[1] = 0xFF;

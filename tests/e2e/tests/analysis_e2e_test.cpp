@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "analyzer_run.h"
+#include "controller_data_file.h"
 #include "platform/board/unique_fd.h"
 
 extern char** environ;
@@ -259,25 +260,17 @@ protected:
         }
     }
 
-    std::string DataFile() const { return m_root + "/var/opt/lib/6573/data/M1/00001.dat"; }
+    std::string DataFolder() const { return m_root + "/var/opt/lib/6573/data/M1/"; }
+    std::string DataFile() const { return e2e::NewestDataFile(DataFolder()); }
     std::string RunStatusFile() const { return m_root + "/var/opt/lib/6573/status/M1"; }
 
     // The data set's status line and points as the controller saved them.
     bool ReadData(std::string& status, std::vector<SPoint>& points) {
-        std::istringstream in(ReadFile(DataFile()));
-        std::string line;
+        std::vector<e2e::SDataFilePoint> read;
         points.clear();
-        status.clear();
-        while (std::getline(in, line)) {
-            if (line.rfind("Status: ", 0) == 0) status = line.substr(8);
-            if (line.size() > 2 && (line[0] == 'A' || line[0] == 'D') && line[1] == ' ') {
-                SPoint p{line[0] == 'D', 0, 0, 0};
-                std::istringstream ls(line.substr(2));
-                ls >> p.p >> p.q >> p.po;
-                points.push_back(p);
-            }
-        }
-        return !status.empty();
+        if (!e2e::ParseDataFile(ReadFile(DataFile()), status, read)) return false;
+        for (const auto& p : read) points.push_back({p.desorption, p.p, p.q, p.po});
+        return true;
     }
 
     bool WaitUntilComplete(int ms) {
@@ -600,7 +593,7 @@ TEST_F(AnalysisRun, ARestartAfterAPowerFailureEndsTheInterruptedRunInItsOwnFile)
     ASSERT_TRUE(WaitUntilComplete(60000)) << ScreenText() << SeenText();
     ASSERT_TRUE(ReadData(status, points));
     EXPECT_EQ(points.size(), reached) << ReadFile(DataFile());
-    EXPECT_EQ(ReadFile(m_root + "/var/opt/lib/6573/data/M1/00002.dat"), "");
+    EXPECT_EQ(e2e::DataFileCount(DataFolder()), 1u);
     const std::string progress = std::to_string(reached) + "/";
     EXPECT_TRUE(WaitFor(
         [&] {

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "analyzer_run.h"
+#include "controller_data_file.h"
 #include "desktop/calc/bet_calculation.h"
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/control/analysis_wizard.h"
@@ -301,16 +302,17 @@ protected:
 
     // The points the controller saved for the run.
     std::vector<SControllerPoint> ControllerPoints() {
-        std::istringstream in(ReadFile(m_root + "/var/opt/lib/6573/data/M1/00001.dat"));
         std::vector<SControllerPoint> points;
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.size() > 2 && (line[0] == 'A' || line[0] == 'D') && line[1] == ' ') {
-                SControllerPoint p{};
-                std::istringstream ls(line.substr(2));
-                ls >> p.p >> p.q >> p.po;
-                points.push_back(p);
-            }
+        std::string status;
+        std::vector<e2e::SDataFilePoint> read;
+        e2e::ParseDataFile(ReadFile(e2e::NewestDataFile(m_root + "/var/opt/lib/6573/data/M1/")),
+                           status, read);
+        for (const auto& p : read) {
+            SControllerPoint c{};
+            c.p = p.p;
+            c.q = p.q;
+            c.po = p.po;
+            points.push_back(c);
         }
         return points;
     }
@@ -342,6 +344,11 @@ protected:
         ASSERT_TRUE(s.IsComplete());
         EXPECT_EQ(s.GetSampleState(), kStateComplete);
         CGasAdsCollectedData& cd = *s.GetCollectedData();
+        // The free space the controller measured is the sample's, not the entered default.
+        EXPECT_TRUE(cd.IsAnalysisFreeSpaceMeasured());
+        double warm = 0, cold = 0;
+        EXPECT_TRUE(cd.GetFreeSpace(warm, cold, false));
+        std::fprintf(stderr, "free space of the sample file: warm %.4f, cold %.4f\n", warm, cold);
         const auto expected = ControllerPoints();
         ASSERT_EQ(expected.size(), 6u) << ReadFile(m_root + "/app.log");
         ASSERT_EQ(cd.GetPointCount(), expected.size());

@@ -1,0 +1,441 @@
+// The collected-data file: the module's data set as a versioned text file in its data folder,
+// one file per analysis, named after the sample. A new file is written whole under a hidden
+// temporary name, flushed to the storage device and then renamed over its place, so that a power
+// failure leaves the old file or the new one and never a part. Reading takes the newest file and
+// refuses one that does not read whole: it is kept aside, never overwritten by a later save.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <limits>
+#include <set>
+#include <sstream>
+
+#include "controller/analysis_directory.h"
+#include "controller/analysis_setup.h"
+#include "controller/date_and_time.h"
+#include "controller/versioned_stream.h"
+#include "platform/board/unique_fd.h"
+
+namespace {
+
+constexpr int kCollectedDataFileKind = 1;
+constexpr int kCollectedDataVersion = 2;
+const char* const kVersionTitle = "Collected Data Version";
+// More points than any analysis takes: a count beyond it is damage, not data.
+constexpr size_t kMaxPoints = 100000;
+
+// Hidden names (the temporary file, files kept aside) are never data files.
+bool IsDataFileName(const std::string& name) {
+    return !name.empty() && name[0] != '.';
+}
+
+std::vector<std::string> DataFiles(const std::string& dir) {
+    std::vector<std::string> files;
+    for (std::string& name : DataFileListing(dir, CalibrationFileNames()))
+        if (IsDataFileName(name)) files.push_back(std::move(name));
+    return files;
+}
+
+std::string TrimBlanks(const std::string& s) {
+    const size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+std::string TrimTrailingBlanks(const std::string& s) {
+    const size_t last = s.find_last_not_of(' ');
+    return last == std::string::npos ? "" : s.substr(0, last + 1);
+}
+
+void WriteHeading(std::ostream& os, const char* heading) {
+    os << "# " << heading << "\n\n";
+}
+
+template <class T>
+void WriteList(std::ostream& os, const std::vector<T>& values) {
+    os << values.size() << " [ ";
+    for (const T& v : values) os << v << ' ';
+    os << "]\n";
+}
+
+bool ExpectCharacter(std::istream& in, char c) {
+    char got = 0;
+    if (!(in >> got) || got != c) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    return true;
+}
+
+// "count [ v1 v2 ... ]" with every value finite; false (the stream failed) otherwise.
+bool ReadRealList(std::istream& in, std::vector<double>& values) {
+    size_t count = 0;
+    if (!(in >> count) || count > kMaxPoints || !ExpectCharacter(in, '[')) return false;
+    values.assign(count, 0.0);
+    for (double& v : values) {
+        if (!(in >> v) || !std::isfinite(v)) {
+            in.setstate(std::ios::failbit);
+            return false;
+        }
+    }
+    return ExpectCharacter(in, ']');
+}
+
+bool ReadCountList(std::istream& in, std::vector<uint32_t>& values) {
+    size_t count = 0;
+    if (!(in >> count) || count > kMaxPoints || !ExpectCharacter(in, '[')) return false;
+    values.assign(count, 0);
+    for (uint32_t& v : values) {
+        unsigned long long n = 0;
+        if (!(in >> n) || n > std::numeric_limits<uint32_t>::max()) {
+            in.setstate(std::ios::failbit);
+            return false;
+        }
+        v = static_cast<uint32_t>(n);
+    }
+    return ExpectCharacter(in, ']');
+}
+
+bool ReadWord(std::istream& in, std::string& word) {
+    return static_cast<bool>(in >> word);
+}
+
+bool ReadFinite(SVersionedIStream& in, double& value) {
+    ReadReal(in, value);
+    return in.Good() && std::isfinite(value);
+}
+
+bool ReadInt(SVersionedIStream& in, int& value) {
+    ReadInteger(in, value);
+    return in.Good();
+}
+
+// Local time as the file shows it: "hh:mm:ss" and the date in the controller's date form.
+void WriteTimeAndDate(std::ostream& os, int64_t when) {
+    const time_t t = static_cast<time_t>(when);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    os << CTime(tm.tm_hour, tm.tm_min, tm.tm_sec).GetValueString(true, true) << "\n";
+    os << CDate(tm.tm_mday, tm.tm_mon + 1, tm.tm_year % 100).GetValueString() << "\n";
+}
+
+// A time and date that do not read leave the stamp at 0: the points still count.
+int64_t ReadTimeAndDate(const std::string& time, const std::string& date) {
+    CTime t(time);
+    CDate d(date);
+    if (!t.IsValid() || !d.IsValid()) return 0;
+    return static_cast<int64_t>(DateTimeToTimeT(d, t));
+}
+
+bool WriteWhole(int fd, const std::string& text) {
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Sets the modification time of the open file past that of every data file in `dir`.
+void MakeNewest(int fd, const std::string& dir) {
+    struct stat own {};
+    if (::fstat(fd, &own) != 0) return;
+    struct timespec newest = own.st_mtim;
+    bool bump = false;
+    for (const std::string& name : DataFiles(dir)) {
+        struct stat st {};
+        if (::lstat((dir + name).c_str(), &st) != 0) continue;
+        const struct timespec& t = st.st_mtim;
+        if (t.tv_sec > newest.tv_sec ||
+            (t.tv_sec == newest.tv_sec && t.tv_nsec >= newest.tv_nsec)) {
+            newest = t;
+            bump = true;
+        }
+    }
+    if (!bump) return;
+    if (++newest.tv_nsec >= 1000000000L) {
+        newest.tv_nsec = 0;
+        ++newest.tv_sec;
+    }
+    const struct timespec times[2] = {{0, UTIME_OMIT}, newest};
+    ::futimens(fd, times);
+}
+
+}  // namespace
+
+std::string CollectedDataFilePath(const std::string& dir, const std::string& sampleId) {
+    // The sample ID comes from the operator or the link: it names a file in this folder and no
+    // other, is never hidden, and never takes a calibration file's name.
+    std::string name = TrimBlanks(sampleId);
+    for (char& c : name)
+        if (c == '/' || static_cast<unsigned char>(c) < 0x20) c = '-';
+    if (!name.empty() && name[0] == '.') name[0] = '_';
+    if (name.empty()) name = "untitled";
+    const std::set<std::string>& reserved = CalibrationFileNames();
+    auto taken = [&](const std::string& candidate) {
+        struct stat st {};
+        return reserved.count(candidate) != 0 || ::lstat((dir + candidate).c_str(), &st) == 0;
+    };
+    std::string candidate = name;
+    for (int n = 2; taken(candidate); ++n) candidate = name + "-" + std::to_string(n);
+    return dir + candidate;
+}
+
+std::string CCollectedData::FileText() const {
+    std::ostringstream os;
+    os << MakeVersionString(kVersionTitle, kCollectedDataVersion) << "\n";
+    const SSampleInformation& s = m_sSample;
+    WriteHeading(os, "== Sample Information ==");
+    os << QuoteText(TrimTrailingBlanks(s.sSampleId)) << "\n";
+    os << s.dMassG << "\n"
+       << s.dEmptyTubeMassG << "\n"
+       << s.dTubeAndSampleMassG << "\n"
+       << s.eFreeSpace << "\n"
+       << s.dPoMmHg << "\n"
+       << s.ePoChoice << "\n"
+       << s.dBathTemperatureK << "\n"
+       << s.dEvacuationRateMmHgPerMin << "\n"
+       << s.iEvacuationTimeS << "\n"
+       << s.eAnalysisMode << "\n"
+       << s.iEquilibrationTimeS << "\n"
+       << s.iScanTimeMin << "\n"
+       << s.iSetupGroup << "\n";
+    os << QuoteText(TrimTrailingBlanks(s.sGroupId)) << "\n\n";
+    WriteHeading(os, "== Header Information ==");
+    // One word each: an empty text would shift the values after it.
+    os << (m_sModel.empty() ? "-" : m_sModel) << "\n"
+       << (m_sSerial.empty() ? "-" : m_sSerial) << "\n"
+       << (m_fEnded ? 0 : 1) << "\n";
+    WriteTimeAndDate(os, m_lStart);
+    WriteTimeAndDate(os, m_lEnd);
+    os << m_dFreeSpace << "\n\n";
+    WriteHeading(os, "== Data ==");
+    std::vector<double> pressures, quantities, po, differentials;
+    std::vector<uint32_t> elapsed, assignments;
+    for (const SDataPoint& p : m_aPoints) {
+        pressures.push_back(p.dPressureMmHg);
+        quantities.push_back(p.dQuantityCm3Stp);
+        elapsed.push_back(p.ulElapsedMs);
+        assignments.push_back(p.ulAssignment);
+        po.push_back(p.dPoMmHg);
+        differentials.push_back(p.dPortDifferential);
+    }
+    WriteList(os, pressures);
+    WriteList(os, quantities);
+    WriteList(os, elapsed);
+    WriteList(os, assignments);
+    WriteList(os, po);
+    WriteList(os, differentials);
+    return os.str();
+}
+
+bool CCollectedData::Save(bool newFile) {
+    m_sLastSaveError.clear();
+    const std::string dir = ModuleFolder(m_sModel, m_sSerial, "data");
+    std::string path = m_sFile;
+    if (newFile || path.empty()) {
+        // A rewrite without a file of its own goes to the newest data file, as after a restart.
+        const std::vector<std::string> files =
+            newFile ? std::vector<std::string>() : DataFiles(dir);
+        path = newFile ? CollectedDataFilePath(dir, m_sSample.sSampleId)
+                       : (files.empty() ? std::string() : dir + files.front());
+    }
+    // Rewriting in a folder without data files writes nothing (and is no failure to report).
+    if (path.empty()) return false;
+    const size_t slash = path.rfind('/');
+    const std::string tmp = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".tmp";
+    bool ok = false;
+    {
+        qvx::board::CUniqueFd fd(
+            ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        ok = fd.get() >= 0 && WriteWhole(fd.get(), FileText());
+        // The newest data set is the file modified last; two saves within one tick of the
+        // file system's clock must still tell which came last.
+        if (ok) MakeNewest(fd.get(), dir);
+        ok = ok && ::fsync(fd.get()) == 0;
+        if (!ok) m_sLastSaveError = std::strerror(errno);
+    }
+    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
+        m_sLastSaveError = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    // The rename itself reaches the device too: "saved" survives a power cut.
+    {
+        qvx::board::CUniqueFd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.get() >= 0) ::fsync(folder.get());
+    }
+    m_sFile = path;
+    if (newFile) {
+        // The five newest data sets stay; the calibration files and files kept aside are spared.
+        const std::vector<std::string> files = DataFiles(dir);
+        for (size_t i = 5; i < files.size(); ++i) std::remove((dir + files[i]).c_str());
+    }
+    return true;
+}
+
+bool CCollectedData::ReadFile(std::istream& in, CCollectedData& read) {
+    const int version = ReadVersion(in, kVersionTitle);
+    SVersionedIStream s(in, version, kCollectedDataFileKind);
+    SSampleInformation& info = read.m_sSample;
+    SkipSectionHeading(s);
+    ReadQuotedText(s, info.sSampleId);
+    bool ok = s.Good() && ReadFinite(s, info.dMassG) && ReadFinite(s, info.dEmptyTubeMassG) &&
+              ReadFinite(s, info.dTubeAndSampleMassG) && ReadInt(s, info.eFreeSpace) &&
+              ReadFinite(s, info.dPoMmHg) && ReadInt(s, info.ePoChoice) &&
+              ReadFinite(s, info.dBathTemperatureK) &&
+              ReadFinite(s, info.dEvacuationRateMmHgPerMin) && ReadInt(s, info.iEvacuationTimeS) &&
+              ReadInt(s, info.eAnalysisMode) && ReadInt(s, info.iEquilibrationTimeS) &&
+              ReadInt(s, info.iScanTimeMin) && ReadInt(s, info.iSetupGroup);
+    if (ok) {
+        ReadQuotedText(s, info.sGroupId);
+        ok = s.Good();
+    }
+    std::string model, serial, inProgress, startTime, startDate, endTime, endDate;
+    if (ok) {
+        SkipSectionHeading(s);
+        ok = ReadWord(in, model) && ReadWord(in, serial) && ReadWord(in, inProgress) &&
+             (inProgress == "0" || inProgress == "1") && ReadWord(in, startTime) &&
+             ReadWord(in, startDate) && ReadWord(in, endTime) && ReadWord(in, endDate) &&
+             ReadFinite(s, read.m_dFreeSpace);
+    }
+    std::vector<double> pressures, quantities, po, differentials;
+    std::vector<uint32_t> elapsed, assignments;
+    if (ok) {
+        SkipSectionHeading(s);
+        ok = ReadRealList(in, pressures) && ReadRealList(in, quantities) &&
+             ReadCountList(in, elapsed) && ReadCountList(in, assignments) && ReadRealList(in, po);
+    }
+    // Version 2 added the port differential pressures; older files have none (zeros).
+    if (ok && version > 1) ok = ReadRealList(in, differentials);
+    if (ok && version <= 1) differentials.assign(pressures.size(), 0.0);
+    const size_t n = pressures.size();
+    ok = ok && quantities.size() == n && elapsed.size() == n && assignments.size() == n &&
+         po.size() == n && differentials.size() == n;
+    if (!ok) return false;
+    read.m_fEnded = inProgress == "0";
+    read.m_lStart = ReadTimeAndDate(startTime, startDate);
+    read.m_lEnd = ReadTimeAndDate(endTime, endDate);
+    // The branch is not stored: the points after the one of highest pressure (the earlier of
+    // equals) are the desorption branch.
+    size_t top = 0;
+    for (size_t i = 1; i < n; ++i)
+        if (pressures[i] > pressures[top]) top = i;
+    read.m_aPoints.clear();
+    for (size_t i = 0; i < n; ++i) {
+        SDataPoint p;
+        p.dPressureMmHg = pressures[i];
+        p.dQuantityCm3Stp = quantities[i];
+        p.ulElapsedMs = elapsed[i];
+        p.ulAssignment = assignments[i];
+        p.dPoMmHg = po[i];
+        p.dPortDifferential = differentials[i];
+        p.fDesorption = i > top;
+        read.m_aPoints.push_back(p);
+    }
+    return true;
+}
+
+// The data files of the form before the versioned one: labelled header lines and one line per
+// point with its branch letter.
+bool CCollectedData::ReadLabelledFile(std::istream& in, CCollectedData& read) {
+    auto labelled = [&](const char* label, std::string& value) {
+        std::string line;
+        if (!std::getline(in, line) || line.rfind(label, 0) != 0) return false;
+        value = line.substr(std::strlen(label));
+        return true;
+    };
+    auto number = [&](const char* label, double& value) {
+        std::string text;
+        if (!labelled(label, text)) return false;
+        std::istringstream is(text);
+        double v = 0.0;
+        if (!(is >> v) || !std::isfinite(v)) return false;
+        value = v;
+        return true;
+    };
+    std::string serial, status, count;
+    bool ok = labelled("Sample ID: ", read.m_sSample.sSampleId) && labelled("Serial: ", serial) &&
+              number("Mass (g): ", read.m_sSample.dMassG) &&
+              number("Po (mmHg): ", read.m_sSample.dPoMmHg) &&
+              number("Free space (cm3 STP/mmHg): ", read.m_dFreeSpace) &&
+              labelled("Status: ", status) && (status == "complete" || status == "running") &&
+              labelled("Points: ", count);
+    size_t points = 0;
+    if (ok) {
+        std::istringstream is(count);
+        ok = (is >> points) && points <= kMaxPoints;
+    }
+    for (size_t i = 0; ok && i < points; ++i) {
+        std::string line;
+        ok = static_cast<bool>(std::getline(in, line));
+        if (!ok) break;
+        std::istringstream ls(line);
+        char branch = 0;
+        SDataPoint p;
+        ok = (ls >> branch >> p.dPressureMmHg >> p.dQuantityCm3Stp >> p.dPoMmHg >>
+              p.dPortDifferential >> p.ulElapsedMs >> p.ulAssignment) &&
+             (branch == 'A' || branch == 'D') && std::isfinite(p.dPressureMmHg) &&
+             std::isfinite(p.dQuantityCm3Stp) && std::isfinite(p.dPoMmHg);
+        p.fDesorption = branch == 'D';
+        read.m_aPoints.push_back(p);
+    }
+    if (ok) read.m_fEnded = status == "complete";
+    return ok;
+}
+
+bool CCollectedData::Load() {
+    const std::string dir = ModuleFolder(m_sModel, m_sSerial, "data");
+    const std::vector<std::string> files = DataFiles(dir);
+    if (files.empty()) {
+        // Nothing stored (or the storage was just cleared): no points, and no file that a later
+        // save would bring back.
+        m_aPoints.clear();
+        m_sFile.clear();
+        m_fEnded = false;
+        m_dFreeSpace = 0.0;
+        return true;
+    }
+    const std::string path = dir + files.front();
+    std::ifstream in(path, std::ios::binary);
+    CCollectedData read(m_sModel, m_sSerial);
+    read.m_sSample = m_sSample;
+    std::string first;
+    const bool opened = in.is_open() && static_cast<bool>(std::getline(in, first));
+    in.clear();
+    in.seekg(0);
+    const bool ok = opened && (first.rfind("Sample ID: ", 0) == 0 ? ReadLabelledFile(in, read)
+                                                                  : ReadFile(in, read));
+    if (!ok) {
+        // The bytes may still mean something to somebody: aside, hidden from the listing, not
+        // overwritten, not deleted.
+        const std::string aside = dir + "." + files.front() + ".damaged";
+        std::rename(path.c_str(), aside.c_str());
+        m_aPoints.clear();
+        m_sFile.clear();
+        m_fEnded = false;
+        m_dFreeSpace = 0.0;
+        return false;
+    }
+    m_sSample = read.m_sSample;
+    m_aPoints = std::move(read.m_aPoints);
+    m_dFreeSpace = read.m_dFreeSpace;
+    m_fEnded = read.m_fEnded;
+    m_lStart = read.m_lStart;
+    m_lEnd = read.m_lEnd;
+    m_sFile = path;
+    return true;
+}

@@ -1,0 +1,174 @@
+// The printed analysis report: the layout helpers worked by hand from their rules, and a whole
+// report of a run with BJH and Horvath-Kawazoe sections, paged and continuous.
+#include "controller/analysis_report.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "controller/setup_options.h"
+#include "fakes.h"
+
+namespace {
+
+TEST(ReportLayout, ColumnsAreCentredUnderTheirDashGroups) {
+    // Groups 8, 8, 13, 12, 6 with gaps 0, 3, 2, 2, 2; each value centred under its group, the odd
+    // blank on the left: (E - floor((L - w) / 2) - w - used) blanks.
+    const std::string heading =
+        "Relative   Pressure\n"
+        "--------   --------  -------------  ------------  ------";
+    EXPECT_EQ(ParseColumnHeading({7, 10, 9, 12, 2}, heading),
+              (std::vector<std::string>{" ", "  ", "   ", "    ", "    "}));
+    // A first column as wide as its group gets no blank; a wider value than its group still
+    // one.
+    EXPECT_EQ(ParseColumnHeading({8, 12}, "--------   --------"),
+              (std::vector<std::string>{"", " "}));
+}
+
+TEST(ReportLayout, UnitsGoIntoTheHeadingAndValuesLineUpAfterTheColon) {
+    // "[P]" (3 wide) replaced by "(mmHg)": shifted one to the left, over the blanks around it.
+    EXPECT_EQ(FillInUnits("Pressure     [P]"), "Pressure    (mmHg)");
+    EXPECT_EQ(ReportAlignStrings("Surface Area: 1\nCorrelation Coefficient: 2\nno colon\n", ':'),
+              "Surface Area:            1\n"
+              "Correlation Coefficient: 2\n"
+              "                         no colon\n");
+    EXPECT_EQ(ReportAlignStrings("no newline", ':'), "");
+    EXPECT_EQ(ReportTwoColumn("Sample ID: x", "Started:"),
+              "Sample ID: x" + std::string(28, ' ') + "Started:");
+    EXPECT_EQ(ReportCenter("Title"), std::string(35, ' ') + "Title");
+}
+
+class AnalysisReport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SSetupOptions::ResetInstance();
+        g = SRunSetup::Defaults();
+        g.eReportBet = Choice::kPassFail;
+        g.sBetMultiLimits = {Choice::kPassFail, 0.0, 10.0};
+        g.eReportBJH = Choice::kYes;
+        g.sBJHAdsorption.eReport = Choice::kYes;
+        g.sBJHDesorption.eReport = Choice::kYes;
+        g.eReportHK = Choice::kYes;
+        g.eHKVolumeGate = Choice::kYes;
+        g.eHKWidthGate = Choice::kYes;
+        g.sHK.eGeometry = PoreGeometry::kSlit;
+        SSampleInformation s;
+        s.sSampleId = "  Alumina 7  ";
+        s.dMassG = 0.25;
+        s.dPoMmHg = 760;
+        s.ePoChoice = Choice::kPoEntered;
+        s.eFreeSpace = Choice::kFreeSpaceMeasure;
+        s.iSetupGroup = 2;
+        s.sGroupId = "Micro";
+        data.SetSampleInformation(s);
+        data.SetStartOfAnalysis("T1");
+        data.SetFreeSpace(0.05 / 760.0);
+        for (int i = 0; i < 60; ++i) {
+            SDataPoint p;
+            p.dPressureMmHg = 7.6 * (i + 1);
+            p.dPoMmHg = 760;
+            p.dQuantityCm3Stp = 2.0 + i;
+            p.ulElapsedMs = 61000u * static_cast<uint32_t>(i);
+            p.ulAssignment = i < 10 ? 1 : 0;
+            data.AddDataPoint(p);
+        }
+        data.SetEndOfAnalysis();
+        results.sBet = {true, 123.4567, 0.0433, 0.000435, 0.9999, 23.0, 100.0};
+        SBJHResult b;
+        b.fValid = true;
+        b.iGroups = 3;
+        b.iFirst = 0;
+        b.iEnd = 2;
+        b.adBoundary = {300.0, 150.0, 50.0};
+        b.adDiameter = {225.0, 100.0};
+        b.adVolume = {0.01, 0.02};
+        b.adCumulativeVolume = {0.01, 0.03};
+        b.adArea = {1.5, 2.5};
+        b.adCumulativeArea = {1.5, 4.0};
+        results.sBJHAdsorption = b;
+        results.sBJHDesorption = b;
+        SHKResult h;
+        h.fValid = true;
+        h.dMaximumVolume = 0.12;
+        h.dMaximumVolumeRelativePressure = 0.18;
+        h.dMedianWidth = 6.5;
+        h.adWidth = {4.0, 5.0};
+        h.adVolume = {0.05, 0.1};
+        h.adDerivative = {0.01, 0.02};
+        h.auIndex = {0, 1};
+        results.sHK = h;
+    }
+    void TearDown() override { SSetupOptions::ResetInstance(); }
+
+    std::string Print(bool continuous) {
+        std::ostringstream os;
+        CAnalysisReport(data, results, g).Print(os, continuous);
+        return os.str();
+    }
+
+    CTempRoot root;
+    SRunSetup g;
+    CCollectedData data{"6573", "T1"};
+    SAnalysisResults results;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+TEST_F(AnalysisReport, PagedReportHasTitleBlockHeaderSectionsAndTables) {
+    const std::string text = Print(false);
+    const std::vector<std::string> lines = Lines(text);
+    // Top margin, the page number ending in column 76, the centred title block.
+    ASSERT_GT(lines.size(), 20u);
+    EXPECT_EQ(lines[4], std::string(70, ' ') + "Page 1");
+    auto centred = [](const std::string& t) { return std::string(37 - t.size() / 2, ' ') + t; };
+    EXPECT_EQ(lines[6], centred("Serial Number: T1"));
+    EXPECT_EQ(lines[8], centred("Setup Group: 2 - Micro"));
+    // The header: two columns, the right one from column 41.
+    const auto header = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("Sample ID: Alumina 7", 0) == 0;
+    });
+    ASSERT_NE(header, lines.end()) << text;
+    EXPECT_EQ(header->substr(40, 11), "Started:   ");
+    EXPECT_EQ((header + 3)->substr(0, 29), "Free Space: +0.05  cm3 STP (M");
+    // The BET section with its values aligned and the area failing its limits.
+    EXPECT_NE(text.find("Surface Area:            123.4567 m2/g * Fail * \n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("C:                       100.000000 1/mmHg\n"), std::string::npos);
+    // The isotherm table breaks onto a new page with the header and the heading again.
+    EXPECT_NE(text.find(std::string(70, ' ') + "Page 2\n"), std::string::npos);
+    // BJH adsorption, BJH desorption and Horvath-Kawazoe each open a page of their own, titled.
+    for (const char* title :
+         {"BJH Adsorption Pore Distribution Report", "BJH Desorption Pore Distribution Report",
+          "Horvath-Kawazoe Report", "Slit Pore Geometry (Original H-K)"}) {
+        const std::string t = title;
+        EXPECT_NE(text.find("\n" + std::string(37 - t.size() / 2, ' ') + t + "\n"),
+                  std::string::npos)
+            << title;
+    }
+    EXPECT_NE(text.find("BJH Pore Volume:    0.030000 cm3/g\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Median Pore Width:    6.500 A"), std::string::npos) << text;
+    // The BJH rows: the diameter range with its second boundary aligned on the right.
+    EXPECT_NE(text.find("300.0 - 150.0"), std::string::npos) << text;
+    EXPECT_GE(std::count(text.begin(), text.end(), '\f'), 4);
+    EXPECT_EQ(text.back(), '\f');
+}
+
+TEST_F(AnalysisReport, ContinuousReportHasNoPagesAndAnEmptySetOnlyItsText) {
+    const std::string text = Print(true);
+    EXPECT_EQ(text.find('\f'), std::string::npos);
+    EXPECT_EQ(text.find("Page "), std::string::npos);
+    EXPECT_NE(text.find("\n\n" + std::string(37 - 39 / 2, ' ') +
+                        "BJH Adsorption Pore Distribution Report\n\n\n"),
+              std::string::npos);
+    data.SetStartOfAnalysis("T1");
+    EXPECT_EQ(Print(true), "No collected data to report.\n");
+    EXPECT_EQ(Print(false), "No collected data to report.\n\f");
+}
+
+}  // namespace

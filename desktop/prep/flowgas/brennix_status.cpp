@@ -1,0 +1,335 @@
+#include "desktop/prep/flowgas/brennix_status.h"
+
+#include <QDoubleValidator>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
+#include "desktop/core/log.h"
+#include "desktop/core/profile.h"
+#include "desktop/prep/flowgas/brennix_texts.h"
+#include "desktop/sample/degas_cond.h"
+#include "platform/desktop/event_loop.h"
+
+namespace {
+
+const char16_t* const kPlacementSection = u"BrennixWnd";
+const char16_t* const kPlacementKey = u"BXStatusWndLoc";
+
+CProfileFile*& PlacementProfile() {
+    static CProfileFile* profile = nullptr;
+    return profile;
+}
+
+QString ControlName(int id) {
+    return QStringLiteral("ctl%1").arg(id);
+}
+
+CStr Text(unsigned id) {
+    return CStr::CStrFromResource(id);
+}
+
+CStr ReadingText(uint16_t reading) {
+    DHLTempTarget value;
+    SetStoredValue(value, reading);
+    return value.FormatEdit() + CStr(u" ") + value.GetUnitsText();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CBrennixTempDlg
+
+CBrennixTempDlg::CBrennixTempDlg(QWidget* parent, int port, uint16_t setPoint)
+    : QDialog(parent), m_port(port) {
+    setObjectName(QStringLiteral("BrennixTemp%1").arg(kBrennixTempTemplate));
+    DHLTempTarget value;
+    const auto& f = DHLTempTarget::Formatter();
+    value.SetValue(std::clamp<double>(setPoint, f.GetMinimum(), f.GetMaximum()));
+    m_value = value.GetValue();
+    auto* row = new QHBoxLayout;
+    // The template's label is a format that takes the port number.
+    auto* label = new QLabel(QStringLiteral("Set point of port %1:").arg(m_port + 1), this);
+    label->setObjectName(ControlName(kCtlBxTempLabel));
+    m_edit = new QLineEdit(value.FormatEdit().ToQString(), this);
+    m_edit->setObjectName(ControlName(kCtlBxTempEdit));
+    auto* unit = new QLabel(value.GetUnitsText().ToQString(), this);
+    unit->setObjectName(ControlName(kCtlBxTempUnit));
+    row->addWidget(label);
+    row->addWidget(m_edit);
+    row->addWidget(unit);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("ok"));
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* all = new QGridLayout(this);
+    all->addLayout(row, 0, 0);
+    all->addLayout(buttons, 1, 0);
+}
+
+void CBrennixTempDlg::accept() {
+    DHLTempTarget value;
+    double typed = 0;
+    // What cannot be read, or lies outside the set point's limits, keeps the dialog open. The
+    // text is in display units; the value read is in degrees C.
+    if (!value.ParseText(CStr::FromQString(m_edit->text().trimmed()), nullptr, typed)) return;
+    value.SetValue(typed);
+    const auto& f = DHLTempTarget::Formatter();
+    if (value.GetValue() < f.GetMinimum() || value.GetValue() > f.GetMaximum()) return;
+    m_value = value.GetValue();
+    QDialog::accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// CShowBrennixStatusFrame
+
+void CShowBrennixStatusFrame::SetPlacementProfile(CProfileFile* profile) {
+    PlacementProfile() = profile;
+}
+
+CShowBrennixStatusFrame::CShowBrennixStatusFrame(int left, int top, int right, int bottom)
+    : m_rect(QPoint(left, top), QPoint(right, bottom)) {}
+
+CShowBrennixStatusFrame::~CShowBrennixStatusFrame() {
+    delete m_view;
+}
+
+bool CShowBrennixStatusFrame::Create(CBrennix* unit) {
+    m_unit = unit;
+    // A frame that fails here has destroyed itself.
+    if (!CMMViewFrame::Create(m_rect)) return false;
+    Wnd()->setWindowTitle(m_view->Title().ToQString());
+    if (Wnd()->Outer() != Wnd()) Wnd()->Outer()->setWindowTitle(m_view->Title().ToQString());
+    // The place the window had when it was last closed.
+    if (CProfileFile* profile = PlacementProfile()) {
+        CStr saved;
+        profile->ReadString(CStr(kPlacementSection), CStr(kPlacementKey), saved, 64, CStr());
+        const QStringList parts = saved.ToQString().split(',');
+        if (parts.size() == 4) {
+            QRect r(QPoint(parts[0].toInt(), parts[1].toInt()),
+                    QPoint(parts[2].toInt(), parts[3].toInt()));
+            if (r.isValid()) Wnd()->Outer()->setGeometry(r);
+        }
+    }
+    Wnd()->Outer()->show();
+    OnResize(Wnd()->width(), Wnd()->height());
+    return true;
+}
+
+bool CShowBrennixStatusFrame::CreateViews() {
+    m_view = new CShowBrennixStatusDlg(this, m_unit);
+    AttachView(m_view);
+    SetActiveView(m_view);
+    return m_view->Widget() != nullptr;
+}
+
+void CShowBrennixStatusFrame::OnClosing() {
+    CProfileFile* profile = PlacementProfile();
+    if (profile == nullptr || !Wnd()) return;
+    const QRect r = Wnd()->Outer()->geometry();
+    profile->WriteString(CStr(kPlacementSection), CStr(kPlacementKey),
+                         CStr::FromQString(QStringLiteral("%1,%2,%3,%4")
+                                               .arg(r.left())
+                                               .arg(r.top())
+                                               .arg(r.right())
+                                               .arg(r.bottom())));
+}
+
+void CShowBrennixStatusFrame::OnDestroying() {
+    // The next status command makes a new window.
+    if (m_unit != nullptr) m_unit->StatusWindowGone();
+    m_unit = nullptr;
+    if (m_view) m_view->ForgetUnit();
+    PostUiCall([this] { delete this; });
+}
+
+void CShowBrennixStatusFrame::OnSized(int, int width, int height) {
+    OnResize(width, height);
+}
+
+void CShowBrennixStatusFrame::OnResize(int width, int height) {
+    if (m_view == nullptr || m_view->Widget() == nullptr) return;
+    m_view->Widget()->setGeometry(0, 0, std::max(width, kMinViewWidth),
+                                  std::max(height, kMinViewHeight));
+}
+
+void CShowBrennixStatusFrame::ForgetUnit() {
+    m_unit = nullptr;
+    if (m_view) m_view->ForgetUnit();
+}
+
+void CShowBrennixStatusFrame::SetReading(int port, uint16_t value) {
+    if (m_view) m_view->SetReading(port, value);
+}
+void CShowBrennixStatusFrame::SetSetPoint(int port, uint16_t value) {
+    if (m_view) m_view->SetSetPoint(port, value);
+}
+void CShowBrennixStatusFrame::SetValve(int port, bool open) {
+    if (m_view) m_view->SetValve(port, open);
+}
+void CShowBrennixStatusFrame::SetStatusText(int port, const CStr& text) {
+    if (m_view) m_view->SetStatusText(port, text);
+}
+void CShowBrennixStatusFrame::SetSampleName(int port, const CStr& text) {
+    if (m_view) m_view->SetSampleName(port, text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CShowBrennixStatusDlg
+
+CShowBrennixStatusDlg::CShowBrennixStatusDlg(CShowBrennixStatusFrame* frame, CBrennix* unit)
+    : m_unit(unit) {
+    QWidget* parent = frame->Wnd();
+    m_wnd = new QWidget(parent);
+    m_wnd->setObjectName(QStringLiteral("BrennixStatus%1").arg(kBrennixStatusTemplate));
+    auto* grid = new QGridLayout(m_wnd);
+    for (int i = 0; i < 6; ++i) {
+        auto* port = new QLabel(QString::number(i + 1), m_wnd);
+        grid->addWidget(port, i, 0);
+        const struct {
+            int id;
+            bool button;
+            unsigned caption;
+        } controls[] = {
+            {kCtlBxSample, false, 0},
+            {kCtlBxStatus, false, 0},
+            {kCtlBxReading, false, 0},
+            {kCtlBxValveText, false, 0},
+            {kCtlBxValve, true, kMsgBxOpenValveButton},
+            {kCtlBxTemperature, true, kMsgBxLogSetPoint},
+            {kCtlBxSkip, true, 0},
+            {kCtlBxCancel, true, 0},
+        };
+        int column = 1;
+        for (const auto& c : controls) {
+            QWidget* w = nullptr;
+            if (c.button) {
+                auto* b = new QPushButton(m_wnd);
+                const int id = c.id;
+                QObject::connect(b, &QPushButton::clicked, [this, id, i] {
+                    switch (id) {
+                        case kCtlBxValve:
+                            OnValve(i);
+                            break;
+                        case kCtlBxTemperature:
+                            OnTemperature(i);
+                            break;
+                        case kCtlBxSkip:
+                            OnSkip(i);
+                            break;
+                        default:
+                            OnCancel(i);
+                            break;
+                    }
+                });
+                w = b;
+            } else {
+                auto* l = new QLabel(m_wnd);
+                l->setMinimumWidth(c.id == kCtlBxSample ? 220 : 80);
+                w = l;
+            }
+            w->setObjectName(ControlName(c.id + i));
+            grid->addWidget(w, i, column++);
+        }
+        Button(kCtlBxTemperature + i)->setText(QStringLiteral("Set point..."));
+        Button(kCtlBxSkip + i)->setText(QStringLiteral("Skip"));
+        Button(kCtlBxCancel + i)->setText(QStringLiteral("Cancel"));
+    }
+    for (int i = 0; i < 6 && m_unit != nullptr; ++i) {
+        const SBrennixPortInfo info = m_unit->GetPortInfo(i);
+        SetStatusText(i, info.statusText);
+        SetSampleName(i, info.sampleText);
+        m_setPoint[static_cast<size_t>(i)] = info.setPoint;
+        SetReading(i, info.reading);
+        SetValve(i, info.valveOpen != 0);
+    }
+    m_wnd->show();
+}
+
+CShowBrennixStatusDlg::~CShowBrennixStatusDlg() = default;
+
+CStr CShowBrennixStatusDlg::Title() const {
+    return m_unit != nullptr ? m_unit->GetTitle(kMsgBxStatusTitle) : CStr();
+}
+
+QPushButton* CShowBrennixStatusDlg::Button(int id) const {
+    return m_wnd ? m_wnd->findChild<QPushButton*>(ControlName(id)) : nullptr;
+}
+
+QLabel* CShowBrennixStatusDlg::Text(int id) const {
+    return m_wnd ? m_wnd->findChild<QLabel*>(ControlName(id)) : nullptr;
+}
+
+void CShowBrennixStatusDlg::SetReading(int port, uint16_t value) {
+    if (port < 0 || port > 5) return;
+    m_reading[static_cast<size_t>(port)] = value;
+    if (QLabel* l = Text(kCtlBxReading + port)) l->setText(ReadingText(value).ToQString());
+}
+
+void CShowBrennixStatusDlg::RefreshReadings() {
+    for (int i = 0; i < 6; ++i) SetReading(i, m_reading[static_cast<size_t>(i)]);
+}
+
+void CShowBrennixStatusDlg::SetValve(int port, bool open) {
+    if (port < 0 || port > 5) return;
+    m_valveOpen[static_cast<size_t>(port)] = open ? 1 : 0;
+    if (QLabel* l = Text(kCtlBxValveText + port))
+        l->setText(::Text(open ? kMsgBxValveOpen : kMsgBxValveClosed).ToQString());
+    if (QPushButton* b = Button(kCtlBxValve + port))
+        b->setText(::Text(open ? kMsgBxCloseValveButton : kMsgBxOpenValveButton).ToQString());
+}
+
+void CShowBrennixStatusDlg::SetStatusText(int port, const CStr& text) {
+    if (QLabel* l = Text(kCtlBxStatus + port)) l->setText(text.ToQString());
+}
+
+void CShowBrennixStatusDlg::SetSampleName(int port, const CStr& text) {
+    if (QLabel* l = Text(kCtlBxSample + port)) l->setText(text.ToQString());
+    for (int base : {kCtlBxSkip, kCtlBxCancel})
+        if (QPushButton* b = Button(base + port)) b->setEnabled(!text.IsEmpty());
+}
+
+void CShowBrennixStatusDlg::OnValve(int port) {
+    if (m_unit == nullptr) return;
+    if (m_valveOpen[static_cast<size_t>(port)] != 0) {
+        m_unit->SetValve(port, false);
+        m_unit->LogEvent(port, CStr(LoadFormat(kMsgBxLogValveClosed) % (port + 1)));
+    } else if (m_unit->SetValve(port, true)) {
+        m_unit->LogEvent(port, CStr(LoadFormat(kMsgBxLogValveOpened) % (port + 1)));
+    }
+}
+
+void CShowBrennixStatusDlg::OnTemperature(int port) {
+    CBrennixTempDlg dialog(m_wnd, port, m_setPoint[static_cast<size_t>(port)]);
+    if (dialog.exec() != QDialog::Accepted || m_unit == nullptr) return;
+    // The nearest whole degree: a set point typed in kelvin is not a whole number of degrees C.
+    const auto t = static_cast<unsigned>(std::lround(dialog.Value()));
+    m_unit->SetTemperature(port, t);
+    DHLTempTarget value;
+    value.SetValue(dialog.Value());
+    m_unit->LogEvent(port, CStr(LoadFormat(kMsgBxLogSetPoint) % value.FormatEdit().ToWide() %
+                                value.GetUnitsText().ToWide() % (port + 1)));
+}
+
+void CShowBrennixStatusDlg::OnSkip(int port) {
+    if (m_unit == nullptr) return;
+    CLogMessage ask;
+    ask.AskYesNo(CStr(LoadFormat(kMsgBxAskSkip) % (port + 1)), m_wnd);
+    if (ask.IsYes()) m_unit->Skip(port);
+}
+
+void CShowBrennixStatusDlg::OnCancel(int port) {
+    if (m_unit == nullptr) return;
+    CLogMessage ask;
+    ask.AskYesNo(CStr(LoadFormat(kMsgBxAskCancel) % (port + 1)), m_wnd);
+    if (ask.IsYes()) m_unit->Cancel(port);
+}

@@ -1,0 +1,170 @@
+#include "desktop/python/editors/udr_controls_dialog.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QDoubleSpinBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include "desktop/python/udr_type.h"
+
+CUDRControlsForm::CUDRControlsForm(CUDRControlSet& set, QFormLayout& layout, QWidget* parent)
+    : m_set(set) {
+    for (CUDRControl* control : m_set.OrderedControls()) AddField(*control, layout, parent);
+}
+
+QWidget* CUDRControlsForm::FieldOf(const CStr& identifier) const {
+    for (const auto& [id, field] : m_fields)
+        if (id == identifier) return field;
+    return nullptr;
+}
+
+void CUDRControlsForm::AddField(CUDRControl& c, QFormLayout& layout, QWidget* parent) {
+    QWidget* field = nullptr;
+    const QString id = c.identifier.ToQString();
+    switch (c.kind) {
+        case kUDRText: {
+            auto* edit = new QLineEdit(c.value.ToQString(), parent);
+            edit->setMaxLength(200);
+            QObject::connect(edit, &QLineEdit::textChanged,
+                             [&c](const QString& t) { c.value = CStr::FromQString(t); });
+            layout.addRow(id, edit);
+            field = edit;
+            break;
+        }
+        case kUDRStatic: {
+            auto* label = new QLabel(c.value.ToQString(), parent);
+            layout.addRow(label);
+            field = label;
+            break;
+        }
+        case kUDRCheckBox: {
+            auto* box = new QCheckBox(id, parent);
+            box->setChecked(c.checked);
+            QObject::connect(box, &QCheckBox::toggled, [&c](bool on) { c.checked = on; });
+            layout.addRow(box);
+            field = box;
+            break;
+        }
+        case kUDRNumeric: {
+            auto* spin = new QDoubleSpinBox(parent);
+            spin->setDecimals(3);
+            spin->setRange(std::min(c.minimum, c.maximum), std::max(c.minimum, c.maximum));
+            spin->setValue(c.number);
+            QObject::connect(spin, &QDoubleSpinBox::valueChanged, [&c](double v) { c.number = v; });
+            layout.addRow(c.label.ToQString(), spin);
+            field = spin;
+            break;
+        }
+        case kUDRListBox: {
+            auto* list = new QListWidget(parent);
+            for (const auto& item : c.items) {
+                auto* row = new QListWidgetItem(item.text.ToQString(), list);
+                row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+                row->setCheckState(item.checked ? Qt::Checked : Qt::Unchecked);
+            }
+            QObject::connect(list, &QListWidget::itemChanged, [&c, list](QListWidgetItem* row) {
+                const int i = list->row(row);
+                if (i >= 0 && static_cast<size_t>(i) < c.items.size())
+                    c.items[static_cast<size_t>(i)].checked = row->checkState() == Qt::Checked;
+            });
+            layout.addRow(c.label.ToQString(), list);
+            field = list;
+            break;
+        }
+        case kUDRFileSelect:
+        case kUDRSample: {
+            auto* button = new QPushButton(c.label.ToQString(), parent);
+            auto* description = new QLabel(
+                (c.kind == kUDRFileSelect ? c.GetDescription() : c.description).ToQString(),
+                parent);
+            const bool picture = c.kind == kUDRFileSelect;
+            QObject::connect(button, &QPushButton::clicked, [&c, description, button, picture] {
+                QFileDialog dialog(button);
+                dialog.setOption(QFileDialog::DontUseNativeDialog);
+                dialog.setFileMode(QFileDialog::ExistingFile);
+                dialog.setNameFilter(picture ? QStringLiteral("*.EMF *.emf *.PNG *.png *.SVG *.svg")
+                                             : QStringLiteral("*.SMP *.smp"));
+                if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+                const CStr path = CStr::FromQString(dialog.selectedFiles().first());
+                if (picture) {
+                    c.value = path;
+                    description->setText(c.GetDescription().ToQString());
+                } else {
+                    c.sampleFile = path;
+                }
+            });
+            layout.addRow(button, description);
+            field = button;
+            break;
+        }
+        case kUDRSubDialog: {
+            auto* button = new QPushButton(c.label.ToQString(), parent);
+            // The controls of the set it names are on this form already.
+            button->setEnabled(false);
+            layout.addRow(button);
+            field = button;
+            break;
+        }
+        case kUDRDFTModel: {
+            const QString text = c.model.identifier.IsEmpty()
+                                     ? QStringLiteral("-")
+                                     : c.model.identifier.ToQString() + QStringLiteral(" (") +
+                                           c.model.gas.ToQString() + QStringLiteral(")");
+            auto* label = new QLabel(text, parent);
+            layout.addRow(id, label);
+            field = label;
+            break;
+        }
+        default:
+            return;  // graph bars have no field
+    }
+    field->setObjectName(id);
+    m_fields.emplace_back(c.identifier, field);
+}
+
+CUDRControlsDialog::CUDRControlsDialog(QWidget* parent, ZEveZad::CUDRType& type, int slot)
+    : QDialog(parent) {
+    auto* layout = new QVBoxLayout(this);
+    if (slot >= 0 && slot < 5) {
+        auto state = type.GetGasAdsState();
+        setWindowTitle(state->Configs[static_cast<size_t>(slot)]->Title.ToQString());
+        for (const auto& set : state->ControlSets[static_cast<size_t>(slot)]) {
+            if (set->OrderedControls().empty()) continue;
+            m_sets.push_back(set);
+            m_snapshots.push_back(*set);
+            auto* group = new QGroupBox(set->GetSetId().ToQString(), this);
+            auto* form = new QFormLayout(group);
+            m_forms.push_back(std::make_unique<CUDRControlsForm>(*set, *form, group));
+            layout->addWidget(group);
+        }
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+CUDRControlsDialog::~CUDRControlsDialog() = default;
+
+QWidget* CUDRControlsDialog::FieldOf(const CStr& identifier) const {
+    for (const auto& form : m_forms)
+        if (QWidget* w = form->FieldOf(identifier)) return w;
+    return nullptr;
+}
+
+void CUDRControlsDialog::reject() {
+    for (size_t i = 0; i < m_sets.size(); ++i) *m_sets[i] = m_snapshots[i];
+    QDialog::reject();
+}
+
+bool EditUDRControls(QWidget* parent, ZEveZad::CUDRType& type, int slot) {
+    CUDRControlsDialog dialog(parent, type, slot);
+    return dialog.exec() == QDialog::Accepted;
+}

@@ -1,0 +1,282 @@
+// The script run on the Python host: what a script builds reaches the sub-report, failures keep
+// their traceback, a script that runs too long is stopped and the host serves the next one, and
+// values of the wrong type are refused with the script's name and line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "desktop/python/tests/py_test_support.h"
+
+namespace {
+
+std::shared_ptr<CTestScript> Script(const std::string& text,
+                                    const std::string& name = "test script") {
+    return std::make_shared<CTestScript>(text, name);
+}
+
+TEST(UDRScript, TableGraphAndSummaryFromTheIsothermReachTheSubReport) {
+    auto job = Script(
+        "p, q, n, warm, cold, mass, desc = isotherm()\n"
+        "graph('Isotherm', 'Relative pressure', 'Quantity')\n"
+        "graph.add('Ads', p, q, color='#4169E1', marker='O')\n"
+        "table('Points').addtable('Adsorption').addcolumn('P/Po', p).addcolumn('Q', q)\n"
+        "summary('Results').add('Totals', ['points', 'sum'], [n, float(np.sum(q))])\n");
+    ASSERT_TRUE(RunTestScript(job)) << job->GetErrorText().ToUtf8();
+    const auto& items = job->output->Items();
+    ASSERT_EQ(items.size(), 3u);
+    ASSERT_TRUE(items[0].graph);
+    const SUDRGraph& g = *items[0].graph;
+    EXPECT_EQ(g.title, u"T : Isotherm");
+    ASSERT_EQ(g.curves.size(), 1u);
+    ASSERT_EQ(g.curves[0].points.size(), 4u);
+    EXPECT_DOUBLE_EQ(g.curves[0].points[2].first, 0.20);
+    EXPECT_DOUBLE_EQ(g.curves[0].points[2].second, 2.0);
+    // 65 + 256 x 105 + 65536 x 225
+    EXPECT_EQ(g.curves[0].color, 14772545);
+    EXPECT_EQ(g.curves[0].marker, 1);
+    ASSERT_TRUE(items[1].table);
+    ASSERT_EQ(items[1].table->tables.size(), 1u);
+    const auto& columns = items[1].table->tables[0].columns;
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(columns[0][0], u"P/Po");
+    EXPECT_EQ(columns[1][4], u"2.5");
+    ASSERT_TRUE(items[2].summary);
+    EXPECT_EQ(items[2].summary->title, u"T : Results");
+    ASSERT_EQ(items[2].summary->sections[0].rows.size(), 2u);
+    // numpy writes the values of one section in one type.
+    EXPECT_EQ(items[2].summary->sections[0].rows[0].second, u"4.0");
+    EXPECT_EQ(items[2].summary->sections[0].rows[1].second, u"7.0");
+}
+
+TEST(UDRScript, AScriptThatRaisesKeepsItsTracebackWithCrLfLineEnds) {
+    auto job = Script("x = 1\nraise ValueError('no good')\n", "Pores");
+    EXPECT_FALSE(RunTestScript(job));
+    const std::string text = job->GetErrorText().ToUtf8();
+    EXPECT_NE(text.find("File \"Pores\", line 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("ValueError: no good\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\n\n"), std::string::npos);
+    for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1))
+        EXPECT_EQ(text[i - 1], '\r');
+    // The error page shows it: one error output, no other item.
+    ASSERT_EQ(job->output->GetCount(), 1u);
+    ASSERT_TRUE(job->output->Items()[0].output);
+    EXPECT_NE(job->output->Items()[0].output->combined.ToUtf8().find("no good"), std::string::npos);
+}
+
+TEST(UDRScript, StandardErrorFailsTheRunAndDropsItsGraphs) {
+    auto job = Script(
+        "graph('G', 'x', 'y').add('a', [1, 2], [3, 4])\n"
+        "print('all fine')\n"
+        "sys.stderr.write('careful\\n')\n");
+    EXPECT_FALSE(RunTestScript(job));
+    ASSERT_EQ(job->output->GetCount(), 1u);
+    const auto& out = job->output->Items()[0].output;
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->error, u"careful\n");
+    EXPECT_EQ(out->combined, u"all fine\ncareful\n");
+}
+
+TEST(UDRScript, AnEndlessScriptIsStoppedWithinTheLimitAndTheNextRunWorks) {
+    CPyManager& host = CPyManager::Instance();
+    const double before = host.GetTimeLimit();
+    host.SetTimeLimit(0.3);
+    auto endless = Script("while True:\n    pass\n", "Endless");
+    EXPECT_EQ(CUDRScript::RunJob(endless), CPyManager::kStopped);
+    const std::string text = endless->GetErrorText().ToUtf8();
+    EXPECT_NE(text.find("TimeoutError"), std::string::npos) << text;
+    EXPECT_NE(text.find("File \"Endless\", line"), std::string::npos) << text;
+
+    // A script that switched the stop off for itself does not keep the next one from stopping.
+    auto deaf = Script("import signal\nsignal.signal(signal.SIGUSR2, signal.SIG_IGN)\n");
+    EXPECT_TRUE(RunTestScript(deaf)) << deaf->GetErrorText().ToUtf8();
+    auto again = Script("while True:\n    pass\n", "Again");
+    EXPECT_EQ(CUDRScript::RunJob(again), CPyManager::kStopped);
+
+    // A script blocked in a call that sleeps is stopped too.
+    auto sleeping = Script("import time\ntime.sleep(1000)\n", "Sleeper");
+    EXPECT_EQ(CUDRScript::RunJob(sleeping), CPyManager::kStopped);
+
+    host.SetTimeLimit(before);
+    auto next = Script("graph('G', 'x', 'y').add('a', [1], [2])\n");
+    EXPECT_TRUE(RunTestScript(next)) << next->GetErrorText().ToUtf8();
+    EXPECT_EQ(next->output->CountGraphs(), 1);
+}
+
+TEST(UDRScript, ValuesOfTheWrongTypeAreRefusedWithTheScriptsNameAndLine) {
+    struct SCase {
+        const char* script;
+        const char* expected;
+    };
+    const SCase cases[] = {
+        {"x = 1\n_graph.append('not a graph')\n", "line 2"},
+        {"graph('G', 'x', 'y').add('a', [1, 2], [3, 4])\n_graph[0]['graph'][0]['x'] = ['a', 'b']\n",
+         "line 1"},
+        {"summary('S')\n\n_summary[0]['title'] = 12\n", "\"title\" must be a text"},
+        {"_table.append({'title': 'T', 'tables': 'oops'})\n", "must be a list"},
+        {"graph('G', 'x', 'y').add('a', [1], [2])\n_graph[0]['xrange'] = [0, 1]\n",
+         "must be a tuple"},
+        {"_control.append({'set id': 's', 'control set': [{'type': 'checkbox', 'id': 'c'}]})\n",
+         "has no \"value\""},
+    };
+    for (const SCase& c : cases) {
+        auto job = Script(c.script, "Checked");
+        EXPECT_FALSE(RunTestScript(job)) << c.script;
+        const std::string text = job->GetErrorText().ToUtf8();
+        EXPECT_NE(text.find("The script \"Checked\""), std::string::npos) << text;
+        EXPECT_NE(text.find(c.expected), std::string::npos) << c.script << " gave " << text;
+        // Nothing half read is handed on: only the error output.
+        ASSERT_EQ(job->output->GetCount(), 1u) << c.script;
+        EXPECT_TRUE(job->output->Items()[0].output);
+    }
+}
+
+TEST(UDRScript, EachRunStartsFromAFreshModule) {
+    const std::string tenGraphs =
+        "for i in range(10):\n    graph('G%d' % i, 'x', 'y').add('a', [1], [2])\n";
+    for (int run = 0; run < 2; ++run) {
+        auto job = Script(tenGraphs);
+        EXPECT_TRUE(RunTestScript(job)) << job->GetErrorText().ToUtf8();
+        EXPECT_EQ(job->output->CountGraphs(), 10);
+    }
+}
+
+// The module's conversions and limits, each run as a one-line script whose error text (or
+// success) is checked.
+TEST(QvxModule, ConversionsAndLimits) {
+    struct SCase {
+        const char* script;
+        const char* error;  // empty: the run succeeds
+    };
+    const SCase cases[] = {
+        {"graph()\ngraph.add('a', [1, 2, 3], [1, 2, 3, 4])", "must be of the same length"},
+        {"graph()\ngraph.add('a', [], [])", "must contain 1 or more values."},
+        {"graph()\nfor i in range(10): graph.add('a', [1], [1])", "limited to 9 data sets"},
+        {"for i in range(11): graph()", "Maximum number of graphical reports is 10."},
+        {"graph()\ngraph.add('a', [1], [1], color='red')", "Graph color must be specified"},
+        {"table()\ntable.addtable('t')\ntable.addcolumn('h', list(range(8001)))",
+         "Table columns are limited to 8000 values."},
+        {"table()\ntable.addtable('t')\ntable.addcolumn('h', list(range(8000)))\n"
+         "table.addcolumn('g', [1])",
+         "must be of the same length"},
+        {"isotherm('kPa')", "(press_type=\\'?\\') was not expected in qvx.isotherm"},
+        {"sample_information('no such key')", ""},
+        {"isotherm('ABS')\ngraph('g','x','y').add('a', [1], [1])", ""},
+    };
+    for (const SCase& c : cases) {
+        auto job = Script(c.script);
+        job->extra = {{"SampleInfo", "{0: {'sample mass': 0.5}}"}};
+        const bool ok = RunTestScript(job);
+        const std::string text = job->GetErrorText().ToUtf8();
+        if (std::string(c.script).rfind("sample_information", 0) == 0) {
+            EXPECT_NE(text.find("Unidentified item keyword in qvx.sample_information.\\n"
+                                "Call qvx.sample_information()"),
+                      std::string::npos)
+                << text;
+            continue;
+        }
+        if (*c.error == 0) {
+            EXPECT_TRUE(ok) << c.script << ": " << text;
+        } else {
+            EXPECT_FALSE(ok) << c.script;
+            EXPECT_NE(text.find(c.error), std::string::npos) << c.script << " gave " << text;
+        }
+    }
+}
+
+TEST(QvxModule, ColoursMarkersAndRangesAreStoredAsNumbers) {
+    auto job = Script(
+        "graph('G', 'x', 'y', xrange=(0, None), yrange=(None, None))\n"
+        "graph.add('a', [1], [1], color=[300, -5, 2], marker=None, linestyle='-.', graphtype='p')\n"
+        "graph.add('b', [1], [1], marker='')\n"
+        "graph.addyy('c', [1], [1])\n");
+    ASSERT_TRUE(RunTestScript(job)) << job->GetErrorText().ToUtf8();
+    const SUDRGraph& g = *job->output->GetGraph(0);
+    EXPECT_FALSE(g.xRange.lowAuto);
+    EXPECT_EQ(g.xRange.low, 0.0);
+    EXPECT_TRUE(g.xRange.highAuto);
+    EXPECT_TRUE(g.yRange.lowAuto);
+    // 44 + 256 x 5 + 65536 x 2
+    EXPECT_EQ(g.curves[0].color, 132396);
+    EXPECT_EQ(g.curves[0].marker, 9);
+    EXPECT_EQ(g.curves[0].lineStyle, 3);
+    EXPECT_EQ(g.curves[0].graphType, 2);
+    EXPECT_EQ(g.curves[1].marker, 9);
+    EXPECT_FALSE(g.curves[2].onFirstYAxis);
+}
+
+TEST(QvxModule, TheStateFileIsReadAsDataNeverRun) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("qvx_state_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path marker = dir / "ran";
+    {
+        std::ofstream f(dir / "evil.pyrpt");
+        f << "__import__('os').system('touch " << marker.string() << "')";
+    }
+    {
+        std::ofstream f(dir / "good.pyrpt");
+        f << "{'report id': 'unified method', 'report version': '1.0', 'parameters': "
+             "[{'set id': 's', 'control set': [{'id': 'n', 'type': 'numeric', 'value': 7.5}]}]}";
+    }
+    const std::string script =
+        "control('s').add_numeric(id='n', value=1.0, label='N')\n"
+        "control.done()\n"
+        "summary('S').add('v', ['n'], [control.getvalue('n')])\n";
+    for (const char* name : {"evil", "good"}) {
+        auto job = Script(script);
+        job->dataType = "MultiType";
+        job->extra = {{"notify",
+                       "{'do print': False, 'do read state': True, 'do write state': "
+                       "False, 'save directory': '" +
+                           dir.string() + "/', 'save name': '" + name + "'}"}};
+        const bool ok = RunTestScript(job);
+        if (std::string(name) == "evil") {
+            EXPECT_FALSE(ok);
+            EXPECT_FALSE(fs::exists(marker)) << "the state file was run as code";
+        } else {
+            ASSERT_TRUE(ok) << job->GetErrorText().ToUtf8();
+            EXPECT_EQ(job->output->GetSummary(0)->sections[0].rows[0].second, u"7.5");
+        }
+    }
+    fs::remove_all(dir);
+}
+
+TEST(UDRScript, DeclaredControlsAreReadAndTheirValuesReachTheNextRun) {
+    const std::string script =
+        "control('Options')\n"
+        "control.add_numeric(id='width', value=2.0, label='Width', minval=0, maxval=10)\n"
+        "control.add_checkbox(id='smooth', value=False)\n"
+        "control.add_checklistbox(id='pick', value=[('BET', True), ('t-Plot', False)])\n"
+        "control.done()\n"
+        "summary('S').add('v', ['width'], [control.getvalue('width')])\n"
+        "summary.add('w', ['smooth'], [control.getvalue('smooth')])\n";
+    auto first = Script(script);
+    ASSERT_TRUE(RunTestScript(first)) << first->GetErrorText().ToUtf8();
+    CUDRControlSet set = first->GetFirstControlSet();
+    EXPECT_EQ(set.GetSetId(), u"Options");
+    ASSERT_EQ(set.GetOrder().size(), 3u);
+    CUDRControl* width = set.FindControl(CStr(u"width"));
+    ASSERT_TRUE(width);
+    EXPECT_EQ(width->kind, kUDRNumeric);
+    EXPECT_EQ(width->number, 2.0);
+    EXPECT_EQ(width->maximum, 10.0);
+    EXPECT_EQ(width->controlId, CUDRControlSet::kFirstEdit);
+    CUDRControl* pick = set.FindControl(CStr(u"pick"));
+    ASSERT_TRUE(pick);
+    ASSERT_EQ(pick->items.size(), 2u);
+    EXPECT_TRUE(pick->items[0].checked);
+
+    // The user changes them; the next run's script sees the new values.
+    width->number = 4.5;
+    set.FindControl(CStr(u"smooth"))->checked = true;
+    auto second = Script(script);
+    second->SetControlSets(set, CUDRControlSet());
+    ASSERT_TRUE(RunTestScript(second)) << second->GetErrorText().ToUtf8();
+    const auto& sections = second->output->GetSummary(0)->sections;
+    EXPECT_EQ(sections[0].rows[0].second, u"4.5");
+    EXPECT_EQ(sections[1].rows[0].second, u"True");
+    EXPECT_EQ(second->GetFirstControlSet().FindControl(CStr(u"width"))->number, 4.5);
+}
+
+}  // namespace

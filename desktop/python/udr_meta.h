@@ -1,0 +1,4 @@
+// Registers the reflected descriptions of the user-defined report type (once per process).
+#pragma once
+
+void RegisterUDRDescriptions();

@@ -1,0 +1,117 @@
+#include "desktop/reporttypes/report_catalogue.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "desktop/conditions/report_options.h"
+#include "desktop/report/report_options.h"
+#include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/langmuir_report.h"
+#include "desktop/reporttypes/surface_area/summary_report.h"
+
+namespace {
+
+using Maker = std::unique_ptr<CReportTypeBase> (*)();
+
+template <class T>
+std::unique_ptr<CReportTypeBase> Make() {
+    return std::make_unique<T>();
+}
+
+// The report types of this program by their class names in the catalogue. A group of report
+// types adds its own here.
+struct SMaker {
+    const char* typeName;
+    Maker make;
+};
+const SMaker kMakers[] = {
+    {"CSummaryReportType", Make<CSummaryReportType>},
+    {"CBETReportType", Make<CBETReportType>},
+    {"CLangmuirReportType", Make<CLangmuirReportType>},
+};
+
+class CPrototypeMaker : public IReportTypeMaker {
+public:
+    explicit CPrototypeMaker(std::vector<std::unique_ptr<CReportTypeBase>>& out) : m_out(out) {}
+    // Each sample's own instance reads its options from its own file; the prototype only gives
+    // the kind, so it keeps its built-in defaults.
+    bool AppendFromDefaultSample(const SReportCatalogueEntry& entry) override {
+        AppendWithBuiltInDefaults(entry);
+        return true;
+    }
+    void AppendWithBuiltInDefaults(const SReportCatalogueEntry& entry) override {
+        if (auto type = MakeCatalogueReportType(entry)) m_out.push_back(std::move(type));
+    }
+
+private:
+    std::vector<std::unique_ptr<CReportTypeBase>>& m_out;
+};
+
+struct SExtraMakers {
+    std::mutex lock;
+    std::map<std::string, CatalogueReportTypeMaker> makers;
+};
+SExtraMakers& ExtraMakers() {
+    static SExtraMakers extra;
+    return extra;
+}
+
+struct SRegistered {
+    std::mutex lock;
+    std::vector<std::unique_ptr<CReportTypeBase>> prototypes;
+};
+SRegistered& Registered() {
+    static SRegistered registered;
+    return registered;
+}
+
+}  // namespace
+
+void RegisterCatalogueReportType(const char* typeName, CatalogueReportTypeMaker maker) {
+    SExtraMakers& extra = ExtraMakers();
+    std::lock_guard<std::mutex> g(extra.lock);
+    if (maker)
+        extra.makers[typeName] = std::move(maker);
+    else
+        extra.makers.erase(typeName);
+}
+
+std::unique_ptr<CReportTypeBase> MakeCatalogueReportType(const SReportCatalogueEntry& entry) {
+    for (const SMaker& m : kMakers)
+        if (m.make && std::strcmp(m.typeName, entry.typeName) == 0) return m.make();
+    CatalogueReportTypeMaker maker;
+    {
+        SExtraMakers& extra = ExtraMakers();
+        std::lock_guard<std::mutex> g(extra.lock);
+        auto it = extra.makers.find(entry.typeName);
+        if (it != extra.makers.end()) maker = it->second;
+    }
+    return maker ? maker() : nullptr;
+}
+
+std::vector<std::unique_ptr<CReportTypeBase>> BuildReportTypePrototypes(bool basicReportsOnly) {
+    std::vector<std::unique_ptr<CReportTypeBase>> prototypes;
+    CPrototypeMaker maker(prototypes);
+    BuildSampleReportCatalogue(maker, basicReportsOnly, nullptr);
+    return prototypes;
+}
+
+void RegisterReportTypeCatalogue(bool basicReportsOnly) {
+    {
+        SRegistered& r = Registered();
+        std::lock_guard<std::mutex> g(r.lock);
+        r.prototypes = BuildReportTypePrototypes(basicReportsOnly);
+    }
+    RegisterReportOptionsSamplePart([] { return RegisteredReportTypes(); });
+}
+
+std::vector<const CReportTypeBase*> RegisteredReportTypes() {
+    SRegistered& r = Registered();
+    std::lock_guard<std::mutex> g(r.lock);
+    std::vector<const CReportTypeBase*> out;
+    out.reserve(r.prototypes.size());
+    for (const auto& p : r.prototypes) out.push_back(p.get());
+    return out;
+}

@@ -1,0 +1,469 @@
+#include "desktop/reporttypes/surface_area/langmuir_report.h"
+
+#include <cmath>
+
+#include "desktop/calc/akima.h"
+#include "desktop/records/file_spec.h"
+#include "desktop/report/base_report.h"
+#include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_graph.h"
+#include "desktop/report/table_builder.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
+
+using sa::kLeft;
+using sa::kRight;
+using sa::Text;
+
+namespace {
+
+constexpr uint16_t kLangmuirCode = 104;
+constexpr uint16_t kRangeTag = 2;
+constexpr double kLargestPressure = 1e6;
+
+void WriteRange(COutStream& out, double low, double high) {
+    out.PutU16(kRangeTag);
+    out.PutF64(low);
+    out.PutF64(high);
+}
+
+bool ReadRange(CInStream& in, double& low, double& high) {
+    in.GetU16();
+    const double l = in.GetF64(), h = in.GetF64();
+    if (!in.Ok()) return false;
+    // A damaged axis range keeps what the record had.
+    if (std::isfinite(l) && std::isfinite(h)) {
+        low = l;
+        high = h;
+    }
+    return true;
+}
+
+CStr LabelFormat(unsigned id, const CStr& a, const CStr& b = CStr()) {
+    CWideFormat f = LoadFormat(id);
+    f % a.ToWide() % b.ToWide();
+    return CStr(f);
+}
+
+}  // namespace
+
+CLangmuirReportType::CLangmuirReportType() : CReportType(0) {
+    SetDefaults();
+}
+
+CLangmuirReportType::CLangmuirReportType(CCoordSubset* parent) : CReportType(parent, 0) {
+    SetDefaults();
+}
+
+CStr CLangmuirReportType::GetTitle() const {
+    return Text(kTxtLangmuirTitle);
+}
+
+CStr CLangmuirReportType::GetReportName() const {
+    return Text(kTxtLangmuirName);
+}
+
+std::unique_ptr<CReportTypeBase> CLangmuirReportType::CreateInstance(CCoordSubset* parent) const {
+    return std::make_unique<CLangmuirReportType>(parent);
+}
+
+void CLangmuirReportType::SetDefaults() {
+    resultsTable = 1;
+    langmuirPlot = 1;
+    isothermPlot = 0;
+    langmuirPlotOptions = SLangmuirPlot();
+    isothermPlotOptions = SLangmuirPlot();
+    pressureTable.RemoveAll();
+    pressureTable.SetMode(1);
+    for (double p : {38.0, 76.0, 114.0, 152.0, 190.0, 228.0}) {
+        const uint16_t n = pressureTable.GetRowCount();
+        pressureTable.SetSize(static_cast<uint16_t>(n + 1));
+        pressureTable.GetAt(n).ValueAt(GAD::kAbsolute) = p;
+    }
+    pressureRange.Set(0, 760, 0);
+    fitLow = 0;
+    fitHigh = 760;
+}
+
+uint32_t CLangmuirReportType::GetDataSize() const {
+    COutStream table;
+    pressureTable.Write(table);
+    COutStream range;
+    pressureRange.Write(range);
+    return 4 * 18 + static_cast<uint32_t>(table.Bytes().size() + range.Bytes().size()) + 39;
+}
+
+uint16_t CLangmuirReportType::WriteData(COutStream& out) const {
+    for (uint16_t v :
+         {langmuirPlotOptions.xAuto, langmuirPlotOptions.yAuto, langmuirPlotOptions.overlays,
+          isothermPlotOptions.overlays, isothermPlotOptions.xAuto, isothermPlotOptions.yAuto})
+        out.PutU16(v);
+    for (uint16_t v : {resultsTable, langmuirPlot, isothermPlot, uint16_t{0}}) out.PutU16(v);
+    WriteRange(out, langmuirPlotOptions.xLow, langmuirPlotOptions.xHigh);
+    WriteRange(out, langmuirPlotOptions.yLow, langmuirPlotOptions.yHigh);
+    WriteRange(out, isothermPlotOptions.xLow, isothermPlotOptions.xHigh);
+    WriteRange(out, isothermPlotOptions.yLow, isothermPlotOptions.yHigh);
+    if (!pressureTable.Write(out)) return 0;
+    pressureRange.Write(out);
+    out.PutF64(fitLow);
+    out.PutF64(fitHigh);
+    out.PutU16(interpolate);
+    return 1;
+}
+
+double CLangmuirReportType::CheckedPressure(double value, double fallback) {
+    return std::isfinite(value) && value >= 0 && value <= kLargestPressure ? value : fallback;
+}
+
+uint16_t CLangmuirReportType::ReadData(CInStream& in) {
+    const uint8_t v = GetVersionByte();
+    if (v < 7 && !SkipOldReportHeader(in)) return 0;
+    auto flag = [&in]() { return static_cast<uint16_t>(in.GetU16() != 0 ? 1 : 0); };
+    if (v >= 4) {
+        langmuirPlotOptions.xAuto = flag();
+        langmuirPlotOptions.yAuto = flag();
+        langmuirPlotOptions.overlays = flag();
+        isothermPlotOptions.overlays = flag();
+        isothermPlotOptions.xAuto = flag();
+        isothermPlotOptions.yAuto = flag();
+        resultsTable = flag();
+        langmuirPlot = flag();
+        isothermPlot = flag();
+        in.GetU16();
+    } else {
+        langmuirPlotOptions.xAuto = flag();
+        langmuirPlotOptions.yAuto = flag();
+        langmuirPlotOptions.overlays = flag();
+        isothermPlotOptions.overlays = 0;
+        isothermPlotOptions.xAuto = isothermPlotOptions.yAuto = 1;
+        resultsTable = flag();
+        langmuirPlot = flag();
+        in.GetU16();
+        isothermPlot = 0;
+    }
+    if (!ReadRange(in, langmuirPlotOptions.xLow, langmuirPlotOptions.xHigh) ||
+        !ReadRange(in, langmuirPlotOptions.yLow, langmuirPlotOptions.yHigh))
+        return 0;
+    if (v >= 4) {
+        if (!ReadRange(in, isothermPlotOptions.xLow, isothermPlotOptions.xHigh) ||
+            !ReadRange(in, isothermPlotOptions.yLow, isothermPlotOptions.yHigh))
+            return 0;
+    } else {
+        langmuirPlotOptions = SLangmuirPlot();
+        isothermPlotOptions = SLangmuirPlot();
+    }
+    if (v >= 2 && in.Ok() && !pressureTable.Read(in)) return 0;
+    // Older records kept the pressure in the first value of a row.
+    if (pressureTable.GetRowCount() > 0 && pressureTable.GetAt(0).ValueAt(GAD::kAbsolute) == 0)
+        for (uint16_t i = 0; i < pressureTable.GetRowCount(); ++i)
+            pressureTable.GetAt(i).ValueAt(GAD::kAbsolute) = pressureTable.GetAt(i).ValueAt(0);
+    if (v <= 4) {
+        pressureRange.Set(10, 500, 0);
+    } else {
+        CPressureRange range;
+        if (!range.Read(in)) return 0;
+        pressureRange.Set(CheckedPressure(range.GetLow(), 0), CheckedPressure(range.GetHigh(), 760),
+                          0);
+    }
+    double low = 0, high = 1000;
+    if (v == 5) {
+        CPressureRange fit;
+        if (!fit.Read(in)) return 0;
+        low = fit.GetLow();
+        high = fit.GetHigh();
+    } else if (v >= 6) {
+        low = in.GetF64();
+        high = in.GetF64();
+    }
+    fitLow = CheckedPressure(low, 0);
+    fitHigh = CheckedPressure(high, 760);
+    if (v >= 5) interpolate = flag();
+    return in.Ok() ? 1 : 0;
+}
+
+void CLangmuirReportType::SetPressureRange(double low, double high) {
+    fitLow = CheckedPressure(low, fitLow);
+    fitHigh = CheckedPressure(high, fitHigh);
+}
+
+bool CLangmuirReportType::WantsOverlays() const {
+    return (langmuirPlot && langmuirPlotOptions.overlays) ||
+           (isothermPlot && isothermPlotOptions.overlays);
+}
+
+void CLangmuirReportType::Calculate(const GAD& d) {
+    selectedPressure.clear();
+    selectedQuantity.clear();
+    isothermPressure.clear();
+    isothermQuantity.clear();
+    result = qvx::CNumLangmuirCalculation();
+    CXYPoints points;
+    d.GetReportPoints(points, GAD::kAbsolute, kLangmuirCode);
+    for (const SXYPoint& p : points) {
+        selectedPressure.push_back(p.x);
+        selectedQuantity.push_back(p.y);
+    }
+    for (const CPressureData& row : d.m_points) {
+        isothermPressure.push_back(row.ValueAt(GAD::kAbsolute));
+        isothermQuantity.push_back(row.ValueAt(GAD::kQuantity));
+    }
+    if (interpolate && !interactive) {
+        const uint16_t rows = pressureTable.GetRowCount();
+        if (rows < 3) {
+            AddErrorRes(kTxtReportPressuresUnusableLangmuir);
+        } else {
+            const double t1 = pressureTable.GetAt(1).ValueAt(GAD::kAbsolute);
+            const double tn =
+                pressureTable.GetAt(static_cast<uint16_t>(rows - 2)).ValueAt(GAD::kAbsolute);
+            bool beyond = false;
+            for (size_t i = 1; i < d.m_points.size(); ++i)
+                if (d.m_points[i].ValueAt(GAD::kAbsolute) > tn) beyond = true;
+            const bool inside =
+                !d.m_points.empty() && t1 > d.m_points[0].ValueAt(GAD::kAbsolute) && beyond;
+            if (!inside) {
+                AddErrorRes(kTxtLangmuirInterpolation);
+                return;
+            }
+            std::vector<qvx::CAxisPoint> table;
+            for (size_t i = 0; i < selectedPressure.size(); ++i)
+                table.push_back({selectedPressure[i], selectedQuantity[i]});
+            qvx::CAkima akima;
+            akima.Fit(table, table.size(), 0, 0, false, false);
+            selectedPressure.clear();
+            selectedQuantity.clear();
+            for (uint16_t i = 0; i < rows; ++i) {
+                const double p = pressureTable.GetAt(i).ValueAt(GAD::kAbsolute);
+                selectedPressure.push_back(p);
+                selectedQuantity.push_back(akima.IsValid() ? akima.Evaluate(p) : 0);
+            }
+        }
+    }
+    if (selectedPressure.size() < 2) AddErrorRes(kTxtLangmuirTooFewPoints);
+    const auto* own = dynamic_cast<const CLangmuirReportType*>(d.FindReportType(kLangmuirCode));
+    if (!own) return;
+    crossSection = d.m_crossSectionNm2;
+    qvx::SLangmuirInput input;
+    input.pressure = selectedPressure;
+    input.quantity = selectedQuantity;
+    input.isothermPressure = isothermPressure;
+    input.fitLow = own->fitLow;
+    input.fitHigh = own->fitHigh;
+    input.crossSectionNm2 = crossSection;
+    result = qvx::CNumLangmuirCalculation(input);
+    if (result.m_fitFailed)
+        AddErrorRes(kTxtLangmuirFitFailed);
+    else if (result.HasFitPoints() && !result.Succeeded())
+        AddErrorRes(kTxtLangmuirNoLine);
+}
+
+double CLangmuirReportType::CalcSurfaceArea(const GAD& d) {
+    Calculate(d);
+    return result.m_surfaceAreaM2PerG;
+}
+
+bool CLangmuirReportType::DoPlotReport(GADList& list, int count) {
+    calculated = false;
+    if (count <= 0 || count > 65535 || list.GetCount() == 0) {
+        AddNoDataError();
+        return false;
+    }
+    failed = false;
+    dataSetFailed.fill(false);
+    for (int i = 0; i < count; ++i) {
+        const GAD* d = list.GetAt(static_cast<size_t>(i));
+        if (!d) d = list.GetAt(0);
+        if (i == 0) {
+            AddErrorRes(kTxtPrimaryNote);
+        } else {
+            AddErrorRes(kTxtOverlayHeading);
+            AddError(Text(kTxtOverlayNote) + d->GetSampleFileSpec().GetCompactPath(54));
+        }
+        Calculate(*d);
+        if (selectedPressure.size() > 1 && result.Succeeded()) {
+            AddErrorRes(kTxtOverlayCalculated);
+            continue;
+        }
+        failed = true;
+        if (i == 0) return false;
+        if (static_cast<size_t>(i) < dataSetFailed.size())
+            dataSetFailed[static_cast<size_t>(i)] = true;
+    }
+    calculated = true;
+    return true;
+}
+
+// ---- outputs
+
+int CLangmuirReportType::GetSelectedOutputCount() const {
+    return (failed ? 1 : 0) + (resultsTable ? 1 : 0) + (langmuirPlot ? 1 : 0) +
+           (isothermPlot ? 1 : 0);
+}
+
+int CLangmuirReportType::GetOutputKind(int output) const {
+    std::vector<int> kinds;
+    if (failed) kinds.push_back(kErrorPage);
+    if (resultsTable) kinds.push_back(kResults);
+    if (langmuirPlot) kinds.push_back(kLangmuirPlot);
+    if (isothermPlot) kinds.push_back(kIsothermPlot);
+    return output >= 0 && static_cast<size_t>(output) < kinds.size()
+               ? kinds[static_cast<size_t>(output)]
+               : kErrorPage;
+}
+
+CStr CLangmuirReportType::GetDefaultTitle(int output) const {
+    static const unsigned titles[] = {kTxtLangmuirErrorPage, kTxtLangmuirResultsPage,
+                                      kTxtLangmuirPlotPage, kTxtLangmuirIsothermPage};
+    return Text(titles[GetOutputKind(output)]);
+}
+
+CReportDataItemBase* CLangmuirReportType::GenerateReport(int output, CReportModel& model,
+                                                         CReportTypeData& section,
+                                                         GADList& dataSets,
+                                                         CReportDataItemBase* after) {
+    CReportDataItemBase* item = AddWarningsHeading(dataSets, section, after);
+    const int kind = GetOutputKind(output);
+    if (kind == kErrorPage) return DoError(section, model, item);
+    if (dataSets.GetCount() == 0) {
+        AddNoDataError();
+        return item;
+    }
+    Calculate(*dataSets.GetAt(0));
+    if (selectedPressure.size() < 2) {
+        CReportTextData* t = section.AddText();
+        t->SetText(Text(kTxtLangmuirTooFewPoints));
+        t->SetRect({30, 0, 775, 25}, true);
+        if (item)
+            t->PlaceBelow(item, 6);
+        else
+            t->ClearAttachments();
+        return t;
+    }
+    if (kind == kResults) return AddResultsTables(section, model, item);
+    return AddPlot(section, model, dataSets, item, kind == kIsothermPlot);
+}
+
+CReportDataItemBase* CLangmuirReportType::AddResultsTables(CReportTypeData& section,
+                                                           CReportModel& model,
+                                                           CReportDataItemBase* after) {
+    CReportDataItemBase* last = after;
+    COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
+        &section, last, Text(kTxtLangmuirResults), kLeft, kRight, model);
+    const qvx::CNumLangmuirCalculation& r = result;
+    if (!r.Succeeded()) {
+        // A line that falls or cannot be drawn has no monolayer: say so rather than show numbers.
+        t.AddRowResRes(kTxtLangmuirArea,
+                       r.m_fitFailed ? kTxtLangmuirFitFailed : kTxtLangmuirNoLine);
+    } else {
+        t.AddValueErrorRow(Text(kTxtLangmuirArea), DSurfaceArea(r.m_surfaceAreaM2PerG),
+                           DSurfaceArea(r.m_surfaceAreaError), Text(kTxtAreaUnit));
+        t.AddValueErrorRow(Text(kTxtLangmuirSlope), DInverseVolume(r.m_slope),
+                           DInverseVolume(r.m_slopeError));
+        t.AddValueErrorRow(Text(kTxtLangmuirIntercept), DLangmuirTransform(r.m_intercept),
+                           DLangmuirTransform(r.m_interceptError));
+        t.AddFormattedRow(Text(kTxtLangmuirB), DInversePressure(r.m_b));
+        t.AddFormattedRow(Text(kTxtLangmuirQm), DMonolayerCapacity(r.m_qmCm3PerG));
+        t.AddValueRowRes(kTxtLangmuirCorrelation, 6, r.m_correlation);
+        t.AddValueRowRes(kTxtLangmuirCrossSection, 4, crossSection, Text(kTxtCrossSectionUnit));
+    }
+    t.FitHeight();
+    CTabularTableBuilder points =
+        CTabularTableBuilder::ConstructAfter(&section, last, 3, CStr(), kLeft, kRight, model);
+    const TFormatter<double>* formatters[] = {&DPressureAbs::Formatter(), &DVolumeAds::Formatter(),
+                                              &DLangmuirTransform::Formatter()};
+    const CStr titles[] = {
+        LabelFormat(kTxtLangmuirColumnPressure, DPressureAbs::Formatter().GetUnitsText()),
+        LabelFormat(kTxtLangmuirColumnQuantity, DVolumeAds::Formatter().GetUnitsText()),
+        LabelFormat(kTxtLangmuirColumnTransform, DPressureAbs::Formatter().GetUnitsText(),
+                    DLangmuirTransform::Formatter().GetUnitsText())};
+    for (uint16_t c = 0; c < 3; ++c)
+        if (STableColumnInfo* info = points.AddColumn(c, titles[c]))
+            ApplyColumnFormat(*info, formatters[c]->GetDisplayFormat());
+    for (size_t k = 0; k < selectedPressure.size(); ++k) {
+        const double p = selectedPressure[k];
+        if (p < fitLow || p > fitHigh) continue;
+        points.AddNumber(0, formatters[0]->ToDisplayUnits(p));
+        points.AddNumber(1, formatters[1]->ToDisplayUnits(selectedQuantity[k]));
+        points.AddNumber(2, formatters[2]->ToDisplayUnits(result.m_transform[k]));
+    }
+    points.FitHeight();
+    return points.GetTable();
+}
+
+CReportDataItemBase* CLangmuirReportType::AddPlot(CReportTypeData& section, CReportModel& model,
+                                                  GADList& dataSets, CReportDataItemBase* after,
+                                                  bool isotherm) {
+    if (dataSets.GetCount() == 0) return after;
+    const SLangmuirPlot& o = isotherm ? isothermPlotOptions : langmuirPlotOptions;
+    CReportGraphData* graph = section.AddGraph();
+    graph->SetRect({kLeft, 0, kRight, 630}, true);
+    if (after)
+        graph->PlaceBelow(after, 6);
+    else
+        graph->ClearAttachments();
+    graph->SetTitle(Text(o.overlays ? kTxtLangmuirOverlayPlot
+                                    : (isotherm ? kTxtLangmuirIsothermPlot : kTxtLangmuirPlot)));
+    const TFormatter<double>& xf = DPressureAbs::Formatter();
+    const TFormatter<double>& yf =
+        isotherm ? DVolumeAds::Formatter() : DLangmuirTransform::Formatter();
+    CRSGraphAxisData* x =
+        graph->AddAxis(0, 1, LabelFormat(kTxtLangmuirColumnPressure, xf.GetUnitsText()));
+    CRSGraphAxisData* y = graph->AddAxis(
+        2, 2,
+        isotherm ? LabelFormat(kTxtLangmuirColumnQuantity, yf.GetUnitsText())
+                 : LabelFormat(kTxtLangmuirColumnTransform, xf.GetUnitsText(), yf.GetUnitsText()));
+    auto scale = [isotherm](CRSGraphAxisData& axis, bool autoScale, double low, double high) {
+        if (autoScale) {
+            axis.m_options[1] = isotherm ? 1 : 0;
+            axis.m_options[2] = 1;
+            if (!isotherm) axis.m_storedMin = 0;
+            return;
+        }
+        axis.m_options[1] = axis.m_options[2] = 0;
+        axis.m_storedMin = low;
+        axis.m_storedMax = high;
+    };
+    scale(*x, o.xAuto != 0, xf.ToDisplayUnits(o.xLow), xf.ToDisplayUnits(o.xHigh));
+    scale(*y, o.yAuto != 0, yf.ToDisplayUnits(o.yLow), yf.ToDisplayUnits(o.yHigh));
+    graph->m_graphFlags = 2;
+    const size_t count = o.overlays ? dataSets.GetCount() : 1;
+    for (size_t i = 0; i < count; ++i) {
+        const GAD* d = dataSets.GetAt(i);
+        if (!d) continue;
+        Calculate(*d);
+        auto column = [&model](const std::vector<double>& values) {
+            CDataSetColumn* c = model.NewColumn();
+            c->SetNumbers(values);
+            return c;
+        };
+        std::vector<double> xs, ys, lineX, lineY;
+        const bool skip = i < dataSetFailed.size() && dataSetFailed[i];
+        const std::vector<double>& px = isotherm ? isothermPressure : selectedPressure;
+        for (size_t k = 0; !skip && k < px.size(); ++k) {
+            xs.push_back(xf.ToDisplayUnits(px[k]));
+            ys.push_back(isotherm ? yf.ToDisplayUnits(isothermQuantity[k])
+                                  : yf.ToDisplayUnits(result.m_transform[k]));
+            lineX.push_back(xf.ToDisplayUnits(px[k]));
+            lineY.push_back(isotherm
+                                ? yf.ToDisplayUnits(result.m_isothermModel[k])
+                                : yf.ToDisplayUnits(result.m_intercept + result.m_slope * px[k]));
+        }
+        CRSGraphCurveData* curve = graph->AddCurve(d->FormatTitle(), column(xs), 1, column(ys), 2);
+        curve->SetColor(GetCurveColor(static_cast<int>(i)));
+        curve->SetMarker(static_cast<uint8_t>(GetCurveMarker(static_cast<uint16_t>(i)) & 0xFF));
+        curve->SetGraphType(2);
+        curve->SetLineStyle(0);
+        curve->Show();
+        auto linked = std::make_unique<CRSGraphCurveData>();
+        linked->SetDataColumn(0, column(lineX), 1);
+        linked->SetDataColumn(1, column(lineY), 2);
+        CRSGraphCurveData* line = linked.get();
+        curve->LinkCurve(std::move(linked));
+        line->SetGraphType(1);
+        line->SetTitle(Text(kTxtLangmuirModel));
+        line->SetColor(LightColor(GetCurveColor(static_cast<int>(i)), 0.5));
+        line->SetLineStyle(0);
+        line->Show();
+    }
+    // The pages show the primary sample's results after the overlays were drawn.
+    Calculate(*dataSets.GetAt(0));
+    return graph;
+}

@@ -1,0 +1,44 @@
+#include "desktop/reporttypes/surface_area/sa_values.h"
+
+#include "desktop/core/units.h"
+
+namespace {
+
+CUnitsTypeList One(const CUnitsType& type) {
+    return CUnitsTypeList::CUnitsTypeListOf(type);
+}
+
+}  // namespace
+
+// makeFormatter is the formatter's parenthesised argument list, and Name a class name in a
+// declaration: neither can take parentheses of its own.
+// NOLINTBEGIN(bugprone-macro-parentheses)
+#define QVX_DEFINE_SA_VALUE_CLASS(Name, makeFormatter)                                     \
+    const TFormatter<double>& Name::Formatter() {                                          \
+        static const TFormatter<double>* formatter = new TFormatter<double> makeFormatter; \
+        return *formatter;                                                                 \
+    }                                                                                      \
+    Name::Name() : TFormattedNumeric<double>(Formatter()) {}
+// NOLINTEND(bugprone-macro-parentheses)
+
+QVX_DEFINE_SA_VALUE_CLASS(DBETTransform, (0.0, 99.999999, 1.0, FixedFormat(9, 6), FixedFormat(0, 6),
+                                          One(GasAmountAdsorbedInv_T::Instance())))
+QVX_DEFINE_SA_VALUE_CLASS(DMonolayerCapacity,
+                          (0.0001, 999.9999, 1.0, FixedFormat(8, 4), FixedFormat(0, 4),
+                           One(GasAmountAdsorbed_T::Instance())))
+QVX_DEFINE_SA_VALUE_CLASS(DSurfaceArea, (0.0001, 9999.9999, 1.0, FixedFormat(9, 4),
+                                         FixedFormat(0, 4), One(SurfaceArea_T::Instance())))
+QVX_DEFINE_SA_VALUE_CLASS(DSurfaceArea0, (0.0, 9999.9999, 0.0, FixedFormat(9, 4), FixedFormat(0, 4),
+                                          One(SurfaceArea_T::Instance())))
+QVX_DEFINE_SA_VALUE_CLASS(DPoreVolume, (0.0, 99.999999, 1.0, FixedFormat(9, 6), FixedFormat(0, 6),
+                                        One(Volume_T::Instance())))
+QVX_DEFINE_SA_VALUE_CLASS(DInversePressure, (0.0, 99.999999, 1.0, FixedFormat(9, 6),
+                                             FixedFormat(0, 6), One(GasPressureInv_T::Instance())))
+QVX_DEFINE_SA_VALUE_CLASS(DInverseVolume,
+                          (0.0, 99.999999, 1.0, FixedFormat(9, 6), FixedFormat(0, 6),
+                           One(GasAmountAdsorbedInv_T::Instance())))
+// The compound label reads pressure first, then the inverse quantity.
+QVX_DEFINE_SA_VALUE_CLASS(DLangmuirTransform,
+                          (0.0, 99999.999, 1.0, FixedFormat(9, 3), FixedFormat(0, 3),
+                           CUnitsTypeList::Combine(GasPressure_T::Instance(),
+                                                   GasAmountAdsorbedInv_T::Instance())))

@@ -1,0 +1,702 @@
+#include "desktop/reporttypes/surface_area/summary_report.h"
+
+#include <cmath>
+
+#include "desktop/calc/physical_constants.h"
+#include "desktop/report/base_report.h"
+#include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_options.h"
+#include "desktop/report/table_builder.h"
+#include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
+#include "desktop/sample/sample.h"
+#include "desktop/sample/sample_links.h"
+
+namespace {
+
+using sa::kLeft;
+using sa::kRight;
+using sa::Text;
+constexpr int kOldTextWidth = 80;
+
+// The value with its formatter's display text and unit.
+CStr WithUnit(const TFormattedNumeric<double>& v) {
+    CStr out = v.FormatDisplay();
+    out.AppendChar(u' ');
+    out.Append(v.GetUnitsText());
+    return out;
+}
+
+class CPoreWidth : public TFormattedNumeric<double> {
+public:
+    CPoreWidth() : TFormattedNumeric<double>(Formatter()) {}
+    explicit CPoreWidth(double v) : CPoreWidth() { m_value = v; }
+    static const TFormatter<double>& Formatter() {
+        static const TFormatter<double>* f =
+            new TFormatter<double>(0.0, 99999.99, 0.0, FixedFormat(9, 2), FixedFormat(0, 2),
+                                   CUnitsTypeList::CUnitsTypeListOf(BJHPoreDim_T::Instance()));
+        return *f;
+    }
+};
+
+class CNanoparticleSize : public TFormattedNumeric<double> {
+public:
+    CNanoparticleSize() : TFormattedNumeric<double>(Formatter()) {}
+    explicit CNanoparticleSize(double v) : CNanoparticleSize() { m_value = v; }
+    static const TFormatter<double>& Formatter() {
+        static const TFormatter<double>* f =
+            new TFormatter<double>(0.0, 9999.999, 10.0, FixedFormat(8, 3), FixedFormat(0, 3),
+                                   CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance()));
+        return *f;
+    }
+};
+
+const TFormatter<double>& GenericFormatter() {
+    static const TFormatter<double>* f =
+        new TFormatter<double>(-1e308, 1e308, 0.0, FixedFormat(0, 4), FixedFormat(0, 4));
+    return *f;
+}
+
+// A fixed narrow text field of an old record.
+bool ReadOldText(CInStream& in, CStr& text) {
+    std::string s;
+    for (int i = 0; i < kOldTextWidth; ++i) {
+        const uint8_t c = in.GetU8();
+        if (c == 0) {
+            in.Skip(static_cast<size_t>(kOldTextWidth - i - 1));
+            break;
+        }
+        s.push_back(static_cast<char>(c));
+    }
+    text = CStr::FromUtf8(s);
+    return in.Ok();
+}
+
+}  // namespace
+
+// ---- CSummaryPassFail
+
+void CSummaryPassFail::SetDefaults() {
+    enabled = resultType = useMinimum = useMaximum = 0;
+    adsPressure = desPressure = 0.3;
+    belowMinimumText = CStr();
+    aboveMaximumText = CStr();
+}
+
+uint32_t CSummaryPassFail::GetDataSize() const {
+    COutStream texts;
+    aboveMaximumText.Write(texts);
+    belowMinimumText.Write(texts);
+    return 41 + static_cast<uint32_t>(texts.Bytes().size());
+}
+
+uint16_t CSummaryPassFail::WriteData(COutStream& out) const {
+    out.PutU16(enabled);
+    out.PutU16(resultType);
+    out.PutU16(useMinimum);
+    out.PutU16(useMaximum);
+    out.PutF64(adsPressure);
+    out.PutF64(desPressure);
+    out.PutF64(minimum);
+    out.PutF64(maximum);
+    aboveMaximumText.Write(out);
+    belowMinimumText.Write(out);
+    return 1;
+}
+
+uint16_t CSummaryPassFail::ReadData(CInStream& in) {
+    const uint16_t e = in.GetU16(), t = in.GetU16(), mn = in.GetU16(), mx = in.GetU16();
+    const double ads = in.GetF64(), des = in.GetF64();
+    const double lo = in.GetF64(), hi = in.GetF64();
+    CStr above, below;
+    const bool texts = GetVersionByte() >= 2 ? above.Read(in) && below.Read(in)
+                                             : ReadOldText(in, above) && ReadOldText(in, below);
+    if (!in.Ok() || !texts) return 0;
+    enabled = e != 0;
+    resultType = t;
+    useMinimum = mn != 0;
+    useMaximum = mx != 0;
+    // A damaged pressure or limit takes its default rather than reach the verdict.
+    adsPressure = std::isfinite(ads) && ads > 0 && ads < 1 ? ads : 0.3;
+    desPressure = std::isfinite(des) && des > 0 && des < 1 ? des : 0.3;
+    minimum = std::isfinite(lo) ? lo : 0;
+    maximum = std::isfinite(hi) ? hi : 0;
+    aboveMaximumText = above;
+    belowMinimumText = below;
+    return 1;
+}
+
+const TFormatter<double>& CSummaryPassFail::GetLimitFormatter() const {
+    switch (resultType) {
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 17:
+        case 21:
+        case 23:
+        case 27:
+        case 28:
+            return DPoreVolume::Formatter();
+        case 12:
+        case 13:
+        case 14:
+        case 22:
+        case 24:
+        case 29:
+        case 30:
+            return CPoreWidth::Formatter();
+        case 15:
+            return CNanoparticleSize::Formatter();
+        case 19:
+            return DMonolayerCapacity::Formatter();
+        default:
+            return resultType <= kLastType ? DSurfaceArea::Formatter() : GenericFormatter();
+    }
+}
+
+CStr CSummaryPassFail::GetResultTypeName() const {
+    unsigned group = kTxtGroupOther;
+    if (resultType <= 6 || resultType == 25 || resultType == 26)
+        group = kTxtGroupArea;
+    else if ((resultType >= 7 && resultType <= 11) || resultType == 27 || resultType == 28)
+        group = kTxtGroupVolume;
+    else if ((resultType >= 12 && resultType <= 14) || resultType == 29 || resultType == 30)
+        group = kTxtGroupWidth;
+    else if (resultType == 15)
+        group = 1926;
+    else if (resultType <= 17)
+        group = 6154;
+    else if (resultType <= 19)
+        group = 6155;
+    else if (resultType <= 22)
+        group = 6156;
+    else if (resultType <= 24)
+        group = 6157;
+    CStr name = Text(group);
+    if (resultType <= kLastType) name += Text(kTxtResultNameBase + resultType);
+    if (resultType == kAdsTotalPoreVolume || resultType == kDesTotalPoreVolume) {
+        CWideFormat f = LoadFormat(kTxtPassFailAtPressure);
+        f % (resultType == kAdsTotalPoreVolume ? adsPressure : desPressure);
+        name += CStr(f);
+    }
+    return name;
+}
+
+// ---- CSummaryReportType
+
+CSummaryReportType::CSummaryReportType() : CReportType(0) {
+    SetDefaults();
+}
+
+CSummaryReportType::CSummaryReportType(CCoordSubset* parent) : CReportType(parent, 0) {
+    SetDefaults();
+}
+
+CStr CSummaryReportType::GetTitle() const {
+    return Text(kTxtSummaryTitle);
+}
+
+CStr CSummaryReportType::GetReportName() const {
+    return Text(kTxtSummaryName);
+}
+
+std::unique_ptr<CReportTypeBase> CSummaryReportType::CreateInstance(CCoordSubset* parent) const {
+    return std::make_unique<CSummaryReportType>(parent);
+}
+
+std::array<uint16_t*, 39> CSummaryReportType::ItemFlags() {
+    return {&spSurfaceArea,
+            &betSurfaceArea,
+            &langmuirSurfaceArea,
+            &tplotMicroporeArea,
+            &tplotExternalArea,
+            &bjhAdsSurfaceArea,
+            &bjhDesSurfaceArea,
+            &dhAdsSurfaceArea,
+            &dhDesSurfaceArea,
+            &adsTotalPoreVolume,
+            &desTotalPoreVolume,
+            &tplotMicroporeVolume,
+            &bjhAdsPoreVolume,
+            &bjhDesPoreVolume,
+            &dhAdsPoreVolume,
+            &dhDesPoreVolume,
+            &averagePoreWidth,
+            &bjhAdsPoreWidth,
+            &bjhDesPoreWidth,
+            &dhAdsPoreWidth,
+            &dhDesPoreWidth,
+            &freundlich,
+            &temkin,
+            &alphaS,
+            &dftPoreSize,
+            &dftSurfaceEnergy,
+            &nanoparticleSize,
+            &dftDualModel,
+            &hkPoreVolume,
+            &hkPoreWidth,
+            &drSurfaceArea,
+            &drPoreVolume,
+            &daSurfaceArea,
+            &daPoreVolume,
+            &mpSurfaceArea,
+            &mpPoreVolume,
+            &mpHydraulicRadius,
+            &spSurfaceArea,
+            &betSurfaceArea};
+}
+
+void CSummaryReportType::ResetItems() {
+    for (uint16_t* f : ItemFlags()) *f = 1;
+    spSurfaceAreaPressure = 0;
+    adsTotalPoreVolumePressure = 0.95;
+    desTotalPoreVolumePressure = 0.95;
+    for (CSummaryPassFail& t : passFail) t.SetDefaults();
+}
+
+void CSummaryReportType::SetDefaults() {
+    legacyWord = 1;
+    ResetItems();
+    adsPressureUsed = adsTotalPoreVolumePressure;
+    desPressureUsed = desTotalPoreVolumePressure;
+}
+
+uint32_t CSummaryReportType::GetDataSize() const {
+    uint32_t size = 101;
+    for (const CSummaryPassFail& t : passFail) size += t.GetDataSize();
+    return size;
+}
+
+uint16_t CSummaryReportType::WriteData(COutStream& out) const {
+    out.PutU16(legacyWord);
+    out.PutU16(spSurfaceArea);
+    out.PutF64(spSurfaceAreaPressure);
+    for (uint16_t v : {betSurfaceArea, langmuirSurfaceArea, tplotMicroporeArea, tplotExternalArea,
+                       bjhAdsSurfaceArea, bjhDesSurfaceArea})
+        out.PutU16(v);
+    out.PutU16(adsTotalPoreVolume);
+    out.PutF64(adsTotalPoreVolumePressure);
+    out.PutU16(desTotalPoreVolume);
+    out.PutF64(desTotalPoreVolumePressure);
+    for (uint16_t v : {tplotMicroporeVolume, bjhAdsPoreVolume, bjhDesPoreVolume,
+                       averagePoreWidth,     bjhAdsPoreWidth,  bjhDesPoreWidth,
+                       freundlich,           temkin,           alphaS,
+                       dftPoreSize,          dftSurfaceEnergy, nanoparticleSize,
+                       hkPoreVolume,         hkPoreWidth,      drSurfaceArea,
+                       drPoreVolume,         daSurfaceArea,    daPoreVolume,
+                       mpSurfaceArea,        mpPoreVolume,     mpHydraulicRadius})
+        out.PutU16(v);
+    for (const CSummaryPassFail& t : passFail)
+        if (!t.Write(out)) return 0;
+    for (uint16_t v : {dhAdsSurfaceArea, dhDesSurfaceArea, dhAdsPoreVolume, dhDesPoreVolume,
+                       dhAdsPoreWidth, dhDesPoreWidth, dftDualModel})
+        out.PutU16(v);
+    return 1;
+}
+
+double CSummaryReportType::CheckedPressure(double value, double fallback) {
+    return std::isfinite(value) && value >= 0 && value <= 1.0 ? value : fallback;
+}
+
+uint16_t CSummaryReportType::ReadData(CInStream& in) {
+    const uint8_t v = GetVersionByte();
+    if (v < 10 && !SkipOldReportHeader(in)) return 0;
+    // A flag is 0 or 1 whatever the file holds.
+    auto flag = [&in](uint16_t& f) { f = in.GetU16() != 0 ? 1 : 0; };
+    legacyWord = in.GetU16();
+    if (v == 1) {
+        ResetItems();
+        TakeItemsFromReportFlags();
+        return in.Ok() ? 1 : 0;
+    }
+    flag(spSurfaceArea);
+    if (v >= 8)
+        spSurfaceAreaPressure = CheckedPressure(in.GetF64(), 0);
+    else
+        spSurfaceAreaPressure = spSurfaceArea == 0 ? 0.3 : 0.0;
+    spSurfaceAreaPressureUsed = spSurfaceAreaPressure;
+    for (uint16_t* f : {&betSurfaceArea, &langmuirSurfaceArea, &tplotMicroporeArea,
+                        &tplotExternalArea, &bjhAdsSurfaceArea, &bjhDesSurfaceArea})
+        flag(*f);
+    flag(adsTotalPoreVolume);
+    adsTotalPoreVolumePressure = CheckedPressure(in.GetF64(), 0.95);
+    flag(desTotalPoreVolume);
+    desTotalPoreVolumePressure = CheckedPressure(in.GetF64(), 0.95);
+    for (uint16_t* f : {&tplotMicroporeVolume, &bjhAdsPoreVolume, &bjhDesPoreVolume}) flag(*f);
+    adsPressureUsed = adsTotalPoreVolumePressure;
+    desPressureUsed = desTotalPoreVolumePressure;
+    for (uint16_t* f : {&averagePoreWidth, &bjhAdsPoreWidth, &bjhDesPoreWidth}) flag(*f);
+    if (v >= 3)
+        for (uint16_t* f : {&freundlich, &temkin, &alphaS}) flag(*f);
+    if (v >= 4)
+        for (uint16_t* f : {&dftPoreSize, &dftSurfaceEnergy}) flag(*f);
+    if (v >= 6)
+        flag(nanoparticleSize);
+    else
+        nanoparticleSize = 0;
+    for (uint16_t* f : {&hkPoreVolume, &hkPoreWidth, &drSurfaceArea, &drPoreVolume, &daSurfaceArea,
+                        &daPoreVolume, &mpSurfaceArea, &mpPoreVolume, &mpHydraulicRadius})
+        flag(*f);
+    for (CSummaryPassFail& t : passFail) {
+        if (v >= 5) {
+            if (!in.Ok() || t.Read(in) == 0) return 0;
+        } else {
+            t.SetDefaults();
+        }
+    }
+    if (v >= 7) {
+        for (uint16_t* f : {&dhAdsSurfaceArea, &dhDesSurfaceArea, &dhAdsPoreVolume,
+                            &dhDesPoreVolume, &dhAdsPoreWidth, &dhDesPoreWidth})
+            flag(*f);
+    } else {
+        dhAdsSurfaceArea = dhDesSurfaceArea = dhAdsPoreVolume = dhDesPoreVolume = 0;
+        dhAdsPoreWidth = dhDesPoreWidth = 0;
+    }
+    if (v >= 9)
+        flag(dftDualModel);
+    else
+        dftDualModel = 0;
+    return in.Ok() ? 1 : 0;
+}
+
+void CSummaryReportType::SelectAll(bool on) {
+    for (uint16_t* f : ItemFlags()) *f = on ? 1 : 0;
+}
+
+void CSummaryReportType::SelectItemsOfReport(uint16_t code) {
+    auto set = [](std::initializer_list<uint16_t*> flags) {
+        for (uint16_t* f : flags) *f = 1;
+    };
+    switch (code) {
+        case 103:
+            set({&spSurfaceArea, &betSurfaceArea});
+            break;
+        case 104:
+            set({&langmuirSurfaceArea});
+            break;
+        case 105:
+            set({&tplotMicroporeArea, &tplotExternalArea, &tplotMicroporeVolume});
+            break;
+        case 106:
+            set({&bjhAdsSurfaceArea, &bjhAdsPoreVolume, &bjhAdsPoreWidth});
+            break;
+        case 107:
+            set({&bjhDesSurfaceArea, &bjhDesPoreVolume, &bjhDesPoreWidth});
+            break;
+        case 108:
+            set({&hkPoreVolume, &hkPoreWidth});
+            break;
+        case 109:
+            set({&drSurfaceArea, &drPoreVolume, &daSurfaceArea, &daPoreVolume});
+            break;
+        case 110:
+            set({&mpSurfaceArea, &mpPoreVolume, &mpHydraulicRadius});
+            break;
+        case 113:
+            set({&freundlich});
+            break;
+        case 114:
+            set({&temkin});
+            break;
+        case 116:
+            set({&alphaS});
+            break;
+        case 118:
+            set({&dftPoreSize});
+            break;
+        case 119:
+            set({&dftSurfaceEnergy});
+            break;
+        case 120:
+            set({&dhAdsSurfaceArea, &dhAdsPoreVolume, &dhAdsPoreWidth});
+            break;
+        case 121:
+            set({&dhDesSurfaceArea, &dhDesPoreVolume, &dhDesPoreWidth});
+            break;
+        default:
+            break;
+    }
+}
+
+void CSummaryReportType::SetSinglePointEnabled(uint16_t type, bool on) {
+    const uint16_t v = on ? 1 : 0;
+    if (type == kAdsVolume) adsTotalPoreVolume = v;
+    if (type == kDesVolume) desTotalPoreVolume = v;
+    if (type == kSurfaceArea) spSurfaceArea = v;
+}
+
+void CSummaryReportType::SetSinglePointPressure(uint16_t type, double pressure) {
+    if (type == kAdsVolume) adsTotalPoreVolumePressure = adsPressureUsed = pressure;
+    if (type == kDesVolume) desTotalPoreVolumePressure = desPressureUsed = pressure;
+    if (type == kSurfaceArea) spSurfaceAreaPressure = spSurfaceAreaPressureUsed = pressure;
+}
+
+double CSummaryReportType::GetSinglePointPressure(uint16_t type) const {
+    if (type == kSurfaceArea) return spSurfaceAreaPressureUsed;
+    if (type == kDesVolume) return desPressureUsed;
+    return adsPressureUsed;
+}
+
+void CSummaryReportType::ClearSinglePointPressure() {
+    spSurfaceAreaPressure = 0;
+    spSurfaceAreaPressureUsed = 0;
+}
+
+void CSummaryReportType::TakeItemsFromReportFlags() {
+    // The report types built so far keep their summary switches; the others' items stay.
+    betSurfaceArea =
+        CBETReportType::BETSummarySwitch != 0 && CBETReportType::BETSummarySelected != 0 ? 1 : 0;
+}
+
+// ---- the summary's own values
+
+bool CSummaryReportType::CalcSinglePointSurfaceArea(const GAD& d) {
+    const double p = spSurfaceAreaPressure;
+    double target = p;
+    CPressureRange range(0, 1.0, 1);
+    if (p <= 0) {
+        target = 0.3;
+        const auto* bet = dynamic_cast<const CBETReportType*>(d.FindReportType(kCodeBet));
+        if (!bet) return false;
+        range.Set(std::max(bet->pressureRange.GetLow(), bet->GetPressureLimitLow()),
+                  std::min(bet->pressureRange.GetHigh(), bet->GetPressureLimitHigh()), 1);
+    }
+    double q = 0;
+    const bool found = d.GetQuantityAtPressure(target, q, kCodeBet, range, GAD::kAdsorption, false);
+    if (found && p <= 0) spSurfaceAreaPressureUsed = target;
+    if (found && p > 0) spSurfaceAreaPressureUsed = p;
+    spSurfaceAreaValid = found && q > 0;
+    spSurfaceAreaValue = spSurfaceAreaValid
+                             ? (1 - spSurfaceAreaPressureUsed) * q * d.m_crossSectionNm2 *
+                                   qvx::kAvogadro / qvx::kStpMolarVolumeScaled
+                             : 0;
+    return spSurfaceAreaValid;
+}
+
+bool CSummaryReportType::CalcTotalPoreVolumes(const GADList& dataSets) {
+    adsPressureUsed = adsTotalPoreVolumePressure;
+    desPressureUsed = desTotalPoreVolumePressure;
+    const GAD* d = dataSets.GetAt(0);
+    if (!d) return false;
+    const CPressureRange range(0, 1.0, 1);
+    auto branch = [&](double& pressure, int mode, bool& valid, double& value) {
+        valid = false;
+        double q = 0;
+        if (d->GetQuantityAtPressure(pressure, q, kCodeSummary, range, mode, true) && q > 0) {
+            valid = true;
+            value = d->m_densityConversionFactor * q;
+        }
+    };
+    branch(adsPressureUsed, GAD::kAdsorption, adsTotalPoreVolumeValid, adsTotalPoreVolumeValue);
+    branch(desPressureUsed, GAD::kDesorption, desTotalPoreVolumeValid, desTotalPoreVolumeValue);
+    return adsTotalPoreVolumeValid || desTotalPoreVolumeValid;
+}
+
+bool CSummaryReportType::CalcAveragePoreWidths(const GADList& dataSets, const CBETReportType* bet) {
+    double s = 0;
+    if (bet && bet->IsCalculated()) {
+        s = bet->GetSurfaceArea();
+        averageWidthBasis = Text(kTxtBasisBet);
+    }
+    if (s == 0 && spSurfaceAreaValid) {
+        s = spSurfaceAreaValue;
+        averageWidthBasis = Text(kTxtBasisSinglePoint);
+    }
+    if (s == 0) return false;
+    if (!adsTotalPoreVolumeValid || !desTotalPoreVolumeValid) CalcTotalPoreVolumes(dataSets);
+    // 4V/A in angstroms, V in cm3/g and A in m2/g.
+    if (adsTotalPoreVolumeValid) {
+        adsAverageWidthValid = true;
+        adsAverageWidthValue = adsTotalPoreVolumeValue * 4 / s * 1e-6 * 1e10;
+    }
+    if (desTotalPoreVolumeValid) {
+        desAverageWidthValid = true;
+        desAverageWidthValue = desTotalPoreVolumeValue * 4 / s * 1e-6 * 1e10;
+    }
+    return true;
+}
+
+double CSummaryReportType::CalcNanoparticleSize(double density, double surfaceArea) {
+    const double product = density * surfaceArea;
+    return product == 0 ? 0 : 6 / product * 10000;
+}
+
+// ---- generation
+
+double CSummaryReportType::PassFailValue(const CSummaryPassFail& test, const GADList& dataSets,
+                                         CBETReportType* bet) {
+    const GAD* first = dataSets.GetAt(0);
+    switch (test.resultType) {
+        case CSummaryPassFail::kSinglePointArea:
+            return bet && first && CalcSinglePointSurfaceArea(*first) ? spSurfaceAreaValue : 0;
+        case CSummaryPassFail::kBetArea:
+            return bet ? bet->GetSurfaceArea() : 0;
+        case CSummaryPassFail::kAdsTotalPoreVolume:
+        case CSummaryPassFail::kDesTotalPoreVolume:
+            if (!bet) return 0;
+            CalcTotalPoreVolumes(dataSets);
+            return test.resultType == CSummaryPassFail::kAdsTotalPoreVolume
+                       ? adsTotalPoreVolumeValue
+                       : desTotalPoreVolumeValue;
+        case CSummaryPassFail::kAveragePoreWidth:
+            CalcAveragePoreWidths(dataSets, bet);
+            return adsAverageWidthValid ? adsAverageWidthValue : desAverageWidthValue;
+        default:
+            return 0;
+    }
+}
+
+CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model,
+                                                        CReportTypeData& section, GADList& dataSets,
+                                                        CReportDataItemBase* after) {
+    GAD* first = dataSets.GetAt(0);
+    const CReportOptionsBase* options = first ? first->GetReportOptions() : nullptr;
+    auto* bet =
+        options ? dynamic_cast<CBETReportType*>(options->FindReportType(kCodeBet)) : nullptr;
+    // The source reports calculate for the summary without adding to their messages.
+    bool betCalculated = false;
+    if (bet) {
+        bet->collectErrors = 0;
+        betCalculated = bet->DoPlotReport(dataSets, bet->GetDataSetCount(dataSets));
+        bet->collectErrors = 1;
+    }
+    CReportDataItemBase* last = after;
+    COptionTableBuilder heading = COptionTableBuilder::ConstructAfter(
+        &section, last, Text(kTxtSummaryTitle), kLeft, kRight, model);
+    heading.FitHeight();
+    CReportDataItemBase* headingItem = last;
+    const CStr relativeUnit = DPressureRel::Formatter().GetUnitsText();
+
+    // Surface areas.
+    {
+        std::vector<std::pair<CStr, CStr>> rows;
+        if (spSurfaceArea && first && CalcSinglePointSurfaceArea(*first)) {
+            CWideFormat f = LoadFormat(kTxtSinglePointArea);
+            f % relativeUnit.ToWide() %
+                DPressureRel(spSurfaceAreaPressureUsed).FormatEdit().ToWide();
+            rows.emplace_back(CStr(f), WithUnit(DSurfaceArea(spSurfaceAreaValue)));
+        }
+        if (betSurfaceArea && betCalculated)
+            rows.emplace_back(Text(kTxtSummaryBetArea),
+                              WithUnit(DSurfaceArea(bet->GetSurfaceArea())));
+        if (!rows.empty()) {
+            COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
+                &section, last, Text(kTxtSummaryAreas), kLeft, kRight, model);
+            for (const auto& [label, value] : rows) t.AddRow(label, value);
+            t.AddBlankRow();
+            t.FitHeight();
+        }
+    }
+    // Total pore volumes.
+    CalcTotalPoreVolumes(dataSets);
+    {
+        COptionTableBuilder* table = nullptr;
+        std::unique_ptr<COptionTableBuilder> owned;
+        auto row = [&](bool shown, unsigned headingId, double width, double pressure,
+                       double volume) {
+            if (!shown) return;
+            if (!table) {
+                owned = std::make_unique<COptionTableBuilder>(COptionTableBuilder::ConstructAfter(
+                    &section, last, Text(kTxtSummaryVolumes), kLeft, kRight, model));
+                table = owned.get();
+            }
+            table->AddRow(Text(headingId), CStr());
+            CWideFormat f = LoadFormat(kTxtTotalVolumeRow);
+            const CStr widthText = width > 0 ? WithUnit(CPoreWidth(width)) : Text(kTxtNotAvailable);
+            f % widthText.ToWide() % CPoreWidth::Formatter().GetUnitsText().ToWide() %
+                relativeUnit.ToWide() % DPressureRel(pressure).FormatEdit().ToWide();
+            table->AddRow(CStr(f), WithUnit(DPoreVolume(volume)));
+        };
+        row(adsTotalPoreVolume && adsTotalPoreVolumeValue > 0, kTxtAdsVolumeHeading, 0,
+            adsPressureUsed, adsTotalPoreVolumeValue);
+        row(desTotalPoreVolume && desTotalPoreVolumeValue > 0, kTxtDesVolumeHeading, 0,
+            desPressureUsed, desTotalPoreVolumeValue);
+        if (table) {
+            table->AddBlankRow();
+            table->FitHeight();
+        }
+    }
+    // Average pore widths.
+    if (averagePoreWidth && CalcAveragePoreWidths(dataSets, betCalculated ? bet : nullptr)) {
+        std::vector<std::pair<CStr, CStr>> rows;
+        auto add = [&](bool shown, unsigned id, double width) {
+            if (!shown) return;
+            CWideFormat f = LoadFormat(id);
+            f % averageWidthBasis.ToWide();
+            rows.emplace_back(CStr(f), WithUnit(CPoreWidth(width)));
+        };
+        add(adsAverageWidthValid && adsTotalPoreVolumeValue > 0, kTxtAdsAverageWidth,
+            adsAverageWidthValue);
+        add(desAverageWidthValid && desTotalPoreVolumeValue > 0, kTxtDesAverageWidth,
+            desAverageWidthValue);
+        if (!rows.empty()) {
+            COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
+                &section, last, Text(kTxtSummaryWidths), kLeft, kRight, model);
+            for (const auto& [label, value] : rows) t.AddRow(label, value);
+            t.AddBlankRow();
+            t.FitHeight();
+        }
+    }
+    // Nanoparticle size from the BET area and the sample's density; a sample without a density
+    // has no size to show.
+    if (nanoparticleSize && betCalculated && first && first->GetSample()) {
+        const auto* info = dynamic_cast<const ISampleInformationLink*>(
+            first->GetSample()->GetPart(kSubsetSampleInformation));
+        const double size =
+            CalcNanoparticleSize(info ? info->GetSampleDensityGPerCm3() : 0, bet->GetSurfaceArea());
+        if (size > 0) {
+            COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
+                &section, last, Text(kTxtNanoTitle), kLeft, kRight, model);
+            t.AddRow(Text(kTxtNanoRow), WithUnit(CNanoparticleSize(size)));
+            t.AddBlankRow();
+            t.FitHeight();
+        }
+    }
+    // Pass/fail tests.
+    bool anyTest = false;
+    for (const CSummaryPassFail& t : passFail) anyTest = anyTest || t.enabled;
+    if (anyTest) {
+        COptionTableBuilder table = COptionTableBuilder::ConstructAfter(
+            &section, last, Text(kTxtPassFailTitle), kLeft, kRight, model);
+        for (const CSummaryPassFail& t : passFail) {
+            if (!t.enabled) continue;
+            const CStr name = t.GetResultTypeName();
+            const TFormatter<double>& fmt = t.GetLimitFormatter();
+            const double value = PassFailValue(t, dataSets, bet);
+            auto shown = [&fmt](double v) {
+                return fmt.ToDisplayUnits(fmt.RoundedDisplayValue(v));
+            };
+            const double v = shown(value), lo = shown(t.minimum), hi = shown(t.maximum);
+            if (!t.useMinimum && !t.useMaximum) {
+                table.AddRow(name, Text(kTxtPass));
+                continue;
+            }
+            auto fail = [&](unsigned id, double limit, double by, const CStr& message) {
+                CWideFormat f = LoadFormat(id);
+                f % fmt.FormatDisplayText(limit).ToWide() % fmt.FormatDisplayText(by).ToWide();
+                table.AddRow(name, CStr(f));
+                if (!message.IsEmpty())
+                    table.AddRow(CStr(u" "), message);
+                else
+                    table.AddRow(name, CStr(u" "));
+            };
+            if (lo > v)
+                fail(kTxtFailLow, t.minimum, fmt.FromDisplayUnits(lo - v), t.belowMinimumText);
+            else if (v > hi)
+                fail(kTxtFailHigh, t.maximum, fmt.FromDisplayUnits(v - hi), t.aboveMaximumText);
+            else
+                table.AddRow(name, Text(6167));
+        }
+        table.FitHeight();
+    }
+    if (last == headingItem) {
+        CReportTextData* none = section.AddText();
+        none->SetText(Text(6161));
+        none->SetRect({kLeft, 0, kRight, 25}, true);
+        none->PlaceBelow(headingItem, COptionTableBuilder::kGap);
+        last = none;
+    }
+    return last;
+}

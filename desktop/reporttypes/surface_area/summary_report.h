@@ -1,0 +1,174 @@
+// The summary report type: the headline results of the sample's other report types (single-point
+// and BET surface areas, total pore volumes, average pore widths, nanoparticle size and the rest
+// as their report types deliver them) in a few short tables, and up to four pass/fail tests.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "desktop/core/formatted_value.h"
+#include "desktop/records/data_container.h"
+#include "desktop/report/report_type.h"
+
+class GAD;
+class CBETReportType;
+
+// One pass/fail test of a summary result against a minimum and a maximum.
+class CSummaryPassFail : public CDataContainer {
+public:
+    static constexpr uint8_t kVersion = 2;
+    enum EPassFailType : uint16_t {
+        kSinglePointArea = 0,
+        kBetArea = 1,
+        kLangmuirArea = 2,
+        kAdsTotalPoreVolume = 7,
+        kDesTotalPoreVolume = 8,
+        kAveragePoreWidth = 12,
+        kNanoparticleSize = 15,
+        kLastType = 30,
+    };
+
+    CSummaryPassFail() { SetDefaults(); }
+    uint8_t GetVersion() const override { return kVersion; }
+    void SetDefaults() override;
+    uint32_t GetDataSize() const override;
+    uint16_t ReadData(CInStream& in) override;
+    uint16_t WriteData(COutStream& out) const override;
+
+    // The formatter of the tested result's kind: both limits are shown and edited with it.
+    const TFormatter<double>& GetLimitFormatter() const;
+    CStr GetResultTypeName() const;
+
+    uint16_t enabled = 0;
+    uint16_t resultType = 0;
+    uint16_t useMinimum = 0;
+    uint16_t useMaximum = 0;
+    double adsPressure = 0.3;
+    double desPressure = 0.3;
+    double maximum = 0;
+    double minimum = 0;
+    CStr belowMinimumText;
+    CStr aboveMaximumText;
+};
+
+class CSummaryReportType : public CReportType {
+public:
+    static constexpr uint16_t kSubsetId = 306;
+    static constexpr int kEditorTemplate = 5260;
+    static constexpr uint8_t kVersion = 10;
+    // Single-point value types.
+    enum ESinglePoint : uint16_t { kAdsVolume = 0, kDesVolume = 1, kSurfaceArea = 2 };
+
+    CSummaryReportType();
+    explicit CSummaryReportType(CCoordSubset* parent);
+
+    CStr GetClassName() const override { return CStr(u"SummaryReportType"); }
+    CStr GetTitle() const override;
+    CStr GetReportName() const override;
+    int GetEditorTemplateId() const override { return kEditorTemplate; }
+    uint16_t GetReportTypeCode() const override { return kCodeSummary; }
+    bool IsCalculationReport() const override { return true; }
+    std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const override;
+    int GetSelectedOutputCount() const override { return 1; }
+    CStr GetDefaultTitle(int) const override { return GetTitle(); }
+
+    uint16_t GetSubsetId() const override { return kSubsetId; }
+    uint8_t GetVersion() const override { return kVersion; }
+    void SetDefaults() override;
+    uint32_t GetDataSize() const override;
+    uint16_t ReadData(CInStream& in) override;
+    uint16_t WriteData(COutStream& out) const override;
+
+    bool DoPlotReport(GADList&, int) override { return true; }
+    CReportDataItemBase* GenerateReport(int output, CReportModel& model, CReportTypeData& section,
+                                        GADList& dataSets, CReportDataItemBase* after) override;
+
+    // Selection changes asked by the editor, the method wizard and the isotherm editor.
+    void SelectAll(bool on);
+    void SelectItemsOfReport(uint16_t code);
+    void SetSinglePointEnabled(uint16_t type, bool on);
+    void SetSinglePointPressure(uint16_t type, double pressure);
+    double GetSinglePointPressure(uint16_t type) const;
+    void ClearSinglePointPressure();
+    // The summary items of report types whose old records kept a summary switch.
+    void TakeItemsFromReportFlags();
+
+    // The summary's own values.
+    bool CalcSinglePointSurfaceArea(const GAD& dataSet);
+    bool CalcTotalPoreVolumes(const GADList& dataSets);
+    bool CalcAveragePoreWidths(const GADList& dataSets, const CBETReportType* bet);
+    static double CalcNanoparticleSize(double density, double surfaceArea);
+
+    // Stored options.
+    uint16_t legacyWord = 1;
+    uint16_t spSurfaceArea = 1;
+    double spSurfaceAreaPressure = 0;
+    uint16_t betSurfaceArea = 1, langmuirSurfaceArea = 1, tplotMicroporeArea = 1,
+             tplotExternalArea = 1, bjhAdsSurfaceArea = 1, bjhDesSurfaceArea = 1,
+             dhAdsSurfaceArea = 1, dhDesSurfaceArea = 1;
+    uint16_t adsTotalPoreVolume = 1;
+    double adsTotalPoreVolumePressure = 0.95;
+    uint16_t desTotalPoreVolume = 1;
+    double desTotalPoreVolumePressure = 0.95;
+    uint16_t tplotMicroporeVolume = 1, bjhAdsPoreVolume = 1, bjhDesPoreVolume = 1,
+             dhAdsPoreVolume = 1, dhDesPoreVolume = 1;
+    uint16_t averagePoreWidth = 1, bjhAdsPoreWidth = 1, bjhDesPoreWidth = 1, dhAdsPoreWidth = 1,
+             dhDesPoreWidth = 1;
+    uint16_t freundlich = 1, temkin = 1, alphaS = 1, dftPoreSize = 1, dftSurfaceEnergy = 1,
+             nanoparticleSize = 1, dftDualModel = 1;
+    uint16_t hkPoreVolume = 1, hkPoreWidth = 1, drSurfaceArea = 1, drPoreVolume = 1,
+             daSurfaceArea = 1, daPoreVolume = 1, mpSurfaceArea = 1, mpPoreVolume = 1,
+             mpHydraulicRadius = 1;
+    std::array<CSummaryPassFail, 4> passFail;
+
+    // Working values of the last calculation.
+    CStr averageWidthBasis;
+    double spSurfaceAreaPressureUsed = 0;
+    double adsPressureUsed = 0.95, desPressureUsed = 0.95;
+    bool spSurfaceAreaValid = false;
+    double spSurfaceAreaValue = 0;
+    bool adsTotalPoreVolumeValid = false, desTotalPoreVolumeValid = false;
+    double adsTotalPoreVolumeValue = 0, desTotalPoreVolumeValue = 0;
+    bool adsAverageWidthValid = false, desAverageWidthValid = false;
+    double adsAverageWidthValue = 0, desAverageWidthValue = 0;
+
+private:
+    void ResetItems();
+    // Every item flag, in stored order with the flags that only newer versions keep.
+    std::array<uint16_t*, 39> ItemFlags();
+    // A stored relative pressure outside 0..1 (a damaged file) is the default.
+    static double CheckedPressure(double value, double fallback);
+    double PassFailValue(const CSummaryPassFail& test, const GADList& dataSets,
+                         CBETReportType* bet);
+};
+
+enum ESummaryText : unsigned {
+    kTxtSummaryName = 6169,
+    kTxtSummaryTitle = 6200,
+    kTxtSummaryAreas = 6188,
+    kTxtSummaryVolumes = 6189,
+    kTxtSummaryWidths = 6190,
+    kTxtSinglePointArea = 6040,
+    kTxtSummaryBetArea = 6041,
+    kTxtAdsVolumeHeading = 6050,
+    kTxtDesVolumeHeading = 6051,
+    kTxtTotalVolumeRow = 6052,
+    kTxtAdsAverageWidth = 6061,
+    kTxtDesAverageWidth = 6062,
+    kTxtBasisBet = 6065,
+    kTxtBasisLangmuir = 6066,
+    kTxtBasisSinglePoint = 6067,
+    kTxtNanoTitle = 6106,
+    kTxtNanoRow = 6162,
+    kTxtPassFailTitle = 6163,
+    kTxtPassFailAtPressure = 6150,
+    kTxtGroupArea = 6151,
+    kTxtGroupVolume = 6152,
+    kTxtGroupWidth = 6153,
+    kTxtGroupOther = 3140,
+    kTxtResultNameBase = 6091,
+    kTxtPass = 6164,
+    kTxtFailLow = 6165,
+    kTxtFailHigh = 6166,
+    kTxtNotAvailable = 3140,
+};

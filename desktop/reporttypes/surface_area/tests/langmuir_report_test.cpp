@@ -1,0 +1,141 @@
+// The Langmuir report type: its calculation on an exact Langmuir isotherm, its stored options
+// and its pages.
+#include <gtest/gtest.h>
+
+#include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_options.h"
+#include "desktop/reporttypes/surface_area/langmuir_report.h"
+#include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
+
+namespace {
+
+using satest::SCells;
+
+// The Langmuir isotherm itself: Q = Qm b P / (1 + b P).
+double LangmuirQuantity(double qm, double b, double p) {
+    return qm * b * p / (1 + b * p);
+}
+
+class LangmuirReport : public ::testing::Test {
+protected:
+    LangmuirReport() {
+        langmuir = static_cast<CLangmuirReportType*>(
+            options.AddReportType(std::make_unique<CLangmuirReportType>(), true));
+        auto set = std::make_unique<GAD>(nullptr, &options);
+        data = set.get();
+        list.InsertAt(0, std::move(set));
+        data->m_crossSectionNm2 = 0.162;
+    }
+    void SetPoints(const std::vector<std::pair<double, double>>& points) {
+        data->m_points.clear();
+        for (auto [p, q] : points) {
+            CPressureData row;
+            row.ValueAt(GAD::kAbsolute) = p;
+            row.ValueAt(GAD::kRelative) = p / 760;
+            row.ValueAt(GAD::kQuantity) = q;
+            data->m_points.push_back(row);
+        }
+        data->SetCounts(static_cast<uint16_t>(points.size()), 0);
+    }
+    // Qm 50 cm3/g STP and b 0.05 per mmHg.
+    void SetExactIsotherm() {
+        std::vector<std::pair<double, double>> points;
+        for (double p : {10.0, 40.0, 80.0, 150.0, 250.0, 400.0, 600.0})
+            points.push_back({p, LangmuirQuantity(50, 0.05, p)});
+        SetPoints(points);
+    }
+
+    CReportOptionsBase options;
+    CLangmuirReportType* langmuir = nullptr;
+    GADList list;
+    GAD* data = nullptr;
+};
+
+TEST_F(LangmuirReport, AnExactLangmuirIsothermGivesItsMonolayerConstantAndArea) {
+    SetExactIsotherm();
+    ASSERT_TRUE(langmuir->DoPlotReport(list, 1));
+    const auto& r = langmuir->result;
+    // By hand from the generating parameters: P/Q = 1/(b Qm) + P/Qm, so slope 1/50 = 0.02 and
+    // intercept 1/(0.05 x 50) = 0.4; the area 0.162 x 6.02214e23 / (0.02 x 2.2414e22) =
+    // 217.63 m2/g.
+    EXPECT_NEAR(r.m_slope, 0.02, 1e-12);
+    EXPECT_NEAR(r.m_intercept, 0.4, 1e-9);
+    EXPECT_NEAR(r.m_qmCm3PerG, 50, 1e-8);
+    EXPECT_NEAR(r.m_b, 0.05, 1e-10);
+    EXPECT_NEAR(langmuir->GetSurfaceArea(), 217.63, 0.01);
+    EXPECT_NEAR(r.m_correlation, 1, 1e-12);
+    ASSERT_EQ(r.m_isothermModel.size(), 7u);
+    EXPECT_NEAR(r.m_isothermModel[3], LangmuirQuantity(50, 0.05, 150), 1e-9);
+    EXPECT_TRUE(langmuir->IsCalculated());
+}
+
+TEST_F(LangmuirReport, AFallingLineOrTooFewPointsGiveNoArea) {
+    // Quantities that fall with pressure: P/Q rises faster than linearly; its line through the
+    // two lowest points still rises, so use points whose transform falls.
+    SetPoints({{100, 10}, {200, 40}, {300, 90}});
+    EXPECT_FALSE(langmuir->DoPlotReport(list, 1));
+    EXPECT_LT(langmuir->result.m_slope, 0);
+    EXPECT_EQ(langmuir->GetSurfaceArea(), 0) << "no area from a falling line";
+    EXPECT_TRUE(langmuir->failed);
+    CReportModel model;
+    CReportTypeData* section = model.AddReportType(CStr(u"Langmuir"));
+    langmuir->GenerateReport(1, model, *section, list, nullptr);
+    SCells cells;
+    int rows = 0, columns = 0;
+    section->ExportCells(cells, rows, columns);
+    EXPECT_TRUE(cells.Has(CStr::CStrFromResource(kTxtLangmuirNoLine)));
+
+    SetPoints({{100, 10}});
+    EXPECT_FALSE(langmuir->DoPlotReport(list, 1));
+    EXPECT_EQ(langmuir->GetSurfaceArea(), 0);
+}
+
+TEST_F(LangmuirReport, ThePagesComeInOrderWithTheResults) {
+    SetExactIsotherm();
+    langmuir->isothermPlot = 1;
+    ASSERT_TRUE(langmuir->DoPlotReport(list, 1));
+    ASSERT_EQ(langmuir->GetSelectedOutputCount(), 3);
+    EXPECT_EQ(langmuir->GetDefaultTitle(0), CStr::CStrFromResource(kTxtLangmuirResultsPage));
+    EXPECT_EQ(langmuir->GetDefaultTitle(2), CStr::CStrFromResource(kTxtLangmuirIsothermPage));
+    CReportModel model;
+    CReportTypeData* section = model.AddReportType(CStr(u"Langmuir"));
+    CReportDataItemBase* last = nullptr;
+    for (int k = 0; k < 3; ++k) last = langmuir->GenerateReport(k, model, *section, list, last);
+    ASSERT_EQ(section->GetItems().GetCount(), 4u) << "results, fit points and two plots";
+    SCells cells;
+    int rows = 0, columns = 0;
+    section->ExportCells(cells, rows, columns);
+    EXPECT_TRUE(cells.Has(CStr(u"217.62"))) << CStr(cells.all).ToUtf8();
+}
+
+TEST_F(LangmuirReport, TheOptionsRoundTripAndDamagedValuesTakeTheirDefaults) {
+    langmuir->isothermPlot = 1;
+    langmuir->langmuirPlotOptions.overlays = 1;
+    langmuir->SetPressureRange(20, 500);
+    langmuir->interpolate = 1;
+    COutStream out;
+    langmuir->Write(out);
+    EXPECT_EQ(out.Bytes().size(), langmuir->GetDataSize());
+    CLangmuirReportType back;
+    CInStream in(out.Bytes());
+    ASSERT_NE(back.Read(in), 0);
+    EXPECT_EQ(back.isothermPlot, 1);
+    EXPECT_EQ(back.langmuirPlotOptions.overlays, 1);
+    EXPECT_EQ(back.fitLow, 20);
+    EXPECT_EQ(back.fitHigh, 500);
+    EXPECT_EQ(back.interpolate, 1);
+    EXPECT_EQ(back.pressureTable.GetRowCount(), 6);
+
+    CLangmuirReportType damaged;
+    damaged.fitLow = -5;
+    damaged.fitHigh = std::nan("");
+    COutStream bad;
+    damaged.Write(bad);
+    CLangmuirReportType read;
+    CInStream badIn(bad.Bytes());
+    ASSERT_NE(read.Read(badIn), 0);
+    EXPECT_EQ(read.fitLow, 0);
+    EXPECT_EQ(read.fitHigh, 760);
+}
+
+}  // namespace

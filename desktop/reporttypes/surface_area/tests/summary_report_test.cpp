@@ -1,0 +1,191 @@
+// The summary report type: its stored options old and new, its own single-point values and the
+// page it writes from the sample's other report types.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "desktop/report/base_report.h"
+#include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_options.h"
+#include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/summary_report.h"
+#include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
+
+namespace {
+
+using satest::BetQuantity;
+using satest::SCells;
+
+class SummaryReport : public ::testing::Test {
+protected:
+    SummaryReport() {
+        summary = static_cast<CSummaryReportType*>(
+            options.AddReportType(std::make_unique<CSummaryReportType>(), true));
+        bet = static_cast<CBETReportType*>(
+            options.AddReportType(std::make_unique<CBETReportType>(), true));
+        auto set = std::make_unique<GAD>(nullptr, &options);
+        data = set.get();
+        list.InsertAt(0, std::move(set));
+        data->m_crossSectionNm2 = 0.162;
+        // An exact BET isotherm of monolayer 100 cm3/g STP and constant 100.
+        for (double x : {0.06, 0.10, 0.14, 0.18, 0.22, 0.26, 0.30, 0.40}) {
+            CPressureData row;
+            row.ValueAt(GAD::kRelative) = x;
+            row.ValueAt(GAD::kQuantity) = BetQuantity(100, 100, x);
+            data->m_points.push_back(row);
+        }
+        data->SetCounts(static_cast<uint16_t>(data->m_points.size()), 0);
+    }
+    SCells Page() {
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"Summary"));
+        summary->GenerateReport(0, model, *section, list, nullptr);
+        SCells cells;
+        int rows = 0, columns = 0;
+        section->ExportCells(cells, rows, columns);
+        return cells;
+    }
+
+    CReportOptionsBase options;
+    CSummaryReportType* summary = nullptr;
+    CBETReportType* bet = nullptr;
+    GADList list;
+    GAD* data = nullptr;
+};
+
+TEST_F(SummaryReport, TheSinglePointAreaTakesThePointNearestPointThreeInTheBetRange) {
+    ASSERT_TRUE(summary->CalcSinglePointSurfaceArea(*data));
+    // By hand: q(0.3) = 100 x 100 x 0.3 / (0.7 x 30.7) = 139.600 cm3/g STP, and the area
+    // (1 - 0.3) x 139.600 x 6.02214e23 x 0.162e-18 / 22414 = 425.33 m2/g.
+    EXPECT_DOUBLE_EQ(summary->spSurfaceAreaPressureUsed, 0.30);
+    EXPECT_NEAR(summary->spSurfaceAreaValue, 425.33, 0.01);
+    // A stored pressure searches the whole isotherm, and without a BET report type a stored 0
+    // leaves the last result alone.
+    summary->SetSinglePointPressure(CSummaryReportType::kSurfaceArea, 0.4);
+    ASSERT_TRUE(summary->CalcSinglePointSurfaceArea(*data));
+    EXPECT_DOUBLE_EQ(summary->spSurfaceAreaPressureUsed, 0.4);
+    GAD alone(nullptr, nullptr);
+    alone.m_points = data->m_points;
+    summary->ClearSinglePointPressure();
+    const double before = summary->spSurfaceAreaValue;
+    EXPECT_FALSE(summary->CalcSinglePointSurfaceArea(alone));
+    EXPECT_EQ(summary->spSurfaceAreaValue, before);
+}
+
+TEST_F(SummaryReport, ThePageShowsTheSinglePointAndBetAreas) {
+    const SCells page = Page();
+    EXPECT_TRUE(page.Has(CStr::CStrFromResource(kTxtSummaryAreas)));
+    EXPECT_TRUE(page.Has(CStr::CStrFromResource(kTxtSummaryBetArea)));
+    EXPECT_TRUE(page.Has(CStr(u"435.25"))) << CStr(page.all).ToUtf8();
+    EXPECT_TRUE(page.Has(CStr(u"425.33"))) << CStr(page.all).ToUtf8();
+    EXPECT_TRUE(bet->errors.empty()) << "the summary's calculations add no messages";
+}
+
+TEST_F(SummaryReport, PassFailTestsCompareTheResultWithTheirLimits) {
+    struct SCase {
+        const char* what;
+        uint16_t useMin, useMax;
+        double minimum, maximum;
+        unsigned verdict;
+    };
+    // The BET area is 435.26 m2/g (see the calculation's own test).
+    const SCase cases[] = {
+        {"no limits", 0, 0, 0, 0, kTxtPass},
+        {"inside", 1, 1, 400, 500, 6167},
+        {"below the minimum", 1, 0, 500, 0, kTxtFailLow},
+        {"above the maximum", 0, 1, 0, 400, kTxtFailHigh},
+        {"only the maximum, but the stored minimum counts", 0, 1, 450, 1000, kTxtFailLow},
+    };
+    for (const SCase& c : cases) {
+        CSummaryPassFail& t = summary->passFail[0];
+        t.enabled = 1;
+        t.resultType = CSummaryPassFail::kBetArea;
+        t.useMinimum = c.useMin;
+        t.useMaximum = c.useMax;
+        t.minimum = c.minimum;
+        t.maximum = c.maximum;
+        const SCells page = Page();
+        const CStr verdict = CStr::CStrFromResource(c.verdict);
+        // The failing texts carry the limit; compare their fixed start.
+        const std::u16string start = verdict.Text().substr(0, verdict.Text().find(u'%'));
+        EXPECT_NE(page.all.find(start), std::u16string::npos)
+            << c.what << ": " << CStr(page.all).ToUtf8();
+    }
+}
+
+TEST_F(SummaryReport, TheOptionsRoundTripAndOldVersionsReadAsDefined) {
+    summary->SelectAll(false);
+    summary->betSurfaceArea = 1;
+    summary->SetSinglePointPressure(CSummaryReportType::kAdsVolume, 0.9);
+    summary->passFail[2].enabled = 1;
+    summary->passFail[2].resultType = 7;
+    summary->passFail[2].belowMinimumText = CStr(u"too little");
+    COutStream out;
+    summary->Write(out);
+    EXPECT_EQ(out.Bytes().size(), summary->GetDataSize());
+    CSummaryReportType back;
+    CInStream in(out.Bytes());
+    ASSERT_NE(back.Read(in), 0);
+    EXPECT_EQ(back.betSurfaceArea, 1);
+    EXPECT_EQ(back.langmuirSurfaceArea, 0);
+    EXPECT_EQ(back.dftDualModel, 0);
+    EXPECT_EQ(back.adsTotalPoreVolumePressure, 0.9);
+    EXPECT_EQ(back.passFail[2].belowMinimumText, CStr(u"too little"));
+
+    // Version 7: an old header, then the fields up to the Dollimore-Heal items.
+    auto version7 = [](uint16_t singlePoint) {
+        COutStream v;
+        v.PutU8(7);
+        for (int i = 0; i < 168; ++i) v.PutU8(0);
+        v.PutU16(1);            // legacy word
+        v.PutU16(singlePoint);  // no single-point pressure before version 8
+        for (int i = 0; i < 6; ++i) v.PutU16(1);
+        v.PutU16(1);
+        v.PutF64(0.95);
+        v.PutU16(1);
+        v.PutF64(0.95);
+        for (int i = 0; i < 3 + 3 + 3 + 2 + 1 + 9; ++i) v.PutU16(1);
+        for (int i = 0; i < 4; ++i) CSummaryPassFail().Write(v);
+        for (int i = 0; i < 6; ++i) v.PutU16(1);
+        return v;
+    };
+    for (auto [flag, pressure] : {std::pair<uint16_t, double>{1, 0.0}, {0, 0.3}}) {
+        COutStream v = version7(flag);
+        CSummaryReportType old;
+        CInStream oldIn(v.Bytes());
+        ASSERT_NE(old.Read(oldIn), 0);
+        EXPECT_EQ(old.spSurfaceAreaPressure, pressure);
+        EXPECT_EQ(old.dftDualModel, 0) << "not in version 7";
+        EXPECT_EQ(old.dhDesPoreWidth, 1);
+    }
+    // A damaged pressure reads as its default.
+    summary->adsTotalPoreVolumePressure = 0.95;
+    COutStream damaged;
+    summary->Write(damaged);
+    std::vector<uint8_t> bytes = damaged.Take();
+    const double bad = 42.0;
+    std::memcpy(&bytes[1 + 2 + 2 + 8 + 12 + 2], &bad, sizeof bad);
+    CSummaryReportType read;
+    CInStream badIn(bytes);
+    ASSERT_NE(read.Read(badIn), 0);
+    EXPECT_EQ(read.adsTotalPoreVolumePressure, 0.95);
+}
+
+TEST_F(SummaryReport, SelectionChangesTouchOnlyTheirItems) {
+    summary->SelectAll(false);
+    summary->passFail[0].enabled = 1;
+    summary->SelectItemsOfReport(kCodeBet);
+    EXPECT_EQ(summary->spSurfaceArea, 1);
+    EXPECT_EQ(summary->betSurfaceArea, 1);
+    EXPECT_EQ(summary->langmuirSurfaceArea, 0);
+    EXPECT_EQ(summary->passFail[0].enabled, 1);
+    summary->SetSinglePointPressure(3, 0.5);
+    summary->SetSinglePointEnabled(5, true);
+    EXPECT_EQ(summary->GetSinglePointPressure(CSummaryReportType::kAdsVolume), 0.95);
+    EXPECT_EQ(CSummaryReportType::CalcNanoparticleSize(0, 435), 0);
+    // By hand: 6 / (2.0 g/cm3 x 300 m2/g) x 10000 = 100 angstroms.
+    EXPECT_DOUBLE_EQ(CSummaryReportType::CalcNanoparticleSize(2.0, 300), 100);
+}
+
+}  // namespace

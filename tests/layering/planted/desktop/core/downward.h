@@ -1,0 +1,2 @@
+// A header of the same folder: allowed.
+#pragma once

@@ -1,0 +1,3 @@
+// The shell includes the core: downward, allowed.
+#pragma once
+#include "desktop/core/downward.h"
