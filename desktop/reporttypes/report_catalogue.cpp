@@ -5,6 +5,7 @@
 
 #include "desktop/conditions/report_options.h"
 #include "desktop/report/report_options.h"
+#include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
@@ -28,6 +29,10 @@ const SMaker kMakers[] = {
     {"CSummaryReportType", Make<CSummaryReportType>},
     {"CBETReportType", Make<CBETReportType>},
     {"CLangmuirReportType", Make<CLangmuirReportType>},
+    {"CBJHAdReportType", Make<CBJHAdReportType>},
+    {"CBJHDesReportType", Make<CBJHDesReportType>},
+    {"CDHAdReportType", Make<CDHAdReportType>},
+    {"CDHDesReportType", Make<CDHDesReportType>},
 };
 
 class CPrototypeMaker : public IReportTypeMaker {
