@@ -6,6 +6,7 @@
 #include "desktop/conditions/report_options.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
+#include "desktop/reporttypes/pore_size/hk_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
@@ -33,6 +34,7 @@ const SMaker kMakers[] = {
     {"CBJHDesReportType", Make<CBJHDesReportType>},
     {"CDHAdReportType", Make<CDHAdReportType>},
     {"CDHDesReportType", Make<CDHDesReportType>},
+    {"CHKReportType", Make<CHKReportType>},
 };
 
 class CPrototypeMaker : public IReportTypeMaker {
