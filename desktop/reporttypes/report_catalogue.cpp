@@ -6,6 +6,7 @@
 #include "desktop/conditions/report_options.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
+#include "desktop/reporttypes/pore_size/dubinin_report.h"
 #include "desktop/reporttypes/pore_size/hk_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
@@ -35,6 +36,7 @@ const SMaker kMakers[] = {
     {"CDHAdReportType", Make<CDHAdReportType>},
     {"CDHDesReportType", Make<CDHDesReportType>},
     {"CHKReportType", Make<CHKReportType>},
+    {"CDubininReportType", Make<CDubininReportType>},
 };
 
 class CPrototypeMaker : public IReportTypeMaker {
