@@ -147,8 +147,9 @@ CAdsorptiveDataEditor::CAdsorptiveDataEditor(unsigned templateId, CAdsorptiveDat
     const QString pattern = "*.ADP";
 
     if (HasControl(kAdsorptiveCombo)) {
-        auto* combo =
-            new CComboAddBrowseCtrl(kAdsorptiveCombo, &m_descriptionText, {ComboFolder()}, pattern);
+        // The adsorptive files of the folder, the record's own adsorptive first.
+        auto* combo = new CFileSelectComboField(kAdsorptiveCombo, {ComboFolder()},
+                                                &m_descriptionText, pattern, true, QString());
         combo->Subscribe(kEvSelChanged, this, [this, combo](zEvent*) {
             QString path;
             if (!combo->GetSelectedFile(path) || path.isEmpty()) return 1;
@@ -783,7 +784,9 @@ CNoviceAdsDataSubEditor* CNoviceAdsDataSubEditor::Create(CMMBaseView* view,
 CNoviceAdsDataSubEditor::CNoviceAdsDataSubEditor(CMMBaseView* view, CAdsorptiveDataSubset& record,
                                                  unsigned controlId)
     : CSubEditor(view), m_record(record), m_text(record.GetDescription().ToQString()) {
-    m_combo = new CComboAddBrowseCtrl(controlId, &m_text, {ComboFolder()}, "*.ADP");
+    // The adsorptive files of the folder, the sample's own adsorptive first.
+    m_combo =
+        new CFileSelectComboField(controlId, {ComboFolder()}, &m_text, "*.ADP", true, QString());
     m_combo->Subscribe(kEvSelChanged, this, [this](zEvent*) {
         QString path;
         if (m_combo->GetSelectedFile(path) && !path.isEmpty()) ChooseFile(path);
