@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/conditions/report_options.h"
 #include "desktop/core/units.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/base_report.h"
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/param_xml_doc.h"
 #include "desktop/report/report_graph.h"
+#include "desktop/report/report_results.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
@@ -267,6 +270,43 @@ bool CBJHBaseReportType::IsAnyGraphSelected() const {
     for (size_t i = 0; i < plots.size(); ++i)
         if (outputs[i + 1] && plots[i].overlay == 1) return true;
     return false;
+}
+
+void CBJHBaseReportType::WriteOptionsXml(CParamXmlDoc& doc) const {
+    WriteOptionsXml(doc, CStr(u"N2"));
+}
+
+void CBJHBaseReportType::WriteOptionsXml(CParamXmlDoc& doc, const CStr& adsorptive) const {
+    if (!IsBJHMethod()) return;
+    pugi::xml_node options = doc.GetRoot().child("reportOptions");
+    if (!options) return;
+    pugi::xml_node report = options.append_child("report");
+    report.append_attribute("id") = IsAdsorptionBranch() ? "bjhads" : "bjhdes";
+    doc.AddRange(report, "relativePressure", pressureRange.GetLow(), pressureRange.GetHigh());
+    doc.AddRange(report, "PoreDiameter", minDiameter, maxDiameter);
+    WriteXmlFloat(report, "poreFraction", poreFraction);
+    WriteXmlFloat(report, "adsorbatePropertyFactor", GetAdsorbateFactor(adsorptive));
+    qvx::CThicknessFunction::WriteThicknessEquationXml(report, thicknessCurve);
+    for (const auto& e : equations) e.WriteXml(report);
+    pugi::xml_node list = doc.AddSelectList(report, "BJHCorrection");
+    doc.AddSelectItem(list, "std", CStr(u"Standard"), correction == 0);
+    doc.AddSelectItem(list, "kjs", CStr(u"Kruk-Jaroniec-Sayari"), correction == 1);
+    doc.AddSelectItem(list, "faas", CStr(u"Faas"), correction == 2);
+    doc.AddParamBool(report, "SmoothDerivative", smooth != 0);
+    doc.AddParamBool(report, "CumulativeLarger", cumulativeOrder == 0);
+}
+
+void CBJHBaseReportType::GetResultValues(SReportResults& out, int dataSet) const {
+    if (dataSet < 0 || dataSet >= kMaxDataSets) return;
+    out.name = CStr(u"incremental distribution");
+    const qvx::CBJHCalc& r = GetResult(static_cast<size_t>(dataSet));
+    if (r.m_status != qvx::CBJHCalc::eComputed) return;
+    const std::vector<double> bounds = r.GetBoundaryDiameters();
+    const std::vector<double> volumes = r.GetVolumeIncrements();
+    for (size_t i = 0; i < volumes.size() && i + 1 < bounds.size(); ++i) {
+        out.x.push_back(bounds[i + 1]);
+        out.y.push_back(volumes[i]);
+    }
 }
 
 const qvx::CThicknessFunction* CBJHBaseReportType::GetSelectedThicknessFunction() const {

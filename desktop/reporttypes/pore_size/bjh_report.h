@@ -150,6 +150,13 @@ public:
     uint16_t ReadData(CInStream& in) override;
     uint16_t WriteData(COutStream& out) const override;
     bool IsAnyGraphSelected() const override;
+    // The options as XML parameters (the BJH method only); the adsorbate property factor is
+    // that of the adsorptive named.
+    void WriteOptionsXml(CParamXmlDoc& doc) const override;
+    void WriteOptionsXml(CParamXmlDoc& doc, const CStr& adsorptive) const;
+    // The incremental distribution of a data set: the lower boundary of each interval and its
+    // incremental pore volume.
+    void GetResultValues(SReportResults& results, int dataSet) const override;
 
     bool DoPlotReport(GADList& dataSets, int count) override;
     int GetSelectedOutputCount() const override;

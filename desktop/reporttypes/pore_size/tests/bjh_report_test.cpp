@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/param_xml_doc.h"
 #include "desktop/report/report_options.h"
+#include "desktop/report/report_results.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/pore_size/tests/psd_test_support.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
@@ -280,6 +282,38 @@ TEST_F(BJHReport, ANewRecordHasItsDefaultsAndTheOptionsRoundTrip) {
     EXPECT_EQ(read.minDiameter, 17);
     EXPECT_EQ(read.plots[2].plotType, 4);
     EXPECT_EQ(read.columns[0], 0);
+}
+
+TEST_F(BJHReport, TheOptionsXmlAndTheResultValues) {
+    CParamXmlDoc doc("options", "1");
+    des->WriteOptionsXml(doc);
+    EXPECT_TRUE(doc.GetRoot().child("report").empty()) << "nothing without a reportOptions node";
+    doc.GetRoot().append_child("reportOptions");
+    des->smooth = 1;
+    des->WriteOptionsXml(doc, CStr(u"ar"));
+    dhDes->WriteOptionsXml(doc);
+    pugi::xml_node reports = doc.GetRoot().child("reportOptions");
+    ASSERT_EQ(std::distance(reports.children("report").begin(), reports.children("report").end()),
+              1)
+        << "the Dollimore-Heal types write nothing";
+    pugi::xml_node report = reports.child("report");
+    EXPECT_STREQ(report.attribute("id").value(), "bjhdes");
+    EXPECT_STREQ(report.child("adsorbatePropertyFactor").attribute("value").value(), "10.44");
+    EXPECT_STREQ(report.child("poreFraction").attribute("value").value(), "0");
+
+    SetGenerated();
+    ASSERT_TRUE(des->DoPlotReport(list, 1));
+    SReportResults results(CStr(u"x"));
+    des->GetResultValues(results, 0);
+    EXPECT_EQ(results.name, CStr(u"incremental distribution"));
+    ASSERT_FALSE(results.x.empty());
+    EXPECT_EQ(results.x.size(), results.y.size());
+    double sum = 0;
+    for (double v : results.y) sum += v;
+    EXPECT_NEAR(sum, des->GetCumulativePoreVolume(), 1e-12);
+    SReportResults past(CStr(u"kept"));
+    des->GetResultValues(past, 26);
+    EXPECT_EQ(past.name, CStr(u"kept"));
 }
 
 TEST_F(BJHReport, PoreDiameterAtAPressureUsesTheSelectedThicknessAndFactor) {
