@@ -9,6 +9,9 @@
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/surface_area_selector.h"
+#include "desktop/reporttypes/pore_size/bjh_report.h"
+#include "desktop/reporttypes/pore_size/dubinin_report.h"
+#include "desktop/reporttypes/pore_size/hk_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
@@ -32,6 +35,12 @@ const SMaker kMakers[] = {
     {"CSummaryReportType", Make<CSummaryReportType>},
     {"CBETReportType", Make<CBETReportType>},
     {"CLangmuirReportType", Make<CLangmuirReportType>},
+    {"CBJHAdReportType", Make<CBJHAdReportType>},
+    {"CBJHDesReportType", Make<CBJHDesReportType>},
+    {"CDHAdReportType", Make<CDHAdReportType>},
+    {"CDHDesReportType", Make<CDHDesReportType>},
+    {"CHKReportType", Make<CHKReportType>},
+    {"CDubininReportType", Make<CDubininReportType>},
 };
 
 class CPrototypeMaker : public IReportTypeMaker {
