@@ -256,7 +256,10 @@ bool ParseScenario(const std::string& text, SScenario& out, std::string& error) 
             return false;
         }
         if (!it->second(args, result, why)) {
-            error = "line " + std::to_string(number) + ": " + key + " " + why;
+            error = "line " + std::to_string(number) + ": ";
+            error += key;
+            error += " ";
+            error += why;
             return false;
         }
     }

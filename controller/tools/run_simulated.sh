@@ -20,6 +20,12 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+# The board as flashed: its boot block and the application image the desktop program carries
+# (the build writes it beside 6573), so the desktop finds the controller running its own image.
+mkdir -p "$root/var/opt/lib" "$root/opt/bin"
+echo "BootBlock 3.10" >"$root/var/opt/lib/qvx_bootversion"
+if [[ -f "$bin/Hardware/6573.BIN" ]]; then cp "$bin/Hardware/6573.BIN" "$root/opt/bin/qvx_app.bin"; fi
+
 sim_args=(--root "$root" --clock-scale "$scale")
 if [[ -n "$scenario" ]]; then sim_args+=(--scenario "$scenario"); fi
 "$bin/sim_analyzer" "${sim_args[@]}" >"$root/sim.log" 2>&1 &

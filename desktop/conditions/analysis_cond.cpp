@@ -209,6 +209,12 @@ double CGasAdsAnalysisCond::GetCrossSectionNm2() const {
 double CGasAdsAnalysisCond::GetHardSphereDiameter() const {
     return m_analysisAdsorptive->Data().hardSphereDiameter;
 }
+// The analysis adsorptive's own factor: the pore-size reports turn gas quantities into liquid
+// volumes with it.
+double CGasAdsAnalysisCond::GetDensityConversionFactor(double,
+                                                       qvx::CGasCompressibilityBase*) const {
+    return m_analysisAdsorptive->Data().densityConversionFactor;
+}
 CStr CGasAdsAnalysisCond::GetFpiFileName() const {
     return m_analysisAdsorptive->Data().fpiFileName;
 }
@@ -758,5 +764,25 @@ void RegisterAnalysisCondSamplePart() {
     RegisterAnalysisCondDescriptions();
     RegisterSamplePartFactory(CGasAdsAnalysisCond::kSubsetId, [](CCoordSubset& sample) {
         return std::unique_ptr<CCoordSubset>(new CGasAdsAnalysisCond(&sample));
+    });
+    // What the sample's collected data takes from its conditions when the sample is read.
+    RegisterCollectedConditionsReader([](CCoordSubset& part, SCollectedConditions& c) {
+        auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(&part);
+        if (!cond) return false;
+        qvx::CGasAdsAdsorptiveData& adsorptive =
+            cond->AdsorptivePart(qvx::CAdsorptiveDataSubset::kSubsetId);
+        c.poOption = cond->PoAndT.poOption;
+        c.enteredPo = cond->PoAndT.GetPoValue().GetValue();
+        c.temperatureOption = static_cast<int16_t>(cond->PoAndT.temperatureOption);
+        c.enteredTemperature = cond->PoAndT.bathTemperature.GetValue();
+        c.ambientTemperature = cond->PoAndT.GetAmbientTemperature();
+        c.freeSpaceType = cond->FreeSpace.Type;
+        c.enteredAnalysisFreeSpace = cond->FreeSpace.EnteredAnalysis;
+        c.enteredAmbientFreeSpace = cond->FreeSpace.EnteredAmbient;
+        c.nonIdealityFactor = adsorptive.GetNonIdealityFactor();
+        c.portVolume = 0;
+        c.fpiFileName = adsorptive.GetFpiFileName();
+        c.gasData = &adsorptive.GetCompressibilityData();
+        return true;
     });
 }

@@ -23,6 +23,11 @@ bool AddPressurePoint(CPressureTable& table, double p, double step, double dose,
     return true;
 }
 
+bool GiveDefaultTargets(CPressureTable& table) {
+    if (table.GetRowCount() > 0) return false;
+    return AddPressurePoint(table, 0.3, 0.05, 0, 10);
+}
+
 bool AddDegasStep(CDegasTable& table, double soakTemp, double rampRate, uint16_t soakMinutes) {
     if (table.Count >= CDegasTable::kMaxSteps) return false;
     CDegasTableEntry& e = table.Entries[table.Count];

@@ -18,6 +18,10 @@ enum EAdsorptiveKind : int { kAdsorptiveN2 = 0, kAdsorptiveKr = 1, kAdsorptiveOt
 // Appends a segment ending at p; refused (false) when the last row already ends at p as the
 // relative-pressure display shows it. The start is the last row's end (0 for the first row).
 bool AddPressurePoint(CPressureTable& table, double p, double step, double dose, uint16_t interval);
+// The targets of conditions nobody has set up yet: the wizard's surface-area table for a common
+// material with nitrogen (0.05 to 0.30 in steps of 0.05), so that new conditions can run at once.
+// Only an empty table is filled; false when the table already held rows.
+bool GiveDefaultTargets(CPressureTable& table);
 // Appends a heating step: soak temperature cut to whole degrees, ramp rate, soak time in minutes.
 bool AddDegasStep(CDegasTable& table, double soakTemp, double rampRate, uint16_t soakMinutes);
 

@@ -118,7 +118,11 @@ void CMethodWizard::SizeToPage() {
     if (!Wnd() || m_pages.empty()) return;
     if (QWidget* w = Page(m_current)->GetWnd()) {
         w->adjustSize();
-        Wnd()->Outer()->resize(w->sizeHint() + QSize(16, 40));
+        // The sub-window adds its own title bar and borders around the page.
+        const QSize page = w->size().expandedTo(w->sizeHint());
+        Wnd()->SetPreferredSize(page);
+        Wnd()->resize(page);
+        Wnd()->FitOuterToPreferredSize();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "desktop/calc/gas_ads_arithmetic.h"
 #include "desktop/core/datetime.h"
 #include "desktop/core/log.h"
+#include "desktop/instrument/inst_config_6573.h"
 #include "desktop/instrument/inst_log.h"
 #include "desktop/instrument/scr_log_monitor.h"
 #include "desktop/records/hub.h"
@@ -429,12 +430,21 @@ void CAnlysisState::RcvAnalysisData(const CComOperTypes::SAnalysisData& data) {
     }
 }
 
+void ReadAnalyzerSettings(SAnalyzerProfile& profile, const CInstConfig6573& config) {
+    profile.volumeCorrection = config.GetVolumeCorrection();
+    profile.hasPoTube = config.HasPoTube();
+    profile.hasTallElevator = config.HasTallElevator();
+}
+
 void CAnlysisState::RcvFreespaceData(const CComOperTypes::SFreespaceData& data) {
     m_fRequestPending = false;
     m_RequestTimer.Stop();
     auto sample = m_pSamples->GetSample(0);
     if (!sample || !sample->GetCollectedData()) return;
     CGasAdsCollectedData& cd = *sample->GetCollectedData();
+    // The analyzer's volume correction goes with the free space it measured.
+    if (m_Links.analyzer)
+        cd.GetFreespace().m_referenceAnalysis = m_Links.analyzer->volumeCorrection;
     cd.SetMeasuredAnalysisFreeSpace(static_cast<double>(F32(data, kFreeSpaceValue)) * 760.0,
                                     U16(data, kFreeSpaceFlags));
     cd.SetMeasuredAmbientFreeSpace(0.0, 0);

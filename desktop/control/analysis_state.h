@@ -23,6 +23,7 @@
 #include "desktop/instrument/status_sinks.h"
 #include "linklib/tm1shot.h"
 
+class CInstConfig6573;
 class CInstLog;
 class CScrLogMonitor;
 class IScrPortSample;
@@ -95,6 +96,11 @@ struct SAnalyzerProfile {
     bool hasPoTube = true;
     bool hasTallElevator = true;
 };
+
+// Takes the analyzer's settings that its analyses carry from its configuration: the volume
+// correction ("VolCorrect") and, from the model letters it reported, its Po tube and tall
+// elevator.
+void ReadAnalyzerSettings(SAnalyzerProfile& profile, const CInstConfig6573& config);
 
 // The analysis-state interface of the header's actions.
 class CAnalysisStateInterface {

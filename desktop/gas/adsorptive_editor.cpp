@@ -147,8 +147,9 @@ CAdsorptiveDataEditor::CAdsorptiveDataEditor(unsigned templateId, CAdsorptiveDat
     const QString pattern = "*.ADP";
 
     if (HasControl(kAdsorptiveCombo)) {
-        auto* combo =
-            new CComboAddBrowseCtrl(kAdsorptiveCombo, &m_descriptionText, {ComboFolder()}, pattern);
+        // The adsorptive files of the folder, the record's own adsorptive first.
+        auto* combo = new CFileSelectComboField(kAdsorptiveCombo, {ComboFolder()},
+                                                &m_descriptionText, pattern, true, QString());
         combo->Subscribe(kEvSelChanged, this, [this, combo](zEvent*) {
             QString path;
             if (!combo->GetSelectedFile(path) || path.isEmpty()) return 1;
@@ -313,6 +314,8 @@ CAdsorptiveDataEditor::CAdsorptiveDataEditor(unsigned templateId, CAdsorptiveDat
     } else {
         for (unsigned id : {128u, 109u, 129u, 110u, 121u}) ShowField(id, false);
         if (Option(kCompressibilityCorrection)) addFactors();
+        // Without the choice the correction follows the model: its buttons would choose nothing.
+        m_hideAfterAttach.insert(m_hideAfterAttach.end(), {unsigned{kCorrectionFirst}, 151u});
     }
 
     if (HasControl(kDosingFirst)) {
@@ -568,7 +571,9 @@ void CAdsorptiveDataEditor::OnDosingModeChanged() {
 void CAdsorptiveDataEditor::ApplyVaporMode() {
     for (unsigned id : {unsigned{kRelationFirst}, unsigned{kRelationSecond},
                         unsigned{kRelationText}, unsigned{kParamA}, unsigned{kParamB},
-                        unsigned{kParamC}, unsigned{kTempLow}, unsigned{kTempHigh}, 170u})
+                        unsigned{kParamC}, unsigned{kTempLow}, unsigned{kTempHigh}, 170u,
+                        // the fields' labels and units go with them
+                        176u, 178u, 180u, 182u, 184u, 185u, 187u})
         ShowField(id, m_vaporFlag);
     if (m_mixture) {
         if (m_vaporFlag) {
@@ -783,7 +788,9 @@ CNoviceAdsDataSubEditor* CNoviceAdsDataSubEditor::Create(CMMBaseView* view,
 CNoviceAdsDataSubEditor::CNoviceAdsDataSubEditor(CMMBaseView* view, CAdsorptiveDataSubset& record,
                                                  unsigned controlId)
     : CSubEditor(view), m_record(record), m_text(record.GetDescription().ToQString()) {
-    m_combo = new CComboAddBrowseCtrl(controlId, &m_text, {ComboFolder()}, "*.ADP");
+    // The adsorptive files of the folder, the sample's own adsorptive first.
+    m_combo =
+        new CFileSelectComboField(controlId, {ComboFolder()}, &m_text, "*.ADP", true, QString());
     m_combo->Subscribe(kEvSelChanged, this, [this](zEvent*) {
         QString path;
         if (m_combo->GetSelectedFile(path) && !path.isEmpty()) ChooseFile(path);

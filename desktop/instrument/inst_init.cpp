@@ -265,6 +265,13 @@ void CAnalyzerStarter::Start(uint16_t units) {
     StartAnalyzer(1);
 }
 
+void CAnalyzerStarter::StartAdded(uint16_t index) {
+    if (index == 0 || index > kMaxUnits) return;
+    if (index > m_uiUnits) m_uiUnits = index;
+    if (m_pCurrent) return;  // the start under way goes on to it
+    StartAnalyzer(index);
+}
+
 void CAnalyzerStarter::StartAnalyzer(uint16_t index) {
     if (index > m_uiUnits) return;
     std::unique_ptr<CInstConfigBase> config = m_Factory(index);

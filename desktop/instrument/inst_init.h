@@ -197,6 +197,9 @@ public:
     CAnalyzerStarter& operator=(const CAnalyzerStarter&) = delete;
 
     void Start(uint16_t units);
+    // Starts unit `index`, an analyzer added while the program runs, and counts up to it; while
+    // another unit is being started it follows that one.
+    void StartAdded(uint16_t index);
     bool IsStarting() const { return m_pCurrent != nullptr; }
     const std::vector<std::unique_ptr<CInstInit6573>>& Running() const { return m_Running; }
     // Index of the analyzer being started (0 when none).

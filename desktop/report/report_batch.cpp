@@ -17,6 +17,7 @@
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_pdf.h"
 #include "desktop/report/table_builder.h"
+#include "desktop/sample/collected_report.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
@@ -102,6 +103,21 @@ void AddConditionsSections(CReportTypeData& page, CReportModel& model, CReportDa
                 break;
         }
     }
+}
+
+// One section of the collected data: label/value rows, or titled columns when it has them.
+void AddCollectedTable(CReportTypeData& page, CReportModel& model, CReportDataItemBase*& last,
+                       const SCollectedReportTable& t) {
+    if (t.columns.empty()) {
+        AddRowsTable(page, model, last, t.shown, t.title, t.rows);
+        return;
+    }
+    const auto columns = static_cast<uint16_t>(t.columns.size());
+    CTabularTableBuilder table = CTabularTableBuilder::ConstructAfterFlagged(
+        t.shown, &page, last, columns, t.title, 75, 775, model);
+    for (uint16_t c = 0; c < columns; ++c) table.AddColumn(c, t.columns[c]);
+    for (const auto& row : t.grid)
+        for (uint16_t c = 0; c < columns && c < row.size(); ++c) table.AddText(c, row[c]);
 }
 
 CStr LabelText(unsigned id, const CStr& text) {
@@ -257,6 +273,15 @@ bool CReportBatchServices::AddSampleFileSections(const CFileSpec& file, CReportM
             AddPoReportTable(po, &page, model, last, headings);
         }
         AddDosingReportTable(cd->GetFreespace().m_reference, &page, model, last, headings);
+        // The collected data's own sections: with the second switch its header, Po and
+        // temperature and free space; the isotherm with the first.
+        SCollectedReportOptions collected;
+        collected.shown = headings;
+        collected.header = options.dataTablesB != 0;
+        collected.parts = options.dataTablesB != 0;
+        collected.isotherm = options.dataTablesA != 0;
+        for (const SCollectedReportTable& t : CollectedReportTables(*cd, collected))
+            AddCollectedTable(page, model, last, t);
     }
     return true;
 }
@@ -282,7 +307,9 @@ CReportBatchServices::EResult CReportBatchServices::ExportSamples(const QStringL
             target =
                 out.dir().filePath(file.GetStem().ToQString() + QStringLiteral(".") + out.suffix());
         }
-        if (destination == kFile) {
+        // Without a writer of its own, a file is written in the formats known by extension;
+        // with one (the viewer's exports), the copy below goes to it.
+        if (destination == kFile && !writeFile) {
             const EResult r = WriteModelFile(*model, target);
             if (r != kDone) result = r;
             return;

@@ -190,6 +190,14 @@ void CReportDestSubEditor::AddSwitch(unsigned id, uint16_t* bound) {
 }
 
 void CReportDestSubEditor::ApplyRules() {
+    // The format list shows the destination's format (the one remembered from the last time),
+    // also when the list was filled before its control existed.
+    for (int i = 0; i < m_format->GetCount(); ++i) {
+        if (m_format->GetItemData(i) == m_dest.fileFormat) {
+            if (m_format->GetCurSel() != i) m_format->SetCurSel(i);
+            break;
+        }
+    }
     const bool on = !m_switch || *m_switch != 0;
     for (unsigned id = m_ids.screen; id <= m_ids.screen + 2; ++id)
         EnableDestControl(m_view, id, on);

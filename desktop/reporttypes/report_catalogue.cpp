@@ -1,15 +1,22 @@
 #include "desktop/reporttypes/report_catalogue.h"
 
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <string>
 
 #include <QCoreApplication>
 
 #include "desktop/conditions/report_options.h"
+#include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
+#include "desktop/report/surface_area_selector.h"
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
 #include "desktop/reporttypes/isotherm/isotherm_report.h"
+#include "desktop/reporttypes/pore_size/bjh_report.h"
+#include "desktop/reporttypes/pore_size/dubinin_report.h"
+#include "desktop/reporttypes/pore_size/hk_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
@@ -34,7 +41,13 @@ const SMaker kMakers[] = {
     {"CIsothermReportType", Make<CIsothermReportType>},
     {"CBETReportType", Make<CBETReportType>},
     {"CLangmuirReportType", Make<CLangmuirReportType>},
+    {"CBJHAdReportType", Make<CBJHAdReportType>},
+    {"CBJHDesReportType", Make<CBJHDesReportType>},
+    {"CDHAdReportType", Make<CDHAdReportType>},
+    {"CDHDesReportType", Make<CDHDesReportType>},
+    {"CHKReportType", Make<CHKReportType>},
     {"CDFTPoreSizeReportType", Make<CDFTPoreSizeReportType>},
+    {"CDubininReportType", Make<CDubininReportType>},
 };
 
 class CPrototypeMaker : public IReportTypeMaker {
@@ -54,6 +67,15 @@ private:
     std::vector<std::unique_ptr<CReportTypeBase>>& m_out;
 };
 
+struct SExtraMakers {
+    std::mutex lock;
+    std::map<std::string, CatalogueReportTypeMaker> makers;
+};
+SExtraMakers& ExtraMakers() {
+    static SExtraMakers extra;
+    return extra;
+}
+
 struct SRegistered {
     std::mutex lock;
     std::vector<std::unique_ptr<CReportTypeBase>> prototypes;
@@ -65,10 +87,26 @@ SRegistered& Registered() {
 
 }  // namespace
 
+void RegisterCatalogueReportType(const char* typeName, CatalogueReportTypeMaker maker) {
+    SExtraMakers& extra = ExtraMakers();
+    std::lock_guard<std::mutex> g(extra.lock);
+    if (maker)
+        extra.makers[typeName] = std::move(maker);
+    else
+        extra.makers.erase(typeName);
+}
+
 std::unique_ptr<CReportTypeBase> MakeCatalogueReportType(const SReportCatalogueEntry& entry) {
     for (const SMaker& m : kMakers)
         if (m.make && std::strcmp(m.typeName, entry.typeName) == 0) return m.make();
-    return nullptr;
+    CatalogueReportTypeMaker maker;
+    {
+        SExtraMakers& extra = ExtraMakers();
+        std::lock_guard<std::mutex> g(extra.lock);
+        auto it = extra.makers.find(entry.typeName);
+        if (it != extra.makers.end()) maker = it->second;
+    }
+    return maker ? maker() : nullptr;
 }
 
 std::vector<std::unique_ptr<CReportTypeBase>> BuildReportTypePrototypes(bool basicReportsOnly) {
@@ -90,6 +128,15 @@ void RegisterReportTypeCatalogue(bool basicReportsOnly) {
     models.Clear();
     if (QCoreApplication::instance())
         models.LoadFromProgramFolder(QCoreApplication::applicationDirPath().toStdString());
+    // The thickness-curve dialog offers the areas the sample's own BET and Langmuir report types
+    // compute; each calculates on its own and keeps its results.
+    SurfaceAreaSelector::SetAreaSource([](uint16_t code, const GAD& dataSet) -> double {
+        CReportType* type = dataSet.FindReportType(code);
+        if (auto* bet = dynamic_cast<CBETReportType*>(type)) return bet->CalcSurfaceArea(dataSet);
+        if (auto* langmuir = dynamic_cast<CLangmuirReportType*>(type))
+            return langmuir->CalcSurfaceArea(dataSet);
+        return 0;
+    });
 }
 
 std::vector<const CReportTypeBase*> RegisteredReportTypes() {

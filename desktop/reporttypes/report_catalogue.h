@@ -2,12 +2,20 @@
 // sample report catalogue, from which each sample's report options make their own instances.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "desktop/report/report_type.h"
 
 struct SReportCatalogueEntry;
+
+// A report type built by a library above this one (the user-defined Python report) joins the
+// catalogue under its entry's class name: the program registers its maker at start-up, before
+// it registers the catalogue. A second maker for the same name replaces the first; an empty one
+// removes it.
+using CatalogueReportTypeMaker = std::function<std::unique_ptr<CReportTypeBase>()>;
+void RegisterCatalogueReportType(const char* typeName, CatalogueReportTypeMaker maker);
 
 // Makes a report type of one catalogue entry with its built-in default options; null for an entry
 // whose report type this program does not build.

@@ -128,6 +128,7 @@ public:
     const CGasCollPressTable& GetPressureTable() const { return *m_pressureTable; }
     CGasCollPoAndT& GetPoAndT() { return *m_poAndT; }
     CGasCollFreespace& GetFreespace() { return *m_freespace; }
+    const CGasCollFreespace& GetFreespace() const { return *m_freespace; }
     qvx::CCompressibilityDataContainer& GetGasPropertyData() { return *m_gasData; }
     const CStr& GetFpiFileName() const { return m_fpiFileName; }
     void SetFpiFileName(const CStr& name) { m_fpiFileName = name; }

@@ -14,6 +14,7 @@
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_log.h"
 #include "desktop/sample/sample_parts.h"
+#include "desktop/sample/sample_tube.h"
 
 namespace {
 
@@ -55,12 +56,22 @@ uint16_t LeadingNumber(const CStr& text) {
 
 }  // namespace
 
+CollectedConditionsReader& ConditionsReader() {
+    static CollectedConditionsReader reader;
+    return reader;
+}
+
 void RegisterSamplePartFactory(uint16_t id, SamplePartFactory factory) {
     PartFactories()[id] = std::move(factory);
 }
 
 void ClearSamplePartFactories() {
     PartFactories().clear();
+    ConditionsReader() = nullptr;
+}
+
+void RegisterCollectedConditionsReader(CollectedConditionsReader reader) {
+    ConditionsReader() = std::move(reader);
 }
 
 // ---- raw parts ----
@@ -326,6 +337,7 @@ CGasAdsSample::CGasAdsSample(Hub* hub, const CFileSpec& fileSpec, int32_t mode,
     }
     m_complete = true;
     Wire();
+    ApplyConditionsToCollectedData(true);
 }
 
 void CGasAdsSample::RegisterFileTypes() {
@@ -355,6 +367,21 @@ void CGasAdsSample::Wire() {
     m_collected->SetAdsorptive(dynamic_cast<IAdsorptiveLink*>(GetPart(kSubsetAnalysisConditions)));
     m_collected->SetReportOptions(
         dynamic_cast<const IReportOptionsLink*>(GetPart(kSubsetReportOptions)));
+    // A free space calculated from the sample tube takes the tube's volumes.
+    auto* tube = dynamic_cast<const CSampleTube*>(GetPart(kSubsetSampleTube));
+    m_collected->SetSampleTube(tube ? &tube->Data() : nullptr);
+}
+
+void CGasAdsSample::ApplyConditionsToCollectedData(bool convert) {
+    CCoordSubset* conditions = GetPart(kSubsetAnalysisConditions);
+    SCollectedConditions c;
+    if (!m_collected || !conditions || !ConditionsReader() || !ConditionsReader()(*conditions, c))
+        return;
+    // The points of an analysis keep the Po, temperature and free space they were measured and
+    // stored with; a sample without them follows its conditions.
+    if (m_state == kStateNoData || m_state == kStatePrepDone)
+        m_collected->ApplyAnalysisConditions(c, false);
+    if (convert) ConvertOlderCollectedData(c.freeSpaceType);
 }
 
 bool CGasAdsSample::IsSampleDamaged() const {
@@ -418,6 +445,7 @@ uint16_t CGasAdsSample::LoadFromFile(CSubsetFile* file) {
         CCoordSubset* part = GetPart(id);
         ok = part && (part->LoadFromFile(file) != 0 || !file->HasSubset(id));
     }
+    if (ok) ApplyConditionsToCollectedData(file->HasSubset(kSubsetCollectedData));
     if (!ok) {
         // The sample is at its defaults now and must not be saved over the file it came from.
         m_loadFailed = true;
@@ -514,6 +542,7 @@ bool CGasAdsSample::CopyFromFile(const CFileSpec& source, bool force) {
         }
     }
     Wire();
+    if (ok) ApplyConditionsToCollectedData(false);
     if (CCoordSubset* control = GetPart(kSubsetSampleIdControl))
         control->Open(source, kAccessSharedRead);
     return ok;

@@ -80,7 +80,15 @@ private:
 // Makes the part of a subset id for a sample (registered by the libraries of the parts).
 using SamplePartFactory = std::function<std::unique_ptr<CCoordSubset>(CCoordSubset& sample)>;
 void RegisterSamplePartFactory(uint16_t id, SamplePartFactory factory);
+// Also forgets the collected-conditions reader.
 void ClearSamplePartFactories();
+
+// Reads what the collected data takes from a sample's analysis-conditions part: the conditions'
+// Po-and-temperature and free-space groups and the adsorptive's settings. The conditions' library
+// registers it with its part; false when the part is not the conditions'.
+using CollectedConditionsReader =
+    std::function<bool(CCoordSubset& conditions, SCollectedConditions& out)>;
+void RegisterCollectedConditionsReader(CollectedConditionsReader reader);
 
 // Told about the sample files of the program: one saved (after its parts and attributes are
 // in the file), one saved under another name.
@@ -252,6 +260,10 @@ protected:
 
 private:
     void Wire();
+    // The analysis conditions as the collected data takes them when the sample is read: a
+    // sample not analysed yet follows its conditions; then the conversions of collected data of
+    // older versions when `convert` (once for each reading of the collected data).
+    void ApplyConditionsToCollectedData(bool convert);
     // A foreign instrument's file through the registered reader: entered data (state 4), not
     // recalculated.
     bool ImportHishFile(CStr& errors, const CFileSpec& source);

@@ -2,7 +2,9 @@
 #include "desktop/records/file_manager.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -16,6 +18,8 @@
 #include "desktop/control/views/status_view.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
+#include "desktop/instrument/app_image.h"
+#include "desktop/instrument/dialogs/add_analyzer_dlg.h"
 #include "desktop/instrument/dialogs/inst_log_view.h"
 #include "desktop/instrument/inst_config_6573.h"
 #include "desktop/instrument/scr_log_monitor.h"
@@ -69,6 +73,25 @@ bool AnalyzerHasPoTube(CInstConfigBase& config) {
     auto* analyzer = dynamic_cast<CInstConfig6573*>(&config);
     return analyzer ? analyzer->HasPoTube() : true;
 }
+
+// The analyzer's settings that every analysis started on it carries: the volume correction goes
+// into the start record, the Po tube and the tall elevator decide the start checks. Read when the
+// analyzer comes up and again whenever its configuration dialog is accepted.
+class CAnalyzerProfileSettings : public CInstConfigData {
+public:
+    CAnalyzerProfileSettings(CInstConfig6573& config, SAnalyzerProfile& profile)
+        : CInstConfigData(&config), m_config(config), m_profile(profile) {
+        Register();
+        Read();
+    }
+    void OnConfigAccepted() override { Read(); }
+
+private:
+    void Read() { ReadAnalyzerSettings(m_profile, m_config); }
+
+    CInstConfig6573& m_config;
+    SAnalyzerProfile& m_profile;
+};
 
 class CViewHolder : public QWidget {
 public:
@@ -312,6 +335,7 @@ C6573InstrumentSystem::C6573InstrumentSystem(CInstInit6573& init,
         config->SetLog(GetLog());
         config->SetInitChannel(&init.GetInitSequence()->InitFE());
         m_Profile.storedPoMmHg = config->GetPoPressure();
+        m_pProfileSettings = std::make_unique<CAnalyzerProfileSettings>(*config, m_Profile);
     }
     // The analyzer's own log entries (script messages, instrument log lines) are fetched from the
     // script channel for as long as the system exists; a running analysis hands them to the
@@ -445,6 +469,7 @@ C6573InstrumentSystem::~C6573InstrumentSystem() {
     m_Windows.clear();
     m_Service.clear();
     m_pCalibrations.reset();
+    m_pProfileSettings.reset();
     ReleaseControllers();
     if (CInstrument* inst = m_init.GetInstrument()) {
         inst->RemoveObserver(this);
@@ -601,6 +626,20 @@ CAnalyzerStartup::CAnalyzerStartup(CMainFrameBase& frame, CProfileFile& profile,
             return 1;
         },
         1334, 1334);
+    // Adding an analyzer: a command of the Options menu, since no analyzer's own popup exists
+    // before the first one is added.
+    for (QAction* a : m_frame.menuBar()->actions()) {
+        if (a->menu() && QString(a->text()).remove('&') == QLatin1String("Options")) {
+            a->menu()->addSeparator();
+            m_pAddAction = a->menu()->addAction(QStringLiteral("Add &Analyzer..."));
+            break;
+        }
+    }
+    if (!m_pAddAction) {
+        m_pAddAction = m_frame.menuBar()->addAction(QStringLiteral("Add &Analyzer..."));
+    }
+    m_pAddAction->setObjectName(QStringLiteral("AddAnalyzer"));
+    QObject::connect(m_pAddAction, &QAction::triggered, &m_frame, [this]() { OnAddAnalyzer(); });
     SInstInitHooks hooks;
     hooks.showMessage = [](unsigned id, const std::string& name) {
         CLogMessage().PostNote(CStr(LoadFormat(id) % CStr::FromUtf8(name)));
@@ -615,12 +654,23 @@ CAnalyzerStartup::CAnalyzerStartup(CMainFrameBase& frame, CProfileFile& profile,
     hooks.lost = [this](CInstInit6573& init) { OnLost(init); };
     m_pStarter = std::make_unique<CAnalyzerStarter>(
         [this](uint16_t index) -> std::unique_ptr<CInstConfigBase> {
-            return std::make_unique<CInstConfig6573>(index, m_profile, m_programFolder, "6573");
+            auto config =
+                std::make_unique<CInstConfig6573>(index, m_profile, m_programFolder, "6573");
+            // The application image comes with the program, beside it; the analyzer's hardware
+            // folder gets the copy the start-up exchange reads, as an installer would lay it out.
+            const std::string image = config->GetAppImageSpec();
+            const QString shipped = QCoreApplication::applicationDirPath() +
+                                    QStringLiteral("/Hardware/") +
+                                    QFileInfo(QString::fromStdString(image)).fileName();
+            InstallShippedFile(shipped.toStdString(), image);
+            return config;
         },
         hooks);
 }
 
 CAnalyzerStartup::~CAnalyzerStartup() {
+    delete m_pAddDialog.data();
+    delete m_pAddAction;
     m_frame.FrameEvents().Unsubscribe(this, kEvFrameNotify);
     ShutdownInstrumentSystems();
     CInitStartupType::ResetAll();
@@ -645,6 +695,33 @@ void CAnalyzerStartup::Begin() {
         }
         m_pStarter->Start(kind.GetConfiguredUnits());
     });
+}
+
+void CAnalyzerStartup::OnAddAnalyzer() {
+    if (m_pAddDialog) {
+        m_pAddDialog->raise();
+        m_pAddDialog->activateWindow();
+        return;
+    }
+    auto* dialog = new CAddAnalyzerDialog(&m_frame, m_profile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::accepted, &m_frame,
+                     [this, dialog]() { StartAdded(dialog->AddedUnit()); });
+    m_pAddDialog = dialog;
+    dialog->show();
+}
+
+CAddAnalyzerDialog* CAnalyzerStartup::AddDialog() const {
+    return m_pAddDialog.data();
+}
+
+void CAnalyzerStartup::StartAdded(uint16_t unit) {
+    if (unit == 0) return;
+    CInitStartupType::Get(0).Recount(m_profile, nullptr, 0);
+    if (note) {
+        note(QStringLiteral("starting added analyzer %1").arg(unit));
+    }
+    m_pStarter->StartAdded(unit);
 }
 
 C6573InstrumentSystem* CAnalyzerStartup::System(int slot) {

@@ -4,6 +4,7 @@
 // once the main window's loop runs.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <map>
@@ -28,6 +29,8 @@ class CInstConfig6573;
 class QMenu;
 class CServiceTestController;
 class CGasAnalysisSamplesData;
+class CAddAnalyzerDialog;
+class QAction;
 class CShellReportServices;
 
 // The main window as the instrument systems see it.
@@ -137,6 +140,9 @@ private:
     std::vector<CServiceTestController*> m_Service;     // owned by the controller list
     std::vector<int32_t> m_BoundCommands;
     std::unique_ptr<CAnalyzerCalibrations> m_pCalibrations;
+    // Keeps the profile's analyzer settings (volume correction, Po tube, tall elevator) those of
+    // the configuration, also after its dialog changed them.
+    std::unique_ptr<CInstConfigData> m_pProfileSettings;
 };
 
 // The run reports of the program: the report library of its report services, a sample the run
@@ -161,9 +167,15 @@ public:
     static C6573InstrumentSystem* System(int slot);
     // What the start did, one line each (the scripted run prints it).
     std::function<void(const QString&)> note;
+    // Options > Add Analyzer...: opens the dialog (modeless; a second command brings it to the
+    // top); its OK writes the unit into the settings and starts it.
+    void OnAddAnalyzer();
+    CAddAnalyzerDialog* AddDialog() const;
+    QAction* AddAnalyzerAction() const { return m_pAddAction; }
 
 private:
     void Begin();
+    void StartAdded(uint16_t unit);
     void OnStarted(CInstInit6573& init);
     void OnEnded(CInstInit6573& init);
     void OnLost(CInstInit6573& init);
@@ -175,4 +187,6 @@ private:
     CFrameInstrumentHost m_host;
     std::unique_ptr<CAnalyzerStarter> m_pStarter;
     bool m_fRunOnceHeld = false;
+    QAction* m_pAddAction = nullptr;
+    QPointer<CAddAnalyzerDialog> m_pAddDialog;
 };

@@ -1,4 +1,5 @@
 #include "desktop/shell/base_app.h"
+#include "desktop/python/udr_register.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "desktop/core/log.h"
 #include "desktop/instrument/dialogs/inst_dialogs.h"
 #include "desktop/instrument/dialogs/log_window.h"
+#include "desktop/prep/flowgas/brennix_chain.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/report_dest_dialog.h"
@@ -179,11 +181,33 @@ bool CBaseApp::Fail(int messageId, const CStr& arg) {
     return false;
 }
 
+int InstallShippedFiles(const QString& programFolder, const QString& home) {
+    int installed = 0;
+    if (programFolder.isEmpty()) return installed;
+    for (const char* folder : {"param"}) {
+        const QDir from(programFolder + '/' + QLatin1String(folder));
+        const QDir to(home + '/' + QLatin1String(folder));
+        if (!from.exists() || from.canonicalPath() == to.canonicalPath()) continue;
+        for (const QFileInfo& file : from.entryInfoList(QDir::Files | QDir::Readable)) {
+            const QString target = to.filePath(file.fileName());
+            // The user's own copy, changed or not, is never replaced.
+            if (QFileInfo::exists(target)) continue;
+            if (QFile::copy(file.absoluteFilePath(), target)) {
+                // A copy of a read-only installation is the user's to change.
+                QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
+                ++installed;
+            }
+        }
+    }
+    return installed;
+}
+
 void CBaseApp::PrepareHome() {
     // The text tables lie beside the real program; everything the program writes goes to the
     // home, which stands in for the program's folder from here on.
     StringTable::EnsureLoaded();
     const QString exe = QFileInfo(GetProgramFilePath().ToQString()).fileName();
+    const QString shippedFolder = QFileInfo(GetProgramFilePath().ToQString()).path();
     QDir().mkpath(m_options.home);
     const QString programPath = m_options.home + '/' + (exe.isEmpty() ? "6573" : exe);
     SetProgramFilePath(CStr::FromQString(programPath));
@@ -202,6 +226,7 @@ void CBaseApp::PrepareHome() {
                                "Libraries", "scripts", "Log"}) {
         QDir(m_options.home).mkpath(QString::fromLatin1(folder));
     }
+    InstallShippedFiles(shippedFolder, m_options.home);
     CCrashHandler::SetLogFolder((m_options.home + QStringLiteral("/Log")).toStdString());
 }
 
@@ -602,6 +627,7 @@ std::unique_ptr<CFileSubsystem> C6573App::CreateFileSubsystem() {
     // The libraries' document kinds make their documents on the program's file manager, which
     // the subsystem has just set; no document opens before the subsystem is initialised.
     RegisterModelServices(GetUserDataDirectory());
+    RegisterUserDefinedReports(m_defaults.get());
     m_reports = std::make_unique<CShellReportServices>(files->GetFileManager());
     m_reports->settings = &GetSettings();
     SetBatchReportServices(m_reports.get());
@@ -687,6 +713,7 @@ void C6573App::SetupFrame(CMainFrameBase& frame) {
     frame.prepareOpenedSample = &PrepareOpenedSample;
     FindOpenSamplesIn(&frame);
     RegisterUnitsCommand(&frame);
+    StartBrennixChain(&frame, Defaults()->GetSettingsFilePath(), Defaults()->GetSettingsProfile());
     if (!CAccountInfo::Instance().HasFullUserRights()) {
         // Never on this system (the account flag stays clear): only the sample.
         frame.RegisterFileType(300, 300, CStr(u"*.SMP"), true, true);
@@ -774,6 +801,7 @@ int C6573App::ExitInstance() {
     SetSPCRunHost(SSPCRunHost());
     SetServiceReportOpener(nullptr);
     CCoordSubset::SetEditorOpener(nullptr);
+    StopBrennixChain();
     StopSPCManager();
     SetServiceFileSelector(nullptr);
     SetReportFileOpener(nullptr);

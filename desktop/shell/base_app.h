@@ -43,6 +43,11 @@ struct SAppOptions {
 // [--discovery ADDRESS:PORT] [files...]`) and the environment.
 SAppOptions ParseAppOptions(const QStringList& arguments);
 
+// What the program ships beside itself for its users (the adsorptive files of "param"), copied
+// into the home's folders of the same names where the home has no file of that name; answers
+// the number of files copied.
+int InstallShippedFiles(const QString& programFolder, const QString& home);
+
 // The QApplication of the program: an exception that escapes an event handler is caught here
 // and ends the run loop instead of unwinding through Qt.
 class CShellApplication : public QApplication {

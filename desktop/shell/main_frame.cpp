@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "desktop/core/app_paths.h"
@@ -38,6 +40,7 @@
 #include "desktop/shell/shell_container.h"
 #include "desktop/shell/shell_document.h"
 #include "desktop/shell/user_menu.h"
+#include "desktop/shell/version_info.h"
 #include "desktop/spc/spc_manager.h"
 #include "desktop/ui/editor.h"
 #include "desktop/ui/field.h"
@@ -316,6 +319,13 @@ void CMainFrameBase::LoadUserMenu(const QString& folder) {
 }
 
 void CMainFrameBase::Open(const QString& target, bool web) {
+    if (!web && !QFileInfo::exists(target)) {
+        // Nothing to hand to the desktop: a help file or manual this installation lacks is
+        // named, instead of letting a viewer start on a file that is not there.
+        CLogMessage().ShowWarning(CStr::FromQString(
+            UiFormat(1402, {target, QString::fromLocal8Bit(std::strerror(ENOENT))})));
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok =
         openTarget ? openTarget(target, web)
@@ -328,9 +338,11 @@ void CMainFrameBase::Open(const QString& target, bool web) {
 }
 
 void CMainFrameBase::ShowAbout() {
-    QMessageBox::about(this, UiFormat(2565, {QStringLiteral("6573")}),
-                       QStringLiteral("6573\nQuorvane Corporation\nVersion %1  (%2)")
-                           .arg(QStringLiteral("1.00"), QStringLiteral("efc57dd")));
+    const SVersionInfo& info = ProgramVersion();
+    QMessageBox::about(
+        this, UiFormat(2565, {info.productName}),
+        QStringLiteral("%1\n%2\nVersion %3  (%4)")
+            .arg(info.productName, info.companyName, info.productVersion, info.commit));
 }
 
 void CMainFrameBase::Subscribe(int command, std::function<int(zEvent*)> handler) {
@@ -804,13 +816,25 @@ void CMainFrameBase::OnNew() {
     const QString folder = m_documentFolder.ToQString();
     const QString ext = PatternExt(type.pattern);
     QString path;
-    for (int n = 1; n < 100000; ++n) {
-        path = QStringLiteral("%1/UNTITLED%2.%3").arg(folder).arg(n).arg(ext);
-        if (!QFileInfo::exists(path) && !FindOpenContainer(CStr::FromQString(path))) {
-            break;
+    // A sample is named as its ID template names new samples; other kinds, and a sample whose
+    // proposed name is taken, get the first free "UNTITLEDn".
+    if (type.sampleNamed && proposeNewSampleFile) {
+        path = proposeNewSampleFile(folder);
+        if (!path.isEmpty() &&
+            (QFileInfo::exists(path) || FindOpenContainer(CStr::FromQString(path)))) {
+            path.clear();
         }
     }
-    CreateNewDocument(id, CStr::FromQString(path));
+    for (int n = 1; path.isEmpty() && n < 100000; ++n) {
+        const QString candidate = QStringLiteral("%1/UNTITLED%2.%3").arg(folder).arg(n).arg(ext);
+        if (!QFileInfo::exists(candidate) && !FindOpenContainer(CStr::FromQString(candidate))) {
+            path = candidate;
+        }
+    }
+    if (CContainer* created = CreateNewDocument(id, CStr::FromQString(path))) {
+        // A new sample starts from the default sample's set-up and takes the next sample ID.
+        PrepareOpenedDocument(created, true);
+    }
 }
 
 QStringList CMainFrameBase::RunFileSelector(const QString& title, const QStringList& filters,

@@ -3,12 +3,15 @@
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/conditions/analysis_cond_editor.h"
 #include "desktop/conditions/condition_groups.h"
+#include "desktop/conditions/method_wizard.h"
 #include "desktop/conditions/method_wizard_window.h"
 #include "desktop/conditions/pressure_opt_editor.h"
 #include "desktop/conditions/pt_cond_editor.h"
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/views/manual_control_view.h"
 #include "desktop/core/base_units.h"
+#include "desktop/gas/adsorptive_combos.h"
+#include "desktop/gas/adsorptive_data.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
 #include "desktop/gas/gas_meta.h"
 #include "desktop/gas/gas_report.h"
@@ -16,6 +19,8 @@
 #include "desktop/instrument/dialogs/inst_dialogs.h"
 #include "desktop/prep/editors/hlv_step_editors.h"
 #include "desktop/prep/hlv_steps.h"
+#include "desktop/python/editors/udr_editor.h"
+#include "desktop/python/udr_type.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/report/imported_data_dialog.h"
 #include "desktop/report/report_dest_dialog.h"
@@ -117,6 +122,10 @@ void RegisterModelServices(const CStr& userData) {
     // Every sample's report options offer the catalogue's report types; the selections of report
     // types the program does not offer are kept byte for byte, so samples written by a fuller
     // program keep them through a save here.
+    // The user-defined Python report lives above the catalogue's library: it joins by its maker.
+    RegisterCatalogueReportType(
+        "CUDRType", [] { return std::unique_ptr<CReportTypeBase>(MakeUserDefinedReportType()); });
+    RegisterUDREditors();
     RegisterReportTypeCatalogue(IsOptionKeySet(kOptionBasicReports));
     // Stopping the gas library drops its report page factory: it comes back with each start.
     qvx::RegisterGasReportBuilders<COptionTableBuilder, CTabularTableBuilder, CReportTypeData,
@@ -183,7 +192,15 @@ void RegisterModelServices(const CStr& userData) {
     });
     SetDefaultSampleFactory(
         [](CFileManager& manager, const CFileSpec& fileSpec, int32_t mode) -> CCoordSubset* {
-            return new CGasAdsDefaultSample(&manager, fileSpec, mode);
+            const bool fresh = !fileSpec.FileExists();
+            auto* sample = new CGasAdsDefaultSample(&manager, fileSpec, mode);
+            // The first default sample is what every new sample starts from: its conditions
+            // get a table that runs.
+            if (fresh) {
+                GiveDefaultTargets(*sample);
+                GiveShippedNitrogen(*sample);
+            }
+            return sample;
         });
 }
 
@@ -262,8 +279,33 @@ QString ProposeNewSampleFile(const QString& folder) {
     return file.IsEmpty() ? QString() : file.GetFullPath().ToQString();
 }
 
+bool GiveDefaultTargets(CCoordSubset& record) {
+    auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(&record);
+    if (auto* sample = dynamic_cast<CGasAdsSample*>(&record))
+        cond = dynamic_cast<CGasAdsAnalysisCond*>(sample->GetPart(kSubsetAnalysisConditions));
+    return cond && GiveDefaultTargets(cond->PressureTable);
+}
+
+bool GiveShippedNitrogen(CGasAdsSample& sample) {
+    CCoordSubset* conditions = sample.GetPart(kSubsetAnalysisConditions);
+    CCoordSubset* adsorptive =
+        conditions ? conditions->FindChild(qvx::CAdsorptiveDataSubset::kSubsetId) : nullptr;
+    if (adsorptive == nullptr) return false;
+    for (const qvx::SKnownAdsorptive& known :
+         qvx::CKnownAdsorptives::Instance().Entries(qvx::GetAdsorptiveFolder())) {
+        if (known.mnemonic == QLatin1String("N2"))
+            return adsorptive->Open(known.fileSpec, kAccessSharedRead) != 0;
+    }
+    return false;
+}
+
 bool PrepareOpenedSample(CShellDocument& document, bool fresh) {
     auto* record = dynamic_cast<CRecordDocument*>(&document);
+    if (fresh && record && record->Record() &&
+        dynamic_cast<CGasAdsAnalysisCond*>(record->Record()) != nullptr) {
+        // New analysis conditions of their own start with a table that runs.
+        return GiveDefaultTargets(*record->Record());
+    }
     auto* sample = record ? dynamic_cast<CGasAdsSample*>(record->Record()) : nullptr;
     if (sample == nullptr || !sample->IsOpen()) {
         return false;

@@ -53,8 +53,17 @@ class NewSampleIDControl;
 NewSampleIDControl* DefaultSampleIdGenerator();
 // What an opened sample does: the proposed new sample (`fresh`) takes the next ID of the default
 // sample and its template; every sample but a method has "$" in its descriptions replaced by an
-// ID. True when the document changed.
+// ID. New analysis conditions of their own (`fresh`) get the default targets. True when the
+// document changed.
 bool PrepareOpenedSample(CShellDocument& document, bool fresh);
+// Gives the analysis conditions of a sample, or conditions of their own, the default targets
+// when their table is empty; true when it did.
+class CCoordSubset;
+bool GiveDefaultTargets(CCoordSubset& record);
+// Gives the sample's analysis adsorptive the properties of the first nitrogen file of the
+// adsorptive folder; false when there is none.
+class CGasAdsSample;
+bool GiveShippedNitrogen(CGasAdsSample& sample);
 // Lets the sample library find a sample already open in one of the frame's windows (a method
 // being edited is then used as it stands); null stops it.
 void FindOpenSamplesIn(CMainFrameBase* frame);

@@ -89,8 +89,7 @@ FileExporter CShellReportServices::MakeExporter(int textId) {
         CReportDest dest;
         CExportOptions options(settings);
         if (!RunExportOptionsDialog(dest, options, ClassifyExportFiles(specs),
-                                    static_cast<unsigned>(textId), UiText(kMsgExportTitle),
-                                    exportDialogScript)) {
+                                    static_cast<unsigned>(textId), QString(), exportDialogScript)) {
             return false;
         }
         const int kind = dest.kind == CReportDest::kFile      ? CReportBatchServices::kFile

@@ -8,6 +8,14 @@
 
 #include "desktop/ui/ui_env.h"
 
+#ifndef QVX_BUILD_COMMIT
+#define QVX_BUILD_COMMIT "unknown"
+#endif
+
+QString SVersionInfo::BuildCommit() {
+    return QStringLiteral(QVX_BUILD_COMMIT);
+}
+
 const SVersionInfo& ProgramVersion() {
     static const SVersionInfo info;
     return info;

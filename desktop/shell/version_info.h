@@ -16,6 +16,9 @@ struct SVersionInfo {
     QString fileVersion = QStringLiteral("1.0.0.0");
     QString companyName = QStringLiteral("Quorvane Corporation");
     QString copyright;
+    // The commit the program was built from ("unknown" when the build could not tell).
+    QString commit = BuildCommit();
+    static QString BuildCommit();
 };
 const SVersionInfo& ProgramVersion();
 // The title: text 1573 with the product name and, unless the file version is exactly 1.0.0.0,

@@ -187,8 +187,9 @@ bool CGLSPCOptionsEditor::OnInitDialog() {
         }
     }
     QString title = GetWnd()->windowTitle();
-    title += m_list.GetTitle().ToQString();
-    SetTitle(title);
+    const QString list = m_list.GetTitle().ToQString();
+    if (!title.isEmpty() && !list.isEmpty()) title += QStringLiteral(" - ");
+    SetTitle(title + list);
     // The answer only says whether the focus was set.
     const bool ok = CMessageFormDlg::OnInitDialog();
     CStr word = CBaseUnits::Instance().GetUnitsText(

@@ -61,10 +61,12 @@ void SpcWarn(unsigned textId, QWidget* parent) {
     CLogMessage().ShowWarning(CStr::CStrFromResource(textId), parent);
 }
 
+// The variable list's title, then the dialog's own caption ("Variables - Graph 1").
 CStr SpcDialogCaption(const CBaseSPCVarList* list, const QWidget* wnd) {
-    CStr caption = list ? list->GetTitle() : CStr();
-    if (wnd) caption.Append(CStr::FromQString(wnd->windowTitle()));
-    return caption;
+    QString caption = list ? list->GetTitle().ToQString() : QString();
+    const QString own = wnd ? wnd->windowTitle() : QString();
+    if (!caption.isEmpty() && !own.isEmpty()) caption += QStringLiteral(" - ");
+    return CStr::FromQString(caption + own);
 }
 
 }  // namespace
@@ -340,9 +342,7 @@ bool CControlGraphEdit::OnInitDialog() {
     const bool ok = CMessageFormDlg::OnInitDialog();
     m_combo->Fill();
     m_combo->Subscribe(kEvSelChanged, this, [this](zEvent*) { return m_combo->Commit() ? 1 : 0; });
-    CStr caption = m_list.GetTitle();
-    if (GetWnd()) caption.Append(CStr::FromQString(GetWnd()->windowTitle()));
-    SetTitle(caption.ToQString());
+    SetTitle(SpcDialogCaption(&m_list, GetWnd()).ToQString());
     m_combo->Commit();
     return ok;
 }

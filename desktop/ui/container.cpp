@@ -139,7 +139,13 @@ bool CContainer::InitContainer() {
     if ((UiSettings().optionFlag8 && UiSettings().restrictedAccount) || m_selectedForm == -1)
         m_selectedForm = UiSettings().userType == 1 ? 1 : 0;
     if (m_wnd) m_wnd->setUpdatesEnabled(false);
-    const bool ok = SwitchForm(false);
+    bool ok = SwitchForm(false);
+    if (!ok && m_selectedForm >= (m_formMode == 0 ? 2 : 1)) {
+        // A report form the record cannot build leaves the document reachable through its own
+        // form instead of refusing to open it.
+        m_selectedForm = m_formMode == 0 && UiSettings().userType == 1 ? 1 : 0;
+        ok = SwitchForm(false);
+    }
     if (ok) {
         BuildFrame();
         if (UiSettings().optionFlag8 && HasExtraForms()) TakeBaseline();
@@ -224,7 +230,13 @@ void CContainer::AddView(Editor* view) {
         if (GetActiveView()) m_tabs->update();
     }
     if (m_selectedForm == 0) m_largestW = m_largestH = 0;
-    const QSize s = view->GetWnd() ? view->GetWnd()->size() : QSize();
+    QSize s;
+    if (QWidget* w = view->GetWnd()) {
+        // A form whose controls reach past its window still shows them whole.
+        const QRect used = w->childrenRect();
+        s = w->size().expandedTo(
+            used.isEmpty() ? QSize() : QSize(used.right() + 1 + 8, used.bottom() + 1 + 8));
+    }
     m_largestW = std::max(m_largestW, s.width());
     m_largestH = std::max(m_largestH, s.height());
     m_viewList.push_back(view);
@@ -290,6 +302,8 @@ void CContainer::CreateButtons() {
             m_selector = new CMMComboBoxTypedField<int>(kFormSelectorId, &m_selectedForm);
             m_bar->InsertField(m_selector, 0);
             m_bar->AttachFields();
+            // The selector takes the left end of the bar; the buttons follow it.
+            m_bar->LayoutFieldFirst(m_selector, CMMView::kLeft);
             m_selector->Subscribe(kEvSelChanged, this, [this](zEvent*) {
                 PostUiCall([this] { SwitchForm(true); });
                 return 0;
@@ -347,10 +361,11 @@ void CContainer::RecalcLayout(bool fit) {
             }
         if (fit) {
             const int statusH = StatusBar() ? StatusBar()->sizeHint().height() : 0;
-            const int w = std::max(m_largestW, m_bar ? 320 : 0);
+            const int w = std::max(m_largestW, m_bar ? std::max(320, m_bar->LayoutWidth()) : 0);
             const int h = m_tabHeight + m_barHeight + statusH + m_largestH;
+            m_wnd->SetPreferredSize(QSize(w, h));
             m_wnd->resize(w, h);
-            if (outer != m_wnd) outer->adjustSize();
+            m_wnd->FitOuterToPreferredSize();
             if (m_formMode == 2 && m_parent && m_parent->Wnd()) PlaceChild(this);
         }
         outer->show();
@@ -644,10 +659,14 @@ void CContainer::RefreshAll() {
 }
 
 void CContainer::SetNewRecord(bool on) {
+    const bool was = m_newRecord;
     m_newRecord = on;
     if (on) {
         ++g_newDocuments;
         if (m_wnd) m_wnd->setWindowTitle(UiFormat(2922, {QString::number(g_newDocuments)}));
+    } else if (was) {
+        // Saved under its name: the window is called after its file from now on.
+        SetTitle(QString());
     }
     if (m_save) m_save->SetText(NoAmp(UiText(on ? 1718 : 1717)));
 }

@@ -369,6 +369,24 @@ void CMMView::AddLayoutField(CMMField* field, int mode) {
     LayoutFields();
 }
 
+void CMMView::LayoutFieldFirst(CMMField* field, int mode) {
+    for (auto& e : m_layout)
+        if (e.field == field) return;
+    m_layout.insert(m_layout.begin(), {field, mode});
+    LayoutFields();
+}
+
+int CMMView::LayoutWidth() const {
+    int total = 0, count = 0;
+    for (const auto& e : m_layout) {
+        if (QWidget* c = e.field->GetControl()) {
+            total += c->width();
+            ++count;
+        }
+    }
+    return count == 0 ? 0 : total + 10 * (count - 1) + 20;
+}
+
 void CMMView::LayoutFields() {
     QWidget* wnd = m_wnd.data();
     if (!wnd || m_layout.empty()) return;

@@ -143,6 +143,10 @@ public:
     void CreateTabMarkers() override;
     bool HandleMnemonicKey(QChar c) override { return HandleMnemonic(c); }
     void AddLayoutField(CMMField* field, int mode);
+    // Lays out a field that is already one of the view's, ahead of every other laid-out field.
+    void LayoutFieldFirst(CMMField* field, int mode);
+    // The width the laid-out fields need side by side, with their gaps and margins.
+    int LayoutWidth() const;
     virtual void LayoutFields();
     virtual void OnSized(int, int) { LayoutFields(); }
     CPlainWindow* Window() const { return m_wnd.data(); }

@@ -146,13 +146,12 @@ std::unique_ptr<QPrinter> MakeReportPrinter() {
                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"))));
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(path);
-        CLogMessage().Log(FormatMessage(kMsgPdfWritten, CStr::FromQString(path)));
     }
     return printer;
 }
 
 int PrintReportSections(QPagedPaintDevice& device, const std::vector<CReportTypeData*>& sections,
-                        int copies, QWidget* parent) {
+                        int copies, QWidget* parent, int firstPage, int lastPage) {
     if (sections.empty() || copies <= 0) return 0;
     const int dpiX = device.logicalDpiX();
     const int dpiY = device.logicalDpiY();
@@ -176,9 +175,11 @@ int PrintReportSections(QPagedPaintDevice& device, const std::vector<CReportType
         int printed = 0;
         for (const auto& w : windows) {
             for (int p = 0; p < w->GetPageCount(); ++p) {
+                const int number = ++printed;
+                if (firstPage > 0 && (number < firstPage || (lastPage > 0 && number > lastPage)))
+                    continue;
                 if (drawn > 0) device.newPage();
-                w->PrintPage(painter, p, printed, total);
-                ++printed;
+                w->PrintPage(painter, p, number - 1, total);
                 ++drawn;
             }
         }
@@ -226,11 +227,12 @@ void UseViewerPagesForReportPdf() {
     SetReportPdfWriter(&WriteReportModelPdf);
 }
 
-int CRSysView::PrintSections(QPagedPaintDevice& device, const std::vector<CStr>& names,
-                             int copies) {
+int CRSysView::PrintSections(QPagedPaintDevice& device, const std::vector<CStr>& names, int copies,
+                             int firstPage, int lastPage) {
     if (m_printing) return 0;
     m_printing = true;
-    const int drawn = PrintReportSections(device, SectionsByName(names), copies, this);
+    const int drawn =
+        PrintReportSections(device, SectionsByName(names), copies, this, firstPage, lastPage);
     m_printing = false;
     return std::max(drawn, 0);
 }
@@ -280,7 +282,10 @@ bool CRSysView::ExportTabbed(const QString& path, const std::vector<CStr>& names
         window.WriteTabbed(text);
     }
     window.AttachSection(nullptr);
-    return WriteFileBytes(path, QByteArray::fromStdString(text));
+    // The file is a text file of this program: its lines end in CR LF.
+    QByteArray bytes = QByteArray::fromStdString(text);
+    bytes.replace("\n", "\r\n");
+    return WriteFileBytes(path, bytes);
 }
 
 bool CRSysView::ExportXml(const QString& path) {

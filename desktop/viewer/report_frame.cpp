@@ -393,11 +393,29 @@ bool CRSysView::SaveToFile(const CFileSpec& file) {
 
 void CRSysView::Print() {
     if (m_printing || !m_frame) return;
-    CRSPrintDlg dlg(*m_frame);
+    std::unique_ptr<QPrinter> printer = MakeReportPrinter();
+    const QPrinter::OutputFormat format = printer->outputFormat();
+    const QString file = printer->outputFileName();
+    CRSPrintDlg dlg(*m_frame, printer.get());
     const bool ok = runPrintDialog ? runPrintDialog(dlg) : dlg.exec() == QDialog::Accepted;
     if (!ok) return;
-    std::unique_ptr<QPrinter> printer = MakeReportPrinter();
-    PrintSections(*printer, dlg.Chosen());
+    // A file left unnamed by the dialog is the one offered to it.
+    if (printer->outputFormat() == QPrinter::PdfFormat && printer->outputFileName().isEmpty()) {
+        if (format != QPrinter::PdfFormat || file.isEmpty()) return;
+        printer->setOutputFileName(file);
+    }
+    // A printer that makes its own copies gets the job once; otherwise each copy is drawn.
+    const int copies = printer->supportsMultipleCopies() ? 1 : std::max(1, printer->copyCount());
+    int first = 0, last = 0;
+    if (printer->printRange() == QPrinter::PageRange) {
+        first = std::max(1, printer->fromPage());
+        last = std::max(first, printer->toPage());
+    }
+    const int drawn = PrintSections(*printer, dlg.Chosen(), copies, first, last);
+    // Printed to a file (no printer on this system, or the user's choice): say where it went.
+    if (drawn > 0 && printer->outputFormat() == QPrinter::PdfFormat)
+        CLogMessage().PostNote(
+            FormatMessage(kMsgReportWrittenTo, CStr::FromQString(printer->outputFileName())));
 }
 
 // ---- CTBRptSel
@@ -553,6 +571,8 @@ bool CReportFrame::OpenReport(IReportFrameOwner* owner, std::shared_ptr<CReportM
     if (!hidden) {
         if (m_model->GetSectionCount() > 0) m_view->SelectSectionTab(m_model->GetSection(0));
         m_selector = new CTBRptSel(*m_model, *this);
+        // The pages get the room; the selector keeps to its buttons' width.
+        m_selector->setMaximumWidth(220);
         layout->addWidget(m_selector);
         if (m_model->IsRestricted()) {
             m_selector->Button(kCtlSelectorSaveAs)->setEnabled(false);
@@ -687,7 +707,11 @@ void SendReportToDestination(IReportFrameOwner* owner, std::shared_ptr<CReportMo
     if (destination.kind == CReportDest::kPrinter) {
         if (destination.copies > 0) {
             std::unique_ptr<QPrinter> printer = MakeReportPrinter();
-            frame->View()->PrintAll(*printer, destination.copies);
+            // Without a printer the pages went to a file: the user is told where.
+            if (frame->View()->PrintAll(*printer, destination.copies) &&
+                printer->outputFormat() == QPrinter::PdfFormat)
+                CLogMessage().PostNote(FormatMessage(kMsgReportWrittenTo,
+                                                     CStr::FromQString(printer->outputFileName())));
         }
     } else if (destination.kind == CReportDest::kFile) {
         if (destination.fileFormat == 0 && frame->GetModel()->HasSaveNote())

@@ -55,6 +55,7 @@ enum EReportViewerIds : int {
     kCaptionReports = 3067,
     kCaptionOverview = 3074,
     kMsgNoReportInFile = 1568,
+    kMsgReportWrittenTo = 3004,
 };
 
 // The tab strip over the sections; each tab carries its section (null for the overview tab).
@@ -145,7 +146,8 @@ public:
     bool PrintAll(QPrinter& printer, int copies);
     // Pages of the listed sections (by name) onto a paged device; the page count, 0 when
     // nothing was drawn.
-    int PrintSections(QPagedPaintDevice& device, const std::vector<CStr>& names, int copies = 1);
+    int PrintSections(QPagedPaintDevice& device, const std::vector<CStr>& names, int copies = 1,
+                      int firstPage = 0, int lastPage = 0);
 
     bool ExportText(const QString& path, const std::vector<CStr>& names);
     bool ExportTabbed(const QString& path, const std::vector<CStr>& names);
@@ -264,8 +266,10 @@ std::unique_ptr<QPrinter> MakeReportPrinter();
 // section (a child of `parent`, which may be none) lays it out, pages are numbered across all the
 // sections ("Page n of N" in each header), `copies` times over. The pages drawn; -1 when the
 // device does not start (a file that cannot be written).
+// Only the pages from `firstPage` to `lastPage` (counted from 1 over all sections) are drawn
+// when a range is given; 0 and 0 draw every page.
 int PrintReportSections(QPagedPaintDevice& device, const std::vector<CReportTypeData*>& sections,
-                        int copies, QWidget* parent);
+                        int copies, QWidget* parent, int firstPage = 0, int lastPage = 0);
 // The sections as a PDF file, A4 at the screen's resolution, page for page as printed. No
 // section: nothing is written, and that is no failure. A file that cannot be written is logged
 // (no box) and gives false with the logged text.

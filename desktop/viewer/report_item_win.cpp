@@ -1,23 +1,38 @@
 #include "desktop/viewer/report_item_win.h"
 
 #include <QClipboard>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSvgRenderer>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <algorithm>
 #include <cmath>
 #include <map>
 
+#include <emf2svg.h>
+
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_header.h"
 #include "desktop/report/report_table.h"
+#include "desktop/viewer/default_style_dlg.h"
 #include "desktop/viewer/graph_win.h"
 #include "desktop/viewer/report_fonts.h"
 #include "desktop/viewer/report_table_text.h"
+#include "platform/desktop/dialog_template.h"
 
 namespace {
 
@@ -190,6 +205,8 @@ CReportItemWin::CReportItemWin(const CStr& name, QWidget* parent)
     : QWidget(parent), CReportDataItemViewBase(name) {
     setObjectName(name.ToQString());
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(false);
     SetResolution(logicalDpiX(), logicalDpiY());
 }
 
@@ -201,9 +218,377 @@ void CReportItemWin::OnGeometryChanged() {
 void CReportItemWin::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     Paint(painter, rect(), ResolutionX(), ResolutionY());
+    PaintBorder(painter);
+}
+
+bool CReportItemWin::IsInteractiveItem() const {
+    const CReportDataItemBase* item = GetItem();
+    return item && (item->GetItemFlags() & CReportDataItemBase::kFlagInteractive) != 0;
+}
+
+QScrollArea* CReportItemWin::Page() const {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* page = dynamic_cast<QScrollArea*>(w)) return page;
+    return nullptr;
+}
+
+void CReportItemWin::PaintBorder(QPainter& painter) const {
+    if (!IsInteractiveItem()) return;
+    painter.save();
+    const QRect r = rect().adjusted(0, 0, -1, -1);
+    if (hasFocus()) {
+        // A raised-then-sunken edge, two pixels wide.
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawRect(r);
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawRect(r.adjusted(1, 1, -1, -1));
+    } else if (m_hovered) {
+        QPen pen(palette().color(QPalette::WindowText));
+        pen.setStyle(Qt::DotLine);
+        painter.setPen(pen);
+        painter.drawRect(r);
+    }
+    painter.restore();
+}
+
+void CReportItemWin::OpenItemMenu(QPoint at) {
+    if (!IsInteractiveItem()) return;
+    QMenu menu(this);
+    FillContextMenu(menu);
+    if (menu.isEmpty()) return;
+    QObject::connect(&menu, &QMenu::triggered, this, [this](QAction* a) {
+        OnCommand(a->data().toInt());
+        setFocus(Qt::OtherFocusReason);
+    });
+    if (runMenu)
+        runMenu(menu);
+    else
+        menu.exec(mapToGlobal(at));
+}
+
+void CReportItemWin::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F9 && (e->modifiers() & Qt::ShiftModifier)) {
+        OpenItemMenu(QPoint(0, 0));
+        return;
+    }
+    if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) {
+        focusNextPrevChild(e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier));
+        return;
+    }
+    QScrollArea* page = Page();
+    if (!page) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    // The page scrolls under the keys: an eighth of a page a line, a page a page.
+    const bool ctrl = (e->modifiers() & Qt::ControlModifier) != 0;
+    QScrollBar* bar = ctrl ? page->horizontalScrollBar() : page->verticalScrollBar();
+    QScrollBar* vertical = page->verticalScrollBar();
+    const int line = std::max(1, bar->pageStep() / 8);
+    switch (e->key()) {
+        case Qt::Key_PageUp:
+            bar->setValue(bar->value() - bar->pageStep());
+            break;
+        case Qt::Key_PageDown:
+            bar->setValue(bar->value() + bar->pageStep());
+            break;
+        case Qt::Key_Up:
+            bar->setValue(bar->value() - line);
+            break;
+        case Qt::Key_Down:
+            bar->setValue(bar->value() + line);
+            break;
+        case Qt::Key_Home:
+            vertical->setValue(vertical->minimum());
+            break;
+        case Qt::Key_End:
+            vertical->setValue(vertical->maximum());
+            break;
+        default:
+            QWidget::keyPressEvent(e);
+            return;
+    }
+}
+
+void CReportItemWin::mousePressEvent(QMouseEvent* e) {
+    if (IsInteractiveItem()) setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(e);
+}
+
+void CReportItemWin::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::RightButton) {
+        OpenItemMenu(e->position().toPoint());
+        return;
+    }
+    QWidget::mouseReleaseEvent(e);
+}
+
+void CReportItemWin::enterEvent(QEnterEvent* e) {
+    m_hovered = IsInteractiveItem() && !hasFocus();
+    update();
+    QWidget::enterEvent(e);
+}
+
+void CReportItemWin::leaveEvent(QEvent* e) {
+    m_hovered = false;
+    update();
+    QWidget::leaveEvent(e);
+}
+
+void CReportItemWin::focusInEvent(QFocusEvent* e) {
+    m_hovered = false;
+    update();
+    // The page shows the whole of an item that takes the focus.
+    if (QScrollArea* page = Page()) page->ensureWidgetVisible(this, 0, 0);
+    QWidget::focusInEvent(e);
+}
+
+void CReportItemWin::focusOutEvent(QFocusEvent* e) {
+    update();
+    QWidget::focusOutEvent(e);
 }
 
 // ---- text
+
+QString ReportRichTextToPlain(const QString& text) {
+    if (!text.startsWith(QStringLiteral("{\\rtf"))) return text;
+    QString out;
+    int depth = 0;
+    int skipDepth = -1;  // inside a group that holds no text (font table, colours, pictures)
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == '{') {
+            ++depth;
+            continue;
+        }
+        if (c == '}') {
+            if (depth == skipDepth) skipDepth = -1;
+            --depth;
+            continue;
+        }
+        if (c == '\\' && i + 1 < text.size()) {
+            const QChar next = text[i + 1];
+            if (next == '\\' || next == '{' || next == '}') {
+                if (skipDepth < 0) out += next;
+                ++i;
+                continue;
+            }
+            if (next == '\'' && i + 3 < text.size()) {
+                bool ok = false;
+                const int code = text.mid(i + 2, 2).toInt(&ok, 16);
+                if (ok && skipDepth < 0) out += QString::fromLatin1(QByteArray(1, char(code)));
+                i += 3;
+                continue;
+            }
+            qsizetype j = i + 1;
+            while (j < text.size() && text[j].isLetter()) ++j;
+            const QString word = text.mid(i + 1, j - i - 1);
+            while (j < text.size() && (text[j].isDigit() || text[j] == '-')) ++j;
+            if (j < text.size() && text[j] == ' ') ++j;
+            i = j - 1;
+            if (word == "fonttbl" || word == "colortbl" || word == "stylesheet" || word == "pict" ||
+                word == "info" || word == "generator") {
+                if (skipDepth < 0) skipDepth = depth;
+            } else if ((word == "par" || word == "line") && skipDepth < 0) {
+                out += '\n';
+            } else if (word == "tab" && skipDepth < 0) {
+                out += '\t';
+            } else if (word.isEmpty() && next == '*') {
+                if (skipDepth < 0) skipDepth = depth;
+            }
+            continue;
+        }
+        if (c == '\r' || c == '\n') continue;
+        if (skipDepth < 0) out += c;
+    }
+    while (out.endsWith('\n')) out.chop(1);
+    return out;
+}
+
+namespace {
+
+Qt::Alignment TextAlignment(const CReportTextData& text) {
+    switch (text.GetStyleBits() & CReportTextData::kAlignMask) {
+        case CReportTextData::kAlignCenter:
+            return Qt::AlignHCenter;
+        case CReportTextData::kAlignRight:
+            return Qt::AlignRight;
+        default:
+            return Qt::AlignLeft;
+    }
+}
+
+}  // namespace
+
+CReportTextWin::CReportTextWin(const CStr& name, QWidget* parent)
+    : CReportItemWin(name, parent), m_edit(new QTextEdit(this)) {
+    m_edit->setFrameShape(QFrame::NoFrame);
+    m_edit->setAcceptRichText(false);
+    m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_edit->document()->setDocumentMargin(0);
+    m_edit->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_edit->installEventFilter(this);
+    QPalette p = m_edit->palette();
+    p.setColor(QPalette::Base, Qt::white);
+    m_edit->setPalette(p);
+    setFocusProxy(m_edit);
+    QObject::connect(m_edit, &QTextEdit::textChanged, this, [this] { StoreContent(); });
+    QObject::connect(m_edit, &QWidget::customContextMenuRequested, this,
+                     [this](QPoint at) { OpenItemMenu(m_edit->mapTo(this, at)); });
+}
+
+void CReportTextWin::OnContentChanged() {
+    const auto* text = dynamic_cast<const CReportTextData*>(GetItem());
+    if (!text || m_loading) {
+        update();
+        return;
+    }
+    m_loading = true;
+    const SReportFont font = text->GetFont();
+    m_edit->setFont(ToQFont(font, ResolutionY()));
+    QPalette p = m_edit->palette();
+    p.setColor(QPalette::Text, ReportFontColor(font));
+    m_edit->setPalette(p);
+    const QString shown = ReportRichTextToPlain(text->GetText().ToQString());
+    if (m_edit->toPlainText() != shown) m_edit->setPlainText(shown);
+    QTextCursor all(m_edit->document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat block;
+    block.setAlignment(TextAlignment(*text));
+    all.mergeBlockFormat(block);
+    const bool editable =
+        IsInteractiveItem() && !(text->GetStyleBits() & CReportTextData::kReadOnly);
+    m_edit->setReadOnly(!editable);
+    m_edit->setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
+    m_loading = false;
+    update();
+}
+
+void CReportTextWin::StoreContent() {
+    if (m_loading) return;
+    auto* text = dynamic_cast<CReportTextData*>(GetItem());
+    if (!text) return;
+    // What was typed becomes the item's text; this window already shows it.
+    m_loading = true;
+    text->SetText(CStr::FromQString(m_edit->toPlainText()));
+    m_loading = false;
+    if (text->GetStyleBits() & CReportTextData::kHeightFollowsText) FitToContent();
+}
+
+void CReportTextWin::OnGeometryChanged() {
+    CReportItemWin::OnGeometryChanged();
+    m_edit->setGeometry(rect().adjusted(2, 2, -2, -2));
+}
+
+void CReportTextWin::resizeEvent(QResizeEvent* e) {
+    m_edit->setGeometry(rect().adjusted(2, 2, -2, -2));
+    CReportItemWin::resizeEvent(e);
+}
+
+void CReportTextWin::FitToContent() {
+    const auto* text = dynamic_cast<const CReportTextData*>(GetItem());
+    if (!text) return;
+    // The content's height at the window's width, in the item's font.
+    const QRect r = GetPixelRect();
+    const QFontMetrics fm(ToQFont(text->GetFont(), ResolutionY()));
+    const QString shown = ReportRichTextToPlain(text->GetText().ToQString());
+    const QRect b = fm.boundingRect(QRect(0, 0, std::max(1, r.width() - 4), 1 << 20),
+                                    Qt::TextWordWrap | TextAlignment(*text),
+                                    shown.isEmpty() ? QStringLiteral(" ") : shown);
+    SetHeightPx(std::max(r.height(), b.height() + 6), false);
+}
+
+bool CReportTextWin::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == m_edit && e->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        auto* text = dynamic_cast<CReportTextData*>(GetItem());
+        if (key->key() == Qt::Key_F9 && (key->modifiers() & Qt::ShiftModifier)) {
+            OpenItemMenu(QPoint(0, 0));
+            return true;
+        }
+        if (text && !m_edit->isReadOnly() && (key->modifiers() & Qt::ControlModifier)) {
+            // Formatting applies to the whole text: the item has one font and one alignment.
+            SReportFont font = text->GetFont();
+            const SDefaultStyle resolved = ResolveReportFont(font);
+            uint8_t bit = 0;
+            switch (key->key()) {
+                case Qt::Key_B:
+                    bit = SReportFont::kBold;
+                    break;
+                case Qt::Key_I:
+                    bit = SReportFont::kItalic;
+                    break;
+                case Qt::Key_U:
+                    bit = SReportFont::kUnderline;
+                    break;
+                case Qt::Key_L:
+                    return OnCommand(kCmdAlignLeft);
+                case Qt::Key_E:
+                    return OnCommand(kCmdAlignCenter);
+                case Qt::Key_R:
+                    return OnCommand(kCmdAlignRight);
+                default:
+                    break;
+            }
+            if (bit) {
+                // A font that used a default style keeps its look and becomes its own.
+                if (font.m_usesDefaultStyle) {
+                    font.m_usesDefaultStyle = false;
+                    font.m_faceName = resolved.face;
+                    font.m_size = resolved.size;
+                    font.m_styleBits = resolved.styleFlags;
+                }
+                font.m_styleBits = static_cast<uint8_t>(font.m_styleBits ^ bit);
+                text->SetFont(font);
+                return true;
+            }
+        }
+    }
+    return CReportItemWin::eventFilter(watched, e);
+}
+
+bool CReportTextWin::OnCommand(int id) {
+    auto* text = dynamic_cast<CReportTextData*>(GetItem());
+    if (!text) return false;
+    switch (id) {
+        case kCmdAlignLeft:
+            text->AlignLeft();
+            return true;
+        case kCmdAlignCenter:
+            text->AlignCenter();
+            return true;
+        case kCmdAlignRight:
+            text->AlignRight();
+            return true;
+        case kCmdFont: {
+            SReportFont font = text->GetFont();
+            if (askFont ? askFont(font) : EditReportFont(font, this)) text->SetFont(font);
+            return true;
+        }
+        case kCmdCopy: {
+            // The selection, or the whole text when nothing is selected.
+            QString selected = m_edit->textCursor().selectedText();
+            if (QClipboard* clipboard = QGuiApplication::clipboard())
+                clipboard->setText(selected.isEmpty() ? m_edit->toPlainText()
+                                                      : selected.replace(QChar(0x2029), '\n'));
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void CReportTextWin::FillContextMenu(QMenu& menu) {
+    for (auto [id, label] : {std::pair<int, const char*>{kCmdAlignLeft, "Align left"},
+                             {kCmdAlignCenter, "Centre"},
+                             {kCmdAlignRight, "Align right"},
+                             {kCmdFont, "Font..."},
+                             {kCmdCopy, "Copy"}}) {
+        QAction* a = menu.addAction(DialogText(id, label));
+        a->setData(id);
+    }
+}
 
 void CReportTextWin::Paint(QPainter& painter, const QRect& area, int, int dpiY) const {
     const auto* text = dynamic_cast<const CReportTextData*>(GetItem());
@@ -211,39 +596,125 @@ void CReportTextWin::Paint(QPainter& painter, const QRect& area, int, int dpiY) 
     painter.save();
     painter.setFont(ToQFont(text->GetFont(), dpiY));
     painter.setPen(ReportFontColor(text->GetFont()));
-    int align = Qt::AlignLeft;
-    switch (text->GetStyleBits() & CReportTextData::kAlignMask) {
-        case CReportTextData::kAlignCenter:
-            align = Qt::AlignHCenter;
-            break;
-        case CReportTextData::kAlignRight:
-            align = Qt::AlignRight;
-            break;
-        default:
-            break;
-    }
-    painter.drawText(area, align | Qt::AlignTop | Qt::TextWordWrap, text->GetText().ToQString());
+    painter.drawText(area, TextAlignment(*text) | Qt::AlignTop | Qt::TextWordWrap,
+                     ReportRichTextToPlain(text->GetText().ToQString()));
     painter.restore();
 }
 
 void CReportTextWin::WriteText(std::u16string& out) const {
     if (const auto* text = dynamic_cast<const CReportTextData*>(GetItem()))
-        out += text->GetText().Text();
+        out += ReportRichTextToPlain(text->GetText().ToQString()).toStdU16String();
 }
 
 // ---- image
 
+namespace {
+
+// A picture read from a file: a bitmap, or a drawing (SVG, or EMF converted to SVG) scaled to
+// its rectangle.
+struct SPicture {
+    QDateTime modified;
+    QImage image;
+    QByteArray svg;
+};
+
+bool IsEnhancedMetafile(const QByteArray& bytes) {
+    // The header record (type 1) carries the signature " EMF" at offset 40.
+    return bytes.size() >= 88 && bytes.at(0) == 1 && bytes.at(1) == 0 && bytes.at(2) == 0 &&
+           bytes.at(3) == 0 && bytes.mid(40, 4) == QByteArray(" EMF", 4);
+}
+
+QByteArray MetafileToSvg(const QByteArray& emf) {
+    generatorOptions options{};
+    options.nameSpace = const_cast<char*>("svg");
+    options.verbose = false;
+    options.emfplus = true;
+    options.svgDelimiter = true;
+    char* out = nullptr;
+    size_t length = 0;
+    QByteArray bytes = emf;
+    const int ok =
+        emf2svg(bytes.data(), static_cast<size_t>(bytes.size()), &out, &length, &options);
+    QByteArray svg;
+    if (ok && out) svg = QByteArray(out, static_cast<qsizetype>(length));
+    free(out);  // NOLINT(cppcoreguidelines-no-malloc): the converter's buffer
+    return svg;
+}
+
+// Pictures are read once per file and version, however often the pages are drawn.
+const SPicture& PictureOfFile(const QString& path) {
+    static std::map<QString, SPicture> cache;
+    const QDateTime modified = QFileInfo(path).lastModified();
+    auto it = cache.find(path);
+    if (it != cache.end() && it->second.modified == modified) return it->second;
+    SPicture picture;
+    picture.modified = modified;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = f.readAll();
+        if (IsEnhancedMetafile(bytes)) {
+            picture.svg = MetafileToSvg(bytes);
+        } else if (bytes.trimmed().startsWith("<?xml") || bytes.trimmed().startsWith("<svg")) {
+            picture.svg = bytes;
+        } else {
+            picture.image.loadFromData(bytes);
+        }
+    }
+    return cache[path] = std::move(picture);
+}
+
+}  // namespace
+
 void CReportImageWin::Paint(QPainter& painter, const QRect& area, int, int) const {
     const auto* image = dynamic_cast<const CReportImageData*>(GetItem());
     if (!image) return;
-    QImage picture;
     if (image->GetImageKind() == CReportImageData::kBitmapData) {
+        QImage picture;
         const auto& data = image->GetData();
         picture.loadFromData(data.data(), static_cast<int>(data.size()));
-    } else if (image->GetImageKind() == CReportImageData::kBitmapFile) {
-        picture.load(image->GetFileName().ToQString());
+        if (!picture.isNull()) painter.drawImage(area, picture);
+        return;
     }
-    if (!picture.isNull()) painter.drawImage(area, picture);
+    if (image->GetImageKind() == CReportImageData::kNone || image->GetFileName().IsEmpty()) return;
+    const SPicture& picture = PictureOfFile(image->GetFileName().ToQString());
+    if (!picture.svg.isEmpty()) {
+        QSvgRenderer renderer(picture.svg);
+        if (renderer.isValid()) renderer.render(&painter, area);
+    } else if (!picture.image.isNull()) {
+        painter.drawImage(area, picture.image);
+    }
+}
+
+bool CReportImageWin::PickPicture() {
+    auto* image = dynamic_cast<CReportImageData*>(GetItem());
+    if (!image) return false;
+    const QString file = chooseFile
+                             ? chooseFile()
+                             : QFileDialog::getOpenFileName(
+                                   this, QString(), image->GetFileName().ToQString(),
+                                   QStringLiteral("Pictures (*.emf *.EMF *.svg *.png *.bmp *.jpg)"),
+                                   nullptr, QFileDialog::DontUseNativeDialog);
+    if (file.isEmpty()) return false;
+    image->LoadFromFile(CStr::FromQString(QFileInfo(file).absoluteFilePath()));
+    update();
+    setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void CReportImageWin::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F9 && (e->modifiers() & Qt::ShiftModifier)) {
+        PickPicture();
+        return;
+    }
+    CReportItemWin::keyPressEvent(e);
+}
+
+void CReportImageWin::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::RightButton) {
+        PickPicture();
+        return;
+    }
+    CReportItemWin::mouseReleaseEvent(e);
 }
 
 std::unique_ptr<CReportItemWin> CreateReportItemView(int32_t kind, const CStr& name,

@@ -17,7 +17,10 @@
 #include "desktop/report/report_table.h"
 
 class CReportTypeWin;
+class QMenu;
+class QTextEdit;
 class QPainter;
+class QScrollArea;
 
 // Layout units (1/100 inch) to pixels at a resolution, rounded as the report draws.
 inline int LayoutToPixels(int32_t units, int dpi) {
@@ -130,6 +133,21 @@ class CReportItemWin : public QWidget, public CReportDataItemViewBase {
 public:
     CReportItemWin(const CStr& name, QWidget* parent);
     QWidget* Window() override { return this; }
+    // Items the analyst may restyle: they take the focus, show a frame and have a context menu.
+    bool IsInteractiveItem() const;
+    bool IsHovered() const { return m_hovered; }
+    // The scrolled page this window sits in, if any.
+    QScrollArea* Page() const;
+    // A context-menu command (the table's 34000-34016 and column commands, the text's
+    // 34009-34013, the header's 34017-34018); false when the window has no such command.
+    virtual bool OnCommand(int id) {
+        (void)id;
+        return false;
+    }
+    // Builds the context menu at a point of the window and runs it (or hands it to `runMenu`).
+    void OpenItemMenu(QPoint at);
+    // Replaces running the menu (tests choose a command through it).
+    std::function<void(QMenu&)> runMenu;
     // Where the window's parent sits in the page's pixels (the header's children live in the
     // header window).
     void SetParentOrigin(QPoint origin) {
@@ -141,17 +159,60 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void OnGeometryChanged() override;
     void OnContentChanged() override { update(); }
+    // The menu's entries, each action's data its command id; none by default.
+    virtual void FillContextMenu(QMenu& menu) { (void)menu; }
+    // The focused edge, the hover frame or nothing, over what the window drew.
+    void PaintBorder(QPainter& painter) const;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     QPoint m_parentOrigin;
+    bool m_hovered = false;
 };
 
+// A text item, edited in place: what the analyst types is the item's text; Ctrl+B, Ctrl+I and
+// Ctrl+U change the style and Ctrl+L, Ctrl+E and Ctrl+R the alignment of the whole text.
 class CReportTextWin : public CReportItemWin {
 public:
-    using CReportItemWin::CReportItemWin;
+    enum ECommand {
+        kCmdAlignLeft = 34009,
+        kCmdAlignCenter = 34010,
+        kCmdAlignRight = 34011,
+        kCmdFont = 34012,
+        kCmdCopy = 34013,
+    };
+    CReportTextWin(const CStr& name, QWidget* parent);
     void Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const override;
     void WriteText(std::u16string& out) const override;
+    void FitToContent() override;
+    bool OnCommand(int id) override;
+    // The editor that shows the text on the screen.
+    QTextEdit* Editor() const { return m_edit; }
+    // The font dialog of the font command; replaceable for tests.
+    std::function<bool(SReportFont& font)> askFont;
+
+protected:
+    void OnContentChanged() override;
+    void OnGeometryChanged() override;
+    void FillContextMenu(QMenu& menu) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void StoreContent();
+    QTextEdit* m_edit;
+    bool m_loading = false;
 };
+
+// The readable text of a rich-text (RTF) item: the words and paragraph breaks, without control
+// words, groups of font and colour tables, or pictures. Plain text is returned as it is.
+QString ReportRichTextToPlain(const QString& text);
 
 // How a table lies out on a device: title and column-title bands, blocks side by side, the
 // row height (with room for raised exponents) and where each block starts.
@@ -198,15 +259,52 @@ public:
     // Every text drawn by the last paint, in drawing order (what a user can read on the page).
     const QStringList& DrawnTexts() const { return m_drawn; }
 
+    enum ECommand {
+        kCmdColumnName = 34000,
+        kCmdColumnLeft = 34001,
+        kCmdColumnRight = 34002,
+        kCmdAlignLeft = 34003,
+        kCmdAlignRight = 34004,
+        kCmdAlignCenter = 34005,
+        kCmdCellFont = 34006,
+        kCmdColumnTitleFont = 34007,
+        kCmdCopy = 34008,
+        kCmdColumnWidth = 34015,
+        kCmdTitle = 34016,
+        kCmdHideColumn = 1244,  // + column
+        kCmdShowColumn = 1345,  // + column
+    };
+    // The selected column (-1 for none) and block.
+    int SelectedColumn() const { return m_selected; }
+    void SelectColumn(int column, int block = 0);
+    bool OnCommand(int id) override;
+    // The text dialogs of the commands (column name, width in inches, table title): the text
+    // shown and edited in place; true on OK. Replaceable for tests.
+    std::function<bool(int templateId, QString& text)> askText;
+    // The font dialog of the commands; replaceable for tests.
+    std::function<bool(SReportFont& font)> askFont;
+
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void FillContextMenu(QMenu& menu) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     CReportTableData* Table() const;
     void DrawLines(QPainter& painter, const STableLayout& l, int x0, int y, int first, int count,
                    bool titles) const;
+    int ColumnAt(int x) const;
+    bool AskText(int templateId, QString& text);
+    bool AskFont(SReportFont& font);
+    void Refit();
     std::function<void()> m_pump;
     mutable QStringList m_drawn;
+    int m_selected = -1;
+    int m_selectedBlock = 0;
+    mutable bool m_active = false;  // drawing on the screen: the selection shows
 };
 
 // The header: a window for each of its children (logo, title, tables, remark, notes) stacked in
@@ -232,10 +330,19 @@ public:
     CReportItemWin* ChildFor(const CReportDataItemBase* item) const;
     // Whether a child takes part in the layout (a hidden title or logo, an empty remark do not).
     bool IsChildShown(const CReportItemWin* child) const;
+    enum ECommand { kCmdEditHeader = 34017, kCmdCopy = 34018 };
+    bool OnCommand(int id) override;
+    // Copies the header's text to the clipboard.
+    void CopyToClipboard() const;
+    // The header dialog: title shown and its text, logo shown, its file and size; true on OK.
+    bool EditHeader();
+    // Replaces running the header dialog (tests).
+    std::function<bool(class CRSHeaderDialog&)> runHeaderDialog;
 
 protected:
     void OnGeometryChanged() override;
     void paintEvent(QPaintEvent*) override;
+    void FillContextMenu(QMenu& menu) override;
 
 private:
     CReportHeaderData* Header() const;
@@ -243,11 +350,21 @@ private:
     std::vector<std::pair<std::unique_ptr<CReportItemWin>, CStr>> m_children;
 };
 
+// A picture item: a bitmap or metafile stretched to its rectangle. The right button and
+// Shift+F9 pick another metafile, for every image item (the header's logo included).
 class CReportImageWin : public CReportItemWin {
 public:
     using CReportItemWin::CReportItemWin;
     void Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const override;
     void WriteText(std::u16string&) const override {}
+    // Asks for another picture and loads it; true when one was chosen.
+    bool PickPicture();
+    // The file chooser (a file dialog unless replaced); an empty answer chooses nothing.
+    std::function<QString()> chooseFile;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
 };
 
 // The window for an item kind (0 text, 1 table, 2 graph, 3 image, 4 header); null for others.

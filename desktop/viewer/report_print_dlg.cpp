@@ -1,6 +1,5 @@
 #include "desktop/viewer/report_print_dlg.h"
 
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -9,12 +8,21 @@
 #include "desktop/viewer/report_frame.h"
 #include "platform/desktop/dialog_template.h"
 
-CRSPrintDlg::CRSPrintDlg(CReportFrame& frame)
-    : QDialog(&frame), m_frame(frame), m_list(new QListWidget(this)) {
+CRSPrintDlg::CRSPrintDlg(CReportFrame& frame, QPrinter* printer)
+    : QPrintDialog(printer, &frame),
+      m_frame(frame),
+      m_page(new QWidget),
+      m_list(new QListWidget(m_page)) {
     setWindowTitle(QStringLiteral("Print"));
+    // Pages are numbered over all printed sections, up to the most a print job can have.
+    setOption(QAbstractPrintDialog::PrintPageRange, true);
+    setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+    setOption(QAbstractPrintDialog::PrintToFile, true);
+    setMinMax(1, 65535);
+    m_page->setWindowTitle(DialogText(kCaptionSections, "Reports"));
     SetControlId(m_list, kCtlPrintList);
     m_list->setSelectionMode(QAbstractItemView::MultiSelection);
-    auto* grid = new QGridLayout(this);
+    auto* grid = new QGridLayout(m_page);
     grid->addWidget(m_list, 0, 0, 5, 1);
     struct SButton {
         int id;
@@ -28,16 +36,13 @@ CRSPrintDlg::CRSPrintDlg(CReportFrame& frame)
     };
     int row = 0;
     for (const SButton& b : buttons) {
-        auto* button = new QPushButton(QString::fromUtf8(b.text), this);
+        auto* button = new QPushButton(QString::fromUtf8(b.text), m_page);
         SetControlId(button, b.id);
         grid->addWidget(button, row++, 1);
         connect(button, &QPushButton::clicked, this,
                 [this, action = b.action] { (this->*action)(); });
     }
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    grid->addWidget(box, 5, 0, 1, 2);
-    connect(box, &QDialogButtonBox::accepted, this, &CRSPrintDlg::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &CRSPrintDlg::reject);
+    setOptionTabs({m_page});
     if (CReportModel* model = frame.GetModel()) {
         for (size_t i = 0; i < model->GetSectionCount(); ++i) {
             CReportTypeData* s = model->GetSection(i);
@@ -86,5 +91,5 @@ void CRSPrintDlg::accept() {
         return;
     }
     m_chosen = std::move(chosen);
-    QDialog::accept();
+    QPrintDialog::accept();
 }

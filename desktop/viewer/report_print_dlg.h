@@ -1,8 +1,9 @@
-// The print dialog of a report frame: which sections to print, with buttons that choose all,
+// The print dialog of a report frame: the system's print dialog (printer, copies, page range)
+// with a page of its own that chooses which sections to print, with buttons that choose all,
 // none, the sections shown as tabs, or the section displayed.
 #pragma once
 
-#include <QDialog>
+#include <QPrintDialog>
 #include <vector>
 
 #include "desktop/core/str.h"
@@ -18,11 +19,12 @@ enum EPrintDialogIds : int {
     kCtlPrintShown = 1011,
     kCtlPrintDisplayed = 1013,
     kMsgNothingToPrint = 3075,
+    kCaptionSections = 3067,
 };
 
-class CRSPrintDlg : public QDialog {
+class CRSPrintDlg : public QPrintDialog {
 public:
-    explicit CRSPrintDlg(CReportFrame& frame);
+    CRSPrintDlg(CReportFrame& frame, QPrinter* printer);
 
     void SelectAll();
     void SelectNone();
@@ -32,11 +34,14 @@ public:
     void accept() override;
 
     QListWidget* List() const { return m_list; }
+    // The page of the dialog that holds the list and its buttons.
+    QWidget* SectionsPage() const { return m_page; }
     // The names chosen, in list order.
     const std::vector<CStr>& Chosen() const { return m_chosen; }
 
 private:
     CReportFrame& m_frame;
+    QWidget* m_page;
     QListWidget* m_list;
     std::vector<CStr> m_chosen;
 };

@@ -3,17 +3,27 @@
 // tables into blocks and repeat their titles on every printed piece; the header stacks its
 // children and carries the page numbering while it is printed.
 #include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "desktop/core/str.h"
+#include "desktop/viewer/default_style_dlg.h"
 #include "desktop/viewer/report_fonts.h"
+#include "desktop/viewer/report_header_dlg.h"
 #include "desktop/viewer/report_item_win.h"
 #include "desktop/viewer/report_table_text.h"
+#include "desktop/viewer/report_type_win.h"
+#include "platform/desktop/dialog_template.h"
 
 namespace {
 
@@ -235,12 +245,18 @@ void CReportTableWin::DrawLines(QPainter& painter, const STableLayout& l, int x0
         const int rule = std::max(1, l.dpiY / 96);
         for (int b = 0; b < l.blocks; ++b) {
             int x = x0 + b * (sum + l.blockGap);
-            const size_t firstRow = static_cast<size_t>(b * l.lines + first);
+            const auto firstRow =
+                static_cast<size_t>(b) * static_cast<size_t>(l.lines) + static_cast<size_t>(first);
             for (size_t i : l.visible) {
                 const STableColumnInfo& c = *t->GetColumn(i);
                 if (ValueCount(c) > firstRow) {
                     const QRect k(x, y, CellWidth(l, c), l.columnTitleHeight);
                     const QString title = ColumnTitle(c);
+                    const bool selected =
+                        m_active && static_cast<int>(i) == m_selected && b == m_selectedBlock;
+                    painter.fillRect(
+                        k, selected ? palette().color(QPalette::Highlight) : QColor(Qt::white));
+                    painter.setPen(selected ? palette().color(QPalette::HighlightedText) : colour);
                     painter.drawText(k, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, title);
                     m_drawn << title;
                     painter.fillRect(QRect(k.left() + 1, k.bottom() - l.dpiY / 16 - 2,
@@ -261,7 +277,8 @@ void CReportTableWin::DrawLines(QPainter& painter, const STableLayout& l, int x0
     for (int line = first; line < first + count && line < l.lines; ++line) {
         for (int b = 0; b < l.blocks; ++b) {
             int x = x0 + b * (sum + l.blockGap);
-            const size_t row = static_cast<size_t>(b * l.lines + line);
+            const auto row =
+                static_cast<size_t>(b) * static_cast<size_t>(l.lines) + static_cast<size_t>(line);
             for (size_t i : l.visible) {
                 const STableColumnInfo& c = *t->GetColumn(i);
                 const int width = l.ColumnWidth(c);
@@ -370,12 +387,16 @@ void CReportTableWin::paintEvent(QPaintEvent* e) {
                          t->GetTitle().ToQString());
         drawn << t->GetTitle().ToQString();
     }
-    // The column titles are drawn with the first drawn line's blocks, always at their place.
+    // The column titles are drawn with the first drawn line's blocks, always at their place; on
+    // the screen the selected column's title is highlighted.
+    m_active = true;
     DrawLines(painter, l, l.tableLeft, l.titleHeight, first, 0, true);
+    m_active = false;
     drawn += m_drawn;
     m_drawn.clear();
     DrawLines(painter, l, l.tableLeft, body + first * l.rowHeight, first, count, false);
     m_drawn = drawn + m_drawn;
+    PaintBorder(painter);
 }
 
 CStr CReportTableWin::GetCellText(size_t row, size_t column) const {
@@ -581,4 +602,339 @@ void CReportHeaderWin::SetPageNumber(int page, int total) {
 
 void CReportHeaderWin::SetPageText(const QString& text) {
     if (CReportTableWin* t = NumberTable()) t->SetCellText(0, 2, CStr::FromQString(text));
+}
+
+// ---- table commands
+
+namespace {
+
+// Dialog templates of the table's text dialogs.
+constexpr int kTitleDialog = 1053;
+constexpr int kColumnResizeDialog = 1058;
+constexpr int kColumnNameDialog = 1059;
+
+bool RunTextDialog(QWidget* parent, int templateId, QString& text) {
+    const char* caption = templateId == kTitleDialog          ? "Table title"
+                          : templateId == kColumnResizeDialog ? "Column width (inches)"
+                                                              : "Column name";
+    QDialog dlg(parent);
+    dlg.setWindowTitle(DialogText(templateId, caption));
+    auto* layout = new QVBoxLayout(&dlg);
+    auto* edit = new QLineEdit(text, &dlg);
+    SetControlId(edit, templateId == kTitleDialog          ? 1513
+                       : templateId == kColumnResizeDialog ? 1538
+                                                           : 1544);
+    layout->addWidget(edit);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    layout->addWidget(box);
+    QObject::connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    text = edit->text();
+    return true;
+}
+
+// A column title as a menu entry: one line, cut before its unit.
+QString MenuTitle(const STableColumnInfo& c) {
+    QString t = c.m_title.ToQString();
+    t.replace(QChar(8), QChar(' ')).replace(QChar('\n'), QChar(' ')).replace(QChar('\r'), ' ');
+    const qsizetype unit = t.indexOf('(');
+    if (unit >= 0) t = t.left(unit);
+    return t.trimmed();
+}
+
+}  // namespace
+
+bool CReportTableWin::AskText(int templateId, QString& text) {
+    return askText ? askText(templateId, text) : RunTextDialog(this, templateId, text);
+}
+
+bool CReportTableWin::AskFont(SReportFont& font) {
+    return askFont ? askFont(font) : EditReportFont(font, this);
+}
+
+void CReportTableWin::Refit() {
+    FitToContent();
+    OnUpdate(kHintItemsChanged);
+    // The page places its items again below a table that changed its height.
+    if (auto* page = dynamic_cast<CReportTypeWin*>(Page())) page->OnUpdate(kHintItemsChanged);
+    update();
+}
+
+void CReportTableWin::SelectColumn(int column, int block) {
+    if (column == m_selected && block == m_selectedBlock) return;
+    m_selected = column;
+    m_selectedBlock = block;
+    update();
+}
+
+int CReportTableWin::ColumnAt(int x) const {
+    const CReportTableData* t = Table();
+    if (!t) return -1;
+    const STableLayout l = Layout(ResolutionX(), ResolutionY());
+    int left = l.tableLeft;
+    for (int b = 0; b < l.blocks; ++b) {
+        for (size_t i : l.visible) {
+            const int w = l.ColumnWidth(*t->GetColumn(i));
+            if (x >= left && x < left + w) return static_cast<int>(i);
+            left += w;
+        }
+        left += l.blockGap;
+    }
+    return -1;
+}
+
+bool CReportTableWin::OnCommand(int id) {
+    CReportTableData* t = Table();
+    if (!t) return false;
+    const int n = static_cast<int>(t->GetColumnCount());
+    STableColumnInfo* selected =
+        m_selected >= 0 && m_selected < n ? t->GetColumn(static_cast<size_t>(m_selected)) : nullptr;
+    if (id >= kCmdHideColumn && id < kCmdHideColumn + n) {
+        STableColumnInfo* c = t->GetColumn(static_cast<size_t>(id - kCmdHideColumn));
+        c->m_flags = static_cast<uint8_t>(c->m_flags & ~STableColumnInfo::kVisible);
+        if (id - kCmdHideColumn == m_selected) {
+            // The selection moves on to the next visible column.
+            for (int k = 1; k < n; ++k) {
+                const int next = (m_selected + k) % n;
+                if (t->GetColumn(static_cast<size_t>(next))->IsVisible()) {
+                    SelectColumn(next, m_selectedBlock);
+                    break;
+                }
+            }
+        }
+        Refit();
+        return true;
+    }
+    if (id >= kCmdShowColumn && id < kCmdShowColumn + n) {
+        STableColumnInfo* c = t->GetColumn(static_cast<size_t>(id - kCmdShowColumn));
+        c->m_flags |= STableColumnInfo::kVisible;
+        Refit();
+        return true;
+    }
+    switch (id) {
+        case kCmdColumnName: {
+            if (!selected) return true;
+            QString text = ColumnTitle(*selected);
+            if (AskText(kColumnNameDialog, text)) {
+                text.replace(QChar('\n'), QChar(8));
+                selected->m_title = CStr::FromQString(text);
+                Refit();
+            }
+            return true;
+        }
+        case kCmdColumnLeft:
+            if (m_selected > 0) {
+                t->MoveColumn(static_cast<size_t>(m_selected) - 1, static_cast<size_t>(m_selected));
+                SelectColumn(m_selected - 1, m_selectedBlock);
+                update();
+            }
+            return true;
+        case kCmdColumnRight:
+            if (m_selected >= 0 && m_selected + 1 < n) {
+                t->MoveColumn(static_cast<size_t>(m_selected), static_cast<size_t>(m_selected) + 1);
+                SelectColumn(m_selected + 1, m_selectedBlock);
+                update();
+            }
+            return true;
+        case kCmdAlignLeft:
+        case kCmdAlignRight:
+        case kCmdAlignCenter:
+            if (selected) {
+                selected->SetAlignment(id == kCmdAlignLeft    ? STableColumnInfo::kAlignLeft
+                                       : id == kCmdAlignRight ? STableColumnInfo::kAlignRight
+                                                              : STableColumnInfo::kAlignCenter);
+                update();
+            }
+            return true;
+        case kCmdCellFont:
+        case kCmdColumnTitleFont: {
+            SReportFont font = id == kCmdCellFont ? t->GetCellFont() : t->GetColumnTitleFont();
+            if (AskFont(font)) {
+                if (id == kCmdCellFont)
+                    t->SetCellFont(font);
+                else
+                    t->SetColumnTitleFont(font);
+                Refit();
+            }
+            return true;
+        }
+        case kCmdCopy:
+            CopyToClipboard();
+            return true;
+        case kCmdColumnWidth: {
+            if (!selected) return true;
+            QString text = QString::number(selected->m_width / 100.0);
+            bool ok = false;
+            if (AskText(kColumnResizeDialog, text)) {
+                const double inches = text.toDouble(&ok);
+                // Widths outside a page are not column widths.
+                if (ok && inches > 0 && inches <= 100) {
+                    t->SetColumnWidth(static_cast<size_t>(m_selected),
+                                      static_cast<int32_t>(inches * 100));
+                    Refit();
+                }
+            }
+            return true;
+        }
+        case kCmdTitle: {
+            QString text = t->GetTitle().ToQString();
+            if (AskText(kTitleDialog, text)) {
+                t->SetTitle(CStr::FromQString(text));
+                Refit();
+            }
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void CReportTableWin::FillContextMenu(QMenu& menu) {
+    const CReportTableData* t = Table();
+    if (!t) return;
+    const bool titles = (t->GetTableFlags() & CReportTableData::kShowColumnTitles) != 0;
+    const bool column = titles && m_selected >= 0;
+    const int n = static_cast<int>(t->GetColumnCount());
+    auto add = [&](QMenu& m, int id, const char* text, bool enabled) {
+        QAction* a = m.addAction(DialogText(id, text));
+        a->setData(id);
+        a->setEnabled(enabled);
+    };
+    add(menu, kCmdColumnName, "Column name...", column);
+    add(menu, kCmdColumnWidth, "Column width...", column);
+    QMenu* move = menu.addMenu(QStringLiteral("Move column"));
+    add(*move, kCmdColumnLeft, "Left", column && m_selected > 0);
+    add(*move, kCmdColumnRight, "Right", column && m_selected + 1 < n);
+    QMenu* align = menu.addMenu(QStringLiteral("Align column"));
+    add(*align, kCmdAlignLeft, "Left", column);
+    add(*align, kCmdAlignCenter, "Centre", column);
+    add(*align, kCmdAlignRight, "Right", column);
+    menu.addSeparator();
+    add(menu, kCmdCellFont, "Cell font...", true);
+    add(menu, kCmdColumnTitleFont, "Column title font...", titles);
+    add(menu, kCmdTitle, "Title...", (t->GetTableFlags() & CReportTableData::kShowTitle) != 0);
+    QMenu* columns = menu.addMenu(QStringLiteral("Columns"));
+    for (int i = 0; i < n; ++i) {
+        const STableColumnInfo& c = *t->GetColumn(static_cast<size_t>(i));
+        QAction* a = columns->addAction(MenuTitle(c));
+        a->setCheckable(true);
+        a->setChecked(c.IsVisible());
+        a->setData(c.IsVisible() ? kCmdHideColumn + i : kCmdShowColumn + i);
+    }
+    menu.addSeparator();
+    add(menu, kCmdCopy, "Copy", true);
+}
+
+void CReportTableWin::keyPressEvent(QKeyEvent* e) {
+    const CReportTableData* t = Table();
+    const int n = t ? static_cast<int>(t->GetColumnCount()) : 0;
+    if (n > 0 && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
+        // The selection walks the visible columns, on into the next or previous block.
+        const STableLayout l = Layout(ResolutionX(), ResolutionY());
+        const int step = e->key() == Qt::Key_Right ? 1 : -1;
+        int column = m_selected < 0 ? 0 : m_selected;
+        int block = m_selectedBlock;
+        for (int k = 0; k < n * l.blocks; ++k) {
+            column += step;
+            if (column >= n) {
+                column = 0;
+                block = (block + 1) % l.blocks;
+            } else if (column < 0) {
+                column = n - 1;
+                block = (block + l.blocks - 1) % l.blocks;
+            }
+            if (t->GetColumn(static_cast<size_t>(column))->IsVisible()) break;
+        }
+        SelectColumn(column, block);
+        return;
+    }
+    CReportItemWin::keyPressEvent(e);
+}
+
+void CReportTableWin::mouseReleaseEvent(QMouseEvent* e) {
+    const int column = ColumnAt(static_cast<int>(e->position().x()));
+    if (column >= 0) SelectColumn(column, 0);
+    CReportItemWin::mouseReleaseEvent(e);
+}
+
+void CReportTableWin::focusInEvent(QFocusEvent* e) {
+    if (m_selected < 0) SelectColumn(0, 0);
+    CReportItemWin::focusInEvent(e);
+}
+
+void CReportTableWin::focusOutEvent(QFocusEvent* e) {
+    SelectColumn(-1, 0);
+    CReportItemWin::focusOutEvent(e);
+}
+
+// ---- header commands
+
+bool CReportHeaderWin::OnCommand(int id) {
+    if (id == kCmdCopy) {
+        CopyToClipboard();
+        return true;
+    }
+    if (id == kCmdEditHeader) return EditHeader();
+    return false;
+}
+
+void CReportHeaderWin::FillContextMenu(QMenu& menu) {
+    for (auto [id, text] : {std::pair<int, const char*>{kCmdEditHeader, "Header..."},
+                            std::pair<int, const char*>{kCmdCopy, "Copy"}}) {
+        QAction* a = menu.addAction(DialogText(id, text));
+        a->setData(id);
+    }
+}
+
+void CReportHeaderWin::CopyToClipboard() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return;
+    std::u16string text;
+    WriteText(text);
+    clipboard->setText(QString::fromStdU16String(text));
+}
+
+bool CReportHeaderWin::EditHeader() {
+    CReportHeaderData* h = Header();
+    if (!h) return false;
+    CReportItemWin* titleWin = ChildFor(h->GetTitleItem());
+    CReportItemWin* logoWin = ChildFor(h->GetLogo());
+    // A hidden title starts from the default title style at 13 points.
+    SReportFont font = SReportFont::WithSlot(1);
+    font.m_size = 13;
+    if (h->m_showTitle) font = h->GetTitleItem()->GetFont();
+    CRSHeaderDialog dlg(font, this);
+    dlg.showTitle = h->m_showTitle;
+    dlg.showLogo = h->m_showLogo;
+    dlg.title = titleWin && titleWin->GetItem() ? h->GetTitleItem()->GetText().ToQString()
+                                                : CStr::CStrFromResource(3068).ToQString();
+    dlg.logoFile = h->GetLogo()->GetFileName().ToQString();
+    if (h->m_showLogo && logoWin) {
+        const SReportRect g = h->GetLogo()->GetRect();
+        dlg.logoHeight = std::max(0.0, (g.bottom - g.top) / 100.0);
+        dlg.logoWidth = std::max(0.0, (g.right - g.left) / 100.0);
+    }
+    dlg.Load();
+    const bool ok = runHeaderDialog ? runHeaderDialog(dlg) : dlg.exec() == QDialog::Accepted;
+    if (ok) {
+        h->m_showTitle = dlg.showTitle;
+        if (dlg.showTitle) {
+            h->GetTitleItem()->SetText(CStr::FromQString(dlg.title));
+            h->GetTitleItem()->SetFont(font);
+        }
+        h->m_showLogo = dlg.showLogo;
+        if (dlg.showLogo) {
+            if (!dlg.logoFile.isEmpty()) h->SetLogoFile(CStr::FromQString(dlg.logoFile));
+            // The logo is centred at 4.25 inches.
+            h->SetLogoSize(dlg.logoHeight, dlg.logoWidth);
+            if (logoWin) logoWin->update();
+        }
+        OnUpdate(kHintItemsChanged);
+        FitToContent();
+        if (auto* page = dynamic_cast<CReportTypeWin*>(Page())) page->OnUpdate(kHintItemsChanged);
+        update();
+    }
+    setFocus(Qt::OtherFocusReason);
+    return ok;
 }

@@ -139,18 +139,20 @@ void CReportTypeWin::ResolveAttachments() {
 void CReportTypeWin::LayoutItems() {
     if (!GetSection()) return;
     if (m_windows.size() == 1 && m_mode != kWholePage) {
-        // A single item fills the page; one taller than the page (a long table) keeps its
-        // height, so that the page scrolls to its last line.
+        // A single item fills the page. Tables and the header are not squeezed below their
+        // own size: a narrow or short pane scrolls to the rest of them.
         CReportItemWin* w = m_windows.front().first.get();
-        const int needed = w->GetPixelRect().height();
+        const bool keepsSize = w->GetItem() && (w->GetItem()->GetKind() == kItemTable ||
+                                                w->GetItem()->GetKind() == kItemHeader);
+        // The item's own width comes from the item (the window may have filled a smaller pane).
+        const int itemRight =
+            w->GetItem() ? LayoutToPixels(w->GetItem()->GetRect().right, w->ResolutionX()) + 1 : 0;
         w->StoreItemRect();
         w->FitToContent();
+        const int width = std::max(viewport()->width(), keepsSize ? itemRight : 0);
         const int height =
-            std::max(viewport()->height(), w->GetItem() && (w->GetItem()->GetKind() == kItemTable ||
-                                                            w->GetItem()->GetKind() == kItemHeader)
-                                               ? std::max(needed, w->GetPixelRect().height())
-                                               : 0);
-        w->SetRectPx(QRect(0, 0, std::max(1, viewport()->width()), std::max(1, height)), true);
+            std::max(viewport()->height(), keepsSize ? w->GetPixelRect().height() : 0);
+        w->SetRectPx(QRect(0, 0, std::max(1, width), std::max(1, height)), true);
         return;
     }
     std::set<uint32_t> done;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStatusBar>
 #include <QTimer>
+#include <algorithm>
 
 #include "platform/desktop/dialog_template.h"
 
@@ -50,6 +51,8 @@ CFormWindow::CFormWindow(int templateId, QWidget* parent) : QWidget(parent) {
     if (const SDlgTemplate* t = FindDialogTemplate(templateId)) {
         m_hasTemplate = true;
         BuildTemplateControls(*t, this);
+        // A form's window text is its template's caption (the page's tab shows it).
+        setWindowTitle(DialogText(t->captionTextId, t->caption));
     }
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
@@ -111,6 +114,33 @@ QStatusBar* CMdiChildFrame::StatusBar() {
 QWidget* CMdiChildFrame::Outer() {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) return sub;
     return this;
+}
+
+void CMdiChildFrame::SetPreferredSize(const QSize& size) {
+    m_preferred = size;
+    updateGeometry();
+}
+
+QSize CMdiChildFrame::sizeHint() const {
+    return m_preferred.isValid() ? m_preferred : QWidget::sizeHint();
+}
+
+void CMdiChildFrame::FitOuterToPreferredSize() {
+    QWidget* o = Outer();
+    if (o->isMinimized() || o->isMaximized()) return;
+    // A hosting sub-window adds its title bar and borders around the frame.
+    QSize want = o != this ? o->sizeHint() : sizeHint();
+    if (!want.isValid()) want = o->size();
+    QPoint pos = o->pos();
+    if (QWidget* area = o->parentWidget()) {
+        const QSize room = area->size();
+        if (room.width() > 0 && room.height() > 0) {
+            want = want.boundedTo(room);
+            pos.setX(std::clamp(pos.x(), 0, std::max(0, room.width() - want.width())));
+            pos.setY(std::clamp(pos.y(), 0, std::max(0, room.height() - want.height())));
+        }
+    }
+    o->setGeometry(QRect(pos, want));
 }
 
 void CMdiChildFrame::BringToTop() {

@@ -86,6 +86,13 @@ public:
 
     QStatusBar* StatusBar();
     QWidget* Outer();  // the MDI sub-window when hosted, else this
+    // The size the frame's contents ask for: the frame has no layout of its own, so without it
+    // the MDI sub-window would size itself to its title bar.
+    void SetPreferredSize(const QSize& size);
+    QSize sizeHint() const override;
+    // Sizes the hosting sub-window (or the frame itself) to show the preferred size, within the
+    // area it lies in, and moves it back into that area where it reached out.
+    void FitOuterToPreferredSize();
     void BringToTop();
     void PostClose();   // posts a close request through the event loop
     void DestroyNow();  // destroys without asking (reports destroying once)
@@ -98,6 +105,7 @@ protected:
 
 private:
     QStatusBar* m_status = nullptr;
+    QSize m_preferred;
     bool m_destroyReported = false;
 };
 

@@ -59,6 +59,8 @@ void CFlowGasUnit::EndStep(SPort& port, double nowSec) {
     SetMessage(port, 'S', port.step, Minute(port, nowSec), 0);
     port.step += 1;
     if (port.step >= static_cast<int>(port.program.size())) {
+        // The program is done: 'F' is reported while the port cools (once 'S' is cleared).
+        port.finishPending = true;
         port.phase = EPhase::kCool;
         port.setPoint = 0;
         return;
@@ -95,6 +97,7 @@ bool CFlowGasUnit::Handle(const std::string& command, double nowSec, std::string
     if (name == "CAN") {
         if (port.phase != EPhase::kIdle) {
             SetMessage(port, 'K', port.step, Minute(port, nowSec), 0);
+            port.finishPending = false;
             port.phase = EPhase::kCool;
             port.setPoint = 0;
         }
@@ -112,7 +115,7 @@ bool CFlowGasUnit::Handle(const std::string& command, double nowSec, std::string
         if (n < 1 || n > 5 || static_cast<int>(v.size()) != 3 * n) return false;
         std::vector<SFlowGasStep> program;
         for (int i = 0; i < n; ++i) {
-            const auto at = static_cast<size_t>(3 * i);
+            const size_t at = static_cast<size_t>(i) * 3;
             program.push_back({v[at], v[at + 1], v[at + 2]});
         }
         StartProgram(port, program, nowSec);
@@ -151,11 +154,15 @@ void CFlowGasUnit::Advance(double nowSec) {
                 break;
             }
             case EPhase::kCool:
+                if (port.finishPending && port.message == '0') {
+                    port.finishPending = false;
+                    SetMessage(port, 'F', Minute(port, nowSec), 0, 0);
+                }
                 port.readingC = std::max(kAmbientC, port.readingC - kCoolRateCPerMin * dtMin);
-                if (port.readingC <= kColdC) {
+                // Idle once cold and the messages are acknowledged.
+                if (port.readingC <= kColdC && !port.finishPending && port.message == '0') {
                     port.phase = EPhase::kIdle;
                     port.valveOpen = false;
-                    if (port.message == '0') SetMessage(port, 'F', Minute(port, nowSec), 0, 0);
                 }
                 break;
         }

@@ -5,8 +5,9 @@
 //
 // What the unit does with a program is ours to choose; only the replies and the status grammar
 // are what the desktop program relies on: ramp, then soak, then message 'S' at the end of every
-// step; after the last step the port cools ('C') and goes idle with message 'F'. Cancel ends a run
-// with message 'K', skip ends the current step early. Messages stay until cleared ("CLR").
+// step; after the last step the port cools ('C'), reports message 'F' and goes idle once cold and
+// its messages are cleared. Cancel ends a run with message 'K', skip ends the current step early.
+// Messages stay until cleared ("CLR").
 #pragma once
 
 #include <array>
@@ -43,7 +44,8 @@ public:
         std::vector<SFlowGasStep> program;
         char message = '0';
         std::array<int, 3> messageNumbers{0, 0, 0};
-        bool heaterFault = false;  // reports message 'T' at the next status
+        bool heaterFault = false;    // reports message 'T' at the next status
+        bool finishPending = false;  // the program ended: 'F' follows
     };
 
     explicit CFlowGasUnit(std::string identification = "4711", std::string model = "947");

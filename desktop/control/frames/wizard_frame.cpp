@@ -92,6 +92,9 @@ void CWizzardView::SetContent(CWizardPage* page) {
 void CWizzardView::DropContentNow() {
     delete m_pContent.data();
     m_pContent = nullptr;
+    // Pages replaced earlier may still wait for the event loop to delete them, and they hold
+    // the run's samples: they go now too, while the program's files still exist.
+    for (CWizardPage* old : findChildren<CWizardPage*>(Qt::FindDirectChildrenOnly)) delete old;
 }
 
 // ---- the header strip

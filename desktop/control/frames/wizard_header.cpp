@@ -288,7 +288,12 @@ void CWizardHeader::Clear() {
     if (m_pPrompt) m_pPrompt->close();
     for (QPushButton* b : m_aActions)
         if (b) b->hide();
-    for (QPushButton* b : m_Ports) b->hide();
+    // The header's share of the run's samples ends with the frame that gave it: the window's
+    // widgets are deleted later, maybe after the program's files have gone, and the last holder
+    // of a sample must release it while its file manager still exists.
+    for (QPushButton* b : m_Ports) delete b;
+    m_Ports.clear();
+    m_pSamples.reset();
     if (m_pLiveGraph) {
         m_pLiveGraph->hide();
         m_pLiveGraph->setEnabled(false);

@@ -203,6 +203,7 @@ TEST_F(RunTest, CountsAboveTwoThousandAreRefused) {
 }
 
 TEST_F(RunTest, FreeSpaceIsFetchedOnceAndStoredAsMeasured) {
+    analyzer.volumeCorrection = 35.31;
     auto run = MakeState();
     run->Enter();
     status.Update(OperState(1, 0, 1));
@@ -216,6 +217,8 @@ TEST_F(RunTest, FreeSpaceIsFetchedOnceAndStoredAsMeasured) {
     auto back = ReadBack();
     EXPECT_TRUE(back->GetCollectedData()->IsAnalysisFreeSpaceMeasured());
     EXPECT_NEAR(back->GetCollectedData()->GetFreespace().m_measuredAnalysis, 0.02 * 760.0, 1e-4);
+    // The analyzer's volume correction is kept with the free space it measured.
+    EXPECT_DOUBLE_EQ(back->GetCollectedData()->GetFreespace().m_referenceAnalysis, 35.31);
 }
 
 TEST_F(RunTest, AnEndWithoutPointsGivesTheSampleItsStateBack) {

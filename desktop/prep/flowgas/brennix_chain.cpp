@@ -1,6 +1,9 @@
 #include "desktop/prep/flowgas/brennix_chain.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <cstdlib>
@@ -9,6 +12,8 @@
 #include "desktop/core/profile.h"
 #include "desktop/prep/flowgas/brennix_status.h"
 #include "desktop/prep/flowgas/brennix_texts.h"
+#include "desktop/records/coord_subset.h"
+#include "desktop/records/file_manager.h"
 
 namespace {
 
@@ -211,6 +216,18 @@ std::shared_ptr<CBrennixChain> CGasAdsBrennixChain::Create(int menuBase, const S
 CBrennixChain* StartBrennixChain(const SBrennixHost& host) {
     ProgramChain() = CGasAdsBrennixChain::Create(CBrennixChain::kMenuBase, host);
     return ProgramChain().get();
+}
+
+CBrennixChain* StartBrennixChain(QMainWindow* mainWindow, const CStr& settingsFile,
+                                 CProfileFile* settings) {
+    SBrennixHost host;
+    host.mainWindow = mainWindow;
+    host.menuBar = mainWindow != nullptr ? mainWindow->menuBar() : nullptr;
+    host.settingsFolder = CStr::FromQString(QFileInfo(settingsFile.ToQString()).absolutePath());
+    host.settings = settings;
+    if (CFileManager* files = GetProgramFileManager()) host.familyName = files->GetFamilyName(300);
+    host.applicationName = CStr::FromQString(QCoreApplication::applicationName());
+    return StartBrennixChain(host);
 }
 
 void StopBrennixChain() {

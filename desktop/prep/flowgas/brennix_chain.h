@@ -16,6 +16,7 @@
 
 class CProfileFile;
 class QMenu;
+class QMainWindow;
 class QMenuBar;
 class QWidget;
 
@@ -103,5 +104,9 @@ public:
 
 // The program's chain: made at frame set-up, released at exit.
 CBrennixChain* StartBrennixChain(const SBrennixHost& host);
+// The program's start-up: the units' menu on the main window's menu bar, the unit files in
+// "hardware/" beside the settings file, the status windows' place kept in the settings.
+CBrennixChain* StartBrennixChain(QMainWindow* mainWindow, const CStr& settingsFile,
+                                 CProfileFile* settings);
 void StopBrennixChain();
 CBrennixChain* GetBrennixChain();

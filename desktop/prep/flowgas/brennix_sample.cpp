@@ -89,8 +89,7 @@ bool CBrennixSampleGas::AttachSample(const CFileSpec& fileSpec) {
     const bool saved = sample->Create(CFileSpec()) != 0;
     const uint16_t state = sample->GetSampleState();
     if (saved && sample->IsOpen() && (state == kStateNoData || state == kStatePrepDone)) {
-        doc.release();
-        m_sample.reset(sample);
+        m_sample.reset(static_cast<CGasAdsSample*>(doc.release()));
         return true;
     }
     // Only a sample that opened but is in another state (another run, collected data) is

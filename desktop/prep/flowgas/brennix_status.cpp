@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
@@ -77,11 +78,11 @@ CBrennixTempDlg::CBrennixTempDlg(QWidget* parent, int port, uint16_t setPoint)
 
 void CBrennixTempDlg::accept() {
     DHLTempTarget value;
-    int end = 0;
     double typed = 0;
-    // What cannot be read, or lies outside the set point's limits, keeps the dialog open.
-    if (!value.ParseText(CStr::FromQString(m_edit->text().trimmed()), &end, typed)) return;
-    value.SetClampedFromDisplay(typed);
+    // What cannot be read, or lies outside the set point's limits, keeps the dialog open. The
+    // text is in display units; the value read is in degrees C.
+    if (!value.ParseText(CStr::FromQString(m_edit->text().trimmed()), nullptr, typed)) return;
+    value.SetValue(typed);
     const auto& f = DHLTempTarget::Formatter();
     if (value.GetValue() < f.GetMinimum() || value.GetValue() > f.GetMaximum()) return;
     m_value = value.GetValue();
@@ -310,7 +311,8 @@ void CShowBrennixStatusDlg::OnValve(int port) {
 void CShowBrennixStatusDlg::OnTemperature(int port) {
     CBrennixTempDlg dialog(m_wnd, port, m_setPoint[static_cast<size_t>(port)]);
     if (dialog.exec() != QDialog::Accepted || m_unit == nullptr) return;
-    const auto t = static_cast<unsigned>(dialog.Value());
+    // The nearest whole degree: a set point typed in kelvin is not a whole number of degrees C.
+    const auto t = static_cast<unsigned>(std::lround(dialog.Value()));
     m_unit->SetTemperature(port, t);
     DHLTempTarget value;
     value.SetValue(dialog.Value());

@@ -70,6 +70,7 @@ public:
     void SetReading(int port, uint16_t value);
     void SetSetPoint(int port, uint16_t value);
     void SetValve(int port, bool open);
+    using CMMViewFrame::SetStatusText;
     void SetStatusText(int port, const CStr& text);
     void SetSampleName(int port, const CStr& text);
 

@@ -233,6 +233,9 @@ protected:
         conditions = dynamic_cast<CGasAdsAnalysisCond*>(sample->GetPart(kSubsetAnalysisConditions));
         ASSERT_NE(info, nullptr);
         ASSERT_NE(conditions, nullptr);
+        // A sample not analysed follows its conditions' free space: entered here.
+        conditions->FreeSpace.Type = CGasCollFreespace::kEntered;
+        sample->GetCollectedData()->GetFreespace().m_type = CGasCollFreespace::kEntered;
     }
     void TearDown() override {
         sample.reset();

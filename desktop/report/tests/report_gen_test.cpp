@@ -913,7 +913,8 @@ TEST_F(ReportGenTest, ExportWritesEachSamplesPartsAndListsTheFilesLeftOut) {
                                      CReportBatchServices::kScreen, QString(), nullptr),
               CReportBatchServices::kDone);
     ASSERT_EQ(shown.size(), 1u);
-    ASSERT_EQ(shown[0]->GetSection(0)->GetItemCount(), 1u) << "the Po table alone";
+    // The Po table first, then the collected data's own sections (up to its isotherm).
+    ASSERT_GT(shown[0]->GetSection(0)->GetItemCount(), 1u);
     auto* po = static_cast<CReportTableData*>(shown[0]->GetSection(0)->GetItem(0));
     EXPECT_EQ(po->GetTitle(), CStr::CStrFromResource(6370));
     EXPECT_EQ(po->GetColumn(0)->GetRowCount(), 3u);

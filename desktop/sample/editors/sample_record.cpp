@@ -160,6 +160,11 @@ CSampleExtraForms CSampleContainerRecord::Forms() {
         m_flag14, m_reportTypes ? m_reportTypes(m_sample) : std::vector<SExtraFormReportType>{});
 }
 
+bool CSampleContainerRecord::MatchesStateFilter() const {
+    // Any state the file list shows; what decides is whether the sample holds points.
+    return m_sample.MatchesStateFilter(0xFFFF);
+}
+
 int CSampleContainerRecord::GetExtraFormCount() {
     return Forms().Count();
 }

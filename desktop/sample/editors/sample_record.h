@@ -75,6 +75,8 @@ public:
                            SampleReportTypesSource reportTypes = {}, bool optionFlag14 = false,
                            FormMaker fullForm = nullptr);
     bool IsSample() const override { return true; }
+    // The report forms need collected adsorption points: a new or unanalysed sample has none.
+    bool MatchesStateFilter() const override;
     int GetExtraFormCount() override;
     QString GetExtraFormName(int index) override;
     bool OpenExtraForm(CContainer* container, int index) override;

@@ -126,6 +126,8 @@ protected:
         Cond(s).Preparation.EvacuationRatePerMinute = 120;
         auto* cd = s.GetCollectedData();
         cd->AddPoPoint(0, 760.0, 1);
+        // Entered free spaces (a new sample follows its conditions, whose default measures it).
+        cd->GetFreespace().m_type = CGasCollFreespace::kEntered;
         cd->GetFreespace().m_enteredAmbient = 15.0;
         cd->GetFreespace().m_enteredAnalysis = 45.0;
         for (int i = 0; i < 4; ++i)

@@ -3,9 +3,11 @@
 // scrolling to its last row and a single item filling its pane.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "desktop/core/str.h"
@@ -161,6 +163,27 @@ TEST(ReportDrawnPage, ASingleItemFillsItsPaneAfterAResize) {
     EXPECT_EQ(r.height(), page.viewport()->height());
 }
 
+// A single table in a pane narrower than the table keeps its width: the pane scrolls sideways
+// instead of cutting off the first columns.
+TEST(ReportDrawnPage, ASingleTableInANarrowPaneScrollsSideways) {
+    ViewerTestApp();
+    CReportModel model;
+    CReportTypeData* s = model.AddReportType(CStr(u"S"));
+    CReportTableData* t =
+        AddNumberTable(model, *s, {1, 2}, 2, STableColumnInfo::kAlignLeft, {75, 100, 774, 300});
+    CReportTypeWin page(CReportTypeWin::kBodyPane, "b", nullptr);
+    page.resize(100, 300);
+    page.AttachSection(s);
+    page.show();
+    page.resize(200, 300);
+    QApplication::processEvents();
+    auto* w = static_cast<CReportTableWin*>(page.FindItemWindow(t->GetName()));
+    ASSERT_NE(w, nullptr);
+    EXPECT_GE(w->width(), LayoutToPixels(774, w->ResolutionX()));
+    EXPECT_GE(w->Layout(w->ResolutionX(), w->ResolutionY()).tableLeft, 0) << "no column cut";
+    EXPECT_GT(page.horizontalScrollBar()->maximum(), 0);
+}
+
 // The report frame shows the header in its pane: title, sample and file drawn, the other items
 // below it in the body pane.
 TEST(ReportDrawnPage, TheHeaderIsDrawnOnTheScreen) {
@@ -246,4 +269,98 @@ TEST(ReportDrawnPage, TheHeaderIsPrintedOnEveryPageWithItsNumbering) {
             << "table rows below the header on page " << p + 1;
     }
     EXPECT_EQ(header->GetPageText(), "Page 1") << "the cell's own text is back";
+}
+
+namespace {
+
+void PutU32(QByteArray& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// The smallest enhanced metafile that draws: a header, the stock black brush selected, one
+// rectangle over the whole frame, and the end record.
+QByteArray BlackRectangleMetafile() {
+    QByteArray body;
+    PutU32(body, 37);  // select object
+    PutU32(body, 12);
+    PutU32(body, 0x80000004);  // stock black brush
+    PutU32(body, 43);          // rectangle
+    PutU32(body, 24);
+    for (uint32_t v : {0u, 0u, 99u, 49u}) PutU32(body, v);
+    PutU32(body, 14);  // end of file
+    PutU32(body, 20);
+    PutU32(body, 0);
+    PutU32(body, 16);
+    PutU32(body, 20);
+    QByteArray head;
+    PutU32(head, 1);
+    PutU32(head, 88);
+    for (uint32_t v : {0u, 0u, 99u, 49u}) PutU32(head, v);      // bounds, device units
+    for (uint32_t v : {0u, 0u, 2645u, 1322u}) PutU32(head, v);  // frame, 0.01 mm
+    PutU32(head, 0x464D4520);
+    PutU32(head, 0x10000);
+    PutU32(head, static_cast<uint32_t>(88 + body.size()));
+    PutU32(head, 4);  // records
+    PutU32(head, 1);  // handles, reserved
+    PutU32(head, 0);  // description
+    PutU32(head, 0);
+    PutU32(head, 0);  // palette entries
+    PutU32(head, 1024);
+    PutU32(head, 768);
+    PutU32(head, 270);
+    PutU32(head, 203);
+    return head + body;
+}
+
+}  // namespace
+
+// The header's logo is drawn whatever kind of picture its file holds: a bitmap, an SVG drawing
+// or an enhanced metafile.
+TEST(ReportDrawnPage, TheHeaderDrawsItsLogoOfEachKind) {
+    ViewerTestApp();
+    UseHeaderTexts();
+    QTemporaryDir dir;
+    QImage png(100, 50, QImage::Format_RGB32);
+    png.fill(Qt::black);
+    ASSERT_TRUE(png.save(dir.filePath("logo.png")));
+    QFile svg(dir.filePath("logo.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::WriteOnly));
+    svg.write(
+        "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" "
+        "height=\"50\"><rect width=\"100\" height=\"50\" fill=\"black\"/></svg>");
+    svg.close();
+    QFile emf(dir.filePath("logo.emf"));
+    ASSERT_TRUE(emf.open(QIODevice::WriteOnly));
+    emf.write(BlackRectangleMetafile());
+    emf.close();
+
+    for (const char* name : {"logo.png", "logo.svg", "logo.emf"}) {
+        SCOPED_TRACE(name);
+        CReportModel model;
+        CReportTypeData* s = model.AddReportType(CStr(u"S"));
+        CReportHeaderData* h = AddSampleHeader(*s);
+        h->m_showLogo = true;
+        ASSERT_TRUE(h->SetLogoFile(CStr::FromQString(dir.filePath(name))));
+        h->SetLogoSize(0.5, 2.0);
+        CReportTypeWin page(CReportTypeWin::kWholePage, "p", nullptr);
+        page.AttachSection(s);
+        page.SetPrintArea(QRect(0, 0, 850, 1100), 100, 100);
+        ASSERT_EQ(page.CountPages(), 1);
+        auto* header = dynamic_cast<CReportHeaderWin*>(page.GetHeaderWindow());
+        ASSERT_NE(header, nullptr);
+        CReportItemWin* logo = header->ChildFor(h->GetLogo());
+        ASSERT_NE(logo, nullptr);
+        EXPECT_TRUE(header->IsChildShown(logo));
+        QImage image(850, 1100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            page.PrintPage(painter, 0, 0, 1);
+        }
+        const QRect r = logo->GetDeviceRect(100, 100);
+        EXPECT_NEAR(r.width(), 200, 4) << "two inches wide";
+        EXPECT_NEAR(r.center().x(), 425, 4) << "centred at 4.25 inches";
+        const QRect middle(r.center().x() - 20, r.center().y() - 5, 40, 10);
+        EXPECT_GT(Ink(image, middle), 300) << "the logo's black fills its middle";
+    }
 }

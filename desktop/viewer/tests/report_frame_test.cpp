@@ -8,6 +8,8 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include "desktop/core/app_paths.h"
@@ -326,6 +328,8 @@ TEST_F(ReportFrameTest, FileDestinationsWriteTheirFormatAndCloseTheFrame) {
     const QByteArray tabbed = FileBytes(dir.filePath("R.ECD"));
     EXPECT_TRUE(tabbed.contains('\t')) << "the tables' tabbed data";
     EXPECT_FALSE(tabbed.contains("Sample S1")) << "headers are not part of it";
+    EXPECT_EQ(tabbed.count("\r\n"), tabbed.count('\n')) << "every line ends in CR LF";
+    EXPECT_GT(tabbed.count("\r\n"), 0);
 
     send(3, u"R.PDF");
     EXPECT_TRUE(FileBytes(dir.filePath("R.PDF")).startsWith("%PDF"));
@@ -461,7 +465,49 @@ TEST_F(ReportFrameTest, ThePrintDialogChoosesSectionsAndRefusesNone) {
     };
     frame->Selector()->Button(kCtlSelectorPrint)->click();
     EXPECT_TRUE(stayedOpen) << "OK with nothing chosen";
-    EXPECT_EQ(messages->shown.size(), 1u);
+    ASSERT_EQ(messages->shown.size(), 2u) << "the warning, then where the pages went";
+    EXPECT_TRUE(messages->shown[1].first.ToQString().contains(pdf));
     EXPECT_EQ(FileBytes(pdf).count("/Type /Page\n"), 3);
+    frame->close();
+}
+
+// The print dialog is the system's, with printer, copies and page range; the sections page is
+// one of its pages. Pages 2 to 2 in two copies give two pages, and a file written instead of a
+// printer is named to the user.
+TEST_F(ReportFrameTest, ThePrintDialogsCopiesAndPageRangeAreKept) {
+    auto model = ThreeSections();
+    auto* frame = new CReportFrame;
+    ASSERT_TRUE(frame->OpenReport(&owner, model, false));
+    const QString pdf = dir.filePath("range.pdf");
+    SetReportPrinterFactory([pdf] {
+        auto printer = std::make_unique<QPrinter>();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return printer;
+    });
+    frame->View()->runPrintDialog = [&](CRSPrintDlg& dlg) {
+        EXPECT_TRUE(dlg.testOption(QAbstractPrintDialog::PrintPageRange));
+        EXPECT_NE(dlg.SectionsPage()->findChild<QListWidget*>(), nullptr);
+        // The user's choices in the dialog's own fields.
+        auto* range = dlg.findChild<QRadioButton*>("printRange");
+        auto* from = dlg.findChild<QSpinBox*>("from");
+        auto* to = dlg.findChild<QSpinBox*>("to");
+        auto* copies = dlg.findChild<QSpinBox*>("copies");
+        EXPECT_TRUE(range && from && to && copies);
+        if (!range || !from || !to || !copies) return false;
+        range->setChecked(true);
+        from->setValue(2);
+        to->setValue(2);
+        copies->setValue(2);
+        dlg.SelectAll();
+        dlg.accept();
+        return dlg.result() == QDialog::Accepted;
+    };
+    frame->View()->Print();
+    EXPECT_EQ(FileBytes(pdf).count("/Type /Page\n"), 2) << "page 2, twice";
+    bool named = false;
+    for (const auto& [text, kind] : messages->shown)
+        named = named || text.ToQString().contains(pdf);
+    EXPECT_TRUE(named) << "the file's path is posted";
     frame->close();
 }

@@ -4,8 +4,9 @@
 #include "qvx_source_dir.h"
 
 extern "C" const char* __lsan_default_suppressions() {
-    // Fontconfig keeps its configuration for the life of the process.
-    return "leak:libfontconfig\n";
+    // Fontconfig keeps its configuration for the life of the process; the metafile converter
+    // keeps a few bytes of each conversion.
+    return "leak:libfontconfig\nleak:libemf2svg\n";
 }
 
 QApplication& ViewerTestApp() {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,11 @@
 #include "sim/flowgas/flowgas_line.h"
 
 namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) {
+    g_stop = 1;
+}
 
 bool SwitchFault(qvx::sim::CFlowGasLine& line, const std::string& text) {
     std::istringstream in(text);
@@ -103,15 +109,23 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     const auto start = std::chrono::steady_clock::now();
     std::string pending;
-    for (;;) {
+    // Without a terminal (started in the background) the units go on serving; a signal ends
+    // the simulator and removes its link.
+    bool commands = true;
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    while (g_stop == 0) {
         const double now =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * scale;
         server.ServeOnce(50, now);
         pollfd p{STDIN_FILENO, POLLIN, 0};
-        if (poll(&p, 1, 0) > 0) {
+        if (commands && poll(&p, 1, 0) > 0) {
             char buf[256];
             const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-            if (n <= 0) break;
+            if (n <= 0) {
+                commands = false;
+                continue;
+            }
             pending.append(buf, static_cast<size_t>(n));
             for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
                 const std::string cmd = pending.substr(0, nl);

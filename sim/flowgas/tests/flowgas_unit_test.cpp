@@ -28,8 +28,10 @@ TEST(FlowGasUnit, RunsAProgramThroughRampSoakAndCoolDown) {
     const std::string status = Ask(unit, "STT", 571);
     EXPECT_EQ(status.substr(0, status.find(':')), "100 0OCMS0 9");
     EXPECT_FALSE(unit.Handle("CLR0", 572, reply));
+    EXPECT_EQ(Ask(unit, "STT", 573).substr(0, 11), "99 0OCMF9:2");
+    EXPECT_FALSE(unit.Handle("CLR0", 574, reply));
     unit.Advance(800);
-    EXPECT_EQ(Ask(unit, "STT", 801).substr(0, 11), "25 0CIMF13:");
+    EXPECT_EQ(Ask(unit, "STT", 801).substr(0, 9), "25 0CIM0:");
 }
 
 TEST(FlowGasUnit, AnswersIdentificationAndAsksForExeWhenToldTo) {

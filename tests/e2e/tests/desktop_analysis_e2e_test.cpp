@@ -344,6 +344,11 @@ protected:
         ASSERT_TRUE(s.IsComplete());
         EXPECT_EQ(s.GetSampleState(), kStateComplete);
         CGasAdsCollectedData& cd = *s.GetCollectedData();
+        // The free space the controller measured is the sample's, not the entered default.
+        EXPECT_TRUE(cd.IsAnalysisFreeSpaceMeasured());
+        double warm = 0, cold = 0;
+        EXPECT_TRUE(cd.GetFreeSpace(warm, cold, false));
+        std::fprintf(stderr, "free space of the sample file: warm %.4f, cold %.4f\n", warm, cold);
         const auto expected = ControllerPoints();
         ASSERT_EQ(expected.size(), 6u) << ReadFile(m_root + "/app.log");
         ASSERT_EQ(cd.GetPointCount(), expected.size());

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -307,6 +308,32 @@ TEST_F(AnalysisFrameTest, ClosingARunningWindowAsksThroughTheCancelPrompt) {
     EXPECT_TRUE(prompt->windowTitle().contains(QString::fromStdString(unit.GetName())));
     ASSERT_TRUE(Click(prompt->OkButton()));
     EXPECT_EQ(requests.Count("cancel"), 1);
+}
+
+// The program ends with an analysis window open: the controllers go first (their windows are
+// deleted from the event loop), then the program's files, then the main window with whatever
+// widgets are still waiting to be deleted. Neither the header nor a page replaced earlier may be
+// the last holder of the run's samples then: a sample released after its file manager has gone
+// reads freed memory.
+TEST_F(AnalysisFrameTest, AWindowDeletedAfterTheFilesHaveGoneHoldsNoSample) {
+    auto files = std::make_unique<CFileManager>(CStr::FromUtf8("6573"));
+    QPointer<CWizardHeader> header;
+    std::weak_ptr<CGasAnalysisSamplesData> samples;
+    {
+        CAnalysisWizardNormal::SContext context = Context();
+        context.hub = files.get();
+        CAnalysisControllerBase c(&unit, kModeNormal, std::move(context));
+        ASSERT_NO_FATAL_FAILURE(StartRun(c));
+        PumpEvents();
+        header = Frame(c)->AnalysisHeader();
+        ASSERT_NE(header->PortButton(0), nullptr);
+        samples = c.Wizard()->SharedSamples();
+    }
+    ASSERT_FALSE(header.isNull()) << "the window waits for the event loop to be deleted";
+    EXPECT_TRUE(samples.expired()) << "the run's samples went with the controller";
+    files.reset();
+    PumpEvents();
+    EXPECT_TRUE(header.isNull());
 }
 
 TEST_F(AnalysisFrameTest, TheHeaderButtonsOfARunCarryTheirOwnImages) {

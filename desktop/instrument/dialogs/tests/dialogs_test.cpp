@@ -27,6 +27,7 @@
 #include "desktop/core/datetime.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
+#include "desktop/instrument/dialogs/add_analyzer_dlg.h"
 #include "desktop/instrument/dialogs/file_list_report.h"
 #include "desktop/instrument/dialogs/inst_config_dlg.h"
 #include "desktop/instrument/dialogs/inst_dialogs.h"
@@ -639,4 +640,35 @@ TEST_F(InstrumentDialogs, ScheduledTestsAnnouncementStartsOnOkSkipsOnCancelOrSta
     EXPECT_EQ(runner.started, (std::vector<int>{2, 2}));
     EXPECT_EQ(OpenSchedStartOrNotWindow(), nullptr);
     CDateTime::SetClock(nullptr);
+}
+
+// The Add Analyzer dialog: a refused entry keeps it open with the reason and writes nothing; a
+// good one closes it with the new unit written.
+TEST(AddAnalyzerDialog, ARefusedEntryStaysOpenWithItsReasonAGoodOneWritesTheUnit) {
+    App();
+    QTemporaryDir dir;
+    CProfileFile profile(CStr::FromQString(dir.filePath(QStringLiteral("6573.INI"))));
+    CAddAnalyzerDialog dialog(nullptr, profile);
+    dialog.show();
+    EXPECT_EQ(dialog.AddressField()->text(), QStringLiteral("192.168.77.101"));
+    QTest::keyClicks(dialog.SerialField(), QStringLiteral("M1"));
+    dialog.AddressField()->selectAll();
+    QTest::keyClicks(dialog.AddressField(), QStringLiteral("127.0.0"));
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.ErrorLabel()->isHidden());
+    EXPECT_TRUE(dialog.ErrorLabel()->text().contains(QStringLiteral("address")));
+    EXPECT_EQ(dialog.AddedUnit(), 0);
+    CStr units;
+    profile.ReadString(CStr(u"private"), CStr(u"Units"), units, 8, CStr());
+    EXPECT_TRUE(units.IsEmpty());
+
+    QTest::keyClicks(dialog.AddressField(), QStringLiteral(".1"));
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.AddedUnit(), 1);
+    CStr address;
+    profile.ReadString(CStr(u"Unit 1"), CStr(u"TCPAddr"), address, 20, CStr());
+    EXPECT_EQ(address.ToUtf8(), "127.0.0.1");
 }

@@ -139,6 +139,34 @@ TEST_F(BrennixChainTest, WatchdogRebuildsTheLineThreeTimesThenReportsTheLostUnit
     EXPECT_EQ(Shown("stopped answering"), 1);
 }
 
+TEST_F(BrennixChainTest, TcpLineServesOneUnitWithoutMenuAndWarnsOnlyAfterAnIdentification) {
+    qvx::sim::CFlowGasLine tcpUnits;
+    tcpUnits.AddUnit(0, "77").model = "948";  // not usable
+    qvx::sim::CFlowGasServer tcpServer(tcpUnits);
+    std::string error;
+    ASSERT_TRUE(tcpServer.OpenTcp(0, error)) << error;
+    CSimPump tcpPump(tcpServer, m_clock);
+    pumpInUse = &tcpPump;
+    WriteRegistry("", "");
+    chain = std::make_shared<CGasAdsBrennixChain>(CBrennixChain::kMenuBase, CStr(), host);
+    chain->SetTcpLine(CStr(u"127.0.0.1"), tcpServer.Port());
+    chain->CreateUnits();
+    ASSERT_EQ(chain->Units().size(), 1u);
+    EXPECT_EQ(menuBar->actions().size(), 2);  // no menu on a TCP line
+    Run(5000);
+    EXPECT_EQ(Unit(0).GetConnState(), CBrennix::kNotUsable);
+    EXPECT_EQ(Shown("model 947"), 0);  // first identification on TCP: no word
+    EXPECT_EQ(Unit(0).GetCom()->GetComName().ToUtf8(), "127.0.0.1");
+    // Once the right unit answers, the line is usable and is polled.
+    tcpUnits.Unit(0)->model = "947";
+    chain->WatchdogAlive(true);
+    Run(45000);  // the watchdog rebuilds the line: a new identification
+    EXPECT_EQ(Unit(0).GetConnState(), CBrennix::kUsable);
+    EXPECT_GE(tcpUnits.Unit(0)->CommandCount("STT"), 1);
+    chain.reset();
+    pumpInUse = &pump;
+}
+
 TEST_F(BrennixChainTest, OneSilentUnitIsGivenUpWhileTheOthersKeepTheWatchdogAlive) {
     StartChain();
     Run(10000);

@@ -19,6 +19,7 @@
 #include "desktop/records/tests/test_support.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_log.h"
 #include "desktop/sample/tests/message_capture.h"
 #include "desktop/sample/tests/scratch_sample_host.h"
 #include "qvx_source_dir.h"
@@ -81,9 +82,55 @@ protected:
     }
     void StartChain() { chain = CGasAdsBrennixChain::Create(CBrennixChain::kMenuBase, host); }
     void Step(uint32_t ms) override {
-        pump.Step(chain ? chain->GetLine() : nullptr);
+        pumpInUse->Step(chain ? chain->GetLine() : nullptr);
         CClockFixture::Step(ms);
         QApplication::processEvents();
+    }
+    struct SStep {
+        double soakC;
+        double rate;
+        uint16_t minutes;
+    };
+    // A sample file in `state` whose degas table holds `steps` (ramp rates of every heat source).
+    CFileSpec MakeSample(const std::string& name, uint16_t state, const std::vector<SStep>& steps) {
+        const CFileSpec spec = Data(name);
+        CGasAdsSample sample(GetProgramFileManager(), spec, kAccessExclusive);
+        EXPECT_TRUE(sample.IsOpen());
+        auto* cond = dynamic_cast<CDegasCond*>(sample.GetPart(kSubsetDegasConditions));
+        EXPECT_NE(cond, nullptr);
+        if (cond != nullptr) {
+            cond->DegasType = kDegasFlowing;
+            cond->DegasTable->Clear();
+            for (const SStep& s : steps) {
+                CDegasTableEntry e;
+                e.SoakTemp = s.soakC;
+                e.BXRampRate = e.HLRampRate = e.MantleRampRate = s.rate;
+                e.StepSoakTime = s.minutes;
+                cond->DegasTable->Insert(e, cond->DegasTable->GetCount());
+            }
+        }
+        sample.SetSampleState(state);
+        EXPECT_NE(sample.Create(CFileSpec()), 0);
+        return spec;
+    }
+    // The state and log texts of a sample file as stored.
+    uint16_t StoredState(const CFileSpec& spec) {
+        CGasAdsSample sample(GetProgramFileManager(), spec, kAccessSharedRead);
+        return sample.GetSampleState();
+    }
+    std::vector<std::string> StoredLog(const CFileSpec& spec) {
+        CGasAdsSample sample(GetProgramFileManager(), spec, kAccessSharedRead);
+        std::vector<std::string> texts;
+        if (auto* log = dynamic_cast<CSampleLog*>(sample.GetPart(kSubsetSampleLog)))
+            for (const auto& e : log->Entries()) texts.push_back(e.Text.ToUtf8());
+        return texts;
+    }
+    std::vector<int64_t> StoredLogTimes(const CFileSpec& spec) {
+        CGasAdsSample sample(GetProgramFileManager(), spec, kAccessSharedRead);
+        std::vector<int64_t> times;
+        if (auto* log = dynamic_cast<CSampleLog*>(sample.GetPart(kSubsetSampleLog)))
+            for (const auto& e : log->Entries()) times.push_back(e.Time.GetTime());
+        return times;
     }
     CBrennix& Unit(int i) { return *chain->Units().at(static_cast<size_t>(i)); }
     CFileSpec Data(const std::string& name) {
@@ -105,6 +152,7 @@ protected:
     qvx::sim::CFlowGasLine units;
     qvx::sim::CFlowGasServer server{units};
     CSimPump pump{server, m_clock};
+    CSimPump* pumpInUse = &pump;
     // Made in SetUp, once the application object exists.
     std::unique_ptr<QMenuBar> menuBar;
     SBrennixHost host;

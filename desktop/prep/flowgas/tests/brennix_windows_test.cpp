@@ -1,0 +1,272 @@
+// The status window and the start dialog on the widgets, and a whole run: the unit's menu in a
+// main window, its start command, a sample file chosen for a port, the program on the simulated
+// unit over the pseudo-terminal, the sample marked at the end.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "desktop/core/base_units.h"
+#include "desktop/core/units.h"
+#include "desktop/prep/flowgas/brennix_start.h"
+#include "desktop/prep/flowgas/brennix_status.h"
+#include "desktop/prep/flowgas/tests/brennix_test_support.h"
+#include "platform/desktop/windows.h"
+
+namespace {
+
+// Runs `act` on the next modal dialog of type T once it shows.
+template <class T>
+void OnNextDialog(std::function<void(T&)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            ADD_FAILURE() << "no dialog";
+            if (QWidget* w = QApplication::activeModalWidget()) w->close();
+            return;
+        }
+        act(*dialog);
+    });
+}
+
+class BrennixWindowsTest : public BrennixFixture {
+protected:
+    void SetUp() override {
+        BrennixFixture::SetUp();
+        main = std::make_unique<CMdiMainWindow>();
+        main->setMenuBar(menuBar.release());
+        host.menuBar = main->menuBar();
+        host.mainWindow = main.get();
+        main->show();
+    }
+    void TearDown() override {
+        SetBrennixSampleChooser(nullptr);
+        chain.reset();
+        main.reset();
+        BrennixFixture::TearDown();
+    }
+    QAction* UnitCommand(int unit, int offset) {
+        QMenu* sub = chain->GetPopupMenu()->actions().at(unit)->menu();
+        emit sub->aboutToShow();
+        return sub->actions().at(offset);
+    }
+    void ChooseFiles(std::vector<CFileSpec> files) {
+        SetBrennixSampleChooser([files](QWidget*, int, bool, std::vector<CFileSpec>& chosen) {
+            chosen = files;
+            return true;
+        });
+    }
+
+    std::unique_ptr<CMdiMainWindow> main;
+};
+
+TEST_F(BrennixWindowsTest, AWholeRunFromTheStartCommandToTheFinishedSample) {
+    StartChain();
+    Run(8000);
+    const CFileSpec spec = MakeSample("run.smp", kStateNoData, {{80, 20, 1}, {100, 20, 1}});
+    QAction* start = UnitCommand(0, 1);
+    ASSERT_TRUE(start->isEnabled());
+    ChooseFiles({spec});
+    OnNextDialog<CBrennixStart>([](CBrennixStart& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Start degas: unit on COM3, number 100"));
+        EXPECT_FALSE(d.OkButton()->isEnabled());
+        qobject_cast<QPushButton*>(d.Control(2, kCtlBxStartSelect))->click();
+        EXPECT_TRUE(d.IsSelected(2));
+        EXPECT_TRUE(d.OkButton()->isEnabled());
+        d.OkButton()->click();
+    });
+    start->trigger();
+    CBrennix& unit = Unit(0);
+    ASSERT_NE(unit.Samples().GetSample(2), nullptr);
+    EXPECT_EQ(unit.GetRunState(2), CBrennix::kProgramSent);
+    EXPECT_EQ(StoredState(spec), kStatePrepTaken);
+    // The status window opened with the start command and shows the sample.
+    CShowBrennixStatusFrame* window = unit.GetStatusWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->View()->Text(kCtlBxSample + 2)->text().endsWith(QStringLiteral("run.smp")));
+    EXPECT_TRUE(window->View()->Button(kCtlBxSkip + 2)->isEnabled());
+    EXPECT_FALSE(window->View()->Button(kCtlBxSkip + 1)->isEnabled());
+    Run(6000);
+    EXPECT_EQ(units.Unit(0)->CommandCount("DEG2"), 1);
+    EXPECT_EQ(unit.GetRunState(2), CBrennix::kNoStart);  // taken
+    EXPECT_TRUE(
+        window->View()->Text(kCtlBxStatus + 2)->text().startsWith(QStringLiteral("Step 1 of 2")))
+        << window->View()->Text(kCtlBxStatus + 2)->text().toStdString();
+    // Ramp, soak, the second step and the cool-down take some minutes of the model clock.
+    for (int i = 0; i < 30 && unit.Samples().GetSample(2) != nullptr; ++i) Run(30000);
+    EXPECT_EQ(unit.Samples().GetSample(2), nullptr);
+    EXPECT_EQ(StoredState(spec), kStatePrepDone);
+    const auto log = StoredLog(spec);
+    int steps = 0, finished = 0;
+    for (const std::string& e : log) {
+        steps += e.rfind("Degas step", 0) == 0;
+        finished += e == "Degas finished";
+    }
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(window->View()->Text(kCtlBxSample + 2)->text().isEmpty());
+}
+
+TEST_F(BrennixWindowsTest, ARunSurvivesARestartOfTheProgram) {
+    StartChain();
+    Run(8000);
+    const CFileSpec spec = MakeSample("keep.smp", kStateNoData, {{90, 20, 3}});
+    ChooseFiles({spec});
+    OnNextDialog<CBrennixStart>([](CBrennixStart& d) {
+        d.OnSelectSamples(4);
+        d.OkButton()->click();
+    });
+    UnitCommand(0, 1)->trigger();
+    Run(60000);  // ramping
+    ASSERT_NE(Unit(0).Samples().GetSample(4), nullptr);
+    // The program ends and starts again while the unit goes on with the program.
+    chain.reset();
+    QApplication::processEvents();
+    StartChain();
+    auto record = Unit(0).Samples().GetSample(4);
+    ASSERT_NE(record, nullptr);
+    CFileSpec held;
+    record->GetFileSpec(held);
+    EXPECT_EQ(held.GetFullPath(), spec.GetFullPath());
+    // Identified, the unit with a run on record shows its status window by itself.
+    Run(5000);
+    ASSERT_NE(Unit(0).GetStatusWindow(), nullptr);
+    EXPECT_TRUE(Unit(0)
+                    .GetStatusWindow()
+                    ->View()
+                    ->Text(kCtlBxSample + 4)
+                    ->text()
+                    .endsWith(QStringLiteral("keep.smp")));
+    for (int i = 0; i < 30 && Unit(0).Samples().GetSample(4) != nullptr; ++i) Run(30000);
+    EXPECT_EQ(Unit(0).Samples().GetSample(4), nullptr);
+    EXPECT_EQ(StoredState(spec), kStatePrepDone);
+    EXPECT_EQ(units.Unit(0)->CommandCount("DEG4"), 1);  // not sent again after the restart
+}
+
+TEST_F(BrennixWindowsTest, StartDialogAssignsFilesToFreePortsAndCancelLeavesTheRunStates) {
+    StartChain();
+    Run(8000);
+    CBrennix& unit = Unit(0);
+    const CFileSpec busy = MakeSample("busy.smp", kStateNoData, {{80, 20, 1}});
+    auto running = std::make_shared<CBrennixSampleGas>();
+    ASSERT_TRUE(running->AttachSample(busy));
+    unit.Samples().SetSample(1, running);
+    std::vector<CFileSpec> three;
+    for (const char* n : {"a.smp", "b.smp", "c.smp"})
+        three.push_back(MakeSample(n, kStateNoData, {{80, 20, 1}}));
+    ChooseFiles(three);
+    OnNextDialog<CBrennixStart>([&](CBrennixStart& d) {
+        EXPECT_FALSE(d.Control(1, kCtlBxStartSelect)->isEnabled());
+        EXPECT_TRUE(
+            qobject_cast<QLabel*>(d.Control(1, kCtlBxStartPath))->text().endsWith("busy.smp"));
+        d.OnSelectSamples(0);
+        for (int p : {0, 2, 3}) EXPECT_TRUE(d.IsSelected(p)) << p;
+        for (int p : {1, 4, 5}) EXPECT_FALSE(d.IsSelected(p)) << p;
+        EXPECT_TRUE(qobject_cast<QLabel*>(d.Control(3, kCtlBxStartPath))->text().endsWith("c.smp"));
+        for (int p : {0, 2}) d.OnClearPort(p);
+        EXPECT_TRUE(d.OkButton()->isEnabled());
+        d.OnClearPort(3);  // the last one selected: OK goes grey
+        EXPECT_FALSE(d.OkButton()->isEnabled());
+        EXPECT_TRUE(qobject_cast<QLabel*>(d.Control(3, kCtlBxStartPath))->text().isEmpty());
+        // Six files with one port busy: a note with the five free ports, nothing assigned.
+        std::vector<CFileSpec> six(6, three[0]);
+        SetBrennixSampleChooser([six](QWidget*, int, bool, std::vector<CFileSpec>& chosen) {
+            chosen = six;
+            return true;
+        });
+        d.OnSelectSamples(0);
+        for (int p = 0; p < 6; ++p) EXPECT_FALSE(d.IsSelected(p));
+        d.reject();
+    });
+    unit.OnStartDegas();
+    EXPECT_EQ(Shown("Only 5 ports are free"), 1);
+    for (int p = 0; p < 6; ++p) EXPECT_EQ(unit.GetRunState(p), CBrennix::kNoStart) << p;
+    EXPECT_EQ(unit.Samples().GetSample(1), running);
+    EXPECT_EQ(unit.Samples().GetSample(0), nullptr);
+    EXPECT_EQ(units.Unit(0)->CommandCount("DEG"), 0);
+}
+
+TEST_F(BrennixWindowsTest, StatusWindowButtonsSetPointDialogAndSize) {
+    StartChain();
+    Run(8000);
+    CBrennix& unit = Unit(1);
+    UnitCommand(1, 0)->trigger();
+    CShowBrennixStatusFrame* window = unit.GetStatusWindow();
+    ASSERT_NE(window, nullptr);
+    CShowBrennixStatusDlg& view = *window->View();
+    // No sample: skip and cancel grey, valve and set point available.
+    EXPECT_FALSE(view.Button(kCtlBxSkip + 0)->isEnabled());
+    EXPECT_FALSE(view.Button(kCtlBxCancel + 0)->isEnabled());
+    EXPECT_TRUE(view.Button(kCtlBxValve + 0)->isEnabled());
+    EXPECT_TRUE(view.Button(kCtlBxTemperature + 0)->isEnabled());
+    // The valve button opens the valve on the unit.
+    view.Button(kCtlBxValve + 3)->click();
+    Run(3000);
+    EXPECT_TRUE(units.Unit(1)->Port(3).valveOpen);
+    EXPECT_EQ(view.Text(kCtlBxValveText + 3)->text(), QStringLiteral("Open"));
+    EXPECT_EQ(view.Button(kCtlBxValve + 3)->text(), QStringLiteral("Close valve"));
+    // The set-point dialog starts at the reported set point clamped to 20..450.
+    struct SCase {
+        uint16_t reported;
+        double shownC;
+    };
+    for (const SCase& c : {SCase{0, 20}, SCase{500, 450}}) {
+        view.SetSetPoint(4, c.reported);
+        OnNextDialog<CBrennixTempDlg>([&c](CBrennixTempDlg& d) {
+            EXPECT_EQ(d.Edit()->text(), DHLTempTarget(c.shownC).FormatEdit().ToQString());
+            d.reject();
+        });
+        view.Button(kCtlBxTemperature + 4)->click();
+    }
+    OnNextDialog<CBrennixTempDlg>([](CBrennixTempDlg& d) {
+        d.Edit()->setText(QStringLiteral("99999"));
+        d.accept();  // outside the limits: the dialog stays
+        EXPECT_TRUE(d.isVisible());
+        d.Edit()->setText(DHLTempTarget(180).FormatEdit().ToQString());
+        d.accept();
+    });
+    view.Button(kCtlBxTemperature + 4)->click();
+    Run(3000);
+    EXPECT_EQ(units.Unit(1)->CommandCount("TMP4180"), 1);
+    EXPECT_EQ(units.Unit(1)->Port(4).setPoint, 180);
+    // Made smaller, the window keeps its view at 763 x 595 at least.
+    window->OnResize(300, 200);
+    EXPECT_EQ(view.Widget()->size(), QSize(763, 595));
+    window->OnResize(900, 700);
+    EXPECT_EQ(view.Widget()->size(), QSize(900, 700));
+    // Switching the temperature unit re-labels the readings without a new status.
+    const QString before = view.Text(kCtlBxReading + 0)->text();
+    const int16_t old = CBaseUnits::Instance().GetSelectedUnit(AbsTemp_T::Instance());
+    CBaseUnits::Instance().SetUnit(AbsTemp_T::Instance(), old == 54 ? 53 : 54);
+    EXPECT_NE(view.Text(kCtlBxReading + 0)->text(), before);
+    CBaseUnits::Instance().SetUnit(AbsTemp_T::Instance(), old);
+    EXPECT_EQ(view.Text(kCtlBxReading + 0)->text(), before);
+    // The same command again brings the one window to the front.
+    UnitCommand(1, 0)->trigger();
+    EXPECT_EQ(unit.GetStatusWindow(), window);
+}
+
+TEST_F(BrennixWindowsTest, UnitInformationShowsTheLineTheNumberAndTheQueryTexts) {
+    StartChain();
+    Run(8000);
+    OnNextDialog<QDialog>([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Flowing-gas degas unit on COM3, number 102"));
+        auto text = [&d](int id) {
+            QLabel* l = d.findChild<QLabel*>(QStringLiteral("ctl%1").arg(id));
+            return l != nullptr ? l->text().toStdString() : std::string("(none)");
+        };
+        EXPECT_EQ(text(400), "Serial line COM3");
+        EXPECT_EQ(text(401), "3");
+        EXPECT_EQ(text(402), "102");
+        EXPECT_EQ(text(403), "1.20");
+        EXPECT_EQ(text(404), "947 FlowPrep");
+        EXPECT_EQ(text(405), "6573");
+        d.accept();
+    });
+    UnitCommand(2, 2)->trigger();
+}
+
+}  // namespace

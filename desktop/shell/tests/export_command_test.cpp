@@ -1,0 +1,96 @@
+// The export command as the user runs it: the options dialog, a file destination of a chosen
+// format, one file a sample named after it, and the format offered again the next time.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+
+#include "desktop/core/profile.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/report/report_dest.h"
+#include "desktop/report/report_dest_dialog.h"
+#include "desktop/sample/sample.h"
+#include "desktop/shell/model_6573.h"
+#include "desktop/shell/report_services.h"
+#include "desktop/ui/ui_env.h"
+#include "shell_test_support.h"
+
+namespace {
+
+template <class T>
+T* Control(CMMFormDialog& d, int id) {
+    return d.GetWnd()->findChild<T*>(QString("ctl%1").arg(id));
+}
+
+}  // namespace
+
+TEST(ExportCommand, WritesTextAndSpreadsheetFilesAndKeepsTheChosenFormat) {
+    TestApp();
+    CScratch dir;
+    CSinkScope sinks;
+    CFileManager manager{CStr(u"6573")};
+    SetProgramFileManager(&manager);
+    RegisterModelServices(dir.FileSpec("user"));
+    {
+        CGasAdsSample sample(&manager, CFileSpec(dir.FileSpec("alumina.SMP")), kAccessExclusive,
+                             nullptr, kSubsetSample);
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    }
+    CProfileFile ini(dir.FileSpec("6573.INI"));
+    CShellReportServices services(manager);
+    services.settings = &ini;
+    QStringList warnings;
+    services.warn = [&](const QString& text) { warnings << text; };
+    FileExporter exporter = services.MakeExporter(5570);
+    ASSERT_TRUE(exporter);
+    const QStringList files{dir.File("alumina.SMP")};
+
+    struct SCase {
+        const char* what;
+        uint16_t format;
+        const char* file;
+        QByteArray starts;  // the file's first bytes
+    } cases[] = {
+        {"text", CReportDest::kText, "alumina.TXT", QByteArray("\xFF\xFE", 2)},
+        {"spreadsheet", CReportDest::kSpreadsheet, "alumina.XLS", QByteArray("<?xml")},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        warnings.clear();
+        services.exportDialogScript = [&](CMMFormDialog& d) {
+            auto* file = Control<QAbstractButton>(d, kCtlDestScreen + 2);
+            auto* folder = Control<QLineEdit>(d, kCtlDestFolder);
+            auto* format = Control<QComboBox>(d, kCtlDestFormat);
+            ASSERT_TRUE(file && folder && format);
+            file->click();
+            folder->setText(dir.Path());
+            // The entries follow the formats' numbers.
+            format->setCurrentIndex(c.format);
+            emit format->activated(c.format);
+            d.OnOK();
+        };
+        EXPECT_TRUE(exporter(files, SReportDestination{}));
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+        QFile out(dir.File(c.file));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << "no " << c.file;
+        EXPECT_EQ(out.read(c.starts.size()).toHex().toStdString(), c.starts.toHex().toStdString());
+        EXPECT_GT(out.size(), 64);
+    }
+
+    // The next export offers the format chosen last, and writes it without another choice.
+    QFile::remove(dir.File("alumina.XLS"));
+    int offered = -1;
+    services.exportDialogScript = [&](CMMFormDialog& d) {
+        auto* format = Control<QComboBox>(d, kCtlDestFormat);
+        ASSERT_NE(format, nullptr);
+        offered = format->currentIndex();
+        d.OnOK();
+    };
+    EXPECT_TRUE(exporter(files, SReportDestination{}));
+    EXPECT_EQ(offered, CReportDest::kSpreadsheet);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(dir.File("alumina.XLS")));
+    SetProgramFileManager(nullptr);
+}

@@ -1,0 +1,663 @@
+#include "analyst_driver.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "desktop/control/analysis_controller.h"
+#include "desktop/control/analysis_wizard.h"
+#include "desktop/control/frames/analysis_frame.h"
+#include "desktop/instrument/dialogs/add_analyzer_dlg.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/sample/editors/port_samples_editor.h"
+#include "desktop/sample/sample.h"
+#include "desktop/shell/analyzer_systems.h"
+#include "desktop/shell/base_app.h"
+#include "desktop/shell/file_selector.h"
+#include "desktop/shell/main_frame.h"
+#include "desktop/viewer/report_frame.h"
+#include "platform/desktop/dialog_template.h"
+
+extern char** environ;
+
+namespace {
+
+int FreePort(int type) {
+    const int fd = socket(AF_INET, type, 0);
+    if (fd < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+}
+
+void StopProcess(pid_t& pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid = -1;
+}
+
+QString ReadText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The texts a dialog shows (labels and buttons), for a failure report.
+QString VisibleTexts(QWidget* w) {
+    QStringList texts;
+    for (QLabel* l : w->findChildren<QLabel*>())
+        if (l->isVisible() && !l->text().isEmpty()) texts << l->text();
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+        if (b->isVisible() && !b->text().isEmpty()) texts << "[" + b->text() + "]";
+    return texts.join(' ');
+}
+
+// The first shown widget of a class (the program's classes carry no meta-object of their own).
+template <typename T>
+T* FindWidget() {
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* t = dynamic_cast<T*>(w); t && t->isVisible()) return t;
+    return nullptr;
+}
+
+QString Plain(const QString& menuText) {
+    return QString(menuText).remove('&');
+}
+
+}  // namespace
+
+// ----- the analyzer
+
+CSimulatedAnalyzer::CSimulatedAnalyzer(QString binDir, int clockScale)
+    : m_bin(std::move(binDir)), m_scale(clockScale) {}
+
+CSimulatedAnalyzer::~CSimulatedAnalyzer() {
+    Stop();
+    if (!m_root.isEmpty() && !m_keep) QDir(m_root).removeRecursively();
+}
+
+pid_t CSimulatedAnalyzer::Spawn(const QStringList& argv, const QString& log) {
+    // The environment as it is, without the board settings of whoever runs this; the clock scale
+    // is this run's, and system commands (setting the clock) are only ever recorded.
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "QVX_", 4) != 0) env.emplace_back(*e);
+    env.push_back("QVX_CLOCK_SCALE=" + std::to_string(m_scale));
+    env.push_back("QVX_COMMANDS=record");
+    std::vector<std::string> args;
+    for (const QString& a : argv) args.push_back(a.toStdString());
+    std::vector<char*> argp, envp;
+    for (auto& a : args) argp.push_back(a.data());
+    argp.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string logFile = log.toStdString();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int out = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (in < 0 || out < 0) _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        execve(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+    if (pid > 0) setpgid(pid, pid);
+    return pid;
+}
+
+bool CSimulatedAnalyzer::Start(const QString& scenario) {
+    char dir[] = "/tmp/qvx_analyst_XXXXXX";
+    if (!mkdtemp(dir)) {
+        m_failure = QStringLiteral("no temporary root");
+        return false;
+    }
+    m_root = QString::fromLatin1(dir);
+    // The board as flashed: its boot block and the image the desktop program carries.
+    QDir().mkpath(m_root + "/var/opt/lib");
+    QDir().mkpath(m_root + "/opt/bin");
+    QFile boot(m_root + "/var/opt/lib/qvx_bootversion");
+    if (boot.open(QIODevice::WriteOnly)) boot.write("BootBlock 3.10\n");
+    boot.close();
+    if (!QFile::copy(m_bin + "/Hardware/6573.BIN", m_root + "/opt/bin/qvx_app.bin")) {
+        m_failure = QStringLiteral("the build wrote no %1/Hardware/6573.BIN").arg(m_bin);
+        return false;
+    }
+    QFile file(m_root + "/scenario.txt");
+    if (file.open(QIODevice::WriteOnly)) file.write(scenario.toUtf8());
+    file.close();
+    m_sim =
+        Spawn({m_bin + "/sim_analyzer", "--root", m_root, "--scenario", m_root + "/scenario.txt",
+               "--clock-scale", QString::number(m_scale), "--panel", m_root + "/screen.txt"},
+              m_root + "/sim.log");
+    if (!CAnalystDriver::WaitUntil([&] { return QFile::exists(m_root + "/var/sim/control"); },
+                                   10000)) {
+        m_failure = QStringLiteral("the simulator did not start: ") + ReadText(m_root + "/sim.log");
+        return false;
+    }
+    m_tcp = FreePort(SOCK_STREAM);
+    m_udp = FreePort(SOCK_DGRAM);
+    m_app = Spawn({m_bin + "/qvx_app", "--root", m_root, "--tcp-port", QString::number(m_tcp),
+                   "--udp-port", QString::number(m_udp)},
+                  m_root + "/app.log");
+    // The operator's idle screen; a valve check that the sped-up chain could not answer in time
+    // is retried with [ENTER], as the operator would.
+    QElapsedTimer sinceRetry;
+    sinceRetry.start();
+    const bool idle = CAnalystDriver::WaitUntil(
+        [&] {
+            const QStringList rows = ReadText(m_root + "/screen.txt").split('\n');
+            if (rows.size() > 2 && rows[2].startsWith(QLatin1String("Valve failure")) &&
+                sinceRetry.elapsed() > 2000) {
+                sinceRetry.restart();
+                QFile control(m_root + "/var/sim/control");
+                if (control.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+                    control.write("key E\n");
+            }
+            return rows.size() > 1 && rows[1].startsWith(QLatin1String("Reload"));
+        },
+        60000);
+    if (!idle) {
+        m_failure = QStringLiteral("the controller did not reach its idle screen: ") + Logs();
+        return false;
+    }
+    return true;
+}
+
+void CSimulatedAnalyzer::Stop() {
+    StopProcess(m_app);
+    StopProcess(m_sim);
+}
+
+QString CSimulatedAnalyzer::Logs() const {
+    return QStringLiteral("--- qvx_app\n") + ReadText(m_root + "/app.log") +
+           QStringLiteral("\n--- sim_analyzer\n") + ReadText(m_root + "/sim.log");
+}
+
+// ----- the analyst
+
+CAnalystDriver::CAnalystDriver(SAnalystOptions options) : m_options(std::move(options)) {}
+
+CAnalystDriver::~CAnalystDriver() {
+    if (m_app && !m_exited) m_app->ExitInstance();
+}
+
+bool CAnalystDriver::Fail(const QString& why) {
+    m_failure = why;
+    if (m_options.say) m_options.say(QStringLiteral("FAILED: ") + why);
+    return false;
+}
+
+void CAnalystDriver::Step(const QString& what) {
+    if (m_options.say) m_options.say(what);
+}
+
+void CAnalystDriver::Pause() const {
+    if (m_options.pauseMs > 0) WaitUntil([] { return false; }, m_options.pauseMs);
+}
+
+bool CAnalystDriver::WaitUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (done()) return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
+void CAnalystDriver::OnNextModal(std::function<void(QWidget*)> act, int ms) {
+    auto* timer = new QTimer(qApp);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, waited, ms]() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal && waited->elapsed() < ms) return;
+        timer->stop();
+        timer->deleteLater();
+        if (modal) act(modal);
+    });
+    timer->start();
+}
+
+bool CAnalystDriver::ChooseInSelector(QWidget* dialog, const QString& path) {
+    auto* form = dynamic_cast<CFileSelectorForm*>(dialog);
+    if (!form) return false;
+    form->FileNameField()->selectAll();
+    QTest::keyClicks(form->FileNameField(), path);
+    QTest::mouseClick(form->ActionButton(), Qt::LeftButton);
+    return !form->isVisible();
+}
+
+bool CAnalystDriver::ChooseFileIn(QWidget* dialog, const QString& path) {
+    if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+        const QString suffix = QFileInfo(path).suffix();
+        for (const QString& filter : files->nameFilters())
+            if (filter.contains(QStringLiteral("*.") + suffix, Qt::CaseInsensitive)) {
+                files->selectNameFilter(filter);
+                break;
+            }
+        files->selectFile(path);
+        static_cast<QDialog*>(files)->accept();
+        return !files->isVisible();
+    }
+    return ChooseInSelector(dialog, path);
+}
+
+QWidget* CAnalystDriver::Window(const QString& title) const {
+    CMainFrameBase* frame = Frame();
+    if (!frame || !frame->Client()) return nullptr;
+    for (QMdiSubWindow* w : frame->Client()->subWindowList())
+        if (!w->isHidden() && w->windowTitle().startsWith(title)) return w;
+    return nullptr;
+}
+
+QStringList CAnalystDriver::WindowTitles() const {
+    QStringList titles;
+    CMainFrameBase* frame = Frame();
+    if (!frame || !frame->Client()) return titles;
+    for (QMdiSubWindow* w : frame->Client()->subWindowList())
+        if (!w->isHidden()) titles << w->windowTitle();
+    return titles;
+}
+
+CMainFrameBase* CAnalystDriver::Frame() const {
+    return m_app ? m_app->MainFrame() : nullptr;
+}
+
+QStringList CAnalystDriver::Trace() const {
+    return m_app ? m_app->Trace() : QStringList();
+}
+
+QAction* CAnalystDriver::FindAction(const QStringList& path) const {
+    CMainFrameBase* frame = Frame();
+    if (!frame || path.isEmpty()) return nullptr;
+    QList<QAction*> actions = frame->menuBar()->actions();
+    for (int i = 0; i < path.size(); ++i) {
+        QAction* found = nullptr;
+        for (QAction* a : actions) {
+            if (Plain(a->text()) == path[i]) {
+                found = a;
+                break;
+            }
+        }
+        if (!found) return nullptr;
+        if (i + 1 == path.size()) return found;
+        if (!found->menu()) return nullptr;
+        // The popup's update handlers run as it is about to show, as for a click.
+        emit found->menu()->aboutToShow();
+        actions = found->menu()->actions();
+    }
+    return nullptr;
+}
+
+bool CAnalystDriver::Trigger(const QStringList& path) {
+    QAction* a = FindAction(path);
+    if (!a) return Fail(QStringLiteral("no menu command %1").arg(path.join(QStringLiteral(" > "))));
+    if (!a->isEnabled())
+        return Fail(QStringLiteral("menu command %1 is greyed").arg(path.join(" > ")));
+    a->trigger();
+    return true;
+}
+
+bool CAnalystDriver::Screenshot(const QString& png) const {
+    CMainFrameBase* frame = Frame();
+    return frame && frame->grab().save(png);
+}
+
+bool CAnalystDriver::StartProgram() {
+    Step(QStringLiteral("starting 6573 with a fresh home %1").arg(m_options.home));
+    // The command line main() would get.
+    QStringList args = {QCoreApplication::applicationFilePath(), QStringLiteral("--home"),
+                        m_options.home};
+    if (m_options.linkPort > 0)
+        args << QStringLiteral("--link-port") << QString::number(m_options.linkPort);
+    if (!m_options.discovery.isEmpty())
+        args << QStringLiteral("--discovery") << m_options.discovery;
+    m_app = std::make_unique<C6573App>(ParseAppOptions(args));
+    if (!m_app->InitInstance()) {
+        m_app->ExitInstance();
+        m_exited = true;
+        return Fail(QStringLiteral("the program did not start: ") + m_app->Trace().join('\n'));
+    }
+    CMainFrameBase* frame = Frame();
+    if (!frame) return Fail(QStringLiteral("no main window"));
+    // Any dialog that stays open for a while is named, so a step that waits on it says why.
+    auto* watch = new QTimer(frame);
+    watch->setInterval(5000);
+    auto seen = std::make_shared<QPointer<QWidget>>();
+    QObject::connect(watch, &QTimer::timeout, frame, [this, seen]() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == seen->data()) return;
+        *seen = modal;
+        Step(QStringLiteral("a dialog waits: %1: %2")
+                 .arg(modal->windowTitle(), VisibleTexts(modal)));
+    });
+    watch->start();
+    if (m_options.pauseMs > 0) {
+        frame->resize(1400, 900);
+        frame->show();
+    }
+    WaitUntil([] { return false; }, 200);
+    Pause();
+    return true;
+}
+
+bool CAnalystDriver::AddAnalyzer() {
+    Step(QStringLiteral("Options > Add Analyzer...: serial %1 at %2")
+             .arg(m_options.serial, m_options.address));
+    if (!Trigger({QStringLiteral("Options"), QStringLiteral("Add Analyzer...")})) return false;
+    CAddAnalyzerDialog* dialog = nullptr;
+    WaitUntil(
+        [&] {
+            dialog = FindWidget<CAddAnalyzerDialog>();
+            return dialog && dialog->isVisible();
+        },
+        5000);
+    if (!dialog) return Fail(QStringLiteral("the Add Analyzer dialog did not open"));
+    dialog->SerialField()->clear();
+    QTest::keyClicks(dialog->SerialField(), m_options.serial);
+    dialog->AddressField()->selectAll();
+    QTest::keyClicks(dialog->AddressField(), m_options.address);
+    Pause();
+    QTest::keyClick(dialog, Qt::Key_Return);
+    if (dialog->isVisible() || dialog->AddedUnit() == 0)
+        return Fail(QStringLiteral("the Add Analyzer dialog refused: ") +
+                    dialog->ErrorLabel()->text());
+    // The analyzer is up when its popup joins the menu bar.
+    const bool up = WaitUntil([] { return CAnalyzerStartup::System(0) != nullptr; }, 60000);
+    if (!up) return Fail(QStringLiteral("the analyzer did not come up: ") + Trace().join('\n'));
+    Step(QStringLiteral("analyzer up: menu %1")
+             .arg(Plain(FindAction({QStringLiteral("Unit 1")}) ? "Unit 1" : "?")));
+    Pause();
+    return true;
+}
+
+namespace {
+// The analysis controller of the first analyzer's normal analysis window.
+CAnalysisControllerBase* NormalController() {
+    C6573InstrumentSystem* system = CAnalyzerStartup::System(0);
+    return system ? system->Controller(kModeNormal) : nullptr;
+}
+
+QPushButton* ButtonTexted(QWidget* root, const QString& text) {
+    if (!root) return nullptr;
+    for (QPushButton* b : root->findChildren<QPushButton*>())
+        if (b->isVisibleTo(root) && Plain(b->text()) == text) return b;
+    return nullptr;
+}
+
+QString FileTitle(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+}  // namespace
+
+bool CAnalystDriver::CreateSample(const QString& name, double massGrams) {
+    (void)massGrams;
+    m_sample = m_options.home + QStringLiteral("/data/") + name + QStringLiteral(".SMP");
+    Step(QStringLiteral("File > New...: a new sample"));
+    // A choice of the new file's kind, when the program asks, takes its first entry.
+    OnNextModal([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Return); }, 3000);
+    const QStringList before = WindowTitles();
+    if (!Trigger({QStringLiteral("File"), QStringLiteral("New...")})) return false;
+    QString created;
+    WaitUntil(
+        [&] {
+            for (const QString& t : WindowTitles())
+                if (!before.contains(t)) created = t;
+            return !created.isEmpty();
+        },
+        10000);
+    if (created.isEmpty())
+        return Fail(QStringLiteral("File > New opened no window (windows: %1; log: %2)")
+                        .arg(WindowTitles().join(", "), Trace().join('\n')));
+    Step(QStringLiteral("window %1 opened").arg(created));
+    Pause();
+    Step(QStringLiteral("File > Save As... %1").arg(m_sample));
+    bool chosen = false;
+    OnNextModal([&chosen, this](QWidget* dialog) { chosen = ChooseFileIn(dialog, m_sample); });
+    if (!Trigger({QStringLiteral("File"), QStringLiteral("Save As...")})) return false;
+    WaitUntil([&] { return QFile::exists(m_sample); }, 10000);
+    if (!QFile::exists(m_sample))
+        return Fail(QStringLiteral("Save As wrote no %1 (file selector %2)")
+                        .arg(m_sample, chosen ? "confirmed" : "not confirmed"));
+    Pause();
+    // The analysis takes the sample from its file: the editor window closes.
+    Step(QStringLiteral("File > Close"));
+    if (!Trigger({QStringLiteral("File"), QStringLiteral("Close")})) return false;
+    WaitUntil([&] { return !Window(FileTitle(m_sample)); }, 5000);
+    return true;
+}
+
+bool CAnalystDriver::StartAnalysis() {
+    Step(QStringLiteral("Unit 1 > Start Analysis..."));
+    // The window asks for the port's sample file as it opens.
+    bool chosen = false;
+    OnNextModal([&chosen, this](QWidget* dialog) { chosen = ChooseFileIn(dialog, m_sample); },
+                10000);
+    if (!Trigger({QStringLiteral("Unit 1"), QStringLiteral("Start Analysis...")})) return false;
+    CSelectSamplesPage* page = nullptr;
+    WaitUntil(
+        [&] {
+            page = FindWidget<CSelectSamplesPage>();
+            return page != nullptr;
+        },
+        10000);
+    if (!page) return Fail(QStringLiteral("the analysis window did not open on its sample page"));
+    QWidget* window = page->window();
+    if (!chosen) {
+        // Otherwise the port's Browse button takes it.
+        auto* browse = qobject_cast<QPushButton*>(FindControl(page, kCtlPortBrowse));
+        if (!browse) return Fail(QStringLiteral("the sample page has no Browse button"));
+        OnNextModal([&chosen, this](QWidget* dialog) { chosen = ChooseFileIn(dialog, m_sample); });
+        QTest::mouseClick(browse, Qt::LeftButton);
+    }
+    if (!chosen) return Fail(QStringLiteral("the file selector did not take %1").arg(m_sample));
+    Pause();
+    QPushButton* start = nullptr;
+    WaitUntil(
+        [&] {
+            start = ButtonTexted(window, QStringLiteral("Start"));
+            return start && start->isEnabled();
+        },
+        5000);
+    if (!start || !start->isEnabled())
+        return Fail(QStringLiteral("the Start button is not usable after choosing the sample"));
+    Step(QStringLiteral("Start"));
+    QTest::mouseClick(start, Qt::LeftButton);
+    CAnalysisControllerBase* c = NormalController();
+    const bool running =
+        WaitUntil([&] { return c && c->Wizard() && c->Wizard()->GetStateId() == 2; }, 10000);
+    if (!running) return Fail(QStringLiteral("the analysis did not start"));
+    return true;
+}
+
+int CAnalystDriver::RunPoints() const {
+    CAnalysisControllerBase* c = NormalController();
+    CAnalysisWizardNormal* w = c ? c->Wizard() : nullptr;
+    auto sample = w ? w->Samples().GetSample(0) : nullptr;
+    return sample && sample->GetCollectedData() ? sample->GetCollectedData()->GetPointCount() : 0;
+}
+
+bool CAnalystDriver::WaitForAnalysis(int points, int ms) {
+    Step(QStringLiteral("watching the analysis"));
+    CAnalysisControllerBase* c = NormalController();
+    int shown = -1;
+    const bool ended = WaitUntil(
+        [&] {
+            if (RunPoints() != shown) {
+                shown = RunPoints();
+                Step(QStringLiteral("points in the sample: %1").arg(shown));
+                if (shown == 2 && !m_options.runningScreenshot.isEmpty()) {
+                    Screenshot(m_options.runningScreenshot);
+                    Step(QStringLiteral("the running view: %1").arg(m_options.runningScreenshot));
+                }
+            }
+            return c && c->Wizard() && c->Wizard()->GetStateId() == 3;
+        },
+        ms);
+    if (!ended) return Fail(QStringLiteral("the analysis did not end; %1 points").arg(RunPoints()));
+    // The file itself, once the run has let go of it.
+    WaitUntil([&] { return SamplePoints() >= points; }, 10000);
+    if (SamplePoints() < points)
+        return Fail(QStringLiteral("the sample file holds %1 points, %2 expected")
+                        .arg(SamplePoints())
+                        .arg(points));
+    Step(QStringLiteral("analysis ended, %1 points in %2").arg(SamplePoints()).arg(m_sample));
+    Pause();
+    return true;
+}
+
+int CAnalystDriver::SamplePoints() const {
+    if (m_sample.isEmpty() || !QFile::exists(m_sample)) return 0;
+    CFileManager* manager = GetProgramFileManager();
+    if (!manager) return 0;
+    CGasAdsSample s(manager, CFileSpec(CStr::FromQString(m_sample)), kAccessSharedRead);
+    CGasAdsCollectedData* cd = s.GetCollectedData();
+    return cd ? cd->GetPointCount() : 0;
+}
+
+CReportFrame* CAnalystDriver::ReportFrame() const {
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* f = dynamic_cast<CReportFrame*>(w); f && f->isVisible()) return f;
+    return nullptr;
+}
+
+bool CAnalystDriver::OpenReport() {
+    Step(QStringLiteral("File > Reports of Samples... %1").arg(m_sample));
+    bool chosen = false;
+    OnNextModal([&chosen, this](QWidget* dialog) { chosen = ChooseFileIn(dialog, m_sample); });
+    if (!Trigger({QStringLiteral("File"), QStringLiteral("Reports of Samples...")})) return false;
+    if (!chosen) return Fail(QStringLiteral("the report's file selector did not take the sample"));
+    if (!WaitUntil([&] { return ReportFrame() != nullptr; }, 20000))
+        return Fail(QStringLiteral("no report window opened"));
+    Pause();
+    return true;
+}
+
+bool CAnalystDriver::PrintReportToPdf(const QString& pdf) {
+    CReportFrame* frame = ReportFrame();
+    if (!frame) return Fail(QStringLiteral("no report window to print"));
+    auto* print = qobject_cast<QPushButton*>(FindControl(frame, kCtlSelectorPrint));
+    if (!print) return Fail(QStringLiteral("the report window has no Print button"));
+    Step(QStringLiteral("Print..."));
+    // With no printer on the system the print becomes a PDF file in the temporary folder.
+    const QDir temp = QDir::temp();
+    const QStringList before = temp.entryList({QStringLiteral("report-*.pdf")}, QDir::Files);
+    // Every report of the sample, then OK.
+    OnNextModal([](QWidget* dialog) {
+        if (QPushButton* all = ButtonTexted(dialog, QStringLiteral("Select all")))
+            QTest::mouseClick(all, Qt::LeftButton);
+        if (QPushButton* ok = ButtonTexted(dialog, QStringLiteral("OK")))
+            QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    QTest::mouseClick(print, Qt::LeftButton);
+    QString written;
+    WaitUntil(
+        [&] {
+            for (const QString& f : temp.entryList({QStringLiteral("report-*.pdf")}, QDir::Files))
+                if (!before.contains(f)) written = temp.filePath(f);
+            return !written.isEmpty() && QFileInfo(written).size() > 0;
+        },
+        20000);
+    if (written.isEmpty()) return Fail(QStringLiteral("the print wrote no PDF file"));
+    QFile::remove(pdf);
+    if (!QFile::rename(written, pdf) && !QFile::copy(written, pdf))
+        return Fail(QStringLiteral("cannot move %1 to %2").arg(written, pdf));
+    Step(QStringLiteral("printed to %1").arg(pdf));
+    return true;
+}
+
+bool CAnalystDriver::ExportReportToText(const QString& text) {
+    CReportFrame* frame = ReportFrame();
+    if (!frame) return Fail(QStringLiteral("no report window to export"));
+    auto* saveAs = qobject_cast<QPushButton*>(FindControl(frame, kCtlSelectorSaveAs));
+    if (!saveAs) return Fail(QStringLiteral("the report window has no Save As button"));
+    Step(QStringLiteral("Save As... %1").arg(text));
+    QFile::remove(text);
+    OnNextModal([text](QWidget* dialog) { ChooseFileIn(dialog, text); });
+    QTest::mouseClick(saveAs, Qt::LeftButton);
+    if (!WaitUntil([&] { return QFileInfo(text).size() > 0; }, 20000))
+        return Fail(QStringLiteral("the export wrote no %1").arg(text));
+    return true;
+}
+
+bool CAnalystDriver::Quit(int& code) {
+    Step(QStringLiteral("File > Exit"));
+    QAction* exit = FindAction({QStringLiteral("File"), QStringLiteral("Exit")});
+    if (!exit) return Fail(QStringLiteral("no File > Exit"));
+    // The command runs from the program's own loop, as main() runs it; a question or any other
+    // dialog on the way out is a fault: it is noted and answered No so the loop can end.
+    QStringList asked;
+    QTimer::singleShot(0, exit, &QAction::trigger);
+    auto* watch = new QTimer(qApp);
+    watch->setInterval(50);
+    QObject::connect(watch, &QTimer::timeout, watch, [&asked]() {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            asked << modal->windowTitle() + QStringLiteral(": ") + VisibleTexts(modal);
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        }
+    });
+    watch->start();
+    QTimer::singleShot(60000, watch, []() { QCoreApplication::exit(99); });
+    code = m_app->Run();
+    m_exited = true;
+    delete watch;
+    if (!asked.isEmpty())
+        return Fail(QStringLiteral("the program asked on the way out: ") +
+                    asked.join(QStringLiteral("; ")));
+    return true;
+}

@@ -1,0 +1,112 @@
+// An analyst's first hour in 6573, end to end: the program's own application object and main
+// window started as main() starts them (offscreen, a fresh home), then only menu commands and
+// dialog controls: a new sample saved under a name, the analyzer added at qvx_app's port, an
+// analysis started on the simulated analyzer and watched until its points are in the sample file,
+// the sample's report opened, printed to PDF and exported to text, and File > Exit, which must
+// neither ask anything nor crash (the test build runs under AddressSanitizer).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../analyst/analyst_driver.h"
+#include "analyzer_run.h"
+#include "desktop/shell/base_app.h"
+
+namespace analyst_e2e {
+
+constexpr int kClockScale = 150;
+
+// The points the controller saved for its first run ("A p q po" lines).
+int ControllerPoints(const QString& root) {
+    std::istringstream in(
+        e2e::ReadFile(root.toStdString() + "/var/opt/lib/6573/data/M1/00001.dat"));
+    int points = 0;
+    std::string line;
+    while (std::getline(in, line))
+        if (line.size() > 2 && (line[0] == 'A' || line[0] == 'D') && line[1] == ' ') ++points;
+    return points;
+}
+
+class AnalystFirstHour : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_scratch.isValid());
+        // The program's own folders and the user's settings stay in the scratch folder.
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
+            const QString dir = m_scratch.path() + '/' + QString::fromLatin1(v).toLower();
+            QDir().mkpath(dir);
+            QFile::setPermissions(
+                dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            qputenv(v, dir.toUtf8());
+        }
+        if (!QCoreApplication::instance()) {
+            // The program's application object lives to the end of the process, as main()'s
+            // does; it is not destroyed among the static objects, after Qt's own.
+            static int argc = 1;
+            static char name[] = "6573";
+            static char* argv[] = {name, nullptr};
+            static CShellApplication* app = new CShellApplication(argc, argv);
+            (void)app;
+        }
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            GTEST_SKIP() << "another test of this process made a QCoreApplication";
+    }
+
+    QTemporaryDir m_scratch{QDir::tempPath() + "/qvx_e2e_analyst_XXXXXX"};
+};
+
+TEST_F(AnalystFirstHour, FromAFreshHomeToAnAnalysisAndItsReportThroughTheProgramsWindows) {
+    CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
+    ASSERT_TRUE(
+        analyzer.Start("serial M1\npo_tube yes\nsample_mass 1.0\nbet_area 100\nbet_c 100\n"))
+        << analyzer.Failure().toStdString();
+    SAnalystOptions options;
+    options.home = m_scratch.path() + "/home";
+    options.linkPort = analyzer.TcpPort();
+    options.discovery = QStringLiteral("127.0.0.1:%1").arg(analyzer.UdpPort());
+    options.runningScreenshot = qEnvironmentVariable("QVX_ANALYST_SCREENSHOT");
+    options.say = [](const QString& line) {
+        std::fprintf(stderr, "analyst: %s\n", qPrintable(line));
+    };
+    CAnalystDriver analyst(options);
+    const auto failure = [&] {
+        analyzer.Keep();
+        return analyst.Failure().toStdString() + "\n" + analyzer.Logs().right(3000).toStdString();
+    };
+
+    ASSERT_TRUE(analyst.StartProgram()) << failure();
+    ASSERT_TRUE(analyst.CreateSample("bet", 1.0)) << failure();
+    ASSERT_TRUE(analyst.AddAnalyzer()) << failure();
+    ASSERT_TRUE(analyst.StartAnalysis()) << failure();
+    ASSERT_TRUE(analyst.WaitForAnalysis(1, 240000)) << failure();
+    // Every point the controller measured is in the sample file.
+    const int measured = ControllerPoints(analyzer.Root());
+    EXPECT_GT(measured, 0);
+    EXPECT_EQ(analyst.SamplePoints(), measured);
+
+    ASSERT_TRUE(analyst.OpenReport()) << failure();
+    const QString pdf = m_scratch.path() + "/report.pdf";
+    ASSERT_TRUE(analyst.PrintReportToPdf(pdf)) << failure();
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.read(5).startsWith("%PDF")) << "the print is a PDF file";
+    const QString text = m_scratch.path() + "/report.txt";
+    ASSERT_TRUE(analyst.ExportReportToText(text)) << failure();
+    QFile exported(text);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        QString::fromUtf8(exported.readAll()).contains(QStringLiteral("bet"), Qt::CaseInsensitive))
+        << "the text names the sample";
+
+    int code = -1;
+    ASSERT_TRUE(analyst.Quit(code)) << failure();
+    EXPECT_EQ(code, 0);
+}
+
+}  // namespace analyst_e2e
