@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include <QCoreApplication>
+
 #include "desktop/conditions/report_options.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
@@ -12,6 +14,9 @@
 #include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/pore_size/dubinin_report.h"
 #include "desktop/reporttypes/pore_size/hk_report.h"
+#include "desktop/reporttypes/isotherm/dft_model_list.h"
+#include "desktop/reporttypes/isotherm/dft_report.h"
+#include "desktop/reporttypes/isotherm/isotherm_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
@@ -33,6 +38,7 @@ struct SMaker {
 };
 const SMaker kMakers[] = {
     {"CSummaryReportType", Make<CSummaryReportType>},
+    {"CIsothermReportType", Make<CIsothermReportType>},
     {"CBETReportType", Make<CBETReportType>},
     {"CLangmuirReportType", Make<CLangmuirReportType>},
     {"CBJHAdReportType", Make<CBJHAdReportType>},
@@ -41,6 +47,7 @@ const SMaker kMakers[] = {
     {"CDHDesReportType", Make<CDHDesReportType>},
     {"CHKReportType", Make<CHKReportType>},
     {"CDubininReportType", Make<CDubininReportType>},
+    {"CDFTPoreSizeReportType", Make<CDFTPoreSizeReportType>},
 };
 
 class CPrototypeMaker : public IReportTypeMaker {
@@ -125,6 +132,11 @@ void RegisterReportTypeCatalogue(bool basicReportsOnly) {
             return langmuir->CalcSurfaceArea(dataSet);
         return 0;
     });
+    // The DFT models of the folder beside the program, listed once for the DFT report types.
+    CDFTModelList& models = CDFTModelList::GetInstance();
+    models.Clear();
+    if (QCoreApplication::instance())
+        models.LoadFromProgramFolder(QCoreApplication::applicationDirPath().toStdString());
 }
 
 std::vector<const CReportTypeBase*> RegisteredReportTypes() {
