@@ -22,6 +22,7 @@
 #include "desktop/records/subset_file.h"
 #include "desktop/records/subset_format.h"
 #include "desktop/report/report_model.h"
+#include "desktop/sample/collected_data.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/scripts/sample/scr_analysis_cond.h"
 #include "desktop/scripts/sample/scr_sample_info.h"
@@ -417,7 +418,16 @@ void Documents() {
         info->SetDescription(1, CStr(u"Alumina batch 7"));
         info->Mass.SampleMass = 0.3125;
     };
-    save("sample.SMP", sampleInfo);
+    save("sample.SMP", [&](CCoordSubset& doc) {
+        sampleInfo(doc);
+        // An isotherm of a few points up and one down.
+        auto* data = dynamic_cast<CGasAdsCollectedData*>(
+            static_cast<CGasAdsSample&>(doc).GetPart(kSubsetCollectedData));
+        if (!data) qvxfuzz::Fail("a sample without collected data");
+        const double pressures[] = {38, 76, 152, 228, 114};
+        for (uint16_t i = 0; i < 5; ++i)
+            data->AddPoint(i, pressures[i], 2.5 * (i + 1), static_cast<uint16_t>(i + 1), i < 4);
+    });
     save("method.MTH", sampleInfo);
     save("conditions.ANC", [](CCoordSubset& doc) {
         auto& cond = static_cast<CGasAdsAnalysisCond&>(doc);
