@@ -449,16 +449,20 @@ void Documents() {
     };
     save("leak.SVT", service);
     save("degas.SVT-941", service);
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (qvxfuzz::IsDocumentKind(qvxfuzz::UpperExtension(entry.path().string())))
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string ext = qvxfuzz::UpperExtension(entry.path().string());
+        if (qvxfuzz::IsDocumentKind(ext))
             Put("documents", entry.path().filename().string(),
-                qvxfuzz::ReadFile(entry.path().string()));
+                Cat({U8(qvxfuzz::DocumentKindByte(ext)),
+                     qvxfuzz::ReadFile(entry.path().string())}));
+    }
 
     CReportModel report;
     report.SetTitle(CStr(u"BET report"));
     const std::string rep = folder + "/report.REP";
     if (report.SaveToPath(rep) != EReportFileStatus::kOk) qvxfuzz::Fail("cannot save a report");
-    Put("documents", "report.REP", qvxfuzz::ReadFile(rep));
+    Put("documents", "report.REP",
+        Cat({U8(qvxfuzz::DocumentKindByte("REP")), qvxfuzz::ReadFile(rep)}));
 }
 
 }  // namespace

@@ -25,62 +25,18 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-// A record read as the bytes it is stored as, version byte and all.
-class CRawRecord : public CFileMMI {
-public:
-    explicit CRawRecord(uint16_t id) : CFileMMI(nullptr), m_id(id) {}
-    uint16_t GetSubsetId() const override { return m_id; }
-    void SetDefaults() override { data.clear(); }
-    uint32_t GetDataSize() const override { return static_cast<uint32_t>(data.size()); }
-    uint16_t Read(CInStream& in) override { return ReadData(in); }
-    uint16_t ReadData(CInStream& in) override { return in.GetBytes(data, in.Remaining()) ? 1 : 0; }
-    uint16_t WriteData(COutStream& out) const override {
-        out.PutBytes(data.data(), data.size());
-        return 1;
-    }
-    Bytes data;
-
-private:
-    uint16_t m_id;
-};
-
-// Every record of the file as it is stored (segments read whole), and the attributes under
-// their numbers plus kAttributeBase.
-constexpr uint32_t kAttributeBase = 1u << 16;
-
-std::map<uint32_t, Bytes> Records(const std::string& path) {
-    std::map<uint32_t, Bytes> records;
-    Hub plain;
-    qvxfuzz::COwner owner(&plain);
-    CSubsetFile file(&plain, CFileSpec(CStr::FromUtf8(path)), SHubKey{}, kOpenReadOnly);
-    EXPECT_TRUE(file.IsOpen()) << path;
-    if (!file.IsOpen()) return records;
-    for (uint16_t id : file.GetSubsetIds()) {
-        if (id == kSubsetDirectory || id == kSubsetAttributes) continue;
-        CRawRecord record(id);
-        const bool segment = id >= file.GetFirstTemporaryId() && id <= kLastTemporaryId;
-        EXPECT_TRUE(segment ? ReadRecordFromSegment(file, &owner, id, record)
-                            : file.ReadFromFile(&record) != 0)
-            << path << " record " << id;
-        records[id] = record.data;
-    }
-    const CFAttrGroup attributes = file.GetAttributeGroup();
-    for (size_t i = 0; i < attributes.GetCount(); ++i) {
-        const std::string text = attributes.GetValueAt(i).ToUtf8();
-        records[kAttributeBase + attributes.GetNumberAt(i)] = Bytes(text.begin(), text.end());
-    }
-    return records;
-}
-
-std::string Name(uint32_t key) {
-    return key >= kAttributeBase ? "attribute " + std::to_string(key - kAttributeBase)
-                                 : "record " + std::to_string(key);
-}
-
+// The corpus's documents as files of their kind in the scratch folder (a seed is the kind's byte,
+// then the file).
 std::vector<fs::path> Corpus() {
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(QVX_SOURCE_DIR "/fuzz/corpus/documents"))
-        files.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(QVX_SOURCE_DIR "/fuzz/corpus/documents")) {
+        const Bytes seed = qvxfuzz::ReadFile(entry.path().string());
+        if (seed.empty()) continue;
+        const fs::path file = qvxfuzz::CScratch::Get().File(entry.path().stem().string() + "." +
+                                                            qvxfuzz::DocumentKindOf(seed[0]));
+        qvxfuzz::WriteFile(file.string(), seed.data() + 1, seed.size() - 1);
+        files.push_back(file);
+    }
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -99,27 +55,27 @@ TEST(DocumentRoundTrip, TheFirstSaveOfAWrittenFileChangesNoRecord) {
         const std::string ext = qvxfuzz::UpperExtension(source.string());
         if (ext == "REP") continue;
         SCOPED_TRACE(source.filename().string());
-        const std::string path = qvxfuzz::CScratch::Get().File(source.filename().string());
+        const std::string path = qvxfuzz::CScratch::Get().File("saved." + ext);
         fs::copy_file(source, path, fs::copy_options::overwrite_existing);
-        const std::map<uint32_t, Bytes> before = Records(path);
+        const std::map<uint32_t, Bytes> before = qvxfuzz::Records(path);
         {
             std::unique_ptr<CCoordSubset> doc =
                 qvxfuzz::OpenDocument(ext, &hub, CFileSpec(CStr::FromUtf8(path)), kAccessExclusive);
             ASSERT_TRUE(doc && doc->IsOpen());
             ASSERT_NE(doc->CreateFile(CFileSpec(), false), 0) << "the save fails";
         }
-        const std::map<uint32_t, Bytes> after = Records(path);
+        const std::map<uint32_t, Bytes> after = qvxfuzz::Records(path);
         for (const auto& [id, bytes] : before) {
             auto it = after.find(id);
             EXPECT_TRUE(it != after.end() && it->second == bytes)
-                << Name(id) << " changed"
+                << qvxfuzz::RecordName(id) << " changed"
                 << (it == after.end()
                         ? std::string(" (gone)")
                         : " to \"" + std::string(it->second.begin(), it->second.end()) + "\"");
         }
         for (const auto& [id, bytes] : after)
-            EXPECT_EQ(before.count(id), 1u)
-                << Name(id) << " appeared: \"" << std::string(bytes.begin(), bytes.end()) << "\"";
+            EXPECT_EQ(before.count(id), 1u) << qvxfuzz::RecordName(id) << " appeared: \""
+                                            << std::string(bytes.begin(), bytes.end()) << "\"";
     }
 }
 
