@@ -89,6 +89,9 @@ public:
         SRunReports reports;
         // Closes the editor window of a port's sample before a start; false when it refused.
         std::function<bool(const CFileSpec&)> closeSampleEditor;
+        // The program's settings file (the analysis window's live graph keeps its choices
+        // there); none: the graph's defaults.
+        CProfileFile* settings = nullptr;
     };
 
     C6573InstrumentSystem(CInstInit6573& init, std::shared_ptr<CInstrumentComBase> link,
@@ -140,6 +143,7 @@ private:
     std::vector<CServiceTestController*> m_Service;     // owned by the controller list
     std::vector<int32_t> m_BoundCommands;
     std::unique_ptr<CAnalyzerCalibrations> m_pCalibrations;
+    CProfileFile* m_pSettings = nullptr;
 };
 
 // The run reports of the program: the report library of its report services, a sample the run
