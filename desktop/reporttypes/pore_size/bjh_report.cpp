@@ -14,6 +14,7 @@
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
+#include "desktop/sample/legacy_record.h"
 #include "linklib/numintrp.h"
 
 using sa::kLeft;
@@ -111,6 +112,85 @@ bool SameName(const std::string& a, const CStr& b) {
                       std::tolower(static_cast<unsigned char>(y));
            });
 }
+
+// Takes the BJH settings of the fixed record layouts of older sample files.
+class COldBJHReportConverter : public COldReportConverter {
+public:
+    explicit COldBJHReportConverter(CBJHBaseReportType* report)
+        : COldReportConverter(report), m_bjh(report) {}
+    void ConvertLayout1(CStr&, const CLegacyRecord& r) override {
+        if (!m_bjh->IsBJHMethod()) return;
+        const bool harkins = r.U8(8358) == 0;
+        SetEquation(harkins, harkins ? r.F32(8360) : -r.F32(8364),
+                    harkins ? r.F32(8364) : r.F32(8360), r.F32(8368));
+        m_bjh->tabularIntervals = 1;
+        SetDiameters(r.F32(8350), r.F32(8354));
+        m_bjh->outputs[0] = 1;
+        m_bjh->outputs[7] = 1;
+        static const size_t ads[] = {8472, 8478, 8482, 8474, 8476, 8480};
+        static const size_t des[] = {8486, 8490, 8494, 8484, 8488, 8492};
+        const size_t* at = m_bjh->IsAdsorptionBranch() ? ads : des;
+        for (size_t p = 0; p < 6; ++p) m_bjh->outputs[p + 1] = r.U16(at[p]) != 0 ? 1 : 0;
+    }
+    void ConvertLayout2(CStr&, const CLegacyRecord&, const CStr&) override {}
+    void ConvertLayout3(CStr& messages, const CLegacyRecord& b, const CStr&) override {
+        if (!m_bjh->IsBJHMethod()) return;
+        const bool harkins = b.U8(132) == 1;
+        SetEquation(harkins, harkins ? b.F32(133) : b.F32(137), harkins ? b.F32(137) : b.F32(133),
+                    b.F32(141));
+        m_bjh->tabularIntervals = 1;
+        if (b.U8(159) == 1) messages += CStr::CStrFromResource(6602);
+        SetDiameters(b.F32(146), b.F32(150));
+        const double fraction = b.F32(154);
+        if (std::isfinite(fraction) && fraction >= 0 && fraction <= 1)
+            m_bjh->poreFraction = fraction;
+        auto flag = [&b](size_t at) { return static_cast<int8_t>(b.U8(at)) != 0 ? 1 : 0; };
+        m_bjh->outputs[0] = static_cast<uint16_t>(flag(158));
+        m_bjh->outputs[7] = static_cast<uint16_t>(flag(33));
+        for (size_t c = 0; c < 6; ++c) {
+            uint16_t code = b.U8(162 + c);
+            if (c == 0 && code == 10) code = CBJHBaseReportType::kColRange;
+            m_bjh->columns[c] = code <= CBJHBaseReportType::kColRange ? code : 0;
+        }
+        for (size_t p = 0; p < 6; ++p) {
+            const size_t at = 168 + 20 * p;
+            m_bjh->outputs[p + 1] = static_cast<uint16_t>(flag(at));
+            SBJHPlot& plot = m_bjh->plots[p];
+            plot.linearX = b.U8(at + 1) != 0 ? 1 : 0;
+            const double x0 = b.F32(at + 2), x1 = b.F32(at + 6);
+            const double y0 = b.F32(at + 10), y1 = b.F32(at + 14);
+            plot.xAuto = x0 == 0 && x1 == 0 ? 1 : 0;
+            plot.yAuto = y0 == 0 && y1 == 0 ? 1 : 0;
+            if (!plot.xAuto && std::isfinite(x0) && std::isfinite(x1)) {
+                plot.xLow = x0;
+                plot.xHigh = x1;
+            }
+            if (!plot.yAuto && std::isfinite(y0) && std::isfinite(y1)) {
+                plot.yLow = y0;
+                plot.yHigh = y1;
+            }
+        }
+    }
+
+private:
+    void SetEquation(bool harkins, double a, double b, double c) {
+        m_bjh->thicknessCurve =
+            harkins ? qvx::CThicknessFunction::eHarkinsJura : qvx::CThicknessFunction::eHalsey;
+        if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) return;
+        qvx::CThicknessFunction& f = m_bjh->equations[m_bjh->thicknessCurve];
+        f.m_param0 = a;
+        f.m_param1 = b;
+        f.m_param2 = c;
+    }
+    void SetDiameters(double low, double high) {
+        if (std::isfinite(low) && std::isfinite(high) && low >= 0 && high > low &&
+            high <= kLargestDiameter) {
+            m_bjh->minDiameter = low;
+            m_bjh->maxDiameter = high;
+        }
+    }
+    CBJHBaseReportType* m_bjh;
+};
 
 const qvx::CBJHCalc& EmptyResult() {
     static const qvx::CBJHCalc empty;
@@ -270,6 +350,11 @@ bool CBJHBaseReportType::IsAnyGraphSelected() const {
     for (size_t i = 0; i < plots.size(); ++i)
         if (outputs[i + 1] && plots[i].overlay == 1) return true;
     return false;
+}
+
+std::unique_ptr<COldReportConverter> CBJHBaseReportType::CreateOldConverter() {
+    if (!IsBJHMethod()) return nullptr;
+    return std::make_unique<COldBJHReportConverter>(this);
 }
 
 void CBJHBaseReportType::WriteOptionsXml(CParamXmlDoc& doc) const {

@@ -157,6 +157,8 @@ public:
     // The incremental distribution of a data set: the lower boundary of each interval and its
     // incremental pore volume.
     void GetResultValues(SReportResults& results, int dataSet) const override;
+    // The BJH leaves convert the report settings of older sample files; Dollimore-Heal has none.
+    std::unique_ptr<COldReportConverter> CreateOldConverter() override;
 
     bool DoPlotReport(GADList& dataSets, int count) override;
     int GetSelectedOutputCount() const override;

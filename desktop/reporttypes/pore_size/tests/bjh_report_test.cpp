@@ -11,6 +11,7 @@
 #include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/pore_size/tests/psd_test_support.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
+#include "desktop/sample/legacy_record.h"
 
 namespace {
 
@@ -314,6 +315,49 @@ TEST_F(BJHReport, TheOptionsXmlAndTheResultValues) {
     SReportResults past(CStr(u"kept"));
     des->GetResultValues(past, 26);
     EXPECT_EQ(past.name, CStr(u"kept"));
+}
+
+TEST_F(BJHReport, OldRecordsOfBothLayoutsConvert) {
+    // The first layout: Halsey (byte 0 at 8358 means Harkins and Jura, so 1 here), its three
+    // constants, the diameter range and the desorption plot flags.
+    CLegacyRecord first(std::vector<uint8_t>(8500, 0));
+    first.SetU16(8358, 1);
+    first.SetF32(8360, 5.0f);
+    first.SetF32(8364, -3.5f);
+    first.SetF32(8368, 0.333f);
+    first.SetF32(8350, 20);
+    first.SetF32(8354, 2500);
+    first.SetU16(8490, 1);  // desorption plot 2
+    CStr messages;
+    auto converter = des->CreateOldConverter();
+    ASSERT_NE(converter, nullptr);
+    converter->ConvertLayout1(messages, first);
+    EXPECT_EQ(des->thicknessCurve, qvx::CThicknessFunction::eHalsey);
+    EXPECT_EQ(des->equations[0].m_param0, 3.5);
+    EXPECT_EQ(des->equations[0].m_param1, 5.0);
+    EXPECT_EQ(des->minDiameter, 20);
+    EXPECT_EQ(des->maxDiameter, 2500);
+    EXPECT_EQ(des->outputs, (std::array<uint16_t, 8>{1, 0, 1, 0, 0, 0, 0, 1}));
+
+    // The third layout: columns with the old range code 10, a plot with the linear axis.
+    CLegacyRecord third(std::vector<uint8_t>(300, 0));
+    third.SetU16(132, 1);
+    third.SetF32(146, 15);
+    third.SetF32(150, 1000);
+    third.SetF32(154, 0.5f);
+    third.SetU16(158, 1);
+    for (size_t c = 0; c < 6; ++c) third.SetU16(162 + c, static_cast<uint16_t>(c == 0 ? 10 : c));
+    third.SetU16(168 + 40, 0x0101);  // plot 3: selected, linear x
+    auto second = ad->CreateOldConverter();
+    second->ConvertLayout3(messages, third, CStr(u"N2"));
+    EXPECT_EQ(ad->thicknessCurve, qvx::CThicknessFunction::eHarkinsJura);
+    EXPECT_EQ(ad->minDiameter, 15);
+    EXPECT_EQ(ad->poreFraction, 0.5);
+    EXPECT_EQ(ad->columns[0], CBJHBaseReportType::kColRange);
+    EXPECT_EQ(ad->outputs[0], 1);
+    EXPECT_EQ(ad->outputs[3], 1);
+    EXPECT_EQ(ad->plots[2].linearX, 1);
+    EXPECT_EQ(dhDes->CreateOldConverter(), nullptr) << "Dollimore-Heal converts nothing";
 }
 
 TEST_F(BJHReport, PoreDiameterAtAPressureUsesTheSelectedThicknessAndFactor) {
