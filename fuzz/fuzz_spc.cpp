@@ -1,8 +1,10 @@
-// The process-control records as read from disk: the table of variables (stored in its own file)
-// and the value cache kept inside a sample file. A record that reads must write what it holds and
-// read that back to the same bytes; the cache must also answer its queries after any read.
+// The process-control records as read from disk: the table of variables (stored in its own file),
+// the value cache kept inside a sample file and the sample list of a chart's settings. A record
+// that reads must write what it holds and read that back to the same bytes; the cache must also
+// answer its queries after any read.
 #include "desktop/records/hub.h"
 #include "desktop/spc/spc_data.h"
+#include "desktop/spc/spc_report.h"
 #include "desktop/spc/spc_variable.h"
 #include "fuzz_support.h"
 
@@ -57,15 +59,35 @@ void ValueCache(const std::vector<uint8_t>& bytes) {
     cache.GetAnalysisTime();
 }
 
+// The sample files of a chart's settings (version byte and all, as stored): what reads writes
+// itself and reads back to the same bytes.
+void SampleList(const std::vector<uint8_t>& bytes) {
+    CSPCSampleList list(nullptr);
+    CInStream in(bytes);
+    if (!list.Read(in)) return;
+    COutStream once;
+    qvxfuzz::Check(list.Write(once) != 0, "a sample list that read does not write");
+    qvxfuzz::Check(once.Size() == list.GetDataSize(), "a sample list's size is not what it writes");
+    CSPCSampleList again(nullptr);
+    CInStream back(once.Bytes());
+    qvxfuzz::Check(again.Read(back) != 0, "a written sample list does not read back");
+    COutStream twice;
+    again.Write(twice);
+    qvxfuzz::Check(twice.Bytes() == once.Bytes(), "a sample list changes on a second round trip");
+    for (size_t i = 0; i < list.GetSampleCount(); ++i) list.GetFileSpec(i).GetFullPath();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qvxfuzz::CInput input(data, size);
     const uint8_t kind = input.U8();
     const std::vector<uint8_t> bytes = input.Rest();
-    if (kind % 2 == 0)
+    if (kind % 3 == 0)
         VariableTable(bytes);
-    else
+    else if (kind % 3 == 1)
         ValueCache(bytes);
+    else
+        SampleList(bytes);
     return 0;
 }

@@ -27,6 +27,7 @@
 #include "desktop/scripts/sample/scr_analysis_cond.h"
 #include "desktop/scripts/sample/scr_sample_info.h"
 #include "desktop/spc/spc_data.h"
+#include "desktop/spc/spc_report.h"
 #include "documents.h"
 #include "fuzz_support.h"
 #include "gen/gen_util.h"
@@ -360,6 +361,11 @@ void Spc() {
     cache.AddValue(CGasLibSPCVariable(1, 760, 0), 123.4);
     cache.AddValue(CGasLibSPCVariable(2, 0, 0), 5.5);
     Put("spc", "cache", Cat({U8(1), Written([&](COutStream& o) { cache.WriteData(o); })}));
+    CSPCSampleList samples(nullptr);
+    samples.useAllSamples = 0;
+    samples.files.Append(CFileSpec(CStr(u"/data/qvx/S0001.SMP")));
+    samples.files.Append(CFileSpec(CStr(u"/data/qvx/S0002.SMP")));
+    Put("spc", "sample_list", Cat({U8(2), Written([&](COutStream& o) { samples.Write(o); })}));
 }
 
 void Dft() {
