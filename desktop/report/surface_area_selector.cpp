@@ -1,5 +1,6 @@
 #include "desktop/report/surface_area_selector.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -12,6 +13,27 @@ SurfaceAreaSelector::SurfaceAreaSelector(double bet, double langmuir, double ent
       betAvailable(bet > 0),
       langmuirAvailable(langmuir > 0),
       areaType(betAvailable ? kBet : (langmuirAvailable ? kLangmuir : kEntered)) {}
+
+namespace {
+SurfaceAreaSelector::AreaSource& AreaSourceHook() {
+    static SurfaceAreaSelector::AreaSource source;
+    return source;
+}
+}  // namespace
+
+void SurfaceAreaSelector::SetAreaSource(AreaSource source) {
+    AreaSourceHook() = std::move(source);
+}
+
+SurfaceAreaSelector SurfaceAreaSelector::ForDataSet(const GAD& dataSet, double enteredArea) {
+    const AreaSource& source = AreaSourceHook();
+    constexpr uint16_t kBetCode = 103, kLangmuirCode = 104;
+    const double bet = source ? source(kBetCode, dataSet) : 0;
+    const double langmuir = source ? source(kLangmuirCode, dataSet) : 0;
+    // A failed fit is no area to offer, whatever number it left.
+    return SurfaceAreaSelector(std::isfinite(bet) ? bet : 0, std::isfinite(langmuir) ? langmuir : 0,
+                               enteredArea);
+}
 
 bool SurfaceAreaSelector::IsControlEnabled(int id) const {
     switch (id) {

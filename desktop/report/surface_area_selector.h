@@ -14,6 +14,14 @@ public:
     enum EControl { kRadioBet = 100, kRadioLangmuir = 101, kRadioEntered = 102 };
 
     SurfaceAreaSelector(double betArea, double langmuirArea, double enteredArea);
+    // The areas of the sample's own BET and Langmuir report types for the data set, through
+    // the area source the report types register (0, not offered, without one).
+    static SurfaceAreaSelector ForDataSet(const GAD& dataSet, double enteredArea);
+
+    // The surface area (m2/g) that the sample's report type of the code computes for the data
+    // set; the report types register it at start-up, as this library cannot see them.
+    using AreaSource = std::function<double(uint16_t code, const GAD& dataSet)>;
+    static void SetAreaSource(AreaSource source);
 
     // Enabled state of controls 100-108 under the current choice.
     bool IsControlEnabled(int id) const;

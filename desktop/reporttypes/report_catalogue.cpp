@@ -5,8 +5,18 @@
 #include <mutex>
 #include <string>
 
+#include <QCoreApplication>
+
 #include "desktop/conditions/report_options.h"
+#include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
+#include "desktop/report/surface_area_selector.h"
+#include "desktop/reporttypes/pore_size/bjh_report.h"
+#include "desktop/reporttypes/pore_size/dubinin_report.h"
+#include "desktop/reporttypes/pore_size/hk_report.h"
+#include "desktop/reporttypes/isotherm/dft_model_list.h"
+#include "desktop/reporttypes/isotherm/dft_report.h"
+#include "desktop/reporttypes/isotherm/isotherm_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
@@ -28,8 +38,16 @@ struct SMaker {
 };
 const SMaker kMakers[] = {
     {"CSummaryReportType", Make<CSummaryReportType>},
+    {"CIsothermReportType", Make<CIsothermReportType>},
     {"CBETReportType", Make<CBETReportType>},
     {"CLangmuirReportType", Make<CLangmuirReportType>},
+    {"CBJHAdReportType", Make<CBJHAdReportType>},
+    {"CBJHDesReportType", Make<CBJHDesReportType>},
+    {"CDHAdReportType", Make<CDHAdReportType>},
+    {"CDHDesReportType", Make<CDHDesReportType>},
+    {"CHKReportType", Make<CHKReportType>},
+    {"CDubininReportType", Make<CDubininReportType>},
+    {"CDFTPoreSizeReportType", Make<CDFTPoreSizeReportType>},
 };
 
 class CPrototypeMaker : public IReportTypeMaker {
@@ -105,6 +123,20 @@ void RegisterReportTypeCatalogue(bool basicReportsOnly) {
         r.prototypes = BuildReportTypePrototypes(basicReportsOnly);
     }
     RegisterReportOptionsSamplePart([] { return RegisteredReportTypes(); });
+    // The thickness-curve dialog offers the areas the sample's own BET and Langmuir report types
+    // compute; each calculates on its own and keeps its results.
+    SurfaceAreaSelector::SetAreaSource([](uint16_t code, const GAD& dataSet) -> double {
+        CReportType* type = dataSet.FindReportType(code);
+        if (auto* bet = dynamic_cast<CBETReportType*>(type)) return bet->CalcSurfaceArea(dataSet);
+        if (auto* langmuir = dynamic_cast<CLangmuirReportType*>(type))
+            return langmuir->CalcSurfaceArea(dataSet);
+        return 0;
+    });
+    // The DFT models of the folder beside the program, listed once for the DFT report types.
+    CDFTModelList& models = CDFTModelList::GetInstance();
+    models.Clear();
+    if (QCoreApplication::instance())
+        models.LoadFromProgramFolder(QCoreApplication::applicationDirPath().toStdString());
 }
 
 std::vector<const CReportTypeBase*> RegisteredReportTypes() {

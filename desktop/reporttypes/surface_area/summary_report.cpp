@@ -1,6 +1,7 @@
 #include "desktop/reporttypes/surface_area/summary_report.h"
 
 #include <cmath>
+#include <functional>
 
 #include "desktop/calc/physical_constants.h"
 #include "desktop/report/base_report.h"
@@ -698,5 +699,97 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
         none->PlaceBelow(headingItem, COptionTableBuilder::kGap);
         last = none;
     }
+    return last;
+}
+
+// ---- options report
+
+CReportDataItemBase* CSummaryReportType::AddOptionsSection(CReportTypeData& page,
+                                                           CReportModel& model,
+                                                           const CExportOptions&,
+                                                           CReportDataItemBase* after) {
+    CReportDataItemBase* last = after;
+    struct SRow {
+        unsigned text;
+        const uint16_t* member;
+    };
+    auto group = [&](unsigned title, std::initializer_list<SRow> rows,
+                     const std::function<void(COptionTableBuilder&, const SRow&)>& more) {
+        COptionTableBuilder t = COptionTableBuilder::ConstructAfterFlagged(
+            true, &page, last, Text(title), kLeft, kRight, model);
+        for (const SRow& r : rows) {
+            t.AddYesNoRowRes(r.text, *r.member != 0);
+            if (more) more(t, r);
+        }
+        t.FitHeight();
+    };
+    group(6083,
+          {{6091, &spSurfaceArea},
+           {6092, &betSurfaceArea},
+           {6093, &langmuirSurfaceArea},
+           {6094, &tplotMicroporeArea},
+           {6095, &tplotExternalArea},
+           {6096, &bjhAdsSurfaceArea},
+           {6097, &bjhDesSurfaceArea},
+           {6116, &dhAdsSurfaceArea},
+           {6117, &dhDesSurfaceArea}},
+          nullptr);
+    group(6084,
+          {{6098, &adsTotalPoreVolume},
+           {6099, &desTotalPoreVolume},
+           {6100, &tplotMicroporeVolume},
+           {6101, &bjhAdsPoreVolume},
+           {6102, &bjhDesPoreVolume},
+           {6118, &dhAdsPoreVolume},
+           {6119, &dhDesPoreVolume}},
+          [this](COptionTableBuilder& t, const SRow& r) {
+              if (r.member == &adsTotalPoreVolume && adsTotalPoreVolume)
+                  t.AddFormattedRow(Text(6129), DPressureRel(adsTotalPoreVolumePressure));
+              if (r.member == &desTotalPoreVolume && desTotalPoreVolume)
+                  t.AddFormattedRow(Text(6129), DPressureRel(desTotalPoreVolumePressure));
+          });
+    group(6085,
+          {{6103, &averagePoreWidth},
+           {6104, &bjhAdsPoreWidth},
+           {6105, &bjhDesPoreWidth},
+           {6120, &dhAdsPoreWidth},
+           {6121, &dhDesPoreWidth}},
+          nullptr);
+    group(6086,
+          {{6124, &freundlich},
+           {6125, &temkin},
+           {6126, &alphaS},
+           {6127, &dftPoreSize},
+           {6128, &dftSurfaceEnergy},
+           {6106, &nanoparticleSize}},
+          nullptr);
+    if (CReportOptionFlags::IsSet(1)) {
+        group(6090, {{6114, &hkPoreVolume}, {6115, &hkPoreWidth}}, nullptr);
+        group(6089, {{6109, &drSurfaceArea}, {6110, &drPoreVolume}}, nullptr);
+        group(6087, {{6107, &daSurfaceArea}, {6108, &daPoreVolume}}, nullptr);
+        group(6186, {{6111, &mpSurfaceArea}, {6112, &mpPoreVolume}, {6113, &mpHydraulicRadius}},
+              nullptr);
+    }
+    COptionTableBuilder tests = COptionTableBuilder::ConstructAfterFlagged(
+        true, &page, last, Text(kTxtPassFailTitle), kLeft, kRight, model);
+    for (size_t i = 0; i < passFail.size(); ++i) {
+        const CSummaryPassFail& t = passFail[i];
+        CWideFormat f = MakeFormat(u"%s %d:");
+        f % Text(kTxtPassFailTitle).ToWide() % static_cast<int>(i + 1);
+        tests.AddRow(CStr(f), t.enabled ? t.GetResultTypeName() : Text(1481));
+        if (!t.enabled) continue;
+        TFormattedNumeric<double> limit(t.GetLimitFormatter());
+        if (t.useMaximum) {
+            limit.SetValue(t.maximum);
+            tests.AddFormattedRow(Text(6131), limit);
+            tests.AddRowRes(6132, t.aboveMaximumText);
+        }
+        if (t.useMinimum) {
+            limit.SetValue(t.minimum);
+            tests.AddFormattedRow(Text(6133), limit);
+            tests.AddRowRes(6134, t.belowMinimumText);
+        }
+    }
+    tests.FitHeight();
     return last;
 }

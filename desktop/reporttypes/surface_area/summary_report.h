@@ -80,6 +80,9 @@ public:
     uint16_t WriteData(COutStream& out) const override;
 
     bool DoPlotReport(GADList&, int) override { return true; }
+    CReportDataItemBase* AddOptionsSection(CReportTypeData& page, CReportModel& model,
+                                           const CExportOptions& exportOptions,
+                                           CReportDataItemBase* after) override;
     CReportDataItemBase* GenerateReport(int output, CReportModel& model, CReportTypeData& section,
                                         GADList& dataSets, CReportDataItemBase* after) override;
 

@@ -8,7 +8,9 @@
 #include "desktop/conditions/report_options.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/tests/test_support.h"
+#include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
+#include "desktop/report/surface_area_selector.h"
 #include "desktop/reporttypes/report_catalogue.h"
 #include "desktop/sample/sample.h"
 
@@ -28,7 +30,7 @@ TEST(ReportCatalogue, PrototypesFollowTheCatalogueOrder) {
     EXPECT_EQ(codes, expected);
     ASSERT_GE(codes.size(), 2u);
     EXPECT_EQ(codes[0], kCodeSummary) << "the summary comes first";
-    EXPECT_EQ(codes[1], kCodeBet);
+    EXPECT_EQ(codes[1], kCodeIsotherm);
 }
 
 TEST(ReportCatalogue, ARegisteredCatalogueReachesEveryNewSamplesReportOptions) {
@@ -85,6 +87,40 @@ TEST(ReportCatalogue, ATypeRegisteredByAnotherLibraryTakesItsEntrysPlace) {
     EXPECT_EQ(std::find(basic.begin(), basic.end(), uint16_t{124}), basic.end());
     RegisterCatalogueReportType("CUDRType", nullptr);
     for (const auto& p : BuildReportTypePrototypes(false)) EXPECT_NE(p->GetReportTypeCode(), 124);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReportCatalogue, TheThicknessCurveDialogGetsTheAreasOfTheSamplesReportTypes) {
+    RegisterReportTypeCatalogue(false);
+    struct SClearParts {
+        ~SClearParts() { ClearSamplePartFactories(); }
+    } clearParts;
+    CReportOptionsBase options;
+    for (const CReportTypeBase* p : RegisteredReportTypes())
+        if (p->GetReportTypeCode() == kCodeBet)
+            options.AddReportType(std::unique_ptr<CReportType>(static_cast<CReportType*>(
+                                      p->CreateInstance(nullptr).release())),
+                                  true);
+    GAD data(nullptr, &options);
+    data.m_crossSectionNm2 = 0.162;
+    // The BET equation with Qm 100 cm3/g STP and C 100: 435.26 m2/g by hand (see the BET tests).
+    for (double x : {0.06, 0.10, 0.14, 0.18, 0.22, 0.26, 0.30}) {
+        CPressureData row;
+        row.ValueAt(GAD::kRelative) = x;
+        row.ValueAt(GAD::kQuantity) = 100 * 100 * x / ((1 - x) * (1 - x + 100 * x));
+        data.m_points.push_back(row);
+    }
+    data.SetCounts(static_cast<uint16_t>(data.m_points.size()), 0);
+    const SurfaceAreaSelector selector = SurfaceAreaSelector::ForDataSet(data, 12);
+    EXPECT_NEAR(selector.betArea, 435.26, 0.01);
+    EXPECT_TRUE(selector.betAvailable);
+    EXPECT_FALSE(selector.langmuirAvailable) << "the sample has no Langmuir report type";
+    EXPECT_EQ(selector.areaType, SurfaceAreaSelector::kBet);
+    SurfaceAreaSelector::SetAreaSource(nullptr);
+    EXPECT_FALSE(SurfaceAreaSelector::ForDataSet(data, 12).betAvailable);
 }
 
 }  // namespace

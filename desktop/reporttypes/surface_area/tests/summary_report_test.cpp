@@ -6,6 +6,7 @@
 #include <string>
 
 #include "desktop/report/base_report.h"
+#include "desktop/report/export_options.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
@@ -186,6 +187,29 @@ TEST_F(SummaryReport, SelectionChangesTouchOnlyTheirItems) {
     EXPECT_EQ(CSummaryReportType::CalcNanoparticleSize(0, 435), 0);
     // By hand: 6 / (2.0 g/cm3 x 300 m2/g) x 10000 = 100 angstroms.
     EXPECT_DOUBLE_EQ(CSummaryReportType::CalcNanoparticleSize(2.0, 300), 100);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SummaryOptions, TheOptionsReportLeavesTheOptionalGroupsOutWithoutTheirFlag) {
+    CSummaryReportType summary;
+    summary.passFail[1].enabled = 1;
+    summary.passFail[1].useMaximum = 1;
+    summary.passFail[1].aboveMaximumText = CStr(u"too much");
+    for (bool optional : {true, false}) {
+        CReportOptionFlags::Set(1, optional);
+        CReportModel model;
+        CReportTypeData* page = model.AddReportType(CStr(u"Options"));
+        summary.AddOptionsSection(*page, model, CExportOptions(), nullptr);
+        EXPECT_EQ(page->GetItems().GetCount(), optional ? 9u : 5u);
+        satest::SCells cells;
+        int rows = 0, columns = 0;
+        page->ExportCells(cells, rows, columns);
+        EXPECT_TRUE(cells.Has(CStr(u"too much")));
+    }
+    CReportOptionFlags::Set(1, true);
 }
 
 }  // namespace
