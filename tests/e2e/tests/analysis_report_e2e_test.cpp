@@ -271,6 +271,13 @@ TEST_F(AnalysisReportRun, FinishedRunIsPrintedPublishedAndTransmitted) {
     EXPECT_GE(std::count(printed.begin(), printed.end(), '\f'), 4);
     EXPECT_EQ(printed.back(), '\f');
     EXPECT_NE(printed.find(std::string(70, ' ') + "Page 2\n"), std::string::npos);
+    // The BET section recovers the simulated sample's 100 m2/g; the BJH section sums its
+    // table, and the HK section names its geometry.
+    const size_t area = printed.find("Surface Area:");
+    ASSERT_NE(area, std::string::npos);
+    EXPECT_NEAR(std::stod(printed.substr(printed.find_first_not_of(' ', area + 13))), 100.0, 3.0);
+    EXPECT_NE(printed.find("BJH Pore Volume:"), std::string::npos);
+    EXPECT_NE(printed.find("Slit Pore Geometry (Original H-K)"), std::string::npos);
 
     // The HTML page: the same report, continuous (no page numbers, no form feeds), as text.
     const std::string html = HtmlPage();
@@ -288,6 +295,8 @@ TEST_F(AnalysisReportRun, FinishedRunIsPrintedPublishedAndTransmitted) {
     for (size_t at = sent.find('\n'); at != std::string::npos; at = sent.find('\n', at + 1))
         ASSERT_EQ(sent[at - 1], '\r') << "line feed without CR at " << at;
     EXPECT_EQ(sent.find('\f'), std::string::npos);
+    // The header's sample mass record, in the stream's plain number form.
+    EXPECT_NE(sent.find("\r\n0.5\r\n"), std::string::npos) << sent;
 }
 
 }  // namespace
