@@ -384,14 +384,13 @@ void CAnalysisReport::PrintSurfaceAreaReport(std::ostream& out, const SAreaResul
         RptText(3310) + " " + RptValue(DSurfaceArea(r.dAreaM2PerG)) +
         RptPassFail(option == Choice::kPassFail, r.dAreaM2PerG, limits.dMinimum, limits.dMaximum) +
         "\n";
-    block += RptText(3311) + " " + RptPlain(r.dSlope, 11, 6, "g/cm3 STP") + "\n";
+    block += RptText(3311) + " " + RptValue(DSlope(r.dSlope)) + "\n";
     block += RptText(3312) + " " +
-             (bet ? RptPlain(r.dIntercept, 11, 6, "g/cm3 STP")
-                  : RptPlain(r.dIntercept, 11, 6, "mmHg-g/cm3 STP")) +
+             (bet ? RptValue(DYIntBET(r.dIntercept)) : RptValue(DYIntLangmuir(r.dIntercept))) +
              "\n";
-    block += RptText(bet ? 3313 : 3316) + " " + RptPlain(r.dConstant, 11, 6, "1/mmHg") + "\n";
-    block += RptText(3314) + " " + RptPlain(r.dMonolayerCm3PerG, 11, 6, "cm3/g STP") + "\n";
-    block += RptText(3315) + " " + RptPlain(r.dCorrelation, 11, 4, "") + "\n";
+    block += RptText(bet ? 3313 : 3316) + " " + RptValue(DCConstant(r.dConstant)) + "\n";
+    block += RptText(3314) + " " + RptValue(DMonolayerQuantity(r.dMonolayerCm3PerG)) + "\n";
+    block += RptText(3315) + " " + RptValue(DCorrelationCoef(r.dCorrelation)) + "\n";
     Write(out, ReportAlignStrings(block, ':'));
     Write(out, "\n");
 }
@@ -448,9 +447,9 @@ void CAnalysisReport::PrintTMethodReport(std::ostream& out) {
              RptPassFail(marks, t.dExternalAreaM2PerG, g.sTExternalArea.dMinimum,
                          g.sTExternalArea.dMaximum) +
              "\n";
-    block += RptText(3311) + " " + RptPlain(t.dSlope, 11, 6, "A-cm3/g STP") + "\n";
-    block += RptText(3312) + " " + RptPlain(t.dIntercept, 11, 6, "cm3/g STP") + "\n";
-    block += RptText(3315) + " " + RptPlain(t.dCorrelation, 11, 4, "") + "\n";
+    block += RptText(3311) + " " + RptValue(DSlopeTMethod(t.dSlope)) + "\n";
+    block += RptText(3312) + " " + RptValue(DYIntTMethod(t.dIntercept)) + "\n";
+    block += RptText(3315) + " " + RptValue(DCorrelationCoef(t.dCorrelation)) + "\n";
     block += RptText(3320) + " " + RptValue(DThickness(g.sTMethod.dMinimumThickness, 0, 99.999)) +
              " " + RptText(5600) + " " +
              RptValue(DThickness(g.sTMethod.dMaximumThickness, 0, 99.999)) + "\n";

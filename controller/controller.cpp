@@ -1043,13 +1043,7 @@ std::vector<SUnitConfigurationItem> BuildUnitConfiguration(const SUnitConfigurat
 
 std::string UnitConfigurationReport(const std::vector<SUnitConfigurationItem>& items) {
     std::ostringstream os;
-    os << NNamedValues::String(4502, kCurrentLanguage) << "\n\n";
-    for (const SUnitConfigurationItem& item : items) {
-        std::string text = item.sText;
-        for (char& ch : text)
-            if (ch == '\n') ch = ' ';
-        os << NNamedValues::String(item.eLabel, kCurrentLanguage) << " " << text << "\n";
-    }
+    CUnitConfigurationReport(items, static_cast<int64_t>(std::time(nullptr))).Print(os, true);
     return os.str();
 }
 

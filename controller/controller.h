@@ -11,6 +11,7 @@
 #include "controller/am_control_base.h"
 #include "controller/analyzer.h"
 #include "controller/controller_console.h"
+#include "controller/unit_configuration_report.h"
 #include "controller/value_types.h"
 
 // The unit configuration: what the display shows, one item per screen, built once on entry.
@@ -21,10 +22,6 @@ struct SUnitConfigurationSource {
     double dVolumeCorrection = 0.0;
     SCalibrationARM sCalibration;
     bool fPoTube = false;
-};
-struct SUnitConfigurationItem {
-    NNamedValues::EValue eLabel;
-    std::string sText;  // the value; calibrated values add a line break and their time
 };
 std::vector<SUnitConfigurationItem> BuildUnitConfiguration(const SUnitConfigurationSource& source);
 std::string UnitConfigurationReport(const std::vector<SUnitConfigurationItem>& items);

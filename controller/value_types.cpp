@@ -1,5 +1,6 @@
 #include "controller/value_types.h"
 
+#include <algorithm>
 #include <cstdio>
 
 SUnits& SUnits::Instance() {
@@ -41,6 +42,96 @@ DEvacuationRate::DEvacuationRate(double value)
 
 DQuantityAdsorbed::DQuantityAdsorbed(double value, double minimum, double maximum, int decimals)
     : TFormattedValue<double>(value, minimum, maximum, 7, decimals, "cm3/g STP",
+                              NNamedValues::EValue(3000), &SUnits::Instance().eQuantity) {
+    AddFormat(SDisplayFormat(7, 4, "mmol/g", kCm3ToMmol));
+}
+
+namespace {
+// A factor of M is applied as a division by its inverse, as the stored tables were made.
+const double kPerMolarVolume = 1.0 / kMolarVolume;
+const double kTimesMolarVolume = 1.0 / kPerMolarVolume;
+constexpr NNamedValues::EValue kNoSelectionFirst = NNamedValues::EValue(5613);
+}  // namespace
+
+DSurfaceArea::DSurfaceArea(double value, double minimum, double maximum)
+    : TFormattedValue<double>(value, minimum, maximum, 9, 4, "m2/g", kNoSelectionFirst, nullptr) {}
+
+DPoreVolume::DPoreVolume(double value, double minimum, double maximum)
+    : TFormattedValue<double>(value, minimum, maximum, 9, 4, "cm3/g", kNoSelectionFirst, nullptr) {}
+
+DSpecificVolume::DSpecificVolume(double value)
+    : TFormattedValue<double>(value, 0.0, 999.999999, 10, 6, "cm3/g", kNoSelectionFirst, nullptr) {}
+
+DDiffPoreVolume::DDiffPoreVolume(double value)
+    : TFormattedValue<double>(value, 0.0, 9999.9999, 9, 4,
+                              "cm3/g\xB7"
+                              "A",
+                              NNamedValues::EValue(3002), &SUnits::Instance().eLength) {
+    AddFormat(SDisplayFormat(9, 3, "cm3/g\xB7nm", 10.0));
+}
+
+DYIntLangmuir::DYIntLangmuir(double value)
+    : TFormattedValue<double>(value, 0.0, 999.999999, 10, 6, "mmHg\xB7g/cm3 STP", kNoSelectionFirst,
+                              nullptr) {
+    AddFormat(SDisplayFormat(11, 5, "mmHg\xB7g/mmol", kTimesMolarVolume));
+    AddFormat(SDisplayFormat(11, 7, "kPa\xB7g/cm3 STP", kMmHgToKPa));
+    AddFormat(SDisplayFormat(11, 6, "kPa\xB7g/mmol", kMmHgToKPa * kTimesMolarVolume));
+    AddFormat(SDisplayFormat(11, 6, "mbar\xB7g/cm3 STP", 10.0 * kMmHgToKPa));
+    AddFormat(SDisplayFormat(11, 5, "mbar\xB7g/mmol", 10.0 * kMmHgToKPa * kTimesMolarVolume));
+}
+
+DSlopeTMethod::DSlopeTMethod(double value)
+    : TFormattedValue<double>(value, 0.0, 999.999999, 9, 6,
+                              "A\xB7"
+                              "cm3/g STP",
+                              kNoSelectionFirst, nullptr) {
+    AddFormat(SDisplayFormat(9, 7,
+                             "nm\xB7"
+                             "cm3/g",
+                             0.1));
+    AddFormat(SDisplayFormat(9, 7, "A\xB7mmol/g", kPerMolarVolume));
+    AddFormat(SDisplayFormat(9, 8, "nm\xB7mmol/g", kPerMolarVolume * 0.1));
+}
+
+DCConstant::DCConstant(double value)
+    : TFormattedValue<double>(value, -99.9, 950.0, 10, 6, "1/mmHg", NNamedValues::EValue(3008),
+                              &SUnits::Instance().ePressure) {
+    AddFormat(SDisplayFormat(10, 6, "1/kPa", 1.0 / kMmHgToKPa));
+    AddFormat(SDisplayFormat(10, 7, "1/mbar", 1.0 / (10.0 * kMmHgToKPa)));
+}
+
+DYIntTMethod::DYIntTMethod(double value)
+    : TFormattedValue<double>(value, 0.0, 999.999999, 10, 6, "cm3/g STP",
+                              NNamedValues::EValue(3000), &SUnits::Instance().eQuantity) {
+    AddFormat(SDisplayFormat(11, 7, "mmol/g", kPerMolarVolume));
+}
+
+DYIntBET::DYIntBET(double value)
+    : TFormattedValue<double>(value, 0.0, 999.999999, 10, 6, "g/cm3 STP",
+                              NNamedValues::EValue(3000), &SUnits::Instance().eQuantity) {
+    AddFormat(SDisplayFormat(11, 5, "g/mmol", kTimesMolarVolume));
+}
+
+DSlope::DSlope(double value)
+    : TFormattedValue<double>(value, 0.0, 999.999999, 9, 6, "g/cm3 STP", NNamedValues::EValue(3000),
+                              &SUnits::Instance().eQuantity) {
+    AddFormat(SDisplayFormat(11, 5, "g/mmol", kTimesMolarVolume));
+}
+
+DCorrelationCoef::DCorrelationCoef(double value)
+    : TFormattedValue<double>(value, 0.0, 999999.9999, 11, 4, "", NNamedValues::kNone, nullptr) {}
+
+std::string DCorrelationCoef::Format(double x, int extra) const {
+    const SDisplayFormat& f = CurrentFormat();
+    const int width = std::clamp(f.iWidth + extra, 0, 64);
+    const int decimals = std::clamp(f.iDecimals + extra, 0, 30);
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%*.*e", width, decimals, x);
+    return buf;
+}
+
+DMonolayerQuantity::DMonolayerQuantity(double value)
+    : TFormattedValue<double>(value, -99.999999, 9999.999999, 11, 6, "cm3/g STP",
                               NNamedValues::EValue(3000), &SUnits::Instance().eQuantity) {
     AddFormat(SDisplayFormat(7, 4, "mmol/g", kCm3ToMmol));
 }

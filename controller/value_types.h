@@ -60,10 +60,68 @@ QVX_PLAIN_VALUE(DNonideality, 4, 1, "%/atm", 0.0, 99.9)
 QVX_PLAIN_VALUE(DEquilibrationRate, 6, 3, "%", -99.999, 99.999)
 QVX_PLAIN_VALUE(DCalibrationSlope, 6, 2, "%", -100.0, 100.0)
 QVX_PLAIN_VALUE(DReferenceVolume, 8, 4, "cm3", 0.0, 999.9999)
-QVX_PLAIN_VALUE(DSurfaceArea, 9, 4, "m2/g", 0.0, 9999.9999)
-QVX_PLAIN_VALUE(DPoreVolume, 9, 4, "cm3/g", 0.0, 9999.9999)
-QVX_PLAIN_VALUE(DSpecificVolume, 10, 6, "cm3/g", 0.0, 999.999999)
 #undef QVX_PLAIN_VALUE
+
+// Molar volume of a gas at standard conditions, cm3 STP per mmol.
+inline constexpr double kMolarVolume = 22.4141;
+
+// Result values. Those tied to a unit setting show in the unit the operator chose; the others
+// always show their first unit.
+class DSurfaceArea : public TFormattedValue<double> {
+public:
+    explicit DSurfaceArea(double value, double minimum = 0.0, double maximum = 9999.9999);
+};
+class DPoreVolume : public TFormattedValue<double> {
+public:
+    explicit DPoreVolume(double value, double minimum = 0.0, double maximum = 9999.9999);
+};
+class DSpecificVolume : public TFormattedValue<double> {
+public:
+    explicit DSpecificVolume(double value);
+};
+// Differential pore volume per pore size, following the length unit.
+class DDiffPoreVolume : public TFormattedValue<double> {
+public:
+    explicit DDiffPoreVolume(double value);
+};
+// The Langmuir line's intercept: pressure times g/cm3 STP.
+class DYIntLangmuir : public TFormattedValue<double> {
+public:
+    explicit DYIntLangmuir(double value);
+};
+// The t-plot's slope: length times cm3/g STP.
+class DSlopeTMethod : public TFormattedValue<double> {
+public:
+    explicit DSlopeTMethod(double value);
+};
+// The BET constant C and the Langmuir constant b, per pressure unit.
+class DCConstant : public TFormattedValue<double> {
+public:
+    explicit DCConstant(double value);
+};
+class DYIntTMethod : public TFormattedValue<double> {
+public:
+    explicit DYIntTMethod(double value);
+};
+class DYIntBET : public TFormattedValue<double> {
+public:
+    explicit DYIntBET(double value);
+};
+class DSlope : public TFormattedValue<double> {
+public:
+    explicit DSlope(double value);
+};
+// A correlation coefficient, always in scientific notation (5.0000e-01).
+class DCorrelationCoef : public TFormattedValue<double> {
+public:
+    explicit DCorrelationCoef(double value);
+    std::string Format(double x, int extra) const override;
+};
+// The monolayer capacity Qm per gram, following the quantity-adsorbed unit.
+class DMonolayerQuantity : public TFormattedValue<double> {
+public:
+    explicit DMonolayerQuantity(double value);
+};
 
 // Shown in scientific notation (3.49e-43); the unit is erg, the byte 0xB7, cm4.
 class DInteractionParameter : public DPlainValue {

@@ -172,3 +172,27 @@ TEST_F(AnalysisReport, ContinuousReportHasNoPagesAndAnEmptySetOnlyItsText) {
 }
 
 }  // namespace
+
+// The surface-area lines follow the unit settings: with mmol and kPa chosen, slope and intercept
+// are per mmol (x 22.4141), C per kPa (/ 0.13332239), Qm in mmol/g; worked by hand from the
+// fixture's 0.0433, 0.000435, 100 and 23.
+TEST_F(AnalysisReport, SurfaceAreaLinesFollowTheUnitSettings) {
+    struct SUnitsBack {
+        ~SUnitsBack() { SUnits::Instance().SetDefaults(); }
+    } back;
+    const std::string base = Print(true);
+    for (const char* line : {"Slope:                   0.043300 g/cm3 STP\n",
+                             "Y-Intercept:             0.000435 g/cm3 STP\n",
+                             "Qm:                      23.000000 cm3/g STP\n",
+                             "Correlation Coefficient: 9.9990e-01\n"})
+        EXPECT_NE(base.find(line), std::string::npos) << line << base;
+
+    SUnits::Instance().eQuantity = NNamedValues::EValue(3001);
+    SUnits::Instance().ePressure = NNamedValues::EValue(3009);
+    const std::string text = Print(true);
+    for (const char* line :
+         {"Slope:                   0.97053 g/mmol\n", "Y-Intercept:             0.00975 g/mmol\n",
+          "C:                       750.061561 1/kPa\n", "Qm:                      1.0261 mmol/g\n",
+          "Correlation Coefficient: 9.9990e-01\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+}

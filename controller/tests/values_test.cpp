@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "controller/cstr.h"
 #include "controller/date_and_time.h"
@@ -262,6 +263,65 @@ TEST(EventGroup, RetrieveClearsOnlyWhatItReturns) {
     };
     EXPECT_EQ(g.RetrieveMS(0x2, &got, 100), 1);
     EXPECT_EQ(got, 0x2u);
+}
+
+}  // namespace
+
+namespace {
+
+// Each result type in its first unit and in the unit a setting selects. Expected texts worked by
+// hand: M = 22.4141 cm3 STP per mmol, K = 0.13332239 kPa per mmHg.
+TEST(FormattedValues, ResultTypesFollowTheirUnitSetting) {
+    struct SCase {
+        const char* name;
+        std::function<std::string()> text;
+        NNamedValues::EValue SUnits::*setting;
+        int unit;
+        const char* expected;
+    } cases[] = {
+        {"slope, first unit", [] { return DSlope(0.0123).GetValueString(true, false, 0); },
+         &SUnits::eQuantity, 3000, " 0.012300 g/cm3 STP"},
+        {"slope per mmol", [] { return DSlope(0.0123).GetValueString(true, false, 0); },
+         &SUnits::eQuantity, 3001, "    0.27569 g/mmol"},
+        {"BET intercept per mmol", [] { return DYIntBET(0.0123).GetValueString(true, false, 0); },
+         &SUnits::eQuantity, 3001, "    0.27569 g/mmol"},
+        {"t intercept in mmol/g", [] { return DYIntTMethod(0.2).GetValueString(true, false, 0); },
+         &SUnits::eQuantity, 3001, "  0.0089230 mmol/g"},
+        {"C per kPa", [] { return DCConstant(100.0).GetValueString(true, false, 0); },
+         &SUnits::ePressure, 3009, "750.061561 1/kPa"},
+        {"C per mbar", [] { return DCConstant(0.05).GetValueString(true, false, 0); },
+         &SUnits::ePressure, 3010, " 0.0375031 1/mbar"},
+        {"Qm in mmol/g", [] { return DMonolayerQuantity(2.5).GetValueString(true, false, 0); },
+         &SUnits::eQuantity, 3001, " 0.1115 mmol/g"},
+        {"dV/dD per nm", [] { return DDiffPoreVolume(0.0123).GetValueString(true, false, 0); },
+         &SUnits::eLength, 3003, "    0.123 cm3/g\xB7nm"},
+        {"dV/dD, length 3004 outside the list",
+         [] { return DDiffPoreVolume(0.0123).GetValueString(true, false, 0); }, &SUnits::eLength,
+         3004,
+         "   0.0123 cm3/g\xB7"
+         "A"},
+        {"Langmuir intercept has no unit choice",
+         [] { return DYIntLangmuir(0.123456).GetValueString(true, false, 0); }, &SUnits::ePressure,
+         3009, "  0.123456 mmHg\xB7g/cm3 STP"},
+        {"t slope has no unit choice",
+         [] { return DSlopeTMethod(1.5).GetValueString(true, false, 0); }, &SUnits::eLength, 3003,
+         " 1.500000 A\xB7"
+         "cm3/g STP"},
+        {"surface area ignores the settings",
+         [] { return DSurfaceArea(12.5).GetValueString(true, false, 0); }, &SUnits::eQuantity, 3001,
+         "  12.5000 m2/g"},
+        {"pore volume ignores the settings",
+         [] { return DPoreVolume(0.25).GetValueString(true, false, 0); }, &SUnits::eLength, 3003,
+         "   0.2500 cm3/g"},
+        {"correlation in scientific notation",
+         [] { return DCorrelationCoef(0.5).GetValueString(true, false, 0); }, &SUnits::eQuantity,
+         3001, " 5.0000e-01"},
+    };
+    for (const SCase& c : cases) {
+        SUnitsReset reset;
+        SUnits::Instance().*c.setting = NNamedValues::EValue(c.unit);
+        EXPECT_EQ(c.text(), c.expected) << c.name;
+    }
 }
 
 }  // namespace
