@@ -385,12 +385,14 @@ bool CProfileFile::WriteInt(const CStr& section, const CStr& key, int32_t value)
     return WriteString(section, key, CStr::FromUtf8(std::to_string(value)));
 }
 
-std::vector<CStr> CProfileFile::ReadSection(const CStr& section) const {
+namespace {
+
+// The entries of the section as the profile functions give them: trimmed, without blank lines and
+// comments, within the size of the list they fill.
+std::vector<CStr> SectionEntries(const IniLines& ini, const CStr& section) {
     std::vector<CStr> out;
-    IniLines ini;
     size_t header, end;
-    if (!ReadFile(m_path.ToUtf8(), ini) || !FindSection(ini, section.View(), header, end))
-        return out;
+    if (!FindSection(ini, section.View(), header, end)) return out;
     size_t used = 1;  // the closing terminator of the list
     for (size_t i = header + 1; i < end; ++i) {
         std::u16string_view v = TrimView(ini[i]);
@@ -402,18 +404,14 @@ std::vector<CStr> CProfileFile::ReadSection(const CStr& section) const {
     return out;
 }
 
-bool CProfileFile::WriteSection(const CStr& section, const std::vector<CStr>& entries) {
-    if (!ValidSectionName(section)) return false;
-    for (const CStr& e : entries)
-        if (!ValidEntry(e)) return false;
-    IniLines ini;
-    ReadFile(m_path.ToUtf8(), ini);
+// Replaces the section's content in memory (the section is added when missing). Comments and
+// blank lines of the old content go with it, as the profile functions do.
+void ReplaceSection(IniLines& ini, const CStr& section, const std::vector<CStr>& entries) {
     size_t header, end;
     if (!FindSection(ini, section.View(), header, end)) {
         header = AddSection(ini, section);
         end = ini.size();
     }
-    // Comments and blank lines of the old content go with it, as the profile functions do.
     std::vector<IniLine> body;
     body.reserve(entries.size());
     for (const CStr& e : entries) body.push_back(IniLine{e.Text(), {}, false});
@@ -422,6 +420,23 @@ bool CProfileFile::WriteSection(const CStr& section, const std::vector<CStr>& en
                     ini.lines.begin() + static_cast<std::ptrdiff_t>(keepBlank));
     ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(header + 1), body.begin(),
                      body.end());
+}
+
+}  // namespace
+
+std::vector<CStr> CProfileFile::ReadSection(const CStr& section) const {
+    IniLines ini;
+    if (!ReadFile(m_path.ToUtf8(), ini)) return {};
+    return SectionEntries(ini, section);
+}
+
+bool CProfileFile::WriteSection(const CStr& section, const std::vector<CStr>& entries) {
+    if (!ValidSectionName(section)) return false;
+    for (const CStr& e : entries)
+        if (!ValidEntry(e)) return false;
+    IniLines ini;
+    ReadFile(m_path.ToUtf8(), ini);
+    ReplaceSection(ini, section, entries);
     return WriteFile(m_path.ToUtf8(), ini);
 }
 
@@ -430,8 +445,15 @@ bool CProfileFile::ClearSection(const CStr& section) {
 }
 
 bool CProfileFile::SwapSections(const CStr& a, const CStr& b) {
-    std::vector<CStr> contentA = ReadSection(a);
-    std::vector<CStr> contentB = ReadSection(b);
-    bool ok = WriteSection(a, contentB);
-    return WriteSection(b, contentA) && ok;
+    // Both sections change in one write of the whole file, which replaces the old one at once:
+    // whenever the program stops, the file holds either both sections as they were or both
+    // swapped, never one section twice.
+    if (!ValidSectionName(a) || !ValidSectionName(b)) return false;
+    IniLines ini;
+    ReadFile(m_path.ToUtf8(), ini);
+    const std::vector<CStr> contentA = SectionEntries(ini, a);
+    const std::vector<CStr> contentB = SectionEntries(ini, b);
+    ReplaceSection(ini, a, contentB);
+    ReplaceSection(ini, b, contentA);
+    return WriteFile(m_path.ToUtf8(), ini);
 }

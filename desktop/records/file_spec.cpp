@@ -94,6 +94,30 @@ CFileSpec& CFileSpec::operator=(const CFileSpec& other) {
     return *this;
 }
 
+namespace {
+
+bool HasDriveLetter(const std::u16string& t) {
+    return t.size() >= 2 && t[1] == u':' &&
+           ((t[0] >= u'A' && t[0] <= u'Z') || (t[0] >= u'a' && t[0] <= u'z'));
+}
+
+bool IsWindowsForm(const std::u16string& t) {
+    return HasDriveLetter(t) || (t.size() > 2 && t[0] == u'\\' && t[1] == u'\\');
+}
+
+// A path as an older file stored it. What this program stores is a POSIX path; a stored path
+// with backslashes and without any slash was written on Windows, relative ("..\x.smp") or
+// rooted ("\data\x.smp"), and has its backslashes turned into slashes.
+CStr FromStoredPath(const CStr& text) {
+    std::u16string t = text.Text();
+    if (t.find(u'/') == std::u16string::npos)
+        for (auto& c : t)
+            if (c == u'\\') c = u'/';
+    return CStr(t);
+}
+
+}  // namespace
+
 CStr CFileSpec::Normalise(const CStr& text, int& network) {
     network = 0;
     std::u16string t = text.Text();
@@ -102,13 +126,15 @@ CStr CFileSpec::Normalise(const CStr& text, int& network) {
     while (e > b && IsSpace(t[e - 1])) --e;
     t = t.substr(b, e - b);
     if (t.empty()) return CStr();
-    for (auto& c : t)
-        if (c == u'\\') c = u'/';
+    // A backslash is a character of a name here. Only a path in the Windows form that older
+    // versions stored (a drive letter, or a network path) has backslashes for separators;
+    // a path read from a stored record is converted by FromStoredPath first.
+    if (IsWindowsForm(t))
+        for (auto& c : t)
+            if (c == u'\\') c = u'/';
     if (t.size() > 2 && t[0] == u'/' && t[1] == u'/') network = 1;
-    // Older files stored Windows paths: the drive letter has no meaning here.
-    if (t.size() >= 2 && t[1] == u':' &&
-        ((t[0] >= u'A' && t[0] <= u'Z') || (t[0] >= u'a' && t[0] <= u'z')))
-        t.erase(0, 2);
+    // The drive letter has no meaning here.
+    if (HasDriveLetter(t)) t.erase(0, 2);
     return CStr(t);
 }
 
@@ -462,7 +488,7 @@ uint16_t CFileSpec::ReadData(CInStream& in) {
         if (!text.ReadAscii(in, 80)) return 0;
     }
     if (!in.Ok()) return 0;
-    SetPath(text);
+    SetPath(FromStoredPath(text));
     return 1;
 }
 

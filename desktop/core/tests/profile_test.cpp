@@ -1,5 +1,8 @@
 #include "desktop/core/profile.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QLocale>
 #include <clocale>
 
@@ -251,6 +254,28 @@ TEST_F(ProfileFixture, ClearAndSwapSections) {
     p.ReadInt(S("c"), S("k"), n, -5);
     EXPECT_EQ(n, -5);
     EXPECT_NE(coretest::ReadText(path).find("[c]"), std::string::npos);
+}
+
+TEST_F(ProfileFixture, ASwapReplacesTheFileOnce) {
+    // The file is replaced whole by each write; a swap written as two replacements would leave,
+    // between them, a file with one section twice and the other lost.
+    coretest::WriteText(path, "[a]\nk=A\n[b]\nk=B\n");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.Path().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    ASSERT_TRUE(Profile().SwapSections(S("a"), S("b")));
+    int replaced = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* p = buffer; p < buffer + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            if ((e->mask & IN_MOVED_TO) && e->len && std::string(e->name) == "6573.INI") ++replaced;
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    close(watch);
+    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(coretest::ReadText(path), "[a]\nk=B\n[b]\nk=A\n");
 }
 
 TEST_F(ProfileFixture, ReadsUtf16FilesWithTheirMark) {

@@ -1,7 +1,9 @@
 #include "desktop/records/file_spec.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <filesystem>
 
 #include "test_support.h"
 
@@ -24,7 +26,11 @@ TEST(FileSpec, PartsOfPaths) {
         {"  /a/.profile ", "/a/", "", ".profile", "/a/.profile"},
         {"/a/x.svt-941", "/a/", "x", ".svt-941", "/a/x.svt-941"},
         {"C:\\data\\file.smp", "/data/", "file", ".smp", "/data/file.smp"},
-        {"sub\\x.smp", "sub/", "x", ".smp", "sub/x.smp"},
+        {"\\\\server\\share\\x.smp", "/server/share/", "x", ".smp", "/server/share/x.smp"},
+        // Elsewhere a backslash is a character of the name.
+        {"sub\\x.smp", "", "sub\\x", ".smp", "sub\\x.smp"},
+        {"/data/odd\\name.smp", "/data/", "odd\\name", ".smp", "/data/odd\\name.smp"},
+        {"/da\\ta/x.smp", "/da\\ta/", "x", ".smp", "/da\\ta/x.smp"},
         {"/data/README", "/data/", "README", "", "/data/README"},
     };
     for (const auto& c : cases) {
@@ -68,7 +74,7 @@ TEST(FileSpec, ResolveRelativeAgainstABase) {
         {"./sub/x.smp", "/a/b/c/sub/x.smp"},
         {"x.smp", "/a/b/c/x.smp"},
         {"", "/a/b/c/y.smp"},
-        {"..\\x.smp", "/a/b/x.smp"},
+        {"..\\x.smp", "/a/b/c/..\\x.smp"},
     };
     for (const auto& c : cases) {
         CFileSpec s(S(c.rel));
@@ -115,6 +121,14 @@ TEST(FileSpec, FileSystemQueries) {
     EXPECT_TRUE(one.MakeDirectory());
     EXPECT_TRUE(one.DirectoryExists());
 
+    // A name with a backslash names one file in the folder, not a file in a folder "odd".
+    CFileSpec odd(S(dir.File("odd\\name.smp")));
+    EXPECT_EQ(odd.GetFileName().ToUtf8(), "odd\\name.smp");
+    WriteAll(dir.File("odd\\name.smp"), {1});
+    EXPECT_TRUE(odd.FileExists());
+    EXPECT_TRUE(odd.MakeDirectory());
+    EXPECT_FALSE(std::filesystem::exists(dir.File("odd")));
+
     CFileSpec temp;
     ASSERT_TRUE(temp.CreateTempFile(S(dir.Path()), CStr()));
     EXPECT_EQ(temp.GetStem().Left(3).ToUtf8(), "qvx");
@@ -135,6 +149,23 @@ TEST(FileSpec, RecordFormsAndStoredWindowsPaths) {
     ASSERT_NE(r.Read(in), 0);
     EXPECT_EQ(r.GetFullPath().ToUtf8(), "/OLD/A.SMP");
     EXPECT_EQ(in.Pos(), 80u);
+    // Stored paths: Windows forms are converted, this program's own are kept as they are.
+    struct SStored {
+        const char* stored;
+        const char* full;
+    } stored[] = {{"..\\REF\\A.THK", "../REF/A.THK"},
+                  {"\\DATA\\A.SMP", "/DATA/A.SMP"},
+                  {"/data/odd\\name.smp", "/data/odd\\name.smp"}};
+    for (const SStored& c : stored) {
+        COutStream w;
+        CFileSpec written;
+        w.PutU8(0xE0);
+        w.PutU16(1);
+        S(c.stored).Write(w);
+        CInStream win(w.Bytes());
+        ASSERT_NE(written.Read(win), 0) << c.stored;
+        EXPECT_EQ(written.GetFullPath().ToUtf8(), c.full) << c.stored;
+    }
 
     CScratchDir dir;
     WriteAll(dir.File("A.SMP"), {1});
