@@ -9,6 +9,7 @@
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/surface_area_selector.h"
+#include "desktop/reporttypes/report_assignments.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
@@ -107,6 +108,7 @@ void RegisterReportTypeCatalogue(bool basicReportsOnly) {
         r.prototypes = BuildReportTypePrototypes(basicReportsOnly);
     }
     RegisterReportOptionsSamplePart([] { return RegisteredReportTypes(); });
+    RegisterReportAssignmentView();
     // The thickness-curve dialog offers the areas the sample's own BET and Langmuir report types
     // compute; each calculates on its own and keeps its results.
     SurfaceAreaSelector::SetAreaSource([](uint16_t code, const GAD& dataSet) -> double {
