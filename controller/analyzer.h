@@ -18,6 +18,7 @@
 #include "controller/analysis_setup.h"
 #include "controller/calibration.h"
 #include "controller/controller_console.h"
+#include "controller/num_smooth.h"
 #include "controller/value_types.h"
 #include "linklib/tmtimer.h"
 
@@ -161,8 +162,6 @@ struct SStartAnalysis {
     static bool Parse(const uint8_t* data, size_t size, SStartAnalysis& out, std::string& error);
     std::vector<uint8_t> ToBytes() const;
 };
-
-class CNumSmoothSG;
 
 class CAnalyzer : public ICommandHandler {
 public:
@@ -431,22 +430,6 @@ private:
     // The operator's "No"/"Yes" choice under `prompt` (starts at "No").
     bool ChooseYes(int prompt);
     CComOperTypes::SVolumeCalBranch m_asVolumeCal[2];
-};
-
-// A quadratic Savitzky-Golay smoother over the last n values: the fitted value and slope (per
-// added value) at the window's centre.
-class CNumSmoothSG {
-public:
-    explicit CNumSmoothSG(int n);
-    void Add(double v);
-    bool IsInitialized() const { return static_cast<int>(m_ad.size()) == m_iN; }
-    double Smooth() const;
-    double Deriv1() const;
-    int Count() const { return static_cast<int>(m_ad.size()); }
-
-private:
-    int m_iN;
-    std::vector<double> m_ad;
 };
 
 // The mail address is used as one argument of the mail program: only a plain address is taken.

@@ -339,7 +339,7 @@ bool CAnalyzer::Scan(const DPressure& target, double step) {
     CNumSmoothSG smoother(11);
     int ticks = 0;
     while (S < target.Value()) {
-        smoother.Add(GetSamplePressure(false).Value());
+        smoother.AddPoint(GetSamplePressure(false).Value());
         S = std::min(S + step, target.Value());
         m_pControl->SetServo(true, eServoDirection0, S, false);
         for (int k = 0; k < 4; ++k) {

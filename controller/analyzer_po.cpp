@@ -98,7 +98,7 @@ void CAnalyzer::MeasurePoInSampleTube() {
             if (k % 5 == 0) {
                 if (!CheckReservoirs(false, false, nullptr)) return;
                 last = GetQuantityAdsorbed(false).Value();
-                smoother.Add(last);
+                smoother.AddPoint(last);
                 DiagnosticPrint(" %-9s vol. ads =%9.5f\n", TimeOfDay().c_str(), last);
             }
         }
@@ -125,7 +125,7 @@ void CAnalyzer::MeasurePoInSampleTube() {
         }
         if (!CheckReservoirs(false, false, nullptr)) return;
         const double p = GetSamplePressure(false).Value();
-        smoother.Add(p);
+        smoother.AddPoint(p);
         if (EquilibrationLimitPassed(limitWatch)) return;
         if (!smoother.IsInitialized()) {
             DiagnosticPrint(" %-9s pressure =%9.5f\n", TimeOfDay().c_str(), p);

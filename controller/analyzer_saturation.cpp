@@ -70,7 +70,7 @@ bool CAnalyzer::EquilibrateSaturationPoint(double target, int k) {
         }
         const double q = GetQuantityAdsorbed(false).Value();
         ring.AddPoint(q);
-        smoother.Add(q);
+        smoother.AddPoint(q);
         if (!smoother.IsInitialized()) {
             if (g_fDiagnosticMode)
                 DiagnosticPrint("%9.5f %9.5f\n", GetSamplePressure(false).Value(), q);
@@ -142,7 +142,7 @@ bool CAnalyzer::SaturateSample() {
                 if (t % 5 == 0 && !CheckReservoirs(false, false, nullptr)) return false;
             }
             const double p = GetSamplePressure(false).Value();
-            smoother.Add(p);
+            smoother.AddPoint(p);
             if (smoother.IsInitialized()) {
                 ps = smoother.Smooth();
                 DiagnosticPrint("pressure =%9.5f psm=%e pch=%e\n", p, ps, -smoother.Deriv1());
@@ -203,7 +203,7 @@ bool CAnalyzer::ReleaseSaturation(double po, double firstTarget) {
                 ++s;
             }
             const double p = GetSamplePressure(false).Value();
-            smoother.Add(p);
+            smoother.AddPoint(p);
             if (EquilibrationLimitPassed(limitWatch)) return false;
             if (!smoother.IsInitialized()) {
                 DiagnosticPrint("%9.5f\n", p);

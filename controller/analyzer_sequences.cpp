@@ -603,8 +603,8 @@ bool CAnalyzer::DoseAndEquilibrate(const DPressure& target, const ISeconds& inte
         if (balance != 0) ++balance;
         const double q = GetQuantityAdsorbed(false).Value();
         ring.AddPoint(q);
-        s11.Add(q);
-        s5.Add(q);
+        s11.AddPoint(q);
+        s5.AddPoint(q);
         if (balance == 0 && s5.IsInitialized() && s5.Smooth() != 0.0 &&
             s5.Deriv1() / s5.Smooth() <= 0.0002) {
             m_cQads.SetUnbalanced(q, GetPortDifferentialPressure().Value());
@@ -708,8 +708,8 @@ bool CAnalyzer::DoseAndEquilibrateDesorption(const DPressure& target, const ISec
         if (balance != 0) ++balance;
         const double q = GetQuantityAdsorbed(false).Value();
         ring.AddPoint(q);
-        s11.Add(q);
-        s5.Add(q);
+        s11.AddPoint(q);
+        s5.AddPoint(q);
         if (balance == 0 && s5.IsInitialized() && s5.Smooth() != 0.0 &&
             -s5.Deriv1() / s5.Smooth() <= 0.0002) {
             m_cQads.SetUnbalanced(q, GetPortDifferentialPressure().Value());
@@ -747,7 +747,7 @@ bool CAnalyzer::Equilibrate(const ISeconds& interval, double rate, int transduce
         SetSharedOperationStatus(3422, ISeconds(Seconds(j)));
         if (!Wait(0.2)) return false;
         if (j % every == 0)
-            smoother.Add(transducer == 1 ? GetPoPressure(false).Value()
+            smoother.AddPoint(transducer == 1 ? GetPoPressure(false).Value()
                                          : GetQuantityAdsorbed(false).Value());
         if (smoother.IsInitialized()) {
             double s = smoother.Smooth();

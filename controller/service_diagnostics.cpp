@@ -235,12 +235,12 @@ CCondPressStable::CCondPressStable(CAnalyzer* a, STransducerId id, double ratePe
     : m_pAnalyzer(a),
       m_sId(id),
       m_dThreshold(ratePerMinute / 60.0 * intervalS),
-      m_pSmoother(std::make_unique<CNumSmoothSG>(points)) {}
+      m_pSmoother(std::make_unique<CNumSmoothSG>(static_cast<unsigned>(std::max(points, 1)))) {}
 
 CCondPressStable::~CCondPressStable() = default;
 
 int32_t CCondPressStable::Check() {
-    m_pSmoother->Add(m_pAnalyzer->ReadPressure(m_sId));
+    m_pSmoother->AddPoint(m_pAnalyzer->ReadPressure(m_sId));
     if (!m_pSmoother->IsInitialized()) return eNotYet;
     const double d = m_pSmoother->Deriv1();
     if (std::isnan(d)) return eNotYet;

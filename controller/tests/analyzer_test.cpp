@@ -457,7 +457,7 @@ TEST_F(AnalyzerTest, EquilibrationDisplayShowsTheSmoothedRateWhileItFits) {
     a->RunStatus().SetOperation(Operation::kAnalyze);
     for (const SCase& c : cases) {
         CNumSmoothSG filter(11);
-        for (int i = 0; i < c.count; ++i) filter.Add(c.first + c.step * i);
+        for (int i = 0; i < c.count; ++i) filter.AddPoint(c.first + c.step * i);
         a->ShowEquilibration(filter, "", true, c.absolute);
         const std::string& line = base.lines[2];
         const std::string expected = c.rate;

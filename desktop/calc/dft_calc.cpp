@@ -164,9 +164,17 @@ void CDFTCalc::Run(const SDFTInput& in, CDFTModel& first, const CDFTModel* secon
     nnls.SetTolerance(1e-7);
     nnls.SetStartMode(1);
     nnls.SetGradientTolerance(1e-5 * bmax);
-    nnls.SetMaxIterations(100);
+    constexpr int kMaxIterations = 100;
+    nnls.SetMaxIterations(kMaxIterations);
     nnls.Run();
     const std::vector<double> x = nnls.GetSolution();
+    // A fit that ran out of iterations, or that puts nothing anywhere, has no distribution to
+    // report: a table of zeros would read as a result.
+    const bool anyArea = std::any_of(x.begin(), x.end(), [](double v) { return v > 0; });
+    if (nnls.GetIterations() > kMaxIterations || !anyArea) {
+        m_error = eFitFailed;
+        return;
+    }
 
     for (size_t r = 0; r < rows.size(); ++r) {
         m_fitPressures.push_back(first.m_pressures[rows[r]]);

@@ -45,6 +45,8 @@ public:
         eSecondTemperatureMismatch = 8,
         // The two models of a dual fit cannot be joined (a model missing, or width grids apart).
         eModelsCannotBeJoined = 9,
+        // The fit did not converge, or found no distribution under a non-empty isotherm.
+        eFitFailed = 10,
     };
 
     explicit CDFTCalc(const SDFTInput& input);

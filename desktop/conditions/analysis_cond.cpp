@@ -209,6 +209,12 @@ double CGasAdsAnalysisCond::GetCrossSectionNm2() const {
 double CGasAdsAnalysisCond::GetHardSphereDiameter() const {
     return m_analysisAdsorptive->Data().hardSphereDiameter;
 }
+// The analysis adsorptive's own factor: the pore-size reports turn gas quantities into liquid
+// volumes with it.
+double CGasAdsAnalysisCond::GetDensityConversionFactor(double,
+                                                       qvx::CGasCompressibilityBase*) const {
+    return m_analysisAdsorptive->Data().densityConversionFactor;
+}
 CStr CGasAdsAnalysisCond::GetFpiFileName() const {
     return m_analysisAdsorptive->Data().fpiFileName;
 }

@@ -87,6 +87,8 @@ public:
     double GetNonIdealityFactor() const override;
     double GetCrossSectionNm2() const override;
     double GetHardSphereDiameter() const override;
+    double GetDensityConversionFactor(double temperatureK,
+                                      qvx::CGasCompressibilityBase* gas) const override;
     CStr GetFpiFileName() const override;
 
     // The rows of the conditions' own header table (label text id, value); the report builder

@@ -314,6 +314,8 @@ CAdsorptiveDataEditor::CAdsorptiveDataEditor(unsigned templateId, CAdsorptiveDat
     } else {
         for (unsigned id : {128u, 109u, 129u, 110u, 121u}) ShowField(id, false);
         if (Option(kCompressibilityCorrection)) addFactors();
+        // Without the choice the correction follows the model: its buttons would choose nothing.
+        m_hideAfterAttach.insert(m_hideAfterAttach.end(), {unsigned{kCorrectionFirst}, 151u});
     }
 
     if (HasControl(kDosingFirst)) {
@@ -569,7 +571,9 @@ void CAdsorptiveDataEditor::OnDosingModeChanged() {
 void CAdsorptiveDataEditor::ApplyVaporMode() {
     for (unsigned id : {unsigned{kRelationFirst}, unsigned{kRelationSecond},
                         unsigned{kRelationText}, unsigned{kParamA}, unsigned{kParamB},
-                        unsigned{kParamC}, unsigned{kTempLow}, unsigned{kTempHigh}, 170u})
+                        unsigned{kParamC}, unsigned{kTempLow}, unsigned{kTempHigh}, 170u,
+                        // the fields' labels and units go with them
+                        176u, 178u, 180u, 182u, 184u, 185u, 187u})
         ShowField(id, m_vaporFlag);
     if (m_mixture) {
         if (m_vaporFlag) {

@@ -37,7 +37,25 @@ constexpr int32_t kNumCategories = 6;
 constexpr uint16_t kRecordVersion = 2;
 constexpr size_t kAlwaysKept = 10000;
 
+// The descriptor of a kind of event: one per category, each with the text that names it.
+struct SEventDesc {
+    int32_t id = 0;
+    int32_t category = 0;
+    uint32_t subNumber = 0;  // (category, sub-number) is the descriptor's second key
+    int32_t textId = 0;
+    int32_t displayKind = 0;  // a log window leaves kind 2 out of its category selection
+};
+// The empty descriptor (every field 0): what lookups that find nothing give.
+const std::shared_ptr<const SEventDesc>& EmptyEventDesc();
+// Every registered descriptor in (category, sub-number) order.
+const std::vector<std::shared_ptr<const SEventDesc>>& GetEventDescs();
+std::shared_ptr<const SEventDesc> GetEventDescById(int32_t id);
+// The descriptor with exactly that key; for a negative sub-number the one with the highest
+// sub-number of the category; the empty one when there is none.
+std::shared_ptr<const SEventDesc> FindEventDesc(int32_t category, int32_t subNumber);
+
 struct SEntry {
+    std::shared_ptr<const SEventDesc> event = EmptyEventDesc();
     // The category of the entry's event (0 for a category without one) ...
     int32_t category = 0;
     // ... and the number stored in the file, kept as it is when the log is rewritten.
@@ -125,7 +143,10 @@ public:
 
 private:
     bool Append(const NInstLog::SEntry& entry);
-    std::vector<NInstLog::SEntry> ReadAll(const NInstLog::SFilter& filter, int maximum) const;
+    // `whole` (when given) tells whether every record of the file was understood or skipped as
+    // torn: false when the file could not be read or holds records of a newer version.
+    std::vector<NInstLog::SEntry> ReadAll(const NInstLog::SFilter& filter, int maximum,
+                                          bool* whole = nullptr) const;
 
     CInstConfigBase* m_pConfig;
     std::vector<NInstLog::CObserver*> m_Observers;

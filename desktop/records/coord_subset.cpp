@@ -251,6 +251,13 @@ uint16_t CCoordSubset::CreateFile(const CFileSpec& fileSpec, bool clear) {
             for (uint16_t id : file->GetSubsetIds())
                 if (id >= kSubsetAttributes) file->DeleteSubset(id);
         }
+        if (!parent && root && root != file) {
+            // A copy is still the record its file was first written as: the origin family goes
+            // with it (records that name themselves write it with their other attributes).
+            CStr origin = root->GetAttribute(kAttrOriginFamily);
+            if (origin.IsEmpty()) origin = root->GetAttribute(kAttrFamily);
+            if (!origin.IsEmpty()) file->SetAttribute(kAttrOriginFamily, origin);
+        }
         uint16_t written = SaveToFile(file);
         m_parent = parent;
         if (m_parent || IsDefaultDocument()) {

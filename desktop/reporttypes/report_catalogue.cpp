@@ -5,10 +5,18 @@
 #include <mutex>
 #include <string>
 
+#include <QCoreApplication>
+
 #include "desktop/conditions/report_options.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/surface_area_selector.h"
+#include "desktop/reporttypes/isotherm/dft_model_list.h"
+#include "desktop/reporttypes/isotherm/dft_report.h"
+#include "desktop/reporttypes/isotherm/isotherm_report.h"
+#include "desktop/reporttypes/pore_size/bjh_report.h"
+#include "desktop/reporttypes/pore_size/dubinin_report.h"
+#include "desktop/reporttypes/pore_size/hk_report.h"
 #include "desktop/reporttypes/report_assignments.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
@@ -31,8 +39,16 @@ struct SMaker {
 };
 const SMaker kMakers[] = {
     {"CSummaryReportType", Make<CSummaryReportType>},
+    {"CIsothermReportType", Make<CIsothermReportType>},
     {"CBETReportType", Make<CBETReportType>},
     {"CLangmuirReportType", Make<CLangmuirReportType>},
+    {"CBJHAdReportType", Make<CBJHAdReportType>},
+    {"CBJHDesReportType", Make<CBJHDesReportType>},
+    {"CDHAdReportType", Make<CDHAdReportType>},
+    {"CDHDesReportType", Make<CDHDesReportType>},
+    {"CHKReportType", Make<CHKReportType>},
+    {"CDFTPoreSizeReportType", Make<CDFTPoreSizeReportType>},
+    {"CDubininReportType", Make<CDubininReportType>},
 };
 
 class CPrototypeMaker : public IReportTypeMaker {
@@ -108,6 +124,11 @@ void RegisterReportTypeCatalogue(bool basicReportsOnly) {
         r.prototypes = BuildReportTypePrototypes(basicReportsOnly);
     }
     RegisterReportOptionsSamplePart([] { return RegisteredReportTypes(); });
+    // The DFT models of the folder beside the program, listed once for the DFT report types.
+    CDFTModelList& models = CDFTModelList::GetInstance();
+    models.Clear();
+    if (QCoreApplication::instance())
+        models.LoadFromProgramFolder(QCoreApplication::applicationDirPath().toStdString());
     RegisterReportAssignmentView();
     // The thickness-curve dialog offers the areas the sample's own BET and Langmuir report types
     // compute; each calculates on its own and keeps its results.

@@ -318,7 +318,7 @@ bool CFrameInstrumentHost::IsServiceMode() const {
 C6573InstrumentSystem::C6573InstrumentSystem(CInstInit6573& init,
                                              std::shared_ptr<CInstrumentComBase> link,
                                              const SContext& context)
-    : CInstrumentSystemBase(std::move(link)), m_init(init) {
+    : CInstrumentSystemBase(std::move(link)), m_init(init), m_pSettings(context.settings) {
     // The starter owns the analyzer's link and configuration and keeps them past this system:
     // the system holds the configuration without owning it.
     SetConfig(std::shared_ptr<CInstConfigBase>(std::shared_ptr<void>(), &init.Config()), 0);
@@ -493,6 +493,7 @@ void C6573InstrumentSystem::OnOperationState(const CComOperTypes::SOperationStat
 
 SAnalysisFrameServices C6573InstrumentSystem::AnalysisServices(CAnalysisControllerBase& c) {
     SAnalysisFrameServices services;
+    services.settings = m_pSettings;
     if (auto* config = dynamic_cast<CInstConfig6573*>(&m_init.Config())) {
         services.hasPoTube = config->HasPoTube();
     }
@@ -607,6 +608,7 @@ CAnalyzerStartup::CAnalyzerStartup(CMainFrameBase& frame, CProfileFile& profile,
       m_programFolder(std::move(programFolder)),
       m_context(std::move(context)),
       m_host(frame) {
+    if (!m_context.settings) m_context.settings = &m_profile;
     SetInstrumentHost(&m_host);
     C6573InstrumentSystem::RegisterWindowMaker(true);
     // Every terminal channel of the program goes over TCP.

@@ -89,6 +89,9 @@ public:
         SRunReports reports;
         // Closes the editor window of a port's sample before a start; false when it refused.
         std::function<bool(const CFileSpec&)> closeSampleEditor;
+        // The program's settings file (the analysis window's live graph keeps its choices
+        // there); none: the graph's defaults.
+        CProfileFile* settings = nullptr;
     };
 
     C6573InstrumentSystem(CInstInit6573& init, std::shared_ptr<CInstrumentComBase> link,
@@ -143,6 +146,7 @@ private:
     // Keeps the profile's analyzer settings (volume correction, Po tube, tall elevator) those of
     // the configuration, also after its dialog changed them.
     std::unique_ptr<CInstConfigData> m_pProfileSettings;
+    CProfileFile* m_pSettings = nullptr;
 };
 
 // The run reports of the program: the report library of its report services, a sample the run

@@ -627,7 +627,7 @@ std::unique_ptr<CFileSubsystem> C6573App::CreateFileSubsystem() {
     // The libraries' document kinds make their documents on the program's file manager, which
     // the subsystem has just set; no document opens before the subsystem is initialised.
     RegisterModelServices(GetUserDataDirectory());
-    RegisterUserDefinedReports(m_defaults.get());
+    RegisterUserDefinedReports(Defaults());
     m_reports = std::make_unique<CShellReportServices>(files->GetFileManager());
     m_reports->settings = &GetSettings();
     SetBatchReportServices(m_reports.get());

@@ -197,6 +197,10 @@ bool CMMRadioField::Attach(CMMBaseView* view) {
         if (!FindControl(m_view->GetWnd(), static_cast<int>(id))) continue;
         auto b = std::make_unique<CMMRadioButton>(id, this);
         b->Attach(m_view);
+        // The group keeps its own buttons exclusive: left to Qt, every radio button of the
+        // form would clear the others, whichever group they belong to.
+        if (auto* button = qobject_cast<QAbstractButton*>(b->GetControl()))
+            button->setAutoExclusive(false);
         m_buttons.push_back(std::move(b));
     }
     for (const SPending& p : m_pending) {

@@ -21,7 +21,13 @@
 #include "desktop/records/segment.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/records/subset_format.h"
+#include "desktop/report/report_model.h"
+#include "desktop/sample/collected_data.h"
+#include "desktop/sample/sample_information.h"
+#include "desktop/scripts/sample/scr_analysis_cond.h"
+#include "desktop/scripts/sample/scr_sample_info.h"
 #include "desktop/spc/spc_data.h"
+#include "documents.h"
 #include "fuzz_support.h"
 #include "gen/gen_util.h"
 #include "link_fakes.h"
@@ -382,6 +388,83 @@ void Dft() {
     Put("dft_model", "model_file", Cat({U8(4), model}));
 }
 
+// ---- documents ------------------------------------------------------------------------------
+
+// One document of every kind the desktop program writes, saved by the program's own records with
+// a few values of their own; the round-trip test and the document targets read them.
+void Documents() {
+    qvxfuzz::CQuietSink sink;
+    const std::string folder = qvxfuzz::CScratch::Get().File("documents");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    auto at = [&](const std::string& name) {
+        return CFileSpec(CStr::FromUtf8(folder + "/" + name));
+    };
+    CFileManager hub{CStr(u"6573")};
+    auto save = [&](const std::string& name, const auto& fill) {
+        std::unique_ptr<CCoordSubset> doc =
+            qvxfuzz::OpenDocument(qvxfuzz::UpperExtension(name), &hub, at(name), kAccessExclusive);
+        if (!doc || !doc->IsOpen()) qvxfuzz::Fail("cannot create a document");
+        // A new document's file records the family it was first written by, as the program's
+        // document factory marks it.
+        doc->GetRootFile()->SetAttribute(kAttrOriginFamily, hub.GetFamilyName(doc->GetSubsetId()));
+        fill(*doc);
+        if (!doc->CreateFile(CFileSpec(), false)) qvxfuzz::Fail("cannot save a document");
+    };
+    auto sampleInfo = [](CCoordSubset& doc) {
+        auto* info = dynamic_cast<CGasAdsSmpInfo*>(
+            static_cast<CGasAdsSample&>(doc).GetPart(kSubsetSampleInformation));
+        if (!info) qvxfuzz::Fail("a sample without information");
+        info->SetDescription(1, CStr(u"Alumina batch 7"));
+        info->Mass.SampleMass = 0.3125;
+    };
+    save("sample.SMP", [&](CCoordSubset& doc) {
+        sampleInfo(doc);
+        // An isotherm of a few points up and one down.
+        auto* data = dynamic_cast<CGasAdsCollectedData*>(
+            static_cast<CGasAdsSample&>(doc).GetPart(kSubsetCollectedData));
+        if (!data) qvxfuzz::Fail("a sample without collected data");
+        const double pressures[] = {38, 76, 152, 228, 114};
+        for (uint16_t i = 0; i < 5; ++i)
+            data->AddPoint(i, pressures[i], 2.5 * (i + 1), static_cast<uint16_t>(i + 1), i < 4);
+    });
+    save("method.MTH", sampleInfo);
+    save("conditions.ANC", [](CCoordSubset& doc) {
+        auto& cond = static_cast<CGasAdsAnalysisCond&>(doc);
+        cond.Description = CStr(u"Micropore argon");
+        cond.Equilibration.SetSingleInterval(45);
+        cond.AdsorptivePart(320).Data().adsorptiveName = CStr(u"Ar");
+    });
+    save("argon.ADP", [](CCoordSubset& doc) {
+        auto& gas = static_cast<qvx::CGasAdsAdsorptiveData&>(doc);
+        gas.SetAdsorptiveName(CStr(u"Ar"));
+        gas.SetMolecularWeight(39.948);
+    });
+    auto service = [](CCoordSubset& doc) {
+        auto& test = static_cast<CScrSample&>(doc);
+        if (CScrSampleInfo* info = test.GetSampleInformation())
+            info->SetDescription(1, CStr(u"Leak test"));
+        if (CScrAnalysisCond* cond = test.GetAnalysisConditions())
+            cond->SetDescription(CStr(u"Leak test conditions"));
+    };
+    save("leak.SVT", service);
+    save("degas.SVT-941", service);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string ext = qvxfuzz::UpperExtension(entry.path().string());
+        if (qvxfuzz::IsDocumentKind(ext))
+            Put("documents", entry.path().filename().string(),
+                Cat({U8(qvxfuzz::DocumentKindByte(ext)),
+                     qvxfuzz::ReadFile(entry.path().string())}));
+    }
+
+    CReportModel report;
+    report.SetTitle(CStr(u"BET report"));
+    const std::string rep = folder + "/report.REP";
+    if (report.SaveToPath(rep) != EReportFileStatus::kOk) qvxfuzz::Fail("cannot save a report");
+    Put("documents", "report.REP",
+        Cat({U8(qvxfuzz::DocumentKindByte("REP")), qvxfuzz::ReadFile(rep)}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -408,6 +491,7 @@ int main(int argc, char** argv) {
     Gas();
     Dft();
     Spc();
+    Documents();
     std::printf("corpus written to %s\n", argv[1]);
     return 0;
 }

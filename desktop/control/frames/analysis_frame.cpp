@@ -193,6 +193,16 @@ void CAnalysisGraphSamples::OnPointCount(bool, uint16_t, uint16_t) {
     NotifyChanged();
 }
 
+int CAnalysisGraphSamples::PointTotal() const {
+    int total = 0;
+    for (uint16_t p = 0; p < m_pSamples->GetPortCount(); ++p) {
+        auto sample = m_pSamples->GetSample(p);
+        if (CGasAdsCollectedData* cd = sample ? sample->GetCollectedData() : nullptr)
+            total += cd->GetPointCount();
+    }
+    return total;
+}
+
 void CAnalysisGraphSamples::OnOperationState(uint32_t) {
     NotifyChanged();
 }
@@ -529,6 +539,10 @@ bool CSelectSamplesPage::Apply() {
 
 // ---- the page of states 2 and 3
 
+namespace {
+constexpr int kFollowPointsMs = 500;
+}  // namespace
+
 CAnalysisLivePage::CAnalysisLivePage(std::shared_ptr<CGasAnalysisSamplesData> samples,
                                      CStatusSource* status, CProfileFile* settings, QWidget* parent)
     : CWizardPage(parent),
@@ -537,6 +551,17 @@ CAnalysisLivePage::CAnalysisLivePage(std::shared_ptr<CGasAnalysisSamplesData> sa
     layout->setContentsMargins(0, 0, 0, 0);
     m_pView = std::make_unique<CGasAnalysisStateView>(this, m_pSamples.get(), settings);
     if (m_pView->GetWnd()) layout->addWidget(m_pView->GetWnd());
+    auto* follow = new QTimer(this);
+    follow->setInterval(kFollowPointsMs);
+    connect(follow, &QTimer::timeout, this, [this] { FollowPoints(); });
+    follow->start();
+}
+
+void CAnalysisLivePage::FollowPoints() {
+    const int total = m_pSamples->PointTotal();
+    if (total == m_iPointsShown) return;
+    m_iPointsShown = total;
+    m_pSamples->NotifyChanged();
 }
 
 CAnalysisLivePage::~CAnalysisLivePage() {

@@ -71,6 +71,8 @@ public:
     void OnPointCount(bool shown, uint16_t point, uint16_t total) override;
     void OnOperationState(uint32_t state) override;
     void NotifyChanged();
+    // The points the samples hold now, all ports together.
+    int PointTotal() const;
 
 private:
     std::shared_ptr<CGasAnalysisSamplesData> m_pSamples;
@@ -165,8 +167,13 @@ public:
     CGasAnalysisStateGraphView* Graph() const;
 
 private:
+    // The run saves a batch of points after the analyzer reported their count: the graph
+    // follows what the samples hold.
+    void FollowPoints();
+
     std::unique_ptr<CAnalysisGraphSamples> m_pSamples;
     std::unique_ptr<CGasAnalysisStateView> m_pView;
+    int m_iPointsShown = -1;
 };
 
 class CAnalysisFrame : public CWizardFrameBase {

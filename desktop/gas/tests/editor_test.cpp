@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -79,7 +80,7 @@ TEST_F(EditorTest, FieldsShownPerOptions) {
          {E::kName, E::kArea, E::kManifold, E::kNonCondensable},
          {E::kTableLabel, E::kTableName, E::kBrowseFpi, E::kSaveTable, E::kUseFSCorrection,
           E::kGasConstant, E::kMixture, E::kActiveCombo, E::kBalanceCombo, E::kDosingFirst,
-          E::kDosingGroup, E::kVaporTemperature, E::kRelationSecond}},
+          E::kDosingGroup, E::kVaporTemperature, E::kRelationSecond, E::kCorrectionFirst, 151}},
         {"correction choice without correction",
          {7172},
          {E::kTableLabel, E::kBrowseFpi, E::kSaveTable},
@@ -477,4 +478,25 @@ TEST_F(EditorTest, NoviceComboOpensTheChosenAdsorptiveFile) {
     EXPECT_FALSE(sub->ChooseFile(QString::fromStdString(folder + "missing.ADP")));
     EXPECT_EQ(record.GetAdsorptiveName().ToUtf8(), "Kr") << "the record keeps its values";
     EXPECT_GT(sink->m_asked.size(), shown) << "the file error is shown";
+}
+
+// Every radio group of the form shows its choice, whatever the other groups hold, and the
+// vapour-pressure fields' labels go with the fields.
+TEST_F(EditorTest, EachRadioGroupShowsItsChoiceAndHiddenFieldsTakeTheirLabels) {
+    using E = CAdsorptiveDataEditor;
+    auto record = Record({7172, 7181, 7168, 7173, 7174, 7175});
+    record->Data().compressibilityCorrection = 1;  // entered factors
+    record->Data().dosingMode = 0;                 // default dosing
+    CAdsorptiveDataEditor editor(5178, *record, nullptr, false);
+    auto checked = [&](unsigned id) {
+        auto* b = qobject_cast<QAbstractButton*>(
+            editor.GetWnd()->findChild<QWidget*>(QStringLiteral("ctl%1").arg(id)));
+        return b && b->isChecked();
+    };
+    EXPECT_FALSE(checked(E::kCorrectionFirst));
+    EXPECT_TRUE(checked(E::kCorrectionFirst + 1)) << "the correction group keeps its choice";
+    EXPECT_TRUE(checked(E::kDosingFirst)) << "the dosing group keeps its choice";
+    EXPECT_FALSE(editor.VaporFlag());
+    for (unsigned label : {176u, 178u, 180u, 182u, 185u})
+        EXPECT_FALSE(editor.IsControlShown(label)) << "label " << label << " without its field";
 }

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "desktop/core/app_paths.h"
+#include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/instrument/inst_config.h"
+#include "desktop/instrument/tests/fake_menu_host.h"
 #include "linklib/bytestream.h"
 #include "test_support.h"
 
@@ -221,4 +225,117 @@ TEST_F(InstLogTest, ACrashBeforeTheReplaceLeavesTheWholeOldLog) {
     ASSERT_EQ(got.size(), 10000u);
     EXPECT_EQ(got.front().second, "e3");
     EXPECT_FALSE(std::filesystem::exists(config2->GetHardwareDir() + "/777.TMP"));
+}
+
+TEST_F(InstLogTest, ATornRecordIsSkippedAndThePurgeCutsIt) {
+    // A, B, C written, C torn by a crash at every possible byte; D, E, F appended by the next
+    // start. D, E and F stay readable with their own times, and the next day's purge keeps every
+    // whole entry and drops only the torn bytes.
+    WriteFile({{0, kNow - 50, "A"}, {1, kNow - 40, "B"}, {2, kNow - 30, "C is the torn one"}});
+    const Bytes three = FileBytes();
+    WriteFile({{0, kNow - 50, "A"}, {1, kNow - 40, "B"}});
+    const size_t cStart = FileBytes().size();
+    WriteFile({{3, kNow - 20, "D"}, {0, kNow - 10, "E"}, {2, kNow, "F"}});
+    const Bytes later = FileBytes();
+    for (size_t cut = 1; cut < three.size() - cStart; ++cut) {
+        SCOPED_TRACE(cut);
+        Bytes torn(three.begin(), three.begin() + static_cast<std::ptrdiff_t>(cStart + cut));
+        torn.insert(torn.end(), later.begin(), later.end());
+        std::ofstream(log->GetLogFilePath(), std::ios::binary | std::ios::trunc)
+            .write(torn.data(), static_cast<std::streamsize>(torn.size()));
+        const std::vector<std::pair<int32_t, std::string>> expected = {
+            {0, "A"}, {1, "B"}, {3, "D"}, {0, "E"}, {2, "F"}};
+        ASSERT_EQ(Read(All()), expected);
+        std::vector<int64_t> times;
+        for (auto it = log->CreateIterator(All(), 0); !it->AtEnd(); it->Next())
+            times.push_back(it->Current().time.GetTime());
+        EXPECT_EQ(times, (std::vector<int64_t>{kNow - 50, kNow - 40, kNow - 20, kNow - 10, kNow}));
+        profile.WriteString(CStr::FromUtf8("Unit 1"), CStr::FromUtf8("LogFileUpdate"), CStr());
+        ASSERT_TRUE(log->Purge());
+        EXPECT_EQ(Read(All()), expected);
+        EXPECT_EQ(FileBytes().size(), cStart + later.size()) << "the torn bytes are cut";
+    }
+}
+
+TEST_F(InstLogTest, ThePurgeKeepsWhatItCannotRead) {
+    // Records of a newer program among ours: the reading skips them, the purge keeps the file.
+    WriteFile({{0, kNow - 400 * kDay, "old"}});
+    Bytes bytes = FileBytes();
+    const Bytes newer = {3, 0, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+    bytes.insert(bytes.end(), newer.begin(), newer.end());
+    WriteFile({{2, kNow, "after"}});
+    const Bytes after = FileBytes();
+    bytes.insert(bytes.end(), after.begin(), after.end());
+    std::ofstream(log->GetLogFilePath(), std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(Read(All()),
+              (std::vector<std::pair<int32_t, std::string>>{{0, "old"}, {2, "after"}}));
+    EXPECT_FALSE(log->Purge());
+    EXPECT_EQ(FileBytes(), bytes);
+    // A log that is there but cannot be read is not emptied either.
+    std::filesystem::permissions(log->GetLogFilePath(), std::filesystem::perms::none);
+    if (!std::ifstream(log->GetLogFilePath())) {
+        EXPECT_FALSE(log->Purge());
+        std::filesystem::permissions(
+            log->GetLogFilePath(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        EXPECT_EQ(FileBytes(), bytes);
+    }
+    std::filesystem::permissions(log->GetLogFilePath(), std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::owner_write);
+}
+
+TEST_F(InstLogTest, EventDescriptorsNameEachCategory) {
+    const auto& descs = NInstLog::GetEventDescs();
+    ASSERT_EQ(descs.size(), 6u);
+    for (int32_t c = 0; c < 6; ++c) {
+        EXPECT_EQ(descs[c]->category, c);
+        EXPECT_EQ(descs[c]->subNumber, 1u);
+        EXPECT_EQ(descs[c]->textId, 2820 + c);
+        EXPECT_EQ(NInstLog::GetEventDescById(c), descs[c]);
+        EXPECT_EQ(NInstLog::FindEventDesc(c, -1), descs[c]);
+        EXPECT_EQ(NInstLog::FindEventDesc(c, 1), descs[c]);
+        EXPECT_FALSE(CStr::CStrFromResource(2820 + c).ToUtf8().starts_with("[")) << c;
+    }
+    EXPECT_EQ(NInstLog::FindEventDesc(2, 2), NInstLog::EmptyEventDesc());
+    EXPECT_EQ(NInstLog::FindEventDesc(7, -1), NInstLog::EmptyEventDesc());
+    EXPECT_EQ(NInstLog::GetEventDescById(6), NInstLog::EmptyEventDesc());
+}
+
+TEST_F(InstLogTest, EntriesThatAskAreEchoedUnderOptionFlag8) {
+    struct SHost : CFakeInstrumentMenuHost {
+        bool flag8 = false;
+        bool IsOptionKeySet(int index) const override { return index == 8 && flag8; }
+    } host;
+    SetInstrumentHost(&host);
+    StringTable::EnsureLoaded();
+    const CStr oldProgram = GetProgramFilePath();
+    CLogger::Instance().Shutdown();
+    SetProgramFilePath(CStr::FromUtf8(dir.File("6573")));
+    ASSERT_TRUE(CLogMessage::OpenLog());
+    struct SCase {
+        bool flag8, echo, logged;
+        const char* text;
+    } cases[] = {{false, true, false, "flag clear"},
+                 {true, false, false, "echo not asked"},
+                 {true, true, true, "both"}};
+    for (const SCase& c : cases) {
+        host.flag8 = c.flag8;
+        log->LogCalibrationEvent(At(kNow), CStr::FromUtf8(c.text), c.echo);
+    }
+    CLogger::Instance().Shutdown();
+    SetInstrumentHost(nullptr);
+    SetProgramFilePath(oldProgram);
+    std::ifstream file(dir.File("6573.LOG"), std::ios::binary);
+    const std::string raw((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::u16string text(raw.size() / 2, u'\0');
+    std::memcpy(text.data(), raw.data(), text.size() * 2);
+    const std::string logged = CStr(text).ToUtf8();
+    for (const SCase& c : cases) {
+        EXPECT_EQ(logged.find(std::string("(serial number 777): ") + c.text) != std::string::npos,
+                  c.logged)
+            << c.text << "\n"
+            << logged;
+    }
+    EXPECT_NE(logged.find("unit 1 "), std::string::npos) << logged;
 }

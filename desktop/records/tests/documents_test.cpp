@@ -184,6 +184,41 @@ TEST_F(DocumentsTest, CreateIntoNewFileKeepsModeRules) {
     EXPECT_EQ(check.value, 9);
 }
 
+// A record that names itself when it is saved, as conditions and adsorptives do: it writes its
+// family and commits the file's attributes.
+class CNamingDoc : public CDoc {
+public:
+    using CDoc::CDoc;
+    uint16_t SaveToFile(CSubsetFile* file) override {
+        const uint16_t ok = CDoc::SaveToFile(file);
+        if (file && !GetParent()) {
+            file->SetAttribute(kAttrFamily, S("6573"));
+            file->Commit();
+        }
+        return ok;
+    }
+};
+
+TEST_F(DocumentsTest, SaveAsKeepsTheOriginFamilyOfARecordThatNamesItself) {
+    WriteValue("first.anc", 3);
+    {
+        Hub plain;
+        CSubsetFile f(&plain, FileAt("first.anc"), SHubKey{}, kOpenOrCreate);
+        f.SetAttribute(kAttrFamily, S("6573"));
+        f.SetAttribute(kAttrOriginFamily, S("Tessaro"));
+        f.Commit();
+    }
+    {
+        CNamingDoc doc(&manager, FileAt("first.anc"), kAccessExclusive);
+        ASSERT_TRUE(doc.IsOpen());
+        ASSERT_NE(doc.CreateFile(FileAt("copy.anc"), false), 0);
+    }
+    Hub plain;
+    CSubsetFile copy(&plain, FileAt("copy.anc"), SHubKey{}, kOpenReadOnly);
+    EXPECT_EQ(copy.GetAttribute(kAttrOriginFamily).ToUtf8(), "Tessaro");
+    EXPECT_EQ(copy.GetAttribute(kAttrFamily).ToUtf8(), "6573");
+}
+
 TEST_F(DocumentsTest, OpenFromAnotherFileKeepsOwnFamily) {
     WriteValue("own.smp", 1);
     WriteValue("other.smp", 2);

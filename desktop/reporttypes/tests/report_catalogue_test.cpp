@@ -30,7 +30,7 @@ TEST(ReportCatalogue, PrototypesFollowTheCatalogueOrder) {
     EXPECT_EQ(codes, expected);
     ASSERT_GE(codes.size(), 2u);
     EXPECT_EQ(codes[0], kCodeSummary) << "the summary comes first";
-    EXPECT_EQ(codes[1], kCodeBet);
+    EXPECT_EQ(codes[1], kCodeIsotherm);
 }
 
 TEST(ReportCatalogue, ARegisteredCatalogueReachesEveryNewSamplesReportOptions) {

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -535,6 +537,11 @@ bool CAnalystDriver::WaitForAnalysis(int points, int ms) {
     int shown = -1;
     const bool ended = WaitUntil(
         [&] {
+            // The analyzer's own count of the run's points (operation state, offset 64).
+            if (C6573InstrumentSystem* system = CAnalyzerStartup::System(0);
+                system && system->Status())
+                m_iAnalyzerPoints = std::max<int>(
+                    m_iAnalyzerPoints, system->Status()->GetLastState().U32At(64) & 0xFFFF);
             if (RunPoints() != shown) {
                 shown = RunPoints();
                 Step(QStringLiteral("points in the sample: %1").arg(shown));

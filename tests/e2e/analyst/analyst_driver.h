@@ -89,6 +89,8 @@ public:
     const QString& SamplePath() const { return m_sample; }
     // The points in the sample file (read as any reader of the file would).
     int SamplePoints() const;
+    // The most points the analyzer reported for the run while it was watched.
+    int AnalyzerPoints() const { return m_iAnalyzerPoints; }
     // The points the running analysis holds so far.
     int RunPoints() const;
     // The report window shown (null when none).
@@ -127,4 +129,5 @@ private:
     QString m_failure;
     QString m_sample;
     bool m_exited = false;
+    int m_iAnalyzerPoints = 0;
 };

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,17 +20,6 @@
 namespace analyst_e2e {
 
 constexpr int kClockScale = 150;
-
-// The points the controller saved for its first run ("A p q po" lines).
-int ControllerPoints(const QString& root) {
-    std::istringstream in(
-        e2e::ReadFile(root.toStdString() + "/var/opt/lib/6573/data/M1/00001.dat"));
-    int points = 0;
-    std::string line;
-    while (std::getline(in, line))
-        if (line.size() > 2 && (line[0] == 'A' || line[0] == 'D') && line[1] == ' ') ++points;
-    return points;
-}
 
 class AnalystFirstHour : public ::testing::Test {
 protected:
@@ -85,10 +73,9 @@ TEST_F(AnalystFirstHour, FromAFreshHomeToAnAnalysisAndItsReportThroughTheProgram
     ASSERT_TRUE(analyst.AddAnalyzer()) << failure();
     ASSERT_TRUE(analyst.StartAnalysis()) << failure();
     ASSERT_TRUE(analyst.WaitForAnalysis(1, 240000)) << failure();
-    // Every point the controller measured is in the sample file.
-    const int measured = ControllerPoints(analyzer.Root());
-    EXPECT_GT(measured, 0);
-    EXPECT_EQ(analyst.SamplePoints(), measured);
+    // Every point the analyzer reported is in the sample file.
+    EXPECT_GT(analyst.AnalyzerPoints(), 0);
+    EXPECT_EQ(analyst.SamplePoints(), analyst.AnalyzerPoints());
 
     ASSERT_TRUE(analyst.OpenReport()) << failure();
     const QString pdf = m_scratch.path() + "/report.pdf";

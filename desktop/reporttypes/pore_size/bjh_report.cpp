@@ -1,0 +1,1043 @@
+#include "desktop/reporttypes/pore_size/bjh_report.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "desktop/conditions/report_options.h"
+#include "desktop/core/units.h"
+#include "desktop/records/file_spec.h"
+#include "desktop/report/base_report.h"
+#include "desktop/report/gas_ads_data.h"
+#include "desktop/report/param_xml_doc.h"
+#include "desktop/report/report_graph.h"
+#include "desktop/report/report_results.h"
+#include "desktop/report/table_builder.h"
+#include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
+#include "desktop/sample/legacy_record.h"
+#include "linklib/numintrp.h"
+
+using sa::kLeft;
+using sa::kRight;
+using sa::Text;
+
+const TFormatter<double>& DPoreSize::Formatter() {
+    static const TFormatter<double>* formatter =
+        new TFormatter<double>(0.0, 1e7, 1.0, FixedFormat(9, 1), FixedFormat(0, 1),
+                               CUnitsTypeList::CUnitsTypeListOf(BJHPoreDim_T::Instance()));
+    return *formatter;
+}
+DPoreSize::DPoreSize() : TFormattedNumeric<double>(Formatter()) {}
+
+namespace {
+
+constexpr size_t kAdsorbateNameBytes = 16;
+constexpr double kLargestDiameter = 1e7;
+
+CStr Format(unsigned id, std::initializer_list<CStr> args) {
+    CWideFormat f = LoadFormat(id);
+    for (const CStr& a : args) f % a.ToWide();
+    return CStr(f);
+}
+
+CStr Units(const TFormatter<double>& f) {
+    return f.GetUnitsText();
+}
+
+void WritePlot(COutStream& out, const SBJHPlot& p) {
+    for (uint16_t v : {p.xAuto, p.yAuto, p.overlay, p.linearX, p.plotType}) out.PutU16(v);
+    for (double v : {p.xLow, p.xHigh, p.yLow, p.yHigh}) out.PutF64(v);
+}
+
+void ReadPlot(CInStream& in, SBJHPlot& p, int index) {
+    p.xAuto = in.GetU16() != 0 ? 1 : 0;
+    p.yAuto = in.GetU16() != 0 ? 1 : 0;
+    p.overlay = in.GetU16();
+    if (p.overlay > 7) p.overlay = 0;
+    p.linearX = in.GetU16() != 0 ? 1 : 0;
+    p.plotType = in.GetU16();
+    // A plot type outside the distributions becomes the plot's own default.
+    if (p.plotType < 2 || p.plotType > 7) p.plotType = static_cast<uint16_t>(2 + index);
+    double r[4];
+    for (double& v : r) v = in.GetF64();
+    if (std::isfinite(r[0]) && std::isfinite(r[1]) && std::isfinite(r[2]) && std::isfinite(r[3])) {
+        p.xLow = r[0];
+        p.xHigh = r[1];
+        p.yLow = r[2];
+        p.yHigh = r[3];
+    }
+}
+
+void WriteEquation(COutStream& out, const qvx::CThicknessFunction& f) {
+    for (double v : {f.m_param0, f.m_param1, f.m_param2}) out.PutF64(v);
+    const size_t n = std::min<size_t>(
+        {f.m_referencePressures.size(), f.m_referenceThicknesses.size(), size_t{1000}});
+    out.PutU16(static_cast<uint16_t>(n));
+    for (size_t i = 0; i < n; ++i) {
+        out.PutF64(f.m_referencePressures[i]);
+        out.PutF64(f.m_referenceThicknesses[i]);
+    }
+}
+
+bool ReadEquation(CInStream& in, qvx::CThicknessFunction& f) {
+    double p[3];
+    for (double& v : p) v = in.GetF64();
+    const uint16_t n = in.GetU16();
+    if (!in.Ok() || n > 1000) return false;
+    std::vector<double> xs, ts;
+    for (uint16_t i = 0; i < n; ++i) {
+        xs.push_back(in.GetF64());
+        ts.push_back(in.GetF64());
+    }
+    if (!in.Ok()) return false;
+    if (std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2])) {
+        f.m_param0 = p[0];
+        f.m_param1 = p[1];
+        f.m_param2 = p[2];
+    }
+    if (f.m_type == qvx::CThicknessFunction::eReference) f.SetTable(xs, ts);
+    return true;
+}
+
+size_t EquationSize(const qvx::CThicknessFunction& f) {
+    return 3 * 8 + 2 +
+           16 * std::min<size_t>(
+                    {f.m_referencePressures.size(), f.m_referenceThicknesses.size(), size_t{1000}});
+}
+
+bool SameName(const std::string& a, const CStr& b) {
+    const std::string s = b.ToUtf8();
+    return a.size() == s.size() && std::equal(a.begin(), a.end(), s.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Takes the BJH settings of the fixed record layouts of older sample files.
+class COldBJHReportConverter : public COldReportConverter {
+public:
+    explicit COldBJHReportConverter(CBJHBaseReportType* report)
+        : COldReportConverter(report), m_bjh(report) {}
+    void ConvertLayout1(CStr&, const CLegacyRecord& r) override {
+        if (!m_bjh->IsBJHMethod()) return;
+        const bool harkins = r.U8(8358) == 0;
+        SetEquation(harkins, harkins ? r.F32(8360) : -r.F32(8364),
+                    harkins ? r.F32(8364) : r.F32(8360), r.F32(8368));
+        m_bjh->tabularIntervals = 1;
+        SetDiameters(r.F32(8350), r.F32(8354));
+        m_bjh->outputs[0] = 1;
+        m_bjh->outputs[7] = 1;
+        static const size_t ads[] = {8472, 8478, 8482, 8474, 8476, 8480};
+        static const size_t des[] = {8486, 8490, 8494, 8484, 8488, 8492};
+        const size_t* at = m_bjh->IsAdsorptionBranch() ? ads : des;
+        for (size_t p = 0; p < 6; ++p) m_bjh->outputs[p + 1] = r.U16(at[p]) != 0 ? 1 : 0;
+    }
+    void ConvertLayout2(CStr&, const CLegacyRecord&, const CStr&) override {}
+    void ConvertLayout3(CStr& messages, const CLegacyRecord& b, const CStr&) override {
+        if (!m_bjh->IsBJHMethod()) return;
+        const bool harkins = b.U8(132) == 1;
+        SetEquation(harkins, harkins ? b.F32(133) : b.F32(137), harkins ? b.F32(137) : b.F32(133),
+                    b.F32(141));
+        m_bjh->tabularIntervals = 1;
+        if (b.U8(159) == 1) messages += CStr::CStrFromResource(6602);
+        SetDiameters(b.F32(146), b.F32(150));
+        const double fraction = b.F32(154);
+        if (std::isfinite(fraction) && fraction >= 0 && fraction <= 1)
+            m_bjh->poreFraction = fraction;
+        auto flag = [&b](size_t at) { return static_cast<int8_t>(b.U8(at)) != 0 ? 1 : 0; };
+        m_bjh->outputs[0] = static_cast<uint16_t>(flag(158));
+        m_bjh->outputs[7] = static_cast<uint16_t>(flag(33));
+        for (size_t c = 0; c < 6; ++c) {
+            uint16_t code = b.U8(162 + c);
+            if (c == 0 && code == 10) code = CBJHBaseReportType::kColRange;
+            m_bjh->columns[c] = code <= CBJHBaseReportType::kColRange ? code : 0;
+        }
+        for (size_t p = 0; p < 6; ++p) {
+            const size_t at = 168 + 20 * p;
+            m_bjh->outputs[p + 1] = static_cast<uint16_t>(flag(at));
+            SBJHPlot& plot = m_bjh->plots[p];
+            plot.linearX = b.U8(at + 1) != 0 ? 1 : 0;
+            const double x0 = b.F32(at + 2), x1 = b.F32(at + 6);
+            const double y0 = b.F32(at + 10), y1 = b.F32(at + 14);
+            plot.xAuto = x0 == 0 && x1 == 0 ? 1 : 0;
+            plot.yAuto = y0 == 0 && y1 == 0 ? 1 : 0;
+            if (!plot.xAuto && std::isfinite(x0) && std::isfinite(x1)) {
+                plot.xLow = x0;
+                plot.xHigh = x1;
+            }
+            if (!plot.yAuto && std::isfinite(y0) && std::isfinite(y1)) {
+                plot.yLow = y0;
+                plot.yHigh = y1;
+            }
+        }
+    }
+
+private:
+    void SetEquation(bool harkins, double a, double b, double c) {
+        m_bjh->thicknessCurve =
+            harkins ? qvx::CThicknessFunction::eHarkinsJura : qvx::CThicknessFunction::eHalsey;
+        if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) return;
+        qvx::CThicknessFunction& f = m_bjh->equations[m_bjh->thicknessCurve];
+        f.m_param0 = a;
+        f.m_param1 = b;
+        f.m_param2 = c;
+    }
+    void SetDiameters(double low, double high) {
+        if (std::isfinite(low) && std::isfinite(high) && low >= 0 && high > low &&
+            high <= kLargestDiameter) {
+            m_bjh->minDiameter = low;
+            m_bjh->maxDiameter = high;
+        }
+    }
+    CBJHBaseReportType* m_bjh;
+};
+
+const qvx::CBJHCalc& EmptyResult() {
+    static const qvx::CBJHCalc empty;
+    return empty;
+}
+
+// Akima interpolation over log10 of the diameters.
+std::vector<double> AtDiameters(const std::vector<double>& diameters,
+                                const std::vector<double>& values,
+                                const std::vector<double>& targets) {
+    auto lg = [](double d) { return d > 0 ? std::log10(d) : 1e-9; };
+    std::vector<std::pair<double, double>> pts;
+    for (size_t i = 0; i < diameters.size() && i < values.size(); ++i)
+        pts.emplace_back(lg(diameters[i]), values[i]);
+    std::sort(pts.begin(), pts.end());
+    std::vector<double> out;
+    if (pts.size() < 2) return std::vector<double>(targets.size(), pts.empty() ? 0 : pts[0].second);
+    std::vector<double> xs, ys;
+    for (auto [x, y] : pts) {
+        if (!xs.empty() && x <= xs.back()) continue;
+        xs.push_back(x);
+        ys.push_back(y);
+    }
+    if (xs.size() < 2) return std::vector<double>(targets.size(), ys.front());
+    CNumInterpolate interp(CNumInterpolate::eAkima);
+    interp.SetAscending(static_cast<unsigned>(xs.size()), xs.data(), ys.data());
+    for (double t : targets) {
+        // Outside the calculated intervals nothing was measured: no pores there.
+        const double lt = lg(t);
+        const double v = lt < xs.front()  ? ys.front()
+                         : lt > xs.back() ? ys.back()
+                                          : interp.Interpolate(lt);
+        out.push_back(std::isfinite(v) ? v : 0);
+    }
+    return out;
+}
+
+}  // namespace
+
+CBJHBaseReportType::CBJHBaseReportType() : CReportType(0) {
+    SetDefaults();
+}
+
+CBJHBaseReportType::CBJHBaseReportType(CCoordSubset* parent) : CReportType(parent, 0) {
+    SetDefaults();
+}
+
+void CBJHBaseReportType::SetDefaults() {
+    thicknessCurve = qvx::CThicknessFunction::eHarkinsJura;
+    for (int t = 0; t < 6; ++t) equations[static_cast<size_t>(t)] = qvx::CThicknessFunction(t);
+    minDiameter = 17;
+    maxDiameter = 3000;
+    poreFraction = 0;
+    outputs.fill(0);
+    tabularIntervals = 1;
+    smooth = 0;
+    correction = qvx::CBJHCalc::eFaas;
+    cumulativeOrder = 0;
+    fixedPoreSizes = {17, 20, 25, 30, 40, 50, 60, 80, 100, 150, 200, 300, 500, 1000, 3000};
+    adsorbates = {};
+    adsorbates[0] = {"N2", 9.53, 0};
+    adsorbates[1] = {"Ar", 10.44, 0};
+    columns = {kColRange, kColAverage, kColIncVolume, kColCumVolume, kColIncArea, kColCumArea};
+    for (size_t i = 0; i < plots.size(); ++i) {
+        plots[i] = SBJHPlot();
+        plots[i].plotType = static_cast<uint16_t>(2 + i);
+    }
+    pressureRange.Set(0.1, 0.995, 1);
+}
+
+uint32_t CBJHBaseReportType::GetDataSize() const {
+    size_t size = 1 + 2;
+    for (const auto& e : equations) size += EquationSize(e);
+    size += 3 * 8 + 2 * kOutputFlags + 4 * 2;
+    size += 2 + 8 * std::min<size_t>(fixedPoreSizes.size(), 1000);
+    size += adsorbates.size() * (kAdsorbateNameBytes + 16);
+    size += columns.size() * 2 + plots.size() * (5 * 2 + 4 * 8);
+    COutStream range;
+    pressureRange.Write(range);
+    return static_cast<uint32_t>(size + range.Bytes().size());
+}
+
+uint16_t CBJHBaseReportType::WriteData(COutStream& out) const {
+    out.PutU16(thicknessCurve);
+    for (const auto& e : equations) WriteEquation(out, e);
+    out.PutF64(minDiameter);
+    out.PutF64(maxDiameter);
+    out.PutF64(poreFraction);
+    for (uint16_t f : outputs) out.PutU16(f);
+    for (uint16_t v : {tabularIntervals, smooth, correction, cumulativeOrder}) out.PutU16(v);
+    const size_t n = std::min<size_t>(fixedPoreSizes.size(), 1000);
+    out.PutU16(static_cast<uint16_t>(n));
+    for (size_t i = 0; i < n; ++i) out.PutF64(fixedPoreSizes[i]);
+    for (const SBJHAdsorbate& a : adsorbates) {
+        for (size_t i = 0; i < kAdsorbateNameBytes; ++i)
+            out.PutU8(i < a.name.size() ? static_cast<uint8_t>(a.name[i]) : 0);
+        out.PutF64(a.factor);
+        out.PutF64(a.second);
+    }
+    for (uint16_t c : columns) out.PutU16(c);
+    for (const SBJHPlot& p : plots) WritePlot(out, p);
+    pressureRange.Write(out);
+    return 1;
+}
+
+uint16_t CBJHBaseReportType::ReadData(CInStream& in) {
+    const uint16_t curve = in.GetU16();
+    if (curve <= qvx::CThicknessFunction::eKrukJaroniecSayari) thicknessCurve = curve;
+    for (auto& e : equations)
+        if (!ReadEquation(in, e)) return 0;
+    const double low = in.GetF64(), high = in.GetF64(), fraction = in.GetF64();
+    // Damaged diameters or fraction keep their defaults.
+    if (std::isfinite(low) && std::isfinite(high) && low >= 0 && high > low &&
+        high <= kLargestDiameter) {
+        minDiameter = low;
+        maxDiameter = high;
+    }
+    if (std::isfinite(fraction) && fraction >= 0 && fraction <= 1) poreFraction = fraction;
+    for (uint16_t& f : outputs) f = in.GetU16() != 0 ? 1 : 0;
+    tabularIntervals = in.GetU16() != 0 ? 1 : 0;
+    smooth = in.GetU16() != 0 ? 1 : 0;
+    const uint16_t corr = in.GetU16();
+    correction = corr <= qvx::CBJHCalc::eFaas ? corr : uint16_t{qvx::CBJHCalc::eFaas};
+    cumulativeOrder = in.GetU16();
+    const uint16_t n = in.GetU16();
+    if (!in.Ok() || n > 1000) return 0;
+    std::vector<double> sizes;
+    for (uint16_t i = 0; i < n; ++i) sizes.push_back(in.GetF64());
+    if (std::all_of(sizes.begin(), sizes.end(), [](double v) { return std::isfinite(v) && v > 0; }))
+        fixedPoreSizes = sizes;
+    for (SBJHAdsorbate& a : adsorbates) {
+        std::string name;
+        for (size_t i = 0; i < kAdsorbateNameBytes; ++i) {
+            const uint8_t c = in.GetU8();
+            if (c != 0 && c < 0x80) name.push_back(static_cast<char>(c));
+        }
+        a.name = name;
+        a.factor = in.GetF64();
+        a.second = in.GetF64();
+        if (!std::isfinite(a.factor)) a.factor = 0;
+        if (!std::isfinite(a.second)) a.second = 0;
+    }
+    for (uint16_t& c : columns) {
+        c = in.GetU16();
+        if (c > kColRange) c = kColNone;
+    }
+    for (size_t i = 0; i < plots.size(); ++i) ReadPlot(in, plots[i], static_cast<int>(i));
+    CPressureRange range;
+    if (!range.Read(in)) return 0;
+    if (std::isfinite(range.GetLow()) && std::isfinite(range.GetHigh()) && range.GetLow() >= 0 &&
+        range.GetHigh() > range.GetLow())
+        pressureRange.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
+    return in.Ok() ? 1 : 0;
+}
+
+bool CBJHBaseReportType::IsAnyGraphSelected() const {
+    for (size_t i = 0; i < plots.size(); ++i)
+        if (outputs[i + 1] && plots[i].overlay == 1) return true;
+    return false;
+}
+
+std::unique_ptr<COldReportConverter> CBJHBaseReportType::CreateOldConverter() {
+    if (!IsBJHMethod()) return nullptr;
+    return std::make_unique<COldBJHReportConverter>(this);
+}
+
+void CBJHBaseReportType::WriteOptionsXml(CParamXmlDoc& doc) const {
+    WriteOptionsXml(doc, CStr(u"N2"));
+}
+
+void CBJHBaseReportType::WriteOptionsXml(CParamXmlDoc& doc, const CStr& adsorptive) const {
+    if (!IsBJHMethod()) return;
+    pugi::xml_node options = doc.GetRoot().child("reportOptions");
+    if (!options) return;
+    pugi::xml_node report = options.append_child("report");
+    report.append_attribute("id") = IsAdsorptionBranch() ? "bjhads" : "bjhdes";
+    doc.AddRange(report, "relativePressure", pressureRange.GetLow(), pressureRange.GetHigh());
+    doc.AddRange(report, "PoreDiameter", minDiameter, maxDiameter);
+    WriteXmlFloat(report, "poreFraction", poreFraction);
+    WriteXmlFloat(report, "adsorbatePropertyFactor", GetAdsorbateFactor(adsorptive));
+    qvx::CThicknessFunction::WriteThicknessEquationXml(report, thicknessCurve);
+    for (const auto& e : equations) e.WriteXml(report);
+    pugi::xml_node list = doc.AddSelectList(report, "BJHCorrection");
+    doc.AddSelectItem(list, "std", CStr(u"Standard"), correction == 0);
+    doc.AddSelectItem(list, "kjs", CStr(u"Kruk-Jaroniec-Sayari"), correction == 1);
+    doc.AddSelectItem(list, "faas", CStr(u"Faas"), correction == 2);
+    doc.AddParamBool(report, "SmoothDerivative", smooth != 0);
+    doc.AddParamBool(report, "CumulativeLarger", cumulativeOrder == 0);
+}
+
+void CBJHBaseReportType::GetResultValues(SReportResults& out, int dataSet) const {
+    if (dataSet < 0 || dataSet >= kMaxDataSets) return;
+    out.name = CStr(u"incremental distribution");
+    const qvx::CBJHCalc& r = GetResult(static_cast<size_t>(dataSet));
+    if (r.m_status != qvx::CBJHCalc::eComputed) return;
+    const std::vector<double> bounds = r.GetBoundaryDiameters();
+    const std::vector<double> volumes = r.GetVolumeIncrements();
+    for (size_t i = 0; i < volumes.size() && i + 1 < bounds.size(); ++i) {
+        out.x.push_back(bounds[i + 1]);
+        out.y.push_back(volumes[i]);
+    }
+}
+
+const qvx::CThicknessFunction* CBJHBaseReportType::GetSelectedThicknessFunction() const {
+    if (thicknessCurve > qvx::CThicknessFunction::eKrukJaroniecSayari) return nullptr;
+    return &equations[thicknessCurve];
+}
+
+double CBJHBaseReportType::GetAdsorbateFactor(const CStr& adsorptive) const {
+    for (const SBJHAdsorbate& a : adsorbates)
+        if (!a.name.empty() && SameName(a.name, adsorptive)) return a.factor;
+    return 0;
+}
+
+double CBJHBaseReportType::GetPoreDiameterAt(double x, const CStr& adsorptive) const {
+    const qvx::CThicknessFunction* t = GetSelectedThicknessFunction();
+    const double f = GetAdsorbateFactor(adsorptive);
+    if (!t || !t->IsUsable() || !(f > 0) || !(x > 0) || !(x < 1)) return 0;
+    return 2 * (t->GetThickness(x) - f / std::log(x));
+}
+
+void CBJHBaseReportType::SetPoreDiameterRange(double minimum, double maximum) {
+    if (!(std::isfinite(minimum) && std::isfinite(maximum)) || minimum < 0 || maximum <= minimum)
+        return;
+    minDiameter = minimum;
+    maxDiameter = maximum;
+}
+
+qvx::CBJHCalc CBJHBaseReportType::Calculate(const GAD& d) const {
+    const auto* own =
+        dynamic_cast<const CBJHBaseReportType*>(d.FindReportType(GetReportTypeCode()));
+    if (!own) own = this;
+    qvx::SBJHInput in;
+    d.GetPointVectors(in.x, in.y, GAD::kRelative, GetReportTypeCode(), own->pressureRange,
+                      IsAdsorptionBranch() ? GAD::kAdsorption : GAD::kDesorption);
+    in.bjh = IsBJHMethod();
+    in.adsorption = IsAdsorptionBranch();
+    in.correction = own->correction;
+    in.densityConversion = d.m_densityConversionFactor;
+    in.kelvinConstantAngstrom = own->GetAdsorbateFactor(d.m_adsorptiveName);
+    in.kelvinFactor = IsBJHMethod() ? own->poreFraction : 0;
+    in.upperDiameterAngstrom = own->maxDiameter;
+    in.lowerDiameterAngstrom = own->minDiameter;
+    const qvx::CThicknessFunction* t = own->GetSelectedThicknessFunction();
+    in.thickness = t && t->IsUsable() ? t : nullptr;
+    qvx::CBJHCalc r(in);
+    // The calculation keeps no pointer past this call: the thickness function stays with the
+    // options; the results carry only numbers.
+    return r;
+}
+
+const qvx::CBJHCalc& CBJHBaseReportType::GetResult(size_t i) const {
+    return i < results.size() ? results[i] : EmptyResult();
+}
+
+void CBJHBaseReportType::RecordFailure(const qvx::CBJHCalc& r, size_t i) {
+    const CStr method = GetMethodName(), branch = Text(GetBranchNameId());
+    AddError(Format(i == 0 ? kTxtBjhPrimaryFailed : kTxtBjhOverlayFailed, {method}));
+    switch (r.m_status) {
+        case qvx::CBJHCalc::eTooFewPoints:
+            AddError(Format(kTxtBjhTooFewPoints, {method, branch}));
+            break;
+        case qvx::CBJHCalc::eTooFewMonotonicPoints:
+            AddError(Format(kTxtBjhTooFewMonotonic, {method, branch, method}));
+            break;
+        case qvx::CBJHCalc::eNoPore:
+            AddError(Format(kTxtBjhNoPore, {method}));
+            break;
+        case qvx::CBJHCalc::eNoPoreInRange:
+            AddError(Format(kTxtBjhNoPoreInRange, {method}));
+            break;
+        case qvx::CBJHCalc::eBadKelvinConstant:
+            AddErrorRes(kTxtBjhBadFactor);
+            break;
+        case qvx::CBJHCalc::eBadDensityConversion:
+            AddErrorRes(kTxtBjhBadDensity);
+            break;
+        case qvx::CBJHCalc::eNoThicknessCurve:
+            AddErrorRes(kTxtBjhNoThickness);
+            break;
+        default: {
+            CWideFormat f = MakeFormat(u"%s: %s %s");
+            f % Text(3109).ToWide() % method.ToWide() % branch.ToWide();
+            AddError(CStr(f));
+        }
+    }
+}
+
+bool CBJHBaseReportType::DoPlotReport(GADList& list, int count) {
+    if (count <= 0 || count > 65535 || list.GetCount() == 0) {
+        AddNoDataError();
+        return false;
+    }
+    anyFailed = false;
+    failedSets.fill(false);
+    results.clear();
+    for (int i = 0; i < count; ++i) {
+        const GAD* d = list.GetAt(static_cast<size_t>(i));
+        if (!d) d = list.GetAt(0);
+        if (i == 0) {
+            AddErrorRes(kTxtPrimaryNote);
+        } else {
+            AddErrorRes(kTxtOverlayHeading);
+            AddError(Text(kTxtOverlayNote) + d->GetSampleFileSpec().GetCompactPath(54));
+        }
+        results.push_back(Calculate(*d));
+        const qvx::CBJHCalc& r = results.back();
+        if (r.m_status != qvx::CBJHCalc::eComputed) {
+            if (static_cast<size_t>(i) < failedSets.size())
+                failedSets[static_cast<size_t>(i)] = true;
+            anyFailed = true;
+            RecordFailure(r, static_cast<size_t>(i));
+            if (i == 0) return false;
+            continue;
+        }
+        AddErrorRes(kTxtOverlayCalculated);
+    }
+    return true;
+}
+
+// ---- values
+
+namespace {
+
+// An interval whose numbers cannot be drawn: its boundaries or average diameter not positive
+// and finite, its volume or area increment negative or not finite, or a Kelvin radius at or
+// below the film thickness at its lower boundary (the film would fill the pore).
+bool IsUnusable(const qvx::CBJHCalc& r, const std::vector<double>& bounds,
+                const std::vector<double>& pressures, const std::vector<double>& averages,
+                const std::vector<double>& volumes, const std::vector<double>& areas,
+                const qvx::CThicknessFunction* t, size_t i) {
+    auto good = [](double v) { return std::isfinite(v) && v > 0; };
+    if (!good(bounds[i]) || !good(bounds[i + 1]) || !good(averages[i])) return true;
+    if (!std::isfinite(volumes[i]) || volumes[i] < 0 || !std::isfinite(areas[i]) || areas[i] < 0)
+        return true;
+    if (t && i + 1 < pressures.size()) {
+        const double x = pressures[i + 1];
+        const double th = t->GetThickness(x);
+        if (x > 0 && x < 1 && th >= 0 && r.KelvinRadius(x) <= th) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CBJHBaseReportType::NaturalValues(const qvx::CBJHCalc& r, uint16_t code,
+                                       std::vector<double>& out) const {
+    const std::vector<double> bounds = r.GetBoundaryDiameters();
+    const std::vector<double> pressures = r.GetBoundaryPressures();
+    const std::vector<double> averages = r.GetAverageDiameters();
+    std::vector<double> volumes = r.GetVolumeIncrements(), areas = r.GetAreaIncrements();
+    const size_t n = averages.size();
+    if (bounds.size() != n + 1 || volumes.size() != n || areas.size() != n) return false;
+    const qvx::CThicknessFunction* t = GetSelectedThicknessFunction();
+    // Skipped intervals count as holding no pores, so no table shows a negative or infinite
+    // number; the page names them.
+    for (size_t i = 0; i < n; ++i)
+        if (IsUnusable(r, bounds, pressures, averages, volumes, areas, t, i))
+            volumes[i] = areas[i] = 0;
+    auto cumulative = [&](const std::vector<double>& inc, bool fromLargest) {
+        std::vector<double> c(inc.size());
+        double sum = 0;
+        if (fromLargest) {
+            for (size_t i = 0; i < inc.size(); ++i) c[i] = sum += inc[i];
+        } else {
+            for (size_t i = inc.size(); i-- > 0;) c[i] = sum += inc[i];
+        }
+        return c;
+    };
+    auto density = [&](const std::vector<double>& inc, bool perLog) {
+        std::vector<double> d;
+        qvx::CBJHPoreDistribution dist(bounds, inc);
+        if (perLog)
+            dist.GetLogDensity(d, smooth != 0);
+        else
+            dist.GetDensity(d, smooth != 0);
+        for (double& v : d)
+            if (!std::isfinite(v) || v < 0) v = 0;
+        return d;
+    };
+    const bool largestFirst = cumulativeOrder == 0;
+    switch (code) {
+        case kColAverage:
+            out = averages;
+            break;
+        case kColIncVolume:
+            out = tabularIntervals ? volumes : cumulative(volumes, true);
+            break;
+        case kColCumVolume:
+            out = cumulative(volumes, largestFirst);
+            break;
+        case kColDvDd:
+            out = density(volumes, false);
+            break;
+        case kColDvDlog:
+            out = density(volumes, true);
+            break;
+        case kColIncArea:
+            out = tabularIntervals ? areas : cumulative(areas, true);
+            break;
+        case kColCumArea:
+            out = cumulative(areas, largestFirst);
+            break;
+        case kColDaDd:
+            out = density(areas, false);
+            break;
+        case kColDaDlog:
+            out = density(areas, true);
+            break;
+        case kColPressure:
+            out = pressures;
+            break;
+        case kColRange:
+            out = bounds;
+            break;
+        default:
+            return false;
+    }
+    return true;
+}
+
+bool CBJHBaseReportType::GetColumnValues(std::vector<double>& out, uint16_t code,
+                                         size_t dataSet) const {
+    const qvx::CBJHCalc& r = GetResult(dataSet);
+    if (r.m_status != qvx::CBJHCalc::eComputed) return false;
+    if (code == kColNone) {
+        out.clear();
+        return true;
+    }
+    std::vector<double> values;
+    if (!NaturalValues(r, code, values)) return false;
+    if (tabularIntervals == 0 && fixedPoreSizes.size() >= 2) {
+        const std::vector<double>& f = fixedPoreSizes;
+        const size_t n = f.size();
+        std::vector<double> bounds = r.GetBoundaryDiameters();
+        std::vector<double> tail(bounds.begin() + 1, bounds.end());
+        std::vector<double> targets;
+        switch (code) {
+            case kColAverage:
+                values.clear();
+                for (size_t k = 0; k + 1 < n; ++k) values.push_back((f[k] + f[k + 1]) / 2);
+                break;
+            case kColRange:
+                values = f;
+                break;
+            case kColCumVolume:
+            case kColCumArea:
+            case kColPressure:
+            case kColIncVolume:
+            case kColIncArea: {
+                targets.assign(f.begin() + 1, f.end());
+                const std::vector<double> at = AtDiameters(tail, values, targets);
+                values = at;
+                if (code == kColIncVolume || code == kColIncArea)
+                    for (size_t k = at.size(); k-- > 1;) values[k] = std::abs(at[k] - at[k - 1]);
+                break;
+            }
+            default:
+                for (size_t t = 1; t < n; ++t) targets.push_back((f[t - 1] + f[t]) / 2);
+                values = AtDiameters(r.GetAverageDiameters(), values, targets);
+                for (double& v : values) v = std::max(v, 0.0);
+        }
+    }
+    if (code == kColAverage || code == kColRange)
+        for (double& v : values) v = DPoreSize::Formatter().ToDisplayUnits(v);
+    out = values;
+    return true;
+}
+
+// ---- texts
+
+CStr CBJHBaseReportType::CorrectionText() const {
+    static const unsigned ids[] = {kTxtBjhCorrStandard, kTxtBjhCorrKjs, kTxtBjhCorrFaas};
+    return Text(correction <= 2 ? ids[correction] : kTxtBjhCorrStandard);
+}
+
+CStr CBJHBaseReportType::ThicknessText() const {
+    static const unsigned ids[] = {kTxtThickHalsey,    kTxtThickHarkinsJura, kTxtThickCarbon,
+                                   kTxtThickBroekhoff, kTxtThickUser,        kTxtThickKjs};
+    return thicknessCurve <= 5 ? Text(ids[thicknessCurve]) : CStr();
+}
+
+CStr CBJHBaseReportType::Subtitle() const {
+    if (!IsBJHMethod()) return ThicknessText();
+    CWideFormat f = MakeFormat(u"%s : %s");
+    f % ThicknessText().ToWide() % CorrectionText().ToWide();
+    return CStr(f);
+}
+
+CStr CBJHBaseReportType::GetColumnTitle(uint16_t code) const {
+    const CStr size = Units(DPoreSize::Formatter());
+    const CStr volume = Units(DPoreVolume::Formatter());
+    const CStr area = Units(DSurfaceArea::Formatter());
+    const bool s = smooth != 0;
+    switch (code) {
+        case kColAverage:
+            return Format(kTxtBjhColAverage, {size});
+        case kColIncVolume:
+            return Format(kTxtBjhColIncVolume, {volume});
+        case kColCumVolume:
+            return Format(kTxtBjhColCumVolume, {volume});
+        case kColDvDd:
+            return Format(s ? kTxtBjhColDvDdSmooth : kTxtBjhColDvDd, {volume, size});
+        case kColDvDlog:
+            return Format(s ? kTxtBjhColDvDlogSmooth : kTxtBjhColDvDlog, {volume});
+        case kColIncArea:
+            return Format(kTxtBjhColIncArea, {area});
+        case kColCumArea:
+            return Format(kTxtBjhColCumArea, {area});
+        case kColDaDd:
+            return Format(s ? kTxtBjhColDaDdSmooth : kTxtBjhColDaDd, {area, size});
+        case kColDaDlog:
+            return Format(s ? kTxtBjhColDaDlogSmooth : kTxtBjhColDaDlog, {area});
+        case kColPressure:
+            return Text(kTxtBjhColPressure);
+        case kColRange:
+            return Format(kTxtBjhColRange, {size});
+        default:
+            return CStr();
+    }
+}
+
+CStr CBJHBaseReportType::GetOutputTitle(int kind) const {
+    const CStr method = GetMethodName(), branch = Text(GetBranchNameId());
+    const CStr order = Text(cumulativeOrder ? kTxtBjhSmallestFirst : kTxtBjhLargestFirst);
+    const CStr size = Units(DPoreSize::Formatter());
+    switch (kind) {
+        case 0:
+            return Format(kTxtBjhTabularTitle, {method, branch});
+        case 1:
+            return Format(kTxtBjhCumVolumeTitle, {method, branch, order});
+        case 2:
+            return Format(kTxtBjhDvDdTitle, {method, branch, size});
+        case 3:
+            return Format(kTxtBjhDvDlogTitle, {method, branch, size});
+        case 4:
+            return Format(kTxtBjhCumAreaTitle, {method, branch, order});
+        case 5:
+            return Format(kTxtBjhDaDdTitle, {method, branch, size});
+        case 6:
+            return Format(kTxtBjhDaDlogTitle, {method, branch, size});
+        case 7:
+            return Format(kTxtBjhErrorTitle, {method, branch});
+        default:
+            return CStr();
+    }
+}
+
+CStr CBJHBaseReportType::GetYAxisTitle(int yIndex) const {
+    static const unsigned ids[] = {kTxtBjhYCumVolume, kTxtBjhYDvDd, kTxtBjhYDvDlog,
+                                   kTxtBjhYCumArea,   kTxtBjhYDaDd, kTxtBjhYDaDlog};
+    if (yIndex < 0 || yIndex > 5) return CStr();
+    const CStr volume = Units(DPoreVolume::Formatter());
+    const CStr area = Units(DSurfaceArea::Formatter());
+    const CStr size = Units(DPoreSize::Formatter());
+    return Format(ids[yIndex], {yIndex < 3 ? volume : area, size});
+}
+
+// ---- outputs
+
+int CBJHBaseReportType::GetSelectedOutputCount() const {
+    int n = anyFailed ? 1 : 0;
+    for (int i = 0; i < 7; ++i) n += outputs[static_cast<size_t>(i)] ? 1 : 0;
+    return n;
+}
+
+int CBJHBaseReportType::GetOutputKind(int output) const {
+    int index = output;
+    if (anyFailed) {
+        if (output == 0) return kKindError;
+        --index;
+    }
+    for (int k = 0; k < 7; ++k) {
+        if (!outputs[static_cast<size_t>(k)]) continue;
+        if (index == 0) return k;
+        --index;
+    }
+    return kKindError;
+}
+
+CStr CBJHBaseReportType::GetDefaultTitle(int output) const {
+    const int kind = GetOutputKind(output);
+    auto sameKind = [this](int a, int b) {
+        if (a == b) return true;
+        if (a >= 1 && a <= 6 && b >= 1 && b <= 6)
+            return plots[static_cast<size_t>(a - 1)].plotType ==
+                   plots[static_cast<size_t>(b - 1)].plotType;
+        return false;
+    };
+    auto titleOf = [this](int k) {
+        if (k >= 1 && k <= 6) return GetOutputTitle(plots[static_cast<size_t>(k - 1)].plotType - 1);
+        return GetOutputTitle(k);
+    };
+    unsigned earlier = 0;
+    for (int i = 0; i < output; ++i)
+        if (sameKind(GetOutputKind(i), kind)) ++earlier;
+    if (earlier == 0) return titleOf(kind);
+    CWideFormat f = MakeFormat(u"%s %u");
+    f % titleOf(kind).ToWide() % (earlier + 1);
+    return CStr(f);
+}
+
+CReportDataItemBase* CBJHBaseReportType::GenerateReport(int output, CReportModel& model,
+                                                        CReportTypeData& section, GADList& dataSets,
+                                                        CReportDataItemBase* after) {
+    CReportDataItemBase* item = AddWarningsHeading(dataSets, section, after);
+    const int kind = GetOutputKind(output);
+    if (kind == kKindError) return DoError(section, model, item);
+    if (dataSets.GetCount() == 0) {
+        AddNoDataError();
+        return item;
+    }
+    if (kind == kKindTabular) return AddTabular(section, model, dataSets, item);
+    return AddPlot(kind, section, model, dataSets, item);
+}
+
+CReportDataItemBase* CBJHBaseReportType::AddSkippedLines(const qvx::CBJHCalc& r,
+                                                         CReportTypeData& section,
+                                                         CReportDataItemBase* after) const {
+    const std::vector<double> bounds = r.GetBoundaryDiameters();
+    const std::vector<double> pressures = r.GetBoundaryPressures();
+    const std::vector<double> averages = r.GetAverageDiameters();
+    const std::vector<double> volumes = r.GetVolumeIncrements(), areas = r.GetAreaIncrements();
+    if (bounds.size() != averages.size() + 1 || volumes.size() != averages.size() ||
+        areas.size() != averages.size())
+        return after;
+    CReportDataItemBase* last = after;
+    const TFormatter<double>& f = DPoreSize::Formatter();
+    for (size_t i = 0; i < averages.size(); ++i) {
+        if (!IsUnusable(r, bounds, pressures, averages, volumes, areas,
+                        GetSelectedThicknessFunction(), i))
+            continue;
+        CWideFormat w = LoadFormat(kTxtBjhSkipped);
+        w % GetMethodName().ToWide() % f.FormatDisplayText(bounds[i]).ToWide() %
+            f.FormatDisplayText(bounds[i + 1]).ToWide() % Units(f).ToWide();
+        CReportTextData* t = section.AddText();
+        t->SetText(CStr(w));
+        t->SetRect({kLeft, 0, kRight, 20}, true);
+        if (last)
+            t->PlaceBelow(last, 2);
+        else
+            t->ClearAttachments();
+        last = t;
+    }
+    return last;
+}
+
+CReportDataItemBase* CBJHBaseReportType::AddTabular(CReportTypeData& section, CReportModel& model,
+                                                    GADList& dataSets, CReportDataItemBase* after) {
+    CReportDataItemBase* last = after;
+    const CStr method = GetMethodName(), branch = Text(GetBranchNameId());
+    COptionTableBuilder head = COptionTableBuilder::ConstructAfter(
+        &section, last, Format(kTxtBjhTabularTitle, {method, branch}), kLeft, kRight, model);
+    if (IsBJHMethod()) head.AddRow(CStr(), CorrectionText());
+    head.AddRow(CStr(), ThicknessText());
+    head.FitHeight();
+    last = head.GetTable();
+    const qvx::CBJHCalc& r = GetResult(0);
+    if (r.m_rangeCount < 2 || r.m_status != qvx::CBJHCalc::eComputed) {
+        CReportTextData* t = section.AddText();
+        t->SetText(Format(kTxtBjhNoIntervals, {method}));
+        t->SetRect({kLeft, 0, kRight, 25}, true);
+        t->PlaceBelow(last, 6);
+        return t;
+    }
+    std::array<std::vector<double>, 6> values;
+    for (size_t c = 0; c < columns.size(); ++c)
+        if (!GetColumnValues(values[c], columns[c], 0)) {
+            CWideFormat f = MakeFormat(u"1029-  INTERNAL: one or more %s tabular columns failed.");
+            f % method.ToWide();
+            AddError(CStr(f));
+            return last;
+        }
+    const GAD* d = dataSets.GetAt(0);
+    COptionTableBuilder params =
+        COptionTableBuilder::ConstructAfter(&section, last, CStr(), kLeft, kRight, model);
+    const DPoreSize low(minDiameter), high(maxDiameter);
+    params.AddRangeRow(Format(kTxtBjhRangeRow, {Units(DPoreSize::Formatter())}), low, high);
+    params.AddValueRow(Text(kTxtBjhFactorRow), 5, d ? GetAdsorbateFactor(d->m_adsorptiveName) : 0,
+                       CStr(u"\u00C5"));
+    params.AddValueRow(Text(kTxtBjhDensityRow), 7, d ? d->m_densityConversionFactor : 0);
+    if (IsBJHMethod()) params.AddValueRow(Text(kTxtBjhFractionRow), 2, GetPoreFraction());
+    params.FitHeight();
+    last = params.GetTable();
+    last = AddSkippedLines(r, section, last);
+
+    uint16_t shown = 0;
+    for (uint16_t c : columns) shown = static_cast<uint16_t>(shown + (c != kColNone ? 1 : 0));
+    CTabularTableBuilder table =
+        CTabularTableBuilder::ConstructAfter(&section, last, shown, CStr(), kLeft, kRight, model);
+    size_t rows = SIZE_MAX;
+    uint16_t col = 0;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const uint16_t code = columns[c];
+        if (code == kColNone) continue;
+        if (STableColumnInfo* info = table.AddColumn(col, GetColumnTitle(code))) {
+            info->m_flags = static_cast<uint8_t>((info->m_flags | 4) & ~2);
+            switch (code) {
+                case kColAverage:
+                    ApplyColumnFormat(*info, FixedFormat(0, 1));
+                    break;
+                case kColIncVolume:
+                case kColCumVolume:
+                    ApplyColumnFormat(*info, FixedFormat(0, 6));
+                    break;
+                case kColDvDd:
+                case kColDvDlog:
+                case kColDaDd:
+                case kColDaDlog:
+                    info->m_numberFormat = STableColumnInfo::kExponential;
+                    info->m_digits = 4;
+                    break;
+                case kColIncArea:
+                case kColCumArea:
+                    ApplyColumnFormat(*info, FixedFormat(0, 3));
+                    break;
+                case kColPressure:
+                    ApplyColumnFormat(*info, FixedFormat(0, 9));
+                    break;
+                default:
+                    break;
+            }
+        }
+        rows = std::min(rows, code == kColRange ? values[c].size() - (values[c].empty() ? 0 : 1)
+                                                : values[c].size());
+        ++col;
+    }
+    if (rows == SIZE_MAX) rows = 0;
+    for (size_t j = 0; j < rows; ++j) {
+        col = 0;
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const uint16_t code = columns[c];
+            if (code == kColNone) continue;
+            if (code == kColRange) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%0.1f - %4.1f", values[c][j], values[c][j + 1]);
+                table.AddText(col, CStr::FromUtf8(buf));
+            } else {
+                table.AddNumber(col, values[c][j]);
+            }
+            ++col;
+        }
+    }
+    table.FitHeight();
+    return table.GetTable();
+}
+
+CReportDataItemBase* CBJHBaseReportType::AddPlot(int kind, CReportTypeData& section,
+                                                 CReportModel& model, GADList& dataSets,
+                                                 CReportDataItemBase* after) {
+    const SBJHPlot& o = plots[static_cast<size_t>(kind - 1)];
+    const int yIndex = o.plotType - 2;
+    CReportGraphData* graph = section.AddGraph();
+    if (after) {
+        graph->SetRect({kLeft, 0, kRight, 630}, true);
+        graph->PlaceBelow(after, 6);
+    } else {
+        graph->SetRect({kLeft, 0, kRight, 650}, true);
+        graph->ClearAttachments();
+    }
+    graph->SetTitle(GetOutputTitle(yIndex + 1));
+    graph->SetSubtitle(Subtitle());
+    const TFormatter<double>& xf = DPoreSize::Formatter();
+    CRSGraphAxisData* x = graph->AddAxis(0, 1, Format(kTxtBjhAxisDiameter, {Units(xf)}));
+    CRSGraphAxisData* y = graph->AddAxis(2, 2, GetYAxisTitle(yIndex));
+    if (o.xAuto) {
+        x->m_options[1] = o.linearX ? 0 : 1;
+        x->m_options[2] = 1;
+        if (o.linearX) x->m_storedMin = 0;
+    } else {
+        x->m_options[1] = x->m_options[2] = 0;
+        x->m_storedMin = xf.ToDisplayUnits(std::min(o.xLow, o.xHigh));
+        x->m_storedMax = xf.ToDisplayUnits(std::max(o.xLow, o.xHigh));
+    }
+    if (o.yAuto) {
+        y->m_options[1] = 0;
+        y->m_options[2] = 1;
+        y->m_storedMin = 0;
+    } else {
+        y->m_options[1] = y->m_options[2] = 0;
+        y->m_storedMin = o.yLow;
+        y->m_storedMax = o.yHigh;
+    }
+    graph->m_graphFlags = 2;
+    static const uint16_t yCodes[] = {kColCumVolume, kColDvDd, kColDvDlog,
+                                      kColCumArea,   kColDaDd, kColDaDlog};
+    const uint16_t yCode = yCodes[yIndex];
+    const uint16_t xCode = (yIndex == 0 || yIndex == 3) ? kColRange : kColAverage;
+    const size_t sets = o.overlay == 1 ? dataSets.GetCount() : 1;
+    for (size_t j = 0; j < sets && j < static_cast<size_t>(kMaxDataSets); ++j) {
+        std::vector<double> xs, ys, px, py;
+        if (GetResult(0).m_status == qvx::CBJHCalc::eComputed && GetColumnValues(xs, xCode, j) &&
+            GetColumnValues(ys, yCode, j)) {
+            for (size_t k = 0; k < ys.size(); ++k) {
+                const size_t xi = xCode == kColRange ? k + 1 : k;
+                if (xi >= xs.size()) break;
+                px.push_back(xs[xi]);
+                py.push_back(ys[k]);
+            }
+        }
+        CDataSetColumn* cx = model.NewColumn();
+        cx->SetNumbers(px);
+        CDataSetColumn* cy = model.NewColumn();
+        cy->SetNumbers(py);
+        const GAD* d = dataSets.GetAt(j);
+        CRSGraphCurveData* curve = graph->AddCurve(d ? d->FormatTitle() : CStr(), cx, 1, cy, 2);
+        curve->SetColor(GetCurveColor(static_cast<int>(j)));
+        curve->SetMarker(static_cast<uint8_t>(GetCurveMarker(static_cast<uint16_t>(j)) & 0xFF));
+        curve->SetGraphType(3);
+        curve->SetLineStyle(0);
+        curve->Show();
+    }
+    return graph;
+}
+
+double CBJHBaseReportType::GetCumulativePoreVolume() const {
+    const qvx::CBJHCalc& r = GetResult(0);
+    return r.m_status == qvx::CBJHCalc::eComputed ? r.m_totalVolumeCm3PerG : 0;
+}
+
+double CBJHBaseReportType::GetCumulativeSurfaceArea() const {
+    const qvx::CBJHCalc& r = GetResult(0);
+    return r.m_status == qvx::CBJHCalc::eComputed ? r.m_totalAreaM2PerG : 0;
+}
+
+double CBJHBaseReportType::GetAveragePoreDiameter() const {
+    const double v = GetCumulativePoreVolume(), a = GetCumulativeSurfaceArea();
+    return a > 0 ? 4 * v / a * 1e4 : 0;
+}
+
+// ---- leaves
+
+#define QVX_BJH_LEAF(Class, title, name, method)                                         \
+    CStr Class::GetTitle() const {                                                       \
+        return Text(title);                                                              \
+    }                                                                                    \
+    CStr Class::GetReportName() const {                                                  \
+        return Text(name);                                                               \
+    }                                                                                    \
+    CStr Class::GetMethodName() const {                                                  \
+        return Text(method);                                                             \
+    }                                                                                    \
+    std::unique_ptr<CReportTypeBase> Class::CreateInstance(CCoordSubset* parent) const { \
+        return std::make_unique<Class>(parent);                                          \
+    }
+
+QVX_BJH_LEAF(CBJHAdReportType, kTxtBjhAdTitle, kTxtBjhAdName, kTxtBjhMethod)
+QVX_BJH_LEAF(CBJHDesReportType, kTxtBjhDesTitle, kTxtBjhDesName, kTxtBjhMethod)
+QVX_BJH_LEAF(CDHAdReportType, kTxtDhAdTitle, kTxtDhAdName, kTxtDhMethod)
+QVX_BJH_LEAF(CDHDesReportType, kTxtDhDesTitle, kTxtDhDesName, kTxtDhMethod)

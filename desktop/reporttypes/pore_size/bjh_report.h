@@ -1,0 +1,286 @@
+// The BJH and Dollimore-Heal report types: the pore-size distribution of one isotherm branch with
+// its tabular report (a column set over the calculated intervals or a fixed pore table) and six
+// plots of cumulative and differential pore volume and area against pore diameter. The four types
+// share one options record and all the report logic; the leaves only say which method and branch.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/calc/bjh_calc.h"
+#include "desktop/calc/thickness_function.h"
+#include "desktop/core/formatted_value.h"
+#include "desktop/report/report_type.h"
+
+class GAD;
+
+// A pore diameter in the user's pore-dimension unit (stored in angstrom).
+QVX_DECLARE_VALUE_CLASS(DPoreSize, double)
+
+enum EBJHText : unsigned {
+    kTxtBjhAdTitle = 5218,
+    kTxtBjhDesTitle = 5219,
+    kTxtBjhAdName = 5221,
+    kTxtBjhDesName = 5223,
+    kTxtBjhMethod = 5240,
+    kTxtBjhAdBranch = 5241,
+    kTxtBjhDesBranch = 5242,
+    kTxtDhAdName = 7831,
+    kTxtDhDesName = 7833,
+    kTxtDhAdTitle = 7836,
+    kTxtDhDesTitle = 7837,
+    kTxtDhMethod = 7839,
+    kTxtDhAdBranch = 7840,
+    kTxtDhDesBranch = 7841,
+    kTxtBjhTabularTitle = 5432,
+    kTxtBjhCumVolumeTitle = 5433,
+    kTxtBjhDvDdTitle = 5434,
+    kTxtBjhDvDlogTitle = 5435,
+    kTxtBjhCumAreaTitle = 5436,
+    kTxtBjhDaDdTitle = 5437,
+    kTxtBjhDaDlogTitle = 5440,
+    kTxtBjhRangeRow = 5444,
+    kTxtBjhFractionRow = 5446,
+    kTxtBjhFactorRow = 5447,
+    kTxtBjhLargestFirst = 5448,
+    kTxtBjhDensityRow = 5450,
+    kTxtBjhColAverage = 5452,
+    kTxtBjhColIncVolume = 5453,
+    kTxtBjhColCumVolume = 5454,
+    kTxtBjhColDvDd = 5455,
+    kTxtBjhColDvDdSmooth = 5456,
+    kTxtBjhColDvDlog = 5457,
+    kTxtBjhSmallestFirst = 5459,
+    kTxtBjhColDvDlogSmooth = 5460,
+    kTxtBjhColIncArea = 5461,
+    kTxtBjhColCumArea = 5462,
+    kTxtBjhColDaDd = 5463,
+    kTxtBjhColDaDdSmooth = 5464,
+    kTxtBjhColDaDlog = 5465,
+    kTxtBjhColDaDlogSmooth = 5466,
+    kTxtBjhColPressure = 5467,
+    kTxtBjhColRange = 5470,
+    kTxtBjhAxisDiameter = 5475,
+    kTxtBjhYCumVolume = 5476,
+    kTxtBjhYDvDd = 5455,
+    kTxtBjhYDvDlog = 5457,
+    kTxtBjhYCumArea = 5477,
+    kTxtBjhYDaDd = 5463,
+    kTxtBjhYDaDlog = 5465,
+    kTxtBjhCorrStandard = 5480,
+    kTxtBjhCorrKjs = 5481,
+    kTxtBjhCorrFaas = 5482,
+    kTxtBjhTooFewPoints = 5533,
+    kTxtBjhTooFewMonotonic = 5534,
+    kTxtBjhPrimaryFailed = 5535,
+    kTxtBjhOverlayFailed = 5536,
+    kTxtBjhNoPore = 5537,
+    kTxtBjhNoPoreInRange = 5538,
+    kTxtBjhBadFactor = 5539,
+    kTxtBjhBadDensity = 5540,
+    kTxtBjhNoThickness = 5541,
+    kTxtBjhSkipped = 5542,
+    kTxtBjhErrorTitle = 5543,
+    kTxtBjhPlotCurve = 5544,
+    kTxtBjhNoIntervals = 5545,
+    kTxtThickHalsey = 5041,
+    kTxtThickHarkinsJura = 5040,
+    kTxtThickCarbon = 5047,
+    kTxtThickBroekhoff = 5048,
+    kTxtThickUser = 5049,
+    kTxtThickKjs = 5050,
+};
+
+// The options of one of the six plots.
+struct SBJHPlot {
+    uint16_t xAuto = 1, yAuto = 1, linearX = 0;
+    // 0 nothing, 1 the overlay samples, 2-7 a second distribution of the sample on a second axis.
+    uint16_t overlay = 0;
+    uint16_t plotType = 2;  // 2-7: which distribution the plot shows
+    double xLow = 17, xHigh = 3000, yLow = 0, yHigh = 1;
+    bool operator==(const SBJHPlot&) const = default;
+};
+
+// An entry of the adsorbate parameters: the adsorptive's name and its property factor (the
+// Kelvin constant A, angstrom).
+struct SBJHAdsorbate {
+    std::string name;
+    double factor = 0, second = 0;
+    bool operator==(const SBJHAdsorbate&) const = default;
+};
+
+class CBJHBaseReportType : public CReportType {
+public:
+    static constexpr uint8_t kVersion = 8;
+    static constexpr int kMaxDataSets = 26;
+    enum EColumn : uint16_t {
+        kColNone = 0,
+        kColAverage = 1,
+        kColIncVolume = 2,
+        kColCumVolume = 3,
+        kColDvDd = 4,
+        kColDvDlog = 5,
+        kColIncArea = 6,
+        kColCumArea = 7,
+        kColDaDd = 8,
+        kColDaDlog = 9,
+        kColPressure = 10,
+        kColRange = 11,
+    };
+    // Output kinds: 0 the tabular report, 1-6 the six plots, 7 the error page.
+    enum { kKindTabular = 0, kKindError = 7 };
+    static constexpr int kOutputFlags = 8;  // [0] tabular, [1]-[6] plots, [7] summary
+
+    CBJHBaseReportType();
+    explicit CBJHBaseReportType(CCoordSubset* parent);
+
+    // The method and branch of a leaf.
+    virtual unsigned GetBranchNameId() const = 0;
+    virtual CStr GetMethodName() const = 0;
+    virtual bool IsAdsorptionBranch() const = 0;
+    virtual bool IsBJHMethod() const = 0;
+    virtual double GetPoreFraction() const { return poreFraction; }
+
+    bool IsCalculationReport() const override { return true; }
+    uint8_t GetVersion() const override { return kVersion; }
+    void SetDefaults() override;
+    uint32_t GetDataSize() const override;
+    uint16_t ReadData(CInStream& in) override;
+    uint16_t WriteData(COutStream& out) const override;
+    bool IsAnyGraphSelected() const override;
+    // The options as XML parameters (the BJH method only); the adsorbate property factor is
+    // that of the adsorptive named.
+    void WriteOptionsXml(CParamXmlDoc& doc) const override;
+    void WriteOptionsXml(CParamXmlDoc& doc, const CStr& adsorptive) const;
+    // The incremental distribution of a data set: the lower boundary of each interval and its
+    // incremental pore volume.
+    void GetResultValues(SReportResults& results, int dataSet) const override;
+    // The BJH leaves convert the report settings of older sample files; Dollimore-Heal has none.
+    std::unique_ptr<COldReportConverter> CreateOldConverter() override;
+
+    bool DoPlotReport(GADList& dataSets, int count) override;
+    int GetSelectedOutputCount() const override;
+    int GetOutputKind(int output) const;
+    CStr GetDefaultTitle(int output) const override;
+    CReportDataItemBase* GenerateReport(int output, CReportModel& model, CReportTypeData& section,
+                                        GADList& dataSets, CReportDataItemBase* after) override;
+
+    // The calculation of one data set with the options of its own sample.
+    qvx::CBJHCalc Calculate(const GAD& dataSet) const;
+    const qvx::CBJHCalc& GetResult(size_t dataSet) const;
+    bool AnyFailed() const { return anyFailed; }
+    // The values of one column for one data set in display units; false when the data set's
+    // calculation failed or the code is unknown.
+    bool GetColumnValues(std::vector<double>& out, uint16_t code, size_t dataSet) const;
+    CStr GetColumnTitle(uint16_t code) const;
+    CStr GetOutputTitle(int kind) const;
+    CStr GetYAxisTitle(int yIndex) const;
+    // The thickness equation selected by the options, or none.
+    const qvx::CThicknessFunction* GetSelectedThicknessFunction() const;
+    double GetAdsorbateFactor(const CStr& adsorptive) const;
+    double GetPoreDiameterAt(double x, const CStr& adsorptive) const;
+    double GetCumulativePoreVolume() const;
+    double GetCumulativeSurfaceArea() const;
+    double GetAveragePoreDiameter() const;
+    void SetPoreDiameterRange(double minimum, double maximum);
+
+    // Stored options.
+    uint16_t thicknessCurve = qvx::CThicknessFunction::eHarkinsJura;
+    std::array<qvx::CThicknessFunction, 6> equations;
+    double minDiameter = 17, maxDiameter = 3000, poreFraction = 0;
+    std::array<uint16_t, kOutputFlags> outputs{};
+    uint16_t tabularIntervals = 1;  // 0: at the fixed pore sizes, 1: at the calculated intervals
+    uint16_t smooth = 0;
+    uint16_t correction = qvx::CBJHCalc::eFaas;
+    uint16_t cumulativeOrder = 0;  // 0: from the largest pores down
+    std::vector<double> fixedPoreSizes;
+    std::array<SBJHAdsorbate, 8> adsorbates;
+    std::array<uint16_t, 6> columns{};
+    std::array<SBJHPlot, 6> plots;
+
+private:
+    // Natural values of a column in angstrom, cm3/g, m2/g, over the calculated intervals.
+    bool NaturalValues(const qvx::CBJHCalc& r, uint16_t code, std::vector<double>& out) const;
+    void RecordFailure(const qvx::CBJHCalc& r, size_t dataSet);
+    CStr CorrectionText() const;
+    CStr ThicknessText() const;
+    CStr Subtitle() const;
+    CReportDataItemBase* AddTabular(CReportTypeData& section, CReportModel& model,
+                                    GADList& dataSets, CReportDataItemBase* after);
+    CReportDataItemBase* AddPlot(int kind, CReportTypeData& section, CReportModel& model,
+                                 GADList& dataSets, CReportDataItemBase* after);
+    CReportDataItemBase* AddSkippedLines(const qvx::CBJHCalc& r, CReportTypeData& section,
+                                         CReportDataItemBase* after) const;
+
+    std::vector<qvx::CBJHCalc> results;
+    std::array<bool, kMaxDataSets> failedSets{};
+    bool anyFailed = false;
+};
+
+class CBJHAdReportType : public CBJHBaseReportType {
+public:
+    using CBJHBaseReportType::CBJHBaseReportType;
+    CStr GetClassName() const override { return CStr(u"CBJHAdReportType"); }
+    CStr GetTitle() const override;
+    CStr GetReportName() const override;
+    int GetEditorTemplateId() const override { return 5115; }
+    uint16_t GetReportTypeCode() const override { return 106; }
+    uint16_t GetSubsetId() const override { return 315; }
+    std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const override;
+    unsigned GetBranchNameId() const override { return kTxtBjhAdBranch; }
+    CStr GetMethodName() const override;
+    bool IsAdsorptionBranch() const override { return true; }
+    bool IsBJHMethod() const override { return true; }
+};
+
+class CBJHDesReportType : public CBJHBaseReportType {
+public:
+    using CBJHBaseReportType::CBJHBaseReportType;
+    CStr GetClassName() const override { return CStr(u"CBJHDesReportType"); }
+    CStr GetTitle() const override;
+    CStr GetReportName() const override;
+    int GetEditorTemplateId() const override { return 5116; }
+    uint16_t GetReportTypeCode() const override { return 107; }
+    uint16_t GetSubsetId() const override { return 316; }
+    std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const override;
+    unsigned GetBranchNameId() const override { return kTxtBjhDesBranch; }
+    CStr GetMethodName() const override;
+    bool IsAdsorptionBranch() const override { return false; }
+    bool IsBJHMethod() const override { return true; }
+};
+
+class CDHAdReportType : public CBJHBaseReportType {
+public:
+    using CBJHBaseReportType::CBJHBaseReportType;
+    CStr GetClassName() const override { return CStr(u"DHAdReportType"); }
+    CStr GetTitle() const override;
+    CStr GetReportName() const override;
+    int GetEditorTemplateId() const override { return 5361; }
+    uint16_t GetReportTypeCode() const override { return 120; }
+    uint16_t GetSubsetId() const override { return 331; }
+    std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const override;
+    unsigned GetBranchNameId() const override { return kTxtDhAdBranch; }
+    CStr GetMethodName() const override;
+    bool IsAdsorptionBranch() const override { return true; }
+    bool IsBJHMethod() const override { return false; }
+    double GetPoreFraction() const override { return 0; }
+};
+
+class CDHDesReportType : public CBJHBaseReportType {
+public:
+    using CBJHBaseReportType::CBJHBaseReportType;
+    CStr GetClassName() const override { return CStr(u"DHDesReportType"); }
+    CStr GetTitle() const override;
+    CStr GetReportName() const override;
+    int GetEditorTemplateId() const override { return 5362; }
+    uint16_t GetReportTypeCode() const override { return 121; }
+    uint16_t GetSubsetId() const override { return 332; }
+    std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const override;
+    unsigned GetBranchNameId() const override { return kTxtDhDesBranch; }
+    CStr GetMethodName() const override;
+    bool IsAdsorptionBranch() const override { return false; }
+    bool IsBJHMethod() const override { return false; }
+    double GetPoreFraction() const override { return 0; }
+};

@@ -1,0 +1,313 @@
+#include "desktop/reporttypes/pore_size/dubinin_report.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "desktop/records/file_spec.h"
+#include "desktop/report/base_report.h"
+#include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_graph.h"
+#include "desktop/report/table_builder.h"
+#include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
+
+using sa::kLeft;
+using sa::kRight;
+using sa::Text;
+
+namespace {
+
+constexpr size_t kDubNameBytes = 16;
+
+bool DubSameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool InUnit(double low, double high) {
+    return std::isfinite(low) && std::isfinite(high) && low >= 0 && high > low && high <= 1;
+}
+
+}  // namespace
+
+CDubininReportType::CDubininReportType() : CReportType(0) {
+    SetDefaults();
+}
+
+CDubininReportType::CDubininReportType(CCoordSubset* parent) : CReportType(parent, 0) {
+    SetDefaults();
+}
+
+CStr CDubininReportType::GetTitle() const {
+    return Text(kTxtDubTitle);
+}
+
+CStr CDubininReportType::GetReportName() const {
+    return Text(kTxtDubName);
+}
+
+std::unique_ptr<CReportTypeBase> CDubininReportType::CreateInstance(CCoordSubset* parent) const {
+    return std::make_unique<CDubininReportType>(parent);
+}
+
+void CDubininReportType::SetDefaults() {
+    flags = {1, 0, 1};
+    reports = {1, 0, 0, 0};
+    fixedExponent = 2;
+    drLow = daLow = 0.0001;
+    drHigh = daHigh = 0.05;
+    columns = {2, 1, 3, 4, 5, 6};
+    affinities = {};
+    affinities[0] = {"N2", 0.33};
+    affinities[1] = {"Ar", 0.267};
+    affinities[2] = {"CO2", 0.461};
+    pressureRange.Set(0, 1, 1);
+}
+
+uint32_t CDubininReportType::GetDataSize() const {
+    COutStream range;
+    pressureRange.Write(range);
+    return static_cast<uint32_t>(1 + 6 + 8 + 8 + 32 + 2 + 12 + 8 * (kDubNameBytes + 8) +
+                                 range.Bytes().size());
+}
+
+uint16_t CDubininReportType::WriteData(COutStream& out) const {
+    for (uint16_t f : flags) out.PutU16(f);
+    for (uint16_t r : reports) out.PutU16(r);
+    out.PutF64(fixedExponent);
+    for (double v : {drLow, drHigh, daLow, daHigh}) out.PutF64(v);
+    out.PutU16(0);
+    for (uint16_t c : columns) out.PutU16(c);
+    for (const auto& [name, value] : affinities) {
+        for (size_t i = 0; i < kDubNameBytes; ++i)
+            out.PutU8(i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
+        out.PutF64(value);
+    }
+    pressureRange.Write(out);
+    return 1;
+}
+
+uint16_t CDubininReportType::ReadData(CInStream& in) {
+    for (uint16_t& f : flags) f = in.GetU16() != 0 ? 1 : 0;
+    for (uint16_t& r : reports) r = in.GetU16() != 0 ? 1 : 0;
+    const double exponent = in.GetF64();
+    if (std::isfinite(exponent) && exponent > 0 && exponent <= 10) fixedExponent = exponent;
+    double r[4];
+    for (double& v : r) v = in.GetF64();
+    // A damaged fit range keeps what the record had.
+    if (InUnit(r[0], r[1])) drLow = r[0], drHigh = r[1];
+    if (InUnit(r[2], r[3])) daLow = r[2], daHigh = r[3];
+    in.GetU16();
+    for (uint16_t& c : columns) {
+        c = in.GetU16();
+        if (c > 10) c = 0;
+    }
+    for (auto& [name, value] : affinities) {
+        std::string s;
+        for (size_t i = 0; i < kDubNameBytes; ++i) {
+            const uint8_t c = in.GetU8();
+            if (c != 0 && c < 0x80) s.push_back(static_cast<char>(c));
+        }
+        const double v = in.GetF64();
+        name = s;
+        value = std::isfinite(v) ? v : 0;
+    }
+    CPressureRange range;
+    if (!range.Read(in)) return 0;
+    if (InUnit(range.GetLow(), range.GetHigh()))
+        pressureRange.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
+    return in.Ok() ? 1 : 0;
+}
+
+double CDubininReportType::GetAffinity(const CStr& adsorptive) const {
+    const std::string n = adsorptive.ToUtf8();
+    for (const auto& [name, value] : affinities)
+        if (!name.empty() && DubSameName(name, n)) return value;
+    return 0;
+}
+
+qvx::SDubininInput CDubininReportType::MakeInput(const GAD& d) const {
+    const auto* own = dynamic_cast<const CDubininReportType*>(d.FindReportType(kCode));
+    if (!own) own = this;
+    qvx::SDubininInput in;
+    CXYPoints points;
+    d.GetReportPoints(points, GAD::kRelative, kCode);
+    for (const SXYPoint& p : points) {
+        in.x1.push_back(p.x);
+        in.y1.push_back(p.y);
+    }
+    in.y3 = in.y1;
+    in.hasTwoPoints = in.x1.size() > 1;
+    in.densityConversion = d.m_densityConversionFactor;
+    in.crossSectionNm2 = d.m_crossSectionNm2;
+    in.temperatureK = d.m_analysisTemperatureK;
+    in.beta = own->GetAffinity(d.m_adsorptiveName);
+    in.drLow = own->drLow;
+    in.drHigh = own->drHigh;
+    in.daLow = own->daLow;
+    in.daHigh = own->daHigh;
+    return in;
+}
+
+const qvx::SDubininResult* CDubininReportType::GetResult(size_t i) const {
+    return i < results.size() && valid[i] ? &results[i] : nullptr;
+}
+
+bool CDubininReportType::DoPlotReport(GADList& list, int count) {
+    if (count <= 0 || count > 65535 || list.GetCount() == 0) {
+        AddNoDataError();
+        return false;
+    }
+    results.clear();
+    valid.clear();
+    failed = false;
+    for (int i = 0; i < count; ++i) {
+        const GAD* d = list.GetAt(static_cast<size_t>(i));
+        if (!d) d = list.GetAt(0);
+        if (i == 0) {
+            AddErrorRes(kTxtPrimaryNote);
+        } else {
+            AddErrorRes(kTxtOverlayHeading);
+            AddError(Text(kTxtOverlayNote) + d->GetSampleFileSpec().GetCompactPath(54));
+        }
+        const qvx::SDubininInput in = MakeInput(*d);
+        qvx::CDubininCalc calc;
+        calc.m_wantDA = flags[kAstakhov] != 0;
+        calc.m_wantDR = flags[kRadushkevich] != 0;
+        calc.m_optimiseExponent = flags[kOptimiseExponent] != 0;
+        calc.m_fixedExponent = fixedExponent;
+        calc.m_lastExponent = lastExponent;
+        results.emplace_back(in.x1.size());
+        const bool ok = calc.CalcDataSet(in, results.back());
+        lastExponent = calc.m_lastExponent;
+        for (const qvx::SDubininMessage& m : calc.m_messages) {
+            if (m.id == 0)
+                AddError(CStr::FromUtf8(m.text));
+            else
+                AddErrorRes(static_cast<unsigned>(m.id));
+            if (m.id != 0 && !m.text.empty()) AddError(CStr::FromUtf8(m.text));
+        }
+        valid.push_back(ok);
+        if (ok) {
+            AddErrorRes(kTxtOverlayCalculated);
+            continue;
+        }
+        failed = true;
+        AddErrorRes(kTxtDubFailed);
+        if (i == 0) return false;
+    }
+    return true;
+}
+
+int CDubininReportType::GetSelectedOutputCount() const {
+    return (failed ? 1 : 0) + reports[kTabular] + reports[kIsoPlot] + reports[kDistPlot];
+}
+
+int CDubininReportType::GetOutputKind(int output) const {
+    int index = output;
+    if (failed) {
+        if (output == 0) return kKindError;
+        --index;
+    }
+    for (int k = 0; k < 3; ++k) {
+        if (!reports[static_cast<size_t>(k)]) continue;
+        if (index == 0) return k;
+        --index;
+    }
+    return kKindError;
+}
+
+CStr CDubininReportType::GetDefaultTitle(int output) const {
+    static const unsigned ids[] = {kTxtDubTabular, kTxtDubIsoPlot, kTxtDubDistPlot,
+                                   kTxtDubErrorPage};
+    return Text(ids[GetOutputKind(output)]);
+}
+
+CReportDataItemBase* CDubininReportType::GenerateReport(int output, CReportModel& model,
+                                                        CReportTypeData& section, GADList& dataSets,
+                                                        CReportDataItemBase* after) {
+    CReportDataItemBase* item = AddWarningsHeading(dataSets, section, after);
+    const int kind = GetOutputKind(output);
+    if (kind == kKindError) return DoError(section, model, item);
+    if (dataSets.GetCount() == 0) {
+        AddNoDataError();
+        return item;
+    }
+    if (kind == kKindTabular) return AddTabular(section, model, item);
+    return AddPlot(kind == kKindDistPlot, section, model, dataSets, item);
+}
+
+CReportDataItemBase* CDubininReportType::AddTabular(CReportTypeData& section, CReportModel& model,
+                                                    CReportDataItemBase* after) {
+    const qvx::SDubininResult* r = GetResult(0);
+    CReportDataItemBase* last = after;
+    if (!r) return last;
+    if (flags[kRadushkevich]) {
+        COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
+            &section, last, Text(kTxtDubRadushkevich), kLeft, kRight, model);
+        t.AddValueErrorRow(Text(kTxtDubMicroporeVolume), DPoreVolume(r->drMicroporeVolume),
+                           DPoreVolume(r->drMicroporeVolumeError));
+        t.AddValueRowRes(kTxtDubCapacity, 4, r->drV0);
+        t.AddValueRowRes(kTxtDubArea, 4, r->drSurfaceArea);
+        t.AddValueRowRes(kTxtDubEnergy, 4, r->drEnergyKJPerMol);
+        t.AddValueRowRes(kTxtDubCorrelation, 6, r->drCorrelation);
+        t.AddValueRowRes(kTxtDubFitPoints, 0, static_cast<double>(r->drFitCount));
+        t.FitHeight();
+        last = t.GetTable();
+    }
+    if (flags[kAstakhov]) {
+        COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
+            &section, last, Text(kTxtDubAstakhov), kLeft, kRight, model);
+        t.AddValueRowRes(kTxtDubMicroporeVolume, 6, r->daV0);
+        t.AddValueRowRes(kTxtDubArea, 4, r->daSurfaceArea);
+        t.AddValueRowRes(kTxtDubEnergy, 4, r->daEnergyKJPerMol);
+        t.AddValueRowRes(kTxtDubExponent, 4, r->daExponent);
+        t.AddValueRowRes(kTxtDubCorrelation, 6, r->daCorrelation);
+        t.AddValueRowRes(kTxtDubFitPoints, 0, static_cast<double>(r->daFitCount));
+        t.FitHeight();
+        last = t.GetTable();
+    }
+    return last;
+}
+
+CReportDataItemBase* CDubininReportType::AddPlot(bool distribution, CReportTypeData& section,
+                                                 CReportModel& model, GADList& dataSets,
+                                                 CReportDataItemBase* after) {
+    CReportGraphData* graph = section.AddGraph();
+    if (after) {
+        graph->SetRect({kLeft, 0, kRight, 630}, true);
+        graph->PlaceBelow(after, 6);
+    } else {
+        graph->SetRect({kLeft, 0, kRight, 650}, true);
+        graph->ClearAttachments();
+    }
+    graph->SetTitle(Text(distribution ? kTxtDubDistPlot : kTxtDubIsoPlot));
+    graph->AddAxis(0, 1, Text(distribution ? kTxtDubAxisWidth : kTxtDubAxisLogX));
+    graph->AddAxis(2, 2, Text(distribution ? kTxtDubAxisDist : kTxtDubAxisLogV));
+    graph->m_graphFlags = 2;
+    std::vector<double> xs, ys;
+    if (const qvx::SDubininResult* r = GetResult(0)) {
+        const std::vector<double>& px = distribution ? r->daWidth : r->drX;
+        const std::vector<double>& py = distribution ? r->daDistribution : r->logQuantity;
+        for (size_t i = 0; i < px.size() && i < py.size(); ++i) {
+            if (!std::isfinite(px[i]) || !std::isfinite(py[i])) continue;
+            if (distribution && !(px[i] > 0)) continue;
+            xs.push_back(px[i]);
+            ys.push_back(py[i]);
+        }
+    }
+    CDataSetColumn* cx = model.NewColumn();
+    cx->SetNumbers(xs);
+    CDataSetColumn* cy = model.NewColumn();
+    cy->SetNumbers(ys);
+    CRSGraphCurveData* curve = graph->AddCurve(
+        dataSets.GetAt(0) ? dataSets.GetAt(0)->FormatTitle() : CStr(), cx, 1, cy, 2);
+    curve->SetColor(GetCurveColor(0));
+    curve->SetMarker(static_cast<uint8_t>(GetCurveMarker(0) & 0xFF));
+    curve->SetGraphType(distribution ? 1 : 2);
+    curve->SetLineStyle(0);
+    curve->Show();
+    return graph;
+}

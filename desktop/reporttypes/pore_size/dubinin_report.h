@@ -1,0 +1,99 @@
+// The Dubinin report type: the micropore region of the adsorption isotherm by the
+// Dubinin-Radushkevich method, the Dubinin-Astakhov method or both, with their results tables,
+// the transformed isotherm plots and the Astakhov pore-size distribution.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/calc/dubinin_calc.h"
+#include "desktop/report/report_type.h"
+
+class GAD;
+
+enum EDubininText : unsigned {
+    kTxtDubName = 5626,
+    kTxtDubTitle = 5628,
+    kTxtDubTabular = 5629,
+    kTxtDubIsoPlot = 5705,
+    kTxtDubDistPlot = 5706,
+    kTxtDubErrorPage = 5744,
+    kTxtDubRadushkevich = 5745,
+    kTxtDubAstakhov = 5750,
+    kTxtDubTooFewRange = 5753,
+    kTxtDubExponentFailed = 5756,
+    kTxtDubExponentRange = 5757,
+    kTxtDubNoLine = 5770,
+    kTxtDubNoAffinity = 5773,
+    kTxtDubMicroporeVolume = 5774,
+    kTxtDubCapacity = 5775,
+    kTxtDubEnergy = 5776,
+    kTxtDubArea = 5777,
+    kTxtDubCorrelation = 5778,
+    kTxtDubExponent = 5779,
+    kTxtDubFitPoints = 5780,
+    kTxtDubAxisLogX = 5781,
+    kTxtDubAxisLogV = 5782,
+    kTxtDubAxisWidth = 5783,
+    kTxtDubAxisDist = 5784,
+    kTxtDubFailed = 5785,
+};
+
+class CDubininReportType : public CReportType {
+public:
+    static constexpr uint16_t kCode = 109;
+    static constexpr uint8_t kVersion = 5;
+    enum { kAstakhov = 0, kRadushkevich = 1, kOptimiseExponent = 2 };
+    enum { kTabular = 0, kIsoPlot = 1, kDistPlot = 2, kSummary = 3 };
+    enum { kKindTabular = 0, kKindIsoPlot = 1, kKindDistPlot = 2, kKindError = 3 };
+
+    CDubininReportType();
+    explicit CDubininReportType(CCoordSubset* parent);
+
+    CStr GetClassName() const override { return CStr(u"CDubininReportType"); }
+    CStr GetTitle() const override;
+    CStr GetReportName() const override;
+    int GetEditorTemplateId() const override { return 5165; }
+    uint16_t GetReportTypeCode() const override { return kCode; }
+    bool IsCalculationReport() const override { return true; }
+    std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const override;
+    uint16_t GetSubsetId() const override { return 319; }
+    uint8_t GetVersion() const override { return kVersion; }
+    void SetDefaults() override;
+    uint32_t GetDataSize() const override;
+    uint16_t ReadData(CInStream& in) override;
+    uint16_t WriteData(COutStream& out) const override;
+
+    bool DoPlotReport(GADList& dataSets, int count) override;
+    int GetSelectedOutputCount() const override;
+    int GetOutputKind(int output) const;
+    CStr GetDefaultTitle(int output) const override;
+    CReportDataItemBase* GenerateReport(int output, CReportModel& model, CReportTypeData& section,
+                                        GADList& dataSets, CReportDataItemBase* after) override;
+
+    double GetAffinity(const CStr& adsorptive) const;
+    qvx::SDubininInput MakeInput(const GAD& dataSet) const;
+    const qvx::SDubininResult* GetResult(size_t dataSet) const;
+    bool AnyFailed() const { return failed; }
+
+    // Stored options.
+    std::array<uint16_t, 3> flags{};
+    std::array<uint16_t, 4> reports{};
+    double fixedExponent = 2;
+    double drLow = 0.0001, drHigh = 0.05, daLow = 0.0001, daHigh = 0.05;
+    std::array<uint16_t, 6> columns{};
+    std::array<std::pair<std::string, double>, 8> affinities;
+    double lastExponent = 2;
+
+private:
+    CReportDataItemBase* AddTabular(CReportTypeData& section, CReportModel& model,
+                                    CReportDataItemBase* after);
+    CReportDataItemBase* AddPlot(bool distribution, CReportTypeData& section, CReportModel& model,
+                                 GADList& dataSets, CReportDataItemBase* after);
+
+    std::vector<qvx::SDubininResult> results;
+    std::vector<bool> valid;
+    bool failed = false;
+};

@@ -1,0 +1,506 @@
+#include "desktop/reporttypes/pore_size/hk_report.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "desktop/records/file_spec.h"
+#include "desktop/report/base_report.h"
+#include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_graph.h"
+#include "desktop/report/table_builder.h"
+#include "desktop/reporttypes/pore_size/bjh_report.h"
+#include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
+
+using sa::kLeft;
+using sa::kRight;
+using sa::Text;
+
+namespace {
+
+constexpr size_t kMaxName = 64;
+
+const SPhysParameter& DefaultSet() {
+    static const SPhysParameter set;
+    return set;
+}
+
+const SPhysParameter& Nitrogen() {
+    static const SPhysParameter set{"N2", {3.0, 2.574, 6.71e14, 1.76e-24, 3.6e-29}};
+    return set;
+}
+
+void WriteName(COutStream& out, const std::string& name) {
+    const size_t n = std::min(name.size(), kMaxName);
+    out.PutU16(static_cast<uint16_t>(n));
+    for (size_t i = 0; i < n; ++i) out.PutU8(static_cast<uint8_t>(name[i]));
+}
+
+bool ReadName(CInStream& in, std::string& name) {
+    const uint16_t n = in.GetU16();
+    if (!in.Ok() || n > kMaxName) return false;
+    std::string s;
+    for (uint16_t i = 0; i < n; ++i) s.push_back(static_cast<char>(in.GetU8()));
+    name = s;
+    return in.Ok();
+}
+
+bool HkSameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool Plausible(const qvx::SHKParamValues& v) {
+    for (double x : {v.diameterAngstrom, v.zeroEnergyDiameterAngstrom, v.densityPerCm2,
+                     v.polarizabilityCm3, v.susceptibilityCm3})
+        if (!std::isfinite(x) || x <= 0) return false;
+    return true;
+}
+
+const qvx::CHKCalc& EmptyCalc() {
+    static const qvx::CHKCalc empty;
+    return empty;
+}
+
+}  // namespace
+
+// ---- physical parameters
+
+void CHKPhysicalParams::SetDefaults() {
+    adsorbents = {};
+    adsorptives = {};
+    adsorbents[0] = {"Aluminophosphate", {2.6, 2.232, 1.48e15, 2.5e-24, 1.3e-29}};
+    adsorbents[1] = {"Aluminosilicate", {2.76, 2.369, 1.31e15, 2.5e-24, 1.3e-29}};
+    adsorbents[2] = {"Carbon-Graphite (Ross/Olivier)", {3.4, 2.918, 3.845e15, 1.02e-24, 1.05e-29}};
+    adsorbents[3] = {"Carbon-Graphite (HK)", {3.4, 2.918, 3.845e15, 1.02e-24, 1.35e-28}};
+    adsorbents[4] = {"Zeolite", {3.04, 2.609, 3.75e15, 8.5e-25, 1.94e-29}};
+    adsorbents[5] = {"Other", {3.0, 2.575, 1.5e15, 1e-24, 1e-29}};
+    adsorptives[0] = Nitrogen();
+    adsorptives[1] = {"Ar", {2.95, 2.53, 7.608e14, 1.63e-24, 3.22e-29}};
+    adsorptives[2] = {"CO2", {3.23, 2.77, 5.45e14, 2.7e-24, 5e-29}};
+    selectedAdsorbent = 0;
+    adsorptiveName = "N2";
+}
+
+const SPhysParameter& CHKPhysicalParams::GetAdsorbent(int index) const {
+    const size_t i = index < 0 ? selectedAdsorbent : static_cast<size_t>(index);
+    return i < adsorbents.size() ? adsorbents[i] : DefaultSet();
+}
+
+const SPhysParameter& CHKPhysicalParams::FindAdsorptive(const CStr& name) const {
+    const std::string n = name.ToUtf8();
+    for (const SPhysParameter& p : adsorptives)
+        if (!p.mnemonic.empty() && HkSameName(p.mnemonic, n)) return p;
+    return Nitrogen();
+}
+
+void CHKPhysicalParams::Write(COutStream& out) const {
+    WriteName(out, adsorptiveName);
+    out.PutU16(selectedAdsorbent);
+    for (const auto* table : {&adsorbents, &adsorptives})
+        for (const SPhysParameter& p : *table) {
+            WriteName(out, p.mnemonic);
+            const auto& v = p.values;
+            for (double x : {v.diameterAngstrom, v.zeroEnergyDiameterAngstrom, v.densityPerCm2,
+                             v.polarizabilityCm3, v.susceptibilityCm3})
+                out.PutF64(x);
+        }
+}
+
+bool CHKPhysicalParams::Read(CInStream& in) {
+    if (!ReadName(in, adsorptiveName)) return false;
+    const uint16_t selected = in.GetU16();
+    if (selected < adsorbents.size()) selectedAdsorbent = selected;
+    for (auto* table : {&adsorbents, &adsorptives})
+        for (SPhysParameter& p : *table) {
+            std::string name;
+            if (!ReadName(in, name)) return false;
+            qvx::SHKParamValues v;
+            v.diameterAngstrom = in.GetF64();
+            v.zeroEnergyDiameterAngstrom = in.GetF64();
+            v.densityPerCm2 = in.GetF64();
+            v.polarizabilityCm3 = in.GetF64();
+            v.susceptibilityCm3 = in.GetF64();
+            // A damaged set keeps what the row had: its values divide in the calculation.
+            if (!Plausible(v)) continue;
+            p.mnemonic = name;
+            p.values = v;
+        }
+    return in.Ok();
+}
+
+size_t CHKPhysicalParams::GetDataSize() const {
+    size_t size = 2 + std::min(adsorptiveName.size(), kMaxName) + 2;
+    for (const auto* table : {&adsorbents, &adsorptives})
+        for (const SPhysParameter& p : *table)
+            size += 2 + std::min(p.mnemonic.size(), kMaxName) + 40;
+    return size;
+}
+
+// ---- the report type
+
+CHKReportType::CHKReportType() : CReportType(0) {
+    SetDefaults();
+}
+
+CHKReportType::CHKReportType(CCoordSubset* parent) : CReportType(parent, 0) {
+    SetDefaults();
+}
+
+CStr CHKReportType::GetTitle() const {
+    return Text(kTxtHkTitle);
+}
+
+CStr CHKReportType::GetReportName() const {
+    return Text(kTxtHkName);
+}
+
+std::unique_ptr<CReportTypeBase> CHKReportType::CreateInstance(CCoordSubset* parent) const {
+    return std::make_unique<CHKReportType>(parent);
+}
+
+void CHKReportType::SetDefaults() {
+    reportOutputs = {1, 1, 1, 0};
+    enteredIP = 0;
+    enteredIPValue = 3.49e-43;
+    poreGeometry = qvx::CHKCalc::eSlit;
+    applyChenYang = 0;
+    physParams.SetDefaults();
+    columns = {kColAbsolute, kColRelative, kColQuantity, kColWidth, kColCumVolume, kColDvDw};
+    plotQuantity = {2, 3};
+    smoothDerivative = 0;
+    pressureRange.Set(0, 1.0, 1);
+}
+
+uint32_t CHKReportType::GetDataSize() const {
+    COutStream range;
+    pressureRange.Write(range);
+    return static_cast<uint32_t>(1 + 8 + 2 + 2 + 8 + 2 + 2 + physParams.GetDataSize() + 12 + 4 +
+                                 range.Bytes().size() + 2);
+}
+
+uint16_t CHKReportType::WriteData(COutStream& out) const {
+    for (uint16_t v : reportOutputs) out.PutU16(v);
+    out.PutU16(0);
+    out.PutU16(enteredIP);
+    out.PutF64(enteredIPValue);
+    out.PutU16(poreGeometry);
+    out.PutU16(applyChenYang);
+    physParams.Write(out);
+    for (uint16_t c : columns) out.PutU16(c);
+    for (uint16_t q : plotQuantity) out.PutU16(q);
+    pressureRange.Write(out);
+    out.PutU16(smoothDerivative);
+    return 1;
+}
+
+uint16_t CHKReportType::ReadData(CInStream& in) {
+    for (uint16_t& v : reportOutputs) v = in.GetU16() != 0 ? 1 : 0;
+    in.GetU16();
+    enteredIP = in.GetU16() != 0 ? 1 : 0;
+    const double ip = in.GetF64();
+    if (std::isfinite(ip) && ip > 0) enteredIPValue = ip;
+    const uint16_t geometry = in.GetU16();
+    if (geometry <= qvx::CHKCalc::eSphere) poreGeometry = geometry;
+    applyChenYang = in.GetU16() != 0 ? 1 : 0;
+    if (!physParams.Read(in)) return 0;
+    for (uint16_t& c : columns) {
+        c = in.GetU16();
+        if (c > kColDvDw) c = kColNone;
+    }
+    for (size_t i = 0; i < plotQuantity.size(); ++i) {
+        const uint16_t q = in.GetU16();
+        plotQuantity[i] = q == 2 || q == 3 ? q : static_cast<uint16_t>(2 + i);
+    }
+    CPressureRange range;
+    if (!range.Read(in)) return 0;
+    if (std::isfinite(range.GetLow()) && std::isfinite(range.GetHigh()) &&
+        range.GetHigh() > range.GetLow())
+        pressureRange.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
+    smoothDerivative = in.GetU16() != 0 ? 1 : 0;
+    return in.Ok() ? 1 : 0;
+}
+
+qvx::CHKCalc CHKReportType::Calculate(const GAD& d) const {
+    const auto* own = dynamic_cast<const CHKReportType*>(d.FindReportType(kCode));
+    if (!own) own = this;
+    qvx::SHKInput in;
+    d.GetPointVectors(in.x, in.y, GAD::kRelative, kCode, own->pressureRange, GAD::kAdsorption);
+    in.poreModel = own->poreGeometry;
+    in.adsorbent = own->physParams.GetAdsorbent().values;
+    in.adsorptive = own->physParams.FindAdsorptive(d.m_adsorptiveName).values;
+    in.densityConversion = d.m_densityConversionFactor;
+    in.temperatureK = d.m_analysisTemperatureK;
+    in.calculateInteraction = own->enteredIP == 0;
+    in.enteredInteraction = own->enteredIPValue;
+    in.chenYang = own->applyChenYang != 0;
+    in.chenYangX = in.x;
+    in.chenYangY = in.y;
+    in.smooth = own->smoothDerivative != 0;
+    if (in.temperatureK <= 0) {
+        qvx::CHKCalc failed;
+        failed.m_status = qvx::CHKCalc::eZeroTemperature;
+        return failed;
+    }
+    return qvx::CHKCalc(in);
+}
+
+const qvx::CHKCalc& CHKReportType::GetCalc(size_t i) const {
+    return i < calcs.size() ? calcs[i] : EmptyCalc();
+}
+
+bool CHKReportType::DoPlotReport(GADList& list, int count) {
+    if (count <= 0 || count > 65535 || list.GetCount() == 0) {
+        AddNoDataError();
+        return false;
+    }
+    calcs.clear();
+    absolutePressures.clear();
+    hasMessages = false;
+    for (int i = 0; i < count; ++i) {
+        const GAD* d = list.GetAt(static_cast<size_t>(i));
+        if (!d) d = list.GetAt(0);
+        if (i == 0) {
+            AddErrorRes(kTxtPrimaryNote);
+        } else {
+            AddErrorRes(kTxtOverlayHeading);
+            AddError(Text(kTxtOverlayNote) + d->GetSampleFileSpec().GetCompactPath(54));
+        }
+        calcs.push_back(Calculate(*d));
+        std::vector<double> xs, ps;
+        d->GetPointVectors(xs, ps, GAD::kAbsolute, kCode, pressureRange, GAD::kAdsorption);
+        absolutePressures.push_back(xs);
+        const int status = calcs.back().m_status;
+        switch (status) {
+            case qvx::CHKCalc::eComputed:
+                AddErrorRes(kTxtOverlayCalculated);
+                continue;
+            case qvx::CHKCalc::eChenYangTooFewPoints:
+            case qvx::CHKCalc::eChenYangPoorFit:
+            case qvx::CHKCalc::eChenYangCapacityExceeded:
+                hasMessages = true;
+                AddErrorRes(kTxtHkChenYang);
+                continue;
+            case qvx::CHKCalc::eTooFewPoints:
+                AddErrorRes(kTxtHkTooFewPoints);
+                break;
+            case qvx::CHKCalc::eZeroTemperature:
+                AddErrorRes(kTxtHkNoTemperature);
+                break;
+            case qvx::CHKCalc::eWidthSearchFailed:
+                AddErrorRes(kTxtHkSearchFailed);
+                break;
+            default:
+                AddErrorRes(kTxtHkNoPointInRange);
+                break;
+        }
+        hasMessages = true;
+        if (i == 0) return false;
+    }
+    return true;
+}
+
+int CHKReportType::GetSelectedOutputCount() const {
+    return (hasMessages ? 1 : 0) + reportOutputs[0] + reportOutputs[1] + reportOutputs[2];
+}
+
+int CHKReportType::GetOutputKind(int output) const {
+    int index = output;
+    if (hasMessages) {
+        if (output == 0) return kKindError;
+        --index;
+    }
+    for (int k = 0; k < 3; ++k) {
+        if (!reportOutputs[static_cast<size_t>(k)]) continue;
+        if (index == 0) return k;
+        --index;
+    }
+    return kKindError;
+}
+
+CStr CHKReportType::GetDefaultTitle(int output) const {
+    switch (GetOutputKind(output)) {
+        case kKindTabular:
+            return Text(kTxtHkTabular);
+        case kKindCumulative:
+        case kKindDifferential:
+            return Text(plotQuantity[static_cast<size_t>(GetOutputKind(output) - 1)] == 3
+                            ? kTxtHkDifferentialPlot
+                            : kTxtHkCumulativePlot);
+        default:
+            return Text(kTxtHkErrorPage);
+    }
+}
+
+bool CHKReportType::GetColumnValues(std::vector<double>& out, uint16_t code, size_t dataSet) const {
+    const qvx::CHKCalc& c = GetCalc(dataSet);
+    if (c.m_status > qvx::CHKCalc::eChenYangCapacityExceeded || c.m_widths.empty()) return false;
+    const size_t n = c.m_widths.size();
+    switch (code) {
+        case kColNone:
+            out.clear();
+            return true;
+        case kColRelative:
+            out.assign(c.m_x.begin(),
+                       c.m_x.begin() + static_cast<ptrdiff_t>(std::min(n, c.m_x.size())));
+            break;
+        case kColAbsolute:
+            out = dataSet < absolutePressures.size() ? absolutePressures[dataSet]
+                                                     : std::vector<double>();
+            break;
+        case kColQuantity:
+            out.assign(c.m_y.begin(),
+                       c.m_y.begin() + static_cast<ptrdiff_t>(std::min(n, c.m_y.size())));
+            break;
+        case kColWidth:
+            out = c.m_widths;
+            break;
+        case kColCumVolume:
+            out = c.m_volumes;
+            break;
+        case kColDvDw:
+            out = c.m_dVdw;
+            break;
+        default:
+            return false;
+    }
+    // No table shows a number that is not one.
+    for (double& v : out)
+        if (!std::isfinite(v)) v = 0;
+    return true;
+}
+
+CStr CHKReportType::GetColumnTitle(uint16_t code) const {
+    return code <= kColDvDw ? Text(kTxtHkColumn0 + code) : CStr();
+}
+
+CStr CHKReportType::GeometryText() const {
+    static const unsigned ids[] = {kTxtHkSlit, kTxtHkCylinder, kTxtHkSphere};
+    return Text(ids[std::min<uint16_t>(poreGeometry, 2)]);
+}
+
+double CHKReportType::GetPoreVolume() const {
+    const qvx::CHKCalc& c = GetCalc(0);
+    return c.m_status <= qvx::CHKCalc::eChenYangCapacityExceeded ? c.m_maxVolume : 0;
+}
+
+double CHKReportType::GetPoreWidth() const {
+    const qvx::CHKCalc& c = GetCalc(0);
+    return c.m_status <= qvx::CHKCalc::eChenYangCapacityExceeded ? c.m_medianWidth : 0;
+}
+
+CReportDataItemBase* CHKReportType::GenerateReport(int output, CReportModel& model,
+                                                   CReportTypeData& section, GADList& dataSets,
+                                                   CReportDataItemBase* after) {
+    CReportDataItemBase* item = AddWarningsHeading(dataSets, section, after);
+    const int kind = GetOutputKind(output);
+    if (kind == kKindError) return DoError(section, model, item);
+    if (dataSets.GetCount() == 0) {
+        AddNoDataError();
+        return item;
+    }
+    if (kind == kKindTabular) return AddTabular(section, model, dataSets, item);
+    return AddPlot(kind - 1, section, model, dataSets, item);
+}
+
+CReportDataItemBase* CHKReportType::AddTabular(CReportTypeData& section, CReportModel& model,
+                                               GADList& dataSets, CReportDataItemBase* after) {
+    const qvx::CHKCalc& c = GetCalc(0);
+    const GAD* d = dataSets.GetAt(0);
+    COptionTableBuilder head = COptionTableBuilder::ConstructAfter(
+        &section, after, Text(kTxtHkTabular), kLeft, kRight, model);
+    head.AddRowRes(kTxtHkGeometry, GeometryText());
+    head.AddRowRes(kTxtHkAdsorbent, CStr::FromUtf8(physParams.GetAdsorbent().mnemonic));
+    head.AddRowRes(
+        kTxtHkAdsorptive,
+        CStr::FromUtf8(physParams.FindAdsorptive(d ? d->m_adsorptiveName : CStr()).mnemonic));
+    head.AddFormattedRow(Text(kTxtHkMaxVolume), DPoreVolume(GetPoreVolume()));
+    head.AddValueRowRes(kTxtHkMaxVolumePressure, 6, c.m_maxVolumePressure);
+    head.AddFormattedRow(Text(kTxtHkMedianWidth), DPoreSize(GetPoreWidth()));
+    head.FitHeight();
+    CReportDataItemBase* last = head.GetTable();
+    std::array<std::vector<double>, 6> values;
+    uint16_t shown = 0;
+    for (size_t k = 0; k < columns.size(); ++k) {
+        if (!GetColumnValues(values[k], columns[k], 0)) return last;
+        if (columns[k] != kColNone) ++shown;
+    }
+    CTabularTableBuilder table =
+        CTabularTableBuilder::ConstructAfter(&section, last, shown, CStr(), kLeft, kRight, model);
+    size_t rows = SIZE_MAX;
+    uint16_t col = 0;
+    for (size_t k = 0; k < columns.size(); ++k) {
+        if (columns[k] == kColNone) continue;
+        if (STableColumnInfo* info = table.AddColumn(col, GetColumnTitle(columns[k]))) {
+            switch (columns[k]) {
+                case kColRelative:
+                    ApplyColumnFormat(*info, FixedFormat(0, 9));
+                    break;
+                case kColWidth:
+                    ApplyColumnFormat(*info, FixedFormat(0, 3));
+                    break;
+                case kColCumVolume:
+                    ApplyColumnFormat(*info, FixedFormat(0, 6));
+                    break;
+                case kColDvDw:
+                    info->m_numberFormat = STableColumnInfo::kExponential;
+                    info->m_digits = 4;
+                    break;
+                default:
+                    ApplyColumnFormat(*info, FixedFormat(0, 4));
+                    break;
+            }
+        }
+        rows = std::min(rows, values[k].size());
+        ++col;
+    }
+    if (rows == SIZE_MAX) rows = 0;
+    for (size_t j = 0; j < rows; ++j) {
+        col = 0;
+        for (size_t k = 0; k < columns.size(); ++k) {
+            if (columns[k] == kColNone) continue;
+            table.AddNumber(col++, values[k][j]);
+        }
+    }
+    table.FitHeight();
+    return table.GetTable();
+}
+
+CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, CReportModel& model,
+                                            GADList& dataSets, CReportDataItemBase* after) {
+    const bool differential = plotQuantity[static_cast<size_t>(plot)] == 3;
+    CReportGraphData* graph = section.AddGraph();
+    if (after) {
+        graph->SetRect({kLeft, 0, kRight, 630}, true);
+        graph->PlaceBelow(after, 6);
+    } else {
+        graph->SetRect({kLeft, 0, kRight, 650}, true);
+        graph->ClearAttachments();
+    }
+    graph->SetTitle(Text(differential ? kTxtHkDifferentialPlot : kTxtHkCumulativePlot));
+    graph->SetSubtitle(GeometryText());
+    graph->AddAxis(0, 1, Text(kTxtHkAxisWidth));
+    CRSGraphAxisData* y =
+        graph->AddAxis(2, 2, GetColumnTitle(differential ? kColDvDw : kColCumVolume));
+    y->m_options[1] = 0;
+    y->m_storedMin = 0;
+    graph->m_graphFlags = 2;
+    std::vector<double> xs, ys;
+    if (GetColumnValues(xs, kColWidth, 0) &&
+        GetColumnValues(ys, differential ? kColDvDw : kColCumVolume, 0))
+        xs.resize(std::min(xs.size(), ys.size())), ys.resize(xs.size());
+    CDataSetColumn* cx = model.NewColumn();
+    cx->SetNumbers(xs);
+    CDataSetColumn* cy = model.NewColumn();
+    cy->SetNumbers(ys);
+    CRSGraphCurveData* curve = graph->AddCurve(
+        dataSets.GetAt(0) ? dataSets.GetAt(0)->FormatTitle() : CStr(), cx, 1, cy, 2);
+    curve->SetColor(GetCurveColor(0));
+    curve->SetMarker(static_cast<uint8_t>(GetCurveMarker(0) & 0xFF));
+    curve->SetGraphType(3);
+    curve->SetLineStyle(0);
+    curve->Show();
+    return graph;
+}

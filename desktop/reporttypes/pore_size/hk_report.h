@@ -1,0 +1,139 @@
+// The Horvath-Kawazoe report type: the micropore-size distribution of the low-pressure part of
+// the adsorption branch for a slit, cylinder or sphere pore model, from the physical parameters
+// of the chosen adsorbent and of the sample's adsorptive.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "desktop/calc/hk_calc.h"
+#include "desktop/report/report_type.h"
+
+class GAD;
+
+enum EHKText : unsigned {
+    kTxtHkTitle = 5789,
+    kTxtHkName = 5791,
+    kTxtHkTabular = 5792,
+    kTxtHkCumulativePlot = 5797,
+    kTxtHkDifferentialPlot = 5798,
+    kTxtHkErrorPage = 5799,
+    kTxtHkColumn0 = 5860,  // 5860 + column code: column titles
+    kTxtHkSlit = 5824,
+    kTxtHkCylinder = 5825,
+    kTxtHkSphere = 5826,
+    kTxtHkAdsorbent = 5833,
+    kTxtHkAdsorptive = 5834,
+    kTxtHkGeometry = 5848,
+    kTxtHkMaxVolume = 5849,
+    kTxtHkMaxVolumePressure = 5850,
+    kTxtHkMedianWidth = 5851,
+    kTxtHkTooFewPoints = 5852,
+    kTxtHkNoTemperature = 5853,
+    kTxtHkSearchFailed = 5854,
+    kTxtHkNoPointInRange = 5855,
+    kTxtHkChenYang = 5856,
+    kTxtHkAxisWidth = 5857,
+};
+
+// One physical-parameter set: a name and the five values.
+struct SPhysParameter {
+    std::string mnemonic;
+    qvx::SHKParamValues values;
+    bool operator==(const SPhysParameter& o) const {
+        const auto& a = values;
+        const auto& b = o.values;
+        return mnemonic == o.mnemonic && a.diameterAngstrom == b.diameterAngstrom &&
+               a.zeroEnergyDiameterAngstrom == b.zeroEnergyDiameterAngstrom &&
+               a.densityPerCm2 == b.densityPerCm2 && a.polarizabilityCm3 == b.polarizabilityCm3 &&
+               a.susceptibilityCm3 == b.susceptibilityCm3;
+    }
+};
+
+// The adsorbent and adsorptive tables of the report, eight rows each, with the chosen adsorbent.
+class CHKPhysicalParams {
+public:
+    CHKPhysicalParams() { SetDefaults(); }
+    void SetDefaults();
+    // The chosen adsorbent for a negative index, else that row (the default set past the end).
+    const SPhysParameter& GetAdsorbent(int index = -1) const;
+    // The adsorptive set of that name (case-insensitive), or the built-in nitrogen set.
+    const SPhysParameter& FindAdsorptive(const CStr& name) const;
+    void Write(COutStream& out) const;
+    bool Read(CInStream& in);
+    size_t GetDataSize() const;
+
+    std::array<SPhysParameter, 8> adsorbents, adsorptives;
+    uint16_t selectedAdsorbent = 0;
+    std::string adsorptiveName = "N2";
+};
+
+class CHKReportType : public CReportType {
+public:
+    static constexpr uint16_t kCode = 108;
+    static constexpr uint8_t kVersion = 6;
+    enum EColumn : uint16_t {
+        kColNone = 0,
+        kColRelative = 1,
+        kColAbsolute = 2,
+        kColQuantity = 3,
+        kColWidth = 4,
+        kColCumVolume = 5,
+        kColDvDw = 6,
+    };
+    enum { kKindTabular = 0, kKindCumulative = 1, kKindDifferential = 2, kKindError = 3 };
+
+    CHKReportType();
+    explicit CHKReportType(CCoordSubset* parent);
+
+    CStr GetClassName() const override { return CStr(u"HKReportType"); }
+    CStr GetTitle() const override;
+    CStr GetReportName() const override;
+    int GetEditorTemplateId() const override { return 5140; }
+    uint16_t GetReportTypeCode() const override { return kCode; }
+    bool IsCalculationReport() const override { return true; }
+    std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const override;
+    uint16_t GetSubsetId() const override { return 317; }
+    uint8_t GetVersion() const override { return kVersion; }
+    void SetDefaults() override;
+    uint32_t GetDataSize() const override;
+    uint16_t ReadData(CInStream& in) override;
+    uint16_t WriteData(COutStream& out) const override;
+
+    bool DoPlotReport(GADList& dataSets, int count) override;
+    int GetSelectedOutputCount() const override;
+    int GetOutputKind(int output) const;
+    CStr GetDefaultTitle(int output) const override;
+    CReportDataItemBase* GenerateReport(int output, CReportModel& model, CReportTypeData& section,
+                                        GADList& dataSets, CReportDataItemBase* after) override;
+
+    qvx::CHKCalc Calculate(const GAD& dataSet) const;
+    const qvx::CHKCalc& GetCalc(size_t dataSet) const;
+    bool GetColumnValues(std::vector<double>& out, uint16_t code, size_t dataSet) const;
+    CStr GetColumnTitle(uint16_t code) const;
+    CStr GeometryText() const;
+    double GetPoreVolume() const;
+    double GetPoreWidth() const;
+
+    // Stored options.
+    std::array<uint16_t, 4> reportOutputs{};  // tabular, cumulative plot, dV/dw plot, summary
+    uint16_t enteredIP = 0;
+    double enteredIPValue = 3.49e-43;
+    uint16_t poreGeometry = qvx::CHKCalc::eSlit;
+    uint16_t applyChenYang = 0;
+    CHKPhysicalParams physParams;
+    std::array<uint16_t, 6> columns{};
+    std::array<uint16_t, 2> plotQuantity{};  // 2 cumulative volume, 3 dV/dw
+    uint16_t smoothDerivative = 0;
+
+private:
+    CReportDataItemBase* AddTabular(CReportTypeData& section, CReportModel& model,
+                                    GADList& dataSets, CReportDataItemBase* after);
+    CReportDataItemBase* AddPlot(int plot, CReportTypeData& section, CReportModel& model,
+                                 GADList& dataSets, CReportDataItemBase* after);
+
+    std::vector<qvx::CHKCalc> calcs;
+    std::vector<std::vector<double>> absolutePressures;
+    bool hasMessages = false;
+};

@@ -1,0 +1,372 @@
+// The BJH and Dollimore-Heal report types on an isotherm generated from a chosen pore-size
+// distribution, their failures on unusable branches, their pages and their stored options.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "desktop/report/gas_ads_data.h"
+#include "desktop/report/param_xml_doc.h"
+#include "desktop/report/report_options.h"
+#include "desktop/report/report_results.h"
+#include "desktop/reporttypes/pore_size/bjh_report.h"
+#include "desktop/reporttypes/pore_size/tests/psd_test_support.h"
+#include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
+#include "desktop/sample/legacy_record.h"
+
+namespace {
+
+using satest::SCells;
+
+using psdtest::kDensity;
+using psdtest::kKelvinA;
+using psdtest::kPeak;
+using psdtest::kTotalVolume;
+using psdtest::SGenerated;
+
+class BJHReport : public ::testing::Test {
+protected:
+    BJHReport() {
+        ad = static_cast<CBJHBaseReportType*>(
+            options.AddReportType(std::make_unique<CBJHAdReportType>(), true));
+        des = static_cast<CBJHBaseReportType*>(
+            options.AddReportType(std::make_unique<CBJHDesReportType>(), true));
+        dhDes = static_cast<CBJHBaseReportType*>(
+            options.AddReportType(std::make_unique<CDHDesReportType>(), true));
+        auto set = std::make_unique<GAD>(nullptr, &options);
+        data = set.get();
+        list.InsertAt(0, std::move(set));
+        data->m_densityConversionFactor = kDensity;
+        data->m_adsorptiveName = CStr(u"N2");
+        for (CBJHBaseReportType* t : {ad, des, dhDes}) t->correction = qvx::CBJHCalc::eStandard;
+    }
+    // Both branches over pressures whose emptying diameters are log-spaced from 2000 to 15 A;
+    // the two branches share their top point.
+    void SetGenerated() {
+        std::vector<double> xs;
+        for (int i = 0; i <= 60; ++i)
+            xs.push_back(gen.PressureFor(2000 * std::pow(15.0 / 2000, i / 60.0)));
+        std::vector<std::pair<double, double>> points;
+        for (size_t i = xs.size(); i-- > 0;) points.push_back({xs[i], gen.Quantity(xs[i])});
+        const size_t adsorption = points.size();
+        for (size_t i = 1; i < xs.size(); ++i) points.push_back({xs[i], gen.Quantity(xs[i])});
+        SetPoints(points, adsorption);
+    }
+    void SetPoints(const std::vector<std::pair<double, double>>& points, size_t adsorption) {
+        data->m_points.clear();
+        for (auto [x, q] : points) {
+            CPressureData row;
+            row.ValueAt(GAD::kRelative) = x;
+            row.ValueAt(GAD::kAbsolute) = x * 760;
+            row.ValueAt(GAD::kQuantity) = q;
+            data->m_points.push_back(row);
+        }
+        data->SetCounts(static_cast<uint16_t>(adsorption),
+                        static_cast<uint16_t>(points.size() - adsorption));
+    }
+    SCells Page(CBJHBaseReportType& type, int outputs) {
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"BJH"));
+        CReportDataItemBase* last = nullptr;
+        for (int k = 0; k < outputs; ++k)
+            last = type.GenerateReport(k, model, *section, list, last);
+        SCells cells;
+        int rows = 0, columns = 0;
+        section->ExportCells(cells, rows, columns);
+        return cells;
+    }
+
+    SGenerated gen;
+    CReportOptionsBase options;
+    CBJHBaseReportType *ad = nullptr, *des = nullptr, *dhDes = nullptr;
+    GADList list;
+    GAD* data = nullptr;
+};
+
+// The peak of dV/dlog(D) and the total volume over the report range.
+void ExpectRecovered(const CBJHBaseReportType& type, double volumeTolerance) {
+    std::vector<double> widths, dvdlog, cumulative;
+    ASSERT_TRUE(type.GetColumnValues(widths, CBJHBaseReportType::kColAverage, 0));
+    ASSERT_TRUE(type.GetColumnValues(dvdlog, CBJHBaseReportType::kColDvDlog, 0));
+    ASSERT_TRUE(type.GetColumnValues(cumulative, CBJHBaseReportType::kColCumVolume, 0));
+    ASSERT_EQ(widths.size(), dvdlog.size());
+    // The method joins points where only the film thins into one interval.
+    ASSERT_GE(widths.size(), 6u);
+    const size_t peak =
+        static_cast<size_t>(std::max_element(dvdlog.begin(), dvdlog.end()) - dvdlog.begin());
+    EXPECT_NEAR(widths[peak], kPeak, 4.0) << "the peak of the distribution";
+    // Cumulative from the largest pores: its last value is the whole volume.
+    EXPECT_NEAR(cumulative.back(), kTotalVolume, volumeTolerance);
+    for (double v : dvdlog) EXPECT_TRUE(std::isfinite(v) && v >= 0);
+}
+
+TEST_F(BJHReport, BothBranchesOfAGeneratedIsothermGiveBackItsDistribution) {
+    SetGenerated();
+    ASSERT_TRUE(des->DoPlotReport(list, 1));
+    EXPECT_FALSE(des->AnyFailed());
+    ExpectRecovered(*des, 0.02);
+    EXPECT_NEAR(des->GetCumulativePoreVolume(), kTotalVolume, 0.02);
+    // Cylinders of 60 A: 4 V / A = D, so the average width is near the peak.
+    EXPECT_NEAR(des->GetAveragePoreDiameter(), kPeak, 6);
+
+    ASSERT_TRUE(ad->DoPlotReport(list, 1));
+    ExpectRecovered(*ad, 0.02);
+}
+
+TEST_F(BJHReport, DollimoreHealGivesBackTheSameDistribution) {
+    SetGenerated();
+    ASSERT_TRUE(dhDes->DoPlotReport(list, 1));
+    ExpectRecovered(*dhDes, 0.03);
+}
+
+TEST_F(BJHReport, TheTabularPageAndAPlotShowTheDistribution) {
+    SetGenerated();
+    des->outputs[0] = 1;
+    des->outputs[3] = 1;  // dV/dlog(D)
+    ASSERT_TRUE(des->DoPlotReport(list, 1));
+    ASSERT_EQ(des->GetSelectedOutputCount(), 2);
+    EXPECT_EQ(des->GetDefaultTitle(0), des->GetOutputTitle(0));
+    EXPECT_EQ(des->GetDefaultTitle(1), des->GetOutputTitle(3));
+    const SCells cells = Page(*des, 2);
+    EXPECT_TRUE(cells.Has(des->GetOutputTitle(0))) << CStr(cells.all).ToUtf8();
+    EXPECT_TRUE(cells.Has(des->GetColumnTitle(CBJHBaseReportType::kColCumVolume)));
+    EXPECT_TRUE(cells.Has(CStr::CStrFromResource(kTxtBjhCorrStandard)));
+    EXPECT_TRUE(cells.Has(CStr::CStrFromResource(kTxtThickHarkinsJura)));
+    // A range cell of the interval column.
+    EXPECT_NE(cells.all.find(u" - "), std::u16string::npos);
+    for (const std::u16string& t : cells.texts) {
+        EXPECT_EQ(t.find(u"inf"), std::u16string::npos) << CStr(t).ToUtf8();
+        EXPECT_EQ(t.find(u"nan"), std::u16string::npos) << CStr(t).ToUtf8();
+    }
+}
+
+TEST_F(BJHReport, AtFixedPoreSizesTheTableTakesTheUsersWidths) {
+    SetGenerated();
+    des->tabularIntervals = 0;
+    des->fixedPoreSizes = {20, 40, 50, 55, 60, 65, 70, 80, 100, 200};
+    ASSERT_TRUE(des->DoPlotReport(list, 1));
+    std::vector<double> sizes, increments;
+    ASSERT_TRUE(des->GetColumnValues(sizes, CBJHBaseReportType::kColRange, 0));
+    ASSERT_TRUE(des->GetColumnValues(increments, CBJHBaseReportType::kColIncVolume, 0));
+    EXPECT_EQ(sizes, des->fixedPoreSizes);
+    ASSERT_EQ(increments.size(), 9u);
+    double sum = 0;
+    for (size_t k = 1; k < increments.size(); ++k) sum += increments[k];
+    // The first value is the volume in pores above 40 A, the others the volumes between two
+    // sizes; pores between 40 and 200 A hold all the generated volume.
+    EXPECT_NEAR(increments[0], kTotalVolume, 0.03);
+    EXPECT_NEAR(sum, kTotalVolume, 0.03);
+    for (double v : increments) EXPECT_GE(v, 0);
+}
+
+struct SFailureCase {
+    const char* name;
+    std::vector<std::pair<double, double>> desorption;
+    double factor;
+    double density;
+    unsigned expected;
+};
+
+TEST_F(BJHReport, AnUnusableBranchGivesAnErrorPageNotNumbers) {
+    const SFailureCase cases[] = {
+        {"one point in the window", {{0.9, 100}}, kKelvinA, kDensity, kTxtBjhTooFewPoints},
+        {"quantity rising as pressure falls",
+         {{0.9, 100}, {0.8, 120}, {0.7, 140}},
+         kKelvinA,
+         kDensity,
+         kTxtBjhTooFewMonotonic},
+        {"no adsorbate factor", {{0.9, 100}, {0.5, 50}}, 0, kDensity, kTxtBjhBadFactor},
+        {"no density conversion", {{0.9, 100}, {0.5, 50}}, kKelvinA, 0, kTxtBjhBadDensity},
+    };
+    for (const SFailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<double, double>> points = {{0.2, 10}};
+        points.insert(points.end(), c.desorption.begin(), c.desorption.end());
+        SetPoints(points, 1);
+        des->adsorbates[0].factor = c.factor;
+        data->m_densityConversionFactor = c.density;
+        des->outputs[0] = 1;
+        des->errors.clear();
+        EXPECT_FALSE(des->DoPlotReport(list, 1));
+        EXPECT_TRUE(des->AnyFailed());
+        ASSERT_EQ(des->GetSelectedOutputCount(), 2) << "the error page comes first";
+        EXPECT_EQ(des->GetOutputKind(0), CBJHBaseReportType::kKindError);
+        const SCells cells = Page(*des, 1);
+        const CStr expected = CStr::CStrFromResource(c.expected);
+        // The message starts with the method's name where the text has one.
+        const std::u16string head = expected.Text().substr(0, expected.Text().find(u'%'));
+        EXPECT_TRUE(cells.all.find(head.substr(
+                        head.find(u':') == std::u16string::npos ? 0 : head.find(u':') + 1)) !=
+                    std::u16string::npos)
+            << CStr(cells.all).ToUtf8();
+        EXPECT_EQ(des->GetCumulativePoreVolume(), 0);
+    }
+}
+
+TEST_F(BJHReport, IntervalsWhereTheFilmFillsThePoreAreSkippedAndNamed) {
+    // Down to x = 0.02 the Kelvin radius (9.53 / 3.9 = 2.4 A) lies below the Harkins-Jura film
+    // (about 3 A): those intervals hold no pores, and the page names them.
+    gen.AddNarrowPores(0.05);
+    std::vector<std::pair<double, double>> points;
+    std::vector<double> xs;
+    for (int i = 0; i <= 40; ++i)
+        xs.push_back(gen.PressureFor(400 * std::pow(15.0 / 400, i / 40.0)));
+    for (double x : {0.08, 0.05, 0.03, 0.02}) xs.push_back(x);
+    points.push_back({xs.back(), gen.Quantity(xs.back())});
+    for (double x : xs) points.push_back({x, gen.Quantity(x)});
+    SetPoints(points, 1);
+    des->minDiameter = 1;
+    des->pressureRange.Set(0.01, 0.995, 1);
+    des->outputs[0] = 1;
+    ASSERT_TRUE(des->DoPlotReport(list, 1));
+    std::vector<double> volumes, dvdlog;
+    ASSERT_TRUE(des->GetColumnValues(volumes, CBJHBaseReportType::kColIncVolume, 0));
+    ASSERT_TRUE(des->GetColumnValues(dvdlog, CBJHBaseReportType::kColDvDlog, 0));
+    for (double v : volumes) EXPECT_TRUE(std::isfinite(v) && v >= 0);
+    for (double v : dvdlog) EXPECT_TRUE(std::isfinite(v) && v >= 0);
+    const SCells cells = Page(*des, 1);
+    const std::u16string skipped = CStr::CStrFromResource(kTxtBjhSkipped).Text();
+    const std::u16string tail = skipped.substr(skipped.rfind(u"skipped"));
+    EXPECT_NE(cells.all.find(tail), std::u16string::npos) << CStr(cells.all).ToUtf8();
+}
+
+TEST_F(BJHReport, ANewRecordHasItsDefaultsAndTheOptionsRoundTrip) {
+    CBJHDesReportType fresh;
+    EXPECT_EQ(fresh.GetSelectedOutputCount(), 0);
+    EXPECT_EQ(fresh.columns, (std::array<uint16_t, 6>{11, 1, 2, 3, 6, 7}));
+    EXPECT_EQ(fresh.plots[2].plotType, 4);
+    EXPECT_EQ(fresh.pressureRange.GetLow(), 0.1);
+    EXPECT_EQ(fresh.pressureRange.GetHigh(), 0.995);
+    EXPECT_EQ(fresh.correction, qvx::CBJHCalc::eFaas);
+    EXPECT_EQ(fresh.thicknessCurve, qvx::CThicknessFunction::eHarkinsJura);
+    EXPECT_EQ(fresh.GetAdsorbateFactor(CStr(u"ar")), 10.44);
+
+    fresh.outputs[0] = fresh.outputs[2] = fresh.outputs[5] = 1;
+    EXPECT_EQ(fresh.GetSelectedOutputCount(), 3);
+    fresh.columns = {1, 3, 5, 0, 9, 10};
+    fresh.plots[1].overlay = 1;
+    fresh.plots[1].xLow = 25;
+    fresh.minDiameter = 20;
+    fresh.maxDiameter = 1500;
+    fresh.smooth = 1;
+    fresh.cumulativeOrder = 1;
+    fresh.fixedPoreSizes = {20, 50, 100};
+    fresh.adsorbates[2] = {"Kr", 12.5, 1};
+    fresh.pressureRange.Set(0.05, 0.98, 1);
+    COutStream out;
+    fresh.Write(out);
+    EXPECT_EQ(out.Bytes().size(), fresh.GetDataSize());
+    CBJHDesReportType back;
+    CInStream in(out.Bytes());
+    ASSERT_NE(back.Read(in), 0);
+    EXPECT_EQ(back.outputs, fresh.outputs);
+    EXPECT_EQ(back.columns, fresh.columns);
+    EXPECT_EQ(back.plots, fresh.plots);
+    EXPECT_EQ(back.adsorbates, fresh.adsorbates);
+    EXPECT_EQ(back.fixedPoreSizes, fresh.fixedPoreSizes);
+    EXPECT_EQ(back.minDiameter, 20);
+    EXPECT_EQ(back.maxDiameter, 1500);
+    EXPECT_EQ(back.smooth, 1);
+    EXPECT_EQ(back.cumulativeOrder, 1);
+    EXPECT_EQ(back.pressureRange.GetLow(), 0.05);
+    EXPECT_TRUE(back.IsAnyGraphSelected());
+
+    // Damaged values keep their defaults; an unknown plot type becomes the plot's own.
+    CBJHDesReportType damaged;
+    damaged.minDiameter = std::nan("");
+    damaged.plots[2].plotType = 9;
+    damaged.columns[0] = 40;
+    COutStream bad;
+    damaged.Write(bad);
+    CBJHDesReportType read;
+    CInStream badIn(bad.Bytes());
+    ASSERT_NE(read.Read(badIn), 0);
+    EXPECT_EQ(read.minDiameter, 17);
+    EXPECT_EQ(read.plots[2].plotType, 4);
+    EXPECT_EQ(read.columns[0], 0);
+}
+
+TEST_F(BJHReport, TheOptionsXmlAndTheResultValues) {
+    CParamXmlDoc doc("options", "1");
+    des->WriteOptionsXml(doc);
+    EXPECT_TRUE(doc.GetRoot().child("report").empty()) << "nothing without a reportOptions node";
+    doc.GetRoot().append_child("reportOptions");
+    des->smooth = 1;
+    des->WriteOptionsXml(doc, CStr(u"ar"));
+    dhDes->WriteOptionsXml(doc);
+    pugi::xml_node reports = doc.GetRoot().child("reportOptions");
+    ASSERT_EQ(std::distance(reports.children("report").begin(), reports.children("report").end()),
+              1)
+        << "the Dollimore-Heal types write nothing";
+    pugi::xml_node report = reports.child("report");
+    EXPECT_STREQ(report.attribute("id").value(), "bjhdes");
+    EXPECT_STREQ(report.child("adsorbatePropertyFactor").attribute("value").value(), "10.44");
+    EXPECT_STREQ(report.child("poreFraction").attribute("value").value(), "0");
+
+    SetGenerated();
+    ASSERT_TRUE(des->DoPlotReport(list, 1));
+    SReportResults results(CStr(u"x"));
+    des->GetResultValues(results, 0);
+    EXPECT_EQ(results.name, CStr(u"incremental distribution"));
+    ASSERT_FALSE(results.x.empty());
+    EXPECT_EQ(results.x.size(), results.y.size());
+    double sum = 0;
+    for (double v : results.y) sum += v;
+    EXPECT_NEAR(sum, des->GetCumulativePoreVolume(), 1e-12);
+    SReportResults past(CStr(u"kept"));
+    des->GetResultValues(past, 26);
+    EXPECT_EQ(past.name, CStr(u"kept"));
+}
+
+TEST_F(BJHReport, OldRecordsOfBothLayoutsConvert) {
+    // The first layout: Halsey (byte 0 at 8358 means Harkins and Jura, so 1 here), its three
+    // constants, the diameter range and the desorption plot flags.
+    CLegacyRecord first(std::vector<uint8_t>(8500, 0));
+    first.SetU16(8358, 1);
+    first.SetF32(8360, 5.0f);
+    first.SetF32(8364, -3.5f);
+    first.SetF32(8368, 0.333f);
+    first.SetF32(8350, 20);
+    first.SetF32(8354, 2500);
+    first.SetU16(8490, 1);  // desorption plot 2
+    CStr messages;
+    auto converter = des->CreateOldConverter();
+    ASSERT_NE(converter, nullptr);
+    converter->ConvertLayout1(messages, first);
+    EXPECT_EQ(des->thicknessCurve, qvx::CThicknessFunction::eHalsey);
+    EXPECT_EQ(des->equations[0].m_param0, 3.5);
+    EXPECT_EQ(des->equations[0].m_param1, 5.0);
+    EXPECT_EQ(des->minDiameter, 20);
+    EXPECT_EQ(des->maxDiameter, 2500);
+    EXPECT_EQ(des->outputs, (std::array<uint16_t, 8>{1, 0, 1, 0, 0, 0, 0, 1}));
+
+    // The third layout: columns with the old range code 10, a plot with the linear axis.
+    CLegacyRecord third(std::vector<uint8_t>(300, 0));
+    third.SetU16(132, 1);
+    third.SetF32(146, 15);
+    third.SetF32(150, 1000);
+    third.SetF32(154, 0.5f);
+    third.SetU16(158, 1);
+    for (size_t c = 0; c < 6; ++c) third.SetU16(162 + c, static_cast<uint16_t>(c == 0 ? 10 : c));
+    third.SetU16(168 + 40, 0x0101);  // plot 3: selected, linear x
+    auto second = ad->CreateOldConverter();
+    second->ConvertLayout3(messages, third, CStr(u"N2"));
+    EXPECT_EQ(ad->thicknessCurve, qvx::CThicknessFunction::eHarkinsJura);
+    EXPECT_EQ(ad->minDiameter, 15);
+    EXPECT_EQ(ad->poreFraction, 0.5);
+    EXPECT_EQ(ad->columns[0], CBJHBaseReportType::kColRange);
+    EXPECT_EQ(ad->outputs[0], 1);
+    EXPECT_EQ(ad->outputs[3], 1);
+    EXPECT_EQ(ad->plots[2].linearX, 1);
+    EXPECT_EQ(dhDes->CreateOldConverter(), nullptr) << "Dollimore-Heal converts nothing";
+}
+
+TEST_F(BJHReport, PoreDiameterAtAPressureUsesTheSelectedThicknessAndFactor) {
+    des->thicknessCurve = qvx::CThicknessFunction::eHalsey;
+    const double t = qvx::CThicknessFunction(qvx::CThicknessFunction::eHalsey).GetThickness(0.5);
+    EXPECT_NEAR(des->GetPoreDiameterAt(0.5, CStr(u"N2")), 2 * (t + 9.53 / std::log(2.0)), 1e-9);
+    EXPECT_EQ(des->GetPoreDiameterAt(0.5, CStr(u"CO2")), 0) << "no factor for the adsorptive";
+    des->thicknessCurve = 9;
+    EXPECT_EQ(des->GetPoreDiameterAt(0.5, CStr(u"N2")), 0);
+}
+
+}  // namespace

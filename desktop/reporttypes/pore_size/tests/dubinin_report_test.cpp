@@ -1,0 +1,135 @@
+// The Dubinin report type on an isotherm generated from the Dubinin-Radushkevich equation, its
+// failure page and its stored options.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_options.h"
+#include "desktop/reporttypes/pore_size/dubinin_report.h"
+#include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
+
+namespace {
+
+// The Dubinin-Radushkevich equation itself: log10 q = log10 q0 - D log10^2(Po/P), with
+// q0 = 100 cm3/g STP and D = 0.15.
+double DrQuantity(double x) {
+    const double l = std::log10(1 / x);
+    return 100 * std::pow(10.0, -0.15 * l * l);
+}
+
+class DubininReport : public ::testing::Test {
+protected:
+    DubininReport() {
+        dub = static_cast<CDubininReportType*>(
+            options.AddReportType(std::make_unique<CDubininReportType>(), true));
+        dub->flags[CDubininReportType::kRadushkevich] = 1;
+        auto set = std::make_unique<GAD>(nullptr, &options);
+        data = set.get();
+        list.InsertAt(0, std::move(set));
+        data->m_densityConversionFactor = 0.0015468;
+        data->m_crossSectionNm2 = 0.162;
+        data->m_adsorptiveName = CStr(u"N2");
+        data->m_analysisTemperatureK = 77.35;
+    }
+    void SetPoints(const std::vector<double>& xs) {
+        data->m_points.clear();
+        for (double x : xs) {
+            CPressureData row;
+            row.ValueAt(GAD::kRelative) = x;
+            row.ValueAt(GAD::kAbsolute) = x * 760;
+            row.ValueAt(GAD::kQuantity) = DrQuantity(x);
+            data->m_points.push_back(row);
+        }
+        data->SetCounts(static_cast<uint16_t>(xs.size()), 0);
+    }
+    satest::SCells Page(int outputs) {
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"Dubinin"));
+        CReportDataItemBase* last = nullptr;
+        for (int k = 0; k < outputs; ++k)
+            last = dub->GenerateReport(k, model, *section, list, last);
+        satest::SCells cells;
+        int rows = 0, columns = 0;
+        section->ExportCells(cells, rows, columns);
+        return cells;
+    }
+
+    CReportOptionsBase options;
+    CDubininReportType* dub = nullptr;
+    GADList list;
+    GAD* data = nullptr;
+};
+
+TEST_F(DubininReport, ADubininRadushkevichIsothermGivesItsCapacityAndVolume) {
+    SetPoints({2e-4, 5e-4, 1e-3, 2e-3, 5e-3, 1e-2, 2e-2, 4e-2, 0.2});
+    ASSERT_TRUE(dub->DoPlotReport(list, 1));
+    const qvx::SDubininResult* r = dub->GetResult(0);
+    ASSERT_NE(r, nullptr);
+    // By hand from the generating equation: slope -0.15, capacity 100 cm3/g STP, volume
+    // 100 x 0.0015468 = 0.15468 cm3/g; the point at 0.2 lies outside the fit range.
+    EXPECT_NEAR(r->drSlope, -0.15, 1e-9);
+    EXPECT_NEAR(r->drV0, 100, 1e-6);
+    EXPECT_NEAR(r->drMicroporeVolume, 0.15468, 1e-8);
+    EXPECT_EQ(r->drFitCount, 8u);
+    // The Astakhov fit of the same points finds the Radushkevich exponent.
+    EXPECT_NEAR(r->daExponent, 2, 0.05);
+
+    dub->reports = {1, 1, 1, 0};
+    ASSERT_EQ(dub->GetSelectedOutputCount(), 3);
+    const satest::SCells cells = Page(3);
+    EXPECT_TRUE(cells.Has(CStr::CStrFromResource(kTxtDubRadushkevich))) << CStr(cells.all).ToUtf8();
+    EXPECT_TRUE(cells.Has(CStr(u"0.154680"))) << CStr(cells.all).ToUtf8();
+}
+
+TEST_F(DubininReport, TooFewPointsOrNoAffinityGiveAnErrorPage) {
+    SetPoints({1e-3, 1e-2});
+    EXPECT_FALSE(dub->DoPlotReport(list, 1));
+    EXPECT_TRUE(dub->AnyFailed());
+    EXPECT_EQ(dub->GetOutputKind(0), CDubininReportType::kKindError);
+    EXPECT_EQ(dub->GetResult(0), nullptr);
+
+    SetPoints({2e-4, 1e-3, 1e-2, 4e-2});
+    data->m_adsorptiveName = CStr(u"Kr");
+    dub->errors.clear();
+    EXPECT_FALSE(dub->DoPlotReport(list, 1));
+    const satest::SCells cells = Page(1);
+    EXPECT_TRUE(cells.Has(CStr::CStrFromResource(kTxtDubNoAffinity))) << CStr(cells.all).ToUtf8();
+}
+
+TEST_F(DubininReport, TheOptionsRoundTripAndDamagedRangesKeepTheirValues) {
+    CDubininReportType fresh;
+    EXPECT_EQ(fresh.GetAffinity(CStr(u"co2")), 0.461);
+    EXPECT_EQ(fresh.columns, (std::array<uint16_t, 6>{2, 1, 3, 4, 5, 6}));
+    fresh.flags = {0, 1, 0};
+    fresh.reports = {1, 1, 0, 1};
+    fresh.fixedExponent = 2.5;
+    fresh.drHigh = 0.1;
+    fresh.affinities[3] = {"Kr", 0.37};
+    COutStream out;
+    fresh.Write(out);
+    EXPECT_EQ(out.Bytes().size(), fresh.GetDataSize());
+    CDubininReportType back;
+    CInStream in(out.Bytes());
+    ASSERT_NE(back.Read(in), 0);
+    EXPECT_EQ(back.flags, fresh.flags);
+    EXPECT_EQ(back.reports, fresh.reports);
+    EXPECT_EQ(back.fixedExponent, 2.5);
+    EXPECT_EQ(back.drHigh, 0.1);
+    EXPECT_EQ(back.affinities, fresh.affinities);
+
+    CDubininReportType damaged;
+    damaged.daLow = 0.5;
+    damaged.daHigh = 0.1;  // reversed
+    damaged.fixedExponent = std::nan("");
+    COutStream bad;
+    damaged.Write(bad);
+    CDubininReportType read;
+    CInStream badIn(bad.Bytes());
+    ASSERT_NE(read.Read(badIn), 0);
+    EXPECT_EQ(read.daLow, 0.0001);
+    EXPECT_EQ(read.daHigh, 0.05);
+    EXPECT_EQ(read.fixedExponent, 2);
+}
+
+}  // namespace

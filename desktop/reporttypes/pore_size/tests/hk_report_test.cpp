@@ -1,0 +1,145 @@
+// The Horvath-Kawazoe report type: its widths against a hand-computed point, its pages, its
+// failures and its stored options with the physical-parameter tables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_options.h"
+#include "desktop/reporttypes/pore_size/hk_report.h"
+#include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
+
+namespace {
+
+// By hand from the Horvath-Kawazoe slit equation for nitrogen (3.0 A, 2.574 A, 6.71e14 /cm2,
+// 1.76e-24 cm3, 3.6e-29 cm3) in "Carbon-Graphite (HK)" (3.4 A, 2.918 A, 3.845e15 /cm2,
+// 1.02e-24 cm3, 1.35e-28 cm3) at 77.35 K, with the Kirkwood-Muller constants
+// As = 6 m c^2 aS aA / (aS/xS + aA/xA) and Aa = 3/2 m c^2 aA xA (CODATA m, c, NA, R):
+// d0 = 3.2 A, sigma = 2.746 A, and at L = 12 A (nucleus to nucleus) ln(P/Po) = -9.094010,
+// so P/Po = 1.1233668e-4. The report gives the effective width, L less the adsorbent's
+// diameter: 12 - 3.4 = 8.6 A.
+constexpr double kHandX = 1.1233667860338811e-4;
+constexpr double kHandWidth = 8.6;
+
+class HKReport : public ::testing::Test {
+protected:
+    HKReport() {
+        hk = static_cast<CHKReportType*>(
+            options.AddReportType(std::make_unique<CHKReportType>(), true));
+        hk->physParams.selectedAdsorbent = 3;
+        auto set = std::make_unique<GAD>(nullptr, &options);
+        data = set.get();
+        list.InsertAt(0, std::move(set));
+        data->m_densityConversionFactor = 0.0015468;
+        data->m_adsorptiveName = CStr(u"n2");
+        data->m_analysisTemperatureK = 77.35;
+    }
+    void SetPoints(const std::vector<double>& xs) {
+        data->m_points.clear();
+        double q = 50;
+        for (double x : xs) {
+            CPressureData row;
+            row.ValueAt(GAD::kRelative) = x;
+            row.ValueAt(GAD::kAbsolute) = x * 760;
+            row.ValueAt(GAD::kQuantity) = q;
+            q += 20;
+            data->m_points.push_back(row);
+        }
+        data->SetCounts(static_cast<uint16_t>(xs.size()), 0);
+    }
+
+    CReportOptionsBase options;
+    CHKReportType* hk = nullptr;
+    GADList list;
+    GAD* data = nullptr;
+};
+
+TEST_F(HKReport, TheWidthAtAPointIsTheHandComputedOne) {
+    SetPoints({1e-6, 1e-5, kHandX, 1e-3, 1e-2, 0.05});
+    ASSERT_TRUE(hk->DoPlotReport(list, 1));
+    std::vector<double> x, widths, volumes;
+    ASSERT_TRUE(hk->GetColumnValues(x, CHKReportType::kColRelative, 0));
+    ASSERT_TRUE(hk->GetColumnValues(widths, CHKReportType::kColWidth, 0));
+    ASSERT_TRUE(hk->GetColumnValues(volumes, CHKReportType::kColCumVolume, 0));
+    const size_t at = static_cast<size_t>(std::find(x.begin(), x.end(), kHandX) - x.begin());
+    ASSERT_LT(at, widths.size());
+    EXPECT_NEAR(widths[at], kHandWidth, 0.02);
+    for (size_t i = 1; i < widths.size(); ++i) EXPECT_GT(widths[i], widths[i - 1]);
+    // The cumulative volume is the liquid volume of the quantity: 90 x 0.0015468.
+    EXPECT_NEAR(volumes[at], 90 * 0.0015468, 1e-6);
+}
+
+TEST_F(HKReport, ThePagesShowTheResultsAndThePlots) {
+    SetPoints({1e-6, 1e-5, kHandX, 1e-3, 1e-2, 0.05});
+    ASSERT_TRUE(hk->DoPlotReport(list, 1));
+    ASSERT_EQ(hk->GetSelectedOutputCount(), 3);
+    EXPECT_EQ(hk->GetDefaultTitle(2), CStr::CStrFromResource(kTxtHkDifferentialPlot));
+    CReportModel model;
+    CReportTypeData* section = model.AddReportType(CStr(u"HK"));
+    CReportDataItemBase* last = nullptr;
+    for (int k = 0; k < 3; ++k) last = hk->GenerateReport(k, model, *section, list, last);
+    satest::SCells cells;
+    int rows = 0, columns = 0;
+    section->ExportCells(cells, rows, columns);
+    EXPECT_TRUE(cells.Has(CStr(u"Carbon-Graphite (HK)"))) << CStr(cells.all).ToUtf8();
+    EXPECT_TRUE(cells.Has(CStr::CStrFromResource(kTxtHkSlit)));
+    EXPECT_TRUE(cells.Has(hk->GetColumnTitle(CHKReportType::kColWidth)));
+}
+
+TEST_F(HKReport, NoTemperatureOrTooFewPointsGiveAnErrorPage) {
+    SetPoints({1e-5});
+    EXPECT_FALSE(hk->DoPlotReport(list, 1));
+    EXPECT_EQ(hk->GetOutputKind(0), CHKReportType::kKindError);
+    EXPECT_EQ(hk->GetPoreVolume(), 0);
+    SetPoints({1e-5, 1e-4, 1e-3});
+    data->m_analysisTemperatureK = 0;
+    hk->errors.clear();
+    EXPECT_FALSE(hk->DoPlotReport(list, 1));
+    CReportModel model;
+    CReportTypeData* section = model.AddReportType(CStr(u"HK"));
+    hk->GenerateReport(0, model, *section, list, nullptr);
+    satest::SCells cells;
+    int rows = 0, columns = 0;
+    section->ExportCells(cells, rows, columns);
+    EXPECT_TRUE(cells.Has(CStr::CStrFromResource(kTxtHkNoTemperature)));
+}
+
+TEST_F(HKReport, TheOptionsAndParameterTablesRoundTrip) {
+    CHKReportType fresh;
+    EXPECT_EQ(fresh.physParams.adsorbents[3].mnemonic, "Carbon-Graphite (HK)");
+    EXPECT_EQ(fresh.physParams.FindAdsorptive(CStr(u"ar")).values.diameterAngstrom, 2.95);
+    EXPECT_EQ(fresh.physParams.FindAdsorptive(CStr(u"Kr")).mnemonic, "N2") << "the fallback";
+    fresh.poreGeometry = qvx::CHKCalc::eCylinder;
+    fresh.physParams.selectedAdsorbent = 4;
+    fresh.physParams.adsorptives[3] = {"Kr", {3.6, 3.1, 6e14, 2.5e-24, 4.5e-29}};
+    fresh.columns = {4, 5, 0, 0, 1, 6};
+    fresh.reportOutputs = {1, 0, 1, 1};
+    fresh.enteredIP = 1;
+    fresh.enteredIPValue = 2e-43;
+    COutStream out;
+    fresh.Write(out);
+    EXPECT_EQ(out.Bytes().size(), fresh.GetDataSize());
+    CHKReportType back;
+    CInStream in(out.Bytes());
+    ASSERT_NE(back.Read(in), 0);
+    EXPECT_EQ(back.poreGeometry, qvx::CHKCalc::eCylinder);
+    EXPECT_EQ(back.physParams.selectedAdsorbent, 4);
+    EXPECT_EQ(back.physParams.adsorptives, fresh.physParams.adsorptives);
+    EXPECT_EQ(back.columns, fresh.columns);
+    EXPECT_EQ(back.reportOutputs, fresh.reportOutputs);
+    EXPECT_EQ(back.enteredIPValue, 2e-43);
+
+    // A damaged parameter set keeps the row's values: a zero diameter would divide by zero.
+    CHKReportType damaged;
+    damaged.physParams.adsorbents[0].values.diameterAngstrom = 0;
+    damaged.poreGeometry = 7;
+    COutStream bad;
+    damaged.Write(bad);
+    CHKReportType read;
+    CInStream badIn(bad.Bytes());
+    ASSERT_NE(read.Read(badIn), 0);
+    EXPECT_EQ(read.physParams.adsorbents[0].values.diameterAngstrom, 2.6);
+    EXPECT_EQ(read.poreGeometry, qvx::CHKCalc::eSlit);
+}
+
+}  // namespace
