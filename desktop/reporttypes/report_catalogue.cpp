@@ -17,6 +17,7 @@
 #include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/pore_size/dubinin_report.h"
 #include "desktop/reporttypes/pore_size/hk_report.h"
+#include "desktop/reporttypes/report_assignments.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
@@ -128,6 +129,7 @@ void RegisterReportTypeCatalogue(bool basicReportsOnly) {
     models.Clear();
     if (QCoreApplication::instance())
         models.LoadFromProgramFolder(QCoreApplication::applicationDirPath().toStdString());
+    RegisterReportAssignmentView();
     // The thickness-curve dialog offers the areas the sample's own BET and Langmuir report types
     // compute; each calculates on its own and keeps its results.
     SurfaceAreaSelector::SetAreaSource([](uint16_t code, const GAD& dataSet) -> double {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "desktop/sample/pressure_table.h"
+#include "desktop/sample/sample_links.h"
 
 class CGasCollPressTable : public CDataContainer {
 public:
@@ -38,6 +39,11 @@ public:
     void ResetToOnePoint();
     bool AssignPoints(const CGasCollPressTable& other);
     void AssignFlags(const CGasCollPressTable& other);
+    // Older records assigned points to a report by flagging the points it uses; now a report
+    // takes the points inside its pressure range except those flagged. Brings the rows and the
+    // ranges of the options' report types into that form; false (nothing done) for a record
+    // of version 2 or newer unless forced.
+    bool SyncReportAssignments(IReportAssignmentOptions& options, bool force);
 
     CPressureTable m_table;
     uint16_t m_desorptionStart = 0;

@@ -83,6 +83,11 @@ void CGasAdsCollectedData::Construct(const CReportListBase* reports) {
 
 CGasAdsCollectedData::~CGasAdsCollectedData() = default;
 
+void CGasAdsCollectedData::SetReportList(const CReportListBase& reports) {
+    m_pressureTable->Table().SetReportList(reports);
+    m_reports = m_pressureTable->Table().GetReportList();
+}
+
 void CGasAdsCollectedData::SetDefaults() {
     CollectedDataBase::SetDefaults();
     if (!m_pressureTable) return;  // during construction of the base

@@ -104,6 +104,9 @@ public:
     void SetSampleTube(const CSampleTubeData* tube);
     void SetAdsorptive(IAdsorptiveLink* adsorptive);
     void SetReportOptions(const IReportOptionsLink* options) { m_reportOptions = options; }
+    // The report list the points' report assignments follow (that of the report options when
+    // the sample was given none of its own).
+    void SetReportList(const CReportListBase& reports);
     // Takes the settings of the analysis conditions; `atStart` leaves the FPI name and the gas
     // data alone (the start of an analysis).
     void ApplyAnalysisConditions(const SCollectedConditions& conditions, bool atStart);

@@ -424,6 +424,8 @@ bool CGasAdsSample::ImportOldFile(CStr& errors, const CFileSpec& source) {
         }
     }
     cd.RecalculateWithReportOptions();
+    // The old records flagged the points each report used.
+    SyncCollectedReportAssignments(true);
     return true;
 }
 

@@ -59,6 +59,16 @@ uint16_t CPressureTableBase::WriteData(COutStream& out) const {
     return 1;
 }
 
+void CPressureTableBase::SetReportList(const CReportListBase& reports) {
+    // The codes are the stored form: the bits set since the last write reach them first. A list
+    // that only overrides its accessors (the report options' own) is copied code by code.
+    SyncCodesFromMasks();
+    CReportListBase codes;
+    for (int i = 0; i < reports.GetCount(); ++i) codes.Add(reports.GetAt(i));
+    m_reports = codes;
+    RebuildMasks();
+}
+
 void CPressureTableBase::RebuildMasks() {
     for (auto& row : m_items) row.FlagsFromReportCodes(m_reports);
 }

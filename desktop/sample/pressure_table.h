@@ -88,6 +88,8 @@ public:
     void SetAllRowFlags(bool on) { SetAllAssigned(on); }
     void SyncCodesFromMasks() const;
     const CReportListBase& GetReportList() const { return m_reports; }
+    // Binds the rows to another report list: their bits are rebuilt from the codes they hold.
+    void SetReportList(const CReportListBase& reports);
 
     // The isotherm points for plots: x from the given column, y the volume adsorbed.
     void GetPoints(std::vector<CMMPoint>& points, unsigned column) const;

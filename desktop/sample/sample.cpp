@@ -338,6 +338,7 @@ CGasAdsSample::CGasAdsSample(Hub* hub, const CFileSpec& fileSpec, int32_t mode,
     m_complete = true;
     Wire();
     ApplyConditionsToCollectedData(true);
+    SyncCollectedReportAssignments(false);
 }
 
 void CGasAdsSample::RegisterFileTypes() {
@@ -365,8 +366,15 @@ void CGasAdsSample::Wire() {
     m_collected->SetSampleInformation(
         dynamic_cast<const ISampleInformationLink*>(GetPart(kSubsetSampleInformation)));
     m_collected->SetAdsorptive(dynamic_cast<IAdsorptiveLink*>(GetPart(kSubsetAnalysisConditions)));
-    m_collected->SetReportOptions(
-        dynamic_cast<const IReportOptionsLink*>(GetPart(kSubsetReportOptions)));
+    const auto* reportOptions =
+        dynamic_cast<const IReportOptionsLink*>(GetPart(kSubsetReportOptions));
+    m_collected->SetReportOptions(reportOptions);
+    // The points' report assignments are kept by report index: without a report list of the
+    // sample's own they follow that of its report options, as the report types read them.
+    if (!m_reports)
+        if (auto view = MakeReportAssignmentOptions(reportOptions))
+            if (const CReportListBase* list = view->GetReportList())
+                m_collected->SetReportList(*list);
     // A free space calculated from the sample tube takes the tube's volumes.
     auto* tube = dynamic_cast<const CSampleTube*>(GetPart(kSubsetSampleTube));
     m_collected->SetSampleTube(tube ? &tube->Data() : nullptr);
@@ -697,4 +705,13 @@ void CGasAdsSample::ConvertOlderCollectedData(uint16_t freeSpaceOption) {
     const uint8_t v = m_collected->GetReadVersion();
     if (v < 5) m_collected->ConvertQuantitiesBeforeVersion5();
     if (v < 7 && freeSpaceOption == 5) m_collected->AddAmbientGasBeforeVersion7();
+}
+
+bool CGasAdsSample::SyncCollectedReportAssignments(bool force) {
+    if (!m_collected) return false;
+    CGasCollPressTable& table = m_collected->GetPressureTable();
+    if (!force && (table.GetRowCount() == 0 || table.GetVersionByte() >= 2)) return false;
+    auto view = MakeReportAssignmentOptions(
+        dynamic_cast<const IReportOptionsLink*>(GetPart(kSubsetReportOptions)));
+    return view && table.SyncReportAssignments(*view, force);
 }

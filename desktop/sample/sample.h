@@ -247,6 +247,11 @@ public:
     // Conversions of collected data read from older versions, applied after opening when the
     // family's feature 1031 is set.
     void ConvertOlderCollectedData(uint16_t freeSpaceOption);
+    // Brings the collected points' report assignments into the form the report types read
+    // (points flagged by an older record become a pressure range): for a pressure table of a
+    // record older than version 2, or whatever its version with `force` (after an import).
+    // False when nothing was done.
+    bool SyncCollectedReportAssignments(bool force);
 
     CStr GetSampleDescription() const override;
     CStr GetMethodText() const override;

@@ -5,6 +5,8 @@
 
 #include <pugixml.hpp>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "desktop/calc/psat_vs_t.h"
@@ -50,6 +52,38 @@ public:
     // Whether the report options hold the report type of the code.
     virtual bool HasReportType(uint16_t /*code*/) const { return false; }
 };
+
+// One report type of a sample's report options as the rebuild of the collected points' report
+// assignments sees it: its pressure range and, for the summary, its single-point pressures.
+class IReportRangeTarget {
+public:
+    virtual ~IReportRangeTarget() = default;
+    // The range is over relative pressures; otherwise over absolute pressures (mmHg).
+    virtual bool IsRangeRelative() const = 0;
+    // New bounds; whether the range is relative stays as it is.
+    virtual void SetRangeBounds(double low, double high) = 0;
+    // The summary's single-point pressures 0 and 1 (other report types ignore it).
+    virtual void SetSinglePointPressure(uint16_t /*which*/, double /*relativePressure*/) {}
+};
+
+class CReportListBase;
+// A sample's report options as its collected points need them: the report list the rows'
+// assignment bits follow, and the report types by code. The report library lives above the
+// sample: it registers the maker of this view at start-up.
+class IReportAssignmentOptions {
+public:
+    virtual ~IReportAssignmentOptions() = default;
+    // The report codes in the order of the options' report list; null when there is none.
+    virtual const CReportListBase* GetReportList() const = 0;
+    // The report type of the code, owned by this view; null when the options have none.
+    virtual IReportRangeTarget* FindReportType(uint16_t code) = 0;
+};
+using ReportAssignmentOptionsMaker =
+    std::function<std::unique_ptr<IReportAssignmentOptions>(const IReportOptionsLink&)>;
+void RegisterReportAssignmentOptions(ReportAssignmentOptionsMaker maker);
+// The view of the options through the registered maker; null without one or without options.
+std::unique_ptr<IReportAssignmentOptions> MakeReportAssignmentOptions(
+    const IReportOptionsLink* options);
 
 // A part built by another library that writes its own elements into the sample's XML export
 // (the report options): into the "sampleInformation" element, told the adsorptive's name.

@@ -412,3 +412,87 @@ TEST_F(SampleTest, CompressibilityFactorModelOfTheFamilyAndStateNotices) {
     }
     ResetSubsetOptions();
 }
+
+// Collected data of version 4 counted only the quantities dosed as measured: on a family with the
+// compressibility-factor model the sample converts them once as it reads them. The example's
+// numbers are worked by hand: cold free space 10 cm3, P = 760 mmHg and D = 20 cm3 give V = 20
+// (the free-space gas removed for q is the same gas added back), and P = 380, D = 10 give 10.
+TEST_F(SampleTest, OlderCollectedDataIsConvertedOnceWhenTheSampleIsRead) {
+    ResetSubsetOptions();
+    GetCurrentSubsetOptions()->SetFlag(kOptCompressibilityFactorModel, true);
+    RegisterCollectedConditionsReader([](CCoordSubset&, SCollectedConditions& c) {
+        c.freeSpaceType = 2;
+        return true;
+    });
+    struct SRestore {
+        ~SRestore() {
+            ClearSamplePartFactories();
+            ResetSubsetOptions();
+        }
+    } restore;
+    {
+        CGasAdsSample s(&manager, At("v4.smp"), kAccessExclusive);
+        ASSERT_TRUE(s.IsComplete());
+        s.SetSampleState(kStateComplete);
+        ASSERT_NE(s.Create(CFileSpec()), 0);
+    }
+    // The file's family has the model.
+    const CStr family = SSubsetFileAttributes(At("v4.smp")).m_group.GetAttribute(kAttrFamily);
+    ASSERT_FALSE(family.IsEmpty());
+    RegisterSubsetOptions(family, GetCurrentSubsetOptions());
+    // The version 4 record: the base fields, the three parts, the model text, the port and the
+    // free-space factor; the volumes adsorbed hold what the older program stored.
+    CGasCollPressTable table;
+    table.SetPoint(0, 760, 20, 0, true);
+    table.SetPoint(1, 380, 10, 1, true);
+    table.Row(0).ValueAt(kColVolumeAdsorbed) = 3;
+    table.Row(1).ValueAt(kColVolumeAdsorbed) = 1;
+    CGasCollPoAndT po;
+    CGasCollFreespace fs;
+    fs.m_enteredAnalysis = 10;
+    CBytes b;
+    b.U8(1).U8(0xE0).U16(4).U8(3).U16(7).U16(2).Str(u"model").Str(u"app").Str(u"SN1");
+    b.Str(u"user").U16(1).Time().Time().I64(42).Time();
+    b.Raw(WriteRecord(table)).Raw(WriteRecord(po)).Raw(WriteRecord(fs));
+    b.Ascii("Old", 62).U16(1).F64(0.0);
+    {
+        CSubsetFile file(nullptr, At("v4.smp"), SHubKey{}, kOpenOrCreate);
+        CForeignPart older(CGasAdsCollectedData::kSubsetId, b.Get(), 4);
+        ASSERT_NE(file.WriteSubset(&older), 0);
+        file.Commit();
+    }
+    auto volumes = [](CGasAdsSample& s) {
+        const CGasCollPressTable& t = s.GetCollectedData()->GetPressureTable();
+        std::vector<double> v;
+        for (uint16_t i = 0; i < t.GetRowCount(); ++i) v.push_back(t.Row(i).ValueAt(4));
+        return v;
+    };
+    {
+        CGasAdsSample s(&manager, At("v4.smp"), kAccessExclusive);
+        ASSERT_TRUE(s.IsComplete());
+        ASSERT_FALSE(s.IsSampleDamaged());
+        EXPECT_EQ(s.GetCollectedData()->GetReadVersion(), 4);
+        const std::vector<double> v = volumes(s);
+        ASSERT_EQ(v.size(), 2u);
+        EXPECT_NEAR(v[0], 20, 1e-9);
+        EXPECT_NEAR(v[1], 10, 1e-9);
+        EXPECT_EQ(s.GetCollectedData()->GetPressureTable().Row(0).ValueAt(kColQuantityDosed), 20);
+        ASSERT_NE(s.Create(CFileSpec()), 0);
+    }
+    // Saved as the current version, it reads back as it was saved.
+    {
+        Hub plain;
+        CSubsetFile file(&plain, At("v4.smp"), SHubKey{}, kOpenReadOnly);
+        CGasAdsCollectedData stored(nullptr, nullptr);
+        ASSERT_NE(file.ReadSubset(&stored, false), 0);
+        EXPECT_EQ(stored.GetReadVersion(), CGasAdsCollectedData::kVersion);
+    }
+    // The points keep their measured values; the volumes are derived again by the recalculation.
+    CGasAdsSample again(&manager, At("v4.smp"), kAccessExclusive);
+    EXPECT_EQ(again.GetCollectedData()->GetReadVersion(), CGasAdsCollectedData::kVersion);
+    const CGasCollPressTable& t = again.GetCollectedData()->GetPressureTable();
+    ASSERT_EQ(t.GetRowCount(), 2);
+    EXPECT_EQ(t.Row(0).ValueAt(kColQuantityDosed), 20);
+    EXPECT_EQ(t.Row(1).ValueAt(kColQuantityDosed), 10);
+    EXPECT_EQ(t.Row(1).ValueAt(kColMeasuredPressure), 380);
+}

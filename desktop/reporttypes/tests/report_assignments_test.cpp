@@ -1,0 +1,126 @@
+// A sample file whose collected points still carry the report assignments of an older record
+// (the points BET used) opens with BET's pressure range built from them and the unused points
+// inside it excluded; saved, it keeps them and is not converted a second time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "desktop/records/file_manager.h"
+#include "desktop/records/subset_file.h"
+#include "desktop/records/tests/test_support.h"
+#include "desktop/report/report_options.h"
+#include "desktop/reporttypes/report_catalogue.h"
+#include "desktop/reporttypes/surface_area/summary_report.h"
+#include "desktop/sample/sample.h"
+#include "desktop/sample/tests/sample_test_support.h"
+
+namespace {
+
+// The collected data's record with bytes made by hand.
+class CHandMadeCollected : public CFileMMI {
+public:
+    explicit CHandMadeCollected(std::vector<uint8_t> bytes)
+        : CFileMMI(nullptr), m_bytes(std::move(bytes)) {}
+    uint16_t GetSubsetId() const override { return CGasAdsCollectedData::kSubsetId; }
+    uint8_t GetVersion() const override { return CGasAdsCollectedData::kVersion; }
+    void SetDefaults() override {}
+    uint32_t GetDataSize() const override { return static_cast<uint32_t>(1 + m_bytes.size()); }
+    uint16_t ReadData(CInStream&) override { return 1; }
+    uint16_t WriteData(COutStream& out) const override {
+        out.PutBytes(m_bytes.data(), m_bytes.size());
+        return 1;
+    }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+uint32_t BitsOf(const CGasCollPressTable& t, int bit) {
+    uint32_t rows = 0;
+    for (uint16_t i = 0; i < t.GetRowCount(); ++i)
+        if (t.Row(i).HasFlag(static_cast<uint16_t>(bit))) rows |= 1u << i;
+    return rows;
+}
+
+}  // namespace
+
+TEST(CollectedReportAssignments, AnOlderSampleOpensWithBetsRangeFromThePointsItUsed) {
+    rtest::CScratchDir dir;
+    CFileManager manager{CStr(u"6573")};
+    RegisterReportTypeCatalogue(false);
+    struct SClearParts {
+        ~SClearParts() { ClearSamplePartFactories(); }
+    } clearParts;
+    const CFileSpec spec(CStr::FromUtf8(dir.File("old.smp")));
+    const double rel[] = {0.05, 0.10, 0.15, 0.20, 0.25, 0.30, 0.95, 0.80, 0.50, 0.30};
+    std::vector<uint8_t> collected;
+    {
+        CGasAdsSample sample(&manager, spec, kAccessExclusive);
+        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+        ASSERT_NE(options, nullptr);
+        options->SelectReport(kCodeBet);
+        CReportType* bet = options->FindReportType(kCodeBet);
+        ASSERT_NE(bet, nullptr);
+        ASSERT_EQ(bet->pressureRange.GetFlag(), 1) << "a relative range";
+        const int bit = options->IndexOfCode(kCodeBet);
+        CGasAdsCollectedData& cd = *sample.GetCollectedData();
+        for (uint16_t i = 0; i < 10; ++i) {
+            cd.AddPoint(i, 760 * rel[i], 1, 0, i < 7);
+            cd.GetPressureTable().Row(i).ValueAt(kColRelativePressure) = rel[i];
+        }
+        // BET used 0.10, 0.15 and 0.25, not 0.20.
+        for (uint16_t i : {1, 2, 4}) cd.GetPressureTable().Row(i).SetFlag(bit, true);
+        sample.SetSampleState(kStateComplete);
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+        // The same record with its pressure table as version 1 wrote it: that version carried
+        // the automatic-assignment flag after the table's fields.
+        collected = stest::WriteRecord(cd);
+        const std::vector<uint8_t> table = stest::WriteRecord(cd.GetPressureTable());
+        auto at = std::search(collected.begin(), collected.end(), table.begin(), table.end());
+        ASSERT_NE(at, collected.end());
+        ASSERT_EQ(*at, 3);
+        *at = 1;
+        const auto end = at + static_cast<std::ptrdiff_t>(table.size());
+        collected.insert(end, {1, 0});
+    }
+    {
+        CSubsetFile file(nullptr, spec, SHubKey{}, kOpenOrCreate);
+        CHandMadeCollected older(std::vector<uint8_t>(collected.begin() + 1, collected.end()));
+        ASSERT_NE(file.WriteSubset(&older), 0);
+        file.Commit();
+    }
+    auto check = [&](CGasAdsSample& sample, bool converted) {
+        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+        ASSERT_NE(options, nullptr);
+        CReportType* bet = options->FindReportType(kCodeBet);
+        ASSERT_NE(bet, nullptr);
+        // Half-way to the unused neighbours: (0.05 + 0.10) / 2 and (0.25 + 0.30) / 2; the 0.20
+        // point inside is now excluded, the used ones are not.
+        EXPECT_NEAR(bet->pressureRange.GetLow(), 0.075, 1e-12);
+        EXPECT_NEAR(bet->pressureRange.GetHigh(), 0.275, 1e-12);
+        EXPECT_EQ(bet->pressureRange.GetFlag(), 1);
+        EXPECT_EQ(
+            BitsOf(sample.GetCollectedData()->GetPressureTable(), options->IndexOfCode(kCodeBet)),
+            1u << 3);
+        // No point was flagged for the summary: it has no single-point pressures (the summary
+        // reads the -1 it stores back as its default).
+        if (!converted) return;
+        auto* summary = dynamic_cast<CSummaryReportType*>(options->FindReportType(kCodeSummary));
+        ASSERT_NE(summary, nullptr);
+        EXPECT_EQ(summary->GetSinglePointPressure(CSummaryReportType::kAdsVolume), -1.0);
+        EXPECT_EQ(summary->GetSinglePointPressure(CSummaryReportType::kDesVolume), -1.0);
+    };
+    {
+        CGasAdsSample sample(&manager, spec, kAccessExclusive);
+        ASSERT_TRUE(sample.IsComplete());
+        EXPECT_EQ(sample.GetCollectedData()->GetPressureTable().GetVersionByte(), 1);
+        check(sample, true);
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    }
+    // Saved as the current version: opening again converts nothing more (a second conversion
+    // would narrow BET's range around the one excluded point).
+    CGasAdsSample again(&manager, spec, kAccessExclusive);
+    EXPECT_EQ(again.GetCollectedData()->GetPressureTable().GetVersionByte(),
+              CGasCollPressTable::kVersion);
+    check(again, false);
+}
