@@ -397,13 +397,19 @@ CReportDataItemBase* CFreundlichReportType::AddResultTables(CReportTypeData& sec
         if (STableColumnInfo* info = points.AddColumn(c, titles[c]))
             ApplyColumnFormat(*info, formats[c]);
     const double dp = FreundlichLogShiftPressure(), dq = FreundlichLogShiftQuantity();
+    size_t log = 0;
     for (size_t k = 0; k < selectedPressure.size(); ++k) {
         points.AddNumber(0, pf.ToDisplayUnits(selectedPressure[k]));
         points.AddNumber(1, qf.ToDisplayUnits(selectedQuantity[k]));
-        // A point left out of the fit (no positive pressure or quantity) has no logarithms.
-        if (k < logPressure.size()) {
-            points.AddNumber(2, logPressure[k] + dp);
-            points.AddNumber(3, logQuantity[k] + dq);
+        // A point left out of the fit (no positive pressure or quantity) has no logarithms: its
+        // row keeps its own values and leaves those cells empty.
+        if (selectedPressure[k] > 0 && selectedQuantity[k] > 0 && log < logPressure.size()) {
+            points.AddNumber(2, logPressure[log] + dp);
+            points.AddNumber(3, logQuantity[log] + dq);
+            ++log;
+        } else {
+            points.AddText(2, CStr());
+            points.AddText(3, CStr());
         }
     }
     points.FitHeight();

@@ -403,6 +403,8 @@ CReportDataItemBase* CTemkinReportType::AddResultsPage(CReportTypeData& section,
         points.AddNumber(1, qf.ToDisplayUnits(selectedQuantity[k]));
         if (k < lnPressure.size() && std::isfinite(lnPressure[k]))
             points.AddNumber(2, lnf.ToDisplayUnits(lnPressure[k]));
+        else
+            points.AddText(2, CStr());  // zero pressure: no logarithm
     }
     points.FitHeight();
     return points.GetTable();

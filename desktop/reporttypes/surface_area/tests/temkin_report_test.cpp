@@ -120,6 +120,22 @@ TEST_F(TemkinReport, ALineThatCannotGiveAResultShowsItsCauseNotNumbers) {
     }
 }
 
+TEST_F(TemkinReport, ANegativePressureFailsTheFitAndAZeroPressureIsLeftOut) {
+    temkin->selectedPressure = {-5, 100, 200};
+    temkin->selectedQuantity = {3, 10, 12};
+    EXPECT_FALSE(temkin->FitTemkin(77.35));
+    EXPECT_FALSE(temkin->HasResult());
+
+    // Q = 12 ln P + 30 through the two positive points; the point at zero stays listed.
+    SetPoints({{0, 0}, {10, TemkinQuantity(12, 30, 10)}, {90, TemkinQuantity(12, 30, 90)}});
+    ASSERT_TRUE(temkin->DoPlotReport(list, 1));
+    EXPECT_EQ(temkin->selectedPressure.size(), 3u);
+    EXPECT_NEAR(temkin->fit.m_slope, 12, 1e-10);
+    EXPECT_NEAR(temkin->GetEquilibriumConstant(), std::exp(2.5), 1e-9);
+    SCells results = Page(0);
+    EXPECT_FALSE(results.Has(CStr(u"inf"))) << CStr(results.all).ToUtf8();
+}
+
 TEST_F(TemkinReport, ThePagesComeInOrderWithTheResults) {
     SetModelIsotherm(12, 30);
     temkin->isothermPlotSelected = 1;
