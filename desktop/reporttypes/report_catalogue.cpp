@@ -19,8 +19,10 @@
 #include "desktop/reporttypes/pore_size/hk_report.h"
 #include "desktop/reporttypes/report_assignments.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/freundlich_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
+#include "desktop/reporttypes/surface_area/temkin_report.h"
 
 namespace {
 
@@ -42,6 +44,8 @@ const SMaker kMakers[] = {
     {"CIsothermReportType", Make<CIsothermReportType>},
     {"CBETReportType", Make<CBETReportType>},
     {"CLangmuirReportType", Make<CLangmuirReportType>},
+    {"CFreundlichReportType", Make<CFreundlichReportType>},
+    {"CTemkinReportType", Make<CTemkinReportType>},
     {"CBJHAdReportType", Make<CBJHAdReportType>},
     {"CBJHDesReportType", Make<CBJHDesReportType>},
     {"CDHAdReportType", Make<CDHAdReportType>},

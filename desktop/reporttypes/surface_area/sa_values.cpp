@@ -42,3 +42,7 @@ QVX_DEFINE_SA_VALUE_CLASS(DLangmuirTransform,
                           (0.0, 99999.999, 1.0, FixedFormat(9, 3), FixedFormat(0, 3),
                            CUnitsTypeList::Combine(GasPressure_T::Instance(),
                                                    GasAmountAdsorbedInv_T::Instance())))
+QVX_DEFINE_SA_VALUE_CLASS(DHeatOfAdsorption, (0.001, 1000.0, 1.0, FixedFormat(8, 3),
+                                              FixedFormat(0, 3), One(MolarEnergy_T::Instance())))
+QVX_DEFINE_SA_VALUE_CLASS(DLnPressureAbs, (-12.0, 7.0, 0.0, FixedFormat(8, 5), FixedFormat(0, 5),
+                                           One(GasLnPressure_T::Instance())))

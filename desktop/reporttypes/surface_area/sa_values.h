@@ -15,6 +15,10 @@ QVX_DECLARE_VALUE_CLASS(DInversePressure, double)
 QVX_DECLARE_VALUE_CLASS(DInverseVolume, double)
 // A Langmuir transform value P/Q: pressure per quantity adsorbed.
 QVX_DECLARE_VALUE_CLASS(DLangmuirTransform, double)
+// A heat of adsorption, in energy per mole.
+QVX_DECLARE_VALUE_CLASS(DHeatOfAdsorption, double)
+// The natural logarithm of an absolute pressure.
+QVX_DECLARE_VALUE_CLASS(DLnPressureAbs, double)
 
 // What the surface-area report types share in laying out their pages.
 namespace sa {

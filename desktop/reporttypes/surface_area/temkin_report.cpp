@@ -1,0 +1,504 @@
+#include "desktop/reporttypes/surface_area/temkin_report.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "desktop/records/file_spec.h"
+#include "desktop/report/base_report.h"
+#include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_graph.h"
+#include "desktop/report/table_builder.h"
+#include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
+
+using sa::kLeft;
+using sa::kRight;
+using sa::Text;
+
+namespace {
+
+constexpr double kTemkinLargestPressure = 1e6;
+
+CStr TemkinLabel(unsigned id, const CStr& a) {
+    CWideFormat f = LoadFormat(id);
+    f % a.ToWide();
+    return CStr(f);
+}
+
+bool TemkinInside(double v, double low, double high) {
+    return v >= low && v <= high;  // false for NaN
+}
+
+bool TemkinFormatterHolds(const TFormatter<double>& f, double value) {
+    return std::isfinite(value) &&
+           TemkinInside(f.RoundedDisplayValue(value), f.RoundedDisplayValue(f.GetMinimum()),
+                        f.RoundedDisplayValue(f.GetMaximum()));
+}
+
+// The display value of a natural-log pressure of 0: the shift the user's pressure unit adds.
+double TemkinLnShift() {
+    return DLnPressureAbs::Formatter().ToDisplayUnits(0.0);
+}
+
+bool TemkinWritePlot(COutStream& out, const qvx::CPlotData& plot) {
+    out.PutU8(qvx::CPlotData::kVersion);
+    return plot.WriteData(out);
+}
+
+bool TemkinReadPlot(CInStream& in, qvx::CPlotData& plot) {
+    in.GetU8();
+    return plot.ReadData(in) && in.Ok();
+}
+
+void TemkinCheckRow(COptionTableBuilder* table, unsigned label, bool failed, unsigned result,
+                    unsigned note) {
+    if (!table) return;
+    table->AddRowWithNote(Text(label), Text(failed ? result : kTxtCheckPassed),
+                          failed ? Text(note) : CStr());
+}
+
+}  // namespace
+
+CTemkinReportType::CTemkinReportType() : CReportType(0) {
+    SetDefaults();
+}
+
+CTemkinReportType::CTemkinReportType(CCoordSubset* parent) : CReportType(parent, 0) {
+    SetDefaults();
+}
+
+CStr CTemkinReportType::GetTitle() const {
+    return Text(kTxtTemkinTitle);
+}
+
+CStr CTemkinReportType::GetReportName() const {
+    return Text(kTxtTemkinName);
+}
+
+std::unique_ptr<CReportTypeBase> CTemkinReportType::CreateInstance(CCoordSubset* parent) const {
+    return std::make_unique<CTemkinReportType>(parent);
+}
+
+void CTemkinReportType::SetDefaults() {
+    useMonolayer = 0;
+    monolayerCapacity = 1;
+    useHeat = 0;
+    heatOfAdsorption = 1;
+    resultsSelected = 1;
+    temkinPlotSelected = 1;
+    isothermPlotSelected = 0;
+    optionFlags = {1, 0, 0};
+    temkinPlot.SetDefaults();
+    isothermPlot.SetDefaults();
+    pressureRange.Set(0, 1000, 0);
+}
+
+uint32_t CTemkinReportType::GetDataSize() const {
+    COutStream range;
+    pressureRange.Write(range);
+    return static_cast<uint32_t>(temkinPlot.GetDataSize() + isothermPlot.GetDataSize() +
+                                 range.Bytes().size()) +
+           33;
+}
+
+uint16_t CTemkinReportType::WriteData(COutStream& out) const {
+    out.PutU16(useMonolayer);
+    out.PutF64(monolayerCapacity);
+    out.PutU16(useHeat);
+    out.PutF64(heatOfAdsorption);
+    out.PutU16(resultsSelected);
+    out.PutU16(temkinPlotSelected);
+    if (!TemkinWritePlot(out, temkinPlot)) return 0;
+    out.PutU16(isothermPlotSelected);
+    if (!TemkinWritePlot(out, isothermPlot)) return 0;
+    for (uint16_t f : optionFlags) out.PutU16(f);
+    pressureRange.Write(out);
+    return 1;
+}
+
+uint16_t CTemkinReportType::ReadData(CInStream& in) {
+    const uint8_t v = GetVersionByte();
+    if (v == 0 || v > kVersion) return 0;
+    uint8_t level = 3;
+    if (v < 3) {
+        if (!SkipOldReportHeader(in)) return 0;
+        level = in.GetU8();
+    }
+    useMonolayer = in.GetU16();
+    monolayerCapacity = in.GetF64();
+    useHeat = in.GetU16();
+    heatOfAdsorption = in.GetF64();
+    resultsSelected = in.GetU16();
+    temkinPlotSelected = in.GetU16();
+    bool ok = in.Ok() && TemkinReadPlot(in, temkinPlot);
+    // A damaged capacity, heat or plot corner makes the whole record suspect: start again from
+    // the defaults and read the rest over them.
+    const TFormatter<double>& lnf = DLnPressureAbs::Formatter();
+    const TFormatter<double>& qf = DVolumeAds::Formatter();
+    auto corner = [&](double x, double y) {
+        return TemkinInside(x, lnf.GetMinimum(), lnf.GetMaximum()) &&
+               TemkinInside(y, qf.GetMinimum(), qf.GetMaximum());
+    };
+    if (!TemkinFormatterHolds(DMonolayerCapacity::Formatter(), monolayerCapacity) ||
+        !TemkinFormatterHolds(DHeatOfAdsorption::Formatter(), heatOfAdsorption) ||
+        !corner(temkinPlot.m_xMin, temkinPlot.m_yMin) ||
+        !corner(temkinPlot.m_xMax, temkinPlot.m_yMax))
+        SetDefaults();
+    isothermPlotSelected = 0;
+    if (level >= 2) {
+        isothermPlotSelected = in.GetU16();
+        if (ok) ok = TemkinReadPlot(in, isothermPlot);
+    }
+    if (level >= 3) {
+        for (uint16_t& f : optionFlags) f = in.GetU16();
+    } else {
+        optionFlags = {1, 0, 0};
+    }
+    if (!ok) return 0;
+    double low = 0, high = 1000;
+    if (v >= 2) {
+        CPressureRange range;
+        if (!range.Read(in)) return 0;
+        low = range.GetLow();
+        high = range.GetHigh();
+    } else {
+        low = in.GetF64();
+        high = in.GetF64();
+    }
+    // A range that is no pressure range reads as the default one.
+    if (!TemkinInside(low, 0, kTemkinLargestPressure) ||
+        !TemkinInside(high, low, kTemkinLargestPressure)) {
+        low = 0;
+        high = 1000;
+    }
+    pressureRange.Set(low, high, 0);
+    return in.Ok() ? 1 : 0;
+}
+
+bool CTemkinReportType::WantsOverlays() const {
+    return (temkinPlotSelected && temkinPlot.m_fifth) ||
+           (isothermPlotSelected && isothermPlot.m_fifth);
+}
+
+void CTemkinReportType::Calculate(const GAD& d) {
+    selectedPressure.clear();
+    selectedQuantity.clear();
+    CXYPoints points;
+    d.GetReportPoints(points, GAD::kAbsolute, kCode);
+    for (const SXYPoint& p : points) {
+        selectedPressure.push_back(p.x);
+        selectedQuantity.push_back(p.y);
+    }
+    if (!FitTemkin(d.m_analysisTemperatureK)) AddErrorRes(kTxtTemkinTooFewPoints);
+}
+
+bool CTemkinReportType::FitTemkin(double temperatureK) {
+    lnPressure.clear();
+    modelQuantity.clear();
+    fit = qvx::CLinearFit();
+    result = resultError = constant = constantError = 0;
+    fitted = false;
+    // A point at zero pressure has no logarithm: it stays listed but takes no part in the fit.
+    std::vector<double> x, y;
+    for (size_t k = 0; k < selectedPressure.size(); ++k) {
+        const double p = selectedPressure[k];
+        if (p < 0) return false;
+        lnPressure.push_back(p > 0 ? std::log(p) : -std::numeric_limits<double>::infinity());
+        if (p > 0) {
+            x.push_back(lnPressure.back());
+            y.push_back(selectedQuantity[k]);
+        }
+    }
+    if (x.size() < 2) return false;
+    if (!fit.FitPoints(x, y)) return true;
+    const double b = fit.m_slope, a = fit.m_intercept;
+    // A flat line gives an infinite RT/B and K: report that rather than numbers made from it.
+    if (b == 0 || !std::isfinite(b) || !std::isfinite(a)) {
+        AddErrorRes(kTxtTemkinNoLine);
+        return true;
+    }
+    const TFormatter<double>& qf = DVolumeAds::Formatter();
+    const double bd = qf.ToDisplayUnits(b), sbd = qf.ToDisplayUnits(fit.m_slopeError);
+    const double rt = temperatureK * kGasConstantKJ;
+    result = rt / bd;
+    resultError = rt * sbd / (bd * bd);
+    if (useMonolayer) {
+        const double qm = DMonolayerCapacity::Formatter().ToDisplayUnits(monolayerCapacity);
+        result *= qm;
+        resultError *= qm;
+    }
+    if (useHeat) {
+        const double dq = DHeatOfAdsorption::Formatter().ToDisplayUnits(heatOfAdsorption);
+        result /= dq;
+        resultError /= dq;
+    }
+    const double ad = qf.ToDisplayUnits(a) - bd * TemkinLnShift();
+    const double sad = qf.ToDisplayUnits(fit.m_interceptError);
+    constant = std::exp(ad / bd);
+    constantError = std::hypot(constant * ad * sbd / (bd * bd), constant * sad / bd);
+    if (!std::isfinite(constant)) {
+        // exp(A/B) beyond the doubles: no constant to show.
+        result = resultError = constant = constantError = 0;
+        AddErrorRes(kTxtTemkinNoLine);
+        return true;
+    }
+    for (double p : selectedPressure) modelQuantity.push_back(p > 0 ? b * std::log(p) + a : 0);
+    fitted = true;
+    return true;
+}
+
+bool CTemkinReportType::DoPlotReport(GADList& list, int count) {
+    if (count <= 0 || count > 65535 || list.GetCount() == 0) {
+        AddNoDataError();
+        return false;
+    }
+    failed = false;
+    dataSetFailed.fill(false);
+    for (int i = 0; i < count; ++i) {
+        const GAD* d = list.GetAt(static_cast<size_t>(i));
+        if (!d) d = list.GetAt(0);
+        if (i == 0) {
+            AddErrorRes(kTxtPrimaryNote);
+        } else {
+            AddErrorRes(kTxtOverlayHeading);
+            AddError(Text(kTxtOverlayNote) + d->GetSampleFileSpec().GetCompactPath(54));
+        }
+        Calculate(*d);
+        if (selectedPressure.size() > 1 && fitted) {
+            AddErrorRes(kTxtOverlayCalculated);
+            continue;
+        }
+        failed = true;
+        if (i == 0) return false;
+        if (static_cast<size_t>(i) < dataSetFailed.size())
+            dataSetFailed[static_cast<size_t>(i)] = true;
+    }
+    return true;
+}
+
+bool CTemkinReportType::CalculateAndCheck(GADList& dataSets) {
+    DoPlotReport(dataSets, GetDataSetCount(dataSets));
+    return constant < 1 || result < 0;
+}
+
+CReportDataItemBase* CTemkinReportType::AddValidationTable(CReportTypeData& section,
+                                                           CReportModel& model, GADList& dataSets,
+                                                           CReportDataItemBase* after) {
+    CReportDataItemBase* notice = AddNotGeneratedNotice(dataSets, section, after);
+    if (notice != after) return notice;
+    CReportDataItemBase* last = after;
+    COptionTableBuilder t =
+        COptionTableBuilder::ConstructAfter(&section, last, GetTitle(), kLeft, kRight, model);
+    TemkinCheckRow(&t, kTxtTemkinConstant, constant < 1, kTxtTemkinConstantLow,
+                   kTxtTemkinConstantLowNote);
+    TemkinCheckRow(&t, kTxtTemkinResultHeat, result < 0, kTxtTemkinResultNegative,
+                   kTxtTemkinResultNegativeNote);
+    t.AddBlankRow();
+    t.FitHeight();
+    return t.GetTable();
+}
+
+// ---- outputs
+
+int CTemkinReportType::GetSelectedOutputCount() const {
+    return (failed ? 1 : 0) + (resultsSelected ? 1 : 0) + (temkinPlotSelected ? 1 : 0) +
+           (isothermPlotSelected ? 1 : 0);
+}
+
+int CTemkinReportType::GetOutputKind(int output) const {
+    std::vector<int> kinds;
+    if (failed) kinds.push_back(kErrorPage);
+    if (resultsSelected) kinds.push_back(kResults);
+    if (temkinPlotSelected) kinds.push_back(kTemkinPlot);
+    if (isothermPlotSelected) kinds.push_back(kIsothermPlot);
+    return output >= 0 && static_cast<size_t>(output) < kinds.size()
+               ? kinds[static_cast<size_t>(output)]
+               : kErrorPage;
+}
+
+CStr CTemkinReportType::GetDefaultTitle(int output) const {
+    if (output < 0 || output >= GetSelectedOutputCount()) return CStr();
+    static const unsigned suffixes[] = {3070, 3071, 3072, 8265};
+    return Text(kTxtTemkinName) + Text(suffixes[GetOutputKind(output)]);
+}
+
+CReportDataItemBase* CTemkinReportType::GenerateReport(int output, CReportModel& model,
+                                                       CReportTypeData& section, GADList& dataSets,
+                                                       CReportDataItemBase* after) {
+    CReportDataItemBase* anchor = AddWarningsHeading(dataSets, section, after);
+    const int kind = GetOutputKind(output);
+    if (kind == kErrorPage) return DoError(section, model, anchor);
+    if (dataSets.GetCount() == 0) {
+        AddNoDataError();
+        return after;
+    }
+    Calculate(*dataSets.GetAt(0));
+    if (kind == kResults) return AddResultsPage(section, model, anchor);
+    const bool isotherm = kind == kIsothermPlot;
+    CReportGraphData* graph =
+        AddPlot(dataSets.GetAt(0)->FormatTitle(), section, model, anchor, isotherm);
+    if (WantsOverlays()) {
+        for (size_t k = 1; k < dataSets.GetCount(); ++k) {
+            const GAD* d = dataSets.GetAt(k);
+            if (!d) continue;
+            Calculate(*d);
+            CStr title = d->FormatTitle();
+            if (k < dataSetFailed.size() && dataSetFailed[k]) title = Text(5421) + title;
+            AddCurves(*graph, model, static_cast<int>(k), isotherm, title);
+        }
+        // The pages after this one read the analysed sample's results.
+        Calculate(*dataSets.GetAt(0));
+    }
+    return graph;
+}
+
+CReportDataItemBase* CTemkinReportType::AddResultsPage(CReportTypeData& section,
+                                                       CReportModel& model,
+                                                       CReportDataItemBase* after) {
+    CReportDataItemBase* last = after;
+    COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
+        &section, last, Text(kTxtTemkinResults), kLeft, kRight, model);
+    const TFormatter<double>& qf = DVolumeAds::Formatter();
+    if (!fitted) {
+        // No line, or one that gives no result: name the cause instead of showing numbers.
+        t.AddRowResRes(kTxtTemkinResult,
+                       selectedPressure.size() < 2 ? kTxtTemkinTooFewPoints : kTxtTemkinNoLine);
+    } else {
+        DMonolayerCapacity qm;
+        qm.SetValue(monolayerCapacity);
+        DHeatOfAdsorption heat;
+        heat.SetValue(heatOfAdsorption);
+        if (useMonolayer) t.AddFormattedRow(Text(kTxtTemkinMonolayer), qm, qm.GetUnitsText());
+        if (useHeat) t.AddFormattedRow(Text(kTxtTemkinHeat), heat, Text(kTxtTemkinHeatUnit));
+        if (useMonolayer && useHeat)
+            t.AddValueErrorRowRes(kTxtTemkinResultRatio, 4, result, resultError);
+        else if (useMonolayer)
+            t.AddValueErrorRowRes(kTxtTemkinResultHeat, 4, result, resultError,
+                                  Text(kTxtTemkinHeatUnit));
+        else if (useHeat)
+            t.AddValueErrorRowRes(kTxtTemkinResultInverse, 6, result, resultError,
+                                  DInverseVolume::Formatter().GetUnitsText());
+        else
+            t.AddValueErrorRowRes(kTxtTemkinResult, 6, result, resultError,
+                                  TemkinLabel(kTxtTemkinResultUnit, qf.GetUnitsText()));
+        t.AddValueErrorRowRes(kTxtTemkinConstant, 4, constant, constantError,
+                              DPressureAbs::Formatter().GetUnitsText());
+        t.AddValueRowRes(kTxtTemkinCorrelation, 6, fit.m_correlation);
+    }
+    t.FitHeight();
+    CTabularTableBuilder points =
+        CTabularTableBuilder::ConstructAfter(&section, last, 3, CStr(), kLeft, kRight, model);
+    const TFormatter<double>& pf = DPressureAbs::Formatter();
+    const TFormatter<double>& lnf = DLnPressureAbs::Formatter();
+    const CStr titles[] = {TemkinLabel(kTxtTemkinColumnPressure, pf.GetUnitsText()),
+                           TemkinLabel(kTxtTemkinColumnQuantity, qf.GetUnitsText()),
+                           TemkinLabel(kTxtTemkinColumnLnPressure, lnf.GetUnitsText())};
+    const TFormatter<double>* formats[] = {&pf, &qf, &lnf};
+    for (uint16_t c = 0; c < 3; ++c)
+        if (STableColumnInfo* info = points.AddColumn(c, titles[c]))
+            ApplyColumnFormat(*info, formats[c]->GetDisplayFormat());
+    for (size_t k = 0; k < selectedPressure.size(); ++k) {
+        points.AddNumber(0, pf.ToDisplayUnits(selectedPressure[k]));
+        points.AddNumber(1, qf.ToDisplayUnits(selectedQuantity[k]));
+        if (k < lnPressure.size() && std::isfinite(lnPressure[k]))
+            points.AddNumber(2, lnf.ToDisplayUnits(lnPressure[k]));
+        else
+            points.AddText(2, CStr());  // zero pressure: no logarithm
+    }
+    points.FitHeight();
+    return points.GetTable();
+}
+
+CReportGraphData* CTemkinReportType::AddPlot(const CStr& title, CReportTypeData& section,
+                                             CReportModel& model, CReportDataItemBase* after,
+                                             bool isotherm) {
+    const qvx::CPlotData& o = isotherm ? isothermPlot : temkinPlot;
+    CReportGraphData* graph = section.AddGraph();
+    graph->SetRect({kLeft, 0, kRight, after ? 630 : 650}, true);
+    if (after)
+        graph->PlaceBelow(after, 6);
+    else
+        graph->ClearAttachments();
+    graph->SetTitle(Text(isotherm ? kTxtTemkinIsothermPlot : kTxtTemkinPlot));
+    const TFormatter<double>& xf =
+        isotherm ? DPressureAbs::Formatter() : DLnPressureAbs::Formatter();
+    const TFormatter<double>& qf = DVolumeAds::Formatter();
+    CRSGraphAxisData* x = graph->AddAxis(
+        0, 1,
+        TemkinLabel(isotherm ? 8121u : static_cast<unsigned>(kTxtTemkinAxisLnPressure),
+                    xf.GetUnitsText()));
+    CRSGraphAxisData* y =
+        graph->AddAxis(2, 2, TemkinLabel(kTxtTemkinAxisQuantity, qf.GetUnitsText()));
+    if (o.m_xAuto) {
+        x->m_options[1] = x->m_options[2] = 1;
+    } else {
+        double low = o.m_xMin, high = o.m_xMax;
+        if (low > high) std::swap(low, high);
+        x->m_options[1] = x->m_options[2] = 0;
+        x->m_storedMin = xf.ToDisplayUnits(low);
+        x->m_storedMax = xf.ToDisplayUnits(high);
+    }
+    if (o.m_yAuto) {
+        y->m_options[1] = y->m_options[2] = 1;
+    } else {
+        y->m_options[1] = y->m_options[2] = 0;
+        y->m_storedMin = qf.ToDisplayUnits(o.m_yMin);
+        y->m_storedMax = qf.ToDisplayUnits(o.m_yMax);
+    }
+    graph->m_graphFlags = 2;
+    AddCurves(*graph, model, 0, isotherm, title);
+    return graph;
+}
+
+CRSGraphCurveData* CTemkinReportType::AddCurves(CReportGraphData& graph, CReportModel& model,
+                                                int index, bool isotherm, const CStr& title) {
+    auto column = [&model](const std::vector<double>& values) {
+        CDataSetColumn* c = model.NewColumn();
+        c->SetNumbers(values);
+        return c;
+    };
+    const TFormatter<double>& pf = DPressureAbs::Formatter();
+    const TFormatter<double>& lnf = DLnPressureAbs::Formatter();
+    const TFormatter<double>& qf = DVolumeAds::Formatter();
+    std::vector<double> xs, ys;
+    for (size_t k = 0; k < selectedPressure.size(); ++k) {
+        if (!isotherm && !(k < lnPressure.size() && std::isfinite(lnPressure[k]))) continue;
+        xs.push_back(isotherm ? pf.ToDisplayUnits(selectedPressure[k])
+                              : lnf.ToDisplayUnits(lnPressure[k]));
+        ys.push_back(qf.ToDisplayUnits(selectedQuantity[k]));
+    }
+    CRSGraphCurveData* curve = graph.AddCurve(title, column(xs), 1, column(ys), 2);
+    const int32_t color = GetCurveColor(index);
+    curve->SetColor(color);
+    curve->SetMarker(static_cast<uint8_t>(GetCurveMarker(static_cast<uint16_t>(index)) & 0xFF));
+    curve->SetGraphType(2);
+    curve->SetLineStyle(0);
+    curve->Show();
+    const int32_t light = LightColor(color, 0.5);
+    if (!fitted) return curve;  // no line to draw
+    if (isotherm) {
+        std::vector<double> mx, my;
+        for (size_t k = 0; k < modelQuantity.size(); ++k) {
+            if (!(selectedPressure[k] > 0)) continue;
+            mx.push_back(pf.ToDisplayUnits(selectedPressure[k]));
+            my.push_back(qf.ToDisplayUnits(modelQuantity[k]));
+        }
+        auto linked = std::make_unique<CRSGraphCurveData>();
+        linked->SetDataColumn(0, column(mx), 1);
+        linked->SetDataColumn(1, column(my), 2);
+        CRSGraphCurveData* line = linked.get();
+        curve->LinkCurve(std::move(linked));
+        line->SetGraphType(1);
+        line->SetTitle(Text(kTxtTemkinModel));
+        line->SetColor(light);
+        line->SetLineStyle(0);
+        line->Show();
+    } else if (xs.size() >= 2) {
+        const double b = fit.m_slope, a = fit.m_intercept;
+        CRSGraphOverlayData* line =
+            curve->SetFitLine(qf.ToDisplayUnits(b), qf.ToDisplayUnits(a - b * TemkinLnShift()));
+        if (line) line->m_color = light;
+    }
+    return curve;
+}
