@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "desktop/prep/halvicon/tests/hlv_sim_support.h"
 #include "linklib/bytestream.h"
 #include "linklib/tmtimer.h"
 
@@ -17,14 +17,6 @@ namespace {
 using Bytes = std::vector<char>;
 using Op = CComHLVOpTypes;
 using Man = CComHLVManTypes;
-
-QCoreApplication& TestApp() {
-    static int argc = 1;
-    static char arg0[] = "desktop_prep_halvicon_tests";
-    static char* argv[] = {arg0, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
-}
 
 void PutU32(Bytes& b, size_t at, uint32_t v) {
     qvx::CByteWriter::Encode(v, reinterpret_cast<uint8_t*>(b.data() + at));
@@ -76,7 +68,7 @@ class HLVDemoTest : public ::testing::Test {
 protected:
     static constexpr uint32_t kNow = 1700000000;
     HLVDemoTest() {
-        TestApp();
+        HLVTestApp();
         link.Init();
         Pump();
     }
