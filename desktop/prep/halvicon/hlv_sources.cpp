@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "desktop/core/str.h"
+
 namespace {
 
 using SFull = CComHLVManTypes::SHLVFullStatus;
@@ -82,13 +84,13 @@ void CManualHLVSrc::Tell(CManualHLVSnk& sink, int c) const {
         const float target = HLVF32At(s, SFull::kServoTarget);
         sink.OnServo({target < 0 ? 0.0f : target, s.U32At(12)});
     } else if (c <= 17) {
-        sink.OnValve(8 - (c - 15), Flag(s, static_cast<size_t>(4 * (c - 15))));
+        sink.OnValve(8 - (c - 15), Flag(s, 4 * static_cast<size_t>(c - 15)));
     } else if (c == 18) {
         sink.OnStartRequest(RequestPorts(s));
     } else if (c == 19) {
         sink.OnStopRequest(RequestPorts(s));
     } else {
-        sink.OnAuxState(c - 20, Flag(s, static_cast<size_t>(36 + 4 * (c - 20))));
+        sink.OnAuxState(c - 20, Flag(s, 36 + 4 * static_cast<size_t>(c - 20)));
     }
 }
 
@@ -199,10 +201,9 @@ void COperHLVSrc::StatusReceived(const SHLVPortStatus& status) {
                                      status.U32At(p * SHLVPortStatus::kEntry + at);
         if (differs) {
             changed[p] = true;
-            // The state's text: its number in the unit's message range and its four values.
-            std::string text = "#" + std::to_string(8449 + status.Code(p));
-            for (unsigned i = 0; i < 4; ++i) text += " " + std::to_string(status.Param(p, i));
-            m_Texts[p] = CStr::FromUtf8(text);
+            // The state's text from the unit's range of texts; its values are filled in by the
+            // unit's message formatter once that is registered.
+            m_Texts[p] = StringTable::Visible(8449 + std::min<uint32_t>(status.Code(p), 20));
             m_TextMade[p] = true;
         }
         if (m_NameChanged[p]) {
