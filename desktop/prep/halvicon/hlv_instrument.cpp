@@ -10,7 +10,7 @@ std::shared_ptr<CInstrumentHLV> CInstrumentHLV::Create(
     unit->m_pManualFE = std::move(manualFE);
     unit->m_pOperationFE = std::move(operationFE);
     unit->m_pOperationSource = std::make_unique<COperHLVSrc>(portStatus);
-    unit->m_pManualSource = std::make_unique<CManualHLVSrc>(fullStatus);
+    unit->m_pManualSource = std::make_unique<CManualHLVSrc>(fullStatus, unit->m_pManualFE.get());
     unit->m_Timer.SetHandler(unit.get());
     unit->m_Timer.Start(kPollMs);
     return unit;

@@ -1,9 +1,12 @@
 #include "desktop/prep/halvicon/hlv_sources.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "desktop/core/str.h"
+#include "desktop/prep/halvicon/hlv_front_ends.h"
+#include "linklib/bytestream.h"
 
 namespace {
 
@@ -56,6 +59,53 @@ void CManualHLVSnk::Refresh() {
 
 void CManualHLVSnk::Detach() {
     if (m_pSource) m_pSource->RemoveSink(this);
+}
+
+namespace {
+uint32_t Bits(double value) {
+    const auto f = static_cast<float>(value);
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+}  // namespace
+
+bool CManualHLVSrc::Send(uint32_t opcode, const std::vector<uint32_t>& words) {
+    if (!m_pFE) return false;
+    std::vector<uint8_t> code(8 + 4 * words.size());
+    qvx::CByteWriter::Encode(opcode, code.data());
+    qvx::CByteWriter::Encode(static_cast<uint32_t>(4 * words.size()), code.data() + 4);
+    for (size_t i = 0; i < words.size(); ++i)
+        qvx::CByteWriter::Encode(words[i], code.data() + 8 + 4 * i);
+    return m_pFE->ExecuteSteps(code.size(), code.data());
+}
+
+bool CManualHLVSrc::SetValve(int list, int valve) {
+    // Three lists of ten, each ended by 255; the valve goes into one of them.
+    std::vector<uint32_t> words(30, CScrHLVTypes::kEndOfList);
+    words[static_cast<size_t>(10 * list)] = static_cast<uint32_t>(valve);
+    return Send(CScrHLVTypes::OpSetValves, words);
+}
+
+bool CManualHLVSrc::SetPortTemperature(int port, bool on, double target, double ramp) {
+    return Send(CScrHLVTypes::OpSetPortTemperature,
+                {Bits(target), Bits(ramp), on ? 1u : 0u, static_cast<uint32_t>(port)});
+}
+
+bool CManualHLVSrc::SetServo(bool on, double target) {
+    return Send(CScrHLVTypes::OpSetServo, {Bits(target), on ? 1u : 0u});
+}
+
+bool CManualHLVSrc::SendRequestReply(bool start, bool stop, const std::vector<int>& ports) {
+    std::vector<uint32_t> words;
+    for (int p : ports)
+        if (p >= 0 && p < static_cast<int>(CComHLVOpTypes::kPorts) && words.size() < 7)
+            words.push_back(static_cast<uint32_t>(p));
+    if (start) words.push_back(6);
+    if (stop) words.push_back(7);
+    words.push_back(8);
+    words.resize(10, 0);
+    return Send(CScrHLVTypes::OpRequestReply, words);
 }
 
 CManualHLVSrc::~CManualHLVSrc() {

@@ -10,6 +10,7 @@
 #include "desktop/core/str.h"
 #include "desktop/prep/halvicon/hlv_wire.h"
 
+class CComHLVManFE;
 class CManualHLVSrc;
 class COperHLVSrc;
 
@@ -46,8 +47,18 @@ private:
 class CManualHLVSrc : public CComHLVManTypes {
 public:
     static constexpr int kCategories = 23;
-    explicit CManualHLVSrc(const SHLVFullStatus& initial) : m_Status(initial) {}
+    explicit CManualHLVSrc(const SHLVFullStatus& initial, CComHLVManFE* fe = nullptr)
+        : m_Status(initial), m_pFE(fe) {}
     ~CManualHLVSrc();
+
+    // Manual commands: each sends one byte-code record; false when it could not be sent.
+    bool OpenValve(int valve) { return SetValve(0, valve); }
+    bool CloseValve(int valve) { return SetValve(1, valve); }
+    bool PulseValve(int valve) { return SetValve(2, valve); }
+    bool SetPortTemperature(int port, bool on, double target, double ramp);
+    bool SetServo(bool on, double target);
+    // The ports of a handled start or stop request, then 6 (start), 7 (stop) and 8.
+    bool SendRequestReply(bool start, bool stop, const std::vector<int>& ports);
 
     const SHLVFullStatus& Status() const { return m_Status; }
     void StatusReceived(const SHLVFullStatus& status);
@@ -58,8 +69,11 @@ public:
 
 private:
     void Tell(CManualHLVSnk& sink, int category) const;
+    bool SetValve(int list, int valve);
+    bool Send(uint32_t opcode, const std::vector<uint32_t>& words);
 
     SHLVFullStatus m_Status;
+    CComHLVManFE* m_pFE;
     std::vector<CManualHLVSnk*> m_Sinks;
     CManualHLVSnk* m_pServing = nullptr;
     int m_iServing = -1;

@@ -188,3 +188,25 @@ TEST(HLVSources, PortStatesAndCalibrationCounterAreToldOnChange) {
     src.StatusReceived(next);
     EXPECT_TRUE(log.events.empty());
 }
+
+TEST_F(HLVInstrumentTest, ManualCommandsOfTheSourceReachTheUnit) {
+    auto unit = Connect(true);
+    CManualHLVSrc& src = unit->ManualSource();
+    ASSERT_TRUE(src.CloseValve(8));
+    ASSERT_TRUE(src.OpenValve(7));
+    ASSERT_TRUE(src.OpenValve(4));
+    ASSERT_TRUE(src.PulseValve(6));  // the demonstration unit ignores pulses
+    ASSERT_TRUE(src.SetServo(false, 12.5));
+    ASSERT_TRUE(src.SetPortTemperature(1, true, 200.0, 5.0));
+    ASSERT_TRUE(src.SendRequestReply(true, false, {0, 3}));
+    Advance(CInstrumentHLV::kPollMs);
+    const SFull& s = src.Status();
+    EXPECT_EQ(s.U32At(0), 0u);
+    EXPECT_EQ(s.U32At(4), 1u);
+    EXPECT_EQ(s.U32At(8), 0u);
+    EXPECT_EQ(s.U32At(SFull::Port(4, SFull::PortValve)), 1u);
+    EXPECT_EQ(s.U32At(12), 0u);
+    EXPECT_FLOAT_EQ(HLVF32At(s, SFull::kServoTarget), 12.5f);
+    EXPECT_FLOAT_EQ(HLVF32At(s, SFull::Port(1, SFull::TargetTemperature)), 200.0f);
+    EXPECT_FLOAT_EQ(HLVF32At(s, SFull::Port(1, SFull::RampRate)), 5.0f);
+}
