@@ -83,7 +83,7 @@ bool CManualHLVSrc::Send(uint32_t opcode, const std::vector<uint32_t>& words) {
 bool CManualHLVSrc::SetValve(int list, int valve) {
     // Three lists of ten, each ended by 255; the valve goes into one of them.
     std::vector<uint32_t> words(30, CScrHLVTypes::kEndOfList);
-    words[static_cast<size_t>(10 * list)] = static_cast<uint32_t>(valve);
+    words[10 * static_cast<size_t>(list)] = static_cast<uint32_t>(valve);
     return Send(CScrHLVTypes::OpSetValves, words);
 }
 
