@@ -299,6 +299,37 @@ CReportDataItemBase* CFreundlichReportType::AddValidationTable(CReportTypeData& 
     return t.GetTable();
 }
 
+// ---- options report
+
+CReportDataItemBase* CFreundlichReportType::AddOptionsSection(CReportTypeData& page,
+                                                              CReportModel& model,
+                                                              const CExportOptions&,
+                                                              CReportDataItemBase* after) {
+    CReportDataItemBase* last = after;
+    COptionTableBuilder t = COptionTableBuilder::ConstructAfterFlagged(
+        true, &page, last, GetTitle(), kLeft, kRight, model);
+    t.AddYesNoRowRes(kTxtFreundlichOptRelative, relativeToMonolayer != 0);
+    if (relativeToMonolayer) {
+        DMonolayerCapacity capacity;
+        capacity.SetValue(monolayerCapacity);
+        t.AddFormattedRow(Text(kTxtFreundlichOptCapacity), capacity, capacity.GetUnitsText());
+    }
+    t.AddYesNoRowRes(kTxtFreundlichOptTable, tableSelected != 0);
+    t.AddYesNoRowRes(kTxtFreundlichOptLogPlot, logPlotSelected != 0);
+    t.AddYesNoRowRes(kTxtFreundlichOptIsothermPlot, isothermPlotSelected != 0);
+    auto plotRows = [&t](unsigned title, const qvx::CPlotData& plot) {
+        t.AddRowRes(title, CStr());
+        t.AddYesNoRowRes(kTxtOptOverlays, plot.m_fifth != 0);
+        t.AddYesNoRowRes(kTxtOptAutoX, plot.m_xAuto != 0);
+        t.AddYesNoRowRes(kTxtOptAutoY, plot.m_yAuto != 0);
+    };
+    if (logPlotSelected) plotRows(kTxtFreundlichOptLogPlotTitle, logPlot);
+    if (isothermPlotSelected) plotRows(kTxtFreundlichOptIsothermPlotTitle, isothermPlot);
+    t.AddBlankRow();
+    t.FitHeight();
+    return t.GetTable();
+}
+
 // ---- outputs
 
 int CFreundlichReportType::GetSelectedOutputCount() const {

@@ -47,6 +47,13 @@ enum EFreundlichText : unsigned {
     kTxtFreundlichExponentLowNote = 8025,
     kTxtFreundlichConstantNegative = 8026,
     kTxtFreundlichConstantNegativeNote = 8027,
+    kTxtFreundlichOptRelative = 7232,
+    kTxtFreundlichOptCapacity = 7233,
+    kTxtFreundlichOptTable = 7100,
+    kTxtFreundlichOptLogPlot = 7101,
+    kTxtFreundlichOptIsothermPlot = 7102,
+    kTxtFreundlichOptLogPlotTitle = 7103,
+    kTxtFreundlichOptIsothermPlotTitle = 7104,
 };
 
 class CFreundlichReportType : public CReportType {
@@ -93,6 +100,11 @@ public:
     bool CalculateAndCheck(GADList& dataSets) override;
     CReportDataItemBase* AddValidationTable(CReportTypeData& section, CReportModel& model,
                                             GADList& dataSets, CReportDataItemBase* after) override;
+
+    // The options report's table of this report type's options.
+    CReportDataItemBase* AddOptionsSection(CReportTypeData& page, CReportModel& model,
+                                           const CExportOptions& exportOptions,
+                                           CReportDataItemBase* after) override;
 
     int GetSelectedOutputCount() const override;
     int GetOutputKind(int output) const;

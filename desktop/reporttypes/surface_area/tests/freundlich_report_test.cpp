@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "desktop/report/export_options.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/surface_area/freundlich_report.h"
@@ -154,6 +155,25 @@ TEST_F(FreundlichReport, ThePagesComeInOrderWithTheResults) {
     freundlich->tableSelected = 0;
     freundlich->logPlotSelected = 0;
     EXPECT_EQ(freundlich->GetOutputKind(0), CFreundlichReportType::kIsothermPlot);
+}
+
+TEST_F(FreundlichReport, TheOptionsReportListsTheCapacityOnlyWhenItIsUsed) {
+    auto section = [this]() {
+        CReportModel model;
+        CReportTypeData* page = model.AddReportType(CStr(u"Options"));
+        freundlich->AddOptionsSection(*page, model, CExportOptions(), nullptr);
+        SCells cells;
+        int rows = 0, columns = 0;
+        page->ExportCells(cells, rows, columns);
+        return cells;
+    };
+    const CStr capacity = CStr::CStrFromResource(kTxtFreundlichOptCapacity);
+    EXPECT_FALSE(section().Has(capacity));
+    freundlich->relativeToMonolayer = 1;
+    freundlich->monolayerCapacity = 12.5;
+    SCells cells = section();
+    EXPECT_TRUE(cells.Has(capacity));
+    EXPECT_TRUE(cells.Has(CStr(u"12.5000"))) << CStr(cells.all).ToUtf8();
 }
 
 TEST_F(FreundlichReport, TheOptionsRoundTripAndDamagedValuesTakeTheirDefaults) {
