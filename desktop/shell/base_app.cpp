@@ -537,7 +537,7 @@ CCoordSubset* CBaseApp::CreateDefaultDocument(CFileManager& manager, const CFile
 }
 
 bool CBaseApp::RunPasswordDialog(int mode) {
-    return RunOptionsPasswordDialog(m_frame.get(), GetSettings(),
+    return RunOptionsPasswordDialog(m_frame.get(), AdministratorKeys(),
                                     mode == 0 ? COptionsPassword::kSet : COptionsPassword::kCheck);
 }
 
@@ -564,7 +564,7 @@ void CBaseApp::ClearOptionKey(int n) {
 }
 
 bool CBaseApp::RunServiceModePrompt(const CStr& caption, const CStr&) {
-    return RunServiceModePromptDialog(m_frame.get(), GetSettings(), caption);
+    return RunServiceModePromptDialog(m_frame.get(), AdministratorKeys(), caption);
 }
 
 uint32_t CBaseApp::StartTimer(uint32_t id, uint32_t periodMs) {
@@ -627,7 +627,7 @@ std::unique_ptr<CFileSubsystem> C6573App::CreateFileSubsystem() {
     // The libraries' document kinds make their documents on the program's file manager, which
     // the subsystem has just set; no document opens before the subsystem is initialised.
     RegisterModelServices(GetUserDataDirectory());
-    RegisterUserDefinedReports(m_defaults.get());
+    RegisterUserDefinedReports(Defaults());
     m_reports = std::make_unique<CShellReportServices>(files->GetFileManager());
     m_reports->settings = &GetSettings();
     SetBatchReportServices(m_reports.get());
