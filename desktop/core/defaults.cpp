@@ -253,10 +253,21 @@ bool CDefaults::CheckServiceAccessCode(const CStr& typed) const {
     static const char kDefaultHash[] =
         "$argon2id$v=19$m=65536,t=2,p=1$GLfFOgtHx6wrLe6DxBA74w$"
         "TcUthmgCE+7FInVLvutts9RMLRiO+6+dGdR8FTjE+dc";
+    // The code is the administrator's: it comes from the system-wide settings files, where the
+    // restriction comes from, never from the user's own file, which the user can edit.
     static const bool sodiumReady = sodium_init() >= 0;
-    CStr stored;
-    Profile().ReadStringIn(CProfileFile::kPrivate, CStr(u"ServiceAccessCode"), stored, 200,
-                           CStr::FromUtf8(kDefaultHash));
+    // The first file that holds the key decides, even with an empty value (which grants nothing).
+    const CStr absent(u"\n");
+    CStr stored = CStr::FromUtf8(kDefaultHash);
+    for (const CStr& path : GetSystemSettingsFiles()) {
+        CStr value;
+        CProfileFile(path).ReadStringIn(CProfileFile::kPrivate, CStr(u"ServiceAccessCode"), value,
+                                        200, absent);
+        if (value.Text() != absent.Text()) {
+            stored = value;
+            break;
+        }
+    }
     const std::string hash = stored.ToUtf8();
     if (!sodiumReady || hash.empty() || hash.size() >= crypto_pwhash_STRBYTES) {
         return false;

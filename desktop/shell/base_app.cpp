@@ -537,7 +537,7 @@ CCoordSubset* CBaseApp::CreateDefaultDocument(CFileManager& manager, const CFile
 }
 
 bool CBaseApp::RunPasswordDialog(int mode) {
-    return RunOptionsPasswordDialog(m_frame.get(), GetSettings(),
+    return RunOptionsPasswordDialog(m_frame.get(), AdministratorKeys(),
                                     mode == 0 ? COptionsPassword::kSet : COptionsPassword::kCheck);
 }
 
@@ -564,7 +564,7 @@ void CBaseApp::ClearOptionKey(int n) {
 }
 
 bool CBaseApp::RunServiceModePrompt(const CStr& caption, const CStr&) {
-    return RunServiceModePromptDialog(m_frame.get(), GetSettings(), caption);
+    return RunServiceModePromptDialog(m_frame.get(), AdministratorKeys(), caption);
 }
 
 uint32_t CBaseApp::StartTimer(uint32_t id, uint32_t periodMs) {

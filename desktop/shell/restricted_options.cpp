@@ -1,6 +1,7 @@
 #include "desktop/shell/restricted_options.h"
 
 #include <sodium.h>
+#include <unistd.h>
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -8,6 +9,7 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
 #include "desktop/shell/option_keys.h"
 
@@ -16,7 +18,7 @@ const CStr kPrivate(u"private");
 const CStr kOptionsKey(u"OptionPresentationPassword");
 const CStr kServiceKey(u"ServiceAccessCode");
 // The hash of the service code the program has always used; a site sets its own in the
-// settings file.
+// system-wide settings file.
 const char kDefaultServiceHash[] =
     "$argon2id$v=19$m=65536,t=2,p=1$GLfFOgtHx6wrLe6DxBA74w$"
     "TcUthmgCE+7FInVLvutts9RMLRiO+6+dGdR8FTjE+dc";
@@ -50,16 +52,53 @@ bool VerifyPassword(const CStr& stored, const CStr& typed) {
     return crypto_pwhash_str_verify(hash.c_str(), utf8.data(), utf8.size()) == 0;
 }
 
+std::vector<CStr> CAdministratorKeys::Files() const {
+    return m_files ? *m_files : GetSystemSettingsFiles();
+}
+
+CStr CAdministratorKeys::Read(const CStr& key, const CStr& def) const {
+    if (auto it = m_session.find(key.ToUtf8()); it != m_session.end()) {
+        return it->second;
+    }
+    // No value read from a file can hold a line break.
+    const CStr absent(u"\n");
+    for (const CStr& path : Files()) {
+        CStr value;
+        CProfileFile(path).ReadString(kPrivate, key, value, 200, absent);
+        if (value.Text() != absent.Text()) {
+            return value;
+        }
+    }
+    return def;
+}
+
+bool CAdministratorKeys::Write(const CStr& key, const CStr& value) {
+    for (const CStr& path : Files()) {
+        if (access(path.ToUtf8().c_str(), W_OK) != 0) {
+            continue;
+        }
+        if (!CProfileFile(path).WriteString(kPrivate, key, value)) {
+            return false;
+        }
+        m_session.erase(key.ToUtf8());
+        return true;
+    }
+    m_session[key.ToUtf8()] = value;
+    return true;
+}
+
+CAdministratorKeys& AdministratorKeys() {
+    static CAdministratorKeys keys;
+    return keys;
+}
+
 bool COptionsPassword::IsSet() const {
-    CStr stored;
-    m_settings.ReadString(kPrivate, kOptionsKey, stored, 200, CStr());
-    return !stored.ToUtf8().empty();
+    return !m_settings.Read(kOptionsKey).ToUtf8().empty();
 }
 
 bool COptionsPassword::Apply(EMode mode, const CStr& entered) {
     if (mode == kCheck) {
-        CStr stored;
-        m_settings.ReadString(kPrivate, kOptionsKey, stored, 200, CStr());
+        const CStr stored = m_settings.Read(kOptionsKey);
         if (!VerifyPassword(stored, entered)) {
             CLogMessage().ShowWarningId(kMessageWrongPassword);
             return false;
@@ -71,13 +110,11 @@ bool COptionsPassword::Apply(EMode mode, const CStr& entered) {
         return false;
     }
     const CStr hash = HashPassword(entered);
-    return !hash.ToUtf8().empty() && m_settings.WriteString(kPrivate, kOptionsKey, hash);
+    return !hash.ToUtf8().empty() && m_settings.Write(kOptionsKey, hash);
 }
 
 CStr CServiceAccess::StoredHash() const {
-    CStr stored;
-    m_settings.ReadString(kPrivate, kServiceKey, stored, 200, CStr::FromUtf8(kDefaultServiceHash));
-    return stored;
+    return m_settings.Read(kServiceKey, CStr::FromUtf8(kDefaultServiceHash));
 }
 
 namespace {
@@ -117,7 +154,7 @@ private:
 };
 }  // namespace
 
-bool RunOptionsPasswordDialog(QWidget* parent, CProfileFile& settings,
+bool RunOptionsPasswordDialog(QWidget* parent, CAdministratorKeys& settings,
                               COptionsPassword::EMode mode) {
     COptionsPassword password(settings);
     CPasswordDialog dialog(
@@ -126,7 +163,8 @@ bool RunOptionsPasswordDialog(QWidget* parent, CProfileFile& settings,
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool RunServiceModePromptDialog(QWidget* parent, CProfileFile& settings, const CStr& caption) {
+bool RunServiceModePromptDialog(QWidget* parent, const CAdministratorKeys& settings,
+                                const CStr& caption) {
     if (IsOptionKeySet(kOptionServiceNoPrompt) || IsOptionKeySet(kOptionServiceAtSetup)) {
         return true;
     }

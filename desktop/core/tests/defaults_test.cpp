@@ -1,5 +1,6 @@
 #include "desktop/core/defaults.h"
 
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -226,8 +227,17 @@ TEST_F(DefaultsFixture, ServiceModeCommandTogglesAndClockSetBackKeepsItOn) {
     EXPECT_EQ(host.prompts, 1);
 }
 
-TEST_F(DefaultsFixture, AccessCodeIsASetting) {
+TEST_F(DefaultsFixture, AccessCodeIsTheAdministratorsSetting) {
+    // The administrator's system-wide settings file holds the code; the user's own file does not
+    // count, whatever it holds.
+    const std::string system = dir.File("xdg/6573/6573.INI");
+    std::filesystem::create_directories(dir.File("xdg/6573"));
+    SetSystemConfigFolders({dir.File("xdg")});
+    struct Reset {
+        ~Reset() { ResetSystemConfigFolders(); }
+    } reset;
     coretest::WriteText(ini, "[private]\n");
+    coretest::WriteText(system, "[private]\n");
     CDefaults d(&host);
     EXPECT_TRUE(d.CheckServiceAccessCode(S("tzr.wop")));
     EXPECT_FALSE(d.CheckServiceAccessCode(S("tzr.wo")));
@@ -238,14 +248,19 @@ TEST_F(DefaultsFixture, AccessCodeIsASetting) {
                                 crypto_pwhash_MEMLIMIT_MIN),
               0);
     coretest::WriteText(ini, std::string("[private]\nServiceAccessCode=") + hash + "\n");
+    EXPECT_FALSE(d.CheckServiceAccessCode(S("other-code")))
+        << "a hash in the user's own file opens nothing";
+    EXPECT_TRUE(d.CheckServiceAccessCode(S("tzr.wop")));
+    coretest::WriteText(system, std::string("[private]\nServiceAccessCode=") + hash + "\n");
     EXPECT_FALSE(d.CheckServiceAccessCode(S("tzr.wop"))) << "the site's code replaces the default";
     EXPECT_TRUE(d.CheckServiceAccessCode(S("other-code")));
     EXPECT_FALSE(d.CheckServiceAccessCode(S("other-cod")));
     // A code kept in the clear is no longer taken.
-    coretest::WriteText(ini, "[private]\nServiceAccessCode=other-code\n");
+    coretest::WriteText(system, "[private]\nServiceAccessCode=other-code\n");
     EXPECT_FALSE(d.CheckServiceAccessCode(S("other-code")));
-    coretest::WriteText(ini, "[private]\nServiceAccessCode=\n");
+    coretest::WriteText(system, "[private]\nServiceAccessCode=\n");
     EXPECT_FALSE(d.CheckServiceAccessCode(S(""))) << "an empty setting grants nothing";
+    EXPECT_FALSE(d.CheckServiceAccessCode(S("tzr.wop"))) << "nor falls back to the default";
 }
 
 TEST_F(DefaultsFixture, ChoiceTexts) {

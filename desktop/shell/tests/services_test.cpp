@@ -1,6 +1,7 @@
 // Option flags, model features, idle queues, window placement, crash reports, single instance and
 // the restricted options.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -322,7 +323,8 @@ TEST(RestrictedOptions, PasswordIsAHashComparedInFull) {
     CScratch dir;
     CProfileFile ini(dir.FileSpec("r.INI"));
     ini.WriteString(CStr(u"private"), CStr(u"x"), CStr(u"1"));
-    COptionsPassword password(ini);
+    CAdministratorKeys keys({ini.GetPath()});
+    COptionsPassword password(keys);
     EXPECT_FALSE(password.IsSet());
     EXPECT_FALSE(password.Apply(COptionsPassword::kCheck, CStr()))
         << "no password set: an empty entry is not accepted";
@@ -351,7 +353,8 @@ TEST(RestrictedOptions, ServiceCodeIsAHashSettingWithTheUsualDefault) {
     CScratch dir;
     CProfileFile ini(dir.FileSpec("s.INI"));
     ini.WriteString(CStr(u"private"), CStr(u"x"), CStr(u"1"));
-    CServiceAccess access(ini);
+    CAdministratorKeys keys({ini.GetPath()});
+    CServiceAccess access(keys);
     EXPECT_TRUE(access.Check(CStr(u"tzr.wop")));
     EXPECT_FALSE(access.Check(CStr(u"tzr.wo")));
     EXPECT_FALSE(access.Check(CStr(u"tzr.wop ")));
@@ -360,6 +363,31 @@ TEST(RestrictedOptions, ServiceCodeIsAHashSettingWithTheUsualDefault) {
     EXPECT_FALSE(access.Check(CStr(u"tzr.wop"))) << "a site's own code replaces the default";
     ini.WriteString(CStr(u"private"), CStr(u"ServiceAccessCode"), CStr(u"tzr.wop"));
     EXPECT_FALSE(access.Check(CStr(u"tzr.wop"))) << "a value that is not a hash grants nothing";
+}
+
+TEST(RestrictedOptions, KeysComeFromTheAdministratorsFileOrHoldForTheSession) {
+    CScratch dir;
+    const CStr system = dir.FileSpec("system.INI");
+    CProfileFile(system).WriteString(CStr(u"private"), CStr(u"RestrictUser"), CStr(u"1"));
+    CAdministratorKeys keys({system});
+    COptionsPassword password(keys);
+    ASSERT_TRUE(password.Apply(COptionsPassword::kSet, CStr(u"admin")));
+    CStr stored;
+    CProfileFile(system).ReadString(CStr(u"private"), CStr(u"OptionPresentationPassword"), stored,
+                                    200, CStr());
+    EXPECT_TRUE(VerifyPassword(stored, CStr(u"admin"))) << "kept where the restriction is kept";
+    // A file this process may not write: the password holds for the session, the file is left.
+    ASSERT_EQ(::chmod(system.ToUtf8().c_str(), 0444), 0);
+    if (::access(system.ToUtf8().c_str(), W_OK) != 0) {
+        ASSERT_TRUE(password.Apply(COptionsPassword::kSet, CStr(u"session")));
+        EXPECT_TRUE(password.Apply(COptionsPassword::kCheck, CStr(u"session")));
+        EXPECT_FALSE(password.Apply(COptionsPassword::kCheck, CStr(u"admin")));
+        CStr after;
+        CProfileFile(system).ReadString(CStr(u"private"), CStr(u"OptionPresentationPassword"),
+                                        after, 200, CStr());
+        EXPECT_EQ(after.Text(), stored.Text());
+    }
+    ::chmod(system.ToUtf8().c_str(), 0644);
 }
 
 }  // namespace
