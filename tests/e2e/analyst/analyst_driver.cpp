@@ -257,7 +257,7 @@ bool CAnalystDriver::WaitUntil(const std::function<bool()>& done, int ms) {
     return done();
 }
 
-void CAnalystDriver::OnNextModal(std::function<void(QWidget*)> act, int ms) {
+QTimer* CAnalystDriver::OnNextModal(std::function<void(QWidget*)> act, int ms) {
     auto* timer = new QTimer(qApp);
     auto waited = std::make_shared<QElapsedTimer>();
     waited->start();
@@ -270,6 +270,7 @@ void CAnalystDriver::OnNextModal(std::function<void(QWidget*)> act, int ms) {
         if (modal) act(modal);
     });
     timer->start();
+    return timer;
 }
 
 bool CAnalystDriver::ChooseInSelector(QWidget* dialog, const QString& path) {
@@ -449,7 +450,8 @@ bool CAnalystDriver::CreateSample(const QString& name, double massGrams) {
     m_sample = m_options.home + QStringLiteral("/data/") + name + QStringLiteral(".SMP");
     Step(QStringLiteral("File > New...: a new sample"));
     // A choice of the new file's kind, when the program asks, takes its first entry.
-    OnNextModal([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Return); }, 3000);
+    QPointer<QTimer> askKind =
+        OnNextModal([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Return); }, 3000);
     const QStringList before = WindowTitles();
     if (!Trigger({QStringLiteral("File"), QStringLiteral("New...")})) return false;
     QString created;
@@ -464,6 +466,8 @@ bool CAnalystDriver::CreateSample(const QString& name, double massGrams) {
         return Fail(QStringLiteral("File > New opened no window (windows: %1; log: %2)")
                         .arg(WindowTitles().join(", "), Trace().join('\n')));
     Step(QStringLiteral("window %1 opened").arg(created));
+    // The program did not ask for a kind: the watch must not answer the Save As selector.
+    delete askKind.data();
     Pause();
     Step(QStringLiteral("File > Save As... %1").arg(m_sample));
     bool chosen = false;

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -107,8 +108,10 @@ public:
     // Runs the event loop until `done` holds or `ms` real milliseconds have passed.
     static bool WaitUntil(const std::function<bool()>& done, int ms);
     // Runs `act` on the next modal dialog that opens within `ms` (posted before the command
-    // that opens it, since that command does not return until the dialog closes).
-    void OnNextModal(std::function<void(QWidget*)> act, int ms = 20000);
+    // that opens it, since that command does not return until the dialog closes). The returned
+    // timer is the pending watch: a step whose dialog did not come deletes it, so it cannot act
+    // on the next step's dialog.
+    QTimer* OnNextModal(std::function<void(QWidget*)> act, int ms = 20000);
     // Fills the program's file selector (a modal dialog) with `path` and confirms it; false when
     // `dialog` is not the selector or it stayed open.
     static bool ChooseInSelector(QWidget* dialog, const QString& path);
