@@ -606,11 +606,15 @@ bool CAnalystDriver::PrintReportToPdf(const QString& pdf) {
     const QDir temp = QDir::temp();
     const QStringList before = temp.entryList({QStringLiteral("report-*.pdf")}, QDir::Files);
     // Every report of the sample, then OK.
+    // The list of reports is on the print dialog's options page, behind "Options >>".
     OnNextModal([](QWidget* dialog) {
+        if (QPushButton* more = ButtonTexted(dialog, QStringLiteral("Options >>")))
+            QTest::mouseClick(more, Qt::LeftButton);
         if (QPushButton* all = ButtonTexted(dialog, QStringLiteral("Select all")))
             QTest::mouseClick(all, Qt::LeftButton);
-        if (QPushButton* ok = ButtonTexted(dialog, QStringLiteral("OK")))
-            QTest::mouseClick(ok, Qt::LeftButton);
+        QPushButton* ok = ButtonTexted(dialog, QStringLiteral("Print"));
+        if (!ok) ok = ButtonTexted(dialog, QStringLiteral("OK"));
+        if (ok) QTest::mouseClick(ok, Qt::LeftButton);
     });
     QTest::mouseClick(print, Qt::LeftButton);
     QString written;
