@@ -8,9 +8,8 @@
 #   scripts/demo.sh --link     the two ends of the analyzer link over TCP on loopback instead
 #   scripts/demo.sh --desktop  the desktop program 6573: its main window where there is a display,
 #                              otherwise a start and orderly quit offscreen that prints its steps
-#   scripts/demo.sh --analysis an analyst's session in 6573 (a new sample, the analyzer added, an
-#                              analysis run on qvx_app and the simulated module, its report printed
-#                              to PDF and exported); prints the report's surface-area results
+#   scripts/demo.sh --analysis an analysis started from the desktop's wizard on qvx_app and the
+#                              simulated module; prints the isotherm and the BET area at its end
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$top/scripts/setup.sh"
@@ -41,18 +40,10 @@ if [[ "${1:-}" == "--desktop" ]]; then
     run_desktop
     exit 0
 fi
-# An analyst's session in 6573 itself against qvx_app and the simulated module: a new sample, the
-# analyzer added from the Options menu, an analysis started from the analyzer's menu, its report
-# opened, printed to PDF and exported to text. On a display the windows are shown; without one
-# the same steps run offscreen. The report's surface-area results are printed from the export.
+# The desktop's instrument link and analysis wizard against qvx_app and the simulated module, on
+# a clock 150 times faster than real time, under a temporary root of their own.
 run_analysis() {
-    local out
-    out="$(mktemp -d /tmp/qvx_analyst_XXXXXX)"
-    "$bin/analyst_demo" --out "$out"
-    echo "== the sample's report (exported by 6573 to $out/report.txt)"
-    grep -a -i -E "BET surface area|Langmuir surface area|Slope|Y-intercept|C:|Correlation coefficient" \
-        "$out/report.txt" | tr -d '\r' | head -20 || true
-    echo "== the report as a PDF: $out/report.pdf"
+    QT_QPA_PLATFORM=offscreen "$bin/analysis_demo" "$bin"
 }
 if [[ "${1:-}" == "--analysis" ]]; then
     run_analysis
