@@ -748,7 +748,7 @@ bool CAnalyzer::Equilibrate(const ISeconds& interval, double rate, int transduce
         if (!Wait(0.2)) return false;
         if (j % every == 0)
             smoother.AddPoint(transducer == 1 ? GetPoPressure(false).Value()
-                                         : GetQuantityAdsorbed(false).Value());
+                                              : GetQuantityAdsorbed(false).Value());
         if (smoother.IsInitialized()) {
             double s = smoother.Smooth();
             if (std::fabs(s) < 1e-6) s = 1e-6;
