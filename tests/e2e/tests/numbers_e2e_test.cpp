@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "analyzer_run.h"
+#include "controller_data_file.h"
 #include "desktop/calc/bet_calculation.h"
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/control/analysis_state.h"
@@ -316,18 +317,16 @@ protected:
     }
 
     // The controller's points (p, q in cm3 STP, po) of its data file.
+    // The adsorption points (pressure, quantity, Po) of the controller's newest data file.
     std::vector<std::array<double, 3>> ControllerPoints() {
-        std::istringstream in(ReadFile(m_root + "/var/opt/lib/6573/data/M1/00001.dat"));
+        std::string status;
+        std::vector<e2e::SDataFilePoint> read;
         std::vector<std::array<double, 3>> points;
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.size() > 2 && line[0] == 'A' && line[1] == ' ') {
-                std::array<double, 3> p{};
-                std::istringstream ls(line.substr(2));
-                ls >> p[0] >> p[1] >> p[2];
-                points.push_back(p);
-            }
-        }
+        if (!e2e::ParseDataFile(
+                ReadFile(e2e::NewestDataFile(m_root + "/var/opt/lib/6573/data/M1/")), status, read))
+            return points;
+        for (const auto& p : read)
+            if (!p.desorption) points.push_back({p.p, p.q, p.po});
         return points;
     }
 
