@@ -42,16 +42,16 @@ inline void RegisterDocumentParts() {
 // The subset-file document a file of this extension holds (upper case, without the dot), or
 // nothing for an extension that is not one.
 inline std::unique_ptr<CCoordSubset> OpenDocument(const std::string& ext, Hub* hub,
-                                                  const CFileSpec& spec, int32_t mode) {
+                                                  const CFileSpec& fileSpec, int32_t mode) {
     RegisterDocumentParts();
-    if (ext == "SMP") return std::make_unique<CGasAdsSample>(hub, spec, mode);
-    if (ext == "MTH") return std::make_unique<CGasAdsMethod>(hub, spec, mode);
-    if (ext == "ANC") return std::make_unique<CGasAdsAnalysisCond>(hub, spec, mode);
+    if (ext == "SMP") return std::make_unique<CGasAdsSample>(hub, fileSpec, mode);
+    if (ext == "MTH") return std::make_unique<CGasAdsMethod>(hub, fileSpec, mode);
+    if (ext == "ANC") return std::make_unique<CGasAdsAnalysisCond>(hub, fileSpec, mode);
     if (ext == "ADP")
         return std::make_unique<qvx::CGasAdsAdsorptiveData>(
-            hub, spec, mode, qvx::CAdsorptiveDataSubset::kSubsetId, CStr(u"N2"));
-    if (ext == "SVT") return std::make_unique<CScrSample>(0, hub, spec, mode, 0);
-    if (ext == "SVT-941") return std::make_unique<CScrSample>(1, hub, spec, mode, 0);
+            hub, fileSpec, mode, qvx::CAdsorptiveDataSubset::kSubsetId, CStr(u"N2"));
+    if (ext == "SVT") return std::make_unique<CScrSample>(0, hub, fileSpec, mode, 0);
+    if (ext == "SVT-941") return std::make_unique<CScrSample>(1, hub, fileSpec, mode, 0);
     return nullptr;
 }
 

@@ -75,8 +75,8 @@ public:
         CPyRef findSpec(PyObject_GetAttrString(util.get(), "find_spec"));
         if (!findSpec) return false;
         for (const std::string& name : m_names) {
-            CPyRef spec(PyObject_CallFunction(findSpec.get(), "s", name.c_str()));
-            if (!spec || spec.get() == Py_None) return false;
+            CPyRef moduleSpec(PyObject_CallFunction(findSpec.get(), "s", name.c_str()));
+            if (!moduleSpec || moduleSpec.get() == Py_None) return false;
         }
         return true;
     }

@@ -95,9 +95,9 @@ SBrennixPortInfo CBrennix::GetPortInfo(int port) const {
     SBrennixPortInfo info;
     if (port < 0 || port >= kPorts) return info;
     if (auto record = Record(port)) {
-        CFileSpec spec;
-        record->GetFileSpec(spec);
-        if (!spec.IsEmpty()) info.sampleText = spec.GetCompactPath(kCompactPath);
+        CFileSpec fileSpec;
+        record->GetFileSpec(fileSpec);
+        if (!fileSpec.IsEmpty()) info.sampleText = fileSpec.GetCompactPath(kCompactPath);
     }
     const SPort& p = m_ports[static_cast<size_t>(port)];
     info.statusText = p.statusText;

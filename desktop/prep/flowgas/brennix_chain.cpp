@@ -122,11 +122,11 @@ void CBrennixChain::CreateUnits() {
 
 void CBrennixChain::AddUnit(int comPort, int i, bool withoutMenu) {
     QDir().mkpath(UnitFolder().ToQString());
-    CFileSpec spec;
-    spec.SetDirectory(UnitFolder());
-    spec.SetFileName(CStr(MakeFormat(u"BrennixUnit%d.BX") % (i + 1)));
+    CFileSpec fileSpec;
+    fileSpec.SetDirectory(UnitFolder());
+    fileSpec.SetFileName(CStr(MakeFormat(u"BrennixUnit%d.BX") % (i + 1)));
     const int id = m_menuBase + 5 * i;
-    auto unit = std::make_shared<CBrennix>(this, id, comPort, i, spec);
+    auto unit = std::make_shared<CBrennix>(this, id, comPort, i, fileSpec);
     if (!withoutMenu && m_popupMenu && id != 0) {
         QMenu* sub = m_popupMenu->addMenu(CStr(LoadFormat(kMsgBxMenuUnit) % (i + 1)).ToQString());
         const unsigned texts[] = {kMsgBxMenuStatus, kMsgBxMenuStart, kMsgBxMenuInfo};

@@ -43,20 +43,20 @@ int64_t CBrennixSampleGas::Now() {
 }
 
 uint32_t CBrennixSampleGas::GetDataSize() const {
-    CFileSpec spec;
-    GetFileSpec(spec);
-    return spec.GetFullPath().GetStreamSize() + 8;
+    CFileSpec specOfFile;
+    GetFileSpec(specOfFile);
+    return specOfFile.GetFullPath().GetStreamSize() + 8;
 }
 
 uint16_t CBrennixSampleGas::ReadData(CInStream& in) {
     DetachSample();
     in.Get(startTime);
-    CFileSpec spec;
-    if (spec.ReadData(in) == 0 || !in.Ok()) return 0;
-    if (!spec.IsEmpty()) {
+    CFileSpec specOfFile;
+    if (specOfFile.ReadData(in) == 0 || !in.Ok()) return 0;
+    if (!specOfFile.IsEmpty()) {
         // The run goes on: the sample is held again (state 2) until the unit reports its end.
-        auto sample =
-            std::make_unique<CGasAdsSample>(GetProgramFileManager(), spec, kAccessAnalysisSave);
+        auto sample = std::make_unique<CGasAdsSample>(GetProgramFileManager(), specOfFile,
+                                                      kAccessAnalysisSave);
         if (sample->IsOpen()) {
             sample->SetSampleState(kStateRunning);
             m_sample = std::move(sample);
@@ -67,9 +67,9 @@ uint16_t CBrennixSampleGas::ReadData(CInStream& in) {
 
 uint16_t CBrennixSampleGas::WriteData(COutStream& out) const {
     out.PutU32(startTime);
-    CFileSpec spec;
-    GetFileSpec(spec);
-    spec.WriteData(out);
+    CFileSpec specOfFile;
+    GetFileSpec(specOfFile);
+    specOfFile.WriteData(out);
     return 1;
 }
 
@@ -147,10 +147,10 @@ void CBrennixSampleGas::StartRun(CDegasCond& conditions) {
             dynamic_cast<CSampleInformationBase*>(m_sample->GetPart(kSubsetSampleInformation)))
         info->ReservedWord = 1;  // degassed on the flowing-gas unit
     m_sample->Create(CFileSpec());
-    const CFileSpec spec = m_sample->GetFileSpec();
+    const CFileSpec specOfFile = m_sample->GetFileSpec();
     m_sample.reset();
     auto reopened =
-        std::make_unique<CGasAdsSample>(GetProgramFileManager(), spec, kAccessAnalysisSave);
+        std::make_unique<CGasAdsSample>(GetProgramFileManager(), specOfFile, kAccessAnalysisSave);
     reopened->SetSampleState(kStatePrepTaken);
     if (reopened->IsOpen() && reopened->Create(CFileSpec()) != 0) m_sample = std::move(reopened);
     startTime = static_cast<uint32_t>(Now());

@@ -200,9 +200,9 @@ void CBrennix::OnStartDegas() {
         m_samples->SetSample(i, d.record);
         d.record->StartRun(*d.conditions);
         if (m_statusWindow != nullptr) {
-            CFileSpec spec;
-            d.record->GetFileSpec(spec);
-            m_statusWindow->SetSampleName(i, spec.GetCompactPath(kCompactPath));
+            CFileSpec fileSpec;
+            d.record->GetFileSpec(fileSpec);
+            m_statusWindow->SetSampleName(i, fileSpec.GetCompactPath(kCompactPath));
         }
         run = kProgramSent;
         SendDegasProgram(i);

@@ -64,11 +64,11 @@ bool CDFTModelList::LoadFromProgramFolder(const std::string& programFolder) {
     return Load(folder.string());
 }
 
-int CDFTModelList::IndexOf(const qvx::SDFTModelHeader& spec) const {
+int CDFTModelList::IndexOf(const qvx::SDFTModelHeader& header) const {
     std::lock_guard<std::mutex> g(m_lock);
     for (size_t i = 0; i < m_models.size(); ++i) {
         const qvx::SDFTModelHeader& h = m_models[i].header;
-        if (h.SameKind(spec) && Upper(h.identifier) == Upper(spec.identifier))
+        if (h.SameKind(header) && Upper(h.identifier) == Upper(header.identifier))
             return static_cast<int>(i);
     }
     return -1;

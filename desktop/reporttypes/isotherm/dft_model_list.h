@@ -27,7 +27,7 @@ public:
     static int KindOfFile(const std::string& fileName);
 
     // The first model of the same kind (category, type, geometry) and name (case ignored), or -1.
-    int IndexOf(const qvx::SDFTModelHeader& spec) const;
+    int IndexOf(const qvx::SDFTModelHeader& header) const;
     std::vector<SDFTModelEntry> GetModels() const;
     size_t GetCount() const;
     void Clear();

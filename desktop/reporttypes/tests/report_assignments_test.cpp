@@ -51,11 +51,11 @@ TEST(CollectedReportAssignments, AnOlderSampleOpensWithBetsRangeFromThePointsItU
     struct SClearParts {
         ~SClearParts() { ClearSamplePartFactories(); }
     } clearParts;
-    const CFileSpec spec(CStr::FromUtf8(dir.File("old.smp")));
+    const CFileSpec fileSpec(CStr::FromUtf8(dir.File("old.smp")));
     const double rel[] = {0.05, 0.10, 0.15, 0.20, 0.25, 0.30, 0.95, 0.80, 0.50, 0.30};
     std::vector<uint8_t> collected;
     {
-        CGasAdsSample sample(&manager, spec, kAccessExclusive);
+        CGasAdsSample sample(&manager, fileSpec, kAccessExclusive);
         auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
         ASSERT_NE(options, nullptr);
         options->SelectReport(kCodeBet);
@@ -84,7 +84,7 @@ TEST(CollectedReportAssignments, AnOlderSampleOpensWithBetsRangeFromThePointsItU
         collected.insert(end, {1, 0});
     }
     {
-        CSubsetFile file(nullptr, spec, SHubKey{}, kOpenOrCreate);
+        CSubsetFile file(nullptr, fileSpec, SHubKey{}, kOpenOrCreate);
         CHandMadeCollected older(std::vector<uint8_t>(collected.begin() + 1, collected.end()));
         ASSERT_NE(file.WriteSubset(&older), 0);
         file.Commit();
@@ -111,7 +111,7 @@ TEST(CollectedReportAssignments, AnOlderSampleOpensWithBetsRangeFromThePointsItU
         EXPECT_EQ(summary->GetSinglePointPressure(CSummaryReportType::kDesVolume), -1.0);
     };
     {
-        CGasAdsSample sample(&manager, spec, kAccessExclusive);
+        CGasAdsSample sample(&manager, fileSpec, kAccessExclusive);
         ASSERT_TRUE(sample.IsComplete());
         EXPECT_EQ(sample.GetCollectedData()->GetPressureTable().GetVersionByte(), 1);
         check(sample, true);
@@ -119,7 +119,7 @@ TEST(CollectedReportAssignments, AnOlderSampleOpensWithBetsRangeFromThePointsItU
     }
     // Saved as the current version: opening again converts nothing more (a second conversion
     // would narrow BET's range around the one excluded point).
-    CGasAdsSample again(&manager, spec, kAccessExclusive);
+    CGasAdsSample again(&manager, fileSpec, kAccessExclusive);
     EXPECT_EQ(again.GetCollectedData()->GetPressureTable().GetVersionByte(),
               CGasCollPressTable::kVersion);
     check(again, false);

@@ -93,8 +93,8 @@ protected:
     };
     // A sample file in `state` whose degas table holds `steps` (ramp rates of every heat source).
     CFileSpec MakeSample(const std::string& name, uint16_t state, const std::vector<SStep>& steps) {
-        const CFileSpec spec = Data(name);
-        CGasAdsSample sample(GetProgramFileManager(), spec, kAccessExclusive);
+        const CFileSpec fileSpec = Data(name);
+        CGasAdsSample sample(GetProgramFileManager(), fileSpec, kAccessExclusive);
         EXPECT_TRUE(sample.IsOpen());
         auto* cond = dynamic_cast<CDegasCond*>(sample.GetPart(kSubsetDegasConditions));
         EXPECT_NE(cond, nullptr);
@@ -111,22 +111,22 @@ protected:
         }
         sample.SetSampleState(state);
         EXPECT_NE(sample.Create(CFileSpec()), 0);
-        return spec;
+        return fileSpec;
     }
     // The state and log texts of a sample file as stored.
-    uint16_t StoredState(const CFileSpec& spec) {
-        CGasAdsSample sample(GetProgramFileManager(), spec, kAccessSharedRead);
+    uint16_t StoredState(const CFileSpec& fileSpec) {
+        CGasAdsSample sample(GetProgramFileManager(), fileSpec, kAccessSharedRead);
         return sample.GetSampleState();
     }
-    std::vector<std::string> StoredLog(const CFileSpec& spec) {
-        CGasAdsSample sample(GetProgramFileManager(), spec, kAccessSharedRead);
+    std::vector<std::string> StoredLog(const CFileSpec& fileSpec) {
+        CGasAdsSample sample(GetProgramFileManager(), fileSpec, kAccessSharedRead);
         std::vector<std::string> texts;
         if (auto* log = dynamic_cast<CSampleLog*>(sample.GetPart(kSubsetSampleLog)))
             for (const auto& e : log->Entries()) texts.push_back(e.Text.ToUtf8());
         return texts;
     }
-    std::vector<int64_t> StoredLogTimes(const CFileSpec& spec) {
-        CGasAdsSample sample(GetProgramFileManager(), spec, kAccessSharedRead);
+    std::vector<int64_t> StoredLogTimes(const CFileSpec& fileSpec) {
+        CGasAdsSample sample(GetProgramFileManager(), fileSpec, kAccessSharedRead);
         std::vector<int64_t> times;
         if (auto* log = dynamic_cast<CSampleLog*>(sample.GetPart(kSubsetSampleLog)))
             for (const auto& e : log->Entries()) times.push_back(e.Time.GetTime());

@@ -32,9 +32,9 @@ protected:
         BrennixFixture::TearDown();
     }
     // A record on `port` holding the sample file.
-    std::shared_ptr<CBrennixSampleGas> Record(int port, const CFileSpec& spec) {
+    std::shared_ptr<CBrennixSampleGas> Record(int port, const CFileSpec& fileSpec) {
         auto record = std::make_shared<CBrennixSampleGas>();
-        EXPECT_TRUE(record->AttachSample(spec));
+        EXPECT_TRUE(record->AttachSample(fileSpec));
         record->startTime = 1700000000;
         unit->Samples().SetSample(port, record);
         return record;
@@ -48,25 +48,25 @@ protected:
 };
 
 TEST_F(BrennixUnitTest, RepeatedMessageIsLoggedOnceButClearedEveryTime) {
-    const CFileSpec spec = MakeSample("s.smp", kStateNoData, {{150, 10, 60}, {300, 10, 600}});
-    Record(0, spec);
+    const CFileSpec fileSpec = MakeSample("s.smp", kStateNoData, {{150, 10, 60}, {300, 10, 600}});
+    Record(0, fileSpec);
     for (int i = 0; i < 3; ++i) {
         unit->OnPortMessageS(0, 1, 37);
         Drain();
     }
     EXPECT_EQ(Written(";0CLR0;"), 3);
-    const auto log = StoredLog(spec);
+    const auto log = StoredLog(fileSpec);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].rfind("Degas step 2 of 2 done", 0), 0u) << log[0];
     // The entry is stamped at the run's start plus the message's minute.
-    EXPECT_EQ(StoredLogTimes(spec).back(), 1700000000 + 37 * 60);
+    EXPECT_EQ(StoredLogTimes(fileSpec).back(), 1700000000 + 37 * 60);
 }
 
 TEST_F(BrennixUnitTest, ProgramSendsAtMostFiveStepsWithRatesClampedAndOneNote) {
-    const CFileSpec spec =
+    const CFileSpec fileSpec =
         MakeSample("p.smp", kStateNoData,
                    {{150, 25, 60}, {200, 30, 30}, {250, 10, 20}, {300, 4, 10}, {350, 12, 5}});
-    Record(2, spec);
+    Record(2, fileSpec);
     unit->SendDegasProgram(2);
     Drain();
     EXPECT_EQ(Written(";0DEG25150 20 60 200 20 30 250 10 20 300 5 10 350 12 5 ;"), 1)
@@ -103,8 +103,8 @@ TEST_F(BrennixUnitTest, BusyPortWithoutRecordIsCancelledAndAnIgnoredProgramIsSen
     }
     EXPECT_EQ(Written(";0CAN1;"), 2);
     // A program the unit does not take is sent again after more than 20 status records.
-    const CFileSpec spec = MakeSample("r.smp", kStateNoData, {{120, 10, 5}});
-    Record(3, spec);
+    const CFileSpec fileSpec = MakeSample("r.smp", kStateNoData, {{120, 10, 5}});
+    Record(3, fileSpec);
     unit->SetRunState(3, CBrennix::kProgramSent);
     unit->SendDegasProgram(3);
     Drain();
@@ -124,15 +124,15 @@ TEST_F(BrennixUnitTest, BusyPortWithoutRecordIsCancelledAndAnIgnoredProgramIsSen
 }
 
 TEST_F(BrennixUnitTest, IdlePortAfterARunFinishesTheSampleAndEmptiesTheUnitFile) {
-    const CFileSpec spec = MakeSample("f.smp", kStateNoData, {{120, 10, 5}});
-    Record(5, spec);
+    const CFileSpec fileSpec = MakeSample("f.smp", kStateNoData, {{120, 10, 5}});
+    Record(5, fileSpec);
     unit->Samples().Save();
     unit->OnPortSoak(5, 0, 3);
     unit->OnPortIdle(5);
     unit->OnPortNoMessage(5);
     unit->OnPortRecordEnd(5);
     EXPECT_EQ(unit->Samples().GetSample(5), nullptr);
-    EXPECT_EQ(StoredState(spec), kStatePrepDone);
+    EXPECT_EQ(StoredState(fileSpec), kStatePrepDone);
     EXPECT_EQ(unit->Port(5).statusText.ToUtf8(), "Idle");
     const CFileSpec unitFile = unit->GetUnitFile();
     unit.reset();
@@ -163,8 +163,8 @@ TEST_F(BrennixSampleTest, UnitFileOfEmptyPortsIsThirteenBytesAndReadsBackEmpty) 
 }
 
 TEST_F(BrennixSampleTest, RecordsReadBackWithTheirSampleOrWithoutOne) {
-    const CFileSpec spec = MakeSample("k.smp", kStateNoData, {{120, 10, 5}});
-    auto record = Record(1, spec);
+    const CFileSpec fileSpec = MakeSample("k.smp", kStateNoData, {{120, 10, 5}});
+    auto record = Record(1, fileSpec);
     record->startTime = 1234567;
     unit->Samples().SetSample(4, std::make_shared<CBrennixSampleGas>());  // no sample
     ASSERT_TRUE(unit->Samples().Save());
@@ -180,7 +180,7 @@ TEST_F(BrennixSampleTest, RecordsReadBackWithTheirSampleOrWithoutOne) {
     EXPECT_EQ(back->GetSample()->GetSampleState(), kStateRunning);
     CFileSpec got;
     back->GetFileSpec(got);
-    EXPECT_EQ(got.GetFullPath(), spec.GetFullPath());
+    EXPECT_EQ(got.GetFullPath(), fileSpec.GetFullPath());
     auto empty = reread.GetSample(4);
     ASSERT_NE(empty, nullptr);
     EXPECT_FALSE(empty->HasSample());
@@ -206,16 +206,16 @@ TEST_F(BrennixSampleTest, AttachTakesOnlyAFreeSampleInAWritableFolder) {
 }
 
 TEST_F(BrennixSampleTest, LogEventAtMinuteNinetyIsStampedFiveThousandFourHundredSecondsLater) {
-    const CFileSpec spec = MakeSample("l.smp", kStateNoData, {{120, 10, 5}});
+    const CFileSpec fileSpec = MakeSample("l.smp", kStateNoData, {{120, 10, 5}});
     CBrennixSampleGas record;
-    ASSERT_TRUE(record.AttachSample(spec));
+    ASSERT_TRUE(record.AttachSample(fileSpec));
     record.startTime = 1700001000;
     record.LogEventAt(90, CStr(u"ninety"));
     record.DetachSample();
-    const auto times = StoredLogTimes(spec);
+    const auto times = StoredLogTimes(fileSpec);
     ASSERT_FALSE(times.empty());
     EXPECT_EQ(times.back(), 1700001000 + 5400);
-    EXPECT_EQ(StoredLog(spec).back(), "ninety");
+    EXPECT_EQ(StoredLog(fileSpec).back(), "ninety");
 }
 
 }  // namespace

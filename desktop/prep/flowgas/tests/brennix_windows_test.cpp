@@ -66,10 +66,10 @@ protected:
 TEST_F(BrennixWindowsTest, AWholeRunFromTheStartCommandToTheFinishedSample) {
     StartChain();
     Run(8000);
-    const CFileSpec spec = MakeSample("run.smp", kStateNoData, {{80, 20, 1}, {100, 20, 1}});
+    const CFileSpec fileSpec = MakeSample("run.smp", kStateNoData, {{80, 20, 1}, {100, 20, 1}});
     QAction* start = UnitCommand(0, 1);
     ASSERT_TRUE(start->isEnabled());
-    ChooseFiles({spec});
+    ChooseFiles({fileSpec});
     OnNextDialog<CBrennixStart>([](CBrennixStart& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Start degas: unit on COM3, number 100"));
         EXPECT_FALSE(d.OkButton()->isEnabled());
@@ -82,7 +82,7 @@ TEST_F(BrennixWindowsTest, AWholeRunFromTheStartCommandToTheFinishedSample) {
     CBrennix& unit = Unit(0);
     ASSERT_NE(unit.Samples().GetSample(2), nullptr);
     EXPECT_EQ(unit.GetRunState(2), CBrennix::kProgramSent);
-    EXPECT_EQ(StoredState(spec), kStatePrepTaken);
+    EXPECT_EQ(StoredState(fileSpec), kStatePrepTaken);
     // The status window opened with the start command and shows the sample.
     CShowBrennixStatusFrame* window = unit.GetStatusWindow();
     ASSERT_NE(window, nullptr);
@@ -98,8 +98,8 @@ TEST_F(BrennixWindowsTest, AWholeRunFromTheStartCommandToTheFinishedSample) {
     // Ramp, soak, the second step and the cool-down take some minutes of the model clock.
     for (int i = 0; i < 30 && unit.Samples().GetSample(2) != nullptr; ++i) Run(30000);
     EXPECT_EQ(unit.Samples().GetSample(2), nullptr);
-    EXPECT_EQ(StoredState(spec), kStatePrepDone);
-    const auto log = StoredLog(spec);
+    EXPECT_EQ(StoredState(fileSpec), kStatePrepDone);
+    const auto log = StoredLog(fileSpec);
     int steps = 0, finished = 0;
     for (const std::string& e : log) {
         steps += e.rfind("Degas step", 0) == 0;
@@ -113,8 +113,8 @@ TEST_F(BrennixWindowsTest, AWholeRunFromTheStartCommandToTheFinishedSample) {
 TEST_F(BrennixWindowsTest, ARunSurvivesARestartOfTheProgram) {
     StartChain();
     Run(8000);
-    const CFileSpec spec = MakeSample("keep.smp", kStateNoData, {{90, 20, 3}});
-    ChooseFiles({spec});
+    const CFileSpec fileSpec = MakeSample("keep.smp", kStateNoData, {{90, 20, 3}});
+    ChooseFiles({fileSpec});
     OnNextDialog<CBrennixStart>([](CBrennixStart& d) {
         d.OnSelectSamples(4);
         d.OkButton()->click();
@@ -130,7 +130,7 @@ TEST_F(BrennixWindowsTest, ARunSurvivesARestartOfTheProgram) {
     ASSERT_NE(record, nullptr);
     CFileSpec held;
     record->GetFileSpec(held);
-    EXPECT_EQ(held.GetFullPath(), spec.GetFullPath());
+    EXPECT_EQ(held.GetFullPath(), fileSpec.GetFullPath());
     // Identified, the unit with a run on record shows its status window by itself.
     Run(5000);
     ASSERT_NE(Unit(0).GetStatusWindow(), nullptr);
@@ -142,7 +142,7 @@ TEST_F(BrennixWindowsTest, ARunSurvivesARestartOfTheProgram) {
                     .endsWith(QStringLiteral("keep.smp")));
     for (int i = 0; i < 30 && Unit(0).Samples().GetSample(4) != nullptr; ++i) Run(30000);
     EXPECT_EQ(Unit(0).Samples().GetSample(4), nullptr);
-    EXPECT_EQ(StoredState(spec), kStatePrepDone);
+    EXPECT_EQ(StoredState(fileSpec), kStatePrepDone);
     EXPECT_EQ(units.Unit(0)->CommandCount("DEG4"), 1);  // not sent again after the restart
 }
 
