@@ -6,6 +6,7 @@
 // releases it at exit (StopBrennixChain).
 #pragma once
 
+#include <QMenu>
 #include <QPointer>
 #include <memory>
 #include <vector>
@@ -15,7 +16,6 @@
 #include "linklib/tm1shot.h"
 
 class CProfileFile;
-class QMenu;
 class QMainWindow;
 class QMenuBar;
 class QWidget;
