@@ -1,6 +1,11 @@
 #include "desktop/reporttypes/surface_area/sa_values.h"
 
+#include <cmath>
+
+#include "desktop/calc/plot_data.h"
 #include "desktop/core/units.h"
+#include "desktop/report/table_builder.h"
+#include "desktop/reporttypes/surface_area/bet_report.h"
 
 namespace {
 
@@ -46,3 +51,36 @@ QVX_DEFINE_SA_VALUE_CLASS(DHeatOfAdsorption, (0.001, 1000.0, 1.0, FixedFormat(8,
                                               FixedFormat(0, 3), One(MolarEnergy_T::Instance())))
 QVX_DEFINE_SA_VALUE_CLASS(DLnPressureAbs, (-12.0, 7.0, 0.0, FixedFormat(8, 5), FixedFormat(0, 5),
                                            One(GasLnPressure_T::Instance())))
+
+namespace sa {
+
+CStr Label(unsigned id, const CStr& a, const CStr& b) {
+    CWideFormat f = LoadFormat(id);
+    f % a.ToWide() % b.ToWide();
+    return CStr(f);
+}
+
+bool FormatterHolds(const TFormatter<double>& f, double value) {
+    return std::isfinite(value) &&
+           Inside(f.RoundedDisplayValue(value), f.RoundedDisplayValue(f.GetMinimum()),
+                  f.RoundedDisplayValue(f.GetMaximum()));
+}
+
+bool WritePlot(COutStream& out, const qvx::CPlotData& plot) {
+    out.PutU8(qvx::CPlotData::kVersion);
+    return plot.WriteData(out);
+}
+
+bool ReadPlot(CInStream& in, qvx::CPlotData& plot) {
+    in.GetU8();
+    return plot.ReadData(in) && in.Ok();
+}
+
+void CheckRow(COptionTableBuilder* table, unsigned label, bool failed, unsigned result,
+              unsigned note) {
+    if (!table) return;
+    table->AddRowWithNote(Text(label), Text(failed ? result : kTxtCheckPassed),
+                          failed ? Text(note) : CStr());
+}
+
+}  // namespace sa
