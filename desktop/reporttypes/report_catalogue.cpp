@@ -18,6 +18,7 @@
 #include "desktop/reporttypes/pore_size/dubinin_report.h"
 #include "desktop/reporttypes/pore_size/hk_report.h"
 #include "desktop/reporttypes/report_assignments.h"
+#include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/freundlich_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
@@ -46,6 +47,7 @@ const SMaker kMakers[] = {
     {"CLangmuirReportType", Make<CLangmuirReportType>},
     {"CFreundlichReportType", Make<CFreundlichReportType>},
     {"CTemkinReportType", Make<CTemkinReportType>},
+    {"CAlphaSReportType", Make<CAlphaSReportType>},
     {"CBJHAdReportType", Make<CBJHAdReportType>},
     {"CBJHDesReportType", Make<CBJHDesReportType>},
     {"CDHAdReportType", Make<CDHAdReportType>},
