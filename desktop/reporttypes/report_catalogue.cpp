@@ -20,6 +20,7 @@
 #include "desktop/reporttypes/report_assignments.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/f_plot_report.h"
 #include "desktop/reporttypes/surface_area/freundlich_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
@@ -48,6 +49,7 @@ const SMaker kMakers[] = {
     {"CFreundlichReportType", Make<CFreundlichReportType>},
     {"CTemkinReportType", Make<CTemkinReportType>},
     {"CAlphaSReportType", Make<CAlphaSReportType>},
+    {"CFPlotReportType", Make<CFPlotReportType>},
     {"CBJHAdReportType", Make<CBJHAdReportType>},
     {"CBJHDesReportType", Make<CBJHDesReportType>},
     {"CDHAdReportType", Make<CDHAdReportType>},

@@ -15,6 +15,10 @@
 
 namespace satest {
 
+inline CStr T(unsigned id) {
+    return CStr::CStrFromResource(id);
+}
+
 // The BET equation itself: q = Qm C x / ((1 - x)(1 - x + C x)).
 inline double BetQuantity(double qm, double c, double x) {
     return qm * c * x / ((1 - x) * (1 - x + c * x));
