@@ -23,6 +23,7 @@
 #include "desktop/reporttypes/surface_area/f_plot_report.h"
 #include "desktop/reporttypes/surface_area/freundlich_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
+#include "desktop/reporttypes/surface_area/listing_reports.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/reporttypes/surface_area/temkin_report.h"
 
@@ -57,6 +58,9 @@ const SMaker kMakers[] = {
     {"CHKReportType", Make<CHKReportType>},
     {"CDFTPoreSizeReportType", Make<CDFTPoreSizeReportType>},
     {"CDubininReportType", Make<CDubininReportType>},
+    {"COptionsReportType", Make<COptionsReportType>},
+    {"CSmpLogReportType", Make<CSmpLogReportType>},
+    {"CValidationReportType", Make<CValidationReportType>},
 };
 
 class CPrototypeMaker : public IReportTypeMaker {

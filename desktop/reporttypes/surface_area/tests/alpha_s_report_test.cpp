@@ -170,14 +170,6 @@ TEST_F(AlphaSReport, TheGraphPlotsFittedAndUnfittedPointsWithTheLine) {
     EXPECT_EQ(alphaS->GetSelectedOutputCount(), 0);
 }
 
-std::vector<uint8_t> OldHeader() {
-    COutStream out;
-    CStr().Write(out);
-    CStr().Write(out);
-    for (int i = 0; i < 8; ++i) out.PutU8(0);
-    return out.Bytes();
-}
-
 TEST(AlphaSRecord, RoundTripsAndReadsItsOlderVersions) {
     CAlphaSReportType a;
     a.reference = {CMMPoint(0.05, 0.2), CMMPoint(0.4, 1), CMMPoint(0.8, 2.5)};
@@ -207,7 +199,7 @@ TEST(AlphaSRecord, RoundTripsAndReadsItsOlderVersions) {
     auto old = [](uint8_t version, double low, double high, size_t points) {
         COutStream o;
         o.PutU8(version);
-        for (uint8_t b : OldHeader()) o.PutU8(b);
+        for (uint8_t b : satest::OldReportHeader()) o.PutU8(b);
         o.PutU16(static_cast<uint16_t>(points));
         for (size_t i = 0; i < points; ++i) CMMPoint(0.1 * (i + 1), 0.25 * (i + 1)).WriteData(o);
         o.PutF64(low);
