@@ -1,0 +1,32 @@
+#include "desktop/editors/pore_size/pore_size_editors.h"
+
+#include "desktop/editors/pore_size/bjh_editor.h"
+#include "desktop/editors/report_editors.h"
+#include "desktop/records/coord_subset.h"
+#include "desktop/records/file_spec.h"
+#include "desktop/ui/container.h"
+
+namespace {
+
+// The hub and file of the sample the report type belongs to, so the form follows its locks.
+QString FileOf(const CReportTypeBase& type) {
+    return type.GetRootFile() ? type.GetFileSpec().GetFullPath().ToQString() : QString();
+}
+
+bool OpenBJHEditor(CReportTypeBase& type, CContainer& container) {
+    auto* bjh = dynamic_cast<CBJHBaseReportType*>(&type);
+    if (!bjh) return false;
+    const QString file = FileOf(type);
+    new CBJHEditor(static_cast<unsigned>(bjh->GetEditorTemplateId()), &container, *bjh,
+                   file.isEmpty() ? nullptr : UiHub(), file);
+    return true;
+}
+
+}  // namespace
+
+void RegisterPoreSizeEditors() {
+    RegisterBJHEditorTemplates();
+    for (uint16_t code :
+         {kCodeBjhAdsorption, kCodeBjhDesorption, kCodeDhAdsorption, kCodeDhDesorption})
+        RegisterReportOptionsEditor(code, &OpenBJHEditor);
+}
