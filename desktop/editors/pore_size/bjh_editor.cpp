@@ -4,6 +4,7 @@
 
 #include "desktop/core/str.h"
 #include "desktop/core/units.h"
+#include "desktop/editors/pore_size/psd_form_support.h"
 #include "desktop/sample/editors/record_fields.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/container.h"
@@ -15,11 +16,9 @@
 #include "platform/desktop/dialog_template.h"
 #include "platform/desktop/wnd.h"
 
-namespace {
+using psdform::Control;
 
-QWidget* Control(const CMMBaseView* view, unsigned id) {
-    return FindControl(view->GetWnd(), static_cast<int>(id));
-}
+namespace {
 
 QString Text(unsigned id) {
     return CStr::CStrFromResource(id).ToQString();
@@ -137,14 +136,7 @@ CBJHEditor::CBJHEditor(unsigned templateId, CContainer* container, CBJHBaseRepor
     if (container)
         if (CContainer* root = container->GetRootContainer()) m_caption = root->Title();
     PushSnapshot();
-    const QString format = GetWindowText(GetWnd());
-    if (format.contains(QStringLiteral("%s"))) {
-        CWideFormat f = MakeFormat(CStr::FromQString(format));
-        f % type.GetReportName().ToWide();
-        const QString title = CStr(f).ToQString();
-        SetTitle(title);
-        SetWindowText(GetWnd(), title);
-    }
+    psdform::TitleAfterReport(*this, type.GetReportName());
 
     auto* thickness =
         new CMMRadioField(kCtlBjhThickness, kCtlBjhThickness + 5, &m_type.thicknessCurve);

@@ -1,6 +1,7 @@
 #include "desktop/editors/pore_size/pore_size_editors.h"
 
 #include "desktop/editors/pore_size/bjh_editor.h"
+#include "desktop/editors/pore_size/hk_editor.h"
 #include "desktop/editors/report_editors.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_spec.h"
@@ -22,10 +23,20 @@ bool OpenBJHEditor(CReportTypeBase& type, CContainer& container) {
     return true;
 }
 
+bool OpenHKEditor(CReportTypeBase& type, CContainer& container) {
+    auto* hk = dynamic_cast<CHKReportType*>(&type);
+    if (!hk) return false;
+    const QString file = FileOf(type);
+    new CHKEditor(kHkOptionsTemplate, &container, *hk, file.isEmpty() ? nullptr : UiHub(), file);
+    return true;
+}
+
 }  // namespace
 
 void RegisterPoreSizeEditors() {
     RegisterBJHEditorTemplates();
+    RegisterHKEditorTemplates();
+    RegisterReportOptionsEditor(kCodeHorvathKawazoe, &OpenHKEditor);
     for (uint16_t code :
          {kCodeBjhAdsorption, kCodeBjhDesorption, kCodeDhAdsorption, kCodeDhDesorption})
         RegisterReportOptionsEditor(code, &OpenBJHEditor);
