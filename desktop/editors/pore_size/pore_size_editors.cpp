@@ -1,6 +1,7 @@
 #include "desktop/editors/pore_size/pore_size_editors.h"
 
 #include "desktop/editors/pore_size/bjh_editor.h"
+#include "desktop/editors/pore_size/dubinin_editor.h"
 #include "desktop/editors/pore_size/hk_editor.h"
 #include "desktop/editors/report_editors.h"
 #include "desktop/records/coord_subset.h"
@@ -31,9 +32,20 @@ bool OpenHKEditor(CReportTypeBase& type, CContainer& container) {
     return true;
 }
 
+bool OpenDubininEditor(CReportTypeBase& type, CContainer& container) {
+    auto* dubinin = dynamic_cast<CDubininReportType*>(&type);
+    if (!dubinin) return false;
+    const QString file = FileOf(type);
+    new DubininEditor(kDubOptionsTemplate, &container, *dubinin, file.isEmpty() ? nullptr : UiHub(),
+                      file);
+    return true;
+}
+
 }  // namespace
 
 void RegisterPoreSizeEditors() {
+    RegisterDubininEditorTemplates();
+    RegisterReportOptionsEditor(kCodeDubinin, &OpenDubininEditor);
     RegisterBJHEditorTemplates();
     RegisterHKEditorTemplates();
     RegisterReportOptionsEditor(kCodeHorvathKawazoe, &OpenHKEditor);
