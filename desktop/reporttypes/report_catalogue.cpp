@@ -52,6 +52,8 @@ const SMaker kMakers[] = {
     {"CDHDesReportType", Make<CDHDesReportType>},
     {"CHKReportType", Make<CHKReportType>},
     {"CDFTPoreSizeReportType", Make<CDFTPoreSizeReportType>},
+    {"CDFTSurfaceEnergyReportType", Make<CDFTSurfaceEnergyReportType>},
+    {"CDFTDualModelReportType", Make<CDFTDualModelReportType>},
     {"CDubininReportType", Make<CDubininReportType>},
 };
 
