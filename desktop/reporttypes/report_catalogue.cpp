@@ -59,6 +59,8 @@ const SMaker kMakers[] = {
     {"CDHDesReportType", Make<CDHDesReportType>},
     {"CHKReportType", Make<CHKReportType>},
     {"CDFTPoreSizeReportType", Make<CDFTPoreSizeReportType>},
+    {"CDFTSurfaceEnergyReportType", Make<CDFTSurfaceEnergyReportType>},
+    {"CDFTDualModelReportType", Make<CDFTDualModelReportType>},
     {"CDubininReportType", Make<CDubininReportType>},
     {"COptionsReportType", Make<COptionsReportType>},
     {"CSmpLogReportType", Make<CSmpLogReportType>},
