@@ -21,6 +21,7 @@
 #include "desktop/instrument/dialogs/inst_dialogs.h"
 #include "desktop/instrument/dialogs/log_window.h"
 #include "desktop/prep/flowgas/brennix_chain.h"
+#include "desktop/prep/halvicon/hlv_chain.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/report_dest_dialog.h"
@@ -714,6 +715,14 @@ void C6573App::SetupFrame(CMainFrameBase& frame) {
     FindOpenSamplesIn(&frame);
     RegisterUnitsCommand(&frame);
     StartBrennixChain(&frame, Defaults()->GetSettingsFilePath(), Defaults()->GetSettingsProfile());
+    // The vacuum degas units keep their files in "hardware" beside the settings file.
+    SHalviconHost halvicons;
+    halvicons.menuBar = frame.menuBar();
+    halvicons.mainWindow = &frame;
+    halvicons.settings = Defaults()->GetSettingsProfile();
+    halvicons.programFolder =
+        QFileInfo(Defaults()->GetSettingsFilePath().ToQString()).absolutePath().toStdString();
+    StartHalviconChain(halvicons);
     if (!CAccountInfo::Instance().HasFullUserRights()) {
         // Never on this system (the account flag stays clear): only the sample.
         frame.RegisterFileType(300, 300, CStr(u"*.SMP"), true, true);
@@ -802,6 +811,7 @@ int C6573App::ExitInstance() {
     SetServiceReportOpener(nullptr);
     CCoordSubset::SetEditorOpener(nullptr);
     StopBrennixChain();
+    StopHalviconChain();
     StopSPCManager();
     SetServiceFileSelector(nullptr);
     SetReportFileOpener(nullptr);
