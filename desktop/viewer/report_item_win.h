@@ -176,8 +176,8 @@ private:
     bool m_hovered = false;
 };
 
-// A text item, edited in place: what the analyst types is the item's text; Ctrl+B, Ctrl+I and
-// Ctrl+U change the style and Ctrl+L, Ctrl+E and Ctrl+R the alignment of the whole text.
+// A text item, edited in place as rich text: what the analyst types and formats (Ctrl+B, Ctrl+I,
+// Ctrl+U, Ctrl+L, Ctrl+E, Ctrl+R, Ctrl+numeric-pad plus and minus) is stored in the item as RTF.
 class CReportTextWin : public CReportItemWin {
 public:
     enum ECommand {
@@ -206,13 +206,18 @@ protected:
 
 private:
     void StoreContent();
+    // Ctrl with B, I, U (style), E, L, R (paragraph alignment), numeric-pad plus and minus
+    // (size): on the selection, the word at the caret, or the whole text in the uniform mode.
+    bool ApplyFormatKey(int key, Qt::KeyboardModifiers modifiers);
     QTextEdit* m_edit;
     bool m_loading = false;
+    // What the editor shows: the stored text it was loaded from or stored as, the font and the
+    // alignment it last took from the item.
+    bool m_loaded = false;
+    QString m_shownText;
+    SReportFont m_shownFont;
+    uint8_t m_shownAlignment = 0;
 };
-
-// The readable text of a rich-text (RTF) item: the words and paragraph breaks, without control
-// words, groups of font and colour tables, or pictures. Plain text is returned as it is.
-QString ReportRichTextToPlain(const QString& text);
 
 // How a table lies out on a device: title and column-title bands, blocks side by side, the
 // row height (with room for raised exponents) and where each block starts.
