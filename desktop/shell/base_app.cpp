@@ -17,6 +17,7 @@
 
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/core/app_paths.h"
+#include "desktop/core/interupt_func.h"
 #include "desktop/core/log.h"
 #include "desktop/instrument/dialogs/inst_dialogs.h"
 #include "desktop/instrument/dialogs/log_window.h"
@@ -34,7 +35,6 @@
 #include "desktop/shell/analyzer_systems.h"
 #include "desktop/shell/crash_handler.h"
 #include "desktop/shell/end_request.h"
-#include "desktop/shell/interupt_func.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/model_6573.h"
 #include "desktop/shell/option_keys.h"
