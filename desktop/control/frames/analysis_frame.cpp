@@ -22,7 +22,7 @@
 #include "desktop/core/formatted_value.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_log.h"
-#include "desktop/report/report_dest_dialog.h"
+#include "desktop/reportdialogs/report_dest_dialog.h"
 #include "desktop/sample/analysis_samples.h"
 #include "desktop/sample/editors/port_samples_editor.h"
 #include "desktop/sample/editors/sample_tube_editor.h"
