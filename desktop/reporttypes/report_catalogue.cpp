@@ -18,6 +18,7 @@
 #include "desktop/reporttypes/pore_size/dubinin_report.h"
 #include "desktop/reporttypes/pore_size/hk_report.h"
 #include "desktop/reporttypes/report_assignments.h"
+#include "desktop/reporttypes/surface_area/acceptance_band_report.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/f_plot_report.h"
@@ -61,6 +62,7 @@ const SMaker kMakers[] = {
     {"COptionsReportType", Make<COptionsReportType>},
     {"CSmpLogReportType", Make<CSmpLogReportType>},
     {"CValidationReportType", Make<CValidationReportType>},
+    {"CManuIsothermReport", Make<CManuIsothermReport>},
 };
 
 class CPrototypeMaker : public IReportTypeMaker {
