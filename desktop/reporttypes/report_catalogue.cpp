@@ -18,6 +18,8 @@
 #include "desktop/reporttypes/pore_size/dubinin_report.h"
 #include "desktop/reporttypes/pore_size/hk_report.h"
 #include "desktop/reporttypes/report_assignments.h"
+#include "desktop/reporttypes/shared/ads_parameters.h"
+#include "desktop/reporttypes/shared/thickness_equation.h"
 #include "desktop/reporttypes/surface_area/acceptance_band_report.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
@@ -58,6 +60,8 @@ const SMaker kMakers[] = {
     {"CDHDesReportType", Make<CDHDesReportType>},
     {"CHKReportType", Make<CHKReportType>},
     {"CDFTPoreSizeReportType", Make<CDFTPoreSizeReportType>},
+    {"CDFTSurfaceEnergyReportType", Make<CDFTSurfaceEnergyReportType>},
+    {"CDFTDualModelReportType", Make<CDFTDualModelReportType>},
     {"CDubininReportType", Make<CDubininReportType>},
     {"COptionsReportType", Make<COptionsReportType>},
     {"CSmpLogReportType", Make<CSmpLogReportType>},
@@ -144,6 +148,9 @@ void RegisterReportTypeCatalogue(bool basicReportsOnly) {
     if (QCoreApplication::instance())
         models.LoadFromProgramFolder(QCoreApplication::applicationDirPath().toStdString());
     RegisterReportAssignmentView();
+    // The records the report types' options share describe themselves to the reflection.
+    RegisterThicknessEquationDescriptions();
+    RegisterAdsParametersDescriptions();
     // The thickness-curve dialog offers the areas the sample's own BET and Langmuir report types
     // compute; each calculates on its own and keeps its results.
     SurfaceAreaSelector::SetAreaSource([](uint16_t code, const GAD& dataSet) -> double {

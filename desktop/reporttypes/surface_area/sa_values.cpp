@@ -54,10 +54,6 @@ QVX_DEFINE_SA_VALUE_CLASS(DLangmuirTransform,
                                                    GasAmountAdsorbedInv_T::Instance())))
 QVX_DEFINE_SA_VALUE_CLASS(DHeatOfAdsorption, (0.001, 1000.0, 1.0, FixedFormat(8, 3),
                                               FixedFormat(0, 3), One(MolarEnergy_T::Instance())))
-QVX_DEFINE_SA_VALUE_CLASS(DAlphaS, (0.0, 1000.0, 1.0, FixedFormat(9, 4), FixedFormat(0, 4),
-                                    CUnitsTypeList()))
-QVX_DEFINE_SA_VALUE_CLASS(DPressureAlphaS, (0.0, 1.0, 0.4, FixedFormat(11, 9), FixedFormat(0, 9),
-                                            One(GasRelativePressure_T::Instance())))
 QVX_DEFINE_SA_VALUE_CLASS(DGeneric4,
                           (std::numeric_limits<double>::min(), std::numeric_limits<double>::max(),
                            0.0, FixedFormat(12, 4), FixedFormat(0, 4), CUnitsTypeList()))

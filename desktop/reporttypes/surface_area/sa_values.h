@@ -8,6 +8,7 @@
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/str.h"
 #include "desktop/report/report_type.h"
+#include "desktop/reporttypes/shared/value_formats.h"
 #include "linklib/bytestream.h"
 
 class COptionTableBuilder;
@@ -32,10 +33,6 @@ QVX_DECLARE_VALUE_CLASS(DLangmuirTransform, double)
 QVX_DECLARE_VALUE_CLASS(DHeatOfAdsorption, double)
 // The natural logarithm of an absolute pressure.
 QVX_DECLARE_VALUE_CLASS(DLnPressureAbs, double)
-// An alpha-s value: the reference quantity adsorbed relative to its value at P/Po 0.4.
-QVX_DECLARE_VALUE_CLASS(DAlphaS, double)
-// A relative pressure of an alpha-s reference table.
-QVX_DECLARE_VALUE_CLASS(DPressureAlphaS, double)
 // A number without unit, shown with four decimals.
 QVX_DECLARE_VALUE_CLASS(DGeneric4, double)
 
