@@ -28,6 +28,7 @@
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/listing_reports.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
+#include "desktop/reporttypes/surface_area/t_plot_report.h"
 #include "desktop/reporttypes/surface_area/temkin_report.h"
 
 namespace {
@@ -52,6 +53,7 @@ const SMaker kMakers[] = {
     {"CLangmuirReportType", Make<CLangmuirReportType>},
     {"CFreundlichReportType", Make<CFreundlichReportType>},
     {"CTemkinReportType", Make<CTemkinReportType>},
+    {"CTPlotReportType", Make<CTPlotReportType>},
     {"CAlphaSReportType", Make<CAlphaSReportType>},
     {"CFPlotReportType", Make<CFPlotReportType>},
     {"CBJHAdReportType", Make<CBJHAdReportType>},
