@@ -57,6 +57,7 @@ TEST(BetInteractiveEditor, APickedRangeChangesTheFitAndIsStored) {
     bet->SetFitRange(0.04, 0.145);
 
     // The program opens the editor through the report type once the editors are registered.
+    sa::SetInteractiveEditorFactory(kCodeBet, nullptr);
     EXPECT_FALSE(bet->OpenInteractiveEditor(nullptr, nullptr, sets, 0)) << "none registered";
     RegisterSurfaceAreaEditors();
     ASSERT_TRUE(bet->OpenInteractiveEditor(nullptr, nullptr, sets, 0));
