@@ -11,6 +11,7 @@
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
+#include "desktop/sample/legacy_record.h"
 #include "desktop/sample/mm_point.h"
 
 using sa::kLeft;
@@ -65,7 +66,82 @@ CStr EquationText(const Equation& e) {
     return CStr::FromWide(text);
 }
 
+// Takes the t-plot options from the report settings of the earlier programs' sample files; old
+// values are floats. The old layouts know no Broekhoff-de Boer or user-defined equation and no
+// source of the total area: those start from their defaults.
+class COldTPlotReportConverter : public COldReportConverter {
+public:
+    explicit COldTPlotReportConverter(CTPlotReportType* report)
+        : COldReportConverter(report), m_tplot(report) {
+        m_tplot->broekhoff.SetDefaults();
+        m_tplot->userDefined.SetDefaults();
+        m_tplot->areaSource = CTPlotReportType::kSourceBet;
+        m_tplot->enteredArea = 1.0;
+    }
+    void ConvertLayout1(CStr&, const CLegacyRecord& r) override {
+        const int8_t kind = static_cast<int8_t>(r.U8(8308));
+        const double a = r.F32(8310), b = r.F32(8314), c = r.F32(8318);
+        if (kind == 0 || kind == 2) {
+            // Kind 2 (carbon black) keeps the carbon black constants; the three floats are the
+            // Harkins-Jura record's, as with kind 0.
+            m_tplot->equationType = kind == 0 ? qvx::CThicknessFunction::eHarkinsJura
+                                              : qvx::CThicknessFunction::eCarbonBlack;
+            Constants(m_tplot->harkins, a, b, c);
+        } else if (kind == 1) {
+            m_tplot->equationType = qvx::CThicknessFunction::eHalsey;
+            Constants(m_tplot->halsey, -b, a, c);
+        }
+        m_tplot->graphSelected = r.U16(8470) != 0 ? 1 : 0;
+        m_tplot->thicknessLow = r.F32(8322);
+        m_tplot->thicknessHigh = r.F32(8326);
+        m_tplot->correction = r.F32(8330);
+        m_tplot->tableSelected = 1;
+        m_tplot->plot.m_xAuto = m_tplot->plot.m_yAuto = 1;
+    }
+    void ConvertLayout2(CStr&, const CLegacyRecord& b, const CStr&) override {
+        const bool harkins = b.U8(110) == 1;
+        m_tplot->equationType =
+            harkins ? qvx::CThicknessFunction::eHarkinsJura : qvx::CThicknessFunction::eHalsey;
+        Constants(harkins ? static_cast<Equation&>(m_tplot->harkins) : m_tplot->halsey, b.F32(111),
+                  b.F32(115), b.F32(119));
+        m_tplot->tableSelected = b.U8(131) != 0 ? 1 : 0;
+        m_tplot->graphSelected = b.U8(136) != 0 ? 1 : 0;
+        m_tplot->thicknessLow = b.F32(123);
+        m_tplot->thicknessHigh = b.F32(127);
+        m_tplot->correction = b.F32(132);
+        if (b.Size() > 136)
+            m_tplot->plot.ImportOldPlotOptions(b.Bytes().data() + 136, b.Size() - 136);
+    }
+    void ConvertLayout3(CStr&, const CLegacyRecord& b, const CStr&) override {
+        const bool harkins = b.U8(88) == 1;
+        m_tplot->equationType =
+            harkins ? qvx::CThicknessFunction::eHarkinsJura : qvx::CThicknessFunction::eHalsey;
+        if (harkins)
+            Constants(m_tplot->harkins, b.F32(89), b.F32(93), b.F32(97));
+        else
+            Constants(m_tplot->halsey, b.F32(93), b.F32(89), b.F32(97));
+        m_tplot->tableSelected = b.U8(102) != 0 ? 1 : 0;
+        m_tplot->graphSelected = b.U8(115) != 0 ? 1 : 0;
+        m_tplot->thicknessLow = b.F32(107);
+        m_tplot->thicknessHigh = b.F32(111);
+        m_tplot->correction = b.F32(103);
+        m_tplot->plot.ImportOldRanges(b.F32(116), b.F32(120), b.F32(124), b.F32(128));
+    }
+
+private:
+    static void Constants(Equation& e, double first, double second, double third) {
+        e.m_param0 = first;
+        e.m_param1 = second;
+        e.m_param2 = third;
+    }
+    CTPlotReportType* m_tplot;
+};
+
 }  // namespace
+
+std::unique_ptr<COldReportConverter> CTPlotReportType::CreateOldConverter() {
+    return std::make_unique<COldTPlotReportConverter>(this);
+}
 
 CTPlotReportType::CTPlotReportType() : TReportType(kTxtTPlotTitle, kTxtTPlotName) {
     SetDefaults();

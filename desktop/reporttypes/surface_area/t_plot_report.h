@@ -104,6 +104,7 @@ public:
     uint16_t ReadData(CInStream& in) override;
     uint16_t WriteData(COutStream& out) const override;
     void SetSummaryFlag(bool on) override { SummaryUse = on ? 1 : 0; }
+    std::unique_ptr<COldReportConverter> CreateOldConverter() override;
 
     void SetThicknessRange(double low, double high);
     const Equation& GetSelectedEquation() const;

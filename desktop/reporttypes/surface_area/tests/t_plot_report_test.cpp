@@ -9,6 +9,7 @@
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/t_plot_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
+#include "desktop/sample/legacy_record.h"
 
 namespace {
 
@@ -205,6 +206,83 @@ TEST(TPlotRecord, RoundTripsAndReadsItsOlderVersions) {
     EXPECT_EQ(dr.thicknessLow, 3.5);
     EXPECT_EQ(dr.correction, 1.0);
     EXPECT_EQ(dr.areaSource, CTPlotReportType::kSourceBet);
+}
+
+}  // namespace
+
+namespace {
+
+// A record of the given size with floats and bytes written where the old layouts kept them.
+struct SOldBlock {
+    explicit SOldBlock(size_t size) : record(std::vector<uint8_t>(size, 0)) {}
+    void F32(size_t at, float v) { record.SetF32(at, v); }
+    void U8(size_t at, uint8_t v) {
+        std::vector<uint8_t> bytes = record.Bytes();
+        bytes[at] = v;
+        record = CLegacyRecord(bytes);
+    }
+    CLegacyRecord record;
+};
+
+TEST(TPlotOldSettings, EachLayoutTakesItsEquationRangeAndOutputs) {
+    CStr messages;
+    {
+        // The first layout: kind 1 is Halsey, its first constant stored with the sign reversed.
+        SOldBlock b(19604);
+        b.U8(8308, 1);
+        b.F32(8310, 3.54f);
+        b.F32(8314, 5.0f);
+        b.F32(8318, 0.333f);
+        b.F32(8322, 3.5f);
+        b.F32(8326, 5.5f);
+        b.F32(8330, 1.5f);
+        b.U8(8470, 1);
+        CTPlotReportType t;
+        t.CreateOldConverter()->ConvertLayout1(messages, b.record);
+        EXPECT_EQ(t.equationType, qvx::CThicknessFunction::eHalsey);
+        EXPECT_FLOAT_EQ(static_cast<float>(t.halsey.m_param0), -5.0f);
+        EXPECT_FLOAT_EQ(static_cast<float>(t.halsey.m_param1), 3.54f);
+        EXPECT_FLOAT_EQ(static_cast<float>(t.thicknessHigh), 5.5f);
+        EXPECT_FLOAT_EQ(static_cast<float>(t.correction), 1.5f);
+        EXPECT_EQ(t.graphSelected, 1);
+    }
+    {
+        // The second layout: byte 110 of 2 is Halsey; the constants in their order.
+        SOldBlock b(200);
+        b.U8(110, 2);
+        b.F32(111, -5.0f);
+        b.F32(115, 3.54f);
+        b.F32(119, 0.333f);
+        b.U8(131, 1);
+        b.F32(123, 3.0f);
+        b.F32(127, 6.0f);
+        CTPlotReportType t;
+        t.CreateOldConverter()->ConvertLayout2(messages, b.record, CStr(u"N2"));
+        EXPECT_EQ(t.equationType, qvx::CThicknessFunction::eHalsey);
+        EXPECT_FLOAT_EQ(static_cast<float>(t.halsey.m_param0), -5.0f);
+        EXPECT_EQ(t.tableSelected, 1);
+        EXPECT_FLOAT_EQ(static_cast<float>(t.thicknessLow), 3.0f);
+    }
+    {
+        // The third layout: Harkins-Jura's constants at 89, 93, 97; fixed axis ranges at 116.
+        SOldBlock b(200);
+        b.U8(88, 1);
+        b.F32(89, 13.99f);
+        b.F32(93, 0.034f);
+        b.F32(97, 0.5f);
+        b.F32(116, 3.0f);
+        b.F32(120, 8.0f);
+        CTPlotReportType t;
+        t.areaSource = CTPlotReportType::kSourceEntered;
+        t.CreateOldConverter()->ConvertLayout3(messages, b.record, CStr(u"N2"));
+        EXPECT_EQ(t.equationType, qvx::CThicknessFunction::eHarkinsJura);
+        EXPECT_FLOAT_EQ(static_cast<float>(t.harkins.m_param0), 13.99f);
+        EXPECT_EQ(t.plot.m_xAuto, 0);
+        EXPECT_EQ(t.plot.m_xMax, 8.0);
+        EXPECT_EQ(t.plot.m_yAuto, 1);
+        EXPECT_EQ(t.areaSource, CTPlotReportType::kSourceBet) << "the old layouts know no source";
+    }
+    EXPECT_TRUE(messages.IsEmpty());
 }
 
 }  // namespace
