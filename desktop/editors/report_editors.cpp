@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "desktop/editors/pore_size/pore_size_editors.h"
+#include "desktop/editors/surface_area/surface_area_editors.h"
 #include "desktop/report/report_type.h"
 
 namespace {
@@ -39,5 +40,6 @@ bool OpenReportOptionsEditor(CReportTypeBase& type, CContainer& container) {
 
 void RegisterReportEditors() {
     RegisterPoreSizeEditors();
+    RegisterSurfaceAreaEditors();
     SetReportOptionsPageOpener(&OpenReportOptionsEditor);
 }
