@@ -24,6 +24,7 @@ enum EBJHEditorIds : unsigned {
     kBjhPlotTemplate = 5152,
 
     kCtlBjhThickness = 11140,  // 11140-11145: equation k
+    kCtlBjhEditEquation = 11010,
     kCtlBjhLow = 11151,
     kCtlBjhLowUnits = 11152,
     kCtlBjhLowLabel = 11153,
@@ -87,6 +88,7 @@ public:
 
 private:
     int OnChanged(zEvent*);
+    int OnEditEquation(zEvent*);
     int OnOutputChecked(zEvent*);
     int OnEditOutput(zEvent*);
     int OnPressures(zEvent*);

@@ -13,6 +13,7 @@
 #include "desktop/calc/thickness_function.h"
 #include "desktop/core/formatted_value.h"
 #include "desktop/report/report_type.h"
+#include "desktop/reporttypes/shared/thickness_equation.h"
 
 class GAD;
 
@@ -115,7 +116,8 @@ struct SBJHAdsorbate {
 
 class CBJHBaseReportType : public CReportType {
 public:
-    static constexpr uint8_t kVersion = 8;
+    // Version 9 keeps the thickness curves as their own saved records.
+    static constexpr uint8_t kVersion = 9;
     static constexpr int kMaxDataSets = 26;
     enum EColumn : uint16_t {
         kColNone = 0,
@@ -185,6 +187,10 @@ public:
     static constexpr uint16_t kOverlayImported = 8;
     // The thickness equation selected by the options, or none.
     const qvx::CThicknessFunction* GetSelectedThicknessFunction() const;
+    // The saved thickness curve of a type code (0-5, CThicknessFunction::EType); past the end
+    // the Harkins and Jura curve.
+    Equation& EquationAt(size_t type);
+    const Equation& EquationAt(size_t type) const;
     double GetAdsorbateFactor(const CStr& adsorptive) const;
     double GetPoreDiameterAt(double x, const CStr& adsorptive) const;
     double GetCumulativePoreVolume() const;
@@ -194,7 +200,12 @@ public:
 
     // Stored options.
     uint16_t thicknessCurve = qvx::CThicknessFunction::eHarkinsJura;
-    std::array<qvx::CThicknessFunction, 6> equations;
+    HalseyEquation halsey;
+    HarkinsEquation harkins;
+    CCarbonEquation carbon;
+    BroekhoffDeBoerEquation broekhoff;
+    UserDefinedEquation reference;
+    KrukJaroniecSayariEquation kruk;
     double minDiameter = 17, maxDiameter = 3000, poreFraction = 0;
     std::array<uint16_t, kOutputFlags> outputs{};
     uint16_t tabularIntervals = 1;  // 0: at the fixed pore sizes, 1: at the calculated intervals

@@ -333,8 +333,8 @@ TEST_F(BJHReport, OldRecordsOfBothLayoutsConvert) {
     ASSERT_NE(converter, nullptr);
     converter->ConvertLayout1(messages, first);
     EXPECT_EQ(des->thicknessCurve, qvx::CThicknessFunction::eHalsey);
-    EXPECT_EQ(des->equations[0].m_param0, 3.5);
-    EXPECT_EQ(des->equations[0].m_param1, 5.0);
+    EXPECT_EQ(des->EquationAt(0).m_param0, 3.5);
+    EXPECT_EQ(des->EquationAt(0).m_param1, 5.0);
     EXPECT_EQ(des->minDiameter, 20);
     EXPECT_EQ(des->maxDiameter, 2500);
     EXPECT_EQ(des->outputs, (std::array<uint16_t, 8>{1, 0, 1, 0, 0, 0, 0, 1}));
