@@ -71,6 +71,12 @@ struct SSample {
 
 void BM_AllPoreSizeTypesToTheirPages(benchmark::State& state) {
     SSample sample;
+    // Every type calculates this sample: a failed run would time its error page instead.
+    for (CReportType* type : sample.types)
+        if (!type->DoPlotReport(sample.list, 1)) {
+            state.SkipWithError("a pore-size type does not calculate the sample");
+            return;
+        }
     size_t sections = 0;
     for (auto _ : state) {
         CReportModel model;

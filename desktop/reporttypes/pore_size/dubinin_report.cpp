@@ -150,6 +150,26 @@ const qvx::SDubininResult* CDubininReportType::GetResult(size_t i) const {
     return i < results.size() && valid[i] ? &results[i] : nullptr;
 }
 
+double CDubininReportType::GetAstakhovSurfaceArea() const {
+    const qvx::SDubininResult* r = GetResult(0);
+    return r ? r->daSurfaceArea : 0;
+}
+
+double CDubininReportType::GetAstakhovPoreVolume() const {
+    const qvx::SDubininResult* r = GetResult(0);
+    return r ? r->daV0 : 0;
+}
+
+double CDubininReportType::GetRadushkevichPoreVolume() const {
+    const qvx::SDubininResult* r = GetResult(0);
+    return r ? r->drV0 : 0;
+}
+
+double CDubininReportType::GetRadushkevichSurfaceArea() const {
+    const qvx::SDubininResult* r = GetResult(0);
+    return r ? r->drSurfaceArea : 0;
+}
+
 bool CDubininReportType::DoPlotReport(GADList& list, int count) {
     if (count <= 0 || count > 65535 || list.GetCount() == 0) {
         AddNoDataError();

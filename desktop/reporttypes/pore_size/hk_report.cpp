@@ -391,6 +391,11 @@ double CHKReportType::GetPoreVolume() const {
     return c.m_status <= qvx::CHKCalc::eChenYangCapacityExceeded ? c.m_maxVolume : 0;
 }
 
+double CHKReportType::GetMaxVolumePressure() const {
+    const qvx::CHKCalc& c = GetCalc(0);
+    return c.m_status <= qvx::CHKCalc::eChenYangCapacityExceeded ? c.m_maxVolumePressure : 0;
+}
+
 double CHKReportType::GetPoreWidth() const {
     const qvx::CHKCalc& c = GetCalc(0);
     return c.m_status <= qvx::CHKCalc::eChenYangCapacityExceeded ? c.m_medianWidth : 0;

@@ -9,6 +9,7 @@
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_results.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
+#include "desktop/reporttypes/pore_size/psd_spc_values.h"
 #include "desktop/reporttypes/pore_size/tests/psd_test_support.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
 #include "desktop/sample/legacy_record.h"
@@ -370,3 +371,18 @@ TEST_F(BJHReport, PoreDiameterAtAPressureUsesTheSelectedThicknessAndFactor) {
 }
 
 }  // namespace
+
+TEST_F(BJHReport, StatisticalProcessControlTakesTheTotalsOfTheSamplesRun) {
+    SetGenerated();
+    double value = -1;
+    EXPECT_FALSE(TakePoreSizeSPCValue(*des, 118, value)) << "nothing before a run";
+    ASSERT_TRUE(des->DoPlotReport(list, 1));
+    // The generated 0.40 cm3/g, in cylinders around 60 A (4 V / A = D for a cylinder).
+    ASSERT_TRUE(TakePoreSizeSPCValue(*des, 118, value));
+    EXPECT_NEAR(value, kTotalVolume, 0.02);
+    ASSERT_TRUE(TakePoreSizeSPCValue(*des, 126, value));
+    EXPECT_NEAR(value, kPeak, 6);
+    ASSERT_TRUE(TakePoreSizeSPCValue(*des, 113, value));
+    EXPECT_DOUBLE_EQ(value, des->GetCumulativeSurfaceArea());
+    EXPECT_FALSE(TakePoreSizeSPCValue(*des, 127, value)) << "a Dubinin code";
+}
