@@ -56,9 +56,7 @@ enum EBJHEditorIds : unsigned {
 
     kTxtBjhLowRadius = 5243,  // 5243-5245 by unit 30, 31, 29; 5246-5248 the upper end
     kTxtDhLowRadius = 7842,   // 7842-7844, 7845-7847 likewise
-    kTxtBjhTabularItem = 5270,
-    kTxtDhTabularItem = 7850,
-    kTxtPlotCaption = 5340,  // 5340 + plotted code - 2
+    kTxtPlotCaption = 5340,   // 5340 + plotted code - 2
 };
 
 // The plot-editor template of a plot: each plot's form is its own view, so that the options

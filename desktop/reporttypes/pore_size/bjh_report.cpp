@@ -742,6 +742,102 @@ CStr CBJHBaseReportType::GetYAxisTitle(int yIndex) const {
     return Format(ids[yIndex], {yIndex < 3 ? volume : area, size});
 }
 
+namespace {
+
+CStr PoreUnitText(bool shortName) {
+    CStr unit;
+    BJHPoreDim_T::Instance().GetUnitName(
+        unit, CBaseUnits::Instance().GetSelectedUnit(BJHPoreDim_T::Instance()), shortName);
+    return unit;
+}
+
+}  // namespace
+
+CReportDataItemBase* CBJHBaseReportType::AddOptionsSection(CReportTypeData& page,
+                                                           CReportModel& model,
+                                                           const CExportOptions&,
+                                                           CReportDataItemBase* after) {
+    const CStr shortUnit = PoreUnitText(true), longUnit = PoreUnitText(false);
+    COptionTableBuilder t = COptionTableBuilder::ConstructAfterFlagged(
+        true, &page, after, GetTitle(), kLeft, kRight, model);
+    if (thicknessCurve <= qvx::CThicknessFunction::eKrukJaroniecSayari)
+        EquationAt(thicknessCurve).AddParameterRows(t);
+    t.AddFormattedRow(Format(kTxtListMinDiameter, {shortUnit}), DPoreSize(minDiameter));
+    t.AddFormattedRow(Format(kTxtListMaxDiameter, {shortUnit}), DPoreSize(maxDiameter));
+    if (IsBJHMethod()) t.AddValueRow(Text(kTxtListFraction), 2, GetPoreFraction());
+    t.AddYesNoRowRes(kTxtListSmooth, smooth != 0);
+    t.AddRowResRes(kTxtListCumulation,
+                   cumulativeOrder ? kTxtBjhSmallestFirst : kTxtBjhLargestFirst);
+    t.AddBlankRow();
+    t.AddRow(CStr(u" "), Text(kTxtListAdsorbateHeading));
+    CStr length;
+    SmallLength_T::Instance().GetUnitName(
+        length, CBaseUnits::Instance().GetSelectedUnit(SmallLength_T::Instance()), false);
+    t.AddRow(Text(kTxtListAdsorbateLabel), Format(kTxtListAdsorbateUnit, {length}));
+    const int16_t lengthCode = CBaseUnits::Instance().GetSelectedUnit(SmallLength_T::Instance());
+    for (const SBJHAdsorbate& a : adsorbates) {
+        // An entry left empty is no adsorbate.
+        if (a.name.empty() && a.factor == 0 && a.second == 0) continue;
+        t.AddValueRow(CStr::FromUtf8(a.name), 5,
+                      SmallLength_T::Instance().ConvertToUnit(a.factor, lengthCode));
+    }
+    t.AddBlankRow();
+    t.AddYesNoRowRes(IsBJHMethod() ? kTxtBjhTabularItem : kTxtDhTabularItem, outputs[0] != 0);
+    for (size_t k = 0; k < plots.size(); ++k)
+        t.AddYesNoRow(GetOverlayName(plots[k].plotType), outputs[k + 1] != 0);
+    t.AddBlankRow();
+    t.FitHeight();
+    CReportDataItemBase* last = t.GetTable();
+
+    if (outputs[0]) {
+        COptionTableBuilder tab = COptionTableBuilder::ConstructAfterFlagged(
+            true, &page, last, Text(IsBJHMethod() ? kTxtBjhTabularItem : kTxtDhTabularItem), kLeft,
+            kRight, model);
+        tab.AddRow(Text(kTxtListTableAt), tabularIntervals
+                                              ? Text(kTxtListIntervals)
+                                              : Format(kTxtListFixedSizes, {shortUnit}));
+        tab.AddRow(Text(kTxtListColumns), CStr());
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const uint16_t c = columns[k];
+            if (c > kColRange) continue;
+            const bool named = c == kColAverage || c == kColRange;
+            const bool longNamed =
+                c == kColDvDd || c == kColDvDlog || c == kColDaDd || c == kColDaDlog;
+            const unsigned id = kTxtListColumn0 + c;
+            tab.AddRow(Text(kTxtListColumnSlot + static_cast<unsigned>(k)),
+                       named       ? Format(id, {shortUnit})
+                       : longNamed ? Format(id, {longUnit})
+                                   : Text(id));
+        }
+        if (!tabularIntervals)
+            for (size_t i = 0; i < fixedPoreSizes.size(); ++i)
+                tab.AddFormattedRow(CStr::FromUtf8(std::to_string(i + 1)),
+                                    DPoreSize(fixedPoreSizes[i]));
+        tab.AddBlankRow();
+        tab.FitHeight();
+        last = tab.GetTable();
+    }
+    for (size_t k = 0; k < plots.size(); ++k) {
+        if (!outputs[k + 1]) continue;
+        const SBJHPlot& p = plots[k];
+        CWideFormat title = MakeFormat(u"%s %s");
+        title % GetOverlayName(p.plotType).ToWide() % Text(kTxtListPlotOptions).ToWide();
+        COptionTableBuilder plot = COptionTableBuilder::ConstructAfterFlagged(
+            true, &page, last, CStr(title), kLeft, kRight, model);
+        plot.AddRowRes(kTxtListOverlay, GetOverlayName(p.overlay));
+        plot.AddYesNoRowRes(kTxtOptAutoX, p.xAuto != 0);
+        if (!p.xAuto) plot.AddRangeRow(Text(kTxtOptRangeX), DPoreSize(p.xLow), DPoreSize(p.xHigh));
+        plot.AddYesNoRowRes(kTxtOptAutoY, p.yAuto != 0);
+        if (!p.yAuto)
+            plot.AddRow(Text(kTxtOptRangeY),
+                        CStr::FromUtf8(std::to_string(p.yLow) + " - " + std::to_string(p.yHigh)));
+        plot.AddBlankRow();
+        plot.FitHeight();
+        last = plot.GetTable();
+    }
+    return last;
+}
+
 CStr CBJHBaseReportType::GetOverlayName(uint16_t code) {
     if (code > kOverlayImported) return CStr(u"INTERNAL: Error in GetOverlayName()");
     const unsigned id = kTxtOverlayName0 + code;

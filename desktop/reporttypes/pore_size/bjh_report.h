@@ -87,6 +87,24 @@ enum EBJHText : unsigned {
     kTxtBjhPlotCurve = 5544,
     kTxtBjhNoIntervals = 5545,
     kTxtOverlayName0 = 5320,  // 5320 + code: the distribution codes' names
+    kTxtBjhTabularItem = 5270,
+    kTxtDhTabularItem = 7850,
+    kTxtListMinDiameter = 5360,
+    kTxtListMaxDiameter = 5361,
+    kTxtListFraction = 5362,
+    kTxtListColumn0 = 5380,  // 5380 + column code
+    kTxtListAdsorbateHeading = 5523,
+    kTxtListAdsorbateLabel = 5524,
+    kTxtListAdsorbateUnit = 5525,
+    kTxtListTableAt = 5526,
+    kTxtListFixedSizes = 5527,
+    kTxtListIntervals = 5530,
+    kTxtListSmooth = 5531,
+    kTxtListCumulation = 5532,
+    kTxtListPlotOptions = 3073,
+    kTxtListOverlay = 6385,
+    kTxtListColumns = 6420,
+    kTxtListColumnSlot = 6421,  // 6421-6426
     kTxtThickHalsey = 5041,
     kTxtThickHarkinsJura = 5040,
     kTxtThickCarbon = 5047,
@@ -161,6 +179,11 @@ public:
     // The incremental distribution of a data set: the lower boundary of each interval and its
     // incremental pore volume.
     void GetResultValues(SReportResults& results, int dataSet) const override;
+    // The listing of the options in the options report: the method's settings, then the tabular
+    // report's and each selected plot's.
+    CReportDataItemBase* AddOptionsSection(CReportTypeData& page, CReportModel& model,
+                                           const CExportOptions& exportOptions,
+                                           CReportDataItemBase* after) override;
     // The BJH leaves convert the report settings of older sample files; Dollimore-Heal has none.
     std::unique_ptr<COldReportConverter> CreateOldConverter() override;
 
