@@ -80,7 +80,7 @@ public:
     // brings an open one to the top. False when nothing opened.
     bool OpenOutputEditor(int index);
     // Recalculation hook of the interactive form; the options form has nothing to do.
-    virtual void OnOptionsChanged() {}
+    void OnOptionsChanged() override {}
 
     void OnUnitChanged(CUnitsType type, int16_t code) override;
 

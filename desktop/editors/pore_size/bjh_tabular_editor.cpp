@@ -2,7 +2,9 @@
 
 #include <QApplication>
 
+#include "desktop/editors/pore_size/bjh_editor.h"
 #include "desktop/editors/pore_size/psd_form_support.h"
+#include "desktop/sample/editors/record_fields.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/list_fields.h"
 #include "desktop/ui/ui_env.h"
