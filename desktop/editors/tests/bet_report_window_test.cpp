@@ -21,8 +21,8 @@
 #include "desktop/viewer/report_frame.h"
 
 extern "C" const char* __lsan_default_suppressions() {
-    // Fontconfig keeps its configuration for the life of the process; the metafile converter of
-    // the report header's default logo keeps a few bytes of each conversion.
+    // Fontconfig keeps its configuration for the life of the process.
+    // The metafile converter keeps a few bytes of each conversion (the default header logo).
     return "leak:libfontconfig\nleak:libemf2svg\n";
 }
 
