@@ -43,7 +43,7 @@ constexpr unsigned kTxtClearQuestion = 7166;
 constexpr size_t kMaxQuantities = 1000;
 constexpr double kMaxQuantity = 10000;
 
-QString Q(unsigned id) {
+QString HoaQ(unsigned id) {
     return CStr::CStrFromResource(id).ToQString();
 }
 
@@ -63,7 +63,7 @@ double ReadBathTemperature(Hub* hub, const std::string& path) {
 
 CHOAReportEditor::CHOAReportEditor(QWidget* parent, Hub* hub, ReportSink sink)
     : QDialog(parent), m_hub(hub), m_sink(std::move(sink)) {
-    setWindowTitle(Q(kTxtEditorTitle));
+    setWindowTitle(HoaQ(kTxtEditorTitle));
     auto* layout = new QVBoxLayout(this);
     m_grid = new QTableWidget(this);
     m_grid->setObjectName(QStringLiteral("hoaSamples"));
@@ -76,7 +76,7 @@ CHOAReportEditor::CHOAReportEditor(QWidget* parent, Hub* hub, ReportSink sink)
         CStr(LoadFormat(kTxtQuantityNote) % std::wstring(L"cm³/g STP")).ToQString(), this));
     auto* buttons = new QHBoxLayout;
     auto button = [this, buttons](int id, unsigned text, void (CHOAReportEditor::*act)()) {
-        auto* b = new QPushButton(Q(text), this);
+        auto* b = new QPushButton(HoaQ(text), this);
         b->setAutoDefault(false);
         m_controls.emplace_back(id, b);
         buttons->addWidget(b);
@@ -89,7 +89,7 @@ CHOAReportEditor::CHOAReportEditor(QWidget* parent, Hub* hub, ReportSink sink)
     layout->addLayout(buttons);
 
     auto* options = new QGridLayout;
-    auto* titleCheck = new QCheckBox(Q(kTxtTitleCheck), this);
+    auto* titleCheck = new QCheckBox(HoaQ(kTxtTitleCheck), this);
     titleCheck->setChecked(true);
     m_title = new QLineEdit(CStr::CStrFromResource(kTxtHoaReportTitle).ToQString(), this);
     m_title->setMaxLength(51);
@@ -100,7 +100,7 @@ CHOAReportEditor::CHOAReportEditor(QWidget* parent, Hub* hub, ReportSink sink)
     options->addWidget(m_title, 0, 1, 1, 2);
     const unsigned sectionTexts[] = {kTxtHoaTableTitle, kTxtHoaIsostereGraph, kTxtHoaHeatGraph};
     for (int k = 0; k < 3; ++k) {
-        auto* c = new QCheckBox(Q(sectionTexts[k]), this);
+        auto* c = new QCheckBox(HoaQ(sectionTexts[k]), this);
         c->setChecked(true);
         m_controls.emplace_back(kTableCheck + k, c);
         options->addWidget(c, 1, k);
@@ -108,7 +108,7 @@ CHOAReportEditor::CHOAReportEditor(QWidget* parent, Hub* hub, ReportSink sink)
     layout->addLayout(options);
 
     auto* box = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    auto* generate = box->addButton(Q(kTxtButtonGenerate), QDialogButtonBox::ActionRole);
+    auto* generate = box->addButton(HoaQ(kTxtButtonGenerate), QDialogButtonBox::ActionRole);
     m_controls.emplace_back(kGenerate, generate);
     connect(generate, &QPushButton::clicked, this, [this] { GenerateReport(); });
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -150,9 +150,10 @@ void CHOAReportEditor::OnAddSamples() {
     if (m_chooser) {
         files = m_chooser(this);
     } else {
-        for (const QString& f : QFileDialog::getOpenFileNames(
-                 this, Q(kTxtAddSamplesTitle), QString(), QStringLiteral("Samples (*.SMP *.smp)"),
-                 nullptr, QFileDialog::DontUseNativeDialog))
+        for (const QString& f :
+             QFileDialog::getOpenFileNames(this, HoaQ(kTxtAddSamplesTitle), QString(),
+                                           QStringLiteral("Samples (*.SMP *.smp)"), nullptr,
+                                           QFileDialog::DontUseNativeDialog))
             files.push_back(f.toStdString());
     }
     if (files.empty()) return;
@@ -227,8 +228,8 @@ void CHOAReportEditor::RefreshGrid() {
     m_grid->setColumnCount(2 + static_cast<int>(m_quantities.size()));
     m_grid->setRowCount(static_cast<int>(m_paths.size()));
     QStringList headers{
-        Q(kTxtColSample),
-        Q(kTxtColTemperature).replace(QStringLiteral("%Unit"), QStringLiteral("K"))};
+        HoaQ(kTxtColSample),
+        HoaQ(kTxtColTemperature).replace(QStringLiteral("%Unit"), QStringLiteral("K"))};
     for (double q : m_quantities) headers << QuantityText(q);
     m_grid->setHorizontalHeaderLabels(headers);
     for (size_t n = 0; n < m_paths.size(); ++n) {
@@ -300,18 +301,18 @@ bool CHOAReportEditor::GenerateReport() {
 
 bool EditHOAQuantities(QWidget* parent, std::vector<double>& quantities) {
     QDialog dialog(parent);
-    dialog.setWindowTitle(Q(kTxtQuantityEditor));
+    dialog.setWindowTitle(HoaQ(kTxtQuantityEditor));
     auto* layout = new QVBoxLayout(&dialog);
     auto* table = new QTableWidget(static_cast<int>(quantities.size()), 1, &dialog);
     table->setObjectName(QStringLiteral("hoaQuantities"));
-    table->setHorizontalHeaderLabels({Q(kTxtQuantityColumn)});
+    table->setHorizontalHeaderLabels({HoaQ(kTxtQuantityColumn)});
     table->horizontalHeader()->setStretchLastSection(true);
     for (size_t i = 0; i < quantities.size(); ++i)
         table->setItem(static_cast<int>(i), 0, new QTableWidgetItem(QuantityText(quantities[i])));
     layout->addWidget(table);
     auto* row = new QHBoxLayout;
-    auto* add = new QPushButton(Q(kTxtButtonAdd), &dialog);
-    auto* remove = new QPushButton(Q(kTxtButtonRemove), &dialog);
+    auto* add = new QPushButton(HoaQ(kTxtButtonAdd), &dialog);
+    auto* remove = new QPushButton(HoaQ(kTxtButtonRemove), &dialog);
     add->setAutoDefault(false);
     remove->setAutoDefault(false);
     row->addWidget(add);
