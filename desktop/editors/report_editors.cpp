@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "desktop/editors/isotherm/dft_report_editor.h"
+#include "desktop/editors/pore_size/pore_size_editors.h"
 #include "desktop/report/report_type.h"
 
 namespace {
@@ -34,4 +36,10 @@ bool OpenReportOptionsEditor(CReportTypeBase& type, CContainer& container) {
         factory = it->second;
     }
     return factory && factory(type, container);
+}
+
+void RegisterReportEditors() {
+    RegisterPoreSizeEditors();
+    RegisterIsothermEditors();
+    SetReportOptionsPageOpener(&OpenReportOptionsEditor);
 }

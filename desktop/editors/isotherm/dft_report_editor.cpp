@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "desktop/core/log.h"
+#include "desktop/editors/report_editors.h"
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
 #include "desktop/ui/container.h"
@@ -425,9 +426,14 @@ bool EditResultGraph(QWidget* parent, CDFTResultGraph& graph) {
 }
 
 void RegisterIsothermEditors() {
-    CDFTReportType::SetOptionsEditorFactory([](CDFTReportType& report, CContainer& container) {
-        CDFTReportEditor editor(QApplication::activeWindow(), report);
+    auto open = [](CReportTypeBase& type, CContainer& container) {
+        auto* report = dynamic_cast<CDFTReportType*>(&type);
+        if (!report) return false;
+        CDFTReportEditor editor(QApplication::activeWindow(), *report);
         if (editor.exec() == QDialog::Accepted && editor.IsModified()) container.SetModified(true);
         return true;
-    });
+    };
+    for (uint16_t code : {CDFTPoreSizeReportType::kCode, CDFTSurfaceEnergyReportType::kCode,
+                          CDFTDualModelReportType::kCode})
+        RegisterReportOptionsEditor(code, open);
 }

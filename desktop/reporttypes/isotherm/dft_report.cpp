@@ -260,21 +260,6 @@ CReportDataItemBase* CDFTReportType::AddOptionsSection(CReportTypeData& page, CR
     return last;
 }
 
-namespace {
-CDFTReportType::OptionsEditorFactory& EditorFactory() {
-    static CDFTReportType::OptionsEditorFactory factory;
-    return factory;
-}
-}  // namespace
-
-void CDFTReportType::SetOptionsEditorFactory(OptionsEditorFactory factory) {
-    EditorFactory() = std::move(factory);
-}
-
-bool CDFTReportType::OpenOptionsEditor(CContainer& container) {
-    return EditorFactory() ? EditorFactory()(*this, container) : false;
-}
-
 void CDFTReportType::EnableOverlays(bool on) {
     overlaysEnabled = on && !IsDualModel() ? 1 : 0;
 }

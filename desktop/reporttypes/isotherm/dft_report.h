@@ -6,7 +6,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,11 +77,6 @@ public:
                                            const CExportOptions& options,
                                            CReportDataItemBase* after) override;
     void EnableOverlays(bool on) override;
-    // The options editor, which the editors' library registers at start-up (a report type never
-    // includes an editor).
-    using OptionsEditorFactory = std::function<bool(CDFTReportType&, CContainer&)>;
-    static void SetOptionsEditorFactory(OptionsEditorFactory factory);
-    bool OpenOptionsEditor(CContainer& container) override;
     int GetDataSetCount(const GADList& dataSets) const override;
 
     bool DoPlotReport(GADList& dataSets, int count) override;
