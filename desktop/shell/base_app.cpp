@@ -1,4 +1,5 @@
 #include "desktop/shell/base_app.h"
+#include "desktop/editors/isotherm/hoa_report_editor.h"
 #include "desktop/python/udr_register.h"
 
 #include <fcntl.h>
@@ -641,7 +642,7 @@ std::unique_ptr<CFileSubsystem> C6573App::CreateFileSubsystem() {
     return files;
 }
 
-bool C6573App::InitSampleServices(CFileSubsystem&) {
+bool C6573App::InitSampleServices(CFileSubsystem& files) {
     CMainFrameBase* frame = MainFrame();
     // The process-control manager keeps its variable list beside the program and binds its
     // commands of the Options menu.
@@ -653,6 +654,9 @@ bool C6573App::InitSampleServices(CFileSubsystem&) {
     };
     spc.isOptionKeySet = [](int n) { return ::IsOptionKeySet(n); };
     StartSPCManager(::GetProgramFolder(), spc);
+    // The heat-of-adsorption editor reads its sample files through the program's file manager
+    // and shows its report in the frame's report windows.
+    SetupHOAMenuProcessing(frame->MenuEvents(), frame, &files.GetFileManager(), frame);
     // The service commands choose their files with the program's selector and open report files
     // in the frame's report windows.
     SetServiceFileSelector(
