@@ -305,6 +305,7 @@ bool CDegasSystem941::StartDegasRun(const std::array<SPortStart, 6>& ports, bool
         warned = m_pSamples->PreparePort(port, name, start.file, *start.conditions, logText, warned,
                                          entry);
         m_pConfig->SetPortInUse(port);
+        m_StaleIdle[static_cast<size_t>(port)] = kStaleIdleReports;
         if (!m_RunOnceHeld[static_cast<size_t>(port)]) {
             AcquireRunOnce();
             m_RunOnceHeld[static_cast<size_t>(port)] = true;
@@ -333,6 +334,12 @@ void CDegasSystem941::OnUnitLost() {
 void CDegasSystem941::OnPortState(int port, uint32_t code, const CStr&) {
     if (port < 0 || port >= 6) return;
     const auto index = static_cast<size_t>(port);
+    if (code == 0 && m_StaleIdle[index] > 0) {
+        // A report the unit sent before it took the start: the port is not idle.
+        --m_StaleIdle[index];
+        return;
+    }
+    if (code != 0) m_StaleIdle[index] = 0;
     if (code == 0) {
         m_pSamples->ReleasePort(port, m_pConfig->GetTitle());
         if (m_pConfig->IsPortInUse(port)) {

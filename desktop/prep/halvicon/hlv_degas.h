@@ -163,5 +163,9 @@ private:
     std::shared_ptr<CInstLog> m_pLog;
     std::unique_ptr<NHLV::CDegasSamplesData> m_pSamples;
     std::array<bool, 6> m_RunOnceHeld{};
+    // Idle reports still ignored for a port just started: a status that left the unit before
+    // the start reached it must not free the port (and end its sample's run) at once.
+    static constexpr int kStaleIdleReports = 2;
+    std::array<int, 6> m_StaleIdle{};
     bool m_fBusy = false;
 };

@@ -1,5 +1,6 @@
 // The program itself, started as main() starts it: a user adds a demonstration degas unit through
-// the Halvicon popup, the unit comes up and its status window shows its ports.
+// the Halvicon popup, the unit comes up and its status window shows its ports; two samples are
+// degassed to their end on the model clock.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -211,6 +212,44 @@ TEST_F(HalviconProgramTest, ADemoUnitAddedFromThePopupComesUpAndShowsItsPorts) {
     EXPECT_EQ(table->item(5, CHLVStatusView::kPort)->text(), QStringLiteral("6"));
     EXPECT_FALSE(table->item(0, CHLVStatusView::kState)->text().isEmpty());
     EXPECT_GT(status->width(), 300);
+}
+
+TEST_F(HalviconProgramTest, TwoSamplesAreDegassedToTheirEndAndTheirFilesSaySo) {
+    const CFileSpec a = MakeSample(QStringLiteral("first.SMP"));
+    const CFileSpec b = MakeSample(QStringLiteral("second.SMP"));
+    AddUnit(QStringLiteral("DEMO-2"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    StartTwo(*system, a, b);
+    ASSERT_TRUE(system->GetInstConfig()->IsPortInUse(1));
+    ASSERT_TRUE(system->GetInstConfig()->IsPortInUse(4));
+    EXPECT_FALSE(system->GetInstConfig()->IsPortInUse(0));
+    // While it runs the samples are taken for degassing, with the start in their logs.
+    Advance(3000);
+    EXPECT_EQ(StoredState(a), kStatePrepTaken);
+    EXPECT_TRUE(Contains(StoredLog(a), "Degas started on"));
+    // The status window names the samples on their ports.
+    auto* table =
+        system->StatusWindow() ? system->StatusWindow()->findChild<QTableWidget*>() : nullptr;
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->item(1, CHLVStatusView::kSample)->text(), QStringLiteral("first.SMP"));
+    EXPECT_EQ(table->item(4, CHLVStatusView::kSample)->text(), QStringLiteral("second.SMP"));
+
+    // The simulated unit walks each port through its steps, one per two seconds, to the end;
+    // the ports are then cleared and free again.
+    ASSERT_TRUE(AdvanceUntil(
+        [&] {
+            return !system->GetInstConfig()->IsPortInUse(1) &&
+                   !system->GetInstConfig()->IsPortInUse(4);
+        },
+        120000));
+    for (const CFileSpec& f : {a, b}) {
+        EXPECT_EQ(StoredState(f), kStatePrepDone);
+        const auto log = StoredLog(f);
+        EXPECT_TRUE(Contains(log, "Degas started on")) << f.GetFullPath().ToUtf8();
+        EXPECT_TRUE(Contains(log, "Degas complete.")) << f.GetFullPath().ToUtf8();
+    }
+    EXPECT_FALSE(system->Degas()->Samples().Port(1).IsOccupied());
 }
 
 }  // namespace
