@@ -145,6 +145,7 @@ void CPortState::BeginRun(const CStr& text) {
 
 void CPortState::EndRun(bool endedWithState2) {
     endFlag = endedWithState2 ? 1 : 0;
+    ended = true;
     if (!sample || sample->GetSampleState() != kStatePrepTaken) return;
     sample->SetSampleState(kStatePrepDone);
     LogToSample(Now(), DegasText(endedWithState2 ? CDegasSystem941::kMsgSampleCancelled
@@ -172,7 +173,7 @@ void CDegasSamplesData::SetDefaults() {
 
 uint32_t CDegasSamplesData::GetDataSize() const {
     uint32_t size = 1;
-    for (const auto& p : portStates) size += p->GetDataSize() + 1;
+    for (const auto& p : portStates) size += p->GetDataSize();
     return size;
 }
 
@@ -242,9 +243,12 @@ bool CDegasSamplesData::PreparePort(int port, const CStr& name, const CFileSpec&
 void CDegasSamplesData::ReleasePort(int port, const std::string& unitName) {
     CPortState& state = Port(port);
     if (state.IsOccupied()) {
-        const CStr how(LoadFormat(state.endFlag == 1 ? CDegasSystem941::kMsgReleasedCancelled
-                                                     : CDegasSystem941::kMsgReleasedComplete) %
-                       state.portName);
+        // A port freed without a reported end (the unit was lost meanwhile, or cleared the
+        // port itself) is never called complete.
+        const unsigned id = state.endFlag == 1 ? CDegasSystem941::kMsgReleasedCancelled
+                            : state.ended      ? CDegasSystem941::kMsgReleasedComplete
+                                               : CDegasSystem941::kMsgReleasedUnknown;
+        const CStr how(LoadFormat(id) % state.portName);
         CLogMessage().PostNote(CStr(LoadFormat(CDegasSystem941::kMsgReleased) %
                                     CStr::FromUtf8(unitName) % (port + 1) % how));
     }

@@ -71,6 +71,8 @@ public:
     CGasAdsSample* Sample() const { return sample.get(); }
 
     uint32_t endFlag = 0;
+    // Set when the unit reported the run's end while this program followed it (not stored).
+    bool ended = false;
     CFileSpec sampleFile;
     CStr portName;
 
@@ -124,6 +126,7 @@ public:
         kMsgSampleCancelled = 8534,
         kMsgPortName = 8535,
         kMsgLostPort = 8536,
+        kMsgReleasedUnknown = 8537,
         kMsgRampLimited = 8623,
     };
     CDegasSystem941(std::shared_ptr<CInstConfig941> config, std::shared_ptr<CInstrumentHLV> unit,

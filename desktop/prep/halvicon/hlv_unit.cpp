@@ -4,6 +4,9 @@
 #include <QMenu>
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
+#include <cctype>
+#include <map>
 #include <utility>
 
 #include "desktop/core/datetime.h"
@@ -16,6 +19,11 @@
 
 namespace {
 constexpr unsigned kMsgUnitMenu = 8619;
+
+std::map<std::string, std::shared_ptr<CDemoPhysical941>>& DemoUnits() {
+    static std::map<std::string, std::shared_ptr<CDemoPhysical941>> units;
+    return units;
+}
 constexpr unsigned kMsgUnitUp = 8547;
 }  // namespace
 
@@ -64,7 +72,7 @@ CDemoPhysical941* CInstInit941::Demo() const {
 void CInstInit941::Start(HLVSimNow now) {
     m_Timer.Start(kStepLimitMs);
     if (m_pConfig->IsDemo()) {
-        m_pPhysical = std::make_unique<CDemoPhysical941>(std::move(now));
+        m_pPhysical = DemoUnitFor(m_pConfig->GetSerialNumber(), std::move(now));
         m_PumpTimer.Start(100);
         BeginExchange();
         return;
@@ -245,6 +253,19 @@ void CInstrumentSystem941::OpenDegasDialog() {
     }
     m_pDegasDialog->show();
     m_pDegasDialog->raise();
+}
+
+std::shared_ptr<CDemoPhysical941> DemoUnitFor(const std::string& serial, HLVSimNow now) {
+    std::string key = serial;
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::shared_ptr<CDemoPhysical941>& unit = DemoUnits()[key];
+    if (!unit) unit = std::make_shared<CDemoPhysical941>(std::move(now));
+    return unit;
+}
+
+void ReleaseDemoUnits() {
+    DemoUnits().clear();
 }
 
 CInstrumentSystem941* FindHalviconSystem(int slot) {

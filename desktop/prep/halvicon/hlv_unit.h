@@ -75,7 +75,7 @@ private:
     SHooks m_Hooks;
     std::unique_ptr<CInstrumentSystem941> m_pSystem;
     CInstrumentSystem941* m_pSystemRaw = nullptr;
-    std::unique_ptr<CCommPhysical> m_pPhysical;
+    std::shared_ptr<CCommPhysical> m_pPhysical;
     std::unique_ptr<CCommDataLink> m_pLink;
     std::unique_ptr<CComHLVOpFE> m_pOperationFE;
     std::unique_ptr<CComHLVManFE> m_pManualFE;
@@ -127,6 +127,11 @@ private:
     template <class F>
     void Later(F f);
 };
+
+// The simulated units live as long as the program: a unit reconnected after its link was lost
+// finds its runs where they were, as a real unit would keep degassing.
+std::shared_ptr<CDemoPhysical941> DemoUnitFor(const std::string& serial, HLVSimNow now);
+void ReleaseDemoUnits();
 
 // The program's running unit of a slot (0-5); null when none.
 CInstrumentSystem941* FindHalviconSystem(int slot);

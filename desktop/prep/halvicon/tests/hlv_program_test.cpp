@@ -1,6 +1,7 @@
 // The program itself, started as main() starts it: a user adds a demonstration degas unit through
 // the Halvicon popup, the unit comes up and its status window shows its ports; two samples are
-// degassed to their end on the model clock.
+// degassed to their end on the model clock, and a unit that stops answering mid-run leaves its
+// samples undone until it is found again.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -250,6 +251,55 @@ TEST_F(HalviconProgramTest, TwoSamplesAreDegassedToTheirEndAndTheirFilesSaySo) {
         EXPECT_TRUE(Contains(log, "Degas complete.")) << f.GetFullPath().ToUtf8();
     }
     EXPECT_FALSE(system->Degas()->Samples().Port(1).IsOccupied());
+}
+
+TEST_F(HalviconProgramTest, AUnitLostMidRunLeavesItsSamplesUndoneUntilItIsFoundAgain) {
+    const CFileSpec a = MakeSample(QStringLiteral("held.SMP"));
+    const CFileSpec b = MakeSample(QStringLiteral("other.SMP"));
+    AddUnit(QStringLiteral("DEMO-4"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    StartTwo(*system, a, b);
+    Advance(4000);
+    ASSERT_EQ(StoredState(a), kStatePrepTaken);
+
+    // The unit goes silent: it takes the polls in and answers none. It is given up after about
+    // thirty seconds, as a real unit is.
+    std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-4", {});
+    system->GetInstrument()->SetGivesUp(true);
+    unit->ManualEnd().silent = true;
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) == nullptr; }, 60000));
+    // Nothing is called degassed: both samples are still taken, their logs say what happened,
+    // and the unit offers its connect menu again.
+    for (const CFileSpec& f : {a, b}) {
+        EXPECT_EQ(StoredState(f), kStatePrepTaken) << f.GetFullPath().ToUtf8();
+        const auto log = StoredLog(f);
+        EXPECT_TRUE(Contains(log, "stopped answering")) << f.GetFullPath().ToUtf8();
+        EXPECT_FALSE(Contains(log, "Degas complete.")) << f.GetFullPath().ToUtf8();
+    }
+    EXPECT_TRUE(CHalviconChain::Get()->IsConnectMenuShown(1));
+
+    // The unit answers again and the user connects it: the runs are taken up where the unit
+    // has them and the samples are finished when it reports their end.
+    unit->ManualEnd().silent = false;
+    QAction* connect = nullptr;
+    for (QAction* item : Popup()->actions())
+        if (item->menu() && item->menu()->objectName() == QLatin1String("HalviconConnectMenu1"))
+            connect = item->menu()->actions().value(0);
+    ASSERT_NE(connect, nullptr);
+    connect->trigger();
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    system = FindHalviconSystem(0);
+    ASSERT_TRUE(AdvanceUntil(
+        [&] {
+            return !system->GetInstConfig()->IsPortInUse(1) &&
+                   !system->GetInstConfig()->IsPortInUse(4);
+        },
+        120000));
+    for (const CFileSpec& f : {a, b}) {
+        EXPECT_EQ(StoredState(f), kStatePrepDone) << f.GetFullPath().ToUtf8();
+        EXPECT_TRUE(Contains(StoredLog(f), "Degas complete.")) << f.GetFullPath().ToUtf8();
+    }
 }
 
 }  // namespace
