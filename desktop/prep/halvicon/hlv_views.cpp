@@ -11,7 +11,10 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
+#include "desktop/core/formatted_value.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/core/str.h"
@@ -154,11 +157,18 @@ void CHLVStatusView::OnPortName(int port, const CStr& name) {
     if (port >= 0 && port < 6) m_pTable->item(port, kSample)->setText(name.ToQString());
 }
 
+QString HLVPressureText(float value) {
+    if (!std::isfinite(value)) return QStringLiteral("----");
+    const TFormatter<double>& f = DPressure4::Formatter();
+    const double shown = std::clamp(static_cast<double>(value), f.GetMinimum(), f.GetMaximum());
+    return f.FormatDisplayText(shown).ToQString().trimmed() + QLatin1Char(' ') +
+           f.GetUnitsText().ToQString();
+}
+
 void CHLVStatusView::OnVacuumGauge(float gauge, float transducer) {
     m_pPressures->setText(
-        CStr(LoadFormat(kMsgPressures) %
-             CStr::FromQString(QString::number(static_cast<double>(transducer), 'g', 4)) %
-             CStr::FromQString(QString::number(static_cast<double>(gauge), 'g', 4)))
+        CStr(LoadFormat(kMsgPressures) % CStr::FromQString(HLVPressureText(transducer)) %
+             CStr::FromQString(HLVPressureText(gauge)))
             .ToQString());
 }
 

@@ -19,6 +19,10 @@ class QLineEdit;
 class QListWidget;
 class QTableWidget;
 
+// A pressure the unit reported, as the status window shows it: a value that is not a number
+// is refused (shown as dashes), one outside the pressure's range is shown at the range's limit.
+QString HLVPressureText(float value);
+
 class CHLVAddDialog : public QDialog {
 public:
     CHLVAddDialog(CHalviconChain& chain, QWidget* parent);
