@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -50,8 +51,12 @@ protected:
         HLVTestApp();
         ASSERT_TRUE(home.isValid());
         m_program = GetProgramFilePath();
-        m_oldSink = GetMessageSink();
-        SetMessageSink(sink);
+        if (prepare) {
+            // The settings file the program will read, named after the program file.
+            CProfileFile settings(CStr::FromQString(
+                home.filePath(GetProgramName().ToQString() + QStringLiteral(".INI"))));
+            prepare(settings);
+        }
         app = std::make_unique<C6573App>(
             ParseAppOptions({QStringLiteral("6573"), QStringLiteral("--home"), home.path(),
                              QStringLiteral("--runtime"), home.path()}));
@@ -61,14 +66,17 @@ protected:
         frame->resize(1280, 900);
         frame->show();
         Pump();
+        // The program's own messages go to a recorder from here on.
+        m_oldSink = GetMessageSink();
+        SetMessageSink(sink);
     }
     void TearDown() override {
         if (app) {
+            SetMessageSink(m_oldSink);
             app->ExitInstance();
             app.reset();
             Pump();
         }
-        SetMessageSink(m_oldSink);
         SetProgramFilePath(m_program);
     }
     static void Pump() {
@@ -111,18 +119,19 @@ protected:
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         Pump();
     }
-    // A sample with three heating stages in the vacuum unit's table.
-    CFileSpec MakeSample(const QString& name) {
+    // A sample with three heating stages in the vacuum unit's table (90, 150 and 300 C).
+    CFileSpec MakeSample(const QString& name, const std::vector<double>& ramps = {10, 10, 10}) {
         const CFileSpec file(CStr::FromQString(home.filePath(name)));
         CGasAdsSample sample(GetProgramFileManager(), file, kAccessExclusive);
         EXPECT_TRUE(sample.IsOpen());
         if (auto* cond = dynamic_cast<CDegasCond*>(sample.GetPart(kSubsetDegasConditions))) {
             cond->DegasType = kDegasVacuumTable;
             cond->DegasTable->Clear();
-            for (double soak : {90.0, 150.0, 300.0}) {
+            const double soaks[] = {90.0, 150.0, 300.0};
+            for (size_t i = 0; i < 3; ++i) {
                 CDegasTableEntry e;
-                e.SoakTemp = soak;
-                e.HLRampRate = 10;
+                e.SoakTemp = soaks[i];
+                e.HLRampRate = ramps.at(i);
                 e.StepSoakTime = 60;
                 cond->DegasTable->Insert(e, cond->DegasTable->GetCount());
             }
@@ -164,6 +173,8 @@ protected:
         Pump();
     }
 
+    // Fills the settings file before the program starts (set by a test's constructor).
+    std::function<void(CProfileFile&)> prepare;
     CTimeManualClock clock{1000};
     CTimeScopedClock scoped{clock};
     QTemporaryDir home;
@@ -300,6 +311,116 @@ TEST_F(HalviconProgramTest, AUnitLostMidRunLeavesItsSamplesUndoneUntilItIsFoundA
         EXPECT_EQ(StoredState(f), kStatePrepDone) << f.GetFullPath().ToUtf8();
         EXPECT_TRUE(Contains(StoredLog(f), "Degas complete.")) << f.GetFullPath().ToUtf8();
     }
+}
+
+TEST_F(HalviconProgramTest, RampRatesBeyondTheUnitsRangeAreLimitedWithOneNotePerStart) {
+    // The unit heats at 0.1 to 10 C/min: 15 and 50 are sent as 10, 0.05 as 0.1.
+    const CFileSpec a = MakeSample(QStringLiteral("fast.SMP"), {15, 5, 50});
+    const CFileSpec b = MakeSample(QStringLiteral("slow.SMP"), {0.05, 2, 10});
+    AddUnit(QStringLiteral("DEMO-5"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    sink->m_asked.clear();
+    StartTwo(*FindHalviconSystem(0), a, b);
+    std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-5", {});
+    unit->PumpNow();
+    // The unit's heating steps (code 13) carry stage, stage count, ramp rate and soak.
+    auto ramps = [&](unsigned port) {
+        std::vector<float> found;
+        for (const auto& step : unit->OperationEnd().Steps(port))
+            if (step.code == 13) found.push_back(step.param[2]);
+        return found;
+    };
+    EXPECT_EQ(ramps(1), (std::vector<float>{10.0f, 5.0f, 10.0f}));
+    EXPECT_EQ(ramps(4), (std::vector<float>{0.1f, 2.0f, 10.0f}));
+    int notes = 0;
+    for (const auto& asked : sink->m_asked)
+        if (asked.text.ToUtf8().find("out of range") != std::string::npos) ++notes;
+    EXPECT_EQ(notes, 1);
+}
+
+// Units configured before the program starts, in sections 2 and 4 with a wrong count.
+class HalviconConfiguredTest : public HalviconProgramTest {
+protected:
+    HalviconConfiguredTest() {
+        prepare = [](CProfileFile& settings) {
+            settings.WriteString(CStr(u"Halvicon 2"), CStr(u"Serial"), CStr(u"DEMO-B"));
+            settings.WriteString(CStr(u"Halvicon 4"), CStr(u"Serial"), CStr(u"DEMO-D"));
+            settings.WriteInt(CStr(u"private"), CStr(u"Halvicons"), 5);
+        };
+    }
+    std::string Serial(int unit) {
+        CStr value;
+        app->Defaults()->GetSettingsProfile()->ReadString(
+            CStr::FromUtf8("Halvicon " + std::to_string(unit)), CStr(u"Serial"), value, 512,
+            CStr());
+        return value.ToUtf8();
+    }
+};
+
+TEST_F(HalviconConfiguredTest, TheConfiguredUnitsMoveUpAndStartOneAfterAnother) {
+    // The sections move to units 1 and 2 in their order, and the count follows them.
+    EXPECT_EQ(Serial(1), "DEMO-B");
+    EXPECT_EQ(Serial(2), "DEMO-D");
+    EXPECT_EQ(Serial(4), "");
+    int32_t count = 0;
+    app->Defaults()->GetSettingsProfile()->ReadInt(CStr(u"private"), CStr(u"Halvicons"), count, 0);
+    EXPECT_EQ(count, 2);
+    ASSERT_TRUE(AdvanceUntil(
+        [] { return FindHalviconSystem(0) != nullptr && FindHalviconSystem(1) != nullptr; },
+        30000));
+    EXPECT_EQ(FindHalviconSystem(0)->GetInstConfig()->GetSerialNumber(), "DEMO-B");
+    EXPECT_EQ(FindHalviconSystem(1)->GetInstConfig()->GetSerialNumber(), "DEMO-D");
+    // Their menus sit in unit order before Add and Remove.
+    const QList<QAction*> items = Popup()->actions();
+    const auto first = items.indexOf(FindHalviconSystem(0)->Menu()->menuAction());
+    const auto second = items.indexOf(FindHalviconSystem(1)->Menu()->menuAction());
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(FindHalviconSystem(1)->Menu()->title(), QStringLiteral("Halvicon 2"));
+}
+
+TEST_F(HalviconConfiguredTest, RemovingAUnitTakesItsMenuAndItsSectionAway) {
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(1) != nullptr; }, 30000));
+    emit Popup()->aboutToShow();
+    QAction* remove = PopupAction("HalviconRemove");
+    ASSERT_TRUE(remove->isEnabled());
+    remove->trigger();
+    Pump();
+    auto* dialog = frame->findChild<CHLVRemoveDialog*>("HalviconRemoveDialog");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->Units()->count(), 2);
+    EXPECT_EQ(dialog->Units()->item(0)->text(), QStringLiteral("Halvicon 1 (DEMO-B)"));
+    // While the dialog is open the chain is busy: Add and Remove are grey.
+    emit Popup()->aboutToShow();
+    EXPECT_FALSE(PopupAction("HalviconAdd")->isEnabled());
+    dialog->Units()->setCurrentRow(0);
+    dialog->findChild<QPushButton*>("HalviconRemoveUnit")->click();
+    Pump();
+    EXPECT_EQ(FindHalviconSystem(0), nullptr);
+    EXPECT_NE(FindHalviconSystem(1), nullptr);  // unit numbers stay while the program runs
+    EXPECT_EQ(Serial(1), "");
+    EXPECT_EQ(dialog->Units()->count(), 1);
+    EXPECT_EQ(Popup()->findChild<QMenu*>("HalviconUnit1"), nullptr);
+    for (QAction* a : Popup()->actions())
+        EXPECT_FALSE(a->menu() && a->menu()->title() == QStringLiteral("Halvicon 1"));
+}
+
+TEST_F(HalviconProgramTest, AUnitThatCannotBeAddedSaysWhy) {
+    // Without the computer's own address no address is free for a unit on the network; a
+    // demonstration unit needs none.
+    sink->m_asked.clear();
+    EXPECT_FALSE(CHalviconChain::Get()->AddUnit("12345"));
+    ASSERT_EQ(sink->m_asked.size(), 1u);
+    EXPECT_NE(sink->m_asked[0].text.ToUtf8().find("No free instrument address"), std::string::npos);
+    // Four units fill every place: Add is grey, and a fifth is refused.
+    for (const char* serial : {"demo 1", "demo 2", "demo 3", "demo 4"})
+        EXPECT_TRUE(CHalviconChain::Get()->AddUnit(serial)) << serial;
+    emit Popup()->aboutToShow();
+    EXPECT_FALSE(PopupAction("HalviconAdd")->isEnabled());
+    sink->m_asked.clear();
+    EXPECT_FALSE(CHalviconChain::Get()->AddUnit("demo 5"));
+    ASSERT_EQ(sink->m_asked.size(), 1u);
+    EXPECT_NE(sink->m_asked[0].text.ToUtf8().find("demo 5 is not added"), std::string::npos);
 }
 
 }  // namespace
