@@ -135,8 +135,8 @@ std::string CHalviconChain::FreeAddress() const {
         }
     }
     for (unsigned i = 2; i <= 253; ++i) {
-        const std::string candidate = std::to_string(a) + "." + std::to_string(b) + "." +
-                                      std::to_string(c) + "." + std::to_string(i);
+        std::string candidate = std::to_string(a) + "." + std::to_string(b) + "." +
+                                std::to_string(c) + "." + std::to_string(i);
         if (std::find(used.begin(), used.end(), candidate) == used.end()) return candidate;
     }
     return {};

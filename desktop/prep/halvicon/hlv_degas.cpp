@@ -308,17 +308,58 @@ bool CDegasSystem941::StartDegasRun(const std::array<SPortStart, 6>& ports, bool
                            (port + 1));
         warned = m_pSamples->PreparePort(port, name, start.file, *start.conditions, logText, warned,
                                          entry);
-        m_pConfig->SetPortInUse(port);
-        m_StaleIdle[static_cast<size_t>(port)] = kStaleIdleReports;
-        if (!m_RunOnceHeld[static_cast<size_t>(port)]) {
-            AcquireRunOnce();
-            m_RunOnceHeld[static_cast<size_t>(port)] = true;
-        }
+        TakePort(port);
         m_pUnit->OperationSource().SetPortName(port, m_pSamples->Port(port).portName);
         if (m_pLog) m_pLog->LogAnalysisEvent(AtSeconds(NHLV::Now()), logText);
     }
     PutU32(body, count);
     const bool sent = m_pUnit->OperationFE() && m_pUnit->OperationFE()->StartDegas(command);
+    if (notifyRunStarted) notifyRunStarted();
+    return sent;
+}
+
+bool CDegasSystem941::TakePort(int port) {
+    if (port < 0 || port >= 6 || m_pConfig->IsPortInUse(port)) return false;
+    const auto i = static_cast<size_t>(port);
+    m_pConfig->SetPortInUse(port);
+    m_StaleIdle[i] = kStaleIdleReports;
+    if (!m_RunOnceHeld[i]) {
+        AcquireRunOnce();
+        m_RunOnceHeld[i] = true;
+    }
+    return true;
+}
+
+bool CDegasSystem941::StartEvacuationRun(const std::vector<int>& ports,
+                                         const NEvacBackfill::SCond& cond) {
+    CComHLVOpTypes::SHLVStartEvacuation command;
+    char* body = command.bytes.data();
+    PutF32(body + 32, cond.evacRate);
+    PutF32(body + 36, cond.unrestrictedEvac);
+    PutF32(body + 40, cond.vacuumLevel);
+    uint32_t count = 0;
+    for (int port : ports) {
+        if (count >= 6 || !TakePort(port)) continue;
+        PutU32(body + 8 + 4 * count++, static_cast<uint32_t>(port));
+    }
+    PutU32(body, count);
+    const bool sent = m_pUnit->OperationFE() && m_pUnit->OperationFE()->StartEvacuation(command);
+    if (notifyRunStarted) notifyRunStarted();
+    return sent;
+}
+
+bool CDegasSystem941::StartBackfillRun(const std::vector<int>& ports,
+                                       const NEvacBackfill::SCond& cond) {
+    CComHLVOpTypes::SHLVStartBackfill command;
+    char* body = command.bytes.data();
+    PutF32(body, cond.backfillPressure);
+    uint32_t count = 0;
+    for (int port : ports) {
+        if (count >= 6 || !TakePort(port)) continue;
+        PutU32(body + 8 + 4 * count++, static_cast<uint32_t>(port));
+    }
+    PutU32(body + 4, count);
+    const bool sent = m_pUnit->OperationFE() && m_pUnit->OperationFE()->StartBackfill(command);
     if (notifyRunStarted) notifyRunStarted();
     return sent;
 }

@@ -41,6 +41,19 @@ private:
     std::array<bool, 6> m_InUse{};
 };
 
+namespace NEvacBackfill {
+
+// The conditions of an evacuation or a backfill of ports (values in the base units: mmHg,
+// mmHg/s).
+struct SCond {
+    double evacRate = 5;
+    double unrestrictedEvac = 5;
+    double vacuumLevel = 0.01;
+    double backfillPressure = 760;
+};
+
+}  // namespace NEvacBackfill
+
 namespace NHLV {
 
 // Seconds since 1970 for the entries the degas control writes (replaceable in tests).
@@ -146,6 +159,9 @@ public:
     // Starts a degas run on every port with conditions that is not in use; false when the
     // command could not be sent.
     bool StartDegasRun(const std::array<SPortStart, 6>& ports, bool namePorts);
+    // Evacuates or backfills the listed ports that are not in use; no sample is involved.
+    bool StartEvacuationRun(const std::vector<int>& ports, const NEvacBackfill::SCond& cond);
+    bool StartBackfillRun(const std::vector<int>& ports, const NEvacBackfill::SCond& cond);
     // The unit stopped answering: every running port's sample gets an entry saying so and stays
     // as it is (being degassed, never reported done); the records are kept for the next
     // connection.
@@ -161,6 +177,9 @@ public:
     void OnStopRequest(const std::vector<int>& ports) override;
 
 private:
+    // Marks a started port in use with its restart hold; answers false for a port in use.
+    bool TakePort(int port);
+
     std::shared_ptr<CInstConfig941> m_pConfig;
     std::shared_ptr<CInstrumentHLV> m_pUnit;
     std::shared_ptr<CInstLog> m_pLog;

@@ -179,6 +179,8 @@ CInstrumentSystem941::~CInstrumentSystem941() {
     if (CHalviconChain* chain = CHalviconChain::Get())
         chain->SetConnecting(m_pConfig941->GetUnitNumber(), false);
     delete m_pDegasDialog.data();
+    delete m_pEvacDialog.data();
+    delete m_pBackfillDialog.data();
     delete m_pStatus.data();
     delete m_pMenu.data();
     m_pDegas.reset();
@@ -217,8 +219,16 @@ void CInstrumentSystem941::AddMenu(uint16_t unit, int, int) {
     QAction* degas = menu->addAction(QObject::tr("&Degas..."));
     degas->setObjectName(QStringLiteral("HalviconDegas"));
     QObject::connect(degas, &QAction::triggered, [this] { OpenDegasDialog(); });
-    QObject::connect(menu, &QMenu::aboutToShow,
-                     [this, degas] { degas->setEnabled(m_pDegas && m_pDegas->CanStart()); });
+    QAction* evacuate = menu->addAction(QObject::tr("&Evacuate..."));
+    evacuate->setObjectName(QStringLiteral("HalviconEvacuate"));
+    QObject::connect(evacuate, &QAction::triggered, [this] { OpenEvacBackfillDialog(true); });
+    QAction* backfill = menu->addAction(QObject::tr("&Backfill..."));
+    backfill->setObjectName(QStringLiteral("HalviconBackfill"));
+    QObject::connect(backfill, &QAction::triggered, [this] { OpenEvacBackfillDialog(false); });
+    QObject::connect(menu, &QMenu::aboutToShow, [this, degas, evacuate, backfill] {
+        const bool can = m_pDegas && m_pDegas->CanStart();
+        for (QAction* a : {degas, evacuate, backfill}) a->setEnabled(can);
+    });
     m_pMenu = menu;
     chain->InsertUnitMenu(unit, menu);
 }
@@ -266,6 +276,18 @@ std::shared_ptr<CDemoPhysical941> DemoUnitFor(const std::string& serial, HLVSimN
 
 void ReleaseDemoUnits() {
     DemoUnits().clear();
+}
+
+void CInstrumentSystem941::OpenEvacBackfillDialog(bool evacuate) {
+    if (!m_pDegas) return;
+    QPointer<QWidget>& dialog = evacuate ? m_pEvacDialog : m_pBackfillDialog;
+    if (!dialog) {
+        CHalviconChain* chain = CHalviconChain::Get();
+        dialog = new CHLVEvacBackfillDialog(*m_pDegas, evacuate,
+                                            chain ? chain->Host().mainWindow : nullptr);
+    }
+    dialog->show();
+    dialog->raise();
 }
 
 CInstrumentSystem941* FindHalviconSystem(int slot) {

@@ -111,6 +111,7 @@ public:
 
     void OpenStatusWindow();
     void OpenDegasDialog();
+    void OpenEvacBackfillDialog(bool evacuate);
     QWidget* StatusWindow() const { return m_pStatus.data(); }
 
 private:
@@ -122,6 +123,8 @@ private:
     QPointer<QMenu> m_pMenu;
     QPointer<QWidget> m_pStatus;
     QPointer<QWidget> m_pDegasDialog;
+    QPointer<QWidget> m_pEvacDialog;
+    QPointer<QWidget> m_pBackfillDialog;
     // Deferred work finds the system gone once this is released.
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
     template <class F>

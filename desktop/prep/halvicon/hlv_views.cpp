@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,6 +27,7 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/value_formats.h"
 
 namespace {
 
@@ -41,6 +44,19 @@ constexpr unsigned kMsgNoConditions = 8542;
 constexpr unsigned kMsgPortBusy = 8543;
 constexpr unsigned kMsgNothingChosen = 8544;
 constexpr unsigned kMsgPressures = 8545;
+constexpr unsigned kMsgEvacTitle = 8549;
+constexpr unsigned kMsgBackfillTitle = 8550;
+
+// A field of one of the value types: its range and decimals; what lies outside cannot be typed.
+template <class D>
+QDoubleSpinBox* ValueField(QWidget* parent, double value, int decimals) {
+    const TFormatter<double>& f = D::Formatter();
+    auto* box = new QDoubleSpinBox(parent);
+    box->setDecimals(decimals);
+    box->setRange(f.GetMinimum(), f.GetMaximum());
+    box->setValue(value);
+    return box;
+}
 
 }  // namespace
 
@@ -179,6 +195,7 @@ CHLVDegasDialog::CHLVDegasDialog(CDegasSystem941& degas, QWidget* parent)
     : QDialog(parent), m_Degas(degas) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("HalviconDegasDialog"));
+    m_Degas.SetBusy(true);
     setWindowTitle(
         CStr(LoadFormat(kMsgDegasTitle) % CStr::FromUtf8(degas.Config().GetTitle())).ToQString());
     auto* grid = new QGridLayout(this);
@@ -208,6 +225,10 @@ CHLVDegasDialog::CHLVDegasDialog(CDegasSystem941& degas, QWidget* parent)
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     Refresh();
+}
+
+CHLVDegasDialog::~CHLVDegasDialog() {
+    m_Degas.SetBusy(false);
 }
 
 void CHLVDegasDialog::Refresh() {
@@ -269,4 +290,105 @@ bool CHLVDegasDialog::Start() {
     }
     m_Degas.StartDegasRun(ports, false);
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Evacuate and backfill
+
+CHLVEvacBackfillDialog::CHLVEvacBackfillDialog(CDegasSystem941& degas, bool evacuate,
+                                               QWidget* parent)
+    : QDialog(parent), m_Degas(degas), m_fEvacuate(evacuate) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(evacuate ? QStringLiteral("HalviconEvacDialog")
+                           : QStringLiteral("HalviconBackfillDialog"));
+    setWindowTitle(CStr(LoadFormat(evacuate ? kMsgEvacTitle : kMsgBackfillTitle) %
+                        CStr::FromUtf8(degas.Config().GetName()))
+                       .ToQString());
+    m_Degas.SetBusy(true);
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    const NEvacBackfill::SCond defaults;
+    if (evacuate) {
+        m_Fields.push_back(ValueField<DHLEvacRate>(this, defaults.evacRate, 1));
+        m_Fields.push_back(ValueField<DHLUnresEvac>(this, defaults.unrestrictedEvac, 1));
+        m_Fields.push_back(ValueField<DVacLevelStd>(this, defaults.vacuumLevel, 7));
+        form->addRow(tr("Evacuation rate (mmHg/s):"), m_Fields[0]);
+        form->addRow(tr("Unrestricted evacuation from (mmHg):"), m_Fields[1]);
+        form->addRow(tr("Vacuum level (mmHg):"), m_Fields[2]);
+    } else {
+        // The unit's servo reaches 925 mmHg at most.
+        auto* pressure = new QDoubleSpinBox(this);
+        pressure->setDecimals(0);
+        pressure->setRange(0, 925);
+        pressure->setValue(defaults.backfillPressure);
+        m_Fields.push_back(pressure);
+        form->addRow(tr("Backfill pressure (mmHg):"), pressure);
+    }
+    layout->addLayout(form);
+    auto* ports = new QGridLayout;
+    for (int p = 0; p < 6; ++p) {
+        auto* box = new QCheckBox(tr("Port %1").arg(p + 1), this);
+        m_Use[static_cast<size_t>(p)] = box;
+        ports->addWidget(box, p / 3, p % 3);
+        connect(box, &QCheckBox::toggled, this, [this] { Refresh(); });
+    }
+    layout->addLayout(ports);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    m_pStart = buttons->addButton(tr("&Start"), QDialogButtonBox::AcceptRole);
+    m_pStart->setObjectName(QStringLiteral("HalviconEvacBackfillStart"));
+    layout->addWidget(buttons);
+    connect(m_pStart, &QPushButton::clicked, this, [this] {
+        if (Start()) accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    Refresh();
+}
+
+CHLVEvacBackfillDialog::~CHLVEvacBackfillDialog() {
+    m_Degas.SetBusy(false);
+}
+
+void CHLVEvacBackfillDialog::Refresh() {
+    bool any = false;
+    for (int p = 0; p < 6; ++p) {
+        QCheckBox* box = m_Use[static_cast<size_t>(p)];
+        // A port that came into use meanwhile cannot be chosen.
+        if (m_Degas.Config().IsPortInUse(p)) {
+            box->blockSignals(true);
+            box->setChecked(false);
+            box->blockSignals(false);
+            box->setEnabled(false);
+        } else {
+            box->setEnabled(true);
+        }
+        any = any || box->isChecked();
+    }
+    m_pStart->setEnabled(any);
+}
+
+bool CHLVEvacBackfillDialog::Start() {
+    std::vector<int> ports;
+    QStringList problems;
+    for (int p = 0; p < 6; ++p) {
+        if (!m_Use[static_cast<size_t>(p)]->isChecked()) continue;
+        if (m_Degas.Config().IsPortInUse(p))
+            problems << CStr(LoadFormat(kMsgPortBusy) % (p + 1)).ToQString();
+        else
+            ports.push_back(p);
+    }
+    if (!problems.isEmpty()) {
+        Refresh();
+        CLogMessage().ShowWarning(CStr::FromQString(problems.join(QStringLiteral("\r\n"))));
+        return false;
+    }
+    if (ports.empty()) return false;
+    NEvacBackfill::SCond cond;
+    if (m_fEvacuate) {
+        cond.evacRate = m_Fields[0]->value();
+        cond.unrestrictedEvac = m_Fields[1]->value();
+        cond.vacuumLevel = m_Fields[2]->value();
+        return m_Degas.StartEvacuationRun(ports, cond);
+    }
+    cond.backfillPressure = m_Fields[0]->value();
+    return m_Degas.StartBackfillRun(ports, cond);
 }

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QWidget>
 #include <array>
+#include <vector>
 
 #include "desktop/prep/halvicon/hlv_sources.h"
 
@@ -14,6 +15,8 @@ class CHalviconChain;
 class CInstConfig941;
 class CInstrumentHLV;
 class QCheckBox;
+class QDoubleSpinBox;
+class QPushButton;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -65,7 +68,9 @@ private:
 
 class CHLVDegasDialog : public QDialog {
 public:
+    // The unit's other run dialogs are held off while it is open.
     CHLVDegasDialog(CDegasSystem941& degas, QWidget* parent);
+    ~CHLVDegasDialog() override;
     QCheckBox* PortBox(int port) const { return m_Use[static_cast<size_t>(port)]; }
     QLineEdit* FileEdit(int port) const { return m_Files[static_cast<size_t>(port)]; }
     // Checks the chosen files and starts them; false (with the problems shown) when nothing
@@ -77,4 +82,26 @@ private:
     CDegasSystem941& m_Degas;
     std::array<QCheckBox*, 6> m_Use{};
     std::array<QLineEdit*, 6> m_Files{};
+};
+
+// Evacuates or backfills chosen ports with no degas program. While it is open the unit's other
+// run dialogs are held off (the degas control is busy).
+class CHLVEvacBackfillDialog : public QDialog {
+public:
+    CHLVEvacBackfillDialog(CDegasSystem941& degas, bool evacuate, QWidget* parent);
+    ~CHLVEvacBackfillDialog() override;
+    QCheckBox* PortBox(int port) const { return m_Use[static_cast<size_t>(port)]; }
+    // The value fields: evacuation rate, unrestricted evacuation and vacuum level, or the
+    // backfill pressure.
+    const std::vector<QDoubleSpinBox*>& Fields() const { return m_Fields; }
+    QPushButton* StartButton() const { return m_pStart; }
+    bool Start();
+
+private:
+    void Refresh();
+    CDegasSystem941& m_Degas;
+    bool m_fEvacuate;
+    std::array<QCheckBox*, 6> m_Use{};
+    std::vector<QDoubleSpinBox*> m_Fields;
+    QPushButton* m_pStart = nullptr;
 };

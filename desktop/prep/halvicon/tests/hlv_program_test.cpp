@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -421,6 +422,72 @@ TEST_F(HalviconProgramTest, AUnitThatCannotBeAddedSaysWhy) {
     EXPECT_FALSE(CHalviconChain::Get()->AddUnit("demo 5"));
     ASSERT_EQ(sink->m_asked.size(), 1u);
     EXPECT_NE(sink->m_asked[0].text.ToUtf8().find("demo 5 is not added"), std::string::npos);
+}
+
+TEST_F(HalviconProgramTest, PortsAreEvacuatedAndBackfilledFromTheUnitsMenu) {
+    AddUnit(QStringLiteral("DEMO-6"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-6", {});
+    emit system->Menu()->aboutToShow();
+    system->Menu()->findChild<QAction*>("HalviconEvacuate")->trigger();
+    Pump();
+    auto* evac = frame->findChild<CHLVEvacBackfillDialog*>("HalviconEvacDialog");
+    ASSERT_NE(evac, nullptr);
+    // Start waits for a port; the other run commands wait for this dialog.
+    EXPECT_FALSE(evac->StartButton()->isEnabled());
+    emit system->Menu()->aboutToShow();
+    EXPECT_FALSE(system->Menu()->findChild<QAction*>("HalviconDegas")->isEnabled());
+    ASSERT_EQ(evac->Fields().size(), 3u);
+    // A rate beyond the unit's 1 to 50 mmHg/s cannot be entered: it stays at the limit.
+    evac->Fields()[0]->setValue(75);
+    EXPECT_EQ(evac->Fields()[0]->value(), 50.0);
+    evac->Fields()[0]->setValue(7.5);
+    evac->Fields()[1]->setValue(12);
+    evac->Fields()[2]->setValue(0.02);
+    evac->PortBox(2)->setChecked(true);
+    evac->PortBox(5)->setChecked(true);
+    ASSERT_TRUE(evac->StartButton()->isEnabled());
+    evac->StartButton()->click();
+    Pump();
+    unit->PumpNow();
+    EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(2));
+    EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(5));
+    // The unit got the values: its evacuation steps carry them (code 10: rate and unrestricted
+    // evacuation, code 11: the vacuum level).
+    bool seen10 = false, seen11 = false;
+    for (const auto& step : unit->OperationEnd().Steps(5)) {
+        if (step.code == 10) {
+            seen10 = true;
+            EXPECT_FLOAT_EQ(step.param[0], 7.5f);
+            EXPECT_FLOAT_EQ(step.param[1], 12.0f);
+        } else if (step.code == 11) {
+            seen11 = true;
+            EXPECT_FLOAT_EQ(step.param[0], 0.02f);
+        }
+    }
+    EXPECT_TRUE(seen10 && seen11);
+
+    // Backfill port 1 while the evacuation runs; ports in use cannot be chosen.
+    emit system->Menu()->aboutToShow();
+    system->Menu()->findChild<QAction*>("HalviconBackfill")->trigger();
+    Pump();
+    auto* backfill = frame->findChild<CHLVEvacBackfillDialog*>("HalviconBackfillDialog");
+    ASSERT_NE(backfill, nullptr);
+    EXPECT_FALSE(backfill->PortBox(2)->isEnabled());
+    backfill->PortBox(0)->setChecked(true);
+    backfill->StartButton()->click();
+    Pump();
+    EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(0));
+    // All three runs end and free their ports; no sample record was touched.
+    ASSERT_TRUE(AdvanceUntil(
+        [&] {
+            return !system->GetInstConfig()->IsPortInUse(0) &&
+                   !system->GetInstConfig()->IsPortInUse(2) &&
+                   !system->GetInstConfig()->IsPortInUse(5);
+        },
+        60000));
+    for (int p = 0; p < 6; ++p) EXPECT_FALSE(system->Degas()->Samples().Port(p).IsOccupied());
 }
 
 }  // namespace
