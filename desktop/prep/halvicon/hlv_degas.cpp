@@ -10,6 +10,7 @@
 #include "desktop/instrument/inst_log.h"
 #include "desktop/prep/halvicon/hlv_instrument.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/records/subset_file.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/degas_table.h"
 #include "desktop/sample/sample.h"
@@ -256,6 +257,55 @@ void CDegasSamplesData::ReleasePort(int port, const std::string& unitName) {
     Save();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Quick-start record
+
+CQuickStartData::CQuickStartData(const CInstConfig941& config)
+    : CCoordSubset(GetProgramFileManager(),
+                   CFileSpec(CStr::FromUtf8(config.GetBoardConfigFileSpec())), kAccessExclusive,
+                   false) {
+    if (GetRootFile() == nullptr) return;
+    Initialize();
+    if (!IsOpen()) return;
+    for (int p = 0; p < 6; ++p) {
+        // Each reads itself from the file as it is made.
+        m_Conditions[static_cast<size_t>(p)] =
+            std::make_unique<CDegasCond>(this, static_cast<uint16_t>(1386 + p));
+    }
+    Save();
+}
+
+CQuickStartData::~CQuickStartData() = default;
+
+void CQuickStartData::SetDefaults() {
+    for (auto& c : m_Conditions)
+        if (c) c->SetDefaults();
+}
+
+uint16_t CQuickStartData::LoadFromFile(CSubsetFile* file) {
+    if (CCoordSubset::LoadFromFile(file) == 0) return 0;
+    for (auto& c : m_Conditions)
+        if (c && file->HasSubset(c->GetSubsetId()) && c->LoadFromFile(file) == 0) return 0;
+    return 1;
+}
+
+uint16_t CQuickStartData::SaveToFile(CSubsetFile* file) {
+    if (CCoordSubset::SaveToFile(file) == 0) return 0;
+    for (auto& c : m_Conditions)
+        if (c && c->SaveToFile(file) == 0) return 0;
+    return 1;
+}
+
+CDegasCond* CQuickStartData::GetCondition(int port) const {
+    return port >= 0 && port < 6 ? m_Conditions[static_cast<size_t>(port)].get() : nullptr;
+}
+
+bool CQuickStartData::Save() {
+    const bool ok = Create(CFileSpec()) != 0;
+    Flush();
+    return ok;
+}
+
 }  // namespace NHLV
 
 // ---------------------------------------------------------------------------------------------
@@ -265,6 +315,7 @@ CDegasSystem941::CDegasSystem941(std::shared_ptr<CInstConfig941> config,
                                  std::shared_ptr<CInstrumentHLV> unit,
                                  std::shared_ptr<CInstLog> log)
     : m_pConfig(std::move(config)), m_pUnit(std::move(unit)), m_pLog(std::move(log)) {
+    m_pQuickStart = std::make_unique<NHLV::CQuickStartData>(*m_pConfig);
     m_pSamples = std::make_unique<NHLV::CDegasSamplesData>(*m_pConfig);
     // Runs left from an earlier connection are taken up again: the unit's next report moves
     // them on.
@@ -407,12 +458,27 @@ void CDegasSystem941::OnPortState(int port, uint32_t code, const CStr&) {
 }
 
 void CDegasSystem941::OnStartRequest(const std::vector<int>& ports) {
-    // Without quick-start conditions of its own the program starts nothing at the unit's
-    // request; the unit is told the request was handled.
+    // Told also when a sink joins, with no port asked for: nothing to answer then.
+    if (ports.empty()) return;
+    std::array<SPortStart, 6> starts;
+    bool any = false;
+    for (int p : ports) {
+        if (p < 0 || p >= 6 || m_pSamples->Port(p).IsOccupied() || m_pConfig->IsPortInUse(p))
+            continue;
+        const CDegasCond* cond = m_pQuickStart->GetCondition(p);
+        if (!cond) continue;
+        auto copy = std::make_shared<CDegasCond>();
+        *copy = *cond;
+        starts[static_cast<size_t>(p)].conditions = copy;
+        starts[static_cast<size_t>(p)].file = m_pQuickStart->GetFileSpec();
+        any = true;
+    }
+    if (any) StartDegasRun(starts, true);
     m_pUnit->ManualSource().SendRequestReply(true, false, ports);
 }
 
 void CDegasSystem941::OnStopRequest(const std::vector<int>& ports) {
+    if (ports.empty()) return;
     for (int p : ports) {
         if (p >= 0 && p < 6 && m_pSamples->Port(p).IsOccupied() && m_pUnit->OperationFE())
             m_pUnit->OperationFE()->CancelPort(static_cast<uint32_t>(p));

@@ -122,6 +122,31 @@ private:
     std::array<std::shared_ptr<CPortState>, kPorts> portStates;
 };
 
+// Subset 1385 of the unit's settings file: the degas conditions of each port that a start
+// requested at the unit itself uses (children 1386 to 1391).
+class CQuickStartData : public CCoordSubset {
+public:
+    static constexpr uint16_t kSubsetId = 1385;
+    explicit CQuickStartData(const CInstConfig941& config);
+    ~CQuickStartData() override;
+
+    uint16_t GetSubsetId() const override { return kSubsetId; }
+    uint8_t GetVersion() const override { return 1; }
+    void SetDefaults() override;
+    uint32_t GetDataSize() const override { return 1; }
+    uint16_t ReadData(CInStream&) override { return 1; }
+    uint16_t WriteData(COutStream&) const override { return 1; }
+    uint16_t LoadFromFile(CSubsetFile* file) override;
+    uint16_t SaveToFile(CSubsetFile* file) override;
+
+    // The port's conditions; null above port 5 or when the file could not be opened.
+    CDegasCond* GetCondition(int port) const;
+    bool Save();
+
+private:
+    std::array<std::unique_ptr<CDegasCond>, 6> m_Conditions;
+};
+
 }  // namespace NHLV
 
 // The degas control of one connected unit.
@@ -170,6 +195,7 @@ public:
     std::function<void()> notifyRunStarted;
 
     NHLV::CDegasSamplesData& Samples() { return *m_pSamples; }
+    NHLV::CQuickStartData& QuickStart() { return *m_pQuickStart; }
     const CInstConfig941& Config() const { return *m_pConfig; }
 
     void OnPortState(int port, uint32_t code, const CStr& text) override;
@@ -183,6 +209,7 @@ private:
     std::shared_ptr<CInstConfig941> m_pConfig;
     std::shared_ptr<CInstrumentHLV> m_pUnit;
     std::shared_ptr<CInstLog> m_pLog;
+    std::unique_ptr<NHLV::CQuickStartData> m_pQuickStart;
     std::unique_ptr<NHLV::CDegasSamplesData> m_pSamples;
     std::array<bool, 6> m_RunOnceHeld{};
     // Idle reports still ignored for a port just started: a status that left the unit before

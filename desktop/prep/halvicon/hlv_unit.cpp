@@ -181,6 +181,7 @@ CInstrumentSystem941::~CInstrumentSystem941() {
     delete m_pDegasDialog.data();
     delete m_pEvacDialog.data();
     delete m_pBackfillDialog.data();
+    delete m_pQuickStartDialog.data();
     delete m_pStatus.data();
     delete m_pMenu.data();
     m_pDegas.reset();
@@ -225,6 +226,9 @@ void CInstrumentSystem941::AddMenu(uint16_t unit, int, int) {
     QAction* backfill = menu->addAction(QObject::tr("&Backfill..."));
     backfill->setObjectName(QStringLiteral("HalviconBackfill"));
     QObject::connect(backfill, &QAction::triggered, [this] { OpenEvacBackfillDialog(false); });
+    QAction* quick = menu->addAction(QObject::tr("&Quick-Start Conditions..."));
+    quick->setObjectName(QStringLiteral("HalviconQuickStart"));
+    QObject::connect(quick, &QAction::triggered, [this] { OpenQuickStartDialog(); });
     QObject::connect(menu, &QMenu::aboutToShow, [this, degas, evacuate, backfill] {
         const bool can = m_pDegas && m_pDegas->CanStart();
         for (QAction* a : {degas, evacuate, backfill}) a->setEnabled(can);
@@ -288,6 +292,17 @@ void CInstrumentSystem941::OpenEvacBackfillDialog(bool evacuate) {
     }
     dialog->show();
     dialog->raise();
+}
+
+void CInstrumentSystem941::OpenQuickStartDialog() {
+    if (!m_pDegas) return;
+    if (!m_pQuickStartDialog) {
+        CHalviconChain* chain = CHalviconChain::Get();
+        m_pQuickStartDialog =
+            new CHLVQuickStartDialog(*m_pDegas, chain ? chain->Host().mainWindow : nullptr);
+    }
+    m_pQuickStartDialog->show();
+    m_pQuickStartDialog->raise();
 }
 
 CInstrumentSystem941* FindHalviconSystem(int slot) {

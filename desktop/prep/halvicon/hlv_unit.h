@@ -112,6 +112,7 @@ public:
     void OpenStatusWindow();
     void OpenDegasDialog();
     void OpenEvacBackfillDialog(bool evacuate);
+    void OpenQuickStartDialog();
     QWidget* StatusWindow() const { return m_pStatus.data(); }
 
 private:
@@ -125,6 +126,7 @@ private:
     QPointer<QWidget> m_pDegasDialog;
     QPointer<QWidget> m_pEvacDialog;
     QPointer<QWidget> m_pBackfillDialog;
+    QPointer<QWidget> m_pQuickStartDialog;
     // Deferred work finds the system gone once this is released.
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
     template <class F>

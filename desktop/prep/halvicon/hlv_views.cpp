@@ -46,6 +46,7 @@ constexpr unsigned kMsgNothingChosen = 8544;
 constexpr unsigned kMsgPressures = 8545;
 constexpr unsigned kMsgEvacTitle = 8549;
 constexpr unsigned kMsgBackfillTitle = 8550;
+constexpr unsigned kMsgQuickStartTitle = 8551;
 
 // A field of one of the value types: its range and decimals; what lies outside cannot be typed.
 template <class D>
@@ -239,6 +240,21 @@ void CHLVDegasDialog::Refresh() {
     }
 }
 
+bool LoadHLVConditions(const CFileSpec& file, CDegasCond& conditions) {
+    if (file.IsEmpty() || !file.FileExists()) return false;
+    if (file.MatchesExtension(CStr(u"*.SMP"))) {
+        CGasAdsSample sample(GetProgramFileManager(), file, kAccessSharedRead);
+        auto* own = dynamic_cast<CDegasCond*>(sample.GetPart(kSubsetDegasConditions));
+        if (!sample.IsOpen() || !own) return false;
+        conditions = *own;
+        return true;
+    }
+    std::unique_ptr<CDegasCond> own = CreateDegasCondForFile(file, kAccessSharedRead);
+    if (!own || !own->IsOpen()) return false;
+    conditions = *own;
+    return true;
+}
+
 bool CHLVDegasDialog::Start() {
     std::array<CDegasSystem941::SPortStart, 6> ports;
     QStringList problems;
@@ -261,20 +277,7 @@ bool CHLVDegasDialog::Start() {
         // The conditions are copied out of the file, which is then let go: the port's record
         // holds the sample while it is degassed.
         auto conditions = std::make_shared<CDegasCond>();
-        bool found = false;
-        if (file.MatchesExtension(CStr(u"*.SMP"))) {
-            CGasAdsSample sample(GetProgramFileManager(), file, kAccessSharedRead);
-            if (auto* own = dynamic_cast<CDegasCond*>(sample.GetPart(kSubsetDegasConditions))) {
-                *conditions = *own;
-                found = sample.IsOpen();
-            }
-        } else {
-            std::unique_ptr<CDegasCond> own = CreateDegasCondForFile(file, kAccessSharedRead);
-            if (own && own->IsOpen()) {
-                *conditions = *own;
-                found = true;
-            }
-        }
+        const bool found = LoadHLVConditions(file, *conditions);
         if (!found) {
             problems << CStr(LoadFormat(kMsgNoConditions) % (p + 1) % CStr::FromQString(path))
                             .ToQString();
@@ -391,4 +394,56 @@ bool CHLVEvacBackfillDialog::Start() {
     }
     cond.backfillPressure = m_Fields[0]->value();
     return m_Degas.StartBackfillRun(ports, cond);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Quick-start conditions
+
+CHLVQuickStartDialog::CHLVQuickStartDialog(CDegasSystem941& degas, QWidget* parent)
+    : QDialog(parent), m_Degas(degas) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("HalviconQuickStartDialog"));
+    setWindowTitle(CStr(LoadFormat(kMsgQuickStartTitle) % CStr::FromUtf8(degas.Config().GetName()))
+                       .ToQString());
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(tr("Conditions from the file (empty: unchanged):"), this), 0, 0, 1,
+                    2);
+    for (int p = 0; p < 6; ++p) {
+        auto* file = new QLineEdit(this);
+        m_Files[static_cast<size_t>(p)] = file;
+        grid->addWidget(new QLabel(tr("Port %1").arg(p + 1), this), p + 1, 0);
+        grid->addWidget(file, p + 1, 1);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
+    grid->addWidget(buttons, 7, 0, 1, 2);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (Save()) accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+bool CHLVQuickStartDialog::Save() {
+    QStringList problems;
+    std::array<std::unique_ptr<CDegasCond>, 6> loaded;
+    for (int p = 0; p < 6; ++p) {
+        const QString path = m_Files[static_cast<size_t>(p)]->text().trimmed();
+        if (path.isEmpty()) continue;
+        auto cond = std::make_unique<CDegasCond>();
+        if (!LoadHLVConditions(CFileSpec(CStr::FromQString(path)), *cond)) {
+            problems << CStr(LoadFormat(kMsgNoConditions) % (p + 1) % CStr::FromQString(path))
+                            .ToQString();
+            continue;
+        }
+        loaded[static_cast<size_t>(p)] = std::move(cond);
+    }
+    // Nothing is changed unless every named file could be read.
+    if (!problems.isEmpty()) {
+        CLogMessage().ShowWarning(CStr::FromQString(problems.join(QStringLiteral("\r\n"))));
+        return false;
+    }
+    for (int p = 0; p < 6; ++p)
+        if (loaded[static_cast<size_t>(p)])
+            if (CDegasCond* target = m_Degas.QuickStart().GetCondition(p))
+                *target = *loaded[static_cast<size_t>(p)];
+    return m_Degas.QuickStart().Save();
 }

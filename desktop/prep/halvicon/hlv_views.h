@@ -10,7 +10,9 @@
 
 #include "desktop/prep/halvicon/hlv_sources.h"
 
+class CDegasCond;
 class CDegasSystem941;
+class CFileSpec;
 class CHalviconChain;
 class CInstConfig941;
 class CInstrumentHLV;
@@ -66,6 +68,10 @@ private:
     QLabel* m_pPressures = nullptr;
 };
 
+// Reads the degas conditions of a sample file ("*.SMP") or a degas-conditions file into
+// `conditions`; false when the file holds none.
+bool LoadHLVConditions(const CFileSpec& file, CDegasCond& conditions);
+
 class CHLVDegasDialog : public QDialog {
 public:
     // The unit's other run dialogs are held off while it is open.
@@ -104,4 +110,17 @@ private:
     std::array<QCheckBox*, 6> m_Use{};
     std::vector<QDoubleSpinBox*> m_Fields;
     QPushButton* m_pStart = nullptr;
+};
+
+// The conditions each port starts with when the operator asks for a start at the unit, taken
+// from sample or degas-conditions files and kept in the unit's settings file.
+class CHLVQuickStartDialog : public QDialog {
+public:
+    CHLVQuickStartDialog(CDegasSystem941& degas, QWidget* parent);
+    QLineEdit* FileEdit(int port) const { return m_Files[static_cast<size_t>(port)]; }
+    bool Save();
+
+private:
+    CDegasSystem941& m_Degas;
+    std::array<QLineEdit*, 6> m_Files{};
 };

@@ -490,4 +490,40 @@ TEST_F(HalviconProgramTest, PortsAreEvacuatedAndBackfilledFromTheUnitsMenu) {
     for (int p = 0; p < 6; ++p) EXPECT_FALSE(system->Degas()->Samples().Port(p).IsOccupied());
 }
 
+TEST_F(HalviconProgramTest, AStartAskedForAtTheUnitRunsThePortsQuickStartConditions) {
+    const CFileSpec source = MakeSample(QStringLiteral("recipe.SMP"), {3, 4, 6});
+    AddUnit(QStringLiteral("DEMO-7"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    // Port 3 takes the conditions of a sample file through the quick-start dialog.
+    system->Menu()->findChild<QAction*>("HalviconQuickStart")->trigger();
+    Pump();
+    auto* dialog = frame->findChild<CHLVQuickStartDialog*>("HalviconQuickStartDialog");
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->FileEdit(2), source.GetFullPath().ToQString());
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+    Pump();
+    ASSERT_EQ(system->Degas()->QuickStart().GetCondition(2)->DegasTable->GetCount(), 3);
+
+    // The operator asks the unit to start port 3.
+    std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-7", {});
+    using SFull = CComHLVManTypes::SHLVFullStatus;
+    unit->ManualEnd().status.SetU32At(16, 1);
+    unit->ManualEnd().status.SetU32At(SFull::Port(2, SFull::RequestFlag), 1);
+    ASSERT_TRUE(AdvanceUntil([&] { return system->GetInstConfig()->IsPortInUse(2); }, 5000));
+    unit->PumpNow();
+    std::vector<float> ramps;
+    for (const auto& step : unit->OperationEnd().Steps(2))
+        if (step.code == 13) ramps.push_back(step.param[2]);
+    EXPECT_EQ(ramps, (std::vector<float>{3.0f, 4.0f, 6.0f}));
+    // The unit was answered (it dropped the request), and the port is named, with no sample.
+    Advance(1000);
+    EXPECT_EQ(unit->ManualEnd().status.U32At(16), 0u);
+    EXPECT_EQ(system->Degas()->Samples().Port(2).portName.ToUtf8(), "Port 3");
+    EXPECT_EQ(system->Degas()->Samples().Port(2).Sample(), nullptr);
+    EXPECT_EQ(StoredState(source), kStateNoData);
+    EXPECT_FALSE(system->GetInstConfig()->IsPortInUse(0));
+    ASSERT_TRUE(AdvanceUntil([&] { return !system->GetInstConfig()->IsPortInUse(2); }, 60000));
+}
+
 }  // namespace
