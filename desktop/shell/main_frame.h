@@ -8,11 +8,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "desktop/control/sample_events.h"
 #include "desktop/core/str.h"
 #include "desktop/records/file_attr.h"
+#include "desktop/report/report_dest.h"
 #include "desktop/shell/batch_commands.h"
 #include "desktop/shell/selector_settings.h"
 #include "desktop/shell/window_placement.h"
@@ -254,9 +256,12 @@ public:
     // The file choice of a selector kind; the destination chosen in it when asked for.
     // A location, when given, is where the choice starts without a proposed file and what the
     // selector writes the user's folder and list state back to.
+    // `reportDest`, when given, receives where the report of the choice goes (the destination
+    // dialog's answer when the settings show one); it stays empty when no selector ran.
     QStringList RunKindSelector(const SFileSelectorSettings& settings, const QString& proposed,
                                 QString* destination = nullptr,
-                                CFileSelectorInfo* location = nullptr);
+                                CFileSelectorInfo* location = nullptr,
+                                std::optional<CReportDest>* reportDest = nullptr);
     // The filters of every registered type that is a document kind.
     QStringList DocumentTypeFilters(bool combined) const;
     // The file-type numbers of those types, in subset-id order.
