@@ -1,5 +1,6 @@
-// The batch reports of the File menu as a user runs them: the files chosen in the program's file
-// dialog, then the destination dialog that sends the reports to the screen, a printer or a file.
+// The commands of the File menu over many files as a user runs them: the batch reports, whose
+// files are chosen in the program's file dialog and then sent where the destination dialog says,
+// and the conversion of older programs' sample files.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -8,12 +9,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <fstream>
 
 #include "desktop/records/file_spec.h"
 #include "desktop/report/report_dest_dialog.h"
 #include "desktop/report/report_options.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
+#include "desktop/sample/tests/legacy_record_builder.h"
 #include "program_fixture.h"
 
 namespace {
@@ -131,6 +134,61 @@ TEST_F(ProgramBatchTest, SeveralSamplesGiveAFileEachAndCancelSendsNothing) {
     Pump();
     EXPECT_TRUE(QDir(none).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(frame->ReportFrames().empty());
+}
+
+TEST_F(ProgramBatchTest, ConvertFilesMakesASampleOfAnOlderProgramsFile) {
+    StartProgram();
+    // An older program's ".MGD" record: mass 1 g and four points (the layout of that format).
+    CRecordBuilder b(kMgdRecordSize);
+    b.F32(0x2148, 1.0f);
+    b.U16(0x2198, 4);
+    const float p[] = {100, 200, 300, 400}, q[] = {5, 7, 8, 9};
+    for (int i = 0; i < 4; ++i) {
+        b.F32(0x219C + 4 * i, p[i]);
+        b.F32(0x313C + 4 * i, q[i]);
+    }
+    const QString old = home.File("old");
+    ASSERT_TRUE(QDir().mkpath(old));
+    {
+        std::ofstream f((old + "/run7.MGD").toStdString(), std::ios::binary);
+        f.write(reinterpret_cast<const char*>(b.r.data()),
+                static_cast<std::streamsize>(b.r.size()));
+    }
+    OnNextWindow(
+        IsFileDialog,
+        [&](QWidget* w) {
+            auto* dialog = dynamic_cast<QFileDialog*>(w);
+            dialog->setDirectory(old);
+            dialog->selectFile(QStringLiteral("run7.MGD"));
+            static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+        },
+        [&] { frame->OnCommand(kCmdConvert); });
+    const QString target = frame->m_documentFolder.ToQString() + QStringLiteral("/run7.SMP");
+    ASSERT_TRUE(QFile::exists(target)) << frame->lastConvertResult.toStdString();
+    EXPECT_TRUE(frame->lastConvertResult.contains(QStringLiteral("run7.SMP")))
+        << frame->lastConvertResult.toStdString();
+    CGasAdsSample made(&App().FileSubsystem()->GetFileManager(),
+                       CFileSpec(CStr::FromQString(target)), kAccessSharedRead);
+    ASSERT_TRUE(made.IsComplete());
+    EXPECT_EQ(made.GetCollectedData()->GetPointCount(), 4);
+
+    // A file of no known kind is named in the result and makes no sample.
+    QFile junk(old + "/notes.txt");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a sample");
+    junk.close();
+    OnNextWindow(
+        IsFileDialog,
+        [&](QWidget* w) {
+            auto* dialog = dynamic_cast<QFileDialog*>(w);
+            dialog->setDirectory(old);
+            dialog->selectFile(QStringLiteral("notes.txt"));
+            static_cast<QDialog*>(dialog)->accept();
+        },
+        [&] { frame->OnCommand(kCmdConvert); });
+    EXPECT_FALSE(QFile::exists(frame->m_documentFolder.ToQString() + "/notes.SMP"));
+    EXPECT_TRUE(frame->lastConvertResult.contains(QStringLiteral("notes.txt")))
+        << frame->lastConvertResult.toStdString();
 }
 
 }  // namespace
