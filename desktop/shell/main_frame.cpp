@@ -246,6 +246,19 @@ void CMainFrameBase::BuildMenus() {
     AddCommand(options, kCmdUnits, QStringLiteral("&Units..."));
     AddCommand(options, kCmdShowLog, QStringLiteral("Show &Log"));
     options->addSeparator();
+    // The user's type and the program's switches: the file subsystem handles them and sets
+    // their check marks when the menu opens.
+    QMenu* users = options->addMenu(QStringLiteral("User &Type"));
+    AddCommand(users, kCmdUserStandard, QStringLiteral("&Standard"));
+    AddCommand(users, kCmdUserAdvanced, QStringLiteral("&Advanced"));
+    AddCommand(users, kCmdUserRestricted, QStringLiteral("&Restricted"));
+    users->addSeparator();
+    AddCommand(users, kCmdAdvancedForms, QStringLiteral("Advanced &Forms"));
+    AddCommand(options, kCmdShowSplash, QStringLiteral("Show S&plash Screen"));
+    AddCommand(options, kCmdShowDegasConditions, QStringLiteral("Show De&gas Conditions"));
+    AddCommand(options, kCmdWarnIfNoShield, QStringLiteral("&Warn If No Shield"));
+    AddCommand(options, kCmdAlwaysOpenEditView, QStringLiteral("Always Open Ed&it View"));
+    options->addSeparator();
     AddCommand(options, kCmdSPCOptions, QStringLiteral("SPC &Options..."));
     AddCommand(options, kCmdSPCRegressionChart, QStringLiteral("New &Regression Chart..."));
     AddCommand(options, kCmdSPCControlChart, QStringLiteral("New &Control Chart..."));

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -62,6 +64,49 @@ TEST_F(ProgramTest, AUsersOwnPasswordHashLiftsNothing) {
     OnNextDialog([](QWidget* d) { TypePassword(d, QStringLiteral("admin-pw")); },
                  [&] { frame->OnCommand(1095); });
     EXPECT_FALSE(Restricted());
+}
+
+// The user's type and the program's switches are on the Options menu: chosen there, their
+// check marks follow when the menu opens again, and the choice is kept in the settings.
+TEST_F(ProgramTest, TheUserTypeAndTheSwitchesAreChosenOnTheOptionsMenu) {
+    StartProgram();
+    QMenu* options = nullptr;
+    for (QAction* a : frame->menuBar()->actions())
+        if (a->menu() && a->text().remove('&') == QStringLiteral("Options")) options = a->menu();
+    ASSERT_NE(options, nullptr);
+    const auto open = [&] {
+        emit options->aboutToShow();
+        emit options->aboutToHide();
+    };
+    const auto checked = [&](int command) { return frame->Action(command)->isChecked(); };
+    QAction* advanced = frame->Action(kCmdUserAdvanced);
+    QAction* standard = frame->Action(kCmdUserStandard);
+    ASSERT_TRUE(advanced && standard && frame->Action(kCmdUserRestricted));
+    QMenu* users = nullptr;
+    for (QAction* a : options->actions())
+        if (a->menu() && a->menu()->actions().contains(advanced)) users = a->menu();
+    ASSERT_NE(users, nullptr) << "the user types are a sub-menu of Options";
+    EXPECT_EQ(users->title().remove('&'), QStringLiteral("User Type"));
+    EXPECT_EQ(advanced->text().remove('&'), QStringLiteral("Advanced"));
+
+    open();
+    EXPECT_TRUE(checked(kCmdUserStandard));
+    EXPECT_FALSE(checked(kCmdUserAdvanced));
+    advanced->trigger();
+    open();
+    EXPECT_TRUE(checked(kCmdUserAdvanced));
+    EXPECT_FALSE(checked(kCmdUserStandard));
+    EXPECT_TRUE(checked(kCmdAdvancedForms)) << "the advanced user opens the advanced forms";
+    EXPECT_EQ(App().FileSubsystem()->m_userType, 1);
+    standard->trigger();
+    open();
+    EXPECT_TRUE(checked(kCmdUserStandard));
+    EXPECT_EQ(App().FileSubsystem()->m_userType, 0);
+
+    const bool shown = checked(kCmdShowDegasConditions);
+    frame->Action(kCmdShowDegasConditions)->trigger();
+    open();
+    EXPECT_NE(checked(kCmdShowDegasConditions), shown);
 }
 
 }  // namespace
