@@ -3,6 +3,7 @@
 // commands, and the close sequence.
 #pragma once
 
+#include <QDialog>
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
@@ -28,6 +29,10 @@ class QMenu;
 class QAction;
 class CShellDocument;
 class CRecordDocument;
+class QListWidget;
+class QMdiArea;
+class QMdiSubWindow;
+class QPushButton;
 class CCoordSubset;
 
 // Command identifiers of the menu bar.
@@ -78,6 +83,29 @@ enum EShellCommand : int {
 
 // The Window menu's list: windows in the order they first became visible, with the rule that
 // keeps the active window among the nine items shown.
+// The dialog of "More Windows...": every open window of the main window by title, in the order
+// of the Window menu; Activate brings the chosen window forward, Close Window(s) closes the
+// chosen ones (each asking about its changes as when closed on its own).
+class CWindowMenuDlg : public QDialog {
+public:
+    CWindowMenuDlg(QMdiArea* client, const std::vector<QMdiSubWindow*>& windows,
+                   QWidget* parent = nullptr);
+    QListWidget* List() const { return m_list; }
+    QPushButton* ActivateButton() const { return m_activate; }
+    QPushButton* CloseButton() const { return m_close; }
+    void OnActivate();
+    void OnCloseWindows();
+
+private:
+    void UpdateButtons();
+
+    QMdiArea* m_client;
+    std::vector<QMdiSubWindow*> m_windows;
+    QListWidget* m_list = nullptr;
+    QPushButton* m_activate = nullptr;
+    QPushButton* m_close = nullptr;
+};
+
 class CWindowMenuOrder {
 public:
     struct SItem {

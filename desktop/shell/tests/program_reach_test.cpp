@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -107,6 +110,50 @@ TEST_F(ProgramTest, TheUserTypeAndTheSwitchesAreChosenOnTheOptionsMenu) {
     frame->Action(kCmdShowDegasConditions)->trigger();
     open();
     EXPECT_NE(checked(kCmdShowDegasConditions), shown);
+}
+
+// With more windows than the Window menu lists, "More Windows..." lists them all: the user
+// brings one of those beyond the ninth forward, and closes another.
+TEST_F(ProgramTest, MoreWindowsListsEveryWindowAndActivatesTheChosenOne) {
+    StartProgram();
+    for (int i = 1; i <= 11; ++i) {
+        auto* w = new QWidget;
+        w->setWindowTitle(QStringLiteral("Window %1").arg(i));
+        frame->Client()->addSubWindow(w)->show();
+    }
+    Pump();
+    emit frame->WindowMenu()->aboutToShow();
+    QAction* more = nullptr;
+    int listed = 0;
+    for (QAction* a : frame->WindowMenu()->actions()) {
+        if (a->text() == QStringLiteral("&More Windows...")) more = a;
+        listed += a->text().startsWith('&') && a->text().at(1).isDigit() ? 1 : 0;
+    }
+    EXPECT_EQ(listed, 9);
+    ASSERT_NE(more, nullptr);
+    QStringList titles;
+    OnNextWindow(
+        [](QWidget* w) { return dynamic_cast<CWindowMenuDlg*>(w) != nullptr; },
+        [&](QWidget* w) {
+            auto* dialog = dynamic_cast<CWindowMenuDlg*>(w);
+            for (int i = 0; i < dialog->List()->count(); ++i)
+                titles << dialog->List()->item(i)->text();
+            // Close "Window 2", then activate "Window 1".
+            const auto row = [&](const QString& t) {
+                return dialog->List()->row(dialog->List()->findItems(t, Qt::MatchExactly).front());
+            };
+            dialog->List()->clearSelection();
+            dialog->List()->item(row(QStringLiteral("Window 2")))->setSelected(true);
+            dialog->CloseButton()->click();
+            dialog->List()->clearSelection();
+            dialog->List()->setCurrentRow(row(QStringLiteral("Window 1")));
+            dialog->ActivateButton()->click();
+        },
+        [&] { more->trigger(); });
+    EXPECT_EQ(titles.size(), 11) << titles.join('|').toStdString();
+    ASSERT_NE(frame->Client()->activeSubWindow(), nullptr);
+    EXPECT_EQ(frame->Client()->activeSubWindow()->windowTitle(), QStringLiteral("Window 1"));
+    EXPECT_EQ(frame->Client()->subWindowList().size(), 10) << "Window 2 was closed";
 }
 
 }  // namespace
