@@ -27,7 +27,7 @@
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/report_options.h"
-#include "desktop/reportdialogs/report_dest_dialog.h"
+#include "desktop/sample/sample.h"
 #include "desktop/scripts/scr_library.h"
 #include "desktop/scripts/service/service_analysis_state.h"
 #include "desktop/scripts/service/service_file_commands.h"
@@ -639,6 +639,16 @@ std::unique_ptr<CFileSubsystem> C6573App::CreateFileSubsystem() {
     m_reports = std::make_unique<CShellReportServices>(files->GetFileManager());
     m_reports->settings = &GetSettings();
     SetBatchReportServices(m_reports.get());
+    // Convert Files makes a sample file of each older program's file it is given.
+    CFileManager* manager = &files->GetFileManager();
+    SetFileConverter([manager](const QString& source, const QString& target, int, QString& error) {
+        CStr errors;
+        const std::unique_ptr<CGasAdsSample> made =
+            CGasAdsSample::CreateFromOldFile(manager, CFileSpec(CStr::FromQString(source)),
+                                             CFileSpec(CStr::FromQString(target)), errors);
+        error = errors.ToQString().trimmed();
+        return made != nullptr;
+    });
     return files;
 }
 
@@ -844,6 +854,7 @@ int C6573App::ExitInstance() {
     FindOpenSamplesIn(nullptr);
     RegisterUnitsCommand(nullptr);
     // The batch commands end with the loop; their services go before the file manager.
+    SetFileConverter(nullptr);
     if (m_reports) {
         SetBatchReportServices(nullptr);
         m_reports.reset();
