@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -550,6 +551,26 @@ bool CReportTextWin::ApplyFormatKey(int key, Qt::KeyboardModifiers modifiers) {
                                : key == Qt::Key_L ? Qt::AlignLeft
                                                   : Qt::AlignRight);
             break;
+        case Qt::Key_F: {
+            // The chosen font, its size in points, for the selection or the word at the caret.
+            QFont font = current.font().resolve(m_edit->document()->defaultFont());
+            if (font.pointSizeF() <= 0 && font.pixelSize() > 0)
+                font.setPointSizeF(font.pixelSize() * 72.0 / std::max(1, ResolutionY()));
+            const bool chosen = askSelectionFont ? askSelectionFont(font) : [&] {
+                bool ok = false;
+                font = QFontDialog::getFont(&ok, font, this);
+                return ok;
+            }();
+            m_edit->setFocus(Qt::OtherFocusReason);
+            if (!chosen) return true;
+            change.setFontFamilies(QStringList{font.family()});
+            change.setFontPointSize(font.pointSizeF() > 0 ? font.pointSizeF() : 10.0);
+            change.setFontWeight(font.weight() == QFont::Bold ? QFont::Bold : QFont::Normal);
+            change.setFontItalic(font.italic());
+            change.setFontUnderline(font.underline());
+            change.setFontStrikeOut(font.strikeOut());
+            break;
+        }
         case Qt::Key_Plus:
         case Qt::Key_Minus: {
             if (!keypad) return false;
@@ -590,6 +611,19 @@ bool CReportTextWin::eventFilter(QObject* watched, QEvent* e) {
         auto* key = static_cast<QKeyEvent*>(e);
         if (key->key() == Qt::Key_F9 && (key->modifiers() & Qt::ShiftModifier)) {
             OpenItemMenu(QPoint(0, 0));
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            // Escape leaves the text: the page takes the focus and the text shows its start.
+            if (auto* text = dynamic_cast<const CReportTextData*>(GetItem());
+                text && (text->GetStyleBits() & CReportTextData::kHeightFollowsText))
+                FitToContent();
+            m_edit->moveCursor(QTextCursor::Start);
+            m_edit->ensureCursorVisible();
+            if (QWidget* page = Page())
+                page->setFocus(Qt::OtherFocusReason);
+            else if (parentWidget())
+                parentWidget()->setFocus(Qt::OtherFocusReason);
             return true;
         }
         if (!m_edit->isReadOnly() && (key->modifiers() & Qt::ControlModifier)) {

@@ -201,6 +201,9 @@ public:
     QTextEdit* Editor() const { return m_edit; }
     // The font dialog of the font command; replaceable for tests.
     std::function<bool(SReportFont& font)> askFont;
+    // The system font dialog of Ctrl+F (on the selection or the word at the caret): the font
+    // shown and chosen; true on OK. Replaceable for tests.
+    std::function<bool(QFont& font)> askSelectionFont;
 
 protected:
     void OnContentChanged() override;

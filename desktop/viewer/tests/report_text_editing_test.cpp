@@ -189,3 +189,47 @@ TEST(ReportTextEditing, TheItemsFontAndAlignmentCommandsRestyleARichText) {
     c.setPosition(1);
     EXPECT_TRUE(c.charFormat().fontItalic()) << "and keeps it";
 }
+
+// Ctrl+F: the font chosen goes to the selection and is kept in the item; a cancelled choice
+// changes nothing. Escape leaves the text for the page.
+TEST(ReportTextEditing, CtrlFSetsTheSelectionsFontAndEscapeLeavesTheText) {
+    ViewerTestApp();
+    CReportModel model;
+    CReportTypeData* s = model.AddReportType(CStr(u"S"));
+    CReportTextData* text = s->AddText();
+    text->SetRect({75, 10, 774, 80}, false);
+    text->SetText(CStr(u"Sample degassed"));
+    CReportTypeWin page(CReportTypeWin::kBodyPane, "b", nullptr);
+    page.resize(800, 300);
+    page.AttachSection(s);
+    page.show();
+    auto* w = dynamic_cast<CReportTextWin*>(page.FindItemWindow(text->GetName()));
+    ASSERT_NE(w, nullptr);
+    QTextEdit* edit = w->Editor();
+    edit->setFocus();
+    Select(edit, 7, 15);  // "degassed"
+    w->askSelectionFont = [](QFont&) { return false; };
+    QTest::keyClick(edit, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(text->IsPlainText()) << "a cancelled choice changes nothing";
+    w->askSelectionFont = [](QFont& f) {
+        f = QFont(QStringLiteral("Courier New"));
+        f.setPointSizeF(14);
+        f.setItalic(true);
+        return true;
+    };
+    Select(edit, 7, 15);
+    QTest::keyClick(edit, Qt::Key_F, Qt::ControlModifier);
+    QTextDocument stored;
+    ASSERT_TRUE(ReadReportRtf(text->GetText().ToQString(), stored));
+    QTextCursor c(&stored);
+    c.setPosition(10);
+    EXPECT_TRUE(c.charFormat().fontItalic());
+    EXPECT_EQ(c.charFormat().fontPointSize(), 14);
+    EXPECT_EQ(c.charFormat().fontFamilies().toStringList().value(0), "Courier New");
+    c.setPosition(3);
+    EXPECT_FALSE(c.charFormat().fontItalic()) << "\"Sample\" keeps its font";
+
+    ASSERT_EQ(page.focusWidget(), edit);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_NE(page.focusWidget(), edit) << "Escape gives the focus back to the page";
+}
