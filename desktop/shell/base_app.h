@@ -12,6 +12,7 @@
 
 #include "desktop/core/defaults.h"
 #include "desktop/records/file_subsystem.h"
+#include "desktop/shell/interupt_func.h"
 
 class CMainFrameBase;
 class CSingleInstance;
@@ -186,6 +187,8 @@ private:
     std::unique_ptr<CUiTicker> m_linkTicker;
     std::unique_ptr<CShellReportServices> m_reports;
     std::unique_ptr<CFramePortSampleHost> m_portHost;
+    // The process-control runs: one sample per idle step.
+    std::unique_ptr<CIntrFuncQueue> m_reportJobs;
 };
 
 // The model name, given to the file subsystem, the default sample and the model set-up.

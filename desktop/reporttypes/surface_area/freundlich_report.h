@@ -96,6 +96,7 @@ public:
     bool CheckExponent(COptionTableBuilder* table) const;
     bool CheckConstant(COptionTableBuilder* table) const;
     bool CalculateAndCheck(GADList& dataSets) override;
+    bool SupportsValidation() const override { return true; }
     CReportDataItemBase* AddValidationTable(CReportTypeData& section, CReportModel& model,
                                             GADList& dataSets, CReportDataItemBase* after) override;
 

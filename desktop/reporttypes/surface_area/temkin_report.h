@@ -83,6 +83,7 @@ public:
     double GetEquilibriumConstantError() const { return constantError; }
     bool DoPlotReport(GADList& dataSets, int count) override;
     bool CalculateAndCheck(GADList& dataSets) override;
+    bool SupportsValidation() const override { return true; }
     CReportDataItemBase* AddValidationTable(CReportTypeData& section, CReportModel& model,
                                             GADList& dataSets, CReportDataItemBase* after) override;
 

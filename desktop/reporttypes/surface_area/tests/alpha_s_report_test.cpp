@@ -13,15 +13,12 @@
 namespace {
 
 using satest::SCells;
-
-CStr T(unsigned id) {
-    return CStr::CStrFromResource(id);
-}
+using satest::T;
 
 // A reference isotherm whose alpha-s is P/Po / 0.4 (1 at 0.4, as alpha-s is defined), from P/Po
 // 0.05 to 0.9: the cubic through a straight table is that straight line, so every alpha-s below
 // is exact by hand.
-std::vector<CMMPoint> StraightReference() {
+std::vector<CMMPoint> StraightAlphaSTable() {
     std::vector<CMMPoint> table;
     for (double p = 0.05; p < 0.91; p += 0.05) table.emplace_back(p, p / 0.4);
     return table;
@@ -44,7 +41,7 @@ protected:
 };
 
 TEST_F(AlphaSReport, ALineOnTheReferenceGivesBackItsSlopeInterceptAreaAndVolume) {
-    alphaS->reference = StraightReference();
+    alphaS->reference = StraightAlphaSTable();
     alphaS->fitLow = 0.15;
     alphaS->fitHigh = 0.45;
     alphaS->baseSurfaceArea = 100;
@@ -73,7 +70,7 @@ TEST_F(AlphaSReport, ALineOnTheReferenceGivesBackItsSlopeInterceptAreaAndVolume)
 }
 
 TEST_F(AlphaSReport, TheAreaAtPOverPoFourTenthsIsInterpolatedOrAbsent) {
-    alphaS->reference = StraightReference();
+    alphaS->reference = StraightAlphaSTable();
     alphaS->fitLow = 0.1;
     alphaS->fitHigh = 2;
     alphaS->baseSurfaceArea = 100;
@@ -116,7 +113,7 @@ TEST_F(AlphaSReport, TooFewFitPointsOrAFallingLineFailWithTheirCause) {
         SCOPED_TRACE(c.what);
         alphaS->SetDefaults();
         alphaS->errors.clear();
-        if (!c.defaults) alphaS->reference = StraightReference();
+        if (!c.defaults) alphaS->reference = StraightAlphaSTable();
         SetLineIsotherm(c.intercept, c.slope, {0.08, 0.1, 0.12, 0.14, 0.16});
         EXPECT_FALSE(alphaS->DoPlotReport(list, 1));
         EXPECT_NE(std::find(alphaS->errors.begin(), alphaS->errors.end(), T(c.message)),
@@ -132,7 +129,7 @@ TEST_F(AlphaSReport, TooFewFitPointsOrAFallingLineFailWithTheirCause) {
 }
 
 TEST_F(AlphaSReport, RepeatedPlotStepsRecordTheirHeadingsOnce) {
-    alphaS->reference = StraightReference();
+    alphaS->reference = StraightAlphaSTable();
     SetLineIsotherm(20, 50, {0.08, 0.12, 0.16});
     ASSERT_TRUE(alphaS->DoPlotReport(list, 1));
     ASSERT_TRUE(alphaS->DoPlotReport(list, 1));
@@ -142,7 +139,7 @@ TEST_F(AlphaSReport, RepeatedPlotStepsRecordTheirHeadingsOnce) {
 }
 
 TEST_F(AlphaSReport, TheGraphPlotsFittedAndUnfittedPointsWithTheLine) {
-    alphaS->reference = StraightReference();
+    alphaS->reference = StraightAlphaSTable();
     alphaS->fitLow = 0.15;
     alphaS->fitHigh = 0.45;
     alphaS->tableSelected = 0;
@@ -171,14 +168,6 @@ TEST_F(AlphaSReport, TheGraphPlotsFittedAndUnfittedPointsWithTheLine) {
 
     alphaS->graphSelected = 0;
     EXPECT_EQ(alphaS->GetSelectedOutputCount(), 0);
-}
-
-std::vector<uint8_t> OldHeader() {
-    COutStream out;
-    CStr().Write(out);
-    CStr().Write(out);
-    for (int i = 0; i < 8; ++i) out.PutU8(0);
-    return out.Bytes();
 }
 
 TEST(AlphaSRecord, RoundTripsAndReadsItsOlderVersions) {
@@ -210,7 +199,7 @@ TEST(AlphaSRecord, RoundTripsAndReadsItsOlderVersions) {
     auto old = [](uint8_t version, double low, double high, size_t points) {
         COutStream o;
         o.PutU8(version);
-        for (uint8_t b : OldHeader()) o.PutU8(b);
+        for (uint8_t b : satest::OldReportHeader()) o.PutU8(b);
         o.PutU16(static_cast<uint16_t>(points));
         for (size_t i = 0; i < points; ++i) CMMPoint(0.1 * (i + 1), 0.25 * (i + 1)).WriteData(o);
         o.PutF64(low);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,6 +15,24 @@
 #include "desktop/report/report_options.h"
 
 namespace satest {
+
+inline CStr T(unsigned id) {
+    return CStr::CStrFromResource(id);
+}
+
+// The Temkin isotherm itself: Q = B ln P + A.
+inline double TemkinQuantity(double b, double a, double p) {
+    return b * std::log(p) + a;
+}
+
+// The header that report options of the old layout begin with: two texts and eight bytes.
+inline std::vector<uint8_t> OldReportHeader() {
+    COutStream out;
+    CStr().Write(out);
+    CStr().Write(out);
+    for (int i = 0; i < 8; ++i) out.PutU8(0);
+    return out.Bytes();
+}
 
 // The BET equation itself: q = Qm C x / ((1 - x)(1 - x + C x)).
 inline double BetQuantity(double qm, double c, double x) {

@@ -10,11 +10,7 @@
 namespace {
 
 using satest::SCells;
-
-// The Temkin isotherm itself: Q = B ln P + A.
-double TemkinQuantity(double b, double a, double p) {
-    return b * std::log(p) + a;
-}
+using satest::TemkinQuantity;
 
 class TemkinReport : public satest::TReportFixture<CTemkinReportType> {
 protected:

@@ -1,4 +1,4 @@
-#include "desktop/gas/gas_compressibility.h"
+#include "desktop/calc/gas_compressibility.h"
 
 #include <cmath>
 
