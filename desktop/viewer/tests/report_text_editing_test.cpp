@@ -3,6 +3,7 @@
 // and drawn on the page as it was formatted.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -232,4 +233,48 @@ TEST(ReportTextEditing, CtrlFSetsTheSelectionsFontAndEscapeLeavesTheText) {
     ASSERT_EQ(page.focusWidget(), edit);
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_NE(page.focusWidget(), edit) << "Escape gives the focus back to the page";
+}
+
+// Opening a report and saving it without an edit keeps its texts as they were stored: showing a
+// plain or a rich text, resizing the window, converts nothing.
+TEST(ReportTextEditing, ShowingTextsChangesNoStoredText) {
+    ViewerTestApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto model = RemarksReport();
+    CReportTextData* rich = model->GetSection(0)->AddText();
+    rich->SetRect({75, 100, 774, 160}, false);
+    rich->StoreRichText(CStr(
+        u"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\viewkind4\\uc1\\pard\\qc\\f0\\fs20 "
+        u"Kept \\b as\\b0  written\\par\r\n}"));
+    const QString first = dir.filePath("first.REP");
+    ASSERT_EQ(model->SaveToPath(first.toStdString()), EReportFileStatus::kOk);
+
+    auto opened = std::make_shared<CReportModel>();
+    ASSERT_EQ(opened->LoadFromPath(first.toStdString()), EReportFileStatus::kOk);
+    CTextOwner owner;
+    auto frame = std::make_unique<CReportFrame>();
+    ASSERT_TRUE(frame->OpenReport(&owner, opened, false));
+    frame->resize(900, 700);
+    frame->show();
+    frame->resize(700, 500);
+    (void)frame->grab();
+    const QString second = dir.filePath("second.REP");
+    frame->View()->chooseFile = [&](const QString&, const QStringList&) { return second; };
+    frame->View()->SaveAs();
+    CReportModel before, after;
+    ASSERT_EQ(before.LoadFromPath(first.toStdString()), EReportFileStatus::kOk);
+    ASSERT_EQ(after.LoadFromPath(second.toStdString()), EReportFileStatus::kOk);
+    ASSERT_EQ(before.GetSection(0)->GetItemCount(), after.GetSection(0)->GetItemCount());
+    int texts = 0;
+    for (size_t i = 0; i < before.GetSection(0)->GetItemCount(); ++i) {
+        const auto* a = dynamic_cast<const CReportTextData*>(before.GetSection(0)->GetItem(i));
+        const auto* b = dynamic_cast<const CReportTextData*>(after.GetSection(0)->GetItem(i));
+        if (!a) continue;
+        ASSERT_NE(b, nullptr);
+        ++texts;
+        EXPECT_EQ(b->GetText(), a->GetText()) << "text " << i;
+        EXPECT_EQ(b->IsPlainText(), a->IsPlainText()) << "text " << i;
+    }
+    EXPECT_EQ(texts, 2);
 }
