@@ -35,6 +35,7 @@
 #include "desktop/viewer/graph_win.h"
 #include "desktop/viewer/report_fonts.h"
 #include "desktop/viewer/report_table_text.h"
+#include "desktop/viewer/report_type_win.h"
 #include "platform/desktop/dialog_template.h"
 
 namespace {
@@ -485,7 +486,16 @@ void CReportTextWin::StoreContent() {
     const QString rtf = WriteReportRtf(*m_edit->document(), ResolutionY());
     text->StoreRichText(CStr::FromQString(rtf));
     m_shownText = rtf;
-    if (text->GetStyleBits() & CReportTextData::kHeightFollowsText) FitToContent();
+    if (text->GetStyleBits() & CReportTextData::kHeightFollowsText) RefitHeight();
+}
+
+void CReportTextWin::RefitHeight() {
+    const int before = GetPixelRect().height();
+    FitToContent();
+    if (GetPixelRect().height() == before) return;
+    // The window takes its new height, and the page places the items below it again.
+    OnGeometryChanged();
+    if (auto* page = dynamic_cast<CReportTypeWin*>(Page())) page->OnUpdate(kHintItemsChanged);
 }
 
 void CReportTextWin::OnGeometryChanged() {
@@ -508,7 +518,9 @@ void CReportTextWin::FitToContent() {
     if (doc.isEmpty()) doc.setPlainText(QStringLiteral(" "));
     doc.setTextWidth(std::max(1, r.width() - 4));
     const int height = static_cast<int>(std::ceil(doc.size().height()));
-    SetHeightPx(std::max(r.height(), height + 6), false);
+    // A text grows to its content and is never cut; an unchanged height is not written back,
+    // so that the rounding between pixels and layout units cannot creep.
+    if (height + 6 > r.height()) SetHeightPx(height + 6, false);
 }
 
 bool CReportTextWin::ApplyFormatKey(int key, Qt::KeyboardModifiers modifiers) {
@@ -602,7 +614,7 @@ bool CReportTextWin::ApplyFormatKey(int key, Qt::KeyboardModifiers modifiers) {
         cursor.mergeCharFormat(change);
     if (uniform) m_edit->setTextCursor(kept);
     StoreContent();
-    if (refit && (text->GetStyleBits() & CReportTextData::kHeightFollowsText)) FitToContent();
+    if (refit && (text->GetStyleBits() & CReportTextData::kHeightFollowsText)) RefitHeight();
     return true;
 }
 
@@ -617,7 +629,7 @@ bool CReportTextWin::eventFilter(QObject* watched, QEvent* e) {
             // Escape leaves the text: the page takes the focus and the text shows its start.
             if (auto* text = dynamic_cast<const CReportTextData*>(GetItem());
                 text && (text->GetStyleBits() & CReportTextData::kHeightFollowsText))
-                FitToContent();
+                RefitHeight();
             m_edit->moveCursor(QTextCursor::Start);
             m_edit->ensureCursorVisible();
             if (QWidget* page = Page())

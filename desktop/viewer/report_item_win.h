@@ -214,6 +214,8 @@ protected:
 
 private:
     void StoreContent();
+    // Fits the height to the content and shows it on the page (a text whose height follows it).
+    void RefitHeight();
     // Ctrl with B, I, U (style), E, L, R (paragraph alignment), numeric-pad plus and minus
     // (size): on the selection, the word at the caret, or the whole text in the uniform mode.
     bool ApplyFormatKey(int key, Qt::KeyboardModifiers modifiers);

@@ -278,3 +278,34 @@ TEST(ReportTextEditing, ShowingTextsChangesNoStoredText) {
     }
     EXPECT_EQ(texts, 2);
 }
+
+// A text whose height follows its content: a larger size on the selection (Ctrl with the
+// numeric-pad plus) grows the window on the page; italics (Ctrl+I) leave its height alone.
+TEST(ReportTextEditing, ALargerSizeGrowsATextWhoseHeightFollowsIt) {
+    ViewerTestApp();
+    CReportModel model;
+    CReportTypeData* s = model.AddReportType(CStr(u"S"));
+    CReportTextData* text = s->AddText();
+    text->SetRect({75, 10, 774, 60}, false);
+    text->SetText(CStr(u"Grows"));
+    text->SetStyleBit4(true);
+    // A second item: a single one would fill the page.
+    s->AddText()->SetRect({75, 200, 774, 230}, false);
+    CReportTypeWin page(CReportTypeWin::kBodyPane, "b", nullptr);
+    page.resize(800, 300);
+    page.AttachSection(s);
+    page.show();
+    auto* w = dynamic_cast<CReportTextWin*>(page.FindItemWindow(text->GetName()));
+    ASSERT_NE(w, nullptr);
+    QTextEdit* edit = w->Editor();
+    const int before = w->height();
+    Select(edit, 0, 5);
+    QTest::keyClick(edit, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(w->height(), before) << "italics keep the height";
+    for (int i = 0; i < 8; ++i) {
+        Select(edit, 0, 5);
+        QTest::keyClick(edit, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+    }
+    EXPECT_GT(w->height(), before + 5) << "eight steps of 3.6 points make the line taller";
+    EXPECT_GT(text->GetRect().Height(), 55) << "and the item with it";
+}
