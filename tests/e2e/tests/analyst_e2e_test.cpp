@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <string>
 #include <vector>
@@ -16,6 +17,11 @@
 #include "../analyst/analyst_driver.h"
 #include "analyzer_run.h"
 #include "desktop/shell/base_app.h"
+
+// Qt's font set-up keeps its fontconfig objects for the life of the program.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}
 
 namespace analyst_e2e {
 
@@ -49,10 +55,7 @@ protected:
     QTemporaryDir m_scratch{QDir::tempPath() + "/qvx_e2e_analyst_XXXXXX"};
 };
 
-// Not run yet: the run reaches the report window, but its Print dialog finds no report shown and
-// refuses ("Select at least one report to print."), so the print, export and exit steps are not
-// reached. Run it with --gtest_also_run_disabled_tests while that is mended.
-TEST_F(AnalystFirstHour, DISABLED_FromAFreshHomeToAnAnalysisAndItsReportThroughTheProgramsWindows) {
+TEST_F(AnalystFirstHour, FromAFreshHomeToAnAnalysisAndItsReportThroughTheProgramsWindows) {
     CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
     ASSERT_TRUE(
         analyzer.Start("serial M1\npo_tube yes\nsample_mass 1.0\nbet_area 100\nbet_c 100\n"))
@@ -81,6 +84,19 @@ TEST_F(AnalystFirstHour, DISABLED_FromAFreshHomeToAnAnalysisAndItsReportThroughT
     EXPECT_EQ(analyst.SamplePoints(), analyst.AnalyzerPoints());
 
     ASSERT_TRUE(analyst.OpenReport()) << failure();
+    // The BET page as drawn in the report window: its results table names the area, and the
+    // area is the one the simulated sample was made with (its isotherm follows the BET model
+    // with 100 m2/g and C = 100, the scenario below).
+    const QStringList bet = analyst.ReportPageTexts(QStringLiteral("BET"));
+    const qsizetype label = bet.indexOf(QStringLiteral("BET surface area:"));
+    ASSERT_GE(label, 0) << failure() << bet.join('|').toStdString();
+    ASSERT_LT(label + 1, bet.size());
+    const QString areaText = bet[label + 1];
+    EXPECT_TRUE(areaText.endsWith(QStringLiteral("m²/g"))) << areaText.toStdString();
+    bool isNumber = false;
+    const double area = areaText.section(' ', 0, 0).toDouble(&isNumber);
+    ASSERT_TRUE(isNumber) << areaText.toStdString();
+    EXPECT_NEAR(area, 100.0, 2.0);
     const QString pdf = m_scratch.path() + "/report.pdf";
     ASSERT_TRUE(analyst.PrintReportToPdf(pdf)) << failure();
     QFile printed(pdf);
@@ -90,9 +106,13 @@ TEST_F(AnalystFirstHour, DISABLED_FromAFreshHomeToAnAnalysisAndItsReportThroughT
     ASSERT_TRUE(analyst.ExportReportToText(text)) << failure();
     QFile exported(text);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(
-        QString::fromUtf8(exported.readAll()).contains(QStringLiteral("bet"), Qt::CaseInsensitive))
-        << "the text names the sample";
+    // The program's Unicode text: UTF-16, little-endian, with its byte-order mark.
+    const QByteArray bytes = exported.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
+    const QString exportedText = QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
+    EXPECT_TRUE(exportedText.contains(QStringLiteral("BET surface area:")));
+    EXPECT_TRUE(exportedText.contains(areaText.section(' ', 0, 0)))
+        << "the text holds the area the window shows";
 
     int code = -1;
     ASSERT_TRUE(analyst.Quit(code)) << failure();
