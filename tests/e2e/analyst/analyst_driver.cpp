@@ -29,6 +29,8 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -705,6 +707,32 @@ QStringList CAnalystDriver::ReportPageTexts(const QString& tab) {
             texts << t->DrawnTexts();
     Pause();
     return texts;
+}
+
+QString CAnalystDriver::BetAreaShown() {
+    const QStringList texts = ReportPageTexts(QStringLiteral("BET"));
+    if (texts.isEmpty()) return {};
+    const qsizetype label = texts.indexOf(QStringLiteral("BET surface area:"));
+    if (label < 0 || label + 1 >= texts.size()) {
+        Fail(QStringLiteral("the BET page shows no surface area: %1").arg(texts.join('|')));
+        return {};
+    }
+    Step(QStringLiteral("BET surface area: %1").arg(texts[label + 1]));
+    return texts[label + 1].trimmed();
+}
+
+QString CAnalystDriver::ReadReportText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    if (!bytes.startsWith("\xFF\xFE")) return {};
+    return QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
+}
+
+QString CAnalystDriver::BetAreaIn(const QString& text) {
+    static const QRegularExpression area(QStringLiteral("BET surface area:[ \t]*([^\r\n]*)"));
+    const QRegularExpressionMatch m = area.match(text);
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
 bool CAnalystDriver::PrintReportToPdf(const QString& pdf) {

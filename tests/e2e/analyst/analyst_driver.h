@@ -86,6 +86,13 @@ public:
     // Shows the report's page whose tab starts with `tab` and answers the texts its tables draw
     // on the screen (empty, with Failure() set, when there is no such page).
     QStringList ReportPageTexts(const QString& tab);
+    // The BET surface area as the report window's BET page draws it ("99.6414 ± 0.0457 m²/g");
+    // empty, with Failure() set, when the page or the area is missing.
+    QString BetAreaShown();
+    // A report exported as text (the program's Unicode text: UTF-16 with its byte-order mark),
+    // and the BET surface area a report text holds (empty when none).
+    static QString ReadReportText(const QString& path);
+    static QString BetAreaIn(const QString& text);
     bool PrintReportToPdf(const QString& pdf);
     bool ExportReportToText(const QString& text);
     // File > Exit; the program's exit code (as main() would return it) in `code`.

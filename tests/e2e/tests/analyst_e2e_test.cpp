@@ -2,14 +2,14 @@
 // window started as main() starts them (offscreen, a fresh home), then only menu commands and
 // dialog controls: a new sample saved under a name, the analyzer added at qvx_app's port, an
 // analysis started on the simulated analyzer and watched until its points are in the sample file,
-// the sample's report opened, printed to PDF and exported to text, and File > Exit, which must
-// neither ask anything nor crash (the test build runs under AddressSanitizer).
+// the sample's report opened on its BET page (the area drawn in the window), printed to PDF and
+// exported to text, and File > Exit, which must neither ask anything nor crash (the test build runs
+// under AddressSanitizer).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <string>
 #include <vector>
@@ -86,12 +86,9 @@ TEST_F(AnalystFirstHour, FromAFreshHomeToAnAnalysisAndItsReportThroughTheProgram
     ASSERT_TRUE(analyst.OpenReport()) << failure();
     // The BET page as drawn in the report window: its results table names the area, and the
     // area is the one the simulated sample was made with (its isotherm follows the BET model
-    // with 100 m2/g and C = 100, the scenario below).
-    const QStringList bet = analyst.ReportPageTexts(QStringLiteral("BET"));
-    const qsizetype label = bet.indexOf(QStringLiteral("BET surface area:"));
-    ASSERT_GE(label, 0) << failure() << bet.join('|').toStdString();
-    ASSERT_LT(label + 1, bet.size());
-    const QString areaText = bet[label + 1];
+    // with 100 m2/g and C = 100, the scenario above).
+    const QString areaText = analyst.BetAreaShown();
+    ASSERT_FALSE(areaText.isEmpty()) << failure();
     EXPECT_TRUE(areaText.endsWith(QStringLiteral("m²/g"))) << areaText.toStdString();
     bool isNumber = false;
     const double area = areaText.section(' ', 0, 0).toDouble(&isNumber);
@@ -104,14 +101,7 @@ TEST_F(AnalystFirstHour, FromAFreshHomeToAnAnalysisAndItsReportThroughTheProgram
     EXPECT_TRUE(printed.read(5).startsWith("%PDF")) << "the print is a PDF file";
     const QString text = m_scratch.path() + "/report.txt";
     ASSERT_TRUE(analyst.ExportReportToText(text)) << failure();
-    QFile exported(text);
-    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
-    // The program's Unicode text: UTF-16, little-endian, with its byte-order mark.
-    const QByteArray bytes = exported.readAll();
-    ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
-    const QString exportedText = QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
-    EXPECT_TRUE(exportedText.contains(QStringLiteral("BET surface area:")));
-    EXPECT_TRUE(exportedText.contains(areaText.section(' ', 0, 0)))
+    EXPECT_EQ(CAnalystDriver::BetAreaIn(CAnalystDriver::ReadReportText(text)), areaText)
         << "the text holds the area the window shows";
 
     int code = -1;
