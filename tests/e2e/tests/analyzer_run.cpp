@@ -236,6 +236,10 @@ void AnalyzerRun::StartController(const std::vector<std::string>& extraArgs) {
     m_lastValveRetry = std::chrono::steady_clock::now() - std::chrono::seconds(10);
 }
 
+void AnalyzerRun::StopSimulator() {
+    Stop(m_sim, 5000);
+}
+
 bool AnalyzerRun::WaitFor(const std::function<bool()>& condition, int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {

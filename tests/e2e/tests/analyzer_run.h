@@ -57,6 +57,8 @@ protected:
     // answer: until the operator screen ("Reload") has been seen, the screen waits below press
     // [ENTER] on "Valve failure", at most every 2 s, as the operator would.
     void StartController(const std::vector<std::string>& extraArgs = {});
+    // Stops the simulator (it can be started again, on another scenario).
+    void StopSimulator();
 
     // Waits until `condition` holds or `ms` real milliseconds have passed (polling).
     bool WaitFor(const std::function<bool()>& condition, int ms = 20000);
