@@ -104,6 +104,9 @@ protected:
 
     const std::string& Root() const { return m_root; }
     pid_t ControllerPid() const { return m_app; }
+    // The loopback ports of the controller started last (TCP link, UDP discovery).
+    int TcpPort() const { return m_tcpPort; }
+    int UdpPort() const { return m_udpPort; }
     std::string Path(const std::string& rel) const { return m_root + rel; }
 
 private:
@@ -113,6 +116,7 @@ private:
     static void Stop(pid_t& pid, int ms) { StopProcess(pid, ms); }
 
     std::string m_root;
+    int m_tcpPort = 0, m_udpPort = 0;
     pid_t m_sim = -1;
     pid_t m_app = -1;
     pid_t m_appGroup = -1;
