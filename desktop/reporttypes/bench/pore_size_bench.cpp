@@ -18,12 +18,12 @@ namespace {
 
 // The generated mesopores (psd_test_support.h) with a Langmuir micropore filling below them, so
 // that the micropore methods have their low-pressure points: 30 points up, 30 down.
-struct SSample {
+struct SPoreSizeSample {
     CReportOptionsBase options;
     GADList list;
     std::vector<CReportType*> types;
 
-    SSample() {
+    SPoreSizeSample() {
         types.push_back(static_cast<CReportType*>(
             options.AddReportType(std::make_unique<CBJHAdReportType>(), true)));
         types.push_back(static_cast<CReportType*>(
@@ -70,7 +70,7 @@ struct SSample {
 };
 
 void BM_AllPoreSizeTypesToTheirPages(benchmark::State& state) {
-    SSample sample;
+    SPoreSizeSample sample;
     // Every type calculates this sample: a failed run would time its error page instead.
     for (CReportType* type : sample.types)
         if (!type->DoPlotReport(sample.list, 1)) {

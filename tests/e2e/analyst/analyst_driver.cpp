@@ -43,7 +43,7 @@
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/instrument/dialogs/add_analyzer_dlg.h"
 #include "desktop/records/file_manager.h"
-#include "desktop/report/report_options_editor.h"
+#include "desktop/reportdialogs/report_options_editor.h"
 #include "desktop/sample/editors/port_samples_editor.h"
 #include "desktop/sample/editors/sample_info_editors.h"
 #include "desktop/sample/sample.h"
