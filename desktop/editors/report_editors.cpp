@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "desktop/editors/isotherm/dft_report_editor.h"
 #include "desktop/editors/pore_size/pore_size_editors.h"
 #include "desktop/editors/surface_area/surface_area_editors.h"
 #include "desktop/report/report_type.h"
@@ -41,5 +42,6 @@ bool OpenReportOptionsEditor(CReportTypeBase& type, CContainer& container) {
 void RegisterReportEditors() {
     RegisterPoreSizeEditors();
     RegisterSurfaceAreaEditors();
+    RegisterIsothermEditors();
     SetReportOptionsPageOpener(&OpenReportOptionsEditor);
 }
