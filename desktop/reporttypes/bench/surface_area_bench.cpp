@@ -21,12 +21,12 @@ namespace {
 
 constexpr int kPoints = 60;
 
-struct SSample {
+struct SSurfaceAreaSample {
     CReportOptionsBase options;
     GADList sets;
     std::vector<CReportType*> types;
 
-    SSample() {
+    SSurfaceAreaSample() {
         auto add = [this](std::unique_ptr<CReportType> t) {
             CReportType* raw = t.get();
             options.AddReportType(std::move(t), true);
@@ -74,7 +74,7 @@ struct SSample {
 };
 
 void BM_SurfaceAreaReports(benchmark::State& state) {
-    SSample sample;
+    SSurfaceAreaSample sample;
     size_t items = 0;
     for (auto _ : state) {
         CReportModel model;
