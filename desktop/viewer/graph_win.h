@@ -83,7 +83,7 @@ public:
     void RestoreRanges();
 
     // A context-menu or keyboard command; false when neither the window nor a context handles it.
-    bool OnCommand(int id);
+    bool OnCommand(int id) override;
     // The owner keeps its contexts alive as long as the window; the window never deletes them.
     void AddContext(CContext* context) { m_contexts.push_back(context); }
     const std::vector<CContext*>& Contexts() const { return m_contexts; }

@@ -30,6 +30,7 @@ class CReferenceCurve {
 public:
     explicit CReferenceCurve(const std::vector<CMMPoint>& table) : m_table(table) {
         std::vector<qvx::CAxisPoint> points;
+        points.reserve(table.size());
         for (const CMMPoint& p : table) points.push_back({p.m_x, p.m_y});
         m_spline.Fit(points, points.size(), 0, 0, false, false);
     }

@@ -108,6 +108,7 @@ unsigned CFPlotReportType::Calculate(const GAD& d, const std::vector<CMMPoint>& 
     if (selected.empty()) return kTxtFPlotNoPoints;
     if (points.empty()) return kTxtFPlotNoReferencePoints;
     std::vector<qvx::CAxisPoint> table;
+    table.reserve(points.size());
     for (const CMMPoint& p : points) table.push_back({p.m_x, p.m_y});
     qvx::CAkima spline;
     spline.Fit(table, table.size(), 0, 0, false, false);

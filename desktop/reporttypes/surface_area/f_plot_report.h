@@ -49,6 +49,8 @@ public:
     int GetEditorTemplateId() const override { return kEditorTemplate; }
     uint16_t GetReportTypeCode() const override { return kCode; }
     bool IsCalculationReport() const override { return true; }
+    // It takes part in validation, with no checks of its own: a flagged f-plot always passes.
+    bool SupportsValidation() const override { return true; }
 
     uint16_t GetSubsetId() const override { return kSubsetId; }
     uint8_t GetVersion() const override { return kVersion; }

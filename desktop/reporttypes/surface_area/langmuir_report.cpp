@@ -3,12 +3,14 @@
 #include <cmath>
 
 #include "desktop/calc/akima.h"
+#include "desktop/calc/plot_data.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/base_report.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
+#include "desktop/sample/legacy_record.h"
 
 using sa::kLeft;
 using sa::kRight;
@@ -38,7 +40,63 @@ bool ReadRange(CInStream& in, double& low, double& high) {
     return true;
 }
 
+// The Langmuir options of the earlier programs' sample files: the results table, the Langmuir
+// plot and its axes; the old layouts know no isotherm plot and no fit range of their own.
+class COldLangmuirReportConverter : public COldReportConverter {
+public:
+    explicit COldLangmuirReportConverter(CLangmuirReportType* report)
+        : COldReportConverter(report), m_langmuir(report) {
+        report->isothermPlot = 0;
+        report->isothermPlotOptions = SLangmuirPlot();
+        report->isothermPlotOptions.xHigh = 1000;
+        report->fitLow = 0;
+        report->fitHigh = 1000;
+    }
+    void ConvertLayout1(CStr&, const CLegacyRecord& r) override {
+        m_langmuir->resultsTable = 1;
+        m_langmuir->langmuirPlot = r.U16(8468) != 0 ? 1 : 0;
+        m_langmuir->langmuirPlotOptions.xAuto = m_langmuir->langmuirPlotOptions.yAuto = 1;
+        m_langmuir->langmuirPlotOptions.overlays = 0;
+    }
+    void ConvertLayout2(CStr&, const CLegacyRecord& b, const CStr&) override {
+        m_langmuir->resultsTable = b.U8(88) != 0 ? 1 : 0;
+        m_langmuir->langmuirPlot = b.U8(90) != 0 ? 1 : 0;
+        if (b.Size() > 90) {
+            qvx::CPlotData plot;
+            if (plot.ImportOldPlotOptions(b.Bytes().data() + 90, b.Size() - 90)) Take(plot);
+        }
+    }
+    void ConvertLayout3(CStr&, const CLegacyRecord& b, const CStr&) override {
+        m_langmuir->resultsTable = b.U8(70) != 0 ? 1 : 0;
+        m_langmuir->langmuirPlot = b.U8(71) != 0 ? 1 : 0;
+        qvx::CPlotData plot;
+        plot.ImportOldRanges(b.F32(72), b.F32(76), b.F32(80), b.F32(84));
+        Take(plot);
+        m_langmuir->langmuirPlotOptions.overlays = 0;
+    }
+
+private:
+    void Take(const qvx::CPlotData& plot) {
+        SLangmuirPlot& o = m_langmuir->langmuirPlotOptions;
+        o.xAuto = plot.m_xAuto;
+        o.yAuto = plot.m_yAuto;
+        if (!plot.m_xAuto) {
+            o.xLow = plot.m_xMin;
+            o.xHigh = plot.m_xMax;
+        }
+        if (!plot.m_yAuto) {
+            o.yLow = plot.m_yMin;
+            o.yHigh = plot.m_yMax;
+        }
+    }
+    CLangmuirReportType* m_langmuir;
+};
+
 }  // namespace
+
+std::unique_ptr<COldReportConverter> CLangmuirReportType::CreateOldConverter() {
+    return std::make_unique<COldLangmuirReportConverter>(this);
+}
 
 CLangmuirReportType::CLangmuirReportType() : TReportType(kTxtLangmuirTitle, kTxtLangmuirName) {
     SetDefaults();

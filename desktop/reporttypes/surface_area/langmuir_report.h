@@ -64,6 +64,7 @@ public:
     CStr GetClassName() const override { return CStr(u"LangmuirReportType"); }
     int GetEditorTemplateId() const override { return kEditorTemplate; }
     uint16_t GetReportTypeCode() const override { return 104; }
+    std::unique_ptr<COldReportConverter> CreateOldConverter() override;
     bool IsCalculationReport() const override { return true; }
 
     uint16_t GetSubsetId() const override { return kSubsetId; }

@@ -15,6 +15,7 @@
 #include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/reporttypes/surface_area/t_plot_report.h"
 #include "desktop/reporttypes/surface_area/temkin_report.h"
+#include "desktop/sample/legacy_record.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_links.h"
 
@@ -527,6 +528,53 @@ bool CSummaryReportType::CalcAveragePoreWidths(const GADList& dataSets, const CB
 double CSummaryReportType::CalcNanoparticleSize(double density, double surfaceArea) {
     const double product = density * surfaceArea;
     return product == 0 ? 0 : 6 / product * 10000;
+}
+
+// ---- old settings
+
+namespace {
+
+// Which summary items a sample of the oldest layout showed. The old layouts know none of the
+// later report types: an imported sample never has them in its summary.
+class COldSummaryReportConverter : public COldReportConverter {
+public:
+    explicit COldSummaryReportConverter(CSummaryReportType* report)
+        : COldReportConverter(report), m_summary(report) {
+        for (uint16_t* f :
+             {&report->freundlich, &report->temkin, &report->alphaS, &report->dftPoreSize,
+              &report->dftSurfaceEnergy, &report->nanoparticleSize, &report->hkPoreVolume,
+              &report->hkPoreWidth, &report->drSurfaceArea, &report->drPoreVolume,
+              &report->daSurfaceArea, &report->daPoreVolume, &report->mpSurfaceArea,
+              &report->mpPoreVolume, &report->mpHydraulicRadius})
+            *f = 0;
+    }
+    void ConvertLayout1(CStr&, const CLegacyRecord& r) override {
+        CSummaryReportType& s = *m_summary;
+        auto flag = [](bool on) { return static_cast<uint16_t>(on ? 1 : 0); };
+        s.spSurfaceArea = flag(r.U8(8298) != 0);
+        s.betSurfaceArea = flag(r.U8(8296) != 0);
+        s.langmuirSurfaceArea = flag(r.U8(8297) != 0);
+        s.tplotMicroporeArea = s.tplotExternalArea = s.tplotMicroporeVolume = flag(r.U8(8299) != 0);
+        const bool bjh = r.U8(8349) != 0;
+        const uint8_t branches = r.U8(8372);
+        s.bjhAdsSurfaceArea = s.bjhAdsPoreVolume = s.bjhAdsPoreWidth =
+            flag(bjh && (branches & 1) != 0);
+        s.bjhDesSurfaceArea = s.bjhDesPoreVolume = s.bjhDesPoreWidth =
+            flag(bjh && (branches & 2) != 0);
+        s.adsTotalPoreVolume = flag(r.U8(8334) == 1);
+        s.desTotalPoreVolume = flag(r.U8(8334) == 2);
+    }
+    void ConvertLayout2(CStr&, const CLegacyRecord&, const CStr&) override {}
+    void ConvertLayout3(CStr&, const CLegacyRecord&, const CStr&) override {}
+
+private:
+    CSummaryReportType* m_summary;
+};
+
+}  // namespace
+
+std::unique_ptr<COldReportConverter> CSummaryReportType::CreateOldConverter() {
+    return std::make_unique<COldSummaryReportConverter>(this);
 }
 
 // ---- generation

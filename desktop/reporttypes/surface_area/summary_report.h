@@ -67,6 +67,7 @@ public:
     CStr GetReportName() const override;
     int GetEditorTemplateId() const override { return kEditorTemplate; }
     uint16_t GetReportTypeCode() const override { return kCodeSummary; }
+    std::unique_ptr<COldReportConverter> CreateOldConverter() override;
     bool IsCalculationReport() const override { return true; }
     std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const override;
     int GetSelectedOutputCount() const override { return 1; }

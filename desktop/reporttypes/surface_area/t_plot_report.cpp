@@ -4,8 +4,10 @@
 #include <cmath>
 #include <sstream>
 
+#include "desktop/calc/param_xml.h"
 #include "desktop/report/base_report.h"
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/param_xml_doc.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
@@ -264,6 +266,26 @@ uint16_t CTPlotReportType::ReadData(CInStream& in) {
     if (!std::isfinite(low) || !std::isfinite(high) || low < 0 || high > 1.0 || low > high)
         pressureRange.Set(0.05, 0.7, 1);
     return 1;
+}
+
+void CTPlotReportType::WriteOptionsXml(CParamXmlDoc& doc) const {
+    pugi::xml_node options = doc.GetRoot().child("reportOptions");
+    if (!options) return;
+    pugi::xml_node report = options.append_child("report");
+    report.append_attribute("id") = "tplot";
+    doc.AddRange(report, "relativePressure", pressureRange.GetLow(), pressureRange.GetHigh());
+    doc.AddRange(report, "thickness", thicknessLow, thicknessHigh);
+    qvx::CThicknessFunction::WriteThicknessEquationXml(report, equationType);
+    // Every equation, not only the selected one.
+    for (const Equation* e : std::initializer_list<const Equation*>{
+             &halsey, &harkins, &carbon, &broekhoff, &userDefined, &kruk})
+        e->WriteXml(report);
+    pugi::xml_node sources = qvx::AppendSelectList(report, "surfaceArea");
+    qvx::AppendSelectItem(sources, "bet", "BET", areaSource == kSourceBet);
+    qvx::AppendSelectItem(sources, "lang", "Langmuir", areaSource == kSourceLangmuir);
+    qvx::AppendSelectItem(sources, "entered", "Entered", areaSource == kSourceEntered);
+    qvx::AppendFloatElement(report, "enteredArea", enteredArea);
+    qvx::AppendFloatElement(report, "surfaceAreaCorrectionFactor", correction);
 }
 
 void CTPlotReportType::SetThicknessRange(double low, double high) {

@@ -105,6 +105,7 @@ public:
     uint16_t WriteData(COutStream& out) const override;
     void SetSummaryFlag(bool on) override { SummaryUse = on ? 1 : 0; }
     std::unique_ptr<COldReportConverter> CreateOldConverter() override;
+    void WriteOptionsXml(CParamXmlDoc& doc) const override;
 
     void SetThicknessRange(double low, double high);
     const Equation& GetSelectedEquation() const;

@@ -6,6 +6,7 @@
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
+#include "desktop/sample/legacy_record.h"
 
 namespace {
 
@@ -136,6 +137,41 @@ TEST_F(LangmuirReport, TheOptionsRoundTripAndDamagedValuesTakeTheirDefaults) {
     ASSERT_NE(read.Read(badIn), 0);
     EXPECT_EQ(read.fitLow, 0);
     EXPECT_EQ(read.fitHigh, 760);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LangmuirOldSettings, EachLayoutTakesItsTableAndPlot) {
+    CStr messages;
+    {
+        std::vector<uint8_t> record(19604, 0);
+        record[8468] = 1;
+        CLangmuirReportType l;
+        l.isothermPlot = 1;
+        l.CreateOldConverter()->ConvertLayout1(messages, CLegacyRecord(record));
+        EXPECT_EQ(l.resultsTable, 1);
+        EXPECT_EQ(l.langmuirPlot, 1);
+        EXPECT_EQ(l.isothermPlot, 0) << "the old layouts know no isotherm plot";
+        EXPECT_EQ(l.fitHigh, 1000);
+    }
+    {
+        // The third layout: switches at 70 and 71, the plot ranges as four reals at 72.
+        CLegacyRecord block(std::vector<uint8_t>(100, 0));
+        block.SetF32(72, 10.0f);
+        block.SetF32(76, 500.0f);
+        std::vector<uint8_t> bytes = block.Bytes();
+        bytes[70] = 1;
+        CLangmuirReportType l;
+        l.CreateOldConverter()->ConvertLayout3(messages, CLegacyRecord(bytes), CStr(u"N2"));
+        EXPECT_EQ(l.resultsTable, 1);
+        EXPECT_EQ(l.langmuirPlot, 0);
+        EXPECT_EQ(l.langmuirPlotOptions.xAuto, 0);
+        EXPECT_EQ(l.langmuirPlotOptions.xHigh, 500);
+        EXPECT_EQ(l.langmuirPlotOptions.yAuto, 1) << "a zero pair is autoscaled";
+    }
+    EXPECT_TRUE(messages.IsEmpty());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/reporttypes/surface_area/t_plot_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
+#include "desktop/sample/legacy_record.h"
 
 namespace {
 
@@ -249,6 +250,49 @@ TEST_F(SummaryReport, ItListsTheTPlotAndAlphaSResultsOfTheSample) {
     EXPECT_TRUE(page.Has(DPoreVolume(alphaS->GetLinearFit().m_intercept * 0.0015468).FormatEdit()));
     // The summary's calculations add nothing to the reports' own messages.
     EXPECT_TRUE(tplot->errors.size() <= 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SummaryOldSettings, TheFirstLayoutSelectsItsItemsAndLaterReportsStayOff) {
+    struct SCase {
+        uint8_t totalVolume, bjh, branches;
+        uint16_t ads, des, bjhAds, bjhDes;
+    };
+    // Byte 8334: 1 adsorption, 2 desorption, anything else neither; BJH items need byte 8349
+    // and their branch bits in 8372.
+    for (const SCase c :
+         {SCase{1, 1, 3, 1, 0, 1, 1}, SCase{2, 0, 3, 0, 1, 0, 0}, SCase{3, 1, 2, 0, 0, 0, 1}}) {
+        SCOPED_TRACE(static_cast<int>(c.totalVolume));
+        std::vector<uint8_t> bytes(19604, 0);
+        bytes[8296] = 7;  // any nonzero value counts
+        bytes[8299] = 1;
+        bytes[8334] = c.totalVolume;
+        bytes[8349] = c.bjh;
+        bytes[8372] = c.branches;
+        CSummaryReportType s;
+        CStr messages;
+        s.CreateOldConverter()->ConvertLayout1(messages, CLegacyRecord(bytes));
+        EXPECT_EQ(s.betSurfaceArea, 1);
+        EXPECT_EQ(s.langmuirSurfaceArea, 0);
+        EXPECT_EQ(s.tplotMicroporeVolume, 1);
+        EXPECT_EQ(s.adsTotalPoreVolume, c.ads);
+        EXPECT_EQ(s.desTotalPoreVolume, c.des);
+        EXPECT_EQ(s.bjhAdsPoreVolume, c.bjhAds);
+        EXPECT_EQ(s.bjhDesPoreWidth, c.bjhDes);
+        EXPECT_EQ(s.alphaS, 0);
+        EXPECT_EQ(s.mpSurfaceArea, 0);
+    }
+    // The later layouts change nothing but the reports they never knew.
+    CSummaryReportType s;
+    CStr messages;
+    s.CreateOldConverter()->ConvertLayout2(messages, CLegacyRecord(std::vector<uint8_t>(200, 0)),
+                                           CStr(u"N2"));
+    EXPECT_EQ(s.betSurfaceArea, 1);
+    EXPECT_EQ(s.freundlich, 0);
+    EXPECT_EQ(s.averagePoreWidth, 1);
 }
 
 }  // namespace

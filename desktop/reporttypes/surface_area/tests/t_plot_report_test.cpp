@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
+#include "desktop/report/param_xml_doc.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
@@ -283,6 +285,40 @@ TEST(TPlotOldSettings, EachLayoutTakesItsEquationRangeAndOutputs) {
         EXPECT_EQ(t.areaSource, CTPlotReportType::kSourceBet) << "the old layouts know no source";
     }
     EXPECT_TRUE(messages.IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TPlotOptionsXml, ListsEveryEquationAndTheSelectedSource) {
+    CTPlotReportType t;
+    t.areaSource = CTPlotReportType::kSourceLangmuir;
+    CParamXmlDoc doc("sample", "1");
+    doc.GetRoot().append_child("reportOptions");
+    t.WriteOptionsXml(doc);
+    pugi::xml_node report = doc.GetRoot().child("reportOptions").child("report");
+    ASSERT_TRUE(report);
+    EXPECT_STREQ(report.attribute("id").value(), "tplot");
+    size_t curves = 0;
+    for (pugi::xml_node c : report.children("thicknessCurve")) {
+        (void)c;
+        ++curves;
+    }
+    EXPECT_EQ(curves, 6u) << "every equation, whichever is selected";
+    // Only the Langmuir item of the surface-area list is selected.
+    std::vector<std::string> selected;
+    for (pugi::xml_node list : report.children())
+        if (std::string(list.attribute("id").value()) == "surfaceArea")
+            for (pugi::xml_node item : list.children())
+                if (std::string(item.attribute("selected").value()) == "true" ||
+                    std::string(item.attribute("selected").value()) == "1")
+                    selected.push_back(item.attribute("id").value());
+    EXPECT_EQ(selected, std::vector<std::string>{"lang"}) << [&] {
+        std::ostringstream out;
+        doc.GetDocument().save(out);
+        return out.str();
+    }();
 }
 
 }  // namespace
