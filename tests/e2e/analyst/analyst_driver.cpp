@@ -670,6 +670,15 @@ bool CAnalystDriver::OpenReport() {
     if (!chosen) return Fail(QStringLiteral("the report's file selector did not take the sample"));
     if (!WaitUntil([&] { return ReportFrame() != nullptr; }, 20000))
         return Fail(QStringLiteral("no report window opened"));
+    if (CMainFrameBase* main = Frame(); main && main->Client()) {
+        const QWidget* window =
+            ReportFrame()->parentWidget() ? ReportFrame()->parentWidget() : ReportFrame();
+        Step(QStringLiteral("the report window: %1 x %2 in a work area of %3 x %4")
+                 .arg(window->width())
+                 .arg(window->height())
+                 .arg(main->Client()->width())
+                 .arg(main->Client()->height()));
+    }
     Pause();
     return true;
 }

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMdiArea>
 #include <QTemporaryDir>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "../analyst/analyst_driver.h"
 #include "analyzer_run.h"
 #include "desktop/shell/base_app.h"
+#include "desktop/shell/main_frame.h"
+#include "desktop/viewer/report_frame.h"
 
 // Qt's font set-up keeps its fontconfig objects for the life of the program.
 extern "C" const char* __lsan_default_suppressions() {
@@ -84,6 +87,19 @@ TEST_F(AnalystFirstHour, FromAFreshHomeToAnAnalysisAndItsReportThroughTheProgram
     EXPECT_EQ(analyst.SamplePoints(), analyst.AnalyzerPoints());
 
     ASSERT_TRUE(analyst.OpenReport()) << failure();
+    // The report window opens inside the main window's work area, large enough to read a page
+    // beside its list of reports.
+    {
+        const QWidget* report = analyst.ReportFrame();
+        ASSERT_NE(report, nullptr);
+        const QWidget* window = report->parentWidget() ? report->parentWidget() : report;
+        const QMdiArea* area = analyst.Frame()->Client();
+        EXPECT_TRUE(area->viewport()->rect().contains(window->geometry()))
+            << window->x() << "," << window->y() << " " << window->width() << "x"
+            << window->height();
+        EXPECT_GE(window->width(), 400);
+        EXPECT_GE(window->height(), 300);
+    }
     // The BET page as drawn in the report window: its results table names the area, and the
     // area is the one the simulated sample was made with (its isotherm follows the BET model
     // with 100 m2/g and C = 100, the scenario above).
