@@ -13,6 +13,7 @@
 #include "desktop/reporttypes/pore_size/psd_options.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
+#include "desktop/sample/legacy_record.h"
 
 using sa::kLeft;
 using sa::kRight;
@@ -58,6 +59,64 @@ const qvx::CHKCalc& EmptyCalc() {
     static const qvx::CHKCalc empty;
     return empty;
 }
+
+}  // namespace
+
+namespace {
+
+// The Horvath-Kawazoe settings of an old "SM" sample file: the diameters of the adsorbent and
+// the adsorptive, an entered interaction parameter, the outputs and the columns.
+class COldHKReportConverter : public COldReportConverter {
+public:
+    explicit COldHKReportConverter(CHKReportType* report)
+        : COldReportConverter(report), m_hk(report) {}
+    void ConvertLayout1(CStr&, const CLegacyRecord&) override {}
+    void ConvertLayout2(CStr&, const CLegacyRecord& r, const CStr& adsorptive) override {
+        // A record cut short is no record of these settings: nothing is taken from it.
+        if (r.Size() < kRecordEnd) return;
+        CHKPhysicalParams& p = m_hk->physParams;
+        const double gasDiameter = r.F32(156), gasZero = r.F32(160);
+        const double solidDiameter = r.F32(164), solidZero = r.F32(168);
+        const double ip = r.F32(172);
+        const std::string name = adsorptive.ToUtf8();
+        if (!name.empty() && p.FindAdsorptiveRow(name) < 0 && Positive(gasDiameter) &&
+            Positive(gasZero)) {
+            SPhysParameter set = p.adsorptives[0];
+            set.mnemonic = name;
+            set.values.diameterAngstrom = gasDiameter;
+            set.values.zeroEnergyDiameterAngstrom = gasZero;
+            p.StoreAdsorptive(set);
+        }
+        p.selectedAdsorbent = kOtherAdsorbent;
+        if (Positive(solidDiameter) && Positive(solidZero)) {
+            p.adsorbents[kOtherAdsorbent].values.diameterAngstrom = solidDiameter;
+            p.adsorbents[kOtherAdsorbent].values.zeroEnergyDiameterAngstrom = solidZero;
+        }
+        m_hk->poreGeometry = qvx::CHKCalc::eSlit;
+        m_hk->applyChenYang = 0;
+        m_hk->enteredIP = 1;
+        if (Positive(ip)) m_hk->enteredIPValue = ip * 1e-43;
+        m_hk->reportOutputs = {static_cast<uint16_t>(r.U8(176) != 0 ? 1 : 0),
+                               static_cast<uint16_t>(r.U8(183) != 0 ? 1 : 0),
+                               static_cast<uint16_t>(r.U8(203) != 0 ? 1 : 0),
+                               static_cast<uint16_t>(r.U8(43) != 0 ? 1 : 0)};
+        // The old coding has relative and absolute pressure the other way round.
+        for (size_t k = 0; k < m_hk->columns.size(); ++k) {
+            const auto old = static_cast<int8_t>(r.U8(177 + k));
+            const int code = old == 1 ? 2 : old == 2 ? 1 : old;
+            m_hk->columns[k] = code >= 0 && code <= CHKReportType::kColDvDw
+                                   ? static_cast<uint16_t>(code)
+                                   : uint16_t{CHKReportType::kColNone};
+        }
+    }
+    void ConvertLayout3(CStr&, const CLegacyRecord&, const CStr&) override {}
+
+private:
+    static constexpr size_t kRecordEnd = 223;
+    static constexpr uint16_t kOtherAdsorbent = 5;
+    static bool Positive(double v) { return std::isfinite(v) && v > 0; }
+    CHKReportType* m_hk;
+};
 
 }  // namespace
 
@@ -264,6 +323,10 @@ qvx::CHKCalc CHKReportType::Calculate(const GAD& d) const {
 
 const qvx::CHKCalc& CHKReportType::GetCalc(size_t i) const {
     return i < calcs.size() ? calcs[i] : EmptyCalc();
+}
+
+std::unique_ptr<COldReportConverter> CHKReportType::CreateOldConverter() {
+    return std::make_unique<COldHKReportConverter>(this);
 }
 
 bool CHKReportType::DoPlotReport(GADList& list, int count) {

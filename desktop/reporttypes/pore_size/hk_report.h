@@ -108,6 +108,9 @@ public:
     uint16_t ReadData(CInStream& in) override;
     uint16_t WriteData(COutStream& out) const override;
 
+    // The report settings of the second old sample-file layout; the others carry none.
+    std::unique_ptr<COldReportConverter> CreateOldConverter() override;
+
     bool DoPlotReport(GADList& dataSets, int count) override;
     int GetSelectedOutputCount() const override;
     int GetOutputKind(int output) const;

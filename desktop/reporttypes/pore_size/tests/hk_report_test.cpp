@@ -2,12 +2,15 @@
 // failures and its stored options with the physical-parameter tables.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/pore_size/hk_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
+#include "desktop/sample/legacy_record.h"
 
 namespace {
 
@@ -143,3 +146,62 @@ TEST_F(HKReport, TheOptionsAndParameterTablesRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// An old "SM" report-settings block with the Horvath-Kawazoe fields at their offsets.
+CLegacyRecord OldHkBlock(float ip, std::array<int8_t, 6> columns) {
+    std::vector<uint8_t> bytes(223, 0);
+    auto f32 = [&](size_t at, float v) { std::memcpy(&bytes[at], &v, 4); };
+    bytes[43] = 1;  // the summary
+    f32(156, 3.1f);
+    f32(160, 2.7f);
+    f32(164, 3.3f);
+    f32(168, 2.9f);
+    f32(172, ip);
+    bytes[176] = 1;  // the tabular report
+    for (size_t k = 0; k < 6; ++k) bytes[177 + k] = static_cast<uint8_t>(columns[k]);
+    bytes[183] = 0;  // first plot off
+    bytes[203] = 1;  // second plot on
+    return CLegacyRecord(bytes);
+}
+
+}  // namespace
+
+TEST(HKOldSettings, TheSecondLayoutGivesAnEnteredParameterAndTheOtherAdsorbent) {
+    CHKReportType hk;
+    const CHKPhysicalParams before = hk.physParams;
+    auto converter = hk.CreateOldConverter();
+    ASSERT_NE(converter, nullptr);
+    CStr messages;
+    converter->ConvertLayout2(messages, OldHkBlock(2.84f, {1, 2, 3, 4, 5, 6}), CStr(u"N2"));
+    EXPECT_EQ(hk.enteredIP, 1);
+    EXPECT_NEAR(hk.enteredIPValue, 2.84e-43, 1e-49);
+    EXPECT_EQ(hk.poreGeometry, qvx::CHKCalc::eSlit);
+    EXPECT_EQ(hk.columns, (std::array<uint16_t, 6>{2, 1, 3, 4, 5, 6}))
+        << "relative and absolute pressure change codes";
+    EXPECT_EQ(hk.reportOutputs, (std::array<uint16_t, 4>{1, 0, 1, 1}));
+    EXPECT_EQ(hk.physParams.selectedAdsorbent, 5) << "Other";
+    EXPECT_NEAR(hk.physParams.adsorbents[5].values.diameterAngstrom, 3.3, 1e-6);
+    EXPECT_NEAR(hk.physParams.adsorbents[5].values.zeroEnergyDiameterAngstrom, 2.9, 1e-6);
+    EXPECT_EQ(hk.physParams.adsorptives, before.adsorptives) << "N2 is in the table already";
+
+    // An adsorptive the table lacks gets the first free row: the old diameters, the default
+    // row's other constants.
+    CHKReportType kr;
+    kr.CreateOldConverter()->ConvertLayout2(messages, OldHkBlock(3.0f, {0, 0, 0, 0, 0, 0}),
+                                            CStr(u"Kr"));
+    const int row = kr.physParams.FindAdsorptiveRow("Kr");
+    ASSERT_EQ(row, 3);
+    const SPhysParameter& set = kr.physParams.adsorptives[3];
+    EXPECT_NEAR(set.values.diameterAngstrom, 3.1, 1e-6);
+    EXPECT_NEAR(set.values.zeroEnergyDiameterAngstrom, 2.7, 1e-6);
+    EXPECT_EQ(set.values.densityPerCm2, kr.physParams.adsorptives[0].values.densityPerCm2);
+
+    // A block cut short changes nothing.
+    CHKReportType cut;
+    cut.CreateOldConverter()->ConvertLayout2(messages, CLegacyRecord(std::vector<uint8_t>(200, 1)),
+                                             CStr(u"Kr"));
+    EXPECT_EQ(cut.enteredIP, 0);
+    EXPECT_EQ(cut.physParams.FindAdsorptiveRow("Kr"), -1);
+}
