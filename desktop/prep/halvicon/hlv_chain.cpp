@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -100,6 +101,7 @@ CHalviconChain::~CHalviconChain() {
     delete m_pRemoveDialog.data();
     for (auto& menu : m_UnitMenus) delete menu.data();
     delete m_pPopup.data();
+    ReleaseDemoUnits();
 }
 
 int CHalviconChain::Renumber(bool compact) {
@@ -133,8 +135,8 @@ std::string CHalviconChain::FreeAddress() const {
         }
     }
     for (unsigned i = 2; i <= 253; ++i) {
-        const std::string candidate = std::to_string(a) + "." + std::to_string(b) + "." +
-                                      std::to_string(c) + "." + std::to_string(i);
+        std::string candidate = std::to_string(a) + "." + std::to_string(b) + "." +
+                                std::to_string(c) + "." + std::to_string(i);
         if (std::find(used.begin(), used.end(), candidate) == used.end()) return candidate;
     }
     return {};
@@ -232,6 +234,8 @@ void CHalviconChain::StartUnit(int unit, bool single) {
     RemoveUnitMenu(unit);
     auto config = std::make_shared<CInstConfig941>(static_cast<uint16_t>(unit), *m_Host.settings,
                                                    m_Host.programFolder);
+    // The unit's status, settings and diagnostics files lie in its hardware folder.
+    QDir().mkpath(QString::fromStdString(config->GetHardwareDir()));
     CInstInit941::SHooks hooks;
     hooks.connected = [this, unit, single](CInstInit941&) { Finished(unit, single, true); };
     hooks.failed = [this, unit, single](CInstInit941&) { Finished(unit, single, false); };

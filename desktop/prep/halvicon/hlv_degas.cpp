@@ -10,6 +10,7 @@
 #include "desktop/instrument/inst_log.h"
 #include "desktop/prep/halvicon/hlv_instrument.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/records/subset_file.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/degas_table.h"
 #include "desktop/sample/sample.h"
@@ -145,6 +146,7 @@ void CPortState::BeginRun(const CStr& text) {
 
 void CPortState::EndRun(bool endedWithState2) {
     endFlag = endedWithState2 ? 1 : 0;
+    ended = true;
     if (!sample || sample->GetSampleState() != kStatePrepTaken) return;
     sample->SetSampleState(kStatePrepDone);
     LogToSample(Now(), DegasText(endedWithState2 ? CDegasSystem941::kMsgSampleCancelled
@@ -172,7 +174,7 @@ void CDegasSamplesData::SetDefaults() {
 
 uint32_t CDegasSamplesData::GetDataSize() const {
     uint32_t size = 1;
-    for (const auto& p : portStates) size += p->GetDataSize() + 1;
+    for (const auto& p : portStates) size += p->GetDataSize();
     return size;
 }
 
@@ -242,14 +244,66 @@ bool CDegasSamplesData::PreparePort(int port, const CStr& name, const CFileSpec&
 void CDegasSamplesData::ReleasePort(int port, const std::string& unitName) {
     CPortState& state = Port(port);
     if (state.IsOccupied()) {
-        const CStr how(LoadFormat(state.endFlag == 1 ? CDegasSystem941::kMsgReleasedCancelled
-                                                     : CDegasSystem941::kMsgReleasedComplete) %
-                       state.portName);
+        // A port freed without a reported end (the unit was lost meanwhile, or cleared the
+        // port itself) is never called complete.
+        const unsigned id = state.endFlag == 1 ? CDegasSystem941::kMsgReleasedCancelled
+                            : state.ended      ? CDegasSystem941::kMsgReleasedComplete
+                                               : CDegasSystem941::kMsgReleasedUnknown;
+        const CStr how(LoadFormat(id) % state.portName);
         CLogMessage().PostNote(CStr(LoadFormat(CDegasSystem941::kMsgReleased) %
                                     CStr::FromUtf8(unitName) % (port + 1) % how));
     }
     portStates.at(static_cast<size_t>(port)) = std::make_shared<CPortState>();
     Save();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Quick-start record
+
+CQuickStartData::CQuickStartData(const CInstConfig941& config)
+    : CCoordSubset(GetProgramFileManager(),
+                   CFileSpec(CStr::FromUtf8(config.GetBoardConfigFileSpec())), kAccessExclusive,
+                   false) {
+    if (GetRootFile() == nullptr) return;
+    Initialize();
+    if (!IsOpen()) return;
+    for (int p = 0; p < 6; ++p) {
+        // Each reads itself from the file as it is made.
+        m_Conditions[static_cast<size_t>(p)] =
+            std::make_unique<CDegasCond>(this, static_cast<uint16_t>(1386 + p));
+    }
+    Save();
+}
+
+CQuickStartData::~CQuickStartData() = default;
+
+void CQuickStartData::SetDefaults() {
+    for (auto& c : m_Conditions)
+        if (c) c->SetDefaults();
+}
+
+uint16_t CQuickStartData::LoadFromFile(CSubsetFile* file) {
+    if (CCoordSubset::LoadFromFile(file) == 0) return 0;
+    for (auto& c : m_Conditions)
+        if (c && file->HasSubset(c->GetSubsetId()) && c->LoadFromFile(file) == 0) return 0;
+    return 1;
+}
+
+uint16_t CQuickStartData::SaveToFile(CSubsetFile* file) {
+    if (CCoordSubset::SaveToFile(file) == 0) return 0;
+    for (auto& c : m_Conditions)
+        if (c && c->SaveToFile(file) == 0) return 0;
+    return 1;
+}
+
+CDegasCond* CQuickStartData::GetCondition(int port) const {
+    return port >= 0 && port < 6 ? m_Conditions[static_cast<size_t>(port)].get() : nullptr;
+}
+
+bool CQuickStartData::Save() {
+    const bool ok = Create(CFileSpec()) != 0;
+    Flush();
+    return ok;
 }
 
 }  // namespace NHLV
@@ -261,6 +315,7 @@ CDegasSystem941::CDegasSystem941(std::shared_ptr<CInstConfig941> config,
                                  std::shared_ptr<CInstrumentHLV> unit,
                                  std::shared_ptr<CInstLog> log)
     : m_pConfig(std::move(config)), m_pUnit(std::move(unit)), m_pLog(std::move(log)) {
+    m_pQuickStart = std::make_unique<NHLV::CQuickStartData>(*m_pConfig);
     m_pSamples = std::make_unique<NHLV::CDegasSamplesData>(*m_pConfig);
     // Runs left from an earlier connection are taken up again: the unit's next report moves
     // them on.
@@ -304,16 +359,58 @@ bool CDegasSystem941::StartDegasRun(const std::array<SPortStart, 6>& ports, bool
                            (port + 1));
         warned = m_pSamples->PreparePort(port, name, start.file, *start.conditions, logText, warned,
                                          entry);
-        m_pConfig->SetPortInUse(port);
-        if (!m_RunOnceHeld[static_cast<size_t>(port)]) {
-            AcquireRunOnce();
-            m_RunOnceHeld[static_cast<size_t>(port)] = true;
-        }
+        TakePort(port);
         m_pUnit->OperationSource().SetPortName(port, m_pSamples->Port(port).portName);
         if (m_pLog) m_pLog->LogAnalysisEvent(AtSeconds(NHLV::Now()), logText);
     }
     PutU32(body, count);
     const bool sent = m_pUnit->OperationFE() && m_pUnit->OperationFE()->StartDegas(command);
+    if (notifyRunStarted) notifyRunStarted();
+    return sent;
+}
+
+bool CDegasSystem941::TakePort(int port) {
+    if (port < 0 || port >= 6 || m_pConfig->IsPortInUse(port)) return false;
+    const auto i = static_cast<size_t>(port);
+    m_pConfig->SetPortInUse(port);
+    m_StaleIdle[i] = kStaleIdleReports;
+    if (!m_RunOnceHeld[i]) {
+        AcquireRunOnce();
+        m_RunOnceHeld[i] = true;
+    }
+    return true;
+}
+
+bool CDegasSystem941::StartEvacuationRun(const std::vector<int>& ports,
+                                         const NEvacBackfill::SCond& cond) {
+    CComHLVOpTypes::SHLVStartEvacuation command;
+    char* body = command.bytes.data();
+    PutF32(body + 32, cond.evacRate);
+    PutF32(body + 36, cond.unrestrictedEvac);
+    PutF32(body + 40, cond.vacuumLevel);
+    uint32_t count = 0;
+    for (int port : ports) {
+        if (count >= 6 || !TakePort(port)) continue;
+        PutU32(body + 8 + 4 * count++, static_cast<uint32_t>(port));
+    }
+    PutU32(body, count);
+    const bool sent = m_pUnit->OperationFE() && m_pUnit->OperationFE()->StartEvacuation(command);
+    if (notifyRunStarted) notifyRunStarted();
+    return sent;
+}
+
+bool CDegasSystem941::StartBackfillRun(const std::vector<int>& ports,
+                                       const NEvacBackfill::SCond& cond) {
+    CComHLVOpTypes::SHLVStartBackfill command;
+    char* body = command.bytes.data();
+    PutF32(body, cond.backfillPressure);
+    uint32_t count = 0;
+    for (int port : ports) {
+        if (count >= 6 || !TakePort(port)) continue;
+        PutU32(body + 8 + 4 * count++, static_cast<uint32_t>(port));
+    }
+    PutU32(body + 4, count);
+    const bool sent = m_pUnit->OperationFE() && m_pUnit->OperationFE()->StartBackfill(command);
     if (notifyRunStarted) notifyRunStarted();
     return sent;
 }
@@ -333,6 +430,12 @@ void CDegasSystem941::OnUnitLost() {
 void CDegasSystem941::OnPortState(int port, uint32_t code, const CStr&) {
     if (port < 0 || port >= 6) return;
     const auto index = static_cast<size_t>(port);
+    if (code == 0 && m_StaleIdle[index] > 0) {
+        // A report the unit sent before it took the start: the port is not idle.
+        --m_StaleIdle[index];
+        return;
+    }
+    if (code != 0) m_StaleIdle[index] = 0;
     if (code == 0) {
         m_pSamples->ReleasePort(port, m_pConfig->GetTitle());
         if (m_pConfig->IsPortInUse(port)) {
@@ -355,12 +458,27 @@ void CDegasSystem941::OnPortState(int port, uint32_t code, const CStr&) {
 }
 
 void CDegasSystem941::OnStartRequest(const std::vector<int>& ports) {
-    // Without quick-start conditions of its own the program starts nothing at the unit's
-    // request; the unit is told the request was handled.
+    // Told also when a sink joins, with no port asked for: nothing to answer then.
+    if (ports.empty()) return;
+    std::array<SPortStart, 6> starts;
+    bool any = false;
+    for (int p : ports) {
+        if (p < 0 || p >= 6 || m_pSamples->Port(p).IsOccupied() || m_pConfig->IsPortInUse(p))
+            continue;
+        const CDegasCond* cond = m_pQuickStart->GetCondition(p);
+        if (!cond) continue;
+        auto copy = std::make_shared<CDegasCond>();
+        *copy = *cond;
+        starts[static_cast<size_t>(p)].conditions = copy;
+        starts[static_cast<size_t>(p)].file = m_pQuickStart->GetFileSpec();
+        any = true;
+    }
+    if (any) StartDegasRun(starts, true);
     m_pUnit->ManualSource().SendRequestReply(true, false, ports);
 }
 
 void CDegasSystem941::OnStopRequest(const std::vector<int>& ports) {
+    if (ports.empty()) return;
     for (int p : ports) {
         if (p >= 0 && p < 6 && m_pSamples->Port(p).IsOccupied() && m_pUnit->OperationFE())
             m_pUnit->OperationFE()->CancelPort(static_cast<uint32_t>(p));

@@ -41,6 +41,19 @@ private:
     std::array<bool, 6> m_InUse{};
 };
 
+namespace NEvacBackfill {
+
+// The conditions of an evacuation or a backfill of ports (values in the base units: mmHg,
+// mmHg/s).
+struct SCond {
+    double evacRate = 5;
+    double unrestrictedEvac = 5;
+    double vacuumLevel = 0.01;
+    double backfillPressure = 760;
+};
+
+}  // namespace NEvacBackfill
+
 namespace NHLV {
 
 // Seconds since 1970 for the entries the degas control writes (replaceable in tests).
@@ -71,6 +84,8 @@ public:
     CGasAdsSample* Sample() const { return sample.get(); }
 
     uint32_t endFlag = 0;
+    // Set when the unit reported the run's end while this program followed it (not stored).
+    bool ended = false;
     CFileSpec sampleFile;
     CStr portName;
 
@@ -107,6 +122,31 @@ private:
     std::array<std::shared_ptr<CPortState>, kPorts> portStates;
 };
 
+// Subset 1385 of the unit's settings file: the degas conditions of each port that a start
+// requested at the unit itself uses (children 1386 to 1391).
+class CQuickStartData : public CCoordSubset {
+public:
+    static constexpr uint16_t kSubsetId = 1385;
+    explicit CQuickStartData(const CInstConfig941& config);
+    ~CQuickStartData() override;
+
+    uint16_t GetSubsetId() const override { return kSubsetId; }
+    uint8_t GetVersion() const override { return 1; }
+    void SetDefaults() override;
+    uint32_t GetDataSize() const override { return 1; }
+    uint16_t ReadData(CInStream&) override { return 1; }
+    uint16_t WriteData(COutStream&) const override { return 1; }
+    uint16_t LoadFromFile(CSubsetFile* file) override;
+    uint16_t SaveToFile(CSubsetFile* file) override;
+
+    // The port's conditions; null above port 5 or when the file could not be opened.
+    CDegasCond* GetCondition(int port) const;
+    bool Save();
+
+private:
+    std::array<std::unique_ptr<CDegasCond>, 6> m_Conditions;
+};
+
 }  // namespace NHLV
 
 // The degas control of one connected unit.
@@ -124,6 +164,7 @@ public:
         kMsgSampleCancelled = 8534,
         kMsgPortName = 8535,
         kMsgLostPort = 8536,
+        kMsgReleasedUnknown = 8537,
         kMsgRampLimited = 8623,
     };
     CDegasSystem941(std::shared_ptr<CInstConfig941> config, std::shared_ptr<CInstrumentHLV> unit,
@@ -143,6 +184,9 @@ public:
     // Starts a degas run on every port with conditions that is not in use; false when the
     // command could not be sent.
     bool StartDegasRun(const std::array<SPortStart, 6>& ports, bool namePorts);
+    // Evacuates or backfills the listed ports that are not in use; no sample is involved.
+    bool StartEvacuationRun(const std::vector<int>& ports, const NEvacBackfill::SCond& cond);
+    bool StartBackfillRun(const std::vector<int>& ports, const NEvacBackfill::SCond& cond);
     // The unit stopped answering: every running port's sample gets an entry saying so and stays
     // as it is (being degassed, never reported done); the records are kept for the next
     // connection.
@@ -151,6 +195,7 @@ public:
     std::function<void()> notifyRunStarted;
 
     NHLV::CDegasSamplesData& Samples() { return *m_pSamples; }
+    NHLV::CQuickStartData& QuickStart() { return *m_pQuickStart; }
     const CInstConfig941& Config() const { return *m_pConfig; }
 
     void OnPortState(int port, uint32_t code, const CStr& text) override;
@@ -158,10 +203,18 @@ public:
     void OnStopRequest(const std::vector<int>& ports) override;
 
 private:
+    // Marks a started port in use with its restart hold; answers false for a port in use.
+    bool TakePort(int port);
+
     std::shared_ptr<CInstConfig941> m_pConfig;
     std::shared_ptr<CInstrumentHLV> m_pUnit;
     std::shared_ptr<CInstLog> m_pLog;
+    std::unique_ptr<NHLV::CQuickStartData> m_pQuickStart;
     std::unique_ptr<NHLV::CDegasSamplesData> m_pSamples;
     std::array<bool, 6> m_RunOnceHeld{};
+    // Idle reports still ignored for a port just started: a status that left the unit before
+    // the start reached it must not free the port (and end its sample's run) at once.
+    static constexpr int kStaleIdleReports = 2;
+    std::array<int, 6> m_StaleIdle{};
     bool m_fBusy = false;
 };

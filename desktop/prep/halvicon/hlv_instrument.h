@@ -27,6 +27,9 @@ public:
 
     CCommTransport* ScriptTransport() const { return m_pScript.get(); }
     CComHLVOpFE* OperationFE() const { return m_pOperationFE.get(); }
+    // A demonstration unit is polled whatever happens, unless asked to give up as a real unit
+    // does (its simulation can be made silent to show a unit that stops answering).
+    void SetGivesUp(bool givesUp) { m_fDemo = !givesUp; }
     // Told once when a real unit has left its polls unanswered too long and is polled no more.
     void SetLostHandler(std::function<void()> handler) { m_OnLost = std::move(handler); }
     CComHLVManFE* ManualFE() const { return m_pManualFE.get(); }

@@ -4,6 +4,9 @@
 #include <QMenu>
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
+#include <cctype>
+#include <map>
 #include <utility>
 
 #include "desktop/core/datetime.h"
@@ -16,6 +19,11 @@
 
 namespace {
 constexpr unsigned kMsgUnitMenu = 8619;
+
+std::map<std::string, std::shared_ptr<CDemoPhysical941>>& DemoUnits() {
+    static std::map<std::string, std::shared_ptr<CDemoPhysical941>> units;
+    return units;
+}
 constexpr unsigned kMsgUnitUp = 8547;
 }  // namespace
 
@@ -64,7 +72,7 @@ CDemoPhysical941* CInstInit941::Demo() const {
 void CInstInit941::Start(HLVSimNow now) {
     m_Timer.Start(kStepLimitMs);
     if (m_pConfig->IsDemo()) {
-        m_pPhysical = std::make_unique<CDemoPhysical941>(std::move(now));
+        m_pPhysical = DemoUnitFor(m_pConfig->GetSerialNumber(), std::move(now));
         m_PumpTimer.Start(100);
         BeginExchange();
         return;
@@ -171,6 +179,9 @@ CInstrumentSystem941::~CInstrumentSystem941() {
     if (CHalviconChain* chain = CHalviconChain::Get())
         chain->SetConnecting(m_pConfig941->GetUnitNumber(), false);
     delete m_pDegasDialog.data();
+    delete m_pEvacDialog.data();
+    delete m_pBackfillDialog.data();
+    delete m_pQuickStartDialog.data();
     delete m_pStatus.data();
     delete m_pMenu.data();
     m_pDegas.reset();
@@ -209,8 +220,19 @@ void CInstrumentSystem941::AddMenu(uint16_t unit, int, int) {
     QAction* degas = menu->addAction(QObject::tr("&Degas..."));
     degas->setObjectName(QStringLiteral("HalviconDegas"));
     QObject::connect(degas, &QAction::triggered, [this] { OpenDegasDialog(); });
-    QObject::connect(menu, &QMenu::aboutToShow,
-                     [this, degas] { degas->setEnabled(m_pDegas && m_pDegas->CanStart()); });
+    QAction* evacuate = menu->addAction(QObject::tr("&Evacuate..."));
+    evacuate->setObjectName(QStringLiteral("HalviconEvacuate"));
+    QObject::connect(evacuate, &QAction::triggered, [this] { OpenEvacBackfillDialog(true); });
+    QAction* backfill = menu->addAction(QObject::tr("&Backfill..."));
+    backfill->setObjectName(QStringLiteral("HalviconBackfill"));
+    QObject::connect(backfill, &QAction::triggered, [this] { OpenEvacBackfillDialog(false); });
+    QAction* quick = menu->addAction(QObject::tr("&Quick-Start Conditions..."));
+    quick->setObjectName(QStringLiteral("HalviconQuickStart"));
+    QObject::connect(quick, &QAction::triggered, [this] { OpenQuickStartDialog(); });
+    QObject::connect(menu, &QMenu::aboutToShow, [this, degas, evacuate, backfill] {
+        const bool can = m_pDegas && m_pDegas->CanStart();
+        for (QAction* a : {degas, evacuate, backfill}) a->setEnabled(can);
+    });
     m_pMenu = menu;
     chain->InsertUnitMenu(unit, menu);
 }
@@ -245,6 +267,42 @@ void CInstrumentSystem941::OpenDegasDialog() {
     }
     m_pDegasDialog->show();
     m_pDegasDialog->raise();
+}
+
+std::shared_ptr<CDemoPhysical941> DemoUnitFor(const std::string& serial, HLVSimNow now) {
+    std::string key = serial;
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::shared_ptr<CDemoPhysical941>& unit = DemoUnits()[key];
+    if (!unit) unit = std::make_shared<CDemoPhysical941>(std::move(now));
+    return unit;
+}
+
+void ReleaseDemoUnits() {
+    DemoUnits().clear();
+}
+
+void CInstrumentSystem941::OpenEvacBackfillDialog(bool evacuate) {
+    if (!m_pDegas) return;
+    QPointer<QWidget>& dialog = evacuate ? m_pEvacDialog : m_pBackfillDialog;
+    if (!dialog) {
+        CHalviconChain* chain = CHalviconChain::Get();
+        dialog = new CHLVEvacBackfillDialog(*m_pDegas, evacuate,
+                                            chain ? chain->Host().mainWindow : nullptr);
+    }
+    dialog->show();
+    dialog->raise();
+}
+
+void CInstrumentSystem941::OpenQuickStartDialog() {
+    if (!m_pDegas) return;
+    if (!m_pQuickStartDialog) {
+        CHalviconChain* chain = CHalviconChain::Get();
+        m_pQuickStartDialog =
+            new CHLVQuickStartDialog(*m_pDegas, chain ? chain->Host().mainWindow : nullptr);
+    }
+    m_pQuickStartDialog->show();
+    m_pQuickStartDialog->raise();
 }
 
 CInstrumentSystem941* FindHalviconSystem(int slot) {

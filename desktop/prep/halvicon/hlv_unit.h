@@ -75,7 +75,7 @@ private:
     SHooks m_Hooks;
     std::unique_ptr<CInstrumentSystem941> m_pSystem;
     CInstrumentSystem941* m_pSystemRaw = nullptr;
-    std::unique_ptr<CCommPhysical> m_pPhysical;
+    std::shared_ptr<CCommPhysical> m_pPhysical;
     std::unique_ptr<CCommDataLink> m_pLink;
     std::unique_ptr<CComHLVOpFE> m_pOperationFE;
     std::unique_ptr<CComHLVManFE> m_pManualFE;
@@ -111,6 +111,8 @@ public:
 
     void OpenStatusWindow();
     void OpenDegasDialog();
+    void OpenEvacBackfillDialog(bool evacuate);
+    void OpenQuickStartDialog();
     QWidget* StatusWindow() const { return m_pStatus.data(); }
 
 private:
@@ -122,11 +124,19 @@ private:
     QPointer<QMenu> m_pMenu;
     QPointer<QWidget> m_pStatus;
     QPointer<QWidget> m_pDegasDialog;
+    QPointer<QWidget> m_pEvacDialog;
+    QPointer<QWidget> m_pBackfillDialog;
+    QPointer<QWidget> m_pQuickStartDialog;
     // Deferred work finds the system gone once this is released.
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
     template <class F>
     void Later(F f);
 };
+
+// The simulated units live as long as the program: a unit reconnected after its link was lost
+// finds its runs where they were, as a real unit would keep degassing.
+std::shared_ptr<CDemoPhysical941> DemoUnitFor(const std::string& serial, HLVSimNow now);
+void ReleaseDemoUnits();
 
 // The program's running unit of a slot (0-5); null when none.
 CInstrumentSystem941* FindHalviconSystem(int slot);

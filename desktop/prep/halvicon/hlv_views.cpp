@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -11,7 +13,10 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
+#include "desktop/core/formatted_value.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/core/str.h"
@@ -22,6 +27,7 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/value_formats.h"
 
 namespace {
 
@@ -38,6 +44,20 @@ constexpr unsigned kMsgNoConditions = 8542;
 constexpr unsigned kMsgPortBusy = 8543;
 constexpr unsigned kMsgNothingChosen = 8544;
 constexpr unsigned kMsgPressures = 8545;
+constexpr unsigned kMsgEvacTitle = 8549;
+constexpr unsigned kMsgBackfillTitle = 8550;
+constexpr unsigned kMsgQuickStartTitle = 8551;
+
+// A field of one of the value types: its range and decimals; what lies outside cannot be typed.
+template <class D>
+QDoubleSpinBox* ValueField(QWidget* parent, double value, int decimals) {
+    const TFormatter<double>& f = D::Formatter();
+    auto* box = new QDoubleSpinBox(parent);
+    box->setDecimals(decimals);
+    box->setRange(f.GetMinimum(), f.GetMaximum());
+    box->setValue(value);
+    return box;
+}
 
 }  // namespace
 
@@ -154,11 +174,18 @@ void CHLVStatusView::OnPortName(int port, const CStr& name) {
     if (port >= 0 && port < 6) m_pTable->item(port, kSample)->setText(name.ToQString());
 }
 
+QString HLVPressureText(float value) {
+    if (!std::isfinite(value)) return QStringLiteral("----");
+    const TFormatter<double>& f = DPressure4::Formatter();
+    const double shown = std::clamp(static_cast<double>(value), f.GetMinimum(), f.GetMaximum());
+    return f.FormatDisplayText(shown).ToQString().trimmed() + QLatin1Char(' ') +
+           f.GetUnitsText().ToQString();
+}
+
 void CHLVStatusView::OnVacuumGauge(float gauge, float transducer) {
     m_pPressures->setText(
-        CStr(LoadFormat(kMsgPressures) %
-             CStr::FromQString(QString::number(static_cast<double>(transducer), 'g', 4)) %
-             CStr::FromQString(QString::number(static_cast<double>(gauge), 'g', 4)))
+        CStr(LoadFormat(kMsgPressures) % CStr::FromQString(HLVPressureText(transducer)) %
+             CStr::FromQString(HLVPressureText(gauge)))
             .ToQString());
 }
 
@@ -169,6 +196,7 @@ CHLVDegasDialog::CHLVDegasDialog(CDegasSystem941& degas, QWidget* parent)
     : QDialog(parent), m_Degas(degas) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("HalviconDegasDialog"));
+    m_Degas.SetBusy(true);
     setWindowTitle(
         CStr(LoadFormat(kMsgDegasTitle) % CStr::FromUtf8(degas.Config().GetTitle())).ToQString());
     auto* grid = new QGridLayout(this);
@@ -200,12 +228,31 @@ CHLVDegasDialog::CHLVDegasDialog(CDegasSystem941& degas, QWidget* parent)
     Refresh();
 }
 
+CHLVDegasDialog::~CHLVDegasDialog() {
+    m_Degas.SetBusy(false);
+}
+
 void CHLVDegasDialog::Refresh() {
     for (int p = 0; p < 6; ++p) {
         const bool busy = m_Degas.Config().IsPortInUse(p);
         m_Use[static_cast<size_t>(p)]->setEnabled(!busy);
         m_Files[static_cast<size_t>(p)]->setEnabled(!busy);
     }
+}
+
+bool LoadHLVConditions(const CFileSpec& file, CDegasCond& conditions) {
+    if (file.IsEmpty() || !file.FileExists()) return false;
+    if (file.MatchesExtension(CStr(u"*.SMP"))) {
+        CGasAdsSample sample(GetProgramFileManager(), file, kAccessSharedRead);
+        auto* own = dynamic_cast<CDegasCond*>(sample.GetPart(kSubsetDegasConditions));
+        if (!sample.IsOpen() || !own) return false;
+        conditions = *own;
+        return true;
+    }
+    std::unique_ptr<CDegasCond> own = CreateDegasCondForFile(file, kAccessSharedRead);
+    if (!own || !own->IsOpen()) return false;
+    conditions = *own;
+    return true;
 }
 
 bool CHLVDegasDialog::Start() {
@@ -230,20 +277,7 @@ bool CHLVDegasDialog::Start() {
         // The conditions are copied out of the file, which is then let go: the port's record
         // holds the sample while it is degassed.
         auto conditions = std::make_shared<CDegasCond>();
-        bool found = false;
-        if (file.MatchesExtension(CStr(u"*.SMP"))) {
-            CGasAdsSample sample(GetProgramFileManager(), file, kAccessSharedRead);
-            if (auto* own = dynamic_cast<CDegasCond*>(sample.GetPart(kSubsetDegasConditions))) {
-                *conditions = *own;
-                found = sample.IsOpen();
-            }
-        } else {
-            std::unique_ptr<CDegasCond> own = CreateDegasCondForFile(file, kAccessSharedRead);
-            if (own && own->IsOpen()) {
-                *conditions = *own;
-                found = true;
-            }
-        }
+        const bool found = LoadHLVConditions(file, *conditions);
         if (!found) {
             problems << CStr(LoadFormat(kMsgNoConditions) % (p + 1) % CStr::FromQString(path))
                             .ToQString();
@@ -259,4 +293,157 @@ bool CHLVDegasDialog::Start() {
     }
     m_Degas.StartDegasRun(ports, false);
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Evacuate and backfill
+
+CHLVEvacBackfillDialog::CHLVEvacBackfillDialog(CDegasSystem941& degas, bool evacuate,
+                                               QWidget* parent)
+    : QDialog(parent), m_Degas(degas), m_fEvacuate(evacuate) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(evacuate ? QStringLiteral("HalviconEvacDialog")
+                           : QStringLiteral("HalviconBackfillDialog"));
+    setWindowTitle(CStr(LoadFormat(evacuate ? kMsgEvacTitle : kMsgBackfillTitle) %
+                        CStr::FromUtf8(degas.Config().GetName()))
+                       .ToQString());
+    m_Degas.SetBusy(true);
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    const NEvacBackfill::SCond defaults;
+    if (evacuate) {
+        m_Fields.push_back(ValueField<DHLEvacRate>(this, defaults.evacRate, 1));
+        m_Fields.push_back(ValueField<DHLUnresEvac>(this, defaults.unrestrictedEvac, 1));
+        m_Fields.push_back(ValueField<DVacLevelStd>(this, defaults.vacuumLevel, 7));
+        form->addRow(tr("Evacuation rate (mmHg/s):"), m_Fields[0]);
+        form->addRow(tr("Unrestricted evacuation from (mmHg):"), m_Fields[1]);
+        form->addRow(tr("Vacuum level (mmHg):"), m_Fields[2]);
+    } else {
+        // The unit's servo reaches 925 mmHg at most.
+        auto* pressure = new QDoubleSpinBox(this);
+        pressure->setDecimals(0);
+        pressure->setRange(0, 925);
+        pressure->setValue(defaults.backfillPressure);
+        m_Fields.push_back(pressure);
+        form->addRow(tr("Backfill pressure (mmHg):"), pressure);
+    }
+    layout->addLayout(form);
+    auto* ports = new QGridLayout;
+    for (int p = 0; p < 6; ++p) {
+        auto* box = new QCheckBox(tr("Port %1").arg(p + 1), this);
+        m_Use[static_cast<size_t>(p)] = box;
+        ports->addWidget(box, p / 3, p % 3);
+        connect(box, &QCheckBox::toggled, this, [this] { Refresh(); });
+    }
+    layout->addLayout(ports);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    m_pStart = buttons->addButton(tr("&Start"), QDialogButtonBox::AcceptRole);
+    m_pStart->setObjectName(QStringLiteral("HalviconEvacBackfillStart"));
+    layout->addWidget(buttons);
+    connect(m_pStart, &QPushButton::clicked, this, [this] {
+        if (Start()) accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    Refresh();
+}
+
+CHLVEvacBackfillDialog::~CHLVEvacBackfillDialog() {
+    m_Degas.SetBusy(false);
+}
+
+void CHLVEvacBackfillDialog::Refresh() {
+    bool any = false;
+    for (int p = 0; p < 6; ++p) {
+        QCheckBox* box = m_Use[static_cast<size_t>(p)];
+        // A port that came into use meanwhile cannot be chosen.
+        if (m_Degas.Config().IsPortInUse(p)) {
+            box->blockSignals(true);
+            box->setChecked(false);
+            box->blockSignals(false);
+            box->setEnabled(false);
+        } else {
+            box->setEnabled(true);
+        }
+        any = any || box->isChecked();
+    }
+    m_pStart->setEnabled(any);
+}
+
+bool CHLVEvacBackfillDialog::Start() {
+    std::vector<int> ports;
+    QStringList problems;
+    for (int p = 0; p < 6; ++p) {
+        if (!m_Use[static_cast<size_t>(p)]->isChecked()) continue;
+        if (m_Degas.Config().IsPortInUse(p))
+            problems << CStr(LoadFormat(kMsgPortBusy) % (p + 1)).ToQString();
+        else
+            ports.push_back(p);
+    }
+    if (!problems.isEmpty()) {
+        Refresh();
+        CLogMessage().ShowWarning(CStr::FromQString(problems.join(QStringLiteral("\r\n"))));
+        return false;
+    }
+    if (ports.empty()) return false;
+    NEvacBackfill::SCond cond;
+    if (m_fEvacuate) {
+        cond.evacRate = m_Fields[0]->value();
+        cond.unrestrictedEvac = m_Fields[1]->value();
+        cond.vacuumLevel = m_Fields[2]->value();
+        return m_Degas.StartEvacuationRun(ports, cond);
+    }
+    cond.backfillPressure = m_Fields[0]->value();
+    return m_Degas.StartBackfillRun(ports, cond);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Quick-start conditions
+
+CHLVQuickStartDialog::CHLVQuickStartDialog(CDegasSystem941& degas, QWidget* parent)
+    : QDialog(parent), m_Degas(degas) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("HalviconQuickStartDialog"));
+    setWindowTitle(CStr(LoadFormat(kMsgQuickStartTitle) % CStr::FromUtf8(degas.Config().GetName()))
+                       .ToQString());
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(tr("Conditions from the file (empty: unchanged):"), this), 0, 0, 1,
+                    2);
+    for (int p = 0; p < 6; ++p) {
+        auto* file = new QLineEdit(this);
+        m_Files[static_cast<size_t>(p)] = file;
+        grid->addWidget(new QLabel(tr("Port %1").arg(p + 1), this), p + 1, 0);
+        grid->addWidget(file, p + 1, 1);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
+    grid->addWidget(buttons, 7, 0, 1, 2);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (Save()) accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+bool CHLVQuickStartDialog::Save() {
+    QStringList problems;
+    std::array<std::unique_ptr<CDegasCond>, 6> loaded;
+    for (int p = 0; p < 6; ++p) {
+        const QString path = m_Files[static_cast<size_t>(p)]->text().trimmed();
+        if (path.isEmpty()) continue;
+        auto cond = std::make_unique<CDegasCond>();
+        if (!LoadHLVConditions(CFileSpec(CStr::FromQString(path)), *cond)) {
+            problems << CStr(LoadFormat(kMsgNoConditions) % (p + 1) % CStr::FromQString(path))
+                            .ToQString();
+            continue;
+        }
+        loaded[static_cast<size_t>(p)] = std::move(cond);
+    }
+    // Nothing is changed unless every named file could be read.
+    if (!problems.isEmpty()) {
+        CLogMessage().ShowWarning(CStr::FromQString(problems.join(QStringLiteral("\r\n"))));
+        return false;
+    }
+    for (int p = 0; p < 6; ++p)
+        if (loaded[static_cast<size_t>(p)])
+            if (CDegasCond* target = m_Degas.QuickStart().GetCondition(p))
+                *target = *loaded[static_cast<size_t>(p)];
+    return m_Degas.QuickStart().Save();
 }

@@ -6,18 +6,27 @@
 #include <QDialog>
 #include <QWidget>
 #include <array>
+#include <vector>
 
 #include "desktop/prep/halvicon/hlv_sources.h"
 
+class CDegasCond;
 class CDegasSystem941;
+class CFileSpec;
 class CHalviconChain;
 class CInstConfig941;
 class CInstrumentHLV;
 class QCheckBox;
+class QDoubleSpinBox;
+class QPushButton;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QTableWidget;
+
+// A pressure the unit reported, as the status window shows it: a value that is not a number
+// is refused (shown as dashes), one outside the pressure's range is shown at the range's limit.
+QString HLVPressureText(float value);
 
 class CHLVAddDialog : public QDialog {
 public:
@@ -59,9 +68,15 @@ private:
     QLabel* m_pPressures = nullptr;
 };
 
+// Reads the degas conditions of a sample file ("*.SMP") or a degas-conditions file into
+// `conditions`; false when the file holds none.
+bool LoadHLVConditions(const CFileSpec& file, CDegasCond& conditions);
+
 class CHLVDegasDialog : public QDialog {
 public:
+    // The unit's other run dialogs are held off while it is open.
     CHLVDegasDialog(CDegasSystem941& degas, QWidget* parent);
+    ~CHLVDegasDialog() override;
     QCheckBox* PortBox(int port) const { return m_Use[static_cast<size_t>(port)]; }
     QLineEdit* FileEdit(int port) const { return m_Files[static_cast<size_t>(port)]; }
     // Checks the chosen files and starts them; false (with the problems shown) when nothing
@@ -72,5 +87,40 @@ private:
     void Refresh();
     CDegasSystem941& m_Degas;
     std::array<QCheckBox*, 6> m_Use{};
+    std::array<QLineEdit*, 6> m_Files{};
+};
+
+// Evacuates or backfills chosen ports with no degas program. While it is open the unit's other
+// run dialogs are held off (the degas control is busy).
+class CHLVEvacBackfillDialog : public QDialog {
+public:
+    CHLVEvacBackfillDialog(CDegasSystem941& degas, bool evacuate, QWidget* parent);
+    ~CHLVEvacBackfillDialog() override;
+    QCheckBox* PortBox(int port) const { return m_Use[static_cast<size_t>(port)]; }
+    // The value fields: evacuation rate, unrestricted evacuation and vacuum level, or the
+    // backfill pressure.
+    const std::vector<QDoubleSpinBox*>& Fields() const { return m_Fields; }
+    QPushButton* StartButton() const { return m_pStart; }
+    bool Start();
+
+private:
+    void Refresh();
+    CDegasSystem941& m_Degas;
+    bool m_fEvacuate;
+    std::array<QCheckBox*, 6> m_Use{};
+    std::vector<QDoubleSpinBox*> m_Fields;
+    QPushButton* m_pStart = nullptr;
+};
+
+// The conditions each port starts with when the operator asks for a start at the unit, taken
+// from sample or degas-conditions files and kept in the unit's settings file.
+class CHLVQuickStartDialog : public QDialog {
+public:
+    CHLVQuickStartDialog(CDegasSystem941& degas, QWidget* parent);
+    QLineEdit* FileEdit(int port) const { return m_Files[static_cast<size_t>(port)]; }
+    bool Save();
+
+private:
+    CDegasSystem941& m_Degas;
     std::array<QLineEdit*, 6> m_Files{};
 };

@@ -22,7 +22,7 @@
 #include "desktop/editors/isotherm/dft_report_editor.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/report_options.h"
-#include "desktop/report/report_options_editor.h"
+#include "desktop/reportdialogs/report_options_editor.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
 #include "desktop/reporttypes/isotherm/slit_kernel.h"
 #include "desktop/sample/collected_data.h"
