@@ -1,6 +1,7 @@
 #include "desktop/shell/base_app.h"
 #include "desktop/editors/isotherm/hoa_report_editor.h"
 #include "desktop/python/udr_register.h"
+#include "desktop/reportdialogs/report_dest_dialog.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/report_dest.h"
@@ -278,6 +280,55 @@ SHOAReportInput CHOAReportEditor::MakeInput() const {
     return in;
 }
 
+SHOAListState CHOAReportEditor::GetState() const {
+    SHOAListState s;
+    s.quantities = m_quantities;
+    for (size_t n = 0; n < m_paths.size(); ++n) {
+        std::string flags;
+        for (size_t k = 0; k < m_quantities.size(); ++k) flags += IsPointSelected(n, k) ? '1' : '0';
+        s.samples.push_back({m_paths[n], m_temps[n], flags});
+    }
+    s.titleFlag = Check(kTitleCheck)->isChecked() ? 1 : 0;
+    s.title = m_title->text().toStdString();
+    for (int k = 0; k < 3; ++k)
+        s.sections[static_cast<size_t>(k)] = Check(kTableCheck + k)->isChecked() ? 1 : 0;
+    return s;
+}
+
+void CHOAReportEditor::SetState(const SHOAListState& s) {
+    m_paths.clear();
+    m_temps.clear();
+    m_flags.clear();
+    m_quantities = s.quantities;
+    if (m_quantities.empty()) m_quantities.push_back(kDefaultQuantity);
+    for (const SHOAListState::SSample& sample : s.samples)
+        AddSample(sample.path, sample.bathTemperatureK, sample.flags);
+    Check(kTitleCheck)->setChecked(s.titleFlag != 0);
+    m_title->setText(QString::fromStdString(s.title));
+    for (int k = 0; k < 3; ++k)
+        Check(kTableCheck + k)->setChecked(s.sections[static_cast<size_t>(k)] != 0);
+    RefreshGrid();
+}
+
+void CHOAReportEditor::UseStateFile(const std::string& path) {
+    m_statePath = path;
+    QFile file(QString::fromStdString(path));
+    SHOAListState state;
+    // A state that does not read leaves the editor at its defaults, without a message.
+    if (file.size() < (1 << 24) && file.open(QIODevice::ReadOnly) &&
+        ReadHOAList(file.readAll().toStdString(), state))
+        SetState(state);
+    SaveState();
+}
+
+void CHOAReportEditor::SaveState() const {
+    if (m_statePath.empty()) return;
+    QFile file(QString::fromStdString(m_statePath));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    file.write(QByteArray::fromStdString(WriteHOAList(
+        GetState(), CStr::CStrFromResource(kTxtHoaReportTitle).ToUtf8(), "qvxlogo.emf")));
+}
+
 bool CHOAReportEditor::GenerateReport() {
     CHOAReport report;
     const SHOAReportInput input = MakeInput();
@@ -294,6 +345,7 @@ bool CHOAReportEditor::GenerateReport() {
         return false;
     }
     m_lastError = CStr();
+    SaveState();
     if (m_sink) m_sink(report.BuildModel(input, true));
     accept();
     return true;
@@ -359,6 +411,7 @@ void SetupHOAMenuProcessing(CEventServer& menuEvents, QWidget* mainWindow, Hub* 
             CHOAReportEditor editor(mainWindow, hub, [reports](std::shared_ptr<CReportModel> m) {
                 SendReportToDestination(reports, std::move(m), CReportDest(), CFileSpec());
             });
+            editor.UseStateFile(GetProgramFolder().ToUtf8() + "/hoastate");
             editor.exec();
             return 1;
         },

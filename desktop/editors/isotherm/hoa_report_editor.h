@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/reporttypes/isotherm/hoa_list_file.h"
 #include "desktop/reporttypes/isotherm/hoa_report.h"
 
 class QCheckBox;
@@ -49,6 +50,12 @@ public:
     CHOAReportEditor(QWidget* parent, Hub* hub, ReportSink sink);
 
     void SetFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
+    // The state file that keeps the editor's content between uses: read now (its defaults when
+    // it does not read) and written at once, and again after each report.
+    void UseStateFile(const std::string& path);
+    void SaveState() const;
+    SHOAListState GetState() const;
+    void SetState(const SHOAListState& state);
 
     // The editor's operations, as the buttons run them.
     void OnAddSamples();
@@ -88,6 +95,7 @@ private:
     void TakeGridTicks();
 
     Hub* m_hub;
+    std::string m_statePath;
     ReportSink m_sink;
     FileChooser m_chooser;
     std::vector<std::string> m_paths;
@@ -101,7 +109,8 @@ private:
 };
 
 // Binds the main menu's heat-of-adsorption command: the editor opens modally over the main
-// window, reads sample files through the hub and shows its report in the owner's report windows.
+// window, reads sample files through the hub, shows its report in the owner's report windows and
+// keeps its state in "hoastate" beside the program.
 void SetupHOAMenuProcessing(CEventServer& menuEvents, QWidget* mainWindow, Hub* hub,
                             IReportFrameOwner* reports);
 // The modal list editor of the quantities adsorbed; false when cancelled.

@@ -10,6 +10,7 @@
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_header.h"
 #include "desktop/report/report_model.h"
+#include "desktop/report/report_type.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/sample.h"

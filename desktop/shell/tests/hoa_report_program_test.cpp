@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
@@ -65,6 +66,8 @@ protected:
         Pump();
         m_oldSink = GetMessageSink();
         SetMessageSink(m_sink);
+        // The editor keeps its state beside the program: here, in the test's own folder.
+        SetProgramFilePath(CStr::FromQString(home.File("6573")));
     }
     void TearDown() override {
         if (m_app) {
@@ -201,6 +204,24 @@ TEST_F(HoaProgram, TheMenuCommandMakesTheHeatReportOfIsothermsAtTwoTemperatures)
     Pump();
     const QImage shot = report->grab().toImage();
     EXPECT_EQ(shot.size(), report->size());
+    // The editor's content is kept beside the program for the next report.
+    QFile state(home.File("hoastate"));
+    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+    SHOAListState kept;
+    ASSERT_TRUE(ReadHOAList(state.readAll().toStdString(), kept));
+    EXPECT_EQ(kept.samples.size(), 2u);
+    EXPECT_EQ(kept.quantities, (std::vector<double>{20, 40, 60}));
+    state.close();
+    OnNextModal(
+        nullptr,
+        [&](QWidget* modal) {
+            auto* editor = dynamic_cast<CHOAReportEditor*>(modal);
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->Grid()->rowCount(), 2) << "the samples of the last report";
+            EXPECT_EQ(editor->GetQuantityCount(), 3u);
+            editor->reject();
+        },
+        [&] { command->trigger(); });
 }
 
 TEST_F(HoaProgram, IsothermsAtOneTemperatureAreRefusedWithAMessage) {
