@@ -105,5 +105,3 @@ CHLVDiagWindow::CHLVDiagWindow(const CInstConfig941& config, const std::shared_p
     if (QWidget* view = m_pView->GetWnd()) layout->addWidget(view);
     resize(size);
 }
-
-CHLVDiagWindow::~CHLVDiagWindow() = default;

@@ -47,7 +47,7 @@ class CHLVDiagWindow : public QWidget {
 public:
     CHLVDiagWindow(const CInstConfig941& config, const std::shared_ptr<CDiagData>& data,
                    QWidget* parent);
-    ~CHLVDiagWindow() override;
+    ~CHLVDiagWindow() override = default;
     CDiagViewBase* View() const { return m_pView.get(); }
 
 private:
