@@ -3,7 +3,9 @@
 #include <map>
 #include <mutex>
 
+#include "desktop/editors/isotherm/dft_report_editor.h"
 #include "desktop/editors/pore_size/pore_size_editors.h"
+#include "desktop/editors/surface_area/surface_area_editors.h"
 #include "desktop/report/report_type.h"
 
 namespace {
@@ -39,5 +41,7 @@ bool OpenReportOptionsEditor(CReportTypeBase& type, CContainer& container) {
 
 void RegisterReportEditors() {
     RegisterPoreSizeEditors();
+    RegisterSurfaceAreaEditors();
+    RegisterIsothermEditors();
     SetReportOptionsPageOpener(&OpenReportOptionsEditor);
 }

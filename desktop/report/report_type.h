@@ -24,6 +24,22 @@ class QWidget;
 struct zEvent;
 class CContainer;
 class CExportOptions;
+class GAD;
+
+// The report-pressures dialog, which lives in the report-dialog library above the model: it is
+// registered there at start-up. The dialog edits the range (and with a table and its switch, the
+// BET form with the interpolation table) of the report type of `code`; true when accepted.
+struct SPressuresDialogRequest {
+    QWidget* parent;
+    GAD* dataSet;  // may be null: the point grid is then disabled
+    uint16_t code;
+    CStr title;
+    CPressureRange& range;
+    CPressureTable* table;
+    int16_t* useTable;
+};
+using PressuresDialogRunner = std::function<bool(const SPressuresDialogRequest&)>;
+void RegisterPressuresDialog(PressuresDialogRunner runner);
 
 // Report type codes (100-125) and what they name.
 enum EReportCode : uint16_t {

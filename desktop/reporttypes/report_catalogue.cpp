@@ -20,6 +20,7 @@
 #include "desktop/reporttypes/report_assignments.h"
 #include "desktop/reporttypes/shared/ads_parameters.h"
 #include "desktop/reporttypes/shared/thickness_equation.h"
+#include "desktop/reporttypes/surface_area/acceptance_band_report.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/f_plot_report.h"
@@ -27,6 +28,7 @@
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/listing_reports.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
+#include "desktop/reporttypes/surface_area/t_plot_report.h"
 #include "desktop/reporttypes/surface_area/temkin_report.h"
 
 namespace {
@@ -51,6 +53,7 @@ const SMaker kMakers[] = {
     {"CLangmuirReportType", Make<CLangmuirReportType>},
     {"CFreundlichReportType", Make<CFreundlichReportType>},
     {"CTemkinReportType", Make<CTemkinReportType>},
+    {"CTPlotReportType", Make<CTPlotReportType>},
     {"CAlphaSReportType", Make<CAlphaSReportType>},
     {"CFPlotReportType", Make<CFPlotReportType>},
     {"CBJHAdReportType", Make<CBJHAdReportType>},
@@ -65,6 +68,7 @@ const SMaker kMakers[] = {
     {"COptionsReportType", Make<COptionsReportType>},
     {"CSmpLogReportType", Make<CSmpLogReportType>},
     {"CValidationReportType", Make<CValidationReportType>},
+    {"CManuIsothermReport", Make<CManuIsothermReport>},
 };
 
 class CPrototypeMaker : public IReportTypeMaker {

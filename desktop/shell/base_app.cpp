@@ -1,4 +1,5 @@
 #include "desktop/shell/base_app.h"
+#include "desktop/editors/isotherm/hoa_report_editor.h"
 #include "desktop/python/udr_register.h"
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/core/app_paths.h"
+#include "desktop/core/interupt_func.h"
 #include "desktop/core/log.h"
 #include "desktop/instrument/dialogs/inst_dialogs.h"
 #include "desktop/instrument/dialogs/log_window.h"
@@ -24,8 +26,8 @@
 #include "desktop/prep/halvicon/hlv_chain.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_spec.h"
-#include "desktop/report/report_dest_dialog.h"
 #include "desktop/report/report_options.h"
+#include "desktop/sample/sample.h"
 #include "desktop/scripts/scr_library.h"
 #include "desktop/scripts/service/service_analysis_state.h"
 #include "desktop/scripts/service/service_file_commands.h"
@@ -36,7 +38,6 @@
 #include "desktop/shell/crash_handler.h"
 #include "desktop/shell/end_request.h"
 #include "desktop/shell/file_list_selector.h"
-#include "desktop/shell/interupt_func.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/model_6573.h"
 #include "desktop/shell/option_keys.h"
@@ -638,10 +639,20 @@ std::unique_ptr<CFileSubsystem> C6573App::CreateFileSubsystem() {
     m_reports = std::make_unique<CShellReportServices>(files->GetFileManager());
     m_reports->settings = &GetSettings();
     SetBatchReportServices(m_reports.get());
+    // Convert Files makes a sample file of each older program's file it is given.
+    CFileManager* manager = &files->GetFileManager();
+    SetFileConverter([manager](const QString& source, const QString& target, int, QString& error) {
+        CStr errors;
+        const std::unique_ptr<CGasAdsSample> made =
+            CGasAdsSample::CreateFromOldFile(manager, CFileSpec(CStr::FromQString(source)),
+                                             CFileSpec(CStr::FromQString(target)), errors);
+        error = errors.ToQString().trimmed();
+        return made != nullptr;
+    });
     return files;
 }
 
-bool C6573App::InitSampleServices(CFileSubsystem&) {
+bool C6573App::InitSampleServices(CFileSubsystem& files) {
     CMainFrameBase* frame = MainFrame();
     // The process-control manager keeps its variable list beside the program and binds its
     // commands of the Options menu.
@@ -653,6 +664,9 @@ bool C6573App::InitSampleServices(CFileSubsystem&) {
     };
     spc.isOptionKeySet = [](int n) { return ::IsOptionKeySet(n); };
     StartSPCManager(::GetProgramFolder(), spc);
+    // The heat-of-adsorption editor reads its sample files through the program's file manager
+    // and shows its report in the frame's report windows.
+    SetupHOAMenuProcessing(frame->MenuEvents(), frame, &files.GetFileManager(), frame);
     // The service commands choose their files with the program's selector and open report files
     // in the frame's report windows.
     SetServiceFileSelector(
@@ -840,6 +854,7 @@ int C6573App::ExitInstance() {
     FindOpenSamplesIn(nullptr);
     RegisterUnitsCommand(nullptr);
     // The batch commands end with the loop; their services go before the file manager.
+    SetFileConverter(nullptr);
     if (m_reports) {
         SetBatchReportServices(nullptr);
         m_reports.reset();

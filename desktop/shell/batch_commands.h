@@ -7,8 +7,10 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
+class CReportDest;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -48,6 +50,9 @@ struct SReportDestination {
     QString file;
     int copies = 1;
     int flags[3] = {1, 0, 1};
+    // The destination the user confirmed after choosing the files (screen, printer, or a file
+    // of a format; a "*" in its name stands for each file's own); none when not asked.
+    std::shared_ptr<const CReportDest> chosen;
 };
 
 // An exporter of files of one family kind: answers whether to go on with the next kind.

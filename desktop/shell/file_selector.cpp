@@ -26,6 +26,7 @@
 #include "desktop/records/file_spec.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/records/file_type.h"
+#include "desktop/reportdialogs/report_dest_dialog.h"
 #include "desktop/shell/account_info.h"
 #include "desktop/shell/option_keys.h"
 #include "desktop/ui/ui_env.h"
@@ -968,6 +969,7 @@ QStringList CFileSelector::Select(QWidget* parent) {
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }
+    m_confirmed = true;
     QStringList chosen;
     for (const QString& f : dialog.selectedFiles()) {
         const QString path = QFileInfo(f).absoluteFilePath();
@@ -981,6 +983,37 @@ QStringList CFileSelector::Select(QWidget* parent) {
         if (m_location) {
             SetLocationDirectory(*m_location, QFileInfo(chosen.front()).path());
         }
+        if (!ConfirmDestination(chosen, parent)) {
+            m_confirmed = false;
+            return {};
+        }
     }
     return chosen;
+}
+
+bool CFileSelector::ConfirmDestination(const QStringList& chosen, QWidget* parent) {
+    // The destination's file stands for the choice. A listing of several files is one report
+    // under a name of its own; the other kinds give one report per file, each named after it.
+    const bool listing = m_settings.kind == 7 || m_settings.kind == 8;
+    const bool several = chosen.size() > 1 && !listing;
+    CFileSpec file(CStr::FromQString(chosen.front()));
+    if (chosen.size() > 1) file.SetStem(listing ? CStr::FromQString(UiText(1642)) : CStr(u"*"));
+    const CReportDest saved = m_reportDest;
+    m_reportDest.SetFile(file);
+    if (!m_settings.showDestination) {
+        return true;
+    }
+    CReportDest working = m_reportDest;
+    CReportDestDlg dialog(parent, &working, false, several);
+    if (!dialog.RunModal()) {
+        m_reportDest = saved;
+        return false;
+    }
+    if (several) {
+        CFileSpec named = working.GetFile();
+        named.SetStem(CStr(u"*"));
+        working.SetFile(named);
+    }
+    m_reportDest = working;
+    return true;
 }

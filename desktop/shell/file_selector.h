@@ -13,6 +13,7 @@
 
 #include "desktop/records/attr_cache.h"
 #include "desktop/records/file_attr.h"
+#include "desktop/report/report_dest.h"
 #include "desktop/shell/item_filter.h"
 #include "desktop/shell/selector_settings.h"
 
@@ -146,6 +147,11 @@ public:
     QString DestinationFile() const { return m_destination; }
     // Whether the last selection was closed with OK (also with nothing chosen).
     bool WasConfirmed() const { return m_confirmed; }
+    // Where the report of the chosen files goes: the file stands for the choice ("*" for
+    // several); settings that show a destination let the user confirm it in the destination
+    // dialog after the choice.
+    const CReportDest& ReportDestination() const { return m_reportDest; }
+    void SetReportDestination(const CReportDest& dest) { m_reportDest = dest; }
 
     // The location the selection starts in and writes back to (not owned; may be none).
     void SetLocation(CFileSelectorInfo* location) { m_location = location; }
@@ -203,4 +209,9 @@ protected:
     int m_combo1449Value = -1;
     bool m_ignoreStatus = false;
     bool m_confirmed = false;
+    CReportDest m_reportDest;
+
+private:
+    // The destination dialog after a choice; false when the user cancelled it.
+    bool ConfirmDestination(const QStringList& chosen, QWidget* parent);
 };

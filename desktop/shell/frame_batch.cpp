@@ -146,7 +146,8 @@ QStringList CMainFrameBase::DocumentTypeFilters(bool combined) const {
 
 QStringList CMainFrameBase::RunKindSelector(const SFileSelectorSettings& settings,
                                             const QString& proposed, QString* destination,
-                                            CFileSelectorInfo* location) {
+                                            CFileSelectorInfo* location,
+                                            std::optional<CReportDest>* reportDest) {
     QString folder = proposed.isEmpty() ? m_documentFolder.ToQString() : QFileInfo(proposed).path();
     if (proposed.isEmpty() && location) {
         folder = location->GetBrowseLocation().ToQString();
@@ -162,6 +163,9 @@ QStringList CMainFrameBase::RunKindSelector(const SFileSelectorSettings& setting
     QStringList chosen = selector.Select(this);
     if (destination) {
         *destination = selector.DestinationFile();
+    }
+    if (reportDest && !chosen.isEmpty()) {
+        *reportDest = selector.ReportDestination();
     }
     return chosen;
 }
@@ -229,12 +233,17 @@ void CMainFrameBase::OnReports() {
         }
     }
     QString destinationFile;
-    const QStringList files = RunKindSelector(settings, start, &destinationFile);
+    std::optional<CReportDest> chosenDest;
+    const QStringList files =
+        RunKindSelector(settings, start, &destinationFile, nullptr, &chosenDest);
     if (files.isEmpty()) {
         return;
     }
     SReportDestination destination;
     destination.file = destinationFile;
+    if (chosenDest) {
+        destination.chosen = std::make_shared<CReportDest>(*chosenDest);
+    }
     if (CBatchReportServices* services = GetBatchReportServices()) {
         for (const QString& file : files) {
             services->GenerateSampleReports(file, destination, files.size() == 1);
@@ -277,12 +286,17 @@ void CMainFrameBase::OnListFiles() {
         CStr::FromQString(QFileInfo(start).path() + QStringLiteral("/LIST.LST"));
     settings.filters = DocumentTypeFilters(false);
     QString destinationFile;
-    const QStringList files = RunKindSelector(settings, start, &destinationFile);
+    std::optional<CReportDest> chosenDest;
+    const QStringList files =
+        RunKindSelector(settings, start, &destinationFile, nullptr, &chosenDest);
     if (files.isEmpty()) {
         return;
     }
     SReportDestination destination;
     destination.file = destinationFile;
+    if (chosenDest) {
+        destination.chosen = std::make_shared<CReportDest>(*chosenDest);
+    }
     if (CBatchReportServices* services = GetBatchReportServices()) {
         services->ListFiles(QStringLiteral("List Files"), files, destination);
     }

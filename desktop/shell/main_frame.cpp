@@ -7,14 +7,18 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -231,6 +235,7 @@ void CMainFrameBase::BuildMenus() {
     m_fileMenu->addSeparator();
     AddCommand(m_fileMenu, kCmdOpenReports, QStringLiteral("Open &Reports..."));
     AddCommand(m_fileMenu, kCmdReports, QStringLiteral("Re&ports of Samples..."));
+    AddCommand(m_fileMenu, kCmdHeatOfAdsorption, QStringLiteral("&Heat of Adsorption Report..."));
     AddCommand(m_fileMenu, kCmdExport, QStringLiteral("&Export..."));
     AddCommand(m_fileMenu, kCmdListFiles, QStringLiteral("&List Files..."));
     AddCommand(m_fileMenu, kCmdConvert, QStringLiteral("Con&vert Files..."));
@@ -245,6 +250,19 @@ void CMainFrameBase::BuildMenus() {
     AddCommand(options, kCmdServiceMode, QStringLiteral("&Service Mode"))->setCheckable(true);
     AddCommand(options, kCmdUnits, QStringLiteral("&Units..."));
     AddCommand(options, kCmdShowLog, QStringLiteral("Show &Log"));
+    options->addSeparator();
+    // The user's type and the program's switches: the file subsystem handles them and sets
+    // their check marks when the menu opens.
+    QMenu* users = options->addMenu(QStringLiteral("User &Type"));
+    AddCommand(users, kCmdUserStandard, QStringLiteral("&Standard"));
+    AddCommand(users, kCmdUserAdvanced, QStringLiteral("&Advanced"));
+    AddCommand(users, kCmdUserRestricted, QStringLiteral("&Restricted"));
+    users->addSeparator();
+    AddCommand(users, kCmdAdvancedForms, QStringLiteral("Advanced &Forms"));
+    AddCommand(options, kCmdShowSplash, QStringLiteral("Show S&plash Screen"));
+    AddCommand(options, kCmdShowDegasConditions, QStringLiteral("Show De&gas Conditions"));
+    AddCommand(options, kCmdWarnIfNoShield, QStringLiteral("&Warn If No Shield"));
+    AddCommand(options, kCmdAlwaysOpenEditView, QStringLiteral("Always Open Ed&it View"));
     options->addSeparator();
     AddCommand(options, kCmdSPCOptions, QStringLiteral("SPC &Options..."));
     AddCommand(options, kCmdSPCRegressionChart, QStringLiteral("New &Regression Chart..."));
@@ -593,13 +611,79 @@ void CMainFrameBase::UpdateWindowMenu() {
     }
 }
 
+CWindowMenuDlg::CWindowMenuDlg(QMdiArea* client, const std::vector<QMdiSubWindow*>& windows,
+                               QWidget* parent)
+    : QDialog(parent), m_client(client), m_windows(windows) {
+    setObjectName(QStringLiteral("CWindowMenuDlg"));
+    setWindowTitle(QStringLiteral("Windows"));
+    auto* layout = new QHBoxLayout(this);
+    m_list = new QListWidget(this);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setMinimumWidth(320);
+    QMdiSubWindow* active = client ? client->activeSubWindow() : nullptr;
+    for (QMdiSubWindow* w : m_windows) {
+        m_list->addItem(w->windowTitle());
+        if (w == active) m_list->setCurrentRow(m_list->count() - 1);
+    }
+    layout->addWidget(m_list);
+    auto* buttons = new QVBoxLayout;
+    m_activate = new QPushButton(QStringLiteral("&Activate"), this);
+    m_close = new QPushButton(QStringLiteral("&Close Window(s)"), this);
+    auto* done = new QPushButton(QStringLiteral("OK"), this);
+    buttons->addWidget(m_activate);
+    buttons->addWidget(m_close);
+    buttons->addStretch();
+    buttons->addWidget(done);
+    layout->addLayout(buttons);
+    connect(m_activate, &QPushButton::clicked, this, [this] { OnActivate(); });
+    connect(m_close, &QPushButton::clicked, this, [this] { OnCloseWindows(); });
+    connect(done, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { OnActivate(); });
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+    UpdateButtons();
+}
+
+void CWindowMenuDlg::UpdateButtons() {
+    const int chosen = static_cast<int>(m_list->selectedItems().size());
+    m_activate->setEnabled(chosen == 1);
+    m_close->setEnabled(chosen > 0);
+}
+
+void CWindowMenuDlg::OnActivate() {
+    const int row = m_list->currentRow();
+    if (row < 0 || row >= static_cast<int>(m_windows.size())) return;
+    QMdiSubWindow* w = m_windows[static_cast<size_t>(row)];
+    if (m_client && m_client->subWindowList().contains(w)) {
+        m_client->setActiveSubWindow(w);
+        w->showNormal();
+    }
+    accept();
+}
+
+void CWindowMenuDlg::OnCloseWindows() {
+    // From the last to the first, so that the rows left keep their windows.
+    for (int row = m_list->count() - 1; row >= 0; --row) {
+        if (!m_list->item(row)->isSelected()) continue;
+        QMdiSubWindow* w = m_windows[static_cast<size_t>(row)];
+        // A window that keeps itself open (its changes kept by the user) stays listed.
+        if (m_client && m_client->subWindowList().contains(w) && !w->close()) continue;
+        delete m_list->takeItem(row);
+        m_windows.erase(m_windows.begin() + row);
+    }
+    UpdateButtons();
+}
+
 void CMainFrameBase::OnWindowItem(int command) {
     const auto& order = m_windowOrder.Order();
     if (command == kCmdMoreWindows) {
-        // The window list dialog: the first window beyond the nine items is brought forward.
-        if (order.size() > 9) {
-            m_client->setActiveSubWindow(static_cast<QMdiSubWindow*>(order[9]));
+        // Every window of the list, the ones beyond the nine items included.
+        std::vector<QMdiSubWindow*> windows;
+        for (void* w : order) {
+            auto* sub = static_cast<QMdiSubWindow*>(w);
+            if (m_client->subWindowList().contains(sub)) windows.push_back(sub);
         }
+        CWindowMenuDlg dialog(m_client, windows, this);
+        dialog.exec();
         return;
     }
     const size_t index = static_cast<size_t>(command - kCmdWindowFirst);

@@ -3,16 +3,19 @@
 // commands, and the close sequence.
 #pragma once
 
+#include <QDialog>
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "desktop/control/sample_events.h"
 #include "desktop/core/str.h"
 #include "desktop/records/file_attr.h"
+#include "desktop/report/report_dest.h"
 #include "desktop/shell/batch_commands.h"
 #include "desktop/shell/selector_settings.h"
 #include "desktop/shell/window_placement.h"
@@ -26,6 +29,10 @@ class QMenu;
 class QAction;
 class CShellDocument;
 class CRecordDocument;
+class QListWidget;
+class QMdiArea;
+class QMdiSubWindow;
+class QPushButton;
 class CCoordSubset;
 
 // Command identifiers of the menu bar.
@@ -36,10 +43,20 @@ enum EShellCommand : int {
     kCmdClose = 1003,
     kCmdCloseAll = 1004,
     kCmdListFiles = 1011,
+    // The file subsystem's commands of the Options menu.
+    kCmdAdvancedForms = 1092,
+    kCmdUserRestricted = 1093,
+    kCmdUserStandard = 1094,
+    kCmdUserAdvanced = 1095,
+    kCmdShowSplash = 1096,
+    kCmdAlwaysOpenEditView = 1102,
+    kCmdShowDegasConditions = 1183,
+    kCmdWarnIfNoShield = 1184,
     kCmdExport = 1016,
     kCmdConvert = 1017,
     kCmdReports = 1018,
     kCmdOpenReports = 1030,
+    kCmdHeatOfAdsorption = 1178,
     kCmdCloseReports = 1019,
     kCmdServiceItem = 22,
     kCmdDefaults = 1031,
@@ -67,6 +84,29 @@ enum EShellCommand : int {
 
 // The Window menu's list: windows in the order they first became visible, with the rule that
 // keeps the active window among the nine items shown.
+// The dialog of "More Windows...": every open window of the main window by title, in the order
+// of the Window menu; Activate brings the chosen window forward, Close Window(s) closes the
+// chosen ones (each asking about its changes as when closed on its own).
+class CWindowMenuDlg : public QDialog {
+public:
+    CWindowMenuDlg(QMdiArea* client, const std::vector<QMdiSubWindow*>& windows,
+                   QWidget* parent = nullptr);
+    QListWidget* List() const { return m_list; }
+    QPushButton* ActivateButton() const { return m_activate; }
+    QPushButton* CloseButton() const { return m_close; }
+    void OnActivate();
+    void OnCloseWindows();
+
+private:
+    void UpdateButtons();
+
+    QMdiArea* m_client;
+    std::vector<QMdiSubWindow*> m_windows;
+    QListWidget* m_list = nullptr;
+    QPushButton* m_activate = nullptr;
+    QPushButton* m_close = nullptr;
+};
+
 class CWindowMenuOrder {
 public:
     struct SItem {
@@ -254,9 +294,12 @@ public:
     // The file choice of a selector kind; the destination chosen in it when asked for.
     // A location, when given, is where the choice starts without a proposed file and what the
     // selector writes the user's folder and list state back to.
+    // `reportDest`, when given, receives where the report of the choice goes (the destination
+    // dialog's answer when the settings show one); it stays empty when no selector ran.
     QStringList RunKindSelector(const SFileSelectorSettings& settings, const QString& proposed,
                                 QString* destination = nullptr,
-                                CFileSelectorInfo* location = nullptr);
+                                CFileSelectorInfo* location = nullptr,
+                                std::optional<CReportDest>* reportDest = nullptr);
     // The filters of every registered type that is a document kind.
     QStringList DocumentTypeFilters(bool combined) const;
     // The file-type numbers of those types, in subset-id order.

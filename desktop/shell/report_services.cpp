@@ -10,10 +10,10 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/report/export_options.h"
 #include "desktop/report/report_dest.h"
-#include "desktop/report/report_dest_dialog.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_pdf.h"
+#include "desktop/reportdialogs/report_dest_dialog.h"
 #include "desktop/sample/sample.h"
 // The service-test sample's headers name parameters after a word Qt defines as a macro.
 #pragma push_macro("signals")
@@ -133,6 +133,22 @@ bool CShellReportServices::OpenReportFile(const QString& path) {
 
 void CShellReportServices::GenerateSampleReports(const QString& file,
                                                  const SReportDestination& destination, bool) {
+    if (destination.chosen) {
+        // The destination the user confirmed: the report goes there through the viewer, a "*"
+        // in the file's name becoming the sample's own.
+        const CReportDest to = *destination.chosen;
+        const CFileSpec sample(CStr::FromQString(file));
+        m_reports.writeFile = [this, to, sample](std::unique_ptr<CReportModel> model,
+                                                 const QString&) {
+            SendReportToDestination(frames, std::shared_ptr<CReportModel>(std::move(model)), to,
+                                    sample);
+        };
+        const auto result =
+            m_reports.GenerateSampleReports(file, CReportBatchServices::kFile, QString());
+        m_reports.writeFile = nullptr;
+        if (result == CReportBatchServices::kNotASample && warn) warn(UiFormat(2203, {file}));
+        return;
+    }
     const auto result = m_reports.GenerateSampleReports(file, destination.kind, destination.file);
     if (result == CReportBatchServices::kNotASample && warn) {
         warn(UiFormat(2203, {file}));
@@ -149,6 +165,7 @@ void CShellReportServices::ListFiles(const QString& title, const QStringList& fi
                                                                      : CReportDest::kScreen;
     dest.copies = static_cast<uint16_t>(destination.copies);
     dest.SetFilePath(CStr::FromQString(destination.file));
+    if (destination.chosen) dest = *destination.chosen;
     std::vector<CStr> paths;
     paths.reserve(static_cast<size_t>(files.size()));
     for (const QString& f : files) paths.push_back(CStr::FromQString(f));

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -34,6 +35,7 @@
 #include "desktop/viewer/graph_win.h"
 #include "desktop/viewer/report_fonts.h"
 #include "desktop/viewer/report_table_text.h"
+#include "desktop/viewer/report_type_win.h"
 #include "platform/desktop/dialog_template.h"
 
 namespace {
@@ -484,7 +486,16 @@ void CReportTextWin::StoreContent() {
     const QString rtf = WriteReportRtf(*m_edit->document(), ResolutionY());
     text->StoreRichText(CStr::FromQString(rtf));
     m_shownText = rtf;
-    if (text->GetStyleBits() & CReportTextData::kHeightFollowsText) FitToContent();
+    if (text->GetStyleBits() & CReportTextData::kHeightFollowsText) RefitHeight();
+}
+
+void CReportTextWin::RefitHeight() {
+    const int before = GetPixelRect().height();
+    FitToContent();
+    if (GetPixelRect().height() == before) return;
+    // The window takes its new height, and the page places the items below it again.
+    OnGeometryChanged();
+    if (auto* page = dynamic_cast<CReportTypeWin*>(Page())) page->OnUpdate(kHintItemsChanged);
 }
 
 void CReportTextWin::OnGeometryChanged() {
@@ -507,7 +518,9 @@ void CReportTextWin::FitToContent() {
     if (doc.isEmpty()) doc.setPlainText(QStringLiteral(" "));
     doc.setTextWidth(std::max(1, r.width() - 4));
     const int height = static_cast<int>(std::ceil(doc.size().height()));
-    SetHeightPx(std::max(r.height(), height + 6), false);
+    // A text grows to its content and is never cut; an unchanged height is not written back,
+    // so that the rounding between pixels and layout units cannot creep.
+    if (height + 6 > r.height()) SetHeightPx(height + 6, false);
 }
 
 bool CReportTextWin::ApplyFormatKey(int key, Qt::KeyboardModifiers modifiers) {
@@ -550,6 +563,26 @@ bool CReportTextWin::ApplyFormatKey(int key, Qt::KeyboardModifiers modifiers) {
                                : key == Qt::Key_L ? Qt::AlignLeft
                                                   : Qt::AlignRight);
             break;
+        case Qt::Key_F: {
+            // The chosen font, its size in points, for the selection or the word at the caret.
+            QFont font = current.font().resolve(m_edit->document()->defaultFont());
+            if (font.pointSizeF() <= 0 && font.pixelSize() > 0)
+                font.setPointSizeF(font.pixelSize() * 72.0 / std::max(1, ResolutionY()));
+            const bool chosen = askSelectionFont ? askSelectionFont(font) : [&] {
+                bool ok = false;
+                font = QFontDialog::getFont(&ok, font, this);
+                return ok;
+            }();
+            m_edit->setFocus(Qt::OtherFocusReason);
+            if (!chosen) return true;
+            change.setFontFamilies(QStringList{font.family()});
+            change.setFontPointSize(font.pointSizeF() > 0 ? font.pointSizeF() : 10.0);
+            change.setFontWeight(font.weight() == QFont::Bold ? QFont::Bold : QFont::Normal);
+            change.setFontItalic(font.italic());
+            change.setFontUnderline(font.underline());
+            change.setFontStrikeOut(font.strikeOut());
+            break;
+        }
         case Qt::Key_Plus:
         case Qt::Key_Minus: {
             if (!keypad) return false;
@@ -581,7 +614,7 @@ bool CReportTextWin::ApplyFormatKey(int key, Qt::KeyboardModifiers modifiers) {
         cursor.mergeCharFormat(change);
     if (uniform) m_edit->setTextCursor(kept);
     StoreContent();
-    if (refit && (text->GetStyleBits() & CReportTextData::kHeightFollowsText)) FitToContent();
+    if (refit && (text->GetStyleBits() & CReportTextData::kHeightFollowsText)) RefitHeight();
     return true;
 }
 
@@ -590,6 +623,19 @@ bool CReportTextWin::eventFilter(QObject* watched, QEvent* e) {
         auto* key = static_cast<QKeyEvent*>(e);
         if (key->key() == Qt::Key_F9 && (key->modifiers() & Qt::ShiftModifier)) {
             OpenItemMenu(QPoint(0, 0));
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            // Escape leaves the text: the page takes the focus and the text shows its start.
+            if (auto* text = dynamic_cast<const CReportTextData*>(GetItem());
+                text && (text->GetStyleBits() & CReportTextData::kHeightFollowsText))
+                RefitHeight();
+            m_edit->moveCursor(QTextCursor::Start);
+            m_edit->ensureCursorVisible();
+            if (QWidget* page = Page())
+                page->setFocus(Qt::OtherFocusReason);
+            else if (parentWidget())
+                parentWidget()->setFocus(Qt::OtherFocusReason);
             return true;
         }
         if (!m_edit->isReadOnly() && (key->modifiers() & Qt::ControlModifier)) {

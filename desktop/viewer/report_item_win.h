@@ -201,6 +201,9 @@ public:
     QTextEdit* Editor() const { return m_edit; }
     // The font dialog of the font command; replaceable for tests.
     std::function<bool(SReportFont& font)> askFont;
+    // The system font dialog of Ctrl+F (on the selection or the word at the caret): the font
+    // shown and chosen; true on OK. Replaceable for tests.
+    std::function<bool(QFont& font)> askSelectionFont;
 
 protected:
     void OnContentChanged() override;
@@ -211,6 +214,8 @@ protected:
 
 private:
     void StoreContent();
+    // Fits the height to the content and shows it on the page (a text whose height follows it).
+    void RefitHeight();
     // Ctrl with B, I, U (style), E, L, R (paragraph alignment), numeric-pad plus and minus
     // (size): on the selection, the word at the caret, or the whole text in the uniform mode.
     bool ApplyFormatKey(int key, Qt::KeyboardModifiers modifiers);

@@ -4,7 +4,9 @@
 
 #include "desktop/core/str.h"
 #include "desktop/core/units.h"
+#include "desktop/editors/pore_size/bjh_tabular_editor.h"
 #include "desktop/editors/pore_size/psd_form_support.h"
+#include "desktop/editors/shared/thickness_curve_editors.h"
 #include "desktop/sample/editors/record_fields.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/container.h"
@@ -35,6 +37,7 @@ std::vector<SDlgItem> OptionsItems(bool bjh, bool fractionControls) {
         DlgItem(kCtlBjhThickness + 3, ECtlKind::Radio, "Broekhoff-de Boer", 4, 0, 2),
         DlgItem(kCtlBjhThickness + 4, ECtlKind::Radio, "Reference isotherm", 5, 0, 2),
         DlgItem(kCtlBjhThickness + 5, ECtlKind::Radio, "Kruk-Jaroniec-Sayari", 6, 0, 2),
+        DlgItem(kCtlBjhEditEquation, ECtlKind::Button, "Edit equation...", 1, 2),
         DlgItem(kCtlBjhLowLabel, ECtlKind::Static, "Pore diameter from", 7, 0),
         DlgItem(kCtlBjhLow, ECtlKind::Edit, "", 7, 1),
         DlgItem(kCtlBjhLowUnits, ECtlKind::Static, "", 7, 2),
@@ -142,6 +145,11 @@ CBJHEditor::CBJHEditor(unsigned templateId, CContainer* container, CBJHBaseRepor
         new CMMRadioField(kCtlBjhThickness, kCtlBjhThickness + 5, &m_type.thicknessCurve);
     AddField(thickness);
     thickness->Subscribe(kEvClicked, this, &CBJHEditor::OnChanged);
+    if (Control(this, kCtlBjhEditEquation)) {
+        auto* equation = new CMMButtonField(kCtlBjhEditEquation);
+        AddField(equation);
+        equation->Subscribe(kEvClicked, this, &CBJHEditor::OnEditEquation);
+    }
 
     if (Control(this, kCtlBjhLow) && Control(this, kCtlBjhHigh)) {
         const CUnitsType& pore = BJHPoreDim_T::Instance();
@@ -241,6 +249,14 @@ int CBJHEditor::OnChanged(zEvent*) {
     return 1;
 }
 
+int CBJHEditor::OnEditEquation(zEvent*) {
+    std::vector<Equation*> equations;
+    for (size_t t = 0; t < 6; ++t) equations.push_back(&m_type.EquationAt(t));
+    OpenThicknessEquationEditor(*this, m_type.thicknessCurve, equations,
+                                m_type.GetReportName().ToQString());
+    return 1;
+}
+
 int CBJHEditor::OnOutputChecked(zEvent*) {
     if (m_filling || !m_list) return 1;
     for (int i = 0; i < m_list->GetCount() && i < 7; ++i) {
@@ -279,6 +295,7 @@ bool CBJHEditor::OpenOutputEditor(int index) {
     if (child < 0) return false;
     CContainer* c = m_container->GetChild(child);
     if (c && index > 0) new CBJHPlotEditor(c, index, *this);
+    if (c && index == 0) new BJHTabularEditor(c, m_type);
     m_container->RelayoutChild(child);
     return true;
 }

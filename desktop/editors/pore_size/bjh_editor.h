@@ -24,6 +24,7 @@ enum EBJHEditorIds : unsigned {
     kBjhPlotTemplate = 5152,
 
     kCtlBjhThickness = 11140,  // 11140-11145: equation k
+    kCtlBjhEditEquation = 11010,
     kCtlBjhLow = 11151,
     kCtlBjhLowUnits = 11152,
     kCtlBjhLowLabel = 11153,
@@ -55,9 +56,7 @@ enum EBJHEditorIds : unsigned {
 
     kTxtBjhLowRadius = 5243,  // 5243-5245 by unit 30, 31, 29; 5246-5248 the upper end
     kTxtDhLowRadius = 7842,   // 7842-7844, 7845-7847 likewise
-    kTxtBjhTabularItem = 5270,
-    kTxtDhTabularItem = 7850,
-    kTxtPlotCaption = 5340,  // 5340 + plotted code - 2
+    kTxtPlotCaption = 5340,   // 5340 + plotted code - 2
 };
 
 // The plot-editor template of a plot: each plot's form is its own view, so that the options
@@ -81,12 +80,13 @@ public:
     // brings an open one to the top. False when nothing opened.
     bool OpenOutputEditor(int index);
     // Recalculation hook of the interactive form; the options form has nothing to do.
-    virtual void OnOptionsChanged() {}
+    void OnOptionsChanged() override {}
 
     void OnUnitChanged(CUnitsType type, int16_t code) override;
 
 private:
     int OnChanged(zEvent*);
+    int OnEditEquation(zEvent*);
     int OnOutputChecked(zEvent*);
     int OnEditOutput(zEvent*);
     int OnPressures(zEvent*);

@@ -39,7 +39,7 @@ public:
     ~DubininEditor() override;
 
     void FillOutputList();
-    virtual void OnOptionsChanged() {}
+    void OnOptionsChanged() override {}
     void OnUnitChanged(CUnitsType, int16_t) override { FillOutputList(); }
     void OnUnitsChanged() override { FillOutputList(); }
 

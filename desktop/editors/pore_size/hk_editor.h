@@ -89,7 +89,7 @@ public:
     // The interaction parameter of the chosen adsorbent and adsorptive, as control 11206 shows it.
     void ShowComputedIP();
     void FillOutputList();
-    virtual void OnOptionsChanged() {}
+    void OnOptionsChanged() override {}
 
     // The physical-parameter dialog: true when closed with OK. Replaceable so that a test can
     // answer it; by default the modal dialog runs.

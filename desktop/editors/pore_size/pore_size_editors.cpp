@@ -1,6 +1,7 @@
 #include "desktop/editors/pore_size/pore_size_editors.h"
 
 #include "desktop/editors/pore_size/bjh_editor.h"
+#include "desktop/editors/pore_size/bjh_tabular_editor.h"
 #include "desktop/editors/pore_size/dubinin_editor.h"
 #include "desktop/editors/pore_size/hk_editor.h"
 #include "desktop/editors/report_editors.h"
@@ -47,6 +48,7 @@ void RegisterPoreSizeEditors() {
     RegisterDubininEditorTemplates();
     RegisterReportOptionsEditor(kCodeDubinin, &OpenDubininEditor);
     RegisterBJHEditorTemplates();
+    RegisterBJHTabularTemplates();
     RegisterHKEditorTemplates();
     RegisterReportOptionsEditor(kCodeHorvathKawazoe, &OpenHKEditor);
     for (uint16_t code :

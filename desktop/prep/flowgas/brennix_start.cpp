@@ -1,5 +1,6 @@
 #include "desktop/prep/flowgas/brennix_start.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,7 +15,10 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/records/hub.h"
 #include "desktop/sample/degas_cond.h"
+#include "desktop/sample/editors/degas_cond_editor.h"
 #include "desktop/sample/sample.h"
+#include "desktop/ui/base_view.h"
+#include "platform/desktop/dialog_template.h"
 
 namespace {
 
@@ -42,6 +46,21 @@ QString Name(int port, int offset) {
     return QStringLiteral("ctl%1").arg(kCtlBxStartBase + 10 * port + offset);
 }
 
+int Id(int port, int offset) {
+    return kCtlBxStartBase + 10 * port + offset;
+}
+
+// The dialog as the form framework's view: the ports' conditions editors live in it.
+class CStartView : public CMMBaseView {
+public:
+    explicit CStartView(QWidget* wnd) : CMMBaseView(kBrennixStartTemplate), m_wnd(wnd) {}
+    ~CStartView() override { DestroyParts(); }
+    QWidget* GetWnd() const override { return m_wnd; }
+
+private:
+    QWidget* m_wnd;
+};
+
 }  // namespace
 
 void SetBrennixSampleChooser(BrennixSampleChooser chooser) {
@@ -68,8 +87,12 @@ CBrennixStart::CBrennixStart(QWidget* parent,
         auto* ready = new QLabel(QStringLiteral("\u2713"), this);
         ready->setObjectName(Name(i, kCtlBxStartReady));
         ready->setEnabled(false);
-        auto* conditions = new QLabel(d.conditions->GetDescription().ToQString(), this);
+        // The port's degas conditions: the file choice of the novice form, whose text is their
+        // description; usable once a sample is chosen.
+        auto* conditions = new QComboBox(this);
         conditions->setObjectName(Name(i, kCtlBxStartConditions));
+        SetControlId(conditions, Id(i, kCtlBxStartConditions));
+        conditions->setMinimumWidth(200);
         conditions->setEnabled(false);
         auto* select = new QPushButton(QStringLiteral("Samples..."), this);
         select->setObjectName(Name(i, kCtlBxStartSelect));
@@ -102,6 +125,21 @@ CBrennixStart::CBrennixStart(QWidget* parent,
     buttons->addWidget(m_ok);
     buttons->addWidget(cancel);
     grid->addLayout(buttons, kPorts, 0, 1, 6);
+    m_view = std::make_unique<CStartView>(this);
+    for (int i = 0; i < kPorts; ++i) {
+        if (!m_hasRow[static_cast<size_t>(i)]) continue;
+        m_editors[static_cast<size_t>(i)] =
+            CreateNoviceDegasCondEditor(m_view.get(), *m_ports[static_cast<size_t>(i)].conditions,
+                                        static_cast<unsigned>(Id(i, kCtlBxStartConditions)), 0);
+    }
+    m_view->AttachFields();
+    for (int i = 0; i < kPorts; ++i)
+        if (QWidget* c = Control(i, kCtlBxStartConditions)) c->setEnabled(false);
+}
+
+CBrennixStart::~CBrennixStart() {
+    // The editors go while their controls are still there.
+    m_view.reset();
 }
 
 QWidget* CBrennixStart::Control(int port, int offset) const {
@@ -135,9 +173,8 @@ void CBrennixStart::OnSelectSamples(int port) {
             m_ok->setEnabled(true);
             // The port's program becomes the sample's own degas conditions.
             d.conditions->Open(file, kAccessSharedRead);
-            auto* conditions = qobject_cast<QLabel*>(Control(p, kCtlBxStartConditions));
-            conditions->setText(d.conditions->GetDescription().ToQString());
-            conditions->setEnabled(true);
+            m_editors[static_cast<size_t>(p)]->Reload();
+            Control(p, kCtlBxStartConditions)->setEnabled(true);
             m_selected[static_cast<size_t>(p)] = 1;
         }
         p = (p + 1) % kPorts;
@@ -150,9 +187,8 @@ void CBrennixStart::OnClearPort(int port) {
     if (d.busy != 0 || !m_hasRow[static_cast<size_t>(port)]) return;
     d.record->DetachSample();
     d.conditions->SetDescription(CStr::CStrFromResource(kMsgBxPortCleared));
-    auto* conditions = qobject_cast<QLabel*>(Control(port, kCtlBxStartConditions));
-    conditions->setText(d.conditions->GetDescription().ToQString());
-    conditions->setEnabled(false);
+    m_editors[static_cast<size_t>(port)]->Reload();
+    Control(port, kCtlBxStartConditions)->setEnabled(false);
     Control(port, kCtlBxStartReady)->setEnabled(false);
     ShowSample(port, CStr());
     m_selected[static_cast<size_t>(port)] = 0;

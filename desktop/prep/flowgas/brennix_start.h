@@ -13,6 +13,8 @@
 #include "desktop/records/file_spec.h"
 
 class CDegasCond;
+class CMMBaseView;
+class CNoviceDegasCondEditor;
 class QLabel;
 class QPushButton;
 
@@ -44,12 +46,17 @@ public:
     static constexpr int kCompactPath = 54;
 
     CBrennixStart(QWidget* parent, const std::array<SBrennixPortDescriptor, kPorts>& descriptors);
+    ~CBrennixStart() override;
 
     void OnSelectSamples(int port);
     void OnClearPort(int port);
     bool IsSelected(int port) const { return m_selected.at(static_cast<size_t>(port)) != 0; }
     QPushButton* OkButton() const { return m_ok; }
     QWidget* Control(int port, int offset) const;
+    // The degas-conditions editor of a port (null for a port without fields).
+    CNoviceDegasCondEditor* ConditionsEditor(int port) const {
+        return m_editors.at(static_cast<size_t>(port));
+    }
 
 private:
     void ShowSample(int port, const CStr& path);
@@ -58,4 +65,7 @@ private:
     std::array<uint8_t, kPorts> m_selected{};
     std::array<bool, kPorts> m_hasRow{};
     QPushButton* m_ok = nullptr;
+    // The form side of the dialog, which holds the ports' conditions editors.
+    std::unique_ptr<CMMBaseView> m_view;
+    std::array<CNoviceDegasCondEditor*, kPorts> m_editors{};
 };

@@ -120,7 +120,11 @@ public:
     bool GetColumnValues(std::vector<double>& out, uint16_t code, size_t dataSet) const;
     CStr GetColumnTitle(uint16_t code) const;
     CStr GeometryText() const;
+    // The summary values of the sample's calculation (0 when it failed): the largest cumulative
+    // pore volume (cm3/g), the relative pressure where it is reached and the median pore width
+    // (angstrom).
     double GetPoreVolume() const;
+    double GetMaxVolumePressure() const;
     double GetPoreWidth() const;
 
     // Stored options.

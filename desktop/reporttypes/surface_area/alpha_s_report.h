@@ -67,6 +67,12 @@ public:
     int GetEditorTemplateId() const override { return kEditorTemplate; }
     uint16_t GetReportTypeCode() const override { return kCode; }
     bool IsCalculationReport() const override { return true; }
+    // The fit-range editor on the live plot, when the program registered it.
+    bool OpenInteractiveEditor(QWidget* parent, void* context, std::shared_ptr<GADList> dataSets,
+                               int index) override {
+        if (index == 0 && sa::OpenInteractiveEditor(*this, parent, dataSets)) return true;
+        return CReportType::OpenInteractiveEditor(parent, context, std::move(dataSets), index);
+    }
     int GetInteractiveGraphCount() const override { return graphSelected ? 1 : 0; }
 
     uint16_t GetSubsetId() const override { return kSubsetId; }

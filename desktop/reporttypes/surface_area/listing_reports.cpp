@@ -4,6 +4,7 @@
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
+#include "desktop/gas/gas_report.h"
 #include "desktop/report/base_report.h"
 #include "desktop/report/export_options.h"
 #include "desktop/report/gas_ads_data.h"
@@ -205,27 +206,34 @@ CReportDataItemBase* COptionsReportType::GenerateReport(int, CReportModel& model
     CExportOptions exportOptions;
     CReportDataItemBase* last = after;
     // Each part the sample has: its heading, then the section the part itself writes.
-    auto part = [&](unsigned heading, CDataContainer* record) {
+    auto heading = [&](unsigned text) {
+        COptionTableBuilder h =
+            COptionTableBuilder::ConstructAfter(&section, last, Text(text), kLeft, kRight, model);
+        h.FitHeight();
+        last = h.GetTable();
+    };
+    auto part = [&](unsigned text, CDataContainer* record) {
         if (!record) return;
-        CReportTextData* h = section.AddText();
-        h->SetText(Text(heading));
-        h->SetRect({30, 0, kRight, 25}, true);
-        SReportFont font = h->GetFont();
-        font.m_usesDefaultStyle = true;
-        font.m_defaultStyleSlot = 2;
-        h->SetFont(font);
-        sa::PlaceBelow(h, last, 12);
-        last = h;
-        last = static_cast<CReportDataItemBase*>(
-            record->AddReportSection(&section, &model, &exportOptions, last));
+        heading(text);
+        // A part that writes nothing may answer no item: the page goes on below the heading.
+        if (void* item = record->AddReportSection(&section, &model, &exportOptions, last))
+            last = static_cast<CReportDataItemBase*>(item);
     };
     part(kTxtOptionsSampleInfo, sample->GetPart(kSubsetSampleInformation));
     part(kTxtOptionsTube, sample->GetPart(kSubsetSampleTube));
     part(kTxtOptionsDegas, sample->GetPart(kSubsetDegasConditions));
     CCoordSubset* analysis = sample->GetPart(kSubsetAnalysisConditions);
     part(kTxtOptionsAnalysis, analysis);
-    if (auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(analysis))
-        part(kTxtOptionsAdsorptive, &cond->AdsorptivePart(320));
+    if (auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(analysis)) {
+        heading(kTxtOptionsAdsorptive);
+        // The adsorptive writes its rows through the page of this report's own builders.
+        qvx::TGasReportPageOver<COptionTableBuilder, CTabularTableBuilder, CReportTypeData,
+                                CReportModel, CReportDataItemBase>
+            page(&section, model);
+        void* item = last;
+        item = cond->AdsorptivePart(320).AddReportSection(page, item);
+        last = static_cast<CReportDataItemBase*>(item);
+    }
     return last;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <mutex>
 
 #include "desktop/calc/plot_data.h"
 #include "desktop/core/units.h"
@@ -144,6 +146,43 @@ void CPlotStepNotes::Completed(CReport& report) {
     if (note == m_completed) return;
     report.AddError(note);
     m_completed = note;
+}
+
+}  // namespace sa
+
+namespace sa {
+
+namespace {
+
+struct SInteractiveEditors {
+    std::mutex lock;
+    std::map<uint16_t, InteractiveEditorFactory> factories;
+};
+SInteractiveEditors& InteractiveEditors() {
+    static SInteractiveEditors editors;
+    return editors;
+}
+
+}  // namespace
+
+void SetInteractiveEditorFactory(uint16_t code, InteractiveEditorFactory factory) {
+    SInteractiveEditors& e = InteractiveEditors();
+    std::lock_guard<std::mutex> g(e.lock);
+    if (factory)
+        e.factories[code] = std::move(factory);
+    else
+        e.factories.erase(code);
+}
+
+bool OpenInteractiveEditor(CReportType& type, QWidget* parent, std::shared_ptr<GADList> dataSets) {
+    InteractiveEditorFactory factory;
+    {
+        SInteractiveEditors& e = InteractiveEditors();
+        std::lock_guard<std::mutex> g(e.lock);
+        auto it = e.factories.find(type.GetReportTypeCode());
+        if (it != e.factories.end()) factory = it->second;
+    }
+    return factory && dataSets && factory(type, parent, std::move(dataSets));
 }
 
 }  // namespace sa

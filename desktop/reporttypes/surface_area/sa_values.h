@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "desktop/core/formatted_value.h"
@@ -15,6 +16,8 @@ class COptionTableBuilder;
 class CReportDataItemBase;
 class CRSGraphAxisData;
 class GAD;
+class GADList;
+class QWidget;
 namespace qvx {
 class CPlotData;
 }
@@ -82,6 +85,14 @@ private:
     CStr m_primary, m_completed;
     std::array<CStr, 25> m_overlays;
 };
+
+// The interactive editors of the surface-area report types, made by the editors' library and
+// registered per report code at start-up: a report type never includes its editor.
+using InteractiveEditorFactory =
+    std::function<bool(CReportType& type, QWidget* parent, std::shared_ptr<GADList> dataSets)>;
+void SetInteractiveEditorFactory(uint16_t code, InteractiveEditorFactory factory);
+// Opens the registered editor of the report type's code; false when none is registered.
+bool OpenInteractiveEditor(CReportType& type, QWidget* parent, std::shared_ptr<GADList> dataSets);
 
 // What every surface-area report type repeats of its identity: the title and name texts and a
 // new instance of its own kind as a part of a parent subset.

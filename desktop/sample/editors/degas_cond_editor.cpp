@@ -483,6 +483,11 @@ bool CNoviceDegasCondEditor::OnFileChosen(const QString& path) {
     return ok;
 }
 
+void CNoviceDegasCondEditor::Reload() {
+    m_name = m_record.Description.ToQString();
+    if (m_file) m_file->Refresh();
+}
+
 CNoviceDegasCondEditor* CreateNoviceDegasCondEditor(CMMBaseView* view, CDegasCond& record,
                                                     unsigned selectorId, unsigned labelId) {
     return new CNoviceDegasCondEditor(view, record, selectorId, labelId);

@@ -128,6 +128,8 @@ public:
                            unsigned labelId, std::vector<QString> folders = {},
                            IFilePickSource* source = nullptr);
     bool OnFileChosen(const QString& path);
+    // Shows the record's description again after the record changed from outside the editor.
+    void Reload();
 
 private:
     int OnFileSelected(zEvent*);

@@ -19,7 +19,7 @@
 #include "desktop/editors/pore_size/bjh_editor.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/report_options.h"
-#include "desktop/report/report_options_editor.h"
+#include "desktop/reportdialogs/report_options_editor.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/pore_size/tests/psd_test_support.h"
 #include "desktop/sample/collected_data.h"

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -83,6 +84,44 @@ protected:
             timer->stop();
             delete timer;
         }
+    }
+    // A watch for a window: whether it came, and its timer while it waits.
+    struct SWatch {
+        std::shared_ptr<bool> done;
+        QPointer<QTimer> timer;
+        // Stops waiting (a window that never came leaves no action behind for a later test).
+        void Stop() const {
+            if (timer) timer->deleteLater();
+        }
+    };
+    // Acts on the next visible window that `is` picks, from the event loop of whatever runs
+    // then (the form dialogs are not always the active modal widget offscreen).
+    static SWatch WatchFor(const std::function<bool(QWidget*)>& is,
+                           const std::function<void(QWidget*)>& act) {
+        auto done = std::make_shared<bool>(false);
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, is, act, done] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (*done || !w->isVisible() || !is(w)) continue;
+                *done = true;
+                timer->stop();
+                timer->deleteLater();
+                act(w);
+                return;
+            }
+        });
+        timer->start(20);
+        return {done, timer};
+    }
+    // Runs `act` on the next window that `is` picks while `open` runs.
+    static void OnNextWindow(const std::function<bool(QWidget*)>& is,
+                             const std::function<void(QWidget*)>& act,
+                             const std::function<void()>& open) {
+        const SWatch watch = WatchFor(is, act);
+        open();
+        Pump();
+        EXPECT_TRUE(*watch.done) << "the window never opened";
+        watch.Stop();
     }
     // Types the text into the password dialog and presses OK, as the user does.
     static void TypePassword(QWidget* dialog, const QString& text) {

@@ -43,31 +43,6 @@ protected:
     QString DataFolder() {
         return App().FileSubsystem()->GetDirectoryInfo(1).GetBrowseLocation().ToQString();
     }
-    // Runs `act` on the next visible window that `is` picks while `open` runs (the form dialogs
-    // are not always the active modal widget offscreen).
-    void OnNextWindow(const std::function<bool(QWidget*)>& is,
-                      const std::function<void(QWidget*)>& act, const std::function<void()>& open) {
-        auto done = std::make_shared<bool>(false);
-        auto* timer = new QTimer;
-        QObject::connect(timer, &QTimer::timeout, [timer, is, act, done] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (*done || !w->isVisible() || !is(w)) continue;
-                *done = true;
-                timer->stop();
-                timer->deleteLater();
-                act(w);
-                return;
-            }
-        });
-        timer->start(20);
-        open();
-        Pump();
-        if (!*done) {
-            timer->stop();
-            delete timer;
-        }
-        EXPECT_TRUE(*done) << "the window never opened";
-    }
     static bool IsChartDialog(QWidget* w) {
         return w->findChild<QWidget*>(QStringLiteral("ctl%1").arg(kCtlSPCAxisVariable)) != nullptr;
     }

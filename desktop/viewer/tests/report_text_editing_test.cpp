@@ -3,6 +3,7 @@
 // and drawn on the page as it was formatted.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -188,4 +189,123 @@ TEST(ReportTextEditing, TheItemsFontAndAlignmentCommandsRestyleARichText) {
     QTextCursor c(&stored);
     c.setPosition(1);
     EXPECT_TRUE(c.charFormat().fontItalic()) << "and keeps it";
+}
+
+// Ctrl+F: the font chosen goes to the selection and is kept in the item; a cancelled choice
+// changes nothing. Escape leaves the text for the page.
+TEST(ReportTextEditing, CtrlFSetsTheSelectionsFontAndEscapeLeavesTheText) {
+    ViewerTestApp();
+    CReportModel model;
+    CReportTypeData* s = model.AddReportType(CStr(u"S"));
+    CReportTextData* text = s->AddText();
+    text->SetRect({75, 10, 774, 80}, false);
+    text->SetText(CStr(u"Sample degassed"));
+    CReportTypeWin page(CReportTypeWin::kBodyPane, "b", nullptr);
+    page.resize(800, 300);
+    page.AttachSection(s);
+    page.show();
+    auto* w = dynamic_cast<CReportTextWin*>(page.FindItemWindow(text->GetName()));
+    ASSERT_NE(w, nullptr);
+    QTextEdit* edit = w->Editor();
+    edit->setFocus();
+    Select(edit, 7, 15);  // "degassed"
+    w->askSelectionFont = [](QFont&) { return false; };
+    QTest::keyClick(edit, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(text->IsPlainText()) << "a cancelled choice changes nothing";
+    w->askSelectionFont = [](QFont& f) {
+        f = QFont(QStringLiteral("Courier New"));
+        f.setPointSizeF(14);
+        f.setItalic(true);
+        return true;
+    };
+    Select(edit, 7, 15);
+    QTest::keyClick(edit, Qt::Key_F, Qt::ControlModifier);
+    QTextDocument stored;
+    ASSERT_TRUE(ReadReportRtf(text->GetText().ToQString(), stored));
+    QTextCursor c(&stored);
+    c.setPosition(10);
+    EXPECT_TRUE(c.charFormat().fontItalic());
+    EXPECT_EQ(c.charFormat().fontPointSize(), 14);
+    EXPECT_EQ(c.charFormat().fontFamilies().toStringList().value(0), "Courier New");
+    c.setPosition(3);
+    EXPECT_FALSE(c.charFormat().fontItalic()) << "\"Sample\" keeps its font";
+
+    ASSERT_EQ(page.focusWidget(), edit);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_NE(page.focusWidget(), edit) << "Escape gives the focus back to the page";
+}
+
+// Opening a report and saving it without an edit keeps its texts as they were stored: showing a
+// plain or a rich text, resizing the window, converts nothing.
+TEST(ReportTextEditing, ShowingTextsChangesNoStoredText) {
+    ViewerTestApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto model = RemarksReport();
+    CReportTextData* rich = model->GetSection(0)->AddText();
+    rich->SetRect({75, 100, 774, 160}, false);
+    rich->StoreRichText(CStr(
+        u"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\viewkind4\\uc1\\pard\\qc\\f0\\fs20 "
+        u"Kept \\b as\\b0  written\\par\r\n}"));
+    const QString first = dir.filePath("first.REP");
+    ASSERT_EQ(model->SaveToPath(first.toStdString()), EReportFileStatus::kOk);
+
+    auto opened = std::make_shared<CReportModel>();
+    ASSERT_EQ(opened->LoadFromPath(first.toStdString()), EReportFileStatus::kOk);
+    CTextOwner owner;
+    auto frame = std::make_unique<CReportFrame>();
+    ASSERT_TRUE(frame->OpenReport(&owner, opened, false));
+    frame->resize(900, 700);
+    frame->show();
+    frame->resize(700, 500);
+    (void)frame->grab();
+    const QString second = dir.filePath("second.REP");
+    frame->View()->chooseFile = [&](const QString&, const QStringList&) { return second; };
+    frame->View()->SaveAs();
+    CReportModel before, after;
+    ASSERT_EQ(before.LoadFromPath(first.toStdString()), EReportFileStatus::kOk);
+    ASSERT_EQ(after.LoadFromPath(second.toStdString()), EReportFileStatus::kOk);
+    ASSERT_EQ(before.GetSection(0)->GetItemCount(), after.GetSection(0)->GetItemCount());
+    int texts = 0;
+    for (size_t i = 0; i < before.GetSection(0)->GetItemCount(); ++i) {
+        const auto* a = dynamic_cast<const CReportTextData*>(before.GetSection(0)->GetItem(i));
+        const auto* b = dynamic_cast<const CReportTextData*>(after.GetSection(0)->GetItem(i));
+        if (!a) continue;
+        ASSERT_NE(b, nullptr);
+        ++texts;
+        EXPECT_EQ(b->GetText(), a->GetText()) << "text " << i;
+        EXPECT_EQ(b->IsPlainText(), a->IsPlainText()) << "text " << i;
+    }
+    EXPECT_EQ(texts, 2);
+}
+
+// A text whose height follows its content: a larger size on the selection (Ctrl with the
+// numeric-pad plus) grows the window on the page; italics (Ctrl+I) leave its height alone.
+TEST(ReportTextEditing, ALargerSizeGrowsATextWhoseHeightFollowsIt) {
+    ViewerTestApp();
+    CReportModel model;
+    CReportTypeData* s = model.AddReportType(CStr(u"S"));
+    CReportTextData* text = s->AddText();
+    text->SetRect({75, 10, 774, 60}, false);
+    text->SetText(CStr(u"Grows"));
+    text->SetStyleBit4(true);
+    // A second item: a single one would fill the page.
+    s->AddText()->SetRect({75, 200, 774, 230}, false);
+    CReportTypeWin page(CReportTypeWin::kBodyPane, "b", nullptr);
+    page.resize(800, 300);
+    page.AttachSection(s);
+    page.show();
+    auto* w = dynamic_cast<CReportTextWin*>(page.FindItemWindow(text->GetName()));
+    ASSERT_NE(w, nullptr);
+    QTextEdit* edit = w->Editor();
+    const int before = w->height();
+    Select(edit, 0, 5);
+    QTest::keyClick(edit, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(w->height(), before) << "italics keep the height";
+    for (int i = 0; i < 8; ++i) {
+        Select(edit, 0, 5);
+        QTest::keyClick(edit, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+    }
+    EXPECT_GT(w->height(), before + 5) << "eight steps of 3.6 points make the line taller";
+    EXPECT_GT(text->GetRect().Height(), 55) << "and the item with it";
 }

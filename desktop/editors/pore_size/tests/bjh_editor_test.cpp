@@ -10,12 +10,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "desktop/core/base_units.h"
 #include "desktop/core/units.h"
 #include "desktop/editors/pore_size/bjh_editor.h"
+#include "desktop/editors/pore_size/bjh_tabular_editor.h"
 #include "desktop/editors/pore_size/pore_size_editors.h"
 #include "desktop/editors/report_editors.h"
+#include "desktop/editors/shared/thickness_curve_editors.h"
 #include "desktop/ui/container.h"
 
 namespace {
@@ -26,6 +29,7 @@ void BjhEditorApp() {
     static char* argv[] = {name, nullptr};
     if (!qApp) new QApplication(argc, argv);
     RegisterBJHEditorTemplates();
+    RegisterBJHTabularTemplates();
 }
 
 void Pump() {
@@ -246,4 +250,92 @@ TEST(BjhEditor, TheEditorsAreRegisteredForTheFourReportCodes) {
     ASSERT_EQ(c->GetChild(child)->ViewCount(), 1);
     EXPECT_NE(dynamic_cast<CBJHEditor*>(c->GetChild(child)->ViewAt(0)), nullptr);
     CloseContainer(c);
+}
+
+TEST(BjhEditor, TheEquationButtonOpensTheChosenCurvesOwnRecord) {
+    BjhEditorApp();
+    CBJHAdReportType type;
+    SOptionsRecord record(type);
+    auto* c = new CContainer(&record, false);
+    ASSERT_TRUE(c->CreateFrame(QRect(0, 0, 900, 700)));
+    CBJHEditor& ed = *record.editor;
+    Control<QAbstractButton>(ed, kCtlBjhThickness + 0)->click();  // Halsey
+    auto* button = Control<QAbstractButton>(ed, kCtlBjhEditEquation);
+    ASSERT_NE(button, nullptr);
+    button->click();
+    Pump();
+    ASSERT_EQ(c->ChildCount(), 1);
+    ASSERT_EQ(c->GetChild(0)->ViewCount(), 1);
+    auto* equation = dynamic_cast<EquationEditor*>(c->GetChild(0)->ViewAt(0));
+    ASSERT_NE(equation, nullptr);
+    EXPECT_EQ(&equation->Record(), &type.EquationAt(qvx::CThicknessFunction::eHalsey))
+        << "the report's own Halsey record, the one its calculation uses";
+    EXPECT_EQ(type.GetSelectedThicknessFunction(), &type.EquationAt(0));
+    button->click();
+    Pump();
+    EXPECT_EQ(c->ChildCount(), 1) << "the open form comes to the top";
+    equation->SetModified(false);
+    ed.SetModified(false);
+    CloseContainer(c);
+}
+
+TEST(BjhEditor, TheTabularFormChoosesTheRowsAndTheColumnsOfTheTable) {
+    BjhEditorApp();
+    CBJHDesReportType type;
+    type.tabularIntervals = 1;
+    SOptionsRecord record(type);
+    auto* c = new CContainer(&record, false);
+    ASSERT_TRUE(c->CreateFrame(QRect(0, 0, 900, 700)));
+    CBJHEditor& ed = *record.editor;
+    ASSERT_TRUE(ed.OpenOutputEditor(0));
+    ASSERT_EQ(c->ChildCount(), 1);
+    auto* tabular = dynamic_cast<BJHTabularEditor*>(c->GetChild(0)->ViewAt(0));
+    ASSERT_NE(tabular, nullptr);
+    EXPECT_TRUE(tabular->GetTitle().contains(type.GetReportName().ToQString()));
+    Control<QAbstractButton>(*tabular, kCtlTabularFixed)->click();
+    EXPECT_EQ(type.tabularIntervals, 0) << "at the fixed pore sizes";
+    tabular->Revert();
+    EXPECT_EQ(type.tabularIntervals, 1) << "revert puts the mode back";
+
+    // The chooser: a choice stays only with OK.
+    tabular->editColumns = [](std::array<uint16_t, 6>& columns) {
+        columns[5] = CBJHBaseReportType::kColDaDlog;
+        return false;
+    };
+    const auto before = type.columns;
+    Control<QAbstractButton>(*tabular, kCtlTabularColumns)->click();
+    EXPECT_EQ(type.columns, before);
+    tabular->SetModified(false);
+    ed.SetModified(false);
+    CloseContainer(c);
+}
+
+TEST(BjhEditor, TheColumnChooserTakesEachColumnsChoiceOnOkOnly) {
+    BjhEditorApp();
+    CBJHAdReportType type;
+    type.columns = {1, 2, 3, 0, 0, 0};
+    const auto choices = BJHTabularEditor::ColumnChoices(type);
+    ASSERT_EQ(choices.front().first, CBJHBaseReportType::kColNone);
+    {
+        CColumnArrayDialog dialog(nullptr, type.columns, choices, "Columns");
+        QTimer::singleShot(0, qApp, [&] {
+            auto* fourth = Control<QComboBox>(dialog, kCtlColumnChoice + 3);
+            ASSERT_NE(fourth, nullptr);
+            EXPECT_EQ(fourth->count(), static_cast<int>(choices.size()));
+            EXPECT_EQ(fourth->currentText(), choices.front().second);
+            QTest::keyClick(fourth, Qt::Key_Down);  // the first column kind after none
+            dialog.OnOK();
+        });
+        ASSERT_TRUE(dialog.RunModal());
+    }
+    EXPECT_EQ(type.columns[3], choices[1].first);
+    {
+        CColumnArrayDialog dialog(nullptr, type.columns, choices, "Columns");
+        QTimer::singleShot(0, qApp, [&] {
+            QTest::keyClick(Control<QComboBox>(dialog, kCtlColumnChoice + 0), Qt::Key_Down);
+            dialog.OnCancel();
+        });
+        EXPECT_FALSE(dialog.RunModal());
+    }
+    EXPECT_EQ(type.columns[0], 1) << "Cancel leaves the columns";
 }

@@ -1,4 +1,4 @@
-// A sample with a measured isotherm reaches the user as its alpha-S and f-plot reports: the
+// A sample with a measured isotherm reaches the user as its alpha-S, f-plot and t-plot reports: the
 // program's catalogue gives the sample both report types, the options saved with the sample give
 // their reference isotherms, the report run calculates and the report window shows their pages.
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "desktop/reporttypes/report_catalogue.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/f_plot_report.h"
+#include "desktop/reporttypes/surface_area/t_plot_report.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/sample.h"
 #include "desktop/viewer/report_frame.h"
@@ -63,6 +64,13 @@ TEST(ComparisonReportWindow, AlphaSAndFPlotPagesOfAMeasuredIsotherm) {
         ASSERT_NE(options, nullptr);
         options->SelectReport(CAlphaSReportType::kCode);
         options->SelectReport(CFPlotReportType::kCode);
+        options->SelectReport(CTPlotReportType::kCode);
+        auto* tplot =
+            dynamic_cast<CTPlotReportType*>(options->FindReportType(CTPlotReportType::kCode));
+        ASSERT_NE(tplot, nullptr) << "the catalogue gives the sample its t-plot type";
+        tplot->areaSource = CTPlotReportType::kSourceEntered;
+        tplot->enteredArea = 300;
+        tplot->pressureRange.Set(0.05, 0.7, 1);
         auto* alphaS =
             dynamic_cast<CAlphaSReportType*>(options->FindReportType(CAlphaSReportType::kCode));
         auto* fplot =
@@ -135,6 +143,16 @@ TEST(ComparisonReportWindow, AlphaSAndFPlotPagesOfAMeasuredIsotherm) {
     SComparisonCells fCells;
     model->GetSection(static_cast<size_t>(fPage))->ExportCells(fCells, rows, columns);
     EXPECT_TRUE(fCells.Has(CStr(u"/data/reference.smp"))) << CStr(fCells.all).ToUtf8();
+    // The t-plot of the same points with the Harkins-Jura curve: the points at P/Po 0.1 to
+    // 0.25 lie in 3.5 to 5.0 A; its page lists them, starred, with the entered total area.
+    const int tPage =
+        section(CStr::CStrFromResource(kTxtTPlotName) + CStr::CStrFromResource(kTxtPageTables));
+    ASSERT_GE(tPage, 0);
+    SComparisonCells tCells;
+    model->GetSection(static_cast<size_t>(tPage))->ExportCells(tCells, rows, columns);
+    EXPECT_TRUE(tCells.Has(CStr::CStrFromResource(kTxtTPlotExternalArea)))
+        << CStr(tCells.all).ToUtf8();
+    EXPECT_TRUE(tCells.Has(CStr(u"300.0000")));
 
     CComparisonOwner owner;
     auto* frame = new CReportFrame;

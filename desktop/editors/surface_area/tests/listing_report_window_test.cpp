@@ -1,4 +1,5 @@
-// A measured sample reaches the user with its validation, options and sample-log pages: the
+// A measured sample reaches the user with its validation, options, sample-log and acceptance-band
+// pages: the
 // program's catalogue gives the sample these report types, the report run lists and the report
 // window shows them.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "desktop/report/report_gen.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/report_catalogue.h"
+#include "desktop/reporttypes/surface_area/acceptance_band_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/listing_reports.h"
 #include "desktop/sample/collected_data.h"
@@ -49,7 +51,7 @@ struct SListingCells : CReportSheet {
     bool Has(const CStr& t) const { return all.find(t.Text()) != std::u16string::npos; }
 };
 
-TEST(ListingReportWindow, ValidationOptionsAndSampleLogPagesOfAMeasuredSample) {
+TEST(ListingReportWindow, ValidationOptionsLogAndBandPagesOfAMeasuredSample) {
     ListingApp();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -69,7 +71,8 @@ TEST(ListingReportWindow, ValidationOptionsAndSampleLogPagesOfAMeasuredSample) {
         ASSERT_TRUE(sample.IsComplete());
         auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
         ASSERT_NE(options, nullptr);
-        for (uint16_t code : {kCodeBet, kCodeValidation, kCodeOptions, kCodeSampleLog})
+        for (uint16_t code :
+             {kCodeBet, kCodeValidation, kCodeOptions, kCodeSampleLog, kCodeReferenceIsotherm})
             options->SelectReport(code);
         auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
         ASSERT_NE(cond, nullptr);
@@ -117,6 +120,10 @@ TEST(ListingReportWindow, ValidationOptionsAndSampleLogPagesOfAMeasuredSample) {
     ASSERT_GE(validation, 0);
     ASSERT_GE(log, 0);
     ASSERT_GE(settings, 0);
+    // The acceptance band's default plot: the isotherm itself.
+    const int isotherm = page(CStr::CStrFromResource(kTxtBandPlot3));
+    ASSERT_GE(isotherm, 0);
+    EXPECT_TRUE(cells(isotherm).Has(CStr::CStrFromResource(kTxtBandAdsorption)));
     // The BET report is validated by default and its checks pass.
     const SListingCells checks = cells(validation);
     EXPECT_TRUE(checks.Has(CStr::CStrFromResource(kTxtBetName) + CStr(u":")))
@@ -141,6 +148,7 @@ TEST(ListingReportWindow, ValidationOptionsAndSampleLogPagesOfAMeasuredSample) {
     EXPECT_EQ(CStr::FromQString(tabs->tabText(validation)),
               CStr::CStrFromResource(kTxtValidationName));
     EXPECT_EQ(CStr::FromQString(tabs->tabText(log)), logTitle);
+    EXPECT_EQ(CStr::FromQString(tabs->tabText(isotherm)), CStr::CStrFromResource(kTxtBandPlot3));
     if (const char* out = std::getenv("QVX_LISTING_SHOT")) {
         for (int t = 0; t < tabs->count(); ++t) {
             tabs->setCurrentIndex(t);

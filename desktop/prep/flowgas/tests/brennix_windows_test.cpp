@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +15,8 @@
 #include "desktop/prep/flowgas/brennix_start.h"
 #include "desktop/prep/flowgas/brennix_status.h"
 #include "desktop/prep/flowgas/tests/brennix_test_support.h"
+#include "desktop/sample/degas_cond.h"
+#include "desktop/sample/editors/degas_cond_editor.h"
 #include "platform/desktop/windows.h"
 
 namespace {
@@ -108,6 +111,55 @@ TEST_F(BrennixWindowsTest, AWholeRunFromTheStartCommandToTheFinishedSample) {
     EXPECT_EQ(steps, 2);
     EXPECT_EQ(finished, 1);
     EXPECT_TRUE(window->View()->Text(kCtlBxSample + 2)->text().isEmpty());
+}
+
+TEST_F(BrennixWindowsTest, APortsConditionsAreChosenInItsEditorAndGoWithTheRun) {
+    StartChain();
+    Run(8000);
+    const CFileSpec fileSpec = MakeSample("cond.smp", kStateNoData, {{80, 20, 1}});
+    // A degas program file of three steps the user picks for the port.
+    const std::string slow = dir.File("data/slow.DEG");
+    {
+        CDegasCond file(GetProgramFileManager(), CFileSpec(rtest::S(slow)), kAccessExclusive);
+        ASSERT_TRUE(file.IsOpen());
+        file.Description = CStr(u"Slow bake");
+        file.DegasType = kDegasFlowing;
+        file.DegasTable->Clear();
+        for (int i = 0; i < 3; ++i) {
+            CDegasTableEntry e;
+            e.SoakTemp = 90 + 30 * i;
+            e.BXRampRate = e.HLRampRate = e.MantleRampRate = 10;
+            e.StepSoakTime = 1;
+            file.DegasTable->Insert(e, file.DegasTable->GetCount());
+        }
+        ASSERT_NE(file.Create(CFileSpec()), 0);
+    }
+    ChooseFiles({fileSpec});
+    QString before, chosen;
+    bool offUntilChosen = false, onOnceChosen = false;
+    OnNextDialog<CBrennixStart>([&](CBrennixStart& d) {
+        auto* combo = qobject_cast<QComboBox*>(d.Control(2, kCtlBxStartConditions));
+        ASSERT_NE(combo, nullptr) << "the port's conditions are the novice editor's file choice";
+        ASSERT_NE(d.ConditionsEditor(2), nullptr);
+        offUntilChosen = !combo->isEnabled();
+        qobject_cast<QPushButton*>(d.Control(2, kCtlBxStartSelect))->click();
+        onOnceChosen = combo->isEnabled();
+        before = combo->currentText();
+        EXPECT_TRUE(d.ConditionsEditor(2)->OnFileChosen(QString::fromStdString(slow)));
+        chosen = combo->currentText();
+        d.OkButton()->click();
+    });
+    UnitCommand(0, 1)->trigger();
+    EXPECT_TRUE(offUntilChosen);
+    EXPECT_TRUE(onOnceChosen);
+    EXPECT_NE(before, QStringLiteral("Slow bake"));
+    EXPECT_EQ(chosen, QStringLiteral("Slow bake")) << "the editor shows the chosen program";
+    // The sample took the chosen program with the run.
+    CGasAdsSample sample(GetProgramFileManager(), fileSpec, kAccessSharedRead);
+    auto* cond = dynamic_cast<CDegasCond*>(sample.GetPart(kSubsetDegasConditions));
+    ASSERT_NE(cond, nullptr);
+    EXPECT_EQ(cond->Description.ToUtf8(), "Slow bake");
+    EXPECT_EQ(cond->DegasTable->GetCount(), 3);
 }
 
 TEST_F(BrennixWindowsTest, ARunSurvivesARestartOfTheProgram) {

@@ -1,4 +1,4 @@
-#include "desktop/report/imported_data_dialog.h"
+#include "desktop/reportdialogs/imported_data_dialog.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "desktop/shell/interupt_func.h"
+#include "desktop/core/interupt_func.h"
 
 #include <algorithm>
 
@@ -81,4 +81,10 @@ bool RunIntrFuncQueues() {
         any = q->RunNext() != 0 || any;
     }
     return any;
+}
+
+CIntrFuncQueue* FindIntrFuncQueue(uint32_t id) {
+    for (CIntrFuncQueue* q : Queues())
+        if (q->GetId() == id) return q;
+    return nullptr;
 }

@@ -16,8 +16,8 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/records/tests/test_support.h"
-#include "desktop/report/report_options_editor.h"
 #include "desktop/report/tests/report_test_support.h"
+#include "desktop/reportdialogs/report_options_editor.h"
 #include "desktop/ui/ui_env.h"
 
 // Font configuration keeps a cache for the life of the process; it is not ours to free.

@@ -13,8 +13,9 @@
 #include "desktop/records/tests/test_support.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
-#include "desktop/report/report_pressures_dialog.h"
 #include "desktop/report/tests/report_test_support.h"
+#include "desktop/reportdialogs/report_dialogs.h"
+#include "desktop/reportdialogs/report_pressures_dialog.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_parts.h"
@@ -173,6 +174,7 @@ class ReportPressuresTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ReportTestApp();
+        RegisterReportDialogs();
         RegisterReportOptionsSamplePart([this] {
             return std::vector<const CReportTypeBase*>{&iso, &bet};
         });

@@ -1,4 +1,4 @@
-#include "desktop/report/report_dest_dialog.h"
+#include "desktop/reportdialogs/report_dest_dialog.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "desktop/report/report_options_editor.h"
+#include "desktop/reportdialogs/report_options_editor.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

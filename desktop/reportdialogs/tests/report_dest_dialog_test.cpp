@@ -12,8 +12,8 @@
 #include <QTimer>
 
 #include "desktop/report/export_options.h"
-#include "desktop/report/report_dest_dialog.h"
 #include "desktop/report/tests/report_test_support.h"
+#include "desktop/reportdialogs/report_dest_dialog.h"
 #include "desktop/ui/list_fields.h"
 
 namespace {

@@ -44,3 +44,5 @@ private:
 
 // One step of every queue with work, in the order the queues were made; true when any ran.
 bool RunIntrFuncQueues();
+// The queue of the identifier among those that exist (the first made), or null.
+CIntrFuncQueue* FindIntrFuncQueue(uint32_t id);

@@ -9,8 +9,8 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 
-#include "desktop/report/imported_data_dialog.h"
 #include "desktop/report/tests/report_test_support.h"
+#include "desktop/reportdialogs/imported_data_dialog.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "desktop/report/surface_area_dialog.h"
 #include "desktop/report/tests/report_test_support.h"
+#include "desktop/reportdialogs/surface_area_dialog.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "desktop/report/report_pressures_dialog.h"
+#include "desktop/reportdialogs/report_pressures_dialog.h"
 
 #include <algorithm>
 #include <cmath>

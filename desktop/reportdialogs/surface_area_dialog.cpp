@@ -1,4 +1,4 @@
-#include "desktop/report/surface_area_dialog.h"
+#include "desktop/reportdialogs/surface_area_dialog.h"
 
 #include "desktop/core/log.h"
 #include "desktop/ui/button_fields.h"

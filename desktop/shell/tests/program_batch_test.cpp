@@ -1,0 +1,194 @@
+// The commands of the File menu over many files as a user runs them: the batch reports, whose
+// files are chosen in the program's file dialog and then sent where the destination dialog says,
+// and the conversion of older programs' sample files.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <fstream>
+
+#include "desktop/records/file_spec.h"
+#include "desktop/reportdialogs/report_dest_dialog.h"
+#include "desktop/report/report_options.h"
+#include "desktop/sample/sample.h"
+#include "desktop/sample/sample_information.h"
+#include "desktop/sample/tests/legacy_record_builder.h"
+#include "program_fixture.h"
+
+namespace {
+
+constexpr uint16_t kSummaryReportCode = 100;
+
+class ProgramBatchTest : public ProgramTest {
+protected:
+    QString DataFolder() {
+        return App().FileSubsystem()->GetDirectoryInfo(1).GetBrowseLocation().ToQString();
+    }
+    void MakeSample(const QString& name) {
+        CGasAdsSample s(&App().FileSubsystem()->GetFileManager(),
+                        CFileSpec(CStr::FromQString(DataFolder() + '/' + name)), kAccessExclusive);
+        ASSERT_TRUE(s.IsComplete());
+        // A few isotherm points and the summary report selected.
+        auto* cd = s.GetCollectedData();
+        cd->AddPoPoint(0, 760.0, 1);
+        for (int i = 0; i < 4; ++i)
+            cd->AddPoint(static_cast<uint16_t>(i), 50.0 * (i + 1), 10.0 * (i + 1),
+                         static_cast<uint16_t>(i), true);
+        auto* options = dynamic_cast<CReportOptionsBase*>(s.GetPart(kSubsetReportOptions));
+        ASSERT_NE(options, nullptr);
+        options->SelectReport(kSummaryReportCode);
+        s.SetSampleState(kStateComplete);
+        ASSERT_NE(s.Create(CFileSpec()), 0);
+    }
+    static bool IsFileDialog(QWidget* w) { return dynamic_cast<QFileDialog*>(w) != nullptr; }
+    static bool IsDestDialog(QWidget* w) {
+        return w->findChild<QWidget*>(QStringLiteral("ctl%1").arg(kCtlDestFormat)) != nullptr;
+    }
+    template <typename T>
+    static T* Ctl(QWidget* dialog, int id) {
+        return dynamic_cast<T*>(dialog->findChild<QWidget*>(QStringLiteral("ctl%1").arg(id)));
+    }
+    // Chooses the files in the file dialog and, in the destination dialog that follows, runs
+    // `destination`.
+    void RunReportsCommand(const QStringList& names, const std::function<void(QWidget*)>& dest) {
+        SWatch destWatch;
+        bool destCame = false;
+        OnNextWindow(
+            IsFileDialog,
+            [&](QWidget* w) {
+                auto* dialog = dynamic_cast<QFileDialog*>(w);
+                destWatch = WatchFor(IsDestDialog, [&](QWidget* d) {
+                    destCame = true;
+                    dest(d);
+                });
+                dialog->setDirectory(DataFolder());
+                QStringList quoted;
+                for (const QString& n : names) quoted << '"' + n + '"';
+                dialog->selectFile(names.size() == 1 ? names.front() : quoted.join(' '));
+                static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+            },
+            [&] { frame->OnCommand(kCmdReports); });
+        EXPECT_TRUE(destCame) << "no destination dialog after the choice";
+        destWatch.Stop();
+    }
+};
+
+TEST_F(ProgramBatchTest, AReportGoesToThePdfFileChosenInTheDestinationDialog) {
+    StartProgram();
+    MakeSample("quartz.SMP");
+    const QString out = home.File("out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    RunReportsCommand({"quartz.SMP"}, [&](QWidget* d) {
+        Ctl<QAbstractButton>(d, kCtlDestScreen + 2)->click();
+        Ctl<QLineEdit>(d, kCtlDestFolder)->setText(out);
+        Ctl<QLineEdit>(d, kCtlDestName)->setText(QStringLiteral("batch"));
+        auto* format = Ctl<QComboBox>(d, kCtlDestFormat);
+        const int pdf = format->findText(QStringLiteral("PDF"));
+        format->setCurrentIndex(pdf);
+        emit format->activated(pdf);
+        Ctl<QAbstractButton>(d, 1)->click();
+    });
+    Pump();
+    const QStringList written = QDir(out).entryList(QDir::Files);
+    ASSERT_EQ(written.size(), 1) << written.join(' ').toStdString();
+    EXPECT_EQ(written.front().toLower(), QStringLiteral("batch.pdf"));
+    QFile file(out + '/' + written.front());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5).startsWith("%PDF-")) << "a PDF document";
+    EXPECT_TRUE(frame->ReportFrames().empty()) << "a file destination leaves no window open";
+}
+
+TEST_F(ProgramBatchTest, SeveralSamplesGiveAFileEachAndCancelSendsNothing) {
+    StartProgram();
+    MakeSample("a.SMP");
+    MakeSample("b.SMP");
+    const QString out = home.File("many");
+    ASSERT_TRUE(QDir().mkpath(out));
+    bool nameOff = false;
+    RunReportsCommand({"a.SMP", "b.SMP"}, [&](QWidget* d) {
+        Ctl<QAbstractButton>(d, kCtlDestScreen + 2)->click();
+        nameOff = !Ctl<QLineEdit>(d, kCtlDestName)->isEnabled();
+        Ctl<QLineEdit>(d, kCtlDestFolder)->setText(out);
+        auto* format = Ctl<QComboBox>(d, kCtlDestFormat);
+        const int pdf = format->findText(QStringLiteral("PDF"));
+        format->setCurrentIndex(pdf);
+        emit format->activated(pdf);
+        Ctl<QAbstractButton>(d, 1)->click();
+    });
+    Pump();
+    EXPECT_TRUE(nameOff) << "several files: each report is named after its sample";
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).join(' ').toLower(), QStringLiteral("a.pdf b.pdf"));
+
+    // Cancelled at the destination: no report anywhere.
+    const QString none = home.File("none");
+    ASSERT_TRUE(QDir().mkpath(none));
+    RunReportsCommand({"a.SMP"}, [&](QWidget* d) {
+        Ctl<QAbstractButton>(d, kCtlDestScreen + 2)->click();
+        Ctl<QLineEdit>(d, kCtlDestFolder)->setText(none);
+        Ctl<QAbstractButton>(d, 2)->click();
+    });
+    Pump();
+    EXPECT_TRUE(QDir(none).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(frame->ReportFrames().empty());
+}
+
+TEST_F(ProgramBatchTest, ConvertFilesMakesASampleOfAnOlderProgramsFile) {
+    StartProgram();
+    // An older program's ".MGD" record: mass 1 g and four points (the layout of that format).
+    CRecordBuilder b(kMgdRecordSize);
+    b.F32(0x2148, 1.0f);
+    b.U16(0x2198, 4);
+    const float p[] = {100, 200, 300, 400}, q[] = {5, 7, 8, 9};
+    for (int i = 0; i < 4; ++i) {
+        b.F32(0x219C + 4 * i, p[i]);
+        b.F32(0x313C + 4 * i, q[i]);
+    }
+    const QString old = home.File("old");
+    ASSERT_TRUE(QDir().mkpath(old));
+    {
+        std::ofstream f((old + "/run7.MGD").toStdString(), std::ios::binary);
+        f.write(reinterpret_cast<const char*>(b.r.data()),
+                static_cast<std::streamsize>(b.r.size()));
+    }
+    OnNextWindow(
+        IsFileDialog,
+        [&](QWidget* w) {
+            auto* dialog = dynamic_cast<QFileDialog*>(w);
+            dialog->setDirectory(old);
+            dialog->selectFile(QStringLiteral("run7.MGD"));
+            static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+        },
+        [&] { frame->OnCommand(kCmdConvert); });
+    const QString target = frame->m_documentFolder.ToQString() + QStringLiteral("/run7.SMP");
+    ASSERT_TRUE(QFile::exists(target)) << frame->lastConvertResult.toStdString();
+    EXPECT_TRUE(frame->lastConvertResult.contains(QStringLiteral("run7.SMP")))
+        << frame->lastConvertResult.toStdString();
+    CGasAdsSample made(&App().FileSubsystem()->GetFileManager(),
+                       CFileSpec(CStr::FromQString(target)), kAccessSharedRead);
+    ASSERT_TRUE(made.IsComplete());
+    EXPECT_EQ(made.GetCollectedData()->GetPointCount(), 4);
+
+    // A file of no known kind is named in the result and makes no sample.
+    QFile junk(old + "/notes.txt");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a sample");
+    junk.close();
+    OnNextWindow(
+        IsFileDialog,
+        [&](QWidget* w) {
+            auto* dialog = dynamic_cast<QFileDialog*>(w);
+            dialog->setDirectory(old);
+            dialog->selectFile(QStringLiteral("notes.txt"));
+            static_cast<QDialog*>(dialog)->accept();
+        },
+        [&] { frame->OnCommand(kCmdConvert); });
+    EXPECT_FALSE(QFile::exists(frame->m_documentFolder.ToQString() + "/notes.SMP"));
+    EXPECT_TRUE(frame->lastConvertResult.contains(QStringLiteral("notes.txt")))
+        << frame->lastConvertResult.toStdString();
+}
+
+}  // namespace
