@@ -182,8 +182,10 @@ CInstrumentSystem941::~CInstrumentSystem941() {
     delete m_pEvacDialog.data();
     delete m_pBackfillDialog.data();
     delete m_pQuickStartDialog.data();
+    delete m_pDiagWindow.data();
     delete m_pStatus.data();
     delete m_pMenu.data();
+    m_pDiag.reset();  // a part of the degas control's status record
     m_pDegas.reset();
     m_pInstrument.reset();
 }
@@ -193,6 +195,7 @@ void CInstrumentSystem941::OnInstrumentConnected(std::shared_ptr<CInstrumentHLV>
         chain->SetConnecting(m_pConfig941->GetUnitNumber(), false);
     m_pInstrument = std::move(instrument);
     m_pDegas = std::make_unique<CDegasSystem941>(m_pConfig941, m_pInstrument, GetLog());
+    m_pDiag = std::make_unique<CDiagDataHLV>(*m_pConfig941, *m_pInstrument, m_pDegas->Samples());
     m_pDegas->notifyRunStarted = [this] { Later([this] { OpenStatusWindow(); }); };
     m_pInstrument->SetLostHandler([this] {
         // The poll's own call must end before the system goes.
@@ -226,6 +229,9 @@ void CInstrumentSystem941::AddMenu(uint16_t unit, int, int) {
     QAction* backfill = menu->addAction(QObject::tr("&Backfill..."));
     backfill->setObjectName(QStringLiteral("HalviconBackfill"));
     QObject::connect(backfill, &QAction::triggered, [this] { OpenEvacBackfillDialog(false); });
+    QAction* diag = menu->addAction(QObject::tr("D&iagnostics..."));
+    diag->setObjectName(QStringLiteral("HalviconDiagnostics"));
+    QObject::connect(diag, &QAction::triggered, [this] { OpenDiagWindow(); });
     QAction* quick = menu->addAction(QObject::tr("&Quick-Start Conditions..."));
     quick->setObjectName(QStringLiteral("HalviconQuickStart"));
     QObject::connect(quick, &QAction::triggered, [this] { OpenQuickStartDialog(); });
@@ -303,6 +309,17 @@ void CInstrumentSystem941::OpenQuickStartDialog() {
     }
     m_pQuickStartDialog->show();
     m_pQuickStartDialog->raise();
+}
+
+void CInstrumentSystem941::OpenDiagWindow() {
+    if (!m_pDiag) return;
+    if (!m_pDiagWindow) {
+        CHalviconChain* chain = CHalviconChain::Get();
+        m_pDiagWindow = new CHLVDiagWindow(*m_pConfig941, m_pDiag->Data(),
+                                           chain ? chain->Host().mainWindow : nullptr);
+    }
+    m_pDiagWindow->show();
+    m_pDiagWindow->raise();
 }
 
 CInstrumentSystem941* FindHalviconSystem(int slot) {

@@ -17,6 +17,7 @@
 #include "desktop/instrument/physical_tcp.h"
 #include "desktop/prep/halvicon/hlv_degas.h"
 #include "desktop/prep/halvicon/hlv_demo_physical.h"
+#include "desktop/prep/halvicon/hlv_diag.h"
 #include "desktop/prep/halvicon/hlv_front_ends.h"
 #include "linklib/tm1shot.h"
 
@@ -113,6 +114,9 @@ public:
     void OpenDegasDialog();
     void OpenEvacBackfillDialog(bool evacuate);
     void OpenQuickStartDialog();
+    void OpenDiagWindow();
+    CDiagDataHLV* Diagnostics() const { return m_pDiag.get(); }
+    QWidget* DiagWindow() const { return m_pDiagWindow.data(); }
     QWidget* StatusWindow() const { return m_pStatus.data(); }
 
 private:
@@ -121,12 +125,14 @@ private:
     std::shared_ptr<CInstConfig941> m_pConfig941;
     std::shared_ptr<CInstrumentHLV> m_pInstrument;
     std::unique_ptr<CDegasSystem941> m_pDegas;
+    std::unique_ptr<CDiagDataHLV> m_pDiag;
     QPointer<QMenu> m_pMenu;
     QPointer<QWidget> m_pStatus;
     QPointer<QWidget> m_pDegasDialog;
     QPointer<QWidget> m_pEvacDialog;
     QPointer<QWidget> m_pBackfillDialog;
     QPointer<QWidget> m_pQuickStartDialog;
+    QPointer<QWidget> m_pDiagWindow;
     // Deferred work finds the system gone once this is released.
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
     template <class F>

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/log.h"
@@ -35,8 +37,19 @@ QString ViewText(unsigned id) {
     return CStr(LoadFormat(id)).ToQString();
 }
 
-constexpr unsigned kMsgAddTitle = 8413;
-constexpr unsigned kMsgRemoveTitle = 8414;
+constexpr unsigned kMsgAddTitle = 8553;
+constexpr unsigned kMsgRemoveTitle = 8554;
+constexpr unsigned kMsgSerialUsed = 8414;
+constexpr unsigned kMsgRemoveItem = 8538;
+
+// The serial number as a stream read of a whole number takes it: leading blanks, a sign, the
+// digits up to the first other character; 0 when the text does not begin with a number.
+long SerialNumber(const std::string& text) {
+    std::istringstream in(text);
+    long n = 0;
+    if (!(in >> n)) return 0;
+    return n;
+}
 constexpr unsigned kMsgStatusTitle = 8548;
 constexpr unsigned kMsgDegasTitle = 8540;
 constexpr unsigned kMsgNoFile = 8541;
@@ -87,6 +100,22 @@ CHLVAddDialog::CHLVAddDialog(CHalviconChain& chain, QWidget* parent)
 void CHLVAddDialog::OnOk() {
     const std::string serial = m_pSerial->text().trimmed().toStdString();
     if (serial.empty()) return;
+    // A unit number that a configured unit already has would give two units the same files.
+    const long number = SerialNumber(serial);
+    if (number > 0 && m_Chain.Host().settings) {
+        for (int slot : m_Chain.GetConfiguredSlots()) {
+            CStr used;
+            m_Chain.Host().settings->ReadString(HalviconSection(slot + 1), CStr(u"Serial"), used,
+                                                64, CStr());
+            if (SerialNumber(used.ToUtf8()) != number) continue;
+            const QFileInfo ini(m_Chain.Host().settings->GetPath().ToQString());
+            CLogMessage().ShowWarning(
+                CStr(LoadFormat(kMsgSerialUsed) % CStr::FromQString(ini.completeBaseName()) %
+                     CStr::FromQString(ini.absolutePath()) % static_cast<int>(number) %
+                     CStr::FromQString(ini.completeBaseName())));
+            return;  // the dialog stays open
+        }
+    }
     // The dialog closes first: the chain is no longer busy with it when the unit starts.
     close();
     m_Chain.AddUnit(serial);

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -524,6 +525,57 @@ TEST_F(HalviconProgramTest, AStartAskedForAtTheUnitRunsThePortsQuickStartConditi
     EXPECT_EQ(StoredState(source), kStateNoData);
     EXPECT_FALSE(system->GetInstConfig()->IsPortInUse(0));
     ASSERT_TRUE(AdvanceUntil([&] { return !system->GetInstConfig()->IsPortInUse(2); }, 60000));
+}
+
+// A unit whose roughing pump was last serviced 40 days ago on a 30-day cycle.
+class HalviconServiceDueTest : public HalviconProgramTest {
+protected:
+    HalviconServiceDueTest() {
+        prepare = [](CProfileFile& settings) {
+            settings.WriteString(CStr(u"Halvicon 1"), CStr(u"Serial"), CStr(u"DEMO-8"));
+            settings.WriteString(CStr(u"Halvicon 1"), CStr(u"RoughingPumpServiceCycle"),
+                                 CStr(u"30"));
+            const auto lastService = static_cast<int64_t>(std::time(nullptr)) - 40 * 86400;
+            settings.WriteString(CStr(u"Halvicon 1"), CStr(u"PumpServiceResetTime"),
+                                 CStr::FromUtf8(std::to_string(lastService)));
+            settings.WriteInt(CStr(u"private"), CStr(u"Halvicons"), 1);
+        };
+    }
+};
+
+TEST_F(HalviconServiceDueTest, TheDiagnosticsWindowShowsTheOverduePumpAndTheUnitsOutgasRate) {
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    system->Menu()->findChild<QAction*>("HalviconDiagnostics")->trigger();
+    Pump();
+    QWidget* window = system->DiagWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Diagnostics of Halvicon 1"));
+    EXPECT_GT(window->width(), 200);
+    // 30 - 40 + 0.5 days, cut toward zero: overdue by 9 days.
+    CServiceDueDiag* service = system->Diagnostics()->ServiceDue();
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(service->GetDaysRemaining(), -9);
+    EXPECT_EQ(service->TitleText().ToUtf8(), "Roughing pump service overdue by 9 days");
+
+    // The unit announces a manifold outgas rate above the limit of about 1e-5 cm3 STP; a rate
+    // of exactly 0 (nothing measured) changes nothing.
+    system->GetInstrument()->OperationSource().SetOutgasRate(4e-5f);
+    Advance(1000);
+    EXPECT_FLOAT_EQ(system->Diagnostics()->OutgasRate()->GetRate(), 4e-5f);
+    system->GetInstrument()->OperationSource().SetOutgasRate(0.0f);
+    Advance(1000);
+    EXPECT_FLOAT_EQ(system->Diagnostics()->OutgasRate()->GetRate(), 4e-5f);
+    // The rate is kept in the unit's status file: a second record on it reads it back.
+    CDiagDataHLV again(*system->GetInstConfig(), *system->GetInstrument(),
+                       system->Degas()->Samples());
+    EXPECT_FLOAT_EQ(again.OutgasRate()->GetRate(), 4e-5f);
+}
+
+TEST(HLVDiagnostics, TheOutgasLimitIsTheGasOfASixThousandthMmHgInFiftyCm3) {
+    // p V / T x 273.15 / 760 = (1/6000) x 50 / 300 x 273.15 / 760, worked by hand: 9.98355e-6.
+    EXPECT_NEAR(CDiagDataHLV::OutgasLimit(), 9.98355e-6, 1e-10);
 }
 
 }  // namespace

@@ -4,13 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cmath>
 #include <limits>
 
+#include "desktop/core/log.h"
 #include "desktop/core/profile.h"
+#include "desktop/prep/halvicon/hlv_chain.h"
+#include "desktop/prep/halvicon/hlv_chain_config.h"
 #include "desktop/prep/halvicon/hlv_degas.h"
 #include "desktop/prep/halvicon/hlv_demo_physical.h"
 #include "desktop/prep/halvicon/hlv_instrument.h"
@@ -95,6 +102,36 @@ TEST_F(HLVStatusViewTest, ShowsThePortsAndTheUnitsPressuresAsTheyChange) {
     EXPECT_TRUE(pressures.contains(QLatin1String("1,000.0000"))) << pressures.toStdString();
     EXPECT_TRUE(pressures.contains(QLatin1String("----"))) << pressures.toStdString();
     EXPECT_FALSE(pressures.contains(QLatin1String("nan"), Qt::CaseInsensitive));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HLVAddDialog, ASerialNumberAConfiguredUnitHasIsNotAddedAgain) {
+    HLVTestApp();
+    QTemporaryDir dir;
+    CProfileFile settings(CStr::FromQString(dir.filePath(QStringLiteral("6573.INI"))));
+    settings.WriteString(CStr(u"Halvicon 1"), CStr(u"Serial"), CStr(u"1234"));
+    SHalviconHost host;
+    host.settings = &settings;
+    host.programFolder = dir.path().toStdString();
+    CHalviconChain* chain = CHalviconChain::Create(host);
+    auto sink = std::make_shared<CScriptedMessageSink>();
+    const std::shared_ptr<CMessageSink> old = GetMessageSink();
+    SetMessageSink(sink);
+    auto* dialog = new CHLVAddDialog(*chain, nullptr);
+    dialog->show();
+    // The number is read as a number: blanks and what follows the digits do not hide it.
+    QTest::keyClicks(dialog->SerialEdit(), QStringLiteral(" 1234-B"));
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    ASSERT_EQ(sink->m_asked.size(), 1u);
+    EXPECT_NE(sink->m_asked[0].text.ToUtf8().find("serial number 1234"), std::string::npos);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(GetConfiguredHalviconSlots(settings), std::vector<int>{0});
+    delete dialog;
+    SetMessageSink(old);
+    CHalviconChain::Release();
 }
 
 }  // namespace
