@@ -8,8 +8,11 @@
 #   scripts/demo.sh --link     the two ends of the analyzer link over TCP on loopback instead
 #   scripts/demo.sh --desktop  the desktop program 6573: its main window where there is a display,
 #                              otherwise a start and orderly quit offscreen that prints its steps
-#   scripts/demo.sh --analysis an analysis started from the desktop's wizard on qvx_app and the
-#                              simulated module; prints the isotherm and the BET area at its end
+#   scripts/demo.sh --analysis an analysis worked through 6573's own menus and dialogs against
+#                              qvx_app and the simulated module (on the display when there is one,
+#                              otherwise offscreen through the same code): a new sample, the
+#                              analyzer added, the run, its report printed to PDF and exported as
+#                              text; prints the BET area the report shows
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$top/scripts/setup.sh"
@@ -40,10 +43,13 @@ if [[ "${1:-}" == "--desktop" ]]; then
     run_desktop
     exit 0
 fi
-# The desktop's instrument link and analysis wizard against qvx_app and the simulated module, on
-# a clock 150 times faster than real time, under a temporary root of their own.
+# An analyst's session in 6573 itself (analyst_demo drives its menus and dialogs) against qvx_app
+# and the simulated module, on a clock 100 times faster than real time, under a temporary root of
+# their own; the report's PDF and text stay in a folder that is named at the end.
 run_analysis() {
-    QT_QPA_PLATFORM=offscreen "$bin/analysis_demo" "$bin"
+    local out
+    out="$(mktemp -d /tmp/qvx_analysis_XXXXXX)"
+    "$bin/analyst_demo" --out "$out"
 }
 if [[ "${1:-}" == "--analysis" ]]; then
     run_analysis

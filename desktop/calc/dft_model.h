@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "desktop/calc/num_matrix.h"
-#include "desktop/gas/ascii_text.h"
+#include "desktop/core/ascii_text.h"
 
 namespace qvx {
 

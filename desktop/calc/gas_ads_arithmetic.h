@@ -3,7 +3,7 @@
 // a pressure. Quantities in cm3 STP, pressures in mmHg, temperatures in K.
 #pragma once
 
-#include "desktop/gas/gas_compressibility.h"
+#include "desktop/calc/gas_compressibility.h"
 
 namespace qvx {
 

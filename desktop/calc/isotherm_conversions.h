@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "desktop/calc/gas_compressibility.h"
 #include "desktop/calc/po_and_t.h"
-#include "desktop/gas/gas_compressibility.h"
 
 namespace qvx {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "desktop/calc/gas_compressibility.h"
 #include "desktop/calc/psat_vs_t.h"
-#include "desktop/gas/gas_compressibility.h"
 
 namespace qvx {
 

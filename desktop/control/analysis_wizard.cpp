@@ -293,8 +293,8 @@ CAnalysisWizardNormal::CAnalysisWizardNormal(int32_t mode, SContext context)
         AddTransition(3, 3, 0);
     }
     ReadSaved();
-    const bool resumed = Resume();
-    if (resumed && IsActive()) AcquireRunOnce();
+    Resume();
+    HoldRestartWhileRunning();
     m_fSavingSuppressed = false;
     SaveState();
 }
@@ -304,6 +304,21 @@ CAnalysisWizardNormal::~CAnalysisWizardNormal() {
     m_pState.reset();
     // The program ends: a running analysis keeps its saved record, the mark goes with the wizard.
     SetBusy(false);
+}
+
+void CAnalysisWizardNormal::HoldRestartWhileRunning() {
+    const bool hold = IsRunning();
+    if (hold == m_fRestartHeld) return;
+    m_fRestartHeld = hold;
+    if (hold)
+        AcquireRunOnce();
+    else
+        ReleaseRunOnce();
+}
+
+void CAnalysisWizardNormal::OnKey(int32_t key) {
+    CWizzardHandler::OnKey(key);
+    HoldRestartWhileRunning();
 }
 
 void CAnalysisWizardNormal::SetBusy(bool busy) {
@@ -407,14 +422,14 @@ CWizzardContent* CAnalysisWizardNormal::CreateView() {
 void CAnalysisWizardNormal::Enter() {
     CWizzardStateMgr::Enter();
     SetState(CreateState(1), 1, true);
-    AcquireRunOnce();
+    HoldRestartWhileRunning();
     SetBusy(true);
     SaveState();
 }
 
 void CAnalysisWizardNormal::Leave() {
-    if (!m_fSavingSuppressed) ReleaseRunOnce();
     SetState(nullptr, -1, false);
+    if (!m_fSavingSuppressed) HoldRestartWhileRunning();
     m_pSamples->SetDefaults();
     CWizzardHandler::Leave();
     SaveState();

@@ -140,6 +140,7 @@ public:
     void SaveState() override;
     void OnButton1() override;
     void OnButton3() override;
+    void OnKey(int32_t key) override;
     std::unique_ptr<CWizzardState> CreateState(int16_t id) override;
     CWizzardContent* CreateView() override;
 
@@ -186,6 +187,10 @@ private:
     bool ReadRecord(CInStream& in, int16_t& stateId);
     std::unique_ptr<CAnlysisState> MakeRunState();
     void SetBusy(bool busy);
+    // The program's restart registration is held while the analysis runs (state 2), and only
+    // then: closing the program asks about a running analysis, never about a finished one or
+    // one whose samples are still being chosen.
+    void HoldRestartWhileRunning();
     // With the account flag set, the signed-in user confirms the account and becomes the
     // samples' analyst; false keeps the page.
     bool ConfirmAnalyst();
@@ -198,5 +203,6 @@ private:
     bool m_fSaveFailed = false;
     bool m_fSaveErrorShown = false;
     bool m_fBusy = false;
+    bool m_fRestartHeld = false;
     NewSampleIDControl m_QuickIds;
 };

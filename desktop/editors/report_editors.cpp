@@ -3,6 +3,9 @@
 #include <map>
 #include <mutex>
 
+#include "desktop/editors/isotherm/dft_report_editor.h"
+#include "desktop/editors/pore_size/pore_size_editors.h"
+#include "desktop/editors/surface_area/surface_area_editors.h"
 #include "desktop/report/report_type.h"
 
 namespace {
@@ -34,4 +37,11 @@ bool OpenReportOptionsEditor(CReportTypeBase& type, CContainer& container) {
         factory = it->second;
     }
     return factory && factory(type, container);
+}
+
+void RegisterReportEditors() {
+    RegisterPoreSizeEditors();
+    RegisterSurfaceAreaEditors();
+    RegisterIsothermEditors();
+    SetReportOptionsPageOpener(&OpenReportOptionsEditor);
 }

@@ -9,10 +9,10 @@
 #include <pugixml.hpp>
 #include <vector>
 
+#include "desktop/calc/gas_compressibility.h"
 #include "desktop/core/str.h"
 #include "desktop/gas/adsorptive_values.h"
 #include "desktop/gas/compressibility_data.h"
-#include "desktop/gas/gas_compressibility.h"
 #include "desktop/gas/mass_spec.h"
 #include "desktop/gas/psat_vs_t_dc.h"
 #include "desktop/records/coord_subset.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "desktop/gas/ascii_text.h"
+#include "desktop/core/ascii_text.h"
 
 namespace qvx {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/gas/gas_compressibility.h"
+#include "desktop/calc/gas_compressibility.h"
 #include "linklib/bytestream.h"
 
 namespace qvx {

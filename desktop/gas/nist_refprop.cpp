@@ -9,7 +9,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "desktop/gas/ascii_text.h"
+#include "desktop/core/ascii_text.h"
 
 namespace qvx {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/gas/gas_compressibility.h"
+#include "desktop/calc/gas_compressibility.h"
 
 namespace qvx {
 

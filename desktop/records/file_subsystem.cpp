@@ -95,9 +95,19 @@ CFileSubsystem::CFileSubsystem(const CStr& familyName, CFileSubsystemHost* host)
     for (int32_t c = 1; c <= kCategories; ++c) m_directories[c] = nullptr;
     g_fileSubsystem = this;
     SetProgramFileManager(m_fileManager.get());
+    for (uint32_t id : {kQueueIdle, kQueueBackground, kQueuePrint})
+        m_queues.push_back(std::make_unique<CIntrFuncQueue>(id));
+}
+
+CIntrFuncQueue* CFileSubsystem::GetQueue(uint32_t id) const {
+    for (const auto& q : m_queues)
+        if (q->GetId() == id) return q.get();
+    return nullptr;
 }
 
 CFileSubsystem::~CFileSubsystem() {
+    // The queued computations go first: they may reach the documents and lists freed below.
+    m_queues.clear();
     SaveUserSettings();
     for (auto& [id, list] : m_reportLists) {
         list->SetOwnsItems(true);

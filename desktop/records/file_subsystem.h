@@ -7,7 +7,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
+#include "desktop/core/interupt_func.h"
 #include "desktop/core/profile.h"
 #include "desktop/core/str.h"
 #include "desktop/records/file_manager.h"
@@ -114,6 +116,13 @@ public:
     bool IsMenuChecked(uint16_t command);
 
     CFileManager& GetFileManager() { return *m_fileManager; }
+    // The program's interruptible-function queues, by identifier: kQueueIdle (2), the
+    // background queue kQueueBackground (4) that long report and DFT runs go to, and kQueuePrint
+    // (8); null for another identifier.
+    static constexpr uint32_t kQueueIdle = 2;
+    static constexpr uint32_t kQueueBackground = 4;
+    static constexpr uint32_t kQueuePrint = 8;
+    CIntrFuncQueue* GetQueue(uint32_t id) const;
     bool IsInitialised() const { return m_initialised != 0; }
     void SetInitialised(bool on) { m_initialised = on ? 1 : 0; }
 
@@ -142,6 +151,9 @@ private:
     std::map<uint16_t, std::unique_ptr<CFileSubsystemReportList>> m_reportLists;
     CCoordSubset* m_generalDefault = nullptr;
     std::map<uint16_t, std::unique_ptr<CCoordSubset>> m_defaultDocuments;
+    // Made in this order; they enter the program-wide queue list by themselves and are stepped
+    // at idle time.
+    std::vector<std::unique_ptr<CIntrFuncQueue>> m_queues;
 };
 
 // The one file subsystem of the program (set by its constructor, cleared by its destructor).

@@ -272,9 +272,9 @@ bool CReportBatchServices::AddSampleFileSections(const CFileSpec& file, CReportM
                          static_cast<uint16_t>(timesMs[i] / 60000u));
             AddPoReportTable(po, &page, model, last, headings);
         }
-        AddDosingReportTable(cd->GetFreespace().m_reference, &page, model, last, headings);
         // The collected data's own sections: with the second switch its header, Po and
-        // temperature and free space; the isotherm with the first.
+        // temperature and free space (with the reference points and the blank tube of the quasi
+        // kind); the isotherm with the first.
         SCollectedReportOptions collected;
         collected.shown = headings;
         collected.header = options.dataTablesB != 0;

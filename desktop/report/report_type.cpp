@@ -7,7 +7,6 @@
 
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
-#include "desktop/report/report_pressures_dialog.h"
 #include "desktop/sample/pressure_table.h"
 #include "desktop/sample/sample.h"
 #include "desktop/ui/event_server.h"
@@ -173,9 +172,47 @@ CReportDataItemBase* CReportType::GenerateReport(int, CReportModel& model, CRepo
     return table;
 }
 
+namespace {
+struct SPageOpener {
+    std::mutex lock;
+    ReportOptionsPageOpener opener;
+};
+SPageOpener& PageOpener() {
+    static SPageOpener opener;
+    return opener;
+}
+}  // namespace
+
+void SetReportOptionsPageOpener(ReportOptionsPageOpener opener) {
+    SPageOpener& p = PageOpener();
+    std::lock_guard<std::mutex> g(p.lock);
+    p.opener = std::move(opener);
+}
+
+bool CReportTypeBase::OpenOptionsEditor(CContainer& container) {
+    ReportOptionsPageOpener opener;
+    {
+        SPageOpener& p = PageOpener();
+        std::lock_guard<std::mutex> g(p.lock);
+        opener = p.opener;
+    }
+    return opener && opener(*this, container);
+}
+
 bool CReportType::OpenInteractiveEditor(QWidget*, void*, std::shared_ptr<GADList> dataSets, int) {
     dataSets.reset();
     return false;
+}
+
+namespace {
+PressuresDialogRunner& PressuresDialog() {
+    static PressuresDialogRunner runner;
+    return runner;
+}
+}  // namespace
+
+void RegisterPressuresDialog(PressuresDialogRunner runner) {
+    PressuresDialog() = std::move(runner);
 }
 
 int CReportType::EditPressures(zEvent* event, CPressureRange& range, CPressureTable* table,
@@ -199,18 +236,12 @@ int CReportType::EditPressures(zEvent* event, CPressureRange& range, CPressureTa
     }
     const int16_t useTableBefore = useTable ? *useTable : 0;
 
-    RegisterReportPressuresTemplates();
     const uint16_t code = GetReportTypeCode();
-    bool ok;
-    if (table && useTable) {
-        CReportPressuresDialogBET dlg(parent, kReportPressuresBetTemplate, dataSet.get(), code,
-                                      GetTitle(), range, *table, useTable);
-        ok = dlg.RunModal();
-    } else {
-        CReportPressuresDialog dlg(parent, kReportPressuresTemplate, dataSet.get(), code,
-                                   GetTitle(), range);
-        ok = dlg.RunModal();
-    }
+    const PressuresDialogRunner& dialog = PressuresDialog();
+    // Without the dialog (a program part that does not edit reports) nothing can be edited.
+    if (!dialog) return event->value;
+    const bool ok = dialog(
+        SPressuresDialogRequest{parent, dataSet.get(), code, GetTitle(), range, table, useTable});
     if (!ok) {
         range = rangeBefore;
         if (table) table->AssignTable(*tableBefore);

@@ -18,10 +18,17 @@
 #include "desktop/reporttypes/pore_size/dubinin_report.h"
 #include "desktop/reporttypes/pore_size/hk_report.h"
 #include "desktop/reporttypes/report_assignments.h"
+#include "desktop/reporttypes/shared/ads_parameters.h"
+#include "desktop/reporttypes/shared/thickness_equation.h"
+#include "desktop/reporttypes/surface_area/acceptance_band_report.h"
+#include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/f_plot_report.h"
 #include "desktop/reporttypes/surface_area/freundlich_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
+#include "desktop/reporttypes/surface_area/listing_reports.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
+#include "desktop/reporttypes/surface_area/t_plot_report.h"
 #include "desktop/reporttypes/surface_area/temkin_report.h"
 
 namespace {
@@ -46,13 +53,22 @@ const SMaker kMakers[] = {
     {"CLangmuirReportType", Make<CLangmuirReportType>},
     {"CFreundlichReportType", Make<CFreundlichReportType>},
     {"CTemkinReportType", Make<CTemkinReportType>},
+    {"CTPlotReportType", Make<CTPlotReportType>},
+    {"CAlphaSReportType", Make<CAlphaSReportType>},
+    {"CFPlotReportType", Make<CFPlotReportType>},
     {"CBJHAdReportType", Make<CBJHAdReportType>},
     {"CBJHDesReportType", Make<CBJHDesReportType>},
     {"CDHAdReportType", Make<CDHAdReportType>},
     {"CDHDesReportType", Make<CDHDesReportType>},
     {"CHKReportType", Make<CHKReportType>},
     {"CDFTPoreSizeReportType", Make<CDFTPoreSizeReportType>},
+    {"CDFTSurfaceEnergyReportType", Make<CDFTSurfaceEnergyReportType>},
+    {"CDFTDualModelReportType", Make<CDFTDualModelReportType>},
     {"CDubininReportType", Make<CDubininReportType>},
+    {"COptionsReportType", Make<COptionsReportType>},
+    {"CSmpLogReportType", Make<CSmpLogReportType>},
+    {"CValidationReportType", Make<CValidationReportType>},
+    {"CManuIsothermReport", Make<CManuIsothermReport>},
 };
 
 class CPrototypeMaker : public IReportTypeMaker {
@@ -134,6 +150,9 @@ void RegisterReportTypeCatalogue(bool basicReportsOnly) {
     if (QCoreApplication::instance())
         models.LoadFromProgramFolder(QCoreApplication::applicationDirPath().toStdString());
     RegisterReportAssignmentView();
+    // The records the report types' options share describe themselves to the reflection.
+    RegisterThicknessEquationDescriptions();
+    RegisterAdsParametersDescriptions();
     // The thickness-curve dialog offers the areas the sample's own BET and Langmuir report types
     // compute; each calculates on its own and keeps its results.
     SurfaceAreaSelector::SetAreaSource([](uint16_t code, const GAD& dataSet) -> double {

@@ -5,6 +5,7 @@
 
 #include "desktop/core/formatted_value.h"
 #include "desktop/sample/collected_data.h"
+#include "desktop/sample/sample_tube.h"
 #include "desktop/sample/value_formats.h"
 
 namespace {
@@ -85,6 +86,39 @@ SCollectedReportTable CollectedFreeSpaceTable(const CGasAdsCollectedData& data, 
     return t;
 }
 
+std::vector<SCollectedReportTable> CollectedFreeSpaceSection(const CGasAdsCollectedData& data,
+                                                             bool shown) {
+    std::vector<SCollectedReportTable> tables;
+    tables.push_back(CollectedFreeSpaceTable(data, shown));
+    const CGasCollFreespace& fs = data.GetFreespace();
+    if (fs.m_type != CGasCollFreespace::kQuasi) return tables;
+    // The quasi kind corrects the quantities by its reference points: they are shown, and the
+    // blank tube they were measured with.
+    const auto& points = fs.m_reference.Items();
+    if (!points.empty()) {
+        SCollectedReportTable dosing;
+        dosing.title = ReportText(kTextDosingTitle);
+        dosing.shown = shown;
+        dosing.columns = {CStr(u" "), ReportText(kTextDosingMinutes),
+                          ColumnHeading(kTextDosingPressure, DPressureAbs().GetUnitsText()),
+                          ReportText(kTextDosingAmount)};
+        for (size_t i = 0; i < points.size(); ++i)
+            dosing.grid.push_back(
+                {WholeNumber(static_cast<double>(i), 0), WholeNumber(points[i].m_minutes, 0),
+                 DPressureAbs::Formatter().FormatDisplayText(points[i].m_pressure),
+                 DQuantityDosed::Formatter().FormatDisplayText(points[i].m_quantity)});
+        tables.push_back(std::move(dosing));
+    }
+    SCollectedReportTable tube;
+    tube.title = ReportText(kTextSampleTubeTitle);
+    tube.shown = shown;
+    for (const CSampleTube::SRow& row :
+         SampleTubeReportRows(fs.m_tube, data.GetOptionFlags(), fs.m_tube.m_description, true))
+        tube.rows.emplace_back(ReportText(row.labelId), row.value);
+    tables.push_back(std::move(tube));
+    return tables;
+}
+
 SCollectedReportTable CollectedPressureTable(CGasAdsCollectedData& data,
                                              const SCollectedReportOptions& options,
                                              bool altTitle) {
@@ -158,7 +192,8 @@ std::vector<SCollectedReportTable> CollectedReportTables(CGasAdsCollectedData& d
         p.rows.emplace_back(ReportText(kTextAnalysisTemperature),
                             bath.FormatEdit() + CStr(u" ") + bath.GetUnitsText());
         tables.push_back(std::move(p));
-        tables.push_back(CollectedFreeSpaceTable(data, options.shown));
+        for (SCollectedReportTable& t : CollectedFreeSpaceSection(data, options.shown))
+            tables.push_back(std::move(t));
     }
     data.RecalculateWithReportOptions();
     SCollectedReportTable pressures = CollectedPressureTable(data, options, false);

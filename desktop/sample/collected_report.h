@@ -61,10 +61,19 @@ enum ECollectedReportText : unsigned {
     kTextQuantityDosedColumn = 6309,
     kTextElapsedTimeColumn = 6294,
     kTextMinutes = 1452,
+    kTextSampleTubeTitle = 6961,
+    kTextDosingTitle = 7129,
+    kTextDosingMinutes = 7130,
+    kTextDosingPressure = 7131,
+    kTextDosingAmount = 7132,
 };
 
 // The free-space table: its kind and the free spaces (with their correction terms) it gives.
 SCollectedReportTable CollectedFreeSpaceTable(const CGasAdsCollectedData& data, bool shown);
+// The free-space section: its table and, for the quasi kind, the free space's own section after
+// it: the reference (dosing) table when it has points, then the tube copy's table.
+std::vector<SCollectedReportTable> CollectedFreeSpaceSection(const CGasAdsCollectedData& data,
+                                                             bool shown);
 // The collected pressure table (the isotherm), its columns by the switches; no table without a
 // column. The quantities are recalculated first.
 SCollectedReportTable CollectedPressureTable(CGasAdsCollectedData& data,

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "desktop/calc/gas_compressibility.h"
 #include "desktop/calc/psat_vs_t.h"
 #include "desktop/core/str.h"
-#include "desktop/gas/gas_compressibility.h"
 
 class ISampleInformationLink {
 public:

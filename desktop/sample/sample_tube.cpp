@@ -71,26 +71,33 @@ uint16_t CSampleTube::GetEditorTemplateId() const {
 }
 
 std::vector<CSampleTube::SRow> CSampleTube::ReportRows() const {
-    const CSubsetOptions& options = GetOptionFlags();
-    std::vector<SRow> rows;
-    rows.push_back({7591, GetDescription()});
-    if (m_data.m_tubeType == CSampleTubeData::kFromGeometry) {
-        rows.push_back(
-            {7590, TubeText(m_data.m_stemSize <= 2 ? 7592u + m_data.m_stemSize : 3433u)});
-        rows.push_back({7601, FixedNumber(m_data.m_tubeVolume, 4)});
-        rows.push_back({7602, YesNo(m_data.m_auxiliaryOption)});
-        rows.push_back({7603, YesNo(m_data.m_excludeOptionVolumes)});
+    return SampleTubeReportRows(m_data, GetOptionFlags(), GetDescription(), false);
+}
+
+std::vector<CSampleTube::SRow> SampleTubeReportRows(const CSampleTubeData& data,
+                                                    const CSubsetOptions& options,
+                                                    const CStr& description, bool collectedCopy) {
+    std::vector<CSampleTube::SRow> rows;
+    rows.push_back({7591, description});
+    if (data.m_tubeType == CSampleTubeData::kFromGeometry) {
+        rows.push_back({7590, TubeText(data.m_stemSize <= 2 ? 7592u + data.m_stemSize : 3433u)});
+        rows.push_back({7601, FixedNumber(data.m_tubeVolume, 4)});
+        rows.push_back({7602, YesNo(data.m_auxiliaryOption)});
+        rows.push_back({7603, YesNo(data.m_excludeOptionVolumes)});
         return rows;
     }
-    rows.push_back({6995, FixedNumber(m_data.m_ambientFreeSpace, 4)});
-    rows.push_back({6996, FixedNumber(m_data.m_analysisFreeSpace, 4)});
+    rows.push_back({6995, FixedNumber(data.m_ambientFreeSpace, 4)});
+    rows.push_back({6996, FixedNumber(data.m_analysisFreeSpace, 4)});
     if (options.IsEnabled(kOptNonIdealityShown))
-        rows.push_back({6999, FixedNumber(m_data.m_nonIdealityFactor, 7)});
-    rows.push_back({7602, YesNo(m_data.m_auxiliaryOption)});
-    rows.push_back({7603, YesNo(m_data.m_excludeOptionVolumes)});
-    const unsigned seal = options.IsEnabled(kOptSealText) && m_data.m_sealType == 1 ? 7606u
-                          : m_data.m_sealType <= 2 ? 7001u + m_data.m_sealType
-                                                   : 3433u;
+        rows.push_back({6999, FixedNumber(data.m_nonIdealityFactor, 7)});
+    rows.push_back({7602, YesNo(data.m_auxiliaryOption)});
+    rows.push_back({7603, YesNo(data.m_excludeOptionVolumes)});
+    // The tube part names seal 1 by the family's text; the collected copy by its tube type.
+    const bool sealText = collectedCopy ? data.m_tubeType == CSampleTubeData::kBlankTubeEntered
+                                        : options.IsEnabled(kOptSealText);
+    const unsigned seal = sealText && data.m_sealType == 1 ? 7606u
+                          : data.m_sealType <= 2           ? 7001u + data.m_sealType
+                                                           : 3433u;
     rows.push_back({7000, TubeText(seal)});
     return rows;
 }

@@ -45,5 +45,12 @@ private:
     CSampleTubeData m_data;
 };
 
+// The rows of a tube's report table: of the tube part of a sample (the part's description first)
+// or of the copy the collected free space keeps (its own description; the seal text 7606 for an
+// entered blank tube with seal 1).
+std::vector<CSampleTube::SRow> SampleTubeReportRows(const CSampleTubeData& data,
+                                                    const CSubsetOptions& options,
+                                                    const CStr& description, bool collectedCopy);
+
 // Opens or makes a sample-tube file on the program's file manager.
 std::unique_ptr<CSampleTube> CreateSampleTubeFile(const CFileSpec& fileSpec, int32_t mode);

@@ -1,4 +1,5 @@
 #include "desktop/shell/base_app.h"
+#include "desktop/editors/isotherm/hoa_report_editor.h"
 #include "desktop/python/udr_register.h"
 
 #include <fcntl.h>
@@ -17,13 +18,14 @@
 
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/core/app_paths.h"
+#include "desktop/core/interupt_func.h"
 #include "desktop/core/log.h"
 #include "desktop/instrument/dialogs/inst_dialogs.h"
 #include "desktop/instrument/dialogs/log_window.h"
 #include "desktop/prep/flowgas/brennix_chain.h"
+#include "desktop/prep/halvicon/hlv_chain.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_spec.h"
-#include "desktop/report/report_dest_dialog.h"
 #include "desktop/report/report_options.h"
 #include "desktop/sample/sample.h"
 #include "desktop/scripts/scr_library.h"
@@ -36,7 +38,6 @@
 #include "desktop/shell/crash_handler.h"
 #include "desktop/shell/end_request.h"
 #include "desktop/shell/file_list_selector.h"
-#include "desktop/shell/interupt_func.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/model_6573.h"
 #include "desktop/shell/option_keys.h"
@@ -651,7 +652,7 @@ std::unique_ptr<CFileSubsystem> C6573App::CreateFileSubsystem() {
     return files;
 }
 
-bool C6573App::InitSampleServices(CFileSubsystem&) {
+bool C6573App::InitSampleServices(CFileSubsystem& files) {
     CMainFrameBase* frame = MainFrame();
     // The process-control manager keeps its variable list beside the program and binds its
     // commands of the Options menu.
@@ -663,6 +664,9 @@ bool C6573App::InitSampleServices(CFileSubsystem&) {
     };
     spc.isOptionKeySet = [](int n) { return ::IsOptionKeySet(n); };
     StartSPCManager(::GetProgramFolder(), spc);
+    // The heat-of-adsorption editor reads its sample files through the program's file manager
+    // and shows its report in the frame's report windows.
+    SetupHOAMenuProcessing(frame->MenuEvents(), frame, &files.GetFileManager(), frame);
     // The service commands choose their files with the program's selector and open report files
     // in the frame's report windows.
     SetServiceFileSelector(
@@ -767,6 +771,14 @@ void C6573App::SetupFrame(CMainFrameBase& frame) {
     FindOpenSamplesIn(&frame);
     RegisterUnitsCommand(&frame);
     StartBrennixChain(&frame, Defaults()->GetSettingsFilePath(), Defaults()->GetSettingsProfile());
+    // The vacuum degas units keep their files in "hardware" beside the settings file.
+    SHalviconHost halvicons;
+    halvicons.menuBar = frame.menuBar();
+    halvicons.mainWindow = &frame;
+    halvicons.settings = Defaults()->GetSettingsProfile();
+    halvicons.programFolder =
+        QFileInfo(Defaults()->GetSettingsFilePath().ToQString()).absolutePath().toStdString();
+    StartHalviconChain(halvicons);
     if (!CAccountInfo::Instance().HasFullUserRights()) {
         // Never on this system (the account flag stays clear): only the sample.
         frame.RegisterFileType(300, 300, CStr(u"*.SMP"), true, true);
@@ -857,6 +869,7 @@ int C6573App::ExitInstance() {
     SetServiceReportOpener(nullptr);
     CCoordSubset::SetEditorOpener(nullptr);
     StopBrennixChain();
+    StopHalviconChain();
     StopSPCManager();
     SetServiceFileSelector(nullptr);
     SetReportFileOpener(nullptr);

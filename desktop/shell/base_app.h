@@ -12,7 +12,7 @@
 
 #include "desktop/core/defaults.h"
 #include "desktop/records/file_subsystem.h"
-#include "desktop/shell/interupt_func.h"
+#include "desktop/core/interupt_func.h"
 
 class CMainFrameBase;
 class CSingleInstance;

@@ -26,7 +26,7 @@
 #include "desktop/records/file_spec.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/records/file_type.h"
-#include "desktop/report/report_dest_dialog.h"
+#include "desktop/reportdialogs/report_dest_dialog.h"
 #include "desktop/shell/account_info.h"
 #include "desktop/shell/option_keys.h"
 #include "desktop/ui/ui_env.h"

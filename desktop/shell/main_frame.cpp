@@ -249,6 +249,7 @@ void CMainFrameBase::BuildMenus() {
     m_fileMenu->addSeparator();
     AddCommand(m_fileMenu, kCmdOpenReports, QStringLiteral("Open &Reports..."));
     AddCommand(m_fileMenu, kCmdReports, QStringLiteral("Re&ports of Samples..."));
+    AddCommand(m_fileMenu, kCmdHeatOfAdsorption, QStringLiteral("&Heat of Adsorption Report..."));
     AddCommand(m_fileMenu, kCmdExport, QStringLiteral("&Export..."));
     AddCommand(m_fileMenu, kCmdListFiles, QStringLiteral("&List Files..."));
     AddCommand(m_fileMenu, kCmdConvert, QStringLiteral("Con&vert Files..."));

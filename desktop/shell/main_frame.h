@@ -56,6 +56,7 @@ enum EShellCommand : int {
     kCmdConvert = 1017,
     kCmdReports = 1018,
     kCmdOpenReports = 1030,
+    kCmdHeatOfAdsorption = 1178,
     kCmdCloseReports = 1019,
     kCmdServiceItem = 22,
     kCmdDefaults = 1031,

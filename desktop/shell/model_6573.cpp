@@ -10,6 +10,7 @@
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/views/manual_control_view.h"
 #include "desktop/core/base_units.h"
+#include "desktop/editors/report_editors.h"
 #include "desktop/gas/adsorptive_combos.h"
 #include "desktop/gas/adsorptive_data.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
@@ -22,16 +23,17 @@
 #include "desktop/python/editors/udr_editor.h"
 #include "desktop/python/udr_type.h"
 #include "desktop/records/file_subsystem.h"
-#include "desktop/report/imported_data_dialog.h"
-#include "desktop/report/report_dest_dialog.h"
 #include "desktop/report/report_gen.h"
 #include "desktop/report/report_item.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_options.h"
-#include "desktop/report/report_options_editor.h"
 #include "desktop/report/report_sample_hooks.h"
-#include "desktop/report/surface_area_dialog.h"
 #include "desktop/report/table_builder.h"
+#include "desktop/reportdialogs/imported_data_dialog.h"
+#include "desktop/reportdialogs/report_dest_dialog.h"
+#include "desktop/reportdialogs/report_dialogs.h"
+#include "desktop/reportdialogs/report_options_editor.h"
+#include "desktop/reportdialogs/surface_area_dialog.h"
 #include "desktop/reporttypes/report_catalogue.h"
 #include "desktop/sample/editors/sample_editors.h"
 #include "desktop/sample/editors/sample_record.h"
@@ -126,7 +128,10 @@ void RegisterModelServices(const CStr& userData) {
     RegisterCatalogueReportType(
         "CUDRType", [] { return std::unique_ptr<CReportTypeBase>(MakeUserDefinedReportType()); });
     RegisterUDREditors();
+    // The report types' own option pages come from the editors' library.
+    RegisterReportEditors();
     RegisterReportTypeCatalogue(IsOptionKeySet(kOptionBasicReports));
+    RegisterReportDialogs();
     // Stopping the gas library drops its report page factory: it comes back with each start.
     qvx::RegisterGasReportBuilders<COptionTableBuilder, CTabularTableBuilder, CReportTypeData,
                                    CReportModel, CReportDataItemBase>();

@@ -10,10 +10,10 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/report/export_options.h"
 #include "desktop/report/report_dest.h"
-#include "desktop/report/report_dest_dialog.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_pdf.h"
+#include "desktop/reportdialogs/report_dest_dialog.h"
 #include "desktop/sample/sample.h"
 // The service-test sample's headers name parameters after a word Qt defines as a macro.
 #pragma push_macro("signals")

@@ -12,6 +12,7 @@
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/spc/spc_var_list.h"
+#include "desktop/spc/surface_area_values.h"
 
 namespace {
 
@@ -322,6 +323,7 @@ void CGasLibSPCData::Load(const CBaseSPCVarList& list, uint16_t recalculate, uin
 // ---- the maker ----
 
 CGasLibSPCDataMaker::CGasLibSPCDataMaker() {
+    RegisterSurfaceAreaSPCValueTakers();
     RegisterSampleSpcDataFactory(
         [](const CFileSpec& fileSpec) { return std::make_unique<CGasLibSPCData>(fileSpec); });
 }

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "desktop/core/formatted_value.h"
+#include "desktop/core/interupt_func.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/data_container.h"
 #include "desktop/records/file_attr.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/report_dest.h"
 #include "desktop/report/report_model.h"
-#include "desktop/shell/interupt_func.h"
 #include "desktop/spc/spc_data.h"
 #include "desktop/spc/spc_var_list.h"
 #include "desktop/viewer/graph_axis_options.h"

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "desktop/core/log.h"
-#include "desktop/report/report_dest_dialog.h"
+#include "desktop/reportdialogs/report_dest_dialog.h"
 #include "desktop/spc/spc_var_list.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/edit_field.h"

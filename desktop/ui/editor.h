@@ -61,6 +61,9 @@ public:
     // The caption from a format and the units of the listed unit types: two types are the
     // circle-area and the small-length type of the unit selection.
     void SetUnitsCaption(const QString& format, const std::vector<const CUnitsType*>& unitTypes);
+    // A sub-editor this editor opened (a curve or table of its record) changed the options:
+    // an editor that shows results from them recomputes here.
+    virtual void OnOptionsChanged() {}
     const SHubKey& Key() const { return m_key; }
     CBaseMMI* HubMember() { return &m_member; }
 

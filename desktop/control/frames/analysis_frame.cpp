@@ -22,7 +22,7 @@
 #include "desktop/core/formatted_value.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_log.h"
-#include "desktop/report/report_dest_dialog.h"
+#include "desktop/reportdialogs/report_dest_dialog.h"
 #include "desktop/sample/analysis_samples.h"
 #include "desktop/sample/editors/port_samples_editor.h"
 #include "desktop/sample/editors/sample_tube_editor.h"
@@ -154,7 +154,12 @@ int CAnalysisGraphSamples::GetPortCount() const {
 }
 
 bool CAnalysisGraphSamples::HasSample(int port) const {
-    return port >= 0 && m_pSamples->GetSample(static_cast<uint16_t>(port)) != nullptr;
+    // A port holds its sample while its file is chosen, also while the run has closed the
+    // sample to open it again in another mode (as the run's and the review's pages start): the
+    // graph follows the port and plots what the sample holds once it is open.
+    if (port < 0 || port >= m_pSamples->GetPortCount()) return false;
+    const auto p = static_cast<uint16_t>(port);
+    return m_pSamples->GetSample(p) != nullptr || !m_pSamples->GetFileSpec(p).IsEmpty();
 }
 
 CLiveGraphSamples::SIsotherm CAnalysisGraphSamples::GetIsothermColumns(

@@ -147,6 +147,47 @@ TEST_F(WizardTest, ARunGoesFromTheSampleToTheReviewOrBackToTheChoice) {
     }
 }
 
+// Closing the program asks about a running analysis (the restart registration is held) only while
+// the analysis runs: not while its samples are chosen, not once it has ended and shows its review,
+// and the window's end gives back nothing it does not hold.
+TEST_F(WizardTest, TheRestartRegistrationIsHeldWhileTheAnalysisRunsOnly) {
+    ASSERT_FALSE(IsRunOnceHeld());
+    {
+        CAnalysisWizardNormal w(kModeNormal, Context());
+        auto bar = w.CreateButtonView();
+        w.Enter();
+        EXPECT_FALSE(IsRunOnceHeld()) << "choosing the samples";
+        w.Samples().SetFileSpec(0, dir.FileSpecOf("w.smp"));
+        ASSERT_TRUE(w.Samples().ReloadSample(0, kAccessExclusive));
+        w.OnButton(1);
+        ASSERT_EQ(w.GetStateId(), 2);
+        EXPECT_TRUE(IsRunOnceHeld()) << "running";
+        FinishRun(w);
+        ASSERT_EQ(w.GetStateId(), 3);
+        EXPECT_FALSE(IsRunOnceHeld()) << "the review of a finished analysis";
+        // Another holder (a calibration of another analyzer) keeps its hold when the window ends.
+        AcquireRunOnce();
+        w.OnButton(3);
+        EXPECT_TRUE(IsRunOnceHeld());
+        ReleaseRunOnce();
+        EXPECT_FALSE(IsRunOnceHeld());
+    }
+    // A run picked up after a restart holds the registration again.
+    {
+        CAnalysisWizardNormal w(kModeNormal, Context());
+        StartRun(w);
+        ASSERT_EQ(w.GetStateId(), 2);
+        status.Update(OperState(1, 1));
+    }
+    ReleaseRunOnce();  // the first program's hold went with it
+    ASSERT_FALSE(IsRunOnceHeld());
+    CAnalysisWizardNormal again(kModeNormal, Context());
+    ASSERT_EQ(again.GetStateId(), 2);
+    EXPECT_TRUE(IsRunOnceHeld());
+    FinishRun(again);
+    EXPECT_FALSE(IsRunOnceHeld());
+}
+
 TEST_F(WizardTest, TheCalibrationCheckRunsAtTheStartOfEveryAnalysis) {
     auto c = Context();
     int checks = 0;

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "desktop/gas/ascii_text.h"
+#include "desktop/core/ascii_text.h"
 
 using namespace qvx;
 

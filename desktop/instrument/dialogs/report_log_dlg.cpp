@@ -13,7 +13,7 @@
 #include "desktop/core/str.h"
 #include "desktop/instrument/dialogs/dlg_item.h"
 #include "desktop/instrument/inst_config.h"
-#include "desktop/report/report_dest_dialog.h"
+#include "desktop/reportdialogs/report_dest_dialog.h"
 #include "platform/desktop/dialog_template.h"
 
 void RegisterReportLogTemplate() {

@@ -120,6 +120,13 @@ void CDemoPhysical941::SimulateStep(uint32_t opcode, uint32_t length, const char
             HLVSetF32At(cal, 56, 64424508.0f);
             HLVSetF32At(cal, 60, 268435456.0f);
             break;
+        case OpRequestReply:
+            // The operator's start or stop request is answered: the unit drops its flags.
+            full.SetU32At(16, 0);
+            full.SetU32At(20, 0);
+            for (unsigned p = 0; p < CComHLVOpTypes::kPorts; ++p)
+                full.SetU32At(SFull::Port(p, SFull::RequestFlag), 0);
+            break;
         default:
             break;  // waits and the rest are accepted and do nothing
     }
@@ -146,7 +153,7 @@ CSimulateHLVManual::CSimulateHLVManual(CCommDataLink* link, CScrSimHLV* steps)
 
 void CSimulateHLVManual::OnRequest(unsigned char id, const char* data, unsigned long size) {
     if (id == ReqFullStatus) {
-        if (size == 0) Reply(FullStatus, Body(status));
+        if (size == 0 && !silent) Reply(FullStatus, Body(status));
     } else if (id == ExecuteSteps) {
         if (m_pSteps && data) m_pSteps->SimulateSteps(data, size);
     }

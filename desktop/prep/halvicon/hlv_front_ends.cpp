@@ -1,5 +1,7 @@
 #include "desktop/prep/halvicon/hlv_front_ends.h"
 
+#include "desktop/instrument/channel_front_end_impl.h"
+
 #include "linklib/bytestream.h"
 
 namespace {
@@ -111,7 +113,7 @@ bool CComHLVOpFE::AcceptsReply(unsigned char id, unsigned long size) const {
     }
 }
 
-void CComHLVOpFE::Deliver(CComHLVOpFENotify& r, unsigned char id, const char* data) {
+void CComHLVOpFE::Deliver(CComHLVOpFENotify& r, unsigned char id, const char* data, unsigned long) {
     switch (id) {
         case OperState:
             r.OnOperState(RecordFrom<SOperState>(data));
@@ -156,10 +158,14 @@ bool CComHLVManFE::AcceptsReply(unsigned char id, unsigned long size) const {
     return id == FullStatus && size == SHLVFullStatus::kSize;
 }
 
-void CComHLVManFE::Deliver(CComHLVManFENotify& r, unsigned char id, const char* data) {
+void CComHLVManFE::Deliver(CComHLVManFENotify& r, unsigned char id, const char* data,
+                           unsigned long) {
     if (id == FullStatus) r.OnFullStatus(RecordFrom<SHLVFullStatus>(data));
 }
 
 bool CComHLVOpFE::ReqOperState(CComHLVOpFENotify* r) {
     return Request(CComHLVOpTypes::ReqOperState, nullptr, 0, r, OperState);
 }
+
+template class CComFrontEnd<CComHLVOpFENotify>;
+template class CComFrontEnd<CComHLVManFENotify>;

@@ -184,7 +184,11 @@ TEST_F(HeaderFillTest, PairsInOrderForASampleWithoutTheAnalyzerHeader) {
     EXPECT_EQ(pairs[5].second, Msg(1481)) << "plain options know no correction";
     // A new sample's free space comes from its entered defaults: both values are shown.
     EXPECT_NE(pairs[6].second, Msg(6690));
-    EXPECT_FALSE(h->m_showLogo);  // the default logo is nowhere
+    // The default logo shows when it lies beside the program, where the build puts it.
+    const bool logoThere =
+        CFileSpec(GetProgramFolder() + CStr(u"/") + CReportOptionsBase::GetDefaultLogoFile())
+            .FileExists();
+    EXPECT_EQ(h->m_showLogo, logoThere);
 }
 
 TEST(HeaderContent, EquilibrationRangeText) {

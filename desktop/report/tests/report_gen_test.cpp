@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "desktop/gas/gas_compressibility.h"
+#include "desktop/calc/gas_compressibility.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/tests/test_support.h"
 #include "desktop/report/export_options.h"

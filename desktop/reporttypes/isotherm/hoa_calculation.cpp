@@ -86,7 +86,7 @@ bool CHOACalculation::Calculate(const std::vector<SHOASample>& samples,
         std::vector<double> p;
         const size_t done = InvertIsotherm(s.pressures, s.quantities, quantities, p);
         for (size_t m = 0; m < done; ++m)
-            if (p[m] > 0) {
+            if (p[m] > 0 && s.Uses(m)) {
                 m_isosteres[m].inverseT.push_back(1 / s.temperatureK);
                 m_isosteres[m].lnP.push_back(std::log(p[m]));
             }

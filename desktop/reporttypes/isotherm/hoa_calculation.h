@@ -4,6 +4,7 @@
 // the gas constant (Clausius-Clapeyron).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "desktop/calc/linear_fit.h"
@@ -15,6 +16,11 @@ struct SHOASample {
     double temperatureK = 0;
     // The adsorption branch in order: absolute pressure (mmHg) and quantity (cm3/g STP).
     std::vector<double> pressures, quantities;
+    // Which quantities of the list this sample's isotherm is used for (1 used); empty: all.
+    std::vector<uint8_t> used;
+    bool Uses(size_t quantity) const {
+        return used.empty() || (quantity < used.size() && used[quantity] != 0);
+    }
 };
 
 struct SHOAIsostere {

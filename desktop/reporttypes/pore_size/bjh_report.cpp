@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "desktop/conditions/report_options.h"
+#include "desktop/core/base_units.h"
 #include "desktop/core/units.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/base_report.h"
@@ -53,7 +55,7 @@ void ReadPlot(CInStream& in, SBJHPlot& p, int index) {
     p.xAuto = in.GetU16() != 0 ? 1 : 0;
     p.yAuto = in.GetU16() != 0 ? 1 : 0;
     p.overlay = in.GetU16();
-    if (p.overlay > 7) p.overlay = 0;
+    if (p.overlay > CBJHBaseReportType::kOverlayImported) p.overlay = 0;
     p.linearX = in.GetU16() != 0 ? 1 : 0;
     p.plotType = in.GetU16();
     // A plot type outside the distributions becomes the plot's own default.
@@ -66,43 +68,6 @@ void ReadPlot(CInStream& in, SBJHPlot& p, int index) {
         p.yLow = r[2];
         p.yHigh = r[3];
     }
-}
-
-void WriteEquation(COutStream& out, const qvx::CThicknessFunction& f) {
-    for (double v : {f.m_param0, f.m_param1, f.m_param2}) out.PutF64(v);
-    const size_t n = std::min<size_t>(
-        {f.m_referencePressures.size(), f.m_referenceThicknesses.size(), size_t{1000}});
-    out.PutU16(static_cast<uint16_t>(n));
-    for (size_t i = 0; i < n; ++i) {
-        out.PutF64(f.m_referencePressures[i]);
-        out.PutF64(f.m_referenceThicknesses[i]);
-    }
-}
-
-bool ReadEquation(CInStream& in, qvx::CThicknessFunction& f) {
-    double p[3];
-    for (double& v : p) v = in.GetF64();
-    const uint16_t n = in.GetU16();
-    if (!in.Ok() || n > 1000) return false;
-    std::vector<double> xs, ts;
-    for (uint16_t i = 0; i < n; ++i) {
-        xs.push_back(in.GetF64());
-        ts.push_back(in.GetF64());
-    }
-    if (!in.Ok()) return false;
-    if (std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2])) {
-        f.m_param0 = p[0];
-        f.m_param1 = p[1];
-        f.m_param2 = p[2];
-    }
-    if (f.m_type == qvx::CThicknessFunction::eReference) f.SetTable(xs, ts);
-    return true;
-}
-
-size_t EquationSize(const qvx::CThicknessFunction& f) {
-    return 3 * 8 + 2 +
-           16 * std::min<size_t>(
-                    {f.m_referencePressures.size(), f.m_referenceThicknesses.size(), size_t{1000}});
 }
 
 bool SameName(const std::string& a, const CStr& b) {
@@ -177,7 +142,7 @@ private:
         m_bjh->thicknessCurve =
             harkins ? qvx::CThicknessFunction::eHarkinsJura : qvx::CThicknessFunction::eHalsey;
         if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) return;
-        qvx::CThicknessFunction& f = m_bjh->equations[m_bjh->thicknessCurve];
+        qvx::CThicknessFunction& f = m_bjh->EquationAt(m_bjh->thicknessCurve);
         f.m_param0 = a;
         f.m_param1 = b;
         f.m_param2 = c;
@@ -240,7 +205,12 @@ CBJHBaseReportType::CBJHBaseReportType(CCoordSubset* parent) : CReportType(paren
 
 void CBJHBaseReportType::SetDefaults() {
     thicknessCurve = qvx::CThicknessFunction::eHarkinsJura;
-    for (int t = 0; t < 6; ++t) equations[static_cast<size_t>(t)] = qvx::CThicknessFunction(t);
+    halsey = HalseyEquation();
+    harkins = HarkinsEquation();
+    carbon = CCarbonEquation();
+    broekhoff = BroekhoffDeBoerEquation();
+    reference = UserDefinedEquation();
+    kruk = KrukJaroniecSayariEquation();
     minDiameter = 17;
     maxDiameter = 3000;
     poreFraction = 0;
@@ -263,7 +233,7 @@ void CBJHBaseReportType::SetDefaults() {
 
 uint32_t CBJHBaseReportType::GetDataSize() const {
     size_t size = 1 + 2;
-    for (const auto& e : equations) size += EquationSize(e);
+    for (size_t t = 0; t < 6; ++t) size += EquationAt(t).GetDataSize();
     size += 3 * 8 + 2 * kOutputFlags + 4 * 2;
     size += 2 + 8 * std::min<size_t>(fixedPoreSizes.size(), 1000);
     size += adsorbates.size() * (kAdsorbateNameBytes + 16);
@@ -275,7 +245,7 @@ uint32_t CBJHBaseReportType::GetDataSize() const {
 
 uint16_t CBJHBaseReportType::WriteData(COutStream& out) const {
     out.PutU16(thicknessCurve);
-    for (const auto& e : equations) WriteEquation(out, e);
+    for (size_t t = 0; t < 6; ++t) EquationAt(t).Write(out);
     out.PutF64(minDiameter);
     out.PutF64(maxDiameter);
     out.PutF64(poreFraction);
@@ -299,8 +269,10 @@ uint16_t CBJHBaseReportType::WriteData(COutStream& out) const {
 uint16_t CBJHBaseReportType::ReadData(CInStream& in) {
     const uint16_t curve = in.GetU16();
     if (curve <= qvx::CThicknessFunction::eKrukJaroniecSayari) thicknessCurve = curve;
-    for (auto& e : equations)
-        if (!ReadEquation(in, e)) return 0;
+    // Records of an earlier layout are not read: the options start from their defaults.
+    if (GetVersionByte() < kVersion) return 0;
+    for (size_t t = 0; t < 6; ++t)
+        if (!EquationAt(t).Read(in)) return 0;
     const double low = in.GetF64(), high = in.GetF64(), fraction = in.GetF64();
     // Damaged diameters or fraction keep their defaults.
     if (std::isfinite(low) && std::isfinite(high) && low >= 0 && high > low &&
@@ -372,7 +344,7 @@ void CBJHBaseReportType::WriteOptionsXml(CParamXmlDoc& doc, const CStr& adsorpti
     WriteXmlFloat(report, "poreFraction", poreFraction);
     WriteXmlFloat(report, "adsorbatePropertyFactor", GetAdsorbateFactor(adsorptive));
     qvx::CThicknessFunction::WriteThicknessEquationXml(report, thicknessCurve);
-    for (const auto& e : equations) e.WriteXml(report);
+    for (size_t t = 0; t < 6; ++t) EquationAt(t).WriteXml(report);
     pugi::xml_node list = doc.AddSelectList(report, "BJHCorrection");
     doc.AddSelectItem(list, "std", CStr(u"Standard"), correction == 0);
     doc.AddSelectItem(list, "kjs", CStr(u"Kruk-Jaroniec-Sayari"), correction == 1);
@@ -396,7 +368,28 @@ void CBJHBaseReportType::GetResultValues(SReportResults& out, int dataSet) const
 
 const qvx::CThicknessFunction* CBJHBaseReportType::GetSelectedThicknessFunction() const {
     if (thicknessCurve > qvx::CThicknessFunction::eKrukJaroniecSayari) return nullptr;
-    return &equations[thicknessCurve];
+    return &EquationAt(thicknessCurve);
+}
+
+Equation& CBJHBaseReportType::EquationAt(size_t type) {
+    return const_cast<Equation&>(std::as_const(*this).EquationAt(type));
+}
+
+const Equation& CBJHBaseReportType::EquationAt(size_t type) const {
+    switch (type) {
+        case qvx::CThicknessFunction::eHalsey:
+            return halsey;
+        case qvx::CThicknessFunction::eCarbonBlack:
+            return carbon;
+        case qvx::CThicknessFunction::eBroekhoffDeBoer:
+            return broekhoff;
+        case qvx::CThicknessFunction::eReference:
+            return reference;
+        case qvx::CThicknessFunction::eKrukJaroniecSayari:
+            return kruk;
+        default:
+            return harkins;
+    }
 }
 
 double CBJHBaseReportType::GetAdsorbateFactor(const CStr& adsorptive) const {
@@ -747,6 +740,114 @@ CStr CBJHBaseReportType::GetYAxisTitle(int yIndex) const {
     const CStr area = Units(DSurfaceArea::Formatter());
     const CStr size = Units(DPoreSize::Formatter());
     return Format(ids[yIndex], {yIndex < 3 ? volume : area, size});
+}
+
+namespace {
+
+CStr PoreUnitText(bool shortName) {
+    CStr unit;
+    BJHPoreDim_T::Instance().GetUnitName(
+        unit, CBaseUnits::Instance().GetSelectedUnit(BJHPoreDim_T::Instance()), shortName);
+    return unit;
+}
+
+}  // namespace
+
+CReportDataItemBase* CBJHBaseReportType::AddOptionsSection(CReportTypeData& page,
+                                                           CReportModel& model,
+                                                           const CExportOptions&,
+                                                           CReportDataItemBase* after) {
+    const CStr shortUnit = PoreUnitText(true), longUnit = PoreUnitText(false);
+    COptionTableBuilder t = COptionTableBuilder::ConstructAfterFlagged(
+        true, &page, after, GetTitle(), kLeft, kRight, model);
+    if (thicknessCurve <= qvx::CThicknessFunction::eKrukJaroniecSayari)
+        EquationAt(thicknessCurve).AddParameterRows(t);
+    t.AddFormattedRow(Format(kTxtListMinDiameter, {shortUnit}), DPoreSize(minDiameter));
+    t.AddFormattedRow(Format(kTxtListMaxDiameter, {shortUnit}), DPoreSize(maxDiameter));
+    if (IsBJHMethod()) t.AddValueRow(Text(kTxtListFraction), 2, GetPoreFraction());
+    t.AddYesNoRowRes(kTxtListSmooth, smooth != 0);
+    t.AddRowResRes(kTxtListCumulation,
+                   cumulativeOrder ? kTxtBjhSmallestFirst : kTxtBjhLargestFirst);
+    t.AddBlankRow();
+    t.AddRow(CStr(u" "), Text(kTxtListAdsorbateHeading));
+    CStr length;
+    SmallLength_T::Instance().GetUnitName(
+        length, CBaseUnits::Instance().GetSelectedUnit(SmallLength_T::Instance()), false);
+    t.AddRow(Text(kTxtListAdsorbateLabel), Format(kTxtListAdsorbateUnit, {length}));
+    const int16_t lengthCode = CBaseUnits::Instance().GetSelectedUnit(SmallLength_T::Instance());
+    for (const SBJHAdsorbate& a : adsorbates) {
+        // An entry left empty is no adsorbate.
+        if (a.name.empty() && a.factor == 0 && a.second == 0) continue;
+        t.AddValueRow(CStr::FromUtf8(a.name), 5,
+                      SmallLength_T::Instance().ConvertToUnit(a.factor, lengthCode));
+    }
+    t.AddBlankRow();
+    t.AddYesNoRowRes(IsBJHMethod() ? kTxtBjhTabularItem : kTxtDhTabularItem, outputs[0] != 0);
+    for (size_t k = 0; k < plots.size(); ++k)
+        t.AddYesNoRow(GetOverlayName(plots[k].plotType), outputs[k + 1] != 0);
+    t.AddBlankRow();
+    t.FitHeight();
+    CReportDataItemBase* last = t.GetTable();
+
+    if (outputs[0]) {
+        COptionTableBuilder tab = COptionTableBuilder::ConstructAfterFlagged(
+            true, &page, last, Text(IsBJHMethod() ? kTxtBjhTabularItem : kTxtDhTabularItem), kLeft,
+            kRight, model);
+        tab.AddRow(Text(kTxtListTableAt), tabularIntervals
+                                              ? Text(kTxtListIntervals)
+                                              : Format(kTxtListFixedSizes, {shortUnit}));
+        tab.AddRow(Text(kTxtListColumns), CStr());
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const uint16_t c = columns[k];
+            if (c > kColRange) continue;
+            const bool named = c == kColAverage || c == kColRange;
+            const bool longNamed =
+                c == kColDvDd || c == kColDvDlog || c == kColDaDd || c == kColDaDlog;
+            const unsigned id = kTxtListColumn0 + c;
+            tab.AddRow(Text(kTxtListColumnSlot + static_cast<unsigned>(k)),
+                       named       ? Format(id, {shortUnit})
+                       : longNamed ? Format(id, {longUnit})
+                                   : Text(id));
+        }
+        if (!tabularIntervals)
+            for (size_t i = 0; i < fixedPoreSizes.size(); ++i)
+                tab.AddFormattedRow(CStr::FromUtf8(std::to_string(i + 1)),
+                                    DPoreSize(fixedPoreSizes[i]));
+        tab.AddBlankRow();
+        tab.FitHeight();
+        last = tab.GetTable();
+    }
+    for (size_t k = 0; k < plots.size(); ++k) {
+        if (!outputs[k + 1]) continue;
+        const SBJHPlot& p = plots[k];
+        CWideFormat title = MakeFormat(u"%s %s");
+        title % GetOverlayName(p.plotType).ToWide() % Text(kTxtListPlotOptions).ToWide();
+        COptionTableBuilder plot = COptionTableBuilder::ConstructAfterFlagged(
+            true, &page, last, CStr(title), kLeft, kRight, model);
+        plot.AddRowRes(kTxtListOverlay, GetOverlayName(p.overlay));
+        plot.AddYesNoRowRes(kTxtOptAutoX, p.xAuto != 0);
+        if (!p.xAuto) plot.AddRangeRow(Text(kTxtOptRangeX), DPoreSize(p.xLow), DPoreSize(p.xHigh));
+        plot.AddYesNoRowRes(kTxtOptAutoY, p.yAuto != 0);
+        if (!p.yAuto)
+            plot.AddRow(Text(kTxtOptRangeY),
+                        CStr::FromUtf8(std::to_string(p.yLow) + " - " + std::to_string(p.yHigh)));
+        plot.AddBlankRow();
+        plot.FitHeight();
+        last = plot.GetTable();
+    }
+    return last;
+}
+
+CStr CBJHBaseReportType::GetOverlayName(uint16_t code) {
+    if (code > kOverlayImported) return CStr(u"INTERNAL: Error in GetOverlayName()");
+    const unsigned id = kTxtOverlayName0 + code;
+    if (code == 3 || code == 4 || code == 6 || code == 7) {
+        CStr unit;
+        BJHPoreDim_T::Instance().GetUnitName(
+            unit, CBaseUnits::Instance().GetSelectedUnit(BJHPoreDim_T::Instance()), false);
+        return Format(id, {unit});
+    }
+    return Text(id);
 }
 
 // ---- outputs

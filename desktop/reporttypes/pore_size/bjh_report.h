@@ -13,6 +13,7 @@
 #include "desktop/calc/thickness_function.h"
 #include "desktop/core/formatted_value.h"
 #include "desktop/report/report_type.h"
+#include "desktop/reporttypes/shared/thickness_equation.h"
 
 class GAD;
 
@@ -85,6 +86,25 @@ enum EBJHText : unsigned {
     kTxtBjhErrorTitle = 5543,
     kTxtBjhPlotCurve = 5544,
     kTxtBjhNoIntervals = 5545,
+    kTxtOverlayName0 = 5320,  // 5320 + code: the distribution codes' names
+    kTxtBjhTabularItem = 5270,
+    kTxtDhTabularItem = 7850,
+    kTxtListMinDiameter = 5360,
+    kTxtListMaxDiameter = 5361,
+    kTxtListFraction = 5362,
+    kTxtListColumn0 = 5380,  // 5380 + column code
+    kTxtListAdsorbateHeading = 5523,
+    kTxtListAdsorbateLabel = 5524,
+    kTxtListAdsorbateUnit = 5525,
+    kTxtListTableAt = 5526,
+    kTxtListFixedSizes = 5527,
+    kTxtListIntervals = 5530,
+    kTxtListSmooth = 5531,
+    kTxtListCumulation = 5532,
+    kTxtListPlotOptions = 3073,
+    kTxtListOverlay = 6385,
+    kTxtListColumns = 6420,
+    kTxtListColumnSlot = 6421,  // 6421-6426
     kTxtThickHalsey = 5041,
     kTxtThickHarkinsJura = 5040,
     kTxtThickCarbon = 5047,
@@ -96,7 +116,8 @@ enum EBJHText : unsigned {
 // The options of one of the six plots.
 struct SBJHPlot {
     uint16_t xAuto = 1, yAuto = 1, linearX = 0;
-    // 0 nothing, 1 the overlay samples, 2-7 a second distribution of the sample on a second axis.
+    // 0 nothing, 1 the overlay samples, 2-7 a second distribution of the sample on a second axis,
+    // 8 the imported pore distributions.
     uint16_t overlay = 0;
     uint16_t plotType = 2;  // 2-7: which distribution the plot shows
     double xLow = 17, xHigh = 3000, yLow = 0, yHigh = 1;
@@ -113,7 +134,8 @@ struct SBJHAdsorbate {
 
 class CBJHBaseReportType : public CReportType {
 public:
-    static constexpr uint8_t kVersion = 8;
+    // Version 9 keeps the thickness curves as their own saved records.
+    static constexpr uint8_t kVersion = 9;
     static constexpr int kMaxDataSets = 26;
     enum EColumn : uint16_t {
         kColNone = 0,
@@ -157,6 +179,11 @@ public:
     // The incremental distribution of a data set: the lower boundary of each interval and its
     // incremental pore volume.
     void GetResultValues(SReportResults& results, int dataSet) const override;
+    // The listing of the options in the options report: the method's settings, then the tabular
+    // report's and each selected plot's.
+    CReportDataItemBase* AddOptionsSection(CReportTypeData& page, CReportModel& model,
+                                           const CExportOptions& exportOptions,
+                                           CReportDataItemBase* after) override;
     // The BJH leaves convert the report settings of older sample files; Dollimore-Heal has none.
     std::unique_ptr<COldReportConverter> CreateOldConverter() override;
 
@@ -177,8 +204,16 @@ public:
     CStr GetColumnTitle(uint16_t code) const;
     CStr GetOutputTitle(int kind) const;
     CStr GetYAxisTitle(int yIndex) const;
+    // The name of a distribution code (0-8, as a plot's overlay or plotted variable); the
+    // differential and area-per-size codes name the pore-dimension unit.
+    static CStr GetOverlayName(uint16_t code);
+    static constexpr uint16_t kOverlayImported = 8;
     // The thickness equation selected by the options, or none.
     const qvx::CThicknessFunction* GetSelectedThicknessFunction() const;
+    // The saved thickness curve of a type code (0-5, CThicknessFunction::EType); past the end
+    // the Harkins and Jura curve.
+    Equation& EquationAt(size_t type);
+    const Equation& EquationAt(size_t type) const;
     double GetAdsorbateFactor(const CStr& adsorptive) const;
     double GetPoreDiameterAt(double x, const CStr& adsorptive) const;
     double GetCumulativePoreVolume() const;
@@ -188,7 +223,12 @@ public:
 
     // Stored options.
     uint16_t thicknessCurve = qvx::CThicknessFunction::eHarkinsJura;
-    std::array<qvx::CThicknessFunction, 6> equations;
+    HalseyEquation halsey;
+    HarkinsEquation harkins;
+    CCarbonEquation carbon;
+    BroekhoffDeBoerEquation broekhoff;
+    UserDefinedEquation reference;
+    KrukJaroniecSayariEquation kruk;
     double minDiameter = 17, maxDiameter = 3000, poreFraction = 0;
     std::array<uint16_t, kOutputFlags> outputs{};
     uint16_t tabularIntervals = 1;  // 0: at the fixed pore sizes, 1: at the calculated intervals

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "desktop/records/file_spec.h"
 #include "desktop/report/base_report.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/table_builder.h"
+#include "desktop/reporttypes/pore_size/psd_options.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 
@@ -18,13 +20,6 @@ using sa::Text;
 namespace {
 
 constexpr size_t kDubNameBytes = 16;
-
-bool DubSameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 bool InUnit(double low, double high) {
     return std::isfinite(low) && std::isfinite(high) && low >= 0 && high > low && high <= 1;
@@ -124,7 +119,7 @@ uint16_t CDubininReportType::ReadData(CInStream& in) {
 double CDubininReportType::GetAffinity(const CStr& adsorptive) const {
     const std::string n = adsorptive.ToUtf8();
     for (const auto& [name, value] : affinities)
-        if (!name.empty() && DubSameName(name, n)) return value;
+        if (!name.empty() && psd::SameName(name, n)) return value;
     return 0;
 }
 
@@ -153,6 +148,26 @@ qvx::SDubininInput CDubininReportType::MakeInput(const GAD& d) const {
 
 const qvx::SDubininResult* CDubininReportType::GetResult(size_t i) const {
     return i < results.size() && valid[i] ? &results[i] : nullptr;
+}
+
+double CDubininReportType::GetAstakhovSurfaceArea() const {
+    const qvx::SDubininResult* r = GetResult(0);
+    return r ? r->daSurfaceArea : 0;
+}
+
+double CDubininReportType::GetAstakhovPoreVolume() const {
+    const qvx::SDubininResult* r = GetResult(0);
+    return r ? r->daV0 : 0;
+}
+
+double CDubininReportType::GetRadushkevichPoreVolume() const {
+    const qvx::SDubininResult* r = GetResult(0);
+    return r ? r->drV0 : 0;
+}
+
+double CDubininReportType::GetRadushkevichSurfaceArea() const {
+    const qvx::SDubininResult* r = GetResult(0);
+    return r ? r->drSurfaceArea : 0;
 }
 
 bool CDubininReportType::DoPlotReport(GADList& list, int count) {
@@ -202,21 +217,11 @@ bool CDubininReportType::DoPlotReport(GADList& list, int count) {
 }
 
 int CDubininReportType::GetSelectedOutputCount() const {
-    return (failed ? 1 : 0) + reports[kTabular] + reports[kIsoPlot] + reports[kDistPlot];
+    return psd::SelectedOutputCount(failed, std::span(reports).first(3));
 }
 
 int CDubininReportType::GetOutputKind(int output) const {
-    int index = output;
-    if (failed) {
-        if (output == 0) return kKindError;
-        --index;
-    }
-    for (int k = 0; k < 3; ++k) {
-        if (!reports[static_cast<size_t>(k)]) continue;
-        if (index == 0) return k;
-        --index;
-    }
-    return kKindError;
+    return psd::OutputKind(output, failed, std::span(reports).first(3), kKindError);
 }
 
 CStr CDubininReportType::GetDefaultTitle(int output) const {
@@ -228,13 +233,11 @@ CStr CDubininReportType::GetDefaultTitle(int output) const {
 CReportDataItemBase* CDubininReportType::GenerateReport(int output, CReportModel& model,
                                                         CReportTypeData& section, GADList& dataSets,
                                                         CReportDataItemBase* after) {
-    CReportDataItemBase* item = AddWarningsHeading(dataSets, section, after);
     const int kind = GetOutputKind(output);
-    if (kind == kKindError) return DoError(section, model, item);
-    if (dataSets.GetCount() == 0) {
-        AddNoDataError();
-        return item;
-    }
+    const psd::SPageStart start =
+        psd::StartPage(*this, kind == kKindError, model, section, dataSets, after);
+    if (start.done) return start.item;
+    CReportDataItemBase* item = start.item;
     if (kind == kKindTabular) return AddTabular(section, model, item);
     return AddPlot(kind == kKindDistPlot, section, model, dataSets, item);
 }

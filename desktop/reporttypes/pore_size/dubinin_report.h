@@ -77,6 +77,12 @@ public:
     qvx::SDubininInput MakeInput(const GAD& dataSet) const;
     const qvx::SDubininResult* GetResult(size_t dataSet) const;
     bool AnyFailed() const { return failed; }
+    // The summary values of the sample's calculation, 0 when it failed: the Astakhov micropore
+    // area (m2/g) and volume (cm3/g), the Radushkevich micropore capacity (cm3/g STP) and area.
+    double GetAstakhovSurfaceArea() const;
+    double GetAstakhovPoreVolume() const;
+    double GetRadushkevichPoreVolume() const;
+    double GetRadushkevichSurfaceArea() const;
 
     // Stored options.
     std::array<uint16_t, 3> flags{};

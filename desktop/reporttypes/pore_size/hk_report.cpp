@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "desktop/records/file_spec.h"
 #include "desktop/report/base_report.h"
@@ -9,6 +10,7 @@
 #include "desktop/report/report_graph.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
+#include "desktop/reporttypes/pore_size/psd_options.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 
@@ -20,7 +22,7 @@ namespace {
 
 constexpr size_t kMaxName = 64;
 
-const SPhysParameter& DefaultSet() {
+const SPhysParameter& EmptySet() {
     static const SPhysParameter set;
     return set;
 }
@@ -43,13 +45,6 @@ bool ReadName(CInStream& in, std::string& name) {
     for (uint16_t i = 0; i < n; ++i) s.push_back(static_cast<char>(in.GetU8()));
     name = s;
     return in.Ok();
-}
-
-bool HkSameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 bool Plausible(const qvx::SHKParamValues& v) {
@@ -86,14 +81,34 @@ void CHKPhysicalParams::SetDefaults() {
 
 const SPhysParameter& CHKPhysicalParams::GetAdsorbent(int index) const {
     const size_t i = index < 0 ? selectedAdsorbent : static_cast<size_t>(index);
-    return i < adsorbents.size() ? adsorbents[i] : DefaultSet();
+    return i < adsorbents.size() ? adsorbents[i] : EmptySet();
 }
 
 const SPhysParameter& CHKPhysicalParams::FindAdsorptive(const CStr& name) const {
     const std::string n = name.ToUtf8();
     for (const SPhysParameter& p : adsorptives)
-        if (!p.mnemonic.empty() && HkSameName(p.mnemonic, n)) return p;
+        if (!p.mnemonic.empty() && psd::SameName(p.mnemonic, n)) return p;
     return Nitrogen();
+}
+
+int CHKPhysicalParams::FindAdsorptiveRow(const std::string& name) const {
+    for (size_t i = 0; i < adsorptives.size(); ++i)
+        if (!adsorptives[i].mnemonic.empty() && psd::SameName(adsorptives[i].mnemonic, name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+int CHKPhysicalParams::StoreAdsorptive(const SPhysParameter& set) {
+    if (set.mnemonic.empty()) return -1;
+    int row = FindAdsorptiveRow(set.mnemonic);
+    for (size_t i = 0; row < 0 && i < adsorptives.size(); ++i)
+        if (adsorptives[i].mnemonic.empty()) row = static_cast<int>(i);
+    if (row >= 0) adsorptives[static_cast<size_t>(row)] = set;
+    return row;
+}
+
+SPhysParameter CHKPhysicalParams::DefaultSet(const std::string& mnemonic) {
+    return {mnemonic, {2.0, 1.0, 1e14, 1e-24, 1e-29}};
 }
 
 void CHKPhysicalParams::Write(COutStream& out) const {
@@ -303,21 +318,11 @@ bool CHKReportType::DoPlotReport(GADList& list, int count) {
 }
 
 int CHKReportType::GetSelectedOutputCount() const {
-    return (hasMessages ? 1 : 0) + reportOutputs[0] + reportOutputs[1] + reportOutputs[2];
+    return psd::SelectedOutputCount(hasMessages, std::span(reportOutputs).first(3));
 }
 
 int CHKReportType::GetOutputKind(int output) const {
-    int index = output;
-    if (hasMessages) {
-        if (output == 0) return kKindError;
-        --index;
-    }
-    for (int k = 0; k < 3; ++k) {
-        if (!reportOutputs[static_cast<size_t>(k)]) continue;
-        if (index == 0) return k;
-        --index;
-    }
-    return kKindError;
+    return psd::OutputKind(output, hasMessages, std::span(reportOutputs).first(3), kKindError);
 }
 
 CStr CHKReportType::GetDefaultTitle(int output) const {
@@ -386,6 +391,11 @@ double CHKReportType::GetPoreVolume() const {
     return c.m_status <= qvx::CHKCalc::eChenYangCapacityExceeded ? c.m_maxVolume : 0;
 }
 
+double CHKReportType::GetMaxVolumePressure() const {
+    const qvx::CHKCalc& c = GetCalc(0);
+    return c.m_status <= qvx::CHKCalc::eChenYangCapacityExceeded ? c.m_maxVolumePressure : 0;
+}
+
 double CHKReportType::GetPoreWidth() const {
     const qvx::CHKCalc& c = GetCalc(0);
     return c.m_status <= qvx::CHKCalc::eChenYangCapacityExceeded ? c.m_medianWidth : 0;
@@ -394,13 +404,11 @@ double CHKReportType::GetPoreWidth() const {
 CReportDataItemBase* CHKReportType::GenerateReport(int output, CReportModel& model,
                                                    CReportTypeData& section, GADList& dataSets,
                                                    CReportDataItemBase* after) {
-    CReportDataItemBase* item = AddWarningsHeading(dataSets, section, after);
     const int kind = GetOutputKind(output);
-    if (kind == kKindError) return DoError(section, model, item);
-    if (dataSets.GetCount() == 0) {
-        AddNoDataError();
-        return item;
-    }
+    const psd::SPageStart start =
+        psd::StartPage(*this, kind == kKindError, model, section, dataSets, after);
+    if (start.done) return start.item;
+    CReportDataItemBase* item = start.item;
     if (kind == kKindTabular) return AddTabular(section, model, dataSets, item);
     return AddPlot(kind - 1, section, model, dataSets, item);
 }

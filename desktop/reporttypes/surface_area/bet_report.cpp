@@ -287,6 +287,12 @@ void CBETReportType::SetFitRange(double low, double high) {
     fitHigh = CheckedRelative(high, fitHigh);
 }
 
+bool CBETReportType::OpenInteractiveEditor(QWidget* parent, void* context,
+                                           std::shared_ptr<GADList> dataSets, int index) {
+    if (index == 0 && sa::OpenInteractiveEditor(*this, parent, dataSets)) return true;
+    return CReportType::OpenInteractiveEditor(parent, context, std::move(dataSets), index);
+}
+
 void CBETReportType::SetSummaryFlag(bool on) {
     BETSummarySelected = on ? 1 : 0;
 }

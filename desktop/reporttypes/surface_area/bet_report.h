@@ -138,6 +138,12 @@ public:
     bool WantsOverlays() const;
     bool DoPlotReport(GADList& dataSets, int count) override;
     bool CalculateAndCheck(GADList& dataSets) override;
+    bool SupportsValidation() const override { return true; }
+    CReportDataItemBase* AddValidationTable(CReportTypeData& section, CReportModel& model,
+                                            GADList& dataSets,
+                                            CReportDataItemBase* after) override {
+        return AddCheckTable(section, model, dataSets, after);
+    }
     void SelectPoints(qvx::SBETInput& input, const GAD& dataSet);
     bool CheckReportPressures(const GAD& dataSet);
     double CalcSurfaceArea(const GAD& dataSet);
@@ -148,6 +154,10 @@ public:
     double GetPressureLimitLow() const { return fitLow; }
     double GetPressureLimitHigh() const { return fitHigh; }
     void SetFitRange(double low, double high);
+    // The fit-range editor on the live isotherm, when the program registered it.
+    int GetInteractiveGraphCount() const override { return 1; }
+    bool OpenInteractiveEditor(QWidget* parent, void* context, std::shared_ptr<GADList> dataSets,
+                               int index) override;
 
     // The data checks; each true when it fails, with a row in the table when one is given.
     bool CheckBETConstant(COptionTableBuilder* table) const;

@@ -8,8 +8,13 @@
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/table_builder.h"
+#include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/freundlich_report.h"
+#include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
+#include "desktop/reporttypes/surface_area/t_plot_report.h"
+#include "desktop/reporttypes/surface_area/temkin_report.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_links.h"
 
@@ -563,6 +568,24 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
         betCalculated = bet->DoPlotReport(dataSets, bet->GetDataSetCount(dataSets));
         bet->collectErrors = 1;
     }
+    // The other surface-area report types of the sample calculate for the summary the same way.
+    auto run = [&](uint16_t code) -> CReportType* {
+        CReportType* type = options ? options->FindReportType(code) : nullptr;
+        if (!type) return nullptr;
+        type->collectErrors = 0;
+        const bool ok = type->DoPlotReport(dataSets, type->GetDataSetCount(dataSets));
+        type->collectErrors = 1;
+        return ok ? type : nullptr;
+    };
+    auto* langmuir = dynamic_cast<CLangmuirReportType*>(run(104));
+    auto* tplot = dynamic_cast<CTPlotReportType*>(run(CTPlotReportType::kCode));
+    auto* freundlichType =
+        freundlich ? dynamic_cast<CFreundlichReportType*>(run(CFreundlichReportType::kCode))
+                   : nullptr;
+    auto* temkinType =
+        temkin ? dynamic_cast<CTemkinReportType*>(run(CTemkinReportType::kCode)) : nullptr;
+    auto* alphaSType =
+        alphaS ? dynamic_cast<CAlphaSReportType*>(run(CAlphaSReportType::kCode)) : nullptr;
     CReportDataItemBase* last = after;
     COptionTableBuilder heading = COptionTableBuilder::ConstructAfter(
         &section, last, Text(kTxtSummaryTitle), kLeft, kRight, model);
@@ -582,6 +605,15 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
         if (betSurfaceArea && betCalculated)
             rows.emplace_back(Text(kTxtSummaryBetArea),
                               WithUnit(DSurfaceArea(bet->GetSurfaceArea())));
+        if (langmuirSurfaceArea && langmuir)
+            rows.emplace_back(Text(kTxtSummaryLangmuirArea),
+                              WithUnit(DSurfaceArea(langmuir->GetSurfaceArea())));
+        if (tplotMicroporeArea && tplot)
+            rows.emplace_back(Text(kTxtSummaryTPlotMicroporeArea),
+                              WithUnit(DSurfaceArea(tplot->GetMicroporeArea())));
+        if (tplotExternalArea && tplot)
+            rows.emplace_back(Text(kTxtSummaryTPlotExternalArea),
+                              WithUnit(DSurfaceArea(tplot->GetExternalSurfaceArea())));
         if (!rows.empty()) {
             COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
                 &section, last, Text(kTxtSummaryAreas), kLeft, kRight, model);
@@ -614,6 +646,15 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
             adsPressureUsed, adsTotalPoreVolumeValue);
         row(desTotalPoreVolume && desTotalPoreVolumeValue > 0, kTxtDesVolumeHeading, 0,
             desPressureUsed, desTotalPoreVolumeValue);
+        if (tplotMicroporeVolume && tplot) {
+            if (!table) {
+                owned = std::make_unique<COptionTableBuilder>(COptionTableBuilder::ConstructAfter(
+                    &section, last, Text(kTxtSummaryVolumes), kLeft, kRight, model));
+                table = owned.get();
+            }
+            table->AddRow(Text(kTxtSummaryTPlotVolume),
+                          WithUnit(DPoreVolume(tplot->GetMicroporeVolume())));
+        }
         if (table) {
             table->AddBlankRow();
             table->FitHeight();
@@ -639,6 +680,44 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
             t.AddBlankRow();
             t.FitHeight();
         }
+    }
+    // The tables of single report types.
+    if (freundlichType && freundlichType->HasResult()) {
+        COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
+            &section, last, Text(kTxtSummaryFreundlich), kLeft, kRight, model);
+        t.AddValueErrorRowRes(kTxtFreundlichConstant, 4, freundlichType->constant,
+                              freundlichType->constantError,
+                              DVolumeAds::Formatter().GetUnitsText());
+        t.AddValueErrorRowRes(kTxtFreundlichExponent, 4, freundlichType->exponent,
+                              freundlichType->exponentError);
+        t.AddBlankRow();
+        t.FitHeight();
+    }
+    if (temkinType && temkinType->HasResult()) {
+        COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
+            &section, last, Text(kTxtSummaryTemkin), kLeft, kRight, model);
+        t.AddValueErrorRowRes(kTxtTemkinResult, 6, temkinType->GetTemkinResult(),
+                              temkinType->GetTemkinResultError());
+        t.AddValueErrorRowRes(kTxtTemkinConstant, 4, temkinType->GetEquilibriumConstant(),
+                              temkinType->GetEquilibriumConstantError());
+        t.AddBlankRow();
+        t.FitHeight();
+    }
+    if (alphaSType && alphaSType->HasUsableLine()) {
+        COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
+            &section, last, Text(kTxtSummaryAlphaS), kLeft, kRight, model);
+        if (alphaSType->GetReferenceSurfaceArea() > 0) {
+            double area = 0;
+            if (alphaSType->CalcSurfaceArea(area) && area > 0)
+                t.AddRow(Text(kTxtAlphaSArea), WithUnit(DSurfaceArea(area)));
+            else
+                t.AddRowResRes(kTxtAlphaSArea, kTxtAlphaSNoArea);
+        }
+        t.AddRow(Text(kTxtAlphaSMicroporeVolume),
+                 WithUnit(DPoreVolume(alphaSType->GetLinearFit().m_intercept *
+                                      (first ? first->m_densityConversionFactor : 0))));
+        t.AddBlankRow();
+        t.FitHeight();
     }
     // Nanoparticle size from the BET area and the sample's density; a sample without a density
     // has no size to show.

@@ -10,7 +10,7 @@
 #include "desktop/core/profile.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/report_dest.h"
-#include "desktop/report/report_dest_dialog.h"
+#include "desktop/reportdialogs/report_dest_dialog.h"
 #include "desktop/sample/sample.h"
 #include "desktop/shell/model_6573.h"
 #include "desktop/shell/report_services.h"

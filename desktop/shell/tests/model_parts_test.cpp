@@ -13,7 +13,7 @@
 #include "desktop/gas/gas_ads_adsorptive.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/foreign_data_file.h"
-#include "desktop/report/report_options_editor.h"
+#include "desktop/reportdialogs/report_options_editor.h"
 #include "desktop/sample/editors/sample_info_editors.h"
 #include "desktop/sample/editors/sample_record.h"
 #include "desktop/sample/editors/simple_sample_editor.h"

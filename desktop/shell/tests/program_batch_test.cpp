@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "desktop/records/file_spec.h"
-#include "desktop/report/report_dest_dialog.h"
+#include "desktop/reportdialogs/report_dest_dialog.h"
 #include "desktop/report/report_options.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"

@@ -7,6 +7,7 @@
 //
 // Usage: analyst_demo [--out DIR] [--pause MS] [--clock-scale N] [--keep]
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,16 @@ int main(int argc, char** argv) {
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static CCrashHandler crashHandler("", kProductVersion);
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/qvx_analyst_demo_XXXXXX"));
+    // The session's settings and its single-instance lock stay in the scratch folder: the demo
+    // neither reads nor changes the user's own settings, and runs beside a 6573 already open.
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString dir = scratch.path() + '/' + QString::fromLatin1(v).toLower();
+        QDir().mkpath(dir);
+        QFile::setPermissions(
+            dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(v, dir.toUtf8());
+    }
     CShellApplication qtApp(argc, argv);
     const bool onScreen = QGuiApplication::platformName() != QLatin1String("offscreen");
     QString out;
@@ -44,7 +55,6 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/qvx_analyst_demo_XXXXXX"));
     scratch.setAutoRemove(!keep);
     if (out.isEmpty()) out = scratch.path() + QStringLiteral("/out");
     QDir().mkpath(out);
@@ -71,16 +81,23 @@ int main(int argc, char** argv) {
     options.say = say;
     CAnalystDriver analyst(options);
     int code = 1;
+    QString area;
     const bool done =
         analyst.StartProgram() && analyst.CreateSample(QStringLiteral("demo"), 1.0) &&
         analyst.AddAnalyzer() && analyst.StartAnalysis() && analyst.WaitForAnalysis(6, 600000) &&
         (analyst.Screenshot(out + QStringLiteral("/analysis.png")), true) && analyst.OpenReport() &&
+        !(area = analyst.BetAreaShown()).isEmpty() &&
         analyst.PrintReportToPdf(out + QStringLiteral("/report.pdf")) &&
         analyst.ExportReportToText(out + QStringLiteral("/report.txt")) && analyst.Quit(code);
     if (!done) {
         std::fprintf(stderr, "%s\n", qPrintable(analyzer.Logs().right(4000)));
         return 1;
     }
+    // The area as the exported text holds it, beside the one the window showed.
+    say(QStringLiteral("BET surface area in the report window: %1").arg(area));
+    say(QStringLiteral("BET surface area in %1/report.txt: %2")
+            .arg(out, CAnalystDriver::BetAreaIn(
+                          CAnalystDriver::ReadReportText(out + QStringLiteral("/report.txt")))));
     say(QStringLiteral("done: sample %1, report %2/report.pdf and %2/report.txt")
             .arg(analyst.SamplePath(), out));
     return code;

@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,12 +22,15 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -39,13 +43,19 @@
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/instrument/dialogs/add_analyzer_dlg.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/report/report_options_editor.h"
 #include "desktop/sample/editors/port_samples_editor.h"
+#include "desktop/sample/editors/sample_info_editors.h"
 #include "desktop/sample/sample.h"
 #include "desktop/shell/analyzer_systems.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/file_selector.h"
 #include "desktop/shell/main_frame.h"
+#include "desktop/ui/container.h"
+#include "desktop/ui/tab_panel.h"
 #include "desktop/viewer/report_frame.h"
+#include "desktop/viewer/report_item_win.h"
+#include "desktop/viewer/report_type_win.h"
 #include "platform/desktop/dialog_template.h"
 
 extern char** environ;
@@ -446,7 +456,6 @@ QString FileTitle(const QString& path) {
 }  // namespace
 
 bool CAnalystDriver::CreateSample(const QString& name, double massGrams) {
-    (void)massGrams;
     m_sample = m_options.home + QStringLiteral("/data/") + name + QStringLiteral(".SMP");
     Step(QStringLiteral("File > New...: a new sample"));
     // A choice of the new file's kind, when the program asks, takes its first entry.
@@ -468,6 +477,20 @@ bool CAnalystDriver::CreateSample(const QString& name, double massGrams) {
     Step(QStringLiteral("window %1 opened").arg(created));
     // The program did not ask for a kind: the watch must not answer the Save As selector.
     delete askKind.data();
+    QWidget* window = Window(created);
+    if (!window) return Fail(QStringLiteral("the window %1 went away").arg(created));
+    Pause();
+    // The sample's mass, typed over the one the form shows.
+    auto* mass = qobject_cast<QLineEdit*>(FindControl(window, kCtlSampleMass));
+    if (!mass || !mass->isVisible())
+        return Fail(
+            QStringLiteral("the sample window shows no mass field: %1").arg(VisibleTexts(window)));
+    Step(QStringLiteral("sample mass %1 g").arg(massGrams));
+    mass->setFocus();
+    mass->selectAll();
+    QTest::keyClicks(mass, QString::number(massGrams, 'f', 4));
+    QTest::keyClick(mass, Qt::Key_Tab);
+    if (!SelectReports(window, m_options.reports)) return false;
     Pause();
     Step(QStringLiteral("File > Save As... %1").arg(m_sample));
     bool chosen = false;
@@ -482,6 +505,61 @@ bool CAnalystDriver::CreateSample(const QString& name, double massGrams) {
     Step(QStringLiteral("File > Close"));
     if (!Trigger({QStringLiteral("File"), QStringLiteral("Close")})) return false;
     WaitUntil([&] { return !Window(FileTitle(m_sample)); }, 5000);
+    return true;
+}
+
+bool CAnalystDriver::SelectReports(QWidget* window, const QStringList& reports) {
+    if (reports.isEmpty()) return true;
+    // The report types are ticked on the report options page of the Advanced form.
+    const auto reportList = [window] {
+        return qobject_cast<QListWidget*>(FindControl(window, kCtlReportList));
+    };
+    if (!reportList() || !reportList()->isVisible()) {
+        auto* form = qobject_cast<QComboBox*>(FindControl(window, kFormSelectorId));
+        if (!form) return Fail(QStringLiteral("the sample window has no Basic/Advanced list"));
+        const int advanced = form->findText(QStringLiteral("Advanced"));
+        if (advanced < 0) return Fail(QStringLiteral("the form list offers no Advanced form"));
+        Step(QStringLiteral("the Advanced form"));
+        form->setFocus();
+        // Arrow keys move the closed list's choice as a user's would.
+        while (form->currentIndex() != advanced) {
+            const int was = form->currentIndex();
+            QTest::keyClick(form, was < advanced ? Qt::Key_Down : Qt::Key_Up);
+            if (form->currentIndex() == was) break;
+        }
+        if (!WaitUntil([&] { return FindWidget<CTabPanel>() != nullptr; }, 5000))
+            return Fail(QStringLiteral("the Advanced form shows no pages"));
+    }
+    if (!reportList() || !reportList()->isVisible()) {
+        CTabPanel* tabs = nullptr;
+        for (QWidget* w : window->findChildren<QWidget*>())
+            if (auto* t = dynamic_cast<CTabPanel*>(w); t && t->isVisible()) tabs = t;
+        if (!tabs) return Fail(QStringLiteral("the Advanced form shows no pages"));
+        QStringList captions;
+        for (int i = 0; i < tabs->count(); ++i) {
+            captions << tabs->tabText(i).simplified();
+            if (!tabs->tabText(i).contains(QStringLiteral("Report"), Qt::CaseInsensitive)) continue;
+            Step(QStringLiteral("page %1").arg(tabs->tabText(i).simplified()));
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+            if (WaitUntil([&] { return reportList() && reportList()->isVisible(); }, 3000)) break;
+        }
+        if (!reportList() || !reportList()->isVisible())
+            return Fail(QStringLiteral("no page shows the report types (pages: %1)")
+                            .arg(captions.join(QStringLiteral(", "))));
+    }
+    QListWidget* list = reportList();
+    for (const QString& report : reports) {
+        QListWidgetItem* item = nullptr;
+        for (int i = 0; i < list->count() && !item; ++i)
+            if (list->item(i)->text() == report) item = list->item(i);
+        if (!item) return Fail(QStringLiteral("the report types list no %1").arg(report));
+        Step(QStringLiteral("report %1 ticked").arg(report));
+        list->setFocus();
+        list->setCurrentItem(item);
+        if (item->checkState() != Qt::Checked) QTest::keyClick(list->viewport(), Qt::Key_Space);
+        if (item->checkState() != Qt::Checked)
+            return Fail(QStringLiteral("the report %1 did not take its tick").arg(report));
+    }
     return true;
 }
 
@@ -594,6 +672,67 @@ bool CAnalystDriver::OpenReport() {
         return Fail(QStringLiteral("no report window opened"));
     Pause();
     return true;
+}
+
+QStringList CAnalystDriver::ReportPageTexts(const QString& tab) {
+    CReportFrame* frame = ReportFrame();
+    if (!frame || !frame->View()) {
+        Fail(QStringLiteral("no report window"));
+        return {};
+    }
+    CRptTabCtrl* tabs = frame->View()->Tabs();
+    int index = -1;
+    QStringList captions;
+    for (int i = 0; i < tabs->count(); ++i) {
+        captions << tabs->tabText(i);
+        if (index < 0 && tabs->tabText(i).startsWith(tab)) index = i;
+    }
+    if (index < 0) {
+        Fail(QStringLiteral("the report window has no page %1 (pages: %2)")
+                 .arg(tab, captions.join(QStringLiteral(", "))));
+        return {};
+    }
+    Step(QStringLiteral("the report's page %1").arg(tabs->tabText(index)));
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+    if (!WaitUntil([&] { return frame->View()->Splitter() != nullptr; }, 5000)) {
+        Fail(QStringLiteral("the page %1 was not shown").arg(tab));
+        return {};
+    }
+    // What the page draws on the screen: the window is painted, then each table's texts read.
+    frame->View()->grab();
+    QStringList texts;
+    // (The viewer's windows carry no meta-object of their own: they are told apart by type.)
+    for (QWidget* w : frame->View()->Splitter()->findChildren<QWidget*>())
+        if (auto* t = dynamic_cast<CReportTableWin*>(w); t && t->isVisible())
+            texts << t->DrawnTexts();
+    Pause();
+    return texts;
+}
+
+QString CAnalystDriver::BetAreaShown() {
+    const QStringList texts = ReportPageTexts(QStringLiteral("BET"));
+    if (texts.isEmpty()) return {};
+    const qsizetype label = texts.indexOf(QStringLiteral("BET surface area:"));
+    if (label < 0 || label + 1 >= texts.size()) {
+        Fail(QStringLiteral("the BET page shows no surface area: %1").arg(texts.join('|')));
+        return {};
+    }
+    Step(QStringLiteral("BET surface area: %1").arg(texts[label + 1]));
+    return texts[label + 1].trimmed();
+}
+
+QString CAnalystDriver::ReadReportText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    if (!bytes.startsWith("\xFF\xFE")) return {};
+    return QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
+}
+
+QString CAnalystDriver::BetAreaIn(const QString& text) {
+    static const QRegularExpression area(QStringLiteral("BET surface area:[ \t]*([^\r\n]*)"));
+    const QRegularExpressionMatch m = area.match(text);
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
 bool CAnalystDriver::PrintReportToPdf(const QString& pdf) {

@@ -62,6 +62,8 @@ struct SAnalystOptions {
     int pauseMs = 0;
     // A grab of the main window taken while the analysis runs (none when empty).
     QString runningScreenshot;
+    // The report types ticked in the new sample's report options (as the list names them).
+    QStringList reports = {QStringLiteral("BET Surface Area")};
     // One line per step (the demonstration prints them).
     std::function<void(const QString&)> say;
 };
@@ -81,6 +83,16 @@ public:
     // Until the sample file holds `points` points and the analysis has ended.
     bool WaitForAnalysis(int points, int ms);
     bool OpenReport();
+    // Shows the report's page whose tab starts with `tab` and answers the texts its tables draw
+    // on the screen (empty, with Failure() set, when there is no such page).
+    QStringList ReportPageTexts(const QString& tab);
+    // The BET surface area as the report window's BET page draws it ("99.6414 ± 0.0457 m²/g");
+    // empty, with Failure() set, when the page or the area is missing.
+    QString BetAreaShown();
+    // A report exported as text (the program's Unicode text: UTF-16 with its byte-order mark),
+    // and the BET surface area a report text holds (empty when none).
+    static QString ReadReportText(const QString& path);
+    static QString BetAreaIn(const QString& text);
     bool PrintReportToPdf(const QString& pdf);
     bool ExportReportToText(const QString& text);
     // File > Exit; the program's exit code (as main() would return it) in `code`.
@@ -123,6 +135,7 @@ public:
     QStringList WindowTitles() const;
 
 private:
+    bool SelectReports(QWidget* window, const QStringList& reports);
     bool Fail(const QString& why);
     void Step(const QString& what);
     void Pause() const;

@@ -2,33 +2,24 @@
 // spooler (paged, with page numbers and form feeds), published as the module's HTML page
 // (continuous) and transmitted on the serial line (CRLF records). The run is a whole simulated
 // analysis with the BJH and Horvath-Kawazoe reports switched on in its setup group.
-#include <fcntl.h>
-#include <ftw.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "analyzer_run.h"
 #include "controller_data_file.h"
-#include "platform/board/unique_fd.h"
 
 namespace {
 
-using e2e::FreePort;
 using e2e::ReadFile;
-using e2e::RemoveEntry;
+using e2e::Screen;
 
 constexpr int kReportClockScale = 80;
 
@@ -45,52 +36,25 @@ const char* const kReportConditions =
 constexpr int kPrintLine = 1, kTransmitLine = 2, kBjhLine = 46, kBjhAdsorptionLine = 49,
               kBjhDesorptionLine = 52, kHkLine = 58;
 
-class AnalysisReportRun : public ::testing::Test {
+class AnalysisReportRun : public e2e::AnalyzerRun {
 protected:
-    using Screen = std::array<std::string, 4>;
-
     void SetUp() override {
-        char dir[] = "/tmp/qvx_e2e_rp_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_root = dir;
-    }
-    void TearDown() override {
-        e2e::StopProcess(m_app, 5000);
-        e2e::StopProcess(m_sim, 5000);
-        if (m_root.rfind("/tmp/qvx_e2e_rp_", 0) == 0)
-            nftw(m_root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+        m_clockScale = kReportClockScale;
+        AnalyzerRun::SetUp();
     }
 
-    pid_t Spawn(const std::vector<std::string>& argv, const std::string& log) {
-        return e2e::SpawnOnScaledClock(argv, log, kReportClockScale);
-    }
-    void SpawnSimulator() {
-        m_sim = Spawn({e2e::kBinDir + "/sim_analyzer", "--root", m_root, "--scenario",
-                       m_root + "/scenario.txt", "--clock-scale", std::to_string(kReportClockScale),
-                       "--panel", m_root + "/screen.txt"},
-                      m_root + "/sim.log");
-        ASSERT_TRUE(WaitFor(
-            [&] { return access((m_root + "/var/sim/control").c_str(), F_OK) == 0; }, 10000));
-    }
-    void SpawnController() {
-        m_app = Spawn({e2e::kBinDir + "/qvx_app", "--root", m_root, "--tcp-port",
-                       std::to_string(FreePort(SOCK_STREAM)), "--udp-port",
-                       std::to_string(FreePort(SOCK_DGRAM))},
-                      m_root + "/app.log");
-    }
-    std::string SetupFile() const { return m_root + "/var/opt/lib/6573/setup/M1"; }
+    std::string SetupFile() const { return Root() + "/var/opt/lib/6573/setup/M1"; }
 
     // A first controller writes the setup file; group 0's conditions and report options are
     // replaced in it, and simulator and controller start afresh on it.
     void StartWithReports(const std::string& scenario) {
-        std::ofstream(m_root + "/scenario.txt") << scenario;
-        ASSERT_NO_FATAL_FAILURE(SpawnSimulator());
-        SpawnController();
+        ASSERT_NO_FATAL_FAILURE(StartSimulator(scenario));
+        ASSERT_NO_FATAL_FAILURE(StartController());
         ASSERT_TRUE(WaitFor(
             [&] { return ReadFile(SetupFile()).find("Common Settings") != std::string::npos; },
             10000));
-        e2e::StopProcess(m_app, 5000);
-        e2e::StopProcess(m_sim, 5000);
+        ASSERT_NE(TerminateController(), -1) << "the first controller did not end";
+        StopSimulator();
         std::string text = ReadFile(SetupFile());
         const size_t group = text.find("# == Setup Group 0 ==");
         const std::string conditions = "# Analysis Conditions\n";
@@ -117,63 +81,20 @@ protected:
         std::ofstream(SetupFile(), std::ios::trunc) << text;
 
         // The printer on its port and the first serial port, as the board has them.
-        std::filesystem::create_directories(m_root + "/dev/usb");
-        std::ofstream(m_root + "/dev/usb/lp0") << "";
-        std::remove((m_root + "/screen.txt").c_str());
-        ASSERT_NO_FATAL_FAILURE(SpawnSimulator());
-        if (access((m_root + "/dev/ttyAM0").c_str(), F_OK) != 0)
-            std::ofstream(m_root + "/dev/ttyAM0") << "";
-        SpawnController();
-        // The idle screen; a valve check that the sped-up chain could not answer in time is
-        // retried with [ENTER], as the operator would.
-        auto lastRetry = std::chrono::steady_clock::now() - std::chrono::seconds(10);
-        const bool idle = WaitFor(
-            [&] {
-                const Screen s = ReadScreen();
-                if (s[2].rfind("Valve failure", 0) == 0 &&
-                    std::chrono::steady_clock::now() - lastRetry > std::chrono::seconds(2)) {
-                    lastRetry = std::chrono::steady_clock::now();
-                    Control("key E");
-                }
-                return s[1].rfind("Reload", 0) == 0;
-            },
-            30000);
-        ASSERT_TRUE(idle) << ReadFile(m_root + "/screen.txt") << ReadFile(m_root + "/app.log");
+        std::filesystem::create_directories(Root() + "/dev/usb");
+        std::ofstream(Root() + "/dev/usb/lp0") << "";
+        std::remove((Root() + "/screen.txt").c_str());
+        ASSERT_NO_FATAL_FAILURE(StartSimulator(scenario));
+        if (access((Root() + "/dev/ttyAM0").c_str(), F_OK) != 0)
+            std::ofstream(Root() + "/dev/ttyAM0") << "";
+        ASSERT_NO_FATAL_FAILURE(StartController());
+        // The idle screen (a valve check the sped-up chain missed is retried by the fixture).
+        const bool idle =
+            WaitForScreen([](const Screen& s) { return s[1].rfind("Reload", 0) == 0; }, 30000);
+        ASSERT_TRUE(idle) << ReadFile(Root() + "/screen.txt") << ReadFile(Root() + "/app.log");
         ASSERT_EQ(ReadFile(SetupFile() + ".damaged"), "");
     }
 
-    bool WaitFor(const std::function<bool()>& cond, int ms) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            if (cond()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return cond();
-    }
-    Screen ReadScreen() {
-        Screen s;
-        std::ifstream in(m_root + "/screen.txt");
-        for (auto& row : s) std::getline(in, row);
-        return s;
-    }
-    int TimesTaken(const std::string& line) const {
-        const std::string log = ReadFile(m_root + "/sim.log"), taken = "control: " + line + "\n";
-        int n = 0;
-        for (size_t at = log.find(taken); at != std::string::npos; at = log.find(taken, at + 1))
-            ++n;
-        return n;
-    }
-    void Control(const std::string& line) {
-        const int before = TimesTaken(line);
-        qvx::board::CUniqueFd fd(
-            open((m_root + "/var/sim/control").c_str(), O_WRONLY | O_NONBLOCK));
-        if (!fd) return;
-        const std::string text = line + "\n";
-        const ssize_t n = write(fd.get(), text.data(), text.size());
-        fd.reset();
-        if (n == static_cast<ssize_t>(text.size()))
-            WaitFor([&] { return TimesTaken(line) > before; }, 5000);
-    }
     // Analyze, then [ENTER] through the operator's questions up to the confirmation.
     void PressAnalyze() {
         Control("key A");
@@ -203,7 +124,7 @@ protected:
     // The job file of the newest spooler command for `queue` (recorded, not run, in
     // simulation), or "" while there is none.
     std::string SpooledJob(const std::string& queue) const {
-        std::istringstream log(ReadFile(m_root + "/var/log/qvx_commands.log"));
+        std::istringstream log(ReadFile(Root() + "/var/log/qvx_commands.log"));
         std::string found;
         for (std::string line; std::getline(log, line);) {
             if (line.find("/usr/bin/lpr") == std::string::npos ||
@@ -216,7 +137,7 @@ protected:
     }
     std::string HtmlPage() const {
         std::string page;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(m_root + "/var")) {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(Root() + "/var")) {
             const std::string name = e.path().filename().string();
             if (e.is_regular_file() && e.path().extension() == ".html" && name != "recent.html" &&
                 name != "about.html")
@@ -224,9 +145,6 @@ protected:
         }
         return page;
     }
-
-    std::string m_root;
-    pid_t m_sim = -1, m_app = -1;
 };
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -240,7 +158,7 @@ TEST_F(AnalysisReportRun, FinishedRunIsPrintedPublishedAndTransmitted) {
     ASSERT_NO_FATAL_FAILURE(StartWithReports(
         "serial M1\npo_tube yes\nsample_mass 0.5\nbet_area 100\nbet_c 100\nadsorption_tau 3\n"));
     PressAnalyze();
-    const std::string data = m_root + "/var/opt/lib/6573/data/M1/";
+    const std::string data = Root() + "/var/opt/lib/6573/data/M1/";
     ASSERT_TRUE(WaitFor(
         [&] {
             ReadScreen();
@@ -250,9 +168,9 @@ TEST_F(AnalysisReportRun, FinishedRunIsPrintedPublishedAndTransmitted) {
                    status == "complete";
         },
         200000))
-        << ReadFile(m_root + "/app.log");
+        << ReadFile(Root() + "/app.log");
     ASSERT_TRUE(WaitFor([&] { return !SpooledJob("Serial_Transmission").empty(); }, 20000))
-        << ReadFile(m_root + "/var/log/qvx_commands.log");
+        << ReadFile(Root() + "/var/log/qvx_commands.log");
 
     const char* const sections[] = {
         "BET Multipoint Surface Area Report", "BJH Adsorption Pore Distribution Report",

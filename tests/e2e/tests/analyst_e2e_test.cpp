@@ -2,8 +2,9 @@
 // window started as main() starts them (offscreen, a fresh home), then only menu commands and
 // dialog controls: a new sample saved under a name, the analyzer added at qvx_app's port, an
 // analysis started on the simulated analyzer and watched until its points are in the sample file,
-// the sample's report opened, printed to PDF and exported to text, and File > Exit, which must
-// neither ask anything nor crash (the test build runs under AddressSanitizer).
+// the sample's report opened on its BET page (the area drawn in the window), printed to PDF and
+// exported to text, and File > Exit, which must neither ask anything nor crash (the test build runs
+// under AddressSanitizer).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +17,11 @@
 #include "../analyst/analyst_driver.h"
 #include "analyzer_run.h"
 #include "desktop/shell/base_app.h"
+
+// Qt's font set-up keeps its fontconfig objects for the life of the program.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}
 
 namespace analyst_e2e {
 
@@ -49,10 +55,7 @@ protected:
     QTemporaryDir m_scratch{QDir::tempPath() + "/qvx_e2e_analyst_XXXXXX"};
 };
 
-// Not run yet: the run reaches the report window, but its Print dialog finds no report shown and
-// refuses ("Select at least one report to print."), so the print, export and exit steps are not
-// reached. Run it with --gtest_also_run_disabled_tests while that is mended.
-TEST_F(AnalystFirstHour, DISABLED_FromAFreshHomeToAnAnalysisAndItsReportThroughTheProgramsWindows) {
+TEST_F(AnalystFirstHour, FromAFreshHomeToAnAnalysisAndItsReportThroughTheProgramsWindows) {
     CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
     ASSERT_TRUE(
         analyzer.Start("serial M1\npo_tube yes\nsample_mass 1.0\nbet_area 100\nbet_c 100\n"))
@@ -81,6 +84,16 @@ TEST_F(AnalystFirstHour, DISABLED_FromAFreshHomeToAnAnalysisAndItsReportThroughT
     EXPECT_EQ(analyst.SamplePoints(), analyst.AnalyzerPoints());
 
     ASSERT_TRUE(analyst.OpenReport()) << failure();
+    // The BET page as drawn in the report window: its results table names the area, and the
+    // area is the one the simulated sample was made with (its isotherm follows the BET model
+    // with 100 m2/g and C = 100, the scenario above).
+    const QString areaText = analyst.BetAreaShown();
+    ASSERT_FALSE(areaText.isEmpty()) << failure();
+    EXPECT_TRUE(areaText.endsWith(QStringLiteral("m²/g"))) << areaText.toStdString();
+    bool isNumber = false;
+    const double area = areaText.section(' ', 0, 0).toDouble(&isNumber);
+    ASSERT_TRUE(isNumber) << areaText.toStdString();
+    EXPECT_NEAR(area, 100.0, 2.0);
     const QString pdf = m_scratch.path() + "/report.pdf";
     ASSERT_TRUE(analyst.PrintReportToPdf(pdf)) << failure();
     QFile printed(pdf);
@@ -88,11 +101,8 @@ TEST_F(AnalystFirstHour, DISABLED_FromAFreshHomeToAnAnalysisAndItsReportThroughT
     EXPECT_TRUE(printed.read(5).startsWith("%PDF")) << "the print is a PDF file";
     const QString text = m_scratch.path() + "/report.txt";
     ASSERT_TRUE(analyst.ExportReportToText(text)) << failure();
-    QFile exported(text);
-    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(
-        QString::fromUtf8(exported.readAll()).contains(QStringLiteral("bet"), Qt::CaseInsensitive))
-        << "the text names the sample";
+    EXPECT_EQ(CAnalystDriver::BetAreaIn(CAnalystDriver::ReadReportText(text)), areaText)
+        << "the text holds the area the window shows";
 
     int code = -1;
     ASSERT_TRUE(analyst.Quit(code)) << failure();

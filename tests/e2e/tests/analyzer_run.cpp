@@ -131,7 +131,10 @@ void AnalyzerRun::TearDown() {
                         std::chrono::steady_clock::now() - start)
                         .count();
     if (ms > 1000) std::fprintf(stderr, "e2e: stopping took %lld ms\n", static_cast<long long>(ms));
-    if (!m_root.empty() && m_root.rfind("/tmp/qvx_e2e_", 0) == 0)
+    // The root of a failed test stays for its logs.
+    if (HasFailure() && !m_root.empty())
+        std::fprintf(stderr, "(kept %s)\n", m_root.c_str());
+    else if (!m_root.empty() && m_root.rfind("/tmp/qvx_e2e_", 0) == 0)
         nftw(m_root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
@@ -220,13 +223,15 @@ void AnalyzerRun::StartSimulator(const std::string& scenario) {
 
 void AnalyzerRun::StartController(const std::vector<std::string>& extraArgs) {
     ASSERT_EQ(m_app, -1);
+    m_tcpPort = FreePort(SOCK_STREAM);
+    m_udpPort = FreePort(SOCK_DGRAM);
     std::vector<std::string> argv = {kBinDir + "/qvx_app",
                                      "--root",
                                      m_root,
                                      "--tcp-port",
-                                     std::to_string(FreePort(SOCK_STREAM)),
+                                     std::to_string(m_tcpPort),
                                      "--udp-port",
-                                     std::to_string(FreePort(SOCK_DGRAM))};
+                                     std::to_string(m_udpPort)};
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
     m_app = Spawn(argv, m_root + "/app.log");
     ASSERT_GT(m_app, 0);
@@ -234,6 +239,10 @@ void AnalyzerRun::StartController(const std::vector<std::string>& extraArgs) {
     m_appFamily.insert(m_app);
     m_retryValveCheck = true;
     m_lastValveRetry = std::chrono::steady_clock::now() - std::chrono::seconds(10);
+}
+
+void AnalyzerRun::StopSimulator() {
+    Stop(m_sim, 5000);
 }
 
 bool AnalyzerRun::WaitFor(const std::function<bool()>& condition, int ms) {

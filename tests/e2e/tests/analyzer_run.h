@@ -57,6 +57,8 @@ protected:
     // answer: until the operator screen ("Reload") has been seen, the screen waits below press
     // [ENTER] on "Valve failure", at most every 2 s, as the operator would.
     void StartController(const std::vector<std::string>& extraArgs = {});
+    // Stops the simulator (it can be started again, on another scenario).
+    void StopSimulator();
 
     // Waits until `condition` holds or `ms` real milliseconds have passed (polling).
     bool WaitFor(const std::function<bool()>& condition, int ms = 20000);
@@ -102,6 +104,9 @@ protected:
 
     const std::string& Root() const { return m_root; }
     pid_t ControllerPid() const { return m_app; }
+    // The loopback ports of the controller started last (TCP link, UDP discovery).
+    int TcpPort() const { return m_tcpPort; }
+    int UdpPort() const { return m_udpPort; }
     std::string Path(const std::string& rel) const { return m_root + rel; }
 
 private:
@@ -111,6 +116,7 @@ private:
     static void Stop(pid_t& pid, int ms) { StopProcess(pid, ms); }
 
     std::string m_root;
+    int m_tcpPort = 0, m_udpPort = 0;
     pid_t m_sim = -1;
     pid_t m_app = -1;
     pid_t m_appGroup = -1;

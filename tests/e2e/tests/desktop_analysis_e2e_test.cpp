@@ -120,13 +120,13 @@ struct Desktop {
     }
 };
 
-class DesktopAnalysis : public ::testing::Test {
+class DesktopAnalysis : public e2e::AnalyzerRun {
 protected:
     void SetUp() override {
         App();
-        char dir[] = "/tmp/qvx_e2e_desk_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_root = dir;
+        m_clockScale = kClockScale;
+        ASSERT_NO_FATAL_FAILURE(AnalyzerRun::SetUp());
+        m_root = Root();
         m_desk = m_root + "/desk";
         std::filesystem::create_directories(m_root + "/opt/bin");
         // The board's boot block (an older one would make the desktop look for another image).
@@ -147,18 +147,8 @@ protected:
         m_desktop.reset();
         CInstInit6573::SetLinkPort(1040);
         CCommPhysicalTCP::SetDiscoveryTarget({});
-        Stop(m_app);
-        Stop(m_sim);
-        if (m_root.rfind("/tmp/qvx_e2e_desk_", 0) == 0 && !HasFailure())
-            nftw(m_root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-        else if (!m_root.empty())
-            std::fprintf(stderr, "(kept %s)\n", m_root.c_str());
+        AnalyzerRun::TearDown();
     }
-
-    pid_t Spawn(const std::vector<std::string>& argv, const std::string& log) {
-        return e2e::SpawnOnScaledClock(argv, log, kClockScale);
-    }
-    static void Stop(pid_t& pid) { e2e::StopProcess(pid, 5000); }
 
     // Runs the desktop's event loop and the link's timers until `cond` holds.
     bool Pump(const std::function<bool()>& cond, int ms) {
@@ -172,55 +162,16 @@ protected:
         return cond();
     }
 
-    std::string Screen1() {
-        std::ifstream in(m_root + "/screen.txt");
-        std::string row;
-        std::getline(in, row);
-        std::getline(in, row);
-        return row;
-    }
-    void Control(const std::string& line) {
-        qvx::board::CUniqueFd fd(
-            open((m_root + "/var/sim/control").c_str(), O_WRONLY | O_NONBLOCK));
-        if (!fd) return;
-        std::string text = line + "\n";
-        ssize_t n = write(fd.get(), text.data(), text.size());
-        (void)n;
-    }
-
     void StartAnalyzer() {
-        std::ofstream(m_root + "/scenario.txt")
-            << "serial M1\npo_tube yes\nsample_mass 1.0\nbet_area 100\nbet_c 100\n";
-        m_sim = Spawn({e2e::kBinDir + "/sim_analyzer", "--root", m_root, "--scenario",
-                       m_root + "/scenario.txt", "--clock-scale", std::to_string(kClockScale),
-                       "--panel", m_root + "/screen.txt"},
-                      m_root + "/sim.log");
+        ASSERT_NO_FATAL_FAILURE(
+            StartSimulator("serial M1\npo_tube yes\nsample_mass 1.0\nbet_area 100\nbet_c 100\n"));
+        ASSERT_NO_FATAL_FAILURE(StartController());
+        // The operator's idle screen (a valve check the sped-up chain missed is retried).
         ASSERT_TRUE(
-            Pump([&] { return access((m_root + "/var/sim/control").c_str(), F_OK) == 0; }, 10000));
-        m_tcp = FreePort(SOCK_STREAM);
-        m_udp = FreePort(SOCK_DGRAM);
-        m_app = Spawn({e2e::kBinDir + "/qvx_app", "--root", m_root, "--tcp-port",
-                       std::to_string(m_tcp), "--udp-port", std::to_string(m_udp)},
-                      m_root + "/app.log");
-        // The operator's idle screen; a valve check that the sped-up chain could not answer in
-        // time is retried with [ENTER], as the operator would.
-        auto lastRetry = std::chrono::steady_clock::now() - std::chrono::seconds(10);
-        bool idle = Pump(
-            [&] {
-                std::ifstream in(m_root + "/screen.txt");
-                std::string r0, r1, r2;
-                std::getline(in, r0);
-                std::getline(in, r1);
-                std::getline(in, r2);
-                if (r2.rfind("Valve failure", 0) == 0 &&
-                    std::chrono::steady_clock::now() - lastRetry > std::chrono::seconds(2)) {
-                    lastRetry = std::chrono::steady_clock::now();
-                    Control("key E");
-                }
-                return r1.rfind("Reload", 0) == 0;
-            },
-            30000);
-        ASSERT_TRUE(idle) << ReadFile(m_root + "/sim.log");
+            WaitForScreen([](const e2e::Screen& s) { return s[1].rfind("Reload", 0) == 0; }, 30000))
+            << SimulatorLog();
+        m_tcp = TcpPort();
+        m_udp = UdpPort();
         CInstInit6573::SetLinkPort(m_tcp);
         CCommPhysicalTCP::SetDiscoveryTarget({0, "127.0.0.1", static_cast<uint16_t>(m_udp)});
     }
@@ -374,7 +325,6 @@ protected:
     }
 
     std::string m_root, m_desk;
-    pid_t m_sim = -1, m_app = -1;
     int m_tcp = 0, m_udp = 0;
     CFileManager m_manager{CStr::FromUtf8("6573")};
     std::unique_ptr<Desktop> m_desktop;

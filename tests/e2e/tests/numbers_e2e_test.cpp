@@ -117,7 +117,7 @@ double BetArea(const std::vector<double>& x, const std::vector<double>& y) {
     return bet.Succeeded() ? bet.m_surfaceAreaM2PerG : -1.0;
 }
 
-class Numbers : public ::testing::Test {
+class Numbers : public e2e::AnalyzerRun {
 protected:
     struct Desktop {
         std::unique_ptr<CProfileFile> profile;
@@ -142,9 +142,9 @@ protected:
 
     void SetUp() override {
         App();
-        char dir[] = "/tmp/qvx_e2e_numbers_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_root = dir;
+        m_clockScale = kClockScale;
+        ASSERT_NO_FATAL_FAILURE(AnalyzerRun::SetUp());
+        m_root = Root();
         m_desk = m_root + "/desk";
         std::filesystem::create_directories(m_root + "/opt/bin");
         std::filesystem::create_directories(m_root + "/var/opt/lib");
@@ -166,12 +166,7 @@ protected:
         ClearSamplePartFactories();
         CInstInit6573::SetLinkPort(1040);
         CCommPhysicalTCP::SetDiscoveryTarget({});
-        e2e::StopProcess(m_app, 5000);
-        e2e::StopProcess(m_sim, 5000);
-        if (m_root.rfind("/tmp/qvx_e2e_numbers_", 0) == 0 && !HasFailure())
-            nftw(m_root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-        else if (!m_root.empty())
-            std::fprintf(stderr, "(kept %s)\n", m_root.c_str());
+        AnalyzerRun::TearDown();
     }
 
     bool Pump(const std::function<bool()>& cond, int ms) {
@@ -184,50 +179,19 @@ protected:
         }
         return cond();
     }
-    void Control(const std::string& line) {
-        qvx::board::CUniqueFd fd(
-            open((m_root + "/var/sim/control").c_str(), O_WRONLY | O_NONBLOCK));
-        if (!fd) return;
-        std::string text = line + "\n";
-        ssize_t n = write(fd.get(), text.data(), text.size());
-        (void)n;
-    }
-
     // The simulator with the scenario, qvx_app on it, and the desktop's configuration of the
     // analyzer with the volume correction given (as the configuration dialog writes it).
     void StartAnalyzer(const std::string& scenario, const std::string& volumeCorrection) {
         std::ofstream(m_desk + "/6573.ini")
             << "[Unit 1]\nSerial=M1\nTCPAddr=127.0.0.1\nVolCorrect=" << volumeCorrection << "\n";
-        std::ofstream(m_root + "/scenario.txt") << scenario;
-        m_sim = e2e::SpawnOnScaledClock(
-            {e2e::kBinDir + "/sim_analyzer", "--root", m_root, "--scenario",
-             m_root + "/scenario.txt", "--clock-scale", std::to_string(kClockScale), "--panel",
-             m_root + "/screen.txt"},
-            m_root + "/sim.log", kClockScale);
+        ASSERT_NO_FATAL_FAILURE(StartSimulator(scenario));
+        ASSERT_NO_FATAL_FAILURE(StartController());
+        // The operator's idle screen (a valve check the sped-up chain missed is retried).
         ASSERT_TRUE(
-            Pump([&] { return access((m_root + "/var/sim/control").c_str(), F_OK) == 0; }, 10000));
-        const int tcp = FreePort(SOCK_STREAM);
-        const int udp = FreePort(SOCK_DGRAM);
-        m_app = e2e::SpawnOnScaledClock({e2e::kBinDir + "/qvx_app", "--root", m_root, "--tcp-port",
-                                         std::to_string(tcp), "--udp-port", std::to_string(udp)},
-                                        m_root + "/app.log", kClockScale);
-        auto lastRetry = std::chrono::steady_clock::now() - std::chrono::seconds(10);
-        bool idle = Pump(
-            [&] {
-                std::ifstream in(m_root + "/screen.txt");
-                std::string r0, r1, r2;
-                std::getline(in, r0);
-                std::getline(in, r1);
-                std::getline(in, r2);
-                if (r2.rfind("Valve failure", 0) == 0 &&
-                    std::chrono::steady_clock::now() - lastRetry > std::chrono::seconds(2)) {
-                    lastRetry = std::chrono::steady_clock::now();
-                    Control("key E");
-                }
-                return r1.rfind("Reload", 0) == 0;
-            },
-            30000);
-        ASSERT_TRUE(idle) << ReadFile(m_root + "/sim.log");
+            WaitForScreen([](const e2e::Screen& s) { return s[1].rfind("Reload", 0) == 0; }, 30000))
+            << SimulatorLog();
+        const int tcp = TcpPort();
+        const int udp = UdpPort();
         CInstInit6573::SetLinkPort(tcp);
         CCommPhysicalTCP::SetDiscoveryTarget({0, "127.0.0.1", static_cast<uint16_t>(udp)});
     }
@@ -331,7 +295,6 @@ protected:
     }
 
     std::string m_root, m_desk;
-    pid_t m_sim = -1, m_app = -1;
     CFileManager m_manager{CStr::FromUtf8("6573")};
     std::unique_ptr<Desktop> m_desktop;
 };

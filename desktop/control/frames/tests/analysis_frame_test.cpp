@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
 
 #include "../../tests/control_test_support.h"
@@ -551,6 +552,54 @@ TEST_F(AnalysisFrameTest, TheReferencePageNamesItsSampleAfterTheAnalyzerAndTheKi
     ASSERT_TRUE(Click(kind1));
     EXPECT_EQ(c.Wizard()->Samples().GetSample(0), nullptr);
     EXPECT_FALSE(BarButton(c, 1)->isEnabled());
+}
+
+// The run's page draws the points the sample holds, while the run goes on and in the review that
+// follows it (both pages start while the run reloads its samples): the curve holds the points'
+// pressures, and the curve's colour is on the screen.
+TEST_F(AnalysisFrameTest, TheLiveGraphDrawsThePointsWhileRunningAndInTheReview) {
+    CAnalysisControllerBase c(&unit, kModeNormal, Context());
+    StartRun(c);
+    Frame(c)->Window()->Outer()->resize(900, 600);
+    PumpEvents();
+    // The page follows the samples on its timer: one tick, as the event loop would run it.
+    const auto followed = [&c]() -> CGasAnalysisStateGraphView* {
+        auto* page = dynamic_cast<CAnalysisLivePage*>(Frame(c)->View()->Content());
+        if (!page) return nullptr;
+        for (QTimer* t : page->findChildren<QTimer*>()) QMetaObject::invokeMethod(t, "timeout");
+        PumpEvents();
+        return page->Graph();
+    };
+    // Three points at 77, 154 and 231 mmHg under a Po of 770 mmHg: p/p0 0.1, 0.2 and 0.3.
+    const std::vector<double> absolute = {77, 154, 231}, relative = {0.1, 0.2, 0.3};
+    const auto expectCurve = [&](CGasAnalysisStateGraphView* graph, const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_NE(graph, nullptr);
+        const SGraphCurve* curve = graph->Graph().Curve(0);
+        ASSERT_NE(curve, nullptr);
+        const std::vector<double>* xs = graph->Graph().Column(curve->xColumn);
+        ASSERT_NE(xs, nullptr);
+        ASSERT_EQ(xs->size(), 3u) << "every point is on the curve";
+        const auto& expected =
+            graph->GetMode() == CGasAnalysisStateGraphView::eRelative ? relative : absolute;
+        for (size_t i = 0; i < 3; ++i) EXPECT_NEAR((*xs)[i], expected[i], 1e-3);
+        ASSERT_NE(graph->GetWnd(), nullptr);
+        const QImage shot = graph->GetWnd()->grab().toImage();
+        int inked = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (QColor(shot.pixel(x, y)) == LiveGraphColour(0)) ++inked;
+        EXPECT_GT(inked, 20) << "the curve is drawn";
+    };
+    status.Update(OperState(1, 3));
+    ASSERT_NE(c.Wizard()->RunState(), nullptr);
+    c.Wizard()->RunState()->RcvAnalysisData(
+        AnalysisData({{77, 5, 770, 1}, {154, 8, 770, 2}, {231, 9, 770, 3}}));
+    expectCurve(followed(), "running");
+    status.Update(OperState(2, 3));
+    status.Update(OperState(0, 0));
+    ASSERT_EQ(c.Wizard()->GetStateId(), 3);
+    expectCurve(followed(), "review");
 }
 
 TEST_F(AnalysisFrameTest, ScreenshotOfTheStartWindow) {

@@ -4,11 +4,13 @@
 
 #include <cmath>
 
+#include "desktop/report/export_options.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/param_xml_doc.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_results.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
+#include "desktop/reporttypes/pore_size/psd_spc_values.h"
 #include "desktop/reporttypes/pore_size/tests/psd_test_support.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
 #include "desktop/sample/legacy_record.h"
@@ -333,8 +335,8 @@ TEST_F(BJHReport, OldRecordsOfBothLayoutsConvert) {
     ASSERT_NE(converter, nullptr);
     converter->ConvertLayout1(messages, first);
     EXPECT_EQ(des->thicknessCurve, qvx::CThicknessFunction::eHalsey);
-    EXPECT_EQ(des->equations[0].m_param0, 3.5);
-    EXPECT_EQ(des->equations[0].m_param1, 5.0);
+    EXPECT_EQ(des->EquationAt(0).m_param0, 3.5);
+    EXPECT_EQ(des->EquationAt(0).m_param1, 5.0);
     EXPECT_EQ(des->minDiameter, 20);
     EXPECT_EQ(des->maxDiameter, 2500);
     EXPECT_EQ(des->outputs, (std::array<uint16_t, 8>{1, 0, 1, 0, 0, 0, 0, 1}));
@@ -370,3 +372,60 @@ TEST_F(BJHReport, PoreDiameterAtAPressureUsesTheSelectedThicknessAndFactor) {
 }
 
 }  // namespace
+
+TEST_F(BJHReport, StatisticalProcessControlTakesTheTotalsOfTheSamplesRun) {
+    SetGenerated();
+    double value = -1;
+    EXPECT_FALSE(TakePoreSizeSPCValue(*des, 118, value)) << "nothing before a run";
+    ASSERT_TRUE(des->DoPlotReport(list, 1));
+    // The generated 0.40 cm3/g, in cylinders around 60 A (4 V / A = D for a cylinder).
+    ASSERT_TRUE(TakePoreSizeSPCValue(*des, 118, value));
+    EXPECT_NEAR(value, kTotalVolume, 0.02);
+    ASSERT_TRUE(TakePoreSizeSPCValue(*des, 126, value));
+    EXPECT_NEAR(value, kPeak, 6);
+    ASSERT_TRUE(TakePoreSizeSPCValue(*des, 113, value));
+    EXPECT_DOUBLE_EQ(value, des->GetCumulativeSurfaceArea());
+    EXPECT_FALSE(TakePoreSizeSPCValue(*des, 127, value)) << "a Dubinin code";
+}
+
+TEST_F(BJHReport, TheOptionListingShowsTheTablesOfWhatIsSelected) {
+    auto listing = [&](CBJHBaseReportType& type, size_t& tables) {
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"Options"));
+        type.AddOptionsSection(*section, model, CExportOptions(), nullptr);
+        tables = section->GetItemCount();
+        SCells cells;
+        int rows = 0, columns = 0;
+        section->ExportCells(cells, rows, columns);
+        return cells;
+    };
+    des->outputs = {};
+    size_t tables = 0;
+    SCells cells = listing(*des, tables);
+    EXPECT_EQ(tables, 1u) << "with the tabular report off there is no second table";
+    // The default adsorbate parameters hold N2 and Ar only: two rows, no empty ones.
+    EXPECT_TRUE(cells.Has(CStr(u"N2")));
+    EXPECT_TRUE(cells.Has(CStr(u"Ar")));
+    EXPECT_TRUE(cells.Has(CStr::CStrFromResource(kTxtBjhLargestFirst)));
+    EXPECT_TRUE(cells.Has(CStr::CStrFromResource(kTxtListFraction))) << "a BJH method";
+
+    des->outputs[0] = 1;
+    des->outputs[2] = 1;
+    des->outputs[5] = 1;
+    des->tabularIntervals = 0;
+    des->fixedPoreSizes = {100, 50, 20};
+    cells = listing(*des, tables);
+    EXPECT_EQ(tables, 4u) << "the options, the tabular report and plots 2 and 5";
+    const size_t plot2 = cells.all.find(CBJHBaseReportType::GetOverlayName(3).Text() + u" " +
+                                        CStr::CStrFromResource(kTxtListPlotOptions).Text());
+    const size_t plot5 = cells.all.find(CBJHBaseReportType::GetOverlayName(6).Text() + u" " +
+                                        CStr::CStrFromResource(kTxtListPlotOptions).Text());
+    ASSERT_NE(plot2, std::u16string::npos) << CStr(cells.all).ToUtf8();
+    ASSERT_NE(plot5, std::u16string::npos);
+    EXPECT_LT(plot2, plot5) << "in plot order";
+    EXPECT_TRUE(cells.Has(CStr::CStrFromResource(kTxtListColumns)));
+    dhDes->outputs = {};
+    cells = listing(*dhDes, tables);
+    EXPECT_FALSE(cells.Has(CStr::CStrFromResource(kTxtListFraction)))
+        << "Dollimore-Heal has no pore fraction";
+}

@@ -7,6 +7,7 @@
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/pore_size/dubinin_report.h"
+#include "desktop/reporttypes/pore_size/psd_spc_values.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
 
 namespace {
@@ -133,3 +134,17 @@ TEST_F(DubininReport, TheOptionsRoundTripAndDamagedRangesKeepTheirValues) {
 }
 
 }  // namespace
+
+TEST_F(DubininReport, StatisticalProcessControlTakesTheCapacityOfTheMethodsThatRan) {
+    SetPoints({2e-4, 5e-4, 1e-3, 2e-3, 5e-3, 1e-2, 2e-2, 4e-2, 0.2});
+    dub->flags[CDubininReportType::kAstakhov] = 0;
+    double value = -1;
+    EXPECT_FALSE(TakePoreSizeSPCValue(*dub, 130, value)) << "nothing before a run";
+    ASSERT_TRUE(dub->DoPlotReport(list, 1));
+    // The generating capacity q0 = 100 cm3/g STP.
+    ASSERT_TRUE(TakePoreSizeSPCValue(*dub, 130, value));
+    EXPECT_NEAR(value, 100, 1e-6);
+    EXPECT_NEAR(dub->GetRadushkevichPoreVolume(), 100, 1e-6);
+    EXPECT_FALSE(TakePoreSizeSPCValue(*dub, 128, value)) << "the Astakhov method did not run";
+    EXPECT_FALSE(TakePoreSizeSPCValue(*dub, 141, value)) << "a Horvath-Kawazoe code";
+}

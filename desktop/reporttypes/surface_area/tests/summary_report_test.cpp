@@ -9,14 +9,17 @@
 #include "desktop/report/export_options.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
+#include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
+#include "desktop/reporttypes/surface_area/t_plot_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
 
 namespace {
 
 using satest::BetQuantity;
 using satest::SCells;
+using satest::T;
 
 class SummaryReport : public ::testing::Test {
 protected:
@@ -210,6 +213,42 @@ TEST(SummaryOptions, TheOptionsReportLeavesTheOptionalGroupsOutWithoutTheirFlag)
         EXPECT_TRUE(cells.Has(CStr(u"too much")));
     }
     CReportOptionFlags::Set(1, true);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SummaryReport, ItListsTheTPlotAndAlphaSResultsOfTheSample) {
+    // The same BET isotherm through the t-plot (entered total 500 m2/g) and the alpha-S plot
+    // with the straight reference alpha-s = (P/Po) / 0.4: the summary shows each report's own
+    // result, worked here from the report types themselves as the summary must agree with them.
+    for (CPressureData& row : data->m_points) row.ValueAt(GAD::kAbsolute) = 760 * row.ValueAt(1);
+    data->m_densityConversionFactor = 0.0015468;
+    auto* tplot = static_cast<CTPlotReportType*>(
+        options.AddReportType(std::make_unique<CTPlotReportType>(), true));
+    tplot->areaSource = CTPlotReportType::kSourceEntered;
+    tplot->enteredArea = 500;
+    tplot->thicknessLow = 3.5;
+    tplot->thicknessHigh = 6.0;
+    auto* alphaS = static_cast<CAlphaSReportType*>(
+        options.AddReportType(std::make_unique<CAlphaSReportType>(), true));
+    alphaS->reference.clear();
+    for (int i = 1; i <= 18; ++i) alphaS->reference.emplace_back(0.05 * i, 0.05 * i / 0.4);
+    alphaS->fitLow = 0.2;
+    alphaS->fitHigh = 0.8;
+    summary->SelectItemsOfReport(CTPlotReportType::kCode);
+    summary->SelectItemsOfReport(CAlphaSReportType::kCode);
+    SCells page = Page();
+    ASSERT_TRUE(tplot->DoPlotReport(list, 1));
+    ASSERT_TRUE(alphaS->DoPlotReport(list, 1));
+    EXPECT_TRUE(page.Has(T(kTxtSummaryTPlotExternalArea))) << CStr(page.all).ToUtf8();
+    EXPECT_TRUE(page.Has(DSurfaceArea(tplot->GetExternalSurfaceArea()).FormatEdit()));
+    EXPECT_TRUE(page.Has(T(kTxtSummaryTPlotVolume)));
+    EXPECT_TRUE(page.Has(T(kTxtSummaryAlphaS)));
+    EXPECT_TRUE(page.Has(DPoreVolume(alphaS->GetLinearFit().m_intercept * 0.0015468).FormatEdit()));
+    // The summary's calculations add nothing to the reports' own messages.
+    EXPECT_TRUE(tplot->errors.size() <= 2u);
 }
 
 }  // namespace

@@ -1,0 +1,439 @@
+#include "desktop/editors/isotherm/dft_report_editor.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "desktop/core/log.h"
+#include "desktop/editors/report_editors.h"
+#include "desktop/reporttypes/isotherm/dft_model_list.h"
+#include "desktop/reporttypes/isotherm/dft_report.h"
+#include "desktop/ui/container.h"
+
+namespace {
+
+constexpr unsigned kTxtNoModels = 3351;
+constexpr unsigned kTxtNoModelChoice = 3352;
+constexpr unsigned kTxtNoSecondSample = 7389;
+constexpr unsigned kTxtModelGroup = 7410;
+constexpr unsigned kTxtMethod = 7411;
+constexpr unsigned kTxtGeometry = 7412;
+constexpr unsigned kTxtReferenceModel = 7413;
+constexpr unsigned kTxtReferenceSample = 7414;
+constexpr unsigned kTxtSmoothing = 7409;
+constexpr unsigned kTxtChooseSample = 1613;
+constexpr unsigned kTxtPages = 7450;
+constexpr unsigned kTxtEditPage = 7451;
+constexpr unsigned kTxtUserValue = 7452;
+constexpr unsigned kTxtSmoothingFlag = 7446;
+constexpr unsigned kTxtBrowse = 7454;
+constexpr unsigned kTxtClear = 7455;
+constexpr unsigned kTxtColumnsTitle = 7456;
+constexpr unsigned kTxtPlotLines = 7457;
+constexpr unsigned kTxtPlotBars = 7458;
+constexpr unsigned kTxtSecondCurve = 7459;
+
+QString DftQ(unsigned id) {
+    return CStr::CStrFromResource(id).ToQString();
+}
+
+}  // namespace
+
+CDFTModelSpecEdit::CDFTModelSpecEdit(CDFTModelSpec& identity, QComboBox* type, QComboBox* geometry,
+                                     QComboBox* model, bool onlyKind2)
+    : m_identity(identity),
+      m_type(type),
+      m_geometry(geometry),
+      m_model(model),
+      m_onlyKind2(onlyKind2) {
+    if (CDFTModelList::GetInstance().GetCount() == 0) CLogMessage().ShowWarningId(kTxtNoModels);
+    if (m_type) {
+        m_type->addItems({DftQ(3343), DftQ(3342)});
+        m_type->setCurrentIndex(m_identity.modelType == 1 ? 1 : 0);
+        QObject::connect(m_type, &QComboBox::activated, [this](int) { OnKindChanged(); });
+    }
+    m_geometry->addItems({DftQ(3344), DftQ(3345)});
+    m_geometry->setCurrentIndex(m_identity.geometry == 1 ? 1 : 0);
+    QObject::connect(m_geometry, &QComboBox::activated, [this](int) { OnKindChanged(); });
+    FillModelChoices();
+    QObject::connect(m_model, &QComboBox::activated, [this](int) { OnModelChosen(); });
+}
+
+void CDFTModelSpecEdit::SetGasAndTemperature(int sampleState, double temperatureK,
+                                             const std::string& gas) {
+    if (sampleState != 8) m_temperature = temperatureK;
+    m_gas = gas;
+    FillModelChoices();
+}
+
+int CDFTModelSpecEdit::FindCurrentModel() const {
+    const std::vector<SDFTModelEntry> models = CDFTModelList::GetInstance().GetModels();
+    int found = -1;
+    for (size_t i = 0; i < models.size(); ++i) {
+        const qvx::SDFTModelHeader& h = models[i].header;
+        if (h.SameKind(m_identity) &&
+            QString::fromStdString(h.identifier)
+                    .compare(QString::fromStdString(m_identity.identifier), Qt::CaseInsensitive) ==
+                0)
+            found = static_cast<int>(i);
+    }
+    return found;
+}
+
+void CDFTModelSpecEdit::FillModelChoices() {
+    m_model->clear();
+    const int current = FindCurrentModel();
+    const std::vector<SDFTModelEntry> models = CDFTModelList::GetInstance().GetModels();
+    for (size_t i = 0; i < models.size(); ++i) {
+        const qvx::SDFTModelHeader& h = models[i].header;
+        if (m_onlyKind2 && models[i].kind != 2) continue;
+        if (!h.SameKind(m_identity)) continue;
+        if (m_temperature > 0 && !h.MatchesTemperature(m_temperature)) continue;
+        if (!m_gas.empty() && !h.MatchesGas(m_gas)) continue;
+        m_model->addItem(QString::fromStdString(h.identifier));
+        if (static_cast<int>(i) == current) m_model->setCurrentIndex(m_model->count() - 1);
+    }
+    if (m_model->count() == 0) {
+        m_model->addItem(DftQ(kTxtNoModelChoice));
+        m_model->setCurrentIndex(0);
+    } else if (current < 0) {
+        m_model->setCurrentIndex(-1);
+    }
+}
+
+void CDFTModelSpecEdit::OnKindChanged() {
+    if (m_type && m_type->currentIndex() >= 0) m_identity.modelType = m_type->currentIndex();
+    if (m_geometry->currentIndex() >= 0) m_identity.geometry = m_geometry->currentIndex();
+    FillModelChoices();
+    OnModelChosen();
+}
+
+void CDFTModelSpecEdit::OnModelChosen() {
+    const QString chosen = m_model->currentIndex() >= 0 ? m_model->currentText() : QString();
+    bool taken = false;
+    for (const SDFTModelEntry& e : CDFTModelList::GetInstance().GetModels())
+        if (e.header.SameKind(m_identity) &&
+            QString::fromStdString(e.header.identifier) == chosen) {
+            m_identity.identifier = e.header.identifier;
+            m_identity.gas = e.header.gas;
+            m_identity.bathTemperatureK = e.header.bathTemperatureK;
+            taken = true;
+        }
+    if (!taken) m_identity.identifier.clear();
+    if (onChanged) onChanged();
+}
+
+CDFTReportEditor::CDFTReportEditor(QWidget* parent, CDFTReportType& report)
+    : QDialog(parent), m_report(report) {
+    setWindowTitle(report.GetTitle().ToQString());
+    m_report.PushSnapshot();
+    auto* layout = new QVBoxLayout(this);
+    auto add = [this](int id, QWidget* w) {
+        m_controls.emplace_back(id, w);
+        return w;
+    };
+
+    auto* modelBox = new QGroupBox(DftQ(kTxtModelGroup), this);
+    auto* modelForm = new QFormLayout(modelBox);
+    QComboBox* type = nullptr;
+    if (!report.IsDualModel()) {
+        type = new QComboBox(modelBox);
+        modelForm->addRow(DftQ(kTxtMethod), add(kTypeChoice, type));
+    }
+    auto* geometry = new QComboBox(modelBox);
+    auto* geometryLabel = new QLabel(DftQ(kTxtGeometry), modelBox);
+    add(kGeometryLabel, geometryLabel);
+    modelForm->addRow(geometryLabel, add(kGeometryChoice, geometry));
+    auto* model = new QComboBox(modelBox);
+    modelForm->addRow(DftQ(kTxtModelGroup), add(kModelChoice, model));
+    m_model = std::make_unique<CDFTModelSpecEdit>(report.modelSpec, type, geometry, model,
+                                                  report.IsDualModel());
+    m_model->onChanged = [this] {
+        m_report.calcs.clear();
+        m_report.smoothingCalcs.clear();
+        Changed();
+    };
+    // The geometry is a choice of the pore-size report only.
+    geometry->setVisible(report.HasPoreDistribution() && !report.IsDualModel());
+    geometryLabel->setVisible(geometry->isVisibleTo(modelBox));
+    layout->addWidget(modelBox);
+
+    if (report.IsDualModel()) {
+        auto* dual = new QGroupBox(DftQ(kTxtReferenceSample), this);
+        auto* grid = new QGridLayout(dual);
+        m_second = new QLabel(dual);
+        add(kSecondDescription, m_second);
+        auto* browse = new QPushButton(DftQ(kTxtBrowse), dual);
+        auto* clear = new QPushButton(DftQ(kTxtClear), dual);
+        add(kSecondBrowse, browse);
+        add(kSecondClear, clear);
+        auto* secondType = new QComboBox(dual);
+        secondType->hide();
+        auto* secondModel = new QComboBox(dual);
+        add(kSecondModel, secondModel);
+        grid->addWidget(m_second, 0, 0, 1, 3);
+        grid->addWidget(browse, 1, 1);
+        grid->addWidget(clear, 1, 2);
+        grid->addWidget(new QLabel(DftQ(kTxtReferenceModel), dual), 2, 0);
+        grid->addWidget(secondModel, 2, 1, 1, 2);
+        m_secondModel = std::make_unique<CDFTModelSpecEdit>(report.dualModelSpec, nullptr,
+                                                            secondType, secondModel, true);
+        m_secondModel->onChanged = m_model->onChanged;
+        connect(browse, &QPushButton::clicked, this, [this] {
+            std::string path;
+            if (m_chooser) {
+                path = m_chooser(this);
+            } else {
+                path = QFileDialog::getOpenFileName(this, DftQ(kTxtChooseSample), QString(),
+                                                    QStringLiteral("Samples (*.SMP *.smp)"),
+                                                    nullptr, QFileDialog::DontUseNativeDialog)
+                           .toStdString();
+            }
+            if (!path.empty()) SetSecondSample(path);
+        });
+        connect(clear, &QPushButton::clicked, this, [this] { SetSecondSample(std::string()); });
+        layout->addWidget(dual);
+        SetSecondSample(report.dualSamplePath.ToUtf8());
+        m_modified = false;
+    }
+
+    auto* smoothingBox = new QGroupBox(DftQ(kTxtSmoothing), this);
+    auto* smoothingForm = new QFormLayout(smoothingBox);
+    m_smoothing = new QComboBox(smoothingBox);
+    smoothingForm->addRow(DftQ(kTxtSmoothing), add(kSmoothingChoice, m_smoothing));
+    m_user = new QLineEdit(smoothingBox);
+    smoothingForm->addRow(DftQ(kTxtUserValue), add(kUserSmoothing, m_user));
+    auto* flag = new QCheckBox(DftQ(kTxtSmoothingFlag), smoothingBox);
+    add(kSmoothingFlag, flag);
+    flag->setChecked(report.regularization.flag != 0);
+    flag->setVisible(report.HasPoreDistribution() && !report.IsDualModel());
+    smoothingForm->addRow(flag);
+    connect(flag, &QCheckBox::toggled, this, [this](bool on) {
+        m_report.regularization.flag = on ? 1 : 0;
+        m_model->onChanged();
+    });
+    FillValueChoices();
+    connect(m_smoothing, &QComboBox::activated, this, [this](int i) { OnValueChosen(i); });
+    connect(m_user, &QLineEdit::editingFinished, this, [this] { OnUserValueChanged(); });
+    layout->addWidget(smoothingBox);
+
+    auto* pagesBox = new QGroupBox(DftQ(kTxtPages), this);
+    auto* pagesLayout = new QGridLayout(pagesBox);
+    m_pages = new QListWidget(pagesBox);
+    add(kPages, m_pages);
+    auto* edit = new QPushButton(DftQ(kTxtEditPage), pagesBox);
+    add(kEditPage, edit);
+    pagesLayout->addWidget(m_pages, 0, 0, 3, 1);
+    pagesLayout->addWidget(edit, 0, 1);
+    connect(m_pages, &QListWidget::itemChanged, this,
+            [this](QListWidgetItem* item) { OnSubReportChecked(m_pages->row(item)); });
+    connect(m_pages, &QListWidget::currentRowChanged, this, [this](int) { OnSubReportSelected(); });
+    connect(m_pages, &QListWidget::itemDoubleClicked, this, [this] { OnEditSubReport(); });
+    connect(edit, &QPushButton::clicked, this, [this] { OnEditSubReport(); });
+    layout->addWidget(pagesBox, 1);
+    FillSubReportList();
+
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(box);
+    resize(560, 640);
+}
+
+CDFTReportEditor::~CDFTReportEditor() = default;
+
+QWidget* CDFTReportEditor::Control(int id) const {
+    for (const auto& [cid, w] : m_controls)
+        if (cid == id) return w;
+    return nullptr;
+}
+
+void CDFTReportEditor::Changed() {
+    m_modified = true;
+}
+
+void CDFTReportEditor::FillSubReportList() {
+    m_filling = true;
+    const int selected = std::max(0, m_pages->currentRow());
+    m_pages->clear();
+    for (size_t i = 0; i < m_report.subReports.GetCount(); ++i) {
+        const CBaseReport* s = m_report.subReports.GetAt(i);
+        auto* item = new QListWidgetItem(s ? s->GetTitle().ToQString() : QString(), m_pages);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(s && s->selected ? Qt::Checked : Qt::Unchecked);
+    }
+    if (m_pages->count() > 0) m_pages->setCurrentRow(std::min(selected, m_pages->count() - 1));
+    m_filling = false;
+    OnSubReportSelected();
+}
+
+void CDFTReportEditor::OnSubReportChecked(int row) {
+    if (m_filling || row < 0) return;
+    CBaseReport* s = m_report.subReports.GetAt(static_cast<size_t>(row));
+    if (!s) return;
+    s->selected = m_pages->item(row)->checkState() == Qt::Checked ? 1 : 0;
+    Changed();
+}
+
+void CDFTReportEditor::OnSubReportSelected() {
+    const int row = m_pages->currentRow();
+    const CDFTSubReport* s = row >= 0 ? m_report.GetSubReport(static_cast<size_t>(row)) : nullptr;
+    // Only the pore result table and the result graphs have options of their own.
+    const bool own = dynamic_cast<const CDFTPoreResultTable*>(s) != nullptr ||
+                     dynamic_cast<const CDFTResultGraph*>(s) != nullptr;
+    Control(kEditPage)->setEnabled(own);
+}
+
+void CDFTReportEditor::OnEditSubReport() {
+    const int row = m_pages->currentRow();
+    CDFTSubReport* s = row >= 0 ? m_report.GetSubReport(static_cast<size_t>(row)) : nullptr;
+    bool changed = false;
+    if (auto* table = dynamic_cast<CDFTPoreResultTable*>(s))
+        changed = EditPoreColumns(this, *table);
+    else if (auto* graph = dynamic_cast<CDFTResultGraph*>(s))
+        changed = EditResultGraph(this, *graph);
+    if (changed) Changed();
+}
+
+void CDFTReportEditor::FillValueChoices() {
+    m_smoothing->clear();
+    const CDFTRegularization& r = m_report.regularization;
+    for (size_t i = 0; i < CDFTRegularization::kCount; ++i) {
+        QString text = CDFTRegularization::EditText(r.values[i]).ToQString();
+        if (i == CDFTRegularization::kUserIndex) text += QStringLiteral(" (user)");
+        m_smoothing->addItem(text);
+    }
+    m_smoothing->setCurrentIndex(r.chosen < CDFTRegularization::kCount ? r.chosen : 0);
+    m_user->setText(
+        CDFTRegularization::EditText(r.values[CDFTRegularization::kUserIndex]).ToQString());
+    m_user->setEnabled(r.chosen == CDFTRegularization::kUserIndex);
+}
+
+void CDFTReportEditor::OnValueChosen(int index) {
+    if (index < 0 || index >= static_cast<int>(CDFTRegularization::kCount) ||
+        index == m_report.regularization.chosen)
+        return;
+    m_report.regularization.chosen = static_cast<uint16_t>(index);
+    m_user->setEnabled(index == CDFTRegularization::kUserIndex);
+    Changed();
+}
+
+void CDFTReportEditor::OnUserValueChanged() {
+    bool ok = false;
+    const double v = m_user->text().trimmed().toDouble(&ok);
+    // Smoothing values lie between 0 and 10; anything else is refused as typed.
+    if (!ok || !std::isfinite(v) || v < 0 || v > CDFTRegularization::kMaxValue) {
+        m_user->setText(CDFTRegularization::EditText(
+                            m_report.regularization.values[CDFTRegularization::kUserIndex])
+                            .ToQString());
+        return;
+    }
+    m_report.regularization.values[CDFTRegularization::kUserIndex] = v;
+    if (!m_report.smoothingCalcs.empty()) m_report.smoothingCalcs.pop_back();
+    FillValueChoices();
+    Changed();
+}
+
+void CDFTReportEditor::SetSecondSample(const std::string& path) {
+    m_report.dualSamplePath = CStr::FromUtf8(path);
+    const bool exists = !path.empty() && QFileInfo::exists(QString::fromStdString(path));
+    if (m_second)
+        m_second->setText(exists ? QFileInfo(QString::fromStdString(path)).completeBaseName()
+                                 : DftQ(kTxtNoSecondSample));
+    for (int id : {kSecondClear, kSecondModel})
+        if (QWidget* w = Control(id)) w->setEnabled(exists);
+    m_report.calcs.clear();
+    m_report.smoothingCalcs.clear();
+    Changed();
+}
+
+void CDFTReportEditor::accept() {
+    m_report.PopSnapshot();
+    QDialog::accept();
+}
+
+void CDFTReportEditor::reject() {
+    m_report.RestoreSnapshot();
+    m_report.PopSnapshot();
+    m_modified = false;
+    QDialog::reject();
+}
+
+bool EditPoreColumns(QWidget* parent, CDFTPoreResultTable& table) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(DftQ(kTxtColumnsTitle));
+    auto* form = new QFormLayout(&dialog);
+    const std::vector<CStr> names = CPoreColumns::GetColumnNames();
+    std::vector<QComboBox*> combos;
+    for (int i = 0; i < 6; ++i) {
+        auto* c = new QComboBox(&dialog);
+        c->setObjectName(QStringLiteral("column%1").arg(2610 + i));
+        for (const CStr& n : names) c->addItem(n.ToQString());
+        c->setCurrentIndex(std::min<int>(table.columns.GetColumn(i), CPoreColumns::kLastColumn));
+        form->addRow(QString::number(i + 1), c);
+        combos.push_back(c);
+    }
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(box);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    for (int i = 0; i < 6; ++i)
+        table.columns.SetColumn(i, combos[static_cast<size_t>(i)]->currentIndex());
+    return true;
+}
+
+bool EditResultGraph(QWidget* parent, CDFTResultGraph& graph) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(graph.GetTitle().ToQString());
+    auto* form = new QFormLayout(&dialog);
+    auto* lines = new QRadioButton(DftQ(kTxtPlotLines), &dialog);
+    auto* bars = new QRadioButton(DftQ(kTxtPlotBars), &dialog);
+    (graph.plotType == 1 ? bars : lines)->setChecked(true);
+    form->addRow(lines);
+    form->addRow(bars);
+    auto* second = new QComboBox(&dialog);
+    second->setObjectName(QStringLiteral("secondCurve"));
+    for (uint16_t v : graph.GetSecondCurveChoices()) {
+        second->addItem(CDFTResultGraph::GetTypeCaption(v, false, graph.GetModelKind()).ToQString(),
+                        v);
+        if (v == graph.secondCurve) second->setCurrentIndex(second->count() - 1);
+    }
+    form->addRow(DftQ(kTxtSecondCurve), second);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(box);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    graph.plotType = bars->isChecked() ? 1 : 0;
+    if (second->currentIndex() >= 0)
+        graph.secondCurve = static_cast<uint16_t>(second->currentData().toUInt());
+    return true;
+}
+
+void RegisterIsothermEditors() {
+    auto open = [](CReportTypeBase& type, CContainer& container) {
+        auto* report = dynamic_cast<CDFTReportType*>(&type);
+        if (!report) return false;
+        CDFTReportEditor editor(QApplication::activeWindow(), *report);
+        if (editor.exec() == QDialog::Accepted && editor.IsModified()) container.SetModified(true);
+        return true;
+    };
+    for (uint16_t code : {CDFTPoreSizeReportType::kCode, CDFTSurfaceEnergyReportType::kCode,
+                          CDFTDualModelReportType::kCode})
+        RegisterReportOptionsEditor(code, open);
+}

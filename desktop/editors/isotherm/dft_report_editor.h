@@ -1,0 +1,105 @@
+// The options form of the DFT report types: the kernel model (type, geometry and the models of
+// the program's list that fit the sample), the smoothing choice with the analyst's own value, the
+// pages of the report and their own options, and for the dual-model report the reference sample
+// and its model. OK keeps the changes; Cancel puts the options back as they were.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class CDFTReportType;
+class CDFTModelSpec;
+class CDFTPoreResultTable;
+class CDFTResultGraph;
+
+// The model choice of one model identity: type and geometry choose the kind, the model
+// list offers the models of that kind (only ".DF3" models when restricted) made for the sample's
+// gas and temperature when those are known.
+class CDFTModelSpecEdit {
+public:
+    CDFTModelSpecEdit(CDFTModelSpec& identity, QComboBox* type, QComboBox* geometry,
+                      QComboBox* model, bool onlyKind2);
+    void SetGasAndTemperature(int sampleState, double temperatureK, const std::string& gas);
+    void FillModelChoices();
+    void OnKindChanged();
+    void OnModelChosen();
+    // The last model of the list that is the specification's; -1 when none.
+    int FindCurrentModel() const;
+    std::function<void()> onChanged;
+
+private:
+    CDFTModelSpec& m_identity;
+    QComboBox* m_type;
+    QComboBox* m_geometry;
+    QComboBox* m_model;
+    bool m_onlyKind2;
+    double m_temperature = -1;
+    std::string m_gas;
+};
+
+class CDFTReportEditor : public QDialog {
+public:
+    enum EControl {
+        kTypeChoice = 111,
+        kGeometryChoice = 112,
+        kGeometryLabel = 113,
+        kModelChoice = 114,
+        kPages = 120,
+        kEditPage = 121,
+        kPressures = 122,
+        kSecondBrowse = 125,
+        kSecondClear = 126,
+        kSecondDescription = 129,
+        kSecondModel = 144,
+        kSmoothingChoice = 10010,
+        kUserSmoothing = 10011,
+        kSmoothingFlag = 10012,
+    };
+    using FileChooser = std::function<std::string(QWidget*)>;
+
+    CDFTReportEditor(QWidget* parent, CDFTReportType& report);
+    ~CDFTReportEditor() override;
+
+    void SetFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
+    QWidget* Control(int id) const;
+    bool IsModified() const { return m_modified; }
+
+    void FillSubReportList();
+    void OnSubReportChecked(int row);
+    void OnSubReportSelected();
+    void OnEditSubReport();
+    void FillValueChoices();
+    void OnValueChosen(int index);
+    void OnUserValueChanged();
+    void SetSecondSample(const std::string& path);
+    void accept() override;
+    void reject() override;
+
+private:
+    void Changed();
+    CDFTReportType& m_report;
+    std::unique_ptr<CDFTModelSpecEdit> m_model, m_secondModel;
+    QListWidget* m_pages = nullptr;
+    QComboBox* m_smoothing = nullptr;
+    QLineEdit* m_user = nullptr;
+    QLabel* m_second = nullptr;
+    std::vector<std::pair<int, QWidget*>> m_controls;
+    FileChooser m_chooser;
+    bool m_filling = false;
+    bool m_modified = false;
+};
+
+// The column chooser of the pore result table and the option form of a result graph; false when
+// cancelled (nothing changed).
+bool EditPoreColumns(QWidget* parent, CDFTPoreResultTable& table);
+bool EditResultGraph(QWidget* parent, CDFTResultGraph& graph);
+// Registers the options editors of the isotherm and DFT report types.
+void RegisterIsothermEditors();

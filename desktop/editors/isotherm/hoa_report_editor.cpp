@@ -1,0 +1,366 @@
+#include "desktop/editors/isotherm/hoa_report_editor.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "desktop/core/log.h"
+#include "desktop/records/file_spec.h"
+#include "desktop/report/report_dest.h"
+#include "desktop/report/report_model.h"
+#include "desktop/sample/collected_data.h"
+#include "desktop/sample/sample.h"
+#include "desktop/ui/event_server.h"
+#include "desktop/viewer/report_frame.h"
+
+namespace {
+
+constexpr unsigned kTxtEditorTitle = 7140;
+constexpr unsigned kTxtButtonAdd = 7141;
+constexpr unsigned kTxtButtonRemove = 7142;
+constexpr unsigned kTxtButtonClear = 7143;
+constexpr unsigned kTxtButtonQuantities = 7144;
+constexpr unsigned kTxtButtonGenerate = 7145;
+constexpr unsigned kTxtTitleCheck = 7147;
+constexpr unsigned kTxtQuantityEditor = 7148;
+constexpr unsigned kTxtColSample = 7149;
+constexpr unsigned kTxtColTemperature = 7150;
+constexpr unsigned kTxtQuantityColumn = 7151;
+constexpr unsigned kTxtAddSamplesTitle = 7152;
+constexpr unsigned kTxtQuantityNote = 7155;
+constexpr unsigned kTxtClearQuestion = 7166;
+constexpr size_t kMaxQuantities = 1000;
+constexpr double kMaxQuantity = 10000;
+
+QString HoaQ(unsigned id) {
+    return CStr::CStrFromResource(id).ToQString();
+}
+
+QString QuantityText(double q) {
+    return QString::number(q, 'f', 4);
+}
+
+// A sample file's analysis temperature; 0 when it cannot be read.
+double ReadBathTemperature(Hub* hub, const std::string& path) {
+    if (!hub) return 0;
+    CGasAdsSample sample(hub, CFileSpec(CStr::FromUtf8(path)), kAccessSharedRead);
+    const CGasAdsCollectedData* data = sample.IsOpen() ? sample.GetCollectedData() : nullptr;
+    return data ? data->GetAnalysisTemperature() : 0;
+}
+
+}  // namespace
+
+CHOAReportEditor::CHOAReportEditor(QWidget* parent, Hub* hub, ReportSink sink)
+    : QDialog(parent), m_hub(hub), m_sink(std::move(sink)) {
+    setWindowTitle(HoaQ(kTxtEditorTitle));
+    auto* layout = new QVBoxLayout(this);
+    m_grid = new QTableWidget(this);
+    m_grid->setObjectName(QStringLiteral("hoaSamples"));
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_controls.emplace_back(kGrid, m_grid);
+    layout->addWidget(m_grid, 1);
+    layout->addWidget(new QLabel(
+        CStr(LoadFormat(kTxtQuantityNote) % std::wstring(L"cm³/g STP")).ToQString(), this));
+    auto* buttons = new QHBoxLayout;
+    auto button = [this, buttons](int id, unsigned text, void (CHOAReportEditor::*act)()) {
+        auto* b = new QPushButton(HoaQ(text), this);
+        b->setAutoDefault(false);
+        m_controls.emplace_back(id, b);
+        buttons->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, act] { (this->*act)(); });
+    };
+    button(kAddSamples, kTxtButtonAdd, &CHOAReportEditor::OnAddSamples);
+    button(kRemoveSample, kTxtButtonRemove, &CHOAReportEditor::RemoveSample);
+    button(kClearSamples, kTxtButtonClear, &CHOAReportEditor::ClearSamples);
+    button(kEditQuantities, kTxtButtonQuantities, &CHOAReportEditor::OnEditQuantities);
+    layout->addLayout(buttons);
+
+    auto* options = new QGridLayout;
+    auto* titleCheck = new QCheckBox(HoaQ(kTxtTitleCheck), this);
+    titleCheck->setChecked(true);
+    m_title = new QLineEdit(CStr::CStrFromResource(kTxtHoaReportTitle).ToQString(), this);
+    m_title->setMaxLength(51);
+    connect(titleCheck, &QCheckBox::toggled, m_title, &QLineEdit::setEnabled);
+    m_controls.emplace_back(kTitleCheck, titleCheck);
+    m_controls.emplace_back(kTitleEdit, m_title);
+    options->addWidget(titleCheck, 0, 0);
+    options->addWidget(m_title, 0, 1, 1, 2);
+    const unsigned sectionTexts[] = {kTxtHoaTableTitle, kTxtHoaIsostereGraph, kTxtHoaHeatGraph};
+    for (int k = 0; k < 3; ++k) {
+        auto* c = new QCheckBox(HoaQ(sectionTexts[k]), this);
+        c->setChecked(true);
+        m_controls.emplace_back(kTableCheck + k, c);
+        options->addWidget(c, 1, k);
+    }
+    layout->addLayout(options);
+
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    auto* generate = box->addButton(HoaQ(kTxtButtonGenerate), QDialogButtonBox::ActionRole);
+    m_controls.emplace_back(kGenerate, generate);
+    connect(generate, &QPushButton::clicked, this, [this] { GenerateReport(); });
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(box);
+    resize(720, 480);
+    RefreshGrid();
+}
+
+QPushButton* CHOAReportEditor::Button(int id) const {
+    for (const auto& [cid, w] : m_controls)
+        if (cid == id) return qobject_cast<QPushButton*>(w);
+    return nullptr;
+}
+
+QCheckBox* CHOAReportEditor::Check(int id) const {
+    for (const auto& [cid, w] : m_controls)
+        if (cid == id) return qobject_cast<QCheckBox*>(w);
+    return nullptr;
+}
+
+QString CHOAReportEditor::ShownStem(const std::string& path) {
+    const QString stem = QFileInfo(QString::fromStdString(path)).completeBaseName();
+    return stem.size() > 40 ? stem.left(30) + QStringLiteral("...") : stem;
+}
+
+void CHOAReportEditor::AddSample(const std::string& path, double bathTemperatureK,
+                                 const std::string& flags) {
+    if (std::find(m_paths.begin(), m_paths.end(), path) != m_paths.end()) return;
+    size_t at = 0;
+    while (at < m_temps.size() && m_temps[at] <= bathTemperatureK) ++at;
+    const auto offset = static_cast<std::ptrdiff_t>(at);
+    m_paths.insert(m_paths.begin() + offset, path);
+    m_temps.insert(m_temps.begin() + offset, bathTemperatureK);
+    m_flags.insert(m_flags.begin() + offset, flags);
+}
+
+void CHOAReportEditor::OnAddSamples() {
+    std::vector<std::string> files;
+    if (m_chooser) {
+        files = m_chooser(this);
+    } else {
+        for (const QString& f :
+             QFileDialog::getOpenFileNames(this, HoaQ(kTxtAddSamplesTitle), QString(),
+                                           QStringLiteral("Samples (*.SMP *.smp)"), nullptr,
+                                           QFileDialog::DontUseNativeDialog))
+            files.push_back(f.toStdString());
+    }
+    if (files.empty()) return;
+    TakeGridTicks();
+    for (const std::string& f : files) {
+        if (std::find(m_paths.begin(), m_paths.end(), f) != m_paths.end()) continue;
+        AddSample(f, ReadBathTemperature(m_hub, f), std::string(m_quantities.size(), '1'));
+    }
+    RefreshGrid();
+}
+
+void CHOAReportEditor::RemoveSample() {
+    const int row = m_grid->currentRow();
+    if (row < 0 || static_cast<size_t>(row) >= m_paths.size()) return;
+    TakeGridTicks();
+    const auto at = static_cast<std::ptrdiff_t>(row);
+    m_paths.erase(m_paths.begin() + at);
+    m_temps.erase(m_temps.begin() + at);
+    m_flags.erase(m_flags.begin() + at);
+    RefreshGrid();
+    if (m_grid->rowCount() > 0) m_grid->setCurrentCell(std::min(row, m_grid->rowCount() - 1), 0);
+}
+
+void CHOAReportEditor::ClearSamples() {
+    if (m_paths.empty()) return;
+    CLogMessage ask;
+    ask.AskYesNo(CStr::CStrFromResource(kTxtClearQuestion), this);
+    if (!ask.IsYes()) return;
+    m_paths.clear();
+    m_temps.clear();
+    m_flags.clear();
+    RefreshGrid();
+}
+
+void CHOAReportEditor::OnEditQuantities() {
+    std::vector<double> q = m_quantities;
+    if (EditHOAQuantities(this, q)) SetQuantities(q);
+}
+
+void CHOAReportEditor::SetQuantities(const std::vector<double>& quantities) {
+    TakeGridTicks();
+    const size_t before = m_quantities.size();
+    m_quantities = quantities;
+    if (m_quantities.empty()) m_quantities.push_back(kDefaultQuantity);
+    const size_t now = m_quantities.size();
+    for (std::string& f : m_flags) {
+        if (now > before) {
+            if (f.size() < before) f.resize(before, '0');
+            f.resize(now, '1');
+        } else {
+            f.resize(std::min(f.size(), now));
+        }
+    }
+    RefreshGrid();
+}
+
+void CHOAReportEditor::TakeGridTicks() {
+    // Ticks of the grid are the selection until the grid is rebuilt from the flags.
+    for (int r = 0; r < m_grid->rowCount() && static_cast<size_t>(r) < m_flags.size(); ++r) {
+        std::string& f = m_flags[static_cast<size_t>(r)];
+        const int columns = m_grid->columnCount() - 2;
+        if (columns <= 0) continue;
+        if (f.size() < static_cast<size_t>(columns)) f.resize(static_cast<size_t>(columns), '0');
+        for (int k = 0; k < columns; ++k)
+            if (QTableWidgetItem* item = m_grid->item(r, k + 2))
+                f[static_cast<size_t>(k)] = item->checkState() == Qt::Checked ? '1' : '0';
+    }
+}
+
+void CHOAReportEditor::RefreshGrid() {
+    m_grid->clear();
+    m_grid->setColumnCount(2 + static_cast<int>(m_quantities.size()));
+    m_grid->setRowCount(static_cast<int>(m_paths.size()));
+    QStringList headers{
+        HoaQ(kTxtColSample),
+        HoaQ(kTxtColTemperature).replace(QStringLiteral("%Unit"), QStringLiteral("K"))};
+    for (double q : m_quantities) headers << QuantityText(q);
+    m_grid->setHorizontalHeaderLabels(headers);
+    for (size_t n = 0; n < m_paths.size(); ++n) {
+        const int r = static_cast<int>(n);
+        m_grid->setItem(r, 0, new QTableWidgetItem(ShownStem(m_paths[n])));
+        m_grid->setItem(r, 1, new QTableWidgetItem(QString::number(m_temps[n], 'f', 2)));
+        for (size_t k = 0; k < m_quantities.size(); ++k) {
+            auto* cell = new QTableWidgetItem;
+            cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+            const bool used = k < m_flags[n].size() && m_flags[n][k] == '1';
+            cell->setCheckState(used ? Qt::Checked : Qt::Unchecked);
+            m_grid->setItem(r, static_cast<int>(k) + 2, cell);
+        }
+    }
+    m_grid->resizeColumnsToContents();
+}
+
+bool CHOAReportEditor::IsPointSelected(size_t sample, size_t quantity) const {
+    const QTableWidgetItem* item =
+        m_grid->item(static_cast<int>(sample), static_cast<int>(quantity) + 2);
+    return item && item->checkState() == Qt::Checked;
+}
+
+bool CHOAReportEditor::IsIsostereUsed(size_t quantity) const {
+    int count = 0;
+    for (size_t n = 0; n < m_paths.size(); ++n)
+        if (IsPointSelected(n, quantity) && ++count == 2) return true;
+    return false;
+}
+
+SHOAReportInput CHOAReportEditor::MakeInput() const {
+    SHOAReportInput in;
+    in.quantities = m_quantities;
+    for (size_t n = 0; n < m_paths.size(); ++n) {
+        SHOAReportInput::SSample s;
+        s.path = m_paths[n];
+        s.bathTemperatureK = m_temps[n];
+        for (size_t k = 0; k < m_quantities.size(); ++k)
+            s.used.push_back(IsPointSelected(n, k) ? 1 : 0);
+        in.samples.push_back(std::move(s));
+    }
+    for (int k = 0; k < 3; ++k)
+        in.outputs[static_cast<size_t>(k)] = Check(kTableCheck + k)->isChecked() ? 1 : 0;
+    in.titleFlag = Check(kTitleCheck)->isChecked() ? 1 : 0;
+    in.title = CStr::FromQString(m_title->text());
+    return in;
+}
+
+bool CHOAReportEditor::GenerateReport() {
+    CHOAReport report;
+    const SHOAReportInput input = MakeInput();
+    for (const auto& [id, w] : m_controls) w->setEnabled(false);
+    const bool ok = report.Calculate(input, m_hub);
+    for (const auto& [id, w] : m_controls) w->setEnabled(true);
+    m_title->setEnabled(Check(kTitleCheck)->isChecked());
+    if (!ok) {
+        // Say why, with the samples that could not be used.
+        CStr text = report.error;
+        for (const CStr& s : report.skipped) text = text + CStr(u"\n") + s;
+        m_lastError = text;
+        CLogMessage().ShowWarning(text, this);
+        return false;
+    }
+    m_lastError = CStr();
+    if (m_sink) m_sink(report.BuildModel(input, true));
+    accept();
+    return true;
+}
+
+bool EditHOAQuantities(QWidget* parent, std::vector<double>& quantities) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(HoaQ(kTxtQuantityEditor));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* table = new QTableWidget(static_cast<int>(quantities.size()), 1, &dialog);
+    table->setObjectName(QStringLiteral("hoaQuantities"));
+    table->setHorizontalHeaderLabels({HoaQ(kTxtQuantityColumn)});
+    table->horizontalHeader()->setStretchLastSection(true);
+    for (size_t i = 0; i < quantities.size(); ++i)
+        table->setItem(static_cast<int>(i), 0, new QTableWidgetItem(QuantityText(quantities[i])));
+    layout->addWidget(table);
+    auto* row = new QHBoxLayout;
+    auto* add = new QPushButton(HoaQ(kTxtButtonAdd), &dialog);
+    auto* remove = new QPushButton(HoaQ(kTxtButtonRemove), &dialog);
+    add->setAutoDefault(false);
+    remove->setAutoDefault(false);
+    row->addWidget(add);
+    row->addWidget(remove);
+    layout->addLayout(row);
+    QObject::connect(add, &QPushButton::clicked, table, [table] {
+        table->insertRow(table->rowCount());
+        table->setItem(table->rowCount() - 1, 0, new QTableWidgetItem);
+        table->setCurrentCell(table->rowCount() - 1, 0);
+        table->editItem(table->item(table->rowCount() - 1, 0));
+    });
+    QObject::connect(remove, &QPushButton::clicked, table, [table] {
+        if (table->currentRow() >= 0) table->removeRow(table->currentRow());
+    });
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(box);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    // Kept sorted and within the range a quantity adsorbed can have; what does not read as a
+    // number is left out.
+    std::vector<double> read;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        bool ok = false;
+        const QTableWidgetItem* item = table->item(r, 0);
+        const double v = item ? item->text().trimmed().toDouble(&ok) : 0;
+        if (ok && std::isfinite(v) && v >= 0 && v <= kMaxQuantity) read.push_back(v);
+    }
+    std::sort(read.begin(), read.end());
+    read.erase(std::unique(read.begin(), read.end()), read.end());
+    if (read.size() > kMaxQuantities) read.resize(kMaxQuantities);
+    if (read.empty()) read.push_back(CHOAReportEditor::kDefaultQuantity);
+    quantities = read;
+    return true;
+}
+
+void SetupHOAMenuProcessing(CEventServer& menuEvents, QWidget* mainWindow, Hub* hub,
+                            IReportFrameOwner* reports) {
+    static const int owner = 0;
+    menuEvents.Unsubscribe(&owner, kEvMenuCommand, CHOAReportEditor::kMenuCommand);
+    menuEvents.Subscribe(
+        kEvMenuCommand, &owner,
+        [mainWindow, hub, reports](zEvent*) {
+            CHOAReportEditor editor(mainWindow, hub, [reports](std::shared_ptr<CReportModel> m) {
+                SendReportToDestination(reports, std::move(m), CReportDest(), CFileSpec());
+            });
+            editor.exec();
+            return 1;
+        },
+        CHOAReportEditor::kMenuCommand, CHOAReportEditor::kMenuCommand);
+}

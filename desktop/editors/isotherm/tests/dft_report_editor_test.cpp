@@ -1,0 +1,193 @@
+// The options form of the DFT reports, driven through its widgets: the pages switched off in its
+// list are the pages the report draws no more, Cancel puts everything back, the smoothing choice
+// enables the analyst's own value only for its entry, and the model choice lists the models of
+// the program's list that fit and takes the one chosen.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "desktop/editors/isotherm/dft_report_editor.h"
+#include "desktop/reporttypes/isotherm/dft_model_list.h"
+#include "desktop/reporttypes/isotherm/dft_report.h"
+#include "desktop/reporttypes/isotherm/slit_kernel.h"
+
+namespace isowin {
+QApplication& IsoApp();
+}
+
+namespace {
+
+class DftEditor : public ::testing::Test {
+protected:
+    DftEditor() {
+        isowin::IsoApp();
+        const auto folder =
+            std::filesystem::path(testing::TempDir()) / ("dfteditor-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        // The shipped nitrogen model and a second one of argon, both slit DFT models.
+        qvx::SSlitKernel k = qvx::MakeSlitKernel();
+        Write(folder / qvx::SlitKernelFileName(), qvx::SlitKernelFile());
+        qvx::SDFTModelHeader argon = k.header;
+        argon.gas = "Ar";
+        argon.identifier = "Ar slit at 87 K";
+        argon.bathTemperatureK = 87.3;
+        Write(folder / "argon.DF2",
+              qvx::CDFTModel::WriteBytes(argon, k.threshold, k.pressures, k.widths, k.kernel));
+        CDFTModelList::GetInstance().Clear();
+        CDFTModelList::GetInstance().Load(folder.string());
+        nitrogen = k.header.identifier;
+    }
+    ~DftEditor() override { CDFTModelList::GetInstance().Clear(); }
+    static void Write(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    template <class W>
+    static W* Get(CDFTReportEditor& e, int id) {
+        auto* w = qobject_cast<W*>(e.Control(id));
+        EXPECT_NE(w, nullptr) << id;
+        return w;
+    }
+
+    CDFTPoreSizeReportType report;
+    std::string nitrogen;
+};
+
+TEST_F(DftEditor, UncheckedPagesAreNoLongerOutputsAndCancelPutsThemBack) {
+    const int before = report.GetSelectedOutputCount();
+    {
+        CDFTReportEditor editor(nullptr, report);
+        auto* pages = Get<QListWidget>(editor, CDFTReportEditor::kPages);
+        ASSERT_EQ(pages->count(), 12);
+        EXPECT_EQ(CStr::FromQString(pages->item(1)->text()),
+                  CStr::CStrFromResource(kTxtDftIsothermTable));
+        pages->item(1)->setCheckState(Qt::Unchecked);
+        EXPECT_EQ(report.subReports.GetAt(1)->selected, 0) << "at once";
+        editor.reject();
+    }
+    EXPECT_EQ(report.subReports.GetAt(1)->selected, 1) << "Cancel puts it back";
+    {
+        CDFTReportEditor editor(nullptr, report);
+        auto* pages = Get<QListWidget>(editor, CDFTReportEditor::kPages);
+        pages->item(1)->setCheckState(Qt::Unchecked);
+        pages->item(10)->setCheckState(Qt::Unchecked);
+        editor.accept();
+        EXPECT_TRUE(editor.IsModified());
+    }
+    EXPECT_EQ(report.subReports.GetAt(1)->selected, 0);
+    report.showSubReports = true;
+    report.errorPage = false;
+    EXPECT_EQ(report.GetSelectedOutputCount(), before - 2);
+    CDFTReportEditor again(nullptr, report);
+    EXPECT_EQ(Get<QListWidget>(again, CDFTReportEditor::kPages)->item(1)->checkState(),
+              Qt::Unchecked)
+        << "the form shows what is stored";
+    again.reject();
+}
+
+TEST_F(DftEditor, OnlyPagesWithOptionsOfTheirOwnCanBeEdited) {
+    CDFTReportEditor editor(nullptr, report);
+    auto* pages = Get<QListWidget>(editor, CDFTReportEditor::kPages);
+    auto* edit = Get<QPushButton>(editor, CDFTReportEditor::kEditPage);
+    const struct {
+        int row;
+        bool editable;
+    } cases[] = {{0, true}, {1, false}, {2, true}, {9, true}, {10, false}, {11, false}};
+    for (const auto& c : cases) {
+        pages->setCurrentRow(c.row);
+        EXPECT_EQ(edit->isEnabled(), c.editable) << c.row;
+    }
+    editor.reject();
+}
+
+TEST_F(DftEditor, TheUserValueIsEditableOnlyWhenItIsTheChoice) {
+    CDFTReportEditor editor(nullptr, report);
+    auto* choice = Get<QComboBox>(editor, CDFTReportEditor::kSmoothingChoice);
+    auto* user = Get<QLineEdit>(editor, CDFTReportEditor::kUserSmoothing);
+    ASSERT_EQ(choice->count(), 15);
+    EXPECT_TRUE(choice->itemText(14).endsWith(QStringLiteral(" (user)")));
+    EXPECT_FALSE(user->isEnabled());
+    editor.OnValueChosen(14);
+    EXPECT_TRUE(user->isEnabled());
+    user->setText(QStringLiteral("0.75"));
+    editor.OnUserValueChanged();
+    EXPECT_DOUBLE_EQ(report.regularization.GetSelectedValue(), 0.75);
+    EXPECT_TRUE(choice->itemText(14).startsWith(QStringLiteral("0.75000")));
+    user->setText(QStringLiteral("12"));
+    editor.OnUserValueChanged();
+    EXPECT_DOUBLE_EQ(report.regularization.values[14], 0.75) << "outside 0 to 10: refused";
+    editor.OnValueChosen(5);
+    EXPECT_FALSE(user->isEnabled());
+    EXPECT_DOUBLE_EQ(report.regularization.GetSelectedValue(), 0.001);
+    editor.accept();
+}
+
+TEST_F(DftEditor, TheModelChoiceListsTheModelsOfItsKindAndTakesTheOneChosen) {
+    CDFTReportEditor editor(nullptr, report);
+    auto* model = Get<QComboBox>(editor, CDFTReportEditor::kModelChoice);
+    ASSERT_EQ(model->count(), 2) << "both slit DFT models";
+    model->setCurrentIndex(model->findText(QStringLiteral("Ar slit at 87 K")));
+    emit model->activated(model->currentIndex());
+    EXPECT_EQ(report.modelSpec.identifier, "Ar slit at 87 K");
+    EXPECT_EQ(report.modelSpec.gas, "Ar");
+    // Cylinder pores: no model of that kind, so the list says so and the choice is cleared.
+    auto* geometry = Get<QComboBox>(editor, CDFTReportEditor::kGeometryChoice);
+    geometry->setCurrentIndex(1);
+    emit geometry->activated(1);
+    EXPECT_EQ(model->count(), 1);
+    EXPECT_EQ(CStr::FromQString(model->itemText(0)), CStr::CStrFromResource(3352));
+    EXPECT_TRUE(report.modelSpec.identifier.empty());
+    editor.reject();
+    EXPECT_EQ(report.modelSpec.geometry, 0) << "Cancel";
+}
+
+TEST(DftModelChoice, TheSamplesGasAndTemperatureFilterTheList) {
+    isowin::IsoApp();
+    const auto folder =
+        std::filesystem::path(testing::TempDir()) / ("dftfilter-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    qvx::SSlitKernel k = qvx::MakeSlitKernel();
+    struct SModel {
+        const char* name;
+        const char* gas;
+        double t;
+    } models[] = {{"n2 at 75.5", "n2", 75.5}, {"N2 at 79", "N2", 79.0}, {"Ar at 77", "Ar", 77.0}};
+    for (const SModel& m : models) {
+        qvx::SDFTModelHeader h = k.header;
+        h.identifier = m.name;
+        h.gas = m.gas;
+        h.bathTemperatureK = m.t;
+        const std::vector<uint8_t> bytes =
+            qvx::CDFTModel::WriteBytes(h, k.threshold, k.pressures, k.widths, k.kernel);
+        std::ofstream(folder / (std::string(m.name) + ".DF2"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    CDFTModelList::GetInstance().Clear();
+    CDFTModelList::GetInstance().Load(folder.string());
+    CDFTModelSpec identity;
+    QComboBox geometry, model;
+    CDFTModelSpecEdit edit(identity, nullptr, &geometry, &model, false);
+    EXPECT_EQ(model.count(), 3);
+    // 77 K: 75.5 is within 2 K, 79 exactly 2 K away is not; the gas is compared without case.
+    edit.SetGasAndTemperature(1, 77.0, "N2");
+    ASSERT_EQ(model.count(), 1);
+    EXPECT_EQ(model.itemText(0), QStringLiteral("n2 at 75.5"));
+    // Only ".DF3" models: none of these.
+    QComboBox g2, m2;
+    CDFTModelSpecEdit only3(identity, nullptr, &g2, &m2, true);
+    EXPECT_EQ(CStr::FromQString(m2.itemText(0)), CStr::CStrFromResource(3352));
+    CDFTModelList::GetInstance().Clear();
+}
+
+}  // namespace

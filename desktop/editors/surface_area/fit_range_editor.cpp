@@ -1,0 +1,176 @@
+#include "desktop/editors/surface_area/fit_range_editor.h"
+
+#include <algorithm>
+
+#include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_graph.h"
+#include "desktop/reporttypes/surface_area/alpha_s_report.h"
+#include "desktop/reporttypes/surface_area/t_plot_report.h"
+
+CFitRangeEditor::CFitRangeEditor(QWidget* parent, CReportType& type,
+                                 std::shared_ptr<GADList> dataSets)
+    : QWidget(parent),
+      CInteractive(this, QSize(1000, 600)),
+      m_type(type),
+      m_dataSets(std::move(dataSets)) {
+    m_type.interactive = 1;
+    m_type.collectErrors = 0;
+}
+
+CFitRangeEditor::~CFitRangeEditor() {
+    m_type.interactive = 0;
+    m_type.collectErrors = 1;
+}
+
+void CFitRangeEditor::Open(const CStr& resultsTitle, double low, double high) {
+    if (m_dataSets) m_type.DoPlotReport(*m_dataSets, m_type.GetDataSetCount(*m_dataSets));
+    CreateResultsPage(kResults, 0.5, resultsTitle);
+    AddRangeGraph(kPlot, false);
+    SetPickRange(kPlot, low, high);
+    CInteractive::Recalculate();
+    resize(1000, 600);
+}
+
+void CFitRangeEditor::Recalculate() {
+    if (m_dataSets) m_type.DoPlotReport(*m_dataSets, m_type.GetDataSetCount(*m_dataSets));
+    CInteractive::Recalculate();
+}
+
+void CFitRangeEditor::ApplyRange(int index, double low, double high) {
+    if (index != kPlot) return;
+    StoreRange(std::min(low, high), std::max(low, high));
+    Recalculate();
+    m_modified = true;
+}
+
+void CFitRangeEditor::BuildGraph(int, CReportModel& model, CReportGraphData& graph) {
+    graph.SetTitle(PlotTitle());
+    graph.AddAxis(0, 1, XTitle());
+    graph.AddAxis(2, 2, YTitle());
+    for (int k = 0; k < 2; ++k) {
+        CDataSetColumn* x = model.NewColumn();
+        CDataSetColumn* y = model.NewColumn();
+        CRSGraphCurveData* c = graph.AddCurve(
+            k == 0 ? m_type.GetTitle() : CStr::CStrFromResource(kMsgLinkedCurveTitle), x, 1, y, 2);
+        if (!c) continue;
+        const int32_t color = CReportType::GetCurveColor(0);
+        c->SetGraphType(2);
+        c->SetColor(k == 0 ? color : CReportType::LightColor(color, 0.4));
+        c->SetMarker(1);
+        c->Show();
+    }
+}
+
+void CFitRangeEditor::FillGraph(int, CReportGraphData& graph) {
+    const SPoints p = Points();
+    std::vector<double> fx, fy, ox, oy;
+    for (size_t i = 0; i < p.x.size() && i < p.y.size() && i < p.fitted.size(); ++i) {
+        (p.fitted[i] ? fx : ox).push_back(p.x[i]);
+        (p.fitted[i] ? fy : oy).push_back(p.y[i]);
+    }
+    CRSGraphCurveData* fitted = graph.GetCurve(0);
+    CRSGraphCurveData* other = graph.GetCurve(1);
+    if (fitted && fitted->GetColumn(0) && fitted->GetColumn(1)) {
+        fitted->GetColumn(0)->SetNumbers(fx);
+        fitted->GetColumn(1)->SetNumbers(fy);
+        if (p.line) fitted->SetFitLine(p.slope, p.intercept);
+    }
+    if (other && other->GetColumn(0) && other->GetColumn(1)) {
+        other->GetColumn(0)->SetNumbers(ox);
+        other->GetColumn(1)->SetNumbers(oy);
+    }
+}
+
+void CFitRangeEditor::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ApplyWindowPositions(LayoutWindows(width(), height()));
+}
+
+// ---- alpha-S
+
+CAlphaSInteractiveEditor::CAlphaSInteractiveEditor(QWidget* parent, CAlphaSReportType& type,
+                                                   std::shared_ptr<GADList> dataSets)
+    : CFitRangeEditor(parent, type, std::move(dataSets)), m_alphaS(type) {
+    Open(sa::Text(kTxtAlphaSResults), type.fitLow, type.fitHigh);
+}
+
+CStr CAlphaSInteractiveEditor::PlotTitle() const {
+    return sa::Text(kTxtAlphaSPlot);
+}
+CStr CAlphaSInteractiveEditor::XTitle() const {
+    return sa::Text(kTxtAlphaSAxis);
+}
+CStr CAlphaSInteractiveEditor::YTitle() const {
+    return sa::Label(kTxtAlphaSQuantityAxis, DVolumeAds::Formatter().GetUnitsText());
+}
+
+CFitRangeEditor::SPoints CAlphaSInteractiveEditor::Points() const {
+    SPoints p;
+    const TFormatter<double>& qf = DVolumeAds::Formatter();
+    for (size_t i = 0; i < m_alphaS.alphaSPoints.size() && i < m_alphaS.inReference.size(); ++i) {
+        if (!m_alphaS.inReference[i]) continue;
+        p.x.push_back(m_alphaS.alphaSPoints[i].m_x);
+        p.y.push_back(qf.ToDisplayUnits(m_alphaS.alphaSPoints[i].m_y));
+        p.fitted.push_back(m_alphaS.inFit[i] != 0);
+    }
+    p.line = m_alphaS.HasUsableLine();
+    p.slope = qf.ToDisplayUnits(m_alphaS.fit.m_slope);
+    p.intercept = qf.ToDisplayUnits(m_alphaS.fit.m_intercept);
+    return p;
+}
+
+void CAlphaSInteractiveEditor::StoreRange(double low, double high) {
+    m_alphaS.SetAlphaSRange(low, high);
+}
+
+void CAlphaSInteractiveEditor::FillResults(COptionTableBuilder& builder) {
+    if (m_dataSets) m_alphaS.AddResultRows(builder, *m_dataSets);
+}
+
+// ---- t-plot
+
+CTPlotInteractiveEditor::CTPlotInteractiveEditor(QWidget* parent, CTPlotReportType& type,
+                                                 std::shared_ptr<GADList> dataSets)
+    : CFitRangeEditor(parent, type, std::move(dataSets)), m_tplot(type) {
+    const TFormatter<double>& tf = DThickness::Formatter();
+    Open(sa::Text(kTxtTPlotResults), tf.ToDisplayUnits(type.thicknessLow),
+         tf.ToDisplayUnits(type.thicknessHigh));
+}
+
+CStr CTPlotInteractiveEditor::PlotTitle() const {
+    return sa::Text(kTxtTPlotGraph);
+}
+CStr CTPlotInteractiveEditor::XTitle() const {
+    return sa::Label(kTxtTPlotAxisThickness, DThickness::Formatter().GetUnitsText());
+}
+CStr CTPlotInteractiveEditor::YTitle() const {
+    return sa::Label(kTxtTPlotAxisQuantity, DVolumeAds::Formatter().GetUnitsText());
+}
+
+CFitRangeEditor::SPoints CTPlotInteractiveEditor::Points() const {
+    SPoints p;
+    const TFormatter<double>& tf = DThickness::Formatter();
+    const TFormatter<double>& qf = DVolumeAds::Formatter();
+    const qvx::CTPlotCalc& r = m_tplot.GetCalcResult(0);
+    for (size_t k = 0; k < r.m_thickness.size() && k < r.m_y.size(); ++k) {
+        const double t = r.m_thickness[k];
+        if (!(t > 0)) continue;
+        p.x.push_back(tf.ToDisplayUnits(t));
+        p.y.push_back(qf.ToDisplayUnits(r.m_y[k]));
+        p.fitted.push_back(t >= r.m_low && t <= r.m_high);
+    }
+    p.line = m_tplot.HasUsableLine(0) && (r.m_status == qvx::CTPlotCalc::eComputed ||
+                                          r.m_status == qvx::CTPlotCalc::eNoReferenceArea);
+    p.slope = r.m_slope * qf.ToDisplayUnits(1.0) / tf.ToDisplayUnits(1.0);
+    p.intercept = qf.ToDisplayUnits(r.m_intercept);
+    return p;
+}
+
+void CTPlotInteractiveEditor::StoreRange(double low, double high) {
+    const TFormatter<double>& tf = DThickness::Formatter();
+    m_tplot.SetThicknessRange(tf.FromDisplayUnits(low), tf.FromDisplayUnits(high));
+}
+
+void CTPlotInteractiveEditor::FillResults(COptionTableBuilder& builder) {
+    if (m_dataSets) m_tplot.AddResultRows(builder, *m_dataSets);
+}

@@ -1,0 +1,4 @@
+// The editors of the surface-area report types, registered per report code at start-up.
+#pragma once
+
+void RegisterSurfaceAreaEditors();

@@ -1,0 +1,114 @@
+// The alpha-S and t-plot interactive editors: opened through their report types as the program
+// opens them, a range picked on the live plot is stored and changes the fitted line.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cmath>
+
+#include "desktop/editors/surface_area/fit_range_editor.h"
+#include "desktop/editors/surface_area/surface_area_editors.h"
+#include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_options.h"
+#include "desktop/reporttypes/surface_area/alpha_s_report.h"
+#include "desktop/reporttypes/surface_area/t_plot_report.h"
+
+namespace {
+
+QApplication& FitRangeApp() {
+    static int argc = 1;
+    static char name[] = "desktop_editors_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = qApp ? qApp : new QApplication(argc, argv);
+    return *app;
+}
+
+template <class T>
+T* OpenedEditor() {
+    T* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = dynamic_cast<T*>(w)) found = e;
+    return found;
+}
+
+class FitRangeEditors : public ::testing::Test {
+protected:
+    FitRangeEditors() {
+        FitRangeApp();
+        RegisterSurfaceAreaEditors();
+        auto set = std::make_unique<GAD>(nullptr, &options);
+        data = set.get();
+        sets->InsertAt(0, std::move(set));
+        data->m_densityConversionFactor = 0.0015468;
+    }
+    void SetPoints(const std::vector<std::pair<double, double>>& points) {
+        for (auto [x, q] : points) {
+            CPressureData row;
+            row.ValueAt(GAD::kRelative) = x;
+            row.ValueAt(GAD::kAbsolute) = 760 * x;
+            row.ValueAt(GAD::kQuantity) = q;
+            data->m_points.push_back(row);
+        }
+        data->SetCounts(static_cast<uint16_t>(points.size()), 0);
+    }
+    CReportOptionsBase options;
+    std::shared_ptr<GADList> sets = std::make_shared<GADList>();
+    GAD* data = nullptr;
+};
+
+TEST_F(FitRangeEditors, APickedAlphaSRangeFitsItsOwnPoints) {
+    auto* alphaS = static_cast<CAlphaSReportType*>(
+        options.AddReportType(std::make_unique<CAlphaSReportType>(), true));
+    alphaS->reference.clear();
+    for (int i = 1; i <= 18; ++i) alphaS->reference.emplace_back(0.05 * i, 0.05 * i / 0.4);
+    alphaS->fitLow = 0.15;
+    alphaS->fitHigh = 0.45;
+    // On the straight reference alpha-s = (P/Po) / 0.4 the sample adsorbs q = 20 + 50 alpha-s up
+    // to alpha-s 0.5 and q = 10 + 70 alpha-s above: slope 50 by hand below, 70 above.
+    std::vector<std::pair<double, double>> points;
+    for (double x : {0.08, 0.12, 0.16, 0.3, 0.4, 0.5}) {
+        const double a = x / 0.4;
+        points.push_back({x, a <= 0.5 ? 20 + 50 * a : 10 + 70 * a});
+    }
+    SetPoints(points);
+    ASSERT_TRUE(alphaS->OpenInteractiveEditor(nullptr, nullptr, sets, 0));
+    auto* editor = OpenedEditor<CAlphaSInteractiveEditor>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_NEAR(alphaS->fit.m_slope, 50, 1e-9);
+    editor->OnRangeChanged(CFitRangeEditor::kPlot, true, 1.3, 0.7);
+    EXPECT_DOUBLE_EQ(alphaS->fitLow, 0.7);
+    EXPECT_DOUBLE_EQ(alphaS->fitHigh, 1.3);
+    EXPECT_TRUE(editor->IsModified());
+    EXPECT_NEAR(alphaS->fit.m_slope, 70, 1e-9);
+    bool shown = false;
+    for (const CStr& t : editor->ResultsBuilder()->GetValueColumn()->GetTexts())
+        shown = shown || t.Text().find(u"70.0000") != std::u16string::npos;
+    EXPECT_TRUE(shown) << "the results show the new slope";
+    delete editor;
+    EXPECT_EQ(alphaS->interactive, 0);
+}
+
+TEST_F(FitRangeEditors, APickedThicknessRangeIsStoredInTheReportsUnit) {
+    auto* tplot = static_cast<CTPlotReportType*>(
+        options.AddReportType(std::make_unique<CTPlotReportType>(), true));
+    tplot->areaSource = CTPlotReportType::kSourceEntered;
+    tplot->enteredArea = 300;
+    // q = 30 + 10 t on the Harkins-Jura curve t = (13.99 / (0.034 - log10 x))^0.5 A.
+    std::vector<std::pair<double, double>> points;
+    for (double x : {0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.5})
+        points.push_back({x, 30 + 10 * std::sqrt(13.99 / (0.034 - std::log10(x)))});
+    SetPoints(points);
+    ASSERT_TRUE(tplot->OpenInteractiveEditor(nullptr, nullptr, sets, 0));
+    auto* editor = OpenedEditor<CTPlotInteractiveEditor>();
+    ASSERT_NE(editor, nullptr);
+    const TFormatter<double>& tf = DThickness::Formatter();
+    // The picker works in the user's unit of thickness; the options keep angstrom.
+    editor->OnRangeChanged(CFitRangeEditor::kPlot, true, tf.ToDisplayUnits(6.0),
+                           tf.ToDisplayUnits(3.0));
+    EXPECT_NEAR(tplot->thicknessLow, 3.0, 1e-9);
+    EXPECT_NEAR(tplot->thicknessHigh, 6.0, 1e-9);
+    EXPECT_NEAR(tplot->GetCalcResult(0).m_slope, 10, 1e-9);
+    EXPECT_NEAR(tplot->GetMicroporeVolume(), 30 * 0.0015468, 1e-9);
+    delete editor;
+}
+
+}  // namespace

@@ -1,0 +1,529 @@
+// The program itself, started as main() starts it: a user adds a demonstration degas unit through
+// the Halvicon popup, the unit comes up and its status window shows its ports; two samples are
+// degassed to their end on the model clock, and a unit that stops answering mid-run leaves its
+// samples undone until it is found again.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+#include "desktop/core/app_paths.h"
+#include "desktop/core/defaults.h"
+#include "desktop/core/log.h"
+#include "desktop/core/profile.h"
+#include "desktop/prep/halvicon/hlv_chain.h"
+#include "desktop/prep/halvicon/hlv_instrument.h"
+#include "desktop/prep/halvicon/hlv_unit.h"
+#include "desktop/prep/halvicon/hlv_views.h"
+#include "desktop/prep/halvicon/tests/hlv_sim_support.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/sample/degas_cond.h"
+#include "desktop/sample/degas_table.h"
+#include "desktop/sample/sample.h"
+#include "desktop/sample/sample_log.h"
+#include "desktop/shell/base_app.h"
+#include "desktop/shell/main_frame.h"
+#include "linklib/tm1shot.h"
+#include "linklib/tmtimer.h"
+
+// The system's font and picture libraries keep a few bytes of their own to the end.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libemf2svg\n";
+}
+
+namespace {
+
+class HalviconProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HLVTestApp();
+        ASSERT_TRUE(home.isValid());
+        m_program = GetProgramFilePath();
+        if (prepare) {
+            // The settings file the program will read, named after the program file.
+            CProfileFile settings(CStr::FromQString(
+                home.filePath(GetProgramName().ToQString() + QStringLiteral(".INI"))));
+            prepare(settings);
+        }
+        app = std::make_unique<C6573App>(
+            ParseAppOptions({QStringLiteral("6573"), QStringLiteral("--home"), home.path(),
+                             QStringLiteral("--runtime"), home.path()}));
+        ASSERT_TRUE(app->InitInstance()) << app->Trace().join('\n').toStdString();
+        frame = app->MainFrame();
+        ASSERT_NE(frame, nullptr);
+        frame->resize(1280, 900);
+        frame->show();
+        Pump();
+        // The program's own messages go to a recorder from here on.
+        m_oldSink = GetMessageSink();
+        SetMessageSink(sink);
+    }
+    void TearDown() override {
+        if (app) {
+            SetMessageSink(m_oldSink);
+            app->ExitInstance();
+            app.reset();
+            Pump();
+        }
+        SetProgramFilePath(m_program);
+    }
+    static void Pump() {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    }
+    // Model time: the link's and the simulated unit's timers run on the manual clock.
+    void Advance(uint32_t ms) {
+        for (uint32_t t = 0; t < ms; t += 100) {
+            clock.Advance(100);
+            CTimeOneShot::Tick();
+            Pump();
+        }
+    }
+    bool AdvanceUntil(const std::function<bool()>& done, uint32_t limitMs) {
+        for (uint32_t t = 0; t < limitMs && !done(); t += 100) Advance(100);
+        return done();
+    }
+    QMenu* Popup() const { return frame->menuBar()->findChild<QMenu*>("HalviconPopup"); }
+    QAction* PopupAction(const char* name) const {
+        for (QAction* a : Popup()->actions()) {
+            if (a->objectName() == QLatin1String(name)) return a;
+            if (a->menu() && a->menu()->objectName() == QLatin1String(name)) return a;
+        }
+        return nullptr;
+    }
+    // Adds a unit through the popup's Add command and its dialog, as the user does.
+    void AddUnit(const QString& serial) {
+        QMenu* popup = Popup();
+        ASSERT_NE(popup, nullptr);
+        emit popup->aboutToShow();
+        QAction* add = PopupAction("HalviconAdd");
+        ASSERT_NE(add, nullptr);
+        ASSERT_TRUE(add->isEnabled());
+        add->trigger();
+        Pump();
+        auto* dialog = frame->findChild<CHLVAddDialog*>("HalviconAddDialog");
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(dialog->isVisible());
+        QTest::keyClicks(dialog->SerialEdit(), serial);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        Pump();
+    }
+    // A sample with three heating stages in the vacuum unit's table (90, 150 and 300 C).
+    CFileSpec MakeSample(const QString& name, const std::vector<double>& ramps = {10, 10, 10}) {
+        const CFileSpec file(CStr::FromQString(home.filePath(name)));
+        CGasAdsSample sample(GetProgramFileManager(), file, kAccessExclusive);
+        EXPECT_TRUE(sample.IsOpen());
+        if (auto* cond = dynamic_cast<CDegasCond*>(sample.GetPart(kSubsetDegasConditions))) {
+            cond->DegasType = kDegasVacuumTable;
+            cond->DegasTable->Clear();
+            const double soaks[] = {90.0, 150.0, 300.0};
+            for (size_t i = 0; i < 3; ++i) {
+                CDegasTableEntry e;
+                e.SoakTemp = soaks[i];
+                e.HLRampRate = ramps.at(i);
+                e.StepSoakTime = 60;
+                cond->DegasTable->Insert(e, cond->DegasTable->GetCount());
+            }
+        }
+        sample.SetSampleState(kStateNoData);
+        EXPECT_NE(sample.Create(CFileSpec()), 0);
+        return file;
+    }
+    uint16_t StoredState(const CFileSpec& file) {
+        CGasAdsSample sample(GetProgramFileManager(), file, kAccessSharedRead);
+        return sample.GetSampleState();
+    }
+    std::vector<std::string> StoredLog(const CFileSpec& file) {
+        CGasAdsSample sample(GetProgramFileManager(), file, kAccessSharedRead);
+        std::vector<std::string> texts;
+        if (auto* log = dynamic_cast<CSampleLog*>(sample.GetPart(kSubsetSampleLog)))
+            for (const auto& e : log->Entries()) texts.push_back(e.Text.ToUtf8());
+        return texts;
+    }
+    static bool Contains(const std::vector<std::string>& texts, const std::string& part) {
+        for (const auto& t : texts)
+            if (t.find(part) != std::string::npos) return true;
+        return false;
+    }
+    // Starts the two samples on ports 2 and 5 through the unit's Degas dialog.
+    void StartTwo(CInstrumentSystem941& system, const CFileSpec& a, const CFileSpec& b) {
+        emit system.Menu()->aboutToShow();
+        QAction* degas = system.Menu()->findChild<QAction*>("HalviconDegas");
+        ASSERT_NE(degas, nullptr);
+        ASSERT_TRUE(degas->isEnabled());
+        degas->trigger();
+        Pump();
+        auto* dialog = frame->findChild<CHLVDegasDialog*>("HalviconDegasDialog");
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->FileEdit(1), a.GetFullPath().ToQString());
+        QTest::keyClicks(dialog->FileEdit(4), b.GetFullPath().ToQString());
+        EXPECT_TRUE(dialog->PortBox(1)->isChecked());
+        dialog->findChild<QPushButton*>("HalviconDegasStart")->click();
+        Pump();
+    }
+
+    // Fills the settings file before the program starts (set by a test's constructor).
+    std::function<void(CProfileFile&)> prepare;
+    CTimeManualClock clock{1000};
+    CTimeScopedClock scoped{clock};
+    QTemporaryDir home;
+    std::shared_ptr<CScriptedMessageSink> sink = std::make_shared<CScriptedMessageSink>();
+    std::unique_ptr<C6573App> app;
+    CMainFrameBase* frame = nullptr;
+
+private:
+    CStr m_program;
+    std::shared_ptr<CMessageSink> m_oldSink;
+};
+
+TEST_F(HalviconProgramTest, ADemoUnitAddedFromThePopupComesUpAndShowsItsPorts) {
+    // No unit is configured: the popup sits at menu-bar position 1 with Add only.
+    ASSERT_NE(Popup(), nullptr);
+    EXPECT_EQ(frame->menuBar()->actions().indexOf(Popup()->menuAction()), 1);
+    emit Popup()->aboutToShow();
+    EXPECT_FALSE(PopupAction("HalviconRemove")->isEnabled());
+
+    AddUnit(QStringLiteral("Demo-941"));
+    // The unit is written into the settings and comes up over its link.
+    CStr serial;
+    app->Defaults()->GetSettingsProfile()->ReadString(CStr(u"Halvicon 1"), CStr(u"Serial"), serial,
+                                                      512, CStr());
+    EXPECT_EQ(serial.ToUtf8(), "Demo-941");
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    ASSERT_NE(system->Menu(), nullptr);
+    EXPECT_EQ(system->Menu()->title(), QStringLiteral("Halvicon 1"));
+    // The unit's menu comes before Add and Remove.
+    const QList<QAction*> items = Popup()->actions();
+    EXPECT_LT(items.indexOf(system->Menu()->menuAction()),
+              items.indexOf(PopupAction("HalviconAdd")));
+    emit Popup()->aboutToShow();
+    EXPECT_TRUE(PopupAction("HalviconRemove")->isEnabled());
+
+    // Its status window lists the six ports with the unit's idle state.
+    system->Menu()->findChild<QAction*>("HalviconStatus")->trigger();
+    Advance(1000);
+    auto* status = qobject_cast<QWidget*>(system->StatusWindow());
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->windowTitle(), QStringLiteral("Status of Halvicon 1"));
+    auto* table = status->findChild<QTableWidget*>();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), 6);
+    EXPECT_EQ(table->item(5, CHLVStatusView::kPort)->text(), QStringLiteral("6"));
+    EXPECT_FALSE(table->item(0, CHLVStatusView::kState)->text().isEmpty());
+    EXPECT_GT(status->width(), 300);
+}
+
+TEST_F(HalviconProgramTest, TwoSamplesAreDegassedToTheirEndAndTheirFilesSaySo) {
+    const CFileSpec a = MakeSample(QStringLiteral("first.SMP"));
+    const CFileSpec b = MakeSample(QStringLiteral("second.SMP"));
+    AddUnit(QStringLiteral("DEMO-2"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    StartTwo(*system, a, b);
+    ASSERT_TRUE(system->GetInstConfig()->IsPortInUse(1));
+    ASSERT_TRUE(system->GetInstConfig()->IsPortInUse(4));
+    EXPECT_FALSE(system->GetInstConfig()->IsPortInUse(0));
+    // While it runs the samples are taken for degassing, with the start in their logs.
+    Advance(3000);
+    EXPECT_EQ(StoredState(a), kStatePrepTaken);
+    EXPECT_TRUE(Contains(StoredLog(a), "Degas started on"));
+    // The status window names the samples on their ports.
+    auto* table =
+        system->StatusWindow() ? system->StatusWindow()->findChild<QTableWidget*>() : nullptr;
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->item(1, CHLVStatusView::kSample)->text(), QStringLiteral("first.SMP"));
+    EXPECT_EQ(table->item(4, CHLVStatusView::kSample)->text(), QStringLiteral("second.SMP"));
+
+    // The simulated unit walks each port through its steps, one per two seconds, to the end;
+    // the ports are then cleared and free again.
+    ASSERT_TRUE(AdvanceUntil(
+        [&] {
+            return !system->GetInstConfig()->IsPortInUse(1) &&
+                   !system->GetInstConfig()->IsPortInUse(4);
+        },
+        120000));
+    for (const CFileSpec& f : {a, b}) {
+        EXPECT_EQ(StoredState(f), kStatePrepDone);
+        const auto log = StoredLog(f);
+        EXPECT_TRUE(Contains(log, "Degas started on")) << f.GetFullPath().ToUtf8();
+        EXPECT_TRUE(Contains(log, "Degas complete.")) << f.GetFullPath().ToUtf8();
+    }
+    EXPECT_FALSE(system->Degas()->Samples().Port(1).IsOccupied());
+}
+
+TEST_F(HalviconProgramTest, AUnitLostMidRunLeavesItsSamplesUndoneUntilItIsFoundAgain) {
+    const CFileSpec a = MakeSample(QStringLiteral("held.SMP"));
+    const CFileSpec b = MakeSample(QStringLiteral("other.SMP"));
+    AddUnit(QStringLiteral("DEMO-4"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    StartTwo(*system, a, b);
+    Advance(4000);
+    ASSERT_EQ(StoredState(a), kStatePrepTaken);
+
+    // The unit goes silent: it takes the polls in and answers none. It is given up after about
+    // thirty seconds, as a real unit is.
+    std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-4", {});
+    system->GetInstrument()->SetGivesUp(true);
+    unit->ManualEnd().silent = true;
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) == nullptr; }, 60000));
+    // Nothing is called degassed: both samples are still taken, their logs say what happened,
+    // and the unit offers its connect menu again.
+    for (const CFileSpec& f : {a, b}) {
+        EXPECT_EQ(StoredState(f), kStatePrepTaken) << f.GetFullPath().ToUtf8();
+        const auto log = StoredLog(f);
+        EXPECT_TRUE(Contains(log, "stopped answering")) << f.GetFullPath().ToUtf8();
+        EXPECT_FALSE(Contains(log, "Degas complete.")) << f.GetFullPath().ToUtf8();
+    }
+    EXPECT_TRUE(CHalviconChain::Get()->IsConnectMenuShown(1));
+
+    // The unit answers again and the user connects it: the runs are taken up where the unit
+    // has them and the samples are finished when it reports their end.
+    unit->ManualEnd().silent = false;
+    QAction* connect = nullptr;
+    for (QAction* item : Popup()->actions())
+        if (item->menu() && item->menu()->objectName() == QLatin1String("HalviconConnectMenu1"))
+            connect = item->menu()->actions().value(0);
+    ASSERT_NE(connect, nullptr);
+    connect->trigger();
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    system = FindHalviconSystem(0);
+    ASSERT_TRUE(AdvanceUntil(
+        [&] {
+            return !system->GetInstConfig()->IsPortInUse(1) &&
+                   !system->GetInstConfig()->IsPortInUse(4);
+        },
+        120000));
+    for (const CFileSpec& f : {a, b}) {
+        EXPECT_EQ(StoredState(f), kStatePrepDone) << f.GetFullPath().ToUtf8();
+        EXPECT_TRUE(Contains(StoredLog(f), "Degas complete.")) << f.GetFullPath().ToUtf8();
+    }
+}
+
+TEST_F(HalviconProgramTest, RampRatesBeyondTheUnitsRangeAreLimitedWithOneNotePerStart) {
+    // The unit heats at 0.1 to 10 C/min: 15 and 50 are sent as 10, 0.05 as 0.1.
+    const CFileSpec a = MakeSample(QStringLiteral("fast.SMP"), {15, 5, 50});
+    const CFileSpec b = MakeSample(QStringLiteral("slow.SMP"), {0.05, 2, 10});
+    AddUnit(QStringLiteral("DEMO-5"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    sink->m_asked.clear();
+    StartTwo(*FindHalviconSystem(0), a, b);
+    std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-5", {});
+    unit->PumpNow();
+    // The unit's heating steps (code 13) carry stage, stage count, ramp rate and soak.
+    auto ramps = [&](unsigned port) {
+        std::vector<float> found;
+        for (const auto& step : unit->OperationEnd().Steps(port))
+            if (step.code == 13) found.push_back(step.param[2]);
+        return found;
+    };
+    EXPECT_EQ(ramps(1), (std::vector<float>{10.0f, 5.0f, 10.0f}));
+    EXPECT_EQ(ramps(4), (std::vector<float>{0.1f, 2.0f, 10.0f}));
+    int notes = 0;
+    for (const auto& asked : sink->m_asked)
+        if (asked.text.ToUtf8().find("out of range") != std::string::npos) ++notes;
+    EXPECT_EQ(notes, 1);
+}
+
+// Units configured before the program starts, in sections 2 and 4 with a wrong count.
+class HalviconConfiguredTest : public HalviconProgramTest {
+protected:
+    HalviconConfiguredTest() {
+        prepare = [](CProfileFile& settings) {
+            settings.WriteString(CStr(u"Halvicon 2"), CStr(u"Serial"), CStr(u"DEMO-B"));
+            settings.WriteString(CStr(u"Halvicon 4"), CStr(u"Serial"), CStr(u"DEMO-D"));
+            settings.WriteInt(CStr(u"private"), CStr(u"Halvicons"), 5);
+        };
+    }
+    std::string Serial(int unit) {
+        CStr value;
+        app->Defaults()->GetSettingsProfile()->ReadString(
+            CStr::FromUtf8("Halvicon " + std::to_string(unit)), CStr(u"Serial"), value, 512,
+            CStr());
+        return value.ToUtf8();
+    }
+};
+
+TEST_F(HalviconConfiguredTest, TheConfiguredUnitsMoveUpAndStartOneAfterAnother) {
+    // The sections move to units 1 and 2 in their order, and the count follows them.
+    EXPECT_EQ(Serial(1), "DEMO-B");
+    EXPECT_EQ(Serial(2), "DEMO-D");
+    EXPECT_EQ(Serial(4), "");
+    int32_t count = 0;
+    app->Defaults()->GetSettingsProfile()->ReadInt(CStr(u"private"), CStr(u"Halvicons"), count, 0);
+    EXPECT_EQ(count, 2);
+    ASSERT_TRUE(AdvanceUntil(
+        [] { return FindHalviconSystem(0) != nullptr && FindHalviconSystem(1) != nullptr; },
+        30000));
+    EXPECT_EQ(FindHalviconSystem(0)->GetInstConfig()->GetSerialNumber(), "DEMO-B");
+    EXPECT_EQ(FindHalviconSystem(1)->GetInstConfig()->GetSerialNumber(), "DEMO-D");
+    // Their menus sit in unit order before Add and Remove.
+    const QList<QAction*> items = Popup()->actions();
+    const auto first = items.indexOf(FindHalviconSystem(0)->Menu()->menuAction());
+    const auto second = items.indexOf(FindHalviconSystem(1)->Menu()->menuAction());
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(FindHalviconSystem(1)->Menu()->title(), QStringLiteral("Halvicon 2"));
+}
+
+TEST_F(HalviconConfiguredTest, RemovingAUnitTakesItsMenuAndItsSectionAway) {
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(1) != nullptr; }, 30000));
+    emit Popup()->aboutToShow();
+    QAction* remove = PopupAction("HalviconRemove");
+    ASSERT_TRUE(remove->isEnabled());
+    remove->trigger();
+    Pump();
+    auto* dialog = frame->findChild<CHLVRemoveDialog*>("HalviconRemoveDialog");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->Units()->count(), 2);
+    EXPECT_EQ(dialog->Units()->item(0)->text(), QStringLiteral("Halvicon 1 (DEMO-B)"));
+    // While the dialog is open the chain is busy: Add and Remove are grey.
+    emit Popup()->aboutToShow();
+    EXPECT_FALSE(PopupAction("HalviconAdd")->isEnabled());
+    dialog->Units()->setCurrentRow(0);
+    dialog->findChild<QPushButton*>("HalviconRemoveUnit")->click();
+    Pump();
+    EXPECT_EQ(FindHalviconSystem(0), nullptr);
+    EXPECT_NE(FindHalviconSystem(1), nullptr);  // unit numbers stay while the program runs
+    EXPECT_EQ(Serial(1), "");
+    EXPECT_EQ(dialog->Units()->count(), 1);
+    EXPECT_EQ(Popup()->findChild<QMenu*>("HalviconUnit1"), nullptr);
+    for (QAction* a : Popup()->actions())
+        EXPECT_FALSE(a->menu() && a->menu()->title() == QStringLiteral("Halvicon 1"));
+}
+
+TEST_F(HalviconProgramTest, AUnitThatCannotBeAddedSaysWhy) {
+    // Without the computer's own address no address is free for a unit on the network; a
+    // demonstration unit needs none.
+    sink->m_asked.clear();
+    EXPECT_FALSE(CHalviconChain::Get()->AddUnit("12345"));
+    ASSERT_EQ(sink->m_asked.size(), 1u);
+    EXPECT_NE(sink->m_asked[0].text.ToUtf8().find("No free instrument address"), std::string::npos);
+    // Four units fill every place: Add is grey, and a fifth is refused.
+    for (const char* serial : {"demo 1", "demo 2", "demo 3", "demo 4"})
+        EXPECT_TRUE(CHalviconChain::Get()->AddUnit(serial)) << serial;
+    emit Popup()->aboutToShow();
+    EXPECT_FALSE(PopupAction("HalviconAdd")->isEnabled());
+    sink->m_asked.clear();
+    EXPECT_FALSE(CHalviconChain::Get()->AddUnit("demo 5"));
+    ASSERT_EQ(sink->m_asked.size(), 1u);
+    EXPECT_NE(sink->m_asked[0].text.ToUtf8().find("demo 5 is not added"), std::string::npos);
+}
+
+TEST_F(HalviconProgramTest, PortsAreEvacuatedAndBackfilledFromTheUnitsMenu) {
+    AddUnit(QStringLiteral("DEMO-6"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-6", {});
+    emit system->Menu()->aboutToShow();
+    system->Menu()->findChild<QAction*>("HalviconEvacuate")->trigger();
+    Pump();
+    auto* evac = frame->findChild<CHLVEvacBackfillDialog*>("HalviconEvacDialog");
+    ASSERT_NE(evac, nullptr);
+    // Start waits for a port; the other run commands wait for this dialog.
+    EXPECT_FALSE(evac->StartButton()->isEnabled());
+    emit system->Menu()->aboutToShow();
+    EXPECT_FALSE(system->Menu()->findChild<QAction*>("HalviconDegas")->isEnabled());
+    ASSERT_EQ(evac->Fields().size(), 3u);
+    // A rate beyond the unit's 1 to 50 mmHg/s cannot be entered: it stays at the limit.
+    evac->Fields()[0]->setValue(75);
+    EXPECT_EQ(evac->Fields()[0]->value(), 50.0);
+    evac->Fields()[0]->setValue(7.5);
+    evac->Fields()[1]->setValue(12);
+    evac->Fields()[2]->setValue(0.02);
+    evac->PortBox(2)->setChecked(true);
+    evac->PortBox(5)->setChecked(true);
+    ASSERT_TRUE(evac->StartButton()->isEnabled());
+    evac->StartButton()->click();
+    Pump();
+    unit->PumpNow();
+    EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(2));
+    EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(5));
+    // The unit got the values: its evacuation steps carry them (code 10: rate and unrestricted
+    // evacuation, code 11: the vacuum level).
+    bool seen10 = false, seen11 = false;
+    for (const auto& step : unit->OperationEnd().Steps(5)) {
+        if (step.code == 10) {
+            seen10 = true;
+            EXPECT_FLOAT_EQ(step.param[0], 7.5f);
+            EXPECT_FLOAT_EQ(step.param[1], 12.0f);
+        } else if (step.code == 11) {
+            seen11 = true;
+            EXPECT_FLOAT_EQ(step.param[0], 0.02f);
+        }
+    }
+    EXPECT_TRUE(seen10 && seen11);
+
+    // Backfill port 1 while the evacuation runs; ports in use cannot be chosen.
+    emit system->Menu()->aboutToShow();
+    system->Menu()->findChild<QAction*>("HalviconBackfill")->trigger();
+    Pump();
+    auto* backfill = frame->findChild<CHLVEvacBackfillDialog*>("HalviconBackfillDialog");
+    ASSERT_NE(backfill, nullptr);
+    EXPECT_FALSE(backfill->PortBox(2)->isEnabled());
+    backfill->PortBox(0)->setChecked(true);
+    backfill->StartButton()->click();
+    Pump();
+    EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(0));
+    // All three runs end and free their ports; no sample record was touched.
+    ASSERT_TRUE(AdvanceUntil(
+        [&] {
+            return !system->GetInstConfig()->IsPortInUse(0) &&
+                   !system->GetInstConfig()->IsPortInUse(2) &&
+                   !system->GetInstConfig()->IsPortInUse(5);
+        },
+        60000));
+    for (int p = 0; p < 6; ++p) EXPECT_FALSE(system->Degas()->Samples().Port(p).IsOccupied());
+}
+
+TEST_F(HalviconProgramTest, AStartAskedForAtTheUnitRunsThePortsQuickStartConditions) {
+    const CFileSpec source = MakeSample(QStringLiteral("recipe.SMP"), {3, 4, 6});
+    AddUnit(QStringLiteral("DEMO-7"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    // Port 3 takes the conditions of a sample file through the quick-start dialog.
+    system->Menu()->findChild<QAction*>("HalviconQuickStart")->trigger();
+    Pump();
+    auto* dialog = frame->findChild<CHLVQuickStartDialog*>("HalviconQuickStartDialog");
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->FileEdit(2), source.GetFullPath().ToQString());
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+    Pump();
+    ASSERT_EQ(system->Degas()->QuickStart().GetCondition(2)->DegasTable->GetCount(), 3);
+
+    // The operator asks the unit to start port 3.
+    std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-7", {});
+    using SFull = CComHLVManTypes::SHLVFullStatus;
+    unit->ManualEnd().status.SetU32At(16, 1);
+    unit->ManualEnd().status.SetU32At(SFull::Port(2, SFull::RequestFlag), 1);
+    ASSERT_TRUE(AdvanceUntil([&] { return system->GetInstConfig()->IsPortInUse(2); }, 5000));
+    unit->PumpNow();
+    std::vector<float> ramps;
+    for (const auto& step : unit->OperationEnd().Steps(2))
+        if (step.code == 13) ramps.push_back(step.param[2]);
+    EXPECT_EQ(ramps, (std::vector<float>{3.0f, 4.0f, 6.0f}));
+    // The unit was answered (it dropped the request), and the port is named, with no sample.
+    Advance(1000);
+    EXPECT_EQ(unit->ManualEnd().status.U32At(16), 0u);
+    EXPECT_EQ(system->Degas()->Samples().Port(2).portName.ToUtf8(), "Port 3");
+    EXPECT_EQ(system->Degas()->Samples().Port(2).Sample(), nullptr);
+    EXPECT_EQ(StoredState(source), kStateNoData);
+    EXPECT_FALSE(system->GetInstConfig()->IsPortInUse(0));
+    ASSERT_TRUE(AdvanceUntil([&] { return !system->GetInstConfig()->IsPortInUse(2); }, 60000));
+}
+
+}  // namespace

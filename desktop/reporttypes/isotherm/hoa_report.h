@@ -1,0 +1,77 @@
+// The isosteric heat-of-adsorption report: the isotherms of several sample files of one material
+// measured at different bath temperatures, joined into isosteres at the quantities the analyst
+// lists, and their pages: the isostere table, the isostere graph (ln P against 1/T) and the heat
+// against the quantity adsorbed. It is no report type of a sample: its editor assembles it.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/core/str.h"
+#include "desktop/reporttypes/isotherm/hoa_calculation.h"
+
+class CReportModel;
+class CReportTypeData;
+class CReportDataItemBase;
+class CReportGraphData;
+class Hub;
+
+enum EHOAReportText : unsigned {
+    kTxtHoaReportTitle = 7159,
+    kTxtHoaTableTitle = 7160,
+    kTxtHoaColQuantity = 7161,
+    kTxtHoaColSlope = 7162,
+    kTxtHoaColIntercept = 7163,
+    kTxtHoaColHeat = 7164,
+    kTxtHoaColHeatError = 7165,
+    kTxtHoaIsostereGraph = 7180,
+    kTxtHoaInverseT = 7181,
+    kTxtHoaLnP = 7182,
+    kTxtHoaHeatGraph = 7183,
+    kTxtHoaHeatX = 7184,
+    kTxtHoaHeatY = 7190,
+    kTxtHoaHeatCurve = 7191,
+    kTxtHoaSampleLowPoints = 7195,
+    kTxtHoaSampleMissing = 7198,
+    kTxtHoaSampleUnopened = 7199,
+    kTxtHoaNoQuantityReached = 7201,
+    kTxtHoaReportTime = 6870,
+};
+
+// What the report reads of its editor: the samples with their bath temperatures and the points
+// used, the quantities, the pages and the header.
+struct SHOAReportInput {
+    struct SSample {
+        std::string path;
+        double bathTemperatureK = 77.3;
+        std::vector<uint8_t> used;  // per quantity
+    };
+    std::vector<SSample> samples;
+    std::vector<double> quantities;  // cm3/g STP
+    std::array<uint16_t, 3> outputs{1, 1, 1};
+    uint16_t titleFlag = 1;
+    CStr title;
+};
+
+class CHOAReport {
+public:
+    // Reads every sample file through the hub; a sample that cannot be used is listed in the
+    // skipped texts and left out. False, with the reason, when no report can be made.
+    bool Calculate(const SHOAReportInput& input, Hub* hub);
+    // The pages of the selected outputs (after a successful calculation).
+    std::shared_ptr<CReportModel> BuildModel(const SHOAReportInput& input, bool screen) const;
+    // The name of an output's page; empty for another kind.
+    static CStr GetSectionName(int kind);
+
+    CHOACalculation calc;
+    std::vector<CStr> skipped;
+    CStr error;
+
+private:
+    CReportDataItemBase* AddTable(CReportModel& model, CReportTypeData& section,
+                                  CReportDataItemBase* after) const;
+    CReportDataItemBase* AddIsostereGraph(CReportModel& model, CReportTypeData& section) const;
+    CReportDataItemBase* AddHeatGraph(CReportModel& model, CReportTypeData& section) const;
+};

@@ -1,0 +1,51 @@
+#include "desktop/reporttypes/pore_size/psd_options.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_type.h"
+
+namespace psd {
+
+bool SameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+int SelectedOutputCount(bool errorPage, std::span<const uint16_t> flags) {
+    return (errorPage ? 1 : 0) + static_cast<int>(std::count_if(flags.begin(), flags.end(),
+                                                                [](uint16_t f) { return f; }));
+}
+
+int OutputKind(int output, bool errorPage, std::span<const uint16_t> flags, int errorKind) {
+    int index = output;
+    if (errorPage) {
+        if (output == 0) return errorKind;
+        --index;
+    }
+    for (size_t k = 0; k < flags.size(); ++k) {
+        if (!flags[k]) continue;
+        if (index == 0) return static_cast<int>(k);
+        --index;
+    }
+    return errorKind;
+}
+
+SPageStart StartPage(CReportType& type, bool errorPage, CReportModel& model,
+                     CReportTypeData& section, GADList& dataSets, CReportDataItemBase* after) {
+    SPageStart start;
+    start.item = type.AddWarningsHeading(dataSets, section, after);
+    if (errorPage) {
+        start.item = type.DoError(section, model, start.item);
+        start.done = true;
+    } else if (dataSets.GetCount() == 0) {
+        type.AddNoDataError();
+        start.done = true;
+    }
+    return start;
+}
+
+}  // namespace psd

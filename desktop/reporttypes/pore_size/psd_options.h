@@ -1,0 +1,36 @@
+// What the micropore report types (Horvath-Kawazoe, Dubinin) share in their options and pages:
+// adsorptive names compared as the user types them, the order of their outputs (an error page
+// first when a run left messages, then the selected outputs), and the start of every page.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+class CReportType;
+class CReportModel;
+class CReportTypeData;
+class CReportDataItemBase;
+class GADList;
+
+namespace psd {
+
+// Names of adsorptives match without regard to case ("n2" is "N2").
+bool SameName(const std::string& a, const std::string& b);
+
+// Outputs: the error page first when `errorPage`, then each set flag in order.
+int SelectedOutputCount(bool errorPage, std::span<const uint16_t> flags);
+// The kind of an output: the flag's index, or `errorKind` for the error page and past the end.
+int OutputKind(int output, bool errorPage, std::span<const uint16_t> flags, int errorKind);
+
+// The start every page shares: the validation warnings, then the error page or the no-data
+// error. `errorPage` asks for the error page; `done` tells that the page is complete; the item is
+// the one to continue after.
+struct SPageStart {
+    CReportDataItemBase* item = nullptr;
+    bool done = false;
+};
+SPageStart StartPage(CReportType& type, bool errorPage, CReportModel& model,
+                     CReportTypeData& section, GADList& dataSets, CReportDataItemBase* after);
+
+}  // namespace psd

@@ -1,0 +1,233 @@
+// The DFT options form as a user reaches it: 6573's own application object and main window
+// started as main() starts them, a sample whose isotherm was made from the shipped slit kernel,
+// its DFT pore-size options edited from the report options page, and the report of the saved
+// sample drawn in the report window without the page switched off.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "desktop/conditions/analysis_cond.h"
+#include "desktop/core/app_paths.h"
+#include "desktop/editors/isotherm/dft_report_editor.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/report/report_options.h"
+#include "desktop/reportdialogs/report_options_editor.h"
+#include "desktop/reporttypes/isotherm/dft_report.h"
+#include "desktop/reporttypes/isotherm/slit_kernel.h"
+#include "desktop/sample/collected_data.h"
+#include "desktop/sample/sample.h"
+#include "desktop/shell/base_app.h"
+#include "desktop/shell/main_frame.h"
+#include "desktop/ui/container.h"
+#include "desktop/viewer/report_frame.h"
+#include "shell_test_support.h"
+
+namespace {
+
+class DftReachTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApp();
+        m_program = GetProgramFilePath();
+        m_app = std::make_unique<C6573App>(
+            ParseAppOptions({QStringLiteral("6573"), QStringLiteral("--home"), home.Path(),
+                             QStringLiteral("--runtime"), home.Path()}));
+        ASSERT_TRUE(m_app->InitInstance()) << m_app->Trace().join('\n').toStdString();
+        frame = m_app->MainFrame();
+        ASSERT_NE(frame, nullptr);
+        frame->resize(1400, 1000);
+        frame->show();
+        Pump();
+        m_oldSink = GetMessageSink();
+        SetMessageSink(m_sink);
+    }
+    void TearDown() override {
+        if (m_app) {
+            SetMessageSink(m_oldSink);
+            m_app->ExitInstance();
+            m_app.reset();
+            Pump();
+        }
+        SetProgramFilePath(m_program);
+    }
+    template <class T>
+    static T* Control(QWidget* window, unsigned id) {
+        return window ? window->findChild<T*>(QStringLiteral("ctl%1").arg(id)) : nullptr;
+    }
+    // Chooses the entry of a drop-down list with the text: the list opens and the entry is
+    // clicked.
+    static void Choose(QComboBox* combo, const QString& text) {
+        const int target = combo->findText(text);
+        ASSERT_GE(target, 0) << text.toStdString();
+        combo->showPopup();
+        Pump();
+        QAbstractItemView* list = combo->view();
+        const QRect item = list->visualRect(list->model()->index(target, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+        Pump();
+    }
+    // A sample of nitrogen at 77.35 K whose isotherm the shipped kernel makes from 200 m2/g in
+    // 12 A slits and 50 m2/g in 60 A slits, with its DFT pore-size report selected.
+    QString WriteSample() {
+        const QString path = home.File("slits.SMP");
+        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                             kAccessExclusive);
+        EXPECT_TRUE(sample.IsComplete());
+        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+        EXPECT_NE(options, nullptr);
+        if (!options) return {};
+        options->SelectReport(CDFTPoreSizeReportType::kCode);
+        EXPECT_TRUE(options->IsSelected(CDFTPoreSizeReportType::kCode));
+        auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
+        EXPECT_NE(cond, nullptr);
+        if (!cond) return {};
+        cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
+        cond->PoAndT.bathTemperature.SetValue(77.35);
+        const qvx::SSlitKernel k = qvx::MakeSlitKernel();
+        std::vector<double> xs, qs;
+        for (size_t i = 0; i < k.pressures.size(); i += 2) {
+            xs.push_back(k.pressures[i]);
+            qs.push_back(200 * k.kernel(static_cast<unsigned>(i), 10) +
+                         50 * k.kernel(static_cast<unsigned>(i), 24));
+        }
+        EXPECT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+        EXPECT_NE(sample.Create(CFileSpec()), 0);
+        return path;
+    }
+    // File > Reports of Samples on the file: the titles of the report window's pages.
+    QStringList ReportPages(const QString& path) {
+        frame->selectFiles = [path](const QString&, const QString&, const QStringList&, bool) {
+            return QStringList{path};
+        };
+        const size_t before = frame->ReportFrames().size();
+        frame->OnCommand(kCmdReports);
+        Pump();
+        QStringList titles;
+        EXPECT_EQ(frame->ReportFrames().size(), before + 1) << "the report window opens";
+        if (frame->ReportFrames().size() != before + 1) return titles;
+        auto* report = dynamic_cast<CReportFrame*>(frame->ReportFrames().back());
+        EXPECT_NE(report, nullptr);
+        if (!report) return titles;
+        auto* tabs = report->View()->findChild<QTabBar*>();
+        EXPECT_NE(tabs, nullptr);
+        if (!tabs) return titles;
+        for (int t = 0; t < tabs->count(); ++t) titles << tabs->tabText(t);
+        return titles;
+    }
+    // Runs `act` on the next modal window that opens while `open` runs; closes it if the act
+    // left it open, so that a failed check never leaves the test waiting.
+    static void OnNextModal(const std::function<void(QWidget*)>& act,
+                            const std::function<void()>& open) {
+        auto done = std::make_shared<bool>(false);
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, act, done] {
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && !*done) {
+                *done = true;
+                timer->stop();
+                act(modal);
+                if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
+                    dialog->reject();
+                timer->deleteLater();
+            }
+        });
+        timer->start(20);
+        open();
+        Pump();
+        if (!*done) {
+            timer->stop();
+            delete timer;
+        }
+    }
+
+    CScratch home;
+    CMainFrameBase* frame = nullptr;
+    std::shared_ptr<CScriptedMessageSink> m_sink = std::make_shared<CScriptedMessageSink>();
+
+private:
+    CStr m_program;
+    std::shared_ptr<CMessageSink> m_oldSink;
+    std::unique_ptr<C6573App> m_app;
+};
+
+TEST_F(DftReachTest, TheDftOptionsFormChangesWhatTheReportWindowDraws) {
+    const QString path = WriteSample();
+    ASSERT_FALSE(path.isEmpty());
+    CDFTPoreSizeReportType names;
+    const QString fitPage = names.GetDefaultTitle(1).ToQString();  // the isotherm fit table
+    const QString resultPage = names.GetDefaultTitle(0).ToQString();
+    const QStringList asSaved = ReportPages(path);
+    EXPECT_TRUE(asSaved.contains(resultPage)) << asSaved.join(" | ").toStdString();
+    EXPECT_TRUE(asSaved.contains(fitPage));
+
+    ASSERT_TRUE(frame->OpenFiles({path}));
+    Pump();
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    CContainer* sample = frame->OpenContainers().front();
+    QWidget* window = sample->Wnd();
+    auto* forms = Control<QComboBox>(window, kFormSelectorId);
+    ASSERT_NE(forms, nullptr);
+    Choose(forms, forms->itemText(1));
+    auto* tabs = window->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    CROBaseEditor* reports = nullptr;
+    for (int i = 0; i < tabs->count() && !reports; ++i) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+        Pump();
+        reports = dynamic_cast<CROBaseEditor*>(sample->GetActiveView());
+    }
+    ASSERT_NE(reports, nullptr) << "the full form has the report options page";
+    auto* list = Control<QListWidget>(reports->GetWnd(), kCtlReportList);
+    ASSERT_NE(list, nullptr);
+    const auto rows = list->findItems(names.GetReportName().ToQString(), Qt::MatchExactly);
+    ASSERT_EQ(rows.size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(rows.front()).center());
+    Pump();
+    auto* edit = Control<QAbstractButton>(reports->GetWnd(), kCtlEditReport);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->isEnabled());
+    bool formSeen = false;
+    OnNextModal(
+        [&](QWidget* modal) {
+            auto* form = dynamic_cast<CDFTReportEditor*>(modal);
+            ASSERT_NE(form, nullptr);
+            formSeen = true;
+            EXPECT_GT(form->width(), 300);
+            auto* pages = qobject_cast<QListWidget*>(form->Control(CDFTReportEditor::kPages));
+            ASSERT_NE(pages, nullptr);
+            ASSERT_EQ(pages->count(), 12);
+            // The isotherm fit table is switched off, as the user unticks it.
+            QListWidgetItem* fit = pages->item(1);
+            const QRect r = pages->visualItemRect(fit);
+            QTest::mouseClick(pages->viewport(), Qt::LeftButton, {},
+                              QPoint(r.left() + 8, r.center().y()));
+            if (fit->checkState() == Qt::Checked) fit->setCheckState(Qt::Unchecked);
+            form->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        },
+        [&] { QTest::mouseClick(edit, Qt::LeftButton); });
+    ASSERT_TRUE(formSeen) << "Edit opens the DFT options form";
+    EXPECT_TRUE(sample->IsModified());
+    auto* save = Control<QAbstractButton>(window, kSaveButtonId);
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    Pump();
+    EXPECT_FALSE(sample->IsModified());
+    const QStringList pages = ReportPages(path);
+    EXPECT_TRUE(pages.contains(resultPage)) << pages.join(" | ").toStdString();
+    EXPECT_FALSE(pages.contains(fitPage)) << "the page switched off is drawn no more";
+    sample->Close(true);
+    Pump();
+}
+
+}  // namespace

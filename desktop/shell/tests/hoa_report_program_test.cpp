@@ -1,0 +1,229 @@
+// The heat-of-adsorption report as the analyst makes it: the program's own application object and
+// main window, the File menu's heat-of-adsorption command, the editor's buttons and the quantity
+// list dialog, and the report window that opens with the isostere table and both graphs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "desktop/conditions/analysis_cond.h"
+#include "desktop/core/app_paths.h"
+#include "desktop/editors/isotherm/hoa_report_editor.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/report/report_model.h"
+#include "desktop/sample/coll_po_and_t.h"
+#include "desktop/sample/collected_data.h"
+#include "desktop/sample/sample.h"
+#include "desktop/shell/base_app.h"
+#include "desktop/shell/main_frame.h"
+#include "desktop/viewer/report_frame.h"
+#include "shell_test_support.h"
+
+namespace {
+
+// Langmuir isotherms whose affinity follows K(T) = K0 exp(Q / RT): at a fixed quantity
+// ln P = ln(q / (qm - q)) - ln K0 - Q / RT, so every isostere has the slope -Q/R and the
+// isosteric heat is Q itself (Clausius-Clapeyron), 10 kJ/mol here.
+constexpr double kHeatKJ = 10.0;
+constexpr double kR = 0.00831441;  // kJ/(mol K)
+constexpr double kQm = 100, kK0 = 1e-8;
+
+double Langmuir(double pMmHg, double temperatureK) {
+    const double k = kK0 * std::exp(kHeatKJ / (kR * temperatureK));
+    return kQm * k * pMmHg / (1 + k * pMmHg);
+}
+
+struct SCells : CReportSheet {
+    std::u16string all;
+    std::vector<double> numbers;
+    void SetCellText(int, int, const CStr& text) override { all += text.Text() + u"|"; }
+    void SetCellNumber(int, int, double v) override { numbers.push_back(v); }
+};
+
+class HoaProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApp();
+        m_program = GetProgramFilePath();
+        m_app = std::make_unique<C6573App>(
+            ParseAppOptions({QStringLiteral("6573"), QStringLiteral("--home"), home.Path(),
+                             QStringLiteral("--runtime"), home.Path()}));
+        ASSERT_TRUE(m_app->InitInstance()) << m_app->Trace().join('\n').toStdString();
+        frame = m_app->MainFrame();
+        ASSERT_NE(frame, nullptr);
+        frame->resize(1280, 900);
+        frame->show();
+        Pump();
+        m_oldSink = GetMessageSink();
+        SetMessageSink(m_sink);
+    }
+    void TearDown() override {
+        if (m_app) {
+            SetMessageSink(m_oldSink);
+            m_app->ExitInstance();
+            m_app.reset();
+            Pump();
+        }
+        SetProgramFilePath(m_program);
+    }
+    // A sample file holding the model's isotherm at the temperature.
+    std::string MakeSample(const QString& name, double temperatureK) {
+        CFileManager manager{CStr(u"6573")};
+        const CFileSpec file(CStr::FromQString(home.File(name)));
+        CGasAdsSample sample(&manager, file, kAccessExclusive);
+        EXPECT_TRUE(sample.IsComplete());
+        // The bath temperature as an analysis stores it: in the conditions and in the data.
+        if (auto* cond =
+                dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions)))
+            cond->PoAndT.bathTemperature.SetValue(temperatureK);
+        CGasAdsCollectedData* data = sample.GetCollectedData();
+        data->GetPoAndT().m_enteredTemperature = temperatureK;
+        sample.SetSampleState(kStateComplete);
+        std::vector<double> p, q;
+        for (int i = 0; i < 40; ++i) {
+            p.push_back(0.5 * std::pow(1400.0, i / 39.0));  // 0.5 to 700 mmHg
+            q.push_back(Langmuir(p.back(), temperatureK));
+        }
+        EXPECT_TRUE(data->ReplaceIsotherm(false, p, q));
+        EXPECT_NE(sample.Create(CFileSpec()), 0);
+        return file.GetFullPath().ToUtf8();
+    }
+    // Runs `act` on the first modal window other than `except` that opens while `open` runs.
+    void OnNextModal(QWidget* except, const std::function<void(QWidget*)>& act,
+                     const std::function<void()>& open) {
+        auto done = std::make_shared<bool>(false);
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, act, done, except] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != except && !*done) {
+                *done = true;
+                timer->stop();
+                act(modal);
+                // A failed check leaves the window open: close it, or the test waits for ever.
+                if (modal->isVisible())
+                    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+                timer->deleteLater();
+            }
+        });
+        timer->start(20);
+        open();
+        Pump();
+        if (!*done) {
+            timer->stop();
+            delete timer;
+        }
+    }
+
+    CScratch home;
+    CMainFrameBase* frame = nullptr;
+    std::shared_ptr<CScriptedMessageSink> m_sink = std::make_shared<CScriptedMessageSink>();
+
+private:
+    CStr m_program;
+    std::shared_ptr<CMessageSink> m_oldSink;
+    std::unique_ptr<C6573App> m_app;
+};
+
+TEST_F(HoaProgram, TheMenuCommandMakesTheHeatReportOfIsothermsAtTwoTemperatures) {
+    const std::string warm = MakeSample(QStringLiteral("warm.smp"), 87.3);
+    const std::string cold = MakeSample(QStringLiteral("cold.smp"), 77.35);
+    QAction* command = frame->Action(kCmdHeatOfAdsorption);
+    ASSERT_NE(command, nullptr) << "the File menu offers the heat-of-adsorption report";
+    bool generated = false;
+    QStringList headers;
+    OnNextModal(
+        nullptr,
+        [&](QWidget* modal) {
+            auto* editor = dynamic_cast<CHOAReportEditor*>(modal);
+            ASSERT_NE(editor, nullptr);
+            editor->SetFileChooser([&](QWidget*) { return std::vector<std::string>{warm, cold}; });
+            editor->Button(CHOAReportEditor::kAddSamples)->click();
+            ASSERT_EQ(editor->Grid()->rowCount(), 2);
+            // Listed by bath temperature, whatever the order chosen.
+            EXPECT_EQ(editor->Grid()->item(0, 0)->text(), QStringLiteral("cold"));
+            EXPECT_NEAR(editor->GetBathTemperature(0), 77.35, 1e-9);
+            // The quantities at which the isosteres are formed, typed into the list dialog.
+            OnNextModal(
+                editor,
+                [](QWidget* list) {
+                    auto* table = list->findChild<QTableWidget*>(QStringLiteral("hoaQuantities"));
+                    ASSERT_NE(table, nullptr);
+                    table->setRowCount(3);
+                    const char* typed[] = {"60", "20", "40"};
+                    for (int r = 0; r < 3; ++r)
+                        table->setItem(r, 0, new QTableWidgetItem(QString::fromLatin1(typed[r])));
+                    list->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                },
+                [&] { editor->Button(CHOAReportEditor::kEditQuantities)->click(); });
+            ASSERT_EQ(editor->GetQuantityCount(), 3u);
+            EXPECT_EQ(editor->GetQuantities().front(), 20) << "kept in increasing order";
+            EXPECT_TRUE(editor->IsIsostereUsed(2)) << "new quantities are used by every sample";
+            for (int c = 0; c < editor->Grid()->columnCount(); ++c)
+                headers << editor->Grid()->horizontalHeaderItem(c)->text();
+            editor->Button(CHOAReportEditor::kGenerate)->click();
+            generated = !editor->isVisible();
+        },
+        [&] { command->trigger(); });
+    ASSERT_TRUE(generated) << "the editor closes once its report is made";
+    EXPECT_EQ(headers.size(), 5);
+    ASSERT_FALSE(frame->ReportFrames().empty()) << "the report opens in a report window";
+    auto* report = dynamic_cast<CReportFrame*>(frame->ReportFrames().back());
+    ASSERT_NE(report, nullptr);
+    Pump();
+    auto* tabs = report->View()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(CStr::FromQString(tabs->tabText(0)), CStr::CStrFromResource(kTxtHoaTableTitle));
+    EXPECT_EQ(CStr::FromQString(tabs->tabText(1)), CStr::CStrFromResource(kTxtHoaIsostereGraph));
+    EXPECT_EQ(CStr::FromQString(tabs->tabText(2)), CStr::CStrFromResource(kTxtHoaHeatGraph));
+    // The table: three isosteres, each with the model's 10 kJ/mol (within 0.05 kJ/mol, the
+    // inversion of a 40-point isotherm by its spline).
+    CReportModel* model = report->GetModel();
+    ASSERT_NE(model, nullptr);
+    SCells cells;
+    int rows = 0, columns = 0;
+    model->GetSection(0)->ExportCells(cells, rows, columns);
+    std::vector<double> heats;
+    for (size_t i = 0; i + 4 < cells.numbers.size(); i += 5) heats.push_back(cells.numbers[i + 3]);
+    ASSERT_EQ(heats.size(), 3u) << CStr(cells.all).ToUtf8();
+    for (double h : heats) EXPECT_NEAR(h, kHeatKJ, 0.05);
+    // The heat graph is drawn at the report window's size.
+    tabs->setCurrentIndex(2);
+    Pump();
+    const QImage shot = report->grab().toImage();
+    EXPECT_EQ(shot.size(), report->size());
+}
+
+TEST_F(HoaProgram, IsothermsAtOneTemperatureAreRefusedWithAMessage) {
+    const std::string a = MakeSample(QStringLiteral("a.smp"), 77.35);
+    const std::string b = MakeSample(QStringLiteral("b.smp"), 77.35);
+    bool stayedOpen = false;
+    CStr said;
+    OnNextModal(
+        nullptr,
+        [&](QWidget* modal) {
+            auto* editor = dynamic_cast<CHOAReportEditor*>(modal);
+            ASSERT_NE(editor, nullptr);
+            editor->SetFileChooser([&](QWidget*) { return std::vector<std::string>{a, b}; });
+            editor->Button(CHOAReportEditor::kAddSamples)->click();
+            editor->Button(CHOAReportEditor::kGenerate)->click();
+            stayedOpen = editor->isVisible();
+            said = editor->LastError();
+            editor->reject();
+        },
+        [&] { frame->Action(kCmdHeatOfAdsorption)->trigger(); });
+    EXPECT_TRUE(stayedOpen) << "nothing to report: the editor stays open";
+    EXPECT_EQ(said, CStr::CStrFromResource(kTxtHoaOneTemperature));
+    EXPECT_TRUE(frame->ReportFrames().empty());
+}
+
+}  // namespace

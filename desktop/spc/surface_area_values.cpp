@@ -1,0 +1,145 @@
+#include "desktop/spc/surface_area_values.h"
+
+#include "desktop/report/gas_ads_data.h"
+#include "desktop/reporttypes/surface_area/alpha_s_report.h"
+#include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/langmuir_report.h"
+#include "desktop/reporttypes/surface_area/summary_report.h"
+#include "desktop/reporttypes/surface_area/t_plot_report.h"
+#include "desktop/sample/sample_information.h"
+#include "desktop/spc/spc_data.h"
+
+namespace {
+
+template <class T>
+T* Report(SSPCReportSet& reports, uint16_t code) {
+    return dynamic_cast<T*>(reports.Find(code));
+}
+
+bool TakeSummary(SSPCReportSet& r, int16_t code, double& value) {
+    auto* summary = Report<CSummaryReportType>(r, kCodeSummary);
+    const GAD* first = r.dataSets ? r.dataSets->GetAt(0) : nullptr;
+    if (!summary || !first) return false;
+    switch (code) {
+        case 107:
+            if (!summary->CalcSinglePointSurfaceArea(*first)) return false;
+            value = summary->spSurfaceAreaValue;
+            return true;
+        case 114:
+        case 115:
+            if (!r.poreVolumesDone) {
+                summary->CalcTotalPoreVolumes(*r.dataSets);
+                r.poreVolumesDone = true;
+            }
+            value =
+                code == 114 ? summary->adsTotalPoreVolumeValue : summary->desTotalPoreVolumeValue;
+            return value > 0;
+        case 146: {
+            auto* bet = Report<CBETReportType>(r, kCodeBet);
+            if (!bet || !r.info) return false;
+            value = CSummaryReportType::CalcNanoparticleSize(r.info->GetSampleDensityGPerCm3(),
+                                                             bet->GetSurfaceArea());
+            return value > 0;
+        }
+        default:
+            return false;
+    }
+}
+
+bool TakeBet(SSPCReportSet& r, int16_t code, double& value) {
+    auto* bet = Report<CBETReportType>(r, kCodeBet);
+    if (!bet) return false;
+    const qvx::CNumBETCalculation& result = bet->GetResult(0);
+    if (!result.Succeeded()) return false;
+    switch (code) {
+        case 108:
+            value = result.m_surfaceAreaM2PerG;
+            return true;
+        case 119:
+            value = result.m_cB;
+            return true;
+        case 120:
+            value = result.m_qmCm3PerG;
+            return true;
+        case 121:
+            value = result.m_correlation;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool TakeLangmuir(SSPCReportSet& r, int16_t code, double& value) {
+    auto* langmuir = Report<CLangmuirReportType>(r, 104);
+    if (!langmuir || !langmuir->result.Succeeded()) return false;
+    switch (code) {
+        case 109:
+            value = langmuir->GetSurfaceArea();
+            return true;
+        case 122:
+            value = langmuir->result.m_b;
+            return true;
+        case 123:
+            value = langmuir->result.m_qmCm3PerG;
+            return true;
+        case 124:
+            value = langmuir->result.m_correlation;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool TakeTPlot(SSPCReportSet& r, int16_t code, double& value) {
+    auto* tplot = Report<CTPlotReportType>(r, CTPlotReportType::kCode);
+    if (!tplot || !tplot->HasUsableLine(0)) return false;
+    switch (code) {
+        case 110:
+            value = tplot->GetMicroporeArea();
+            return true;
+        case 111:
+            value = tplot->GetExternalSurfaceArea();
+            return true;
+        case 116:
+            value = tplot->GetMicroporeVolume();
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool TakeAlphaS(SSPCReportSet& r, int16_t code, double& value) {
+    auto* alphaS = Report<CAlphaSReportType>(r, CAlphaSReportType::kCode);
+    if (!alphaS || !alphaS->HasUsableLine()) return false;
+    if (code != 136 && code != 137) return false;
+    value = code == 136 ? alphaS->GetLinearFit().m_slope : alphaS->GetLinearFit().m_intercept;
+    return true;
+}
+
+}  // namespace
+
+bool TakeSurfaceAreaValue(SSPCReportSet& reports, uint16_t reportCode, int16_t code,
+                          double& value) {
+    switch (reportCode) {
+        case kCodeSummary:
+            return TakeSummary(reports, code, value);
+        case kCodeBet:
+            return TakeBet(reports, code, value);
+        case 104:
+            return TakeLangmuir(reports, code, value);
+        case CTPlotReportType::kCode:
+            return TakeTPlot(reports, code, value);
+        case CAlphaSReportType::kCode:
+            return TakeAlphaS(reports, code, value);
+        default:
+            return false;
+    }
+}
+
+void RegisterSurfaceAreaSPCValueTakers() {
+    RegisterSPCValueTaker(kCodeSummary, &TakeSummary);
+    RegisterSPCValueTaker(kCodeBet, &TakeBet);
+    RegisterSPCValueTaker(104, &TakeLangmuir);
+    RegisterSPCValueTaker(CTPlotReportType::kCode, &TakeTPlot);
+    RegisterSPCValueTaker(CAlphaSReportType::kCode, &TakeAlphaS);
+}

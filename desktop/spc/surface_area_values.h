@@ -1,0 +1,12 @@
+// The values the surface-area report types give the SPC variables: the summary's single-point
+// values, the BET, Langmuir and t-plot results and the alpha-S line.
+#pragma once
+
+#include <cstdint>
+
+struct SSPCReportSet;
+
+void RegisterSurfaceAreaSPCValueTakers();
+// The value of the variable code from the computed report type of the report code; false when
+// its result gives none (no line, too few points, a report the sample does not hold).
+bool TakeSurfaceAreaValue(SSPCReportSet& reports, uint16_t reportCode, int16_t code, double& value);
