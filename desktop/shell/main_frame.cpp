@@ -200,6 +200,20 @@ void CMainFrameBase::RememberNewFileAttributes(const CStr& path, const CFAttrGro
     m_newFileAttributes.emplace(key, attributes);
 }
 
+void CMainFrameBase::RememberSavedFolder(const QString& path) {
+    CFileSubsystem* files = GetFileSubsystem();
+    if (files == nullptr) {
+        return;
+    }
+    const QString ext = QFileInfo(path).suffix().toUpper();
+    const int32_t category = ext == QLatin1String("SVT") || ext == QLatin1String("SVT-941") ? 3
+                             : ext == QLatin1String("SMP")                                  ? 1
+                                                                                            : 0;
+    if (category != 0 && files->HasDirectoryInfo(category)) {
+        SetLocationDirectory(files->GetDirectoryInfo(category), QFileInfo(path).absolutePath());
+    }
+}
+
 void CMainFrameBase::ForgetNewFileAttributes(const CStr& path) {
     m_newFileAttributes.erase(AbsolutePath(path));
 }

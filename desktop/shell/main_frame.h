@@ -231,6 +231,8 @@ public:
     // frames (as added).
     void RegisterWindow(CContainer* container) override;
     void UnregisterWindow(CContainer* container) override;
+    // Service scripts and samples saved in place: their locations take the file's folder.
+    void RememberSavedFolder(const QString& path) override;
     void ForgetNewFileAttributes(const QString& path) override {
         ForgetNewFileAttributes(CStr::FromQString(path));
     }

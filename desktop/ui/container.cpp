@@ -787,6 +787,7 @@ int CContainer::Save(bool interactive) {
             UiMessages().ShowWarning(2647, UiFormat(2647, {path}), owner);
             return 0;
         }
+        if (!r->IsDefaultDocument()) ContainerHost()->RememberSavedFolder(path);
         if (UiSettings().optionFlag8) {
             if (UiSettings().accountMode == 1 || r->IsSample()) {
                 if (!LogChanges(m_baseline.get(), r)) {

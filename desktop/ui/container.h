@@ -79,6 +79,8 @@ public:
     virtual void UnregisterWindow(CContainer*) {}
     virtual bool SaveAsRegistered(CContainer*, bool /*reopen*/) { return false; }
     virtual void ForgetNewFileAttributes(const QString&) {}
+    // A document saved in place: the location of its file type follows its folder.
+    virtual void RememberSavedFolder(const QString& /*path*/) {}
     virtual void OpenReport(CContainer*) {}
 };
 void SetContainerHost(IContainerHost* host);

@@ -17,6 +17,7 @@
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/tests/legacy_record_builder.h"
+#include "desktop/ui/container.h"
 #include "program_fixture.h"
 
 namespace {
@@ -189,6 +190,32 @@ TEST_F(ProgramBatchTest, ConvertFilesMakesASampleOfAnOlderProgramsFile) {
     EXPECT_FALSE(QFile::exists(frame->m_documentFolder.ToQString() + "/notes.SMP"));
     EXPECT_TRUE(frame->lastConvertResult.contains(QStringLiteral("notes.txt")))
         << frame->lastConvertResult.toStdString();
+}
+
+// A sample saved in place with plain Save: the sample location follows its folder, so the next
+// choice of samples starts there.
+TEST_F(ProgramBatchTest, APlainSaveMovesTheSampleLocationToTheSamplesFolder) {
+    StartProgram();
+    const QString elsewhere = home.File("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    {
+        CGasAdsSample s(&App().FileSubsystem()->GetFileManager(),
+                        CFileSpec(CStr::FromQString(elsewhere + "/moved.SMP")), kAccessExclusive);
+        ASSERT_TRUE(s.IsComplete());
+        ASSERT_NE(s.Create(CFileSpec()), 0);
+    }
+    ASSERT_NE(QDir(DataFolder()).absolutePath(), QDir(elsewhere).absolutePath());
+    ASSERT_TRUE(frame->OpenFiles({elsewhere + "/moved.SMP"}));
+    Pump();
+    CContainer* box = frame->FindOpenContainer(CStr::FromQString(elsewhere + "/moved.SMP"));
+    ASSERT_NE(box, nullptr);
+    box->SetModified(true);
+    frame->OnCommand(kCmdSave);
+    Pump();
+    EXPECT_FALSE(box->IsModified());
+    EXPECT_EQ(QDir(DataFolder()).absolutePath(), QDir(elsewhere).absolutePath());
+    frame->OnCommand(kCmdCloseAll);
+    Pump();
 }
 
 }  // namespace
