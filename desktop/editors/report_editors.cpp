@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "desktop/editors/pore_size/pore_size_editors.h"
 #include "desktop/report/report_type.h"
 
 namespace {
@@ -34,4 +35,9 @@ bool OpenReportOptionsEditor(CReportTypeBase& type, CContainer& container) {
         factory = it->second;
     }
     return factory && factory(type, container);
+}
+
+void RegisterReportEditors() {
+    RegisterPoreSizeEditors();
+    SetReportOptionsPageOpener(&OpenReportOptionsEditor);
 }

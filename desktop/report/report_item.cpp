@@ -9,6 +9,7 @@
 
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_header.h"
+#include "desktop/report/report_rich_text.h"
 #include "desktop/report/report_table.h"
 
 using qvx::CByteReader;
@@ -255,6 +256,15 @@ void CReportTextData::SetText(const CStr& text) {
     NotifyViews(kHintText);
 }
 
+void CReportTextData::StoreRichText(const CStr& rtf) {
+    m_plainText = 0;
+    m_text = rtf;
+}
+
+CStr CReportTextData::GetReadableText() const {
+    return CStr::FromQString(ReportRtfToPlain(m_text.ToQString()));
+}
+
 void CReportTextData::SetFont(const SReportFont& font) {
     m_font = font;
     NotifyViews(kHintFont);
@@ -302,12 +312,13 @@ bool CReportTextData::ReadBinary(CByteReader& in) {
 }
 
 void CReportTextData::WriteXml(pugi::xml_node parent) const {
-    parent.append_child("text").text().set(ToUtf8(m_text).c_str());
+    // Exports carry the words of a rich text, not its control words.
+    parent.append_child("text").text().set(ToUtf8(GetReadableText()).c_str());
 }
 
 void CReportTextData::ExportCells(CReportSheet& sheet, int row, int column, int& rowsOut,
                                   int& columnsOut) const {
-    sheet.SetCellText(row, column, m_text);
+    sheet.SetCellText(row, column, GetReadableText());
     rowsOut = 1;
     columnsOut = 1;
 }

@@ -162,7 +162,11 @@ public:
     CReportTextData();
 
     void SetText(const CStr& text);
+    // What the analyst edited, kept as rich text (RTF) without telling the views, which show it.
+    void StoreRichText(const CStr& rtf);
     const CStr& GetText() const { return m_text; }
+    // The readable text: the words of a rich text, a plain text as it is.
+    CStr GetReadableText() const;
     bool IsPlainText() const { return m_plainText == 1; }
     void SetFont(const SReportFont& font);
     const SReportFont& GetFont() const { return m_font; }

@@ -139,6 +139,10 @@ public:
     const SReportFont& GetTitleFont() const { return m_titleFont; }
     void SetWidth(int32_t width);
     int32_t GetWidth() const { return m_width; }
+    // The lines of the table that a printed page must hold together with its titles before the
+    // table may start on it (the stored layout value).
+    int32_t GetKeepTogetherLines() const { return m_layoutValue; }
+    void SetKeepTogetherLines(int32_t lines) { m_layoutValue = lines; }
     void SetColumnWidth(size_t index, int32_t width);
 
     size_t GetColumnCount() const { return m_entries.GetCount(); }

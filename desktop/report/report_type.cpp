@@ -172,6 +172,33 @@ CReportDataItemBase* CReportType::GenerateReport(int, CReportModel& model, CRepo
     return table;
 }
 
+namespace {
+struct SPageOpener {
+    std::mutex lock;
+    ReportOptionsPageOpener opener;
+};
+SPageOpener& PageOpener() {
+    static SPageOpener opener;
+    return opener;
+}
+}  // namespace
+
+void SetReportOptionsPageOpener(ReportOptionsPageOpener opener) {
+    SPageOpener& p = PageOpener();
+    std::lock_guard<std::mutex> g(p.lock);
+    p.opener = std::move(opener);
+}
+
+bool CReportTypeBase::OpenOptionsEditor(CContainer& container) {
+    ReportOptionsPageOpener opener;
+    {
+        SPageOpener& p = PageOpener();
+        std::lock_guard<std::mutex> g(p.lock);
+        opener = p.opener;
+    }
+    return opener && opener(*this, container);
+}
+
 bool CReportType::OpenInteractiveEditor(QWidget*, void*, std::shared_ptr<GADList> dataSets, int) {
     dataSets.reset();
     return false;

@@ -47,10 +47,13 @@ enum EReportCode : uint16_t {
     kCodeOptions = 101,
     kCodeIsotherm = 102,
     kCodeBet = 103,
+    kCodeBjhAdsorption = 106,
     kCodeBjhDesorption = 107,
     kCodeHorvathKawazoe = 108,
+    kCodeDubinin = 109,
     kCodeReferenceIsotherm = 111,
     kCodeSampleLog = 112,
+    kCodeDhAdsorption = 120,
     kCodeDhDesorption = 121,
     kCodeValidation = 122,
     kCodeFirst = 100,
@@ -128,8 +131,9 @@ public:
                                                    CReportDataItemBase* after) {
         return after;
     }
-    // Opens its options page in the container; false when it has none.
-    virtual bool OpenOptionsEditor(CContainer&) { return false; }
+    // Opens its options page in the container; false when it has none. By default the page is
+    // the one the editors' library registered for the report code.
+    virtual bool OpenOptionsEditor(CContainer& container);
 
     bool IsAvailable() const { return CReportOptionFlags::IsSet(m_requiredOption); }
     unsigned GetRequiredOption() const { return m_requiredOption; }
@@ -137,6 +141,11 @@ public:
 private:
     unsigned m_requiredOption;
 };
+
+// The editors' library lives above the report types: it registers at start-up how a report
+// type's options page is opened (none: no report type has a page by default).
+using ReportOptionsPageOpener = std::function<bool(CReportTypeBase&, CContainer&)>;
+void SetReportOptionsPageOpener(ReportOptionsPageOpener opener);
 
 // Takes a report type's options from the report settings of a sample file of an earlier program.
 // One converter serves one conversion: made by the report type, called once, then destroyed.

@@ -20,9 +20,12 @@
 #include "desktop/reporttypes/report_assignments.h"
 #include "desktop/reporttypes/shared/ads_parameters.h"
 #include "desktop/reporttypes/shared/thickness_equation.h"
+#include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/f_plot_report.h"
 #include "desktop/reporttypes/surface_area/freundlich_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
+#include "desktop/reporttypes/surface_area/listing_reports.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/reporttypes/surface_area/temkin_report.h"
 
@@ -48,13 +51,20 @@ const SMaker kMakers[] = {
     {"CLangmuirReportType", Make<CLangmuirReportType>},
     {"CFreundlichReportType", Make<CFreundlichReportType>},
     {"CTemkinReportType", Make<CTemkinReportType>},
+    {"CAlphaSReportType", Make<CAlphaSReportType>},
+    {"CFPlotReportType", Make<CFPlotReportType>},
     {"CBJHAdReportType", Make<CBJHAdReportType>},
     {"CBJHDesReportType", Make<CBJHDesReportType>},
     {"CDHAdReportType", Make<CDHAdReportType>},
     {"CDHDesReportType", Make<CDHDesReportType>},
     {"CHKReportType", Make<CHKReportType>},
     {"CDFTPoreSizeReportType", Make<CDFTPoreSizeReportType>},
+    {"CDFTSurfaceEnergyReportType", Make<CDFTSurfaceEnergyReportType>},
+    {"CDFTDualModelReportType", Make<CDFTDualModelReportType>},
     {"CDubininReportType", Make<CDubininReportType>},
+    {"COptionsReportType", Make<COptionsReportType>},
+    {"CSmpLogReportType", Make<CSmpLogReportType>},
+    {"CValidationReportType", Make<CValidationReportType>},
 };
 
 class CPrototypeMaker : public IReportTypeMaker {

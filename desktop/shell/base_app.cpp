@@ -22,6 +22,7 @@
 #include "desktop/instrument/dialogs/inst_dialogs.h"
 #include "desktop/instrument/dialogs/log_window.h"
 #include "desktop/prep/flowgas/brennix_chain.h"
+#include "desktop/prep/halvicon/hlv_chain.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/report_options.h"
@@ -35,6 +36,7 @@
 #include "desktop/shell/analyzer_systems.h"
 #include "desktop/shell/crash_handler.h"
 #include "desktop/shell/end_request.h"
+#include "desktop/shell/file_list_selector.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/model_6573.h"
 #include "desktop/shell/option_keys.h"
@@ -602,6 +604,11 @@ C6573App::~C6573App() {
     C6573App::ExitInstance();
 }
 
+namespace {
+// The idle queue of the process-control runs.
+constexpr uint32_t kSPCJobQueueId = 25;
+}  // namespace
+
 void C6573App::SetupModel() {
     SetupModelOptions();
     SetupModelFlags();
@@ -669,6 +676,11 @@ bool C6573App::InitSampleServices(CFileSubsystem&) {
     // over it and keep their answers in the program's settings file; their logo is chosen with
     // the program's file selector.
     SSPCRunHost spcRun;
+    m_reportJobs = std::make_unique<CIntrFuncQueue>(kSPCJobQueueId);
+    spcRun.addJob = [queue = m_reportJobs.get()](CInteruptFunc* job) {
+        queue->Add(job);
+        return 1;
+    };
     spcRun.frames = frame;
     spcRun.mainWindow = frame;
     spcRun.settingsFile = GetSettings().GetPath();
@@ -682,6 +694,37 @@ bool C6573App::InitSampleServices(CFileSubsystem&) {
         if (chosen.empty()) return false;
         path = chosen.front();
         return true;
+    };
+    // The sample list is gathered in the program's file-list selector over the data folder;
+    // its check box stands for "every complete sample of the folder at run time".
+    spcRun.chooseSamples = [frame](const CStr& title, const CStr& folder,
+                                   const std::vector<int32_t>& excludedKinds,
+                                   std::vector<CStr>& paths, int16_t& useAll) {
+        SFileSelectorSettings settings(11);
+        settings.title = title.ToQString();
+        settings.buttonText.clear();
+        settings.showNameField = false;
+        settings.filter = CStr(u"*.SMP");
+        QStringList chosen;
+        for (const CStr& p : paths) chosen << p.ToQString();
+        bool all = useAll != 0;
+        CFileListSelector selector(chosen, &all, settings, folder.ToQString(), -1,
+                                   frame->GetFamilyStateBits(kSubsetSample));
+        for (int32_t kind : excludedKinds) selector.ExcludeFamilyKind(kind);
+        selector.Select(frame);
+        if (!selector.WasConfirmed()) return false;
+        paths.clear();
+        for (const QString& p : chosen) paths.push_back(CStr::FromQString(p));
+        useAll = all ? 1 : 0;
+        return true;
+    };
+    // Chart axes take the grid lines of the program's defaults.
+    spcRun.gridDefaults = [this](bool horizontal, uint8_t& major, uint8_t& minor) {
+        if (!Defaults()) return;
+        if (horizontal)
+            Defaults()->ApplyHorzGrid(0, true, major, minor);
+        else
+            Defaults()->ApplyVertGrid(0, true, major, minor);
     };
     SetSPCRunHost(spcRun);
     SetServiceReportDestEditor([frame](CReportDest& dest) {
@@ -714,6 +757,14 @@ void C6573App::SetupFrame(CMainFrameBase& frame) {
     FindOpenSamplesIn(&frame);
     RegisterUnitsCommand(&frame);
     StartBrennixChain(&frame, Defaults()->GetSettingsFilePath(), Defaults()->GetSettingsProfile());
+    // The vacuum degas units keep their files in "hardware" beside the settings file.
+    SHalviconHost halvicons;
+    halvicons.menuBar = frame.menuBar();
+    halvicons.mainWindow = &frame;
+    halvicons.settings = Defaults()->GetSettingsProfile();
+    halvicons.programFolder =
+        QFileInfo(Defaults()->GetSettingsFilePath().ToQString()).absolutePath().toStdString();
+    StartHalviconChain(halvicons);
     if (!CAccountInfo::Instance().HasFullUserRights()) {
         // Never on this system (the account flag stays clear): only the sample.
         frame.RegisterFileType(300, 300, CStr(u"*.SMP"), true, true);
@@ -799,9 +850,11 @@ int C6573App::ExitInstance() {
     m_portHost.reset();
     // The report hooks name the main window, which goes before the program does.
     SetSPCRunHost(SSPCRunHost());
+    m_reportJobs.reset();
     SetServiceReportOpener(nullptr);
     CCoordSubset::SetEditorOpener(nullptr);
     StopBrennixChain();
+    StopHalviconChain();
     StopSPCManager();
     SetServiceFileSelector(nullptr);
     SetReportFileOpener(nullptr);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "desktop/core/defaults.h"
+#include "desktop/core/interupt_func.h"
 #include "desktop/records/file_subsystem.h"
 
 class CMainFrameBase;
@@ -186,6 +187,8 @@ private:
     std::unique_ptr<CUiTicker> m_linkTicker;
     std::unique_ptr<CShellReportServices> m_reports;
     std::unique_ptr<CFramePortSampleHost> m_portHost;
+    // The process-control runs: one sample per idle step.
+    std::unique_ptr<CIntrFuncQueue> m_reportJobs;
 };
 
 // The model name, given to the file subsystem, the default sample and the model set-up.

@@ -63,7 +63,7 @@ CFileListSelectorForm::CFileListSelectorForm(SFileSelectorSettings& settings,
     row->addLayout(buttons);
     row->addWidget(m_chosen);
     Layout()->insertLayout(2, row);
-    m_check = new QCheckBox(QStringLiteral("Use the chosen files"), this);
+    m_check = new QCheckBox(UiText(1445), this);
     m_check->setObjectName(QStringLiteral("c1445"));
     Layout()->insertWidget(3, m_check);
     if (m_maximum < 0) {
@@ -84,7 +84,8 @@ CFileListSelectorForm::CFileListSelectorForm(SFileSelectorSettings& settings,
 }
 
 void CFileListSelectorForm::ApplyCheck() {
-    const bool on = m_check->isChecked();
+    // Ticked, the caller takes every file of the folder: the lists do not apply.
+    const bool on = !m_check->isChecked();
     m_chosen->setEnabled(on);
     m_add->setEnabled(on);
     m_remove->setEnabled(on);
@@ -154,7 +155,7 @@ void CFileListSelectorForm::RemoveSelected() {
 }
 
 void CFileListSelectorForm::UpdateButtons() {
-    if (m_maximum < 0 && !m_check->isChecked()) {
+    if (m_maximum < 0 && m_check->isChecked()) {
         return;
     }
     m_add->setEnabled(m_maximum < 0 || m_chosen->count() < m_maximum);

@@ -884,6 +884,7 @@ QStringList CFileSelector::Select(QWidget* parent) {
         m_folder = m_location->GetBrowseLocation().ToQString();
     }
     m_folder = EnsureStartFolder(m_folder);
+    m_confirmed = false;
     if (m_settings.UsesForm() || m_useForm) {
         std::unique_ptr<CFileSelectorForm> form = MakeForm(parent);
         form->SetCombo1449Items(m_combo1449Items);
@@ -895,6 +896,7 @@ QStringList CFileSelector::Select(QWidget* parent) {
         if (form->exec() != QDialog::Accepted) {
             return {};
         }
+        m_confirmed = true;
         m_destination = form->DestinationFile();
         m_combo1449Value = form->Combo1449Value();
         return form->SelectedPaths();

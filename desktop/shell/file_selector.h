@@ -144,6 +144,8 @@ public:
     CFileFilterList& Filters() { return m_filterList; }
     const SFileSelectorSettings& Settings() const { return m_settings; }
     QString DestinationFile() const { return m_destination; }
+    // Whether the last selection was closed with OK (also with nothing chosen).
+    bool WasConfirmed() const { return m_confirmed; }
 
     // The location the selection starts in and writes back to (not owned; may be none).
     void SetLocation(CFileSelectorInfo* location) { m_location = location; }
@@ -200,4 +202,5 @@ protected:
     std::vector<std::pair<QString, int>> m_combo1449Items;
     int m_combo1449Value = -1;
     bool m_ignoreStatus = false;
+    bool m_confirmed = false;
 };

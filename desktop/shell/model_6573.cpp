@@ -10,6 +10,7 @@
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/views/manual_control_view.h"
 #include "desktop/core/base_units.h"
+#include "desktop/editors/report_editors.h"
 #include "desktop/gas/adsorptive_combos.h"
 #include "desktop/gas/adsorptive_data.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
@@ -127,6 +128,8 @@ void RegisterModelServices(const CStr& userData) {
     RegisterCatalogueReportType(
         "CUDRType", [] { return std::unique_ptr<CReportTypeBase>(MakeUserDefinedReportType()); });
     RegisterUDREditors();
+    // The report types' own option pages come from the editors' library.
+    RegisterReportEditors();
     RegisterReportTypeCatalogue(IsOptionKeySet(kOptionBasicReports));
     RegisterReportDialogs();
     // Stopping the gas library drops its report page factory: it comes back with each start.

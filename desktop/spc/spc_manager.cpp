@@ -112,6 +112,10 @@ CGasLibSPCManager* StartSPCManager(const CStr& programFolder, const SSPCMenuHost
     return g_manager;
 }
 
+CGasLibSPCManager* GetSPCManager() {
+    return g_manager;
+}
+
 void StopSPCManager() {
     delete g_manager;
     g_manager = nullptr;

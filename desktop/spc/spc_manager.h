@@ -72,3 +72,5 @@ public:
 CGasLibSPCManager* StartSPCManager(const CStr& programFolder, const SSPCMenuHost& host);
 // Writes the list and deletes the manager; call it while the file subsystem still exists.
 void StopSPCManager();
+// The running manager, or null.
+CGasLibSPCManager* GetSPCManager();

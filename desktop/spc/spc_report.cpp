@@ -123,7 +123,12 @@ bool CSPCSampleList::ChooseSamples(const CStr& title) {
     std::vector<CStr> paths;
     for (const CFileSpec& f : files.Items()) paths.push_back(f.GetFullPath());
     int16_t useAll = useAllSamples;
-    if (!choose(title, paths, useAll)) return false;
+    // Files of the other families of samples are not offered.
+    std::vector<int32_t> excluded;
+    const int16_t own = dataMaker ? dataMaker->GetFilterKind() : 0;
+    for (int32_t kind = 1; kind <= 5; ++kind)
+        if (kind != own) excluded.push_back(kind);
+    if (!choose(title, dataFolder, excluded, paths, useAll)) return false;
     useAllSamples = useAll;
     files.Clear();
     for (const CStr& path : paths) files.Append(CFileSpec(path));

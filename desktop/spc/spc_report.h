@@ -255,9 +255,12 @@ struct SSPCRunHost {
     std::function<bool(CSPCReport& report, QWidget* parent)> editSettings;
     // The program's grid modes of a horizontal or vertical chart axis (CDefaults).
     std::function<void(bool horizontal, uint8_t& major, uint8_t& minor)> gridDefaults;
-    // The program's file-list selector of sample files (title, chosen paths in and out, the
-    // use-all flag of its check box); true on OK.
-    std::function<bool(const CStr& title, std::vector<CStr>& paths, int16_t& useAll)> chooseSamples;
+    // The program's file-list selector of sample files (title, the data folder, the family kinds
+    // it leaves out, chosen paths in and out, the use-all flag of its check box); true on OK.
+    std::function<bool(const CStr& title, const CStr& folder,
+                       const std::vector<int32_t>& excludedKinds, std::vector<CStr>& paths,
+                       int16_t& useAll)>
+        chooseSamples;
     // The program's file selector of a logo picture; true, with the path, on OK.
     std::function<bool(CStr& path)> browseLogo;
     // Where the output goes in place of SendReportToDestination (tests).

@@ -18,6 +18,7 @@
 #include <QSvgRenderer>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,7 @@
 
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_header.h"
+#include "desktop/report/report_rich_text.h"
 #include "desktop/report/report_table.h"
 #include "desktop/viewer/default_style_dlg.h"
 #include "desktop/viewer/graph_win.h"
@@ -350,61 +352,6 @@ void CReportItemWin::focusOutEvent(QFocusEvent* e) {
 
 // ---- text
 
-QString ReportRichTextToPlain(const QString& text) {
-    if (!text.startsWith(QStringLiteral("{\\rtf"))) return text;
-    QString out;
-    int depth = 0;
-    int skipDepth = -1;  // inside a group that holds no text (font table, colours, pictures)
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == '{') {
-            ++depth;
-            continue;
-        }
-        if (c == '}') {
-            if (depth == skipDepth) skipDepth = -1;
-            --depth;
-            continue;
-        }
-        if (c == '\\' && i + 1 < text.size()) {
-            const QChar next = text[i + 1];
-            if (next == '\\' || next == '{' || next == '}') {
-                if (skipDepth < 0) out += next;
-                ++i;
-                continue;
-            }
-            if (next == '\'' && i + 3 < text.size()) {
-                bool ok = false;
-                const int code = text.mid(i + 2, 2).toInt(&ok, 16);
-                if (ok && skipDepth < 0) out += QString::fromLatin1(QByteArray(1, char(code)));
-                i += 3;
-                continue;
-            }
-            qsizetype j = i + 1;
-            while (j < text.size() && text[j].isLetter()) ++j;
-            const QString word = text.mid(i + 1, j - i - 1);
-            while (j < text.size() && (text[j].isDigit() || text[j] == '-')) ++j;
-            if (j < text.size() && text[j] == ' ') ++j;
-            i = j - 1;
-            if (word == "fonttbl" || word == "colortbl" || word == "stylesheet" || word == "pict" ||
-                word == "info" || word == "generator") {
-                if (skipDepth < 0) skipDepth = depth;
-            } else if ((word == "par" || word == "line") && skipDepth < 0) {
-                out += '\n';
-            } else if (word == "tab" && skipDepth < 0) {
-                out += '\t';
-            } else if (word.isEmpty() && next == '*') {
-                if (skipDepth < 0) skipDepth = depth;
-            }
-            continue;
-        }
-        if (c == '\r' || c == '\n') continue;
-        if (skipDepth < 0) out += c;
-    }
-    while (out.endsWith('\n')) out.chop(1);
-    return out;
-}
-
 namespace {
 
 Qt::Alignment TextAlignment(const CReportTextData& text) {
@@ -424,6 +371,8 @@ CReportTextWin::CReportTextWin(const CStr& name, QWidget* parent)
     : CReportItemWin(name, parent), m_edit(new QTextEdit(this)) {
     m_edit->setFrameShape(QFrame::NoFrame);
     m_edit->setAcceptRichText(false);
+    // A tab moves on to the next item; it is never typed into the text.
+    m_edit->setTabChangesFocus(true);
     m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_edit->document()->setDocumentMargin(0);
@@ -438,6 +387,42 @@ CReportTextWin::CReportTextWin(const CStr& name, QWidget* parent)
                      [this](QPoint at) { OpenItemMenu(m_edit->mapTo(this, at)); });
 }
 
+namespace {
+
+bool IsRichItem(const CReportTextData& text) {
+    return IsReportRtf(text.GetText().ToQString());
+}
+
+// The item's font as a character format of the whole text (its colour unless automatic).
+QTextCharFormat ItemCharFormat(const SReportFont& font, int dpiY) {
+    QTextCharFormat f;
+    f.setFont(ToQFont(font, dpiY));
+    f.setForeground(ReportFontColor(font));
+    return f;
+}
+
+// Fills a document with the item's text as it is drawn at a resolution: a rich text with its own
+// formats, a plain text in the item's font; both with the item's alignment unless it is kept.
+void FillItemDocument(QTextDocument& doc, const CReportTextData& text, int dpiY) {
+    doc.setDocumentMargin(0);
+    const QString stored = text.GetText().ToQString();
+    if (IsReportRtf(stored)) {
+        ReadReportRtf(stored, doc);
+        ScaleReportDocument(doc, dpiY);
+        return;
+    }
+    doc.setDefaultFont(ToQFont(text.GetFont(), dpiY));
+    doc.setPlainText(stored);
+    QTextCursor all(&doc);
+    all.select(QTextCursor::Document);
+    all.mergeCharFormat(ItemCharFormat(text.GetFont(), dpiY));
+    QTextBlockFormat block;
+    block.setAlignment(TextAlignment(text));
+    all.mergeBlockFormat(block);
+}
+
+}  // namespace
+
 void CReportTextWin::OnContentChanged() {
     const auto* text = dynamic_cast<const CReportTextData*>(GetItem());
     if (!text || m_loading) {
@@ -446,22 +431,47 @@ void CReportTextWin::OnContentChanged() {
     }
     m_loading = true;
     const SReportFont font = text->GetFont();
+    const QString stored = text->GetText().ToQString();
+    const bool rich = IsRichItem(*text);
+    const uint8_t alignment = text->GetStyleBits() & CReportTextData::kAlignMask;
+    const bool firstLoad = !m_loaded;
+    const bool contentChanged = firstLoad || stored != m_shownText;
+    const bool fontChanged = !firstLoad && !(font == m_shownFont);
+    const bool alignmentChanged = !firstLoad && alignment != m_shownAlignment;
+    QTextDocument* doc = m_edit->document();
     m_edit->setFont(ToQFont(font, ResolutionY()));
-    QPalette p = m_edit->palette();
-    p.setColor(QPalette::Text, ReportFontColor(font));
-    m_edit->setPalette(p);
-    const QString shown = ReportRichTextToPlain(text->GetText().ToQString());
-    if (m_edit->toPlainText() != shown) m_edit->setPlainText(shown);
-    QTextCursor all(m_edit->document());
+    if (contentChanged) {
+        if (rich)
+            ReadReportRtf(stored, *doc);
+        else
+            m_edit->setPlainText(stored);
+        m_shownText = stored;
+    }
+    // A plain text is always in the item's font and alignment; a rich text keeps its own formats
+    // and takes the item's font or alignment only when the analyst changes them.
+    bool restyled = false;
+    QTextCursor all(doc);
     all.select(QTextCursor::Document);
-    QTextBlockFormat block;
-    block.setAlignment(TextAlignment(*text));
-    all.mergeBlockFormat(block);
+    if ((!rich && (contentChanged || fontChanged)) || (rich && fontChanged)) {
+        all.mergeCharFormat(ItemCharFormat(font, ResolutionY()));
+        restyled = rich;
+    }
+    if (alignment != 3 &&
+        ((!rich && (contentChanged || alignmentChanged)) || (rich && alignmentChanged))) {
+        QTextBlockFormat block;
+        block.setAlignment(TextAlignment(*text));
+        all.mergeBlockFormat(block);
+        restyled = restyled || rich;
+    }
+    m_shownFont = font;
+    m_shownAlignment = alignment;
+    m_loaded = true;
     const bool editable =
         IsInteractiveItem() && !(text->GetStyleBits() & CReportTextData::kReadOnly);
     m_edit->setReadOnly(!editable);
     m_edit->setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
     m_loading = false;
+    if (restyled) StoreContent();
     update();
 }
 
@@ -469,10 +479,11 @@ void CReportTextWin::StoreContent() {
     if (m_loading) return;
     auto* text = dynamic_cast<CReportTextData*>(GetItem());
     if (!text) return;
-    // What was typed becomes the item's text; this window already shows it.
-    m_loading = true;
-    text->SetText(CStr::FromQString(m_edit->toPlainText()));
-    m_loading = false;
+    // What the analyst typed and formatted becomes the item's text, kept as rich text; this
+    // window already shows it.
+    const QString rtf = WriteReportRtf(*m_edit->document(), ResolutionY());
+    text->StoreRichText(CStr::FromQString(rtf));
+    m_shownText = rtf;
     if (text->GetStyleBits() & CReportTextData::kHeightFollowsText) FitToContent();
 }
 
@@ -489,60 +500,101 @@ void CReportTextWin::resizeEvent(QResizeEvent* e) {
 void CReportTextWin::FitToContent() {
     const auto* text = dynamic_cast<const CReportTextData*>(GetItem());
     if (!text) return;
-    // The content's height at the window's width, in the item's font.
+    // The content's height at the window's width, as it is drawn.
     const QRect r = GetPixelRect();
-    const QFontMetrics fm(ToQFont(text->GetFont(), ResolutionY()));
-    const QString shown = ReportRichTextToPlain(text->GetText().ToQString());
-    const QRect b = fm.boundingRect(QRect(0, 0, std::max(1, r.width() - 4), 1 << 20),
-                                    Qt::TextWordWrap | TextAlignment(*text),
-                                    shown.isEmpty() ? QStringLiteral(" ") : shown);
-    SetHeightPx(std::max(r.height(), b.height() + 6), false);
+    QTextDocument doc;
+    FillItemDocument(doc, *text, ResolutionY());
+    if (doc.isEmpty()) doc.setPlainText(QStringLiteral(" "));
+    doc.setTextWidth(std::max(1, r.width() - 4));
+    const int height = static_cast<int>(std::ceil(doc.size().height()));
+    SetHeightPx(std::max(r.height(), height + 6), false);
+}
+
+bool CReportTextWin::ApplyFormatKey(int key, Qt::KeyboardModifiers modifiers) {
+    auto* text = dynamic_cast<CReportTextData*>(GetItem());
+    if (!text) return false;
+    // In the uniform mode every format change applies to the whole text.
+    const bool uniform = (text->GetStyleBits() & CReportTextData::kOneCharFormat) != 0;
+    QTextCursor cursor = m_edit->textCursor();
+    const QTextCursor kept = cursor;
+    if (uniform) cursor.select(QTextCursor::Document);
+    const QTextCharFormat current =
+        cursor.hasSelection() ? [&] {
+            QTextCursor start(cursor);
+            start.setPosition(std::min(cursor.anchor(), cursor.position()) + 1);
+            return start.charFormat();
+        }()
+                              : m_edit->currentCharFormat();
+    QTextCharFormat change;
+    bool paragraph = false;
+    QTextBlockFormat block;
+    bool refit = true;
+    const bool keypad = (modifiers & Qt::KeypadModifier) != 0;
+    switch (key) {
+        case Qt::Key_B:
+            change.setFontWeight(current.fontWeight() >= QFont::Bold ? QFont::Normal : QFont::Bold);
+            break;
+        case Qt::Key_I:
+            change.setFontItalic(!current.fontItalic());
+            refit = false;
+            break;
+        case Qt::Key_U:
+            change.setFontUnderline(!current.fontUnderline());
+            break;
+        case Qt::Key_E:
+        case Qt::Key_L:
+        case Qt::Key_R:
+            paragraph = true;
+            refit = false;
+            block.setAlignment(key == Qt::Key_E   ? Qt::AlignHCenter
+                               : key == Qt::Key_L ? Qt::AlignLeft
+                                                  : Qt::AlignRight);
+            break;
+        case Qt::Key_Plus:
+        case Qt::Key_Minus: {
+            if (!keypad) return false;
+            // A size step of 72 twips (3.6 points).
+            double points = current.fontPointSize();
+            if (points <= 0) {
+                const int px = current.font().pixelSize() > 0 ? current.font().pixelSize()
+                                                              : m_edit->font().pixelSize();
+                points = px * 72.0 / std::max(1, ResolutionY());
+            }
+            points += key == Qt::Key_Plus ? 3.6 : -3.6;
+            change.setFontPointSize(std::max(1.0, points));
+            break;
+        }
+        default:
+            return false;
+    }
+    if (!paragraph && !cursor.hasSelection()) {
+        // Without a selection the word at the caret changes; between words, what is typed next.
+        cursor.select(QTextCursor::WordUnderCursor);
+        if (!cursor.hasSelection()) {
+            m_edit->mergeCurrentCharFormat(change);
+            return true;
+        }
+    }
+    if (paragraph)
+        cursor.mergeBlockFormat(block);
+    else
+        cursor.mergeCharFormat(change);
+    if (uniform) m_edit->setTextCursor(kept);
+    StoreContent();
+    if (refit && (text->GetStyleBits() & CReportTextData::kHeightFollowsText)) FitToContent();
+    return true;
 }
 
 bool CReportTextWin::eventFilter(QObject* watched, QEvent* e) {
     if (watched == m_edit && e->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(e);
-        auto* text = dynamic_cast<CReportTextData*>(GetItem());
         if (key->key() == Qt::Key_F9 && (key->modifiers() & Qt::ShiftModifier)) {
             OpenItemMenu(QPoint(0, 0));
             return true;
         }
-        if (text && !m_edit->isReadOnly() && (key->modifiers() & Qt::ControlModifier)) {
-            // Formatting applies to the whole text: the item has one font and one alignment.
-            SReportFont font = text->GetFont();
-            const SDefaultStyle resolved = ResolveReportFont(font);
-            uint8_t bit = 0;
-            switch (key->key()) {
-                case Qt::Key_B:
-                    bit = SReportFont::kBold;
-                    break;
-                case Qt::Key_I:
-                    bit = SReportFont::kItalic;
-                    break;
-                case Qt::Key_U:
-                    bit = SReportFont::kUnderline;
-                    break;
-                case Qt::Key_L:
-                    return OnCommand(kCmdAlignLeft);
-                case Qt::Key_E:
-                    return OnCommand(kCmdAlignCenter);
-                case Qt::Key_R:
-                    return OnCommand(kCmdAlignRight);
-                default:
-                    break;
-            }
-            if (bit) {
-                // A font that used a default style keeps its look and becomes its own.
-                if (font.m_usesDefaultStyle) {
-                    font.m_usesDefaultStyle = false;
-                    font.m_faceName = resolved.face;
-                    font.m_size = resolved.size;
-                    font.m_styleBits = resolved.styleFlags;
-                }
-                font.m_styleBits = static_cast<uint8_t>(font.m_styleBits ^ bit);
-                text->SetFont(font);
-                return true;
-            }
+        if (!m_edit->isReadOnly() && (key->modifiers() & Qt::ControlModifier)) {
+            if (key->isAutoRepeat()) return true;
+            if (ApplyFormatKey(key->key(), key->modifiers())) return true;
         }
     }
     return CReportItemWin::eventFilter(watched, e);
@@ -593,17 +645,18 @@ void CReportTextWin::FillContextMenu(QMenu& menu) {
 void CReportTextWin::Paint(QPainter& painter, const QRect& area, int, int dpiY) const {
     const auto* text = dynamic_cast<const CReportTextData*>(GetItem());
     if (!text) return;
+    QTextDocument doc;
+    FillItemDocument(doc, *text, dpiY);
+    doc.setTextWidth(std::max(1, area.width()));
     painter.save();
-    painter.setFont(ToQFont(text->GetFont(), dpiY));
-    painter.setPen(ReportFontColor(text->GetFont()));
-    painter.drawText(area, TextAlignment(*text) | Qt::AlignTop | Qt::TextWordWrap,
-                     ReportRichTextToPlain(text->GetText().ToQString()));
+    painter.translate(area.topLeft());
+    doc.drawContents(&painter, QRectF(0, 0, area.width(), area.height()));
     painter.restore();
 }
 
 void CReportTextWin::WriteText(std::u16string& out) const {
     if (const auto* text = dynamic_cast<const CReportTextData*>(GetItem()))
-        out += ReportRichTextToPlain(text->GetText().ToQString()).toStdU16String();
+        out += text->GetReadableText().ToQString().toStdU16String();
 }
 
 // ---- image

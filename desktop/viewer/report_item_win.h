@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -98,7 +99,11 @@ public:
     virtual void Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const = 0;
     // Items printed line by line (tables) continue on the next page; others are placed whole.
     virtual int LineCount() const { return 0; }
-    virtual int LineHeight(int /*dpiX*/, int /*dpiY*/) const { return 0; }
+    // Where each line starts below the first, one more than the lines (the last is the height
+    // of all lines); empty for items that are not printed line by line.
+    virtual std::vector<int> LineTops(int /*dpiX*/, int /*dpiY*/) const { return {}; }
+    // The lines that must start on the same page as the item's first.
+    virtual int KeepTogetherLines() const { return 0; }
     // What each printed piece repeats above its lines (a table's title and column titles).
     virtual int PieceHeadHeight(int /*dpiX*/, int /*dpiY*/) const { return 0; }
     virtual void PaintLines(QPainter& painter, const QRect& area, int dpiX, int dpiY, int first,
@@ -176,8 +181,8 @@ private:
     bool m_hovered = false;
 };
 
-// A text item, edited in place: what the analyst types is the item's text; Ctrl+B, Ctrl+I and
-// Ctrl+U change the style and Ctrl+L, Ctrl+E and Ctrl+R the alignment of the whole text.
+// A text item, edited in place as rich text: what the analyst types and formats (Ctrl+B, Ctrl+I,
+// Ctrl+U, Ctrl+L, Ctrl+E, Ctrl+R, Ctrl+numeric-pad plus and minus) is stored in the item as RTF.
 class CReportTextWin : public CReportItemWin {
 public:
     enum ECommand {
@@ -206,13 +211,18 @@ protected:
 
 private:
     void StoreContent();
+    // Ctrl with B, I, U (style), E, L, R (paragraph alignment), numeric-pad plus and minus
+    // (size): on the selection, the word at the caret, or the whole text in the uniform mode.
+    bool ApplyFormatKey(int key, Qt::KeyboardModifiers modifiers);
     QTextEdit* m_edit;
     bool m_loading = false;
+    // What the editor shows: the stored text it was loaded from or stored as, the font and the
+    // alignment it last took from the item.
+    bool m_loaded = false;
+    QString m_shownText;
+    SReportFont m_shownFont;
+    uint8_t m_shownAlignment = 0;
 };
-
-// The readable text of a rich-text (RTF) item: the words and paragraph breaks, without control
-// words, groups of font and colour tables, or pictures. Plain text is returned as it is.
-QString ReportRichTextToPlain(const QString& text);
 
 // How a table lies out on a device: title and column-title bands, blocks side by side, the
 // row height (with room for raised exponents) and where each block starts.
@@ -228,8 +238,23 @@ struct STableLayout {
     int lines = 0;  // R: lines of each block
     int itemWidth = 0;
     std::vector<size_t> visible;  // the visible columns in order
+    // A table of one block without automatic exponent columns gives each row the height of
+    // its tallest cell: where each row starts (one more than the rows) and its raise.
+    bool variableRows = false;
+    std::vector<int> rowTops;
+    std::vector<int> rowRaises;
     int ColumnWidth(const STableColumnInfo& c) const { return c.m_width * dpiX / 100; }
-    int ContentHeight() const { return titleHeight + columnTitleHeight + lines * rowHeight; }
+    // Where line `line` starts below the column titles, and how high it is.
+    int LineTop(int line) const {
+        if (!variableRows) return line * rowHeight;
+        return rowTops[static_cast<size_t>(std::clamp(line, 0, lines))];
+    }
+    int LineHeightAt(int line) const { return LineTop(line + 1) - LineTop(line); }
+    int RaiseAt(int line) const {
+        return variableRows && line >= 0 && line < lines ? rowRaises[static_cast<size_t>(line)]
+                                                         : raise;
+    }
+    int ContentHeight() const { return titleHeight + columnTitleHeight + LineTop(lines); }
 };
 
 // Tables draw each column in its own format, width and alignment, fold narrow tables into
@@ -239,7 +264,8 @@ public:
     using CReportItemWin::CReportItemWin;
     void Paint(QPainter& painter, const QRect& area, int dpiX, int dpiY) const override;
     int LineCount() const override;
-    int LineHeight(int dpiX, int dpiY) const override;
+    std::vector<int> LineTops(int dpiX, int dpiY) const override;
+    int KeepTogetherLines() const override;
     int PieceHeadHeight(int dpiX, int dpiY) const override;
     void PaintLines(QPainter& painter, const QRect& area, int dpiX, int dpiY, int first,
                     int end) const override;

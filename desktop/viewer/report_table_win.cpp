@@ -185,6 +185,39 @@ STableLayout CReportTableWin::Layout(int dpiX, int dpiY) const {
     const QFont cellFont = ToQFont(t->GetCellFont(), dpiY);
     const QFontMetrics fm(cellFont);
     const int he = CellMetrics(cellFont).height;
+    l.variableRows =
+        l.blocks == 1 && std::none_of(l.visible.begin(), l.visible.end(), [&](size_t i) {
+            return t->GetColumn(i)->m_numberFormat == STableColumnInfo::kAuto;
+        });
+    if (l.variableRows) {
+        // Each row as high as its tallest cell, with room above for its raised exponents.
+        const auto rowCount = static_cast<size_t>(std::max(0, m));
+        l.rowTops.assign(rowCount + 1, 0);
+        l.rowRaises.assign(rowCount, 0);
+        for (size_t i : l.visible) {
+            const STableColumnInfo& c = *t->GetColumn(i);
+            for (size_t row = 0; row < rowCount && row < ValueCount(c); ++row) {
+                const int raised = IsNaNCell(c, row) ? 0 : IsExponentCell(c, row) ? he / 2 : 0;
+                int height = 0;
+                if (IsNaNCell(c, row)) {
+                    height = 0;
+                } else if (IsExponentCell(c, row)) {
+                    height = he * 3 / 2;
+                } else if (AlignOf(c) == EAlign::kCenter && IsNumberColumn(c)) {
+                    height = he;
+                } else {
+                    height = fm.boundingRect(QRect(0, 0, CellWidth(l, c), 1 << 20),
+                                             QtAlign(AlignOf(c)) | Qt::TextWordWrap,
+                                             c.GetCellText(row).ToQString())
+                                 .height();
+                }
+                l.rowRaises[row] = std::max(l.rowRaises[row], raised);
+                l.rowTops[row + 1] = std::max(l.rowTops[row + 1], height - raised);
+            }
+        }
+        for (size_t row = 0; row < rowCount; ++row)
+            l.rowTops[row + 1] += l.rowRaises[row] + l.rowTops[row];
+    }
     int body = he, raise = 0;
     for (size_t i : l.visible) {
         const STableColumnInfo& c = *t->GetColumn(i);
@@ -213,8 +246,17 @@ int CReportTableWin::LineCount() const {
     return Layout(std::max(1, ResolutionX()), std::max(1, ResolutionY())).lines;
 }
 
-int CReportTableWin::LineHeight(int dpiX, int dpiY) const {
-    return Layout(dpiX, dpiY).rowHeight;
+std::vector<int> CReportTableWin::LineTops(int dpiX, int dpiY) const {
+    const STableLayout l = Layout(dpiX, dpiY);
+    std::vector<int> tops;
+    tops.reserve(static_cast<size_t>(l.lines) + 1);
+    for (int line = 0; line <= l.lines; ++line) tops.push_back(l.LineTop(line));
+    return tops;
+}
+
+int CReportTableWin::KeepTogetherLines() const {
+    const CReportTableData* t = Table();
+    return t ? std::max(0, t->GetKeepTogetherLines()) : 0;
 }
 
 int CReportTableWin::PieceHeadHeight(int dpiX, int dpiY) const {
@@ -283,9 +325,9 @@ void CReportTableWin::DrawLines(QPainter& painter, const STableLayout& l, int x0
                 const STableColumnInfo& c = *t->GetColumn(i);
                 const int width = l.ColumnWidth(c);
                 if (row < ValueCount(c) && !IsNaNCell(c, row)) {
-                    QRect k(x, y, CellWidth(l, c), l.rowHeight);
+                    QRect k(x, y, CellWidth(l, c), l.LineHeightAt(line));
                     const bool exponent = IsExponentCell(c, row);
-                    k.setTop(k.top() + l.raise - (exponent ? he / 2 : 0));
+                    k.setTop(k.top() + l.RaiseAt(line) - (exponent ? he / 2 : 0));
                     const QString text = c.GetCellText(row).ToQString();
                     const EAlign align = AlignOf(c);
                     if (exponent) {
@@ -331,7 +373,7 @@ void CReportTableWin::DrawLines(QPainter& painter, const STableLayout& l, int x0
                 x += width;
             }
         }
-        y += l.rowHeight;
+        y += l.LineHeightAt(line);
     }
 }
 
@@ -373,7 +415,12 @@ void CReportTableWin::paintEvent(QPaintEvent* e) {
     // Only the lines inside the part being painted are drawn.
     const int body = l.titleHeight + l.columnTitleHeight;
     int first = 0, count = l.lines;
-    if (l.rowHeight > 0) {
+    if (l.variableRows) {
+        while (first < l.lines && l.LineTop(first + 1) <= e->rect().top() - body) ++first;
+        int end = first;
+        while (end < l.lines && l.LineTop(end) <= e->rect().bottom() - body) ++end;
+        count = std::max(1, end - first);
+    } else if (l.rowHeight > 0) {
         first = std::max(0, (e->rect().top() - body) / l.rowHeight);
         count = (e->rect().bottom() - body) / l.rowHeight + 1 - first;
     }
@@ -394,7 +441,7 @@ void CReportTableWin::paintEvent(QPaintEvent* e) {
     m_active = false;
     drawn += m_drawn;
     m_drawn.clear();
-    DrawLines(painter, l, l.tableLeft, body + first * l.rowHeight, first, count, false);
+    DrawLines(painter, l, l.tableLeft, body + l.LineTop(first), first, count, false);
     m_drawn = drawn + m_drawn;
     PaintBorder(painter);
 }

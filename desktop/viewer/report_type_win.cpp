@@ -235,32 +235,39 @@ int CReportTypeWin::Paginate(CReportItemWin* w) {
         }
     }
     w->Pieces().clear();
-    const int lines = w->LineCount();
-    const int lineHeight = w->LineHeight(m_printDpiX, m_printDpiY);
-    if (lines > 0 && lineHeight > 0) {
+    const std::vector<int> tops = w->LineTops(m_printDpiX, m_printDpiY);
+    const int lines = tops.empty() ? 0 : static_cast<int>(tops.size()) - 1;
+    if (lines > 0 && tops.back() > 0) {
         // A table goes on line by line, on as many pages as it needs, its title and column
-        // titles repeated above each piece.
+        // titles repeated above each piece. It starts on the next page when its titles and its
+        // first lines to be kept together do not fit on this one.
         const int head = w->PieceHeadHeight(m_printDpiX, m_printDpiY);
-        if (y != m && y + head + lineHeight > m_areaB.bottom()) {
+        const int kept = std::clamp(w->KeepTogetherLines(), 1, lines);
+        if (y != m && y + head + tops[static_cast<size_t>(kept)] >= m_areaB.bottom()) {
             ++c;
             y = m;
         }
-        int line = 0;
-        while (line < lines) {
-            const int top = y;
-            // At least one line a page, so that a line taller than the page still ends.
-            const int fit = std::max(1, (m_areaB.bottom() - y - head) / lineHeight);
-            const int take = std::min(fit, lines - line);
+        int first = 0;
+        int top = y;
+        y += head;
+        auto close = [&](int end) {
             QRect piece;
-            piece.setCoords(d.left(), top, d.right(), top + head + take * lineHeight);
-            w->Pieces().push_back({static_cast<unsigned>(c), piece, line, line + take});
-            line += take;
-            y = piece.bottom();
-            if (line < lines) {
+            piece.setCoords(d.left(), top, d.right(), y);
+            w->Pieces().push_back({static_cast<unsigned>(c), piece, first, end});
+        };
+        for (int line = 0; line < lines; ++line) {
+            const int a = tops[static_cast<size_t>(line) + 1] - tops[static_cast<size_t>(line)];
+            // At least one line a page, so that a line taller than the page still ends.
+            if (line > first && y + a > m_areaB.bottom()) {
+                close(line);
                 ++c;
-                y = m;
+                first = line;
+                top = m;
+                y = m + head;
             }
+            y += a;
         }
+        close(lines);
         return c;
     }
     const int height = d.bottom() - d.top();

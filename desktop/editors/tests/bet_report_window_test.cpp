@@ -22,7 +22,8 @@
 
 extern "C" const char* __lsan_default_suppressions() {
     // Fontconfig keeps its configuration for the life of the process.
-    return "leak:libfontconfig\n";
+    // The metafile converter keeps a few bytes of each conversion (the default header logo).
+    return "leak:libfontconfig\nleak:libemf2svg\n";
 }
 
 namespace {

@@ -38,22 +38,22 @@ CStr HalviconSection(int unit) {
 }
 
 std::vector<int> GetConfiguredHalviconSlots(const CProfileFile& profile) {
-    std::vector<int> slots;
+    std::vector<int> configured;
     for (int i = 0; i < kHalviconSections; ++i)
-        if (!Serial(profile, i + 1).empty()) slots.push_back(i);
-    return slots;
+        if (!Serial(profile, i + 1).empty()) configured.push_back(i);
+    return configured;
 }
 
 int RenumberHalvicons(CProfileFile& profile, bool compact) {
-    std::vector<int> slots = GetConfiguredHalviconSlots(profile);
-    const auto k = static_cast<int>(slots.size());
+    std::vector<int> configured = GetConfiguredHalviconSlots(profile);
+    const auto k = static_cast<int>(configured.size());
     if (compact) {
         // Each configured section moves down to its place in the list; the sections it passes
         // over are empty, so swapping keeps every configured unit.
         for (int i = 0; i < k; ++i)
-            if (slots[static_cast<size_t>(i)] != i)
+            if (configured[static_cast<size_t>(i)] != i)
                 profile.SwapSections(HalviconSection(i + 1),
-                                     HalviconSection(slots[static_cast<size_t>(i)] + 1));
+                                     HalviconSection(configured[static_cast<size_t>(i)] + 1));
     }
     int32_t stored = 0;
     profile.ReadInt(kPrivate, kCount, stored, 0);

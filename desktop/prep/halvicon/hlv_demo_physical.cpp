@@ -146,7 +146,7 @@ CSimulateHLVManual::CSimulateHLVManual(CCommDataLink* link, CScrSimHLV* steps)
 
 void CSimulateHLVManual::OnRequest(unsigned char id, const char* data, unsigned long size) {
     if (id == ReqFullStatus) {
-        if (size == 0) Reply(FullStatus, Body(status));
+        if (size == 0 && !silent) Reply(FullStatus, Body(status));
     } else if (id == ExecuteSteps) {
         if (m_pSteps && data) m_pSteps->SimulateSteps(data, size);
     }

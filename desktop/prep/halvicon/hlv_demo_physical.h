@@ -44,6 +44,8 @@ class CSimulateHLVManual : public CDemoChannel, public CComHLVManTypes {
 public:
     CSimulateHLVManual(CCommDataLink* link, CScrSimHLV* steps);
     SHLVFullStatus status;
+    // A planted fault: the unit takes status requests in but never answers them.
+    bool silent = false;
 
 protected:
     void OnRequest(unsigned char id, const char* data, unsigned long size) override;

@@ -1,5 +1,7 @@
 #include "desktop/prep/halvicon/hlv_instrument.h"
 
+#include <utility>
+
 std::shared_ptr<CInstrumentHLV> CInstrumentHLV::Create(
     std::unique_ptr<CCommTransport> scriptTransport, std::unique_ptr<CComHLVOpFE> operationFE,
     const SHLVPortStatus& portStatus, std::unique_ptr<CComHLVManFE> manualFE,
@@ -34,7 +36,11 @@ void CInstrumentHLV::TimeExpired() {
             m_fAwaitingReply = m_pManualFE->ReqFullStatus(this);
         }
     } else {
-        if (m_uiMissedTicks > kMaxMissedTicks) return;  // the unit stopped answering
+        if (m_uiMissedTicks > kMaxMissedTicks) {
+            // The unit stopped answering. The handler may delete this object.
+            if (auto lost = std::exchange(m_OnLost, nullptr)) lost();
+            return;
+        }
         if (!m_fDemo) ++m_uiMissedTicks;
     }
     m_Timer.Start(kPollMs);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "desktop/prep/halvicon/hlv_front_ends.h"
@@ -26,6 +27,8 @@ public:
 
     CCommTransport* ScriptTransport() const { return m_pScript.get(); }
     CComHLVOpFE* OperationFE() const { return m_pOperationFE.get(); }
+    // Told once when a real unit has left its polls unanswered too long and is polled no more.
+    void SetLostHandler(std::function<void()> handler) { m_OnLost = std::move(handler); }
     CComHLVManFE* ManualFE() const { return m_pManualFE.get(); }
     COperHLVSrc& OperationSource() { return *m_pOperationSource; }
     CManualHLVSrc& ManualSource() { return *m_pManualSource; }
@@ -48,4 +51,5 @@ private:
     CTimeOneShot m_Timer;
     bool m_fAwaitingReply = false;
     uint32_t m_uiMissedTicks = 0;
+    std::function<void()> m_OnLost;
 };

@@ -184,7 +184,7 @@ TEST_F(HeaderFillTest, PairsInOrderForASampleWithoutTheAnalyzerHeader) {
     EXPECT_EQ(pairs[5].second, Msg(1481)) << "plain options know no correction";
     // A new sample's free space comes from its entered defaults: both values are shown.
     EXPECT_NE(pairs[6].second, Msg(6690));
-    EXPECT_FALSE(h->m_showLogo);  // the default logo is nowhere
+    EXPECT_TRUE(h->m_showLogo);  // the default logo ships beside the program
 }
 
 TEST(HeaderContent, EquilibrationRangeText) {

@@ -2,73 +2,286 @@
 
 #include <cmath>
 
+#include "desktop/conditions/report_options.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/gas_ads_data.h"
-#include "desktop/report/report_graph.h"
+#include "desktop/report/param_xml_doc.h"
+#include "desktop/report/report_results.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
+#include "desktop/sample/sample.h"
 
+using dft::FormatText;
+using dft::Number;
+using dft::Utf8;
 using sa::kLeft;
 using sa::kRight;
 using sa::Text;
 
 namespace {
 
-CStr Utf8(const std::string& s) {
-    return CStr::FromUtf8(s);
-}
+constexpr unsigned kTxtOverlayLabel = 5416;
+constexpr unsigned kTxtCoverageLabel = 8013;
+constexpr unsigned kTxtLowStartValue = 8046;
+constexpr unsigned kTxtLowStartNote = 8047;
+constexpr unsigned kTxtPoreEndValue = 8048;
+constexpr unsigned kTxtPoreEndNote = 8049;
+constexpr unsigned kTxtEnergyEndValue = 8050;
+constexpr unsigned kTxtEnergyEndNote = 8051;
+constexpr unsigned kTxtOptMethod = 7411;
+constexpr unsigned kTxtOptGeometry = 7412;
+constexpr unsigned kTxtOptModel = 7410;
+constexpr unsigned kTxtOptReference = 7414;
+constexpr unsigned kTxtOptReferenceModel = 7413;
+constexpr unsigned kTxtOptSmoothing = 7409;
+constexpr size_t kOverlayNoticeSlots = 25;
+// The first point must lie at or below 0.1 mmHg of 760 for the smallest pores to be resolved.
+constexpr double kLowestStartRelative = 0.1 / 760.0;
 
-CStr FormatText(unsigned id, const std::vector<CStr>& args) {
-    CWideFormat f = LoadFormat(id);
-    for (const CStr& a : args) f % a.ToWide();
-    return CStr(f);
+// The file's own identity for a specification, from the program's model list. Options that
+// name no model yet (a new sample's) take the first model of the category made for the data
+// set's gas and temperature, else the first of the category, so that a report is never empty
+// only because nobody has opened its options.
+bool FindModel(const CDFTModelSpec& wanted, const GAD* d, qvx::SDFTModelHeader& out) {
+    const CDFTModelList& models = CDFTModelList::GetInstance();
+    const std::vector<SDFTModelEntry> entries = models.GetModels();
+    const int index = models.IndexOf(wanted);
+    if (index >= 0) {
+        out = entries[static_cast<size_t>(index)].header;
+        return true;
+    }
+    if (!wanted.identifier.empty()) return false;
+    const SDFTModelEntry* first = nullptr;
+    for (const SDFTModelEntry& e : entries) {
+        if (e.header.category != wanted.category) continue;
+        if (!first) first = &e;
+        if (d && e.header.MatchesGas(d->m_adsorptiveName.ToUtf8()) &&
+            e.header.MatchesTemperature(d->m_analysisTemperatureK)) {
+            out = e.header;
+            return true;
+        }
+    }
+    if (!first) return false;
+    out = first->header;
+    return true;
 }
-
-CStr Number(const char16_t* format, double v) {
-    CWideFormat f = MakeFormat(format);
-    f % v;
-    return CStr(f);
-}
-
-constexpr unsigned kOutputTitles[] = {kTxtDftResultsTable, kTxtDftDistributionTable,
-                                      kTxtDftCumulativeVolume, kTxtDftIncrementalVolume};
 
 }  // namespace
 
-CDFTPoreSizeReportType::CDFTPoreSizeReportType() : CReportType(0) {
+CDFTReportType::CDFTReportType(CCoordSubset* parent)
+    : CReportType(parent, 0), subReports(0, true), goodnessVsSmoothing(this) {}
+
+CDFTReportType::~CDFTReportType() = default;
+
+void CDFTReportType::BuildPoreList() {
+    using G = CDFTResultGraph;
+    subReports = CBaseReportList(12, true);
+    subReports.SetAt(0, std::make_unique<CDFTPoreResultTable>());
+    subReports.SetAt(1, std::make_unique<CDFTIsothermTable>());
+    const uint16_t area[] = {G::kCumArea, G::kIncArea, G::kAreaPerWidth, G::kAreaPerLogWidth};
+    const uint16_t volume[] = {G::kCumVolume, G::kIncVolume, G::kVolumePerWidth,
+                               G::kVolumePerLogWidth};
+    for (size_t i = 0; i < 4; ++i) {
+        subReports.SetAt(2 + i, std::make_unique<CDFTResultGraph>(0, area[i], nullptr));
+        subReports.SetAt(6 + i, std::make_unique<CDFTResultGraph>(0, volume[i], this));
+    }
+    subReports.SetAt(10, std::make_unique<CDFTGoodnessOfFitGraph>(true));
+    subReports.SetAt(11, std::make_unique<CDFTGoodnessOfFitGraph>(false));
+}
+
+void CDFTReportType::BuildEnergyList() {
+    using G = CDFTResultGraph;
+    subReports = CBaseReportList(7, true);
+    subReports.SetAt(0, std::make_unique<CDFTSurfaceEnergyResultTable>());
+    subReports.SetAt(1, std::make_unique<CDFTIsothermTable>());
+    subReports.SetAt(2, std::make_unique<CDFTResultGraph>(1, G::kCumArea, nullptr));
+    subReports.SetAt(3, std::make_unique<CDFTResultGraph>(1, G::kIncArea, nullptr));
+    subReports.SetAt(4, std::make_unique<CDFTResultGraph>(1, G::kAreaPerWidth, nullptr));
+    subReports.SetAt(5, std::make_unique<CDFTGoodnessOfFitGraph>(true));
+    subReports.SetAt(6, std::make_unique<CDFTGoodnessOfFitGraph>(false));
+}
+
+CDFTPoreSizeReportType::CDFTPoreSizeReportType(CCoordSubset* parent) : CDFTReportType(parent) {
+    BuildPoreList();
     SetDefaults();
 }
 
-CDFTPoreSizeReportType::CDFTPoreSizeReportType(CCoordSubset* parent) : CReportType(parent, 0) {
+CDFTSurfaceEnergyReportType::CDFTSurfaceEnergyReportType(CCoordSubset* parent)
+    : CDFTReportType(parent) {
+    BuildEnergyList();
     SetDefaults();
 }
 
-CStr CDFTPoreSizeReportType::GetTitle() const {
-    return Text(kTxtDftPoreName) + Text(kTxtDftTitleSuffix);
+CDFTDualModelReportType::CDFTDualModelReportType(CCoordSubset* parent) : CDFTReportType(parent) {
+    BuildPoreList();
+    SetDefaults();
+    overlaysEnabled = 0;
 }
 
 CStr CDFTPoreSizeReportType::GetReportName() const {
     return Text(kTxtDftPoreName);
+}
+CStr CDFTSurfaceEnergyReportType::GetReportName() const {
+    return Text(kTxtDftEnergyName);
+}
+CStr CDFTDualModelReportType::GetReportName() const {
+    return Text(kTxtDftDualName);
 }
 
 std::unique_ptr<CReportTypeBase> CDFTPoreSizeReportType::CreateInstance(
     CCoordSubset* parent) const {
     return std::make_unique<CDFTPoreSizeReportType>(parent);
 }
-
-void CDFTPoreSizeReportType::SetDefaults() {
-    modelSpec = qvx::SDFTModelHeader();
-    smoothing = 0;
-    outputs = {1, 1, 1, 1};
-    pressureRange.Set(0, 1, 1);
+std::unique_ptr<CReportTypeBase> CDFTSurfaceEnergyReportType::CreateInstance(
+    CCoordSubset* parent) const {
+    return std::make_unique<CDFTSurfaceEnergyReportType>(parent);
+}
+std::unique_ptr<CReportTypeBase> CDFTDualModelReportType::CreateInstance(
+    CCoordSubset* parent) const {
+    return std::make_unique<CDFTDualModelReportType>(parent);
 }
 
-CStr CDFTPoreSizeReportType::GetErrorText(int code, const std::string& model,
-                                          const qvx::SDFTModelHeader* file, const GAD* d) {
+CStr CDFTReportType::GetTitle() const {
+    return GetReportName() + Text(kTxtDftTitleSuffix);
+}
+
+void CDFTReportType::SetDefaults() {
+    regularization.SetDefaults();
+    pressureRange.SetDefaults();
+    pressureRange.SetLow(0);
+    subReports.SetDefaults();
+    modelSpec.SetDefaults();
+    modelSpec.category = GetModelCategory();
+    dualModelSpec.SetDefaults();
+    dualModelSpec.category = GetModelCategory();
+    dualSamplePath = CStr();
+    dualPressureRange.Set(1e-9, 1.0, 1);
+}
+
+uint32_t CDFTReportType::GetDataSize() const {
+    constexpr uint32_t kRange = 19;
+    return 1 + regularization.GetDataSize() + modelSpec.GetDataSize() + kRange +
+           subReports.GetDataSize() + dualSamplePath.GetStreamSize() + dualModelSpec.GetDataSize() +
+           kRange;
+}
+
+uint16_t CDFTReportType::WriteData(COutStream& out) const {
+    regularization.Write(out);
+    modelSpec.Write(out);
+    pressureRange.Write(out);
+    subReports.Write(out);
+    dualSamplePath.Write(out);
+    dualModelSpec.Write(out);
+    dualPressureRange.Write(out);
+    return 1;
+}
+
+uint16_t CDFTReportType::ReadData(CInStream& in) {
+    const uint8_t v = GetVersionByte();
+    if (v < 1 || v > kVersion) return 0;
+    if (v < 3 && !SkipOldReportHeader(in)) return 0;
+    if (!regularization.Read(in) || !modelSpec.Read(in) || !pressureRange.Read(in)) return 0;
+    if (v == 1 && HasPoreDistribution()) {
+        // The first pore list had ten entries; the graphs per width step came later.
+        using G = CDFTResultGraph;
+        CBaseReportList old(10, true);
+        old.SetAt(0, std::make_unique<CDFTPoreResultTable>());
+        old.SetAt(1, std::make_unique<CDFTIsothermTable>());
+        const uint16_t kinds[] = {G::kCumArea,   G::kIncArea,   G::kAreaPerLogWidth,
+                                  G::kCumVolume, G::kIncVolume, G::kVolumePerLogWidth};
+        for (size_t i = 0; i < 6; ++i)
+            old.SetAt(2 + i,
+                      std::make_unique<CDFTResultGraph>(0, kinds[i], i >= 3 ? this : nullptr));
+        old.SetAt(8, std::make_unique<CDFTGoodnessOfFitGraph>(true));
+        old.SetAt(9, std::make_unique<CDFTGoodnessOfFitGraph>(false));
+        if (!old.Read(in)) return 0;
+        BuildPoreList();
+        const size_t to[] = {0, 1, 2, 3, 5, 6, 7, 9, 10, 11};
+        for (size_t i = 0; i < 10; ++i) {
+            // Each entry moves by its own bytes into the entry of its new index.
+            CBaseReport* e = old.GetAt(i);
+            if (!e) continue;
+            COutStream bytes(e->GetDataSize());
+            e->Write(bytes);
+            const std::vector<uint8_t> data = bytes.Take();
+            CInStream back(data);
+            subReports.GetAt(to[i])->Read(back);
+        }
+        subReports.GetAt(4)->selected = 0;
+        subReports.GetAt(8)->selected = 0;
+    } else if (!subReports.Read(in)) {
+        return 0;
+    }
+    if (v == 1) {
+        dualSamplePath = CStr();
+        dualModelSpec.SetDefaults();
+        dualModelSpec.category = GetModelCategory();
+        dualPressureRange.Set(1e-9, 1.0, 1);
+    } else {
+        if (!dualSamplePath.Read(in) || !dualModelSpec.Read(in) || !dualPressureRange.Read(in))
+            return 0;
+    }
+    return in.Ok() ? 1 : 0;
+}
+
+void CDFTReportType::WriteOptionsXml(CParamXmlDoc& doc) const {
+    pugi::xml_node options = doc.GetRoot().child("reportOptions");
+    if (!options) return;
+    pugi::xml_node report = options.append_child("report");
+    report.append_attribute("id") = IsDualModel() ? "nldft" : "dft";
+    WriteXmlFloat(report, "regularization", regularization.GetSelectedValue());
+    modelSpec.WriteXml(report.append_child("modelSpec"), "modelSpec");
+    doc.AddRange(report, "relativePressure", pressureRange.GetLow(), pressureRange.GetHigh());
+    if (!IsDualModel()) return;
+    report.append_child("dualSampleId").text().set("");
+    dualModelSpec.WriteXml(report.append_child("dualModelSpec"), "dualModelSpec");
+    doc.AddRange(report, "dualRelativePressure", dualPressureRange.GetLow(),
+                 dualPressureRange.GetHigh());
+}
+
+CReportDataItemBase* CDFTReportType::AddOptionsSection(CReportTypeData& page, CReportModel& model,
+                                                       const CExportOptions&,
+                                                       CReportDataItemBase* after) {
+    COptionTableBuilder t =
+        COptionTableBuilder::ConstructAfter(&page, after, GetTitle(), kLeft, kRight, model);
+    t.AddRow(Text(kTxtOptMethod), modelSpec.GetTypeText());
+    t.AddRow(Text(kTxtOptGeometry), modelSpec.GetGeometryText());
+    t.AddRow(Text(kTxtOptModel), Utf8(modelSpec.identifier));
+    if (IsDualModel()) {
+        t.AddRow(Text(kTxtOptReference), CFileSpec(dualSamplePath).GetCompactPath(54));
+        t.AddRow(Text(kTxtOptReferenceModel), Utf8(dualModelSpec.identifier));
+    }
+    t.AddRow(Text(kTxtOptSmoothing), regularization.GetSelectedText());
+    t.FitHeight();
+    CReportDataItemBase* last = t.GetTable();
+    subReports.AddReportSection(page, model, last, true);
+    return last;
+}
+
+void CDFTReportType::EnableOverlays(bool on) {
+    overlaysEnabled = on && !IsDualModel() ? 1 : 0;
+}
+
+int CDFTReportType::GetDataSetCount(const GADList& dataSets) const {
+    bool any = false;
+    for (size_t i = 0; i < subReports.GetCount(); ++i)
+        if (const CDFTSubReport* s = GetSubReport(i); s && s->WantsOverlays()) any = true;
+    if (!any || !overlaysEnabled) return dataSets.GetCount() > 0 ? 1 : 0;
+    return static_cast<int>(dataSets.GetCount());
+}
+
+CDFTSubReport* CDFTReportType::GetSubReport(size_t i) const {
+    return dynamic_cast<CDFTSubReport*>(subReports.GetAt(i));
+}
+
+CStr CDFTReportType::GetErrorText(int code, const std::string& model,
+                                  const qvx::SDFTModelHeader* file, const GAD* d) {
     const CStr name = Utf8(model);
     switch (code) {
+        case qvx::CDFTCalc::eNoError:
+            return CStr();
         case qvx::CDFTCalc::eNoModel:
         case 2:
             return FormatText(kTxtDftModelMissing, {name});
@@ -95,176 +308,257 @@ CStr CDFTPoreSizeReportType::GetErrorText(int code, const std::string& model,
     }
 }
 
-bool CDFTPoreSizeReportType::DoPlotReport(GADList& list, int count) {
-    calc.reset();
+namespace {
+
+// The reference sample of a dual-model report, opened on the hub of the sample that asks.
+std::unique_ptr<CGasAdsSample> OpenReference(const CStr& path, const GAD& asking) {
+    if (path.IsEmpty()) return nullptr;
+    CFileSpec file(path);
+    const CGasAdsSample* own = asking.GetSample();
+    if (!file.IsFullPath() && own) file.ResolveRelative(own->GetFileSpec());
+    if (!file.FileExists() || !own || !own->GetHub()) return nullptr;
+    auto sample = std::make_unique<CGasAdsSample>(own->GetHub(), file, kAccessEditShared);
+    if (!sample->IsOpen()) return nullptr;
+    return sample;
+}
+
+}  // namespace
+
+qvx::SDFTInput CDFTReportType::FillCalcInput(const GAD& d) const {
+    qvx::SDFTInput in;
+    const auto* source = dynamic_cast<const CDFTReportType*>(d.FindReportType(GetReportTypeCode()));
+    if (!source) return in;
+    in.lambda = source->regularization.GetSelectedValue();
+    in.logSmoothing = source->regularization.flag != 0;
+    in.first.adsorptive = d.m_adsorptiveName.ToUtf8();
+    in.first.temperatureK = d.m_analysisTemperatureK;
+    in.first.category = GetModelCategory();
+    qvx::SDFTModelHeader file;
+    if (FindModel(source->modelSpec, &d, file)) {
+        in.firstModel.path = file.path;
+        in.firstModel.given = true;
+    }
+    d.GetPointVectors(in.first.x, in.first.y, GAD::kRelative, GetReportTypeCode(),
+                      source->pressureRange, GAD::kAdsorption);
+    if (std::unique_ptr<CGasAdsSample> reference = OpenReference(source->dualSamplePath, d)) {
+        GAD set(reference.get(), nullptr);
+        set.Fill();
+        in.dual = true;
+        in.second.adsorptive = set.m_adsorptiveName.ToUtf8();
+        in.second.temperatureK = set.m_analysisTemperatureK;
+        in.second.category = GetModelCategory();
+        if (FindModel(source->dualModelSpec, &set, file)) {
+            in.secondModel.path = file.path;
+            in.secondModel.given = true;
+        }
+        set.GetPointVectors(in.second.x, in.second.y, GAD::kRelative, GetReportTypeCode(),
+                            dualPressureRange, GAD::kAdsorption);
+    }
+    return in;
+}
+
+std::shared_ptr<qvx::CDFTCalc> CDFTReportType::GetCalc(size_t n) const {
+    if (n < calcs.size() && calcs[n]) return calcs[n];
+    return std::make_shared<qvx::CDFTCalc>(qvx::SDFTInput());
+}
+
+bool CDFTReportType::DoPlotReport(GADList& list, int count) {
     if (count <= 0 || count > 65535 || list.GetCount() == 0) {
         AddNoDataError();
         return false;
     }
+    calcs.clear();
+    smoothingCalcs.clear();
     errorPage = false;
     showSubReports = true;
-    const CStr notice = Text(kTxtPrimaryNote);
-    if (notice != m_lastNotice) {
-        AddError(notice);
-        m_lastNotice = notice;
-    }
     const CDFTModelList& models = CDFTModelList::GetInstance();
-    if (models.GetCount() == 0) AddErrorRes(kTxtDftNoModels);
-    // The model of the options; without a name the first pore-size model of the list.
-    usedModel = qvx::SDFTModelHeader();
-    const std::vector<SDFTModelEntry> entries = models.GetModels();
-    const int index = models.IndexOf(modelSpec);
-    if (index >= 0) {
-        usedModel = entries[static_cast<size_t>(index)].header;
-    } else if (modelSpec.identifier.empty()) {
-        for (const SDFTModelEntry& e : entries)
-            if (e.header.category == 0) {
-                usedModel = e.header;
+    const int n = std::min(count, static_cast<int>(list.GetCount()));
+    for (int g = 0; g < n; ++g) {
+        const GAD& d = *list.GetAt(static_cast<size_t>(g));
+        if (g == 0) {
+            const CStr notice = Text(kTxtPrimaryNote);
+            if (notice != m_lastNotice) {
+                AddError(notice);
+                m_lastNotice = notice;
+            }
+            if (models.GetCount() == 0) AddErrorRes(kTxtDftNoModels);
+        } else {
+            const CStr label = Text(kTxtOverlayLabel) + d.GetSampleFileSpec().GetCompactPath(54);
+            bool seen = false;
+            for (const CStr& s : m_overlayNotices) seen = seen || s == label;
+            if (!seen) {
+                AddErrorRes(kTxtOverlayHeading);
+                AddError(label);
+                if (m_overlayNotices.size() < kOverlayNoticeSlots)
+                    m_overlayNotices.push_back(label);
+            }
+        }
+        if (g == 0 && !FindModel(modelSpec, &d, usedModel)) usedModel = modelSpec;
+        const qvx::SDFTInput in = FillCalcInput(d);
+        auto calc = std::make_shared<qvx::CDFTCalc>(in);
+        calcs.push_back(calc);
+        if (calc->m_error != qvx::CDFTCalc::eNoError) {
+            errorPage = true;
+            qvx::SDFTModelHeader file;
+            const bool found = FindModel(modelSpec, &d, file);
+            const bool second = calc->m_error == qvx::CDFTCalc::eSecondGasMismatch ||
+                                calc->m_error == qvx::CDFTCalc::eSecondTemperatureMismatch;
+            qvx::SDFTModelHeader secondFile;
+            const bool foundSecond = second && FindModel(dualModelSpec, nullptr, secondFile);
+            const std::string name =
+                second  ? (foundSecond ? secondFile.identifier : dualModelSpec.identifier)
+                : found ? file.identifier
+                        : modelSpec.identifier;
+            AddError(GetErrorText(
+                calc->m_error, name,
+                second ? (foundSecond ? &secondFile : nullptr) : (found ? &file : nullptr), &d));
+            if (g == 0) {
+                showSubReports = false;
                 break;
             }
-    }
-    const GAD& d = *list.GetAt(0);
-    qvx::SDFTInput in;
-    d.GetPointVectors(in.first.x, in.first.y, GAD::kRelative, kCode, pressureRange,
-                      GAD::kAdsorption);
-    in.first.adsorptive = d.m_adsorptiveName.ToUtf8();
-    in.first.temperatureK = d.m_analysisTemperatureK;
-    in.firstModel.path = usedModel.path;
-    in.firstModel.given = !usedModel.path.empty();
-    in.lambda = smoothing;
-    calc = std::make_shared<qvx::CDFTCalc>(in);
-    if (calc->m_error != qvx::CDFTCalc::eNoError) {
-        errorPage = true;
-        showSubReports = false;
-        const std::string name =
-            usedModel.path.empty() ? modelSpec.identifier : usedModel.identifier;
-        AddError(
-            GetErrorText(calc->m_error, name, usedModel.path.empty() ? nullptr : &usedModel, &d));
-        return false;
+        }
     }
     return true;
 }
 
-std::vector<int> CDFTPoreSizeReportType::PresentOutputs() const {
-    std::vector<int> present;
-    if (errorPage) present.push_back(-1);
+CDFTSubReport* CDFTReportType::FindSelectedSubReport(int k) const {
+    int seen = 0;
+    for (size_t i = 0; i < subReports.GetCount(); ++i) {
+        CDFTSubReport* s = GetSubReport(i);
+        if (!s || !s->selected) continue;
+        if (seen++ == k) return s;
+    }
+    return nullptr;
+}
+
+int CDFTReportType::GetSelectedOutputCount() const {
+    int n = errorPage ? 1 : 0;
     if (showSubReports)
-        for (int o = 0; o < 4; ++o)
-            if (outputs[static_cast<size_t>(o)]) present.push_back(o);
-    return present;
+        for (size_t i = 0; i < subReports.GetCount(); ++i)
+            if (const CBaseReport* s = subReports.GetAt(i); s && s->selected) ++n;
+    return n;
 }
 
-int CDFTPoreSizeReportType::GetSelectedOutputCount() const {
-    return static_cast<int>(PresentOutputs().size());
+CStr CDFTReportType::GetDefaultTitle(int output) const {
+    CStr name = GetDFTReportName() + CStr(u" ");
+    if (errorPage && output == 0) return name + CStr(u" ") + Text(kTxtDftErrorTitle);
+    const int k = errorPage ? output - 1 : output;
+    const CDFTSubReport* s = FindSelectedSubReport(k);
+    if (!s) s = GetSubReport(0);
+    return s ? name + s->GetTitle() : name;
 }
 
-CStr CDFTPoreSizeReportType::GetDefaultTitle(int output) const {
-    const std::vector<int> present = PresentOutputs();
-    CStr name = GetReportName() + CStr(u" ");
-    if (output < 0 || static_cast<size_t>(output) >= present.size()) return name;
-    const int o = present[static_cast<size_t>(output)];
-    if (o < 0) return name + CStr(u" ") + Text(kTxtDftErrorTitle);
-    return name + Text(kOutputTitles[o]);
-}
-
-CReportDataItemBase* CDFTPoreSizeReportType::GenerateReport(int output, CReportModel& model,
-                                                            CReportTypeData& section,
-                                                            GADList& dataSets,
-                                                            CReportDataItemBase* after) {
+CReportDataItemBase* CDFTReportType::GenerateReport(int output, CReportModel& model,
+                                                    CReportTypeData& section, GADList& dataSets,
+                                                    CReportDataItemBase* after) {
     CReportDataItemBase* item = AddWarningsHeading(dataSets, section, after);
-    const std::vector<int> present = PresentOutputs();
-    // A run that failed has only its error page, whatever output is asked for.
-    if (errorPage && (output == 0 || !showSubReports)) return DoError(section, model, item);
-    if (output < 0 || static_cast<size_t>(output) >= present.size() || !calc ||
-        calc->m_error != qvx::CDFTCalc::eNoError)
+    if (errorPage && output == 0) return DoError(section, model, item);
+    if (!showSubReports) return item;
+    CDFTSubReport* s = FindSelectedSubReport(errorPage ? output - 1 : output);
+    if (!s || calcs.empty() || !calcs[0] || calcs[0]->m_error != qvx::CDFTCalc::eNoError)
         return item;
-    switch (present[static_cast<size_t>(output)]) {
-        case kResults:
-            return AddResults(section, model, item);
-        case kDistribution:
-            return AddDistribution(section, model, item);
-        case kCumulativeGraph:
-            return AddGraph(section, model, item, true);
-        default:
-            return AddGraph(section, model, item, false);
+    return s->AddItems(*this, dataSets, calcs, section, model, item);
+}
+
+void CDFTReportType::GetResultValues(SReportResults& out, int dataSet) const {
+    if (dataSet < 0 || static_cast<size_t>(dataSet) >= calcs.size() || !calcs[dataSet]) return;
+    const qvx::CDFTCalc& c = *calcs[static_cast<size_t>(dataSet)];
+    out.name = CStr(u"incremental distribution");
+    out.x.clear();
+    out.y.clear();
+    for (size_t i = 0; i < c.m_widths.size(); ++i) {
+        out.x.push_back(c.m_widths[i]);
+        out.y.push_back(i < c.m_volumeIncrements.size() ? c.m_volumeIncrements[i] : 0);
     }
 }
 
-CReportDataItemBase* CDFTPoreSizeReportType::AddResults(CReportTypeData& section,
-                                                        CReportModel& model,
-                                                        CReportDataItemBase* after) {
-    COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
-        &section, after, Text(kTxtDftResultsTable), kLeft, kRight, model);
-    const qvx::CDFTCalc& c = *calc;
-    const CStr smallest = c.m_widths.empty() ? CStr() : Number(u"%.2f Å", c.m_widths.front());
-    const CStr largest = c.m_widths.empty() ? CStr() : Number(u"%.2f Å", c.m_widths.back());
-    if (c.m_hasVolumeBelow)
-        t.AddRow(Text(kTxtDftVolumeBelow) + CStr(u" < ") + smallest,
-                 FormatText(kTxtDftVolumeValue, {Number(u"%.5f", c.m_volumeBelow)}));
-    t.AddRow(Text(kTxtDftVolumeTotal) + CStr(u" <= ") + largest,
-             FormatText(kTxtDftVolumeValue, {Number(u"%.5f", c.GetTotalVolume())}));
-    if (c.m_hasAreaBeyond)
-        t.AddRow(Text(kTxtDftAreaAbove) + CStr(u" > ") + largest,
-                 FormatText(kTxtDftAreaValue, {Number(u"%.3f", c.m_areaBeyond)}));
-    t.AddRow(Text(kTxtDftAreaTotal) + CStr(u" >= ") + smallest,
-             FormatText(kTxtDftAreaValue, {Number(u"%.3f", c.GetTotalArea())}));
-    t.AddBlankRow();
-    t.AddRow(CStr(), FormatText(kTxtDftModelLine, {Utf8(usedModel.identifier)}));
-    t.AddRow(CStr(), FormatText(kTxtDftSmoothingLine, {Number(u"%g", c.m_lambda)}));
+bool CDFTReportType::CheckPressureCoverage(const GADList& dataSets,
+                                           COptionTableBuilder* table) const {
+    if (dataSets.GetCount() == 0 || !dataSets.GetAt(0)) return false;
+    std::vector<double> x, y;
+    dataSets.GetAt(0)->GetPointVectors(x, y, GAD::kRelative, GetReportTypeCode(), pressureRange,
+                                       GAD::kAdsorption);
+    if (x.empty()) return false;
+    const bool lowWarn = x.front() > kLowestStartRelative;
+    if (table)
+        table->AddRowWithNote(Text(kTxtCoverageLabel),
+                              Text(lowWarn ? kTxtLowStartValue : kTxtCheckPassed),
+                              lowWarn ? Text(kTxtLowStartNote) : CStr());
+    const bool pores = HasPoreDistribution();
+    const bool highWarn = pores ? x.back() > 0.9 : x.back() > 0.6;
+    const unsigned value = !highWarn ? kTxtCheckPassed
+                           : pores   ? kTxtPoreEndValue
+                                     : kTxtEnergyEndValue;
+    if (table)
+        table->AddRowWithNote(
+            CStr(u" "), Text(value),
+            highWarn ? Text(pores ? kTxtPoreEndNote : kTxtEnergyEndNote) : CStr());
+    return lowWarn || highWarn;
+}
+
+CStr CDFTReportType::GetReferenceTitle() const {
+    return CFileSpec(dualSamplePath).GetCompactPath(54);
+}
+
+void CDFTReportType::AddModelRows(COptionTableBuilder& t, const qvx::CDFTCalc& c) const {
+    t.AddRow(CStr(), FormatText(kTxtDftCategoryLine,
+                                {modelSpec.GetCategoryText(), modelSpec.GetTypeText()}));
+    const std::string& name =
+        usedModel.identifier.empty() ? modelSpec.identifier : usedModel.identifier;
+    t.AddRow(CStr(), FormatText(kTxtDftModelLine, {Utf8(name)}));
+    if (c.m_dual) {
+        t.AddRow(CStr(), Text(kTxtDftReferenceLine) + GetReferenceTitle());
+        t.AddRow(CStr(), Text(kTxtDftReferenceModelLine) + Utf8(dualModelSpec.identifier));
+    }
+    t.AddRow(CStr(), FormatText(kTxtDftSmoothingLine, {CDFTRegularization::EditText(c.m_lambda)}));
     t.AddRow(CStr(), FormatText(kTxtDftDeviationLine, {Number(u"%.5f", c.GetFitRms()),
                                                        DVolumeAds::Formatter().GetUnitsText()}));
-    t.FitHeight();
-    return t.GetTable();
 }
 
-CReportDataItemBase* CDFTPoreSizeReportType::AddDistribution(CReportTypeData& section,
-                                                             CReportModel& model,
-                                                             CReportDataItemBase* after) {
-    CTabularTableBuilder t = CTabularTableBuilder::ConstructAfter(
-        &section, after, 5, Text(kTxtDftDistributionTable), kLeft, kRight, model);
-    const unsigned titles[] = {kTxtDftColWidth, kTxtDftColIncVolume, kTxtDftColCumVolume,
-                               kTxtDftColIncArea, kTxtDftColCumArea};
-    for (uint16_t k = 0; k < 5; ++k) t.AddColumn(k, Text(titles[k]));
-    const qvx::CDFTCalc& c = *calc;
-    for (size_t i = 0; i < c.m_widths.size(); ++i) {
-        t.AddNumber(0, c.m_widths[i]);
-        t.AddNumber(1, c.m_volumeIncrements[i]);
-        t.AddNumber(2, i < c.m_volumeCumulative.size() ? c.m_volumeCumulative[i] : 0);
-        t.AddNumber(3, c.m_areaIncrements[i]);
-        t.AddNumber(4, i < c.m_areaCumulative.size() ? c.m_areaCumulative[i] : 0);
-    }
-    t.FitHeight();
-    return t.GetTable();
-}
-
-CReportDataItemBase* CDFTPoreSizeReportType::AddGraph(CReportTypeData& section, CReportModel& model,
-                                                      CReportDataItemBase* after, bool cumulative) {
-    CReportGraphData* graph = section.AddGraph();
-    graph->SetRect({kLeft, 0, kRight, after ? 630 : 650}, true);
-    if (after)
-        graph->PlaceBelow(after, 6);
-    else
-        graph->ClearAttachments();
-    graph->SetTitle(Text(cumulative ? kTxtDftCumulativeVolume : kTxtDftIncrementalVolume));
-    graph->m_graphFlags = 2;
-    CRSGraphAxisData* x = graph->AddAxis(0, 1, Text(kTxtDftColWidth));
-    x->m_options[0] = 0;  // pore widths span decades
-    CRSGraphAxisData* y =
-        graph->AddAxis(2, 2, Text(cumulative ? kTxtDftColCumVolume : kTxtDftColIncVolume));
-    y->m_options[1] = 0;
-    y->m_storedMin = 0;
-    const qvx::CDFTCalc& c = *calc;
-    auto column = [&model](const std::vector<double>& values) {
-        CDataSetColumn* col = model.NewColumn();
-        col->SetNumbers(values);
-        return col;
+CReportDataItemBase* CDFTReportType::AddPoreSummary(CReportTypeData& section, CReportModel& model,
+                                                    CReportDataItemBase* after,
+                                                    const qvx::CDFTCalc& c) const {
+    CTabularTableBuilder t =
+        CTabularTableBuilder::ConstructAfter(&section, after, 5, CStr(), kLeft, kRight, model);
+    for (uint16_t k = 0; k < 5; ++k) t.AddColumn(k, CStr());
+    t.HideColumnTitles();
+    const CStr smallest = c.m_widths.empty() ? CStr() : Number(u"%.2f Å", c.m_widths.front());
+    const CStr largest = c.m_widths.empty() ? CStr() : Number(u"%.2f Å", c.m_widths.back());
+    auto row = [&t](const CStr& label, const char16_t* sign, const CStr& width, const CStr& value) {
+        t.AddText(0, label);
+        t.AddText(1, CStr(sign));
+        t.AddText(2, width);
+        t.AddText(3, CStr(u":"));
+        t.AddText(4, value);
     };
-    CRSGraphCurveData* curve =
-        graph->AddCurve(Utf8(usedModel.identifier), column(c.m_widths), 1,
-                        column(cumulative ? c.m_volumeCumulative : c.m_volumeIncrements), 2);
-    curve->SetColor(GetCurveColor(0));
-    curve->SetGraphType(cumulative ? 1 : 3);
-    curve->SetLineStyle(0);
-    curve->Show();
-    return graph;
+    if (c.m_hasVolumeBelow)
+        row(Text(kTxtDftVolumeBelow), u"<", smallest,
+            FormatText(kTxtDftVolumeValue, {Number(u"%.5f", c.m_volumeBelow)}));
+    row(Text(kTxtDftVolumeTotal), u"<=", largest,
+        FormatText(kTxtDftVolumeValue, {Number(u"%.5f", c.GetTotalVolume())}));
+    if (c.m_hasAreaBeyond)
+        row(Text(kTxtDftAreaAbove), u">", largest,
+            FormatText(kTxtDftAreaValue, {Number(u"%.3f", c.m_areaBeyond)}));
+    row(Text(kTxtDftAreaTotal), u">=", smallest,
+        FormatText(kTxtDftAreaValue, {Number(u"%.3f", c.GetTotalArea())}));
+    t.FitHeight();
+    return t.GetTable();
+}
+
+CReportDataItemBase* CDFTReportType::AddEnergySummary(CReportTypeData& section, CReportModel& model,
+                                                      CReportDataItemBase* after,
+                                                      const qvx::CDFTCalc& c) const {
+    COptionTableBuilder t =
+        COptionTableBuilder::ConstructAfter(&section, after, CStr(), kLeft, kRight, model);
+    t.AddRow(CStr(), FormatText(kTxtDftEnergyTotal, {Number(u"%.3f", c.GetTotalArea())}));
+    t.FitHeight();
+    return t.GetTable();
+}
+
+double CDFTReportType::GetTotalSurfaceArea() const {
+    return GetCalc(0)->GetTotalArea();
+}
+
+double CDFTReportType::GetTotalPoreVolume() const {
+    return GetCalc(0)->GetTotalVolume();
 }

@@ -1,8 +1,8 @@
-// The DFT pore-size report type: fits the adsorption isotherm with a kernel model from the
-// program's model list and reports the pore-size distribution, its totals, and the cumulative
-// and incremental pore-volume graphs. A fit that cannot be made (no model, a model of another
-// gas or temperature, a fit that fails) is a named error on the report's page, never a
-// distribution.
+// The DFT report types: fit the adsorption isotherm with a kernel model from the program's model
+// list and report the pore-size (or surface-energy) distribution on the pages the analyst
+// selected. The dual-model report fits the sample together with a reference sample. A fit that
+// cannot be made (no model, a model of another gas or temperature, a fit that fails) is a named
+// error on the report's page, never a distribution.
 #pragma once
 
 #include <array>
@@ -11,12 +11,18 @@
 #include <vector>
 
 #include "desktop/calc/dft_calc.h"
+#include "desktop/report/base_report.h"
 #include "desktop/report/report_type.h"
+#include "desktop/reporttypes/isotherm/dft_records.h"
+#include "desktop/reporttypes/isotherm/dft_subreports.h"
 
 class GAD;
+class COptionTableBuilder;
 
 enum EDFTText : unsigned {
     kTxtDftPoreName = 7392,
+    kTxtDftEnergyName = 7393,
+    kTxtDftDualName = 7445,
     kTxtDftTitleSuffix = 7398,
     kTxtDftErrorTitle = 8118,
     kTxtDftNoModels = 3351,
@@ -27,8 +33,11 @@ enum EDFTText : unsigned {
     kTxtDftTemperatureMismatch = 7385,
     kTxtDftFitFailed = 7386,
     kTxtDftModelsApart = 7387,
+    kTxtDftCategoryLine = 7404,
     kTxtDftModelLine = 7405,
     kTxtDftSmoothingLine = 7406,
+    kTxtDftReferenceLine = 7414,
+    kTxtDftReferenceModelLine = 7413,
     kTxtDftDeviationLine = 7464,
     kTxtDftVolumeBelow = 7490,
     kTxtDftVolumeTotal = 7491,
@@ -36,64 +45,160 @@ enum EDFTText : unsigned {
     kTxtDftAreaTotal = 7493,
     kTxtDftAreaValue = 7494,
     kTxtDftVolumeValue = 7495,
-    kTxtDftResultsTable = 7388,
-    kTxtDftDistributionTable = 7390,
-    kTxtDftCumulativeVolume = 7391,
-    kTxtDftIncrementalVolume = 7394,
-    kTxtDftColWidth = 7395,
-    kTxtDftColIncVolume = 7399,
-    kTxtDftColCumVolume = 7401,
-    kTxtDftColIncArea = 7408,
-    kTxtDftColCumArea = 7415,
+    kTxtDftEnergyTotal = 7481,
+    kTxtDftPoreResultTable = 7431,
+    kTxtDftIsothermTable = 7400,
+    kTxtDftEnergyResultTable = 7430,
 };
 
-class CDFTPoreSizeReportType : public CReportType {
+class CDFTReportType : public CReportType {
 public:
-    static constexpr uint16_t kCode = 118;
-    static constexpr int kEditorTemplate = 5284;
-    enum EOutput { kResults = 0, kDistribution = 1, kCumulativeGraph = 2, kIncrementalGraph = 3 };
+    static constexpr uint8_t kVersion = 3;
 
-    CDFTPoreSizeReportType();
-    explicit CDFTPoreSizeReportType(CCoordSubset* parent);
+    explicit CDFTReportType(CCoordSubset* parent);
+    ~CDFTReportType() override;
 
-    CStr GetClassName() const override { return CStr(u"CDFTPoreSizeReportType"); }
+    // What the leaves answer.
+    virtual bool HasPoreDistribution() const = 0;
+    virtual bool IsDualModel() const = 0;
+    virtual int GetModelCategory() const = 0;
+    virtual int GetInteractiveTemplateId() const = 0;
+    CStr GetDFTReportName() const { return GetReportName(); }
+
     CStr GetTitle() const override;
-    CStr GetReportName() const override;
-    int GetEditorTemplateId() const override { return kEditorTemplate; }
-    uint16_t GetReportTypeCode() const override { return kCode; }
     bool IsCalculationReport() const override { return true; }
-    std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const override;
     void SetDefaults() override;
+    uint8_t GetVersion() const override { return kVersion; }
+    uint32_t GetDataSize() const override;
+    uint16_t ReadData(CInStream& in) override;
+    uint16_t WriteData(COutStream& out) const override;
+    void WriteOptionsXml(CParamXmlDoc& doc) const override;
+    CReportDataItemBase* AddOptionsSection(CReportTypeData& page, CReportModel& model,
+                                           const CExportOptions& options,
+                                           CReportDataItemBase* after) override;
+    void EnableOverlays(bool on) override;
+    int GetDataSetCount(const GADList& dataSets) const override;
 
     bool DoPlotReport(GADList& dataSets, int count) override;
     int GetSelectedOutputCount() const override;
     CStr GetDefaultTitle(int output) const override;
     CReportDataItemBase* GenerateReport(int output, CReportModel& model, CReportTypeData& section,
                                         GADList& dataSets, CReportDataItemBase* after) override;
+    void GetResultValues(SReportResults& results, int dataSet) const override;
 
+    // The input of one calculation for a data set, from the DFT report of the data set's own
+    // sample.
+    qvx::SDFTInput FillCalcInput(const GAD& dataSet) const;
+    // The calculation of data set n of the last run; a failed one past the end.
+    std::shared_ptr<qvx::CDFTCalc> GetCalc(size_t n) const;
     // The message of a calculation's error code for the model.
     static CStr GetErrorText(int code, const std::string& model, const qvx::SDFTModelHeader* file,
                              const GAD* dataSet);
+    // The data check of the relative pressures the fit uses; true when it warns.
+    bool CheckPressureCoverage(const GADList& dataSets, COptionTableBuilder* table) const;
+    bool CalculateAndCheck(GADList& dataSets) override {
+        return CheckPressureCoverage(dataSets, nullptr);
+    }
 
-    // Options: the model (its identity; an empty name takes the first pore-size model of the
-    // list), the smoothing, and the outputs.
-    qvx::SDFTModelHeader modelSpec;
-    double smoothing = 0;
-    std::array<uint16_t, 4> outputs{1, 1, 1, 1};
+    // The rows that describe the model and the fit, for the result tables.
+    void AddModelRows(COptionTableBuilder& table, const qvx::CDFTCalc& calc) const;
+    // The totals table of the pore-size reports, and the total of the surface-energy report.
+    CReportDataItemBase* AddPoreSummary(CReportTypeData& section, CReportModel& model,
+                                        CReportDataItemBase* after,
+                                        const qvx::CDFTCalc& calc) const;
+    CReportDataItemBase* AddEnergySummary(CReportTypeData& section, CReportModel& model,
+                                          CReportDataItemBase* after,
+                                          const qvx::CDFTCalc& calc) const;
+    double GetTotalSurfaceArea() const;
+    double GetTotalPoreVolume() const;
+    // The selected sub-report at a position among the selected ones; null when none.
+    CDFTSubReport* FindSelectedSubReport(int k) const;
+    // The entry of the list at an index, as a DFT sub-report.
+    CDFTSubReport* GetSubReport(size_t i) const;
+    // The title the goodness-of-fit graph gives the reference sample's curves.
+    CStr GetReferenceTitle() const;
+
+    // Options.
+    CDFTRegularization regularization;
+    CDFTModelSpec modelSpec;
+    CBaseReportList subReports;
+    CStr dualSamplePath;
+    CDFTModelSpec dualModelSpec;
+    CPressureRange dualPressureRange;
+    CDFTGoodnessVsSmoothing goodnessVsSmoothing;
 
     // The last run.
-    std::shared_ptr<qvx::CDFTCalc> calc;
+    DFTCalcList calcs;
+    DFTCalcList smoothingCalcs;
+    // The model the last run used for the sample (the options' own, or the one taken for
+    // options that name none).
     qvx::SDFTModelHeader usedModel;
     bool errorPage = false;
     bool showSubReports = true;
 
+protected:
+    // The sub-report list of the leaf: the pore list or the surface-energy list.
+    void BuildPoreList();
+    void BuildEnergyList();
+
 private:
-    std::vector<int> PresentOutputs() const;
-    CReportDataItemBase* AddResults(CReportTypeData& section, CReportModel& model,
-                                    CReportDataItemBase* after);
-    CReportDataItemBase* AddDistribution(CReportTypeData& section, CReportModel& model,
-                                         CReportDataItemBase* after);
-    CReportDataItemBase* AddGraph(CReportTypeData& section, CReportModel& model,
-                                  CReportDataItemBase* after, bool cumulative);
     CStr m_lastNotice;
+    std::vector<CStr> m_overlayNotices;
+};
+
+class CDFTPoreSizeReportType : public CDFTReportType {
+public:
+    static constexpr uint16_t kCode = 118;
+    static constexpr int kEditorTemplate = 5284;
+
+    CDFTPoreSizeReportType() : CDFTPoreSizeReportType(nullptr) {}
+    explicit CDFTPoreSizeReportType(CCoordSubset* parent);
+    CStr GetClassName() const override { return CStr(u"CDFTPoreSizeReportType"); }
+    CStr GetReportName() const override;
+    uint16_t GetSubsetId() const override { return 328; }
+    int GetEditorTemplateId() const override { return kEditorTemplate; }
+    int GetInteractiveTemplateId() const override { return 5457; }
+    uint16_t GetReportTypeCode() const override { return kCode; }
+    std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const override;
+    bool HasPoreDistribution() const override { return true; }
+    bool IsDualModel() const override { return false; }
+    int GetModelCategory() const override { return 0; }
+};
+
+class CDFTSurfaceEnergyReportType : public CDFTReportType {
+public:
+    static constexpr uint16_t kCode = 119;
+    static constexpr int kEditorTemplate = 5285;
+
+    CDFTSurfaceEnergyReportType() : CDFTSurfaceEnergyReportType(nullptr) {}
+    explicit CDFTSurfaceEnergyReportType(CCoordSubset* parent);
+    CStr GetClassName() const override { return CStr(u"CDFTSurfaceEnergyReportType"); }
+    CStr GetReportName() const override;
+    uint16_t GetSubsetId() const override { return 329; }
+    int GetEditorTemplateId() const override { return kEditorTemplate; }
+    int GetInteractiveTemplateId() const override { return 5457; }
+    uint16_t GetReportTypeCode() const override { return kCode; }
+    std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const override;
+    bool HasPoreDistribution() const override { return false; }
+    bool IsDualModel() const override { return false; }
+    int GetModelCategory() const override { return 1; }
+};
+
+class CDFTDualModelReportType : public CDFTReportType {
+public:
+    static constexpr uint16_t kCode = 125;
+    static constexpr int kEditorTemplate = 5467;
+
+    CDFTDualModelReportType() : CDFTDualModelReportType(nullptr) {}
+    explicit CDFTDualModelReportType(CCoordSubset* parent);
+    CStr GetClassName() const override { return CStr(u"CDFTDualModelReportType"); }
+    CStr GetReportName() const override;
+    uint16_t GetSubsetId() const override { return 340; }
+    int GetEditorTemplateId() const override { return kEditorTemplate; }
+    int GetInteractiveTemplateId() const override { return 5468; }
+    uint16_t GetReportTypeCode() const override { return kCode; }
+    std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const override;
+    bool HasPoreDistribution() const override { return true; }
+    bool IsDualModel() const override { return true; }
+    int GetModelCategory() const override { return 0; }
 };

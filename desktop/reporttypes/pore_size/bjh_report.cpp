@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "desktop/conditions/report_options.h"
+#include "desktop/core/base_units.h"
 #include "desktop/core/units.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/base_report.h"
@@ -53,7 +54,7 @@ void ReadPlot(CInStream& in, SBJHPlot& p, int index) {
     p.xAuto = in.GetU16() != 0 ? 1 : 0;
     p.yAuto = in.GetU16() != 0 ? 1 : 0;
     p.overlay = in.GetU16();
-    if (p.overlay > 7) p.overlay = 0;
+    if (p.overlay > CBJHBaseReportType::kOverlayImported) p.overlay = 0;
     p.linearX = in.GetU16() != 0 ? 1 : 0;
     p.plotType = in.GetU16();
     // A plot type outside the distributions becomes the plot's own default.
@@ -747,6 +748,18 @@ CStr CBJHBaseReportType::GetYAxisTitle(int yIndex) const {
     const CStr area = Units(DSurfaceArea::Formatter());
     const CStr size = Units(DPoreSize::Formatter());
     return Format(ids[yIndex], {yIndex < 3 ? volume : area, size});
+}
+
+CStr CBJHBaseReportType::GetOverlayName(uint16_t code) {
+    if (code > kOverlayImported) return CStr(u"INTERNAL: Error in GetOverlayName()");
+    const unsigned id = kTxtOverlayName0 + code;
+    if (code == 3 || code == 4 || code == 6 || code == 7) {
+        CStr unit;
+        BJHPoreDim_T::Instance().GetUnitName(
+            unit, CBaseUnits::Instance().GetSelectedUnit(BJHPoreDim_T::Instance()), false);
+        return Format(id, {unit});
+    }
+    return Text(id);
 }
 
 // ---- outputs

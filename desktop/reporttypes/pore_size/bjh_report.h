@@ -85,6 +85,7 @@ enum EBJHText : unsigned {
     kTxtBjhErrorTitle = 5543,
     kTxtBjhPlotCurve = 5544,
     kTxtBjhNoIntervals = 5545,
+    kTxtOverlayName0 = 5320,  // 5320 + code: the distribution codes' names
     kTxtThickHalsey = 5041,
     kTxtThickHarkinsJura = 5040,
     kTxtThickCarbon = 5047,
@@ -96,7 +97,8 @@ enum EBJHText : unsigned {
 // The options of one of the six plots.
 struct SBJHPlot {
     uint16_t xAuto = 1, yAuto = 1, linearX = 0;
-    // 0 nothing, 1 the overlay samples, 2-7 a second distribution of the sample on a second axis.
+    // 0 nothing, 1 the overlay samples, 2-7 a second distribution of the sample on a second axis,
+    // 8 the imported pore distributions.
     uint16_t overlay = 0;
     uint16_t plotType = 2;  // 2-7: which distribution the plot shows
     double xLow = 17, xHigh = 3000, yLow = 0, yHigh = 1;
@@ -177,6 +179,10 @@ public:
     CStr GetColumnTitle(uint16_t code) const;
     CStr GetOutputTitle(int kind) const;
     CStr GetYAxisTitle(int yIndex) const;
+    // The name of a distribution code (0-8, as a plot's overlay or plotted variable); the
+    // differential and area-per-size codes name the pore-dimension unit.
+    static CStr GetOverlayName(uint16_t code);
+    static constexpr uint16_t kOverlayImported = 8;
     // The thickness equation selected by the options, or none.
     const qvx::CThicknessFunction* GetSelectedThicknessFunction() const;
     double GetAdsorbateFactor(const CStr& adsorptive) const;

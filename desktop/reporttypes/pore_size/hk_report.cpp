@@ -20,7 +20,7 @@ namespace {
 
 constexpr size_t kMaxName = 64;
 
-const SPhysParameter& DefaultSet() {
+const SPhysParameter& EmptySet() {
     static const SPhysParameter set;
     return set;
 }
@@ -86,7 +86,7 @@ void CHKPhysicalParams::SetDefaults() {
 
 const SPhysParameter& CHKPhysicalParams::GetAdsorbent(int index) const {
     const size_t i = index < 0 ? selectedAdsorbent : static_cast<size_t>(index);
-    return i < adsorbents.size() ? adsorbents[i] : DefaultSet();
+    return i < adsorbents.size() ? adsorbents[i] : EmptySet();
 }
 
 const SPhysParameter& CHKPhysicalParams::FindAdsorptive(const CStr& name) const {
@@ -94,6 +94,26 @@ const SPhysParameter& CHKPhysicalParams::FindAdsorptive(const CStr& name) const 
     for (const SPhysParameter& p : adsorptives)
         if (!p.mnemonic.empty() && HkSameName(p.mnemonic, n)) return p;
     return Nitrogen();
+}
+
+int CHKPhysicalParams::FindAdsorptiveRow(const std::string& name) const {
+    for (size_t i = 0; i < adsorptives.size(); ++i)
+        if (!adsorptives[i].mnemonic.empty() && HkSameName(adsorptives[i].mnemonic, name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+int CHKPhysicalParams::StoreAdsorptive(const SPhysParameter& set) {
+    if (set.mnemonic.empty()) return -1;
+    int row = FindAdsorptiveRow(set.mnemonic);
+    for (size_t i = 0; row < 0 && i < adsorptives.size(); ++i)
+        if (adsorptives[i].mnemonic.empty()) row = static_cast<int>(i);
+    if (row >= 0) adsorptives[static_cast<size_t>(row)] = set;
+    return row;
+}
+
+SPhysParameter CHKPhysicalParams::DefaultSet(const std::string& mnemonic) {
+    return {mnemonic, {2.0, 1.0, 1e14, 1e-24, 1e-29}};
 }
 
 void CHKPhysicalParams::Write(COutStream& out) const {

@@ -60,6 +60,13 @@ public:
     const SPhysParameter& GetAdsorbent(int index = -1) const;
     // The adsorptive set of that name (case-insensitive), or the built-in nitrogen set.
     const SPhysParameter& FindAdsorptive(const CStr& name) const;
+    // The row of the adsorptive of that name (case-insensitive), -1 when none.
+    int FindAdsorptiveRow(const std::string& name) const;
+    // Writes the set into the row of its name, else into the first free row; -1 when neither is
+    // there (the set is then not kept).
+    int StoreAdsorptive(const SPhysParameter& set);
+    // A set with the neutral constants a new row starts from.
+    static SPhysParameter DefaultSet(const std::string& mnemonic);
     void Write(COutStream& out) const;
     bool Read(CInStream& in);
     size_t GetDataSize() const;

@@ -138,6 +138,12 @@ public:
     bool WantsOverlays() const;
     bool DoPlotReport(GADList& dataSets, int count) override;
     bool CalculateAndCheck(GADList& dataSets) override;
+    bool SupportsValidation() const override { return true; }
+    CReportDataItemBase* AddValidationTable(CReportTypeData& section, CReportModel& model,
+                                            GADList& dataSets,
+                                            CReportDataItemBase* after) override {
+        return AddCheckTable(section, model, dataSets, after);
+    }
     void SelectPoints(qvx::SBETInput& input, const GAD& dataSet);
     bool CheckReportPressures(const GAD& dataSet);
     double CalcSurfaceArea(const GAD& dataSet);

@@ -19,16 +19,6 @@ namespace {
 
 constexpr double kFreundlichLargestPressure = 1e6;
 
-CStr FreundlichLabel(unsigned id, const CStr& a) {
-    CWideFormat f = LoadFormat(id);
-    f % a.ToWide();
-    return CStr(f);
-}
-
-bool FreundlichInside(double v, double low, double high) {
-    return v >= low && v <= high;  // false for NaN
-}
-
 // The shifts that the user's units add to a decimal logarithm taken in internal units.
 double FreundlichLogShiftQuantity() {
     return std::log10(DVolumeAds::Formatter().ToDisplayUnits(1.0));
@@ -37,43 +27,16 @@ double FreundlichLogShiftPressure() {
     return std::log10(DPressureAbs::Formatter().ToDisplayUnits(1.0));
 }
 
-bool FreundlichWritePlot(COutStream& out, const qvx::CPlotData& plot) {
-    out.PutU8(qvx::CPlotData::kVersion);
-    return plot.WriteData(out);
-}
-
-bool FreundlichReadPlot(CInStream& in, qvx::CPlotData& plot) {
-    in.GetU8();
-    return plot.ReadData(in) && in.Ok();
-}
-
-void FreundlichCheckRow(COptionTableBuilder* table, unsigned label, bool failed, unsigned result,
-                        unsigned note) {
-    if (!table) return;
-    table->AddRowWithNote(Text(label), Text(failed ? result : kTxtCheckPassed),
-                          failed ? Text(note) : CStr());
-}
-
 }  // namespace
 
-CFreundlichReportType::CFreundlichReportType() : CReportType(0) {
+CFreundlichReportType::CFreundlichReportType()
+    : TReportType(kTxtFreundlichTitle, kTxtFreundlichName) {
     SetDefaults();
 }
 
-CFreundlichReportType::CFreundlichReportType(CCoordSubset* parent) : CReportType(parent, 0) {
+CFreundlichReportType::CFreundlichReportType(CCoordSubset* parent)
+    : TReportType(parent, kTxtFreundlichTitle, kTxtFreundlichName) {
     SetDefaults();
-}
-
-CStr CFreundlichReportType::GetTitle() const {
-    return Text(kTxtFreundlichTitle);
-}
-
-CStr CFreundlichReportType::GetReportName() const {
-    return Text(kTxtFreundlichName);
-}
-
-std::unique_ptr<CReportTypeBase> CFreundlichReportType::CreateInstance(CCoordSubset* parent) const {
-    return std::make_unique<CFreundlichReportType>(parent);
 }
 
 void CFreundlichReportType::SetLogPlotDefaults() {
@@ -109,9 +72,9 @@ uint16_t CFreundlichReportType::WriteData(COutStream& out) const {
     out.PutF64(monolayerCapacity);
     out.PutU16(tableSelected);
     out.PutU16(logPlotSelected);
-    if (!FreundlichWritePlot(out, logPlot)) return 0;
+    if (!sa::WritePlot(out, logPlot)) return 0;
     out.PutU16(isothermPlotSelected);
-    if (!FreundlichWritePlot(out, isothermPlot)) return 0;
+    if (!sa::WritePlot(out, isothermPlot)) return 0;
     for (uint16_t f : optionFlags) out.PutU16(f);
     pressureRange.Write(out);
     return 1;
@@ -130,22 +93,21 @@ uint16_t CFreundlichReportType::ReadData(CInStream& in) {
     bool ok = in.Ok();
     tableSelected = in.GetU16();
     logPlotSelected = in.GetU16();
-    if (ok) ok = FreundlichReadPlot(in, logPlot);
+    if (ok) ok = sa::ReadPlot(in, logPlot);
     // A damaged capacity or log-plot corner makes the whole record suspect: start again from the
     // defaults and read the rest over them.
     const TFormatter<double>& mf = DMonolayerCapacity::Formatter();
     const double capacity = mf.RoundedDisplayValue(monolayerCapacity);
-    const bool capacityOk = FreundlichInside(capacity, mf.RoundedDisplayValue(mf.GetMinimum()),
-                                             mf.RoundedDisplayValue(mf.GetMaximum())) &&
+    const bool capacityOk = sa::Inside(capacity, mf.RoundedDisplayValue(mf.GetMinimum()),
+                                       mf.RoundedDisplayValue(mf.GetMaximum())) &&
                             std::isfinite(monolayerCapacity);
-    const bool cornersOk =
-        FreundlichInside(logPlot.m_xMin, -5, 3) && FreundlichInside(logPlot.m_yMin, -5, 3) &&
-        FreundlichInside(logPlot.m_xMax, -4, 4) && FreundlichInside(logPlot.m_yMax, -4, 4);
+    const bool cornersOk = sa::Inside(logPlot.m_xMin, -5, 3) && sa::Inside(logPlot.m_yMin, -5, 3) &&
+                           sa::Inside(logPlot.m_xMax, -4, 4) && sa::Inside(logPlot.m_yMax, -4, 4);
     if (!capacityOk || !cornersOk) SetDefaults();
     isothermPlotSelected = 0;
     if (level >= 2) {
         isothermPlotSelected = in.GetU16();
-        if (ok) ok = FreundlichReadPlot(in, isothermPlot);
+        if (ok) ok = sa::ReadPlot(in, isothermPlot);
     }
     if (level >= 3) {
         for (uint16_t& f : optionFlags) f = in.GetU16();
@@ -164,8 +126,8 @@ uint16_t CFreundlichReportType::ReadData(CInStream& in) {
         high = in.GetF64();
     }
     // A range that is no pressure range reads as the default one.
-    if (!FreundlichInside(low, 0, kFreundlichLargestPressure) ||
-        !FreundlichInside(high, low, kFreundlichLargestPressure)) {
+    if (!sa::Inside(low, 0, kFreundlichLargestPressure) ||
+        !sa::Inside(high, low, kFreundlichLargestPressure)) {
         low = 0;
         high = 1000;
     }
@@ -265,15 +227,15 @@ bool CFreundlichReportType::DoPlotReport(GADList& list, int count) {
 
 bool CFreundlichReportType::CheckExponent(COptionTableBuilder* table) const {
     const bool failed = exponent < 1;
-    FreundlichCheckRow(table, kTxtFreundlichExponent, failed, kTxtFreundlichExponentLow,
-                       kTxtFreundlichExponentLowNote);
+    sa::CheckRow(table, kTxtFreundlichExponent, failed, kTxtFreundlichExponentLow,
+                 kTxtFreundlichExponentLowNote);
     return failed;
 }
 
 bool CFreundlichReportType::CheckConstant(COptionTableBuilder* table) const {
     const bool failed = constant < 0;
-    FreundlichCheckRow(table, kTxtFreundlichConstant, failed, kTxtFreundlichConstantNegative,
-                       kTxtFreundlichConstantNegativeNote);
+    sa::CheckRow(table, kTxtFreundlichConstant, failed, kTxtFreundlichConstantNegative,
+                 kTxtFreundlichConstantNegativeNote);
     return failed;
 }
 
@@ -418,9 +380,9 @@ CReportDataItemBase* CFreundlichReportType::AddResultTables(CReportTypeData& sec
         CTabularTableBuilder::ConstructAfter(&section, last, 4, CStr(), kLeft, kRight, model);
     const TFormatter<double>& pf = DPressureAbs::Formatter();
     const TFormatter<double>& qf = DVolumeAds::Formatter();
-    const CStr titles[] = {FreundlichLabel(kTxtFreundlichColumnPressure, pf.GetUnitsText()),
-                           FreundlichLabel(kTxtFreundlichColumnQuantity, qf.GetUnitsText()),
-                           FreundlichLabel(kTxtFreundlichColumnLogPressure, pf.GetUnitsText()),
+    const CStr titles[] = {sa::Label(kTxtFreundlichColumnPressure, pf.GetUnitsText()),
+                           sa::Label(kTxtFreundlichColumnQuantity, qf.GetUnitsText()),
+                           sa::Label(kTxtFreundlichColumnLogPressure, pf.GetUnitsText()),
                            Text(kTxtFreundlichColumnLogQuantity)};
     const SNumberFormat formats[] = {pf.GetDisplayFormat(), qf.GetDisplayFormat(),
                                      FixedFormat(0, 4), FixedFormat(0, 4)};
@@ -462,12 +424,12 @@ CReportGraphData* CFreundlichReportType::AddPlot(const CStr& title, CReportTypeD
     const TFormatter<double>& qf = DVolumeAds::Formatter();
     CRSGraphAxisData* x = graph->AddAxis(
         0, 1,
-        FreundlichLabel(isotherm ? kTxtFreundlichAxisPressure : kTxtFreundlichAxisLogPressure,
-                        pf.GetUnitsText()));
+        sa::Label(isotherm ? kTxtFreundlichAxisPressure : kTxtFreundlichAxisLogPressure,
+                  pf.GetUnitsText()));
     CRSGraphAxisData* y = graph->AddAxis(
         2, 2,
-        FreundlichLabel(isotherm ? kTxtFreundlichColumnQuantity : kTxtFreundlichAxisLogQuantity,
-                        qf.GetUnitsText()));
+        sa::Label(isotherm ? kTxtFreundlichColumnQuantity : kTxtFreundlichAxisLogQuantity,
+                  qf.GetUnitsText()));
     auto toX = [&](double v) {
         return isotherm ? pf.ToDisplayUnits(v) : v + FreundlichLogShiftPressure();
     };

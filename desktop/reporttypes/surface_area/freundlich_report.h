@@ -10,6 +10,7 @@
 #include "desktop/calc/linear_fit.h"
 #include "desktop/calc/plot_data.h"
 #include "desktop/report/report_type.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
 
 class GAD;
 class COptionTableBuilder;
@@ -56,7 +57,7 @@ enum EFreundlichText : unsigned {
     kTxtFreundlichOptIsothermPlotTitle = 7104,
 };
 
-class CFreundlichReportType : public CReportType {
+class CFreundlichReportType : public sa::TReportType<CFreundlichReportType> {
 public:
     static constexpr uint16_t kSubsetId = 324;
     static constexpr uint16_t kCode = 113;
@@ -68,12 +69,9 @@ public:
     explicit CFreundlichReportType(CCoordSubset* parent);
 
     CStr GetClassName() const override { return CStr(u"FreundlichReportType"); }
-    CStr GetTitle() const override;
-    CStr GetReportName() const override;
     int GetEditorTemplateId() const override { return kEditorTemplate; }
     uint16_t GetReportTypeCode() const override { return kCode; }
     bool IsCalculationReport() const override { return true; }
-    std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const override;
 
     uint16_t GetSubsetId() const override { return kSubsetId; }
     uint8_t GetVersion() const override { return kVersion; }
@@ -98,6 +96,7 @@ public:
     bool CheckExponent(COptionTableBuilder* table) const;
     bool CheckConstant(COptionTableBuilder* table) const;
     bool CalculateAndCheck(GADList& dataSets) override;
+    bool SupportsValidation() const override { return true; }
     CReportDataItemBase* AddValidationTable(CReportTypeData& section, CReportModel& model,
                                             GADList& dataSets, CReportDataItemBase* after) override;
 

@@ -38,32 +38,15 @@ bool ReadRange(CInStream& in, double& low, double& high) {
     return true;
 }
 
-CStr LabelFormat(unsigned id, const CStr& a, const CStr& b = CStr()) {
-    CWideFormat f = LoadFormat(id);
-    f % a.ToWide() % b.ToWide();
-    return CStr(f);
-}
-
 }  // namespace
 
-CLangmuirReportType::CLangmuirReportType() : CReportType(0) {
+CLangmuirReportType::CLangmuirReportType() : TReportType(kTxtLangmuirTitle, kTxtLangmuirName) {
     SetDefaults();
 }
 
-CLangmuirReportType::CLangmuirReportType(CCoordSubset* parent) : CReportType(parent, 0) {
+CLangmuirReportType::CLangmuirReportType(CCoordSubset* parent)
+    : TReportType(parent, kTxtLangmuirTitle, kTxtLangmuirName) {
     SetDefaults();
-}
-
-CStr CLangmuirReportType::GetTitle() const {
-    return Text(kTxtLangmuirTitle);
-}
-
-CStr CLangmuirReportType::GetReportName() const {
-    return Text(kTxtLangmuirName);
-}
-
-std::unique_ptr<CReportTypeBase> CLangmuirReportType::CreateInstance(CCoordSubset* parent) const {
-    return std::make_unique<CLangmuirReportType>(parent);
 }
 
 void CLangmuirReportType::SetDefaults() {
@@ -370,10 +353,10 @@ CReportDataItemBase* CLangmuirReportType::AddResultsTables(CReportTypeData& sect
     const TFormatter<double>* formatters[] = {&DPressureAbs::Formatter(), &DVolumeAds::Formatter(),
                                               &DLangmuirTransform::Formatter()};
     const CStr titles[] = {
-        LabelFormat(kTxtLangmuirColumnPressure, DPressureAbs::Formatter().GetUnitsText()),
-        LabelFormat(kTxtLangmuirColumnQuantity, DVolumeAds::Formatter().GetUnitsText()),
-        LabelFormat(kTxtLangmuirColumnTransform, DPressureAbs::Formatter().GetUnitsText(),
-                    DLangmuirTransform::Formatter().GetUnitsText())};
+        sa::Label(kTxtLangmuirColumnPressure, DPressureAbs::Formatter().GetUnitsText()),
+        sa::Label(kTxtLangmuirColumnQuantity, DVolumeAds::Formatter().GetUnitsText()),
+        sa::Label(kTxtLangmuirColumnTransform, DPressureAbs::Formatter().GetUnitsText(),
+                  DLangmuirTransform::Formatter().GetUnitsText())};
     for (uint16_t c = 0; c < 3; ++c)
         if (STableColumnInfo* info = points.AddColumn(c, titles[c]))
             ApplyColumnFormat(*info, formatters[c]->GetDisplayFormat());
@@ -405,11 +388,11 @@ CReportDataItemBase* CLangmuirReportType::AddPlot(CReportTypeData& section, CRep
     const TFormatter<double>& yf =
         isotherm ? DVolumeAds::Formatter() : DLangmuirTransform::Formatter();
     CRSGraphAxisData* x =
-        graph->AddAxis(0, 1, LabelFormat(kTxtLangmuirColumnPressure, xf.GetUnitsText()));
+        graph->AddAxis(0, 1, sa::Label(kTxtLangmuirColumnPressure, xf.GetUnitsText()));
     CRSGraphAxisData* y = graph->AddAxis(
         2, 2,
-        isotherm ? LabelFormat(kTxtLangmuirColumnQuantity, yf.GetUnitsText())
-                 : LabelFormat(kTxtLangmuirColumnTransform, xf.GetUnitsText(), yf.GetUnitsText()));
+        isotherm ? sa::Label(kTxtLangmuirColumnQuantity, yf.GetUnitsText())
+                 : sa::Label(kTxtLangmuirColumnTransform, xf.GetUnitsText(), yf.GetUnitsText()));
     auto scale = [isotherm](CRSGraphAxisData& axis, bool autoScale, double low, double high) {
         if (autoScale) {
             axis.m_options[1] = isotherm ? 1 : 0;

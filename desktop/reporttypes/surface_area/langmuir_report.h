@@ -10,6 +10,7 @@
 #include "desktop/calc/langmuir_calculation.h"
 #include "desktop/report/report_type.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/sample/pressure_table.h"
 
 class GAD;
@@ -50,7 +51,7 @@ enum ELangmuirText : unsigned {
     kTxtReportPressuresUnusableLangmuir = 8120,
 };
 
-class CLangmuirReportType : public CReportType {
+class CLangmuirReportType : public sa::TReportType<CLangmuirReportType> {
 public:
     static constexpr uint16_t kSubsetId = 312;
     static constexpr int kEditorTemplate = 5113;
@@ -61,12 +62,9 @@ public:
     explicit CLangmuirReportType(CCoordSubset* parent);
 
     CStr GetClassName() const override { return CStr(u"LangmuirReportType"); }
-    CStr GetTitle() const override;
-    CStr GetReportName() const override;
     int GetEditorTemplateId() const override { return kEditorTemplate; }
     uint16_t GetReportTypeCode() const override { return 104; }
     bool IsCalculationReport() const override { return true; }
-    std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const override;
 
     uint16_t GetSubsetId() const override { return kSubsetId; }
     uint8_t GetVersion() const override { return kVersion; }

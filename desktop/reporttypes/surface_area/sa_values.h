@@ -2,8 +2,22 @@
 // through which a report type shows, edits and range-checks one kind of value.
 #pragma once
 
+#include <array>
+#include <memory>
+
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/str.h"
+#include "desktop/report/report_type.h"
+#include "desktop/reporttypes/shared/value_formats.h"
+#include "linklib/bytestream.h"
+
+class COptionTableBuilder;
+class CReportDataItemBase;
+class CRSGraphAxisData;
+class GAD;
+namespace qvx {
+class CPlotData;
+}
 
 // A BET transform value 1/[Q(Po/P - 1)], in inverse quantity adsorbed.
 QVX_DECLARE_VALUE_CLASS(DBETTransform, double)
@@ -19,6 +33,8 @@ QVX_DECLARE_VALUE_CLASS(DLangmuirTransform, double)
 QVX_DECLARE_VALUE_CLASS(DHeatOfAdsorption, double)
 // The natural logarithm of an absolute pressure.
 QVX_DECLARE_VALUE_CLASS(DLnPressureAbs, double)
+// A number without unit, shown with four decimals.
+QVX_DECLARE_VALUE_CLASS(DGeneric4, double)
 
 // What the surface-area report types share in laying out their pages.
 namespace sa {
@@ -28,4 +44,62 @@ constexpr int32_t kRight = 775;
 inline CStr Text(unsigned id) {
     return CStr::CStrFromResource(id);
 }
+// The format text filled with one or two unit labels.
+CStr Label(unsigned id, const CStr& a, const CStr& b = CStr());
+// Within low..high, both included; false for not-a-number.
+inline bool Inside(double v, double low, double high) {
+    return v >= low && v <= high;
+}
+// Whether a stored value, rounded as it is shown, lies within its value class's limits.
+bool FormatterHolds(const TFormatter<double>& f, double value);
+
+// A plot's options nested in a report type's record: its version byte, then its record.
+bool WritePlot(COutStream& out, const qvx::CPlotData& plot);
+bool ReadPlot(CInStream& in, qvx::CPlotData& plot);
+
+// One row of a validation table: the check's label, then "passed" or the failure with its note.
+// Without a table nothing is added.
+void CheckRow(COptionTableBuilder* table, unsigned label, bool failed, unsigned result,
+              unsigned note);
+
+// An item below the last one, or at the top when there is none.
+void PlaceBelow(CReportDataItemBase* item, CReportDataItemBase* after, int32_t gap = 6);
+// An axis range: automatic from 0 with the maximum automatic, or the fixed range; a fixed range
+// whose minimum is not below its maximum is swapped and marked reversed when asked.
+void SetAxisRange(CRSGraphAxisData& axis, bool autoScale, double low, double high,
+                  bool swapReversed);
+
+// The headings of one report type's plot step in the report's error list, each recorded once
+// for the life of the report type: the analysed sample's, each overlay's (up to 25 remembered)
+// and the completion note.
+class CPlotStepNotes {
+public:
+    void Primary(CReport& report);
+    void Overlay(CReport& report, const GAD& dataSet);
+    void Completed(CReport& report);
+
+private:
+    CStr m_primary, m_completed;
+    std::array<CStr, 25> m_overlays;
+};
+
+// What every surface-area report type repeats of its identity: the title and name texts and a
+// new instance of its own kind as a part of a parent subset.
+template <class Derived>
+class TReportType : public CReportType {
+public:
+    TReportType(unsigned titleId, unsigned nameId)
+        : CReportType(0), m_titleId(titleId), m_nameId(nameId) {}
+    TReportType(CCoordSubset* parent, unsigned titleId, unsigned nameId)
+        : CReportType(parent, 0), m_titleId(titleId), m_nameId(nameId) {}
+
+    CStr GetTitle() const override { return Text(m_titleId); }
+    CStr GetReportName() const override { return Text(m_nameId); }
+    std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const override {
+        return std::make_unique<Derived>(parent);
+    }
+
+private:
+    unsigned m_titleId, m_nameId;
+};
 }  // namespace sa

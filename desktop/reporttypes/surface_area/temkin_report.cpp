@@ -20,64 +20,20 @@ namespace {
 
 constexpr double kTemkinLargestPressure = 1e6;
 
-CStr TemkinLabel(unsigned id, const CStr& a) {
-    CWideFormat f = LoadFormat(id);
-    f % a.ToWide();
-    return CStr(f);
-}
-
-bool TemkinInside(double v, double low, double high) {
-    return v >= low && v <= high;  // false for NaN
-}
-
-bool TemkinFormatterHolds(const TFormatter<double>& f, double value) {
-    return std::isfinite(value) &&
-           TemkinInside(f.RoundedDisplayValue(value), f.RoundedDisplayValue(f.GetMinimum()),
-                        f.RoundedDisplayValue(f.GetMaximum()));
-}
-
 // The display value of a natural-log pressure of 0: the shift the user's pressure unit adds.
 double TemkinLnShift() {
     return DLnPressureAbs::Formatter().ToDisplayUnits(0.0);
 }
 
-bool TemkinWritePlot(COutStream& out, const qvx::CPlotData& plot) {
-    out.PutU8(qvx::CPlotData::kVersion);
-    return plot.WriteData(out);
-}
-
-bool TemkinReadPlot(CInStream& in, qvx::CPlotData& plot) {
-    in.GetU8();
-    return plot.ReadData(in) && in.Ok();
-}
-
-void TemkinCheckRow(COptionTableBuilder* table, unsigned label, bool failed, unsigned result,
-                    unsigned note) {
-    if (!table) return;
-    table->AddRowWithNote(Text(label), Text(failed ? result : kTxtCheckPassed),
-                          failed ? Text(note) : CStr());
-}
-
 }  // namespace
 
-CTemkinReportType::CTemkinReportType() : CReportType(0) {
+CTemkinReportType::CTemkinReportType() : TReportType(kTxtTemkinTitle, kTxtTemkinName) {
     SetDefaults();
 }
 
-CTemkinReportType::CTemkinReportType(CCoordSubset* parent) : CReportType(parent, 0) {
+CTemkinReportType::CTemkinReportType(CCoordSubset* parent)
+    : TReportType(parent, kTxtTemkinTitle, kTxtTemkinName) {
     SetDefaults();
-}
-
-CStr CTemkinReportType::GetTitle() const {
-    return Text(kTxtTemkinTitle);
-}
-
-CStr CTemkinReportType::GetReportName() const {
-    return Text(kTxtTemkinName);
-}
-
-std::unique_ptr<CReportTypeBase> CTemkinReportType::CreateInstance(CCoordSubset* parent) const {
-    return std::make_unique<CTemkinReportType>(parent);
 }
 
 void CTemkinReportType::SetDefaults() {
@@ -109,9 +65,9 @@ uint16_t CTemkinReportType::WriteData(COutStream& out) const {
     out.PutF64(heatOfAdsorption);
     out.PutU16(resultsSelected);
     out.PutU16(temkinPlotSelected);
-    if (!TemkinWritePlot(out, temkinPlot)) return 0;
+    if (!sa::WritePlot(out, temkinPlot)) return 0;
     out.PutU16(isothermPlotSelected);
-    if (!TemkinWritePlot(out, isothermPlot)) return 0;
+    if (!sa::WritePlot(out, isothermPlot)) return 0;
     for (uint16_t f : optionFlags) out.PutU16(f);
     pressureRange.Write(out);
     return 1;
@@ -131,24 +87,24 @@ uint16_t CTemkinReportType::ReadData(CInStream& in) {
     heatOfAdsorption = in.GetF64();
     resultsSelected = in.GetU16();
     temkinPlotSelected = in.GetU16();
-    bool ok = in.Ok() && TemkinReadPlot(in, temkinPlot);
+    bool ok = in.Ok() && sa::ReadPlot(in, temkinPlot);
     // A damaged capacity, heat or plot corner makes the whole record suspect: start again from
     // the defaults and read the rest over them.
     const TFormatter<double>& lnf = DLnPressureAbs::Formatter();
     const TFormatter<double>& qf = DVolumeAds::Formatter();
     auto corner = [&](double x, double y) {
-        return TemkinInside(x, lnf.GetMinimum(), lnf.GetMaximum()) &&
-               TemkinInside(y, qf.GetMinimum(), qf.GetMaximum());
+        return sa::Inside(x, lnf.GetMinimum(), lnf.GetMaximum()) &&
+               sa::Inside(y, qf.GetMinimum(), qf.GetMaximum());
     };
-    if (!TemkinFormatterHolds(DMonolayerCapacity::Formatter(), monolayerCapacity) ||
-        !TemkinFormatterHolds(DHeatOfAdsorption::Formatter(), heatOfAdsorption) ||
+    if (!sa::FormatterHolds(DMonolayerCapacity::Formatter(), monolayerCapacity) ||
+        !sa::FormatterHolds(DHeatOfAdsorption::Formatter(), heatOfAdsorption) ||
         !corner(temkinPlot.m_xMin, temkinPlot.m_yMin) ||
         !corner(temkinPlot.m_xMax, temkinPlot.m_yMax))
         SetDefaults();
     isothermPlotSelected = 0;
     if (level >= 2) {
         isothermPlotSelected = in.GetU16();
-        if (ok) ok = TemkinReadPlot(in, isothermPlot);
+        if (ok) ok = sa::ReadPlot(in, isothermPlot);
     }
     if (level >= 3) {
         for (uint16_t& f : optionFlags) f = in.GetU16();
@@ -167,8 +123,8 @@ uint16_t CTemkinReportType::ReadData(CInStream& in) {
         high = in.GetF64();
     }
     // A range that is no pressure range reads as the default one.
-    if (!TemkinInside(low, 0, kTemkinLargestPressure) ||
-        !TemkinInside(high, low, kTemkinLargestPressure)) {
+    if (!sa::Inside(low, 0, kTemkinLargestPressure) ||
+        !sa::Inside(high, low, kTemkinLargestPressure)) {
         low = 0;
         high = 1000;
     }
@@ -290,10 +246,10 @@ CReportDataItemBase* CTemkinReportType::AddValidationTable(CReportTypeData& sect
     CReportDataItemBase* last = after;
     COptionTableBuilder t =
         COptionTableBuilder::ConstructAfter(&section, last, GetTitle(), kLeft, kRight, model);
-    TemkinCheckRow(&t, kTxtTemkinConstant, constant < 1, kTxtTemkinConstantLow,
-                   kTxtTemkinConstantLowNote);
-    TemkinCheckRow(&t, kTxtTemkinResultHeat, result < 0, kTxtTemkinResultNegative,
-                   kTxtTemkinResultNegativeNote);
+    sa::CheckRow(&t, kTxtTemkinConstant, constant < 1, kTxtTemkinConstantLow,
+                 kTxtTemkinConstantLowNote);
+    sa::CheckRow(&t, kTxtTemkinResultHeat, result < 0, kTxtTemkinResultNegative,
+                 kTxtTemkinResultNegativeNote);
     t.AddBlankRow();
     t.FitHeight();
     return t.GetTable();
@@ -381,7 +337,7 @@ CReportDataItemBase* CTemkinReportType::AddResultsPage(CReportTypeData& section,
                                   DInverseVolume::Formatter().GetUnitsText());
         else
             t.AddValueErrorRowRes(kTxtTemkinResult, 6, result, resultError,
-                                  TemkinLabel(kTxtTemkinResultUnit, qf.GetUnitsText()));
+                                  sa::Label(kTxtTemkinResultUnit, qf.GetUnitsText()));
         t.AddValueErrorRowRes(kTxtTemkinConstant, 4, constant, constantError,
                               DPressureAbs::Formatter().GetUnitsText());
         t.AddValueRowRes(kTxtTemkinCorrelation, 6, fit.m_correlation);
@@ -391,9 +347,9 @@ CReportDataItemBase* CTemkinReportType::AddResultsPage(CReportTypeData& section,
         CTabularTableBuilder::ConstructAfter(&section, last, 3, CStr(), kLeft, kRight, model);
     const TFormatter<double>& pf = DPressureAbs::Formatter();
     const TFormatter<double>& lnf = DLnPressureAbs::Formatter();
-    const CStr titles[] = {TemkinLabel(kTxtTemkinColumnPressure, pf.GetUnitsText()),
-                           TemkinLabel(kTxtTemkinColumnQuantity, qf.GetUnitsText()),
-                           TemkinLabel(kTxtTemkinColumnLnPressure, lnf.GetUnitsText())};
+    const CStr titles[] = {sa::Label(kTxtTemkinColumnPressure, pf.GetUnitsText()),
+                           sa::Label(kTxtTemkinColumnQuantity, qf.GetUnitsText()),
+                           sa::Label(kTxtTemkinColumnLnPressure, lnf.GetUnitsText())};
     const TFormatter<double>* formats[] = {&pf, &qf, &lnf};
     for (uint16_t c = 0; c < 3; ++c)
         if (STableColumnInfo* info = points.AddColumn(c, titles[c]))
@@ -424,12 +380,12 @@ CReportGraphData* CTemkinReportType::AddPlot(const CStr& title, CReportTypeData&
     const TFormatter<double>& xf =
         isotherm ? DPressureAbs::Formatter() : DLnPressureAbs::Formatter();
     const TFormatter<double>& qf = DVolumeAds::Formatter();
-    CRSGraphAxisData* x = graph->AddAxis(
-        0, 1,
-        TemkinLabel(isotherm ? 8121u : static_cast<unsigned>(kTxtTemkinAxisLnPressure),
-                    xf.GetUnitsText()));
+    CRSGraphAxisData* x =
+        graph->AddAxis(0, 1,
+                       sa::Label(isotherm ? 8121u : static_cast<unsigned>(kTxtTemkinAxisLnPressure),
+                                 xf.GetUnitsText()));
     CRSGraphAxisData* y =
-        graph->AddAxis(2, 2, TemkinLabel(kTxtTemkinAxisQuantity, qf.GetUnitsText()));
+        graph->AddAxis(2, 2, sa::Label(kTxtTemkinAxisQuantity, qf.GetUnitsText()));
     if (o.m_xAuto) {
         x->m_options[1] = x->m_options[2] = 1;
     } else {

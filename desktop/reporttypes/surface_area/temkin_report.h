@@ -11,6 +11,7 @@
 #include "desktop/calc/linear_fit.h"
 #include "desktop/calc/plot_data.h"
 #include "desktop/report/report_type.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
 
 class GAD;
 class COptionTableBuilder;
@@ -46,7 +47,7 @@ enum ETemkinText : unsigned {
     kTxtTemkinResultNegativeNote = 8023,
 };
 
-class CTemkinReportType : public CReportType {
+class CTemkinReportType : public sa::TReportType<CTemkinReportType> {
 public:
     static constexpr uint16_t kSubsetId = 325;
     static constexpr uint16_t kCode = 114;
@@ -59,12 +60,9 @@ public:
     explicit CTemkinReportType(CCoordSubset* parent);
 
     CStr GetClassName() const override { return CStr(u"TemkinReportType"); }
-    CStr GetTitle() const override;
-    CStr GetReportName() const override;
     int GetEditorTemplateId() const override { return kEditorTemplate; }
     uint16_t GetReportTypeCode() const override { return kCode; }
     bool IsCalculationReport() const override { return true; }
-    std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const override;
 
     uint16_t GetSubsetId() const override { return kSubsetId; }
     uint8_t GetVersion() const override { return kVersion; }
@@ -85,6 +83,7 @@ public:
     double GetEquilibriumConstantError() const { return constantError; }
     bool DoPlotReport(GADList& dataSets, int count) override;
     bool CalculateAndCheck(GADList& dataSets) override;
+    bool SupportsValidation() const override { return true; }
     CReportDataItemBase* AddValidationTable(CReportTypeData& section, CReportModel& model,
                                             GADList& dataSets, CReportDataItemBase* after) override;
 

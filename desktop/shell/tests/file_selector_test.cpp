@@ -255,7 +255,7 @@ TEST_F(SelectorFormTest, EntriesMoveWithTheArrowsAndGoWithRemove) {
     SFileSelectorSettings s(11);
     CFileFilterList filters(s);
     QStringList chosen = {"/d/1", "/d/2", "/d/3"};
-    bool flag = true;
+    bool flag = false;
     CFileListSelectorForm form(s, filters, dir.Path(), "*.SMP", 0, chosen, &flag, -1);
     form.show();
     CSelectedFilesCtrl* list = form.ChosenList();
@@ -272,18 +272,20 @@ TEST_F(SelectorFormTest, EntriesMoveWithTheArrowsAndGoWithRemove) {
     form.RemoveSelected();
     EXPECT_EQ(list->count(), 0);
     EXPECT_FALSE(form.RemoveButton()->isEnabled());
-    // Without a maximum the check box switches the lists off.
-    form.CheckBox()->setChecked(false);
+    // Without a maximum the check box (every file of the folder) switches the lists off.
+    EXPECT_TRUE(form.List()->isEnabled());
+    form.CheckBox()->setChecked(true);
     EXPECT_FALSE(form.List()->isEnabled());
     EXPECT_FALSE(form.AddButton()->isEnabled());
+    EXPECT_FALSE(form.ChosenList()->isEnabled());
     form.accept();
-    EXPECT_FALSE(flag);
+    EXPECT_TRUE(flag);
     EXPECT_TRUE(chosen.isEmpty());
 }
 
 TEST_F(SelectorFormTest, TheSelectorRunsItsFormAndAScreenshotIsTaken) {
     QStringList chosen;
-    bool flag = true;
+    bool flag = false;
     CFileListSelector selector(chosen, &flag, SFileSelectorSettings(12), dir.Path(), -1);
     selector.onShowForm = [this](CFileSelectorForm& form) {
         const QString folder = QCoreApplication::applicationDirPath() + "/../screenshots";

@@ -562,7 +562,8 @@ TEST(Program, AConfiguredAnalyzerComesUpWithItsPopupAndEndsInOrder) {
     ASSERT_TRUE(up) << out.toStdString() << p.readAllStandardError().toStdString();
     EXPECT_TRUE(out.contains("starting 1 analyzer(s)")) << out.toStdString();
     EXPECT_TRUE(out.contains("analyzer 1 script log followed")) << out.toStdString();
-    EXPECT_TRUE(out.contains("menu bar: File, Unit 1, Options, Window, Help"))
+    // The vacuum degas units' popup (with its Add command) follows the analyzers' menus.
+    EXPECT_TRUE(out.contains("menu bar: File, Unit 1, Halvicon, Options, Window, Help"))
         << "the analyzer's popup follows the File menu: " << out.toStdString();
     // The instrument (4001), status (4002) and log (4004) windows answer their commands, and so
     // do the calibrations (the Po 4011, the zero 4033 to the volume 4039 with the reset 4036),

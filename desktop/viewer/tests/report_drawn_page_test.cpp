@@ -10,9 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "desktop/core/app_paths.h"
 #include "desktop/core/str.h"
+#include "desktop/report/report_gen.h"
 #include "desktop/report/report_header.h"
 #include "desktop/report/report_model.h"
+#include "desktop/report/report_options.h"
 #include "desktop/viewer/report_fonts.h"
 #include "desktop/viewer/report_frame.h"
 #include "desktop/viewer/report_type_win.h"
@@ -363,4 +366,47 @@ TEST(ReportDrawnPage, TheHeaderDrawsItsLogoOfEachKind) {
         const QRect middle(r.center().x() - 20, r.center().y() - 5, 40, 10);
         EXPECT_GT(Ink(image, middle), 300) << "the logo's black fills its middle";
     }
+}
+
+// A report made with the report options' defaults shows the program's own logo, "qvxlogo.emf"
+// found beside the program: a header of a new sample's report is not left without its logo.
+TEST(ReportDrawnPage, TheDefaultLogoIsFoundBesideTheProgramAndDrawn) {
+    ViewerTestApp();
+    UseHeaderTexts();
+    ASSERT_TRUE(QFile::exists(GetProgramFolder().ToQString() + "/qvxlogo.emf"))
+        << "the build puts the logo beside the program";
+    CReportOptionsBase options;
+    ASSERT_EQ(options.GetLogoFile(), CStr(u"qvxlogo.emf"));
+    CReportModel model;
+    CReportTypeData* s = model.AddReportType(CStr(u"S"));
+    CReportHeaderData* h = AddSampleHeader(*s);
+    ReportHeaderFiller filler;
+    filler.SetSample(nullptr, &options);
+    filler.FillHeader(*h);
+    EXPECT_TRUE(h->m_showLogo);
+    EXPECT_EQ(h->GetLogo()->GetImageKind(), CReportImageData::kMetafile);
+
+    CReportTypeWin page(CReportTypeWin::kWholePage, "p", nullptr);
+    page.AttachSection(s);
+    page.SetPrintArea(QRect(0, 0, 850, 1100), 100, 100);
+    ASSERT_EQ(page.CountPages(), 1);
+    auto* header = dynamic_cast<CReportHeaderWin*>(page.GetHeaderWindow());
+    ASSERT_NE(header, nullptr);
+    CReportItemWin* logo = header->ChildFor(h->GetLogo());
+    ASSERT_NE(logo, nullptr);
+    QImage image(850, 1100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        page.PrintPage(painter, 0, 0, 1);
+    }
+    // Two inches by a quarter inch, centred at 4.25 inches: its discs and bar are coloured.
+    const QRect r = logo->GetDeviceRect(100, 100);
+    EXPECT_NEAR(r.width(), 200, 4);
+    EXPECT_NEAR(r.height(), 25, 3);
+    int coloured = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            coloured += QColor(image.pixel(x, y)).saturation() > 100 ? 1 : 0;
+    EXPECT_GT(coloured, 800) << "the logo is drawn";
 }

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
 
 #include "desktop/core/str.h"
@@ -158,8 +159,8 @@ TEST(ReportItemKeys, PageKeysScrollThePageAndArrowsWalkTheColumns) {
     EXPECT_EQ(w->SelectedColumn(), 0) << "past the last column, the first again";
 }
 
-// Typing into a text item changes the item's text; Ctrl+B makes the whole text bold and
-// Ctrl+E centres it.
+// Typing into a text item changes the item's text; Ctrl+B makes the word at the caret bold and
+// Ctrl+E centres its paragraph.
 TEST(ReportTextEditing, TypedTextAndFormatKeysReachTheItem) {
     ViewerTestApp();
     SPage p;
@@ -170,12 +171,20 @@ TEST(ReportTextEditing, TypedTextAndFormatKeysReachTheItem) {
     EXPECT_FALSE(edit->isReadOnly());
     edit->moveCursor(QTextCursor::End);
     QTest::keyClicks(edit, " checked");
-    EXPECT_EQ(p.text->GetText(), CStr(u"Remarks checked"));
+    EXPECT_EQ(p.text->GetReadableText(), CStr(u"Remarks checked"));
     QTest::keyClick(edit, Qt::Key_B, Qt::ControlModifier);
-    EXPECT_TRUE(p.text->GetFont().m_styleBits & SReportFont::kBold);
+    QTextCursor word(edit->document());
+    word.setPosition(10);
+    EXPECT_EQ(word.charFormat().fontWeight(), QFont::Bold);
+    word.setPosition(3);
+    EXPECT_EQ(word.charFormat().fontWeight(), QFont::Normal) << "the other word stays regular";
     QTest::keyClick(edit, Qt::Key_E, Qt::ControlModifier);
-    EXPECT_EQ(p.text->GetStyleBits() & CReportTextData::kAlignMask, CReportTextData::kAlignCenter);
+    EXPECT_EQ(edit->document()->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignHCenter);
+    EXPECT_TRUE(p.text->GetText().ToQString().contains("\\qc")) << "kept in the item";
     EXPECT_EQ(edit->toPlainText(), "Remarks checked") << "the typed text stays";
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_EQ(edit->toPlainText(), "Remarks checked") << "a tab is not typed into the text";
 
     // A text kept as rich text shows its words.
     p.text->SetText(CStr(u"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Line one\\par Line two}"));

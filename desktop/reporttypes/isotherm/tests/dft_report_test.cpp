@@ -10,6 +10,7 @@
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
+#include "desktop/report/report_results.h"
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
 #include "desktop/reporttypes/isotherm/slit_kernel.h"
@@ -70,15 +71,78 @@ protected:
 
 TEST_F(DftReport, TheDistributionOfTheSampleIsOnItsPages) {
     ASSERT_TRUE(dft->DoPlotReport(list, 1));
-    ASSERT_TRUE(dft->calc);
+    ASSERT_EQ(dft->calcs.size(), 1u);
     // The fit gives back the 250 m2/g that made the isotherm (within 0.1 %).
-    EXPECT_NEAR(dft->calc->GetTotalArea(), 250, 0.25);
-    ASSERT_EQ(dft->GetSelectedOutputCount(), 4);
+    EXPECT_NEAR(dft->calcs[0]->GetTotalArea(), 250, 0.25);
+    ASSERT_EQ(dft->GetSelectedOutputCount(), 12) << "every page is selected at first";
     EXPECT_EQ(dft->GetDefaultTitle(0), CStr::CStrFromResource(kTxtDftPoreName) + CStr(u" ") +
-                                           CStr::CStrFromResource(kTxtDftResultsTable));
+                                           CStr::CStrFromResource(kTxtDftPoreResultTable));
     const SCells results = Page(0);
     EXPECT_TRUE(results.Has(CStr(u"250.0"))) << CStr(results.all).ToUtf8();
     EXPECT_TRUE(results.Has(CStr::FromUtf8(qvx::MakeSlitKernel().header.identifier)));
+    // The options named no model: the shipped model of the sample's gas was used, and the
+    // distribution is there as the result values.
+    EXPECT_EQ(dft->usedModel.identifier, qvx::MakeSlitKernel().header.identifier);
+    SReportResults values(CStr(u"x"));
+    dft->GetResultValues(values, 0);
+    EXPECT_EQ(values.name, CStr(u"incremental distribution"));
+    EXPECT_EQ(values.x.size(), dft->calcs[0]->m_widths.size());
+    SReportResults none(CStr(u"untouched"));
+    dft->GetResultValues(none, 1);
+    EXPECT_EQ(none.name, CStr(u"untouched"));
+}
+
+TEST_F(DftReport, OnlyTheSelectedPagesAreOutputsInListOrder) {
+    for (size_t i = 0; i < dft->subReports.GetCount(); ++i) dft->subReports.GetAt(i)->selected = 0;
+    dft->subReports.GetAt(1)->selected = 1;  // the isotherm fit table
+    dft->subReports.GetAt(6)->selected = 1;  // the cumulative pore volume graph
+    auto* graph = static_cast<CDFTResultGraph*>(dft->subReports.GetAt(6));
+    graph->secondCurve = CDFTResultGraph::kVolumePerWidth;
+    ASSERT_TRUE(dft->DoPlotReport(list, 1));
+    ASSERT_EQ(dft->GetSelectedOutputCount(), 2);
+    EXPECT_EQ(dft->GetDefaultTitle(1),
+              CStr::CStrFromResource(kTxtDftPoreName) + CStr(u" ") + graph->GetTitle());
+    CReportModel model;
+    CReportTypeData* section = model.AddReportType(dft->GetDefaultTitle(1));
+    auto* drawn =
+        dynamic_cast<CReportGraphData*>(dft->GenerateReport(1, model, *section, list, nullptr));
+    ASSERT_TRUE(drawn);
+    ASSERT_EQ(drawn->GetCurveCount(), 2u);
+    const CRSGraphAxisData* y2 = drawn->FindAxis(3);
+    ASSERT_TRUE(y2) << "the second curve has its own axis";
+    EXPECT_EQ(y2->m_title, CDFTResultGraph::GetYTitle(CDFTResultGraph::kVolumePerWidth, 0));
+    EXPECT_EQ(drawn->GetCurve(1)->m_color, CReportType::GetCurveColor(1));
+    // The cumulative curve ends at the total pore volume of the fit.
+    const CDataSetColumn* cumulative = drawn->GetCurve(0)->GetColumn(1);
+    ASSERT_TRUE(cumulative && !cumulative->GetNumbers().empty());
+    EXPECT_DOUBLE_EQ(cumulative->GetNumbers().back(), dft->calcs[0]->GetTotalVolume());
+    const SCells fit = Page(0);
+    EXPECT_TRUE(fit.Has(CStr::CStrFromResource(7420))) << CStr(fit.all).ToUtf8();
+}
+
+TEST_F(DftReport, ThePressureCoverageCheckWarnsAtTheEnds) {
+    struct SCase {
+        double first, last;
+        bool poreWarns, energyWarns;
+    } cases[] = {{0.1 / 760, 0.9, false, true},
+                 {0.00014, 0.5, true, true},
+                 {0.00001, 0.91, true, true},
+                 {0.00001, 0.6, false, false}};
+    CDFTSurfaceEnergyReportType energy;
+    for (const SCase& c : cases) {
+        data->m_points.clear();
+        for (double x : {c.first, 0.3, c.last}) {
+            CPressureData row;
+            row.ValueAt(GAD::kRelative) = x;
+            row.ValueAt(GAD::kQuantity) = 100 * x;
+            data->m_points.push_back(row);
+        }
+        data->SetCounts(3, 0);
+        EXPECT_EQ(dft->CheckPressureCoverage(list, nullptr), c.poreWarns)
+            << c.first << " " << c.last;
+        EXPECT_EQ(energy.CheckPressureCoverage(list, nullptr), c.energyWarns)
+            << c.first << " " << c.last;
+    }
 }
 
 TEST_F(DftReport, AModelOfAnotherGasOrTemperatureGivesANamedErrorAndNoDistribution) {
@@ -91,20 +155,21 @@ TEST_F(DftReport, AModelOfAnotherGasOrTemperatureGivesANamedErrorAndNoDistributi
     for (const SCase& c : cases) {
         data->m_adsorptiveName = CStr(c.gas);
         data->m_analysisTemperatureK = c.temperature;
-        EXPECT_FALSE(dft->DoPlotReport(list, 1));
+        EXPECT_TRUE(dft->DoPlotReport(list, 1));
         EXPECT_TRUE(dft->errorPage);
         ASSERT_EQ(dft->GetSelectedOutputCount(), 1) << "only the error page";
         EXPECT_EQ(dft->GetDefaultTitle(0), CStr::CStrFromResource(kTxtDftPoreName) + CStr(u"  ") +
                                                CStr::CStrFromResource(kTxtDftErrorTitle));
         const SCells page = Page(0);
         EXPECT_TRUE(page.Has(CStr(c.named))) << CStr(page.all).ToUtf8();
-        EXPECT_FALSE(page.Has(CStr::CStrFromResource(kTxtDftResultsTable)));
+        EXPECT_FALSE(page.Has(CStr::CStrFromResource(kTxtDftPoreResultTable)));
     }
 }
 
 TEST_F(DftReport, WithoutAnyModelTheErrorPageSaysSo) {
     CDFTModelList::GetInstance().Clear();
-    EXPECT_FALSE(dft->DoPlotReport(list, 1));
+    EXPECT_TRUE(dft->DoPlotReport(list, 1));
+    EXPECT_EQ(dft->GetSelectedOutputCount(), 1);
     const SCells page = Page(0);
     EXPECT_TRUE(page.Has(CStr::CStrFromResource(kTxtDftNoModels))) << CStr(page.all).ToUtf8();
 }

@@ -5,8 +5,6 @@
 #include <cmath>
 
 #include "desktop/report/export_options.h"
-#include "desktop/report/gas_ads_data.h"
-#include "desktop/report/report_options.h"
 #include "desktop/reporttypes/surface_area/freundlich_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
 
@@ -19,46 +17,16 @@ double FreundlichQuantity(double k, double n, double p) {
     return k * std::pow(p, 1 / n);
 }
 
-class FreundlichReport : public ::testing::Test {
+class FreundlichReport : public satest::TReportFixture<CFreundlichReportType> {
 protected:
-    FreundlichReport() {
-        freundlich = static_cast<CFreundlichReportType*>(
-            options.AddReportType(std::make_unique<CFreundlichReportType>(), true));
-        auto set = std::make_unique<GAD>(nullptr, &options);
-        data = set.get();
-        list.InsertAt(0, std::move(set));
-    }
-    void SetPoints(const std::vector<std::pair<double, double>>& points) {
-        data->m_points.clear();
-        for (auto [p, q] : points) {
-            CPressureData row;
-            row.ValueAt(GAD::kAbsolute) = p;
-            row.ValueAt(GAD::kRelative) = p / 760;
-            row.ValueAt(GAD::kQuantity) = q;
-            data->m_points.push_back(row);
-        }
-        data->SetCounts(static_cast<uint16_t>(points.size()), 0);
-    }
+    FreundlichReport() { freundlich = report; }
     void SetModelIsotherm(double k, double n) {
         std::vector<std::pair<double, double>> points;
         for (double p : {5.0, 20.0, 60.0, 150.0, 300.0, 600.0})
             points.push_back({p, FreundlichQuantity(k, n, p)});
         SetPoints(points);
     }
-    SCells Page(int output) {
-        CReportModel model;
-        CReportTypeData* section = model.AddReportType(CStr(u"Freundlich"));
-        freundlich->GenerateReport(output, model, *section, list, nullptr);
-        SCells cells;
-        int rows = 0, columns = 0;
-        section->ExportCells(cells, rows, columns);
-        return cells;
-    }
-
-    CReportOptionsBase options;
     CFreundlichReportType* freundlich = nullptr;
-    GADList list;
-    GAD* data = nullptr;
 };
 
 TEST_F(FreundlichReport, IsothermsFromTheModelGiveBackTheirConstantAndExponent) {

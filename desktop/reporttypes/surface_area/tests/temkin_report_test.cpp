@@ -4,40 +4,19 @@
 
 #include <cmath>
 
-#include "desktop/report/gas_ads_data.h"
-#include "desktop/report/report_options.h"
 #include "desktop/reporttypes/surface_area/temkin_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
 
 namespace {
 
 using satest::SCells;
+using satest::TemkinQuantity;
 
-// The Temkin isotherm itself: Q = B ln P + A.
-double TemkinQuantity(double b, double a, double p) {
-    return b * std::log(p) + a;
-}
-
-class TemkinReport : public ::testing::Test {
+class TemkinReport : public satest::TReportFixture<CTemkinReportType> {
 protected:
     TemkinReport() {
-        temkin = static_cast<CTemkinReportType*>(
-            options.AddReportType(std::make_unique<CTemkinReportType>(), true));
-        auto set = std::make_unique<GAD>(nullptr, &options);
-        data = set.get();
-        list.InsertAt(0, std::move(set));
+        temkin = report;
         data->m_analysisTemperatureK = 77.35;
-    }
-    void SetPoints(const std::vector<std::pair<double, double>>& points) {
-        data->m_points.clear();
-        for (auto [p, q] : points) {
-            CPressureData row;
-            row.ValueAt(GAD::kAbsolute) = p;
-            row.ValueAt(GAD::kRelative) = p / 760;
-            row.ValueAt(GAD::kQuantity) = q;
-            data->m_points.push_back(row);
-        }
-        data->SetCounts(static_cast<uint16_t>(points.size()), 0);
     }
     void SetModelIsotherm(double b, double a) {
         std::vector<std::pair<double, double>> points;
@@ -45,20 +24,7 @@ protected:
             points.push_back({p, TemkinQuantity(b, a, p)});
         SetPoints(points);
     }
-    SCells Page(int output) {
-        CReportModel model;
-        CReportTypeData* section = model.AddReportType(CStr(u"Temkin"));
-        temkin->GenerateReport(output, model, *section, list, nullptr);
-        SCells cells;
-        int rows = 0, columns = 0;
-        section->ExportCells(cells, rows, columns);
-        return cells;
-    }
-
-    CReportOptionsBase options;
     CTemkinReportType* temkin = nullptr;
-    GADList list;
-    GAD* data = nullptr;
 };
 
 TEST_F(TemkinReport, IsothermsFromTheModelGiveBackTheirResultAndConstant) {

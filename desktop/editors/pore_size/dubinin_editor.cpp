@@ -1,0 +1,161 @@
+#include "desktop/editors/pore_size/dubinin_editor.h"
+
+#include <algorithm>
+
+#include "desktop/core/units.h"
+#include "desktop/editors/pore_size/psd_form_support.h"
+#include "desktop/sample/editors/record_fields.h"
+#include "desktop/ui/button_fields.h"
+#include "desktop/ui/edit_field.h"
+#include "desktop/ui/list_fields.h"
+#include "desktop/ui/sub_editor.h"
+#include "desktop/ui/ui_env.h"
+
+void RegisterDubininEditorTemplates() {
+    std::vector<SDlgItem> items = {
+        DlgItem(kCtlDubRadushkevich, ECtlKind::Check, "Dubinin-Radushkevich", 0, 0, 2),
+        DlgItem(9600, ECtlKind::Static, "Relative pressure from", 1, 0),
+        DlgItem(kCtlDubDrLow, ECtlKind::Edit, "", 1, 1),
+        DlgItem(9601, ECtlKind::Static, "to", 1, 2),
+        DlgItem(kCtlDubDrHigh, ECtlKind::Edit, "", 1, 3),
+        DlgItem(kCtlDubAstakhov, ECtlKind::Check, "Dubinin-Astakhov", 2, 0, 2),
+        DlgItem(9602, ECtlKind::Static, "Relative pressure from", 3, 0),
+        DlgItem(kCtlDubDaLow, ECtlKind::Edit, "", 3, 1),
+        DlgItem(9603, ECtlKind::Static, "to", 3, 2),
+        DlgItem(kCtlDubDaHigh, ECtlKind::Edit, "", 3, 3),
+        DlgItem(kCtlDubFitExponent, ECtlKind::Check, "Fit the exponent", 4, 0, 2),
+        DlgItem(kCtlDubExponentLabel, ECtlKind::Static, "Exponent:", 5, 0),
+        DlgItem(kCtlDubExponent, ECtlKind::Edit, "", 5, 1),
+        DlgItem(9604, ECtlKind::Static, "Outputs:", 6, 0),
+        DlgItem(kCtlDubOutputs, ECtlKind::CheckList, "", 7, 0, 3, 3),
+        DlgItem(kCtlDubPressures, ECtlKind::Button, "Pressures...", 7, 3),
+    };
+    RegisterDialogTemplate({static_cast<int>(kDubOptionsTemplate), 0, "%s options", items});
+}
+
+DubininEditor::DubininEditor(unsigned templateId, CContainer* container, CDubininReportType& type,
+                             Hub* hub, const QString& filePath)
+    : CMMIEditor(templateId, container, &type, hub, filePath), m_type(type) {
+    using psdform::Control;
+    PushSnapshot();
+    psdform::TitleAfterReport(*this, type.GetReportName());
+    if (Control(this, kCtlDubRadushkevich) && Control(this, kCtlDubAstakhov)) {
+        m_radushkevich =
+            new CRecordCheck(kCtlDubRadushkevich, &m_type.flags[CDubininReportType::kRadushkevich]);
+        m_astakhov =
+            new CRecordCheck(kCtlDubAstakhov, &m_type.flags[CDubininReportType::kAstakhov]);
+        AddField(m_radushkevich);
+        AddField(m_astakhov);
+        m_radushkevich->Subscribe(kEvClicked, this, &DubininEditor::OnRadushkevichClicked);
+        m_astakhov->Subscribe(kEvClicked, this, &DubininEditor::OnAstakhovClicked);
+    }
+    auto* fit =
+        new CRecordCheck(kCtlDubFitExponent, &m_type.flags[CDubininReportType::kOptimiseExponent]);
+    AddField(fit);
+    fit->Subscribe(kEvClicked, this, &DubininEditor::OnChanged);
+    if (m_astakhov) m_astakhov->EnableWhenChecked(fit);
+    auto* exponent =
+        new CMMNumericEditField<double>(kCtlDubExponent, &m_type.fixedExponent,
+                                        kCtlDubExponentLabel, 0, FixedFormat(6, 4), 1.0, 9.9999);
+    exponent->SetLiveUpdate(true);
+    AddField(exponent);
+    exponent->Subscribe(kEvCommitted, this, &DubininEditor::OnChanged);
+    fit->EnableWhenUnchecked(exponent);
+    auto range = [&](unsigned lowId, unsigned highId, double* low, double* high) {
+        if (!Control(this, lowId) || !Control(this, highId)) return;
+        auto* lo = new CMMNumericEditField<double>(lowId, low, 0, 0, FixedFormat(8, 6), 0, 1);
+        auto* hi = new CMMNumericEditField<double>(highId, high, 0, 0, FixedFormat(8, 6), 0, 1);
+        AddField(lo);
+        AddField(hi);
+        new CMMMinMaxSubEditor(this, lo, hi, 0.0);
+    };
+    range(kCtlDubDrLow, kCtlDubDrHigh, &m_type.drLow, &m_type.drHigh);
+    range(kCtlDubDaLow, kCtlDubDaHigh, &m_type.daLow, &m_type.daHigh);
+    if (Control(this, kCtlDubOutputs)) {
+        m_list = new CMMCheckListBoxField(kCtlDubOutputs);
+        AddField(m_list);
+        m_list->Subscribe(kEvItemChecked, this, &DubininEditor::OnOutputToggled);
+    }
+    if (Control(this, kCtlDubPressures)) {
+        auto* pressures = new CMMButtonField(kCtlDubPressures);
+        AddField(pressures);
+        pressures->Subscribe(kEvClicked, this, &DubininEditor::OnPressures);
+    }
+    FinishConstruction();
+    FillOutputList();
+    if (UiSettings().restrictUser) DisableAllFields();
+    FitCaptions(GetWnd());
+}
+
+DubininEditor::~DubininEditor() = default;
+
+void DubininEditor::FillOutputList() {
+    if (!m_list) return;
+    const bool was = m_filling;
+    m_filling = true;
+    const int selected = std::max(0, m_list->GetCurSel());
+    m_list->ResetContent();
+    // The distribution exists only for the Astakhov method.
+    const int count = m_type.flags[CDubininReportType::kAstakhov] ? 3 : 2;
+    for (int i = 0; i < count; ++i) {
+        CStr text = CStr::CStrFromResource(kTxtDubOutputItem + static_cast<unsigned>(i));
+        if (text.ToQString().contains('%')) {
+            CStr unit;
+            CBaseUnits::Instance().FormatUnitsText(
+                unit, CUnitsTypeList::CUnitsTypeListOf(BJHPoreDim_T::Instance()), true);
+            CWideFormat f = MakeFormat(text);
+            f % unit.ToWide();
+            text = CStr(f);
+        }
+        const int entry = m_list->AddItem(text.ToQString(), i, false);
+        m_list->SelectItem(entry, m_type.reports[static_cast<size_t>(i)] != 0);
+    }
+    m_list->SetCurSel(std::min(selected, m_list->GetCount() - 1));
+    m_filling = was;
+}
+
+int DubininEditor::OnRadushkevichClicked(zEvent*) {
+    auto& f = m_type.flags;
+    if (!f[CDubininReportType::kRadushkevich] && !f[CDubininReportType::kAstakhov]) {
+        f[CDubininReportType::kAstakhov] = 1;
+        if (m_astakhov) m_astakhov->Refresh();
+    }
+    FillOutputList();
+    OnOptionsChanged();
+    return 1;
+}
+
+int DubininEditor::OnAstakhovClicked(zEvent*) {
+    auto& f = m_type.flags;
+    if (!f[CDubininReportType::kRadushkevich] && !f[CDubininReportType::kAstakhov]) {
+        f[CDubininReportType::kRadushkevich] = 1;
+        if (m_radushkevich) m_radushkevich->Refresh();
+    }
+    FillOutputList();
+    OnOptionsChanged();
+    return 1;
+}
+
+int DubininEditor::OnOutputToggled(zEvent*) {
+    if (m_filling || !m_list) return 1;
+    const int entry = m_list->GetCurSel();
+    if (entry < 0) return 1;
+    const int output = m_list->GetItemData(entry);
+    if (output < 0 || output > 2) return 1;
+    m_type.reports[static_cast<size_t>(output)] = m_list->IsItemChecked(entry) ? 1 : 0;
+    SetModified(true);
+    return 1;
+}
+
+int DubininEditor::OnChanged(zEvent*) {
+    OnOptionsChanged();
+    return 1;
+}
+
+int DubininEditor::OnPressures(zEvent* e) {
+    zEvent event = e ? *e : zEvent{};
+    event.value = 1;
+    if (m_type.EditOwnPressures(&event, nullptr, nullptr, GetWnd()) && event.param == 1)
+        SetModified(true);
+    return 1;
+}

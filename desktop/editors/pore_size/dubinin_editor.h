@@ -1,0 +1,58 @@
+// The options form of the Dubinin report: which methods run (one always does), the Astakhov
+// exponent fitted or entered, the two fit ranges and the outputs.
+#pragma once
+
+#include <QString>
+
+#include "desktop/core/base_units.h"
+#include "desktop/reporttypes/pore_size/dubinin_report.h"
+#include "desktop/ui/editor.h"
+
+class CMMCheckListBoxField;
+class CRecordCheck;
+
+enum EDubininEditorIds : unsigned {
+    kDubOptionsTemplate = 5165,
+
+    kCtlDubAstakhov = 11442,
+    kCtlDubRadushkevich = 11443,
+    kCtlDubFitExponent = 11444,
+    kCtlDubExponent = 11445,
+    kCtlDubExponentLabel = 11446,
+    kCtlDubDrLow = 11448,
+    kCtlDubDrHigh = 11449,
+    kCtlDubDaLow = 12448,
+    kCtlDubDaHigh = 12449,
+    kCtlDubPressures = 11020,
+    kCtlDubEditOutput = 11011,
+    kCtlDubOutputs = 11007,
+
+    kTxtDubOutputItem = 5630,  // 5630 + output; a "%" names the pore-dimension unit
+};
+
+void RegisterDubininEditorTemplates();
+
+class DubininEditor : public CMMIEditor, public CBaseUnitsNotify {
+public:
+    DubininEditor(unsigned templateId, CContainer* container, CDubininReportType& type,
+                  Hub* hub = nullptr, const QString& filePath = {});
+    ~DubininEditor() override;
+
+    void FillOutputList();
+    virtual void OnOptionsChanged() {}
+    void OnUnitChanged(CUnitsType, int16_t) override { FillOutputList(); }
+    void OnUnitsChanged() override { FillOutputList(); }
+
+private:
+    int OnAstakhovClicked(zEvent*);
+    int OnRadushkevichClicked(zEvent*);
+    int OnOutputToggled(zEvent*);
+    int OnChanged(zEvent*);
+    int OnPressures(zEvent*);
+
+    CDubininReportType& m_type;
+    CMMCheckListBoxField* m_list = nullptr;
+    CRecordCheck* m_astakhov = nullptr;
+    CRecordCheck* m_radushkevich = nullptr;
+    bool m_filling = false;
+};

@@ -1,0 +1,340 @@
+#include "desktop/prep/halvicon/hlv_chain.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "desktop/core/log.h"
+#include "desktop/core/profile.h"
+#include "desktop/core/str.h"
+#include "desktop/instrument/inst_system.h"
+#include "desktop/prep/halvicon/hlv_chain_config.h"
+#include "desktop/prep/halvicon/hlv_unit.h"
+#include "desktop/prep/halvicon/hlv_views.h"
+
+namespace {
+
+std::unique_ptr<CHalviconChain>& Instance() {
+    static std::unique_ptr<CHalviconChain> chain;
+    return chain;
+}
+
+QString ChainText(unsigned id) {
+    return CStr(LoadFormat(id)).ToQString();
+}
+
+std::string ChainTrimmed(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    const auto last = s.find_last_not_of(" \t\r\n");
+    return s.substr(first, last - first + 1);
+}
+
+// Runs `f` from the event loop unless the chain went meanwhile.
+template <class F>
+void Later(const std::shared_ptr<bool>& alive, F f) {
+    std::weak_ptr<bool> guard = alive;
+    QTimer::singleShot(0, [guard, f] {
+        if (guard.lock()) f();
+    });
+}
+
+}  // namespace
+
+CHalviconChain* CHalviconChain::Create(const SHalviconHost& host) {
+    if (!Instance()) Instance().reset(new CHalviconChain(host));
+    return Instance().get();
+}
+
+CHalviconChain* CHalviconChain::Get() {
+    return Instance().get();
+}
+
+void CHalviconChain::Release() {
+    Instance().reset();
+}
+
+CHalviconChain::CHalviconChain(const SHalviconHost& host) : m_Host(host) {
+    if (m_Host.menuBar) {
+        m_pPopup = new QMenu(ChainText(kMsgPopup), m_Host.menuBar);
+        m_pPopup->setObjectName(QStringLiteral("HalviconPopup"));
+        const QList<QAction*> actions = m_Host.menuBar->actions();
+        QAction* before = actions.size() > 1 ? actions.at(1) : nullptr;
+        m_Host.menuBar->insertMenu(before, m_pPopup);
+        m_pAdd = m_pPopup->addAction(ChainText(kMsgAdd));
+        m_pAdd->setObjectName(QStringLiteral("HalviconAdd"));
+        m_pRemove = m_pPopup->addAction(ChainText(kMsgRemove));
+        m_pRemove->setObjectName(QStringLiteral("HalviconRemove"));
+        QObject::connect(m_pAdd, &QAction::triggered, [this] { OnAdd(); });
+        QObject::connect(m_pRemove, &QAction::triggered, [this] { OnRemove(); });
+        QObject::connect(m_pPopup, &QMenu::aboutToShow, [this] { UpdateAddRemove(); });
+    }
+    Renumber(true);
+    UpdateAddRemove();
+    // The units start once the main window's loop runs, after the analyzers' start.
+    CInitStartupType& kind = CInitStartupType::Get(1);
+    kind.m_Start = [](int) {
+        if (CHalviconChain* chain = Get()) chain->StartHalvicons();
+    };
+    kind.m_iValue = CInitStartupPrepUnit::kMenuValue;
+    Later(m_pAlive, [] { RunStartupRequest(1); });
+}
+
+CHalviconChain::~CHalviconChain() {
+    m_pAlive.reset();
+    CInitStartupType& kind = CInitStartupType::Get(1);
+    kind.m_Start = nullptr;
+    // Units still being brought up go with their systems.
+    for (auto& init : m_Starting) {
+        if (init) init->TakeSystem().reset();
+        init.reset();
+    }
+    for (int i = 0; i < CInitStartupType::kSlots; ++i)
+        if (CInstrumentSystemBase* system = kind.GetSystem(i)) kind.RemoveSystem(system, false);
+    delete m_pAddDialog.data();
+    delete m_pRemoveDialog.data();
+    for (auto& menu : m_UnitMenus) delete menu.data();
+    delete m_pPopup.data();
+}
+
+int CHalviconChain::Renumber(bool compact) {
+    if (!m_Host.settings) return m_iUnitCount = 0;
+    m_iUnitCount = RenumberHalvicons(*m_Host.settings, compact);
+    return m_iUnitCount;
+}
+
+std::vector<int> CHalviconChain::GetConfiguredSlots() const {
+    return m_Host.settings ? GetConfiguredHalviconSlots(*m_Host.settings) : std::vector<int>();
+}
+
+std::string CHalviconChain::FreeAddress() const {
+    // The lowest address .2 to .253 on the PC's /24 network that no unit of this program uses.
+    CStr pc;
+    m_Host.settings->ReadStringIn(CProfileFile::kPrivate, CStr(u"PCIP"), pc, 64, CStr());
+    const std::string text = ChainTrimmed(pc.ToUtf8());
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4 || a > 255 ||
+        b > 255 || c > 255 || d > 255 || a == 0)
+        return {};
+    std::vector<std::string> used{text};
+    for (const char* section : {"Unit %d", "Halvicon %d"}) {
+        for (int n = 1; n <= kHalviconSections; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, section, n);
+            CStr value;
+            m_Host.settings->ReadString(CStr::FromUtf8(name), CStr(u"TCPAddr"), value, 64, CStr());
+            used.push_back(ChainTrimmed(value.ToUtf8()));
+        }
+    }
+    for (unsigned i = 2; i <= 253; ++i) {
+        const std::string candidate = std::to_string(a) + "." + std::to_string(b) + "." +
+                                      std::to_string(c) + "." + std::to_string(i);
+        if (std::find(used.begin(), used.end(), candidate) == used.end()) return candidate;
+    }
+    return {};
+}
+
+bool CHalviconChain::AddUnit(const std::string& serialText) {
+    if (!m_Host.settings) return false;
+    const std::string serial = ChainTrimmed(serialText);
+    if (serial.empty()) return false;
+    const SAddHalviconResult result = AddHalviconUnit(*m_Host.settings, serial, FreeAddress(),
+                                                      CInitStartupType::Get(1).GetMaxUnits());
+    switch (result.error) {
+        case SAddHalviconResult::kNone:
+            break;
+        case SAddHalviconResult::kNoAddress: {
+            CStr pc;
+            m_Host.settings->ReadStringIn(CProfileFile::kPrivate, CStr(u"PCIP"), pc, 64, CStr());
+            CLogMessage().ShowWarning(CStr(LoadFormat(kMsgNoAddress) % pc));
+            return false;
+        }
+        case SAddHalviconResult::kNoFreeSlot:
+            CLogMessage().ShowWarning(CStr(LoadFormat(kMsgNoFreeSlot) % CStr::FromUtf8(serial)));
+            return false;
+        case SAddHalviconResult::kNotWritten:
+            CLogMessage().ShowWarning(CStr(LoadFormat(kMsgNoFreeSlot) % CStr::FromUtf8(serial)));
+            return false;
+    }
+    m_iUnitCount = RenumberHalvicons(*m_Host.settings, false);
+    StartHalvicon(result.unit);
+    return true;
+}
+
+void CHalviconChain::RemoveUnit(int index) {
+    if (index < 0 || index >= kHalviconSections || !m_Host.settings) return;
+    CInitStartupType& kind = CInitStartupType::Get(1);
+    if (CInstrumentSystemBase* system = kind.GetSystem(index)) kind.RemoveSystem(system, false);
+    RemoveUnitMenu(index + 1);
+    m_iUnitCount = RemoveHalviconUnit(*m_Host.settings, index);
+}
+
+bool CHalviconChain::IsBusy() const {
+    return std::find(m_Connecting.begin(), m_Connecting.end(), true) != m_Connecting.end() ||
+           m_pAddDialog || m_pRemoveDialog;
+}
+
+void CHalviconChain::SetConnecting(int unit, bool connecting) {
+    if (unit >= 1 && unit <= 6) m_Connecting[static_cast<size_t>(unit - 1)] = connecting;
+}
+
+void CHalviconChain::UpdateAddRemove() {
+    if (!m_pAdd || !m_pRemove) return;
+    const bool busy = IsBusy();
+    m_pAdd->setEnabled(!busy && m_iUnitCount < CInitStartupType::Get(1).GetMaxUnits());
+    m_pRemove->setEnabled(!busy && m_iUnitCount > 0);
+    for (int unit = 1; unit <= 6; ++unit) {
+        QMenu* menu = m_UnitMenus[static_cast<size_t>(unit - 1)];
+        if (menu && m_Connect[static_cast<size_t>(unit - 1)])
+            for (QAction* a : menu->actions()) a->setEnabled(!busy);
+    }
+}
+
+// ----- start
+
+void CHalviconChain::StartHalvicons() {
+    CInitStartupType& kind = CInitStartupType::Get(1);
+    if (!m_Host.settings) return;
+    kind.Begin(kMaxUnits, *m_Host.settings, {}, [this](uint16_t unit) { StartInSequence(unit); });
+    // Units beyond those started show their connect menus.
+    for (int slot : GetConfiguredSlots())
+        if (slot >= kind.GetConfiguredUnits() && slot < kMaxUnits) ShowConnectMenu(slot + 1);
+    UpdateAddRemove();
+}
+
+void CHalviconChain::StartInSequence(int unit) {
+    if (CInitStartupType::Get(1).GetConfiguredUnits() < unit) {
+        ReleaseRunOnce();
+        return;
+    }
+    StartUnit(unit, false);
+}
+
+void CHalviconChain::StartHalvicon(int unit) {
+    CInitStartupType& kind = CInitStartupType::Get(1);
+    if (m_Host.settings) kind.Recount(*m_Host.settings, {}, 0);
+    AcquireRunOnce();
+    StartUnit(unit, true);
+}
+
+void CHalviconChain::StartUnit(int unit, bool single) {
+    if (unit < 1 || unit > kMaxUnits || !m_Host.settings || m_Starting[unit - 1] ||
+        FindHalviconSystem(unit - 1)) {
+        if (single) ReleaseRunOnce();
+        return;
+    }
+    RemoveUnitMenu(unit);
+    auto config = std::make_shared<CInstConfig941>(static_cast<uint16_t>(unit), *m_Host.settings,
+                                                   m_Host.programFolder);
+    CInstInit941::SHooks hooks;
+    hooks.connected = [this, unit, single](CInstInit941&) { Finished(unit, single, true); };
+    hooks.failed = [this, unit, single](CInstInit941&) { Finished(unit, single, false); };
+    m_Starting[static_cast<size_t>(unit - 1)] =
+        CInstInit941::Create(static_cast<uint16_t>(unit), config, hooks, m_Host.demoClock);
+    UpdateAddRemove();
+}
+
+void CHalviconChain::Finished(int unit, bool single, bool up) {
+    // The initialisation is in its own call: the rest runs from the loop.
+    Later(m_pAlive, [this, unit, single, up] {
+        std::shared_ptr<CInstInit941> init = std::move(m_Starting[static_cast<size_t>(unit - 1)]);
+        if (!init) return;
+        if (up) {
+            CInitStartupType::Get(1).AddSystem(unit - 1, init->TakeSystem(),
+                                               CInitStartupPrepUnit::kMenuValue);
+        } else {
+            CLogMessage().PostNote(
+                CStr(LoadFormat(8546) % CStr::FromUtf8(HalviconSection(unit).ToUtf8())));
+            if (CInstrumentSystem941* system = init->System()) system->RestoreConnectMenu();
+            init->TakeSystem().reset();
+        }
+        init.reset();
+        if (single)
+            ReleaseRunOnce();
+        else
+            StartInSequence(unit + 1);
+        UpdateAddRemove();
+    });
+}
+
+CInstInit941* CHalviconChain::Starting(int unit) const {
+    return unit >= 1 && unit <= 6 ? m_Starting[static_cast<size_t>(unit - 1)].get() : nullptr;
+}
+
+// ----- menus
+
+void CHalviconChain::InsertUnitMenu(int unit, QMenu* menu) {
+    if (unit < 1 || unit > 6 || !menu) return;
+    RemoveUnitMenu(unit);
+    m_UnitMenus[static_cast<size_t>(unit - 1)] = menu;
+    if (!m_pPopup) return;
+    QAction* before = m_pAdd;
+    for (int u = unit + 1; u <= 6 && before == m_pAdd; ++u)
+        if (QMenu* higher = m_UnitMenus[static_cast<size_t>(u - 1)]) before = higher->menuAction();
+    m_pPopup->insertMenu(before, menu);
+}
+
+void CHalviconChain::RemoveUnitMenu(int unit) {
+    if (unit < 1 || unit > 6) return;
+    const auto i = static_cast<size_t>(unit - 1);
+    QPointer<QMenu> menu = m_UnitMenus[i];
+    m_UnitMenus[i] = nullptr;
+    if (menu && m_pPopup) m_pPopup->removeAction(menu->menuAction());
+    if (m_Connect[i]) {
+        m_Connect[i] = false;
+        delete menu.data();  // the connect menu is the chain's own
+    }
+}
+
+void CHalviconChain::ShowConnectMenu(int unit) {
+    if (unit < 1 || unit > kMaxUnits || FindHalviconSystem(unit - 1)) return;
+    auto* menu = new QMenu(CStr(LoadFormat(kMsgUnitMenu) % unit).ToQString());
+    menu->setObjectName(QStringLiteral("HalviconConnectMenu%1").arg(unit));
+    QAction* connect = menu->addAction(QObject::tr("&Connect"));
+    connect->setObjectName(QStringLiteral("HalviconConnect%1").arg(unit));
+    QObject::connect(connect, &QAction::triggered, [this, unit] {
+        if (!m_Connect[static_cast<size_t>(unit - 1)] || FindHalviconSystem(unit - 1)) return;
+        RemoveUnitMenu(unit);
+        StartHalvicon(unit);
+    });
+    InsertUnitMenu(unit, menu);
+    m_Connect[static_cast<size_t>(unit - 1)] = true;
+}
+
+bool CHalviconChain::IsConnectMenuShown(int unit) const {
+    return unit >= 1 && unit <= 6 && m_Connect[static_cast<size_t>(unit - 1)];
+}
+
+void CHalviconChain::OnAdd() {
+    if (m_pAddDialog) {
+        m_pAddDialog->raise();
+        return;
+    }
+    m_pAddDialog = new CHLVAddDialog(*this, m_Host.mainWindow);
+    m_pAddDialog->show();
+    UpdateAddRemove();
+}
+
+void CHalviconChain::OnRemove() {
+    if (m_pRemoveDialog) {
+        m_pRemoveDialog->raise();
+        return;
+    }
+    m_pRemoveDialog = new CHLVRemoveDialog(*this, m_Host.mainWindow);
+    m_pRemoveDialog->show();
+    UpdateAddRemove();
+}
+
+CHalviconChain* StartHalviconChain(const SHalviconHost& host) {
+    return CHalviconChain::Create(host);
+}
+
+void StopHalviconChain() {
+    CHalviconChain::Release();
+}

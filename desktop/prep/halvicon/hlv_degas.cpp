@@ -1,0 +1,369 @@
+#include "desktop/prep/halvicon/hlv_degas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "desktop/core/datetime.h"
+#include "desktop/core/log.h"
+#include "desktop/instrument/inst_log.h"
+#include "desktop/prep/halvicon/hlv_instrument.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/sample/degas_cond.h"
+#include "desktop/sample/degas_table.h"
+#include "desktop/sample/sample.h"
+
+namespace {
+
+std::function<int64_t()>& TimeSource() {
+    static std::function<int64_t()> source;
+    return source;
+}
+
+CDateTime AtSeconds(int64_t seconds) {
+    CDateTime t;
+    t.SetTime(seconds);
+    return t;
+}
+
+void PutU32(char* at, uint32_t v) {
+    std::memcpy(at, &v, 4);
+}
+void PutF32(char* at, double v) {
+    const auto f = static_cast<float>(v);
+    std::memcpy(at, &f, 4);
+}
+// A count or whole value of the conditions as the unit's u32: negative and not-a-number values
+// become 0, values beyond the range the largest u32, never an undefined conversion.
+uint32_t ToU32(double v) {
+    if (!(v > 0)) return 0;
+    if (v >= 4294967295.0) return 4294967295u;
+    return static_cast<uint32_t>(v);
+}
+
+CStr DegasText(unsigned id) {
+    return CStr(LoadFormat(id));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Configuration
+
+CInstConfig941::CInstConfig941(uint16_t unit, CProfileFile& profile,
+                               const std::string& programFolder)
+    : CInstConfigBase(unit, profile, programFolder, "6573", "hardware", "Halvicon %d", kMenuBase) {}
+
+void CInstConfig941::SetPortInUse(int port) {
+    if (port >= 0 && port < 6) m_InUse[static_cast<size_t>(port)] = true;
+}
+void CInstConfig941::ClearPortInUse(int port) {
+    if (port >= 0 && port < 6) m_InUse[static_cast<size_t>(port)] = false;
+}
+bool CInstConfig941::IsPortInUse(int port) const {
+    return port >= 0 && port < 6 && m_InUse[static_cast<size_t>(port)];
+}
+bool CInstConfig941::HasFreePort() const {
+    return std::find(m_InUse.begin(), m_InUse.end(), false) != m_InUse.end();
+}
+
+namespace NHLV {
+
+void SetTimeSource(std::function<int64_t()> source) {
+    TimeSource() = std::move(source);
+}
+int64_t Now() {
+    return TimeSource() ? TimeSource()() : static_cast<int64_t>(std::time(nullptr));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Port entry
+
+CPortState::CPortState(const CFileSpec& file, const CStr& name) : sampleFile(file), portName(name) {
+    if (portName.IsEmpty()) portName = sampleFile.GetFileName();
+    OpenSample();
+}
+
+CPortState::~CPortState() = default;
+
+void CPortState::OpenSample() {
+    sample.reset();
+    if (sampleFile.IsEmpty() || !sampleFile.MatchesExtension(CStr(u"*.SMP"))) return;
+    auto doc =
+        std::make_unique<CGasAdsSample>(GetProgramFileManager(), sampleFile, kAccessAnalysisSave);
+    if (doc->IsOpen()) sample = std::move(doc);
+}
+
+void CPortState::SetDefaults() {
+    sample.reset();
+    endFlag = 0;
+    sampleFile.Clear();
+    portName = CStr();
+}
+
+uint32_t CPortState::GetDataSize() const {
+    return 5 + sampleFile.GetDataSize() + portName.GetStreamSize();
+}
+
+uint16_t CPortState::ReadData(CInStream& in) {
+    SetDefaults();
+    in.Get(endFlag);
+    CFileSpec file;
+    if (file.ReadData(in) == 0 || !portName.Read(in) || !in.Ok()) {
+        SetDefaults();
+        return 0;
+    }
+    if (!file.IsEmpty() && file.FileExists()) {
+        sampleFile = file;
+        OpenSample();
+    } else {
+        // The file went while the program was closed: the port is free.
+        portName = CStr();
+    }
+    return 1;
+}
+
+uint16_t CPortState::WriteData(COutStream& out) const {
+    out.PutU32(endFlag);
+    sampleFile.WriteData(out);
+    portName.Write(out);
+    return 1;
+}
+
+void CPortState::LogToSample(int64_t seconds, const CStr& text) {
+    if (!sample) return;
+    sample->AddLogEntry(AtSeconds(seconds), text);
+    sample->Create(CFileSpec());
+}
+
+void CPortState::BeginRun(const CStr& text) {
+    if (!sample) return;
+    sample->SetSampleState(kStatePrepTaken);
+    LogToSample(Now(), text);
+}
+
+void CPortState::EndRun(bool endedWithState2) {
+    endFlag = endedWithState2 ? 1 : 0;
+    if (!sample || sample->GetSampleState() != kStatePrepTaken) return;
+    sample->SetSampleState(kStatePrepDone);
+    LogToSample(Now(), DegasText(endedWithState2 ? CDegasSystem941::kMsgSampleCancelled
+                                                 : CDegasSystem941::kMsgSampleComplete));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Degas samples record
+
+CDegasSamplesData::CDegasSamplesData(const CInstConfig941& config)
+    : CCoordSubset(GetProgramFileManager(), CFileSpec(CStr::FromUtf8(config.GetStatusFileSpec())),
+                   kAccessExclusive, false) {
+    for (auto& p : portStates) p = std::make_shared<CPortState>();
+    if (GetRootFile() != nullptr) {
+        Initialize();
+        Save();
+    }
+}
+
+CDegasSamplesData::~CDegasSamplesData() = default;
+
+void CDegasSamplesData::SetDefaults() {
+    for (auto& p : portStates) p = std::make_shared<CPortState>();
+}
+
+uint32_t CDegasSamplesData::GetDataSize() const {
+    uint32_t size = 1;
+    for (const auto& p : portStates) size += p->GetDataSize() + 1;
+    return size;
+}
+
+uint16_t CDegasSamplesData::ReadData(CInStream& in) {
+    for (auto& p : portStates) {
+        p = std::make_shared<CPortState>();
+        if (p->Read(in) == 0 || !in.Ok()) {
+            SetDefaults();
+            return 0;
+        }
+    }
+    return 1;
+}
+
+uint16_t CDegasSamplesData::WriteData(COutStream& out) const {
+    for (const auto& p : portStates)
+        if (p->Write(out) == 0) return 0;
+    return 1;
+}
+
+bool CDegasSamplesData::Save() {
+    const bool ok = Create(CFileSpec()) != 0;
+    Flush();
+    return ok;
+}
+
+bool CDegasSamplesData::PreparePort(int port, const CStr& name, const CFileSpec& file,
+                                    const CDegasCond& conditions, const CStr& logText, bool warned,
+                                    char* entry) {
+    auto state = std::make_shared<CPortState>(file, name);
+    portStates.at(static_cast<size_t>(port)) = state;
+    state->BeginRun(logText);
+
+    PutF32(entry + 0, conditions.EvacRampRate.GetValue());
+    PutF32(entry + 4, conditions.EvacRate.GetValue());
+    PutU32(entry + 8, ToU32(conditions.EvacTargetTemp.GetValue()));
+    PutF32(entry + 12, conditions.UnrestrictedEvac.GetValue());
+    PutF32(entry + 16, conditions.VacuumLevel.GetValue());
+    PutU32(entry + 20, ToU32(conditions.EvacTime.GetValue()));
+    const uint16_t rows = conditions.DegasTable ? conditions.DegasTable->GetCount() : 0;
+    const uint16_t stages = std::min<uint16_t>(rows, 5);
+    PutU32(entry + 24, stages);
+    PutU32(entry + 28, ToU32(conditions.HoldPressure.GetValue()));
+    PutU32(entry + 32, conditions.Backfill != 0 ? 1 : 0);
+    PutU32(entry + 36, conditions.BackfillType == 1 ? 1 : 0);
+    const TFormatter<double>& ramp = DHLRampRate::Formatter();
+    for (uint16_t i = 0; i < stages; ++i) {
+        const double asked = conditions.GetRampRate(i).GetValue();
+        // NaN is no rate at all: it goes to the unit as the slowest rate.
+        const double limited = std::isnan(asked)
+                                   ? ramp.GetMinimum()
+                                   : std::clamp(asked, ramp.GetMinimum(), ramp.GetMaximum());
+        if (!warned && ramp.FormatEditText(limited) != ramp.FormatEditText(asked)) {
+            CLogMessage().PostNoteOnce(
+                CStr(LoadFormat(CDegasSystem941::kMsgRampLimited) % ramp.FormatEditText(asked) %
+                     ramp.FormatEditText(limited)));
+            warned = true;
+        }
+        PutF32(entry + 40 + 4 * i, limited);
+        PutU32(entry + 64 + 4 * i, ToU32(conditions.GetSoakTemperature(i).GetValue()));
+        PutU32(entry + 88 + 4 * i, conditions.GetSoakTime(i).GetValue());
+    }
+    Save();
+    return warned;
+}
+
+void CDegasSamplesData::ReleasePort(int port, const std::string& unitName) {
+    CPortState& state = Port(port);
+    if (state.IsOccupied()) {
+        const CStr how(LoadFormat(state.endFlag == 1 ? CDegasSystem941::kMsgReleasedCancelled
+                                                     : CDegasSystem941::kMsgReleasedComplete) %
+                       state.portName);
+        CLogMessage().PostNote(CStr(LoadFormat(CDegasSystem941::kMsgReleased) %
+                                    CStr::FromUtf8(unitName) % (port + 1) % how));
+    }
+    portStates.at(static_cast<size_t>(port)) = std::make_shared<CPortState>();
+    Save();
+}
+
+}  // namespace NHLV
+
+// ---------------------------------------------------------------------------------------------
+// Degas control
+
+CDegasSystem941::CDegasSystem941(std::shared_ptr<CInstConfig941> config,
+                                 std::shared_ptr<CInstrumentHLV> unit,
+                                 std::shared_ptr<CInstLog> log)
+    : m_pConfig(std::move(config)), m_pUnit(std::move(unit)), m_pLog(std::move(log)) {
+    m_pSamples = std::make_unique<NHLV::CDegasSamplesData>(*m_pConfig);
+    // Runs left from an earlier connection are taken up again: the unit's next report moves
+    // them on.
+    for (int p = 0; p < NHLV::CDegasSamplesData::kPorts; ++p) {
+        if (!m_pSamples->Port(p).IsOccupied()) continue;
+        m_pConfig->SetPortInUse(p);
+        AcquireRunOnce();
+        m_RunOnceHeld[static_cast<size_t>(p)] = true;
+    }
+    CManualHLVSnk::Attach(&m_pUnit->ManualSource());
+    COperHLVSnk::Attach(&m_pUnit->OperationSource());
+}
+
+CDegasSystem941::~CDegasSystem941() {
+    CManualHLVSnk::Detach();
+    COperHLVSnk::Detach();
+    for (bool& held : m_RunOnceHeld) {
+        if (held) ReleaseRunOnce();
+        held = false;
+    }
+}
+
+bool CDegasSystem941::CanStart() const {
+    return m_pConfig->HasFreePort() && !m_fBusy;
+}
+
+bool CDegasSystem941::StartDegasRun(const std::array<SPortStart, 6>& ports, bool namePorts) {
+    CComHLVOpTypes::SHLVStartDegas command;
+    char* body = command.bytes.data();
+    uint32_t count = 0;
+    bool warned = false;
+    for (int port = 0; port < 6; ++port) {
+        const SPortStart& start = ports[static_cast<size_t>(port)];
+        if (!start.conditions || m_pConfig->IsPortInUse(port)) continue;
+        PutU32(body + 8 + 4 * count, static_cast<uint32_t>(port));
+        char* entry = body + CComHLVOpTypes::SHLVStartDegas::kFirstEntry +
+                      count * CComHLVOpTypes::SHLVStartDegas::kPortEntry;
+        ++count;
+        const CStr name = namePorts ? CStr(LoadFormat(kMsgPortName) % (port + 1)) : CStr();
+        const CStr logText(LoadFormat(kMsgStarted) % CStr::FromUtf8(m_pConfig->GetTitle()) %
+                           (port + 1));
+        warned = m_pSamples->PreparePort(port, name, start.file, *start.conditions, logText, warned,
+                                         entry);
+        m_pConfig->SetPortInUse(port);
+        if (!m_RunOnceHeld[static_cast<size_t>(port)]) {
+            AcquireRunOnce();
+            m_RunOnceHeld[static_cast<size_t>(port)] = true;
+        }
+        m_pUnit->OperationSource().SetPortName(port, m_pSamples->Port(port).portName);
+        if (m_pLog) m_pLog->LogAnalysisEvent(AtSeconds(NHLV::Now()), logText);
+    }
+    PutU32(body, count);
+    const bool sent = m_pUnit->OperationFE() && m_pUnit->OperationFE()->StartDegas(command);
+    if (notifyRunStarted) notifyRunStarted();
+    return sent;
+}
+
+void CDegasSystem941::OnUnitLost() {
+    for (int p = 0; p < NHLV::CDegasSamplesData::kPorts; ++p) {
+        NHLV::CPortState& state = m_pSamples->Port(p);
+        if (!state.IsOccupied()) continue;
+        // The unit may still be degassing: the sample stays taken, and the next connection
+        // finishes it from the unit's report.
+        const CStr text(LoadFormat(kMsgLostPort) % CStr::FromUtf8(m_pConfig->GetTitle()) % (p + 1));
+        state.LogToSample(NHLV::Now(), text);
+        if (m_pLog) m_pLog->LogAnalysisEvent(AtSeconds(NHLV::Now()), text);
+    }
+}
+
+void CDegasSystem941::OnPortState(int port, uint32_t code, const CStr&) {
+    if (port < 0 || port >= 6) return;
+    const auto index = static_cast<size_t>(port);
+    if (code == 0) {
+        m_pSamples->ReleasePort(port, m_pConfig->GetTitle());
+        if (m_pConfig->IsPortInUse(port)) {
+            if (m_RunOnceHeld[index]) ReleaseRunOnce();
+            m_RunOnceHeld[index] = false;
+            m_pConfig->ClearPortInUse(port);
+        }
+        m_pUnit->OperationSource().SetPortName(port, CStr());
+    } else if (code == 1 || code == 2) {
+        NHLV::CPortState& state = m_pSamples->Port(port);
+        state.EndRun(code == 2);
+        m_pSamples->Save();
+        if (m_pUnit->OperationFE()) m_pUnit->OperationFE()->ClearPort(static_cast<uint32_t>(port));
+        if (m_pLog)
+            m_pLog->LogAnalysisEvent(
+                AtSeconds(NHLV::Now()),
+                CStr(LoadFormat(code == 2 ? kMsgEndedCancelled : kMsgEndedComplete) %
+                     CStr::FromUtf8(m_pConfig->GetTitle()) % (port + 1)));
+    }
+}
+
+void CDegasSystem941::OnStartRequest(const std::vector<int>& ports) {
+    // Without quick-start conditions of its own the program starts nothing at the unit's
+    // request; the unit is told the request was handled.
+    m_pUnit->ManualSource().SendRequestReply(true, false, ports);
+}
+
+void CDegasSystem941::OnStopRequest(const std::vector<int>& ports) {
+    for (int p : ports) {
+        if (p >= 0 && p < 6 && m_pSamples->Port(p).IsOccupied() && m_pUnit->OperationFE())
+            m_pUnit->OperationFE()->CancelPort(static_cast<uint32_t>(p));
+    }
+    m_pUnit->ManualSource().SendRequestReply(false, true, ports);
+}

@@ -1,0 +1,167 @@
+// The degas side of a connected vacuum degas unit: its configuration (which ports are in use),
+// the record of which sample is degassed on which port (kept in the unit's status file, so that a
+// run outlives the program), and the degas control that starts runs and finishes the samples when
+// the unit reports their ends.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/instrument/inst_config.h"
+#include "desktop/prep/halvicon/hlv_sources.h"
+#include "desktop/records/coord_subset.h"
+#include "desktop/records/data_container.h"
+#include "desktop/records/file_spec.h"
+
+class CDegasCond;
+class CGasAdsSample;
+class CInstLog;
+class CInstrumentHLV;
+
+// The configuration of one unit: section "Halvicon %d", files in "hardware" beside the settings,
+// command base 3100 + (unit - 1) * 100, and the six ports' in-use flags every wizard sees.
+class CInstConfig941 : public CInstConfigBase {
+public:
+    static constexpr int32_t kMenuBase = 3100;
+    CInstConfig941(uint16_t unit, CProfileFile& profile, const std::string& programFolder);
+    int GetInstrumentKind() const override { return 1; }
+
+    void SetPortInUse(int port);
+    void ClearPortInUse(int port);
+    bool IsPortInUse(int port) const;
+    bool HasFreePort() const;
+    // The status file ("<serial>.sst") with the degas samples record.
+    std::string GetStatusFileSpec() const { return GetSettingsFileSpec(); }
+
+private:
+    std::array<bool, 6> m_InUse{};
+};
+
+namespace NHLV {
+
+// Seconds since 1970 for the entries the degas control writes (replaceable in tests).
+void SetTimeSource(std::function<int64_t()> source);
+int64_t Now();
+
+// One port's entry: the file whose conditions were started there, the name shown, how the run
+// ended, and the sample document while the file is a sample.
+class CPortState : public CDataContainer {
+public:
+    CPortState() = default;
+    CPortState(const CFileSpec& file, const CStr& name);
+    ~CPortState() override;
+
+    void SetDefaults() override;
+    uint8_t GetVersion() const override { return 1; }
+    uint32_t GetDataSize() const override;
+    uint16_t ReadData(CInStream& in) override;
+    uint16_t WriteData(COutStream& out) const override;
+
+    bool IsOccupied() const { return !sampleFile.IsEmpty(); }
+    // The sample goes to state 32 with `text` in its log.
+    void BeginRun(const CStr& text);
+    // The sample (when still in state 32) goes to state 64 with the end entry in its log.
+    void EndRun(bool endedWithState2);
+    // An entry in the sample's log, saved at once.
+    void LogToSample(int64_t seconds, const CStr& text);
+    CGasAdsSample* Sample() const { return sample.get(); }
+
+    uint32_t endFlag = 0;
+    CFileSpec sampleFile;
+    CStr portName;
+
+private:
+    void OpenSample();
+    std::unique_ptr<CGasAdsSample> sample;
+};
+
+// Subset 1385 of the unit's status file: the six port entries.
+class CDegasSamplesData : public CCoordSubset {
+public:
+    static constexpr uint16_t kSubsetId = 1385;
+    static constexpr int kPorts = 6;
+    explicit CDegasSamplesData(const CInstConfig941& config);
+    ~CDegasSamplesData() override;
+
+    uint16_t GetSubsetId() const override { return kSubsetId; }
+    uint8_t GetVersion() const override { return 2; }
+    void SetDefaults() override;
+    uint32_t GetDataSize() const override;
+    uint16_t ReadData(CInStream& in) override;
+    uint16_t WriteData(COutStream& out) const override;
+
+    CPortState& Port(int port) { return *portStates.at(static_cast<size_t>(port)); }
+    // Binds a run to the port and fills its 112-byte entry of the start command; answers the
+    // new `warned` (one note about limited ramp rates per start).
+    bool PreparePort(int port, const CStr& name, const CFileSpec& file,
+                     const CDegasCond& conditions, const CStr& logText, bool warned, char* entry);
+    // Frees the port: a note for an occupied port, an empty entry, saved.
+    void ReleasePort(int port, const std::string& unitName);
+    bool Save();
+
+private:
+    std::array<std::shared_ptr<CPortState>, kPorts> portStates;
+};
+
+}  // namespace NHLV
+
+// The degas control of one connected unit.
+class CDegasSystem941 : public CManualHLVSnk, public COperHLVSnk {
+public:
+    // Message ids of the entries it writes.
+    enum : unsigned {
+        kMsgStarted = 8470,
+        kMsgEndedCancelled = 8471,
+        kMsgEndedComplete = 8472,
+        kMsgReleased = 8528,
+        kMsgReleasedComplete = 8529,
+        kMsgReleasedCancelled = 8530,
+        kMsgSampleComplete = 8533,
+        kMsgSampleCancelled = 8534,
+        kMsgPortName = 8535,
+        kMsgLostPort = 8536,
+        kMsgRampLimited = 8623,
+    };
+    CDegasSystem941(std::shared_ptr<CInstConfig941> config, std::shared_ptr<CInstrumentHLV> unit,
+                    std::shared_ptr<CInstLog> log);
+    ~CDegasSystem941() override;
+    CDegasSystem941(const CDegasSystem941&) = delete;
+    CDegasSystem941& operator=(const CDegasSystem941&) = delete;
+
+    void SetBusy(bool busy) { m_fBusy = busy; }
+    bool CanStart() const;
+    // What one port is started with: the conditions and the file they came from (a sample file,
+    // whose state and log follow the run, or a degas-conditions file).
+    struct SPortStart {
+        std::shared_ptr<const CDegasCond> conditions;
+        CFileSpec file;
+    };
+    // Starts a degas run on every port with conditions that is not in use; false when the
+    // command could not be sent.
+    bool StartDegasRun(const std::array<SPortStart, 6>& ports, bool namePorts);
+    // The unit stopped answering: every running port's sample gets an entry saying so and stays
+    // as it is (being degassed, never reported done); the records are kept for the next
+    // connection.
+    void OnUnitLost();
+    // Posted after every start (opens the unit's status window); none in tests.
+    std::function<void()> notifyRunStarted;
+
+    NHLV::CDegasSamplesData& Samples() { return *m_pSamples; }
+    const CInstConfig941& Config() const { return *m_pConfig; }
+
+    void OnPortState(int port, uint32_t code, const CStr& text) override;
+    void OnStartRequest(const std::vector<int>& ports) override;
+    void OnStopRequest(const std::vector<int>& ports) override;
+
+private:
+    std::shared_ptr<CInstConfig941> m_pConfig;
+    std::shared_ptr<CInstrumentHLV> m_pUnit;
+    std::shared_ptr<CInstLog> m_pLog;
+    std::unique_ptr<NHLV::CDegasSamplesData> m_pSamples;
+    std::array<bool, 6> m_RunOnceHeld{};
+    bool m_fBusy = false;
+};

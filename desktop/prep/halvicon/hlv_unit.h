@@ -1,0 +1,132 @@
+// Bringing one vacuum degas unit up, and the program's presence of it once it is up.
+//
+// The initialisation connects (over TCP, or to the simulated unit inside the program when the
+// serial number marks a demonstration unit), reads the unit's operation state, calibration, port
+// status and full status, and then hands a new instrument object to the unit's instrument system,
+// which makes the degas control and the unit's menu. A unit that does not answer within the limit
+// is given up and shows its connect menu again.
+#pragma once
+
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "desktop/instrument/inst_system.h"
+#include "desktop/instrument/physical_tcp.h"
+#include "desktop/prep/halvicon/hlv_degas.h"
+#include "desktop/prep/halvicon/hlv_demo_physical.h"
+#include "desktop/prep/halvicon/hlv_front_ends.h"
+#include "linklib/tm1shot.h"
+
+class CCommDataLink;
+class CInstrumentHLV;
+class CInstrumentSystem941;
+class QMenu;
+class QObject;
+class QWidget;
+
+class CInstInit941 : public CInstrumentComBase,
+                     public CComHLVOpFENotify,
+                     public CComHLVManFENotify,
+                     public CTimeOneShotEvH,
+                     public CCommPhysicalTCPNotify,
+                     public std::enable_shared_from_this<CInstInit941> {
+public:
+    static constexpr uint32_t kStepLimitMs = 30000;
+    static constexpr int kLinkPort = 1040;
+    struct SHooks {
+        std::function<void(CInstInit941&)> connected;
+        std::function<void(CInstInit941&)> failed;
+    };
+    // `now`: the simulated unit's clock (the wall clock when empty).
+    static std::shared_ptr<CInstInit941> Create(uint16_t unit,
+                                                std::shared_ptr<CInstConfig941> config,
+                                                SHooks hooks, HLVSimNow now = {});
+    ~CInstInit941() override;
+
+    uint16_t Unit() const { return m_uiUnit; }
+    CInstrumentSystem941* System() const { return m_pSystemRaw; }
+    // The system, once: to the start-up kind when the unit is up, to be deleted when it failed.
+    std::unique_ptr<CInstrumentSystem941> TakeSystem() { return std::move(m_pSystem); }
+    // The simulated unit (null for a real one).
+    CDemoPhysical941* Demo() const;
+    bool IsDone() const { return m_fDone; }
+
+    void TimeExpired() override;
+    void OnOperState(const SOperState&) override;
+    void OnCalibration(const SHLVCalibrationMsg& cal) override;
+    void OnInitConfirmed() override;
+    void OnPortStatus(const SHLVPortStatus& status) override;
+    void OnFullStatus(const SHLVFullStatus& status) override;
+    void OnConnected(CCommPhysicalTCP* layer) override;
+    void OnConnectFailed(CCommPhysicalTCP* layer, int reason) override;
+
+private:
+    CInstInit941(uint16_t unit, std::shared_ptr<CInstConfig941> config, SHooks hooks);
+    void Start(HLVSimNow now);
+    void BeginExchange();
+    void Fail();
+    void Step();
+
+    uint16_t m_uiUnit;
+    std::shared_ptr<CInstConfig941> m_pConfig;
+    SHooks m_Hooks;
+    std::unique_ptr<CInstrumentSystem941> m_pSystem;
+    CInstrumentSystem941* m_pSystemRaw = nullptr;
+    std::unique_ptr<CCommPhysical> m_pPhysical;
+    std::unique_ptr<CCommDataLink> m_pLink;
+    std::unique_ptr<CComHLVOpFE> m_pOperationFE;
+    std::unique_ptr<CComHLVManFE> m_pManualFE;
+    SHLVPortStatus m_PortStatus;
+    CTimeOneShot m_Timer;
+    // The simulated unit's frames also move on the link's clock, every 100 ms.
+    struct PumpTick : CTimeOneShotEvH {
+        CInstInit941* self = nullptr;
+        void TimeExpired() override;
+    };
+    PumpTick m_PumpHandler;
+    CTimeOneShot m_PumpTimer;
+    bool m_fDone = false;
+};
+
+// Shows the unit's windows; the chain's host makes them (a library above may replace them).
+class CInstrumentSystem941 : public CInstrumentSystemBase {
+public:
+    CInstrumentSystem941(std::shared_ptr<CInstInit941> init,
+                         std::shared_ptr<CInstConfig941> config);
+    ~CInstrumentSystem941() override;
+
+    void OnInstrumentConnected(std::shared_ptr<CInstrumentHLV> instrument);
+    void AddMenu(uint16_t unit, int position, int menuId) override;
+    void RemoveMenu(int position) override;
+    // The connection failed before the unit came up: its connect menu comes back.
+    void RestoreConnectMenu();
+
+    std::shared_ptr<CInstConfig941> GetInstConfig() const { return m_pConfig941; }
+    std::shared_ptr<CInstrumentHLV> GetInstrument() const { return m_pInstrument; }
+    CDegasSystem941* Degas() const { return m_pDegas.get(); }
+    QMenu* Menu() const { return m_pMenu.data(); }
+
+    void OpenStatusWindow();
+    void OpenDegasDialog();
+    QWidget* StatusWindow() const { return m_pStatus.data(); }
+
+private:
+    void OnLost();
+
+    std::shared_ptr<CInstConfig941> m_pConfig941;
+    std::shared_ptr<CInstrumentHLV> m_pInstrument;
+    std::unique_ptr<CDegasSystem941> m_pDegas;
+    QPointer<QMenu> m_pMenu;
+    QPointer<QWidget> m_pStatus;
+    QPointer<QWidget> m_pDegasDialog;
+    // Deferred work finds the system gone once this is released.
+    std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
+    template <class F>
+    void Later(F f);
+};
+
+// The program's running unit of a slot (0-5); null when none.
+CInstrumentSystem941* FindHalviconSystem(int slot);

@@ -1,0 +1,265 @@
+#include "desktop/reporttypes/isotherm/dft_records.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr std::array<double, CDFTRegularization::kCount> kDefaultSmoothing = {
+    0,      0.00001, 0.0000316, 0.0001, 0.000316, 0.001, 0.00316, 0.01,
+    0.0316, 0.1,     0.316,     1.0,    3.16,     10.0,  0.2};
+
+constexpr unsigned kTxtSmoothingValue = 3346;
+constexpr unsigned kTxtCategoryPorosity = 3340;
+constexpr unsigned kTxtCategoryEnergy = 3341;
+constexpr unsigned kTxtTypeClassical = 3342;
+constexpr unsigned kTxtTypeDft = 3343;
+constexpr unsigned kTxtGeometrySlit = 3344;
+constexpr unsigned kTxtGeometryCylinder = 3345;
+
+void WriteText(COutStream& out, const std::string& s) {
+    dft::Utf8(s).Write(out);
+}
+
+bool ReadText(CInStream& in, std::string& s) {
+    CStr t;
+    const bool ok = t.Read(in);
+    s = t.ToUtf8();
+    return ok;
+}
+
+bool ReadNarrow(CInStream& in, size_t width, std::string& s) {
+    CStr t;
+    const bool ok = ReadFixedAnsiText(in, width, t);
+    s = t.ToUtf8();
+    return ok;
+}
+
+}  // namespace
+
+namespace dft {
+
+CStr Utf8(const std::string& s) {
+    return CStr::FromUtf8(s);
+}
+
+CStr FormatText(unsigned id, const std::vector<CStr>& args) {
+    CWideFormat f = LoadFormat(id);
+    for (const CStr& a : args) f % a.ToWide();
+    return CStr(f);
+}
+
+CStr Number(const char16_t* format, double v) {
+    CWideFormat f = MakeFormat(format);
+    f % v;
+    return CStr(f);
+}
+
+}  // namespace dft
+
+using dft::Utf8;
+
+CDFTRegularization::CDFTRegularization(double value) {
+    SetDefaults();
+    const CStr wanted = EditText(value);
+    for (size_t i = 0; i < kCount; ++i)
+        if (EditText(values[i]) == wanted) {
+            chosen = static_cast<uint16_t>(i);
+            return;
+        }
+    chosen = kUserIndex;
+    values[kUserIndex] = std::fabs(value);
+}
+
+void CDFTRegularization::SetDefaults() {
+    values = kDefaultSmoothing;
+    chosen = 0;
+    flag = 1;
+}
+
+CStr CDFTRegularization::EditText(double value) {
+    CWideFormat f = MakeFormat(u"%.5f");
+    f % value;
+    return CStr(f);
+}
+
+CStr CDFTRegularization::GetSelectedText() const {
+    if (chosen >= kCount) return CStr();
+    CWideFormat f = LoadFormat(kTxtSmoothingValue);
+    f % EditText(GetSelectedValue()).ToWide();
+    return CStr(f);
+}
+
+uint16_t CDFTRegularization::ReadData(CInStream& in) {
+    const uint8_t version = GetVersionByte();
+    uint16_t index = in.GetU16();
+    if (index >= kCount) index = 0;
+    if (version == 1) {
+        std::array<double, 5> old{};
+        for (double& v : old) v = in.GetF64();
+        if (!in.Ok()) return 0;
+        // The old choice survives as the user's value.
+        const double v = index < old.size() ? old[index] : 0;
+        SetDefaults();
+        values[kUserIndex] = v;
+        chosen = kUserIndex;
+        flag = 0;
+        return 1;
+    }
+    std::array<double, kCount> read{};
+    for (double& v : read) v = in.GetF64();
+    const uint16_t f = version > 2 ? in.GetU16() : uint16_t{0};
+    if (!in.Ok()) return 0;
+    // A damaged value cannot be a smoothing value: keep the default of its entry.
+    for (size_t i = 0; i < kCount; ++i)
+        values[i] = std::isfinite(read[i]) && read[i] >= 0 && read[i] <= kMaxValue
+                        ? read[i]
+                        : kDefaultSmoothing[i];
+    chosen = index;
+    flag = f;
+    return 1;
+}
+
+uint16_t CDFTRegularization::WriteData(COutStream& out) const {
+    out.PutU16(chosen);
+    for (double v : values) out.PutF64(v);
+    out.PutU16(flag);
+    return 1;
+}
+
+CDFTModelSpec& CDFTModelSpec::operator=(const CDFTModelSpec& other) {
+    if (this != &other) {
+        CDataContainer::operator=(other);
+        Assign(other);
+        kind = other.kind;
+    }
+    return *this;
+}
+
+void CDFTModelSpec::Assign(const qvx::SDFTModelHeader& o) {
+    category = o.category;
+    modelType = o.modelType;
+    geometry = o.geometry;
+    bathTemperatureK = o.bathTemperatureK;
+    gas = o.gas;
+    identifier = o.identifier;
+    type = o.type;
+    description = o.description;
+    path = o.path;
+    readOk = o.readOk;
+}
+
+void CDFTModelSpec::SetDefaults() {
+    // The file path is not part of the identity: it stays.
+    category = modelType = geometry = 0;
+    bathTemperatureK = 0;
+    kind = 0;
+    readOk = false;
+    gas.clear();
+    identifier.clear();
+    type.clear();
+    description.clear();
+}
+
+uint32_t CDFTModelSpec::GetDataSize() const {
+    return 15 + Utf8(gas).GetStreamSize() + Utf8(identifier).GetStreamSize() +
+           Utf8(type).GetStreamSize() + Utf8(description).GetStreamSize();
+}
+
+uint16_t CDFTModelSpec::ReadData(CInStream& in) {
+    const uint8_t version = GetVersionByte();
+    const uint16_t c = in.GetU16();
+    const uint16_t t = in.GetU16();
+    const uint16_t g = in.GetU16();
+    const double temperature = in.GetF64();
+    std::string texts[4];
+    if (version <= 1) {
+        const size_t widths[4] = {4, 40, 40, 128};
+        for (size_t i = 0; i < 4; ++i) ReadNarrow(in, widths[i], texts[i]);
+    } else {
+        for (std::string& s : texts) ReadText(in, s);
+    }
+    if (!in.Ok()) return 0;
+    category = c;
+    modelType = t;
+    geometry = g;
+    bathTemperatureK = std::isfinite(temperature) ? temperature : 0;
+    gas = texts[0];
+    identifier = texts[1];
+    type = texts[2];
+    description = texts[3];
+    return 1;
+}
+
+uint16_t CDFTModelSpec::WriteData(COutStream& out) const {
+    out.PutU16(static_cast<uint16_t>(category));
+    out.PutU16(static_cast<uint16_t>(modelType));
+    out.PutU16(static_cast<uint16_t>(geometry));
+    out.PutF64(bathTemperatureK);
+    WriteText(out, gas);
+    WriteText(out, identifier);
+    WriteText(out, type);
+    WriteText(out, description);
+    return 1;
+}
+
+CStr CDFTModelSpec::GetCategoryText() const {
+    return CStr::CStrFromResource(category == 0 ? kTxtCategoryPorosity : kTxtCategoryEnergy);
+}
+
+CStr CDFTModelSpec::GetTypeText() const {
+    return CStr::CStrFromResource(modelType == 0 ? kTxtTypeDft : kTxtTypeClassical);
+}
+
+CStr CDFTModelSpec::GetGeometryText() const {
+    return CStr::CStrFromResource(geometry == 0 ? kTxtGeometrySlit : kTxtGeometryCylinder);
+}
+
+void CDFTAxisRange::SetDefaults() {
+    automatic = 1;
+    minimum = 0;
+    maximum = 1;
+    scaleKind = 0;
+}
+
+uint16_t CDFTAxisRange::ReadData(CInStream& in) {
+    const int16_t a = in.GetI16();
+    const double lo = in.GetF64();
+    const double hi = in.GetF64();
+    const int16_t s = GetVersionByte() >= 2 ? in.GetI16() : int16_t{0};
+    if (!in.Ok()) return 0;
+    automatic = a;
+    minimum = std::isfinite(lo) ? lo : 0;
+    maximum = std::isfinite(hi) ? hi : 1;
+    scaleKind = s;
+    return 1;
+}
+
+uint16_t CDFTAxisRange::WriteData(COutStream& out) const {
+    out.PutI16(automatic);
+    out.PutF64(minimum);
+    out.PutF64(maximum);
+    out.PutI16(scaleKind);
+    return 1;
+}
+
+uint16_t CPoreColumns::ReadData(CInStream& in) {
+    std::array<uint16_t, 6> read{};
+    for (uint16_t& c : read) c = in.GetU16();
+    if (!in.Ok()) return 0;
+    columns = read;
+    return 1;
+}
+
+uint16_t CPoreColumns::WriteData(COutStream& out) const {
+    for (uint16_t c : columns) out.PutU16(c);
+    return 1;
+}
+
+void CPoreColumns::SetColumn(int index, int value) {
+    if (index < 0 || index > 5 || value < 0) return;
+    columns[static_cast<size_t>(index)] = static_cast<uint16_t>(value);
+}
+
+uint16_t CPoreColumns::GetColumn(int index) const {
+    return index < 0 || index > 5 ? uint16_t{0} : columns[static_cast<size_t>(index)];
+}

@@ -1,0 +1,580 @@
+#include "desktop/reporttypes/isotherm/dft_subreports.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_graph.h"
+#include "desktop/report/table_builder.h"
+#include "desktop/reporttypes/isotherm/dft_report.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
+
+using dft::FormatText;
+using dft::Number;
+using sa::kLeft;
+using sa::kRight;
+using sa::Text;
+
+namespace {
+
+constexpr unsigned kTxtGoodnessLogTitle = 7396;
+constexpr unsigned kTxtGoodnessLinTitle = 7397;
+constexpr unsigned kTxtGraphTitleFormat = 7402;
+constexpr unsigned kTxtIsothermFitTable = 7420;
+constexpr unsigned kTxtColPressure = 7421;
+constexpr unsigned kTxtColMeasured = 7422;
+constexpr unsigned kTxtColFitted = 7423;
+constexpr unsigned kTxtColDifference = 7424;
+constexpr unsigned kTxtColRelError = 7425;
+constexpr unsigned kTxtColEnergy = 7432;
+constexpr unsigned kTxtColEnergyCumArea = 7434;
+constexpr unsigned kTxtColEnergyIncArea = 7435;
+constexpr unsigned kTxtWidthFormat = 7433;
+constexpr unsigned kTxtVsSmoothingTitle = 7440;
+constexpr unsigned kTxtSmoothingAxis = 7441;
+constexpr unsigned kTxtDeviationAxis = 7442;
+constexpr unsigned kTxtRoughnessAxis = 7443;
+constexpr unsigned kTxtGoodnessTitle = 7460;
+constexpr unsigned kTxtPressureAxis = 7461;
+constexpr unsigned kTxtQuantityAxis = 7463;
+constexpr unsigned kTxtResultTitle = 7470;
+constexpr unsigned kTxtPoreModel = 7471;
+constexpr unsigned kTxtEnergyModel = 7472;
+constexpr unsigned kTxtWidthAxis = 7473;
+constexpr unsigned kTxtEnergyAxis = 7474;
+constexpr unsigned kTxtEnergyUnit = 7477;
+constexpr unsigned kTxtEnergyPerUnit = 7480;
+constexpr unsigned kTxtMeasured = 5506;
+constexpr unsigned kTxtFitted = 7407;
+constexpr unsigned kTxtScanCount = 5070;
+constexpr unsigned kTxtDftCm3Unit = 1860;
+constexpr unsigned kTxtDftM2Unit = 1861;
+constexpr unsigned kTxtCm3 = 1063;
+constexpr unsigned kTxtM2 = 1069;
+constexpr unsigned kTxtWidthWord = 1170;
+constexpr unsigned kTxtDerivWord = 1169;
+
+CStr InParens(const CStr& unit) {
+    return CStr(u" (") + unit + CStr(u")");
+}
+
+CDataSetColumn* Column(CReportModel& model, const CStr& title, const std::vector<double>& v) {
+    CDataSetColumn* col = model.NewColumn();
+    col->SetTitle(title);
+    col->SetNumbers(v);
+    return col;
+}
+
+// Width and log-width steps of a grid: at the ends the difference to the neighbour, elsewhere
+// half the difference of the two neighbours.
+double Step(const std::vector<double>& w, size_t i, bool log) {
+    auto at = [&w, log](size_t k) { return log ? std::log10(w[k]) : w[k]; };
+    if (w.size() < 2) return 0;
+    if (i == 0) return at(1) - at(0);
+    if (i + 1 == w.size()) return at(i) - at(i - 1);
+    return (at(i + 1) - at(i - 1)) / 2;
+}
+
+std::vector<double> PerStep(const std::vector<double>& inc, const std::vector<double>& w,
+                            bool log) {
+    std::vector<double> out(w.size(), 0);
+    for (size_t i = 0; i < w.size() && i < inc.size(); ++i) {
+        const double s = Step(w, i, log);
+        out[i] = s != 0 ? inc[i] / s : 0;
+    }
+    return out;
+}
+
+CStr PoreWidthUnit() {
+    return CStr(u"Å");
+}
+
+}  // namespace
+
+CDFTPoreResultTable::CDFTPoreResultTable() {
+    title = Text(kTxtDftPoreResultTable);
+    SetDefaults();
+}
+
+void CDFTPoreResultTable::SetDefaults() {
+    CBaseReport::SetDefaults();
+    columns.SetDefaults();
+}
+
+uint16_t CDFTPoreResultTable::ReadData(CInStream& in) {
+    if (!CBaseReport::ReadData(in)) return 0;
+    if (GetVersionByte() < 2) {
+        columns.SetDefaults();
+        return 1;
+    }
+    return columns.Read(in) ? 1 : 0;
+}
+
+uint16_t CDFTPoreResultTable::WriteData(COutStream& out) const {
+    CBaseReport::WriteData(out);
+    columns.Write(out);
+    return 1;
+}
+
+int CDFTPoreResultTable::GetSelectedColumnCount() const {
+    return static_cast<int>(std::count_if(columns.columns.begin(), columns.columns.end(),
+                                          [](uint16_t c) { return c; }));
+}
+
+std::vector<CStr> CPoreColumns::GetColumnNames() {
+    const CStr width = FormatText(kTxtWidthFormat, {Text(kTxtWidthWord)});
+    return {Text(5290),
+            width,
+            Text(5292),
+            Text(5293),
+            FormatText(5294, {Text(kTxtDerivWord)}),
+            FormatText(5295, {Text(kTxtDerivWord)}),
+            Text(5296),
+            Text(5297),
+            FormatText(5298, {Text(kTxtDerivWord)}),
+            FormatText(5299, {Text(kTxtDerivWord)})};
+}
+
+CReportDataItemBase* CDFTPoreResultTable::AddItems(CDFTReportType& type, GADList&,
+                                                   const DFTCalcList& calcs,
+                                                   CReportTypeData& section, CReportModel& model,
+                                                   CReportDataItemBase* after) {
+    const qvx::CDFTCalc& c = *calcs.front();
+    COptionTableBuilder head =
+        COptionTableBuilder::ConstructAfter(&section, after, CStr(), kLeft, kRight, model);
+    type.AddModelRows(head, c);
+    head.FitHeight();
+    CReportDataItemBase* last = type.AddPoreSummary(section, model, head.GetTable(), c);
+    CTabularTableBuilder t = CTabularTableBuilder::ConstructAfter(
+        &section, last, static_cast<uint16_t>(GetSelectedColumnCount()),
+        Text(kTxtDftPoreResultTable), kLeft, kRight, model);
+    const std::vector<CStr> names = CPoreColumns::GetColumnNames();
+    const CStr volume = InParens(Text(kTxtCm3) + CStr(u"/g")), area = InParens(Text(kTxtM2));
+    const CStr suffix[] = {CStr(),
+                           InParens(PoreWidthUnit()),
+                           volume,
+                           volume,
+                           InParens(Text(kTxtCm3) + CStr(u"/g/Å")),
+                           volume,
+                           area,
+                           area,
+                           InParens(Text(kTxtM2) + CStr(u"/Å")),
+                           area};
+    uint16_t index = 0;
+    for (uint16_t col : columns.columns) {
+        if (col == 0) continue;
+        const uint16_t at = index++;
+        if (col > CPoreColumns::kLastColumn) {
+            // An unknown choice prints an empty column rather than a wrong one.
+            t.AddColumn(at, CStr());
+            continue;
+        }
+        t.AddColumn(at, names[col] + suffix[col]);
+        std::vector<double> v;
+        switch (col) {
+            case CPoreColumns::kWidth:
+                v = c.m_widths;
+                break;
+            case CPoreColumns::kIncVolume:
+                v = c.m_volumeIncrements;
+                break;
+            case CPoreColumns::kCumVolume:
+                v = c.m_volumeCumulative;
+                break;
+            case CPoreColumns::kVolumePerWidth:
+                v = PerStep(c.m_volumeIncrements, c.m_widths, false);
+                break;
+            case CPoreColumns::kVolumePerLogWidth:
+                v = PerStep(c.m_volumeIncrements, c.m_widths, true);
+                break;
+            case CPoreColumns::kIncArea:
+                v = c.m_areaIncrements;
+                break;
+            case CPoreColumns::kCumArea:
+                v = c.m_areaCumulative;
+                break;
+            case CPoreColumns::kAreaPerWidth:
+                v = PerStep(c.m_areaIncrements, c.m_widths, false);
+                break;
+            default:
+                v = PerStep(c.m_areaIncrements, c.m_widths, true);
+                break;
+        }
+        for (size_t i = 0; i < c.m_widths.size(); ++i) t.AddNumber(at, i < v.size() ? v[i] : 0);
+    }
+    t.FitHeight();
+    return t.GetTable();
+}
+
+CDFTIsothermTable::CDFTIsothermTable() {
+    title = Text(kTxtDftIsothermTable);
+    SetDefaults();
+}
+
+CReportDataItemBase* CDFTIsothermTable::AddItems(CDFTReportType& type, GADList&,
+                                                 const DFTCalcList& calcs, CReportTypeData& section,
+                                                 CReportModel& model, CReportDataItemBase* after) {
+    const qvx::CDFTCalc& c = *calcs.front();
+    COptionTableBuilder head =
+        COptionTableBuilder::ConstructAfter(&section, after, CStr(), kLeft, kRight, model);
+    type.AddModelRows(head, c);
+    head.FitHeight();
+    CReportDataItemBase* last = head.GetTable();
+    CTabularTableBuilder t = CTabularTableBuilder::ConstructAfter(
+        &section, last, 5, Text(kTxtIsothermFitTable), kLeft, kRight, model);
+    const CStr quantity = DVolumeAds::Formatter().GetUnitsText();
+    t.AddColumn(0, FormatText(kTxtColPressure, {CStr(u"P/Po")}));
+    t.AddColumn(1, FormatText(kTxtColMeasured, {quantity}));
+    t.AddColumn(2, FormatText(kTxtColFitted, {quantity}));
+    t.AddColumn(3, FormatText(kTxtColDifference, {quantity}));
+    t.AddColumn(4, Text(kTxtColRelError));
+    for (size_t i = 0; i < c.m_fitMeasured.size(); ++i) {
+        t.AddNumber(0, i < c.m_fitPressures.size() ? c.m_fitPressures[i] : 0);
+        t.AddNumber(1, c.m_fitMeasured[i]);
+        t.AddNumber(2, i < c.m_fitValues.size() ? c.m_fitValues[i] : 0);
+        t.AddNumber(3, c.GetFitDifference(i));
+        t.AddNumber(4, c.GetRelativeDeviation(i));
+    }
+    t.FitHeight();
+    return t.GetTable();
+}
+
+CDFTSurfaceEnergyResultTable::CDFTSurfaceEnergyResultTable() {
+    title = Text(kTxtDftEnergyResultTable);
+    SetDefaults();
+}
+
+CReportDataItemBase* CDFTSurfaceEnergyResultTable::AddItems(CDFTReportType& type, GADList&,
+                                                            const DFTCalcList& calcs,
+                                                            CReportTypeData& section,
+                                                            CReportModel& model,
+                                                            CReportDataItemBase* after) {
+    const qvx::CDFTCalc& c = *calcs.front();
+    COptionTableBuilder head =
+        COptionTableBuilder::ConstructAfter(&section, after, CStr(), kLeft, kRight, model);
+    type.AddModelRows(head, c);
+    head.FitHeight();
+    CReportDataItemBase* last = type.AddEnergySummary(section, model, head.GetTable(), c);
+    CTabularTableBuilder t = CTabularTableBuilder::ConstructAfter(
+        &section, last, 3, Text(kTxtDftEnergyResultTable), kLeft, kRight, model);
+    t.AddColumn(0, Text(kTxtColEnergy));
+    t.AddColumn(1, Text(kTxtColEnergyCumArea));
+    t.AddColumn(2, Text(kTxtColEnergyIncArea));
+    for (size_t i = 0; i < c.m_widths.size(); ++i) {
+        t.AddNumber(0, c.m_widths[i]);
+        t.AddNumber(1, i < c.m_areaCumulative.size() ? c.m_areaCumulative[i] : 0);
+        t.AddNumber(2, i < c.m_areaIncrements.size() ? c.m_areaIncrements[i] : 0);
+    }
+    t.FitHeight();
+    return t.GetTable();
+}
+
+CDFTResultGraph::CDFTResultGraph(int modelKind, uint16_t type, CDFTReportType* owner)
+    : m_modelKind(modelKind), m_type(type), m_owner(owner) {
+    title = FormatText(kTxtGraphTitleFormat, {GetTypeCaption(type, true, modelKind)});
+    SetDefaults();
+}
+
+void CDFTResultGraph::SetDefaults() {
+    CBaseReport::SetDefaults();
+    xAxis.SetDefaults();
+    yAxis.SetDefaults();
+    plotType = 0;
+    secondCurve = kOverlays;
+}
+
+uint16_t CDFTResultGraph::ReadData(CInStream& in) {
+    if (!CBaseReport::ReadData(in)) return 0;
+    const uint16_t p = in.GetU16();
+    uint16_t second = in.GetU16();
+    if (!in.Ok()) return 0;
+    if (!xAxis.Read(in) || !yAxis.Read(in)) return 0;
+    // The first surface-energy graphs called their dA/dE curve by the log-width kind.
+    if (GetVersionByte() < 2 && m_modelKind == 1 && second == kAreaPerLogWidth)
+        second = kAreaPerWidth;
+    plotType = p;
+    secondCurve = second;
+    return 1;
+}
+
+uint16_t CDFTResultGraph::WriteData(COutStream& out) const {
+    CBaseReport::WriteData(out);
+    out.PutU16(plotType);
+    out.PutU16(secondCurve);
+    xAxis.Write(out);
+    yAxis.Write(out);
+    return 1;
+}
+
+CStr CDFTResultGraph::GetTypeCaption(uint16_t type, bool title, int modelKind) {
+    switch (type) {
+        case kNone:
+            return Text(7560);
+        case kOverlays:
+            return Text(7561);
+        case kImported:
+            return Text(7574);
+        case kAreaPerWidth:
+            if (modelKind == 1) return Text(7579);
+            return Text(title ? 7575 : 7576);
+        case kVolumePerWidth:
+            return Text(title ? 7577 : 7578);
+        default:
+            if (type >= kCumArea && type <= kVolumePerLogWidth)
+                return Text(7562u + 2u * (type - kCumArea) + (title ? 0u : 1u));
+            return CStr();
+    }
+}
+
+CStr CDFTResultGraph::GetYTitle(uint16_t type, int modelKind) {
+    CStr unit;
+    if (modelKind == 1) {
+        unit = Text(type == kAreaPerWidth ? kTxtEnergyPerUnit : kTxtEnergyUnit);
+    } else if (type >= kCumArea && type <= kAreaPerLogWidth) {
+        unit = Text(kTxtDftM2Unit);
+    } else if (type >= kCumVolume && type <= kVolumePerLogWidth) {
+        unit = Text(kTxtDftCm3Unit);
+    } else if (type == kAreaPerWidth) {
+        unit = Text(kTxtM2) + CStr(u"/Å");
+    } else if (type == kVolumePerWidth) {
+        unit = Text(kTxtCm3) + CStr(u"/g/Å");
+    }
+    return GetTypeCaption(type, false, modelKind) + InParens(unit);
+}
+
+std::vector<double> CDFTResultGraph::GetValues(const qvx::CDFTCalc& c, uint16_t type) {
+    switch (type) {
+        case kCumArea:
+            return c.m_areaCumulative;
+        case kIncArea:
+            return c.m_areaIncrements;
+        case kAreaPerLogWidth:
+            return PerStep(c.m_areaIncrements, c.m_widths, true);
+        case kCumVolume:
+            return c.m_volumeCumulative;
+        case kIncVolume:
+            return c.m_volumeIncrements;
+        case kVolumePerLogWidth:
+            return PerStep(c.m_volumeIncrements, c.m_widths, true);
+        case kAreaPerWidth:
+            return PerStep(c.m_areaIncrements, c.m_widths, false);
+        case kVolumePerWidth:
+            return PerStep(c.m_volumeIncrements, c.m_widths, false);
+        default:
+            return {};
+    }
+}
+
+std::vector<uint16_t> CDFTResultGraph::GetSecondCurveChoices() const {
+    const uint16_t all[] = {kNone,      kOverlays,       kImported,         kCumArea,
+                            kIncArea,   kAreaPerWidth,   kAreaPerLogWidth,  kCumVolume,
+                            kIncVolume, kVolumePerWidth, kVolumePerLogWidth};
+    const size_t count = m_modelKind == 1 ? 6 : 11;
+    const bool volume = m_type == kCumVolume || m_type == kIncVolume ||
+                        m_type == kVolumePerLogWidth || m_type == kVolumePerWidth;
+    std::vector<uint16_t> out;
+    for (size_t i = 0; i < count; ++i) {
+        if (all[i] == m_type || (all[i] == kImported && !volume)) continue;
+        out.push_back(all[i]);
+    }
+    return out;
+}
+
+CRSGraphCurveData* CDFTResultGraph::AddCurve(CReportModel& model, CReportGraphData& graph,
+                                             const CStr& name, int index, uint16_t type,
+                                             int yAxisId, const qvx::CDFTCalc& c) {
+    const CStr xTitle =
+        m_modelKind == 1 ? Text(kTxtEnergyAxis) : FormatText(kTxtWidthAxis, {PoreWidthUnit()});
+    CRSGraphCurveData* curve =
+        graph.AddCurve(name, Column(model, xTitle, c.m_widths), 1,
+                       Column(model, GetYTitle(type, m_modelKind), GetValues(c, type)), yAxisId);
+    curve->SetGraphType(index == 0 && plotType == 1 ? 0 : 3);
+    curve->SetColor(CReportType::GetCurveColor(index));
+    curve->SetSecondColor(CReportType::GetCurveColor(index));
+    curve->SetLineStyle(0);
+    curve->SetMarker(
+        static_cast<uint8_t>(CReportType::GetCurveMarker(static_cast<uint16_t>(index))));
+    curve->Show();
+    return curve;
+}
+
+CReportDataItemBase* CDFTResultGraph::AddItems(CDFTReportType&, GADList& dataSets,
+                                               const DFTCalcList& calcs, CReportTypeData& section,
+                                               CReportModel& model, CReportDataItemBase* after) {
+    CReportGraphData* graph = section.AddGraph();
+    graph->SetRect({kLeft, 0, kRight, after ? 630 : 650}, true);
+    if (after)
+        graph->PlaceBelow(after, 6);
+    else
+        graph->ClearAttachments();
+    graph->SetTitle(
+        FormatText(kTxtResultTitle, {GetTypeCaption(m_type, false, m_modelKind),
+                                     Text(m_modelKind == 1 ? kTxtEnergyModel : kTxtPoreModel)}));
+    graph->m_graphFlags = 2;
+    CRSGraphAxisData* x = graph->AddAxis(
+        0, 1,
+        m_modelKind == 1 ? Text(kTxtEnergyAxis) : FormatText(kTxtWidthAxis, {PoreWidthUnit()}));
+    x->m_options[0] = m_modelKind == 1 ? 1 : 0;  // pore widths span decades
+    auto range = [](CRSGraphAxisData* a, const CDFTAxisRange& r) {
+        a->m_options[1] = a->m_options[2] = r.automatic ? 1 : 0;
+        if (!r.automatic) {
+            a->m_storedMin = r.minimum;
+            a->m_storedMax = r.maximum;
+        }
+        a->ResetRange();
+    };
+    range(x, xAxis);
+    CRSGraphAxisData* y = graph->AddAxis(2, 2, GetYTitle(m_type, m_modelKind));
+    y->m_options[0] = 1;
+    range(y, yAxis);
+    graph->SetLegendMode(2);
+    auto nameOf = [&](size_t i, uint16_t type) {
+        const GAD* d = dataSets.GetAt(i);
+        return secondCurve == kOverlays && d ? d->FormatTitle()
+                                             : GetTypeCaption(type, false, m_modelKind);
+    };
+    AddCurve(model, *graph, nameOf(0, m_type), 0, m_type, 2, *calcs.front());
+    if (secondCurve == kOverlays) {
+        for (size_t i = 1; i < calcs.size(); ++i)
+            if (calcs[i] && calcs[i]->m_error == qvx::CDFTCalc::eNoError)
+                AddCurve(model, *graph, nameOf(i, m_type), static_cast<int>(i), m_type, 2,
+                         *calcs[i]);
+    } else if (secondCurve != kNone && secondCurve != kImported) {
+        CRSGraphAxisData* y2 = graph->AddAxis(3, 3, GetYTitle(secondCurve, m_modelKind));
+        y2->m_options[0] = 1;
+        AddCurve(model, *graph, nameOf(0, secondCurve), 1, secondCurve, 3, *calcs.front());
+    }
+    return graph;
+}
+
+CDFTGoodnessOfFitGraph::CDFTGoodnessOfFitGraph(bool logX) : m_logX(logX) {
+    title = Text(logX ? kTxtGoodnessLogTitle : kTxtGoodnessLinTitle);
+    SetDefaults();
+}
+
+CReportDataItemBase* CDFTGoodnessOfFitGraph::AddItems(CDFTReportType& type, GADList& dataSets,
+                                                      const DFTCalcList& calcs,
+                                                      CReportTypeData& section, CReportModel& model,
+                                                      CReportDataItemBase* after) {
+    const qvx::CDFTCalc& c = *calcs.front();
+    CReportGraphData* graph = section.AddGraph();
+    graph->SetRect({kLeft, 0, kRight, after ? 630 : 650}, true);
+    if (after)
+        graph->PlaceBelow(after, 6);
+    else
+        graph->ClearAttachments();
+    graph->SetTitle(Text(kTxtGoodnessTitle));
+    const CStr units = DVolumeAds::Formatter().GetUnitsText();
+    graph->SetSubtitle(FormatText(kTxtDftDeviationLine, {Number(u"%.5f", c.GetFitRms()), units}));
+    graph->m_graphFlags = 2;
+    const CStr xTitle = FormatText(kTxtPressureAxis, {CStr(u"P/Po")});
+    const CStr yTitle = FormatText(kTxtQuantityAxis, {units});
+    CRSGraphAxisData* x = graph->AddAxis(0, 1, xTitle);
+    x->m_options[0] = m_logX ? 0 : 1;
+    graph->AddAxis(2, 2, yTitle);
+    graph->SetLegendMode(0);
+    const GAD* first = dataSets.GetAt(0);
+    const CStr prefix = (first ? first->FormatTitle() : CStr()) + CStr(u" : ");
+    // Rows of the fit: the sample's first, then the reference sample's.
+    const size_t split =
+        c.m_dual ? std::min(c.m_fitRowsFromFirst, c.m_fitMeasured.size()) : c.m_fitMeasured.size();
+    auto part = [](const std::vector<double>& v, size_t from, size_t to) {
+        to = std::min(to, v.size());
+        return from < to ? std::vector<double>(v.begin() + static_cast<long>(from),
+                                               v.begin() + static_cast<long>(to))
+                         : std::vector<double>();
+    };
+    struct SStyle {
+        uint8_t graphType;
+        int32_t color;
+        uint8_t marker;
+    };
+    const SStyle styles[] = {
+        {2, 0x0000FF, 0}, {1, 0x000000, 0}, {2, 0x00FF00, 1}, {1, 0x000000, 1}};
+    auto add = [&](const CStr& name, int kind, size_t from, size_t to) {
+        const bool fitted = kind == 1 || kind == 3;
+        CRSGraphCurveData* curve = graph->AddCurve(
+            name, Column(model, xTitle, part(c.m_fitPressures, from, to)), 1,
+            Column(model, yTitle, part(fitted ? c.m_fitValues : c.m_fitMeasured, from, to)), 2);
+        const SStyle& s = styles[kind];
+        curve->SetGraphType(s.graphType);
+        curve->SetColor(s.color);
+        curve->SetMarker(s.marker);
+        curve->SetLineStyle(0);
+        curve->Show();
+    };
+    add(prefix + Text(kTxtMeasured), 0, 0, split);
+    add(prefix + Text(kTxtFitted), 1, 0, split);
+    if (c.m_dual) {
+        const CStr prefix2 = type.GetReferenceTitle() + CStr(u" : ");
+        add(prefix2 + Text(kTxtMeasured), 2, split, c.m_fitMeasured.size());
+        add(prefix2 + Text(kTxtFitted), 3, split, c.m_fitMeasured.size());
+    }
+    return graph;
+}
+
+CDFTGoodnessVsSmoothing::CDFTGoodnessVsSmoothing(CDFTReportType* owner) : m_owner(owner) {
+    title = Text(kTxtVsSmoothingTitle);
+    SetDefaults();
+}
+
+void CDFTGoodnessVsSmoothing::CurvePoints(const DFTCalcList& scan, int kind, std::vector<double>& x,
+                                          std::vector<double>& y) {
+    x.clear();
+    y.clear();
+    if (kind != 2 && kind != 3) return;
+    for (const auto& c : scan) {
+        if (!c || c->m_lambda == 0) continue;
+        x.push_back(c->m_lambda);
+        y.push_back(kind == 2 ? c->GetFitRms() : c->m_roughness);
+    }
+    // A full scan calculates its user value last: draw it where it belongs on the axis.
+    if (x.size() == 14) {
+        const double lx = x.back(), ly = y.back();
+        for (size_t i = 0; i + 1 < x.size(); ++i)
+            if (x[i] > lx) {
+                x.pop_back();
+                y.pop_back();
+                x.insert(x.begin() + static_cast<long>(i), lx);
+                y.insert(y.begin() + static_cast<long>(i), ly);
+                break;
+            }
+    }
+}
+
+void CDFTGoodnessVsSmoothing::BuildGraph(CReportModel& model, CReportGraphData& graph) const {
+    graph.SetTitle(Text(kTxtVsSmoothingTitle));
+    CRSGraphAxisData* x = graph.AddAxis(0, 1, Text(kTxtSmoothingAxis));
+    x->m_options[0] = 0;
+    x->m_options[1] = x->m_options[2] = 0;
+    x->m_storedMin = 1e-6;
+    x->m_storedMax = 10;
+    x->ResetRange();
+    const CStr units = DVolumeAds::Formatter().GetUnitsText();
+    graph.AddAxis(2, 2, FormatText(kTxtDeviationAxis, {units}));
+    graph.AddAxis(3, 3, Text(kTxtRoughnessAxis));
+    for (int kind = 2; kind <= 3; ++kind) {
+        const CStr yTitle =
+            kind == 2 ? FormatText(kTxtDeviationAxis, {units}) : Text(kTxtRoughnessAxis);
+        CRSGraphCurveData* curve = graph.AddCurve(
+            yTitle, Column(model, Text(kTxtSmoothingAxis), {}), 1, Column(model, yTitle, {}), kind);
+        curve->SetGraphType(3);
+        curve->SetColor(CReportType::GetCurveColor(kind - 2));
+        curve->SetLineStyle(0);
+        curve->SetMarker(1);
+        curve->Show();
+    }
+}
+
+void CDFTGoodnessVsSmoothing::UpdateGraph(CReportGraphData& graph, const DFTCalcList& scan) const {
+    CWideFormat f = LoadFormat(kTxtScanCount);
+    f % static_cast<int>(std::min<size_t>(scan.size(), 15)) % 15;
+    graph.SetSubtitle(CStr(f));
+    for (size_t k = 0; k < 2 && k < graph.GetCurveCount(); ++k) {
+        CRSGraphCurveData* curve = graph.GetCurve(k);
+        std::vector<double> x, y;
+        CurvePoints(scan, static_cast<int>(k) + 2, x, y);
+        if (CDataSetColumn* cx = curve->GetColumn(0)) cx->SetNumbers(x);
+        if (CDataSetColumn* cy = curve->GetColumn(1)) cy->SetNumbers(y);
+    }
+}

@@ -1,0 +1,144 @@
+// The pages of a DFT report: tables and graphs that the analyst switches on one by one in the
+// report's options, each a small stored record that draws itself from the report's calculations.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "desktop/calc/dft_calc.h"
+#include "desktop/report/base_report.h"
+#include "desktop/reporttypes/isotherm/dft_records.h"
+
+class CDFTReportType;
+class CReportGraphData;
+class CRSGraphCurveData;
+
+using DFTCalcList = std::vector<std::shared_ptr<qvx::CDFTCalc>>;
+
+class CDFTSubReport : public CBaseReport {
+public:
+    // Appends the page's items after the last item; answers the new last item.
+    virtual CReportDataItemBase* AddItems(CDFTReportType& /*type*/, GADList& /*dataSets*/,
+                                          const DFTCalcList& /*calcs*/,
+                                          CReportTypeData& /*section*/, CReportModel& /*model*/,
+                                          CReportDataItemBase* after) {
+        return after;
+    }
+    // Whether the page draws the overlay samples too.
+    virtual bool WantsOverlays() const { return false; }
+    // The graph kind of a result graph; 0 for the others.
+    virtual uint16_t GetGraphType() const { return 0; }
+};
+
+class CDFTPoreResultTable : public CDFTSubReport {
+public:
+    CDFTPoreResultTable();
+    uint8_t GetVersion() const override { return 2; }
+    uint32_t GetDataSize() const override { return 3 + columns.GetDataSize(); }
+    uint16_t ReadData(CInStream& in) override;
+    uint16_t WriteData(COutStream& out) const override;
+    void SetDefaults() override;
+    CReportDataItemBase* AddItems(CDFTReportType& type, GADList& dataSets, const DFTCalcList& calcs,
+                                  CReportTypeData& section, CReportModel& model,
+                                  CReportDataItemBase* after) override;
+    int GetSelectedColumnCount() const;
+
+    CPoreColumns columns;
+};
+
+class CDFTIsothermTable : public CDFTSubReport {
+public:
+    CDFTIsothermTable();
+    CReportDataItemBase* AddItems(CDFTReportType& type, GADList& dataSets, const DFTCalcList& calcs,
+                                  CReportTypeData& section, CReportModel& model,
+                                  CReportDataItemBase* after) override;
+};
+
+class CDFTSurfaceEnergyResultTable : public CDFTSubReport {
+public:
+    CDFTSurfaceEnergyResultTable();
+    CReportDataItemBase* AddItems(CDFTReportType& type, GADList& dataSets, const DFTCalcList& calcs,
+                                  CReportTypeData& section, CReportModel& model,
+                                  CReportDataItemBase* after) override;
+};
+
+class CDFTResultGraph : public CDFTSubReport {
+public:
+    enum EType : uint16_t {
+        kNone = 0,
+        kOverlays = 1,
+        kCumArea = 2,
+        kIncArea = 3,
+        kAreaPerLogWidth = 4,
+        kCumVolume = 5,
+        kIncVolume = 6,
+        kVolumePerLogWidth = 7,
+        kImported = 8,
+        kAreaPerWidth = 9,
+        kVolumePerWidth = 10,
+    };
+
+    CDFTResultGraph(int modelKind, uint16_t type, CDFTReportType* owner);
+    uint8_t GetVersion() const override { return 2; }
+    uint32_t GetDataSize() const override {
+        return 3 + 4 + xAxis.GetDataSize() + yAxis.GetDataSize();
+    }
+    uint16_t ReadData(CInStream& in) override;
+    uint16_t WriteData(COutStream& out) const override;
+    void SetDefaults() override;
+    CReportDataItemBase* AddItems(CDFTReportType& type, GADList& dataSets, const DFTCalcList& calcs,
+                                  CReportTypeData& section, CReportModel& model,
+                                  CReportDataItemBase* after) override;
+    bool WantsOverlays() const override { return secondCurve == kOverlays; }
+    uint16_t GetGraphType() const override { return m_type; }
+
+    // The caption of a kind in a title (title) or as a curve name.
+    static CStr GetTypeCaption(uint16_t type, bool title, int modelKind);
+    // The curve caption followed by its unit in parentheses.
+    static CStr GetYTitle(uint16_t type, int modelKind);
+    // The values of a kind from a calculation (one per width or energy).
+    static std::vector<double> GetValues(const qvx::CDFTCalc& calc, uint16_t type);
+    // The second-curve choices the graph's option form offers.
+    std::vector<uint16_t> GetSecondCurveChoices() const;
+
+    int GetModelKind() const { return m_modelKind; }
+    CDFTReportType* GetOwner() const { return m_owner; }
+
+    uint16_t plotType = 0;  // 0 lines with markers, 1 the first sample as bars
+    uint16_t secondCurve = kOverlays;
+    CDFTAxisRange xAxis, yAxis;
+
+private:
+    CRSGraphCurveData* AddCurve(CReportModel& model, CReportGraphData& graph, const CStr& name,
+                                int index, uint16_t type, int yAxis, const qvx::CDFTCalc& calc);
+    int m_modelKind;
+    uint16_t m_type;
+    CDFTReportType* m_owner;
+};
+
+class CDFTGoodnessOfFitGraph : public CDFTSubReport {
+public:
+    explicit CDFTGoodnessOfFitGraph(bool logX);
+    CReportDataItemBase* AddItems(CDFTReportType& type, GADList& dataSets, const DFTCalcList& calcs,
+                                  CReportTypeData& section, CReportModel& model,
+                                  CReportDataItemBase* after) override;
+    bool IsLogX() const { return m_logX; }
+
+private:
+    bool m_logX;
+};
+
+// The page of fit quality against smoothing in the interactive editor: the fit's standard
+// deviation and the distribution's roughness over a scan of smoothing values.
+class CDFTGoodnessVsSmoothing : public CDFTSubReport {
+public:
+    explicit CDFTGoodnessVsSmoothing(CDFTReportType* owner);
+    void BuildGraph(CReportModel& model, CReportGraphData& graph) const;
+    void UpdateGraph(CReportGraphData& graph, const DFTCalcList& scan) const;
+    // The points of a curve (kind 2 the deviation, 3 the roughness) in drawing order.
+    static void CurvePoints(const DFTCalcList& scan, int kind, std::vector<double>& x,
+                            std::vector<double>& y);
+
+private:
+    CDFTReportType* m_owner;
+};

@@ -1,0 +1,218 @@
+// The pore-size option forms as a user reaches them: 6573's own application object and main
+// window started as main() starts them, a sample with a measured isotherm of both branches opened
+// from its file, its BJH desorption options edited from the report options page, and the report
+// of the saved sample drawn in the report window with the change.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QTabBar>
+#include <QTest>
+#include <memory>
+
+#include "desktop/conditions/analysis_cond.h"
+#include "desktop/core/app_paths.h"
+#include "desktop/editors/pore_size/bjh_editor.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/report/report_options.h"
+#include "desktop/reportdialogs/report_options_editor.h"
+#include "desktop/reporttypes/pore_size/bjh_report.h"
+#include "desktop/reporttypes/pore_size/tests/psd_test_support.h"
+#include "desktop/sample/collected_data.h"
+#include "desktop/sample/sample.h"
+#include "desktop/shell/base_app.h"
+#include "desktop/shell/main_frame.h"
+#include "desktop/ui/container.h"
+#include "desktop/viewer/report_frame.h"
+#include "shell_test_support.h"
+
+namespace {
+
+class PoreSizeReachTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApp();
+        m_program = GetProgramFilePath();
+        m_app = std::make_unique<C6573App>(
+            ParseAppOptions({QStringLiteral("6573"), QStringLiteral("--home"), home.Path(),
+                             QStringLiteral("--runtime"), home.Path()}));
+        ASSERT_TRUE(m_app->InitInstance()) << m_app->Trace().join('\n').toStdString();
+        frame = m_app->MainFrame();
+        ASSERT_NE(frame, nullptr);
+        frame->resize(1400, 1000);
+        frame->show();
+        Pump();
+        m_oldSink = GetMessageSink();
+        SetMessageSink(m_sink);
+    }
+    void TearDown() override {
+        if (m_app) {
+            SetMessageSink(m_oldSink);
+            m_app->ExitInstance();
+            m_app.reset();
+            Pump();
+        }
+        SetProgramFilePath(m_program);
+    }
+    template <class T>
+    static T* Control(QWidget* window, unsigned id) {
+        return window ? window->findChild<T*>(QStringLiteral("ctl%1").arg(id)) : nullptr;
+    }
+    // Chooses the entry of a drop-down list with the text: the list opens and the entry is
+    // clicked.
+    static void Choose(QComboBox* combo, const QString& text) {
+        const int target = combo->findText(text);
+        ASSERT_GE(target, 0) << text.toStdString();
+        combo->showPopup();
+        Pump();
+        QAbstractItemView* list = combo->view();
+        const QRect item = list->visualRect(list->model()->index(target, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+        Pump();
+    }
+    // A sample whose isotherm was generated from a known distribution (psd_test_support.h), both
+    // branches, with its BJH desorption report giving the cumulative pore volume plot.
+    QString WriteSample() {
+        const QString path = home.File("pores.SMP");
+        const psdtest::SGenerated gen;
+        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                             kAccessExclusive);
+        EXPECT_TRUE(sample.IsComplete());
+        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+        EXPECT_NE(options, nullptr);
+        if (!options) return {};
+        options->SelectReport(kCodeBjhDesorption);
+        auto* bjh = dynamic_cast<CBJHBaseReportType*>(options->FindReportType(kCodeBjhDesorption));
+        EXPECT_NE(bjh, nullptr);
+        if (!bjh) return {};
+        bjh->outputs = {};
+        bjh->outputs[1] = 1;  // the first plot: cumulative pore volume
+        bjh->plots[0].plotType = 2;
+        bjh->cumulativeOrder = 0;
+        auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
+        EXPECT_NE(cond, nullptr);
+        if (!cond) return {};
+        cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
+        cond->AdsorptivePart(320).Data().densityConversionFactor = psdtest::kDensity;
+        const std::vector<double> falling = gen.Pressures(40, 2000, 15);
+        std::vector<double> xs(falling.rbegin(), falling.rend()), qs;
+        xs.insert(xs.end(), falling.begin() + 1, falling.end());
+        for (double x : xs) qs.push_back(gen.Quantity(x));
+        EXPECT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+        EXPECT_NE(sample.Create(CFileSpec()), 0);
+        return path;
+    }
+    // File > Reports of Samples on the file: the titles of the report window's pages.
+    QStringList ReportPages(const QString& path) {
+        frame->selectFiles = [path](const QString&, const QString&, const QStringList&, bool) {
+            return QStringList{path};
+        };
+        const size_t before = frame->ReportFrames().size();
+        frame->OnCommand(kCmdReports);
+        Pump();
+        QStringList titles;
+        EXPECT_EQ(frame->ReportFrames().size(), before + 1) << "the report window opens";
+        if (frame->ReportFrames().size() != before + 1) return titles;
+        auto* report = dynamic_cast<CReportFrame*>(frame->ReportFrames().back());
+        EXPECT_NE(report, nullptr);
+        if (!report) return titles;
+        auto* tabs = report->View()->findChild<QTabBar*>();
+        EXPECT_NE(tabs, nullptr);
+        if (!tabs) return titles;
+        for (int t = 0; t < tabs->count(); ++t) titles << tabs->tabText(t);
+        const QImage shot = report->grab().toImage();
+        EXPECT_EQ(shot.size(), report->size());
+        return titles;
+    }
+
+    CScratch home;
+    CMainFrameBase* frame = nullptr;
+    std::shared_ptr<CScriptedMessageSink> m_sink = std::make_shared<CScriptedMessageSink>();
+
+private:
+    CStr m_program;
+    std::shared_ptr<CMessageSink> m_oldSink;
+    std::unique_ptr<C6573App> m_app;
+};
+
+TEST_F(PoreSizeReachTest, TheBjhOptionsFormChangesWhatTheReportWindowDraws) {
+    const QString path = WriteSample();
+    ASSERT_FALSE(path.isEmpty());
+    CBJHDesReportType names;
+    names.cumulativeOrder = 0;
+    const QString largest = names.GetOutputTitle(1).ToQString();
+    names.cumulativeOrder = 1;
+    const QString smallest = names.GetOutputTitle(1).ToQString();
+    ASSERT_NE(largest, smallest);
+    EXPECT_TRUE(ReportPages(path).contains(largest)) << "as saved: cumulated from the largest";
+
+    // The sample's window, its full form, its report options page.
+    ASSERT_TRUE(frame->OpenFiles({path}));
+    Pump();
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    CContainer* sample = frame->OpenContainers().front();
+    QWidget* window = sample->Wnd();
+    auto* forms = Control<QComboBox>(window, kFormSelectorId);
+    ASSERT_NE(forms, nullptr);
+    Choose(forms, forms->itemText(1));
+    auto* tabs = window->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    CROBaseEditor* reports = nullptr;
+    for (int i = 0; i < tabs->count() && !reports; ++i) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+        Pump();
+        reports = dynamic_cast<CROBaseEditor*>(sample->GetActiveView());
+    }
+    ASSERT_NE(reports, nullptr) << "the full form has the report options page";
+    auto* list = Control<QListWidget>(reports->GetWnd(), kCtlReportList);
+    ASSERT_NE(list, nullptr);
+    const auto rows = list->findItems(names.GetReportName().ToQString(), Qt::MatchExactly);
+    ASSERT_EQ(rows.size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(rows.front()).center());
+    Pump();
+    auto* edit = Control<QAbstractButton>(reports->GetWnd(), kCtlEditReport);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->isEnabled());
+    QTest::mouseClick(edit, Qt::LeftButton);
+    Pump();
+
+    // The BJH desorption form in its own window beside the sample's.
+    ASSERT_EQ(sample->ChildCount(), 1);
+    CContainer* child = sample->GetChild(0);
+    ASSERT_NE(child, nullptr);
+    ASSERT_EQ(child->ViewCount(), 1);
+    auto* bjh = dynamic_cast<CBJHEditor*>(child->ViewAt(0));
+    ASSERT_NE(bjh, nullptr);
+    EXPECT_TRUE(child->Wnd()->isVisible());
+    EXPECT_TRUE(child->Wnd()->windowTitle().contains(names.GetReportName().ToQString()) ||
+                bjh->GetTitle().contains(names.GetReportName().ToQString()));
+    const QString shots = QCoreApplication::applicationDirPath() + "/../screenshots";
+    QDir().mkpath(shots);
+    EXPECT_TRUE(child->Wnd()->grab().save(shots + "/bjh_options_form.png"));
+    auto* fromSmallest = Control<QAbstractButton>(bjh->GetWnd(), kCtlBjhCumulation + 1);
+    ASSERT_NE(fromSmallest, nullptr);
+    EXPECT_TRUE(fromSmallest->isVisible());
+    EXPECT_GT(fromSmallest->width(), 0);
+    QTest::mouseClick(fromSmallest, Qt::LeftButton, {}, QPoint(6, fromSmallest->height() / 2));
+    Pump();
+    EXPECT_TRUE(sample->IsModified());
+
+    // Saved, the report of the sample cumulates from the smallest pores.
+    auto* save = Control<QAbstractButton>(window, kSaveButtonId);
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    Pump();
+    EXPECT_FALSE(sample->IsModified());
+    const QStringList pages = ReportPages(path);
+    EXPECT_TRUE(pages.contains(smallest)) << pages.join(" | ").toStdString();
+    EXPECT_FALSE(pages.contains(largest));
+    sample->Close(true);
+    Pump();
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// The program's own application object and main window, started as main() starts them, for
+// tests that drive it through its menus and dialogs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "desktop/core/app_paths.h"
+#include "desktop/core/log.h"
+#include "desktop/records/file_subsystem.h"
+#include "desktop/shell/base_app.h"
+#include "desktop/shell/main_frame.h"
+#include "shell_test_support.h"
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void StartProgram() {
+        TestApp();
+        m_program = GetProgramFilePath();
+        m_app = std::make_unique<C6573App>(
+            ParseAppOptions({QStringLiteral("6573"), QStringLiteral("--home"), home.Path(),
+                             QStringLiteral("--runtime"), home.Path()}));
+        ASSERT_TRUE(m_app->InitInstance()) << m_app->Trace().join('\n').toStdString();
+        frame = m_app->MainFrame();
+        ASSERT_NE(frame, nullptr);
+        frame->resize(1280, 900);
+        frame->show();
+        Pump();
+        m_oldSink = GetMessageSink();
+        SetMessageSink(m_sink);
+    }
+    void TearDown() override {
+        if (m_app) {
+            SetMessageSink(m_oldSink);
+            m_app->ExitInstance();
+            m_app.reset();
+            Pump();
+        }
+        SetProgramFilePath(m_program);
+        ResetSystemConfigFolders();
+    }
+    // The administrator's system-wide settings file, in a folder searched instead of the usual.
+    // Both are named after the program file, as the program will be once started.
+    CStr SystemSettings() {
+        TestApp();
+        const std::string name = GetProgramName().ToUtf8();
+        const std::string folder = home.File("xdg").toStdString();
+        std::filesystem::create_directories(folder + "/" + name);
+        SetSystemConfigFolders({folder});
+        return CStr::FromUtf8(folder + "/" + name + "/" + name + ".INI");
+    }
+    // The user's own settings file in the home.
+    CStr UserSettings() {
+        TestApp();
+        return CStr::FromQString(home.File(GetProgramName().ToQString() + ".INI"));
+    }
+    // Runs `act` on the next modal dialog that opens while `open` runs.
+    void OnNextDialog(const std::function<void(QWidget*)>& act, const std::function<void()>& open) {
+        auto done = std::make_shared<bool>(false);
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, act, done] {
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && !*done) {
+                *done = true;
+                timer->stop();
+                act(modal);
+                timer->deleteLater();
+            }
+        });
+        timer->start(20);
+        open();
+        Pump();
+        if (!*done) {
+            timer->stop();
+            delete timer;
+        }
+    }
+    // Types the text into the password dialog and presses OK, as the user does.
+    static void TypePassword(QWidget* dialog, const QString& text) {
+        auto* edit = dialog->findChild<QLineEdit*>();
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(edit, nullptr);
+        ASSERT_NE(buttons, nullptr);
+        QTest::keyClicks(edit, text);
+        buttons->button(QDialogButtonBox::Ok)->click();
+    }
+    // Types the text, presses OK and then Cancel if the dialog is still open.
+    static void TypePasswordThenCancel(QWidget* dialog, const QString& text) {
+        TypePassword(dialog, text);
+        if (dialog->isVisible()) {
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+        }
+    }
+    bool Restricted() const { return m_app->FileSubsystem()->m_restricted != 0; }
+    C6573App& App() const { return *m_app; }
+    CScratch home;
+    CMainFrameBase* frame = nullptr;
+    std::shared_ptr<CScriptedMessageSink> m_sink = std::make_shared<CScriptedMessageSink>();
+
+private:
+    CStr m_program;
+    std::shared_ptr<CMessageSink> m_oldSink;
+    std::unique_ptr<C6573App> m_app;
+};
