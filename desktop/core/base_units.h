@@ -111,8 +111,13 @@ class CBaseUnitsNotify {
 public:
     CBaseUnitsNotify();
     CBaseUnitsNotify(const CBaseUnitsNotify&);
+    // An observer's place in the observer list is its own: assignment copies nothing, so it is
+    // also safe on itself.
+    // NOLINTNEXTLINE(bugprone-unhandled-self-assignment)
     CBaseUnitsNotify& operator=(const CBaseUnitsNotify&) { return *this; }
     virtual ~CBaseUnitsNotify();
+    // Every observer of the program overrides this form; the handle is a small copy.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void OnUnitChanged(CUnitsType type, int16_t code) {
         (void)type;
         (void)code;

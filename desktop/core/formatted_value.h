@@ -60,7 +60,9 @@ protected:
     T m_value;
 };
 
-// Value classes: each fixes the formatter of its kind.
+// Value classes: each fixes the formatter of its kind. Name and T are names in declarations:
+// they cannot take parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define QVX_DECLARE_VALUE_CLASS(Name, T)                     \
     class Name : public TFormattedNumeric<T> {               \
     public:                                                  \
@@ -68,6 +70,7 @@ protected:
         explicit Name(T value) : Name() { SetValue(value); } \
         static const TFormatter<T>& Formatter();             \
     };
+// NOLINTEND(bugprone-macro-parentheses)
 
 QVX_DECLARE_VALUE_CLASS(DPressureAbs, double)
 QVX_DECLARE_VALUE_CLASS(DPoPress, double)

@@ -68,6 +68,8 @@ protected:
 // The no-unit rows (code 32767), shared by the spare registry entry.
 extern const SUnitConversion kInvalidUnitRows[];
 
+// Name is a class name in a declaration: it cannot take parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define QVX_DECLARE_UNIT_TYPE(Name)  \
     class Name : public CUnitsType { \
     public:                          \
@@ -76,6 +78,7 @@ extern const SUnitConversion kInvalidUnitRows[];
     private:                         \
         Name();                      \
     };
+// NOLINTEND(bugprone-macro-parentheses)
 
 QVX_DECLARE_UNIT_TYPE(InvalidUnits_T)
 QVX_DECLARE_UNIT_TYPE(SmallLength_T)
@@ -173,7 +176,10 @@ public:
     CUnitsTypeList() = default;
     static CUnitsTypeList CUnitsTypeListOf(const CUnitsType& type);
     CUnitsTypeList(const CUnitsTypeList& other);
-    CUnitsTypeList& operator=(const CUnitsTypeList& other) { return Assign(other); }
+    CUnitsTypeList& operator=(const CUnitsTypeList& other) {
+        if (this == &other) return *this;
+        return Assign(other);
+    }
     CUnitsTypeList& Assign(const CUnitsTypeList& other);
     ~CUnitsTypeList() { Clear(); }
 

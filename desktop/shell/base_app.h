@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "desktop/core/defaults.h"
-#include "desktop/records/file_subsystem.h"
 #include "desktop/core/interupt_func.h"
+#include "desktop/records/file_subsystem.h"
 
 class CMainFrameBase;
 class CSingleInstance;
