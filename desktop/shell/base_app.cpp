@@ -27,6 +27,7 @@
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/report_options.h"
+#include "desktop/reportdialogs/report_dest_dialog.h"
 #include "desktop/sample/sample.h"
 #include "desktop/scripts/scr_library.h"
 #include "desktop/scripts/service/service_analysis_state.h"
