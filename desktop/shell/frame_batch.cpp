@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <memory>
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
@@ -12,6 +13,7 @@
 #include "desktop/records/file_spec.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/records/file_type.h"
+#include "desktop/report/report_dest.h"
 #include "desktop/sample/sample.h"
 #include "desktop/scripts/service_commands.h"
 #include "desktop/shell/file_selector.h"
@@ -256,6 +258,25 @@ void CMainFrameBase::OpenReportFile(const QString& path) {
     if (path.isEmpty() || services == nullptr || !services->OpenReportFile(path)) {
         CLogMessage().ShowWarning(CStr::FromQString(UiFormat(1568, {path})));
     }
+}
+
+void CMainFrameBase::OpenReport(CContainer* container) {
+    const IContainerRecord* record = container ? container->GetRecord() : nullptr;
+    // User-defined report types have no report viewer of their own here: nothing to open.
+    if (record == nullptr || record->IsUserReportType() || record->GetFilePath().isEmpty()) {
+        return;
+    }
+    CBatchReportServices* services = GetBatchReportServices();
+    if (services == nullptr) {
+        return;
+    }
+    // The screen, told which file the report is of.
+    auto screen = std::make_shared<CReportDest>();
+    screen->kind = CReportDest::kScreen;
+    screen->SetFilePath(CStr::FromQString(record->GetFilePath()));
+    SReportDestination destination;
+    destination.chosen = std::move(screen);
+    services->GenerateSampleReports(record->GetFilePath(), destination, true);
 }
 
 void CMainFrameBase::OnOpenReports() {

@@ -286,6 +286,9 @@ public:
     // The kind of the first accepted family named by the file's family attribute; 0 when none.
     int GetFileFamilyKind(const CStr& path) const;
     void OpenReportFile(const QString& path);
+    // The Report button of a sample's window: the selected reports of the sample's file as it is
+    // saved, in a report window on the screen.
+    void OpenReport(CContainer* container) override;
     void OnExport();
     void OnReports();
     void OnOpenReports();

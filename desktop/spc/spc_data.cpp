@@ -11,6 +11,7 @@
 #include "desktop/report/report_type.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
+#include "desktop/spc/pore_size_values.h"
 #include "desktop/spc/spc_var_list.h"
 #include "desktop/spc/surface_area_values.h"
 
@@ -324,6 +325,7 @@ void CGasLibSPCData::Load(const CBaseSPCVarList& list, uint16_t recalculate, uin
 
 CGasLibSPCDataMaker::CGasLibSPCDataMaker() {
     RegisterSurfaceAreaSPCValueTakers();
+    RegisterPoreSizeSPCValueTakers();
     RegisterSampleSpcDataFactory(
         [](const CFileSpec& fileSpec) { return std::make_unique<CGasLibSPCData>(fileSpec); });
 }

@@ -1,0 +1,148 @@
+// The Report button of a sample's window, as the analyst reaches it: the program started as main()
+// starts it, a sample file opened with File > Open, the button clicked; the sample's report opens
+// in a report window of the main window with its BET page drawn.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QTabBar>
+#include <QTest>
+#include <algorithm>
+#include <vector>
+
+#include "desktop/conditions/analysis_cond.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/report/report_options.h"
+#include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/sample/collected_data.h"
+#include "desktop/sample/sample.h"
+#include "desktop/ui/container.h"
+#include "desktop/viewer/report_frame.h"
+#include "desktop/viewer/report_item_win.h"
+#include "program_fixture.h"
+
+namespace {
+
+class ReportButtonTest : public ProgramTest {
+protected:
+    // The sample windows close while the program is still whole, whatever the test reached.
+    void TearDown() override {
+        if (frame) {
+            const std::vector<CContainer*> open = frame->OpenContainers();
+            // Whatever the opening changed is not kept.
+            for (CContainer* c : open) {
+                m_sink->Script({kAnsNo});
+                c->Close(true);
+            }
+            Pump();
+        }
+        ProgramTest::TearDown();
+    }
+    // A sample in the home with its BET report selected. With `measured`, an isotherm generated
+    // from the BET equation, q = Qm C x / ((1 - x)(1 - x + C x)), Qm 100 cm3/g STP and C 100,
+    // as a finished analysis leaves it; without, a sample nobody has analysed yet.
+    QString WriteSample(const QString& name, bool measured) {
+        const QString path = home.File(name);
+        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                             kAccessExclusive);
+        EXPECT_TRUE(sample.IsComplete());
+        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+        EXPECT_NE(options, nullptr);
+        if (!options) return {};
+        options->SelectReport(kCodeBet);
+        auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
+        EXPECT_NE(cond, nullptr);
+        if (!cond) return {};
+        cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
+        cond->AdsorptivePart(320).Data().crossSectionalArea = 0.162;
+        if (measured) {
+            std::vector<double> xs, qs;
+            for (double x : {0.03, 0.06, 0.10, 0.14, 0.18, 0.22, 0.26, 0.29}) {
+                xs.push_back(x);
+                qs.push_back(100 * 100 * x / ((1 - x) * (1 - x + 100 * x)));
+            }
+            EXPECT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+            sample.SetSampleState(kStateComplete);
+        }
+        EXPECT_NE(sample.Create(CFileSpec()), 0);
+        return path;
+    }
+    // File > Open with the file chosen in its selector: the sample's window.
+    CContainer* OpenWithFileOpen(const QString& path) {
+        frame->selectFiles = [path](const QString&, const QString&, const QStringList&, bool) {
+            return QStringList{path};
+        };
+        frame->OnCommand(kCmdOpen);
+        Pump();
+        for (CContainer* c : frame->OpenContainers())
+            if (c->GetRecord() && c->GetRecord()->GetFilePath() == path) return c;
+        return nullptr;
+    }
+    static QAbstractButton* ReportButton(CContainer* sample) {
+        return sample->Wnd()->findChild<QAbstractButton*>(
+            QStringLiteral("ctl%1").arg(kReportButtonId));
+    }
+    // The texts the tables of the report window's current page draw.
+    static QStringList DrawnTableTexts(QWidget* report) {
+        QStringList texts;
+        for (QWidget* child : report->findChildren<QWidget*>()) {
+            auto* table = dynamic_cast<CReportTableWin*>(child);
+            if (!table || !table->isVisible()) continue;
+            table->grab();
+            for (const QString& t : table->DrawnTexts()) texts << t.trimmed();
+        }
+        return texts;
+    }
+};
+
+TEST_F(ReportButtonTest, TheReportButtonOfAMeasuredSampleShowsItsBetPage) {
+    StartProgram();
+    const QString path = WriteSample(QStringLiteral("measured.SMP"), true);
+    ASSERT_FALSE(path.isEmpty());
+    CContainer* sample = OpenWithFileOpen(path);
+    ASSERT_NE(sample, nullptr) << "File > Open opens the sample's window";
+    QAbstractButton* report = ReportButton(sample);
+    ASSERT_NE(report, nullptr) << "a sample's window has a Report button";
+    EXPECT_TRUE(report->isVisible());
+    EXPECT_FALSE(report->text().isEmpty());
+    ASSERT_TRUE(report->isEnabled()) << "the sample has an isotherm to report";
+
+    ASSERT_TRUE(frame->ReportFrames().empty());
+    QTest::mouseClick(report, Qt::LeftButton);
+    Pump();
+    ASSERT_EQ(frame->ReportFrames().size(), 1u) << "the report window opens";
+    auto* window = dynamic_cast<CReportFrame*>(frame->ReportFrames().front());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_GT(window->width(), 200);
+    EXPECT_GT(window->height(), 150);
+    auto* tabs = window->View()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    const QString results = CStr::CStrFromResource(kTxtBetPageTitle).ToQString() +
+                            CStr::CStrFromResource(kTxtResultsSuffix).ToQString();
+    int page = -1;
+    for (int t = 0; t < tabs->count(); ++t)
+        if (tabs->tabText(t) == results) page = t;
+    ASSERT_GE(page, 0) << "the BET results page";
+    tabs->setCurrentIndex(page);
+    Pump();
+    // The area of the generating isotherm, by hand: 100 x 6.02214e23 x 0.162e-18 / 22414 =
+    // 435.26 m2/g.
+    const QStringList drawn = DrawnTableTexts(window);
+    EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](const QString& t) {
+        return t.contains(QStringLiteral("435.2"));
+    })) << drawn.join(" | ").toStdString();
+    EXPECT_TRUE(m_sink->m_asked.empty()) << "no warning on the way";
+}
+
+TEST_F(ReportButtonTest, ASampleWithoutAnIsothermHasItsReportButtonDisabled) {
+    StartProgram();
+    const QString path = WriteSample(QStringLiteral("empty.SMP"), false);
+    ASSERT_FALSE(path.isEmpty());
+    CContainer* sample = OpenWithFileOpen(path);
+    ASSERT_NE(sample, nullptr);
+    QAbstractButton* report = ReportButton(sample);
+    ASSERT_NE(report, nullptr);
+    EXPECT_FALSE(report->isEnabled()) << "nothing measured: nothing to report";
+}
+
+}  // namespace
