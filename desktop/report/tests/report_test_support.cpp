@@ -4,6 +4,11 @@
 
 #include <sstream>
 
+extern "C" const char* __lsan_default_suppressions() {
+    // Fontconfig keeps its configuration for the life of the process (tests that draw text).
+    return "leak:libfontconfig\n";
+}
+
 void BuildFullModel(CReportModel& model) {
     model.SetTitle(CStr(u"Sample 1 \u00b5"));
     CDataSetColumn* labels = model.NewColumn();

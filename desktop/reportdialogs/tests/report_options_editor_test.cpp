@@ -21,10 +21,6 @@
 #include "desktop/ui/ui_env.h"
 
 // Font configuration keeps a cache for the life of the process; it is not ours to free.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\n";
-}
-
 using rtest::CRecordingSink;
 using rtest::CScratchDir;
 using rtest::S;
