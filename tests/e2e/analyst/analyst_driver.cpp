@@ -121,6 +121,16 @@ QString Plain(const QString& menuText) {
     return QString(menuText).remove('&');
 }
 
+// Clicks the shown button of a dialog that carries this text, as a user would.
+bool ClickButtonIn(QWidget* dialog, const QString& text) {
+    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->isEnabled() && Plain(b->text()) == text) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 // ----- the analyzer
@@ -666,8 +676,22 @@ bool CAnalystDriver::OpenReport() {
     Step(QStringLiteral("File > Reports of Samples... %1").arg(m_sample));
     bool chosen = false;
     OnNextModal([&chosen, this](QWidget* dialog) { chosen = ChooseFileIn(dialog, m_sample); });
+    // The report's destination is asked once the file is chosen: the screen.
+    bool onScreen = false;
+    QTimer destination;
+    destination.setInterval(20);
+    QObject::connect(&destination, &QTimer::timeout, &destination, [&] {
+        QWidget* dest = QApplication::activeModalWidget();
+        if (!dest || !ClickButtonIn(dest, QStringLiteral("Screen"))) return;
+        destination.stop();
+        onScreen = ClickButtonIn(dest, QStringLiteral("OK"));
+    });
+    destination.start();
     if (!Trigger({QStringLiteral("File"), QStringLiteral("Reports of Samples...")})) return false;
     if (!chosen) return Fail(QStringLiteral("the report's file selector did not take the sample"));
+    if (!WaitUntil([&] { return onScreen; }, 20000))
+        return Fail(
+            QStringLiteral("the report's destination dialog did not send it to the screen"));
     if (!WaitUntil([&] { return ReportFrame() != nullptr; }, 20000))
         return Fail(QStringLiteral("no report window opened"));
     if (CMainFrameBase* main = Frame(); main && main->Client()) {
