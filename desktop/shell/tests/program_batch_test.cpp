@@ -12,8 +12,8 @@
 #include <fstream>
 
 #include "desktop/records/file_spec.h"
-#include "desktop/reportdialogs/report_dest_dialog.h"
 #include "desktop/report/report_options.h"
+#include "desktop/reportdialogs/report_dest_dialog.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/tests/legacy_record_builder.h"
