@@ -499,6 +499,10 @@ int CBaseApp::ExitInstance() {
     m_idleRun.reset();
     m_timers.clear();
     DebugShowState::Release();
+    // The document windows and their documents go before the file subsystem they use.
+    if (m_frame) {
+        m_frame->DestroyAllContainers();
+    }
     m_files.reset();
     if (m_plainSink) {
         // The log window and the notes go with the main window: the plain sink takes over.
@@ -852,6 +856,11 @@ void C6573App::ShutdownInstruments() {
 }
 
 int C6573App::ExitInstance() {
+    // The document windows still open go first, while the services their documents use are
+    // whole: what they hold unsaved is dropped.
+    if (MainFrame()) {
+        MainFrame()->DestroyAllContainers();
+    }
     // The frame's windows are no longer asked for their samples.
     FindOpenSamplesIn(nullptr);
     RegisterUnitsCommand(nullptr);

@@ -1142,11 +1142,15 @@ void CMainFrameBase::PrepareOpenedDocument(CContainer* container, bool fresh) {
     if (document == nullptr || !prepareOpenedSample) {
         return;
     }
-    // What the sample does on opening changes it in memory only: the file is written when the
-    // user saves it. Its forms show what it now holds.
+    // What the sample does on opening changes it in memory only: its forms show what it now
+    // holds. A new sample waits for its first save; an existing one only had its "$" filled in
+    // with a sample ID, which is no change of the user's: closing it asks nothing, and its file
+    // keeps the "$" until the user saves a change.
     if (prepareOpenedSample(*document, fresh)) {
         container->RefreshAll();
-        container->SetModified(true);
+        if (fresh) {
+            container->SetModified(true);
+        }
     }
 }
 
@@ -1247,6 +1251,16 @@ bool CMainFrameBase::CloseAllContainers() {
         }
     }
     return all;
+}
+
+void CMainFrameBase::DestroyAllContainers() {
+    const std::vector<CContainer*> boxes = m_boxes;
+    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+        if (std::find(m_boxes.begin(), m_boxes.end(), *it) != m_boxes.end()) CloseAtOnce(*it);
+    }
+    // A closed container deletes itself from a posted call: the calls run now, while the file
+    // subsystem its documents belong to is still there.
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
 }
 
 void CMainFrameBase::RequestClose(int message) {

@@ -227,6 +227,9 @@ public:
     // The top-level container of the current MDI window; null when it is none.
     CContainer* GetActiveContainer() const;
     bool CloseAllContainers();
+    // As the program ends: every record container closes without asking (what is unsaved is
+    // dropped) and goes now, with its documents, not later from the event loop.
+    void DestroyAllContainers();
     // The window lists: the record containers (no duplicates, registration order) and report
     // frames (as added).
     void RegisterWindow(CContainer* container) override;

@@ -567,7 +567,8 @@ TEST_F(FrameTest, OpenTellsTheSampleModelWhichFileIsTheProposedNewOne) {
         frame->CloseAllContainers();
         Pump();
     }
-    // An existing file the sample changes on opening waits for a save: marked, not written.
+    // What the sample does on opening an existing file is no change of the user's: neither
+    // marked nor written.
     {
         CTestRecord saved(&manager, CFileSpec(CStr::FromQString(other)), kAccessExclusive, 300);
         ASSERT_NE(saved.Create(CFileSpec()), 0);
@@ -580,7 +581,7 @@ TEST_F(FrameTest, OpenTellsTheSampleModelWhichFileIsTheProposedNewOne) {
     prepared.clear();
     frame->OpenFiles({other}, proposed);
     ASSERT_EQ(frame->OpenContainers().size(), 1u);
-    EXPECT_TRUE(Only()->IsModified());
+    EXPECT_FALSE(Only()->IsModified());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
 }

@@ -197,8 +197,9 @@ TEST_F(ModelPartsTest, ANewSampleIsSavedUnderANameAndReopensInItsForms) {
     Pump();
 }
 
-// What the sample does on opening ("$" in its descriptions becomes a sample ID) waits for the
-// user's save in the container: the file keeps its "$" until then.
+// What the sample does on opening ("$" in its descriptions becomes a sample ID) is shown in its
+// container but is no change of the user's: closing asks nothing and the file keeps its "$"
+// until the user saves a change.
 TEST_F(ModelPartsTest, AnOpenedSamplesIdWaitsInItsContainerForTheSave) {
     {
         std::unique_ptr<CGasAdsSample> sample = NewSample("d.SMP");
@@ -221,8 +222,9 @@ TEST_F(ModelPartsTest, AnOpenedSamplesIdWaitsInItsContainerForTheSave) {
     ASSERT_TRUE(frame.OpenFiles({dir.File("d.SMP")}));
     CContainer* shown = frame.FindOpenContainer(dir.FileSpec("d.SMP"));
     ASSERT_NE(shown, nullptr);
-    EXPECT_TRUE(shown->IsModified());
+    EXPECT_FALSE(shown->IsModified());
     EXPECT_EQ(descriptionOnDisk(), "Run $");
+    shown->SetModified(true);  // as any edit of the user's does
     EXPECT_EQ(shown->Save(true), 1);
     EXPECT_FALSE(shown->IsModified());
     EXPECT_FALSE(descriptionOnDisk().contains('$')) << descriptionOnDisk().toStdString();
