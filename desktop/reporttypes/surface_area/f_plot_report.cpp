@@ -185,23 +185,15 @@ CRSGraphCurveData* CFPlotReportType::AddRatioCurve(CReportModel& model, CReportG
 // ---- outputs
 
 int CFPlotReportType::GetSelectedOutputCount() const {
-    return (failed ? 1 : 0) + (tableSelected ? 1 : 0) + (graphSelected ? 1 : 0);
+    return sa::OutputCount(failed, tableSelected, graphSelected);
 }
 
 int CFPlotReportType::GetOutputKind(int output) const {
-    std::vector<int> kinds;
-    if (failed) kinds.push_back(kErrorPage);
-    if (tableSelected) kinds.push_back(kTable);
-    if (graphSelected) kinds.push_back(kGraph);
-    return output >= 0 && static_cast<size_t>(output) < kinds.size()
-               ? kinds[static_cast<size_t>(output)]
-               : -1;
+    return sa::OutputKind(output, failed, tableSelected, graphSelected);
 }
 
 CStr CFPlotReportType::GetDefaultTitle(int output) const {
-    static const unsigned suffixes[] = {kTxtPageErrors, kTxtPageTables, kTxtPageGraph};
-    const int kind = GetOutputKind(output);
-    return kind < 0 ? CStr() : Text(kTxtFPlotPageBase) + Text(suffixes[kind]);
+    return sa::OutputTitle(kTxtFPlotPageBase, GetOutputKind(output));
 }
 
 CReportDataItemBase* CFPlotReportType::GenerateReport(int output, CReportModel& model,

@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "desktop/calc/plot_data.h"
 #include "desktop/core/units.h"
@@ -12,6 +13,7 @@
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/table_builder.h"
+#include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 
 namespace {
@@ -119,6 +121,25 @@ void SetAxisRange(CRSGraphAxisData& axis, bool autoScale, double low, double hig
     }
     axis.m_storedMin = low;
     axis.m_storedMax = high;
+}
+
+int OutputCount(bool errors, bool tables, bool graph) {
+    return (errors ? 1 : 0) + (tables ? 1 : 0) + (graph ? 1 : 0);
+}
+
+int OutputKind(int output, bool errors, bool tables, bool graph) {
+    std::vector<int> kinds;
+    if (errors) kinds.push_back(0);
+    if (tables) kinds.push_back(1);
+    if (graph) kinds.push_back(2);
+    return output >= 0 && static_cast<size_t>(output) < kinds.size()
+               ? kinds[static_cast<size_t>(output)]
+               : -1;
+}
+
+CStr OutputTitle(unsigned baseId, int kind) {
+    static const unsigned suffixes[] = {kTxtPageErrors, kTxtPageTables, kTxtPageGraph};
+    return kind < 0 || kind > 2 ? CStr() : Text(baseId) + Text(suffixes[kind]);
 }
 
 void CPlotStepNotes::Primary(CReport& report) {

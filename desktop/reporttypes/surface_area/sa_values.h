@@ -72,6 +72,15 @@ void PlaceBelow(CReportDataItemBase* item, CReportDataItemBase* after, int32_t g
 void SetAxisRange(CRSGraphAxisData& axis, bool autoScale, double low, double high,
                   bool swapReversed);
 
+// The outputs of a report type that shows an error page, tables and a graph, each only when it
+// is wanted, in that order: how many there are, and the kind (0 errors, 1 tables, 2 graph) of
+// one of them, -1 past the last.
+int OutputCount(bool errors, bool tables, bool graph);
+int OutputKind(int output, bool errors, bool tables, bool graph);
+// The default title of such an output: the report type's own text with the page's; empty for
+// kind -1.
+CStr OutputTitle(unsigned baseId, int kind);
+
 // The headings of one report type's plot step in the report's error list, each recorded once
 // for the life of the report type: the analysed sample's, each overlay's (up to 25 remembered)
 // and the completion note.

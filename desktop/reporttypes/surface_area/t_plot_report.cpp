@@ -476,23 +476,15 @@ CReportDataItemBase* CTPlotReportType::AddValidationTable(CReportTypeData& secti
 // ---- outputs
 
 int CTPlotReportType::GetSelectedOutputCount() const {
-    return (messages ? 1 : 0) + (tableSelected ? 1 : 0) + (graphSelected ? 1 : 0);
+    return sa::OutputCount(messages, tableSelected, graphSelected);
 }
 
 int CTPlotReportType::GetOutputKind(int output) const {
-    std::vector<int> kinds;
-    if (messages) kinds.push_back(kMessages);
-    if (tableSelected) kinds.push_back(kTables);
-    if (graphSelected) kinds.push_back(kGraph);
-    return output >= 0 && static_cast<size_t>(output) < kinds.size()
-               ? kinds[static_cast<size_t>(output)]
-               : -1;
+    return sa::OutputKind(output, messages, tableSelected, graphSelected);
 }
 
 CStr CTPlotReportType::GetDefaultTitle(int output) const {
-    static const unsigned suffixes[] = {kTxtPageErrors, kTxtPageTables, kTxtPageGraph};
-    const int kind = GetOutputKind(output);
-    return kind < 0 ? CStr() : Text(kTxtTPlotName) + Text(suffixes[kind]);
+    return sa::OutputTitle(kTxtTPlotName, GetOutputKind(output));
 }
 
 CReportDataItemBase* CTPlotReportType::GenerateReport(int output, CReportModel& model,
