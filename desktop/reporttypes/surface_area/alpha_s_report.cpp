@@ -207,30 +207,11 @@ bool CAlphaSReportType::HasUsableLine() const {
 }
 
 bool CAlphaSReportType::DoPlotReport(GADList& list, int count) {
-    if (count <= 0 || count > 65535 || list.GetCount() == 0) {
-        AddNoDataError();
-        return false;
-    }
-    failed = false;
-    dataSetFailed.fill(0);
-    for (int i = 0; i < count; ++i) {
-        const GAD* d = list.GetAt(static_cast<size_t>(i));
-        if (!d) d = list.GetAt(0);
-        if (i == 0)
-            m_notes.Primary(*this);
-        else
-            m_notes.Overlay(*this, *d);
-        Calculate(*d);
-        if (samplePoints.size() > 1 && HasUsableLine()) {
-            m_notes.Completed(*this);
-            continue;
-        }
-        failed = true;
-        if (i == 0) return false;
-        if (static_cast<size_t>(i) < dataSetFailed.size())
-            dataSetFailed[static_cast<size_t>(i)] = 1;
-    }
-    return true;
+    return sa::RunPlotStep(*this, m_notes, list, count, failed, dataSetFailed,
+                           [this](const GAD& d) {
+                               Calculate(d);
+                               return samplePoints.size() > 1 && HasUsableLine();
+                           });
 }
 
 bool CAlphaSReportType::CalcSurfaceArea(double& area) const {

@@ -129,31 +129,12 @@ unsigned CFPlotReportType::Calculate(const GAD& d, const std::vector<CMMPoint>& 
 }
 
 bool CFPlotReportType::DoPlotReport(GADList& list, int count) {
-    if (count <= 0 || count > 65535 || list.GetCount() == 0) {
-        AddNoDataError();
-        return false;
-    }
-    failed = false;
-    dataSetFailed.fill(0);
-    for (int i = 0; i < count; ++i) {
-        const GAD* d = list.GetAt(static_cast<size_t>(i));
-        if (!d) d = list.GetAt(0);
-        if (i == 0)
-            m_notes.Primary(*this);
-        else
-            m_notes.Overlay(*this, *d);
-        const unsigned code = Calculate(*d, reference);
-        if (code == 0) {
-            m_notes.Completed(*this);
-            continue;
-        }
-        AddErrorRes(code);
-        failed = true;
-        if (i == 0) return false;
-        if (static_cast<size_t>(i) < dataSetFailed.size())
-            dataSetFailed[static_cast<size_t>(i)] = 1;
-    }
-    return true;
+    return sa::RunPlotStep(*this, m_notes, list, count, failed, dataSetFailed,
+                           [this](const GAD& d) {
+                               const unsigned code = Calculate(d, reference);
+                               if (code != 0) AddErrorRes(code);
+                               return code == 0;
+                           });
 }
 
 CRSGraphCurveData* CFPlotReportType::AddRatioCurve(CReportModel& model, CReportGraphData& graph,

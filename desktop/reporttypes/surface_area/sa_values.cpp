@@ -169,6 +169,38 @@ void CPlotStepNotes::Completed(CReport& report) {
     m_completed = note;
 }
 
+const GAD& CPlotStepNotes::Begin(CReport& report, GADList& list, int index) {
+    const GAD* d = list.GetAt(static_cast<size_t>(index));
+    if (!d) d = list.GetAt(0);
+    if (index == 0)
+        Primary(report);
+    else
+        Overlay(report, *d);
+    return *d;
+}
+
+bool RunPlotStep(CReport& report, CPlotStepNotes& notes, GADList& list, int count, bool& failed,
+                 std::array<uint8_t, 25>& overlayFailed,
+                 const std::function<bool(const GAD&)>& calculate) {
+    if (count <= 0 || count > 65535 || list.GetCount() == 0) {
+        report.AddNoDataError();
+        return false;
+    }
+    failed = false;
+    overlayFailed.fill(0);
+    for (int i = 0; i < count; ++i) {
+        if (calculate(notes.Begin(report, list, i))) {
+            notes.Completed(report);
+            continue;
+        }
+        failed = true;
+        if (i == 0) return false;
+        if (static_cast<size_t>(i) < overlayFailed.size())
+            overlayFailed[static_cast<size_t>(i)] = 1;
+    }
+    return true;
+}
+
 }  // namespace sa
 
 namespace sa {

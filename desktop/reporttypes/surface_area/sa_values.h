@@ -89,11 +89,22 @@ public:
     void Primary(CReport& report);
     void Overlay(CReport& report, const GAD& dataSet);
     void Completed(CReport& report);
+    // The data set at the given place of the plot step (the first one for a missing one), with
+    // its heading noted: the analysed sample's at place 0, an overlay's after it.
+    const GAD& Begin(CReport& report, GADList& list, int index);
 
 private:
     CStr m_primary, m_completed;
     std::array<CStr, 25> m_overlays;
 };
+
+// The plot step of a report type each of whose data sets completes or fails as a whole: no data
+// set to plot is an error; each data set's heading is noted, then `calculate` runs on it (true
+// when it completed). A failed first data set ends the step with false; a failed overlay is
+// flagged in `overlayFailed` and the step goes on. `failed` tells whether any data set failed.
+bool RunPlotStep(CReport& report, CPlotStepNotes& notes, GADList& list, int count, bool& failed,
+                 std::array<uint8_t, 25>& overlayFailed,
+                 const std::function<bool(const GAD&)>& calculate);
 
 // The interactive editors of the surface-area report types, made by the editors' library and
 // registered per report code at start-up: a report type never includes its editor.

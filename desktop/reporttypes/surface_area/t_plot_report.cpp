@@ -380,13 +380,7 @@ bool CTPlotReportType::DoPlotReport(GADList& list, int count) {
     dataSetFailed.fill(0);
     results.clear();
     for (int i = 0; i < count; ++i) {
-        const GAD* d = list.GetAt(static_cast<size_t>(i));
-        if (!d) d = list.GetAt(0);
-        if (i == 0)
-            m_notes.Primary(*this);
-        else
-            m_notes.Overlay(*this, *d);
-        const qvx::STPlotInput input = PrepareCalcInput(*d);
+        const qvx::STPlotInput input = PrepareCalcInput(m_notes.Begin(*this, list, i));
         auto calc = std::make_shared<qvx::CTPlotCalc>(input);
         results.push_back(calc);
         int status = calc->m_status;
