@@ -83,8 +83,7 @@ uint32_t CAlphaSReportType::GetDataSize() const {
 }
 
 uint16_t CAlphaSReportType::WriteData(COutStream& out) const {
-    out.PutU16(static_cast<uint16_t>(reference.size()));
-    for (const CMMPoint& p : reference) p.WriteData(out);
+    sa::WritePoints(out, reference);
     out.PutF64(fitLow);
     out.PutF64(fitHigh);
     pressureRange.Write(out);
@@ -100,22 +99,12 @@ uint16_t CAlphaSReportType::ReadData(CInStream& in) {
     const uint8_t v = GetVersionByte();
     if (v == 0 || v > kVersion) return 0;
     if (v < 5 && !SkipOldReportHeader(in)) return 0;
-    reference.clear();
-    const uint16_t n = in.GetU16();
-    for (uint16_t i = 0; i < n && in.Ok(); ++i) {
-        reference.emplace_back();
-        reference.back().ReadData(in);
-    }
+    sa::ReadPoints(in, reference);
     fitLow = in.GetF64();
     fitHigh = in.GetF64();
-    if (v >= 3) {
-        CPressureRange range;
-        if (!range.Read(in)) return 0;
-        pressureRange.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
-    } else {
-        const double low = in.GetF64(), high = in.GetF64();
-        pressureRange.Set(low, high, 1);
-    }
+    CPressureRange range;
+    if (!sa::ReadPressureRange(in, v >= 3, range)) return 0;
+    pressureRange.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
     tableSelected = in.GetU16() != 0 ? 1 : 0;
     graphSelected = in.GetU16() != 0 ? 1 : 0;
     if (!sa::ReadPlot(in, plot)) return 0;

@@ -43,8 +43,7 @@ uint32_t CFPlotReportType::GetDataSize() const {
 }
 
 uint16_t CFPlotReportType::WriteData(COutStream& out) const {
-    out.PutU16(static_cast<uint16_t>(reference.size()));
-    for (const CMMPoint& p : reference) p.WriteData(out);
+    sa::WritePoints(out, reference);
     referenceSample.Write(out);
     referenceText.Write(out);
     out.PutU16(tableSelected);
@@ -58,12 +57,7 @@ uint16_t CFPlotReportType::ReadData(CInStream& in) {
     const uint8_t v = GetVersionByte();
     if (v == 0 || v > kVersion) return 0;
     if (v < 4 && !SkipOldReportHeader(in)) return 0;
-    reference.clear();
-    const uint16_t n = in.GetU16();
-    for (uint16_t i = 0; i < n && in.Ok(); ++i) {
-        reference.emplace_back();
-        reference.back().ReadData(in);
-    }
+    sa::ReadPoints(in, reference);
     if (!referenceSample.Read(in)) return 0;
     if (v >= 2)
         referenceText.Read(in);
@@ -72,14 +66,9 @@ uint16_t CFPlotReportType::ReadData(CInStream& in) {
     tableSelected = in.GetU16() != 0 ? 1 : 0;
     graphSelected = in.GetU16() != 0 ? 1 : 0;
     if (!sa::ReadPlot(in, plot)) return 0;
-    if (v >= 3) {
-        CPressureRange range;
-        if (!range.Read(in)) return 0;
-        pressureRange.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
-    } else {
-        const double low = in.GetF64(), high = in.GetF64();
-        pressureRange.Set(low, high, 1);
-    }
+    CPressureRange range;
+    if (!sa::ReadPressureRange(in, v >= 3, range)) return 0;
+    pressureRange.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
     if (!in.Ok()) return 0;
     // A damaged record: a range or reference point that is no relative pressure and quantity
     // reads as the defaults, never as options.

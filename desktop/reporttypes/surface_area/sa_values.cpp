@@ -11,6 +11,7 @@
 #include "desktop/core/units.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/pressure_range.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
@@ -86,6 +87,27 @@ bool WritePlot(COutStream& out, const qvx::CPlotData& plot) {
 bool ReadPlot(CInStream& in, qvx::CPlotData& plot) {
     in.GetU8();
     return plot.ReadData(in) && in.Ok();
+}
+
+void WritePoints(COutStream& out, const std::vector<CMMPoint>& points) {
+    out.PutU16(static_cast<uint16_t>(points.size()));
+    for (const CMMPoint& p : points) p.WriteData(out);
+}
+
+void ReadPoints(CInStream& in, std::vector<CMMPoint>& points) {
+    points.clear();
+    const uint16_t n = in.GetU16();
+    for (uint16_t i = 0; i < n && in.Ok(); ++i) {
+        points.emplace_back();
+        points.back().ReadData(in);
+    }
+}
+
+bool ReadPressureRange(CInStream& in, bool record, CPressureRange& range) {
+    if (record) return range.Read(in);
+    const double low = in.GetF64(), high = in.GetF64();
+    range.Set(low, high, 1);
+    return true;
 }
 
 void CheckRow(COptionTableBuilder* table, unsigned label, bool failed, unsigned result,

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/str.h"
@@ -13,6 +14,8 @@
 #include "linklib/bytestream.h"
 
 class COptionTableBuilder;
+class CMMPoint;
+class CPressureRange;
 class CReportDataItemBase;
 class CRSGraphAxisData;
 class GAD;
@@ -59,6 +62,13 @@ bool FormatterHolds(const TFormatter<double>& f, double value);
 // A plot's options nested in a report type's record: its version byte, then its record.
 bool WritePlot(COutStream& out, const qvx::CPlotData& plot);
 bool ReadPlot(CInStream& in, qvx::CPlotData& plot);
+// A table of points stored as their count, then each point.
+void WritePoints(COutStream& out, const std::vector<CMMPoint>& points);
+void ReadPoints(CInStream& in, std::vector<CMMPoint>& points);
+// A pressure range as the report types store it: its own record in the newer layouts, the bare
+// low and high numbers in the older ones, which kept no flag (it reads as relative, 1). False
+// for a damaged record.
+bool ReadPressureRange(CInStream& in, bool record, CPressureRange& range);
 
 // One row of a validation table: the check's label, then "passed" or the failure with its note.
 // Without a table nothing is added.
