@@ -15,10 +15,6 @@
 
 namespace {
 
-constexpr unsigned kCtlDestPrinter = kCtlDestScreen + 1;
-constexpr unsigned kCtlDestFile = kCtlDestScreen + 2;
-constexpr unsigned kCtlListPrinter = kCtlListScreen + 1;
-constexpr unsigned kCtlListFile = kCtlListScreen + 2;
 constexpr int kMaxPath = 255;
 
 // The formats a destination offers, each with the text naming it; the report file only to
@@ -49,6 +45,18 @@ private:
     const int* m_error;
 };
 
+// One destination's choice of where its output goes, over three rows from the given one: screen,
+// printer or file; the copies to print; the folder to write in.
+void AddDestChoiceItems(std::vector<SDlgItem>& items, const SDestFieldIds& ids, int row) {
+    items.push_back(DlgItem(ids.screen, ECtlKind::Radio, "Screen", row, 0));
+    items.push_back(DlgItem(ids.screen + 1, ECtlKind::Radio, "Printer", row, 1));
+    items.push_back(DlgItem(ids.screen + 2, ECtlKind::Radio, "File", row, 2));
+    items.push_back(DlgItem(ids.printerLabel, ECtlKind::Static, "Copies:", row + 1, 0));
+    items.push_back(DlgItem(ids.copies, ECtlKind::Edit, "", row + 1, 1));
+    items.push_back(DlgItem(ids.fileLabel, ECtlKind::Static, "Folder:", row + 2, 0));
+    items.push_back(DlgItem(ids.folder, ECtlKind::Edit, "", row + 2, 1, 2));
+}
+
 }  // namespace
 
 static void RegisterExportOptionsTemplate();
@@ -69,31 +77,18 @@ const SDestFieldIds& SDestFieldIds::ListSet() {
 
 static void RegisterTwoDestTemplate() {
     std::vector<SDlgItem> items = {
-        DlgItem(kCtlDestReportOutput, ECtlKind::Check, "Report", 0, 0, 3),
-        DlgItem(kCtlDestScreen, ECtlKind::Radio, "Screen", 1, 0),
-        DlgItem(kCtlDestPrinter, ECtlKind::Radio, "Printer", 1, 1),
-        DlgItem(kCtlDestFile, ECtlKind::Radio, "File", 1, 2),
-        DlgItem(kCtlDestPrinterLabel, ECtlKind::Static, "Copies:", 2, 0),
-        DlgItem(kCtlDestCopies, ECtlKind::Edit, "", 2, 1),
-        DlgItem(kCtlDestFileLabel, ECtlKind::Static, "Folder:", 3, 0),
-        DlgItem(kCtlDestFolder, ECtlKind::Edit, "", 3, 1, 2),
-        DlgItem(9403, ECtlKind::Static, "Format:", 4, 0),
-        DlgItem(kCtlDestFormat, ECtlKind::Combo, "", 4, 1, 2),
-        DlgItem(kCtlExportOutput, ECtlKind::Check, "Export", 5, 0, 3),
-        DlgItem(kCtlListScreen, ECtlKind::Radio, "Screen", 6, 0),
-        DlgItem(kCtlListPrinter, ECtlKind::Radio, "Printer", 6, 1),
-        DlgItem(kCtlListFile, ECtlKind::Radio, "File", 6, 2),
-        DlgItem(kCtlListPrinterLabel, ECtlKind::Static, "Copies:", 7, 0),
-        DlgItem(kCtlListCopies, ECtlKind::Edit, "", 7, 1),
-        DlgItem(kCtlListFileLabel, ECtlKind::Static, "Folder:", 8, 0),
-        DlgItem(kCtlListFolder, ECtlKind::Edit, "", 8, 1, 2),
-        DlgItem(9404, ECtlKind::Static, "Format:", 9, 0),
-        DlgItem(kCtlListFormat, ECtlKind::Combo, "", 9, 1, 2),
-        DlgItem(9405, ECtlKind::Static, "Contents:", 10, 0),
-        DlgItem(kCtlExportVariant, ECtlKind::Combo, "", 10, 1, 2),
-        DlgItem(1, ECtlKind::DefButton, "OK", 11, 1),
-        DlgItem(2, ECtlKind::Button, "Cancel", 11, 2),
-    };
+        DlgItem(kCtlDestReportOutput, ECtlKind::Check, "Report", 0, 0, 3)};
+    AddDestChoiceItems(items, SDestFieldIds::ReportSet(), 1);
+    items.push_back(DlgItem(9403, ECtlKind::Static, "Format:", 4, 0));
+    items.push_back(DlgItem(kCtlDestFormat, ECtlKind::Combo, "", 4, 1, 2));
+    items.push_back(DlgItem(kCtlExportOutput, ECtlKind::Check, "Export", 5, 0, 3));
+    AddDestChoiceItems(items, SDestFieldIds::ListSet(), 6);
+    items.push_back(DlgItem(9404, ECtlKind::Static, "Format:", 9, 0));
+    items.push_back(DlgItem(kCtlListFormat, ECtlKind::Combo, "", 9, 1, 2));
+    items.push_back(DlgItem(9405, ECtlKind::Static, "Contents:", 10, 0));
+    items.push_back(DlgItem(kCtlExportVariant, ECtlKind::Combo, "", 10, 1, 2));
+    items.push_back(DlgItem(1, ECtlKind::DefButton, "OK", 11, 1));
+    items.push_back(DlgItem(2, ECtlKind::Button, "Cancel", 11, 2));
     RegisterDialogTemplate({static_cast<int>(kTwoDestTemplate), 0, "Report destinations", items});
 }
 
@@ -104,13 +99,8 @@ void RegisterReportDestTemplates() {
         if (id == kDestWithSwitchTemplate)
             items.push_back(
                 DlgItem(kCtlDestReportOutput, ECtlKind::Check, "Send the report", row++, 0, 3));
-        items.push_back(DlgItem(kCtlDestScreen, ECtlKind::Radio, "Screen", row, 0));
-        items.push_back(DlgItem(kCtlDestPrinter, ECtlKind::Radio, "Printer", row, 1));
-        items.push_back(DlgItem(kCtlDestFile, ECtlKind::Radio, "File", row++, 2));
-        items.push_back(DlgItem(kCtlDestPrinterLabel, ECtlKind::Static, "Copies:", row, 0));
-        items.push_back(DlgItem(kCtlDestCopies, ECtlKind::Edit, "", row++, 1));
-        items.push_back(DlgItem(kCtlDestFileLabel, ECtlKind::Static, "Folder:", row, 0));
-        items.push_back(DlgItem(kCtlDestFolder, ECtlKind::Edit, "", row++, 1, 2));
+        AddDestChoiceItems(items, SDestFieldIds::ReportSet(), row);
+        row += 3;
         items.push_back(DlgItem(9400, ECtlKind::Static, "File name:", row, 0));
         items.push_back(DlgItem(kCtlDestName, ECtlKind::Edit, "", row++, 1, 2));
         items.push_back(DlgItem(9401, ECtlKind::Static, "Format:", row, 0));
@@ -119,24 +109,18 @@ void RegisterReportDestTemplates() {
         items.push_back(DlgItem(2, ECtlKind::Button, "Cancel", row, 2));
         RegisterDialogTemplate({static_cast<int>(id), 0, "Report destination", items});
     }
-    RegisterDialogTemplate({static_cast<int>(kExportDestTemplate),
-                            0,
-                            "Export destination",
-                            {DlgItem(kCtlListScreen, ECtlKind::Radio, "Screen", 0, 0),
-                             DlgItem(kCtlListScreen + 1, ECtlKind::Radio, "Printer", 0, 1),
-                             DlgItem(kCtlListScreen + 2, ECtlKind::Radio, "File", 0, 2),
-                             DlgItem(kCtlListPrinterLabel, ECtlKind::Static, "Copies:", 1, 0),
-                             DlgItem(kCtlListCopies, ECtlKind::Edit, "", 1, 1),
-                             DlgItem(kCtlListFileLabel, ECtlKind::Static, "Folder:", 2, 0),
-                             DlgItem(kCtlListFolder, ECtlKind::Edit, "", 2, 1, 2),
-                             DlgItem(9402, ECtlKind::Static, "File name:", 3, 0),
-                             DlgItem(kCtlDestName, ECtlKind::Edit, "", 3, 1, 2),
-                             DlgItem(9403, ECtlKind::Static, "Format:", 4, 0),
-                             DlgItem(kCtlListFormat, ECtlKind::Combo, "", 4, 1, 2),
-                             DlgItem(9404, ECtlKind::Static, "Variant:", 5, 0),
-                             DlgItem(kCtlExportVariant, ECtlKind::Combo, "", 5, 1, 2),
-                             DlgItem(1, ECtlKind::DefButton, "OK", 6, 1),
-                             DlgItem(2, ECtlKind::Button, "Cancel", 6, 2)}});
+    std::vector<SDlgItem> exportItems;
+    AddDestChoiceItems(exportItems, SDestFieldIds::ListSet(), 0);
+    exportItems.insert(exportItems.end(), {DlgItem(9402, ECtlKind::Static, "File name:", 3, 0),
+                                           DlgItem(kCtlDestName, ECtlKind::Edit, "", 3, 1, 2),
+                                           DlgItem(9403, ECtlKind::Static, "Format:", 4, 0),
+                                           DlgItem(kCtlListFormat, ECtlKind::Combo, "", 4, 1, 2),
+                                           DlgItem(9404, ECtlKind::Static, "Variant:", 5, 0),
+                                           DlgItem(kCtlExportVariant, ECtlKind::Combo, "", 5, 1, 2),
+                                           DlgItem(1, ECtlKind::DefButton, "OK", 6, 1),
+                                           DlgItem(2, ECtlKind::Button, "Cancel", 6, 2)});
+    RegisterDialogTemplate(
+        {static_cast<int>(kExportDestTemplate), 0, "Export destination", exportItems});
     RegisterExportOptionsTemplate();
     RegisterTwoDestTemplate();
 }
@@ -353,18 +337,12 @@ static void RegisterExportOptionsTemplate() {
         DlgItem(kCtlExportDataTablesB, ECtlKind::Check, "Further data tables", 1, 2),
         DlgItem(kCtlExportSampleLog, ECtlKind::Check, "Sample log", 2, 0, 2),
         DlgItem(kCtlExportHeadings, ECtlKind::Check, "Headings", 2, 2),
-        DlgItem(kCtlDestScreen, ECtlKind::Radio, "Screen", 3, 0),
-        DlgItem(kCtlDestPrinter, ECtlKind::Radio, "Printer", 3, 1),
-        DlgItem(kCtlDestFile, ECtlKind::Radio, "File", 3, 2),
-        DlgItem(kCtlDestPrinterLabel, ECtlKind::Static, "Copies:", 4, 0),
-        DlgItem(kCtlDestCopies, ECtlKind::Edit, "", 4, 1),
-        DlgItem(kCtlDestFileLabel, ECtlKind::Static, "Folder:", 5, 0),
-        DlgItem(kCtlDestFolder, ECtlKind::Edit, "", 5, 1, 2),
-        DlgItem(9402, ECtlKind::Static, "Format:", 6, 0),
-        DlgItem(kCtlDestFormat, ECtlKind::Combo, "", 6, 1, 2),
-        DlgItem(1, ECtlKind::DefButton, "OK", 7, 1),
-        DlgItem(2, ECtlKind::Button, "Cancel", 7, 2),
     };
+    AddDestChoiceItems(items, SDestFieldIds::ReportSet(), 3);
+    items.insert(items.end(), {DlgItem(9402, ECtlKind::Static, "Format:", 6, 0),
+                               DlgItem(kCtlDestFormat, ECtlKind::Combo, "", 6, 1, 2),
+                               DlgItem(1, ECtlKind::DefButton, "OK", 7, 1),
+                               DlgItem(2, ECtlKind::Button, "Cancel", 7, 2)});
     RegisterDialogTemplate({static_cast<int>(kExportOptionsTemplate), 0, "Export", items});
 }
 

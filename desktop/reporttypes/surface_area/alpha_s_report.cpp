@@ -83,8 +83,7 @@ uint32_t CAlphaSReportType::GetDataSize() const {
 }
 
 uint16_t CAlphaSReportType::WriteData(COutStream& out) const {
-    out.PutU16(static_cast<uint16_t>(reference.size()));
-    for (const CMMPoint& p : reference) p.WriteData(out);
+    sa::WritePoints(out, reference);
     out.PutF64(fitLow);
     out.PutF64(fitHigh);
     pressureRange.Write(out);
@@ -100,22 +99,12 @@ uint16_t CAlphaSReportType::ReadData(CInStream& in) {
     const uint8_t v = GetVersionByte();
     if (v == 0 || v > kVersion) return 0;
     if (v < 5 && !SkipOldReportHeader(in)) return 0;
-    reference.clear();
-    const uint16_t n = in.GetU16();
-    for (uint16_t i = 0; i < n && in.Ok(); ++i) {
-        reference.emplace_back();
-        reference.back().ReadData(in);
-    }
+    sa::ReadPoints(in, reference);
     fitLow = in.GetF64();
     fitHigh = in.GetF64();
-    if (v >= 3) {
-        CPressureRange range;
-        if (!range.Read(in)) return 0;
-        pressureRange.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
-    } else {
-        const double low = in.GetF64(), high = in.GetF64();
-        pressureRange.Set(low, high, 1);
-    }
+    CPressureRange range;
+    if (!sa::ReadPressureRange(in, v >= 3, range)) return 0;
+    pressureRange.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
     tableSelected = in.GetU16() != 0 ? 1 : 0;
     graphSelected = in.GetU16() != 0 ? 1 : 0;
     if (!sa::ReadPlot(in, plot)) return 0;
@@ -207,30 +196,11 @@ bool CAlphaSReportType::HasUsableLine() const {
 }
 
 bool CAlphaSReportType::DoPlotReport(GADList& list, int count) {
-    if (count <= 0 || count > 65535 || list.GetCount() == 0) {
-        AddNoDataError();
-        return false;
-    }
-    failed = false;
-    dataSetFailed.fill(0);
-    for (int i = 0; i < count; ++i) {
-        const GAD* d = list.GetAt(static_cast<size_t>(i));
-        if (!d) d = list.GetAt(0);
-        if (i == 0)
-            m_notes.Primary(*this);
-        else
-            m_notes.Overlay(*this, *d);
-        Calculate(*d);
-        if (samplePoints.size() > 1 && HasUsableLine()) {
-            m_notes.Completed(*this);
-            continue;
-        }
-        failed = true;
-        if (i == 0) return false;
-        if (static_cast<size_t>(i) < dataSetFailed.size())
-            dataSetFailed[static_cast<size_t>(i)] = 1;
-    }
-    return true;
+    return sa::RunPlotStep(*this, m_notes, list, count, failed, dataSetFailed,
+                           [this](const GAD& d) {
+                               Calculate(d);
+                               return samplePoints.size() > 1 && HasUsableLine();
+                           });
 }
 
 bool CAlphaSReportType::CalcSurfaceArea(double& area) const {
@@ -268,23 +238,15 @@ bool CAlphaSReportType::CalcSurfaceArea(double& area) const {
 // ---- outputs
 
 int CAlphaSReportType::GetSelectedOutputCount() const {
-    return (failed ? 1 : 0) + (tableSelected ? 1 : 0) + (graphSelected ? 1 : 0);
+    return sa::OutputCount(failed, tableSelected, graphSelected);
 }
 
 int CAlphaSReportType::GetOutputKind(int output) const {
-    std::vector<int> kinds;
-    if (failed) kinds.push_back(kErrorPage);
-    if (tableSelected) kinds.push_back(kTables);
-    if (graphSelected) kinds.push_back(kGraph);
-    return output >= 0 && static_cast<size_t>(output) < kinds.size()
-               ? kinds[static_cast<size_t>(output)]
-               : -1;
+    return sa::OutputKind(output, failed, tableSelected, graphSelected);
 }
 
 CStr CAlphaSReportType::GetDefaultTitle(int output) const {
-    static const unsigned suffixes[] = {kTxtPageErrors, kTxtPageTables, kTxtPageGraph};
-    const int kind = GetOutputKind(output);
-    return kind < 0 ? CStr() : Text(kTxtAlphaSAxis) + Text(suffixes[kind]);
+    return sa::OutputTitle(kTxtAlphaSAxis, GetOutputKind(output));
 }
 
 CReportDataItemBase* CAlphaSReportType::GenerateReport(int output, CReportModel& model,

@@ -43,8 +43,7 @@ uint32_t CFPlotReportType::GetDataSize() const {
 }
 
 uint16_t CFPlotReportType::WriteData(COutStream& out) const {
-    out.PutU16(static_cast<uint16_t>(reference.size()));
-    for (const CMMPoint& p : reference) p.WriteData(out);
+    sa::WritePoints(out, reference);
     referenceSample.Write(out);
     referenceText.Write(out);
     out.PutU16(tableSelected);
@@ -58,12 +57,7 @@ uint16_t CFPlotReportType::ReadData(CInStream& in) {
     const uint8_t v = GetVersionByte();
     if (v == 0 || v > kVersion) return 0;
     if (v < 4 && !SkipOldReportHeader(in)) return 0;
-    reference.clear();
-    const uint16_t n = in.GetU16();
-    for (uint16_t i = 0; i < n && in.Ok(); ++i) {
-        reference.emplace_back();
-        reference.back().ReadData(in);
-    }
+    sa::ReadPoints(in, reference);
     if (!referenceSample.Read(in)) return 0;
     if (v >= 2)
         referenceText.Read(in);
@@ -72,14 +66,9 @@ uint16_t CFPlotReportType::ReadData(CInStream& in) {
     tableSelected = in.GetU16() != 0 ? 1 : 0;
     graphSelected = in.GetU16() != 0 ? 1 : 0;
     if (!sa::ReadPlot(in, plot)) return 0;
-    if (v >= 3) {
-        CPressureRange range;
-        if (!range.Read(in)) return 0;
-        pressureRange.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
-    } else {
-        const double low = in.GetF64(), high = in.GetF64();
-        pressureRange.Set(low, high, 1);
-    }
+    CPressureRange range;
+    if (!sa::ReadPressureRange(in, v >= 3, range)) return 0;
+    pressureRange.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
     if (!in.Ok()) return 0;
     // A damaged record: a range or reference point that is no relative pressure and quantity
     // reads as the defaults, never as options.
@@ -129,31 +118,12 @@ unsigned CFPlotReportType::Calculate(const GAD& d, const std::vector<CMMPoint>& 
 }
 
 bool CFPlotReportType::DoPlotReport(GADList& list, int count) {
-    if (count <= 0 || count > 65535 || list.GetCount() == 0) {
-        AddNoDataError();
-        return false;
-    }
-    failed = false;
-    dataSetFailed.fill(0);
-    for (int i = 0; i < count; ++i) {
-        const GAD* d = list.GetAt(static_cast<size_t>(i));
-        if (!d) d = list.GetAt(0);
-        if (i == 0)
-            m_notes.Primary(*this);
-        else
-            m_notes.Overlay(*this, *d);
-        const unsigned code = Calculate(*d, reference);
-        if (code == 0) {
-            m_notes.Completed(*this);
-            continue;
-        }
-        AddErrorRes(code);
-        failed = true;
-        if (i == 0) return false;
-        if (static_cast<size_t>(i) < dataSetFailed.size())
-            dataSetFailed[static_cast<size_t>(i)] = 1;
-    }
-    return true;
+    return sa::RunPlotStep(*this, m_notes, list, count, failed, dataSetFailed,
+                           [this](const GAD& d) {
+                               const unsigned code = Calculate(d, reference);
+                               if (code != 0) AddErrorRes(code);
+                               return code == 0;
+                           });
 }
 
 CRSGraphCurveData* CFPlotReportType::AddRatioCurve(CReportModel& model, CReportGraphData& graph,
@@ -185,23 +155,15 @@ CRSGraphCurveData* CFPlotReportType::AddRatioCurve(CReportModel& model, CReportG
 // ---- outputs
 
 int CFPlotReportType::GetSelectedOutputCount() const {
-    return (failed ? 1 : 0) + (tableSelected ? 1 : 0) + (graphSelected ? 1 : 0);
+    return sa::OutputCount(failed, tableSelected, graphSelected);
 }
 
 int CFPlotReportType::GetOutputKind(int output) const {
-    std::vector<int> kinds;
-    if (failed) kinds.push_back(kErrorPage);
-    if (tableSelected) kinds.push_back(kTable);
-    if (graphSelected) kinds.push_back(kGraph);
-    return output >= 0 && static_cast<size_t>(output) < kinds.size()
-               ? kinds[static_cast<size_t>(output)]
-               : -1;
+    return sa::OutputKind(output, failed, tableSelected, graphSelected);
 }
 
 CStr CFPlotReportType::GetDefaultTitle(int output) const {
-    static const unsigned suffixes[] = {kTxtPageErrors, kTxtPageTables, kTxtPageGraph};
-    const int kind = GetOutputKind(output);
-    return kind < 0 ? CStr() : Text(kTxtFPlotPageBase) + Text(suffixes[kind]);
+    return sa::OutputTitle(kTxtFPlotPageBase, GetOutputKind(output));
 }
 
 CReportDataItemBase* CFPlotReportType::GenerateReport(int output, CReportModel& model,

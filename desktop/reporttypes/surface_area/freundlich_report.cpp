@@ -115,16 +115,9 @@ uint16_t CFreundlichReportType::ReadData(CInStream& in) {
         optionFlags = {1, 0, 0};
     }
     if (!ok) return 0;
-    double low = 0, high = 1000;
-    if (v >= 3) {
-        CPressureRange range;
-        if (!range.Read(in)) return 0;
-        low = range.GetLow();
-        high = range.GetHigh();
-    } else {
-        low = in.GetF64();
-        high = in.GetF64();
-    }
+    CPressureRange range;
+    if (!sa::ReadPressureRange(in, v >= 3, range)) return 0;
+    double low = range.GetLow(), high = range.GetHigh();
     // A range that is no pressure range reads as the default one.
     if (!sa::Inside(low, 0, kFreundlichLargestPressure) ||
         !sa::Inside(high, low, kFreundlichLargestPressure)) {

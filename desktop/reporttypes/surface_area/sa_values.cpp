@@ -5,13 +5,16 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "desktop/calc/plot_data.h"
 #include "desktop/core/units.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/pressure_range.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/table_builder.h"
+#include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 
 namespace {
@@ -86,6 +89,27 @@ bool ReadPlot(CInStream& in, qvx::CPlotData& plot) {
     return plot.ReadData(in) && in.Ok();
 }
 
+void WritePoints(COutStream& out, const std::vector<CMMPoint>& points) {
+    out.PutU16(static_cast<uint16_t>(points.size()));
+    for (const CMMPoint& p : points) p.WriteData(out);
+}
+
+void ReadPoints(CInStream& in, std::vector<CMMPoint>& points) {
+    points.clear();
+    const uint16_t n = in.GetU16();
+    for (uint16_t i = 0; i < n && in.Ok(); ++i) {
+        points.emplace_back();
+        points.back().ReadData(in);
+    }
+}
+
+bool ReadPressureRange(CInStream& in, bool record, CPressureRange& range) {
+    if (record) return range.Read(in);
+    const double low = in.GetF64(), high = in.GetF64();
+    range.Set(low, high, 1);
+    return true;
+}
+
 void CheckRow(COptionTableBuilder* table, unsigned label, bool failed, unsigned result,
               unsigned note) {
     if (!table) return;
@@ -121,6 +145,25 @@ void SetAxisRange(CRSGraphAxisData& axis, bool autoScale, double low, double hig
     axis.m_storedMax = high;
 }
 
+int OutputCount(bool errors, bool tables, bool graph) {
+    return (errors ? 1 : 0) + (tables ? 1 : 0) + (graph ? 1 : 0);
+}
+
+int OutputKind(int output, bool errors, bool tables, bool graph) {
+    std::vector<int> kinds;
+    if (errors) kinds.push_back(0);
+    if (tables) kinds.push_back(1);
+    if (graph) kinds.push_back(2);
+    return output >= 0 && static_cast<size_t>(output) < kinds.size()
+               ? kinds[static_cast<size_t>(output)]
+               : -1;
+}
+
+CStr OutputTitle(unsigned baseId, int kind) {
+    static const unsigned suffixes[] = {kTxtPageErrors, kTxtPageTables, kTxtPageGraph};
+    return kind < 0 || kind > 2 ? CStr() : Text(baseId) + Text(suffixes[kind]);
+}
+
 void CPlotStepNotes::Primary(CReport& report) {
     const CStr note = Text(kTxtPrimaryNote);
     if (note == m_primary) return;
@@ -146,6 +189,38 @@ void CPlotStepNotes::Completed(CReport& report) {
     if (note == m_completed) return;
     report.AddError(note);
     m_completed = note;
+}
+
+const GAD& CPlotStepNotes::Begin(CReport& report, GADList& list, int index) {
+    const GAD* d = list.GetAt(static_cast<size_t>(index));
+    if (!d) d = list.GetAt(0);
+    if (index == 0)
+        Primary(report);
+    else
+        Overlay(report, *d);
+    return *d;
+}
+
+bool RunPlotStep(CReport& report, CPlotStepNotes& notes, GADList& list, int count, bool& failed,
+                 std::array<uint8_t, 25>& overlayFailed,
+                 const std::function<bool(const GAD&)>& calculate) {
+    if (count <= 0 || count > 65535 || list.GetCount() == 0) {
+        report.AddNoDataError();
+        return false;
+    }
+    failed = false;
+    overlayFailed.fill(0);
+    for (int i = 0; i < count; ++i) {
+        if (calculate(notes.Begin(report, list, i))) {
+            notes.Completed(report);
+            continue;
+        }
+        failed = true;
+        if (i == 0) return false;
+        if (static_cast<size_t>(i) < overlayFailed.size())
+            overlayFailed[static_cast<size_t>(i)] = 1;
+    }
+    return true;
 }
 
 }  // namespace sa

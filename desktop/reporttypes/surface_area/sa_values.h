@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/str.h"
@@ -13,6 +14,8 @@
 #include "linklib/bytestream.h"
 
 class COptionTableBuilder;
+class CMMPoint;
+class CPressureRange;
 class CReportDataItemBase;
 class CRSGraphAxisData;
 class GAD;
@@ -59,6 +62,13 @@ bool FormatterHolds(const TFormatter<double>& f, double value);
 // A plot's options nested in a report type's record: its version byte, then its record.
 bool WritePlot(COutStream& out, const qvx::CPlotData& plot);
 bool ReadPlot(CInStream& in, qvx::CPlotData& plot);
+// A table of points stored as their count, then each point.
+void WritePoints(COutStream& out, const std::vector<CMMPoint>& points);
+void ReadPoints(CInStream& in, std::vector<CMMPoint>& points);
+// A pressure range as the report types store it: its own record in the newer layouts, the bare
+// low and high numbers in the older ones, which kept no flag (it reads as relative, 1). False
+// for a damaged record.
+bool ReadPressureRange(CInStream& in, bool record, CPressureRange& range);
 
 // One row of a validation table: the check's label, then "passed" or the failure with its note.
 // Without a table nothing is added.
@@ -72,6 +82,15 @@ void PlaceBelow(CReportDataItemBase* item, CReportDataItemBase* after, int32_t g
 void SetAxisRange(CRSGraphAxisData& axis, bool autoScale, double low, double high,
                   bool swapReversed);
 
+// The outputs of a report type that shows an error page, tables and a graph, each only when it
+// is wanted, in that order: how many there are, and the kind (0 errors, 1 tables, 2 graph) of
+// one of them, -1 past the last.
+int OutputCount(bool errors, bool tables, bool graph);
+int OutputKind(int output, bool errors, bool tables, bool graph);
+// The default title of such an output: the report type's own text with the page's; empty for
+// kind -1.
+CStr OutputTitle(unsigned baseId, int kind);
+
 // The headings of one report type's plot step in the report's error list, each recorded once
 // for the life of the report type: the analysed sample's, each overlay's (up to 25 remembered)
 // and the completion note.
@@ -80,11 +99,22 @@ public:
     void Primary(CReport& report);
     void Overlay(CReport& report, const GAD& dataSet);
     void Completed(CReport& report);
+    // The data set at the given place of the plot step (the first one for a missing one), with
+    // its heading noted: the analysed sample's at place 0, an overlay's after it.
+    const GAD& Begin(CReport& report, GADList& list, int index);
 
 private:
     CStr m_primary, m_completed;
     std::array<CStr, 25> m_overlays;
 };
+
+// The plot step of a report type each of whose data sets completes or fails as a whole: no data
+// set to plot is an error; each data set's heading is noted, then `calculate` runs on it (true
+// when it completed). A failed first data set ends the step with false; a failed overlay is
+// flagged in `overlayFailed` and the step goes on. `failed` tells whether any data set failed.
+bool RunPlotStep(CReport& report, CPlotStepNotes& notes, GADList& list, int count, bool& failed,
+                 std::array<uint8_t, 25>& overlayFailed,
+                 const std::function<bool(const GAD&)>& calculate);
 
 // The interactive editors of the surface-area report types, made by the editors' library and
 // registered per report code at start-up: a report type never includes its editor.

@@ -380,13 +380,7 @@ bool CTPlotReportType::DoPlotReport(GADList& list, int count) {
     dataSetFailed.fill(0);
     results.clear();
     for (int i = 0; i < count; ++i) {
-        const GAD* d = list.GetAt(static_cast<size_t>(i));
-        if (!d) d = list.GetAt(0);
-        if (i == 0)
-            m_notes.Primary(*this);
-        else
-            m_notes.Overlay(*this, *d);
-        const qvx::STPlotInput input = PrepareCalcInput(*d);
+        const qvx::STPlotInput input = PrepareCalcInput(m_notes.Begin(*this, list, i));
         auto calc = std::make_shared<qvx::CTPlotCalc>(input);
         results.push_back(calc);
         int status = calc->m_status;
@@ -476,23 +470,15 @@ CReportDataItemBase* CTPlotReportType::AddValidationTable(CReportTypeData& secti
 // ---- outputs
 
 int CTPlotReportType::GetSelectedOutputCount() const {
-    return (messages ? 1 : 0) + (tableSelected ? 1 : 0) + (graphSelected ? 1 : 0);
+    return sa::OutputCount(messages, tableSelected, graphSelected);
 }
 
 int CTPlotReportType::GetOutputKind(int output) const {
-    std::vector<int> kinds;
-    if (messages) kinds.push_back(kMessages);
-    if (tableSelected) kinds.push_back(kTables);
-    if (graphSelected) kinds.push_back(kGraph);
-    return output >= 0 && static_cast<size_t>(output) < kinds.size()
-               ? kinds[static_cast<size_t>(output)]
-               : -1;
+    return sa::OutputKind(output, messages, tableSelected, graphSelected);
 }
 
 CStr CTPlotReportType::GetDefaultTitle(int output) const {
-    static const unsigned suffixes[] = {kTxtPageErrors, kTxtPageTables, kTxtPageGraph};
-    const int kind = GetOutputKind(output);
-    return kind < 0 ? CStr() : Text(kTxtTPlotName) + Text(suffixes[kind]);
+    return sa::OutputTitle(kTxtTPlotName, GetOutputKind(output));
 }
 
 CReportDataItemBase* CTPlotReportType::GenerateReport(int output, CReportModel& model,
