@@ -31,52 +31,13 @@
 #include "desktop/shell/main_frame.h"
 #include "desktop/ui/container.h"
 #include "desktop/viewer/report_frame.h"
-#include "shell_test_support.h"
+#include "program_fixture.h"
 
 namespace {
 
-class DftReachTest : public ::testing::Test {
+class DftReachTest : public ProgramTest {
 protected:
-    void SetUp() override {
-        TestApp();
-        m_program = GetProgramFilePath();
-        m_app = std::make_unique<C6573App>(
-            ParseAppOptions({QStringLiteral("6573"), QStringLiteral("--home"), home.Path(),
-                             QStringLiteral("--runtime"), home.Path()}));
-        ASSERT_TRUE(m_app->InitInstance()) << m_app->Trace().join('\n').toStdString();
-        frame = m_app->MainFrame();
-        ASSERT_NE(frame, nullptr);
-        frame->resize(1400, 1000);
-        frame->show();
-        Pump();
-        m_oldSink = GetMessageSink();
-        SetMessageSink(m_sink);
-    }
-    void TearDown() override {
-        if (m_app) {
-            SetMessageSink(m_oldSink);
-            m_app->ExitInstance();
-            m_app.reset();
-            Pump();
-        }
-        SetProgramFilePath(m_program);
-    }
-    template <class T>
-    static T* Control(QWidget* window, unsigned id) {
-        return window ? window->findChild<T*>(QStringLiteral("ctl%1").arg(id)) : nullptr;
-    }
-    // Chooses the entry of a drop-down list with the text: the list opens and the entry is
-    // clicked.
-    static void Choose(QComboBox* combo, const QString& text) {
-        const int target = combo->findText(text);
-        ASSERT_GE(target, 0) << text.toStdString();
-        combo->showPopup();
-        Pump();
-        QAbstractItemView* list = combo->view();
-        const QRect item = list->visualRect(list->model()->index(target, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
-        Pump();
-    }
+    void SetUp() override { StartProgram(1400, 1000); }
     // A sample of nitrogen at 77.35 K whose isotherm the shipped kernel makes from 200 m2/g in
     // 12 A slits and 50 m2/g in 60 A slits, with its DFT pore-size report selected.
     QString WriteSample() {
@@ -149,15 +110,6 @@ protected:
             delete timer;
         }
     }
-
-    CScratch home;
-    CMainFrameBase* frame = nullptr;
-    std::shared_ptr<CScriptedMessageSink> m_sink = std::make_shared<CScriptedMessageSink>();
-
-private:
-    CStr m_program;
-    std::shared_ptr<CMessageSink> m_oldSink;
-    std::unique_ptr<C6573App> m_app;
 };
 
 TEST_F(DftReachTest, TheDftOptionsFormChangesWhatTheReportWindowDraws) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -25,7 +27,8 @@
 
 class ProgramTest : public ::testing::Test {
 protected:
-    void StartProgram() {
+    // Starts the program with its main window shown at the size.
+    void StartProgram(int width = 1280, int height = 900) {
         TestApp();
         m_program = GetProgramFilePath();
         m_app = std::make_unique<C6573App>(
@@ -34,7 +37,7 @@ protected:
         ASSERT_TRUE(m_app->InitInstance()) << m_app->Trace().join('\n').toStdString();
         frame = m_app->MainFrame();
         ASSERT_NE(frame, nullptr);
-        frame->resize(1280, 900);
+        frame->resize(width, height);
         frame->show();
         Pump();
         m_oldSink = GetMessageSink();
@@ -49,6 +52,23 @@ protected:
         }
         SetProgramFilePath(m_program);
         ResetSystemConfigFolders();
+    }
+    // The widget of a form control in a window.
+    template <class T>
+    static T* Control(QWidget* window, unsigned id) {
+        return window ? window->findChild<T*>(QStringLiteral("ctl%1").arg(id)) : nullptr;
+    }
+    // Chooses the entry of a drop-down list with the text: the list opens and the entry is
+    // clicked.
+    static void Choose(QComboBox* combo, const QString& text) {
+        const int target = combo->findText(text);
+        ASSERT_GE(target, 0) << text.toStdString();
+        combo->showPopup();
+        Pump();
+        QAbstractItemView* list = combo->view();
+        const QRect item = list->visualRect(list->model()->index(target, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+        Pump();
     }
     // The administrator's system-wide settings file, in a folder searched instead of the usual.
     // Both are named after the program file, as the program will be once started.
