@@ -68,47 +68,8 @@ protected:
     }
     // File > Reports of Samples on the file: the titles of the report window's pages.
     QStringList ReportPages(const QString& path) {
-        frame->selectFiles = [path](const QString&, const QString&, const QStringList&, bool) {
-            return QStringList{path};
-        };
-        const size_t before = frame->ReportFrames().size();
-        frame->OnCommand(kCmdReports);
-        Pump();
-        QStringList titles;
-        EXPECT_EQ(frame->ReportFrames().size(), before + 1) << "the report window opens";
-        if (frame->ReportFrames().size() != before + 1) return titles;
-        auto* report = dynamic_cast<CReportFrame*>(frame->ReportFrames().back());
-        EXPECT_NE(report, nullptr);
-        if (!report) return titles;
-        auto* tabs = report->View()->findChild<QTabBar*>();
-        EXPECT_NE(tabs, nullptr);
-        if (!tabs) return titles;
-        for (int t = 0; t < tabs->count(); ++t) titles << tabs->tabText(t);
-        return titles;
-    }
-    // Runs `act` on the next modal window that opens while `open` runs; closes it if the act
-    // left it open, so that a failed check never leaves the test waiting.
-    static void OnNextModal(const std::function<void(QWidget*)>& act,
-                            const std::function<void()>& open) {
-        auto done = std::make_shared<bool>(false);
-        auto* timer = new QTimer;
-        QObject::connect(timer, &QTimer::timeout, [timer, act, done] {
-            if (QWidget* modal = QApplication::activeModalWidget(); modal && !*done) {
-                *done = true;
-                timer->stop();
-                act(modal);
-                if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
-                    dialog->reject();
-                timer->deleteLater();
-            }
-        });
-        timer->start(20);
-        open();
-        Pump();
-        if (!*done) {
-            timer->stop();
-            delete timer;
-        }
+        CReportFrame* report = OpenSampleReport(path);
+        return report ? PageTitles(*report) : QStringList{};
     }
 };
 

@@ -79,31 +79,6 @@ protected:
         EXPECT_NE(sample.Create(CFileSpec()), 0);
         return file.GetFullPath().ToUtf8();
     }
-    // Runs `act` on the first modal window other than `except` that opens while `open` runs.
-    void OnNextModal(QWidget* except, const std::function<void(QWidget*)>& act,
-                     const std::function<void()>& open) {
-        auto done = std::make_shared<bool>(false);
-        auto* timer = new QTimer;
-        QObject::connect(timer, &QTimer::timeout, [timer, act, done, except] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal && modal != except && !*done) {
-                *done = true;
-                timer->stop();
-                act(modal);
-                // A failed check leaves the window open: close it, or the test waits for ever.
-                if (modal->isVisible())
-                    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-                timer->deleteLater();
-            }
-        });
-        timer->start(20);
-        open();
-        Pump();
-        if (!*done) {
-            timer->stop();
-            delete timer;
-        }
-    }
 };
 
 TEST_F(HoaProgram, TheMenuCommandMakesTheHeatReportOfIsothermsAtTwoTemperatures) {

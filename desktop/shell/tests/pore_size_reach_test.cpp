@@ -69,22 +69,9 @@ protected:
     }
     // File > Reports of Samples on the file: the titles of the report window's pages.
     QStringList ReportPages(const QString& path) {
-        frame->selectFiles = [path](const QString&, const QString&, const QStringList&, bool) {
-            return QStringList{path};
-        };
-        const size_t before = frame->ReportFrames().size();
-        frame->OnCommand(kCmdReports);
-        Pump();
-        QStringList titles;
-        EXPECT_EQ(frame->ReportFrames().size(), before + 1) << "the report window opens";
-        if (frame->ReportFrames().size() != before + 1) return titles;
-        auto* report = dynamic_cast<CReportFrame*>(frame->ReportFrames().back());
-        EXPECT_NE(report, nullptr);
-        if (!report) return titles;
-        auto* tabs = report->View()->findChild<QTabBar*>();
-        EXPECT_NE(tabs, nullptr);
-        if (!tabs) return titles;
-        for (int t = 0; t < tabs->count(); ++t) titles << tabs->tabText(t);
+        CReportFrame* report = OpenSampleReport(path);
+        if (!report) return {};
+        const QStringList titles = PageTitles(*report);
         const QImage shot = report->grab().toImage();
         EXPECT_EQ(shot.size(), report->size());
         return titles;

@@ -7,10 +7,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -23,6 +25,7 @@
 #include "desktop/records/file_subsystem.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
+#include "desktop/viewer/report_frame.h"
 #include "shell_test_support.h"
 
 class ProgramTest : public ::testing::Test {
@@ -104,6 +107,59 @@ protected:
             timer->stop();
             delete timer;
         }
+    }
+    // Runs `act` on the first modal window other than `except` that opens while `open` runs.
+    static void OnNextModal(QWidget* except, const std::function<void(QWidget*)>& act,
+                            const std::function<void()>& open) {
+        auto done = std::make_shared<bool>(false);
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, act, done, except] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != except && !*done) {
+                *done = true;
+                timer->stop();
+                act(modal);
+                // A failed check leaves the window open: close it, or the test waits for ever.
+                if (modal->isVisible())
+                    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+                timer->deleteLater();
+            }
+        });
+        timer->start(20);
+        open();
+        Pump();
+        if (!*done) {
+            timer->stop();
+            delete timer;
+        }
+    }
+    // Runs `act` on the next modal window that opens while `open` runs.
+    static void OnNextModal(const std::function<void(QWidget*)>& act,
+                            const std::function<void()>& open) {
+        OnNextModal(nullptr, act, open);
+    }
+    // File > Reports of Samples on the file: the report window that opens, or null.
+    CReportFrame* OpenSampleReport(const QString& path) {
+        frame->selectFiles = [path](const QString&, const QString&, const QStringList&, bool) {
+            return QStringList{path};
+        };
+        const size_t before = frame->ReportFrames().size();
+        frame->OnCommand(kCmdReports);
+        Pump();
+        EXPECT_EQ(frame->ReportFrames().size(), before + 1) << "the report window opens";
+        if (frame->ReportFrames().size() != before + 1) return nullptr;
+        auto* report = dynamic_cast<CReportFrame*>(frame->ReportFrames().back());
+        EXPECT_NE(report, nullptr);
+        return report;
+    }
+    // The titles of a report window's pages.
+    static QStringList PageTitles(CReportFrame& report) {
+        QStringList titles;
+        auto* tabs = report.View()->findChild<QTabBar*>();
+        EXPECT_NE(tabs, nullptr);
+        if (!tabs) return titles;
+        for (int t = 0; t < tabs->count(); ++t) titles << tabs->tabText(t);
+        return titles;
     }
     // A watch for a window: whether it came, and its timer while it waits.
     struct SWatch {
