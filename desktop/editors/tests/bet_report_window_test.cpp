@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "desktop/conditions/analysis_cond.h"
+#include "desktop/editors/tests/report_window_support.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/report_gen.h"
 #include "desktop/report/report_options.h"
@@ -28,44 +29,17 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "desktop_editors_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-class COwner : public IReportFrameOwner {
-public:
-    QWidget* ReportFrameParent() override { return nullptr; }
-    void AddReportFrame(QWidget* frame) override { frames.push_back(frame); }
-    void RemoveReportFrame(QWidget* frame) override { std::erase(frames, frame); }
-    void ShowReportFrame(QWidget*) override {}
-    std::vector<QWidget*> frames;
-};
-
-struct SCells : CReportSheet {
-    std::u16string all;
-    void SetCellText(int, int, const CStr& text) override { all += text.Text() + u"|"; }
-    void SetCellNumber(int, int, double) override {}
-};
-
 // The BET equation itself: q = Qm C x / ((1 - x)(1 - x + C x)).
 double BetQuantity(double qm, double c, double x) {
     return qm * c * x / ((1 - x) * (1 - x + c * x));
 }
 
 TEST(BetReportWindow, ASamplesMeasuredIsothermShowsItsBetPagesAndPdf) {
-    App();
+    reportwin::App();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     CFileManager manager{CStr(u"6573")};
-    RegisterAnalysisCondSamplePart();
-    RegisterReportTypeCatalogue(false);
-    struct SClearParts {
-        ~SClearParts() { ClearSamplePartFactories(); }
-    } clearParts;
+    const reportwin::SRegisteredParts registered;
     const CFileSpec file(CStr::FromQString(dir.filePath("bet.smp")));
     {
         CGasAdsSample sample(&manager, file, kAccessExclusive);
@@ -111,13 +85,13 @@ TEST(BetReportWindow, ASamplesMeasuredIsothermShowsItsBetPagesAndPdf) {
     // The area of the generating isotherm, by hand: 100 x 6.02214e23 x 0.162e-18 / 22414 =
     // 435.26 m2/g for nitrogen's 0.162 nm2; on the summary and on the BET page alike.
     for (size_t s = 0; s < 2; ++s) {
-        SCells cells;
+        reportwin::SCells cells;
         int rows = 0, columns = 0;
         model->GetSection(s)->ExportCells(cells, rows, columns);
         EXPECT_NE(cells.all.find(u"435.25"), std::u16string::npos) << CStr(cells.all).ToUtf8();
     }
 
-    COwner owner;
+    reportwin::COwner owner;
     auto* frame = new CReportFrame;
     ASSERT_TRUE(frame->OpenReport(&owner, model, false));
     frame->resize(1000, 800);

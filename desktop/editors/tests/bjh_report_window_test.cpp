@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "desktop/conditions/analysis_cond.h"
+#include "desktop/editors/tests/report_window_support.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/report_gen.h"
 #include "desktop/report/report_options.h"
@@ -22,41 +23,18 @@
 
 namespace {
 
-QApplication& BjhApp() {
-    static int argc = 1;
-    static char name[] = "desktop_editors_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = qApp ? qApp : new QApplication(argc, argv);
-    return *app;
-}
-
-class CBjhOwner : public IReportFrameOwner {
-public:
-    QWidget* ReportFrameParent() override { return nullptr; }
-    void AddReportFrame(QWidget* frame) override { frames.push_back(frame); }
-    void RemoveReportFrame(QWidget* frame) override { std::erase(frames, frame); }
-    void ShowReportFrame(QWidget*) override {}
-    std::vector<QWidget*> frames;
-};
-
-struct SBjhCells : CReportSheet {
-    std::u16string all;
-    void SetCellText(int, int, const CStr& text) override { all += text.Text() + u"|"; }
+struct SBjhCells : reportwin::SCells {
     void SetCellNumber(int, int, double value) override {
         all += CStr::FromUtf8(std::to_string(value)).Text() + u"|";
     }
 };
 
 TEST(BjhReportWindow, ASamplesTwoBranchIsothermShowsItsBjhDesorptionPages) {
-    BjhApp();
+    reportwin::App();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     CFileManager manager{CStr(u"6573")};
-    RegisterAnalysisCondSamplePart();
-    RegisterReportTypeCatalogue(false);
-    struct SClearParts {
-        ~SClearParts() { ClearSamplePartFactories(); }
-    } clearParts;
+    const reportwin::SRegisteredParts registered;
     const CFileSpec file(CStr::FromQString(dir.filePath("bjh.smp")));
     const psdtest::SGenerated gen;
     {
@@ -112,7 +90,7 @@ TEST(BjhReportWindow, ASamplesTwoBranchIsothermShowsItsBjhDesorptionPages) {
     // The run's own result: the generated 0.40 cm3/g in pores around 60 A.
     EXPECT_NEAR(bjh->GetCumulativePoreVolume(), psdtest::kTotalVolume, 0.03);
 
-    CBjhOwner owner;
+    reportwin::COwner owner;
     auto* frame = new CReportFrame;
     ASSERT_TRUE(frame->OpenReport(&owner, model, false));
     frame->resize(1000, 800);

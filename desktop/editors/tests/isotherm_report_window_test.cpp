@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "desktop/conditions/analysis_cond.h"
+#include "desktop/editors/tests/report_window_support.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/report_gen.h"
 #include "desktop/report/report_options.h"
@@ -24,29 +25,7 @@
 
 namespace isowin {
 
-QApplication& IsoApp() {
-    static int argc = 1;
-    static char name[] = "desktop_editors_tests";
-    static char* argv[] = {name, nullptr};
-    // One application object serves every test of this program.
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-class CIsoOwner : public IReportFrameOwner {
-public:
-    QWidget* ReportFrameParent() override { return nullptr; }
-    void AddReportFrame(QWidget* frame) override { frames.push_back(frame); }
-    void RemoveReportFrame(QWidget* frame) override { std::erase(frames, frame); }
-    void ShowReportFrame(QWidget*) override {}
-    std::vector<QWidget*> frames;
-};
-
-struct SIsoCells : CReportSheet {
-    std::u16string all;
-    void SetCellText(int, int, const CStr& text) override { all += text.Text() + u"|"; }
+struct SIsoCells : reportwin::SCells {
     void SetCellNumber(int, int, double v) override { numbers.push_back(v); }
     std::vector<double> numbers;
 };
@@ -57,15 +36,11 @@ double BetIsotherm(double qm, double c, double x) {
 }
 
 TEST(IsothermReportWindow, ASamplesMeasuredIsothermShowsItsTableAndPlotsAndPdf) {
-    IsoApp();
+    reportwin::App();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     CFileManager manager{CStr(u"6573")};
-    RegisterAnalysisCondSamplePart();
-    RegisterReportTypeCatalogue(false);
-    struct SClearParts {
-        ~SClearParts() { ClearSamplePartFactories(); }
-    } clearParts;
+    const reportwin::SRegisteredParts registered;
     const CFileSpec file(CStr::FromQString(dir.filePath("iso.smp")));
     {
         CGasAdsSample sample(&manager, file, kAccessExclusive);
@@ -115,7 +90,7 @@ TEST(IsothermReportWindow, ASamplesMeasuredIsothermShowsItsTableAndPlotsAndPdf) 
         return std::fabs(v - 139.60) < 0.01;
     })) << CStr(cells.all).ToUtf8();
 
-    CIsoOwner owner;
+    reportwin::COwner owner;
     auto* frame = new CReportFrame;
     ASSERT_TRUE(frame->OpenReport(&owner, model, false));
     frame->resize(1000, 800);

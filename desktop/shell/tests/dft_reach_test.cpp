@@ -31,52 +31,13 @@
 #include "desktop/shell/main_frame.h"
 #include "desktop/ui/container.h"
 #include "desktop/viewer/report_frame.h"
-#include "shell_test_support.h"
+#include "program_fixture.h"
 
 namespace {
 
-class DftReachTest : public ::testing::Test {
+class DftReachTest : public ProgramTest {
 protected:
-    void SetUp() override {
-        TestApp();
-        m_program = GetProgramFilePath();
-        m_app = std::make_unique<C6573App>(
-            ParseAppOptions({QStringLiteral("6573"), QStringLiteral("--home"), home.Path(),
-                             QStringLiteral("--runtime"), home.Path()}));
-        ASSERT_TRUE(m_app->InitInstance()) << m_app->Trace().join('\n').toStdString();
-        frame = m_app->MainFrame();
-        ASSERT_NE(frame, nullptr);
-        frame->resize(1400, 1000);
-        frame->show();
-        Pump();
-        m_oldSink = GetMessageSink();
-        SetMessageSink(m_sink);
-    }
-    void TearDown() override {
-        if (m_app) {
-            SetMessageSink(m_oldSink);
-            m_app->ExitInstance();
-            m_app.reset();
-            Pump();
-        }
-        SetProgramFilePath(m_program);
-    }
-    template <class T>
-    static T* Control(QWidget* window, unsigned id) {
-        return window ? window->findChild<T*>(QStringLiteral("ctl%1").arg(id)) : nullptr;
-    }
-    // Chooses the entry of a drop-down list with the text: the list opens and the entry is
-    // clicked.
-    static void Choose(QComboBox* combo, const QString& text) {
-        const int target = combo->findText(text);
-        ASSERT_GE(target, 0) << text.toStdString();
-        combo->showPopup();
-        Pump();
-        QAbstractItemView* list = combo->view();
-        const QRect item = list->visualRect(list->model()->index(target, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
-        Pump();
-    }
+    void SetUp() override { StartProgram(1400, 1000); }
     // A sample of nitrogen at 77.35 K whose isotherm the shipped kernel makes from 200 m2/g in
     // 12 A slits and 50 m2/g in 60 A slits, with its DFT pore-size report selected.
     QString WriteSample() {
@@ -107,57 +68,9 @@ protected:
     }
     // File > Reports of Samples on the file: the titles of the report window's pages.
     QStringList ReportPages(const QString& path) {
-        frame->selectFiles = [path](const QString&, const QString&, const QStringList&, bool) {
-            return QStringList{path};
-        };
-        const size_t before = frame->ReportFrames().size();
-        frame->OnCommand(kCmdReports);
-        Pump();
-        QStringList titles;
-        EXPECT_EQ(frame->ReportFrames().size(), before + 1) << "the report window opens";
-        if (frame->ReportFrames().size() != before + 1) return titles;
-        auto* report = dynamic_cast<CReportFrame*>(frame->ReportFrames().back());
-        EXPECT_NE(report, nullptr);
-        if (!report) return titles;
-        auto* tabs = report->View()->findChild<QTabBar*>();
-        EXPECT_NE(tabs, nullptr);
-        if (!tabs) return titles;
-        for (int t = 0; t < tabs->count(); ++t) titles << tabs->tabText(t);
-        return titles;
+        CReportFrame* report = OpenSampleReport(path);
+        return report ? PageTitles(*report) : QStringList{};
     }
-    // Runs `act` on the next modal window that opens while `open` runs; closes it if the act
-    // left it open, so that a failed check never leaves the test waiting.
-    static void OnNextModal(const std::function<void(QWidget*)>& act,
-                            const std::function<void()>& open) {
-        auto done = std::make_shared<bool>(false);
-        auto* timer = new QTimer;
-        QObject::connect(timer, &QTimer::timeout, [timer, act, done] {
-            if (QWidget* modal = QApplication::activeModalWidget(); modal && !*done) {
-                *done = true;
-                timer->stop();
-                act(modal);
-                if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
-                    dialog->reject();
-                timer->deleteLater();
-            }
-        });
-        timer->start(20);
-        open();
-        Pump();
-        if (!*done) {
-            timer->stop();
-            delete timer;
-        }
-    }
-
-    CScratch home;
-    CMainFrameBase* frame = nullptr;
-    std::shared_ptr<CScriptedMessageSink> m_sink = std::make_shared<CScriptedMessageSink>();
-
-private:
-    CStr m_program;
-    std::shared_ptr<CMessageSink> m_oldSink;
-    std::unique_ptr<C6573App> m_app;
 };
 
 TEST_F(DftReachTest, TheDftOptionsFormChangesWhatTheReportWindowDraws) {

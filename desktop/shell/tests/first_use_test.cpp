@@ -31,82 +31,24 @@
 #include "desktop/shell/version_info.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/editor.h"
-#include "shell_test_support.h"
+#include "program_fixture.h"
 
 namespace {
 
-class FirstUseTest : public ::testing::Test {
+class FirstUseTest : public ProgramTest {
 protected:
-    void SetUp() override {
-        TestApp();
-        m_program = GetProgramFilePath();
-        m_app = std::make_unique<C6573App>(
-            ParseAppOptions({QStringLiteral("6573"), QStringLiteral("--home"), home.Path(),
-                             QStringLiteral("--runtime"), home.Path()}));
-        ASSERT_TRUE(m_app->InitInstance()) << m_app->Trace().join('\n').toStdString();
-        frame = m_app->MainFrame();
-        ASSERT_NE(frame, nullptr);
-        frame->resize(1280, 900);
-        frame->show();
-        Pump();
-        // What the program would have told the user, from here on.
-        m_oldSink = GetMessageSink();
-        SetMessageSink(m_sink);
-    }
+    void SetUp() override { StartProgram(); }
     void TearDown() override {
-        if (m_app) {
-            // As the program ends: its main window closes first, with its document windows.
-            if (frame && frame->isVisible()) Quit();
-            SetMessageSink(m_oldSink);
-            m_app->ExitInstance();
-            m_app.reset();
-            Pump();
-        }
-        SetProgramFilePath(m_program);
+        // As the program ends: its main window closes first, with its document windows.
+        if (frame && frame->isVisible()) Quit();
+        ProgramTest::TearDown();
     }
 
-    // The widget of a form control in a window.
-    template <class T>
-    T* Control(QWidget* window, unsigned id) {
-        return window ? window->findChild<T*>(QStringLiteral("ctl%1").arg(id)) : nullptr;
-    }
-    // Runs `act` on the next modal dialog that opens while `open` runs.
-    void OnNextDialog(const std::function<void(QWidget*)>& act, const std::function<void()>& open) {
-        auto done = std::make_shared<bool>(false);
-        auto* timer = new QTimer;
-        QObject::connect(timer, &QTimer::timeout, [timer, act, done] {
-            if (QWidget* modal = QApplication::activeModalWidget(); modal && !*done) {
-                *done = true;
-                timer->stop();
-                act(modal);
-                timer->deleteLater();
-            }
-        });
-        timer->start(20);
-        open();
-        Pump();
-        if (!*done) {
-            timer->stop();
-            delete timer;
-        }
-    }
     // File > Exit; the close sequence closes the document windows before the main window.
     void Quit() {
         Menu(kCmdAppExit);
         for (int i = 0; i < 500 && frame->isVisible(); ++i) Pump();
         ASSERT_FALSE(frame->isVisible());
-        Pump();
-    }
-    // Chooses the entry of a drop-down list with the text: the list opens and the entry is
-    // clicked.
-    void Choose(QComboBox* combo, const QString& text) {
-        const int target = combo->findText(text);
-        ASSERT_GE(target, 0) << text.toStdString();
-        combo->showPopup();
-        Pump();
-        QAbstractItemView* list = combo->view();
-        const QRect item = list->visualRect(list->model()->index(target, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
         Pump();
     }
     void Menu(int command) {
@@ -120,15 +62,6 @@ protected:
         for (const auto& m : m_sink->m_asked) told.push_back(m.text.ToUtf8());
         return told;
     }
-
-    CScratch home;
-    CMainFrameBase* frame = nullptr;
-    std::shared_ptr<CScriptedMessageSink> m_sink = std::make_shared<CScriptedMessageSink>();
-
-private:
-    CStr m_program;
-    std::shared_ptr<CMessageSink> m_oldSink;
-    std::unique_ptr<C6573App> m_app;
 };
 
 // The window shows its whole form: every visible control of the active form and of the button

@@ -27,7 +27,7 @@
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/viewer/report_frame.h"
-#include "shell_test_support.h"
+#include "program_fixture.h"
 
 namespace {
 
@@ -50,33 +50,12 @@ struct SCells : CReportSheet {
     void SetCellNumber(int, int, double v) override { numbers.push_back(v); }
 };
 
-class HoaProgram : public ::testing::Test {
+class HoaProgram : public ProgramTest {
 protected:
     void SetUp() override {
-        TestApp();
-        m_program = GetProgramFilePath();
-        m_app = std::make_unique<C6573App>(
-            ParseAppOptions({QStringLiteral("6573"), QStringLiteral("--home"), home.Path(),
-                             QStringLiteral("--runtime"), home.Path()}));
-        ASSERT_TRUE(m_app->InitInstance()) << m_app->Trace().join('\n').toStdString();
-        frame = m_app->MainFrame();
-        ASSERT_NE(frame, nullptr);
-        frame->resize(1280, 900);
-        frame->show();
-        Pump();
-        m_oldSink = GetMessageSink();
-        SetMessageSink(m_sink);
+        StartProgram();
         // The editor keeps its state beside the program: here, in the test's own folder.
         SetProgramFilePath(CStr::FromQString(home.File("6573")));
-    }
-    void TearDown() override {
-        if (m_app) {
-            SetMessageSink(m_oldSink);
-            m_app->ExitInstance();
-            m_app.reset();
-            Pump();
-        }
-        SetProgramFilePath(m_program);
     }
     // A sample file holding the model's isotherm at the temperature.
     std::string MakeSample(const QString& name, double temperatureK) {
@@ -100,40 +79,6 @@ protected:
         EXPECT_NE(sample.Create(CFileSpec()), 0);
         return file.GetFullPath().ToUtf8();
     }
-    // Runs `act` on the first modal window other than `except` that opens while `open` runs.
-    void OnNextModal(QWidget* except, const std::function<void(QWidget*)>& act,
-                     const std::function<void()>& open) {
-        auto done = std::make_shared<bool>(false);
-        auto* timer = new QTimer;
-        QObject::connect(timer, &QTimer::timeout, [timer, act, done, except] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal && modal != except && !*done) {
-                *done = true;
-                timer->stop();
-                act(modal);
-                // A failed check leaves the window open: close it, or the test waits for ever.
-                if (modal->isVisible())
-                    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-                timer->deleteLater();
-            }
-        });
-        timer->start(20);
-        open();
-        Pump();
-        if (!*done) {
-            timer->stop();
-            delete timer;
-        }
-    }
-
-    CScratch home;
-    CMainFrameBase* frame = nullptr;
-    std::shared_ptr<CScriptedMessageSink> m_sink = std::make_shared<CScriptedMessageSink>();
-
-private:
-    CStr m_program;
-    std::shared_ptr<CMessageSink> m_oldSink;
-    std::unique_ptr<C6573App> m_app;
 };
 
 TEST_F(HoaProgram, TheMenuCommandMakesTheHeatReportOfIsothermsAtTwoTemperatures) {

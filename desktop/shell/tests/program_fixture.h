@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -21,11 +25,13 @@
 #include "desktop/records/file_subsystem.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
+#include "desktop/viewer/report_frame.h"
 #include "shell_test_support.h"
 
 class ProgramTest : public ::testing::Test {
 protected:
-    void StartProgram() {
+    // Starts the program with its main window shown at the size.
+    void StartProgram(int width = 1280, int height = 900) {
         TestApp();
         m_program = GetProgramFilePath();
         m_app = std::make_unique<C6573App>(
@@ -34,7 +40,7 @@ protected:
         ASSERT_TRUE(m_app->InitInstance()) << m_app->Trace().join('\n').toStdString();
         frame = m_app->MainFrame();
         ASSERT_NE(frame, nullptr);
-        frame->resize(1280, 900);
+        frame->resize(width, height);
         frame->show();
         Pump();
         m_oldSink = GetMessageSink();
@@ -49,6 +55,23 @@ protected:
         }
         SetProgramFilePath(m_program);
         ResetSystemConfigFolders();
+    }
+    // The widget of a form control in a window.
+    template <class T>
+    static T* Control(QWidget* window, unsigned id) {
+        return window ? window->findChild<T*>(QStringLiteral("ctl%1").arg(id)) : nullptr;
+    }
+    // Chooses the entry of a drop-down list with the text: the list opens and the entry is
+    // clicked.
+    static void Choose(QComboBox* combo, const QString& text) {
+        const int target = combo->findText(text);
+        ASSERT_GE(target, 0) << text.toStdString();
+        combo->showPopup();
+        Pump();
+        QAbstractItemView* list = combo->view();
+        const QRect item = list->visualRect(list->model()->index(target, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+        Pump();
     }
     // The administrator's system-wide settings file, in a folder searched instead of the usual.
     // Both are named after the program file, as the program will be once started.
@@ -84,6 +107,59 @@ protected:
             timer->stop();
             delete timer;
         }
+    }
+    // Runs `act` on the first modal window other than `except` that opens while `open` runs.
+    static void OnNextModal(QWidget* except, const std::function<void(QWidget*)>& act,
+                            const std::function<void()>& open) {
+        auto done = std::make_shared<bool>(false);
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, act, done, except] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != except && !*done) {
+                *done = true;
+                timer->stop();
+                act(modal);
+                // A failed check leaves the window open: close it, or the test waits for ever.
+                if (modal->isVisible())
+                    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+                timer->deleteLater();
+            }
+        });
+        timer->start(20);
+        open();
+        Pump();
+        if (!*done) {
+            timer->stop();
+            delete timer;
+        }
+    }
+    // Runs `act` on the next modal window that opens while `open` runs.
+    static void OnNextModal(const std::function<void(QWidget*)>& act,
+                            const std::function<void()>& open) {
+        OnNextModal(nullptr, act, open);
+    }
+    // File > Reports of Samples on the file: the report window that opens, or null.
+    CReportFrame* OpenSampleReport(const QString& path) {
+        frame->selectFiles = [path](const QString&, const QString&, const QStringList&, bool) {
+            return QStringList{path};
+        };
+        const size_t before = frame->ReportFrames().size();
+        frame->OnCommand(kCmdReports);
+        Pump();
+        EXPECT_EQ(frame->ReportFrames().size(), before + 1) << "the report window opens";
+        if (frame->ReportFrames().size() != before + 1) return nullptr;
+        auto* report = dynamic_cast<CReportFrame*>(frame->ReportFrames().back());
+        EXPECT_NE(report, nullptr);
+        return report;
+    }
+    // The titles of a report window's pages.
+    static QStringList PageTitles(CReportFrame& report) {
+        QStringList titles;
+        auto* tabs = report.View()->findChild<QTabBar*>();
+        EXPECT_NE(tabs, nullptr);
+        if (!tabs) return titles;
+        for (int t = 0; t < tabs->count(); ++t) titles << tabs->tabText(t);
+        return titles;
     }
     // A watch for a window: whether it came, and its timer while it waits.
     struct SWatch {

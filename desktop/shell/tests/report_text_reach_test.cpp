@@ -15,36 +15,13 @@
 #include "desktop/shell/main_frame.h"
 #include "desktop/viewer/report_frame.h"
 #include "desktop/viewer/report_type_win.h"
-#include "shell_test_support.h"
+#include "program_fixture.h"
 
 namespace {
 
-class ReportTextReachTest : public ::testing::Test {
+class ReportTextReachTest : public ProgramTest {
 protected:
-    void SetUp() override {
-        TestApp();
-        m_program = GetProgramFilePath();
-        m_app = std::make_unique<C6573App>(
-            ParseAppOptions({QStringLiteral("6573"), QStringLiteral("--home"), home.Path(),
-                             QStringLiteral("--runtime"), home.Path()}));
-        ASSERT_TRUE(m_app->InitInstance()) << m_app->Trace().join('\n').toStdString();
-        frame = m_app->MainFrame();
-        ASSERT_NE(frame, nullptr);
-        frame->resize(1280, 900);
-        frame->show();
-        Pump();
-        m_oldSink = GetMessageSink();
-        SetMessageSink(m_sink);
-    }
-    void TearDown() override {
-        if (m_app) {
-            SetMessageSink(m_oldSink);
-            m_app->ExitInstance();
-            m_app.reset();
-            Pump();
-        }
-        SetProgramFilePath(m_program);
-    }
+    void SetUp() override { StartProgram(); }
     // File > Open Reports with the file chosen in its selector.
     CReportFrame* OpenReport(const QString& path) {
         frame->selectFiles = [path](const QString&, const QString&, const QStringList&, bool) {
@@ -67,15 +44,6 @@ protected:
         c.setPosition(position + 1);
         return c.charFormat().fontWeight();
     }
-
-    CScratch home;
-    CMainFrameBase* frame = nullptr;
-    std::shared_ptr<CScriptedMessageSink> m_sink = std::make_shared<CScriptedMessageSink>();
-
-private:
-    CStr m_program;
-    std::shared_ptr<CMessageSink> m_oldSink;
-    std::unique_ptr<C6573App> m_app;
 };
 
 }  // namespace

@@ -16,20 +16,17 @@
 #include <fstream>
 
 #include "desktop/editors/isotherm/dft_report_editor.h"
+#include "desktop/editors/tests/report_window_support.h"
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
 #include "desktop/reporttypes/isotherm/slit_kernel.h"
-
-namespace isowin {
-QApplication& IsoApp();
-}
 
 namespace {
 
 class DftEditor : public ::testing::Test {
 protected:
     DftEditor() {
-        isowin::IsoApp();
+        reportwin::App();
         const auto folder =
             std::filesystem::path(testing::TempDir()) / ("dfteditor-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
@@ -152,7 +149,7 @@ TEST_F(DftEditor, TheModelChoiceListsTheModelsOfItsKindAndTakesTheOneChosen) {
 }
 
 TEST(DftModelChoice, TheSamplesGasAndTemperatureFilterTheList) {
-    isowin::IsoApp();
+    reportwin::App();
     const auto folder =
         std::filesystem::path(testing::TempDir()) / ("dftfilter-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "desktop/conditions/analysis_cond.h"
+#include "desktop/editors/tests/report_window_support.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/report_gen.h"
 #include "desktop/report/report_options.h"
@@ -22,40 +23,12 @@
 
 namespace {
 
-QApplication& ComparisonApp() {
-    static int argc = 1;
-    static char name[] = "desktop_editors_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = qApp ? qApp : new QApplication(argc, argv);
-    return *app;
-}
-
-class CComparisonOwner : public IReportFrameOwner {
-public:
-    QWidget* ReportFrameParent() override { return nullptr; }
-    void AddReportFrame(QWidget* frame) override { frames.push_back(frame); }
-    void RemoveReportFrame(QWidget* frame) override { std::erase(frames, frame); }
-    void ShowReportFrame(QWidget*) override {}
-    std::vector<QWidget*> frames;
-};
-
-struct SComparisonCells : CReportSheet {
-    std::u16string all;
-    void SetCellText(int, int, const CStr& text) override { all += text.Text() + u"|"; }
-    void SetCellNumber(int, int, double) override {}
-    bool Has(const CStr& t) const { return all.find(t.Text()) != std::u16string::npos; }
-};
-
 TEST(ComparisonReportWindow, AlphaSAndFPlotPagesOfAMeasuredIsotherm) {
-    ComparisonApp();
+    reportwin::App();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     CFileManager manager{CStr(u"6573")};
-    RegisterAnalysisCondSamplePart();
-    RegisterReportTypeCatalogue(false);
-    struct SClearParts {
-        ~SClearParts() { ClearSamplePartFactories(); }
-    } clearParts;
+    const reportwin::SRegisteredParts registered;
     const CFileSpec file(CStr::FromQString(dir.filePath("compare.smp")));
     {
         CGasAdsSample sample(&manager, file, kAccessExclusive);
@@ -129,7 +102,7 @@ TEST(ComparisonReportWindow, AlphaSAndFPlotPagesOfAMeasuredIsotherm) {
     ASSERT_GE(
         section(CStr::CStrFromResource(kTxtFPlotPageBase) + CStr::CStrFromResource(kTxtPageGraph)),
         0);
-    SComparisonCells alphaCells;
+    reportwin::SCells alphaCells;
     int rows = 0, columns = 0;
     model->GetSection(static_cast<size_t>(alphaPage))->ExportCells(alphaCells, rows, columns);
     // By hand: slope 50 and intercept 20 cm3/g STP (the alpha-s range 0.2 to 0.4 takes P/Po 0.08
@@ -140,7 +113,7 @@ TEST(ComparisonReportWindow, AlphaSAndFPlotPagesOfAMeasuredIsotherm) {
     EXPECT_TRUE(alphaCells.Has(CStr(u"0.030936")));
     EXPECT_TRUE(alphaCells.Has(CStr(u"71.4286")));
     EXPECT_TRUE(alphaCells.Has(CStr(u"straight.ALS")));
-    SComparisonCells fCells;
+    reportwin::SCells fCells;
     model->GetSection(static_cast<size_t>(fPage))->ExportCells(fCells, rows, columns);
     EXPECT_TRUE(fCells.Has(CStr(u"/data/reference.smp"))) << CStr(fCells.all).ToUtf8();
     // The t-plot of the same points with the Harkins-Jura curve: the points at P/Po 0.1 to
@@ -148,13 +121,13 @@ TEST(ComparisonReportWindow, AlphaSAndFPlotPagesOfAMeasuredIsotherm) {
     const int tPage =
         section(CStr::CStrFromResource(kTxtTPlotName) + CStr::CStrFromResource(kTxtPageTables));
     ASSERT_GE(tPage, 0);
-    SComparisonCells tCells;
+    reportwin::SCells tCells;
     model->GetSection(static_cast<size_t>(tPage))->ExportCells(tCells, rows, columns);
     EXPECT_TRUE(tCells.Has(CStr::CStrFromResource(kTxtTPlotExternalArea)))
         << CStr(tCells.all).ToUtf8();
     EXPECT_TRUE(tCells.Has(CStr(u"300.0000")));
 
-    CComparisonOwner owner;
+    reportwin::COwner owner;
     auto* frame = new CReportFrame;
     ASSERT_TRUE(frame->OpenReport(&owner, model, false));
     frame->resize(1000, 800);

@@ -10,6 +10,7 @@
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/core/datetime.h"
+#include "desktop/editors/tests/report_window_support.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/report_gen.h"
 #include "desktop/report/report_options.h"
@@ -27,43 +28,15 @@
 
 namespace {
 
-QApplication& ListingApp() {
-    static int argc = 1;
-    static char name[] = "desktop_editors_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = qApp ? qApp : new QApplication(argc, argv);
-    return *app;
-}
-
-class CListingOwner : public IReportFrameOwner {
-public:
-    QWidget* ReportFrameParent() override { return nullptr; }
-    void AddReportFrame(QWidget* frame) override { frames.push_back(frame); }
-    void RemoveReportFrame(QWidget* frame) override { std::erase(frames, frame); }
-    void ShowReportFrame(QWidget*) override {}
-    std::vector<QWidget*> frames;
-};
-
-struct SListingCells : CReportSheet {
-    std::u16string all;
-    void SetCellText(int, int, const CStr& text) override { all += text.Text() + u"|"; }
-    void SetCellNumber(int, int, double) override {}
-    bool Has(const CStr& t) const { return all.find(t.Text()) != std::u16string::npos; }
-};
-
 TEST(ListingReportWindow, ValidationOptionsLogAndBandPagesOfAMeasuredSample) {
-    ListingApp();
+    reportwin::App();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     CFileManager manager{CStr(u"6573")};
     // The sample's parts as the program registers them at start-up.
     RegisterSampleParts();
     RegisterDegasCondPart();
-    RegisterAnalysisCondSamplePart();
-    RegisterReportTypeCatalogue(false);
-    struct SClearParts {
-        ~SClearParts() { ClearSamplePartFactories(); }
-    } clearParts;
+    const reportwin::SRegisteredParts registered;
     const CFileSpec file(CStr::FromQString(dir.filePath("listing.smp")));
     const CStr logLine(u"Sample weighed after degas");
     {
@@ -106,7 +79,7 @@ TEST(ListingReportWindow, ValidationOptionsLogAndBandPagesOfAMeasuredSample) {
         return -1;
     };
     auto cells = [&model](int s) {
-        SListingCells c;
+        reportwin::SCells c;
         int rows = 0, columns = 0;
         model->GetSection(static_cast<size_t>(s))->ExportCells(c, rows, columns);
         return c;
@@ -125,18 +98,18 @@ TEST(ListingReportWindow, ValidationOptionsLogAndBandPagesOfAMeasuredSample) {
     ASSERT_GE(isotherm, 0);
     EXPECT_TRUE(cells(isotherm).Has(CStr::CStrFromResource(kTxtBandAdsorption)));
     // The BET report is validated by default and its checks pass.
-    const SListingCells checks = cells(validation);
+    const reportwin::SCells checks = cells(validation);
     EXPECT_TRUE(checks.Has(CStr::CStrFromResource(kTxtBetName) + CStr(u":")))
         << CStr(checks.all).ToUtf8();
     EXPECT_TRUE(checks.Has(CStr::CStrFromResource(kTxtValidationPassed)));
     EXPECT_TRUE(cells(log).Has(logLine)) << CStr(cells(log).all).ToUtf8();
-    const SListingCells parts = cells(settings);
+    const reportwin::SCells parts = cells(settings);
     EXPECT_TRUE(parts.Has(CStr::CStrFromResource(kTxtOptionsAnalysis))) << CStr(parts.all).ToUtf8();
     EXPECT_TRUE(parts.Has(CStr::CStrFromResource(kTxtOptionsAdsorptive)));
     EXPECT_TRUE(parts.Has(CStr::CStrFromResource(kTxtOptionsSampleInfo)));
     EXPECT_TRUE(parts.Has(CStr::CStrFromResource(kTxtOptionsDegas)));
 
-    CListingOwner owner;
+    reportwin::COwner owner;
     auto* frame = new CReportFrame;
     ASSERT_TRUE(frame->OpenReport(&owner, model, false));
     frame->resize(1000, 800);
