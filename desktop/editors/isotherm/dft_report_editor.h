@@ -31,7 +31,7 @@ public:
     void FillModelChoices();
     void OnKindChanged();
     void OnModelChosen();
-    // The last model of the list that is the specification's; -1 when none.
+    // The last model of the list that matches the stored model identity; -1 when none.
     int FindCurrentModel() const;
     std::function<void()> onChanged;
 
