@@ -29,11 +29,6 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-// The BET equation itself: q = Qm C x / ((1 - x)(1 - x + C x)).
-double BetQuantity(double qm, double c, double x) {
-    return qm * c * x / ((1 - x) * (1 - x + c * x));
-}
-
 TEST(BetReportWindow, ASamplesMeasuredIsothermShowsItsBetPagesAndPdf) {
     reportwin::App();
     QTemporaryDir dir;
@@ -57,7 +52,7 @@ TEST(BetReportWindow, ASamplesMeasuredIsothermShowsItsBetPagesAndPdf) {
         std::vector<double> xs, qs;
         for (double x : {0.03, 0.06, 0.10, 0.14, 0.18, 0.22, 0.26, 0.29, 0.40, 0.60}) {
             xs.push_back(x);
-            qs.push_back(BetQuantity(100, 100, x));
+            qs.push_back(reportwin::BetQuantity(100, 100, x));
         }
         ASSERT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
         ASSERT_NE(sample.Create(CFileSpec()), 0);

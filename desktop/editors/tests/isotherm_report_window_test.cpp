@@ -30,11 +30,6 @@ struct SIsoCells : reportwin::SCells {
     std::vector<double> numbers;
 };
 
-// The BET equation itself: q = Qm C x / ((1 - x)(1 - x + C x)).
-double BetIsotherm(double qm, double c, double x) {
-    return qm * c * x / ((1 - x) * (1 - x + c * x));
-}
-
 TEST(IsothermReportWindow, ASamplesMeasuredIsothermShowsItsTableAndPlotsAndPdf) {
     reportwin::App();
     QTemporaryDir dir;
@@ -57,7 +52,7 @@ TEST(IsothermReportWindow, ASamplesMeasuredIsothermShowsItsTableAndPlotsAndPdf) 
         std::vector<double> xs, qs;
         for (double x : {0.05, 0.10, 0.20, 0.30, 0.50, 0.70, 0.90}) {
             xs.push_back(x);
-            qs.push_back(BetIsotherm(100, 100, x));
+            qs.push_back(reportwin::BetQuantity(100, 100, x));
         }
         ASSERT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
         ASSERT_NE(sample.Create(CFileSpec()), 0);

@@ -58,4 +58,10 @@ struct SRegisteredParts {
     SRegisteredParts& operator=(const SRegisteredParts&) = delete;
 };
 
+// The BET equation itself, the model the tests' isotherms are generated from:
+// q = Qm C x / ((1 - x)(1 - x + C x)).
+inline double BetQuantity(double qm, double c, double x) {
+    return qm * c * x / ((1 - x) * (1 - x + c * x));
+}
+
 }  // namespace reportwin
