@@ -4,6 +4,7 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -235,6 +236,13 @@ void CIOSerial::SetMinimumWaitUs(long us) {
 
 bool CIOSerial::WaitReadable(int fd, long realUs) {
     if (fd < 0) return false;
+    // On a clock that follows a simulator, a reply is due after the scaled time the caller meant,
+    // not after the real time: while the simulator is held up, so is the deadline.
+    const bool following = qvx::board::IsFollowingClock();
+    const int64_t deadline =
+        following ? qvx::board::ScaledNowUs() +
+                        static_cast<int64_t>(static_cast<double>(realUs) * qvx::board::ClockScale())
+                  : 0;
     while (true) {
         fd_set r;
         FD_ZERO(&r);
@@ -242,7 +250,14 @@ bool CIOSerial::WaitReadable(int fd, long realUs) {
         timeval tv{realUs / 1000000, realUs % 1000000};
         int rc = select(fd + 1, &r, nullptr, nullptr, &tv);
         if (rc > 0) return true;
-        if (rc == 0 || errno != EINTR) return false;
+        if (rc != 0 && errno != EINTR) return false;
+        if (rc == 0) {
+            if (!following) return false;
+            const int64_t left = deadline - qvx::board::ScaledNowUs();
+            if (left <= 0) return false;
+            realUs = static_cast<long>(
+                std::clamp<int64_t>(qvx::board::RealUsForScaledUs(left), 200, 2000));
+        }
     }
 }
 

@@ -4,7 +4,8 @@
 //
 // Usage: qvx_app [--root DIR] [--tcp-port N] [--udp-port N] [--language 2900..2904]
 // The same settings come from QVX_ROOT, QVX_TCP_PORT, QVX_UDP_PORT, QVX_LANGUAGE; QVX_CLOCK_SCALE
-// speeds up the clock for simulation, QVX_COMMANDS=run|record chooses how system commands go.
+// speeds up the clock for simulation (QVX_CLOCK_LEAD lets a simulator hold it back while the
+// simulator is held up), QVX_COMMANDS=run|record chooses how system commands go.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ipc.h>
@@ -230,6 +231,14 @@ int main(int argc, char** argv) {
         }
     }
     if (!ParseArgs(argc, argv)) return 2;
+    {
+        // Before the first fork: every process of the family follows the simulator's clock.
+        std::string error;
+        if (!qvx::board::FollowClockFromEnvironment(error)) {
+            std::fprintf(stderr, "qvx_app: %s\n", error.c_str());
+            return 2;
+        }
+    }
     qvx::board::InitCommandsFromEnvironment();
     static CBoardClock clock;
     CTimeTimer::SetClock(&clock);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace qvx::board {
 
@@ -47,6 +48,30 @@ void SleepScaled(double seconds);
 void SleepScaledUs(int64_t microseconds);
 // The real time that a scaled time takes, for select() and poll() time-outs (at least 0).
 int64_t RealUsForScaledUs(int64_t scaledUs);
+
+// A simulator starved of the processor (a busy machine) answers late, while the controller's
+// clock runs on: a wait that means "180 s of dosing" then ends after 1.2 real seconds at x150
+// with nothing simulated in between. The simulator can lead the clock instead: it publishes in a
+// small shared file how far it has got, and a controller that follows holds its scaled clock at
+// most kFollowSlackUs of real time past that point, so its waits stretch while the simulator is
+// held up. The path comes from QVX_CLOCK_LEAD; without it nothing changes. A leader that has not
+// published yet, has ended, or has not moved for kFollowStaleUs holds nobody.
+inline constexpr int64_t kFollowSlackUs = 100'000;
+inline constexpr int64_t kFollowStaleUs = 10'000'000;
+// The simulator: creates or opens the file and publishes now; false with the reason otherwise.
+bool LeadClockFromEnvironment(std::string& error);
+// Call often (at least every kFollowSlackUs of real time): publishes the leader's time.
+void PublishClockLead();
+// Marks the lead ended, so that followers run free again.
+void EndClockLead();
+// The controller's processes.
+bool FollowClockFromEnvironment(std::string& error);
+bool IsFollowingClock();
+bool IsLeadingClock();
+// Both, for tests: any path, and back to neither.
+bool LeadClock(const std::string& path, std::string& error);
+bool FollowClock(const std::string& path, std::string& error);
+void StopLeadingOrFollowing();
 
 // The manual clock for tests (per process).
 void UseManualClock(int64_t startUs);

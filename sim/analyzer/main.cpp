@@ -6,7 +6,9 @@
 // With --panel it also serves the front panel without a terminal: the display is written to
 // SCREEN_FILE (four lines) after every change, and control lines "key CHARS" press keypad
 // characters (e.g. "key E", "key AX"). For operating by hand use sim_panel instead.
-// QVX_ROOT and QVX_CLOCK_SCALE are read as the controller reads them; the options win.
+// QVX_ROOT and QVX_CLOCK_SCALE are read as the controller reads them; the options win. With
+// QVX_CLOCK_LEAD (a file path, given to the controller too) the controller's clock never runs
+// more than a moment ahead of this simulator's.
 // Faults can be switched while it runs by writing lines to the FIFO var/sim/control under the
 // root, e.g. `echo "leak 0.5" > ROOT/var/sim/control`, "silent_after 0", "clear_faults",
 // "sample_tube off", "sample_tube reference 50", "dewar empty", "gas_supply helium closed"
@@ -131,17 +133,26 @@ int main(int argc, char** argv) {
             return true;
         };
     }
+    // With QVX_CLOCK_LEAD the controller's clock waits for this loop: it publishes at least every
+    // 20 ms of real time, well inside the follower's slack.
+    if (!qvx::board::LeadClockFromEnvironment(error)) {
+        std::fprintf(stderr, "sim_analyzer: %s\n", error.c_str());
+        return 1;
+    }
+    const int idleMs = qvx::board::IsLeadingClock() ? 20 : (screenFile.empty() ? 200 : 50);
     const double start = qvx::board::ScaledNowSeconds();
     auto now = [start] { return qvx::board::ScaledNowSeconds() - start; };
     std::fprintf(stderr, "sim_analyzer: serving under %s (clock x%g)\n", qvx::board::Root().c_str(),
                  qvx::board::ClockScale());
     while (!g_stop) {
-        server.ServeOnce(screenFile.empty() ? 200 : 50, now);
+        qvx::board::PublishClockLead();
+        server.ServeOnce(idleMs, now);
         if (!screenFile.empty() && (panel.ServeOnce(0) || screenChanged)) {
             screenChanged = false;
             qvx::sim::WriteScreenFile(screenFile, panel.Display());
         }
     }
+    qvx::board::EndClockLead();
     server.Close();
     panel.Close();
     return 0;

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -162,6 +163,79 @@ TEST(BoardClock, ScaleFromEnvironmentRejectsNonsense) {
     EXPECT_EQ(ClockScale(), 60.0);
     unsetenv("QVX_CLOCK_SCALE");
     SetClockScale(1.0);
+}
+
+// A controller following a simulator's clock: the leader's publications are written straight into
+// the shared file here, as the simulator's process would.
+TEST(BoardClock, AFollowerIsHeldNearTheLeadersLastPublicationAndFreedWhenItEnds) {
+    TempRoot root;
+    const std::string path = root.Dir() + "/clock.lead";
+    std::string error;
+    ASSERT_TRUE(SetClockScale(100.0));
+    ASSERT_TRUE(FollowClock(path, error)) << error;
+    EXPECT_TRUE(IsFollowingClock());
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    auto publish = [fd](int64_t realUs) {
+        ASSERT_EQ(pwrite(fd, &realUs, sizeof realUs, 0), static_cast<ssize_t>(sizeof realUs));
+    };
+    auto realNow = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+    };
+
+    // Nothing published yet: the clock runs free.
+    int64_t before = realNow() * 100;
+    EXPECT_GE(ScaledNowUs(), before);
+
+    // A leader last seen two seconds ago holds the clock just past that point, however long the
+    // follower looks.
+    const int64_t lead = realNow() - 2'000'000;
+    publish(lead);
+    const int64_t held = (lead + kFollowSlackUs) * 100;
+    EXPECT_EQ(ScaledNowUs(), held);
+    EXPECT_EQ(ScaledNowUs(), held);
+
+    // The leader catches up: so does the clock, and a short wait inside the slack needs no hold.
+    publish(realNow());
+    before = ScaledNowUs();
+    EXPECT_GT(before, held);
+    SleepScaled(1.0);  // 10 ms of real time, well inside the slack
+    EXPECT_GE(ScaledNowUs() - before, 1'000'000);
+
+    // A leader that ended, or that has not moved for longer than any hold-up, holds nobody.
+    for (int64_t gone : {INT64_MAX, realNow() - kFollowStaleUs - 1'000'000}) {
+        publish(gone);
+        before = realNow() * 100;
+        EXPECT_GE(ScaledNowUs(), before) << gone;
+    }
+    close(fd);
+    StopLeadingOrFollowing();
+    EXPECT_FALSE(IsFollowingClock());
+    SetClockScale(1.0);
+}
+
+TEST(BoardClock, TheLeaderPublishesItsTimeAndItsEnd) {
+    TempRoot root;
+    const std::string path = root.Dir() + "/lead";
+    std::string error;
+    ASSERT_TRUE(LeadClock(path, error)) << error;
+    EXPECT_TRUE(IsLeadingClock());
+    auto read = [&path] {
+        int64_t v = 0;
+        std::ifstream in(path, std::ios::binary);
+        in.read(reinterpret_cast<char*>(&v), sizeof v);
+        return v;
+    };
+    EXPECT_GT(read(), 0);
+    EndClockLead();
+    EXPECT_EQ(read(), INT64_MAX);
+    StopLeadingOrFollowing();
+    // A path that cannot be made is refused with the reason.
+    EXPECT_FALSE(LeadClock(root.Dir() + "/missing/folder/lead", error));
+    EXPECT_NE(error.find("missing/folder"), std::string::npos) << error;
+    EXPECT_FALSE(IsLeadingClock());
 }
 
 // Whatever the factor and the wait, the conversions to integer microseconds stay in range.

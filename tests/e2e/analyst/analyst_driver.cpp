@@ -151,6 +151,10 @@ pid_t CSimulatedAnalyzer::Spawn(const QStringList& argv, const QString& log) {
         if (std::strncmp(*e, "QVX_", 4) != 0) env.emplace_back(*e);
     env.push_back("QVX_CLOCK_SCALE=" + std::to_string(m_scale));
     env.push_back("QVX_COMMANDS=record");
+    // The controller's clock follows the simulator's, so a busy machine cannot time a dose out.
+    const qsizetype root = argv.indexOf("--root");
+    if (root >= 0 && root + 1 < argv.size())
+        env.push_back("QVX_CLOCK_LEAD=" + (argv[root + 1] + "/clock.lead").toStdString());
     std::vector<std::string> args;
     for (const QString& a : argv) args.push_back(a.toStdString());
     std::vector<char*> argp, envp;

@@ -148,6 +148,10 @@ pid_t SpawnOnScaledClock(const std::vector<std::string>& argv, const std::string
     }
     env.push_back("QVX_CLOCK_SCALE=" + std::to_string(clockScale));
     env.push_back("QVX_COMMANDS=record");
+    // Simulator and controller of one root share a clock lead: the controller's waits stretch
+    // while a busy machine holds the simulator up, instead of timing out.
+    for (size_t i = 0; i + 1 < argv.size(); ++i)
+        if (argv[i] == "--root") env.push_back("QVX_CLOCK_LEAD=" + argv[i + 1] + "/clock.lead");
     std::vector<char*> args, envp;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -245,6 +249,16 @@ void AnalyzerRun::StopSimulator() {
     Stop(m_sim, 5000);
 }
 
+namespace {
+// The start-up valve check's message in each of the controller's languages.
+bool ShowsValveFailure(const std::string& line) {
+    for (const char* text :
+         {"Valve failure", "Ventilfehler", "Défaut de vanne", "Fallo de válvula", "Guasto valvola"})
+        if (line.rfind(text, 0) == 0) return true;
+    return false;
+}
+}  // namespace
+
 bool AnalyzerRun::WaitFor(const std::function<bool()>& condition, int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
@@ -271,7 +285,7 @@ bool AnalyzerRun::WaitForScreen(const std::function<bool(const Screen&)>& condit
             if (m_retryValveCheck) {
                 if (s[1].rfind("Reload", 0) == 0) {
                     m_retryValveCheck = false;
-                } else if (s[2].rfind("Valve failure", 0) == 0 &&
+                } else if (ShowsValveFailure(s[2]) &&
                            std::chrono::steady_clock::now() - m_lastValveRetry >
                                std::chrono::seconds(2)) {
                     m_lastValveRetry = std::chrono::steady_clock::now();

@@ -114,14 +114,18 @@ TEST_F(Operator, ManualModeOpensAndClosesAValveThatTheModuleReports) {
     const std::string before = column(ReadScreen());
     ASSERT_EQ(before.size(), 6u) << ScreenText(ReadScreen());
     const bool vacuumOpen = before[0] == 'V';
+    // Only the vacuum valve's letter is compared: the module's own regulation may move the
+    // reservoir valves meanwhile, sooner or later depending on how busy the machine is.
+    auto vacuumShown = [&](bool open) {
+        return [&column, open](const Screen& s) {
+            const std::string c = column(s);
+            return c.size() == 6 && (c[0] == 'V') == open;
+        };
+    };
     Keys("1");  // the vacuum valve
-    EXPECT_TRUE(WaitForScreen([&](const Screen& s) {
-        std::string c = column(s);
-        return c.size() == 6 && (c[0] == 'V') != vacuumOpen && c.substr(1) == before.substr(1);
-    })) << ScreenText(ReadScreen());
+    EXPECT_TRUE(WaitForScreen(vacuumShown(!vacuumOpen))) << ScreenText(ReadScreen());
     Keys("1");
-    EXPECT_TRUE(WaitForScreen([&](const Screen& s) { return column(s) == before; }))
-        << ScreenText(ReadScreen());
+    EXPECT_TRUE(WaitForScreen(vacuumShown(vacuumOpen))) << ScreenText(ReadScreen());
     Keys("S");  // leave
     EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
 }
