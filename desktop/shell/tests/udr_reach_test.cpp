@@ -9,7 +9,9 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -252,24 +254,24 @@ TEST_F(UDRReachTest, ThePythonReportChosenInTheReportOptionsDrawsTheScriptsPages
     Pump();
     const QImage shot = report->grab().toImage();
     EXPECT_EQ(shot.size(), report->size());
+    const QString shots = QCoreApplication::applicationDirPath() + "/../screenshots";
+    QDir().mkpath(shots);
+    EXPECT_TRUE(shot.save(shots + "/udr_sample_graph.png"));
     sample->Close(true);
     Pump();
 }
 
 TEST_F(UDRReachTest, AUserReportFileShowsItsReportsHeadedByTheSettingsTheUserChose) {
-    // The file as File > New makes it, with its first report running the script.
+    // A new user report file, as File > New makes it.
     const QString path = home.File("study.PYRPT");
     {
         std::unique_ptr<CCoordSubset> made(CreateSubsetDocument(
             CUDRFile::kSubsetId, CFileSpec(CStr::FromQString(path)), kAccessExclusive, true));
-        auto* file = dynamic_cast<CUDRFile*>(made.get());
-        ASSERT_NE(file, nullptr) << "the user report file is a document kind";
-        auto state = file->Type().GetGasAdsState();
-        const uint32_t id = state->Scripts->Add(CStr(u"header"), CStr::FromUtf8(kHeaderScript));
-        state->Configs[0]->Enabled = 1;
-        state->Configs[0]->ScriptId = id;
-        ASSERT_NE(file->Create(CFileSpec()), 0);
+        ASSERT_NE(dynamic_cast<CUDRFile*>(made.get()), nullptr)
+            << "the user report file is a document kind";
+        ASSERT_NE(made->Create(CFileSpec()), 0);
     }
+    const QString script = WriteScript("header.py", kHeaderScript);
     ASSERT_TRUE(frame->OpenFiles({path}));
     Pump();
     ASSERT_EQ(frame->OpenContainers().size(), 1u);
@@ -277,9 +279,32 @@ TEST_F(UDRReachTest, AUserReportFileShowsItsReportsHeadedByTheSettingsTheUserCho
     auto* reportButton = Control<QAbstractButton>(container->Wnd(), kReportButtonId);
     ASSERT_NE(reportButton, nullptr) << "the file's window has the Report button";
     ASSERT_TRUE(reportButton->isEnabled());
+    auto* options = Control<QAbstractButton>(container->Wnd(), kCtlUDRFileOptions);
+    ASSERT_NE(options, nullptr) << "the file's window has the options command";
     auto* settings = Control<QAbstractButton>(container->Wnd(), kCtlUDRFileControls);
     ASSERT_NE(settings, nullptr) << "the file's window has the settings command";
 
+    // Its first report runs the script imported in its options; the file is saved with it.
+    bool edited = false;
+    OnNextModal(
+        [&](QWidget* modal) {
+            auto* editor = dynamic_cast<CUDREditor*>(modal);
+            ASSERT_NE(editor, nullptr);
+            editor->SetFileChooser(
+                [&](const CStr&, int) { return std::vector<CStr>{CStr::FromQString(script)}; });
+            editor->Button(kCtlUDRAdd)->click();
+            Choose(editor->ScriptCombo(0), QStringLiteral("header"));
+            editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            edited = !editor->isVisible();
+        },
+        [&] { QTest::mouseClick(options, Qt::LeftButton); });
+    ASSERT_TRUE(edited);
+    EXPECT_TRUE(container->IsModified());
+    auto* save = Control<QAbstractButton>(container->Wnd(), kSaveButtonId);
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    Pump();
+    EXPECT_FALSE(container->IsModified());
     auto showReport = [&]() -> CReportFrame* {
         const size_t before = frame->ReportFrames().size();
         QTest::mouseClick(reportButton, Qt::LeftButton);
@@ -335,6 +360,16 @@ TEST_F(UDRReachTest, AUserReportFileShowsItsReportsHeadedByTheSettingsTheUserCho
     EXPECT_NE(SectionCells(*second->GetModel(), 0).find("Second title|"), std::string::npos);
     container->Close(true);
     Pump();
+    // The file keeps its report's script.
+    {
+        std::unique_ptr<CCoordSubset> saved(
+            OpenSubsetDocument(CFileSpec(CStr::FromQString(path)), kAccessSharedRead, true));
+        auto* file = dynamic_cast<CUDRFile*>(saved.get());
+        ASSERT_NE(file, nullptr);
+        const auto state = file->Type().GetGasAdsState();
+        EXPECT_EQ(state->Configs[0]->Enabled, 1u) << "the file keeps its report's script";
+        EXPECT_EQ(state->Scripts->GetName(state->Configs[0]->ScriptId).ToUtf8(), "header");
+    }
 }
 
 }  // namespace
