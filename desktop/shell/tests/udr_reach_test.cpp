@@ -262,20 +262,18 @@ TEST_F(UDRReachTest, ThePythonReportChosenInTheReportOptionsDrawsTheScriptsPages
 }
 
 TEST_F(UDRReachTest, AUserReportFileShowsItsReportsHeadedByTheSettingsTheUserChose) {
-    // A new user report file, as File > New makes it.
+    // File > Open under a new name makes a new user report file.
     const QString path = home.File("study.PYRPT");
-    {
-        std::unique_ptr<CCoordSubset> made(CreateSubsetDocument(
-            CUDRFile::kSubsetId, CFileSpec(CStr::FromQString(path)), kAccessExclusive, true));
-        ASSERT_NE(dynamic_cast<CUDRFile*>(made.get()), nullptr)
-            << "the user report file is a document kind";
-        ASSERT_NE(made->Create(CFileSpec()), 0);
-    }
     const QString script = WriteScript("header.py", kHeaderScript);
-    ASSERT_TRUE(frame->OpenFiles({path}));
+    frame->selectFiles = [path](const QString&, const QString&, const QStringList&, bool) {
+        return QStringList{path};
+    };
+    frame->OnCommand(kCmdOpen);
     Pump();
     ASSERT_EQ(frame->OpenContainers().size(), 1u);
     CContainer* container = frame->OpenContainers().front();
+    ASSERT_NE(dynamic_cast<CUDRFile*>(StoreRecordOf(container)), nullptr)
+        << "the window holds a user report file";
     auto* reportButton = Control<QAbstractButton>(container->Wnd(), kReportButtonId);
     ASSERT_NE(reportButton, nullptr) << "the file's window has the Report button";
     ASSERT_TRUE(reportButton->isEnabled());
@@ -283,6 +281,10 @@ TEST_F(UDRReachTest, AUserReportFileShowsItsReportsHeadedByTheSettingsTheUserCho
     ASSERT_NE(options, nullptr) << "the file's window has the options command";
     auto* settings = Control<QAbstractButton>(container->Wnd(), kCtlUDRFileControls);
     ASSERT_NE(settings, nullptr) << "the file's window has the settings command";
+
+    const QString shots = QCoreApplication::applicationDirPath() + "/../screenshots";
+    QDir().mkpath(shots);
+    EXPECT_TRUE(container->Wnd()->grab().save(shots + "/udr_file_window.png"));
 
     // Its first report runs the script imported in its options; the file is saved with it.
     bool edited = false;
