@@ -3,7 +3,10 @@
 #include "desktop/core/defaults.h"
 #include "desktop/core/profile.h"
 #include "desktop/python/py_manager.h"
+#include "desktop/python/udr_file.h"
 #include "desktop/python/udr_output.h"
+#include "desktop/records/coord_subset.h"
+#include "desktop/records/file_manager.h"
 
 namespace {
 CProfileFile* g_settings = nullptr;
@@ -38,4 +41,13 @@ void RegisterUserDefinedReports(const CDefaults* defaults) {
         else
             defaults->ApplyVertGrid(0, linear, major, minor);
     });
+}
+
+void RegisterUDRDocumentKind() {
+    RegisterSubsetDocType(
+        CUDRFile::kSubsetId,
+        [](const CFileSpec& fileSpec, int32_t mode) -> CCoordSubset* {
+            return new CUDRFile(GetProgramFileManager(), fileSpec, mode);
+        },
+        2);
 }

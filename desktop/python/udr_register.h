@@ -12,6 +12,9 @@ class CProfileFile;
 constexpr const char16_t* kPythonTimeLimitKey = u"PythonScriptTimeLimit";
 
 void RegisterUserDefinedReports(const CDefaults* defaults);
+// The user report file (".PYRPT"): a file whose one record is a user-defined report type, opened
+// and made through the document registry.
+void RegisterUDRDocumentKind();
 // The user's new time limit: applied at once and kept in the settings (when the program has
 // registered where).
 void SetPythonTimeLimitByUser(double seconds);

@@ -637,6 +637,12 @@ bool CUDRScript::Run() {
     return RunPython();
 }
 
+void CUDRScript::SetStateFile(const CStr& folder, const CStr& name, bool read) {
+    m_stateFolder = folder;
+    m_stateName = name;
+    m_readState = read;
+}
+
 bool CUDRScript::RunPython() {
     CStr outputText, errorStream;
     // Everything read back is kept here until the whole run has been checked: a failed run
@@ -668,9 +674,13 @@ bool CUDRScript::RunPython() {
     }
     {
         CPyRef controls(ControlList(m_first, m_second));
+        // Without a state file the control object neither reads nor writes one.
+        const bool stateFile = !m_stateName.IsEmpty();
+        const std::string folder = m_stateFolder.ToUtf8(), name = m_stateName.ToUtf8();
         CPyRef notify(Py_BuildValue("{s:O,s:O,s:O,s:s,s:s}", "do print", Py_False, "do read state",
-                                    Py_False, "do write state", Py_False, "save directory", "",
-                                    "save name", ""));
+                                    stateFile && m_readState ? Py_True : Py_False, "do write state",
+                                    stateFile ? Py_True : Py_False, "save directory",
+                                    folder.c_str(), "save name", name.c_str()));
         CPyRef controlKey(PyUnicode_FromString("control")),
             notifyKey(PyUnicode_FromString("notify"));
         if (!controls || !notify || !controlKey || !notifyKey ||

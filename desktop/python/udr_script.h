@@ -44,6 +44,11 @@ public:
     const CUDRControlSet& GetFirstControlSet() const { return m_first; }
     const CUDRControlSet& GetSecondControlSet() const { return m_second; }
 
+    // Where the script keeps its control values between runs (its control object's state file:
+    // the folder, ending in "/", and the name, followed by ".pyrpt"). The script may write it; with
+    // `read` it takes the stored values back, parsed as data.
+    void SetStateFile(const CStr& folder, const CStr& name, bool read);
+
     const CStr& GetScriptName() const { return m_scriptName; }
     const CStr& GetTitlePrefix() const { return m_titlePrefix; }
 
@@ -62,6 +67,9 @@ protected:
     CUDRControlSet m_first;
     CUDRControlSet m_second;
     bool m_abandoned = false;
+    CStr m_stateFolder;
+    CStr m_stateName;
+    bool m_readState = false;
 
 private:
     void Commit(std::vector<CUDRSubReport::SItem>& items);

@@ -223,6 +223,18 @@ bool CUDRType::RunScripts(GADList& dataSets) {
             scripts->GetText(config->ScriptId), scripts->GetName(config->ScriptId));
         auto& sets = m_state->ControlSets[i];
         job->SetControlSets(*sets[0], *sets[1]);
+        if (i == 0 && !m_stateFile.IsEmpty()) {
+            CStr folder = m_stateFile.GetFolder();
+            if (!folder.IsEmpty() && folder.GetAt(folder.GetLength() - 1) != u'/') folder += u'/';
+            // A file named with the state file's own extension would be written over by the
+            // script's state: it keeps none.
+            if (folder + m_stateFile.GetStem() + u".pyrpt" != m_stateFile.GetFullPath()) {
+                // The stored values count until the program knows the controls of a run.
+                job->SetStateFile(
+                    folder, m_stateFile.GetStem(),
+                    sets[0]->OrderedControls().empty() && sets[1]->OrderedControls().empty());
+            }
+        }
         const auto result = CUDRScript::RunJob(job);
         if (result != CPyManager::kAbandoned) {
             *sets[0] = job->GetFirstControlSet();

@@ -124,6 +124,11 @@ public:
     bool OpenInteractiveEditor(QWidget* parent, void* context, std::shared_ptr<GADList> dataSets,
                                int index) override;
 
+    // The file whose first report's script keeps its control values beside it (a user report
+    // file); none for the report type of a sample.
+    void SetStateFile(const CFileSpec& file) { m_stateFile = file; }
+    const CFileSpec& GetStateFile() const { return m_stateFile; }
+
     // The editors live in a library above this one and register themselves.
     using OptionsEditorFactory = std::function<bool(CUDRType&, CContainer&)>;
     using InteractiveEditorFactory =
@@ -137,6 +142,7 @@ private:
     std::shared_ptr<SUDRGasAdsState> m_state;
     std::vector<std::pair<uint16_t, CStr>> m_reportKinds;
     bool m_packagesMissing = false;
+    CFileSpec m_stateFile;
 };
 
 // The gas-adsorption data a slot's script reads, prepared from the sample when the job is made.

@@ -7,6 +7,7 @@
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
+#include "desktop/python/editors/udr_file_form.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_attr.h"
 #include "desktop/records/file_manager.h"
@@ -18,6 +19,7 @@
 #include "desktop/scripts/service_commands.h"
 #include "desktop/shell/file_selector.h"
 #include "desktop/shell/main_frame.h"
+#include "desktop/shell/shell_container.h"
 #include "desktop/shell/shell_document.h"
 #include "desktop/ui/ui_env.h"
 
@@ -262,8 +264,14 @@ void CMainFrameBase::OpenReportFile(const QString& path) {
 
 void CMainFrameBase::OpenReport(CContainer* container) {
     const IContainerRecord* record = container ? container->GetRecord() : nullptr;
-    // User-defined report types have no report viewer of their own here: nothing to open.
-    if (record == nullptr || record->IsUserReportType() || record->GetFilePath().isEmpty()) {
+    if (record == nullptr || record->GetFilePath().isEmpty()) {
+        return;
+    }
+    // A user report file shows the reports its scripts declare.
+    if (record->IsUserReportType()) {
+        if (CCoordSubset* store = StoreRecordOf(container)) {
+            ShowUDRFileReports(*store, this);
+        }
         return;
     }
     CBatchReportServices* services = GetBatchReportServices();

@@ -21,6 +21,9 @@
 #include "desktop/prep/editors/hlv_step_editors.h"
 #include "desktop/prep/hlv_steps.h"
 #include "desktop/python/editors/udr_editor.h"
+#include "desktop/python/editors/udr_file_form.h"
+#include "desktop/python/udr_file.h"
+#include "desktop/python/udr_register.h"
 #include "desktop/python/udr_type.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/report/report_gen.h"
@@ -72,6 +75,7 @@ const std::vector<SModelFileType>& ModelFileTypes() {
         {300, kSubsetReportOptions, u"*.RPO", false, false, false},
         {300, qvx::CGasAdsAdsorptiveData::kSubsetId, u"*.ADP", false, false, true},
         {300, kSubsetMethod, u"*.MTH", false, true, true},
+        {300, CUDRFile::kSubsetId, u"*.PYRPT", false, false, true},
         {300, kSubsetDegasConditions, u"*.DEG", false, false, false},
     };
     return types;
@@ -84,6 +88,8 @@ namespace {
 std::unique_ptr<IContainerRecord> ModelContainerForms(CCoordSubset& record) {
     // A service-test file (or its conditions on their own) shows the script library's forms.
     if (auto forms = MakeScrContainerForms(record)) return forms;
+    // A user report file shows its report options and the settings its scripts declared.
+    if (auto forms = MakeUDRFileForms(record)) return forms;
     if (auto* sample = dynamic_cast<CGasAdsSample*>(&record)) {
         SSimpleSampleContext context;
         context.hub = sample->GetHub();
@@ -128,9 +134,12 @@ void RegisterModelServices(const CStr& userData) {
     RegisterCatalogueReportType(
         "CUDRType", [] { return std::unique_ptr<CReportTypeBase>(MakeUserDefinedReportType()); });
     RegisterUDREditors();
+    RegisterUDRDocumentKind();
     // The report types' own option pages come from the editors' library.
     RegisterReportEditors();
-    RegisterReportTypeCatalogue(IsOptionKeySet(kOptionBasicReports));
+    // The basic report set (flag 14) keeps its other meanings, but the user-defined Python report
+    // stays in the catalogue: analysts pick it in a sample's report options like any other type.
+    RegisterReportTypeCatalogue(false);
     RegisterReportDialogs();
     // Stopping the gas library drops its report page factory: it comes back with each start.
     qvx::RegisterGasReportBuilders<COptionTableBuilder, CTabularTableBuilder, CReportTypeData,

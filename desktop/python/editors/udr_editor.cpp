@@ -352,7 +352,11 @@ void RegisterUDREditors() {
     RegisterUDRInteractiveEditor();
     ZEveZad::CUDRType::SetOptionsEditorFactory([](ZEveZad::CUDRType& type, CContainer& container) {
         CUDREditor editor(QApplication::activeWindow(), type);
-        if (editor.exec() == QDialog::Accepted && editor.IsModified()) container.SetModified(true);
+        if (editor.exec() == QDialog::Accepted && editor.IsModified()) {
+            container.SetModified(true);
+            // The sample's window offers to save the change.
+            container.UpdateButtons(nullptr);
+        }
         return true;
     });
 }

@@ -279,4 +279,43 @@ TEST(UDRScript, DeclaredControlsAreReadAndTheirValuesReachTheNextRun) {
     EXPECT_EQ(second->GetFirstControlSet().FindControl(CStr(u"width"))->number, 4.5);
 }
 
+TEST(UDRScript, AStateFileKeepsTheControlValuesUntilTheProgramKnowsThem) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("udr_state_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const CStr folder = CStr::FromUtf8(dir.string() + "/");
+    const std::string script =
+        "control('s').add_numeric(id='n', value=1.0, label='N')\n"
+        "control.done()\n"
+        "summary('S').add('v', ['n'], [control.getvalue('n')])\n";
+    auto valueOf = [](const CTestScript& job) {
+        return job.output->GetSummary(0)->sections[0].rows[0].second.ToUtf8();
+    };
+    // The first run writes the declared value beside the file.
+    auto first = Script(script);
+    first->SetStateFile(folder, CStr(u"study"), true);
+    ASSERT_TRUE(RunTestScript(first)) << first->GetErrorText().ToUtf8();
+    ASSERT_TRUE(fs::exists(dir / "study.pyrpt"));
+    // The user's value of this session reaches the script and is kept in the file.
+    CUDRControlSet set = first->GetFirstControlSet();
+    set.FindControl(CStr(u"n"))->number = 6.25;
+    auto second = Script(script);
+    second->SetControlSets(set, CUDRControlSet());
+    second->SetStateFile(folder, CStr(u"study"), false);
+    ASSERT_TRUE(RunTestScript(second)) << second->GetErrorText().ToUtf8();
+    EXPECT_EQ(valueOf(*second), "6.25");
+    // A later session, which knows no controls yet, takes the kept value back.
+    auto third = Script(script);
+    third->SetStateFile(folder, CStr(u"study"), true);
+    ASSERT_TRUE(RunTestScript(third)) << third->GetErrorText().ToUtf8();
+    EXPECT_EQ(valueOf(*third), "6.25");
+    // Without a state file nothing is read or written.
+    fs::remove(dir / "study.pyrpt");
+    auto plain = Script(script);
+    ASSERT_TRUE(RunTestScript(plain)) << plain->GetErrorText().ToUtf8();
+    EXPECT_EQ(valueOf(*plain), "1.0");
+    EXPECT_FALSE(fs::exists(dir / "study.pyrpt"));
+    fs::remove_all(dir);
+}
+
 }  // namespace

@@ -2,6 +2,12 @@
 // slot's script is given, a run through report generation into report items, and the section
 // titles of its outputs.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "desktop/python/udr_output.h"
 #include "desktop/python/udr_type.h"
@@ -295,6 +301,40 @@ TEST(UDRType, MissingScientificPackagesGiveMessage1770OnEveryOutput) {
         f.type->GenerateReport(0, model, *section, f.sets, nullptr));
     ASSERT_TRUE(page);
     EXPECT_EQ(page->GetColumn(0)->m_column->GetTexts().back(), CStr::CStrFromResource(1770));
+}
+
+TEST(UDRType, TheFirstReportsScriptKeepsItsStateBesideTheFileButNeverOverIt) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("udr_type_state_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string script =
+        "control('s').add_numeric(id='n', value=1.0, label='N')\n"
+        "control.done()\n"
+        "summary('S').add('v', ['n'], [control.getvalue('n')])\n";
+    struct SCase {
+        const char* file;
+        const char* stateFile;  // where the state is kept, empty for none
+    };
+    const SCase cases[] = {{"other.pyrpt", ""}, {"study.PYRPT", "study.pyrpt"}};
+    for (const SCase& c : cases) {
+        SFixture f;
+        auto state = f.type->GetGasAdsState();
+        state->Configs[0]->Enabled = 1;
+        state->Configs[0]->ScriptId = state->Scripts->Add(CStr(u"s"), CStr::FromUtf8(script));
+        const fs::path file = dir / c.file;
+        std::ofstream(file) << "record";
+        f.type->SetStateFile(CFileSpec(CStr::FromUtf8(file.string())));
+        ASSERT_TRUE(f.type->DoPlotReport(f.sets, 1));
+        ASSERT_EQ(f.type->GetSelectedOutputCount(), 1) << c.file;
+        std::ifstream kept(file);
+        const std::string text((std::istreambuf_iterator<char>(kept)), {});
+        EXPECT_EQ(text, "record") << "the file itself was written over: " << c.file;
+        if (*c.stateFile != 0) {
+            EXPECT_TRUE(fs::exists(dir / c.stateFile)) << c.file;
+        }
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST(ModelWiring, EveryDocumentKindOpensThroughTheRegistryAndHasItsFileType) {
         ASSERT_NE(opened, nullptr) << "a saved " << t.subsetId << " does not open again";
         EXPECT_EQ(opened->GetSubsetId(), t.subsetId);
     }
-    EXPECT_EQ(documents, 4) << "sample, conditions, adsorptive and method";
+    EXPECT_EQ(documents, 5) << "sample, conditions, adsorptive, method and user report file";
     SetProgramFileManager(nullptr);
 }
 
@@ -531,8 +531,8 @@ TEST(Program, StartsWithTheModelsFileTypes) {
     ASSERT_TRUE(p.waitForFinished(30000));
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
-    for (const char* type :
-         {"300 *.SMP", "302 *.ANC", "304 *.RPO", "320 *.ADP", "338 *.MTH", "725 *.DEG"}) {
+    for (const char* type : {"300 *.SMP", "302 *.ANC", "304 *.RPO", "320 *.ADP", "338 *.MTH",
+                             "339 *.PYRPT", "725 *.DEG"}) {
         EXPECT_TRUE(out.contains(type)) << type << "\n" << out.toStdString();
     }
     EXPECT_TRUE(out.contains("started: 6573")) << out.toStdString();

@@ -1,0 +1,36 @@
+// A user report file (".PYRPT"): its one record holds the options of a user-defined report type,
+// the five report slots and the scripts they run. The scripts declare the reports the file shows
+// and the settings of their pages' header, whose values the first report's script keeps in a
+// state file beside it ("<name>.pyrpt", read back as data).
+#pragma once
+
+#include <cstdint>
+
+#include "desktop/python/udr_type.h"
+#include "desktop/records/coord_subset.h"
+
+class CUDRFile : public CCoordSubset {
+public:
+    static constexpr uint16_t kSubsetId = ZEveZad::CUDRType::kSubsetId;
+
+    CUDRFile(Hub* hub, const CFileSpec& fileSpec, int32_t mode);
+    ~CUDRFile() override;
+    CUDRFile(const CUDRFile&) = delete;
+    CUDRFile& operator=(const CUDRFile&) = delete;
+
+    ZEveZad::CUDRType& Type() { return m_type; }
+    const ZEveZad::CUDRType& Type() const { return m_type; }
+
+    uint16_t GetSubsetId() const override { return kSubsetId; }
+    void SetDefaults() override { m_type.SetDefaults(); }
+    // Its own version byte, then the report type's record with its version byte.
+    uint32_t GetDataSize() const override { return 1 + m_type.GetDataSize(); }
+    uint16_t ReadData(CInStream& in) override;
+    uint16_t WriteData(COutStream& out) const override;
+
+private:
+    ZEveZad::CUDRType m_type;
+};
+
+// The report type of a user report file's record; null for any other record.
+ZEveZad::CUDRType* UserReportTypeOf(CCoordSubset& record);

@@ -1,0 +1,377 @@
+// The user-defined Python reports as the analyst reaches them: 6573's own application object and
+// main window started as main() starts them. A sample's report options offer the Python report,
+// its options dialog imports a script and gives it to the first report, and the sample's report
+// window shows the graph, table and summary the script made from the sample's isotherm. A user
+// report file (".PYRPT") opens in a window of its own, whose Report button shows the reports its
+// script declares, headed by the settings the script declared and the user changed.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "desktop/conditions/analysis_cond.h"
+#include "desktop/python/editors/udr_controls_dialog.h"
+#include "desktop/python/editors/udr_editor.h"
+#include "desktop/python/editors/udr_file_form.h"
+#include "desktop/python/udr_file.h"
+#include "desktop/python/udr_type.h"
+#include "desktop/records/coord_subset.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/report/report_header.h"
+#include "desktop/report/report_model.h"
+#include "desktop/report/report_options.h"
+#include "desktop/reportdialogs/report_options_editor.h"
+#include "desktop/sample/collected_data.h"
+#include "desktop/sample/sample.h"
+#include "desktop/shell/shell_container.h"
+#include "desktop/ui/container.h"
+#include "desktop/viewer/report_frame.h"
+#include "program_fixture.h"
+
+namespace {
+
+// The BET isotherm of a monolayer of 10 cm3/g STP and C = 100 (Brunauer, Emmett and Teller 1938):
+// q = vm C x / ((1 - x)(1 - x + C x)). Its BET transform x / (q (1 - x)) is exactly linear, so a
+// straight-line fit over these points gives back vm = 1 / (slope + intercept) = 10.
+constexpr double kMonolayer = 10.0, kBetC = 100.0;
+double BetQuantity(double x) {
+    return kMonolayer * kBetC * x / ((1 - x) * (1 - x + kBetC * x));
+}
+
+// A script that reads the sample's isotherm and makes one graph, one table and one summary.
+const char* const kIsothermScript =
+    "p, q, n, warm, cold, mass, desc = isotherm()\n"
+    "graph('Isotherm plot', 'Relative Pressure', 'Quantity Adsorbed')\n"
+    "graph.add('adsorption', p, q)\n"
+    "table('Isotherm table')\n"
+    "table.addtable('Points')\n"
+    "table.addcolumn('P/Po', ['%.2f' % v for v in p])\n"
+    "table.addcolumn('Quantity', ['%.4f' % v for v in q])\n"
+    "y = p / (q * (1.0 - p))\n"
+    "slope, intercept = np.polyfit(p, y, 1)\n"
+    "summary('Fit summary')\n"
+    "summary.add('BET', ['Points', 'Monolayer'], [str(n), '%.3f' % (1.0 / (slope + "
+    "intercept))])\n";
+
+// A script of a user report file: it declares the settings of its pages' header in its second
+// control set, keeps them in the file's state and reports the title it was given.
+const char* const kHeaderScript =
+    "control('values')\n"
+    "control.add_numeric(id='scale', label='Scale', value=2.0, minval=0.0, maxval=10.0)\n"
+    "control('header')\n"
+    "control.add_textedit(id='report title', value='First title')\n"
+    "control.add_checkbox(id='show title', value=True)\n"
+    "control.done()\n"
+    "summary('Header check')\n"
+    "summary.add('Settings', ['title'], [control.getvalue('report title')])\n";
+
+struct SUDRCells : CReportSheet {
+    std::u16string all;
+    void SetCellText(int, int, const CStr& text) override { all += text.Text() + u"|"; }
+    void SetCellNumber(int, int, double) override {}
+};
+
+std::string SectionCells(CReportModel& model, int section) {
+    SUDRCells cells;
+    int rows = 0, columns = 0;
+    model.GetSection(section)->ExportCells(cells, rows, columns);
+    return CStr(cells.all).ToUtf8();
+}
+
+// The number in the cell that follows the label, NaN when there is none.
+double CellAfter(const std::string& cells, const std::string& label) {
+    const size_t at = cells.find(label);
+    if (at == std::string::npos) return std::nan("");
+    const size_t start = at + label.size();
+    const size_t end = cells.find('|', start);
+    try {
+        return std::stod(cells.substr(start, end - start));
+    } catch (...) {
+        return std::nan("");
+    }
+}
+
+class UDRReachTest : public ProgramTest {
+protected:
+    void SetUp() override { StartProgram(1400, 1000); }
+
+    QString WriteScript(const QString& name, const char* text) {
+        const QString path = home.File(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
+    }
+
+    // A sample holding the BET isotherm, with no report of its own chosen.
+    QString WriteSample() {
+        const QString path = home.File("python.SMP");
+        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                             kAccessExclusive);
+        EXPECT_TRUE(sample.IsComplete());
+        auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
+        EXPECT_NE(cond, nullptr);
+        if (!cond) return {};
+        cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
+        std::vector<double> xs, qs;
+        for (int i = 1; i <= 6; ++i) {
+            xs.push_back(0.05 * i);
+            qs.push_back(BetQuantity(xs.back()));
+        }
+        EXPECT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+        EXPECT_NE(sample.Create(CFileSpec()), 0);
+        return path;
+    }
+
+    // The report options page of the sample's full form.
+    CROBaseEditor* ReportOptionsPage(CContainer& sample) {
+        QWidget* window = sample.Wnd();
+        auto* forms = Control<QComboBox>(window, kFormSelectorId);
+        EXPECT_NE(forms, nullptr);
+        if (!forms) return nullptr;
+        Choose(forms, forms->itemText(1));
+        auto* tabs = window->findChild<QTabBar*>();
+        EXPECT_NE(tabs, nullptr);
+        CROBaseEditor* reports = nullptr;
+        for (int i = 0; tabs && i < tabs->count() && !reports; ++i) {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+            Pump();
+            reports = dynamic_cast<CROBaseEditor*>(sample.GetActiveView());
+        }
+        return reports;
+    }
+};
+
+TEST_F(UDRReachTest, ThePythonReportChosenInTheReportOptionsDrawsTheScriptsPages) {
+    const QString path = WriteSample();
+    ASSERT_FALSE(path.isEmpty());
+    const QString script = WriteScript("bet_check.py", kIsothermScript);
+    ASSERT_TRUE(frame->OpenFiles({path}));
+    Pump();
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    CContainer* sample = frame->OpenContainers().front();
+    CROBaseEditor* reports = ReportOptionsPage(*sample);
+    ASSERT_NE(reports, nullptr) << "the full form has the report options page";
+
+    // The Python report is offered in the list of reports: ticked and highlighted.
+    auto* list = Control<QListWidget>(reports->GetWnd(), kCtlReportList);
+    ASSERT_NE(list, nullptr);
+    const ZEveZad::CUDRType names;
+    const auto rows = list->findItems(names.GetReportName().ToQString(), Qt::MatchExactly);
+    ASSERT_EQ(rows.size(), 1) << "the report options offer the Python report";
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(rows.front()).center());
+    Pump();
+    QTest::keyClick(list->viewport(), Qt::Key_Space);
+    Pump();
+    ASSERT_EQ(rows.front()->checkState(), Qt::Checked);
+    auto* options = dynamic_cast<CReportOptionsBase*>(
+        StoreRecordOf(sample) ? StoreRecordOf(sample)->FindChild(kSubsetReportOptions) : nullptr);
+    if (!options) {
+        auto* record = dynamic_cast<CGasAdsSample*>(StoreRecordOf(sample));
+        options = record ? dynamic_cast<CReportOptionsBase*>(record->GetPart(kSubsetReportOptions))
+                         : nullptr;
+    }
+    ASSERT_NE(options, nullptr);
+    EXPECT_TRUE(options->IsSelected(ZEveZad::CUDRType::kCode));
+
+    // Its options: the script imported from its file, given to the first report with a title.
+    auto* edit = Control<QAbstractButton>(reports->GetWnd(), kCtlEditReport);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->isEnabled());
+    bool edited = false;
+    OnNextModal(
+        [&](QWidget* modal) {
+            auto* editor = dynamic_cast<CUDREditor*>(modal);
+            ASSERT_NE(editor, nullptr) << "Edit opens the Python report's options";
+            editor->SetFileChooser(
+                [&](const CStr&, int) { return std::vector<CStr>{CStr::FromQString(script)}; });
+            editor->Button(kCtlUDRAdd)->click();
+            ASSERT_EQ(editor->ScriptList()->count(), 1);
+            EXPECT_EQ(editor->ScriptList()->item(0)->text(), QStringLiteral("bet_check"));
+            Choose(editor->ScriptCombo(0), QStringLiteral("bet_check"));
+            EXPECT_TRUE(editor->TitleEdit(0)->isEnabled());
+            editor->TitleEdit(0)->selectAll();
+            QTest::keyClicks(editor->TitleEdit(0), QStringLiteral("Isotherm check"));
+            editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            edited = !editor->isVisible();
+        },
+        [&] { QTest::mouseClick(edit, Qt::LeftButton); });
+    ASSERT_TRUE(edited);
+    Pump();
+    EXPECT_TRUE(sample->IsModified());
+    auto* save = Control<QAbstractButton>(sample->Wnd(), kSaveButtonId);
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    Pump();
+    EXPECT_FALSE(sample->IsModified());
+
+    // The sample's report: one page per output of the script, each drawn with its content.
+    CReportFrame* report = OpenSampleReport(path);
+    ASSERT_NE(report, nullptr);
+    const QStringList pages = PageTitles(*report);
+    const std::string all = pages.join(" | ").toStdString();
+    auto pageOf = [&](const QString& title) {
+        for (int i = 0; i < pages.size(); ++i)
+            if (pages[i].contains(title)) return i;
+        return -1;
+    };
+    const int graphPage = pageOf(QStringLiteral("Isotherm check : Isotherm plot"));
+    const int tablePage = pageOf(QStringLiteral("Isotherm check : Isotherm table"));
+    const int summaryPage = pageOf(QStringLiteral("Isotherm check : Fit summary"));
+    ASSERT_GE(graphPage, 0) << all;
+    ASSERT_GE(tablePage, 0) << all;
+    ASSERT_GE(summaryPage, 0) << all;
+    CReportModel* model = report->GetModel();
+    ASSERT_NE(model, nullptr);
+    // The sample's isotherm as the program hands it on (its own recalculation of the stored
+    // points keeps them within 0.1 % of the model): the table shows it, the summary fits it.
+    const std::string table = SectionCells(*model, tablePage);
+    EXPECT_NE(table.find("|P/Po|Quantity|0.05|"), std::string::npos) << table;
+    // q(0.30) = 10 * 100 * 0.3 / (0.7 * 30.7) = 13.960
+    EXPECT_NEAR(CellAfter(table, "|0.30|"), BetQuantity(0.30), 0.015) << table;
+    EXPECT_NEAR(CellAfter(table, "|0.05|"), BetQuantity(0.05), 0.01) << table;
+    const std::string summary = SectionCells(*model, summaryPage);
+    EXPECT_EQ(CellAfter(summary, "|Points|"), 6.0) << summary;
+    EXPECT_NEAR(CellAfter(summary, "|Monolayer|"), kMonolayer, 0.01)
+        << "the script fitted the sample's isotherm: " << summary;
+    auto* tabs = report->View()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(graphPage);
+    Pump();
+    const QImage shot = report->grab().toImage();
+    EXPECT_EQ(shot.size(), report->size());
+    const QString shots = QCoreApplication::applicationDirPath() + "/../screenshots";
+    QDir().mkpath(shots);
+    EXPECT_TRUE(shot.save(shots + "/udr_sample_graph.png"));
+    sample->Close(true);
+    Pump();
+}
+
+TEST_F(UDRReachTest, AUserReportFileShowsItsReportsHeadedByTheSettingsTheUserChose) {
+    // File > Open under a new name makes a new user report file.
+    const QString path = home.File("study.PYRPT");
+    const QString script = WriteScript("header.py", kHeaderScript);
+    frame->selectFiles = [path](const QString&, const QString&, const QStringList&, bool) {
+        return QStringList{path};
+    };
+    frame->OnCommand(kCmdOpen);
+    Pump();
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    CContainer* container = frame->OpenContainers().front();
+    ASSERT_NE(dynamic_cast<CUDRFile*>(StoreRecordOf(container)), nullptr)
+        << "the window holds a user report file";
+    auto* reportButton = Control<QAbstractButton>(container->Wnd(), kReportButtonId);
+    ASSERT_NE(reportButton, nullptr) << "the file's window has the Report button";
+    ASSERT_TRUE(reportButton->isEnabled());
+    auto* options = Control<QAbstractButton>(container->Wnd(), kCtlUDRFileOptions);
+    ASSERT_NE(options, nullptr) << "the file's window has the options command";
+    auto* settings = Control<QAbstractButton>(container->Wnd(), kCtlUDRFileControls);
+    ASSERT_NE(settings, nullptr) << "the file's window has the settings command";
+
+    const QString shots = QCoreApplication::applicationDirPath() + "/../screenshots";
+    QDir().mkpath(shots);
+    EXPECT_TRUE(container->Wnd()->grab().save(shots + "/udr_file_window.png"));
+
+    // Its first report runs the script imported in its options; the file is saved with it.
+    bool edited = false;
+    OnNextModal(
+        [&](QWidget* modal) {
+            auto* editor = dynamic_cast<CUDREditor*>(modal);
+            ASSERT_NE(editor, nullptr);
+            editor->SetFileChooser(
+                [&](const CStr&, int) { return std::vector<CStr>{CStr::FromQString(script)}; });
+            editor->Button(kCtlUDRAdd)->click();
+            Choose(editor->ScriptCombo(0), QStringLiteral("header"));
+            editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            edited = !editor->isVisible();
+        },
+        [&] { QTest::mouseClick(options, Qt::LeftButton); });
+    ASSERT_TRUE(edited);
+    EXPECT_TRUE(container->IsModified());
+    auto* save = Control<QAbstractButton>(container->Wnd(), kSaveButtonId);
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    Pump();
+    EXPECT_FALSE(container->IsModified());
+    auto showReport = [&]() -> CReportFrame* {
+        const size_t before = frame->ReportFrames().size();
+        QTest::mouseClick(reportButton, Qt::LeftButton);
+        Pump();
+        EXPECT_EQ(frame->ReportFrames().size(), before + 1) << "the report window opens";
+        if (frame->ReportFrames().size() != before + 1) return nullptr;
+        return dynamic_cast<CReportFrame*>(frame->ReportFrames().back());
+    };
+    CReportFrame* first = showReport();
+    ASSERT_NE(first, nullptr);
+    CReportModel* model = first->GetModel();
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->GetSectionCount(), 1) << PageTitles(*first).join(" | ").toStdString();
+    EXPECT_NE(SectionCells(*model, 0).find("First title|"), std::string::npos)
+        << SectionCells(*model, 0);
+    CReportHeaderData* header = model->GetSection(0)->GetHeader();
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(header->GetTitleItem(), nullptr);
+    EXPECT_EQ(header->GetTitleItem()->GetReadableText().ToUtf8(), "First title");
+    // The script kept its settings beside the file, as data.
+    const QString stateFile = home.File("study.pyrpt");
+    QFile state(stateFile);
+    ASSERT_TRUE(state.open(QIODevice::ReadOnly)) << "the state file is written";
+    const QString stateText = QString::fromUtf8(state.readAll());
+    state.close();
+    EXPECT_TRUE(stateText.contains(QStringLiteral("'report id': 'unified method'")))
+        << stateText.toStdString();
+    EXPECT_TRUE(stateText.contains(QStringLiteral("First title")));
+
+    // The settings command shows the declared controls; a new title reaches the next report.
+    bool changed = false;
+    OnNextModal(
+        [&](QWidget* modal) {
+            auto* dialog = dynamic_cast<CUDRControlsDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            auto* title = qobject_cast<QLineEdit*>(dialog->FieldOf(CStr(u"report title")));
+            ASSERT_NE(title, nullptr);
+            EXPECT_EQ(title->text(), QStringLiteral("First title"));
+            title->selectAll();
+            QTest::keyClicks(title, QStringLiteral("Second title"));
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            changed = !dialog->isVisible();
+        },
+        [&] { QTest::mouseClick(settings, Qt::LeftButton); });
+    ASSERT_TRUE(changed);
+    CReportFrame* second = showReport();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second->GetModel(), nullptr);
+    ASSERT_EQ(second->GetModel()->GetSectionCount(), 1);
+    CReportHeaderData* secondHeader = second->GetModel()->GetSection(0)->GetHeader();
+    ASSERT_NE(secondHeader, nullptr);
+    EXPECT_EQ(secondHeader->GetTitleItem()->GetReadableText().ToUtf8(), "Second title");
+    EXPECT_NE(SectionCells(*second->GetModel(), 0).find("Second title|"), std::string::npos);
+    container->Close(true);
+    Pump();
+    // The file keeps its report's script.
+    {
+        std::unique_ptr<CCoordSubset> saved(
+            OpenSubsetDocument(CFileSpec(CStr::FromQString(path)), kAccessSharedRead, true));
+        auto* file = dynamic_cast<CUDRFile*>(saved.get());
+        ASSERT_NE(file, nullptr);
+        const auto state = file->Type().GetGasAdsState();
+        EXPECT_EQ(state->Configs[0]->Enabled, 1u) << "the file keeps its report's script";
+        EXPECT_EQ(state->Scripts->GetName(state->Configs[0]->ScriptId).ToUtf8(), "header");
+    }
+}
+
+}  // namespace
