@@ -189,7 +189,7 @@ void CPTable::Fill() {
     if (m_kind == kPoints) {
         m_reportColumns = true;
         column(QResText(kTxtAbsoluteColumn), {}, PressureFormatter(m_kind, m_highRange));
-        column(QResText(kTxtRelativeColumn), {}, DPressureRel::Formatter());
+        if (!m_absoluteOnly) column(QResText(kTxtRelativeColumn), {}, DPressureRel::Formatter());
         column(QResText(kTxtQuantityColumn), {}, DVolumeAds::Formatter());
     } else if (m_kind == kInterpAbsolute) {
         column(QResText(kTxtAbsoluteColumn), QResText(kTxtAbsolutePrompt),
@@ -204,7 +204,7 @@ void CPTable::Fill() {
     };
     LoadRows();
     if (m_kind == kPoints)
-        for (int c = 1; c <= 3; ++c) SetColumnReadOnly(c);
+        for (int c = 1; c <= (m_absoluteOnly ? 2 : 3); ++c) SetColumnReadOnly(c);
 }
 
 void CPTable::AddReportColumns() {
@@ -247,8 +247,8 @@ void CPTable::ShowRow(int row) {
                            f ? f->FormatDisplayText(value).ToQString().trimmed() : QString(), 0);
         };
         text(0, data.ValueAt(3));
-        text(1, data.ValueAt(1));
-        text(2, data.ValueAt(4));
+        if (!m_absoluteOnly) text(1, data.ValueAt(1));
+        text(m_absoluteOnly ? 1 : 2, data.ValueAt(4));
         if (m_reportColumns && m_reports)
             for (int i = 0; i < m_reports->GetCount(); ++i)
                 SetCheckCell(row + 1, m_firstReportColumn + i + 1,
@@ -550,6 +550,10 @@ CReportPressuresDialog::CReportPressuresDialog(QWidget* parent, unsigned templat
         m_points = new CReportPressuresSubEdit(
             dataSet->m_points, this, code, IsHighPressureRange(dataSet),
             options ? &static_cast<const CReportListBase&>(options->GetReportList()) : nullptr);
+        // A sample measured without a saturation pressure has no relative pressures to show.
+        if (CGasAdsSample* sample = dataSet->GetSample())
+            if (CGasAdsCollectedData* collected = sample->GetCollectedData())
+                m_points->SetAbsoluteOnly(collected->GetPressureTable().Table().IsAbsoluteOnly());
     }
 }
 
