@@ -182,8 +182,10 @@ void CPTable::Fill() {
     m_reportColumns = false;
     m_firstReportColumn = 0;
     TruncateColumns(0);
+    // AddColumn answers the data index; the column's formatter belongs to its grid column, one
+    // to the right of the row numbers.
     auto column = [this](const QString& title, const QString& prompt, const TFormatter<double>& f) {
-        const int col = AddColumn(title, 12);
+        const int col = AddColumn(title, 12) + 1;
         m_field->SetColumnInfo(col, std::make_unique<CMMColumnInfo<double>>(col, title, prompt, f));
     };
     if (m_kind == kPoints) {
@@ -214,7 +216,7 @@ void CPTable::AddReportColumns() {
     title.replace(QLatin1Char(' '), QLatin1Char('\n'));
     for (int i = 0; i < m_reports->GetCount(); ++i) {
         const int col = AddColumn(title, 7, QResText(kTxtReportColumnPrompt));
-        SetColumnWidth(col, 0);
+        SetColumnWidth(col + 1, 0);
     }
 }
 

@@ -59,7 +59,7 @@ void RegisterSummaryPassFailTemplate() {
     // The 31 results in two columns; their captions are the results' names, set when the dialog
     // opens so that they follow the language and the names the summary itself prints.
     constexpr int kFirstColumnRows = 16;
-    for (int v = 0; v <= kCtlPassFailTypeLast - kCtlPassFailTypeFirst; ++v) {
+    for (int v = 0; v <= static_cast<int>(kCtlPassFailTypeLast - kCtlPassFailTypeFirst); ++v) {
         const bool first = v < kFirstColumnRows;
         items.push_back(DlgItem(static_cast<int>(kCtlPassFailTypeFirst) + v, ECtlKind::Radio, "",
                                 first ? v : v - kFirstColumnRows, first ? 0 : 3));
@@ -128,8 +128,10 @@ bool CSummaryPassFailEditor::OnInitDialog() {
                                                 1e-9, 0.9998, &relative);
     AddField(ads);
     AddField(des);
-    m_type->EnableWhenSelected(ads, kCtlPassFailTypeFirst + CSummaryPassFail::kAdsTotalPoreVolume);
-    m_type->EnableWhenSelected(des, kCtlPassFailTypeFirst + CSummaryPassFail::kDesTotalPoreVolume);
+    m_type->EnableWhenSelected(
+        ads, kCtlPassFailTypeFirst + unsigned{CSummaryPassFail::kAdsTotalPoreVolume});
+    m_type->EnableWhenSelected(
+        des, kCtlPassFailTypeFirst + unsigned{CSummaryPassFail::kDesTotalPoreVolume});
 
     auto* useMaximum = new CRecordCheck(kCtlPassFailUseMaximum, &m_test.useMaximum);
     auto* useMinimum = new CRecordCheck(kCtlPassFailUseMinimum, &m_test.useMinimum);
@@ -187,6 +189,11 @@ bool CSummaryPassFailEditor::OnApply() {
 }
 
 bool EditSummaryPassFail(QWidget* parent, CSummaryPassFail& test, int index) {
+    // Check boxes and the result choice write into the test while the dialog is open: Cancel
+    // puts the whole test back as it was.
+    const CSummaryPassFail before = test;
     CSummaryPassFailEditor dialog(parent, test, index);
-    return dialog.RunModal();
+    if (dialog.RunModal()) return true;
+    test = before;
+    return false;
 }

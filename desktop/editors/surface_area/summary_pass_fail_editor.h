@@ -61,5 +61,6 @@ private:
     CPassFailLimitField* m_minimum = nullptr;
 };
 
-// Runs the dialog for test `index` of a summary modally: true when closed with OK.
+// Runs the dialog for test `index` of a summary modally: true when closed with OK; a cancelled
+// dialog leaves the test as it was.
 bool EditSummaryPassFail(QWidget* parent, CSummaryPassFail& test, int index);

@@ -330,7 +330,7 @@ TEST_F(ReportPressuresTest, AnAbsoluteOnlySampleHasNoRelativeColumnAndUnitsRetit
     const int16_t other = was == 26 ? 27 : 26;
     zEvent event{kCtlSetAllPoints, nullptr, 0, 1, nullptr};
     QStringList titles;
-    QString quantityBefore, quantityAfter, firstQuantity;
+    QString quantityBefore, quantityAfter, firstQuantity, firstAbsolute;
     QTimer::singleShot(0, qApp, [&] {
         CDialogWindow* dlg = OpenDialog(kReportPressuresTemplate);
         if (!dlg) QApplication::activeModalWidget()->close();
@@ -340,6 +340,7 @@ TEST_F(ReportPressuresTest, AnAbsoluteOnlySampleHasNoRelativeColumnAndUnitsRetit
         for (int c = 1; c < grid->GetColumnCount(); ++c)
             if (grid->columnWidth(c) > 0) titles << grid->GetItemText(0, c);
         quantityBefore = grid->GetItemText(0, 2);
+        firstAbsolute = grid->GetItemText(1, 1).trimmed();
         units.SetUnit(GasAmountAdsorbed_T::Instance(), other);
         quantityAfter = grid->GetItemText(0, 2);
         firstQuantity = grid->GetItemText(1, 2);
@@ -352,6 +353,12 @@ TEST_F(ReportPressuresTest, AnAbsoluteOnlySampleHasNoRelativeColumnAndUnitsRetit
     ASSERT_EQ(titles.size(), 3) << titles.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(titles[0], CStr::CStrFromResource(6352).ToQString());
     EXPECT_NE(quantityBefore, quantityAfter) << "the quantity's unit follows a change of units";
+    const double absolute = sample->GetCollectedData()->GetPressureTable().Row(0).ValueAt(3);
+    EXPECT_EQ(firstAbsolute, CPTable::PressureFormatter(CPTable::kPoints, false)
+                                 .FormatDisplayText(absolute)
+                                 .ToQString()
+                                 .trimmed())
+        << "the absolute pressures are shown in the pressure's own format";
     EXPECT_FALSE(firstQuantity.isEmpty()) << "the rows are shown again after the change";
     EXPECT_EQ(ExcludedInSample(), 4) << "the report's check boxes moved with the columns";
 }

@@ -27,6 +27,8 @@ W* PassFailControl(const CMMBaseView& view, unsigned id) {
 }
 
 void PassFailType(QLineEdit* edit, const char* text) {
+    edit->window()->activateWindow();
+    QApplication::processEvents();
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, text);
@@ -71,8 +73,8 @@ TEST(SummaryPassFailEditor, TheResultChoosesThePressureAndTheLimitsAndOkWritesTh
         EXPECT_EQ(volumeUnit,
                   PassFailControl<QLabel>(dialog, kCtlPassFailMinimumUnits)->text().trimmed());
 
-        QTest::mouseClick(PassFailControl<QAbstractButton>(dialog, kCtlPassFailUseMaximum),
-                          Qt::LeftButton);
+        auto* useMax = PassFailControl<QAbstractButton>(dialog, kCtlPassFailUseMaximum);
+        useMax->click();
         EXPECT_TRUE(maximum->isEnabled());
         PassFailType(desPressure, "0.9");
         PassFailType(maximum, "0.5");
@@ -95,17 +97,22 @@ TEST(SummaryPassFailEditor, CancelLeavesTheTestAsItWas) {
     test.useMinimum = 1;
     test.minimum = 10;
     test.belowMinimumText = CStr(u"small");
-    CSummaryPassFailEditor dialog(nullptr, test, 0);
+    bool changed = false;
     QTimer::singleShot(0, qApp, [&] {
-        QTest::mouseClick(PassFailControl<QAbstractButton>(dialog, kCtlPassFailTypeFirst + 7),
-                          Qt::LeftButton);
-        PassFailType(PassFailControl<QLineEdit>(dialog, kCtlPassFailMinimum), "0.2");
-        PassFailType(PassFailControl<QLineEdit>(dialog, kCtlPassFailBelowText), "other");
-        QTest::mouseClick(PassFailControl<QAbstractButton>(dialog, kCtlPassFailUseMinimum),
-                          Qt::LeftButton);
-        dialog.OnCancel();
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        auto control = [dialog](unsigned id) {
+            return dialog->findChild<QWidget*>(QString("ctl%1").arg(id));
+        };
+        static_cast<QAbstractButton*>(control(kCtlPassFailTypeFirst + 7))->click();
+        PassFailType(static_cast<QLineEdit*>(control(kCtlPassFailMinimum)), "0.2");
+        PassFailType(static_cast<QLineEdit*>(control(kCtlPassFailBelowText)), "other");
+        static_cast<QAbstractButton*>(control(kCtlPassFailUseMinimum))->click();
+        changed = test.resultType == CSummaryPassFail::kAdsTotalPoreVolume && test.useMinimum == 0;
+        static_cast<QAbstractButton*>(control(2))->click();  // Cancel
     });
-    EXPECT_FALSE(dialog.RunModal());
+    EXPECT_FALSE(EditSummaryPassFail(nullptr, test, 0));
+    EXPECT_TRUE(changed) << "the dialog wrote into the test while it was open";
     EXPECT_EQ(test.resultType, CSummaryPassFail::kLangmuirArea);
     EXPECT_EQ(test.useMinimum, 1);
     EXPECT_DOUBLE_EQ(test.minimum, 10);

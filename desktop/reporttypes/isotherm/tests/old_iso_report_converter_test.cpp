@@ -33,7 +33,7 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-using T = CIsothermReportType;
+using OldIsoType = CIsothermReportType;
 
 // Every output and both curve flags set, so a conversion shows what it clears.
 void SetEverything(CIsothermReportType& iso) {
@@ -92,7 +92,8 @@ TEST(OldIsoSettings, TheSecondLayoutGivesBothRelativePlotsTheSameAxes) {
 
     iso.CreateOldConverter()->ConvertLayout2(messages, OldIsoBytes(91).U8(47, 3).Record(),
                                              CStr(u"N2"));
-    EXPECT_EQ(iso.reportOutputs[T::kLogRelative], 0) << "a nonzero byte 47 drops the log plot";
+    EXPECT_EQ(iso.reportOutputs[OldIsoType::kLogRelative], 0)
+        << "a nonzero byte 47 drops the log plot";
 }
 
 TEST(OldIsoSettings, TheThirdLayoutTakesBranchesAndCurvesFromTheirBytes) {
@@ -137,7 +138,7 @@ TEST(OldIsoSettings, AnImportedFileReachesTheIsothermReportThroughTheReportOptio
         messages, CStr(u"Old"), OldIsoBytes(72).U8(25, 1).U8(50, 2).Record(), CStr(u"N2")));
     EXPECT_TRUE(options.IsSelected(kCodeIsotherm)) << "byte 25 selects the isotherm report";
     EXPECT_EQ(iso->isothermBranches, (std::array<uint16_t, 2>{1, 1}));
-    EXPECT_EQ(iso->reportOutputs[T::kLinearAbsolute], 0);
+    EXPECT_EQ(iso->reportOutputs[OldIsoType::kLinearAbsolute], 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // files: methods, switches, columns and the affinity coefficient of the file's adsorptive.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "desktop/reporttypes/pore_size/dubinin_report.h"
@@ -27,7 +28,7 @@ std::vector<uint8_t> OldDubBlock(uint8_t method, float inverseAffinity) {
     return b;
 }
 
-using D = CDubininReportType;
+using OldDubType = CDubininReportType;
 
 TEST(OldDubininSettings, TheSecondLayoutSetsMethodsSwitchesAndColumns) {
     CDubininReportType dub;
@@ -57,8 +58,9 @@ TEST(OldDubininSettings, TheMethodByteSelectsAstakhovRadushkevichBothOrNeither) 
         CStr messages;
         dub.CreateOldConverter()->ConvertLayout2(messages, CLegacyRecord(OldDubBlock(c.method, 3)),
                                                  CStr(u"N2"));
-        EXPECT_EQ(dub.flags[D::kAstakhov], c.astakhov) << "method " << int(c.method);
-        EXPECT_EQ(dub.flags[D::kRadushkevich], c.radushkevich) << "method " << int(c.method);
+        EXPECT_EQ(dub.flags[OldDubType::kAstakhov], c.astakhov) << "method " << int(c.method);
+        EXPECT_EQ(dub.flags[OldDubType::kRadushkevich], c.radushkevich)
+            << "method " << int(c.method);
     }
 }
 

@@ -34,8 +34,8 @@ TEST(ReportValueFormats, RangesDefaultsAndDecimalsAreThoseOfTheirKind) {
         EXPECT_EQ(c.format.GetDefault(), c.defaultValue);
         EXPECT_TRUE(c.format.IsInRange(c.inside));
         EXPECT_FALSE(c.format.IsInRange(c.outside));
-        EXPECT_EQ(c.format.GetDisplayFormat().width, c.width);
-        EXPECT_EQ(c.format.GetDisplayFormat().precision, c.decimals);
+        EXPECT_EQ(c.format.CopyDisplayFormat().width, c.width);
+        EXPECT_EQ(c.format.CopyDisplayFormat().precision, c.decimals);
     }
     EXPECT_FALSE(DGeneric6::Formatter().IsInRange(-1.0));
     EXPECT_FALSE(DVolumeAds::Formatter().IsInRange(-1.0)) << "only the deviation goes negative";
