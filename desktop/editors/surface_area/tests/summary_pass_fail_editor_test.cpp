@@ -11,6 +11,7 @@
 
 #include "desktop/editors/surface_area/summary_pass_fail_editor.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
+#include "platform/desktop/windows.h"
 
 namespace {
 
@@ -99,8 +100,16 @@ TEST(SummaryPassFailEditor, CancelLeavesTheTestAsItWas) {
     test.belowMinimumText = CStr(u"small");
     bool changed = false;
     QTimer::singleShot(0, qApp, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        ASSERT_NE(dialog, nullptr);
+        CDialogWindow* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<CDialogWindow*>(w);
+                d && d->isVisible() && d->TemplateId() == kSummaryPassFailTemplate)
+                dialog = d;
+        if (!dialog) {
+            ADD_FAILURE() << "the pass/fail dialog is not open";
+            if (QWidget* open = QApplication::activeModalWidget()) open->close();
+            return;
+        }
         auto control = [dialog](unsigned id) {
             return dialog->findChild<QWidget*>(QString("ctl%1").arg(id));
         };
@@ -109,7 +118,7 @@ TEST(SummaryPassFailEditor, CancelLeavesTheTestAsItWas) {
         PassFailType(static_cast<QLineEdit*>(control(kCtlPassFailBelowText)), "other");
         static_cast<QAbstractButton*>(control(kCtlPassFailUseMinimum))->click();
         changed = test.resultType == CSummaryPassFail::kAdsTotalPoreVolume && test.useMinimum == 0;
-        static_cast<QAbstractButton*>(control(2))->click();  // Cancel
+        dialog->onCancelCommand();
     });
     EXPECT_FALSE(EditSummaryPassFail(nullptr, test, 0));
     EXPECT_TRUE(changed) << "the dialog wrote into the test while it was open";
