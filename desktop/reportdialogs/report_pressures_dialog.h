@@ -94,6 +94,8 @@ public:
     void SetReportFlagForAll(uint16_t code, bool on);
     // Kind 1: points of a table that holds absolute pressures only have no relative column.
     void SetAbsoluteOnly(bool on) { m_absoluteOnly = on; }
+    // The grid's own per-type hook stays as it is; a change of the unit selection rebuilds all.
+    using CMMGridSubEditor::OnUnitsChanged;
     void OnUnitsChanged() override { Reset(); }
 
     int Kind() const { return m_kind; }

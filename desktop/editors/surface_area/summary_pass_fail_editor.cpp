@@ -11,6 +11,7 @@
 #include "desktop/ui/ui_env.h"
 #include "desktop/ui/ui_number.h"
 #include "platform/desktop/dialog_template.h"
+#include "platform/desktop/wnd.h"
 
 // A limit of the test: one value edited in the format of the tested result, which changes when
 // the user picks another result.
