@@ -182,14 +182,16 @@ void CPTable::Fill() {
     m_reportColumns = false;
     m_firstReportColumn = 0;
     TruncateColumns(0);
+    // AddColumn answers the data index; the column's formatter belongs to its grid column, one
+    // to the right of the row numbers.
     auto column = [this](const QString& title, const QString& prompt, const TFormatter<double>& f) {
-        const int col = AddColumn(title, 12);
+        const int col = AddColumn(title, 12) + 1;
         m_field->SetColumnInfo(col, std::make_unique<CMMColumnInfo<double>>(col, title, prompt, f));
     };
     if (m_kind == kPoints) {
         m_reportColumns = true;
         column(QResText(kTxtAbsoluteColumn), {}, PressureFormatter(m_kind, m_highRange));
-        column(QResText(kTxtRelativeColumn), {}, DPressureRel::Formatter());
+        if (!m_absoluteOnly) column(QResText(kTxtRelativeColumn), {}, DPressureRel::Formatter());
         column(QResText(kTxtQuantityColumn), {}, DVolumeAds::Formatter());
     } else if (m_kind == kInterpAbsolute) {
         column(QResText(kTxtAbsoluteColumn), QResText(kTxtAbsolutePrompt),
@@ -204,7 +206,7 @@ void CPTable::Fill() {
     };
     LoadRows();
     if (m_kind == kPoints)
-        for (int c = 1; c <= 3; ++c) SetColumnReadOnly(c);
+        for (int c = 1; c <= (m_absoluteOnly ? 2 : 3); ++c) SetColumnReadOnly(c);
 }
 
 void CPTable::AddReportColumns() {
@@ -214,7 +216,7 @@ void CPTable::AddReportColumns() {
     title.replace(QLatin1Char(' '), QLatin1Char('\n'));
     for (int i = 0; i < m_reports->GetCount(); ++i) {
         const int col = AddColumn(title, 7, QResText(kTxtReportColumnPrompt));
-        SetColumnWidth(col, 0);
+        SetColumnWidth(col + 1, 0);
     }
 }
 
@@ -247,8 +249,8 @@ void CPTable::ShowRow(int row) {
                            f ? f->FormatDisplayText(value).ToQString().trimmed() : QString(), 0);
         };
         text(0, data.ValueAt(3));
-        text(1, data.ValueAt(1));
-        text(2, data.ValueAt(4));
+        if (!m_absoluteOnly) text(1, data.ValueAt(1));
+        text(m_absoluteOnly ? 1 : 2, data.ValueAt(4));
         if (m_reportColumns && m_reports)
             for (int i = 0; i < m_reports->GetCount(); ++i)
                 SetCheckCell(row + 1, m_firstReportColumn + i + 1,
@@ -550,6 +552,10 @@ CReportPressuresDialog::CReportPressuresDialog(QWidget* parent, unsigned templat
         m_points = new CReportPressuresSubEdit(
             dataSet->m_points, this, code, IsHighPressureRange(dataSet),
             options ? &static_cast<const CReportListBase&>(options->GetReportList()) : nullptr);
+        // A sample measured without a saturation pressure has no relative pressures to show.
+        if (CGasAdsSample* sample = dataSet->GetSample())
+            if (CGasAdsCollectedData* collected = sample->GetCollectedData())
+                m_points->SetAbsoluteOnly(collected->GetPressureTable().Table().IsAbsoluteOnly());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "desktop/core/base_units.h"
 #include "desktop/core/formatter.h"
 #include "desktop/report/pressure_range.h"
 #include "desktop/sample/pressure_data.h"
@@ -64,7 +65,8 @@ private:
 // The grid of a pressure table. Kind 1: the points of a data set, values read-only, one check
 // box column per report type of the report list (all hidden until one is shown). Kinds 4 and 5:
 // interpolation pressures, absolute or relative, one editable column.
-class CPTable : public CMMGridSubEditor {
+// Observes the unit selection: a change of units builds titles, prompts and values again.
+class CPTable : public CMMGridSubEditor, public CBaseUnitsNotify {
 public:
     enum EKind { kPoints = 1, kInterpAbsolute = 4, kInterpRelative = 5 };
     static constexpr int kMaxRows = 2000;
@@ -90,6 +92,11 @@ public:
     bool AppendRow() override;
     // Kind 1: that report's flag on every point.
     void SetReportFlagForAll(uint16_t code, bool on);
+    // Kind 1: points of a table that holds absolute pressures only have no relative column.
+    void SetAbsoluteOnly(bool on) { m_absoluteOnly = on; }
+    // The grid's own per-type hook stays as it is; a change of the unit selection rebuilds all.
+    using CMMGridSubEditor::OnUnitsChanged;
+    void OnUnitsChanged() override { Reset(); }
 
     int Kind() const { return m_kind; }
     int FirstReportColumn() const { return m_firstReportColumn; }
@@ -118,6 +125,7 @@ protected:
     bool m_highRange;
     bool m_reportColumns = false;
     int m_firstReportColumn = 0;
+    bool m_absoluteOnly = false;
 };
 
 // The points of a data set with the check boxes of one report.

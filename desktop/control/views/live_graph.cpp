@@ -324,7 +324,8 @@ void CLiveGraphBase::Draw(CDC& dc) {
 CGasAnalysisStateGraphView::SettingsDialog& CGasAnalysisStateGraphView::Dialog() {
     static SettingsDialog dialog = [](const SSettingsAnswer& current, bool showThermTrans) {
         QDialog dlg;
-        dlg.setWindowTitle(UiText(5530));
+        // The template number (5530) is no text: its caption is a text of its own.
+        dlg.setWindowTitle(UiText(6892));
         auto* layout = new QVBoxLayout(&dlg);
         auto* thermTrans = new QCheckBox(UiText(12801), &dlg);
         thermTrans->setChecked(current.thermTrans);

@@ -19,7 +19,8 @@ void RegisterAdsParamTemplates() {
          {static_cast<unsigned>(kTmplBjhAds), static_cast<unsigned>(kTmplDhAds)}) {
         SDlgTemplate t;
         t.templateId = static_cast<int>(templateId);
-        t.captionTextId = static_cast<int>(templateId);
+        t.captionTextId =
+            static_cast<int>(templateId == kTmplDhAds ? kTxtDhAdsCaption : templateId);
         SDlgItem unit;
         unit.id = kCtlAdsUnit;
         unit.kind = ECtlKind::Static;

@@ -20,6 +20,9 @@ class CMMNumericEditField;
 enum EAdsParamEditorId : unsigned {
     kTmplBjhAds = 5125,
     kTmplDhAds = 5326,
+    // The Dollimore-Heal template's caption has a text of its own: text 5326 is a pore-area
+    // column title of the pore-size reports.
+    kTxtDhAdsCaption = 5329,
     kCtlAdsCombo = 11070,
     kCtlAdsFirst = 11110,
     kCtlAdsSecond = 11120,

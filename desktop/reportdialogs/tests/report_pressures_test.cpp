@@ -9,6 +9,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "desktop/core/base_units.h"
+#include "desktop/core/units.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/tests/test_support.h"
 #include "desktop/report/gas_ads_data.h"
@@ -319,4 +321,44 @@ TEST(ReportPressuresDialog, WithoutADataSetThePointGridIsDisabled) {
     EXPECT_TRUE(dlg.RunModal());
     EXPECT_FALSE(gridEnabled);
     EXPECT_FALSE(setAllEnabled);
+}
+
+TEST_F(ReportPressuresTest, AnAbsoluteOnlySampleHasNoRelativeColumnAndUnitsRetitleTheGrid) {
+    sample->GetCollectedData()->GetPressureTable().Table().SetAbsoluteOnly(true);
+    CBaseUnits& units = CBaseUnits::Instance();
+    const int16_t was = units.GetSelectedUnit(GasAmountAdsorbed_T::Instance());
+    const int16_t other = was == 26 ? 27 : 26;
+    zEvent event{kCtlSetAllPoints, nullptr, 0, 1, nullptr};
+    QStringList titles;
+    QString quantityBefore, quantityAfter, firstQuantity, firstAbsolute;
+    QTimer::singleShot(0, qApp, [&] {
+        CDialogWindow* dlg = OpenDialog(kReportPressuresTemplate);
+        if (!dlg) QApplication::activeModalWidget()->close();
+        ASSERT_NE(dlg, nullptr);
+        auto* grid = dynamic_cast<CGridCtrl*>(PressuresCtl(dlg, kCtlPointGrid));
+        ASSERT_NE(grid, nullptr);
+        for (int c = 1; c < grid->GetColumnCount(); ++c)
+            if (grid->columnWidth(c) > 0) titles << grid->GetItemText(0, c);
+        quantityBefore = grid->GetItemText(0, 2);
+        firstAbsolute = grid->GetItemText(1, 1).trimmed();
+        units.SetUnit(GasAmountAdsorbed_T::Instance(), other);
+        quantityAfter = grid->GetItemText(0, 2);
+        firstQuantity = grid->GetItemText(1, 2);
+        Click(dlg, kCtlSetAllPoints);
+        EXPECT_TRUE(PressOk(dlg));
+    });
+    EXPECT_EQ(type->EditOwnPressures(&event), 1);
+    units.SetUnit(GasAmountAdsorbed_T::Instance(), was);
+    // Absolute pressure, quantity, then this report's check boxes: no relative pressures.
+    ASSERT_EQ(titles.size(), 3) << titles.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(titles[0], CStr::CStrFromResource(6352).ToQString());
+    EXPECT_NE(quantityBefore, quantityAfter) << "the quantity's unit follows a change of units";
+    const double absolute = sample->GetCollectedData()->GetPressureTable().Row(0).ValueAt(3);
+    EXPECT_EQ(firstAbsolute, CPTable::PressureFormatter(CPTable::kPoints, false)
+                                 .FormatDisplayText(absolute)
+                                 .ToQString()
+                                 .trimmed())
+        << "the absolute pressures are shown in the pressure's own format";
+    EXPECT_FALSE(firstQuantity.isEmpty()) << "the rows are shown again after the change";
+    EXPECT_EQ(ExcludedInSample(), 4) << "the report's check boxes moved with the columns";
 }

@@ -170,14 +170,11 @@ double CDubininReportType::GetRadushkevichSurfaceArea() const {
     return r ? r->drSurfaceArea : 0;
 }
 
-bool CDubininReportType::DoPlotReport(GADList& list, int count) {
-    if (count <= 0 || count > 65535 || list.GetCount() == 0) {
-        AddNoDataError();
-        return false;
-    }
+bool CDubininReportType::PrepareDataSets(GADList& list, int count) {
+    inputs.clear();
     results.clear();
     valid.clear();
-    failed = false;
+    skipped.clear();
     for (int i = 0; i < count; ++i) {
         const GAD* d = list.GetAt(static_cast<size_t>(i));
         if (!d) d = list.GetAt(0);
@@ -187,25 +184,71 @@ bool CDubininReportType::DoPlotReport(GADList& list, int count) {
             AddErrorRes(kTxtOverlayHeading);
             AddError(Text(kTxtOverlayNote) + d->GetSampleFileSpec().GetCompactPath(54));
         }
-        const qvx::SDubininInput in = MakeInput(*d);
-        qvx::CDubininCalc calc;
-        calc.m_wantDA = flags[kAstakhov] != 0;
-        calc.m_wantDR = flags[kRadushkevich] != 0;
-        calc.m_optimiseExponent = flags[kOptimiseExponent] != 0;
-        calc.m_fixedExponent = fixedExponent;
-        calc.m_lastExponent = lastExponent;
-        results.emplace_back(in.x1.size());
-        const bool ok = calc.CalcDataSet(in, results.back());
-        lastExponent = calc.m_lastExponent;
-        for (const qvx::SDubininMessage& m : calc.m_messages) {
-            if (m.id == 0)
-                AddError(CStr::FromUtf8(m.text));
-            else
-                AddErrorRes(static_cast<unsigned>(m.id));
-            if (m.id != 0 && !m.text.empty()) AddError(CStr::FromUtf8(m.text));
+        // Each data set is reduced with the ranges and methods of its own sample's report.
+        if (!dynamic_cast<const CDubininReportType*>(d->FindReportType(kCode))) return false;
+        inputs.push_back(MakeInput(*d));
+        const size_t points = inputs.back().x1.size();
+        if (points > 1) {
+            results.emplace_back(points);
+            valid.push_back(false);
+            skipped.push_back(false);
+            continue;
         }
-        valid.push_back(ok);
-        if (ok) {
+        results.emplace_back(0);
+        valid.push_back(false);
+        skipped.push_back(true);
+        AddErrorRes(kTxtDubTooFewPoints);
+        if (i == 0) {
+            AddErrorRes(kTxtDubSampleFailed);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CDubininReportType::CalculateDataSet(const GAD& dataSet, const qvx::SDubininInput& in,
+                                          qvx::SDubininResult& result) {
+    const auto* own = dynamic_cast<const CDubininReportType*>(dataSet.FindReportType(kCode));
+    if (!own) return false;
+    qvx::CDubininCalc calc;
+    calc.m_wantDA = own->flags[kAstakhov] != 0;
+    calc.m_wantDR = own->flags[kRadushkevich] != 0;
+    calc.m_optimiseExponent = flags[kOptimiseExponent] != 0;
+    calc.m_fixedExponent = fixedExponent;
+    calc.m_lastExponent = lastExponent;
+    const bool ok = calc.CalcDataSet(in, result);
+    lastExponent = calc.m_lastExponent;
+    for (const qvx::SDubininMessage& m : calc.m_messages) {
+        if (m.id == 0)
+            AddError(CStr::FromUtf8(m.text));
+        else
+            AddErrorRes(static_cast<unsigned>(m.id));
+        if (m.id != 0 && !m.text.empty()) AddError(CStr::FromUtf8(m.text));
+    }
+    return ok;
+}
+
+bool CDubininReportType::DoPlotReport(GADList& list, int count) {
+    if (count <= 0 || count > 65535 || list.GetCount() == 0) {
+        AddNoDataError();
+        return false;
+    }
+    failed = false;
+    if (!PrepareDataSets(list, count)) {
+        failed = true;
+        valid.assign(results.size(), false);
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        const auto n = static_cast<size_t>(i);
+        if (skipped[n]) {
+            failed = true;
+            continue;
+        }
+        const GAD* d = list.GetAt(n);
+        if (!d) d = list.GetAt(0);
+        valid[n] = CalculateDataSet(*d, inputs[n], results[n]);
+        if (valid[n]) {
             AddErrorRes(kTxtOverlayCalculated);
             continue;
         }

@@ -23,6 +23,8 @@ enum EDubininText : unsigned {
     kTxtDubRadushkevich = 5745,
     kTxtDubAstakhov = 5750,
     kTxtDubTooFewRange = 5753,
+    kTxtDubTooFewPoints = 5754,
+    kTxtDubSampleFailed = 5071,
     kTxtDubExponentFailed = 5756,
     kTxtDubExponentRange = 5757,
     kTxtDubNoLine = 5770,
@@ -66,7 +68,16 @@ public:
     uint16_t ReadData(CInStream& in) override;
     uint16_t WriteData(COutStream& out) const override;
 
+    std::unique_ptr<COldReportConverter> CreateOldConverter() override;
     bool DoPlotReport(GADList& dataSets, int count) override;
+    // The inputs of every data set, each taken with its own sample's Dubinin options; false when
+    // a data set's sample has no Dubinin report or the sample's own data set too few points (a
+    // data set of an overlay with too few points is skipped instead).
+    bool PrepareDataSets(GADList& dataSets, int count);
+    // Both fits of one data set as its own sample's options select them; true when every
+    // selected fit succeeded.
+    bool CalculateDataSet(const GAD& dataSet, const qvx::SDubininInput& in,
+                          qvx::SDubininResult& result);
     int GetSelectedOutputCount() const override;
     int GetOutputKind(int output) const;
     CStr GetDefaultTitle(int output) const override;
@@ -99,7 +110,9 @@ private:
     CReportDataItemBase* AddPlot(bool distribution, CReportTypeData& section, CReportModel& model,
                                  GADList& dataSets, CReportDataItemBase* after);
 
+    std::vector<qvx::SDubininInput> inputs;
     std::vector<qvx::SDubininResult> results;
     std::vector<bool> valid;
+    std::vector<bool> skipped;
     bool failed = false;
 };

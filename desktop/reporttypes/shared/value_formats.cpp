@@ -1,5 +1,7 @@
 #include "desktop/reporttypes/shared/value_formats.h"
 
+#include <limits>
+
 namespace {
 
 CUnitsTypeList ReportValueUnits(const CUnitsType& type) {
@@ -42,3 +44,37 @@ QVX_DEFINE_REPORT_VALUE_CLASS(DHKParamMagSuscept, (1e-30, 9.99e-28, 1e-29, Repor
                                                    ReportScientific(10, 3)))
 QVX_DEFINE_REPORT_VALUE_CLASS(DHKParamPolar, (1e-25, 9.99e-23, 1e-24, ReportScientific(10, 3),
                                               ReportScientific(10, 3)))
+
+QVX_DEFINE_REPORT_VALUE_CLASS(DVolumeAdsErr,
+                              (-10000.0, 10000.0, 0.0, FixedFormat(10, 5), FixedFormat(0, 5),
+                               ReportValueUnits(GasAmountAdsorbed_T::Instance())))
+QVX_DEFINE_REPORT_VALUE_CLASS(DMolecularDiameter,
+                              (1.0, 99999.999, 1.0, FixedFormat(9, 3), FixedFormat(0, 3),
+                               ReportValueUnits(SmallLength_T::Instance())))
+QVX_DEFINE_REPORT_VALUE_CLASS(DPoreWidth3,
+                              (1.0, 99999.999, 1.0, FixedFormat(9, 3), FixedFormat(0, 3),
+                               ReportValueUnits(SmallLength_T::Instance())))
+QVX_DEFINE_REPORT_VALUE_CLASS(DPoreWidth,
+                              (0.01, 10000.0, 0.01, FixedFormat(8, 2), FixedFormat(8, 2),
+                               ReportValueUnits(SmallLength_T::Instance())))
+QVX_DEFINE_REPORT_VALUE_CLASS(DDFTPoreVolume, (0.0, 10.0, 0.0, FixedFormat(8, 5), FixedFormat(8, 5),
+                                               ReportValueUnits(Volume_T::Instance())))
+QVX_DEFINE_REPORT_VALUE_CLASS(DDFTSurfaceArea,
+                              (0.0, 2000.0, 0.0, FixedFormat(8, 3), FixedFormat(8, 3),
+                               ReportValueUnits(SurfaceArea_T::Instance())))
+QVX_DEFINE_REPORT_VALUE_CLASS(DSurfaceEnergy,
+                              (0.0, 1000.0, 0.0, FixedFormat(7, 2), FixedFormat(7, 2),
+                               ReportValueUnits(Energy_T::Instance())))
+QVX_DEFINE_REPORT_VALUE_CLASS(DDFTVolRelError,
+                              (-9.999999, 9.999999, 0.0, FixedFormat(10, 6), FixedFormat(10, 6)))
+// The default 0 lies below the minimum on purpose: an axis range not yet set.
+QVX_DEFINE_REPORT_VALUE_CLASS(DGeneric6, (std::numeric_limits<double>::min(),
+                                          std::numeric_limits<double>::max(), 0.0,
+                                          FixedFormat(12, 6), FixedFormat(0, 6)))
+
+const TFormatter<uint16_t>& UINVolumePoints::Formatter() {
+    static const TFormatter<uint16_t>* formatter =
+        new TFormatter<uint16_t>(2, 1000, 10, FixedFormat(4, 0), FixedFormat(4, 0));
+    return *formatter;
+}
+UINVolumePoints::UINVolumePoints() : TFormattedNumeric<uint16_t>(Formatter()) {}

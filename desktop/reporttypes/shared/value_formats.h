@@ -18,3 +18,19 @@ QVX_DECLARE_VALUE_CLASS(DPressureAbsHigh, double)
 QVX_DECLARE_VALUE_CLASS(DHKParamDensity, double)
 QVX_DECLARE_VALUE_CLASS(DHKParamMagSuscept, double)
 QVX_DECLARE_VALUE_CLASS(DHKParamPolar, double)
+
+// The values the pore-size, isotherm and DFT reports show: a deviation of the quantity adsorbed
+// (negative as well), molecular diameters and pore widths (3 decimals for the Horvath-Kawazoe
+// and summary widths, 2 for the DFT widths), the DFT volumes, areas, surface energies and
+// relative deviations, and the axis ranges of the Dubinin plot options.
+QVX_DECLARE_VALUE_CLASS(DVolumeAdsErr, double)
+QVX_DECLARE_VALUE_CLASS(DMolecularDiameter, double)
+QVX_DECLARE_VALUE_CLASS(DPoreWidth3, double)
+QVX_DECLARE_VALUE_CLASS(DPoreWidth, double)
+QVX_DECLARE_VALUE_CLASS(DDFTPoreVolume, double)
+QVX_DECLARE_VALUE_CLASS(DDFTSurfaceArea, double)
+QVX_DECLARE_VALUE_CLASS(DSurfaceEnergy, double)
+QVX_DECLARE_VALUE_CLASS(DDFTVolRelError, double)
+QVX_DECLARE_VALUE_CLASS(DGeneric6, double)
+// How many points a quantity range of the heat-of-adsorption editor is divided into.
+QVX_DECLARE_VALUE_CLASS(UINVolumePoints, uint16_t)

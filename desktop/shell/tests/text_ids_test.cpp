@@ -165,4 +165,32 @@ TEST(TextIds, EveryTextTheCodeNamesIsShipped) {
     }
 }
 
+// The texts are one table for the whole program: a number that two tables give different texts
+// shows whichever table happens to be merged last, in every window that uses it.
+TEST(TextIds, EveryNumberHasOneText) {
+    std::map<unsigned, std::pair<QByteArray, QString>> seen;
+    QDirIterator it(kSource + QStringLiteral("/desktop"), {QStringLiteral("texts-en*.tsv")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    size_t lines = 0;
+    while (it.hasNext()) {
+        QFile f(it.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        const QString where = f.fileName().mid(kSource.size() + 1);
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const qsizetype tab = line.indexOf('\t');
+            bool ok = false;
+            const unsigned id = tab > 0 ? line.left(tab).toUInt(&ok) : 0;
+            if (!ok) continue;
+            ++lines;
+            const QByteArray text = line.mid(tab + 1);
+            const auto [at, added] = seen.emplace(id, std::make_pair(text, where));
+            EXPECT_TRUE(added || at->second.first == text)
+                << "text " << id << " is \"" << at->second.first.toStdString() << "\" in "
+                << at->second.second.toStdString() << " and \"" << text.toStdString() << "\" in "
+                << where.toStdString();
+        }
+    }
+    ASSERT_GT(lines, 1000u) << "the scan reads the tables";
+}
+
 }  // namespace

@@ -1,0 +1,98 @@
+// The Dubinin report's options taken over from the report settings of earlier programs' "SM"
+// files: methods, switches, columns and the affinity coefficient of the file's adsorptive.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "desktop/reporttypes/pore_size/dubinin_report.h"
+#include "desktop/sample/legacy_record.h"
+
+namespace {
+
+// An old report-settings block with the Dubinin fields set: method 2 (both), the inverse
+// affinity 1 / 0.33 for the adsorptive, a fixed exponent of 2.5.
+std::vector<uint8_t> OldDubBlock(uint8_t method, float inverseAffinity) {
+    std::vector<uint8_t> b(300, 0);
+    auto f32 = [&b](size_t at, float v) { std::memcpy(&b[at], &v, 4); };
+    b[43] = 1;
+    f32(232, inverseAffinity);
+    b[236] = method;
+    b[237] = 0xFF;
+    f32(238, 2.5f);
+    b[242] = 1;
+    const uint8_t columns[] = {3, 1, 2, 4, 11, 6};
+    std::memcpy(&b[243], columns, 6);
+    b[249] = 1;
+    b[269] = 0;
+    return b;
+}
+
+using OldDubType = CDubininReportType;
+
+TEST(OldDubininSettings, TheSecondLayoutSetsMethodsSwitchesAndColumns) {
+    CDubininReportType dub;
+    dub.reports = {0, 0, 1, 0};
+    CStr messages;
+    dub.CreateOldConverter()->ConvertLayout2(messages, CLegacyRecord(OldDubBlock(2, 1 / 0.33f)),
+                                             CStr(u"N2"));
+    EXPECT_EQ(dub.flags, (std::array<uint16_t, 3>{1, 1, 0xFFFF}))
+        << "both methods; the signed optimise byte widened";
+    EXPECT_EQ(dub.reports, (std::array<uint16_t, 4>{1, 1, 0, 1}));
+    EXPECT_DOUBLE_EQ(dub.fixedExponent, 2.5);
+    EXPECT_EQ(dub.columns, (std::array<uint16_t, 6>{3, 1, 2, 4, 0, 6}))
+        << "a code the report does not know is no column";
+    // 1 / (1 / 0.33) in single precision.
+    EXPECT_NEAR(dub.GetAffinity(CStr(u"N2")), 0.33, 1e-7);
+    EXPECT_DOUBLE_EQ(dub.drLow, 0.0001) << "the ranges are left alone";
+    EXPECT_TRUE(messages.IsEmpty());
+}
+
+TEST(OldDubininSettings, TheMethodByteSelectsAstakhovRadushkevichBothOrNeither) {
+    struct SCase {
+        uint8_t method;
+        uint16_t astakhov, radushkevich;
+    } cases[] = {{0, 1, 0}, {1, 0, 1}, {2, 1, 1}, {3, 0, 0}};
+    for (const SCase& c : cases) {
+        CDubininReportType dub;
+        CStr messages;
+        dub.CreateOldConverter()->ConvertLayout2(messages, CLegacyRecord(OldDubBlock(c.method, 3)),
+                                                 CStr(u"N2"));
+        EXPECT_EQ(dub.flags[OldDubType::kAstakhov], c.astakhov) << "method " << int(c.method);
+        EXPECT_EQ(dub.flags[OldDubType::kRadushkevich], c.radushkevich)
+            << "method " << int(c.method);
+    }
+}
+
+TEST(OldDubininSettings, ANewAdsorptiveTakesAFreeEntryAndAZeroInverseGivesNoCoefficient) {
+    CDubininReportType dub;
+    CStr messages;
+    dub.CreateOldConverter()->ConvertLayout2(messages, CLegacyRecord(OldDubBlock(1, 4)),
+                                             CStr(u"Kr"));
+    EXPECT_DOUBLE_EQ(dub.GetAffinity(CStr(u"Kr")), 0.25);
+    EXPECT_DOUBLE_EQ(dub.GetAffinity(CStr(u"N2")), 0.33) << "the other entries stay";
+    EXPECT_EQ(dub.affinities[3].first, "Kr");
+
+    // A block without a coefficient would give an infinite one: the entry holds none instead.
+    dub.CreateOldConverter()->ConvertLayout2(messages, CLegacyRecord(OldDubBlock(1, 0)),
+                                             CStr(u"Ar"));
+    EXPECT_EQ(dub.GetAffinity(CStr(u"Ar")), 0.0);
+}
+
+TEST(OldDubininSettings, TheOtherLayoutsAndADamagedExponentLeaveTheOptions) {
+    CDubininReportType dub;
+    const auto flags = dub.flags;
+    CStr messages;
+    std::vector<uint8_t> block = OldDubBlock(2, 3);
+    dub.CreateOldConverter()->ConvertLayout1(messages, CLegacyRecord(block));
+    dub.CreateOldConverter()->ConvertLayout3(messages, CLegacyRecord(block), CStr(u"N2"));
+    EXPECT_EQ(dub.flags, flags);
+    EXPECT_EQ(dub.GetAffinity(CStr(u"N2")), 0.33);
+
+    const float nan = std::nanf("");
+    std::memcpy(&block[238], &nan, 4);
+    dub.CreateOldConverter()->ConvertLayout2(messages, CLegacyRecord(block), CStr(u"N2"));
+    EXPECT_DOUBLE_EQ(dub.fixedExponent, 2.0);
+}
+
+}  // namespace
