@@ -1,5 +1,6 @@
 #include "desktop/reporttypes/isotherm/dft_report.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "desktop/conditions/report_options.h"
@@ -367,6 +368,7 @@ bool CDFTReportType::DoPlotReport(GADList& list, int count) {
         AddNoDataError();
         return false;
     }
+    if (interactive) return DoPlotStep(list, count);
     calcs.clear();
     smoothingCalcs.clear();
     errorPage = false;
@@ -419,6 +421,58 @@ bool CDFTReportType::DoPlotReport(GADList& list, int count) {
         }
     }
     return true;
+}
+
+bool CDFTReportType::DoPlotStep(GADList& list, int count) {
+    // A finished run (or none) starts over; otherwise this call adds the next calculation.
+    if (IsCalculationComplete(list) || IsNothingComputed()) ClearCalcs();
+    errorPage = false;
+    showSubReports = true;
+    const size_t sets = std::min(static_cast<size_t>(count), static_cast<size_t>(list.GetCount()));
+    if (calcs.size() < sets) {
+        const GAD& d = *list.GetAt(calcs.size());
+        if (calcs.empty() && !FindModel(modelSpec, &d, usedModel)) usedModel = modelSpec;
+        calcs.push_back(std::make_shared<qvx::CDFTCalc>(FillCalcInput(d)));
+    } else if (smoothingCalcs.size() < kSmoothingSteps) {
+        qvx::SDFTInput in = FillCalcInput(*list.GetAt(0));
+        in.lambda = regularization.GetValue(smoothingCalcs.size());
+        smoothingCalcs.push_back(std::make_shared<qvx::CDFTCalc>(in));
+    }
+    return true;
+}
+
+bool CDFTReportType::IsCalculationComplete(const GADList& dataSets) const {
+    return calcs.size() == static_cast<size_t>(GetDataSetCount(dataSets)) &&
+           smoothingCalcs.size() == kSmoothingSteps;
+}
+
+void CDFTReportType::ClearCalcs() {
+    smoothingCalcs.clear();
+    calcs.clear();
+}
+
+void CDFTReportType::DropLastSmoothingCalc() {
+    if (!smoothingCalcs.empty()) smoothingCalcs.pop_back();
+}
+
+void CDFTReportType::UseSelectedSmoothing() {
+    const size_t k = regularization.GetSelectedIndex();
+    if (calcs.empty() || k >= smoothingCalcs.size() || !calcs.front()) return;
+    if (calcs.front()->m_lambda != regularization.GetSelectedValue())
+        calcs.front() = smoothingCalcs[k];
+}
+
+int CDFTReportType::FindNearestSmoothingStep(double value) const {
+    int answer = regularization.GetSelectedIndex();
+    double best = -1000;
+    for (size_t k = 0; k < kSmoothingSteps && k < smoothingCalcs.size(); ++k) {
+        const double step = k == 0 ? 1e-6 : regularization.GetValue(k);
+        if (std::fabs(value - best) > std::fabs(value - step)) {
+            answer = static_cast<int>(k);
+            best = step;
+        }
+    }
+    return answer;
 }
 
 CDFTSubReport* CDFTReportType::FindSelectedSubReport(int k) const {

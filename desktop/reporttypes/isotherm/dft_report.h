@@ -100,6 +100,23 @@ public:
         return CheckPressureCoverage(dataSets, nullptr);
     }
 
+    // The interactive editor's calculation, one step per call of DoPlotReport while
+    // `interactive` is set: the data sets' calculations first, then the smoothing sweep of the
+    // first data set over the regularization's fifteen values.
+    static constexpr size_t kSmoothingSteps = 15;
+    bool IsCalculationComplete(const GADList& dataSets) const;
+    bool IsNothingComputed() const { return calcs.empty() && smoothingCalcs.empty(); }
+    void ClearCalcs();
+    void DropLastSmoothingCalc();
+    // The first data set's result becomes the sweep's calculation of the chosen smoothing when
+    // the sweep has it and the result was made with another value.
+    void UseSelectedSmoothing();
+    // The sweep step whose smoothing is nearest the value (step 0 counts as 1e-6, since a
+    // logarithmic axis cannot show 0); the chosen index when the sweep is empty.
+    int FindNearestSmoothingStep(double value) const;
+    size_t GetCalcCount() const { return calcs.size(); }
+    size_t GetSmoothingCalcCount() const { return smoothingCalcs.size(); }
+
     // The rows that describe the model and the fit, for the result tables.
     void AddModelRows(COptionTableBuilder& table, const qvx::CDFTCalc& calc) const;
     // The totals table of the pore-size reports, and the total of the surface-energy report.
@@ -135,6 +152,8 @@ public:
     qvx::SDFTModelHeader usedModel;
     bool errorPage = false;
     bool showSubReports = true;
+    // Set by the interactive editor while it computes step by step.
+    bool interactive = false;
 
 protected:
     // The sub-report list of the leaf: the pore list or the surface-energy list.
@@ -142,6 +161,7 @@ protected:
     void BuildEnergyList();
 
 private:
+    bool DoPlotStep(GADList& dataSets, int count);
     CStr m_lastNotice;
     std::vector<CStr> m_overlayNotices;
 };
