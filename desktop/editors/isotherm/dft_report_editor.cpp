@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "desktop/core/log.h"
+#include "desktop/editors/isotherm/dft_interactive_editor.h"
 #include "desktop/editors/isotherm/isotherm_editor.h"
 #include "desktop/editors/report_editors.h"
 #include "desktop/records/file_manager.h"
@@ -532,6 +533,7 @@ void SetSampleWindowOpener(SampleWindowOpener opener) {
 
 void RegisterIsothermEditors() {
     RegisterIsothermEditorTemplates();
+    RegisterDFTInteractiveEditors();
     RegisterReportOptionsEditor(kCodeIsotherm, [](CReportTypeBase& type, CContainer& container) {
         auto* iso = dynamic_cast<CIsothermReportType*>(&type);
         if (!iso) return false;

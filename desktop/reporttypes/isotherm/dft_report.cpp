@@ -423,6 +423,12 @@ bool CDFTReportType::DoPlotReport(GADList& list, int count) {
     return true;
 }
 
+bool CDFTReportType::OpenInteractiveEditor(QWidget* parent, void* context,
+                                           std::shared_ptr<GADList> dataSets, int index) {
+    if (index == 0 && sa::OpenInteractiveEditor(*this, parent, dataSets)) return true;
+    return CReportType::OpenInteractiveEditor(parent, context, std::move(dataSets), index);
+}
+
 bool CDFTReportType::DoPlotStep(GADList& list, int count) {
     // A finished run (or none) starts over; otherwise this call adds the next calculation.
     if (IsCalculationComplete(list) || IsNothingComputed()) ClearCalcs();

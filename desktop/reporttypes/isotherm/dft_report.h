@@ -80,6 +80,9 @@ public:
     int GetDataSetCount(const GADList& dataSets) const override;
 
     bool DoPlotReport(GADList& dataSets, int count) override;
+    // The first graph's interactive editor, as the editors' library registers it.
+    bool OpenInteractiveEditor(QWidget* parent, void* context, std::shared_ptr<GADList> dataSets,
+                               int index) override;
     int GetSelectedOutputCount() const override;
     CStr GetDefaultTitle(int output) const override;
     CReportDataItemBase* GenerateReport(int output, CReportModel& model, CReportTypeData& section,
