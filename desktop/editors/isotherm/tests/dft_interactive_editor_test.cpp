@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <filesystem>
 #include <fstream>
 
@@ -17,6 +18,7 @@
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
 #include "desktop/reporttypes/isotherm/slit_kernel.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
 
 namespace {
 
@@ -136,4 +138,28 @@ TEST_F(DftInteractive, ANewFittedRangeStartsTheRunOver) {
     EXPECT_EQ(dft->GetSmoothingCalcCount(), 0u) << "the sweep of the old range is gone";
     EXPECT_TRUE(ed.IsStepPending());
     EXPECT_TRUE(ed.IsModified());
+}
+
+TEST_F(DftInteractive, TheReportOpensItAsAWindowOfItsOwn) {
+    sa::SetInteractiveEditorFactory(CDFTPoreSizeReportType::kCode, nullptr);
+    EXPECT_FALSE(dft->OpenInteractiveEditor(nullptr, nullptr, sets, 0)) << "none registered";
+    RegisterDFTInteractiveEditors();
+    ASSERT_TRUE(dft->OpenInteractiveEditor(nullptr, nullptr, sets, 0));
+    CDFTInteractiveEditor* ed = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = dynamic_cast<CDFTInteractiveEditor*>(w); e && e->isVisible()) ed = e;
+    ASSERT_NE(ed, nullptr);
+    EXPECT_EQ(ed->windowTitle(), dft->GetTitle().ToQString());
+    EXPECT_GE(ed->width(), 900);
+    QWidget* smoothing = ed->GetPageWindow(CDFTInteractiveEditor::kSmoothing);
+    ASSERT_NE(smoothing, nullptr);
+    EXPECT_TRUE(smoothing->isVisible());
+    EXPECT_GT(smoothing->width(), 100);
+    const QImage shot = ed->grab().toImage();
+    EXPECT_EQ(shot.size(), ed->size());
+    ed->close();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dft->interactive) << "closed and deleted";
+    sa::SetInteractiveEditorFactory(CDFTPoreSizeReportType::kCode, nullptr);
 }
