@@ -311,7 +311,7 @@ SMemberInfo DftMember(DescribeFn describe, TextGetter name, Get get) {
 }
 
 // An integer member shown through a text function, its number kept as the raw value.
-DescribeFn DescribeDftChoice(std::function<CStr(int)> text) {
+DescribeFn DescribeDftChoice(const std::function<CStr(int)>& text) {
     return [text](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
         if (!d.object) {
             AddNullMember(d, node);
