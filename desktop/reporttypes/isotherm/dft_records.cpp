@@ -293,6 +293,7 @@ enum EDftMetaText : unsigned {
     kTxtMetaSlit = 3623,
     kTxtMetaCylinder = 3624,
     kTxtMetaEnergy = 3627,
+    kTxtMetaColumns = 3589,
     kTxtMetaYes = 1480,
     kTxtMetaNo = 1481,
 };
@@ -449,6 +450,33 @@ void CDFTRegularization::RegisterDescription() {
                              JoinParen(TextFromId(kTxtMetaFlag), TextFromId(kTxtMetaSmoothing)),
                              [](const R& r) { return &r.flag; }),
             }));
+    }();
+    (void)registered;
+}
+
+void CPoreColumns::RegisterDescription() {
+    static const bool registered = [] {
+        using C = CPoreColumns;
+        DescribeFn column = [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+            if (!d.object) {
+                AddNullMember(d, node);
+                return node;
+            }
+            const uint16_t v = *static_cast<const uint16_t*>(d.object);
+            const std::vector<CStr> names = GetColumnNames();
+            node.m_first.push_back(std::make_unique<STypeValue>(
+                CStr::FromUtf8(std::to_string(v)),
+                v < names.size() ? names[v] : CStr::CStrFromResource(kTxtMetaNone), d.getter));
+            return node;
+        };
+        return RegisterType(
+            typeid(C),
+            MakeRecordDesc({DftMember<C>(
+                DescribeArray(6, column,
+                              [](const void* o, size_t i) -> const void* {
+                                  return static_cast<const uint16_t*>(o) + i;
+                              }),
+                TextFromId(kTxtMetaColumns), [](const C& c) { return c.columns.data(); })}));
     }();
     (void)registered;
 }

@@ -126,7 +126,12 @@ public:
     };
     static constexpr uint16_t kLastColumn = 9;
 
-    CPoreColumns() { SetDefaults(); }
+    CPoreColumns() {
+        RegisterDescription();
+        SetDefaults();
+    }
+    // The record's reflected description: its six columns by name, registered once.
+    static void RegisterDescription();
     void SetDefaults() override { columns = {1, 3, 2, 7, 6, 0}; }
     uint32_t GetDataSize() const override { return 13; }
     uint16_t ReadData(CInStream& in) override;

@@ -65,3 +65,18 @@ TEST(DftDescriptions, TheModelIdentityShowsItsKindByNameAndItsTextsQuoted) {
     EXPECT_EQ(root.m_first[7]->m_name,
               DftMetaText(3509) + CStr(u" (") + DftMetaText(3619) + CStr(u")"));
 }
+
+TEST(DftDescriptions, ThePoreTableColumnsAreListedByName) {
+    CPoreColumns columns;
+    columns.columns = {1, 3, 0, 9, 12, 0};
+    const NMeta::STypeValue root = NMeta::Describe(&columns);
+    ASSERT_EQ(root.m_first.size(), 1u);
+    EXPECT_EQ(root.m_first[0]->m_name, DftMetaText(3589));
+    const auto& list = root.m_first[0]->m_first;
+    ASSERT_EQ(list.size(), 6u);
+    const std::vector<CStr> names = CPoreColumns::GetColumnNames();
+    EXPECT_EQ(list[0]->m_display, names[1]);
+    EXPECT_EQ(list[3]->m_display, names[9]);
+    EXPECT_EQ(list[4]->m_display, DftMetaText(3433)) << "a value of no column";
+    EXPECT_EQ(list[5]->m_name, CStr(u"6"));
+}
