@@ -172,7 +172,7 @@ void CDFTInteractiveEditor::FillGraph(int position, CReportGraphData& graph) {
         c->GetColumn(0)->SetNumbers(x);
         c->GetColumn(1)->SetNumbers(y);
     };
-    std::vector<double> x, y, fx, fy;
+    std::vector<double> x, y;
     if (position == kIsotherm) {
         if (const GAD* first = m_dataSets ? m_dataSets->GetAt(0) : nullptr) {
             CXYPoints points;
@@ -183,28 +183,21 @@ void CDFTInteractiveEditor::FillGraph(int position, CReportGraphData& graph) {
                 y.push_back(DVolumeAds::Formatter().ToDisplayUnits(p.y));
             }
         }
-        if (usable)
-            for (size_t i = 0; i < calc->m_fitRowsFromFirst && i < calc->m_fitPressures.size() &&
-                               i < calc->m_fitValues.size();
-                 ++i) {
-                fx.push_back(DPressureRel::Formatter().ToDisplayUnits(calc->m_fitPressures[i]));
-                fy.push_back(DVolumeAds::Formatter().ToDisplayUnits(calc->m_fitValues[i]));
-            }
         set(0, x, y);
-        set(1, fx, fy);
+        CRSGraphCurveData* fit = graph.GetCurveCount() > 1 ? graph.GetCurve(1) : nullptr;
+        if (usable)
+            CDFTReportType::FillSampleFitCurve(fit, *calc);
+        else
+            set(1, {}, {});
         return;
     }
-    if (usable) {
-        x = calc->m_widths;
-        y = CDFTResultGraph::GetValues(*calc, m_report.GetModelCategory() == 1
-                                                  ? CDFTResultGraph::kCumArea
-                                                  : CDFTResultGraph::kCumVolume);
-        if (x.size() != y.size()) {
-            x.clear();
-            y.clear();
-        }
-    }
-    set(0, x, y);
+    if (usable && graph.GetCurveCount() > 0)
+        CDFTReportType::FillResultSeries(graph.GetCurve(0), *calc,
+                                         m_report.GetModelCategory() == 1
+                                             ? CDFTResultGraph::kCumArea
+                                             : CDFTResultGraph::kCumVolume);
+    else
+        set(0, {}, {});
 }
 
 void CDFTInteractiveEditor::FillResults(COptionTableBuilder& builder) {

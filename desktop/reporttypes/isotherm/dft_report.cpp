@@ -4,9 +4,13 @@
 #include <cmath>
 
 #include "desktop/conditions/report_options.h"
+#include "desktop/core/base_units.h"
+#include "desktop/core/formatted_value.h"
+#include "desktop/core/units.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/param_xml_doc.h"
+#include "desktop/report/report_graph.h"
 #include "desktop/report/report_results.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
@@ -445,6 +449,77 @@ bool CDFTReportType::DoPlotStep(GADList& list, int count) {
         smoothingCalcs.push_back(std::make_shared<qvx::CDFTCalc>(in));
     }
     return true;
+}
+
+namespace {
+
+void SetDftCurve(CRSGraphCurveData* curve, const std::vector<double>& x,
+                 const std::vector<double>& y) {
+    if (!curve) return;
+    if (CDataSetColumn* cx = curve->GetColumn(0)) cx->SetNumbers(x);
+    if (CDataSetColumn* cy = curve->GetColumn(1)) cy->SetNumbers(y);
+}
+
+}  // namespace
+
+void CDFTReportType::FillResultSeries(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc,
+                                      int kind) {
+    SetDftCurve(curve, {}, {});
+    const bool series =
+        (kind >= CDFTResultGraph::kCumArea && kind <= CDFTResultGraph::kVolumePerLogWidth) ||
+        kind == CDFTResultGraph::kAreaPerWidth || kind == CDFTResultGraph::kVolumePerWidth;
+    if (!curve || !series) return;
+    std::vector<double> y = CDFTResultGraph::GetValues(calc, static_cast<uint16_t>(kind));
+    if (y.size() != calc.m_widths.size()) return;
+    // The per-width-step series are per length: shown per the analyst's length unit (the
+    // surface-energy series per energy step keeps its own unit).
+    const bool perLength = kind == CDFTResultGraph::kVolumePerWidth ||
+                           (kind == CDFTResultGraph::kAreaPerWidth && calc.m_category != 1);
+    if (perLength) {
+        const CUnitsTypeList units =
+            CUnitsTypeList::CUnitsTypeListOf(SmallLength_Inv_T::Instance());
+        for (double& v : y) v = CBaseUnits::Instance().ConvertToDisplay(v, units);
+    }
+    SetDftCurve(curve, calc.m_widths, y);
+}
+
+void CDFTReportType::FillMeasuredCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc,
+                                       size_t from, size_t to) {
+    std::vector<double> x, y;
+    for (size_t i = from; i < to && i < calc.m_x.size() && i < calc.m_y.size(); ++i) {
+        x.push_back(DPressureRel::Formatter().ToDisplayUnits(calc.m_x[i]));
+        y.push_back(DVolumeAds::Formatter().ToDisplayUnits(calc.m_y[i]));
+    }
+    SetDftCurve(curve, x, y);
+}
+
+void CDFTReportType::FillSampleMeasuredCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc) {
+    FillMeasuredCurve(curve, calc, 0, calc.m_firstPointCount);
+}
+
+void CDFTReportType::FillReferenceMeasuredCurve(CRSGraphCurveData* curve,
+                                                const qvx::CDFTCalc& calc) {
+    // The reference sample's points follow the sample's in the measured list.
+    FillMeasuredCurve(curve, calc, calc.m_firstPointCount, calc.m_x.size());
+}
+
+void CDFTReportType::FillFitCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc, size_t from,
+                                  size_t to) {
+    std::vector<double> x, y;
+    for (size_t i = from; i < to && i < calc.m_fitPressures.size() && i < calc.m_fitValues.size();
+         ++i) {
+        x.push_back(calc.m_fitPressures[i]);
+        y.push_back(DVolumeAds::Formatter().ToDisplayUnits(calc.m_fitValues[i]));
+    }
+    SetDftCurve(curve, x, y);
+}
+
+void CDFTReportType::FillSampleFitCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc) {
+    FillFitCurve(curve, calc, 0, calc.m_fitRowsFromFirst);
+}
+
+void CDFTReportType::FillReferenceFitCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc) {
+    FillFitCurve(curve, calc, calc.m_fitRowsFromFirst, calc.m_fitValues.size());
 }
 
 bool CDFTReportType::IsCalculationComplete(const GADList& dataSets) const {

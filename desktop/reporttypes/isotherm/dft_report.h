@@ -18,6 +18,7 @@
 
 class GAD;
 class COptionTableBuilder;
+class CRSGraphCurveData;
 
 enum EDFTText : unsigned {
     kTxtDftPoreName = 7392,
@@ -119,6 +120,21 @@ public:
     int FindNearestSmoothingStep(double value) const;
     size_t GetCalcCount() const { return calcs.size(); }
     size_t GetSmoothingCalcCount() const { return smoothingCalcs.size(); }
+
+    // A result graph's curve of a calculation: x the widths (energies for the surface-energy
+    // category), y the series of the graph kind; both columns empty for a kind without a series
+    // or a series not as long as the widths.
+    static void FillResultSeries(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc, int kind);
+    // The measured and fitted isotherm of a calculation between two point indexes (end
+    // exclusive); the sample's own points first, then the reference sample's.
+    static void FillMeasuredCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc, size_t from,
+                                  size_t to);
+    static void FillSampleMeasuredCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc);
+    static void FillReferenceMeasuredCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc);
+    static void FillFitCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc, size_t from,
+                             size_t to);
+    static void FillSampleFitCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc);
+    static void FillReferenceFitCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc);
 
     // The rows that describe the model and the fit, for the result tables.
     void AddModelRows(COptionTableBuilder& table, const qvx::CDFTCalc& calc) const;

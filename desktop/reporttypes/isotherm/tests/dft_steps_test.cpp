@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "desktop/core/formatted_value.h"
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_graph.h"
+#include "desktop/report/report_model.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
@@ -123,4 +126,69 @@ TEST_F(DftSteps, TheChosenSweepStepBecomesTheResultOnlyOnceTheSweepHasIt) {
     EXPECT_TRUE(dft->IsNothingComputed());
     dft->DropLastSmoothingCalc();
     EXPECT_EQ(dft->GetSmoothingCalcCount(), 0u);
+}
+
+namespace {
+
+struct SDftCurve {
+    CReportModel model;
+    CReportGraphData graph;
+    CRSGraphCurveData* curve;
+    SDftCurve() : curve(graph.AddCurve(CStr(u"c"), model.NewColumn(), 1, model.NewColumn(), 2)) {}
+    std::vector<double> X() const { return curve->GetColumn(0)->GetNumbers(); }
+    std::vector<double> Y() const { return curve->GetColumn(1)->GetNumbers(); }
+};
+
+}  // namespace
+
+TEST_F(DftSteps, AResultGraphKindDrawsItsSeriesOverTheWidths) {
+    ASSERT_TRUE(dft->DoPlotReport(list, 1));
+    const qvx::CDFTCalc& calc = *dft->calcs.front();
+    ASSERT_EQ(calc.m_error, qvx::CDFTCalc::eNoError);
+    const size_t n = calc.m_widths.size();
+    ASSERT_GT(n, 10u);
+    struct SCase {
+        int kind;
+        bool drawn;
+    } cases[] = {{0, false}, {1, false}, {2, true},  {3, true}, {4, true},  {5, true},
+                 {6, true},  {7, true},  {8, false}, {9, true}, {10, true}, {11, false}};
+    for (const SCase& c : cases) {
+        SDftCurve curve;
+        CDFTReportType::FillResultSeries(curve.curve, calc, c.kind);
+        EXPECT_EQ(curve.X().size(), c.drawn ? n : 0u) << c.kind;
+        EXPECT_EQ(curve.Y().size(), curve.X().size()) << c.kind;
+    }
+    SDftCurve cumulative;
+    CDFTReportType::FillResultSeries(cumulative.curve, calc, CDFTResultGraph::kCumVolume);
+    EXPECT_EQ(cumulative.Y(), calc.m_volumeCumulative);
+    EXPECT_EQ(cumulative.X(), calc.m_widths);
+
+    // A series not as long as the widths is not drawn against them.
+    qvx::CDFTCalc broken{qvx::SDFTInput()};
+    broken.m_widths = {10, 20, 30};
+    broken.m_volumeCumulative = {0.1, 0.2};
+    SDftCurve none;
+    CDFTReportType::FillResultSeries(none.curve, broken, CDFTResultGraph::kCumVolume);
+    EXPECT_TRUE(none.X().empty());
+}
+
+TEST_F(DftSteps, TheSampleAndReferencePartsOfTheIsothermsSplitWhereTheSampleEnds) {
+    qvx::CDFTCalc calc{qvx::SDFTInput()};
+    calc.m_x = {0.01, 0.1, 0.5, 0.2};
+    calc.m_y = {10, 20, 30, 15};
+    calc.m_firstPointCount = 3;
+    calc.m_fitPressures = {0.01, 0.1, 0.2};
+    calc.m_fitValues = {11, 21, 14};
+    calc.m_fitRowsFromFirst = 2;
+    SDftCurve measured, reference, fit, referenceFit;
+    CDFTReportType::FillSampleMeasuredCurve(measured.curve, calc);
+    CDFTReportType::FillReferenceMeasuredCurve(reference.curve, calc);
+    CDFTReportType::FillSampleFitCurve(fit.curve, calc);
+    CDFTReportType::FillReferenceFitCurve(referenceFit.curve, calc);
+    EXPECT_EQ(measured.X().size(), 3u);
+    ASSERT_EQ(reference.X().size(), 1u);
+    EXPECT_DOUBLE_EQ(reference.X()[0], DPressureRel::Formatter().ToDisplayUnits(0.2));
+    EXPECT_EQ(fit.X().size(), 2u);
+    ASSERT_EQ(referenceFit.Y().size(), 1u);
+    EXPECT_DOUBLE_EQ(referenceFit.Y()[0], DVolumeAds::Formatter().ToDisplayUnits(14));
 }
