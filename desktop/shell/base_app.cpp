@@ -1,4 +1,5 @@
 #include "desktop/shell/base_app.h"
+#include "desktop/editors/isotherm/dft_report_editor.h"
 #include "desktop/editors/isotherm/hoa_report_editor.h"
 #include "desktop/python/udr_register.h"
 #include "desktop/reportdialogs/report_dest_dialog.h"
@@ -775,6 +776,8 @@ void C6573App::SetupFrame(CMainFrameBase& frame) {
     frame.proposeNewSampleFile = &ProposeNewSampleFile;
     frame.prepareOpenedSample = &PrepareOpenedSample;
     FindOpenSamplesIn(&frame);
+    // The DFT options form opens its reference sample in a window of the main window.
+    SetSampleWindowOpener([&frame](const QString& path) { return frame.OpenFiles({path}); });
     RegisterUnitsCommand(&frame);
     StartBrennixChain(&frame, Defaults()->GetSettingsFilePath(), Defaults()->GetSettingsProfile());
     // The vacuum degas units keep their files in "hardware" beside the settings file.
@@ -879,6 +882,7 @@ int C6573App::ExitInstance() {
     m_reportJobs.reset();
     SetServiceReportOpener(nullptr);
     CCoordSubset::SetEditorOpener(nullptr);
+    SetSampleWindowOpener(nullptr);
     StopBrennixChain();
     StopHalviconChain();
     StopSPCManager();

@@ -19,10 +19,18 @@
 #include <cmath>
 
 #include "desktop/core/log.h"
+#include "desktop/editors/isotherm/dft_interactive_editor.h"
+#include "desktop/editors/isotherm/isotherm_editor.h"
 #include "desktop/editors/report_editors.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/report/gas_ads_data.h"
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
+#include "desktop/sample/sample.h"
+#include "desktop/sample/sample_information.h"
 #include "desktop/ui/container.h"
+#include "desktop/ui/event_server.h"
+#include "desktop/ui/ui_env.h"
 
 namespace {
 
@@ -46,9 +54,39 @@ constexpr unsigned kTxtColumnsTitle = 7456;
 constexpr unsigned kTxtPlotLines = 7457;
 constexpr unsigned kTxtPlotBars = 7458;
 constexpr unsigned kTxtSecondCurve = 7459;
+constexpr unsigned kTxtPressures = 7447;
+constexpr unsigned kTxtOpenSample = 7453;
+constexpr unsigned kTxtSample = 1678;
 
 QString DftQ(unsigned id) {
     return CStr::CStrFromResource(id).ToQString();
+}
+
+SampleWindowOpener& DftSampleWindowOpener() {
+    static SampleWindowOpener opener;
+    return opener;
+}
+
+// The sample whose report options hold the report type; null for a report of no sample.
+CGasAdsSample* DftSampleOf(CCoordSubset* record) {
+    for (CCoordSubset* p = record; p; p = p->GetParent())
+        if (auto* sample = dynamic_cast<CGasAdsSample*>(p)) return sample;
+    return nullptr;
+}
+
+// The sample's description of user prompt 1; empty when it has no sample information.
+QString DftDescriptionOf(CGasAdsSample& sample) {
+    const auto* info =
+        dynamic_cast<const CSampleInformationBase*>(sample.GetPart(kSubsetSampleInformation));
+    return info ? info->GetDescription(1).ToQString() : QString();
+}
+
+// The models offered for a sample are those of its gas at its analysis temperature.
+void DftOfferModelsFor(CDFTModelSpecEdit& edit, CGasAdsSample& sample) {
+    GAD set(&sample, nullptr);
+    set.Fill();
+    edit.SetGasAndTemperature(sample.GetSampleState(), set.m_analysisTemperatureK,
+                              set.m_adsorptiveName.ToUtf8());
 }
 
 }  // namespace
@@ -138,7 +176,7 @@ void CDFTModelSpecEdit::OnModelChosen() {
 }
 
 CDFTReportEditor::CDFTReportEditor(QWidget* parent, CDFTReportType& report)
-    : QDialog(parent), m_report(report) {
+    : QDialog(parent), m_report(report), m_sample(DftSampleOf(&report)) {
     setWindowTitle(report.GetTitle().ToQString());
     m_report.PushSnapshot();
     auto* layout = new QVBoxLayout(this);
@@ -146,6 +184,13 @@ CDFTReportEditor::CDFTReportEditor(QWidget* parent, CDFTReportType& report)
         m_controls.emplace_back(id, w);
         return w;
     };
+    // The analysed sample's description heads the form.
+    auto* first = new QLabel(m_sample ? DftDescriptionOf(*m_sample) : QString(), this);
+    add(kFirstDescription, first);
+    auto* firstRow = new QHBoxLayout();
+    firstRow->addWidget(new QLabel(DftQ(kTxtSample), this));
+    firstRow->addWidget(first, 1);
+    layout->addLayout(firstRow);
 
     auto* modelBox = new QGroupBox(DftQ(kTxtModelGroup), this);
     auto* modelForm = new QFormLayout(modelBox);
@@ -162,6 +207,7 @@ CDFTReportEditor::CDFTReportEditor(QWidget* parent, CDFTReportType& report)
     modelForm->addRow(DftQ(kTxtModelGroup), add(kModelChoice, model));
     m_model = std::make_unique<CDFTModelSpecEdit>(report.modelSpec, type, geometry, model,
                                                   report.IsDualModel());
+    if (m_sample) DftOfferModelsFor(*m_model, *m_sample);
     m_model->onChanged = [this] {
         m_report.calcs.clear();
         m_report.smoothingCalcs.clear();
@@ -179,17 +225,26 @@ CDFTReportEditor::CDFTReportEditor(QWidget* parent, CDFTReportType& report)
         add(kSecondDescription, m_second);
         auto* browse = new QPushButton(DftQ(kTxtBrowse), dual);
         auto* clear = new QPushButton(DftQ(kTxtClear), dual);
+        auto* open = new QPushButton(DftQ(kTxtOpenSample), dual);
         add(kSecondBrowse, browse);
         add(kSecondClear, clear);
+        add(kSecondOpen, open);
+        // The reference model is always of the dual kind: its geometry is not a choice.
         auto* secondType = new QComboBox(dual);
         secondType->hide();
+        auto* secondGeometryLabel = new QLabel(DftQ(kTxtGeometry), dual);
+        add(kSecondGeometryLabel, secondGeometryLabel);
+        secondGeometryLabel->hide();
         auto* secondModel = new QComboBox(dual);
         add(kSecondModel, secondModel);
-        grid->addWidget(m_second, 0, 0, 1, 3);
+        auto* secondModelLabel = new QLabel(DftQ(kTxtReferenceModel), dual);
+        add(kSecondModelLabel, secondModelLabel);
+        grid->addWidget(m_second, 0, 0, 1, 4);
         grid->addWidget(browse, 1, 1);
         grid->addWidget(clear, 1, 2);
-        grid->addWidget(new QLabel(DftQ(kTxtReferenceModel), dual), 2, 0);
-        grid->addWidget(secondModel, 2, 1, 1, 2);
+        grid->addWidget(open, 1, 3);
+        grid->addWidget(secondModelLabel, 2, 0);
+        grid->addWidget(secondModel, 2, 1, 1, 3);
         m_secondModel = std::make_unique<CDFTModelSpecEdit>(report.dualModelSpec, nullptr,
                                                             secondType, secondModel, true);
         m_secondModel->onChanged = m_model->onChanged;
@@ -206,6 +261,7 @@ CDFTReportEditor::CDFTReportEditor(QWidget* parent, CDFTReportType& report)
             if (!path.empty()) SetSecondSample(path);
         });
         connect(clear, &QPushButton::clicked, this, [this] { SetSecondSample(std::string()); });
+        connect(open, &QPushButton::clicked, this, [this] { OnOpenSecondSample(); });
         layout->addWidget(dual);
         SetSecondSample(report.dualSamplePath.ToUtf8());
         m_modified = false;
@@ -237,8 +293,12 @@ CDFTReportEditor::CDFTReportEditor(QWidget* parent, CDFTReportType& report)
     add(kPages, m_pages);
     auto* edit = new QPushButton(DftQ(kTxtEditPage), pagesBox);
     add(kEditPage, edit);
+    auto* pressures = new QPushButton(DftQ(kTxtPressures), pagesBox);
+    add(kPressures, pressures);
     pagesLayout->addWidget(m_pages, 0, 0, 3, 1);
     pagesLayout->addWidget(edit, 0, 1);
+    pagesLayout->addWidget(pressures, 1, 1);
+    connect(pressures, &QPushButton::clicked, this, [this] { OnEditPressures(); });
     connect(m_pages, &QListWidget::itemChanged, this,
             [this](QListWidgetItem* item) { OnSubReportChecked(m_pages->row(item)); });
     connect(m_pages, &QListWidget::currentRowChanged, this, [this](int) { OnSubReportSelected(); });
@@ -251,6 +311,9 @@ CDFTReportEditor::CDFTReportEditor(QWidget* parent, CDFTReportType& report)
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(box);
+    // A user restricted to looking sees the options but changes none.
+    if (UiSettings().restrictUser)
+        for (const auto& [id, w] : m_controls) w->setEnabled(false);
     resize(560, 640);
 }
 
@@ -350,15 +413,54 @@ void CDFTReportEditor::OnUserValueChanged() {
 
 void CDFTReportEditor::SetSecondSample(const std::string& path) {
     m_report.dualSamplePath = CStr::FromUtf8(path);
-    const bool exists = !path.empty() && QFileInfo::exists(QString::fromStdString(path));
+    m_secondSample.reset();
+    if (!path.empty()) {
+        CFileSpec file(CStr::FromUtf8(path));
+        if (!file.IsFullPath() && m_sample) file.ResolveRelative(m_sample->GetFileSpec());
+        Hub* hub = m_sample ? m_sample->GetHub() : nullptr;
+        if (!hub) hub = UiHub();
+        if (!hub) hub = GetProgramFileManager();
+        if (hub && file.FileExists()) {
+            auto sample = std::make_unique<CGasAdsSample>(hub, file, kAccessEditShared);
+            if (sample->IsOpen()) m_secondSample = std::move(sample);
+        }
+    }
+    if (m_secondModel && m_secondSample) DftOfferModelsFor(*m_secondModel, *m_secondSample);
     if (m_second)
-        m_second->setText(exists ? QFileInfo(QString::fromStdString(path)).completeBaseName()
-                                 : DftQ(kTxtNoSecondSample));
-    for (int id : {kSecondClear, kSecondModel})
-        if (QWidget* w = Control(id)) w->setEnabled(exists);
+        m_second->setText(m_secondSample ? DftDescriptionOf(*m_secondSample)
+                                         : DftQ(kTxtNoSecondSample));
+    EnableSecondModel(m_secondSample != nullptr);
     m_report.calcs.clear();
     m_report.smoothingCalcs.clear();
     Changed();
+}
+
+void CDFTReportEditor::EnableSecondModel(bool enabled) {
+    if (!m_secondModel) return;
+    for (int id :
+         {kSecondModel, kSecondClear, kSecondOpen, kSecondGeometryLabel, kSecondModelLabel})
+        if (QWidget* w = Control(id)) w->setEnabled(enabled);
+}
+
+bool CDFTReportEditor::OnOpenSecondSample() {
+    if (m_report.dualSamplePath.IsEmpty()) return false;
+    CFileSpec file(m_report.dualSamplePath);
+    if (!file.IsFullPath() && m_sample) file.ResolveRelative(m_sample->GetFileSpec());
+    if (!file.FileExists()) return false;
+    // The main window brings forward the window the file is open in, or opens one.
+    const SampleWindowOpener& opener = DftSampleWindowOpener();
+    return opener && opener(file.GetFullPath().ToQString());
+}
+
+void CDFTReportEditor::OnEditPressures() {
+    zEvent event{};
+    event.value = 1;
+    if (m_report.EditOwnPressures(&event, nullptr, nullptr, this) && event.param == 1) {
+        // Results fitted over the old range no longer hold.
+        m_report.calcs.clear();
+        m_report.smoothingCalcs.clear();
+        Changed();
+    }
 }
 
 void CDFTReportEditor::accept() {
@@ -425,7 +527,23 @@ bool EditResultGraph(QWidget* parent, CDFTResultGraph& graph) {
     return true;
 }
 
+void SetSampleWindowOpener(SampleWindowOpener opener) {
+    DftSampleWindowOpener() = std::move(opener);
+}
+
 void RegisterIsothermEditors() {
+    RegisterIsothermEditorTemplates();
+    RegisterDFTInteractiveEditors();
+    RegisterReportOptionsEditor(kCodeIsotherm, [](CReportTypeBase& type, CContainer& container) {
+        auto* iso = dynamic_cast<CIsothermReportType*>(&type);
+        if (!iso) return false;
+        // The sample's hub and file, so that the form follows the sample's locks.
+        const QString file =
+            type.GetRootFile() ? type.GetFileSpec().GetFullPath().ToQString() : QString();
+        new IsothermEditor(static_cast<unsigned>(iso->GetEditorTemplateId()), &container, *iso,
+                           file.isEmpty() ? nullptr : UiHub(), file);
+        return true;
+    });
     auto open = [](CReportTypeBase& type, CContainer& container) {
         auto* report = dynamic_cast<CDFTReportType*>(&type);
         if (!report) return false;

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class CDFTReportType;
+class CGasAdsSample;
 class CDFTModelSpec;
 class CDFTPoreResultTable;
 class CDFTResultGraph;
@@ -55,10 +58,14 @@ public:
         kPages = 120,
         kEditPage = 121,
         kPressures = 122,
+        kFirstDescription = 123,
         kSecondBrowse = 125,
         kSecondClear = 126,
+        kSecondOpen = 128,
         kSecondDescription = 129,
+        kSecondGeometryLabel = 143,
         kSecondModel = 144,
+        kSecondModelLabel = 145,
         kSmoothingChoice = 10010,
         kUserSmoothing = 10011,
         kSmoothingFlag = 10012,
@@ -80,6 +87,14 @@ public:
     void OnValueChosen(int index);
     void OnUserValueChanged();
     void SetSecondSample(const std::string& path);
+    // The second model's choice and the controls that act on the second sample follow whether
+    // one is loaded.
+    void EnableSecondModel(bool enabled);
+    // Opens the second sample in its own window, or brings forward the window it is open in;
+    // false when there is no such file or it cannot be opened.
+    bool OnOpenSecondSample();
+    void OnEditPressures();
+    bool HasSecondSample() const { return m_secondSample != nullptr; }
     void accept() override;
     void reject() override;
 
@@ -87,6 +102,10 @@ private:
     void Changed();
     CDFTReportType& m_report;
     std::unique_ptr<CDFTModelSpecEdit> m_model, m_secondModel;
+    // The analysed sample (null when the report belongs to no sample) and the loaded second
+    // sample of the dual model.
+    CGasAdsSample* m_sample = nullptr;
+    std::unique_ptr<CGasAdsSample> m_secondSample;
     QListWidget* m_pages = nullptr;
     QComboBox* m_smoothing = nullptr;
     QLineEdit* m_user = nullptr;
@@ -101,5 +120,9 @@ private:
 // cancelled (nothing changed).
 bool EditPoreColumns(QWidget* parent, CDFTPoreResultTable& table);
 bool EditResultGraph(QWidget* parent, CDFTResultGraph& graph);
+// Brings forward the window a sample file is open in, or opens it in a window of its own; false
+// when neither happens. The program's main window registers it at start-up.
+using SampleWindowOpener = std::function<bool(const QString& path)>;
+void SetSampleWindowOpener(SampleWindowOpener opener);
 // Registers the options editors of the isotherm and DFT report types.
 void RegisterIsothermEditors();

@@ -42,6 +42,11 @@ constexpr unsigned kTxtQuantityColumn = 7151;
 constexpr unsigned kTxtAddSamplesTitle = 7152;
 constexpr unsigned kTxtQuantityNote = 7155;
 constexpr unsigned kTxtClearQuestion = 7166;
+constexpr unsigned kTxtListUnreadable = 7192;
+constexpr unsigned kTxtLoadListTitle = 7203;
+constexpr unsigned kTxtSaveListTitle = 7204;
+constexpr unsigned kTxtButtonSaveList = 7207;
+constexpr unsigned kTxtButtonLoadList = 7208;
 constexpr size_t kMaxQuantities = 1000;
 constexpr double kMaxQuantity = 10000;
 
@@ -89,6 +94,23 @@ CHOAReportEditor::CHOAReportEditor(QWidget* parent, Hub* hub, ReportSink sink)
     button(kClearSamples, kTxtButtonClear, &CHOAReportEditor::ClearSamples);
     button(kEditQuantities, kTxtButtonQuantities, &CHOAReportEditor::OnEditQuantities);
     layout->addLayout(buttons);
+    auto* lists = new QHBoxLayout;
+    for (auto [id, text] :
+         {std::pair{kSaveList, kTxtButtonSaveList}, std::pair{kLoadList, kTxtButtonLoadList}}) {
+        auto* b = new QPushButton(HoaQ(text), this);
+        b->setAutoDefault(false);
+        m_controls.emplace_back(id, b);
+        lists->addWidget(b);
+        const bool save = id == kSaveList;
+        connect(b, &QPushButton::clicked, this, [this, save] {
+            if (save)
+                OnSaveList();
+            else
+                OnLoadList();
+        });
+    }
+    lists->addStretch(1);
+    layout->addLayout(lists);
 
     auto* options = new QGridLayout;
     auto* titleCheck = new QCheckBox(HoaQ(kTxtTitleCheck), this);
@@ -281,7 +303,8 @@ SHOAReportInput CHOAReportEditor::MakeInput() const {
 }
 
 SHOAListState CHOAReportEditor::GetState() const {
-    SHOAListState s;
+    SHOAListState s = m_kept;
+    s.samples.clear();
     s.quantities = m_quantities;
     for (size_t n = 0; n < m_paths.size(); ++n) {
         std::string flags;
@@ -296,6 +319,7 @@ SHOAListState CHOAReportEditor::GetState() const {
 }
 
 void CHOAReportEditor::SetState(const SHOAListState& s) {
+    m_kept = s;
     m_paths.clear();
     m_temps.clear();
     m_flags.clear();
@@ -327,6 +351,56 @@ void CHOAReportEditor::SaveState() const {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
     file.write(QByteArray::fromStdString(WriteHOAList(
         GetState(), CStr::CStrFromResource(kTxtHoaReportTitle).ToUtf8(), "qvxlogo.emf")));
+}
+
+bool CHOAReportEditor::OnSaveList() {
+    std::string path;
+    if (m_listChooser) {
+        path = m_listChooser(this, true);
+    } else {
+        path = QFileDialog::getSaveFileName(this, HoaQ(kTxtSaveListTitle), QString(),
+                                            QStringLiteral("*.HOA"), nullptr,
+                                            QFileDialog::DontUseNativeDialog)
+                   .toStdString();
+    }
+    if (path.empty()) return false;
+    setWindowTitle(QString::fromStdString(path));
+    TakeGridTicks();
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        CLogMessage().ShowWarning(
+            CStr(LoadFormat(kTxtListUnreadable) % CStr::FromUtf8(path).ToWide()));
+        return false;
+    }
+    const QByteArray bytes = QByteArray::fromStdString(WriteHOAList(
+        GetState(), CStr::CStrFromResource(kTxtHoaReportTitle).ToUtf8(), "qvxlogo.emf"));
+    return file.write(bytes) == bytes.size();
+}
+
+bool CHOAReportEditor::OnLoadList() {
+    std::string path;
+    if (m_listChooser) {
+        path = m_listChooser(this, false);
+    } else {
+        path = QFileDialog::getOpenFileName(this, HoaQ(kTxtLoadListTitle), QString(),
+                                            QStringLiteral("*.HOA"), nullptr,
+                                            QFileDialog::DontUseNativeDialog)
+                   .toStdString();
+    }
+    if (path.empty()) return false;
+    QFile file(QString::fromStdString(path));
+    SHOAListState state;
+    // The list is read whole before it replaces anything: a damaged one leaves the editor as
+    // it was.
+    if (file.size() >= (1 << 24) || !file.open(QIODevice::ReadOnly) ||
+        !ReadHOAList(file.readAll().toStdString(), state)) {
+        CLogMessage().ShowWarning(
+            CStr(LoadFormat(kTxtListUnreadable) % CStr::FromUtf8(path).ToWide()));
+        return false;
+    }
+    setWindowTitle(QString::fromStdString(path));
+    SetState(state);
+    return true;
 }
 
 bool CHOAReportEditor::GenerateReport() {

@@ -36,6 +36,8 @@ public:
         kGenerate = 130,
         kTitleCheck = 143,
         kTitleEdit = 144,
+        kSaveList = 152,
+        kLoadList = 153,
     };
     static constexpr double kDefaultQuantity = 0.0001;
     static constexpr int kMenuCommand = 1178;
@@ -44,12 +46,15 @@ public:
     using ReportSink = std::function<void(std::shared_ptr<CReportModel>)>;
     // Asks the user for sample files; empty when cancelled.
     using FileChooser = std::function<std::vector<std::string>(QWidget*)>;
+    // Asks the user for a ".HOA" list file to save to or to load; empty when cancelled.
+    using ListChooser = std::function<std::string(QWidget*, bool save)>;
     // Reads a sample file's bath temperature (K); 0 when it has none.
     using TemperatureReader = std::function<double(const std::string&)>;
 
     CHOAReportEditor(QWidget* parent, Hub* hub, ReportSink sink);
 
     void SetFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
+    void SetListChooser(ListChooser chooser) { m_listChooser = std::move(chooser); }
     // The state file that keeps the editor's content between uses: read now (its defaults when
     // it does not read) and written at once, and again after each report.
     void UseStateFile(const std::string& path);
@@ -65,6 +70,10 @@ public:
     void RemoveSample();
     void ClearSamples();
     void OnEditQuantities();
+    // The editor's content to and from a ".HOA" list file the analyst chooses. A list that does
+    // not open or does not read changes nothing and says so.
+    bool OnSaveList();
+    bool OnLoadList();
     // Takes a new quantity list: flags of new positions become used, those of dropped ones go.
     void SetQuantities(const std::vector<double>& quantities);
     bool GenerateReport();
@@ -98,6 +107,10 @@ private:
     std::string m_statePath;
     ReportSink m_sink;
     FileChooser m_chooser;
+    ListChooser m_listChooser;
+    // What a list or the state file held that the form does not show (the logo and the
+    // destination): written back as it was read.
+    SHOAListState m_kept;
     std::vector<std::string> m_paths;
     std::vector<double> m_temps;
     std::vector<std::string> m_flags;

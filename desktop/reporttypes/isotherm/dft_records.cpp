@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "desktop/records/meta.h"
+
 namespace {
 
 constexpr std::array<double, CDFTRegularization::kCount> kDefaultSmoothing = {
@@ -59,6 +61,7 @@ CStr Number(const char16_t* format, double v) {
 using dft::Utf8;
 
 CDFTRegularization::CDFTRegularization(double value) {
+    RegisterDescription();
     SetDefaults();
     const CStr wanted = EditText(value);
     for (size_t i = 0; i < kCount; ++i)
@@ -262,4 +265,218 @@ void CPoreColumns::SetColumn(int index, int value) {
 
 uint16_t CPoreColumns::GetColumn(int index) const {
     return index < 0 || index > 5 ? uint16_t{0} : columns[static_cast<size_t>(index)];
+}
+
+// ---- reflected descriptions
+
+namespace {
+
+using namespace NMeta;
+
+enum EDftMetaText : unsigned {
+    kTxtMetaNone = 3433,
+    kTxtMetaIdentifier = 3464,
+    kTxtMetaType = 3465,
+    kTxtMetaAdsorptive = 3469,
+    kTxtMetaValues = 3475,
+    kTxtMetaTemperature = 3509,
+    kTxtMetaDescription = 3531,
+    kTxtMetaFlag = 3555,
+    kTxtMetaUserValue = 3615,
+    kTxtMetaSmoothing = 3616,
+    kTxtMetaCategory = 3617,
+    kTxtMetaGeometry = 3618,
+    kTxtMetaBath = 3619,
+    kTxtMetaMethodDft = 3620,
+    kTxtMetaMethodClassical = 3621,
+    kTxtMetaPorosity = 3622,
+    kTxtMetaSlit = 3623,
+    kTxtMetaCylinder = 3624,
+    kTxtMetaEnergy = 3627,
+    kTxtMetaColumns = 3589,
+    kTxtMetaYes = 1480,
+    kTxtMetaNo = 1481,
+};
+
+CStr DftChoiceText(int value, unsigned zero, unsigned one) {
+    return CStr::CStrFromResource(value == 0 ? zero : value == 1 ? one : kTxtMetaNone);
+}
+
+// A member of a DFT record reached from the record itself (the model identity's members lie in
+// a base that is not at the record's start).
+template <typename R, typename Get>
+SMemberInfo DftMember(DescribeFn describe, TextGetter name, Get get) {
+    return SMemberInfo{std::move(describe), std::move(name), [get](const void* o) -> const void* {
+                           return get(*static_cast<const R*>(o));
+                       }};
+}
+
+// An integer member shown through a text function, its number kept as the raw value.
+DescribeFn DescribeDftChoice(const std::function<CStr(int)>& text) {
+    return [text](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        const int v = *static_cast<const int*>(d.object);
+        node.m_first.push_back(
+            std::make_unique<STypeValue>(CStr::FromUtf8(std::to_string(v)), text(v), d.getter));
+        return node;
+    };
+}
+
+// A UTF-8 text member shown in double quotes.
+DescribeFn DescribeDftText() {
+    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        const CStr text = dft::Utf8(*static_cast<const std::string*>(d.object));
+        node.m_first.push_back(
+            std::make_unique<STypeValue>(text, CStr(u"\"") + text + CStr(u"\""), d.getter));
+        return node;
+    };
+}
+
+DescribeFn DescribeDftNumber() {
+    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        const CStr text = dft::Number(u"%g", *static_cast<const double*>(d.object));
+        node.m_first.push_back(std::make_unique<STypeValue>(text, text, d.getter));
+        return node;
+    };
+}
+
+// A smoothing value in its edit form (fixed, five decimals).
+DescribeFn DescribeDftSmoothing() {
+    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        const CStr text = CDFTRegularization::EditText(*static_cast<const double*>(d.object));
+        node.m_first.push_back(std::make_unique<STypeValue>(text, text, d.getter));
+        return node;
+    };
+}
+
+}  // namespace
+
+CStr CDFTModelSpec::GetCategoryText(int category) {
+    return DftChoiceText(category, kTxtMetaPorosity, kTxtMetaEnergy);
+}
+
+CStr CDFTModelSpec::GetMethodText(int modelType) {
+    return DftChoiceText(modelType, kTxtMetaMethodDft, kTxtMetaMethodClassical);
+}
+
+CStr CDFTModelSpec::GetGeometryText(int geometry) {
+    return DftChoiceText(geometry, kTxtMetaSlit, kTxtMetaCylinder);
+}
+
+CStr CDFTRegularization::GetIndexText(int index) {
+    if (index >= 0 && index < static_cast<int>(kUserIndex))
+        return CStr::FromUtf8(std::to_string(index));
+    return CStr::CStrFromResource(index == kUserIndex ? kTxtMetaUserValue : kTxtMetaNone);
+}
+
+void CDFTModelSpec::RegisterDescription() {
+    static const bool registered = [] {
+        using M = CDFTModelSpec;
+        return RegisterType(
+            typeid(M),
+            MakeRecordDesc({
+                DftMember<M>(DescribeDftChoice([](int v) { return M::GetCategoryText(v); }),
+                             TextFromId(kTxtMetaCategory), [](const M& m) { return &m.category; }),
+                DftMember<M>(DescribeDftChoice([](int v) { return M::GetMethodText(v); }),
+                             TextFromId(kTxtMetaType), [](const M& m) { return &m.modelType; }),
+                DftMember<M>(DescribeDftChoice([](int v) { return M::GetGeometryText(v); }),
+                             TextFromId(kTxtMetaGeometry), [](const M& m) { return &m.geometry; }),
+                DftMember<M>(DescribeDftText(), TextFromId(kTxtMetaAdsorptive),
+                             [](const M& m) { return &m.gas; }),
+                DftMember<M>(DescribeDftText(), TextFromId(kTxtMetaIdentifier),
+                             [](const M& m) { return &m.identifier; }),
+                DftMember<M>(DescribeDftText(), TextFromId(kTxtMetaType),
+                             [](const M& m) { return &m.type; }),
+                DftMember<M>(DescribeDftText(), TextFromId(kTxtMetaDescription),
+                             [](const M& m) { return &m.description; }),
+                DftMember<M>(DescribeDftNumber(),
+                             JoinParen(TextFromId(kTxtMetaTemperature), TextFromId(kTxtMetaBath)),
+                             [](const M& m) { return &m.bathTemperatureK; }),
+            }));
+    }();
+    (void)registered;
+}
+
+void CDFTRegularization::RegisterDescription() {
+    static const bool registered = [] {
+        using R = CDFTRegularization;
+        DescribeFn index = [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+            if (!d.object) {
+                AddNullMember(d, node);
+                return node;
+            }
+            const uint16_t v = *static_cast<const uint16_t*>(d.object);
+            node.m_first.push_back(std::make_unique<STypeValue>(CStr::FromUtf8(std::to_string(v)),
+                                                                GetIndexText(v), d.getter));
+            return node;
+        };
+        DescribeFn flag = [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+            if (!d.object) {
+                AddNullMember(d, node);
+                return node;
+            }
+            const uint16_t v = *static_cast<const uint16_t*>(d.object);
+            node.m_first.push_back(std::make_unique<STypeValue>(
+                CStr::FromUtf8(std::to_string(v)),
+                CStr::CStrFromResource(v != 0 ? kTxtMetaYes : kTxtMetaNo), d.getter));
+            return node;
+        };
+        return RegisterType(
+            typeid(R),
+            MakeRecordDesc({
+                DftMember<R>(index, TextFromId(kTxtMetaType), [](const R& r) { return &r.chosen; }),
+                DftMember<R>(DescribeArray(kCount, DescribeDftSmoothing(),
+                                           [](const void* o, size_t i) -> const void* {
+                                               return static_cast<const double*>(o) + i;
+                                           }),
+                             TextFromId(kTxtMetaValues),
+                             [](const R& r) { return r.values.data(); }),
+                DftMember<R>(flag,
+                             JoinParen(TextFromId(kTxtMetaFlag), TextFromId(kTxtMetaSmoothing)),
+                             [](const R& r) { return &r.flag; }),
+            }));
+    }();
+    (void)registered;
+}
+
+void CPoreColumns::RegisterDescription() {
+    static const bool registered = [] {
+        using C = CPoreColumns;
+        DescribeFn column = [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+            if (!d.object) {
+                AddNullMember(d, node);
+                return node;
+            }
+            const uint16_t v = *static_cast<const uint16_t*>(d.object);
+            const std::vector<CStr> names = GetColumnNames();
+            node.m_first.push_back(std::make_unique<STypeValue>(
+                CStr::FromUtf8(std::to_string(v)),
+                v < names.size() ? names[v] : CStr::CStrFromResource(kTxtMetaNone), d.getter));
+            return node;
+        };
+        return RegisterType(
+            typeid(C),
+            MakeRecordDesc({DftMember<C>(
+                DescribeArray(6, column,
+                              [](const void* o, size_t i) -> const void* {
+                                  return static_cast<const uint16_t*>(o) + i;
+                              }),
+                TextFromId(kTxtMetaColumns), [](const C& c) { return c.columns.data(); })}));
+    }();
+    (void)registered;
 }

@@ -26,7 +26,15 @@ public:
     static constexpr uint16_t kUserIndex = 14;
     static constexpr double kMaxValue = 10.0;
 
-    CDFTRegularization() { SetDefaults(); }
+    CDFTRegularization() {
+        RegisterDescription();
+        SetDefaults();
+    }
+    // The record's reflected description (its chosen index, its fifteen values, its flag),
+    // registered once.
+    static void RegisterDescription();
+    // The text of a chosen index: its number, the analyst's entry's name, or none.
+    static CStr GetIndexText(int index);
     // The record whose chosen value is the given one: the fixed entry that shows the same at five
     // decimals, else the user entry set to the value's magnitude.
     explicit CDFTRegularization(double value);
@@ -54,7 +62,16 @@ public:
 // copied with it but never stored.
 class CDFTModelSpec : public qvx::SDFTModelHeader, public CDataContainer {
 public:
-    CDFTModelSpec() { SetDefaults(); }
+    CDFTModelSpec() {
+        RegisterDescription();
+        SetDefaults();
+    }
+    // The record's reflected description (kind, texts, temperature), registered once.
+    static void RegisterDescription();
+    // The texts of the three kinds' values; another value has the text of none.
+    static CStr GetCategoryText(int category);
+    static CStr GetMethodText(int modelType);
+    static CStr GetGeometryText(int geometry);
     CDFTModelSpec(const CDFTModelSpec& other) = default;
     CDFTModelSpec& operator=(const CDFTModelSpec& other);
     // Takes over the identity, path and valid flag of another (not its kind).
@@ -109,7 +126,12 @@ public:
     };
     static constexpr uint16_t kLastColumn = 9;
 
-    CPoreColumns() { SetDefaults(); }
+    CPoreColumns() {
+        RegisterDescription();
+        SetDefaults();
+    }
+    // The record's reflected description: its six columns by name, registered once.
+    static void RegisterDescription();
     void SetDefaults() override { columns = {1, 3, 2, 7, 6, 0}; }
     uint32_t GetDataSize() const override { return 13; }
     uint16_t ReadData(CInStream& in) override;

@@ -1,11 +1,16 @@
 #include "desktop/reporttypes/isotherm/dft_report.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "desktop/conditions/report_options.h"
+#include "desktop/core/base_units.h"
+#include "desktop/core/formatted_value.h"
+#include "desktop/core/units.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/param_xml_doc.h"
+#include "desktop/report/report_graph.h"
 #include "desktop/report/report_results.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
@@ -367,6 +372,7 @@ bool CDFTReportType::DoPlotReport(GADList& list, int count) {
         AddNoDataError();
         return false;
     }
+    if (interactive) return DoPlotStep(list, count);
     calcs.clear();
     smoothingCalcs.clear();
     errorPage = false;
@@ -419,6 +425,135 @@ bool CDFTReportType::DoPlotReport(GADList& list, int count) {
         }
     }
     return true;
+}
+
+bool CDFTReportType::OpenInteractiveEditor(QWidget* parent, void* context,
+                                           std::shared_ptr<GADList> dataSets, int index) {
+    if (index == 0 && sa::OpenInteractiveEditor(*this, parent, dataSets)) return true;
+    return CReportType::OpenInteractiveEditor(parent, context, std::move(dataSets), index);
+}
+
+bool CDFTReportType::DoPlotStep(GADList& list, int count) {
+    // A finished run (or none) starts over; otherwise this call adds the next calculation.
+    if (IsCalculationComplete(list) || IsNothingComputed()) ClearCalcs();
+    errorPage = false;
+    showSubReports = true;
+    const size_t sets = std::min(static_cast<size_t>(count), static_cast<size_t>(list.GetCount()));
+    if (calcs.size() < sets) {
+        const GAD& d = *list.GetAt(calcs.size());
+        if (calcs.empty() && !FindModel(modelSpec, &d, usedModel)) usedModel = modelSpec;
+        calcs.push_back(std::make_shared<qvx::CDFTCalc>(FillCalcInput(d)));
+    } else if (smoothingCalcs.size() < kSmoothingSteps) {
+        qvx::SDFTInput in = FillCalcInput(*list.GetAt(0));
+        in.lambda = regularization.GetValue(smoothingCalcs.size());
+        smoothingCalcs.push_back(std::make_shared<qvx::CDFTCalc>(in));
+    }
+    return true;
+}
+
+namespace {
+
+void SetDftCurve(CRSGraphCurveData* curve, const std::vector<double>& x,
+                 const std::vector<double>& y) {
+    if (!curve) return;
+    if (CDataSetColumn* cx = curve->GetColumn(0)) cx->SetNumbers(x);
+    if (CDataSetColumn* cy = curve->GetColumn(1)) cy->SetNumbers(y);
+}
+
+}  // namespace
+
+void CDFTReportType::FillResultSeries(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc,
+                                      int kind) {
+    SetDftCurve(curve, {}, {});
+    const bool series =
+        (kind >= CDFTResultGraph::kCumArea && kind <= CDFTResultGraph::kVolumePerLogWidth) ||
+        kind == CDFTResultGraph::kAreaPerWidth || kind == CDFTResultGraph::kVolumePerWidth;
+    if (!curve || !series) return;
+    std::vector<double> y = CDFTResultGraph::GetValues(calc, static_cast<uint16_t>(kind));
+    if (y.size() != calc.m_widths.size()) return;
+    // The per-width-step series are per length: shown per the analyst's length unit (the
+    // surface-energy series per energy step keeps its own unit).
+    const bool perLength = kind == CDFTResultGraph::kVolumePerWidth ||
+                           (kind == CDFTResultGraph::kAreaPerWidth && calc.m_category != 1);
+    if (perLength) {
+        const CUnitsTypeList units =
+            CUnitsTypeList::CUnitsTypeListOf(SmallLength_Inv_T::Instance());
+        for (double& v : y) v = CBaseUnits::Instance().ConvertToDisplay(v, units);
+    }
+    SetDftCurve(curve, calc.m_widths, y);
+}
+
+void CDFTReportType::FillMeasuredCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc,
+                                       size_t from, size_t to) {
+    std::vector<double> x, y;
+    for (size_t i = from; i < to && i < calc.m_x.size() && i < calc.m_y.size(); ++i) {
+        x.push_back(DPressureRel::Formatter().ToDisplayUnits(calc.m_x[i]));
+        y.push_back(DVolumeAds::Formatter().ToDisplayUnits(calc.m_y[i]));
+    }
+    SetDftCurve(curve, x, y);
+}
+
+void CDFTReportType::FillSampleMeasuredCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc) {
+    FillMeasuredCurve(curve, calc, 0, calc.m_firstPointCount);
+}
+
+void CDFTReportType::FillReferenceMeasuredCurve(CRSGraphCurveData* curve,
+                                                const qvx::CDFTCalc& calc) {
+    // The reference sample's points follow the sample's in the measured list.
+    FillMeasuredCurve(curve, calc, calc.m_firstPointCount, calc.m_x.size());
+}
+
+void CDFTReportType::FillFitCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc, size_t from,
+                                  size_t to) {
+    std::vector<double> x, y;
+    for (size_t i = from; i < to && i < calc.m_fitPressures.size() && i < calc.m_fitValues.size();
+         ++i) {
+        x.push_back(calc.m_fitPressures[i]);
+        y.push_back(DVolumeAds::Formatter().ToDisplayUnits(calc.m_fitValues[i]));
+    }
+    SetDftCurve(curve, x, y);
+}
+
+void CDFTReportType::FillSampleFitCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc) {
+    FillFitCurve(curve, calc, 0, calc.m_fitRowsFromFirst);
+}
+
+void CDFTReportType::FillReferenceFitCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc) {
+    FillFitCurve(curve, calc, calc.m_fitRowsFromFirst, calc.m_fitValues.size());
+}
+
+bool CDFTReportType::IsCalculationComplete(const GADList& dataSets) const {
+    return calcs.size() == static_cast<size_t>(GetDataSetCount(dataSets)) &&
+           smoothingCalcs.size() == kSmoothingSteps;
+}
+
+void CDFTReportType::ClearCalcs() {
+    smoothingCalcs.clear();
+    calcs.clear();
+}
+
+void CDFTReportType::DropLastSmoothingCalc() {
+    if (!smoothingCalcs.empty()) smoothingCalcs.pop_back();
+}
+
+void CDFTReportType::UseSelectedSmoothing() {
+    const size_t k = regularization.GetSelectedIndex();
+    if (calcs.empty() || k >= smoothingCalcs.size() || !calcs.front()) return;
+    if (calcs.front()->m_lambda != regularization.GetSelectedValue())
+        calcs.front() = smoothingCalcs[k];
+}
+
+int CDFTReportType::FindNearestSmoothingStep(double value) const {
+    int answer = regularization.GetSelectedIndex();
+    double best = -1000;
+    for (size_t k = 0; k < kSmoothingSteps && k < smoothingCalcs.size(); ++k) {
+        const double step = k == 0 ? 1e-6 : regularization.GetValue(k);
+        if (std::fabs(value - best) > std::fabs(value - step)) {
+            answer = static_cast<int>(k);
+            best = step;
+        }
+    }
+    return answer;
 }
 
 CDFTSubReport* CDFTReportType::FindSelectedSubReport(int k) const {

@@ -18,6 +18,7 @@
 
 class GAD;
 class COptionTableBuilder;
+class CRSGraphCurveData;
 
 enum EDFTText : unsigned {
     kTxtDftPoreName = 7392,
@@ -80,6 +81,9 @@ public:
     int GetDataSetCount(const GADList& dataSets) const override;
 
     bool DoPlotReport(GADList& dataSets, int count) override;
+    // The first graph's interactive editor, as the editors' library registers it.
+    bool OpenInteractiveEditor(QWidget* parent, void* context, std::shared_ptr<GADList> dataSets,
+                               int index) override;
     int GetSelectedOutputCount() const override;
     CStr GetDefaultTitle(int output) const override;
     CReportDataItemBase* GenerateReport(int output, CReportModel& model, CReportTypeData& section,
@@ -99,6 +103,38 @@ public:
     bool CalculateAndCheck(GADList& dataSets) override {
         return CheckPressureCoverage(dataSets, nullptr);
     }
+
+    // The interactive editor's calculation, one step per call of DoPlotReport while
+    // `interactive` is set: the data sets' calculations first, then the smoothing sweep of the
+    // first data set over the regularization's fifteen values.
+    static constexpr size_t kSmoothingSteps = 15;
+    bool IsCalculationComplete(const GADList& dataSets) const;
+    bool IsNothingComputed() const { return calcs.empty() && smoothingCalcs.empty(); }
+    void ClearCalcs();
+    void DropLastSmoothingCalc();
+    // The first data set's result becomes the sweep's calculation of the chosen smoothing when
+    // the sweep has it and the result was made with another value.
+    void UseSelectedSmoothing();
+    // The sweep step whose smoothing is nearest the value (step 0 counts as 1e-6, since a
+    // logarithmic axis cannot show 0); the chosen index when the sweep is empty.
+    int FindNearestSmoothingStep(double value) const;
+    size_t GetCalcCount() const { return calcs.size(); }
+    size_t GetSmoothingCalcCount() const { return smoothingCalcs.size(); }
+
+    // A result graph's curve of a calculation: x the widths (energies for the surface-energy
+    // category), y the series of the graph kind; both columns empty for a kind without a series
+    // or a series not as long as the widths.
+    static void FillResultSeries(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc, int kind);
+    // The measured and fitted isotherm of a calculation between two point indexes (end
+    // exclusive); the sample's own points first, then the reference sample's.
+    static void FillMeasuredCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc, size_t from,
+                                  size_t to);
+    static void FillSampleMeasuredCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc);
+    static void FillReferenceMeasuredCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc);
+    static void FillFitCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc, size_t from,
+                             size_t to);
+    static void FillSampleFitCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc);
+    static void FillReferenceFitCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc);
 
     // The rows that describe the model and the fit, for the result tables.
     void AddModelRows(COptionTableBuilder& table, const qvx::CDFTCalc& calc) const;
@@ -135,6 +171,8 @@ public:
     qvx::SDFTModelHeader usedModel;
     bool errorPage = false;
     bool showSubReports = true;
+    // Set by the interactive editor while it computes step by step.
+    bool interactive = false;
 
 protected:
     // The sub-report list of the leaf: the pore list or the surface-energy list.
@@ -142,6 +180,7 @@ protected:
     void BuildEnergyList();
 
 private:
+    bool DoPlotStep(GADList& dataSets, int count);
     CStr m_lastNotice;
     std::vector<CStr> m_overlayNotices;
 };

@@ -13,6 +13,7 @@
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/sample/collected_data.h"
+#include "desktop/sample/legacy_record.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 
@@ -95,6 +96,96 @@ CStr CIsothermReportType::GetTitle() const {
 
 CStr CIsothermReportType::GetReportName() const {
     return Text(kTxtIsoName);
+}
+
+namespace {
+
+// The old layouts keep their report settings as single bytes: a flag is widened as a signed
+// byte into its 16-bit switch.
+uint16_t OldIsoFlag(const CLegacyRecord& r, size_t at) {
+    return static_cast<uint16_t>(static_cast<int16_t>(static_cast<int8_t>(r.U8(at))));
+}
+
+// An old plot-style byte: 0 drew both curve styles, 2 the first only, 1 the second only, any
+// other value neither.
+void ApplyOldPlotStyle(qvx::CPlotData& plot, uint8_t style) {
+    plot.m_showFirst = (style == 0 || style == 2) ? 1 : 0;
+    plot.m_showSecond = (style == 0 || style == 1) ? 1 : 0;
+}
+
+// Four reals: x minimum, x maximum, y minimum, y maximum; a zero pair scales that axis itself.
+void ApplyOldIsoRanges(qvx::CPlotData& plot, const CLegacyRecord& r, size_t at) {
+    plot.ImportOldRanges(r.F32(at), r.F32(at + 4), r.F32(at + 8), r.F32(at + 12));
+}
+
+class COldIsoReportConverter : public COldReportConverter {
+public:
+    explicit COldIsoReportConverter(CIsothermReportType* report)
+        : COldReportConverter(report), m_iso(report) {}
+
+    void ConvertLayout1(CStr&, const CLegacyRecord& record) override {
+        auto& out = m_iso->reportOutputs;
+        out[CIsothermReportType::kTabular] = 1;
+        out[CIsothermReportType::kLinearRelative] = record.U16(8464) != 0 ? 1 : 0;
+        out[CIsothermReportType::kLogRelative] = 0;
+        m_iso->isothermBranches = {1, 1};
+        qvx::CPlotData& plot = m_iso->plotOptions[0];
+        plot.m_showFirst = plot.m_showSecond = 1;
+        plot.m_xAuto = plot.m_yAuto = 1;
+        plot.m_fifth = 0;
+    }
+    void ConvertLayout2(CStr&, const CLegacyRecord& block, const CStr&) override {
+        auto& out = m_iso->reportOutputs;
+        out[CIsothermReportType::kTabular] = OldIsoFlag(block, 36);
+        out[CIsothermReportType::kLinearRelative] = OldIsoFlag(block, 37);
+        out[CIsothermReportType::kLogRelative] = block.U8(47) == 0 ? 1 : 0;
+        out[CIsothermReportType::kLinearAbsolute] = 0;
+        out[CIsothermReportType::kLogAbsolute] = 0;
+        out[CIsothermReportType::kPressureComposition] = 0;
+        m_iso->isothermBranches = {1, 0};
+        ApplyOldPlotStyle(m_iso->plotOptions[0], block.U8(64));
+        ApplyOldIsoRanges(m_iso->plotOptions[0], block, 48);
+        ApplyOldIsoRanges(m_iso->plotOptions[1], block, 48);
+        m_iso->plotOptions[0].m_fifth = 0;
+    }
+    void ConvertLayout3(CStr&, const CLegacyRecord& block, const CStr&) override {
+        auto& out = m_iso->reportOutputs;
+        out[CIsothermReportType::kTabular] = OldIsoFlag(block, 25);
+        out[CIsothermReportType::kLinearRelative] = OldIsoFlag(block, 26);
+        out[CIsothermReportType::kLogRelative] = 0;
+        out[CIsothermReportType::kLinearAbsolute] = 0;
+        out[CIsothermReportType::kLogAbsolute] = 0;
+        out[CIsothermReportType::kPressureComposition] = 0;
+        const uint8_t branches = block.U8(50);
+        m_iso->isothermBranches[CIsothermReportType::kAdsorptionBranch] =
+            (branches == 0 || branches == 2) ? 1 : 0;
+        m_iso->isothermBranches[CIsothermReportType::kDesorptionBranch] =
+            (branches == 1 || branches == 2) ? 1 : 0;
+        ApplyOldPlotStyle(m_iso->plotOptions[0], block.U8(51));
+        ApplyOldIsoRanges(m_iso->plotOptions[0], block, 34);
+        m_iso->plotOptions[0].m_fifth = 0;
+    }
+
+private:
+    CIsothermReportType* m_iso;
+};
+
+}  // namespace
+
+std::unique_ptr<COldReportConverter> CIsothermReportType::CreateOldConverter() {
+    return std::make_unique<COldIsoReportConverter>(this);
+}
+
+void CIsothermReportType::ApplyOldFamilyDefaults(uint8_t relative) {
+    tabularOptions = {0, 0, 0};
+    reportOutputs[kTabular] = 1;
+    isothermBranches = {1, 1};
+    reportOutputs[kLinearRelative] = relative;
+    reportOutputs[kLogRelative] = relative;
+    reportOutputs[kLinearAbsolute] = 1;
+    reportOutputs[kLogAbsolute] = 1;
+    reportOutputs[kPressureComposition] = 0;
+    interactivePlotType = relative == 0 ? kAbsolutePressure : kRelativePressure;
 }
 
 std::unique_ptr<CReportTypeBase> CIsothermReportType::CreateInstance(CCoordSubset* parent) const {

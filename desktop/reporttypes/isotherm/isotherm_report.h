@@ -103,6 +103,8 @@ public:
     };
     enum ETabular { kElapsedTime = 0, kInterval = 1, kWeightPercent = 2 };
     enum EBasis { kPerMass = 0, kPerBETArea = 1, kPerEnteredArea = 2 };
+    // What the x axis of the interactive editor's graphs shows.
+    enum EInterPlotType { kRelativePressure = 0, kAbsolutePressure = 1, kInterWeightPercent = 2 };
     // Plot kinds: what x and y show and how.
     enum EPlotKind {
         kKindLogRelative = 0,
@@ -122,6 +124,11 @@ public:
     uint16_t GetReportTypeCode() const override { return kCodeIsotherm; }
     bool IsCalculationReport() const override { return false; }
     std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const override;
+    // The converter of the report settings of the three old sample layouts.
+    std::unique_ptr<COldReportConverter> CreateOldConverter() override;
+    // The settings an older instrument family's record implies; `relative` is its byte 472,
+    // which also says whether it drew relative pressures at all.
+    void ApplyOldFamilyDefaults(uint8_t relative);
 
     uint16_t GetSubsetId() const override { return kSubsetId; }
     uint8_t GetVersion() const override { return kVersion; }

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -17,9 +18,15 @@
 
 #include "desktop/editors/isotherm/dft_report_editor.h"
 #include "desktop/editors/tests/report_window_support.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/report/report_options.h"
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
 #include "desktop/reporttypes/isotherm/slit_kernel.h"
+#include "desktop/sample/sample.h"
+#include "desktop/sample/sample_information.h"
+#include "desktop/sample/sample_parts.h"
+#include "desktop/ui/container.h"
 
 namespace {
 
@@ -146,6 +153,117 @@ TEST_F(DftEditor, TheModelChoiceListsTheModelsOfItsKindAndTakesTheOneChosen) {
     EXPECT_TRUE(report.modelSpec.identifier.empty());
     editor.reject();
     EXPECT_EQ(report.modelSpec.geometry, 0) << "Cancel";
+}
+
+// A reference sample on disk, described for user prompt 1, and the program's hub that opens it.
+class DftSecondSample : public DftEditor {
+protected:
+    DftSecondSample() : manager(CStr(u"6573")), previousHub(UiHub()) {
+        RegisterSampleParts();
+        SetUiHub(&manager);
+        folder =
+            std::filesystem::path(testing::TempDir()) / ("dftsecond-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        path = (folder / "reference.SMP").string();
+        std::filesystem::remove(path);
+        CGasAdsSample sample(&manager, CFileSpec(CStr::FromUtf8(path)), kAccessExclusive);
+        EXPECT_TRUE(sample.IsComplete());
+        auto* info =
+            dynamic_cast<CSampleInformationBase*>(sample.GetPart(kSubsetSampleInformation));
+        EXPECT_NE(info, nullptr);
+        if (info) info->SetDescription(1, CStr(u"Nonporous reference silica"));
+        EXPECT_NE(sample.Create(CFileSpec()), 0);
+    }
+    ~DftSecondSample() override {
+        SetUiHub(previousHub);
+        SetSampleWindowOpener(nullptr);
+    }
+    const reportwin::SRegisteredParts registered;
+    CFileManager manager;
+    Hub* previousHub;
+    std::filesystem::path folder;
+    std::string path;
+    CDFTDualModelReportType dual;
+};
+
+TEST_F(DftSecondSample, ChoosingAndClearingTheSecondSampleFollowsWhatWasLoaded) {
+    CDFTReportEditor ed(nullptr, dual);
+    auto* description = Get<QLabel>(ed, CDFTReportEditor::kSecondDescription);
+    ASSERT_NE(description, nullptr);
+    EXPECT_EQ(CStr::FromQString(description->text()), CStr::CStrFromResource(7389));
+    const int second[] = {CDFTReportEditor::kSecondClear, CDFTReportEditor::kSecondOpen,
+                          CDFTReportEditor::kSecondModel, CDFTReportEditor::kSecondModelLabel};
+    for (int id : second) EXPECT_FALSE(ed.Control(id)->isEnabled()) << id;
+    EXPECT_TRUE(ed.Control(CDFTReportEditor::kSecondBrowse)->isEnabled());
+
+    ed.SetFileChooser([this](QWidget*) { return path; });
+    Get<QPushButton>(ed, CDFTReportEditor::kSecondBrowse)->click();
+    ASSERT_TRUE(ed.HasSecondSample());
+    EXPECT_EQ(description->text(), QStringLiteral("Nonporous reference silica"))
+        << "the sample's own description, not its file name";
+    for (int id : second) EXPECT_TRUE(ed.Control(id)->isEnabled()) << id;
+    EXPECT_EQ(dual.dualSamplePath.ToUtf8(), path);
+
+    // Results computed with the old reference are thrown away on a change.
+    dual.calcs.push_back(std::make_shared<qvx::CDFTCalc>(qvx::SDFTInput()));
+    dual.smoothingCalcs.push_back(std::make_shared<qvx::CDFTCalc>(qvx::SDFTInput()));
+    Get<QPushButton>(ed, CDFTReportEditor::kSecondClear)->click();
+    EXPECT_FALSE(ed.HasSecondSample());
+    EXPECT_TRUE(dual.dualSamplePath.IsEmpty());
+    EXPECT_TRUE(dual.calcs.empty());
+    EXPECT_TRUE(dual.smoothingCalcs.empty());
+    EXPECT_EQ(CStr::FromQString(description->text()), CStr::CStrFromResource(7389));
+    for (int id : second) EXPECT_FALSE(ed.Control(id)->isEnabled()) << id;
+
+    // A path whose file is gone loads nothing.
+    ed.SetSecondSample((folder / "gone.SMP").string());
+    EXPECT_FALSE(ed.HasSecondSample());
+    EXPECT_FALSE(ed.Control(CDFTReportEditor::kSecondModel)->isEnabled());
+    ed.reject();
+}
+
+TEST_F(DftSecondSample, OpenShowsTheSecondSampleInTheMainWindowOnlyWhenItExists) {
+    std::vector<QString> opened;
+    SetSampleWindowOpener([&opened](const QString& p) {
+        opened.push_back(p);
+        return true;
+    });
+    dual.dualSamplePath = CStr::FromUtf8(path);
+    CDFTReportEditor ed(nullptr, dual);
+    ASSERT_TRUE(ed.HasSecondSample()) << "the stored reference is loaded when the form opens";
+    EXPECT_FALSE(ed.IsModified()) << "loading the stored reference is no change";
+    Get<QPushButton>(ed, CDFTReportEditor::kSecondOpen)->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front(), QString::fromStdString(path));
+
+    std::filesystem::remove(path);
+    EXPECT_FALSE(ed.OnOpenSecondSample()) << "a file no longer there opens nothing";
+    EXPECT_EQ(opened.size(), 1u);
+    ed.reject();
+}
+
+TEST_F(DftEditor, PressuresEditTheReportsOwnRangeAndAnAcceptedChangeDropsTheResults) {
+    CPressureRange* edited = nullptr;
+    bool accept = false;
+    RegisterPressuresDialog([&](const SPressuresDialogRequest& r) {
+        edited = &r.range;
+        r.range.SetLow(0.01);
+        return accept;
+    });
+    report.calcs.push_back(std::make_shared<qvx::CDFTCalc>(qvx::SDFTInput()));
+    CDFTReportEditor ed(nullptr, report);
+    auto* pressures = Get<QPushButton>(ed, CDFTReportEditor::kPressures);
+    ASSERT_NE(pressures, nullptr);
+    pressures->click();
+    EXPECT_EQ(edited, &report.pressureRange);
+    EXPECT_FALSE(ed.IsModified()) << "Cancel in the pressures dialog changes nothing";
+    EXPECT_EQ(report.calcs.size(), 1u);
+    accept = true;
+    pressures->click();
+    EXPECT_TRUE(ed.IsModified());
+    EXPECT_TRUE(report.calcs.empty());
+    RegisterPressuresDialog(nullptr);
+    ed.reject();
 }
 
 TEST(DftModelChoice, TheSamplesGasAndTemperatureFilterTheList) {

@@ -1,0 +1,78 @@
+// The interactive editor of the DFT reports: the sample's isotherm with its fit and the picker of
+// the fitted pressure range, the results of the fit, the distribution, and the fit quality over
+// the sweep of fifteen smoothing values, from which the analyst takes a smoothing. A DFT fit and
+// its sweep take a while: they run one calculation per idle pass of the program, so the window
+// stays responsive and the sweep graph's subtitle counts the calculations done.
+#pragma once
+
+#include <QtWidgets/QWidget>
+
+#include <memory>
+
+#include "desktop/core/interupt_func.h"
+#include "desktop/viewer/interactive.h"
+
+class CDFTReportType;
+class GADList;
+class QComboBox;
+
+class CDFTInteractiveEditor;
+
+// One calculation per idle pass until the report's run is complete.
+class CDFTCalculationInterupt : public CInteruptFunc {
+public:
+    CDFTCalculationInterupt(CDFTInteractiveEditor& editor, CDFTReportType& report,
+                            std::shared_ptr<GADList> dataSets);
+    CInteruptFunc* Step() override;
+
+private:
+    CDFTInteractiveEditor& m_editor;
+    CDFTReportType& m_report;
+    std::shared_ptr<GADList> m_dataSets;
+};
+
+class CDFTInteractiveEditor : public QWidget, public CInteractive {
+public:
+    static constexpr int kIsotherm = 0;
+    static constexpr int kResults = 1;
+    static constexpr int kDistribution = 2;
+    static constexpr int kSmoothing = 3;
+    // The queue of this editor's steps; the program's idle processing runs every queue.
+    static constexpr uint32_t kQueueId = 0x44465431;
+
+    CDFTInteractiveEditor(QWidget* parent, CDFTReportType& report,
+                          std::shared_ptr<GADList> dataSets);
+    ~CDFTInteractiveEditor() override;
+
+    // Computes the first calculation at once and queues the rest.
+    void StartCalculation();
+    // After a change of the model or of the fitted range: every result goes and the run starts
+    // over.
+    void ModelSpecChanged();
+    void UpdateDisplay();
+    void Recalculate() override;
+    // The analyst takes the sweep's step nearest to a smoothing value.
+    void OnSmoothingPicked(double value);
+    bool IsStepPending() const { return !m_queue.IsEmpty(); }
+    bool IsModified() const { return m_modified; }
+    CIntrFuncQueue& Queue() { return m_queue; }
+    QComboBox* SmoothingChoice() const { return m_choice; }
+
+protected:
+    void ApplyRange(int index, double low, double high) override;
+    void BuildGraph(int position, CReportModel& model, CReportGraphData& graph) override;
+    void FillGraph(int position, CReportGraphData& graph) override;
+    void FillResults(COptionTableBuilder& builder) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void SelectSmoothing(int index);
+    CDFTReportType& m_report;
+    std::shared_ptr<GADList> m_dataSets;
+    CIntrFuncQueue m_queue{kQueueId};
+    QComboBox* m_choice = nullptr;
+    bool m_modified = false;
+};
+
+// Registers the DFT report types' interactive editor.
+void RegisterDFTInteractiveEditors();

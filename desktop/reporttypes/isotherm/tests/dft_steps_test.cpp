@@ -1,0 +1,194 @@
+// The DFT report's step-by-step calculation for its interactive editor: one calculation per call,
+// the data sets first and then the smoothing sweep, a new run once complete; and the sweep's
+// helpers that pick the step nearest a smoothing value and take its result.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "desktop/core/formatted_value.h"
+#include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_graph.h"
+#include "desktop/report/report_model.h"
+#include "desktop/report/report_options.h"
+#include "desktop/reporttypes/isotherm/dft_model_list.h"
+#include "desktop/reporttypes/isotherm/dft_report.h"
+#include "desktop/reporttypes/isotherm/slit_kernel.h"
+
+namespace {
+
+class DftSteps : public ::testing::Test {
+protected:
+    DftSteps() {
+        const auto folder =
+            std::filesystem::path(testing::TempDir()) / ("dftsteps-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        const std::vector<uint8_t> bytes = qvx::SlitKernelFile();
+        std::ofstream(folder / qvx::SlitKernelFileName(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        CDFTModelList::GetInstance().Clear();
+        CDFTModelList::GetInstance().Load(folder.string());
+        dft = static_cast<CDFTPoreSizeReportType*>(
+            options.AddReportType(std::make_unique<CDFTPoreSizeReportType>(), true));
+        // Two data sets of nitrogen at 77.35 K made by the shipped kernel from 200 m2/g in
+        // 12 A slits (and 100 m2/g for the second).
+        const qvx::SSlitKernel k = qvx::MakeSlitKernel();
+        for (double area : {200.0, 100.0}) {
+            auto set = std::make_unique<GAD>(nullptr, &options);
+            set->m_adsorptiveName = CStr(u"N2");
+            set->m_analysisTemperatureK = 77.35;
+            for (size_t i = 0; i < k.pressures.size(); ++i) {
+                CPressureData row;
+                row.ValueAt(GAD::kRelative) = k.pressures[i];
+                row.ValueAt(GAD::kAbsolute) = k.pressures[i] * 760;
+                row.ValueAt(GAD::kQuantity) = area * k.kernel(static_cast<unsigned>(i), 10);
+                set->m_points.push_back(row);
+            }
+            set->SetCounts(static_cast<uint16_t>(k.pressures.size()), 0);
+            list.InsertAt(list.GetCount(), std::move(set));
+        }
+    }
+    ~DftSteps() override { CDFTModelList::GetInstance().Clear(); }
+    static std::shared_ptr<qvx::CDFTCalc> Made(double lambda) {
+        qvx::SDFTInput in;
+        in.lambda = lambda;
+        return std::make_shared<qvx::CDFTCalc>(in);
+    }
+
+    CReportOptionsBase options;
+    CDFTPoreSizeReportType* dft = nullptr;
+    GADList list;
+};
+
+}  // namespace
+
+TEST_F(DftSteps, EachCallAddsOneCalculationUntilTheSweepIsCompleteThenARunStartsOver) {
+    dft->interactive = true;
+    dft->regularization.chosen = 3;
+    const int sets = dft->GetDataSetCount(list);
+    ASSERT_GE(sets, 1);
+    const size_t calls = static_cast<size_t>(sets) + CDFTReportType::kSmoothingSteps;
+    for (size_t call = 1; call <= calls; ++call) {
+        ASSERT_FALSE(dft->IsCalculationComplete(list)) << "before call " << call;
+        ASSERT_TRUE(dft->DoPlotReport(list, sets));
+        EXPECT_EQ(dft->GetCalcCount() + dft->GetSmoothingCalcCount(), call);
+    }
+    ASSERT_TRUE(dft->IsCalculationComplete(list));
+    ASSERT_EQ(dft->GetCalcCount(), static_cast<size_t>(sets));
+    // The data sets' calculations use the chosen smoothing; sweep step k uses value k.
+    EXPECT_DOUBLE_EQ(dft->calcs[0]->m_lambda, dft->regularization.GetSelectedValue());
+    for (size_t k = 0; k < CDFTReportType::kSmoothingSteps; ++k)
+        EXPECT_DOUBLE_EQ(dft->smoothingCalcs[k]->m_lambda, dft->regularization.GetValue(k)) << k;
+    // The fit of the first data set gives back the area that made it (within 0.5 %).
+    EXPECT_NEAR(dft->calcs[0]->GetTotalArea(), 200, 1.0);
+
+    // Complete: the next call starts a new run with the first data set's calculation.
+    ASSERT_TRUE(dft->DoPlotReport(list, sets));
+    EXPECT_EQ(dft->GetCalcCount(), 1u);
+    EXPECT_EQ(dft->GetSmoothingCalcCount(), 0u);
+    // A count of no data sets is refused in this mode too.
+    EXPECT_FALSE(dft->DoPlotReport(list, 0));
+}
+
+TEST_F(DftSteps, TheNearestSweepStepCountsStepZeroAsOneMillionth) {
+    dft->regularization.chosen = 7;
+    EXPECT_EQ(dft->FindNearestSmoothingStep(0.05), 7) << "no sweep yet: the chosen index";
+    dft->regularization.values[1] = 0.001;
+    dft->regularization.values[2] = 0.01;
+    dft->regularization.values[3] = 0.1;  // no sweep step for it yet
+    for (double v : {0.0, 0.001, 0.01}) dft->smoothingCalcs.push_back(Made(v));
+    struct SCase {
+        double value;
+        int step;
+    } cases[] = {{2e-6, 0}, {0.0003, 0}, {0.0008, 1}, {0.006, 2}, {0.5, 2}, {0.0, 0}};
+    for (const SCase& c : cases)
+        EXPECT_EQ(dft->FindNearestSmoothingStep(c.value), c.step) << c.value;
+}
+
+TEST_F(DftSteps, TheChosenSweepStepBecomesTheResultOnlyOnceTheSweepHasIt) {
+    dft->regularization.values[2] = 0.01;
+    dft->regularization.chosen = 2;
+    dft->calcs.push_back(Made(0.5));
+    dft->smoothingCalcs.push_back(Made(0));
+    dft->smoothingCalcs.push_back(Made(0.001));
+    const auto before = dft->calcs[0];
+    dft->UseSelectedSmoothing();
+    EXPECT_EQ(dft->calcs[0], before) << "the sweep has no step 2 yet";
+    dft->smoothingCalcs.push_back(Made(0.01));
+    dft->UseSelectedSmoothing();
+    EXPECT_EQ(dft->calcs[0], dft->smoothingCalcs[2]);
+
+    dft->DropLastSmoothingCalc();
+    EXPECT_EQ(dft->GetSmoothingCalcCount(), 2u);
+    dft->ClearCalcs();
+    EXPECT_TRUE(dft->IsNothingComputed());
+    dft->DropLastSmoothingCalc();
+    EXPECT_EQ(dft->GetSmoothingCalcCount(), 0u);
+}
+
+namespace {
+
+struct SDftCurve {
+    CReportModel model;
+    CReportGraphData graph;
+    CRSGraphCurveData* curve;
+    SDftCurve() : curve(graph.AddCurve(CStr(u"c"), model.NewColumn(), 1, model.NewColumn(), 2)) {}
+    std::vector<double> X() const { return curve->GetColumn(0)->GetNumbers(); }
+    std::vector<double> Y() const { return curve->GetColumn(1)->GetNumbers(); }
+};
+
+}  // namespace
+
+TEST_F(DftSteps, AResultGraphKindDrawsItsSeriesOverTheWidths) {
+    ASSERT_TRUE(dft->DoPlotReport(list, 1));
+    const qvx::CDFTCalc& calc = *dft->calcs.front();
+    ASSERT_EQ(calc.m_error, qvx::CDFTCalc::eNoError);
+    const size_t n = calc.m_widths.size();
+    ASSERT_GT(n, 10u);
+    struct SCase {
+        int kind;
+        bool drawn;
+    } cases[] = {{0, false}, {1, false}, {2, true},  {3, true}, {4, true},  {5, true},
+                 {6, true},  {7, true},  {8, false}, {9, true}, {10, true}, {11, false}};
+    for (const SCase& c : cases) {
+        SDftCurve curve;
+        CDFTReportType::FillResultSeries(curve.curve, calc, c.kind);
+        EXPECT_EQ(curve.X().size(), c.drawn ? n : 0u) << c.kind;
+        EXPECT_EQ(curve.Y().size(), curve.X().size()) << c.kind;
+    }
+    SDftCurve cumulative;
+    CDFTReportType::FillResultSeries(cumulative.curve, calc, CDFTResultGraph::kCumVolume);
+    EXPECT_EQ(cumulative.Y(), calc.m_volumeCumulative);
+    EXPECT_EQ(cumulative.X(), calc.m_widths);
+
+    // A series not as long as the widths is not drawn against them.
+    qvx::CDFTCalc broken{qvx::SDFTInput()};
+    broken.m_widths = {10, 20, 30};
+    broken.m_volumeCumulative = {0.1, 0.2};
+    SDftCurve none;
+    CDFTReportType::FillResultSeries(none.curve, broken, CDFTResultGraph::kCumVolume);
+    EXPECT_TRUE(none.X().empty());
+}
+
+TEST_F(DftSteps, TheSampleAndReferencePartsOfTheIsothermsSplitWhereTheSampleEnds) {
+    qvx::CDFTCalc calc{qvx::SDFTInput()};
+    calc.m_x = {0.01, 0.1, 0.5, 0.2};
+    calc.m_y = {10, 20, 30, 15};
+    calc.m_firstPointCount = 3;
+    calc.m_fitPressures = {0.01, 0.1, 0.2};
+    calc.m_fitValues = {11, 21, 14};
+    calc.m_fitRowsFromFirst = 2;
+    SDftCurve measured, reference, fit, referenceFit;
+    CDFTReportType::FillSampleMeasuredCurve(measured.curve, calc);
+    CDFTReportType::FillReferenceMeasuredCurve(reference.curve, calc);
+    CDFTReportType::FillSampleFitCurve(fit.curve, calc);
+    CDFTReportType::FillReferenceFitCurve(referenceFit.curve, calc);
+    EXPECT_EQ(measured.X().size(), 3u);
+    ASSERT_EQ(reference.X().size(), 1u);
+    EXPECT_DOUBLE_EQ(reference.X()[0], DPressureRel::Formatter().ToDisplayUnits(0.2));
+    EXPECT_EQ(fit.X().size(), 2u);
+    ASSERT_EQ(referenceFit.Y().size(), 1u);
+    EXPECT_DOUBLE_EQ(referenceFit.Y()[0], DVolumeAds::Formatter().ToDisplayUnits(14));
+}

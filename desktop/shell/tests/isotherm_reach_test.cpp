@@ -1,0 +1,137 @@
+// The isotherm options form as a user reaches it: 6573's own application object and main window
+// started as main() starts them, a sample with a measured isotherm opened from its file, its
+// isotherm report options edited from the report options page (the logarithmic plot switched on
+// in the form beside the sample's window), and the report of the saved sample drawn in the report
+// window with the new page.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QListWidget>
+#include <QTabBar>
+#include <QTest>
+
+#include "desktop/editors/isotherm/isotherm_editor.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/report/report_options.h"
+#include "desktop/reportdialogs/report_options_editor.h"
+#include "desktop/reporttypes/isotherm/isotherm_report.h"
+#include "desktop/sample/collected_data.h"
+#include "desktop/sample/sample.h"
+#include "desktop/shell/main_frame.h"
+#include "desktop/ui/container.h"
+#include "desktop/viewer/report_frame.h"
+#include "program_fixture.h"
+
+namespace {
+
+class IsothermReachTest : public ProgramTest {
+protected:
+    void SetUp() override { StartProgram(1400, 1000); }
+    // A sample whose isotherm follows the BET equation with Qm 100 cm3/g STP and C 100; its
+    // isotherm report draws the table and the linear plot only.
+    QString WriteSample() {
+        const QString path = home.File("iso.SMP");
+        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                             kAccessExclusive);
+        EXPECT_TRUE(sample.IsComplete());
+        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+        EXPECT_NE(options, nullptr);
+        if (!options) return {};
+        options->SelectReport(kCodeIsotherm);
+        auto* iso = dynamic_cast<CIsothermReportType*>(options->FindReportType(kCodeIsotherm));
+        EXPECT_NE(iso, nullptr);
+        if (!iso) return {};
+        iso->reportOutputs = {1, 1, 0, 0, 0, 0};
+        std::vector<double> xs, qs;
+        for (double x : {0.05, 0.10, 0.20, 0.30, 0.50, 0.70, 0.90}) {
+            xs.push_back(x);
+            qs.push_back(100 * 100 * x / ((1 - x) * (1 + (100 - 1) * x)));
+        }
+        EXPECT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+        EXPECT_NE(sample.Create(CFileSpec()), 0);
+        return path;
+    }
+    QStringList ReportPages(const QString& path) {
+        CReportFrame* report = OpenSampleReport(path);
+        return report ? PageTitles(*report) : QStringList{};
+    }
+};
+
+TEST_F(IsothermReachTest, TheIsothermOptionsFormChangesWhatTheReportWindowDraws) {
+    const QString path = WriteSample();
+    ASSERT_FALSE(path.isEmpty());
+    CIsothermReportType names;
+    const QString logPlot = CStr::CStrFromResource(kTxtIsoPlotLogRel).ToQString();
+    const QString linearPlot = CStr::CStrFromResource(kTxtIsoPlotLinearRel).ToQString();
+    ASSERT_NE(logPlot, linearPlot);
+    const QStringList asSaved = ReportPages(path);
+    EXPECT_TRUE(asSaved.contains(linearPlot)) << asSaved.join(" | ").toStdString();
+    EXPECT_FALSE(asSaved.contains(logPlot));
+
+    ASSERT_TRUE(frame->OpenFiles({path}));
+    Pump();
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    CContainer* sample = frame->OpenContainers().front();
+    QWidget* window = sample->Wnd();
+    auto* forms = Control<QComboBox>(window, kFormSelectorId);
+    ASSERT_NE(forms, nullptr);
+    Choose(forms, forms->itemText(1));
+    auto* tabs = window->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    CROBaseEditor* reports = nullptr;
+    for (int i = 0; i < tabs->count() && !reports; ++i) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+        Pump();
+        reports = dynamic_cast<CROBaseEditor*>(sample->GetActiveView());
+    }
+    ASSERT_NE(reports, nullptr) << "the full form has the report options page";
+    auto* list = Control<QListWidget>(reports->GetWnd(), kCtlReportList);
+    ASSERT_NE(list, nullptr);
+    const auto rows = list->findItems(names.GetReportName().ToQString(), Qt::MatchExactly);
+    ASSERT_EQ(rows.size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(rows.front()).center());
+    Pump();
+    auto* edit = Control<QAbstractButton>(reports->GetWnd(), kCtlEditReport);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->isEnabled());
+    QTest::mouseClick(edit, Qt::LeftButton);
+    Pump();
+
+    // The isotherm form in its own window beside the sample's, titled after the report.
+    ASSERT_EQ(sample->ChildCount(), 1);
+    CContainer* child = sample->GetChild(0);
+    ASSERT_NE(child, nullptr);
+    ASSERT_EQ(child->ViewCount(), 1);
+    auto* form = dynamic_cast<IsothermEditor*>(child->ViewAt(0));
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(child->Wnd()->isVisible());
+    EXPECT_TRUE(form->GetTitle().contains(names.GetReportName().ToQString()));
+    EXPECT_GT(form->GetWnd()->width(), 200);
+    auto* log = Control<QAbstractButton>(form->GetWnd(), kCtlIsoLog);
+    auto* logOptions = Control<QAbstractButton>(form->GetWnd(), kCtlIsoPlotButton + 1);
+    ASSERT_TRUE(log && logOptions);
+    EXPECT_TRUE(log->isVisible());
+    EXPECT_FALSE(log->text().isEmpty());
+    EXPECT_FALSE(logOptions->isEnabled()) << "the options of a plot not drawn";
+    QTest::mouseClick(log, Qt::LeftButton, {}, QPoint(6, log->height() / 2));
+    Pump();
+    EXPECT_TRUE(log->isChecked());
+    EXPECT_TRUE(logOptions->isEnabled());
+    EXPECT_TRUE(sample->IsModified());
+
+    // Saved, the report of the sample has the logarithmic plot too.
+    auto* save = Control<QAbstractButton>(window, kSaveButtonId);
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    Pump();
+    EXPECT_FALSE(sample->IsModified());
+    const QStringList pages = ReportPages(path);
+    EXPECT_TRUE(pages.contains(logPlot)) << pages.join(" | ").toStdString();
+    EXPECT_TRUE(pages.contains(linearPlot));
+    sample->Close(true);
+    Pump();
+}
+
+}  // namespace
