@@ -141,7 +141,6 @@ public:
                                            CReportDataItemBase* after) override;
 
     bool IsAnyGraphSelected() const override;
-    std::unique_ptr<COldReportConverter> CreateOldConverter() override;
     bool DoPlotReport(GADList& dataSets, int count) override;
     int GetSelectedOutputCount() const override;
     CStr GetDefaultTitle(int output) const override;
