@@ -1,6 +1,8 @@
 #include "desktop/control/calibration/cal_wizards.h"
 
+#include "desktop/core/base_units.h"
 #include "desktop/core/datetime.h"
+#include "desktop/core/units.h"
 #include "linklib/bytestream.h"
 
 namespace {
@@ -768,9 +770,11 @@ void CPressZeroWizard::OnButton(int button) {
 
 void CPressZeroWizard::OnPo(bool shown, double mmHg) {
     if (!m_fWaiting || !shown) return;
+    // The log names the Po in the Po unit the user reads Po in.
+    const CUnitsTypeList poUnit = CUnitsTypeList::CUnitsTypeListOf(GasPo_T::Instance());
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", mmHg);
-    m_rHost.LogMessage(30070, {buf, "mmHg"});
+    std::snprintf(buf, sizeof buf, "%.2f", CBaseUnits::Instance().ConvertToDisplay(mmHg, poUnit));
+    m_rHost.LogMessage(30070, {buf, CBaseUnits::Instance().GetUnitsText(poUnit, false).ToUtf8()});
     m_fReceived = true;
     m_dPo = mmHg;
     m_rHost.SetPoPressure(mmHg);
