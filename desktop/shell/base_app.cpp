@@ -774,6 +774,7 @@ void C6573App::SetupFrame(CMainFrameBase& frame) {
     frame.SetFamilyStateBits(300, 7);
     frame.proposeNewSampleFile = &ProposeNewSampleFile;
     frame.prepareOpenedSample = &PrepareOpenedSample;
+    frame.openReferencedFile = &OpenSampleReferencedFile;
     FindOpenSamplesIn(&frame);
     RegisterUnitsCommand(&frame);
     StartBrennixChain(&frame, Defaults()->GetSettingsFilePath(), Defaults()->GetSettingsProfile());
