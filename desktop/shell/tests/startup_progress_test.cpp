@@ -16,6 +16,17 @@
 
 namespace {
 
+// Records, with each message, the window it was shown over.
+class CProgressParentSink : public CScriptedMessageSink {
+public:
+    int32_t ShowMessage(const CStr& text, int32_t kind, void* parent, bool noteLayout) override {
+        const auto* window = static_cast<QWidget*>(parent);
+        parents.push_back(window ? window->objectName() : QString());
+        return CScriptedMessageSink::ShowMessage(text, kind, parent, noteLayout);
+    }
+    QStringList parents;
+};
+
 QWidget* ProgressWindow() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->objectName() == QLatin1String("InstInitDialog") && w->isVisible()) return w;
@@ -72,7 +83,7 @@ protected:
 
     CTimeManualClock clock{1000};
     CTimeScopedClock scoped{clock};
-    std::shared_ptr<CScriptedMessageSink> sink = std::make_shared<CScriptedMessageSink>();
+    std::shared_ptr<CProgressParentSink> sink = std::make_shared<CProgressParentSink>();
 };
 
 TEST_F(StartupProgressTest, TheProgressWindowShowsTheStartAndGoesWhenTheAnalyzerIsUp) {
@@ -128,6 +139,32 @@ TEST_F(StartupProgressTest, CancelInTheProgressWindowGivesTheStartUp) {
     // Given up, it stays given up: the analyzer never comes up.
     RunUntil([] { return CAnalyzerStartup::System(0) != nullptr; });
     EXPECT_EQ(CAnalyzerStartup::System(0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// When the analyzer runs another controller program than the one the program carries, the start
+// asks whether to load it: worded, naming the analyzer, over the progress window. (The
+// demonstration controller always takes the program carried, so the start is asked here as the
+// exchange asks it.)
+TEST_F(StartupProgressTest, TheLoadQuestionNamesTheAnalyzerAndComesOverTheProgressWindow) {
+    Start();
+    ASSERT_TRUE(RunUntil([] { return ProgressWindow() != nullptr; }));
+    CAnalyzerStartup* analyzers = App().Analyzers();
+    ASSERT_NE(analyzers, nullptr);
+    CInstInit6573* start = analyzers->Starter() ? analyzers->Starter()->Current() : nullptr;
+    ASSERT_NE(start, nullptr) << "the start is under way";
+    sink->Script({kAnsNo});
+    EXPECT_FALSE(start->AskYesNo(start->GetUpdateQuestionId()));
+    ASSERT_EQ(sink->m_asked.size(), 1u);
+    const QString question = sink->m_asked.front().text.ToQString();
+    EXPECT_EQ(sink->m_asked.front().kind, kMsgYesNo);
+    EXPECT_TRUE(question.contains(QStringLiteral("Unit 1"))) << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("controller program"))) << question.toStdString();
+    EXPECT_FALSE(question.contains(QStringLiteral("[text"))) << question.toStdString();
+    EXPECT_EQ(sink->parents.front(), QStringLiteral("InstInitDialog"));
 }
 
 }  // namespace
