@@ -12,7 +12,9 @@
 #include "desktop/control/sample_selection.h"
 #include "desktop/control/wizard_record.h"
 #include "desktop/core/app_paths.h"
+#include "desktop/core/base_units.h"
 #include "desktop/core/log.h"
+#include "desktop/core/units.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_system.h"
@@ -118,6 +120,18 @@ CStr CheckStartSample(CGasAdsSample* sample, const SStartInputs& in) {
     const uint16_t poOption = haveConditions ? cond.PoAndT.poOption : 0;
     if (poOption == CAnlysisState::kPoMeasureEach && in.analyzer && !in.analyzer->hasPoTube)
         add(FormatMessageId(kNoPoTube, {}));
+    // An adsorptive with no saturation pressure at the bath temperature has no Po to measure or
+    // to take from its saturation data: only an entered Po can serve.
+    // The adsorptive is a subset of its own beside the conditions: the sample's record holds it.
+    const auto* condRecord =
+        dynamic_cast<const CGasAdsAnalysisCond*>(sample->GetPart(kSubsetAnalysisConditions));
+    if (condRecord && (poOption == 4 || poOption == 5 || poOption == 6) &&
+        condRecord->AdsorptivePart(qvx::CAdsorptiveDataSubset::kSubsetId).IsNonCondensable()) {
+        CStr unit;
+        CBaseUnits::Instance().FormatUnitsText(
+            unit, CUnitsTypeList::CUnitsTypeListOf(GasPressure_T::Instance()), true);
+        add(FormatMessageId(kPoForAdsorptive, {unit}));
+    }
     // The description goes out as 8-bit text of at most 64 bytes: a longer one (or one with
     // characters that have no 8-bit form) would reach the analyzer cut or changed.
     const CStr description = sample->GetSampleDescription();

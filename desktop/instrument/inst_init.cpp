@@ -153,7 +153,11 @@ void CInstInit6573::ShowMessage(unsigned id) {
 }
 
 void CInstInit6573::SetProgressStatus(unsigned id) {
-    if (m_Hooks.progress) m_Hooks.progress(id);
+    if (m_Hooks.progress) m_Hooks.progress(*this, id);
+}
+
+void CInstInit6573::SetProgressVersions(const std::string& boot, const std::string& app) {
+    if (m_Hooks.versions) m_Hooks.versions(*this, boot, app);
 }
 
 SCalibrationMerge CInstInit6573::MergeCalibration(const CComInitTypes::SCalibration& received) {

@@ -36,7 +36,9 @@ struct SCalibrationMerge {
 struct SInstInitHooks {
     std::function<void(unsigned messageId, const std::string& name)> showMessage;
     std::function<bool(unsigned messageId, const std::string& name)> askYesNo;
-    std::function<void(unsigned textId)> progress;
+    // The start's progress window: the step the start is at and the controller's versions.
+    std::function<void(CInstInit6573&, unsigned textId)> progress;
+    std::function<void(CInstInit6573&, const std::string& boot, const std::string& app)> versions;
     // The init sequence is complete: the poller runs.
     std::function<void(CInstInit6573&)> started;
     // The start was given up (the object may be deleted from here on).
@@ -139,6 +141,7 @@ public:
     bool OnNoResponse(unsigned long count) override;
     void ShowMessage(unsigned id) override;
     void SetProgressStatus(unsigned id) override;
+    void SetProgressVersions(const std::string& boot, const std::string& app) override;
     bool AskYesNo(unsigned id) override;
     SCalibrationMerge MergeCalibration(const CComInitTypes::SCalibration& received);
 

@@ -20,6 +20,7 @@
 #include "desktop/core/profile.h"
 #include "desktop/instrument/app_image.h"
 #include "desktop/instrument/dialogs/add_analyzer_dlg.h"
+#include "desktop/instrument/dialogs/inst_init_dlg.h"
 #include "desktop/instrument/dialogs/inst_log_view.h"
 #include "desktop/instrument/inst_config_6573.h"
 #include "desktop/instrument/scr_log_monitor.h"
@@ -646,10 +647,23 @@ CAnalyzerStartup::CAnalyzerStartup(CMainFrameBase& frame, CProfileFile& profile,
     hooks.showMessage = [](unsigned id, const std::string& name) {
         CLogMessage().PostNote(CStr(LoadFormat(id) % CStr::FromUtf8(name)));
     };
-    hooks.askYesNo = [](unsigned id, const std::string& name) {
+    hooks.askYesNo = [this](unsigned id, const std::string& name) {
+        // The question (the update of the controller's program) comes during a start: it is
+        // asked over that start's progress window.
+        QWidget* parent = nullptr;
+        if (const CInstInit6573* current = m_pStarter ? m_pStarter->Current() : nullptr) {
+            if (CInstInitProgress* progress = Progress(current->GetIndex()))
+                parent = progress->Window();
+        }
         CLogMessage msg;
-        msg.AskYesNo(CStr(LoadFormat(id) % CStr::FromUtf8(name)));
+        msg.AskYesNo(CStr(LoadFormat(id) % CStr::FromUtf8(name)), parent ? parent : &m_frame);
         return msg.IsYes();
+    };
+    hooks.progress = [this](CInstInit6573& init, unsigned textId) {
+        ShowProgress(init).SetStatus(textId);
+    };
+    hooks.versions = [this](CInstInit6573& init, const std::string& boot, const std::string& app) {
+        ShowProgress(init).SetVersions(boot, app);
     };
     hooks.started = [this](CInstInit6573& init) { OnStarted(init); };
     hooks.ended = [this](CInstInit6573& init) { OnEnded(init); };
@@ -676,6 +690,8 @@ CAnalyzerStartup::~CAnalyzerStartup() {
     m_frame.FrameEvents().Unsubscribe(this, kEvFrameNotify);
     ShutdownInstrumentSystems();
     CInitStartupType::ResetAll();
+    // The progress windows call the starts' aborts: they go first.
+    m_progress.clear();
     m_pStarter.reset();
     if (m_fRunOnceHeld) {
         ReleaseRunOnce();
@@ -730,7 +746,22 @@ C6573InstrumentSystem* CAnalyzerStartup::System(int slot) {
     return dynamic_cast<C6573InstrumentSystem*>(CInitStartupType::Get(0).GetSystem(slot));
 }
 
+CInstInitProgress& CAnalyzerStartup::ShowProgress(CInstInit6573& init) {
+    std::unique_ptr<CInstInitProgress>& progress = m_progress[init.GetIndex()];
+    if (!progress) {
+        progress = std::make_unique<CInstInitProgress>(&m_frame, init.GetInstName(),
+                                                       [&init]() { init.Abort(); });
+    }
+    return *progress;
+}
+
+CInstInitProgress* CAnalyzerStartup::Progress(uint16_t index) const {
+    const auto it = m_progress.find(index);
+    return it == m_progress.end() ? nullptr : it->second.get();
+}
+
 void CAnalyzerStartup::OnStarted(CInstInit6573& init) {
+    m_progress.erase(init.GetIndex());
     auto system = std::make_unique<C6573InstrumentSystem>(
         init, std::make_shared<CInstrumentComBase>(), m_context);
     if (note) {
@@ -768,6 +799,7 @@ void CAnalyzerStartup::OnStarted(CInstInit6573& init) {
 }
 
 void CAnalyzerStartup::OnEnded(CInstInit6573& init) {
+    m_progress.erase(init.GetIndex());
     // The restart registration is held while analyzers are being started: up to the last one
     // configured, whether it came up or was given up.
     if (m_fRunOnceHeld && init.GetIndex() >= CInitStartupType::Get(0).GetConfiguredUnits()) {

@@ -30,6 +30,7 @@ class QMenu;
 class CServiceTestController;
 class CGasAnalysisSamplesData;
 class CAddAnalyzerDialog;
+class CInstInitProgress;
 class QAction;
 class CShellReportServices;
 
@@ -175,6 +176,8 @@ public:
     // top); its OK writes the unit into the settings and starts it.
     void OnAddAnalyzer();
     CAddAnalyzerDialog* AddDialog() const;
+    // The progress window of the start of analyzer `index` (1 ...), null when none is open.
+    CInstInitProgress* Progress(uint16_t index) const;
     QAction* AddAnalyzerAction() const { return m_pAddAction; }
 
 private:
@@ -183,6 +186,7 @@ private:
     void OnStarted(CInstInit6573& init);
     void OnEnded(CInstInit6573& init);
     void OnLost(CInstInit6573& init);
+    CInstInitProgress& ShowProgress(CInstInit6573& init);
 
     CMainFrameBase& m_frame;
     CProfileFile& m_profile;
@@ -193,4 +197,5 @@ private:
     bool m_fRunOnceHeld = false;
     QAction* m_pAddAction = nullptr;
     QPointer<CAddAnalyzerDialog> m_pAddDialog;
+    std::map<uint16_t, std::unique_ptr<CInstInitProgress>> m_progress;
 };

@@ -775,6 +775,7 @@ void C6573App::SetupFrame(CMainFrameBase& frame) {
     frame.SetFamilyStateBits(300, 7);
     frame.proposeNewSampleFile = &ProposeNewSampleFile;
     frame.prepareOpenedSample = &PrepareOpenedSample;
+    frame.openReferencedFile = &OpenSampleReferencedFile;
     FindOpenSamplesIn(&frame);
     // The DFT options form opens its reference sample in a window of the main window.
     SetSampleWindowOpener([&frame](const QString& path) { return frame.OpenFiles({path}); });

@@ -171,6 +171,8 @@ public:
     explicit C6573App(SAppOptions options);
     ~C6573App() override;
     int ExitInstance() override;
+    // The analyzers' start (null before the instruments start and after they are shut down).
+    CAnalyzerStartup* Analyzers() const { return m_analyzers.get(); }
 
 protected:
     void SetupModel() override;

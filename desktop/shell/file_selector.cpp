@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -208,9 +210,17 @@ CFileSelectorForm::CFileSelectorForm(SFileSelectorSettings& settings, CFileFilte
     if (settings.showDirectoryField) {
         m_dirField = new QLineEdit(m_folder, this);
         m_dirField->setObjectName(QStringLiteral("c1437"));
-        fields->addRow(QStringLiteral("Folder:"), m_dirField);
+        // The folder can be typed or browsed for with the program's folder selector.
+        auto* browse = new QToolButton(this);
+        browse->setObjectName(QStringLiteral("c1437browse"));
+        browse->setText(QStringLiteral("..."));
+        auto* row = new QHBoxLayout();
+        row->addWidget(m_dirField, 1);
+        row->addWidget(browse);
+        fields->addRow(QStringLiteral("Folder:"), row);
         connect(m_dirField, &QLineEdit::editingFinished, this,
                 [this]() { OnDirectoryFieldChanged(); });
+        connect(browse, &QToolButton::clicked, this, [this]() { OnBrowseDirectory(); });
     }
     if (settings.showFileNameField) {
         m_fileNameField = new QLineEdit(m_fileName, this);
@@ -505,6 +515,14 @@ void CFileSelectorForm::OnDirectoryFieldChanged() {
     }
     m_folder = folder;
     RefreshFileList();
+}
+
+void CFileSelectorForm::OnBrowseDirectory() {
+    CFileSelector browse(SFileSelectorSettings(13), QDir::cleanPath(m_dirField->text().trimmed()));
+    const QStringList chosen = browse.Select(this);
+    if (chosen.isEmpty()) return;
+    m_dirField->setText(QDir::toNativeSeparators(chosen.front()));
+    OnDirectoryFieldChanged();
 }
 
 void CFileSelectorForm::OnFileNameFieldChanged() {

@@ -66,6 +66,7 @@ public:
     void OnListSelectionChanged();
     virtual void OnListDoubleClick();
     void OnStatusChanged();
+    void OnBrowseDirectory();
     void OnDirectoryFieldChanged();
     void OnFileNameFieldChanged();
     // The confirmation: false when the form stays open.

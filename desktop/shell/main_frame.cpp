@@ -1041,6 +1041,7 @@ bool CMainFrameBase::OpenFiles(const QStringList& files, const QString& proposed
         QFileInfo(files.front()).absoluteFilePath() == QFileInfo(proposedNew).absoluteFilePath();
     for (const QString& file : files) {
         const CStr path = CStr::FromQString(QFileInfo(file).absoluteFilePath());
+        if (openReferencedFile && openReferencedFile(*this, path.ToQString())) continue;
         if (CContainer* open = FindOpenContainer(path)) {
             if (open->Wnd()) {
                 open->Wnd()->BringToTop();

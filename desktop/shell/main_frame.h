@@ -212,6 +212,10 @@ public:
     // file); the latter answers whether it changed the document, which then waits for a save.
     std::function<QString(const QString& folder)> proposeNewSampleFile;
     std::function<bool(CShellDocument& document, bool fresh)> prepareOpenedSample;
+    // The sample model's referenced files: a file that the active document takes as its own
+    // (a sample's thickness or alpha-S table) is handed to it instead of being opened; true when
+    // the active document took it.
+    std::function<bool(CMainFrameBase& frame, const QString& file)> openReferencedFile;
     // Opens the file in a container once no record of the program holds it (the new-method
     // wizard keeps its method until its window goes); `asNewRecord` marks the document as not
     // saved under a name of the user's choosing yet.

@@ -38,6 +38,7 @@
 #include "desktop/reportdialogs/report_options_editor.h"
 #include "desktop/reportdialogs/surface_area_dialog.h"
 #include "desktop/reporttypes/report_catalogue.h"
+#include "desktop/sample/editors/referenced_files.h"
 #include "desktop/sample/editors/sample_editors.h"
 #include "desktop/sample/editors/sample_record.h"
 #include "desktop/sample/editors/simple_sample_editor.h"
@@ -311,6 +312,21 @@ bool GiveShippedNitrogen(CGasAdsSample& sample) {
             return adsorptive->Open(known.fileSpec, kAccessSharedRead) != 0;
     }
     return false;
+}
+
+bool OpenSampleReferencedFile(CMainFrameBase& frame, const QString& file) {
+    auto* sample = dynamic_cast<CGasAdsSample*>(StoreRecordOf(frame.GetActiveContainer()));
+    if (!sample || !sample->HasFileType(CFileSpec(CStr::FromQString(file)))) return false;
+    // The sample handles the file whatever comes of it: a cancelled selector or a sample
+    // without adsorption points is no reason to open the table as a document.
+    OpenReferencedSampleFile(sample, file, [&frame, sample](const QString& path) {
+        GAD set(sample, nullptr);
+        set.Fill();
+        SurfaceAreaSelector rules = SurfaceAreaSelector::ForDataSet(set, 0.0);
+        SurfaceAreaSelectorDlg dialog(frame.window(), rules, set, sample->GetSampleState(), path);
+        return dialog.RunModal();
+    });
+    return true;
 }
 
 bool PrepareOpenedSample(CShellDocument& document, bool fresh) {

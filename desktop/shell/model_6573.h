@@ -56,6 +56,11 @@ NewSampleIDControl* DefaultSampleIdGenerator();
 // ID. New analysis conditions of their own (`fresh`) get the default targets. True when the
 // document changed.
 bool PrepareOpenedSample(CShellDocument& document, bool fresh);
+// Open's referenced files: with a sample the active document, a thickness table (".THK") opens
+// the surface-area selector that writes it, an alpha-S table (".ALS") is written from the
+// sample's adsorption points. False (the file is opened as usual) when no sample is active or
+// the file is of neither kind.
+bool OpenSampleReferencedFile(CMainFrameBase& frame, const QString& file);
 // Gives the analysis conditions of a sample, or conditions of their own, the default targets
 // when their table is empty; true when it did.
 class CCoordSubset;

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "desktop/core/base_units.h"
+#include "desktop/core/units.h"
+
 namespace {
 
 // The record's group layout for merging: one date and the values it dates.
@@ -134,8 +137,30 @@ double BalanceChange(const CCalRecord& r) {
 }
 }  // namespace NCalValues
 
+namespace {
+CUnitsTypeList CalPressureUnits() {
+    return CUnitsTypeList::CUnitsTypeListOf(GasPressure_T::Instance());
+}
+}  // namespace
+
+double CalPressureToUser(double mmHg) {
+    return CBaseUnits::Instance().ConvertToDisplay(mmHg, CalPressureUnits());
+}
+
+double CalPressureFromUser(double value) {
+    return CBaseUnits::Instance().ConvertFromDisplay(value, CalPressureUnits());
+}
+
+std::string CalPressureUnit() {
+    return CBaseUnits::Instance().GetUnitsText(CalPressureUnits(), false).ToUtf8();
+}
+
+std::string CalPressureNumber(double mmHg) {
+    return DatFixed2(CalPressureToUser(mmHg));
+}
+
 std::string CalPressureText(double mmHg) {
-    return DatFixed2(mmHg) + " mmHg";
+    return CalPressureNumber(mmHg) + " " + CalPressureUnit();
 }
 
 // ---- calibration data ----------------------------------------------------------------------
@@ -312,7 +337,7 @@ std::vector<SCalFormField> CCalDat::ConfigFields() {
 
 namespace {
 std::string Change(bool referenced, double change) {
-    return referenced ? DatFixed2(change) + " mmHg" : std::string("N/A  ");
+    return referenced ? CalPressureText(change) : std::string("N/A  ");
 }
 }  // namespace
 

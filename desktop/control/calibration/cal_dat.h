@@ -162,5 +162,13 @@ private:
     CDateTime m_date;
 };
 
-// Formats a pressure (mmHg) with two decimals and its unit, as the summary shows it.
+// The calibrations keep their pressures in mmHg, as the analyzer reports them; the user reads and
+// enters them in the pressure unit chosen for the program.
+double CalPressureToUser(double mmHg);
+double CalPressureFromUser(double value);
+// The chosen pressure unit's text ("mmHg", "kPa", ...).
+std::string CalPressureUnit();
+// A pressure (mmHg) in the user's unit with two decimals, without and with its unit, as the
+// summary and the calibration windows show it.
+std::string CalPressureNumber(double mmHg);
 std::string CalPressureText(double mmHg);

@@ -3,16 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
-
-std::string SystemFixed2(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    return buf;
-}
-
-}  // namespace
-
 double RoundToTwoDecimals(double value) {
     return std::floor(value * 100.0 + 0.5) / 100.0;
 }
@@ -191,9 +181,10 @@ void CCalSystem::LogAndNote(int logId, int noteId) {
 void CCalSystem::ReportRangeResult(int inRangeId, int outOfRangeId, int noteId, double value) {
     const double v = RoundToTwoDecimals(value);
     const bool in = ScaleReferenceInRange(value);
-    const std::string text = SystemFixed2(v);
-    LogEvent(in ? inRangeId : outOfRangeId, {text, "mmHg"});
-    m_rHost.PostNote(noteId, {text, "mmHg", m_rHost.Title()});
+    // Logged and shown in the user's pressure unit; the range check stays in mmHg.
+    const std::string text = CalPressureNumber(v);
+    LogEvent(in ? inRangeId : outOfRangeId, {text, CalPressureUnit()});
+    m_rHost.PostNote(noteId, {text, CalPressureUnit(), m_rHost.Title()});
 }
 
 bool CCalSystem::UpdateResetPressureCalMenu() const {

@@ -1,6 +1,9 @@
 #include "desktop/control/calibration/cal_wizards.h"
 
+#include "desktop/core/base_units.h"
 #include "desktop/core/datetime.h"
+#include "desktop/core/formatted_value.h"
+#include "desktop/core/units.h"
 #include "linklib/bytestream.h"
 
 namespace {
@@ -736,6 +739,15 @@ void CPressZeroWizard::Enter() {
     SaveRecord();
 }
 
+namespace {
+// The saturation pressure's name as the user chose it ("Po" or "P0").
+std::string PoName() {
+    return CBaseUnits::Instance()
+        .GetUnitsText(CUnitsTypeList::CUnitsTypeListOf(GasPo_T::Instance()), true)
+        .ToUtf8();
+}
+}  // namespace
+
 void CPressZeroWizard::OnButton(int button) {
     if (button == 0 && m_uState == eReady) {
         const uint32_t value = m_fOption ? 0 : 1;
@@ -744,7 +756,7 @@ void CPressZeroWizard::OnButton(int button) {
         EnableButton(0, false);
         m_rLink.StartPo(value);
         m_llStart = m_rHost.Now();
-        m_rHost.LogMessage(30069, {});
+        m_rHost.LogMessage(30069, {PoName()});
         m_fWaiting = true;
         m_fReceived = false;
         m_fCancelSent = false;
@@ -763,14 +775,14 @@ void CPressZeroWizard::OnButton(int button) {
     EnableButton(3, false);
     m_fCancelSent = true;
     m_rLink.Cancel();
-    if (!m_fReceived) m_rHost.LogMessage(30071, {});
+    if (!m_fReceived) m_rHost.LogMessage(30071, {PoName()});
 }
 
 void CPressZeroWizard::OnPo(bool shown, double mmHg) {
     if (!m_fWaiting || !shown) return;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", mmHg);
-    m_rHost.LogMessage(30070, {buf, "mmHg"});
+    // The entry names the Po as the user calls it and gives it in the user's pressure unit.
+    const DPoPress po(mmHg);
+    m_rHost.LogMessage(30070, {PoName(), po.FormatEdit().ToUtf8(), po.GetUnitsText().ToUtf8()});
     m_fReceived = true;
     m_dPo = mmHg;
     m_rHost.SetPoPressure(mmHg);

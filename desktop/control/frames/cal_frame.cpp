@@ -84,13 +84,17 @@ void CCalPage::Rebuild() {
         }
     } else if (auto* scale = dynamic_cast<CCalScalePressureWizard*>(&m)) {
         if (m_uShownState == CCalScalePressureWizard::eReference) {
-            AddEdit(kReference, QStringLiteral("Reference pressure (mmHg)"),
-                    Num(scale->ReferencePressure(), 2));
+            // Entered in the user's pressure unit; the wizard keeps mmHg.
+            AddEdit(kReference,
+                    QStringLiteral("Reference pressure (%1)")
+                        .arg(QString::fromStdString(CalPressureUnit())),
+                    QString::fromStdString(CalPressureNumber(scale->ReferencePressure())));
             AddCheck(kSampleFlag, QStringLiteral("Sample transducer"), scale->SampleFlag() != 0);
             AddCheck(kPoFlag, QStringLiteral("Po transducer"), scale->PoFlag() != 0);
         } else if (m_uShownState == CCalScalePressureWizard::eResult) {
-            AddText(kResult, QStringLiteral("Sample %1 mmHg, Po %2 mmHg")
-                                 .arg(Num(scale->LastSample(), 2), Num(scale->LastPo(), 2)));
+            AddText(kResult, QStringLiteral("Sample %1, Po %2")
+                                 .arg(QString::fromStdString(CalPressureText(scale->LastSample())),
+                                      QString::fromStdString(CalPressureText(scale->LastPo()))));
         }
     } else if (auto* volume = dynamic_cast<CCalVolumeWizard*>(&m)) {
         if (m_uShownState == CCalVolumeWizard::eInput) {
@@ -109,7 +113,8 @@ void CCalPage::Rebuild() {
             AddCheck(kFirstOption, QStringLiteral("Measure Po"), zero->Option())
                 ->setEnabled(zero->HasPoTube());
         } else if (m_uShownState == CPressZeroWizard::eRunning)
-            AddText(kResult, QStringLiteral("Po %1 mmHg").arg(Num(zero->MeasuredPo(), 2)));
+            AddText(kResult, QStringLiteral("Po %1").arg(
+                                 QString::fromStdString(CalPressureText(zero->MeasuredPo()))));
     }
     m_fBuilding = false;
     // The machine's defaults of the fields decide its buttons from the start.
@@ -139,7 +144,16 @@ void CCalPage::Changed() {
             bool ok = false;
             const double p = number(kReference, ok);
             // A reference that is not a number keeps the start back like one out of range.
-            scale->SetReferencePressure(ok ? p : -1.0);
+            // The shown text is the kept value rounded in the user's unit: unless it was edited,
+            // the kept value stands (760 mmHg shown as 101.33 kPa stays 760 mmHg).
+            auto* edit = qobject_cast<QLineEdit*>(FindControl(m_pFields, kReference));
+            const bool edited =
+                !edit || edit->text().trimmed() !=
+                             QString::fromStdString(CalPressureNumber(scale->ReferencePressure()));
+            if (edited)
+                scale->SetReferencePressure(ok ? CalPressureFromUser(p) : -1.0);
+            else
+                scale->SetReferencePressure(scale->ReferencePressure());
             scale->SetFlags(checked(kSampleFlag), checked(kPoFlag));
         }
     } else if (auto* volume = dynamic_cast<CCalVolumeWizard*>(&m)) {

@@ -251,3 +251,43 @@ TEST_F(StartRecordTest, DesorptionWithoutATallElevatorAsksFirst) {
 }
 
 }  // namespace
+
+// Po taken from the adsorptive's saturation data or measured (options 4, 5 and 6) needs an
+// adsorptive that has a saturation pressure at the bath temperature; an entered Po (0) does not.
+TEST_F(StartRecordTest, AnAdsorptiveWithoutSaturationPressureNeedsAnEnteredPo) {
+    struct Case {
+        uint16_t poOption;
+        bool noSaturation;
+        bool refused;
+    };
+    const Case cases[] = {
+        {4, true, true},  {5, true, true},   {6, true, true},
+        {0, true, false}, {4, false, false}, {5, false, false},
+    };
+    // As in the program, the sample holds its conditions as a record with its adsorptive.
+    RegisterAnalysisCondSamplePart();
+    struct SRestore {
+        ~SRestore() {
+            ClearSamplePartFactories();
+            RegisterSampleParts();
+        }
+    } restore;
+    std::string lead = CStr::CStrFromResource(NStartCheck::kPoForAdsorptive).ToUtf8();
+    lead = lead.empty() ? std::to_string(NStartCheck::kPoForAdsorptive)
+                        : lead.substr(0, lead.find('%'));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "Po option " << c.poOption
+                                        << (c.noSaturation ? ", no saturation pressure" : ""));
+        auto sample = MakeSample(nullptr, c.poOption);
+        auto* record =
+            dynamic_cast<CGasAdsAnalysisCond*>(sample->GetPart(kSubsetAnalysisConditions));
+        ASSERT_NE(record, nullptr);
+        record->AdsorptivePart(320).Data().nonCondensable = c.noSaturation ? 1 : 0;
+        const std::string errors = CheckStartSample(sample.get(), Inputs()).ToUtf8();
+        EXPECT_EQ(errors.find(lead) != std::string::npos, c.refused) << errors;
+        // The message names the pressure unit the user reads pressures in.
+        if (c.refused) {
+            EXPECT_NE(errors.find("mmHg"), std::string::npos) << errors;
+        }
+    }
+}

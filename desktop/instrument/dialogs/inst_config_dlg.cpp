@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <cstdio>
 
+#include "desktop/core/formatted_value.h"
 #include "desktop/core/log.h"
 #include "desktop/core/str.h"
 #include "desktop/instrument/dialogs/dlg_item.h"
@@ -63,8 +64,10 @@ bool CInstConfig6573Dlg::OnInitDialog() {
         set(kCtlConfigProgram, QApplication::applicationName());
         set(kCtlConfigSerial, QString::fromStdString(m_config.GetSerialNumber()));
         set(kCtlConfigModel, QString::fromStdString(m_config.GetModelLetters()));
-        set(kCtlConfigPoPressure, QString::number(m_config.GetPoPressure(), 'f', 2));
-        set(kCtlConfigPoUnit, QStringLiteral("mmHg"));
+        // The analyzer keeps Po in mmHg; the form shows it in the user's pressure unit.
+        const DPoPress po(m_config.GetPoPressure());
+        set(kCtlConfigPoPressure, po.FormatEdit().ToQString());
+        set(kCtlConfigPoUnit, po.GetUnitsText().ToQString());
         if (QWidget* b = FindControl(w, kCtlConfigInitStorage)) b->setEnabled(!m_config.IsBusy());
         for (const auto& action : m_afterInit) action(w);
     }

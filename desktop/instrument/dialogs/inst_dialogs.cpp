@@ -8,6 +8,7 @@
 #include "desktop/core/log.h"
 #include "desktop/instrument/audit_trail.h"
 #include "desktop/instrument/dialogs/inst_config_dlg.h"
+#include "desktop/instrument/dialogs/inst_init_dlg.h"
 #include "desktop/instrument/dialogs/inst_log_view.h"
 #include "desktop/instrument/dialogs/report_log_dlg.h"
 #include "desktop/instrument/dialogs/sched_start_view.h"
@@ -63,6 +64,7 @@ void RegisterInstrumentDialogs() {
     RegisterSchedStartOrNotView();
     RegisterIpSetupTemplate();
     RegisterBoardIdTemplate();
+    RegisterInstInitTemplate();
     // The start-up exchange's part of the configuration form: the address and the IP set-up.
     CInstInitStartup::SetConfigFormHook([](CInstInitStartup& startup, CMMBaseView* form) {
         const auto ids = startup.GetConfigFormControls();

@@ -49,8 +49,12 @@ TEST(FileSelector, ExtensionRule) {
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "desktop/shell/file_list_selector.h"
@@ -281,6 +285,41 @@ TEST_F(SelectorFormTest, EntriesMoveWithTheArrowsAndGoWithRemove) {
     form.accept();
     EXPECT_TRUE(flag);
     EXPECT_TRUE(chosen.isEmpty());
+}
+
+// The folder field's browse button opens the folder selector; the folder chosen there becomes the
+// field's and the list shows its files.
+TEST_F(SelectorFormTest, TheFolderFieldsBrowseButtonChoosesTheFolderWhoseFilesAreListed) {
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("other")));
+    {
+        QFile f(dir.File("other/o.SMP"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    SFileSelectorSettings s(3);
+    CFileFilterList filters(s);
+    CFileSelectorForm form(s, filters, dir.Path(), "*.SMP", 0);
+    form.show();
+    auto* browse = form.findChild<QToolButton*>(QStringLiteral("c1437browse"));
+    ASSERT_NE(browse, nullptr) << "the folder field has its browse button";
+    EXPECT_TRUE(browse->isVisible());
+    EXPECT_TRUE(Rows(form.List()).contains("a.SMP"));
+    bool folderDialog = false;
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&]() {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        chooser.stop();
+        folderDialog = d->fileMode() == QFileDialog::Directory;
+        d->setDirectory(dir.Path());
+        d->selectFile(dir.File("other"));
+        static_cast<QDialog*>(d)->accept();
+    });
+    chooser.start(20);
+    browse->click();
+    chooser.stop();
+    EXPECT_TRUE(folderDialog) << "a folder is chosen, not a file";
+    EXPECT_EQ(QDir::cleanPath(form.CurrentFolder()), QDir::cleanPath(dir.File("other")));
+    EXPECT_EQ(Rows(form.List()), QStringList{"o.SMP"});
 }
 
 TEST_F(SelectorFormTest, TheSelectorRunsItsFormAndAScreenshotIsTaken) {

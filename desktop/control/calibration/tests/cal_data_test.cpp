@@ -9,6 +9,8 @@
 
 #include "cal_fakes.h"
 #include "desktop/control/calibration/cal_front_ends.h"
+#include "desktop/core/base_units.h"
+#include "desktop/core/units.h"
 #include "desktop/records/subset_file.h"
 #include "linklib/tmtimer.h"
 
@@ -272,6 +274,25 @@ TEST_F(CalDataTest, SummaryLinesOfACalibratedRecord) {
     EXPECT_NE(q.find("mmHg\t\tChange from reference: "), std::string::npos) << q;
     EXPECT_NE(q.find("    Adsorption % of Nominal: 102.00\r\n"), std::string::npos) << q;
     EXPECT_NEAR(NCalValues::SampleOffset(r), 100 * 1.252e-4 * 1.01, 1e-9);
+}
+
+// The summary gives pressures in the user's pressure unit: with kPa chosen, the servo's nominal
+// 50 mmHg is 6.67 kPa and an actual 48 mmHg is 6.40 kPa (1 mmHg = 0.133322 kPa).
+TEST_F(CalDataTest, TheSummaryShowsPressuresInTheChosenUnit) {
+    struct SUnitBack {
+        ~SUnitBack() { CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 34); }
+    } back;
+    CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 32);  // kPa
+    auto d = Make();
+    CCalRecord& r = d->Record();
+    r.SetU32(CCalRecord::eServoDate, 1700000000);
+    r.SetF32(CCalRecord::eServoLowActual, 48.0f);
+    r.SetF32(CCalRecord::eServoHighActual, 750.0f);
+    const std::string servo = d->WriteSampleServoSummary();
+    EXPECT_NE(servo.find("Nominal = 6.67 kPa\r\n"), std::string::npos) << servo;
+    EXPECT_NE(servo.find("Actual  = 6.40 kPa\r\n"), std::string::npos) << servo;
+    EXPECT_NE(servo.find("Actual  = 99.99 kPa\r\n"), std::string::npos) << servo;
+    EXPECT_EQ(servo.find("mmHg"), std::string::npos) << servo;
 }
 
 // ---- calibration system ----------------------------------------------------------------------

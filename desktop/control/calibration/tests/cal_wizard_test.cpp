@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "cal_fakes.h"
+#include "desktop/core/base_units.h"
+#include "desktop/core/units.h"
 #include "linklib/bytestream.h"
 #include "linklib/tmtimer.h"
 
@@ -409,7 +411,9 @@ TEST_F(CalWizardTest, PoMeasurementLogsEachValueAndClosesWhenTheAnalyzerIsIdle) 
     w.OnPo(true, 758.25);
     w.OnPo(true, 759.5);
     EXPECT_EQ(host.msgLog.size(), 3u);
-    EXPECT_EQ(host.msgLog.back().second.at(0), "759.50");
+    // The Po's name, the value as a Po pressure, its unit.
+    EXPECT_EQ(host.msgLog.back().second.at(1), "759.500");
+    EXPECT_EQ(host.msgLog.back().second.at(2), "mmHg");
     EXPECT_DOUBLE_EQ(host.po, 759.5);
     w.OnOperationState(2);
     w.OnOperationState(2);
@@ -422,6 +426,31 @@ TEST_F(CalWizardTest, PoMeasurementLogsEachValueAndClosesWhenTheAnalyzerIsIdle) 
     host.po = 0.0;
     CPressZeroWizard again(*system, store);
     EXPECT_DOUBLE_EQ(host.po, 759.5);
+}
+
+// The measured Po's log entry names the Po and gives the value in the user's pressure unit: 760
+// mmHg is 101.325 kPa.
+TEST_F(CalWizardTest, TheMeasuredPoIsLoggedInTheChosenUnit) {
+    struct SUnitBack {
+        ~SUnitBack() { CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 34); }
+    } back;
+    CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 32);  // kPa
+    host.msgLog.clear();
+    host.poTube = false;
+    CPressZeroWizard w(*system, store);
+    w.Enter();
+    w.OnButton(0);
+    link.Take();
+    w.OnOperationState(1);
+    w.OnPo(true, 760.0);
+    ASSERT_FALSE(host.msgLog.empty());
+    EXPECT_EQ(host.msgLog.back().first, 30070);
+    const std::vector<std::string>& args = host.msgLog.back().second;
+    ASSERT_EQ(args.size(), 3u);
+    EXPECT_FALSE(args[0].empty()) << "the Po's name";
+    EXPECT_NEAR(std::stod(args[1]), 101.325, 0.001) << args[1];
+    EXPECT_EQ(args[2], "kPa");
+    EXPECT_DOUBLE_EQ(w.MeasuredPo(), 760.0) << "kept in mmHg";
 }
 
 TEST_F(CalWizardTest, CancelStopsTheMeasurementAndWaitsForIdleEvenAfterAValue) {

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 #include <QCheckBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "../../calibration/tests/cal_fakes.h"
+#include "desktop/core/base_units.h"
+#include "desktop/core/units.h"
 #include "frames_test_support.h"
 #include "platform/desktop/dialog_template.h"
 
@@ -151,3 +154,44 @@ TEST_F(CalFrameTest, TheWindowClosesWhenTheMachineLeaves) {
 }
 
 }  // namespace
+
+// With kPa chosen the reference is entered in kPa (1 kPa = 7.50062 mmHg): the 500-1000 mmHg range
+// is 66.66-133.32 kPa, and the wizard keeps what was entered in mmHg.
+TEST_F(CalFrameTest, TheReferencePressureIsEnteredInTheChosenUnit) {
+    struct SUnitBack {
+        ~SUnitBack() { CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 34); }
+    } back;
+    CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 32);  // kPa
+    host.service = true;
+    auto c = Controller(std::make_unique<CCalScalePressureWizard>(*system, store, 0), 0);
+    ASSERT_TRUE(OpenCalibration(*c));
+    for (int i = 0; i < 3 && c->Wizard()->Machine().State() != CCalScalePressureWizard::eReference;
+         ++i)
+        Click(BarButton(*c, 0));
+    ASSERT_EQ(c->Wizard()->Machine().State(), CCalScalePressureWizard::eReference);
+    auto& scale = dynamic_cast<CCalScalePressureWizard&>(c->Wizard()->Machine());
+    CCalPage* page = Frame(*c)->Page();
+    ASSERT_NE(page, nullptr);
+    auto* edit = qobject_cast<QLineEdit*>(FindControl(page, CCalPage::kReference));
+    ASSERT_NE(edit, nullptr);
+    // The default 760 mmHg shows in kPa, and standing unedited it stays 760 mmHg.
+    EXPECT_TRUE(edit->text().startsWith(QStringLiteral("101.3"))) << edit->text().toStdString();
+    EXPECT_DOUBLE_EQ(scale.ReferencePressure(), 760.0);
+    EXPECT_TRUE(BarButton(*c, 0)->isEnabled());
+    auto* form = qobject_cast<QFormLayout*>(edit->parentWidget()->layout());
+    ASSERT_NE(form, nullptr);
+    auto* label = qobject_cast<QLabel*>(form->labelForField(edit));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->text().contains(QStringLiteral("kPa"))) << label->text().toStdString();
+    struct SCase {
+        const char* text;
+        bool usable;
+        double mmHg;
+    };
+    for (const SCase& k : {SCase{"60", false, 450.04}, SCase{"101.33", true, 760.04},
+                           SCase{"133.3", true, 999.83}, SCase{"134", false, 1005.08}}) {
+        Type(page, CCalPage::kReference, QString::fromUtf8(k.text));
+        EXPECT_EQ(BarButton(*c, 0)->isEnabled(), k.usable) << k.text;
+        EXPECT_NEAR(scale.ReferencePressure(), k.mmHg, 0.01) << k.text;
+    }
+}

@@ -24,9 +24,11 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "desktop/core/base_units.h"
 #include "desktop/core/datetime.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
+#include "desktop/core/units.h"
 #include "desktop/instrument/dialogs/add_analyzer_dlg.h"
 #include "desktop/instrument/dialogs/file_list_report.h"
 #include "desktop/instrument/dialogs/inst_config_dlg.h"
@@ -169,6 +171,33 @@ TEST_F(InstrumentDialogs, ConfigurationCancelPutsTheValueBackAndBusyDisablesInit
     EXPECT_FALSE(initEnabled);
     EXPECT_DOUBLE_EQ(config->GetVolumeCorrection(), 2.0);
     config->EndBusy();
+}
+
+// The form shows the analyzer's Po in the user's pressure unit: 760 mmHg is 101.325 kPa.
+TEST_F(InstrumentDialogs, ConfigurationShowsPoInTheChosenUnit) {
+    struct SUnitBack {
+        ~SUnitBack() { CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 34); }
+    } back;
+    config->SetPoPressure(760.0);
+    for (int16_t unit : {34, 32}) {
+        CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), unit);
+        QString po, name;
+        QTimer::singleShot(0, qApp, [&] {
+            QWidget* w = OpenWindowWith(kCtlConfigVolCorr);
+            ASSERT_NE(w, nullptr);
+            po = GetWindowText(Control<QWidget>(w, kCtlConfigPoPressure));
+            name = GetWindowText(Control<QWidget>(w, kCtlConfigPoUnit));
+            Control<QAbstractButton>(w, 2)->click();
+        });
+        RunInstConfig6573Dialog(*config);
+        if (unit == 34) {
+            EXPECT_EQ(name, QStringLiteral("mmHg"));
+            EXPECT_NEAR(po.toDouble(), 760.0, 1e-9) << po.toStdString();
+        } else {
+            EXPECT_EQ(name, QStringLiteral("kPa"));
+            EXPECT_NEAR(po.toDouble(), 101.325, 0.001) << po.toStdString();
+        }
+    }
 }
 
 TEST(ReportLogDialog, DayTextsBecomeLocalMidnightOrAreRefused) {
