@@ -170,7 +170,8 @@ void CHLVRemoveDialog::OnRemove() {
 // ---------------------------------------------------------------------------------------------
 // Configuration dialog
 
-CHLVConfigDialog::CHLVConfigDialog(const CInstConfig941& config, QWidget* parent)
+CHLVConfigDialog::CHLVConfigDialog(const CInstConfig941& config, const CCalData941* calibration,
+                                   QWidget* parent)
     : QDialog(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("HalviconConfigDialog"));
@@ -187,6 +188,23 @@ CHLVConfigDialog::CHLVConfigDialog(const CInstConfig941& config, QWidget* parent
     auto* serial = new QLabel(QString::fromStdString(config.GetSerialNumber()), this);
     serial->setObjectName(QStringLiteral("HalviconConfigSerial"));
     layout->addWidget(serial);
+    if (calibration) {
+        // The calibration's summary: the pressure offset and scale with their dates, the dates
+        // of the vacuum gauge and of the servo valve.
+        auto* form = new QFormLayout();
+        const struct {
+            int id;
+            const char* label;
+        } fields[] = {{164, "Pressure offset calibrated:"}, {165, "Pressure offset:"},
+                      {166, "Pressure scale calibrated:"},  {167, "Pressure scale:"},
+                      {168, "Vacuum gauge calibrated:"},    {169, "Servo valve calibrated:"}};
+        for (const auto& f : fields) {
+            auto* value = new QLabel(calibration->ConfigFieldText(f.id).ToQString(), this);
+            value->setObjectName(QStringLiteral("HalviconConfigCal%1").arg(f.id));
+            form->addRow(tr(f.label), value);
+        }
+        layout->addLayout(form);
+    }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_pRemove = buttons->addButton(tr("&Remove Unit"), QDialogButtonBox::ActionRole);
     m_pRemove->setObjectName(QStringLiteral("HalviconConfigRemove"));

@@ -60,7 +60,8 @@ private:
 class CHLVConfigDialog : public QDialog {
 public:
     enum : unsigned { kMsgTitle = 8409 };
-    CHLVConfigDialog(const CInstConfig941& config, QWidget* parent);
+    // `calibration` (may be null) adds the summary of the unit's calibration.
+    CHLVConfigDialog(const CInstConfig941& config, const CCalData941* calibration, QWidget* parent);
     bool RemoveRequested() const { return m_fRemove; }
     QPushButton* RemoveButton() const { return m_pRemove; }
 

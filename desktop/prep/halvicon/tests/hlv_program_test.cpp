@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -431,6 +432,8 @@ TEST_F(HalviconProgramTest, TheConfigurationDialogShowsTheUnitAndRemovesItOnlyWh
     EXPECT_EQ(dialog->findChild<QLabel*>("HalviconConfigDescription3")->text(),
               GetProgramName().ToQString());
     EXPECT_FALSE(dialog->RemoveButton()->isEnabled());
+    // The unit's calibration summary: a new unit has no pressure offset yet.
+    EXPECT_EQ(dialog->findChild<QLabel*>("HalviconConfigCal165")->text(), QStringLiteral("None"));
     dialog->reject();
     Pump();
 
@@ -594,6 +597,64 @@ TEST_F(HalviconProgramTest, AVacuumLevelCalibrationFromTheMenuLandsInTheUnitsCal
     EXPECT_NE(report.find("Vacuum Gauge:\n    Date:"), std::string::npos);
     EXPECT_NE(report.find("Start-up record of the unit"), std::string::npos);
     ClearOptionKey(kOptionServiceMode);
+}
+
+TEST_F(HalviconProgramTest, APressureResetSendsTheNominalRecordAndIsLoggedWhenTheUnitAnswers) {
+    AddUnit(QStringLiteral("DEMO-3"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    ASSERT_TRUE(SetOptionKey(kOptionServiceMode));
+    emit system->Menu()->aboutToShow();
+    system->Menu()->findChild<QAction*>("HalviconCalPressure")->trigger();
+    Pump();
+    auto* dialog = frame->findChild<CHLVCalDialog*>("HalviconCalPressureDialog");
+    ASSERT_NE(dialog, nullptr);
+    // Scaling is the default choice; choosing the reset turns the pressure field off.
+    EXPECT_TRUE(dialog->Field()->isEnabled());
+    dialog->ResetChoice()->click();
+    EXPECT_FALSE(dialog->Field()->isEnabled());
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(system->Calibration().Pending(), CCalSystemHLV::kPressureReset);
+    Pump();
+    // The unit's next record completes the reset (the simulated unit keeps its own record, which
+    // is older: the desktop's dated copy goes back to it).
+    ASSERT_TRUE(AdvanceUntil(
+        [&] { return system->Calibration().Pending() == CCalSystemHLV::kNone; }, 5000));
+    bool noted = false;
+    for (const auto& line : sink->m_lines)
+        noted = noted || line.ToUtf8().find("was reset to its nominal offset and scale") !=
+                             std::string::npos;
+    for (const auto& asked : sink->m_asked)
+        noted = noted || asked.text.ToUtf8().find("was reset to its nominal offset and scale") !=
+                             std::string::npos;
+    EXPECT_TRUE(noted);
+    ClearOptionKey(kOptionServiceMode);
+}
+
+TEST_F(HalviconProgramTest, TheCalibrationIsExportedAndRestoredAndABadFileChangesNothing) {
+    AddUnit(QStringLiteral("DEMO-2"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    CCalData941& data = system->Calibration().Data();
+    SCalRecord941 dated = data.Record();
+    dated.SetU32At(SCalRecord941::kVacuumDate, 1600000000);
+    dated.SetF32(SCalRecord941::kVacuumActual, 0.02f);
+    data.SetRecord(dated);
+    const std::string exported = home.filePath("exported.dat").toStdString();
+    system->SaveCalibration(exported);
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(exported)));
+
+    // Another calibration meanwhile; the restore brings the exported one back.
+    SCalRecord941 other = dated;
+    other.SetF32(SCalRecord941::kVacuumActual, 0.5f);
+    data.SetRecord(other);
+    system->LoadCalibration(exported);
+    EXPECT_FLOAT_EQ(data.Record().F32(SCalRecord941::kVacuumActual), 0.02f);
+
+    // A file that cannot be opened leaves the record as it was.
+    system->LoadCalibration(home.filePath("none.dat").toStdString());
+    EXPECT_FLOAT_EQ(data.Record().F32(SCalRecord941::kVacuumActual), 0.02f);
+    EXPECT_EQ(data.Record().U32At(SCalRecord941::kVacuumDate), 1600000000u);
 }
 
 TEST_F(HalviconProgramTest, RampRatesBeyondTheUnitsRangeAreLimitedWithOneNotePerStart) {
