@@ -23,3 +23,7 @@ QVX_DECLARE_VALUE_CLASS(DCalPressure1000Scale, double)
 QVX_DECLARE_VALUE_CLASS(DHLVCalVacuum, double)
 QVX_DECLARE_VALUE_CLASS(DServoTarget, double)
 QVX_DECLARE_VALUE_CLASS(DHLCalVac, double)
+// The manual-control schematic: the transducer, the port heaters' temperatures and ramps.
+QVX_DECLARE_VALUE_CLASS(DMC1000Torr, double)
+QVX_DECLARE_VALUE_CLASS(DHLVHeaterTemp, double)
+QVX_DECLARE_VALUE_CLASS(DHeaterRate, double)

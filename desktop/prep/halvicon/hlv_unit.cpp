@@ -17,6 +17,7 @@
 #include "desktop/instrument/inst_log.h"
 #include "desktop/prep/halvicon/hlv_chain.h"
 #include "desktop/prep/halvicon/hlv_instrument.h"
+#include "desktop/prep/halvicon/hlv_manual_view.h"
 #include "desktop/prep/halvicon/hlv_views.h"
 #include "desktop/prep/hlv_log_entries.h"
 #include "linklib/comdtlnk.h"
@@ -243,6 +244,8 @@ CInstrumentSystem941::~CInstrumentSystem941() {
     delete m_pDiagWindow.data();
     delete m_pConfigDialog.data();
     delete m_pCalDialog.data();
+    m_pManualView.reset();  // before its window
+    delete m_pManualWindow.data();
     delete m_pStatus.data();
     delete m_pMenu.data();
     if (m_pInstrument) m_pInstrument->OperationSource().SetLogMonitor(nullptr);
@@ -330,6 +333,9 @@ void CInstrumentSystem941::AddMenu(uint16_t unit, int, int) {
     QAction* diag = menu->addAction(QObject::tr("D&iagnostics..."));
     diag->setObjectName(QStringLiteral("HalviconDiagnostics"));
     QObject::connect(diag, &QAction::triggered, [this] { OpenDiagWindow(); });
+    QAction* manual = menu->addAction(QObject::tr("&Instrument Schematic..."));
+    manual->setObjectName(QStringLiteral("HalviconManualControl"));
+    QObject::connect(manual, &QAction::triggered, [this] { OpenManualControlWindow(); });
     QAction* calVacuum = menu->addAction(QObject::tr("&Vacuum Level Calibration..."));
     calVacuum->setObjectName(QStringLiteral("HalviconCalVacuum"));
     QObject::connect(calVacuum, &QAction::triggered,
@@ -455,6 +461,25 @@ void CInstrumentSystem941::OpenConfigDialog() {
         });
     });
     dialog->open();
+}
+
+void CInstrumentSystem941::OpenManualControlWindow() {
+    if (!m_pInstrument) return;
+    if (!m_pManualWindow) {
+        CHalviconChain* chain = CHalviconChain::Get();
+        auto* window = new QWidget(chain ? chain->Host().mainWindow : nullptr, Qt::Window);
+        window->setObjectName(QStringLiteral("HalviconManualControlWindow"));
+        window->setWindowTitle(
+            CStr(LoadFormat(kMsgSchematic) % static_cast<int>(m_pConfig941->GetUnitNumber()))
+                .ToQString());
+        IInstrumentHost* host = GetInstrumentHost();
+        m_pManualView = std::make_unique<CManualControlViewHLV>(
+            window, m_pInstrument->ManualSource(), host && host->IsServiceMode());
+        window->resize(CManualControlViewHLV::kColumns * 8, CManualControlViewHLV::kRows * 8);
+        m_pManualWindow = window;
+    }
+    m_pManualWindow->show();
+    m_pManualWindow->raise();
 }
 
 void CInstrumentSystem941::OpenCalibrationDialog(int kind) {

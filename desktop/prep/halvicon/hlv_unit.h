@@ -28,6 +28,7 @@
 
 class CCommDataLink;
 class CInstrumentHLV;
+class CManualControlViewHLV;
 class CInstrumentSystem941;
 class QMenu;
 class QObject;
@@ -124,7 +125,7 @@ private:
 // Shows the unit's windows; the chain's host makes them (a library above may replace them).
 class CInstrumentSystem941 : public CInstrumentSystemBase {
 public:
-    enum : unsigned { kMsgRemoveInUse = 8417, kMsgStartupRecord = 2603 };
+    enum : unsigned { kMsgRemoveInUse = 8417, kMsgStartupRecord = 2603, kMsgSchematic = 2569 };
     CInstrumentSystem941(std::shared_ptr<CInstInit941> init,
                          std::shared_ptr<CInstConfig941> config);
     ~CInstrumentSystem941() override;
@@ -153,6 +154,10 @@ public:
     // The unit's configuration dialog; accepted through its remove button it removes the unit.
     void OpenConfigDialog();
     QWidget* ConfigDialog() const { return m_pConfigDialog.data(); }
+    // The unit's manual-control schematic in a window of its own.
+    void OpenManualControlWindow();
+    QWidget* ManualControlWindow() const { return m_pManualWindow.data(); }
+    CManualControlViewHLV* ManualControlView() const { return m_pManualView.get(); }
     // The vacuum-level or pressure-scale calibration (CHLVCalDialog::EKind).
     void OpenCalibrationDialog(int kind);
     QWidget* CalibrationDialog() const { return m_pCalDialog.data(); }
@@ -187,6 +192,9 @@ private:
     QPointer<QWidget> m_pDiagWindow;
     QPointer<QWidget> m_pConfigDialog;
     QPointer<QWidget> m_pCalDialog;
+    QPointer<QWidget> m_pManualWindow;
+    // The view lives in the window (hidden, not deleted, when the user closes it).
+    std::unique_ptr<CManualControlViewHLV> m_pManualView;
     // Deferred work finds the system gone once this is released.
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
     template <class F>

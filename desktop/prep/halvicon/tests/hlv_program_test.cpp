@@ -36,9 +36,11 @@
 #include "desktop/prep/halvicon/hlv_chain.h"
 #include "desktop/prep/halvicon/hlv_degas.h"
 #include "desktop/prep/halvicon/hlv_instrument.h"
+#include "desktop/prep/halvicon/hlv_manual_view.h"
 #include "desktop/prep/halvicon/hlv_unit.h"
 #include "desktop/prep/halvicon/hlv_views.h"
 #include "desktop/prep/halvicon/tests/hlv_sim_support.h"
+#include "desktop/prep/hlv_values.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/degas_table.h"
@@ -655,6 +657,57 @@ TEST_F(HalviconProgramTest, TheCalibrationIsExportedAndRestoredAndABadFileChange
     system->LoadCalibration(home.filePath("none.dat").toStdString());
     EXPECT_FLOAT_EQ(data.Record().F32(SCalRecord941::kVacuumActual), 0.02f);
     EXPECT_EQ(data.Record().U32At(SCalRecord941::kVacuumDate), 1600000000u);
+}
+
+TEST_F(HalviconProgramTest, TheSchematicFollowsTheUnitAndItsValvesHeatersAndServoActOnIt) {
+    AddUnit(QStringLiteral("DEMO-11"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    system->Menu()->findChild<QAction*>("HalviconManualControl")->trigger();
+    Advance(1000);
+    QWidget* window = system->ManualControlWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Unit 1 Instrument"));
+    EXPECT_GE(window->width(), 78 * 8);
+    CManualControlViewHLV* view = system->ManualControlView();
+    ASSERT_NE(view, nullptr);
+    // The simulated unit stands at atmosphere: the transducer's 759.12 shows, the vacuum gauge
+    // (759.1234) means nothing there and stays empty.
+    ASSERT_NE(view->Text('B', 2), nullptr);
+    EXPECT_EQ(view->Text('B', 2)->GetText().ToQString().trimmed(), QStringLiteral("759.12"));
+    EXPECT_TRUE(view->Text('B', 1)->GetText().IsEmpty());
+    EXPECT_EQ(view->Text('O', 2)->GetText().ToUtf8(), "Backfill");
+    // Port 3's heater is on at 280 C in the simulated unit (shown in the user's unit).
+    CMCCtrlHLVHeater* heater = view->Heater(3);
+    ASSERT_NE(heater, nullptr);
+    EXPECT_TRUE(heater->IsOn());
+    EXPECT_EQ(heater->TemperatureText().ToUtf8(),
+              DHLVHeaterTemp::Formatter().FormatDisplayText(280.0).ToUtf8());
+
+    std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-11", {});
+    using SFull = CComHLVManTypes::SHLVFullStatus;
+    // A double-click on the closed port valve M1 opens the unit's valve 0.
+    CMCCtrlValve941* valve = view->Valve(1);
+    ASSERT_NE(valve, nullptr);
+    EXPECT_EQ(valve->GetFrame(), 0);
+    valve->Activate(view);
+    Advance(1500);
+    EXPECT_EQ(unit->ManualEnd().status.U32At(SFull::Port(0, SFull::PortValve)), 1u);
+    EXPECT_EQ(valve->GetFrame(), 1);
+    // A double-click on an on heater switches it off.
+    heater->Activate(view);
+    Advance(1500);
+    EXPECT_EQ(unit->ManualEnd().status.U32At(SFull::Port(2, SFull::HeaterOn)), 0u);
+    EXPECT_FALSE(heater->IsOn());
+    EXPECT_TRUE(heater->TargetText().IsEmpty());
+    // Fully opening the servo valve sends a negative target, which reaches the view as 0.
+    CMCCtrlServoValve941* servo = view->Servo();
+    ASSERT_NE(servo, nullptr);
+    servo->ThirdAction();
+    Advance(1500);
+    EXPECT_LT(HLVF32At(unit->ManualEnd().status, SFull::kServoTarget), 0.0f);
+    EXPECT_EQ(servo->GetTarget(), 0.0);
 }
 
 TEST_F(HalviconProgramTest, RampRatesBeyondTheUnitsRangeAreLimitedWithOneNotePerStart) {
