@@ -705,6 +705,7 @@ void CScrCommTransportSim::TimeExpired() {
                     break;
                 }
                 default:
+                    if (stepSink) stepSink(opcode, length, payload);
                     SendStatus();
                     break;
             }

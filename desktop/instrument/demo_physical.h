@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -139,6 +140,9 @@ public:
     // kLogEntries entries.
     static constexpr size_t kLogEntries = 256;
     void AppendLogEntry(std::vector<char> entry);
+    // The simulated instrument's own byte code: each record that is not one of the script
+    // engine's (opcode, payload length, payload).
+    std::function<void(uint32_t, uint32_t, const char*)> stepSink;
     void TimeExpired() override;
 
 protected:

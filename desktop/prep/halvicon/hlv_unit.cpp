@@ -15,6 +15,7 @@
 #include "desktop/core/log.h"
 #include "desktop/core/str.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/prep/halvicon/hlv_cal_wizards.h"
 #include "desktop/prep/halvicon/hlv_chain.h"
 #include "desktop/prep/halvicon/hlv_instrument.h"
 #include "desktop/prep/halvicon/hlv_manual_view.h"
@@ -250,7 +251,8 @@ CInstrumentSystem941::~CInstrumentSystem941() {
     delete m_pMenu.data();
     if (m_pInstrument) m_pInstrument->OperationSource().SetLogMonitor(nullptr);
     m_pLogMonitor.reset();
-    m_pDiag.reset();  // a part of the degas control's status record
+    m_pDiag.reset();       // a part of the degas control's status record
+    m_CalWizards.clear();  // their functions use the calibration and the unit
     m_pCalibration.reset();
     m_pDegas.reset();
     m_pInstrument.reset();
@@ -276,6 +278,22 @@ void CInstrumentSystem941::OnInstrumentConnected(std::shared_ptr<CInstrumentHLV>
         m_pLogMonitor->Start();
     }
     m_pCalibration->Attach(m_pInstrument);
+    // The zero and servo-valve calibrations run as scripts of the unit, each in its window.
+    for (CCalTypeHLV::EKind kind : {CCalTypeHLV::kZero, CCalTypeHLV::kServo}) {
+        auto type = std::make_shared<CCalTypeHLV>(kind, *m_pCalibration, m_pConfig941,
+                                                  m_pInstrument, GetLog().get());
+        auto holder = std::make_shared<CWizConfMon*>(nullptr);
+        auto controller = std::make_unique<CWizConfMon>(
+            m_pConfig941.get(), type,
+            [holder, type](int, int) -> std::unique_ptr<CInstrumentSystemFrame> {
+                if (!*holder) return nullptr;
+                auto frame = std::make_unique<CHLVCalWizardFrame>(**holder, *type);
+                frame->Build();
+                return frame;
+            });
+        *holder = controller.get();
+        m_CalWizards.push_back(std::move(controller));
+    }
     m_pInstrument->SetLostHandler([this] {
         // The poll's own call must end before the system goes.
         Later([this] { OnLost(); });
@@ -336,6 +354,16 @@ void CInstrumentSystem941::AddMenu(uint16_t unit, int, int) {
     QAction* manual = menu->addAction(QObject::tr("&Instrument Schematic..."));
     manual->setObjectName(QStringLiteral("HalviconManualControl"));
     QObject::connect(manual, &QAction::triggered, [this] { OpenManualControlWindow(); });
+    QAction* calZero = menu->addAction(QObject::tr("&Zero Calibration..."));
+    calZero->setObjectName(QStringLiteral("HalviconCalZero"));
+    QObject::connect(calZero, &QAction::triggered, [this] {
+        if (CWizConfMon* wizard = CalibrationWizard(0)) wizard->OnMenuCommand();
+    });
+    QAction* calServo = menu->addAction(QObject::tr("S&ervo Valve Calibration..."));
+    calServo->setObjectName(QStringLiteral("HalviconCalServo"));
+    QObject::connect(calServo, &QAction::triggered, [this] {
+        if (CWizConfMon* wizard = CalibrationWizard(1)) wizard->OnMenuCommand();
+    });
     QAction* calVacuum = menu->addAction(QObject::tr("&Vacuum Level Calibration..."));
     calVacuum->setObjectName(QStringLiteral("HalviconCalVacuum"));
     QObject::connect(calVacuum, &QAction::triggered,
@@ -351,7 +379,8 @@ void CInstrumentSystem941::AddMenu(uint16_t unit, int, int) {
     quick->setObjectName(QStringLiteral("HalviconQuickStart"));
     QObject::connect(quick, &QAction::triggered, [this] { OpenQuickStartDialog(); });
     QObject::connect(
-        menu, &QMenu::aboutToShow, [this, degas, evacuate, backfill, calVacuum, calPressure] {
+        menu, &QMenu::aboutToShow,
+        [this, degas, evacuate, backfill, calVacuum, calPressure, calZero, calServo] {
             const bool can = m_pDegas && m_pDegas->CanStart();
             for (QAction* a : {degas, evacuate, backfill}) a->setEnabled(can);
             // Calibrations are service work, and never while a run holds the unit.
@@ -359,6 +388,9 @@ void CInstrumentSystem941::AddMenu(uint16_t unit, int, int) {
             const bool calibrate =
                 m_pInstrument && !m_pConfig941->IsInUse() && host && host->IsServiceMode();
             for (QAction* a : {calVacuum, calPressure}) a->setEnabled(calibrate);
+            for (int i = 0; i < 2; ++i)
+                if (CWizConfMon* wizard = CalibrationWizard(i))
+                    (i == 0 ? calZero : calServo)->setEnabled(wizard->UpdateMenuItem());
         });
     m_pMenu = menu;
     chain->InsertUnitMenu(unit, menu);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "desktop/instrument/inst_init_base.h"
 #include "desktop/instrument/inst_system.h"
@@ -29,6 +30,7 @@
 class CCommDataLink;
 class CInstrumentHLV;
 class CManualControlViewHLV;
+class CWizConfMon;
 class CInstrumentSystem941;
 class QMenu;
 class QObject;
@@ -161,6 +163,12 @@ public:
     // The vacuum-level or pressure-scale calibration (CHLVCalDialog::EKind).
     void OpenCalibrationDialog(int kind);
     QWidget* CalibrationDialog() const { return m_pCalDialog.data(); }
+    // The zero (0) and servo-valve (1) calibration functions (null before connection).
+    CWizConfMon* CalibrationWizard(int index) const {
+        return index >= 0 && static_cast<size_t>(index) < m_CalWizards.size()
+                   ? m_CalWizards[static_cast<size_t>(index)].get()
+                   : nullptr;
+    }
     // Removes the unit from the configuration (this system is deleted in the process).
     void Remove();
     CDiagDataHLV* Diagnostics() const { return m_pDiag.get(); }
@@ -183,6 +191,7 @@ private:
     std::unique_ptr<CDiagDataHLV> m_pDiag;
     std::unique_ptr<CScrLogMonitor> m_pLogMonitor;
     std::unique_ptr<CCalSystemHLV> m_pCalibration;
+    std::vector<std::unique_ptr<CWizConfMon>> m_CalWizards;
     QPointer<QMenu> m_pMenu;
     QPointer<QWidget> m_pStatus;
     QPointer<QWidget> m_pDegasDialog;

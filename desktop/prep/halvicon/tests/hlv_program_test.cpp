@@ -33,6 +33,7 @@
 #include "desktop/core/profile.h"
 #include "desktop/instrument/startup_fe.h"
 #include "desktop/prep/halvicon/hlv_cal_data.h"
+#include "desktop/prep/halvicon/hlv_cal_wizards.h"
 #include "desktop/prep/halvicon/hlv_chain.h"
 #include "desktop/prep/halvicon/hlv_degas.h"
 #include "desktop/prep/halvicon/hlv_instrument.h"
@@ -708,6 +709,47 @@ TEST_F(HalviconProgramTest, TheSchematicFollowsTheUnitAndItsValvesHeatersAndServ
     Advance(1500);
     EXPECT_LT(HLVF32At(unit->ManualEnd().status, SFull::kServoTarget), 0.0f);
     EXPECT_EQ(servo->GetTarget(), 0.0);
+}
+
+TEST_F(HalviconProgramTest, AZeroCalibrationWizardRunsOnTheUnitAndItsStampedRecordIsKept) {
+    AddUnit(QStringLiteral("DEMO-12"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    emit system->Menu()->aboutToShow();
+    QAction* zero = system->Menu()->findChild<QAction*>("HalviconCalZero");
+    ASSERT_NE(zero, nullptr);
+    ASSERT_TRUE(zero->isEnabled());
+    zero->trigger();
+    Pump();
+    CWizConfMon* controller = system->CalibrationWizard(0);
+    ASSERT_NE(controller, nullptr);
+    auto* window = dynamic_cast<CHLVCalWizardFrame*>(controller->GetFrame());
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->Bar(), nullptr);
+    auto* page = dynamic_cast<CHLVCalWizardPage*>(window->View()->Content());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->findChild<QLabel*>("HalviconCalWizardText")->text().contains("zeroes"));
+
+    // Start: the unit runs its one-instruction script; the page follows its pressure.
+    window->Bar()->Button(0)->click();
+    Pump();
+    EXPECT_EQ(controller->Wizard()->GetPhase(), CWizConfMonWizard::ePhaseRunning);
+    EXPECT_TRUE(system->GetInstConfig()->IsBusy());
+    // The unit zeroes and leaves the date to the desktop: the record is taken, stamped and kept.
+    CCalData941& data = system->Calibration().Data();
+    ASSERT_TRUE(
+        AdvanceUntil([&] { return data.Record().IsDateSetAt(SCalRecord941::kOffsetDate); }, 20000));
+    EXPECT_FLOAT_EQ(data.Record().F32(SCalRecord941::kPressureOffset),
+                    SCalRecord941::kNominalOffset);
+    ASSERT_TRUE(AdvanceUntil(
+        [&] { return controller->Wizard()->GetPhase() == CWizConfMonWizard::ePhaseIdle; }, 10000));
+    EXPECT_FALSE(system->GetInstConfig()->IsBusy());
+    bool noted = false;
+    for (const auto& line : sink->m_lines)
+        noted = noted || line.ToUtf8().find("was zeroed") != std::string::npos;
+    for (const auto& asked : sink->m_asked)
+        noted = noted || asked.text.ToUtf8().find("was zeroed") != std::string::npos;
+    EXPECT_TRUE(noted);
 }
 
 TEST_F(HalviconProgramTest, RampRatesBeyondTheUnitsRangeAreLimitedWithOneNotePerStart) {
