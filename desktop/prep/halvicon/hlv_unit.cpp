@@ -217,7 +217,7 @@ void CInstInit941::OnFullStatus(const SHLVFullStatus& status) {
 // ---------------------------------------------------------------------------------------------
 // Instrument system
 
-CInstrumentSystem941::CInstrumentSystem941(std::shared_ptr<CInstInit941> init,
+CInstrumentSystem941::CInstrumentSystem941(const std::shared_ptr<CInstInit941>& init,
                                            std::shared_ptr<CInstConfig941> config)
     : CInstrumentSystemBase(init), m_pConfig941(config), m_pInit(init) {
     SetConfig(std::move(config), 1);

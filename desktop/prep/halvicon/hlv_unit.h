@@ -128,7 +128,7 @@ private:
 class CInstrumentSystem941 : public CInstrumentSystemBase {
 public:
     enum : unsigned { kMsgRemoveInUse = 8417, kMsgStartupRecord = 2603, kMsgSchematic = 2569 };
-    CInstrumentSystem941(std::shared_ptr<CInstInit941> init,
+    CInstrumentSystem941(const std::shared_ptr<CInstInit941>& init,
                          std::shared_ptr<CInstConfig941> config);
     ~CInstrumentSystem941() override;
 

@@ -151,10 +151,8 @@ void CHLVRemoveDialog::Fill() {
         CStr serial;
         m_Chain.Host().settings->ReadString(HalviconSection(slot + 1), CStr(u"Serial"), serial, 512,
                                             CStr());
-        auto* item =
-            new QListWidgetItem(QStringLiteral("%1 (%2)").arg(HalviconSection(slot + 1).ToQString(),
-                                                              serial.ToQString()),
-                                m_pList);
+        auto* item = new QListWidgetItem(
+            CStr(LoadFormat(kMsgRemoveItem) % (slot + 1) % serial).ToQString(), m_pList);
         item->setData(Qt::UserRole, slot);
     }
     if (m_pList->count() > 0) m_pList->setCurrentRow(0);
