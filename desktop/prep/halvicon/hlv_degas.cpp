@@ -56,6 +56,10 @@ CInstConfig941::CInstConfig941(uint16_t unit, CProfileFile& profile,
                                const std::string& programFolder)
     : CInstConfigBase(unit, profile, programFolder, "6573", "hardware", "Halvicon %d", kMenuBase) {}
 
+std::string CInstConfig941::GetSettingsFileSpec() const {
+    return GetHardwareDir() + "/" + GetSerialNumber() + "-records.sst";
+}
+
 bool CInstConfig941::IsInUse() const {
     return std::find(m_InUse.begin(), m_InUse.end(), true) != m_InUse.end();
 }

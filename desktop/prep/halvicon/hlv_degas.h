@@ -40,8 +40,14 @@ public:
     // The calibration record is complete (a demonstration unit always counts as calibrated).
     bool IsCalibrationValid() const { return m_fCalibrationValid || IsDemo(); }
     void SetCalibrationValid(bool valid) { m_fCalibrationValid = valid; }
-    // The status file ("<serial>.sst") with the degas samples record.
-    std::string GetStatusFileSpec() const { return GetSettingsFileSpec(); }
+    // The status file ("<serial>.sst") with the degas samples record. The degas control holds it
+    // open for the unit's whole connection.
+    std::string GetStatusFileSpec() const { return CInstConfigBase::GetSettingsFileSpec(); }
+    // The records that other parts write on their own, each opening the file as it saves (the
+    // confirm-and-monitor functions' states, the script-log monitor's read position), go to a
+    // file of their own beside it: two writers that do not know of each other never share one
+    // file.
+    std::string GetSettingsFileSpec() const override;
 
 private:
     std::array<bool, 6> m_InUse{};

@@ -321,7 +321,7 @@ std::string CInstrumentSystem941::WriteStatusReport() const {
 }
 
 std::string CInstrumentSystem941::GetLogMonitorFileSpec() const {
-    return m_pConfig941->GetHardwareDir() + "/scriptlog" + m_pConfig941->GetSerialNumber() + ".dat";
+    return m_pConfig941->GetSettingsFileSpec();
 }
 
 void CInstrumentSystem941::OnLost() {

@@ -174,8 +174,8 @@ public:
     CDiagDataHLV* Diagnostics() const { return m_pDiag.get(); }
     // The monitor of the unit's script log (null before the unit is connected).
     CScrLogMonitor* LogMonitor() const { return m_pLogMonitor.get(); }
-    // The record of the monitor's read position: a file of its own in the unit's hardware
-    // folder, since the status and settings files are held open by the degas control.
+    // The record of the monitor's read position, in the unit's file of separately saved records
+    // (CInstConfig941::GetSettingsFileSpec).
     static constexpr uint16_t kLogMonitorRecord = 1384;
     std::string GetLogMonitorFileSpec() const;
     QWidget* DiagWindow() const { return m_pDiagWindow.data(); }

@@ -410,6 +410,10 @@ TEST_F(HalviconProgramTest,
     unit->ScriptEnd().AppendLogEntry(HLVLogEntryBytes(13, 0x0010, 1, {2e-5f}));
     ASSERT_TRUE(AdvanceUntil([&] { return Contains(StoredLog(b), "Manifold outgas rate"); }, 5000));
     EXPECT_EQ(StoredLog(a).size(), before);
+    // The read position is kept apart from the status file the degas control holds open.
+    const auto config = system->GetInstConfig();
+    EXPECT_NE(config->GetSettingsFileSpec(), config->GetStatusFileSpec());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(config->GetSettingsFileSpec())));
 }
 
 TEST_F(HalviconProgramTest, TheConfigurationDialogShowsTheUnitAndRemovesItOnlyWhenIdle) {
