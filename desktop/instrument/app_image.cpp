@@ -14,9 +14,16 @@ constexpr size_t kVersionSize = 32;
 constexpr size_t kImageSize = 512;
 
 bool ReadAll(const std::string& path, std::vector<char>& bytes) {
+    // A folder opens as a stream here, and reading it throws: only a plain file is read.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return false;
+    }
     return !in.bad();
 }
 }  // namespace

@@ -534,6 +534,17 @@ void CScrCommTransportSim::SetStep(uint16_t step) {
     if (step > Get<uint16_t>(m_Head.data() + 8)) Put(m_Head.data() + 8, step);
 }
 
+void CScrCommTransportSim::AppendLogEntry(std::vector<char> entry) {
+    if (entry.size() < 16) return;
+    Put<uint16_t>(entry.data(), static_cast<uint16_t>(entry.size()));
+    Put<uint16_t>(entry.data() + 2, m_usNextLog++);
+    m_Log.push_back(std::move(entry));
+    if (m_Log.size() > kLogEntries) m_Log.pop_front();
+    Put<uint16_t>(m_Head.data() + 22, Get<uint16_t>(m_Log.front().data() + 2));
+    Put<uint16_t>(m_Head.data() + 24, m_usNextLog);
+    SendStatus();
+}
+
 void CScrCommTransportSim::SendStatus() {
     if (m_fInFlight) {
         m_fPending = true;
@@ -573,6 +584,18 @@ void CScrCommTransportSim::OnRequest(unsigned char id, const char* data, unsigne
         case 0:
             SendStatus();
             break;
+        case 1: {
+            if (size != 2 || m_Log.empty()) return;
+            const uint16_t first = Get<uint16_t>(data);
+            const uint16_t oldest = Get<uint16_t>(m_Log.front().data() + 2);
+            std::vector<char> body;
+            for (size_t i = static_cast<uint16_t>(first - oldest); i < m_Log.size(); ++i) {
+                if (body.size() + m_Log[i].size() > 8128) break;  // one reply of the usual size
+                body.insert(body.end(), m_Log[i].begin(), m_Log[i].end());
+            }
+            if (!body.empty()) Reply(12, std::move(body));
+            break;
+        }
         case 2: {
             if (size != 4) return;
             char* copy = nullptr;
@@ -682,6 +705,7 @@ void CScrCommTransportSim::TimeExpired() {
                     break;
                 }
                 default:
+                    if (stepSink) stepSink(opcode, length, payload);
                     SendStatus();
                     break;
             }

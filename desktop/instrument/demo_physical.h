@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -133,6 +134,15 @@ public:
     bool Suspended() const { return m_Head[5] != 0; }
     uint16_t CurrentStep() const;
     CScrRecBlockSet& Tables() { return *m_pTables; }
+    // The simulated instrument's script log: an entry (its u16 length first, at least the 16
+    // header bytes) takes the next log number; the status reports the range held, and a log
+    // request is answered with the entries from the number asked for. The ring keeps the newest
+    // kLogEntries entries.
+    static constexpr size_t kLogEntries = 256;
+    void AppendLogEntry(std::vector<char> entry);
+    // The simulated instrument's own byte code: each record that is not one of the script
+    // engine's (opcode, payload length, payload).
+    std::function<void(uint32_t, uint32_t, const char*)> stepSink;
     void TimeExpired() override;
 
 protected:
@@ -150,6 +160,8 @@ private:
     bool m_fInFlight = false;
     bool m_fPending = false;
     std::vector<char> m_Script;
+    std::deque<std::vector<char>> m_Log;
+    uint16_t m_usNextLog = 0;
     bool m_fLoaded = false;
     size_t m_Pos = 0;
     uint16_t m_usRepeat = 0;

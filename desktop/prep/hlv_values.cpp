@@ -43,4 +43,19 @@ QVX_HLV_VALUE_CLASS(DScrHLVTimeSec, (0.01, 99999.99, 1.0, FixedFormat(8, 2), Fix
                                      HLVValueUnit(Time_Seconds_T::Instance())))
 QVX_HLV_VALUE_CLASS(DServoTarget3, (0.0, 1000.0, 760.0, FixedFormat(8, 3), FixedFormat(0, 3),
                                     HLVValueUnit(GasPressure_T::Instance())))
+QVX_HLV_VALUE_CLASS(DCalPressure1000Scale,
+                    (500.0, 1000.0, 760.0, FixedFormat(7, 2), FixedFormat(0, 2),
+                     HLVValueUnit(GasPressure_T::Instance())))
+QVX_HLV_VALUE_CLASS(DHLVCalVacuum, (0.0001, 999.9999, 0.01, FixedFormat(9, 4), FixedFormat(0, 4),
+                                    HLVValueUnit(GasPressure_T::Instance())))
+QVX_HLV_VALUE_CLASS(DServoTarget, (0.0, 1000.0, 760.0, FixedFormat(6, 1), FixedFormat(0, 1),
+                                   HLVValueUnit(GasPressure_T::Instance())))
+QVX_HLV_VALUE_CLASS(DHLCalVac, (1.0, 30.0, 1.0, FixedFormat(2, 0), FixedFormat(0, 0),
+                                HLVValueUnit(GasVacLevel_T::Instance())))
+QVX_HLV_VALUE_CLASS(DMC1000Torr, (0.0, 1000.0, 0.0, FixedFormat(7, 2), FixedFormat(0, 2),
+                                  HLVValueUnit(GasPressure_T::Instance())))
+QVX_HLV_VALUE_CLASS(DHLVHeaterTemp, (20.0, 999.9, 30.0, FixedFormat(3, 0), FixedFormat(0, 0),
+                                     HLVValueUnit(AbsTempInternalC_T::Instance())))
+QVX_HLV_VALUE_CLASS(DHeaterRate, (0.1, 10.0, 5.0, FixedFormat(4, 1), FixedFormat(0, 1),
+                                  HLVValueUnit(AbsTempRate_T::Instance())))
 #undef QVX_HLV_VALUE_CLASS

@@ -17,3 +17,13 @@ QVX_DECLARE_VALUE_CLASS(DScrHLVTempSlope, double)
 QVX_DECLARE_VALUE_CLASS(DScrHLVTimeMin, double)
 QVX_DECLARE_VALUE_CLASS(DScrHLVTimeSec, double)
 QVX_DECLARE_VALUE_CLASS(DServoTarget3, double)
+// The unit's calibrations: the pressure scale, the vacuum level, the servo valve's points and the
+// vacuum gauge's nominal level.
+QVX_DECLARE_VALUE_CLASS(DCalPressure1000Scale, double)
+QVX_DECLARE_VALUE_CLASS(DHLVCalVacuum, double)
+QVX_DECLARE_VALUE_CLASS(DServoTarget, double)
+QVX_DECLARE_VALUE_CLASS(DHLCalVac, double)
+// The manual-control schematic: the transducer, the port heaters' temperatures and ramps.
+QVX_DECLARE_VALUE_CLASS(DMC1000Torr, double)
+QVX_DECLARE_VALUE_CLASS(DHLVHeaterTemp, double)
+QVX_DECLARE_VALUE_CLASS(DHeaterRate, double)

@@ -1,6 +1,7 @@
 #include "desktop/prep/halvicon/hlv_chain.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QMenu>
@@ -13,10 +14,13 @@
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/core/str.h"
+#include "desktop/instrument/app_image.h"
 #include "desktop/instrument/inst_system.h"
 #include "desktop/prep/halvicon/hlv_chain_config.h"
 #include "desktop/prep/halvicon/hlv_unit.h"
 #include "desktop/prep/halvicon/hlv_views.h"
+#include "desktop/records/coord_subset.h"
+#include "desktop/records/file_subsystem.h"
 
 namespace {
 
@@ -60,8 +64,14 @@ void CHalviconChain::Release() {
     Instance().reset();
 }
 
+bool CHalviconChain::UsesTopLevelMenus() {
+    CFileSubsystem* files = GetFileSubsystem();
+    const CCoordSubset* defaults = files ? files->GetDefaultDocument(0) : nullptr;
+    return defaults && defaults->GetOptionFlags().IsEnabled(kOptTopLevelMenus);
+}
+
 CHalviconChain::CHalviconChain(const SHalviconHost& host) : m_Host(host) {
-    if (m_Host.menuBar) {
+    if (m_Host.menuBar && !m_Host.topLevelMenus) {
         m_pPopup = new QMenu(ChainText(kMsgPopup), m_Host.menuBar);
         m_pPopup->setObjectName(QStringLiteral("HalviconPopup"));
         const QList<QAction*> actions = m_Host.menuBar->actions();
@@ -236,6 +246,11 @@ void CHalviconChain::StartUnit(int unit, bool single) {
                                                    m_Host.programFolder);
     // The unit's status, settings and diagnostics files lie in its hardware folder.
     QDir().mkpath(QString::fromStdString(config->GetHardwareDir()));
+    // The firmware image the unit's start-up exchange checks against comes with the program;
+    // its copy in the hardware folder is the one read, as an installer would lay it out.
+    InstallShippedFile(QCoreApplication::applicationDirPath().toStdString() + "/Hardware/" +
+                           CInstInit941::kImageName,
+                       config->GetHardwareDir() + "/" + CInstInit941::kImageName);
     CInstInit941::SHooks hooks;
     hooks.connected = [this, unit, single](CInstInit941&) { Finished(unit, single, true); };
     hooks.failed = [this, unit, single](CInstInit941&) { Finished(unit, single, false); };
@@ -277,6 +292,20 @@ void CHalviconChain::InsertUnitMenu(int unit, QMenu* menu) {
     if (unit < 1 || unit > 6 || !menu) return;
     RemoveUnitMenu(unit);
     m_UnitMenus[static_cast<size_t>(unit - 1)] = menu;
+    if (m_Host.topLevelMenus && m_Host.menuBar) {
+        // In the menu bar at the unit's number (after the lower units' menus): before the next
+        // higher unit's menu, or after the lower ones.
+        int lower = 0;
+        for (int u = 1; u < unit; ++u)
+            if (m_UnitMenus[static_cast<size_t>(u - 1)]) ++lower;
+        QAction* before = nullptr;
+        for (int u = unit + 1; u <= 6 && !before; ++u)
+            if (QMenu* higher = m_UnitMenus[static_cast<size_t>(u - 1)])
+                before = higher->menuAction();
+        if (!before) before = m_Host.menuBar->actions().value(lower + 1, nullptr);
+        m_Host.menuBar->insertMenu(before, menu);
+        return;
+    }
     if (!m_pPopup) return;
     QAction* before = m_pAdd;
     for (int u = unit + 1; u <= 6 && before == m_pAdd; ++u)
@@ -290,6 +319,8 @@ void CHalviconChain::RemoveUnitMenu(int unit) {
     QPointer<QMenu> menu = m_UnitMenus[i];
     m_UnitMenus[i] = nullptr;
     if (menu && m_pPopup) m_pPopup->removeAction(menu->menuAction());
+    if (menu && m_Host.topLevelMenus && m_Host.menuBar)
+        m_Host.menuBar->removeAction(menu->menuAction());
     if (m_Connect[i]) {
         m_Connect[i] = false;
         delete menu.data();  // the connect menu is the chain's own
@@ -336,7 +367,9 @@ void CHalviconChain::OnRemove() {
 }
 
 CHalviconChain* StartHalviconChain(const SHalviconHost& host) {
-    return CHalviconChain::Create(host);
+    SHalviconHost placed = host;
+    placed.topLevelMenus = placed.topLevelMenus || CHalviconChain::UsesTopLevelMenus();
+    return CHalviconChain::Create(placed);
 }
 
 void StopHalviconChain() {

@@ -30,6 +30,9 @@ struct SHalviconHost {
     CProfileFile* settings = nullptr;
     std::string programFolder;  // the units' files lie in "hardware" below it
     HLVSimNow demoClock;        // the simulated units' clock (the wall clock when empty)
+    // Each unit's menu goes into the menu bar itself, and there is no Halvicon popup (also set
+    // by feature option 3075 of the default document, StartHalviconChain).
+    bool topLevelMenus = false;
 };
 
 class CHalviconChain {
@@ -43,6 +46,10 @@ public:
         kMsgNoFreeSlot = 8416,
         kMsgUnitMenu = 8619,
     };
+
+    static constexpr int32_t kOptTopLevelMenus = 3075;
+    // Feature option 3075 of the file subsystem's default document.
+    static bool UsesTopLevelMenus();
 
     static CHalviconChain* Create(const SHalviconHost& host);
     static CHalviconChain* Get();

@@ -56,6 +56,14 @@ CInstConfig941::CInstConfig941(uint16_t unit, CProfileFile& profile,
                                const std::string& programFolder)
     : CInstConfigBase(unit, profile, programFolder, "6573", "hardware", "Halvicon %d", kMenuBase) {}
 
+std::string CInstConfig941::GetSettingsFileSpec() const {
+    return GetHardwareDir() + "/" + GetSerialNumber() + "-records.sst";
+}
+
+bool CInstConfig941::IsInUse() const {
+    return std::find(m_InUse.begin(), m_InUse.end(), true) != m_InUse.end();
+}
+
 void CInstConfig941::SetPortInUse(int port) {
     if (port >= 0 && port < 6) m_InUse[static_cast<size_t>(port)] = true;
 }
@@ -135,6 +143,12 @@ uint16_t CPortState::WriteData(COutStream& out) const {
 void CPortState::LogToSample(int64_t seconds, const CStr& text) {
     if (!sample) return;
     sample->AddLogEntry(AtSeconds(seconds), text);
+    sample->Create(CFileSpec());
+}
+
+void CPortState::AddLogEntry(const CDateTime& time, const CStr& text) {
+    if (!sample) return;
+    sample->AddLogEntry(time, text);
     sample->Create(CFileSpec());
 }
 
@@ -322,6 +336,7 @@ CDegasSystem941::CDegasSystem941(std::shared_ptr<CInstConfig941> config,
     for (int p = 0; p < NHLV::CDegasSamplesData::kPorts; ++p) {
         if (!m_pSamples->Port(p).IsOccupied()) continue;
         m_pConfig->SetPortInUse(p);
+        m_pUnit->OperationSource().SetPortLog(p, m_pSamples->PortRef(p));
         AcquireRunOnce();
         m_RunOnceHeld[static_cast<size_t>(p)] = true;
     }
@@ -361,6 +376,7 @@ bool CDegasSystem941::StartDegasRun(const std::array<SPortStart, 6>& ports, bool
                                          entry);
         TakePort(port);
         m_pUnit->OperationSource().SetPortName(port, m_pSamples->Port(port).portName);
+        m_pUnit->OperationSource().SetPortLog(port, m_pSamples->PortRef(port));
         if (m_pLog) m_pLog->LogAnalysisEvent(AtSeconds(NHLV::Now()), logText);
     }
     PutU32(body, count);

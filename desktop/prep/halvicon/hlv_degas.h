@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "desktop/instrument/inst_config.h"
+#include "desktop/instrument/scr_log_monitor.h"
 #include "desktop/prep/halvicon/hlv_sources.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/data_container.h"
@@ -34,11 +35,23 @@ public:
     void ClearPortInUse(int port);
     bool IsPortInUse(int port) const;
     bool HasFreePort() const;
-    // The status file ("<serial>.sst") with the degas samples record.
-    std::string GetStatusFileSpec() const { return GetSettingsFileSpec(); }
+    // A run (degas, evacuation or backfill) holds one of the unit's ports.
+    bool IsInUse() const;
+    // The calibration record is complete (a demonstration unit always counts as calibrated).
+    bool IsCalibrationValid() const { return m_fCalibrationValid || IsDemo(); }
+    void SetCalibrationValid(bool valid) { m_fCalibrationValid = valid; }
+    // The status file ("<serial>.sst") with the degas samples record. The degas control holds it
+    // open for the unit's whole connection.
+    std::string GetStatusFileSpec() const { return CInstConfigBase::GetSettingsFileSpec(); }
+    // The records that other parts write on their own, each opening the file as it saves (the
+    // confirm-and-monitor functions' states, the script-log monitor's read position), go to a
+    // file of their own beside it: two writers that do not know of each other never share one
+    // file.
+    std::string GetSettingsFileSpec() const override;
 
 private:
     std::array<bool, 6> m_InUse{};
+    bool m_fCalibrationValid = false;
 };
 
 namespace NEvacBackfill {
@@ -62,7 +75,7 @@ int64_t Now();
 
 // One port's entry: the file whose conditions were started there, the name shown, how the run
 // ended, and the sample document while the file is a sample.
-class CPortState : public CDataContainer {
+class CPortState : public CDataContainer, public IScrPortSample {
 public:
     CPortState() = default;
     CPortState(const CFileSpec& file, const CStr& name);
@@ -81,6 +94,8 @@ public:
     void EndRun(bool endedWithState2);
     // An entry in the sample's log, saved at once.
     void LogToSample(int64_t seconds, const CStr& text);
+    // What the unit logs for this port while the run is bound to it (the script-log monitor).
+    void AddLogEntry(const CDateTime& time, const CStr& text) override;
     CGasAdsSample* Sample() const { return sample.get(); }
 
     uint32_t endFlag = 0;
@@ -110,6 +125,11 @@ public:
     uint16_t WriteData(COutStream& out) const override;
 
     CPortState& Port(int port) { return *portStates.at(static_cast<size_t>(port)); }
+    // The port's entry as the script-log monitor holds it: a run that is replaced or released
+    // leaves the monitor's reference empty.
+    std::weak_ptr<CPortState> PortRef(int port) const {
+        return portStates.at(static_cast<size_t>(port));
+    }
     // Binds a run to the port and fills its 112-byte entry of the start command; answers the
     // new `warned` (one note about limited ramp rates per start).
     bool PreparePort(int port, const CStr& name, const CFileSpec& file,

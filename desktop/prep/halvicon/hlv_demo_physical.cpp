@@ -356,6 +356,10 @@ CDemoPhysical941::CDemoPhysical941(HLVSimNow now)
     m_pOperation = std::make_shared<CSimulateHLVOperation>(m_pLink.get(), m_Now);
     CScrSimHLV::m_pManual = m_pManual.get();
     CScrSimHLV::m_pOperation = m_pOperation.get();
+    // Byte code sent on the script channel runs on the simulated unit as the manual channel's.
+    m_pScript->stepSink = [this](uint32_t opcode, uint32_t length, const char* payload) {
+        SimulateStep(opcode, length, payload);
+    };
     SetWakeup([this] { SchedulePump(); });
     m_Peer.SetWakeup([this] { SchedulePump(); });
     Join(*this, m_Peer);
@@ -363,6 +367,7 @@ CDemoPhysical941::CDemoPhysical941(HLVSimNow now)
 
 CDemoPhysical941::~CDemoPhysical941() {
     m_pContext.reset();  // no pump after this
+    m_pScript->stepSink = nullptr;
     SetWakeup(nullptr);
     m_Peer.SetWakeup(nullptr);
     CScrSimHLV::m_pManual = nullptr;

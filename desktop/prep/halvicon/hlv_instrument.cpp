@@ -3,7 +3,7 @@
 #include <utility>
 
 std::shared_ptr<CInstrumentHLV> CInstrumentHLV::Create(
-    std::unique_ptr<CCommTransport> scriptTransport, std::unique_ptr<CComHLVOpFE> operationFE,
+    std::unique_ptr<CScrCommTransport> scriptTransport, std::unique_ptr<CComHLVOpFE> operationFE,
     const SHLVPortStatus& portStatus, std::unique_ptr<CComHLVManFE> manualFE,
     const SHLVFullStatus& fullStatus, bool demo) {
     std::shared_ptr<CInstrumentHLV> unit(new CInstrumentHLV());

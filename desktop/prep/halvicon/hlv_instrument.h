@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "desktop/instrument/scr_comm_transport.h"
 #include "desktop/prep/halvicon/hlv_front_ends.h"
 #include "desktop/prep/halvicon/hlv_sources.h"
 #include "linklib/tm1shot.h"
@@ -18,14 +19,14 @@ public:
     static constexpr uint32_t kPollMs = 500;
     static constexpr uint32_t kMaxMissedTicks = 60;
 
-    static std::shared_ptr<CInstrumentHLV> Create(std::unique_ptr<CCommTransport> scriptTransport,
-                                                  std::unique_ptr<CComHLVOpFE> operationFE,
-                                                  const SHLVPortStatus& portStatus,
-                                                  std::unique_ptr<CComHLVManFE> manualFE,
-                                                  const SHLVFullStatus& fullStatus, bool demo);
+    static std::shared_ptr<CInstrumentHLV> Create(
+        std::unique_ptr<CScrCommTransport> scriptTransport,
+        std::unique_ptr<CComHLVOpFE> operationFE, const SHLVPortStatus& portStatus,
+        std::unique_ptr<CComHLVManFE> manualFE, const SHLVFullStatus& fullStatus, bool demo);
     ~CInstrumentHLV() override;
 
-    CCommTransport* ScriptTransport() const { return m_pScript.get(); }
+    // The script channel (28); null when the unit was made without one.
+    CScrCommTransport* ScriptTransport() const { return m_pScript.get(); }
     CComHLVOpFE* OperationFE() const { return m_pOperationFE.get(); }
     // A demonstration unit is polled whatever happens, unless asked to give up as a real unit
     // does (its simulation can be made silent to show a unit that stops answering).
@@ -46,7 +47,7 @@ private:
     CInstrumentHLV() = default;
 
     bool m_fDemo = false;
-    std::unique_ptr<CCommTransport> m_pScript;
+    std::unique_ptr<CScrCommTransport> m_pScript;
     std::unique_ptr<CComHLVManFE> m_pManualFE;
     std::unique_ptr<CComHLVOpFE> m_pOperationFE;
     std::unique_ptr<COperHLVSrc> m_pOperationSource;

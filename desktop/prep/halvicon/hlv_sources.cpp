@@ -5,6 +5,7 @@
 #include <string>
 
 #include "desktop/core/str.h"
+#include "desktop/instrument/scr_log_monitor.h"
 #include "desktop/prep/halvicon/hlv_front_ends.h"
 #include "linklib/bytestream.h"
 
@@ -220,6 +221,19 @@ void COperHLVSrc::SetPortName(int port, const CStr& name) {
     if (port < 0 || port >= static_cast<int>(kPorts)) return;
     m_Names[static_cast<size_t>(port)] = name;
     m_NameChanged[static_cast<size_t>(port)] = true;
+}
+
+void COperHLVSrc::SetLogMonitor(CScrLogMonitor* monitor) {
+    m_pLogMonitor = monitor;
+    if (!monitor) return;
+    for (unsigned p = 0; p < kPorts; ++p)
+        monitor->SetPortSample(static_cast<uint16_t>(p), m_PortLogs[p]);
+}
+
+void COperHLVSrc::SetPortLog(int port, std::weak_ptr<IScrPortSample> sample) {
+    if (port < 0 || port >= static_cast<int>(kPorts)) return;
+    m_PortLogs[static_cast<size_t>(port)] = sample;
+    if (m_pLogMonitor) m_pLogMonitor->SetPortSample(static_cast<uint16_t>(port), std::move(sample));
 }
 
 void COperHLVSrc::SetOutgasRate(float rate) {

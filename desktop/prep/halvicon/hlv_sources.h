@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "desktop/core/str.h"
@@ -13,6 +14,8 @@
 class CComHLVManFE;
 class CManualHLVSrc;
 class COperHLVSrc;
+class CScrLogMonitor;
+class IScrPortSample;
 
 struct SHLVServoState {
     float target = 0;  // 0 when the unit reports a negative target
@@ -107,6 +110,11 @@ public:
     void StatusReceived(const SHLVPortStatus& status);
     void SetPortName(int port, const CStr& name);
     void SetOutgasRate(float rate);
+    // The unit's script-log monitor writes what the unit logs for a port into the sample that
+    // runs there. The source keeps each port's sample and hands them on to the monitor, also when
+    // the monitor comes after the samples (a run taken up again at connection).
+    void SetLogMonitor(CScrLogMonitor* monitor);
+    void SetPortLog(int port, std::weak_ptr<IScrPortSample> sample);
     void NotifyOne(COperHLVSnk* sink, const std::array<bool, kCategories>* mask = nullptr);
     void AddSink(COperHLVSnk* sink) { m_Sinks.push_back(sink); }
     void RemoveSink(COperHLVSnk* sink);
@@ -119,6 +127,8 @@ private:
     std::array<CStr, kPorts> m_Names;
     std::array<bool, kPorts> m_NameChanged{};
     std::array<bool, kPorts> m_TextMade{};
+    std::array<std::weak_ptr<IScrPortSample>, kPorts> m_PortLogs;
+    CScrLogMonitor* m_pLogMonitor = nullptr;
     float m_fOutgasRate = 0;
     bool m_fOutgasChanged = false;
     std::vector<COperHLVSnk*> m_Sinks;

@@ -1,6 +1,7 @@
 #include "desktop/prep/halvicon/hlv_unit.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMenu>
 #include <QObject>
 #include <QTimer>
@@ -10,11 +11,16 @@
 #include <utility>
 
 #include "desktop/core/datetime.h"
+#include "desktop/core/expander.h"
+#include "desktop/core/log.h"
 #include "desktop/core/str.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/prep/halvicon/hlv_cal_wizards.h"
 #include "desktop/prep/halvicon/hlv_chain.h"
 #include "desktop/prep/halvicon/hlv_instrument.h"
+#include "desktop/prep/halvicon/hlv_manual_view.h"
 #include "desktop/prep/halvicon/hlv_views.h"
+#include "desktop/prep/hlv_log_entries.h"
 #include "linklib/comdtlnk.h"
 
 namespace {
@@ -24,7 +30,6 @@ std::map<std::string, std::shared_ptr<CDemoPhysical941>>& DemoUnits() {
     static std::map<std::string, std::shared_ptr<CDemoPhysical941>> units;
     return units;
 }
-constexpr unsigned kMsgUnitUp = 8547;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -42,6 +47,12 @@ std::shared_ptr<CInstInit941> CInstInit941::Create(uint16_t unit,
 
 CInstInit941::CInstInit941(uint16_t unit, std::shared_ptr<CInstConfig941> config, SHooks hooks)
     : m_uiUnit(unit), m_pConfig(std::move(config)), m_Hooks(std::move(hooks)) {
+    // The unit's messages come by number: its port states (2000 + code) and events (2100 + n)
+    // name texts of the unit's range, and their placeholders format pressures and temperatures
+    // in the user's units. Registered once for all units.
+    if (MessageStringId(2000) != 8449 || MessageStringId(2100) != 8475)
+        RegisterStandardExpandTypes();
+    m_pConfig->SetAppImageSpec(m_pConfig->GetHardwareDir() + "/" + kImageName);
     m_Timer.SetHandler(this);
     m_PumpHandler.self = this;
     m_PumpTimer.SetHandler(&m_PumpHandler);
@@ -61,6 +72,8 @@ CInstInit941::~CInstInit941() {
     if (auto* tcp = dynamic_cast<CCommPhysicalTCP*>(m_pPhysical.get())) tcp->SetHandler(nullptr);
     m_pOperationFE.reset();
     m_pManualFE.reset();
+    m_pScript.reset();
+    m_pStartup.reset();
     m_pLink.reset();
     m_pPhysical.reset();
 }
@@ -85,20 +98,62 @@ void CInstInit941::Start(HLVSimNow now) {
 }
 
 void CInstInit941::BeginExchange() {
+    // Channel 0 first: the unit's state, its firmware checked against the image the program
+    // carries (and loaded when it differs), its error block and the session.
     m_pLink = std::make_unique<CCommDataLink>(m_pPhysical.get());
-    m_pLink->Init();
-    // The link's reset goes first: a request queued before it would be reset with it.
-    if (CDemoPhysical941* demo = Demo()) {
-        while (demo->PumpNow() > 0) {
-        }
+    m_pStartup = std::make_unique<CInstInitStartup>(m_pLink.get(), this, m_pConfig.get());
+    m_pStartup->SetConfigFormControls(kStartupIds);
+    m_pStartup->Start(false);
+}
+
+std::string CInstInit941::GetInstName() const {
+    return m_pConfig->GetName();
+}
+
+void CInstInit941::ShowMessage(unsigned id) {
+    CLogMessage().PostNote(CStr(LoadFormat(id) % CStr::FromUtf8(GetInstName())));
+}
+
+void CInstInit941::SetProgressStatus(unsigned) {
+    Step();  // each stage of the exchange has its own time
+}
+
+bool CInstInit941::AskYesNo(unsigned id) {
+    CLogMessage question;
+    question.AskYesNo(CStr(LoadFormat(id) % CStr::FromUtf8(GetInstName())));
+    return question.IsYes();
+}
+
+bool CInstInit941::OnNoResponse(unsigned long count) {
+    // Once the unit is up its poll decides when it is lost.
+    if (m_fDone || count <= kMaxLinkFailures) return false;
+    Abort();
+    return true;
+}
+
+void CInstInit941::Abort() {
+    Fail();
+}
+
+void CInstInit941::OnStartupDone(bool ok) {
+    if (m_fDone || m_pOperationFE) return;
+    if (!ok) {
+        Fail();
+        return;
     }
+    Step();
+    m_pScript = std::make_unique<CScrCommTransport>(m_pLink.get(), CScrHLVTypes::kScriptChannel);
     m_pOperationFE = std::make_unique<CComHLVOpFE>(m_pLink.get());
     m_pManualFE = std::make_unique<CComHLVManFE>(m_pLink.get());
     if (!m_pOperationFE->ReqOperState(this)) Fail();
 }
 
+std::string CInstInit941::WriteStartupReport() const {
+    return m_pStartup ? m_pStartup->WriteBoardInventory(true) : std::string();
+}
+
 void CInstInit941::Step() {
-    m_Timer.Start(kStepLimitMs);
+    if (!m_fDone) m_Timer.Start(kStepLimitMs);
 }
 
 void CInstInit941::Fail() {
@@ -129,6 +184,7 @@ void CInstInit941::OnOperState(const SOperState&) {
 
 void CInstInit941::OnCalibration(const SHLVCalibrationMsg& cal) {
     Step();
+    if (m_pSystemRaw) m_pSystemRaw->Calibration().MergeUnitRecord(cal, m_pOperationFE.get());
     // A reply in another mode belongs to a calibration under way: the exchange stops here.
     if (cal.U32At(SHLVCalibrationMsg::kMode) != 0) return;
     if (!m_pOperationFE->ReqInitConfirm(this)) Fail();
@@ -136,6 +192,8 @@ void CInstInit941::OnCalibration(const SHLVCalibrationMsg& cal) {
 
 void CInstInit941::OnInitConfirmed() {
     Step();
+    // The script channel's status tells the log monitor where the unit's log stands.
+    m_pScript->ReqUploadStatus();
     if (!m_pOperationFE->ReqPortStatus(this)) Fail();
 }
 
@@ -149,8 +207,9 @@ void CInstInit941::OnFullStatus(const SHLVFullStatus& status) {
     if (m_fDone) return;
     m_fDone = true;
     m_Timer.Stop();
-    auto instrument = CInstrumentHLV::Create(nullptr, std::move(m_pOperationFE), m_PortStatus,
-                                             std::move(m_pManualFE), status, m_pConfig->IsDemo());
+    auto instrument =
+        CInstrumentHLV::Create(std::move(m_pScript), std::move(m_pOperationFE), m_PortStatus,
+                               std::move(m_pManualFE), status, m_pConfig->IsDemo());
     if (m_pSystemRaw) m_pSystemRaw->OnInstrumentConnected(std::move(instrument));
     if (m_Hooks.connected) m_Hooks.connected(*this);
 }
@@ -158,10 +217,11 @@ void CInstInit941::OnFullStatus(const SHLVFullStatus& status) {
 // ---------------------------------------------------------------------------------------------
 // Instrument system
 
-CInstrumentSystem941::CInstrumentSystem941(std::shared_ptr<CInstInit941> init,
+CInstrumentSystem941::CInstrumentSystem941(const std::shared_ptr<CInstInit941>& init,
                                            std::shared_ptr<CInstConfig941> config)
-    : CInstrumentSystemBase(std::move(init)), m_pConfig941(config) {
+    : CInstrumentSystemBase(init), m_pConfig941(config), m_pInit(init) {
     SetConfig(std::move(config), 1);
+    m_pCalibration = std::make_unique<CCalSystemHLV>(m_pConfig941, GetLog());
     if (CHalviconChain* chain = CHalviconChain::Get())
         chain->SetConnecting(m_pConfig941->GetUnitNumber(), true);
 }
@@ -183,9 +243,17 @@ CInstrumentSystem941::~CInstrumentSystem941() {
     delete m_pBackfillDialog.data();
     delete m_pQuickStartDialog.data();
     delete m_pDiagWindow.data();
+    delete m_pConfigDialog.data();
+    delete m_pCalDialog.data();
+    m_pManualView.reset();  // before its window
+    delete m_pManualWindow.data();
     delete m_pStatus.data();
     delete m_pMenu.data();
-    m_pDiag.reset();  // a part of the degas control's status record
+    if (m_pInstrument) m_pInstrument->OperationSource().SetLogMonitor(nullptr);
+    m_pLogMonitor.reset();
+    m_pDiag.reset();       // a part of the degas control's status record
+    m_CalWizards.clear();  // their functions use the calibration and the unit
+    m_pCalibration.reset();
     m_pDegas.reset();
     m_pInstrument.reset();
 }
@@ -197,12 +265,63 @@ void CInstrumentSystem941::OnInstrumentConnected(std::shared_ptr<CInstrumentHLV>
     m_pDegas = std::make_unique<CDegasSystem941>(m_pConfig941, m_pInstrument, GetLog());
     m_pDiag = std::make_unique<CDiagDataHLV>(*m_pConfig941, *m_pInstrument, m_pDegas->Samples());
     m_pDegas->notifyRunStarted = [this] { Later([this] { OpenStatusWindow(); }); };
+    if (CScrCommTransport* script = m_pInstrument->ScriptTransport()) {
+        // What the unit logs while it runs reaches the message log, the unit's log and the
+        // samples on its ports; its outgas-rate events feed the operation source.
+        std::weak_ptr<CInstrumentHLV> unit = m_pInstrument;
+        m_pLogMonitor = std::make_unique<CScrLogMonitor>(
+            script, kLogMonitorRecord, GetLogMonitorFileSpec(), m_pConfig941->GetTitle(), GetLog(),
+            MakeHalviconLogEntryHandler({}, [unit](float rate) {
+                if (auto u = unit.lock()) u->OperationSource().SetOutgasRate(rate);
+            }));
+        m_pInstrument->OperationSource().SetLogMonitor(m_pLogMonitor.get());
+        m_pLogMonitor->Start();
+    }
+    m_pCalibration->Attach(m_pInstrument);
+    // The zero and servo-valve calibrations run as scripts of the unit, each in its window.
+    for (CCalTypeHLV::EKind kind : {CCalTypeHLV::kZero, CCalTypeHLV::kServo}) {
+        auto type = std::make_shared<CCalTypeHLV>(kind, *m_pCalibration, m_pConfig941,
+                                                  m_pInstrument, GetLog().get());
+        auto holder = std::make_shared<CWizConfMon*>(nullptr);
+        auto controller = std::make_unique<CWizConfMon>(
+            m_pConfig941.get(), type,
+            [holder, type](int, int) -> std::unique_ptr<CInstrumentSystemFrame> {
+                if (!*holder) return nullptr;
+                auto frame = std::make_unique<CHLVCalWizardFrame>(**holder, *type);
+                frame->Build();
+                return frame;
+            });
+        *holder = controller.get();
+        m_CalWizards.push_back(std::move(controller));
+    }
     m_pInstrument->SetLostHandler([this] {
         // The poll's own call must end before the system goes.
         Later([this] { OnLost(); });
     });
     if (auto log = GetLog())
-        log->LogMessageEvent(CDateTime(), CStr(LoadFormat(kMsgUnitUp) % CStr::FromUtf8(GetName())));
+        log->LogMessageEvent(
+            CDateTime(), CStr(LoadFormat(CInstInit941::kMsgUnitUp) % CStr::FromUtf8(GetName())));
+}
+
+void CInstrumentSystem941::LoadCalibration(const std::string& path) {
+    m_pCalibration->RestoreFromFile(path);
+}
+
+void CInstrumentSystem941::SaveCalibration(const std::string& path) {
+    m_pCalibration->ExportToFile(path);
+}
+
+std::string CInstrumentSystem941::WriteStatusReport() const {
+    const std::string dashes(80, '-');
+    std::string report = m_pCalibration->WriteReport();
+    report +=
+        dashes + "\n" + CStr::CStrFromResource(kMsgStartupRecord).ToUtf8() + "\n" + dashes + "\n";
+    if (auto init = m_pInit.lock()) report += init->WriteStartupReport();
+    return report;
+}
+
+std::string CInstrumentSystem941::GetLogMonitorFileSpec() const {
+    return m_pConfig941->GetSettingsFileSpec();
 }
 
 void CInstrumentSystem941::OnLost() {
@@ -232,13 +351,47 @@ void CInstrumentSystem941::AddMenu(uint16_t unit, int, int) {
     QAction* diag = menu->addAction(QObject::tr("D&iagnostics..."));
     diag->setObjectName(QStringLiteral("HalviconDiagnostics"));
     QObject::connect(diag, &QAction::triggered, [this] { OpenDiagWindow(); });
+    QAction* manual = menu->addAction(QObject::tr("&Instrument Schematic..."));
+    manual->setObjectName(QStringLiteral("HalviconManualControl"));
+    QObject::connect(manual, &QAction::triggered, [this] { OpenManualControlWindow(); });
+    QAction* calZero = menu->addAction(QObject::tr("&Zero Calibration..."));
+    calZero->setObjectName(QStringLiteral("HalviconCalZero"));
+    QObject::connect(calZero, &QAction::triggered, [this] {
+        if (CWizConfMon* wizard = CalibrationWizard(0)) wizard->OnMenuCommand();
+    });
+    QAction* calServo = menu->addAction(QObject::tr("S&ervo Valve Calibration..."));
+    calServo->setObjectName(QStringLiteral("HalviconCalServo"));
+    QObject::connect(calServo, &QAction::triggered, [this] {
+        if (CWizConfMon* wizard = CalibrationWizard(1)) wizard->OnMenuCommand();
+    });
+    QAction* calVacuum = menu->addAction(QObject::tr("&Vacuum Level Calibration..."));
+    calVacuum->setObjectName(QStringLiteral("HalviconCalVacuum"));
+    QObject::connect(calVacuum, &QAction::triggered,
+                     [this] { OpenCalibrationDialog(CHLVCalDialog::kVacuumLevel); });
+    QAction* calPressure = menu->addAction(QObject::tr("&Pressure Scale Calibration..."));
+    calPressure->setObjectName(QStringLiteral("HalviconCalPressure"));
+    QObject::connect(calPressure, &QAction::triggered,
+                     [this] { OpenCalibrationDialog(CHLVCalDialog::kPressureScale); });
+    QAction* configure = menu->addAction(QObject::tr("&Configuration..."));
+    configure->setObjectName(QStringLiteral("HalviconConfiguration"));
+    QObject::connect(configure, &QAction::triggered, [this] { OpenConfigDialog(); });
     QAction* quick = menu->addAction(QObject::tr("&Quick-Start Conditions..."));
     quick->setObjectName(QStringLiteral("HalviconQuickStart"));
     QObject::connect(quick, &QAction::triggered, [this] { OpenQuickStartDialog(); });
-    QObject::connect(menu, &QMenu::aboutToShow, [this, degas, evacuate, backfill] {
-        const bool can = m_pDegas && m_pDegas->CanStart();
-        for (QAction* a : {degas, evacuate, backfill}) a->setEnabled(can);
-    });
+    QObject::connect(
+        menu, &QMenu::aboutToShow,
+        [this, degas, evacuate, backfill, calVacuum, calPressure, calZero, calServo] {
+            const bool can = m_pDegas && m_pDegas->CanStart();
+            for (QAction* a : {degas, evacuate, backfill}) a->setEnabled(can);
+            // Calibrations are service work, and never while a run holds the unit.
+            IInstrumentHost* host = GetInstrumentHost();
+            const bool calibrate =
+                m_pInstrument && !m_pConfig941->IsInUse() && host && host->IsServiceMode();
+            for (QAction* a : {calVacuum, calPressure}) a->setEnabled(calibrate);
+            for (int i = 0; i < 2; ++i)
+                if (CWizConfMon* wizard = CalibrationWizard(i))
+                    (i == 0 ? calZero : calServo)->setEnabled(wizard->UpdateMenuItem());
+        });
     m_pMenu = menu;
     chain->InsertUnitMenu(unit, menu);
 }
@@ -320,6 +473,63 @@ void CInstrumentSystem941::OpenDiagWindow() {
     }
     m_pDiagWindow->show();
     m_pDiagWindow->raise();
+}
+
+void CInstrumentSystem941::OpenConfigDialog() {
+    if (m_pConfigDialog) {
+        m_pConfigDialog->raise();
+        return;
+    }
+    CHalviconChain* chain = CHalviconChain::Get();
+    auto* dialog = new CHLVConfigDialog(*m_pConfig941, &m_pCalibration->Data(),
+                                        chain ? chain->Host().mainWindow : nullptr);
+    m_pConfigDialog = dialog;
+    const int slot = m_pConfig941->GetUnitNumber() - 1;
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, slot](int result) {
+        if (result != QDialog::Accepted || !dialog->RemoveRequested()) return;
+        // The system goes with the removal: it is found again once the dialog's call is over.
+        QTimer::singleShot(0, [slot] {
+            if (CInstrumentSystem941* system = FindHalviconSystem(slot)) system->Remove();
+        });
+    });
+    dialog->open();
+}
+
+void CInstrumentSystem941::OpenManualControlWindow() {
+    if (!m_pInstrument) return;
+    if (!m_pManualWindow) {
+        CHalviconChain* chain = CHalviconChain::Get();
+        auto* window = new QWidget(chain ? chain->Host().mainWindow : nullptr, Qt::Window);
+        window->setObjectName(QStringLiteral("HalviconManualControlWindow"));
+        window->setWindowTitle(
+            CStr(LoadFormat(kMsgSchematic) % static_cast<int>(m_pConfig941->GetUnitNumber()))
+                .ToQString());
+        IInstrumentHost* host = GetInstrumentHost();
+        m_pManualView = std::make_unique<CManualControlViewHLV>(
+            window, m_pInstrument->ManualSource(), host && host->IsServiceMode());
+        window->resize(CManualControlViewHLV::kColumns * 8, CManualControlViewHLV::kRows * 8);
+        m_pManualWindow = window;
+    }
+    m_pManualWindow->show();
+    m_pManualWindow->raise();
+}
+
+void CInstrumentSystem941::OpenCalibrationDialog(int kind) {
+    if (!m_pInstrument || m_pCalDialog) return;
+    CHalviconChain* chain = CHalviconChain::Get();
+    auto* dialog =
+        new CHLVCalDialog(static_cast<CHLVCalDialog::EKind>(kind), *m_pCalibration, *m_pConfig941,
+                          m_pInstrument->OperationFE(), chain ? chain->Host().mainWindow : nullptr);
+    m_pCalDialog = dialog;
+    dialog->open();
+}
+
+void CInstrumentSystem941::Remove() {
+    const int slot = m_pConfig941->GetUnitNumber() - 1;
+    if (m_pConfig941->IsInUse())
+        CLogMessage().ShowWarning(
+            CStr(LoadFormat(kMsgRemoveInUse) % CStr::FromUtf8(m_pConfig941->GetSerialNumber())));
+    if (CHalviconChain* chain = CHalviconChain::Get()) chain->RemoveUnit(slot);  // deletes this
 }
 
 CInstrumentSystem941* FindHalviconSystem(int slot) {

@@ -12,9 +12,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "desktop/instrument/inst_init_base.h"
 #include "desktop/instrument/inst_system.h"
 #include "desktop/instrument/physical_tcp.h"
+#include "desktop/instrument/scr_comm_transport.h"
+#include "desktop/instrument/scr_log_monitor.h"
+#include "desktop/instrument/startup_fe.h"
+#include "desktop/prep/halvicon/hlv_calibration.h"
 #include "desktop/prep/halvicon/hlv_degas.h"
 #include "desktop/prep/halvicon/hlv_demo_physical.h"
 #include "desktop/prep/halvicon/hlv_diag.h"
@@ -23,12 +29,15 @@
 
 class CCommDataLink;
 class CInstrumentHLV;
+class CManualControlViewHLV;
+class CWizConfMon;
 class CInstrumentSystem941;
 class QMenu;
 class QObject;
 class QWidget;
 
 class CInstInit941 : public CInstrumentComBase,
+                     public CCommInstInitBase,
                      public CComHLVOpFENotify,
                      public CComHLVManFENotify,
                      public CTimeOneShotEvH,
@@ -37,6 +46,14 @@ class CInstInit941 : public CInstrumentComBase,
 public:
     static constexpr uint32_t kStepLimitMs = 30000;
     static constexpr int kLinkPort = 1040;
+    // The identifiers the unit's start-up exchange goes by (an analyzer's are 100, 101, 0).
+    static constexpr CInstInitStartup::SFormControls kStartupIds{158, 156, 157};
+    // The firmware image the start-up exchange checks the unit against, in the unit's hardware
+    // folder; the program carries it beside itself in "Hardware".
+    static constexpr const char* kImageName = "941.BIN";
+    // The link is given up before the unit came up after this many failures in a row.
+    static constexpr unsigned long kMaxLinkFailures = 11;
+    enum : unsigned { kMsgUnitUp = 8547 };
     struct SHooks {
         std::function<void(CInstInit941&)> connected;
         std::function<void(CInstInit941&)> failed;
@@ -54,6 +71,19 @@ public:
     // The simulated unit (null for a real one).
     CDemoPhysical941* Demo() const;
     bool IsDone() const { return m_fDone; }
+    // The start-up exchange of channel 0 (null before the link exists).
+    CInstInitStartup* Startup() const { return m_pStartup.get(); }
+    // The unit's board inventory as its start-up exchange reported it (the status report).
+    std::string WriteStartupReport() const;
+
+    // The start-up exchange.
+    std::string GetInstName() const override;
+    void OnStartupDone(bool ok) override;
+    void Abort() override;
+    bool OnNoResponse(unsigned long count) override;
+    void ShowMessage(unsigned id) override;
+    void SetProgressStatus(unsigned textId) override;
+    bool AskYesNo(unsigned id) override;
 
     void TimeExpired() override;
     void OnOperState(const SOperState&) override;
@@ -78,6 +108,8 @@ private:
     CInstrumentSystem941* m_pSystemRaw = nullptr;
     std::shared_ptr<CCommPhysical> m_pPhysical;
     std::unique_ptr<CCommDataLink> m_pLink;
+    std::unique_ptr<CInstInitStartup> m_pStartup;
+    std::unique_ptr<CScrCommTransport> m_pScript;
     std::unique_ptr<CComHLVOpFE> m_pOperationFE;
     std::unique_ptr<CComHLVManFE> m_pManualFE;
     SHLVPortStatus m_PortStatus;
@@ -95,7 +127,8 @@ private:
 // Shows the unit's windows; the chain's host makes them (a library above may replace them).
 class CInstrumentSystem941 : public CInstrumentSystemBase {
 public:
-    CInstrumentSystem941(std::shared_ptr<CInstInit941> init,
+    enum : unsigned { kMsgRemoveInUse = 8417, kMsgStartupRecord = 2603, kMsgSchematic = 2569 };
+    CInstrumentSystem941(const std::shared_ptr<CInstInit941>& init,
                          std::shared_ptr<CInstConfig941> config);
     ~CInstrumentSystem941() override;
 
@@ -108,6 +141,11 @@ public:
     std::shared_ptr<CInstConfig941> GetInstConfig() const { return m_pConfig941; }
     std::shared_ptr<CInstrumentHLV> GetInstrument() const { return m_pInstrument; }
     CDegasSystem941* Degas() const { return m_pDegas.get(); }
+    CCalSystemHLV& Calibration() { return *m_pCalibration; }
+    // The calibration from a chosen file, into one; the report of the unit's status.
+    void LoadCalibration(const std::string& path) override;
+    void SaveCalibration(const std::string& path) override;
+    std::string WriteStatusReport() const;
     QMenu* Menu() const { return m_pMenu.data(); }
 
     void OpenStatusWindow();
@@ -115,7 +153,31 @@ public:
     void OpenEvacBackfillDialog(bool evacuate);
     void OpenQuickStartDialog();
     void OpenDiagWindow();
+    // The unit's configuration dialog; accepted through its remove button it removes the unit.
+    void OpenConfigDialog();
+    QWidget* ConfigDialog() const { return m_pConfigDialog.data(); }
+    // The unit's manual-control schematic in a window of its own.
+    void OpenManualControlWindow();
+    QWidget* ManualControlWindow() const { return m_pManualWindow.data(); }
+    CManualControlViewHLV* ManualControlView() const { return m_pManualView.get(); }
+    // The vacuum-level or pressure-scale calibration (CHLVCalDialog::EKind).
+    void OpenCalibrationDialog(int kind);
+    QWidget* CalibrationDialog() const { return m_pCalDialog.data(); }
+    // The zero (0) and servo-valve (1) calibration functions (null before connection).
+    CWizConfMon* CalibrationWizard(int index) const {
+        return index >= 0 && static_cast<size_t>(index) < m_CalWizards.size()
+                   ? m_CalWizards[static_cast<size_t>(index)].get()
+                   : nullptr;
+    }
+    // Removes the unit from the configuration (this system is deleted in the process).
+    void Remove();
     CDiagDataHLV* Diagnostics() const { return m_pDiag.get(); }
+    // The monitor of the unit's script log (null before the unit is connected).
+    CScrLogMonitor* LogMonitor() const { return m_pLogMonitor.get(); }
+    // The record of the monitor's read position, in the unit's file of separately saved records
+    // (CInstConfig941::GetSettingsFileSpec).
+    static constexpr uint16_t kLogMonitorRecord = 1384;
+    std::string GetLogMonitorFileSpec() const;
     QWidget* DiagWindow() const { return m_pDiagWindow.data(); }
     QWidget* StatusWindow() const { return m_pStatus.data(); }
 
@@ -123,9 +185,13 @@ private:
     void OnLost();
 
     std::shared_ptr<CInstConfig941> m_pConfig941;
+    std::weak_ptr<CInstInit941> m_pInit;
     std::shared_ptr<CInstrumentHLV> m_pInstrument;
     std::unique_ptr<CDegasSystem941> m_pDegas;
     std::unique_ptr<CDiagDataHLV> m_pDiag;
+    std::unique_ptr<CScrLogMonitor> m_pLogMonitor;
+    std::unique_ptr<CCalSystemHLV> m_pCalibration;
+    std::vector<std::unique_ptr<CWizConfMon>> m_CalWizards;
     QPointer<QMenu> m_pMenu;
     QPointer<QWidget> m_pStatus;
     QPointer<QWidget> m_pDegasDialog;
@@ -133,6 +199,11 @@ private:
     QPointer<QWidget> m_pBackfillDialog;
     QPointer<QWidget> m_pQuickStartDialog;
     QPointer<QWidget> m_pDiagWindow;
+    QPointer<QWidget> m_pConfigDialog;
+    QPointer<QWidget> m_pCalDialog;
+    QPointer<QWidget> m_pManualWindow;
+    // The view lives in the window (hidden, not deleted, when the user closes it).
+    std::unique_ptr<CManualControlViewHLV> m_pManualView;
     // Deferred work finds the system gone once this is released.
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
     template <class F>

@@ -7,17 +7,21 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 
+#include "desktop/core/app_paths.h"
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
@@ -26,6 +30,7 @@
 #include "desktop/prep/halvicon/hlv_chain_config.h"
 #include "desktop/prep/halvicon/hlv_degas.h"
 #include "desktop/prep/halvicon/hlv_instrument.h"
+#include "desktop/prep/hlv_values.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/sample.h"
@@ -146,10 +151,8 @@ void CHLVRemoveDialog::Fill() {
         CStr serial;
         m_Chain.Host().settings->ReadString(HalviconSection(slot + 1), CStr(u"Serial"), serial, 512,
                                             CStr());
-        auto* item =
-            new QListWidgetItem(QStringLiteral("%1 (%2)").arg(HalviconSection(slot + 1).ToQString(),
-                                                              serial.ToQString()),
-                                m_pList);
+        auto* item = new QListWidgetItem(
+            CStr(LoadFormat(kMsgRemoveItem) % (slot + 1) % serial).ToQString(), m_pList);
         item->setData(Qt::UserRole, slot);
     }
     if (m_pList->count() > 0) m_pList->setCurrentRow(0);
@@ -160,6 +163,150 @@ void CHLVRemoveDialog::OnRemove() {
     if (!item) return;
     m_Chain.RemoveUnit(item->data(Qt::UserRole).toInt());
     Fill();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Configuration dialog
+
+CHLVConfigDialog::CHLVConfigDialog(const CInstConfig941& config, const CCalData941* calibration,
+                                   QWidget* parent)
+    : QDialog(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("HalviconConfigDialog"));
+    setWindowTitle(CStr(LoadFormat(kMsgTitle) % CStr::FromUtf8(config.GetTitle())).ToQString());
+    auto* layout = new QVBoxLayout(this);
+    // The common configuration's three descriptions: the first two empty, the third the
+    // program's name.
+    const QString descriptions[] = {QString(), QString(), GetProgramName().ToQString()};
+    for (int i = 0; i < 3; ++i) {
+        auto* label = new QLabel(descriptions[i], this);
+        label->setObjectName(QStringLiteral("HalviconConfigDescription%1").arg(i + 1));
+        layout->addWidget(label);
+    }
+    auto* serial = new QLabel(QString::fromStdString(config.GetSerialNumber()), this);
+    serial->setObjectName(QStringLiteral("HalviconConfigSerial"));
+    layout->addWidget(serial);
+    if (calibration) {
+        // The calibration's summary: the pressure offset and scale with their dates, the dates
+        // of the vacuum gauge and of the servo valve.
+        auto* form = new QFormLayout();
+        const struct {
+            int id;
+            const char* label;
+        } fields[] = {{164, "Pressure offset calibrated:"}, {165, "Pressure offset:"},
+                      {166, "Pressure scale calibrated:"},  {167, "Pressure scale:"},
+                      {168, "Vacuum gauge calibrated:"},    {169, "Servo valve calibrated:"}};
+        for (const auto& f : fields) {
+            auto* value = new QLabel(calibration->ConfigFieldText(f.id).ToQString(), this);
+            value->setObjectName(QStringLiteral("HalviconConfigCal%1").arg(f.id));
+            form->addRow(tr(f.label), value);
+        }
+        layout->addLayout(form);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_pRemove = buttons->addButton(tr("&Remove Unit"), QDialogButtonBox::ActionRole);
+    m_pRemove->setObjectName(QStringLiteral("HalviconConfigRemove"));
+    m_pRemove->setEnabled(!config.IsInUse());
+    layout->addWidget(buttons);
+    connect(m_pRemove, &QPushButton::clicked, this, [this] {
+        m_fRemove = true;
+        accept();
+    });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Calibration dialogs
+
+CHLVCalDialog::CHLVCalDialog(EKind kind, CCalSystemHLV& calibration, const CInstConfig941& config,
+                             CComHLVOpFE* fe, QWidget* parent)
+    : QDialog(parent), m_eKind(kind), m_Calibration(calibration), m_pFE(fe) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(kind == kPressureScale ? QStringLiteral("HalviconCalPressureDialog")
+                                         : QStringLiteral("HalviconCalVacuumDialog"));
+    setWindowTitle(CStr(LoadFormat(kind == kPressureScale ? kMsgPressureTitle : kMsgVacuumTitle) %
+                        CStr::FromUtf8(config.GetTitle()))
+                       .ToQString());
+    auto* layout = new QVBoxLayout(this);
+    if (kind == kPressureScale) {
+        m_pReset = new QRadioButton(tr("Reset to &nominal"), this);
+        m_pReset->setObjectName(QStringLiteral("HalviconCalReset"));
+        m_pScale = new QRadioButton(tr("&Scale to pressure"), this);
+        m_pScale->setObjectName(QStringLiteral("HalviconCalScale"));
+        m_pScale->setChecked(true);
+        layout->addWidget(m_pReset);
+        layout->addWidget(m_pScale);
+    }
+    auto* row = new QHBoxLayout();
+    m_pField = new QLineEdit(Format().FormatEditText(Format().GetDefault()).ToQString(), this);
+    m_pField->setObjectName(QStringLiteral("HalviconCalValue"));
+    row->addWidget(m_pField);
+    row->addWidget(new QLabel(Format().GetUnitsText().ToQString(), this));
+    m_pRead = new QPushButton(tr("&Read"), this);
+    m_pRead->setObjectName(QStringLiteral("HalviconCalRead"));
+    row->addWidget(m_pRead);
+    layout->addLayout(row);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    if (m_pScale)
+        connect(m_pScale, &QRadioButton::toggled, this, [this](bool on) {
+            m_pField->setEnabled(on);
+            m_pRead->setEnabled(on);
+        });
+    connect(m_pRead, &QPushButton::clicked, this, [this] {
+        if (!m_pFE) return;
+        if (m_eKind == kPressureScale)
+            m_pFE->ReqPressure(this);
+        else
+            m_pFE->ReqVacuumGauge(this);
+    });
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOk(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+const TFormatter<double>& CHLVCalDialog::Format() const {
+    return m_eKind == kPressureScale ? DCalPressure1000Scale::Formatter()
+                                     : DHLVCalVacuum::Formatter();
+}
+
+void CHLVCalDialog::OnPressureReading(float pressure) {
+    if (m_eKind == kPressureScale) TakeReading(pressure);
+}
+
+void CHLVCalDialog::OnVacuumGaugeReading(float vacuum) {
+    if (m_eKind == kVacuumLevel) TakeReading(vacuum);
+}
+
+void CHLVCalDialog::TakeReading(float value) {
+    const TFormatter<double>& f = Format();
+    // The reading as the field shows it; a value beyond the field's range is not taken.
+    const double shown = f.RoundToDisplayPrecision(static_cast<double>(value));
+    if (std::isfinite(shown) && f.IsInRange(shown)) {
+        m_pField->setText(f.FormatEditText(shown).ToQString());
+        return;
+    }
+    CLogMessage().PostNote(
+        CStr(LoadFormat(m_eKind == kPressureScale ? kMsgPressureOutOfRange : kMsgVacuumOutOfRange) %
+             f.FormatEditText(shown) % f.GetUnitsText()));
+}
+
+void CHLVCalDialog::OnOk() {
+    const TFormatter<double>& f = Format();
+    const bool reset = m_pReset && m_pReset->isChecked();
+    double value = 0;
+    if (!reset && (!f.ParseText(CStr::FromQString(m_pField->text()), nullptr, value) ||
+                   !f.IsInRange(value))) {
+        CLogMessage().ShowWarning(CStr(
+            LoadFormat(m_eKind == kPressureScale ? kMsgPressureOutOfRange : kMsgVacuumOutOfRange) %
+            CStr::FromQString(m_pField->text()) % f.GetUnitsText()));
+        return;
+    }
+    if (m_eKind == kPressureScale)
+        m_Calibration.ApplyPressureScale(reset ? 0 : 1, value);
+    else
+        m_Calibration.ApplyVacuumLevel(value);
+    accept();
 }
 
 // ---------------------------------------------------------------------------------------------

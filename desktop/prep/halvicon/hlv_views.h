@@ -8,6 +8,8 @@
 #include <array>
 #include <vector>
 
+#include "desktop/core/formatter.h"
+#include "desktop/prep/halvicon/hlv_calibration.h"
 #include "desktop/prep/halvicon/hlv_sources.h"
 
 class CDegasCond;
@@ -19,6 +21,7 @@ class CInstrumentHLV;
 class QCheckBox;
 class QDoubleSpinBox;
 class QPushButton;
+class QRadioButton;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -49,6 +52,58 @@ private:
     void OnRemove();
     CHalviconChain& m_Chain;
     QListWidget* m_pList = nullptr;
+};
+
+// The unit's configuration: its title, the three description texts of the configuration (the
+// third is the program's name), its serial number, and a button that removes the unit (closing
+// the dialog as accepted). The button is off while a run holds the unit.
+class CHLVConfigDialog : public QDialog {
+public:
+    enum : unsigned { kMsgTitle = 8409 };
+    // `calibration` (may be null) adds the summary of the unit's calibration.
+    CHLVConfigDialog(const CInstConfig941& config, const CCalData941* calibration, QWidget* parent);
+    bool RemoveRequested() const { return m_fRemove; }
+    QPushButton* RemoveButton() const { return m_pRemove; }
+
+private:
+    bool m_fRemove = false;
+    QPushButton* m_pRemove = nullptr;
+};
+
+// The two calibrations the unit's controller runs itself, each from its own dialog: the pressure
+// scale (reset to the nominal transducer, or scale it to a pressure) and the vacuum level. "Read"
+// fills the field with the unit's own reading when that lies in the field's range; OK sends the
+// calibration and asks the unit for its new record, which completes it.
+class CHLVCalDialog : public QDialog, public CComHLVOpFENotify {
+public:
+    enum EKind { kPressureScale, kVacuumLevel };
+    enum : unsigned {
+        kMsgVacuumOutOfRange = 8439,
+        kMsgPressureOutOfRange = 8440,
+        kMsgVacuumTitle = 8441,
+        kMsgPressureTitle = 8442,
+    };
+    CHLVCalDialog(EKind kind, CCalSystemHLV& calibration, const CInstConfig941& config,
+                  CComHLVOpFE* fe, QWidget* parent);
+    QLineEdit* Field() const { return m_pField; }
+    QRadioButton* ResetChoice() const { return m_pReset; }
+    QPushButton* ReadButton() const { return m_pRead; }
+
+    void OnPressureReading(float pressure) override;
+    void OnVacuumGaugeReading(float vacuum) override;
+
+private:
+    const TFormatter<double>& Format() const;
+    void TakeReading(float value);
+    void OnOk();
+
+    EKind m_eKind;
+    CCalSystemHLV& m_Calibration;
+    CComHLVOpFE* m_pFE;
+    QLineEdit* m_pField = nullptr;
+    QRadioButton* m_pReset = nullptr;
+    QRadioButton* m_pScale = nullptr;
+    QPushButton* m_pRead = nullptr;
 };
 
 class CHLVStatusView : public QWidget, public COperHLVSnk, public CManualHLVSnk {

@@ -8,28 +8,40 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/defaults.h"
+#include "desktop/core/expander.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
+#include "desktop/instrument/startup_fe.h"
+#include "desktop/prep/halvicon/hlv_cal_data.h"
+#include "desktop/prep/halvicon/hlv_cal_wizards.h"
 #include "desktop/prep/halvicon/hlv_chain.h"
+#include "desktop/prep/halvicon/hlv_degas.h"
 #include "desktop/prep/halvicon/hlv_instrument.h"
+#include "desktop/prep/halvicon/hlv_manual_view.h"
 #include "desktop/prep/halvicon/hlv_unit.h"
 #include "desktop/prep/halvicon/hlv_views.h"
 #include "desktop/prep/halvicon/tests/hlv_sim_support.h"
+#include "desktop/prep/hlv_values.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/degas_table.h"
@@ -37,6 +49,7 @@
 #include "desktop/sample/sample_log.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
+#include "desktop/shell/option_keys.h"
 #include "linklib/tm1shot.h"
 #include "linklib/tmtimer.h"
 
@@ -313,6 +326,434 @@ TEST_F(HalviconProgramTest, AUnitLostMidRunLeavesItsSamplesUndoneUntilItIsFoundA
         EXPECT_EQ(StoredState(f), kStatePrepDone) << f.GetFullPath().ToUtf8();
         EXPECT_TRUE(Contains(StoredLog(f), "Degas complete.")) << f.GetFullPath().ToUtf8();
     }
+}
+
+// An entry of the unit's script log in the unit's own layout: message number at 8, destination
+// flags at 10, kind at 12, values as 32-bit floats from 16 (the length and log number are the
+// simulated unit's to fill in).
+std::vector<char> HLVLogEntryBytes(uint16_t number, uint16_t flags, uint16_t kind,
+                                   const std::vector<float>& values) {
+    std::vector<char> entry(16 + 4 * values.size(), 0);
+    const auto put16 = [&](size_t at, uint16_t v) {
+        entry[at] = static_cast<char>(v & 0xFF);
+        entry[at + 1] = static_cast<char>(v >> 8);
+    };
+    put16(8, number);
+    put16(10, flags);
+    put16(12, kind);
+    for (size_t i = 0; i < values.size(); ++i) std::memcpy(&entry[16 + 4 * i], &values[i], 4);
+    return entry;
+}
+
+TEST_F(HalviconProgramTest, ADemoUnitComesUpThroughItsStartUpExchangeAndTheImageItCarries) {
+    AddUnit(QStringLiteral("DEMO-9"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    // The exchange on channel 0 ran: the unit's versions and session are known, and the image
+    // the program carries was copied into the unit's hardware folder, where it was checked.
+    const auto config = system->GetInstConfig();
+    EXPECT_EQ(config->GetAppVersion(), "Demo Application");
+    EXPECT_EQ(config->GetAppImageSpec(), config->GetHardwareDir() + "/941.BIN");
+    std::string version;
+    ASSERT_TRUE(CInstInitStartup::ReadImageVersion(config->GetAppImageSpec(), version));
+    EXPECT_EQ(version, "941 V1.00");
+    // The script channel is open: the log monitor has the unit's script status.
+    ASSERT_NE(system->GetInstrument()->ScriptTransport(), nullptr);
+    EXPECT_TRUE(system->GetInstrument()->ScriptTransport()->HasStatus());
+    ASSERT_NE(system->LogMonitor(), nullptr);
+    // The unit's message numbers name texts of its range: port state 2000 + c, event 2100 + n.
+    EXPECT_EQ(MessageStringId(2000 + 13), 8462u);
+    EXPECT_EQ(MessageStringId(2100 + 13), 8488u);
+}
+
+TEST_F(HalviconProgramTest, AUnitWhoseImageCannotBeReadIsNotBroughtUp) {
+    // A folder stands where the unit's image belongs: the shipped image cannot be copied over
+    // it and the start-up exchange cannot read it, so the unit is given up before its link
+    // carries anything else.
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("hardware/941.BIN")));
+    AddUnit(QStringLiteral("DEMO-8"));
+    ASSERT_TRUE(AdvanceUntil([] { return CHalviconChain::Get()->Starting(1) == nullptr; }, 5000));
+    EXPECT_EQ(FindHalviconSystem(0), nullptr);
+    EXPECT_TRUE(CHalviconChain::Get()->IsConnectMenuShown(1));
+    bool told = false;
+    for (const auto& asked : sink->m_asked)
+        told = told || asked.text.ToUtf8().find("could not be started") != std::string::npos;
+    for (const auto& line : sink->m_lines)
+        told = told || line.ToUtf8().find("could not be started") != std::string::npos;
+    EXPECT_TRUE(told);
+}
+
+TEST_F(HalviconProgramTest,
+       WhatTheUnitLogsReachesTheSamplesOnItsPortsAndItsOutgasEventTheDiagnostics) {
+    const CFileSpec a = MakeSample(QStringLiteral("logged.SMP"));
+    const CFileSpec b = MakeSample(QStringLiteral("quiet.SMP"));
+    AddUnit(QStringLiteral("DEMO-7"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    StartTwo(*system, a, b);
+    Advance(1000);
+    ASSERT_EQ(StoredState(a), kStatePrepTaken);
+
+    // The unit measures its manifold's outgas rate (event 13) and logs it for port 2 (bit 1) and
+    // its own log (bit 13).
+    std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-7", {});
+    unit->ScriptEnd().AppendLogEntry(HLVLogEntryBytes(13, 0x2002, 1, {4e-5f}));
+    ASSERT_TRUE(AdvanceUntil([&] { return Contains(StoredLog(a), "Manifold outgas rate"); }, 5000));
+    EXPECT_TRUE(Contains(StoredLog(a), "Manifold outgas rate: 0.00004000 cm3 STP"));
+    // Only the port the entry names: the sample on port 5 has nothing of it.
+    EXPECT_FALSE(Contains(StoredLog(b), "Manifold outgas rate"));
+    // The rate reaches the unit's diagnostics with the next poll.
+    Advance(1000);
+    EXPECT_FLOAT_EQ(system->Diagnostics()->OutgasRate()->GetRate(), 4e-5f);
+    // Each entry is read once: another entry for port 5 adds one line there and none to port 2.
+    const size_t before = StoredLog(a).size();
+    unit->ScriptEnd().AppendLogEntry(HLVLogEntryBytes(13, 0x0010, 1, {2e-5f}));
+    ASSERT_TRUE(AdvanceUntil([&] { return Contains(StoredLog(b), "Manifold outgas rate"); }, 5000));
+    EXPECT_EQ(StoredLog(a).size(), before);
+    // The read position is kept apart from the status file the degas control holds open.
+    const auto config = system->GetInstConfig();
+    EXPECT_NE(config->GetSettingsFileSpec(), config->GetStatusFileSpec());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(config->GetSettingsFileSpec())));
+}
+
+TEST_F(HalviconProgramTest, TheConfigurationDialogShowsTheUnitAndRemovesItOnlyWhenIdle) {
+    const CFileSpec a = MakeSample(QStringLiteral("busy.SMP"));
+    const CFileSpec b = MakeSample(QStringLiteral("busy2.SMP"));
+    AddUnit(QStringLiteral("DEMO-5"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    const auto openDialog = [&]() -> CHLVConfigDialog* {
+        system->Menu()->findChild<QAction*>("HalviconConfiguration")->trigger();
+        Pump();
+        return frame->findChild<CHLVConfigDialog*>("HalviconConfigDialog");
+    };
+
+    // While a run holds two ports the unit cannot be removed from here.
+    StartTwo(*system, a, b);
+    CHLVConfigDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle().toStdString(),
+              "Configuration of " + system->GetInstConfig()->GetTitle());
+    EXPECT_EQ(dialog->findChild<QLabel*>("HalviconConfigSerial")->text(), QStringLiteral("DEMO-5"));
+    EXPECT_EQ(dialog->findChild<QLabel*>("HalviconConfigDescription3")->text(),
+              GetProgramName().ToQString());
+    EXPECT_FALSE(dialog->RemoveButton()->isEnabled());
+    // The unit's calibration summary: a new unit has no pressure offset yet.
+    EXPECT_EQ(dialog->findChild<QLabel*>("HalviconConfigCal165")->text(), QStringLiteral("None"));
+    dialog->reject();
+    Pump();
+
+    // Once the ports are free again the button removes the unit: its menu, its system and its
+    // section go.
+    ASSERT_TRUE(AdvanceUntil([&] { return !system->GetInstConfig()->IsInUse(); }, 120000));
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->RemoveButton()->isEnabled());
+    dialog->RemoveButton()->click();
+    Pump();
+    EXPECT_EQ(FindHalviconSystem(0), nullptr);
+    EXPECT_EQ(CHalviconChain::Get()->UnitCount(), 0);
+    CStr serial;
+    app->Defaults()->GetSettingsProfile()->ReadString(CStr(u"Halvicon 1"), CStr(u"Serial"), serial,
+                                                      512, CStr());
+    EXPECT_TRUE(serial.IsEmpty());
+    for (QAction* item : Popup()->actions())
+        EXPECT_FALSE(item->menu() && item->menu()->title() == QStringLiteral("Halvicon 1"));
+}
+
+// The desktop's calibration record of a unit that is not connected (its file in the program's
+// hardware folder).
+class HalviconCalDataTest : public HalviconProgramTest {
+protected:
+    std::shared_ptr<CInstConfig941> Config(const char* serial) {
+        CProfileFile& settings = *app->Defaults()->GetSettingsProfile();
+        settings.WriteString(CStr(u"Halvicon 3"), CStr(u"Serial"), CStr::FromUtf8(serial));
+        auto config = std::make_shared<CInstConfig941>(3, settings, home.path().toStdString());
+        QDir().mkpath(QString::fromStdString(config->GetHardwareDir()));
+        return config;
+    }
+    static SCalRecord941 Dated(uint32_t date) {
+        SCalRecord941 r = SCalRecord941::Defaults();
+        for (size_t at :
+             {SCalRecord941::kOffsetDate, SCalRecord941::kScaleDate, SCalRecord941::kVacuumDate,
+              SCalRecord941::kServoLowDate, SCalRecord941::kServoHighDate})
+            r.SetU32At(at, date);
+        return r;
+    }
+};
+
+TEST_F(HalviconCalDataTest, ANewUnitIsNotCalibratedAndItsReportSaysNoneEverywhere) {
+    CCalData941 data(Config("DEMO-31"));
+    EXPECT_FALSE(data.IsCalibrated());
+    EXPECT_EQ(data.WriteVacuumGaugeReport(), "Vacuum Gauge:\n    None\n\n");
+    EXPECT_EQ(data.WritePressureOffsetReport(), "Pressure Offset:\n    None\n\n");
+    EXPECT_EQ(data.WritePressureScaleReport(), "Pressure Scale:\n    None\n\n");
+    EXPECT_EQ(data.WriteServoValveReport(), "Servo Valve:\n    None\n\n");
+    EXPECT_EQ(data.ConfigFieldText(165).ToUtf8(), "None");
+    EXPECT_EQ(data.ConfigFieldText(167).ToUtf8(), "None");
+    EXPECT_TRUE(data.ConfigFieldText(164).IsEmpty());
+}
+
+TEST_F(HalviconCalDataTest, UnitRecordsMergeItemByItemByTheirDates) {
+    using R = SCalRecord941;
+    const uint32_t now = 1700000000;
+    struct SCase {
+        const char* what;
+        uint32_t ours, theirs;
+        float theirOffset;
+        bool oursNewer, tookUnit, stamped;
+        uint32_t expectDate;
+        float expectOffset;
+    };
+    const SCase cases[] = {
+        // An undated calibration of the unit is stamped now, later than anything stored.
+        {"undated", 1600000000, R::kUndated, 64424600.0f, false, true, true, now, 64424600.0f},
+        {"unit older", 1600000000, 1500000000, 64424600.0f, true, false, false, 1600000000,
+         R::kNominalOffset},
+        {"unit newer", 1500000000, 1600000000, 64424600.0f, false, true, false, 1600000000,
+         64424600.0f},
+        // The same calibration with other values: the unit's values stand, silently.
+        {"same date", 1600000000, 1600000000, 64424600.0f, false, false, false, 1600000000,
+         64424600.0f},
+    };
+    for (const SCase& c : cases) {
+        CCalData941 data(Config("DEMO-32"));
+        data.SetRecord(Dated(c.ours));
+        // Only the pressure offset differs from what is stored.
+        R unit = Dated(c.ours);
+        unit.SetU32At(R::kOffsetDate, c.theirs);
+        unit.SetF32(R::kPressureOffset, c.theirOffset);
+        const CCalData941::SMerge m = data.MergeFromUnit(unit, false, now);
+        EXPECT_EQ(m.oursNewer, c.oursNewer) << c.what;
+        EXPECT_EQ(m.tookUnit, c.tookUnit) << c.what;
+        EXPECT_EQ(m.stamped, c.stamped) << c.what;
+        EXPECT_EQ(data.Record().U32At(R::kOffsetDate), c.expectDate) << c.what;
+        EXPECT_FLOAT_EQ(data.Record().F32(R::kPressureOffset), c.expectOffset) << c.what;
+    }
+    // Mode 2 replaces the whole record, flags unset.
+    CCalData941 data(Config("DEMO-33"));
+    data.SetRecord(Dated(1600000000));
+    R nominal;
+    nominal.SetU32At(R::kOffsetDate, 5);
+    const CCalData941::SMerge m = data.MergeFromUnit(nominal, true, now);
+    EXPECT_FALSE(m.oursNewer || m.tookUnit || m.stamped);
+    EXPECT_EQ(data.Record().bytes, nominal.bytes);
+}
+
+TEST_F(HalviconCalDataTest, TheServoSectionPrintsBothPointsUnderTheLaterDate) {
+    CCalData941 data(Config("DEMO-34"));
+    SCalRecord941 r = SCalRecord941::Defaults();
+    r.SetU32At(SCalRecord941::kServoHighDate, 1600000000);
+    data.SetRecord(r);
+    // Default points, worked by hand: ((982 + 1.05273505) x 65535.15625 - 64424508) x 4.9017e-6
+    // is 3.2e-5, and 4095 gives 2^28 counts, that is 1000.0; the actual pressures of the default
+    // counts are 0 and (2^28 - 64424508) x 4.901698e-6 = 1000.0.
+    const std::string report = data.WriteServoValveReport();
+    CDateTime date;
+    date.SetTime(1600000000);
+    EXPECT_EQ(report, "Servo Valve:\n    Date:              " + date.GetDateTimeText().ToUtf8() +
+                          "\n    Low Point:      Nominal =    0.0      Actual =    0.0      High "
+                          "Point:     Nominal = 1,000.0      Actual = 1,000.0  \n\n");
+    ASSERT_TRUE(data.SaveToUnitFile());
+}
+
+TEST_F(HalviconProgramTest, AVacuumLevelCalibrationFromTheMenuLandsInTheUnitsCalibrationFile) {
+    AddUnit(QStringLiteral("DEMO-6"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    QAction* calibrate = system->Menu()->findChild<QAction*>("HalviconCalVacuum");
+    ASSERT_NE(calibrate, nullptr);
+    // Calibrations are service work: grayed until service mode is on.
+    emit system->Menu()->aboutToShow();
+    EXPECT_FALSE(calibrate->isEnabled());
+    ASSERT_TRUE(SetOptionKey(kOptionServiceMode));
+    emit system->Menu()->aboutToShow();
+    ASSERT_TRUE(calibrate->isEnabled());
+    calibrate->trigger();
+    Pump();
+    auto* dialog = frame->findChild<CHLVCalDialog*>("HalviconCalVacuumDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->windowTitle().startsWith(QStringLiteral("Vacuum level calibration of")));
+    // "Read" takes the unit's gauge reading (the simulated unit reads 0.001).
+    dialog->ReadButton()->click();
+    ASSERT_TRUE(
+        AdvanceUntil([&] { return dialog->Field()->text() == QStringLiteral("0.0010"); }, 3000));
+    dialog->Field()->setText(QStringLiteral("0.0500"));
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    Pump();
+    // The unit calibrates, sends its new record, and the desktop's copy takes it with its date.
+    CCalData941& data = system->Calibration().Data();
+    ASSERT_TRUE(
+        AdvanceUntil([&] { return data.Record().IsDateSetAt(SCalRecord941::kVacuumDate); }, 5000));
+    EXPECT_FLOAT_EQ(data.Record().F32(SCalRecord941::kVacuumActual), 0.05f);
+    EXPECT_EQ(system->Calibration().Pending(), CCalSystemHLV::kNone);
+    EXPECT_TRUE(
+        QFile::exists(QString::fromStdString(system->GetInstConfig()->GetCalibrationFileSpec())));
+    bool noted = false;
+    for (const auto& asked : sink->m_asked)
+        noted = noted || asked.text.ToUtf8().find("vacuum gauge was calibrated at 0.0500") !=
+                             std::string::npos;
+    for (const auto& line : sink->m_lines)
+        noted = noted ||
+                line.ToUtf8().find("vacuum gauge was calibrated at 0.0500") != std::string::npos;
+    EXPECT_TRUE(noted);
+    // The status report carries the calibration and the unit's start-up record.
+    const std::string report = system->WriteStatusReport();
+    EXPECT_NE(report.find("Vacuum Gauge:\n    Date:"), std::string::npos);
+    EXPECT_NE(report.find("Start-up record of the unit"), std::string::npos);
+    ClearOptionKey(kOptionServiceMode);
+}
+
+TEST_F(HalviconProgramTest, APressureResetSendsTheNominalRecordAndIsLoggedWhenTheUnitAnswers) {
+    AddUnit(QStringLiteral("DEMO-3"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    ASSERT_TRUE(SetOptionKey(kOptionServiceMode));
+    emit system->Menu()->aboutToShow();
+    system->Menu()->findChild<QAction*>("HalviconCalPressure")->trigger();
+    Pump();
+    auto* dialog = frame->findChild<CHLVCalDialog*>("HalviconCalPressureDialog");
+    ASSERT_NE(dialog, nullptr);
+    // Scaling is the default choice; choosing the reset turns the pressure field off.
+    EXPECT_TRUE(dialog->Field()->isEnabled());
+    dialog->ResetChoice()->click();
+    EXPECT_FALSE(dialog->Field()->isEnabled());
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(system->Calibration().Pending(), CCalSystemHLV::kPressureReset);
+    Pump();
+    // The unit's next record completes the reset (the simulated unit keeps its own record, which
+    // is older: the desktop's dated copy goes back to it).
+    ASSERT_TRUE(AdvanceUntil(
+        [&] { return system->Calibration().Pending() == CCalSystemHLV::kNone; }, 5000));
+    bool noted = false;
+    for (const auto& line : sink->m_lines)
+        noted = noted || line.ToUtf8().find("was reset to its nominal offset and scale") !=
+                             std::string::npos;
+    for (const auto& asked : sink->m_asked)
+        noted = noted || asked.text.ToUtf8().find("was reset to its nominal offset and scale") !=
+                             std::string::npos;
+    EXPECT_TRUE(noted);
+    ClearOptionKey(kOptionServiceMode);
+}
+
+TEST_F(HalviconProgramTest, TheCalibrationIsExportedAndRestoredAndABadFileChangesNothing) {
+    AddUnit(QStringLiteral("DEMO-2"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    CCalData941& data = system->Calibration().Data();
+    SCalRecord941 dated = data.Record();
+    dated.SetU32At(SCalRecord941::kVacuumDate, 1600000000);
+    dated.SetF32(SCalRecord941::kVacuumActual, 0.02f);
+    data.SetRecord(dated);
+    const std::string exported = home.filePath("exported.dat").toStdString();
+    system->SaveCalibration(exported);
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(exported)));
+
+    // Another calibration meanwhile; the restore brings the exported one back.
+    SCalRecord941 other = dated;
+    other.SetF32(SCalRecord941::kVacuumActual, 0.5f);
+    data.SetRecord(other);
+    system->LoadCalibration(exported);
+    EXPECT_FLOAT_EQ(data.Record().F32(SCalRecord941::kVacuumActual), 0.02f);
+
+    // A file that cannot be opened leaves the record as it was.
+    system->LoadCalibration(home.filePath("none.dat").toStdString());
+    EXPECT_FLOAT_EQ(data.Record().F32(SCalRecord941::kVacuumActual), 0.02f);
+    EXPECT_EQ(data.Record().U32At(SCalRecord941::kVacuumDate), 1600000000u);
+}
+
+TEST_F(HalviconProgramTest, TheSchematicFollowsTheUnitAndItsValvesHeatersAndServoActOnIt) {
+    AddUnit(QStringLiteral("DEMO-11"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    system->Menu()->findChild<QAction*>("HalviconManualControl")->trigger();
+    Advance(1000);
+    QWidget* window = system->ManualControlWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Unit 1 Instrument"));
+    EXPECT_GE(window->width(), 78 * 8);
+    CManualControlViewHLV* view = system->ManualControlView();
+    ASSERT_NE(view, nullptr);
+    // The simulated unit stands at atmosphere: the transducer's 759.12 shows, the vacuum gauge
+    // (759.1234) means nothing there and stays empty.
+    ASSERT_NE(view->Text('B', 2), nullptr);
+    EXPECT_EQ(view->Text('B', 2)->GetText().ToQString().trimmed(), QStringLiteral("759.12"));
+    EXPECT_TRUE(view->Text('B', 1)->GetText().IsEmpty());
+    EXPECT_EQ(view->Text('O', 2)->GetText().ToUtf8(), "Backfill");
+    // Port 3's heater is on at 280 C in the simulated unit (shown in the user's unit).
+    CMCCtrlHLVHeater* heater = view->Heater(3);
+    ASSERT_NE(heater, nullptr);
+    EXPECT_TRUE(heater->IsOn());
+    EXPECT_EQ(heater->TemperatureText().ToUtf8(),
+              DHLVHeaterTemp::Formatter().FormatDisplayText(280.0).ToUtf8());
+
+    std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-11", {});
+    using SFull = CComHLVManTypes::SHLVFullStatus;
+    // A double-click on the closed port valve M1 opens the unit's valve 0.
+    CMCCtrlValve941* valve = view->Valve(1);
+    ASSERT_NE(valve, nullptr);
+    EXPECT_EQ(valve->GetFrame(), 0);
+    valve->Activate(view);
+    Advance(1500);
+    EXPECT_EQ(unit->ManualEnd().status.U32At(SFull::Port(0, SFull::PortValve)), 1u);
+    EXPECT_EQ(valve->GetFrame(), 1);
+    // A double-click on an on heater switches it off.
+    heater->Activate(view);
+    Advance(1500);
+    EXPECT_EQ(unit->ManualEnd().status.U32At(SFull::Port(2, SFull::HeaterOn)), 0u);
+    EXPECT_FALSE(heater->IsOn());
+    EXPECT_TRUE(heater->TargetText().IsEmpty());
+    // Fully opening the servo valve sends a negative target, which reaches the view as 0.
+    CMCCtrlServoValve941* servo = view->Servo();
+    ASSERT_NE(servo, nullptr);
+    servo->ThirdAction();
+    Advance(1500);
+    EXPECT_LT(HLVF32At(unit->ManualEnd().status, SFull::kServoTarget), 0.0f);
+    EXPECT_EQ(servo->GetTarget(), 0.0);
+}
+
+TEST_F(HalviconProgramTest, AZeroCalibrationWizardRunsOnTheUnitAndItsStampedRecordIsKept) {
+    AddUnit(QStringLiteral("DEMO-12"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    emit system->Menu()->aboutToShow();
+    QAction* zero = system->Menu()->findChild<QAction*>("HalviconCalZero");
+    ASSERT_NE(zero, nullptr);
+    ASSERT_TRUE(zero->isEnabled());
+    zero->trigger();
+    Pump();
+    CWizConfMon* controller = system->CalibrationWizard(0);
+    ASSERT_NE(controller, nullptr);
+    auto* window = dynamic_cast<CHLVCalWizardFrame*>(controller->GetFrame());
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->Bar(), nullptr);
+    auto* page = dynamic_cast<CHLVCalWizardPage*>(window->View()->Content());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->findChild<QLabel*>("HalviconCalWizardText")->text().contains("zeroes"));
+
+    // Start: the unit runs its one-instruction script; the page follows its pressure.
+    window->Bar()->Button(0)->click();
+    Pump();
+    EXPECT_EQ(controller->Wizard()->GetPhase(), CWizConfMonWizard::ePhaseRunning);
+    EXPECT_TRUE(system->GetInstConfig()->IsBusy());
+    // The unit zeroes and leaves the date to the desktop: the record is taken, stamped and kept.
+    CCalData941& data = system->Calibration().Data();
+    ASSERT_TRUE(
+        AdvanceUntil([&] { return data.Record().IsDateSetAt(SCalRecord941::kOffsetDate); }, 20000));
+    EXPECT_FLOAT_EQ(data.Record().F32(SCalRecord941::kPressureOffset),
+                    SCalRecord941::kNominalOffset);
+    ASSERT_TRUE(AdvanceUntil(
+        [&] { return controller->Wizard()->GetPhase() == CWizConfMonWizard::ePhaseIdle; }, 10000));
+    EXPECT_FALSE(system->GetInstConfig()->IsBusy());
+    bool noted = false;
+    for (const auto& line : sink->m_lines)
+        noted = noted || line.ToUtf8().find("was zeroed") != std::string::npos;
+    for (const auto& asked : sink->m_asked)
+        noted = noted || asked.text.ToUtf8().find("was zeroed") != std::string::npos;
+    EXPECT_TRUE(noted);
 }
 
 TEST_F(HalviconProgramTest, RampRatesBeyondTheUnitsRangeAreLimitedWithOneNotePerStart) {
