@@ -54,10 +54,10 @@ void CDubininReportType::SetDefaults() {
     drLow = daLow = 0.0001;
     drHigh = daHigh = 0.05;
     columns = {2, 1, 3, 4, 5, 6};
-    affinities = {};
-    affinities[0] = {"N2", 0.33};
-    affinities[1] = {"Ar", 0.267};
-    affinities[2] = {"CO2", 0.461};
+    adsorbates.SetDefaults();
+    adsorbates.At(0) = AdsData(CStr(u"N2"), 0.33, 0);
+    adsorbates.At(1) = AdsData(CStr(u"Ar"), 0.267, 0);
+    adsorbates.At(2) = AdsData(CStr(u"CO2"), 0.461, 0);
     pressureRange.Set(0, 1, 1);
 }
 
@@ -75,10 +75,11 @@ uint16_t CDubininReportType::WriteData(COutStream& out) const {
     for (double v : {drLow, drHigh, daLow, daHigh}) out.PutF64(v);
     out.PutU16(0);
     for (uint16_t c : columns) out.PutU16(c);
-    for (const auto& [name, value] : affinities) {
+    for (const AdsData& a : adsorbates.Entries()) {
+        const std::string name = a.m_name.ToUtf8();
         for (size_t i = 0; i < kDubNameBytes; ++i)
             out.PutU8(i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
-        out.PutF64(value);
+        out.PutF64(a.m_value0);
     }
     pressureRange.Write(out);
     return 1;
@@ -99,15 +100,14 @@ uint16_t CDubininReportType::ReadData(CInStream& in) {
         c = in.GetU16();
         if (c > 10) c = 0;
     }
-    for (auto& [name, value] : affinities) {
+    for (size_t e = 0; e < AdsParameters::kEntryCount; ++e) {
         std::string s;
         for (size_t i = 0; i < kDubNameBytes; ++i) {
             const uint8_t c = in.GetU8();
             if (c != 0 && c < 0x80) s.push_back(static_cast<char>(c));
         }
         const double v = in.GetF64();
-        name = s;
-        value = std::isfinite(v) ? v : 0;
+        adsorbates.At(e) = AdsData(CStr::FromUtf8(s), std::isfinite(v) ? v : 0, 0);
     }
     CPressureRange range;
     if (!range.Read(in)) return 0;
@@ -118,8 +118,10 @@ uint16_t CDubininReportType::ReadData(CInStream& in) {
 
 double CDubininReportType::GetAffinity(const CStr& adsorptive) const {
     const std::string n = adsorptive.ToUtf8();
-    for (const auto& [name, value] : affinities)
-        if (!name.empty() && psd::SameName(name, n)) return value;
+    for (const AdsData& a : adsorbates.Entries()) {
+        const std::string name = a.m_name.ToUtf8();
+        if (!name.empty() && psd::SameName(name, n)) return a.m_value0;
+    }
     return 0;
 }
 

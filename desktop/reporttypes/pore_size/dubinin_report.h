@@ -10,6 +10,7 @@
 
 #include "desktop/calc/dubinin_calc.h"
 #include "desktop/report/report_type.h"
+#include "desktop/reporttypes/shared/ads_parameters.h"
 
 class GAD;
 
@@ -90,7 +91,8 @@ public:
     double fixedExponent = 2;
     double drLow = 0.0001, drHigh = 0.05, daLow = 0.0001, daHigh = 0.05;
     std::array<uint16_t, 6> columns{};
-    std::array<std::pair<std::string, double>, 8> affinities;
+    // Per adsorptive: value 0 its affinity coefficient (value 1 is not kept).
+    AdsParameters adsorbates;
     double lastExponent = 2;
 
 private:

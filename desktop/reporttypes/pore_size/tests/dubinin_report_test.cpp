@@ -106,7 +106,7 @@ TEST_F(DubininReport, TheOptionsRoundTripAndDamagedRangesKeepTheirValues) {
     fresh.reports = {1, 1, 0, 1};
     fresh.fixedExponent = 2.5;
     fresh.drHigh = 0.1;
-    fresh.affinities[3] = {"Kr", 0.37};
+    fresh.adsorbates.At(3) = AdsData(CStr(u"Kr"), 0.37, 0);
     COutStream out;
     fresh.Write(out);
     EXPECT_EQ(out.Bytes().size(), fresh.GetDataSize());
@@ -117,7 +117,7 @@ TEST_F(DubininReport, TheOptionsRoundTripAndDamagedRangesKeepTheirValues) {
     EXPECT_EQ(back.reports, fresh.reports);
     EXPECT_EQ(back.fixedExponent, 2.5);
     EXPECT_EQ(back.drHigh, 0.1);
-    EXPECT_EQ(back.affinities, fresh.affinities);
+    EXPECT_EQ(back.adsorbates.Entries(), fresh.adsorbates.Entries());
 
     CDubininReportType damaged;
     damaged.daLow = 0.5;
