@@ -1,6 +1,7 @@
 #include "desktop/editors/pore_size/pore_size_editors.h"
 
 #include "desktop/editors/pore_size/bjh_editor.h"
+#include "desktop/editors/pore_size/bjh_pore_table_editor.h"
 #include "desktop/editors/pore_size/bjh_tabular_editor.h"
 #include "desktop/editors/pore_size/dubinin_editor.h"
 #include "desktop/editors/pore_size/hk_editor.h"
@@ -49,6 +50,7 @@ void RegisterPoreSizeEditors() {
     RegisterReportOptionsEditor(kCodeDubinin, &OpenDubininEditor);
     RegisterBJHEditorTemplates();
     RegisterBJHTabularTemplates();
+    RegisterBJHPoreTableTemplates();
     RegisterHKEditorTemplates();
     RegisterReportOptionsEditor(kCodeHorvathKawazoe, &OpenHKEditor);
     for (uint16_t code :

@@ -10,6 +10,8 @@
 #include <QTest>
 
 #include "desktop/editors/pore_size/dubinin_editor.h"
+#include "desktop/ui/container.h"
+#include "desktop/ui/edit_field.h"
 
 namespace {
 
@@ -25,6 +27,20 @@ template <typename W>
 W* DubControl(const CMMBaseView& view, unsigned id) {
     return view.GetWnd()->findChild<W*>(QString("ctl%1").arg(id));
 }
+
+// A container whose own form is the Dubinin options form.
+struct SDubOptionsRecord : IContainerRecord {
+    explicit SDubOptionsRecord(CDubininReportType& t) : type(t) {}
+    CDubininReportType& type;
+    DubininEditor* editor = nullptr;
+    int GetSubsetId() const override { return 319; }
+    QString GetFilePath() const override { return {}; }
+    bool Edit(CContainer* c) override {
+        editor = new DubininEditor(kDubOptionsTemplate, c, type);
+        return true;
+    }
+    bool Create() override { return true; }
+};
 
 }  // namespace
 
@@ -91,4 +107,45 @@ TEST(DubininEditor, TheExponentIsTypedOnlyWhenNotFittedAndRangesKeepTheirOrder) 
     QTest::keyClick(low, Qt::Key_Tab);
     EXPECT_TRUE(ed.FindField(kCtlDubDrLow)->HasError() || ed.FindField(kCtlDubDrHigh)->HasError())
         << "0.2 above the high end 0.05";
+}
+
+TEST(DubininEditor, TheAdsorbateButtonEditsTheAffinityTheCalculationUses) {
+    DubEditorApp();
+    CDubininReportType type;
+    SDubOptionsRecord record(type);
+    auto* c = new CContainer(&record, false);
+    ASSERT_TRUE(c->CreateFrame(QRect(0, 0, 900, 700)));
+    ASSERT_NE(record.editor, nullptr);
+    auto* button = DubControl<QAbstractButton>(*record.editor, kCtlDubAdsorbate);
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ASSERT_EQ(c->ChildCount(), 1);
+    auto* ads = dynamic_cast<DubininAdsEditor*>(c->GetChild(0)->ViewAt(0));
+    ASSERT_NE(ads, nullptr);
+    EXPECT_EQ(&ads->Record(), &type.adsorbates) << "the report's own table";
+    EXPECT_EQ(DubControl<QWidget>(*ads, kCtlAdsSecond), nullptr) << "one value per adsorptive";
+    // The carbon dioxide row (third by default): its coefficient as the user types it.
+    auto* co2 = DubControl<QLineEdit>(*ads, kCtlAdsFirst + 2);
+    ASSERT_NE(co2, nullptr);
+    co2->setFocus();
+    co2->selectAll();
+    QTest::keyClicks(co2, "0.35");
+    ads->ValueField(0, 2)->Commit();
+    EXPECT_DOUBLE_EQ(type.GetAffinity(CStr(u"CO2")), 0.35);
+    // 100 is the largest coefficient a row takes.
+    co2->selectAll();
+    QTest::keyClicks(co2, "120");
+    EXPECT_NE(ads->ValueField(0, 2)->CheckValue(), 0) << "120 is out of range";
+    co2->selectAll();
+    QTest::keyClicks(co2, "100");
+    EXPECT_EQ(ads->ValueField(0, 2)->CheckValue(), 0);
+    button->click();
+    EXPECT_EQ(c->ChildCount(), 1) << "the open form comes to the top";
+    ads->Revert();
+    EXPECT_DOUBLE_EQ(type.GetAffinity(CStr(u"CO2")), 0.461) << "revert restores the table";
+    ads->SetModified(false);
+    record.editor->SetModified(false);
+    c->SetModified(false);
+    c->CloseFrame();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
