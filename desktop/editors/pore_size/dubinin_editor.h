@@ -45,6 +45,9 @@ public:
     // The adsorbate-parameter form in a child container, or the open one brought to the top;
     // false when none could be opened.
     bool OpenAdsorbateParameters();
+    // The form of an output in a child container (1 the transformed-isotherm plot, 2 the
+    // distribution plot), or the open one brought to the top; false when nothing opened.
+    bool OpenOutputEditor(int index);
     void OnOptionsChanged() override {}
     void OnUnitChanged(CUnitsType, int16_t) override { FillOutputList(); }
     void OnUnitsChanged() override { FillOutputList(); }
@@ -56,6 +59,7 @@ private:
     int OnChanged(zEvent*);
     int OnPressures(zEvent*);
     int OnAdsorbateParameters(zEvent*);
+    int OnEditOutput(zEvent*);
 
     CDubininReportType& m_type;
     CMMCheckListBoxField* m_list = nullptr;

@@ -54,6 +54,14 @@ void CDubininReportType::SetDefaults() {
     drLow = daLow = 0.0001;
     drHigh = daHigh = 0.05;
     columns = {2, 1, 3, 4, 5, 6};
+    isoPlot.SetDefaults();
+    isoPlot.m_xMax = 100;
+    isoPlot.m_yMin = -3;
+    isoPlot.m_yMax = 3;
+    distPlot.SetDefaults();
+    distPlot.m_xMin = 3;
+    distPlot.m_xMax = 30;
+    distPlot.m_yMax = 1;
     adsorbates.SetDefaults();
     adsorbates.At(0) = AdsData(CStr(u"N2"), 0.33, 0);
     adsorbates.At(1) = AdsData(CStr(u"Ar"), 0.267, 0);
@@ -65,7 +73,8 @@ uint32_t CDubininReportType::GetDataSize() const {
     COutStream range;
     pressureRange.Write(range);
     return static_cast<uint32_t>(1 + 6 + 8 + 8 + 32 + 2 + 12 + 8 * (kDubNameBytes + 8) +
-                                 range.Bytes().size());
+                                 range.Bytes().size() + isoPlot.GetDataSize() +
+                                 distPlot.GetDataSize());
 }
 
 uint16_t CDubininReportType::WriteData(COutStream& out) const {
@@ -82,6 +91,8 @@ uint16_t CDubininReportType::WriteData(COutStream& out) const {
         out.PutF64(a.m_value0);
     }
     pressureRange.Write(out);
+    sa::WritePlot(out, isoPlot);
+    sa::WritePlot(out, distPlot);
     return 1;
 }
 
@@ -113,6 +124,13 @@ uint16_t CDubininReportType::ReadData(CInStream& in) {
     if (!range.Read(in)) return 0;
     if (InUnit(range.GetLow(), range.GetHigh()))
         pressureRange.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
+    // Records before version 6 have no plot options: the plots keep their defaults.
+    if (GetVersionByte() >= 6) {
+        qvx::CPlotData iso, dist;
+        if (!sa::ReadPlot(in, iso) || !sa::ReadPlot(in, dist)) return 0;
+        isoPlot = iso;
+        distPlot = dist;
+    }
     return in.Ok() ? 1 : 0;
 }
 
@@ -289,8 +307,13 @@ CReportDataItemBase* CDubininReportType::AddPlot(bool distribution, CReportTypeD
         graph->ClearAttachments();
     }
     graph->SetTitle(Text(distribution ? kTxtDubDistPlot : kTxtDubIsoPlot));
-    graph->AddAxis(0, 1, Text(distribution ? kTxtDubAxisWidth : kTxtDubAxisLogX));
-    graph->AddAxis(2, 2, Text(distribution ? kTxtDubAxisDist : kTxtDubAxisLogV));
+    CRSGraphAxisData* x =
+        graph->AddAxis(0, 1, Text(distribution ? kTxtDubAxisWidth : kTxtDubAxisLogX));
+    CRSGraphAxisData* y =
+        graph->AddAxis(2, 2, Text(distribution ? kTxtDubAxisDist : kTxtDubAxisLogV));
+    const qvx::CPlotData& plot = distribution ? distPlot : isoPlot;
+    if (x) sa::SetAxisRange(*x, plot.m_xAuto != 0, plot.m_xMin, plot.m_xMax, true);
+    if (y) sa::SetAxisRange(*y, plot.m_yAuto != 0, plot.m_yMin, plot.m_yMax, false);
     graph->m_graphFlags = 2;
     std::vector<double> xs, ys;
     if (const qvx::SDubininResult* r = GetResult(0)) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "desktop/calc/dubinin_calc.h"
+#include "desktop/calc/plot_data.h"
 #include "desktop/report/report_type.h"
 #include "desktop/reporttypes/shared/ads_parameters.h"
 
@@ -45,7 +46,8 @@ enum EDubininText : unsigned {
 class CDubininReportType : public CReportType {
 public:
     static constexpr uint16_t kCode = 109;
-    static constexpr uint8_t kVersion = 5;
+    // Version 6 adds the options of the two plots.
+    static constexpr uint8_t kVersion = 6;
     enum { kAstakhov = 0, kRadushkevich = 1, kOptimiseExponent = 2 };
     enum { kTabular = 0, kIsoPlot = 1, kDistPlot = 2, kSummary = 3 };
     enum { kKindTabular = 0, kKindIsoPlot = 1, kKindDistPlot = 2, kKindError = 3 };
@@ -94,6 +96,9 @@ public:
     // Per adsorptive: value 0 its affinity coefficient (value 1 is not kept).
     AdsParameters adsorbates;
     double lastExponent = 2;
+    // The transformed-isotherm plot (x the transformed pressure, y log10 of the quantity) and the
+    // Astakhov distribution plot (x the pore width in angstrom, y the distribution).
+    qvx::CPlotData isoPlot, distPlot;
 
 private:
     CReportDataItemBase* AddTabular(CReportTypeData& section, CReportModel& model,

@@ -5,11 +5,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
 
 #include "desktop/editors/pore_size/dubinin_editor.h"
+#include "desktop/editors/pore_size/dubinin_plot_editors.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/edit_field.h"
 
@@ -145,6 +147,73 @@ TEST(DubininEditor, TheAdsorbateButtonEditsTheAffinityTheCalculationUses) {
     EXPECT_DOUBLE_EQ(type.GetAffinity(CStr(u"CO2")), 0.461) << "revert restores the table";
     ads->SetModified(false);
     record.editor->SetModified(false);
+    c->SetModified(false);
+    c->CloseFrame();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+TEST(DubininEditor, ThePlotFormsEditTheReportsPlotsAndKeepOneCurveShown) {
+    DubEditorApp();
+    CDubininReportType type;
+    type.flags = {1, 1, 0};
+    SDubOptionsRecord record(type);
+    auto* c = new CContainer(&record, false);
+    ASSERT_TRUE(c->CreateFrame(QRect(0, 0, 900, 700)));
+    DubininEditor& ed = *record.editor;
+    auto* list = DubControl<QListWidget>(ed, kCtlDubOutputs);
+    auto* edit = DubControl<QAbstractButton>(ed, kCtlDubEditOutput);
+    ASSERT_TRUE(list && edit);
+    ASSERT_EQ(list->count(), 3);
+
+    list->setCurrentRow(2);
+    edit->click();
+    ASSERT_EQ(c->ChildCount(), 1);
+    auto* dist = dynamic_cast<DubininPlotEditor*>(c->GetChild(0)->ViewAt(0));
+    ASSERT_NE(dist, nullptr);
+    EXPECT_FALSE(dist->GetTitle().contains('%')) << "the caption names the unit";
+    edit->click();
+    EXPECT_EQ(c->ChildCount(), 1) << "the open plot form comes to the top";
+
+    // Clearing both curves brings the other one back.
+    auto* first = DubControl<QAbstractButton>(*dist, kCtlDubPlotFirst);
+    auto* second = DubControl<QAbstractButton>(*dist, kCtlDubPlotSecond);
+    ASSERT_TRUE(first && second);
+    second->click();
+    EXPECT_EQ(type.distPlot.m_showSecond, 0);
+    first->click();
+    EXPECT_EQ(type.distPlot.m_showFirst, 0);
+    EXPECT_EQ(type.distPlot.m_showSecond, 1);
+    EXPECT_TRUE(second->isChecked());
+    first->click();
+    second->click();
+    EXPECT_EQ(type.distPlot.m_showSecond, 0);
+    EXPECT_EQ(type.distPlot.m_showFirst, 1);
+
+    // A fixed x range is typed once autoscaling is off.
+    auto* xMin = DubControl<QLineEdit>(*dist, kCtlDubPlotXMin);
+    ASSERT_NE(xMin, nullptr);
+    EXPECT_FALSE(xMin->isEnabled());
+    DubControl<QAbstractButton>(*dist, kCtlDubPlotXAuto)->click();
+    EXPECT_EQ(type.distPlot.m_xAuto, 0);
+    EXPECT_TRUE(xMin->isEnabled());
+
+    list->setCurrentRow(1);
+    edit->click();
+    ASSERT_EQ(c->ChildCount(), 2);
+    auto* iso = dynamic_cast<DubininIsoEditor*>(c->GetChild(1)->ViewAt(0));
+    ASSERT_NE(iso, nullptr);
+    DubControl<QAbstractButton>(*iso, kCtlDubPlotOverlay)->click();
+    EXPECT_EQ(type.isoPlot.m_fifth, 1) << "the overlay switch of the transformed isotherm";
+    EXPECT_EQ(type.distPlot.m_fifth, 0);
+    auto* units = DubControl<QLabel>(*iso, kCtlDubPlotXUnits);
+    ASSERT_NE(units, nullptr);
+    EXPECT_FALSE(units->text().isEmpty());
+
+    dist->Revert();
+    EXPECT_EQ(type.distPlot.m_xAuto, 1) << "revert puts the plot back";
+    for (int k = 0; k < c->ChildCount(); ++k)
+        if (Editor* v = c->GetChild(k)->ViewAt(0)) v->SetModified(false);
+    ed.SetModified(false);
     c->SetModified(false);
     c->CloseFrame();
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
