@@ -90,6 +90,9 @@ public:
     void ShowComputedIP();
     void FillOutputList();
     void OnOptionsChanged() override {}
+    // The form of plot 1 or 2 in a child container, or the open one brought to the top; false
+    // when nothing opened.
+    bool OpenPlotEditor(int plot);
 
     // The physical-parameter dialog: true when closed with OK. Replaceable so that a test can
     // answer it; by default the modal dialog runs.
@@ -101,6 +104,7 @@ private:
     int OnOutputToggled(zEvent*);
     int OnChanged(zEvent*);
     int OnPressures(zEvent*);
+    int OnEditOutput(zEvent*);
 
     CHKReportType& m_type;
     CMMCheckListBoxField* m_list = nullptr;
