@@ -4,6 +4,7 @@
 #include "desktop/editors/pore_size/bjh_pore_table_editor.h"
 #include "desktop/editors/pore_size/bjh_tabular_editor.h"
 #include "desktop/editors/pore_size/dubinin_editor.h"
+#include "desktop/editors/pore_size/dubinin_interactive_editor.h"
 #include "desktop/editors/pore_size/hk_editor.h"
 #include "desktop/editors/report_editors.h"
 #include "desktop/records/coord_subset.h"
@@ -48,6 +49,7 @@ bool OpenDubininEditor(CReportTypeBase& type, CContainer& container) {
 void RegisterPoreSizeEditors() {
     RegisterDubininEditorTemplates();
     RegisterReportOptionsEditor(kCodeDubinin, &OpenDubininEditor);
+    RegisterDubininInteractiveEditor();
     RegisterBJHEditorTemplates();
     RegisterBJHTabularTemplates();
     RegisterBJHPoreTableTemplates();

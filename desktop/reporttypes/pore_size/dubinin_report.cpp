@@ -134,6 +134,44 @@ uint16_t CDubininReportType::ReadData(CInStream& in) {
     return in.Ok() ? 1 : 0;
 }
 
+double CDubininReportType::TransformExponent(int mode) const {
+    if (mode != kModeAstakhov) return 2;
+    const qvx::SDubininResult* r = GetResult(0);
+    return r && r->daExponent > 0 && std::isfinite(r->daExponent) ? r->daExponent : 2;
+}
+
+double CDubininReportType::PressureToPlotX(double relativePressure, int mode) const {
+    const double p = std::max(relativePressure, 1e-9);
+    const double d = -std::log10(p);
+    // Pressures above 1 have no place on the axis; they meet it at its origin.
+    return d > 0 ? std::pow(d, TransformExponent(mode)) : 0;
+}
+
+double CDubininReportType::PlotXToPressure(double x, int mode) const {
+    if (!(x > 0)) return 1;
+    return std::pow(10.0, -std::pow(x, 1.0 / TransformExponent(mode)));
+}
+
+void CDubininReportType::SetFitRange(double low, double high, int mode) {
+    if (low > high) std::swap(low, high);
+    if (!InUnit(low, high)) return;
+    if (mode == kModeAstakhov) {
+        daLow = low;
+        daHigh = high;
+    } else {
+        drLow = low;
+        drHigh = high;
+    }
+}
+
+bool CDubininReportType::OpenInteractiveEditor(QWidget* parent, void* context,
+                                               std::shared_ptr<GADList> dataSets, int index) {
+    if ((index == kModeRadushkevich || index == kModeAstakhov) &&
+        psd::OpenInteractiveEditor(*this, parent, dataSets, index))
+        return true;
+    return CReportType::OpenInteractiveEditor(parent, context, std::move(dataSets), index);
+}
+
 double CDubininReportType::GetAffinity(const CStr& adsorptive) const {
     const std::string n = adsorptive.ToUtf8();
     for (const AdsData& a : adsorbates.Entries()) {

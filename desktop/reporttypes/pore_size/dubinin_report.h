@@ -77,6 +77,20 @@ public:
                                         GADList& dataSets, CReportDataItemBase* after) override;
 
     double GetAffinity(const CStr& adsorptive) const;
+
+    // The interactive editors, one per method: 0 Radushkevich, 1 Astakhov.
+    enum EMode { kModeRadushkevich = 0, kModeAstakhov = 1 };
+    int GetInteractiveGraphCount() const override { return 2; }
+    bool OpenInteractiveEditor(QWidget* parent, void* context, std::shared_ptr<GADList> dataSets,
+                               int index) override;
+    // The transformed axis of a method: x = (-log10 p)^k with p raised to at least 1e-9, k = 2
+    // for Radushkevich and the last Astakhov exponent (2 before any) for Astakhov.
+    double PressureToPlotX(double relativePressure, int mode) const;
+    double PlotXToPressure(double x, int mode) const;
+    double TransformExponent(int mode) const;
+    // Stores a method's fit range (relative pressures, taken in order); a range outside 0 to 1
+    // is refused.
+    void SetFitRange(double low, double high, int mode);
     qvx::SDubininInput MakeInput(const GAD& dataSet) const;
     const qvx::SDubininResult* GetResult(size_t dataSet) const;
     bool AnyFailed() const { return failed; }
