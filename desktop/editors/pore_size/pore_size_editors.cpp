@@ -6,6 +6,7 @@
 #include "desktop/editors/pore_size/dubinin_editor.h"
 #include "desktop/editors/pore_size/dubinin_interactive_editor.h"
 #include "desktop/editors/pore_size/hk_editor.h"
+#include "desktop/editors/pore_size/hk_interactive_editor.h"
 #include "desktop/editors/report_editors.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_spec.h"
@@ -55,6 +56,7 @@ void RegisterPoreSizeEditors() {
     RegisterBJHPoreTableTemplates();
     RegisterHKEditorTemplates();
     RegisterReportOptionsEditor(kCodeHorvathKawazoe, &OpenHKEditor);
+    RegisterHKInteractiveEditor();
     for (uint16_t code :
          {kCodeBjhAdsorption, kCodeBjhDesorption, kCodeDhAdsorption, kCodeDhDesorption})
         RegisterReportOptionsEditor(code, &OpenBJHEditor);

@@ -348,6 +348,12 @@ qvx::CHKCalc CHKReportType::Calculate(const GAD& d) const {
     return qvx::CHKCalc(in);
 }
 
+bool CHKReportType::OpenInteractiveEditor(QWidget* parent, void* context,
+                                          std::shared_ptr<GADList> dataSets, int index) {
+    if (index == 0 && psd::OpenInteractiveEditor(*this, parent, dataSets, index)) return true;
+    return CReportType::OpenInteractiveEditor(parent, context, std::move(dataSets), index);
+}
+
 const qvx::CHKCalc& CHKReportType::GetCalc(size_t i) const {
     return i < calcs.size() ? calcs[i] : EmptyCalc();
 }

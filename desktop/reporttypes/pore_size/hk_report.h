@@ -114,6 +114,10 @@ public:
     std::unique_ptr<COldReportConverter> CreateOldConverter() override;
 
     bool DoPlotReport(GADList& dataSets, int count) override;
+    // One interactive editor: the options beside a live graph of the first plot.
+    int GetInteractiveGraphCount() const override { return 1; }
+    bool OpenInteractiveEditor(QWidget* parent, void* context, std::shared_ptr<GADList> dataSets,
+                               int index) override;
     int GetSelectedOutputCount() const override;
     int GetOutputKind(int output) const;
     CStr GetDefaultTitle(int output) const override;
