@@ -1,6 +1,7 @@
 #include "desktop/editors/pore_size/pore_size_editors.h"
 
 #include "desktop/editors/pore_size/bjh_editor.h"
+#include "desktop/editors/pore_size/bjh_interactive_editor.h"
 #include "desktop/editors/pore_size/bjh_pore_table_editor.h"
 #include "desktop/editors/pore_size/bjh_tabular_editor.h"
 #include "desktop/editors/pore_size/dubinin_editor.h"
@@ -52,6 +53,7 @@ void RegisterPoreSizeEditors() {
     RegisterReportOptionsEditor(kCodeDubinin, &OpenDubininEditor);
     RegisterDubininInteractiveEditor();
     RegisterBJHEditorTemplates();
+    RegisterBJHInteractiveEditors();
     RegisterBJHTabularTemplates();
     RegisterBJHPoreTableTemplates();
     RegisterHKEditorTemplates();

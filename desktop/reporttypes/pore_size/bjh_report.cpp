@@ -14,6 +14,7 @@
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_results.h"
 #include "desktop/report/table_builder.h"
+#include "desktop/reporttypes/pore_size/psd_options.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/sample/legacy_record.h"
@@ -530,6 +531,12 @@ CReportDataItemBase* CBJHBaseReportType::AddValidationTable(CReportTypeData& sec
     t.AddBlankRow();
     t.FitHeight();
     return t.GetTable();
+}
+
+bool CBJHBaseReportType::OpenInteractiveEditor(QWidget* parent, void* context,
+                                               std::shared_ptr<GADList> dataSets, int index) {
+    if (index == 0 && psd::OpenInteractiveEditor(*this, parent, dataSets, index)) return true;
+    return CReportType::OpenInteractiveEditor(parent, context, std::move(dataSets), index);
 }
 
 const qvx::CBJHCalc& CBJHBaseReportType::GetResult(size_t i) const {

@@ -193,6 +193,10 @@ public:
     std::unique_ptr<COldReportConverter> CreateOldConverter() override;
 
     bool DoPlotReport(GADList& dataSets, int count) override;
+    // One interactive editor: the options beside the distribution, where the range is picked.
+    int GetInteractiveGraphCount() const override { return 1; }
+    bool OpenInteractiveEditor(QWidget* parent, void* context, std::shared_ptr<GADList> dataSets,
+                               int index) override;
     // The data checks that make a result doubtful: a branch that stops short of the large pores,
     // adsorption points in the region where the hysteresis loop closes, a smallest pore below
     // the model's reach, and the carbon-black thickness curve.
