@@ -5,6 +5,7 @@
 #include <set>
 
 #include "desktop/core/units.h"
+#include "desktop/editors/pore_size/bjh_tabular_editor.h"
 #include "desktop/editors/pore_size/hk_plot_editor.h"
 #include "desktop/editors/pore_size/psd_form_support.h"
 #include "desktop/gas/adsorptive_combos.h"
@@ -21,6 +22,9 @@
 using psdform::Control;
 
 namespace {
+
+// The name of an empty column slot.
+constexpr unsigned kTxtHkNoColumn = 3433;
 
 SNumberFormat ScientificFormat(int width, int digits) {
     SNumberFormat f;
@@ -344,7 +348,30 @@ int CHKEditor::OnPressures(zEvent* e) {
 
 int CHKEditor::OnEditOutput(zEvent*) {
     const int entry = m_list ? m_list->GetCurSel() : -1;
-    if (entry >= 0) OpenPlotEditor(m_list->GetItemData(entry));
+    if (entry < 0) return 1;
+    const int output = m_list->GetItemData(entry);
+    if (output != 0) {
+        OpenPlotEditor(output);
+        return 1;
+    }
+    // The tabular report's six columns; Cancel leaves them as they were.
+    const std::array<uint16_t, 6> before = m_type.columns;
+    bool ok = false;
+    if (editColumns) {
+        ok = editColumns(m_type.columns);
+    } else {
+        CColumnArrayDialog::Choices choices;
+        for (uint16_t code = CHKReportType::kColNone; code <= CHKReportType::kColDvDw; ++code)
+            choices.emplace_back(code, code == CHKReportType::kColNone
+                                           ? CStr::CStrFromResource(kTxtHkNoColumn).ToQString()
+                                           : m_type.GetColumnTitle(code).ToQString());
+        ok = CColumnArrayDialog::Edit(QApplication::activeWindow(), m_type.columns, choices,
+                                      m_type.GetTitle().ToQString());
+    }
+    if (ok)
+        SetModified(true);
+    else
+        m_type.columns = before;
     return 1;
 }
 

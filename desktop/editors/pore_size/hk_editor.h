@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QString>
+#include <array>
+#include <cstdint>
 #include <functional>
 
 #include "desktop/reporttypes/pore_size/hk_report.h"
@@ -97,6 +99,9 @@ public:
     // The physical-parameter dialog: true when closed with OK. Replaceable so that a test can
     // answer it; by default the modal dialog runs.
     std::function<bool(CHKPhysicalParams&, bool editable)> editPhysicalParameters;
+    // The column chooser of the tabular report: true when closed with OK. Replaceable so that a
+    // test can answer it; by default the modal chooser runs.
+    std::function<bool(std::array<uint16_t, 6>&)> editColumns;
 
 private:
     int OnIPChoiceClicked(zEvent*);

@@ -267,3 +267,33 @@ TEST(HkEditor, APlotFormChangesItsPlotAndTheOutputsList) {
     c->CloseFrame();
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
+
+TEST(HkEditor, TheTabularEntryOpensTheColumnChooserAndOnlyOkKeepsAChoice) {
+    HkEditorApp();
+    CHKReportType type;
+    CHKEditor ed(kHkOptionsTemplate, nullptr, type);
+    auto* list = HkControl<QListWidget>(ed, kCtlHkOutputs);
+    auto* edit = HkControl<QAbstractButton>(ed, kCtlHkEditOutput);
+    ASSERT_TRUE(list && edit);
+    const auto before = type.columns;
+    struct SCase {
+        bool ok;
+        bool kept;
+    } cases[] = {{false, false}, {true, true}};
+    for (const SCase& c : cases) {
+        ed.SetModified(false);
+        int asked = 0;
+        ed.editColumns = [&](std::array<uint16_t, 6>& columns) {
+            ++asked;
+            columns[5] = CHKReportType::kColNone;
+            return c.ok;
+        };
+        list->setCurrentRow(0);
+        edit->click();
+        EXPECT_EQ(asked, 1);
+        const uint16_t expected = c.kept ? uint16_t{CHKReportType::kColNone} : before[5];
+        EXPECT_EQ(type.columns[5], expected);
+        EXPECT_EQ(ed.IsModified(), c.kept);
+    }
+    ed.SetModified(false);
+}
