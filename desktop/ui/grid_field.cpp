@@ -124,7 +124,17 @@ static void ApplyCellColour(CGridCell* cell) {
 // ---- grid field
 
 CMMGridField::~CMMGridField() {
-    if (m_grid) m_grid->setProperty("mmGridField", QVariant());
+    if (!m_grid) return;
+    m_grid->setProperty("mmGridField", QVariant());
+    // The grid can outlive its field (a form's window goes after its fields) and still lose
+    // focus or end an edit on the way: its notifications must not reach this field then.
+    m_grid->onValidateEdit = nullptr;
+    m_grid->onEndEdit = nullptr;
+    m_grid->onSelChanged = nullptr;
+    m_grid->onCheckChanged = nullptr;
+    m_grid->onRightButtonDown = nullptr;
+    m_grid->onFocusIn = nullptr;
+    m_grid->onFocusOut = nullptr;
 }
 
 bool CMMGridField::Attach(CMMBaseView* view) {

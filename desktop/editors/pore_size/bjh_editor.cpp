@@ -6,6 +6,7 @@
 #include "desktop/core/units.h"
 #include "desktop/editors/pore_size/bjh_tabular_editor.h"
 #include "desktop/editors/pore_size/psd_form_support.h"
+#include "desktop/editors/shared/ads_param_editor.h"
 #include "desktop/editors/shared/thickness_curve_editors.h"
 #include "desktop/sample/editors/record_fields.h"
 #include "desktop/ui/button_fields.h"
@@ -52,6 +53,7 @@ std::vector<SDlgItem> OptionsItems(bool bjh, bool fractionControls) {
         DlgItem(kCtlBjhOutputs, ECtlKind::CheckList, "", 18, 0, 2, 4),
         DlgItem(kCtlBjhEditOutput, ECtlKind::Button, "Edit...", 18, 2),
         DlgItem(kCtlBjhPressures, ECtlKind::Button, "Pressures...", 19, 2),
+        DlgItem(kCtlBjhAdsorbate, ECtlKind::Button, "Adsorbate...", 20, 2),
     };
     if (fractionControls) {
         items.push_back(DlgItem(kCtlBjhFractionLabel, ECtlKind::Static,
@@ -206,6 +208,11 @@ CBJHEditor::CBJHEditor(unsigned templateId, CContainer* container, CBJHBaseRepor
         AddField(edit);
         edit->Subscribe(kEvClicked, this, &CBJHEditor::OnEditOutput);
     }
+    if (Control(this, kCtlBjhAdsorbate)) {
+        auto* adsorbate = new CMMButtonField(kCtlBjhAdsorbate);
+        AddField(adsorbate);
+        adsorbate->Subscribe(kEvClicked, this, &CBJHEditor::OnAdsorbate);
+    }
     if (Control(this, kCtlBjhPressures)) {
         auto* pressures = new CMMButtonField(kCtlBjhPressures);
         AddField(pressures);
@@ -271,6 +278,11 @@ int CBJHEditor::OnOutputChecked(zEvent*) {
 
 int CBJHEditor::OnEditOutput(zEvent*) {
     if (m_list) OpenOutputEditor(m_list->GetCurSel());
+    return 1;
+}
+
+int CBJHEditor::OnAdsorbate(zEvent*) {
+    OpenBJHAdsEditor(*this, m_type.adsorbates, !m_type.IsBJHMethod());
     return 1;
 }
 

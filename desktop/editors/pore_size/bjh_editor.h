@@ -39,6 +39,7 @@ enum EBJHEditorIds : unsigned {
     kCtlBjhOutputs = 11007,
     kCtlBjhEditOutput = 11011,
     kCtlBjhPressures = 11020,
+    kCtlBjhAdsorbate = 11162,
 
     kCtlPlotXAuto = 11032,
     kCtlPlotYAuto = 11033,
@@ -89,6 +90,7 @@ private:
     int OnEditEquation(zEvent*);
     int OnOutputChecked(zEvent*);
     int OnEditOutput(zEvent*);
+    int OnAdsorbate(zEvent*);
     int OnPressures(zEvent*);
 
     CBJHBaseReportType& m_type;

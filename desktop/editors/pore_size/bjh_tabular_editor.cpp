@@ -3,9 +3,11 @@
 #include <QApplication>
 
 #include "desktop/editors/pore_size/bjh_editor.h"
+#include "desktop/editors/pore_size/bjh_pore_table_editor.h"
 #include "desktop/editors/pore_size/psd_form_support.h"
 #include "desktop/sample/editors/record_fields.h"
 #include "desktop/ui/button_fields.h"
+#include "desktop/ui/container.h"
 #include "desktop/ui/list_fields.h"
 #include "desktop/ui/ui_env.h"
 
@@ -28,6 +30,7 @@ void RegisterBJHTabularTemplates() {
     std::vector<SDlgItem> tabular = {
         DlgItem(kCtlTabularFixed, ECtlKind::Radio, "At the fixed pore sizes", 0, 0, 2),
         DlgItem(kCtlTabularIntervals, ECtlKind::Radio, "At the calculated intervals", 1, 0, 2),
+        DlgItem(kCtlTabularPoreTable, ECtlKind::Button, "Pore sizes...", 0, 2),
         DlgItem(kCtlTabularColumns, ECtlKind::Button, "Columns...", 2, 0),
     };
     RegisterDialogTemplate({static_cast<int>(kBjhTabularView), 0, "Tabular report", tabular});
@@ -104,7 +107,14 @@ BJHTabularEditor::BJHTabularEditor(CContainer* container, CBJHBaseReportType& ty
     const QString title = CStr(f).ToQString();
     SetTitle(title);
     SetWindowText(GetWnd(), title);
-    AddField(new CMMRadioField(kCtlTabularFixed, kCtlTabularIntervals, &m_type.tabularIntervals));
+    auto* mode =
+        new CMMRadioField(kCtlTabularFixed, kCtlTabularIntervals, &m_type.tabularIntervals);
+    AddField(mode);
+    auto* poreTable = new CMMButtonField(kCtlTabularPoreTable);
+    AddField(poreTable);
+    poreTable->Subscribe(kEvClicked, this, &BJHTabularEditor::OnEditPoreTable);
+    // The pore sizes matter only to the table at the fixed sizes.
+    mode->EnableWhenSelected(poreTable, kCtlTabularFixed);
     auto* columns = new CMMButtonField(kCtlTabularColumns);
     AddField(columns);
     columns->Subscribe(kEvClicked, this, &BJHTabularEditor::OnEditColumns);
@@ -138,4 +148,27 @@ int BJHTabularEditor::OnEditColumns(zEvent*) {
     else
         m_type.columns = before;
     return 1;
+}
+
+int BJHTabularEditor::OnEditPoreTable(zEvent*) {
+    OpenPoreTable();
+    return 1;
+}
+
+bool BJHTabularEditor::OpenPoreTable() {
+    if (!m_container) return false;
+    const int existing = m_container->FindChildWithView(kBjhPoreTableTemplate);
+    if (existing >= 0) {
+        m_container->ShowChild(existing, true);
+        return true;
+    }
+    if (!FindDialogTemplate(static_cast<int>(kBjhPoreTableTemplate))) return false;
+    const int child = m_container->OpenChild(this);
+    CContainer* c = m_container->GetChild(child);
+    if (!c) return false;
+    new BJHPoreTableEditor(kBjhPoreTableTemplate, c, m_type.fixedPoreSizes,
+                           m_type.GetBranchNameId(), HubMember()->GetHub(),
+                           Key().m_path.ToQString());
+    m_container->RelayoutChild(child);
+    return true;
 }

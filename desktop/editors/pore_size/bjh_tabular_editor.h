@@ -18,6 +18,7 @@ enum EBJHTabularIds : unsigned {
     kCtlTabularFixed = 11171,
     kCtlTabularIntervals = 11172,
     kCtlTabularColumns = 11173,
+    kCtlTabularPoreTable = 11174,
     kTxtBjhTabularFormTitle = 5251,
     kTxtDhTabularFormTitle = 7849,
 };
@@ -56,11 +57,15 @@ public:
     void Revert() override;
     // The column choices of the BJH table: none, then every column the report can show.
     static CColumnArrayDialog::Choices ColumnChoices(const CBJHBaseReportType& type);
+    // The fixed pore-table form in a child container, or the open one brought to the top; false
+    // when none could be opened.
+    bool OpenPoreTable();
     // The column chooser: true when closed with OK. Replaceable so a test can answer it.
     std::function<bool(std::array<uint16_t, 6>&)> editColumns;
 
 private:
     int OnEditColumns(zEvent*);
+    int OnEditPoreTable(zEvent*);
 
     CBJHBaseReportType& m_type;
     uint16_t m_keptMode = 0;

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "desktop/core/units.h"
+#include "desktop/editors/pore_size/dubinin_plot_editors.h"
 #include "desktop/editors/pore_size/psd_form_support.h"
 #include "desktop/sample/editors/record_fields.h"
 #include "desktop/ui/button_fields.h"
+#include "desktop/ui/container.h"
 #include "desktop/ui/edit_field.h"
 #include "desktop/ui/list_fields.h"
 #include "desktop/ui/sub_editor.h"
@@ -29,8 +31,20 @@ void RegisterDubininEditorTemplates() {
         DlgItem(9604, ECtlKind::Static, "Outputs:", 6, 0),
         DlgItem(kCtlDubOutputs, ECtlKind::CheckList, "", 7, 0, 3, 3),
         DlgItem(kCtlDubPressures, ECtlKind::Button, "Pressures...", 7, 3),
+        DlgItem(kCtlDubEditOutput, ECtlKind::Button, "Edit...", 8, 3),
+        DlgItem(kCtlDubAdsorbate, ECtlKind::Button, "Adsorbate...", 9, 3),
     };
     RegisterDialogTemplate({static_cast<int>(kDubOptionsTemplate), 0, "%s options", items});
+    SDlgTemplate ads;
+    ads.templateId = static_cast<int>(kDubAdsTemplate);
+    ads.captionTextId = static_cast<int>(kDubAdsTemplate);
+    ads.caption = "Dubinin Adsorbate Parameters";
+    for (int i = 0; i < AdsParamEditor::kRows; ++i) {
+        ads.items.push_back(DlgItem(static_cast<int>(kCtlAdsCombo) + i, ECtlKind::Combo, "", i, 0));
+        ads.items.push_back(DlgItem(static_cast<int>(kCtlAdsFirst) + i, ECtlKind::Edit, "", i, 1));
+    }
+    RegisterDialogTemplate(ads);
+    RegisterDubininPlotTemplates();
 }
 
 DubininEditor::DubininEditor(unsigned templateId, CContainer* container, CDubininReportType& type,
@@ -75,6 +89,17 @@ DubininEditor::DubininEditor(unsigned templateId, CContainer* container, CDubini
         m_list = new CMMCheckListBoxField(kCtlDubOutputs);
         AddField(m_list);
         m_list->Subscribe(kEvItemChecked, this, &DubininEditor::OnOutputToggled);
+        m_list->Subscribe(kEvDblClick, this, &DubininEditor::OnEditOutput);
+        if (Control(this, kCtlDubEditOutput)) {
+            auto* edit = new CMMButtonField(kCtlDubEditOutput);
+            AddField(edit);
+            edit->Subscribe(kEvClicked, this, &DubininEditor::OnEditOutput);
+        }
+    }
+    if (Control(this, kCtlDubAdsorbate)) {
+        auto* adsorbate = new CMMButtonField(kCtlDubAdsorbate);
+        AddField(adsorbate);
+        adsorbate->Subscribe(kEvClicked, this, &DubininEditor::OnAdsorbateParameters);
     }
     if (Control(this, kCtlDubPressures)) {
         auto* pressures = new CMMButtonField(kCtlDubPressures);
@@ -158,4 +183,64 @@ int DubininEditor::OnPressures(zEvent* e) {
     if (m_type.EditOwnPressures(&event, nullptr, nullptr, GetWnd()) && event.param == 1)
         SetModified(true);
     return 1;
+}
+
+int DubininEditor::OnAdsorbateParameters(zEvent*) {
+    OpenAdsorbateParameters();
+    return 1;
+}
+
+bool DubininEditor::OpenAdsorbateParameters() {
+    if (!m_container) return false;
+    const int existing = m_container->FindChildWithView(kDubAdsTemplate);
+    if (existing >= 0) {
+        m_container->ShowChild(existing, true);
+        return true;
+    }
+    if (!FindDialogTemplate(static_cast<int>(kDubAdsTemplate))) return false;
+    const int child = m_container->OpenChild(this);
+    CContainer* c = m_container->GetChild(child);
+    if (!c) return false;
+    new DubininAdsEditor(kDubAdsTemplate, m_type.adsorbates, c, HubMember()->GetHub(),
+                         Key().m_path.ToQString(), this);
+    m_container->RelayoutChild(child);
+    return true;
+}
+
+// ---- the adsorbate-parameter form
+
+DubininAdsEditor::DubininAdsEditor(unsigned templateId, AdsParameters& record,
+                                   CContainer* container, Hub* hub, const QString& filePath,
+                                   CMMIEditor* owner)
+    : AdsParamEditor(templateId, record, container, hub, filePath, owner, FixedFormat(9, 5),
+                     FixedFormat(9, 5)) {
+    PushSnapshot();
+    SetColumnRange(0, 0, 100);
+}
+
+int DubininEditor::OnEditOutput(zEvent*) {
+    if (m_list) OpenOutputEditor(m_list->GetCurSel());
+    return 1;
+}
+
+bool DubininEditor::OpenOutputEditor(int index) {
+    if ((index != 1 && index != 2) || !m_container) return false;
+    const unsigned view = index == 1 ? kDubIsoPlotTemplate : kDubDistPlotTemplate;
+    const int existing = m_container->FindChildWithView(view);
+    if (existing >= 0) {
+        m_container->ShowChild(existing, true);
+        return true;
+    }
+    if (!FindDialogTemplate(static_cast<int>(view))) return false;
+    const int child = m_container->OpenChild(this);
+    CContainer* c = m_container->GetChild(child);
+    if (!c) return false;
+    Hub* hub = HubMember()->GetHub();
+    const QString file = Key().m_path.ToQString();
+    if (index == 1)
+        new DubininIsoEditor(m_type.isoPlot, c, hub, file);
+    else
+        new DubininPlotEditor(m_type.distPlot, c, hub, file);
+    m_container->RelayoutChild(child);
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "desktop/core/base_units.h"
+#include "desktop/editors/shared/ads_param_editor.h"
 #include "desktop/reporttypes/pore_size/dubinin_report.h"
 #include "desktop/ui/editor.h"
 
@@ -26,6 +27,8 @@ enum EDubininEditorIds : unsigned {
     kCtlDubPressures = 11020,
     kCtlDubEditOutput = 11011,
     kCtlDubOutputs = 11007,
+    kCtlDubAdsorbate = 11447,
+    kDubAdsTemplate = 5171,
 
     kTxtDubOutputItem = 5630,  // 5630 + output; a "%" names the pore-dimension unit
 };
@@ -39,6 +42,12 @@ public:
     ~DubininEditor() override;
 
     void FillOutputList();
+    // The adsorbate-parameter form in a child container, or the open one brought to the top;
+    // false when none could be opened.
+    bool OpenAdsorbateParameters();
+    // The form of an output in a child container (1 the transformed-isotherm plot, 2 the
+    // distribution plot), or the open one brought to the top; false when nothing opened.
+    bool OpenOutputEditor(int index);
     void OnOptionsChanged() override {}
     void OnUnitChanged(CUnitsType, int16_t) override { FillOutputList(); }
     void OnUnitsChanged() override { FillOutputList(); }
@@ -49,10 +58,19 @@ private:
     int OnOutputToggled(zEvent*);
     int OnChanged(zEvent*);
     int OnPressures(zEvent*);
+    int OnAdsorbateParameters(zEvent*);
+    int OnEditOutput(zEvent*);
 
     CDubininReportType& m_type;
     CMMCheckListBoxField* m_list = nullptr;
     CRecordCheck* m_astakhov = nullptr;
     CRecordCheck* m_radushkevich = nullptr;
     bool m_filling = false;
+};
+
+// The affinity coefficients of the adsorptives, one plain number per row.
+class DubininAdsEditor : public AdsParamEditor {
+public:
+    DubininAdsEditor(unsigned templateId, AdsParameters& record, CContainer* container, Hub* hub,
+                     const QString& filePath, CMMIEditor* owner);
 };

@@ -5,11 +5,14 @@
 #include <set>
 
 #include "desktop/core/units.h"
+#include "desktop/editors/pore_size/bjh_tabular_editor.h"
+#include "desktop/editors/pore_size/hk_plot_editor.h"
 #include "desktop/editors/pore_size/psd_form_support.h"
 #include "desktop/gas/adsorptive_combos.h"
 #include "desktop/gas/adsorptive_data.h"
 #include "desktop/sample/editors/record_fields.h"
 #include "desktop/ui/button_fields.h"
+#include "desktop/ui/container.h"
 #include "desktop/ui/edit_field.h"
 #include "desktop/ui/list_fields.h"
 #include "desktop/ui/ui_env.h"
@@ -19,6 +22,9 @@
 using psdform::Control;
 
 namespace {
+
+// The name of an empty column slot.
+constexpr unsigned kTxtHkNoColumn = 3433;
 
 SNumberFormat ScientificFormat(int width, int digits) {
     SNumberFormat f;
@@ -83,6 +89,7 @@ void RegisterHKEditorTemplates() {
     params.insert(params.end(), second.begin(), second.end());
     RegisterDialogTemplate(
         {static_cast<int>(kHkParamsTemplate), 0, "Horvath-Kawazoe physical parameters", params});
+    RegisterHKPlotTemplates();
 }
 
 // ---- the physical-parameter dialog
@@ -234,6 +241,12 @@ CHKEditor::CHKEditor(unsigned templateId, CContainer* container, CHKReportType& 
         m_list = new CMMCheckListBoxField(kCtlHkOutputs);
         AddField(m_list);
         m_list->Subscribe(kEvItemChecked, this, &CHKEditor::OnOutputToggled);
+        m_list->Subscribe(kEvDblClick, this, &CHKEditor::OnEditOutput);
+        if (psdform::Control(this, kCtlHkEditOutput)) {
+            auto* edit = new CMMButtonField(kCtlHkEditOutput);
+            AddField(edit);
+            edit->Subscribe(kEvClicked, this, &CHKEditor::OnEditOutput);
+        }
     }
     FinishConstruction();
     choice->Subscribe(kEvClicked, this, &CHKEditor::OnIPChoiceClicked);
@@ -331,4 +344,50 @@ int CHKEditor::OnPressures(zEvent* e) {
     if (m_type.EditOwnPressures(&event, nullptr, nullptr, GetWnd()) && event.param == 1)
         SetModified(true);
     return 1;
+}
+
+int CHKEditor::OnEditOutput(zEvent*) {
+    const int entry = m_list ? m_list->GetCurSel() : -1;
+    if (entry < 0) return 1;
+    const int output = m_list->GetItemData(entry);
+    if (output != 0) {
+        OpenPlotEditor(output);
+        return 1;
+    }
+    // The tabular report's six columns; Cancel leaves them as they were.
+    const std::array<uint16_t, 6> before = m_type.columns;
+    bool ok = false;
+    if (editColumns) {
+        ok = editColumns(m_type.columns);
+    } else {
+        CColumnArrayDialog::Choices choices;
+        for (uint16_t code = CHKReportType::kColNone; code <= CHKReportType::kColDvDw; ++code)
+            choices.emplace_back(code, code == CHKReportType::kColNone
+                                           ? CStr::CStrFromResource(kTxtHkNoColumn).ToQString()
+                                           : m_type.GetColumnTitle(code).ToQString());
+        ok = CColumnArrayDialog::Edit(QApplication::activeWindow(), m_type.columns, choices,
+                                      m_type.GetTitle().ToQString());
+    }
+    if (ok)
+        SetModified(true);
+    else
+        m_type.columns = before;
+    return 1;
+}
+
+bool CHKEditor::OpenPlotEditor(int plot) {
+    if ((plot != 1 && plot != 2) || !m_container) return false;
+    const unsigned view = kHkPlotViewBase + static_cast<unsigned>(plot);
+    const int existing = m_container->FindChildWithView(view);
+    if (existing >= 0) {
+        m_container->ShowChild(existing, true);
+        return true;
+    }
+    if (!FindDialogTemplate(static_cast<int>(kHkPlotTemplate))) return false;
+    const int child = m_container->OpenChild(this);
+    CContainer* c = m_container->GetChild(child);
+    if (!c) return false;
+    new HKPlotEditor(c, plot, m_type, this, HubMember()->GetHub(), Key().m_path.ToQString());
+    m_container->RelayoutChild(child);
+    return true;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QString>
+#include <array>
+#include <cstdint>
 #include <functional>
 
 #include "desktop/reporttypes/pore_size/hk_report.h"
@@ -90,10 +92,16 @@ public:
     void ShowComputedIP();
     void FillOutputList();
     void OnOptionsChanged() override {}
+    // The form of plot 1 or 2 in a child container, or the open one brought to the top; false
+    // when nothing opened.
+    bool OpenPlotEditor(int plot);
 
     // The physical-parameter dialog: true when closed with OK. Replaceable so that a test can
     // answer it; by default the modal dialog runs.
     std::function<bool(CHKPhysicalParams&, bool editable)> editPhysicalParameters;
+    // The column chooser of the tabular report: true when closed with OK. Replaceable so that a
+    // test can answer it; by default the modal chooser runs.
+    std::function<bool(std::array<uint16_t, 6>&)> editColumns;
 
 private:
     int OnIPChoiceClicked(zEvent*);
@@ -101,6 +109,7 @@ private:
     int OnOutputToggled(zEvent*);
     int OnChanged(zEvent*);
     int OnPressures(zEvent*);
+    int OnEditOutput(zEvent*);
 
     CHKReportType& m_type;
     CMMCheckListBoxField* m_list = nullptr;

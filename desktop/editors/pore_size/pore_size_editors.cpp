@@ -1,9 +1,13 @@
 #include "desktop/editors/pore_size/pore_size_editors.h"
 
 #include "desktop/editors/pore_size/bjh_editor.h"
+#include "desktop/editors/pore_size/bjh_interactive_editor.h"
+#include "desktop/editors/pore_size/bjh_pore_table_editor.h"
 #include "desktop/editors/pore_size/bjh_tabular_editor.h"
 #include "desktop/editors/pore_size/dubinin_editor.h"
+#include "desktop/editors/pore_size/dubinin_interactive_editor.h"
 #include "desktop/editors/pore_size/hk_editor.h"
+#include "desktop/editors/pore_size/hk_interactive_editor.h"
 #include "desktop/editors/report_editors.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_spec.h"
@@ -47,10 +51,14 @@ bool OpenDubininEditor(CReportTypeBase& type, CContainer& container) {
 void RegisterPoreSizeEditors() {
     RegisterDubininEditorTemplates();
     RegisterReportOptionsEditor(kCodeDubinin, &OpenDubininEditor);
+    RegisterDubininInteractiveEditor();
     RegisterBJHEditorTemplates();
+    RegisterBJHInteractiveEditors();
     RegisterBJHTabularTemplates();
+    RegisterBJHPoreTableTemplates();
     RegisterHKEditorTemplates();
     RegisterReportOptionsEditor(kCodeHorvathKawazoe, &OpenHKEditor);
+    RegisterHKInteractiveEditor();
     for (uint16_t code :
          {kCodeBjhAdsorption, kCodeBjhDesorption, kCodeDhAdsorption, kCodeDhDesorption})
         RegisterReportOptionsEditor(code, &OpenBJHEditor);

@@ -14,6 +14,7 @@
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_results.h"
 #include "desktop/report/table_builder.h"
+#include "desktop/reporttypes/pore_size/psd_options.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/sample/legacy_record.h"
@@ -219,10 +220,10 @@ void CBJHBaseReportType::SetDefaults() {
     smooth = 0;
     correction = qvx::CBJHCalc::eFaas;
     cumulativeOrder = 0;
-    fixedPoreSizes = {17, 20, 25, 30, 40, 50, 60, 80, 100, 150, 200, 300, 500, 1000, 3000};
-    adsorbates = {};
-    adsorbates[0] = {"N2", 9.53, 0};
-    adsorbates[1] = {"Ar", 10.44, 0};
+    fixedPoreSizes = {3000, 1000, 500, 300, 200, 150, 100, 80, 60, 50, 40, 30, 25, 20, 17};
+    adsorbates.SetDefaults();
+    adsorbates.At(0) = AdsData(CStr(u"N2"), 9.53, 0);
+    adsorbates.At(1) = AdsData(CStr(u"Ar"), 10.44, 0);
     columns = {kColRange, kColAverage, kColIncVolume, kColCumVolume, kColIncArea, kColCumArea};
     for (size_t i = 0; i < plots.size(); ++i) {
         plots[i] = SBJHPlot();
@@ -236,7 +237,7 @@ uint32_t CBJHBaseReportType::GetDataSize() const {
     for (size_t t = 0; t < 6; ++t) size += EquationAt(t).GetDataSize();
     size += 3 * 8 + 2 * kOutputFlags + 4 * 2;
     size += 2 + 8 * std::min<size_t>(fixedPoreSizes.size(), 1000);
-    size += adsorbates.size() * (kAdsorbateNameBytes + 16);
+    size += AdsParameters::kEntryCount * (kAdsorbateNameBytes + 16);
     size += columns.size() * 2 + plots.size() * (5 * 2 + 4 * 8);
     COutStream range;
     pressureRange.Write(range);
@@ -254,11 +255,12 @@ uint16_t CBJHBaseReportType::WriteData(COutStream& out) const {
     const size_t n = std::min<size_t>(fixedPoreSizes.size(), 1000);
     out.PutU16(static_cast<uint16_t>(n));
     for (size_t i = 0; i < n; ++i) out.PutF64(fixedPoreSizes[i]);
-    for (const SBJHAdsorbate& a : adsorbates) {
+    for (const AdsData& a : adsorbates.Entries()) {
+        const std::string name = a.m_name.ToUtf8();
         for (size_t i = 0; i < kAdsorbateNameBytes; ++i)
-            out.PutU8(i < a.name.size() ? static_cast<uint8_t>(a.name[i]) : 0);
-        out.PutF64(a.factor);
-        out.PutF64(a.second);
+            out.PutU8(i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
+        out.PutF64(a.m_value0);
+        out.PutF64(a.m_value1);
     }
     for (uint16_t c : columns) out.PutU16(c);
     for (const SBJHPlot& p : plots) WritePlot(out, p);
@@ -293,17 +295,18 @@ uint16_t CBJHBaseReportType::ReadData(CInStream& in) {
     for (uint16_t i = 0; i < n; ++i) sizes.push_back(in.GetF64());
     if (std::all_of(sizes.begin(), sizes.end(), [](double v) { return std::isfinite(v) && v > 0; }))
         fixedPoreSizes = sizes;
-    for (SBJHAdsorbate& a : adsorbates) {
+    for (size_t e = 0; e < AdsParameters::kEntryCount; ++e) {
         std::string name;
         for (size_t i = 0; i < kAdsorbateNameBytes; ++i) {
             const uint8_t c = in.GetU8();
             if (c != 0 && c < 0x80) name.push_back(static_cast<char>(c));
         }
-        a.name = name;
-        a.factor = in.GetF64();
-        a.second = in.GetF64();
-        if (!std::isfinite(a.factor)) a.factor = 0;
-        if (!std::isfinite(a.second)) a.second = 0;
+        AdsData& a = adsorbates.At(e);
+        a.m_name = CStr::FromUtf8(name);
+        a.m_value0 = in.GetF64();
+        a.m_value1 = in.GetF64();
+        if (!std::isfinite(a.m_value0)) a.m_value0 = 0;
+        if (!std::isfinite(a.m_value1)) a.m_value1 = 0;
     }
     for (uint16_t& c : columns) {
         c = in.GetU16();
@@ -393,8 +396,8 @@ const Equation& CBJHBaseReportType::EquationAt(size_t type) const {
 }
 
 double CBJHBaseReportType::GetAdsorbateFactor(const CStr& adsorptive) const {
-    for (const SBJHAdsorbate& a : adsorbates)
-        if (!a.name.empty() && SameName(a.name, adsorptive)) return a.factor;
+    for (const AdsData& a : adsorbates.Entries())
+        if (!a.m_name.IsEmpty() && SameName(a.m_name.ToUtf8(), adsorptive)) return a.m_value0;
     return 0;
 }
 
@@ -433,6 +436,107 @@ qvx::CBJHCalc CBJHBaseReportType::Calculate(const GAD& d) const {
     // The calculation keeps no pointer past this call: the thickness function stays with the
     // options; the results carry only numbers.
     return r;
+}
+
+// ---- data checks
+
+namespace {
+
+// The largest pores a branch resolves come from its highest pressure point.
+constexpr double kLowestBranchTop = 0.95;
+// Nitrogen's hysteresis loop closes here; desorption-like steps on adsorption are suspect.
+constexpr double kClosureLow = 0.40, kClosureHigh = 0.45;
+// Below this diameter (angstrom) the Kelvin equation no longer describes pore filling.
+constexpr double kSmallestModelledPore = 17.0;
+
+void BjhCheckRow(COptionTableBuilder* table, const CStr& label, bool fired, const CStr& result,
+                 unsigned note) {
+    if (!table) return;
+    table->AddRowWithNote(label, fired ? result : Text(kTxtCheckPassed),
+                          fired ? Text(note) : CStr());
+}
+
+}  // namespace
+
+std::vector<double> CBJHBaseReportType::SelectedPressures(const GADList& dataSets) const {
+    std::vector<double> x, y;
+    const GAD* d = dataSets.GetCount() ? dataSets.GetAt(0) : nullptr;
+    if (!d) return x;
+    d->GetPointVectors(x, y, GAD::kRelative, GetReportTypeCode(), pressureRange,
+                       IsAdsorptionBranch() ? GAD::kAdsorption : GAD::kDesorption);
+    return x;
+}
+
+bool CBJHBaseReportType::CheckBranchTop(const GADList& dataSets, COptionTableBuilder* table) const {
+    const std::vector<double> p = SelectedPressures(dataSets);
+    if (p.empty()) return false;
+    // Adsorption climbs to its top; desorption starts there.
+    const double top = IsAdsorptionBranch() ? p.back() : p.front();
+    const bool fired = top < kLowestBranchTop;
+    BjhCheckRow(table, Text(kTxtCheckBranchTop), fired,
+                Format(kTxtCheckBranchTopLow, {GetMethodName()}), kTxtCheckBranchTopLowNote);
+    return fired;
+}
+
+bool CBJHBaseReportType::CheckClosure(const GADList& dataSets, COptionTableBuilder* table) const {
+    if (!IsAdsorptionBranch()) return false;
+    const std::vector<double> p = SelectedPressures(dataSets);
+    if (p.empty()) return false;
+    const bool fired = std::any_of(p.begin(), p.end(),
+                                   [](double x) { return x >= kClosureLow && x <= kClosureHigh; });
+    BjhCheckRow(table, Text(kTxtCheckClosure), fired, Text(kTxtCheckClosureFound),
+                kTxtCheckClosureNote);
+    return fired;
+}
+
+bool CBJHBaseReportType::CheckSmallPores(COptionTableBuilder* table) const {
+    const bool fired = minDiameter < kSmallestModelledPore;
+    if (table) {
+        const int16_t unit = CBaseUnits::Instance().GetSelectedUnit(BJHPoreDim_T::Instance());
+        const unsigned name = unit == 29 ? 1170u : unit == 31 ? 1048u : 1050u;
+        BjhCheckRow(table, Format(kTxtListMinDiameter, {Text(name)}), fired,
+                    Text(kTxtCheckSmallPores), kTxtCheckSmallPoresNote);
+    }
+    return fired;
+}
+
+bool CBJHBaseReportType::CheckCarbonCurve(COptionTableBuilder* table) const {
+    const bool fired = thicknessCurve == qvx::CThicknessFunction::eCarbonBlack;
+    BjhCheckRow(table, Text(kTxtCheckCarbon), fired, Text(kTxtCheckCarbonUsed),
+                kTxtCheckCarbonUsedNote);
+    return fired;
+}
+
+bool CBJHBaseReportType::CalculateAndCheck(GADList& dataSets) {
+    DoPlotReport(dataSets, GetDataSetCount(dataSets));
+    // Every check runs: none depends on another.
+    bool fired = CheckBranchTop(dataSets, nullptr);
+    fired = CheckClosure(dataSets, nullptr) || fired;
+    fired = CheckSmallPores(nullptr) || fired;
+    fired = CheckCarbonCurve(nullptr) || fired;
+    return fired;
+}
+
+CReportDataItemBase* CBJHBaseReportType::AddValidationTable(CReportTypeData& section,
+                                                            CReportModel& model, GADList& dataSets,
+                                                            CReportDataItemBase* after) {
+    CReportDataItemBase* notice = AddNotGeneratedNotice(dataSets, section, after);
+    if (notice != after) return notice;
+    COptionTableBuilder t =
+        COptionTableBuilder::ConstructAfter(&section, after, GetTitle(), kLeft, kRight, model);
+    CheckBranchTop(dataSets, &t);
+    CheckClosure(dataSets, &t);
+    CheckSmallPores(&t);
+    CheckCarbonCurve(&t);
+    t.AddBlankRow();
+    t.FitHeight();
+    return t.GetTable();
+}
+
+bool CBJHBaseReportType::OpenInteractiveEditor(QWidget* parent, void* context,
+                                               std::shared_ptr<GADList> dataSets, int index) {
+    if (index == 0 && psd::OpenInteractiveEditor(*this, parent, dataSets, index)) return true;
+    return CReportType::OpenInteractiveEditor(parent, context, std::move(dataSets), index);
 }
 
 const qvx::CBJHCalc& CBJHBaseReportType::GetResult(size_t i) const {
@@ -775,11 +879,10 @@ CReportDataItemBase* CBJHBaseReportType::AddOptionsSection(CReportTypeData& page
         length, CBaseUnits::Instance().GetSelectedUnit(SmallLength_T::Instance()), false);
     t.AddRow(Text(kTxtListAdsorbateLabel), Format(kTxtListAdsorbateUnit, {length}));
     const int16_t lengthCode = CBaseUnits::Instance().GetSelectedUnit(SmallLength_T::Instance());
-    for (const SBJHAdsorbate& a : adsorbates) {
+    for (const AdsData& a : adsorbates.Entries()) {
         // An entry left empty is no adsorbate.
-        if (a.name.empty() && a.factor == 0 && a.second == 0) continue;
-        t.AddValueRow(CStr::FromUtf8(a.name), 5,
-                      SmallLength_T::Instance().ConvertToUnit(a.factor, lengthCode));
+        if (a == AdsData::Empty()) continue;
+        t.AddValueRow(a.m_name, 5, SmallLength_T::Instance().ConvertToUnit(a.m_value0, lengthCode));
     }
     t.AddBlankRow();
     t.AddYesNoRowRes(IsBJHMethod() ? kTxtBjhTabularItem : kTxtDhTabularItem, outputs[0] != 0);

@@ -13,9 +13,11 @@
 #include "desktop/calc/thickness_function.h"
 #include "desktop/core/formatted_value.h"
 #include "desktop/report/report_type.h"
+#include "desktop/reporttypes/shared/ads_parameters.h"
 #include "desktop/reporttypes/shared/thickness_equation.h"
 
 class GAD;
+class COptionTableBuilder;
 
 // A pore diameter in the user's pore-dimension unit (stored in angstrom).
 QVX_DECLARE_VALUE_CLASS(DPoreSize, double)
@@ -111,6 +113,17 @@ enum EBJHText : unsigned {
     kTxtThickBroekhoff = 5048,
     kTxtThickUser = 5049,
     kTxtThickKjs = 5050,
+    kTxtCheckBranchTop = 8013,
+    kTxtCheckBranchTopLow = 8031,  // %s: the method
+    kTxtCheckBranchTopLowNote = 8032,
+    kTxtCheckSmallPores = 8033,
+    kTxtCheckSmallPoresNote = 8034,
+    kTxtCheckCarbon = 6394,
+    kTxtCheckCarbonUsed = 8035,
+    kTxtCheckCarbonUsedNote = 8036,
+    kTxtCheckClosure = 8039,
+    kTxtCheckClosureFound = 8040,
+    kTxtCheckClosureNote = 8041,
 };
 
 // The options of one of the six plots.
@@ -122,14 +135,6 @@ struct SBJHPlot {
     uint16_t plotType = 2;  // 2-7: which distribution the plot shows
     double xLow = 17, xHigh = 3000, yLow = 0, yHigh = 1;
     bool operator==(const SBJHPlot&) const = default;
-};
-
-// An entry of the adsorbate parameters: the adsorptive's name and its property factor (the
-// Kelvin constant A, angstrom).
-struct SBJHAdsorbate {
-    std::string name;
-    double factor = 0, second = 0;
-    bool operator==(const SBJHAdsorbate&) const = default;
 };
 
 class CBJHBaseReportType : public CReportType {
@@ -188,6 +193,16 @@ public:
     std::unique_ptr<COldReportConverter> CreateOldConverter() override;
 
     bool DoPlotReport(GADList& dataSets, int count) override;
+    // One interactive editor: the options beside the distribution, where the range is picked.
+    int GetInteractiveGraphCount() const override { return 1; }
+    bool OpenInteractiveEditor(QWidget* parent, void* context, std::shared_ptr<GADList> dataSets,
+                               int index) override;
+    // The data checks that make a result doubtful: a branch that stops short of the large pores,
+    // adsorption points in the region where the hysteresis loop closes, a smallest pore below
+    // the model's reach, and the carbon-black thickness curve.
+    CReportDataItemBase* AddValidationTable(CReportTypeData& section, CReportModel& model,
+                                            GADList& dataSets, CReportDataItemBase* after) override;
+    bool CalculateAndCheck(GADList& dataSets) override;
     int GetSelectedOutputCount() const override;
     int GetOutputKind(int output) const;
     CStr GetDefaultTitle(int output) const override;
@@ -235,8 +250,10 @@ public:
     uint16_t smooth = 0;
     uint16_t correction = qvx::CBJHCalc::eFaas;
     uint16_t cumulativeOrder = 0;  // 0: from the largest pores down
+    // Kept falling from the largest size, as the pore-table form edits them.
     std::vector<double> fixedPoreSizes;
-    std::array<SBJHAdsorbate, 8> adsorbates;
+    // Per adsorptive: value 0 its property factor (the Kelvin constant A, angstrom).
+    AdsParameters adsorbates;
     std::array<uint16_t, 6> columns{};
     std::array<SBJHPlot, 6> plots;
 
@@ -244,6 +261,13 @@ private:
     // Natural values of a column in angstrom, cm3/g, m2/g, over the calculated intervals.
     bool NaturalValues(const qvx::CBJHCalc& r, uint16_t code, std::vector<double>& out) const;
     void RecordFailure(const qvx::CBJHCalc& r, size_t dataSet);
+    // Each check adds its row to the table when one is given; true when it fires.
+    bool CheckBranchTop(const GADList& dataSets, COptionTableBuilder* table) const;
+    bool CheckClosure(const GADList& dataSets, COptionTableBuilder* table) const;
+    bool CheckSmallPores(COptionTableBuilder* table) const;
+    bool CheckCarbonCurve(COptionTableBuilder* table) const;
+    // The selected relative pressures of data set 0 on this report's branch, in stored order.
+    std::vector<double> SelectedPressures(const GADList& dataSets) const;
     CStr CorrectionText() const;
     CStr ThicknessText() const;
     CStr Subtitle() const;

@@ -54,10 +54,18 @@ void CDubininReportType::SetDefaults() {
     drLow = daLow = 0.0001;
     drHigh = daHigh = 0.05;
     columns = {2, 1, 3, 4, 5, 6};
-    affinities = {};
-    affinities[0] = {"N2", 0.33};
-    affinities[1] = {"Ar", 0.267};
-    affinities[2] = {"CO2", 0.461};
+    isoPlot.SetDefaults();
+    isoPlot.m_xMax = 100;
+    isoPlot.m_yMin = -3;
+    isoPlot.m_yMax = 3;
+    distPlot.SetDefaults();
+    distPlot.m_xMin = 3;
+    distPlot.m_xMax = 30;
+    distPlot.m_yMax = 1;
+    adsorbates.SetDefaults();
+    adsorbates.At(0) = AdsData(CStr(u"N2"), 0.33, 0);
+    adsorbates.At(1) = AdsData(CStr(u"Ar"), 0.267, 0);
+    adsorbates.At(2) = AdsData(CStr(u"CO2"), 0.461, 0);
     pressureRange.Set(0, 1, 1);
 }
 
@@ -65,7 +73,8 @@ uint32_t CDubininReportType::GetDataSize() const {
     COutStream range;
     pressureRange.Write(range);
     return static_cast<uint32_t>(1 + 6 + 8 + 8 + 32 + 2 + 12 + 8 * (kDubNameBytes + 8) +
-                                 range.Bytes().size());
+                                 range.Bytes().size() + isoPlot.GetDataSize() +
+                                 distPlot.GetDataSize());
 }
 
 uint16_t CDubininReportType::WriteData(COutStream& out) const {
@@ -75,12 +84,15 @@ uint16_t CDubininReportType::WriteData(COutStream& out) const {
     for (double v : {drLow, drHigh, daLow, daHigh}) out.PutF64(v);
     out.PutU16(0);
     for (uint16_t c : columns) out.PutU16(c);
-    for (const auto& [name, value] : affinities) {
+    for (const AdsData& a : adsorbates.Entries()) {
+        const std::string name = a.m_name.ToUtf8();
         for (size_t i = 0; i < kDubNameBytes; ++i)
             out.PutU8(i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
-        out.PutF64(value);
+        out.PutF64(a.m_value0);
     }
     pressureRange.Write(out);
+    sa::WritePlot(out, isoPlot);
+    sa::WritePlot(out, distPlot);
     return 1;
 }
 
@@ -99,27 +111,73 @@ uint16_t CDubininReportType::ReadData(CInStream& in) {
         c = in.GetU16();
         if (c > 10) c = 0;
     }
-    for (auto& [name, value] : affinities) {
+    for (size_t e = 0; e < AdsParameters::kEntryCount; ++e) {
         std::string s;
         for (size_t i = 0; i < kDubNameBytes; ++i) {
             const uint8_t c = in.GetU8();
             if (c != 0 && c < 0x80) s.push_back(static_cast<char>(c));
         }
         const double v = in.GetF64();
-        name = s;
-        value = std::isfinite(v) ? v : 0;
+        adsorbates.At(e) = AdsData(CStr::FromUtf8(s), std::isfinite(v) ? v : 0, 0);
     }
     CPressureRange range;
     if (!range.Read(in)) return 0;
     if (InUnit(range.GetLow(), range.GetHigh()))
         pressureRange.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
+    // Records before version 6 have no plot options: the plots keep their defaults.
+    if (GetVersionByte() >= 6) {
+        qvx::CPlotData iso, dist;
+        if (!sa::ReadPlot(in, iso) || !sa::ReadPlot(in, dist)) return 0;
+        isoPlot = iso;
+        distPlot = dist;
+    }
     return in.Ok() ? 1 : 0;
+}
+
+double CDubininReportType::TransformExponent(int mode) const {
+    if (mode != kModeAstakhov) return 2;
+    const qvx::SDubininResult* r = GetResult(0);
+    return r && r->daExponent > 0 && std::isfinite(r->daExponent) ? r->daExponent : 2;
+}
+
+double CDubininReportType::PressureToPlotX(double relativePressure, int mode) const {
+    const double p = std::max(relativePressure, 1e-9);
+    const double d = -std::log10(p);
+    // Pressures above 1 have no place on the axis; they meet it at its origin.
+    return d > 0 ? std::pow(d, TransformExponent(mode)) : 0;
+}
+
+double CDubininReportType::PlotXToPressure(double x, int mode) const {
+    if (!(x > 0)) return 1;
+    return std::pow(10.0, -std::pow(x, 1.0 / TransformExponent(mode)));
+}
+
+void CDubininReportType::SetFitRange(double low, double high, int mode) {
+    if (low > high) std::swap(low, high);
+    if (!InUnit(low, high)) return;
+    if (mode == kModeAstakhov) {
+        daLow = low;
+        daHigh = high;
+    } else {
+        drLow = low;
+        drHigh = high;
+    }
+}
+
+bool CDubininReportType::OpenInteractiveEditor(QWidget* parent, void* context,
+                                               std::shared_ptr<GADList> dataSets, int index) {
+    if ((index == kModeRadushkevich || index == kModeAstakhov) &&
+        psd::OpenInteractiveEditor(*this, parent, dataSets, index))
+        return true;
+    return CReportType::OpenInteractiveEditor(parent, context, std::move(dataSets), index);
 }
 
 double CDubininReportType::GetAffinity(const CStr& adsorptive) const {
     const std::string n = adsorptive.ToUtf8();
-    for (const auto& [name, value] : affinities)
-        if (!name.empty() && psd::SameName(name, n)) return value;
+    for (const AdsData& a : adsorbates.Entries()) {
+        const std::string name = a.m_name.ToUtf8();
+        if (!name.empty() && psd::SameName(name, n)) return a.m_value0;
+    }
     return 0;
 }
 
@@ -330,8 +388,13 @@ CReportDataItemBase* CDubininReportType::AddPlot(bool distribution, CReportTypeD
         graph->ClearAttachments();
     }
     graph->SetTitle(Text(distribution ? kTxtDubDistPlot : kTxtDubIsoPlot));
-    graph->AddAxis(0, 1, Text(distribution ? kTxtDubAxisWidth : kTxtDubAxisLogX));
-    graph->AddAxis(2, 2, Text(distribution ? kTxtDubAxisDist : kTxtDubAxisLogV));
+    CRSGraphAxisData* x =
+        graph->AddAxis(0, 1, Text(distribution ? kTxtDubAxisWidth : kTxtDubAxisLogX));
+    CRSGraphAxisData* y =
+        graph->AddAxis(2, 2, Text(distribution ? kTxtDubAxisDist : kTxtDubAxisLogV));
+    const qvx::CPlotData& plot = distribution ? distPlot : isoPlot;
+    if (x) sa::SetAxisRange(*x, plot.m_xAuto != 0, plot.m_xMin, plot.m_xMax, true);
+    if (y) sa::SetAxisRange(*y, plot.m_yAuto != 0, plot.m_yMin, plot.m_yMax, false);
     graph->m_graphFlags = 2;
     std::vector<double> xs, ys;
     if (const qvx::SDubininResult* r = GetResult(0)) {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "desktop/calc/dubinin_calc.h"
+#include "desktop/calc/plot_data.h"
 #include "desktop/report/report_type.h"
+#include "desktop/reporttypes/shared/ads_parameters.h"
 
 class GAD;
 
@@ -46,7 +48,8 @@ enum EDubininText : unsigned {
 class CDubininReportType : public CReportType {
 public:
     static constexpr uint16_t kCode = 109;
-    static constexpr uint8_t kVersion = 5;
+    // Version 6 adds the options of the two plots.
+    static constexpr uint8_t kVersion = 6;
     enum { kAstakhov = 0, kRadushkevich = 1, kOptimiseExponent = 2 };
     enum { kTabular = 0, kIsoPlot = 1, kDistPlot = 2, kSummary = 3 };
     enum { kKindTabular = 0, kKindIsoPlot = 1, kKindDistPlot = 2, kKindError = 3 };
@@ -85,6 +88,20 @@ public:
                                         GADList& dataSets, CReportDataItemBase* after) override;
 
     double GetAffinity(const CStr& adsorptive) const;
+
+    // The interactive editors, one per method: 0 Radushkevich, 1 Astakhov.
+    enum EMode { kModeRadushkevich = 0, kModeAstakhov = 1 };
+    int GetInteractiveGraphCount() const override { return 2; }
+    bool OpenInteractiveEditor(QWidget* parent, void* context, std::shared_ptr<GADList> dataSets,
+                               int index) override;
+    // The transformed axis of a method: x = (-log10 p)^k with p raised to at least 1e-9, k = 2
+    // for Radushkevich and the last Astakhov exponent (2 before any) for Astakhov.
+    double PressureToPlotX(double relativePressure, int mode) const;
+    double PlotXToPressure(double x, int mode) const;
+    double TransformExponent(int mode) const;
+    // Stores a method's fit range (relative pressures, taken in order); a range outside 0 to 1
+    // is refused.
+    void SetFitRange(double low, double high, int mode);
     qvx::SDubininInput MakeInput(const GAD& dataSet) const;
     const qvx::SDubininResult* GetResult(size_t dataSet) const;
     bool AnyFailed() const { return failed; }
@@ -101,8 +118,12 @@ public:
     double fixedExponent = 2;
     double drLow = 0.0001, drHigh = 0.05, daLow = 0.0001, daHigh = 0.05;
     std::array<uint16_t, 6> columns{};
-    std::array<std::pair<std::string, double>, 8> affinities;
+    // Per adsorptive: value 0 its affinity coefficient (value 1 is not kept).
+    AdsParameters adsorbates;
     double lastExponent = 2;
+    // The transformed-isotherm plot (x the transformed pressure, y log10 of the quantity) and the
+    // Astakhov distribution plot (x the pore width in angstrom, y the distribution).
+    qvx::CPlotData isoPlot, distPlot;
 
 private:
     CReportDataItemBase* AddTabular(CReportTypeData& section, CReportModel& model,

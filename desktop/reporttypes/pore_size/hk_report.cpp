@@ -4,6 +4,8 @@
 #include <cmath>
 #include <span>
 
+#include "desktop/core/base_units.h"
+#include "desktop/core/units.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/base_report.h"
 #include "desktop/report/gas_ads_data.h"
@@ -244,6 +246,12 @@ void CHKReportType::SetDefaults() {
     physParams.SetDefaults();
     columns = {kColAbsolute, kColRelative, kColQuantity, kColWidth, kColCumVolume, kColDvDw};
     plotQuantity = {2, 3};
+    for (qvx::CPlotData& p : plotOptions) {
+        p.SetDefaults();
+        p.m_xMax = 20;
+        p.m_yMax = 1;
+    }
+    plotOverlay = {0, 0};
     smoothDerivative = 0;
     pressureRange.Set(0, 1.0, 1);
 }
@@ -251,8 +259,10 @@ void CHKReportType::SetDefaults() {
 uint32_t CHKReportType::GetDataSize() const {
     COutStream range;
     pressureRange.Write(range);
+    size_t plots = 0;
+    for (const qvx::CPlotData& p : plotOptions) plots += p.GetDataSize() + 2;
     return static_cast<uint32_t>(1 + 8 + 2 + 2 + 8 + 2 + 2 + physParams.GetDataSize() + 12 + 4 +
-                                 range.Bytes().size() + 2);
+                                 range.Bytes().size() + 2 + plots);
 }
 
 uint16_t CHKReportType::WriteData(COutStream& out) const {
@@ -267,6 +277,10 @@ uint16_t CHKReportType::WriteData(COutStream& out) const {
     for (uint16_t q : plotQuantity) out.PutU16(q);
     pressureRange.Write(out);
     out.PutU16(smoothDerivative);
+    for (size_t k = 0; k < plotOptions.size(); ++k) {
+        sa::WritePlot(out, plotOptions[k]);
+        out.PutU16(plotOverlay[k]);
+    }
     return 1;
 }
 
@@ -294,6 +308,19 @@ uint16_t CHKReportType::ReadData(CInStream& in) {
         range.GetHigh() > range.GetLow())
         pressureRange.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
     smoothDerivative = in.GetU16() != 0 ? 1 : 0;
+    // Records before version 7 have no plot options: the plots keep what they had.
+    if (GetVersionByte() >= 7) {
+        std::array<qvx::CPlotData, 2> plots;
+        std::array<uint16_t, 2> overlays{};
+        for (size_t k = 0; k < plots.size(); ++k) {
+            if (!sa::ReadPlot(in, plots[k])) return 0;
+            overlays[k] = in.GetU16();
+        }
+        if (!in.Ok()) return 0;
+        plotOptions = plots;
+        for (size_t k = 0; k < overlays.size(); ++k)
+            plotOverlay[k] = overlays[k] <= 7 && overlays[k] != plotQuantity[k] ? overlays[k] : 0;
+    }
     return in.Ok() ? 1 : 0;
 }
 
@@ -319,6 +346,12 @@ qvx::CHKCalc CHKReportType::Calculate(const GAD& d) const {
         return failed;
     }
     return qvx::CHKCalc(in);
+}
+
+bool CHKReportType::OpenInteractiveEditor(QWidget* parent, void* context,
+                                          std::shared_ptr<GADList> dataSets, int index) {
+    if (index == 0 && psd::OpenInteractiveEditor(*this, parent, dataSets, index)) return true;
+    return CReportType::OpenInteractiveEditor(parent, context, std::move(dataSets), index);
 }
 
 const qvx::CHKCalc& CHKReportType::GetCalc(size_t i) const {
@@ -552,11 +585,25 @@ CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, 
     }
     graph->SetTitle(Text(differential ? kTxtHkDifferentialPlot : kTxtHkCumulativePlot));
     graph->SetSubtitle(GeometryText());
-    graph->AddAxis(0, 1, Text(kTxtHkAxisWidth));
+    CRSGraphAxisData* x = graph->AddAxis(0, 1, Text(kTxtHkAxisWidth));
     CRSGraphAxisData* y =
         graph->AddAxis(2, 2, GetColumnTitle(differential ? kColDvDw : kColCumVolume));
     y->m_options[1] = 0;
     y->m_storedMin = 0;
+    // A fixed range is kept in stored units; the axes show display units.
+    const qvx::CPlotData& options = plotOptions[static_cast<size_t>(plot)];
+    const auto shown = [](const CUnitsType& type, double v) {
+        return type.ConvertToUnit(v, CBaseUnits::Instance().GetSelectedUnit(type));
+    };
+    if (x && !options.m_xAuto)
+        sa::SetAxisRange(*x, false, shown(SmallLength_T::Instance(), options.m_xMin),
+                         shown(SmallLength_T::Instance(), options.m_xMax), true);
+    const CUnitsType& yType = differential
+                                  ? static_cast<const CUnitsType&>(DifferentialVolume_T::Instance())
+                                  : static_cast<const CUnitsType&>(Volume_T::Instance());
+    if (y && !options.m_yAuto)
+        sa::SetAxisRange(*y, false, shown(yType, options.m_yMin), shown(yType, options.m_yMax),
+                         false);
     graph->m_graphFlags = 2;
     std::vector<double> xs, ys;
     if (GetColumnValues(xs, kColWidth, 0) &&

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "desktop/calc/hk_calc.h"
+#include "desktop/calc/plot_data.h"
 #include "desktop/report/report_type.h"
 
 class GAD;
@@ -79,7 +80,8 @@ public:
 class CHKReportType : public CReportType {
 public:
     static constexpr uint16_t kCode = 108;
-    static constexpr uint8_t kVersion = 6;
+    // Version 7 adds each plot's axis options and overlay after the smoothing switch.
+    static constexpr uint8_t kVersion = 7;
     enum EColumn : uint16_t {
         kColNone = 0,
         kColRelative = 1,
@@ -112,6 +114,10 @@ public:
     std::unique_ptr<COldReportConverter> CreateOldConverter() override;
 
     bool DoPlotReport(GADList& dataSets, int count) override;
+    // One interactive editor: the options beside a live graph of the first plot.
+    int GetInteractiveGraphCount() const override { return 1; }
+    bool OpenInteractiveEditor(QWidget* parent, void* context, std::shared_ptr<GADList> dataSets,
+                               int index) override;
     int GetSelectedOutputCount() const override;
     int GetOutputKind(int output) const;
     CStr GetDefaultTitle(int output) const override;
@@ -139,6 +145,10 @@ public:
     CHKPhysicalParams physParams;
     std::array<uint16_t, 6> columns{};
     std::array<uint16_t, 2> plotQuantity{};  // 2 cumulative volume, 3 dV/dw
+    // Each plot's curves and axes (x the pore width in angstrom, y in cm3/g or cm3/g/A) and
+    // what is drawn over it (0-7, texts 5820 + code; never the plotted quantity).
+    std::array<qvx::CPlotData, 2> plotOptions;
+    std::array<uint16_t, 2> plotOverlay{};
     uint16_t smoothDerivative = 0;
 
 private:

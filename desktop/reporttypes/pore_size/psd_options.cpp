@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <utility>
 
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_type.h"
@@ -46,6 +48,34 @@ SPageStart StartPage(CReportType& type, bool errorPage, CReportModel& model,
         start.done = true;
     }
     return start;
+}
+
+}  // namespace psd
+
+namespace psd {
+
+namespace {
+
+std::map<uint16_t, InteractiveEditorFactory>& PsdInteractiveEditors() {
+    static auto* factories = new std::map<uint16_t, InteractiveEditorFactory>();
+    return *factories;
+}
+
+}  // namespace
+
+void SetInteractiveEditorFactory(uint16_t code, InteractiveEditorFactory factory) {
+    if (factory)
+        PsdInteractiveEditors()[code] = std::move(factory);
+    else
+        PsdInteractiveEditors().erase(code);
+}
+
+bool OpenInteractiveEditor(CReportType& type, QWidget* parent, std::shared_ptr<GADList> dataSets,
+                           int index) {
+    auto& factories = PsdInteractiveEditors();
+    const auto it = factories.find(type.GetReportTypeCode());
+    return it != factories.end() && dataSets &&
+           it->second(type, parent, std::move(dataSets), index);
 }
 
 }  // namespace psd

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -12,6 +14,7 @@ class CReportModel;
 class CReportTypeData;
 class CReportDataItemBase;
 class GADList;
+class QWidget;
 
 namespace psd {
 
@@ -32,5 +35,13 @@ struct SPageStart {
 };
 SPageStart StartPage(CReportType& type, bool errorPage, CReportModel& model,
                      CReportTypeData& section, GADList& dataSets, CReportDataItemBase* after);
+
+// The interactive editors of the pore-size report types live with the editors, which register
+// one opener per report code at start-up; `index` is the report's own choice of editor.
+using InteractiveEditorFactory =
+    std::function<bool(CReportType&, QWidget*, std::shared_ptr<GADList>, int index)>;
+void SetInteractiveEditorFactory(uint16_t code, InteractiveEditorFactory factory);
+bool OpenInteractiveEditor(CReportType& type, QWidget* parent, std::shared_ptr<GADList> dataSets,
+                           int index);
 
 }  // namespace psd

@@ -5,11 +5,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
 
 #include "desktop/editors/pore_size/dubinin_editor.h"
+#include "desktop/editors/pore_size/dubinin_plot_editors.h"
+#include "desktop/ui/container.h"
+#include "desktop/ui/edit_field.h"
 
 namespace {
 
@@ -25,6 +29,20 @@ template <typename W>
 W* DubControl(const CMMBaseView& view, unsigned id) {
     return view.GetWnd()->findChild<W*>(QString("ctl%1").arg(id));
 }
+
+// A container whose own form is the Dubinin options form.
+struct SDubOptionsRecord : IContainerRecord {
+    explicit SDubOptionsRecord(CDubininReportType& t) : type(t) {}
+    CDubininReportType& type;
+    DubininEditor* editor = nullptr;
+    int GetSubsetId() const override { return 319; }
+    QString GetFilePath() const override { return {}; }
+    bool Edit(CContainer* c) override {
+        editor = new DubininEditor(kDubOptionsTemplate, c, type);
+        return true;
+    }
+    bool Create() override { return true; }
+};
 
 }  // namespace
 
@@ -91,4 +109,112 @@ TEST(DubininEditor, TheExponentIsTypedOnlyWhenNotFittedAndRangesKeepTheirOrder) 
     QTest::keyClick(low, Qt::Key_Tab);
     EXPECT_TRUE(ed.FindField(kCtlDubDrLow)->HasError() || ed.FindField(kCtlDubDrHigh)->HasError())
         << "0.2 above the high end 0.05";
+}
+
+TEST(DubininEditor, TheAdsorbateButtonEditsTheAffinityTheCalculationUses) {
+    DubEditorApp();
+    CDubininReportType type;
+    SDubOptionsRecord record(type);
+    auto* c = new CContainer(&record, false);
+    ASSERT_TRUE(c->CreateFrame(QRect(0, 0, 900, 700)));
+    ASSERT_NE(record.editor, nullptr);
+    auto* button = DubControl<QAbstractButton>(*record.editor, kCtlDubAdsorbate);
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ASSERT_EQ(c->ChildCount(), 1);
+    auto* ads = dynamic_cast<DubininAdsEditor*>(c->GetChild(0)->ViewAt(0));
+    ASSERT_NE(ads, nullptr);
+    EXPECT_EQ(&ads->Record(), &type.adsorbates) << "the report's own table";
+    EXPECT_EQ(DubControl<QWidget>(*ads, kCtlAdsSecond), nullptr) << "one value per adsorptive";
+    // The carbon dioxide row (third by default): its coefficient as the user types it.
+    auto* co2 = DubControl<QLineEdit>(*ads, kCtlAdsFirst + 2);
+    ASSERT_NE(co2, nullptr);
+    co2->setFocus();
+    co2->selectAll();
+    QTest::keyClicks(co2, "0.35");
+    ads->ValueField(0, 2)->Commit();
+    EXPECT_DOUBLE_EQ(type.GetAffinity(CStr(u"CO2")), 0.35);
+    // 100 is the largest coefficient a row takes.
+    co2->selectAll();
+    QTest::keyClicks(co2, "120");
+    EXPECT_NE(ads->ValueField(0, 2)->CheckValue(), 0) << "120 is out of range";
+    co2->selectAll();
+    QTest::keyClicks(co2, "100");
+    EXPECT_EQ(ads->ValueField(0, 2)->CheckValue(), 0);
+    button->click();
+    EXPECT_EQ(c->ChildCount(), 1) << "the open form comes to the top";
+    ads->Revert();
+    EXPECT_DOUBLE_EQ(type.GetAffinity(CStr(u"CO2")), 0.461) << "revert restores the table";
+    ads->SetModified(false);
+    record.editor->SetModified(false);
+    c->SetModified(false);
+    c->CloseFrame();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+TEST(DubininEditor, ThePlotFormsEditTheReportsPlotsAndKeepOneCurveShown) {
+    DubEditorApp();
+    CDubininReportType type;
+    type.flags = {1, 1, 0};
+    SDubOptionsRecord record(type);
+    auto* c = new CContainer(&record, false);
+    ASSERT_TRUE(c->CreateFrame(QRect(0, 0, 900, 700)));
+    DubininEditor& ed = *record.editor;
+    auto* list = DubControl<QListWidget>(ed, kCtlDubOutputs);
+    auto* edit = DubControl<QAbstractButton>(ed, kCtlDubEditOutput);
+    ASSERT_TRUE(list && edit);
+    ASSERT_EQ(list->count(), 3);
+
+    list->setCurrentRow(2);
+    edit->click();
+    ASSERT_EQ(c->ChildCount(), 1);
+    auto* dist = dynamic_cast<DubininPlotEditor*>(c->GetChild(0)->ViewAt(0));
+    ASSERT_NE(dist, nullptr);
+    EXPECT_FALSE(dist->GetTitle().contains('%')) << "the caption names the unit";
+    edit->click();
+    EXPECT_EQ(c->ChildCount(), 1) << "the open plot form comes to the top";
+
+    // Clearing both curves brings the other one back.
+    auto* first = DubControl<QAbstractButton>(*dist, kCtlDubPlotFirst);
+    auto* second = DubControl<QAbstractButton>(*dist, kCtlDubPlotSecond);
+    ASSERT_TRUE(first && second);
+    second->click();
+    EXPECT_EQ(type.distPlot.m_showSecond, 0);
+    first->click();
+    EXPECT_EQ(type.distPlot.m_showFirst, 0);
+    EXPECT_EQ(type.distPlot.m_showSecond, 1);
+    EXPECT_TRUE(second->isChecked());
+    first->click();
+    second->click();
+    EXPECT_EQ(type.distPlot.m_showSecond, 0);
+    EXPECT_EQ(type.distPlot.m_showFirst, 1);
+
+    // A fixed x range is typed once autoscaling is off.
+    auto* xMin = DubControl<QLineEdit>(*dist, kCtlDubPlotXMin);
+    ASSERT_NE(xMin, nullptr);
+    EXPECT_FALSE(xMin->isEnabled());
+    DubControl<QAbstractButton>(*dist, kCtlDubPlotXAuto)->click();
+    EXPECT_EQ(type.distPlot.m_xAuto, 0);
+    EXPECT_TRUE(xMin->isEnabled());
+
+    list->setCurrentRow(1);
+    edit->click();
+    ASSERT_EQ(c->ChildCount(), 2);
+    auto* iso = dynamic_cast<DubininIsoEditor*>(c->GetChild(1)->ViewAt(0));
+    ASSERT_NE(iso, nullptr);
+    DubControl<QAbstractButton>(*iso, kCtlDubPlotOverlay)->click();
+    EXPECT_EQ(type.isoPlot.m_fifth, 1) << "the overlay switch of the transformed isotherm";
+    EXPECT_EQ(type.distPlot.m_fifth, 0);
+    auto* units = DubControl<QLabel>(*iso, kCtlDubPlotXUnits);
+    ASSERT_NE(units, nullptr);
+    EXPECT_FALSE(units->text().isEmpty());
+
+    dist->Revert();
+    EXPECT_EQ(type.distPlot.m_xAuto, 1) << "revert puts the plot back";
+    for (int k = 0; k < c->ChildCount(); ++k)
+        if (Editor* v = c->GetChild(k)->ViewAt(0)) v->SetModified(false);
+    ed.SetModified(false);
+    c->SetModified(false);
+    c->CloseFrame();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }

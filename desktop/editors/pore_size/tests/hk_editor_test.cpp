@@ -15,6 +15,8 @@
 #include "desktop/core/base_units.h"
 #include "desktop/core/units.h"
 #include "desktop/editors/pore_size/hk_editor.h"
+#include "desktop/editors/pore_size/hk_plot_editor.h"
+#include "desktop/ui/container.h"
 
 namespace {
 
@@ -36,6 +38,20 @@ void HkType(QLineEdit* edit, const char* text) {
     edit->selectAll();
     QTest::keyClicks(edit, text);
 }
+
+// A container whose own form is the Horvath-Kawazoe options form.
+struct SHkOptionsRecord : IContainerRecord {
+    explicit SHkOptionsRecord(CHKReportType& t) : type(t) {}
+    CHKReportType& type;
+    CHKEditor* editor = nullptr;
+    int GetSubsetId() const override { return 317; }
+    QString GetFilePath() const override { return {}; }
+    bool Edit(CContainer* c) override {
+        editor = new CHKEditor(kHkOptionsTemplate, c, type);
+        return true;
+    }
+    bool Create() override { return true; }
+};
 
 }  // namespace
 
@@ -185,4 +201,99 @@ TEST(HkEditor, TheDialogWritesTheChosenRowsOnOkAndPutsThemBackOnCancel) {
     EXPECT_EQ(params.adsorbents, afterOk.adsorbents) << "Cancel undoes the rows written back";
     EXPECT_EQ(params.selectedAdsorbent, 1);
     units.SetUnit(SmallLength_T::Instance(), was);
+}
+
+TEST(HkEditor, TheOverlaysOfferedLeaveOutThePlottedQuantity) {
+    using V = std::vector<uint16_t>;
+    EXPECT_EQ(HKPlotEditor::XVariables(2), (V{0, 1, 7, 3, 4, 5, 6}));
+    EXPECT_EQ(HKPlotEditor::XVariables(3), (V{0, 1, 7, 2, 4, 5, 6}));
+}
+
+TEST(HkEditor, APlotFormChangesItsPlotAndTheOutputsList) {
+    HkEditorApp();
+    CHKReportType type;
+    type.plotQuantity = {2, 3};
+    type.plotOverlay = {0, 2};
+    SHkOptionsRecord record(type);
+    auto* c = new CContainer(&record, false);
+    ASSERT_TRUE(c->CreateFrame(QRect(0, 0, 900, 700)));
+    CHKEditor& ed = *record.editor;
+    auto* list = HkControl<QListWidget>(ed, kCtlHkOutputs);
+    auto* edit = HkControl<QAbstractButton>(ed, kCtlHkEditOutput);
+    ASSERT_TRUE(list && edit);
+    ASSERT_EQ(list->count(), 3);
+    list->setCurrentRow(2);
+    edit->click();
+    ASSERT_EQ(c->ChildCount(), 1);
+    auto* plot = dynamic_cast<HKPlotEditor*>(c->GetChild(0)->ViewAt(0));
+    ASSERT_NE(plot, nullptr);
+    edit->click();
+    EXPECT_EQ(c->ChildCount(), 1) << "the open plot form comes to the top";
+
+    auto* y = HkControl<QComboBox>(*plot, kCtlHkPlotYVariable);
+    auto* x = HkControl<QComboBox>(*plot, kCtlHkPlotXVariable);
+    ASSERT_TRUE(x && y);
+    EXPECT_EQ(y->currentText(), CStr::CStrFromResource(kTxtHkVariable0 + 3).ToQString());
+    EXPECT_EQ(x->count(), 7);
+    EXPECT_EQ(x->currentText(), CStr::CStrFromResource(kTxtHkVariable0 + 2).ToQString());
+    EXPECT_TRUE(plot->GetTitle().contains(
+        CStr::CStrFromResource(kTxtHkDifferentialCaption).ToQString().left(12)));
+
+    // Showing the cumulative volume instead: the overlay of that quantity falls back to none
+    // and the outputs list names the plot anew.
+    y->setCurrentIndex(1);
+    QTest::keyClick(y, Qt::Key_Up);
+    EXPECT_EQ(type.plotQuantity[1], 2);
+    EXPECT_EQ(type.plotOverlay[1], 0);
+    EXPECT_EQ(list->item(2)->text(), CStr::CStrFromResource(kTxtHkCumulativePlot).ToQString());
+
+    // One curve stays shown.
+    auto* first = HkControl<QAbstractButton>(*plot, kCtlHkPlotFirst);
+    auto* second = HkControl<QAbstractButton>(*plot, kCtlHkPlotSecond);
+    second->click();
+    first->click();
+    EXPECT_EQ(type.plotOptions[1].m_showFirst, 0);
+    EXPECT_EQ(type.plotOptions[1].m_showSecond, 1);
+    EXPECT_TRUE(second->isChecked());
+
+    plot->Revert();
+    EXPECT_EQ(type.plotQuantity[1], 3);
+    EXPECT_EQ(type.plotOverlay[1], 2);
+    EXPECT_EQ(type.plotOptions[1].m_showFirst, 1);
+    EXPECT_EQ(list->item(2)->text(), CStr::CStrFromResource(kTxtHkDifferentialPlot).ToQString());
+    plot->SetModified(false);
+    ed.SetModified(false);
+    c->SetModified(false);
+    c->CloseFrame();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+TEST(HkEditor, TheTabularEntryOpensTheColumnChooserAndOnlyOkKeepsAChoice) {
+    HkEditorApp();
+    CHKReportType type;
+    CHKEditor ed(kHkOptionsTemplate, nullptr, type);
+    auto* list = HkControl<QListWidget>(ed, kCtlHkOutputs);
+    auto* edit = HkControl<QAbstractButton>(ed, kCtlHkEditOutput);
+    ASSERT_TRUE(list && edit);
+    const auto before = type.columns;
+    struct SCase {
+        bool ok;
+        bool kept;
+    } cases[] = {{false, false}, {true, true}};
+    for (const SCase& c : cases) {
+        ed.SetModified(false);
+        int asked = 0;
+        ed.editColumns = [&](std::array<uint16_t, 6>& columns) {
+            ++asked;
+            columns[5] = CHKReportType::kColNone;
+            return c.ok;
+        };
+        list->setCurrentRow(0);
+        edit->click();
+        EXPECT_EQ(asked, 1);
+        const uint16_t expected = c.kept ? uint16_t{CHKReportType::kColNone} : before[5];
+        EXPECT_EQ(type.columns[5], expected);
+        EXPECT_EQ(ed.IsModified(), c.kept);
+    }
+    ed.SetModified(false);
 }

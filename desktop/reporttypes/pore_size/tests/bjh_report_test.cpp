@@ -184,7 +184,7 @@ TEST_F(BJHReport, AnUnusableBranchGivesAnErrorPageNotNumbers) {
         std::vector<std::pair<double, double>> points = {{0.2, 10}};
         points.insert(points.end(), c.desorption.begin(), c.desorption.end());
         SetPoints(points, 1);
-        des->adsorbates[0].factor = c.factor;
+        des->adsorbates.At(0).m_value0 = c.factor;
         data->m_densityConversionFactor = c.density;
         des->outputs[0] = 1;
         des->errors.clear();
@@ -252,7 +252,7 @@ TEST_F(BJHReport, ANewRecordHasItsDefaultsAndTheOptionsRoundTrip) {
     fresh.smooth = 1;
     fresh.cumulativeOrder = 1;
     fresh.fixedPoreSizes = {20, 50, 100};
-    fresh.adsorbates[2] = {"Kr", 12.5, 1};
+    fresh.adsorbates.At(2) = AdsData(CStr(u"Kr"), 12.5, 1);
     fresh.pressureRange.Set(0.05, 0.98, 1);
     COutStream out;
     fresh.Write(out);
@@ -263,7 +263,7 @@ TEST_F(BJHReport, ANewRecordHasItsDefaultsAndTheOptionsRoundTrip) {
     EXPECT_EQ(back.outputs, fresh.outputs);
     EXPECT_EQ(back.columns, fresh.columns);
     EXPECT_EQ(back.plots, fresh.plots);
-    EXPECT_EQ(back.adsorbates, fresh.adsorbates);
+    EXPECT_EQ(back.adsorbates.Entries(), fresh.adsorbates.Entries());
     EXPECT_EQ(back.fixedPoreSizes, fresh.fixedPoreSizes);
     EXPECT_EQ(back.minDiameter, 20);
     EXPECT_EQ(back.maxDiameter, 1500);
@@ -428,4 +428,77 @@ TEST_F(BJHReport, TheOptionListingShowsTheTablesOfWhatIsSelected) {
     cells = listing(*dhDes, tables);
     EXPECT_FALSE(cells.Has(CStr::CStrFromResource(kTxtListFraction)))
         << "Dollimore-Heal has no pore fraction";
+}
+
+namespace {
+
+// The table of data checks a report type adds to the validation page.
+SCells BjhChecksPage(CBJHBaseReportType& type, GADList& list) {
+    CReportModel model;
+    CReportTypeData* section = model.AddReportType(CStr(u"BJH checks"));
+    type.AddValidationTable(*section, model, list, nullptr);
+    SCells cells;
+    int rows = 0, columns = 0;
+    section->ExportCells(cells, rows, columns);
+    return cells;
+}
+
+}  // namespace
+
+TEST_F(BJHReport, DataChecksFireOnTheConditionsThatMakeAResultDoubtful) {
+    // Thresholds: a branch top below P/Po 0.95, adsorption points from 0.40 to 0.45 (both
+    // included), a smallest diameter below 17 angstrom, the carbon-black thickness curve.
+    struct SCase {
+        const char* name;
+        bool adsorption;
+        std::vector<double> pressures;  // the branch in stored order
+        double minDiameter;
+        uint16_t curve;
+        bool fires;
+    } cases[] = {
+        {"desorption from 0.98", false, {0.98, 0.7, 0.5, 0.42, 0.3}, 17, 1, false},
+        {"desorption from 0.90", false, {0.90, 0.7, 0.5, 0.3}, 17, 1, true},
+        {"adsorption to 0.98 clear of the closure", true, {0.3, 0.39, 0.46, 0.98}, 17, 1, false},
+        {"adsorption with a point at 0.40", true, {0.3, 0.40, 0.7, 0.98}, 17, 1, true},
+        {"adsorption with a point at 0.45", true, {0.3, 0.45, 0.7, 0.98}, 17, 1, true},
+        {"adsorption ending at 0.94", true, {0.3, 0.6, 0.94}, 17, 1, true},
+        {"smallest diameter 16.9", false, {0.98, 0.5, 0.3}, 16.9, 1, true},
+        {"carbon black curve", false, {0.98, 0.5, 0.3}, 17, 2, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<double, double>> points;
+        std::vector<double> ads = {0.2}, desorb = {0.2};
+        (c.adsorption ? ads : desorb) = c.pressures;
+        for (double x : ads) points.push_back({x, 100 * x});
+        for (double x : desorb) points.push_back({x, 100 * x});
+        SetPoints(points, ads.size());
+        CBJHBaseReportType* type = c.adsorption ? ad : des;
+        type->pressureRange.Set(0, 1, 1);
+        type->minDiameter = c.minDiameter;
+        type->thicknessCurve = c.curve;
+        EXPECT_EQ(type->CalculateAndCheck(list), c.fires);
+    }
+}
+
+TEST_F(BJHReport, TheChecksTableNamesEachCheckAndWhatFired) {
+    SetGenerated();
+    ad->pressureRange.Set(0, 1, 1);
+    ad->minDiameter = 16.9;
+    // The generated adsorption branch climbs past 0.95; add the one closure-region point the
+    // check looks for by moving the point nearest to it.
+    size_t nearest = 0;
+    for (size_t i = 0; i < data->GetAdsorptionCount(); ++i)
+        if (std::abs(data->m_points[i].ValueAt(GAD::kRelative) - 0.425) <
+            std::abs(data->m_points[nearest].ValueAt(GAD::kRelative) - 0.425))
+            nearest = i;
+    data->m_points[nearest].ValueAt(GAD::kRelative) = 0.43;
+    const SCells cells = BjhChecksPage(*ad, list);
+    EXPECT_FALSE(cells.Has(CStr(u"not generated"))) << CStr(cells.all).ToUtf8();
+    EXPECT_TRUE(cells.Has(satest::T(kTxtCheckClosureFound)));
+    EXPECT_TRUE(cells.Has(satest::T(kTxtCheckSmallPores)));
+    EXPECT_FALSE(cells.Has(satest::T(kTxtCheckCarbonUsed)));
+    EXPECT_FALSE(cells.Has(CStr::CStrFromResource(kTxtCheckBranchTopLow).Left(8)))
+        << "the branch reaches past 0.95";
+    EXPECT_TRUE(cells.Has(satest::T(kTxtCheckBranchTop)));
 }

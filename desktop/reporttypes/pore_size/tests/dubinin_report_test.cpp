@@ -106,7 +106,7 @@ TEST_F(DubininReport, TheOptionsRoundTripAndDamagedRangesKeepTheirValues) {
     fresh.reports = {1, 1, 0, 1};
     fresh.fixedExponent = 2.5;
     fresh.drHigh = 0.1;
-    fresh.affinities[3] = {"Kr", 0.37};
+    fresh.adsorbates.At(3) = AdsData(CStr(u"Kr"), 0.37, 0);
     COutStream out;
     fresh.Write(out);
     EXPECT_EQ(out.Bytes().size(), fresh.GetDataSize());
@@ -117,7 +117,7 @@ TEST_F(DubininReport, TheOptionsRoundTripAndDamagedRangesKeepTheirValues) {
     EXPECT_EQ(back.reports, fresh.reports);
     EXPECT_EQ(back.fixedExponent, 2.5);
     EXPECT_EQ(back.drHigh, 0.1);
-    EXPECT_EQ(back.affinities, fresh.affinities);
+    EXPECT_EQ(back.adsorbates.Entries(), fresh.adsorbates.Entries());
 
     CDubininReportType damaged;
     damaged.daLow = 0.5;
@@ -131,6 +131,45 @@ TEST_F(DubininReport, TheOptionsRoundTripAndDamagedRangesKeepTheirValues) {
     EXPECT_EQ(read.daLow, 0.0001);
     EXPECT_EQ(read.daHigh, 0.05);
     EXPECT_EQ(read.fixedExponent, 2);
+}
+
+TEST_F(DubininReport, ThePlotOptionsAreKeptAndOlderRecordsKeepTheirDefaults) {
+    CDubininReportType fresh;
+    fresh.distPlot.m_xAuto = 0;
+    fresh.distPlot.m_xMin = 5;
+    fresh.distPlot.m_xMax = 25;
+    fresh.isoPlot.m_showSecond = 0;
+    fresh.isoPlot.m_fifth = 1;
+    fresh.drHigh = 0.1;
+    COutStream out;
+    fresh.Write(out);
+    EXPECT_EQ(out.Bytes().size(), fresh.GetDataSize());
+    CDubininReportType back;
+    CInStream in(out.Bytes());
+    ASSERT_NE(back.Read(in), 0);
+    EXPECT_EQ(back.distPlot.m_xAuto, 0);
+    EXPECT_EQ(back.distPlot.m_xMin, 5);
+    EXPECT_EQ(back.distPlot.m_xMax, 25);
+    EXPECT_EQ(back.isoPlot.m_showSecond, 0);
+    EXPECT_EQ(back.isoPlot.m_fifth, 1);
+
+    // The same record as version 5 wrote it: no plot options after the pressure range.
+    std::vector<uint8_t> older = out.Bytes();
+    older[0] = 5;
+    older.resize(older.size() - fresh.isoPlot.GetDataSize() - fresh.distPlot.GetDataSize());
+    CDubininReportType old;
+    CInStream oldIn(older);
+    ASSERT_NE(old.Read(oldIn), 0);
+    EXPECT_EQ(old.drHigh, 0.1) << "the options before the plots are read";
+    EXPECT_EQ(old.distPlot.m_xAuto, 1) << "the plots keep their defaults";
+    EXPECT_EQ(old.isoPlot.m_fifth, 0);
+
+    // A version-6 record cut inside its plots fails rather than keep half a plot.
+    std::vector<uint8_t> cut = out.Bytes();
+    cut.resize(cut.size() - 10);
+    CDubininReportType damaged;
+    CInStream cutIn(cut);
+    EXPECT_EQ(damaged.Read(cutIn), 0);
 }
 
 }  // namespace

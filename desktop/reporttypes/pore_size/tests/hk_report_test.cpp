@@ -145,6 +145,48 @@ TEST_F(HKReport, TheOptionsAndParameterTablesRoundTrip) {
     EXPECT_EQ(read.poreGeometry, qvx::CHKCalc::eSlit);
 }
 
+TEST_F(HKReport, ThePlotOptionsAreKeptAndOlderRecordsKeepTheirDefaults) {
+    CHKReportType fresh;
+    fresh.plotQuantity = {3, 2};
+    fresh.plotOverlay = {5, 1};
+    fresh.plotOptions[0].m_xAuto = 0;
+    fresh.plotOptions[0].m_xMax = 12;
+    fresh.plotOptions[1].m_showFirst = 0;
+    fresh.smoothDerivative = 1;
+    COutStream out;
+    fresh.Write(out);
+    EXPECT_EQ(out.Bytes().size(), fresh.GetDataSize());
+    CHKReportType back;
+    CInStream in(out.Bytes());
+    ASSERT_NE(back.Read(in), 0);
+    EXPECT_EQ(back.plotQuantity, fresh.plotQuantity);
+    EXPECT_EQ(back.plotOverlay, fresh.plotOverlay);
+    EXPECT_EQ(back.plotOptions[0].m_xAuto, 0);
+    EXPECT_EQ(back.plotOptions[0].m_xMax, 12);
+    EXPECT_EQ(back.plotOptions[1].m_showFirst, 0);
+
+    // Version 6 ended with the smoothing switch.
+    std::vector<uint8_t> older = out.Bytes();
+    older[0] = 6;
+    older.resize(older.size() - 2 * (fresh.plotOptions[0].GetDataSize() + 2));
+    CHKReportType old;
+    CInStream oldIn(older);
+    ASSERT_NE(old.Read(oldIn), 0);
+    EXPECT_EQ(old.smoothDerivative, 1);
+    EXPECT_EQ(old.plotOverlay[0], 0);
+    EXPECT_EQ(old.plotOptions[0].m_xAuto, 1);
+
+    // A stored overlay equal to the plotted quantity, or past the last code, shows nothing.
+    CHKReportType odd;
+    odd.plotOverlay = {2, 9};
+    COutStream oddOut;
+    odd.Write(oddOut);
+    CHKReportType oddBack;
+    CInStream oddIn(oddOut.Bytes());
+    ASSERT_NE(oddBack.Read(oddIn), 0);
+    EXPECT_EQ(oddBack.plotOverlay, (std::array<uint16_t, 2>{0, 0}));
+}
+
 }  // namespace
 
 namespace {

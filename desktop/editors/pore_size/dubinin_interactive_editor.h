@@ -1,0 +1,49 @@
+// The interactive editor of the Dubinin report, one method at a time: the transformed isotherm
+// (log10 of the quantity against (-log10 P/Po)^k) with the picker of the method's fit range,
+// and the method's results. A range picked on the transformed axis is stored as relative
+// pressures and the calculation runs again.
+#pragma once
+
+#include <QtWidgets/QWidget>
+
+#include <memory>
+
+#include "desktop/viewer/interactive.h"
+
+class CDubininReportType;
+class GADList;
+
+class CDubininInteractiveEditor : public QWidget, public CInteractive {
+public:
+    static constexpr int kGraph = 0;
+    static constexpr int kResults = 2;
+
+    // `mode` is CDubininReportType::kModeRadushkevich or kModeAstakhov.
+    CDubininInteractiveEditor(QWidget* parent, CDubininReportType& type, int mode,
+                              std::shared_ptr<GADList> dataSets);
+    ~CDubininInteractiveEditor() override;
+
+    void Recalculate() override;
+    bool IsModified() const { return m_modified; }
+    int Mode() const { return m_mode; }
+    // The pick range on the transformed axis from the stored relative pressures (the axis runs
+    // against the pressure: the high pressure gives the low end).
+    void ResetPickRange();
+    // Stores a range picked on the graph (transformed axis values) as the method's fit range.
+    void ApplyRange(int index, double low, double high) override;
+
+protected:
+    void BuildGraph(int position, CReportModel& model, CReportGraphData& graph) override;
+    void FillGraph(int position, CReportGraphData& graph) override;
+    void FillResults(COptionTableBuilder& builder) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    CDubininReportType& m_type;
+    int m_mode;
+    std::shared_ptr<GADList> m_dataSets;
+    bool m_modified = false;
+};
+
+// Registers the opener of the Dubinin interactive editors with the report type.
+void RegisterDubininInteractiveEditor();

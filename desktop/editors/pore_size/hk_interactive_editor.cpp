@@ -1,0 +1,109 @@
+#include "desktop/editors/pore_size/hk_interactive_editor.h"
+
+#include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_graph.h"
+#include "desktop/report/table_builder.h"
+#include "desktop/reporttypes/pore_size/hk_report.h"
+#include "desktop/reporttypes/pore_size/psd_options.h"
+
+CHKInteractiveForm::CHKInteractiveForm(CHKInteractiveEditor& page, CHKReportType& type)
+    : CHKEditor(kHkOptionsTemplate, nullptr, type), m_page(page) {}
+
+void CHKInteractiveForm::OnOptionsChanged() {
+    m_page.Recalculate();
+}
+
+CHKInteractiveEditor::CHKInteractiveEditor(QWidget* parent, CHKReportType& type,
+                                           std::shared_ptr<GADList> dataSets)
+    : QWidget(parent),
+      CInteractive(this, QSize(1000, 600)),
+      m_type(type),
+      m_dataSets(std::move(dataSets)) {
+    if (m_dataSets) m_type.DoPlotReport(*m_dataSets, m_type.GetDataSetCount(*m_dataSets));
+    m_form = std::make_unique<CHKInteractiveForm>(*this, m_type);
+    if (QWidget* form = m_form->GetWnd()) form->setParent(this);
+    CreateDefaultResultsPage(kResults, 0.5);
+    // The HK page has no range to pick: a plain graph, redrawn on every change.
+    AddGraph(kGraph, true);
+    CInteractive::Recalculate();
+    resize(1000, 600);
+}
+
+CHKInteractiveEditor::~CHKInteractiveEditor() {
+    // The form goes first: its fields must not reach a page that is half gone.
+    m_form.reset();
+}
+
+void CHKInteractiveEditor::Recalculate() {
+    if (m_dataSets) m_type.DoPlotReport(*m_dataSets, m_type.GetDataSetCount(*m_dataSets));
+    CInteractive::Recalculate();
+}
+
+bool CHKInteractiveEditor::Differential() const {
+    return m_type.plotQuantity[0] == 3;
+}
+
+void CHKInteractiveEditor::BuildGraph(int position, CReportModel& model, CReportGraphData& graph) {
+    if (position != kGraph) return;
+    graph.SetTitle(
+        CStr::CStrFromResource(Differential() ? kTxtHkDifferentialPlot : kTxtHkCumulativePlot));
+    graph.AddAxis(0, 1, CStr::CStrFromResource(kTxtHkAxisWidth));
+    graph.AddAxis(2, 2,
+                  m_type.GetColumnTitle(Differential() ? CHKReportType::kColDvDw
+                                                       : CHKReportType::kColCumVolume));
+    CDataSetColumn* x = model.NewColumn();
+    CDataSetColumn* y = model.NewColumn();
+    if (CRSGraphCurveData* c = graph.AddCurve(CStr::CStrFromResource(kTxtHkTitle), x, 1, y, 2)) {
+        c->SetGraphType(3);
+        c->SetColor(CReportType::GetCurveColor(0));
+        c->SetMarker(1);
+        c->Show();
+    }
+}
+
+void CHKInteractiveEditor::FillGraph(int position, CReportGraphData& graph) {
+    if (position != kGraph) return;
+    CRSGraphCurveData* c = graph.GetCurve(0);
+    if (!c || !c->GetColumn(0) || !c->GetColumn(1)) return;
+    std::vector<double> xs, ys;
+    // A failed run draws nothing rather than the last run's curve.
+    if (m_type.GetColumnValues(xs, CHKReportType::kColWidth, 0) &&
+        m_type.GetColumnValues(
+            ys, Differential() ? CHKReportType::kColDvDw : CHKReportType::kColCumVolume, 0)) {
+        xs.resize(std::min(xs.size(), ys.size()));
+        ys.resize(xs.size());
+    } else {
+        xs.clear();
+        ys.clear();
+    }
+    c->GetColumn(0)->SetNumbers(xs);
+    c->GetColumn(1)->SetNumbers(ys);
+}
+
+void CHKInteractiveEditor::FillResults(COptionTableBuilder& builder) {
+    builder.AddRow(CStr::CStrFromResource(kTxtHkGeometry), m_type.GeometryText());
+    builder.AddValueRowRes(kTxtHkMaxVolume, 6, m_type.GetPoreVolume());
+    builder.AddValueRowRes(kTxtHkMaxVolumePressure, 6, m_type.GetMaxVolumePressure());
+    builder.AddValueRowRes(kTxtHkMedianWidth, 4, m_type.GetPoreWidth());
+}
+
+void CHKInteractiveEditor::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ApplyWindowPositions(
+        LayoutWindows(width(), height(), {nullptr, m_form ? m_form->GetWnd() : nullptr}));
+}
+
+void RegisterHKInteractiveEditor() {
+    psd::SetInteractiveEditorFactory(
+        CHKReportType::kCode,
+        [](CReportType& type, QWidget* parent, std::shared_ptr<GADList> sets, int index) {
+            auto* hk = dynamic_cast<CHKReportType*>(&type);
+            if (!hk || index != 0) return false;
+            auto* editor = new CHKInteractiveEditor(parent, *hk, std::move(sets));
+            editor->setAttribute(Qt::WA_DeleteOnClose, true);
+            editor->setWindowFlag(Qt::Window, true);
+            editor->setWindowTitle(hk->GetTitle().ToQString());
+            editor->show();
+            return true;
+        });
+}
