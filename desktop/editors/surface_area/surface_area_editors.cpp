@@ -4,9 +4,11 @@
 #include "desktop/editors/surface_area/bet_interactive_editor.h"
 #include "desktop/editors/surface_area/fit_range_editor.h"
 #include "desktop/editors/surface_area/mp_editor.h"
+#include "desktop/editors/surface_area/validation_editor.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/listing_reports.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/reporttypes/surface_area/t_plot_report.h"
 #include "desktop/ui/container.h"
@@ -44,6 +46,9 @@ void RegisterSurfaceAreaEditors() {
     RegisterMPEditorTemplates();
     RegisterReportOptionsEditor(CMPMethodReportType::kCode,
                                 &OpenSaOptionsEditor<CMPMethodReportType, CMPEditor>);
+    RegisterValidationEditorTemplates();
+    RegisterReportOptionsEditor(CValidationReportType::kCode,
+                                &OpenSaOptionsEditor<CValidationReportType, CValidationEditor>);
     sa::SetInteractiveEditorFactory(
         kCodeBet, [](CReportType& type, QWidget* parent, std::shared_ptr<GADList> sets) {
             auto* bet = dynamic_cast<CBETReportType*>(&type);

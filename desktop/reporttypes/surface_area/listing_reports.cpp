@@ -67,6 +67,12 @@ const std::array<uint16_t, 16>& CValidationReportType::ValidatableCodes() {
     return codes;
 }
 
+unsigned CValidationReportType::ValidatableNameId(uint16_t code) {
+    for (const SValidatable& v : kValidatable)
+        if (v.code == code) return v.label;
+    return 0;
+}
+
 CValidationReportType::CValidationReportType()
     : TReportType(kTxtValidationTitle, kTxtValidationName) {
     SetDefaults();

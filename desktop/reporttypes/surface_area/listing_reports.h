@@ -34,6 +34,8 @@ public:
     static constexpr size_t kFlags = 22;
     // The codes that can be validated, in the order the options list them.
     static const std::array<uint16_t, 16>& ValidatableCodes();
+    // The name text of a code that can be validated; 0 for another code.
+    static unsigned ValidatableNameId(uint16_t code);
 
     CValidationReportType();
     explicit CValidationReportType(CCoordSubset* parent);
