@@ -4,6 +4,7 @@
 #include "desktop/editors/surface_area/bet_interactive_editor.h"
 #include "desktop/editors/surface_area/fit_range_editor.h"
 #include "desktop/editors/surface_area/mp_editor.h"
+#include "desktop/editors/surface_area/t_plot_editor.h"
 #include "desktop/editors/surface_area/validation_editor.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
@@ -46,6 +47,9 @@ void RegisterSurfaceAreaEditors() {
     RegisterMPEditorTemplates();
     RegisterReportOptionsEditor(CMPMethodReportType::kCode,
                                 &OpenSaOptionsEditor<CMPMethodReportType, CMPEditor>);
+    RegisterTPlotEditorTemplates();
+    RegisterReportOptionsEditor(CTPlotReportType::kCode,
+                                &OpenSaOptionsEditor<CTPlotReportType, TPlotEditor>);
     RegisterValidationEditorTemplates();
     RegisterReportOptionsEditor(CValidationReportType::kCode,
                                 &OpenSaOptionsEditor<CValidationReportType, CValidationEditor>);
