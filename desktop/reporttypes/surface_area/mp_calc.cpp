@@ -10,7 +10,10 @@ namespace sa {
 namespace {
 
 // Quantity at a thickness between the envelope's vertices: a cubic through them, kept within
-// the quantities of the two vertices around it; the end values outside them.
+// the quantities of the two vertices around it. The grid's last point can lie up to one step
+// past the last vertex: there the envelope's last slope goes on. Holding the last quantity
+// instead would make the last interval flat and report every remaining square metre as pores
+// that fill there.
 class CEnvelopeCurve {
 public:
     CEnvelopeCurve(const std::vector<double>& t, const std::vector<double>& v) : m_t(t), m_v(v) {
@@ -21,7 +24,12 @@ public:
     }
     double At(double x) {
         if (x <= m_t.front()) return m_v.front();
-        if (x >= m_t.back()) return m_v.back();
+        if (x >= m_t.back()) {
+            const size_t n = m_t.size();
+            if (n < 2) return m_v.back();
+            const double slope = (m_v[n - 1] - m_v[n - 2]) / (m_t[n - 1] - m_t[n - 2]);
+            return m_v.back() + slope * (x - m_t.back());
+        }
         const auto above = std::upper_bound(m_t.begin(), m_t.end(), x);
         const size_t hi = static_cast<size_t>(above - m_t.begin()), lo = hi - 1;
         const double y0 = m_v[lo], y1 = m_v[hi];

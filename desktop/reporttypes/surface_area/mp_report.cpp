@@ -593,8 +593,9 @@ CReportDataItemBase* CMPMethodReportType::AddTabular(CReportTypeData& section, C
         return head.GetTable();
     }
     head.FitHeight();
-    COptionTableBuilder values = COptionTableBuilder::ConstructAfter(&section, head.GetTable(),
-                                                                     CStr(), kLeft, kRight, model);
+    CReportDataItemBase* last = head.GetTable();
+    COptionTableBuilder values =
+        COptionTableBuilder::ConstructAfter(&section, last, CStr(), kLeft, kRight, model);
     values.AddValueRowRes(kTxtMPFirstArea, 4, t.firstIntervalAreaM2PerG, Text(kTxtMPAreaUnit));
     const GAD* first = dataSets.GetAt(0);
     values.AddValueRowRes(kTxtMPDensity, 7, first ? first->m_densityConversionFactor : 0);
@@ -603,8 +604,9 @@ CReportDataItemBase* CMPMethodReportType::AddTabular(CReportTypeData& section, C
     uint16_t shown = 0;
     for (uint16_t code : columns.codes)
         if (code != MPColumnArray::kNone) ++shown;
-    CTabularTableBuilder table = CTabularTableBuilder::ConstructAfter(
-        &section, values.GetTable(), shown, CStr(), kLeft, kRight, model);
+    last = values.GetTable();
+    CTabularTableBuilder table =
+        CTabularTableBuilder::ConstructAfter(&section, last, shown, CStr(), kLeft, kRight, model);
     uint16_t column = 0;
     for (size_t i = 0; i < MPColumnArray::kCount; ++i) {
         const uint16_t code = columns.codes[i];

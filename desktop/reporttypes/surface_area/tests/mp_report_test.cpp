@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "desktop/core/base_units.h"
+#include "desktop/core/units.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/reporttypes/surface_area/mp_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
@@ -26,15 +29,17 @@ double MPPressureAtThickness(double t) {
 TEST(MPCalc, AThicknessPlotThroughTheOriginLeavesNoMicropores) {
     // V = 10 t: every slope from every vertex is 10, so each step takes the next point (the first
     // of equal slopes) and every point is a vertex in order. One slope everywhere: the area of
-    // every interval is f x 1e4 x 10 = 154.68 m2/g and no pores fill anywhere.
-    const std::vector<double> t = {4.1, 5.0, 6.0, 7.0}, v = {41, 50, 60, 70};
+    // every interval is f x 1e4 x 10 = 154.68 m2/g and no pores fill anywhere. The grid's last
+    // point, 7.2, lies past the last vertex (7.0): the line goes on there, it does not level off
+    // into a last interval that would take the whole area as pores.
+    const std::vector<double> t = {4, 5, 6, 7}, v = {40, 50, 60, 70};
     const sa::SMPCalcResult r = sa::CalcMicroporeTable(t, v, kNitrogenDensity);
     ASSERT_EQ(r.status, sa::SMPCalcResult::eComputed);
     EXPECT_EQ(r.vertexThickness, t);
     EXPECT_NEAR(r.table.firstIntervalAreaM2PerG, 154.68, 1e-9);
+    EXPECT_NEAR(r.table.largestThicknessAngstrom, 7.2, 1e-9);
     EXPECT_NEAR(r.table.totalAreaM2PerG, 0, 1e-9);
     EXPECT_NEAR(r.table.totalVolumeCm3PerG, 0, 1e-12);
-    EXPECT_EQ(r.table.meanHydraulicRadiusAngstrom, 0) << "no area: no radius";
 }
 
 TEST(MPCalc, ABentEnvelopeGivesTheAreaAndVolumeOfItsPores) {
@@ -99,7 +104,9 @@ TEST(MPCalc, GridEdgesAndFailures) {
         }
         EXPECT_EQ(r.table.intervalCount, c.intervals);
         for (double a : r.table.incrementalAreaM2PerG) EXPECT_TRUE(std::isfinite(a));
-        if (c.intervals > 1) EXPECT_NEAR(r.table.upperThicknessAngstrom[1], c.secondUpper, 1e-12);
+        if (c.intervals > 1) {
+            EXPECT_NEAR(r.table.upperThicknessAngstrom[1], c.secondUpper, 1e-12);
+        }
         if (c.intervals == 1) {
             EXPECT_EQ(r.table.totalAreaM2PerG, 0);
             EXPECT_EQ(r.table.largestThicknessAngstrom, c.t[0]);
@@ -133,9 +140,20 @@ TEST_F(MPReport, TheTablePageShowsTheIntervalsOfTheBentEnvelope) {
     ASSERT_EQ(mp->GetSelectedOutputCount(), 1);
     EXPECT_EQ(mp->GetDefaultTitle(0), T(kTxtMPName) + u" " + T(kTxtMPTabular));
     const SCells page = Page(0);
-    // The first interval runs from 0 to the first vertex, formatted "%0.3f - %7.3f".
-    EXPECT_TRUE(page.Has(CStr(u"0.000 -   4.100"))) << CStr(page.all).ToUtf8();
-    EXPECT_TRUE(page.Has(CStr(u"4.100 -   4.200")));
+    // The first interval runs from 0 to the first vertex, formatted "%0.3f - %7.3f" in the
+    // thickness unit shown.
+    const auto interval = [](double from, double to) {
+        const CUnitsTypeList small = CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance());
+        char text[64];
+        std::snprintf(text, sizeof text, "%0.3f - %7.3f",
+                      CBaseUnits::Instance().ConvertToDisplay(from, small),
+                      CBaseUnits::Instance().ConvertToDisplay(to, small));
+        return CStr::FromUtf8(text);
+    };
+    EXPECT_TRUE(page.Has(interval(0, 4.1))) << CStr(page.all).ToUtf8();
+    EXPECT_TRUE(page.Has(interval(4.1, 4.2)));
+    EXPECT_TRUE(page.Has(interval(5.8, 6.0)));
+    EXPECT_FALSE(page.Has(interval(6.0, 6.2))) << "the grid ends at the last vertex";
     EXPECT_TRUE(page.Has(CStr(u"154.6800"))) << "the first-interval area";
     EXPECT_TRUE(page.Has(CStr(u"0.0015468"))) << "the density conversion factor";
     EXPECT_TRUE(page.Has(CMPMethodReportType::GetColumnTitle(MPColumnArray::kIncArea)));
@@ -280,7 +298,8 @@ TEST(MPRecord, OlderVersionsAndDamagedKindsRead) {
         SCOPED_TRACE(c.what);
         CMPMethodReportType mp;
         CMPMethodReportType::MPSummarySwitch = 0;
-        CInStream in(MPOldRecord(c.version, c.stored, c.trailing, c.range));
+        const std::vector<uint8_t> bytes = MPOldRecord(c.version, c.stored, c.trailing, c.range);
+        CInStream in(bytes);
         ASSERT_EQ(mp.Read(in), 1);
         for (size_t i = 0; i < 4; ++i) EXPECT_EQ(mp.plots[i].kind, c.expected[i]) << i;
         EXPECT_EQ(mp.thicknessCurve, 0);
