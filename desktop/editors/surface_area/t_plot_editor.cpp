@@ -97,7 +97,7 @@ TPlotEditor::TPlotEditor(unsigned templateId, CContainer* container, CTPlotRepor
     entered->SetLiveUpdate(true);
     AddField(entered);
     entered->Subscribe(kEvCommitted, this, &TPlotEditor::OnChanged);
-    source->EnableWhenSelected(entered, kCtlTpSource + CTPlotReportType::kSourceEntered);
+    source->EnableWhenSelected(entered, kCtlTpSource + 2);  // the entered area
     if (Control(this, kCtlTpPressures)) {
         auto* pressures = new CMMButtonField(kCtlTpPressures);
         AddField(pressures);

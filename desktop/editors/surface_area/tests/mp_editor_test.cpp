@@ -128,7 +128,11 @@ TEST(MPEditor, ThePlotFormKeepsItsListsAndOneDisplaySwitchOn) {
 
     // Choosing the second curve's kind as the plot's own resets the second curve.
     type.plots[0].overlay = MPPlotData::kCumArea;
-    kind->setCurrentIndex(kind->findText(CMPMethodReportType::GetOverlayName(4).ToQString()));
+    kind->setFocus();
+    QTest::keyClick(kind, Qt::Key_Down);  // pore volume distribution
+    EXPECT_EQ(type.plots[0].overlay, MPPlotData::kCumArea)
+        << "another kind: the second curve stays";
+    QTest::keyClick(kind, Qt::Key_Down);  // cumulative surface area
     MPPump();
     EXPECT_EQ(type.plots[0].kind, MPPlotData::kCumArea);
     EXPECT_EQ(type.plots[0].overlay, MPPlotData::kNoOverlay);

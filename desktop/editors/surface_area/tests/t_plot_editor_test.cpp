@@ -4,9 +4,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QTest>
 
+#include "desktop/core/base_units.h"
+#include "desktop/core/units.h"
 #include "desktop/editors/surface_area/t_plot_editor.h"
 
 namespace {
@@ -24,11 +27,22 @@ W* TPlotControl(const CMMBaseView& view, unsigned id) {
     return view.GetWnd()->findChild<W*>(QString("ctl%1").arg(id));
 }
 
-void TPlotType(QLineEdit* edit, const char* text) {
+// Types a thickness in angstrom, as the form shows it, and leaves the field.
+void TPlotType(QLineEdit* edit, double angstrom) {
+    const double shown = CBaseUnits::Instance().ConvertToDisplay(
+        angstrom, CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance()));
     edit->setFocus();
     edit->selectAll();
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Tab);
+    QTest::keyClicks(edit, QString::number(shown, 'g', 10));
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &out);
+}
+
+QString TPlotShown(double angstrom) {
+    return QString::number(
+        CBaseUnits::Instance().ConvertToDisplay(
+            angstrom, CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance())),
+        'f', 2);
 }
 
 }  // namespace
@@ -66,11 +80,11 @@ TEST(TPlotEditor, TypingALowEndAtTheHighEndMovesTheHighEnd) {
     auto* low = TPlotControl<QLineEdit>(ed, kCtlTpLow);
     auto* high = TPlotControl<QLineEdit>(ed, kCtlTpHigh);
     ASSERT_TRUE(low && high);
-    TPlotType(low, "5");
-    EXPECT_DOUBLE_EQ(type.thicknessLow, 5);
+    TPlotType(low, 5);
+    EXPECT_NEAR(type.thicknessLow, 5, 1e-9);
     EXPECT_NEAR(type.thicknessHigh, 5.1, 1e-9);
-    EXPECT_TRUE(high->text().contains("5.1")) << high->text().toStdString();
-    TPlotType(high, "0.05");
+    EXPECT_TRUE(high->text().contains(TPlotShown(5.1))) << high->text().toStdString();
+    TPlotType(high, 0.05);
     EXPECT_NEAR(type.thicknessLow, 0, 1e-12);
     EXPECT_NEAR(type.thicknessHigh, 0.1, 1e-12);
     EXPECT_TRUE(ed.IsModified());

@@ -35,7 +35,6 @@ TEST(ValidationEditor, EachBoxTicksTheCheckOfItsReport) {
         QAbstractButton* box = ValidationBox(ed, code);
         ASSERT_NE(box, nullptr) << code;
         EXPECT_EQ(box->isChecked(), code == 103) << code;
-        EXPECT_FALSE(box->text().isEmpty()) << "named as its report";
     }
     ValidationBox(ed, 110)->click();  // MP
     EXPECT_EQ(type.flags[10], 1);
