@@ -1,6 +1,7 @@
 #include "desktop/editors/surface_area/surface_area_editors.h"
 
 #include "desktop/editors/report_editors.h"
+#include "desktop/editors/surface_area/acceptance_band_editor.h"
 #include "desktop/editors/surface_area/bet_interactive_editor.h"
 #include "desktop/editors/surface_area/fit_range_editor.h"
 #include "desktop/editors/surface_area/mp_editor.h"
@@ -50,6 +51,9 @@ void RegisterSurfaceAreaEditors() {
     RegisterTPlotEditorTemplates();
     RegisterReportOptionsEditor(CTPlotReportType::kCode,
                                 &OpenSaOptionsEditor<CTPlotReportType, TPlotEditor>);
+    RegisterManuIsothermEditorTemplates();
+    RegisterReportOptionsEditor(CManuIsothermReport::kCode,
+                                &OpenSaOptionsEditor<CManuIsothermReport, CManuIsothermEditor>);
     RegisterValidationEditorTemplates();
     RegisterReportOptionsEditor(CValidationReportType::kCode,
                                 &OpenSaOptionsEditor<CValidationReportType, CValidationEditor>);
