@@ -2,6 +2,7 @@
 
 #include "desktop/editors/report_editors.h"
 #include "desktop/editors/surface_area/acceptance_band_editor.h"
+#include "desktop/editors/surface_area/alpha_s_editor.h"
 #include "desktop/editors/surface_area/bet_interactive_editor.h"
 #include "desktop/editors/surface_area/fit_range_editor.h"
 #include "desktop/editors/surface_area/mp_editor.h"
@@ -51,6 +52,9 @@ void RegisterSurfaceAreaEditors() {
     RegisterTPlotEditorTemplates();
     RegisterReportOptionsEditor(CTPlotReportType::kCode,
                                 &OpenSaOptionsEditor<CTPlotReportType, TPlotEditor>);
+    RegisterAlphaSEditorTemplates();
+    RegisterReportOptionsEditor(CAlphaSReportType::kCode,
+                                &OpenSaOptionsEditor<CAlphaSReportType, CAlphaSEditor>);
     RegisterManuIsothermEditorTemplates();
     RegisterReportOptionsEditor(CManuIsothermReport::kCode,
                                 &OpenSaOptionsEditor<CManuIsothermReport, CManuIsothermEditor>);
