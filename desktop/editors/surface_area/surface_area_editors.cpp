@@ -4,6 +4,7 @@
 #include "desktop/editors/surface_area/acceptance_band_editor.h"
 #include "desktop/editors/surface_area/alpha_s_editor.h"
 #include "desktop/editors/surface_area/bet_interactive_editor.h"
+#include "desktop/editors/surface_area/f_plot_editor.h"
 #include "desktop/editors/surface_area/fit_range_editor.h"
 #include "desktop/editors/surface_area/mp_editor.h"
 #include "desktop/editors/surface_area/t_plot_editor.h"
@@ -11,6 +12,7 @@
 #include "desktop/records/file_spec.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/f_plot_report.h"
 #include "desktop/reporttypes/surface_area/listing_reports.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/reporttypes/surface_area/t_plot_report.h"
@@ -55,6 +57,9 @@ void RegisterSurfaceAreaEditors() {
     RegisterAlphaSEditorTemplates();
     RegisterReportOptionsEditor(CAlphaSReportType::kCode,
                                 &OpenSaOptionsEditor<CAlphaSReportType, CAlphaSEditor>);
+    RegisterFPlotEditorTemplates();
+    RegisterReportOptionsEditor(CFPlotReportType::kCode,
+                                &OpenSaOptionsEditor<CFPlotReportType, CFPlotEditor>);
     RegisterManuIsothermEditorTemplates();
     RegisterReportOptionsEditor(CManuIsothermReport::kCode,
                                 &OpenSaOptionsEditor<CManuIsothermReport, CManuIsothermEditor>);
