@@ -23,6 +23,10 @@ enum EListingText : unsigned {
     kTxtOptionsDegas = 8323,
     kTxtOptionsAnalysis = 1835,
     kTxtOptionsAdsorptive = 3240,
+    kTxtOptionsTranspiration = 1898,
+    kTxtOptionsTranspirationTable = 6972,
+    kTxtOptionsTubeDiameter = 6715,
+    kTxtOptionsMillimetres = 1455,
 };
 
 class CValidationReportType : public sa::TReportType<CValidationReportType> {
