@@ -10,6 +10,7 @@
 #include "desktop/core/units.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/reporttypes/surface_area/mp_report.h"
+#include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
 #include "desktop/sample/legacy_record.h"
 
@@ -396,6 +397,31 @@ TEST(MPRecord, TheOldConverterTakesTheSelectedCurveAndSwitches) {
     EXPECT_EQ(mp.columns.codes[0], 8);
     EXPECT_EQ(mp.columns.codes[2], 5);
     EXPECT_EQ(mp.plots[1].kind, 3) << "kinds keep their values";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MPRecord, TheSummaryTakesTheMpItemsOnlyWhenBothSwitchesAreOn) {
+    struct SCase {
+        uint16_t stored, selected, expected;
+    };
+    for (const SCase& c : {SCase{1, 1, 1}, SCase{1, 0, 0}, SCase{0, 1, 0}}) {
+        CMPMethodReportType mp;
+        mp.outputs[CMPMethodReportType::kSummary] = c.stored;
+        COutStream out;
+        mp.Write(out);
+        CInStream in(out.Bytes());
+        ASSERT_EQ(mp.Read(in), 1);
+        mp.SetSummaryFlag(c.selected != 0);
+        CSummaryReportType summary;
+        summary.TakeItemsFromReportFlags();
+        EXPECT_EQ(summary.mpSurfaceArea, c.expected) << c.stored << c.selected;
+        EXPECT_EQ(summary.mpPoreVolume, c.expected);
+        EXPECT_EQ(summary.mpHydraulicRadius, c.expected);
+    }
+    CMPMethodReportType::MPSummarySwitch = CMPMethodReportType::MPSummarySelected = 0;
 }
 
 }  // namespace
