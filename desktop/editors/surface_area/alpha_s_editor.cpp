@@ -392,7 +392,8 @@ bool CAlphaSEditor::ReadTable(const QString& path) {
     }
     SetTitle(path);
     // At most the lines the reader takes, each at most 999 characters and its line end.
-    const QByteArray bytes = file.read(static_cast<qint64>((kAlphaSMaxPoints + 2) * 1001));
+    constexpr qint64 kLargestRead = static_cast<qint64>(kAlphaSMaxPoints + 2) * 1001;
+    const QByteArray bytes = file.read(kLargestRead);
     const SAlphaSFile table = ParseAlphaSTable(bytes.toStdString());
     m_type.baseSurfaceArea = table.area;
     m_type.reference = table.points;

@@ -145,7 +145,7 @@ void CMPEditor::RefillOutputList() {
             text = CStr(f).ToQString();
         }
         const int entry = m_list->AddItem(text, i + 1, false);
-        m_list->SelectItem(entry, m_type.outputs[static_cast<size_t>(i + 1)] != 0);
+        m_list->SelectItem(entry, m_type.outputs[static_cast<size_t>(i) + 1] != 0);
     }
     m_list->SetCurSel(std::min(selected, m_list->GetCount() - 1));
     SetModified(modified);
@@ -293,7 +293,6 @@ CMPPlotEditor::CMPPlotEditor(CContainer* container, int plot, CMPEditor& owner, 
     yAuto->EnableWhenUnchecked(yLow);
     yAuto->EnableWhenUnchecked(yHigh);
     new CMMMinMaxSubEditor(this, yLow, yHigh, 0.0);
-    m_y = {yLow, yHigh};
 
     FillCombos();
     ShowUnits();

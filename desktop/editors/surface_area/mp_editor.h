@@ -107,6 +107,5 @@ private:
     CMMComboBoxField* m_overlay = nullptr;
     CRecordCheck* m_first = nullptr;
     CRecordCheck* m_second = nullptr;
-    std::array<CMMNumericEditBase*, 2> m_y{};
     bool m_filling = false;
 };

@@ -31,7 +31,7 @@ protected:
     // A sample whose thickness plot bends once (the Harkins-Jura curve's thickness at each
     // pressure, quantity 10 per angstrom up to 4.1 A, then 3 per angstrom), with its MP table only.
     QString WriteSample() {
-        const QString path = home.File("micropores.SMP");
+        QString path = home.File("micropores.SMP");
         CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
                              kAccessExclusive);
         EXPECT_TRUE(sample.IsComplete());

@@ -23,6 +23,7 @@ void AlsEditorApp() {
 
 std::vector<std::pair<double, double>> AlsPoints(const std::vector<CMMPoint>& points) {
     std::vector<std::pair<double, double>> out;
+    out.reserve(points.size());
     for (const CMMPoint& p : points) out.emplace_back(p.m_x, p.m_y);
     return out;
 }

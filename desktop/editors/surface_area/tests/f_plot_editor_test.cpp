@@ -58,7 +58,7 @@ TEST(FPlotEditor, AChosenReferenceSampleGivesItsAdsorptionPoints) {
     EXPECT_TRUE(type.referenceSample.GetFullPath().IsEmpty());
 
     const auto chooser = CFPlotEditor::Chooser();
-    CFPlotEditor::Chooser() = [&referencePath](const QString&) { return referencePath; };
+    CFPlotEditor::Chooser() = [&referencePath](const QString&) { return QString(referencePath); };
     FpControl<QAbstractButton>(ed, kCtlFpBrowse)->click();
     ASSERT_EQ(type.reference.size(), 4u);
     EXPECT_NEAR(type.reference[0].m_x, 0.05, 1e-9);
