@@ -425,3 +425,35 @@ TEST(MPRecord, TheSummaryTakesTheMpItemsOnlyWhenBothSwitchesAreOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MPRecord, EveryCutOfARecordReadsAsAWholeRecordOrAsTheDefaults) {
+    CMPMethodReportType written;
+    written.thicknessCurve = 0;
+    written.outputs = {0, 1, 1, 1, 1, 1};
+    written.columns.SetColumn(5, MPColumnArray::kAreaDist);
+    written.plots[1].overlay = MPPlotData::kCumArea;
+    written.pressureRange.Set(0.01, 0.3, 1);
+    COutStream out;
+    written.Write(out);
+    const std::vector<uint8_t>& whole = out.Bytes();
+    const CMPMethodReportType defaults;
+    COutStream defaultBytes;
+    defaults.Write(defaultBytes);
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        const std::vector<uint8_t> part(whole.begin(), whole.begin() + static_cast<long>(cut));
+        CMPMethodReportType read;
+        read.outputs = {1, 1, 1, 1, 1, 1};
+        CInStream in(part);
+        read.Read(in);
+        COutStream again;
+        read.Write(again);
+        // A cut record never leaves a mix of its values and stale ones.
+        EXPECT_TRUE(again.Bytes() == defaultBytes.Bytes() || again.Bytes() == whole)
+            << "cut at " << cut;
+    }
+    CMPMethodReportType::MPSummarySwitch = 0;
+}
+
+}  // namespace
