@@ -2,6 +2,7 @@
 // stored record in every version, its outputs and pages, and the old settings it converts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "desktop/core/base_units.h"
 #include "desktop/core/units.h"
 #include "desktop/report/report_graph.h"
+#include "desktop/reporttypes/report_catalogue.h"
 #include "desktop/reporttypes/surface_area/mp_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
@@ -454,6 +456,20 @@ TEST(MPRecord, EveryCutOfARecordReadsAsAWholeRecordOrAsTheDefaults) {
             << "cut at " << cut;
     }
     CMPMethodReportType::MPSummarySwitch = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MPRecord, TheCatalogueListsItAfterTheDubininReport) {
+    std::vector<uint16_t> codes;
+    for (const auto& p : BuildReportTypePrototypes(false)) codes.push_back(p->GetReportTypeCode());
+    const auto dubinin = std::find(codes.begin(), codes.end(), uint16_t{109});
+    ASSERT_NE(dubinin, codes.end());
+    ASSERT_NE(dubinin + 1, codes.end());
+    EXPECT_EQ(*(dubinin + 1), CMPMethodReportType::kCode);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), CMPMethodReportType::kCode), 1);
 }
 
 }  // namespace
