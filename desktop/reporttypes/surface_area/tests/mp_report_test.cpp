@@ -473,3 +473,61 @@ TEST(MPRecord, TheCatalogueListsItAfterTheDubininReport) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MPReport, ThePlotPagesFollowTheirKindOverlayAndRanges) {
+    SetThicknessPlot({4.1, 5.0, 6.0}, {41, 43, 46.7});
+    mp->outputs = {0, 1, 0, 0, 0, 0};
+    MPPlotData& p = mp->plots[0];
+    struct SCase {
+        const char* what;
+        int kind, overlay;
+        bool xAuto;
+        size_t axes, curves;
+        int yPlotType;  // the y axis is titled as this plot type
+        bool xReversed;
+    };
+    const SCase cases[] = {
+        {"kind 6 plots like 2", MPPlotData::kImported, 0, true, 2, 1, 0, false},
+        {"second quantity on the right", MPPlotData::kCumVolume, MPPlotData::kAreaDist, true, 3, 2,
+         0, false},
+        {"fixed x range from high to low", MPPlotData::kCumArea, 0, false, 2, 1, 2, true},
+        {"imported overlay on an area plot adds nothing", MPPlotData::kAreaDist,
+         MPPlotData::kImported, true, 2, 1, 3, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        p.kind = c.kind;
+        p.overlay = c.overlay;
+        p.plot.m_xAuto = c.xAuto ? 1 : 0;
+        p.plot.m_yAuto = c.xAuto ? 1 : 0;
+        p.plot.m_xMin = 8;
+        p.plot.m_xMax = 2;
+        p.plot.m_yMin = 5;
+        p.plot.m_yMax = 1;
+        ASSERT_TRUE(mp->DoPlotReport(list, 1));
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(mp->GetTitle());
+        auto* graph =
+            dynamic_cast<CReportGraphData*>(mp->GenerateReport(0, model, *section, list, nullptr));
+        ASSERT_NE(graph, nullptr);
+        ASSERT_EQ(graph->GetAxisCount(), c.axes);
+        EXPECT_EQ(graph->GetCurveCount(), c.curves);
+        const CRSGraphAxisData* y = graph->FindAxis(2);
+        ASSERT_NE(y, nullptr);
+        EXPECT_EQ(y->m_title, CMPMethodReportType::GetAxisTitle(c.yPlotType));
+        const CRSGraphAxisData* x = graph->FindAxis(1);
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(x->m_furtherBytes[0] != 0, c.xReversed);
+        if (!c.xAuto) {
+            EXPECT_LT(x->m_storedMin, x->m_storedMax) << "drawn from the smaller end";
+            EXPECT_EQ(y->m_furtherBytes[0], 0) << "the y range is never reversed";
+            EXPECT_DOUBLE_EQ(y->m_storedMin, 5) << "a cumulative area is taken as stored";
+        }
+        // The analysed sample's curve holds one point per interval.
+        EXPECT_EQ(graph->GetCurve(0)->GetColumn(1)->GetValueCount(), 11u);
+    }
+}
+
+}  // namespace
