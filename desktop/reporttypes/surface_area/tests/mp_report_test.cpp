@@ -9,6 +9,7 @@
 
 #include "desktop/core/base_units.h"
 #include "desktop/core/units.h"
+#include "desktop/report/export_options.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/reporttypes/report_catalogue.h"
 #include "desktop/reporttypes/surface_area/mp_report.h"
@@ -528,6 +529,35 @@ TEST_F(MPReport, ThePlotPagesFollowTheirKindOverlayAndRanges) {
         // The analysed sample's curve holds one point per interval.
         EXPECT_EQ(graph->GetCurve(0)->GetColumn(1)->GetValueCount(), 11u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MPRecord, TheOptionsListingShowsTheCurveTheOutputsAndEachSelectedPlot) {
+    CMPMethodReportType mp;
+    mp.thicknessCurve = 0;
+    mp.outputs = {1, 0, 1, 0, 0, 0};
+    mp.plots[1].overlay = MPPlotData::kOverlaySamples;
+    CReportModel model;
+    CReportTypeData* page = model.AddReportType(mp.GetTitle());
+    mp.AddOptionsSection(*page, model, CExportOptions(), nullptr);
+    SCells cells;
+    int rows = 0, columns = 0;
+    page->ExportCells(cells, rows, columns);
+    EXPECT_TRUE(cells.Has(T(kTxtHalseyHeading))) << CStr(cells.all).ToUtf8();
+    EXPECT_FALSE(cells.Has(T(kTxtHarkinsHeading))) << "only the selected curve";
+    EXPECT_TRUE(cells.Has(T(kTxtMPColumnSlot + 2)));  // the table's columns: it is on
+    EXPECT_TRUE(cells.Has(T(kTxtMPColumn0 + 1)));     // incremental pore volume
+    // Plot 2 (kind 3) is on and overlays the samples; plot 1 is off and has no section.
+    EXPECT_TRUE(cells.Has(CMPMethodReportType::GetOverlayName(MPPlotData::kOverlaySamples)));
+    const std::u16string plotSection =
+        (CMPMethodReportType::GetOverlayName(2) + T(kTxtMPPlotOptions)).Text();
+    EXPECT_EQ(cells.all.find(plotSection), std::u16string::npos);
+    EXPECT_NE(
+        cells.all.find((CMPMethodReportType::GetOverlayName(3) + T(kTxtMPPlotOptions)).Text()),
+        std::u16string::npos);
 }
 
 }  // namespace
