@@ -27,6 +27,7 @@
 #include "desktop/reporttypes/surface_area/freundlich_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/listing_reports.h"
+#include "desktop/reporttypes/surface_area/mp_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/reporttypes/surface_area/t_plot_report.h"
 #include "desktop/reporttypes/surface_area/temkin_report.h"
@@ -65,6 +66,7 @@ const SMaker kMakers[] = {
     {"CDFTSurfaceEnergyReportType", Make<CDFTSurfaceEnergyReportType>},
     {"CDFTDualModelReportType", Make<CDFTDualModelReportType>},
     {"CDubininReportType", Make<CDubininReportType>},
+    {"CMPMethodReportType", Make<CMPMethodReportType>},
     {"COptionsReportType", Make<COptionsReportType>},
     {"CSmpLogReportType", Make<CSmpLogReportType>},
     {"CValidationReportType", Make<CValidationReportType>},

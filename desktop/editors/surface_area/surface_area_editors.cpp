@@ -1,11 +1,22 @@
 #include "desktop/editors/surface_area/surface_area_editors.h"
 
+#include "desktop/editors/report_editors.h"
+#include "desktop/editors/surface_area/acceptance_band_editor.h"
+#include "desktop/editors/surface_area/alpha_s_editor.h"
 #include "desktop/editors/surface_area/bet_interactive_editor.h"
+#include "desktop/editors/surface_area/f_plot_editor.h"
 #include "desktop/editors/surface_area/fit_range_editor.h"
+#include "desktop/editors/surface_area/mp_editor.h"
+#include "desktop/editors/surface_area/t_plot_editor.h"
+#include "desktop/editors/surface_area/validation_editor.h"
+#include "desktop/records/file_spec.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/f_plot_report.h"
+#include "desktop/reporttypes/surface_area/listing_reports.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/reporttypes/surface_area/t_plot_report.h"
+#include "desktop/ui/container.h"
 
 namespace {
 
@@ -18,9 +29,43 @@ bool Show(QWidget* editor, const CReportType& type) {
     return true;
 }
 
+// The hub and file of the sample the report type belongs to, so the form follows its locks.
+QString SaFileOf(const CReportTypeBase& type) {
+    return type.GetRootFile() ? type.GetFileSpec().GetFullPath().ToQString() : QString();
+}
+
+// The options form of a report type of class T: editor E on the type's own template.
+template <class T, class E>
+bool OpenSaOptionsEditor(CReportTypeBase& type, CContainer& container) {
+    auto* own = dynamic_cast<T*>(&type);
+    if (!own) return false;
+    const QString file = SaFileOf(type);
+    new E(static_cast<unsigned>(own->GetEditorTemplateId()), &container, *own,
+          file.isEmpty() ? nullptr : UiHub(), file);
+    return true;
+}
+
 }  // namespace
 
 void RegisterSurfaceAreaEditors() {
+    RegisterMPEditorTemplates();
+    RegisterReportOptionsEditor(CMPMethodReportType::kCode,
+                                &OpenSaOptionsEditor<CMPMethodReportType, CMPEditor>);
+    RegisterTPlotEditorTemplates();
+    RegisterReportOptionsEditor(CTPlotReportType::kCode,
+                                &OpenSaOptionsEditor<CTPlotReportType, TPlotEditor>);
+    RegisterAlphaSEditorTemplates();
+    RegisterReportOptionsEditor(CAlphaSReportType::kCode,
+                                &OpenSaOptionsEditor<CAlphaSReportType, CAlphaSEditor>);
+    RegisterFPlotEditorTemplates();
+    RegisterReportOptionsEditor(CFPlotReportType::kCode,
+                                &OpenSaOptionsEditor<CFPlotReportType, CFPlotEditor>);
+    RegisterManuIsothermEditorTemplates();
+    RegisterReportOptionsEditor(CManuIsothermReport::kCode,
+                                &OpenSaOptionsEditor<CManuIsothermReport, CManuIsothermEditor>);
+    RegisterValidationEditorTemplates();
+    RegisterReportOptionsEditor(CValidationReportType::kCode,
+                                &OpenSaOptionsEditor<CValidationReportType, CValidationEditor>);
     sa::SetInteractiveEditorFactory(
         kCodeBet, [](CReportType& type, QWidget* parent, std::shared_ptr<GADList> sets) {
             auto* bet = dynamic_cast<CBETReportType*>(&type);

@@ -12,6 +12,7 @@
 #include "desktop/report/table_builder.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
+#include "desktop/sample/sample_links.h"
 #include "desktop/sample/sample_log.h"
 
 using sa::kLeft;
@@ -19,6 +20,9 @@ using sa::kRight;
 using sa::Text;
 
 namespace {
+
+// The option of the instrument model that corrects pressures for thermal transpiration.
+constexpr int32_t kOptionThermalTranspiration = 7183;
 
 // The report names of the validatable codes, in the order the options list them.
 struct SValidatable {
@@ -65,6 +69,12 @@ const std::array<uint16_t, 16>& CValidationReportType::ValidatableCodes() {
         return c;
     }();
     return codes;
+}
+
+unsigned CValidationReportType::ValidatableNameId(uint16_t code) {
+    for (const SValidatable& v : kValidatable)
+        if (v.code == code) return v.label;
+    return 0;
 }
 
 CValidationReportType::CValidationReportType()
@@ -233,6 +243,21 @@ CReportDataItemBase* COptionsReportType::GenerateReport(int, CReportModel& model
         void* item = last;
         item = cond->AdsorptivePart(320).AddReportSection(page, item);
         last = static_cast<CReportDataItemBase*>(item);
+    }
+    // The tube's inside diameter, on models that correct for thermal transpiration and only
+    // when the report options apply the correction.
+    const auto* link =
+        dynamic_cast<const IReportOptionsLink*>(sample->GetPart(kSubsetReportOptions));
+    if (sample->GetOptionFlags().IsEnabled(kOptionThermalTranspiration) && link &&
+        link->GetUseThermTransCorrection()) {
+        heading(kTxtOptionsTranspiration);
+        COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
+            &section, last, Text(kTxtOptionsTranspirationTable), kLeft, kRight, model);
+        t.HideTitle();
+        t.AddValueRowRes(kTxtOptionsTubeDiameter, 2, link->GetTubeInsideDiameter(),
+                         Text(kTxtOptionsMillimetres));
+        t.FitHeight();
+        last = t.GetTable();
     }
     return last;
 }

@@ -23,6 +23,10 @@ enum EListingText : unsigned {
     kTxtOptionsDegas = 8323,
     kTxtOptionsAnalysis = 1835,
     kTxtOptionsAdsorptive = 3240,
+    kTxtOptionsTranspiration = 1898,
+    kTxtOptionsTranspirationTable = 6972,
+    kTxtOptionsTubeDiameter = 6715,
+    kTxtOptionsMillimetres = 1455,
 };
 
 class CValidationReportType : public sa::TReportType<CValidationReportType> {
@@ -34,6 +38,8 @@ public:
     static constexpr size_t kFlags = 22;
     // The codes that can be validated, in the order the options list them.
     static const std::array<uint16_t, 16>& ValidatableCodes();
+    // The name text of a code that can be validated; 0 for another code.
+    static unsigned ValidatableNameId(uint16_t code);
 
     CValidationReportType();
     explicit CValidationReportType(CCoordSubset* parent);

@@ -12,6 +12,7 @@
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/freundlich_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
+#include "desktop/reporttypes/surface_area/mp_report.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/reporttypes/surface_area/t_plot_report.h"
 #include "desktop/reporttypes/surface_area/temkin_report.h"
@@ -455,6 +456,11 @@ void CSummaryReportType::TakeItemsFromReportFlags() {
     // The report types built so far keep their summary switches; the others' items stay.
     betSurfaceArea =
         CBETReportType::BETSummarySwitch != 0 && CBETReportType::BETSummarySelected != 0 ? 1 : 0;
+    const uint16_t mp =
+        CMPMethodReportType::MPSummarySwitch != 0 && CMPMethodReportType::MPSummarySelected != 0
+            ? 1
+            : 0;
+    mpSurfaceArea = mpPoreVolume = mpHydraulicRadius = mp;
 }
 
 // ---- the summary's own values
