@@ -37,7 +37,7 @@ void RegisterDubininEditorTemplates() {
     RegisterDialogTemplate({static_cast<int>(kDubOptionsTemplate), 0, "%s options", items});
     SDlgTemplate ads;
     ads.templateId = static_cast<int>(kDubAdsTemplate);
-    ads.captionTextId = static_cast<int>(kDubAdsTemplate);
+    ads.captionTextId = kTxtDubAdsCaption;
     ads.caption = "Dubinin Adsorbate Parameters";
     for (int i = 0; i < AdsParamEditor::kRows; ++i) {
         ads.items.push_back(DlgItem(static_cast<int>(kCtlAdsCombo) + i, ECtlKind::Combo, "", i, 0));

@@ -29,6 +29,8 @@ enum EDubininEditorIds : unsigned {
     kCtlDubOutputs = 11007,
     kCtlDubAdsorbate = 11447,
     kDubAdsTemplate = 5171,
+    // The adsorbate form's caption (its own text: the template number is another text's).
+    kTxtDubAdsCaption = 6893,
 
     kTxtDubOutputItem = 5630,  // 5630 + output; a "%" names the pore-dimension unit
 };

@@ -50,18 +50,7 @@ private:
     // left as it is.
     void SetAffinity(const std::string& name, double value) {
         if (name.empty()) return;
-        for (auto& entry : m_dub->affinities) {
-            if (!entry.first.empty() && psd::SameName(entry.first, name)) {
-                entry.second = value;
-                return;
-            }
-        }
-        for (auto& entry : m_dub->affinities) {
-            if (entry.first.empty()) {
-                entry = {name, value};
-                return;
-            }
-        }
+        m_dub->adsorbates.SetEntry(CStr::FromUtf8(name), value, 0);
     }
 
     CDubininReportType* m_dub;

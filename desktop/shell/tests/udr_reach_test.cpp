@@ -47,7 +47,7 @@ namespace {
 // q = vm C x / ((1 - x)(1 - x + C x)). Its BET transform x / (q (1 - x)) is exactly linear, so a
 // straight-line fit over these points gives back vm = 1 / (slope + intercept) = 10.
 constexpr double kMonolayer = 10.0, kBetC = 100.0;
-double BetQuantity(double x) {
+double UdrBetQuantity(double x) {
     return kMonolayer * kBetC * x / ((1 - x) * (1 - x + kBetC * x));
 }
 
@@ -129,7 +129,7 @@ protected:
         std::vector<double> xs, qs;
         for (int i = 1; i <= 6; ++i) {
             xs.push_back(0.05 * i);
-            qs.push_back(BetQuantity(xs.back()));
+            qs.push_back(UdrBetQuantity(xs.back()));
         }
         EXPECT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
         EXPECT_NE(sample.Create(CFileSpec()), 0);
@@ -242,8 +242,8 @@ TEST_F(UDRReachTest, ThePythonReportChosenInTheReportOptionsDrawsTheScriptsPages
     const std::string table = SectionCells(*model, tablePage);
     EXPECT_NE(table.find("|P/Po|Quantity|0.05|"), std::string::npos) << table;
     // q(0.30) = 10 * 100 * 0.3 / (0.7 * 30.7) = 13.960
-    EXPECT_NEAR(CellAfter(table, "|0.30|"), BetQuantity(0.30), 0.015) << table;
-    EXPECT_NEAR(CellAfter(table, "|0.05|"), BetQuantity(0.05), 0.01) << table;
+    EXPECT_NEAR(CellAfter(table, "|0.30|"), UdrBetQuantity(0.30), 0.015) << table;
+    EXPECT_NEAR(CellAfter(table, "|0.05|"), UdrBetQuantity(0.05), 0.01) << table;
     const std::string summary = SectionCells(*model, summaryPage);
     EXPECT_EQ(CellAfter(summary, "|Points|"), 6.0) << summary;
     EXPECT_NEAR(CellAfter(summary, "|Monolayer|"), kMonolayer, 0.01)

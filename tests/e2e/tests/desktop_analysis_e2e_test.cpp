@@ -192,7 +192,9 @@ protected:
             d.errors.push_back("question " + std::to_string(id));
             return false;
         };
-        hooks.progress = [&d](unsigned id) { d.progress += " " + std::to_string(id); };
+        hooks.progress = [&d](CInstInit6573&, unsigned id) {
+            d.progress += " " + std::to_string(id);
+        };
         d.starter = std::make_unique<CAnalyzerStarter>(
             [this, &d](uint16_t index) {
                 return std::make_unique<CInstConfigBase>(index, *d.profile, m_desk, "6573");

@@ -71,7 +71,7 @@ TEST(OldDubininSettings, ANewAdsorptiveTakesAFreeEntryAndAZeroInverseGivesNoCoef
                                              CStr(u"Kr"));
     EXPECT_DOUBLE_EQ(dub.GetAffinity(CStr(u"Kr")), 0.25);
     EXPECT_DOUBLE_EQ(dub.GetAffinity(CStr(u"N2")), 0.33) << "the other entries stay";
-    EXPECT_EQ(dub.affinities[3].first, "Kr");
+    EXPECT_EQ(dub.adsorbates.At(3).m_name, CStr(u"Kr"));
 
     // A block without a coefficient would give an infinite one: the entry holds none instead.
     dub.CreateOldConverter()->ConvertLayout2(messages, CLegacyRecord(OldDubBlock(1, 0)),
