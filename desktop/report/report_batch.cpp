@@ -37,6 +37,8 @@ bool SaveBytes(const QString& path, const QByteArray& bytes) {
 
 // The title of the sample tube's table.
 constexpr unsigned kMsgSampleTube = 6961;
+// The title of a sample's report model, before the sample's path.
+constexpr unsigned kMsgSampleReportTitle = 2656;
 
 void AddRowsTable(CReportTypeData& page, CReportModel& model, CReportDataItemBase*& last,
                   bool headings, const CStr& title,
@@ -144,8 +146,11 @@ CReportBatchServices::EResult CReportBatchServices::GenerateSampleReports(
     if (!sample.IsOpen() || !sample.IsComplete()) return kNotASample;
     const CReportOptionsBase* options = optionsOf ? optionsOf(sample) : nullptr;
     if (!options) return kNoOptions;
+    if (options->GetSelectedCount() < 1) return kNoReports;
     auto model = std::make_unique<CReportModel>();
-    model->SetTitle(sample.GetFileSpec().GetStem());
+    // The report window is titled with the sample's path, shortened for the title bar.
+    model->SetTitle(CStr::CStrFromResource(kMsgSampleReportTitle) +
+                    sample.GetFileSpec().GetCompactPath(54));
     { CGasAdsReportGen generator(&sample, options, model.get(), &m_manager); }
     return Deliver(std::move(model), destination, outputFile);
 }

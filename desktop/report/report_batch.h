@@ -24,6 +24,7 @@ public:
         kUnreadable,    // not a report file, damaged, or without a section
         kNotASample,    // the file does not open as a complete sample
         kNoOptions,     // nobody said which reports the sample selects
+        kNoReports,     // the sample selects no report
         kNoViewer,      // the screen or the printer was asked for and none is registered
         kWriteFailed,   // the destination file could not be written
         kUnknownFormat  // the destination file's extension names no report format

@@ -504,7 +504,10 @@ void CMainFrameBase::OnMenuAboutToShow(QMenu* menu) {
     if (QWidget* focus = QApplication::focusWidget()) {
         for (CContainer* c : m_boxes) {
             if (c->Wnd() && c->Wnd()->isAncestorOf(focus)) {
-                if (Editor* view = c->GetActiveView(); view && view->m_current) {
+                // Only a field with an edit of its own: committing an unchanged one would mark
+                // the document changed although nothing was typed.
+                if (Editor* view = c->GetActiveView();
+                    view && view->m_current && view->m_current->IsModified()) {
                     view->m_current->Commit();
                 }
                 break;
@@ -543,7 +546,8 @@ void CMainFrameBase::SaveAll() {
             c->GetParent() != nullptr) {
             continue;
         }
-        if (Editor* view = c->GetActiveView(); view && view->m_current) {
+        if (Editor* view = c->GetActiveView();
+            view && view->m_current && view->m_current->IsModified()) {
             view->m_current->Commit();
             view->m_current->Refresh();
         }

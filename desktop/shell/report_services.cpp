@@ -146,13 +146,18 @@ void CShellReportServices::GenerateSampleReports(const QString& file,
         const auto result =
             m_reports.GenerateSampleReports(file, CReportBatchServices::kFile, QString());
         m_reports.writeFile = nullptr;
-        if (result == CReportBatchServices::kNotASample && warn) warn(UiFormat(2203, {file}));
+        ReportSampleResult(result, file);
         return;
     }
-    const auto result = m_reports.GenerateSampleReports(file, destination.kind, destination.file);
-    if (result == CReportBatchServices::kNotASample && warn) {
-        warn(UiFormat(2203, {file}));
-    }
+    ReportSampleResult(m_reports.GenerateSampleReports(file, destination.kind, destination.file),
+                       file);
+}
+
+void CShellReportServices::ReportSampleResult(int result, const QString& file) {
+    if (!warn) return;
+    if (result == CReportBatchServices::kNotASample) warn(UiFormat(2203, {file}));
+    // A sample that selects no report has nothing to show: said, instead of an empty window.
+    if (result == CReportBatchServices::kNoReports) warn(UiFormat(2201, {file}));
 }
 
 void CShellReportServices::ListFiles(const QString& title, const QStringList& files,

@@ -63,6 +63,9 @@ public:
     IReportFrameOwner* frames = nullptr;
 
 private:
+    // Tells the user why a sample's reports were not made (a batch result code).
+    void ReportSampleResult(int result, const QString& file);
+
     CFileManager& m_manager;
     CReportBatchServices m_reports;
 };

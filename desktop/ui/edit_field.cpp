@@ -198,8 +198,15 @@ int CMMTextEditField::CheckValue() {
 }
 
 bool CMMTextEditField::Commit() {
-    if (!CMMField::Commit()) return false;
     const QString t = GetText();
+    // A text that only re-states the bound one changes nothing: committing it again (a menu
+    // opened, the focus moved on after a save) must not mark the document changed.
+    if (m_commitEnabled && m_view && m_bound && t == *m_bound) {
+        SetModified(false);
+        if (m_buffer) CopyToBuffer(m_buffer, &t, m_maxLength);
+        return true;
+    }
+    if (!CMMField::Commit()) return false;
     if (m_bound) *m_bound = t;
     if (m_buffer) CopyToBuffer(m_buffer, &t, m_maxLength);
     return true;

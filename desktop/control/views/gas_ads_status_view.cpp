@@ -328,19 +328,46 @@ void CGasAdsStatusView::DrawTitleRow(CDC& dc, const SPortData& port, const QRect
     dc.DrawText(Q(port.title), title, DT_LEFT_ | DT_VCENTER_ | DT_SINGLELINE_);
 }
 
-namespace {
-QRect Cell(const QRect& row, int k) {
+std::array<int, CGasAdsStatusView::kColumns + 1> CGasAdsStatusView::ColumnEdges(
+    const QRect& row) const {
+    std::array<int, kColumns + 1> edges{};
     const double u = row.width() / 7.0;
-    const int left = row.left() + static_cast<int>(k * u);
-    const int right = k == 6 ? row.right() + 1 : row.left() + static_cast<int>((k + 1) * u);
-    return QRect(left, row.top(), right - left, row.height());
+    for (int k = 0; k < kColumns; ++k) edges[k] = row.left() + static_cast<int>(k * u);
+    edges[kColumns] = row.right() + 1;
+    // Seven equal cells while every caption fits in its cell. Long unit names in a narrow
+    // window would cut the headings: then each cell gets its caption's width and an equal share
+    // of the room left over (or, when even that is too little, a share in proportion to it).
+    const QFontMetrics metrics(GetDialogFont());
+    std::array<int, kColumns> need{};
+    int total = 0;
+    bool fits = true;
+    for (int k = 0; k < kColumns; ++k) {
+        need[k] = metrics.horizontalAdvance(Q(m_ColumnCaptions[k])) + StatusCharWidth();
+        total += need[k];
+        fits = fits && need[k] <= edges[k + 1] - edges[k];
+    }
+    if (fits || total <= 0) return edges;
+    const double spare = std::max(0, row.width() - total) / static_cast<double>(kColumns);
+    const double scale = std::min(1.0, row.width() / static_cast<double>(total));
+    double left = row.left();
+    for (int k = 0; k < kColumns; ++k) {
+        edges[k] = static_cast<int>(left);
+        left += need[k] * scale + spare;
+    }
+    return edges;
+}
+
+namespace {
+QRect Cell(const std::array<int, CGasAdsStatusView::kColumns + 1>& edges, const QRect& row, int k) {
+    return QRect(edges[k], row.top(), edges[k + 1] - edges[k], row.height());
 }
 }  // namespace
 
 void CGasAdsStatusView::DrawHeaderRow(CDC& dc, const QRect& row) {
+    const auto edges = ColumnEdges(row);
     for (int k = 0; k < kColumns; ++k)
         dc.DrawText(
-            Q(m_ColumnCaptions[k]), Cell(row, k),
+            Q(m_ColumnCaptions[k]), Cell(edges, row, k),
             k == 0 ? DT_CENTER_ | DT_SINGLELINE_ : DT_CENTER_ | DT_VCENTER_ | DT_SINGLELINE_);
 }
 
@@ -348,8 +375,9 @@ void CGasAdsStatusView::DrawValueRow(CDC& dc, const SPortData& port, const QRect
     const CStr* texts[kColumns] = {&port.stepText,           &port.pointText,    &port.pressureText,
                                    &port.secondPressureText, &port.quantityText, &port.poText,
                                    &port.elapsedText};
+    const auto edges = ColumnEdges(row);
     for (int k = 0; k < kColumns; ++k)
-        dc.DrawText(Q(*texts[k]).trimmed(), Cell(row, k),
+        dc.DrawText(Q(*texts[k]).trimmed(), Cell(edges, row, k),
                     DT_CENTER_ | DT_VCENTER_ | DT_SINGLELINE_);
 }
 

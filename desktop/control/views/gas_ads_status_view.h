@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QRect>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -101,6 +102,8 @@ public:
     static CStr PressureText(bool shown, double value, int32_t decimals);
     // The message row's text: the error form when a titled port is in error.
     static CStr MessageShown(const SPortData& port);
+    // The left edges of the header and value rows' seven cells in a row, then the row's end.
+    std::array<int, kColumns + 1> ColumnEdges(const QRect& row) const;
 
 protected:
     virtual void DrawPortNumber(CDC& dc, const SPortData& port, const QRect& box);

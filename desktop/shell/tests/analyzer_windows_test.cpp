@@ -19,6 +19,7 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/records/records_log.h"
 #include "desktop/report/report_dest.h"
+#include "desktop/report/report_options.h"
 #include "desktop/sample/sample.h"
 #include "desktop/scripts/service/service_controller.h"
 #include "desktop/shell/analyzer_systems.h"
@@ -217,6 +218,10 @@ TEST_F(AnalyzerWindowsTest, ARunsReportsReachBothDestinations) {
     const CFileSpec file(home.FileSpec("run.SMP"));
     {
         CGasAdsSample sample(&manager, file, kAccessExclusive, nullptr, kSubsetSample);
+        // A sample that selects no report has none to publish.
+        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+        ASSERT_NE(options, nullptr);
+        options->SelectReport(kCodeBet);
         ASSERT_NE(sample.Create(CFileSpec()), 0);
     }
     {

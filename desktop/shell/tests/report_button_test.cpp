@@ -40,7 +40,7 @@ protected:
     // A sample in the home with its BET report selected. With `measured`, an isotherm generated
     // from the BET equation, q = Qm C x / ((1 - x)(1 - x + C x)), Qm 100 cm3/g STP and C 100,
     // as a finished analysis leaves it; without, a sample nobody has analysed yet.
-    QString WriteSample(const QString& name, bool measured) {
+    QString WriteSample(const QString& name, bool measured, bool selectBet = true) {
         const QString path = home.File(name);
         CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
                              kAccessExclusive);
@@ -48,7 +48,7 @@ protected:
         auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
         EXPECT_NE(options, nullptr);
         if (!options) return {};
-        options->SelectReport(kCodeBet);
+        if (selectBet) options->SelectReport(kCodeBet);
         auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
         EXPECT_NE(cond, nullptr);
         if (!cond) return {};
@@ -115,6 +115,12 @@ TEST_F(ReportButtonTest, TheReportButtonOfAMeasuredSampleShowsItsBetPage) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_GT(window->width(), 200);
     EXPECT_GT(window->height(), 150);
+    // Titled with the sample's path, shortened to fit a title bar: the file's name stays.
+    const QString prefix = CStr::CStrFromResource(2656).ToQString();
+    const QString title = window->windowTitle();
+    EXPECT_TRUE(title.startsWith(prefix) && !prefix.startsWith('[')) << title.toStdString();
+    EXPECT_TRUE(title.endsWith(QStringLiteral("/measured.SMP"))) << title.toStdString();
+    EXPECT_LE(title.size() - prefix.size(), 54) << title.toStdString();
     auto* tabs = window->View()->findChild<QTabBar*>();
     ASSERT_NE(tabs, nullptr);
     const QString results = CStr::CStrFromResource(kTxtBetPageTitle).ToQString() +
@@ -132,6 +138,26 @@ TEST_F(ReportButtonTest, TheReportButtonOfAMeasuredSampleShowsItsBetPage) {
         return t.contains(QStringLiteral("435.2"));
     })) << drawn.join(" | ").toStdString();
     EXPECT_TRUE(m_sink->m_asked.empty()) << "no warning on the way";
+}
+
+// A measured sample that selects no report: the button says so and opens no empty window.
+TEST_F(ReportButtonTest, ASampleSelectingNoReportSaysSoAndOpensNothing) {
+    StartProgram();
+    const QString path = WriteSample(QStringLiteral("unselected.SMP"), true, false);
+    ASSERT_FALSE(path.isEmpty());
+    CContainer* sample = OpenWithFileOpen(path);
+    ASSERT_NE(sample, nullptr);
+    QAbstractButton* report = ReportButton(sample);
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(report->isEnabled());
+    m_sink->m_asked.clear();
+    QTest::mouseClick(report, Qt::LeftButton);
+    Pump();
+    EXPECT_TRUE(frame->ReportFrames().empty()) << "no report window";
+    ASSERT_EQ(m_sink->m_asked.size(), 1u);
+    const QString said = m_sink->m_asked.front().text.ToQString();
+    EXPECT_TRUE(said.contains(QStringLiteral("unselected.SMP"))) << said.toStdString();
+    EXPECT_FALSE(said.startsWith('[')) << "a worded text: " << said.toStdString();
 }
 
 TEST_F(ReportButtonTest, ASampleWithoutAnIsothermHasItsReportButtonDisabled) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/sample/sample.h"
 #include "desktop/ui/container.h"
+#include "desktop/ui/editor.h"
 #include "program_fixture.h"
 
 namespace {
@@ -67,6 +69,34 @@ TEST_F(SampleCloseTest, AnUnchangedSampleClosesWithoutAQuestion) {
     EXPECT_FALSE(sample->IsModified()) << "the user changed nothing";
     m_sink->m_asked.clear();
     // Were a question asked, the script would answer Cancel and the window would stay.
+    m_sink->Script({kAnsCancel});
+    Menu(kCmdClose);
+    Pump();
+    EXPECT_TRUE(Asked().empty()) << ::testing::PrintToString(Asked());
+    EXPECT_TRUE(frame->OpenContainers().empty()) << "the window closed";
+}
+
+// The analyst clicks into a field, reads it, and opens the File menu to close the window: the
+// field that holds the focus gives up its text before the command runs, but a text nobody
+// changed marks nothing, so the window closes without a question. (A display moves the focus
+// into the window after File > Save As, so this followed every Save As there.)
+TEST_F(SampleCloseTest, AFocusedUnchangedFieldAsksNothingWhenTheFileMenuOpens) {
+    StartProgram();
+    const QString path = WriteSample(QStringLiteral("focused.SMP"));
+    CContainer* sample = OpenWithFileOpen(path);
+    ASSERT_NE(sample, nullptr) << ::testing::PrintToString(Asked());
+    auto* id = sample->Wnd()->findChild<QLineEdit*>(QStringLiteral("ctl1012"));
+    ASSERT_NE(id, nullptr);
+    frame->activateWindow();
+    (void)QTest::qWaitForWindowActive(frame, 200);
+    id->setFocus(Qt::MouseFocusReason);
+    Pump();
+    ASSERT_EQ(QApplication::focusWidget(), id) << "the field holds the focus";
+    ASSERT_NE(sample->GetActiveView()->m_current, nullptr) << "the field is the current one";
+    emit frame->FileMenu()->aboutToShow();
+    Pump();
+    EXPECT_FALSE(sample->IsModified()) << "opening a menu changed nothing";
+    m_sink->m_asked.clear();
     m_sink->Script({kAnsCancel});
     Menu(kCmdClose);
     Pump();

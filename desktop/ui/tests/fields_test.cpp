@@ -612,6 +612,46 @@ TEST_F(FieldsTest, RequiredTextEmptiedTwiceIsNeverCommittedEmpty) {
     EXPECT_EQ(name, "abc");
 }
 
+// Leaving a text field, or committing it again (a menu opened over the window), marks the
+// document changed only when the text differs from the bound one.
+TEST_F(FieldsTest, TextFieldMarksItsViewOnlyWhenTheTextChanged) {
+    struct SCase {
+        const char* typed;
+        bool viewMarked;
+        const char* bound;
+    };
+    const SCase cases[] = {
+        {"abc", false, "abc"},  // typed over with the same text
+        {"abd", true, "abd"},   // a real edit
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QString name = "abc";  // outlives the dialog, which puts it back when cancelled
+        auto* dlg = new CTestDlg();
+        CDlgGuard guard(dlg);
+        auto* ed = new CMMTextEditField(kTextEd, &name, 20);
+        dlg->AddField(ed);
+        int commits = 0;
+        ed->Subscribe(kEvCommitted, &commits, [&commits](zEvent*) { return ++commits, 0; });
+        ASSERT_TRUE(dlg->Open());
+        QLineEdit* e = dlg->Edit(kTextEd);
+        FocusOn(e);
+        e->selectAll();
+        QTest::keyClicks(e, QString::fromLatin1(c.typed));
+        ASSERT_TRUE(ed->IsModified());
+        dlg->SetModified(false);  // as a save leaves it
+        FocusOn(dlg->Ctl(kOther));
+        EXPECT_FALSE(ed->IsModified());
+        EXPECT_EQ(commits, 1);
+        EXPECT_EQ(name, QString::fromLatin1(c.bound));
+        EXPECT_EQ(dlg->IsModified(), c.viewMarked);
+        // A second commit of the same text, with the view saved again, marks nothing.
+        dlg->SetModified(false);
+        EXPECT_TRUE(ed->Commit());
+        EXPECT_FALSE(dlg->IsModified());
+    }
+}
+
 TEST_F(FieldsTest, TextFieldFixedBufferKeepsRoomForTheTerminator) {
     char16_t buffer[10];
     QString text = "0123456789ABC";

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QWidget>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,49 @@ TEST_F(StatusViewTest, TheViewLeavesItsDistributorWhenDestroyed) {
     }
     EXPECT_EQ(source.GetSinkCount(), 0u);
     source.Update(Oper{});  // nothing left to call
+}
+
+// The header's cells: seven equal ones while every heading fits; in a narrower row each cell is
+// at least as wide as its heading, so none is cut; in a row too narrow for all, the cells still
+// follow one another and end at the row's end.
+TEST_F(StatusViewTest, HeaderCellsAreWideEnoughForTheirHeadings) {
+    CGasAdsStatusView view(&host, 1, Qt::black, Qt::white);
+    const QFontMetrics metrics(GetDialogFont());
+    std::vector<int> need;
+    int total = 0;
+    for (int k = 0; k < CGasAdsStatusView::kColumns; ++k) {
+        need.push_back(metrics.horizontalAdvance(view.GetColumnCaption(k).ToQString()));
+        total += need.back();
+    }
+    const int widest = *std::max_element(need.begin(), need.end());
+    struct SCase {
+        int width;
+        bool equal;   // seven equal cells expected
+        bool allFit;  // every heading fits its cell
+    };
+    const SCase cases[] = {
+        {8 * widest + 70, true, true},
+        {total + 7 * StatusCharWidth() + 10, false, true},
+        {total / 2, false, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.width);
+        const QRect row(30, 0, c.width, 20);
+        const auto edges = view.ColumnEdges(row);
+        EXPECT_EQ(edges.front(), row.left());
+        EXPECT_EQ(edges.back(), row.right() + 1);
+        for (int k = 0; k < CGasAdsStatusView::kColumns; ++k) {
+            const int cell = edges[k + 1] - edges[k];
+            EXPECT_GT(cell, 0) << "cell " << k;
+            if (c.equal) {
+                EXPECT_NEAR(cell, c.width / 7.0, 1.0) << "cell " << k;
+            }
+            if (c.allFit) {
+                EXPECT_GE(cell, need[k])
+                    << "heading " << k << " cut: " << view.GetColumnCaption(k).ToUtf8();
+            }
+        }
+    }
 }
 
 TEST_F(StatusViewTest, ScreenshotOfTheStatusView) {
