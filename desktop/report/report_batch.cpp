@@ -146,7 +146,7 @@ CReportBatchServices::EResult CReportBatchServices::GenerateSampleReports(
     if (!sample.IsOpen() || !sample.IsComplete()) return kNotASample;
     const CReportOptionsBase* options = optionsOf ? optionsOf(sample) : nullptr;
     if (!options) return kNoOptions;
-    if (options->GetSelectedCount() < 1) return kNoReports;
+    if (refuseWithoutReports && options->GetSelectedCount() < 1) return kNoReports;
     auto model = std::make_unique<CReportModel>();
     // The report window is titled with the sample's path, shortened for the title bar.
     model->SetTitle(CStr::CStrFromResource(kMsgSampleReportTitle) +

@@ -65,6 +65,9 @@ public:
     std::function<void(std::unique_ptr<CReportModel>, const QString& target)> writeFile;
     // The report options a sample's reports follow (the sample's own record once it holds one).
     std::function<const CReportOptionsBase*(CGasAdsSample&)> optionsOf;
+    // A sample that selects no report gives kNoReports instead of a model of its collected data
+    // alone: the program's own report commands say so to the user.
+    bool refuseWithoutReports = false;
 
     // Writes the model as the file's extension says (".REP", ".XML" or ".PDF").
     static EResult WriteModelFile(CReportModel& model, const QString& outputFile);

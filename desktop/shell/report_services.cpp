@@ -38,6 +38,7 @@ CShellReportServices::CShellReportServices(CFileManager& manager)
                                 CFileSpec());
     };
     m_reports.optionsOf = &CShellReportServices::SampleReportOptions;
+    m_reports.refuseWithoutReports = true;
     // Batch and export PDFs are the viewer's pages, as the viewer prints them.
     UseViewerPagesForReportPdf();
     warn = [](const QString& text) { CLogMessage().ShowWarning(CStr::FromQString(text)); };

@@ -4,8 +4,10 @@
 // that writes it. Neither is opened as a document of its own.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QFile>
 #include <QTextStream>
+#include <QTimer>
 #include <cmath>
 #include <vector>
 
@@ -94,13 +96,26 @@ TEST_F(ReferencedFileTest, AThicknessTableOpensTheSurfaceAreaSelectorOverTheSamp
     const size_t windows = frame->OpenContainers().size();
     const QString table = home.File(QStringLiteral("thickness.THK"));
     bool selector = false;
-    OnNextWindow([](QWidget* w) { return Control<QWidget>(w, kCtlAreaEntered) != nullptr; },
-                 [&selector](QWidget* w) {
-                     selector = Control<QWidget>(w, kCtlAreaBetText) != nullptr;
-                     // The user cancels it.
-                     if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
-                 },
-                 [&] { OpenWithFileOpen(table); });
+    // The selector is the dialog with the entered-area field (the sample's own window is no
+    // dialog, whatever fields it has).
+    OnNextWindow(
+        [](QWidget* w) {
+            return qobject_cast<QDialog*>(w) != nullptr &&
+                   Control<QWidget>(w, kCtlAreaEntered) != nullptr;
+        },
+        [&selector](QWidget* w) {
+            selector = Control<QWidget>(w, kCtlAreaBetText) != nullptr;
+            // The user cancels it, once it waits for the user: a dialog found while
+            // it is still being set up would be shown again by its modal loop.
+            if (auto* dialog = qobject_cast<QDialog*>(w)) {
+                auto* cancel = new QTimer(dialog);
+                QObject::connect(cancel, &QTimer::timeout, dialog, [dialog] {
+                    if (dialog->isVisible()) dialog->reject();
+                });
+                cancel->start(20);
+            }
+        },
+        [&] { OpenWithFileOpen(table); });
     EXPECT_TRUE(selector) << "the surface-area selector opens";
     EXPECT_EQ(frame->OpenContainers().size(), windows) << "the table opens no window";
     EXPECT_FALSE(QFile::exists(table)) << "cancelled, nothing is written";
