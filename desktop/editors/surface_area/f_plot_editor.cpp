@@ -128,10 +128,10 @@ bool CFPlotEditor::LoadReferencePoints(const CFileSpec& sampleFile, std::vector<
 }
 
 bool CFPlotEditor::TakeReference(const QString& path) {
-    const CFileSpec spec(CStr::FromQString(path));
-    if (!LoadReferencePoints(spec, m_type.reference)) return false;
-    m_type.referenceSample = spec;
-    m_type.referenceText = spec.GetFullPath();
+    const CFileSpec file(CStr::FromQString(path));
+    if (!LoadReferencePoints(file, m_type.reference)) return false;
+    m_type.referenceSample = file;
+    m_type.referenceText = file.GetFullPath();
     ShowReference();
     RefreshFields();
     SetModified(true);

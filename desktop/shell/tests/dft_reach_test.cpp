@@ -83,33 +83,11 @@ TEST_F(DftReachTest, TheDftOptionsFormChangesWhatTheReportWindowDraws) {
     EXPECT_TRUE(asSaved.contains(resultPage)) << asSaved.join(" | ").toStdString();
     EXPECT_TRUE(asSaved.contains(fitPage));
 
-    ASSERT_TRUE(frame->OpenFiles({path}));
-    Pump();
-    ASSERT_EQ(frame->OpenContainers().size(), 1u);
-    CContainer* sample = frame->OpenContainers().front();
+    CContainer* sample = nullptr;
+    QAbstractButton* edit = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenReportForEditing(path, names.GetReportName().ToQString(), sample, edit));
     QWidget* window = sample->Wnd();
-    auto* forms = Control<QComboBox>(window, kFormSelectorId);
-    ASSERT_NE(forms, nullptr);
-    Choose(forms, forms->itemText(1));
-    auto* tabs = window->findChild<QTabBar*>();
-    ASSERT_NE(tabs, nullptr);
-    CROBaseEditor* reports = nullptr;
-    for (int i = 0; i < tabs->count() && !reports; ++i) {
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
-        Pump();
-        reports = dynamic_cast<CROBaseEditor*>(sample->GetActiveView());
-    }
-    ASSERT_NE(reports, nullptr) << "the full form has the report options page";
-    auto* list = Control<QListWidget>(reports->GetWnd(), kCtlReportList);
-    ASSERT_NE(list, nullptr);
-    const auto rows = list->findItems(names.GetReportName().ToQString(), Qt::MatchExactly);
-    ASSERT_EQ(rows.size(), 1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(rows.front()).center());
-    Pump();
-    auto* edit = Control<QAbstractButton>(reports->GetWnd(), kCtlEditReport);
-    ASSERT_NE(edit, nullptr);
-    ASSERT_TRUE(edit->isEnabled());
     bool formSeen = false;
     OnNextModal(
         [&](QWidget* modal) {

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -23,8 +24,10 @@
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
 #include "desktop/records/file_subsystem.h"
+#include "desktop/reportdialogs/report_options_editor.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
+#include "desktop/ui/container.h"
 #include "desktop/viewer/report_frame.h"
 #include "shell_test_support.h"
 
@@ -188,6 +191,39 @@ protected:
         });
         timer->start(20);
         return {done, timer};
+    }
+    // As the user: opens the sample, picks its full form, goes to its report options page and
+    // selects the named report there; hands back the sample's window and the page's Edit button,
+    // found enabled.
+    void OpenReportForEditing(const QString& path, const QString& reportName, CContainer*& sample,
+                              QAbstractButton*& edit) {
+        ASSERT_TRUE(frame->OpenFiles({path}));
+        Pump();
+        ASSERT_EQ(frame->OpenContainers().size(), 1u);
+        sample = frame->OpenContainers().front();
+        QWidget* window = sample->Wnd();
+        auto* forms = Control<QComboBox>(window, kFormSelectorId);
+        ASSERT_NE(forms, nullptr);
+        Choose(forms, forms->itemText(1));
+        auto* tabs = window->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        CROBaseEditor* reports = nullptr;
+        for (int i = 0; i < tabs->count() && !reports; ++i) {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+            Pump();
+            reports = dynamic_cast<CROBaseEditor*>(sample->GetActiveView());
+        }
+        ASSERT_NE(reports, nullptr) << "the full form has the report options page";
+        auto* list = Control<QListWidget>(reports->GetWnd(), kCtlReportList);
+        ASSERT_NE(list, nullptr);
+        const auto rows = list->findItems(reportName, Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(rows.front()).center());
+        Pump();
+        edit = Control<QAbstractButton>(reports->GetWnd(), kCtlEditReport);
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->isEnabled());
     }
     // Runs `act` on the next window that `is` picks while `open` runs.
     static void OnNextWindow(const std::function<bool(QWidget*)>& is,
