@@ -433,7 +433,8 @@ std::shared_ptr<void> C6573InstrumentSystem::StatusViews() {
     CStatusSource* status = m_pStatus.get();
     v->main = [status](QWidget* parent) { return MakeStatusView(status, parent); };
     v->preferredHeight = 8 * StatusLineHeight();
-    v->preferredWidth = 80 * StatusCharWidth();
+    // The width the status view asks for: narrower, its seven headings are cut.
+    v->preferredWidth = 130 * StatusCharWidth();
     return v;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "desktop/control/analysis_samples.h"
+#include "desktop/control/views/gas_ads_status_view.h"
 #include "desktop/core/profile.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_system.h"
@@ -137,6 +138,10 @@ TEST_F(AnalyzerWindowsTest, TheWindowsOpenWithTheAnalyzerAndTheirCommandsBringTh
         QMdiSubWindow* window = WindowTitled(frame, instrument);
         ASSERT_NE(window, nullptr);
         EXPECT_GE(window->widget()->findChildren<QWidget*>().size(), 2);
+        // The status window opens at the width its view asks for (its seven headings).
+        QMdiSubWindow* statusWindow = WindowTitled(frame, status);
+        ASSERT_NE(statusWindow, nullptr);
+        EXPECT_GE(statusWindow->width(), 130 * StatusCharWidth());
 
         // Closed, it comes back with its command, once however often it is chosen.
         window->close();
