@@ -23,8 +23,11 @@ public:
 
     uint16_t GetSubsetId() const override { return kSubsetId; }
     void SetDefaults() override { m_type.SetDefaults(); }
-    // Its own version byte, then the report type's record with its version byte.
-    uint32_t GetDataSize() const override { return 1 + m_type.GetDataSize(); }
+    // The record is the report type's own record, byte for byte as a sample holds it: a new file
+    // takes its first values from the default document, which is a sample.
+    uint32_t GetDataSize() const override { return m_type.GetDataSize(); }
+    uint16_t Read(CInStream& in) override { return m_type.Read(in); }
+    uint16_t Write(COutStream& out) const override { return m_type.Write(out); }
     uint16_t ReadData(CInStream& in) override;
     uint16_t WriteData(COutStream& out) const override;
 

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "desktop/python/udr_file.h"
 #include "desktop/python/udr_output.h"
 #include "desktop/python/udr_type.h"
 #include "desktop/records/meta.h"
@@ -102,6 +103,19 @@ void Collect(const NMeta::STypeValue& node, std::vector<CStr>& out) {
     if (!node.m_value.IsEmpty()) out.push_back(node.m_value);
     for (const auto& c : node.m_first) Collect(*c, out);
     for (const auto& c : node.m_second) Collect(*c, out);
+}
+
+// A new user report file starts from the default document, a sample: its record must read the
+// report type's record as the sample holds it (an extra byte of its own made that read fail).
+TEST(UDRType, AUserReportFileHoldsTheRecordAsASampleDoes) {
+    CUDRType type;
+    type.GetGasAdsState()->Configs[0]->Title = CStr(u"From the default sample");
+    const auto bytes = Bytes(type);
+    CUDRFile file(nullptr, CFileSpec(), 0);
+    CInStream in(bytes.data(), bytes.size());
+    ASSERT_NE(file.Read(in), 0);
+    EXPECT_EQ(file.Type().GetGasAdsState()->Configs[0]->Title, u"From the default sample");
+    EXPECT_EQ(Bytes(file), bytes);
 }
 
 TEST(UDRType, TheReflectedDescriptionListsTheScriptsWithTheirCheckSums) {
