@@ -139,6 +139,15 @@ protected:
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         Pump();
     }
+    // Adds a unit and opens its schematic from the unit's menu; null when the unit did not come up.
+    CInstrumentSystem941* AddUnitAndOpenSchematic(const QString& serial) {
+        AddUnit(serial);
+        if (!AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000)) return nullptr;
+        CInstrumentSystem941* system = FindHalviconSystem(0);
+        system->Menu()->findChild<QAction*>("HalviconManualControl")->trigger();
+        Advance(1000);
+        return system;
+    }
     // A sample with three heating stages in the vacuum unit's table (90, 150 and 300 C).
     CFileSpec MakeSample(const QString& name, const std::vector<double>& ramps = {10, 10, 10}) {
         const CFileSpec file(CStr::FromQString(home.filePath(name)));
@@ -672,11 +681,8 @@ TEST_F(HalviconProgramTest, TheCalibrationIsExportedAndRestoredAndABadFileChange
 }
 
 TEST_F(HalviconProgramTest, TheSchematicFollowsTheUnitAndItsValvesHeatersAndServoActOnIt) {
-    AddUnit(QStringLiteral("DEMO-11"));
-    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
-    CInstrumentSystem941* system = FindHalviconSystem(0);
-    system->Menu()->findChild<QAction*>("HalviconManualControl")->trigger();
-    Advance(1000);
+    CInstrumentSystem941* system = AddUnitAndOpenSchematic(QStringLiteral("DEMO-11"));
+    ASSERT_NE(system, nullptr);
     QWidget* window = system->ManualControlWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
@@ -744,11 +750,8 @@ public:
 };
 
 TEST_F(HalviconProgramTest, AHeatersPopupMenuSwitchesItOffAndOnThroughItsDialog) {
-    AddUnit(QStringLiteral("DEMO-13"));
-    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
-    CInstrumentSystem941* system = FindHalviconSystem(0);
-    system->Menu()->findChild<QAction*>("HalviconManualControl")->trigger();
-    Advance(1000);
+    CInstrumentSystem941* system = AddUnitAndOpenSchematic(QStringLiteral("DEMO-13"));
+    ASSERT_NE(system, nullptr);
     CManualControlViewHLV* view = system->ManualControlView();
     ASSERT_NE(view, nullptr);
     QWidget* canvas = view->GetWnd();
@@ -816,11 +819,8 @@ TEST_F(HalviconProgramTest, AHeatersPopupMenuSwitchesItOffAndOnThroughItsDialog)
 }
 
 TEST_F(HalviconProgramTest, OnlyTheFirstHeaterNamesItsThreeBoxes) {
-    AddUnit(QStringLiteral("DEMO-14"));
-    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
-    CInstrumentSystem941* system = FindHalviconSystem(0);
-    system->Menu()->findChild<QAction*>("HalviconManualControl")->trigger();
-    Advance(1000);
+    CInstrumentSystem941* system = AddUnitAndOpenSchematic(QStringLiteral("DEMO-14"));
+    ASSERT_NE(system, nullptr);
     CManualControlViewHLV* view = system->ManualControlView();
     ASSERT_NE(view, nullptr);
     CMCCtrlHLVHeater* first = view->Heater(1);
