@@ -17,6 +17,7 @@
 #include "desktop/core/str.h"
 #include "desktop/prep/hlv_values.h"
 #include "desktop/sample/degas_cond.h"
+#include "desktop/ui/ui_env.h"
 #include "desktop/ui/views.h"
 #include "platform/desktop/dc.h"
 
@@ -122,18 +123,34 @@ CMCCtrlHLVHeater::OnDialog& CMCCtrlHLVHeater::Dialog() {
         rampEdit->setObjectName(QStringLiteral("HalviconHeaterRamp"));
         form->addRow(QObject::tr("Target temperature (%1):").arg(unitName.ToQString()), targetEdit);
         form->addRow(QObject::tr("Ramp rate:"), rampEdit);
+        auto* error = new QLabel(&box);
+        error->setObjectName(QStringLiteral("HalviconHeaterError"));
+        error->setWordWrap(true);
+        error->hide();
+        form->addRow(error);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
         form->addRow(buttons);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+        double t = target, r = ramp;
+        // OK takes only values within the fields' limits: a value beyond them keeps the dialog
+        // open with the limits, instead of closing it without switching the heater on.
+        const auto valid = [error](QLineEdit* edit, const TFormatter<double>& f, double& value) {
+            if (f.ParseText(CStr::FromQString(edit->text()), nullptr, value) && f.IsInRange(value))
+                return true;
+            error->setText(
+                UiFormat(1703, {f.FormatEditText(f.GetMinimum()).ToQString().trimmed(),
+                                f.FormatEditText(f.GetMaximum()).ToQString().trimmed()}));
+            error->show();
+            edit->setFocus();
+            edit->selectAll();
+            return false;
+        };
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &box, [&] {
+            if (valid(targetEdit, DHLTempTarget::Formatter(), t) &&
+                valid(rampEdit, DHeaterRate::Formatter(), r))
+                box.accept();
+        });
         QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
         if (box.exec() != QDialog::Accepted) return false;
-        double t = target, r = ramp;
-        if (!DHLTempTarget::Formatter().ParseText(CStr::FromQString(targetEdit->text()), nullptr,
-                                                  t) ||
-            !DHLTempTarget::Formatter().IsInRange(t) ||
-            !DHeaterRate::Formatter().ParseText(CStr::FromQString(rampEdit->text()), nullptr, r) ||
-            !DHeaterRate::Formatter().IsInRange(r))
-            return false;
         target = t;
         ramp = r;
         return true;

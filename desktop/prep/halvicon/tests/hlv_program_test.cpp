@@ -781,8 +781,10 @@ TEST_F(HalviconProgramTest, AHeatersPopupMenuSwitchesItOffAndOnThroughItsDialog)
     EXPECT_EQ(unit->ManualEnd().status.U32At(SFull::Port(2, SFull::HeaterOn)), 0u);
     ASSERT_FALSE(heater->IsOn());
 
-    // An off heater greys "Switch off"; "Switch on..." asks for the target and the ramp.
-    QString title, units;
+    // An off heater greys "Switch off"; "Switch on..." asks for the target and the ramp. A ramp
+    // beyond the unit's 0.1-10 keeps the dialog open with the limits.
+    QString title, units, refused;
+    bool keptOpen = false;
     QTimer::singleShot(0, [&] {
         QDialog* box = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -797,9 +799,15 @@ TEST_F(HalviconProgramTest, AHeatersPopupMenuSwitchesItOffAndOnThroughItsDialog)
         QTest::keyClicks(target,
                          DHLTempTarget::Formatter().FormatEditText(150.0).ToQString().trimmed());
         auto* ramp = box->findChild<QLineEdit*>("HalviconHeaterRamp");
+        auto* ok = box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        ramp->clear();
+        QTest::keyClicks(ramp, QStringLiteral("50"));
+        ok->click();
+        keptOpen = box->isVisible();
+        refused = box->findChild<QLabel*>("HalviconHeaterError")->text();
         ramp->clear();
         QTest::keyClicks(ramp, QStringLiteral("5"));
-        box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        ok->click();
     });
     pick.choose = CMCCtrlHLVHeater::kCmdSwitchOn;
     QTest::mouseClick(canvas, Qt::RightButton, {}, onHeater);
@@ -807,6 +815,9 @@ TEST_F(HalviconProgramTest, AHeatersPopupMenuSwitchesItOffAndOnThroughItsDialog)
     EXPECT_TRUE(pick.items[0].enabled);
     EXPECT_FALSE(pick.items[1].enabled);
     EXPECT_EQ(title, QStringLiteral("Heater 3"));
+    EXPECT_TRUE(keptOpen);
+    EXPECT_EQ(refused,
+              QStringLiteral("The value is out of range. Enter a value from 0.1 to 10.0."));
     EXPECT_EQ(units, QStringLiteral("Temperatures in ") +
                          DHLTempTarget::Formatter().GetUnitsText().ToQString());
     Advance(1500);
