@@ -30,6 +30,7 @@ const std::map<uint16_t, std::vector<uint16_t>>& MenuTable() {
         {1142, {1153, 1154}},
         {1143, {1160, 1161}},
         {3567, {3568}},
+        {3569, {3570, 3571}},
     };
     return table;
 }

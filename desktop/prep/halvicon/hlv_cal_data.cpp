@@ -12,6 +12,8 @@
 #include "desktop/prep/halvicon/hlv_degas.h"
 #include "desktop/prep/hlv_values.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/ui/base_view.h"
+#include "desktop/ui/button_fields.h"
 
 namespace {
 
@@ -77,12 +79,14 @@ CCalData941::CCalData941(std::shared_ptr<CInstConfig941> config)
     : CCoordSubset(GetProgramFileManager(),
                    CFileSpec(CStr::FromUtf8(config->GetCalibrationFileSpec())), kAccessExclusive,
                    false),
+      CInstConfigData(config.get()),
       m_pConfig(std::move(config)),
       m_Record(SCalRecord941::Defaults()) {
     if (GetRootFile() != nullptr) Initialize();
     if (!IsOpen() && !m_pConfig->IsDemo())
         CLogMessage().ShowWarning(
             CStr(LoadFormat(kMsgCannotOpen) % CStr::FromUtf8(m_pConfig->GetCalibrationFileSpec())));
+    Register();
 }
 
 CCalData941::~CCalData941() = default;
@@ -241,28 +245,38 @@ std::string CCalData941::WriteServoValveReport() const {
     return CalSection("Servo Valve:", date, values);
 }
 
+void CCalData941::AddConfigFields(CMMBaseView* form) {
+    if (!form) return;
+    for (unsigned id = kFieldOffsetDate; id <= kFieldServoDate; ++id) {
+        auto* field = new CMMStaticField(id);
+        field->SetText(ConfigFieldText(static_cast<int>(id)).ToQString());
+        // A form that lists the id already keeps its own field.
+        if (!form->AddField(field)) delete field;
+    }
+}
+
 CStr CCalData941::ConfigFieldText(int id) const {
     using R = SCalRecord941;
     const auto dated = [&](size_t at) {
         return m_Record.IsDateSetAt(at) ? CStr::FromUtf8(CalDateText(m_Record.U32At(at))) : CStr();
     };
     switch (id) {
-        case 164:
+        case kFieldOffsetDate:
             return dated(R::kOffsetDate);
-        case 165:
+        case kFieldOffset:
             if (!m_Record.IsDateSetAt(R::kOffsetDate)) return CStr(u"None");
             return DCalPressure1000Scale::Formatter().FormatDisplayText(
                 (static_cast<double>(m_Record.F32(R::kPressureOffset)) - 64424508.0) * 4.901698e-6);
-        case 166:
+        case kFieldScaleDate:
             return dated(R::kScaleDate);
-        case 167:
+        case kFieldScale:
             if (!m_Record.IsDateSetAt(R::kScaleDate)) return CStr(u"None");
             return CStr::FromUtf8(CalPercentText(
                 "%0.2f %%",
                 static_cast<double>(m_Record.F32(R::kPressureScale)) / 4.901698e-6 * 100.0));
-        case 168:
+        case kFieldVacuumDate:
             return dated(R::kVacuumDate);
-        case 169: {
+        case kFieldServoDate: {
             const uint32_t low = m_Record.U32At(R::kServoLowDate);
             const uint32_t high = m_Record.U32At(R::kServoHighDate);
             const size_t at =

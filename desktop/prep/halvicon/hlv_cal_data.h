@@ -2,7 +2,8 @@
 // gauge's point at vacuum and the servo valve's two points, each dated by the unit. It is kept in
 // the unit's calibration file ("cal" + serial, subset 1380: the version byte and the 64 bytes the
 // unit sends), merged with the unit's own copy by date whenever the two meet, and printed as a
-// text report.
+// text report. It holds a part of the unit's configuration: the configuration dialog shows its
+// summary through the fields it adds.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "desktop/core/str.h"
+#include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/wire_records.h"
 #include "desktop/records/coord_subset.h"
 
@@ -49,13 +51,24 @@ struct SCalRecord941 : SWireRecord<64> {
     static SCalRecord941 Defaults();
 };
 
-class CCalData941 : public CCoordSubset {
+class CCalData941 : public CCoordSubset, public CInstConfigData {
 public:
     static constexpr uint16_t kSubsetId = 1380;
     enum : unsigned { kMsgCannotOpen = 2275, kMsgCannotWrite = 2276 };
 
+    // The summary fields of the configuration dialog.
+    enum EConfigField : unsigned {
+        kFieldOffsetDate = 164,
+        kFieldOffset = 165,
+        kFieldScaleDate = 166,
+        kFieldScale = 167,
+        kFieldVacuumDate = 168,
+        kFieldServoDate = 169,
+    };
+
     // Attached to the unit's calibration file, loaded at once. A file that cannot be opened is
-    // reported (not for a demonstration unit); the record then keeps its defaults.
+    // reported (not for a demonstration unit); the record then keeps its defaults. Registered
+    // with the configuration as one of its holders.
     explicit CCalData941(std::shared_ptr<CInstConfig941> config);
     ~CCalData941() override;
 
@@ -91,6 +104,8 @@ public:
 
     // The summary lines of the configuration dialog (ids 164-169).
     CStr ConfigFieldText(int id) const;
+    // The configuration dialog is being built: the six summary lines as static fields.
+    void AddConfigFields(CMMBaseView* form) override;
 
     // The nominal pressure of a servo-valve setting, and the gauge's nominal vacuum at a count.
     static float ServoNominal(float setting);

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRect>
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "desktop/core/str.h"
 #include "desktop/prep/hlv_values.h"
 #include "desktop/sample/degas_cond.h"
+#include "desktop/ui/ui_env.h"
 #include "desktop/ui/views.h"
 #include "platform/desktop/dc.h"
 
@@ -107,28 +109,48 @@ CMCCtrlHLVHeater::OnDialog& CMCCtrlHLVHeater::Dialog() {
     static OnDialog dialog = [](int port, double& target, double& ramp, QWidget* owner) {
         QDialog box(owner);
         box.setObjectName(QStringLiteral("HalviconHeaterDialog"));
-        box.setWindowTitle(QObject::tr("Heater %1").arg(port + 1));
+        box.setWindowTitle(CStr(LoadFormat(kMsgDialogTitle) % (port + 1)).ToQString());
         auto* form = new QFormLayout(&box);
+        const CStr unitName = DHLTempTarget::Formatter().GetUnitsText();
+        auto* units = new QLabel(CStr(LoadFormat(kMsgDialogUnits) % unitName).ToQString(), &box);
+        units->setObjectName(QStringLiteral("HalviconHeaterUnits"));
+        form->addRow(units);
         auto* targetEdit =
             new QLineEdit(DHLTempTarget::Formatter().FormatEditText(target).ToQString(), &box);
+        targetEdit->setObjectName(QStringLiteral("HalviconHeaterTarget"));
         auto* rampEdit =
             new QLineEdit(DHeaterRate::Formatter().FormatEditText(ramp).ToQString(), &box);
-        form->addRow(QObject::tr("Target temperature (%1):")
-                         .arg(DHLTempTarget::Formatter().GetUnitsText().ToQString()),
-                     targetEdit);
+        rampEdit->setObjectName(QStringLiteral("HalviconHeaterRamp"));
+        form->addRow(QObject::tr("Target temperature (%1):").arg(unitName.ToQString()), targetEdit);
         form->addRow(QObject::tr("Ramp rate:"), rampEdit);
+        auto* error = new QLabel(&box);
+        error->setObjectName(QStringLiteral("HalviconHeaterError"));
+        error->setWordWrap(true);
+        error->hide();
+        form->addRow(error);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
         form->addRow(buttons);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+        double t = target, r = ramp;
+        // OK takes only values within the fields' limits: a value beyond them keeps the dialog
+        // open with the limits, instead of closing it without switching the heater on.
+        const auto valid = [error](QLineEdit* edit, const TFormatter<double>& f, double& value) {
+            if (f.ParseText(CStr::FromQString(edit->text()), nullptr, value) && f.IsInRange(value))
+                return true;
+            error->setText(
+                UiFormat(1703, {f.FormatEditText(f.GetMinimum()).ToQString().trimmed(),
+                                f.FormatEditText(f.GetMaximum()).ToQString().trimmed()}));
+            error->show();
+            edit->setFocus();
+            edit->selectAll();
+            return false;
+        };
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &box, [&] {
+            if (valid(targetEdit, DHLTempTarget::Formatter(), t) &&
+                valid(rampEdit, DHeaterRate::Formatter(), r))
+                box.accept();
+        });
         QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
         if (box.exec() != QDialog::Accepted) return false;
-        double t = target, r = ramp;
-        if (!DHLTempTarget::Formatter().ParseText(CStr::FromQString(targetEdit->text()), nullptr,
-                                                  t) ||
-            !DHLTempTarget::Formatter().IsInRange(t) ||
-            !DHeaterRate::Formatter().ParseText(CStr::FromQString(rampEdit->text()), nullptr, r) ||
-            !DHeaterRate::Formatter().IsInRange(r))
-            return false;
         target = t;
         ramp = r;
         return true;
@@ -137,7 +159,7 @@ CMCCtrlHLVHeater::OnDialog& CMCCtrlHLVHeater::Dialog() {
 }
 
 CMCCtrlHLVHeater::CMCCtrlHLVHeater(CManualHLVSrc* source, char layoutChar)
-    : CMCCtrlBitmap(2031, 1, true, 0, 0, false), m_pSource(source) {
+    : CMCCtrlBitmap(2031, 1, true, kMenu, kCursor, false), m_pSource(source) {
     m_layoutChar = layoutChar;
     m_takesNumber = 1;
 }
@@ -165,10 +187,21 @@ void CMCCtrlHLVHeater::SwitchOff() {
 }
 
 void CMCCtrlHLVHeater::Activate(CManualControlViewBase* view) {
-    if (m_fOn) {
-        SwitchOff();
-        return;
-    }
+    OnCommand(m_fOn ? kCmdSwitchOff : kCmdSwitchOn, view);
+}
+
+void CMCCtrlHLVHeater::PrepareMenu(CMCMenu& menu) {
+    menu.Enable(kCmdSwitchOn, true);
+    menu.Enable(kCmdSwitchOff, m_fOn);
+}
+
+void CMCCtrlHLVHeater::OnCommand(uint16_t command, CManualControlViewBase* view) {
+    if (command == kCmdSwitchOn) SwitchOn(view);
+    // A heater that is already off is not told again (the menu greys the command).
+    if (command == kCmdSwitchOff && m_fOn) SwitchOff();
+}
+
+void CMCCtrlHLVHeater::SwitchOn(CManualControlViewBase* view) {
     // The dialog starts at the last values within the fields' limits; a ramp of almost nothing
     // starts at 10.
     const TFormatter<double>& t = DHLTempTarget::Formatter();
@@ -195,6 +228,12 @@ CStr CMCCtrlHLVHeater::RampText() const {
     return CStr::FromUtf8(text.data());
 }
 
+std::vector<CStr> CMCCtrlHLVHeater::LabelTexts() const {
+    if (m_parameter != 1) return {};
+    return {CStr::CStrFromResource(kMsgTemperatureLabel), CStr::CStrFromResource(kMsgTargetLabel),
+            CStr::CStrFromResource(kMsgRampLabel)};
+}
+
 void CMCCtrlHLVHeater::Draw(CDC& dc) {
     CMCCtrlBitmap::Draw(dc);
     dc.SaveDC();
@@ -202,9 +241,14 @@ void CMCCtrlHLVHeater::Draw(CDC& dc) {
     dc.SetBkMode(TRANSPARENT_BK);
     dc.SetTextColor(Qt::black);
     const CStr texts[] = {TemperatureText(), TargetText(), RampText()};
-    for (int i = 0; i < 3; ++i) {
-        const QRect box(m_x - 5, m_y + m_cy - 8 + 14 * i, 53, 14);
-        dc.DrawText(texts[i].ToQString(), box, DT_CENTER_ | DT_VCENTER_ | DT_SINGLELINE_);
+    const std::vector<CStr> labels = LabelTexts();
+    const int flags = DT_CENTER_ | DT_VCENTER_ | DT_SINGLELINE_;
+    for (size_t i = 0; i < 3; ++i) {
+        const int top = m_y + m_cy - 8 + 14 * static_cast<int>(i);
+        dc.DrawText(texts[i].ToQString(), QRect(m_x - 5, top, 53, 14), flags);
+        // Heater 1's names of the boxes stand on their left.
+        if (i < labels.size())
+            dc.DrawText(labels[i].ToQString(), QRect(m_x - 90, top, 90, 14), flags);
     }
     dc.RestoreDC();
 }

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "desktop/control/views/manual_control_view.h"
 #include "desktop/control/views/mc_controls.h"
@@ -30,11 +31,20 @@ private:
 };
 
 // Heater n (1-6) of the map is port n - 1's heater: a double-click switches an on heater off and
-// asks for the target and ramp of an off one. Its boxes below show the temperature ("---" from
-// 900 on), and while on the target and the ramp.
+// asks for the target and ramp of an off one, as its popup menu's two commands do. Its boxes
+// below show the temperature ("---" from 900 on), and while on the target and the ramp; heater 1
+// names the three boxes on their left.
 class CMCCtrlHLVHeater : public CMCCtrlBitmap {
 public:
     static constexpr double kNoTemperature = 900.0;
+    enum : uint16_t { kMenu = 3569, kCmdSwitchOn = 3570, kCmdSwitchOff = 3571, kCursor = 1064 };
+    enum : unsigned {
+        kMsgTemperatureLabel = 8519,
+        kMsgTargetLabel = 8520,
+        kMsgRampLabel = 8521,
+        kMsgDialogUnits = 8522,
+        kMsgDialogTitle = 8523,
+    };
     // The heater's on-dialog: answers false when cancelled.
     using OnDialog = std::function<bool(int port, double& target, double& ramp, QWidget* owner)>;
     static OnDialog& Dialog();
@@ -42,15 +52,21 @@ public:
     CMCCtrlHLVHeater(CManualHLVSrc* source, char layoutChar);
     CMCControl* CreateInstance(QPoint position, char parameter) override;
     void Activate(CManualControlViewBase* view) override;
+    void PrepareMenu(CMCMenu& menu) override;
+    void OnCommand(uint16_t command, CManualControlViewBase* view) override;
     void Draw(CDC& dc) override;
     QColor GetColor() const override;
     void Show(bool on, double target, double ramp, double temperature);
+    // Asks for the target and ramp and switches the heater on with them.
+    void SwitchOn(CManualControlViewBase* view);
     void SwitchOff();
     bool IsOn() const { return m_fOn; }
     // The texts of the three boxes.
     CStr TemperatureText() const;
     CStr TargetText() const;
     CStr RampText() const;
+    // The boxes' names, drawn beside heater 1 only (empty for the others).
+    std::vector<CStr> LabelTexts() const;
 
 private:
     CManualHLVSrc* m_pSource;

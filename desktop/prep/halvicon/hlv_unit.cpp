@@ -481,8 +481,7 @@ void CInstrumentSystem941::OpenConfigDialog() {
         return;
     }
     CHalviconChain* chain = CHalviconChain::Get();
-    auto* dialog = new CHLVConfigDialog(*m_pConfig941, &m_pCalibration->Data(),
-                                        chain ? chain->Host().mainWindow : nullptr);
+    auto* dialog = new CHLVConfigDialog(*m_pConfig941, chain ? chain->Host().mainWindow : nullptr);
     m_pConfigDialog = dialog;
     const int slot = m_pConfig941->GetUnitNumber() - 1;
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, slot](int result) {

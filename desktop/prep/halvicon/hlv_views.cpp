@@ -35,6 +35,7 @@
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/value_formats.h"
+#include "platform/desktop/dialog_template.h"
 
 namespace {
 
@@ -168,9 +169,7 @@ void CHLVRemoveDialog::OnRemove() {
 // ---------------------------------------------------------------------------------------------
 // Configuration dialog
 
-CHLVConfigDialog::CHLVConfigDialog(const CInstConfig941& config, const CCalData941* calibration,
-                                   QWidget* parent)
-    : QDialog(parent) {
+CHLVConfigDialog::CHLVConfigDialog(CInstConfig941& config, QWidget* parent) : QDialog(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("HalviconConfigDialog"));
     setWindowTitle(CStr(LoadFormat(kMsgTitle) % CStr::FromUtf8(config.GetTitle())).ToQString());
@@ -186,23 +185,25 @@ CHLVConfigDialog::CHLVConfigDialog(const CInstConfig941& config, const CCalData9
     auto* serial = new QLabel(QString::fromStdString(config.GetSerialNumber()), this);
     serial->setObjectName(QStringLiteral("HalviconConfigSerial"));
     layout->addWidget(serial);
-    if (calibration) {
-        // The calibration's summary: the pressure offset and scale with their dates, the dates
-        // of the vacuum gauge and of the servo valve.
-        auto* form = new QFormLayout();
-        const struct {
-            int id;
-            const char* label;
-        } fields[] = {{164, "Pressure offset calibrated:"}, {165, "Pressure offset:"},
-                      {166, "Pressure scale calibrated:"},  {167, "Pressure scale:"},
-                      {168, "Vacuum gauge calibrated:"},    {169, "Servo valve calibrated:"}};
-        for (const auto& f : fields) {
-            auto* value = new QLabel(calibration->ConfigFieldText(f.id).ToQString(), this);
-            value->setObjectName(QStringLiteral("HalviconConfigCal%1").arg(f.id));
-            form->addRow(tr(f.label), value);
-        }
-        layout->addLayout(form);
+    // The places of the calibration's summary: the pressure offset and scale with their dates,
+    // the dates of the vacuum gauge and of the servo valve. The calibration fills them in as a
+    // holder of the configuration.
+    auto* form = new QFormLayout();
+    const struct {
+        unsigned id;
+        const char* label;
+    } places[] = {{CCalData941::kFieldOffsetDate, "Pressure offset calibrated:"},
+                  {CCalData941::kFieldOffset, "Pressure offset:"},
+                  {CCalData941::kFieldScaleDate, "Pressure scale calibrated:"},
+                  {CCalData941::kFieldScale, "Pressure scale:"},
+                  {CCalData941::kFieldVacuumDate, "Vacuum gauge calibrated:"},
+                  {CCalData941::kFieldServoDate, "Servo valve calibrated:"}};
+    for (const auto& place : places) {
+        auto* value = new QLabel(this);
+        SetControlId(value, static_cast<int>(place.id));
+        form->addRow(tr(place.label), value);
     }
+    layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_pRemove = buttons->addButton(tr("&Remove Unit"), QDialogButtonBox::ActionRole);
     m_pRemove->setObjectName(QStringLiteral("HalviconConfigRemove"));
@@ -214,6 +215,13 @@ CHLVConfigDialog::CHLVConfigDialog(const CInstConfig941& config, const CCalData9
     });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    config.NotifyAddConfigFields(this);
+    AttachFields();
+}
+
+CHLVConfigDialog::~CHLVConfigDialog() {
+    // The fields let go of their controls before the window takes them down.
+    DetachAllFields();
 }
 
 // ---------------------------------------------------------------------------------------------

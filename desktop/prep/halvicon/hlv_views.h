@@ -11,6 +11,7 @@
 #include "desktop/core/formatter.h"
 #include "desktop/prep/halvicon/hlv_calibration.h"
 #include "desktop/prep/halvicon/hlv_sources.h"
+#include "desktop/ui/base_view.h"
 
 class CDegasCond;
 class CDegasSystem941;
@@ -57,11 +58,14 @@ private:
 // The unit's configuration: its title, the three description texts of the configuration (the
 // third is the program's name), its serial number, and a button that removes the unit (closing
 // the dialog as accepted). The button is off while a run holds the unit.
-class CHLVConfigDialog : public QDialog {
+class CHLVConfigDialog : public QDialog, public CMMBaseView {
 public:
     enum : unsigned { kMsgTitle = 8409 };
-    // `calibration` (may be null) adds the summary of the unit's calibration.
-    CHLVConfigDialog(const CInstConfig941& config, const CCalData941* calibration, QWidget* parent);
+    // The holders registered with `config` (the unit's calibration among them) fill in their
+    // fields while the dialog is built.
+    CHLVConfigDialog(CInstConfig941& config, QWidget* parent);
+    ~CHLVConfigDialog() override;
+    QWidget* GetWnd() const override { return const_cast<CHLVConfigDialog*>(this); }
     bool RemoveRequested() const { return m_fRemove; }
     QPushButton* RemoveButton() const { return m_pRemove; }
 

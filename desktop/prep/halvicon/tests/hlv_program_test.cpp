@@ -21,12 +21,15 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
 
 #include "desktop/core/app_paths.h"
+#include "desktop/core/datetime.h"
 #include "desktop/core/defaults.h"
 #include "desktop/core/expander.h"
 #include "desktop/core/log.h"
@@ -52,6 +55,8 @@
 #include "desktop/shell/option_keys.h"
 #include "linklib/tm1shot.h"
 #include "linklib/tmtimer.h"
+#include "platform/desktop/dialog_template.h"
+#include "platform/desktop/wnd.h"
 
 // The system's font and picture libraries keep a few bytes of their own to the end.
 extern "C" const char* __lsan_default_suppressions() {
@@ -133,6 +138,15 @@ protected:
         QTest::keyClicks(dialog->SerialEdit(), serial);
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         Pump();
+    }
+    // Adds a unit and opens its schematic from the unit's menu; null when the unit did not come up.
+    CInstrumentSystem941* AddUnitAndOpenSchematic(const QString& serial) {
+        AddUnit(serial);
+        if (!AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000)) return nullptr;
+        CInstrumentSystem941* system = FindHalviconSystem(0);
+        system->Menu()->findChild<QAction*>("HalviconManualControl")->trigger();
+        Advance(1000);
+        return system;
     }
     // A sample with three heating stages in the vacuum unit's table (90, 150 and 300 C).
     CFileSpec MakeSample(const QString& name, const std::vector<double>& ramps = {10, 10, 10}) {
@@ -440,7 +454,9 @@ TEST_F(HalviconProgramTest, TheConfigurationDialogShowsTheUnitAndRemovesItOnlyWh
               GetProgramName().ToQString());
     EXPECT_FALSE(dialog->RemoveButton()->isEnabled());
     // The unit's calibration summary: a new unit has no pressure offset yet.
-    EXPECT_EQ(dialog->findChild<QLabel*>("HalviconConfigCal165")->text(), QStringLiteral("None"));
+    QWidget* offset = FindControl(dialog, CCalData941::kFieldOffset);
+    ASSERT_NE(offset, nullptr);
+    EXPECT_EQ(GetWindowText(offset), QStringLiteral("None"));
     dialog->reject();
     Pump();
 
@@ -665,11 +681,8 @@ TEST_F(HalviconProgramTest, TheCalibrationIsExportedAndRestoredAndABadFileChange
 }
 
 TEST_F(HalviconProgramTest, TheSchematicFollowsTheUnitAndItsValvesHeatersAndServoActOnIt) {
-    AddUnit(QStringLiteral("DEMO-11"));
-    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
-    CInstrumentSystem941* system = FindHalviconSystem(0);
-    system->Menu()->findChild<QAction*>("HalviconManualControl")->trigger();
-    Advance(1000);
+    CInstrumentSystem941* system = AddUnitAndOpenSchematic(QStringLiteral("DEMO-11"));
+    ASSERT_NE(system, nullptr);
     QWidget* window = system->ManualControlWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
@@ -715,6 +728,170 @@ TEST_F(HalviconProgramTest, TheSchematicFollowsTheUnitAndItsValvesHeatersAndServ
     EXPECT_EQ(servo->GetTarget(), 0.0);
 }
 
+// What a right-click on a schematic control offers, and the command the user picks from it.
+struct SHLVMenuPick {
+    uint16_t menuId = 0;
+    std::vector<SMCMenuItem> items;
+    uint16_t choose = 0;
+};
+
+class CHLVMenuRunnerScope {
+public:
+    explicit CHLVMenuRunnerScope(SHLVMenuPick& pick) {
+        CManualControlViewBase::SetMenuRunner([&pick](CMCMenu& menu, QPoint) {
+            pick.menuId = menu.GetId();
+            pick.items = menu.Items();
+            return pick.choose;
+        });
+    }
+    ~CHLVMenuRunnerScope() { CManualControlViewBase::SetMenuRunner({}); }
+    CHLVMenuRunnerScope(const CHLVMenuRunnerScope&) = delete;
+    CHLVMenuRunnerScope& operator=(const CHLVMenuRunnerScope&) = delete;
+};
+
+TEST_F(HalviconProgramTest, AHeatersPopupMenuSwitchesItOffAndOnThroughItsDialog) {
+    CInstrumentSystem941* system = AddUnitAndOpenSchematic(QStringLiteral("DEMO-13"));
+    ASSERT_NE(system, nullptr);
+    CManualControlViewHLV* view = system->ManualControlView();
+    ASSERT_NE(view, nullptr);
+    QWidget* canvas = view->GetWnd();
+    ASSERT_NE(canvas, nullptr);
+    // Port 3's heater is on in the simulated unit.
+    CMCCtrlHLVHeater* heater = view->Heater(3);
+    ASSERT_NE(heater, nullptr);
+    ASSERT_TRUE(heater->IsOn());
+    const QPoint onHeater = heater->GetPosition() + QPoint(4, 4);
+    std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-13", {});
+    using SFull = CComHLVManTypes::SHLVFullStatus;
+
+    SHLVMenuPick pick;
+    CHLVMenuRunnerScope runner(pick);
+    // An on heater offers both commands; "Switch off" sends the unit its off command.
+    pick.choose = CMCCtrlHLVHeater::kCmdSwitchOff;
+    QTest::mouseClick(canvas, Qt::RightButton, {}, onHeater);
+    EXPECT_EQ(pick.menuId, CMCCtrlHLVHeater::kMenu);
+    ASSERT_EQ(pick.items.size(), 2u);
+    EXPECT_EQ(pick.items[0].command, CMCCtrlHLVHeater::kCmdSwitchOn);
+    EXPECT_EQ(pick.items[0].text.ToUtf8(), "Switch on...");
+    EXPECT_TRUE(pick.items[0].enabled);
+    EXPECT_EQ(pick.items[1].command, CMCCtrlHLVHeater::kCmdSwitchOff);
+    EXPECT_EQ(pick.items[1].text.ToUtf8(), "Switch off");
+    EXPECT_TRUE(pick.items[1].enabled);
+    Advance(1500);
+    EXPECT_EQ(unit->ManualEnd().status.U32At(SFull::Port(2, SFull::HeaterOn)), 0u);
+    ASSERT_FALSE(heater->IsOn());
+
+    // An off heater greys "Switch off"; "Switch on..." asks for the target and the ramp. A ramp
+    // beyond the unit's 0.1-10 keeps the dialog open with the limits.
+    QString title, units, refused;
+    bool keptOpen = false;
+    QTimer::singleShot(0, [&] {
+        QDialog* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("HalviconHeaterDialog") && w->isVisible())
+                box = qobject_cast<QDialog*>(w);
+        if (!box) return;
+        title = box->windowTitle();
+        units = box->findChild<QLabel*>("HalviconHeaterUnits")->text();
+        auto* target = box->findChild<QLineEdit*>("HalviconHeaterTarget");
+        target->clear();
+        // 150 C in the user's temperature unit.
+        QTest::keyClicks(target,
+                         DHLTempTarget::Formatter().FormatEditText(150.0).ToQString().trimmed());
+        auto* ramp = box->findChild<QLineEdit*>("HalviconHeaterRamp");
+        auto* ok = box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        ramp->clear();
+        QTest::keyClicks(ramp, QStringLiteral("50"));
+        ok->click();
+        keptOpen = box->isVisible();
+        refused = box->findChild<QLabel*>("HalviconHeaterError")->text();
+        ramp->clear();
+        QTest::keyClicks(ramp, QStringLiteral("5"));
+        ok->click();
+    });
+    pick.choose = CMCCtrlHLVHeater::kCmdSwitchOn;
+    QTest::mouseClick(canvas, Qt::RightButton, {}, onHeater);
+    ASSERT_EQ(pick.items.size(), 2u);
+    EXPECT_TRUE(pick.items[0].enabled);
+    EXPECT_FALSE(pick.items[1].enabled);
+    EXPECT_EQ(title, QStringLiteral("Heater 3"));
+    EXPECT_TRUE(keptOpen);
+    EXPECT_EQ(refused,
+              QStringLiteral("The value is out of range. Enter a value from 0.1 to 10.0."));
+    EXPECT_EQ(units, QStringLiteral("Temperatures in ") +
+                         DHLTempTarget::Formatter().GetUnitsText().ToQString());
+    Advance(1500);
+    EXPECT_EQ(unit->ManualEnd().status.U32At(SFull::Port(2, SFull::HeaterOn)), 1u);
+    EXPECT_FLOAT_EQ(HLVF32At(unit->ManualEnd().status, SFull::Port(2, SFull::TargetTemperature)),
+                    150.0f);
+    EXPECT_FLOAT_EQ(HLVF32At(unit->ManualEnd().status, SFull::Port(2, SFull::RampRate)), 5.0f);
+    EXPECT_TRUE(heater->IsOn());
+    EXPECT_EQ(heater->RampText().ToUtf8(), "5.0");
+}
+
+TEST_F(HalviconProgramTest, OnlyTheFirstHeaterNamesItsThreeBoxes) {
+    CInstrumentSystem941* system = AddUnitAndOpenSchematic(QStringLiteral("DEMO-14"));
+    ASSERT_NE(system, nullptr);
+    CManualControlViewHLV* view = system->ManualControlView();
+    ASSERT_NE(view, nullptr);
+    CMCCtrlHLVHeater* first = view->Heater(1);
+    ASSERT_NE(first, nullptr);
+    std::vector<std::string> names;
+    for (const CStr& text : first->LabelTexts()) names.push_back(text.ToUtf8());
+    EXPECT_EQ(names, (std::vector<std::string>{"Temperature", "Target", "Ramp rate"}));
+    for (int n = 2; n <= 6; ++n) EXPECT_TRUE(view->Heater(n)->LabelTexts().empty()) << n;
+
+    // The names are drawn on the blank left of heater 1's boxes, where nothing else is.
+    const QImage drawn = view->GetWnd()->grab().toImage();
+    const QPoint at = first->GetPosition();
+    const int top = at.y() + first->GetSize().height() - 8;
+    int ink = 0;
+    for (int y = top; y < top + 42 && y < drawn.height(); ++y)
+        for (int x = std::max(0, at.x() - 88); x < at.x() - 6; ++x)
+            if (qGray(drawn.pixel(x, y)) < 128) ++ink;
+    EXPECT_GT(ink, 30);
+}
+
+TEST_F(HalviconProgramTest, TheConfigurationDialogShowsTheCalibrationTheUnitsRecordHolds) {
+    AddUnit(QStringLiteral("DEMO-15"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    using R = SCalRecord941;
+    R r = R::Defaults();
+    r.SetU32At(R::kOffsetDate, 1600000000);
+    r.SetU32At(R::kScaleDate, 1600000000);
+    r.SetU32At(R::kServoLowDate, 1500000000);
+    r.SetU32At(R::kServoHighDate, 1600000100);
+    // By hand: 2,040,000 counts above the nominal offset are 2,040,000 x 4.901698e-6 = 9.9995
+    // (shown as 10.00); a scale 1.0123 times the nominal one is 101.23 %.
+    r.SetF32(R::kPressureOffset, 66464508.0f);
+    r.SetF32(R::kPressureScale, 4.901698e-6f * 1.0123f);
+    system->Calibration().Data().SetRecord(r);
+
+    system->Menu()->findChild<QAction*>("HalviconConfiguration")->trigger();
+    Pump();
+    auto* dialog = frame->findChild<CHLVConfigDialog*>("HalviconConfigDialog");
+    ASSERT_NE(dialog, nullptr);
+    const auto shown = [&](unsigned id) {
+        QWidget* c = FindControl(dialog, static_cast<int>(id));
+        return c ? GetWindowText(c).toStdString() : std::string("(no control)");
+    };
+    const auto dateText = [](uint32_t seconds) {
+        CDateTime date;
+        date.SetTime(seconds);
+        return date.GetDateTimeText().ToUtf8();
+    };
+    EXPECT_EQ(shown(CCalData941::kFieldOffsetDate), dateText(1600000000));
+    EXPECT_EQ(QString::fromStdString(shown(CCalData941::kFieldOffset)).trimmed(), "10.00");
+    EXPECT_EQ(shown(CCalData941::kFieldScaleDate), dateText(1600000000));
+    EXPECT_EQ(shown(CCalData941::kFieldScale), "101.23 %");
+    EXPECT_EQ(shown(CCalData941::kFieldVacuumDate), "");
+    // The servo valve is dated by the later of its two points.
+    EXPECT_EQ(shown(CCalData941::kFieldServoDate), dateText(1600000100));
+    dialog->reject();
+    Pump();
+}
+
 TEST_F(HalviconProgramTest, AZeroCalibrationWizardRunsOnTheUnitAndItsStampedRecordIsKept) {
     AddUnit(QStringLiteral("DEMO-12"));
     ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
@@ -734,11 +911,14 @@ TEST_F(HalviconProgramTest, AZeroCalibrationWizardRunsOnTheUnitAndItsStampedReco
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->findChild<QLabel*>("HalviconCalWizardText")->text().contains("zeroes"));
 
-    // Start: the unit runs its one-instruction script; the page follows its pressure.
+    // Start: the unit runs its one-instruction script; the page follows its pressure. While it
+    // runs, the program is registered to start again after a reboot.
+    EXPECT_FALSE(IsRunOnceHeld());
     window->Bar()->Button(0)->click();
     Pump();
     EXPECT_EQ(controller->Wizard()->GetPhase(), CWizConfMonWizard::ePhaseRunning);
     EXPECT_TRUE(system->GetInstConfig()->IsBusy());
+    EXPECT_TRUE(IsRunOnceHeld());
     // The unit zeroes and leaves the date to the desktop: the record is taken, stamped and kept.
     CCalData941& data = system->Calibration().Data();
     ASSERT_TRUE(
@@ -748,6 +928,7 @@ TEST_F(HalviconProgramTest, AZeroCalibrationWizardRunsOnTheUnitAndItsStampedReco
     ASSERT_TRUE(AdvanceUntil(
         [&] { return controller->Wizard()->GetPhase() == CWizConfMonWizard::ePhaseIdle; }, 10000));
     EXPECT_FALSE(system->GetInstConfig()->IsBusy());
+    EXPECT_FALSE(IsRunOnceHeld());
     bool noted = false;
     for (const auto& line : sink->m_lines)
         noted = noted || line.ToUtf8().find("was zeroed") != std::string::npos;
