@@ -8,6 +8,9 @@
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/table_builder.h"
+#include "desktop/reporttypes/pore_size/dubinin_report.h"
+#include "desktop/reporttypes/pore_size/hk_report.h"
+#include "desktop/reporttypes/shared/value_formats.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/freundlich_report.h"
@@ -585,7 +588,23 @@ std::unique_ptr<COldReportConverter> CSummaryReportType::CreateOldConverter() {
 
 // ---- generation
 
-double CSummaryReportType::PassFailValue(const CSummaryPassFail& test, const GADList& dataSets,
+bool CSummaryReportType::RunReportCalculation(CReportType* type, GADList& dataSets) {
+    if (!type) return false;
+    // The source reports calculate for the summary without adding to their messages.
+    type->collectErrors = 0;
+    const bool ok = type->DoPlotReport(dataSets, type->GetDataSetCount(dataSets));
+    type->collectErrors = 1;
+    return ok;
+}
+
+CReportType* CSummaryReportType::CalculatedType(uint16_t code, GADList& dataSets) {
+    const GAD* first = dataSets.GetAt(0);
+    const CReportOptionsBase* options = first ? first->GetReportOptions() : nullptr;
+    CReportType* type = options ? options->FindReportType(code) : nullptr;
+    return RunReportCalculation(type, dataSets) ? type : nullptr;
+}
+
+double CSummaryReportType::PassFailValue(const CSummaryPassFail& test, GADList& dataSets,
                                          CBETReportType* bet) {
     const GAD* first = dataSets.GetAt(0);
     switch (test.resultType) {
@@ -604,8 +623,40 @@ double CSummaryReportType::PassFailValue(const CSummaryPassFail& test, const GAD
             CalcAveragePoreWidths(dataSets, bet);
             return adsAverageWidthValid ? adsAverageWidthValue : desAverageWidthValue;
         default:
-            return 0;
+            break;
     }
+    // The micropore results count only when their report type calculates for this sample.
+    auto calculated = [&dataSets](uint16_t code) { return CalculatedType(code, dataSets); };
+    const uint16_t r = test.resultType;
+    if (r >= 16 && r <= 19) {
+        auto* dub = dynamic_cast<CDubininReportType*>(calculated(CDubininReportType::kCode));
+        const int method =
+            r <= 17 ? CDubininReportType::kAstakhov : CDubininReportType::kRadushkevich;
+        if (!dub || dub->flags[method] == 0) return 0;
+        switch (r) {
+            case 16:
+                return dub->GetAstakhovSurfaceArea();
+            case 17:
+                return dub->GetAstakhovPoreVolume();
+            case 18:
+                return dub->GetRadushkevichSurfaceArea();
+            default:
+                return dub->GetRadushkevichPoreVolume();
+        }
+    }
+    if (r >= 20 && r <= 22) {
+        auto* mp = dynamic_cast<CMPMethodReportType*>(calculated(CMPMethodReportType::kCode));
+        if (!mp) return 0;
+        return r == 20   ? mp->GetSurfaceArea()
+               : r == 21 ? mp->GetPoreVolume()
+                         : mp->GetMeanHydraulicRadius();
+    }
+    if (r == 23 || r == 24) {
+        auto* hk = dynamic_cast<CHKReportType*>(calculated(CHKReportType::kCode));
+        if (!hk) return 0;
+        return r == 23 ? hk->GetPoreVolume() : hk->GetPoreWidth();
+    }
+    return 0;
 }
 
 CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model,
@@ -615,22 +666,8 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
     const CReportOptionsBase* options = first ? first->GetReportOptions() : nullptr;
     auto* bet =
         options ? dynamic_cast<CBETReportType*>(options->FindReportType(kCodeBet)) : nullptr;
-    // The source reports calculate for the summary without adding to their messages.
-    bool betCalculated = false;
-    if (bet) {
-        bet->collectErrors = 0;
-        betCalculated = bet->DoPlotReport(dataSets, bet->GetDataSetCount(dataSets));
-        bet->collectErrors = 1;
-    }
-    // The other surface-area report types of the sample calculate for the summary the same way.
-    auto run = [&](uint16_t code) -> CReportType* {
-        CReportType* type = options ? options->FindReportType(code) : nullptr;
-        if (!type) return nullptr;
-        type->collectErrors = 0;
-        const bool ok = type->DoPlotReport(dataSets, type->GetDataSetCount(dataSets));
-        type->collectErrors = 1;
-        return ok ? type : nullptr;
-    };
+    const bool betCalculated = RunReportCalculation(bet, dataSets);
+    auto run = [&dataSets](uint16_t code) { return CalculatedType(code, dataSets); };
     auto* langmuir = dynamic_cast<CLangmuirReportType*>(run(104));
     auto* tplot = dynamic_cast<CTPlotReportType*>(run(CTPlotReportType::kCode));
     auto* freundlichType =
@@ -784,6 +821,71 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
             COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
                 &section, last, Text(kTxtNanoTitle), kLeft, kRight, model);
             t.AddRow(Text(kTxtNanoRow), WithUnit(CNanoparticleSize(size)));
+            t.AddBlankRow();
+            t.FitHeight();
+        }
+    }
+    // Horvath-Kawazoe, Dubinin and MP: each table only when its report type calculated.
+    if (hkPoreVolume || hkPoreWidth) {
+        if (auto* hk = dynamic_cast<CHKReportType*>(run(CHKReportType::kCode))) {
+            COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
+                &section, last, Text(kTxtSummaryHk), kLeft, kRight, model);
+            if (hkPoreVolume) {
+                CWideFormat f = LoadFormat(kTxtSummaryHkVolume);
+                f % relativeUnit.ToWide() %
+                    DPressureRel(hk->GetMaxVolumePressure()).FormatEdit().ToWide();
+                t.AddRow(CStr(f), WithUnit(DPoreVolume(hk->GetPoreVolume())));
+            }
+            if (hkPoreWidth)
+                t.AddRow(Text(kTxtSummaryHkWidth), WithUnit(CPoreWidth(hk->GetPoreWidth())));
+            t.AddBlankRow();
+            t.FitHeight();
+        }
+    }
+    if (drSurfaceArea || drPoreVolume || daSurfaceArea || daPoreVolume) {
+        if (auto* dub = dynamic_cast<CDubininReportType*>(run(CDubininReportType::kCode))) {
+            // The first option word selects the Astakhov method, the second Radushkevich.
+            auto table = [&](unsigned title, bool areaShown, double area, bool volumeShown,
+                             unsigned volumeText, const CStr& volume) {
+                if (!areaShown && !volumeShown) return;
+                COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
+                    &section, last, Text(title), kLeft, kRight, model);
+                if (areaShown) t.AddRow(Text(kTxtSummaryDubininArea), WithUnit(DSurfaceArea(area)));
+                if (volumeShown) t.AddRow(Text(volumeText), volume);
+                t.AddBlankRow();
+                t.FitHeight();
+            };
+            if (dub->flags[CDubininReportType::kRadushkevich] != 0)
+                table(kTxtSummaryRadushkevich, drSurfaceArea != 0,
+                      dub->GetRadushkevichSurfaceArea(), drPoreVolume != 0,
+                      kTxtSummaryRadushkevichVolume,
+                      WithUnit(DPoreVolume(dub->GetRadushkevichPoreVolume())));
+            if (dub->flags[CDubininReportType::kAstakhov] != 0)
+                table(kTxtSummaryAstakhov, daSurfaceArea != 0, dub->GetAstakhovSurfaceArea(),
+                      daPoreVolume != 0, kTxtSummaryAstakhovVolume,
+                      WithUnit(DPoreVolume(dub->GetAstakhovPoreVolume())));
+        }
+    }
+    if (mpSurfaceArea || mpPoreVolume || mpHydraulicRadius) {
+        if (auto* mp = dynamic_cast<CMPMethodReportType*>(run(CMPMethodReportType::kCode))) {
+            COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
+                &section, last, Text(kTxtSummaryMp), kLeft, kRight, model);
+            // The thickness range over which the pores were counted.
+            CWideFormat f = LoadFormat(kTxtSummaryMpRange);
+            f % WithUnit(DThickness(mp->GetSmallestThickness())).ToWide() %
+                WithUnit(DThickness(mp->GetLargestThickness())).ToWide();
+            const CStr range(f);
+            if (mpSurfaceArea) {
+                t.AddRow(Text(kTxtSummaryMpArea), CStr());
+                t.AddRow(range, WithUnit(DSurfaceArea(mp->GetSurfaceArea())));
+            }
+            if (mpPoreVolume) {
+                t.AddRow(Text(kTxtSummaryMpVolume), CStr());
+                t.AddRow(range, WithUnit(DPoreVolume(mp->GetPoreVolume())));
+            }
+            if (mpHydraulicRadius)
+                t.AddRow(Text(kTxtSummaryMpRadius),
+                         WithUnit(DThickness(mp->GetMeanHydraulicRadius())));
             t.AddBlankRow();
             t.FitHeight();
         }
