@@ -11,6 +11,7 @@
 #include "desktop/report/report_graph.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/sa_meta.h"
 #include "desktop/sample/legacy_record.h"
 
 using sa::kLeft;
@@ -179,12 +180,165 @@ const CUnitsTypeList& MPPlotData::GetYUnits() const {
 // ---- the report type: options
 
 CMPMethodReportType::CMPMethodReportType() : TReportType(kTxtMPTitle, kTxtMPName) {
+    RegisterDescription();
     SetDefaults();
 }
 
 CMPMethodReportType::CMPMethodReportType(CCoordSubset* parent)
     : TReportType(parent, kTxtMPTitle, kTxtMPName) {
+    RegisterDescription();
     SetDefaults();
+}
+
+// ---- reflected description
+
+namespace {
+// The vocabulary of the captions under which the MP options are named in the sample log.
+enum EMPMetaText : unsigned {
+    kTxtMPMetaMPName = 3410,
+    kTxtMPMetaThicknessCurve = 8776,
+    kTxtMPMetaHalsey = 8770,
+    kTxtMPMetaHarkins = 8771,
+    kTxtMPMetaReports = 3564,
+    kTxtMPMetaColumns = 3589,
+    kTxtMPMetaPlots = 3559,
+    kTxtMPMetaRange = 3566,
+    kTxtMPMetaPressure = 3514,
+    kTxtMPMetaTabular = 3567,
+    kTxtMPMetaSummary = 3578,
+    kTxtMPMetaPlot = 3597,
+    kTxtMPMetaType = 3465,
+    kTxtMPMetaNoChoice = 3590,
+    kTxtMPMetaSamples = 3434,
+    kTxtMPMetaImported = 3598,
+    kTxtMPMetaInvalid = 3433,
+    kTxtMPMetaVolume = 3525,
+    kTxtMPMetaArea = 3585,
+    kTxtMPMetaPore = 3581,
+    kTxtMPMetaIncremental = 3532,
+    kTxtMPMetaCumulative = 3584,
+    kTxtMPMetaVolumeDist = 8777,
+    kTxtMPMetaAreaDist = 8779,
+    kTxtMPMetaMPThickness = 8819,
+    kTxtMPMetaMean = 3591,
+};
+
+// The caption of a column code, as the column chooser's values are named in the sample log.
+CStr MPColumnCaption(int code) {
+    using sa::meta::Caption;
+    switch (code) {
+        case MPColumnArray::kNone:
+            return Caption({kTxtMPMetaNoChoice})();
+        case MPColumnArray::kIncVolume:
+            return Caption({kTxtMPMetaVolume}, {kTxtMPMetaPore, kTxtMPMetaIncremental})();
+        case MPColumnArray::kCumVolume:
+            return Caption({kTxtMPMetaVolume}, {kTxtMPMetaPore, kTxtMPMetaCumulative})();
+        case MPColumnArray::kVolumeDist:
+            return Caption({kTxtMPMetaVolumeDist}, {kTxtMPMetaPore})();
+        case MPColumnArray::kIncArea:
+            return Caption({kTxtMPMetaArea}, {kTxtMPMetaPore, kTxtMPMetaIncremental})();
+        case MPColumnArray::kCumArea:
+            return Caption({kTxtMPMetaArea}, {kTxtMPMetaPore, kTxtMPMetaCumulative})();
+        case MPColumnArray::kAreaDist:
+            return Caption({kTxtMPMetaAreaDist}, {kTxtMPMetaPore})();
+        case MPColumnArray::kRange:
+            return Caption({kTxtMPMetaMPThickness}, {kTxtMPMetaPore})();
+        case MPColumnArray::kMean:
+            return Caption({kTxtMPMetaMPThickness}, {kTxtMPMetaPore, kTxtMPMetaMean})();
+        default:
+            return Caption({kTxtMPMetaInvalid})();
+    }
+}
+
+// The caption of a plot kind or overlay mode.
+CStr MPOverlayCaption(int value) {
+    using sa::meta::Caption;
+    switch (value) {
+        case MPPlotData::kNoOverlay:
+            return Caption({kTxtMPMetaNoChoice})();
+        case MPPlotData::kOverlaySamples:
+            return Caption({kTxtMPMetaSamples})();
+        case MPPlotData::kImported:
+            return Caption({kTxtMPMetaImported})();
+        case MPPlotData::kCumVolume:
+            return MPColumnCaption(MPColumnArray::kCumVolume);
+        case MPPlotData::kVolumeDist:
+            return MPColumnCaption(MPColumnArray::kVolumeDist);
+        case MPPlotData::kCumArea:
+            return MPColumnCaption(MPColumnArray::kCumArea);
+        case MPPlotData::kAreaDist:
+            return MPColumnCaption(MPColumnArray::kAreaDist);
+        default:
+            return Caption({kTxtMPMetaInvalid})();
+    }
+}
+
+}  // namespace
+
+void CMPMethodReportType::RegisterDescription() {
+    static const bool registered = [] {
+        using namespace sa::meta;
+        // The column codes, each named by the column it shows.
+        NMeta::RegisterType(
+            typeid(MPColumnArray),
+            NMeta::MakeRecordDesc({NMeta::SMemberInfo{
+                [](const NMeta::SMemberDesc& d, NMeta::STypeValue& node) -> NMeta::STypeValue& {
+                    auto base = std::make_unique<NMeta::STypeValue>(CStr(), CStr(), d.getter);
+                    DescribeArrayOf(MPColumnArray::kCount, sizeof(uint16_t),
+                                    Describe16(MPColumnCaption))(
+                        NMeta::SMemberDesc{d.object, NMeta::TextFromId(kTxtMPMetaColumns)}, *base);
+                    node.m_second.push_back(std::move(base));
+                    return node;
+                },
+                {},
+                [](const void* o) -> const void* {
+                    return static_cast<const MPColumnArray*>(o)->codes.data();
+                }}}));
+        NMeta::RegisterType(
+            typeid(MPPlotData),
+            NMeta::MakeRecordDesc(
+                {Member(DescribeBase(typeid(qvx::CPlotData)), {}, &MPPlotData::plot),
+                 Member(Describe32(MPOverlayCaption), Caption({kTxtMPMetaPlot}, {kTxtMPMetaType}),
+                        &MPPlotData::kind),
+                 Member(Describe32(MPOverlayCaption), Caption({kTxtMPMetaType}),
+                        &MPPlotData::overlay)}));
+        const auto outputCaption = [](size_t i) -> CStr {
+            switch (i) {
+                case kTabular:
+                    return Caption({kTxtMPMetaTabular})();
+                case kSummary:
+                    return Caption({kTxtMPMetaSummary})();
+                default:
+                    return i < kSummary ? MPOverlayCaption(static_cast<int>(i) + 1)
+                                        : Caption({kTxtMPMetaInvalid})();
+            }
+        };
+        const auto plotCaption = [](size_t i) {
+            return i < 4 ? MPOverlayCaption(static_cast<int>(i) + 2)
+                         : Caption({kTxtMPMetaInvalid})();
+        };
+        using R = CMPMethodReportType;
+        return NMeta::RegisterType(
+            typeid(R),
+            NMeta::MakeRecordDesc(
+                {Member(Describe32(ThicknessCurveName), Caption({kTxtMPMetaThicknessCurve}),
+                        &R::thicknessCurve),
+                 Member(DescribeNested(typeid(HalseyEquation)), Caption({kTxtMPMetaHalsey}),
+                        &R::halsey),
+                 Member(DescribeNested(typeid(HarkinsEquation)), Caption({kTxtMPMetaHarkins}),
+                        &R::harkins),
+                 Member(DescribeArrayOf(6, sizeof(uint16_t), Describe16(), outputCaption),
+                        Caption({kTxtMPMetaReports}), &R::outputs),
+                 Member(DescribeNested(typeid(MPColumnArray)), Caption({kTxtMPMetaColumns}),
+                        &R::columns),
+                 Member(DescribeArrayOf(4, sizeof(MPPlotData), DescribeNested(typeid(MPPlotData)),
+                                        plotCaption),
+                        Caption({kTxtMPMetaPlots}), &R::plots),
+                 Member(DescribeNested(typeid(CPressureRange)),
+                        Caption({kTxtMPMetaRange}, {kTxtMPMetaPressure}), &R::pressureRange)},
+                Caption({kTxtMPMetaMPName})));
+    }();
+    (void)registered;
 }
 
 std::unique_ptr<COldReportConverter> CMPMethodReportType::CreateOldConverter() {

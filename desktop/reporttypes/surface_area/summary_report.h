@@ -38,6 +38,8 @@ public:
     // The formatter of the tested result's kind: both limits are shown and edited with it.
     const TFormatter<double>& GetLimitFormatter() const;
     CStr GetResultTypeName() const;
+    // What a result type is called where the options are listed by their captions.
+    static CStr GetResultTypeCaption(uint16_t type);
 
     uint16_t enabled = 0;
     uint16_t resultType = 0;

@@ -1,0 +1,57 @@
+// How the surface-area report types describe their options to the reflection: the member kinds
+// their records hold (switches, enumerations, plain and formatted numbers, nested records and
+// arrays of them) and the captions, built from the vocabulary texts, under which a changed
+// setting is named in the sample log.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <initializer_list>
+#include <typeinfo>
+#include <vector>
+
+#include "desktop/core/formatted_value.h"
+#include "desktop/records/meta.h"
+
+namespace sa::meta {
+
+// A caption of vocabulary texts: the main texts joined by ", ", then the qualifiers, joined the
+// same way, in parentheses after a blank ("Volume, pore (BJH, adsorption)").
+NMeta::TextGetter Caption(std::initializer_list<unsigned> main,
+                          std::initializer_list<unsigned> qualifiers = {});
+NMeta::TextGetter Caption(const std::vector<unsigned>& main,
+                          const std::vector<unsigned>& qualifiers);
+// The caption of a value: a text for it, or null for none.
+using ValueCaption = std::function<CStr(int)>;
+// Yes (text 1480) for a nonzero value, no (text 1481) for zero.
+CStr YesNo(int value);
+// The thickness-curve names by thickness-equation type; text 3433 for any other.
+CStr ThicknessCurveName(int type);
+
+// A 16-bit switch or enumeration: its number, shown by its value caption.
+NMeta::DescribeFn Describe16(ValueCaption caption = YesNo);
+// A 32-bit enumeration, shown by its value caption.
+NMeta::DescribeFn Describe32(ValueCaption caption);
+// A plain double written with 14 significant digits, without unit.
+NMeta::DescribeFn DescribeDouble();
+// A double shown as its value class shows it: display text, a blank and the unit. The
+// formatter may depend on the record the member belongs to.
+NMeta::DescribeFn DescribeFormatted(const TFormatter<double>& formatter);
+// A record of the type, described by its registered description, among the member nodes.
+NMeta::DescribeFn DescribeNested(const std::type_info& type);
+// The part of the record that a base registered, among the base-part nodes.
+NMeta::DescribeFn DescribeBase(const std::type_info& type);
+// An array of n elements of the element size, each described by `element`; the elements are
+// named by `elementCaption` (their numbers "1", "2", ... without one).
+NMeta::DescribeFn DescribeArrayOf(size_t n, size_t elementSize, NMeta::DescribeFn element,
+                                  std::function<CStr(size_t)> elementCaption = {});
+
+// A member at a fixed place in its record.
+template <class R, class M>
+NMeta::SMemberInfo Member(NMeta::DescribeFn describe, NMeta::TextGetter caption, M R::*member) {
+    return NMeta::SMemberInfo{
+        std::move(describe), std::move(caption),
+        [member](const void* o) -> const void* { return &(static_cast<const R*>(o)->*member); }};
+}
+
+}  // namespace sa::meta
