@@ -29,7 +29,7 @@ NMeta::STypeValue& AddLeaf(const NMeta::SMemberDesc& d, NMeta::STypeValue& node,
     return node;
 }
 
-NMeta::DescribeFn DescribeInteger(bool wide, ValueCaption caption) {
+NMeta::DescribeFn DescribeInteger(bool wide, const ValueCaption& caption) {
     return [wide, caption](const NMeta::SMemberDesc& d,
                            NMeta::STypeValue& node) -> NMeta::STypeValue& {
         if (!d.object) {
@@ -83,12 +83,12 @@ CStr ThicknessCurveName(int type) {
     return CStr::CStrFromResource(type >= 0 && type < 6 ? kNames[type] : kTxtMetaNone);
 }
 
-NMeta::DescribeFn Describe16(ValueCaption caption) {
-    return DescribeInteger(false, std::move(caption));
+NMeta::DescribeFn Describe16(const ValueCaption& caption) {
+    return DescribeInteger(false, caption);
 }
 
-NMeta::DescribeFn Describe32(ValueCaption caption) {
-    return DescribeInteger(true, std::move(caption));
+NMeta::DescribeFn Describe32(const ValueCaption& caption) {
+    return DescribeInteger(true, caption);
 }
 
 NMeta::DescribeFn DescribeDouble() {

@@ -29,9 +29,9 @@ CStr YesNo(int value);
 CStr ThicknessCurveName(int type);
 
 // A 16-bit switch or enumeration: its number, shown by its value caption.
-NMeta::DescribeFn Describe16(ValueCaption caption = YesNo);
+NMeta::DescribeFn Describe16(const ValueCaption& caption = YesNo);
 // A 32-bit enumeration, shown by its value caption.
-NMeta::DescribeFn Describe32(ValueCaption caption);
+NMeta::DescribeFn Describe32(const ValueCaption& caption);
 // A plain double written with 14 significant digits, without unit.
 NMeta::DescribeFn DescribeDouble();
 // A double shown as its value class shows it: display text, a blank and the unit. The
