@@ -3,13 +3,23 @@
 // setting is found by comparing two trees.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "desktop/records/meta.h"
 #include "desktop/reporttypes/shared/thickness_equation.h"
+#include "desktop/reporttypes/surface_area/acceptance_band_report.h"
+#include "desktop/reporttypes/surface_area/alpha_s_report.h"
+#include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/f_plot_report.h"
+#include "desktop/reporttypes/surface_area/freundlich_report.h"
+#include "desktop/reporttypes/surface_area/langmuir_report.h"
+#include "desktop/reporttypes/surface_area/listing_reports.h"
 #include "desktop/reporttypes/surface_area/mp_report.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
+#include "desktop/reporttypes/surface_area/t_plot_report.h"
+#include "desktop/reporttypes/surface_area/temkin_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
 
 namespace {
@@ -141,6 +151,96 @@ TEST(SummaryDescription, TheItemsAndTestsAreDescribedInTheirOrder) {
     EXPECT_EQ(minimum.m_name, MetaCaption({3451}, {3599}));
     EXPECT_EQ(minimum.m_display,
               DPoreVolume(0.5).FormatDisplay() + u" " + DPoreVolume::Formatter().GetUnitsText());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SurfaceAreaDescriptions, EveryTypeListsItsMembersUnderItsCaption) {
+    struct SCase {
+        std::unique_ptr<CReportTypeBase> type;
+        unsigned caption;
+        size_t members;
+        CStr first, last;
+    };
+    SCase cases[] = {
+        {std::make_unique<CBETReportType>(), 3403, 8, T(3561), T(3576)},
+        {std::make_unique<CLangmuirReportType>(), 3404, 10, MetaCaption({3569}, {3568}), T(3576)},
+        {std::make_unique<CTPlotReportType>(), 3405, 14, T(8776), MetaCaption({3627}, {3460})},
+        {std::make_unique<CAlphaSReportType>(), 3416, 9, T(8768), MetaCaption({3627}, {3570})},
+        {std::make_unique<CFPlotReportType>(), 3417, 7, MetaCaption({3580}, {3570}),
+         MetaCaption({3514}, {3566})},
+        {std::make_unique<CFreundlichReportType>(), 3413, 10, MetaCaption({8808}, {3460}),
+         MetaCaption({3552}, {3612})},
+        {std::make_unique<CTemkinReportType>(), 3414, 13, MetaCaption({8808}, {3460}),
+         MetaCaption({3566}, {3514})},
+        {std::make_unique<COptionsReportType>(), 3401, 1, T(3564), T(3564)},
+        {std::make_unique<CSmpLogReportType>(), 3401, 1, T(3564), T(3564)},
+        {std::make_unique<CManuIsothermReport>(), 3411, 3, T(3564), MetaCaption({3525}, {3641})},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.caption);
+        const NMeta::STypeDesc& desc = NMeta::FindTypeDesc(typeid(*c.type));
+        ASSERT_TRUE(desc.describe) << "registered";
+        EXPECT_EQ(desc.getter(), T(c.caption));
+        const NMeta::STypeValue tree = NMeta::Describe(c.type.get());
+        ASSERT_EQ(tree.m_first.size(), c.members) << MetaNames(tree);
+        EXPECT_EQ(tree.m_first.front()->m_name, c.first);
+        EXPECT_EQ(tree.m_first.back()->m_name, c.last);
+    }
+}
+
+TEST(SurfaceAreaDescriptions, ValuesAreShownByTheirCaptionsAndUnits) {
+    CTPlotReportType tplot;
+    tplot.areaSource = CTPlotReportType::kSourceEntered;
+    tplot.enteredArea = 250;
+    tplot.correction = 0.975;
+    const NMeta::STypeValue t = NMeta::Describe(&tplot);
+    const NMeta::STypeValue* source = MetaChild(t, MetaCaption({3627}, {3465}));
+    ASSERT_NE(source, nullptr) << MetaNames(t);
+    EXPECT_EQ(source->m_display, MetaCaption({3627, 3460}));
+    const NMeta::STypeValue* area = MetaChild(t, MetaCaption({3627}, {3460}));
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->m_display,
+              DSurfaceArea(250).FormatDisplay() + u" " + DSurfaceArea::Formatter().GetUnitsText());
+    // The thickness range and its correction factor: one array of three plain numbers.
+    const NMeta::STypeValue* range = MetaChild(t, T(3475));
+    ASSERT_NE(range, nullptr);
+    ASSERT_EQ(range->m_first.size(), 3u);
+    EXPECT_EQ(range->m_first[0]->m_name, MetaCaption({8782, 3549}));
+    EXPECT_EQ(range->m_first[0]->m_display, CStr(u"3.5"));
+    EXPECT_EQ(range->m_first[2]->m_display, CStr(u"0.975"));
+
+    CBETReportType bet;
+    bet.outputs = {1, 0, 1, 0};
+    const NMeta::STypeValue b = NMeta::Describe(&bet);
+    const NMeta::STypeValue* outputs = MetaChild(b, T(3564));
+    ASSERT_NE(outputs, nullptr);
+    ASSERT_EQ(outputs->m_first.size(), 4u);
+    EXPECT_EQ(outputs->m_first[2]->m_name, MetaCaption({3568, 3580}));
+    EXPECT_EQ(outputs->m_first[2]->m_display, T(1480));
+    EXPECT_EQ(outputs->m_first[3]->m_display, T(1481));
+    const NMeta::STypeValue* switches = MetaChild(b, T(3561));
+    ASSERT_NE(switches, nullptr);
+    ASSERT_EQ(switches->m_first.size(), 6u);
+    EXPECT_EQ(switches->m_first[5]->m_name, T(3573) + u", Y (2)");
+
+    // A reference table lists each point, numbered from 1.
+    CAlphaSReportType alphaS;
+    alphaS.reference = {CMMPoint(0.1, 0.25), CMMPoint(0.2, 0.5), CMMPoint(0.3, 0.75)};
+    const NMeta::STypeValue a = NMeta::Describe(&alphaS);
+    const NMeta::STypeValue* reference = MetaChild(a, T(8768));
+    ASSERT_NE(reference, nullptr);
+    ASSERT_EQ(reference->m_first.size(), 3u);
+    EXPECT_EQ(reference->m_first[2]->m_name, CStr(u"3"));
+
+    CManuIsothermReport band;
+    const NMeta::STypeValue m = NMeta::Describe(&band);
+    ASSERT_FALSE(m.m_first.empty());
+    ASSERT_EQ(m.m_first[0]->m_first.size(), 4u);
+    EXPECT_EQ(m.m_first[0]->m_first[3]->m_name, T(3465) + u" (4)");
+    EXPECT_EQ(m.m_first[0]->m_first[2]->m_display, T(1480)) << "the third plot is on by default";
 }
 
 }  // namespace
