@@ -193,60 +193,31 @@ CMPMethodReportType::CMPMethodReportType(CCoordSubset* parent)
 // ---- reflected description
 
 namespace {
-// The vocabulary of the captions under which the MP options are named in the sample log.
-enum EMPMetaText : unsigned {
-    kTxtMPMetaMPName = 3410,
-    kTxtMPMetaThicknessCurve = 8776,
-    kTxtMPMetaHalsey = 8770,
-    kTxtMPMetaHarkins = 8771,
-    kTxtMPMetaReports = 3564,
-    kTxtMPMetaColumns = 3589,
-    kTxtMPMetaPlots = 3559,
-    kTxtMPMetaRange = 3566,
-    kTxtMPMetaPressure = 3514,
-    kTxtMPMetaTabular = 3567,
-    kTxtMPMetaSummary = 3578,
-    kTxtMPMetaPlot = 3597,
-    kTxtMPMetaType = 3465,
-    kTxtMPMetaNoChoice = 3590,
-    kTxtMPMetaSamples = 3434,
-    kTxtMPMetaImported = 3598,
-    kTxtMPMetaInvalid = 3433,
-    kTxtMPMetaVolume = 3525,
-    kTxtMPMetaArea = 3585,
-    kTxtMPMetaPore = 3581,
-    kTxtMPMetaIncremental = 3532,
-    kTxtMPMetaCumulative = 3584,
-    kTxtMPMetaVolumeDist = 8777,
-    kTxtMPMetaAreaDist = 8779,
-    kTxtMPMetaMPThickness = 8819,
-    kTxtMPMetaMean = 3591,
-};
 
 // The caption of a column code, as the column chooser's values are named in the sample log.
 CStr MPColumnCaption(int code) {
     using sa::meta::Caption;
     switch (code) {
         case MPColumnArray::kNone:
-            return Caption({kTxtMPMetaNoChoice})();
+            return Caption({kTxtSaMetaNoChoice})();
         case MPColumnArray::kIncVolume:
-            return Caption({kTxtMPMetaVolume}, {kTxtMPMetaPore, kTxtMPMetaIncremental})();
+            return Caption({kTxtSaMetaVolume}, {kTxtSaMetaPore, kTxtSaMetaIncremental})();
         case MPColumnArray::kCumVolume:
-            return Caption({kTxtMPMetaVolume}, {kTxtMPMetaPore, kTxtMPMetaCumulative})();
+            return Caption({kTxtSaMetaVolume}, {kTxtSaMetaPore, kTxtSaMetaCumulative})();
         case MPColumnArray::kVolumeDist:
-            return Caption({kTxtMPMetaVolumeDist}, {kTxtMPMetaPore})();
+            return Caption({kTxtSaMetaVolumeDist}, {kTxtSaMetaPore})();
         case MPColumnArray::kIncArea:
-            return Caption({kTxtMPMetaArea}, {kTxtMPMetaPore, kTxtMPMetaIncremental})();
+            return Caption({kTxtSaMetaArea}, {kTxtSaMetaPore, kTxtSaMetaIncremental})();
         case MPColumnArray::kCumArea:
-            return Caption({kTxtMPMetaArea}, {kTxtMPMetaPore, kTxtMPMetaCumulative})();
+            return Caption({kTxtSaMetaArea}, {kTxtSaMetaPore, kTxtSaMetaCumulative})();
         case MPColumnArray::kAreaDist:
-            return Caption({kTxtMPMetaAreaDist}, {kTxtMPMetaPore})();
+            return Caption({kTxtSaMetaAreaDist}, {kTxtSaMetaPore})();
         case MPColumnArray::kRange:
-            return Caption({kTxtMPMetaMPThickness}, {kTxtMPMetaPore})();
+            return Caption({kTxtSaMetaMPThickness}, {kTxtSaMetaPore})();
         case MPColumnArray::kMean:
-            return Caption({kTxtMPMetaMPThickness}, {kTxtMPMetaPore, kTxtMPMetaMean})();
+            return Caption({kTxtSaMetaMPThickness}, {kTxtSaMetaPore, kTxtSaMetaMean})();
         default:
-            return Caption({kTxtMPMetaInvalid})();
+            return Caption({kTxtSaMetaInvalid})();
     }
 }
 
@@ -255,11 +226,11 @@ CStr MPOverlayCaption(int value) {
     using sa::meta::Caption;
     switch (value) {
         case MPPlotData::kNoOverlay:
-            return Caption({kTxtMPMetaNoChoice})();
+            return Caption({kTxtSaMetaNoChoice})();
         case MPPlotData::kOverlaySamples:
-            return Caption({kTxtMPMetaSamples})();
+            return Caption({kTxtSaMetaSamples})();
         case MPPlotData::kImported:
-            return Caption({kTxtMPMetaImported})();
+            return Caption({kTxtSaMetaImported})();
         case MPPlotData::kCumVolume:
             return MPColumnCaption(MPColumnArray::kCumVolume);
         case MPPlotData::kVolumeDist:
@@ -269,7 +240,7 @@ CStr MPOverlayCaption(int value) {
         case MPPlotData::kAreaDist:
             return MPColumnCaption(MPColumnArray::kAreaDist);
         default:
-            return Caption({kTxtMPMetaInvalid})();
+            return Caption({kTxtSaMetaInvalid})();
     }
 }
 
@@ -286,7 +257,7 @@ void CMPMethodReportType::RegisterDescription() {
                     auto base = std::make_unique<NMeta::STypeValue>(CStr(), CStr(), d.getter);
                     DescribeArrayOf(MPColumnArray::kCount, sizeof(uint16_t),
                                     Describe16(MPColumnCaption))(
-                        NMeta::SMemberDesc{d.object, NMeta::TextFromId(kTxtMPMetaColumns)}, *base);
+                        NMeta::SMemberDesc{d.object, NMeta::TextFromId(kTxtSaMetaColumns)}, *base);
                     node.m_second.push_back(std::move(base));
                     return node;
                 },
@@ -298,45 +269,45 @@ void CMPMethodReportType::RegisterDescription() {
             typeid(MPPlotData),
             NMeta::MakeRecordDesc(
                 {Member(DescribeBase(typeid(qvx::CPlotData)), {}, &MPPlotData::plot),
-                 Member(Describe32(MPOverlayCaption), Caption({kTxtMPMetaPlot}, {kTxtMPMetaType}),
+                 Member(Describe32(MPOverlayCaption), Caption({kTxtSaMetaPlot}, {kTxtSaMetaType}),
                         &MPPlotData::kind),
-                 Member(Describe32(MPOverlayCaption), Caption({kTxtMPMetaType}),
+                 Member(Describe32(MPOverlayCaption), Caption({kTxtSaMetaType}),
                         &MPPlotData::overlay)}));
         const auto outputCaption = [](size_t i) -> CStr {
             switch (i) {
                 case kTabular:
-                    return Caption({kTxtMPMetaTabular})();
+                    return Caption({kTxtSaMetaTabular})();
                 case kSummary:
-                    return Caption({kTxtMPMetaSummary})();
+                    return Caption({kTxtSaMetaSummary})();
                 default:
                     return i < kSummary ? MPOverlayCaption(static_cast<int>(i) + 1)
-                                        : Caption({kTxtMPMetaInvalid})();
+                                        : Caption({kTxtSaMetaInvalid})();
             }
         };
         const auto plotCaption = [](size_t i) {
             return i < 4 ? MPOverlayCaption(static_cast<int>(i) + 2)
-                         : Caption({kTxtMPMetaInvalid})();
+                         : Caption({kTxtSaMetaInvalid})();
         };
         using R = CMPMethodReportType;
         return NMeta::RegisterType(
             typeid(R),
             NMeta::MakeRecordDesc(
-                {Member(Describe32(ThicknessCurveName), Caption({kTxtMPMetaThicknessCurve}),
+                {Member(Describe32(ThicknessCurveName), Caption({kTxtSaMetaThicknessCurve}),
                         &R::thicknessCurve),
-                 Member(DescribeNested(typeid(HalseyEquation)), Caption({kTxtMPMetaHalsey}),
+                 Member(DescribeNested(typeid(HalseyEquation)), Caption({kTxtSaMetaHalsey}),
                         &R::halsey),
-                 Member(DescribeNested(typeid(HarkinsEquation)), Caption({kTxtMPMetaHarkins}),
+                 Member(DescribeNested(typeid(HarkinsEquation)), Caption({kTxtSaMetaHarkins}),
                         &R::harkins),
                  Member(DescribeArrayOf(6, sizeof(uint16_t), Describe16(), outputCaption),
-                        Caption({kTxtMPMetaReports}), &R::outputs),
-                 Member(DescribeNested(typeid(MPColumnArray)), Caption({kTxtMPMetaColumns}),
+                        Caption({kTxtSaMetaReports}), &R::outputs),
+                 Member(DescribeNested(typeid(MPColumnArray)), Caption({kTxtSaMetaColumns}),
                         &R::columns),
                  Member(DescribeArrayOf(4, sizeof(MPPlotData), DescribeNested(typeid(MPPlotData)),
                                         plotCaption),
-                        Caption({kTxtMPMetaPlots}), &R::plots),
+                        Caption({kTxtSaMetaPlots}), &R::plots),
                  Member(DescribeNested(typeid(CPressureRange)),
-                        Caption({kTxtMPMetaRange}, {kTxtMPMetaPressure}), &R::pressureRange)},
-                Caption({kTxtMPMetaMPName})));
+                        Caption({kTxtSaMetaRange}, {kTxtSaMetaPressure}), &R::pressureRange)},
+                Caption({kTxtSaMetaMP})));
     }();
     (void)registered;
 }

@@ -55,21 +55,6 @@ NMeta::DescribeFn DescribeInteger(bool wide, const ValueCaption& caption) {
     };
 }
 
-NMeta::DescribeFn DescribeRecordNode(const std::type_info& type, bool base) {
-    const std::type_info* t = &type;
-    return [t, base](const NMeta::SMemberDesc& d, NMeta::STypeValue& node) -> NMeta::STypeValue& {
-        if (!d.object) {
-            NMeta::AddNullMember(d, node);
-            return node;
-        }
-        auto child = std::make_unique<NMeta::STypeValue>(CStr(), CStr(), d.getter);
-        const NMeta::STypeDesc& desc = NMeta::FindTypeDesc(*t);
-        if (desc.describe) desc.describe(NMeta::SMemberDesc{d.object, desc.getter}, *child);
-        (base ? node.m_second : node.m_first).push_back(std::move(child));
-        return node;
-    };
-}
-
 }  // namespace
 
 NMeta::TextGetter Caption(const std::vector<unsigned>& main,
@@ -132,11 +117,12 @@ NMeta::DescribeFn DescribeFormatted(const TFormatter<double>& formatter) {
 }
 
 NMeta::DescribeFn DescribeNested(const std::type_info& type) {
-    return DescribeRecordNode(type, false);
+    const std::type_info* t = &type;
+    return NMeta::DescribeRecordPointer([t](const void*) -> const std::type_info& { return *t; });
 }
 
 NMeta::DescribeFn DescribeBase(const std::type_info& type) {
-    return DescribeRecordNode(type, true);
+    return NMeta::DescribeRecord(type);
 }
 
 NMeta::DescribeFn DescribeArrayOf(size_t n, size_t elementSize, NMeta::DescribeFn element,
@@ -162,68 +148,6 @@ using sa::meta::DescribeDouble;
 using sa::meta::DescribeFormatted;
 using sa::meta::DescribeNested;
 using sa::meta::Member;
-
-// Vocabulary of the report types' captions.
-enum ESaMetaText : unsigned {
-    kTxtSaMetaBet = 3403,
-    kTxtSaMetaLangmuir = 3404,
-    kTxtSaMetaTPlot = 3405,
-    kTxtSaMetaFreundlich = 3413,
-    kTxtSaMetaTemkin = 3414,
-    kTxtSaMetaAlphaS = 3416,
-    kTxtSaMetaFPlot = 3417,
-    kTxtSaMetaListing = 3401,
-    kTxtSaMetaBand = 3411,
-    kTxtSaMetaReports = 3564,
-    kTxtSaMetaTabular = 3567,
-    kTxtSaMetaGraph = 3568,
-    kTxtSaMetaPlotOptions = 3569,
-    kTxtSaMetaIsotherm = 3580,
-    kTxtSaMetaIsothermGraph = 3523,
-    kTxtSaMetaSummary = 3578,
-    kTxtSaMetaTransform = 3579,
-    kTxtSaMetaPlotSwitches = 3561,
-    kTxtSaMetaAxis = 3573,
-    kTxtSaMetaPlots = 3559,
-    kTxtSaMetaCorners = 3524,
-    kTxtSaMetaCornerLow = 3574,
-    kTxtSaMetaCornerHigh = 3575,
-    kTxtSaMetaReportPressures = 3576,
-    kTxtSaMetaTable = 3466,
-    kTxtSaMetaPressure = 3514,
-    kTxtSaMetaRange = 3566,
-    kTxtSaMetaFitRange = 8769,
-    kTxtSaMetaLow = 3549,
-    kTxtSaMetaHigh = 3550,
-    kTxtSaMetaThicknessCurve = 8776,
-    kTxtSaMetaHalsey = 8770,
-    kTxtSaMetaHarkins = 8771,
-    kTxtSaMetaCarbon = 8772,
-    kTxtSaMetaBroekhoff = 8773,
-    kTxtSaMetaUserDefined = 3615,
-    kTxtSaMetaKruk = 8774,
-    kTxtSaMetaConstants = 3475,
-    kTxtSaMetaThickness = 8782,
-    kTxtSaMetaCorrection = 3592,
-    kTxtSaMetaSurfaceArea = 3627,
-    kTxtSaMetaSource = 3465,
-    kTxtSaMetaEntered = 3460,
-    kTxtSaMetaBetName = 8785,
-    kTxtSaMetaLangmuirName = 8787,
-    kTxtSaMetaReferenceTable = 8768,
-    kTxtSaMetaReference = 3570,
-    kTxtSaMetaReferenceFile = 3563,
-    kTxtSaMetaDescription = 3464,
-    kTxtSaMetaMonolayer = 8808,
-    kTxtSaMetaHeat = 8809,
-    kTxtSaMetaOption = 3552,
-    kTxtSaMetaOption1 = 3610,
-    kTxtSaMetaOverlays = 3635,
-    kTxtSaMetaSamples = 3434,
-    kTxtSaMetaVolume = 3525,
-    kTxtSaMetaReferenceValue = 3641,
-    kTxtSaMetaInvalid = 3433,
-};
 
 CStr SaMetaText(unsigned id) {
     return CStr::CStrFromResource(id);
@@ -417,7 +341,7 @@ void RegisterTPlotDescription() {
                     &R::userDefined),
              Member(DescribeNested(typeid(KrukJaroniecSayariEquation)), Caption({kTxtSaMetaKruk}),
                     &R::kruk),
-             Member(Describe16(source), Caption({kTxtSaMetaSurfaceArea}, {kTxtSaMetaSource}),
+             Member(Describe16(source), Caption({kTxtSaMetaSurfaceArea}, {kTxtSaMetaType}),
                     &R::areaSource),
              Member(DescribeFormatted(DSurfaceArea::Formatter()),
                     Caption({kTxtSaMetaSurfaceArea}, {kTxtSaMetaEntered}), &R::enteredArea)},
@@ -521,7 +445,7 @@ void RegisterListingDescriptions() {
     const auto plot = [](size_t i) -> CStr {
         if (i >= R::kPlots) return SaMetaText(kTxtSaMetaInvalid);
         const std::u16string number(1, static_cast<char16_t>(u'1' + i));
-        return SaMetaJoin(SaMetaText(kTxtSaMetaSource), number.c_str(), true);
+        return SaMetaJoin(SaMetaText(kTxtSaMetaType), number.c_str(), true);
     };
     NMeta::RegisterType(
         typeid(R),
