@@ -135,10 +135,12 @@ private:
 // ---- identity and options
 
 CBETReportType::CBETReportType() : CReportType(0) {
+    sa::RegisterSurfaceAreaDescriptions();
     Construct();
 }
 
 CBETReportType::CBETReportType(CCoordSubset* parent) : CReportType(parent, 0) {
+    sa::RegisterSurfaceAreaDescriptions();
     Construct();
 }
 

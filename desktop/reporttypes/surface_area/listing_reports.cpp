@@ -265,10 +265,12 @@ CReportDataItemBase* COptionsReportType::GenerateReport(int, CReportModel& model
 // ---- sample log
 
 CSmpLogReportType::CSmpLogReportType() : CReportType(0) {
+    sa::RegisterSurfaceAreaDescriptions();
     SetDefaults();
 }
 
 CSmpLogReportType::CSmpLogReportType(CCoordSubset* parent) : CReportType(parent, 0) {
+    sa::RegisterSurfaceAreaDescriptions();
     SetDefaults();
 }
 

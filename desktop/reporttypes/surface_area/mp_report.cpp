@@ -11,6 +11,7 @@
 #include "desktop/report/report_graph.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/sa_meta.h"
 #include "desktop/sample/legacy_record.h"
 
 using sa::kLeft;
@@ -179,12 +180,136 @@ const CUnitsTypeList& MPPlotData::GetYUnits() const {
 // ---- the report type: options
 
 CMPMethodReportType::CMPMethodReportType() : TReportType(kTxtMPTitle, kTxtMPName) {
+    RegisterDescription();
     SetDefaults();
 }
 
 CMPMethodReportType::CMPMethodReportType(CCoordSubset* parent)
     : TReportType(parent, kTxtMPTitle, kTxtMPName) {
+    RegisterDescription();
     SetDefaults();
+}
+
+// ---- reflected description
+
+namespace {
+
+// The caption of a column code, as the column chooser's values are named in the sample log.
+CStr MPColumnCaption(int code) {
+    using sa::meta::Caption;
+    switch (code) {
+        case MPColumnArray::kNone:
+            return Caption({kTxtSaMetaNoChoice})();
+        case MPColumnArray::kIncVolume:
+            return Caption({kTxtSaMetaVolume}, {kTxtSaMetaPore, kTxtSaMetaIncremental})();
+        case MPColumnArray::kCumVolume:
+            return Caption({kTxtSaMetaVolume}, {kTxtSaMetaPore, kTxtSaMetaCumulative})();
+        case MPColumnArray::kVolumeDist:
+            return Caption({kTxtSaMetaVolumeDist}, {kTxtSaMetaPore})();
+        case MPColumnArray::kIncArea:
+            return Caption({kTxtSaMetaArea}, {kTxtSaMetaPore, kTxtSaMetaIncremental})();
+        case MPColumnArray::kCumArea:
+            return Caption({kTxtSaMetaArea}, {kTxtSaMetaPore, kTxtSaMetaCumulative})();
+        case MPColumnArray::kAreaDist:
+            return Caption({kTxtSaMetaAreaDist}, {kTxtSaMetaPore})();
+        case MPColumnArray::kRange:
+            return Caption({kTxtSaMetaMPThickness}, {kTxtSaMetaPore})();
+        case MPColumnArray::kMean:
+            return Caption({kTxtSaMetaMPThickness}, {kTxtSaMetaPore, kTxtSaMetaMean})();
+        default:
+            return Caption({kTxtSaMetaInvalid})();
+    }
+}
+
+// The caption of a plot kind or overlay mode.
+CStr MPOverlayCaption(int value) {
+    using sa::meta::Caption;
+    switch (value) {
+        case MPPlotData::kNoOverlay:
+            return Caption({kTxtSaMetaNoChoice})();
+        case MPPlotData::kOverlaySamples:
+            return Caption({kTxtSaMetaSamples})();
+        case MPPlotData::kImported:
+            return Caption({kTxtSaMetaImported})();
+        case MPPlotData::kCumVolume:
+            return MPColumnCaption(MPColumnArray::kCumVolume);
+        case MPPlotData::kVolumeDist:
+            return MPColumnCaption(MPColumnArray::kVolumeDist);
+        case MPPlotData::kCumArea:
+            return MPColumnCaption(MPColumnArray::kCumArea);
+        case MPPlotData::kAreaDist:
+            return MPColumnCaption(MPColumnArray::kAreaDist);
+        default:
+            return Caption({kTxtSaMetaInvalid})();
+    }
+}
+
+}  // namespace
+
+void CMPMethodReportType::RegisterDescription() {
+    static const bool registered = [] {
+        using namespace sa::meta;
+        // The column codes, each named by the column it shows.
+        NMeta::RegisterType(
+            typeid(MPColumnArray),
+            NMeta::MakeRecordDesc({NMeta::SMemberInfo{
+                [](const NMeta::SMemberDesc& d, NMeta::STypeValue& node) -> NMeta::STypeValue& {
+                    auto base = std::make_unique<NMeta::STypeValue>(CStr(), CStr(), d.getter);
+                    DescribeArrayOf(MPColumnArray::kCount, sizeof(uint16_t),
+                                    Describe16(MPColumnCaption))(
+                        NMeta::SMemberDesc{d.object, NMeta::TextFromId(kTxtSaMetaColumns)}, *base);
+                    node.m_second.push_back(std::move(base));
+                    return node;
+                },
+                {},
+                [](const void* o) -> const void* {
+                    return static_cast<const MPColumnArray*>(o)->codes.data();
+                }}}));
+        NMeta::RegisterType(
+            typeid(MPPlotData),
+            NMeta::MakeRecordDesc(
+                {Member(DescribeBase(typeid(qvx::CPlotData)), {}, &MPPlotData::plot),
+                 Member(Describe32(MPOverlayCaption), Caption({kTxtSaMetaPlot}, {kTxtSaMetaType}),
+                        &MPPlotData::kind),
+                 Member(Describe32(MPOverlayCaption), Caption({kTxtSaMetaType}),
+                        &MPPlotData::overlay)}));
+        const auto outputCaption = [](size_t i) -> CStr {
+            switch (i) {
+                case kTabular:
+                    return Caption({kTxtSaMetaTabular})();
+                case kSummary:
+                    return Caption({kTxtSaMetaSummary})();
+                default:
+                    return i < kSummary ? MPOverlayCaption(static_cast<int>(i) + 1)
+                                        : Caption({kTxtSaMetaInvalid})();
+            }
+        };
+        const auto plotCaption = [](size_t i) {
+            return i < 4 ? MPOverlayCaption(static_cast<int>(i) + 2)
+                         : Caption({kTxtSaMetaInvalid})();
+        };
+        using R = CMPMethodReportType;
+        return NMeta::RegisterType(
+            typeid(R),
+            NMeta::MakeRecordDesc(
+                {Member(Describe32(ThicknessCurveName), Caption({kTxtSaMetaThicknessCurve}),
+                        &R::thicknessCurve),
+                 Member(DescribeNested(typeid(HalseyEquation)), Caption({kTxtSaMetaHalsey}),
+                        &R::halsey),
+                 Member(DescribeNested(typeid(HarkinsEquation)), Caption({kTxtSaMetaHarkins}),
+                        &R::harkins),
+                 Member(DescribeArrayOf(6, sizeof(uint16_t), Describe16(), outputCaption),
+                        Caption({kTxtSaMetaReports}), &R::outputs),
+                 Member(DescribeNested(typeid(MPColumnArray)), Caption({kTxtSaMetaColumns}),
+                        &R::columns),
+                 Member(DescribeArrayOf(4, sizeof(MPPlotData), DescribeNested(typeid(MPPlotData)),
+                                        plotCaption),
+                        Caption({kTxtSaMetaPlots}), &R::plots),
+                 Member(DescribeNested(typeid(CPressureRange)),
+                        Caption({kTxtSaMetaRange}, {kTxtSaMetaPressure}), &R::pressureRange)},
+                Caption({kTxtSaMetaMP})));
+    }();
+    (void)registered;
 }
 
 std::unique_ptr<COldReportConverter> CMPMethodReportType::CreateOldConverter() {

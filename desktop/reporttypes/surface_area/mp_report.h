@@ -175,6 +175,9 @@ public:
                                            const CExportOptions& exportOptions,
                                            CReportDataItemBase* after) override;
 
+    // Registers how the MP options and their nested records describe themselves; once.
+    static void RegisterDescription();
+
     static CStr GetOverlayName(int value);
     static CStr GetPlotTitle(int titleKind);
     static int TitleKindOfPlotKind(int kind);

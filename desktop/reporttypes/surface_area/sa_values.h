@@ -124,15 +124,23 @@ void SetInteractiveEditorFactory(uint16_t code, InteractiveEditorFactory factory
 // Opens the registered editor of the report type's code; false when none is registered.
 bool OpenInteractiveEditor(CReportType& type, QWidget* parent, std::shared_ptr<GADList> dataSets);
 
+// Registers, once, how the options of the surface-area report types describe themselves by
+// caption (the names a changed setting is logged under).
+void RegisterSurfaceAreaDescriptions();
+
 // What every surface-area report type repeats of its identity: the title and name texts and a
 // new instance of its own kind as a part of a parent subset.
 template <class Derived>
 class TReportType : public CReportType {
 public:
     TReportType(unsigned titleId, unsigned nameId)
-        : CReportType(0), m_titleId(titleId), m_nameId(nameId) {}
+        : CReportType(0), m_titleId(titleId), m_nameId(nameId) {
+        RegisterSurfaceAreaDescriptions();
+    }
     TReportType(CCoordSubset* parent, unsigned titleId, unsigned nameId)
-        : CReportType(parent, 0), m_titleId(titleId), m_nameId(nameId) {}
+        : CReportType(parent, 0), m_titleId(titleId), m_nameId(nameId) {
+        RegisterSurfaceAreaDescriptions();
+    }
 
     CStr GetTitle() const override { return Text(m_titleId); }
     CStr GetReportName() const override { return Text(m_nameId); }

@@ -8,11 +8,15 @@
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/table_builder.h"
+#include "desktop/reporttypes/pore_size/dubinin_report.h"
+#include "desktop/reporttypes/pore_size/hk_report.h"
+#include "desktop/reporttypes/shared/value_formats.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/freundlich_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/mp_report.h"
+#include "desktop/reporttypes/surface_area/sa_meta.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/reporttypes/surface_area/t_plot_report.h"
 #include "desktop/reporttypes/surface_area/temkin_report.h"
@@ -192,13 +196,174 @@ CStr CSummaryPassFail::GetResultTypeName() const {
     return name;
 }
 
+// ---- captions and reflected descriptions
+
+namespace {
+
+struct SResultCaption {
+    std::vector<unsigned> main, qualifiers;
+};
+
+// The caption of each result type, by its number: what a result is and, in parentheses, which
+// report gives it and how.
+const std::vector<SResultCaption>& ResultCaptions() {
+    static const std::vector<SResultCaption> captions = {
+        {{3627}, {8785, 8794}},
+        {{3627}, {8785, 8795}},
+        {{3627}, {8787}},
+        {{3627}, {8788, 8798}},
+        {{3627}, {8788, 3603}},
+        {{3627}, {8786, 8765, 3584}},
+        {{3627}, {8786, 8784, 3584}},
+        {{3525, 3581}, {8786, 8765, 3604}},
+        {{3525, 3581}, {8786, 8784, 3604}},
+        {{3525, 3581}, {8788, 8798}},
+        {{3525, 3581}, {8786, 8765, 3584}},
+        {{3525, 3581}, {8786, 8784, 3584}},
+        {{3642, 3581}, {3591}},
+        {{3642, 3581}, {8786, 8765, 3591}},
+        {{3642, 3581}, {8786, 8784, 3591}},
+        {{8796}, {}},
+        {{3627}, {8789, 8798}},
+        {{3525, 3581}, {8789, 8798}},
+        {{3627}, {8790, 8798}},
+        {{8797}, {8789}},
+        {{3627}, {8792, 3584}},
+        {{3525, 3581}, {8792, 3584}},
+        {{3605, 3581}, {8792}},
+        {{3525, 3581}, {8793, 3550}},
+        {{3557, 3581}, {8793, 3606}},
+        {{3627}, {8791, 8765, 3584}},
+        {{3627}, {8791, 8784, 3584}},
+        {{3525, 3581}, {8791, 8765, 3584}},
+        {{3525, 3581}, {8791, 8784, 3584}},
+        {{3642, 3581}, {8791, 8765, 3591}},
+        {{3642, 3581}, {8791, 8784, 3591}},
+    };
+    return captions;
+}
+
+NMeta::TextGetter ResultCaptionOf(uint16_t type) {
+    return [type] { return CSummaryPassFail::GetResultTypeCaption(type); };
+}
+
+// A pass/fail limit, shown with the formatter of the result its test compares.
+NMeta::DescribeFn DescribeLimit(double CSummaryPassFail::*limit) {
+    return [limit](const NMeta::SMemberDesc& d, NMeta::STypeValue& node) -> NMeta::STypeValue& {
+        if (!d.object) {
+            NMeta::AddNullMember(d, node);
+            return node;
+        }
+        const auto& test = *static_cast<const CSummaryPassFail*>(d.object);
+        return sa::meta::DescribeFormatted(test.GetLimitFormatter())(
+            NMeta::SMemberDesc{&(test.*limit), d.getter}, node);
+    };
+}
+
+void RegisterSummaryDescriptions() {
+    static const bool registered = [] {
+        using sa::meta::Caption;
+        using sa::meta::Describe16;
+        using sa::meta::DescribeDouble;
+        using sa::meta::Member;
+        using P = CSummaryPassFail;
+        const auto whole = [](const void* o) { return o; };
+        NMeta::RegisterType(
+            typeid(P),
+            NMeta::MakeRecordDesc(
+                {Member(Describe16(), Caption({3601}), &P::enabled),
+                 Member(Describe16([](int v) {
+                            return P::GetResultTypeCaption(static_cast<uint16_t>(v));
+                        }),
+                        Caption({3465}), &P::resultType),
+                 Member(Describe16(), Caption({3599}), &P::useMinimum),
+                 Member(Describe16(), Caption({3600}), &P::useMaximum),
+                 Member(DescribeDouble(), Caption({3514}, {3543, 8765}), &P::adsPressure),
+                 Member(DescribeDouble(), Caption({3514}, {3543, 8784}), &P::desPressure),
+                 NMeta::SMemberInfo{DescribeLimit(&P::minimum), Caption({3451}, {3599}), whole},
+                 NMeta::SMemberInfo{DescribeLimit(&P::maximum), Caption({3451}, {3600}), whole},
+                 Member(NMeta::DescribeText(), Caption({3602}, {3600}), &P::aboveMaximumText),
+                 Member(NMeta::DescribeText(), Caption({3602}, {3599}), &P::belowMinimumText)},
+                Caption({8783})));
+        using S = CSummaryReportType;
+        const auto item = [](uint16_t S::*flag, uint16_t type) {
+            return Member(Describe16(), ResultCaptionOf(type), flag);
+        };
+        const auto other = [](uint16_t S::*flag, NMeta::TextGetter caption) {
+            return Member(Describe16(), std::move(caption), flag);
+        };
+        return NMeta::RegisterType(
+            typeid(S),
+            NMeta::MakeRecordDesc(
+                {// The oldest layouts' first word stays in the record, undescribed.
+                 NMeta::SMemberInfo{},
+                 item(&S::spSurfaceArea, 0),
+                 Member(DescribeDouble(), Caption({3514}, {8785, 8794}), &S::spSurfaceAreaPressure),
+                 item(&S::betSurfaceArea, 1),
+                 item(&S::langmuirSurfaceArea, 2),
+                 item(&S::tplotMicroporeArea, 3),
+                 item(&S::tplotExternalArea, 4),
+                 item(&S::bjhAdsSurfaceArea, 5),
+                 item(&S::bjhDesSurfaceArea, 6),
+                 item(&S::adsTotalPoreVolume, 7),
+                 Member(DescribeDouble(), Caption({3514}, {8786, 8765, 3604}),
+                        &S::adsTotalPoreVolumePressure),
+                 item(&S::desTotalPoreVolume, 8),
+                 Member(DescribeDouble(), Caption({3514}, {8786, 8784, 3604}),
+                        &S::desTotalPoreVolumePressure),
+                 item(&S::tplotMicroporeVolume, 9),
+                 item(&S::bjhAdsPoreVolume, 10),
+                 item(&S::bjhDesPoreVolume, 11),
+                 item(&S::averagePoreWidth, 12),
+                 item(&S::bjhAdsPoreWidth, 13),
+                 item(&S::bjhDesPoreWidth, 14),
+                 other(&S::freundlich, Caption({8799})),
+                 other(&S::temkin, Caption({8800})),
+                 other(&S::alphaS, Caption({8801})),
+                 other(&S::dftPoreSize, Caption({3607, 3581}, {3620})),
+                 other(&S::dftSurfaceEnergy, Caption({8803}, {3620})),
+                 item(&S::nanoparticleSize, 15),
+                 item(&S::hkPoreVolume, 23),
+                 item(&S::hkPoreWidth, 24),
+                 item(&S::drSurfaceArea, 18),
+                 item(&S::drPoreVolume, 19),
+                 item(&S::daSurfaceArea, 16),
+                 item(&S::daPoreVolume, 17),
+                 item(&S::mpSurfaceArea, 20),
+                 item(&S::mpPoreVolume, 21),
+                 item(&S::mpHydraulicRadius, 22),
+                 Member(
+                     sa::meta::DescribeArrayOf(4, sizeof(P), sa::meta::DescribeNested(typeid(P))),
+                     Caption({8783}), &S::passFail),
+                 item(&S::dhAdsSurfaceArea, 25),
+                 item(&S::dhDesSurfaceArea, 26),
+                 item(&S::dhAdsPoreVolume, 27),
+                 item(&S::dhDesPoreVolume, 28),
+                 item(&S::dhAdsPoreWidth, 29),
+                 item(&S::dhDesPoreWidth, 30),
+                 other(&S::dftDualModel, Caption({3607, 3581}, {8802}))},
+                Caption({3400})));
+    }();
+    (void)registered;
+}
+
+}  // namespace
+
+CStr CSummaryPassFail::GetResultTypeCaption(uint16_t type) {
+    const std::vector<SResultCaption>& captions = ResultCaptions();
+    if (type >= captions.size()) return sa::meta::Caption({3433})();
+    return sa::meta::Caption(captions[type].main, captions[type].qualifiers)();
+}
+
 // ---- CSummaryReportType
 
 CSummaryReportType::CSummaryReportType() : CReportType(0) {
+    RegisterSummaryDescriptions();
     SetDefaults();
 }
 
 CSummaryReportType::CSummaryReportType(CCoordSubset* parent) : CReportType(parent, 0) {
+    RegisterSummaryDescriptions();
     SetDefaults();
 }
 
@@ -585,7 +750,23 @@ std::unique_ptr<COldReportConverter> CSummaryReportType::CreateOldConverter() {
 
 // ---- generation
 
-double CSummaryReportType::PassFailValue(const CSummaryPassFail& test, const GADList& dataSets,
+bool CSummaryReportType::RunReportCalculation(CReportType* type, GADList& dataSets) {
+    if (!type) return false;
+    // The source reports calculate for the summary without adding to their messages.
+    type->collectErrors = 0;
+    const bool ok = type->DoPlotReport(dataSets, type->GetDataSetCount(dataSets));
+    type->collectErrors = 1;
+    return ok;
+}
+
+CReportType* CSummaryReportType::CalculatedType(uint16_t code, GADList& dataSets) {
+    const GAD* first = dataSets.GetAt(0);
+    const CReportOptionsBase* options = first ? first->GetReportOptions() : nullptr;
+    CReportType* type = options ? options->FindReportType(code) : nullptr;
+    return RunReportCalculation(type, dataSets) ? type : nullptr;
+}
+
+double CSummaryReportType::PassFailValue(const CSummaryPassFail& test, GADList& dataSets,
                                          CBETReportType* bet) {
     const GAD* first = dataSets.GetAt(0);
     switch (test.resultType) {
@@ -604,8 +785,40 @@ double CSummaryReportType::PassFailValue(const CSummaryPassFail& test, const GAD
             CalcAveragePoreWidths(dataSets, bet);
             return adsAverageWidthValid ? adsAverageWidthValue : desAverageWidthValue;
         default:
-            return 0;
+            break;
     }
+    // The micropore results count only when their report type calculates for this sample.
+    auto calculated = [&dataSets](uint16_t code) { return CalculatedType(code, dataSets); };
+    const uint16_t r = test.resultType;
+    if (r >= 16 && r <= 19) {
+        auto* dub = dynamic_cast<CDubininReportType*>(calculated(CDubininReportType::kCode));
+        const int method =
+            r <= 17 ? CDubininReportType::kAstakhov : CDubininReportType::kRadushkevich;
+        if (!dub || dub->flags[method] == 0) return 0;
+        switch (r) {
+            case 16:
+                return dub->GetAstakhovSurfaceArea();
+            case 17:
+                return dub->GetAstakhovPoreVolume();
+            case 18:
+                return dub->GetRadushkevichSurfaceArea();
+            default:
+                return dub->GetRadushkevichPoreVolume();
+        }
+    }
+    if (r >= 20 && r <= 22) {
+        auto* mp = dynamic_cast<CMPMethodReportType*>(calculated(CMPMethodReportType::kCode));
+        if (!mp) return 0;
+        return r == 20   ? mp->GetSurfaceArea()
+               : r == 21 ? mp->GetPoreVolume()
+                         : mp->GetMeanHydraulicRadius();
+    }
+    if (r == 23 || r == 24) {
+        auto* hk = dynamic_cast<CHKReportType*>(calculated(CHKReportType::kCode));
+        if (!hk) return 0;
+        return r == 23 ? hk->GetPoreVolume() : hk->GetPoreWidth();
+    }
+    return 0;
 }
 
 CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model,
@@ -615,22 +828,8 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
     const CReportOptionsBase* options = first ? first->GetReportOptions() : nullptr;
     auto* bet =
         options ? dynamic_cast<CBETReportType*>(options->FindReportType(kCodeBet)) : nullptr;
-    // The source reports calculate for the summary without adding to their messages.
-    bool betCalculated = false;
-    if (bet) {
-        bet->collectErrors = 0;
-        betCalculated = bet->DoPlotReport(dataSets, bet->GetDataSetCount(dataSets));
-        bet->collectErrors = 1;
-    }
-    // The other surface-area report types of the sample calculate for the summary the same way.
-    auto run = [&](uint16_t code) -> CReportType* {
-        CReportType* type = options ? options->FindReportType(code) : nullptr;
-        if (!type) return nullptr;
-        type->collectErrors = 0;
-        const bool ok = type->DoPlotReport(dataSets, type->GetDataSetCount(dataSets));
-        type->collectErrors = 1;
-        return ok ? type : nullptr;
-    };
+    const bool betCalculated = RunReportCalculation(bet, dataSets);
+    auto run = [&dataSets](uint16_t code) { return CalculatedType(code, dataSets); };
     auto* langmuir = dynamic_cast<CLangmuirReportType*>(run(104));
     auto* tplot = dynamic_cast<CTPlotReportType*>(run(CTPlotReportType::kCode));
     auto* freundlichType =
@@ -784,6 +983,71 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
             COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
                 &section, last, Text(kTxtNanoTitle), kLeft, kRight, model);
             t.AddRow(Text(kTxtNanoRow), WithUnit(CNanoparticleSize(size)));
+            t.AddBlankRow();
+            t.FitHeight();
+        }
+    }
+    // Horvath-Kawazoe, Dubinin and MP: each table only when its report type calculated.
+    if (hkPoreVolume || hkPoreWidth) {
+        if (auto* hk = dynamic_cast<CHKReportType*>(run(CHKReportType::kCode))) {
+            COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
+                &section, last, Text(kTxtSummaryHk), kLeft, kRight, model);
+            if (hkPoreVolume) {
+                CWideFormat f = LoadFormat(kTxtSummaryHkVolume);
+                f % relativeUnit.ToWide() %
+                    DPressureRel(hk->GetMaxVolumePressure()).FormatEdit().ToWide();
+                t.AddRow(CStr(f), WithUnit(DPoreVolume(hk->GetPoreVolume())));
+            }
+            if (hkPoreWidth)
+                t.AddRow(Text(kTxtSummaryHkWidth), WithUnit(CPoreWidth(hk->GetPoreWidth())));
+            t.AddBlankRow();
+            t.FitHeight();
+        }
+    }
+    if (drSurfaceArea || drPoreVolume || daSurfaceArea || daPoreVolume) {
+        if (auto* dub = dynamic_cast<CDubininReportType*>(run(CDubininReportType::kCode))) {
+            // The first option word selects the Astakhov method, the second Radushkevich.
+            auto table = [&](unsigned title, bool areaShown, double area, bool volumeShown,
+                             unsigned volumeText, const CStr& volume) {
+                if (!areaShown && !volumeShown) return;
+                COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
+                    &section, last, Text(title), kLeft, kRight, model);
+                if (areaShown) t.AddRow(Text(kTxtSummaryDubininArea), WithUnit(DSurfaceArea(area)));
+                if (volumeShown) t.AddRow(Text(volumeText), volume);
+                t.AddBlankRow();
+                t.FitHeight();
+            };
+            if (dub->flags[CDubininReportType::kRadushkevich] != 0)
+                table(kTxtSummaryRadushkevich, drSurfaceArea != 0,
+                      dub->GetRadushkevichSurfaceArea(), drPoreVolume != 0,
+                      kTxtSummaryRadushkevichVolume,
+                      WithUnit(DPoreVolume(dub->GetRadushkevichPoreVolume())));
+            if (dub->flags[CDubininReportType::kAstakhov] != 0)
+                table(kTxtSummaryAstakhov, daSurfaceArea != 0, dub->GetAstakhovSurfaceArea(),
+                      daPoreVolume != 0, kTxtSummaryAstakhovVolume,
+                      WithUnit(DPoreVolume(dub->GetAstakhovPoreVolume())));
+        }
+    }
+    if (mpSurfaceArea || mpPoreVolume || mpHydraulicRadius) {
+        if (auto* mp = dynamic_cast<CMPMethodReportType*>(run(CMPMethodReportType::kCode))) {
+            COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
+                &section, last, Text(kTxtSummaryMp), kLeft, kRight, model);
+            // The thickness range over which the pores were counted.
+            CWideFormat f = LoadFormat(kTxtSummaryMpRange);
+            f % WithUnit(DThickness(mp->GetSmallestThickness())).ToWide() %
+                WithUnit(DThickness(mp->GetLargestThickness())).ToWide();
+            const CStr range(f);
+            if (mpSurfaceArea) {
+                t.AddRow(Text(kTxtSummaryMpArea), CStr());
+                t.AddRow(range, WithUnit(DSurfaceArea(mp->GetSurfaceArea())));
+            }
+            if (mpPoreVolume) {
+                t.AddRow(Text(kTxtSummaryMpVolume), CStr());
+                t.AddRow(range, WithUnit(DPoreVolume(mp->GetPoreVolume())));
+            }
+            if (mpHydraulicRadius)
+                t.AddRow(Text(kTxtSummaryMpRadius),
+                         WithUnit(DThickness(mp->GetMeanHydraulicRadius())));
             t.AddBlankRow();
             t.FitHeight();
         }

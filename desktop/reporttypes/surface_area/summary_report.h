@@ -38,6 +38,8 @@ public:
     // The formatter of the tested result's kind: both limits are shown and edited with it.
     const TFormatter<double>& GetLimitFormatter() const;
     CStr GetResultTypeName() const;
+    // What a result type is called where the options are listed by their captions.
+    static CStr GetResultTypeCaption(uint16_t type);
 
     uint16_t enabled = 0;
     uint16_t resultType = 0;
@@ -102,6 +104,11 @@ public:
     bool CalcTotalPoreVolumes(const GADList& dataSets);
     bool CalcAveragePoreWidths(const GADList& dataSets, const CBETReportType* bet);
     static double CalcNanoparticleSize(double density, double surfaceArea);
+    // Whether the report type calculated its results for the data sets; its messages are not
+    // collected meanwhile.
+    static bool RunReportCalculation(CReportType* type, GADList& dataSets);
+    // The sample's report type of the code when it calculated, else null.
+    static CReportType* CalculatedType(uint16_t code, GADList& dataSets);
 
     // Stored options.
     uint16_t legacyWord = 1;
@@ -142,8 +149,7 @@ private:
     std::array<uint16_t*, 39> ItemFlags();
     // A stored relative pressure outside 0..1 (a damaged file) is the default.
     static double CheckedPressure(double value, double fallback);
-    double PassFailValue(const CSummaryPassFail& test, const GADList& dataSets,
-                         CBETReportType* bet);
+    double PassFailValue(const CSummaryPassFail& test, GADList& dataSets, CBETReportType* bet);
 };
 
 enum ESummaryText : unsigned {
@@ -182,4 +188,17 @@ enum ESummaryText : unsigned {
     kTxtFailLow = 6165,
     kTxtFailHigh = 6166,
     kTxtNotAvailable = 3140,
+    kTxtSummaryHk = 6194,
+    kTxtSummaryHkVolume = 6072,
+    kTxtSummaryHkWidth = 6073,
+    kTxtSummaryRadushkevich = 6195,
+    kTxtSummaryAstakhov = 6198,
+    kTxtSummaryDubininArea = 6074,
+    kTxtSummaryRadushkevichVolume = 6075,
+    kTxtSummaryAstakhovVolume = 6076,
+    kTxtSummaryMp = 6199,
+    kTxtSummaryMpArea = 6077,
+    kTxtSummaryMpVolume = 6080,
+    kTxtSummaryMpRange = 6081,
+    kTxtSummaryMpRadius = 6082,
 };

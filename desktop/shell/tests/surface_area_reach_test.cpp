@@ -11,16 +11,20 @@
 #include <QTest>
 #include <cmath>
 
+#include "desktop/conditions/analysis_cond.h"
 #include "desktop/editors/surface_area/mp_editor.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reportdialogs/report_options_editor.h"
+#include "desktop/reporttypes/pore_size/dubinin_report.h"
 #include "desktop/reporttypes/surface_area/mp_report.h"
+#include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/sample.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/ui/container.h"
 #include "desktop/viewer/report_frame.h"
+#include "desktop/viewer/report_item_win.h"
 #include "program_fixture.h"
 
 namespace {
@@ -105,6 +109,90 @@ TEST_F(SurfaceAreaReachTest, TheMpOptionsFormAddsAPlotToTheReportWindow) {
     EXPECT_TRUE(pages.contains(tableTitle));
     sample->Close(true);
     Pump();
+}
+
+TEST_F(SurfaceAreaReachTest, TheSummaryPageShowsTheMpAndDubininResults) {
+    // The bent thickness plot of the MP fixture above 0.1 P/Po, and below 0.05 a
+    // Dubinin-Radushkevich isotherm, log10 q = log10 10 - 0.15 log10^2(Po/P). By hand: the MP
+    // method finds 108.2760 m2/g and 0.044935 cm3/g of micropores between 4.1 and 6.0 A (its
+    // own test); the Radushkevich capacity is 10 cm3/g STP, its area
+    // 10 x 6.02214e23 x 0.162e-18 / 22414 = 43.5258 m2/g.
+    const QString path = home.File("summary.SMP");
+    {
+        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                             kAccessExclusive);
+        ASSERT_TRUE(sample.IsComplete());
+        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+        ASSERT_NE(options, nullptr);
+        options->SelectReport(kCodeSummary);
+        options->SelectReport(CMPMethodReportType::kCode);
+        options->SelectReport(CDubininReportType::kCode);
+        auto* mp =
+            dynamic_cast<CMPMethodReportType*>(options->FindReportType(CMPMethodReportType::kCode));
+        auto* dub =
+            dynamic_cast<CDubininReportType*>(options->FindReportType(CDubininReportType::kCode));
+        ASSERT_TRUE(mp && dub);
+        mp->pressureRange.Set(0.1, 1.0, 1);
+        dub->flags = {0, 1, 0};
+        auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
+        ASSERT_NE(cond, nullptr);
+        cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
+        cond->AdsorptivePart(320).Data().crossSectionalArea = 0.162;
+        cond->AdsorptivePart(320).Data().densityConversionFactor = 0.0015468;
+        std::vector<double> xs = {2e-4, 5e-4, 1e-3, 2e-3, 5e-3, 1e-2, 2e-2, 4e-2}, qs;
+        for (double x : xs) qs.push_back(10 * std::pow(10.0, -0.15 * std::pow(std::log10(x), 2)));
+        for (double t : {4.1, 5.0, 6.0}) {
+            xs.push_back(std::pow(10.0, 0.034 - 13.99 / (t * t)));
+            qs.push_back(t <= 4.1 ? 10 * t : 41 + 3 * (t - 4.1));
+        }
+        ASSERT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    }
+
+    // File > Reports of Samples: the summary's page, drawn.
+    CReportFrame* report = OpenSampleReport(path);
+    ASSERT_NE(report, nullptr);
+    report->resize(1100, 900);
+    const QString summaryTitle = CStr::CStrFromResource(kTxtSummaryTitle).ToQString();
+    const QStringList pages = PageTitles(*report);
+    ASSERT_TRUE(pages.contains(summaryTitle)) << pages.join(" | ").toStdString();
+    auto* tabs = report->View()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(static_cast<int>(pages.indexOf(summaryTitle)));
+    Pump();
+    QStringList drawn;
+    for (QWidget* child : report->findChildren<QWidget*>()) {
+        auto* table = dynamic_cast<CReportTableWin*>(child);
+        if (!table || !table->isVisible()) continue;
+        table->grab();
+        for (const QString& t : table->DrawnTexts()) drawn << t.trimmed();
+    }
+    const auto text = [](unsigned id) { return CStr::CStrFromResource(id).ToQString(); };
+    // The number drawn in the value cell after the label (the first one from `from` on).
+    const auto valueAfter = [&drawn](const QString& label, qsizetype from = 0) {
+        const qsizetype at = drawn.indexOf(label, from);
+        return at >= 0 && at + 1 < drawn.size() ? drawn[at + 1].section(' ', 0, 0).toDouble()
+                                                : -1.0;
+    };
+    for (const QString& expected :
+         {text(kTxtSummaryMp), text(kTxtSummaryMpArea), text(kTxtSummaryMpVolume),
+          text(kTxtSummaryMpRadius), text(kTxtSummaryRadushkevich), text(kTxtSummaryDubininArea)})
+        EXPECT_TRUE(drawn.contains(expected))
+            << expected.toStdString() << " not in: " << drawn.join('|').toStdString();
+    // The stored isotherm keeps its pressures to the file's precision, which moves the
+    // thicknesses a little: the areas agree with the hand values to 0.1 %.
+    const qsizetype mpTable = drawn.indexOf(text(kTxtSummaryMp));
+    ASSERT_GE(mpTable, 0);
+    const qsizetype areaRow = drawn.indexOf(text(kTxtSummaryMpArea), mpTable) + 2;
+    const qsizetype volumeRow = drawn.indexOf(text(kTxtSummaryMpVolume), mpTable) + 2;
+    ASSERT_TRUE(areaRow > 1 && volumeRow > 1 && volumeRow < drawn.size());
+    EXPECT_TRUE(drawn[areaRow].startsWith(QStringLiteral("Pores from"))) << "the range row";
+    EXPECT_NEAR(valueAfter(drawn[areaRow], areaRow), 108.276, 0.11);
+    EXPECT_NEAR(valueAfter(drawn[volumeRow], volumeRow), 0.044935, 0.00005);
+    EXPECT_NEAR(valueAfter(text(kTxtSummaryMpRadius), mpTable), 0.415, 0.0005) << "in nm";
+    EXPECT_NEAR(valueAfter(text(kTxtSummaryDubininArea)), 43.5258, 0.044);
+    EXPECT_FALSE(drawn.contains(text(kTxtSummaryAstakhov))) << "the report runs no Astakhov fit";
+    EXPECT_FALSE(drawn.contains(text(6161)));
 }
 
 }  // namespace
