@@ -998,7 +998,7 @@ void CMainFrameBase::OnOpen() {
     settings.showExtraColumn1640 = true;
     settings.showExtraColumn1641 = true;
     settings.mustExist = false;
-    settings.filters = DocumentTypeFilters(true);
+    settings.filters = DocumentTypeFilters(true, true);
     // It starts in the sample files' location and leaves the user's folder there.
     CFileSubsystem* files = GetFileSubsystem();
     CFileSelectorInfo* samples =

@@ -312,10 +312,12 @@ public:
                                 QString* destination = nullptr,
                                 CFileSelectorInfo* location = nullptr,
                                 std::optional<CReportDest>* reportDest = nullptr);
-    // The filters of every registered type that is a document kind.
-    QStringList DocumentTypeFilters(bool combined) const;
+    // The filters of every registered type that is a document kind; with `userReports`, also of
+    // the user report files (".PYRPT"), which open in a window of their own although no batch
+    // command takes them.
+    QStringList DocumentTypeFilters(bool combined, bool userReports = false) const;
     // The file-type numbers of those types, in subset-id order.
-    std::vector<int32_t> RegisteredTypeNumbers() const;
+    std::vector<int32_t> RegisteredTypeNumbers(bool userReports = false) const;
     // The service commands' choice of files; the problem report's own files may be of any
     // registered type.
     std::vector<CStr> SelectServiceFiles(const SServiceFileSelection& selection);
