@@ -776,6 +776,7 @@ void C6573App::SetupFrame(CMainFrameBase& frame) {
     frame.proposeNewSampleFile = &ProposeNewSampleFile;
     frame.prepareOpenedSample = &PrepareOpenedSample;
     frame.openReferencedFile = &OpenSampleReferencedFile;
+    frame.checkOpenedModel = &CheckOpenedModel;
     FindOpenSamplesIn(&frame);
     // The DFT options form opens its reference sample in a window of the main window.
     SetSampleWindowOpener([&frame](const QString& path) { return frame.OpenFiles({path}); });

@@ -1083,6 +1083,9 @@ bool CMainFrameBase::OpenFiles(const QStringList& files, const QString& proposed
                 container->SetModified(true);
             }
             PrepareOpenedDocument(container, false);
+            if (checkOpenedModel) {
+                checkOpenedModel(*container);
+            }
         } else {
             bool chosen = false;
             const uint16_t id = ChooseFileType(path, false, chosen);

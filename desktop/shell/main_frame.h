@@ -216,6 +216,10 @@ public:
     // (a sample's thickness or alpha-S table) is handed to it instead of being opened; true when
     // the active document took it.
     std::function<bool(CMainFrameBase& frame, const QString& file)> openReferencedFile;
+    // The model's check of an opened file's family against the models it knows: it may rename
+    // the family (a change that waits for the user's save) and warn about a file of a model it
+    // cannot fully read.
+    std::function<void(CContainer& container)> checkOpenedModel;
     // Opens the file in a container once no record of the program holds it (the new-method
     // wizard keeps its method until its window goes); `asNewRecord` marks the document as not
     // saved under a name of the user's choosing yet.
