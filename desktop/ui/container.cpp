@@ -726,9 +726,11 @@ void CContainer::OnDestroying() {
 void CContainer::OnMoved(int, int) {
     if (!m_wnd || !m_wnd->Outer()->isVisible()) return;
     QWidget* outer = m_wnd->Outer();
-    // Children follow their parent; a child moved by the user keeps where it was put.
-    for (auto& c : m_children)
-        if (c.child->m_wnd && !c.child->m_wnd->Outer()->isMinimized()) PlaceChild(c.child);
+    // Children follow their parent while it lies in the area as a window of its own (not
+    // minimised to an icon or filling the area); a child moved by the user keeps where it was put.
+    if (!outer->isMinimized() && !outer->isMaximized())
+        for (auto& c : m_children)
+            if (c.child->m_wnd && !c.child->m_wnd->Outer()->isMinimized()) PlaceChild(c.child);
     if (m_parent && m_parent->m_wnd && !outer->isMinimized() &&
         !m_parent->m_wnd->Outer()->isMinimized())
         m_childOffset = outer->pos() - m_parent->m_wnd->Outer()->pos();

@@ -688,6 +688,12 @@ TEST_F(ContainerTest, ChildWindowsOpenBesideTheirParentAndFollowIt) {
         parent->move(parent->pos() + QPoint(5, 5));
         Pump();
         EXPECT_EQ(win->pos(), parent->pos() + expected + QPoint(15, 25)) << parentX;
+
+        // Minimised to an icon, the parent leaves the child where it is.
+        const QPoint kept = win->pos();
+        parent->showMinimized();
+        Pump();
+        EXPECT_EQ(win->pos(), kept) << parentX;
         ForceClose(c);
     }
 }
