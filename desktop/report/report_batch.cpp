@@ -37,8 +37,10 @@ bool SaveBytes(const QString& path, const QByteArray& bytes) {
 
 // The title of the sample tube's table.
 constexpr unsigned kMsgSampleTube = 6961;
-// The title of a sample's report model, before the sample's path.
+// The title of a sample's report model, before the sample's path; the second when the report is
+// made from unsaved data.
 constexpr unsigned kMsgSampleReportTitle = 2656;
+constexpr unsigned kMsgUnsavedSampleReportTitle = 2657;
 
 void AddRowsTable(CReportTypeData& page, CReportModel& model, CReportDataItemBase*& last,
                   bool headings, const CStr& title,
@@ -149,8 +151,11 @@ CReportBatchServices::EResult CReportBatchServices::GenerateSampleReports(
     if (refuseWithoutReports && options->GetSelectedCount() < 1) return kNoReports;
     auto model = std::make_unique<CReportModel>();
     // The report window is titled with the sample's path, shortened for the title bar.
-    model->SetTitle(CStr::CStrFromResource(kMsgSampleReportTitle) +
-                    sample.GetFileSpec().GetCompactPath(54));
+    const bool unsaved = madeFromUnsavedData && madeFromUnsavedData(sampleFile);
+    model->SetTitle(
+        CStr::CStrFromResource(unsaved ? kMsgUnsavedSampleReportTitle : kMsgSampleReportTitle) +
+        sample.GetFileSpec().GetCompactPath(54));
+    if (unsaved) model->SetSaveNote(true);
     { CGasAdsReportGen generator(&sample, options, model.get(), &m_manager); }
     return Deliver(std::move(model), destination, outputFile);
 }

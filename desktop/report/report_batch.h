@@ -65,6 +65,10 @@ public:
     std::function<void(std::unique_ptr<CReportModel>, const QString& target)> writeFile;
     // The report options a sample's reports follow (the sample's own record once it holds one).
     std::function<const CReportOptionsBase*(CGasAdsSample&)> optionsOf;
+    // Whether a sample's report is made from data the analyst has changed but not saved (a
+    // window of the program edits the file): the report is then titled so and saving it as a
+    // report file first says that it keeps the report as it is now.
+    std::function<bool(const QString& sampleFile)> madeFromUnsavedData;
     // A sample that selects no report gives kNoReports instead of a model of its collected data
     // alone: the program's own report commands say so to the user.
     bool refuseWithoutReports = false;

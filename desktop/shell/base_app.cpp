@@ -28,6 +28,7 @@
 #include "desktop/prep/halvicon/hlv_chain.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_spec.h"
+#include "desktop/records/subset_file.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reportdialogs/report_dest_dialog.h"
 #include "desktop/sample/sample.h"
@@ -682,6 +683,17 @@ bool C6573App::InitSampleServices(CFileSubsystem& files) {
     // Reports open in report frames of the main window; the report selection of any report
     // options is the viewer's dialog over it.
     m_reports->frames = frame;
+    // Under the account mode a sample's report says when it is made from changes a window of the
+    // program holds unsaved; a sample whose analysis is running (state 2) is left alone.
+    m_reports->Reports().madeFromUnsavedData = [frame](const QString& file) {
+        if (!::IsOptionKeySet(kOptionAccountMode)) return false;
+        const SSubsetFileAttributes attributes(CFileSpec(CStr::FromQString(file)));
+        if (attributes.m_group.GetAttribute(kAttrState).ToQString().trimmed().toInt() ==
+            kStateRunning)
+            return false;
+        CContainer* open = frame->FindOpenContainer(CStr::FromQString(file));
+        return open != nullptr && open->IsModified();
+    };
     CReportOptionsBase::SetSelectionEditor(
         [frame](CReportOptionsBase& options) { return EditReportSelection(options, frame); });
     // The service tests' options reports and their report destination.
@@ -776,6 +788,7 @@ void C6573App::SetupFrame(CMainFrameBase& frame) {
     frame.proposeNewSampleFile = &ProposeNewSampleFile;
     frame.prepareOpenedSample = &PrepareOpenedSample;
     frame.openReferencedFile = &OpenSampleReferencedFile;
+    frame.checkOpenedModel = &CheckOpenedModel;
     FindOpenSamplesIn(&frame);
     // The DFT options form opens its reference sample in a window of the main window.
     SetSampleWindowOpener([&frame](const QString& path) { return frame.OpenFiles({path}); });

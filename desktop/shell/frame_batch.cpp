@@ -81,13 +81,14 @@ int CMainFrameBase::GetFileFamilyKind(const CStr& path) const {
     return 0;
 }
 
-std::vector<int32_t> CMainFrameBase::RegisteredTypeNumbers() const {
+std::vector<int32_t> CMainFrameBase::RegisteredTypeNumbers(bool userReports) const {
     std::vector<int32_t> numbers;
     CFileTypeData table;
+    const SFileTypeInfo& userReport = table.FindByPattern(CStr(u"*.PYRPT"));
     for (const auto& [id, type] : m_fileTypes) {
         (void)id;
         const SFileTypeInfo& row = table.FindByPattern(type.pattern);
-        if (row.kind != 9) {
+        if (row.kind != 9 || (userReports && row.type == userReport.type)) {
             numbers.push_back(row.type);
         }
     }
@@ -134,11 +135,11 @@ std::vector<CStr> CMainFrameBase::SelectServiceFiles(const SServiceFileSelection
     return files;
 }
 
-QStringList CMainFrameBase::DocumentTypeFilters(bool combined) const {
+QStringList CMainFrameBase::DocumentTypeFilters(bool combined, bool userReports) const {
     SFileSelectorSettings settings(3);
     CFileFilterList list(settings);
     list.Clear();
-    for (int32_t type : RegisteredTypeNumbers()) {
+    for (int32_t type : RegisteredTypeNumbers(userReports)) {
         list.AddFileType(type);
     }
     if (combined) {

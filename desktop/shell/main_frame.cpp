@@ -998,7 +998,7 @@ void CMainFrameBase::OnOpen() {
     settings.showExtraColumn1640 = true;
     settings.showExtraColumn1641 = true;
     settings.mustExist = false;
-    settings.filters = DocumentTypeFilters(true);
+    settings.filters = DocumentTypeFilters(true, true);
     // It starts in the sample files' location and leaves the user's folder there.
     CFileSubsystem* files = GetFileSubsystem();
     CFileSelectorInfo* samples =
@@ -1083,6 +1083,9 @@ bool CMainFrameBase::OpenFiles(const QStringList& files, const QString& proposed
                 container->SetModified(true);
             }
             PrepareOpenedDocument(container, false);
+            if (checkOpenedModel) {
+                checkOpenedModel(*container);
+            }
         } else {
             bool chosen = false;
             const uint16_t id = ChooseFileType(path, false, chosen);

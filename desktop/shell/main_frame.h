@@ -216,6 +216,10 @@ public:
     // (a sample's thickness or alpha-S table) is handed to it instead of being opened; true when
     // the active document took it.
     std::function<bool(CMainFrameBase& frame, const QString& file)> openReferencedFile;
+    // The model's check of an opened file's family against the models it knows: it may rename
+    // the family (a change that waits for the user's save) and warn about a file of a model it
+    // cannot fully read.
+    std::function<void(CContainer& container)> checkOpenedModel;
     // Opens the file in a container once no record of the program holds it (the new-method
     // wizard keeps its method until its window goes); `asNewRecord` marks the document as not
     // saved under a name of the user's choosing yet.
@@ -312,10 +316,12 @@ public:
                                 QString* destination = nullptr,
                                 CFileSelectorInfo* location = nullptr,
                                 std::optional<CReportDest>* reportDest = nullptr);
-    // The filters of every registered type that is a document kind.
-    QStringList DocumentTypeFilters(bool combined) const;
+    // The filters of every registered type that is a document kind; with `userReports`, also of
+    // the user report files (".PYRPT"), which open in a window of their own although no batch
+    // command takes them.
+    QStringList DocumentTypeFilters(bool combined, bool userReports = false) const;
     // The file-type numbers of those types, in subset-id order.
-    std::vector<int32_t> RegisteredTypeNumbers() const;
+    std::vector<int32_t> RegisteredTypeNumbers(bool userReports = false) const;
     // The service commands' choice of files; the problem report's own files may be of any
     // registered type.
     std::vector<CStr> SelectServiceFiles(const SServiceFileSelection& selection);

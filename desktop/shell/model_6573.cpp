@@ -26,6 +26,7 @@
 #include "desktop/python/udr_register.h"
 #include "desktop/python/udr_type.h"
 #include "desktop/records/file_subsystem.h"
+#include "desktop/records/subset_file.h"
 #include "desktop/report/report_gen.h"
 #include "desktop/report/report_item.h"
 #include "desktop/report/report_model.h"
@@ -312,6 +313,27 @@ bool GiveShippedNitrogen(CGasAdsSample& sample) {
             return adsorptive->Open(known.fileSpec, kAccessSharedRead) != 0;
     }
     return false;
+}
+
+namespace {
+// Earlier releases of the sibling wrote its identifier without the dash.
+const char16_t* const kRenamedModelFamily[2] = {u"6573S", u"6573-S"};
+}  // namespace
+
+void CheckOpenedModel(CContainer& container) {
+    IContainerRecord* record = container.GetRecord();
+    if (record == nullptr) return;
+    // Family names are identifiers: compared exactly.
+    if (record->GetFamily() == QString::fromUtf16(kRenamedModelFamily[0])) {
+        record->SetFamily(QString::fromUtf16(kRenamedModelFamily[1]));
+        container.SetModified(true);
+    }
+    CFileSubsystem* files = GetFileSubsystem();
+    CCoordSubset* general = files ? files->GetDefaultDocument(0) : nullptr;
+    CSubsetFile* generalFile = general ? general->GetRootFile() : nullptr;
+    if (generalFile == nullptr) return;
+    WarnIfIncompatibleModel(generalFile->GetAttribute(kAttrFamily),
+                            CStr::FromQString(record->GetFamily()));
 }
 
 bool OpenSampleReferencedFile(CMainFrameBase& frame, const QString& file) {

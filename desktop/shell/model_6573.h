@@ -61,6 +61,13 @@ bool PrepareOpenedSample(CShellDocument& document, bool fresh);
 // sample's adsorption points. False (the file is opened as usual) when no sample is active or
 // the file is of neither kind.
 bool OpenSampleReferencedFile(CMainFrameBase& frame, const QString& file);
+// Open's check of the opened file's family (file attribute 0) against the model identifiers the
+// program knows: the older spelling of the sibling's identifier is renamed in the file (the
+// window is marked changed: the file is written on the user's save), and a program whose default
+// sample belongs to this model or its sibling warns (1400) about a file of the older analyzers
+// that it cannot fully read; the file stays open.
+class CContainer;
+void CheckOpenedModel(CContainer& container);
 // Gives the analysis conditions of a sample, or conditions of their own, the default targets
 // when their table is empty; true when it did.
 class CCoordSubset;

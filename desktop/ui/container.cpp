@@ -12,6 +12,7 @@
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/editor.h"
 #include "desktop/ui/list_fields.h"
+#include "desktop/ui/program_icons.h"
 #include "desktop/ui/tab_panel.h"
 #include "desktop/ui/ui_env.h"
 #include "platform/desktop/dialog_template.h"
@@ -274,6 +275,12 @@ void CContainer::BuildFrame() {
     }
     StatusBar();
     if (m_kind == 0) ContainerHost()->RegisterWindow(this);
+    if (IContainerRecord* r = GetRecord()) {
+        m_iconId = DocumentIconFor(r->GetSubsetId(), r->GetFamily(), r->GetFirstFamily());
+        const QIcon icon = ProgramIcon(m_iconId);
+        m_wnd->setWindowIcon(icon);
+        m_wnd->Outer()->setWindowIcon(icon);
+    }
     CreateButtons();
     for (CObserver* o : std::vector<CObserver*>(m_observers)) o->OnContainerCreated(this);
 }
@@ -366,7 +373,14 @@ void CContainer::RecalcLayout(bool fit) {
             m_wnd->SetPreferredSize(QSize(w, h));
             m_wnd->resize(w, h);
             m_wnd->FitOuterToPreferredSize();
-            if (m_formMode == 2 && m_parent && m_parent->Wnd()) PlaceChild(this);
+            if (m_formMode == 2 && m_parent && m_parent->Wnd()) {
+                // A child opens a little to the left of and below its parent, or, where the parent
+                // leaves no room on the left, past the parent's right edge.
+                const QWidget* p = m_parent->Wnd()->Outer();
+                m_childOffset =
+                    p->x() < 50 ? QPoint(p->width() - outer->width() + 50, 20) : QPoint(-50, 20);
+                m_parent->PlaceChild(this);
+            }
         }
         outer->show();
     }
@@ -395,7 +409,7 @@ void CContainer::PlaceChild(CContainer* child) {
     QWidget* c = child->Wnd()->Outer();
     if (child->m_childOffset.isNull()) {
         child->m_childOffset =
-            p->x() < 30 ? QPoint(p->geometry().right() - c->width() + 30, 30) : QPoint(-30, 30);
+            p->x() < 30 ? QPoint(p->width() - c->width() + 30, 30) : QPoint(-30, 30);
     }
     c->move(p->pos() + child->m_childOffset);
 }
@@ -711,9 +725,18 @@ void CContainer::OnDestroying() {
 
 void CContainer::OnMoved(int, int) {
     if (!m_wnd || !m_wnd->Outer()->isVisible()) return;
-    for (auto& c : m_children) PlaceChild(c.child);
-    if (m_parent && m_parent->m_wnd && !m_wnd->Outer()->isMinimized())
-        m_childOffset = m_wnd->Outer()->pos() - m_parent->m_wnd->Outer()->pos();
+    QWidget* outer = m_wnd->Outer();
+    // Children follow their parent while it lies in the area as a window of its own (not
+    // minimised to an icon or filling the area); a child moved by the user keeps where it was put.
+    if (!outer->isMinimized() && !outer->isMaximized())
+        for (auto& c : m_children)
+            if (c.child->m_wnd && !c.child->m_wnd->Outer()->isMinimized()) PlaceChild(c.child);
+    if (m_parent && m_parent->m_wnd && !outer->isMinimized() &&
+        !m_parent->m_wnd->Outer()->isMinimized())
+        m_childOffset = outer->pos() - m_parent->m_wnd->Outer()->pos();
+    // The parent stays just behind its first child, so moving it does not cover the child.
+    if (!m_children.empty() && m_children.front().child->m_wnd)
+        outer->stackUnder(m_children.front().child->m_wnd->Outer());
 }
 
 void CContainer::OnMDIActivated(bool activating) {

@@ -153,6 +153,10 @@ public:
     CTabPanel* TabPanel() const;
     CMMView* ButtonBar() const { return m_bar; }
     QString Title() const;
+    // The resource number of the window's icon (set when the frame is built).
+    int IconId() const { return m_iconId; }
+    // Where a child sits against its parent's top-left corner.
+    QPoint ChildOffset() const { return m_childOffset; }
 
     // Saving and closing.
     virtual int Save(bool interactive);
@@ -212,6 +216,7 @@ private:
     CMMButtonField* m_close = nullptr;
     CMMButtonField* m_report = nullptr;
     QPoint m_childOffset;
+    int m_iconId = 0;
     bool m_modified = false;
     bool m_titleFromFile = true;
     bool m_newRecord = false;

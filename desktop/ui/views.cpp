@@ -5,16 +5,36 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <algorithm>
+#include <functional>
 
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/ui_env.h"
 #include "platform/desktop/dc.h"
 #include "platform/desktop/dialog_template.h"
 #include "platform/desktop/wnd.h"
+
+namespace {
+
+// Reports the moves of the sub-window that hosts a frame.
+class CSubWindowMoveFilter : public QObject {
+public:
+    CSubWindowMoveFilter(QObject* parent, std::function<void()> moved)
+        : QObject(parent), m_moved(std::move(moved)) {}
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Move && m_moved) m_moved();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void()> m_moved;
+};
+
+}  // namespace
 
 CMMFrameInterface::~CMMFrameInterface() {
     if (m_frame) {
@@ -71,6 +91,14 @@ bool CMMViewFrame::Create(const QRect& rect) {
         if (on && m_active) m_active->SetFocus();
     };
     if (CMdiMainWindow* main = CMdiMainWindow::Instance()) main->AddChild(w);
+    // Hosted in a sub-window, the frame itself never moves within its parent: the sub-window's
+    // moves are the frame's.
+    if (QWidget* outer = w->Outer(); outer != w) {
+        QPointer<CMdiChildFrame> frame = w;
+        outer->installEventFilter(new CSubWindowMoveFilter(outer, [frame] {
+            if (frame && frame->onMoved) frame->onMoved(frame->Outer()->x(), frame->Outer()->y());
+        }));
+    }
     QRect r = rect.isEmpty() ? QRect(20, 20, 640, 480) : rect;
     w->Outer()->setGeometry(r);
     w->Outer()->hide();

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QTabBar>
 #include <QTest>
 
@@ -20,6 +21,7 @@
 #include "desktop/sample/sample.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/ui/container.h"
+#include "desktop/ui/program_icons.h"
 #include "desktop/viewer/report_frame.h"
 #include "program_fixture.h"
 
@@ -108,6 +110,48 @@ TEST_F(IsothermReachTest, TheIsothermOptionsFormChangesWhatTheReportWindowDraws)
     const QStringList pages = ReportPages(path);
     EXPECT_TRUE(pages.contains(logPlot)) << pages.join(" | ").toStdString();
     EXPECT_TRUE(pages.contains(linearPlot));
+    sample->Close(true);
+    Pump();
+}
+
+// The sample's window shows the icon of the program's own family group; the options form opens
+// beside the sample's window, follows it when the sample's window moves and keeps the place the
+// user gives it.
+TEST_F(IsothermReachTest, TheOptionsFormOpensBesideTheSampleWindowAndFollowsIt) {
+    const QString path = WriteSample();
+    ASSERT_FALSE(path.isEmpty());
+    CIsothermReportType names;
+    CContainer* sample = nullptr;
+    QAbstractButton* edit = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenReportForEditing(path, names.GetReportName().ToQString(), sample, edit));
+    auto* parent = qobject_cast<QMdiSubWindow*>(sample->Wnd()->Outer());
+    ASSERT_NE(parent, nullptr) << "the sample's window lies in the main window";
+    EXPECT_EQ(sample->IconId(), kIconFamilyKind2) << "a file of this program's family";
+    EXPECT_EQ(parent->windowIcon().pixmap(32).toImage(),
+              ProgramIcon(kIconFamilyKind2).pixmap(32).toImage());
+    parent->move(300, 120);
+    Pump();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    Pump();
+    ASSERT_EQ(sample->ChildCount(), 1);
+    QWidget* child = sample->GetChild(0)->Wnd()->Outer();
+    EXPECT_TRUE(child->isVisible());
+    EXPECT_EQ(child->pos(), parent->pos() + QPoint(-50, 20));
+
+    // The sample's window moves (as a drag of its title bar moves it): the form goes with it.
+    parent->move(340, 150);
+    Pump();
+    EXPECT_EQ(child->pos(), QPoint(290, 170));
+
+    // Put elsewhere by the user, the form keeps that place against the sample's window.
+    child->move(child->pos() + QPoint(0, 100));
+    Pump();
+    parent->move(parent->pos() + QPoint(10, 10));
+    Pump();
+    EXPECT_EQ(child->pos(), parent->pos() + QPoint(-50, 120));
+    sample->GetChild(0)->SetModified(false);
+    sample->SetModified(false);
     sample->Close(true);
     Pump();
 }

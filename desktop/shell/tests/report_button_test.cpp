@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/sample.h"
+#include "desktop/shell/option_keys.h"
 #include "desktop/ui/container.h"
 #include "desktop/viewer/report_frame.h"
 #include "desktop/viewer/report_item_win.h"
@@ -172,3 +174,50 @@ TEST_F(ReportButtonTest, ASampleWithoutAnIsothermHasItsReportButtonDisabled) {
 }
 
 }  // namespace
+
+// Under the account mode the report says when it shows changes the sample's window holds unsaved:
+// its title begins with text 2657 instead of 2656, and saving it as a report file first says that
+// the file keeps the report as it is now. Without the mode, or without a change, it is titled as
+// ever.
+TEST_F(ReportButtonTest, AReportOfUnsavedChangesSaysSoUnderTheAccountMode) {
+    StartProgram();
+    const QString path = WriteSample(QStringLiteral("edited.SMP"), true);
+    ASSERT_FALSE(path.isEmpty());
+    CContainer* sample = OpenWithFileOpen(path);
+    ASSERT_NE(sample, nullptr);
+    const QString plain = CStr::CStrFromResource(2656).ToQString();
+    const QString unsaved = CStr::CStrFromResource(2657).ToQString();
+    ASSERT_FALSE(unsaved.startsWith('[')) << "the title has a text";
+    struct SCase {
+        bool accountMode;
+        bool edited;
+        bool marked;
+    };
+    for (const SCase& t :
+         {SCase{true, false, false}, SCase{false, true, false}, SCase{true, true, true}}) {
+        t.accountMode ? SetOptionKey(kOptionAccountMode) : ClearOptionKey(kOptionAccountMode);
+        if (t.edited) {
+            // The analyst types into the sample's form and does not save.
+            QLineEdit* field = nullptr;
+            for (QLineEdit* e : sample->GetActiveView()->GetWnd()->findChildren<QLineEdit*>())
+                if (!field && e->isVisible() && e->isEnabled() && !e->isReadOnly()) field = e;
+            ASSERT_NE(field, nullptr);
+            field->setFocus();
+            QTest::keyClicks(field, QStringLiteral("7"));
+            Pump();
+            ASSERT_TRUE(sample->IsModified());
+        }
+        const size_t before = frame->ReportFrames().size();
+        QTest::mouseClick(ReportButton(sample), Qt::LeftButton);
+        Pump();
+        ClearOptionKey(kOptionAccountMode);
+        ASSERT_EQ(frame->ReportFrames().size(), before + 1);
+        auto* window = dynamic_cast<CReportFrame*>(frame->ReportFrames().back());
+        ASSERT_NE(window, nullptr);
+        const QString title = window->windowTitle();
+        EXPECT_TRUE(title.startsWith(t.marked ? unsaved : plain) &&
+                    title.endsWith(QStringLiteral("/edited.SMP")))
+            << t.accountMode << t.edited << ": " << title.toStdString();
+        EXPECT_EQ(window->GetModel()->HasSaveNote(), t.marked) << t.accountMode << t.edited;
+    }
+}

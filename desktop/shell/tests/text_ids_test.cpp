@@ -53,6 +53,17 @@ std::map<unsigned, QString> TextIdsIn(const QString& text, const QString& where)
         if (IsNamedTextNumber(m.captured(1), m.captured(2).toUInt()))
             add(m.captured(2), m.captured(1));
     }
+    // Window descriptors of the analyzer's windows: {command, open, "placement key", caption,
+    // icon, minimised caption}; a minimised caption of 0 means the normal one.
+    const QRegularExpression descriptor(
+        QStringLiteral("\\{\\s*\\d+\\s*,\\s*[01]\\s*,\\s*\"\\w+\"\\s*,\\s*(\\d+)\\s*,\\s*\\d+\\s*,"
+                       "\\s*(\\d+)\\s*\\}"));
+    for (auto it = descriptor.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        add(m.captured(1), QStringLiteral("window caption"));
+        if (m.captured(2) != QLatin1String("0"))
+            add(m.captured(2), QStringLiteral("minimised caption"));
+    }
     const QRegularExpression member(QStringLiteral(
         "\\bMember\\(\\s*\\w+\\((?:[^()]|\\([^()]*\\))*\\)\\s*,\\s*(\\d{4,5})\\s*,"));
     for (auto it = member.globalMatch(text); it.hasNext();)
@@ -119,11 +130,13 @@ TEST(TextIds, TheScanFindsEveryFormTheCodeUses) {
         "QString Label(int n) { return QString::number(n); }\n"
         "void f() { UiText(1333); UiFormat(1402, {a, b}); Msg(2637); Label(4242);\n"
         "  LoadFormat(8296u) % x; ShowWarningId(1558); UiText(kTextTitle + m);\n"
-        "  Member(Real14(), Paren(3509, 3460), At(&T::m)); Member(Switch(), 8681, At(&C::a)); }\n");
+        "  Member(Real14(), Paren(3509, 3460), At(&T::m)); Member(Switch(), 8681, At(&C::a)); }\n"
+        "const Desc kD[] = {{33, 0, \"CalZeroWindow\", 30213, 3053, 0},\n"
+        "  {7, 0, \"ServiceTestAnalysis\", 2170, 2007, 2639}};\n");
     std::set<unsigned> found;
     for (const auto& [id, where] : TextIdsIn(code, QStringLiteral("x.cpp"))) found.insert(id);
-    EXPECT_EQ(found,
-              (std::set<unsigned>{1333, 1402, 1558, 2436, 2637, 3083, 3460, 3509, 8296, 8681}));
+    EXPECT_EQ(found, (std::set<unsigned>{1333, 1402, 1558, 2170, 2436, 2637, 2639, 3083, 3460, 3509,
+                                         8296, 8681, 30213}));
 }
 
 TEST(TextIds, EveryTextTheCodeNamesIsShipped) {

@@ -265,11 +265,22 @@ TEST_F(UDRReachTest, AUserReportFileShowsItsReportsHeadedByTheSettingsTheUserCho
     // File > Open under a new name makes a new user report file.
     const QString path = home.File("study.PYRPT");
     const QString script = WriteScript("header.py", kHeaderScript);
-    frame->selectFiles = [path](const QString&, const QString&, const QStringList&, bool) {
+    QStringList offered;
+    frame->selectFiles = [path, &offered](const QString&, const QString&,
+                                          const QStringList& filters, bool) {
+        offered = filters;
         return QStringList{path};
     };
     frame->OnCommand(kCmdOpen);
     Pump();
+    // The open choice lists user report files among the documents, on their own and in the
+    // combined filter that comes first.
+    ASSERT_FALSE(offered.isEmpty());
+    EXPECT_TRUE(offered.front().contains(QStringLiteral("*.PYRPT")) &&
+                offered.front().contains(QStringLiteral("*.SMP")))
+        << offered.join('\n').toStdString();
+    EXPECT_EQ(offered.filter(QStringLiteral("*.PYRPT")).size(), 2)
+        << offered.join('\n').toStdString();
     ASSERT_EQ(frame->OpenContainers().size(), 1u);
     CContainer* container = frame->OpenContainers().front();
     ASSERT_NE(dynamic_cast<CUDRFile*>(StoreRecordOf(container)), nullptr)

@@ -10,10 +10,12 @@
 #include <QStatusBar>
 #include <QTabBar>
 
+#include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/ui/coord_record.h"
 #include "desktop/ui/list_fields.h"
+#include "desktop/ui/program_icons.h"
 #include "desktop/ui/tab_panel.h"
 #include "editor_fixture.h"
 #include "test_support.h"
@@ -602,6 +604,98 @@ TEST_F(ContainerTest, LongFileTitleShortensToTheFileName) {
     c->SetTitle(QString());
     EXPECT_EQ(c->Title(), rec->path);
     ForceClose(c);
+}
+
+// The window icon names the group of the family that wrote the file; the family falls back to
+// the first family, and a family the program does not list, or none, gives the plain icon.
+TEST_F(ContainerTest, WindowIconFollowsTheFileFamilysGroup) {
+    CFileManager manager(CStr::FromUtf8("Quorvane"));
+    manager.SetFamilyFilters(
+        {SFileAttrFilter(kAttrFamily, u"One", 1), SFileAttrFilter(kAttrFamily, u"Two", 2),
+         SFileAttrFilter(kAttrFamily, u"Four", 4), SFileAttrFilter(kAttrFamily, u"Five", 5),
+         SFileAttrFilter(kAttrFamily, u"Three", 3)});
+    CFileManager* before = GetProgramFileManager();
+    SetProgramFileManager(&manager);
+    struct SCase {
+        const char* family;
+        const char* firstFamily;
+        int icon;
+    };
+    for (const SCase& t :
+         {SCase{"One", "", kIconFamilyKind1}, SCase{"Two", "Five", 201}, SCase{"", "Four", 210},
+          SCase{"Five", "", 219}, SCase{"Three", "", kIconDocument}, SCase{"Unknown", "Two", 200},
+          SCase{"", "", kIconDocument}}) {
+        auto* rec = new CTestRecord();
+        rec->path = dir.filePath("probe.ANC");
+        rec->family = t.family;
+        rec->firstFamily = t.firstFamily;
+        auto* c = new CContainer(rec, true);
+        ASSERT_TRUE(c->CreateFrame(QRect(0, 0, 600, 500)));
+        EXPECT_EQ(c->IconId(), t.icon) << t.family << "/" << t.firstFamily;
+        EXPECT_EQ(c->Wnd()->Outer()->windowIcon().pixmap(32).toImage(),
+                  ProgramIcon(t.icon).pixmap(32).toImage())
+            << t.family << "/" << t.firstFamily;
+        ForceClose(c);
+    }
+    // Subsets 1050 and 1620 keep the plain icon whatever their family.
+    EXPECT_EQ(DocumentIconFor(1050, "Two", ""), kIconDocument);
+    EXPECT_EQ(DocumentIconFor(1620, "One", ""), kIconDocument);
+    EXPECT_EQ(DocumentIconFor(1621, "One", ""), kIconFamilyKind1);
+    SetProgramFileManager(before);
+    // The groups' icons differ from one another.
+    const std::vector<int> ids = {200, 201, 202, 210, 219};
+    for (size_t i = 0; i < ids.size(); ++i)
+        for (size_t j = i + 1; j < ids.size(); ++j)
+            EXPECT_NE(ProgramIcon(ids[i]).pixmap(32).toImage(),
+                      ProgramIcon(ids[j]).pixmap(32).toImage())
+                << ids[i] << " and " << ids[j];
+}
+
+// A child opens 50 to the left of its parent and 20 below it, or past the parent's right edge
+// when the parent leaves no room on its left; it follows the parent and keeps where the user put
+// it.
+TEST_F(ContainerTest, ChildWindowsOpenBesideTheirParentAndFollowIt) {
+    CMdiMainWindow main;
+    main.resize(1400, 1000);
+    main.show();
+    for (int parentX : {200, 10}) {
+        CTestRecord* rec;
+        CContainer* c = Open(rec);
+        QWidget* parent = c->Wnd()->Outer();
+        parent->move(parentX, 150);
+        Pump();
+        const int idx = c->OpenChild(EditorOf(c));
+        ASSERT_GE(idx, 0);
+        CContainer* child = c->GetChild(idx);
+        new CTestEditor(child, rec);
+        c->RelayoutChild(idx);
+        Pump();
+        QWidget* win = child->Wnd()->Outer();
+        const QPoint expected =
+            parentX >= 50 ? QPoint(-50, 20) : QPoint(parent->width() - win->width() + 50, 20);
+        EXPECT_EQ(child->ChildOffset(), expected) << parentX;
+        EXPECT_EQ(win->pos(), parent->pos() + expected) << parentX;
+
+        // The parent moves: the child goes with it.
+        parent->move(parent->pos() + QPoint(70, 40));
+        Pump();
+        EXPECT_EQ(win->pos(), parent->pos() + expected) << parentX;
+
+        // The user moves the child: it keeps that place against the parent.
+        win->move(win->pos() + QPoint(15, 25));
+        Pump();
+        EXPECT_EQ(child->ChildOffset(), expected + QPoint(15, 25)) << parentX;
+        parent->move(parent->pos() + QPoint(5, 5));
+        Pump();
+        EXPECT_EQ(win->pos(), parent->pos() + expected + QPoint(15, 25)) << parentX;
+
+        // Minimised to an icon, the parent leaves the child where it is.
+        const QPoint kept = win->pos();
+        parent->showMinimized();
+        Pump();
+        EXPECT_EQ(win->pos(), kept) << parentX;
+        ForceClose(c);
+    }
 }
 
 TEST_F(ContainerTest, FrameFiresClosingAndDestroyedEvents) {
