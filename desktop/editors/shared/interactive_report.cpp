@@ -115,6 +115,7 @@ void CInteractiveReport::RebuildGraph(int position, bool live) {
     PlotReport();
     isograph::BuildIsothermGraph(m_plotting, *m_rangeGraph, Model(), *m_dataSets, !m_desorption,
                                  !m_langmuir, m_options.overlaysEnabled != 0);
+    RefillRangeCurves();
     double low = m_options.pressureRange.GetLow();
     double high = m_options.pressureRange.GetHigh();
     if (m_langmuir) {
@@ -145,11 +146,18 @@ void CInteractiveReport::RebuildGraph(int position, bool live) {
     if (isVisible()) ApplyWindowPositions(LayoutWindows(width(), height(), {}));
 }
 
-void CInteractiveReport::RefreshRangeGraph() {
-    if (!m_rangeWindow || !m_rangeGraph || !m_dataSets) return;
-    isograph::RebuildGraphCurves(*m_rangeGraph, *m_dataSets, m_options.GetReportTypeCode(),
+void CInteractiveReport::RefillRangeCurves() {
+    // Every point of the branch, those the report leaves out included: the single points are
+    // picked by their index on the curve, and a point left out must stay there to be taken back.
+    constexpr uint16_t kNoReportsExclusions = 0;
+    isograph::RebuildGraphCurves(*m_rangeGraph, *m_dataSets, kNoReportsExclusions,
                                  m_langmuir ? isograph::kAbsoluteX : isograph::kRelativeX,
                                  m_options.GetDataSetCount(*m_dataSets), !m_desorption);
+}
+
+void CInteractiveReport::RefreshRangeGraph() {
+    if (!m_rangeWindow || !m_rangeGraph || !m_dataSets) return;
+    RefillRangeCurves();
     if (CRSGraphCurveData* curve = m_rangeGraph->GetCurve(0))
         MarkPointsInRangeExcept(*curve, m_rangeWindow->Low(), m_rangeWindow->High(),
                                 m_rangeWindow->Flags());
@@ -213,8 +221,8 @@ void CInteractiveReport::OnUnitsChanged() {
 
 int CInteractiveReport::AddContextMenuItems(QMenu& menu, int position) {
     const QList<QAction*> existing = menu.actions();
+    QAction* before = position >= 0 && position < existing.size() ? existing[position] : nullptr;
     auto insert = [&](QAction* action) {
-        QAction* before = position < existing.size() ? existing[position] : nullptr;
         menu.insertAction(before, action);
         ++position;
     };

@@ -138,6 +138,7 @@ protected:
     uint8_t m_dualModel = 0;
 
 private:
+    void RefillRangeCurves();
     void RefreshRangeGraph();
     void RefreshContainer();
 
