@@ -27,7 +27,6 @@
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
-#include "desktop/ui/ui_env.h"
 
 namespace {
 
@@ -85,12 +84,7 @@ CIsothermInteractiveEditor::CIsothermInteractiveEditor(
     for (int position : {kLinear, kLogarithmic}) {
         const bool linear = position == kLinear;
         auto graph = std::make_shared<CReportGraphData>();
-        uint8_t flags = graph->GetItemFlags();
-        if (UiSettings().restrictUser)
-            flags &= static_cast<uint8_t>(~CReportDataItemBase::kFlagInteractive);
-        else
-            flags |= CReportDataItemBase::kFlagInteractive;
-        graph->SetItemFlags(flags);
+        MarkGraphInteractive(*graph);
         if (DataSets())
             isograph::BuildIsothermEditorGraph(m_isotherm, Model(), *graph, *DataSets(),
                                                m_isotherm.interactivePlotType, linear);

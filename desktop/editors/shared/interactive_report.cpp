@@ -12,7 +12,6 @@
 #include "desktop/report/report_type.h"
 #include "desktop/reporttypes/isotherm/isotherm_graphs.h"
 #include "desktop/sample/sample.h"
-#include "desktop/ui/ui_env.h"
 
 namespace {
 
@@ -105,12 +104,7 @@ void CInteractiveReport::RebuildGraph(int position, bool live) {
     }
     m_rangeWindow->AttachItem(nullptr);
     m_rangeGraph = std::make_shared<CReportGraphData>();
-    uint8_t flags = m_rangeGraph->GetItemFlags();
-    if (UiSettings().restrictUser)
-        flags &= static_cast<uint8_t>(~CReportDataItemBase::kFlagInteractive);
-    else
-        flags |= CReportDataItemBase::kFlagInteractive;
-    m_rangeGraph->SetItemFlags(flags);
+    MarkGraphInteractive(*m_rangeGraph);
     m_live = live ? 1 : 0;
     PlotReport();
     isograph::BuildIsothermGraph(m_plotting, *m_rangeGraph, Model(), *m_dataSets, !m_desorption,
