@@ -91,7 +91,7 @@ void CDFTInteractiveEditor::ModelSpecChanged() {
 
 void CDFTInteractiveEditor::UpdateDisplay() {
     m_report.UseSelectedSmoothing();
-    CInteractive::Recalculate();
+    RefillPages();
 }
 
 void CDFTInteractiveEditor::Recalculate() {

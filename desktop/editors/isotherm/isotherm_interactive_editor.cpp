@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -346,10 +345,8 @@ void CIsothermInteractiveEditor::SetSampleMass(double grams) {
     Recalculate();
 }
 
-void CIsothermInteractiveEditor::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    ApplyWindowPositions(
-        LayoutWindows(width(), height(), {m_linearWindow, m_controls, m_logWindow, nullptr}));
+std::array<QWidget*, 4> CIsothermInteractiveEditor::PlacedWindows() const {
+    return {m_linearWindow, m_controls, m_logWindow, nullptr};
 }
 
 void RegisterIsothermInteractiveEditor() {

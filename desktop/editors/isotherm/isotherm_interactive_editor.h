@@ -67,7 +67,7 @@ public:
 
 protected:
     void FillResults(COptionTableBuilder& builder) override;
-    void resizeEvent(QResizeEvent* event) override;
+    std::array<QWidget*, 4> PlacedWindows() const override;
 
 private:
     void BuildControls();

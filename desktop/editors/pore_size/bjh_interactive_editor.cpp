@@ -15,7 +15,7 @@ CBJHInteractiveEditor::CBJHInteractiveEditor(QWidget* parent, CBJHBaseReportType
     AddRangeGraph(kDifferential, true);
     ShowPoreRange();
     RebuildGraph(kIsotherm, false);
-    CInteractiveReport::Recalculate();
+    RefillPages();
     resize(1000, 600);
 }
 

@@ -29,7 +29,7 @@ CDubininInteractiveEditor::CDubininInteractiveEditor(QWidget* parent, CDubininRe
     // The Astakhov axis moves with the fitted exponent, so its range follows only on release.
     AddRangeGraph(kGraph, m_mode == CDubininReportType::kModeRadushkevich);
     ResetPickRange();
-    CInteractive::Recalculate();
+    RefillPages();
     resize(1000, 600);
 }
 

@@ -13,7 +13,7 @@ CHKInteractiveEditor::CHKInteractiveEditor(QWidget* parent, CHKReportType& type,
     CreateDefaultResultsPage(kResults, 0.5);
     // The HK page has no range to pick: a plain graph, redrawn on every change.
     AddGraph(kGraph, true);
-    CInteractive::Recalculate();
+    RefillPages();
     resize(1000, 600);
 }
 

@@ -137,7 +137,7 @@ void CInteractiveReport::RebuildGraph(int position, bool live) {
     m_rangeGraph->ResetAxisRanges();
     m_rangeWindow->OnUpdate(kHintFullRefresh);
     m_rangeWindow->update();
-    if (isVisible()) ApplyWindowPositions(LayoutWindows(width(), height(), {}));
+    if (isVisible()) ApplyWindowPositions(LayoutWindows(width(), height(), PlacedWindows()));
 }
 
 void CInteractiveReport::RefillRangeCurves() {
@@ -194,6 +194,10 @@ void CInteractiveReport::ApplyRangeToOptions(CPressureRange& range, double low, 
 
 void CInteractiveReport::Recalculate() {
     PlotReport();
+    RefillPages();
+}
+
+void CInteractiveReport::RefillPages() {
     CInteractive::Recalculate();
     RefreshRangeGraph();
 }
@@ -316,13 +320,17 @@ QWidget* CInteractiveReport::GetDefaultWindow() const {
     return m_rangePosition == 3 ? m_rangeWindow : nullptr;
 }
 
-void CInteractiveReport::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+std::array<QWidget*, 4> CInteractiveReport::PlacedWindows() const {
     std::array<QWidget*, 4> windows{};
     if (m_form) windows[kFormPosition] = m_form->GetWnd();
     if (m_rangeWindow && m_rangePosition >= 0 && m_rangePosition < 3)
         windows[static_cast<size_t>(m_rangePosition)] = m_rangeWindow;
-    ApplyWindowPositions(LayoutWindows(width(), height(), windows));
+    return windows;
+}
+
+void CInteractiveReport::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ApplyWindowPositions(LayoutWindows(width(), height(), PlacedWindows()));
 }
 
 bool CInteractiveReport::ShowEditorWindow(QWidget* editor, const CReportType& type) {

@@ -8,6 +8,7 @@
 
 #include <QtWidgets/QWidget>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -129,6 +130,10 @@ protected:
     void DropOptionsForm() { m_form.reset(); }
     // Lets the drawing report type calculate over the data sets.
     void PlotReport();
+    // Refills every page and the isotherm graph from the last calculation.
+    void RefillPages();
+    // The windows the layout places besides the editor's own pages, by position.
+    virtual std::array<QWidget*, 4> PlacedWindows() const;
     QWidget* GetDefaultWindow() const override;
     void resizeEvent(QResizeEvent* event) override;
 

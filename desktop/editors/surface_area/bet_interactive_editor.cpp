@@ -14,7 +14,7 @@ CBETInteractiveEditor::CBETInteractiveEditor(QWidget* parent, CBETReportType& ty
     AddRangeGraph(kIsotherm, false);
     AddGraph(kTransform, false);
     SetPickRange(kIsotherm, m_type.GetPressureLimitLow(), m_type.GetPressureLimitHigh());
-    CInteractive::Recalculate();
+    RefillPages();
     resize(1000, 600);
 }
 
