@@ -1,5 +1,8 @@
 #include "desktop/editors/shared/interactive_report.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QResizeEvent>
 #include <algorithm>
@@ -7,6 +10,7 @@
 #include "desktop/core/formatted_value.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/imported_pore_data.h"
+#include "desktop/report/overlay_list.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_type.h"
@@ -27,6 +31,18 @@ bool HasLogPressureAxis(uint16_t code) {
 bool NeverShowsImportedData(uint16_t code) {
     return code < kCodeBjhAdsorption || code > kCodeDftDualModel || (code >= 109 && code <= 117) ||
            code == 119 || (code >= 122 && code <= 124);
+}
+
+// The overlay samples chosen in the program's file selector; an empty answer is a cancel.
+bool OverlayFileDialog(const OverlayList::SSelectorRequest& request, std::vector<CStr>& chosen) {
+    const QString first =
+        request.preselected.empty() ? QString() : request.preselected.front().ToQString();
+    const QStringList files = QFileDialog::getOpenFileNames(
+        QApplication::activeWindow(), request.title.ToQString(), QFileInfo(first).absolutePath(),
+        QStringLiteral("(%1)").arg(request.pattern.ToQString()), nullptr,
+        QFileDialog::DontUseNativeDialog);
+    for (const QString& f : files) chosen.push_back(CStr::FromQString(f));
+    return !files.isEmpty();
 }
 
 }  // namespace
@@ -275,7 +291,9 @@ bool CInteractiveReport::HandleCommand(int command, intptr_t) {
             if (options && !options->GetOverlayList().IsEmpty()) RefreshContainer();
             return true;
         case kCmdOverlaySamples: {
-            if (!options || !chooseOverlays || !chooseOverlays(options->GetOverlayList()))
+            if (!options) return true;
+            OverlayList& list = options->GetOverlayList();
+            if (!(chooseOverlays ? chooseOverlays(list) : list.SelectFiles(OverlayFileDialog)))
                 return true;
             SetModified(true);
             m_options.EnableOverlays(!options->GetOverlayList().IsEmpty());

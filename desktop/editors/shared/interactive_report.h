@@ -92,9 +92,9 @@ public:
     // The report options of the first data set's sample; null for a data set on its own.
     CReportOptionsBase* SampleReportOptions() const;
 
-    // How the overlay samples are chosen (34027) and where imported pore data are kept (34028 -
-    // 34030); replaceable so tests can answer them. Without an imported-data list the commands
-    // do nothing.
+    // How the overlay samples are chosen (34027; the program's file selector unless replaced)
+    // and where imported pore data are kept (34028 - 34030); replaceable so tests can answer
+    // them. Without an imported-data list the commands do nothing.
     std::function<bool(OverlayList&)> chooseOverlays;
     std::function<CImportedPoreDataSetList*()> importedData;
     std::function<bool(CImportedPoreDataSetList&)> pasteImported;

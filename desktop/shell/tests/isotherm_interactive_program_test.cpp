@@ -20,6 +20,7 @@
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/sample.h"
 #include "desktop/viewer/graph_pick_win.h"
+#include "desktop/viewer/tests/pick_drag.h"
 #include "program_fixture.h"
 
 namespace {
@@ -109,14 +110,7 @@ TEST_F(IsothermInteractiveProgramTest, TheSinglePointPressureIsDraggedOnTheIsoth
     ASSERT_EQ(lines.size(), 1u);
     const QPoint from(lines[0].line.x1(), (lines[0].line.y1() + lines[0].line.y2()) / 2);
     const QPoint to = from + QPoint(linear->width() / 4, 0);
-    auto moveTo = [linear](QPoint at, Qt::MouseButtons buttons) {
-        QMouseEvent move(QEvent::MouseMove, at, linear->mapToGlobal(at), Qt::NoButton, buttons,
-                         Qt::NoModifier);
-        QApplication::sendEvent(linear, &move);
-    };
-    moveTo(from, Qt::NoButton);
-    QTest::mousePress(linear, Qt::LeftButton, {}, from);
-    moveTo(to, Qt::LeftButton);
+    pickdrag::PressAndDrag(linear, from, to);
     QTest::mouseRelease(linear, Qt::LeftButton, {}, to);
     Pump();
     const double picked = summary->spSurfaceAreaPressure;

@@ -18,6 +18,7 @@
 #include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/viewer/graph_pick_win.h"
+#include "desktop/viewer/tests/pick_drag.h"
 
 namespace {
 
@@ -147,14 +148,7 @@ TEST(InteractiveReport, ARangeDraggedOnTheIsothermIsStoredOnlyWhenTheButtonIsRel
     ASSERT_EQ(lines.size(), 2u);
     const QPoint from(lines[0].line.x1(), (lines[0].line.y1() + lines[0].line.y2()) / 2);
     const QPoint to = from + QPoint((lines[1].line.x1() - from.x()) / 2, 0);
-    auto moveTo = [range](QPoint at, Qt::MouseButtons buttons) {
-        QMouseEvent move(QEvent::MouseMove, at, range->mapToGlobal(at), Qt::NoButton, buttons,
-                         Qt::NoModifier);
-        QApplication::sendEvent(range, &move);
-    };
-    moveTo(from, Qt::NoButton);
-    QTest::mousePress(range, Qt::LeftButton, {}, from);
-    moveTo(to, Qt::LeftButton);
+    pickdrag::PressAndDrag(range, from, to);
     EXPECT_GT(range->Low(), 0.1) << "the window follows the mouse";
     EXPECT_DOUBLE_EQ(s.bjh->pressureRange.GetLow(), 0.1) << "not stored while dragging";
     EXPECT_FALSE(editor.IsModified());
