@@ -11,8 +11,10 @@ CHKInteractiveEditor::CHKInteractiveEditor(QWidget* parent, CHKReportType& type,
     : CInteractiveReport(parent, type, type, std::move(dataSets)), m_type(type) {
     m_form = AddOptionsForm<CHKEditor>(kHkOptionsTemplate, nullptr, type);
     CreateDefaultResultsPage(kResults, 0.5);
-    // The HK page has no range to pick: a plain graph, redrawn on every change.
+    // The distribution has no range to pick: a plain graph, redrawn on every change. The
+    // pressure range and single points are picked on the isotherm below the form.
     AddGraph(kGraph, true);
+    RebuildGraph(kIsotherm, false);
     RefillPages();
     resize(1000, 600);
 }

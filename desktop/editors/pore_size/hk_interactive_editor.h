@@ -15,6 +15,7 @@ public:
     static constexpr int kGraph = 0;
     static constexpr int kForm = 1;
     static constexpr int kResults = 2;
+    static constexpr int kIsotherm = 3;
 
     CHKInteractiveEditor(QWidget* parent, CHKReportType& type, std::shared_ptr<GADList> dataSets);
     ~CHKInteractiveEditor() override;

@@ -10,12 +10,15 @@
 
 #include "desktop/core/formatted_value.h"
 #include "desktop/editors/pore_size/bjh_interactive_editor.h"
+#include "desktop/editors/pore_size/hk_interactive_editor.h"
 #include "desktop/editors/shared/interactive_report.h"
 #include "desktop/editors/surface_area/bet_interactive_editor.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
+#include "desktop/reporttypes/isotherm/isotherm_graphs.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
+#include "desktop/reporttypes/pore_size/hk_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/viewer/graph_pick_win.h"
 #include "desktop/viewer/tests/pick_drag.h"
@@ -28,6 +31,7 @@ void InteractiveReportApp() {
     static char* argv[] = {name, nullptr};
     if (!qApp) new QApplication(argc, argv);
     RegisterBJHEditorTemplates();
+    RegisterHKEditorTemplates();
 }
 
 // A report type with the code of the Langmuir report, whose ranges are absolute pressures.
@@ -175,6 +179,26 @@ TEST(InteractiveReport, PickedSinglePointsAreStoredInTheSamplesDataForTheReport)
     // The range's points less the excluded ones are marked.
     EXPECT_EQ(editor.RangeGraph()->GetCurve(0)->GetColumn(4)->GetNumbers(),
               (std::vector<double>{0, 1, 0, 1, 1, 0, 1, 0}));
+}
+
+TEST(InteractiveReport, TheMicroporeReportsPickOnALogarithmicPressureAxis) {
+    InteractiveReportApp();
+    SInteractiveSample s;
+    auto* hk = static_cast<CHKReportType*>(
+        s.options.AddReportType(std::make_unique<CHKReportType>(), false));
+    CHKInteractiveEditor editor(nullptr, *hk, s.sets);
+    ASSERT_NE(editor.RangeGraph(), nullptr);
+    const CRSGraphAxisData* x = isograph::FindGraphAxis(*editor.RangeGraph(), isograph::kXAxisId);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->m_options[0], 0) << "logarithmic";
+    EXPECT_DOUBLE_EQ(x->m_storedMin, 1e-10);
+    EXPECT_DOUBLE_EQ(x->m_storedMax, 1);
+    editor.OnRangePicked(0, true, 1e-6, 0.2, {});
+    EXPECT_DOUBLE_EQ(hk->pressureRange.GetLow(), 1e-6);
+    EXPECT_DOUBLE_EQ(hk->pressureRange.GetHigh(), 0.2);
+    // Not a micropore report: the BJH isotherm keeps its linear axis.
+    CBJHInteractiveEditor bjh(nullptr, *s.bjh, s.sets);
+    EXPECT_EQ(isograph::FindGraphAxis(*bjh.RangeGraph(), isograph::kXAxisId)->m_options[0], 1);
 }
 
 TEST(InteractiveReport, AnAbsoluteRangeIsStoredInTheInternalUnitWithinTheFormattersRange) {
