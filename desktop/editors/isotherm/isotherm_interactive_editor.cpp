@@ -109,6 +109,9 @@ CIsothermInteractiveEditor::CIsothermInteractiveEditor(
 
 CIsothermInteractiveEditor::~CIsothermInteractiveEditor() {
     if (m_collected) m_collected->RemoveObserver(this);
+    // The windows go before the graphs they draw.
+    delete m_linearWindow.data();
+    delete m_logWindow.data();
 }
 
 uint16_t CIsothermInteractiveEditor::SampleState() const {

@@ -73,6 +73,9 @@ CInteractiveReport::CInteractiveReport(QWidget* parent, CReportType& options, CR
 
 CInteractiveReport::~CInteractiveReport() {
     m_form.reset();
+    // The window goes before the graph it draws.
+    delete m_rangeWindow;
+    m_rangeWindow = nullptr;
     SetGraphFlag(false);
 }
 
