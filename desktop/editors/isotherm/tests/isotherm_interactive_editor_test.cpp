@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -201,6 +203,25 @@ TEST_F(IsothermInteractive, NewCollectedPointsAreDrawn) {
     ASSERT_TRUE(sample->GetCollectedData()->ReplaceIsotherm(true, xs, qs));
     sample->GetCollectedData()->NotifyObservers();
     EXPECT_EQ(graph->GetCurve(0)->GetColumn(0)->GetValueCount(), 4u);
+}
+
+TEST_F(IsothermInteractive, OnlyReadablePastedPointsReplaceTheIsotherm) {
+    Open();
+    auto* paste = Control<QPushButton>(CIsothermInteractiveEditor::kCtlPaste);
+    ASSERT_NE(paste, nullptr);
+    EXPECT_FALSE(paste->text().isEmpty());
+    EXPECT_FALSE(paste->isVisible()) << "a measured sample takes no pasted points";
+    editor->SetModified(false);
+    QApplication::clipboard()->setText(QStringLiteral("mmHg mbar cm3/g\n1 2\n"));
+    paste->click();
+    EXPECT_FALSE(editor->IsModified()) << "nothing readable: nothing changes";
+    EXPECT_EQ(editor->DataSets()->GetAt(0)->m_points.size(), kPressures.size());
+    QApplication::clipboard()->setText(QStringLiteral(
+        "Relative Pressure, Quantity Adsorbed (cm3/g)\n0.05 10\n0.10 12\n0.15 14\n"));
+    paste->click();
+    EXPECT_TRUE(editor->IsModified());
+    EXPECT_EQ(editor->DataSets()->GetAt(0)->m_points.size(), 3u);
+    EXPECT_NEAR(FirstQuantity(), 10, 1e-9);
 }
 
 TEST(IsothermInteractiveOpening, NoEditorOpensWithoutASummaryReport) {
