@@ -127,19 +127,23 @@ void CInteractive::AddRangeGraph(int position, bool live) {
 void CInteractive::AttachGraph(int position) {
     CreateMessagePage(position, CStr::CStrFromResource(kTextMessage));
     CReportGraphData& g = *m_graphs[static_cast<size_t>(position)];
-    // With restricted users the graphs only display.
-    uint8_t flags = g.GetItemFlags();
-    if (UiSettings().restrictUser)
-        flags &= static_cast<uint8_t>(~CReportDataItemBase::kFlagInteractive);
-    else
-        flags |= CReportDataItemBase::kFlagInteractive;
-    g.SetItemFlags(flags);
+    MarkGraphInteractive(g);
     BuildGraph(position, *m_model, g);
     CReportGraphWin& w = *m_graphWindows[static_cast<size_t>(position)];
     w.setObjectName(g.GetName().ToQString());
     w.AttachItem(&g);
     w.AddContext(this);
     w.OnUpdate(kHintFullRefresh);
+}
+
+void CInteractive::MarkGraphInteractive(CReportGraphData& graph) {
+    // With restricted users the graphs only display.
+    uint8_t flags = graph.GetItemFlags();
+    if (UiSettings().restrictUser)
+        flags &= static_cast<uint8_t>(~CReportDataItemBase::kFlagInteractive);
+    else
+        flags |= CReportDataItemBase::kFlagInteractive;
+    graph.SetItemFlags(flags);
 }
 
 void CInteractive::SetPickRange(int index, double low, double high) {

@@ -69,6 +69,8 @@ public:
     CReportModel& Model() { return *m_model; }
     COptionTableBuilder* ResultsBuilder() const { return m_resultsBuilder.get(); }
 
+    // A graph the user may edit, unless the program restricts its users to looking.
+    static void MarkGraphInteractive(CReportGraphData& graph);
     // Marks the curve's points whose x lies in [low, high] with 1 in its selection column.
     int MarkPointsInRange(CRSGraphCurveData& curve, double low, double high);
     int MarkPointsInRangeExcept(CRSGraphCurveData& curve, double low, double high,

@@ -1,7 +1,6 @@
 #include "desktop/editors/isotherm/dft_interactive_editor.h"
 
 #include <QComboBox>
-#include <QResizeEvent>
 #include <algorithm>
 
 #include "desktop/core/formatted_value.h"
@@ -45,10 +44,10 @@ CInteruptFunc* CDFTCalculationInterupt::Step() {
 
 CDFTInteractiveEditor::CDFTInteractiveEditor(QWidget* parent, CDFTReportType& report,
                                              std::shared_ptr<GADList> dataSets)
-    : QWidget(parent),
-      CInteractive(this, QSize(1000, 650)),
+    : CInteractiveReport(parent, report, report, dataSets, QSize(1000, 650), false),
       m_report(report),
       m_dataSets(std::move(dataSets)) {
+    // The report's own step-by-step mode, besides the interactive-editing flag of every report.
     m_report.interactive = true;
     m_report.ClearCalcs();
     m_choice = new QComboBox(this);
@@ -92,7 +91,7 @@ void CDFTInteractiveEditor::ModelSpecChanged() {
 
 void CDFTInteractiveEditor::UpdateDisplay() {
     m_report.UseSelectedSmoothing();
-    CInteractive::Recalculate();
+    RefillPages();
 }
 
 void CDFTInteractiveEditor::Recalculate() {
@@ -110,7 +109,7 @@ void CDFTInteractiveEditor::SelectSmoothing(int index) {
     if (index == m_report.regularization.chosen) return;
     m_report.regularization.chosen = static_cast<uint16_t>(index);
     if (m_choice->currentIndex() != index) m_choice->setCurrentIndex(index);
-    m_modified = true;
+    SetModified();
     // The result is taken from the sweep as soon as the sweep has the step.
     UpdateDisplay();
 }
@@ -119,7 +118,7 @@ void CDFTInteractiveEditor::ApplyRange(int index, double low, double high) {
     if (index != kIsotherm) return;
     m_report.pressureRange.SetLow(std::min(low, high));
     m_report.pressureRange.SetHigh(std::max(low, high));
-    m_modified = true;
+    SetModified();
     ModelSpecChanged();
 }
 
@@ -213,11 +212,6 @@ void CDFTInteractiveEditor::FillResults(COptionTableBuilder& builder) {
     m_report.AddModelRows(builder, calc);
 }
 
-void CDFTInteractiveEditor::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    ApplyWindowPositions(LayoutWindows(width(), height()));
-}
-
 void RegisterDFTInteractiveEditors() {
     for (uint16_t code : {CDFTPoreSizeReportType::kCode, CDFTSurfaceEnergyReportType::kCode,
                           CDFTDualModelReportType::kCode})
@@ -225,11 +219,7 @@ void RegisterDFTInteractiveEditors() {
             code, [](CReportType& type, QWidget* parent, std::shared_ptr<GADList> sets) {
                 auto* dft = dynamic_cast<CDFTReportType*>(&type);
                 if (!dft) return false;
-                auto* editor = new CDFTInteractiveEditor(parent, *dft, std::move(sets));
-                editor->setAttribute(Qt::WA_DeleteOnClose, true);
-                editor->setWindowFlag(Qt::Window, true);
-                editor->setWindowTitle(dft->GetTitle().ToQString());
-                editor->show();
-                return true;
+                return CInteractiveReport::ShowEditorWindow(
+                    new CDFTInteractiveEditor(parent, *dft, std::move(sets)), *dft);
             });
 }

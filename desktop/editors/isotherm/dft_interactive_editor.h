@@ -5,12 +5,10 @@
 // stays responsive and the sweep graph's subtitle counts the calculations done.
 #pragma once
 
-#include <QtWidgets/QWidget>
-
 #include <memory>
 
 #include "desktop/core/interupt_func.h"
-#include "desktop/viewer/interactive.h"
+#include "desktop/editors/shared/interactive_report.h"
 
 class CDFTReportType;
 class GADList;
@@ -31,7 +29,7 @@ private:
     std::shared_ptr<GADList> m_dataSets;
 };
 
-class CDFTInteractiveEditor : public QWidget, public CInteractive {
+class CDFTInteractiveEditor : public CInteractiveReport {
 public:
     static constexpr int kIsotherm = 0;
     static constexpr int kResults = 1;
@@ -54,7 +52,6 @@ public:
     // The analyst takes the sweep's step nearest to a smoothing value.
     void OnSmoothingPicked(double value);
     bool IsStepPending() const { return !m_queue.IsEmpty(); }
-    bool IsModified() const { return m_modified; }
     CIntrFuncQueue& Queue() { return m_queue; }
     QComboBox* SmoothingChoice() const { return m_choice; }
 
@@ -63,7 +60,6 @@ protected:
     void BuildGraph(int position, CReportModel& model, CReportGraphData& graph) override;
     void FillGraph(int position, CReportGraphData& graph) override;
     void FillResults(COptionTableBuilder& builder) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void SelectSmoothing(int index);
@@ -71,7 +67,6 @@ private:
     std::shared_ptr<GADList> m_dataSets;
     CIntrFuncQueue m_queue{kQueueId};
     QComboBox* m_choice = nullptr;
-    bool m_modified = false;
 };
 
 // Registers the DFT report types' interactive editor.

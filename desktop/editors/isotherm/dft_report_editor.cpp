@@ -21,6 +21,7 @@
 #include "desktop/core/log.h"
 #include "desktop/editors/isotherm/dft_interactive_editor.h"
 #include "desktop/editors/isotherm/isotherm_editor.h"
+#include "desktop/editors/isotherm/isotherm_interactive_editor.h"
 #include "desktop/editors/report_editors.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/gas_ads_data.h"
@@ -534,6 +535,7 @@ void SetSampleWindowOpener(SampleWindowOpener opener) {
 void RegisterIsothermEditors() {
     RegisterIsothermEditorTemplates();
     RegisterDFTInteractiveEditors();
+    RegisterIsothermInteractiveEditor();
     RegisterReportOptionsEditor(kCodeIsotherm, [](CReportTypeBase& type, CContainer& container) {
         auto* iso = dynamic_cast<CIsothermReportType*>(&type);
         if (!iso) return false;

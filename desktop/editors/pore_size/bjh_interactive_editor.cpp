@@ -6,32 +6,21 @@
 #include "desktop/report/report_graph.h"
 #include "desktop/reporttypes/pore_size/psd_options.h"
 
-CBJHInteractiveForm::CBJHInteractiveForm(CBJHInteractiveEditor& page, CBJHBaseReportType& type)
-    : CBJHEditor(static_cast<unsigned>(type.GetEditorTemplateId()), nullptr, type), m_page(page) {}
-
-void CBJHInteractiveForm::OnOptionsChanged() {
-    m_page.Recalculate();
-}
-
 CBJHInteractiveEditor::CBJHInteractiveEditor(QWidget* parent, CBJHBaseReportType& type,
                                              std::shared_ptr<GADList> dataSets)
-    : QWidget(parent),
-      CInteractive(this, QSize(1000, 600)),
-      m_type(type),
-      m_dataSets(std::move(dataSets)) {
-    if (m_dataSets) m_type.DoPlotReport(*m_dataSets, m_type.GetDataSetCount(*m_dataSets));
-    m_form = std::make_unique<CBJHInteractiveForm>(*this, m_type);
-    if (QWidget* form = m_form->GetWnd()) form->setParent(this);
+    : CInteractiveReport(parent, type, type, std::move(dataSets)), m_type(type) {
+    m_form = AddOptionsForm<CBJHEditor>(static_cast<unsigned>(type.GetEditorTemplateId()), nullptr,
+                                        type);
     AddRangeGraph(kCumulative, true);
     AddRangeGraph(kDifferential, true);
     ShowPoreRange();
-    CInteractive::Recalculate();
+    RebuildGraph(kIsotherm, false);
+    RefillPages();
     resize(1000, 600);
 }
 
 CBJHInteractiveEditor::~CBJHInteractiveEditor() {
-    // The form goes first: its fields must not reach a page that is half gone.
-    m_form.reset();
+    DropOptionsForm();
 }
 
 void CBJHInteractiveEditor::ShowPoreRange() {
@@ -40,11 +29,6 @@ void CBJHInteractiveEditor::ShowPoreRange() {
     const double high = f.ToDisplayUnits(m_type.maxDiameter);
     SetPickRange(kCumulative, low, high);
     SetPickRange(kDifferential, low, high);
-}
-
-void CBJHInteractiveEditor::Recalculate() {
-    if (m_dataSets) m_type.DoPlotReport(*m_dataSets, m_type.GetDataSetCount(*m_dataSets));
-    CInteractive::Recalculate();
 }
 
 void CBJHInteractiveEditor::ApplyRange(int index, double low, double high) {
@@ -58,13 +42,13 @@ void CBJHInteractiveEditor::ApplyRange(int index, double low, double high) {
     // Both graphs show what was stored (a refused range puts the picker back).
     ShowPoreRange();
     if (m_form) m_form->RefreshFields();
-    m_modified = true;
+    SetModified();
     Recalculate();
 }
 
 void CBJHInteractiveEditor::OnUnitsChanged() {
     ShowPoreRange();
-    CInteractive::OnAllUnitsChanged();
+    CInteractiveReport::OnUnitsChanged();
 }
 
 void CBJHInteractiveEditor::BuildGraph(int position, CReportModel& model, CReportGraphData& graph) {
@@ -106,12 +90,6 @@ void CBJHInteractiveEditor::FillGraph(int position, CReportGraphData& graph) {
     c->GetColumn(1)->SetNumbers(ys);
 }
 
-void CBJHInteractiveEditor::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    ApplyWindowPositions(
-        LayoutWindows(width(), height(), {nullptr, m_form ? m_form->GetWnd() : nullptr}));
-}
-
 void RegisterBJHInteractiveEditors() {
     for (uint16_t code :
          {kCodeBjhAdsorption, kCodeBjhDesorption, kCodeDhAdsorption, kCodeDhDesorption})
@@ -119,11 +97,7 @@ void RegisterBJHInteractiveEditors() {
             code, [](CReportType& type, QWidget* parent, std::shared_ptr<GADList> sets, int index) {
                 auto* bjh = dynamic_cast<CBJHBaseReportType*>(&type);
                 if (!bjh || index != 0) return false;
-                auto* editor = new CBJHInteractiveEditor(parent, *bjh, std::move(sets));
-                editor->setAttribute(Qt::WA_DeleteOnClose, true);
-                editor->setWindowFlag(Qt::Window, true);
-                editor->setWindowTitle(bjh->GetTitle().ToQString());
-                editor->show();
-                return true;
+                return CInteractiveReport::ShowEditorWindow(
+                    new CBJHInteractiveEditor(parent, *bjh, std::move(sets)), *bjh);
             });
 }

@@ -19,20 +19,17 @@ CStr DubText(unsigned id) {
 
 CDubininInteractiveEditor::CDubininInteractiveEditor(QWidget* parent, CDubininReportType& type,
                                                      int mode, std::shared_ptr<GADList> dataSets)
-    : QWidget(parent),
-      CInteractive(this, QSize(1000, 600)),
+    : CInteractiveReport(parent, type, type, std::move(dataSets)),
       m_type(type),
       m_mode(mode == CDubininReportType::kModeAstakhov ? mode
-                                                       : CDubininReportType::kModeRadushkevich),
-      m_dataSets(std::move(dataSets)) {
-    if (m_dataSets) m_type.DoPlotReport(*m_dataSets, m_type.GetDataSetCount(*m_dataSets));
+                                                       : CDubininReportType::kModeRadushkevich) {
     CreateResultsPage(kResults, 0.5,
                       DubText(m_mode == CDubininReportType::kModeAstakhov ? kTxtDubAstakhov
                                                                           : kTxtDubRadushkevich));
     // The Astakhov axis moves with the fitted exponent, so its range follows only on release.
     AddRangeGraph(kGraph, m_mode == CDubininReportType::kModeRadushkevich);
     ResetPickRange();
-    CInteractive::Recalculate();
+    RefillPages();
     resize(1000, 600);
 }
 
@@ -46,8 +43,7 @@ void CDubininInteractiveEditor::ResetPickRange() {
 }
 
 void CDubininInteractiveEditor::Recalculate() {
-    if (m_dataSets) m_type.DoPlotReport(*m_dataSets, m_type.GetDataSetCount(*m_dataSets));
-    CInteractive::Recalculate();
+    CInteractiveReport::Recalculate();
     if (m_mode == CDubininReportType::kModeAstakhov) ResetPickRange();
 }
 
@@ -56,7 +52,7 @@ void CDubininInteractiveEditor::ApplyRange(int index, double low, double high) {
     const double p1 = m_type.PlotXToPressure(low, m_mode);
     const double p2 = m_type.PlotXToPressure(high, m_mode);
     m_type.SetFitRange(std::min(p1, p2), std::max(p1, p2), m_mode);
-    m_modified = true;
+    SetModified();
     Recalculate();
 }
 
@@ -85,7 +81,7 @@ void CDubininInteractiveEditor::FillGraph(int position, CReportGraphData& graph)
     if (!c || !c->GetColumn(0) || !c->GetColumn(1)) return;
     std::vector<double> xs, ys;
     // Every point of the sample on the method's own axis, so the picker can reach any of them.
-    if (const GAD* set = m_dataSets ? m_dataSets->GetAt(0) : nullptr)
+    if (const GAD* set = DataSets() ? DataSets()->GetAt(0) : nullptr)
         for (const CPressureData& row : set->m_points) {
             const double p = row.ValueAt(GAD::kRelative), q = row.ValueAt(GAD::kQuantity);
             if (!(p > 0 && p < 1 && q > 0)) continue;
@@ -119,22 +115,13 @@ void CDubininInteractiveEditor::FillResults(COptionTableBuilder& builder) {
     }
 }
 
-void CDubininInteractiveEditor::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    ApplyWindowPositions(LayoutWindows(width(), height()));
-}
-
 void RegisterDubininInteractiveEditor() {
     psd::SetInteractiveEditorFactory(
         CDubininReportType::kCode,
         [](CReportType& type, QWidget* parent, std::shared_ptr<GADList> sets, int mode) {
             auto* dubinin = dynamic_cast<CDubininReportType*>(&type);
             if (!dubinin) return false;
-            auto* editor = new CDubininInteractiveEditor(parent, *dubinin, mode, std::move(sets));
-            editor->setAttribute(Qt::WA_DeleteOnClose, true);
-            editor->setWindowFlag(Qt::Window, true);
-            editor->setWindowTitle(dubinin->GetTitle().ToQString());
-            editor->show();
-            return true;
+            return CInteractiveReport::ShowEditorWindow(
+                new CDubininInteractiveEditor(parent, *dubinin, mode, std::move(sets)), *dubinin);
         });
 }

@@ -4,16 +4,14 @@
 // pressures and the calculation runs again.
 #pragma once
 
-#include <QtWidgets/QWidget>
-
 #include <memory>
 
-#include "desktop/viewer/interactive.h"
+#include "desktop/editors/shared/interactive_report.h"
 
 class CDubininReportType;
 class GADList;
 
-class CDubininInteractiveEditor : public QWidget, public CInteractive {
+class CDubininInteractiveEditor : public CInteractiveReport {
 public:
     static constexpr int kGraph = 0;
     static constexpr int kResults = 2;
@@ -24,7 +22,6 @@ public:
     ~CDubininInteractiveEditor() override;
 
     void Recalculate() override;
-    bool IsModified() const { return m_modified; }
     int Mode() const { return m_mode; }
     // The pick range on the transformed axis from the stored relative pressures (the axis runs
     // against the pressure: the high pressure gives the low end).
@@ -36,13 +33,10 @@ protected:
     void BuildGraph(int position, CReportModel& model, CReportGraphData& graph) override;
     void FillGraph(int position, CReportGraphData& graph) override;
     void FillResults(COptionTableBuilder& builder) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     CDubininReportType& m_type;
     int m_mode;
-    std::shared_ptr<GADList> m_dataSets;
-    bool m_modified = false;
 };
 
 // Registers the opener of the Dubinin interactive editors with the report type.

@@ -6,37 +6,21 @@
 #include "desktop/reporttypes/pore_size/hk_report.h"
 #include "desktop/reporttypes/pore_size/psd_options.h"
 
-CHKInteractiveForm::CHKInteractiveForm(CHKInteractiveEditor& page, CHKReportType& type)
-    : CHKEditor(kHkOptionsTemplate, nullptr, type), m_page(page) {}
-
-void CHKInteractiveForm::OnOptionsChanged() {
-    m_page.Recalculate();
-}
-
 CHKInteractiveEditor::CHKInteractiveEditor(QWidget* parent, CHKReportType& type,
                                            std::shared_ptr<GADList> dataSets)
-    : QWidget(parent),
-      CInteractive(this, QSize(1000, 600)),
-      m_type(type),
-      m_dataSets(std::move(dataSets)) {
-    if (m_dataSets) m_type.DoPlotReport(*m_dataSets, m_type.GetDataSetCount(*m_dataSets));
-    m_form = std::make_unique<CHKInteractiveForm>(*this, m_type);
-    if (QWidget* form = m_form->GetWnd()) form->setParent(this);
+    : CInteractiveReport(parent, type, type, std::move(dataSets)), m_type(type) {
+    m_form = AddOptionsForm<CHKEditor>(kHkOptionsTemplate, nullptr, type);
     CreateDefaultResultsPage(kResults, 0.5);
-    // The HK page has no range to pick: a plain graph, redrawn on every change.
+    // The distribution has no range to pick: a plain graph, redrawn on every change. The
+    // pressure range and single points are picked on the isotherm below the form.
     AddGraph(kGraph, true);
-    CInteractive::Recalculate();
+    RebuildGraph(kIsotherm, false);
+    RefillPages();
     resize(1000, 600);
 }
 
 CHKInteractiveEditor::~CHKInteractiveEditor() {
-    // The form goes first: its fields must not reach a page that is half gone.
-    m_form.reset();
-}
-
-void CHKInteractiveEditor::Recalculate() {
-    if (m_dataSets) m_type.DoPlotReport(*m_dataSets, m_type.GetDataSetCount(*m_dataSets));
-    CInteractive::Recalculate();
+    DropOptionsForm();
 }
 
 bool CHKInteractiveEditor::Differential() const {
@@ -87,23 +71,13 @@ void CHKInteractiveEditor::FillResults(COptionTableBuilder& builder) {
     builder.AddValueRowRes(kTxtHkMedianWidth, 4, m_type.GetPoreWidth());
 }
 
-void CHKInteractiveEditor::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    ApplyWindowPositions(
-        LayoutWindows(width(), height(), {nullptr, m_form ? m_form->GetWnd() : nullptr}));
-}
-
 void RegisterHKInteractiveEditor() {
     psd::SetInteractiveEditorFactory(
         CHKReportType::kCode,
         [](CReportType& type, QWidget* parent, std::shared_ptr<GADList> sets, int index) {
             auto* hk = dynamic_cast<CHKReportType*>(&type);
             if (!hk || index != 0) return false;
-            auto* editor = new CHKInteractiveEditor(parent, *hk, std::move(sets));
-            editor->setAttribute(Qt::WA_DeleteOnClose, true);
-            editor->setWindowFlag(Qt::Window, true);
-            editor->setWindowTitle(hk->GetTitle().ToQString());
-            editor->show();
-            return true;
+            return CInteractiveReport::ShowEditorWindow(
+                new CHKInteractiveEditor(parent, *hk, std::move(sets)), *hk);
         });
 }

@@ -9,36 +9,20 @@
 
 CBETInteractiveEditor::CBETInteractiveEditor(QWidget* parent, CBETReportType& type,
                                              std::shared_ptr<GADList> dataSets)
-    : QWidget(parent),
-      CInteractive(this, QSize(1000, 600)),
-      m_type(type),
-      m_dataSets(std::move(dataSets)) {
-    m_type.interactive = 1;
-    m_type.collectErrors = 0;
-    if (m_dataSets) m_type.DoPlotReport(*m_dataSets, m_type.GetDataSetCount(*m_dataSets));
+    : CInteractiveReport(parent, type, type, std::move(dataSets)), m_type(type) {
     CreateResultsPage(kResults, 0.5, sa::Text(kTxtBetResultsTitle));
     AddRangeGraph(kIsotherm, false);
     AddGraph(kTransform, false);
     SetPickRange(kIsotherm, m_type.GetPressureLimitLow(), m_type.GetPressureLimitHigh());
-    CInteractive::Recalculate();
+    RefillPages();
     resize(1000, 600);
-}
-
-CBETInteractiveEditor::~CBETInteractiveEditor() {
-    m_type.interactive = 0;
-    m_type.collectErrors = 1;
-}
-
-void CBETInteractiveEditor::Recalculate() {
-    if (m_dataSets) m_type.DoPlotReport(*m_dataSets, m_type.GetDataSetCount(*m_dataSets));
-    CInteractive::Recalculate();
 }
 
 void CBETInteractiveEditor::ApplyRange(int index, double low, double high) {
     if (index != kIsotherm) return;
     m_type.SetFitRange(std::min(low, high), std::max(low, high));
     Recalculate();
-    m_modified = true;
+    SetModified();
 }
 
 void CBETInteractiveEditor::BuildGraph(int position, CReportModel& model, CReportGraphData& graph) {
@@ -66,7 +50,7 @@ void CBETInteractiveEditor::FillGraph(int position, CReportGraphData& graph) {
     const qvx::CNumBETCalculation& r = m_type.GetResult(0);
     std::vector<double> xs, ys;
     if (position == kIsotherm) {
-        if (const GAD* set = m_dataSets ? m_dataSets->GetAt(0) : nullptr)
+        if (const GAD* set = DataSets() ? DataSets()->GetAt(0) : nullptr)
             for (const CPressureData& row : set->m_points) {
                 xs.push_back(DPressureRel::Formatter().ToDisplayUnits(row.ValueAt(GAD::kRelative)));
                 ys.push_back(DVolumeAds::Formatter().ToDisplayUnits(row.ValueAt(GAD::kQuantity)));
@@ -85,11 +69,6 @@ void CBETInteractiveEditor::FillGraph(int position, CReportGraphData& graph) {
 }
 
 void CBETInteractiveEditor::FillResults(COptionTableBuilder& builder) {
-    const GAD* first = m_dataSets ? m_dataSets->GetAt(0) : nullptr;
+    const GAD* first = DataSets() ? DataSets()->GetAt(0) : nullptr;
     m_type.AddResultRows(builder, first ? first->m_crossSectionNm2 : 0);
-}
-
-void CBETInteractiveEditor::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    ApplyWindowPositions(LayoutWindows(width(), height()));
 }

@@ -22,11 +22,7 @@ namespace {
 
 // A window of its own, titled as the report, deleted when closed.
 bool Show(QWidget* editor, const CReportType& type) {
-    editor->setAttribute(Qt::WA_DeleteOnClose, true);
-    editor->setWindowFlag(Qt::Window, true);
-    editor->setWindowTitle(type.GetTitle().ToQString());
-    editor->show();
-    return true;
+    return CInteractiveReport::ShowEditorWindow(editor, type);
 }
 
 // The hub and file of the sample the report type belongs to, so the form follows its locks.

@@ -305,6 +305,12 @@ bool CIsothermReportType::IsAnyGraphSelected() const {
     return false;
 }
 
+bool CIsothermReportType::OpenInteractiveEditor(QWidget* parent, void* context,
+                                                std::shared_ptr<GADList> dataSets, int index) {
+    if (index == 0 && sa::OpenInteractiveEditor(*this, parent, dataSets)) return true;
+    return CReportType::OpenInteractiveEditor(parent, context, std::move(dataSets), index);
+}
+
 bool CIsothermReportType::DoPlotReport(GADList& list, int count) {
     if (count <= 0 || count > 65535 || list.GetCount() == 0) {
         AddError(CStr(u"1056-  INTERNAL: no GADs in CIsothermReportType::DoPlotReport."));

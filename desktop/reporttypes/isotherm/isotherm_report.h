@@ -142,6 +142,11 @@ public:
 
     bool IsAnyGraphSelected() const override;
     bool DoPlotReport(GADList& dataSets, int count) override;
+    // Its interactive editor, as the editors' library registers it; none opens without a summary
+    // report in the sample's report list.
+    int GetInteractiveGraphCount() const override { return 1; }
+    bool OpenInteractiveEditor(QWidget* parent, void* context, std::shared_ptr<GADList> dataSets,
+                               int index) override;
     int GetSelectedOutputCount() const override;
     CStr GetDefaultTitle(int output) const override;
     CReportDataItemBase* GenerateReport(int output, CReportModel& model, CReportTypeData& section,

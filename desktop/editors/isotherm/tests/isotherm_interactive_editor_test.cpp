@@ -1,0 +1,239 @@
+// The isotherm report's interactive editor on a sample file: opened through the report type, it
+// draws the isotherm twice with a pick line at the single-point pressure; a pick takes the nearest
+// measured point or the default pressure, whichever lies nearer, and the summary's single-point
+// result follows; the absolute axis has nothing to pick; the sample mass typed in the form
+// changes every quantity.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "desktop/conditions/analysis_cond.h"
+#include "desktop/editors/isotherm/isotherm_interactive_editor.h"
+#include "desktop/editors/report_editors.h"
+#include "desktop/editors/tests/report_window_support.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_gen.h"
+#include "desktop/report/report_options.h"
+#include "desktop/reporttypes/isotherm/isotherm_report.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
+#include "desktop/reporttypes/surface_area/summary_report.h"
+#include "desktop/sample/collected_data.h"
+#include "desktop/sample/sample.h"
+#include "desktop/sample/sample_information.h"
+#include "desktop/sample/sample_parts.h"
+
+namespace {
+
+// A sample file whose isotherm is generated from the BET equation with Qm 100 cm3/g STP and
+// C 100, measured on nitrogen (0.162 nm2), 1 g; its own editor open over it.
+class IsothermInteractive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reportwin::App();
+        RegisterReportEditors();
+        RegisterSampleParts();
+        ASSERT_TRUE(dir.isValid());
+        const CFileSpec file(CStr::FromQString(dir.filePath("iso.smp")));
+        {
+            CGasAdsSample created(&manager, file, kAccessExclusive);
+            ASSERT_TRUE(created.IsComplete());
+            auto* cond =
+                dynamic_cast<CGasAdsAnalysisCond*>(created.GetPart(kSubsetAnalysisConditions));
+            ASSERT_NE(cond, nullptr);
+            cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
+            cond->AdsorptivePart(320).Data().crossSectionalArea = 0.162;
+            std::vector<double> qs;
+            for (double x : kPressures) qs.push_back(reportwin::BetQuantity(100, 100, x));
+            ASSERT_TRUE(created.GetCollectedData()->ReplaceIsotherm(true, kPressures, qs));
+            ASSERT_NE(created.Create(CFileSpec()), 0);
+        }
+        sample = std::make_unique<CGasAdsSample>(&manager, file, kAccessExclusive);
+        ASSERT_TRUE(sample->IsComplete());
+        options = dynamic_cast<CReportOptionsBase*>(sample->GetPart(kSubsetReportOptions));
+        ASSERT_NE(options, nullptr);
+        isotherm = dynamic_cast<CIsothermReportType*>(options->FindReportType(kCodeIsotherm));
+        summary = dynamic_cast<CSummaryReportType*>(options->FindReportType(kCodeSummary));
+        ASSERT_NE(isotherm, nullptr);
+        ASSERT_NE(summary, nullptr);
+    }
+    void TearDown() override {
+        delete editor.data();
+        sample.reset();
+    }
+
+    // Opens the editor as the program does: the report type over the sample's data sets.
+    void Open() {
+        auto sets = std::make_shared<CGasAdsReportGen>(sample.get(), options, nullptr, nullptr);
+        ASSERT_TRUE(isotherm->OpenInteractiveEditor(nullptr, nullptr, sets, 0));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* e = dynamic_cast<CIsothermInteractiveEditor*>(w)) editor = e;
+        ASSERT_NE(editor, nullptr);
+        QApplication::processEvents();
+    }
+    bool ResultsShow(const char16_t* text) const {
+        const COptionTableBuilder* results = editor->ResultsBuilder();
+        if (!results || !results->GetValueColumn()) return false;
+        for (const CStr& t : results->GetValueColumn()->GetTexts())
+            if (t.Text().find(text) != std::u16string::npos) return true;
+        return false;
+    }
+    template <class T>
+    T* Control(unsigned id) const {
+        return editor->findChild<T*>(QStringLiteral("ctl%1").arg(id));
+    }
+    double FirstQuantity() const {
+        const GAD* first = editor->DataSets()->GetAt(0);
+        return first && !first->m_points.empty() ? first->m_points.front().ValueAt(GAD::kQuantity)
+                                                 : 0;
+    }
+
+    const std::vector<double> kPressures{0.03, 0.06, 0.10, 0.14, 0.18,
+                                         0.22, 0.26, 0.30, 0.40, 0.60};
+    const reportwin::SRegisteredParts registered;
+    QTemporaryDir dir;
+    CFileManager manager{CStr(u"6573")};
+    std::unique_ptr<CGasAdsSample> sample;
+    CReportOptionsBase* options = nullptr;
+    CIsothermReportType* isotherm = nullptr;
+    CSummaryReportType* summary = nullptr;
+    QPointer<CIsothermInteractiveEditor> editor;
+};
+
+TEST_F(IsothermInteractive, OpensMarkedModifiedWithThePickAtTheDefaultPressure) {
+    summary->SetSinglePointPressure(CSummaryReportType::kSurfaceArea, 0);
+    Open();
+    EXPECT_TRUE(editor->IsModified()) << "opening marks the editor modified at once";
+    EXPECT_EQ(CStr::FromQString(editor->windowTitle()), isotherm->GetTitle());
+    EXPECT_EQ(isotherm->interactive, 1);
+    // 2 / pi of the first point's pressure.
+    EXPECT_NEAR(editor->DefaultSinglePointPressure(), 0.019098593, 1e-9);
+    editor->SetSinglePointIndex(CSummaryReportType::kSurfaceArea);
+    for (int position :
+         {CIsothermInteractiveEditor::kLinear, CIsothermInteractiveEditor::kLogarithmic}) {
+        CReportGraphPointWin* window = editor->PointWindow(position);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        ASSERT_EQ(window->PickCount(), 1);
+        EXPECT_DOUBLE_EQ(window->PickValue(0), editor->DefaultSinglePointPressure());
+        ASSERT_NE(window->GetItem(), nullptr);
+    }
+    EXPECT_EQ(editor->FillResult(), 0);
+    editor->close();
+    QApplication::processEvents();
+    EXPECT_EQ(editor, nullptr) << "the window deletes itself";
+    EXPECT_EQ(isotherm->interactive, 0);
+}
+
+TEST_F(IsothermInteractive, APickTakesTheNearerOfTheMeasuredPointAndTheDefault) {
+    Open();
+    editor->SetSinglePointIndex(CSummaryReportType::kSurfaceArea);
+    editor->SetModified(false);
+    // Near the point at 0.26, while dragging: the point's pressure is taken, and the single-point
+    // area is the BET equation's by hand: (1 - 0.26) x q(0.26) x 6.02214e23 x 0.162e-18 / 22414
+    // with q(0.26) = 100 x 100 x 0.26 / (0.74 x 26.74) = 131.39542 cm3/g STP: 423.212 m2/g.
+    editor->OnPointMoved(0, false, 0.255);
+    EXPECT_DOUBLE_EQ(summary->GetSinglePointPressure(CSummaryReportType::kSurfaceArea), 0.26);
+    EXPECT_TRUE(editor->IsModified());
+    EXPECT_DOUBLE_EQ(editor->PointWindow(CIsothermInteractiveEditor::kLinear)->PickValue(0), 0.26);
+    EXPECT_TRUE(ResultsShow(u"423.21")) << "the result follows the pick";
+
+    // Nearer to the default pressure (0.0191) than to the first point (0.03): the default.
+    editor->OnPointMoved(0, true, 0.021);
+    EXPECT_DOUBLE_EQ(summary->GetSinglePointPressure(CSummaryReportType::kSurfaceArea),
+                     editor->DefaultSinglePointPressure());
+    // Another pick line than the first changes nothing.
+    editor->SetModified(false);
+    editor->OnPointMoved(1, true, 0.29);
+    EXPECT_FALSE(editor->IsModified());
+    EXPECT_DOUBLE_EQ(summary->GetSinglePointPressure(CSummaryReportType::kSurfaceArea),
+                     editor->DefaultSinglePointPressure());
+}
+
+TEST_F(IsothermInteractive, TheAbsoluteAxisHasNoSinglePointToPick) {
+    Open();
+    auto* absolute = Control<QRadioButton>(CIsothermInteractiveEditor::kCtlAbsolute);
+    ASSERT_NE(absolute, nullptr);
+    // A radio button answers clicks on its indicator and text, not on the rest of its row.
+    QTest::mouseClick(absolute, Qt::LeftButton, {}, QPoint(6, absolute->height() / 2));
+    EXPECT_EQ(isotherm->interactivePlotType, 1);
+    for (unsigned id = 12202; id <= 12204; ++id) {
+        auto* radio = Control<QRadioButton>(id);
+        ASSERT_NE(radio, nullptr) << id;
+        EXPECT_FALSE(radio->isEnabled()) << id;
+    }
+    EXPECT_EQ(editor->PointWindow(CIsothermInteractiveEditor::kLinear)->PickCount(), 0);
+    EXPECT_EQ(editor->PointWindow(CIsothermInteractiveEditor::kLogarithmic)->PickCount(), 0);
+    auto* relative = Control<QRadioButton>(CIsothermInteractiveEditor::kCtlRelative);
+    QTest::mouseClick(relative, Qt::LeftButton, {}, QPoint(6, relative->height() / 2));
+    EXPECT_EQ(isotherm->interactivePlotType, 0);
+    EXPECT_TRUE(Control<QRadioButton>(12203)->isEnabled());
+    EXPECT_EQ(editor->PointWindow(CIsothermInteractiveEditor::kLinear)->PickCount(), 1);
+}
+
+TEST_F(IsothermInteractive, TheTypedSampleMassChangesEveryQuantity) {
+    Open();
+    const double before = FirstQuantity();
+    ASSERT_NEAR(before, reportwin::BetQuantity(100, 100, 0.03), 1e-6);
+    auto* mass = Control<QLineEdit>(CIsothermInteractiveEditor::kCtlSampleMass);
+    ASSERT_NE(mass, nullptr);
+    mass->selectAll();
+    QTest::keyClicks(mass, QStringLiteral("2"));
+    auto* info = dynamic_cast<CGasAdsSmpInfo*>(sample->GetPart(kSubsetSampleInformation));
+    ASSERT_NE(info, nullptr);
+    EXPECT_DOUBLE_EQ(info->Mass.SampleMass, 2.0);
+    EXPECT_NEAR(FirstQuantity(), before / 2, 1e-6) << "twice the mass, half the quantity per gram";
+}
+
+TEST_F(IsothermInteractive, NewCollectedPointsAreDrawn) {
+    Open();
+    const auto* graph = dynamic_cast<const CReportGraphData*>(
+        editor->PointWindow(CIsothermInteractiveEditor::kLinear)->GetItem());
+    ASSERT_NE(graph, nullptr);
+    ASSERT_GT(graph->GetCurveCount(), 0u);
+    EXPECT_EQ(graph->GetCurve(0)->GetColumn(0)->GetValueCount(), kPressures.size());
+    std::vector<double> xs(kPressures.begin(), kPressures.begin() + 4), qs;
+    for (double x : xs) qs.push_back(reportwin::BetQuantity(100, 100, x));
+    ASSERT_TRUE(sample->GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+    sample->GetCollectedData()->NotifyObservers();
+    EXPECT_EQ(graph->GetCurve(0)->GetColumn(0)->GetValueCount(), 4u);
+}
+
+TEST_F(IsothermInteractive, OnlyReadablePastedPointsReplaceTheIsotherm) {
+    Open();
+    auto* paste = Control<QPushButton>(CIsothermInteractiveEditor::kCtlPaste);
+    ASSERT_NE(paste, nullptr);
+    EXPECT_FALSE(paste->text().isEmpty());
+    EXPECT_FALSE(paste->isVisible()) << "a measured sample takes no pasted points";
+    editor->SetModified(false);
+    QApplication::clipboard()->setText(QStringLiteral("mmHg mbar cm3/g\n1 2\n"));
+    paste->click();
+    EXPECT_FALSE(editor->IsModified()) << "nothing readable: nothing changes";
+    EXPECT_EQ(editor->DataSets()->GetAt(0)->m_points.size(), kPressures.size());
+    QApplication::clipboard()->setText(QStringLiteral(
+        "Relative Pressure, Quantity Adsorbed (cm3/g)\n0.05 10\n0.10 12\n0.15 14\n"));
+    paste->click();
+    EXPECT_TRUE(editor->IsModified());
+    EXPECT_EQ(editor->DataSets()->GetAt(0)->m_points.size(), 3u);
+    EXPECT_NEAR(FirstQuantity(), 10, 1e-9);
+}
+
+TEST(IsothermInteractiveOpening, NoEditorOpensWithoutASummaryReport) {
+    reportwin::App();
+    RegisterReportEditors();
+    CReportOptionsBase bare;
+    auto* isotherm = static_cast<CIsothermReportType*>(
+        bare.AddReportType(std::make_unique<CIsothermReportType>(), true));
+    auto sets = std::make_shared<GADList>();
+    sets->InsertAt(0, std::make_unique<GAD>(nullptr, &bare));
+    EXPECT_FALSE(isotherm->OpenInteractiveEditor(nullptr, nullptr, sets, 0));
+    EXPECT_EQ(isotherm->interactive, 0);
+}
+
+}  // namespace
