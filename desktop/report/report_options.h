@@ -15,6 +15,7 @@
 #include "desktop/sample/report_list.h"
 
 class CExportOptions;
+class CImportedPoreDataSetList;
 class CLegacyRecord;
 class COptionTableBuilder;
 
@@ -123,6 +124,11 @@ public:
     // The thermal transpiration switch and tube diameter of an "SM" block, for the records that
     // keep them; these options do not.
     virtual void ImportOldTranspiration(bool, double) {}
+
+    // The pore distributions imported for comparison, kept with a sample's options; none in
+    // options that keep none.
+    virtual CImportedPoreDataSetList* GetImportedPoreDataSets() { return nullptr; }
+    virtual const CImportedPoreDataSetList* GetImportedPoreDataSets() const { return nullptr; }
 
     // Selection.
     void SelectReport(uint16_t code);
