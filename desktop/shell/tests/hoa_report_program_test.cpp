@@ -65,6 +65,14 @@ protected:
         // The editor keeps its state beside the program: here, in the test's own folder.
         SetProgramFilePath(CStr::FromQString(home.File("6573")));
     }
+    // The editor the menu command opened, with the sample files added through its Add button.
+    static CHOAReportEditor* EditorWith(QWidget* modal, const std::vector<std::string>& files) {
+        auto* editor = dynamic_cast<CHOAReportEditor*>(modal);
+        if (!editor) return nullptr;
+        editor->SetFileChooser([files](QWidget*) { return files; });
+        editor->Button(CHOAReportEditor::kAddSamples)->click();
+        return editor;
+    }
     // A sample file holding the model's isotherm at the temperature.
     std::string MakeSample(const QString& name, double temperatureK) {
         CFileManager manager{CStr(u"6573")};
@@ -102,10 +110,8 @@ TEST_F(HoaProgram, TheMenuCommandMakesTheHeatReportOfIsothermsAtTwoTemperatures)
     OnNextModal(
         nullptr,
         [&](QWidget* modal) {
-            auto* editor = dynamic_cast<CHOAReportEditor*>(modal);
+            CHOAReportEditor* editor = EditorWith(modal, {warm, cold});
             ASSERT_NE(editor, nullptr);
-            editor->SetFileChooser([&](QWidget*) { return std::vector<std::string>{warm, cold}; });
-            editor->Button(CHOAReportEditor::kAddSamples)->click();
             ASSERT_EQ(editor->Grid()->rowCount(), 2);
             // Listed by bath temperature, whatever the order chosen.
             EXPECT_EQ(editor->Grid()->item(0, 0)->text(), QStringLiteral("cold"));
@@ -205,10 +211,8 @@ TEST_F(HoaProgram, IsothermsAtOneTemperatureAreRefusedWithAMessage) {
     OnNextModal(
         nullptr,
         [&](QWidget* modal) {
-            auto* editor = dynamic_cast<CHOAReportEditor*>(modal);
+            CHOAReportEditor* editor = EditorWith(modal, {a, b});
             ASSERT_NE(editor, nullptr);
-            editor->SetFileChooser([&](QWidget*) { return std::vector<std::string>{a, b}; });
-            editor->Button(CHOAReportEditor::kAddSamples)->click();
             editor->Button(CHOAReportEditor::kGenerate)->click();
             stayedOpen = editor->isVisible();
             said = editor->LastError();
@@ -229,10 +233,8 @@ TEST_F(HoaProgram, AReportSentToAFileIsWrittenThereUnderTheReportsName) {
     OnNextModal(
         nullptr,
         [&](QWidget* modal) {
-            auto* editor = dynamic_cast<CHOAReportEditor*>(modal);
+            CHOAReportEditor* editor = EditorWith(modal, {warm, cold});
             ASSERT_NE(editor, nullptr);
-            editor->SetFileChooser([&](QWidget*) { return std::vector<std::string>{warm, cold}; });
-            editor->Button(CHOAReportEditor::kAddSamples)->click();
             editor->SetQuantities({20, 40});
             qobject_cast<QRadioButton*>(editor->Control(kCtlDestScreen + 2))->click();
             auto* folder = qobject_cast<QLineEdit*>(editor->Control(kCtlDestFolder));
