@@ -91,7 +91,9 @@ enum EPorePlotType {
     kPorePlotCumulative = 0,
     kPorePlotIncremental = 1,
     kPorePlotDensity = 2,
-    kPorePlotLogDensity = 3
+    kPorePlotLogDensity = 3,
+    // What a new selector holds: nothing drawn.
+    kPorePlotNone = 4
 };
 
 // Fills a curve's two columns from a distribution: cumulative (summed forward when `flag`),

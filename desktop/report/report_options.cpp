@@ -535,9 +535,12 @@ bool CReportOptionsBase::ImportOldLayout3(CStr& messages, const CStr& title, con
     return true;
 }
 
-void CReportOptionsBase::ImportOldIsothermSettings() {
+void CReportOptionsBase::ImportOldIsothermSettings(const CLegacyRecord& record) {
     SelectReport(102);
+    if (CReportType* iso = FindReportType(102)) iso->ImportOldIsothermSettings(record);
+    if (record.U8(kOldFamilyRelativeAt) != 0) SelectReport(103);
     SelectReport(104);
+    if (CReportType* langmuir = FindReportType(104)) langmuir->ImportOldIsothermSettings(record);
 }
 
 void CReportOptionsBase::SelectReport(uint16_t code) {
@@ -737,6 +740,10 @@ public:
     double GetTubeInsideDiameter() const override { return m_tubeDiameter; }
     bool GetSmoothIsotherm() const override { return IsIsothermSmoothed(); }
     bool HasReportType(uint16_t code) const override { return FindReportType(code) != nullptr; }
+    CImportedPoreDataSetList* GetImportedPoreDataSets() override { return &m_importedPore; }
+    const CImportedPoreDataSetList* GetImportedPoreDataSets() const override {
+        return &m_importedPore;
+    }
 
 private:
     double m_tubeDiameter = kDefaultTubeDiameter;

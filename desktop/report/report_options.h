@@ -15,6 +15,7 @@
 #include "desktop/sample/report_list.h"
 
 class CExportOptions;
+class CImportedPoreDataSetList;
 class CLegacyRecord;
 class COptionTableBuilder;
 
@@ -114,12 +115,20 @@ public:
                           const CStr& adsorptive);
     bool ImportOldLayout3(CStr& messages, const CStr& title, const CLegacyRecord& block,
                           const CStr& adsorptive);
-    // A foreign instrument's file: the isotherm and Langmuir reports are selected (no converter
-    // runs; the Langmuir report's own settings from that file wait for that report type).
-    void ImportOldIsothermSettings();
+    // A foreign instrument's file: the isotherm report is selected and takes its defaults from
+    // the record, the BET report is selected when the record's relative-pressure byte is set,
+    // and the Langmuir report is selected and takes its range from the record. No converter
+    // runs.
+    static constexpr size_t kOldFamilyRelativeAt = 472;
+    void ImportOldIsothermSettings(const CLegacyRecord& record);
     // The thermal transpiration switch and tube diameter of an "SM" block, for the records that
     // keep them; these options do not.
     virtual void ImportOldTranspiration(bool, double) {}
+
+    // The pore distributions imported for comparison, kept with a sample's options; none in
+    // options that keep none.
+    virtual CImportedPoreDataSetList* GetImportedPoreDataSets() { return nullptr; }
+    virtual const CImportedPoreDataSetList* GetImportedPoreDataSets() const { return nullptr; }
 
     // Selection.
     void SelectReport(uint16_t code);

@@ -154,7 +154,14 @@ struct SForeignFileIsotherm : SForeignIsotherm {
             record.PutAt(448, file->m_meanSampleTemperature);
             NLegacyConditions::ConvertLegacyForm2(*cond, record.Take());
         } else if (auto* options = dynamic_cast<CReportOptionsBase*>(&part)) {
-            options->ImportOldIsothermSettings();
+            // The file's conditions flag says the run was measured against a saturation
+            // pressure: relative pressures, and with them the isotherm's relative plots and
+            // the BET report.
+            qvx::CByteWriter record;
+            record.PutZeros(CReportOptionsBase::kOldFamilyRelativeAt + 1);
+            record.PutAt(CReportOptionsBase::kOldFamilyRelativeAt,
+                         static_cast<uint8_t>(file->m_flag ? 1 : 0));
+            options->ImportOldIsothermSettings(CLegacyRecord(record.Take()));
         }
     }
     static constexpr size_t kForeignRecordSize = 456;

@@ -197,6 +197,10 @@ public:
     virtual void TakeMethodPlan(const SMethodReportPlan&) {}
     // The converter of this report type's options in the old layouts; none by default.
     virtual std::unique_ptr<COldReportConverter> CreateOldConverter() { return nullptr; }
+    // Settings taken from the record of an older instrument family (a foreign ".HIsh" file):
+    // the report options hand it to the isotherm and Langmuir report types, which override this;
+    // the others take nothing from it.
+    virtual void ImportOldIsothermSettings(const CLegacyRecord& /*record*/) {}
     virtual bool DoPlotReport(GADList& dataSets, int count) = 0;
     // Opens the interactive graph editor with that index on the shared data sets; the context
     // is the caller's, passed through. None by default: our share of the data sets is released

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -21,10 +22,18 @@
 #include "desktop/records/file_spec.h"
 #include "desktop/report/report_dest.h"
 #include "desktop/report/report_model.h"
+#include "desktop/reportdialogs/report_dest_dialog.h"
 #include "desktop/sample/collected_data.h"
+#include "desktop/sample/editors/record_fields.h"
 #include "desktop/sample/sample.h"
+#include "desktop/ui/base_view.h"
+#include "desktop/ui/button_fields.h"
+#include "desktop/ui/edit_field.h"
 #include "desktop/ui/event_server.h"
+#include "desktop/ui/ui_env.h"
 #include "desktop/viewer/report_frame.h"
+#include "platform/desktop/dialog_template.h"
+#include "platform/desktop/windows.h"
 
 namespace {
 
@@ -66,7 +75,66 @@ double ReadBathTemperature(Hub* hub, const std::string& path) {
     return data ? data->GetAnalysisTemperature() : 0;
 }
 
+// A logo size from a list, when its field would take it.
+template <class TSize>
+void TakeLogoSize(TSize& size, double inches) {
+    if (std::isfinite(inches) && TSize::Formatter().IsInRange(inches)) size.SetValue(inches);
+}
+
+// The header and destination part of the form: the logo's fields and the report destination,
+// laid out by their template so that the destination's shared rules apply to its controls.
+void RegisterHOAHeaderTemplate() {
+    if (FindDialogTemplate(CHOAReportEditor::kTemplate)) return;
+    using E = CHOAReportEditor;
+    const std::vector<SDlgItem> items = {
+        DlgItem(E::kLogoCheck, ECtlKind::Check, "Show the logo", 0, 0),
+        DlgItem(E::kLogoFile, ECtlKind::Edit, "", 0, 1, 2),
+        DlgItem(E::kBrowseLogo, ECtlKind::Button, "Browse...", 0, 3),
+        DlgItem(E::kLogoHeightLabel, ECtlKind::Static, "Logo height:", 1, 0),
+        DlgItem(E::kLogoHeight, ECtlKind::Edit, "", 1, 1),
+        DlgItem(E::kLogoHeightUnits, ECtlKind::Static, "in", 1, 2),
+        DlgItem(E::kLogoWidthLabel, ECtlKind::Static, "Logo width:", 2, 0),
+        DlgItem(E::kLogoWidth, ECtlKind::Edit, "", 2, 1),
+        DlgItem(E::kLogoWidthUnits, ECtlKind::Static, "in", 2, 2),
+        DlgItem(kCtlDestScreen, ECtlKind::Radio, "Screen", 3, 0),
+        DlgItem(kCtlDestScreen + 1, ECtlKind::Radio, "Printer", 3, 1),
+        DlgItem(kCtlDestScreen + 2, ECtlKind::Radio, "File", 3, 2),
+        DlgItem(kCtlDestPrinterLabel, ECtlKind::Static, "Copies:", 4, 0),
+        DlgItem(kCtlDestCopies, ECtlKind::Edit, "", 4, 1),
+        DlgItem(kCtlDestFileLabel, ECtlKind::Static, "Folder:", 5, 0),
+        DlgItem(kCtlDestFolder, ECtlKind::Edit, "", 5, 1, 3),
+        DlgItem(E::kDestNameLabel, ECtlKind::Static, "File name:", 6, 0),
+        DlgItem(kCtlDestName, ECtlKind::Edit, "", 6, 1, 3),
+        DlgItem(9406, ECtlKind::Static, "Format:", 7, 0),
+        DlgItem(kCtlDestFormat, ECtlKind::Combo, "", 7, 1, 3),
+    };
+    RegisterDialogTemplate({E::kTemplate, kTxtEditorTitle, "Heat of Adsorption Report", items});
+}
+
 }  // namespace
+
+// The fields' view over the part of the form built from the template.
+class CHOAHeaderPanel : public CMMBaseView {
+public:
+    explicit CHOAHeaderPanel(QWidget* parent)
+        : CMMBaseView(CHOAReportEditor::kTemplate),
+          m_wnd(new CFormWindow(CHOAReportEditor::kTemplate, parent)) {}
+    ~CHOAHeaderPanel() override { DestroyParts(); }
+    CHOAHeaderPanel(const CHOAHeaderPanel&) = delete;
+    CHOAHeaderPanel& operator=(const CHOAHeaderPanel&) = delete;
+    QWidget* GetWnd() const override { return m_wnd.data(); }
+    // What the user typed in the field that has the focus is taken before the form acts on
+    // its values; false while a field holds what it cannot take.
+    bool CommitCurrent() {
+        if (m_current && m_current->CheckValue() != 0) return false;
+        if (HasErrorField()) return false;
+        if (m_current && m_current->IsModified()) m_current->Commit();
+        return true;
+    }
+
+private:
+    QPointer<CFormWindow> m_wnd;
+};
 
 CHOAReportEditor::CHOAReportEditor(QWidget* parent, Hub* hub, ReportSink sink)
     : QDialog(parent), m_hub(hub), m_sink(std::move(sink)) {
@@ -130,15 +198,104 @@ CHOAReportEditor::CHOAReportEditor(QWidget* parent, Hub* hub, ReportSink sink)
         options->addWidget(c, 1, k);
     }
     layout->addLayout(options);
+    m_logoFile = CStr::FromUtf8(GetProgramFolder().ToUtf8() + "/" +
+                                CReportOptionsBase::GetDefaultLogoFile().ToUtf8());
+    CreateFields();
+    layout->addWidget(m_panel->GetWnd());
 
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* generate = box->addButton(HoaQ(kTxtButtonGenerate), QDialogButtonBox::ActionRole);
     m_controls.emplace_back(kGenerate, generate);
     connect(generate, &QPushButton::clicked, this, [this] { GenerateReport(); });
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(box, &QDialogButtonBox::accepted, this, &CHOAReportEditor::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &CHOAReportEditor::reject);
     layout->addWidget(box);
-    resize(720, 480);
+    resize(720, 640);
     RefreshGrid();
+}
+
+// The fields go before the widgets they are attached to.
+CHOAReportEditor::~CHOAReportEditor() {
+    m_destEditor = nullptr;
+    m_panel.reset();
+}
+
+void CHOAReportEditor::CreateFields() {
+    RegisterHOAHeaderTemplate();
+    m_panel = std::make_unique<CHOAHeaderPanel>(this);
+    auto* logoOn = new CRecordCheck(kLogoCheck, &m_logoFlag);
+    m_panel->AddField(logoOn);
+    auto* browse = new CMMButtonField(kBrowseLogo);
+    const std::vector<CMMField*> logoFields = {
+        new CStrEditField(kLogoFile, &m_logoFile, kMaxLogoFileLength), browse,
+        new CMMNumericEditField<double>(kLogoHeight, &m_logoHeight, kLogoHeightLabel,
+                                        kLogoHeightUnits),
+        new CMMNumericEditField<double>(kLogoWidth, &m_logoWidth, kLogoWidthLabel,
+                                        kLogoWidthUnits)};
+    for (CMMField* f : logoFields) {
+        m_panel->AddField(f);
+        logoOn->EnableWhenChecked(f);
+    }
+    browse->Subscribe(kEvClicked, this, [this](zEvent*) {
+        OnBrowseLogo();
+        return 1;
+    });
+    // A destination file named by a pattern gets the report's own name.
+    m_savedDest = m_dest;
+    CFileSpec file = m_dest.GetFile();
+    if (file.GetFileName().ToUtf8().find_first_of("*?") != std::string::npos) {
+        file.SetStem(CStr(u"HOAReport"));
+        m_dest.SetFile(file);
+    }
+    m_destEditor = new CReportDestSubEditor(m_panel.get(), m_dest, true);
+    m_destEditor->CreateFileNameField(false);
+    if (CMMField* kind = m_panel->FindField(kCtlDestScreen))
+        kind->Subscribe(kEvClicked, this, [this](zEvent*) {
+            RefreshHeaderFields();
+            return 0;
+        });
+    m_panel->AttachFields();
+    RefreshHeaderFields();
+}
+
+void CHOAReportEditor::RefreshHeaderFields() {
+    m_panel->RefreshFields();
+    m_destEditor->ApplyRules();
+    if (QWidget* label = Control(kDestNameLabel))
+        label->setEnabled(m_dest.kind == CReportDest::kFile);
+}
+
+QWidget* CHOAReportEditor::Control(int id) const {
+    return m_panel ? FindControl(m_panel->GetWnd(), id) : nullptr;
+}
+
+bool CHOAReportEditor::TakeFields() {
+    return m_panel->CommitCurrent() && (!m_destEditor || m_destEditor->NameError() == 0);
+}
+
+void CHOAReportEditor::OnBrowseLogo() {
+    QString file;
+    if (m_logoChooser) {
+        file = m_logoChooser(this);
+    } else {
+        file = QFileDialog::getOpenFileName(this, QString(), GetProgramFolder().ToQString(),
+                                            QStringLiteral("*.EMF"), nullptr,
+                                            QFileDialog::DontUseNativeDialog);
+    }
+    if (file.isEmpty()) return;
+    m_logoFile = CStr::FromQString(QFileInfo(file).absoluteFilePath());
+    m_panel->RefreshFields();
+}
+
+void CHOAReportEditor::accept() {
+    if (!TakeFields()) return;
+    SaveState();
+    QDialog::accept();
+}
+
+void CHOAReportEditor::reject() {
+    m_dest = m_savedDest;
+    QDialog::reject();
 }
 
 QPushButton* CHOAReportEditor::Button(int id) const {
@@ -299,6 +456,10 @@ SHOAReportInput CHOAReportEditor::MakeInput() const {
         in.outputs[static_cast<size_t>(k)] = Check(kTableCheck + k)->isChecked() ? 1 : 0;
     in.titleFlag = Check(kTitleCheck)->isChecked() ? 1 : 0;
     in.title = CStr::FromQString(m_title->text());
+    in.logoFlag = m_logoFlag;
+    in.logoFile = m_logoFile;
+    in.logoHeightInches = m_logoHeight.GetValue();
+    in.logoWidthInches = m_logoWidth.GetValue();
     return in;
 }
 
@@ -315,6 +476,12 @@ SHOAListState CHOAReportEditor::GetState() const {
     s.title = m_title->text().toStdString();
     for (int k = 0; k < 3; ++k)
         s.sections[static_cast<size_t>(k)] = Check(kTableCheck + k)->isChecked() ? 1 : 0;
+    s.logoFlag = static_cast<int16_t>(m_logoFlag);
+    s.logoFile = m_logoFile.ToUtf8();
+    s.logoHeight = m_logoHeight.GetValue();
+    s.logoWidth = m_logoWidth.GetValue();
+    s.kind = m_dest.kind;
+    s.copies = m_dest.copies;
     return s;
 }
 
@@ -331,6 +498,18 @@ void CHOAReportEditor::SetState(const SHOAListState& s) {
     m_title->setText(QString::fromStdString(s.title));
     for (int k = 0; k < 3; ++k)
         Check(kTableCheck + k)->setChecked(s.sections[static_cast<size_t>(k)] != 0);
+    // A list written by hand or damaged may hold values the fields would refuse: those keep
+    // what the form had.
+    m_logoFlag = s.logoFlag != 0 ? 1 : 0;
+    if (!s.logoFile.empty()) m_logoFile = CStr::FromUtf8(s.logoFile);
+    TakeLogoSize(m_logoHeight, s.logoHeight);
+    TakeLogoSize(m_logoWidth, s.logoWidth);
+    if (s.kind <= CReportDest::kFile) m_dest.kind = s.kind;
+    if (s.copies >= CReportDest::kMinCopies && s.copies <= CReportDest::kMaxCopies)
+        m_dest.copies = s.copies;
+    m_savedDest.kind = m_dest.kind;
+    m_savedDest.copies = m_dest.copies;
+    RefreshHeaderFields();
     RefreshGrid();
 }
 
@@ -404,6 +583,9 @@ bool CHOAReportEditor::OnLoadList() {
 }
 
 bool CHOAReportEditor::GenerateReport() {
+    // A file name that cannot be written, or a value out of range, stops here; its field says
+    // why.
+    if (!TakeFields()) return false;
     CHOAReport report;
     const SHOAReportInput input = MakeInput();
     for (const auto& [id, w] : m_controls) w->setEnabled(false);
@@ -420,8 +602,10 @@ bool CHOAReportEditor::GenerateReport() {
     }
     m_lastError = CStr();
     SaveState();
-    if (m_sink) m_sink(report.BuildModel(input, true));
-    accept();
+    if (m_sink)
+        m_sink(report.BuildModel(input, m_dest.kind == CReportDest::kScreen), m_dest,
+               CHOAReport::GetReportFileSpec(input));
+    QDialog::accept();
     return true;
 }
 
@@ -482,9 +666,11 @@ void SetupHOAMenuProcessing(CEventServer& menuEvents, QWidget* mainWindow, Hub* 
     menuEvents.Subscribe(
         kEvMenuCommand, &owner,
         [mainWindow, hub, reports](zEvent*) {
-            CHOAReportEditor editor(mainWindow, hub, [reports](std::shared_ptr<CReportModel> m) {
-                SendReportToDestination(reports, std::move(m), CReportDest(), CFileSpec());
-            });
+            CHOAReportEditor editor(mainWindow, hub,
+                                    [reports](std::shared_ptr<CReportModel> m,
+                                              const CReportDest& dest, const CFileSpec& file) {
+                                        SendReportToDestination(reports, std::move(m), dest, file);
+                                    });
             editor.UseStateFile(GetProgramFolder().ToUtf8() + "/hoastate");
             editor.exec();
             return 1;

@@ -38,6 +38,7 @@ struct SJournal {
     std::vector<std::u16string> adsorptives;
     std::vector<std::pair<uint16_t, int>> editors;  // code, index
     std::vector<uint16_t> plans;
+    std::vector<std::pair<uint16_t, int>> oldFamily;  // code, relative byte
 };
 
 class CHookReportType : public CReportType {
@@ -68,6 +69,10 @@ public:
         if (plan.carbonBlackThickness) m_journal.plans.push_back(m_code);
     }
     std::unique_ptr<COldReportConverter> CreateOldConverter() override;
+    void ImportOldIsothermSettings(const CLegacyRecord& record) override {
+        m_journal.oldFamily.emplace_back(m_code,
+                                         record.U8(CReportOptionsBase::kOldFamilyRelativeAt));
+    }
     uint32_t GetDataSize() const override { return 5; }
     uint16_t ReadData(CInStream& in) override { return in.Get(value) ? 1 : 0; }
     uint16_t WriteData(COutStream& out) const override {
@@ -499,5 +504,24 @@ TEST_F(ReportSampleHooks, AForeignFilesValuesGoToTheConditionsAdsorptiveAndRepor
     EXPECT_EQ(cond->AdsorptivePart(qvx::CAdsorptiveDataSubset::kSubsetId).GetAdsorptiveName(),
               CStr(u"N2"));
     EXPECT_EQ(Selection(*Options(s)), (std::vector<uint16_t>{102, 104}));
+    EXPECT_EQ(journal.oldFamily, (std::vector<std::pair<uint16_t, int>>{{102, 0}, {104, 0}}))
+        << "the isotherm and Langmuir reports take their settings from the file";
     EXPECT_EQ(s.GetCollectedData()->GetPointCount(), 3);
+}
+
+TEST_F(ReportSampleHooks, AForeignFileMeasuredAgainstASaturationPressureAlsoSelectsBet) {
+    Offer({{100, 0}, {102, 0}, {103, 0}, {104, 0}});
+    auto file = std::make_unique<CForeignDataFile>(dir.File("none.HIsh"));
+    file->m_gasName = CStr(u"N2");
+    file->m_flag = true;
+    file->m_pressures = {100, 300};
+    file->m_quantities = {5, 9};
+    std::unique_ptr<SForeignIsotherm> read = ForeignIsothermFrom(std::move(file));
+    read->valid = true;
+    RegisterForeignIsothermReader([&read](const CFileSpec&) { return std::move(read); });
+    CGasAdsSample s(&manager, At("relative.smp"), kAccessExclusive);
+    CStr errors;
+    ASSERT_TRUE(s.ImportOldFile(errors, At("data/any.HIsh"))) << errors.ToUtf8();
+    EXPECT_EQ(Selection(*Options(s)), (std::vector<uint16_t>{102, 103, 104}));
+    EXPECT_EQ(journal.oldFamily, (std::vector<std::pair<uint16_t, int>>{{102, 1}, {104, 1}}));
 }

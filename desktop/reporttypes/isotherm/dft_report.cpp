@@ -9,14 +9,18 @@
 #include "desktop/core/units.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/imported_pore_data.h"
 #include "desktop/report/param_xml_doc.h"
 #include "desktop/report/report_graph.h"
+#include "desktop/report/report_model.h"
+#include "desktop/report/report_options.h"
 #include "desktop/report/report_results.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_information.h"
 
 using dft::FormatText;
 using dft::Number;
@@ -375,6 +379,7 @@ bool CDFTReportType::DoPlotReport(GADList& list, int count) {
     if (interactive) return DoPlotStep(list, count);
     calcs.clear();
     smoothingCalcs.clear();
+    ResetReferenceTables(*list.GetAt(0));
     errorPage = false;
     showSubReports = true;
     const CDFTModelList& models = CDFTModelList::GetInstance();
@@ -427,6 +432,106 @@ bool CDFTReportType::DoPlotReport(GADList& list, int count) {
     return true;
 }
 
+void CDFTReportType::ResetReferenceTables(const GAD& first) {
+    referencePoints.clear();
+    referenceDescription = CStr();
+    std::fill(referencePointFlags.begin(), referencePointFlags.end(), 0);
+    if (!IsDualModel()) return;
+    const auto* source =
+        dynamic_cast<const CDFTReportType*>(first.FindReportType(GetReportTypeCode()));
+    std::unique_ptr<CGasAdsSample> reference =
+        OpenReference(source ? source->dualSamplePath : dualSamplePath, first);
+    if (!reference) return;
+    GAD set(reference.get(),
+            dynamic_cast<const CReportOptionsBase*>(reference->GetPart(kSubsetReportOptions)));
+    set.Fill();
+    if (const auto* info = dynamic_cast<const CSampleInformationBase*>(
+            reference->GetPart(kSubsetSampleInformation)))
+        referenceDescription = info->GetDescription(1);
+    set.SelectPoints(referencePoints, GAD::kRelative, kCodeIsotherm, set.m_range, GAD::kAdsorption,
+                     false);
+    set.GetPointSelection(true, GetReportTypeCode(), referencePointFlags);
+}
+
+size_t CDFTReportType::FillReferenceCurve(CRSGraphCurveData* curve, CReportModel& model) const {
+    if (!curve || !curve->GetColumn(0) || !curve->GetColumn(1)) return 0;
+    std::vector<double> x, y;
+    for (const SXYPoint& p : referencePoints) {
+        x.push_back(DPressureRel::Formatter().ToDisplayUnits(p.x));
+        y.push_back(DVolumeAds::Formatter().ToDisplayUnits(p.y));
+    }
+    curve->GetColumn(0)->SetNumbers(x);
+    curve->GetColumn(1)->SetNumbers(y);
+    if (x.empty()) return 0;
+    // The use column is the one the interactive graphs mark their chosen points in.
+    constexpr int kUseCoordinate = 4;
+    CDataSetColumn* use = curve->GetColumn(kUseCoordinate);
+    const bool fresh = use == nullptr;
+    if (fresh) use = model.NewColumn();
+    std::vector<double> marks;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const bool left = i < referencePointFlags.size() && referencePointFlags[i] != 0;
+        const bool inside =
+            dualPressureRange.GetLow() <= x[i] && x[i] <= dualPressureRange.GetHigh();
+        marks.push_back(inside && !left ? 1.0 : 0.0);
+    }
+    use->Clear();
+    use->SetNumbers(marks);
+    if (fresh) curve->SetDataColumn(kUseCoordinate, use, 0);
+    return marks.size();
+}
+
+const CImportedPoreDataSetList* CDFTReportType::GetImportedDistributions(const GADList& list) {
+    const GAD* first = list.GetAt(0);
+    const CReportOptionsBase* options = first ? first->GetReportOptions() : nullptr;
+    return options ? options->GetImportedPoreDataSets() : nullptr;
+}
+
+const CImportedPoreDataSetList* CDFTReportType::ImportedToDraw(const GADList& list) const {
+    if (!HasPoreDistribution() || !interactive || !importedDataEnabled) return nullptr;
+    return GetImportedDistributions(list);
+}
+
+void CDFTReportType::AddImportedCurves(CReportModel& model, CReportGraphData& graph,
+                                       const GADList& list) {
+    auto* result = dynamic_cast<CDFTResultGraph*>(GetSubReport(2));
+    if (!result) return;
+    result->BuildInteractiveGraph(model, graph, *this, list);
+    const CImportedPoreDataSetList* imported = ImportedToDraw(list);
+    if (!imported) return;
+    const int before = static_cast<int>(graph.GetCurveCount());
+    for (uint16_t i = 0; i < imported->GetCount() && i < CImportedPoreDataSetList::kMaxSets; ++i) {
+        const CStr name = imported->GetAt(i).GetName() + CStr(u" : ");
+        AddStyledCurve(graph, model, name + Text(kTxtDftImportedVolume), 1, 2, before + i, 0, false,
+                       0);
+        AddStyledCurve(graph, model, name + Text(kTxtDftImportedPerWidth), 1, 3, before + i, 0,
+                       false, 1);
+    }
+}
+
+void CDFTReportType::FillImportedCurves(CReportGraphData& graph, const GADList& list) const {
+    auto* result = dynamic_cast<CDFTResultGraph*>(GetSubReport(2));
+    if (!result) return;
+    result->FillInteractiveCurves(graph, calcs);
+    const CImportedPoreDataSetList* imported = ImportedToDraw(list);
+    if (!imported || !IsCalculationComplete(list)) return;
+    const size_t d = std::min<size_t>(imported->GetCount(), CImportedPoreDataSetList::kMaxSets);
+    const size_t m = graph.GetCurveCount();
+    if (m < 2 * d) return;
+    const CUnitsTypeList widths = CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance());
+    for (size_t i = 0; i < d; ++i) {
+        const qvx::CImportedPoreDistribution& dist = imported->GetAt(i);
+        if (CRSGraphCurveData* c = graph.GetCurve(m - 2 * d + 2 * i))
+            FillCurveColumns(dist, *c,
+                             CDFTResultGraph::ImportedPlotType(CDFTResultGraph::kCumVolume), widths,
+                             false, false);
+        if (CRSGraphCurveData* c = graph.GetCurve(m - 2 * d + 2 * i + 1))
+            FillCurveColumns(dist, *c,
+                             CDFTResultGraph::ImportedPlotType(CDFTResultGraph::kVolumePerWidth),
+                             widths, false, false);
+    }
+}
+
 bool CDFTReportType::OpenInteractiveEditor(QWidget* parent, void* context,
                                            std::shared_ptr<GADList> dataSets, int index) {
     if (index == 0 && sa::OpenInteractiveEditor(*this, parent, dataSets)) return true;
@@ -435,7 +540,10 @@ bool CDFTReportType::OpenInteractiveEditor(QWidget* parent, void* context,
 
 bool CDFTReportType::DoPlotStep(GADList& list, int count) {
     // A finished run (or none) starts over; otherwise this call adds the next calculation.
-    if (IsCalculationComplete(list) || IsNothingComputed()) ClearCalcs();
+    if (IsCalculationComplete(list) || IsNothingComputed()) {
+        ClearCalcs();
+        ResetReferenceTables(*list.GetAt(0));
+    }
     errorPage = false;
     showSubReports = true;
     const size_t sets = std::min(static_cast<size_t>(count), static_cast<size_t>(list.GetCount()));

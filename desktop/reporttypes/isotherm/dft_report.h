@@ -12,6 +12,7 @@
 
 #include "desktop/calc/dft_calc.h"
 #include "desktop/report/base_report.h"
+#include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_type.h"
 #include "desktop/reporttypes/isotherm/dft_records.h"
 #include "desktop/reporttypes/isotherm/dft_subreports.h"
@@ -19,6 +20,9 @@
 class GAD;
 class COptionTableBuilder;
 class CRSGraphCurveData;
+class CReportGraphData;
+class CReportModel;
+class CImportedPoreDataSetList;
 
 enum EDFTText : unsigned {
     kTxtDftPoreName = 7392,
@@ -50,6 +54,8 @@ enum EDFTText : unsigned {
     kTxtDftPoreResultTable = 7431,
     kTxtDftIsothermTable = 7400,
     kTxtDftEnergyResultTable = 7430,
+    kTxtDftImportedVolume = 7568,
+    kTxtDftImportedPerWidth = 7577,
 };
 
 class CDFTReportType : public CReportType {
@@ -136,6 +142,22 @@ public:
     static void FillSampleFitCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc);
     static void FillReferenceFitCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc);
 
+    // The dual-model reference sample's curve for the interactive editor: its points as x and y,
+    // and in the use column 1 for a point inside the reference's pressure range and not left
+    // out of this report, else 0. Answers the number of use values (0 without points).
+    size_t FillReferenceCurve(CRSGraphCurveData* curve, CReportModel& model) const;
+    // The pore distributions imported into the first data set's report options, drawn beside
+    // the interactive result graph for comparison: two curves each (cumulative volume on the
+    // first y axis, volume per width on the second) added after the graph's own curves, and
+    // filled once the stepwise calculation is complete. Nothing without a result graph at
+    // sub-report 2, for the surface-energy report, outside the interactive editor or with
+    // imported data switched off.
+    void AddImportedCurves(CReportModel& model, CReportGraphData& graph, const GADList& dataSets);
+    void FillImportedCurves(CReportGraphData& graph, const GADList& dataSets) const;
+    // The imported pore distributions of the first data set's report options; none when its
+    // options keep none.
+    static const CImportedPoreDataSetList* GetImportedDistributions(const GADList& dataSets);
+
     // The rows that describe the model and the fit, for the result tables.
     void AddModelRows(COptionTableBuilder& table, const qvx::CDFTCalc& calc) const;
     // The totals table of the pore-size reports, and the total of the surface-energy report.
@@ -171,8 +193,12 @@ public:
     qvx::SDFTModelHeader usedModel;
     bool errorPage = false;
     bool showSubReports = true;
-    // Set by the interactive editor while it computes step by step.
-    bool interactive = false;
+    // The dual-model reference sample as the last reset found it: the points its isotherm
+    // report uses (relative pressure, quantity adsorbed), one flag per adsorption point set
+    // where this report leaves the point out, and its description.
+    CXYPoints referencePoints;
+    std::vector<uint16_t> referencePointFlags;
+    CStr referenceDescription;
 
 protected:
     // The sub-report list of the leaf: the pore list or the surface-energy list.
@@ -181,6 +207,11 @@ protected:
 
 private:
     bool DoPlotStep(GADList& dataSets, int count);
+    // Empties the reference tables and, for the dual-model report, fills them from its
+    // reference sample.
+    void ResetReferenceTables(const GAD& first);
+    // The imported distributions drawn beside the result graph, when they are.
+    const CImportedPoreDataSetList* ImportedToDraw(const GADList& dataSets) const;
     CStr m_lastNotice;
     std::vector<CStr> m_overlayNotices;
 };

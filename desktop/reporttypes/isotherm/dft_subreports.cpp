@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
@@ -380,11 +381,106 @@ std::vector<uint16_t> CDFTResultGraph::GetSecondCurveChoices() const {
     return out;
 }
 
+int CDFTResultGraph::ImportedPlotType(uint16_t type) {
+    switch (type) {
+        case kCumVolume:
+            return kPorePlotCumulative;
+        case kIncVolume:
+            return kPorePlotIncremental;
+        case kVolumePerLogWidth:
+            return kPorePlotLogDensity;
+        case kVolumePerWidth:
+            return kPorePlotDensity;
+        default:
+            return kPorePlotNone;
+    }
+}
+
+void CDFTResultGraph::AddImportedDistributions(CReportModel& model, CReportGraphData& graph,
+                                               const GADList& dataSets) const {
+    const int plot = ImportedPlotType(m_type);
+    const CImportedPoreDataSetList* imported = CDFTReportType::GetImportedDistributions(dataSets);
+    if (!m_owner || plot == kPorePlotNone || !imported) return;
+    const CUnitsTypeList widths = CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance());
+    for (uint16_t s = 0; s < imported->GetCount(); ++s) {
+        const CImportedPoreDataSet& set = imported->GetAt(s);
+        CRSGraphCurveData* curve =
+            m_owner->AddStyledCurve(graph, model, set.GetName(), 1, 2, s + 1, 0, false, 0);
+        FillCurveColumns(set, *curve, plot, widths, false, false);
+    }
+}
+
+CStr CDFTResultGraph::GetXTitle() const {
+    return m_modelKind == 1 ? Text(kTxtEnergyAxis) : FormatText(kTxtWidthAxis, {PoreWidthUnit()});
+}
+
+namespace {
+
+// The main and derivative kinds of the interactive result graph.
+uint16_t InteractiveMainKind(int modelKind) {
+    return modelKind == 1 ? CDFTResultGraph::kCumArea : CDFTResultGraph::kCumVolume;
+}
+uint16_t InteractiveDerivativeKind(int modelKind) {
+    return modelKind == 1 ? CDFTResultGraph::kAreaPerWidth : CDFTResultGraph::kVolumePerWidth;
+}
+
+}  // namespace
+
+void CDFTResultGraph::BuildInteractiveGraph(CReportModel& model, CReportGraphData& graph,
+                                            CDFTReportType& type, const GADList& dataSets) const {
+    const uint16_t main = InteractiveMainKind(m_modelKind);
+    const uint16_t derivative = InteractiveDerivativeKind(m_modelKind);
+    graph.SetTitle(
+        FormatText(kTxtResultTitle, {GetTypeCaption(main, false, m_modelKind),
+                                     Text(m_modelKind == 1 ? kTxtEnergyModel : kTxtPoreModel)}));
+    CRSGraphAxisData* x = graph.AddAxis(0, 1, CStr(u"X-Axis"));
+    x->m_options[0] = m_modelKind == 1 ? 1 : 0;
+    for (auto [kind, id] : {std::pair{2, 2}, std::pair{3, 3}}) {
+        CRSGraphAxisData* y = graph.AddAxis(kind, id, CStr(kind == 2 ? u"Y-Axis" : u"Y2-Axis"));
+        y->m_options[0] = 1;
+        y->m_options[1] = y->m_options[2] = 1;
+    }
+    const int sets = type.GetDataSetCount(dataSets);
+    for (int i = 0; i < sets; ++i) {
+        const GAD* d = dataSets.GetAt(static_cast<size_t>(i));
+        const CStr prefix = (d ? d->FormatTitle() : CStr()) + CStr(u" : ");
+        type.AddStyledCurve(graph, model, prefix + GetTypeCaption(main, true, m_modelKind), 1, 2, i,
+                            0, false, 0)
+            ->SetGraphType(1);
+        type.AddStyledCurve(graph, model, prefix + GetTypeCaption(derivative, true, m_modelKind), 1,
+                            3, i, 0, false, 1)
+            ->SetGraphType(1);
+    }
+    SetInteractiveAxisTitles(graph);
+}
+
+void CDFTResultGraph::FillInteractiveCurves(CReportGraphData& graph,
+                                            const DFTCalcList& calcs) const {
+    for (size_t i = 0; i < calcs.size() && 2 * i + 1 < graph.GetCurveCount(); ++i) {
+        if (!calcs[i]) continue;
+        CDFTReportType::FillResultSeries(graph.GetCurve(2 * i), *calcs[i],
+                                         InteractiveMainKind(m_modelKind));
+        CDFTReportType::FillResultSeries(graph.GetCurve(2 * i + 1), *calcs[i],
+                                         InteractiveDerivativeKind(m_modelKind));
+    }
+    SetInteractiveAxisTitles(graph);
+}
+
+void CDFTResultGraph::SetInteractiveAxisTitles(CReportGraphData& graph) const {
+    CRSGraphAxisData* axes[3] = {};
+    for (size_t i = 0; i < graph.GetAxisCount(); ++i)
+        if (CRSGraphAxisData* a = graph.GetAxis(i); a && a->m_id >= 1 && a->m_id <= 3)
+            axes[a->m_id - 1] = a;
+    if (!axes[0] || !axes[1] || !axes[2]) return;
+    axes[0]->m_title = GetXTitle();
+    axes[1]->m_title = GetYTitle(InteractiveMainKind(m_modelKind), m_modelKind);
+    axes[2]->m_title = GetYTitle(InteractiveDerivativeKind(m_modelKind), m_modelKind);
+}
+
 CRSGraphCurveData* CDFTResultGraph::AddCurve(CReportModel& model, CReportGraphData& graph,
                                              const CStr& name, int index, uint16_t type,
                                              int yAxisId, const qvx::CDFTCalc& c) {
-    const CStr xTitle =
-        m_modelKind == 1 ? Text(kTxtEnergyAxis) : FormatText(kTxtWidthAxis, {PoreWidthUnit()});
+    const CStr xTitle = GetXTitle();
     CRSGraphCurveData* curve =
         graph.AddCurve(name, Column(model, xTitle, c.m_widths), 1,
                        Column(model, GetYTitle(type, m_modelKind), GetValues(c, type)), yAxisId);
@@ -411,9 +507,7 @@ CReportDataItemBase* CDFTResultGraph::AddItems(CDFTReportType&, GADList& dataSet
         FormatText(kTxtResultTitle, {GetTypeCaption(m_type, false, m_modelKind),
                                      Text(m_modelKind == 1 ? kTxtEnergyModel : kTxtPoreModel)}));
     graph->m_graphFlags = 2;
-    CRSGraphAxisData* x = graph->AddAxis(
-        0, 1,
-        m_modelKind == 1 ? Text(kTxtEnergyAxis) : FormatText(kTxtWidthAxis, {PoreWidthUnit()}));
+    CRSGraphAxisData* x = graph->AddAxis(0, 1, GetXTitle());
     x->m_options[0] = m_modelKind == 1 ? 1 : 0;  // pore widths span decades
     auto range = [](CRSGraphAxisData* a, const CDFTAxisRange& r) {
         a->m_options[1] = a->m_options[2] = r.automatic ? 1 : 0;
@@ -439,7 +533,9 @@ CReportDataItemBase* CDFTResultGraph::AddItems(CDFTReportType&, GADList& dataSet
             if (calcs[i] && calcs[i]->m_error == qvx::CDFTCalc::eNoError)
                 AddCurve(model, *graph, nameOf(i, m_type), static_cast<int>(i), m_type, 2,
                          *calcs[i]);
-    } else if (secondCurve != kNone && secondCurve != kImported) {
+    } else if (secondCurve == kImported) {
+        AddImportedDistributions(model, *graph, dataSets);
+    } else if (secondCurve != kNone) {
         CRSGraphAxisData* y2 = graph->AddAxis(3, 3, GetYTitle(secondCurve, m_modelKind));
         y2->m_options[0] = 1;
         AddCurve(model, *graph, nameOf(0, secondCurve), 1, secondCurve, 3, *calcs.front());

@@ -12,6 +12,8 @@
 class CDFTReportType;
 class CReportGraphData;
 class CRSGraphCurveData;
+class CReportModel;
+class GADList;
 
 using DFTCalcList = std::vector<std::shared_ptr<qvx::CDFTCalc>>;
 
@@ -101,6 +103,19 @@ public:
     // The second-curve choices the graph's option form offers.
     std::vector<uint16_t> GetSecondCurveChoices() const;
 
+    // The interactive editor's two-axis result graph: per data set the cumulative distribution
+    // (volume, or area for the surface-energy model) on the first y axis and its derivative
+    // per width on the second, two curves each in data-set order.
+    void BuildInteractiveGraph(CReportModel& model, CReportGraphData& graph, CDFTReportType& type,
+                               const GADList& dataSets) const;
+    void FillInteractiveCurves(CReportGraphData& graph, const DFTCalcList& calcs) const;
+    void SetInteractiveAxisTitles(CReportGraphData& graph) const;
+    // The x axis title: the adsorption energy, or the pore width in its display unit.
+    CStr GetXTitle() const;
+    // How an imported distribution is drawn on a graph of a volume kind (cumulative,
+    // incremental, per log width, per width); kPorePlotNone for the other kinds.
+    static int ImportedPlotType(uint16_t type);
+
     int GetModelKind() const { return m_modelKind; }
     CDFTReportType* GetOwner() const { return m_owner; }
 
@@ -109,6 +124,9 @@ public:
     CDFTAxisRange xAxis, yAxis;
 
 private:
+    // The imported pore distributions of the first data set's options beside the main curve.
+    void AddImportedDistributions(CReportModel& model, CReportGraphData& graph,
+                                  const GADList& dataSets) const;
     CRSGraphCurveData* AddCurve(CReportModel& model, CReportGraphData& graph, const CStr& name,
                                 int index, uint16_t type, int yAxis, const qvx::CDFTCalc& calc);
     int m_modelKind;

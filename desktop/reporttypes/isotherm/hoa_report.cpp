@@ -7,6 +7,7 @@
 #include "desktop/core/datetime.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_gen.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_header.h"
 #include "desktop/report/report_model.h"
@@ -53,6 +54,13 @@ CStr CHOAReport::GetSectionName(int kind) {
         default:
             return CStr();
     }
+}
+
+CFileSpec CHOAReport::GetReportFileSpec(const SHOAReportInput& input) {
+    CFileSpec file;
+    if (!input.samples.empty()) file = CFileSpec(CStr::FromUtf8(input.samples.front().path));
+    file.SetStem(CStr(u"HOAReport"));
+    return file;
 }
 
 bool CHOAReport::Calculate(const SHOAReportInput& input, Hub* hub) {
@@ -116,7 +124,10 @@ std::shared_ptr<CReportModel> CHOAReport::BuildModel(const SHOAReportInput& inpu
         if (!header) return model;
         header->SetTitle(input.title);
         header->m_showTitle = input.titleFlag != 0;
-        header->m_showLogo = false;
+        // A logo that cannot be read is left out rather than drawn as an empty box.
+        const CStr logo = ReportHeaderFiller::FindLogoFile(input.logoFile, GetProgramFolder());
+        header->m_showLogo = input.logoFlag != 0 && !logo.IsEmpty() && header->SetLogoFile(logo);
+        header->SetLogoSize(input.logoHeightInches, input.logoWidthInches);
         header->SetProgramText(GetProgramName());
         header->SetNumberCell(1);
         CDateTime now;

@@ -16,6 +16,7 @@ class CReportModel;
 class CReportTypeData;
 class CReportDataItemBase;
 class CReportGraphData;
+class CFileSpec;
 class Hub;
 
 enum EHOAReportText : unsigned {
@@ -53,6 +54,10 @@ struct SHOAReportInput {
     std::array<uint16_t, 3> outputs{1, 1, 1};
     uint16_t titleFlag = 1;
     CStr title;
+    // The header's logo: a picture file (a bare name lies beside the program), inches.
+    uint16_t logoFlag = 1;
+    CStr logoFile;
+    double logoHeightInches = 0.25, logoWidthInches = 2.0;
 };
 
 class CHOAReport {
@@ -64,6 +69,9 @@ public:
     std::shared_ptr<CReportModel> BuildModel(const SHOAReportInput& input, bool screen) const;
     // The name of an output's page; empty for another kind.
     static CStr GetSectionName(int kind);
+    // The document a printed or written report is named after: the first sample's file with
+    // the stem "HOAReport"; a bare "HOAReport" without samples.
+    static CFileSpec GetReportFileSpec(const SHOAReportInput& input);
 
     CHOACalculation calc;
     std::vector<CStr> skipped;

@@ -9,6 +9,7 @@
 #include "desktop/records/file_spec.h"
 #include "desktop/report/base_report.h"
 #include "desktop/report/report_graph.h"
+#include "desktop/report/report_options.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
@@ -186,6 +187,10 @@ void CIsothermReportType::ApplyOldFamilyDefaults(uint8_t relative) {
     reportOutputs[kLogAbsolute] = 1;
     reportOutputs[kPressureComposition] = 0;
     interactivePlotType = relative == 0 ? kAbsolutePressure : kRelativePressure;
+}
+
+void CIsothermReportType::ImportOldIsothermSettings(const CLegacyRecord& record) {
+    ApplyOldFamilyDefaults(record.U8(CReportOptionsBase::kOldFamilyRelativeAt));
 }
 
 std::unique_ptr<CReportTypeBase> CIsothermReportType::CreateInstance(CCoordSubset* parent) const {

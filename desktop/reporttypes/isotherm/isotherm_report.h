@@ -129,6 +129,7 @@ public:
     // The settings an older instrument family's record implies; `relative` is its byte 472,
     // which also says whether it drew relative pressures at all.
     void ApplyOldFamilyDefaults(uint8_t relative);
+    void ImportOldIsothermSettings(const CLegacyRecord& record) override;
 
     uint16_t GetSubsetId() const override { return kSubsetId; }
     uint8_t GetVersion() const override { return kVersion; }

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QImage>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
@@ -21,6 +22,9 @@
 #include "desktop/core/app_paths.h"
 #include "desktop/editors/isotherm/dft_report_editor.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/report/imported_pore_data.h"
+#include "desktop/report/report_graph.h"
+#include "desktop/report/report_model.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reportdialogs/report_options_editor.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
@@ -40,7 +44,7 @@ protected:
     void SetUp() override { StartProgram(1400, 1000); }
     // A sample of nitrogen at 77.35 K whose isotherm the shipped kernel makes from 200 m2/g in
     // 12 A slits and 50 m2/g in 60 A slits, with its DFT pore-size report selected.
-    QString WriteSample() {
+    QString WriteSample(const std::function<void(CReportOptionsBase&)>& adjust = {}) {
         const QString path = home.File("slits.SMP");
         CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
                              kAccessExclusive);
@@ -63,6 +67,7 @@ protected:
                          50 * k.kernel(static_cast<unsigned>(i), 24));
         }
         EXPECT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+        if (adjust) adjust(*options);
         EXPECT_NE(sample.Create(CFileSpec()), 0);
         return path;
     }
@@ -119,6 +124,46 @@ TEST_F(DftReachTest, TheDftOptionsFormChangesWhatTheReportWindowDraws) {
     EXPECT_FALSE(pages.contains(fitPage)) << "the page switched off is drawn no more";
     sample->Close(true);
     Pump();
+}
+
+TEST_F(DftReachTest, TheCumulativeVolumePageDrawsTheImportedDistributionsBesideTheResult) {
+    CDFTPoreSizeReportType names;
+    int volumePage = -1;
+    const QString path = WriteSample([&](CReportOptionsBase& options) {
+        // A distribution measured elsewhere, kept with the sample's options, and the cumulative
+        // volume graph asked to draw it as its second curve.
+        CImportedPoreDataSetList* imported = options.GetImportedPoreDataSets();
+        ASSERT_NE(imported, nullptr);
+        ASSERT_TRUE(imported->Add(CImportedPoreDataSet(CStr(u"Mercury intrusion"), {10, 20, 40, 80},
+                                                       {0.1, 0.05, 0.02}, 0, 0)));
+        auto* dft =
+            dynamic_cast<CDFTReportType*>(options.FindReportType(CDFTPoreSizeReportType::kCode));
+        ASSERT_NE(dft, nullptr);
+        for (int k = 0; k < dft->GetSelectedOutputCount(); ++k)
+            if (auto* g = dynamic_cast<CDFTResultGraph*>(dft->FindSelectedSubReport(k));
+                g && g->GetGraphType() == CDFTResultGraph::kCumVolume) {
+                g->secondCurve = CDFTResultGraph::kImported;
+                volumePage = k;
+            }
+    });
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_GE(volumePage, 0);
+    CReportFrame* report = OpenSampleReport(path);
+    ASSERT_NE(report, nullptr);
+    CReportModel* model = report->GetModel();
+    ASSERT_NE(model, nullptr);
+    CReportTypeData* page = model->FindSection(names.GetDefaultTitle(volumePage));
+    ASSERT_NE(page, nullptr) << "the cumulative volume page is drawn";
+    std::vector<std::string> curves;
+    for (size_t i = 0; i < page->GetItemCount(); ++i)
+        if (auto* graph = dynamic_cast<CReportGraphData*>(page->GetItem(i)))
+            for (size_t c = 0; c < graph->GetCurveCount(); ++c)
+                curves.push_back(graph->GetCurve(c)->GetTitle().ToUtf8());
+    ASSERT_EQ(curves.size(), 2u);
+    EXPECT_EQ(curves[1], "Mercury intrusion") << "the imported distribution, by its name";
+    Pump();
+    const QImage shot = report->grab().toImage();
+    EXPECT_EQ(shot.size(), report->size());
 }
 
 }  // namespace

@@ -1,16 +1,22 @@
 // The heat-of-adsorption report as the analyst makes it: the program's own application object and
 // main window, the File menu's heat-of-adsorption command, the editor's buttons and the quantity
-// list dialog, and the report window that opens with the isostere table and both graphs.
+// list dialog, the header's logo and the report's destination, and the report window that opens
+// with the isostere table and both graphs (or the report file written instead).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <cmath>
 #include <functional>
@@ -20,7 +26,9 @@
 #include "desktop/core/app_paths.h"
 #include "desktop/editors/isotherm/hoa_report_editor.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/report/report_header.h"
 #include "desktop/report/report_model.h"
+#include "desktop/reportdialogs/report_dest_dialog.h"
 #include "desktop/sample/coll_po_and_t.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/sample.h"
@@ -57,6 +65,14 @@ protected:
         // The editor keeps its state beside the program: here, in the test's own folder.
         SetProgramFilePath(CStr::FromQString(home.File("6573")));
     }
+    // The editor the menu command opened, with the sample files added through its Add button.
+    static CHOAReportEditor* EditorWith(QWidget* modal, const std::vector<std::string>& files) {
+        auto* editor = dynamic_cast<CHOAReportEditor*>(modal);
+        if (!editor) return nullptr;
+        editor->SetFileChooser([files](QWidget*) { return files; });
+        editor->Button(CHOAReportEditor::kAddSamples)->click();
+        return editor;
+    }
     // A sample file holding the model's isotherm at the temperature.
     std::string MakeSample(const QString& name, double temperatureK) {
         CFileManager manager{CStr(u"6573")};
@@ -82,6 +98,9 @@ protected:
 };
 
 TEST_F(HoaProgram, TheMenuCommandMakesTheHeatReportOfIsothermsAtTwoTemperatures) {
+    QImage logo(40, 10, QImage::Format_RGB32);
+    logo.fill(Qt::darkBlue);
+    ASSERT_TRUE(logo.save(home.File("lab.png")));
     const std::string warm = MakeSample(QStringLiteral("warm.smp"), 87.3);
     const std::string cold = MakeSample(QStringLiteral("cold.smp"), 77.35);
     QAction* command = frame->Action(kCmdHeatOfAdsorption);
@@ -91,10 +110,8 @@ TEST_F(HoaProgram, TheMenuCommandMakesTheHeatReportOfIsothermsAtTwoTemperatures)
     OnNextModal(
         nullptr,
         [&](QWidget* modal) {
-            auto* editor = dynamic_cast<CHOAReportEditor*>(modal);
+            CHOAReportEditor* editor = EditorWith(modal, {warm, cold});
             ASSERT_NE(editor, nullptr);
-            editor->SetFileChooser([&](QWidget*) { return std::vector<std::string>{warm, cold}; });
-            editor->Button(CHOAReportEditor::kAddSamples)->click();
             ASSERT_EQ(editor->Grid()->rowCount(), 2);
             // Listed by bath temperature, whatever the order chosen.
             EXPECT_EQ(editor->Grid()->item(0, 0)->text(), QStringLiteral("cold"));
@@ -117,6 +134,15 @@ TEST_F(HoaProgram, TheMenuCommandMakesTheHeatReportOfIsothermsAtTwoTemperatures)
             EXPECT_TRUE(editor->IsIsostereUsed(2)) << "new quantities are used by every sample";
             for (int c = 0; c < editor->Grid()->columnCount(); ++c)
                 headers << editor->Grid()->horizontalHeaderItem(c)->text();
+            // The lab's own logo, three inches wide.
+            editor->SetLogoChooser([&](QWidget*) { return home.File("lab.png"); });
+            qobject_cast<QPushButton*>(editor->Control(CHOAReportEditor::kBrowseLogo))->click();
+            auto* width = qobject_cast<QLineEdit*>(editor->Control(CHOAReportEditor::kLogoWidth));
+            editor->activateWindow();
+            QApplication::processEvents();
+            width->setFocus();
+            width->selectAll();
+            QTest::keyClicks(width, QStringLiteral("3"));
             editor->Button(CHOAReportEditor::kGenerate)->click();
             generated = !editor->isVisible();
         },
@@ -144,6 +170,14 @@ TEST_F(HoaProgram, TheMenuCommandMakesTheHeatReportOfIsothermsAtTwoTemperatures)
     for (size_t i = 0; i + 4 < cells.numbers.size(); i += 5) heats.push_back(cells.numbers[i + 3]);
     ASSERT_EQ(heats.size(), 3u) << CStr(cells.all).ToUtf8();
     for (double h : heats) EXPECT_NEAR(h, kHeatKJ, 0.05);
+    // Every page's header shows the chosen logo at the size typed (inches, hundredths on the
+    // page).
+    for (size_t k = 0; k < 3; ++k) {
+        CReportHeaderData* header = model->GetSection(k)->GetHeader();
+        ASSERT_NE(header, nullptr);
+        EXPECT_TRUE(header->m_showLogo) << k;
+        EXPECT_EQ(header->GetLogo()->GetRect().right - header->GetLogo()->GetRect().left, 300) << k;
+    }
     // The heat graph is drawn at the report window's size.
     tabs->setCurrentIndex(2);
     Pump();
@@ -177,10 +211,8 @@ TEST_F(HoaProgram, IsothermsAtOneTemperatureAreRefusedWithAMessage) {
     OnNextModal(
         nullptr,
         [&](QWidget* modal) {
-            auto* editor = dynamic_cast<CHOAReportEditor*>(modal);
+            CHOAReportEditor* editor = EditorWith(modal, {a, b});
             ASSERT_NE(editor, nullptr);
-            editor->SetFileChooser([&](QWidget*) { return std::vector<std::string>{a, b}; });
-            editor->Button(CHOAReportEditor::kAddSamples)->click();
             editor->Button(CHOAReportEditor::kGenerate)->click();
             stayedOpen = editor->isVisible();
             said = editor->LastError();
@@ -190,6 +222,39 @@ TEST_F(HoaProgram, IsothermsAtOneTemperatureAreRefusedWithAMessage) {
     EXPECT_TRUE(stayedOpen) << "nothing to report: the editor stays open";
     EXPECT_EQ(said, CStr::CStrFromResource(kTxtHoaOneTemperature));
     EXPECT_TRUE(frame->ReportFrames().empty());
+}
+
+TEST_F(HoaProgram, AReportSentToAFileIsWrittenThereUnderTheReportsName) {
+    const std::string warm = MakeSample(QStringLiteral("warm.smp"), 87.3);
+    const std::string cold = MakeSample(QStringLiteral("cold.smp"), 77.35);
+    const QString out = home.File("out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    bool generated = false;
+    OnNextModal(
+        nullptr,
+        [&](QWidget* modal) {
+            CHOAReportEditor* editor = EditorWith(modal, {warm, cold});
+            ASSERT_NE(editor, nullptr);
+            editor->SetQuantities({20, 40});
+            qobject_cast<QRadioButton*>(editor->Control(kCtlDestScreen + 2))->click();
+            auto* folder = qobject_cast<QLineEdit*>(editor->Control(kCtlDestFolder));
+            folder->setFocus();
+            QTest::keyClicks(folder, out);
+            editor->Button(CHOAReportEditor::kGenerate)->click();
+            generated = !editor->isVisible();
+        },
+        [&] { frame->Action(kCmdHeatOfAdsorption)->trigger(); });
+    ASSERT_TRUE(generated);
+    Pump();
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/HOAReport.REP")))
+        << "the report file is named after the report";
+    EXPECT_TRUE(frame->ReportFrames().empty()) << "nothing opens on the screen";
+    // The destination's kind is kept for the next report.
+    QFile state(home.File("hoastate"));
+    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+    SHOAListState kept;
+    ASSERT_TRUE(ReadHOAList(state.readAll().toStdString(), kept));
+    EXPECT_EQ(kept.kind, CReportDest::kFile);
 }
 
 }  // namespace

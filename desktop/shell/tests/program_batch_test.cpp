@@ -12,8 +12,12 @@
 #include <fstream>
 
 #include "desktop/records/file_spec.h"
+#include "desktop/report/foreign_data_file.h"
 #include "desktop/report/report_options.h"
+#include "desktop/report/report_sample_hooks.h"
 #include "desktop/reportdialogs/report_dest_dialog.h"
+#include "desktop/reporttypes/isotherm/isotherm_report.h"
+#include "desktop/sample/legacy_record.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/tests/legacy_record_builder.h"
@@ -28,6 +32,18 @@ class ProgramBatchTest : public ProgramTest {
 protected:
     QString DataFolder() {
         return App().FileSubsystem()->GetDirectoryInfo(1).GetBrowseLocation().ToQString();
+    }
+    // File > Convert Files on one file of the folder, chosen in the file dialog.
+    void ConvertFile(const QString& folder, const QString& name) {
+        OnNextWindow(
+            IsFileDialog,
+            [&](QWidget* w) {
+                auto* dialog = dynamic_cast<QFileDialog*>(w);
+                dialog->setDirectory(folder);
+                dialog->selectFile(name);
+                static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+            },
+            [&] { frame->OnCommand(kCmdConvert); });
     }
     void MakeSample(const QString& name) {
         CGasAdsSample s(&App().FileSubsystem()->GetFileManager(),
@@ -155,15 +171,7 @@ TEST_F(ProgramBatchTest, ConvertFilesMakesASampleOfAnOlderProgramsFile) {
         f.write(reinterpret_cast<const char*>(b.r.data()),
                 static_cast<std::streamsize>(b.r.size()));
     }
-    OnNextWindow(
-        IsFileDialog,
-        [&](QWidget* w) {
-            auto* dialog = dynamic_cast<QFileDialog*>(w);
-            dialog->setDirectory(old);
-            dialog->selectFile(QStringLiteral("run7.MGD"));
-            static_cast<QDialog*>(dialog)->accept();  // as the Open button does
-        },
-        [&] { frame->OnCommand(kCmdConvert); });
+    ConvertFile(old, QStringLiteral("run7.MGD"));
     const QString target = frame->m_documentFolder.ToQString() + QStringLiteral("/run7.SMP");
     ASSERT_TRUE(QFile::exists(target)) << frame->lastConvertResult.toStdString();
     EXPECT_TRUE(frame->lastConvertResult.contains(QStringLiteral("run7.SMP")))
@@ -178,18 +186,52 @@ TEST_F(ProgramBatchTest, ConvertFilesMakesASampleOfAnOlderProgramsFile) {
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("not a sample");
     junk.close();
-    OnNextWindow(
-        IsFileDialog,
-        [&](QWidget* w) {
-            auto* dialog = dynamic_cast<QFileDialog*>(w);
-            dialog->setDirectory(old);
-            dialog->selectFile(QStringLiteral("notes.txt"));
-            static_cast<QDialog*>(dialog)->accept();
-        },
-        [&] { frame->OnCommand(kCmdConvert); });
+    ConvertFile(old, QStringLiteral("notes.txt"));
     EXPECT_FALSE(QFile::exists(frame->m_documentFolder.ToQString() + "/notes.SMP"));
     EXPECT_TRUE(frame->lastConvertResult.contains(QStringLiteral("notes.txt")))
         << frame->lastConvertResult.toStdString();
+}
+
+TEST_F(ProgramBatchTest, ConvertFilesTakesAForeignInstrumentsRunWithItsReportsSettings) {
+    StartProgram();
+    const QString old = home.File("foreign");
+    ASSERT_TRUE(QDir().mkpath(old));
+    QFile run(old + "/run.HIsh");
+    ASSERT_TRUE(run.open(QIODevice::WriteOnly));
+    run.close();
+    // Turning the file's doses into an isotherm needs a gas-property library this machine lacks:
+    // the reader hands over what it would have read, a run measured against a saturation
+    // pressure.
+    RegisterForeignIsothermReader([](const CFileSpec& source) {
+        auto file = std::make_unique<CForeignDataFile>(source.GetFullPath().ToUtf8());
+        file->m_gasName = CStr(u"N2");
+        file->m_flag = true;
+        file->m_saturationPressure = 760;
+        file->m_meanSampleTemperature = 77.35;
+        file->m_pressures = {76, 152, 228};
+        file->m_quantities = {5, 7, 8};
+        std::unique_ptr<SForeignIsotherm> read = ForeignIsothermFrom(std::move(file));
+        read->valid = true;
+        return read;
+    });
+    ConvertFile(old, QStringLiteral("run.HIsh"));
+    const QString target = frame->m_documentFolder.ToQString() + QStringLiteral("/run.SMP");
+    ASSERT_TRUE(QFile::exists(target)) << frame->lastConvertResult.toStdString();
+    CGasAdsSample made(&App().FileSubsystem()->GetFileManager(),
+                       CFileSpec(CStr::FromQString(target)), kAccessSharedRead);
+    ASSERT_TRUE(made.IsComplete());
+    auto* options = dynamic_cast<CReportOptionsBase*>(made.GetPart(kSubsetReportOptions));
+    ASSERT_NE(options, nullptr);
+    std::vector<uint16_t> selected;
+    for (int i = 0; i < options->GetSelectedCount(); ++i)
+        selected.push_back(options->GetSelectedCode(i));
+    EXPECT_EQ(selected, (std::vector<uint16_t>{102, 103, 104}))
+        << "the isotherm, BET and Langmuir reports";
+    auto* iso = dynamic_cast<CIsothermReportType*>(options->FindReportType(102));
+    ASSERT_NE(iso, nullptr);
+    const std::array<uint16_t, 6> outputs{1, 1, 1, 1, 1, 0};
+    EXPECT_EQ(iso->reportOutputs, outputs) << "the table and the four pressure plots";
+    EXPECT_EQ(iso->interactivePlotType, CIsothermReportType::kRelativePressure);
 }
 
 // A sample saved in place with plain Save: the sample location follows its folder, so the next

@@ -1,6 +1,6 @@
 // The heat-of-adsorption editor's ".HOA" lists: what the analyst saves comes back when loaded in
-// another editor, the settings the form does not show are written back as they were read, and a
-// list that does not open or read changes nothing and says so.
+// another editor (the logo settings with the rest), and a list that does not open or read changes
+// nothing and says so.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -43,7 +43,7 @@ TEST(HoaListEditor, ASavedListLoadsBackInAnotherEditor) {
     const std::string path = HoaListPath("silica.HOA");
     CHOAReportEditor saving(nullptr, nullptr, {});
     FillHoaEditor(saving);
-    // The logo settings come from an earlier list; the form does not show them.
+    // The logo settings as an earlier list left them.
     SHOAListState withLogo = saving.GetState();
     withLogo.logoFlag = 0;
     withLogo.logoWidth = 3.5;

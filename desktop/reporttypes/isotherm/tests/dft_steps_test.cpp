@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "desktop/core/formatted_value.h"
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_options.h"
@@ -17,6 +19,14 @@
 #include "desktop/reporttypes/isotherm/slit_kernel.h"
 
 namespace {
+
+// Options that keep imported pore distributions, as a sample's do.
+class CDftStepsOptions : public CReportOptionsBase {
+public:
+    CImportedPoreDataSetList* GetImportedPoreDataSets() override { return &imported; }
+    const CImportedPoreDataSetList* GetImportedPoreDataSets() const override { return &imported; }
+    CImportedPoreDataSetList imported;
+};
 
 class DftSteps : public ::testing::Test {
 protected:
@@ -57,7 +67,7 @@ protected:
         return std::make_shared<qvx::CDFTCalc>(in);
     }
 
-    CReportOptionsBase options;
+    CDftStepsOptions options;
     CDFTPoreSizeReportType* dft = nullptr;
     GADList list;
 };
@@ -191,4 +201,127 @@ TEST_F(DftSteps, TheSampleAndReferencePartsOfTheIsothermsSplitWhereTheSampleEnds
     EXPECT_EQ(fit.X().size(), 2u);
     ASSERT_EQ(referenceFit.Y().size(), 1u);
     EXPECT_DOUBLE_EQ(referenceFit.Y()[0], DVolumeAds::Formatter().ToDisplayUnits(14));
+}
+
+TEST_F(DftSteps, TheReferenceCurveMarksThePointsInsideItsRangeThatThisReportUses) {
+    CDFTDualModelReportType dual;
+    dual.dualPressureRange.SetLow(0.02);
+    dual.dualPressureRange.SetHigh(0.3);
+    // The third point is flagged as left out; the fifth lies beyond the flags (counts as used).
+    dual.referencePoints = {{0.01, 1}, {0.05, 2}, {0.1, 3}, {0.5, 4}, {0.25, 5}};
+    dual.referencePointFlags = {0, 0, 1, 0};
+    SDftCurve curve;
+    const size_t columnsBefore = curve.model.GetColumns().GetCount();
+    EXPECT_EQ(dual.FillReferenceCurve(curve.curve, curve.model), 5u);
+    EXPECT_EQ(curve.X().size(), 5u);
+    EXPECT_DOUBLE_EQ(curve.Y()[4], DVolumeAds::Formatter().ToDisplayUnits(5));
+    CDataSetColumn* use = curve.curve->GetColumn(4);
+    ASSERT_NE(use, nullptr) << "the use column is bound to the curve";
+    EXPECT_EQ(use->GetNumbers(), (std::vector<double>{0, 1, 0, 0, 1}));
+    // A second fill reuses the column it bound.
+    dual.referencePointFlags = {0, 1};
+    EXPECT_EQ(dual.FillReferenceCurve(curve.curve, curve.model), 5u);
+    EXPECT_EQ(curve.curve->GetColumn(4), use);
+    EXPECT_EQ(curve.model.GetColumns().GetCount(), columnsBefore + 1);
+    EXPECT_EQ(use->GetNumbers(), (std::vector<double>{0, 0, 1, 0, 1}));
+    // No reference points: nothing drawn and nothing to mark.
+    dual.referencePoints.clear();
+    EXPECT_EQ(dual.FillReferenceCurve(curve.curve, curve.model), 0u);
+    EXPECT_TRUE(curve.X().empty());
+}
+
+TEST_F(DftSteps, ImportedDistributionsAreDrawnBesideTheInteractiveResultOnceItIsComplete) {
+    // 0.1 cm3/g in pores of 10-20 A and 0.2 in 20-40 A (cumulated from the largest pores).
+    ASSERT_TRUE(options.imported.Add(
+        CImportedPoreDataSet(CStr(u"Reference silica"), {10, 20, 40}, {0.1, 0.2}, 0, 0)));
+    ASSERT_TRUE(options.imported.Add(
+        CImportedPoreDataSet(CStr(u"Carbon"), {10, 20, 40}, {0.3, 0.1}, 0, 0)));
+    const int sets = dft->GetDataSetCount(list);
+    ASSERT_EQ(sets, 2);
+    auto curveNames = [](const CReportGraphData& g) {
+        std::vector<std::string> names;
+        for (size_t i = 0; i < g.GetCurveCount(); ++i)
+            names.push_back(g.GetCurve(i)->GetTitle().ToUtf8());
+        return names;
+    };
+    {
+        // Outside the interactive editor the result graph keeps to its own curves.
+        CReportModel model;
+        CReportGraphData graph;
+        dft->AddImportedCurves(model, graph, list);
+        EXPECT_EQ(graph.GetCurveCount(), 4u) << "two curves per data set";
+    }
+    dft->interactive = 1;
+    CReportModel model;
+    CReportGraphData graph;
+    dft->AddImportedCurves(model, graph, list);
+    const std::vector<std::string> names = curveNames(graph);
+    ASSERT_EQ(names.size(), 8u);
+    EXPECT_EQ(names[4], "Reference silica : " + CStr::CStrFromResource(7568).ToUtf8());
+    EXPECT_EQ(names[7], "Carbon : " + CStr::CStrFromResource(7577).ToUtf8());
+    EXPECT_EQ(graph.GetCurve(4)->GetAxis(1), 2);
+    EXPECT_EQ(graph.GetCurve(5)->GetAxis(1), 3) << "the per-width curve on the second y axis";
+
+    dft->FillImportedCurves(graph, list);
+    EXPECT_EQ(graph.GetCurve(4)->GetColumn(0)->GetValueCount(), 0u)
+        << "nothing imported is drawn before the calculation is complete";
+    for (int call = 0; call < sets + static_cast<int>(CDFTReportType::kSmoothingSteps); ++call)
+        ASSERT_TRUE(dft->DoPlotReport(list, sets));
+    ASSERT_TRUE(dft->IsCalculationComplete(list));
+    dft->FillImportedCurves(graph, list);
+    EXPECT_FALSE(graph.GetCurve(0)->GetColumn(0)->GetNumbers().empty())
+        << "the sample's own result is drawn";
+    const std::vector<double> cumulative = graph.GetCurve(4)->GetColumn(1)->GetNumbers();
+    ASSERT_FALSE(cumulative.empty());
+    EXPECT_NEAR(*std::max_element(cumulative.begin(), cumulative.end()), 0.3, 1e-12)
+        << "the first distribution's total pore volume";
+    EXPECT_FALSE(graph.GetCurve(7)->GetColumn(1)->GetNumbers().empty());
+
+    // Switched off, or on the surface-energy report, no imported curves are added.
+    dft->EnableImportedData(false);
+    CReportGraphData off;
+    dft->AddImportedCurves(model, off, list);
+    EXPECT_EQ(off.GetCurveCount(), 4u);
+}
+
+TEST_F(DftSteps, AVolumeGraphOfTheReportDrawsTheImportedDistributionsAsItsSecondCurve) {
+    ASSERT_TRUE(options.imported.Add(
+        CImportedPoreDataSet(CStr(u"Reference silica"), {10, 20, 40}, {0.1, 0.2}, 0, 0)));
+    ASSERT_TRUE(options.imported.Add(
+        CImportedPoreDataSet(CStr(u"Carbon"), {10, 20, 40}, {0.3, 0.1}, 0, 0)));
+    ASSERT_TRUE(dft->DoPlotReport(list, 1));
+    // The pages of the cumulative-volume and cumulative-area graphs, both asked for the imported
+    // distributions; only the volume graph can draw them.
+    const struct {
+        uint16_t type;
+        std::vector<std::string> curves;
+    } cases[] = {
+        {CDFTResultGraph::kCumVolume, {"", "Reference silica", "Carbon"}},
+        {CDFTResultGraph::kCumArea, {""}},
+    };
+    for (const auto& c : cases) {
+        int output = -1;
+        for (int k = 0; k < dft->GetSelectedOutputCount(); ++k)
+            if (CDFTSubReport* s = dft->FindSelectedSubReport(k); s && s->GetGraphType() == c.type)
+                output = k;
+        ASSERT_GE(output, 0) << c.type;
+        auto* graphReport = dynamic_cast<CDFTResultGraph*>(dft->FindSelectedSubReport(output));
+        ASSERT_NE(graphReport, nullptr);
+        graphReport->secondCurve = CDFTResultGraph::kImported;
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(dft->GetDefaultTitle(output));
+        dft->GenerateReport(output, model, *section, list, nullptr);
+        CReportGraphData* graph = nullptr;
+        for (size_t i = 0; i < section->GetItemCount(); ++i)
+            if (auto* g = dynamic_cast<CReportGraphData*>(section->GetItem(i))) graph = g;
+        ASSERT_NE(graph, nullptr) << c.type;
+        ASSERT_EQ(graph->GetCurveCount(), c.curves.size()) << c.type;
+        for (size_t i = 1; i < c.curves.size(); ++i) {
+            EXPECT_EQ(graph->GetCurve(i)->GetTitle().ToUtf8(), c.curves[i]);
+            const std::vector<double> y = graph->GetCurve(i)->GetColumn(1)->GetNumbers();
+            ASSERT_FALSE(y.empty());
+            // Cumulated from the largest pores: the total at the smallest width.
+            EXPECT_NEAR(*std::max_element(y.begin(), y.end()), i == 1 ? 0.3 : 0.4, 1e-12);
+        }
+    }
 }

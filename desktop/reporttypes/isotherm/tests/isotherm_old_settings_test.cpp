@@ -3,8 +3,13 @@
 // what the converters leave alone.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/isotherm/isotherm_report.h"
+#include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/sample/legacy_record.h"
 
 namespace {
@@ -136,4 +141,39 @@ TEST(IsothermOldSettings, TheReportOptionsImportReachesTheIsothermReport) {
     EXPECT_EQ(iso->reportOutputs[CIsothermReportType::kLinearRelative], 1);
     EXPECT_EQ(iso->isothermBranches[0], 0);
     EXPECT_EQ(iso->isothermBranches[1], 1);
+}
+
+TEST(IsothermOldSettings, AForeignFilesRecordSelectsTheIsothermBetAndLangmuirByItsRelativeByte) {
+    // byte 472: whether the older family measured relative pressures; a record too short to hold
+    // it counts as 0.
+    const struct {
+        size_t size;
+        uint8_t relative;
+        std::vector<uint16_t> selected;
+        std::array<uint16_t, 6> outputs;
+    } cases[] = {
+        {473, 0, {102, 104}, {1, 0, 0, 1, 1, 0}},
+        {473, 1, {102, 103, 104}, {1, 1, 1, 1, 1, 0}},
+        {472, 1, {102, 104}, {1, 0, 0, 1, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        CReportOptionsBase options;
+        auto* iso = static_cast<CIsothermReportType*>(
+            options.AddReportType(std::make_unique<CIsothermReportType>(), false));
+        options.AddReportType(std::make_unique<CBETReportType>(), false);
+        options.AddReportType(std::make_unique<CLangmuirReportType>(), false);
+        iso->reportOutputs = {0, 1, 1, 0, 0, 1};
+        std::vector<uint8_t> bytes(c.size, 0);
+        if (c.size > CReportOptionsBase::kOldFamilyRelativeAt)
+            bytes[CReportOptionsBase::kOldFamilyRelativeAt] = c.relative;
+        options.ImportOldIsothermSettings(CLegacyRecord(std::move(bytes)));
+        std::vector<uint16_t> selected;
+        for (int i = 0; i < options.GetSelectedCount(); ++i)
+            selected.push_back(options.GetSelectedCode(i));
+        EXPECT_EQ(selected, c.selected) << c.size << " " << int(c.relative);
+        EXPECT_EQ(iso->reportOutputs, c.outputs) << c.size << " " << int(c.relative);
+        EXPECT_EQ(iso->interactivePlotType, c.selected.size() == 3
+                                                ? CIsothermReportType::kRelativePressure
+                                                : CIsothermReportType::kAbsolutePressure);
+    }
 }
