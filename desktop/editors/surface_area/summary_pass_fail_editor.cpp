@@ -152,14 +152,9 @@ bool CSummaryPassFailEditor::OnInitDialog() {
     useMinimum->EnableWhenChecked(m_minimum);
     useMinimum->EnableWhenChecked(below);
 
-    const std::vector<CUnitText::SChoice> widthNames = {
-        {30, UiText(kTxtPassFailRadius)},
-        {31, UiText(kTxtPassFailDiameter)},
-        {29, UiText(kTxtPassFailWidth)},
-    };
     for (unsigned id : {kCtlPassFailWidthUnit1, kCtlPassFailWidthUnit2, kCtlPassFailWidthUnit3,
                         kCtlPassFailWidthUnit4})
-        AddField(new CUnitText(id, BJHPoreDim_T::Instance(), widthNames, {}, {}));
+        AddPoreDimensionText(*this, id);
     const bool ok = CMessageFormDlg::OnInitDialog();
     ApplyLimitFormat();
     return ok;
@@ -187,6 +182,15 @@ bool CSummaryPassFailEditor::OnApply() {
     m_test.aboveMaximumText = CStr::FromQString(m_above);
     m_test.belowMinimumText = CStr::FromQString(m_below);
     return true;
+}
+
+void AddPoreDimensionText(CMMBaseView& view, unsigned id) {
+    const std::vector<CUnitText::SChoice> names = {
+        {30, UiText(kTxtPassFailRadius)},
+        {31, UiText(kTxtPassFailDiameter)},
+        {29, UiText(kTxtPassFailWidth)},
+    };
+    view.AddField(new CUnitText(id, BJHPoreDim_T::Instance(), names, {}, {}));
 }
 
 bool EditSummaryPassFail(QWidget* parent, CSummaryPassFail& test, int index) {
