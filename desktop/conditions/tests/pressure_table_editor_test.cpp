@@ -15,6 +15,7 @@
 #include "desktop/conditions/p_table.h"
 #include "desktop/conditions/pressure_table_editor.h"
 #include "desktop/conditions/tests/cond_test_support.h"
+#include "desktop/conditions/tests/p_table_test_support.h"
 #include "desktop/core/base_units.h"
 #include "desktop/core/units.h"
 #include "desktop/ui/container.h"
@@ -327,63 +328,9 @@ protected:
         cond.PressureTable.AppendSegment(0, 0.6, 0.1, 3.0, 20);
         cond.PressureTable.AppendSegment(0, 0.9, 0.1, 4.0, 30);
     }
-    // Right-clicks a cell as the user does, picks the popup's entry of the command and, for the
-    // column editor, types `typed` and presses OK. Answers the editor's label and caption.
     void RightClickAndChoose(CPTable& grid, int row, int col, int command, const QString& typed,
                              QString* label = nullptr, QString* caption = nullptr) {
-        CGridCtrl* ctrl = grid.Grid();
-        const QRect cell = ctrl->visualRect(ctrl->model()->index(row + 1, col + 1));
-        auto* timer = new QTimer;
-        bool menuSeen = false, editorSeen = false;
-        QObject::connect(timer, &QTimer::timeout, [&, timer] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                menuSeen = true;
-                for (QAction* a : menu->actions())
-                    if (a->data().toInt() == command) {
-                        menu->setActiveAction(a);
-                        QTest::keyClick(menu, Qt::Key_Return);
-                        return;
-                    }
-                menu->close();
-                return;
-            }
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* d = dynamic_cast<CDialogWindow*>(w);
-                if (!d || !d->isVisible() || d->TemplateId() != kPTableColumnEditorTemplate)
-                    continue;
-                if (editorSeen) {
-                    // Still open after OK: the typed value was refused.
-                    ADD_FAILURE() << "the column editor did not take " << typed.toStdString();
-                    d->reject();
-                    timer->stop();
-                    return;
-                }
-                editorSeen = true;
-                if (label)
-                    *label = d->findChild<QWidget*>(QString("ctl%1").arg(kCtlColumnValueLabel))
-                                 ->property("text")
-                                 .toString();
-                if (caption) *caption = d->windowTitle();
-                auto* edit = d->findChild<QLineEdit*>(QString("ctl%1").arg(kCtlColumnValue));
-                if (edit) {
-                    d->activateWindow();
-                    QApplication::processEvents();
-                    edit->setFocus();
-                    edit->selectAll();
-                    QTest::keyClicks(edit, typed);
-                }
-                d->findChild<QAbstractButton*>("ctl1")->click();
-                return;
-            }
-        });
-        timer->start(20);
-        QTest::mouseClick(ctrl->viewport(), Qt::RightButton, {}, cell.center());
-        ctest::Pump();
-        timer->stop();
-        delete timer;
-        EXPECT_TRUE(menuSeen) << "the popup opened";
-        const bool edits = command == kCmdColumnEditSelected || command == kCmdColumnEditAll;
-        EXPECT_EQ(editorSeen, edits);
+        ChooseFromTablePopup(grid, row, col, command, typed, label, caption);
     }
 };
 

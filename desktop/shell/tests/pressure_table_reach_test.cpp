@@ -5,17 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QMenu>
-#include <QTabBar>
 #include <QTest>
-#include <QTimer>
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/conditions/analysis_cond_editor.h"
 #include "desktop/conditions/p_table.h"
 #include "desktop/conditions/pressure_table_editor.h"
+#include "desktop/conditions/tests/p_table_test_support.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/sample/sample.h"
 #include "desktop/ui/container.h"
@@ -54,23 +50,10 @@ protected:
 TEST_F(PressureTableReachTest, TheTablePageAppendsARowAndSetsOneIncrementInEveryRow) {
     const QString path = WriteTableSample();
     ASSERT_FALSE(path.isEmpty());
-    ASSERT_TRUE(frame->OpenFiles({path}));
-    Pump();
-    ASSERT_EQ(frame->OpenContainers().size(), 1u);
-    CContainer* sample = frame->OpenContainers().front();
-    QWidget* window = sample->Wnd();
-    auto* forms = Control<QComboBox>(window, kFormSelectorId);
-    ASSERT_NE(forms, nullptr);
-    Choose(forms, forms->itemText(1));
-    auto* tabs = window->findChild<QTabBar*>();
-    ASSERT_NE(tabs, nullptr);
+    CContainer* sample = nullptr;
     CGasAdsAnalysisCondEditor* conditions = nullptr;
-    for (int i = 0; i < tabs->count() && !conditions; ++i) {
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
-        Pump();
-        conditions = dynamic_cast<CGasAdsAnalysisCondEditor*>(sample->GetActiveView());
-    }
-    ASSERT_NE(conditions, nullptr) << "the full form has the analysis conditions page";
+    ASSERT_NO_FATAL_FAILURE(OpenSamplePage(path, sample, conditions));
+    QWidget* window = sample->Wnd();
     auto* tableButton = Control<QAbstractButton>(conditions->GetWnd(), kCtlTableButton);
     ASSERT_NE(tableButton, nullptr);
     ASSERT_TRUE(tableButton->isEnabled());
@@ -99,50 +82,7 @@ TEST_F(PressureTableReachTest, TheTablePageAppendsARowAndSetsOneIncrementInEvery
     ASSERT_EQ(grid->DataRowCount(), 2);
 
     // The increment column's popup: one value for all rows, typed in the column editor.
-    bool menuSeen = false, editorSeen = false;
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [&, timer] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            menuSeen = true;
-            for (QAction* a : menu->actions())
-                if (a->data().toInt() == kCmdColumnEditAll) {
-                    menu->setActiveAction(a);
-                    QTest::keyClick(menu, Qt::Key_Return);
-                    return;
-                }
-            menu->close();
-            return;
-        }
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* d = dynamic_cast<CDialogWindow*>(w);
-            if (!d || !d->isVisible() || d->TemplateId() != kPTableColumnEditorTemplate) continue;
-            if (editorSeen) {
-                ADD_FAILURE() << "the column editor stayed open";
-                d->reject();
-                timer->stop();
-                return;
-            }
-            editorSeen = true;
-            auto* edit = Control<QLineEdit>(d, kCtlColumnValue);
-            if (edit) {
-                d->activateWindow();
-                QApplication::processEvents();
-                edit->setFocus();
-                edit->selectAll();
-                QTest::keyClicks(edit, "0.02");
-            }
-            Control<QAbstractButton>(d, 1)->click();
-            return;
-        }
-    });
-    timer->start(20);
-    QTest::mouseClick(ctrl->viewport(), Qt::RightButton, {},
-                      ctrl->visualRect(ctrl->model()->index(2, CPTable::kIncrement + 1)).center());
-    Pump();
-    timer->stop();
-    delete timer;
-    EXPECT_TRUE(menuSeen);
-    EXPECT_TRUE(editorSeen);
+    ChooseFromTablePopup(*grid, 1, CPTable::kIncrement, kCmdColumnEditAll, "0.02");
     EXPECT_DOUBLE_EQ(grid->GetCellText(0, CPTable::kIncrement).trimmed().toDouble(), 0.02);
     EXPECT_DOUBLE_EQ(grid->GetCellText(1, CPTable::kIncrement).trimmed().toDouble(), 0.02);
     EXPECT_TRUE(sample->IsModified());
