@@ -1,6 +1,7 @@
 #include "desktop/editors/surface_area/summary_pass_fail_editor.h"
 
 #include <QWidget>
+#include <algorithm>
 #include <vector>
 
 #include "desktop/core/units.h"
@@ -42,7 +43,10 @@ protected:
     bool InFormatterRange(double v, double lo, double hi) const override {
         return m_fmt->IsInRange(v, lo, hi);
     }
-    double Minimum() const override { return m_fmt->GetMinimum(); }
+    // A limit of 0 (the test's default, and "no lower bound" for a minimum) is always a limit,
+    // also for results whose own values start above 0: otherwise a new test on a surface area
+    // could not be confirmed while its limits are still switched off.
+    double Minimum() const override { return std::min(0.0, m_fmt->GetMinimum()); }
     double Maximum() const override { return m_fmt->GetMaximum(); }
     // The shared formats of the results are never narrowed by one dialog.
     bool SetFormatterRange(double, double) override { return false; }

@@ -151,14 +151,15 @@ TEST_F(SummaryEditorTest, EachTestOpensItsDialogAndCancelLeavesTheRecordAsItWas)
     EXPECT_EQ(SummaryBytes(type), before) << "cancelled: the record as it was";
     EXPECT_EQ(check->text(), type.passFail[2].GetResultTypeName().ToQString());
 
-    // OK with another result: the box is named after it and the page is modified.
+    // OK with another result, a surface area whose values start above the limits' 0: the box
+    // is named after it and the page is modified.
     QTimer::singleShot(0, qApp, [] {
         CDialogWindow* dialog = OpenPassFailDialog();
         if (!dialog) {
             ADD_FAILURE() << "the pass/fail dialog is not open";
             return;
         }
-        dialog->findChild<QAbstractButton*>(QString("ctl%1").arg(kCtlPassFailTypeFirst + 8))
+        dialog->findChild<QAbstractButton*>(QString("ctl%1").arg(kCtlPassFailTypeFirst + 2))
             ->click();
         dialog->findChild<QAbstractButton*>("ctl1")->click();
         if (dialog->isVisible()) {
@@ -167,7 +168,7 @@ TEST_F(SummaryEditorTest, EachTestOpensItsDialogAndCancelLeavesTheRecordAsItWas)
         }
     });
     SummaryPageControl<QAbstractButton>(ed, kCtlSummaryTestButton + 2)->click();
-    EXPECT_EQ(type.passFail[2].resultType, CSummaryPassFail::kDesTotalPoreVolume);
+    EXPECT_EQ(type.passFail[2].resultType, CSummaryPassFail::kLangmuirArea);
     EXPECT_EQ(check->text(), type.passFail[2].GetResultTypeName().ToQString());
     EXPECT_NE(check->text(), QString());
     EXPECT_TRUE(ed.IsModified());
