@@ -18,32 +18,12 @@
 namespace {
 
 enum ETexts : unsigned {
-    kTxtReportColumn = 6308,
-    kTxtReportColumnPrompt = 5068,
-    kTxtRelativeColumn = 6351,
-    kTxtAbsoluteColumn = 6352,
-    kTxtQuantityColumn = 6353,
-    kTxtRelativePrompt = 6304,
-    kTxtAbsolutePrompt = 6306,
     kTxtEnteredModel = 8620,
 };
 
 constexpr int kOptHighRange = 7180;
+// The pressure of the row an empty interpolation table shows.
 constexpr double kRelativeLow = 1e-9;
-constexpr double kAbsoluteLow = 1e-6;
-// A pressure is taken as at the lower limit when within single precision of it.
-constexpr double kLimitSlack = 1.0 / (1 << 23);
-
-QString QResText(unsigned id) {
-    return CStr::CStrFromResource(id).ToQString();
-}
-
-// Absolute pressures up to 7,500 mmHg, for analyzers with a high-pressure transducer.
-const TFormatter<double>& HighPressureFormatter() {
-    static const TFormatter<double> f(0.0, 7500.0, 760.0, FixedFormat(11, 6), FixedFormat(0, 6),
-                                      CUnitsTypeList::CUnitsTypeListOf(GasPressure_T::Instance()));
-    return f;
-}
 
 // The absolute bounds of a report's pressure range.
 const TFormatter<double>& FullPressureFormatter() {
@@ -52,32 +32,9 @@ const TFormatter<double>& FullPressureFormatter() {
     return f;
 }
 
-// The formatter of the pressure column of a kind: relative pressures in kind 5.
-const TFormatter<double>& ColumnFormatter(int kind, bool highRange) {
-    return kind == CPTable::kInterpRelative ? DPressureRel::Formatter()
-                                            : CPTable::PressureFormatter(kind, highRange);
-}
-
-double PressureFloor(int kind) {
-    return kind == CPTable::kInterpRelative ? kRelativeLow
-                                            : ColumnFormatter(kind, false).GetMinimum();
-}
-double PressureCeiling(int kind) {
-    return ColumnFormatter(kind, false).GetMaximum();
-}
-
-double RoundPressure(double v, int kind) {
-    return ColumnFormatter(kind, false).RoundToDisplayPrecision(v);
-}
-
-double PressureOf(const CPressureData& row, int kind) {
-    return row.ValueAt(CPTable::PressureIndex(kind));
-}
-
-CPressureData NewRow(double p, int kind) {
+CPressureData NewInterpRow(double p) {
     CPressureData row;
-    row.ValueAt(CPTable::PressureIndex(kind)) = p;
-    if (kind == CPTable::kInterpAbsolute) row.ValueAt(0) = p;
+    row.ValueAt(CPTable::PressureIndex(CPTable::kInterpRelative)) = p;
     return row;
 }
 
@@ -149,246 +106,6 @@ CPressureRangeSubEditor* CPressureRange::CreateSubEditor(CMMBaseView* view, unsi
                                                          unsigned lowLabel, unsigned highId,
                                                          unsigned highLabel) {
     return new CPressureRangeSubEditor(view, *this, lowId, lowLabel, highId, highLabel);
-}
-
-// ---- the grid
-
-CPTable::CPTable(CMMBaseView* view, unsigned gridId, int kind, std::vector<CPressureData>& rows,
-                 bool highRange, const CReportListBase* reports)
-    : CMMGridSubEditor(view, gridId),
-      m_kind(kind),
-      m_rows(rows),
-      m_reports(reports),
-      m_highRange(highRange) {
-    SetRowLimits(0, kMaxRows);
-}
-
-CPTable::~CPTable() {
-    if (CGridCtrl* g = Grid()) g->onCheckChanged = nullptr;
-}
-
-const TFormatter<double>& CPTable::PressureFormatter(int, bool highRange) {
-    return highRange ? HighPressureFormatter() : DPressureAbs::Formatter();
-}
-
-void CPTable::Reset() {
-    if (!Grid()) return;
-    InitGrid();
-    Fill();
-}
-
-void CPTable::Fill() {
-    if (!Grid()) return;
-    m_reportColumns = false;
-    m_firstReportColumn = 0;
-    TruncateColumns(0);
-    // AddColumn answers the data index; the column's formatter belongs to its grid column, one
-    // to the right of the row numbers.
-    auto column = [this](const QString& title, const QString& prompt, const TFormatter<double>& f) {
-        const int col = AddColumn(title, 12) + 1;
-        m_field->SetColumnInfo(col, std::make_unique<CMMColumnInfo<double>>(col, title, prompt, f));
-    };
-    if (m_kind == kPoints) {
-        m_reportColumns = true;
-        column(QResText(kTxtAbsoluteColumn), {}, PressureFormatter(m_kind, m_highRange));
-        if (!m_absoluteOnly) column(QResText(kTxtRelativeColumn), {}, DPressureRel::Formatter());
-        column(QResText(kTxtQuantityColumn), {}, DVolumeAds::Formatter());
-    } else if (m_kind == kInterpAbsolute) {
-        column(QResText(kTxtAbsoluteColumn), QResText(kTxtAbsolutePrompt),
-               PressureFormatter(m_kind, m_highRange));
-    } else {
-        column(QResText(kTxtRelativeColumn), QResText(kTxtRelativePrompt),
-               DPressureRel::Formatter());
-    }
-    Grid()->onCheckChanged = [this](int row, int col) {
-        CommitCheckCell(row - 1, col - 1,
-                        IsCellChecked(row, col) ? QStringLiteral("1") : QStringLiteral("0"));
-    };
-    LoadRows();
-    if (m_kind == kPoints)
-        for (int c = 1; c <= (m_absoluteOnly ? 2 : 3); ++c) SetColumnReadOnly(c);
-}
-
-void CPTable::AddReportColumns() {
-    if (!m_reports) return;
-    m_firstReportColumn = DataColumnCount();
-    QString title = QResText(kTxtReportColumn);
-    title.replace(QLatin1Char(' '), QLatin1Char('\n'));
-    for (int i = 0; i < m_reports->GetCount(); ++i) {
-        const int col = AddColumn(title, 7, QResText(kTxtReportColumnPrompt));
-        SetColumnWidth(col + 1, 0);
-    }
-}
-
-void CPTable::LoadRows() {
-    DeleteAllRows();
-    if (m_kind == kPoints)
-        AddReportColumns();
-    else if (m_rows.empty())
-        m_rows.push_back(NewRow(m_kind == kInterpAbsolute ? kAbsoluteLow : kRelativeLow, m_kind));
-    SetDataRowCount(static_cast<int>(m_rows.size()));
-    for (int r = 0; r < static_cast<int>(m_rows.size()); ++r) ShowRow(r);
-    ValidateAll();
-}
-
-void CPTable::ShowRow(int row) {
-    const CPressureData& data = m_rows[static_cast<size_t>(row)];
-    auto show = [&](int col, double value) {
-        auto cell = std::make_unique<CMMNumericGridCell<double>>();
-        cell->SetFormatter(m_field->GetColumnFormatter(col + 1));
-        cell->value = value;
-        cell->RefreshText();
-        m_field->ReplaceCell(row + 1, col + 1, std::move(cell));
-    };
-    if (m_kind == kPoints) {
-        // The points are only shown: their cells are texts that nothing validates.
-        auto text = [&](int col, double value) {
-            const auto* f =
-                static_cast<const TFormatter<double>*>(m_field->GetColumnFormatter(col + 1));
-            CreateTextCell(row + 1, col + 1,
-                           f ? f->FormatDisplayText(value).ToQString().trimmed() : QString(), 0);
-        };
-        text(0, data.ValueAt(3));
-        if (!m_absoluteOnly) text(1, data.ValueAt(1));
-        text(m_absoluteOnly ? 1 : 2, data.ValueAt(4));
-        if (m_reportColumns && m_reports)
-            for (int i = 0; i < m_reports->GetCount(); ++i)
-                SetCheckCell(row + 1, m_firstReportColumn + i + 1,
-                             data.HasFlag(static_cast<uint16_t>(i)));
-    } else {
-        show(0, m_kind == kInterpRelative ? data.ValueAt(1) : data.ValueAt(3));
-    }
-    SetRowNumber(row);
-}
-
-bool CPTable::IsPressureAccepted(const std::vector<CPressureData>& rows, int row, double v,
-                                 int kind) {
-    const double limit = kind == kInterpAbsolute ? kAbsoluteLow : kRelativeLow;
-    if (limit > v + kLimitSlack) return false;
-    const int count = static_cast<int>(rows.size());
-    if (row < 0 || row >= count) return true;
-    if (row == 0 && !(rows[0].m_startPressure < v)) return false;
-    auto p = [&](int i) { return PressureOf(rows[static_cast<size_t>(i)], kind); };
-    const int n = count - 1;
-    if (row > 0 && row < n && p(row - 1) > v && p(row + 1) > v) return false;
-    if (row >= 2 && p(row - 2) > p(row - 1) && v > p(row - 1)) return false;
-    if (row < n - 1 && v > p(row + 1) && p(row + 2) > p(row + 1)) return false;
-    return true;
-}
-
-bool CPTable::ValidateCellText(int row, int col, const QString& text) {
-    if (m_kind == kPoints || col != 0) return true;
-    if (row < 0 || row >= static_cast<int>(m_rows.size())) return true;
-    double v = 0;
-    if (!ColumnFormatter(m_kind, m_highRange).ParseText(CStr::FromQString(text), nullptr, v))
-        return false;
-    if (!IsPressureAccepted(m_rows, row, v, m_kind)) return false;
-    // Two neighbours that show the same pressure would be one point twice.
-    for (int other : {row - 1, row + 1})
-        if (other >= 0 && other < static_cast<int>(m_rows.size()) &&
-            GetCellText(other, col).trimmed() == text.trimmed())
-            return false;
-    return true;
-}
-
-void CPTable::CommitCell(int row, int col, const QString& text) {
-    if (row < 0 || row >= static_cast<int>(m_rows.size())) return;
-    CPressureData& data = m_rows[static_cast<size_t>(row)];
-    if (m_kind != kPoints && col == 0) {
-        const TFormatter<double>& f = ColumnFormatter(m_kind, m_highRange);
-        double v = f.GetDefault();
-        if (!f.ParseText(CStr::FromQString(text), nullptr, v)) v = f.GetDefault();
-        data.ValueAt(PressureIndex(m_kind)) = v;
-        if (m_kind == kInterpAbsolute) data.ValueAt(0) = v;
-    }
-    m_field->SetModified(true);
-    CommitCheckCell(row, col, text);
-}
-
-void CPTable::CommitCheckCell(int row, int col, const QString& text) {
-    if (!m_reportColumns || col < m_firstReportColumn) return;
-    if (row < 0 || row >= static_cast<int>(m_rows.size())) return;
-    m_rows[static_cast<size_t>(row)].SetFlag(static_cast<uint16_t>(col - m_firstReportColumn),
-                                             text == QLatin1String("1"));
-    m_field->SetModified(true);
-}
-
-double CPTable::InsertedPressure(const std::vector<CPressureData>& rows, int row, int kind) {
-    const int count = static_cast<int>(rows.size());
-    if (count == 0) return PressureCeiling(kind);
-    if (count == 1) return RoundPressure(PressureOf(rows[0], kind) / 2, kind);
-    if (row >= count) return AppendedPressure(rows, kind);
-    auto p = [&](int i) { return PressureOf(rows[static_cast<size_t>(i)], kind); };
-    double v;
-    if (row > 0) {
-        v = (p(row - 1) + p(row)) / 2;
-    } else {
-        const double e = 2 * p(0) - p(1);
-        v = e < PressureFloor(kind) ? p(0) / 2 : e > PressureCeiling(kind) ? p(1) : e;
-    }
-    return RoundPressure(v, kind);
-}
-
-double CPTable::AppendedPressure(const std::vector<CPressureData>& rows, int kind) {
-    const TFormatter<double>& f = ColumnFormatter(kind, false);
-    // The limits are compared with displayed values as they stand.
-    const double lower = PressureFloor(kind), upper = PressureCeiling(kind);
-    if (rows.empty()) return upper;
-    auto shown = [&](double base) { return f.RoundedDisplayValue(base); };
-    const double a = shown(PressureOf(rows.back(), kind));
-    const double b = rows.size() > 1 ? shown(PressureOf(rows[rows.size() - 2], kind)) : 0.0;
-    const double e = f.RoundedDisplayValue(f.FromDisplayUnits(2 * a - b));
-    double v;
-    if (e <= lower)
-        v = std::max(lower, a / 2);
-    else if (e > upper)
-        v = rows.size() > 1 ? b : a / 2;
-    else
-        v = e;
-    return f.FromDisplayUnits(v);
-}
-
-bool CPTable::InsertRow(int row) {
-    if (m_kind == kPoints || static_cast<int>(m_rows.size()) >= kMaxRows) return false;
-    row = std::clamp(row, 0, static_cast<int>(m_rows.size()));
-    const double p = InsertedPressure(m_rows, row, m_kind);
-    m_rows.insert(m_rows.begin() + row, NewRow(p, m_kind));
-    m_field->SetModified(true);
-    LoadRows();
-    return true;
-}
-
-bool CPTable::AppendRow() {
-    if (m_kind == kPoints || static_cast<int>(m_rows.size()) >= kMaxRows) return false;
-    m_rows.push_back(NewRow(AppendedPressure(m_rows, m_kind), m_kind));
-    m_field->SetModified(true);
-    LoadRows();
-    return true;
-}
-
-bool CPTable::DeleteRow(int row) {
-    if (m_kind == kPoints || m_rows.size() < 2) return false;
-    if (row < 0 || row >= static_cast<int>(m_rows.size())) return false;
-    m_rows.erase(m_rows.begin() + row);
-    m_field->SetModified(true);
-    LoadRows();
-    return true;
-}
-
-void CPTable::Clear() {
-    if (m_kind == kPoints) return;
-    m_rows.clear();
-    m_field->SetModified(true);
-    Reset();
-}
-
-void CPTable::SetReportFlagForAll(uint16_t code, bool on) {
-    if (m_kind != kPoints || !m_reports) return;
-    const int bit = m_reports->IndexOfCode(code);
-    if (bit < 0) return;
-    for (CPressureData& row : m_rows) row.SetFlag(static_cast<uint16_t>(bit), on);
-    m_field->SetModified(true);
-    Reset();
 }
 
 // ---- the points of one report
@@ -479,7 +196,7 @@ void CReportInterpTableSubEditor::InsertPresetPressures(std::vector<CPressureDat
 
 void CReportInterpTableSubEditor::InsertPressureSorted(std::vector<CPressureData>& rows, double p,
                                                        int& n) {
-    const CPressureData row = NewRow(p, kInterpRelative);
+    const CPressureData row = NewInterpRow(p);
     if (rows.empty()) {
         rows.push_back(row);
         n = 0;

@@ -7,13 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "desktop/core/base_units.h"
-#include "desktop/core/formatter.h"
+#include "desktop/conditions/p_table.h"
 #include "desktop/report/pressure_range.h"
-#include "desktop/sample/pressure_data.h"
 #include "desktop/sample/pressure_table.h"
 #include "desktop/ui/form_dialog.h"
-#include "desktop/ui/grid_field.h"
 #include "desktop/ui/sub_editor.h"
 
 class CMMButtonField;
@@ -60,72 +57,6 @@ private:
     CPressureRange& m_range;
     CMMNumericEditBase* m_low;
     CMMNumericEditBase* m_high;
-};
-
-// The grid of a pressure table. Kind 1: the points of a data set, values read-only, one check
-// box column per report type of the report list (all hidden until one is shown). Kinds 4 and 5:
-// interpolation pressures, absolute or relative, one editable column.
-// Observes the unit selection: a change of units builds titles, prompts and values again.
-class CPTable : public CMMGridSubEditor, public CBaseUnitsNotify {
-public:
-    enum EKind { kPoints = 1, kInterpAbsolute = 4, kInterpRelative = 5 };
-    static constexpr int kMaxRows = 2000;
-
-    // `reports` names the report types of the points' flag bits (kind 1 only).
-    CPTable(CMMBaseView* view, unsigned gridId, int kind, std::vector<CPressureData>& rows,
-            bool highRange, const CReportListBase* reports = nullptr);
-    ~CPTable() override;
-
-    void SetupColumns() override { Fill(); }
-    // Columns and rows built again.
-    virtual void Reset();
-    virtual void Fill();
-    bool ValidateCellText(int row, int col, const QString& text) override;
-    void OnCellChanged(int row, int col, const QString& text) override {
-        CommitCell(row, col, text);
-    }
-    void CommitCell(int row, int col, const QString& text);
-    void CommitCheckCell(int row, int col, const QString& text);
-    bool InsertRow(int row) override;
-    bool DeleteRow(int row) override;
-    void Clear() override;
-    bool AppendRow() override;
-    // Kind 1: that report's flag on every point.
-    void SetReportFlagForAll(uint16_t code, bool on);
-    // Kind 1: points of a table that holds absolute pressures only have no relative column.
-    void SetAbsoluteOnly(bool on) { m_absoluteOnly = on; }
-    // The grid's own per-type hook stays as it is; a change of the unit selection rebuilds all.
-    using CMMGridSubEditor::OnUnitsChanged;
-    void OnUnitsChanged() override { Reset(); }
-
-    int Kind() const { return m_kind; }
-    int FirstReportColumn() const { return m_firstReportColumn; }
-    std::vector<CPressureData>& Rows() { return m_rows; }
-
-    // The table rules without a grid. The pressure a row is judged by: value 3 in kind 4, value
-    // 1 otherwise.
-    static unsigned PressureIndex(int kind) { return kind == kInterpAbsolute ? 3 : 1; }
-    // The pressure of a new row before `row`, and of a row appended, rounded as displayed.
-    static double InsertedPressure(const std::vector<CPressureData>& rows, int row, int kind);
-    static double AppendedPressure(const std::vector<CPressureData>& rows, int kind);
-    // Whether `v` may stand in `row`: above the kind's lower limit, and keeping the table rising
-    // and then falling, never falling and rising again.
-    static bool IsPressureAccepted(const std::vector<CPressureData>& rows, int row, double v,
-                                   int kind);
-    static const TFormatter<double>& PressureFormatter(int kind, bool highRange);
-
-protected:
-    void LoadRows();
-    void ShowRow(int row);
-    void AddReportColumns();
-
-    int m_kind;
-    std::vector<CPressureData>& m_rows;
-    const CReportListBase* m_reports;
-    bool m_highRange;
-    bool m_reportColumns = false;
-    int m_firstReportColumn = 0;
-    bool m_absoluteOnly = false;
 };
 
 // The points of a data set with the check boxes of one report.

@@ -159,7 +159,7 @@ TEST_F(CondEditorTest, DosingModeClosesThePressureTablePageAndNoUndoesItsEdits) 
     Button(kCtlTableButton)->click();
     auto* table = dynamic_cast<CGasAdsPressTableEditor*>(ed.FindPage(kPressTableTemplate));
     ASSERT_NE(table, nullptr);
-    table->Grid()->OnCellChanged(0, CPressureTableGrid::kEnd, "0.9");
+    table->Grid()->OnCellChanged(0, CPTable::kEnd, "0.9");
     ASSERT_DOUBLE_EQ(cond.PressureTable.GetAt(0).ValueAt(kColRelativePressure), 0.9);
     container->GetChild(0)->SetModified(true);
 

@@ -277,13 +277,13 @@ TEST_F(EditorPagesTest, PoPageFormFollowsTheFamily) {
 TEST_F(EditorPagesTest, CompactEditorAbsoluteSwitchScalesItsGridAndLeavesPoAlone) {
     cond.PoAndT.poOption = 5;
     auto& ed = Open<CPTAnalysisCondEditor>(kPTCondTemplate);
-    ASSERT_FALSE(ed.Grid()->IsScaled());
+    ASSERT_FALSE(ed.Grid()->IsAbsoluteEntry());
     Button(kCtlAbsoluteSwitch)->click();
     EXPECT_EQ(cond.AbsolutePressure, 1);
-    EXPECT_TRUE(ed.Grid()->IsScaled());
+    EXPECT_TRUE(ed.Grid()->IsAbsoluteEntry());
     EXPECT_EQ(cond.PoAndT.poOption, 5) << "no Po page open: the compact editor keeps the option";
     Button(kCtlAbsoluteSwitch)->click();
-    EXPECT_FALSE(ed.Grid()->IsScaled());
+    EXPECT_FALSE(ed.Grid()->IsAbsoluteEntry());
 }
 
 TEST_F(EditorPagesTest, CompactEditorLockNoticeForEnteredDataClosesPages) {

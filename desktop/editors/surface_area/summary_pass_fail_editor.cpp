@@ -1,6 +1,7 @@
 #include "desktop/editors/surface_area/summary_pass_fail_editor.h"
 
 #include <QWidget>
+#include <algorithm>
 #include <vector>
 
 #include "desktop/core/units.h"
@@ -42,7 +43,10 @@ protected:
     bool InFormatterRange(double v, double lo, double hi) const override {
         return m_fmt->IsInRange(v, lo, hi);
     }
-    double Minimum() const override { return m_fmt->GetMinimum(); }
+    // A limit of 0 (the test's default, and "no lower bound" for a minimum) is always a limit,
+    // also for results whose own values start above 0: otherwise a new test on a surface area
+    // could not be confirmed while its limits are still switched off.
+    double Minimum() const override { return std::min(0.0, m_fmt->GetMinimum()); }
     double Maximum() const override { return m_fmt->GetMaximum(); }
     // The shared formats of the results are never narrowed by one dialog.
     bool SetFormatterRange(double, double) override { return false; }
@@ -152,14 +156,9 @@ bool CSummaryPassFailEditor::OnInitDialog() {
     useMinimum->EnableWhenChecked(m_minimum);
     useMinimum->EnableWhenChecked(below);
 
-    const std::vector<CUnitText::SChoice> widthNames = {
-        {30, UiText(kTxtPassFailRadius)},
-        {31, UiText(kTxtPassFailDiameter)},
-        {29, UiText(kTxtPassFailWidth)},
-    };
     for (unsigned id : {kCtlPassFailWidthUnit1, kCtlPassFailWidthUnit2, kCtlPassFailWidthUnit3,
                         kCtlPassFailWidthUnit4})
-        AddField(new CUnitText(id, BJHPoreDim_T::Instance(), widthNames, {}, {}));
+        AddPoreDimensionText(*this, id);
     const bool ok = CMessageFormDlg::OnInitDialog();
     ApplyLimitFormat();
     return ok;
@@ -187,6 +186,15 @@ bool CSummaryPassFailEditor::OnApply() {
     m_test.aboveMaximumText = CStr::FromQString(m_above);
     m_test.belowMinimumText = CStr::FromQString(m_below);
     return true;
+}
+
+void AddPoreDimensionText(CMMBaseView& view, unsigned id) {
+    const std::vector<CUnitText::SChoice> names = {
+        {30, UiText(kTxtPassFailRadius)},
+        {31, UiText(kTxtPassFailDiameter)},
+        {29, UiText(kTxtPassFailWidth)},
+    };
+    view.AddField(new CUnitText(id, BJHPoreDim_T::Instance(), names, {}, {}));
 }
 
 bool EditSummaryPassFail(QWidget* parent, CSummaryPassFail& test, int index) {

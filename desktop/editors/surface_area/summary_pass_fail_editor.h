@@ -39,6 +39,10 @@ enum ESummaryPassFailIds : unsigned {
 
 void RegisterSummaryPassFailTemplate();
 
+// Names the selected pore dimension (radius, diameter or width) in the unit label `id`, as both
+// summary forms show it beside the average pore widths.
+void AddPoreDimensionText(CMMBaseView& view, unsigned id);
+
 class CSummaryPassFailEditor : public CMessageFormDlg {
 public:
     // `index` is the test's place among the summary's four, shown in the caption.

@@ -7,6 +7,7 @@
 #include "desktop/editors/surface_area/f_plot_editor.h"
 #include "desktop/editors/surface_area/fit_range_editor.h"
 #include "desktop/editors/surface_area/mp_editor.h"
+#include "desktop/editors/surface_area/summary_editor.h"
 #include "desktop/editors/surface_area/t_plot_editor.h"
 #include "desktop/editors/surface_area/validation_editor.h"
 #include "desktop/records/file_spec.h"
@@ -15,6 +16,7 @@
 #include "desktop/reporttypes/surface_area/f_plot_report.h"
 #include "desktop/reporttypes/surface_area/listing_reports.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
+#include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/reporttypes/surface_area/t_plot_report.h"
 #include "desktop/ui/container.h"
 
@@ -59,6 +61,9 @@ void RegisterSurfaceAreaEditors() {
     RegisterManuIsothermEditorTemplates();
     RegisterReportOptionsEditor(CManuIsothermReport::kCode,
                                 &OpenSaOptionsEditor<CManuIsothermReport, CManuIsothermEditor>);
+    RegisterSummaryEditorTemplates();
+    RegisterReportOptionsEditor(kCodeSummary,
+                                &OpenSaOptionsEditor<CSummaryReportType, CSummaryEditor>);
     RegisterValidationEditorTemplates();
     RegisterReportOptionsEditor(CValidationReportType::kCode,
                                 &OpenSaOptionsEditor<CValidationReportType, CValidationEditor>);

@@ -59,9 +59,12 @@ private:
     int m_template;
 };
 
+// The summary's options form.
+constexpr int kStubEditorTemplate = 5260;
+
 // Summary (with a page), an unavailable report between, isotherm (no page), BET.
 void Offer(CReportOptionsBase& o) {
-    o.AddReportType(std::make_unique<CEditorReportType>(100, u"Summary", kSummaryEditorTemplate),
+    o.AddReportType(std::make_unique<CEditorReportType>(100, u"Summary", kStubEditorTemplate),
                     false);
     o.AddReportType(std::make_unique<CEditorReportType>(120, u"Hidden", 0, 25), false);
     o.AddReportType(std::make_unique<CEditorReportType>(102, u"Isotherm", 0), false);
@@ -240,112 +243,4 @@ TEST_F(ReportOptionsEditor, AnOptionsFileLoadsItsSelectionAndOneThatDoesNotOpenC
     EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
     EXPECT_EQ(list->item(2)->checkState(), Qt::Unchecked);
     EXPECT_EQ(Control<QLineEdit>(ed, kCtlTitle)->text(), "From the file");
-}
-
-TEST_F(ReportOptionsEditor, SummaryPageFollowsTheOptionFlags) {
-    struct SCase {
-        bool flag1, flag14;
-    };
-    for (SCase c : {SCase{true, false}, SCase{false, true}}) {
-        SCOPED_TRACE(testing::Message() << "flag 1 " << c.flag1 << ", flag 14 " << c.flag14);
-        CReportOptionFlags::Set(1, c.flag1);
-        CReportOptionFlags::Set(14, c.flag14);
-        CSummaryOptions summary;
-        CSummaryEditor ed(nullptr, summary);
-        ed.GetWnd()->window()->show();
-        Pump();
-        EXPECT_EQ(Control<QWidget>(ed, kCtlSummaryUserDefined)->isVisible(), !c.flag14);
-        for (unsigned id : {11524u, 11521u, 11523u, 11542u, 11546u})
-            EXPECT_EQ(Control<QWidget>(ed, id)->isEnabled(), c.flag1) << id;
-        EXPECT_TRUE(Control<QWidget>(ed, 11510)->isEnabled());
-        if (c.flag1) Screenshot(ed, "summary_options_editor");
-    }
-}
-
-TEST_F(ReportOptionsEditor, SummaryChecksStoreTheirSwitchesAndPressuresFollowTheirBoxes) {
-    CSummaryOptions summary;
-    summary.SelectAll(false);
-    CSummaryEditor ed(nullptr, summary);
-    EXPECT_FALSE(Control<QWidget>(ed, kCtlSummaryPressureA)->isEnabled());
-    Control<QAbstractButton>(ed, 11508)->click();
-    EXPECT_EQ(summary.Switch(9), 1);
-    EXPECT_TRUE(Control<QWidget>(ed, kCtlSummaryPressureA)->isEnabled());
-    EXPECT_FALSE(Control<QWidget>(ed, kCtlSummaryPressureB)->isEnabled());
-    Control<QAbstractButton>(ed, 11531)->click();
-    EXPECT_EQ(summary.Switch(37), 1);
-    Control<QAbstractButton>(ed, 11649)->click();
-    EXPECT_EQ(summary.Switch(21), 1);
-    EXPECT_EQ(summary.Switch(20), 0);
-
-    Control<QAbstractButton>(ed, kCtlSummarySelectAll)->click();
-    for (int n = 1; n <= CSummaryOptions::kSwitches; ++n) EXPECT_EQ(summary.Switch(n), 1) << n;
-    EXPECT_TRUE(Control<QAbstractButton>(ed, 11516)->isChecked());
-    Control<QAbstractButton>(ed, kCtlSummaryClearAll)->click();
-    for (int n = 1; n <= CSummaryOptions::kSwitches; ++n) EXPECT_EQ(summary.Switch(n), 0) << n;
-    EXPECT_FALSE(Control<QAbstractButton>(ed, 11516)->isChecked());
-}
-
-TEST_F(ReportOptionsEditor, CancelledPassFailDialogLeavesTheSummaryAsItWas) {
-    CSummaryOptions summary;
-    summary.m_passFail[2].enabled = 1;
-    summary.m_passFail[2].caption = CStr(u"Area above 300");
-    CSummaryEditor ed(nullptr, summary);
-    COutStream before;
-    summary.Write(before);
-    const size_t snapshots = summary.GetSnapshotCount();
-    EXPECT_EQ(Control<QAbstractButton>(ed, kCtlSummaryPassFailCheck + 2)->text(), "Area above 300");
-    EXPECT_FALSE(Control<QWidget>(ed, kCtlSummaryPassFailButton + 1)->isEnabled());
-
-    int asked = -1;
-    ed.editPassFail = [&](CSummaryOptions& s, int k) {
-        asked = k;
-        s.m_passFail[static_cast<size_t>(k)].caption = CStr(u"changed");
-        s.m_passFail[static_cast<size_t>(k)].high = 5;
-        s.Switch(3) = 0;
-        return false;
-    };
-    Control<QAbstractButton>(ed, kCtlSummaryPassFailButton + 2)->click();
-    EXPECT_EQ(asked, 2);
-    COutStream after;
-    summary.Write(after);
-    EXPECT_EQ(after.Bytes(), before.Bytes());
-    EXPECT_EQ(summary.GetSnapshotCount(), snapshots) << "the dialog's snapshot was dropped";
-    EXPECT_EQ(Control<QAbstractButton>(ed, kCtlSummaryPassFailCheck + 2)->text(), "Area above 300");
-
-    ed.editPassFail = [](CSummaryOptions& s, int k) {
-        s.m_passFail[static_cast<size_t>(k)].caption = CStr(u"Area above 250");
-        return true;
-    };
-    Control<QAbstractButton>(ed, kCtlSummaryPassFailButton + 2)->click();
-    EXPECT_EQ(Control<QAbstractButton>(ed, kCtlSummaryPassFailCheck + 2)->text(), "Area above 250");
-    EXPECT_TRUE(ed.IsModified());
-}
-
-TEST(SummaryOptions, StoredOrderRoundTripsAndDamageReadsAsError) {
-    CSummaryOptions a;
-    a.SelectAll(false);
-    a.Switch(1) = 1;
-    a.Switch(38) = 1;
-    a.m_real = 2.5;
-    a.m_pressureA.SetValue(0.2);
-    a.m_passFail[3] = {1, CStr(u"Volume"), 0.1, 0.2};
-    COutStream out;
-    a.Write(out);
-    EXPECT_EQ(out.Bytes().size(), a.GetDataSize());
-    // Switches 1 and 2, then the real.
-    EXPECT_EQ(out.Bytes()[1], 1);
-    EXPECT_EQ(out.Bytes()[3], 0);
-    CSummaryOptions b;
-    CInStream in(out.Bytes());
-    ASSERT_NE(b.Read(in), 0);
-    COutStream again;
-    b.Write(again);
-    EXPECT_EQ(again.Bytes(), out.Bytes());
-    for (size_t cut = 1; cut < out.Bytes().size(); cut += 7) {
-        std::vector<uint8_t> part(out.Bytes().begin(),
-                                  out.Bytes().begin() + static_cast<std::ptrdiff_t>(cut));
-        CSummaryOptions c;
-        CInStream pin(part);
-        EXPECT_EQ(c.Read(pin), 0) << cut;
-    }
 }

@@ -192,11 +192,11 @@ protected:
         timer->start(20);
         return {done, timer};
     }
-    // As the user: opens the sample, picks its full form, goes to its report options page and
-    // selects the named report there; hands back the sample's window and the page's Edit button,
-    // found enabled.
-    void OpenReportForEditing(const QString& path, const QString& reportName, CContainer*& sample,
-                              QAbstractButton*& edit) {
+    // As the user: opens the sample, picks its full form and goes through its pages to the first
+    // of kind V; hands back the sample's window and that page.
+    template <class V>
+    void OpenSamplePage(const QString& path, CContainer*& sample, V*& page) {
+        page = nullptr;
         ASSERT_TRUE(frame->OpenFiles({path}));
         Pump();
         ASSERT_EQ(frame->OpenContainers().size(), 1u);
@@ -207,13 +207,20 @@ protected:
         Choose(forms, forms->itemText(1));
         auto* tabs = window->findChild<QTabBar*>();
         ASSERT_NE(tabs, nullptr);
-        CROBaseEditor* reports = nullptr;
-        for (int i = 0; i < tabs->count() && !reports; ++i) {
+        for (int i = 0; i < tabs->count() && !page; ++i) {
             QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
             Pump();
-            reports = dynamic_cast<CROBaseEditor*>(sample->GetActiveView());
+            page = dynamic_cast<V*>(sample->GetActiveView());
         }
-        ASSERT_NE(reports, nullptr) << "the full form has the report options page";
+        ASSERT_NE(page, nullptr) << "the full form has the page";
+    }
+    // As the user: opens the sample, picks its full form, goes to its report options page and
+    // selects the named report there; hands back the sample's window and the page's Edit button,
+    // found enabled.
+    void OpenReportForEditing(const QString& path, const QString& reportName, CContainer*& sample,
+                              QAbstractButton*& edit) {
+        CROBaseEditor* reports = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenSamplePage(path, sample, reports));
         auto* list = Control<QListWidget>(reports->GetWnd(), kCtlReportList);
         ASSERT_NE(list, nullptr);
         const auto rows = list->findItems(reportName, Qt::MatchExactly);

@@ -1,0 +1,105 @@
+// The analysis pressure table as a user reaches it: 6573's own application object and main
+// window started as main() starts them, a sample opened from its file, its analysis conditions
+// page and the table page opened from it, a row appended with the table's button and one
+// increment set in every row from the column's popup; saved, the sample file holds the table.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include "desktop/conditions/analysis_cond.h"
+#include "desktop/conditions/analysis_cond_editor.h"
+#include "desktop/conditions/p_table.h"
+#include "desktop/conditions/pressure_table_editor.h"
+#include "desktop/conditions/tests/p_table_test_support.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/sample/sample.h"
+#include "desktop/ui/container.h"
+#include "platform/desktop/grid_ctrl.h"
+#include "platform/desktop/windows.h"
+#include "program_fixture.h"
+
+namespace {
+
+class PressureTableReachTest : public ProgramTest {
+protected:
+    void SetUp() override { StartProgram(1400, 1000); }
+    QString WriteTableSample() {
+        QString path = home.File("targets.SMP");
+        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                             kAccessExclusive);
+        EXPECT_TRUE(sample.IsComplete());
+        auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
+        EXPECT_NE(cond, nullptr);
+        if (!cond) return {};
+        cond->AnalysisMode = 0;
+        cond->AbsolutePressure = 0;
+        cond->PressureTable.RemoveAll();
+        cond->PressureTable.AppendSegment(0.05, 0.30, 0.05);
+        EXPECT_NE(sample.Create(CFileSpec()), 0);
+        return path;
+    }
+    static std::vector<CPressureData> SavedTable(const QString& path) {
+        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                             kAccessSharedRead);
+        auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
+        return cond ? cond->PressureTable.Items() : std::vector<CPressureData>();
+    }
+};
+
+TEST_F(PressureTableReachTest, TheTablePageAppendsARowAndSetsOneIncrementInEveryRow) {
+    const QString path = WriteTableSample();
+    ASSERT_FALSE(path.isEmpty());
+    CContainer* sample = nullptr;
+    CGasAdsAnalysisCondEditor* conditions = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenSamplePage(path, sample, conditions));
+    QWidget* window = sample->Wnd();
+    auto* tableButton = Control<QAbstractButton>(conditions->GetWnd(), kCtlTableButton);
+    ASSERT_NE(tableButton, nullptr);
+    ASSERT_TRUE(tableButton->isEnabled());
+    QTest::mouseClick(tableButton, Qt::LeftButton);
+    Pump();
+    auto* page = dynamic_cast<CGasAdsPressTableEditor*>(conditions->FindPage(kPressTableTemplate));
+    ASSERT_NE(page, nullptr) << "the table page opens";
+    CPTable* grid = page->Grid();
+    CGridCtrl* ctrl = grid->Grid();
+    ASSERT_NE(ctrl, nullptr);
+    EXPECT_TRUE(ctrl->isVisible());
+    EXPECT_EQ(ctrl->GetItemText(0, CPTable::kEnd + 1)
+                  .contains(CStr::CStrFromResource(8625).ToQString().section(' ', 0, 0)),
+              true)
+        << "the end column is titled";
+
+    auto* append = Control<QAbstractButton>(page->GetWnd(), 2160);
+    ASSERT_NE(append, nullptr);
+    // The buttons follow the grid's focus cell, as the user's click into it gives.
+    QTest::mouseClick(ctrl->viewport(), Qt::LeftButton, {},
+                      ctrl->visualRect(ctrl->model()->index(1, CPTable::kEnd + 1)).center());
+    Pump();
+    ASSERT_TRUE(append->isEnabled());
+    QTest::mouseClick(append, Qt::LeftButton);
+    Pump();
+    ASSERT_EQ(grid->DataRowCount(), 2);
+
+    // The increment column's popup: one value for all rows, typed in the column editor.
+    ChooseFromTablePopup(*grid, 1, CPTable::kIncrement, kCmdColumnEditAll, "0.02");
+    EXPECT_DOUBLE_EQ(grid->GetCellText(0, CPTable::kIncrement).trimmed().toDouble(), 0.02);
+    EXPECT_DOUBLE_EQ(grid->GetCellText(1, CPTable::kIncrement).trimmed().toDouble(), 0.02);
+    EXPECT_TRUE(sample->IsModified());
+
+    auto* save = Control<QAbstractButton>(window, kSaveButtonId);
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    Pump();
+    EXPECT_FALSE(sample->IsModified());
+    sample->Close(true);
+    Pump();
+    const std::vector<CPressureData> saved = SavedTable(path);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_DOUBLE_EQ(saved[0].ValueAt(1), 0.30);
+    EXPECT_DOUBLE_EQ(saved[1].ValueAt(1), 0.60) << "the appended row doubles the first";
+    EXPECT_DOUBLE_EQ(saved[1].GetStartPressure(), 0.30);
+    for (const CPressureData& row : saved) EXPECT_DOUBLE_EQ(row.GetStep(), 0.02);
+}
+
+}  // namespace
