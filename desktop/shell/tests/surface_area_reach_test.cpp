@@ -16,7 +16,9 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reportdialogs/report_options_editor.h"
+#include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/pore_size/dubinin_report.h"
+#include "desktop/reporttypes/pore_size/tests/psd_test_support.h"
 #include "desktop/reporttypes/surface_area/mp_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/sample/collected_data.h"
@@ -56,6 +58,28 @@ protected:
         EXPECT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
         EXPECT_NE(sample.Create(CFileSpec()), 0);
         return path;
+    }
+    // File > Reports of Samples: the texts drawn on the summary's page, in drawing order; empty
+    // when the report has no summary page.
+    QStringList SummaryTexts(const QString& path) {
+        CReportFrame* report = OpenSampleReport(path);
+        if (!report) return {};
+        report->resize(1100, 900);
+        const QString summaryTitle = CStr::CStrFromResource(kTxtSummaryTitle).ToQString();
+        const QStringList pages = PageTitles(*report);
+        EXPECT_TRUE(pages.contains(summaryTitle)) << pages.join(" | ").toStdString();
+        auto* tabs = report->View()->findChild<QTabBar*>();
+        if (!tabs || !pages.contains(summaryTitle)) return {};
+        tabs->setCurrentIndex(static_cast<int>(pages.indexOf(summaryTitle)));
+        Pump();
+        QStringList drawn;
+        for (QWidget* child : report->findChildren<QWidget*>()) {
+            auto* table = dynamic_cast<CReportTableWin*>(child);
+            if (!table || !table->isVisible()) continue;
+            table->grab();
+            for (const QString& t : table->DrawnTexts()) drawn << t.trimmed();
+        }
+        return drawn;
     }
     QStringList ReportPages(const QString& path) {
         CReportFrame* report = OpenSampleReport(path);
@@ -149,24 +173,8 @@ TEST_F(SurfaceAreaReachTest, TheSummaryPageShowsTheMpAndDubininResults) {
         ASSERT_NE(sample.Create(CFileSpec()), 0);
     }
 
-    // File > Reports of Samples: the summary's page, drawn.
-    CReportFrame* report = OpenSampleReport(path);
-    ASSERT_NE(report, nullptr);
-    report->resize(1100, 900);
-    const QString summaryTitle = CStr::CStrFromResource(kTxtSummaryTitle).ToQString();
-    const QStringList pages = PageTitles(*report);
-    ASSERT_TRUE(pages.contains(summaryTitle)) << pages.join(" | ").toStdString();
-    auto* tabs = report->View()->findChild<QTabBar*>();
-    ASSERT_NE(tabs, nullptr);
-    tabs->setCurrentIndex(static_cast<int>(pages.indexOf(summaryTitle)));
-    Pump();
-    QStringList drawn;
-    for (QWidget* child : report->findChildren<QWidget*>()) {
-        auto* table = dynamic_cast<CReportTableWin*>(child);
-        if (!table || !table->isVisible()) continue;
-        table->grab();
-        for (const QString& t : table->DrawnTexts()) drawn << t.trimmed();
-    }
+    const QStringList drawn = SummaryTexts(path);
+    ASSERT_FALSE(drawn.isEmpty());
     const auto text = [](unsigned id) { return CStr::CStrFromResource(id).ToQString(); };
     // The number drawn in the value cell after the label (the first one from `from` on).
     const auto valueAfter = [&drawn](const QString& label, qsizetype from = 0) {
@@ -192,6 +200,68 @@ TEST_F(SurfaceAreaReachTest, TheSummaryPageShowsTheMpAndDubininResults) {
     EXPECT_NEAR(valueAfter(text(kTxtSummaryMpRadius), mpTable), 0.415, 0.0005) << "in nm";
     EXPECT_NEAR(valueAfter(text(kTxtSummaryDubininArea)), 43.5258, 0.044);
     EXPECT_FALSE(drawn.contains(text(kTxtSummaryAstakhov))) << "the report runs no Astakhov fit";
+    EXPECT_FALSE(drawn.contains(text(6161)));
+}
+
+TEST_F(SurfaceAreaReachTest, TheSummaryPageShowsTheBjhAndDollimoreHealResults) {
+    // The adsorption branch of open cylinders whose volume follows a Gaussian around 60 A
+    // (0.40 cm3/g; the pore-size reports' generated sample): its wall area is the sum of 4 V / D
+    // over the sizes, and its 4V/A close to 60 A.
+    const psdtest::SGenerated gen;
+    double modelArea = 0;
+    for (size_t j = 0; j < gen.d.size(); ++j) modelArea += 4 * gen.v[j] / gen.d[j] * 1e4;
+    const QString path = home.File("mesopores.SMP");
+    {
+        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                             kAccessExclusive);
+        ASSERT_TRUE(sample.IsComplete());
+        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+        ASSERT_NE(options, nullptr);
+        options->SelectReport(kCodeSummary);
+        options->SelectReport(106);
+        options->SelectReport(120);
+        for (uint16_t code : {106, 120}) {
+            auto* type = dynamic_cast<CBJHBaseReportType*>(options->FindReportType(code));
+            ASSERT_NE(type, nullptr);
+            type->correction = qvx::CBJHCalc::eStandard;
+        }
+        auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
+        ASSERT_NE(cond, nullptr);
+        cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
+        cond->AdsorptivePart(320).Data().densityConversionFactor = psdtest::kDensity;
+        std::vector<double> xs, qs;
+        for (int i = 60; i >= 0; --i) {
+            xs.push_back(gen.PressureFor(2000 * std::pow(15.0 / 2000, i / 60.0)));
+            qs.push_back(gen.Quantity(xs.back()));
+        }
+        ASSERT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    }
+
+    const QStringList drawn = SummaryTexts(path);
+    ASSERT_FALSE(drawn.isEmpty());
+    const auto text = [](unsigned id) { return CStr::CStrFromResource(id).ToQString(); };
+    // The value drawn in the cell after the first range row below a heading.
+    const auto rangeValue = [&drawn](const QString& heading) {
+        const qsizetype at = drawn.indexOf(heading);
+        if (at < 0 || at + 3 >= drawn.size()) return -1.0;
+        EXPECT_TRUE(drawn[at + 2].startsWith(QStringLiteral("between"))) << "the range row";
+        return drawn[at + 3].section(' ', 0, 0).toDouble();
+    };
+    const std::string all = drawn.join('|').toStdString();
+    for (unsigned heading : {kTxtSummaryBjhAdsArea, kTxtSummaryDhAdsArea})
+        EXPECT_NEAR(rangeValue(text(heading)), modelArea, 0.1 * modelArea) << all;
+    for (unsigned heading : {kTxtSummaryBjhAdsVolume, kTxtSummaryDhAdsVolume})
+        EXPECT_NEAR(rangeValue(text(heading)), psdtest::kTotalVolume, 0.03) << all;
+    // The average width row names the default unit's word and the cylinder's 4V/A.
+    CWideFormat label = LoadFormat(kTxtSummaryBjhAdsWidth);
+    label % std::wstring(L"width") % text(kTxtSummaryDiameterBasis).toStdWString();
+    const qsizetype width = drawn.indexOf(CStr(label).ToQString());
+    ASSERT_GE(width, 0) << all;
+    ASSERT_LT(width + 1, drawn.size());
+    EXPECT_NEAR(drawn[width + 1].section(' ', 0, 0).toDouble(), psdtest::kPeak, 6) << "angstrom";
+    // Desorption reports are not in the sample: none of their rows.
+    EXPECT_FALSE(drawn.contains(text(kTxtSummaryBjhDesArea)));
     EXPECT_FALSE(drawn.contains(text(6161)));
 }
 
