@@ -921,6 +921,16 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
          dhDesPoreWidth, kTxtSummaryDhDesArea, kTxtSummaryDhDesVolume, kTxtSummaryDhDesWidth},
     }};
     const CStr dimensionWord = PoreDimensionWord();
+    // Each distribution whose item is set: its heading, then its value over its pore range.
+    using SRows = std::vector<std::pair<CStr, CStr>>;
+    auto addRangeRows = [&poreSources, &dimensionWord](SRows& rows, uint16_t SPoreSource::*shown,
+                                                       unsigned SPoreSource::*heading, auto value) {
+        for (const SPoreSource& p : poreSources) {
+            if (!(p.*shown) || !p.type) continue;
+            rows.emplace_back(Text(p.*heading), CStr());
+            rows.emplace_back(PoreRangeLabel(*p.type, dimensionWord), value(*p.type));
+        }
+    };
     auto* freundlichType =
         freundlich ? dynamic_cast<CFreundlichReportType*>(run(CFreundlichReportType::kCode))
                    : nullptr;
@@ -956,12 +966,10 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
         if (tplotExternalArea && tplot)
             rows.emplace_back(Text(kTxtSummaryTPlotExternalArea),
                               WithUnit(DSurfaceArea(tplot->GetExternalSurfaceArea())));
-        for (const SPoreSource& p : poreSources) {
-            if (!p.area || !p.type) continue;
-            rows.emplace_back(Text(p.areaHeading), CStr());
-            rows.emplace_back(PoreRangeLabel(*p.type, dimensionWord),
-                              WithUnit(DSurfaceArea(p.type->GetCumulativeSurfaceArea())));
-        }
+        addRangeRows(rows, &SPoreSource::area, &SPoreSource::areaHeading,
+                     [](const CBJHBaseReportType& t) {
+                         return WithUnit(DSurfaceArea(t.GetCumulativeSurfaceArea()));
+                     });
         AddSummaryRows(section, last, Text(kTxtSummaryAreas), model, rows);
     }
     // Total pore volumes.
@@ -990,12 +998,10 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
         if (tplotMicroporeVolume && tplot)
             rows.emplace_back(Text(kTxtSummaryTPlotVolume),
                               WithUnit(DPoreVolume(tplot->GetMicroporeVolume())));
-        for (const SPoreSource& p : poreSources) {
-            if (!p.volume || !p.type) continue;
-            rows.emplace_back(Text(p.volumeHeading), CStr());
-            rows.emplace_back(PoreRangeLabel(*p.type, dimensionWord),
-                              WithUnit(DPoreVolume(p.type->GetCumulativePoreVolume())));
-        }
+        addRangeRows(rows, &SPoreSource::volume, &SPoreSource::volumeHeading,
+                     [](const CBJHBaseReportType& t) {
+                         return WithUnit(DPoreVolume(t.GetCumulativePoreVolume()));
+                     });
         AddSummaryRows(section, last, Text(kTxtSummaryVolumes), model, rows);
     }
     // Average pore widths.

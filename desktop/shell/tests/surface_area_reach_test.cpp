@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <cmath>
+#include <functional>
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/editors/surface_area/mp_editor.h"
@@ -58,6 +59,27 @@ protected:
         EXPECT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
         EXPECT_NE(sample.Create(CFileSpec()), 0);
         return path;
+    }
+    // A new sample file of nitrogen with the summary and the report types of the codes selected;
+    // `configure` sets their options before the isotherm (relative pressures) is stored.
+    void WriteSummarySample(const QString& path, std::initializer_list<uint16_t> codes,
+                            const std::function<void(CReportOptionsBase&)>& configure,
+                            const std::vector<double>& xs, const std::vector<double>& qs) {
+        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                             kAccessExclusive);
+        ASSERT_TRUE(sample.IsComplete());
+        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+        ASSERT_NE(options, nullptr);
+        options->SelectReport(kCodeSummary);
+        for (uint16_t code : codes) options->SelectReport(code);
+        configure(*options);
+        auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
+        ASSERT_NE(cond, nullptr);
+        cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
+        cond->AdsorptivePart(320).Data().crossSectionalArea = 0.162;
+        cond->AdsorptivePart(320).Data().densityConversionFactor = 0.0015468;
+        ASSERT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
     }
     // File > Reports of Samples: the texts drawn on the summary's page, in drawing order; empty
     // when the report has no summary page.
@@ -142,36 +164,24 @@ TEST_F(SurfaceAreaReachTest, TheSummaryPageShowsTheMpAndDubininResults) {
     // own test); the Radushkevich capacity is 10 cm3/g STP, its area
     // 10 x 6.02214e23 x 0.162e-18 / 22414 = 43.5258 m2/g.
     const QString path = home.File("summary.SMP");
-    {
-        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
-                             kAccessExclusive);
-        ASSERT_TRUE(sample.IsComplete());
-        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
-        ASSERT_NE(options, nullptr);
-        options->SelectReport(kCodeSummary);
-        options->SelectReport(CMPMethodReportType::kCode);
-        options->SelectReport(CDubininReportType::kCode);
-        auto* mp =
-            dynamic_cast<CMPMethodReportType*>(options->FindReportType(CMPMethodReportType::kCode));
-        auto* dub =
-            dynamic_cast<CDubininReportType*>(options->FindReportType(CDubininReportType::kCode));
-        ASSERT_TRUE(mp && dub);
-        mp->pressureRange.Set(0.1, 1.0, 1);
-        dub->flags = {0, 1, 0};
-        auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
-        ASSERT_NE(cond, nullptr);
-        cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
-        cond->AdsorptivePart(320).Data().crossSectionalArea = 0.162;
-        cond->AdsorptivePart(320).Data().densityConversionFactor = 0.0015468;
-        std::vector<double> xs = {2e-4, 5e-4, 1e-3, 2e-3, 5e-3, 1e-2, 2e-2, 4e-2}, qs;
-        for (double x : xs) qs.push_back(10 * std::pow(10.0, -0.15 * std::pow(std::log10(x), 2)));
-        for (double t : {4.1, 5.0, 6.0}) {
-            xs.push_back(std::pow(10.0, 0.034 - 13.99 / (t * t)));
-            qs.push_back(t <= 4.1 ? 10 * t : 41 + 3 * (t - 4.1));
-        }
-        ASSERT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
-        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    std::vector<double> xs = {2e-4, 5e-4, 1e-3, 2e-3, 5e-3, 1e-2, 2e-2, 4e-2}, qs;
+    for (double x : xs) qs.push_back(10 * std::pow(10.0, -0.15 * std::pow(std::log10(x), 2)));
+    for (double t : {4.1, 5.0, 6.0}) {
+        xs.push_back(std::pow(10.0, 0.034 - 13.99 / (t * t)));
+        qs.push_back(t <= 4.1 ? 10 * t : 41 + 3 * (t - 4.1));
     }
+    ASSERT_NO_FATAL_FAILURE(WriteSummarySample(
+        path, {CMPMethodReportType::kCode, CDubininReportType::kCode},
+        [](CReportOptionsBase& options) {
+            auto* mp = dynamic_cast<CMPMethodReportType*>(
+                options.FindReportType(CMPMethodReportType::kCode));
+            auto* dub = dynamic_cast<CDubininReportType*>(
+                options.FindReportType(CDubininReportType::kCode));
+            ASSERT_TRUE(mp && dub);
+            mp->pressureRange.Set(0.1, 1.0, 1);
+            dub->flags = {0, 1, 0};
+        },
+        xs, qs));
 
     const QStringList drawn = SummaryTexts(path);
     ASSERT_FALSE(drawn.isEmpty());
@@ -211,32 +221,22 @@ TEST_F(SurfaceAreaReachTest, TheSummaryPageShowsTheBjhAndDollimoreHealResults) {
     double modelArea = 0;
     for (size_t j = 0; j < gen.d.size(); ++j) modelArea += 4 * gen.v[j] / gen.d[j] * 1e4;
     const QString path = home.File("mesopores.SMP");
-    {
-        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
-                             kAccessExclusive);
-        ASSERT_TRUE(sample.IsComplete());
-        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
-        ASSERT_NE(options, nullptr);
-        options->SelectReport(kCodeSummary);
-        options->SelectReport(106);
-        options->SelectReport(120);
-        for (uint16_t code : {106, 120}) {
-            auto* type = dynamic_cast<CBJHBaseReportType*>(options->FindReportType(code));
-            ASSERT_NE(type, nullptr);
-            type->correction = qvx::CBJHCalc::eStandard;
-        }
-        auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
-        ASSERT_NE(cond, nullptr);
-        cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
-        cond->AdsorptivePart(320).Data().densityConversionFactor = psdtest::kDensity;
-        std::vector<double> xs, qs;
-        for (int i = 60; i >= 0; --i) {
-            xs.push_back(gen.PressureFor(2000 * std::pow(15.0 / 2000, i / 60.0)));
-            qs.push_back(gen.Quantity(xs.back()));
-        }
-        ASSERT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
-        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    std::vector<double> xs, qs;
+    for (int i = 60; i >= 0; --i) {
+        xs.push_back(gen.PressureFor(2000 * std::pow(15.0 / 2000, i / 60.0)));
+        qs.push_back(gen.Quantity(xs.back()));
     }
+    ASSERT_NO_FATAL_FAILURE(WriteSummarySample(
+        path, {106, 120},
+        [](CReportOptionsBase& options) {
+            for (uint16_t code : {106, 120}) {
+                auto* type = dynamic_cast<CBJHBaseReportType*>(options.FindReportType(code));
+                ASSERT_NE(type, nullptr);
+                type->correction = qvx::CBJHCalc::eStandard;
+            }
+        },
+        xs, qs));
+    ASSERT_DOUBLE_EQ(psdtest::kDensity, 0.0015468) << "the sample's nitrogen";
 
     const QStringList drawn = SummaryTexts(path);
     ASSERT_FALSE(drawn.isEmpty());
