@@ -180,6 +180,24 @@ TEST_F(SummaryPoreSize, PassFailTestsReadTheDistributions) {
     }
 }
 
+TEST_F(SummaryPoreSize, TheTotalPoreVolumeNamesTheWidestPoreTheBjhModelFillsAtItsPressure) {
+    SetGeneratedBranches();
+    summary->desTotalPoreVolume = 0;
+    SCells page = Page(0);
+    EXPECT_TRUE(page.Has(T(kTxtAdsVolumeHeading)));
+    EXPECT_TRUE(page.Has(T(kTxtNotAvailable))) << "no BJH adsorption report: no width";
+
+    Add<CBJHAdReportType>();
+    page = Page(0);
+    // By hand, the Kelvin radius of a hemispherical meniscus plus the Harkins-Jura film:
+    // D = 2 (t(x) - 9.53 / ln x), t(x) = (13.99 / (0.034 - log10 x))^0.5 angstrom.
+    const double x = summary->adsPressureUsed;
+    const double t = std::sqrt(13.99 / (0.034 - std::log10(x)));
+    const double width = 2 * (t - psdtest::kKelvinA / std::log(x));
+    EXPECT_NEAR(width, 403.1, 0.1) << "at P/Po 0.95";
+    EXPECT_TRUE(page.Has(Shown(DPoreSize(width)) + u" width")) << CStr(page.all).ToUtf8();
+}
+
 // The DFT reports write their summary tables into the summary page.
 class SummaryDft : public satest::TReportFixture<CSummaryReportType> {
 protected:
