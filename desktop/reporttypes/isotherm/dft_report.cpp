@@ -760,9 +760,10 @@ void CDFTReportType::AddModelRows(COptionTableBuilder& t, const qvx::CDFTCalc& c
 
 CReportDataItemBase* CDFTReportType::AddPoreSummary(CReportTypeData& section, CReportModel& model,
                                                     CReportDataItemBase* after,
-                                                    const qvx::CDFTCalc& c) const {
+                                                    const qvx::CDFTCalc& c,
+                                                    const CStr& title) const {
     CTabularTableBuilder t =
-        CTabularTableBuilder::ConstructAfter(&section, after, 5, CStr(), kLeft, kRight, model);
+        CTabularTableBuilder::ConstructAfter(&section, after, 5, title, kLeft, kRight, model);
     for (uint16_t k = 0; k < 5; ++k) t.AddColumn(k, CStr());
     t.HideColumnTitles();
     const CStr smallest = c.m_widths.empty() ? CStr() : Number(u"%.2f Å", c.m_widths.front());
@@ -796,6 +797,13 @@ CReportDataItemBase* CDFTReportType::AddEnergySummary(CReportTypeData& section, 
     t.AddRow(CStr(), FormatText(kTxtDftEnergyTotal, {Number(u"%.3f", c.GetTotalArea())}));
     t.FitHeight();
     return t.GetTable();
+}
+
+CReportDataItemBase* CDFTReportType::AddSummaryTable(CReportTypeData& section, CReportModel& model,
+                                                     CReportDataItemBase* after) const {
+    const std::shared_ptr<qvx::CDFTCalc> calc = GetCalc(0);
+    return HasPoreDistribution() ? AddPoreSummary(section, model, after, *calc, GetReportName())
+                                 : AddEnergySummary(section, model, after, *calc);
 }
 
 double CDFTReportType::GetTotalSurfaceArea() const {

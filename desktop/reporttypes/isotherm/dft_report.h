@@ -162,11 +162,15 @@ public:
     void AddModelRows(COptionTableBuilder& table, const qvx::CDFTCalc& calc) const;
     // The totals table of the pore-size reports, and the total of the surface-energy report.
     CReportDataItemBase* AddPoreSummary(CReportTypeData& section, CReportModel& model,
-                                        CReportDataItemBase* after,
-                                        const qvx::CDFTCalc& calc) const;
+                                        CReportDataItemBase* after, const qvx::CDFTCalc& calc,
+                                        const CStr& title = CStr()) const;
     CReportDataItemBase* AddEnergySummary(CReportTypeData& section, CReportModel& model,
                                           CReportDataItemBase* after,
                                           const qvx::CDFTCalc& calc) const;
+    // The summary report's table of the first data set's calculation: the totals table under
+    // the report's name, or the surface-energy total.
+    CReportDataItemBase* AddSummaryTable(CReportTypeData& section, CReportModel& model,
+                                         CReportDataItemBase* after) const;
     double GetTotalSurfaceArea() const;
     double GetTotalPoreVolume() const;
     // The selected sub-report at a position among the selected ones; null when none.

@@ -8,6 +8,8 @@
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/table_builder.h"
+#include "desktop/reporttypes/isotherm/dft_report.h"
+#include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/pore_size/dubinin_report.h"
 #include "desktop/reporttypes/pore_size/hk_report.h"
 #include "desktop/reporttypes/shared/value_formats.h"
@@ -62,6 +64,47 @@ public:
         return *f;
     }
 };
+
+// The pore-dimension word of the user's pore-size unit ("diameter", "radius", "width").
+CStr PoreDimensionWord() {
+    CStr word;
+    BJHPoreDim_T::Instance().GetUnitName(
+        word, CBaseUnits::Instance().GetSelectedUnit(BJHPoreDim_T::Instance()), false);
+    word.MakeLower();
+    return word;
+}
+
+// The label of a row that gives a pore-size report's value over the report's pore range.
+CStr PoreRangeLabel(const CBJHBaseReportType& type, const CStr& dimensionWord) {
+    CWideFormat f = LoadFormat(kTxtSummaryPoreRange);
+    f % WithUnit(DPoreSize(type.minDiameter)).ToWide() %
+        WithUnit(DPoreSize(type.maxDiameter)).ToWide() % dimensionWord.ToWide();
+    return CStr(f);
+}
+
+constexpr int16_t kPoreRadiusUnit = 30;
+
+// The density the sample's information gives, 0 when it has none.
+double SampleDensity(const GAD& dataSet) {
+    const CGasAdsSample* sample = dataSet.GetSample();
+    const auto* info =
+        sample
+            ? dynamic_cast<const ISampleInformationLink*>(sample->GetPart(kSubsetSampleInformation))
+            : nullptr;
+    return info ? info->GetSampleDensityGPerCm3() : 0;
+}
+
+// A table of label/value rows under its title, followed by a blank row; nothing when there are
+// no rows.
+void AddSummaryRows(CReportTypeData& section, CReportDataItemBase*& last, const CStr& title,
+                    CReportModel& model, const std::vector<std::pair<CStr, CStr>>& rows) {
+    if (rows.empty()) return;
+    COptionTableBuilder t =
+        COptionTableBuilder::ConstructAfter(&section, last, title, kLeft, kRight, model);
+    for (const auto& [label, value] : rows) t.AddRow(label, value);
+    t.AddBlankRow();
+    t.FitHeight();
+}
 
 const TFormatter<double>& GenericFormatter() {
     static const TFormatter<double>* f =
@@ -790,6 +833,35 @@ double CSummaryReportType::PassFailValue(const CSummaryPassFail& test, GADList& 
     // The micropore results count only when their report type calculates for this sample.
     auto calculated = [&dataSets](uint16_t code) { return CalculatedType(code, dataSets); };
     const uint16_t r = test.resultType;
+    if (r == CSummaryPassFail::kLangmuirArea) {
+        auto* langmuir = dynamic_cast<CLangmuirReportType*>(calculated(104));
+        return langmuir ? langmuir->GetSurfaceArea() : 0;
+    }
+    if (r == 3 || r == 4 || r == 9) {
+        auto* tplot = dynamic_cast<CTPlotReportType*>(calculated(CTPlotReportType::kCode));
+        if (!tplot) return 0;
+        return r == 3   ? tplot->GetMicroporeArea()
+               : r == 4 ? tplot->GetExternalSurfaceArea()
+                        : tplot->GetMicroporeVolume();
+    }
+    if (r == CSummaryPassFail::kNanoparticleSize) {
+        if (!RunReportCalculation(bet, dataSets) || !first) return 0;
+        return CalcNanoparticleSize(SampleDensity(*first), bet->GetSurfaceArea());
+    }
+    // The pore-size distributions: area, volume and average width of BJH adsorption and
+    // desorption (5, 10, 13 and 6, 11, 14) and of Dollimore-Heal (25, 27, 29 and 26, 28, 30).
+    struct SPoreResult {
+        uint16_t area, volume, width, code;
+    };
+    for (const SPoreResult p : {SPoreResult{5, 10, 13, 106}, SPoreResult{6, 11, 14, 107},
+                                SPoreResult{25, 27, 29, 120}, SPoreResult{26, 28, 30, 121}}) {
+        if (r != p.area && r != p.volume && r != p.width) continue;
+        auto* type = dynamic_cast<CBJHBaseReportType*>(calculated(p.code));
+        if (!type) return 0;
+        return r == p.area     ? type->GetCumulativeSurfaceArea()
+               : r == p.volume ? type->GetCumulativePoreVolume()
+                               : type->GetAveragePoreDiameter();
+    }
     if (r >= 16 && r <= 19) {
         auto* dub = dynamic_cast<CDubininReportType*>(calculated(CDubininReportType::kCode));
         const int method =
@@ -832,6 +904,33 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
     auto run = [&dataSets](uint16_t code) { return CalculatedType(code, dataSets); };
     auto* langmuir = dynamic_cast<CLangmuirReportType*>(run(104));
     auto* tplot = dynamic_cast<CTPlotReportType*>(run(CTPlotReportType::kCode));
+    // The four pore-size distributions, in the order their rows appear.
+    struct SPoreSource {
+        CBJHBaseReportType* type;
+        uint16_t area, volume, width;
+        unsigned areaHeading, volumeHeading, widthLabel;
+    };
+    const std::array<SPoreSource, 4> poreSources = {{
+        {dynamic_cast<CBJHBaseReportType*>(run(106)), bjhAdsSurfaceArea, bjhAdsPoreVolume,
+         bjhAdsPoreWidth, kTxtSummaryBjhAdsArea, kTxtSummaryBjhAdsVolume, kTxtSummaryBjhAdsWidth},
+        {dynamic_cast<CBJHBaseReportType*>(run(107)), bjhDesSurfaceArea, bjhDesPoreVolume,
+         bjhDesPoreWidth, kTxtSummaryBjhDesArea, kTxtSummaryBjhDesVolume, kTxtSummaryBjhDesWidth},
+        {dynamic_cast<CBJHBaseReportType*>(run(120)), dhAdsSurfaceArea, dhAdsPoreVolume,
+         dhAdsPoreWidth, kTxtSummaryDhAdsArea, kTxtSummaryDhAdsVolume, kTxtSummaryDhAdsWidth},
+        {dynamic_cast<CBJHBaseReportType*>(run(121)), dhDesSurfaceArea, dhDesPoreVolume,
+         dhDesPoreWidth, kTxtSummaryDhDesArea, kTxtSummaryDhDesVolume, kTxtSummaryDhDesWidth},
+    }};
+    const CStr dimensionWord = PoreDimensionWord();
+    // Each distribution whose item is set: its heading, then its value over its pore range.
+    using SRows = std::vector<std::pair<CStr, CStr>>;
+    auto addRangeRows = [&poreSources, &dimensionWord](SRows& rows, uint16_t SPoreSource::*shown,
+                                                       unsigned SPoreSource::*heading, auto value) {
+        for (const SPoreSource& p : poreSources) {
+            if (!(p.*shown) || !p.type) continue;
+            rows.emplace_back(Text(p.*heading), CStr());
+            rows.emplace_back(PoreRangeLabel(*p.type, dimensionWord), value(*p.type));
+        }
+    };
     auto* freundlichType =
         freundlich ? dynamic_cast<CFreundlichReportType*>(run(CFreundlichReportType::kCode))
                    : nullptr;
@@ -867,72 +966,70 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
         if (tplotExternalArea && tplot)
             rows.emplace_back(Text(kTxtSummaryTPlotExternalArea),
                               WithUnit(DSurfaceArea(tplot->GetExternalSurfaceArea())));
-        if (!rows.empty()) {
-            COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
-                &section, last, Text(kTxtSummaryAreas), kLeft, kRight, model);
-            for (const auto& [label, value] : rows) t.AddRow(label, value);
-            t.AddBlankRow();
-            t.FitHeight();
-        }
+        addRangeRows(rows, &SPoreSource::area, &SPoreSource::areaHeading,
+                     [](const CBJHBaseReportType& t) {
+                         return WithUnit(DSurfaceArea(t.GetCumulativeSurfaceArea()));
+                     });
+        AddSummaryRows(section, last, Text(kTxtSummaryAreas), model, rows);
     }
     // Total pore volumes.
     CalcTotalPoreVolumes(dataSets);
     {
-        COptionTableBuilder* table = nullptr;
-        std::unique_ptr<COptionTableBuilder> owned;
-        auto row = [&](bool shown, unsigned headingId, double width, double pressure,
-                       double volume) {
+        std::vector<std::pair<CStr, CStr>> rows;
+        auto total = [&](bool shown, unsigned headingId, double pressure, double volume) {
             if (!shown) return;
-            if (!table) {
-                owned = std::make_unique<COptionTableBuilder>(COptionTableBuilder::ConstructAfter(
-                    &section, last, Text(kTxtSummaryVolumes), kLeft, kRight, model));
-                table = owned.get();
-            }
-            table->AddRow(Text(headingId), CStr());
+            rows.emplace_back(Text(headingId), CStr());
+            // The widest pore filled at the pressure, by the BJH adsorption report's Kelvin model.
+            const auto* bjhAds =
+                options ? dynamic_cast<const CBJHBaseReportType*>(options->FindReportType(106))
+                        : nullptr;
+            const double width =
+                bjhAds && first ? bjhAds->GetPoreDiameterAt(pressure, first->m_adsorptiveName) : 0;
             CWideFormat f = LoadFormat(kTxtTotalVolumeRow);
-            const CStr widthText = width > 0 ? WithUnit(CPoreWidth(width)) : Text(kTxtNotAvailable);
-            f % widthText.ToWide() % CPoreWidth::Formatter().GetUnitsText().ToWide() %
-                relativeUnit.ToWide() % DPressureRel(pressure).FormatEdit().ToWide();
-            table->AddRow(CStr(f), WithUnit(DPoreVolume(volume)));
+            f % (width > 0 ? WithUnit(DPoreSize(width)) : Text(kTxtNotAvailable)).ToWide() %
+                dimensionWord.ToWide() % relativeUnit.ToWide() %
+                DPressureRel(pressure).FormatEdit().ToWide();
+            rows.emplace_back(CStr(f), WithUnit(DPoreVolume(volume)));
         };
-        row(adsTotalPoreVolume && adsTotalPoreVolumeValue > 0, kTxtAdsVolumeHeading, 0,
-            adsPressureUsed, adsTotalPoreVolumeValue);
-        row(desTotalPoreVolume && desTotalPoreVolumeValue > 0, kTxtDesVolumeHeading, 0,
-            desPressureUsed, desTotalPoreVolumeValue);
-        if (tplotMicroporeVolume && tplot) {
-            if (!table) {
-                owned = std::make_unique<COptionTableBuilder>(COptionTableBuilder::ConstructAfter(
-                    &section, last, Text(kTxtSummaryVolumes), kLeft, kRight, model));
-                table = owned.get();
-            }
-            table->AddRow(Text(kTxtSummaryTPlotVolume),
-                          WithUnit(DPoreVolume(tplot->GetMicroporeVolume())));
-        }
-        if (table) {
-            table->AddBlankRow();
-            table->FitHeight();
-        }
+        total(adsTotalPoreVolume && adsTotalPoreVolumeValue > 0, kTxtAdsVolumeHeading,
+              adsPressureUsed, adsTotalPoreVolumeValue);
+        total(desTotalPoreVolume && desTotalPoreVolumeValue > 0, kTxtDesVolumeHeading,
+              desPressureUsed, desTotalPoreVolumeValue);
+        if (tplotMicroporeVolume && tplot)
+            rows.emplace_back(Text(kTxtSummaryTPlotVolume),
+                              WithUnit(DPoreVolume(tplot->GetMicroporeVolume())));
+        addRangeRows(rows, &SPoreSource::volume, &SPoreSource::volumeHeading,
+                     [](const CBJHBaseReportType& t) {
+                         return WithUnit(DPoreVolume(t.GetCumulativePoreVolume()));
+                     });
+        AddSummaryRows(section, last, Text(kTxtSummaryVolumes), model, rows);
     }
     // Average pore widths.
-    if (averagePoreWidth && CalcAveragePoreWidths(dataSets, betCalculated ? bet : nullptr)) {
+    {
         std::vector<std::pair<CStr, CStr>> rows;
-        auto add = [&](bool shown, unsigned id, double width) {
-            if (!shown) return;
-            CWideFormat f = LoadFormat(id);
-            f % averageWidthBasis.ToWide();
-            rows.emplace_back(CStr(f), WithUnit(CPoreWidth(width)));
-        };
-        add(adsAverageWidthValid && adsTotalPoreVolumeValue > 0, kTxtAdsAverageWidth,
-            adsAverageWidthValue);
-        add(desAverageWidthValid && desTotalPoreVolumeValue > 0, kTxtDesAverageWidth,
-            desAverageWidthValue);
-        if (!rows.empty()) {
-            COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
-                &section, last, Text(kTxtSummaryWidths), kLeft, kRight, model);
-            for (const auto& [label, value] : rows) t.AddRow(label, value);
-            t.AddBlankRow();
-            t.FitHeight();
+        if (averagePoreWidth && CalcAveragePoreWidths(dataSets, betCalculated ? bet : nullptr)) {
+            auto add = [&](bool shown, unsigned id, double width) {
+                if (!shown) return;
+                CWideFormat f = LoadFormat(id);
+                f % averageWidthBasis.ToWide();
+                rows.emplace_back(CStr(f), WithUnit(CPoreWidth(width)));
+            };
+            add(adsAverageWidthValid && adsTotalPoreVolumeValue > 0, kTxtAdsAverageWidth,
+                adsAverageWidthValue);
+            add(desAverageWidthValid && desTotalPoreVolumeValue > 0, kTxtDesAverageWidth,
+                desAverageWidthValue);
         }
+        // 4V/A is the diameter of a cylinder; a radius is half of it.
+        const bool radius =
+            CBaseUnits::Instance().GetSelectedUnit(BJHPoreDim_T::Instance()) == kPoreRadiusUnit;
+        const CStr dimensionText = Text(radius ? kTxtSummaryRadiusBasis : kTxtSummaryDiameterBasis);
+        for (const SPoreSource& p : poreSources) {
+            if (!p.width || !p.type) continue;
+            CWideFormat f = LoadFormat(p.widthLabel);
+            f % dimensionWord.ToWide() % dimensionText.ToWide();
+            rows.emplace_back(CStr(f), WithUnit(CPoreWidth(p.type->GetAveragePoreDiameter())));
+        }
+        AddSummaryRows(section, last, Text(kTxtSummaryWidths), model, rows);
     }
     // The tables of single report types.
     if (freundlichType && freundlichType->HasResult()) {
@@ -972,13 +1069,20 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
         t.AddBlankRow();
         t.FitHeight();
     }
+    // The DFT reports write their own summary tables when they calculated and have something to
+    // show.
+    for (const auto& [shown, code] :
+         {std::pair{dftPoreSize, CDFTPoreSizeReportType::kCode},
+          std::pair{dftSurfaceEnergy, CDFTSurfaceEnergyReportType::kCode},
+          std::pair{dftDualModel, CDFTDualModelReportType::kCode}}) {
+        if (!shown) continue;
+        const auto* dft = dynamic_cast<const CDFTReportType*>(run(code));
+        if (dft && dft->showSubReports) last = dft->AddSummaryTable(section, model, last);
+    }
     // Nanoparticle size from the BET area and the sample's density; a sample without a density
     // has no size to show.
     if (nanoparticleSize && betCalculated && first && first->GetSample()) {
-        const auto* info = dynamic_cast<const ISampleInformationLink*>(
-            first->GetSample()->GetPart(kSubsetSampleInformation));
-        const double size =
-            CalcNanoparticleSize(info ? info->GetSampleDensityGPerCm3() : 0, bet->GetSurfaceArea());
+        const double size = CalcNanoparticleSize(SampleDensity(*first), bet->GetSurfaceArea());
         if (size > 0) {
             COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
                 &section, last, Text(kTxtNanoTitle), kLeft, kRight, model);

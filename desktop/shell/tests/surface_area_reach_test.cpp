@@ -10,13 +10,16 @@
 #include <QTabBar>
 #include <QTest>
 #include <cmath>
+#include <functional>
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/editors/surface_area/mp_editor.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reportdialogs/report_options_editor.h"
+#include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/pore_size/dubinin_report.h"
+#include "desktop/reporttypes/pore_size/tests/psd_test_support.h"
 #include "desktop/reporttypes/surface_area/mp_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/sample/collected_data.h"
@@ -56,6 +59,49 @@ protected:
         EXPECT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
         EXPECT_NE(sample.Create(CFileSpec()), 0);
         return path;
+    }
+    // A new sample file of nitrogen with the summary and the report types of the codes selected;
+    // `configure` sets their options before the isotherm (relative pressures) is stored.
+    void WriteSummarySample(const QString& path, std::initializer_list<uint16_t> codes,
+                            const std::function<void(CReportOptionsBase&)>& configure,
+                            const std::vector<double>& xs, const std::vector<double>& qs) {
+        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                             kAccessExclusive);
+        ASSERT_TRUE(sample.IsComplete());
+        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+        ASSERT_NE(options, nullptr);
+        options->SelectReport(kCodeSummary);
+        for (uint16_t code : codes) options->SelectReport(code);
+        configure(*options);
+        auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
+        ASSERT_NE(cond, nullptr);
+        cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
+        cond->AdsorptivePart(320).Data().crossSectionalArea = 0.162;
+        cond->AdsorptivePart(320).Data().densityConversionFactor = 0.0015468;
+        ASSERT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    }
+    // File > Reports of Samples: the texts drawn on the summary's page, in drawing order; empty
+    // when the report has no summary page.
+    QStringList SummaryTexts(const QString& path) {
+        CReportFrame* report = OpenSampleReport(path);
+        if (!report) return {};
+        report->resize(1100, 900);
+        const QString summaryTitle = CStr::CStrFromResource(kTxtSummaryTitle).ToQString();
+        const QStringList pages = PageTitles(*report);
+        EXPECT_TRUE(pages.contains(summaryTitle)) << pages.join(" | ").toStdString();
+        auto* tabs = report->View()->findChild<QTabBar*>();
+        if (!tabs || !pages.contains(summaryTitle)) return {};
+        tabs->setCurrentIndex(static_cast<int>(pages.indexOf(summaryTitle)));
+        Pump();
+        QStringList drawn;
+        for (QWidget* child : report->findChildren<QWidget*>()) {
+            auto* table = dynamic_cast<CReportTableWin*>(child);
+            if (!table || !table->isVisible()) continue;
+            table->grab();
+            for (const QString& t : table->DrawnTexts()) drawn << t.trimmed();
+        }
+        return drawn;
     }
     QStringList ReportPages(const QString& path) {
         CReportFrame* report = OpenSampleReport(path);
@@ -118,55 +164,27 @@ TEST_F(SurfaceAreaReachTest, TheSummaryPageShowsTheMpAndDubininResults) {
     // own test); the Radushkevich capacity is 10 cm3/g STP, its area
     // 10 x 6.02214e23 x 0.162e-18 / 22414 = 43.5258 m2/g.
     const QString path = home.File("summary.SMP");
-    {
-        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
-                             kAccessExclusive);
-        ASSERT_TRUE(sample.IsComplete());
-        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
-        ASSERT_NE(options, nullptr);
-        options->SelectReport(kCodeSummary);
-        options->SelectReport(CMPMethodReportType::kCode);
-        options->SelectReport(CDubininReportType::kCode);
-        auto* mp =
-            dynamic_cast<CMPMethodReportType*>(options->FindReportType(CMPMethodReportType::kCode));
-        auto* dub =
-            dynamic_cast<CDubininReportType*>(options->FindReportType(CDubininReportType::kCode));
-        ASSERT_TRUE(mp && dub);
-        mp->pressureRange.Set(0.1, 1.0, 1);
-        dub->flags = {0, 1, 0};
-        auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
-        ASSERT_NE(cond, nullptr);
-        cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
-        cond->AdsorptivePart(320).Data().crossSectionalArea = 0.162;
-        cond->AdsorptivePart(320).Data().densityConversionFactor = 0.0015468;
-        std::vector<double> xs = {2e-4, 5e-4, 1e-3, 2e-3, 5e-3, 1e-2, 2e-2, 4e-2}, qs;
-        for (double x : xs) qs.push_back(10 * std::pow(10.0, -0.15 * std::pow(std::log10(x), 2)));
-        for (double t : {4.1, 5.0, 6.0}) {
-            xs.push_back(std::pow(10.0, 0.034 - 13.99 / (t * t)));
-            qs.push_back(t <= 4.1 ? 10 * t : 41 + 3 * (t - 4.1));
-        }
-        ASSERT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
-        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    std::vector<double> xs = {2e-4, 5e-4, 1e-3, 2e-3, 5e-3, 1e-2, 2e-2, 4e-2}, qs;
+    for (double x : xs) qs.push_back(10 * std::pow(10.0, -0.15 * std::pow(std::log10(x), 2)));
+    for (double t : {4.1, 5.0, 6.0}) {
+        xs.push_back(std::pow(10.0, 0.034 - 13.99 / (t * t)));
+        qs.push_back(t <= 4.1 ? 10 * t : 41 + 3 * (t - 4.1));
     }
+    ASSERT_NO_FATAL_FAILURE(WriteSummarySample(
+        path, {CMPMethodReportType::kCode, CDubininReportType::kCode},
+        [](CReportOptionsBase& options) {
+            auto* mp = dynamic_cast<CMPMethodReportType*>(
+                options.FindReportType(CMPMethodReportType::kCode));
+            auto* dub = dynamic_cast<CDubininReportType*>(
+                options.FindReportType(CDubininReportType::kCode));
+            ASSERT_TRUE(mp && dub);
+            mp->pressureRange.Set(0.1, 1.0, 1);
+            dub->flags = {0, 1, 0};
+        },
+        xs, qs));
 
-    // File > Reports of Samples: the summary's page, drawn.
-    CReportFrame* report = OpenSampleReport(path);
-    ASSERT_NE(report, nullptr);
-    report->resize(1100, 900);
-    const QString summaryTitle = CStr::CStrFromResource(kTxtSummaryTitle).ToQString();
-    const QStringList pages = PageTitles(*report);
-    ASSERT_TRUE(pages.contains(summaryTitle)) << pages.join(" | ").toStdString();
-    auto* tabs = report->View()->findChild<QTabBar*>();
-    ASSERT_NE(tabs, nullptr);
-    tabs->setCurrentIndex(static_cast<int>(pages.indexOf(summaryTitle)));
-    Pump();
-    QStringList drawn;
-    for (QWidget* child : report->findChildren<QWidget*>()) {
-        auto* table = dynamic_cast<CReportTableWin*>(child);
-        if (!table || !table->isVisible()) continue;
-        table->grab();
-        for (const QString& t : table->DrawnTexts()) drawn << t.trimmed();
-    }
+    const QStringList drawn = SummaryTexts(path);
+    ASSERT_FALSE(drawn.isEmpty());
     const auto text = [](unsigned id) { return CStr::CStrFromResource(id).ToQString(); };
     // The number drawn in the value cell after the label (the first one from `from` on).
     const auto valueAfter = [&drawn](const QString& label, qsizetype from = 0) {
@@ -192,6 +210,58 @@ TEST_F(SurfaceAreaReachTest, TheSummaryPageShowsTheMpAndDubininResults) {
     EXPECT_NEAR(valueAfter(text(kTxtSummaryMpRadius), mpTable), 0.415, 0.0005) << "in nm";
     EXPECT_NEAR(valueAfter(text(kTxtSummaryDubininArea)), 43.5258, 0.044);
     EXPECT_FALSE(drawn.contains(text(kTxtSummaryAstakhov))) << "the report runs no Astakhov fit";
+    EXPECT_FALSE(drawn.contains(text(6161)));
+}
+
+TEST_F(SurfaceAreaReachTest, TheSummaryPageShowsTheBjhAndDollimoreHealResults) {
+    // The adsorption branch of open cylinders whose volume follows a Gaussian around 60 A
+    // (0.40 cm3/g; the pore-size reports' generated sample): its wall area is the sum of 4 V / D
+    // over the sizes, and its 4V/A close to 60 A.
+    const psdtest::SGenerated gen;
+    double modelArea = 0;
+    for (size_t j = 0; j < gen.d.size(); ++j) modelArea += 4 * gen.v[j] / gen.d[j] * 1e4;
+    const QString path = home.File("mesopores.SMP");
+    std::vector<double> xs, qs;
+    for (int i = 60; i >= 0; --i) {
+        xs.push_back(gen.PressureFor(2000 * std::pow(15.0 / 2000, i / 60.0)));
+        qs.push_back(gen.Quantity(xs.back()));
+    }
+    ASSERT_NO_FATAL_FAILURE(WriteSummarySample(
+        path, {106, 120},
+        [](CReportOptionsBase& options) {
+            for (uint16_t code : {106, 120}) {
+                auto* type = dynamic_cast<CBJHBaseReportType*>(options.FindReportType(code));
+                ASSERT_NE(type, nullptr);
+                type->correction = qvx::CBJHCalc::eStandard;
+            }
+        },
+        xs, qs));
+    ASSERT_DOUBLE_EQ(psdtest::kDensity, 0.0015468) << "the sample's nitrogen";
+
+    const QStringList drawn = SummaryTexts(path);
+    ASSERT_FALSE(drawn.isEmpty());
+    const auto text = [](unsigned id) { return CStr::CStrFromResource(id).ToQString(); };
+    // The value drawn in the cell after the first range row below a heading.
+    const auto rangeValue = [&drawn](const QString& heading) {
+        const qsizetype at = drawn.indexOf(heading);
+        if (at < 0 || at + 3 >= drawn.size()) return -1.0;
+        EXPECT_TRUE(drawn[at + 2].startsWith(QStringLiteral("between"))) << "the range row";
+        return drawn[at + 3].section(' ', 0, 0).toDouble();
+    };
+    const std::string all = drawn.join('|').toStdString();
+    for (unsigned heading : {kTxtSummaryBjhAdsArea, kTxtSummaryDhAdsArea})
+        EXPECT_NEAR(rangeValue(text(heading)), modelArea, 0.1 * modelArea) << all;
+    for (unsigned heading : {kTxtSummaryBjhAdsVolume, kTxtSummaryDhAdsVolume})
+        EXPECT_NEAR(rangeValue(text(heading)), psdtest::kTotalVolume, 0.03) << all;
+    // The average width row names the default unit's word and the cylinder's 4V/A.
+    CWideFormat label = LoadFormat(kTxtSummaryBjhAdsWidth);
+    label % std::wstring(L"width") % text(kTxtSummaryDiameterBasis).toStdWString();
+    const qsizetype width = drawn.indexOf(CStr(label).ToQString());
+    ASSERT_GE(width, 0) << all;
+    ASSERT_LT(width + 1, drawn.size());
+    EXPECT_NEAR(drawn[width + 1].section(' ', 0, 0).toDouble(), psdtest::kPeak, 6) << "angstrom";
+    // Desorption reports are not in the sample: none of their rows.
+    EXPECT_FALSE(drawn.contains(text(kTxtSummaryBjhDesArea)));
     EXPECT_FALSE(drawn.contains(text(6161)));
 }
 

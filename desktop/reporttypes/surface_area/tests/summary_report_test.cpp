@@ -11,6 +11,7 @@
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/reporttypes/surface_area/t_plot_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
@@ -117,6 +118,31 @@ TEST_F(SummaryReport, PassFailTestsCompareTheResultWithTheirLimits) {
         EXPECT_NE(page.all.find(start), std::u16string::npos)
             << c.what << ": " << CStr(page.all).ToUtf8();
     }
+}
+
+TEST_F(SummaryReport, TheLangmuirPassFailTestReadsTheLangmuirArea) {
+    // The exact Langmuir isotherm Q = 50 x 0.05 P / (1 + 0.05 P) (P mmHg): by hand its area is
+    // 50 x 6.02214e23 x 0.162e-18 / 22414 = 217.63 m2/g.
+    data->m_points.clear();
+    for (double p : {10.0, 40.0, 80.0, 150.0, 250.0, 400.0, 600.0}) {
+        CPressureData row;
+        row.ValueAt(GAD::kAbsolute) = p;
+        row.ValueAt(GAD::kRelative) = p / 760;
+        row.ValueAt(GAD::kQuantity) = 50 * 0.05 * p / (1 + 0.05 * p);
+        data->m_points.push_back(row);
+    }
+    data->SetCounts(static_cast<uint16_t>(data->m_points.size()), 0);
+    CSummaryPassFail& t = summary->passFail[0];
+    t.enabled = t.useMinimum = t.useMaximum = 1;
+    t.resultType = CSummaryPassFail::kLangmuirArea;
+    t.minimum = 0;
+    t.maximum = 1;
+    EXPECT_TRUE(Page().Has(T(6167))) << "no Langmuir report: the value is 0";
+    options.AddReportType(std::make_unique<CLangmuirReportType>(), true);
+    EXPECT_FALSE(Page().Has(T(6167)));
+    t.minimum = 217.5;
+    t.maximum = 217.8;
+    EXPECT_TRUE(Page().Has(T(6167))) << CStr(Page().all).ToUtf8();
 }
 
 TEST_F(SummaryReport, TheOptionsRoundTripAndOldVersionsReadAsDefined) {
