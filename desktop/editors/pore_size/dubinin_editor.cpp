@@ -1,8 +1,10 @@
 #include "desktop/editors/pore_size/dubinin_editor.h"
 
+#include <QApplication>
 #include <algorithm>
 
 #include "desktop/core/units.h"
+#include "desktop/editors/pore_size/bjh_tabular_editor.h"
 #include "desktop/editors/pore_size/dubinin_plot_editors.h"
 #include "desktop/editors/pore_size/psd_form_support.h"
 #include "desktop/sample/editors/record_fields.h"
@@ -223,7 +225,29 @@ int DubininEditor::OnEditOutput(zEvent*) {
     return 1;
 }
 
+bool DubininEditor::EditColumns() {
+    const std::array<uint16_t, 6> before = m_type.columns;
+    bool ok = false;
+    if (editColumns) {
+        ok = editColumns(m_type.columns);
+    } else {
+        std::vector<CStr> names;
+        CDubininReportType::GetColumnNames(names);
+        CColumnArrayDialog::Choices choices;
+        for (size_t code = 0; code < names.size(); ++code)
+            choices.emplace_back(static_cast<uint16_t>(code), names[code].ToQString());
+        ok = CColumnArrayDialog::Edit(QApplication::activeWindow(), m_type.columns, choices,
+                                      m_type.GetTitle().ToQString());
+    }
+    if (ok)
+        SetModified(true);
+    else
+        m_type.columns = before;
+    return ok;
+}
+
 bool DubininEditor::OpenOutputEditor(int index) {
+    if (index == 0) return EditColumns();
     if ((index != 1 && index != 2) || !m_container) return false;
     const unsigned view = index == 1 ? kDubIsoPlotTemplate : kDubDistPlotTemplate;
     const int existing = m_container->FindChildWithView(view);
