@@ -737,6 +737,10 @@ public:
     double GetTubeInsideDiameter() const override { return m_tubeDiameter; }
     bool GetSmoothIsotherm() const override { return IsIsothermSmoothed(); }
     bool HasReportType(uint16_t code) const override { return FindReportType(code) != nullptr; }
+    const CImportedPoreDataSetList* GetImportedPoreDataSets() const override {
+        return &m_importedPore;
+    }
+    CImportedPoreDataSetList* GetImportedPoreDataSets() override { return &m_importedPore; }
 
 private:
     double m_tubeDiameter = kDefaultTubeDiameter;

@@ -15,6 +15,7 @@
 #include "desktop/sample/report_list.h"
 
 class CExportOptions;
+class CImportedPoreDataSetList;
 class CLegacyRecord;
 class COptionTableBuilder;
 
@@ -99,6 +100,10 @@ public:
     // sub-version 2, and the derived record's own rows of the options table.
     virtual void ConvertOldOptions() {}
     virtual void AddOptionRows(COptionTableBuilder&) {}
+    // The pore distributions imported into the options, which the pore-size plots can draw over
+    // their own; null when these options keep none.
+    virtual const CImportedPoreDataSetList* GetImportedPoreDataSets() const { return nullptr; }
+    virtual CImportedPoreDataSetList* GetImportedPoreDataSets() { return nullptr; }
 
     // The report settings of a sample file of an earlier program: the selection from the old
     // record's flags, then every report type of the list, selected or not, takes over its own

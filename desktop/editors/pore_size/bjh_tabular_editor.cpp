@@ -26,6 +26,9 @@ void RegisterBJHTabularTemplates() {
         chooser.push_back(
             DlgItem(static_cast<int>(kCtlColumnChoice) + k, ECtlKind::Combo, "", k, 1, 2));
     }
+    // Without its buttons the chooser could only be cancelled.
+    chooser.push_back(DlgItem(IDOK, ECtlKind::DefButton, "OK", 6, 1));
+    chooser.push_back(DlgItem(IDCANCEL, ECtlKind::Button, "Cancel", 6, 2));
     RegisterDialogTemplate({static_cast<int>(kColumnChooserTemplate), 0, "Columns", chooser});
     std::vector<SDlgItem> tabular = {
         DlgItem(kCtlTabularFixed, ECtlKind::Radio, "At the fixed pore sizes", 0, 0, 2),
