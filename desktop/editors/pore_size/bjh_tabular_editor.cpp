@@ -85,6 +85,19 @@ bool CColumnArrayDialog::Edit(QWidget* parent, std::array<uint16_t, 6>& columns,
     return dialog.RunModal();
 }
 
+bool CColumnArrayDialog::EditForForm(CMMIEditor& form, std::array<uint16_t, 6>& columns,
+                                     const std::function<bool(std::array<uint16_t, 6>&)>& answer,
+                                     const Choices& choices, const QString& title) {
+    const std::array<uint16_t, 6> before = columns;
+    const bool ok =
+        answer ? answer(columns) : Edit(QApplication::activeWindow(), columns, choices, title);
+    if (ok)
+        form.SetModified(true);
+    else
+        columns = before;
+    return ok;
+}
+
 // ---- the tabular report's form
 
 CColumnArrayDialog::Choices BJHTabularEditor::ColumnChoices(const CBJHBaseReportType& type) {

@@ -1,6 +1,5 @@
 #include "desktop/editors/pore_size/dubinin_editor.h"
 
-#include <QApplication>
 #include <algorithm>
 
 #include "desktop/core/units.h"
@@ -226,24 +225,13 @@ int DubininEditor::OnEditOutput(zEvent*) {
 }
 
 bool DubininEditor::EditColumns() {
-    const std::array<uint16_t, 6> before = m_type.columns;
-    bool ok = false;
-    if (editColumns) {
-        ok = editColumns(m_type.columns);
-    } else {
-        std::vector<CStr> names;
-        CDubininReportType::GetColumnNames(names);
-        CColumnArrayDialog::Choices choices;
-        for (size_t code = 0; code < names.size(); ++code)
-            choices.emplace_back(static_cast<uint16_t>(code), names[code].ToQString());
-        ok = CColumnArrayDialog::Edit(QApplication::activeWindow(), m_type.columns, choices,
-                                      m_type.GetTitle().ToQString());
-    }
-    if (ok)
-        SetModified(true);
-    else
-        m_type.columns = before;
-    return ok;
+    std::vector<CStr> names;
+    CDubininReportType::GetColumnNames(names);
+    CColumnArrayDialog::Choices choices;
+    for (size_t code = 0; code < names.size(); ++code)
+        choices.emplace_back(static_cast<uint16_t>(code), names[code].ToQString());
+    return CColumnArrayDialog::EditForForm(*this, m_type.columns, editColumns, choices,
+                                           m_type.GetTitle().ToQString());
 }
 
 bool DubininEditor::OpenOutputEditor(int index) {

@@ -494,21 +494,20 @@ bool CDubininReportType::GenerateColumn(std::vector<double>& out, uint16_t code,
             points(radushkevich ? r->drX : r->daX);
             return true;
         case DUB_COL_DISTRIBUTION:
+        case DUB_COL_PORE_WIDTH: {
+            // The Astakhov method's alone: the Radushkevich table gives them no values.
             if (radushkevich) {
                 out.assign(1, 0.0);
                 return true;
             }
-            points(r->daDistribution);
-            for (double& v : out) v = DubToDisplay(SmallLength_Inv_T::Instance(), v);
+            const bool width = code == DUB_COL_PORE_WIDTH;
+            points(width ? r->daWidth : r->daDistribution);
+            const CUnitsType& unit = width
+                                         ? static_cast<const CUnitsType&>(SmallLength_T::Instance())
+                                         : SmallLength_Inv_T::Instance();
+            for (double& v : out) v = DubToDisplay(unit, v);
             return true;
-        case DUB_COL_PORE_WIDTH:
-            if (radushkevich) {
-                out.assign(1, 0.0);
-                return true;
-            }
-            points(r->daWidth);
-            for (double& v : out) v = DubToDisplay(SmallLength_T::Instance(), v);
-            return true;
+        }
         default:
             // A code no table knows gives no values and no column.
             return true;
