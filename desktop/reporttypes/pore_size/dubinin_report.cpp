@@ -608,27 +608,34 @@ CReportDataItemBase* CDubininReportType::AddPlot(bool distribution, CReportTypeD
     if (x) sa::SetAxisRange(*x, plot.m_xAuto != 0, plot.m_xMin, plot.m_xMax, true);
     if (y) sa::SetAxisRange(*y, plot.m_yAuto != 0, plot.m_yMin, plot.m_yMax, false);
     graph->m_graphFlags = 2;
-    std::vector<double> xs, ys;
-    if (const qvx::SDubininResult* r = GetResult(0)) {
-        const std::vector<double>& px = distribution ? r->daWidth : r->drX;
-        const std::vector<double>& py = distribution ? r->daDistribution : r->logQuantity;
-        for (size_t i = 0; i < px.size() && i < py.size(); ++i) {
-            if (!std::isfinite(px[i]) || !std::isfinite(py[i])) continue;
-            if (distribution && !(px[i] > 0)) continue;
-            xs.push_back(px[i]);
-            ys.push_back(py[i]);
+    // The sample, and with the plot's overlay switch every overlay sample; one whose calculation
+    // failed keeps an empty curve.
+    const size_t sets = plot.m_fifth ? dataSets.GetCount() : 1;
+    for (size_t i = 0; i < sets; ++i) {
+        std::vector<double> xs, ys;
+        if (const qvx::SDubininResult* r = GetResult(i)) {
+            const std::vector<double>& px = distribution ? r->daWidth : r->drX;
+            const std::vector<double>& py = distribution ? r->daDistribution : r->logQuantity;
+            // The result's vectors hold a spare element past the data set's last point.
+            const size_t n = i < inputs.size() ? inputs[i].x1.size() : 0;
+            for (size_t k = 0; k < n && k < px.size() && k < py.size(); ++k) {
+                if (!std::isfinite(px[k]) || !std::isfinite(py[k])) continue;
+                if (distribution && !(px[k] > 0)) continue;
+                xs.push_back(px[k]);
+                ys.push_back(py[k]);
+            }
         }
+        CDataSetColumn* cx = model.NewColumn();
+        cx->SetNumbers(xs);
+        CDataSetColumn* cy = model.NewColumn();
+        cy->SetNumbers(ys);
+        const GAD* d = dataSets.GetAt(i);
+        CRSGraphCurveData* curve = graph->AddCurve(d ? d->FormatTitle() : CStr(), cx, 1, cy, 2);
+        curve->SetColor(GetCurveColor(static_cast<int>(i)));
+        curve->SetMarker(static_cast<uint8_t>(GetCurveMarker(static_cast<uint16_t>(i)) & 0xFF));
+        curve->SetGraphType(distribution ? 1 : 2);
+        curve->SetLineStyle(0);
+        curve->Show();
     }
-    CDataSetColumn* cx = model.NewColumn();
-    cx->SetNumbers(xs);
-    CDataSetColumn* cy = model.NewColumn();
-    cy->SetNumbers(ys);
-    CRSGraphCurveData* curve = graph->AddCurve(
-        dataSets.GetAt(0) ? dataSets.GetAt(0)->FormatTitle() : CStr(), cx, 1, cy, 2);
-    curve->SetColor(GetCurveColor(0));
-    curve->SetMarker(static_cast<uint8_t>(GetCurveMarker(0) & 0xFF));
-    curve->SetGraphType(distribution ? 1 : 2);
-    curve->SetLineStyle(0);
-    curve->Show();
     return graph;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/pore_size/dubinin_report.h"
 #include "desktop/reporttypes/pore_size/psd_spc_values.h"
@@ -311,4 +312,37 @@ TEST_F(DubininReport, TheColumnChooserOffersEightNamesInCodeOrder) {
     // The transformed pressure is named with the unit chosen for Po/P.
     EXPECT_NE(names[5].ToUtf8().find("p°/p"), std::string::npos) << names[5].ToUtf8();
     EXPECT_EQ(names[5].ToUtf8().find('%'), std::string::npos);
+}
+
+TEST_F(DubininReport, ThePlotsOverlayTheOtherSamplesOnlyWithTheirOverlaySwitch) {
+    SetPoints({2e-4, 5e-4, 1e-3, 2e-3, 5e-3, 1e-2, 2e-2, 4e-2});
+    // An overlay sample of twice the capacity: its log10 q lies log10 2 higher at each point.
+    auto twice = std::make_unique<GAD>(nullptr, &options);
+    twice->m_points = data->m_points;
+    for (CPressureData& row : twice->m_points) row.ValueAt(GAD::kQuantity) *= 2;
+    twice->SetCounts(static_cast<uint16_t>(twice->m_points.size()), 0);
+    twice->m_densityConversionFactor = 0.0015468;
+    twice->m_crossSectionNm2 = 0.162;
+    twice->m_adsorptiveName = CStr(u"N2");
+    twice->m_analysisTemperatureK = 77.35;
+    list.InsertAt(1, std::move(twice));
+    dub->reports = {0, 1, 0, 0};
+    ASSERT_TRUE(dub->DoPlotReport(list, 2));
+    ASSERT_FALSE(dub->AnyFailed());
+    for (uint16_t overlay : {0, 1}) {
+        dub->isoPlot.m_fifth = overlay;
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"Dubinin"));
+        auto* graph =
+            dynamic_cast<CReportGraphData*>(dub->GenerateReport(0, model, *section, list, nullptr));
+        ASSERT_NE(graph, nullptr);
+        ASSERT_EQ(graph->GetCurveCount(), overlay ? 2u : 1u);
+        if (!overlay) continue;
+        const std::vector<double>& own = graph->GetCurve(0)->GetColumn(1)->GetNumbers();
+        const std::vector<double>& other = graph->GetCurve(1)->GetColumn(1)->GetNumbers();
+        ASSERT_EQ(own.size(), 8u) << "one point a measured point, none for the spare element";
+        ASSERT_EQ(other.size(), 8u);
+        for (size_t k = 0; k < own.size(); ++k)
+            EXPECT_NEAR(other[k] - own[k], std::log10(2.0), 1e-9) << k;
+    }
 }
