@@ -13,7 +13,6 @@
 #include "desktop/report/imported_pore_data.h"
 #include "desktop/report/param_xml_doc.h"
 #include "desktop/report/report_graph.h"
-#include "desktop/report/report_options.h"
 #include "desktop/report/report_results.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/pore_size/psd_options.h"
@@ -1198,17 +1197,7 @@ CReportDataItemBase* CBJHBaseReportType::AddPlot(int kind, CReportTypeData& sect
                 py.push_back(ys[k]);
             }
         }
-        CDataSetColumn* cx = model.NewColumn();
-        cx->SetNumbers(px);
-        CDataSetColumn* cy = model.NewColumn();
-        cy->SetNumbers(py);
-        CRSGraphCurveData* curve = graph->AddCurve(title, cx, 1, cy, yAxis);
-        curve->SetColor(GetCurveColor(palette));
-        curve->SetMarker(
-            static_cast<uint8_t>(GetCurveMarker(static_cast<uint16_t>(palette)) & 0xFF));
-        curve->SetGraphType(3);
-        curve->SetLineStyle(0);
-        curve->Show();
+        psd::AddPointsCurve(model, *graph, title, px, py, yAxis, palette, 3);
     };
     const auto setTitle = [&](size_t j) {
         const GAD* d = dataSets.GetAt(j);
@@ -1225,21 +1214,10 @@ CReportDataItemBase* CBJHBaseReportType::AddPlot(int kind, CReportTypeData& sect
     if (o.overlay == kOverlayImported) {
         addCurve(0, yIndex, 2, 0, GetOutputTitle(yIndex + 1));
         // Imported distributions are of pore volume: the area plots show the sample alone.
-        const GAD* sample = dataSets.GetAt(0);
-        const CImportedPoreDataSetList* imported =
-            sample && sample->GetReportOptions()
-                ? sample->GetReportOptions()->GetImportedPoreDataSets()
-                : nullptr;
-        if (!imported || yIndex > 2) return graph;
         static const int kinds[] = {kPorePlotCumulative, kPorePlotDensity, kPorePlotLogDensity};
-        for (size_t k = 0; k < imported->GetCount(); ++k) {
-            const CImportedPoreDataSet& set = imported->GetAt(k);
-            CRSGraphCurveData* curve = AddStyledCurve(*graph, model, set.GetName(), 1, 2,
-                                                      static_cast<int>(k) + 1, 0, false, 0);
-            if (curve)
-                FillCurveColumns(set, *curve, kinds[yIndex], xf.Units(), cumulativeOrder == 0,
-                                 smooth != 0);
-        }
+        if (yIndex <= 2)
+            psd::AddImportedCurves(*this, model, *graph, dataSets, kinds[yIndex], xf.Units(),
+                                   cumulativeOrder == 0, smooth != 0);
         return graph;
     }
     const size_t sets = o.overlay == 1 ? dataSets.GetCount() : 1;

@@ -625,17 +625,9 @@ CReportDataItemBase* CDubininReportType::AddPlot(bool distribution, CReportTypeD
                 ys.push_back(py[k]);
             }
         }
-        CDataSetColumn* cx = model.NewColumn();
-        cx->SetNumbers(xs);
-        CDataSetColumn* cy = model.NewColumn();
-        cy->SetNumbers(ys);
         const GAD* d = dataSets.GetAt(i);
-        CRSGraphCurveData* curve = graph->AddCurve(d ? d->FormatTitle() : CStr(), cx, 1, cy, 2);
-        curve->SetColor(GetCurveColor(static_cast<int>(i)));
-        curve->SetMarker(static_cast<uint8_t>(GetCurveMarker(static_cast<uint16_t>(i)) & 0xFF));
-        curve->SetGraphType(distribution ? 1 : 2);
-        curve->SetLineStyle(0);
-        curve->Show();
+        psd::AddPointsCurve(model, *graph, d ? d->FormatTitle() : CStr(), xs, ys, 2,
+                            static_cast<int>(i), distribution ? 1 : 2);
     }
     return graph;
 }

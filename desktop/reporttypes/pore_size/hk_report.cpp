@@ -11,7 +11,6 @@
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_graph.h"
-#include "desktop/report/report_options.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/pore_size/psd_options.h"
@@ -616,17 +615,7 @@ CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, 
             xs.resize(std::min(xs.size(), ys.size())), ys.resize(xs.size());
         else
             xs.clear(), ys.clear();
-        CDataSetColumn* cx = model.NewColumn();
-        cx->SetNumbers(xs);
-        CDataSetColumn* cy = model.NewColumn();
-        cy->SetNumbers(ys);
-        CRSGraphCurveData* curve = graph->AddCurve(title, cx, 1, cy, yAxis);
-        curve->SetColor(GetCurveColor(palette));
-        curve->SetMarker(
-            static_cast<uint8_t>(GetCurveMarker(static_cast<uint16_t>(palette)) & 0xFF));
-        curve->SetGraphType(3);
-        curve->SetLineStyle(0);
-        curve->Show();
+        psd::AddPointsCurve(model, *graph, title, xs, ys, yAxis, palette, 3);
     };
     const auto setTitle = [&](size_t j) {
         const GAD* d = dataSets.GetAt(j);
@@ -646,24 +635,12 @@ CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, 
             addCurve(0, second, 3, 1, Text(second ? kTxtHkDifferentialPlot : kTxtHkCumulativePlot));
             break;
         }
-        case ImportedData: {
-            const GAD* sample = dataSets.GetAt(0);
-            const CImportedPoreDataSetList* imported =
-                sample && sample->GetReportOptions()
-                    ? sample->GetReportOptions()->GetImportedPoreDataSets()
-                    : nullptr;
-            for (size_t m = 0; imported && m < imported->GetCount(); ++m) {
-                const CImportedPoreDataSet& set = imported->GetAt(m);
-                CRSGraphCurveData* curve = AddStyledCurve(*graph, model, set.GetName(), 1, 2,
-                                                          static_cast<int>(m) + 1, 0, false, 0);
-                if (curve)
-                    FillCurveColumns(set, *curve,
-                                     differential ? kPorePlotDensity : kPorePlotCumulative,
-                                     CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance()),
-                                     false, smoothDerivative != 0);
-            }
+        case ImportedData:
+            psd::AddImportedCurves(*this, model, *graph, dataSets,
+                                   differential ? kPorePlotDensity : kPorePlotCumulative,
+                                   CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance()),
+                                   false, smoothDerivative != 0);
             break;
-        }
         default:
             // The other pore models' curves need their comparison calculations, which a run
             // does not make.
