@@ -26,6 +26,9 @@ void RegisterBJHTabularTemplates() {
         chooser.push_back(
             DlgItem(static_cast<int>(kCtlColumnChoice) + k, ECtlKind::Combo, "", k, 1, 2));
     }
+    // Without its buttons the chooser could only be cancelled.
+    chooser.push_back(DlgItem(IDOK, ECtlKind::DefButton, "OK", 6, 1));
+    chooser.push_back(DlgItem(IDCANCEL, ECtlKind::Button, "Cancel", 6, 2));
     RegisterDialogTemplate({static_cast<int>(kColumnChooserTemplate), 0, "Columns", chooser});
     std::vector<SDlgItem> tabular = {
         DlgItem(kCtlTabularFixed, ECtlKind::Radio, "At the fixed pore sizes", 0, 0, 2),
@@ -80,6 +83,19 @@ bool CColumnArrayDialog::Edit(QWidget* parent, std::array<uint16_t, 6>& columns,
                               const QString& title) {
     CColumnArrayDialog dialog(parent, columns, std::move(choices), title);
     return dialog.RunModal();
+}
+
+bool CColumnArrayDialog::EditForForm(CMMIEditor& form, std::array<uint16_t, 6>& columns,
+                                     const std::function<bool(std::array<uint16_t, 6>&)>& answer,
+                                     const Choices& choices, const QString& title) {
+    const std::array<uint16_t, 6> before = columns;
+    const bool ok =
+        answer ? answer(columns) : Edit(QApplication::activeWindow(), columns, choices, title);
+    if (ok)
+        form.SetModified(true);
+    else
+        columns = before;
+    return ok;
 }
 
 // ---- the tabular report's form

@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,11 @@ public:
     // Runs the chooser modally: true on OK; Cancel leaves the columns as they were.
     static bool Edit(QWidget* parent, std::array<uint16_t, 6>& columns, Choices choices,
                      const QString& title);
+    // An options form's column entry: the chooser (or `answer`, a test's stand-in for it) runs on
+    // the columns; OK marks the form modified, Cancel leaves the columns as they were. True on OK.
+    static bool EditForForm(CMMIEditor& form, std::array<uint16_t, 6>& columns,
+                            const std::function<bool(std::array<uint16_t, 6>&)>& answer,
+                            const Choices& choices, const QString& title);
 
 private:
     int OnColumnChanged(zEvent* e);

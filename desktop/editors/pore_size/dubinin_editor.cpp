@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "desktop/core/units.h"
+#include "desktop/editors/pore_size/bjh_tabular_editor.h"
 #include "desktop/editors/pore_size/dubinin_plot_editors.h"
 #include "desktop/editors/pore_size/psd_form_support.h"
 #include "desktop/sample/editors/record_fields.h"
@@ -223,7 +224,18 @@ int DubininEditor::OnEditOutput(zEvent*) {
     return 1;
 }
 
+bool DubininEditor::EditColumns() {
+    std::vector<CStr> names;
+    CDubininReportType::GetColumnNames(names);
+    CColumnArrayDialog::Choices choices;
+    for (size_t code = 0; code < names.size(); ++code)
+        choices.emplace_back(static_cast<uint16_t>(code), names[code].ToQString());
+    return CColumnArrayDialog::EditForForm(*this, m_type.columns, editColumns, choices,
+                                           m_type.GetTitle().ToQString());
+}
+
 bool DubininEditor::OpenOutputEditor(int index) {
+    if (index == 0) return EditColumns();
     if ((index != 1 && index != 2) || !m_container) return false;
     const unsigned view = index == 1 ? kDubIsoPlotTemplate : kDubDistPlotTemplate;
     const int existing = m_container->FindChildWithView(view);

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
 
 #include "desktop/core/base_units.h"
 #include "desktop/editors/shared/ads_param_editor.h"
@@ -47,9 +50,15 @@ public:
     // The adsorbate-parameter form in a child container, or the open one brought to the top;
     // false when none could be opened.
     bool OpenAdsorbateParameters();
-    // The form of an output in a child container (1 the transformed-isotherm plot, 2 the
-    // distribution plot), or the open one brought to the top; false when nothing opened.
+    // The editor of an output: 0 the column chooser of the tables (run modally), 1 the
+    // transformed-isotherm plot and 2 the distribution plot (forms in a child container, or the
+    // open one brought to the top); false when nothing opened or the chooser was cancelled.
     bool OpenOutputEditor(int index);
+    // Runs the column chooser on the tables' six columns: true when closed with OK, which marks
+    // the form modified; Cancel leaves the columns as they were.
+    bool EditColumns();
+    // The column chooser: true when closed with OK. Replaceable so a test can answer it.
+    std::function<bool(std::array<uint16_t, 6>&)> editColumns;
     void OnOptionsChanged() override {}
     void OnUnitChanged(CUnitsType, int16_t) override { FillOutputList(); }
     void OnUnitsChanged() override { FillOutputList(); }

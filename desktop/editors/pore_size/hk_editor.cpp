@@ -354,24 +354,14 @@ int CHKEditor::OnEditOutput(zEvent*) {
         OpenPlotEditor(output);
         return 1;
     }
-    // The tabular report's six columns; Cancel leaves them as they were.
-    const std::array<uint16_t, 6> before = m_type.columns;
-    bool ok = false;
-    if (editColumns) {
-        ok = editColumns(m_type.columns);
-    } else {
-        CColumnArrayDialog::Choices choices;
-        for (uint16_t code = CHKReportType::kColNone; code <= CHKReportType::kColDvDw; ++code)
-            choices.emplace_back(code, code == CHKReportType::kColNone
-                                           ? CStr::CStrFromResource(kTxtHkNoColumn).ToQString()
-                                           : m_type.GetColumnTitle(code).ToQString());
-        ok = CColumnArrayDialog::Edit(QApplication::activeWindow(), m_type.columns, choices,
-                                      m_type.GetTitle().ToQString());
-    }
-    if (ok)
-        SetModified(true);
-    else
-        m_type.columns = before;
+    // The tabular report's six columns.
+    CColumnArrayDialog::Choices choices;
+    for (uint16_t code = CHKReportType::kColNone; code <= CHKReportType::kColDvDw; ++code)
+        choices.emplace_back(code, code == CHKReportType::kColNone
+                                       ? CStr::CStrFromResource(kTxtHkNoColumn).ToQString()
+                                       : m_type.GetColumnTitle(code).ToQString());
+    CColumnArrayDialog::EditForForm(*this, m_type.columns, editColumns, choices,
+                                    m_type.GetTitle().ToQString());
     return 1;
 }
 

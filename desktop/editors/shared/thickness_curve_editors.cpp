@@ -329,7 +329,8 @@ void CTCurveTable::LoadRows() {
             cell->RefreshText();
             m_field->ReplaceCell(row + 1, col + 1, std::move(cell));
         }
-        SetRowNumber(row + 1);
+        // Numbered by its data row: the grid's heading row comes first.
+        SetRowNumber(row);
     }
 }
 

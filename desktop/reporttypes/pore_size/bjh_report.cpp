@@ -10,6 +10,7 @@
 #include "desktop/records/file_spec.h"
 #include "desktop/report/base_report.h"
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/imported_pore_data.h"
 #include "desktop/report/param_xml_doc.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_results.h"
@@ -1179,15 +1180,16 @@ CReportDataItemBase* CBJHBaseReportType::AddPlot(int kind, CReportTypeData& sect
         y->m_storedMax = o.yHigh;
     }
     graph->m_graphFlags = 2;
-    static const uint16_t yCodes[] = {kColCumVolume, kColDvDd, kColDvDlog,
-                                      kColCumArea,   kColDaDd, kColDaDlog};
-    const uint16_t yCode = yCodes[yIndex];
-    const uint16_t xCode = (yIndex == 0 || yIndex == 3) ? kColRange : kColAverage;
-    const size_t sets = o.overlay == 1 ? dataSets.GetCount() : 1;
-    for (size_t j = 0; j < sets && j < static_cast<size_t>(kMaxDataSets); ++j) {
+    // One distribution of one data set on the y axis given: the x code is the boundaries for
+    // the cumulative kinds, the averages otherwise.
+    const auto addCurve = [&](size_t set, int q, int32_t yAxis, int palette, const CStr& title) {
+        static const uint16_t yCodes[] = {kColCumVolume, kColDvDd, kColDvDlog,
+                                          kColCumArea,   kColDaDd, kColDaDlog};
+        const uint16_t yCode = yCodes[q];
+        const uint16_t xCode = (q == 0 || q == 3) ? kColRange : kColAverage;
         std::vector<double> xs, ys, px, py;
-        if (GetResult(0).m_status == qvx::CBJHCalc::eComputed && GetColumnValues(xs, xCode, j) &&
-            GetColumnValues(ys, yCode, j)) {
+        if (GetResult(0).m_status == qvx::CBJHCalc::eComputed && GetColumnValues(xs, xCode, set) &&
+            GetColumnValues(ys, yCode, set)) {
             for (size_t k = 0; k < ys.size(); ++k) {
                 const size_t xi = xCode == kColRange ? k + 1 : k;
                 if (xi >= xs.size()) break;
@@ -1195,18 +1197,32 @@ CReportDataItemBase* CBJHBaseReportType::AddPlot(int kind, CReportTypeData& sect
                 py.push_back(ys[k]);
             }
         }
-        CDataSetColumn* cx = model.NewColumn();
-        cx->SetNumbers(px);
-        CDataSetColumn* cy = model.NewColumn();
-        cy->SetNumbers(py);
+        psd::AddPointsCurve(model, *graph, title, px, py, yAxis, palette, 3);
+    };
+    const auto setTitle = [&](size_t j) {
         const GAD* d = dataSets.GetAt(j);
-        CRSGraphCurveData* curve = graph->AddCurve(d ? d->FormatTitle() : CStr(), cx, 1, cy, 2);
-        curve->SetColor(GetCurveColor(static_cast<int>(j)));
-        curve->SetMarker(static_cast<uint8_t>(GetCurveMarker(static_cast<uint16_t>(j)) & 0xFF));
-        curve->SetGraphType(3);
-        curve->SetLineStyle(0);
-        curve->Show();
+        return d ? d->FormatTitle() : CStr();
+    };
+    if (o.overlay >= 2 && o.overlay <= 7) {
+        // A second distribution of the sample on a second y axis that scales itself.
+        const int second = o.overlay - 2;
+        graph->AddAxis(3, 3, GetYAxisTitle(second));
+        addCurve(0, yIndex, 2, 0, GetOutputTitle(yIndex + 1));
+        addCurve(0, second, 3, 1, GetOutputTitle(second + 1));
+        return graph;
     }
+    if (o.overlay == kOverlayImported) {
+        addCurve(0, yIndex, 2, 0, GetOutputTitle(yIndex + 1));
+        // Imported distributions are of pore volume: the area plots show the sample alone.
+        static const int kinds[] = {kPorePlotCumulative, kPorePlotDensity, kPorePlotLogDensity};
+        if (yIndex <= 2)
+            psd::AddImportedCurves(*this, model, *graph, dataSets, kinds[yIndex], xf.Units(),
+                                   cumulativeOrder == 0, smooth != 0);
+        return graph;
+    }
+    const size_t sets = o.overlay == 1 ? dataSets.GetCount() : 1;
+    for (size_t j = 0; j < sets && j < static_cast<size_t>(kMaxDataSets); ++j)
+        addCurve(j, yIndex, 2, static_cast<int>(j), setTitle(j));
     return graph;
 }
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <span>
 
+#include "desktop/core/base_units.h"
+#include "desktop/core/units.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/base_report.h"
 #include "desktop/report/gas_ads_data.h"
@@ -23,6 +26,36 @@ constexpr size_t kDubNameBytes = 16;
 
 bool InUnit(double low, double high) {
     return std::isfinite(low) && std::isfinite(high) && low >= 0 && high > low && high <= 1;
+}
+
+CStr DubUnitLabel(const CUnitsType& type) {
+    CStr unit;
+    CBaseUnits::Instance().FormatUnitsText(unit, CUnitsTypeList::CUnitsTypeListOf(type), true);
+    return unit;
+}
+
+double DubToDisplay(const CUnitsType& type, double value) {
+    return CBaseUnits::Instance().ConvertToDisplay(value, CUnitsTypeList::CUnitsTypeListOf(type));
+}
+
+CStr DubNumberText(const char* format, double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return CStr::FromUtf8(text);
+}
+
+// The value formatter of the columns whose numbers are shown as their value kind shows them.
+const TFormatter<double>* DubColumnFormatter(uint16_t code) {
+    switch (code) {
+        case DUB_COL_REL_PRESSURE:
+            return &DPressureRel::Formatter();
+        case DUB_COL_ABS_PRESSURE:
+            return &DPressureAbs::Formatter();
+        case DUB_COL_QUANTITY:
+            return &DVolumeAds::Formatter();
+        default:
+            return nullptr;
+    }
 }
 
 }  // namespace
@@ -107,10 +140,8 @@ uint16_t CDubininReportType::ReadData(CInStream& in) {
     if (InUnit(r[0], r[1])) drLow = r[0], drHigh = r[1];
     if (InUnit(r[2], r[3])) daLow = r[2], daHigh = r[3];
     in.GetU16();
-    for (uint16_t& c : columns) {
-        c = in.GetU16();
-        if (c > 10) c = 0;
-    }
+    // Codes are taken as stored: one no table knows shows as no column.
+    for (uint16_t& c : columns) c = in.GetU16();
     for (size_t e = 0; e < AdsParameters::kEntryCount; ++e) {
         std::string s;
         for (size_t i = 0; i < kDubNameBytes; ++i) {
@@ -230,6 +261,7 @@ double CDubininReportType::GetRadushkevichSurfaceArea() const {
 
 bool CDubininReportType::PrepareDataSets(GADList& list, int count) {
     inputs.clear();
+    absolutePressures.clear();
     results.clear();
     valid.clear();
     skipped.clear();
@@ -245,6 +277,10 @@ bool CDubininReportType::PrepareDataSets(GADList& list, int count) {
         // Each data set is reduced with the ranges and methods of its own sample's report.
         if (!dynamic_cast<const CDubininReportType*>(d->FindReportType(kCode))) return false;
         inputs.push_back(MakeInput(*d));
+        CXYPoints absolute;
+        d->GetReportPoints(absolute, GAD::kAbsolute, kCode);
+        absolutePressures.emplace_back();
+        for (const SXYPoint& p : absolute) absolutePressures.back().push_back(p.x);
         const size_t points = inputs.back().x1.size();
         if (points > 1) {
             results.emplace_back(points);
@@ -348,6 +384,7 @@ CReportDataItemBase* CDubininReportType::AddTabular(CReportTypeData& section, CR
     const qvx::SDubininResult* r = GetResult(0);
     CReportDataItemBase* last = after;
     if (!r) return last;
+    const bool columnsMade = GenerateColumns();
     if (flags[kRadushkevich]) {
         COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
             &section, last, Text(kTxtDubRadushkevich), kLeft, kRight, model);
@@ -360,6 +397,7 @@ CReportDataItemBase* CDubininReportType::AddTabular(CReportTypeData& section, CR
         t.AddValueRowRes(kTxtDubFitPoints, 0, static_cast<double>(r->drFitCount));
         t.FitHeight();
         last = t.GetTable();
+        if (columnsMade) last = AddDataTable(true, section, model, last);
     }
     if (flags[kAstakhov]) {
         COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
@@ -372,8 +410,182 @@ CReportDataItemBase* CDubininReportType::AddTabular(CReportTypeData& section, CR
         t.AddValueRowRes(kTxtDubFitPoints, 0, static_cast<double>(r->daFitCount));
         t.FitHeight();
         last = t.GetTable();
+        if (columnsMade) last = AddDataTable(false, section, model, last);
     }
     return last;
+}
+
+void CDubininReportType::GetColumnNames(std::vector<CStr>& list) {
+    for (uint16_t code = DUB_COL_NONE; code <= DUB_COL_PORE_WIDTH; ++code) {
+        const unsigned id = kTxtDubColumnName0 + code;
+        list.push_back(code == DUB_COL_TRANSFORMED
+                           ? sa::Label(id, DubUnitLabel(GasInvRelativePressure_T::Instance()))
+                           : Text(id));
+    }
+}
+
+CStr CDubininReportType::GetColumnTitle(uint16_t code, bool radushkevich) const {
+    switch (code) {
+        case DUB_COL_REL_PRESSURE:
+            return sa::Label(kTxtDubHeadRelative, DPressureRel::Formatter().GetUnitsText());
+        case DUB_COL_ABS_PRESSURE:
+            return sa::Label(kTxtDubHeadAbsolute, DPressureAbs::Formatter().GetUnitsText());
+        case DUB_COL_QUANTITY:
+            return sa::Label(kTxtDubHeadQuantity, DVolumeAds::Formatter().GetUnitsText());
+        case DUB_COL_LOG_QUANTITY:
+            return Text(kTxtDubHeadLogQuantity);
+        case DUB_COL_TRANSFORMED: {
+            const double n = TransformExponent(radushkevich ? kModeRadushkevich : kModeAstakhov);
+            return sa::Label(kTxtDubHeadTransformed,
+                             DubUnitLabel(GasInvRelativePressure_T::Instance()),
+                             DubNumberText("%.4g", n));
+        }
+        case DUB_COL_DISTRIBUTION:
+            return radushkevich ? CStr()
+                                : sa::Label(kTxtDubHeadDistribution,
+                                            DubUnitLabel(SmallLength_T::Instance()));
+        case DUB_COL_PORE_WIDTH:
+            return radushkevich
+                       ? CStr()
+                       : sa::Label(kTxtDubHeadWidth, DubUnitLabel(SmallLength_T::Instance()));
+        default:
+            return CStr();
+    }
+}
+
+std::array<uint16_t, 6> CDubininReportType::BuildRadushkevichColumns(
+    const std::array<uint16_t, 6>& columns) {
+    std::array<uint16_t, 6> out{};
+    size_t next = 0;
+    // The distribution and the pore widths are the Astakhov method's alone; the table has
+    // room for five columns.
+    for (uint16_t code : columns)
+        if (code < DUB_COL_DISTRIBUTION && next < out.size() - 1) out[next++] = code;
+    return out;
+}
+
+bool CDubininReportType::GenerateColumn(std::vector<double>& out, uint16_t code,
+                                        bool radushkevich) const {
+    out.clear();
+    const qvx::SDubininResult* r = GetResult(0);
+    if (!r || inputs.empty()) return false;
+    const size_t n = inputs[0].x1.size();
+    // The result's per-point vectors hold one spare element past the last point.
+    const auto points = [&](const std::vector<double>& v) {
+        out.assign(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(std::min(n, v.size())));
+    };
+    switch (code) {
+        case DUB_COL_NONE:
+            out.assign(1, 0.0);
+            return true;
+        case DUB_COL_REL_PRESSURE:
+            points(inputs[0].x1);
+            return true;
+        case DUB_COL_ABS_PRESSURE:
+            if (!absolutePressures.empty()) points(absolutePressures[0]);
+            return true;
+        case DUB_COL_QUANTITY:
+            points(inputs[0].y1);
+            return true;
+        case DUB_COL_LOG_QUANTITY:
+            points(r->logQuantity);
+            return true;
+        case DUB_COL_TRANSFORMED:
+            points(radushkevich ? r->drX : r->daX);
+            return true;
+        case DUB_COL_DISTRIBUTION:
+        case DUB_COL_PORE_WIDTH: {
+            // The Astakhov method's alone: the Radushkevich table gives them no values.
+            if (radushkevich) {
+                out.assign(1, 0.0);
+                return true;
+            }
+            const bool width = code == DUB_COL_PORE_WIDTH;
+            points(width ? r->daWidth : r->daDistribution);
+            const CUnitsType& unit = width
+                                         ? static_cast<const CUnitsType&>(SmallLength_T::Instance())
+                                         : SmallLength_Inv_T::Instance();
+            for (double& v : out) v = DubToDisplay(unit, v);
+            return true;
+        }
+        default:
+            // A code no table knows gives no values and no column.
+            return true;
+    }
+}
+
+bool CDubininReportType::GenerateColumns() {
+    for (auto& v : astakhovValues) v.clear();
+    for (auto& v : radushkevichValues) v.clear();
+    if (!GetResult(0) || inputs.empty() || inputs[0].x1.size() < 2) {
+        AddError(
+            CStr(u"1018-  INTERNAL: Cannot make Radushkevich tab rept cols: lessthan 2 points."));
+        return false;
+    }
+    bool ok = true;
+    if (flags[kAstakhov])
+        for (size_t k = 0; k < columns.size(); ++k)
+            ok = GenerateColumn(astakhovValues[k], columns[k], false) && ok;
+    if (flags[kRadushkevich]) {
+        radushkevichColumns = BuildRadushkevichColumns(columns);
+        for (size_t k = 0; k < radushkevichColumns.size(); ++k)
+            ok = GenerateColumn(radushkevichValues[k], radushkevichColumns[k], true) && ok;
+    }
+    if (!ok)
+        AddError(
+            CStr(u"1019-  INTERNAL: Cannot make Radushkevich tab rept: One or more column "
+                 u"generators failed."));
+    return ok;
+}
+
+CReportDataItemBase* CDubininReportType::AddDataTable(bool radushkevich, CReportTypeData& section,
+                                                      CReportModel& model,
+                                                      CReportDataItemBase* after) {
+    const std::array<uint16_t, 6>& slotCodes = radushkevich ? radushkevichColumns : columns;
+    const std::array<std::vector<double>, 6>& values = ColumnValues(radushkevich);
+    // Empty slots and codes this table cannot show leave no gap: columns are numbered over the
+    // slots that show something.
+    std::vector<size_t> shown;
+    for (size_t k = 0; k < slotCodes.size(); ++k)
+        if (!GetColumnTitle(slotCodes[k], radushkevich).IsEmpty()) shown.push_back(k);
+    CReportDataItemBase* last = after;
+    CTabularTableBuilder table = CTabularTableBuilder::ConstructAfter(
+        &section, last, static_cast<uint16_t>(shown.size()), CStr(), kLeft, kRight, model);
+    const size_t rows = inputs.empty() ? 0 : inputs[0].x1.size();
+    for (size_t c = 0; c < shown.size(); ++c) {
+        const uint16_t code = slotCodes[shown[c]];
+        STableColumnInfo* info =
+            table.AddColumn(static_cast<uint16_t>(c), GetColumnTitle(code, radushkevich));
+        if (!info) continue;
+        info->m_flags = static_cast<uint8_t>((info->m_flags | 4) & ~2);
+        if (const TFormatter<double>* f = DubColumnFormatter(code))
+            ApplyColumnFormat(*info, f->GetDisplayFormat());
+        else if (code == DUB_COL_LOG_QUANTITY)
+            ApplyColumnFormat(*info, FixedFormat(0, 4));
+        else if (code == DUB_COL_DISTRIBUTION || code == DUB_COL_PORE_WIDTH)
+            ApplyColumnFormat(*info, FixedFormat(0, 6));
+    }
+    for (size_t j = 0; j < rows; ++j)
+        for (size_t c = 0; c < shown.size(); ++c) {
+            const uint16_t code = slotCodes[shown[c]];
+            const std::vector<double>& v = values[shown[c]];
+            const auto col = static_cast<uint16_t>(c);
+            const double x = j < v.size() ? v[j] : 0.0;
+            if (code == DUB_COL_TRANSFORMED) {
+                table.AddText(col, DubNumberText("%0.7g", x));
+            } else if (const TFormatter<double>* f = DubColumnFormatter(code)) {
+                // The Radushkevich table shows these as they are entered, the Astakhov table as
+                // numbers in the column's format.
+                if (radushkevich)
+                    table.AddText(col, f->FormatEditText(x));
+                else
+                    table.AddNumber(col, f->ToDisplayUnits(x));
+            } else {
+                table.AddNumber(col, x);
+            }
+        }
+    table.FitHeight();
+    return table.GetTable();
 }
 
 CReportDataItemBase* CDubininReportType::AddPlot(bool distribution, CReportTypeData& section,
@@ -396,27 +608,26 @@ CReportDataItemBase* CDubininReportType::AddPlot(bool distribution, CReportTypeD
     if (x) sa::SetAxisRange(*x, plot.m_xAuto != 0, plot.m_xMin, plot.m_xMax, true);
     if (y) sa::SetAxisRange(*y, plot.m_yAuto != 0, plot.m_yMin, plot.m_yMax, false);
     graph->m_graphFlags = 2;
-    std::vector<double> xs, ys;
-    if (const qvx::SDubininResult* r = GetResult(0)) {
-        const std::vector<double>& px = distribution ? r->daWidth : r->drX;
-        const std::vector<double>& py = distribution ? r->daDistribution : r->logQuantity;
-        for (size_t i = 0; i < px.size() && i < py.size(); ++i) {
-            if (!std::isfinite(px[i]) || !std::isfinite(py[i])) continue;
-            if (distribution && !(px[i] > 0)) continue;
-            xs.push_back(px[i]);
-            ys.push_back(py[i]);
+    // The sample, and with the plot's overlay switch every overlay sample; one whose calculation
+    // failed keeps an empty curve.
+    const size_t sets = plot.m_fifth ? dataSets.GetCount() : 1;
+    for (size_t i = 0; i < sets; ++i) {
+        std::vector<double> xs, ys;
+        if (const qvx::SDubininResult* r = GetResult(i)) {
+            const std::vector<double>& px = distribution ? r->daWidth : r->drX;
+            const std::vector<double>& py = distribution ? r->daDistribution : r->logQuantity;
+            // The result's vectors hold a spare element past the data set's last point.
+            const size_t n = i < inputs.size() ? inputs[i].x1.size() : 0;
+            for (size_t k = 0; k < n && k < px.size() && k < py.size(); ++k) {
+                if (!std::isfinite(px[k]) || !std::isfinite(py[k])) continue;
+                if (distribution && !(px[k] > 0)) continue;
+                xs.push_back(px[k]);
+                ys.push_back(py[k]);
+            }
         }
+        const GAD* d = dataSets.GetAt(i);
+        psd::AddPointsCurve(model, *graph, d ? d->FormatTitle() : CStr(), xs, ys, 2,
+                            static_cast<int>(i), distribution ? 1 : 2);
     }
-    CDataSetColumn* cx = model.NewColumn();
-    cx->SetNumbers(xs);
-    CDataSetColumn* cy = model.NewColumn();
-    cy->SetNumbers(ys);
-    CRSGraphCurveData* curve = graph->AddCurve(
-        dataSets.GetAt(0) ? dataSets.GetAt(0)->FormatTitle() : CStr(), cx, 1, cy, 2);
-    curve->SetColor(GetCurveColor(0));
-    curve->SetMarker(static_cast<uint8_t>(GetCurveMarker(0) & 0xFF));
-    curve->SetGraphType(distribution ? 1 : 2);
-    curve->SetLineStyle(0);
-    curve->Show();
     return graph;
 }

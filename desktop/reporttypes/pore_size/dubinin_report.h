@@ -45,6 +45,29 @@ enum EDubininText : unsigned {
     kTxtDubFailed = 5785,
 };
 
+// What a column of the Dubinin tables shows: the code stored in each of the six column slots.
+enum EDUBColumnEnum : uint16_t {
+    DUB_COL_NONE = 0,
+    DUB_COL_REL_PRESSURE = 1,
+    DUB_COL_ABS_PRESSURE = 2,
+    DUB_COL_QUANTITY = 3,
+    DUB_COL_LOG_QUANTITY = 4,
+    DUB_COL_TRANSFORMED = 5,
+    DUB_COL_DISTRIBUTION = 6,  // the Astakhov table only
+    DUB_COL_PORE_WIDTH = 7,    // the Astakhov table only
+};
+
+enum EDubininColumnText : unsigned {
+    kTxtDubColumnName0 = 5635,   // 5635 + code: the names the column chooser offers
+    kTxtDubHeadRelative = 5735,  // %s: the relative-pressure unit
+    kTxtDubHeadAbsolute = 5736,  // %s: the pressure unit
+    kTxtDubHeadQuantity = 5737,  // %s: the quantity unit
+    kTxtDubHeadLogQuantity = 5740,
+    kTxtDubHeadTransformed = 5741,   // %s: the unit of Po/P, %s: the exponent
+    kTxtDubHeadDistribution = 5742,  // %s: the length unit
+    kTxtDubHeadWidth = 5743,         // %s: the length unit
+};
+
 class CDubininReportType : public CReportType {
 public:
     static constexpr uint16_t kCode = 109;
@@ -89,6 +112,21 @@ public:
 
     double GetAffinity(const CStr& adsorptive) const;
 
+    // The names of the eight column codes in code order, as the column chooser offers them.
+    static void GetColumnNames(std::vector<CStr>& list);
+    // The heading of a column code in the Radushkevich table (exponent 2) or the Astakhov table
+    // (the sample's fitted exponent); empty for a code no table knows.
+    CStr GetColumnTitle(uint16_t code, bool radushkevich) const;
+    // The Radushkevich table's slots from `columns`: the codes it can show packed from the first
+    // slot on, the rest and the sixth slot empty.
+    static std::array<uint16_t, 6> BuildRadushkevichColumns(const std::array<uint16_t, 6>& columns);
+    // Fills the value vectors of the slots of both tables from the sample's results; false (with
+    // a message) when the sample has fewer than two points.
+    bool GenerateColumns();
+    const std::array<std::vector<double>, 6>& ColumnValues(bool radushkevich) const {
+        return radushkevich ? radushkevichValues : astakhovValues;
+    }
+
     // The interactive editors, one per method: 0 Radushkevich, 1 Astakhov.
     enum EMode { kModeRadushkevich = 0, kModeAstakhov = 1 };
     int GetInteractiveGraphCount() const override { return 2; }
@@ -128,6 +166,10 @@ public:
 private:
     CReportDataItemBase* AddTabular(CReportTypeData& section, CReportModel& model,
                                     CReportDataItemBase* after);
+    // The data table of one method under its results table.
+    CReportDataItemBase* AddDataTable(bool radushkevich, CReportTypeData& section,
+                                      CReportModel& model, CReportDataItemBase* after);
+    bool GenerateColumn(std::vector<double>& out, uint16_t code, bool radushkevich) const;
     CReportDataItemBase* AddPlot(bool distribution, CReportTypeData& section, CReportModel& model,
                                  GADList& dataSets, CReportDataItemBase* after);
 
@@ -135,5 +177,9 @@ private:
     std::vector<qvx::SDubininResult> results;
     std::vector<bool> valid;
     std::vector<bool> skipped;
+    // The absolute pressures of the points of each data set, alongside its relative ones.
+    std::vector<std::vector<double>> absolutePressures;
+    std::array<uint16_t, 6> radushkevichColumns{};
+    std::array<std::vector<double>, 6> astakhovValues, radushkevichValues;
     bool failed = false;
 };

@@ -9,6 +9,7 @@
 #include "desktop/records/file_spec.h"
 #include "desktop/report/base_report.h"
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
@@ -605,20 +606,45 @@ CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, 
         sa::SetAxisRange(*y, false, shown(yType, options.m_yMin), shown(yType, options.m_yMax),
                          false);
     graph->m_graphFlags = 2;
-    std::vector<double> xs, ys;
-    if (GetColumnValues(xs, kColWidth, 0) &&
-        GetColumnValues(ys, differential ? kColDvDw : kColCumVolume, 0))
-        xs.resize(std::min(xs.size(), ys.size())), ys.resize(xs.size());
-    CDataSetColumn* cx = model.NewColumn();
-    cx->SetNumbers(xs);
-    CDataSetColumn* cy = model.NewColumn();
-    cy->SetNumbers(ys);
-    CRSGraphCurveData* curve = graph->AddCurve(
-        dataSets.GetAt(0) ? dataSets.GetAt(0)->FormatTitle() : CStr(), cx, 1, cy, 2);
-    curve->SetColor(GetCurveColor(0));
-    curve->SetMarker(static_cast<uint8_t>(GetCurveMarker(0) & 0xFF));
-    curve->SetGraphType(3);
-    curve->SetLineStyle(0);
-    curve->Show();
+    // One distribution of one data set: cumulative or dV/dw against the widths.
+    const auto addCurve = [&](size_t set, bool derivative, int32_t yAxis, int palette,
+                              const CStr& title) {
+        std::vector<double> xs, ys;
+        if (GetColumnValues(xs, kColWidth, set) &&
+            GetColumnValues(ys, derivative ? kColDvDw : kColCumVolume, set))
+            xs.resize(std::min(xs.size(), ys.size())), ys.resize(xs.size());
+        else
+            xs.clear(), ys.clear();
+        psd::AddPointsCurve(model, *graph, title, xs, ys, yAxis, palette, 3);
+    };
+    const auto setTitle = [&](size_t j) {
+        const GAD* d = dataSets.GetAt(j);
+        return d ? d->FormatTitle() : CStr();
+    };
+    addCurve(0, differential, 2, 0, setTitle(0));
+    switch (plotOverlay[static_cast<size_t>(plot)]) {
+        case OverlaySamples:
+            for (size_t j = 1; j < dataSets.GetCount(); ++j)
+                addCurve(j, differential, 2, static_cast<int>(j), setTitle(j));
+            break;
+        case CumulativeVolume:
+        case DifferentialVolume: {
+            // The sample's other quantity on a second y axis that scales itself.
+            const bool second = plotOverlay[static_cast<size_t>(plot)] == DifferentialVolume;
+            graph->AddAxis(3, 3, GetColumnTitle(second ? kColDvDw : kColCumVolume));
+            addCurve(0, second, 3, 1, Text(second ? kTxtHkDifferentialPlot : kTxtHkCumulativePlot));
+            break;
+        }
+        case ImportedData:
+            psd::AddImportedCurves(*this, model, *graph, dataSets,
+                                   differential ? kPorePlotDensity : kPorePlotCumulative,
+                                   CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance()),
+                                   false, smoothDerivative != 0);
+            break;
+        default:
+            // The other pore models' curves need their comparison calculations, which a run
+            // does not make.
+            break;
+    }
     return graph;
 }

@@ -92,6 +92,17 @@ public:
         kColDvDw = 6,
     };
     enum { kKindTabular = 0, kKindCumulative = 1, kKindDifferential = 2, kKindError = 3 };
+    // What a plot draws over the sample's own curve (0 nothing).
+    enum HKOverlayEnum : uint16_t {
+        NoOverlay = 0,
+        OverlaySamples = 1,
+        CumulativeVolume = 2,
+        DifferentialVolume = 3,
+        SlitModel = 4,
+        CylinderModel = 5,
+        SphereModel = 6,
+        ImportedData = 7,
+    };
 
     CHKReportType();
     explicit CHKReportType(CCoordSubset* parent);

@@ -43,6 +43,9 @@ public:
         }
         m_dub->reports[T::kIsoPlot] = OldDubFlag(b, 249);
         m_dub->reports[T::kDistPlot] = OldDubFlag(b, 269);
+        // The distribution plot's old options begin at its switch.
+        if (b.Size() > 269)
+            m_dub->distPlot.ImportOldPlotOptions(b.Bytes().data() + 269, b.Size() - 269);
     }
 
 private:

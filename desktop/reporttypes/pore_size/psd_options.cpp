@@ -5,10 +5,46 @@
 #include <map>
 #include <utility>
 
+#include "desktop/core/units.h"
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/imported_pore_data.h"
+#include "desktop/report/report_graph.h"
+#include "desktop/report/report_options.h"
 #include "desktop/report/report_type.h"
 
 namespace psd {
+
+CRSGraphCurveData* AddPointsCurve(CReportModel& model, CReportGraphData& graph, const CStr& title,
+                                  const std::vector<double>& xs, const std::vector<double>& ys,
+                                  int32_t yAxis, int palette, uint8_t graphType) {
+    CDataSetColumn* cx = model.NewColumn();
+    cx->SetNumbers(xs);
+    CDataSetColumn* cy = model.NewColumn();
+    cy->SetNumbers(ys);
+    CRSGraphCurveData* curve = graph.AddCurve(title, cx, 1, cy, yAxis);
+    curve->SetColor(CReportType::GetCurveColor(palette));
+    curve->SetMarker(
+        static_cast<uint8_t>(CReportType::GetCurveMarker(static_cast<uint16_t>(palette)) & 0xFF));
+    curve->SetGraphType(graphType);
+    curve->SetLineStyle(0);
+    curve->Show();
+    return curve;
+}
+
+void AddImportedCurves(CReportType& type, CReportModel& model, CReportGraphData& graph,
+                       GADList& dataSets, int plotType, const CUnitsTypeList& xUnits, bool forward,
+                       bool smooth) {
+    const GAD* sample = dataSets.GetAt(0);
+    const CImportedPoreDataSetList* imported =
+        sample && sample->GetReportOptions() ? sample->GetReportOptions()->GetImportedPoreDataSets()
+                                             : nullptr;
+    for (size_t m = 0; imported && m < imported->GetCount(); ++m) {
+        const CImportedPoreDataSet& set = imported->GetAt(m);
+        CRSGraphCurveData* curve = type.AddStyledCurve(graph, model, set.GetName(), 1, 2,
+                                                       static_cast<int>(m) + 1, 0, false, 0);
+        if (curve) FillCurveColumns(set, *curve, plotType, xUnits, forward, smooth);
+    }
+}
 
 bool SameName(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

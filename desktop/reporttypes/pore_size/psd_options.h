@@ -8,13 +8,18 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 class CReportType;
+class CReportGraphData;
+class CRSGraphCurveData;
+class CUnitsTypeList;
 class CReportModel;
 class CReportTypeData;
 class CReportDataItemBase;
 class GADList;
 class QWidget;
+class CStr;
 
 namespace psd {
 
@@ -35,6 +40,18 @@ struct SPageStart {
 };
 SPageStart StartPage(CReportType& type, bool errorPage, CReportModel& model,
                      CReportTypeData& section, GADList& dataSets, CReportDataItemBase* after);
+
+// A shown curve of the points on the x axis 1 and the y axis given, in the colour and marker of
+// its palette index.
+CRSGraphCurveData* AddPointsCurve(CReportModel& model, CReportGraphData& graph, const CStr& title,
+                                  const std::vector<double>& xs, const std::vector<double>& ys,
+                                  int32_t yAxis, int palette, uint8_t graphType);
+// One curve of each pore distribution imported into the first data set's report options, in
+// the palette after the sample's: `plotType` is the imported distribution's kind, `xUnits` the
+// units of its widths, `forward` and `smooth` as the distribution takes them.
+void AddImportedCurves(CReportType& type, CReportModel& model, CReportGraphData& graph,
+                       GADList& dataSets, int plotType, const CUnitsTypeList& xUnits, bool forward,
+                       bool smooth);
 
 // The interactive editors of the pore-size report types live with the editors, which register
 // one opener per report code at start-up; `index` is the report's own choice of editor.

@@ -5,11 +5,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
+#include "desktop/editors/pore_size/bjh_tabular_editor.h"
 #include "desktop/editors/pore_size/dubinin_editor.h"
 #include "desktop/editors/pore_size/dubinin_plot_editors.h"
 #include "desktop/ui/container.h"
@@ -23,6 +27,7 @@ void DubEditorApp() {
     static char* argv[] = {name, nullptr};
     if (!qApp) new QApplication(argc, argv);
     RegisterDubininEditorTemplates();
+    RegisterBJHTabularTemplates();
 }
 
 template <typename W>
@@ -43,6 +48,23 @@ struct SDubOptionsRecord : IContainerRecord {
     }
     bool Create() override { return true; }
 };
+
+// Acts on the column chooser once it shows, from the event loop of its modal run.
+void OnDubColumnChooser(const std::function<void(QWidget*)>& act) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() ||
+                !w->findChild<QComboBox*>(QString("ctl%1").arg(kCtlColumnChoice)))
+                continue;
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+            return;
+        }
+    });
+    timer->start(10);
+}
 
 }  // namespace
 
@@ -217,4 +239,50 @@ TEST(DubininEditor, ThePlotFormsEditTheReportsPlotsAndKeepOneCurveShown) {
     c->SetModified(false);
     c->CloseFrame();
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+TEST(DubininEditor, TheTabularEntryOpensTheColumnChooserOfTheTables) {
+    DubEditorApp();
+    CDubininReportType type;
+    DubininEditor ed(kDubOptionsTemplate, nullptr, type);
+    ed.GetWnd()->show();
+    auto* list = DubControl<QListWidget>(ed, kCtlDubOutputs);
+    auto* edit = DubControl<QAbstractButton>(ed, kCtlDubEditOutput);
+    ASSERT_TRUE(list && edit);
+    list->setCurrentRow(0);
+    std::vector<CStr> names;
+    CDubininReportType::GetColumnNames(names);
+
+    // As the user: the first column becomes the pore width, then OK.
+    QStringList offered;
+    OnDubColumnChooser([&](QWidget* chooser) {
+        auto* first = chooser->findChild<QComboBox*>(QString("ctl%1").arg(kCtlColumnChoice));
+        ASSERT_NE(first, nullptr);
+        for (int i = 0; i < first->count(); ++i) offered << first->itemText(i);
+        EXPECT_EQ(first->currentText(), names[2].ToQString()) << "the column's current choice";
+        first->setFocus();
+        QTest::keyClick(first, Qt::Key_End);
+        auto* ok = chooser->findChild<QAbstractButton*>(QString("ctl%1").arg(IDOK));
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+    });
+    edit->click();
+    ASSERT_EQ(offered.size(), 8);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(offered[i], names[static_cast<size_t>(i)].ToQString());
+    EXPECT_EQ(type.columns[0], DUB_COL_PORE_WIDTH);
+    EXPECT_EQ(type.columns[1], DUB_COL_REL_PRESSURE) << "the other columns as they were";
+    EXPECT_TRUE(ed.IsModified());
+
+    // Cancel leaves the columns and the form as they were.
+    ed.SetModified(false);
+    OnDubColumnChooser([&](QWidget* chooser) {
+        auto* second = chooser->findChild<QComboBox*>(QString("ctl%1").arg(kCtlColumnChoice + 1));
+        ASSERT_NE(second, nullptr);
+        second->setFocus();
+        QTest::keyClick(second, Qt::Key_Home);
+        chooser->findChild<QAbstractButton*>(QString("ctl%1").arg(IDCANCEL))->click();
+    });
+    edit->click();
+    EXPECT_EQ(type.columns[1], DUB_COL_REL_PRESSURE);
+    EXPECT_FALSE(ed.IsModified());
 }

@@ -161,6 +161,12 @@ TEST_F(ThicknessCurveEditors, ReferenceGridRowRules) {
     EXPECT_DOUBLE_EQ(table.m_referenceThicknesses[0], 1.5005);
     EXPECT_EQ(grid->DataRowCount(), 4);
     EXPECT_GE(owner.changes, 3);
+    // Each data row carries its own number, the first one 1.
+    CGridCtrl* cells = grid->Grid();
+    ASSERT_NE(cells, nullptr);
+    ASSERT_GT(cells->GetFixedColumnCount(), 0);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(cells->GetItemText(row + 1, 0).trimmed(), QString::number(row + 1)) << row;
 
     // Pressures rise from row to row: row 2 (0.2) must lie between 0.1 and 0.3.
     EXPECT_TRUE(grid->ValidateCellText(2, 0, "0.25"));

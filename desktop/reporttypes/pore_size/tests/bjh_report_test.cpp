@@ -6,6 +6,7 @@
 
 #include "desktop/report/export_options.h"
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/imported_pore_data.h"
 #include "desktop/report/param_xml_doc.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_results.h"
@@ -24,6 +25,13 @@ using psdtest::kKelvinA;
 using psdtest::kPeak;
 using psdtest::kTotalVolume;
 using psdtest::SGenerated;
+
+// Report options that keep imported pore distributions, as a sample's do.
+struct SBjhImportingOptions : CReportOptionsBase {
+    const CImportedPoreDataSetList* GetImportedPoreDataSets() const override { return &imported; }
+    CImportedPoreDataSetList* GetImportedPoreDataSets() override { return &imported; }
+    CImportedPoreDataSetList imported;
+};
 
 class BJHReport : public ::testing::Test {
 protected:
@@ -78,7 +86,7 @@ protected:
     }
 
     SGenerated gen;
-    CReportOptionsBase options;
+    SBjhImportingOptions options;
     CBJHBaseReportType *ad = nullptr, *des = nullptr, *dhDes = nullptr;
     GADList list;
     GAD* data = nullptr;
@@ -501,4 +509,90 @@ TEST_F(BJHReport, TheChecksTableNamesEachCheckAndWhatFired) {
     EXPECT_FALSE(cells.Has(CStr::CStrFromResource(kTxtCheckBranchTopLow).Left(8)))
         << "the branch reaches past 0.95";
     EXPECT_TRUE(cells.Has(satest::T(kTxtCheckBranchTop)));
+}
+
+namespace {
+
+// The graph of a plot page: the page's one output, generated alone.
+struct SBjhPlotPage {
+    CReportModel model;
+    CReportGraphData* graph = nullptr;
+};
+
+void BjhPlotPage(CBJHBaseReportType& type, GADList& list, SBjhPlotPage& page) {
+    CReportTypeData* section = page.model.AddReportType(CStr(u"BJH"));
+    page.graph = dynamic_cast<CReportGraphData*>(
+        type.GenerateReport(0, page.model, *section, list, nullptr));
+}
+
+}  // namespace
+
+TEST_F(BJHReport, ASecondDistributionOfTheSampleGoesOnASecondYAxis) {
+    SetGenerated();
+    des->outputs = {};
+    des->outputs[1] = 1;
+    des->plots[0].plotType = 3;  // dV/dD
+    des->plots[0].overlay = 6;   // with dA/dD
+    ASSERT_TRUE(des->DoPlotReport(list, 1));
+    SBjhPlotPage page;
+    ASSERT_NO_FATAL_FAILURE(BjhPlotPage(*des, list, page));
+    ASSERT_NE(page.graph, nullptr);
+    ASSERT_EQ(page.graph->GetAxisCount(), 3u);
+    const CRSGraphAxisData* second = page.graph->FindAxis(3);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->m_title, des->GetYAxisTitle(4));
+    ASSERT_EQ(page.graph->GetCurveCount(), 2u);
+    const CRSGraphCurveData* own = page.graph->GetCurve(0);
+    const CRSGraphCurveData* area = page.graph->GetCurve(1);
+    EXPECT_EQ(own->GetTitle(), des->GetOutputTitle(2));
+    EXPECT_EQ(own->GetAxis(1), 2);
+    EXPECT_EQ(area->GetTitle(), des->GetOutputTitle(5));
+    EXPECT_EQ(area->GetAxis(1), 3);
+    // The second curve is dA/dD of the same sample: for cylinders dA = 4 dV / D, so at each
+    // average diameter D (in angstrom, the default pore-size unit being shown) the two curves
+    // keep the ratio 4e4 / D (cm3/g per angstrom against m2/g per angstrom).
+    std::vector<double> widths;
+    ASSERT_TRUE(des->GetColumnValues(widths, CBJHBaseReportType::kColAverage, 0));
+    const std::vector<double>& dv = own->GetColumn(1)->GetNumbers();
+    const std::vector<double>& da = area->GetColumn(1)->GetNumbers();
+    ASSERT_EQ(dv.size(), da.size());
+    ASSERT_GE(dv.size(), 6u);
+    for (size_t k = 0; k < dv.size(); ++k) {
+        if (dv[k] > 1e-6) {
+            EXPECT_NEAR(da[k] / dv[k], 4e4 / widths[k], 4e4 / widths[k] * 1e-6) << k;
+        }
+    }
+}
+
+TEST_F(BJHReport, ImportedDistributionsAreDrawnOverTheVolumePlotsOnly) {
+    SetGenerated();
+    ASSERT_TRUE(options.imported.Add(CImportedPoreDataSet(
+        CStr(u"Reference lot"), {400, 200, 100, 50, 20}, {0.05, 0.1, 0.2, 0.05}, 0, 0)));
+    des->outputs = {};
+    des->outputs[1] = 1;
+    des->plots[0].overlay = CBJHBaseReportType::kOverlayImported;
+    const struct {
+        uint16_t plotType;
+        size_t curves;
+    } cases[] = {{2, 2}, {3, 2}, {4, 2}, {5, 1}, {6, 1}, {7, 1}};
+    ASSERT_TRUE(des->DoPlotReport(list, 1));
+    for (const auto& c : cases) {
+        des->plots[0].plotType = c.plotType;
+        SBjhPlotPage page;
+        ASSERT_NO_FATAL_FAILURE(BjhPlotPage(*des, list, page));
+        ASSERT_NE(page.graph, nullptr);
+        ASSERT_EQ(page.graph->GetCurveCount(), c.curves) << c.plotType;
+        EXPECT_EQ(page.graph->GetCurve(0)->GetTitle(), des->GetOutputTitle(c.plotType - 1));
+        if (c.curves < 2) continue;
+        const CRSGraphCurveData* imported = page.graph->GetCurve(1);
+        EXPECT_EQ(imported->GetTitle(), CStr(u"Reference lot"));
+        EXPECT_FALSE(imported->GetColumn(0)->GetNumbers().empty()) << c.plotType;
+    }
+    // The cumulative curve from the largest pores ends with the whole imported volume, 0.4.
+    des->plots[0].plotType = 2;
+    SBjhPlotPage page;
+    ASSERT_NO_FATAL_FAILURE(BjhPlotPage(*des, list, page));
+    const std::vector<double>& cumulative = page.graph->GetCurve(1)->GetColumn(1)->GetNumbers();
+    ASSERT_FALSE(cumulative.empty());
+    EXPECT_NEAR(*std::max_element(cumulative.begin(), cumulative.end()), 0.4, 1e-9);
 }

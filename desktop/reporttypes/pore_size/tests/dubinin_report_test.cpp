@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/pore_size/dubinin_report.h"
 #include "desktop/reporttypes/pore_size/psd_spc_values.h"
@@ -186,4 +187,162 @@ TEST_F(DubininReport, StatisticalProcessControlTakesTheCapacityOfTheMethodsThatR
     EXPECT_NEAR(dub->GetRadushkevichPoreVolume(), 100, 1e-6);
     EXPECT_FALSE(TakePoreSizeSPCValue(*dub, 128, value)) << "the Astakhov method did not run";
     EXPECT_FALSE(TakePoreSizeSPCValue(*dub, 141, value)) << "a Horvath-Kawazoe code";
+}
+
+namespace {
+
+// The data table of a tabular page: the last item the page adds for a method.
+CReportTableData* DubDataTable(CReportDataItemBase* item) {
+    return dynamic_cast<CReportTableData*>(item);
+}
+
+std::vector<CStr> DubTitles(const CReportTableData& table) {
+    std::vector<CStr> titles;
+    for (size_t c = 0; c < table.GetColumnCount(); ++c)
+        titles.push_back(table.GetColumn(c)->m_title);
+    return titles;
+}
+
+}  // namespace
+
+TEST_F(DubininReport, TheRadushkevichTableTakesTheColumnsItCanShowPackedFromTheFirstSlot) {
+    using A = std::array<uint16_t, 6>;
+    const struct {
+        A columns, expected;
+    } cases[] = {
+        {{2, 1, 3, 4, 5, 6}, {2, 1, 3, 4, 5, 0}},  // the distribution is the Astakhov method's
+        {{1, 2, 3, 4, 5, 1}, {1, 2, 3, 4, 5, 0}},  // room for five columns only
+        {{7, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+        {{0, 3, 0, 6, 1, 0}, {0, 3, 0, 1, 0, 0}},  // empty slots stay; the table skips them
+        {{9, 4, 0, 0, 0, 0}, {4, 0, 0, 0, 0, 0}},  // a code no table knows is dropped
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CDubininReportType::BuildRadushkevichColumns(c.columns), c.expected)
+            << c.columns[0] << c.columns[1] << c.columns[2] << c.columns[3] << c.columns[4]
+            << c.columns[5];
+}
+
+TEST_F(DubininReport, TheDefaultColumnsGiveSixAstakhovAndFiveRadushkevichColumnsOfThePoints) {
+    const std::vector<double> xs = {2e-4, 5e-4, 1e-3, 2e-3, 5e-3, 1e-2, 2e-2, 4e-2, 0.2};
+    SetPoints(xs);
+    ASSERT_TRUE(dub->DoPlotReport(list, 1));
+    CReportModel model;
+    CReportTypeData* section = model.AddReportType(CStr(u"Dubinin"));
+    // With only Radushkevich on, the page ends with its data table.
+    dub->flags = {0, 1, 0};
+    CReportTableData* dr = DubDataTable(dub->GenerateReport(0, model, *section, list, nullptr));
+    ASSERT_NE(dr, nullptr);
+    const std::vector<CStr> drTitles = DubTitles(*dr);
+    ASSERT_EQ(drTitles.size(), 5u);
+    for (size_t c = 0; c < 5; ++c)
+        EXPECT_EQ(drTitles[c], dub->GetColumnTitle(dub->columns[c], true)) << c;
+    // Row 0 by hand from the generating equation at x = 2e-4: log10(Po/P) = 3.698970,
+    // squared 13.68238; log10 q = 2 - 0.15 x 13.68238 = -0.0523569.
+    EXPECT_EQ(dr->GetColumn(4)->GetCellText(0), CStr(u"13.68238"));
+    const auto& drValues = dub->ColumnValues(true);
+    ASSERT_EQ(drValues[3].size(), xs.size());
+    EXPECT_NEAR(drValues[3][0], -0.0523569, 1e-6);
+    EXPECT_NEAR(drValues[1][0], 2e-4, 1e-12);
+    EXPECT_NEAR(drValues[0][0], 2e-4 * 760, 1e-9) << "the absolute pressure of the point";
+    EXPECT_EQ(dr->GetColumn(2)->GetRowCount(), xs.size());
+
+    dub->flags = {1, 0, 1};
+    CReportTableData* da = DubDataTable(dub->GenerateReport(0, model, *section, list, nullptr));
+    ASSERT_NE(da, nullptr);
+    const std::vector<CStr> daTitles = DubTitles(*da);
+    ASSERT_EQ(daTitles.size(), 6u);
+    EXPECT_EQ(daTitles[5], dub->GetColumnTitle(DUB_COL_DISTRIBUTION, false));
+    const qvx::SDubininResult* r = dub->GetResult(0);
+    ASSERT_NE(r, nullptr);
+    const auto& daValues = dub->ColumnValues(false);
+    ASSERT_EQ(daValues[5].size(), xs.size()) << "one value per point, not the spare one";
+    // The program's default length unit is the nanometre: per nm is ten times per angstrom.
+    EXPECT_NEAR(daValues[5][3], 10 * r->daDistribution[3], 1e-12);
+    EXPECT_EQ(da->GetColumn(0)->GetRowCount(), xs.size());
+}
+
+TEST_F(DubininReport, OnlyTheColumnsATableCanShowAppearAndStoredCodesAreKeptAsTheyAre) {
+    SetPoints({2e-4, 5e-4, 1e-3, 2e-3, 5e-3, 1e-2, 2e-2, 4e-2});
+    dub->flags = {1, 1, 1};
+    dub->columns = {7, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(dub->DoPlotReport(list, 1));
+    CReportModel model;
+    CReportTypeData* section = model.AddReportType(CStr(u"Dubinin"));
+    CReportTableData* da = DubDataTable(dub->GenerateReport(0, model, *section, list, nullptr));
+    ASSERT_NE(da, nullptr);
+    ASSERT_EQ(da->GetColumnCount(), 1u);
+    EXPECT_EQ(da->GetColumn(0)->m_title, dub->GetColumnTitle(DUB_COL_PORE_WIDTH, false));
+    // The Radushkevich table above it has no data column.
+    size_t emptyTables = 0;
+    for (size_t i = 0; i < section->GetItemCount(); ++i)
+        if (const auto* t = dynamic_cast<const CReportTableData*>(section->GetItem(i)))
+            if (!t->IsOptionTable() && t->GetColumnCount() == 0) ++emptyTables;
+    EXPECT_EQ(emptyTables, 1u);
+
+    // A code no table knows is read back unchanged and shows as no column.
+    dub->columns = {9, 3, 0, 0, 0, 0};
+    COutStream out;
+    dub->Write(out);
+    CDubininReportType back;
+    CInStream in(out.Bytes());
+    ASSERT_NE(back.Read(in), 0);
+    EXPECT_EQ(back.columns[0], 9);
+    EXPECT_TRUE(dub->GetColumnTitle(9, false).IsEmpty());
+    dub->flags = {1, 0, 1};
+    CReportTableData* two = DubDataTable(dub->GenerateReport(0, model, *section, list, nullptr));
+    ASSERT_NE(two, nullptr);
+    ASSERT_EQ(two->GetColumnCount(), 1u);
+    EXPECT_EQ(two->GetColumn(0)->m_title, dub->GetColumnTitle(DUB_COL_QUANTITY, false));
+}
+
+TEST_F(DubininReport, ColumnsWithoutAResultAreRefusedWithAMessage) {
+    dub->errors.clear();
+    EXPECT_FALSE(dub->GenerateColumns());
+    bool said = false;
+    for (const CStr& e : dub->errors) said = said || e.ToUtf8().rfind("1018-", 0) == 0;
+    EXPECT_TRUE(said);
+}
+
+TEST_F(DubininReport, TheColumnChooserOffersEightNamesInCodeOrder) {
+    std::vector<CStr> names;
+    CDubininReportType::GetColumnNames(names);
+    ASSERT_EQ(names.size(), 8u);
+    EXPECT_EQ(names[0], CStr::CStrFromResource(kTxtDubColumnName0));
+    EXPECT_EQ(names[7], CStr::CStrFromResource(kTxtDubColumnName0 + 7));
+    // The transformed pressure is named with the unit chosen for Po/P.
+    EXPECT_NE(names[5].ToUtf8().find("p°/p"), std::string::npos) << names[5].ToUtf8();
+    EXPECT_EQ(names[5].ToUtf8().find('%'), std::string::npos);
+}
+
+TEST_F(DubininReport, ThePlotsOverlayTheOtherSamplesOnlyWithTheirOverlaySwitch) {
+    SetPoints({2e-4, 5e-4, 1e-3, 2e-3, 5e-3, 1e-2, 2e-2, 4e-2});
+    // An overlay sample of twice the capacity: its log10 q lies log10 2 higher at each point.
+    auto twice = std::make_unique<GAD>(nullptr, &options);
+    twice->m_points = data->m_points;
+    for (CPressureData& row : twice->m_points) row.ValueAt(GAD::kQuantity) *= 2;
+    twice->SetCounts(static_cast<uint16_t>(twice->m_points.size()), 0);
+    twice->m_densityConversionFactor = 0.0015468;
+    twice->m_crossSectionNm2 = 0.162;
+    twice->m_adsorptiveName = CStr(u"N2");
+    twice->m_analysisTemperatureK = 77.35;
+    list.InsertAt(1, std::move(twice));
+    dub->reports = {0, 1, 0, 0};
+    ASSERT_TRUE(dub->DoPlotReport(list, 2));
+    ASSERT_FALSE(dub->AnyFailed());
+    for (uint16_t overlay : {0, 1}) {
+        dub->isoPlot.m_fifth = overlay;
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"Dubinin"));
+        auto* graph =
+            dynamic_cast<CReportGraphData*>(dub->GenerateReport(0, model, *section, list, nullptr));
+        ASSERT_NE(graph, nullptr);
+        ASSERT_EQ(graph->GetCurveCount(), overlay ? 2u : 1u);
+        if (!overlay) continue;
+        const std::vector<double>& own = graph->GetCurve(0)->GetColumn(1)->GetNumbers();
+        const std::vector<double>& other = graph->GetCurve(1)->GetColumn(1)->GetNumbers();
+        ASSERT_EQ(own.size(), 8u) << "one point a measured point, none for the spare element";
+        ASSERT_EQ(other.size(), 8u);
+        for (size_t k = 0; k < own.size(); ++k)
+            EXPECT_NEAR(other[k] - own[k], std::log10(2.0), 1e-9) << k;
+    }
 }

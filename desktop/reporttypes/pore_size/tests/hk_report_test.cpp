@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/imported_pore_data.h"
+#include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/pore_size/hk_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
@@ -23,6 +25,13 @@ namespace {
 // diameter: 12 - 3.4 = 8.6 A.
 constexpr double kHandX = 1.1233667860338811e-4;
 constexpr double kHandWidth = 8.6;
+
+// Report options that keep imported pore distributions, as a sample's do.
+struct SHkImportingOptions : CReportOptionsBase {
+    const CImportedPoreDataSetList* GetImportedPoreDataSets() const override { return &imported; }
+    CImportedPoreDataSetList* GetImportedPoreDataSets() override { return &imported; }
+    CImportedPoreDataSetList imported;
+};
 
 class HKReport : public ::testing::Test {
 protected:
@@ -51,7 +60,7 @@ protected:
         data->SetCounts(static_cast<uint16_t>(xs.size()), 0);
     }
 
-    CReportOptionsBase options;
+    SHkImportingOptions options;
     CHKReportType* hk = nullptr;
     GADList list;
     GAD* data = nullptr;
@@ -246,4 +255,65 @@ TEST(HKOldSettings, TheSecondLayoutGivesAnEnteredParameterAndTheOtherAdsorbent) 
                                              CStr(u"Kr"));
     EXPECT_EQ(cut.enteredIP, 0);
     EXPECT_EQ(cut.physParams.FindAdsorptiveRow("Kr"), -1);
+}
+
+TEST_F(HKReport, EachOverlayDrawsItsCurvesOverTheSamples) {
+    SetPoints({1e-6, 1e-5, kHandX, 1e-3, 1e-2, 0.05});
+    // A second sample: the same points, a tenth more adsorbed at each.
+    auto second = std::make_unique<GAD>(nullptr, &options);
+    second->m_points = data->m_points;
+    for (CPressureData& row : second->m_points) row.ValueAt(GAD::kQuantity) *= 1.1;
+    second->SetCounts(static_cast<uint16_t>(second->m_points.size()), 0);
+    second->m_densityConversionFactor = 0.0015468;
+    second->m_adsorptiveName = CStr(u"n2");
+    second->m_analysisTemperatureK = 77.35;
+    list.InsertAt(1, std::move(second));
+    ASSERT_TRUE(options.imported.Add(
+        CImportedPoreDataSet(CStr(u"Reference carbon"), {20, 10, 6, 4}, {0.1, 0.2, 0.05}, 0, 0)));
+    ASSERT_TRUE(hk->DoPlotReport(list, 2));
+    hk->reportOutputs = {0, 1, 0, 0};
+    hk->plotQuantity[0] = 2;  // the cumulative volume
+    const struct {
+        uint16_t overlay;
+        size_t curves, axes;
+    } cases[] = {
+        {CHKReportType::NoOverlay, 1, 2},          {CHKReportType::OverlaySamples, 2, 2},
+        {CHKReportType::DifferentialVolume, 2, 3}, {CHKReportType::ImportedData, 2, 2},
+        {CHKReportType::CylinderModel, 1, 2},
+    };
+    std::vector<double> volumes, derivative;
+    ASSERT_TRUE(hk->GetColumnValues(volumes, CHKReportType::kColCumVolume, 0));
+    ASSERT_TRUE(hk->GetColumnValues(derivative, CHKReportType::kColDvDw, 0));
+    for (const auto& c : cases) {
+        hk->plotOverlay[0] = c.overlay;
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"HK"));
+        auto* graph =
+            dynamic_cast<CReportGraphData*>(hk->GenerateReport(0, model, *section, list, nullptr));
+        ASSERT_NE(graph, nullptr) << c.overlay;
+        ASSERT_EQ(graph->GetCurveCount(), c.curves) << c.overlay;
+        EXPECT_EQ(graph->GetAxisCount(), c.axes) << c.overlay;
+        EXPECT_EQ(graph->GetCurve(0)->GetColumn(1)->GetNumbers(), volumes) << c.overlay;
+        if (c.curves < 2) continue;
+        const CRSGraphCurveData* over = graph->GetCurve(1);
+        const std::vector<double>& y = over->GetColumn(1)->GetNumbers();
+        switch (c.overlay) {
+            case CHKReportType::OverlaySamples:
+                // The widths depend on the pressures only: the second sample's volumes are a
+                // tenth larger at each.
+                ASSERT_EQ(y.size(), volumes.size());
+                EXPECT_NEAR(y.back(), 1.1 * volumes.back(), 1e-9);
+                break;
+            case CHKReportType::DifferentialVolume:
+                EXPECT_EQ(over->GetAxis(1), 3);
+                EXPECT_EQ(graph->FindAxis(3)->m_title, hk->GetColumnTitle(CHKReportType::kColDvDw));
+                EXPECT_EQ(y, derivative);
+                break;
+            default:
+                EXPECT_EQ(over->GetTitle(), CStr(u"Reference carbon"));
+                ASSERT_FALSE(y.empty());
+                EXPECT_NEAR(*std::max_element(y.begin(), y.end()), 0.35, 1e-9);
+                break;
+        }
+    }
 }

@@ -96,3 +96,34 @@ TEST(OldDubininSettings, TheOtherLayoutsAndADamagedExponentLeaveTheOptions) {
 }
 
 }  // namespace
+
+TEST(OldDubininSettings, TheDistributionPlotTakesTheOldPlotOptionsAtItsSwitch) {
+    // The old plot options: four floats from the third byte on (x from 5 to 25 angstrom, y
+    // automatic), the curve selector at the nineteenth (1: the first curve style alone).
+    std::vector<uint8_t> b = OldDubBlock(0, 3);
+    auto f32 = [&b](size_t at, float v) { std::memcpy(&b[at], &v, 4); };
+    b[269] = 1;
+    f32(271, 5);
+    f32(275, 25);
+    b[287] = 1;
+    CDubininReportType dub;
+    CStr messages;
+    dub.CreateOldConverter()->ConvertLayout2(messages, CLegacyRecord(b), CStr(u"N2"));
+    EXPECT_EQ(dub.reports[CDubininReportType::kDistPlot], 1);
+    EXPECT_EQ(dub.distPlot.m_xAuto, 0);
+    EXPECT_EQ(dub.distPlot.m_xMin, 5);
+    EXPECT_EQ(dub.distPlot.m_xMax, 25);
+    EXPECT_EQ(dub.distPlot.m_yAuto, 1);
+    EXPECT_EQ(dub.distPlot.m_showFirst, 0);
+    EXPECT_EQ(dub.distPlot.m_showSecond, 1);
+    EXPECT_EQ(dub.isoPlot.m_xMax, CDubininReportType().isoPlot.m_xMax) << "the other plot stays";
+
+    // A block that ends before the plot options leaves the plot as it was.
+    b.resize(280);
+    CDubininReportType cut;
+    cut.CreateOldConverter()->ConvertLayout2(messages, CLegacyRecord(b), CStr(u"N2"));
+    const CDubininReportType fresh;
+    EXPECT_EQ(cut.distPlot.m_xMin, fresh.distPlot.m_xMin);
+    EXPECT_EQ(cut.distPlot.m_xAuto, fresh.distPlot.m_xAuto);
+    EXPECT_EQ(cut.distPlot.m_showFirst, fresh.distPlot.m_showFirst);
+}
