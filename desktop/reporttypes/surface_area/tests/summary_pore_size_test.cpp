@@ -15,6 +15,7 @@
 #include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/pore_size/tests/psd_test_support.h"
 #include "desktop/reporttypes/shared/value_formats.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
 
