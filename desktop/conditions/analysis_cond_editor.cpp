@@ -179,7 +179,7 @@ void CEquilIntTableEditor::FillRow(int row) {
         cell->RefreshText();
         m_field->ReplaceCell(row + 1, col + 1, std::move(cell));
     }
-    SetRowNumber(row + 1);
+    SetRowNumber(row);
 }
 
 void CEquilIntTableEditor::Load() {

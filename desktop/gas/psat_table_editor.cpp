@@ -62,7 +62,7 @@ void CPSatVTTable::FillRow(int row) {
         cell->RefreshText();
         m_field->ReplaceCell(row + 1, col + 1, std::move(cell));
     }
-    SetRowNumber(row + 1);
+    SetRowNumber(row);
 }
 
 void CPSatVTTable::Refresh() {

@@ -189,7 +189,7 @@ void CAlphaSTable::LoadRows() {
             cell->RefreshText();
             m_field->ReplaceCell(row + 1, col + 1, std::move(cell));
         }
-        SetRowNumber(row + 1);
+        SetRowNumber(row);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "desktop/ui/ui_env.h"
 #include "gas_test_support.h"
 #include "platform/desktop/dialog_template.h"
+#include "platform/desktop/grid_ctrl.h"
 #include "platform/desktop/wnd.h"
 
 using namespace qvx;
@@ -388,6 +389,10 @@ TEST_F(EditorTest, PsatGridRowsFollowTheTableRules) {
     EXPECT_EQ(grid->DataRowCount(), 5);
 
     ASSERT_TRUE(grid->AppendRow());
+    // The appended row carries its own number in the grid's number column, 6 below 5.
+    for (int row = 0; row < 6; ++row)
+        EXPECT_EQ(grid->Grid()->GetItemText(row + 1, 0).trimmed(), QString::number(row + 1))
+            << "data row " << row;
     EXPECT_NEAR(table.GetPsatAt(5), 763.818, 1e-9) << "extrapolated from the last two";
     EXPECT_NEAR(table.GetTemperatureAt(5), 77.4, 1e-9);
     ASSERT_TRUE(grid->InsertRow(1));

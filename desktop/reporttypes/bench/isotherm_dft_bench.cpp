@@ -1,10 +1,8 @@
 // One 60-point sample through the isotherm report type and the DFT pore-size report type with
 // smoothing, from its data set to every selected page of the report model.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_model.h"
@@ -13,6 +11,7 @@
 #include "desktop/reporttypes/isotherm/dft_report.h"
 #include "desktop/reporttypes/isotherm/isotherm_report.h"
 #include "desktop/reporttypes/isotherm/slit_kernel.h"
+#include "desktop/reporttypes/isotherm/tests/dft_test_support.h"
 
 namespace {
 
@@ -20,38 +19,16 @@ namespace {
 // slits and 50 m2/g in 60 A slits, at 60 of the kernel's pressures.
 struct SFixture {
     SFixture() {
-        const auto folder =
-            std::filesystem::temp_directory_path() / ("dftbench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        const std::vector<uint8_t> bytes = qvx::SlitKernelFile();
-        std::ofstream(folder / qvx::SlitKernelFileName(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        CDFTModelList::GetInstance().Clear();
-        CDFTModelList::GetInstance().Load(folder.string());
         iso = static_cast<CIsothermReportType*>(
             options.AddReportType(std::make_unique<CIsothermReportType>(), true));
         dft = static_cast<CDFTPoreSizeReportType*>(
             options.AddReportType(std::make_unique<CDFTPoreSizeReportType>(), true));
         dft->regularization = CDFTRegularization(0.01);
         auto set = std::make_unique<GAD>(nullptr, &options);
-        GAD* d = set.get();
+        dfttest::FillSlitIsotherm(*set, 200, 50, 60);
         list.InsertAt(0, std::move(set));
-        const qvx::SSlitKernel k = qvx::MakeSlitKernel();
-        d->m_adsorptiveName = CStr(u"N2");
-        d->m_analysisTemperatureK = 77.35;
-        const size_t step = k.pressures.size() / 60;
-        for (size_t n = 0; n < 60; ++n) {
-            const size_t i = n * step;
-            CPressureData row;
-            row.ValueAt(GAD::kRelative) = k.pressures[i];
-            row.ValueAt(GAD::kAbsolute) = k.pressures[i] * 760;
-            row.ValueAt(GAD::kQuantity) = 200 * k.kernel(static_cast<unsigned>(i), 10) +
-                                          50 * k.kernel(static_cast<unsigned>(i), 24);
-            d->m_points.push_back(row);
-        }
-        d->SetCounts(60, 0);
     }
+    dfttest::CSlitKernelModels models{std::filesystem::temp_directory_path(), "dftbench"};
     CReportOptionsBase options;
     CIsothermReportType* iso = nullptr;
     CDFTPoreSizeReportType* dft = nullptr;

@@ -174,7 +174,7 @@ void CDegasTableEditor::FillRow(int row) {
         time->RefreshText();
         m_field->ReplaceCell(row + 1, 3, std::move(time));
     }
-    SetRowNumber(row + 1);
+    SetRowNumber(row);
 }
 
 void CDegasTableEditor::LoadGrid() {

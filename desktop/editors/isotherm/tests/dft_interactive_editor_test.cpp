@@ -2,13 +2,10 @@
 // pass (the sweep graph counting them), nothing left to run once the editor is closed, a smoothing
 // taken from the sweep, and a new fitted range starting the run over.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
-#include <filesystem>
-#include <fstream>
 
 #include "desktop/editors/isotherm/dft_interactive_editor.h"
 #include "desktop/editors/tests/report_window_support.h"
@@ -18,6 +15,7 @@
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
 #include "desktop/reporttypes/isotherm/slit_kernel.h"
+#include "desktop/reporttypes/isotherm/tests/dft_test_support.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 
 namespace {
@@ -25,34 +23,13 @@ namespace {
 class DftInteractive : public ::testing::Test {
 protected:
     DftInteractive() : sets(std::make_shared<GADList>()) {
-        reportwin::App();
-        const auto folder = std::filesystem::path(testing::TempDir()) /
-                            ("dftinteractive-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        const std::vector<uint8_t> bytes = qvx::SlitKernelFile();
-        std::ofstream(folder / qvx::SlitKernelFileName(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        CDFTModelList::GetInstance().Clear();
-        CDFTModelList::GetInstance().Load(folder.string());
         dft = static_cast<CDFTPoreSizeReportType*>(
             options.AddReportType(std::make_unique<CDFTPoreSizeReportType>(), true));
-        // Nitrogen at 77.35 K made by the shipped kernel from 200 m2/g in 12 A slits.
-        const qvx::SSlitKernel k = qvx::MakeSlitKernel();
+        // Made by the kernel from 200 m2/g in 12 A slits.
         auto set = std::make_unique<GAD>(nullptr, &options);
-        set->m_adsorptiveName = CStr(u"N2");
-        set->m_analysisTemperatureK = 77.35;
-        for (size_t i = 0; i < k.pressures.size(); ++i) {
-            CPressureData row;
-            row.ValueAt(GAD::kRelative) = k.pressures[i];
-            row.ValueAt(GAD::kAbsolute) = k.pressures[i] * 760;
-            row.ValueAt(GAD::kQuantity) = 200 * k.kernel(static_cast<unsigned>(i), 10);
-            set->m_points.push_back(row);
-        }
-        set->SetCounts(static_cast<uint16_t>(k.pressures.size()), 0);
+        dfttest::FillSlitIsotherm(*set, 200, 0);
         sets->InsertAt(0, std::move(set));
     }
-    ~DftInteractive() override { CDFTModelList::GetInstance().Clear(); }
     // Runs the editor's queue as the program's idle processing does; the steps taken.
     static int RunIdle(CDFTInteractiveEditor& ed, int limit = 40) {
         int steps = 0;
@@ -65,6 +42,9 @@ protected:
         return g->GetCurve(curve)->GetColumn(1)->GetValueCount();
     }
 
+    // The application comes first: the models' texts and the editor need it.
+    QApplication& app = reportwin::App();
+    dfttest::CSlitKernelModels models{testing::TempDir(), "dftinteractive"};
     CReportOptionsBase options;
     CDFTPoreSizeReportType* dft = nullptr;
     std::shared_ptr<GADList> sets;

@@ -3,20 +3,19 @@
 // model, only when its item is set and its report type calculated; the pass/fail tests read the
 // same values.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
 #include "desktop/reporttypes/isotherm/slit_kernel.h"
+#include "desktop/reporttypes/isotherm/tests/dft_test_support.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/pore_size/tests/psd_test_support.h"
 #include "desktop/reporttypes/shared/value_formats.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
 
@@ -202,15 +201,6 @@ TEST_F(SummaryPoreSize, TheTotalPoreVolumeNamesTheWidestPoreTheBjhModelFillsAtIt
 class SummaryDft : public satest::TReportFixture<CSummaryReportType> {
 protected:
     SummaryDft() {
-        const auto folder =
-            std::filesystem::path(testing::TempDir()) / ("summarydft-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        const std::vector<uint8_t> bytes = qvx::SlitKernelFile();
-        std::ofstream(folder / qvx::SlitKernelFileName(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        CDFTModelList::GetInstance().Clear();
-        CDFTModelList::GetInstance().Load(folder.string());
         dft = static_cast<CDFTPoreSizeReportType*>(
             options.AddReportType(std::make_unique<CDFTPoreSizeReportType>(), true));
         // Nitrogen at 77.35 K: 200 m2/g in 12 A slits and 50 m2/g in 60 A slits, made from the
@@ -220,13 +210,11 @@ protected:
         data->m_analysisTemperatureK = 77.35;
         std::vector<std::pair<double, double>> points;
         for (size_t i = 0; i < k.pressures.size(); ++i)
-            points.emplace_back(k.pressures[i] * 760,
-                                200 * k.kernel(static_cast<unsigned>(i), 10) +
-                                    50 * k.kernel(static_cast<unsigned>(i), 24));
+            points.emplace_back(k.pressures[i] * 760, dfttest::SlitUptake(k, i, 200, 50));
         SetPoints(points);
     }
-    ~SummaryDft() override { CDFTModelList::GetInstance().Clear(); }
 
+    dfttest::CSlitKernelModels models{testing::TempDir(), "summarydft"};
     CDFTPoreSizeReportType* dft = nullptr;
 };
 
