@@ -147,13 +147,17 @@ TEST_F(SampleReportFormTest, TheReportFormShowsTheIsothermEditorInTheSampleWindo
     ASSERT_NE(sample->SaveButton(), nullptr);
     EXPECT_TRUE(sample->SaveButton()->GetControl()->isEnabled());
 
-    // Back on the simple form the editor is gone and the change is still to be saved.
-    Choose(forms, forms->itemText(0));
+    // The second report form is the isotherm's record view; the editor goes with the switch.
+    Choose(forms, QStringLiteral("Isotherm"));
     EXPECT_EQ(editor, nullptr);
-    EXPECT_EQ(sample->GetActiveView()
-                  ? dynamic_cast<CInteractiveReportView*>(sample->GetActiveView())
-                  : nullptr,
-              nullptr);
+    ASSERT_NE(sample->GetActiveView(), nullptr);
+    EXPECT_EQ(sample->GetActiveView()->GetDialogId(), 5465u);
+    EXPECT_TRUE(sample->IsModified());
+
+    // Back on the simple form the change is still to be saved.
+    Choose(forms, forms->itemText(0));
+    ASSERT_NE(sample->GetActiveView(), nullptr);
+    EXPECT_EQ(dynamic_cast<CInteractiveReportView*>(sample->GetActiveView()), nullptr);
     EXPECT_NE(sample->Wnd()->findChild<QLineEdit*>(QStringLiteral("ctl1012")), nullptr)
         << "the simple form's sample ID";
     EXPECT_TRUE(sample->IsModified());
