@@ -18,12 +18,15 @@
 #include "desktop/core/profile.h"
 #include "desktop/editors/isotherm/isotherm_interactive_editor.h"
 #include "desktop/editors/shared/interactive_report.h"
+#include "desktop/editors/surface_area/bet_interactive_editor.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/isotherm/isotherm_report.h"
+#include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/sample.h"
+#include "desktop/shell/option_keys.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/container.h"
 #include "desktop/viewer/graph_pick_win.h"
@@ -197,6 +200,52 @@ TEST_F(SampleReportFormTest, ANewSampleWithoutDataOpensOnItsSimpleForm) {
     EXPECT_EQ(Forms(*sample)->currentIndex(), 0);
     EXPECT_EQ(Forms(*sample)->findText(QStringLiteral("Report")), -1)
         << "no report forms without collected data";
+}
+
+// Without the basic report set the selector offers one report form per interactive editor of
+// each report type of the sample's report options, in their order and named after them; the BET
+// report's form is its interactive editor, inside the sample's window.
+TEST_F(SampleReportFormTest, WithoutTheBasicReportSetEachReportTypeOffersItsEditors) {
+    StartProgram(1400, 1000);
+    ClearOptionKey(kOptionBasicReports);
+    const QString path = WriteAnalysedSample(QStringLiteral("full.SMP"));
+    QStringList expected;
+    {
+        CGasAdsSample copy(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                           kAccessExclusive);
+        auto* options = dynamic_cast<CReportOptionsBase*>(copy.GetPart(kSubsetReportOptions));
+        ASSERT_NE(options, nullptr);
+        const CReportTypeList& list = options->GetReportList();
+        for (int i = 0; i < list.GetCount(); ++i)
+            if (auto* type = dynamic_cast<CReportType*>(list.GetTypeAt(i)))
+                for (int n = 0; n < type->GetInteractiveGraphCount(); ++n)
+                    expected << type->GetTitle().ToQString();
+    }
+    ASSERT_GE(expected.size(), 2) << "the catalogue offers the isotherm's and BET's editors";
+    CContainer* sample = OpenWithFileOpen(path);
+    ASSERT_NE(sample, nullptr);
+    QComboBox* forms = Forms(*sample);
+    ASSERT_NE(forms, nullptr);
+    QStringList offered;
+    for (int i = 2; i < forms->count(); ++i) offered << forms->itemText(i);
+    // A type with more than one editor numbers them after its name.
+    ASSERT_EQ(offered.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(offered[i].startsWith(expected[i])) << offered[i].toStdString();
+    EXPECT_EQ(offered.removeDuplicates(), 0) << "every form has a name of its own";
+
+    const QString bet = CBETReportType().GetTitle().ToQString();
+    ASSERT_TRUE(offered.contains(bet));
+    Choose(forms, bet);
+    auto* view = dynamic_cast<CInteractiveReportView*>(sample->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    QPointer<QWidget> editor = view->HostedEditor();
+    EXPECT_NE(dynamic_cast<CBETInteractiveEditor*>(editor.data()), nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(editor->isWindow());
+    Choose(forms, forms->itemText(0));
+    EXPECT_EQ(editor, nullptr) << "the editor goes with its form";
+    SetOptionKey(kOptionBasicReports);
 }
 
 }  // namespace
