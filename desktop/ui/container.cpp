@@ -366,6 +366,13 @@ void CContainer::RecalcLayout(bool fit) {
     if (!m_wnd) return;
     QWidget* outer = m_wnd->Outer();
     if (!outer->isMinimized()) {
+        // A report form may grow after it was added, when the report's editor took its size.
+        if (ShowsExtraForm())
+            for (Editor* v : m_viewList)
+                if (QWidget* w = v->GetWnd()) {
+                    m_largestW = std::max(m_largestW, w->width());
+                    m_largestH = std::max(m_largestH, w->height());
+                }
         for (Editor* v : m_viewList)
             if (QWidget* w = v->GetWnd()) {
                 w->setGeometry(0, m_tabHeight, std::max(m_largestW, w->width()), m_largestH);

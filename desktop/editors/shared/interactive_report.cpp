@@ -419,6 +419,8 @@ void CInteractiveReportView::Host(QWidget* editor) {
     if (!editor) return;
     if (QWidget* w = GetWnd()) {
         editor->setParent(w);
+        // The view takes the size the editor laid its pages out for.
+        w->resize(w->size().expandedTo(editor->size()));
         editor->setGeometry(w->rect());
     }
     if (auto* report = dynamic_cast<CInteractiveReport*>(editor))

@@ -102,9 +102,13 @@ TEST_F(SampleReportFormTest, TheReportFormShowsTheIsothermEditorInTheSampleWindo
     EXPECT_FALSE(editor->isWindow()) << "inside the sample's window, not a window of its own";
     EXPECT_EQ(editor->window(), sample->Wnd()->window());
     EXPECT_FALSE(sample->IsModified()) << "opening the form changes nothing";
-    // The editor fills the view it is hosted in.
+    // The editor fills the view it is hosted in, at the size it lays its pages out for (the
+    // isotherm editor's 1000 x 650), which the window leaves room for.
     EXPECT_EQ(editor->size(), editor->parentWidget()->size());
-    EXPECT_GE(editor->width(), 600);
+    EXPECT_GE(editor->width(), 1000);
+    EXPECT_GE(editor->height(), 650);
+    EXPECT_TRUE(
+        sample->Wnd()->rect().contains(editor->mapTo(sample->Wnd(), editor->rect().bottomRight())));
     for (int position :
          {CIsothermInteractiveEditor::kLinear, CIsothermInteractiveEditor::kLogarithmic}) {
         CReportGraphPointWin* graph = editor->PointWindow(position);
