@@ -11,6 +11,7 @@
 #include "desktop/control/views/manual_control_view.h"
 #include "desktop/core/base_units.h"
 #include "desktop/editors/report_editors.h"
+#include "desktop/editors/shared/interactive_report.h"
 #include "desktop/gas/adsorptive_combos.h"
 #include "desktop/gas/adsorptive_data.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
@@ -84,6 +85,42 @@ const std::vector<SModelFileType>& ModelFileTypes() {
 }
 
 namespace {
+// The report types of a sample's report options as its extra forms see them: each type's
+// interactive editors, named after the type, open as a view of the sample's container over data
+// sets built on the sample, so what they change is the sample's own report options.
+std::vector<SExtraFormReportType> SampleReportFormTypes(CGasAdsSample& sample) {
+    std::vector<SExtraFormReportType> types;
+    auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+    if (!options) return types;
+    const CReportTypeList& list = options->GetReportList();
+    for (int i = 0; i < list.GetCount(); ++i) {
+        auto* type = dynamic_cast<CReportType*>(list.GetTypeAt(i));
+        if (!type) continue;
+        SExtraFormReportType form;
+        form.code = type->GetReportTypeCode();
+        const QString title = type->GetTitle().ToQString();
+        const int count = type->GetInteractiveGraphCount();
+        for (int n = 0; n < count; ++n)
+            form.editorNames.push_back(count == 1 ? title
+                                                  : QStringLiteral("%1 %2").arg(title).arg(n + 1));
+        form.open = [&sample, options, type](CContainer* container, const SExtraFormReportType&,
+                                             int local) {
+            if (!container) return false;
+            // The container owns the view; the view owns the editor the report type makes in it.
+            auto* view = new CInteractiveReportView(container, &sample);
+            auto sets =
+                std::make_shared<CGasAdsReportGen>(&sample, options, nullptr, sample.GetHub());
+            if (type->OpenInteractiveEditor(view->HostWindow(), nullptr, std::move(sets), local) &&
+                view->HostedEditor())
+                return true;
+            delete view;
+            return false;
+        };
+        types.push_back(std::move(form));
+    }
+    return types;
+}
+
 // The forms of the model's documents in the main window's containers: a sample (a method, the
 // default sample) shows its simple, full and extra forms; the analysis conditions and the
 // adsorptive their own editors; the other kinds the plain form.
@@ -98,7 +135,7 @@ std::unique_ptr<IContainerRecord> ModelContainerForms(CCoordSubset& record) {
         if (CFileSubsystem* files = GetFileSubsystem()) {
             context.showDegasConditions = files->m_showDegasConditions != 0;
         }
-        return std::make_unique<CSampleContainerRecord>(*sample, context, SampleReportTypesSource{},
+        return std::make_unique<CSampleContainerRecord>(*sample, context, &SampleReportFormTypes,
                                                         IsOptionKeySet(kOptionBasicReports));
     }
     if (dynamic_cast<CGasAdsAnalysisCond*>(&record) != nullptr) {

@@ -209,10 +209,15 @@ bool CContainer::SwitchForm(bool relayout) {
     m_switching = false;
     if (ok) {
         RefreshFormSelector();
-        if (relayout) RecalcLayout(m_selectedForm >= 2 || m_selectedForm != m_formShownLast);
+        if (relayout) RecalcLayout(ShowsExtraForm() || m_selectedForm != m_formShownLast);
         SetModified(wasModified);
         m_formShownLast = m_selectedForm;
         SetTitle(QString());
+    } else if (relayout && m_formShownLast >= 0 && m_formShownLast != m_selectedForm) {
+        // A form the record cannot build brings back the one shown before, not an empty window.
+        m_selectedForm = m_formShownLast;
+        RefreshFormSelector();
+        SwitchForm(true);
     }
     return ok;
 }
@@ -361,6 +366,13 @@ void CContainer::RecalcLayout(bool fit) {
     if (!m_wnd) return;
     QWidget* outer = m_wnd->Outer();
     if (!outer->isMinimized()) {
+        // A report form may grow after it was added, when the report's editor took its size.
+        if (ShowsExtraForm())
+            for (Editor* v : m_viewList)
+                if (QWidget* w = v->GetWnd()) {
+                    m_largestW = std::max(m_largestW, w->width());
+                    m_largestH = std::max(m_largestH, w->height());
+                }
         for (Editor* v : m_viewList)
             if (QWidget* w = v->GetWnd()) {
                 w->setGeometry(0, m_tabHeight, std::max(m_largestW, w->width()), m_largestH);
@@ -371,7 +383,8 @@ void CContainer::RecalcLayout(bool fit) {
             const int w = std::max(m_largestW, m_bar ? std::max(320, m_bar->LayoutWidth()) : 0);
             const int h = m_tabHeight + m_barHeight + statusH + m_largestH;
             m_wnd->SetPreferredSize(QSize(w, h));
-            m_wnd->resize(w, h);
+            if (ShowsExtraForm()) FitExtraForm(QSize(w, h));
+            m_wnd->resize(m_wnd->sizeHint());
             m_wnd->FitOuterToPreferredSize();
             if (m_formMode == 2 && m_parent && m_parent->Wnd()) {
                 // A child opens a little to the left of and below its parent, or, where the parent
@@ -401,6 +414,27 @@ void CContainer::RecalcLayout(bool fit) {
     }
     if (m_report) m_report->Enable(HasExtraForms());
     RefreshFormSelector();
+}
+
+bool CContainer::ShowsExtraForm() const {
+    return m_formMode != 2 && m_selectedForm >= (m_formMode == 0 ? 2 : 1);
+}
+
+void CContainer::FitExtraForm(const QSize& frame) {
+    // A report form takes four fifths of the MDI area each way; a single view keeps its own size
+    // in a direction where that is smaller than the area.
+    QWidget* outer = m_wnd->Outer();
+    const QWidget* area = outer != m_wnd ? outer->parentWidget() : nullptr;
+    if (!area || area->width() <= 0 || area->height() <= 0) return;
+    // What the sub-window adds around the frame (title bar and borders).
+    const QSize border = outer->sizeHint() - frame;
+    const QSize own = frame + border;
+    QSize size(area->width() * 4 / 5, area->height() * 4 / 5);
+    if (m_viewList.size() == 1) {
+        if (own.width() < area->width()) size.setWidth(own.width());
+        if (own.height() < area->height()) size.setHeight(own.height());
+    }
+    m_wnd->SetPreferredSize((size - border).expandedTo(QSize(1, 1)));
 }
 
 void CContainer::PlaceChild(CContainer* child) {

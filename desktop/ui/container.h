@@ -191,6 +191,8 @@ private:
     void CreateButtons();
     void RefreshFormSelector();
     void RecalcLayout(bool fit);
+    bool ShowsExtraForm() const;
+    void FitExtraForm(const QSize& frame);
     void RemoveAll();
     void AttachHub(IContainerRecord* record);
     void Discard();

@@ -16,6 +16,7 @@
 #include "desktop/report/report_type.h"
 #include "desktop/reporttypes/isotherm/isotherm_graphs.h"
 #include "desktop/sample/sample.h"
+#include "platform/desktop/dialog_template.h"
 
 namespace {
 
@@ -271,8 +272,14 @@ int CInteractiveReport::AddContextMenuItems(QMenu& menu, int position) {
 }
 
 void CInteractiveReport::RefreshContainer() {
-    // The editor is its own window: redrawing it is redisplaying the page.
+    // The editor is its own window or the whole of its form: redrawing it is redisplaying the
+    // page.
     Recalculate();
+}
+
+void CInteractiveReport::SetModified(bool on) {
+    m_modified = on;
+    if (on && onModified) onModified();
 }
 
 bool CInteractiveReport::HandleCommand(int command, intptr_t) {
@@ -355,9 +362,76 @@ void CInteractiveReport::resizeEvent(QResizeEvent* event) {
 }
 
 bool CInteractiveReport::ShowEditorWindow(QWidget* editor, const CReportType& type) {
+    if (CInteractiveReportView* host = CInteractiveReportView::FromWindow(editor->parentWidget())) {
+        host->Host(editor);
+        return true;
+    }
     editor->setAttribute(Qt::WA_DeleteOnClose, true);
     editor->setWindowFlag(Qt::Window, true);
     editor->setWindowTitle(type.GetTitle().ToQString());
     editor->show();
     return true;
+}
+
+// ---- the editor as a record's form
+
+namespace {
+std::vector<CInteractiveReportView*>& ReportHostViews() {
+    static std::vector<CInteractiveReportView*> views;
+    return views;
+}
+
+// The view's form has no controls of its own: the editor is all of it.
+unsigned ReportHostTemplate() {
+    static const bool registered = [] {
+        RegisterDialogTemplate({static_cast<int>(CInteractiveReportView::kTemplateId), 0, "", {}});
+        return true;
+    }();
+    (void)registered;
+    return CInteractiveReportView::kTemplateId;
+}
+}  // namespace
+
+CInteractiveReportView::CInteractiveReportView(CContainer* container, CDataContainer* record)
+    : Editor(ReportHostTemplate(), container, record, QRect(QPoint(0, 0), kExtent)) {
+    // The editor keeps no undo of its own: the record's snapshots belong to its other forms.
+    SetSnapshotFlag(false);
+    ReportHostViews().push_back(this);
+}
+
+CInteractiveReportView::~CInteractiveReportView() {
+    auto& views = ReportHostViews();
+    views.erase(std::remove(views.begin(), views.end(), this), views.end());
+    // The editor draws from the record's report types: it goes before the view lets them go.
+    delete m_editor.data();
+}
+
+CInteractiveReportView* CInteractiveReportView::FromWindow(const QWidget* window) {
+    if (!window) return nullptr;
+    for (CInteractiveReportView* v : ReportHostViews())
+        if (v->GetWnd() == window) return v;
+    return nullptr;
+}
+
+void CInteractiveReportView::Host(QWidget* editor) {
+    delete m_editor.data();
+    m_editor = editor;
+    if (!editor) return;
+    if (QWidget* w = GetWnd()) {
+        editor->setParent(w);
+        // The view takes the size the editor laid its pages out for.
+        w->resize(w->size().expandedTo(editor->size()));
+        editor->setGeometry(w->rect());
+    }
+    if (auto* report = dynamic_cast<CInteractiveReport*>(editor))
+        report->onModified = [this] { SetModified(true); };
+    editor->show();
+}
+
+void CInteractiveReportView::OnSized(int, int width, int height) {
+    if (m_editor) m_editor->setGeometry(0, 0, width, height);
+}
+
+void CInteractiveReportView::SetFocus() {
+    if (m_editor) m_editor->setFocus();
 }

@@ -6,6 +6,7 @@
 // the sample, overlays, imported pore data) and the opening of the window by the report type.
 #pragma once
 
+#include <QPointer>
 #include <QtWidgets/QWidget>
 
 #include <array>
@@ -85,7 +86,9 @@ public:
     bool HandleCommand(int command, intptr_t argument) override;
 
     bool IsModified() const { return m_modified; }
-    void SetModified(bool on = true) { m_modified = on; }
+    // A change the editor makes to the report options; a hosting view is told of it.
+    void SetModified(bool on = true);
+    std::function<void()> onModified;
     Editor* OptionsForm() const { return m_form.get(); }
     CReportType& OptionsType() const { return m_options; }
     const std::shared_ptr<GADList>& DataSets() const { return m_dataSets; }
@@ -100,7 +103,8 @@ public:
     std::function<bool(CImportedPoreDataSetList&)> pasteImported;
     std::function<bool(CImportedPoreDataSetList&)> editImported;
 
-    // Shows an editor as a window of its own with the report's title; the window deletes itself
+    // Shows an editor: inside the view that hosts it when it was made in one (a record's form in
+    // its container), else as a window of its own with the report's title that deletes itself
     // when closed. Always true: the report types' openers answer with it.
     static bool ShowEditorWindow(QWidget* editor, const CReportType& type);
 
@@ -156,4 +160,35 @@ private:
     int m_rangePosition = kNoPosition;
     std::unique_ptr<Editor> m_form;
     bool m_modified = false;
+};
+
+// A view of a record's container that shows a report's interactive editor as one of the record's
+// forms. Report types make their editor in `HostWindow` (their opener's parent window); the editor
+// then fills the view and goes with it when the container changes form or closes. What the editor
+// changes in the report options marks the view, and so the container, modified.
+class CInteractiveReportView : public Editor {
+public:
+    static constexpr unsigned kTemplateId = 12190;
+    // The size the interactive editors are laid out for.
+    static constexpr QSize kExtent{1000, 600};
+
+    CInteractiveReportView(CContainer* container, CDataContainer* record);
+    ~CInteractiveReportView() override;
+    CInteractiveReportView(const CInteractiveReportView&) = delete;
+    CInteractiveReportView& operator=(const CInteractiveReportView&) = delete;
+
+    QWidget* HostWindow() const { return GetWnd(); }
+    QWidget* HostedEditor() const { return m_editor; }
+    // The view whose window is this one, or null.
+    static CInteractiveReportView* FromWindow(const QWidget* window);
+    void Host(QWidget* editor);
+    void OnSized(int type, int width, int height) override;
+    // The editor lays its pages out for any size: the view follows its frame.
+    void SetContentSize(const QSize&) override {}
+    // The editor keeps its own layout: the view has no fields to focus.
+    bool CanActivate() override { return m_editor != nullptr; }
+    void SetFocus() override;
+
+private:
+    QPointer<QWidget> m_editor;
 };

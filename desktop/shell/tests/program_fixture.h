@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -75,6 +76,23 @@ protected:
         const QRect item = list->visualRect(list->model()->index(target, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
         Pump();
+    }
+    // Runs a menu command as its menu entry does.
+    void Menu(int command) {
+        QAction* action = frame->Action(command);
+        ASSERT_NE(action, nullptr) << command;
+        action->trigger();
+        Pump();
+    }
+    // File > Open with the file chosen in its selector: the document's window, or null.
+    CContainer* OpenWithFileOpen(const QString& path) {
+        frame->selectFiles = [path](const QString&, const QString&, const QStringList&, bool) {
+            return QStringList{path};
+        };
+        Menu(kCmdOpen);
+        for (CContainer* c : frame->OpenContainers())
+            if (c->GetRecord() && c->GetRecord()->GetFilePath() == path) return c;
+        return nullptr;
     }
     // The administrator's system-wide settings file, in a folder searched instead of the usual.
     // Both are named after the program file, as the program will be once started.

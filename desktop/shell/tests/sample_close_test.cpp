@@ -34,22 +34,6 @@ protected:
         EXPECT_NE(sample.Create(CFileSpec()), 0);
         return path;
     }
-    void Menu(int command) {
-        QAction* action = frame->Action(command);
-        ASSERT_NE(action, nullptr) << command;
-        action->trigger();
-        Pump();
-    }
-    // File > Open with the file chosen in its selector: the sample's window.
-    CContainer* OpenWithFileOpen(const QString& path) {
-        frame->selectFiles = [path](const QString&, const QString&, const QStringList&, bool) {
-            return QStringList{path};
-        };
-        Menu(kCmdOpen);
-        for (CContainer* c : frame->OpenContainers())
-            if (c->GetRecord() && c->GetRecord()->GetFilePath() == path) return c;
-        return nullptr;
-    }
     std::vector<std::string> Asked() const {
         std::vector<std::string> asked;
         for (const auto& m : m_sink->m_asked) asked.push_back(m.text.ToUtf8());

@@ -481,6 +481,34 @@ TEST_F(ContainerTest, SampleFormSelectorListsFormsByFormMode) {
     }
 }
 
+// A sample whose second report form cannot be built (its report type made no editor).
+class CHalfReportRecord : public CTestRecord {
+public:
+    bool OpenExtraForm(CContainer* c, int i) override {
+        return i == 0 && CTestRecord::OpenExtraForm(c, i);
+    }
+};
+
+// Picking a form the record cannot build leaves the window on the form shown before, with its
+// view and its unsaved changes, not empty.
+TEST_F(ContainerTest, AFormThatCannotBeBuiltBringsBackTheFormShownBefore) {
+    auto* rec = new CHalfReportRecord();
+    rec->sample = true;
+    rec->extraForms = 2;
+    rec->path = dir.filePath("half.SMP");
+    QFile(rec->path).open(QIODevice::WriteOnly);
+    auto* c = new CContainer(rec, true);
+    ASSERT_TRUE(c->CreateFrame(QRect(0, 0, 600, 500)));
+    c->SetForm(0);
+    c->SetModified(true);
+    c->SetForm(3);
+    EXPECT_EQ(c->SelectedForm(), 0);
+    EXPECT_EQ(c->FormSelector()->GetItemData(c->FormSelector()->GetCurSel()), 0);
+    EXPECT_EQ(c->ViewCount(), 1) << "the simple form is shown again";
+    EXPECT_TRUE(c->IsModified()) << "the changes are still to be saved";
+    ForceClose(c);
+}
+
 TEST_F(ContainerTest, FullFormPagesAreTabsThatShowTheirPageAndTurnRedOnErrors) {
     auto* rec = new CTestRecord();
     rec->sample = true;

@@ -1,0 +1,255 @@
+// A sample's report forms as the analyst reaches them, in the program started as main() starts
+// it: File > Open of an analysed sample, "Report" in the window's form selector shows the isotherm
+// report's interactive editor inside the sample's window (its graphs and its single-point
+// result), a change made there marks the window modified and is saved with the sample, and the
+// simple form comes back through the same selector.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTest>
+#include <vector>
+
+#include "desktop/core/profile.h"
+#include "desktop/editors/isotherm/isotherm_interactive_editor.h"
+#include "desktop/editors/shared/interactive_report.h"
+#include "desktop/editors/surface_area/bet_interactive_editor.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/report/report_options.h"
+#include "desktop/reporttypes/isotherm/isotherm_report.h"
+#include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/summary_report.h"
+#include "desktop/sample/collected_data.h"
+#include "desktop/sample/sample.h"
+#include "desktop/shell/option_keys.h"
+#include "desktop/ui/button_fields.h"
+#include "desktop/ui/container.h"
+#include "desktop/viewer/graph_pick_win.h"
+#include "program_fixture.h"
+
+namespace {
+
+class SampleReportFormTest : public ProgramTest {
+protected:
+    // A sample whose isotherm follows the BET equation with Qm 100 cm3/g STP and C 100, its
+    // single-point surface area taken at the measured point 0.26.
+    QString WriteAnalysedSample(const QString& name) {
+        const QString path = home.File(name);
+        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                             kAccessExclusive);
+        EXPECT_TRUE(sample.IsComplete());
+        std::vector<double> qs;
+        for (double x : kPressures) qs.push_back(100 * 100 * x / ((1 - x) * (1 + 99 * x)));
+        EXPECT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, kPressures, qs));
+        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+        auto* summary =
+            options ? dynamic_cast<CSummaryReportType*>(options->FindReportType(kCodeSummary))
+                    : nullptr;
+        EXPECT_NE(summary, nullptr);
+        if (summary) summary->SetSinglePointPressure(CSummaryReportType::kSurfaceArea, 0.26);
+        EXPECT_NE(sample.Create(CFileSpec()), 0);
+        return path;
+    }
+    static QComboBox* Forms(CContainer& sample) {
+        return Control<QComboBox>(sample.Wnd(), kFormSelectorId);
+    }
+    static CIsothermInteractiveEditor* HostedIsothermEditor(CContainer& sample) {
+        auto* view = dynamic_cast<CInteractiveReportView*>(sample.GetActiveView());
+        return view ? dynamic_cast<CIsothermInteractiveEditor*>(view->HostedEditor()) : nullptr;
+    }
+    // The numbers of the results table, in its order.
+    static std::vector<double> ResultValues(const CIsothermInteractiveEditor& editor) {
+        std::vector<double> values;
+        const COptionTableBuilder* results = editor.ResultsBuilder();
+        if (!results || !results->GetValueColumn()) return values;
+        for (const CStr& t : results->GetValueColumn()->GetTexts())
+            values.push_back(t.ToQString().trimmed().toDouble());
+        return values;
+    }
+    static void Click(QAbstractButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+        Pump();
+    }
+
+    const std::vector<double> kPressures{0.03, 0.06, 0.10, 0.14, 0.18,
+                                         0.22, 0.26, 0.30, 0.40, 0.60};
+};
+
+TEST_F(SampleReportFormTest, TheReportFormShowsTheIsothermEditorInTheSampleWindow) {
+    // With the user's setting on, the sample opens on its simple form; "Report" is picked in
+    // the selector.
+    CProfileFile own(UserSettings());
+    own.WriteString(CStr(u"private"), CStr(u"AlwaysOpenEditView"), CStr(u"1"));
+    StartProgram(1400, 1000);
+    const QString path = WriteAnalysedSample(QStringLiteral("bet.SMP"));
+    CContainer* sample = OpenWithFileOpen(path);
+    ASSERT_NE(sample, nullptr);
+    QComboBox* forms = Forms(*sample);
+    ASSERT_NE(forms, nullptr);
+    EXPECT_EQ(forms->currentIndex(), 0) << "the setting keeps the simple form first";
+    EXPECT_GE(forms->findText(QStringLiteral("Report")), 0);
+    EXPECT_GE(forms->findText(QStringLiteral("Isotherm")), 0);
+
+    Choose(forms, QStringLiteral("Report"));
+    QPointer<CIsothermInteractiveEditor> editor = HostedIsothermEditor(*sample);
+    ASSERT_NE(editor, nullptr) << "the isotherm editor is the sample window's form";
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(editor->isWindow()) << "inside the sample's window, not a window of its own";
+    EXPECT_EQ(editor->window(), sample->Wnd()->window());
+    EXPECT_FALSE(sample->IsModified()) << "opening the form changes nothing";
+    // The editor fills the view it is hosted in, at the size it lays its pages out for (the
+    // isotherm editor's 1000 x 650), which the window leaves room for.
+    EXPECT_EQ(editor->size(), editor->parentWidget()->size());
+    EXPECT_GE(editor->width(), 1000);
+    EXPECT_GE(editor->height(), 650);
+    EXPECT_TRUE(
+        sample->Wnd()->rect().contains(editor->mapTo(sample->Wnd(), editor->rect().bottomRight())));
+    for (int position :
+         {CIsothermInteractiveEditor::kLinear, CIsothermInteractiveEditor::kLogarithmic}) {
+        CReportGraphPointWin* graph = editor->PointWindow(position);
+        ASSERT_NE(graph, nullptr);
+        EXPECT_TRUE(graph->isVisible());
+        EXPECT_GT(graph->width(), 100);
+        EXPECT_NE(graph->GetItem(), nullptr);
+    }
+
+    // The single-point area by hand from the BET equation at the point 0.26:
+    // q = 100 x 100 x 0.26 / (0.74 x 26.74) = 131.39542 cm3/g STP, and
+    // (1 - 0.26) x q x 6.02214e23 x 0.162e-18 / 22414 = 423.212 m2/g. The program's sample takes
+    // its relative pressures back from the stored absolute ones: within 1e-4 of the value.
+    auto* surfaceArea = Control<QRadioButton>(editor, 12204);
+    ASSERT_NE(surfaceArea, nullptr);
+    Click(surfaceArea);
+    const std::vector<double> results = ResultValues(*editor);
+    ASSERT_EQ(results.size(), 2u) << "the pressure used and the single-point area";
+    EXPECT_NEAR(results[0], 0.26, 1e-4);
+    EXPECT_NEAR(results[1], 423.212, 423.212 * 1e-4);
+
+    // The absolute axis is a change of the sample's isotherm report options.
+    auto* absolute = Control<QRadioButton>(editor, CIsothermInteractiveEditor::kCtlAbsolute);
+    ASSERT_NE(absolute, nullptr);
+    Click(absolute);
+    EXPECT_TRUE(sample->IsModified());
+    ASSERT_NE(sample->SaveButton(), nullptr);
+    EXPECT_TRUE(sample->SaveButton()->GetControl()->isEnabled());
+
+    // The second report form is the isotherm's record view; the editor goes with the switch.
+    Choose(forms, QStringLiteral("Isotherm"));
+    EXPECT_EQ(editor, nullptr);
+    ASSERT_NE(sample->GetActiveView(), nullptr);
+    EXPECT_EQ(sample->GetActiveView()->GetDialogId(), 5465u);
+    EXPECT_TRUE(sample->IsModified());
+
+    // Back on the simple form the change is still to be saved.
+    Choose(forms, forms->itemText(0));
+    ASSERT_NE(sample->GetActiveView(), nullptr);
+    EXPECT_EQ(dynamic_cast<CInteractiveReportView*>(sample->GetActiveView()), nullptr);
+    EXPECT_NE(sample->Wnd()->findChild<QLineEdit*>(QStringLiteral("ctl1012")), nullptr)
+        << "the simple form's sample ID";
+    EXPECT_TRUE(sample->IsModified());
+    QTest::mouseClick(sample->SaveButton()->GetControl(), Qt::LeftButton);
+    Pump();
+    EXPECT_FALSE(sample->IsModified());
+    m_sink->Script({kAnsCancel});
+    Menu(kCmdClose);
+    EXPECT_TRUE(frame->OpenContainers().empty()) << "the saved window closes";
+
+    CGasAdsSample saved(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                        kAccessExclusive);
+    auto* options = dynamic_cast<CReportOptionsBase*>(saved.GetPart(kSubsetReportOptions));
+    ASSERT_NE(options, nullptr);
+    auto* isotherm = dynamic_cast<CIsothermReportType*>(options->FindReportType(kCodeIsotherm));
+    ASSERT_NE(isotherm, nullptr);
+    EXPECT_EQ(isotherm->interactivePlotType, 1) << "the report form's change was saved";
+}
+
+TEST_F(SampleReportFormTest, AnAnalysedSampleOpensOnItsReportFormSizedToTheMainWindow) {
+    // A main window smaller than the editor: the report form takes four fifths of the MDI area.
+    StartProgram(900, 700);
+    const QString path = WriteAnalysedSample(QStringLiteral("first.SMP"));
+    CContainer* sample = OpenWithFileOpen(path);
+    ASSERT_NE(sample, nullptr);
+    QPointer<CIsothermInteractiveEditor> editor = HostedIsothermEditor(*sample);
+    ASSERT_NE(editor, nullptr) << "a sample with data opens on its first report form";
+    EXPECT_EQ(Forms(*sample)->currentText(), QStringLiteral("Report"));
+    QWidget* outer = sample->Wnd()->Outer();
+    auto* area = frame->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    const QSize client = area->viewport()->size();
+    EXPECT_NEAR(outer->width(), client.width() * 4 / 5, 1);
+    EXPECT_NEAR(outer->height(), client.height() * 4 / 5, 1);
+    EXPECT_FALSE(sample->IsModified());
+    m_sink->Script({kAnsCancel});
+    Menu(kCmdClose);
+    EXPECT_TRUE(frame->OpenContainers().empty()) << "an unchanged report form closes quietly";
+    EXPECT_EQ(editor, nullptr);
+}
+
+TEST_F(SampleReportFormTest, ANewSampleWithoutDataOpensOnItsSimpleForm) {
+    StartProgram();
+    const QString path = home.File(QStringLiteral("empty.SMP"));
+    {
+        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                             kAccessExclusive);
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    }
+    CContainer* sample = OpenWithFileOpen(path);
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(HostedIsothermEditor(*sample), nullptr);
+    EXPECT_EQ(Forms(*sample)->currentIndex(), 0);
+    EXPECT_EQ(Forms(*sample)->findText(QStringLiteral("Report")), -1)
+        << "no report forms without collected data";
+}
+
+// Without the basic report set the selector offers one report form per interactive editor of
+// each report type of the sample's report options, in their order and named after them; the BET
+// report's form is its interactive editor, inside the sample's window.
+TEST_F(SampleReportFormTest, WithoutTheBasicReportSetEachReportTypeOffersItsEditors) {
+    StartProgram(1400, 1000);
+    ClearOptionKey(kOptionBasicReports);
+    const QString path = WriteAnalysedSample(QStringLiteral("full.SMP"));
+    QStringList expected;
+    {
+        CGasAdsSample copy(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                           kAccessExclusive);
+        auto* options = dynamic_cast<CReportOptionsBase*>(copy.GetPart(kSubsetReportOptions));
+        ASSERT_NE(options, nullptr);
+        const CReportTypeList& list = options->GetReportList();
+        for (int i = 0; i < list.GetCount(); ++i)
+            if (auto* type = dynamic_cast<CReportType*>(list.GetTypeAt(i)))
+                for (int n = 0; n < type->GetInteractiveGraphCount(); ++n)
+                    expected << type->GetTitle().ToQString();
+    }
+    ASSERT_GE(expected.size(), 2) << "the catalogue offers the isotherm's and BET's editors";
+    CContainer* sample = OpenWithFileOpen(path);
+    ASSERT_NE(sample, nullptr);
+    QComboBox* forms = Forms(*sample);
+    ASSERT_NE(forms, nullptr);
+    QStringList offered;
+    for (int i = 2; i < forms->count(); ++i) offered << forms->itemText(i);
+    // A type with more than one editor numbers them after its name.
+    ASSERT_EQ(offered.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(offered[i].startsWith(expected[i])) << offered[i].toStdString();
+    EXPECT_EQ(offered.removeDuplicates(), 0) << "every form has a name of its own";
+
+    const QString bet = CBETReportType().GetTitle().ToQString();
+    ASSERT_TRUE(offered.contains(bet));
+    Choose(forms, bet);
+    auto* view = dynamic_cast<CInteractiveReportView*>(sample->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    QPointer<QWidget> editor = view->HostedEditor();
+    EXPECT_NE(dynamic_cast<CBETInteractiveEditor*>(editor.data()), nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(editor->isWindow());
+    Choose(forms, forms->itemText(0));
+    EXPECT_EQ(editor, nullptr) << "the editor goes with its form";
+    SetOptionKey(kOptionBasicReports);
+}
+
+}  // namespace
