@@ -12,6 +12,7 @@
 #include "desktop/sample/sample.h"
 #include "desktop/shell/model_6573.h"
 #include "desktop/ui/container.h"
+#include "desktop/ui/ui_env.h"
 #include "program_fixture.h"
 
 namespace {
