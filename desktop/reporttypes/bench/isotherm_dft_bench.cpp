@@ -13,6 +13,7 @@
 #include "desktop/reporttypes/isotherm/dft_report.h"
 #include "desktop/reporttypes/isotherm/isotherm_report.h"
 #include "desktop/reporttypes/isotherm/slit_kernel.h"
+#include "desktop/reporttypes/isotherm/tests/dft_kernel_data_set.h"
 
 namespace {
 
@@ -22,11 +23,7 @@ struct SFixture {
     SFixture() {
         const auto folder =
             std::filesystem::temp_directory_path() / ("dftbench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        const std::vector<uint8_t> bytes = qvx::SlitKernelFile();
-        std::ofstream(folder / qvx::SlitKernelFileName(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        qvx::WriteSlitKernelFile(folder.string());
         CDFTModelList::GetInstance().Clear();
         CDFTModelList::GetInstance().Load(folder.string());
         iso = static_cast<CIsothermReportType*>(
@@ -37,20 +34,7 @@ struct SFixture {
         auto set = std::make_unique<GAD>(nullptr, &options);
         GAD* d = set.get();
         list.InsertAt(0, std::move(set));
-        const qvx::SSlitKernel k = qvx::MakeSlitKernel();
-        d->m_adsorptiveName = CStr(u"N2");
-        d->m_analysisTemperatureK = 77.35;
-        const size_t step = k.pressures.size() / 60;
-        for (size_t n = 0; n < 60; ++n) {
-            const size_t i = n * step;
-            CPressureData row;
-            row.ValueAt(GAD::kRelative) = k.pressures[i];
-            row.ValueAt(GAD::kAbsolute) = k.pressures[i] * 760;
-            row.ValueAt(GAD::kQuantity) = 200 * k.kernel(static_cast<unsigned>(i), 10) +
-                                          50 * k.kernel(static_cast<unsigned>(i), 24);
-            d->m_points.push_back(row);
-        }
-        d->SetCounts(60, 0);
+        dfttest::FillFromSlitKernel(*d, {{200, 10}, {50, 24}}, 60);
     }
     CReportOptionsBase options;
     CIsothermReportType* iso = nullptr;

@@ -21,6 +21,7 @@
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
 #include "desktop/reporttypes/isotherm/slit_kernel.h"
+#include "desktop/reporttypes/isotherm/tests/dft_kernel_data_set.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 
 namespace {
@@ -39,28 +40,14 @@ protected:
         reportwin::App();
         const auto folder = std::filesystem::path(testing::TempDir()) /
                             ("dftinteractive-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        const std::vector<uint8_t> bytes = qvx::SlitKernelFile();
-        std::ofstream(folder / qvx::SlitKernelFileName(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        qvx::WriteSlitKernelFile(folder.string());
         CDFTModelList::GetInstance().Clear();
         CDFTModelList::GetInstance().Load(folder.string());
         dft = static_cast<CDFTPoreSizeReportType*>(
             options.AddReportType(std::make_unique<CDFTPoreSizeReportType>(), true));
         // Nitrogen at 77.35 K made by the shipped kernel from 200 m2/g in 12 A slits.
-        const qvx::SSlitKernel k = qvx::MakeSlitKernel();
         auto set = std::make_unique<GAD>(nullptr, &options);
-        set->m_adsorptiveName = CStr(u"N2");
-        set->m_analysisTemperatureK = 77.35;
-        for (size_t i = 0; i < k.pressures.size(); ++i) {
-            CPressureData row;
-            row.ValueAt(GAD::kRelative) = k.pressures[i];
-            row.ValueAt(GAD::kAbsolute) = k.pressures[i] * 760;
-            row.ValueAt(GAD::kQuantity) = 200 * k.kernel(static_cast<unsigned>(i), 10);
-            set->m_points.push_back(row);
-        }
-        set->SetCounts(static_cast<uint16_t>(k.pressures.size()), 0);
+        dfttest::FillFromSlitKernel(*set, {{200, 10}});
         sets->InsertAt(0, std::move(set));
     }
     ~DftInteractive() override { CDFTModelList::GetInstance().Clear(); }

@@ -14,6 +14,7 @@
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
 #include "desktop/reporttypes/isotherm/slit_kernel.h"
+#include "desktop/reporttypes/isotherm/tests/dft_kernel_data_set.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
 
 namespace {
@@ -25,11 +26,7 @@ protected:
     DftReport() {
         const auto folder =
             std::filesystem::path(testing::TempDir()) / ("dftreport-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        const std::vector<uint8_t> bytes = qvx::SlitKernelFile();
-        std::ofstream(folder / qvx::SlitKernelFileName(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        qvx::WriteSlitKernelFile(folder.string());
         CDFTModelList::GetInstance().Clear();
         CDFTModelList::GetInstance().Load(folder.string());
         dft = static_cast<CDFTPoreSizeReportType*>(
@@ -38,18 +35,7 @@ protected:
         data = set.get();
         list.InsertAt(0, std::move(set));
         // Nitrogen at 77.35 K; 200 m2/g in 12 A slits and 50 m2/g in 60 A slits, by the kernel.
-        const qvx::SSlitKernel k = qvx::MakeSlitKernel();
-        data->m_adsorptiveName = CStr(u"N2");
-        data->m_analysisTemperatureK = 77.35;
-        for (size_t i = 0; i < k.pressures.size(); ++i) {
-            CPressureData row;
-            row.ValueAt(GAD::kRelative) = k.pressures[i];
-            row.ValueAt(GAD::kAbsolute) = k.pressures[i] * 760;
-            row.ValueAt(GAD::kQuantity) = 200 * k.kernel(static_cast<unsigned>(i), 10) +
-                                          50 * k.kernel(static_cast<unsigned>(i), 24);
-            data->m_points.push_back(row);
-        }
-        data->SetCounts(static_cast<uint16_t>(k.pressures.size()), 0);
+        dfttest::FillFromSlitKernel(*data, {{200, 10}, {50, 24}});
     }
     ~DftReport() override { CDFTModelList::GetInstance().Clear(); }
 

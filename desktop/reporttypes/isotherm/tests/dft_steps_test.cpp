@@ -17,6 +17,7 @@
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
 #include "desktop/reporttypes/isotherm/slit_kernel.h"
+#include "desktop/reporttypes/isotherm/tests/dft_kernel_data_set.h"
 
 namespace {
 
@@ -33,30 +34,16 @@ protected:
     DftSteps() {
         const auto folder =
             std::filesystem::path(testing::TempDir()) / ("dftsteps-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        const std::vector<uint8_t> bytes = qvx::SlitKernelFile();
-        std::ofstream(folder / qvx::SlitKernelFileName(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        qvx::WriteSlitKernelFile(folder.string());
         CDFTModelList::GetInstance().Clear();
         CDFTModelList::GetInstance().Load(folder.string());
         dft = static_cast<CDFTPoreSizeReportType*>(
             options.AddReportType(std::make_unique<CDFTPoreSizeReportType>(), true));
         // Two data sets of nitrogen at 77.35 K made by the shipped kernel from 200 m2/g in
         // 12 A slits (and 100 m2/g for the second).
-        const qvx::SSlitKernel k = qvx::MakeSlitKernel();
         for (double area : {200.0, 100.0}) {
             auto set = std::make_unique<GAD>(nullptr, &options);
-            set->m_adsorptiveName = CStr(u"N2");
-            set->m_analysisTemperatureK = 77.35;
-            for (size_t i = 0; i < k.pressures.size(); ++i) {
-                CPressureData row;
-                row.ValueAt(GAD::kRelative) = k.pressures[i];
-                row.ValueAt(GAD::kAbsolute) = k.pressures[i] * 760;
-                row.ValueAt(GAD::kQuantity) = area * k.kernel(static_cast<unsigned>(i), 10);
-                set->m_points.push_back(row);
-            }
-            set->SetCounts(static_cast<uint16_t>(k.pressures.size()), 0);
+            dfttest::FillFromSlitKernel(*set, {{area, 10}});
             list.InsertAt(list.GetCount(), std::move(set));
         }
     }
