@@ -120,6 +120,8 @@ public:
     // and the Langmuir report is selected and takes its range from the record. No converter
     // runs.
     static constexpr size_t kOldFamilyRelativeAt = 472;
+    // The highest pressure of the file's isotherm (mmHg), a little-endian double.
+    static constexpr size_t kOldFamilyHighestPressureAt = 480;
     void ImportOldIsothermSettings(const CLegacyRecord& record);
     // The thermal transpiration switch and tube diameter of an "SM" block, for the records that
     // keep them; these options do not.

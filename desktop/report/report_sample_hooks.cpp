@@ -158,9 +158,12 @@ struct SForeignFileIsotherm : SForeignIsotherm {
             // pressure: relative pressures, and with them the isotherm's relative plots and
             // the BET report.
             qvx::CByteWriter record;
-            record.PutZeros(CReportOptionsBase::kOldFamilyRelativeAt + 1);
+            record.PutZeros(CReportOptionsBase::kOldFamilyHighestPressureAt + sizeof(double));
             record.PutAt(CReportOptionsBase::kOldFamilyRelativeAt,
                          static_cast<uint8_t>(file->m_flag ? 1 : 0));
+            // The Langmuir report fits up to the highest pressure the file reached.
+            record.PutAt(CReportOptionsBase::kOldFamilyHighestPressureAt,
+                         file->GetHighestPressure());
             options->ImportOldIsothermSettings(CLegacyRecord(record.Take()));
         }
     }

@@ -1,13 +1,18 @@
 #include "desktop/editors/isotherm/dft_interactive_editor.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QRadioButton>
 #include <algorithm>
 
 #include "desktop/core/formatted_value.h"
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_graph.h"
+#include "desktop/report/report_options.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
+#include "desktop/sample/sample.h"
 
 namespace {
 
@@ -19,6 +24,14 @@ constexpr unsigned kTxtDftIsothermTitle = 7460;
 
 CStr DftEdText(unsigned id) {
     return CStr::CStrFromResource(id);
+}
+
+// The fitted isotherms of the dual model: black lines of their own width.
+void StyleFitLine(CRSGraphCurveData& curve) {
+    curve.SetGraphType(1);
+    curve.SetColor(0);
+    curve.SetStyleByte41(0);  // not the default width
+    curve.SetStyleNumber42(3);
 }
 
 }  // namespace
@@ -50,6 +63,16 @@ CDFTInteractiveEditor::CDFTInteractiveEditor(QWidget* parent, CDFTReportType& re
     // The report's own step-by-step mode, besides the interactive-editing flag of every report.
     m_report.interactive = true;
     m_report.ClearCalcs();
+    // The imported distributions are the first sample's; the shared part looked for them before
+    // it could know where they are kept, so its check is made again here.
+    importedData = [this]() -> CImportedPoreDataSetList* {
+        CReportOptionsBase* options = SampleReportOptions();
+        return options ? options->GetImportedPoreDataSets() : nullptr;
+    };
+    if (m_report.HasPoreDistribution()) {
+        const CImportedPoreDataSetList* imported = importedData();
+        m_report.EnableImportedData(imported && imported->GetCount() > 0);
+    }
     m_choice = new QComboBox(this);
     m_choice->setObjectName(QStringLiteral("smoothing"));
     for (size_t k = 0; k < CDFTRegularization::kCount; ++k)
@@ -58,6 +81,31 @@ CDFTInteractiveEditor::CDFTInteractiveEditor(QWidget* parent, CDFTReportType& re
     m_choice->setCurrentIndex(std::min<int>(m_report.regularization.chosen,
                                             static_cast<int>(CDFTRegularization::kCount) - 1));
     QObject::connect(m_choice, &QComboBox::activated, this, [this](int i) { SelectSmoothing(i); });
+    if (m_report.IsDualModel()) {
+        // The sample's range or the reference sample's: the picker moves one at a time.
+        auto* filter = new QWidget(this);
+        filter->setObjectName(QStringLiteral("rangeFilter"));
+        auto* row = new QHBoxLayout(filter);
+        row->setContentsMargins(4, 0, 4, 0);
+        const GAD* first = m_dataSets ? m_dataSets->GetAt(0) : nullptr;
+        const CStr captions[2] = {first ? first->FormatTitle() : CStr(),
+                                  m_report.GetReferenceTitle()};
+        for (int k = 0; k < 2; ++k) {
+            auto* button = new QRadioButton(captions[k].ToQString(), filter);
+            button->setObjectName(QStringLiteral("rangeFilter%1").arg(130 + k));
+            button->setChecked(k == kSampleRange);
+            QObject::connect(button, &QRadioButton::toggled, this, [this, k](bool on) {
+                if (on) OnRangeFilterChanged(k);
+            });
+            row->addWidget(button);
+            m_filterButtons[static_cast<size_t>(k)] = button;
+        }
+        filter->adjustSize();
+        filter->move(0, m_choice->sizeHint().height());
+        AnchorControl(filter, 3);
+        // Overlays stay off for the dual model: the report type refuses them itself.
+        m_report.EnableOverlays(true);
+    }
     CreateResultsPage(kResults, 0.5, m_report.GetTitle());
     AddRangeGraph(kIsotherm, false);
     AddGraph(kDistribution, false);
@@ -114,89 +162,154 @@ void CDFTInteractiveEditor::SelectSmoothing(int index) {
     UpdateDisplay();
 }
 
+QRadioButton* CDFTInteractiveEditor::RangeFilterButton(int filter) const {
+    return filter == kSampleRange || filter == kReferenceRange
+               ? m_filterButtons[static_cast<size_t>(filter)]
+               : nullptr;
+}
+
+const CPressureRange& CDFTInteractiveEditor::FilteredRange() const {
+    return m_rangeFilter == kReferenceRange ? m_report.dualPressureRange : m_report.pressureRange;
+}
+
+int CDFTInteractiveEditor::OnRangeFilterChanged(int filter) {
+    m_rangeFilter =
+        filter == kReferenceRange && m_report.IsDualModel() ? kReferenceRange : kSampleRange;
+    if (QRadioButton* b = RangeFilterButton(m_rangeFilter); b && !b->isChecked())
+        b->setChecked(true);
+    SetPickRange(kIsotherm, FilteredRange().GetLow(), FilteredRange().GetHigh());
+    UpdateDisplay();
+    return 1;
+}
+
 void CDFTInteractiveEditor::ApplyRange(int index, double low, double high) {
     if (index != kIsotherm) return;
-    m_report.pressureRange.SetLow(std::min(low, high));
-    m_report.pressureRange.SetHigh(std::max(low, high));
+    CPressureRange& range =
+        m_rangeFilter == kReferenceRange ? m_report.dualPressureRange : m_report.pressureRange;
+    range.SetLow(std::min(low, high));
+    range.SetHigh(std::max(low, high));
     SetModified();
     ModelSpecChanged();
 }
 
 void CDFTInteractiveEditor::BuildGraph(int position, CReportModel& model, CReportGraphData& graph) {
-    if (position == kSmoothing) {
+    if (position == kSmoothing)
         m_report.goodnessVsSmoothing.BuildGraph(model, graph);
-        return;
-    }
-    const bool isotherm = position == kIsotherm;
-    if (isotherm) {
-        graph.SetTitle(DftEdText(kTxtDftIsothermTitle));
-        CRSGraphAxisData* x = graph.AddAxis(
-            0, 1, dft::FormatText(kTxtDftRelativeAxis, {DPressureRel::Formatter().GetUnitsText()}));
-        x->m_options[0] = 0;  // the pores fill over decades of pressure
-        graph.AddAxis(
-            2, 2, dft::FormatText(kTxtDftQuantityAxis, {DVolumeAds::Formatter().GetUnitsText()}));
-    } else {
-        const uint16_t kind = m_report.GetModelCategory() == 1 ? CDFTResultGraph::kCumArea
-                                                               : CDFTResultGraph::kCumVolume;
-        graph.SetTitle(CDFTResultGraph::GetTypeCaption(kind, true, m_report.GetModelCategory()));
-        CRSGraphAxisData* x = graph.AddAxis(0, 1, CStr());
-        x->m_options[0] = m_report.GetModelCategory() == 1 ? 1 : 0;
-        graph.AddAxis(2, 2, CDFTResultGraph::GetYTitle(kind, m_report.GetModelCategory()));
-    }
-    for (int k = 0; k < (isotherm ? 2 : 1); ++k) {
-        CDataSetColumn* x = model.NewColumn();
-        CDataSetColumn* y = model.NewColumn();
-        const CStr name = isotherm ? DftEdText(k == 0 ? kTxtDftMeasured : kTxtDftFitted)
-                                   : m_report.GetReportName();
-        if (CRSGraphCurveData* c = graph.AddCurve(name, x, 1, y, 2)) {
-            c->SetGraphType(isotherm && k == 0 ? 2 : 1);
-            c->SetColor(isotherm && k == 1 ? 0 : CReportType::GetCurveColor(0));
+    else if (position == kIsotherm)
+        BuildIsothermGraph(model, graph);
+    else if (m_dataSets)
+        // The report's own result graph, with the imported distributions beside it.
+        m_report.AddImportedCurves(model, graph, *m_dataSets);
+}
+
+void CDFTInteractiveEditor::BuildIsothermGraph(CReportModel& model, CReportGraphData& graph) {
+    graph.SetTitle(DftEdText(kTxtDftIsothermTitle));
+    CRSGraphAxisData* x = graph.AddAxis(
+        0, 1, dft::FormatText(kTxtDftRelativeAxis, {DPressureRel::Formatter().GetUnitsText()}));
+    x->m_options[0] = 0;  // the pores fill over decades of pressure
+    graph.AddAxis(2, 2,
+                  dft::FormatText(kTxtDftQuantityAxis, {DVolumeAds::Formatter().GetUnitsText()}));
+    for (int k = 0; k < 2; ++k) {
+        CDataSetColumn* xs = model.NewColumn();
+        CDataSetColumn* ys = model.NewColumn();
+        if (CRSGraphCurveData* c =
+                graph.AddCurve(DftEdText(k == 0 ? kTxtDftMeasured : kTxtDftFitted), xs, 1, ys, 2)) {
+            c->SetGraphType(k == 0 ? 2 : 1);
+            c->SetColor(k == 1 ? 0 : CReportType::GetCurveColor(0));
             c->SetMarker(1);
             c->Show();
         }
     }
+    if (!m_report.IsDualModel()) return;
+    // Both samples' isotherms on one logarithmic axis reaching down to the micropores.
+    x->m_options[1] = x->m_options[2] = 0;
+    x->m_currentOptions[0] = x->m_currentOptions[1] = 0;
+    x->m_storedMin = x->m_currentMin = 1e-10;
+    x->m_storedMax = x->m_currentMax = 1;
+    const GAD* first = m_dataSets ? m_dataSets->GetAt(0) : nullptr;
+    const CStr description =
+        first && first->GetSample() ? first->GetSample()->GetSampleDescription() : CStr();
+    CRSGraphCurveData* fit = graph.GetCurve(1);
+    fit->SetTitle(description + CStr(u" : ") + DftEdText(kTxtDftMeasured) + CStr(u" - ") +
+                  DftEdText(kTxtDftFitted));
+    StyleFitLine(*fit);
+    if (CRSGraphCurveData* c =
+            m_report.AddStyledCurve(graph, model, CStr(), 1, 2, 2, 0, false, 0)) {
+        c->SetMarker(1);
+        c->SetColor(CReportType::GetCurveColor(1));
+        c->SetGraphType(2);
+        c->SetLineStyle(0);
+        c->Show();
+    }
+    if (CRSGraphCurveData* c = m_report.AddStyledCurve(graph, model, CStr(), 1, 2, 3, 0, false, 0))
+        StyleFitLine(*c);
 }
 
 void CDFTInteractiveEditor::FillGraph(int position, CReportGraphData& graph) {
-    if (position == kSmoothing) {
+    if (position == kSmoothing)
         m_report.goodnessVsSmoothing.UpdateGraph(graph, m_report.smoothingCalcs);
-        return;
-    }
+    else if (position == kIsotherm)
+        FillIsothermGraph(graph);
+    else if (m_dataSets)
+        FillResultGraph(graph);
+}
+
+void CDFTInteractiveEditor::FillResultGraph(CReportGraphData& graph) {
+    m_report.FillImportedCurves(graph, *m_dataSets);
+    if (m_report.importedDataEnabled) return;
+    // Imported data switched off while the editor is open: the graph keeps the curves it was
+    // built with, but they draw nothing.
+    const size_t own = 2 * static_cast<size_t>(m_report.GetDataSetCount(*m_dataSets));
+    for (size_t i = own; i < graph.GetCurveCount(); ++i)
+        if (CRSGraphCurveData* c = graph.GetCurve(i); c && c->GetColumn(0) && c->GetColumn(1)) {
+            c->GetColumn(0)->SetNumbers({});
+            c->GetColumn(1)->SetNumbers({});
+        }
+}
+
+void CDFTInteractiveEditor::FillIsothermGraph(CReportGraphData& graph) {
     const std::shared_ptr<qvx::CDFTCalc> calc =
         m_report.GetCalcCount() > 0 ? m_report.calcs.front() : nullptr;
     const bool usable = calc && calc->m_error == qvx::CDFTCalc::eNoError;
-    auto set = [&graph](size_t curve, const std::vector<double>& x, const std::vector<double>& y) {
-        CRSGraphCurveData* c = curve < graph.GetCurveCount() ? graph.GetCurve(curve) : nullptr;
+    auto curveAt = [&graph](size_t n) {
+        return n < graph.GetCurveCount() ? graph.GetCurve(n) : nullptr;
+    };
+    auto set = [](CRSGraphCurveData* c, const std::vector<double>& x,
+                  const std::vector<double>& y) {
         if (!c || !c->GetColumn(0) || !c->GetColumn(1)) return;
         c->GetColumn(0)->SetNumbers(x);
         c->GetColumn(1)->SetNumbers(y);
     };
     std::vector<double> x, y;
-    if (position == kIsotherm) {
-        if (const GAD* first = m_dataSets ? m_dataSets->GetAt(0) : nullptr) {
-            CXYPoints points;
-            first->SelectPoints(points, GAD::kRelative, m_report.GetReportTypeCode(),
-                                first->m_range, GAD::kAdsorption, false);
-            for (const SXYPoint& p : points) {
-                x.push_back(DPressureRel::Formatter().ToDisplayUnits(p.x));
-                y.push_back(DVolumeAds::Formatter().ToDisplayUnits(p.y));
-            }
+    if (const GAD* first = m_dataSets ? m_dataSets->GetAt(0) : nullptr) {
+        CXYPoints points;
+        first->SelectPoints(points, GAD::kRelative, m_report.GetReportTypeCode(), first->m_range,
+                            GAD::kAdsorption, false);
+        for (const SXYPoint& p : points) {
+            x.push_back(DPressureRel::Formatter().ToDisplayUnits(p.x));
+            y.push_back(DVolumeAds::Formatter().ToDisplayUnits(p.y));
         }
-        set(0, x, y);
-        CRSGraphCurveData* fit = graph.GetCurveCount() > 1 ? graph.GetCurve(1) : nullptr;
-        if (usable)
-            CDFTReportType::FillSampleFitCurve(fit, *calc);
-        else
-            set(1, {}, {});
-        return;
     }
-    if (usable && graph.GetCurveCount() > 0)
-        CDFTReportType::FillResultSeries(graph.GetCurve(0), *calc,
-                                         m_report.GetModelCategory() == 1
-                                             ? CDFTResultGraph::kCumArea
-                                             : CDFTResultGraph::kCumVolume);
+    set(curveAt(0), x, y);
+    // A fit that failed draws no fitted line; the measured points stay so that a new range can
+    // be picked on them.
+    if (usable)
+        CDFTReportType::FillSampleFitCurve(curveAt(1), *calc);
     else
-        set(0, {}, {});
+        set(curveAt(1), {}, {});
+    if (!m_report.IsDualModel()) return;
+    const CStr reference = m_report.GetReferenceTitle() + CStr(u" : ") + DftEdText(kTxtDftMeasured);
+    if (CRSGraphCurveData* c = curveAt(2)) {
+        c->SetTitle(reference);
+        m_report.FillReferenceCurve(c, Model());
+    }
+    if (CRSGraphCurveData* c = curveAt(3)) {
+        c->SetTitle(reference + CStr(u" - ") + DftEdText(kTxtDftFitted));
+        if (usable)
+            CDFTReportType::FillReferenceFitCurve(c, *calc);
+        else
+            set(c, {}, {});
+    }
 }
 
 void CDFTInteractiveEditor::FillResults(COptionTableBuilder& builder) {

@@ -5,6 +5,7 @@
 // stays responsive and the sweep graph's subtitle counts the calculations done.
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "desktop/core/interupt_func.h"
@@ -13,6 +14,7 @@
 class CDFTReportType;
 class GADList;
 class QComboBox;
+class QRadioButton;
 
 class CDFTInteractiveEditor;
 
@@ -51,6 +53,12 @@ public:
     void Recalculate() override;
     // The analyst takes the sweep's step nearest to a smoothing value.
     void OnSmoothingPicked(double value);
+    // The dual-model report: whether a picked pressure range is the sample's (0) or the
+    // reference sample's (1). The range window shows the chosen one.
+    enum ERangeFilter { kSampleRange = 0, kReferenceRange = 1 };
+    int OnRangeFilterChanged(int filter);
+    int GetRangeFilter() const { return m_rangeFilter; }
+    QRadioButton* RangeFilterButton(int filter) const;
     bool IsStepPending() const { return !m_queue.IsEmpty(); }
     CIntrFuncQueue& Queue() { return m_queue; }
     QComboBox* SmoothingChoice() const { return m_choice; }
@@ -63,10 +71,16 @@ protected:
 
 private:
     void SelectSmoothing(int index);
+    void BuildIsothermGraph(CReportModel& model, CReportGraphData& graph);
+    void FillIsothermGraph(CReportGraphData& graph);
+    void FillResultGraph(CReportGraphData& graph);
+    const CPressureRange& FilteredRange() const;
     CDFTReportType& m_report;
     std::shared_ptr<GADList> m_dataSets;
     CIntrFuncQueue m_queue{kQueueId};
     QComboBox* m_choice = nullptr;
+    std::array<QRadioButton*, 2> m_filterButtons{};
+    int m_rangeFilter = kSampleRange;
 };
 
 // Registers the DFT report types' interactive editor.

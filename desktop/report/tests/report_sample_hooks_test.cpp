@@ -27,6 +27,7 @@
 #include "desktop/sample/sample_parts.h"
 #include "desktop/sample/tests/legacy_record_builder.h"
 #include "desktop/ui/ui_env.h"
+#include "linklib/bytestream.h"
 
 using rtest::S;
 
@@ -39,6 +40,7 @@ struct SJournal {
     std::vector<std::pair<uint16_t, int>> editors;  // code, index
     std::vector<uint16_t> plans;
     std::vector<std::pair<uint16_t, int>> oldFamily;  // code, relative byte
+    std::vector<double> oldFamilyPressures;           // the highest pressure, mmHg
 };
 
 class CHookReportType : public CReportType {
@@ -72,6 +74,9 @@ public:
     void ImportOldIsothermSettings(const CLegacyRecord& record) override {
         m_journal.oldFamily.emplace_back(m_code,
                                          record.U8(CReportOptionsBase::kOldFamilyRelativeAt));
+        qvx::CByteReader in(record.Bytes());
+        in.Skip(CReportOptionsBase::kOldFamilyHighestPressureAt);
+        m_journal.oldFamilyPressures.push_back(in.GetF64());
     }
     uint32_t GetDataSize() const override { return 5; }
     uint16_t ReadData(CInStream& in) override { return in.Get(value) ? 1 : 0; }
@@ -483,6 +488,7 @@ TEST_F(ReportSampleHooks, AForeignFilesValuesGoToTheConditionsAdsorptiveAndRepor
     file->m_meanSampleTemperature = 77.4;
     file->m_pressures = {100, 300, 200};
     file->m_quantities = {5, 9, 8};
+    file->m_highestIndex = 1;
     std::unique_ptr<SForeignIsotherm> read = ForeignIsothermFrom(std::move(file));
     EXPECT_FALSE(read->valid) << "a file that was not read is never valid";
     EXPECT_DOUBLE_EQ(read->ambientFreeSpace, 12.5);
@@ -506,6 +512,8 @@ TEST_F(ReportSampleHooks, AForeignFilesValuesGoToTheConditionsAdsorptiveAndRepor
     EXPECT_EQ(Selection(*Options(s)), (std::vector<uint16_t>{102, 104}));
     EXPECT_EQ(journal.oldFamily, (std::vector<std::pair<uint16_t, int>>{{102, 0}, {104, 0}}))
         << "the isotherm and Langmuir reports take their settings from the file";
+    EXPECT_EQ(journal.oldFamilyPressures, (std::vector<double>{300, 300}))
+        << "the record carries the file's highest pressure";
     EXPECT_EQ(s.GetCollectedData()->GetPointCount(), 3);
 }
 

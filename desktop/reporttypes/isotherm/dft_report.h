@@ -87,6 +87,8 @@ public:
     int GetDataSetCount(const GADList& dataSets) const override;
 
     bool DoPlotReport(GADList& dataSets, int count) override;
+    // One interactive editor: the fit with its smoothing sweep and the result graph.
+    int GetInteractiveGraphCount() const override { return 1; }
     // The first graph's interactive editor, as the editors' library registers it.
     bool OpenInteractiveEditor(QWidget* parent, void* context, std::shared_ptr<GADList> dataSets,
                                int index) override;

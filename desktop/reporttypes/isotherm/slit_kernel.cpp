@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 namespace qvx {
 
@@ -83,6 +85,16 @@ SSlitKernel MakeSlitKernel() {
 std::vector<uint8_t> SlitKernelFile() {
     const SSlitKernel k = MakeSlitKernel();
     return CDFTModel::WriteBytes(k.header, k.threshold, k.pressures, k.widths, k.kernel);
+}
+
+bool WriteSlitKernelFile(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::vector<uint8_t> bytes = SlitKernelFile();
+    std::ofstream out(std::filesystem::path(folder) / SlitKernelFileName(), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
 }
 
 }  // namespace qvx

@@ -32,5 +32,7 @@ std::vector<uint8_t> SlitKernelFile();
 inline const char* SlitKernelFileName() {
     return "N2-77K-Slit-Kelvin-BET.DF2";
 }
+// Writes the model file into a folder (made when missing); false when it cannot be written.
+bool WriteSlitKernelFile(const std::string& folder);
 
 }  // namespace qvx

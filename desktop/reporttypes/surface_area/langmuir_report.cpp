@@ -8,9 +8,11 @@
 #include "desktop/report/base_report.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_graph.h"
+#include "desktop/report/report_options.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/sample/legacy_record.h"
+#include "linklib/bytestream.h"
 
 using sa::kLeft;
 using sa::kRight;
@@ -224,6 +226,18 @@ uint16_t CLangmuirReportType::ReadData(CInStream& in) {
 void CLangmuirReportType::SetPressureRange(double low, double high) {
     fitLow = CheckedPressure(low, fitLow);
     fitHigh = CheckedPressure(high, fitHigh);
+}
+
+void CLangmuirReportType::ImportOldIsothermSettings(const CLegacyRecord& record) {
+    double highest = 0;
+    if (record.Size() >= CReportOptionsBase::kOldFamilyHighestPressureAt + sizeof(double)) {
+        qvx::CByteReader in(record.Bytes());
+        in.Skip(CReportOptionsBase::kOldFamilyHighestPressureAt);
+        highest = in.GetF64();
+    }
+    pressureRange.Set(0, highest, 0);
+    fitLow = 0;
+    fitHigh = highest;
 }
 
 bool CLangmuirReportType::WantsOverlays() const {

@@ -83,6 +83,8 @@ public:
     double GetSurfaceArea() const { return result.m_surfaceAreaM2PerG; }
     bool IsCalculated() const { return calculated; }
     void SetPressureRange(double low, double high);
+    // A foreign instrument's file: both ranges run from 0 to the highest pressure it reached.
+    void ImportOldIsothermSettings(const CLegacyRecord& record) override;
 
     int GetSelectedOutputCount() const override;
     int GetOutputKind(int output) const;

@@ -20,6 +20,8 @@
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/core/app_paths.h"
+#include "desktop/core/interupt_func.h"
+#include "desktop/editors/isotherm/dft_interactive_editor.h"
 #include "desktop/editors/isotherm/dft_report_editor.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/imported_pore_data.h"
@@ -164,6 +166,51 @@ TEST_F(DftReachTest, TheCumulativeVolumePageDrawsTheImportedDistributionsBesideT
     Pump();
     const QImage shot = report->grab().toImage();
     EXPECT_EQ(shot.size(), report->size());
+}
+
+// The DFT interactive editor opened on the sample: the result graph draws the sample's imported
+// distribution beside its own once the smoothing sweep, run at idle time, is done.
+TEST_F(DftReachTest, TheInteractiveEditorDrawsTheImportedDistributionOnceTheSweepIsDone) {
+    const QString path = WriteSample([](CReportOptionsBase& options) {
+        CImportedPoreDataSetList* imported = options.GetImportedPoreDataSets();
+        ASSERT_NE(imported, nullptr);
+        ASSERT_TRUE(imported->Add(CImportedPoreDataSet(CStr(u"Mercury intrusion"), {10, 20, 40, 80},
+                                                       {0.1, 0.05, 0.02}, 0, 0)));
+    });
+    ASSERT_FALSE(path.isEmpty());
+    CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                         kAccessExclusive);
+    ASSERT_TRUE(sample.IsComplete());
+    auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+    ASSERT_NE(options, nullptr);
+    // The DFT report's editor among the sample's interactive editors.
+    int index = 0;
+    const CReportTypeList& list = options->GetReportList();
+    for (int i = 0; i < list.GetCount(); ++i) {
+        auto* type = dynamic_cast<CReportType*>(list.GetTypeAt(i));
+        if (!type) continue;
+        if (type->GetReportTypeCode() == CDFTPoreSizeReportType::kCode) break;
+        index += type->GetInteractiveGraphCount();
+    }
+    ASSERT_TRUE(sample.OpenInteractiveEditor(frame, nullptr, index));
+    Pump();
+    CDFTInteractiveEditor* editor = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = dynamic_cast<CDFTInteractiveEditor*>(w); e && e->isVisible()) editor = e;
+    ASSERT_NE(editor, nullptr);
+    for (int pass = 0; pass < 40 && editor->IsStepPending(); ++pass) RunIntrFuncQueues();
+    EXPECT_FALSE(editor->IsStepPending()) << "the sweep is done";
+    CReportGraphData* result = editor->GraphItem(CDFTInteractiveEditor::kDistribution);
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(result->GetCurveCount(), 4u);
+    EXPECT_EQ(result->GetCurve(2)->GetTitle().ToUtf8(),
+              "Mercury intrusion : " + CStr::CStrFromResource(7568).ToUtf8());
+    EXPECT_FALSE(result->GetCurve(2)->GetColumn(1)->GetNumbers().empty());
+    EXPECT_FALSE(result->GetCurve(0)->GetColumn(1)->GetNumbers().empty());
+    Pump();
+    EXPECT_EQ(editor->grab().toImage().size(), editor->size());
+    editor->close();
+    Pump();
 }
 
 }  // namespace

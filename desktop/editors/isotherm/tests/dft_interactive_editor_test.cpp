@@ -10,6 +10,7 @@
 #include "desktop/editors/isotherm/dft_interactive_editor.h"
 #include "desktop/editors/tests/report_window_support.h"
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
@@ -19,6 +20,14 @@
 #include "desktop/reporttypes/surface_area/sa_values.h"
 
 namespace {
+
+// Options that keep imported pore distributions, as a sample's do.
+class CDftEditorOptions : public CReportOptionsBase {
+public:
+    CImportedPoreDataSetList* GetImportedPoreDataSets() override { return &imported; }
+    const CImportedPoreDataSetList* GetImportedPoreDataSets() const override { return &imported; }
+    CImportedPoreDataSetList imported;
+};
 
 class DftInteractive : public ::testing::Test {
 protected:
@@ -142,4 +151,115 @@ TEST_F(DftInteractive, TheReportOpensItAsAWindowOfItsOwn) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(dft->interactive) << "closed and deleted";
     sa::SetInteractiveEditorFactory(CDFTPoreSizeReportType::kCode, nullptr);
+}
+
+TEST_F(DftInteractive, ImportedDistributionsAreDrawnBesideTheResultOnceTheSweepIsComplete) {
+    // 0.1 cm3/g in pores of 10-20 A and 0.2 in 20-40 A: 0.3 cm3/g in all (by hand).
+    ASSERT_TRUE(options.imported.Add(
+        CImportedPoreDataSet(CStr(u"Reference silica"), {10, 20, 40}, {0.1, 0.2}, 0, 0)));
+    CDFTInteractiveEditor ed(nullptr, *dft, sets);
+    CReportGraphData* result = ed.GraphItem(CDFTInteractiveEditor::kDistribution);
+    ASSERT_NE(result, nullptr);
+    const std::vector<std::string> names = CurveNames(*result);
+    ASSERT_EQ(names.size(), 4u) << "the sample's two curves, then the imported pair";
+    EXPECT_EQ(names[2], "Reference silica : " + CStr::CStrFromResource(7568).ToUtf8());
+    EXPECT_EQ(names[3], "Reference silica : " + CStr::CStrFromResource(7577).ToUtf8());
+    EXPECT_EQ(result->GetCurve(3)->GetAxis(1), 3) << "the per-width curve on the second y axis";
+    EXPECT_FALSE(result->GetCurve(0)->GetColumn(1)->GetNumbers().empty())
+        << "the sample's first fit is drawn at once";
+    EXPECT_TRUE(result->GetCurve(2)->GetColumn(1)->GetNumbers().empty())
+        << "nothing imported is drawn while the sweep runs";
+
+    RunIdle(ed);
+    ASSERT_TRUE(dft->IsCalculationComplete(*sets));
+    const std::vector<double> cumulative = result->GetCurve(2)->GetColumn(1)->GetNumbers();
+    ASSERT_FALSE(cumulative.empty());
+    EXPECT_NEAR(*std::max_element(cumulative.begin(), cumulative.end()), 0.3, 1e-12);
+    EXPECT_FALSE(result->GetCurve(3)->GetColumn(1)->GetNumbers().empty());
+}
+
+TEST_F(DftInteractive, ImportedDataSwitchedOffInTheEditorDrawsOnlyTheSampleResult) {
+    ASSERT_TRUE(options.imported.Add(
+        CImportedPoreDataSet(CStr(u"Reference silica"), {10, 20, 40}, {0.1, 0.2}, 0, 0)));
+    CDFTInteractiveEditor ed(nullptr, *dft, sets);
+    RunIdle(ed);
+    CReportGraphData* result = ed.GraphItem(CDFTInteractiveEditor::kDistribution);
+    ASSERT_EQ(result->GetCurveCount(), 4u);
+    ASSERT_FALSE(result->GetCurve(2)->GetColumn(1)->GetNumbers().empty());
+    // The context menu's imported-data command.
+    ed.HandleCommand(CInteractiveReport::kCmdImportedData, 0);
+    EXPECT_EQ(dft->importedDataEnabled, 0);
+    ed.UpdateDisplay();
+    EXPECT_TRUE(result->GetCurve(2)->GetColumn(1)->GetNumbers().empty());
+    EXPECT_TRUE(result->GetCurve(3)->GetColumn(1)->GetNumbers().empty());
+    EXPECT_FALSE(result->GetCurve(0)->GetColumn(1)->GetNumbers().empty());
+}
+
+TEST_F(DftInteractive, TheDualModelDrawsTheReferenceSampleAndMarksThePointsItsRangeUses) {
+    CDFTDualModelReportType* dual = AddDualModel();
+    dual->dualPressureRange.Set(0.02, 0.3, 1);
+    CDFTInteractiveEditor ed(nullptr, *dual, sets);
+    CReportGraphData* iso = ed.GraphItem(CDFTInteractiveEditor::kIsotherm);
+    ASSERT_NE(iso, nullptr);
+    ASSERT_EQ(iso->GetCurveCount(), 4u) << "each sample's measured points and fit";
+    EXPECT_EQ(iso->GetCurve(0)->m_graphType, 2) << "markers";
+    for (size_t fit : {1u, 3u}) {
+        EXPECT_EQ(iso->GetCurve(fit)->m_graphType, 1) << fit;
+        EXPECT_EQ(iso->GetCurve(fit)->m_color, 0) << fit;
+        EXPECT_EQ(iso->GetCurve(fit)->m_styleNumber42, 3) << "line width of curve " << fit;
+    }
+    EXPECT_EQ(iso->GetCurve(2)->m_color, CReportType::GetCurveColor(1));
+
+    // The reference points as the run's reset found them: the second is flagged as left out,
+    // the fourth lies outside the reference range.
+    dual->referencePoints = {{0.01, 1}, {0.05, 2}, {0.1, 3}, {0.5, 4}, {0.25, 5}};
+    dual->referencePointFlags = {0, 1, 0, 0, 0};
+    ed.UpdateDisplay();
+    CRSGraphCurveData* reference = iso->GetCurve(2);
+    EXPECT_EQ(reference->GetColumn(0)->GetValueCount(), 5u);
+    ASSERT_NE(reference->GetColumn(4), nullptr) << "the use column is bound";
+    EXPECT_EQ(reference->GetColumn(4)->GetNumbers(), (std::vector<double>{0, 0, 1, 0, 1}));
+    const std::string referenceName =
+        dual->GetReferenceTitle().ToUtf8() + " : " + CStr::CStrFromResource(5506).ToUtf8();
+    EXPECT_EQ(reference->GetTitle().ToUtf8(), referenceName);
+    EXPECT_EQ(iso->GetCurve(3)->GetTitle().ToUtf8(),
+              referenceName + " - " + CStr::CStrFromResource(7407).ToUtf8());
+}
+
+TEST_F(DftInteractive, WithTheReferenceFilterADraggedRangeChangesOnlyTheReferenceRange) {
+    CDFTDualModelReportType* dual = AddDualModel();
+    dual->pressureRange.Set(1e-6, 0.5, 1);
+    dual->dualPressureRange.Set(0.02, 0.3, 1);
+    CDFTInteractiveEditor ed(nullptr, *dual, sets);
+    QRadioButton* referenceButton = ed.RangeFilterButton(CDFTInteractiveEditor::kReferenceRange);
+    ASSERT_NE(referenceButton, nullptr);
+    EXPECT_EQ(referenceButton->objectName(), QStringLiteral("rangeFilter131"));
+    EXPECT_EQ(ed.GetRangeFilter(), CDFTInteractiveEditor::kSampleRange);
+    referenceButton->click();
+    EXPECT_EQ(ed.GetRangeFilter(), CDFTInteractiveEditor::kReferenceRange);
+    auto* window = dynamic_cast<CReportGraphRangeWin*>(ed.GetPageWindow(0));
+    ASSERT_NE(window, nullptr);
+    EXPECT_DOUBLE_EQ(window->Low(), 0.02) << "the picker shows the reference range";
+    EXPECT_DOUBLE_EQ(window->High(), 0.3);
+
+    RunIdle(ed, 3);
+    ASSERT_GT(dual->GetSmoothingCalcCount(), 0u);
+    ed.OnRangeChanged(CDFTInteractiveEditor::kIsotherm, true, 0.4, 0.001);
+    EXPECT_DOUBLE_EQ(dual->dualPressureRange.GetLow(), 0.001);
+    EXPECT_DOUBLE_EQ(dual->dualPressureRange.GetHigh(), 0.4);
+    EXPECT_DOUBLE_EQ(dual->pressureRange.GetLow(), 1e-6) << "the sample's range is untouched";
+    EXPECT_DOUBLE_EQ(dual->pressureRange.GetHigh(), 0.5);
+    EXPECT_EQ(dual->GetSmoothingCalcCount(), 0u) << "the run starts over";
+    EXPECT_TRUE(ed.IsStepPending());
+
+    // Back on the sample's filter, the picker shows the sample's range again.
+    ed.RangeFilterButton(CDFTInteractiveEditor::kSampleRange)->click();
+    EXPECT_DOUBLE_EQ(window->Low(), 1e-6);
+    EXPECT_DOUBLE_EQ(window->High(), 0.5);
+}
+
+TEST_F(DftInteractive, OnlyTheDualModelOffersTheRangeFilter) {
+    CDFTInteractiveEditor ed(nullptr, *dft, sets);
+    EXPECT_EQ(ed.RangeFilterButton(CDFTInteractiveEditor::kReferenceRange), nullptr);
+    EXPECT_EQ(ed.GraphItem(CDFTInteractiveEditor::kIsotherm)->GetCurveCount(), 2u);
 }

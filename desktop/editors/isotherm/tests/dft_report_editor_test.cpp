@@ -8,11 +8,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 
@@ -306,3 +309,46 @@ TEST(DftModelChoice, TheSamplesGasAndTemperatureFilterTheList) {
 }
 
 }  // namespace
+
+// The option form of a result graph, opened from the options form's page list: a volume graph
+// offers the imported distributions as its second curve and takes them; an area graph does not
+// offer them, and Cancel leaves the graph as it was.
+TEST_F(DftEditor, AResultGraphsFormSetsItsSecondCurveToTheImportedDistributions) {
+    const struct {
+        int row;
+        bool offersImported;
+        bool accept;
+    } cases[] = {{6, true, true}, {2, false, false}};
+    for (const auto& c : cases) {
+        auto* graph = dynamic_cast<CDFTResultGraph*>(report.GetSubReport(c.row));
+        ASSERT_NE(graph, nullptr) << c.row;
+        graph->secondCurve = CDFTResultGraph::kNone;
+        CDFTReportEditor editor(nullptr, report);
+        Get<QListWidget>(editor, CDFTReportEditor::kPages)->setCurrentRow(c.row);
+        bool offered = false;
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            title = dialog->windowTitle();
+            auto* second = dialog->findChild<QComboBox*>(QStringLiteral("secondCurve"));
+            auto* box = dialog->findChild<QDialogButtonBox*>();
+            if (!second || !box) {
+                dialog->reject();
+                return;
+            }
+            const int imported = second->findData(CDFTResultGraph::kImported);
+            offered = imported >= 0;
+            if (offered) second->setCurrentIndex(imported);
+            box->button(c.accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        });
+        Get<QPushButton>(editor, CDFTReportEditor::kEditPage)->click();
+        EXPECT_EQ(offered, c.offersImported) << c.row;
+        EXPECT_EQ(title, graph->GetTitle().ToQString()) << "the form is titled after its page";
+        EXPECT_EQ(graph->secondCurve,
+                  c.accept ? CDFTResultGraph::kImported : CDFTResultGraph::kNone)
+            << c.row;
+        EXPECT_EQ(editor.IsModified(), c.accept) << c.row;
+        editor.reject();
+    }
+}

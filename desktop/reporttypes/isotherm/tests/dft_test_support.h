@@ -24,11 +24,7 @@ class CSlitKernelModels {
 public:
     CSlitKernelModels(const std::filesystem::path& base, const std::string& tag)
         : m_folder(base / (tag + "-" + std::to_string(getpid()))) {
-        std::filesystem::create_directories(m_folder);
-        const std::vector<uint8_t> bytes = qvx::SlitKernelFile();
-        std::ofstream(m_folder / qvx::SlitKernelFileName(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        qvx::WriteSlitKernelFile(m_folder.string());
         CDFTModelList::GetInstance().Clear();
         CDFTModelList::GetInstance().Load(m_folder.string());
     }

@@ -7,6 +7,7 @@
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
 #include "desktop/sample/legacy_record.h"
+#include "linklib/bytestream.h"
 
 namespace {
 
@@ -172,6 +173,31 @@ TEST(LangmuirOldSettings, EachLayoutTakesItsTableAndPlot) {
         EXPECT_EQ(l.langmuirPlotOptions.yAuto, 1) << "a zero pair is autoscaled";
     }
     EXPECT_TRUE(messages.IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A foreign instrument's file: the report options hand its record to the Langmuir report, which
+// fits from 0 up to the file's highest pressure, whatever range it had before.
+TEST(LangmuirOldSettings, AForeignFileSetsBothRangesFromZeroToItsHighestPressure) {
+    CReportOptionsBase options;
+    auto* langmuir = static_cast<CLangmuirReportType*>(
+        options.AddReportType(std::make_unique<CLangmuirReportType>(), false));
+    langmuir->pressureRange.Set(10, 500, 1);
+    langmuir->fitLow = 20;
+    langmuir->fitHigh = 400;
+    qvx::CByteWriter record;
+    record.PutZeros(CReportOptionsBase::kOldFamilyHighestPressureAt + sizeof(double));
+    record.PutAt(CReportOptionsBase::kOldFamilyHighestPressureAt, 612.375);
+    options.ImportOldIsothermSettings(CLegacyRecord(record.Take()));
+    EXPECT_TRUE(options.IsSelected(104));
+    EXPECT_EQ(langmuir->pressureRange.GetLow(), 0);
+    EXPECT_EQ(langmuir->pressureRange.GetHigh(), 612.375);
+    EXPECT_EQ(langmuir->pressureRange.GetFlag(), 0) << "the range is one of absolute pressures";
+    EXPECT_EQ(langmuir->fitLow, 0);
+    EXPECT_EQ(langmuir->fitHigh, 612.375);
 }
 
 }  // namespace
