@@ -2,10 +2,15 @@
 // pass (the sweep graph counting them), nothing left to run once the editor is closed, a smoothing
 // taken from the sweep, and a new fitted range starting the run over.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QRadioButton>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "desktop/editors/isotherm/dft_interactive_editor.h"
 #include "desktop/editors/tests/report_window_support.h"
@@ -32,9 +37,10 @@ public:
 class DftInteractive : public ::testing::Test {
 protected:
     DftInteractive() : sets(std::make_shared<GADList>()) {
+        reportwin::App();
         dft = static_cast<CDFTPoreSizeReportType*>(
             options.AddReportType(std::make_unique<CDFTPoreSizeReportType>(), true));
-        // Made by the kernel from 200 m2/g in 12 A slits.
+        // Nitrogen at 77.35 K made by the shipped kernel from 200 m2/g in 12 A slits.
         auto set = std::make_unique<GAD>(nullptr, &options);
         dfttest::FillSlitIsotherm(*set, 200, 0);
         sets->InsertAt(0, std::move(set));
@@ -51,10 +57,19 @@ protected:
         return g->GetCurve(curve)->GetColumn(1)->GetValueCount();
     }
 
-    // The application comes first: the models' texts and the editor need it.
-    QApplication& app = reportwin::App();
+    static std::vector<std::string> CurveNames(const CReportGraphData& g) {
+        std::vector<std::string> names;
+        for (size_t i = 0; i < g.GetCurveCount(); ++i)
+            names.push_back(g.GetCurve(i)->GetTitle().ToUtf8());
+        return names;
+    }
+    CDFTDualModelReportType* AddDualModel() {
+        return static_cast<CDFTDualModelReportType*>(
+            options.AddReportType(std::make_unique<CDFTDualModelReportType>(), true));
+    }
+
     dfttest::CSlitKernelModels models{testing::TempDir(), "dftinteractive"};
-    CReportOptionsBase options;
+    CDftEditorOptions options;
     CDFTPoreSizeReportType* dft = nullptr;
     std::shared_ptr<GADList> sets;
 };
