@@ -25,19 +25,15 @@ class PressureTableReachTest : public ProgramTest {
 protected:
     void SetUp() override { StartProgram(1400, 1000); }
     QString WriteTableSample() {
-        QString path = home.File("targets.SMP");
-        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
-                             kAccessExclusive);
-        EXPECT_TRUE(sample.IsComplete());
-        auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
-        EXPECT_NE(cond, nullptr);
-        if (!cond) return {};
-        cond->AnalysisMode = 0;
-        cond->AbsolutePressure = 0;
-        cond->PressureTable.RemoveAll();
-        cond->PressureTable.AppendSegment(0.05, 0.30, 0.05);
-        EXPECT_NE(sample.Create(CFileSpec()), 0);
-        return path;
+        return WriteNewSample("targets.SMP", [](CGasAdsSample& sample) {
+            auto* cond = PartOf<CGasAdsAnalysisCond>(sample, kSubsetAnalysisConditions);
+            if (!cond) return false;
+            cond->AnalysisMode = 0;
+            cond->AbsolutePressure = 0;
+            cond->PressureTable.RemoveAll();
+            cond->PressureTable.AppendSegment(0.05, 0.30, 0.05);
+            return true;
+        });
     }
     static std::vector<CPressureData> SavedTable(const QString& path) {
         CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),

@@ -24,8 +24,10 @@
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
+#include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/reportdialogs/report_options_editor.h"
+#include "desktop/sample/sample.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/ui/container.h"
@@ -59,6 +61,24 @@ protected:
         }
         SetProgramFilePath(m_program);
         ResetSystemConfigFolders();
+    }
+    // A new sample file in the home folder whose parts `edit` sets before it is written; empty
+    // when the sample cannot be made or `edit` answers false.
+    QString WriteNewSample(const QString& name, const std::function<bool(CGasAdsSample&)>& edit) {
+        const QString path = home.File(name);
+        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                             kAccessExclusive);
+        EXPECT_TRUE(sample.IsComplete());
+        if (!edit(sample)) return {};
+        EXPECT_NE(sample.Create(CFileSpec()), 0);
+        return path;
+    }
+    // A sample's part of the type, failing the test when it has none.
+    template <class T>
+    static T* PartOf(CGasAdsSample& sample, uint16_t subset) {
+        auto* part = dynamic_cast<T*>(sample.GetPart(subset));
+        EXPECT_NE(part, nullptr) << "part " << subset;
+        return part;
     }
     // The widget of a form control in a window.
     template <class T>

@@ -23,16 +23,12 @@ class SummaryOptionsReachTest : public ProgramTest {
 protected:
     void SetUp() override { StartProgram(1400, 1000); }
     QString WriteSummarySample() {
-        QString path = home.File("summary.SMP");
-        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
-                             kAccessExclusive);
-        EXPECT_TRUE(sample.IsComplete());
-        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
-        EXPECT_NE(options, nullptr);
-        if (!options) return {};
-        options->SelectReport(kCodeSummary);
-        EXPECT_NE(sample.Create(CFileSpec()), 0);
-        return path;
+        return WriteNewSample("summary.SMP", [](CGasAdsSample& sample) {
+            auto* options = PartOf<CReportOptionsBase>(sample, kSubsetReportOptions);
+            if (!options) return false;
+            options->SelectReport(kCodeSummary);
+            return true;
+        });
     }
     // The summary record as the saved file holds it.
     static bool ReadSavedSummary(const QString& path, CSummaryReportType& out) {

@@ -38,27 +38,23 @@ protected:
     // A sample whose thickness plot bends once (the Harkins-Jura curve's thickness at each
     // pressure, quantity 10 per angstrom up to 4.1 A, then 3 per angstrom), with its MP table only.
     QString WriteSample() {
-        QString path = home.File("micropores.SMP");
-        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
-                             kAccessExclusive);
-        EXPECT_TRUE(sample.IsComplete());
-        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
-        EXPECT_NE(options, nullptr);
-        if (!options) return {};
-        options->SelectReport(CMPMethodReportType::kCode);
-        auto* mp =
-            dynamic_cast<CMPMethodReportType*>(options->FindReportType(CMPMethodReportType::kCode));
-        EXPECT_NE(mp, nullptr);
-        if (!mp) return {};
-        mp->outputs = {1, 0, 0, 0, 0, 0};
-        std::vector<double> xs, qs;
-        for (double t : {4.1, 5.0, 6.0}) {
-            xs.push_back(std::pow(10.0, 0.034 - 13.99 / (t * t)));
-            qs.push_back(t <= 4.1 ? 10 * t : 41 + 3 * (t - 4.1));
-        }
-        EXPECT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
-        EXPECT_NE(sample.Create(CFileSpec()), 0);
-        return path;
+        return WriteNewSample("micropores.SMP", [](CGasAdsSample& sample) {
+            auto* options = PartOf<CReportOptionsBase>(sample, kSubsetReportOptions);
+            if (!options) return false;
+            options->SelectReport(CMPMethodReportType::kCode);
+            auto* mp = dynamic_cast<CMPMethodReportType*>(
+                options->FindReportType(CMPMethodReportType::kCode));
+            EXPECT_NE(mp, nullptr);
+            if (!mp) return false;
+            mp->outputs = {1, 0, 0, 0, 0, 0};
+            std::vector<double> xs, qs;
+            for (double t : {4.1, 5.0, 6.0}) {
+                xs.push_back(std::pow(10.0, 0.034 - 13.99 / (t * t)));
+                qs.push_back(t <= 4.1 ? 10 * t : 41 + 3 * (t - 4.1));
+            }
+            EXPECT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+            return true;
+        });
     }
     // A new sample file of nitrogen with the summary and the report types of the codes selected;
     // `configure` sets their options before the isotherm (relative pressures) is stored.
