@@ -335,6 +335,12 @@ STickLabel CRSGraphAxisView::FormatTickLabel(double v, double s, bool log, bool 
     return {PlainNumber(v, decimals), QString()};
 }
 
+double CRSGraphAxisView::LabelStep() const {
+    if (IsLog() || !(m_major > 0) || !(m_minor > 0)) return m_major;
+    const double k = m_firstTick / m_major;
+    return std::fabs(k - std::round(k)) < 1e-6 ? m_major : m_minor;
+}
+
 STickLabel CRSGraphAxisView::TickLabel(double v, double step) const {
     return FormatTickLabel(v, step, IsLog(), m_scientific, m_mantissa);
 }
@@ -352,7 +358,7 @@ void CRSGraphAxisView::Measure(int dpiY, int windowWidth, int windowHeight) {
     if (!m_laidOut) ChooseTicks(25);
     int thickness = 0, along = 0;
     for (double v : MajorTicks()) {
-        const STickLabel l = TickLabel(v, m_major);
+        const STickLabel l = TickLabel(v, LabelStep());
         int w = labels.horizontalAdvance(l.text), h = labels.height();
         if (!l.exponent.isEmpty()) {
             w += labels.horizontalAdvance(l.exponent);
@@ -509,7 +515,7 @@ void CRSGraphAxisView::DrawAxis(QPainter& painter, int dpiY) const {
         painter.drawLine(from, to);
         if (label) {
             painter.setPen(ReportFontColor(m_record->m_tickFont));
-            DrawLabel(painter, TickLabel(v, m_major), to);
+            DrawLabel(painter, TickLabel(v, LabelStep()), to);
         }
     };
     VisitTicks(m_firstTick, m_max, m_major, true, [&](double v) { tick(v, m_tickLength, true); });

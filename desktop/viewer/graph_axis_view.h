@@ -95,6 +95,9 @@ public:
     double Maximum() const { return m_max; }
     double FirstTick() const { return m_firstTick; }
     double MajorStep() const { return m_major; }
+    // The step whose decimals the major tick labels need: the major step, or the minor step when
+    // an autoscaled minimum puts the first tick between major multiples (0.04, 0.14, ...).
+    double LabelStep() const;
     double MinorStep() const { return m_minor; }
     bool ScientificLabels() const { return m_scientific; }
     bool MantissaLabels() const { return m_mantissa; }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <algorithm>
 
 #include "desktop/core/formatted_value.h"
@@ -52,7 +53,8 @@ CInteractiveReport::CInteractiveReport(QWidget* parent, CReportType& options, CR
                                        std::shared_ptr<GADList> dataSets, QSize extent,
                                        bool calculate)
     : QWidget(parent),
-      CInteractive(this, extent),
+      // The pages share whatever space the window has, down to the smallest readable layout.
+      CInteractive(this, extent.boundedTo(CInteractiveReportView::kSmallestLayout)),
       m_options(options),
       m_plotting(plotting),
       m_dataSets(std::move(dataSets)) {
@@ -418,10 +420,18 @@ void CInteractiveReportView::Host(QWidget* editor) {
     m_editor = editor;
     if (!editor) return;
     if (QWidget* w = GetWnd()) {
-        editor->setParent(w);
-        // The view takes the size the editor laid its pages out for.
+        if (!m_scroll) {
+            m_scroll = new QScrollArea(w);
+            m_scroll->setFrameShape(QFrame::NoFrame);
+            m_scroll->setWidgetResizable(true);
+        }
+        // The view takes the size the editor laid its pages out for; the frame may then give it
+        // less, where the editor lays its pages out anew and scrolls below its smallest layout.
         w->resize(w->size().expandedTo(editor->size()));
-        editor->setGeometry(w->rect());
+        editor->setMinimumSize(kSmallestLayout);
+        m_scroll->setWidget(editor);
+        m_scroll->setGeometry(w->rect());
+        m_scroll->show();
     }
     if (auto* report = dynamic_cast<CInteractiveReport*>(editor))
         report->onModified = [this] { SetModified(true); };
@@ -429,7 +439,7 @@ void CInteractiveReportView::Host(QWidget* editor) {
 }
 
 void CInteractiveReportView::OnSized(int, int width, int height) {
-    if (m_editor) m_editor->setGeometry(0, 0, width, height);
+    if (m_scroll) m_scroll->setGeometry(0, 0, width, height);
 }
 
 void CInteractiveReportView::SetFocus() {

@@ -24,6 +24,7 @@ class CImportedPoreDataSetList;
 class CPressureRange;
 class GADList;
 class OverlayList;
+class QScrollArea;
 
 class CInteractiveReport : public QWidget, public CInteractive {
 public:
@@ -171,6 +172,8 @@ public:
     static constexpr unsigned kTemplateId = 12190;
     // The size the interactive editors are laid out for.
     static constexpr QSize kExtent{1000, 600};
+    // Below this the pages would be too small to read: the view scrolls instead.
+    static constexpr QSize kSmallestLayout{640, 360};
 
     CInteractiveReportView(CContainer* container, CDataContainer* record);
     ~CInteractiveReportView() override;
@@ -191,4 +194,5 @@ public:
 
 private:
     QPointer<QWidget> m_editor;
+    QScrollArea* m_scroll = nullptr;
 };

@@ -12,6 +12,8 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <vector>
 
@@ -188,6 +190,61 @@ TEST_F(SampleReportFormTest, AnAnalysedSampleOpensOnItsReportFormSizedToTheMainW
     Menu(kCmdClose);
     EXPECT_TRUE(frame->OpenContainers().empty()) << "an unchanged report form closes quietly";
     EXPECT_EQ(editor, nullptr);
+}
+
+TEST_F(SampleReportFormTest, TheReportFormFitsItsPagesIntoTheViewItOpensIn) {
+    // In a 1000 x 700 main window the sample's window gets four fifths of the MDI area, less than
+    // the isotherm editor's 1000 x 650: both graphs' plots and the form's controls are laid out
+    // inside what the view shows.
+    StartProgram(1000, 700);
+    const QString path = WriteAnalysedSample(QStringLiteral("small.SMP"));
+    CContainer* sample = OpenWithFileOpen(path);
+    ASSERT_NE(sample, nullptr);
+    CIsothermInteractiveEditor* editor = HostedIsothermEditor(*sample);
+    ASSERT_NE(editor, nullptr);
+    auto* view = dynamic_cast<CInteractiveReportView*>(sample->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    QWidget* shown = view->HostWindow();
+    ASSERT_LT(shown->width(), 1000) << "the case the editor's own size does not fit";
+    ASSERT_LT(shown->height(), 650);
+    const QRect visible = shown->rect();
+    auto inside = [&](QWidget* w, const QRect& r) {
+        return visible.contains(QRect(w->mapTo(shown, r.topLeft()), r.size()));
+    };
+    for (int position :
+         {CIsothermInteractiveEditor::kLinear, CIsothermInteractiveEditor::kLogarithmic}) {
+        CReportGraphPointWin* graph = editor->PointWindow(position);
+        ASSERT_NE(graph, nullptr);
+        ASSERT_TRUE(graph->isVisible());
+        EXPECT_EQ(graph->grab().size(), graph->size()) << "drawn, so laid out";
+        const SPlotRect& p = graph->PlotRect();
+        const QRect plot(QPoint(p.left, p.top), QPoint(p.right, p.bottom));
+        EXPECT_GT(plot.width(), 50) << position;
+        EXPECT_GT(plot.height(), 50) << position;
+        EXPECT_TRUE(inside(graph, plot)) << position << ": plot " << plot.x() << "," << plot.y()
+                                         << " " << plot.width() << "x" << plot.height();
+    }
+    QWidget* form = editor->findChild<QWidget*>(QStringLiteral("form"));
+    ASSERT_NE(form, nullptr);
+    int controls = 0;
+    for (QAbstractButton* b : form->findChildren<QAbstractButton*>()) {
+        if (!b->isVisible()) continue;
+        ++controls;
+        EXPECT_TRUE(inside(b, b->rect())) << b->text().toStdString();
+    }
+    EXPECT_GE(controls, 6) << "two axis choices, three single points and the Po button";
+    EXPECT_GE(form->width(), CInteractive::kMinRightWidth) << "the form keeps its width";
+
+    // Smaller than the smallest layout, the view scrolls rather than cutting the pages.
+    sample->Wnd()->Outer()->resize(500, 300);
+    Pump();
+    EXPECT_EQ(editor->size().expandedTo(CInteractiveReportView::kSmallestLayout), editor->size());
+    auto* scroll = shown->findChild<QAbstractScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    m_sink->Script({kAnsCancel});
+    Menu(kCmdClose);
 }
 
 TEST_F(SampleReportFormTest, ANewSampleWithoutDataOpensOnItsSimpleForm) {

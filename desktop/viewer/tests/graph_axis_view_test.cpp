@@ -97,6 +97,31 @@ TEST(GraphAxisView, LinearTicksTakeTheSmallestStepThatFits) {
     for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-12);
 }
 
+TEST(GraphAxisView, TickLabelsNameTheValuesAtTheirTicks) {
+    // Autoscaled from 0.0499915 (an isotherm's first p/p0), the minimum rounds down to the minor
+    // step 0.02 and the major ticks lie at 0.04, 0.14, ...: one decimal would label 0.04 "0.0".
+    // On the major grid the labels keep the major step's decimals.
+    struct SCase {
+        double low, high;
+        std::vector<QString> labels;
+    } cases[] = {
+        {0.0499915,
+         0.95,
+         {"0.04", "0.14", "0.24", "0.34", "0.44", "0.54", "0.64", "0.74", "0.84", "0.94"}},
+        {0.3, 7.3, {"0.2", "1.2", "2.2", "3.2", "4.2", "5.2", "6.2", "7.2"}},
+        {0, 7.3, {"0", "1", "2", "3", "4", "5", "6", "7"}},
+    };
+    for (const auto& c : cases) {
+        SAxisFixture f;
+        f.view.SetAutoRange(c.low, c.high);
+        f.view.ChooseTicks(10);
+        std::vector<QString> got;
+        for (double v : f.view.MajorTicks())
+            got.push_back(f.view.TickLabel(v, f.view.LabelStep()).text);
+        EXPECT_EQ(got, c.labels) << c.low << ".." << c.high;
+    }
+}
+
 TEST(GraphAxisView, LogTicksStepInsideDecadesOrOverWholeDecades) {
     // Four decades, little room: whole decades, labelled "10" with exponents.
     SAxisFixture f;

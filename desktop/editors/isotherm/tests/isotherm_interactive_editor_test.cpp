@@ -28,6 +28,8 @@
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
+#include "desktop/viewer/graph_axis_view.h"
+#include "desktop/viewer/graph_pick_win.h"
 
 namespace {
 
@@ -222,6 +224,41 @@ TEST_F(IsothermInteractive, OnlyReadablePastedPointsReplaceTheIsotherm) {
     EXPECT_TRUE(editor->IsModified());
     EXPECT_EQ(editor->DataSets()->GetAt(0)->m_points.size(), 3u);
     EXPECT_NEAR(FirstQuantity(), 10, 1e-9);
+}
+
+TEST_F(IsothermInteractive, EveryPointLiesInsideTheAxesAndTheTickLabelsReadTheirPlaces) {
+    // BET with Qm 23 cm3/g STP and C 100 from p/p0 0.05 to 0.30: by hand the last point is
+    // 23 x 100 x 0.30 / (0.70 x 30.70) = 32.108 cm3/g STP, the highest of the isotherm. The first
+    // pressure puts the autoscaled x minimum between two labelled steps.
+    const std::vector<double> xs{0.05, 0.10, 0.15, 0.20, 0.25, 0.30};
+    std::vector<double> qs;
+    for (double x : xs) qs.push_back(reportwin::BetQuantity(23, 100, x));
+    ASSERT_NEAR(qs.back(), 32.108, 1e-3);
+    ASSERT_TRUE(sample->GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+    Open();
+    editor->resize(1000, 650);
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    for (int position :
+         {CIsothermInteractiveEditor::kLinear, CIsothermInteractiveEditor::kLogarithmic}) {
+        CReportGraphPointWin* window = editor->PointWindow(position);
+        ASSERT_NE(window, nullptr);
+        (void)window->grab();  // lays the axes out as drawn
+        CRSGraphAxisView *x = nullptr, *y = nullptr;
+        ASSERT_TRUE(window->GetXYAxisViews(x, y));
+        EXPECT_LE(x->Minimum(), xs.front()) << position;
+        EXPECT_GE(x->Maximum(), xs.back()) << position;
+        EXPECT_LE(y->Minimum(), qs.front()) << position;
+        EXPECT_GE(y->Maximum(), 32) << position << ": the last point is inside the plot";
+        EXPECT_GE(y->Maximum(), qs.back()) << position;
+        // A label names the value at its tick, not a neighbour one step rounded away.
+        for (const CRSGraphAxisView* axis : {x, y}) {
+            if (axis->IsLog()) continue;
+            for (double v : axis->MajorTicks())
+                EXPECT_NEAR(axis->TickLabel(v, axis->LabelStep()).text.toDouble(), v, 1e-9)
+                    << position << " tick " << v;
+        }
+    }
 }
 
 TEST(IsothermInteractiveOpening, NoEditorOpensWithoutASummaryReport) {
