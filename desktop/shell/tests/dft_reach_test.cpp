@@ -73,11 +73,6 @@ protected:
         EXPECT_NE(sample.Create(CFileSpec()), 0);
         return path;
     }
-    // File > Reports of Samples on the file: the titles of the report window's pages.
-    QStringList ReportPages(const QString& path) {
-        CReportFrame* report = OpenSampleReport(path);
-        return report ? PageTitles(*report) : QStringList{};
-    }
 };
 
 TEST_F(DftReachTest, TheDftOptionsFormChangesWhatTheReportWindowDraws) {

@@ -54,10 +54,6 @@ protected:
         EXPECT_NE(sample.Create(CFileSpec()), 0);
         return path;
     }
-    QStringList ReportPages(const QString& path) {
-        CReportFrame* report = OpenSampleReport(path);
-        return report ? PageTitles(*report) : QStringList{};
-    }
 };
 
 TEST_F(IsothermReachTest, TheIsothermOptionsFormChangesWhatTheReportWindowDraws) {

@@ -202,6 +202,11 @@ protected:
         for (int t = 0; t < tabs->count(); ++t) titles << tabs->tabText(t);
         return titles;
     }
+    // File > Reports of Samples on the file: the titles of the report window's pages.
+    QStringList ReportPages(const QString& path) {
+        CReportFrame* report = OpenSampleReport(path);
+        return report ? PageTitles(*report) : QStringList{};
+    }
     // A watch for a window: whether it came, and its timer while it waits.
     struct SWatch {
         std::shared_ptr<bool> done;

@@ -99,10 +99,6 @@ protected:
         }
         return drawn;
     }
-    QStringList ReportPages(const QString& path) {
-        CReportFrame* report = OpenSampleReport(path);
-        return report ? PageTitles(*report) : QStringList();
-    }
 };
 
 TEST_F(SurfaceAreaReachTest, TheMpOptionsFormAddsAPlotToTheReportWindow) {
