@@ -63,12 +63,8 @@ CDFTInteractiveEditor::CDFTInteractiveEditor(QWidget* parent, CDFTReportType& re
     // The report's own step-by-step mode, besides the interactive-editing flag of every report.
     m_report.interactive = true;
     m_report.ClearCalcs();
-    // The imported distributions are the first sample's; the shared part looked for them before
-    // it could know where they are kept, so its check is made again here.
-    importedData = [this]() -> CImportedPoreDataSetList* {
-        CReportOptionsBase* options = SampleReportOptions();
-        return options ? options->GetImportedPoreDataSets() : nullptr;
-    };
+    // The distribution graph shows the first sample's imported distributions whenever it keeps
+    // some.
     if (m_report.HasPoreDistribution()) {
         const CImportedPoreDataSetList* imported = importedData();
         m_report.EnableImportedData(imported && imported->GetCount() > 0);

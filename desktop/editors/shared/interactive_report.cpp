@@ -15,6 +15,7 @@
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_type.h"
+#include "desktop/reportdialogs/imported_data_dialog.h"
 #include "desktop/reporttypes/isotherm/isotherm_graphs.h"
 #include "desktop/sample/sample.h"
 #include "platform/desktop/dialog_template.h"
@@ -63,6 +64,16 @@ CInteractiveReport::CInteractiveReport(QWidget* parent, CReportType& options, CR
     m_langmuir = code == kCodeLangmuir ? 1 : 0;
     m_desorption = code == kCodeBjhDesorption || code == kCodeDhDesorption ? 1 : 0;
     m_dualModel = code == kCodeDftDualModel ? 1 : 0;
+    // Imported pore data are kept with the first sample's report options, pasted from the
+    // clipboard and edited in the imported-data dialog.
+    importedData = [this]() -> CImportedPoreDataSetList* {
+        CReportOptionsBase* options = SampleReportOptions();
+        return options ? options->GetImportedPoreDataSets() : nullptr;
+    };
+    pasteImported = [this](CImportedPoreDataSetList& list) {
+        return list.PasteFromClipboard(this);
+    };
+    editImported = [this](CImportedPoreDataSetList& list) { return EditImportedData(list, this); };
     // Without overlay samples there is nothing to overlay.
     if (m_dataSets && m_dataSets->GetCount() == 1) m_options.EnableOverlays(false);
     if (NeverShowsImportedData(code)) {

@@ -96,9 +96,10 @@ public:
     // The report options of the first data set's sample; null for a data set on its own.
     CReportOptionsBase* SampleReportOptions() const;
 
-    // How the overlay samples are chosen (34027; the program's file selector unless replaced)
-    // and where imported pore data are kept (34028 - 34030); replaceable so tests can answer
-    // them. Without an imported-data list the commands do nothing.
+    // How the overlay samples are chosen (34027; the program's file selector unless replaced),
+    // where imported pore data are kept (the first sample's report options) and how they are
+    // pasted and edited (34028 - 34030); replaceable so tests can answer them. Without an
+    // imported-data list the commands do nothing.
     std::function<bool(OverlayList&)> chooseOverlays;
     std::function<CImportedPoreDataSetList*()> importedData;
     std::function<bool(CImportedPoreDataSetList&)> pasteImported;

@@ -14,6 +14,7 @@
 #include "desktop/editors/shared/interactive_report.h"
 #include "desktop/editors/surface_area/bet_interactive_editor.h"
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/isotherm/isotherm_graphs.h"
@@ -293,4 +294,55 @@ TEST(InteractiveReport, ACancelledOverlayChoiceChangesNothing) {
     EXPECT_TRUE(bet.HandleCommand(CInteractiveReport::kCmdOverlaySamples, 0));
     EXPECT_TRUE(bet.IsModified());
     EXPECT_EQ(s.bet->overlaysEnabled, 1) << "chosen overlays are shown";
+}
+
+namespace {
+
+// Report options that keep imported pore distributions, as a sample's do.
+class CImportingOptions : public CReportOptionsBase {
+public:
+    CImportedPoreDataSetList* GetImportedPoreDataSets() override { return &imported; }
+    const CImportedPoreDataSetList* GetImportedPoreDataSets() const override { return &imported; }
+    CImportedPoreDataSetList imported;
+};
+
+}  // namespace
+
+// The pore-size editors find the imported distributions where the first sample keeps them: a
+// report that shows them keeps showing them when the editor opens, and the editor's commands
+// work on that list.
+TEST(InteractiveReport, APoreSizeEditorWorksOnTheSamplesImportedDistributions) {
+    InteractiveReportApp();
+    CImportingOptions options;
+    ASSERT_TRUE(options.imported.Add(
+        CImportedPoreDataSet(CStr(u"reference"), {20, 40, 80}, {0.1, 0.2}, 20, 80)));
+    auto* bjh = static_cast<CBJHBaseReportType*>(
+        options.AddReportType(std::make_unique<CBJHAdReportType>(), true));
+    bjh->importedDataEnabled = 1;
+    auto sets = std::make_shared<GADList>();
+    auto owned = std::make_unique<GAD>(nullptr, &options);
+    for (double x : {0.05, 0.2, 0.4, 0.6, 0.8, 0.9}) {
+        CPressureData row;
+        row.ValueAt(GAD::kRelative) = x;
+        row.ValueAt(GAD::kAbsolute) = 760 * x;
+        row.ValueAt(GAD::kQuantity) = 100 * x;
+        owned->m_points.push_back(row);
+    }
+    owned->SetCounts(6, 0);
+    sets->InsertAt(0, std::move(owned));
+
+    CBJHInteractiveEditor editor(nullptr, *bjh, sets);
+    EXPECT_EQ(bjh->importedDataEnabled, 1) << "the sample holds a distribution to show";
+    ASSERT_TRUE(editor.importedData);
+    EXPECT_EQ(editor.importedData(), &options.imported);
+    int edited = 0;
+    editor.editImported = [&edited](CImportedPoreDataSetList& list) {
+        ++edited;
+        list.RemoveAt(0);
+        return true;
+    };
+    EXPECT_TRUE(editor.HandleCommand(CInteractiveReport::kCmdEditImported, 0));
+    EXPECT_EQ(edited, 1);
+    EXPECT_EQ(options.imported.GetCount(), 0u);
+    EXPECT_TRUE(editor.IsModified());
 }
