@@ -89,7 +89,6 @@ TEST_F(DftReachTest, TheDftOptionsFormChangesWhatTheReportWindowDraws) {
     QAbstractButton* edit = nullptr;
     ASSERT_NO_FATAL_FAILURE(
         OpenReportForEditing(path, names.GetReportName().ToQString(), sample, edit));
-    QWidget* window = sample->Wnd();
     bool formSeen = false;
     OnNextModal(
         [&](QWidget* modal) {
@@ -111,11 +110,7 @@ TEST_F(DftReachTest, TheDftOptionsFormChangesWhatTheReportWindowDraws) {
         [&] { QTest::mouseClick(edit, Qt::LeftButton); });
     ASSERT_TRUE(formSeen) << "Edit opens the DFT options form";
     EXPECT_TRUE(sample->IsModified());
-    auto* save = Control<QAbstractButton>(window, kSaveButtonId);
-    ASSERT_NE(save, nullptr);
-    QTest::mouseClick(save, Qt::LeftButton);
-    Pump();
-    EXPECT_FALSE(sample->IsModified());
+    ASSERT_NO_FATAL_FAILURE(ClickSave(sample));
     const QStringList pages = ReportPages(path);
     EXPECT_TRUE(pages.contains(resultPage)) << pages.join(" | ").toStdString();
     EXPECT_FALSE(pages.contains(fitPage)) << "the page switched off is drawn no more";

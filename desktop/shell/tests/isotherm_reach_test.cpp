@@ -71,7 +71,6 @@ TEST_F(IsothermReachTest, TheIsothermOptionsFormChangesWhatTheReportWindowDraws)
     QAbstractButton* edit = nullptr;
     ASSERT_NO_FATAL_FAILURE(
         OpenReportForEditing(path, names.GetReportName().ToQString(), sample, edit));
-    QWidget* window = sample->Wnd();
     QTest::mouseClick(edit, Qt::LeftButton);
     Pump();
 
@@ -98,11 +97,7 @@ TEST_F(IsothermReachTest, TheIsothermOptionsFormChangesWhatTheReportWindowDraws)
     EXPECT_TRUE(sample->IsModified());
 
     // Saved, the report of the sample has the logarithmic plot too.
-    auto* save = Control<QAbstractButton>(window, kSaveButtonId);
-    ASSERT_NE(save, nullptr);
-    QTest::mouseClick(save, Qt::LeftButton);
-    Pump();
-    EXPECT_FALSE(sample->IsModified());
+    ASSERT_NO_FATAL_FAILURE(ClickSave(sample));
     const QStringList pages = ReportPages(path);
     EXPECT_TRUE(pages.contains(logPlot)) << pages.join(" | ").toStdString();
     EXPECT_TRUE(pages.contains(linearPlot));

@@ -94,7 +94,6 @@ TEST_F(PoreSizeReachTest, TheBjhOptionsFormChangesWhatTheReportWindowDraws) {
     QAbstractButton* edit = nullptr;
     ASSERT_NO_FATAL_FAILURE(
         OpenReportForEditing(path, names.GetReportName().ToQString(), sample, edit));
-    QWidget* window = sample->Wnd();
     QTest::mouseClick(edit, Qt::LeftButton);
     Pump();
 
@@ -120,11 +119,7 @@ TEST_F(PoreSizeReachTest, TheBjhOptionsFormChangesWhatTheReportWindowDraws) {
     EXPECT_TRUE(sample->IsModified());
 
     // Saved, the report of the sample cumulates from the smallest pores.
-    auto* save = Control<QAbstractButton>(window, kSaveButtonId);
-    ASSERT_NE(save, nullptr);
-    QTest::mouseClick(save, Qt::LeftButton);
-    Pump();
-    EXPECT_FALSE(sample->IsModified());
+    ASSERT_NO_FATAL_FAILURE(ClickSave(sample));
     const QStringList pages = ReportPages(path);
     EXPECT_TRUE(pages.contains(smallest)) << pages.join(" | ").toStdString();
     EXPECT_FALSE(pages.contains(largest));

@@ -49,7 +49,6 @@ TEST_F(PressureTableReachTest, TheTablePageAppendsARowAndSetsOneIncrementInEvery
     CContainer* sample = nullptr;
     CGasAdsAnalysisCondEditor* conditions = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenSamplePage(path, sample, conditions));
-    QWidget* window = sample->Wnd();
     auto* tableButton = Control<QAbstractButton>(conditions->GetWnd(), kCtlTableButton);
     ASSERT_NE(tableButton, nullptr);
     ASSERT_TRUE(tableButton->isEnabled());
@@ -83,11 +82,7 @@ TEST_F(PressureTableReachTest, TheTablePageAppendsARowAndSetsOneIncrementInEvery
     EXPECT_DOUBLE_EQ(grid->GetCellText(1, CPTable::kIncrement).trimmed().toDouble(), 0.02);
     EXPECT_TRUE(sample->IsModified());
 
-    auto* save = Control<QAbstractButton>(window, kSaveButtonId);
-    ASSERT_NE(save, nullptr);
-    QTest::mouseClick(save, Qt::LeftButton);
-    Pump();
-    EXPECT_FALSE(sample->IsModified());
+    ASSERT_NO_FATAL_FAILURE(ClickSave(sample));
     sample->Close(true);
     Pump();
     const std::vector<CPressureData> saved = SavedTable(path);

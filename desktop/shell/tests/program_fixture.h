@@ -202,6 +202,14 @@ protected:
         for (int t = 0; t < tabs->count(); ++t) titles << tabs->tabText(t);
         return titles;
     }
+    // Clicks the Save button of a sample's window; the window holds no unsaved change after.
+    void ClickSave(CContainer* sample) {
+        auto* save = Control<QAbstractButton>(sample->Wnd(), kSaveButtonId);
+        ASSERT_NE(save, nullptr);
+        QTest::mouseClick(save, Qt::LeftButton);
+        Pump();
+        EXPECT_FALSE(sample->IsModified());
+    }
     // File > Reports of Samples on the file: the titles of the report window's pages.
     QStringList ReportPages(const QString& path) {
         CReportFrame* report = OpenSampleReport(path);

@@ -116,7 +116,6 @@ TEST_F(SurfaceAreaReachTest, TheMpOptionsFormAddsAPlotToTheReportWindow) {
     QAbstractButton* edit = nullptr;
     ASSERT_NO_FATAL_FAILURE(
         OpenReportForEditing(path, names.GetReportName().ToQString(), sample, edit));
-    QWidget* window = sample->Wnd();
     QTest::mouseClick(edit, Qt::LeftButton);
     Pump();
 
@@ -137,11 +136,7 @@ TEST_F(SurfaceAreaReachTest, TheMpOptionsFormAddsAPlotToTheReportWindow) {
     EXPECT_TRUE(sample->IsModified());
 
     // Saved, the report of the sample has the plot page too.
-    auto* save = Control<QAbstractButton>(window, kSaveButtonId);
-    ASSERT_NE(save, nullptr);
-    QTest::mouseClick(save, Qt::LeftButton);
-    Pump();
-    EXPECT_FALSE(sample->IsModified());
+    ASSERT_NO_FATAL_FAILURE(ClickSave(sample));
     pages = ReportPages(path);
     EXPECT_TRUE(pages.contains(plotTitle)) << pages.join(" | ").toStdString();
     EXPECT_TRUE(pages.contains(tableTitle));
