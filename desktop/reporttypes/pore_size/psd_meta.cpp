@@ -200,24 +200,37 @@ CaptionList HkPlotChoices() {
 
 // ---- member kinds of their own
 
+using MemberNode = NMeta::STypeValue&;
+
+// A member kind of this file: `describe` is given the member itself; a member that is not there
+// is shown as missing, as every kind shows it.
+template <class T, class F>
+NMeta::DescribeFn DescribeAs(F describe) {
+    return [describe = std::move(describe)](const NMeta::SMemberDesc& d,
+                                            NMeta::STypeValue& node) -> MemberNode {
+        if (!d.object) {
+            NMeta::AddNullMember(d, node);
+            return node;
+        }
+        return describe(*static_cast<const T*>(d.object), d, node);
+    };
+}
+
 // A column set: the six column codes, each named by its slot number and shown by the column it
 // chooses, in the base part that every column set shares.
 NMeta::DescribeFn DescribeColumnSet(CaptionList columns) {
     NMeta::DescribeFn codes =
         DescribeArrayOf(6, sizeof(uint16_t), Describe16(ValuesOf(std::move(columns))));
-    return [codes = std::move(codes)](const NMeta::SMemberDesc& d,
-                                      NMeta::STypeValue& node) -> NMeta::STypeValue& {
-        if (!d.object) {
-            NMeta::AddNullMember(d, node);
-            return node;
-        }
+    return DescribeAs<uint16_t>([codes = std::move(codes)](const uint16_t& first,
+                                                           const NMeta::SMemberDesc& d,
+                                                           NMeta::STypeValue& node) -> MemberNode {
         auto set = std::make_unique<NMeta::STypeValue>(CStr(), CStr(), d.getter);
         auto base = std::make_unique<NMeta::STypeValue>();
-        codes(NMeta::SMemberDesc{d.object, NMeta::TextFromId(kTxtPsdMetaColumns)}, *base);
+        codes(NMeta::SMemberDesc{&first, NMeta::TextFromId(kTxtPsdMetaColumns)}, *base);
         set->m_second.push_back(std::move(base));
         node.m_first.push_back(std::move(set));
         return node;
-    };
+    });
 }
 
 // Rows that the options keep in another form than the record that describes them (the fixed pore
@@ -231,26 +244,19 @@ NMeta::STypeValue& DescribeRows(const std::vector<Row>& rows, const NMeta::SMemb
 }
 
 NMeta::DescribeFn DescribeFixedPoreSizes() {
-    return [](const NMeta::SMemberDesc& d, NMeta::STypeValue& node) -> NMeta::STypeValue& {
-        if (!d.object) {
-            NMeta::AddNullMember(d, node);
-            return node;
-        }
-        const auto& sizes = *static_cast<const std::vector<double>*>(d.object);
+    return DescribeAs<std::vector<double>>([](const std::vector<double>& sizes,
+                                              const NMeta::SMemberDesc& d,
+                                              NMeta::STypeValue& node) -> MemberNode {
         const std::vector<CFixedPoreData> rows(sizes.begin(), sizes.end());
         return DescribeRows(rows, d, node);
-    };
+    });
 }
 
 // A BJH plot keeps its axis settings itself; they are shown as the plot options that the other
 // report types' plots keep in their base part.
 NMeta::DescribeFn DescribeBjhPlotOptions() {
-    return [](const NMeta::SMemberDesc& d, NMeta::STypeValue& node) -> NMeta::STypeValue& {
-        if (!d.object) {
-            NMeta::AddNullMember(d, node);
-            return node;
-        }
-        const auto& plot = *static_cast<const SBJHPlot*>(d.object);
+    return DescribeAs<SBJHPlot>([](const SBJHPlot& plot, const NMeta::SMemberDesc& d,
+                                   NMeta::STypeValue& node) -> MemberNode {
         qvx::CPlotData options;
         options.m_xAuto = plot.xAuto;
         options.m_yAuto = plot.yAuto;
@@ -259,7 +265,7 @@ NMeta::DescribeFn DescribeBjhPlotOptions() {
         options.m_yMin = plot.yLow;
         options.m_yMax = plot.yHigh;
         return DescribeBase(typeid(qvx::CPlotData))(NMeta::SMemberDesc{&options, d.getter}, node);
-    };
+    });
 }
 
 // One Horvath-Kawazoe plot as one record: the options keep the plots' axis options, quantities
@@ -271,29 +277,22 @@ struct SHKPlotView {
 };
 
 NMeta::DescribeFn DescribeHkPlots() {
-    return [](const NMeta::SMemberDesc& d, NMeta::STypeValue& node) -> NMeta::STypeValue& {
-        if (!d.object) {
-            NMeta::AddNullMember(d, node);
-            return node;
-        }
-        const auto& hk = *static_cast<const CHKReportType*>(d.object);
+    return DescribeAs<CHKReportType>([](const CHKReportType& hk, const NMeta::SMemberDesc& d,
+                                        NMeta::STypeValue& node) -> MemberNode {
         std::vector<SHKPlotView> plots;
         for (size_t i = 0; i < hk.plotOptions.size(); ++i)
             plots.push_back({&hk.plotOptions[i], hk.plotQuantity[i], hk.plotOverlay[i]});
         return DescribeRows(plots, d, node, ElementsOf(HkQuantities()));
-    };
+    });
 }
 
 // A text kept as UTF-8, shown in double quotes as the program's other texts are.
 NMeta::DescribeFn DescribeUtf8Text() {
-    return [](const NMeta::SMemberDesc& d, NMeta::STypeValue& node) -> NMeta::STypeValue& {
-        if (!d.object) {
-            NMeta::AddNullMember(d, node);
-            return node;
-        }
-        const CStr text = CStr::FromUtf8(*static_cast<const std::string*>(d.object));
+    return DescribeAs<std::string>([](const std::string& utf8, const NMeta::SMemberDesc& d,
+                                      NMeta::STypeValue& node) -> MemberNode {
+        const CStr text = CStr::FromUtf8(utf8);
         return NMeta::DescribeText()(NMeta::SMemberDesc{&text, d.getter}, node);
-    };
+    });
 }
 
 NMeta::SMemberInfo PhysValue(NMeta::TextGetter caption, double qvx::SHKParamValues::*value) {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -15,29 +14,13 @@
 #include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/pore_size/hk_report.h"
 #include "desktop/reporttypes/report_catalogue.h"
+#include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
 
 namespace {
 
-CStr PsdText(unsigned id) {
-    return CStr::CStrFromResource(id);
-}
-
-// A caption written out: the main texts joined by ", ", the qualifiers in parentheses.
-CStr PsdCaption(std::initializer_list<unsigned> main, std::initializer_list<unsigned> qual = {}) {
-    CStr out;
-    for (unsigned id : main) out += (out.IsEmpty() ? CStr() : CStr(u", ")) + PsdText(id);
-    if (qual.size() == 0) return out;
-    CStr inner;
-    for (unsigned id : qual) inner += (inner.IsEmpty() ? CStr() : CStr(u", ")) + PsdText(id);
-    return out + u" (" + inner + u")";
-}
-
-// The names of a node's member nodes, for failure messages.
-std::string PsdNames(const NMeta::STypeValue& node) {
-    std::string out;
-    for (const auto& c : node.m_first) out += c->m_name.ToUtf8() + " | ";
-    return out;
-}
+using satest::MetaCaption;
+using satest::MetaNames;
+using satest::T;
 
 // The expected name and shown value of a member node; nested records show no value.
 struct SPsdNode {
@@ -46,7 +29,7 @@ struct SPsdNode {
 };
 
 void ExpectPsdNodes(const NMeta::STypeValue& node, const std::vector<SPsdNode>& expected) {
-    ASSERT_EQ(node.m_first.size(), expected.size()) << PsdNames(node);
+    ASSERT_EQ(node.m_first.size(), expected.size()) << MetaNames(node);
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(node.m_first[i]->m_name.ToUtf8(), expected[i].name.ToUtf8()) << "member " << i;
         EXPECT_EQ(node.m_first[i]->m_display.ToUtf8(), expected[i].shown.ToUtf8())
@@ -120,8 +103,7 @@ TEST_F(PsdDescriptions, TheProgramsPoreSizeReportTypesAreDescribedUnderTheirLabe
         CStr label;
     };
     const SCase cases[] = {
-        {106, PsdText(3406)}, {107, PsdText(3407)}, {120, PsdText(3420)},
-        {121, PsdText(3421)}, {108, CStr()},
+        {106, T(3406)}, {107, T(3407)}, {120, T(3420)}, {121, T(3421)}, {108, CStr()},
     };
     const std::vector<const CReportTypeBase*> types = RegisteredReportTypes();
     for (const SCase& c : cases) {
@@ -157,41 +139,41 @@ TEST_F(PsdDescriptions, BjhOptionsShowEachMemberByCaptionAndValueInOrder) {
     bjh.plots[1].plotType = 4;
     const NMeta::STypeValue tree = NMeta::Describe(&bjh);
     const NMeta::STypeValue& m = BjhMembers(tree);
-    ExpectPsdNodes(m, {{PsdText(8776), PsdText(8770)},
-                       {PsdText(8770), {}},
-                       {PsdText(8771), {}},
-                       {PsdText(8772), {}},
-                       {PsdText(8773), {}},
-                       {PsdText(3615), {}},
-                       {PsdText(8774), {}},
-                       {PsdCaption({3642}, {3581, 3549}), CStr(u"20")},
-                       {PsdCaption({3642}, {3581, 3550}), CStr(u"2500")},
-                       {PsdCaption({3583}, {3581}), CStr(u"0.25")},
-                       {PsdText(3564), {}},
-                       {PsdText(3567), PsdText(3466)},
-                       {PsdText(3555), PsdText(1480)},
-                       {PsdText(3592), PsdText(8774)},
-                       {PsdText(3584), PsdCaption({3525, 3584}, {3588})},
-                       {PsdCaption({3466}, {3581}), {}},
-                       {PsdText(3468), {}},
-                       {PsdText(3589), {}},
-                       {PsdText(3559), {}},
-                       {PsdCaption({3566}, {3514}), {}}});
+    ExpectPsdNodes(m, {{T(8776), T(8770)},
+                       {T(8770), {}},
+                       {T(8771), {}},
+                       {T(8772), {}},
+                       {T(8773), {}},
+                       {T(3615), {}},
+                       {T(8774), {}},
+                       {MetaCaption({3642}, {3581, 3549}), CStr(u"20")},
+                       {MetaCaption({3642}, {3581, 3550}), CStr(u"2500")},
+                       {MetaCaption({3583}, {3581}), CStr(u"0.25")},
+                       {T(3564), {}},
+                       {T(3567), T(3466)},
+                       {T(3555), T(1480)},
+                       {T(3592), T(8774)},
+                       {T(3584), MetaCaption({3525, 3584}, {3588})},
+                       {MetaCaption({3466}, {3581}), {}},
+                       {T(3468), {}},
+                       {T(3589), {}},
+                       {T(3559), {}},
+                       {MetaCaption({3566}, {3514}), {}}});
     if (HasFailure()) return;
 
     // Eight output switches named by the output they select.
-    ExpectPsdNodes(*m.m_first[10], {{PsdText(3567), PsdText(1480)},
-                                    {PsdCaption({3525}, {3581, 3584}), PsdText(1481)},
-                                    {PsdCaption({8777}, {3581}), PsdText(1481)},
-                                    {PsdCaption({8778}, {3581}), PsdText(1480)},
-                                    {PsdCaption({3585}, {3581, 3584}), PsdText(1481)},
-                                    {PsdCaption({8779}, {3581}), PsdText(1481)},
-                                    {PsdCaption({8780}, {3581}), PsdText(1481)},
-                                    {PsdText(3578), PsdText(1480)}});
+    ExpectPsdNodes(*m.m_first[10], {{T(3567), T(1480)},
+                                    {MetaCaption({3525}, {3581, 3584}), T(1481)},
+                                    {MetaCaption({8777}, {3581}), T(1481)},
+                                    {MetaCaption({8778}, {3581}), T(1480)},
+                                    {MetaCaption({3585}, {3581, 3584}), T(1481)},
+                                    {MetaCaption({8779}, {3581}), T(1481)},
+                                    {MetaCaption({8780}, {3581}), T(1481)},
+                                    {T(3578), T(1480)}});
 
     // The fixed pore sizes, numbered from 1, each a pore-size row.
     const NMeta::STypeValue& sizes = *m.m_first[15];
-    ASSERT_EQ(sizes.m_first.size(), 2u) << PsdNames(sizes);
+    ASSERT_EQ(sizes.m_first.size(), 2u) << MetaNames(sizes);
     EXPECT_EQ(sizes.m_first[1]->m_name.ToUtf8(), "2");
     ASSERT_EQ(sizes.m_first[1]->m_first.size(), 1u);
     EXPECT_EQ(sizes.m_first[1]->m_first[0]->m_display.ToUtf8(), "40");
@@ -201,66 +183,60 @@ TEST_F(PsdDescriptions, BjhOptionsShowEachMemberByCaptionAndValueInOrder) {
     ASSERT_EQ(columns.m_second.size(), 1u);
     ASSERT_EQ(columns.m_second[0]->m_first.size(), 1u);
     const NMeta::STypeValue& codes = *columns.m_second[0]->m_first[0];
-    EXPECT_EQ(codes.m_name.ToUtf8(), PsdText(3589).ToUtf8());
-    ExpectPsdNodes(codes, {{CStr(u"1"), PsdCaption({3642}, {3536})},
-                           {CStr(u"2"), PsdCaption({3642}, {3581, 3591})},
-                           {CStr(u"3"), PsdCaption({3525}, {3581, 3532})},
-                           {CStr(u"4"), PsdCaption({3525}, {3581, 3584})},
-                           {CStr(u"5"), PsdCaption({3585}, {3581, 3532})},
-                           {CStr(u"6"), PsdCaption({3585}, {3581, 3584})}});
+    EXPECT_EQ(codes.m_name.ToUtf8(), T(3589).ToUtf8());
+    ExpectPsdNodes(codes, {{CStr(u"1"), MetaCaption({3642}, {3536})},
+                           {CStr(u"2"), MetaCaption({3642}, {3581, 3591})},
+                           {CStr(u"3"), MetaCaption({3525}, {3581, 3532})},
+                           {CStr(u"4"), MetaCaption({3525}, {3581, 3584})},
+                           {CStr(u"5"), MetaCaption({3585}, {3581, 3532})},
+                           {CStr(u"6"), MetaCaption({3585}, {3581, 3584})}});
 
     // Six plots named by the distribution they show by default; the second one changed.
     const NMeta::STypeValue& plots = *m.m_first[18];
-    ASSERT_EQ(plots.m_first.size(), 6u) << PsdNames(plots);
-    EXPECT_EQ(plots.m_first[0]->m_name.ToUtf8(), PsdCaption({3525}, {3581, 3584}).ToUtf8());
-    EXPECT_EQ(plots.m_first[5]->m_name.ToUtf8(), PsdCaption({8780}, {3581}).ToUtf8());
+    ASSERT_EQ(plots.m_first.size(), 6u) << MetaNames(plots);
+    EXPECT_EQ(plots.m_first[0]->m_name.ToUtf8(), MetaCaption({3525}, {3581, 3584}).ToUtf8());
+    EXPECT_EQ(plots.m_first[5]->m_name.ToUtf8(), MetaCaption({8780}, {3581}).ToUtf8());
     const NMeta::STypeValue& second = *plots.m_first[1];
-    EXPECT_EQ(second.m_name.ToUtf8(), PsdCaption({8777}, {3581}).ToUtf8());
+    EXPECT_EQ(second.m_name.ToUtf8(), MetaCaption({8777}, {3581}).ToUtf8());
     EXPECT_EQ(second.m_second.size(), 1u) << "the plot options as its base part";
-    ExpectPsdNodes(second, {{PsdText(3465), PsdText(3598)},
-                            {PsdCaption({3596}, {3571}), PsdText(1480)},
-                            {PsdCaption({3597}, {3465}), PsdCaption({8778}, {3581})}});
+    ExpectPsdNodes(second, {{T(3465), T(3598)},
+                            {MetaCaption({3596}, {3571}), T(1480)},
+                            {MetaCaption({3597}, {3465}), MetaCaption({8778}, {3581})}});
 }
 
 TEST_F(PsdDescriptions, BjhChoicesShowTheirValueTextsAndNoneForAnyOther) {
-    const CStr none = PsdText(3433);
+    const CStr none = T(3433);
     CBJHAdReportType bjh;
-    const std::vector<CStr> plotChoices = {PsdText(3590),
-                                           PsdText(3434),
-                                           PsdCaption({3525}, {3581, 3584}),
-                                           PsdCaption({8777}, {3581}),
-                                           PsdCaption({8778}, {3581}),
-                                           PsdCaption({3585}, {3581, 3584}),
-                                           PsdCaption({8779}, {3581}),
-                                           PsdCaption({8780}, {3581}),
-                                           PsdText(3598),
+    const std::vector<CStr> plotChoices = {T(3590),
+                                           T(3434),
+                                           MetaCaption({3525}, {3581, 3584}),
+                                           MetaCaption({8777}, {3581}),
+                                           MetaCaption({8778}, {3581}),
+                                           MetaCaption({3585}, {3581, 3584}),
+                                           MetaCaption({8779}, {3581}),
+                                           MetaCaption({8780}, {3581}),
+                                           T(3598),
                                            none};
     const SPsdChoice choices[] = {
         {"thickness curve",
          &bjh.thicknessCurve,
          PsdMember(0),
-         {PsdText(8770), PsdText(8771), PsdText(8772), PsdText(8773), PsdText(3615), PsdText(8774),
-          none}},
-        {"tabular intervals",
-         &bjh.tabularIntervals,
-         PsdMember(11),
-         {PsdText(3466), PsdText(3438), none}},
-        {"correction",
-         &bjh.correction,
-         PsdMember(13),
-         {PsdText(3586), PsdText(8774), PsdText(8775), none}},
+         {T(8770), T(8771), T(8772), T(8773), T(3615), T(8774), none}},
+        {"tabular intervals", &bjh.tabularIntervals, PsdMember(11), {T(3466), T(3438), none}},
+        {"correction", &bjh.correction, PsdMember(13), {T(3586), T(8774), T(8775), none}},
         {"cumulative order",
          &bjh.cumulativeOrder,
          PsdMember(14),
-         {PsdCaption({3525, 3584}, {3587}), PsdCaption({3525, 3584}, {3588}), none}},
+         {MetaCaption({3525, 3584}, {3587}), MetaCaption({3525, 3584}, {3588}), none}},
         {"column",
          &bjh.columns[4],
          PsdColumn(17, 4),
-         {PsdText(3590), PsdCaption({3642}, {3581, 3591}), PsdCaption({3525}, {3581, 3532}),
-          PsdCaption({3525}, {3581, 3584}), PsdCaption({8777}, {3581}), PsdCaption({8778}, {3581}),
-          PsdCaption({3585}, {3581, 3532}), PsdCaption({3585}, {3581, 3584}),
-          PsdCaption({8779}, {3581}), PsdCaption({8780}, {3581}), PsdCaption({3514}, {3543}),
-          PsdCaption({3642}, {3536}), none}},
+         {T(3590), MetaCaption({3642}, {3581, 3591}), MetaCaption({3525}, {3581, 3532}),
+          MetaCaption({3525}, {3581, 3584}), MetaCaption({8777}, {3581}),
+          MetaCaption({8778}, {3581}), MetaCaption({3585}, {3581, 3532}),
+          MetaCaption({3585}, {3581, 3584}), MetaCaption({8779}, {3581}),
+          MetaCaption({8780}, {3581}), MetaCaption({3514}, {3543}), MetaCaption({3642}, {3536}),
+          none}},
         {"overlay", &bjh.plots[3].overlay, PsdPlotMember(18, 3, 0), plotChoices},
         {"plot type", &bjh.plots[3].plotType, PsdPlotMember(18, 3, 2), plotChoices},
     };
@@ -280,73 +256,65 @@ TEST_F(PsdDescriptions, HkOptionsShowEachMemberByCaptionAndValueInOrder) {
     hk.plotOverlay = {1, 6};
     hk.smoothDerivative = 0;
     const NMeta::STypeValue tree = NMeta::Describe(&hk);
-    ExpectPsdNodes(tree, {{PsdText(3564), {}},
-                          {PsdText(8810), PsdText(3460)},
-                          {PsdCaption({8810}, {3460}), CStr(u"2.5e-43")},
-                          {PsdCaption({3614}, {3581}), PsdText(3624)},
-                          {PsdCaption({3592}, {8811}), PsdText(1480)},
-                          {PsdText(3468), {}},
-                          {PsdText(3589), {}},
-                          {PsdText(3559), {}},
-                          {PsdCaption({3566}, {3514}), {}},
-                          {PsdText(3555), PsdText(1481)}});
+    ExpectPsdNodes(tree, {{T(3564), {}},
+                          {T(8810), T(3460)},
+                          {MetaCaption({8810}, {3460}), CStr(u"2.5e-43")},
+                          {MetaCaption({3614}, {3581}), T(3624)},
+                          {MetaCaption({3592}, {8811}), T(1480)},
+                          {T(3468), {}},
+                          {T(3589), {}},
+                          {T(3559), {}},
+                          {MetaCaption({3566}, {3514}), {}},
+                          {T(3555), T(1481)}});
     if (HasFailure()) return;
 
-    ExpectPsdNodes(*tree.m_first[0], {{PsdText(3567), PsdText(1480)},
-                                      {PsdCaption({3525}, {3581, 3584}), PsdText(1481)},
-                                      {PsdCaption({8777}, {3581}), PsdText(1480)},
-                                      {PsdText(3578), PsdText(1480)}});
+    ExpectPsdNodes(*tree.m_first[0], {{T(3567), T(1480)},
+                                      {MetaCaption({3525}, {3581, 3584}), T(1481)},
+                                      {MetaCaption({8777}, {3581}), T(1480)},
+                                      {T(3578), T(1480)}});
 
     const NMeta::STypeValue& columns = *tree.m_first[6];
     ASSERT_EQ(columns.m_second.size(), 1u);
     ASSERT_EQ(columns.m_second[0]->m_first.size(), 1u);
     ExpectPsdNodes(*columns.m_second[0]->m_first[0],
-                   {{CStr(u"1"), PsdCaption({3514}, {3544})},
-                    {CStr(u"2"), PsdCaption({3514}, {3543})},
-                    {CStr(u"3"), PsdText(8804)},
-                    {CStr(u"4"), PsdCaption({3557}, {3581})},
-                    {CStr(u"5"), PsdCaption({3525}, {3581, 3584})},
-                    {CStr(u"6"), PsdCaption({8777}, {3581})}});
+                   {{CStr(u"1"), MetaCaption({3514}, {3544})},
+                    {CStr(u"2"), MetaCaption({3514}, {3543})},
+                    {CStr(u"3"), T(8804)},
+                    {CStr(u"4"), MetaCaption({3557}, {3581})},
+                    {CStr(u"5"), MetaCaption({3525}, {3581, 3584})},
+                    {CStr(u"6"), MetaCaption({8777}, {3581})}});
 
     // Two plots named by their default quantity, each with its plot options as its base part,
     // what it shows and what it draws over it.
     const NMeta::STypeValue& plots = *tree.m_first[7];
-    ASSERT_EQ(plots.m_first.size(), 2u) << PsdNames(plots);
+    ASSERT_EQ(plots.m_first.size(), 2u) << MetaNames(plots);
     const NMeta::STypeValue& first = *plots.m_first[0];
     const NMeta::STypeValue& second = *plots.m_first[1];
-    EXPECT_EQ(first.m_name.ToUtf8(), PsdCaption({3525}, {3581, 3584}).ToUtf8());
-    EXPECT_EQ(second.m_name.ToUtf8(), PsdCaption({8777}, {3581}).ToUtf8());
+    EXPECT_EQ(first.m_name.ToUtf8(), MetaCaption({3525}, {3581, 3584}).ToUtf8());
+    EXPECT_EQ(second.m_name.ToUtf8(), MetaCaption({8777}, {3581}).ToUtf8());
     EXPECT_EQ(first.m_second.size(), 1u);
-    ExpectPsdNodes(first, {{PsdCaption({3597}, {3465}), PsdCaption({8777}, {3581})},
-                           {PsdText(3465), PsdText(3434)}});
-    ExpectPsdNodes(second,
-                   {{PsdCaption({3597}, {3465}), PsdText(3433)}, {PsdText(3465), PsdText(3625)}});
+    ExpectPsdNodes(
+        first, {{MetaCaption({3597}, {3465}), MetaCaption({8777}, {3581})}, {T(3465), T(3434)}});
+    ExpectPsdNodes(second, {{MetaCaption({3597}, {3465}), T(3433)}, {T(3465), T(3625)}});
 }
 
 TEST_F(PsdDescriptions, HkChoicesShowTheirValueTextsAndNoneForAnyOther) {
-    const CStr none = PsdText(3433);
+    const CStr none = T(3433);
     CHKReportType hk;
     const SPsdChoice choices[] = {
-        {"interaction parameter",
-         &hk.enteredIP,
-         PsdMember(1),
-         {PsdText(3461), PsdText(3460), none}},
-        {"geometry",
-         &hk.poreGeometry,
-         PsdMember(3),
-         {PsdText(3623), PsdText(3624), PsdText(3625), none}},
+        {"interaction parameter", &hk.enteredIP, PsdMember(1), {T(3461), T(3460), none}},
+        {"geometry", &hk.poreGeometry, PsdMember(3), {T(3623), T(3624), T(3625), none}},
         {"column",
          &hk.columns[0],
          PsdColumn(6, 0),
-         {PsdText(3590), PsdCaption({3514}, {3543}), PsdCaption({3514}, {3544}), PsdText(8804),
-          PsdCaption({3557}, {3581}), PsdCaption({3525}, {3581, 3584}), PsdCaption({8777}, {3581}),
-          none}},
+         {T(3590), MetaCaption({3514}, {3543}), MetaCaption({3514}, {3544}), T(8804),
+          MetaCaption({3557}, {3581}), MetaCaption({3525}, {3581, 3584}),
+          MetaCaption({8777}, {3581}), none}},
         {"overlay",
          &hk.plotOverlay[1],
          PsdPlotMember(7, 1, 1),
-         {PsdText(3590), PsdText(3434), PsdCaption({3525}, {3581, 3584}),
-          PsdCaption({8777}, {3581}), PsdText(3623), PsdText(3624), PsdText(3625), PsdText(3598),
-          none}},
+         {T(3590), T(3434), MetaCaption({3525}, {3581, 3584}), MetaCaption({8777}, {3581}), T(3623),
+          T(3624), T(3625), T(3598), none}},
     };
     CheckPsdChoices(
         choices, [&] { return NMeta::Describe(&hk); }, false);
@@ -359,10 +327,10 @@ TEST_F(PsdDescriptions, HkPhysicalParametersListBothTablesRowByRow) {
     hk.physParams.adsorptiveName = "CO2";
     const NMeta::STypeValue tree = NMeta::Describe(&hk);
     const NMeta::STypeValue& params = *tree.m_first.at(5);
-    ExpectPsdNodes(params, {{PsdCaption({3468}, {3464}), CStr(u"\"CO2\"")},
-                            {PsdCaption({3468}, {3630}), CStr(u"4")},
-                            {PsdText(3632), {}},
-                            {PsdText(3468), {}}});
+    ExpectPsdNodes(params, {{MetaCaption({3468}, {3464}), CStr(u"\"CO2\"")},
+                            {MetaCaption({3468}, {3630}), CStr(u"4")},
+                            {T(3632), {}},
+                            {T(3468), {}}});
     if (HasFailure()) return;
     const NMeta::STypeValue& adsorbents = *params.m_first[2];
     const NMeta::STypeValue& adsorptives = *params.m_first[3];
@@ -383,8 +351,7 @@ TEST_F(PsdDescriptions, HkPhysicalParametersListBothTablesRowByRow) {
          {u"\"CO2\"", u"3.23", u"2.77", u"5.45e+14", u"2.7e-24", u"5e-29"}},
         {*adsorptives.m_first[5], {u"\"\"", u"2", u"1", u"1e+14", u"1e-24", u"1e-29"}},
     };
-    const CStr names[] = {PsdText(3464), PsdText(3527), PsdCaption({3527}, {8812}),
-                          PsdText(3463), PsdText(8813), PsdText(8814)};
+    const CStr names[] = {T(3464), T(3527), MetaCaption({3527}, {8812}), T(3463), T(8813), T(8814)};
     for (const SRow& r : rows) {
         SCOPED_TRACE(r.row.m_name.ToUtf8());
         std::vector<SPsdNode> expected;
