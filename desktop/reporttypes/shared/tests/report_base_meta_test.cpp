@@ -120,19 +120,32 @@ TEST_F(ReportBaseDescriptions, PlotOptionsShowTheirFiveFlagsAndTheirTwoCornerPoi
     ExpectCorners(*root.m_first[1], corners);
 }
 
-TEST_F(ReportBaseDescriptions, ChangingOneBoundOfThePlotChangesOneValueOfTheWalk) {
+// Every node of a tree as "path = value text", in walk order.
+void FlattenBaseMetaTree(const NMeta::STypeValue& node, const std::string& path,
+                         std::vector<std::string>& out) {
+    out.push_back(path + " = " + node.m_value.ToUtf8());
+    for (const auto& c : node.m_first)
+        FlattenBaseMetaTree(*c, path + "/" + c->m_name.ToUtf8(), out);
+    for (const auto& c : node.m_second)
+        FlattenBaseMetaTree(*c, path + "//" + c->m_name.ToUtf8(), out);
+}
+
+TEST_F(ReportBaseDescriptions, ChangingOneBoundOfThePlotChangesExactlyOneValueOfTheWalk) {
     qvx::CPlotData before;
     qvx::CPlotData after;
     after.m_yMax = 1000.000001;
-    const NMeta::STypeValue a = NMeta::Describe(&before);
-    const NMeta::STypeValue b = NMeta::Describe(&after);
-    ASSERT_EQ(a.m_first.size(), 2u);
-    ASSERT_EQ(b.m_first.size(), 2u);
-    const NMeta::STypeValue& highA = *a.m_first[1]->m_first.at(1)->m_first.at(0);
-    const NMeta::STypeValue& highB = *b.m_first[1]->m_first.at(1)->m_first.at(0);
-    EXPECT_EQ(highA.m_first.at(0)->m_value, highB.m_first.at(0)->m_value);
-    EXPECT_EQ(highA.m_first.at(1)->m_value.ToUtf8(), "1000");
-    EXPECT_EQ(highB.m_first.at(1)->m_value.ToUtf8(), "1000.000001");
+    std::vector<std::string> a;
+    std::vector<std::string> b;
+    FlattenBaseMetaTree(NMeta::Describe(&before), "", a);
+    FlattenBaseMetaTree(NMeta::Describe(&after), "", b);
+    ASSERT_EQ(a.size(), b.size());
+    std::vector<std::string> changed;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) changed.push_back(a[i] + " -> " + b[i]);
+    ASSERT_EQ(changed.size(), 1u) << ::testing::PrintToString(changed);
+    const std::string high = "/" + BaseMetaText(3571).ToUtf8() + "/" + BaseMetaText(3575).ToUtf8() +
+                             "/" + BaseMetaText(3565).ToUtf8() + "/2";
+    EXPECT_EQ(changed[0], high + " = 1000 -> " + high + " = 1000.000001");
 }
 
 TEST_F(ReportBaseDescriptions, APressureRangeShowsItsBoundsAndWhetherTheyAreRelative) {
