@@ -20,6 +20,7 @@
 #include "desktop/reporttypes/pore_size/psd_meta.h"
 #include "desktop/reporttypes/report_assignments.h"
 #include "desktop/reporttypes/shared/ads_parameters.h"
+#include "desktop/reporttypes/shared/report_base_meta.h"
 #include "desktop/reporttypes/shared/thickness_equation.h"
 #include "desktop/reporttypes/surface_area/acceptance_band_report.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
@@ -155,6 +156,7 @@ void RegisterReportTypeCatalogue(bool basicReportsOnly) {
     RegisterReportAssignmentView();
     // The records the report types' options share describe themselves to the reflection, and so
     // do the pore-size report types' options.
+    RegisterReportBaseDescriptions();
     RegisterThicknessEquationDescriptions();
     RegisterAdsParametersDescriptions();
     RegisterPoreSizeDescriptions();

@@ -137,6 +137,13 @@ TEST_F(PsdDescriptions, BjhOptionsShowEachMemberByCaptionAndValueInOrder) {
     bjh.plots[1].overlay = 8;
     bjh.plots[1].linearX = 1;
     bjh.plots[1].plotType = 4;
+    bjh.plots[1].yAuto = 0;
+    bjh.plots[1].xLow = 20;
+    bjh.plots[1].yLow = 0.5;
+    bjh.plots[1].xHigh = 2500;
+    bjh.plots[1].yHigh = 4.25;
+    bjh.pressureRange.Set(0.4, 0.995, 1);
+    bjh.adsorbates.SetEntry(CStr(u"N2"), 3.54, 0.5);
     const NMeta::STypeValue tree = NMeta::Describe(&bjh);
     const NMeta::STypeValue& m = BjhMembers(tree);
     ExpectPsdNodes(m, {{T(8776), T(8770)},
@@ -202,6 +209,29 @@ TEST_F(PsdDescriptions, BjhOptionsShowEachMemberByCaptionAndValueInOrder) {
     ExpectPsdNodes(second, {{T(3465), T(3598)},
                             {MetaCaption({3596}, {3571}), T(1480)},
                             {MetaCaption({3597}, {3465}), MetaCaption({8778}, {3581})}});
+    // Its axis settings shown as plot options: the automatic switches among the five flags, the
+    // bounds as the minimum and the maximum corner.
+    const NMeta::STypeValue& options = *second.m_second[0];
+    ASSERT_EQ(options.m_first.size(), 2u) << MetaNames(options);
+    EXPECT_EQ(options.m_first[0]->m_first.at(2)->m_value.ToUtf8(), "1");
+    EXPECT_EQ(options.m_first[0]->m_first.at(3)->m_value.ToUtf8(), "0");
+    const NMeta::STypeValue& corners = *options.m_first[1];
+    ASSERT_EQ(corners.m_first.size(), 2u) << MetaNames(corners);
+    const auto corner = [&](size_t i) {
+        const NMeta::STypeValue& xy = *corners.m_first[i]->m_first.at(0);
+        return xy.m_first.at(0)->m_value.ToUtf8() + " " + xy.m_first.at(1)->m_value.ToUtf8();
+    };
+    EXPECT_EQ(corner(0), "20 0.5");
+    EXPECT_EQ(corner(1), "2500 4.25");
+
+    // The pressure range and the adsorbate table are filled by their own descriptions.
+    const NMeta::STypeValue& range = *m.m_first[19];
+    ASSERT_EQ(range.m_first.size(), 3u) << MetaNames(range);
+    EXPECT_EQ(range.m_first[1]->m_value.ToUtf8(), "0.995");
+    const NMeta::STypeValue& adsorbates = *m.m_first[16];
+    ASSERT_EQ(adsorbates.m_first.size(), 1u) << MetaNames(adsorbates);
+    ASSERT_EQ(adsorbates.m_first[0]->m_first.size(), 8u);
+    EXPECT_EQ(adsorbates.m_first[0]->m_first[0]->m_first.at(0)->m_value.ToUtf8(), "N2");
 }
 
 TEST_F(PsdDescriptions, BjhChoicesShowTheirValueTextsAndNoneForAnyOther) {
