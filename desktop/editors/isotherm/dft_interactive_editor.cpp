@@ -1,6 +1,5 @@
 #include "desktop/editors/isotherm/dft_interactive_editor.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QRadioButton>
 #include <algorithm>
@@ -69,14 +68,6 @@ CDFTInteractiveEditor::CDFTInteractiveEditor(QWidget* parent, CDFTReportType& re
         const CImportedPoreDataSetList* imported = importedData();
         m_report.EnableImportedData(imported && imported->GetCount() > 0);
     }
-    m_choice = new QComboBox(this);
-    m_choice->setObjectName(QStringLiteral("smoothing"));
-    for (size_t k = 0; k < CDFTRegularization::kCount; ++k)
-        m_choice->addItem(
-            CDFTRegularization::EditText(m_report.regularization.values[k]).ToQString());
-    m_choice->setCurrentIndex(std::min<int>(m_report.regularization.chosen,
-                                            static_cast<int>(CDFTRegularization::kCount) - 1));
-    QObject::connect(m_choice, &QComboBox::activated, this, [this](int i) { SelectSmoothing(i); });
     if (m_report.IsDualModel()) {
         // The sample's range or the reference sample's: the picker moves one at a time.
         auto* filter = new QWidget(this);
@@ -97,7 +88,6 @@ CDFTInteractiveEditor::CDFTInteractiveEditor(QWidget* parent, CDFTReportType& re
             m_filterButtons[static_cast<size_t>(k)] = button;
         }
         filter->adjustSize();
-        filter->move(0, m_choice->sizeHint().height());
         AnchorControl(filter, 3);
         // Overlays stay off for the dual model: the report type refuses them itself.
         m_report.EnableOverlays(true);
@@ -105,9 +95,8 @@ CDFTInteractiveEditor::CDFTInteractiveEditor(QWidget* parent, CDFTReportType& re
     CreateResultsPage(kResults, 0.5, m_report.GetTitle());
     AddRangeGraph(kIsotherm, false);
     AddGraph(kDistribution, false);
-    AddGraph(kSmoothing, false);
+    BuildSmoothingGraph();
     SetPickRange(kIsotherm, m_report.pressureRange.GetLow(), m_report.pressureRange.GetHigh());
-    AnchorControl(m_choice, 3);
     StartCalculation();
     UpdateDisplay();
     resize(1000, 650);
@@ -116,7 +105,40 @@ CDFTInteractiveEditor::CDFTInteractiveEditor(QWidget* parent, CDFTReportType& re
 CDFTInteractiveEditor::~CDFTInteractiveEditor() {
     // The queue goes with the editor, and a pending step with it.
     m_queue.Clear();
+    // The window goes before the graph it draws.
+    delete m_smoothingWindow.data();
     m_report.interactive = false;
+}
+
+void CDFTInteractiveEditor::BuildSmoothingGraph() {
+    m_smoothingGraph = std::make_shared<CReportGraphData>();
+    MarkGraphInteractive(*m_smoothingGraph);
+    m_report.goodnessVsSmoothing.BuildGraph(Model(), *m_smoothingGraph);
+    // No pick line until the display shows the chosen smoothing.
+    auto* window = new CReportGraphPointWin(m_smoothingGraph->GetName(), this, 0);
+    window->setObjectName(QStringLiteral("smoothing"));
+    window->AttachItem(m_smoothingGraph.get());
+    window->AddContext(this);
+    window->OnUpdate(kHintFullRefresh);
+    m_smoothingWindow = window;
+}
+
+void CDFTInteractiveEditor::UpdateSmoothingGraph() {
+    if (!m_smoothingGraph || !m_smoothingWindow) return;
+    m_report.goodnessVsSmoothing.UpdateGraph(*m_smoothingGraph, m_report.smoothingCalcs);
+    m_smoothingGraph->ResetAxisRanges();
+    // The axis is logarithmic: a smoothing of 0 is drawn at its left end.
+    const double chosen = m_report.regularization.GetSelectedValue();
+    m_smoothingWindow->SetPickCount(1);
+    m_smoothingWindow->SetPick(0, chosen == 0 ? 1e-6 : chosen, this);
+    m_smoothingWindow->OnUpdate(kHintFullRefresh);
+    m_smoothingWindow->update();
+}
+
+std::array<QWidget*, 4> CDFTInteractiveEditor::PlacedWindows() const {
+    std::array<QWidget*, 4> windows = CInteractiveReport::PlacedWindows();
+    windows[kSmoothing] = m_smoothingWindow;
+    return windows;
 }
 
 void CDFTInteractiveEditor::StartCalculation() {
@@ -134,6 +156,7 @@ void CDFTInteractiveEditor::ModelSpecChanged() {
 }
 
 void CDFTInteractiveEditor::UpdateDisplay() {
+    UpdateSmoothingGraph();
     m_report.UseSelectedSmoothing();
     RefillPages();
 }
@@ -143,19 +166,23 @@ void CDFTInteractiveEditor::Recalculate() {
     UpdateDisplay();
 }
 
-void CDFTInteractiveEditor::OnSmoothingPicked(double value) {
-    const int index = m_report.FindNearestSmoothingStep(value);
+void CDFTInteractiveEditor::OnPointMoved(int index, bool, double value) {
+    OnSmoothingPicked(index, value);
+}
+
+void CDFTInteractiveEditor::OnSmoothingPicked(int pick, double value) {
+    if (pick != 0) return;
+    const int index = m_report.FindNearestScanIndex(value);
     if (index != m_report.regularization.chosen) SelectSmoothing(index);
+    // Also when nothing changed: the line goes back onto the chosen step.
+    UpdateDisplay();
 }
 
 void CDFTInteractiveEditor::SelectSmoothing(int index) {
     if (index < 0 || index >= static_cast<int>(CDFTRegularization::kCount)) return;
     if (index == m_report.regularization.chosen) return;
     m_report.regularization.chosen = static_cast<uint16_t>(index);
-    if (m_choice->currentIndex() != index) m_choice->setCurrentIndex(index);
     SetModified();
-    // The result is taken from the sweep as soon as the sweep has the step.
-    UpdateDisplay();
 }
 
 QRadioButton* CDFTInteractiveEditor::RangeFilterButton(int filter) const {
@@ -189,9 +216,7 @@ void CDFTInteractiveEditor::ApplyRange(int index, double low, double high) {
 }
 
 void CDFTInteractiveEditor::BuildGraph(int position, CReportModel& model, CReportGraphData& graph) {
-    if (position == kSmoothing)
-        m_report.goodnessVsSmoothing.BuildGraph(model, graph);
-    else if (position == kIsotherm)
+    if (position == kIsotherm)
         BuildIsothermGraph(model, graph);
     else if (m_dataSets)
         // The report's own result graph, with the imported distributions beside it.
@@ -242,9 +267,7 @@ void CDFTInteractiveEditor::BuildIsothermGraph(CReportModel& model, CReportGraph
 }
 
 void CDFTInteractiveEditor::FillGraph(int position, CReportGraphData& graph) {
-    if (position == kSmoothing)
-        m_report.goodnessVsSmoothing.UpdateGraph(graph, m_report.smoothingCalcs);
-    else if (position == kIsotherm)
+    if (position == kIsotherm)
         FillIsothermGraph(graph);
     else if (m_dataSets)
         FillResultGraph(graph);

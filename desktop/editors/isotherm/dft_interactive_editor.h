@@ -5,6 +5,8 @@
 // stays responsive and the sweep graph's subtitle counts the calculations done.
 #pragma once
 
+#include <QPointer>
+
 #include <array>
 #include <memory>
 
@@ -13,7 +15,6 @@
 
 class CDFTReportType;
 class GADList;
-class QComboBox;
 class QRadioButton;
 
 class CDFTInteractiveEditor;
@@ -31,7 +32,7 @@ private:
     std::shared_ptr<GADList> m_dataSets;
 };
 
-class CDFTInteractiveEditor : public CInteractiveReport {
+class CDFTInteractiveEditor : public CInteractiveReport, public CReportGraphPointWinNotify {
 public:
     static constexpr int kIsotherm = 0;
     static constexpr int kResults = 1;
@@ -51,8 +52,10 @@ public:
     void ModelSpecChanged();
     void UpdateDisplay();
     void Recalculate() override;
-    // The analyst takes the sweep's step nearest to a smoothing value.
-    void OnSmoothingPicked(double value);
+    // A smoothing value picked on the sweep graph (pick 0 only): the sweep's step nearest to it
+    // becomes the chosen smoothing, and the pick line moves onto that step.
+    void OnSmoothingPicked(int pick, double value);
+    void OnPointMoved(int index, bool final, double value) override;
     // The dual-model report: whether a picked pressure range is the sample's (0) or the
     // reference sample's (1). The range window shows the chosen one.
     enum ERangeFilter { kSampleRange = 0, kReferenceRange = 1 };
@@ -61,16 +64,21 @@ public:
     QRadioButton* RangeFilterButton(int filter) const;
     bool IsStepPending() const { return !m_queue.IsEmpty(); }
     CIntrFuncQueue& Queue() { return m_queue; }
-    QComboBox* SmoothingChoice() const { return m_choice; }
+    // The fit quality over the sweep, on which the smoothing is picked.
+    CReportGraphPointWin* SmoothingWindow() const { return m_smoothingWindow; }
+    CReportGraphData* SmoothingGraph() const { return m_smoothingGraph.get(); }
 
 protected:
     void ApplyRange(int index, double low, double high) override;
     void BuildGraph(int position, CReportModel& model, CReportGraphData& graph) override;
     void FillGraph(int position, CReportGraphData& graph) override;
     void FillResults(COptionTableBuilder& builder) override;
+    std::array<QWidget*, 4> PlacedWindows() const override;
 
 private:
     void SelectSmoothing(int index);
+    void BuildSmoothingGraph();
+    void UpdateSmoothingGraph();
     void BuildIsothermGraph(CReportModel& model, CReportGraphData& graph);
     void FillIsothermGraph(CReportGraphData& graph);
     void FillResultGraph(CReportGraphData& graph);
@@ -78,7 +86,8 @@ private:
     CDFTReportType& m_report;
     std::shared_ptr<GADList> m_dataSets;
     CIntrFuncQueue m_queue{kQueueId};
-    QComboBox* m_choice = nullptr;
+    std::shared_ptr<CReportGraphData> m_smoothingGraph;
+    QPointer<CReportGraphPointWin> m_smoothingWindow;
     std::array<QRadioButton*, 2> m_filterButtons{};
     int m_rangeFilter = kSampleRange;
 };

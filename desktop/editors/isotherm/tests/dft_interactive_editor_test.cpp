@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QComboBox>
 #include <QImage>
 #include <QRadioButton>
+#include <QTest>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +23,9 @@
 #include "desktop/reporttypes/isotherm/slit_kernel.h"
 #include "desktop/reporttypes/isotherm/tests/dft_test_support.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
+#include "desktop/viewer/graph_axis_view.h"
+#include "desktop/viewer/graph_pick_win.h"
+#include "desktop/viewer/tests/pick_drag.h"
 
 namespace {
 
@@ -92,10 +95,10 @@ TEST_F(DftInteractive, TheFirstFitIsAtOnceAndTheSweepFollowsOnePerIdlePass) {
     EXPECT_FALSE(ed->IsStepPending());
     EXPECT_EQ(dft->GetSmoothingCalcCount(), CDFTReportType::kSmoothingSteps);
     EXPECT_TRUE(dft->IsCalculationComplete(*sets));
-    const CStr subtitle =
-        ed->GraphItem(CDFTInteractiveEditor::kSmoothing)->GetSubtitleItem()->GetText();
+    const CStr subtitle = ed->SmoothingGraph()->GetSubtitleItem()->GetText();
     EXPECT_TRUE(subtitle.ToQString().contains(QStringLiteral("15"))) << subtitle.ToUtf8();
-    EXPECT_GT(CurvePoints(*ed, CDFTInteractiveEditor::kSmoothing), 10u);
+    ASSERT_GE(ed->SmoothingGraph()->GetCurveCount(), 1u);
+    EXPECT_GT(ed->SmoothingGraph()->GetCurve(0)->GetColumn(1)->GetValueCount(), 10u);
 
     ed.reset();
     EXPECT_FALSE(dft->interactive) << "the report computes whole runs again";
@@ -121,13 +124,71 @@ TEST_F(DftInteractive, ASmoothingValueTakesTheNearestSweepStepAsTheResult) {
     CDFTInteractiveEditor ed(nullptr, *dft, sets);
     RunIdle(ed);
     ASSERT_TRUE(dft->IsCalculationComplete(*sets));
-    ed.OnSmoothingPicked(0.0003);  // nearer 1e-6 (step 0) than 0.001
+    ed.OnSmoothingPicked(0, 0.0003);  // nearer 1e-6 (step 0) than 0.001
     EXPECT_EQ(dft->regularization.chosen, 0);
     EXPECT_EQ(dft->calcs.front(), dft->smoothingCalcs[0]);
-    EXPECT_EQ(ed.SmoothingChoice()->currentIndex(), 0);
-    ed.OnSmoothingPicked(0.008);
+    EXPECT_DOUBLE_EQ(ed.SmoothingWindow()->PickValue(0), 1e-6) << "the line sits on step 0";
+    ed.OnSmoothingPicked(1, 0.008);
+    EXPECT_EQ(dft->regularization.chosen, 0) << "only the first pick line chooses";
+    ed.OnSmoothingPicked(0, 0.008);
     EXPECT_EQ(dft->regularization.chosen, 2);
     EXPECT_EQ(dft->calcs.front(), dft->smoothingCalcs[2]);
+    EXPECT_TRUE(ed.IsModified());
+}
+
+// The smoothing line dragged with the mouse to 0.0003 on the sweep graph lands on step 0 (drawn
+// at 1e-6, nearer than 0.001), whose fit becomes the result the distribution graph draws.
+TEST_F(DftInteractive, TheSmoothingLineDraggedOnTheSweepGraphSnapsToTheNearestStep) {
+    for (size_t k = 0; k < CDFTRegularization::kCount; ++k)
+        dft->regularization.values[k] = k == 0   ? 0
+                                        : k == 1 ? 0.001
+                                        : k == 2 ? 0.01
+                                                 : 0.1 * double(k - 2);
+    dft->regularization.chosen = 5;
+    CDFTInteractiveEditor ed(nullptr, *dft, sets);
+    ed.resize(1000, 650);
+    ed.show();
+    QApplication::processEvents();
+    CReportGraphPointWin* sweep = ed.SmoothingWindow();
+    ASSERT_NE(sweep, nullptr);
+    ASSERT_TRUE(sweep->isVisible());
+    EXPECT_EQ(sweep->PickCount(), 1) << "the pick line is there while the sweep runs";
+    const size_t stepsBefore = dft->GetSmoothingCalcCount();
+    RunIdle(ed, 2);
+    EXPECT_EQ(dft->GetSmoothingCalcCount(), stepsBefore + 2) << "the graph grows step by step";
+    EXPECT_EQ(sweep->GetItem(), ed.SmoothingGraph());
+    EXPECT_EQ(ed.SmoothingGraph()->GetCurve(0)->GetColumn(0)->GetValueCount(),
+              dft->GetSmoothingCalcCount() - 1)
+        << "one point per step, none for the smoothing of 0";
+    RunIdle(ed);
+    ASSERT_TRUE(dft->IsCalculationComplete(*sets));
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(sweep->PickValue(0), 0.3);
+    const std::vector<double> before =
+        ed.GraphItem(CDFTInteractiveEditor::kDistribution)->GetCurve(0)->GetColumn(1)->GetNumbers();
+
+    std::vector<SPickLine> lines = sweep->PickLines();
+    ASSERT_EQ(lines.size(), 1u);
+    const QPoint from(lines[0].line.x1(), (lines[0].line.y1() + lines[0].line.y2()) / 2);
+    CRSGraphAxisView *x = nullptr, *y = nullptr;
+    ASSERT_TRUE(sweep->GetXYAxisViews(x, y));
+    bool inside = false;
+    const QPoint to(x->ValueToPixelChecked(0.0003, inside), from.y());
+    ASSERT_TRUE(inside);
+    pickdrag::PressAndDrag(sweep, from, to);
+    QTest::mouseRelease(sweep, Qt::LeftButton, {}, to);
+    QApplication::processEvents();
+
+    EXPECT_EQ(dft->regularization.chosen, 0);
+    EXPECT_DOUBLE_EQ(sweep->PickValue(0), 1e-6) << "the line sits on step 0, not where dropped";
+    lines = sweep->PickLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_LT(lines[0].line.x1(), to.x());
+    EXPECT_EQ(dft->calcs.front(), dft->smoothingCalcs[0]);
+    const std::vector<double> after =
+        ed.GraphItem(CDFTInteractiveEditor::kDistribution)->GetCurve(0)->GetColumn(1)->GetNumbers();
+    EXPECT_FALSE(after.empty());
+    EXPECT_NE(after, before) << "the distribution of the new smoothing is drawn";
     EXPECT_TRUE(ed.IsModified());
 }
 
@@ -155,7 +216,7 @@ TEST_F(DftInteractive, TheReportOpensItAsAWindowOfItsOwn) {
     ASSERT_NE(ed, nullptr);
     EXPECT_EQ(ed->windowTitle(), dft->GetTitle().ToQString());
     EXPECT_GE(ed->width(), 900);
-    QWidget* smoothing = ed->GetPageWindow(CDFTInteractiveEditor::kSmoothing);
+    QWidget* smoothing = ed->SmoothingWindow();
     ASSERT_NE(smoothing, nullptr);
     EXPECT_TRUE(smoothing->isVisible());
     EXPECT_GT(smoothing->width(), 100);
