@@ -196,7 +196,7 @@ TEST_F(DftInteractive, ANewFittedRangeStartsTheRunOver) {
     CDFTInteractiveEditor ed(nullptr, *dft, sets);
     RunIdle(ed, 3);
     ASSERT_GT(dft->GetSmoothingCalcCount(), 0u);
-    ed.OnRangeChanged(CDFTInteractiveEditor::kIsotherm, true, 0.2, 1e-5);
+    ed.OnRangePicked(CDFTInteractiveEditor::kIsotherm, true, 1e-5, 0.2, {});
     EXPECT_DOUBLE_EQ(dft->pressureRange.GetLow(), 1e-5);
     EXPECT_DOUBLE_EQ(dft->pressureRange.GetHigh(), 0.2);
     EXPECT_EQ(dft->GetCalcCount(), 1u);
@@ -320,7 +320,7 @@ TEST_F(DftInteractive, WithTheReferenceFilterADraggedRangeChangesOnlyTheReferenc
 
     RunIdle(ed, 3);
     ASSERT_GT(dual->GetSmoothingCalcCount(), 0u);
-    ed.OnRangeChanged(CDFTInteractiveEditor::kIsotherm, true, 0.4, 0.001);
+    ed.OnRangePicked(CDFTInteractiveEditor::kIsotherm, true, 0.001, 0.4, {});
     EXPECT_DOUBLE_EQ(dual->dualPressureRange.GetLow(), 0.001);
     EXPECT_DOUBLE_EQ(dual->dualPressureRange.GetHigh(), 0.4);
     EXPECT_DOUBLE_EQ(dual->pressureRange.GetLow(), 1e-6) << "the sample's range is untouched";
