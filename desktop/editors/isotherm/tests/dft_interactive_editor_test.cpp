@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <fstream>
 
 #include "desktop/editors/isotherm/dft_interactive_editor.h"
+#include "desktop/editors/isotherm/dft_report_editor.h"
 #include "desktop/editors/tests/report_window_support.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/imported_pore_data.h"
@@ -181,6 +185,10 @@ TEST_F(DftInteractive, TheSmoothingLineDraggedOnTheSweepGraphSnapsToTheNearestSt
 
     EXPECT_EQ(dft->regularization.chosen, 0);
     EXPECT_DOUBLE_EQ(sweep->PickValue(0), 1e-6) << "the line sits on step 0, not where dropped";
+    auto* choice =
+        qobject_cast<QComboBox*>(ed.OptionsForm()->Control(CDFTReportEditor::kSmoothingChoice));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->currentIndex(), 0) << "the form shows the smoothing picked on the graph";
     lines = sweep->PickLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_LT(lines[0].line.x1(), to.x());
@@ -190,6 +198,131 @@ TEST_F(DftInteractive, TheSmoothingLineDraggedOnTheSweepGraphSnapsToTheNearestSt
     EXPECT_FALSE(after.empty());
     EXPECT_NE(after, before) << "the distribution of the new smoothing is drawn";
     EXPECT_TRUE(ed.IsModified());
+}
+
+// The options form sits in the editor's upper right and drives the run: a smoothing chosen there
+// moves the pick line, the analyst's own value recomputes only its step, and a change of the model
+// (the smoothing-scale switch is one) throws every result away and starts again.
+TEST_F(DftInteractive, TheOptionsFormInTheEditorDrivesTheRun) {
+    CDFTInteractiveEditor ed(nullptr, *dft, sets);
+    ed.resize(1000, 650);
+    ed.show();
+    QApplication::processEvents();
+    CDFTReportEditor* form = ed.OptionsForm();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isWindow());
+    EXPECT_GE(form->mapTo(&ed, QPoint(0, 0)).x(), ed.Split().x()) << "right of the graphs";
+    EXPECT_LT(form->mapTo(&ed, QPoint(0, 0)).y(), ed.Split().y()) << "above the sweep graph";
+    RunIdle(ed);
+    ASSERT_TRUE(dft->IsCalculationComplete(*sets));
+
+    auto* choice = qobject_cast<QComboBox*>(form->Control(CDFTReportEditor::kSmoothingChoice));
+    ASSERT_NE(choice, nullptr);
+    constexpr int kUser = CDFTRegularization::kUserIndex;
+    std::vector<std::shared_ptr<qvx::CDFTCalc>> fixedSteps(dft->smoothingCalcs.begin(),
+                                                           dft->smoothingCalcs.begin() + kUser);
+    choice->setCurrentIndex(kUser);
+    emit choice->activated(kUser);
+    EXPECT_EQ(dft->regularization.chosen, kUser);
+    EXPECT_DOUBLE_EQ(ed.SmoothingWindow()->PickValue(0), dft->regularization.GetValue(kUser));
+    EXPECT_EQ(dft->calcs.front(), dft->smoothingCalcs[kUser]) << "the sweep's step is the result";
+    EXPECT_FALSE(ed.IsStepPending());
+
+    auto* own = qobject_cast<QLineEdit*>(form->Control(CDFTReportEditor::kUserSmoothing));
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(own->isEnabled());
+    own->selectAll();
+    QTest::keyClicks(own, QStringLiteral("0.05"));
+    QTest::keyClick(own, Qt::Key_Return);
+    // Its step is computed again at once; the fixed values' steps are kept as they were.
+    ASSERT_EQ(dft->GetSmoothingCalcCount(), CDFTReportType::kSmoothingSteps);
+    EXPECT_TRUE(std::equal(fixedSteps.begin(), fixedSteps.end(), dft->smoothingCalcs.begin()));
+    EXPECT_DOUBLE_EQ(dft->smoothingCalcs[kUser]->m_lambda, 0.05);
+    EXPECT_DOUBLE_EQ(ed.SmoothingWindow()->PickValue(0), 0.05);
+
+    RunIdle(ed);
+    auto* scale = qobject_cast<QCheckBox*>(form->Control(CDFTReportEditor::kSmoothingFlag));
+    ASSERT_NE(scale, nullptr);
+    ASSERT_TRUE(scale->isVisible());
+    scale->click();
+    EXPECT_EQ(dft->GetCalcCount(), 1u) << "the first calculation again, at once";
+    EXPECT_EQ(dft->GetSmoothingCalcCount(), 0u);
+    EXPECT_TRUE(ed.IsStepPending());
+    EXPECT_TRUE(ed.IsModified());
+}
+
+// Ctrl + click on a measured point of the isotherm leaves it out of the sample's fit: the point
+// stays on the graph, unmarked, and the run starts over without it.
+TEST_F(DftInteractive, ACtrlClickedPointIsLeftOutOfTheFit) {
+    dft->pressureRange.Set(1e-7, 1, 1);
+    CDFTInteractiveEditor ed(nullptr, *dft, sets);
+    ed.resize(1000, 650);
+    ed.show();
+    QApplication::processEvents();
+    RunIdle(ed, 2);
+    const size_t fitted = dft->calcs.front()->m_firstPointCount;
+    ASSERT_GT(fitted, 10u);
+    auto* window =
+        dynamic_cast<CReportGraphRangeWin*>(ed.GraphWindow(CDFTInteractiveEditor::kIsotherm));
+    ASSERT_NE(window, nullptr);
+    CRSGraphCurveData* measured = ed.GraphItem(CDFTInteractiveEditor::kIsotherm)->GetCurve(0);
+    const std::vector<double> xs = measured->GetColumn(0)->GetNumbers();
+    const std::vector<double> ys = measured->GetColumn(1)->GetNumbers();
+    ASSERT_EQ(xs.size(), fitted) << "every point of the branch is drawn";
+    CRSGraphAxisView *x = nullptr, *y = nullptr;
+    ASSERT_TRUE(window->GetXYAxisViews(x, y));
+    std::vector<QPoint> pixels;
+    for (size_t i = 0; i < xs.size(); ++i) {
+        bool inX = false, inY = false;
+        pixels.emplace_back(x->ValueToPixelChecked(xs[i], inX), y->ValueToPixelChecked(ys[i], inY));
+    }
+    // The point farthest from its neighbours on the screen, so that the click is unambiguous.
+    size_t k = 1;
+    int room = 0;
+    for (size_t i = 1; i + 1 < pixels.size(); ++i) {
+        const int near = std::min((pixels[i] - pixels[i - 1]).manhattanLength(),
+                                  (pixels[i] - pixels[i + 1]).manhattanLength());
+        if (near > room) {
+            room = near;
+            k = i;
+        }
+    }
+    ASSERT_GE(room, 10);
+    const QPoint at = pixels[k];
+    QTest::mouseClick(window, Qt::LeftButton, Qt::ControlModifier, at);
+    QApplication::processEvents();
+
+    std::vector<uint16_t> flags;
+    sets->GetAt(0)->GetPointSelection(true, dft->GetReportTypeCode(), flags);
+    ASSERT_EQ(flags.size(), xs.size());
+    EXPECT_EQ(flags[k], 1) << "the clicked point is left out";
+    EXPECT_EQ(std::count(flags.begin(), flags.end(), 1), 1);
+    EXPECT_EQ(dft->GetSmoothingCalcCount(), 0u) << "the run starts over";
+    EXPECT_EQ(dft->calcs.front()->m_firstPointCount, fitted - 1);
+    EXPECT_EQ(measured->GetColumn(0)->GetValueCount(), xs.size()) << "the point stays drawn";
+    ASSERT_NE(measured->GetColumn(4), nullptr);
+    EXPECT_EQ(measured->GetColumn(4)->GetNumbers()[k], 0) << "drawn as not used";
+    EXPECT_TRUE(ed.IsModified());
+}
+
+// A fit that cannot be made (no model of the sample's gas) says so where the distribution would
+// be; the measured points stay on the isotherm graph for a new range to be picked.
+TEST_F(DftInteractive, AFitThatCannotBeMadeIsNamedInPlaceOfTheDistribution) {
+    sets->GetAt(0)->m_adsorptiveName = CStr(u"Ar");
+    CDFTInteractiveEditor ed(nullptr, *dft, sets);
+    ASSERT_EQ(dft->GetCalcCount(), 1u);
+    ASSERT_NE(dft->calcs.front()->m_error, qvx::CDFTCalc::eNoError);
+    EXPECT_TRUE(ed.IsMessageShown(CDFTInteractiveEditor::kDistribution));
+    EXPECT_EQ(CurvePoints(ed, CDFTInteractiveEditor::kIsotherm, 1), 0u) << "no fitted line";
+    EXPECT_GT(CurvePoints(ed, CDFTInteractiveEditor::kIsotherm, 0), 0u);
+
+    // Back on the model's gas, the fit is made and the distribution drawn again.
+    sets->GetAt(0)->m_adsorptiveName = CStr(u"N2");
+    ed.ModelSpecChanged();
+    ASSERT_EQ(dft->calcs.front()->m_error, qvx::CDFTCalc::eNoError);
+    EXPECT_FALSE(ed.IsMessageShown(CDFTInteractiveEditor::kDistribution));
+    EXPECT_GT(CurvePoints(ed, CDFTInteractiveEditor::kDistribution), 0u);
 }
 
 TEST_F(DftInteractive, ANewFittedRangeStartsTheRunOver) {
@@ -327,6 +460,14 @@ TEST_F(DftInteractive, WithTheReferenceFilterADraggedRangeChangesOnlyTheReferenc
     EXPECT_DOUBLE_EQ(dual->pressureRange.GetHigh(), 0.5);
     EXPECT_EQ(dual->GetSmoothingCalcCount(), 0u) << "the run starts over";
     EXPECT_TRUE(ed.IsStepPending());
+    // While dragging nothing changes; the sample's left-out points stay as they were.
+    ed.OnRangePicked(CDFTInteractiveEditor::kIsotherm, false, 0.1, 0.2, {1, 1, 1});
+    EXPECT_DOUBLE_EQ(dual->dualPressureRange.GetLow(), 0.001);
+    ed.OnRangePicked(CDFTInteractiveEditor::kIsotherm, true, 0.1, 0.2, {1, 1, 1});
+    EXPECT_DOUBLE_EQ(dual->dualPressureRange.GetLow(), 0.1);
+    std::vector<uint16_t> flags;
+    sets->GetAt(0)->GetPointSelection(true, dual->GetReportTypeCode(), flags);
+    EXPECT_EQ(std::count(flags.begin(), flags.end(), 1), 0) << "the flags are the sample's";
 
     // Back on the sample's filter, the picker shows the sample's range again.
     ed.RangeFilterButton(CDFTInteractiveEditor::kSampleRange)->click();
