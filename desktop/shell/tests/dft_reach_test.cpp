@@ -23,6 +23,7 @@
 #include "desktop/core/interupt_func.h"
 #include "desktop/editors/isotherm/dft_interactive_editor.h"
 #include "desktop/editors/isotherm/dft_report_editor.h"
+#include "desktop/editors/isotherm/tests/pick_line_drag.h"
 #include "desktop/editors/shared/interactive_report.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/imported_pore_data.h"
@@ -38,10 +39,7 @@
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/option_keys.h"
 #include "desktop/ui/container.h"
-#include "desktop/viewer/graph_axis_view.h"
-#include "desktop/viewer/graph_pick_win.h"
 #include "desktop/viewer/report_frame.h"
-#include "desktop/viewer/tests/pick_drag.h"
 #include "program_fixture.h"
 
 namespace {
@@ -252,27 +250,34 @@ TEST_F(DftReachTest, TheSmoothingIsPickedOnTheSweepGraphOfTheSampleWindow) {
     const double target = dft->regularization.GetValue(kStep);
     ASSERT_DOUBLE_EQ(target, 0.1);
     ASSERT_NE(dft->regularization.chosen, kStep);
-    std::vector<SPickLine> lines = sweep->PickLines();
-    ASSERT_EQ(lines.size(), 1u);
-    const QPoint from(lines[0].line.x1(), (lines[0].line.y1() + lines[0].line.y2()) / 2);
-    CRSGraphAxisView *x = nullptr, *y = nullptr;
-    ASSERT_TRUE(sweep->GetXYAxisViews(x, y));
-    bool inside = false;
-    const QPoint to(x->ValueToPixelChecked(target, inside), from.y());
-    ASSERT_TRUE(inside);
-    pickdrag::PressAndDrag(sweep, from, to);
-    QTest::mouseRelease(sweep, Qt::LeftButton, {}, to);
+    const QPoint to = pickdrag::DragPickLineTo(sweep, target);
+    ASSERT_FALSE(to.isNull());
     Pump();
 
     EXPECT_EQ(dft->regularization.chosen, kStep);
     EXPECT_DOUBLE_EQ(sweep->PickValue(0), target);
     EXPECT_NE(sweep->PickValue(0), start);
-    lines = sweep->PickLines();
+    const std::vector<SPickLine> lines = sweep->PickLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NEAR(lines[0].line.x1(), to.x(), 1) << "the line is drawn where the step is";
     EXPECT_EQ(dft->calcs.front(), dft->smoothingCalcs[kStep]);
     EXPECT_NE(result->grab().toImage(), before) << "the distribution of 0.1 is drawn";
     EXPECT_TRUE(sample->IsModified());
+
+    // The options form beside the graphs shows the step picked, and a smoothing chosen on it
+    // moves the line.
+    CDFTReportEditor* form = editor->OptionsForm();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->isVisible());
+    auto* choice = qobject_cast<QComboBox*>(form->Control(CDFTReportEditor::kSmoothingChoice));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->currentIndex(), kStep);
+    constexpr int kOther = 11;
+    choice->setCurrentIndex(kOther);
+    emit choice->activated(kOther);
+    Pump();
+    EXPECT_EQ(dft->regularization.chosen, kOther);
+    EXPECT_DOUBLE_EQ(sweep->PickValue(0), dft->regularization.GetValue(kOther));
     SetOptionKey(kOptionBasicReports);
     m_sink->Script({kAnsNo});
     sample->Close(true);

@@ -61,6 +61,17 @@ protected:
         EXPECT_NE(sample.Create(CFileSpec()), 0);
         return path;
     }
+    // The program in a main window of the size given, an analysed sample opened with File > Open
+    // (on its report form, the isotherm editor's); its window and editor.
+    void OpenOnReportForm(int width, int height, const QString& name, CContainer*& sample,
+                          CIsothermInteractiveEditor*& editor) {
+        StartProgram(width, height);
+        const QString path = WriteAnalysedSample(name);
+        sample = OpenWithFileOpen(path);
+        ASSERT_NE(sample, nullptr);
+        editor = HostedIsothermEditor(*sample);
+        ASSERT_NE(editor, nullptr);
+    }
     static QComboBox* Forms(CContainer& sample) {
         return Control<QComboBox>(sample.Wnd(), kFormSelectorId);
     }
@@ -178,12 +189,9 @@ TEST_F(SampleReportFormTest, TheReportFormShowsTheIsothermEditorInTheSampleWindo
 // the sample's window, once: a second click brings the same child forward. Its caption names the
 // Po unit the user has chosen, and follows a change of it.
 TEST_F(SampleReportFormTest, ThePoButtonOpensThePoAndTemperatureFormOfTheSampleOnce) {
-    StartProgram(1400, 1000);
-    const QString path = WriteAnalysedSample(QStringLiteral("po.SMP"));
-    CContainer* sample = OpenWithFileOpen(path);
-    ASSERT_NE(sample, nullptr);
-    CIsothermInteractiveEditor* editor = HostedIsothermEditor(*sample);
-    ASSERT_NE(editor, nullptr);
+    CContainer* sample = nullptr;
+    CIsothermInteractiveEditor* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenOnReportForm(1400, 1000, QStringLiteral("po.SMP"), sample, editor));
     auto* po = Control<QPushButton>(editor, CIsothermInteractiveEditor::kCtlPoAndTemperature);
     ASSERT_NE(po, nullptr);
     ASSERT_TRUE(po->isVisible());
@@ -255,12 +263,10 @@ TEST_F(SampleReportFormTest, TheReportFormFitsItsPagesIntoTheViewItOpensIn) {
     // In a 1000 x 700 main window the sample's window gets four fifths of the MDI area, less than
     // the isotherm editor's 1000 x 650: both graphs' plots and the form's controls are laid out
     // inside what the view shows.
-    StartProgram(1000, 700);
-    const QString path = WriteAnalysedSample(QStringLiteral("small.SMP"));
-    CContainer* sample = OpenWithFileOpen(path);
-    ASSERT_NE(sample, nullptr);
-    CIsothermInteractiveEditor* editor = HostedIsothermEditor(*sample);
-    ASSERT_NE(editor, nullptr);
+    CContainer* sample = nullptr;
+    CIsothermInteractiveEditor* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenOnReportForm(1000, 700, QStringLiteral("small.SMP"), sample, editor));
     auto* view = dynamic_cast<CInteractiveReportView*>(sample->GetActiveView());
     ASSERT_NE(view, nullptr);
     QWidget* shown = view->HostWindow();

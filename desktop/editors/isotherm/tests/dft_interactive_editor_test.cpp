@@ -17,6 +17,7 @@
 
 #include "desktop/editors/isotherm/dft_interactive_editor.h"
 #include "desktop/editors/isotherm/dft_report_editor.h"
+#include "desktop/editors/isotherm/tests/pick_line_drag.h"
 #include "desktop/editors/tests/report_window_support.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/imported_pore_data.h"
@@ -27,9 +28,6 @@
 #include "desktop/reporttypes/isotherm/slit_kernel.h"
 #include "desktop/reporttypes/isotherm/tests/dft_test_support.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
-#include "desktop/viewer/graph_axis_view.h"
-#include "desktop/viewer/graph_pick_win.h"
-#include "desktop/viewer/tests/pick_drag.h"
 
 namespace {
 
@@ -76,6 +74,16 @@ protected:
     }
 
     dfttest::CSlitKernelModels models{testing::TempDir(), "dftinteractive"};
+    // A sweep of 0 (drawn at 1e-6), 0.001, 0.01, then 0.1 upward; 0.3 chosen.
+    void UseTestSweep() {
+        for (size_t k = 0; k < CDFTRegularization::kCount; ++k)
+            dft->regularization.values[k] = k == 0   ? 0
+                                            : k == 1 ? 0.001
+                                            : k == 2 ? 0.01
+                                                     : 0.1 * double(k - 2);
+        dft->regularization.chosen = 5;
+    }
+
     CDftEditorOptions options;
     CDFTPoreSizeReportType* dft = nullptr;
     std::shared_ptr<GADList> sets;
@@ -118,13 +126,7 @@ TEST_F(DftInteractive, ClosingTheEditorLeavesNoStepToRun) {
 }
 
 TEST_F(DftInteractive, ASmoothingValueTakesTheNearestSweepStepAsTheResult) {
-    // A sweep of 0 (drawn at 1e-6), 0.001, 0.01, then 0.1 upward.
-    for (size_t k = 0; k < CDFTRegularization::kCount; ++k)
-        dft->regularization.values[k] = k == 0   ? 0
-                                        : k == 1 ? 0.001
-                                        : k == 2 ? 0.01
-                                                 : 0.1 * double(k - 2);
-    dft->regularization.chosen = 5;
+    UseTestSweep();
     CDFTInteractiveEditor ed(nullptr, *dft, sets);
     RunIdle(ed);
     ASSERT_TRUE(dft->IsCalculationComplete(*sets));
@@ -143,12 +145,7 @@ TEST_F(DftInteractive, ASmoothingValueTakesTheNearestSweepStepAsTheResult) {
 // The smoothing line dragged with the mouse to 0.0003 on the sweep graph lands on step 0 (drawn
 // at 1e-6, nearer than 0.001), whose fit becomes the result the distribution graph draws.
 TEST_F(DftInteractive, TheSmoothingLineDraggedOnTheSweepGraphSnapsToTheNearestStep) {
-    for (size_t k = 0; k < CDFTRegularization::kCount; ++k)
-        dft->regularization.values[k] = k == 0   ? 0
-                                        : k == 1 ? 0.001
-                                        : k == 2 ? 0.01
-                                                 : 0.1 * double(k - 2);
-    dft->regularization.chosen = 5;
+    UseTestSweep();
     CDFTInteractiveEditor ed(nullptr, *dft, sets);
     ed.resize(1000, 650);
     ed.show();
@@ -171,16 +168,8 @@ TEST_F(DftInteractive, TheSmoothingLineDraggedOnTheSweepGraphSnapsToTheNearestSt
     const std::vector<double> before =
         ed.GraphItem(CDFTInteractiveEditor::kDistribution)->GetCurve(0)->GetColumn(1)->GetNumbers();
 
-    std::vector<SPickLine> lines = sweep->PickLines();
-    ASSERT_EQ(lines.size(), 1u);
-    const QPoint from(lines[0].line.x1(), (lines[0].line.y1() + lines[0].line.y2()) / 2);
-    CRSGraphAxisView *x = nullptr, *y = nullptr;
-    ASSERT_TRUE(sweep->GetXYAxisViews(x, y));
-    bool inside = false;
-    const QPoint to(x->ValueToPixelChecked(0.0003, inside), from.y());
-    ASSERT_TRUE(inside);
-    pickdrag::PressAndDrag(sweep, from, to);
-    QTest::mouseRelease(sweep, Qt::LeftButton, {}, to);
+    const QPoint to = pickdrag::DragPickLineTo(sweep, 0.0003);
+    ASSERT_FALSE(to.isNull());
     QApplication::processEvents();
 
     EXPECT_EQ(dft->regularization.chosen, 0);
@@ -189,7 +178,7 @@ TEST_F(DftInteractive, TheSmoothingLineDraggedOnTheSweepGraphSnapsToTheNearestSt
         qobject_cast<QComboBox*>(ed.OptionsForm()->Control(CDFTReportEditor::kSmoothingChoice));
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(choice->currentIndex(), 0) << "the form shows the smoothing picked on the graph";
-    lines = sweep->PickLines();
+    const std::vector<SPickLine> lines = sweep->PickLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_LT(lines[0].line.x1(), to.x());
     EXPECT_EQ(dft->calcs.front(), dft->smoothingCalcs[0]);
