@@ -74,6 +74,12 @@ protected:
     }
 
     dfttest::CSlitKernelModels models{testing::TempDir(), "dftinteractive"};
+    // Shown at the size the editor lays its pages out for.
+    static void ShowEditor(CDFTInteractiveEditor& ed) {
+        ed.resize(1000, 650);
+        ed.show();
+        QApplication::processEvents();
+    }
     // A sweep of 0 (drawn at 1e-6), 0.001, 0.01, then 0.1 upward; 0.3 chosen.
     void UseTestSweep() {
         for (size_t k = 0; k < CDFTRegularization::kCount; ++k)
@@ -147,9 +153,7 @@ TEST_F(DftInteractive, ASmoothingValueTakesTheNearestSweepStepAsTheResult) {
 TEST_F(DftInteractive, TheSmoothingLineDraggedOnTheSweepGraphSnapsToTheNearestStep) {
     UseTestSweep();
     CDFTInteractiveEditor ed(nullptr, *dft, sets);
-    ed.resize(1000, 650);
-    ed.show();
-    QApplication::processEvents();
+    ShowEditor(ed);
     CReportGraphPointWin* sweep = ed.SmoothingWindow();
     ASSERT_NE(sweep, nullptr);
     ASSERT_TRUE(sweep->isVisible());
@@ -194,9 +198,7 @@ TEST_F(DftInteractive, TheSmoothingLineDraggedOnTheSweepGraphSnapsToTheNearestSt
 // (the smoothing-scale switch is one) throws every result away and starts again.
 TEST_F(DftInteractive, TheOptionsFormInTheEditorDrivesTheRun) {
     CDFTInteractiveEditor ed(nullptr, *dft, sets);
-    ed.resize(1000, 650);
-    ed.show();
-    QApplication::processEvents();
+    ShowEditor(ed);
     CDFTReportEditor* form = ed.OptionsForm();
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(form->isVisible());
@@ -246,9 +248,7 @@ TEST_F(DftInteractive, TheOptionsFormInTheEditorDrivesTheRun) {
 TEST_F(DftInteractive, ACtrlClickedPointIsLeftOutOfTheFit) {
     dft->pressureRange.Set(1e-7, 1, 1);
     CDFTInteractiveEditor ed(nullptr, *dft, sets);
-    ed.resize(1000, 650);
-    ed.show();
-    QApplication::processEvents();
+    ShowEditor(ed);
     RunIdle(ed, 2);
     const size_t fitted = dft->calcs.front()->m_firstPointCount;
     ASSERT_GT(fitted, 10u);
