@@ -45,7 +45,7 @@ public:
         : CDFTReportEditor(parent, report, true), m_editor(editor) {}
     void OnModelSpecChanged() override {
         m_editor.SetModified(true);
-        m_editor.Recalculate();
+        m_editor.OnOptionsModelChanged();
     }
     void OnRegularizationChanged() override {
         m_editor.SetModified(true);
@@ -188,6 +188,12 @@ int CDFTInteractiveEditor::ModelSpecChanged() {
     return m_optionsForm ? m_optionsForm->ModelSpecChanged() : 0;
 }
 
+void CDFTInteractiveEditor::OnOptionsModelChanged() {
+    // The form's pressures dialog may have moved the range the picker shows.
+    ShowRange(true);
+    Recalculate();
+}
+
 void CDFTInteractiveEditor::RestartCalculation() {
     m_queue.Clear();
     StartCalculation();
@@ -290,10 +296,9 @@ void CDFTInteractiveEditor::OnRangePicked(int index, bool final, double low, dou
         CInteractiveReport::OnRangePicked(index, final, low, high, flags);
         return;
     }
-    if (!final) return;
-    ApplyPickedRange(low, high, flags);
-    // The points flags are the sample's: the picker keeps showing the sample's own.
-    ShowRange(true);
+    // The point flags are the sample's; the reference range is taken once the drag ends, and
+    // the picker then shows the sample's own flags again.
+    if (final) ApplyPickedRange(low, high, flags);
 }
 
 void CDFTInteractiveEditor::ApplyPickedRange(double low, double high,

@@ -52,6 +52,9 @@ public:
     // After a change of the model or of the fitted range: every result goes and the run starts
     // over (the options form's entry, as its own changes use it).
     int ModelSpecChanged();
+    // What the form does after every result was thrown away: the picker shows the options' range
+    // and the run starts over.
+    void OnOptionsModelChanged();
     // After a change of the analyst's smoothing value: the pending step goes and the run goes on
     // from the calculations that still hold.
     void RestartCalculation();

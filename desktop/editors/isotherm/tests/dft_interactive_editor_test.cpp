@@ -241,6 +241,15 @@ TEST_F(DftInteractive, TheOptionsFormInTheEditorDrivesTheRun) {
     EXPECT_EQ(dft->GetSmoothingCalcCount(), 0u);
     EXPECT_TRUE(ed.IsStepPending());
     EXPECT_TRUE(ed.IsModified());
+
+    // Pressures changed through the form (its pressures dialog) show on the isotherm's picker.
+    dft->pressureRange.Set(0.001, 0.2, 1);
+    form->ModelSpecChanged();
+    auto* picker =
+        dynamic_cast<CReportGraphRangeWin*>(ed.GraphWindow(CDFTInteractiveEditor::kIsotherm));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_DOUBLE_EQ(picker->Low(), 0.001);
+    EXPECT_DOUBLE_EQ(picker->High(), 0.2);
 }
 
 // Ctrl + click on a measured point of the isotherm leaves it out of the sample's fit: the point
