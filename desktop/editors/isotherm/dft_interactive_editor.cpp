@@ -13,6 +13,7 @@
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
+#include "desktop/reporttypes/isotherm/isotherm_graphs.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/sample/sample.h"
 
@@ -323,11 +324,10 @@ void CDFTInteractiveEditor::BuildGraph(int position, CReportModel& model, CRepor
 
 void CDFTInteractiveEditor::BuildIsothermGraph(CReportModel& model, CReportGraphData& graph) {
     graph.SetTitle(DftEdText(kTxtDftIsothermTitle));
-    CRSGraphAxisData* x = graph.AddAxis(
-        0, 1, dft::FormatText(kTxtDftRelativeAxis, {DPressureRel::Formatter().GetUnitsText()}));
+    CRSGraphAxisData* x = graph.AddAxis(0, 1, CStr(u"X-Axis"));
     x->m_options[0] = 0;  // the pores fill over decades of pressure
-    graph.AddAxis(2, 2,
-                  dft::FormatText(kTxtDftQuantityAxis, {DVolumeAds::Formatter().GetUnitsText()}));
+    graph.AddAxis(2, 2, CStr(u"Y-Axis"));
+    SetIsothermAxisTitles(graph);
     for (int k = 0; k < 2; ++k) {
         CDataSetColumn* xs = model.NewColumn();
         CDataSetColumn* ys = model.NewColumn();
@@ -384,7 +384,17 @@ void CDFTInteractiveEditor::FillResultGraph(CReportGraphData& graph) {
         }
 }
 
+void CDFTInteractiveEditor::SetIsothermAxisTitles(CReportGraphData& graph) {
+    // The titles name the units in use, which the analyst may change while the editor is open.
+    if (CRSGraphAxisData* x = isograph::FindGraphAxis(graph, 1))
+        x->m_title =
+            dft::FormatText(kTxtDftRelativeAxis, {DPressureRel::Formatter().GetUnitsText()});
+    if (CRSGraphAxisData* y = isograph::FindGraphAxis(graph, 2))
+        y->m_title = dft::FormatText(kTxtDftQuantityAxis, {DVolumeAds::Formatter().GetUnitsText()});
+}
+
 void CDFTInteractiveEditor::FillIsothermGraph(CReportGraphData& graph) {
+    SetIsothermAxisTitles(graph);
     const std::shared_ptr<qvx::CDFTCalc> calc =
         m_report.GetCalcCount() > 0 ? m_report.calcs.front() : nullptr;
     const bool usable = calc && calc->m_error == qvx::CDFTCalc::eNoError;

@@ -94,6 +94,7 @@ private:
     void UpdateSmoothingGraph();
     void BuildIsothermGraph(CReportModel& model, CReportGraphData& graph);
     void FillIsothermGraph(CReportGraphData& graph);
+    static void SetIsothermAxisTitles(CReportGraphData& graph);
     void FillResultGraph(CReportGraphData& graph);
     const CPressureRange& FilteredRange() const;
     // The range of the filter on the isotherm's picker, with the sample's left-out points.

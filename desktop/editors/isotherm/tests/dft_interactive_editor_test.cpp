@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "desktop/core/base_units.h"
+#include "desktop/core/formatted_value.h"
 #include "desktop/editors/isotherm/dft_interactive_editor.h"
 #include "desktop/editors/isotherm/dft_report_editor.h"
 #include "desktop/editors/isotherm/tests/pick_line_drag.h"
@@ -25,6 +27,7 @@
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
+#include "desktop/reporttypes/isotherm/isotherm_graphs.h"
 #include "desktop/reporttypes/isotherm/slit_kernel.h"
 #include "desktop/reporttypes/isotherm/tests/dft_test_support.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
@@ -321,6 +324,22 @@ TEST_F(DftInteractive, AFitThatCannotBeMadeIsNamedInPlaceOfTheDistribution) {
     ASSERT_EQ(dft->calcs.front()->m_error, qvx::CDFTCalc::eNoError);
     EXPECT_FALSE(ed.IsMessageShown(CDFTInteractiveEditor::kDistribution));
     EXPECT_GT(CurvePoints(ed, CDFTInteractiveEditor::kDistribution), 0u);
+}
+
+// The isotherm's axis titles name the units in use when the display is refreshed.
+TEST_F(DftInteractive, TheIsothermAxisTitlesFollowTheQuantityUnit) {
+    CDFTInteractiveEditor ed(nullptr, *dft, sets);
+    CRSGraphAxisData* y =
+        isograph::FindGraphAxis(*ed.GraphItem(CDFTInteractiveEditor::kIsotherm), 2);
+    ASSERT_NE(y, nullptr);
+    const CStr before = y->m_title;
+    CBaseUnits::Instance().SetUnit(GasAmountAdsorbed_T::Instance(), 26);
+    ed.UpdateDisplay();
+    const QString after = y->m_title.ToQString();
+    const QString unit = DVolumeAds::Formatter().GetUnitsText().ToQString();
+    CBaseUnits::Instance().SetUnit(GasAmountAdsorbed_T::Instance(), 27);
+    EXPECT_NE(after, before.ToQString());
+    EXPECT_TRUE(after.contains(unit)) << after.toStdString() << " names " << unit.toStdString();
 }
 
 TEST_F(DftInteractive, ANewFittedRangeStartsTheRunOver) {
