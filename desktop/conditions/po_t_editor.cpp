@@ -55,11 +55,9 @@ struct SPoPair {
 constexpr SPoPair kCombined[10] = {{2, 1}, {1, 1}, {0, 1}, {7, 0}, {1, 0},
                                    {0, 0}, {4, 0}, {3, 0}, {5, 0}, {6, 0}};
 
-// The caption of a combined index: the text of its Po option with the user's Po unit (index 10,
-// a stored pair without a button, is the table's Po with an entered temperature).
+// The caption of a combined index with the user's Po unit.
 QString CombinedCaption(int index) {
-    const int po = index < 10 ? kCombined[index].po : 2;
-    return qvx::FormatPoOptionText(po, false).ToQString();
+    return qvx::FormatCombinedPoOptionText(index).ToQString();
 }
 
 // Enables a field while the choice stands for a temperature calculated from Po.

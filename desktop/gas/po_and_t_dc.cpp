@@ -228,4 +228,11 @@ CStr FormatPoOptionText(int poOption, bool flag) {
     return WithPoUnits(id);
 }
 
+CStr FormatCombinedPoOptionText(int index) {
+    // The Po option each combined index stands for; indexes 0-2 take their temperature from Po.
+    static constexpr int kPoOfIndex[11] = {2, 1, 0, 7, 1, 0, 4, 3, 5, 6, 2};
+    if (index >= 0 && index <= 2) return WithPoUnits(6271u + static_cast<uint32_t>(index));
+    return FormatPoOptionText(index > 0 && index < 11 ? kPoOfIndex[index] : 0, false);
+}
+
 }  // namespace qvx

@@ -93,5 +93,9 @@ private:
 int GetCombinedPoOptionIndex(int temperatureOption, int poOption);
 // The option's text (6260 + option, or 6253 for option 3 with the flag), with the Po unit label.
 CStr FormatPoOptionText(int poOption, bool flag);
+// The caption of a combined choice (0-10): the text of its Po option, except that the three
+// choices whose temperature follows from Po say so (6271-6273), so that no two buttons of the
+// condition editors read the same.
+CStr FormatCombinedPoOptionText(int index);
 
 }  // namespace qvx

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <set>
 
 #include "desktop/conditions/analysis_cond_editor.h"
 #include "desktop/conditions/po_t_editor.h"
@@ -249,6 +250,20 @@ TEST_F(CombinedPoTTest, UnitTextsFollowTheUsersPressureSymbol) {
     EXPECT_NE(after, before);
     EXPECT_EQ(after, qvx::FormatPoOptionText(1, false).ToQString());
     EXPECT_EQ(page->GetTitle(), UiFormat(6247, {UiUnitLabel(GasPressureSym_T::Instance())}));
+}
+
+TEST_F(CombinedPoTTest, NoTwoChoicesReadTheSame) {
+    // Indexes 1 and 4 both measure Po at intervals and 2 and 5 both take an entered Po: only
+    // the temperature tells them apart (the first three carry their text on the button).
+    auto page = Open();
+    std::set<QString> captions;
+    for (unsigned i = 0; i < 10; ++i) {
+        const unsigned id = i < 3 ? kCtlPoChoiceFirst + i : kCtlPoCaptionFirst + i;
+        const QString caption = GetWindowText(Control(*page, id));
+        EXPECT_FALSE(caption.isEmpty()) << "index " << i;
+        EXPECT_TRUE(captions.insert(caption).second)
+            << "index " << i << ": " << caption.toStdString();
+    }
 }
 
 TEST_F(CombinedPoTTest, ValuesAreWrittenBackAndTheAmbientTemperatureNeedsItsOption) {

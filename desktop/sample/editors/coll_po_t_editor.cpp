@@ -51,12 +51,6 @@ std::vector<SDlgItem> ChoiceItems(int count) {
     return items;
 }
 
-int PoOptionOf(int index) {
-    CGasCollPoAndT t;
-    t.SetCombinedIndex(index);
-    return t.m_poOption;
-}
-
 }  // namespace
 
 void RegisterCollPoAndTTemplates() {
@@ -209,8 +203,7 @@ void CGasCollPoAndTEditor::OnUnitsChanged() {
         QWidget* w = FindControl(wnd, static_cast<int>(label));
         if (!w) continue;
         const bool entryOnlyLabel = m_entryOnly && i == kEnterIndex;
-        SetWindowText(w, entryOnlyLabel
-                             ? UiText(kTextEntryOnly)
-                             : qvx::FormatPoOptionText(PoOptionOf(i), false).ToQString());
+        SetWindowText(w, entryOnlyLabel ? UiText(kTextEntryOnly)
+                                        : qvx::FormatCombinedPoOptionText(i).ToQString());
     }
 }

@@ -5,11 +5,13 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <set>
 
 #include "desktop/core/log.h"
 #include "desktop/sample/editors/coll_po_t_editor.h"
 #include "desktop/sample/editors/tests/editor_test_support.h"
 #include "desktop/ui/ui_env.h"
+#include "platform/desktop/wnd.h"
 
 using namespace etest;
 
@@ -88,4 +90,19 @@ TEST_F(PoTEditorTest, EntryOnlyKeepsMeasuredChoicesOutOfReachAndRewritesNothing)
         EXPECT_TRUE(Choice(ed, 5)->isChecked());
     }
     EXPECT_EQ(Bytes(r), odd);
+}
+
+// Indexes 1 and 4 both measure Po at intervals, 2 and 5 both take an entered Po: only where
+// the temperature comes from tells them apart, and the captions must say so.
+TEST_F(PoTEditorTest, NoTwoChoicesReadTheSame) {
+    CGasAdsCollectedData data(nullptr, nullptr);
+    CGasCollPoAndTEditor ed(nullptr, data, false);
+    std::set<QString> captions;
+    for (unsigned i = 0; i < 10; ++i) {
+        QWidget* label = Control<QWidget>(ed, kCtlPoTChoiceLabel0 + i);
+        ASSERT_NE(label, nullptr) << i;
+        const QString caption = GetWindowText(label);
+        EXPECT_FALSE(caption.isEmpty()) << i;
+        EXPECT_TRUE(captions.insert(caption).second) << i << ": " << caption.toStdString();
+    }
 }
