@@ -96,8 +96,8 @@ TEST_F(PoreSizeTablesReachTest, TheDubininTablesColumnsAreChosenInItsOptionsForm
     for (double x : xs) qs.push_back(PoreTablesDrQuantity(x));
     const QString path = WriteSample("dubinin.SMP", kCodeDubinin, xs, qs, [](CReportType& t) {
         auto& dub = dynamic_cast<CDubininReportType&>(t);
-        dub.flags = {1, 0, 1};  // Astakhov, exponent fitted
-        dub.reports = {1, 0, 0, 0};
+        dub.Flags = {1, 0, 1};  // Astakhov, exponent fitted
+        dub.Reports = {1, 0, 0, 0};
     });
     ASSERT_FALSE(path.isEmpty());
     CDubininReportType names;
