@@ -251,7 +251,7 @@ TEST(DubininEditor, TheTabularEntryOpensTheColumnChooserOfTheTables) {
     ASSERT_TRUE(list && edit);
     list->setCurrentRow(0);
     std::vector<CStr> names;
-    CDubininReportType::GetColumnNames(names);
+    CDUBColumnArray::GetColumnNames(names);
 
     // As the user: the first column becomes the pore width, then OK.
     QStringList offered;

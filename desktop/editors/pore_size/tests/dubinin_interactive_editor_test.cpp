@@ -98,6 +98,18 @@ TEST(DubininInteractiveEditor, APickedRangeIsStoredAsRelativePressures) {
     // The fit over the new range: the generating capacity 100 cm3/g STP.
     ASSERT_NE(type.GetResult(0), nullptr);
     EXPECT_NEAR(type.GetResult(0)->drV0, 100, 1e-6);
+    // The graph the report type built: the fitted points on the curve under the line of the
+    // generating equation, the other points on the linked curve.
+    CReportGraphData* graph = editor->GraphItem(CDubininInteractiveEditor::kGraph);
+    ASSERT_NE(graph, nullptr);
+    ASSERT_EQ(graph->GetCurveCount(), 1u);
+    const CRSGraphCurveData* curve = graph->GetCurve(0);
+    ASSERT_TRUE(curve->GetLinked() && curve->GetFitLine());
+    const size_t fitted = curve->GetColumn(0)->GetValueCount();
+    EXPECT_EQ(fitted, type.GetResult(0)->drFitCount);
+    EXPECT_EQ(fitted + curve->GetLinked()->GetColumn(0)->GetValueCount(), 10u);
+    EXPECT_NEAR(curve->GetFitLine()->m_curve.GetCoefficient(1), -0.15, 1e-9);
+    EXPECT_NEAR(curve->GetFitLine()->m_curve.GetCoefficient(0), 2, 1e-9);
 }
 
 TEST(DubininInteractiveEditor, TheAstakhovAxisFollowsTheExponent) {

@@ -355,6 +355,42 @@ TEST_F(DubininReport, StatisticalProcessControlTakesTheCapacityOfTheMethodsThatR
     EXPECT_FALSE(TakePoreSizeSPCValue(*dub, 141, value)) << "a Horvath-Kawazoe code";
 }
 
+// ---- the interactive editor's rows
+
+satest::SCells DubEditorRows(const CDubininReportType& dub, int fit) {
+    CReportModel model;
+    COptionTableBuilder t(nullptr, CStr(), 75, 775, model);
+    dub.AddResultRows(t, fit);
+    std::unique_ptr<CReportTableData> table = t.TakeTable();
+    satest::SCells cells;
+    int rows = 0, columns = 0;
+    if (table) table->ExportCells(cells, 0, 0, rows, columns);
+    return cells;
+}
+
+TEST_F(DubininReport, TheEditorRowsSayWhyThereAreNoResults) {
+    using K = CDubininReportType;
+    EXPECT_EQ(DubRowValue(DubEditorRows(*dub, K::kFitRadushkevich), DubT(kTxtDubNoResults)),
+              DubT(kTxtDubNoResultsValue).Text())
+        << "before a run";
+    ASSERT_TRUE(dub->DoPlotReport(list, 1));
+    const satest::SCells dr = DubEditorRows(*dub, K::kFitRadushkevich);
+    EXPECT_NEAR(DubLeadingNumber(DubRowValue(dr, DubT(kTxtDubMicroporeVolume))), 0.15468, 1e-6);
+    EXPECT_TRUE(DubRowValue(dr, DubT(kTxtDubModeWidth)).empty()) << "Astakhov's alone";
+    EXPECT_FALSE(DubRowValue(DubEditorRows(*dub, K::kFitAstakhov), DubT(kTxtDubModeWidth)).empty());
+    EXPECT_TRUE(DubRowValue(DubEditorRows(*dub, 7), DubT(kTxtDubEnergy)).empty())
+        << "no rows for a fit that is neither";
+
+    // Two points in the Radushkevich range: no line worth showing.
+    dub->RadushkevichLow = 0.015;
+    dub->RadushkevichHigh = 0.05;
+    dub->Flags = {1, 0, 0};  // the Radushkevich fit still runs, the report asks for Astakhov
+    ASSERT_TRUE(dub->DoPlotReport(list, 1));
+    ASSERT_EQ(dub->GetResult(0)->drFitCount, 2u);
+    EXPECT_EQ(DubRowValue(DubEditorRows(*dub, K::kFitRadushkevich), DubT(kTxtDubNoResults)),
+              DubT(kTxtDubTooFewFitted).Text());
+}
+
 // ---- the transformed axis
 
 TEST(DubininTransform, PressuresAndAxisPositionsConvertBothWays) {
