@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "desktop/records/meta.h"
@@ -110,6 +111,18 @@ std::u16string DubRowValue(const satest::SCells& cells, const CStr& label) {
     for (size_t i = 0; i + 1 < cells.texts.size(); ++i)
         if (cells.texts[i] == label.Text()) return cells.texts[i + 1];
     return {};
+}
+
+// The cells of a stand-alone options table that `fill` fills.
+satest::SCells DubStandAloneRows(const std::function<void(COptionTableBuilder&)>& fill) {
+    CReportModel model;
+    COptionTableBuilder t(nullptr, CStr(), 75, 775, model);
+    fill(t);
+    std::unique_ptr<CReportTableData> table = t.TakeTable();
+    satest::SCells cells;
+    int rows = 0, columns = 0;
+    if (table) table->ExportCells(cells, 0, 0, rows, columns);
+    return cells;
 }
 
 double DubLeadingNumber(const std::u16string& text) {
@@ -358,14 +371,7 @@ TEST_F(DubininReport, StatisticalProcessControlTakesTheCapacityOfTheMethodsThatR
 // ---- the interactive editor's rows
 
 satest::SCells DubEditorRows(const CDubininReportType& dub, int fit) {
-    CReportModel model;
-    COptionTableBuilder t(nullptr, CStr(), 75, 775, model);
-    dub.AddResultRows(t, fit);
-    std::unique_ptr<CReportTableData> table = t.TakeTable();
-    satest::SCells cells;
-    int rows = 0, columns = 0;
-    if (table) table->ExportCells(cells, 0, 0, rows, columns);
-    return cells;
+    return DubStandAloneRows([&](COptionTableBuilder& t) { dub.AddResultRows(t, fit); });
 }
 
 TEST_F(DubininReport, TheEditorRowsSayWhyThereAreNoResults) {
@@ -425,14 +431,8 @@ TEST(DubininRangeCheck, ARangeBelowTwoDecadesWarns) {
         dub.AstakhovHigh = c.astakhovHigh;
         GADList none;
         EXPECT_EQ(dub.CalculateAndCheck(none), c.warns) << c.low << " " << c.astakhovLow;
-        CReportModel model;
-        COptionTableBuilder t(nullptr, CStr(), 75, 775, model);
-        EXPECT_EQ(dub.AddRangeSpanRow(&t), c.warns);
-        std::unique_ptr<CReportTableData> table = t.TakeTable();
-        ASSERT_NE(table, nullptr);
-        satest::SCells cells;
-        int rows = 0, columns = 0;
-        table->ExportCells(cells, 0, 0, rows, columns);
+        const satest::SCells cells = DubStandAloneRows(
+            [&](COptionTableBuilder& t) { EXPECT_EQ(dub.AddRangeSpanRow(&t), c.warns); });
         EXPECT_EQ(DubRowValue(cells, DubT(kTxtDubRangeSpan)),
                   DubT(c.warns ? kTxtDubRangeNarrow : kTxtDubPassed).Text());
     }
