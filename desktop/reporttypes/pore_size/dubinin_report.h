@@ -175,6 +175,7 @@ public:
     // The names of the eight column codes in code order, as the column chooser offers them.
     static void GetColumnNames(std::vector<CStr>& list);
     // The options-report table of the six slots; answers it.
+    using CDataContainer::AddReportSection;
     CReportDataItemBase* AddReportSection(CReportTypeData& section, CReportModel& model, bool show,
                                           CReportDataItemBase* after) const;
 
@@ -270,6 +271,7 @@ public:
     }
     // The options report: the options table and those of the columns and plots; answers the
     // last item.
+    using CReportType::AddReportSection;
     CReportDataItemBase* AddReportSection(CReportTypeData& section, CReportModel& model, bool show,
                                           CReportDataItemBase* after) const;
     CReportDataItemBase* AddOptionsSection(CReportTypeData& section, CReportModel& model,

@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 
-#include "desktop/records/meta.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
