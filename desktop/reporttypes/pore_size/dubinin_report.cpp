@@ -288,10 +288,36 @@ uint16_t CDubininReportType::WriteData(COutStream& out) const {
     return 1;
 }
 
+namespace {
+
+// Earlier builds of this program also wrote version 5 in their own layout (without the plots).
+// Where the current layout has the version bytes of the two plot records (1 at byte 23, 1 or 2
+// at byte 70), that layout has the low byte of a fit-range limit and a character of the first
+// adsorbate's name: the two bytes tell the layouts apart. The bytes are looked at without
+// moving the reader.
+bool DubIsEarlierBuildLayout(CInStream& in) {
+    const size_t start = in.Pos();
+    if (!in.Has(70)) return false;
+    in.Skip(22);
+    const uint8_t distVersion = in.GetU8();
+    in.Skip(46);
+    const uint8_t isoVersion = in.GetU8();
+    in.Seek(start);
+    return distVersion != qvx::CPlotData::kVersion || isoVersion == 0 ||
+           isoVersion > CDubXIsoPlotData::kIsoVersion;
+}
+
+}  // namespace
+
 uint16_t CDubininReportType::ReadData(CInStream& in) {
     const uint8_t version = GetVersionByte();
-    const uint16_t result =
-        version == kEarlierBuildVersion ? ReadEarlierBuild(in) : ReadCurrent(in, version);
+    uint16_t result = 0;
+    if (version == kEarlierBuildVersion)
+        result = ReadEarlierBuild(in, true);
+    else if (version == kVersion && DubIsEarlierBuildLayout(in))
+        result = ReadEarlierBuild(in, false);
+    else
+        result = ReadCurrent(in, version);
     RadushkevichSummarySwitch = AstakhovSummarySwitch = Reports[DUB_SUMMARY];
     return result;
 }
@@ -339,10 +365,10 @@ uint16_t CDubininReportType::ReadCurrent(CInStream& in, uint8_t version) {
     return in.Ok() ? 1 : 0;
 }
 
-uint16_t CDubininReportType::ReadEarlierBuild(CInStream& in) {
+uint16_t CDubininReportType::ReadEarlierBuild(CInStream& in, bool withPlots) {
     // Flags, outputs, exponent, both ranges, a spare word, the six codes, eight adsorbates of a
-    // 16-byte name and their coefficient, the pressure range, then the transformed-isotherm and
-    // the distribution plots.
+    // 16-byte name and their coefficient, the pressure range, then (version 6) the
+    // transformed-isotherm and the distribution plots.
     for (uint16_t& f : Flags) f = in.GetU16();
     for (uint16_t& r : Reports) r = in.GetU16();
     Doubles[DUB_EXPONENT] = in.GetF64();
@@ -362,7 +388,12 @@ uint16_t CDubininReportType::ReadEarlierBuild(CInStream& in) {
         AdsParams.At(e) = AdsData(CStr::FromUtf8(name), value, 0);
     }
     if (!in.Ok() || !pressureRange.Read(in)) return 0;
-    if (!sa::ReadPlot(in, IsoPlot) || !sa::ReadPlot(in, PoreDistPlot)) return 0;
+    if (!withPlots) {
+        IsoPlot.SetDefaults();
+        PoreDistPlot.SetDefaults();
+    } else if (!sa::ReadPlot(in, IsoPlot) || !sa::ReadPlot(in, PoreDistPlot)) {
+        return 0;
+    }
     return in.Ok() ? 1 : 0;
 }
 

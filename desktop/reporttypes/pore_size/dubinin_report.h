@@ -211,7 +211,8 @@ class CDubininReportType : public CReportType {
 public:
     static constexpr uint16_t kCode = 109;
     static constexpr uint8_t kVersion = 5;
-    // Records written by earlier builds of this program: their own layout, with the plots last.
+    // Records written by earlier builds of this program: their own layout, as version 5 and, with
+    // the plots last, as version 6.
     static constexpr uint8_t kEarlierBuildVersion = 6;
     static constexpr size_t kSlots = 26;
 
@@ -375,7 +376,7 @@ private:
     bool GenerateColumn(std::vector<double>& out, uint16_t code, bool radushkevich) const;
     // The reads of the stored layouts.
     uint16_t ReadCurrent(CInStream& in, uint8_t version);
-    uint16_t ReadEarlierBuild(CInStream& in);
+    uint16_t ReadEarlierBuild(CInStream& in, bool withPlots);
 
     std::array<std::unique_ptr<qvx::SDubininInput>, kSlots> inputs;
     std::array<std::unique_ptr<qvx::SDubininResult>, kSlots> results;

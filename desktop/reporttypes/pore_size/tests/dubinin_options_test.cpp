@@ -192,41 +192,55 @@ TEST(DubininOptions, OlderVersionsFillWhatTheyDoNotStore) {
     }
 }
 
-TEST(DubininOptions, ARecordOfEarlierBuildsIsReadIntoTheMembers) {
-    // The layout earlier builds of this program wrote as version 6: flags, outputs, exponent,
-    // both ranges, a spare word, the six codes, eight adsorbates of 16 name bytes and their
-    // coefficient, the pressure range, then the transformed-isotherm and distribution plots.
+TEST(DubininOptions, RecordsOfEarlierBuildsAreReadIntoTheMembers) {
+    // The layout earlier builds of this program wrote, as version 5 and then as version 6 with
+    // the plots: flags, outputs, exponent, both ranges, a spare word, the six codes, eight
+    // adsorbates of 16 name bytes and their coefficient, the pressure range, then the
+    // transformed-isotherm and distribution plots.
     CDubininReportType source;
     DubOptChanged(source);
-    COutStream out;
-    out.PutU8(6);
-    for (uint16_t f : source.Flags) out.PutU16(f);
-    for (uint16_t r : source.Reports) out.PutU16(r);
-    out.PutF64(2.5);
-    for (double v : {0.001, 0.1, 0.0002, 0.08}) out.PutF64(v);
-    out.PutU16(0);
-    for (uint16_t c : source.Columns.codes) out.PutU16(c);
-    for (size_t e = 0; e < AdsParameters::kEntryCount; ++e) {
-        const std::string name = source.AdsParams.At(e).m_name.ToUtf8();
-        for (size_t i = 0; i < 16; ++i)
-            out.PutU8(i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
-        out.PutF64(source.AdsParams.At(e).m_value0);
-    }
-    source.pressureRange.Write(out);
-    out.PutU8(1);
-    source.IsoPlot.WriteData(out);
-    out.PutU8(1);
-    source.PoreDistPlot.WriteData(out);
+    for (uint8_t version : {5, 6}) {
+        COutStream out;
+        out.PutU8(version);
+        for (uint16_t f : source.Flags) out.PutU16(f);
+        for (uint16_t r : source.Reports) out.PutU16(r);
+        out.PutF64(2.5);
+        for (double v : {0.001, 0.1, 0.0002, 0.08}) out.PutF64(v);
+        out.PutU16(0);
+        for (uint16_t c : source.Columns.codes) out.PutU16(c);
+        for (size_t e = 0; e < AdsParameters::kEntryCount; ++e) {
+            const std::string name = source.AdsParams.At(e).m_name.ToUtf8();
+            for (size_t i = 0; i < 16; ++i)
+                out.PutU8(i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
+            out.PutF64(source.AdsParams.At(e).m_value0);
+        }
+        source.pressureRange.Write(out);
+        if (version == 6) {
+            out.PutU8(1);
+            source.IsoPlot.WriteData(out);
+            out.PutU8(1);
+            source.PoreDistPlot.WriteData(out);
+        }
 
-    CDubininReportType dub;
-    CInStream in(out.Bytes());
-    ASSERT_NE(dub.Read(in), 0);
-    DubOptExpectSame(dub, source);
-    EXPECT_EQ(dub.RadushkevichHigh, 0.1);
-    EXPECT_EQ(dub.AstakhovLow, 0.0002);
-    COutStream again;
-    dub.Write(again);
-    EXPECT_EQ(again.Bytes()[0], 5) << "saved in the current layout";
+        CDubininReportType dub;
+        CInStream in(out.Bytes());
+        ASSERT_NE(dub.Read(in), 0) << int(version);
+        EXPECT_TRUE(in.AtEnd()) << int(version);
+        EXPECT_EQ(dub.Flags, source.Flags);
+        EXPECT_EQ(dub.Reports, source.Reports);
+        EXPECT_EQ(dub.Doubles[DUB_EXPONENT], 2.5);
+        EXPECT_EQ(dub.Columns.codes, source.Columns.codes);
+        EXPECT_EQ(dub.AdsParams.Entries(), source.AdsParams.Entries());
+        EXPECT_EQ(dub.pressureRange.GetHigh(), 0.2);
+        EXPECT_EQ(dub.RadushkevichHigh, 0.1);
+        EXPECT_EQ(dub.AstakhovLow, 0.0002);
+        const CDubininReportType fresh;
+        EXPECT_EQ(dub.PoreDistPlot.m_xMax, version == 6 ? 25 : fresh.PoreDistPlot.m_xMax);
+        EXPECT_EQ(dub.IsoPlot.m_fifth, version == 6 ? 1 : 0);
+        COutStream again;
+        dub.Write(again);
+        EXPECT_EQ(again.Bytes()[0], 5) << "saved in the current layout";
+    }
 }
 
 TEST(DubininOptions, EveryReadTakesTheSummarySwitchOfTheOptions) {
