@@ -248,9 +248,14 @@ void RegisterAll() {
                                        static_cast<const CGasAdsAdsorptiveData*>(o));
                                })});
     RegisterType(typeid(CGasAdsAdsorptiveData), asAdsorptive);
-    auto asPsat = asAdsorptive;
-    asPsat.getter = TextFromId(8684);
-    RegisterType(typeid(CPsatAdsorptiveData), asPsat);
+    // The Psat adsorptive is its gas-adsorption part under a label of its own.
+    RegisterType(typeid(CPsatAdsorptiveData),
+                 MakeRecordDesc({Member(DescribeRecord(typeid(CGasAdsAdsorptiveData)), &DefaultText,
+                                        [](const void* o) -> const void* {
+                                            return static_cast<const CGasAdsAdsorptiveData*>(
+                                                static_cast<const CPsatAdsorptiveData*>(o));
+                                        })},
+                                TextFromId(8684)));
 
     RegisterType(
         typeid(PoAndTDC),

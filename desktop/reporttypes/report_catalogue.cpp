@@ -17,8 +17,10 @@
 #include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/pore_size/dubinin_report.h"
 #include "desktop/reporttypes/pore_size/hk_report.h"
+#include "desktop/reporttypes/pore_size/psd_meta.h"
 #include "desktop/reporttypes/report_assignments.h"
 #include "desktop/reporttypes/shared/ads_parameters.h"
+#include "desktop/reporttypes/shared/report_base_meta.h"
 #include "desktop/reporttypes/shared/thickness_equation.h"
 #include "desktop/reporttypes/surface_area/acceptance_band_report.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
@@ -152,9 +154,12 @@ void RegisterReportTypeCatalogue(bool basicReportsOnly) {
     if (QCoreApplication::instance())
         models.LoadFromProgramFolder(QCoreApplication::applicationDirPath().toStdString());
     RegisterReportAssignmentView();
-    // The records the report types' options share describe themselves to the reflection.
+    // The records the report types' options share describe themselves to the reflection, and so
+    // do the pore-size report types' options.
+    RegisterReportBaseDescriptions();
     RegisterThicknessEquationDescriptions();
     RegisterAdsParametersDescriptions();
+    RegisterPoreSizeDescriptions();
     // The thickness-curve dialog offers the areas the sample's own BET and Langmuir report types
     // compute; each calculates on its own and keeps its results.
     SurfaceAreaSelector::SetAreaSource([](uint16_t code, const GAD& dataSet) -> double {

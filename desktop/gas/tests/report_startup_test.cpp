@@ -414,6 +414,43 @@ TEST(GasMeta, PoOptionsAndBackfillAreDescribedMemberByMember) {
     EXPECT_EQ(NMeta::FindTypeDesc(typeid(SBackfill)).getter().ToUtf8(), Text(8693));
 }
 
+TEST(GasMeta, ThePsatAdsorptiveIsItsGasAdsorptionPartUnderALabelOfItsOwn) {
+    RegisterGasDescriptions();
+    CAdsorptiveDataSubset sample(nullptr, CFileSpec(), 0, 300, S("none"));
+    CGasAdsAdsorptiveData conditions(&sample, 302, S("none"));
+    CPsatAdsorptiveData psat(&conditions);
+    psat.Data().description = S("Po gas");
+    psat.SetAdsorptiveName(S("Kr"));
+    psat.Data().dosingMode = 9;  // no such mode
+    psat.Data().nonCondensable = 1;
+    psat.Data().nonIdealityFactor = 7.5e-5;
+    EXPECT_EQ(NMeta::FindTypeDesc(typeid(psat)).getter().ToUtf8(), Text(8684));
+
+    // One member, the gas-adsorption part, unnamed as base parts are; it holds the adsorptive
+    // record that the gas-adsorption record describes.
+    const NMeta::STypeValue tree = NMeta::Describe<CPsatAdsorptiveData>(&psat);
+    EXPECT_TRUE(tree.m_first.empty());
+    ASSERT_EQ(tree.m_second.size(), 1u);
+    const NMeta::STypeValue& part = *tree.m_second[0];
+    EXPECT_EQ(part.m_name.ToUtf8(), "");
+    ASSERT_EQ(part.m_second.size(), 1u);
+    const NMeta::STypeValue& adsorptive = *part.m_second[0];
+    EXPECT_EQ(adsorptive.m_name.ToUtf8(), Text(3203));
+    struct SRow {
+        unsigned name;
+        std::string shown;
+    };
+    const SRow rows[] = {{3464, "\"Po gas\""}, {3470, "\"Kr\""},   {3471, Text(3433)},
+                         {3482, ""},           {3483, Text(1480)}, {3484, "7.5e-05"}};
+    ASSERT_GE(adsorptive.m_first.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(adsorptive.m_first[i]->m_name.ToUtf8(), Text(rows[i].name)) << i;
+        if (!rows[i].shown.empty()) {
+            EXPECT_EQ(adsorptive.m_first[i]->m_display.ToUtf8(), rows[i].shown) << i;
+        }
+    }
+}
+
 // ---- start-up and exit ----
 
 TEST(GasStartup, OneCallRegistersWhatTheProgramNeedsAndExitUndoesTheHooks) {

@@ -1,6 +1,7 @@
 #include "desktop/reporttypes/shared/ads_parameters.h"
 
 #include <string>
+#include <typeinfo>
 
 #include "desktop/core/formatter.h"
 #include "desktop/records/meta.h"
@@ -148,8 +149,12 @@ void RegisterAdsParametersDescriptions() {
     NMeta::RegisterType(
         typeid(AdsParameters),
         NMeta::MakeRecordDesc({NMeta::SMemberInfo{
-            NMeta::DescribeArray(AdsParameters::kEntryCount, NMeta::DescribeRecord(typeid(AdsData)),
-                                 entry),
+            // Each entry's node goes among the array's members: the array walk keeps only those.
+            NMeta::DescribeArray(
+                AdsParameters::kEntryCount,
+                NMeta::DescribeRecordPointer(
+                    [](const void*) -> const std::type_info& { return typeid(AdsData); }),
+                entry),
             NMeta::TextFromId(kTxtAdsEntries), [](const void* o) -> const void* { return o; }}}));
     NMeta::RegisterType(
         typeid(CFixedPoreData),

@@ -2,6 +2,9 @@
 // free-entry rule, both stored forms of an entry, and the fixed pores' option rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "desktop/core/base_units.h"
 #include "desktop/records/meta.h"
 #include "desktop/report/table_builder.h"
@@ -154,15 +157,45 @@ TEST(FixedPoreTable, OptionRowsInTheChosenUnits) {
     EXPECT_NE(values[1].ToUtf8().find("(nm)"), std::string::npos);
 }
 
-TEST(AdsParameters, ReflectedDescription) {
+TEST(AdsParameters, TheWalkListsAllEightEntriesEachWithItsNameAndBothValues) {
     RegisterAdsParametersDescriptions();
     AdsParameters p;
     p.SetEntry(CStr(u"N2"), 9.53, 0);
+    p.SetEntry(CStr(u"Ar"), 10.5, 0.25);
     const NMeta::STypeValue root = NMeta::Describe<AdsParameters>(&p);
     ASSERT_EQ(root.m_first.size(), 1u);
+    EXPECT_TRUE(root.m_second.empty());
     const NMeta::STypeValue& array = *root.m_first[0];
     EXPECT_EQ(array.m_name, CStr::CStrFromResource(kTxtAdsEntries));
-    EXPECT_EQ(array.m_first.size(), 0u);  // the entries are records
+    ASSERT_EQ(array.m_first.size(), AdsParameters::kEntryCount) << "every slot, free ones too";
+
+    // Name (value text, shown text), then value 0 and the unlabelled value 1 (value texts).
+    struct SAdsEntryCase {
+        const char16_t* name;
+        const char16_t* shownName;
+        const char* value0;
+        const char* value1;
+    };
+    const SAdsEntryCase cases[] = {
+        {u"N2", u"\"N2\"", "9.530000", "0.000000"},
+        {u"Ar", u"\"Ar\"", "10.500000", "0.250000"},
+        {u"", u"\"\"", "0.000000", "0.000000"},
+    };
+    for (size_t i = 0; i < AdsParameters::kEntryCount; ++i) {
+        const SAdsEntryCase& c = cases[std::min<size_t>(i, 2)];
+        const NMeta::STypeValue& entry = *array.m_first[i];
+        EXPECT_EQ(entry.m_name.ToUtf8(), std::to_string(i + 1)) << "entries are numbered from 1";
+        ASSERT_EQ(entry.m_first.size(), 3u) << "entry " << i + 1;
+        EXPECT_EQ(entry.m_first[0]->m_name, CStr::CStrFromResource(kTxtAdsName));
+        EXPECT_EQ(entry.m_first[0]->m_value, CStr(c.name)) << "entry " << i + 1;
+        EXPECT_EQ(entry.m_first[0]->m_display, CStr(c.shownName)) << "entry " << i + 1;
+        EXPECT_EQ(entry.m_first[1]->m_name, CStr::CStrFromResource(kTxtAdsValue));
+        EXPECT_EQ(entry.m_first[1]->m_value.ToUtf8(), c.value0) << "entry " << i + 1;
+        EXPECT_TRUE(entry.m_first[2]->m_name.IsEmpty()) << "value 1 has no label";
+        EXPECT_EQ(entry.m_first[2]->m_value.ToUtf8(), c.value1) << "entry " << i + 1;
+    }
+    if (HasFailure()) return;
+    EXPECT_EQ(array.m_first[1]->m_first[2]->m_display.ToUtf8(), "0.25");
 }
 
 }  // namespace

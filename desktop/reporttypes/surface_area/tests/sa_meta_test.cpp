@@ -24,29 +24,14 @@
 
 namespace {
 
+using satest::MetaCaption;
+using satest::MetaNames;
 using satest::T;
-
-// The text of a caption written with its joins: "m (n, o)".
-CStr MetaCaption(std::initializer_list<unsigned> main, std::initializer_list<unsigned> qual = {}) {
-    CStr out;
-    for (unsigned id : main) out += (out.IsEmpty() ? CStr() : CStr(u", ")) + T(id);
-    if (qual.size() == 0) return out;
-    CStr inner;
-    for (unsigned id : qual) inner += (inner.IsEmpty() ? CStr() : CStr(u", ")) + T(id);
-    return out + u" (" + inner + u")";
-}
 
 const NMeta::STypeValue* MetaChild(const NMeta::STypeValue& node, const CStr& name) {
     for (const auto& c : node.m_first)
         if (c->m_name == name) return c.get();
     return nullptr;
-}
-
-// The names of a node's member nodes, for failure messages.
-std::string MetaNames(const NMeta::STypeValue& node) {
-    std::string out;
-    for (const auto& c : node.m_first) out += c->m_name.ToUtf8() + " | ";
-    return out;
 }
 
 TEST(MPDescription, AnOutputSwitchIsNamedByItsElementCaptionAndShownAsYesOrNo) {

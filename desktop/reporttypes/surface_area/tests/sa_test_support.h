@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "desktop/records/meta.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_item.h"
 #include "desktop/report/report_options.h"
@@ -18,6 +20,25 @@ namespace satest {
 
 inline CStr T(unsigned id) {
     return CStr::CStrFromResource(id);
+}
+
+// A caption of the reflected descriptions written out: the main texts joined by ", ", then the
+// qualifiers, joined the same way, in parentheses after a blank ("m (n, o)").
+inline CStr MetaCaption(std::initializer_list<unsigned> main,
+                        std::initializer_list<unsigned> qual = {}) {
+    CStr out;
+    for (unsigned id : main) out += (out.IsEmpty() ? CStr() : CStr(u", ")) + T(id);
+    if (qual.size() == 0) return out;
+    CStr inner;
+    for (unsigned id : qual) inner += (inner.IsEmpty() ? CStr() : CStr(u", ")) + T(id);
+    return out + u" (" + inner + u")";
+}
+
+// The names of a description node's member nodes, for failure messages.
+inline std::string MetaNames(const NMeta::STypeValue& node) {
+    std::string out;
+    for (const auto& c : node.m_first) out += c->m_name.ToUtf8() + " | ";
+    return out;
 }
 
 // The Temkin isotherm itself: Q = B ln P + A.
