@@ -189,6 +189,30 @@ TEST_F(DubininReport, AFailedOverlayPutsTheErrorTableFirstAndIsDrawnEmpty) {
     EXPECT_TRUE(Cells().Has(DubT(kTxtDubTooFewPoints))) << CStr(Cells().all).ToUtf8();
 }
 
+TEST_F(DubininReport, OverlaysAreCalculatedOnlyForAPlotThatDrawsThem) {
+    AddOverlay(kDubTestPressures);
+    const struct {
+        std::array<uint16_t, 3> flags;
+        std::array<uint16_t, 4> reports;
+        uint16_t isoOverlay, distOverlay;
+        int dataSets;
+    } cases[] = {
+        {{1, 1, 0}, {1, 1, 1, 0}, 0, 0, 1},
+        {{0, 1, 0}, {0, 1, 0, 0}, 1, 0, 2},
+        {{0, 1, 0}, {1, 0, 0, 0}, 1, 0, 1},  // the plot with the flag is not selected
+        {{1, 0, 0}, {0, 0, 1, 0}, 0, 1, 2},
+        {{0, 1, 0}, {0, 0, 1, 0}, 0, 1, 1},  // the distribution is drawn only with Astakhov
+    };
+    for (const auto& c : cases) {
+        dub->Flags = c.flags;
+        dub->Reports = c.reports;
+        dub->IsoPlot.m_fifth = c.isoOverlay;
+        dub->PoreDistPlot.m_fifth = c.distOverlay;
+        EXPECT_EQ(dub->GetDataSetCount(list), c.dataSets)
+            << c.flags[0] << c.flags[1] << " " << c.reports[1] << c.reports[2];
+    }
+}
+
 TEST_F(DubininReport, ASecondRunAddsNoSecondHeadingOrSuccessMessage) {
     AddOverlay(kDubTestPressures);
     dub->Reports = {0, 1, 0, 0};
