@@ -1,5 +1,7 @@
 #include "desktop/records/meta.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "desktop/records/file_spec.h"
@@ -77,6 +79,15 @@ STypeDesc MakeRecordDesc(std::vector<SMemberInfo> members, TextGetter getter) {
 void AddNullMember(const SMemberDesc& desc, STypeValue& node) {
     CStr text = CStr::CStrFromResource(kNullMemberText);
     node.m_first.push_back(std::make_unique<STypeValue>(text, text, desc.getter));
+}
+
+CStr FloatText(double value) {
+    char buffer[40];
+    for (int digits = 15; digits <= 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+        if (std::strtod(buffer, nullptr) == value) break;
+    }
+    return CStr::FromUtf8(buffer);
 }
 
 CStr DefaultText() {

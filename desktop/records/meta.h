@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -73,6 +74,9 @@ TextGetter JoinParen(TextGetter a, TextGetter b);
 TextGetter NullMemberText();
 TextGetter BoolText(bool value);
 
+// A real in the "%g" form with the fewest significant digits that read back as the same value.
+CStr FloatText(double value);
+
 // Member describe functions.
 DescribeFn DescribeText(std::function<CStr(const CStr&)> formatter = {});
 template <typename T>
@@ -83,7 +87,13 @@ DescribeFn DescribePlain(std::function<CStr(const T&)> formatter = {}) {
             return node;
         }
         const T& v = *static_cast<const T*>(d.object);
-        CStr text = CStr::FromUtf8(std::to_string(v));
+        // Fixed decimals would turn a polarizability of 1e-24 into "0.000000" and hide a change
+        // of it: reals are written with as many digits as they need to read back the same.
+        CStr text;
+        if constexpr (std::is_floating_point_v<T>)
+            text = FloatText(static_cast<double>(v));
+        else
+            text = CStr::FromUtf8(std::to_string(v));
         node.m_first.push_back(
             std::make_unique<STypeValue>(text, formatter ? formatter(v) : text, d.getter));
         return node;

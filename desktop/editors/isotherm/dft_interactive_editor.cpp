@@ -1,16 +1,19 @@
 #include "desktop/editors/isotherm/dft_interactive_editor.h"
 
-#include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <algorithm>
 
 #include "desktop/core/formatted_value.h"
+#include "desktop/editors/isotherm/dft_report_editor.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
+#include "desktop/reporttypes/isotherm/isotherm_graphs.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/sample/sample.h"
 
@@ -35,6 +38,29 @@ void StyleFitLine(CRSGraphCurveData& curve) {
 }
 
 }  // namespace
+
+// The options form inside the editor: its changes run the editor's calculation and display.
+class CDFTInteractiveForm : public CDFTReportEditor {
+public:
+    CDFTInteractiveForm(QWidget* parent, CDFTReportType& report, CDFTInteractiveEditor& editor)
+        : CDFTReportEditor(parent, report, true), m_editor(editor) {}
+    void OnModelSpecChanged() override {
+        m_editor.SetModified(true);
+        m_editor.OnOptionsModelChanged();
+    }
+    void OnRegularizationChanged() override {
+        m_editor.SetModified(true);
+        m_editor.RestartCalculation();
+        OnSmoothingChoiceChanged();
+    }
+    void OnSmoothingChoiceChanged() override {
+        m_editor.SetModified(true);
+        m_editor.UpdateDisplay();
+    }
+
+private:
+    CDFTInteractiveEditor& m_editor;
+};
 
 // ---- the step
 
@@ -69,17 +95,16 @@ CDFTInteractiveEditor::CDFTInteractiveEditor(QWidget* parent, CDFTReportType& re
         const CImportedPoreDataSetList* imported = importedData();
         m_report.EnableImportedData(imported && imported->GetCount() > 0);
     }
-    m_choice = new QComboBox(this);
-    m_choice->setObjectName(QStringLiteral("smoothing"));
-    for (size_t k = 0; k < CDFTRegularization::kCount; ++k)
-        m_choice->addItem(
-            CDFTRegularization::EditText(m_report.regularization.values[k]).ToQString());
-    m_choice->setCurrentIndex(std::min<int>(m_report.regularization.chosen,
-                                            static_cast<int>(CDFTRegularization::kCount) - 1));
-    QObject::connect(m_choice, &QComboBox::activated, this, [this](int i) { SelectSmoothing(i); });
+    // The options form in the upper right, scrolled where the quadrant is smaller than it.
+    m_formArea = new QScrollArea(this);
+    m_formArea->setObjectName(QStringLiteral("options"));
+    m_formArea->setFrameShape(QFrame::NoFrame);
+    m_formArea->setWidgetResizable(true);
+    m_optionsForm = new CDFTInteractiveForm(m_formArea, m_report, *this);
+    m_formArea->setWidget(m_optionsForm);
     if (m_report.IsDualModel()) {
         // The sample's range or the reference sample's: the picker moves one at a time.
-        auto* filter = new QWidget(this);
+        auto* filter = new QWidget(m_optionsForm);
         filter->setObjectName(QStringLiteral("rangeFilter"));
         auto* row = new QHBoxLayout(filter);
         row->setContentsMargins(4, 0, 4, 0);
@@ -96,18 +121,16 @@ CDFTInteractiveEditor::CDFTInteractiveEditor(QWidget* parent, CDFTReportType& re
             row->addWidget(button);
             m_filterButtons[static_cast<size_t>(k)] = button;
         }
-        filter->adjustSize();
-        filter->move(0, m_choice->sizeHint().height());
-        AnchorControl(filter, 3);
+        m_optionsForm->AddRangeFilter(filter);
         // Overlays stay off for the dual model: the report type refuses them itself.
         m_report.EnableOverlays(true);
     }
-    CreateResultsPage(kResults, 0.5, m_report.GetTitle());
     AddRangeGraph(kIsotherm, false);
     AddGraph(kDistribution, false);
-    AddGraph(kSmoothing, false);
-    SetPickRange(kIsotherm, m_report.pressureRange.GetLow(), m_report.pressureRange.GetHigh());
-    AnchorControl(m_choice, 3);
+    BuildSmoothingGraph();
+    ShowRange(true);
+    // The form's own construction may have thrown results away: the run starts here.
+    m_report.ClearCalcs();
     StartCalculation();
     UpdateDisplay();
     resize(1000, 650);
@@ -116,7 +139,43 @@ CDFTInteractiveEditor::CDFTInteractiveEditor(QWidget* parent, CDFTReportType& re
 CDFTInteractiveEditor::~CDFTInteractiveEditor() {
     // The queue goes with the editor, and a pending step with it.
     m_queue.Clear();
+    // The form goes before the editor its hooks call.
+    delete m_formArea.data();
+    // The window goes before the graph it draws.
+    delete m_smoothingWindow.data();
     m_report.interactive = false;
+}
+
+void CDFTInteractiveEditor::BuildSmoothingGraph() {
+    m_smoothingGraph = std::make_shared<CReportGraphData>();
+    MarkGraphInteractive(*m_smoothingGraph);
+    m_report.goodnessVsSmoothing.BuildGraph(Model(), *m_smoothingGraph);
+    // No pick line until the display shows the chosen smoothing.
+    auto* window = new CReportGraphPointWin(m_smoothingGraph->GetName(), this, 0);
+    window->setObjectName(QStringLiteral("smoothing"));
+    window->AttachItem(m_smoothingGraph.get());
+    window->AddContext(this);
+    window->OnUpdate(kHintFullRefresh);
+    m_smoothingWindow = window;
+}
+
+void CDFTInteractiveEditor::UpdateSmoothingGraph() {
+    if (!m_smoothingGraph || !m_smoothingWindow) return;
+    m_report.goodnessVsSmoothing.UpdateGraph(*m_smoothingGraph, m_report.smoothingCalcs);
+    m_smoothingGraph->ResetAxisRanges();
+    // The axis is logarithmic: a smoothing of 0 is drawn at its left end.
+    const double chosen = m_report.regularization.GetSelectedValue();
+    m_smoothingWindow->SetPickCount(1);
+    m_smoothingWindow->SetPick(0, chosen == 0 ? 1e-6 : chosen, this);
+    m_smoothingWindow->OnUpdate(kHintFullRefresh);
+    m_smoothingWindow->update();
+}
+
+std::array<QWidget*, 4> CDFTInteractiveEditor::PlacedWindows() const {
+    std::array<QWidget*, 4> windows = CInteractiveReport::PlacedWindows();
+    windows[kForm] = m_formArea;
+    windows[kSmoothing] = m_smoothingWindow;
+    return windows;
 }
 
 void CDFTInteractiveEditor::StartCalculation() {
@@ -126,36 +185,72 @@ void CDFTInteractiveEditor::StartCalculation() {
     m_queue.Add(new CDFTCalculationInterupt(*this, m_report, m_dataSets));
 }
 
-void CDFTInteractiveEditor::ModelSpecChanged() {
+int CDFTInteractiveEditor::ModelSpecChanged() {
+    return m_optionsForm ? m_optionsForm->ModelSpecChanged() : 0;
+}
+
+void CDFTInteractiveEditor::OnOptionsModelChanged() {
+    // The form's pressures dialog may have moved the range the picker shows.
+    ShowRange(true);
+    Recalculate();
+}
+
+void CDFTInteractiveEditor::RestartCalculation() {
     m_queue.Clear();
-    m_report.ClearCalcs();
     StartCalculation();
-    UpdateDisplay();
+}
+
+CDFTReportEditor* CDFTInteractiveEditor::OptionsForm() const {
+    return m_optionsForm;
 }
 
 void CDFTInteractiveEditor::UpdateDisplay() {
+    UpdateSmoothingGraph();
     m_report.UseSelectedSmoothing();
     RefillPages();
+    ShowFitError();
+}
+
+void CDFTInteractiveEditor::ShowFitError() {
+    const std::shared_ptr<qvx::CDFTCalc> calc =
+        m_report.GetCalcCount() > 0 ? m_report.calcs.front() : nullptr;
+    if (!calc || calc->m_error == qvx::CDFTCalc::eNoError) {
+        HideMessagePage(kDistribution);
+        return;
+    }
+    // A fit that cannot be made says why in place of a distribution.
+    const GAD* first = m_dataSets ? m_dataSets->GetAt(0) : nullptr;
+    ShowMessagePage(
+        CDFTReportType::GetErrorText(calc->m_error, m_report.modelSpec.identifier, nullptr, first),
+        m_report.GetTitle(), kDistribution);
 }
 
 void CDFTInteractiveEditor::Recalculate() {
-    if (m_report.IsNothingComputed()) StartCalculation();
+    // After a change of the model every result is gone: the run starts over.
+    if (m_report.IsNothingComputed()) RestartCalculation();
     UpdateDisplay();
 }
 
-void CDFTInteractiveEditor::OnSmoothingPicked(double value) {
-    const int index = m_report.FindNearestSmoothingStep(value);
+void CDFTInteractiveEditor::OnPointMoved(int index, bool, double value) {
+    OnSmoothingPicked(index, value);
+}
+
+void CDFTInteractiveEditor::OnSmoothingPicked(int pick, double value) {
+    if (pick != 0) return;
+    const int index = m_report.FindNearestScanIndex(value);
     if (index != m_report.regularization.chosen) SelectSmoothing(index);
+    // Also when nothing changed: the line goes back onto the chosen step.
+    UpdateDisplay();
 }
 
 void CDFTInteractiveEditor::SelectSmoothing(int index) {
     if (index < 0 || index >= static_cast<int>(CDFTRegularization::kCount)) return;
     if (index == m_report.regularization.chosen) return;
-    m_report.regularization.chosen = static_cast<uint16_t>(index);
-    if (m_choice->currentIndex() != index) m_choice->setCurrentIndex(index);
+    if (m_optionsForm)
+        m_optionsForm->SelectIndex(index);
+    else
+        m_report.regularization.chosen = static_cast<uint16_t>(index);
     SetModified();
-    // The result is taken from the sweep as soon as the sweep has the step.
-    UpdateDisplay();
 }
 
 QRadioButton* CDFTInteractiveEditor::RangeFilterButton(int filter) const {
@@ -168,30 +263,59 @@ const CPressureRange& CDFTInteractiveEditor::FilteredRange() const {
     return m_rangeFilter == kReferenceRange ? m_report.dualPressureRange : m_report.pressureRange;
 }
 
+void CDFTInteractiveEditor::ShowRange(bool withFlags) {
+    auto* window = dynamic_cast<CReportGraphRangeWin*>(GraphWindow(kIsotherm));
+    if (!window) return;
+    if (!withFlags) {
+        window->SetRange(FilteredRange().GetLow(), FilteredRange().GetHigh());
+    } else {
+        // The points left out by Ctrl + click are the sample's own, by their place on its branch.
+        std::vector<uint16_t> flags;
+        if (const GAD* first = m_dataSets ? m_dataSets->GetAt(0) : nullptr)
+            first->GetPointSelection(true, m_report.GetReportTypeCode(), flags);
+        window->SetRangeAndFlags(FilteredRange().GetLow(), FilteredRange().GetHigh(), flags, this,
+                                 kIsotherm);
+    }
+    window->OnUpdate(kHintFullRefresh);
+    window->update();
+}
+
 int CDFTInteractiveEditor::OnRangeFilterChanged(int filter) {
     m_rangeFilter =
         filter == kReferenceRange && m_report.IsDualModel() ? kReferenceRange : kSampleRange;
     if (QRadioButton* b = RangeFilterButton(m_rangeFilter); b && !b->isChecked())
         b->setChecked(true);
-    SetPickRange(kIsotherm, FilteredRange().GetLow(), FilteredRange().GetHigh());
-    UpdateDisplay();
+    ShowRange(false);
+    if (m_optionsForm) m_optionsForm->OnSmoothingChoiceChanged();
     return 1;
 }
 
-void CDFTInteractiveEditor::ApplyRange(int index, double low, double high) {
+void CDFTInteractiveEditor::OnRangePicked(int index, bool final, double low, double high,
+                                          const std::vector<uint16_t>& flags) {
     if (index != kIsotherm) return;
-    CPressureRange& range =
-        m_rangeFilter == kReferenceRange ? m_report.dualPressureRange : m_report.pressureRange;
-    range.SetLow(std::min(low, high));
-    range.SetHigh(std::max(low, high));
-    SetModified();
+    if (m_rangeFilter == kSampleRange) {
+        CInteractiveReport::OnRangePicked(index, final, low, high, flags);
+        return;
+    }
+    // The point flags are the sample's; the reference range is taken once the drag ends, and
+    // the picker then shows the sample's own flags again.
+    if (final) ApplyPickedRange(low, high, flags);
+}
+
+void CDFTInteractiveEditor::ApplyPickedRange(double low, double high,
+                                             const std::vector<uint16_t>& flags) {
+    if (m_rangeFilter == kReferenceRange) {
+        m_report.dualPressureRange.Set(std::min(low, high), std::max(low, high), 1);
+        SetModified(true);
+    } else {
+        ApplyRangeToOptions(m_report.pressureRange, std::min(low, high), std::max(low, high),
+                            flags);
+    }
     ModelSpecChanged();
 }
 
 void CDFTInteractiveEditor::BuildGraph(int position, CReportModel& model, CReportGraphData& graph) {
-    if (position == kSmoothing)
-        m_report.goodnessVsSmoothing.BuildGraph(model, graph);
-    else if (position == kIsotherm)
+    if (position == kIsotherm)
         BuildIsothermGraph(model, graph);
     else if (m_dataSets)
         // The report's own result graph, with the imported distributions beside it.
@@ -200,11 +324,10 @@ void CDFTInteractiveEditor::BuildGraph(int position, CReportModel& model, CRepor
 
 void CDFTInteractiveEditor::BuildIsothermGraph(CReportModel& model, CReportGraphData& graph) {
     graph.SetTitle(DftEdText(kTxtDftIsothermTitle));
-    CRSGraphAxisData* x = graph.AddAxis(
-        0, 1, dft::FormatText(kTxtDftRelativeAxis, {DPressureRel::Formatter().GetUnitsText()}));
+    CRSGraphAxisData* x = graph.AddAxis(0, 1, CStr(u"X-Axis"));
     x->m_options[0] = 0;  // the pores fill over decades of pressure
-    graph.AddAxis(2, 2,
-                  dft::FormatText(kTxtDftQuantityAxis, {DVolumeAds::Formatter().GetUnitsText()}));
+    graph.AddAxis(2, 2, CStr(u"Y-Axis"));
+    SetIsothermAxisTitles(graph);
     for (int k = 0; k < 2; ++k) {
         CDataSetColumn* xs = model.NewColumn();
         CDataSetColumn* ys = model.NewColumn();
@@ -242,9 +365,7 @@ void CDFTInteractiveEditor::BuildIsothermGraph(CReportModel& model, CReportGraph
 }
 
 void CDFTInteractiveEditor::FillGraph(int position, CReportGraphData& graph) {
-    if (position == kSmoothing)
-        m_report.goodnessVsSmoothing.UpdateGraph(graph, m_report.smoothingCalcs);
-    else if (position == kIsotherm)
+    if (position == kIsotherm)
         FillIsothermGraph(graph);
     else if (m_dataSets)
         FillResultGraph(graph);
@@ -263,7 +384,17 @@ void CDFTInteractiveEditor::FillResultGraph(CReportGraphData& graph) {
         }
 }
 
+void CDFTInteractiveEditor::SetIsothermAxisTitles(CReportGraphData& graph) {
+    // The titles name the units in use, which the analyst may change while the editor is open.
+    if (CRSGraphAxisData* x = isograph::FindGraphAxis(graph, 1))
+        x->m_title =
+            dft::FormatText(kTxtDftRelativeAxis, {DPressureRel::Formatter().GetUnitsText()});
+    if (CRSGraphAxisData* y = isograph::FindGraphAxis(graph, 2))
+        y->m_title = dft::FormatText(kTxtDftQuantityAxis, {DVolumeAds::Formatter().GetUnitsText()});
+}
+
 void CDFTInteractiveEditor::FillIsothermGraph(CReportGraphData& graph) {
+    SetIsothermAxisTitles(graph);
     const std::shared_ptr<qvx::CDFTCalc> calc =
         m_report.GetCalcCount() > 0 ? m_report.calcs.front() : nullptr;
     const bool usable = calc && calc->m_error == qvx::CDFTCalc::eNoError;
@@ -278,8 +409,11 @@ void CDFTInteractiveEditor::FillIsothermGraph(CReportGraphData& graph) {
     };
     std::vector<double> x, y;
     if (const GAD* first = m_dataSets ? m_dataSets->GetAt(0) : nullptr) {
+        // Every point of the branch, those left out included: a point is picked by its place on
+        // the curve, and one left out must stay there to be taken back.
+        constexpr uint16_t kNoReportsExclusions = 0;
         CXYPoints points;
-        first->SelectPoints(points, GAD::kRelative, m_report.GetReportTypeCode(), first->m_range,
+        first->SelectPoints(points, GAD::kRelative, kNoReportsExclusions, first->m_range,
                             GAD::kAdsorption, false);
         for (const SXYPoint& p : points) {
             x.push_back(DPressureRel::Formatter().ToDisplayUnits(p.x));
@@ -287,6 +421,12 @@ void CDFTInteractiveEditor::FillIsothermGraph(CReportGraphData& graph) {
         }
     }
     set(curveAt(0), x, y);
+    if (CRSGraphCurveData* measured = curveAt(0)) {
+        const auto* window = dynamic_cast<const CReportGraphRangeWin*>(GraphWindow(kIsotherm));
+        MarkPointsInRangeExcept(*measured, m_report.pressureRange.GetLow(),
+                                m_report.pressureRange.GetHigh(),
+                                window ? window->Flags() : std::vector<uint16_t>{});
+    }
     // A fit that failed draws no fitted line; the measured points stay so that a new range can
     // be picked on them.
     if (usable)
@@ -306,19 +446,6 @@ void CDFTInteractiveEditor::FillIsothermGraph(CReportGraphData& graph) {
         else
             set(c, {}, {});
     }
-}
-
-void CDFTInteractiveEditor::FillResults(COptionTableBuilder& builder) {
-    if (m_report.GetCalcCount() == 0 || !m_report.calcs.front()) return;
-    const qvx::CDFTCalc& calc = *m_report.calcs.front();
-    if (calc.m_error != qvx::CDFTCalc::eNoError) {
-        // A fit that cannot be made says why instead of showing a distribution.
-        const GAD* first = m_dataSets ? m_dataSets->GetAt(0) : nullptr;
-        builder.AddRow(CStr(), CDFTReportType::GetErrorText(
-                                   calc.m_error, m_report.modelSpec.identifier, nullptr, first));
-        return;
-    }
-    m_report.AddModelRows(builder, calc);
 }
 
 void RegisterDFTInteractiveEditors() {

@@ -176,10 +176,13 @@ void CDFTModelSpecEdit::OnModelChosen() {
     if (onChanged) onChanged();
 }
 
-CDFTReportEditor::CDFTReportEditor(QWidget* parent, CDFTReportType& report)
-    : QDialog(parent), m_report(report), m_sample(DftSampleOf(&report)) {
+CDFTReportEditor::CDFTReportEditor(QWidget* parent, CDFTReportType& report, bool embedded)
+    : QDialog(parent), m_report(report), m_embedded(embedded), m_sample(DftSampleOf(&report)) {
     setWindowTitle(report.GetTitle().ToQString());
-    m_report.PushSnapshot();
+    if (m_embedded)
+        setWindowFlags(Qt::Widget);
+    else
+        m_report.PushSnapshot();
     auto* layout = new QVBoxLayout(this);
     auto add = [this](int id, QWidget* w) {
         m_controls.emplace_back(id, w);
@@ -209,11 +212,7 @@ CDFTReportEditor::CDFTReportEditor(QWidget* parent, CDFTReportType& report)
     m_model = std::make_unique<CDFTModelSpecEdit>(report.modelSpec, type, geometry, model,
                                                   report.IsDualModel());
     if (m_sample) DftOfferModelsFor(*m_model, *m_sample);
-    m_model->onChanged = [this] {
-        m_report.calcs.clear();
-        m_report.smoothingCalcs.clear();
-        Changed();
-    };
+    m_model->onChanged = [this] { ModelSpecChanged(); };
     // The geometry is a choice of the pore-size report only.
     geometry->setVisible(report.HasPoreDistribution() && !report.IsDualModel());
     geometryLabel->setVisible(geometry->isVisibleTo(modelBox));
@@ -281,7 +280,7 @@ CDFTReportEditor::CDFTReportEditor(QWidget* parent, CDFTReportType& report)
     smoothingForm->addRow(flag);
     connect(flag, &QCheckBox::toggled, this, [this](bool on) {
         m_report.regularization.flag = on ? 1 : 0;
-        m_model->onChanged();
+        ModelSpecChanged();
     });
     FillValueChoices();
     connect(m_smoothing, &QComboBox::activated, this, [this](int i) { OnValueChosen(i); });
@@ -308,17 +307,52 @@ CDFTReportEditor::CDFTReportEditor(QWidget* parent, CDFTReportType& report)
     layout->addWidget(pagesBox, 1);
     FillSubReportList();
 
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(box);
+    if (!m_embedded) {
+        auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        layout->addWidget(box);
+    }
     // A user restricted to looking sees the options but changes none.
     if (UiSettings().restrictUser)
         for (const auto& [id, w] : m_controls) w->setEnabled(false);
-    resize(560, 640);
+    if (!m_embedded) resize(560, 640);
 }
 
 CDFTReportEditor::~CDFTReportEditor() = default;
+
+int CDFTReportEditor::ModelSpecChanged() {
+    m_report.ClearCalcs();
+    Changed();
+    OnModelSpecChanged();
+    return 1;
+}
+
+int CDFTReportEditor::RegularizationChanged() {
+    // Only the analyst's own value changed: the fixed values' calculations still hold.
+    m_report.DropLastSmoothingCalc();
+    Changed();
+    OnRegularizationChanged();
+    return 1;
+}
+
+int CDFTReportEditor::SmoothingChoiceChanged() {
+    Changed();
+    OnSmoothingChoiceChanged();
+    return 0;
+}
+
+void CDFTReportEditor::SelectIndex(int index) {
+    if (index < 0 || index >= static_cast<int>(CDFTRegularization::kCount)) return;
+    m_report.regularization.chosen = static_cast<uint16_t>(index);
+    m_smoothing->setCurrentIndex(index);
+    m_user->setEnabled(index == CDFTRegularization::kUserIndex);
+    Changed();
+}
+
+void CDFTReportEditor::AddRangeFilter(QWidget* filter) {
+    if (auto* column = qobject_cast<QVBoxLayout*>(layout())) column->insertWidget(1, filter);
+}
 
 QWidget* CDFTReportEditor::Control(int id) const {
     for (const auto& [cid, w] : m_controls)
@@ -393,7 +427,7 @@ void CDFTReportEditor::OnValueChosen(int index) {
         return;
     m_report.regularization.chosen = static_cast<uint16_t>(index);
     m_user->setEnabled(index == CDFTRegularization::kUserIndex);
-    Changed();
+    SmoothingChoiceChanged();
 }
 
 void CDFTReportEditor::OnUserValueChanged() {
@@ -407,9 +441,8 @@ void CDFTReportEditor::OnUserValueChanged() {
         return;
     }
     m_report.regularization.values[CDFTRegularization::kUserIndex] = v;
-    if (!m_report.smoothingCalcs.empty()) m_report.smoothingCalcs.pop_back();
     FillValueChoices();
-    Changed();
+    RegularizationChanged();
 }
 
 void CDFTReportEditor::SetSecondSample(const std::string& path) {
@@ -431,9 +464,7 @@ void CDFTReportEditor::SetSecondSample(const std::string& path) {
         m_second->setText(m_secondSample ? DftDescriptionOf(*m_secondSample)
                                          : DftQ(kTxtNoSecondSample));
     EnableSecondModel(m_secondSample != nullptr);
-    m_report.calcs.clear();
-    m_report.smoothingCalcs.clear();
-    Changed();
+    ModelSpecChanged();
 }
 
 void CDFTReportEditor::EnableSecondModel(bool enabled) {
@@ -458,18 +489,19 @@ void CDFTReportEditor::OnEditPressures() {
     event.value = 1;
     if (m_report.EditOwnPressures(&event, nullptr, nullptr, this) && event.param == 1) {
         // Results fitted over the old range no longer hold.
-        m_report.calcs.clear();
-        m_report.smoothingCalcs.clear();
-        Changed();
+        ModelSpecChanged();
     }
 }
 
 void CDFTReportEditor::accept() {
+    if (m_embedded) return;
     m_report.PopSnapshot();
     QDialog::accept();
 }
 
 void CDFTReportEditor::reject() {
+    // Escape in a form inside another window closes nothing.
+    if (m_embedded) return;
     m_report.RestoreSnapshot();
     m_report.PopSnapshot();
     m_modified = false;

@@ -48,7 +48,29 @@ private:
     std::string m_gas;
 };
 
-class CDFTReportEditor : public QDialog {
+// How the DFT options form tells of its changes: each entry does what the change means for the
+// report's results and then runs its hook, which an editor that shows the results overrides.
+class CModelSpecChangeNotify {
+public:
+    virtual ~CModelSpecChangeNotify() = default;
+    virtual void OnModelSpecChanged() {}
+    virtual int ModelSpecChanged() {
+        OnModelSpecChanged();
+        return 0;
+    }
+    virtual void OnRegularizationChanged() {}
+    virtual int RegularizationChanged() {
+        OnRegularizationChanged();
+        return 0;
+    }
+    virtual void OnSmoothingChoiceChanged() {}
+    virtual int SmoothingChoiceChanged() {
+        OnSmoothingChoiceChanged();
+        return 0;
+    }
+};
+
+class CDFTReportEditor : public QDialog, public CModelSpecChangeNotify {
 public:
     enum EControl {
         kTypeChoice = 111,
@@ -72,8 +94,20 @@ public:
     };
     using FileChooser = std::function<std::string(QWidget*)>;
 
-    CDFTReportEditor(QWidget* parent, CDFTReportType& report);
+    // A dialog with OK and Cancel; `embedded`, a form inside another window whose changes hold
+    // at once (no buttons, no snapshot of its own).
+    CDFTReportEditor(QWidget* parent, CDFTReportType& report, bool embedded = false);
     ~CDFTReportEditor() override;
+
+    // A change of the model (or of the second sample, or the fitted pressures) makes every result
+    // void; a change of the analyst's smoothing value only the sweep's last calculation.
+    int ModelSpecChanged() override;
+    int RegularizationChanged() override;
+    int SmoothingChoiceChanged() override;
+    // Shows a smoothing chosen elsewhere (picked on a graph) without telling of it again.
+    void SelectIndex(int index);
+    // The dual model's choice of whose pressure range a pick changes sits on the form.
+    void AddRangeFilter(QWidget* filter);
 
     void SetFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
     QWidget* Control(int id) const;
@@ -101,6 +135,7 @@ public:
 private:
     void Changed();
     CDFTReportType& m_report;
+    bool m_embedded;
     std::unique_ptr<CDFTModelSpecEdit> m_model, m_secondModel;
     // The analysed sample (null when the report belongs to no sample) and the loaded second
     // sample of the dual model.

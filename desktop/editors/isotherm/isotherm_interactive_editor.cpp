@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/conditions/analysis_cond_editor.h"
+#include "desktop/core/base_units.h"
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/log.h"
 #include "desktop/report/gas_ads_data.h"
@@ -23,9 +25,13 @@
 #include "desktop/reporttypes/isotherm/isotherm_report.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
+#include "desktop/sample/coll_press_table.h"
 #include "desktop/sample/collected_data.h"
+#include "desktop/sample/editors/coll_po_t_editor.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
+#include "desktop/ui/container.h"
+#include "platform/desktop/dialog_template.h"
 
 namespace {
 
@@ -155,12 +161,13 @@ void CIsothermInteractiveEditor::BuildControls() {
         layout->addWidget(b);
         return b;
     };
-    m_poButton = button(kCtlPoAndTemperature,
-                        CStr(LoadFormat(kTxtPoAndTemperature) %
-                             DPoPress::Formatter().GetUnitsText().ToQString().toStdWString())
-                            .ToQString());
-    // The Po and temperature form belongs to the sample's window, which this window is not.
+    m_poButton = button(kCtlPoAndTemperature, QString());
+    UpdatePoAndTemperatureCaption();
+    // The Po and temperature form opens in the sample's window: enabled once the editor is shown
+    // in one.
     m_poButton->setEnabled(false);
+    QObject::connect(m_poButton, &QPushButton::clicked, m_controls,
+                     [this] { OpenPoAndTemperature(); });
     m_importButton = button(kCtlImport, IsoText(kTxtOpenFile));
     QObject::connect(m_importButton, &QPushButton::clicked, m_controls, [this] {
         const QString file = QFileDialog::getOpenFileName(this, IsoText(kTxtOpenFile), QString(),
@@ -346,6 +353,64 @@ void CIsothermInteractiveEditor::SetSampleMass(double grams) {
     SetModified(true);
     Refill();
     Recalculate();
+}
+
+void CIsothermInteractiveEditor::UpdatePoAndTemperatureCaption() {
+    if (!m_poButton) return;
+    const CStr unit = CBaseUnits::Instance().GetUnitsText(
+        CUnitsTypeList::CUnitsTypeListOf(GasPo_T::Instance()), false);
+    m_poButton->setText(
+        CStr(LoadFormat(kTxtPoAndTemperature) % unit.ToQString().toStdWString()).ToQString());
+}
+
+void CIsothermInteractiveEditor::OnUnitChanged(CUnitsType type, int16_t code) {
+    CInteractiveReport::OnUnitChanged(type, code);
+    if (type.IsSameType(GasPressureSym_T::Instance())) UpdatePoAndTemperatureCaption();
+}
+
+CInteractiveReportView* CIsothermInteractiveEditor::HostView() const {
+    // The view that hosts the editor holds it in a scroll area of its own window.
+    for (const QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (CInteractiveReportView* view = CInteractiveReportView::FromWindow(w)) return view;
+    return nullptr;
+}
+
+CContainer* CIsothermInteractiveEditor::HostContainer() const {
+    const CInteractiveReportView* view = HostView();
+    return view ? view->GetContainer() : nullptr;
+}
+
+void CIsothermInteractiveEditor::showEvent(QShowEvent* event) {
+    CInteractiveReport::showEvent(event);
+    if (m_poButton) m_poButton->setEnabled(m_collected && HostContainer());
+}
+
+bool CIsothermInteractiveEditor::OpenPoAndTemperature() {
+    CContainer* container = HostContainer();
+    if (!container || !m_collected) return false;
+    const bool optionFlag21 = IsConditionsOptionKeySet(21);
+    const unsigned templateId = m_collected->GetPoAndT().GetEditorTemplateId(optionFlag21);
+    const int open = container->FindChildWithView(templateId);
+    if (open >= 0) {
+        container->ShowChild(open);
+        return true;
+    }
+    // The child goes with the form that opened it.
+    const int index = container->OpenChild(HostView());
+    CContainer* page = container->GetChild(index);
+    if (!page) return false;
+    if (FindDialogTemplate(static_cast<int>(templateId))) {
+        const GAD* first = DataSets() ? DataSets()->GetAt(0) : nullptr;
+        CGasAdsSample* sample = first ? first->GetSample() : nullptr;
+        Hub* hub = sample ? sample->GetHub() : nullptr;
+        const QString path = sample ? sample->GetFileSpec().GetFullPath().ToQString() : QString();
+        // An isotherm that was not measured offers no measured Po or temperature.
+        const bool entryOnly = m_collected->GetPressureTable().m_layoutFlag != 0;
+        new CGasCollPoAndTEditor(page, *m_collected, entryOnly, optionFlag21, hub, path);
+        page->SwitchView(0, false);
+    }
+    container->RelayoutChild(index);
+    return true;
 }
 
 std::array<QWidget*, 4> CIsothermInteractiveEditor::PlacedWindows() const {

@@ -17,6 +17,7 @@ class CIsothermReportType;
 class CSummaryReportType;
 class CGasAdsCollectedData;
 class CGasAdsSmpInfo;
+class CContainer;
 class QButtonGroup;
 class QLineEdit;
 class QPushButton;
@@ -53,6 +54,13 @@ public:
     void OnCollectedDataChanged(CGasAdsCollectedData& data) override;
     // Points read into the collected data from a file or the clipboard.
     void AfterImport();
+    // Button 121: brings forward the sample window's Po and temperature form, or opens it in a
+    // child of that window; false when the editor is not in a sample's window.
+    bool OpenPoAndTemperature();
+    // The sample's window the editor is shown in, as one of its forms; null in a window of its
+    // own.
+    CContainer* HostContainer() const;
+    void OnUnitChanged(CUnitsType type, int16_t code) override;
     // The mass typed in the form goes into the sample and every quantity follows it.
     void SetSampleMass(double grams);
     // Isotherm points in the text (a file's or the clipboard's); false when none could be read.
@@ -64,13 +72,17 @@ public:
     int FillResult() const { return m_fillResult; }
     CReportGraphPointWin* PointWindow(int position) const;
     QWidget* Form() const { return m_controls; }
+    QPushButton* PoAndTemperatureButton() const { return m_poButton; }
 
 protected:
     void FillResults(COptionTableBuilder& builder) override;
     std::array<QWidget*, 4> PlacedWindows() const override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();
+    void UpdatePoAndTemperatureCaption();
+    CInteractiveReportView* HostView() const;
     void Refill();
     void UpdateControls();
     uint16_t SampleState() const;

@@ -115,3 +115,18 @@ TEST(Meta, GettersAndNullMembers) {
 }
 
 }  // namespace
+
+TEST(Meta, RealsKeepTheirDigits) {
+    // A molecular polarizability of 1.76e-24 cm3 and a change in the ninth digit: fixed
+    // decimals would show both as zero and the change would vanish from the log.
+    RegisterTestTypes();
+    SPoint p;
+    p.xy[0] = 1.76e-24;
+    p.xy[1] = 0.123456789;
+    STypeValue a = Describe(&p);
+    const auto& xy = *a.m_first[0];
+    EXPECT_EQ(xy.m_first[0]->m_display.ToUtf8(), "1.76e-24");
+    EXPECT_EQ(xy.m_first[1]->m_display.ToUtf8(), "0.123456789");
+    p.xy[1] = 0.123456788;
+    EXPECT_NE(Describe(&p).m_first[0]->m_first[1]->m_value.Text(), xy.m_first[1]->m_value.Text());
+}

@@ -651,7 +651,7 @@ void CDFTReportType::UseSelectedSmoothing() {
         calcs.front() = smoothingCalcs[k];
 }
 
-int CDFTReportType::FindNearestSmoothingStep(double value) const {
+int CDFTReportType::FindNearestScanIndex(double value) const {
     int answer = regularization.GetSelectedIndex();
     double best = -1000;
     for (size_t k = 0; k < kSmoothingSteps && k < smoothingCalcs.size(); ++k) {

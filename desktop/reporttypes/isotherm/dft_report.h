@@ -125,7 +125,7 @@ public:
     void UseSelectedSmoothing();
     // The sweep step whose smoothing is nearest the value (step 0 counts as 1e-6, since a
     // logarithmic axis cannot show 0); the chosen index when the sweep is empty.
-    int FindNearestSmoothingStep(double value) const;
+    int FindNearestScanIndex(double value) const;
     size_t GetCalcCount() const { return calcs.size(); }
     size_t GetSmoothingCalcCount() const { return smoothingCalcs.size(); }
 

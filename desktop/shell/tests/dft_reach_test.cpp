@@ -23,6 +23,8 @@
 #include "desktop/core/interupt_func.h"
 #include "desktop/editors/isotherm/dft_interactive_editor.h"
 #include "desktop/editors/isotherm/dft_report_editor.h"
+#include "desktop/editors/isotherm/tests/pick_line_drag.h"
+#include "desktop/editors/shared/interactive_report.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_graph.h"
@@ -35,6 +37,7 @@
 #include "desktop/sample/sample.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
+#include "desktop/shell/option_keys.h"
 #include "desktop/ui/container.h"
 #include "desktop/viewer/report_frame.h"
 #include "program_fixture.h"
@@ -200,6 +203,84 @@ TEST_F(DftReachTest, TheInteractiveEditorDrawsTheImportedDistributionOnceTheSwee
     Pump();
     EXPECT_EQ(editor->grab().toImage().size(), editor->size());
     editor->close();
+    Pump();
+}
+
+// The DFT report's form of the sample's window: the fit-quality-over-smoothing graph grows while
+// the sweep runs at idle time, and the smoothing line dragged onto the sweep's step of 0.1 takes
+// that step's fit as the result, which the distribution graph then draws.
+TEST_F(DftReachTest, TheSmoothingIsPickedOnTheSweepGraphOfTheSampleWindow) {
+    ClearOptionKey(kOptionBasicReports);
+    const QString path = WriteSample();
+    ASSERT_FALSE(path.isEmpty());
+    CContainer* sample = OpenWithFileOpen(path);
+    ASSERT_NE(sample, nullptr);
+    auto* forms = Control<QComboBox>(sample->Wnd(), kFormSelectorId);
+    ASSERT_NE(forms, nullptr);
+    Choose(forms, CDFTPoreSizeReportType().GetTitle().ToQString());
+    auto* view = dynamic_cast<CInteractiveReportView*>(sample->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    auto* editor = dynamic_cast<CDFTInteractiveEditor*>(view->HostedEditor());
+    ASSERT_NE(editor, nullptr) << "the DFT editor is the sample window's form";
+    auto* dft = dynamic_cast<CDFTReportType*>(&editor->OptionsType());
+    ASSERT_NE(dft, nullptr);
+    CReportGraphPointWin* sweep = editor->SmoothingWindow();
+    ASSERT_NE(sweep, nullptr);
+    ASSERT_TRUE(sweep->isVisible());
+    EXPECT_GT(sweep->width(), 100);
+
+    // One calculation per idle pass; the graph's points follow.
+    ASSERT_TRUE(editor->IsStepPending());
+    RunIntrFuncQueues();
+    RunIntrFuncQueues();
+    Pump();
+    const size_t shown = editor->SmoothingGraph()->GetCurve(0)->GetColumn(0)->GetValueCount();
+    EXPECT_GE(shown, 1u);
+    for (int pass = 0; pass < 40 && editor->IsStepPending(); ++pass) RunIntrFuncQueues();
+    ASSERT_FALSE(editor->IsStepPending());
+    Pump();
+    EXPECT_GT(editor->SmoothingGraph()->GetCurve(0)->GetColumn(0)->GetValueCount(), shown);
+    ASSERT_EQ(sweep->PickCount(), 1);
+    const double start = sweep->PickValue(0);
+    QWidget* result = editor->GraphWindow(CDFTInteractiveEditor::kDistribution);
+    ASSERT_NE(result, nullptr);
+    const QImage before = result->grab().toImage();
+
+    constexpr uint16_t kStep = 9;
+    const double target = dft->regularization.GetValue(kStep);
+    ASSERT_DOUBLE_EQ(target, 0.1);
+    ASSERT_NE(dft->regularization.chosen, kStep);
+    const QPoint to = pickdrag::DragPickLineTo(sweep, target);
+    ASSERT_FALSE(to.isNull());
+    Pump();
+
+    EXPECT_EQ(dft->regularization.chosen, kStep);
+    EXPECT_DOUBLE_EQ(sweep->PickValue(0), target);
+    EXPECT_NE(sweep->PickValue(0), start);
+    const std::vector<SPickLine> lines = sweep->PickLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NEAR(lines[0].line.x1(), to.x(), 1) << "the line is drawn where the step is";
+    EXPECT_EQ(dft->calcs.front(), dft->smoothingCalcs[kStep]);
+    EXPECT_NE(result->grab().toImage(), before) << "the distribution of 0.1 is drawn";
+    EXPECT_TRUE(sample->IsModified());
+
+    // The options form beside the graphs shows the step picked, and a smoothing chosen on it
+    // moves the line.
+    CDFTReportEditor* form = editor->OptionsForm();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->isVisible());
+    auto* choice = qobject_cast<QComboBox*>(form->Control(CDFTReportEditor::kSmoothingChoice));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->currentIndex(), kStep);
+    constexpr int kOther = 11;
+    choice->setCurrentIndex(kOther);
+    emit choice->activated(kOther);
+    Pump();
+    EXPECT_EQ(dft->regularization.chosen, kOther);
+    EXPECT_DOUBLE_EQ(sweep->PickValue(0), dft->regularization.GetValue(kOther));
+    SetOptionKey(kOptionBasicReports);
+    m_sink->Script({kAnsNo});
+    sample->Close(true);
     Pump();
 }
 

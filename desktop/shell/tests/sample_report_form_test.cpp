@@ -11,22 +11,26 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <vector>
 
+#include "desktop/core/base_units.h"
 #include "desktop/core/profile.h"
 #include "desktop/editors/isotherm/isotherm_interactive_editor.h"
 #include "desktop/editors/shared/interactive_report.h"
 #include "desktop/editors/surface_area/bet_interactive_editor.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/isotherm/isotherm_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/sample/collected_data.h"
+#include "desktop/sample/editors/coll_po_t_editor.h"
 #include "desktop/sample/sample.h"
 #include "desktop/shell/option_keys.h"
 #include "desktop/ui/button_fields.h"
@@ -56,6 +60,17 @@ protected:
         if (summary) summary->SetSinglePointPressure(CSummaryReportType::kSurfaceArea, 0.26);
         EXPECT_NE(sample.Create(CFileSpec()), 0);
         return path;
+    }
+    // The program in a main window of the size given, an analysed sample opened with File > Open
+    // (on its report form, the isotherm editor's); its window and editor.
+    void OpenOnReportForm(int width, int height, const QString& name, CContainer*& sample,
+                          CIsothermInteractiveEditor*& editor) {
+        StartProgram(width, height);
+        const QString path = WriteAnalysedSample(name);
+        sample = OpenWithFileOpen(path);
+        ASSERT_NE(sample, nullptr);
+        editor = HostedIsothermEditor(*sample);
+        ASSERT_NE(editor, nullptr);
     }
     static QComboBox* Forms(CContainer& sample) {
         return Control<QComboBox>(sample.Wnd(), kFormSelectorId);
@@ -170,6 +185,58 @@ TEST_F(SampleReportFormTest, TheReportFormShowsTheIsothermEditorInTheSampleWindo
     EXPECT_EQ(isotherm->interactivePlotType, 1) << "the report form's change was saved";
 }
 
+// Button 121 of the isotherm report form opens the sample's Po and temperature form in a child of
+// the sample's window, once: a second click brings the same child forward. Its caption names the
+// Po unit the user has chosen, and follows a change of it.
+TEST_F(SampleReportFormTest, ThePoButtonOpensThePoAndTemperatureFormOfTheSampleOnce) {
+    CContainer* sample = nullptr;
+    CIsothermInteractiveEditor* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenOnReportForm(1400, 1000, QStringLiteral("po.SMP"), sample, editor));
+    auto* po = Control<QPushButton>(editor, CIsothermInteractiveEditor::kCtlPoAndTemperature);
+    ASSERT_NE(po, nullptr);
+    ASSERT_TRUE(po->isVisible());
+    ASSERT_TRUE(po->isEnabled()) << "the editor is a form of the sample's window";
+    auto poUnit = [] {
+        return CBaseUnits::Instance()
+            .GetUnitsText(CUnitsTypeList::CUnitsTypeListOf(GasPo_T::Instance()), false)
+            .ToQString();
+    };
+    CBaseUnits::Instance().SetUnit(GasPressureSym_T::Instance(), 38);
+    const QString first = po->text();
+    EXPECT_TRUE(first.contains(poUnit())) << first.toStdString();
+    CBaseUnits::Instance().SetUnit(GasPressureSym_T::Instance(), 39);
+    EXPECT_NE(po->text(), first) << "the caption follows the unit";
+    EXPECT_TRUE(po->text().contains(poUnit())) << po->text().toStdString();
+
+    ASSERT_EQ(sample->ChildCount(), 0);
+    QTest::mouseClick(po, Qt::LeftButton);
+    Pump();
+    ASSERT_EQ(sample->ChildCount(), 1);
+    CContainer* child = sample->GetChild(0);
+    ASSERT_NE(child, nullptr);
+    auto* form = dynamic_cast<CGasCollPoAndTEditor*>(child->GetActiveView());
+    ASSERT_NE(form, nullptr) << "the collected Po and temperature form";
+    const GAD* firstSet = editor->DataSets() ? editor->DataSets()->GetAt(0) : nullptr;
+    ASSERT_TRUE(firstSet && firstSet->GetSample() && firstSet->GetSample()->GetCollectedData());
+    EXPECT_EQ(form->GetDialogId(),
+              firstSet->GetSample()->GetCollectedData()->GetPoAndT().GetEditorTemplateId(false))
+        << "the form the sample's options choose";
+    ASSERT_NE(child->Wnd(), nullptr);
+    QWidget* window = child->Wnd()->Outer();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_GT(form->GetWnd()->width(), 100);
+    EXPECT_FALSE(child->Title().isEmpty());
+
+    // Hidden and asked for again, the same form comes back.
+    window->hide();
+    QTest::mouseClick(po, Qt::LeftButton);
+    Pump();
+    EXPECT_EQ(sample->ChildCount(), 1) << "no second form";
+    EXPECT_TRUE(window->isVisible());
+    m_sink->Script({kAnsCancel, kAnsCancel});
+    Menu(kCmdClose);
+}
+
 TEST_F(SampleReportFormTest, AnAnalysedSampleOpensOnItsReportFormSizedToTheMainWindow) {
     // A main window smaller than the editor: the report form takes four fifths of the MDI area.
     StartProgram(900, 700);
@@ -196,12 +263,10 @@ TEST_F(SampleReportFormTest, TheReportFormFitsItsPagesIntoTheViewItOpensIn) {
     // In a 1000 x 700 main window the sample's window gets four fifths of the MDI area, less than
     // the isotherm editor's 1000 x 650: both graphs' plots and the form's controls are laid out
     // inside what the view shows.
-    StartProgram(1000, 700);
-    const QString path = WriteAnalysedSample(QStringLiteral("small.SMP"));
-    CContainer* sample = OpenWithFileOpen(path);
-    ASSERT_NE(sample, nullptr);
-    CIsothermInteractiveEditor* editor = HostedIsothermEditor(*sample);
-    ASSERT_NE(editor, nullptr);
+    CContainer* sample = nullptr;
+    CIsothermInteractiveEditor* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenOnReportForm(1000, 700, QStringLiteral("small.SMP"), sample, editor));
     auto* view = dynamic_cast<CInteractiveReportView*>(sample->GetActiveView());
     ASSERT_NE(view, nullptr);
     QWidget* shown = view->HostWindow();

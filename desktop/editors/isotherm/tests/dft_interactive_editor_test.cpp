@@ -5,14 +5,21 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "desktop/core/base_units.h"
+#include "desktop/core/formatted_value.h"
 #include "desktop/editors/isotherm/dft_interactive_editor.h"
+#include "desktop/editors/isotherm/dft_report_editor.h"
+#include "desktop/editors/isotherm/tests/pick_line_drag.h"
 #include "desktop/editors/tests/report_window_support.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/imported_pore_data.h"
@@ -20,6 +27,7 @@
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
+#include "desktop/reporttypes/isotherm/isotherm_graphs.h"
 #include "desktop/reporttypes/isotherm/slit_kernel.h"
 #include "desktop/reporttypes/isotherm/tests/dft_test_support.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
@@ -69,6 +77,22 @@ protected:
     }
 
     dfttest::CSlitKernelModels models{testing::TempDir(), "dftinteractive"};
+    // Shown at the size the editor lays its pages out for.
+    static void ShowEditor(CDFTInteractiveEditor& ed) {
+        ed.resize(1000, 650);
+        ed.show();
+        QApplication::processEvents();
+    }
+    // A sweep of 0 (drawn at 1e-6), 0.001, 0.01, then 0.1 upward; 0.3 chosen.
+    void UseTestSweep() {
+        for (size_t k = 0; k < CDFTRegularization::kCount; ++k)
+            dft->regularization.values[k] = k == 0   ? 0
+                                            : k == 1 ? 0.001
+                                            : k == 2 ? 0.01
+                                                     : 0.1 * double(k - 2);
+        dft->regularization.chosen = 5;
+    }
+
     CDftEditorOptions options;
     CDFTPoreSizeReportType* dft = nullptr;
     std::shared_ptr<GADList> sets;
@@ -92,10 +116,10 @@ TEST_F(DftInteractive, TheFirstFitIsAtOnceAndTheSweepFollowsOnePerIdlePass) {
     EXPECT_FALSE(ed->IsStepPending());
     EXPECT_EQ(dft->GetSmoothingCalcCount(), CDFTReportType::kSmoothingSteps);
     EXPECT_TRUE(dft->IsCalculationComplete(*sets));
-    const CStr subtitle =
-        ed->GraphItem(CDFTInteractiveEditor::kSmoothing)->GetSubtitleItem()->GetText();
+    const CStr subtitle = ed->SmoothingGraph()->GetSubtitleItem()->GetText();
     EXPECT_TRUE(subtitle.ToQString().contains(QStringLiteral("15"))) << subtitle.ToUtf8();
-    EXPECT_GT(CurvePoints(*ed, CDFTInteractiveEditor::kSmoothing), 10u);
+    ASSERT_GE(ed->SmoothingGraph()->GetCurveCount(), 1u);
+    EXPECT_GT(ed->SmoothingGraph()->GetCurve(0)->GetColumn(1)->GetValueCount(), 10u);
 
     ed.reset();
     EXPECT_FALSE(dft->interactive) << "the report computes whole runs again";
@@ -111,31 +135,218 @@ TEST_F(DftInteractive, ClosingTheEditorLeavesNoStepToRun) {
 }
 
 TEST_F(DftInteractive, ASmoothingValueTakesTheNearestSweepStepAsTheResult) {
-    // A sweep of 0 (drawn at 1e-6), 0.001, 0.01, then 0.1 upward.
-    for (size_t k = 0; k < CDFTRegularization::kCount; ++k)
-        dft->regularization.values[k] = k == 0   ? 0
-                                        : k == 1 ? 0.001
-                                        : k == 2 ? 0.01
-                                                 : 0.1 * double(k - 2);
-    dft->regularization.chosen = 5;
+    UseTestSweep();
     CDFTInteractiveEditor ed(nullptr, *dft, sets);
     RunIdle(ed);
     ASSERT_TRUE(dft->IsCalculationComplete(*sets));
-    ed.OnSmoothingPicked(0.0003);  // nearer 1e-6 (step 0) than 0.001
+    ed.OnSmoothingPicked(0, 0.0003);  // nearer 1e-6 (step 0) than 0.001
     EXPECT_EQ(dft->regularization.chosen, 0);
     EXPECT_EQ(dft->calcs.front(), dft->smoothingCalcs[0]);
-    EXPECT_EQ(ed.SmoothingChoice()->currentIndex(), 0);
-    ed.OnSmoothingPicked(0.008);
+    EXPECT_DOUBLE_EQ(ed.SmoothingWindow()->PickValue(0), 1e-6) << "the line sits on step 0";
+    ed.OnSmoothingPicked(1, 0.008);
+    EXPECT_EQ(dft->regularization.chosen, 0) << "only the first pick line chooses";
+    ed.OnSmoothingPicked(0, 0.008);
     EXPECT_EQ(dft->regularization.chosen, 2);
     EXPECT_EQ(dft->calcs.front(), dft->smoothingCalcs[2]);
     EXPECT_TRUE(ed.IsModified());
+}
+
+// The smoothing line dragged with the mouse to 0.0003 on the sweep graph lands on step 0 (drawn
+// at 1e-6, nearer than 0.001), whose fit becomes the result the distribution graph draws.
+TEST_F(DftInteractive, TheSmoothingLineDraggedOnTheSweepGraphSnapsToTheNearestStep) {
+    UseTestSweep();
+    CDFTInteractiveEditor ed(nullptr, *dft, sets);
+    ShowEditor(ed);
+    CReportGraphPointWin* sweep = ed.SmoothingWindow();
+    ASSERT_NE(sweep, nullptr);
+    ASSERT_TRUE(sweep->isVisible());
+    EXPECT_EQ(sweep->PickCount(), 1) << "the pick line is there while the sweep runs";
+    const size_t stepsBefore = dft->GetSmoothingCalcCount();
+    RunIdle(ed, 2);
+    EXPECT_EQ(dft->GetSmoothingCalcCount(), stepsBefore + 2) << "the graph grows step by step";
+    EXPECT_EQ(sweep->GetItem(), ed.SmoothingGraph());
+    EXPECT_EQ(ed.SmoothingGraph()->GetCurve(0)->GetColumn(0)->GetValueCount(),
+              dft->GetSmoothingCalcCount() - 1)
+        << "one point per step, none for the smoothing of 0";
+    RunIdle(ed);
+    ASSERT_TRUE(dft->IsCalculationComplete(*sets));
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(sweep->PickValue(0), 0.3);
+    const std::vector<double> before =
+        ed.GraphItem(CDFTInteractiveEditor::kDistribution)->GetCurve(0)->GetColumn(1)->GetNumbers();
+
+    const QPoint to = pickdrag::DragPickLineTo(sweep, 0.0003);
+    ASSERT_FALSE(to.isNull());
+    QApplication::processEvents();
+
+    EXPECT_EQ(dft->regularization.chosen, 0);
+    EXPECT_DOUBLE_EQ(sweep->PickValue(0), 1e-6) << "the line sits on step 0, not where dropped";
+    auto* choice =
+        qobject_cast<QComboBox*>(ed.OptionsForm()->Control(CDFTReportEditor::kSmoothingChoice));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->currentIndex(), 0) << "the form shows the smoothing picked on the graph";
+    const std::vector<SPickLine> lines = sweep->PickLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_LT(lines[0].line.x1(), to.x());
+    EXPECT_EQ(dft->calcs.front(), dft->smoothingCalcs[0]);
+    const std::vector<double> after =
+        ed.GraphItem(CDFTInteractiveEditor::kDistribution)->GetCurve(0)->GetColumn(1)->GetNumbers();
+    EXPECT_FALSE(after.empty());
+    EXPECT_NE(after, before) << "the distribution of the new smoothing is drawn";
+    EXPECT_TRUE(ed.IsModified());
+}
+
+// The options form sits in the editor's upper right and drives the run: a smoothing chosen there
+// moves the pick line, the analyst's own value recomputes only its step, and a change of the model
+// (the smoothing-scale switch is one) throws every result away and starts again.
+TEST_F(DftInteractive, TheOptionsFormInTheEditorDrivesTheRun) {
+    CDFTInteractiveEditor ed(nullptr, *dft, sets);
+    ShowEditor(ed);
+    CDFTReportEditor* form = ed.OptionsForm();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isWindow());
+    EXPECT_GE(form->mapTo(&ed, QPoint(0, 0)).x(), ed.Split().x()) << "right of the graphs";
+    EXPECT_LT(form->mapTo(&ed, QPoint(0, 0)).y(), ed.Split().y()) << "above the sweep graph";
+    RunIdle(ed);
+    ASSERT_TRUE(dft->IsCalculationComplete(*sets));
+
+    auto* choice = qobject_cast<QComboBox*>(form->Control(CDFTReportEditor::kSmoothingChoice));
+    ASSERT_NE(choice, nullptr);
+    constexpr int kUser = CDFTRegularization::kUserIndex;
+    std::vector<std::shared_ptr<qvx::CDFTCalc>> fixedSteps(dft->smoothingCalcs.begin(),
+                                                           dft->smoothingCalcs.begin() + kUser);
+    choice->setCurrentIndex(kUser);
+    emit choice->activated(kUser);
+    EXPECT_EQ(dft->regularization.chosen, kUser);
+    EXPECT_DOUBLE_EQ(ed.SmoothingWindow()->PickValue(0), dft->regularization.GetValue(kUser));
+    EXPECT_EQ(dft->calcs.front(), dft->smoothingCalcs[kUser]) << "the sweep's step is the result";
+    EXPECT_FALSE(ed.IsStepPending());
+
+    auto* own = qobject_cast<QLineEdit*>(form->Control(CDFTReportEditor::kUserSmoothing));
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(own->isEnabled());
+    own->selectAll();
+    QTest::keyClicks(own, QStringLiteral("0.05"));
+    QTest::keyClick(own, Qt::Key_Return);
+    // Its step is computed again at once; the fixed values' steps are kept as they were.
+    ASSERT_EQ(dft->GetSmoothingCalcCount(), CDFTReportType::kSmoothingSteps);
+    EXPECT_TRUE(std::equal(fixedSteps.begin(), fixedSteps.end(), dft->smoothingCalcs.begin()));
+    EXPECT_DOUBLE_EQ(dft->smoothingCalcs[kUser]->m_lambda, 0.05);
+    EXPECT_DOUBLE_EQ(ed.SmoothingWindow()->PickValue(0), 0.05);
+
+    RunIdle(ed);
+    auto* scale = qobject_cast<QCheckBox*>(form->Control(CDFTReportEditor::kSmoothingFlag));
+    ASSERT_NE(scale, nullptr);
+    ASSERT_TRUE(scale->isVisible());
+    scale->click();
+    EXPECT_EQ(dft->GetCalcCount(), 1u) << "the first calculation again, at once";
+    EXPECT_EQ(dft->GetSmoothingCalcCount(), 0u);
+    EXPECT_TRUE(ed.IsStepPending());
+    EXPECT_TRUE(ed.IsModified());
+
+    // Pressures changed through the form (its pressures dialog) show on the isotherm's picker.
+    dft->pressureRange.Set(0.001, 0.2, 1);
+    form->ModelSpecChanged();
+    auto* picker =
+        dynamic_cast<CReportGraphRangeWin*>(ed.GraphWindow(CDFTInteractiveEditor::kIsotherm));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_DOUBLE_EQ(picker->Low(), 0.001);
+    EXPECT_DOUBLE_EQ(picker->High(), 0.2);
+}
+
+// Ctrl + click on a measured point of the isotherm leaves it out of the sample's fit: the point
+// stays on the graph, unmarked, and the run starts over without it.
+TEST_F(DftInteractive, ACtrlClickedPointIsLeftOutOfTheFit) {
+    dft->pressureRange.Set(1e-7, 1, 1);
+    CDFTInteractiveEditor ed(nullptr, *dft, sets);
+    ShowEditor(ed);
+    RunIdle(ed, 2);
+    const size_t fitted = dft->calcs.front()->m_firstPointCount;
+    ASSERT_GT(fitted, 10u);
+    auto* window =
+        dynamic_cast<CReportGraphRangeWin*>(ed.GraphWindow(CDFTInteractiveEditor::kIsotherm));
+    ASSERT_NE(window, nullptr);
+    CRSGraphCurveData* measured = ed.GraphItem(CDFTInteractiveEditor::kIsotherm)->GetCurve(0);
+    const std::vector<double> xs = measured->GetColumn(0)->GetNumbers();
+    const std::vector<double> ys = measured->GetColumn(1)->GetNumbers();
+    ASSERT_EQ(xs.size(), fitted) << "every point of the branch is drawn";
+    CRSGraphAxisView *x = nullptr, *y = nullptr;
+    ASSERT_TRUE(window->GetXYAxisViews(x, y));
+    std::vector<QPoint> pixels;
+    for (size_t i = 0; i < xs.size(); ++i) {
+        bool inX = false, inY = false;
+        pixels.emplace_back(x->ValueToPixelChecked(xs[i], inX), y->ValueToPixelChecked(ys[i], inY));
+    }
+    // The point farthest from its neighbours on the screen, so that the click is unambiguous.
+    size_t k = 1;
+    int room = 0;
+    for (size_t i = 1; i + 1 < pixels.size(); ++i) {
+        const int near = std::min((pixels[i] - pixels[i - 1]).manhattanLength(),
+                                  (pixels[i] - pixels[i + 1]).manhattanLength());
+        if (near > room) {
+            room = near;
+            k = i;
+        }
+    }
+    ASSERT_GE(room, 10);
+    const QPoint at = pixels[k];
+    QTest::mouseClick(window, Qt::LeftButton, Qt::ControlModifier, at);
+    QApplication::processEvents();
+
+    std::vector<uint16_t> flags;
+    sets->GetAt(0)->GetPointSelection(true, dft->GetReportTypeCode(), flags);
+    ASSERT_EQ(flags.size(), xs.size());
+    EXPECT_EQ(flags[k], 1) << "the clicked point is left out";
+    EXPECT_EQ(std::count(flags.begin(), flags.end(), 1), 1);
+    EXPECT_EQ(dft->GetSmoothingCalcCount(), 0u) << "the run starts over";
+    EXPECT_EQ(dft->calcs.front()->m_firstPointCount, fitted - 1);
+    EXPECT_EQ(measured->GetColumn(0)->GetValueCount(), xs.size()) << "the point stays drawn";
+    ASSERT_NE(measured->GetColumn(4), nullptr);
+    EXPECT_EQ(measured->GetColumn(4)->GetNumbers()[k], 0) << "drawn as not used";
+    EXPECT_TRUE(ed.IsModified());
+}
+
+// A fit that cannot be made (no model of the sample's gas) says so where the distribution would
+// be; the measured points stay on the isotherm graph for a new range to be picked.
+TEST_F(DftInteractive, AFitThatCannotBeMadeIsNamedInPlaceOfTheDistribution) {
+    sets->GetAt(0)->m_adsorptiveName = CStr(u"Ar");
+    CDFTInteractiveEditor ed(nullptr, *dft, sets);
+    ASSERT_EQ(dft->GetCalcCount(), 1u);
+    ASSERT_NE(dft->calcs.front()->m_error, qvx::CDFTCalc::eNoError);
+    EXPECT_TRUE(ed.IsMessageShown(CDFTInteractiveEditor::kDistribution));
+    EXPECT_EQ(CurvePoints(ed, CDFTInteractiveEditor::kIsotherm, 1), 0u) << "no fitted line";
+    EXPECT_GT(CurvePoints(ed, CDFTInteractiveEditor::kIsotherm, 0), 0u);
+
+    // Back on the model's gas, the fit is made and the distribution drawn again.
+    sets->GetAt(0)->m_adsorptiveName = CStr(u"N2");
+    ed.ModelSpecChanged();
+    ASSERT_EQ(dft->calcs.front()->m_error, qvx::CDFTCalc::eNoError);
+    EXPECT_FALSE(ed.IsMessageShown(CDFTInteractiveEditor::kDistribution));
+    EXPECT_GT(CurvePoints(ed, CDFTInteractiveEditor::kDistribution), 0u);
+}
+
+// The isotherm's axis titles name the units in use when the display is refreshed.
+TEST_F(DftInteractive, TheIsothermAxisTitlesFollowTheQuantityUnit) {
+    CDFTInteractiveEditor ed(nullptr, *dft, sets);
+    CRSGraphAxisData* y =
+        isograph::FindGraphAxis(*ed.GraphItem(CDFTInteractiveEditor::kIsotherm), 2);
+    ASSERT_NE(y, nullptr);
+    const CStr before = y->m_title;
+    CBaseUnits::Instance().SetUnit(GasAmountAdsorbed_T::Instance(), 26);
+    ed.UpdateDisplay();
+    const QString after = y->m_title.ToQString();
+    const QString unit = DVolumeAds::Formatter().GetUnitsText().ToQString();
+    CBaseUnits::Instance().SetUnit(GasAmountAdsorbed_T::Instance(), 27);
+    EXPECT_NE(after, before.ToQString());
+    EXPECT_TRUE(after.contains(unit)) << after.toStdString() << " names " << unit.toStdString();
 }
 
 TEST_F(DftInteractive, ANewFittedRangeStartsTheRunOver) {
     CDFTInteractiveEditor ed(nullptr, *dft, sets);
     RunIdle(ed, 3);
     ASSERT_GT(dft->GetSmoothingCalcCount(), 0u);
-    ed.OnRangeChanged(CDFTInteractiveEditor::kIsotherm, true, 0.2, 1e-5);
+    ed.OnRangePicked(CDFTInteractiveEditor::kIsotherm, true, 1e-5, 0.2, {});
     EXPECT_DOUBLE_EQ(dft->pressureRange.GetLow(), 1e-5);
     EXPECT_DOUBLE_EQ(dft->pressureRange.GetHigh(), 0.2);
     EXPECT_EQ(dft->GetCalcCount(), 1u);
@@ -155,7 +366,7 @@ TEST_F(DftInteractive, TheReportOpensItAsAWindowOfItsOwn) {
     ASSERT_NE(ed, nullptr);
     EXPECT_EQ(ed->windowTitle(), dft->GetTitle().ToQString());
     EXPECT_GE(ed->width(), 900);
-    QWidget* smoothing = ed->GetPageWindow(CDFTInteractiveEditor::kSmoothing);
+    QWidget* smoothing = ed->SmoothingWindow();
     ASSERT_NE(smoothing, nullptr);
     EXPECT_TRUE(smoothing->isVisible());
     EXPECT_GT(smoothing->width(), 100);
@@ -259,13 +470,21 @@ TEST_F(DftInteractive, WithTheReferenceFilterADraggedRangeChangesOnlyTheReferenc
 
     RunIdle(ed, 3);
     ASSERT_GT(dual->GetSmoothingCalcCount(), 0u);
-    ed.OnRangeChanged(CDFTInteractiveEditor::kIsotherm, true, 0.4, 0.001);
+    ed.OnRangePicked(CDFTInteractiveEditor::kIsotherm, true, 0.001, 0.4, {});
     EXPECT_DOUBLE_EQ(dual->dualPressureRange.GetLow(), 0.001);
     EXPECT_DOUBLE_EQ(dual->dualPressureRange.GetHigh(), 0.4);
     EXPECT_DOUBLE_EQ(dual->pressureRange.GetLow(), 1e-6) << "the sample's range is untouched";
     EXPECT_DOUBLE_EQ(dual->pressureRange.GetHigh(), 0.5);
     EXPECT_EQ(dual->GetSmoothingCalcCount(), 0u) << "the run starts over";
     EXPECT_TRUE(ed.IsStepPending());
+    // While dragging nothing changes; the sample's left-out points stay as they were.
+    ed.OnRangePicked(CDFTInteractiveEditor::kIsotherm, false, 0.1, 0.2, {1, 1, 1});
+    EXPECT_DOUBLE_EQ(dual->dualPressureRange.GetLow(), 0.001);
+    ed.OnRangePicked(CDFTInteractiveEditor::kIsotherm, true, 0.1, 0.2, {1, 1, 1});
+    EXPECT_DOUBLE_EQ(dual->dualPressureRange.GetLow(), 0.1);
+    std::vector<uint16_t> flags;
+    sets->GetAt(0)->GetPointSelection(true, dual->GetReportTypeCode(), flags);
+    EXPECT_EQ(std::count(flags.begin(), flags.end(), 1), 0) << "the flags are the sample's";
 
     // Back on the sample's filter, the picker shows the sample's range again.
     ed.RangeFilterButton(CDFTInteractiveEditor::kSampleRange)->click();

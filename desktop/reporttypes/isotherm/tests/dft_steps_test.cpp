@@ -83,7 +83,7 @@ TEST_F(DftSteps, EachCallAddsOneCalculationUntilTheSweepIsCompleteThenARunStarts
 
 TEST_F(DftSteps, TheNearestSweepStepCountsStepZeroAsOneMillionth) {
     dft->regularization.chosen = 7;
-    EXPECT_EQ(dft->FindNearestSmoothingStep(0.05), 7) << "no sweep yet: the chosen index";
+    EXPECT_EQ(dft->FindNearestScanIndex(0.05), 7) << "no sweep yet: the chosen index";
     dft->regularization.values[1] = 0.001;
     dft->regularization.values[2] = 0.01;
     dft->regularization.values[3] = 0.1;  // no sweep step for it yet
@@ -92,8 +92,7 @@ TEST_F(DftSteps, TheNearestSweepStepCountsStepZeroAsOneMillionth) {
         double value;
         int step;
     } cases[] = {{2e-6, 0}, {0.0003, 0}, {0.0008, 1}, {0.006, 2}, {0.5, 2}, {0.0, 0}};
-    for (const SCase& c : cases)
-        EXPECT_EQ(dft->FindNearestSmoothingStep(c.value), c.step) << c.value;
+    for (const SCase& c : cases) EXPECT_EQ(dft->FindNearestScanIndex(c.value), c.step) << c.value;
 }
 
 TEST_F(DftSteps, TheChosenSweepStepBecomesTheResultOnlyOnceTheSweepHasIt) {

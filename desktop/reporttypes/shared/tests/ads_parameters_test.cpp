@@ -177,9 +177,9 @@ TEST(AdsParameters, TheWalkListsAllEightEntriesEachWithItsNameAndBothValues) {
         const char* value1;
     };
     const SAdsEntryCase cases[] = {
-        {u"N2", u"\"N2\"", "9.530000", "0.000000"},
-        {u"Ar", u"\"Ar\"", "10.500000", "0.250000"},
-        {u"", u"\"\"", "0.000000", "0.000000"},
+        {u"N2", u"\"N2\"", "9.53", "0"},
+        {u"Ar", u"\"Ar\"", "10.5", "0.25"},
+        {u"", u"\"\"", "0", "0"},
     };
     for (size_t i = 0; i < AdsParameters::kEntryCount; ++i) {
         const SAdsEntryCase& c = cases[std::min<size_t>(i, 2)];
