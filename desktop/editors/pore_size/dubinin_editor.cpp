@@ -55,22 +55,19 @@ DubininEditor::DubininEditor(unsigned templateId, CContainer* container, CDubini
     PushSnapshot();
     psdform::TitleAfterReport(*this, type.GetReportName());
     if (Control(this, kCtlDubRadushkevich) && Control(this, kCtlDubAstakhov)) {
-        m_radushkevich =
-            new CRecordCheck(kCtlDubRadushkevich, &m_type.flags[CDubininReportType::kRadushkevich]);
-        m_astakhov =
-            new CRecordCheck(kCtlDubAstakhov, &m_type.flags[CDubininReportType::kAstakhov]);
+        m_radushkevich = new CRecordCheck(kCtlDubRadushkevich, &m_type.Flags[DUB_RADUSHKEVICH]);
+        m_astakhov = new CRecordCheck(kCtlDubAstakhov, &m_type.Flags[DUB_ASTAKHOV]);
         AddField(m_radushkevich);
         AddField(m_astakhov);
         m_radushkevich->Subscribe(kEvClicked, this, &DubininEditor::OnRadushkevichClicked);
         m_astakhov->Subscribe(kEvClicked, this, &DubininEditor::OnAstakhovClicked);
     }
-    auto* fit =
-        new CRecordCheck(kCtlDubFitExponent, &m_type.flags[CDubininReportType::kOptimiseExponent]);
+    auto* fit = new CRecordCheck(kCtlDubFitExponent, &m_type.Flags[DUB_OPTIMISE_EXPONENT]);
     AddField(fit);
     fit->Subscribe(kEvClicked, this, &DubininEditor::OnChanged);
     if (m_astakhov) m_astakhov->EnableWhenChecked(fit);
     auto* exponent =
-        new CMMNumericEditField<double>(kCtlDubExponent, &m_type.fixedExponent,
+        new CMMNumericEditField<double>(kCtlDubExponent, &m_type.Doubles[DUB_EXPONENT],
                                         kCtlDubExponentLabel, 0, FixedFormat(6, 4), 1.0, 9.9999);
     exponent->SetLiveUpdate(true);
     AddField(exponent);
@@ -84,8 +81,8 @@ DubininEditor::DubininEditor(unsigned templateId, CContainer* container, CDubini
         AddField(hi);
         new CMMMinMaxSubEditor(this, lo, hi, 0.0);
     };
-    range(kCtlDubDrLow, kCtlDubDrHigh, &m_type.drLow, &m_type.drHigh);
-    range(kCtlDubDaLow, kCtlDubDaHigh, &m_type.daLow, &m_type.daHigh);
+    range(kCtlDubDrLow, kCtlDubDrHigh, &m_type.RadushkevichLow, &m_type.RadushkevichHigh);
+    range(kCtlDubDaLow, kCtlDubDaHigh, &m_type.AstakhovLow, &m_type.AstakhovHigh);
     if (Control(this, kCtlDubOutputs)) {
         m_list = new CMMCheckListBoxField(kCtlDubOutputs);
         AddField(m_list);
@@ -122,7 +119,7 @@ void DubininEditor::FillOutputList() {
     const int selected = std::max(0, m_list->GetCurSel());
     m_list->ResetContent();
     // The distribution exists only for the Astakhov method.
-    const int count = m_type.flags[CDubininReportType::kAstakhov] ? 3 : 2;
+    const int count = m_type.Flags[DUB_ASTAKHOV] ? 3 : 2;
     for (int i = 0; i < count; ++i) {
         CStr text = CStr::CStrFromResource(kTxtDubOutputItem + static_cast<unsigned>(i));
         if (text.ToQString().contains('%')) {
@@ -134,16 +131,16 @@ void DubininEditor::FillOutputList() {
             text = CStr(f);
         }
         const int entry = m_list->AddItem(text.ToQString(), i, false);
-        m_list->SelectItem(entry, m_type.reports[static_cast<size_t>(i)] != 0);
+        m_list->SelectItem(entry, m_type.Reports[static_cast<size_t>(i)] != 0);
     }
     m_list->SetCurSel(std::min(selected, m_list->GetCount() - 1));
     m_filling = was;
 }
 
 int DubininEditor::OnRadushkevichClicked(zEvent*) {
-    auto& f = m_type.flags;
-    if (!f[CDubininReportType::kRadushkevich] && !f[CDubininReportType::kAstakhov]) {
-        f[CDubininReportType::kAstakhov] = 1;
+    auto& f = m_type.Flags;
+    if (!f[DUB_RADUSHKEVICH] && !f[DUB_ASTAKHOV]) {
+        f[DUB_ASTAKHOV] = 1;
         if (m_astakhov) m_astakhov->Refresh();
     }
     FillOutputList();
@@ -152,9 +149,9 @@ int DubininEditor::OnRadushkevichClicked(zEvent*) {
 }
 
 int DubininEditor::OnAstakhovClicked(zEvent*) {
-    auto& f = m_type.flags;
-    if (!f[CDubininReportType::kRadushkevich] && !f[CDubininReportType::kAstakhov]) {
-        f[CDubininReportType::kRadushkevich] = 1;
+    auto& f = m_type.Flags;
+    if (!f[DUB_RADUSHKEVICH] && !f[DUB_ASTAKHOV]) {
+        f[DUB_RADUSHKEVICH] = 1;
         if (m_radushkevich) m_radushkevich->Refresh();
     }
     FillOutputList();
@@ -168,7 +165,7 @@ int DubininEditor::OnOutputToggled(zEvent*) {
     if (entry < 0) return 1;
     const int output = m_list->GetItemData(entry);
     if (output < 0 || output > 2) return 1;
-    m_type.reports[static_cast<size_t>(output)] = m_list->IsItemChecked(entry) ? 1 : 0;
+    m_type.Reports[static_cast<size_t>(output)] = m_list->IsItemChecked(entry) ? 1 : 0;
     SetModified(true);
     return 1;
 }
@@ -202,7 +199,7 @@ bool DubininEditor::OpenAdsorbateParameters() {
     const int child = m_container->OpenChild(this);
     CContainer* c = m_container->GetChild(child);
     if (!c) return false;
-    new DubininAdsEditor(kDubAdsTemplate, m_type.adsorbates, c, HubMember()->GetHub(),
+    new DubininAdsEditor(kDubAdsTemplate, m_type.AdsParams, c, HubMember()->GetHub(),
                          Key().m_path.ToQString(), this);
     m_container->RelayoutChild(child);
     return true;
@@ -226,11 +223,11 @@ int DubininEditor::OnEditOutput(zEvent*) {
 
 bool DubininEditor::EditColumns() {
     std::vector<CStr> names;
-    CDubininReportType::GetColumnNames(names);
+    CDUBColumnArray::GetColumnNames(names);
     CColumnArrayDialog::Choices choices;
     for (size_t code = 0; code < names.size(); ++code)
         choices.emplace_back(static_cast<uint16_t>(code), names[code].ToQString());
-    return CColumnArrayDialog::EditForForm(*this, m_type.columns, editColumns, choices,
+    return CColumnArrayDialog::EditForForm(*this, m_type.Columns.codes, editColumns, choices,
                                            m_type.GetTitle().ToQString());
 }
 
@@ -250,9 +247,9 @@ bool DubininEditor::OpenOutputEditor(int index) {
     Hub* hub = HubMember()->GetHub();
     const QString file = Key().m_path.ToQString();
     if (index == 1)
-        new DubininIsoEditor(m_type.isoPlot, c, hub, file);
+        new DubininIsoEditor(m_type.IsoPlot, c, hub, file);
     else
-        new DubininPlotEditor(m_type.distPlot, c, hub, file);
+        new DubininPlotEditor(m_type.PoreDistPlot, c, hub, file);
     m_container->RelayoutChild(child);
     return true;
 }

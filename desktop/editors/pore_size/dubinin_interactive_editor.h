@@ -16,7 +16,7 @@ public:
     static constexpr int kGraph = 0;
     static constexpr int kResults = 2;
 
-    // `mode` is CDubininReportType::kModeRadushkevich or kModeAstakhov.
+    // `mode` is CDubininReportType::kFitRadushkevich or kFitAstakhov.
     CDubininInteractiveEditor(QWidget* parent, CDubininReportType& type, int mode,
                               std::shared_ptr<GADList> dataSets);
     ~CDubininInteractiveEditor() override;

@@ -38,7 +38,7 @@ struct SPoreSizeSample {
             options.AddReportType(std::make_unique<CDubininReportType>(), true)));
         for (size_t i = 0; i < 4; ++i) static_cast<CBJHBaseReportType*>(types[i])->outputs.fill(1);
         static_cast<CHKReportType*>(types[4])->reportOutputs = {1, 1, 1, 0};
-        static_cast<CDubininReportType*>(types[5])->reports = {1, 1, 1, 0};
+        static_cast<CDubininReportType*>(types[5])->Reports = {1, 1, 1, 0};
 
         const psdtest::SGenerated gen;
         auto quantity = [&](double x) { return gen.Quantity(x) + 40 * x / (0.002 + x); };

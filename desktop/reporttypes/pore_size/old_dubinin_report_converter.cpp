@@ -23,29 +23,28 @@ public:
     void ConvertLayout3(CStr&, const CLegacyRecord&, const CStr&) override {}
 
     void ConvertLayout2(CStr&, const CLegacyRecord& b, const CStr& adsorptive) override {
-        using T = CDubininReportType;
-        m_dub->reports[T::kSummary] = OldDubFlag(b, 43);
+        m_dub->Reports[DUB_SUMMARY] = OldDubFlag(b, 43);
         // The old block kept the inverse of the affinity coefficient, in single precision.
         const float inverse = 1.0f / b.F32(232);
         SetAffinity(adsorptive.ToUtf8(), std::isfinite(inverse) ? inverse : 0.0);
         const uint8_t method = b.U8(236);
-        m_dub->flags[T::kAstakhov] = (method == 0 || method == 2) ? 1 : 0;
-        m_dub->flags[T::kRadushkevich] = (method == 1 || method == 2) ? 1 : 0;
-        m_dub->flags[T::kOptimiseExponent] = OldDubFlag(b, 237);
+        m_dub->Flags[DUB_ASTAKHOV] = (method == 0 || method == 2) ? 1 : 0;
+        m_dub->Flags[DUB_RADUSHKEVICH] = (method == 1 || method == 2) ? 1 : 0;
+        m_dub->Flags[DUB_OPTIMISE_EXPONENT] = OldDubFlag(b, 237);
         // A damaged exponent keeps the one the options had, as a damaged stored record does.
         const double exponent = b.F32(238);
         if (std::isfinite(exponent) && exponent > 0 && exponent <= 10)
-            m_dub->fixedExponent = exponent;
-        m_dub->reports[T::kTabular] = OldDubFlag(b, 242);
-        for (size_t c = 0; c < m_dub->columns.size(); ++c) {
+            m_dub->Doubles[DUB_EXPONENT] = exponent;
+        m_dub->Reports[DUB_TABULAR] = OldDubFlag(b, 242);
+        for (size_t c = 0; c < CDUBColumnArray::kCount; ++c) {
             const uint16_t code = OldDubFlag(b, 243 + c);
-            m_dub->columns[c] = code <= 10 ? code : 0;
+            m_dub->Columns.codes[c] = code <= 10 ? code : 0;
         }
-        m_dub->reports[T::kIsoPlot] = OldDubFlag(b, 249);
-        m_dub->reports[T::kDistPlot] = OldDubFlag(b, 269);
+        m_dub->Reports[DUB_ISO_PLOT] = OldDubFlag(b, 249);
+        m_dub->Reports[DUB_PORE_DIST_PLOT] = OldDubFlag(b, 269);
         // The distribution plot's old options begin at its switch.
         if (b.Size() > 269)
-            m_dub->distPlot.ImportOldPlotOptions(b.Bytes().data() + 269, b.Size() - 269);
+            m_dub->PoreDistPlot.ImportOldPlotOptions(b.Bytes().data() + 269, b.Size() - 269);
     }
 
 private:
@@ -53,7 +52,7 @@ private:
     // left as it is.
     void SetAffinity(const std::string& name, double value) {
         if (name.empty()) return;
-        m_dub->adsorbates.SetEntry(CStr::FromUtf8(name), value, 0);
+        m_dub->AdsParams.SetEntry(CStr::FromUtf8(name), value, 0);
     }
 
     CDubininReportType* m_dub;

@@ -34,8 +34,8 @@ bool TakeBJH(const CBJHBaseReportType& t, int16_t code, double& value) {
 
 bool TakeDubinin(const CDubininReportType& t, int16_t code, double& value) {
     if (!t.GetResult(0)) return false;
-    const bool astakhov = t.flags[CDubininReportType::kAstakhov] != 0;
-    const bool radushkevich = t.flags[CDubininReportType::kRadushkevich] != 0;
+    const bool astakhov = t.Flags[DUB_ASTAKHOV] != 0;
+    const bool radushkevich = t.Flags[DUB_RADUSHKEVICH] != 0;
     switch (code) {
         case 127:
             value = t.GetAstakhovSurfaceArea();

@@ -864,9 +864,8 @@ double CSummaryReportType::PassFailValue(const CSummaryPassFail& test, GADList& 
     }
     if (r >= 16 && r <= 19) {
         auto* dub = dynamic_cast<CDubininReportType*>(calculated(CDubininReportType::kCode));
-        const int method =
-            r <= 17 ? CDubininReportType::kAstakhov : CDubininReportType::kRadushkevich;
-        if (!dub || dub->flags[method] == 0) return 0;
+        const unsigned method = r <= 17 ? DUB_ASTAKHOV : DUB_RADUSHKEVICH;
+        if (!dub || dub->Flags[method] == 0) return 0;
         switch (r) {
             case 16:
                 return dub->GetAstakhovSurfaceArea();
@@ -1121,12 +1120,12 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
                 t.AddBlankRow();
                 t.FitHeight();
             };
-            if (dub->flags[CDubininReportType::kRadushkevich] != 0)
+            if (dub->Flags[DUB_RADUSHKEVICH] != 0)
                 table(kTxtSummaryRadushkevich, drSurfaceArea != 0,
                       dub->GetRadushkevichSurfaceArea(), drPoreVolume != 0,
                       kTxtSummaryRadushkevichVolume,
                       WithUnit(DPoreVolume(dub->GetRadushkevichPoreVolume())));
-            if (dub->flags[CDubininReportType::kAstakhov] != 0)
+            if (dub->Flags[DUB_ASTAKHOV] != 0)
                 table(kTxtSummaryAstakhov, daSurfaceArea != 0, dub->GetAstakhovSurfaceArea(),
                       daPoreVolume != 0, kTxtSummaryAstakhovVolume,
                       WithUnit(DPoreVolume(dub->GetAstakhovPoreVolume())));

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QListWidget>
+#include <QTabBar>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,8 @@
 #include "desktop/reporttypes/pore_size/tests/psd_test_support.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/sample.h"
+#include "desktop/viewer/report_frame.h"
+#include "desktop/viewer/report_item_win.h"
 #include "program_fixture.h"
 
 namespace {
@@ -64,6 +67,25 @@ protected:
         EXPECT_NE(sample.Create(CFileSpec()), 0);
         return path;
     }
+    // The texts the tables of a report window's page draw, in drawing order, the page chosen
+    // by its tab; empty when no page has the title.
+    QStringList PageTexts(CReportFrame& report, const QString& title) {
+        report.resize(1100, 900);
+        const QStringList pages = PageTitles(report);
+        auto* tabs = report.View()->findChild<QTabBar*>();
+        EXPECT_TRUE(pages.contains(title)) << pages.join(" | ").toStdString();
+        if (!tabs || !pages.contains(title)) return {};
+        tabs->setCurrentIndex(static_cast<int>(pages.indexOf(title)));
+        Pump();
+        QStringList drawn;
+        for (QWidget* child : report.findChildren<QWidget*>()) {
+            auto* table = dynamic_cast<CReportTableWin*>(child);
+            if (!table || !table->isVisible()) continue;
+            table->grab();
+            for (const QString& t : table->DrawnTexts()) drawn << t.trimmed();
+        }
+        return drawn;
+    }
     // The report window of the saved sample, drawn at its size.
     CReportFrame* DrawnReport(const QString& path) {
         CReportFrame* report = OpenSampleReport(path);
@@ -96,8 +118,8 @@ TEST_F(PoreSizeTablesReachTest, TheDubininTablesColumnsAreChosenInItsOptionsForm
     for (double x : xs) qs.push_back(PoreTablesDrQuantity(x));
     const QString path = WriteSample("dubinin.SMP", kCodeDubinin, xs, qs, [](CReportType& t) {
         auto& dub = dynamic_cast<CDubininReportType&>(t);
-        dub.flags = {1, 0, 1};  // Astakhov, exponent fitted
-        dub.reports = {1, 0, 0, 0};
+        dub.Flags = {1, 0, 1};  // Astakhov, exponent fitted
+        dub.Reports = {1, 0, 0, 0};
     });
     ASSERT_FALSE(path.isEmpty());
     CDubininReportType names;
@@ -169,6 +191,47 @@ TEST_F(PoreSizeTablesReachTest, TheDubininTablesColumnsAreChosenInItsOptionsForm
     EXPECT_EQ(tables.front()->GetColumnCount(), 6u);
     sample->Close(true);
     Pump();
+}
+
+TEST_F(PoreSizeTablesReachTest, TheDubininReportShowsARadushkevichAndAnAstakhovPage) {
+    // The Dubinin-Radushkevich isotherm above, q0 = 100 cm3/g STP and D = 0.15, with both
+    // methods and the Astakhov exponent entered as 2: by hand both lines have slope -0.15 and
+    // the capacity 100, the micropore volume 100 x 0.0015468 = 0.15468 cm3/g.
+    const std::vector<double> xs = {2e-4, 5e-4, 1e-3, 2e-3, 5e-3, 1e-2, 2e-2, 4e-2, 0.1};
+    std::vector<double> qs;
+    for (double x : xs) qs.push_back(PoreTablesDrQuantity(x));
+    const QString path = WriteSample("methods.SMP", kCodeDubinin, xs, qs, [](CReportType& t) {
+        auto& dub = dynamic_cast<CDubininReportType&>(t);
+        dub.Flags = {1, 1, 0};
+        dub.Doubles[DUB_EXPONENT] = 2;
+        dub.Reports = {1, 0, 0, 0};
+    });
+    ASSERT_FALSE(path.isEmpty());
+    CReportFrame* report = DrawnReport(path);
+    ASSERT_NE(report, nullptr);
+    const auto text = [](unsigned id) { return CStr::CStrFromResource(id).ToQString(); };
+    // The number drawn in the value cell after a row label.
+    const auto valueAfter = [](const QStringList& drawn, const QString& label) {
+        const qsizetype at = drawn.indexOf(label);
+        return at >= 0 && at + 1 < drawn.size() ? drawn[at + 1].section(' ', 0, 0).toDouble()
+                                                : -1.0;
+    };
+    const QStringList radushkevich = PageTexts(*report, text(kTxtDubRadushkevichTitle));
+    ASSERT_FALSE(radushkevich.isEmpty());
+    EXPECT_TRUE(radushkevich.contains(text(kTxtDubRadushkevichTitle)));
+    EXPECT_NEAR(valueAfter(radushkevich, text(kTxtDubSlope)), -0.15, 1e-4)
+        << radushkevich.join('|').toStdString();
+    EXPECT_NEAR(valueAfter(radushkevich, text(kTxtDubCapacity)), 100, 0.05);
+    EXPECT_NEAR(valueAfter(radushkevich, text(kTxtDubMicroporeVolume)), 0.15468, 1e-4);
+    EXPECT_FALSE(radushkevich.contains(text(kTxtDubExponent))) << "the exponent is Astakhov's";
+
+    const QStringList astakhov = PageTexts(*report, text(kTxtDubAstakhovTitle));
+    ASSERT_FALSE(astakhov.isEmpty());
+    EXPECT_NEAR(valueAfter(astakhov, text(kTxtDubSlope)), -0.15, 1e-4)
+        << astakhov.join('|').toStdString();
+    EXPECT_NEAR(valueAfter(astakhov, text(kTxtDubExponent)), 2, 1e-9);
+    EXPECT_NEAR(valueAfter(astakhov, text(kTxtDubMicroporeVolume)), 0.15468, 1e-4);
+    EXPECT_TRUE(astakhov.contains(text(kTxtDubModeWidth)));
 }
 
 TEST_F(PoreSizeTablesReachTest, TheBjhPlotDrawsASecondDistributionOnItsOwnAxis) {

@@ -166,7 +166,7 @@ TEST_F(SurfaceAreaReachTest, TheSummaryPageShowsTheMpAndDubininResults) {
                 options.FindReportType(CDubininReportType::kCode));
             ASSERT_TRUE(mp && dub);
             mp->pressureRange.Set(0.1, 1.0, 1);
-            dub->flags = {0, 1, 0};
+            dub->Flags = {0, 1, 0};
         },
         xs, qs));
 

@@ -71,8 +71,8 @@ void OnDubColumnChooser(const std::function<void(QWidget*)>& act) {
 TEST(DubininEditor, OneMethodStaysSelectedAndTheDistributionNeedsAstakhov) {
     DubEditorApp();
     CDubininReportType type;
-    type.flags = {1, 0, 1};  // Astakhov only, exponent fitted
-    type.reports = {1, 0, 1, 0};
+    type.Flags = {1, 0, 1};  // Astakhov only, exponent fitted
+    type.Reports = {1, 0, 1, 0};
     DubininEditor ed(kDubOptionsTemplate, nullptr, type);
     ed.GetWnd()->show();
     auto* astakhov = DubControl<QAbstractButton>(ed, kCtlDubAstakhov);
@@ -85,39 +85,39 @@ TEST(DubininEditor, OneMethodStaysSelectedAndTheDistributionNeedsAstakhov) {
 
     // Clearing the only method selects the other one.
     astakhov->click();
-    EXPECT_EQ(type.flags[CDubininReportType::kAstakhov], 0);
-    EXPECT_EQ(type.flags[CDubininReportType::kRadushkevich], 1);
+    EXPECT_EQ(type.Flags[DUB_ASTAKHOV], 0);
+    EXPECT_EQ(type.Flags[DUB_RADUSHKEVICH], 1);
     EXPECT_TRUE(radushkevich->isChecked());
     EXPECT_EQ(list->count(), 2) << "no distribution without the Astakhov method";
     EXPECT_FALSE(DubControl<QWidget>(ed, kCtlDubFitExponent)->isEnabled());
     radushkevich->click();
-    EXPECT_EQ(type.flags[CDubininReportType::kRadushkevich], 0);
-    EXPECT_EQ(type.flags[CDubininReportType::kAstakhov], 1);
+    EXPECT_EQ(type.Flags[DUB_RADUSHKEVICH], 0);
+    EXPECT_EQ(type.Flags[DUB_ASTAKHOV], 1);
     EXPECT_TRUE(astakhov->isChecked());
     EXPECT_EQ(list->count(), 3);
 
     list->setCurrentRow(1);
     list->item(1)->setCheckState(Qt::Checked);
-    EXPECT_EQ(type.reports[1], 1);
+    EXPECT_EQ(type.Reports[1], 1);
     EXPECT_TRUE(ed.IsModified());
 }
 
 TEST(DubininEditor, TheExponentIsTypedOnlyWhenNotFittedAndRangesKeepTheirOrder) {
     DubEditorApp();
     CDubininReportType type;
-    type.flags = {1, 1, 1};
+    type.Flags = {1, 1, 1};
     DubininEditor ed(kDubOptionsTemplate, nullptr, type);
     ed.GetWnd()->show();
     auto* exponent = DubControl<QLineEdit>(ed, kCtlDubExponent);
     ASSERT_NE(exponent, nullptr);
     EXPECT_FALSE(exponent->isEnabled());
     DubControl<QAbstractButton>(ed, kCtlDubFitExponent)->click();
-    EXPECT_EQ(type.flags[CDubininReportType::kOptimiseExponent], 0);
+    EXPECT_EQ(type.Flags[DUB_OPTIMISE_EXPONENT], 0);
     ASSERT_TRUE(exponent->isEnabled());
     exponent->setFocus();
     exponent->selectAll();
     QTest::keyClicks(exponent, "2.5");
-    EXPECT_DOUBLE_EQ(type.fixedExponent, 2.5);
+    EXPECT_DOUBLE_EQ(type.Doubles[DUB_EXPONENT], 2.5);
     exponent->selectAll();
     QTest::keyClicks(exponent, "10");
     EXPECT_NE(ed.FindField(kCtlDubExponent)->CheckValue(), 0) << "the exponent stays below 10";
@@ -146,7 +146,7 @@ TEST(DubininEditor, TheAdsorbateButtonEditsTheAffinityTheCalculationUses) {
     ASSERT_EQ(c->ChildCount(), 1);
     auto* ads = dynamic_cast<DubininAdsEditor*>(c->GetChild(0)->ViewAt(0));
     ASSERT_NE(ads, nullptr);
-    EXPECT_EQ(&ads->Record(), &type.adsorbates) << "the report's own table";
+    EXPECT_EQ(&ads->Record(), &type.AdsParams) << "the report's own table";
     EXPECT_EQ(DubControl<QWidget>(*ads, kCtlAdsSecond), nullptr) << "one value per adsorptive";
     // The carbon dioxide row (third by default): its coefficient as the user types it.
     auto* co2 = DubControl<QLineEdit>(*ads, kCtlAdsFirst + 2);
@@ -177,7 +177,7 @@ TEST(DubininEditor, TheAdsorbateButtonEditsTheAffinityTheCalculationUses) {
 TEST(DubininEditor, ThePlotFormsEditTheReportsPlotsAndKeepOneCurveShown) {
     DubEditorApp();
     CDubininReportType type;
-    type.flags = {1, 1, 0};
+    type.Flags = {1, 1, 0};
     SDubOptionsRecord record(type);
     auto* c = new CContainer(&record, false);
     ASSERT_TRUE(c->CreateFrame(QRect(0, 0, 900, 700)));
@@ -201,22 +201,22 @@ TEST(DubininEditor, ThePlotFormsEditTheReportsPlotsAndKeepOneCurveShown) {
     auto* second = DubControl<QAbstractButton>(*dist, kCtlDubPlotSecond);
     ASSERT_TRUE(first && second);
     second->click();
-    EXPECT_EQ(type.distPlot.m_showSecond, 0);
+    EXPECT_EQ(type.PoreDistPlot.m_showSecond, 0);
     first->click();
-    EXPECT_EQ(type.distPlot.m_showFirst, 0);
-    EXPECT_EQ(type.distPlot.m_showSecond, 1);
+    EXPECT_EQ(type.PoreDistPlot.m_showFirst, 0);
+    EXPECT_EQ(type.PoreDistPlot.m_showSecond, 1);
     EXPECT_TRUE(second->isChecked());
     first->click();
     second->click();
-    EXPECT_EQ(type.distPlot.m_showSecond, 0);
-    EXPECT_EQ(type.distPlot.m_showFirst, 1);
+    EXPECT_EQ(type.PoreDistPlot.m_showSecond, 0);
+    EXPECT_EQ(type.PoreDistPlot.m_showFirst, 1);
 
     // A fixed x range is typed once autoscaling is off.
     auto* xMin = DubControl<QLineEdit>(*dist, kCtlDubPlotXMin);
     ASSERT_NE(xMin, nullptr);
     EXPECT_FALSE(xMin->isEnabled());
     DubControl<QAbstractButton>(*dist, kCtlDubPlotXAuto)->click();
-    EXPECT_EQ(type.distPlot.m_xAuto, 0);
+    EXPECT_EQ(type.PoreDistPlot.m_xAuto, 0);
     EXPECT_TRUE(xMin->isEnabled());
 
     list->setCurrentRow(1);
@@ -225,14 +225,14 @@ TEST(DubininEditor, ThePlotFormsEditTheReportsPlotsAndKeepOneCurveShown) {
     auto* iso = dynamic_cast<DubininIsoEditor*>(c->GetChild(1)->ViewAt(0));
     ASSERT_NE(iso, nullptr);
     DubControl<QAbstractButton>(*iso, kCtlDubPlotOverlay)->click();
-    EXPECT_EQ(type.isoPlot.m_fifth, 1) << "the overlay switch of the transformed isotherm";
-    EXPECT_EQ(type.distPlot.m_fifth, 0);
+    EXPECT_EQ(type.IsoPlot.m_fifth, 1) << "the overlay switch of the transformed isotherm";
+    EXPECT_EQ(type.PoreDistPlot.m_fifth, 0);
     auto* units = DubControl<QLabel>(*iso, kCtlDubPlotXUnits);
     ASSERT_NE(units, nullptr);
     EXPECT_FALSE(units->text().isEmpty());
 
     dist->Revert();
-    EXPECT_EQ(type.distPlot.m_xAuto, 1) << "revert puts the plot back";
+    EXPECT_EQ(type.PoreDistPlot.m_xAuto, 1) << "revert puts the plot back";
     for (int k = 0; k < c->ChildCount(); ++k)
         if (Editor* v = c->GetChild(k)->ViewAt(0)) v->SetModified(false);
     ed.SetModified(false);
@@ -251,7 +251,7 @@ TEST(DubininEditor, TheTabularEntryOpensTheColumnChooserOfTheTables) {
     ASSERT_TRUE(list && edit);
     list->setCurrentRow(0);
     std::vector<CStr> names;
-    CDubininReportType::GetColumnNames(names);
+    CDUBColumnArray::GetColumnNames(names);
 
     // As the user: the first column becomes the pore width, then OK.
     QStringList offered;
@@ -269,8 +269,8 @@ TEST(DubininEditor, TheTabularEntryOpensTheColumnChooserOfTheTables) {
     edit->click();
     ASSERT_EQ(offered.size(), 8);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(offered[i], names[static_cast<size_t>(i)].ToQString());
-    EXPECT_EQ(type.columns[0], DUB_COL_PORE_WIDTH);
-    EXPECT_EQ(type.columns[1], DUB_COL_REL_PRESSURE) << "the other columns as they were";
+    EXPECT_EQ(type.Columns.codes[0], DUB_COL_PORE_WIDTH);
+    EXPECT_EQ(type.Columns.codes[1], DUB_COL_REL_PRESSURE) << "the other columns as they were";
     EXPECT_TRUE(ed.IsModified());
 
     // Cancel leaves the columns and the form as they were.
@@ -283,6 +283,6 @@ TEST(DubininEditor, TheTabularEntryOpensTheColumnChooserOfTheTables) {
         chooser->findChild<QAbstractButton*>(QString("ctl%1").arg(IDCANCEL))->click();
     });
     edit->click();
-    EXPECT_EQ(type.columns[1], DUB_COL_REL_PRESSURE);
+    EXPECT_EQ(type.Columns.codes[1], DUB_COL_REL_PRESSURE);
     EXPECT_FALSE(ed.IsModified());
 }

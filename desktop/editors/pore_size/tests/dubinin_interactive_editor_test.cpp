@@ -33,8 +33,8 @@ struct SDubInteractiveSample {
     SDubInteractiveSample() {
         type = static_cast<CDubininReportType*>(
             options.AddReportType(std::make_unique<CDubininReportType>(), true));
-        type->flags = {1, 1, 0};
-        type->fixedExponent = 2;
+        type->Flags = {1, 1, 0};
+        type->Doubles[DUB_EXPONENT] = 2;
         auto set = std::make_unique<GAD>(nullptr, &options);
         GAD* data = set.get();
         sets->InsertAt(0, std::move(set));
@@ -69,17 +69,17 @@ TEST(DubininInteractiveEditor, APickedRangeIsStoredAsRelativePressures) {
     DubInteractiveApp();
     SDubInteractiveSample sample;
     CDubininReportType& type = *sample.type;
-    type.drLow = 1e-4;
-    type.drHigh = 0.05;
+    type.RadushkevichLow = 1e-4;
+    type.RadushkevichHigh = 0.05;
 
     psd::SetInteractiveEditorFactory(CDubininReportType::kCode, nullptr);
     EXPECT_FALSE(type.OpenInteractiveEditor(nullptr, nullptr, sample.sets, 0)) << "none yet";
     RegisterDubininInteractiveEditor();
     ASSERT_TRUE(type.OpenInteractiveEditor(nullptr, nullptr, sample.sets,
-                                           CDubininReportType::kModeRadushkevich));
+                                           CDubininReportType::kFitRadushkevich));
     std::unique_ptr<CDubininInteractiveEditor> editor(OpenDubInteractive());
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->Mode(), CDubininReportType::kModeRadushkevich);
+    EXPECT_EQ(editor->Mode(), CDubininReportType::kFitRadushkevich);
 
     // The picker runs against the pressure: P/Po 0.05 gives the low end (-log10 0.05)^2 and
     // 1e-4 the high end 4^2 = 16.
@@ -91,29 +91,43 @@ TEST(DubininInteractiveEditor, APickedRangeIsStoredAsRelativePressures) {
 
     // Dragged from x = 1 to x = 4: P/Po 10^-1 and 10^-2.
     editor->OnRangeChanged(CDubininInteractiveEditor::kGraph, true, 1, 4);
-    EXPECT_NEAR(type.drLow, 0.01, 1e-12);
-    EXPECT_NEAR(type.drHigh, 0.1, 1e-12);
+    EXPECT_NEAR(type.RadushkevichLow, 0.01, 1e-12);
+    EXPECT_NEAR(type.RadushkevichHigh, 0.1, 1e-12);
     EXPECT_TRUE(editor->IsModified());
-    EXPECT_EQ(type.daLow, 1e-4) << "the other method's range stays";
+    EXPECT_EQ(type.AstakhovLow, 1e-4) << "the other method's range stays";
     // The fit over the new range: the generating capacity 100 cm3/g STP.
     ASSERT_NE(type.GetResult(0), nullptr);
     EXPECT_NEAR(type.GetResult(0)->drV0, 100, 1e-6);
+    // The graph the report type built: the fitted points on the curve under the line of the
+    // generating equation, the other points on the linked curve.
+    CReportGraphData* graph = editor->GraphItem(CDubininInteractiveEditor::kGraph);
+    ASSERT_NE(graph, nullptr);
+    ASSERT_EQ(graph->GetCurveCount(), 1u);
+    const CRSGraphCurveData* curve = graph->GetCurve(0);
+    ASSERT_TRUE(curve->GetLinked() && curve->GetFitLine());
+    const size_t fitted = curve->GetColumn(0)->GetValueCount();
+    EXPECT_EQ(fitted, type.GetResult(0)->drFitCount);
+    EXPECT_EQ(fitted + curve->GetLinked()->GetColumn(0)->GetValueCount(), 10u);
+    EXPECT_NEAR(curve->GetFitLine()->m_curve.GetCoefficient(1), -0.15, 1e-9);
+    EXPECT_NEAR(curve->GetFitLine()->m_curve.GetCoefficient(0), 2, 1e-9);
 }
 
 TEST(DubininInteractiveEditor, TheAstakhovAxisFollowsTheExponent) {
     DubInteractiveApp();
     SDubInteractiveSample sample;
     CDubininReportType& type = *sample.type;
-    type.fixedExponent = 3;
-    type.daLow = 1e-3;
-    type.daHigh = 0.1;
+    type.Doubles[DUB_EXPONENT] = 3;
+    type.AstakhovLow = 1e-3;
+    type.AstakhovHigh = 0.1;
     RegisterDubininInteractiveEditor();
     ASSERT_TRUE(type.OpenInteractiveEditor(nullptr, nullptr, sample.sets,
-                                           CDubininReportType::kModeAstakhov));
+                                           CDubininReportType::kFitAstakhov));
     std::unique_ptr<CDubininInteractiveEditor> editor(OpenDubInteractive());
     ASSERT_NE(editor, nullptr);
-    const double n = type.TransformExponent(CDubininReportType::kModeAstakhov);
-    ASSERT_NEAR(n, 3, 1e-9) << "the entered exponent of the last run";
+    ASSERT_NE(type.GetResult(0), nullptr);
+    ASSERT_NEAR(type.GetResult(0)->daExponent, 3, 1e-9) << "the entered exponent of the last run";
+    // The Astakhov axis of the editor is that exponent's: 0.1 lies at 1, 0.01 at 8.
+    EXPECT_NEAR(type.TransformPressure(0.01, true), 8, 1e-9);
     auto* range =
         dynamic_cast<CReportGraphRangeWin*>(editor->GraphWindow(CDubininInteractiveEditor::kGraph));
     ASSERT_NE(range, nullptr);
@@ -121,10 +135,9 @@ TEST(DubininInteractiveEditor, TheAstakhovAxisFollowsTheExponent) {
     EXPECT_NEAR(range->High(), 27, 1e-9) << "(-log10 0.001)^3";
 
     // With exponent 2 the same pressures lie at 1 and 9 once the fit has run again.
-    type.fixedExponent = 2;
+    type.Doubles[DUB_EXPONENT] = 2;
     editor->Recalculate();
     EXPECT_NEAR(range->Low(), 1, 1e-9);
     EXPECT_NEAR(range->High(), 9, 1e-9);
-    EXPECT_NEAR(type.PlotXToPressure(range->High(), CDubininReportType::kModeAstakhov), 1e-3,
-                1e-12);
+    EXPECT_NEAR(type.UntransformX(range->High(), true), 1e-3, 1e-12);
 }

@@ -37,10 +37,10 @@ protected:
     DubininPrepare() {
         dub = static_cast<CDubininReportType*>(
             options.AddReportType(std::make_unique<CDubininReportType>(), true));
-        dub->flags = {0, 1, 0};  // Radushkevich only
+        dub->Flags = {0, 1, 0};  // Radushkevich only
         overlayDub = static_cast<CDubininReportType*>(
             overlayOptions.AddReportType(std::make_unique<CDubininReportType>(), true));
-        overlayDub->flags = {0, 1, 0};
+        overlayDub->Flags = {0, 1, 0};
         auto sample = std::make_unique<GAD>(nullptr, &options);
         auto overlay = std::make_unique<GAD>(nullptr, &overlayOptions);
         DubPrepPoints(*sample, kDubPrepGood);
@@ -93,9 +93,9 @@ TEST_F(DubininPrepare, EachDataSetIsFittedWithTheRangesAndMethodsOfItsOwnSample)
     // The overlay's own Radushkevich range holds no point, so that fit fails; its own options ask
     // for Astakhov only, so the overlay still succeeds, although the report's own options ask
     // for Radushkevich.
-    overlayDub->drLow = 0.5;
-    overlayDub->drHigh = 0.6;
-    overlayDub->flags = {1, 0, 0};
+    overlayDub->RadushkevichLow = 0.5;
+    overlayDub->RadushkevichHigh = 0.6;
+    overlayDub->Flags = {1, 0, 0};
     ASSERT_TRUE(dub->DoPlotReport(list, 2));
     EXPECT_FALSE(dub->AnyFailed());
     const qvx::SDubininResult* overlay = dub->GetResult(1);
@@ -103,7 +103,7 @@ TEST_F(DubininPrepare, EachDataSetIsFittedWithTheRangesAndMethodsOfItsOwnSample)
     EXPECT_EQ(overlay->drFitCount, 0u);
     EXPECT_GT(overlay->daFitCount, 2u);
 
-    overlayDub->flags = {0, 1, 0};
+    overlayDub->Flags = {0, 1, 0};
     EXPECT_TRUE(dub->DoPlotReport(list, 2));
     EXPECT_TRUE(dub->AnyFailed()) << "now the overlay's failed fit is one it asked for";
     EXPECT_EQ(dub->GetResult(1), nullptr);

@@ -32,19 +32,19 @@ using OldDubType = CDubininReportType;
 
 TEST(OldDubininSettings, TheSecondLayoutSetsMethodsSwitchesAndColumns) {
     CDubininReportType dub;
-    dub.reports = {0, 0, 1, 0};
+    dub.Reports = {0, 0, 1, 0};
     CStr messages;
     dub.CreateOldConverter()->ConvertLayout2(messages, CLegacyRecord(OldDubBlock(2, 1 / 0.33f)),
                                              CStr(u"N2"));
-    EXPECT_EQ(dub.flags, (std::array<uint16_t, 3>{1, 1, 0xFFFF}))
+    EXPECT_EQ(dub.Flags, (std::array<uint16_t, 3>{1, 1, 0xFFFF}))
         << "both methods; the signed optimise byte widened";
-    EXPECT_EQ(dub.reports, (std::array<uint16_t, 4>{1, 1, 0, 1}));
-    EXPECT_DOUBLE_EQ(dub.fixedExponent, 2.5);
-    EXPECT_EQ(dub.columns, (std::array<uint16_t, 6>{3, 1, 2, 4, 0, 6}))
+    EXPECT_EQ(dub.Reports, (std::array<uint16_t, 4>{1, 1, 0, 1}));
+    EXPECT_DOUBLE_EQ(dub.Doubles[DUB_EXPONENT], 2.5);
+    EXPECT_EQ(dub.Columns.codes, (std::array<uint16_t, 6>{3, 1, 2, 4, 0, 6}))
         << "a code the report does not know is no column";
     // 1 / (1 / 0.33) in single precision.
     EXPECT_NEAR(dub.GetAffinity(CStr(u"N2")), 0.33, 1e-7);
-    EXPECT_DOUBLE_EQ(dub.drLow, 0.0001) << "the ranges are left alone";
+    EXPECT_DOUBLE_EQ(dub.RadushkevichLow, 0.0001) << "the ranges are left alone";
     EXPECT_TRUE(messages.IsEmpty());
 }
 
@@ -58,9 +58,8 @@ TEST(OldDubininSettings, TheMethodByteSelectsAstakhovRadushkevichBothOrNeither) 
         CStr messages;
         dub.CreateOldConverter()->ConvertLayout2(messages, CLegacyRecord(OldDubBlock(c.method, 3)),
                                                  CStr(u"N2"));
-        EXPECT_EQ(dub.flags[OldDubType::kAstakhov], c.astakhov) << "method " << int(c.method);
-        EXPECT_EQ(dub.flags[OldDubType::kRadushkevich], c.radushkevich)
-            << "method " << int(c.method);
+        EXPECT_EQ(dub.Flags[DUB_ASTAKHOV], c.astakhov) << "method " << int(c.method);
+        EXPECT_EQ(dub.Flags[DUB_RADUSHKEVICH], c.radushkevich) << "method " << int(c.method);
     }
 }
 
@@ -71,7 +70,7 @@ TEST(OldDubininSettings, ANewAdsorptiveTakesAFreeEntryAndAZeroInverseGivesNoCoef
                                              CStr(u"Kr"));
     EXPECT_DOUBLE_EQ(dub.GetAffinity(CStr(u"Kr")), 0.25);
     EXPECT_DOUBLE_EQ(dub.GetAffinity(CStr(u"N2")), 0.33) << "the other entries stay";
-    EXPECT_EQ(dub.adsorbates.At(3).m_name, CStr(u"Kr"));
+    EXPECT_EQ(dub.AdsParams.At(3).m_name, CStr(u"Kr"));
 
     // A block without a coefficient would give an infinite one: the entry holds none instead.
     dub.CreateOldConverter()->ConvertLayout2(messages, CLegacyRecord(OldDubBlock(1, 0)),
@@ -81,18 +80,18 @@ TEST(OldDubininSettings, ANewAdsorptiveTakesAFreeEntryAndAZeroInverseGivesNoCoef
 
 TEST(OldDubininSettings, TheOtherLayoutsAndADamagedExponentLeaveTheOptions) {
     CDubininReportType dub;
-    const auto flags = dub.flags;
+    const auto flags = dub.Flags;
     CStr messages;
     std::vector<uint8_t> block = OldDubBlock(2, 3);
     dub.CreateOldConverter()->ConvertLayout1(messages, CLegacyRecord(block));
     dub.CreateOldConverter()->ConvertLayout3(messages, CLegacyRecord(block), CStr(u"N2"));
-    EXPECT_EQ(dub.flags, flags);
+    EXPECT_EQ(dub.Flags, flags);
     EXPECT_EQ(dub.GetAffinity(CStr(u"N2")), 0.33);
 
     const float nan = std::nanf("");
     std::memcpy(&block[238], &nan, 4);
     dub.CreateOldConverter()->ConvertLayout2(messages, CLegacyRecord(block), CStr(u"N2"));
-    EXPECT_DOUBLE_EQ(dub.fixedExponent, 2.0);
+    EXPECT_DOUBLE_EQ(dub.Doubles[DUB_EXPONENT], 2.0);
 }
 
 }  // namespace
@@ -109,21 +108,21 @@ TEST(OldDubininSettings, TheDistributionPlotTakesTheOldPlotOptionsAtItsSwitch) {
     CDubininReportType dub;
     CStr messages;
     dub.CreateOldConverter()->ConvertLayout2(messages, CLegacyRecord(b), CStr(u"N2"));
-    EXPECT_EQ(dub.reports[CDubininReportType::kDistPlot], 1);
-    EXPECT_EQ(dub.distPlot.m_xAuto, 0);
-    EXPECT_EQ(dub.distPlot.m_xMin, 5);
-    EXPECT_EQ(dub.distPlot.m_xMax, 25);
-    EXPECT_EQ(dub.distPlot.m_yAuto, 1);
-    EXPECT_EQ(dub.distPlot.m_showFirst, 0);
-    EXPECT_EQ(dub.distPlot.m_showSecond, 1);
-    EXPECT_EQ(dub.isoPlot.m_xMax, CDubininReportType().isoPlot.m_xMax) << "the other plot stays";
+    EXPECT_EQ(dub.Reports[DUB_PORE_DIST_PLOT], 1);
+    EXPECT_EQ(dub.PoreDistPlot.m_xAuto, 0);
+    EXPECT_EQ(dub.PoreDistPlot.m_xMin, 5);
+    EXPECT_EQ(dub.PoreDistPlot.m_xMax, 25);
+    EXPECT_EQ(dub.PoreDistPlot.m_yAuto, 1);
+    EXPECT_EQ(dub.PoreDistPlot.m_showFirst, 0);
+    EXPECT_EQ(dub.PoreDistPlot.m_showSecond, 1);
+    EXPECT_EQ(dub.IsoPlot.m_xMax, CDubininReportType().IsoPlot.m_xMax) << "the other plot stays";
 
     // A block that ends before the plot options leaves the plot as it was.
     b.resize(280);
     CDubininReportType cut;
     cut.CreateOldConverter()->ConvertLayout2(messages, CLegacyRecord(b), CStr(u"N2"));
     const CDubininReportType fresh;
-    EXPECT_EQ(cut.distPlot.m_xMin, fresh.distPlot.m_xMin);
-    EXPECT_EQ(cut.distPlot.m_xAuto, fresh.distPlot.m_xAuto);
-    EXPECT_EQ(cut.distPlot.m_showFirst, fresh.distPlot.m_showFirst);
+    EXPECT_EQ(cut.PoreDistPlot.m_xMin, fresh.PoreDistPlot.m_xMin);
+    EXPECT_EQ(cut.PoreDistPlot.m_xAuto, fresh.PoreDistPlot.m_xAuto);
+    EXPECT_EQ(cut.PoreDistPlot.m_showFirst, fresh.PoreDistPlot.m_showFirst);
 }

@@ -94,7 +94,7 @@ TEST_F(SummaryMicropores, TheMpTableShowsAreaVolumeAndRadiusOverItsThicknessRang
 TEST_F(SummaryMicropores, ATypeThatCannotCalculateLeavesItsTableOut) {
     // One point: neither the MP method nor Dubinin nor Horvath-Kawazoe can calculate.
     Add<CMPMethodReportType>();
-    Add<CDubininReportType>()->flags = {1, 1, 0};
+    Add<CDubininReportType>()->Flags = {1, 1, 0};
     Add<CHKReportType>();
     SetRelative({0.01}, {50});
     const SCells page = Page(0);
@@ -112,8 +112,8 @@ TEST_F(SummaryMicropores, DubininTablesFollowTheMethodsTheReportRuns) {
     };
     for (const SCase c : {SCase{0, 1}, SCase{1, 0}, SCase{1, 1}}) {
         SCOPED_TRACE(c.astakhov * 10 + c.radushkevich);
-        dub->flags[CDubininReportType::kAstakhov] = c.astakhov;
-        dub->flags[CDubininReportType::kRadushkevich] = c.radushkevich;
+        dub->Flags[DUB_ASTAKHOV] = c.astakhov;
+        dub->Flags[DUB_RADUSHKEVICH] = c.radushkevich;
         const SCells page = Page(0);
         EXPECT_EQ(page.Has(T(kTxtSummaryRadushkevich)), c.radushkevich != 0)
             << CStr(page.all).ToUtf8();
@@ -172,7 +172,7 @@ TEST_F(SummaryMicropores, PassFailTestsReadTheMicroporeResults) {
     CSummaryPassFail& t = summary->passFail[0];
     t.resultType = 19;
     t.minimum = 99;
-    dub->flags = {0, 1, 0};
+    dub->Flags = {0, 1, 0};
     EXPECT_TRUE(Page(0).Has(T(6167)));
     t.resultType = 17;
     EXPECT_FALSE(Page(0).Has(T(6167))) << "the Astakhov volume of a report without that method";
