@@ -325,28 +325,64 @@ uint16_t CHKReportType::ReadData(CInStream& in) {
     return in.Ok() ? 1 : 0;
 }
 
-qvx::CHKCalc CHKReportType::Calculate(const GAD& d) const {
+void CHKReportType::FillCalcInput(qvx::SHKInput& in, const GAD& d) const {
     const auto* own = dynamic_cast<const CHKReportType*>(d.FindReportType(kCode));
     if (!own) own = this;
-    qvx::SHKInput in;
     d.GetPointVectors(in.x, in.y, GAD::kRelative, kCode, own->pressureRange, GAD::kAdsorption);
+    // The Chen-Yang fit reaches past the distribution's own range (up to at least 0.2), so it
+    // takes the points of the whole branch.
+    d.GetPointVectors(in.chenYangX, in.chenYangY, GAD::kRelative, kCode, CPressureRange(0, 1.0, 1),
+                      GAD::kAdsorption);
     in.poreModel = own->poreGeometry;
     in.adsorbent = own->physParams.GetAdsorbent().values;
     in.adsorptive = own->physParams.FindAdsorptive(d.m_adsorptiveName).values;
     in.densityConversion = d.m_densityConversionFactor;
     in.temperatureK = d.m_analysisTemperatureK;
     in.calculateInteraction = own->enteredIP == 0;
-    in.enteredInteraction = own->enteredIPValue;
+    in.enteredInteraction = own->enteredIP != 0 ? own->enteredIPValue : 0;
     in.chenYang = own->applyChenYang != 0;
-    in.chenYangX = in.x;
-    in.chenYangY = in.y;
     in.smooth = own->smoothDerivative != 0;
+}
+
+namespace {
+
+qvx::CHKCalc RunHKCalc(const qvx::SHKInput& in) {
     if (in.temperatureK <= 0) {
         qvx::CHKCalc failed;
         failed.m_status = qvx::CHKCalc::eZeroTemperature;
         return failed;
     }
     return qvx::CHKCalc(in);
+}
+
+}  // namespace
+
+qvx::CHKCalc CHKReportType::Calculate(const GAD& d) const {
+    qvx::SHKInput in;
+    FillCalcInput(in, d);
+    return RunHKCalc(in);
+}
+
+void CHKReportType::PrepareComparisons(const GAD& first) {
+    // A plot asks for a model by its overlay, whether or not its page is selected.
+    std::array<bool, 3> asked{};
+    for (uint16_t overlay : plotOverlay)
+        if (overlay >= SlitModel && overlay <= SphereModel) asked[overlay - SlitModel] = true;
+    qvx::SHKInput in;
+    if (asked[0] || asked[1] || asked[2]) FillCalcInput(in, first);
+    for (size_t model = 0; model < comparisonCalcs.size(); ++model) {
+        if (!asked[model]) {
+            comparisonCalcs[model].reset();
+            continue;
+        }
+        in.poreModel = static_cast<int>(model);
+        comparisonCalcs[model] = std::make_shared<const qvx::CHKCalc>(RunHKCalc(in));
+    }
+}
+
+std::shared_ptr<const qvx::CHKCalc> CHKReportType::GetComparisonCalc(int poreModel) const {
+    if (poreModel < qvx::CHKCalc::eSlit || poreModel > qvx::CHKCalc::eSphere) return nullptr;
+    return comparisonCalcs[static_cast<size_t>(poreModel)];
 }
 
 bool CHKReportType::OpenInteractiveEditor(QWidget* parent, void* context,
@@ -371,6 +407,7 @@ bool CHKReportType::DoPlotReport(GADList& list, int count) {
     calcs.clear();
     absolutePressures.clear();
     hasMessages = false;
+    PrepareComparisons(*list.GetAt(0));
     for (int i = 0; i < count; ++i) {
         const GAD* d = list.GetAt(static_cast<size_t>(i));
         if (!d) d = list.GetAt(0);
@@ -436,41 +473,50 @@ CStr CHKReportType::GetDefaultTitle(int output) const {
     }
 }
 
-bool CHKReportType::GetColumnValues(std::vector<double>& out, uint16_t code, size_t dataSet) const {
-    const qvx::CHKCalc& c = GetCalc(dataSet);
+namespace {
+
+// A column of a calculation's points; false when it gave no distribution or the code is unknown.
+// The absolute pressures are not the calculation's: the caller fills them.
+bool HKCalcColumn(const qvx::CHKCalc& c, std::vector<double>& out, uint16_t code) {
     if (c.m_status > qvx::CHKCalc::eChenYangCapacityExceeded || c.m_widths.empty()) return false;
     const size_t n = c.m_widths.size();
     switch (code) {
-        case kColNone:
+        case CHKReportType::kColNone:
             out.clear();
             return true;
-        case kColRelative:
+        case CHKReportType::kColRelative:
             out.assign(c.m_x.begin(),
                        c.m_x.begin() + static_cast<ptrdiff_t>(std::min(n, c.m_x.size())));
             break;
-        case kColAbsolute:
-            out = dataSet < absolutePressures.size() ? absolutePressures[dataSet]
-                                                     : std::vector<double>();
-            break;
-        case kColQuantity:
+        case CHKReportType::kColQuantity:
             out.assign(c.m_y.begin(),
                        c.m_y.begin() + static_cast<ptrdiff_t>(std::min(n, c.m_y.size())));
             break;
-        case kColWidth:
+        case CHKReportType::kColWidth:
             out = c.m_widths;
             break;
-        case kColCumVolume:
+        case CHKReportType::kColCumVolume:
             out = c.m_volumes;
             break;
-        case kColDvDw:
+        case CHKReportType::kColDvDw:
             out = c.m_dVdw;
             break;
         default:
             return false;
     }
-    // No table shows a number that is not one.
+    // No table or curve shows a number that is not one.
     for (double& v : out)
         if (!std::isfinite(v)) v = 0;
+    return true;
+}
+
+}  // namespace
+
+bool CHKReportType::GetColumnValues(std::vector<double>& out, uint16_t code, size_t dataSet) const {
+    if (code != kColAbsolute) return HKCalcColumn(GetCalc(dataSet), out, code);
+    std::vector<double> widths;
+    if (!HKCalcColumn(GetCalc(dataSet), widths, kColWidth)) return false;
+    out = dataSet < absolutePressures.size() ? absolutePressures[dataSet] : std::vector<double>();
     return true;
 }
 
@@ -606,16 +652,23 @@ CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, 
         sa::SetAxisRange(*y, false, shown(yType, options.m_yMin), shown(yType, options.m_yMax),
                          false);
     graph->m_graphFlags = 2;
-    // One distribution of one data set: cumulative or dV/dw against the widths.
-    const auto addCurve = [&](size_t set, bool derivative, int32_t yAxis, int palette,
-                              const CStr& title) {
+    // One distribution, cumulative or dV/dw against the widths. A curve stays empty when its
+    // calculation gave none, or when the data set it belongs to failed (a comparison belongs to
+    // the sample's).
+    const auto addCalcCurve = [&](const qvx::CHKCalc& calc, size_t owner, bool derivative,
+                                  int32_t yAxis, int palette, const CStr& title) {
         std::vector<double> xs, ys;
-        if (GetColumnValues(xs, kColWidth, set) &&
-            GetColumnValues(ys, derivative ? kColDvDw : kColCumVolume, set))
+        if (GetCalc(owner).m_status <= qvx::CHKCalc::eChenYangCapacityExceeded &&
+            HKCalcColumn(calc, xs, kColWidth) &&
+            HKCalcColumn(calc, ys, derivative ? kColDvDw : kColCumVolume))
             xs.resize(std::min(xs.size(), ys.size())), ys.resize(xs.size());
         else
             xs.clear(), ys.clear();
         psd::AddPointsCurve(model, *graph, title, xs, ys, yAxis, palette, 3);
+    };
+    const auto addCurve = [&](size_t set, bool derivative, int32_t yAxis, int palette,
+                              const CStr& title) {
+        addCalcCurve(GetCalc(set), set, derivative, yAxis, palette, title);
     };
     const auto setTitle = [&](size_t j) {
         const GAD* d = dataSets.GetAt(j);
@@ -641,9 +694,19 @@ CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, 
                                    CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance()),
                                    false, smoothDerivative != 0);
             break;
+        case SlitModel:
+        case CylinderModel:
+        case SphereModel: {
+            // The sample's own points and options with the other pore model, in the curve colour
+            // of the first overlay.
+            const int poreModel = plotOverlay[static_cast<size_t>(plot)] - SlitModel;
+            static const unsigned titles[] = {kTxtHkSlit, kTxtHkCylinder, kTxtHkSphere};
+            const std::shared_ptr<const qvx::CHKCalc> other = GetComparisonCalc(poreModel);
+            addCalcCurve(other ? *other : EmptyCalc(), 0, differential, 2, 1,
+                         Text(titles[static_cast<size_t>(poreModel)]));
+            break;
+        }
         default:
-            // The other pore models' curves need their comparison calculations, which a run
-            // does not make.
             break;
     }
     return graph;

@@ -135,8 +135,15 @@ public:
     CReportDataItemBase* GenerateReport(int output, CReportModel& model, CReportTypeData& section,
                                         GADList& dataSets, CReportDataItemBase* after) override;
 
+    // The calculation input of a data set, from the options stored in that data set's own
+    // sample (this report's options when the sample has none).
+    void FillCalcInput(qvx::SHKInput& input, const GAD& dataSet) const;
     qvx::CHKCalc Calculate(const GAD& dataSet) const;
     const qvx::CHKCalc& GetCalc(size_t dataSet) const;
+    // The first data set calculated with another pore model (a CHKCalc::EPoreModel) for the plots
+    // that draw it; null when no plot asked for that model in the last run. Whoever holds it keeps
+    // it after the next run has replaced it.
+    std::shared_ptr<const qvx::CHKCalc> GetComparisonCalc(int poreModel) const;
     bool GetColumnValues(std::vector<double>& out, uint16_t code, size_t dataSet) const;
     CStr GetColumnTitle(uint16_t code) const;
     CStr GeometryText() const;
@@ -168,7 +175,11 @@ private:
     CReportDataItemBase* AddPlot(int plot, CReportTypeData& section, CReportModel& model,
                                  GADList& dataSets, CReportDataItemBase* after);
 
+    void PrepareComparisons(const GAD& first);
+
     std::vector<qvx::CHKCalc> calcs;
+    // By pore model: slit, cylinder, sphere.
+    std::array<std::shared_ptr<const qvx::CHKCalc>, 3> comparisonCalcs;
     std::vector<std::vector<double>> absolutePressures;
     bool hasMessages = false;
 };

@@ -277,9 +277,10 @@ TEST_F(HKReport, EachOverlayDrawsItsCurvesOverTheSamples) {
         uint16_t overlay;
         size_t curves, axes;
     } cases[] = {
-        {CHKReportType::NoOverlay, 1, 2},          {CHKReportType::OverlaySamples, 2, 2},
-        {CHKReportType::DifferentialVolume, 2, 3}, {CHKReportType::ImportedData, 2, 2},
-        {CHKReportType::CylinderModel, 1, 2},
+        {CHKReportType::NoOverlay, 1, 2},
+        {CHKReportType::OverlaySamples, 2, 2},
+        {CHKReportType::DifferentialVolume, 2, 3},
+        {CHKReportType::ImportedData, 2, 2},
     };
     std::vector<double> volumes, derivative;
     ASSERT_TRUE(hk->GetColumnValues(volumes, CHKReportType::kColCumVolume, 0));
@@ -315,5 +316,125 @@ TEST_F(HKReport, EachOverlayDrawsItsCurvesOverTheSamples) {
                 EXPECT_NEAR(*std::max_element(y.begin(), y.end()), 0.35, 1e-9);
                 break;
         }
+    }
+}
+
+namespace {
+
+// By hand from the Saito-Foley equation for cylindrical pores (A. Saito, H. C. Foley, AIChE J. 37
+// (1991) 429), N2 (3.0 A, 2.574 A, 6.71e14 /cm2, 1.76e-24 cm3, 3.6e-29 cm3) in "Zeolite" (3.04 A,
+// 2.609 A, 3.75e15 /cm2, 8.5e-25 cm3, 1.94e-29 cm3) at 77.35 K, Kirkwood-Muller constants with
+// CODATA m, c, NA, R and the series summed to convergence: d0 = 3.02 A, and at a pore diameter
+// of 12 A between the nuclei of the wall atoms ln(P/Po) = -11.980246, so P/Po = 6.2667903e-6.
+// The effective diameter is 12 A less the adsorbent's diameter: 8.96 A.
+constexpr double kHandCylinderX = 6.2667902831130716e-6;
+constexpr double kHandCylinderWidth = 8.96;
+
+// The width a curve gives at the relative pressure, read through the sample's pressures.
+double HkWidthAt(const CRSGraphCurveData& curve, const std::vector<double>& pressures, double x) {
+    const auto at =
+        static_cast<size_t>(std::find(pressures.begin(), pressures.end(), x) - pressures.begin());
+    const std::vector<double>& widths = curve.GetColumn(0)->GetNumbers();
+    return at < widths.size() ? widths[at] : -1;
+}
+
+// The first graph among a section's items.
+CReportGraphData* HkFirstGraph(CReportTypeData& section) {
+    for (size_t i = 0; i < section.GetItemCount(); ++i)
+        if (auto* graph = dynamic_cast<CReportGraphData*>(section.GetItem(i))) return graph;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(HKReport, ACylinderOverlayComparesTheSampleWithItsOwnOptionsAsACylinder) {
+    SetPoints({1e-6, kHandCylinderX, 1e-4, 1e-3, 1e-2, 0.05});
+    // The sample's own options: zeolite, slit. The report generated chooses another adsorbent,
+    // which must not reach the comparison: only the data sets and pages are the report's.
+    hk->physParams.selectedAdsorbent = 4;
+    CHKReportType report;
+    report.physParams.selectedAdsorbent = 0;
+    report.reportOutputs = {0, 1, 0, 0};
+    report.plotOverlay = {CHKReportType::CylinderModel, CHKReportType::NoOverlay};
+    ASSERT_TRUE(report.DoPlotReport(list, 1));
+    EXPECT_EQ(report.GetComparisonCalc(qvx::CHKCalc::eSlit), nullptr);
+    EXPECT_EQ(report.GetComparisonCalc(qvx::CHKCalc::eSphere), nullptr);
+    const auto cylinder = report.GetComparisonCalc(qvx::CHKCalc::eCylinder);
+    ASSERT_NE(cylinder, nullptr);
+    EXPECT_EQ(cylinder->m_model, qvx::CHKCalc::eCylinder);
+
+    CReportModel model;
+    CReportTypeData* section = model.AddReportType(CStr(u"HK"));
+    report.GenerateReport(0, model, *section, list, nullptr);
+    CReportGraphData* graph = HkFirstGraph(*section);
+    ASSERT_NE(graph, nullptr);
+    ASSERT_EQ(graph->GetCurveCount(), 2u);
+    const CRSGraphCurveData* compared = graph->GetCurve(1);
+    EXPECT_EQ(compared->GetTitle(), CStr::CStrFromResource(kTxtHkCylinder));
+    const std::vector<double> pressures = {1e-6, kHandCylinderX, 1e-4, 1e-3, 1e-2, 0.05};
+    EXPECT_NEAR(HkWidthAt(*compared, pressures, kHandCylinderX), kHandCylinderWidth, 0.02);
+    // The sample's own slit curve places the same point elsewhere, and both curves carry the
+    // same liquid volumes: 70 cm3/g STP x 0.0015468 at the hand-computed point.
+    EXPECT_GT(
+        std::fabs(HkWidthAt(*graph->GetCurve(0), pressures, kHandCylinderX) - kHandCylinderWidth),
+        0.5);
+    ASSERT_GE(compared->GetColumn(1)->GetNumbers().size(), 2u);
+    EXPECT_NEAR(compared->GetColumn(1)->GetNumbers()[1], 70 * 0.0015468, 1e-9);
+    EXPECT_EQ(compared->GetColumn(1)->GetNumbers(), graph->GetCurve(0)->GetColumn(1)->GetNumbers());
+}
+
+TEST_F(HKReport, AComparisonNoPlotAsksForIsReleasedAndAHolderKeepsIt) {
+    SetPoints({1e-6, 1e-5, kHandX, 1e-3, 1e-2, 0.05});
+    hk->plotOverlay = {CHKReportType::SlitModel, CHKReportType::SphereModel};
+    ASSERT_TRUE(hk->DoPlotReport(list, 1));
+    const auto slit = hk->GetComparisonCalc(qvx::CHKCalc::eSlit);
+    ASSERT_NE(slit, nullptr);
+    ASSERT_NE(hk->GetComparisonCalc(qvx::CHKCalc::eSphere), nullptr);
+    EXPECT_EQ(hk->GetComparisonCalc(qvx::CHKCalc::eCylinder), nullptr);
+    EXPECT_EQ(hk->GetComparisonCalc(qvx::CHKCalc::eSphere)->m_model, qvx::CHKCalc::eSphere);
+    const std::vector<double> widths = slit->m_widths;
+    ASSERT_FALSE(widths.empty());
+
+    hk->plotOverlay = {CHKReportType::CylinderModel, CHKReportType::NoOverlay};
+    ASSERT_TRUE(hk->DoPlotReport(list, 1));
+    EXPECT_EQ(hk->GetComparisonCalc(qvx::CHKCalc::eSlit), nullptr);
+    EXPECT_EQ(hk->GetComparisonCalc(qvx::CHKCalc::eSphere), nullptr);
+    ASSERT_NE(hk->GetComparisonCalc(qvx::CHKCalc::eCylinder), nullptr);
+    // The slit calculation of the run before lives on with whoever holds it.
+    EXPECT_EQ(slit->m_model, qvx::CHKCalc::eSlit);
+    EXPECT_EQ(slit->m_widths, widths);
+    EXPECT_EQ(hk->GetComparisonCalc(7), nullptr);
+}
+
+TEST_F(HKReport, AFailedOverlaySampleLeavesTheComparisonAndSecondAxisCurvesDrawn) {
+    SetPoints({1e-6, 1e-5, kHandX, 1e-3, 1e-2, 0.05});
+    auto broken = std::make_unique<GAD>(nullptr, &options);
+    broken->m_points = data->m_points;
+    broken->SetCounts(static_cast<uint16_t>(broken->m_points.size()), 0);
+    broken->m_adsorptiveName = CStr(u"n2");
+    broken->m_analysisTemperatureK = 0;  // its calculation fails
+    list.InsertAt(1, std::move(broken));
+    hk->reportOutputs = {0, 1, 0, 0};
+    const struct {
+        uint16_t overlay;
+        CStr title;
+    } cases[] = {
+        {CHKReportType::CylinderModel, CStr::CStrFromResource(kTxtHkCylinder)},
+        {CHKReportType::SphereModel, CStr::CStrFromResource(kTxtHkSphere)},
+        {CHKReportType::DifferentialVolume, CStr::CStrFromResource(kTxtHkDifferentialPlot)},
+    };
+    for (const auto& c : cases) {
+        hk->plotOverlay[0] = c.overlay;
+        ASSERT_TRUE(hk->DoPlotReport(list, 2)) << c.overlay;
+        EXPECT_EQ(hk->GetCalc(1).m_status, qvx::CHKCalc::eZeroTemperature);
+        ASSERT_EQ(hk->GetOutputKind(1), CHKReportType::kKindCumulative) << "after the error page";
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"HK"));
+        hk->GenerateReport(1, model, *section, list, nullptr);
+        CReportGraphData* graph = HkFirstGraph(*section);
+        ASSERT_NE(graph, nullptr) << c.overlay;
+        ASSERT_EQ(graph->GetCurveCount(), 2u) << c.overlay;
+        EXPECT_EQ(graph->GetCurve(1)->GetTitle(), c.title);
+        EXPECT_EQ(graph->GetCurve(1)->GetColumn(1)->GetNumbers().size(), 6u) << c.overlay;
     }
 }
