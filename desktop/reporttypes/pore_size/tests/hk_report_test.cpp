@@ -438,3 +438,20 @@ TEST_F(HKReport, AFailedOverlaySampleLeavesTheComparisonAndSecondAxisCurvesDrawn
         EXPECT_EQ(graph->GetCurve(1)->GetColumn(1)->GetNumbers().size(), 6u) << c.overlay;
     }
 }
+
+TEST_F(HKReport, TheChenYangFitReadsTheBranchPastTheDistributionsRange) {
+    // A Langmuir isotherm, capacity 100 cm3/g STP and K = 1e4: x/q against x is a straight line
+    // of slope 1/100. The distribution keeps the points up to 0.01, the fit takes 0.02 to 0.2.
+    const std::vector<double> xs = {1e-6, 1e-5, 1e-4, 1e-3, 5e-3, 0.05, 0.1, 0.15};
+    SetPoints(xs);
+    for (size_t i = 0; i < xs.size(); ++i)
+        data->m_points[i].ValueAt(GAD::kQuantity) = 100 * 1e4 * xs[i] / (1 + 1e4 * xs[i]);
+    hk->pressureRange.Set(1e-9, 0.01, 1);
+    hk->applyChenYang = 1;
+    ASSERT_TRUE(hk->DoPlotReport(list, 1));
+    const qvx::CHKCalc& calc = hk->GetCalc(0);
+    EXPECT_EQ(calc.m_status, qvx::CHKCalc::eComputed);
+    EXPECT_TRUE(calc.IsChenYangActive());
+    EXPECT_NEAR(calc.m_vm, 100, 1e-6);
+    EXPECT_EQ(calc.m_widths.size(), 5u) << "the distribution keeps its own range";
+}
