@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "desktop/calc/pore_distribution.h"
 #include "desktop/core/base_units.h"
 #include "desktop/core/units.h"
 #include "desktop/records/file_spec.h"
@@ -11,6 +12,7 @@
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_graph.h"
+#include "desktop/report/report_results.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/pore_size/psd_options.h"
@@ -532,6 +534,30 @@ CStr CHKReportType::GeometryText() const {
 double CHKReportType::GetPoreVolume() const {
     const qvx::CHKCalc& c = GetCalc(0);
     return c.m_status <= qvx::CHKCalc::eChenYangCapacityExceeded ? c.m_maxVolume : 0;
+}
+
+void CHKReportType::GetResultValues(SReportResults& out, int dataSet) const {
+    // One entry per data set the generator can hand: the sample and 24 overlays, and one spare.
+    constexpr int kResultDataSets = 26;
+    if (dataSet < 0 || dataSet >= kResultDataSets) return;
+    const qvx::CHKCalc& c = GetCalc(static_cast<size_t>(dataSet));
+    if (c.m_status > qvx::CHKCalc::eChenYangCapacityExceeded) return;
+    std::vector<double> widths = c.m_widths;
+    out.name = CStr(u"incremental distribution");
+    out.x = c.m_widths;
+    out.y = c.m_volumes;
+    double first = 0, last = 0;
+    const bool oneWay = qvx::CumulativeToIncrements(out.x, out.y, first, last);
+    std::vector<double> values = out.y;
+    out.x.clear();
+    out.y.clear();
+    if (!oneWay) return;
+    const qvx::CImportedPoreDistribution distribution(widths, values, first, last);
+    if (!distribution.IsValid()) return;
+    distribution.GetEdgeValues(widths, values);
+    if (widths.size() != values.size()) return;
+    out.x = widths;
+    out.y = values;
 }
 
 double CHKReportType::GetMaxVolumePressure() const {

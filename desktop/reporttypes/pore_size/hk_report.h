@@ -151,6 +151,9 @@ public:
     // pore volume (cm3/g), the relative pressure where it is reached and the median pore width
     // (angstrom).
     double GetPoreVolume() const;
+    // The incremental distribution of a data set: each width with the volume its interval adds
+    // (the first the whole volume below it); named and empty when the volumes do not go one way.
+    void GetResultValues(SReportResults& results, int dataSet) const override;
     double GetMaxVolumePressure() const;
     double GetPoreWidth() const;
 

@@ -10,6 +10,7 @@
 #include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
+#include "desktop/report/report_results.h"
 #include "desktop/reporttypes/pore_size/hk_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
 #include "desktop/sample/legacy_record.h"
@@ -454,4 +455,39 @@ TEST_F(HKReport, TheChenYangFitReadsTheBranchPastTheDistributionsRange) {
     EXPECT_TRUE(calc.IsChenYangActive());
     EXPECT_NEAR(calc.m_vm, 100, 1e-6);
     EXPECT_EQ(calc.m_widths.size(), 5u) << "the distribution keeps its own range";
+}
+
+TEST_F(HKReport, TheResultValuesAreTheIncrementalDistribution) {
+    const std::vector<double> xs = {1e-6, 1e-5, kHandX, 1e-3, 1e-2};
+    SetPoints(xs);  // 50, 70, 90, 110, 130 cm3/g STP
+    ASSERT_TRUE(hk->DoPlotReport(list, 1));
+    SReportResults rising(CStr(u"before"));
+    hk->GetResultValues(rising, 0);
+    EXPECT_EQ(rising.name, CStr(u"incremental distribution"));
+    std::vector<double> widths;
+    ASSERT_TRUE(hk->GetColumnValues(widths, CHKReportType::kColWidth, 0));
+    EXPECT_EQ(rising.x, widths);
+    // The whole volume below the first width, then 20 cm3/g STP of liquid per interval.
+    ASSERT_EQ(rising.y.size(), 5u);
+    EXPECT_NEAR(rising.y[0], 50 * 0.0015468, 1e-12);
+    for (size_t i = 1; i < rising.y.size(); ++i) EXPECT_NEAR(rising.y[i], 20 * 0.0015468, 1e-12);
+
+    // Past the data sets there can be, the record is not touched.
+    SReportResults past(CStr(u"untouched"));
+    past.x = {1};
+    hk->GetResultValues(past, 26);
+    EXPECT_EQ(past.name, CStr(u"untouched"));
+    EXPECT_EQ(past.x, std::vector<double>{1});
+
+    // Volumes that rise and then fall are no distribution: the record is named and empty.
+    for (size_t i = 0; i < xs.size(); ++i)
+        data->m_points[i].ValueAt(GAD::kQuantity) = std::vector<double>{50, 70, 90, 70, 50}[i];
+    ASSERT_TRUE(hk->DoPlotReport(list, 1));
+    SReportResults bent(CStr(u"before"));
+    bent.x = {1};
+    bent.y = {2};
+    hk->GetResultValues(bent, 0);
+    EXPECT_EQ(bent.name, CStr(u"incremental distribution"));
+    EXPECT_TRUE(bent.x.empty());
+    EXPECT_TRUE(bent.y.empty());
 }
