@@ -350,8 +350,12 @@ namespace {
 
 qvx::CHKCalc RunHKCalc(const qvx::SHKInput& in) {
     if (in.temperatureK <= 0) {
+        // The points stay with it: the pages count them, and a plot of points whose calculation
+        // failed is drawn with empty curves rather than as a plot without points.
         qvx::CHKCalc failed;
         failed.m_status = qvx::CHKCalc::eZeroTemperature;
+        failed.m_x = in.x;
+        failed.m_y = in.y;
         return failed;
     }
     return qvx::CHKCalc(in);
@@ -647,6 +651,19 @@ CReportDataItemBase* CHKReportType::AddTabular(CReportTypeData& section, CReport
 
 CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, CReportModel& model,
                                             GADList& dataSets, CReportDataItemBase* after) {
+    if (GetCalc(0).m_x.size() < 2) {
+        // No distribution can come of fewer than two points: a line says so instead of a plot.
+        CReportTextData* note = section.AddText();
+        note->SetText(Text(kTxtHkTooFewPoints));
+        note->AlignCenter();
+        note->SetRect({220, 0, kRight, 0}, true);
+        note->FitHeightToLines(1);
+        if (after)
+            note->PlaceBelow(after, 0);
+        else
+            note->ClearAttachments();
+        return note;
+    }
     const bool differential = plotQuantity[static_cast<size_t>(plot)] == 3;
     CReportGraphData* graph = section.AddGraph();
     if (after) {

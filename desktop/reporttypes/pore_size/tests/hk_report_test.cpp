@@ -491,3 +491,35 @@ TEST_F(HKReport, TheResultValuesAreTheIncrementalDistribution) {
     EXPECT_TRUE(bent.x.empty());
     EXPECT_TRUE(bent.y.empty());
 }
+
+TEST_F(HKReport, APlotOfFewerThanTwoPointsIsALineAndAFailedOneAnEmptyGraph) {
+    const struct {
+        std::vector<double> xs;
+        double temperatureK;
+        bool graph;
+    } cases[] = {
+        {{1e-5}, 77.35, false},
+        {{1e-5, 1e-4, 1e-3}, 0, true},
+    };
+    hk->reportOutputs = {0, 1, 0, 0};
+    for (const auto& c : cases) {
+        SetPoints(c.xs);
+        data->m_analysisTemperatureK = c.temperatureK;
+        EXPECT_FALSE(hk->DoPlotReport(list, 1));
+        ASSERT_EQ(hk->GetOutputKind(1), CHKReportType::kKindCumulative);
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"HK"));
+        CReportDataItemBase* item = hk->GenerateReport(1, model, *section, list, nullptr);
+        auto* graph = dynamic_cast<CReportGraphData*>(item);
+        EXPECT_EQ(graph != nullptr, c.graph) << c.xs.size();
+        if (graph) {
+            ASSERT_EQ(graph->GetCurveCount(), 1u);
+            EXPECT_TRUE(graph->GetCurve(0)->GetColumn(0)->GetNumbers().empty());
+            continue;
+        }
+        auto* line = dynamic_cast<CReportTextData*>(item);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->GetText(), CStr::CStrFromResource(kTxtHkTooFewPoints));
+        EXPECT_EQ(HkFirstGraph(*section), nullptr);
+    }
+}
