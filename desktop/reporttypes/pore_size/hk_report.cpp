@@ -415,22 +415,19 @@ bool CHKReportType::DoPlotReport(GADList& list, int count) {
     hasMessages = false;
     PrepareComparisons(*list.GetAt(0));
     for (int i = 0; i < count; ++i) {
-        const GAD* d = list.GetAt(static_cast<size_t>(i));
-        if (!d) d = list.GetAt(0);
-        if (i == 0) {
-            AddErrorRes(kTxtPrimaryNote);
-        } else {
-            AddErrorRes(kTxtOverlayHeading);
-            AddError(Text(kTxtOverlayNote) + d->GetSampleFileSpec().GetCompactPath(54));
-        }
+        // Each data set's heading goes into the messages once in the life of the report type;
+        // a data set whose calculation has something to say gets it again above that.
+        const GAD* d = &notes.Begin(*this, list, i);
         calcs.push_back(Calculate(*d));
         std::vector<double> xs, ps;
         d->GetPointVectors(xs, ps, GAD::kAbsolute, kCode, pressureRange, GAD::kAdsorption);
         absolutePressures.push_back(xs);
         const int status = calcs.back().m_status;
+        if (status != qvx::CHKCalc::eComputed)
+            AddError(i == 0 ? Text(kTxtPrimaryNote)
+                            : Text(kTxtOverlayNote) + d->GetSampleFileSpec().GetCompactPath(54));
         switch (status) {
             case qvx::CHKCalc::eComputed:
-                AddErrorRes(kTxtOverlayCalculated);
                 continue;
             case qvx::CHKCalc::eChenYangTooFewPoints:
             case qvx::CHKCalc::eChenYangPoorFit:

@@ -10,6 +10,7 @@
 #include "desktop/calc/hk_calc.h"
 #include "desktop/calc/plot_data.h"
 #include "desktop/report/report_type.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
 
 class GAD;
 
@@ -180,6 +181,7 @@ private:
 
     void PrepareComparisons(const GAD& first);
 
+    sa::CPlotStepNotes notes;
     std::vector<qvx::CHKCalc> calcs;
     // By pore model: slit, cylinder, sphere.
     std::array<std::shared_ptr<const qvx::CHKCalc>, 3> comparisonCalcs;

@@ -523,3 +523,32 @@ TEST_F(HKReport, APlotOfFewerThanTwoPointsIsALineAndAFailedOneAnEmptyGraph) {
         EXPECT_EQ(HkFirstGraph(*section), nullptr);
     }
 }
+
+TEST_F(HKReport, HeadingsAreRecordedOnceAndAgainAboveAFailure) {
+    SetPoints({1e-6, 1e-5, kHandX, 1e-3, 1e-2, 0.05});
+    const auto count = [&](const CStr& text) {
+        return std::count(hk->errors.begin(), hk->errors.end(), text);
+    };
+    const CStr primary = CStr::CStrFromResource(kTxtPrimaryNote);
+    for (int run = 0; run < 2; ++run) ASSERT_TRUE(hk->DoPlotReport(list, 1));
+    EXPECT_EQ(count(primary), 1) << "once in the life of the report type";
+    EXPECT_EQ(hk->errors.size(), 1u) << "a calculation without problems records nothing";
+
+    auto broken = std::make_unique<GAD>(nullptr, &options);
+    broken->m_points = data->m_points;
+    broken->SetCounts(static_cast<uint16_t>(broken->m_points.size()), 0);
+    broken->m_analysisTemperatureK = 0;
+    const CStr heading =
+        CStr::CStrFromResource(kTxtOverlayNote) + broken->GetSampleFileSpec().GetCompactPath(54);
+    list.InsertAt(1, std::move(broken));
+    const CStr failure = CStr::CStrFromResource(kTxtHkNoTemperature);
+    ASSERT_TRUE(hk->DoPlotReport(list, 2));
+    EXPECT_EQ(count(CStr::CStrFromResource(kTxtOverlayHeading)), 1);
+    EXPECT_EQ(count(heading), 2) << "noted, then again above its failure";
+    EXPECT_EQ(count(failure), 1);
+    ASSERT_TRUE(hk->DoPlotReport(list, 2));
+    EXPECT_EQ(count(CStr::CStrFromResource(kTxtOverlayHeading)), 1);
+    EXPECT_EQ(count(heading), 3);
+    EXPECT_EQ(count(failure), 2);
+    EXPECT_EQ(count(primary), 1);
+}
