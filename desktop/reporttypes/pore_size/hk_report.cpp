@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <span>
 
 #include "desktop/calc/pore_distribution.h"
@@ -256,7 +257,9 @@ void CHKReportType::SetDefaults() {
     }
     plotOverlay = {0, 0};
     smoothDerivative = 0;
-    pressureRange.Set(0, 1.0, 1);
+    // The micropores fill at low pressure: above 0.18 the isotherm speaks of wider pores, which
+    // the potential functions do not describe.
+    pressureRange.Set(1e-9, 0.18, 1);
 }
 
 uint32_t CHKReportType::GetDataSize() const {
@@ -583,13 +586,69 @@ CReportDataItemBase* CHKReportType::GenerateReport(int output, CReportModel& mod
     return AddPlot(kind - 1, section, model, dataSets, item);
 }
 
+CStr CHKReportType::GetDescription(const qvx::CHKCalc& c) const {
+    CStr text = GeometryText();
+    if (!c.IsChenYangActive()) return text;
+    text += Text(kTxtHkChenYangApplied);
+    // Near a full monolayer the correction can make a larger pressure give a smaller width.
+    if (c.m_notMonotonic)
+        text +=
+            CStr(u"\n") + sa::Label(kTxtHkWidthsStopped, DPressureRel::Formatter().GetUnitsText());
+    return text;
+}
+
+namespace {
+
+CStr HkScientific(const char* format, double value, const CStr& unit = CStr()) {
+    std::array<char, 64> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), format, value, unit.ToUtf8().c_str());
+    return CStr::FromUtf8(buffer.data());
+}
+
+}  // namespace
+
+void CHKReportType::AddConstantRows(COptionTableBuilder& table, const qvx::CHKCalc& c) const {
+    table.AddRangeRow(Text(kTxtHkPressureRange), DPressureRel(pressureRange.GetLow()),
+                      DPressureRel(pressureRange.GetHigh()));
+    if (c.IsChenYangActive()) table.AddFormattedRow(Text(kTxtHkMonolayer), DVolumeAds(c.m_vm));
+    table.AddBlankRow();
+    // The zero-energy diameters enter the slit potential only.
+    const bool slit = c.m_model == qvx::CHKCalc::eSlit;
+    const CStr density = Text(kTxtHkDensityUnit);
+    table.AddFormattedRow(Text(kTxtHkAdsorptiveDiameter),
+                          DMolecularDiameter(c.m_adsorptive.diameterAngstrom));
+    if (slit)
+        table.AddFormattedRow(Text(kTxtHkAdsorptiveZeroDiameter),
+                              DMolecularDiameter(c.m_adsorptive.zeroEnergyDiameterAngstrom));
+    if (c.m_calculateTerm) {
+        table.AddRowRes(kTxtHkAdsorptiveDensity,
+                        HkScientific("%0.3e %s", c.m_adsorptive.densityPerCm2, density));
+        table.AddRowRes(kTxtHkAdsorptiveConstant, HkScientific("%0.3e", c.m_aAdsorptive));
+    }
+    table.AddFormattedRow(Text(kTxtHkAdsorbentDiameter),
+                          DMolecularDiameter(c.m_adsorbent.diameterAngstrom));
+    if (slit)
+        table.AddFormattedRow(Text(kTxtHkAdsorbentZeroDiameter),
+                              DMolecularDiameter(c.m_adsorbent.zeroEnergyDiameterAngstrom));
+    if (c.m_calculateTerm) {
+        table.AddRowRes(kTxtHkAdsorbentDensity,
+                        HkScientific("%0.3e %s", c.m_adsorbent.densityPerCm2, density));
+        table.AddRowRes(kTxtHkAdsorbentConstant, HkScientific("%0.3e", c.m_aAdsorbent));
+    } else {
+        table.AddRowRes(kTxtHkInteraction,
+                        HkScientific("%0.2e %s", c.m_enteredTerm, Text(kTxtHkInteractionUnit)));
+    }
+    table.AddBlankRow();
+    table.AddValueRowRes(kTxtHkDensityConversion, 7, c.m_densityConversion);
+}
+
 CReportDataItemBase* CHKReportType::AddTabular(CReportTypeData& section, CReportModel& model,
                                                GADList& dataSets, CReportDataItemBase* after) {
     const qvx::CHKCalc& c = GetCalc(0);
     const GAD* d = dataSets.GetAt(0);
     COptionTableBuilder head = COptionTableBuilder::ConstructAfter(
         &section, after, Text(kTxtHkTabular), kLeft, kRight, model);
-    head.AddRowRes(kTxtHkGeometry, GeometryText());
+    head.AddRowRes(kTxtHkGeometry, GetDescription(c));
     head.AddRowRes(kTxtHkAdsorbent, CStr::FromUtf8(physParams.GetAdsorbent().mnemonic));
     head.AddRowRes(
         kTxtHkAdsorptive,
@@ -597,6 +656,7 @@ CReportDataItemBase* CHKReportType::AddTabular(CReportTypeData& section, CReport
     head.AddFormattedRow(Text(kTxtHkMaxVolume), DPoreVolume(GetPoreVolume()));
     head.AddValueRowRes(kTxtHkMaxVolumePressure, 6, c.m_maxVolumePressure);
     head.AddFormattedRow(Text(kTxtHkMedianWidth), DPoreSize(GetPoreWidth()));
+    if (c.m_status <= qvx::CHKCalc::eChenYangCapacityExceeded) AddConstantRows(head, c);
     head.FitHeight();
     CReportDataItemBase* last = head.GetTable();
     std::array<std::vector<double>, 6> values;
@@ -671,7 +731,7 @@ CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, 
         graph->ClearAttachments();
     }
     graph->SetTitle(Text(differential ? kTxtHkDifferentialPlot : kTxtHkCumulativePlot));
-    graph->SetSubtitle(GeometryText());
+    graph->SetSubtitle(GetDescription(GetCalc(0)));
     CRSGraphAxisData* x = graph->AddAxis(0, 1, Text(kTxtHkAxisWidth));
     CRSGraphAxisData* y =
         graph->AddAxis(2, 2, GetColumnTitle(differential ? kColDvDw : kColCumVolume));

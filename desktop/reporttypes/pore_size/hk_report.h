@@ -12,6 +12,7 @@
 #include "desktop/report/report_type.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 
+class COptionTableBuilder;
 class GAD;
 
 enum EHKText : unsigned {
@@ -37,6 +38,22 @@ enum EHKText : unsigned {
     kTxtHkNoPointInRange = 5855,
     kTxtHkChenYang = 5856,
     kTxtHkAxisWidth = 5857,
+    kTxtHkInteractionUnit = 5012,
+    kTxtHkDensityUnit = 5843,
+    kTxtHkPressureRange = 5875,
+    kTxtHkAdsorptiveDiameter = 5876,
+    kTxtHkAdsorptiveZeroDiameter = 5880,
+    kTxtHkAdsorbentDiameter = 5882,
+    kTxtHkAdsorbentZeroDiameter = 5884,
+    kTxtHkChenYangApplied = 5891,
+    kTxtHkAdsorptiveDensity = 5892,
+    kTxtHkAdsorptiveConstant = 5893,
+    kTxtHkAdsorbentDensity = 5894,
+    kTxtHkAdsorbentConstant = 5895,
+    kTxtHkMonolayer = 5896,
+    kTxtHkInteraction = 5900,
+    kTxtHkDensityConversion = 5901,
+    kTxtHkWidthsStopped = 5937,
 };
 
 // One physical-parameter set: a name and the five values.
@@ -148,6 +165,9 @@ public:
     bool GetColumnValues(std::vector<double>& out, uint16_t code, size_t dataSet) const;
     CStr GetColumnTitle(uint16_t code) const;
     CStr GeometryText() const;
+    // The pore model of the options, with the Chen-Yang correction when the calculation applied
+    // it, and a note when its widths stopped increasing.
+    CStr GetDescription(const qvx::CHKCalc& calc) const;
     // The summary values of the sample's calculation (0 when it failed): the largest cumulative
     // pore volume (cm3/g), the relative pressure where it is reached and the median pore width
     // (angstrom).
@@ -180,6 +200,8 @@ private:
                                  GADList& dataSets, CReportDataItemBase* after);
 
     void PrepareComparisons(const GAD& first);
+    // The constants the sample's calculation used, below its results.
+    void AddConstantRows(COptionTableBuilder& table, const qvx::CHKCalc& calc) const;
 
     sa::CPlotStepNotes notes;
     std::vector<qvx::CHKCalc> calcs;

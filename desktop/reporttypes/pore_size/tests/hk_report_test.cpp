@@ -119,6 +119,8 @@ TEST_F(HKReport, NoTemperatureOrTooFewPointsGiveAnErrorPage) {
 
 TEST_F(HKReport, TheOptionsAndParameterTablesRoundTrip) {
     CHKReportType fresh;
+    EXPECT_EQ(fresh.pressureRange.GetLow(), 1e-9);
+    EXPECT_EQ(fresh.pressureRange.GetHigh(), 0.18) << "the micropore range";
     EXPECT_EQ(fresh.physParams.adsorbents[3].mnemonic, "Carbon-Graphite (HK)");
     EXPECT_EQ(fresh.physParams.FindAdsorptive(CStr(u"ar")).values.diameterAngstrom, 2.95);
     EXPECT_EQ(fresh.physParams.FindAdsorptive(CStr(u"Kr")).mnemonic, "N2") << "the fallback";
@@ -455,6 +457,8 @@ TEST_F(HKReport, TheChenYangFitReadsTheBranchPastTheDistributionsRange) {
     EXPECT_TRUE(calc.IsChenYangActive());
     EXPECT_NEAR(calc.m_vm, 100, 1e-6);
     EXPECT_EQ(calc.m_widths.size(), 5u) << "the distribution keeps its own range";
+    EXPECT_EQ(hk->GetDescription(calc),
+              CStr::CStrFromResource(kTxtHkSlit) + CStr::CStrFromResource(kTxtHkChenYangApplied));
 }
 
 TEST_F(HKReport, TheResultValuesAreTheIncrementalDistribution) {
@@ -551,4 +555,45 @@ TEST_F(HKReport, HeadingsAreRecordedOnceAndAgainAboveAFailure) {
     EXPECT_EQ(count(heading), 3);
     EXPECT_EQ(count(failure), 2);
     EXPECT_EQ(count(primary), 1);
+}
+
+TEST_F(HKReport, TheTabularReportListsTheConstantsTheModelUses) {
+    SetPoints({1e-6, 1e-5, kHandX, 1e-3, 1e-2, 0.05});
+    hk->reportOutputs = {1, 0, 0, 0};
+    const auto has = [](const satest::SCells& cells, unsigned id) {
+        return cells.Has(CStr::CStrFromResource(id));
+    };
+    const struct {
+        uint16_t geometry, enteredIP;
+        bool zeroEnergy, constants;
+    } cases[] = {
+        {qvx::CHKCalc::eSlit, 0, true, true},
+        {qvx::CHKCalc::eCylinder, 0, false, true},
+        {qvx::CHKCalc::eSlit, 1, true, false},
+    };
+    for (const auto& c : cases) {
+        hk->poreGeometry = c.geometry;
+        hk->enteredIP = c.enteredIP;
+        ASSERT_TRUE(hk->DoPlotReport(list, 1));
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"HK"));
+        hk->GenerateReport(0, model, *section, list, nullptr);
+        satest::SCells cells;
+        int rows = 0, columns = 0;
+        section->ExportCells(cells, rows, columns);
+        const std::string where = std::to_string(c.geometry) + "/" + std::to_string(c.enteredIP);
+        EXPECT_TRUE(has(cells, kTxtHkAdsorptiveDiameter)) << where;
+        EXPECT_TRUE(has(cells, kTxtHkAdsorbentDiameter)) << where;
+        EXPECT_TRUE(has(cells, kTxtHkDensityConversion)) << where;
+        EXPECT_EQ(has(cells, kTxtHkAdsorptiveZeroDiameter), c.zeroEnergy) << where;
+        EXPECT_EQ(has(cells, kTxtHkAdsorbentZeroDiameter), c.zeroEnergy) << where;
+        for (unsigned id : {kTxtHkAdsorptiveDensity, kTxtHkAdsorptiveConstant,
+                            kTxtHkAdsorbentDensity, kTxtHkAdsorbentConstant})
+            EXPECT_EQ(has(cells, id), c.constants) << where << " " << id;
+        EXPECT_EQ(has(cells, kTxtHkInteraction), !c.constants) << where;
+        // N2's density as the table holds it, in the unit of the row.
+        EXPECT_EQ(cells.Has(CStr(u"6.710e+14 ") + CStr::CStrFromResource(kTxtHkDensityUnit)),
+                  c.constants)
+            << where;
+    }
 }
