@@ -612,29 +612,30 @@ void CHKReportType::AddConstantRows(COptionTableBuilder& table, const qvx::CHKCa
                       DPressureRel(pressureRange.GetHigh()));
     if (c.IsChenYangActive()) table.AddFormattedRow(Text(kTxtHkMonolayer), DVolumeAds(c.m_vm));
     table.AddBlankRow();
-    // The zero-energy diameters enter the slit potential only.
+    // The zero-energy diameters enter the slit potential only; the densities and dispersion
+    // constants only an interaction parameter derived from them.
     const bool slit = c.m_model == qvx::CHKCalc::eSlit;
     const CStr density = Text(kTxtHkDensityUnit);
-    table.AddFormattedRow(Text(kTxtHkAdsorptiveDiameter),
-                          DMolecularDiameter(c.m_adsorptive.diameterAngstrom));
-    if (slit)
-        table.AddFormattedRow(Text(kTxtHkAdsorptiveZeroDiameter),
-                              DMolecularDiameter(c.m_adsorptive.zeroEnergyDiameterAngstrom));
-    if (c.m_calculateTerm) {
-        table.AddRowRes(kTxtHkAdsorptiveDensity,
-                        HkScientific("%0.3e %s", c.m_adsorptive.densityPerCm2, density));
-        table.AddRowRes(kTxtHkAdsorptiveConstant, HkScientific("%0.3e", c.m_aAdsorptive));
+    const struct {
+        const qvx::SHKParamValues& set;
+        double dispersion;
+        unsigned diameter, zeroDiameter, densityRow, dispersionRow;
+    } sides[] = {
+        {c.m_adsorptive, c.m_aAdsorptive, kTxtHkAdsorptiveDiameter, kTxtHkAdsorptiveZeroDiameter,
+         kTxtHkAdsorptiveDensity, kTxtHkAdsorptiveConstant},
+        {c.m_adsorbent, c.m_aAdsorbent, kTxtHkAdsorbentDiameter, kTxtHkAdsorbentZeroDiameter,
+         kTxtHkAdsorbentDensity, kTxtHkAdsorbentConstant},
+    };
+    for (const auto& side : sides) {
+        table.AddFormattedRow(Text(side.diameter), DMolecularDiameter(side.set.diameterAngstrom));
+        if (slit)
+            table.AddFormattedRow(Text(side.zeroDiameter),
+                                  DMolecularDiameter(side.set.zeroEnergyDiameterAngstrom));
+        if (!c.m_calculateTerm) continue;
+        table.AddRowRes(side.densityRow, HkScientific("%0.3e %s", side.set.densityPerCm2, density));
+        table.AddRowRes(side.dispersionRow, HkScientific("%0.3e", side.dispersion));
     }
-    table.AddFormattedRow(Text(kTxtHkAdsorbentDiameter),
-                          DMolecularDiameter(c.m_adsorbent.diameterAngstrom));
-    if (slit)
-        table.AddFormattedRow(Text(kTxtHkAdsorbentZeroDiameter),
-                              DMolecularDiameter(c.m_adsorbent.zeroEnergyDiameterAngstrom));
-    if (c.m_calculateTerm) {
-        table.AddRowRes(kTxtHkAdsorbentDensity,
-                        HkScientific("%0.3e %s", c.m_adsorbent.densityPerCm2, density));
-        table.AddRowRes(kTxtHkAdsorbentConstant, HkScientific("%0.3e", c.m_aAdsorbent));
-    } else {
+    if (!c.m_calculateTerm) {
         table.AddRowRes(kTxtHkInteraction,
                         HkScientific("%0.2e %s", c.m_enteredTerm, Text(kTxtHkInteractionUnit)));
     }

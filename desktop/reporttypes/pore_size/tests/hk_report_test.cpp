@@ -61,6 +61,17 @@ protected:
         data->SetCounts(static_cast<uint16_t>(xs.size()), 0);
     }
 
+    // The texts of one page of the report.
+    satest::SCells PageCells(int output) {
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"HK"));
+        hk->GenerateReport(output, model, *section, list, nullptr);
+        satest::SCells cells;
+        int rows = 0, columns = 0;
+        section->ExportCells(cells, rows, columns);
+        return cells;
+    }
+
     SHkImportingOptions options;
     CHKReportType* hk = nullptr;
     GADList list;
@@ -108,13 +119,7 @@ TEST_F(HKReport, NoTemperatureOrTooFewPointsGiveAnErrorPage) {
     data->m_analysisTemperatureK = 0;
     hk->errors.clear();
     EXPECT_FALSE(hk->DoPlotReport(list, 1));
-    CReportModel model;
-    CReportTypeData* section = model.AddReportType(CStr(u"HK"));
-    hk->GenerateReport(0, model, *section, list, nullptr);
-    satest::SCells cells;
-    int rows = 0, columns = 0;
-    section->ExportCells(cells, rows, columns);
-    EXPECT_TRUE(cells.Has(CStr::CStrFromResource(kTxtHkNoTemperature)));
+    EXPECT_TRUE(PageCells(0).Has(CStr::CStrFromResource(kTxtHkNoTemperature)));
 }
 
 TEST_F(HKReport, TheOptionsAndParameterTablesRoundTrip) {
@@ -575,12 +580,7 @@ TEST_F(HKReport, TheTabularReportListsTheConstantsTheModelUses) {
         hk->poreGeometry = c.geometry;
         hk->enteredIP = c.enteredIP;
         ASSERT_TRUE(hk->DoPlotReport(list, 1));
-        CReportModel model;
-        CReportTypeData* section = model.AddReportType(CStr(u"HK"));
-        hk->GenerateReport(0, model, *section, list, nullptr);
-        satest::SCells cells;
-        int rows = 0, columns = 0;
-        section->ExportCells(cells, rows, columns);
+        const satest::SCells cells = PageCells(0);
         const std::string where = std::to_string(c.geometry) + "/" + std::to_string(c.enteredIP);
         EXPECT_TRUE(has(cells, kTxtHkAdsorptiveDiameter)) << where;
         EXPECT_TRUE(has(cells, kTxtHkAdsorbentDiameter)) << where;
