@@ -564,6 +564,41 @@ void CHKReportType::GetResultValues(SReportResults& out, int dataSet) const {
     out.y = values;
 }
 
+bool CHKReportType::AddPressureCheckRow(GADList& dataSets, COptionTableBuilder* table) const {
+    constexpr double kHighestMicroporePressure = 0.1;
+    CXYPoints points;
+    if (const GAD* first = dataSets.GetAt(0)) first->GetReportPoints(points, GAD::kRelative, kCode);
+    CStr label, value, note;
+    bool fired = false;
+    if (!points.empty()) {
+        fired = std::any_of(points.begin(), points.end(),
+                            [](const SXYPoint& p) { return p.x >= kHighestMicroporePressure; });
+        label = Text(kTxtHkCheckRange);
+        value = Text(fired ? kTxtHkCheckAbove : kTxtHkCheckPassed);
+        if (fired) note = Text(kTxtHkCheckAboveNote);
+    }
+    if (table) table->AddRowWithNote(label, value, note);
+    return fired;
+}
+
+bool CHKReportType::CalculateAndCheck(GADList& dataSets) {
+    DoPlotReport(dataSets, GetDataSetCount(dataSets));
+    return AddPressureCheckRow(dataSets, nullptr);
+}
+
+CReportDataItemBase* CHKReportType::AddValidationTable(CReportTypeData& section,
+                                                       CReportModel& model, GADList& dataSets,
+                                                       CReportDataItemBase* after) {
+    CReportDataItemBase* notice = AddNotGeneratedNotice(dataSets, section, after);
+    if (notice != after) return notice;
+    COptionTableBuilder table =
+        COptionTableBuilder::ConstructAfter(&section, after, GetTitle(), kLeft, kRight, model);
+    AddPressureCheckRow(dataSets, &table);
+    table.AddBlankRow();
+    table.FitHeight();
+    return table.GetTable();
+}
+
 double CHKReportType::GetMaxVolumePressure() const {
     const qvx::CHKCalc& c = GetCalc(0);
     return c.m_status <= qvx::CHKCalc::eChenYangCapacityExceeded ? c.m_maxVolumePressure : 0;

@@ -54,6 +54,10 @@ enum EHKText : unsigned {
     kTxtHkInteraction = 5900,
     kTxtHkDensityConversion = 5901,
     kTxtHkWidthsStopped = 5937,
+    kTxtHkCheckRange = 8013,
+    kTxtHkCheckPassed = 1061,
+    kTxtHkCheckAbove = 8042,
+    kTxtHkCheckAboveNote = 8043,
 };
 
 // One physical-parameter set: a name and the five values.
@@ -175,6 +179,14 @@ public:
     // The incremental distribution of a data set: each width with the volume its interval adds
     // (the first the whole volume below it); named and empty when the volumes do not go one way.
     void GetResultValues(SReportResults& results, int dataSet) const override;
+    // The check of the sample's report points: true when one lies at a relative pressure of 0.1
+    // or more, where pores wider than micropores fill. The row goes into the table when one is
+    // given.
+    bool AddPressureCheckRow(GADList& dataSets, COptionTableBuilder* table) const;
+    bool SupportsValidation() const override { return true; }
+    bool CalculateAndCheck(GADList& dataSets) override;
+    CReportDataItemBase* AddValidationTable(CReportTypeData& section, CReportModel& model,
+                                            GADList& dataSets, CReportDataItemBase* after) override;
     double GetMaxVolumePressure() const;
     double GetPoreWidth() const;
 

@@ -597,3 +597,32 @@ TEST_F(HKReport, TheTabularReportListsTheConstantsTheModelUses) {
             << where;
     }
 }
+
+TEST_F(HKReport, ThePressureCheckFiresOnAPointAtOneTenthOrAbove) {
+    const struct {
+        std::vector<double> xs;
+        bool fired;
+    } cases[] = {
+        {{0.001, 0.05, 0.12}, true},
+        {{0.001, 0.05, 0.099}, false},
+        {{0.001, 0.05, 0.1}, true},
+    };
+    for (const auto& c : cases) {
+        SetPoints(c.xs);
+        EXPECT_EQ(hk->CalculateAndCheck(list), c.fired) << c.xs.back();
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"HK"));
+        hk->AddValidationTable(*section, model, list, nullptr);
+        satest::SCells cells;
+        int rows = 0, columns = 0;
+        section->ExportCells(cells, rows, columns);
+        EXPECT_TRUE(cells.Has(CStr::CStrFromResource(kTxtHkCheckRange))) << c.xs.back();
+        EXPECT_EQ(cells.Has(CStr::CStrFromResource(kTxtHkCheckAbove)), c.fired) << c.xs.back();
+        EXPECT_EQ(cells.Has(CStr::CStrFromResource(kTxtHkCheckAboveNote)), c.fired);
+        EXPECT_EQ(cells.Has(CStr::CStrFromResource(kTxtHkCheckPassed)), !c.fired) << c.xs.back();
+    }
+    // Points the report's range leaves out are not checked.
+    SetPoints({0.001, 0.05, 0.12});
+    hk->pressureRange.Set(1e-9, 0.08, 1);
+    EXPECT_FALSE(hk->CalculateAndCheck(list));
+}
