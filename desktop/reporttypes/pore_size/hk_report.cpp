@@ -621,7 +621,7 @@ CReportDataItemBase* CHKReportType::GenerateReport(int output, CReportModel& mod
     return AddPlot(kind - 1, section, model, dataSets, item);
 }
 
-CStr CHKReportType::GetDescription(const qvx::CHKCalc& c) const {
+CStr CHKReportType::GetCalcDescription(const qvx::CHKCalc& c) const {
     CStr text = GeometryText();
     if (!c.IsChenYangActive()) return text;
     text += Text(kTxtHkChenYangApplied);
@@ -684,7 +684,7 @@ CReportDataItemBase* CHKReportType::AddTabular(CReportTypeData& section, CReport
     const GAD* d = dataSets.GetAt(0);
     COptionTableBuilder head = COptionTableBuilder::ConstructAfter(
         &section, after, Text(kTxtHkTabular), kLeft, kRight, model);
-    head.AddRowRes(kTxtHkGeometry, GetDescription(c));
+    head.AddRowRes(kTxtHkGeometry, GetCalcDescription(c));
     head.AddRowRes(kTxtHkAdsorbent, CStr::FromUtf8(physParams.GetAdsorbent().mnemonic));
     head.AddRowRes(
         kTxtHkAdsorptive,
@@ -767,7 +767,7 @@ CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, 
         graph->ClearAttachments();
     }
     graph->SetTitle(Text(differential ? kTxtHkDifferentialPlot : kTxtHkCumulativePlot));
-    graph->SetSubtitle(GetDescription(GetCalc(0)));
+    graph->SetSubtitle(GetCalcDescription(GetCalc(0)));
     CRSGraphAxisData* x = graph->AddAxis(0, 1, Text(kTxtHkAxisWidth));
     CRSGraphAxisData* y =
         graph->AddAxis(2, 2, GetColumnTitle(differential ? kColDvDw : kColCumVolume));

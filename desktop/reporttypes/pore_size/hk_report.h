@@ -171,7 +171,7 @@ public:
     CStr GeometryText() const;
     // The pore model of the options, with the Chen-Yang correction when the calculation applied
     // it, and a note when its widths stopped increasing.
-    CStr GetDescription(const qvx::CHKCalc& calc) const;
+    CStr GetCalcDescription(const qvx::CHKCalc& calc) const;
     // The summary values of the sample's calculation (0 when it failed): the largest cumulative
     // pore volume (cm3/g), the relative pressure where it is reached and the median pore width
     // (angstrom).

@@ -462,7 +462,7 @@ TEST_F(HKReport, TheChenYangFitReadsTheBranchPastTheDistributionsRange) {
     EXPECT_TRUE(calc.IsChenYangActive());
     EXPECT_NEAR(calc.m_vm, 100, 1e-6);
     EXPECT_EQ(calc.m_widths.size(), 5u) << "the distribution keeps its own range";
-    EXPECT_EQ(hk->GetDescription(calc),
+    EXPECT_EQ(hk->GetCalcDescription(calc),
               CStr::CStrFromResource(kTxtHkSlit) + CStr::CStrFromResource(kTxtHkChenYangApplied));
 }
 
