@@ -432,11 +432,21 @@ bool CHKReportType::DoPlotReport(GADList& list, int count) {
         switch (status) {
             case qvx::CHKCalc::eComputed:
                 continue;
+            // The distribution stands; what became of the correction is said in two lines.
             case qvx::CHKCalc::eChenYangTooFewPoints:
-            case qvx::CHKCalc::eChenYangPoorFit:
-            case qvx::CHKCalc::eChenYangCapacityExceeded:
+                AddErrorRes(kTxtHkChenYangFewPoints);
+                AddErrorRes(kTxtHkChenYangUncorrected);
                 hasMessages = true;
-                AddErrorRes(kTxtHkChenYang);
+                continue;
+            case qvx::CHKCalc::eChenYangPoorFit:
+                AddErrorRes(kTxtHkChenYangPoorFit);
+                AddErrorRes(kTxtHkChenYangUncorrected);
+                hasMessages = true;
+                continue;
+            case qvx::CHKCalc::eChenYangCapacityExceeded:
+                AddErrorRes(kTxtHkChenYangFull);
+                AddErrorRes(kTxtHkChenYangHeld);
+                hasMessages = true;
                 continue;
             case qvx::CHKCalc::eTooFewPoints:
                 AddErrorRes(kTxtHkTooFewPoints);

@@ -626,3 +626,53 @@ TEST_F(HKReport, ThePressureCheckFiresOnAPointAtOneTenthOrAbove) {
     hk->pressureRange.Set(1e-9, 0.08, 1);
     EXPECT_FALSE(hk->CalculateAndCheck(list));
 }
+
+TEST_F(HKReport, EachChenYangWarningSaysWhatBecameOfTheCorrection) {
+    // The distribution takes the points up to 0.01 (quantities 10 to 60 cm3/g STP); the fit
+    // takes those from 0.02 up, whose x/q decide its capacity.
+    const std::vector<double> low = {1e-6, 1e-5, 1e-4, 1e-3, 5e-3};
+    // x / q = 0.001 + x / 50 on a line: a capacity of 50, below the last quantity of 60.
+    const auto line50 = [](double x) { return x / (0.001 + x / 50); };
+    const struct {
+        std::vector<double> fitX, fitQ;
+        int status;
+        unsigned first, second;
+    } cases[] = {
+        {{},
+         {},
+         qvx::CHKCalc::eChenYangTooFewPoints,
+         kTxtHkChenYangFewPoints,
+         kTxtHkChenYangUncorrected},
+        {{0.05, 0.1, 0.15, 0.2},
+         {25, 100, 20, 80},
+         qvx::CHKCalc::eChenYangPoorFit,
+         kTxtHkChenYangPoorFit,
+         kTxtHkChenYangUncorrected},
+        {{0.05, 0.1, 0.15},
+         {line50(0.05), line50(0.1), line50(0.15)},
+         qvx::CHKCalc::eChenYangCapacityExceeded,
+         kTxtHkChenYangFull,
+         kTxtHkChenYangHeld},
+    };
+    hk->pressureRange.Set(1e-9, 0.01, 1);
+    hk->applyChenYang = 1;
+    for (const auto& c : cases) {
+        std::vector<double> xs = low;
+        xs.insert(xs.end(), c.fitX.begin(), c.fitX.end());
+        SetPoints(xs);
+        for (size_t i = 0; i < low.size(); ++i)
+            data->m_points[i].ValueAt(GAD::kQuantity) = 10.0 + 12.5 * static_cast<double>(i);
+        for (size_t i = 0; i < c.fitQ.size(); ++i)
+            data->m_points[low.size() + i].ValueAt(GAD::kQuantity) = c.fitQ[i];
+        hk->errors.clear();
+        ASSERT_TRUE(hk->DoPlotReport(list, 1)) << c.status;
+        EXPECT_EQ(hk->GetCalc(0).m_status, c.status);
+        EXPECT_EQ(hk->GetOutputKind(0), CHKReportType::kKindError) << c.status;
+        // The heading again, then the two lines.
+        const std::vector<CStr> expected = {CStr::CStrFromResource(kTxtPrimaryNote),
+                                            CStr::CStrFromResource(c.first),
+                                            CStr::CStrFromResource(c.second)};
+        ASSERT_GE(hk->errors.size(), 3u) << c.status;
+        EXPECT_EQ(std::vector<CStr>(hk->errors.end() - 3, hk->errors.end()), expected) << c.status;
+    }
+}
