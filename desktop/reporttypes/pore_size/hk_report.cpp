@@ -599,14 +599,8 @@ bool CHKReportType::CalculateAndCheck(GADList& dataSets) {
 CReportDataItemBase* CHKReportType::AddValidationTable(CReportTypeData& section,
                                                        CReportModel& model, GADList& dataSets,
                                                        CReportDataItemBase* after) {
-    CReportDataItemBase* notice = AddNotGeneratedNotice(dataSets, section, after);
-    if (notice != after) return notice;
-    COptionTableBuilder table =
-        COptionTableBuilder::ConstructAfter(&section, after, GetTitle(), kLeft, kRight, model);
-    AddPressureCheckRow(dataSets, &table);
-    table.AddBlankRow();
-    table.FitHeight();
-    return table.GetTable();
+    return psd::AddCheckTable(*this, section, model, dataSets, after,
+                              [&](COptionTableBuilder& t) { AddPressureCheckRow(dataSets, &t); });
 }
 
 double CHKReportType::GetMaxVolumePressure() const {
