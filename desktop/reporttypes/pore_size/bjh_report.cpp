@@ -521,17 +521,12 @@ bool CBJHBaseReportType::CalculateAndCheck(GADList& dataSets) {
 CReportDataItemBase* CBJHBaseReportType::AddValidationTable(CReportTypeData& section,
                                                             CReportModel& model, GADList& dataSets,
                                                             CReportDataItemBase* after) {
-    CReportDataItemBase* notice = AddNotGeneratedNotice(dataSets, section, after);
-    if (notice != after) return notice;
-    COptionTableBuilder t =
-        COptionTableBuilder::ConstructAfter(&section, after, GetTitle(), kLeft, kRight, model);
-    CheckBranchTop(dataSets, &t);
-    CheckClosure(dataSets, &t);
-    CheckSmallPores(&t);
-    CheckCarbonCurve(&t);
-    t.AddBlankRow();
-    t.FitHeight();
-    return t.GetTable();
+    return psd::AddCheckTable(*this, section, model, dataSets, after, [&](COptionTableBuilder& t) {
+        CheckBranchTop(dataSets, &t);
+        CheckClosure(dataSets, &t);
+        CheckSmallPores(&t);
+        CheckCarbonCurve(&t);
+    });
 }
 
 bool CBJHBaseReportType::OpenInteractiveEditor(QWidget* parent, void* context,

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <span>
 
+#include "desktop/calc/pore_distribution.h"
 #include "desktop/core/base_units.h"
 #include "desktop/core/units.h"
 #include "desktop/records/file_spec.h"
@@ -11,6 +13,7 @@
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_graph.h"
+#include "desktop/report/report_results.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/pore_size/psd_options.h"
@@ -254,7 +257,9 @@ void CHKReportType::SetDefaults() {
     }
     plotOverlay = {0, 0};
     smoothDerivative = 0;
-    pressureRange.Set(0, 1.0, 1);
+    // The micropores fill at low pressure: above 0.18 the isotherm speaks of wider pores, which
+    // the potential functions do not describe.
+    pressureRange.Set(1e-9, 0.18, 1);
 }
 
 uint32_t CHKReportType::GetDataSize() const {
@@ -325,28 +330,68 @@ uint16_t CHKReportType::ReadData(CInStream& in) {
     return in.Ok() ? 1 : 0;
 }
 
-qvx::CHKCalc CHKReportType::Calculate(const GAD& d) const {
+void CHKReportType::FillCalcInput(qvx::SHKInput& in, const GAD& d) const {
     const auto* own = dynamic_cast<const CHKReportType*>(d.FindReportType(kCode));
     if (!own) own = this;
-    qvx::SHKInput in;
     d.GetPointVectors(in.x, in.y, GAD::kRelative, kCode, own->pressureRange, GAD::kAdsorption);
+    // The Chen-Yang fit reaches past the distribution's own range (up to at least 0.2), so it
+    // takes the points of the whole branch.
+    d.GetPointVectors(in.chenYangX, in.chenYangY, GAD::kRelative, kCode, CPressureRange(0, 1.0, 1),
+                      GAD::kAdsorption);
     in.poreModel = own->poreGeometry;
     in.adsorbent = own->physParams.GetAdsorbent().values;
     in.adsorptive = own->physParams.FindAdsorptive(d.m_adsorptiveName).values;
     in.densityConversion = d.m_densityConversionFactor;
     in.temperatureK = d.m_analysisTemperatureK;
     in.calculateInteraction = own->enteredIP == 0;
-    in.enteredInteraction = own->enteredIPValue;
+    in.enteredInteraction = own->enteredIP != 0 ? own->enteredIPValue : 0;
     in.chenYang = own->applyChenYang != 0;
-    in.chenYangX = in.x;
-    in.chenYangY = in.y;
     in.smooth = own->smoothDerivative != 0;
+}
+
+namespace {
+
+qvx::CHKCalc RunHKCalc(const qvx::SHKInput& in) {
     if (in.temperatureK <= 0) {
+        // The points stay with it: the pages count them, and a plot of points whose calculation
+        // failed is drawn with empty curves rather than as a plot without points.
         qvx::CHKCalc failed;
         failed.m_status = qvx::CHKCalc::eZeroTemperature;
+        failed.m_x = in.x;
+        failed.m_y = in.y;
         return failed;
     }
     return qvx::CHKCalc(in);
+}
+
+}  // namespace
+
+qvx::CHKCalc CHKReportType::Calculate(const GAD& d) const {
+    qvx::SHKInput in;
+    FillCalcInput(in, d);
+    return RunHKCalc(in);
+}
+
+void CHKReportType::PrepareComparisons(const GAD& first) {
+    // A plot asks for a model by its overlay, whether or not its page is selected.
+    std::array<bool, 3> asked{};
+    for (uint16_t overlay : plotOverlay)
+        if (overlay >= SlitModel && overlay <= SphereModel) asked[overlay - SlitModel] = true;
+    qvx::SHKInput in;
+    if (asked[0] || asked[1] || asked[2]) FillCalcInput(in, first);
+    for (size_t model = 0; model < comparisonCalcs.size(); ++model) {
+        if (!asked[model]) {
+            comparisonCalcs[model].reset();
+            continue;
+        }
+        in.poreModel = static_cast<int>(model);
+        comparisonCalcs[model] = std::make_shared<const qvx::CHKCalc>(RunHKCalc(in));
+    }
+}
+
+std::shared_ptr<const qvx::CHKCalc> CHKReportType::GetComparisonCalc(int poreModel) const {
+    if (poreModel < qvx::CHKCalc::eSlit || poreModel > qvx::CHKCalc::eSphere) return nullptr;
+    return comparisonCalcs[static_cast<size_t>(poreModel)];
 }
 
 bool CHKReportType::OpenInteractiveEditor(QWidget* parent, void* context,
@@ -371,29 +416,37 @@ bool CHKReportType::DoPlotReport(GADList& list, int count) {
     calcs.clear();
     absolutePressures.clear();
     hasMessages = false;
+    PrepareComparisons(*list.GetAt(0));
     for (int i = 0; i < count; ++i) {
-        const GAD* d = list.GetAt(static_cast<size_t>(i));
-        if (!d) d = list.GetAt(0);
-        if (i == 0) {
-            AddErrorRes(kTxtPrimaryNote);
-        } else {
-            AddErrorRes(kTxtOverlayHeading);
-            AddError(Text(kTxtOverlayNote) + d->GetSampleFileSpec().GetCompactPath(54));
-        }
+        // Each data set's heading goes into the messages once in the life of the report type;
+        // a data set whose calculation has something to say gets it again above that.
+        const GAD* d = &notes.Begin(*this, list, i);
         calcs.push_back(Calculate(*d));
         std::vector<double> xs, ps;
         d->GetPointVectors(xs, ps, GAD::kAbsolute, kCode, pressureRange, GAD::kAdsorption);
         absolutePressures.push_back(xs);
         const int status = calcs.back().m_status;
+        if (status != qvx::CHKCalc::eComputed)
+            AddError(i == 0 ? Text(kTxtPrimaryNote)
+                            : Text(kTxtOverlayNote) + d->GetSampleFileSpec().GetCompactPath(54));
         switch (status) {
             case qvx::CHKCalc::eComputed:
-                AddErrorRes(kTxtOverlayCalculated);
                 continue;
+            // The distribution stands; what became of the correction is said in two lines.
             case qvx::CHKCalc::eChenYangTooFewPoints:
-            case qvx::CHKCalc::eChenYangPoorFit:
-            case qvx::CHKCalc::eChenYangCapacityExceeded:
+                AddErrorRes(kTxtHkChenYangFewPoints);
+                AddErrorRes(kTxtHkChenYangUncorrected);
                 hasMessages = true;
-                AddErrorRes(kTxtHkChenYang);
+                continue;
+            case qvx::CHKCalc::eChenYangPoorFit:
+                AddErrorRes(kTxtHkChenYangPoorFit);
+                AddErrorRes(kTxtHkChenYangUncorrected);
+                hasMessages = true;
+                continue;
+            case qvx::CHKCalc::eChenYangCapacityExceeded:
+                AddErrorRes(kTxtHkChenYangFull);
+                AddErrorRes(kTxtHkChenYangHeld);
+                hasMessages = true;
                 continue;
             case qvx::CHKCalc::eTooFewPoints:
                 AddErrorRes(kTxtHkTooFewPoints);
@@ -436,41 +489,50 @@ CStr CHKReportType::GetDefaultTitle(int output) const {
     }
 }
 
-bool CHKReportType::GetColumnValues(std::vector<double>& out, uint16_t code, size_t dataSet) const {
-    const qvx::CHKCalc& c = GetCalc(dataSet);
+namespace {
+
+// A column of a calculation's points; false when it gave no distribution or the code is unknown.
+// The absolute pressures are not the calculation's: the caller fills them.
+bool HKCalcColumn(const qvx::CHKCalc& c, std::vector<double>& out, uint16_t code) {
     if (c.m_status > qvx::CHKCalc::eChenYangCapacityExceeded || c.m_widths.empty()) return false;
     const size_t n = c.m_widths.size();
     switch (code) {
-        case kColNone:
+        case CHKReportType::kColNone:
             out.clear();
             return true;
-        case kColRelative:
+        case CHKReportType::kColRelative:
             out.assign(c.m_x.begin(),
                        c.m_x.begin() + static_cast<ptrdiff_t>(std::min(n, c.m_x.size())));
             break;
-        case kColAbsolute:
-            out = dataSet < absolutePressures.size() ? absolutePressures[dataSet]
-                                                     : std::vector<double>();
-            break;
-        case kColQuantity:
+        case CHKReportType::kColQuantity:
             out.assign(c.m_y.begin(),
                        c.m_y.begin() + static_cast<ptrdiff_t>(std::min(n, c.m_y.size())));
             break;
-        case kColWidth:
+        case CHKReportType::kColWidth:
             out = c.m_widths;
             break;
-        case kColCumVolume:
+        case CHKReportType::kColCumVolume:
             out = c.m_volumes;
             break;
-        case kColDvDw:
+        case CHKReportType::kColDvDw:
             out = c.m_dVdw;
             break;
         default:
             return false;
     }
-    // No table shows a number that is not one.
+    // No table or curve shows a number that is not one.
     for (double& v : out)
         if (!std::isfinite(v)) v = 0;
+    return true;
+}
+
+}  // namespace
+
+bool CHKReportType::GetColumnValues(std::vector<double>& out, uint16_t code, size_t dataSet) const {
+    if (code != kColAbsolute) return HKCalcColumn(GetCalc(dataSet), out, code);
+    std::vector<double> widths;
+    if (!HKCalcColumn(GetCalc(dataSet), widths, kColWidth)) return false;
+    out = dataSet < absolutePressures.size() ? absolutePressures[dataSet] : std::vector<double>();
     return true;
 }
 
@@ -486,6 +548,59 @@ CStr CHKReportType::GeometryText() const {
 double CHKReportType::GetPoreVolume() const {
     const qvx::CHKCalc& c = GetCalc(0);
     return c.m_status <= qvx::CHKCalc::eChenYangCapacityExceeded ? c.m_maxVolume : 0;
+}
+
+void CHKReportType::GetResultValues(SReportResults& out, int dataSet) const {
+    // One entry per data set the generator can hand: the sample and 24 overlays, and one spare.
+    constexpr int kResultDataSets = 26;
+    if (dataSet < 0 || dataSet >= kResultDataSets) return;
+    const qvx::CHKCalc& c = GetCalc(static_cast<size_t>(dataSet));
+    if (c.m_status > qvx::CHKCalc::eChenYangCapacityExceeded) return;
+    std::vector<double> widths = c.m_widths;
+    out.name = CStr(u"incremental distribution");
+    out.x = c.m_widths;
+    out.y = c.m_volumes;
+    double first = 0, last = 0;
+    const bool oneWay = qvx::CumulativeToIncrements(out.x, out.y, first, last);
+    std::vector<double> values = out.y;
+    out.x.clear();
+    out.y.clear();
+    if (!oneWay) return;
+    const qvx::CImportedPoreDistribution distribution(widths, values, first, last);
+    if (!distribution.IsValid()) return;
+    distribution.GetEdgeValues(widths, values);
+    if (widths.size() != values.size()) return;
+    out.x = widths;
+    out.y = values;
+}
+
+bool CHKReportType::AddPressureCheckRow(GADList& dataSets, COptionTableBuilder* table) const {
+    constexpr double kHighestMicroporePressure = 0.1;
+    CXYPoints points;
+    if (const GAD* first = dataSets.GetAt(0)) first->GetReportPoints(points, GAD::kRelative, kCode);
+    CStr label, value, note;
+    bool fired = false;
+    if (!points.empty()) {
+        fired = std::any_of(points.begin(), points.end(),
+                            [](const SXYPoint& p) { return p.x >= kHighestMicroporePressure; });
+        label = Text(kTxtHkCheckRange);
+        value = Text(fired ? kTxtHkCheckAbove : kTxtHkCheckPassed);
+        if (fired) note = Text(kTxtHkCheckAboveNote);
+    }
+    if (table) table->AddRowWithNote(label, value, note);
+    return fired;
+}
+
+bool CHKReportType::CalculateAndCheck(GADList& dataSets) {
+    DoPlotReport(dataSets, GetDataSetCount(dataSets));
+    return AddPressureCheckRow(dataSets, nullptr);
+}
+
+CReportDataItemBase* CHKReportType::AddValidationTable(CReportTypeData& section,
+                                                       CReportModel& model, GADList& dataSets,
+                                                       CReportDataItemBase* after) {
+    return psd::AddCheckTable(*this, section, model, dataSets, after,
+                              [&](COptionTableBuilder& t) { AddPressureCheckRow(dataSets, &t); });
 }
 
 double CHKReportType::GetMaxVolumePressure() const {
@@ -510,13 +625,70 @@ CReportDataItemBase* CHKReportType::GenerateReport(int output, CReportModel& mod
     return AddPlot(kind - 1, section, model, dataSets, item);
 }
 
+CStr CHKReportType::GetCalcDescription(const qvx::CHKCalc& c) const {
+    CStr text = GeometryText();
+    if (!c.IsChenYangActive()) return text;
+    text += Text(kTxtHkChenYangApplied);
+    // Near a full monolayer the correction can make a larger pressure give a smaller width.
+    if (c.m_notMonotonic)
+        text +=
+            CStr(u"\n") + sa::Label(kTxtHkWidthsStopped, DPressureRel::Formatter().GetUnitsText());
+    return text;
+}
+
+namespace {
+
+CStr HkScientific(const char* format, double value, const CStr& unit = CStr()) {
+    std::array<char, 64> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), format, value, unit.ToUtf8().c_str());
+    return CStr::FromUtf8(buffer.data());
+}
+
+}  // namespace
+
+void CHKReportType::AddConstantRows(COptionTableBuilder& table, const qvx::CHKCalc& c) const {
+    table.AddRangeRow(Text(kTxtHkPressureRange), DPressureRel(pressureRange.GetLow()),
+                      DPressureRel(pressureRange.GetHigh()));
+    if (c.IsChenYangActive()) table.AddFormattedRow(Text(kTxtHkMonolayer), DVolumeAds(c.m_vm));
+    table.AddBlankRow();
+    // The zero-energy diameters enter the slit potential only; the densities and dispersion
+    // constants only an interaction parameter derived from them.
+    const bool slit = c.m_model == qvx::CHKCalc::eSlit;
+    const CStr density = Text(kTxtHkDensityUnit);
+    const struct {
+        const qvx::SHKParamValues& set;
+        double dispersion;
+        unsigned diameter, zeroDiameter, densityRow, dispersionRow;
+    } sides[] = {
+        {c.m_adsorptive, c.m_aAdsorptive, kTxtHkAdsorptiveDiameter, kTxtHkAdsorptiveZeroDiameter,
+         kTxtHkAdsorptiveDensity, kTxtHkAdsorptiveConstant},
+        {c.m_adsorbent, c.m_aAdsorbent, kTxtHkAdsorbentDiameter, kTxtHkAdsorbentZeroDiameter,
+         kTxtHkAdsorbentDensity, kTxtHkAdsorbentConstant},
+    };
+    for (const auto& side : sides) {
+        table.AddFormattedRow(Text(side.diameter), DMolecularDiameter(side.set.diameterAngstrom));
+        if (slit)
+            table.AddFormattedRow(Text(side.zeroDiameter),
+                                  DMolecularDiameter(side.set.zeroEnergyDiameterAngstrom));
+        if (!c.m_calculateTerm) continue;
+        table.AddRowRes(side.densityRow, HkScientific("%0.3e %s", side.set.densityPerCm2, density));
+        table.AddRowRes(side.dispersionRow, HkScientific("%0.3e", side.dispersion));
+    }
+    if (!c.m_calculateTerm) {
+        table.AddRowRes(kTxtHkInteraction,
+                        HkScientific("%0.2e %s", c.m_enteredTerm, Text(kTxtHkInteractionUnit)));
+    }
+    table.AddBlankRow();
+    table.AddValueRowRes(kTxtHkDensityConversion, 7, c.m_densityConversion);
+}
+
 CReportDataItemBase* CHKReportType::AddTabular(CReportTypeData& section, CReportModel& model,
                                                GADList& dataSets, CReportDataItemBase* after) {
     const qvx::CHKCalc& c = GetCalc(0);
     const GAD* d = dataSets.GetAt(0);
     COptionTableBuilder head = COptionTableBuilder::ConstructAfter(
         &section, after, Text(kTxtHkTabular), kLeft, kRight, model);
-    head.AddRowRes(kTxtHkGeometry, GeometryText());
+    head.AddRowRes(kTxtHkGeometry, GetCalcDescription(c));
     head.AddRowRes(kTxtHkAdsorbent, CStr::FromUtf8(physParams.GetAdsorbent().mnemonic));
     head.AddRowRes(
         kTxtHkAdsorptive,
@@ -524,6 +696,7 @@ CReportDataItemBase* CHKReportType::AddTabular(CReportTypeData& section, CReport
     head.AddFormattedRow(Text(kTxtHkMaxVolume), DPoreVolume(GetPoreVolume()));
     head.AddValueRowRes(kTxtHkMaxVolumePressure, 6, c.m_maxVolumePressure);
     head.AddFormattedRow(Text(kTxtHkMedianWidth), DPoreSize(GetPoreWidth()));
+    if (c.m_status <= qvx::CHKCalc::eChenYangCapacityExceeded) AddConstantRows(head, c);
     head.FitHeight();
     CReportDataItemBase* last = head.GetTable();
     std::array<std::vector<double>, 6> values;
@@ -575,6 +748,19 @@ CReportDataItemBase* CHKReportType::AddTabular(CReportTypeData& section, CReport
 
 CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, CReportModel& model,
                                             GADList& dataSets, CReportDataItemBase* after) {
+    if (GetCalc(0).m_x.size() < 2) {
+        // No distribution can come of fewer than two points: a line says so instead of a plot.
+        CReportTextData* note = section.AddText();
+        note->SetText(Text(kTxtHkTooFewPoints));
+        note->AlignCenter();
+        note->SetRect({220, 0, kRight, 0}, true);
+        note->FitHeightToLines(1);
+        if (after)
+            note->PlaceBelow(after, 0);
+        else
+            note->ClearAttachments();
+        return note;
+    }
     const bool differential = plotQuantity[static_cast<size_t>(plot)] == 3;
     CReportGraphData* graph = section.AddGraph();
     if (after) {
@@ -585,7 +771,7 @@ CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, 
         graph->ClearAttachments();
     }
     graph->SetTitle(Text(differential ? kTxtHkDifferentialPlot : kTxtHkCumulativePlot));
-    graph->SetSubtitle(GeometryText());
+    graph->SetSubtitle(GetCalcDescription(GetCalc(0)));
     CRSGraphAxisData* x = graph->AddAxis(0, 1, Text(kTxtHkAxisWidth));
     CRSGraphAxisData* y =
         graph->AddAxis(2, 2, GetColumnTitle(differential ? kColDvDw : kColCumVolume));
@@ -606,16 +792,23 @@ CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, 
         sa::SetAxisRange(*y, false, shown(yType, options.m_yMin), shown(yType, options.m_yMax),
                          false);
     graph->m_graphFlags = 2;
-    // One distribution of one data set: cumulative or dV/dw against the widths.
-    const auto addCurve = [&](size_t set, bool derivative, int32_t yAxis, int palette,
-                              const CStr& title) {
+    // One distribution, cumulative or dV/dw against the widths. A curve stays empty when its
+    // calculation gave none, or when the data set it belongs to failed (a comparison belongs to
+    // the sample's).
+    const auto addCalcCurve = [&](const qvx::CHKCalc& calc, size_t owner, bool derivative,
+                                  int32_t yAxis, int palette, const CStr& title) {
         std::vector<double> xs, ys;
-        if (GetColumnValues(xs, kColWidth, set) &&
-            GetColumnValues(ys, derivative ? kColDvDw : kColCumVolume, set))
+        if (GetCalc(owner).m_status <= qvx::CHKCalc::eChenYangCapacityExceeded &&
+            HKCalcColumn(calc, xs, kColWidth) &&
+            HKCalcColumn(calc, ys, derivative ? kColDvDw : kColCumVolume))
             xs.resize(std::min(xs.size(), ys.size())), ys.resize(xs.size());
         else
             xs.clear(), ys.clear();
         psd::AddPointsCurve(model, *graph, title, xs, ys, yAxis, palette, 3);
+    };
+    const auto addCurve = [&](size_t set, bool derivative, int32_t yAxis, int palette,
+                              const CStr& title) {
+        addCalcCurve(GetCalc(set), set, derivative, yAxis, palette, title);
     };
     const auto setTitle = [&](size_t j) {
         const GAD* d = dataSets.GetAt(j);
@@ -641,9 +834,19 @@ CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, 
                                    CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance()),
                                    false, smoothDerivative != 0);
             break;
+        case SlitModel:
+        case CylinderModel:
+        case SphereModel: {
+            // The sample's own points and options with the other pore model, in the curve colour
+            // of the first overlay.
+            const int poreModel = plotOverlay[static_cast<size_t>(plot)] - SlitModel;
+            static const unsigned titles[] = {kTxtHkSlit, kTxtHkCylinder, kTxtHkSphere};
+            const std::shared_ptr<const qvx::CHKCalc> other = GetComparisonCalc(poreModel);
+            addCalcCurve(other ? *other : EmptyCalc(), 0, differential, 2, 1,
+                         Text(titles[static_cast<size_t>(poreModel)]));
+            break;
+        }
         default:
-            // The other pore models' curves need their comparison calculations, which a run
-            // does not make.
             break;
     }
     return graph;

@@ -10,7 +10,9 @@
 #include "desktop/calc/hk_calc.h"
 #include "desktop/calc/plot_data.h"
 #include "desktop/report/report_type.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
 
+class COptionTableBuilder;
 class GAD;
 
 enum EHKText : unsigned {
@@ -34,8 +36,32 @@ enum EHKText : unsigned {
     kTxtHkNoTemperature = 5853,
     kTxtHkSearchFailed = 5854,
     kTxtHkNoPointInRange = 5855,
-    kTxtHkChenYang = 5856,
     kTxtHkAxisWidth = 5857,
+    kTxtHkInteractionUnit = 5012,
+    kTxtHkDensityUnit = 5843,
+    kTxtHkPressureRange = 5875,
+    kTxtHkAdsorptiveDiameter = 5876,
+    kTxtHkAdsorptiveZeroDiameter = 5880,
+    kTxtHkAdsorbentDiameter = 5882,
+    kTxtHkAdsorbentZeroDiameter = 5884,
+    kTxtHkChenYangApplied = 5891,
+    kTxtHkAdsorptiveDensity = 5892,
+    kTxtHkAdsorptiveConstant = 5893,
+    kTxtHkAdsorbentDensity = 5894,
+    kTxtHkAdsorbentConstant = 5895,
+    kTxtHkMonolayer = 5896,
+    kTxtHkInteraction = 5900,
+    kTxtHkDensityConversion = 5901,
+    kTxtHkChenYangFewPoints = 5932,
+    kTxtHkChenYangPoorFit = 5933,
+    kTxtHkChenYangFull = 5934,
+    kTxtHkChenYangUncorrected = 5935,
+    kTxtHkChenYangHeld = 5936,
+    kTxtHkWidthsStopped = 5937,
+    kTxtHkCheckRange = 8013,
+    kTxtHkCheckPassed = 1061,
+    kTxtHkCheckAbove = 8042,
+    kTxtHkCheckAboveNote = 8043,
 };
 
 // One physical-parameter set: a name and the five values.
@@ -135,15 +161,36 @@ public:
     CReportDataItemBase* GenerateReport(int output, CReportModel& model, CReportTypeData& section,
                                         GADList& dataSets, CReportDataItemBase* after) override;
 
+    // The calculation input of a data set, from the options stored in that data set's own
+    // sample (this report's options when the sample has none).
+    void FillCalcInput(qvx::SHKInput& input, const GAD& dataSet) const;
     qvx::CHKCalc Calculate(const GAD& dataSet) const;
     const qvx::CHKCalc& GetCalc(size_t dataSet) const;
+    // The first data set calculated with another pore model (a CHKCalc::EPoreModel) for the plots
+    // that draw it; null when no plot asked for that model in the last run. Whoever holds it keeps
+    // it after the next run has replaced it.
+    std::shared_ptr<const qvx::CHKCalc> GetComparisonCalc(int poreModel) const;
     bool GetColumnValues(std::vector<double>& out, uint16_t code, size_t dataSet) const;
     CStr GetColumnTitle(uint16_t code) const;
     CStr GeometryText() const;
+    // The pore model of the options, with the Chen-Yang correction when the calculation applied
+    // it, and a note when its widths stopped increasing.
+    CStr GetCalcDescription(const qvx::CHKCalc& calc) const;
     // The summary values of the sample's calculation (0 when it failed): the largest cumulative
     // pore volume (cm3/g), the relative pressure where it is reached and the median pore width
     // (angstrom).
     double GetPoreVolume() const;
+    // The incremental distribution of a data set: each width with the volume its interval adds
+    // (the first the whole volume below it); named and empty when the volumes do not go one way.
+    void GetResultValues(SReportResults& results, int dataSet) const override;
+    // The check of the sample's report points: true when one lies at a relative pressure of 0.1
+    // or more, where pores wider than micropores fill. The row goes into the table when one is
+    // given.
+    bool AddPressureCheckRow(GADList& dataSets, COptionTableBuilder* table) const;
+    bool SupportsValidation() const override { return true; }
+    bool CalculateAndCheck(GADList& dataSets) override;
+    CReportDataItemBase* AddValidationTable(CReportTypeData& section, CReportModel& model,
+                                            GADList& dataSets, CReportDataItemBase* after) override;
     double GetMaxVolumePressure() const;
     double GetPoreWidth() const;
 
@@ -168,7 +215,14 @@ private:
     CReportDataItemBase* AddPlot(int plot, CReportTypeData& section, CReportModel& model,
                                  GADList& dataSets, CReportDataItemBase* after);
 
+    void PrepareComparisons(const GAD& first);
+    // The constants the sample's calculation used, below its results.
+    void AddConstantRows(COptionTableBuilder& table, const qvx::CHKCalc& calc) const;
+
+    sa::CPlotStepNotes notes;
     std::vector<qvx::CHKCalc> calcs;
+    // By pore model: slit, cylinder, sphere.
+    std::array<std::shared_ptr<const qvx::CHKCalc>, 3> comparisonCalcs;
     std::vector<std::vector<double>> absolutePressures;
     bool hasMessages = false;
 };

@@ -11,6 +11,8 @@
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_type.h"
+#include "desktop/report/table_builder.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
 
 namespace psd {
 
@@ -44,6 +46,19 @@ void AddImportedCurves(CReportType& type, CReportModel& model, CReportGraphData&
                                                        static_cast<int>(m) + 1, 0, false, 0);
         if (curve) FillCurveColumns(set, *curve, plotType, xUnits, forward, smooth);
     }
+}
+
+CReportDataItemBase* AddCheckTable(CReportType& type, CReportTypeData& section, CReportModel& model,
+                                   GADList& dataSets, CReportDataItemBase* after,
+                                   const std::function<void(COptionTableBuilder&)>& addRows) {
+    CReportDataItemBase* notice = type.AddNotGeneratedNotice(dataSets, section, after);
+    if (notice != after) return notice;
+    COptionTableBuilder table = COptionTableBuilder::ConstructAfter(
+        &section, after, type.GetTitle(), sa::kLeft, sa::kRight, model);
+    addRows(table);
+    table.AddBlankRow();
+    table.FitHeight();
+    return table.GetTable();
 }
 
 bool SameName(const std::string& a, const std::string& b) {

@@ -17,6 +17,7 @@ class CUnitsTypeList;
 class CReportModel;
 class CReportTypeData;
 class CReportDataItemBase;
+class COptionTableBuilder;
 class GADList;
 class QWidget;
 class CStr;
@@ -40,6 +41,13 @@ struct SPageStart {
 };
 SPageStart StartPage(CReportType& type, bool errorPage, CReportModel& model,
                      CReportTypeData& section, GADList& dataSets, CReportDataItemBase* after);
+
+// The table of a report type's checks on the validation page, titled with the report's title,
+// after a "not generated" notice instead when the report cannot run; `addRows` adds the checks'
+// rows.
+CReportDataItemBase* AddCheckTable(CReportType& type, CReportTypeData& section, CReportModel& model,
+                                   GADList& dataSets, CReportDataItemBase* after,
+                                   const std::function<void(COptionTableBuilder&)>& addRows);
 
 // A shown curve of the points on the x axis 1 and the y axis given, in the colour and marker of
 // its palette index.

@@ -10,6 +10,7 @@
 #include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
+#include "desktop/report/report_results.h"
 #include "desktop/reporttypes/pore_size/hk_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
 #include "desktop/sample/legacy_record.h"
@@ -60,6 +61,17 @@ protected:
         data->SetCounts(static_cast<uint16_t>(xs.size()), 0);
     }
 
+    // The texts of one page of the report.
+    satest::SCells PageCells(int output) {
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"HK"));
+        hk->GenerateReport(output, model, *section, list, nullptr);
+        satest::SCells cells;
+        int rows = 0, columns = 0;
+        section->ExportCells(cells, rows, columns);
+        return cells;
+    }
+
     SHkImportingOptions options;
     CHKReportType* hk = nullptr;
     GADList list;
@@ -107,17 +119,13 @@ TEST_F(HKReport, NoTemperatureOrTooFewPointsGiveAnErrorPage) {
     data->m_analysisTemperatureK = 0;
     hk->errors.clear();
     EXPECT_FALSE(hk->DoPlotReport(list, 1));
-    CReportModel model;
-    CReportTypeData* section = model.AddReportType(CStr(u"HK"));
-    hk->GenerateReport(0, model, *section, list, nullptr);
-    satest::SCells cells;
-    int rows = 0, columns = 0;
-    section->ExportCells(cells, rows, columns);
-    EXPECT_TRUE(cells.Has(CStr::CStrFromResource(kTxtHkNoTemperature)));
+    EXPECT_TRUE(PageCells(0).Has(CStr::CStrFromResource(kTxtHkNoTemperature)));
 }
 
 TEST_F(HKReport, TheOptionsAndParameterTablesRoundTrip) {
     CHKReportType fresh;
+    EXPECT_EQ(fresh.pressureRange.GetLow(), 1e-9);
+    EXPECT_EQ(fresh.pressureRange.GetHigh(), 0.18) << "the micropore range";
     EXPECT_EQ(fresh.physParams.adsorbents[3].mnemonic, "Carbon-Graphite (HK)");
     EXPECT_EQ(fresh.physParams.FindAdsorptive(CStr(u"ar")).values.diameterAngstrom, 2.95);
     EXPECT_EQ(fresh.physParams.FindAdsorptive(CStr(u"Kr")).mnemonic, "N2") << "the fallback";
@@ -277,9 +285,10 @@ TEST_F(HKReport, EachOverlayDrawsItsCurvesOverTheSamples) {
         uint16_t overlay;
         size_t curves, axes;
     } cases[] = {
-        {CHKReportType::NoOverlay, 1, 2},          {CHKReportType::OverlaySamples, 2, 2},
-        {CHKReportType::DifferentialVolume, 2, 3}, {CHKReportType::ImportedData, 2, 2},
-        {CHKReportType::CylinderModel, 1, 2},
+        {CHKReportType::NoOverlay, 1, 2},
+        {CHKReportType::OverlaySamples, 2, 2},
+        {CHKReportType::DifferentialVolume, 2, 3},
+        {CHKReportType::ImportedData, 2, 2},
     };
     std::vector<double> volumes, derivative;
     ASSERT_TRUE(hk->GetColumnValues(volumes, CHKReportType::kColCumVolume, 0));
@@ -315,5 +324,355 @@ TEST_F(HKReport, EachOverlayDrawsItsCurvesOverTheSamples) {
                 EXPECT_NEAR(*std::max_element(y.begin(), y.end()), 0.35, 1e-9);
                 break;
         }
+    }
+}
+
+namespace {
+
+// By hand from the Saito-Foley equation for cylindrical pores (A. Saito, H. C. Foley, AIChE J. 37
+// (1991) 429), N2 (3.0 A, 2.574 A, 6.71e14 /cm2, 1.76e-24 cm3, 3.6e-29 cm3) in "Zeolite" (3.04 A,
+// 2.609 A, 3.75e15 /cm2, 8.5e-25 cm3, 1.94e-29 cm3) at 77.35 K, Kirkwood-Muller constants with
+// CODATA m, c, NA, R and the series summed to convergence: d0 = 3.02 A, and at a pore diameter
+// of 12 A between the nuclei of the wall atoms ln(P/Po) = -11.980246, so P/Po = 6.2667903e-6.
+// The effective diameter is 12 A less the adsorbent's diameter: 8.96 A.
+constexpr double kHandCylinderX = 6.2667902831130716e-6;
+constexpr double kHandCylinderWidth = 8.96;
+
+// The width a curve gives at the relative pressure, read through the sample's pressures.
+double HkWidthAt(const CRSGraphCurveData& curve, const std::vector<double>& pressures, double x) {
+    const auto at =
+        static_cast<size_t>(std::find(pressures.begin(), pressures.end(), x) - pressures.begin());
+    const std::vector<double>& widths = curve.GetColumn(0)->GetNumbers();
+    return at < widths.size() ? widths[at] : -1;
+}
+
+// The first graph among a section's items.
+CReportGraphData* HkFirstGraph(CReportTypeData& section) {
+    for (size_t i = 0; i < section.GetItemCount(); ++i)
+        if (auto* graph = dynamic_cast<CReportGraphData*>(section.GetItem(i))) return graph;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(HKReport, ACylinderOverlayComparesTheSampleWithItsOwnOptionsAsACylinder) {
+    SetPoints({1e-6, kHandCylinderX, 1e-4, 1e-3, 1e-2, 0.05});
+    // The sample's own options: zeolite, slit. The report generated chooses another adsorbent,
+    // which must not reach the comparison: only the data sets and pages are the report's.
+    hk->physParams.selectedAdsorbent = 4;
+    CHKReportType report;
+    report.physParams.selectedAdsorbent = 0;
+    report.reportOutputs = {0, 1, 0, 0};
+    report.plotOverlay = {CHKReportType::CylinderModel, CHKReportType::NoOverlay};
+    ASSERT_TRUE(report.DoPlotReport(list, 1));
+    EXPECT_EQ(report.GetComparisonCalc(qvx::CHKCalc::eSlit), nullptr);
+    EXPECT_EQ(report.GetComparisonCalc(qvx::CHKCalc::eSphere), nullptr);
+    const auto cylinder = report.GetComparisonCalc(qvx::CHKCalc::eCylinder);
+    ASSERT_NE(cylinder, nullptr);
+    EXPECT_EQ(cylinder->m_model, qvx::CHKCalc::eCylinder);
+
+    CReportModel model;
+    CReportTypeData* section = model.AddReportType(CStr(u"HK"));
+    report.GenerateReport(0, model, *section, list, nullptr);
+    CReportGraphData* graph = HkFirstGraph(*section);
+    ASSERT_NE(graph, nullptr);
+    ASSERT_EQ(graph->GetCurveCount(), 2u);
+    const CRSGraphCurveData* compared = graph->GetCurve(1);
+    EXPECT_EQ(compared->GetTitle(), CStr::CStrFromResource(kTxtHkCylinder));
+    const std::vector<double> pressures = {1e-6, kHandCylinderX, 1e-4, 1e-3, 1e-2, 0.05};
+    EXPECT_NEAR(HkWidthAt(*compared, pressures, kHandCylinderX), kHandCylinderWidth, 0.02);
+    // The sample's own slit curve places the same point elsewhere, and both curves carry the
+    // same liquid volumes: 70 cm3/g STP x 0.0015468 at the hand-computed point.
+    EXPECT_GT(
+        std::fabs(HkWidthAt(*graph->GetCurve(0), pressures, kHandCylinderX) - kHandCylinderWidth),
+        0.5);
+    ASSERT_GE(compared->GetColumn(1)->GetNumbers().size(), 2u);
+    EXPECT_NEAR(compared->GetColumn(1)->GetNumbers()[1], 70 * 0.0015468, 1e-9);
+    EXPECT_EQ(compared->GetColumn(1)->GetNumbers(), graph->GetCurve(0)->GetColumn(1)->GetNumbers());
+}
+
+TEST_F(HKReport, AComparisonNoPlotAsksForIsReleasedAndAHolderKeepsIt) {
+    SetPoints({1e-6, 1e-5, kHandX, 1e-3, 1e-2, 0.05});
+    hk->plotOverlay = {CHKReportType::SlitModel, CHKReportType::SphereModel};
+    ASSERT_TRUE(hk->DoPlotReport(list, 1));
+    const auto slit = hk->GetComparisonCalc(qvx::CHKCalc::eSlit);
+    ASSERT_NE(slit, nullptr);
+    ASSERT_NE(hk->GetComparisonCalc(qvx::CHKCalc::eSphere), nullptr);
+    EXPECT_EQ(hk->GetComparisonCalc(qvx::CHKCalc::eCylinder), nullptr);
+    EXPECT_EQ(hk->GetComparisonCalc(qvx::CHKCalc::eSphere)->m_model, qvx::CHKCalc::eSphere);
+    const std::vector<double> widths = slit->m_widths;
+    ASSERT_FALSE(widths.empty());
+
+    hk->plotOverlay = {CHKReportType::CylinderModel, CHKReportType::NoOverlay};
+    ASSERT_TRUE(hk->DoPlotReport(list, 1));
+    EXPECT_EQ(hk->GetComparisonCalc(qvx::CHKCalc::eSlit), nullptr);
+    EXPECT_EQ(hk->GetComparisonCalc(qvx::CHKCalc::eSphere), nullptr);
+    ASSERT_NE(hk->GetComparisonCalc(qvx::CHKCalc::eCylinder), nullptr);
+    // The slit calculation of the run before lives on with whoever holds it.
+    EXPECT_EQ(slit->m_model, qvx::CHKCalc::eSlit);
+    EXPECT_EQ(slit->m_widths, widths);
+    EXPECT_EQ(hk->GetComparisonCalc(7), nullptr);
+}
+
+TEST_F(HKReport, AFailedOverlaySampleLeavesTheComparisonAndSecondAxisCurvesDrawn) {
+    SetPoints({1e-6, 1e-5, kHandX, 1e-3, 1e-2, 0.05});
+    auto broken = std::make_unique<GAD>(nullptr, &options);
+    broken->m_points = data->m_points;
+    broken->SetCounts(static_cast<uint16_t>(broken->m_points.size()), 0);
+    broken->m_adsorptiveName = CStr(u"n2");
+    broken->m_analysisTemperatureK = 0;  // its calculation fails
+    list.InsertAt(1, std::move(broken));
+    hk->reportOutputs = {0, 1, 0, 0};
+    const struct {
+        uint16_t overlay;
+        CStr title;
+    } cases[] = {
+        {CHKReportType::CylinderModel, CStr::CStrFromResource(kTxtHkCylinder)},
+        {CHKReportType::SphereModel, CStr::CStrFromResource(kTxtHkSphere)},
+        {CHKReportType::DifferentialVolume, CStr::CStrFromResource(kTxtHkDifferentialPlot)},
+    };
+    for (const auto& c : cases) {
+        hk->plotOverlay[0] = c.overlay;
+        ASSERT_TRUE(hk->DoPlotReport(list, 2)) << c.overlay;
+        EXPECT_EQ(hk->GetCalc(1).m_status, qvx::CHKCalc::eZeroTemperature);
+        ASSERT_EQ(hk->GetOutputKind(1), CHKReportType::kKindCumulative) << "after the error page";
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"HK"));
+        hk->GenerateReport(1, model, *section, list, nullptr);
+        CReportGraphData* graph = HkFirstGraph(*section);
+        ASSERT_NE(graph, nullptr) << c.overlay;
+        ASSERT_EQ(graph->GetCurveCount(), 2u) << c.overlay;
+        EXPECT_EQ(graph->GetCurve(1)->GetTitle(), c.title);
+        EXPECT_EQ(graph->GetCurve(1)->GetColumn(1)->GetNumbers().size(), 6u) << c.overlay;
+    }
+}
+
+TEST_F(HKReport, TheChenYangFitReadsTheBranchPastTheDistributionsRange) {
+    // A Langmuir isotherm, capacity 100 cm3/g STP and K = 1e4: x/q against x is a straight line
+    // of slope 1/100. The distribution keeps the points up to 0.01, the fit takes 0.02 to 0.2.
+    const std::vector<double> xs = {1e-6, 1e-5, 1e-4, 1e-3, 5e-3, 0.05, 0.1, 0.15};
+    SetPoints(xs);
+    for (size_t i = 0; i < xs.size(); ++i)
+        data->m_points[i].ValueAt(GAD::kQuantity) = 100 * 1e4 * xs[i] / (1 + 1e4 * xs[i]);
+    hk->pressureRange.Set(1e-9, 0.01, 1);
+    hk->applyChenYang = 1;
+    ASSERT_TRUE(hk->DoPlotReport(list, 1));
+    const qvx::CHKCalc& calc = hk->GetCalc(0);
+    EXPECT_EQ(calc.m_status, qvx::CHKCalc::eComputed);
+    EXPECT_TRUE(calc.IsChenYangActive());
+    EXPECT_NEAR(calc.m_vm, 100, 1e-6);
+    EXPECT_EQ(calc.m_widths.size(), 5u) << "the distribution keeps its own range";
+    EXPECT_EQ(hk->GetCalcDescription(calc),
+              CStr::CStrFromResource(kTxtHkSlit) + CStr::CStrFromResource(kTxtHkChenYangApplied));
+}
+
+TEST_F(HKReport, TheResultValuesAreTheIncrementalDistribution) {
+    const std::vector<double> xs = {1e-6, 1e-5, kHandX, 1e-3, 1e-2};
+    SetPoints(xs);  // 50, 70, 90, 110, 130 cm3/g STP
+    ASSERT_TRUE(hk->DoPlotReport(list, 1));
+    SReportResults rising(CStr(u"before"));
+    hk->GetResultValues(rising, 0);
+    EXPECT_EQ(rising.name, CStr(u"incremental distribution"));
+    std::vector<double> widths;
+    ASSERT_TRUE(hk->GetColumnValues(widths, CHKReportType::kColWidth, 0));
+    EXPECT_EQ(rising.x, widths);
+    // The whole volume below the first width, then 20 cm3/g STP of liquid per interval.
+    ASSERT_EQ(rising.y.size(), 5u);
+    EXPECT_NEAR(rising.y[0], 50 * 0.0015468, 1e-12);
+    for (size_t i = 1; i < rising.y.size(); ++i) EXPECT_NEAR(rising.y[i], 20 * 0.0015468, 1e-12);
+
+    // Past the data sets there can be, the record is not touched.
+    SReportResults past(CStr(u"untouched"));
+    past.x = {1};
+    hk->GetResultValues(past, 26);
+    EXPECT_EQ(past.name, CStr(u"untouched"));
+    EXPECT_EQ(past.x, std::vector<double>{1});
+
+    // Volumes that rise and then fall are no distribution: the record is named and empty.
+    for (size_t i = 0; i < xs.size(); ++i)
+        data->m_points[i].ValueAt(GAD::kQuantity) = std::vector<double>{50, 70, 90, 70, 50}[i];
+    ASSERT_TRUE(hk->DoPlotReport(list, 1));
+    SReportResults bent(CStr(u"before"));
+    bent.x = {1};
+    bent.y = {2};
+    hk->GetResultValues(bent, 0);
+    EXPECT_EQ(bent.name, CStr(u"incremental distribution"));
+    EXPECT_TRUE(bent.x.empty());
+    EXPECT_TRUE(bent.y.empty());
+}
+
+TEST_F(HKReport, APlotOfFewerThanTwoPointsIsALineAndAFailedOneAnEmptyGraph) {
+    const struct {
+        std::vector<double> xs;
+        double temperatureK;
+        bool graph;
+    } cases[] = {
+        {{1e-5}, 77.35, false},
+        {{1e-5, 1e-4, 1e-3}, 0, true},
+    };
+    hk->reportOutputs = {0, 1, 0, 0};
+    for (const auto& c : cases) {
+        SetPoints(c.xs);
+        data->m_analysisTemperatureK = c.temperatureK;
+        EXPECT_FALSE(hk->DoPlotReport(list, 1));
+        ASSERT_EQ(hk->GetOutputKind(1), CHKReportType::kKindCumulative);
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"HK"));
+        CReportDataItemBase* item = hk->GenerateReport(1, model, *section, list, nullptr);
+        auto* graph = dynamic_cast<CReportGraphData*>(item);
+        EXPECT_EQ(graph != nullptr, c.graph) << c.xs.size();
+        if (graph) {
+            ASSERT_EQ(graph->GetCurveCount(), 1u);
+            EXPECT_TRUE(graph->GetCurve(0)->GetColumn(0)->GetNumbers().empty());
+            continue;
+        }
+        auto* line = dynamic_cast<CReportTextData*>(item);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->GetText(), CStr::CStrFromResource(kTxtHkTooFewPoints));
+        EXPECT_EQ(HkFirstGraph(*section), nullptr);
+    }
+}
+
+TEST_F(HKReport, HeadingsAreRecordedOnceAndAgainAboveAFailure) {
+    SetPoints({1e-6, 1e-5, kHandX, 1e-3, 1e-2, 0.05});
+    const auto count = [&](const CStr& text) {
+        return std::count(hk->errors.begin(), hk->errors.end(), text);
+    };
+    const CStr primary = CStr::CStrFromResource(kTxtPrimaryNote);
+    for (int run = 0; run < 2; ++run) ASSERT_TRUE(hk->DoPlotReport(list, 1));
+    EXPECT_EQ(count(primary), 1) << "once in the life of the report type";
+    EXPECT_EQ(hk->errors.size(), 1u) << "a calculation without problems records nothing";
+
+    auto broken = std::make_unique<GAD>(nullptr, &options);
+    broken->m_points = data->m_points;
+    broken->SetCounts(static_cast<uint16_t>(broken->m_points.size()), 0);
+    broken->m_analysisTemperatureK = 0;
+    const CStr heading =
+        CStr::CStrFromResource(kTxtOverlayNote) + broken->GetSampleFileSpec().GetCompactPath(54);
+    list.InsertAt(1, std::move(broken));
+    const CStr failure = CStr::CStrFromResource(kTxtHkNoTemperature);
+    ASSERT_TRUE(hk->DoPlotReport(list, 2));
+    EXPECT_EQ(count(CStr::CStrFromResource(kTxtOverlayHeading)), 1);
+    EXPECT_EQ(count(heading), 2) << "noted, then again above its failure";
+    EXPECT_EQ(count(failure), 1);
+    ASSERT_TRUE(hk->DoPlotReport(list, 2));
+    EXPECT_EQ(count(CStr::CStrFromResource(kTxtOverlayHeading)), 1);
+    EXPECT_EQ(count(heading), 3);
+    EXPECT_EQ(count(failure), 2);
+    EXPECT_EQ(count(primary), 1);
+}
+
+TEST_F(HKReport, TheTabularReportListsTheConstantsTheModelUses) {
+    SetPoints({1e-6, 1e-5, kHandX, 1e-3, 1e-2, 0.05});
+    hk->reportOutputs = {1, 0, 0, 0};
+    const auto has = [](const satest::SCells& cells, unsigned id) {
+        return cells.Has(CStr::CStrFromResource(id));
+    };
+    const struct {
+        uint16_t geometry, enteredIP;
+        bool zeroEnergy, constants;
+    } cases[] = {
+        {qvx::CHKCalc::eSlit, 0, true, true},
+        {qvx::CHKCalc::eCylinder, 0, false, true},
+        {qvx::CHKCalc::eSlit, 1, true, false},
+    };
+    for (const auto& c : cases) {
+        hk->poreGeometry = c.geometry;
+        hk->enteredIP = c.enteredIP;
+        ASSERT_TRUE(hk->DoPlotReport(list, 1));
+        const satest::SCells cells = PageCells(0);
+        const std::string where = std::to_string(c.geometry) + "/" + std::to_string(c.enteredIP);
+        EXPECT_TRUE(has(cells, kTxtHkAdsorptiveDiameter)) << where;
+        EXPECT_TRUE(has(cells, kTxtHkAdsorbentDiameter)) << where;
+        EXPECT_TRUE(has(cells, kTxtHkDensityConversion)) << where;
+        EXPECT_EQ(has(cells, kTxtHkAdsorptiveZeroDiameter), c.zeroEnergy) << where;
+        EXPECT_EQ(has(cells, kTxtHkAdsorbentZeroDiameter), c.zeroEnergy) << where;
+        for (unsigned id : {kTxtHkAdsorptiveDensity, kTxtHkAdsorptiveConstant,
+                            kTxtHkAdsorbentDensity, kTxtHkAdsorbentConstant})
+            EXPECT_EQ(has(cells, id), c.constants) << where << " " << id;
+        EXPECT_EQ(has(cells, kTxtHkInteraction), !c.constants) << where;
+        // N2's density as the table holds it, in the unit of the row.
+        EXPECT_EQ(cells.Has(CStr(u"6.710e+14 ") + CStr::CStrFromResource(kTxtHkDensityUnit)),
+                  c.constants)
+            << where;
+    }
+}
+
+TEST_F(HKReport, ThePressureCheckFiresOnAPointAtOneTenthOrAbove) {
+    const struct {
+        std::vector<double> xs;
+        bool fired;
+    } cases[] = {
+        {{0.001, 0.05, 0.12}, true},
+        {{0.001, 0.05, 0.099}, false},
+        {{0.001, 0.05, 0.1}, true},
+    };
+    for (const auto& c : cases) {
+        SetPoints(c.xs);
+        EXPECT_EQ(hk->CalculateAndCheck(list), c.fired) << c.xs.back();
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"HK"));
+        hk->AddValidationTable(*section, model, list, nullptr);
+        satest::SCells cells;
+        int rows = 0, columns = 0;
+        section->ExportCells(cells, rows, columns);
+        EXPECT_TRUE(cells.Has(CStr::CStrFromResource(kTxtHkCheckRange))) << c.xs.back();
+        EXPECT_EQ(cells.Has(CStr::CStrFromResource(kTxtHkCheckAbove)), c.fired) << c.xs.back();
+        EXPECT_EQ(cells.Has(CStr::CStrFromResource(kTxtHkCheckAboveNote)), c.fired);
+        EXPECT_EQ(cells.Has(CStr::CStrFromResource(kTxtHkCheckPassed)), !c.fired) << c.xs.back();
+    }
+    // Points the report's range leaves out are not checked.
+    SetPoints({0.001, 0.05, 0.12});
+    hk->pressureRange.Set(1e-9, 0.08, 1);
+    EXPECT_FALSE(hk->CalculateAndCheck(list));
+}
+
+TEST_F(HKReport, EachChenYangWarningSaysWhatBecameOfTheCorrection) {
+    // The distribution takes the points up to 0.01 (quantities 10 to 60 cm3/g STP); the fit
+    // takes those from 0.02 up, whose x/q decide its capacity.
+    const std::vector<double> low = {1e-6, 1e-5, 1e-4, 1e-3, 5e-3};
+    // x / q = 0.001 + x / 50 on a line: a capacity of 50, below the last quantity of 60.
+    const auto line50 = [](double x) { return x / (0.001 + x / 50); };
+    const struct {
+        std::vector<double> fitX, fitQ;
+        int status;
+        unsigned first, second;
+    } cases[] = {
+        {{},
+         {},
+         qvx::CHKCalc::eChenYangTooFewPoints,
+         kTxtHkChenYangFewPoints,
+         kTxtHkChenYangUncorrected},
+        {{0.05, 0.1, 0.15, 0.2},
+         {25, 100, 20, 80},
+         qvx::CHKCalc::eChenYangPoorFit,
+         kTxtHkChenYangPoorFit,
+         kTxtHkChenYangUncorrected},
+        {{0.05, 0.1, 0.15},
+         {line50(0.05), line50(0.1), line50(0.15)},
+         qvx::CHKCalc::eChenYangCapacityExceeded,
+         kTxtHkChenYangFull,
+         kTxtHkChenYangHeld},
+    };
+    hk->pressureRange.Set(1e-9, 0.01, 1);
+    hk->applyChenYang = 1;
+    for (const auto& c : cases) {
+        std::vector<double> xs = low;
+        xs.insert(xs.end(), c.fitX.begin(), c.fitX.end());
+        SetPoints(xs);
+        for (size_t i = 0; i < low.size(); ++i)
+            data->m_points[i].ValueAt(GAD::kQuantity) = 10.0 + 12.5 * static_cast<double>(i);
+        for (size_t i = 0; i < c.fitQ.size(); ++i)
+            data->m_points[low.size() + i].ValueAt(GAD::kQuantity) = c.fitQ[i];
+        hk->errors.clear();
+        ASSERT_TRUE(hk->DoPlotReport(list, 1)) << c.status;
+        EXPECT_EQ(hk->GetCalc(0).m_status, c.status);
+        EXPECT_EQ(hk->GetOutputKind(0), CHKReportType::kKindError) << c.status;
+        // The heading again, then the two lines.
+        const std::vector<CStr> expected = {CStr::CStrFromResource(kTxtPrimaryNote),
+                                            CStr::CStrFromResource(c.first),
+                                            CStr::CStrFromResource(c.second)};
+        ASSERT_GE(hk->errors.size(), 3u) << c.status;
+        EXPECT_EQ(std::vector<CStr>(hk->errors.end() - 3, hk->errors.end()), expected) << c.status;
     }
 }
