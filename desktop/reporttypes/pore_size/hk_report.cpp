@@ -140,7 +140,7 @@ void CHKPhysicalParams::SetDefaults() {
     adsorptives[0] = Nitrogen();
     adsorptives[1] = {"Ar", {2.95, 2.53, 7.608e14, 1.63e-24, 3.22e-29}};
     adsorptives[2] = {"CO2", {3.23, 2.77, 5.45e14, 2.7e-24, 5e-29}};
-    selectedAdsorbent = 0;
+    selectedAdsorbent = 2;  // "Carbon-Graphite (Ross/Olivier)"
     adsorptiveName = "N2";
 }
 

@@ -166,6 +166,7 @@ TEST(HkEditor, TheDialogWritesTheChosenRowsOnOkAndPutsThemBackOnCancel) {
     const int16_t was = units.GetSelectedUnit(SmallLength_T::Instance());
     units.SetUnit(SmallLength_T::Instance(), 1);
     CHKPhysicalParams params;
+    params.selectedAdsorbent = 0;  // start on the first row (a new report starts on graphite)
     const CHKPhysicalParams original = params;
     {
         // With the parameter entered, only the diameters can be edited.

@@ -127,6 +127,8 @@ TEST_F(HKReport, TheOptionsAndParameterTablesRoundTrip) {
     EXPECT_EQ(fresh.pressureRange.GetLow(), 1e-9);
     EXPECT_EQ(fresh.pressureRange.GetHigh(), 0.18) << "the micropore range";
     EXPECT_EQ(fresh.physParams.adsorbents[3].mnemonic, "Carbon-Graphite (HK)");
+    EXPECT_EQ(fresh.physParams.GetAdsorbent(-1).mnemonic, "Carbon-Graphite (Ross/Olivier)")
+        << "a new report starts on graphite";
     EXPECT_EQ(fresh.physParams.FindAdsorptive(CStr(u"ar")).values.diameterAngstrom, 2.95);
     EXPECT_EQ(fresh.physParams.FindAdsorptive(CStr(u"Kr")).mnemonic, "N2") << "the fallback";
     fresh.poreGeometry = qvx::CHKCalc::eCylinder;
