@@ -333,6 +333,8 @@ NMeta::STypeValue& DescribePressureKind(const SMemberDesc& d, STypeValue& node) 
 
 void RegisterPressureTableDescriptions() {
     // The row table under a pressure table has no name of its own: the table's node names it.
+    // Its rows are listed so that a document's list of changed values shows an edited report
+    // pressure; a row table described as empty would hide every change of the rows.
     RegisterType(typeid(PressureRowTable), STypeDesc{DescribePressureRows, &DefaultText});
     RegisterType(typeid(CPressureTableBase),
                  MakeRecordDesc({Member(DescribeRecord(typeid(PressureRowTable)), &DefaultText,
