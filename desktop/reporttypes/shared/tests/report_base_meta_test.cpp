@@ -1,9 +1,10 @@
 // The descriptions every report type's options stand on: the pressure range, the plot options
-// with their corner points, and the report-type base, walked as a record's listing of changed
-// values walks them.
+// with their corner points, the report-type base and the overlay files, walked as a record's
+// listing of changed values walks them.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/calc/plot_data.h"
