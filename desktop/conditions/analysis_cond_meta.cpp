@@ -70,27 +70,6 @@ DescribeFn Mode() {
     };
 }
 
-// The table: one child per row, each described as a pressure row.
-DescribeFn TableRows() {
-    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
-        if (!d.object) {
-            AddNullMember(d, node);
-            return node;
-        }
-        auto table = std::make_unique<STypeValue>(CStr(), CStr(), d.getter);
-        const auto& rows = static_cast<const CPressureTable*>(d.object)->Items();
-        const STypeDesc& rowDesc = FindTypeDesc(typeid(CPressureData));
-        for (size_t i = 0; i < rows.size(); ++i) {
-            auto row = std::make_unique<STypeValue>(
-                CStr(), CStr(), TextFromLiteral(CStr::FromUtf8(std::to_string(i + 1))));
-            if (rowDesc.describe) rowDesc.describe(SMemberDesc{&rows[i], rowDesc.getter}, *row);
-            table->m_first.push_back(std::move(row));
-        }
-        node.m_second.push_back(std::move(table));
-        return node;
-    };
-}
-
 DescribeFn Adsorptive() {
     return DescribeRecordPointer([](const void* o) -> const std::type_info& {
         return typeid(*static_cast<const qvx::CGasAdsAdsorptiveData*>(o));
@@ -382,7 +361,7 @@ void RegisterAnalysisCondDescriptions() {
              Member(DescribeRecord(typeid(CGasAdsFreespace)), 8692, At(&Cond::FreeSpace)),
              Member(DescribeRecord(typeid(CGasAdsAnalysisEquil)), 8693, At(&Cond::Equilibration)),
              Member(DescribeRecord(typeid(CGasAdsAnalysisBackf)), 8694, At(&Cond::Backfill)),
-             Member(TableRows(), 8695, At(&Cond::PressureTable)),
+             Member(DescribePressureTableRows(), 8695, At(&Cond::PressureTable)),
              Member(DescribeRecord(typeid(CGasAdsPressureOpt)), 8696, At(&Cond::PressureOptions)),
              Member(DescribeRecord(typeid(CGasAdsDoseOpt)), 8697, At(&Cond::DoseOptions)),
              Member(DescribeRecord(typeid(qvx::PoAndTDC)), 8680, At(&Cond::PoAndT)),

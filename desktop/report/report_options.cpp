@@ -258,15 +258,11 @@ void CReportOptionsBase::RegisterDescription() {
                         JoinComma(TextFromId(3557), TextFromId(3556)), &R::m_logoHeight),
                  Member(DescribeFormatted<DBitmapWidth>(),
                         JoinComma(TextFromId(3558), TextFromId(3556)), &R::m_logoWidth),
-                 SMemberInfo{
-                     DescribeArray(kOverlayCount, DescribeText(),
-                                   [](const void* o, size_t i) -> const void* {
-                                       return &static_cast<const OverlayList*>(o)->m_paths[i];
-                                   }),
-                     TextFromId(3559),
-                     [](const void* o) -> const void* {
-                         return &static_cast<const R*>(o)->m_overlays;
-                     }},
+                 // The overlay files are described by their own record's registered description.
+                 Member(DescribeRecordPointer([](const void*) -> const std::type_info& {
+                            return typeid(OverlayList);
+                        }),
+                        TextFromId(3559), &R::m_overlays),
                  Member(DescribeReportList(), TextFromId(3564), &R::m_reportList)}));
     }();
     (void)registered;

@@ -300,6 +300,62 @@ void RegisterTubeDescriptions() {
                                 TextFromLiteral(CStr())));
 }
 
+// The stored row table that both pressure tables are made of.
+using PressureRowTable = TDynamicTableDC<CPressureData, 0, 1>;
+
+// The rows of a pressure table: one child per row, named by its 1-based number and filled by the
+// description of a pressure row.
+NMeta::STypeValue& DescribePressureRows(const SMemberDesc& d, STypeValue& node) {
+    if (!d.object) {
+        AddNullMember(d, node);
+        return node;
+    }
+    const auto& rows = static_cast<const PressureRowTable*>(d.object)->Items();
+    const STypeDesc& rowDesc = FindTypeDesc(typeid(CPressureData));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        auto row = std::make_unique<STypeValue>(
+            CStr(), CStr(), TextFromLiteral(CStr::FromUtf8(std::to_string(i + 1))));
+        if (rowDesc.describe) rowDesc.describe(SMemberDesc{&rows[i], rowDesc.getter}, *row);
+        node.m_first.push_back(std::move(row));
+    }
+    return node;
+}
+
+// The pressure kind of a table's rows (absolute when set), read through the table's getter.
+NMeta::STypeValue& DescribePressureKind(const SMemberDesc& d, STypeValue& node) {
+    if (!d.object) {
+        AddNullMember(d, node);
+        return node;
+    }
+    const uint16_t mode = static_cast<const CPressureTableBase*>(d.object)->GetMode();
+    return Flag()(SMemberDesc{&mode, d.getter}, node);
+}
+
+void RegisterPressureTableDescriptions() {
+    // The row table under a pressure table has no name of its own: the table's node names it.
+    // Its rows are listed so that a document's list of changed values shows an edited report
+    // pressure; a row table described as empty would hide every change of the rows.
+    RegisterType(typeid(PressureRowTable), STypeDesc{DescribePressureRows, &DefaultText});
+    RegisterType(typeid(CPressureTableBase),
+                 MakeRecordDesc({Member(DescribeRecord(typeid(PressureRowTable)), &DefaultText,
+                                        [](const void* o) -> const void* {
+                                            return static_cast<const PressureRowTable*>(
+                                                static_cast<const CPressureTableBase*>(o));
+                                        }),
+                                 Member(DescribePressureKind, Paren(8681, 3466),
+                                        [](const void* o) { return o; })},
+                                TextFromId(8695)));
+    RegisterType(
+        typeid(CPressureTable),
+        MakeRecordDesc({Member(DescribeRecord(typeid(CPressureTableBase)), &DefaultText,
+                               [](const void* o) -> const void* {
+                                   return static_cast<const CPressureTableBase*>(
+                                       static_cast<const CPressureTable*>(o));
+                               }),
+                        Member(Flag(), Paren(3438, 8681), At(&CPressureTable::m_absoluteOnly))},
+                       TextFromId(8695)));
+}
+
 void RegisterAll() {
     // The gas-property data and the saturation-pressure table are described by their library.
     qvx::RegisterGasDescriptions();
@@ -328,6 +384,8 @@ void RegisterAll() {
         MakeRecordDesc(
             {Member(Real14(), TextFromId(3479), At(&qvx::CPsatVsTDC::SPoint::psat)),
              Member(Real14(), TextFromId(3509), At(&qvx::CPsatVsTDC::SPoint::temperatureK))}));
+
+    RegisterPressureTableDescriptions();
 
     auto pressureRows = Rows<CPressureData>(
         [](const void* o) -> const std::vector<CPressureData>& {
@@ -465,6 +523,15 @@ void RegisterAll() {
 }
 
 }  // namespace
+
+NMeta::DescribeFn DescribePressureTableRows() {
+    const DescribeFn rows = DescribeRecord(typeid(PressureRowTable));
+    return [rows](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        const auto* table = static_cast<const CPressureTable*>(d.object);
+        const PressureRowTable* base = table;
+        return rows(SMemberDesc{base, d.getter}, node);
+    };
+}
 
 void RegisterSampleModelDescriptions() {
     static const bool done = (RegisterAll(), true);

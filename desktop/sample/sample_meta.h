@@ -3,5 +3,11 @@
 // values (the editor container logs the differences of two such trees).
 #pragma once
 
+#include "desktop/records/meta.h"
+
 // Registers the descriptions once (later calls change nothing).
 void RegisterSampleModelDescriptions();
+
+// A member that is a `CPressureTable`, shown as its rows: a node of the member's name among the
+// base-part nodes, with one child per row named by its 1-based number.
+NMeta::DescribeFn DescribePressureTableRows();

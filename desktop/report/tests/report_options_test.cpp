@@ -539,8 +539,9 @@ TEST(ReportOptions, ReflectedDescriptionListsTheMembersInOrder) {
     EXPECT_EQ(root.m_first[3]->m_value, CStr(u"Quorvane"));
     EXPECT_EQ(root.m_first[6]->m_name, pair(3526, 3556));
     EXPECT_EQ(root.m_first[8]->m_display, o.m_logoHeight.FormatDisplay());
-    ASSERT_EQ(root.m_first[10]->m_first.size(), 25u);
-    EXPECT_EQ(root.m_first[10]->m_first[2]->m_value, CStr(u"/data/over.smp"));
+    // The overlay files are described by their list's own registered description (the program
+    // registers it with the report types; their tests walk it filled).
+    EXPECT_EQ(root.m_first[10]->m_name, name(3559));
     EXPECT_EQ(root.m_first[11]->m_name, name(3564));
     EXPECT_EQ(root.m_first[11]->m_first.size(), 2u) << "one node per report type";
 }

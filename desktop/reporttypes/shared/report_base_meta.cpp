@@ -8,6 +8,7 @@
 #include "desktop/calc/plot_data.h"
 #include "desktop/core/defaults.h"
 #include "desktop/records/meta.h"
+#include "desktop/report/overlay_list.h"
 #include "desktop/report/pressure_range.h"
 #include "desktop/report/report_type.h"
 #include "desktop/reporttypes/surface_area/sa_meta.h"
@@ -111,6 +112,26 @@ void RegisterPressureRangeDescription() {
                          &CPressureRange::GetFlag)}));
 }
 
+// The overlay files: their paths and their second texts, each list all 25 places, empty ones
+// included, so that a file added or removed shows as the one place that changed.
+void RegisterOverlayListDescription() {
+    const auto list = [](const std::array<CStr, OverlayList::kEntries> OverlayList::*texts) {
+        return NMeta::DescribeArray(OverlayList::kEntries, NMeta::DescribeText(),
+                                    [texts](const void* o, size_t i) -> const void* {
+                                        return &(static_cast<const OverlayList*>(o)->*texts)[i];
+                                    });
+    };
+    NMeta::RegisterType(
+        typeid(OverlayList),
+        NMeta::MakeRecordDesc(
+            {NMeta::SMemberInfo{list(&OverlayList::m_paths), NMeta::TextFromId(kTxtBaseMetaFiles),
+                                [](const void* o) { return o; }},
+             NMeta::SMemberInfo{list(&OverlayList::m_secondTexts),
+                                NMeta::TextFromId(kTxtBaseMetaFileTexts),
+                                [](const void* o) { return o; }}},
+            NMeta::TextFromId(kTxtBaseMetaOverlays)));
+}
+
 void RegisterReportTypeBaseDescription() {
     // The range is described by the class of the range object itself.
     const NMeta::DescribeFn range =
@@ -133,6 +154,7 @@ void RegisterReportBaseDescriptions() {
         RegisterPlotDataDescription();
         RegisterPressureRangeDescription();
         RegisterReportTypeBaseDescription();
+        RegisterOverlayListDescription();
         return true;
     }();
     (void)registered;

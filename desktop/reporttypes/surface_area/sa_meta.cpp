@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "desktop/calc/plot_data.h"
 #include "desktop/report/pressure_range.h"
 #include "desktop/reporttypes/shared/value_formats.h"
 #include "desktop/reporttypes/surface_area/acceptance_band_report.h"
@@ -263,8 +264,32 @@ void RegisterBetDescription() {
             Caption({kTxtSaMetaBet})));
 }
 
+// The Langmuir type keeps of each graph's plot options the three flags and two ranges it stores;
+// they are the plot options of any report graph and are shown as such: the two curves drawn,
+// the autoscale flags and the overlays among the five flags, the ranges as the corner points.
+NMeta::STypeValue& DescribeLangmuirPlot(const NMeta::SMemberDesc& d, NMeta::STypeValue& node) {
+    if (!d.object) {
+        NMeta::AddNullMember(d, node);
+        return node;
+    }
+    const auto& options = *static_cast<const SLangmuirPlot*>(d.object);
+    qvx::CPlotData plot;
+    plot.m_xAuto = options.xAuto;
+    plot.m_yAuto = options.yAuto;
+    plot.m_fifth = options.overlays;
+    plot.m_xMin = options.xLow;
+    plot.m_xMax = options.xHigh;
+    plot.m_yMin = options.yLow;
+    plot.m_yMax = options.yHigh;
+    const NMeta::STypeDesc& desc = NMeta::FindTypeDesc(typeid(plot));
+    if (desc.describe) desc.describe(NMeta::SMemberDesc{&plot, d.getter}, node);
+    return node;
+}
+
 void RegisterLangmuirDescription() {
     using R = CLangmuirReportType;
+    NMeta::RegisterType(typeid(SLangmuirPlot),
+                        NMeta::STypeDesc{DescribeLangmuirPlot, Caption({kTxtSaMetaPlotOptions})});
     NMeta::RegisterType(
         typeid(R),
         NMeta::MakeRecordDesc(

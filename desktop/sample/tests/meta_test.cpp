@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "desktop/records/file_manager.h"
 #include "desktop/records/tests/test_support.h"
+#include "desktop/sample/pressure_table.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_meta.h"
 #include "desktop/sample/sample_tube.h"
@@ -101,4 +107,128 @@ TEST(SampleMeta, SampleTubeFlagsChoicesAndStemArrays) {
     NMeta::STypeValue other = NMeta::Describe<CSampleTubeData>(&t);
     EXPECT_EQ(FindByName(other, CStr(u"t8659"))->m_display.ToUtf8(), "t3433");
     EXPECT_EQ(FindByName(other, CStr(u"t8654"))->m_display.ToUtf8(), "t1481");
+}
+
+namespace {
+
+std::string PressureTableNames(const std::vector<std::unique_ptr<NMeta::STypeValue>>& list) {
+    std::string out;
+    for (const auto& c : list) out += "\"" + c->m_name.ToUtf8() + "\" ";
+    return out;
+}
+
+// A leaf: its name, value text and display text.
+void ExpectPressureTableLeaf(const NMeta::STypeValue& leaf, const char* name, const char* value,
+                             const char* display) {
+    EXPECT_EQ(leaf.m_name.ToUtf8(), name);
+    EXPECT_EQ(leaf.m_value.ToUtf8(), value) << name;
+    EXPECT_EQ(leaf.m_display.ToUtf8(), display) << name;
+    EXPECT_TRUE(leaf.m_first.empty() && leaf.m_second.empty()) << name;
+}
+
+}  // namespace
+
+// A pressure table walks as: the absolute-only flag among the members; the base table among the
+// bases, holding the pressure kind of its rows and, as its own base, one child per row.
+TEST(SampleMeta, PressureTableShowsItsRowsTheirPressureKindAndTheAbsoluteOnlyFlag) {
+    RegisterSampleModelDescriptions();
+    for (unsigned id : {8695u, 8681u, 3466u, 3438u, 1480u, 1481u, 3478u, 3514u})
+        StringTable::Set(id, CStr::FromUtf8("t" + std::to_string(id)));
+    struct SCase {
+        uint16_t mode;
+        uint16_t absoluteOnly;
+        std::vector<double> pressures;  // value 0 of each row
+        const char* modeShown;
+        const char* flagShown;
+    };
+    const SCase cases[] = {
+        {0, 0, {}, "t1481", "t1481"},
+        {1, 1, {0.05, 0.3}, "t1480", "t1480"},
+        // Any nonzero word is an absolute table; the walk keeps the number it holds.
+        {2, 0, {123.5}, "t1480", "t1481"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "mode " << c.mode << ", " << c.pressures.size() << " rows");
+        CPressureTable table;
+        table.SetSize(static_cast<uint16_t>(c.pressures.size()));
+        for (size_t i = 0; i < c.pressures.size(); ++i)
+            table.GetAt(static_cast<uint16_t>(i)).ValueAt(0) = c.pressures[i];
+        table.SetMode(c.mode);
+        table.SetAbsoluteOnly(c.absoluteOnly != 0);
+        EXPECT_EQ(NMeta::FindTypeDesc(typeid(table)).getter().ToUtf8(), "t8695");
+
+        const NMeta::STypeValue root = NMeta::Describe(&table);
+        ASSERT_EQ(root.m_first.size(), 1u) << PressureTableNames(root.m_first);
+        ExpectPressureTableLeaf(*root.m_first[0], "t3438 (t8681)", c.absoluteOnly ? "1" : "0",
+                                c.flagShown);
+        ASSERT_EQ(root.m_second.size(), 1u) << PressureTableNames(root.m_second);
+        const NMeta::STypeValue& base = *root.m_second[0];
+        EXPECT_TRUE(base.m_name.IsEmpty() && base.m_value.IsEmpty());
+        ASSERT_EQ(base.m_first.size(), 1u) << PressureTableNames(base.m_first);
+        ExpectPressureTableLeaf(*base.m_first[0], "t8681 (t3466)", std::to_string(c.mode).c_str(),
+                                c.modeShown);
+        ASSERT_EQ(base.m_second.size(), 1u) << PressureTableNames(base.m_second);
+        const NMeta::STypeValue& rows = *base.m_second[0];
+        EXPECT_TRUE(rows.m_name.IsEmpty());
+        ASSERT_EQ(rows.m_first.size(), c.pressures.size()) << PressureTableNames(rows.m_first);
+        for (size_t i = 0; i < c.pressures.size(); ++i) {
+            const NMeta::STypeValue& row = *rows.m_first[i];
+            EXPECT_EQ(row.m_name.ToUtf8(), std::to_string(i + 1));
+            ASSERT_EQ(row.m_first.size(), 6u) << "the row's stored values";
+            char text[40];
+            std::snprintf(text, sizeof text, "%.14g", c.pressures[i]);
+            ExpectPressureTableLeaf(*row.m_first[0], "t3478 (t3514)", text, text);
+        }
+    }
+}
+
+namespace {
+
+void FlattenPressureTableTree(const NMeta::STypeValue& node, const std::string& path,
+                              std::vector<std::string>& out) {
+    out.push_back(path + " = " + node.m_value.ToUtf8());
+    for (const auto& c : node.m_first)
+        FlattenPressureTableTree(*c, path + "/" + c->m_name.ToUtf8(), out);
+    for (const auto& c : node.m_second)
+        FlattenPressureTableTree(*c, path + "//" + c->m_name.ToUtf8(), out);
+}
+
+std::vector<std::string> PressureTableChanges(const CPressureTable& before,
+                                              const CPressureTable& after) {
+    std::vector<std::string> a;
+    std::vector<std::string> b;
+    FlattenPressureTableTree(NMeta::Describe(&before), "", a);
+    FlattenPressureTableTree(NMeta::Describe(&after), "", b);
+    std::vector<std::string> changed;
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const std::string from = i < a.size() ? a[i] : "";
+        const std::string to = i < b.size() ? b[i] : "";
+        if (from != to) changed.push_back(from + " -> " + to);
+    }
+    return changed;
+}
+
+}  // namespace
+
+// A document lists what an edit changed by comparing two walks: an edit of a row's pressure or of
+// the flag is exactly one changed value.
+TEST(SampleMeta, AnEditOfAPressureTableChangesExactlyOneValueOfItsWalk) {
+    RegisterSampleModelDescriptions();
+    CPressureTable before;
+    before.SetSize(3);
+    for (uint16_t i = 0; i < 3; ++i) before.GetAt(i).ValueAt(0) = 100.0 * (i + 1);
+
+    CPressureTable pressure(before);
+    pressure.AssignTable(before);
+    pressure.GetAt(2).ValueAt(0) = 300.25;
+    const auto changed = PressureTableChanges(before, pressure);
+    ASSERT_EQ(changed.size(), 1u) << ::testing::PrintToString(changed);
+    EXPECT_NE(changed[0].find("//3/"), std::string::npos) << changed[0] << ": the third row";
+    EXPECT_NE(changed[0].find("= 300.25"), std::string::npos) << changed[0];
+
+    CPressureTable flag(before);
+    flag.AssignTable(before);
+    flag.SetAbsoluteOnly(true);
+    EXPECT_EQ(PressureTableChanges(before, flag).size(), 1u);
 }

@@ -1,18 +1,23 @@
 // The descriptions every report type's options stand on: the pressure range, the plot options
-// with their corner points, and the report-type base, walked as a record's listing of changed
-// values walks them.
+// with their corner points, the report-type base and the overlay files, walked as a record's
+// listing of changed values walks them.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/calc/plot_data.h"
+#include "desktop/conditions/analysis_cond.h"
 #include "desktop/records/meta.h"
+#include "desktop/report/overlay_list.h"
 #include "desktop/report/pressure_range.h"
+#include "desktop/report/report_options.h"
 #include "desktop/reporttypes/report_catalogue.h"
 #include "desktop/reporttypes/shared/report_base_meta.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/t_plot_report.h"
 
 namespace {
@@ -68,7 +73,7 @@ void ExpectRangeMembers(const NMeta::STypeValue& range, const char* low, const c
 
 // The plot options' corner points: two nodes named by their corner, each holding the point's
 // coordinates node with x and y.
-void ExpectCorners(const NMeta::STypeValue& ranges, const char* (&xy)[2][2]) {
+void ExpectCorners(const NMeta::STypeValue& ranges, const char* const (&xy)[2][2]) {
     EXPECT_EQ(ranges.m_name, BaseMetaText(3571));
     EXPECT_TRUE(ranges.m_value.IsEmpty() && ranges.m_display.IsEmpty());
     ASSERT_EQ(ranges.m_first.size(), 2u) << BaseMetaNames(ranges);
@@ -187,9 +192,82 @@ TEST_F(ReportBaseDescriptions, TheReportTypeBaseShowsItsRangeUnderItsOwnName) {
     ExpectRangeMembers(range, "0.05", "0.25", true);
 }
 
+// One list of the overlay files: 25 places named "1" to "25", empty ones shown as "" as well.
+void ExpectOverlayPlaces(const NMeta::STypeValue& list, unsigned name,
+                         const std::vector<std::pair<size_t, const char*>>& filled) {
+    EXPECT_EQ(list.m_name, BaseMetaText(name));
+    EXPECT_TRUE(list.m_value.IsEmpty() && list.m_display.IsEmpty());
+    ASSERT_EQ(list.m_first.size(), 25u) << BaseMetaNames(list);
+    for (size_t i = 0; i < 25; ++i) {
+        const NMeta::STypeValue& place = *list.m_first[i];
+        EXPECT_EQ(place.m_name.ToUtf8(), std::to_string(i + 1));
+        std::string text;
+        for (const auto& [at, t] : filled)
+            if (at == i) text = t;
+        EXPECT_EQ(place.m_value.ToUtf8(), text) << "place " << i + 1;
+        EXPECT_EQ(place.m_display.ToUtf8(), "\"" + text + "\"") << "place " << i + 1;
+    }
+}
+
+TEST_F(ReportBaseDescriptions, TheOverlayFilesShowBothListsWithEveryPlace) {
+    OverlayList overlays;
+    overlays.m_paths[0] = CStr(u"/data/first.smp");
+    overlays.m_paths[24] = CStr(u"/data/last.smp");
+    overlays.m_secondTexts[3] = CStr(u"reference 4");
+    EXPECT_EQ(NMeta::FindTypeDesc(typeid(overlays)).getter(), BaseMetaText(3559));
+
+    const NMeta::STypeValue root = NMeta::Describe(&overlays);
+    EXPECT_TRUE(root.m_second.empty());
+    ASSERT_EQ(root.m_first.size(), 2u) << BaseMetaNames(root);
+    ExpectOverlayPlaces(*root.m_first[0], 3563, {{0, "/data/first.smp"}, {24, "/data/last.smp"}});
+    ExpectOverlayPlaces(*root.m_first[1], 3531, {{3, "reference 4"}});
+}
+
+// The report options name their overlay files by the list's own description.
+TEST_F(ReportBaseDescriptions, TheReportOptionsShowTheirOverlayFilesAsTheList) {
+    CReportOptionsBase options;
+    options.SetOverlayFile(2, CStr(u"/data/over.smp"));
+    const NMeta::STypeValue root = NMeta::Describe(&options);
+    const NMeta::STypeValue* overlays = BaseMetaMember(root, BaseMetaText(3559));
+    ASSERT_NE(overlays, nullptr);
+    ASSERT_EQ(overlays->m_first.size(), 2u) << BaseMetaNames(*overlays);
+    ExpectOverlayPlaces(*overlays->m_first[0], 3563, {{2, "/data/over.smp"}});
+    ExpectOverlayPlaces(*overlays->m_first[1], 3531, {});
+}
+
+// A report type's report pressures: the table's flag, the pressure kind of its rows and the rows
+// with their relative pressures.
+void ExpectReportPressures(const NMeta::STypeValue& type, uint16_t mode, uint16_t absoluteOnly,
+                           const std::vector<const char*>& relative) {
+    const NMeta::STypeValue* table = BaseMetaMember(type, BaseMetaJoined(3576, 3466));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->m_first.size(), 1u) << BaseMetaNames(*table);
+    EXPECT_EQ(table->m_first[0]->m_name, BaseMetaJoined(3438, 8681));
+    EXPECT_EQ(table->m_first[0]->m_value.ToUtf8(), std::to_string(absoluteOnly));
+    ASSERT_EQ(table->m_second.size(), 1u);
+    const NMeta::STypeValue& base = *table->m_second[0];
+    ASSERT_EQ(base.m_first.size(), 1u) << BaseMetaNames(base);
+    EXPECT_EQ(base.m_first[0]->m_name, BaseMetaJoined(8681, 3466));
+    EXPECT_EQ(base.m_first[0]->m_value.ToUtf8(), std::to_string(mode));
+    EXPECT_EQ(base.m_first[0]->m_display, BaseMetaText(mode != 0 ? 1480 : 1481));
+    ASSERT_EQ(base.m_second.size(), 1u);
+    const NMeta::STypeValue& rows = *base.m_second[0];
+    ASSERT_EQ(rows.m_first.size(), relative.size()) << BaseMetaNames(rows);
+    for (size_t i = 0; i < relative.size(); ++i) {
+        SCOPED_TRACE(i);
+        const NMeta::STypeValue& row = *rows.m_first[i];
+        EXPECT_EQ(row.m_name.ToUtf8(), std::to_string(i + 1));
+        ASSERT_GE(row.m_first.size(), 2u) << BaseMetaNames(row);
+        EXPECT_EQ(row.m_first[1]->m_name, BaseMetaJoined(3543, 3514));
+        EXPECT_EQ(row.m_first[1]->m_value.ToUtf8(), relative[i]);
+    }
+}
+
 // The program's own registrations at start-up: the report types of the catalogue walk with their
 // range and plot options filled.
 TEST(ReportTypeDescriptions, RangeAndPlotOptionsOfTheCataloguedTypesAreFilled) {
+    // As the program starts: the sample's parts and conditions, then the catalogue.
+    RegisterAnalysisCondDescriptions();
     RegisterReportTypeCatalogue(false);
 
     CBETReportType bet;
@@ -226,6 +304,54 @@ TEST(ReportTypeDescriptions, RangeAndPlotOptionsOfTheCataloguedTypesAreFilled) {
                               {BaseMetaText(3559), "0", CStr(u"0")}});
         const char* corners[2][2] = {{"0", "0"}, {"1", "1000"}};
         ExpectCorners(*plot->m_first[1], corners);
+    }
+}
+
+// The report pressures of the BET and Langmuir types, and the Langmuir type's two graphs, walk
+// filled as the program registers them at start-up.
+TEST(ReportTypeDescriptions, ReportPressuresAndLangmuirGraphsAreFilled) {
+    RegisterAnalysisCondDescriptions();
+    RegisterReportTypeCatalogue(false);
+
+    // The BET defaults: five relative report pressures.
+    CBETReportType bet;
+    ExpectReportPressures(NMeta::Describe(&bet), 1, 0, {"0.05", "0.125", "0.2", "0.275", "0.35"});
+    bet.reportPressures.SetMode(0);
+    bet.reportPressures.SetAbsoluteOnly(true);
+    bet.reportPressures.SetSize(2);
+    ExpectReportPressures(NMeta::Describe(&bet), 0, 1, {"0.05", "0.125"});
+
+    // The Langmuir defaults: six absolute pressures (kept in the rows' absolute column).
+    CLangmuirReportType langmuir;
+    langmuir.langmuirPlotOptions.xAuto = 0;
+    langmuir.langmuirPlotOptions.overlays = 1;
+    langmuir.langmuirPlotOptions.xLow = 0.5;
+    langmuir.langmuirPlotOptions.xHigh = 400;
+    langmuir.isothermPlotOptions.yAuto = 0;
+    langmuir.isothermPlotOptions.yHigh = 250;
+    const NMeta::STypeValue tree = NMeta::Describe(&langmuir);
+    ExpectReportPressures(tree, 1, 0, {"0", "0", "0", "0", "0", "0"});
+
+    struct SPlotCase {
+        unsigned which;
+        const char* flags[5];
+        const char* corners[2][2];
+    };
+    const SPlotCase plots[] = {
+        {3568, {"1", "1", "0", "1", "1"}, {{"0.5", "0"}, {"400", "1000"}}},
+        {3523, {"1", "1", "1", "0", "0"}, {{"0", "0"}, {"1", "250"}}},
+    };
+    for (const SPlotCase& c : plots) {
+        SCOPED_TRACE(c.which);
+        const NMeta::STypeValue* plot = BaseMetaMember(tree, BaseMetaJoined(3569, c.which));
+        ASSERT_NE(plot, nullptr);
+        ASSERT_EQ(plot->m_first.size(), 2u) << BaseMetaNames(*plot);
+        const NMeta::STypeValue& flags = *plot->m_first[0];
+        EXPECT_EQ(flags.m_name, BaseMetaText(3561));
+        ASSERT_EQ(flags.m_first.size(), 5u) << BaseMetaNames(flags);
+        for (size_t i = 0; i < 5; ++i)
+            EXPECT_EQ(flags.m_first[i]->m_value.ToUtf8(), c.flags[i]) << "flag " << i;
+        ExpectCorners(*plot->m_first[1], c.corners);
     }
 }
 
