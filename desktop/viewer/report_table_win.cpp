@@ -97,6 +97,12 @@ QString ColumnTitle(const STableColumnInfo& c) {
     return t;
 }
 
+// A cell wraps only between words: a number, or any single word, wider than its column stands
+// on one line (running into the gap beside it) rather than broken at its decimal point.
+int CellWrap(const QString& text) {
+    return text.contains(QChar(' ')) ? Qt::TextWordWrap : 0;
+}
+
 int CellWidth(const STableLayout& l, const STableColumnInfo& c) {
     return std::max(1, (c.m_width - kCellGap) * l.dpiX / 100);
 }
@@ -206,9 +212,9 @@ STableLayout CReportTableWin::Layout(int dpiX, int dpiY) const {
                 } else if (AlignOf(c) == EAlign::kCenter && IsNumberColumn(c)) {
                     height = he;
                 } else {
+                    const QString text = c.GetCellText(row).ToQString();
                     height = fm.boundingRect(QRect(0, 0, CellWidth(l, c), 1 << 20),
-                                             QtAlign(AlignOf(c)) | Qt::TextWordWrap,
-                                             c.GetCellText(row).ToQString())
+                                             QtAlign(AlignOf(c)) | CellWrap(text), text)
                                  .height();
                 }
                 l.rowRaises[row] = std::max(l.rowRaises[row], raised);
@@ -228,9 +234,9 @@ STableLayout CReportTableWin::Layout(int dpiX, int dpiY) const {
         } else if (!IsNumberColumn(c)) {
             // Text cells may wrap onto more lines within their column.
             for (size_t row = 0; row < ValueCount(c); ++row) {
+                const QString text = c.GetCellText(row).ToQString();
                 const QRect b = fm.boundingRect(QRect(0, 0, CellWidth(l, c), 1 << 20),
-                                                QtAlign(AlignOf(c)) | Qt::TextWordWrap,
-                                                c.GetCellText(row).ToQString());
+                                                QtAlign(AlignOf(c)) | CellWrap(text), text);
                 height = std::max(height, b.height());
             }
         }
@@ -365,7 +371,7 @@ void CReportTableWin::DrawLines(QPainter& painter, const STableLayout& l, int x0
                         m_drawn << text;
                     } else {
                         painter.drawText(
-                            k, QtAlign(align) | Qt::AlignTop | Qt::TextWordWrap | Qt::TextDontClip,
+                            k, QtAlign(align) | Qt::AlignTop | CellWrap(text) | Qt::TextDontClip,
                             text);
                         m_drawn << text;
                     }

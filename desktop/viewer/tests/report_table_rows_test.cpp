@@ -87,6 +87,27 @@ TEST(ReportTableRows, EachRowIsAsHighAsItsTallestCell) {
     EXPECT_GE(fixed.LineHeightAt(0), three);
 }
 
+// A relative pressure of nine decimals in a column too narrow for it stays one line: a number
+// broken at its decimal point reads as two numbers.
+TEST(ReportTableRows, ANumberWiderThanItsColumnIsNotBroken) {
+    ViewerTestApp();
+    CReportModel model;
+    CReportTypeData* s = model.AddReportType(CStr(u"S"));
+    CReportTableData* t =
+        AddTextTable(model, *s, {CStr(u"0.099992461"), CStr(u"a b c d e f g h i j k l")}, 40);
+    CReportTypeWin page(CReportTypeWin::kWholePage, "p", nullptr);
+    page.AttachSection(s);
+    auto* w = static_cast<CReportTableWin*>(page.FindItemWindow(t->GetName()));
+    ASSERT_NE(w, nullptr);
+    constexpr int kDpi = 100;
+    const QFontMetrics fm(ToQFont(t->GetCellFont(), kDpi));
+    const int cell = (40 - 6) * kDpi / 100;
+    ASSERT_GT(fm.horizontalAdvance("0.099992461"), cell) << "the number is wider than its cell";
+    const STableLayout l = w->Layout(kDpi, kDpi);
+    EXPECT_LT(l.LineHeightAt(0), 2 * fm.lineSpacing() - 1) << "one line";
+    EXPECT_GE(l.LineHeightAt(1), 2 * fm.lineSpacing() - 1) << "words still wrap";
+}
+
 // With column titles shown and three lines to keep together, a table with room for only two
 // lines below its titles starts on the next page; with two to keep it starts where it is, and
 // each piece is as high as its titles and its lines.
