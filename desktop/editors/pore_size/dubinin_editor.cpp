@@ -36,6 +36,22 @@ void RegisterDubininEditorTemplates() {
         DlgItem(kCtlDubAdsorbate, ECtlKind::Button, "Adsorbate...", 9, 3),
     };
     RegisterDialogTemplate({static_cast<int>(kDubOptionsTemplate), 0, "%s options", items});
+    // The interactive editor picks one method's range on its graph; the outputs and the
+    // adsorbate parameters are chosen in the options form.
+    std::vector<SDlgItem> fit = {
+        DlgItem(9600, ECtlKind::Static, "Radushkevich range from", 0, 0),
+        DlgItem(kCtlDubDrLow, ECtlKind::Edit, "", 0, 1),
+        DlgItem(9601, ECtlKind::Static, "to", 0, 2),
+        DlgItem(kCtlDubDrHigh, ECtlKind::Edit, "", 0, 3),
+        DlgItem(9602, ECtlKind::Static, "Astakhov range from", 1, 0),
+        DlgItem(kCtlDubDaLow, ECtlKind::Edit, "", 1, 1),
+        DlgItem(9603, ECtlKind::Static, "to", 1, 2),
+        DlgItem(kCtlDubDaHigh, ECtlKind::Edit, "", 1, 3),
+        DlgItem(kCtlDubFitExponent, ECtlKind::Check, "Fit the exponent", 2, 0, 2),
+        DlgItem(kCtlDubExponentLabel, ECtlKind::Static, "Exponent:", 3, 0),
+        DlgItem(kCtlDubExponent, ECtlKind::Edit, "", 3, 1),
+    };
+    RegisterDialogTemplate({static_cast<int>(kDubInteractiveTemplate), 0, "%s", fit});
     SDlgTemplate ads;
     ads.templateId = static_cast<int>(kDubAdsTemplate);
     ads.captionTextId = kTxtDubAdsCaption;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <cmath>
 
 #include "desktop/editors/pore_size/dubinin_interactive_editor.h"
@@ -21,6 +22,7 @@ void DubInteractiveApp() {
     static char name[] = "desktop_editors_tests";
     static char* argv[] = {name, nullptr};
     if (!qApp) new QApplication(argc, argv);
+    RegisterDubininEditorTemplates();
 }
 
 // The Dubinin-Radushkevich equation: log10 q = log10 100 - 0.15 log10^2(Po/P).
@@ -95,6 +97,11 @@ TEST(DubininInteractiveEditor, APickedRangeIsStoredAsRelativePressures) {
     EXPECT_NEAR(type.RadushkevichHigh, 0.1, 1e-12);
     EXPECT_TRUE(editor->IsModified());
     EXPECT_EQ(type.AstakhovLow, 1e-4) << "the other method's range stays";
+    // The form beside the graph shows the picked range.
+    ASSERT_NE(editor->Form(), nullptr);
+    auto* low = editor->Form()->GetWnd()->findChild<QLineEdit*>(QString("ctl%1").arg(kCtlDubDrLow));
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(low->text().trimmed(), QString("0.010000"));
     // The fit over the new range: the generating capacity 100 cm3/g STP.
     ASSERT_NE(type.GetResult(0), nullptr);
     EXPECT_NEAR(type.GetResult(0)->drV0, 100, 1e-6);
