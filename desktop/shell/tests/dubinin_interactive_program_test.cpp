@@ -15,23 +15,15 @@
 #include "desktop/editors/shared/interactive_report.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/pore_size/dubinin_report.h"
+#include "desktop/reporttypes/pore_size/tests/psd_test_support.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/sample.h"
 #include "desktop/shell/option_keys.h"
 #include "desktop/ui/container.h"
 #include "desktop/viewer/graph_pick_win.h"
-#include "desktop/viewer/report_item_win.h"
 #include "program_fixture.h"
 
 namespace {
-
-// The Dubinin-Radushkevich equation the sample's isotherm is generated from:
-// log10 q = log10 100 - 0.15 log10^2(Po/P), q in cm3/g STP. With the exponent entered as 2 the
-// Astakhov fit is the same line: capacity 100 cm3/g STP (worked by hand from the equation).
-double DubProgramQuantity(double x) {
-    const double l = std::log10(1 / x);
-    return 100 * std::pow(10.0, -0.15 * l * l);
-}
 
 class DubininInteractiveProgramTest : public ProgramTest {
 protected:
@@ -44,7 +36,9 @@ protected:
         SetOptionKey(kOptionBasicReports);
         ProgramTest::TearDown();
     }
-    // A sample with the isotherm above, N2 at 77 K, both methods run with the exponent entered.
+    // A sample with the Dubinin-Radushkevich isotherm of capacity 100 cm3/g STP, N2 at 77 K, both
+    // methods run with the exponent entered as 2: the Astakhov fit is then the same line, by hand
+    // capacity 100.
     QString WriteDubininSample() {
         return WriteNewSample(QStringLiteral("dubinin.SMP"), [this](CGasAdsSample& sample) {
             auto* options = PartOf<CReportOptionsBase>(sample, kSubsetReportOptions);
@@ -61,33 +55,37 @@ protected:
             cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
             cond->AdsorptivePart(320).Data().densityConversionFactor = 0.0015468;
             std::vector<double> qs;
-            for (double x : kPressures) qs.push_back(DubProgramQuantity(x));
+            for (double x : kPressures) qs.push_back(psdtest::RadushkevichQuantity(x));
             return sample.GetCollectedData()->ReplaceIsotherm(true, kPressures, qs);
         });
     }
-    // The editor of the method (1 Radushkevich, 2 Astakhov) chosen in the form selector.
-    static CDubininInteractiveEditor* ChooseEditor(CContainer& sample, int method) {
-        auto* forms = Control<QComboBox>(sample.Wnd(), kFormSelectorId);
-        EXPECT_NE(forms, nullptr);
-        if (!forms) return nullptr;
-        const QString name =
-            QStringLiteral("%1 %2").arg(CDubininReportType().GetTitle().ToQString()).arg(method);
-        Choose(forms, name);
-        auto* view = dynamic_cast<CInteractiveReportView*>(sample.GetActiveView());
-        return view ? dynamic_cast<CDubininInteractiveEditor*>(view->HostedEditor()) : nullptr;
+    // The saved sample opened with File > Open and the editor of the method (1 Radushkevich,
+    // 2 Astakhov) chosen in its window's form selector, its form shown beside the pages.
+    void OpenMethodEditor(int method, CContainer*& sample, CDubininInteractiveEditor*& editor) {
+        const QString path = WriteDubininSample();
+        ASSERT_FALSE(path.isEmpty());
+        sample = OpenWithFileOpen(path);
+        ASSERT_NE(sample, nullptr);
+        auto* forms = Control<QComboBox>(sample->Wnd(), kFormSelectorId);
+        ASSERT_NE(forms, nullptr);
+        Choose(
+            forms,
+            QStringLiteral("%1 %2").arg(CDubininReportType().GetTitle().ToQString()).arg(method));
+        auto* view = dynamic_cast<CInteractiveReportView*>(sample->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        editor = dynamic_cast<CDubininInteractiveEditor*>(view->HostedEditor());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->Mode(), method == 1 ? CDubininReportType::kFitRadushkevich
+                                              : CDubininReportType::kFitAstakhov);
+        ASSERT_NE(editor->Form(), nullptr);
+        QWidget* form = editor->Form()->GetWnd();
+        ASSERT_TRUE(form->isVisible()) << "the form sits beside the pages";
+        EXPECT_GT(form->width(), 0);
+        EXPECT_TRUE(editor->rect().contains(QRect(form->mapTo(editor, QPoint()), form->size())));
     }
     // What the results page draws, in drawing order.
     static QStringList DrawnResults(CDubininInteractiveEditor& editor) {
-        QStringList drawn;
-        QWidget* page = editor.GetPageWindow(CDubininInteractiveEditor::kResults);
-        if (!page) return drawn;
-        for (QWidget* child : page->findChildren<QWidget*>()) {
-            auto* table = dynamic_cast<CReportTableWin*>(child);
-            if (!table || !table->isVisible()) continue;
-            table->grab();
-            for (const QString& t : table->DrawnTexts()) drawn << t.trimmed();
-        }
-        return drawn;
+        return DrawnTableTexts(editor.GetPageWindow(CDubininInteractiveEditor::kResults));
     }
     // The number drawn after a row's label.
     static double ValueAfter(const QStringList& drawn, unsigned label) {
@@ -100,18 +98,10 @@ protected:
 };
 
 TEST_F(DubininInteractiveProgramTest, TheAstakhovExponentTypedInTheFormRedrawsTheResults) {
-    const QString path = WriteDubininSample();
-    ASSERT_FALSE(path.isEmpty());
-    CContainer* sample = OpenWithFileOpen(path);
-    ASSERT_NE(sample, nullptr);
-    CDubininInteractiveEditor* editor = ChooseEditor(*sample, 2);
-    ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->Mode(), CDubininReportType::kFitAstakhov);
-    ASSERT_NE(editor->Form(), nullptr);
+    CContainer* sample = nullptr;
+    CDubininInteractiveEditor* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenMethodEditor(2, sample, editor));
     QWidget* form = editor->Form()->GetWnd();
-    ASSERT_TRUE(form->isVisible()) << "the form sits beside the pages";
-    EXPECT_GT(form->width(), 0);
-    EXPECT_TRUE(editor->rect().contains(QRect(form->mapTo(editor, QPoint()), form->size())));
 
     const QStringList before = DrawnResults(*editor);
     EXPECT_NEAR(ValueAfter(before, kTxtDubCapacity), 100, 0.05) << before.join('|').toStdString();
@@ -149,16 +139,10 @@ TEST_F(DubininInteractiveProgramTest, TheAstakhovExponentTypedInTheFormRedrawsTh
 }
 
 TEST_F(DubininInteractiveProgramTest, TheRadushkevichEditorHasNoExponentAndFitsTheTypedRange) {
-    const QString path = WriteDubininSample();
-    ASSERT_FALSE(path.isEmpty());
-    CContainer* sample = OpenWithFileOpen(path);
-    ASSERT_NE(sample, nullptr);
-    CDubininInteractiveEditor* editor = ChooseEditor(*sample, 1);
-    ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->Mode(), CDubininReportType::kFitRadushkevich);
-    ASSERT_NE(editor->Form(), nullptr);
+    CContainer* sample = nullptr;
+    CDubininInteractiveEditor* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenMethodEditor(1, sample, editor));
     QWidget* form = editor->Form()->GetWnd();
-    ASSERT_TRUE(form->isVisible());
     for (unsigned id : {kCtlDubFitExponent, kCtlDubExponentLabel, kCtlDubExponent}) {
         QWidget* control = Control<QWidget>(form, id);
         ASSERT_NE(control, nullptr) << id;

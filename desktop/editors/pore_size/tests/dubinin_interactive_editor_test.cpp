@@ -13,6 +13,7 @@
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/pore_size/dubinin_report.h"
 #include "desktop/reporttypes/pore_size/psd_options.h"
+#include "desktop/reporttypes/pore_size/tests/psd_test_support.h"
 #include "desktop/viewer/graph_pick_win.h"
 
 namespace {
@@ -23,12 +24,6 @@ void DubInteractiveApp() {
     static char* argv[] = {name, nullptr};
     if (!qApp) new QApplication(argc, argv);
     RegisterDubininEditorTemplates();
-}
-
-// The Dubinin-Radushkevich equation: log10 q = log10 100 - 0.15 log10^2(Po/P).
-double DubInteractiveQuantity(double x) {
-    const double l = std::log10(1 / x);
-    return 100 * std::pow(10.0, -0.15 * l * l);
 }
 
 struct SDubInteractiveSample {
@@ -48,7 +43,7 @@ struct SDubInteractiveSample {
             CPressureData row;
             row.ValueAt(GAD::kRelative) = x;
             row.ValueAt(GAD::kAbsolute) = 760 * x;
-            row.ValueAt(GAD::kQuantity) = DubInteractiveQuantity(x);
+            row.ValueAt(GAD::kQuantity) = psdtest::RadushkevichQuantity(x);
             data->m_points.push_back(row);
         }
         data->SetCounts(10, 0);
