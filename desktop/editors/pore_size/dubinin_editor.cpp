@@ -14,28 +14,48 @@
 #include "desktop/ui/sub_editor.h"
 #include "desktop/ui/ui_env.h"
 
+namespace {
+
+// A method's fit range on one row of a form: its label, the low pressure, "to", the high one.
+void AddDubRangeRow(std::vector<SDlgItem>& items, int labelId, const char* label, unsigned lowId,
+                    unsigned highId, int row) {
+    items.push_back(DlgItem(labelId, ECtlKind::Static, label, row, 0));
+    items.push_back(DlgItem(static_cast<int>(lowId), ECtlKind::Edit, "", row, 1));
+    items.push_back(DlgItem(labelId + 1, ECtlKind::Static, "to", row, 2));
+    items.push_back(DlgItem(static_cast<int>(highId), ECtlKind::Edit, "", row, 3));
+}
+
+// The Astakhov exponent, fitted or entered, on two rows from `row`.
+void AddDubExponentRows(std::vector<SDlgItem>& items, int row) {
+    items.push_back(DlgItem(kCtlDubFitExponent, ECtlKind::Check, "Fit the exponent", row, 0, 2));
+    items.push_back(DlgItem(kCtlDubExponentLabel, ECtlKind::Static, "Exponent:", row + 1, 0));
+    items.push_back(DlgItem(kCtlDubExponent, ECtlKind::Edit, "", row + 1, 1));
+}
+
+}  // namespace
+
 void RegisterDubininEditorTemplates() {
     std::vector<SDlgItem> items = {
-        DlgItem(kCtlDubRadushkevich, ECtlKind::Check, "Dubinin-Radushkevich", 0, 0, 2),
-        DlgItem(9600, ECtlKind::Static, "Relative pressure from", 1, 0),
-        DlgItem(kCtlDubDrLow, ECtlKind::Edit, "", 1, 1),
-        DlgItem(9601, ECtlKind::Static, "to", 1, 2),
-        DlgItem(kCtlDubDrHigh, ECtlKind::Edit, "", 1, 3),
-        DlgItem(kCtlDubAstakhov, ECtlKind::Check, "Dubinin-Astakhov", 2, 0, 2),
-        DlgItem(9602, ECtlKind::Static, "Relative pressure from", 3, 0),
-        DlgItem(kCtlDubDaLow, ECtlKind::Edit, "", 3, 1),
-        DlgItem(9603, ECtlKind::Static, "to", 3, 2),
-        DlgItem(kCtlDubDaHigh, ECtlKind::Edit, "", 3, 3),
-        DlgItem(kCtlDubFitExponent, ECtlKind::Check, "Fit the exponent", 4, 0, 2),
-        DlgItem(kCtlDubExponentLabel, ECtlKind::Static, "Exponent:", 5, 0),
-        DlgItem(kCtlDubExponent, ECtlKind::Edit, "", 5, 1),
-        DlgItem(9604, ECtlKind::Static, "Outputs:", 6, 0),
-        DlgItem(kCtlDubOutputs, ECtlKind::CheckList, "", 7, 0, 3, 3),
-        DlgItem(kCtlDubPressures, ECtlKind::Button, "Pressures...", 7, 3),
-        DlgItem(kCtlDubEditOutput, ECtlKind::Button, "Edit...", 8, 3),
-        DlgItem(kCtlDubAdsorbate, ECtlKind::Button, "Adsorbate...", 9, 3),
-    };
+        DlgItem(kCtlDubRadushkevich, ECtlKind::Check, "Dubinin-Radushkevich", 0, 0, 2)};
+    AddDubRangeRow(items, 9600, "Relative pressure from", kCtlDubDrLow, kCtlDubDrHigh, 1);
+    items.push_back(DlgItem(kCtlDubAstakhov, ECtlKind::Check, "Dubinin-Astakhov", 2, 0, 2));
+    AddDubRangeRow(items, 9602, "Relative pressure from", kCtlDubDaLow, kCtlDubDaHigh, 3);
+    AddDubExponentRows(items, 4);
+    items.insert(items.end(), {
+                                  DlgItem(9604, ECtlKind::Static, "Outputs:", 6, 0),
+                                  DlgItem(kCtlDubOutputs, ECtlKind::CheckList, "", 7, 0, 3, 3),
+                                  DlgItem(kCtlDubPressures, ECtlKind::Button, "Pressures...", 7, 3),
+                                  DlgItem(kCtlDubEditOutput, ECtlKind::Button, "Edit...", 8, 3),
+                                  DlgItem(kCtlDubAdsorbate, ECtlKind::Button, "Adsorbate...", 9, 3),
+                              });
     RegisterDialogTemplate({static_cast<int>(kDubOptionsTemplate), 0, "%s options", items});
+    // The interactive editor picks one method's range on its graph; the outputs and the
+    // adsorbate parameters are chosen in the options form.
+    std::vector<SDlgItem> fit;
+    AddDubRangeRow(fit, 9600, "Radushkevich range from", kCtlDubDrLow, kCtlDubDrHigh, 0);
+    AddDubRangeRow(fit, 9602, "Astakhov range from", kCtlDubDaLow, kCtlDubDaHigh, 1);
+    AddDubExponentRows(fit, 2);
+    RegisterDialogTemplate({static_cast<int>(kDubInteractiveTemplate), 0, "%s", fit});
     SDlgTemplate ads;
     ads.templateId = static_cast<int>(kDubAdsTemplate);
     ads.captionTextId = kTxtDubAdsCaption;

@@ -17,6 +17,8 @@ class CRecordCheck;
 
 enum EDubininEditorIds : unsigned {
     kDubOptionsTemplate = 5165,
+    // The same form beside the interactive editor's pages: the fit settings only.
+    kDubInteractiveTemplate = 5456,
 
     kCtlDubAstakhov = 11442,
     kCtlDubRadushkevich = 11443,

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/editors/pore_size/psd_form_support.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/pore_size/dubinin_report.h"
 #include "desktop/reporttypes/pore_size/psd_options.h"
+#include "desktop/ui/field.h"
+#include "platform/desktop/dialog_template.h"
 
 namespace {
 
@@ -23,6 +26,23 @@ CDubininInteractiveEditor::CDubininInteractiveEditor(QWidget* parent, CDubininRe
       m_type(type),
       m_mode(mode == CDubininReportType::kFitAstakhov ? mode
                                                       : CDubininReportType::kFitRadushkevich) {
+    m_form = AddOptionsForm<DubininEditor>(kDubInteractiveTemplate, nullptr, type);
+    if (m_mode == CDubininReportType::kFitRadushkevich) {
+        // The Radushkevich method has no exponent of its own to fit or enter.
+        for (unsigned id : {kCtlDubFitExponent, kCtlDubExponentLabel, kCtlDubExponent}) {
+            if (CMMField* field = m_form->FindField(id)) field->Hide();
+            if (QWidget* control = psdform::Control(m_form, id)) control->hide();
+        }
+    }
+    // A range typed in the form is one picked on the graph: the fit runs again and the picker
+    // moves to it.
+    for (unsigned id : {kCtlDubDrLow, kCtlDubDrHigh, kCtlDubDaLow, kCtlDubDaHigh})
+        if (CMMField* field = m_form->FindField(id))
+            field->Subscribe(kEvCommitted, this, [this](zEvent*) {
+                Recalculate();
+                ResetPickRange();
+                return 1;
+            });
     CreateResultsPage(
         kResults, 0.5,
         DubText(m_mode == CDubininReportType::kFitAstakhov ? kTxtDubAstakhovName
@@ -34,7 +54,9 @@ CDubininInteractiveEditor::CDubininInteractiveEditor(QWidget* parent, CDubininRe
     resize(1000, 600);
 }
 
-CDubininInteractiveEditor::~CDubininInteractiveEditor() = default;
+CDubininInteractiveEditor::~CDubininInteractiveEditor() {
+    DropOptionsForm();
+}
 
 void CDubininInteractiveEditor::ResetPickRange() {
     const bool astakhov = m_mode == CDubininReportType::kFitAstakhov;
@@ -56,6 +78,7 @@ void CDubininInteractiveEditor::ApplyRange(int index, double low, double high) {
     const double p1 = m_type.UntransformX(low, astakhov);
     const double p2 = m_type.UntransformX(high, astakhov);
     m_type.SetFitRange(astakhov, std::min(p1, p2), std::max(p1, p2));
+    if (m_form) m_form->RefreshFields();
     SetModified();
     Recalculate();
 }
@@ -80,7 +103,8 @@ void RegisterDubininInteractiveEditor() {
         CDubininReportType::kCode,
         [](CReportType& type, QWidget* parent, std::shared_ptr<GADList> sets, int mode) {
             auto* dubinin = dynamic_cast<CDubininReportType*>(&type);
-            if (!dubinin) return false;
+            if (!dubinin || !FindDialogTemplate(static_cast<int>(kDubInteractiveTemplate)))
+                return false;
             return CInteractiveReport::ShowEditorWindow(
                 new CDubininInteractiveEditor(parent, *dubinin, mode, std::move(sets)), *dubinin);
         });

@@ -1,11 +1,12 @@
 // The interactive editor of the Dubinin report, one method at a time: the transformed isotherm
 // (log10 of the quantity against (-log10 P/Po)^k) with the picker of the method's fit range,
-// and the method's results. A range picked on the transformed axis is stored as relative
-// pressures and the calculation runs again.
+// the report's fit settings beside it and the method's results. A range picked on the
+// transformed axis is stored as relative pressures; every change runs the calculation again.
 #pragma once
 
 #include <memory>
 
+#include "desktop/editors/pore_size/dubinin_editor.h"
 #include "desktop/editors/shared/interactive_report.h"
 
 class CDubininReportType;
@@ -14,6 +15,7 @@ class GADList;
 class CDubininInteractiveEditor : public CInteractiveReport {
 public:
     static constexpr int kGraph = 0;
+    static constexpr int kForm = 1;
     static constexpr int kResults = 2;
 
     // `mode` is CDubininReportType::kFitRadushkevich or kFitAstakhov.
@@ -23,6 +25,7 @@ public:
 
     void Recalculate() override;
     int Mode() const { return m_mode; }
+    DubininEditor* Form() const { return m_form; }
     // The pick range on the transformed axis from the stored relative pressures (the axis runs
     // against the pressure: the high pressure gives the low end).
     void ResetPickRange();
@@ -37,6 +40,7 @@ protected:
 private:
     CDubininReportType& m_type;
     int m_mode;
+    DubininEditor* m_form = nullptr;
 };
 
 // Registers the opener of the Dubinin interactive editors with the report type.

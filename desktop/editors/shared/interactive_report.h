@@ -119,6 +119,11 @@ protected:
         explicit TLiveForm(CInteractiveReport& page, Args&&... args)
             : Form(std::forward<Args>(args)...), m_page(page) {}
         void OnOptionsChanged() override { m_page.Recalculate(); }
+        // What the user changes in the form changes the report options the page edits.
+        void SetModified(bool on) override {
+            Form::SetModified(on);
+            if (on) m_page.SetModified(true);
+        }
 
     private:
         CInteractiveReport& m_page;

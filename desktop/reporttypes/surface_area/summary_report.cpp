@@ -669,6 +669,13 @@ void CSummaryReportType::TakeItemsFromReportFlags() {
             ? 1
             : 0;
     mpSurfaceArea = mpPoreVolume = mpHydraulicRadius = mp;
+    // Each Dubinin method is a group of its own with its own pair of switches; the report then
+    // shows a group only while the Dubinin report also runs its method.
+    using Dub = CDubininReportType;
+    drSurfaceArea = drPoreVolume =
+        Dub::RadushkevichSummarySwitch != 0 && Dub::RadushkevichSummarySelected != 0 ? 1 : 0;
+    daSurfaceArea = daPoreVolume =
+        Dub::AstakhovSummarySwitch != 0 && Dub::AstakhovSummarySelected != 0 ? 1 : 0;
 }
 
 // ---- the summary's own values

@@ -32,6 +32,7 @@
 #include "desktop/shell/main_frame.h"
 #include "desktop/ui/container.h"
 #include "desktop/viewer/report_frame.h"
+#include "desktop/viewer/report_item_win.h"
 #include "shell_test_support.h"
 
 class ProgramTest : public ::testing::Test {
@@ -96,6 +97,18 @@ protected:
         const QRect item = list->visualRect(list->model()->index(target, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
         Pump();
+    }
+    // The texts the visible report tables inside a window draw, in drawing order.
+    static QStringList DrawnTableTexts(QWidget* window) {
+        QStringList texts;
+        if (!window) return texts;
+        for (QWidget* child : window->findChildren<QWidget*>()) {
+            auto* table = dynamic_cast<CReportTableWin*>(child);
+            if (!table || !table->isVisible()) continue;
+            table->grab();
+            for (const QString& t : table->DrawnTexts()) texts << t.trimmed();
+        }
+        return texts;
     }
     // Runs a menu command as its menu entry does.
     void Menu(int command) {

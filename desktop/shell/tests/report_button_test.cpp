@@ -83,17 +83,6 @@ protected:
         return sample->Wnd()->findChild<QAbstractButton*>(
             QStringLiteral("ctl%1").arg(kReportButtonId));
     }
-    // The texts the tables of the report window's current page draw.
-    static QStringList DrawnTableTexts(QWidget* report) {
-        QStringList texts;
-        for (QWidget* child : report->findChildren<QWidget*>()) {
-            auto* table = dynamic_cast<CReportTableWin*>(child);
-            if (!table || !table->isVisible()) continue;
-            table->grab();
-            for (const QString& t : table->DrawnTexts()) texts << t.trimmed();
-        }
-        return texts;
-    }
 };
 
 TEST_F(ReportButtonTest, TheReportButtonOfAMeasuredSampleShowsItsBetPage) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <cmath>
 
 #include "desktop/editors/pore_size/dubinin_interactive_editor.h"
@@ -12,6 +13,7 @@
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/pore_size/dubinin_report.h"
 #include "desktop/reporttypes/pore_size/psd_options.h"
+#include "desktop/reporttypes/pore_size/tests/psd_test_support.h"
 #include "desktop/viewer/graph_pick_win.h"
 
 namespace {
@@ -21,12 +23,7 @@ void DubInteractiveApp() {
     static char name[] = "desktop_editors_tests";
     static char* argv[] = {name, nullptr};
     if (!qApp) new QApplication(argc, argv);
-}
-
-// The Dubinin-Radushkevich equation: log10 q = log10 100 - 0.15 log10^2(Po/P).
-double DubInteractiveQuantity(double x) {
-    const double l = std::log10(1 / x);
-    return 100 * std::pow(10.0, -0.15 * l * l);
+    RegisterDubininEditorTemplates();
 }
 
 struct SDubInteractiveSample {
@@ -46,7 +43,7 @@ struct SDubInteractiveSample {
             CPressureData row;
             row.ValueAt(GAD::kRelative) = x;
             row.ValueAt(GAD::kAbsolute) = 760 * x;
-            row.ValueAt(GAD::kQuantity) = DubInteractiveQuantity(x);
+            row.ValueAt(GAD::kQuantity) = psdtest::RadushkevichQuantity(x);
             data->m_points.push_back(row);
         }
         data->SetCounts(10, 0);
@@ -95,6 +92,11 @@ TEST(DubininInteractiveEditor, APickedRangeIsStoredAsRelativePressures) {
     EXPECT_NEAR(type.RadushkevichHigh, 0.1, 1e-12);
     EXPECT_TRUE(editor->IsModified());
     EXPECT_EQ(type.AstakhovLow, 1e-4) << "the other method's range stays";
+    // The form beside the graph shows the picked range.
+    ASSERT_NE(editor->Form(), nullptr);
+    auto* low = editor->Form()->GetWnd()->findChild<QLineEdit*>(QString("ctl%1").arg(kCtlDubDrLow));
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(low->text().trimmed(), QString("0.010000"));
     // The fit over the new range: the generating capacity 100 cm3/g STP.
     ASSERT_NE(type.GetResult(0), nullptr);
     EXPECT_NEAR(type.GetResult(0)->drV0, 100, 1e-6);

@@ -9,6 +9,13 @@
 
 namespace psdtest {
 
+// The Dubinin-Radushkevich equation with capacity 100 cm3/g STP and slope 0.15:
+// log10 q = log10 100 - 0.15 log10^2(Po/P), q in cm3/g STP at relative pressure x.
+inline double RadushkevichQuantity(double x) {
+    const double l = std::log10(1 / x);
+    return 100 * std::pow(10.0, -0.15 * l * l);
+}
+
 constexpr double kKelvinA = 9.53;       // N2 adsorbate property factor, angstrom
 constexpr double kDensity = 0.0015468;  // N2 liquid cm3 per cm3 STP
 constexpr double kTotalVolume = 0.40;   // cm3/g of the generated pores

@@ -127,6 +127,38 @@ TEST_F(SummaryMicropores, DubininTablesFollowTheMethodsTheReportRuns) {
     }
 }
 
+TEST_F(SummaryMicropores, ADubininGroupShowsOnlyWithBothSwitchesAndItsMethodOn) {
+    auto* dub = Add<CDubininReportType>();
+    SetRadushkevichIsotherm();
+    // The options-side switch comes from the Dubinin record as read, the report-side one from
+    // the report run; the group's method must also run.
+    struct SCase {
+        uint16_t stored, selected, method;
+        bool shown;
+    };
+    for (const SCase c : {SCase{0, 1, 1, false}, SCase{1, 0, 1, false}, SCase{1, 1, 0, false},
+                          SCase{1, 1, 1, true}}) {
+        SCOPED_TRACE(c.stored * 100 + c.selected * 10 + c.method);
+        CDubininReportType record;
+        record.Reports[DUB_SUMMARY] = c.stored;
+        COutStream out;
+        record.Write(out);
+        CInStream in(out.Bytes());
+        ASSERT_EQ(dub->Read(in), 1);
+        dub->SetSummaryFlag(c.selected != 0);
+        dub->Flags = {c.method, c.method, 0};
+        dub->Doubles[DUB_EXPONENT] = 2;
+        summary->TakeItemsFromReportFlags();
+        const SCells page = Page(0);
+        for (unsigned title : {kTxtSummaryRadushkevich, kTxtSummaryRadushkevichVolume,
+                               kTxtSummaryAstakhov, kTxtSummaryAstakhovVolume})
+            EXPECT_EQ(page.Has(T(title)), c.shown) << title << ": " << CStr(page.all).ToUtf8();
+    }
+    CDubininReportType::RadushkevichSummarySwitch = CDubininReportType::AstakhovSummarySwitch = 0;
+    CDubininReportType::RadushkevichSummarySelected = CDubininReportType::AstakhovSummarySelected =
+        0;
+}
+
 TEST_F(SummaryMicropores, TheHorvathKawazoeTableShowsTheLargestVolumeAndItsPressure) {
     Add<CHKReportType>()->physParams.selectedAdsorbent = 3;
     // Quantities 50, 70, ... 150 cm3/g STP: the largest volume is the liquid volume of the last
