@@ -77,14 +77,7 @@ protected:
         if (!tabs || !pages.contains(title)) return {};
         tabs->setCurrentIndex(static_cast<int>(pages.indexOf(title)));
         Pump();
-        QStringList drawn;
-        for (QWidget* child : report.findChildren<QWidget*>()) {
-            auto* table = dynamic_cast<CReportTableWin*>(child);
-            if (!table || !table->isVisible()) continue;
-            table->grab();
-            for (const QString& t : table->DrawnTexts()) drawn << t.trimmed();
-        }
-        return drawn;
+        return DrawnTableTexts(&report);
     }
     // The report window of the saved sample, drawn at its size.
     CReportFrame* DrawnReport(const QString& path) {

@@ -90,14 +90,7 @@ protected:
         if (!tabs || !pages.contains(summaryTitle)) return {};
         tabs->setCurrentIndex(static_cast<int>(pages.indexOf(summaryTitle)));
         Pump();
-        QStringList drawn;
-        for (QWidget* child : report->findChildren<QWidget*>()) {
-            auto* table = dynamic_cast<CReportTableWin*>(child);
-            if (!table || !table->isVisible()) continue;
-            table->grab();
-            for (const QString& t : table->DrawnTexts()) drawn << t.trimmed();
-        }
-        return drawn;
+        return DrawnTableTexts(report);
     }
 };
 
