@@ -689,15 +689,8 @@ CReportDataItemBase* CDubininReportType::AddOptionsHeader(CReportModel& model,
                                                           CReportTypeData& section,
                                                           GADList& dataSets,
                                                           CReportDataItemBase* after) {
-    CReportDataItemBase* notice = AddNotGeneratedNotice(dataSets, section, after);
-    if (notice != after) return notice;
-    CReportDataItemBase* last = after;
-    COptionTableBuilder t =
-        COptionTableBuilder::ConstructAfter(&section, last, GetTitle(), kLeft, kRight, model);
-    AddRangeSpanRow(&t);
-    t.AddBlankRow();
-    t.FitHeight();
-    return t.GetTable();
+    return psd::AddCheckTable(*this, section, model, dataSets, after,
+                              [&](COptionTableBuilder& t) { AddRangeSpanRow(&t); });
 }
 
 // ---- the tables

@@ -48,19 +48,6 @@ void AddImportedCurves(CReportType& type, CReportModel& model, CReportGraphData&
     }
 }
 
-CReportDataItemBase* AddCheckTable(CReportType& type, CReportTypeData& section, CReportModel& model,
-                                   GADList& dataSets, CReportDataItemBase* after,
-                                   const std::function<void(COptionTableBuilder&)>& addRows) {
-    CReportDataItemBase* notice = type.AddNotGeneratedNotice(dataSets, section, after);
-    if (notice != after) return notice;
-    COptionTableBuilder table = COptionTableBuilder::ConstructAfter(
-        &section, after, type.GetTitle(), sa::kLeft, sa::kRight, model);
-    addRows(table);
-    table.AddBlankRow();
-    table.FitHeight();
-    return table.GetTable();
-}
-
 bool SameName(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "desktop/reporttypes/surface_area/sa_values.h"
+
 class CReportType;
 class CReportGraphData;
 class CRSGraphCurveData;
@@ -42,12 +44,8 @@ struct SPageStart {
 SPageStart StartPage(CReportType& type, bool errorPage, CReportModel& model,
                      CReportTypeData& section, GADList& dataSets, CReportDataItemBase* after);
 
-// The table of a report type's checks on the validation page, titled with the report's title,
-// after a "not generated" notice instead when the report cannot run; `addRows` adds the checks'
-// rows.
-CReportDataItemBase* AddCheckTable(CReportType& type, CReportTypeData& section, CReportModel& model,
-                                   GADList& dataSets, CReportDataItemBase* after,
-                                   const std::function<void(COptionTableBuilder&)>& addRows);
+// The validation table every report type builds alike.
+using sa::AddCheckTable;
 
 // A shown curve of the points on the x axis 1 and the y axis given, in the colour and marker of
 // its palette index.

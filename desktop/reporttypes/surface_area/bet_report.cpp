@@ -574,17 +574,15 @@ bool CBETReportType::CalculateAndCheck(GADList& dataSets) {
 
 CReportDataItemBase* CBETReportType::AddCheckTable(CReportTypeData& section, CReportModel& model,
                                                    GADList& dataSets, CReportDataItemBase* after) {
-    CReportDataItemBase* notice = AddNotGeneratedNotice(dataSets, section, after);
-    if (notice != after) return notice;
-    CReportDataItemBase* last = after;
-    COptionTableBuilder t =
-        COptionTableBuilder::ConstructAfter(&section, last, GetTitle(), kLeft, kRight, model);
-    CheckBETConstant(&t);
-    CheckCorrelation(&t);
-    CheckSurfaceArea(&t);
-    CheckFitRange(&t);
-    t.FitHeight();
-    return t.GetTable();
+    return sa::AddCheckTable(
+        *this, section, model, dataSets, after,
+        [&](COptionTableBuilder& t) {
+            CheckBETConstant(&t);
+            CheckCorrelation(&t);
+            CheckSurfaceArea(&t);
+            CheckFitRange(&t);
+        },
+        false);
 }
 
 // ---- outputs

@@ -242,16 +242,10 @@ CReportDataItemBase* CFreundlichReportType::AddValidationTable(CReportTypeData& 
                                                                CReportModel& model,
                                                                GADList& dataSets,
                                                                CReportDataItemBase* after) {
-    CReportDataItemBase* notice = AddNotGeneratedNotice(dataSets, section, after);
-    if (notice != after) return notice;
-    CReportDataItemBase* last = after;
-    COptionTableBuilder t =
-        COptionTableBuilder::ConstructAfter(&section, last, GetTitle(), kLeft, kRight, model);
-    CheckExponent(&t);
-    CheckConstant(&t);
-    t.AddBlankRow();
-    t.FitHeight();
-    return t.GetTable();
+    return sa::AddCheckTable(*this, section, model, dataSets, after, [&](COptionTableBuilder& t) {
+        CheckExponent(&t);
+        CheckConstant(&t);
+    });
 }
 
 // ---- options report

@@ -117,6 +117,20 @@ void CheckRow(COptionTableBuilder* table, unsigned label, bool failed, unsigned 
                           failed ? Text(note) : CStr());
 }
 
+CReportDataItemBase* AddCheckTable(CReportType& type, CReportTypeData& section, CReportModel& model,
+                                   GADList& dataSets, CReportDataItemBase* after,
+                                   const std::function<void(COptionTableBuilder&)>& addRows,
+                                   bool blankRow) {
+    CReportDataItemBase* notice = type.AddNotGeneratedNotice(dataSets, section, after);
+    if (notice != after) return notice;
+    COptionTableBuilder table =
+        COptionTableBuilder::ConstructAfter(&section, after, type.GetTitle(), kLeft, kRight, model);
+    addRows(table);
+    if (blankRow) table.AddBlankRow();
+    table.FitHeight();
+    return table.GetTable();
+}
+
 }  // namespace sa
 
 namespace sa {

@@ -74,6 +74,13 @@ bool ReadPressureRange(CInStream& in, bool record, CPressureRange& range);
 // Without a table nothing is added.
 void CheckRow(COptionTableBuilder* table, unsigned label, bool failed, unsigned result,
               unsigned note);
+// A report type's validation table after `after`, titled with its title: `addRows` adds the
+// checks' rows, then a blank row when `blankRow`. When the report cannot run, the "not generated"
+// notice stands in its place.
+CReportDataItemBase* AddCheckTable(CReportType& type, CReportTypeData& section, CReportModel& model,
+                                   GADList& dataSets, CReportDataItemBase* after,
+                                   const std::function<void(COptionTableBuilder&)>& addRows,
+                                   bool blankRow = true);
 
 // An item below the last one, or at the top when there is none.
 void PlaceBelow(CReportDataItemBase* item, CReportDataItemBase* after, int32_t gap = 6);

@@ -456,15 +456,8 @@ bool CTPlotReportType::CalculateAndCheck(GADList& dataSets) {
 CReportDataItemBase* CTPlotReportType::AddValidationTable(CReportTypeData& section,
                                                           CReportModel& model, GADList& dataSets,
                                                           CReportDataItemBase* after) {
-    CReportDataItemBase* notice = AddNotGeneratedNotice(dataSets, section, after);
-    if (notice != after) return notice;
-    CReportDataItemBase* last = after;
-    COptionTableBuilder t =
-        COptionTableBuilder::ConstructAfter(&section, last, GetTitle(), kLeft, kRight, model);
-    Check(&t);
-    t.AddBlankRow();
-    t.FitHeight();
-    return t.GetTable();
+    return sa::AddCheckTable(*this, section, model, dataSets, after,
+                             [&](COptionTableBuilder& t) { Check(&t); });
 }
 
 // ---- outputs

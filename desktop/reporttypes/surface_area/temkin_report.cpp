@@ -234,18 +234,12 @@ bool CTemkinReportType::CalculateAndCheck(GADList& dataSets) {
 CReportDataItemBase* CTemkinReportType::AddValidationTable(CReportTypeData& section,
                                                            CReportModel& model, GADList& dataSets,
                                                            CReportDataItemBase* after) {
-    CReportDataItemBase* notice = AddNotGeneratedNotice(dataSets, section, after);
-    if (notice != after) return notice;
-    CReportDataItemBase* last = after;
-    COptionTableBuilder t =
-        COptionTableBuilder::ConstructAfter(&section, last, GetTitle(), kLeft, kRight, model);
-    sa::CheckRow(&t, kTxtTemkinConstant, constant < 1, kTxtTemkinConstantLow,
-                 kTxtTemkinConstantLowNote);
-    sa::CheckRow(&t, kTxtTemkinResultHeat, result < 0, kTxtTemkinResultNegative,
-                 kTxtTemkinResultNegativeNote);
-    t.AddBlankRow();
-    t.FitHeight();
-    return t.GetTable();
+    return sa::AddCheckTable(*this, section, model, dataSets, after, [&](COptionTableBuilder& t) {
+        sa::CheckRow(&t, kTxtTemkinConstant, constant < 1, kTxtTemkinConstantLow,
+                     kTxtTemkinConstantLowNote);
+        sa::CheckRow(&t, kTxtTemkinResultHeat, result < 0, kTxtTemkinResultNegative,
+                     kTxtTemkinResultNegativeNote);
+    });
 }
 
 // ---- outputs
