@@ -331,6 +331,65 @@ NMeta::STypeValue& DescribePressureKind(const SMemberDesc& d, STypeValue& node) 
     return Flag()(SMemberDesc{&mode, d.getter}, node);
 }
 
+// The report codes a row is assigned to, in the order they were given: one child per code, named
+// by its 1-based number.
+NMeta::STypeValue& DescribeReportCodes(const SMemberDesc& d, STypeValue& node) {
+    if (!d.object) {
+        AddNullMember(d, node);
+        return node;
+    }
+    const auto& row = *static_cast<const CPressureData*>(d.object);
+    std::vector<uint16_t> codes;
+    for (uint16_t i = 0; i < row.GetCodeCount(); ++i) codes.push_back(row.GetCode(i));
+    const DescribeFn list =
+        DescribeArray(codes.size(), Integer<uint16_t>(),
+                      [&codes](const void*, size_t i) -> const void* { return &codes[i]; });
+    return list(d, node);
+}
+
+NMeta::STypeValue& DescribeReportCodeCount(const SMemberDesc& d, STypeValue& node) {
+    if (!d.object) {
+        AddNullMember(d, node);
+        return node;
+    }
+    const uint16_t count = static_cast<const CPressureData*>(d.object)->GetCodeCount();
+    return Integer<uint16_t>()(SMemberDesc{&count, d.getter}, node);
+}
+
+const void* WholePressureRow(const void* o) {
+    return o;
+}
+
+// One pressure row. Only values 0 to 2 have names; the others are listed all the same, since
+// report types keep numbers of their own there (a Langmuir report pressure is value 3), and a
+// change of them is a change of the row.
+void RegisterPressureRowDescriptions() {
+    using NPressureData::SData;
+    std::vector<SMemberInfo> values;
+    for (size_t i = 0; i < static_cast<size_t>(CPressureData::kValueCount); ++i) {
+        TextGetter name = &DefaultText;
+        if (i == 0) name = Paren(3478, 3514);
+        if (i == 1) name = Paren(3543, 3514);
+        if (i == 2) name = TextFromId(8732);
+        values.push_back(Member(Real14(), std::move(name), [i](const void* o) -> const void* {
+            return &(*static_cast<const SData*>(o))[i];
+        }));
+    }
+    RegisterType(typeid(SData), MakeRecordDesc(std::move(values)));
+    using R = CPressureData;
+    RegisterType(
+        typeid(R),
+        MakeRecordDesc({Member(ByRunTimeType(typeid(SData)), &DefaultText, At(&R::m_values)),
+                        Member(Integer<uint16_t>(), Paren(3545, 3537), At(&R::m_time)),
+                        Member(DescribeReportCodeCount, TextFromId(8731), WholePressureRow),
+                        Member(DescribeReportCodes, TextFromId(3564), WholePressureRow),
+                        Member(Integer<uint8_t>(), TextFromId(3546), At(&R::m_preselect)),
+                        Member(Real14(), Paren(3541, 3514), At(&R::m_startPressure)),
+                        Member(Real14(), Paren(3547, 3514), At(&R::m_step)),
+                        Member(Real14(), TextFromId(8707), At(&R::m_doseIncrement)),
+                        Member(Integer<uint16_t>(), TextFromId(3536), At(&R::m_equilibration))}));
+}
+
 void RegisterPressureTableDescriptions() {
     // The row table under a pressure table has no name of its own: the table's node names it.
     // Its rows are listed so that a document's list of changed values shows an edited report
@@ -360,21 +419,7 @@ void RegisterAll() {
     // The gas-property data and the saturation-pressure table are described by their library.
     qvx::RegisterGasDescriptions();
     RegisterTubeDescriptions();
-    // One pressure row: its stored values.
-    RegisterType(typeid(CPressureData),
-                 MakeRecordDesc(
-                     {Member(Real14(), Paren(3478, 3514), At(&CPressureData::m_values)),
-                      Member(Real14(), Paren(3543, 3514),
-                             [](const void* o) -> const void* {
-                                 return &static_cast<const CPressureData*>(o)->m_values[1];
-                             }),
-                      Member(Real14(), TextFromId(8732),
-                             [](const void* o) -> const void* {
-                                 return &static_cast<const CPressureData*>(o)->m_values[2];
-                             }),
-                      Member(Integer<uint16_t>(), Paren(3545, 3537), At(&CPressureData::m_time)),
-                      Member(Integer<uint8_t>(), TextFromId(3546), At(&CPressureData::m_preselect)),
-                      Member(Real14(), Paren(3541, 3514), At(&CPressureData::m_startPressure))}));
+    RegisterPressureRowDescriptions();
     RegisterType(typeid(PoPoint),
                  MakeRecordDesc(
                      {Member(Formatted(&DPoPress::Formatter), TextFromId(3582), At(&PoPoint::m_po)),
