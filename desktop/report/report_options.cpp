@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
@@ -18,6 +17,7 @@
 #include "desktop/sample/legacy_record.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_links.h"
+#include "desktop/sample/sample_meta.h"
 
 namespace {
 CReportOptionsBase::SelectionEditor& ReportSelectionEditorHook() {
@@ -764,32 +764,6 @@ public:
 
 // ---- the descriptions of a sample's report options
 
-// A real to fourteen significant digits, without unit.
-STypeValue& DescribeOptionsReal(const SMemberDesc& d, STypeValue& node) {
-    if (!d.object) {
-        AddNullMember(d, node);
-        return node;
-    }
-    char text[40];
-    std::snprintf(text, sizeof text, "%.14g", *static_cast<const double*>(d.object));
-    const CStr plain = CStr::FromUtf8(text);
-    node.m_first.push_back(std::make_unique<STypeValue>(plain, plain, d.getter));
-    return node;
-}
-
-// A 16-bit switch: its number, shown as yes or no.
-STypeValue& DescribeOptionsSwitch(const SMemberDesc& d, STypeValue& node) {
-    if (!d.object) {
-        AddNullMember(d, node);
-        return node;
-    }
-    const uint16_t v = *static_cast<const uint16_t*>(d.object);
-    node.m_first.push_back(std::make_unique<STypeValue>(
-        CStr::FromUtf8(std::to_string(v)),
-        CStr::CStrFromResource(v != 0 ? kTxtSelected : kTxtNotSelected), d.getter));
-    return node;
-}
-
 // A list of reals whose length is known only when it is walked: one child per element, named by
 // its 1-based number.
 DescribeFn DescribeOptionsReals(const std::vector<double>& (*items)(const void*)) {
@@ -853,9 +827,9 @@ void CReportOptionsSubset::RegisterSubsetDescriptions() {
                                           return static_cast<const CReportOptionsBase*>(
                                               static_cast<const R*>(o));
                                       }},
-                          Member(DescribeOptionsReal, JoinParen(TextFromId(8650), TextFromId(3527)),
+                          Member(DescribeReal14(), JoinParen(TextFromId(8650), TextFromId(3527)),
                                  &R::m_tubeDiameter),
-                          Member(DescribeOptionsSwitch, TextFromId(8766), &R::m_useThermTrans),
+                          Member(DescribeYesNoFlag(), TextFromId(8766), &R::m_useThermTrans),
                           Member(DescribeImportedPoreSets, TextFromId(8767), &R::m_importedPore)}));
         // A sample's report options are one member: the part above, under the options' name.
         RegisterType(
