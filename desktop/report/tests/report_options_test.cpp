@@ -554,12 +554,19 @@ const IReportOptionsLink* OptionsLink(CGasAdsSample& s) {
     return dynamic_cast<const IReportOptionsLink*>(s.GetPart(kSubsetReportOptions));
 }
 
-TEST_F(ReportOptionsFile, ASamplesOptionsKeepTheTubeAndLendTheCollectedDataTheirSwitches) {
-    COptionsReportType bet(103, 350);
-    RegisterReportOptionsSamplePart([&] { return std::vector<const CReportTypeBase*>{&bet}; });
-    struct SClearParts {
-        ~SClearParts() { ClearSamplePartFactories(); }
-    } clearParts;
+// Samples made here get report options offering one report type, a BET stand-in that keeps its
+// options in subset 350.
+class ReportOptionsOfASample : public ReportOptionsFile {
+protected:
+    void SetUp() override {
+        RegisterReportOptionsSamplePart(
+            [this] { return std::vector<const CReportTypeBase*>{&bet}; });
+    }
+    void TearDown() override { ClearSamplePartFactories(); }
+    COptionsReportType bet{103, 350};
+};
+
+TEST_F(ReportOptionsOfASample, ASamplesOptionsKeepTheTubeAndLendTheCollectedDataTheirSwitches) {
     {
         CGasAdsSample sample(&manager, At("t.smp"), kAccessExclusive);
         auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
@@ -582,12 +589,7 @@ TEST_F(ReportOptionsFile, ASamplesOptionsKeepTheTubeAndLendTheCollectedDataTheir
     EXPECT_TRUE(link->GetSmoothIsotherm());
 }
 
-TEST_F(ReportOptionsFile, StoredTubeValuesOutOfRangeAndOlderRecordsReadSafely) {
-    COptionsReportType bet(103, 350);
-    RegisterReportOptionsSamplePart([&] { return std::vector<const CReportTypeBase*>{&bet}; });
-    struct SClearParts {
-        ~SClearParts() { ClearSamplePartFactories(); }
-    } clearParts;
+TEST_F(ReportOptionsOfASample, StoredTubeValuesOutOfRangeAndOlderRecordsReadSafely) {
     CGasAdsSample sample(&manager, At("d.smp"), kAccessExclusive);
     auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
     ASSERT_NE(options, nullptr);
@@ -646,7 +648,7 @@ std::string OptionsNodeNames(const NMeta::STypeValue& node) {
 // A sample's description shows its report options filled: under the part's node the options
 // themselves, holding the record every report options file keeps, the sample tube's diameter,
 // the transpiration switch and each imported pore data set with its points.
-TEST_F(ReportOptionsFile, ASamplesDescriptionShowsItsReportOptionsFilled) {
+TEST_F(ReportOptionsOfASample, ASamplesDescriptionShowsItsReportOptionsFilled) {
     // The labels the program reads from its language table.
     const std::pair<unsigned, const char16_t*> texts[] = {
         {3437, u"Report options"},
@@ -661,11 +663,6 @@ TEST_F(ReportOptionsFile, ASamplesDescriptionShowsItsReportOptionsFilled) {
         {3532, u"incremental"}};
     for (const auto& [id, text] : texts) StringTable::Set(id, CStr(text));
     RegisterSampleModelDescriptions();
-    COptionsReportType bet(103, 350);
-    RegisterReportOptionsSamplePart([&] { return std::vector<const CReportTypeBase*>{&bet}; });
-    struct SClearParts {
-        ~SClearParts() { ClearSamplePartFactories(); }
-    } clearParts;
     CGasAdsSample sample(&manager, At("m.smp"), kAccessExclusive);
     auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
     ASSERT_NE(options, nullptr);
