@@ -45,18 +45,6 @@ void Leaf(STypeValue& node, const CStr& value, const CStr& display, const TextGe
     node.m_first.push_back(std::make_unique<STypeValue>(value, display, name));
 }
 
-DescribeFn Switch() {
-    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
-        if (!d.object) {
-            AddNullMember(d, node);
-            return node;
-        }
-        const uint16_t v = *static_cast<const uint16_t*>(d.object);
-        Leaf(node, CStr::FromUtf8(std::to_string(v)), BoolText(v != 0)(), d.getter);
-        return node;
-    };
-}
-
 DescribeFn Mode() {
     return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
         if (!d.object) {
@@ -82,20 +70,6 @@ template <typename M>
 std::function<const void*(const void*)> PrepAt(M Prep::*member) {
     return
         [member](const void* o) -> const void* { return &(static_cast<const Prep*>(o)->*member); };
-}
-
-// A real as stored, to fourteen significant digits.
-DescribeFn PrepReal() {
-    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
-        if (!d.object) {
-            AddNullMember(d, node);
-            return node;
-        }
-        char text[40];
-        std::snprintf(text, sizeof text, "%.14g", *static_cast<const double*>(d.object));
-        Leaf(node, CStr::FromUtf8(text), CStr::FromUtf8(text), d.getter);
-        return node;
-    };
 }
 
 // A value of a value class: the stored number, shown as its formatter edits it, with the unit.
@@ -147,19 +121,19 @@ void RegisterPreparationDescription() {
     RegisterType(
         typeid(Prep),
         MakeRecordDesc(
-            {Member(Switch(), 8669, PrepAt(&Prep::FastEvacuation)),
-             Member(PrepReal(), 8667, PrepAt(&Prep::EvacuationRate)),
-             Member(PrepReal(), 8668, PrepAt(&Prep::EvacuationPressure)),
-             Member(PrepReal(), 8672, PrepAt(&Prep::EvacuationTime)),
-             Member(Switch(), 8686, PrepAt(&Prep::TimedStepEnabled)),
+            {Member(DescribeYesNoFlag(), 8669, PrepAt(&Prep::FastEvacuation)),
+             Member(DescribeReal14(), 8667, PrepAt(&Prep::EvacuationRate)),
+             Member(DescribeReal14(), 8668, PrepAt(&Prep::EvacuationPressure)),
+             Member(DescribeReal14(), 8672, PrepAt(&Prep::EvacuationTime)),
+             Member(DescribeYesNoFlag(), 8686, PrepAt(&Prep::TimedStepEnabled)),
              Member(PrepCount(), 8687, PrepAt(&Prep::TimedStepDuration)),
-             Member(Switch(), 8708, PrepAt(&Prep::PrepOptionFlag)),
+             Member(DescribeYesNoFlag(), 8708, PrepAt(&Prep::PrepOptionFlag)),
              Member(PrepFormatted(DVacSet::Formatter()), 8671, PrepAt(&Prep::VacuumSetpoint)),
              Member(PrepFormatted(DVacuumLevel::Formatter()), 8670, PrepAt(&Prep::VacuumLevel)),
-             SMemberInfo{PrepReal(), JoinParen(TextFromId(8667), TextFromId(8714)),
+             SMemberInfo{DescribeReal14(), JoinParen(TextFromId(8667), TextFromId(8714)),
                          PrepAt(&Prep::EvacuationRatePerMinute)},
-             Member(Switch(), 8689, PrepAt(&Prep::PrepBackfill)),
-             Member(Switch(), 8690, PrepAt(&Prep::PrepHeating)),
+             Member(DescribeYesNoFlag(), 8689, PrepAt(&Prep::PrepBackfill)),
+             Member(DescribeYesNoFlag(), 8690, PrepAt(&Prep::PrepHeating)),
              Member(PrepFormatted(DHLTempTarget::Formatter()), 8666,
                     PrepAt(&Prep::HeatingTargetTemperature)),
              Member(PrepFormatted(DHeatingMantleRampRate::Formatter()), 8665,
@@ -231,35 +205,36 @@ void RegisterGroupDescriptions() {
     RegisterType(
         typeid(PO),
         MakeRecordDesc(
-            {Member(Switch(), 8735, GroupAt(&PO::FirstLowDoseSwitch)),
-             Member(PrepReal(), 8736, GroupAt(&PO::FirstLowDose)),
-             SMemberInfo{PrepReal(), GroupJoined(3549, 8737), GroupAt(&PO::LowerLimit)},
-             SMemberInfo{PrepReal(), GroupJoined(3550, 8737), GroupAt(&PO::UpperLimit)},
-             Member(Switch(), 8738, GroupAt(&PO::SecondLowDoseSwitch)),
-             Member(PrepReal(), 8739, GroupAt(&PO::SecondLowDose)),
-             SMemberInfo{Switch(), GroupJoined(3526, 8741), GroupAt(&PO::MaxVolumeIncrementSwitch)},
-             Member(PrepReal(), 8741, GroupAt(&PO::MaxVolumeIncrement)),
-             Member(PrepReal(), 8742, GroupAt(&PO::AbsoluteTolerance)),
-             Member(PrepReal(), 8743, GroupAt(&PO::RelativeTolerance)),
-             Member(PrepReal(), 8744, GroupAt(&PO::MaxDecants)),
-             Member(PrepReal(), 8745, GroupAt(&PO::HighPressureDelay))},
+            {Member(DescribeYesNoFlag(), 8735, GroupAt(&PO::FirstLowDoseSwitch)),
+             Member(DescribeReal14(), 8736, GroupAt(&PO::FirstLowDose)),
+             SMemberInfo{DescribeReal14(), GroupJoined(3549, 8737), GroupAt(&PO::LowerLimit)},
+             SMemberInfo{DescribeReal14(), GroupJoined(3550, 8737), GroupAt(&PO::UpperLimit)},
+             Member(DescribeYesNoFlag(), 8738, GroupAt(&PO::SecondLowDoseSwitch)),
+             Member(DescribeReal14(), 8739, GroupAt(&PO::SecondLowDose)),
+             SMemberInfo{DescribeYesNoFlag(), GroupJoined(3526, 8741),
+                         GroupAt(&PO::MaxVolumeIncrementSwitch)},
+             Member(DescribeReal14(), 8741, GroupAt(&PO::MaxVolumeIncrement)),
+             Member(DescribeReal14(), 8742, GroupAt(&PO::AbsoluteTolerance)),
+             Member(DescribeReal14(), 8743, GroupAt(&PO::RelativeTolerance)),
+             Member(DescribeReal14(), 8744, GroupAt(&PO::MaxDecants)),
+             Member(DescribeReal14(), 8745, GroupAt(&PO::HighPressureDelay))},
             TextFromId(8696)));
 
     using BF = CGasAdsAnalysisBackf;
     RegisterType(typeid(BF),
-                 MakeRecordDesc({Member(Switch(), 3541, GroupAt(&BF::BackfillSwitch)),
-                                 Member(Switch(), 3542, GroupAt(&BF::TerminalBackfill)),
+                 MakeRecordDesc({Member(DescribeYesNoFlag(), 3541, GroupAt(&BF::BackfillSwitch)),
+                                 Member(DescribeYesNoFlag(), 3542, GroupAt(&BF::TerminalBackfill)),
                                  Member(DescribeText(), 3469, GroupAt(&BF::BackfillGas))},
                                 TextFromId(8693)));
 
     using DE = CGasAdsDoseOptEntry;
     RegisterType(typeid(DE),
-                 MakeRecordDesc({SMemberInfo{PrepReal(), GroupJoined(3542, 3514),
+                 MakeRecordDesc({SMemberInfo{DescribeReal14(), GroupJoined(3542, 3514),
                                              GroupAt(&DE::RelativePressure)},
                                  SMemberInfo{GroupChoice({8707, 8749}), GroupJoined(3465, 3471),
                                              GroupAt(&DE::DoseType)},
-                                 Member(PrepReal(), 8707, GroupAt(&DE::DoseIncrement)),
-                                 Member(PrepReal(), 8749, GroupAt(&DE::DoseValue))}));
+                                 Member(DescribeReal14(), 8707, GroupAt(&DE::DoseIncrement)),
+                                 Member(DescribeReal14(), 8749, GroupAt(&DE::DoseValue))}));
     using DO = CGasAdsDoseOpt;
     // All ten places of a point are described; those past the count as missing.
     const auto point = [](const void* o, size_t i) -> const void* {
@@ -273,16 +248,16 @@ void RegisterGroupDescriptions() {
              SMemberInfo{DescribeArray(DO::kMaxEntries, GroupElement(typeid(DE)), point),
                          {},
                          [](const void* o) -> const void* { return o; }},
-             Member(Switch(), 8735, GroupAt(&DO::LowDoseSwitch)),
-             Member(PrepReal(), 8736, GroupAt(&DO::LowDose)),
-             SMemberInfo{PrepReal(), GroupJoined(3549, 8737), GroupAt(&DO::RangeLow)},
-             SMemberInfo{PrepReal(), GroupJoined(3550, 8737), GroupAt(&DO::RangeHigh)}},
+             Member(DescribeYesNoFlag(), 8735, GroupAt(&DO::LowDoseSwitch)),
+             Member(DescribeReal14(), 8736, GroupAt(&DO::LowDose)),
+             SMemberInfo{DescribeReal14(), GroupJoined(3549, 8737), GroupAt(&DO::RangeLow)},
+             SMemberInfo{DescribeReal14(), GroupJoined(3550, 8737), GroupAt(&DO::RangeHigh)}},
             TextFromId(8697)));
 
     using EQ = CGasAdsAnalysisEquil;
     RegisterType(typeid(EQ::SEquil),
                  MakeRecordDesc({Member(PrepCount(), 3536, GroupAt(&EQ::SEquil::interval)),
-                                 SMemberInfo{PrepReal(), GroupJoined(3514, 3543),
+                                 SMemberInfo{DescribeReal14(), GroupJoined(3514, 3543),
                                              GroupAt(&EQ::SEquil::pressure)}}));
     const auto interval = [](const void* o, size_t i) -> const void* {
         return &static_cast<const EQ*>(o)->Entries[i];
@@ -301,10 +276,10 @@ void RegisterGroupDescriptions() {
     // The preparation's degas table: every one of its five places, whatever the count.
     using DS = CDegasTableEntry;
     RegisterType(typeid(DS),
-                 MakeRecordDesc({Member(PrepReal(), 8666, GroupAt(&DS::SoakTemp)),
-                                 Member(PrepReal(), 8665, GroupAt(&DS::BXRampRate)),
-                                 Member(PrepReal(), 8665, GroupAt(&DS::HLRampRate)),
-                                 Member(PrepReal(), 8665, GroupAt(&DS::MantleRampRate)),
+                 MakeRecordDesc({Member(DescribeReal14(), 8666, GroupAt(&DS::SoakTemp)),
+                                 Member(DescribeReal14(), 8665, GroupAt(&DS::BXRampRate)),
+                                 Member(DescribeReal14(), 8665, GroupAt(&DS::HLRampRate)),
+                                 Member(DescribeReal14(), 8665, GroupAt(&DS::MantleRampRate)),
                                  Member(PrepCount(), 8673, GroupAt(&DS::StepSoakTime))}));
     using DT = CDegasTable;
     const auto step = [](const void* o, size_t i) -> const void* {
@@ -324,14 +299,14 @@ void RegisterGroupDescriptions() {
         MakeRecordDesc(
             {Member(PrepCount(), 3465, GroupAt(&FS::Type)),
              Member(PrepCount(), 8715, GroupAt(&FS::MeasuredSwitch)),
-             Member(PrepReal(), 8672, GroupAt(&FS::EvacuationTime)),
+             Member(DescribeReal14(), 8672, GroupAt(&FS::EvacuationTime)),
              Member(PrepCount(), 8716, GroupAt(&FS::OutgasTest)),
-             Member(PrepReal(), 8717, GroupAt(&FS::OutgasDuration)),
-             Member(PrepReal(), 8701, GroupAt(&FS::EnteredAmbient)),
-             Member(PrepReal(), 8700, GroupAt(&FS::EnteredAnalysis)),
-             Member(PrepReal(), 8718, GroupAt(&FS::Type1EvacuationTime)),
-             SMemberInfo{PrepReal(), GroupJoined(3462, 8701), GroupAt(&FS::Type1Ambient)},
-             SMemberInfo{PrepReal(), GroupJoined(3462, 8700), GroupAt(&FS::Type1Analysis)}},
+             Member(DescribeReal14(), 8717, GroupAt(&FS::OutgasDuration)),
+             Member(DescribeReal14(), 8701, GroupAt(&FS::EnteredAmbient)),
+             Member(DescribeReal14(), 8700, GroupAt(&FS::EnteredAnalysis)),
+             Member(DescribeReal14(), 8718, GroupAt(&FS::Type1EvacuationTime)),
+             SMemberInfo{DescribeReal14(), GroupJoined(3462, 8701), GroupAt(&FS::Type1Ambient)},
+             SMemberInfo{DescribeReal14(), GroupJoined(3462, 8700), GroupAt(&FS::Type1Analysis)}},
             TextFromId(8692)));
 }
 
@@ -365,8 +340,9 @@ void RegisterAnalysisCondDescriptions() {
              Member(DescribeRecord(typeid(CGasAdsPressureOpt)), 8696, At(&Cond::PressureOptions)),
              Member(DescribeRecord(typeid(CGasAdsDoseOpt)), 8697, At(&Cond::DoseOptions)),
              Member(DescribeRecord(typeid(qvx::PoAndTDC)), 8680, At(&Cond::PoAndT)),
-             Member(Switch(), 8681, At(&Cond::AbsolutePressure)),
-             Member(Switch(), 8682, At(&Cond::ReportOnly)), Member(Adsorptive(), 3468, PartAt(320)),
+             Member(DescribeYesNoFlag(), 8681, At(&Cond::AbsolutePressure)),
+             Member(DescribeYesNoFlag(), 8682, At(&Cond::ReportOnly)),
+             Member(Adsorptive(), 3468, PartAt(320)),
              Member(Adsorptive(), 8683, PartAt(qvx::CPrepBackfillAdsorptiveData::kId)),
              Member(Adsorptive(), 8684, PartAt(qvx::CPsatAdsorptiveData::kId)),
              Member(Adsorptive(), 8685, PartAt(qvx::CTermBackfillAdsorptiveData::kId))},

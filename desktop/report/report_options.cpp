@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
+#include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "desktop/records/meta.h"
 #include "desktop/records/subset_file.h"
@@ -13,6 +17,7 @@
 #include "desktop/sample/legacy_record.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_links.h"
+#include "desktop/sample/sample_meta.h"
 
 namespace {
 CReportOptionsBase::SelectionEditor& ReportSelectionEditorHook() {
@@ -676,14 +681,15 @@ namespace {
 // options from the sample's file. They also keep the thermal transpiration correction of the
 // sample tube and the imported pore data sets, and lend the collected data the switches that
 // change its recalculated isotherm.
-class CSampleReportOptions : public CReportOptionsBase, public IReportOptionsLink {
+class CReportOptionsSubset : public CReportOptionsBase, public IReportOptionsLink {
 public:
     static constexpr double kDefaultTubeDiameter = 9.53;
     static constexpr double kMinTubeDiameter = 1.0;
     static constexpr double kMaxTubeDiameter = 12.0;
 
-    CSampleReportOptions(CCoordSubset& sample, const std::vector<const CReportTypeBase*>& types)
+    CReportOptionsSubset(CCoordSubset& sample, const std::vector<const CReportTypeBase*>& types)
         : CReportOptionsBase(&sample) {
+        RegisterSubsetDescriptions();
         GetReportList().CreateFromCatalogue(types, this);
         Initialize();
         if (CSubsetFile* file = GetRootFile(); file && file->HasSubset(kSubsetId))
@@ -742,16 +748,104 @@ public:
     }
 
 private:
+    static void RegisterSubsetDescriptions();
+
     double m_tubeDiameter = kDefaultTubeDiameter;
     uint16_t m_useThermTrans = 0;
     CImportedPoreDataSetList m_importedPore;
 };
 
+// What a gas-adsorption sample creates: the options above, under a name of their own, so that a
+// sample's description shows them as its report options.
+class CGasAdsReportOpt final : public CReportOptionsSubset {
+public:
+    using CReportOptionsSubset::CReportOptionsSubset;
+};
+
+// ---- the descriptions of a sample's report options
+
+// A list of reals whose length is known only when it is walked: one child per element, named by
+// its 1-based number.
+DescribeFn DescribeOptionsReals(const std::vector<double>& (*items)(const void*)) {
+    return [items](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        const std::vector<double>& list = items(d.object);
+        return DescribeArray(list.size(), DescribePlain<double>(),
+                             [&list](const void*, size_t i) -> const void* { return &list[i]; })(
+            d, node);
+    };
+}
+
+// The imported pore data sets: one child per set, named by its number and described as the
+// record it is.
+STypeValue& DescribeImportedPoreSets(const SMemberDesc& d, STypeValue& node) {
+    if (!d.object) {
+        AddNullMember(d, node);
+        return node;
+    }
+    const auto& sets = *static_cast<const CImportedPoreDataSetList*>(d.object);
+    const DescribeFn set = DescribeRecordPointer(
+        [](const void*) -> const std::type_info& { return typeid(CImportedPoreDataSet); });
+    return DescribeArray(sets.GetCount(), set, [&sets](const void*, size_t i) -> const void* {
+        return &sets.GetAt(i);
+    })(d, node);
+}
+
 }  // namespace
+
+void CReportOptionsSubset::RegisterSubsetDescriptions() {
+    static const bool registered = [] {
+        using DS = CImportedPoreDataSet;
+        const auto of = [](const void* o) { return static_cast<const DS*>(o); };
+        RegisterType(
+            typeid(DS),
+            MakeRecordDesc(
+                {SMemberInfo{DescribeText(), TextFromId(3531),
+                             [of](const void* o) -> const void* { return &of(o)->GetName(); }},
+                 SMemberInfo{DescribeOptionsReals([](const void* o) -> const std::vector<double>& {
+                                 return static_cast<const DS*>(o)->GetBoundaries();
+                             }),
+                             TextFromId(3527), [](const void* o) { return o; }},
+                 SMemberInfo{DescribeOptionsReals([](const void* o) -> const std::vector<double>& {
+                                 return static_cast<const DS*>(o)->GetValues();
+                             }),
+                             TextFromId(3532), [](const void* o) { return o; }},
+                 SMemberInfo{DescribePlain<double>(), JoinParen(TextFromId(3529), TextFromId(3532)),
+                             [of](const void* o) -> const void* { return &of(o)->m_firstValue; }},
+                 SMemberInfo{DescribePlain<double>(), JoinParen(TextFromId(3530), TextFromId(3532)),
+                             [of](const void* o) -> const void* { return &of(o)->m_lastValue; }}},
+                TextFromId(3528)));
+
+        using R = CReportOptionsSubset;
+        RegisterType(typeid(R),
+                     MakeRecordDesc(
+                         {SMemberInfo{DescribeRecord(typeid(CReportOptionsBase)), &DefaultText,
+                                      [](const void* o) -> const void* {
+                                          return static_cast<const CReportOptionsBase*>(
+                                              static_cast<const R*>(o));
+                                      }},
+                          Member(DescribeReal14(), JoinParen(TextFromId(8650), TextFromId(3527)),
+                                 &R::m_tubeDiameter),
+                          Member(DescribeYesNoFlag(), TextFromId(8766), &R::m_useThermTrans),
+                          Member(DescribeImportedPoreSets, TextFromId(8767), &R::m_importedPore)}));
+        // A sample's report options are one member: the part above, under the options' name.
+        RegisterType(
+            typeid(CGasAdsReportOpt),
+            MakeRecordDesc({SMemberInfo{
+                DescribeRecord(typeid(R)), TextFromId(3437), [](const void* o) -> const void* {
+                    return static_cast<const R*>(static_cast<const CGasAdsReportOpt*>(o));
+                }}}));
+        return true;
+    }();
+    (void)registered;
+}
 
 void RegisterReportOptionsSamplePart(const ReportCatalogue& catalogue) {
     RegisterSamplePartFactory(kSubsetReportOptions, [catalogue](CCoordSubset& sample) {
-        return std::unique_ptr<CCoordSubset>(new CSampleReportOptions(
+        return std::unique_ptr<CCoordSubset>(new CGasAdsReportOpt(
             sample, catalogue ? catalogue() : std::vector<const CReportTypeBase*>{}));
     });
 }

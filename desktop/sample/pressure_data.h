@@ -26,6 +26,12 @@ protected:
     AssignmentData& operator=(const AssignmentData&) = default;
 };
 
+namespace NPressureData {
+// The eleven values of a row, by index. A type of its own so that the values have a description
+// of their own in the type registry.
+struct SData : std::array<double, 11> {};
+}  // namespace NPressureData
+
 class CPressureData : public CBaseDataContainer,
                       public NMeta::IsDataContainer,
                       public AssignmentData {
@@ -93,7 +99,7 @@ public:
     void SetEquilibrationInterval(uint16_t s) { m_equilibration = s; }
 
     uint16_t m_time = 0;
-    std::array<double, kValueCount> m_values{};
+    NPressureData::SData m_values{};
     uint8_t m_preselect = 0;
     uint32_t m_mask = 0;
     double m_startPressure = 0;

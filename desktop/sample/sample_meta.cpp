@@ -36,19 +36,6 @@ void Leaf(STypeValue& node, const CStr& value, const CStr& display, const TextGe
     node.m_first.push_back(std::make_unique<STypeValue>(value, display, name));
 }
 
-DescribeFn Real14() {
-    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
-        if (!d.object) {
-            AddNullMember(d, node);
-            return node;
-        }
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.14g", *static_cast<const double*>(d.object));
-        Leaf(node, CStr::FromUtf8(buf), CStr::FromUtf8(buf), d.getter);
-        return node;
-    };
-}
-
 template <typename T>
 DescribeFn Integer() {
     return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
@@ -175,27 +162,13 @@ DescribeFn Vector() {
         auto child = std::make_unique<STypeValue>(CStr(), CStr(), d.getter);
         for (size_t i = 0; i < v.size(); ++i) {
             STypeValue temp;
-            Real14()(SMemberDesc{&v[i], &DefaultText}, temp);
+            DescribeReal14()(SMemberDesc{&v[i], &DefaultText}, temp);
             for (auto& e : temp.m_first) {
                 e->m_name = CStr::FromUtf8(std::to_string(i + 1)) + e->m_name;
                 child->m_first.push_back(std::move(e));
             }
         }
         node.m_first.push_back(std::move(child));
-        return node;
-    };
-}
-
-// A 16-bit flag: its number, shown as Yes when non-zero and No when zero.
-DescribeFn Flag() {
-    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
-        if (!d.object) {
-            AddNullMember(d, node);
-            return node;
-        }
-        const uint16_t v = *static_cast<const uint16_t*>(d.object);
-        Leaf(node, CStr::FromUtf8(std::to_string(v)), CStr::CStrFromResource(v ? 1480 : 1481),
-             d.getter);
         return node;
     };
 }
@@ -279,9 +252,9 @@ void RegisterTubeDescriptions() {
              Member(Choice<uint16_t>({7592, 7593, 7594}), TextFromId(8653), At(&T::m_stemSize)),
              Member(Formatted(&DSampleTubeVolume::Formatter), TextFromId(3525),
                     At(&T::m_tubeVolume)),
-             Member(Flag(), TextFromId(8654), At(&T::m_auxiliaryOption)),
-             Member(Flag(), TextFromId(8655), At(&T::m_excludeOptionVolumes)),
-             Member(Flag(), TextFromId(8656), At(&T::m_systemDataValid)),
+             Member(DescribeYesNoFlag(), TextFromId(8654), At(&T::m_auxiliaryOption)),
+             Member(DescribeYesNoFlag(), TextFromId(8655), At(&T::m_excludeOptionVolumes)),
+             Member(DescribeYesNoFlag(), TextFromId(8656), At(&T::m_systemDataValid)),
              Member(ByRunTimeType(typeid(S)), TextFromId(8657), At(&T::m_systemData)),
              Member(ModelDesignation(), TextFromId(3465), At(&T::m_tubeType)),
              Member(Formatted(&DFreespaceVolume::Formatter), TextFromId(8701),
@@ -328,7 +301,66 @@ NMeta::STypeValue& DescribePressureKind(const SMemberDesc& d, STypeValue& node) 
         return node;
     }
     const uint16_t mode = static_cast<const CPressureTableBase*>(d.object)->GetMode();
-    return Flag()(SMemberDesc{&mode, d.getter}, node);
+    return DescribeYesNoFlag()(SMemberDesc{&mode, d.getter}, node);
+}
+
+// The report codes a row is assigned to, in the order they were given: one child per code, named
+// by its 1-based number.
+NMeta::STypeValue& DescribeReportCodes(const SMemberDesc& d, STypeValue& node) {
+    if (!d.object) {
+        AddNullMember(d, node);
+        return node;
+    }
+    const auto& row = *static_cast<const CPressureData*>(d.object);
+    std::vector<uint16_t> codes;
+    for (uint16_t i = 0; i < row.GetCodeCount(); ++i) codes.push_back(row.GetCode(i));
+    const DescribeFn list =
+        DescribeArray(codes.size(), Integer<uint16_t>(),
+                      [&codes](const void*, size_t i) -> const void* { return &codes[i]; });
+    return list(d, node);
+}
+
+NMeta::STypeValue& DescribeReportCodeCount(const SMemberDesc& d, STypeValue& node) {
+    if (!d.object) {
+        AddNullMember(d, node);
+        return node;
+    }
+    const uint16_t count = static_cast<const CPressureData*>(d.object)->GetCodeCount();
+    return Integer<uint16_t>()(SMemberDesc{&count, d.getter}, node);
+}
+
+const void* WholePressureRow(const void* o) {
+    return o;
+}
+
+// One pressure row. Only values 0 to 2 have names; the others are listed all the same, since
+// report types keep numbers of their own there (a Langmuir report pressure is value 3), and a
+// change of them is a change of the row.
+void RegisterPressureRowDescriptions() {
+    using NPressureData::SData;
+    std::vector<SMemberInfo> values;
+    for (size_t i = 0; i < static_cast<size_t>(CPressureData::kValueCount); ++i) {
+        TextGetter name = &DefaultText;
+        if (i == 0) name = Paren(3478, 3514);
+        if (i == 1) name = Paren(3543, 3514);
+        if (i == 2) name = TextFromId(8732);
+        values.push_back(Member(
+            DescribeReal14(), std::move(name),
+            [i](const void* o) -> const void* { return &(*static_cast<const SData*>(o))[i]; }));
+    }
+    RegisterType(typeid(SData), MakeRecordDesc(std::move(values)));
+    using R = CPressureData;
+    RegisterType(
+        typeid(R),
+        MakeRecordDesc({Member(ByRunTimeType(typeid(SData)), &DefaultText, At(&R::m_values)),
+                        Member(Integer<uint16_t>(), Paren(3545, 3537), At(&R::m_time)),
+                        Member(DescribeReportCodeCount, TextFromId(8731), WholePressureRow),
+                        Member(DescribeReportCodes, TextFromId(3564), WholePressureRow),
+                        Member(Integer<uint8_t>(), TextFromId(3546), At(&R::m_preselect)),
+                        Member(DescribeReal14(), Paren(3541, 3514), At(&R::m_startPressure)),
+                        Member(DescribeReal14(), Paren(3547, 3514), At(&R::m_step)),
+                        Member(DescribeReal14(), TextFromId(8707), At(&R::m_doseIncrement)),
+                        Member(Integer<uint16_t>(), TextFromId(3536), At(&R::m_equilibration))}));
 }
 
 void RegisterPressureTableDescriptions() {
@@ -345,45 +377,31 @@ void RegisterPressureTableDescriptions() {
                                  Member(DescribePressureKind, Paren(8681, 3466),
                                         [](const void* o) { return o; })},
                                 TextFromId(8695)));
-    RegisterType(
-        typeid(CPressureTable),
-        MakeRecordDesc({Member(DescribeRecord(typeid(CPressureTableBase)), &DefaultText,
-                               [](const void* o) -> const void* {
-                                   return static_cast<const CPressureTableBase*>(
-                                       static_cast<const CPressureTable*>(o));
-                               }),
-                        Member(Flag(), Paren(3438, 8681), At(&CPressureTable::m_absoluteOnly))},
-                       TextFromId(8695)));
+    RegisterType(typeid(CPressureTable),
+                 MakeRecordDesc({Member(DescribeRecord(typeid(CPressureTableBase)), &DefaultText,
+                                        [](const void* o) -> const void* {
+                                            return static_cast<const CPressureTableBase*>(
+                                                static_cast<const CPressureTable*>(o));
+                                        }),
+                                 Member(DescribeYesNoFlag(), Paren(3438, 8681),
+                                        At(&CPressureTable::m_absoluteOnly))},
+                                TextFromId(8695)));
 }
 
 void RegisterAll() {
     // The gas-property data and the saturation-pressure table are described by their library.
     qvx::RegisterGasDescriptions();
     RegisterTubeDescriptions();
-    // One pressure row: its stored values.
-    RegisterType(typeid(CPressureData),
-                 MakeRecordDesc(
-                     {Member(Real14(), Paren(3478, 3514), At(&CPressureData::m_values)),
-                      Member(Real14(), Paren(3543, 3514),
-                             [](const void* o) -> const void* {
-                                 return &static_cast<const CPressureData*>(o)->m_values[1];
-                             }),
-                      Member(Real14(), TextFromId(8732),
-                             [](const void* o) -> const void* {
-                                 return &static_cast<const CPressureData*>(o)->m_values[2];
-                             }),
-                      Member(Integer<uint16_t>(), Paren(3545, 3537), At(&CPressureData::m_time)),
-                      Member(Integer<uint8_t>(), TextFromId(3546), At(&CPressureData::m_preselect)),
-                      Member(Real14(), Paren(3541, 3514), At(&CPressureData::m_startPressure))}));
+    RegisterPressureRowDescriptions();
     RegisterType(typeid(PoPoint),
                  MakeRecordDesc(
                      {Member(Formatted(&DPoPress::Formatter), TextFromId(3582), At(&PoPoint::m_po)),
                       Member(Integer<uint16_t>(), TextFromId(3537), At(&PoPoint::m_minutes))}));
-    RegisterType(
-        typeid(qvx::CPsatVsTDC::SPoint),
-        MakeRecordDesc(
-            {Member(Real14(), TextFromId(3479), At(&qvx::CPsatVsTDC::SPoint::psat)),
-             Member(Real14(), TextFromId(3509), At(&qvx::CPsatVsTDC::SPoint::temperatureK))}));
+    RegisterType(typeid(qvx::CPsatVsTDC::SPoint),
+                 MakeRecordDesc({Member(DescribeReal14(), TextFromId(3479),
+                                        At(&qvx::CPsatVsTDC::SPoint::psat)),
+                                 Member(DescribeReal14(), TextFromId(3509),
+                                        At(&qvx::CPsatVsTDC::SPoint::temperatureK))}));
 
     RegisterPressureTableDescriptions();
 
@@ -472,40 +490,40 @@ void RegisterAll() {
             return getter(static_cast<const CGasAdsCollectedData*>(o));
         };
     };
-    RegisterType(
-        typeid(CGasAdsCollectedData),
-        MakeRecordDesc(
-            {Member(DescribeRecord(typeid(CollectedDataBase)), &DefaultText,
-                    [](const void* o) -> const void* {
-                        return static_cast<const CollectedDataBase*>(
-                            static_cast<const CGasAdsCollectedData*>(o));
-                    }),
-             Member(RowRecord<CGasCollPressTable>(), TextFromId(8695),
-                    pointerTo([](const CGasAdsCollectedData* d) -> const void* {
-                        return &d->GetPressureTable();
-                    })),
-             Member(RowRecord<CGasCollPoAndT>(), TextFromId(8680),
-                    pointerTo([](const CGasAdsCollectedData* d) -> const void* {
-                        return &const_cast<CGasAdsCollectedData*>(d)->GetPoAndT();
-                    })),
-             Member(RowRecord<CGasCollFreespace>(), TextFromId(8692),
-                    pointerTo([](const CGasAdsCollectedData* d) -> const void* {
-                        return &const_cast<CGasAdsCollectedData*>(d)->GetFreespace();
-                    })),
-             Member(Real14(), TextFromId(8764), At(&CGasAdsCollectedData::m_fsFactorStored)),
-             Member(Real14(), TextFromId(3484),
-                    At(&CGasAdsCollectedData::m_nonIdealityCorrectionStored)),
-             Member(DescribeText(), TextFromId(3492),
-                    pointerTo([](const CGasAdsCollectedData* d) -> const void* {
-                        return &d->GetFpiFileName();
-                    })),
-             Member(Matrix(14), Paren(3523, 3476), At(&CGasAdsCollectedData::m_spectra)),
-             Member(Vector(), Paren(3522, 3476), At(&CGasAdsCollectedData::m_channels)),
-             Member(RowRecord<qvx::CCompressibilityDataContainer>(), TextFromId(3498),
-                    pointerTo([](const CGasAdsCollectedData* d) -> const void* {
-                        return &const_cast<CGasAdsCollectedData*>(d)->GetGasPropertyData();
-                    }))},
-            TextFromId(3438)));
+    RegisterType(typeid(CGasAdsCollectedData),
+                 MakeRecordDesc(
+                     {Member(DescribeRecord(typeid(CollectedDataBase)), &DefaultText,
+                             [](const void* o) -> const void* {
+                                 return static_cast<const CollectedDataBase*>(
+                                     static_cast<const CGasAdsCollectedData*>(o));
+                             }),
+                      Member(RowRecord<CGasCollPressTable>(), TextFromId(8695),
+                             pointerTo([](const CGasAdsCollectedData* d) -> const void* {
+                                 return &d->GetPressureTable();
+                             })),
+                      Member(RowRecord<CGasCollPoAndT>(), TextFromId(8680),
+                             pointerTo([](const CGasAdsCollectedData* d) -> const void* {
+                                 return &const_cast<CGasAdsCollectedData*>(d)->GetPoAndT();
+                             })),
+                      Member(RowRecord<CGasCollFreespace>(), TextFromId(8692),
+                             pointerTo([](const CGasAdsCollectedData* d) -> const void* {
+                                 return &const_cast<CGasAdsCollectedData*>(d)->GetFreespace();
+                             })),
+                      Member(DescribeReal14(), TextFromId(8764),
+                             At(&CGasAdsCollectedData::m_fsFactorStored)),
+                      Member(DescribeReal14(), TextFromId(3484),
+                             At(&CGasAdsCollectedData::m_nonIdealityCorrectionStored)),
+                      Member(DescribeText(), TextFromId(3492),
+                             pointerTo([](const CGasAdsCollectedData* d) -> const void* {
+                                 return &d->GetFpiFileName();
+                             })),
+                      Member(Matrix(14), Paren(3523, 3476), At(&CGasAdsCollectedData::m_spectra)),
+                      Member(Vector(), Paren(3522, 3476), At(&CGasAdsCollectedData::m_channels)),
+                      Member(RowRecord<qvx::CCompressibilityDataContainer>(), TextFromId(3498),
+                             pointerTo([](const CGasAdsCollectedData* d) -> const void* {
+                                 return &const_cast<CGasAdsCollectedData*>(d)->GetGasPropertyData();
+                             }))},
+                     TextFromId(3438)));
 
     auto part = [](uint16_t id) {
         return [id](const void* o) -> const void* {
@@ -523,6 +541,32 @@ void RegisterAll() {
 }
 
 }  // namespace
+
+NMeta::DescribeFn DescribeReal14() {
+    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.14g", *static_cast<const double*>(d.object));
+        Leaf(node, CStr::FromUtf8(buf), CStr::FromUtf8(buf), d.getter);
+        return node;
+    };
+}
+
+NMeta::DescribeFn DescribeYesNoFlag() {
+    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        const uint16_t v = *static_cast<const uint16_t*>(d.object);
+        Leaf(node, CStr::FromUtf8(std::to_string(v)), CStr::CStrFromResource(v ? 1480 : 1481),
+             d.getter);
+        return node;
+    };
+}
 
 NMeta::DescribeFn DescribePressureTableRows() {
     const DescribeFn rows = DescribeRecord(typeid(PressureRowTable));

@@ -11,3 +11,8 @@ void RegisterSampleModelDescriptions();
 // A member that is a `CPressureTable`, shown as its rows: a node of the member's name among the
 // base-part nodes, with one child per row named by its 1-based number.
 NMeta::DescribeFn DescribePressureTableRows();
+
+// A real to fourteen significant digits, without unit.
+NMeta::DescribeFn DescribeReal14();
+// A 16-bit switch: its number, shown as yes when not zero and no when zero.
+NMeta::DescribeFn DescribeYesNoFlag();

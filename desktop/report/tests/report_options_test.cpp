@@ -16,6 +16,7 @@
 #include "desktop/report/tests/report_test_support.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_links.h"
+#include "desktop/sample/sample_meta.h"
 
 using rtest::CRecordingSink;
 using rtest::CScratchDir;
@@ -553,12 +554,19 @@ const IReportOptionsLink* OptionsLink(CGasAdsSample& s) {
     return dynamic_cast<const IReportOptionsLink*>(s.GetPart(kSubsetReportOptions));
 }
 
-TEST_F(ReportOptionsFile, ASamplesOptionsKeepTheTubeAndLendTheCollectedDataTheirSwitches) {
-    COptionsReportType bet(103, 350);
-    RegisterReportOptionsSamplePart([&] { return std::vector<const CReportTypeBase*>{&bet}; });
-    struct SClearParts {
-        ~SClearParts() { ClearSamplePartFactories(); }
-    } clearParts;
+// Samples made here get report options offering one report type, a BET stand-in that keeps its
+// options in subset 350.
+class ReportOptionsOfASample : public ReportOptionsFile {
+protected:
+    void SetUp() override {
+        RegisterReportOptionsSamplePart(
+            [this] { return std::vector<const CReportTypeBase*>{&bet}; });
+    }
+    void TearDown() override { ClearSamplePartFactories(); }
+    COptionsReportType bet{103, 350};
+};
+
+TEST_F(ReportOptionsOfASample, ASamplesOptionsKeepTheTubeAndLendTheCollectedDataTheirSwitches) {
     {
         CGasAdsSample sample(&manager, At("t.smp"), kAccessExclusive);
         auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
@@ -581,12 +589,7 @@ TEST_F(ReportOptionsFile, ASamplesOptionsKeepTheTubeAndLendTheCollectedDataTheir
     EXPECT_TRUE(link->GetSmoothIsotherm());
 }
 
-TEST_F(ReportOptionsFile, StoredTubeValuesOutOfRangeAndOlderRecordsReadSafely) {
-    COptionsReportType bet(103, 350);
-    RegisterReportOptionsSamplePart([&] { return std::vector<const CReportTypeBase*>{&bet}; });
-    struct SClearParts {
-        ~SClearParts() { ClearSamplePartFactories(); }
-    } clearParts;
+TEST_F(ReportOptionsOfASample, StoredTubeValuesOutOfRangeAndOlderRecordsReadSafely) {
     CGasAdsSample sample(&manager, At("d.smp"), kAccessExclusive);
     auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
     ASSERT_NE(options, nullptr);
@@ -632,6 +635,91 @@ TEST_F(ReportOptionsFile, StoredTubeValuesOutOfRangeAndOlderRecordsReadSafely) {
     CInStream cutIn(cut);
     EXPECT_EQ(options->Read(cutIn), 0);
     EXPECT_FALSE(options->IsSelected(103));
+}
+
+std::string OptionsNodeNames(const NMeta::STypeValue& node) {
+    std::string out;
+    for (const auto& c : node.m_first) out += "\"" + c->m_name.ToUtf8() + "\" ";
+    out += "| bases:";
+    for (const auto& c : node.m_second) out += " \"" + c->m_name.ToUtf8() + "\"";
+    return out;
+}
+
+// A sample's description shows its report options filled: under the part's node the options
+// themselves, holding the record every report options file keeps, the sample tube's diameter,
+// the transpiration switch and each imported pore data set with its points.
+TEST_F(ReportOptionsOfASample, ASamplesDescriptionShowsItsReportOptionsFilled) {
+    // The labels the program reads from its language table.
+    const std::pair<unsigned, const char16_t*> texts[] = {
+        {3437, u"Report options"},
+        {8650, u"Sample tube"},
+        {3527, u"Diameter"},
+        {8766, u"Thermal transpiration correction"},
+        {8767, u"Imported pore data sets"},
+        {3528, u"Imported pore data"},
+        {3529, u"First"},
+        {3530, u"Last"},
+        {3531, u"Description"},
+        {3532, u"incremental"}};
+    for (const auto& [id, text] : texts) StringTable::Set(id, CStr(text));
+    RegisterSampleModelDescriptions();
+    CGasAdsSample sample(&manager, At("m.smp"), kAccessExclusive);
+    auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+    ASSERT_NE(options, nullptr);
+    options->SelectReport(103);
+    options->ImportOldTranspiration(true, 6.35);
+    ASSERT_TRUE(options->GetImportedPoreDataSets()->Add(
+        CImportedPoreDataSet(CStr(u"Reference"), {20, 40, 80}, {0.01, 0.025}, 0, 0.5)));
+
+    const NMeta::STypeValue tree = NMeta::Describe<CGasAdsSample>(&sample);
+    const NMeta::STypeValue* part = nullptr;
+    for (const auto& c : tree.m_first)
+        if (c->m_name == CStr(u"Report options")) part = c.get();
+    ASSERT_NE(part, nullptr) << OptionsNodeNames(tree);
+    // One member, the options themselves, under the options' name.
+    ASSERT_TRUE(part->m_first.empty()) << OptionsNodeNames(*part);
+    ASSERT_EQ(part->m_second.size(), 1u) << OptionsNodeNames(*part);
+    const NMeta::STypeValue& own = *part->m_second[0];
+    EXPECT_EQ(own.m_name.ToUtf8(), "Report options");
+
+    // First the record every report options file keeps: its selection is the one made above.
+    ASSERT_EQ(own.m_second.size(), 1u) << OptionsNodeNames(own);
+    const NMeta::STypeValue& base = *own.m_second[0];
+    EXPECT_TRUE(base.m_name.IsEmpty());
+    ASSERT_EQ(base.m_first.size(), 12u) << OptionsNodeNames(base);
+    EXPECT_EQ(base.m_first[0]->m_value.ToUtf8(), "1") << "one report selected";
+    EXPECT_EQ(base.m_first[1]->m_first.at(0)->m_value.ToUtf8(), "103");
+
+    // Then the tube, the switch and the imported data sets.
+    ASSERT_EQ(own.m_first.size(), 3u) << OptionsNodeNames(own);
+    const NMeta::STypeValue& diameter = *own.m_first[0];
+    EXPECT_EQ(diameter.m_name.ToUtf8(), "Sample tube (Diameter)");
+    EXPECT_EQ(diameter.m_value.ToUtf8(), "6.35");
+    const NMeta::STypeValue& correction = *own.m_first[1];
+    EXPECT_EQ(correction.m_name.ToUtf8(), "Thermal transpiration correction");
+    EXPECT_EQ(correction.m_value.ToUtf8(), "1");
+    EXPECT_EQ(correction.m_display, CStr::CStrFromResource(1480)) << "shown as yes";
+    const NMeta::STypeValue& sets = *own.m_first[2];
+    EXPECT_EQ(sets.m_name.ToUtf8(), "Imported pore data sets");
+    ASSERT_EQ(sets.m_first.size(), 1u) << OptionsNodeNames(sets);
+    const NMeta::STypeValue& set = *sets.m_first[0];
+    EXPECT_EQ(set.m_name.ToUtf8(), "1");
+    ASSERT_EQ(set.m_first.size(), 5u) << OptionsNodeNames(set);
+    EXPECT_EQ(set.m_first[0]->m_name.ToUtf8(), "Description");
+    EXPECT_EQ(set.m_first[0]->m_value.ToUtf8(), "Reference");
+    const NMeta::STypeValue& widths = *set.m_first[1];
+    EXPECT_EQ(widths.m_name.ToUtf8(), "Diameter");
+    ASSERT_EQ(widths.m_first.size(), 3u) << "three boundaries";
+    EXPECT_EQ(widths.m_first[2]->m_name.ToUtf8(), "3");
+    EXPECT_EQ(widths.m_first[2]->m_value.ToUtf8(), "80");
+    const NMeta::STypeValue& volumes = *set.m_first[2];
+    EXPECT_EQ(volumes.m_name.ToUtf8(), "incremental");
+    ASSERT_EQ(volumes.m_first.size(), 2u) << "two increments";
+    EXPECT_EQ(volumes.m_first[1]->m_value.ToUtf8(), "0.025");
+    EXPECT_EQ(set.m_first[3]->m_name.ToUtf8(), "First (incremental)");
+    EXPECT_EQ(set.m_first[3]->m_value.ToUtf8(), "0");
+    EXPECT_EQ(set.m_first[4]->m_name.ToUtf8(), "Last (incremental)");
+    EXPECT_EQ(set.m_first[4]->m_value.ToUtf8(), "0.5");
 }
 
 }  // namespace

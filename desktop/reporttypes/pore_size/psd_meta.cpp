@@ -15,6 +15,7 @@
 #include "desktop/reporttypes/pore_size/hk_report.h"
 #include "desktop/reporttypes/shared/ads_parameters.h"
 #include "desktop/reporttypes/shared/fixed_pore_table.h"
+#include "desktop/reporttypes/shared/report_base_meta.h"
 #include "desktop/reporttypes/shared/thickness_equation.h"
 #include "desktop/reporttypes/surface_area/sa_meta.h"
 
@@ -257,13 +258,7 @@ NMeta::DescribeFn DescribeFixedPoreSizes() {
 NMeta::DescribeFn DescribeBjhPlotOptions() {
     return DescribeAs<SBJHPlot>([](const SBJHPlot& plot, const NMeta::SMemberDesc& d,
                                    NMeta::STypeValue& node) -> MemberNode {
-        qvx::CPlotData options;
-        options.m_xAuto = plot.xAuto;
-        options.m_yAuto = plot.yAuto;
-        options.m_xMin = plot.xLow;
-        options.m_xMax = plot.xHigh;
-        options.m_yMin = plot.yLow;
-        options.m_yMax = plot.yHigh;
+        const qvx::CPlotData options = PlotOptionsOfAxes(plot);
         return DescribeBase(typeid(qvx::CPlotData))(NMeta::SMemberDesc{&options, d.getter}, node);
     });
 }

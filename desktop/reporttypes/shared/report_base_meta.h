@@ -3,6 +3,8 @@
 // holds the range, and the overlay files of the report options.
 #pragma once
 
+#include "desktop/calc/plot_data.h"
+
 enum EReportBaseMetaText : unsigned {
     kTxtBaseMetaPressure = 3514,
     kTxtBaseMetaFileTexts = 3531,
@@ -22,3 +24,18 @@ enum EReportBaseMetaText : unsigned {
 // `CReportType` and `OverlayList`; a report type's own description finds its range and plot nodes
 // filled by them.
 void RegisterReportBaseDescriptions();
+
+// A graph that keeps its own axis settings (the two autoscale flags and the two ranges) is shown
+// as the plot options that every other report graph keeps; what it does not keep stays at the
+// plot options' defaults.
+template <class Axes>
+qvx::CPlotData PlotOptionsOfAxes(const Axes& axes) {
+    qvx::CPlotData options;
+    options.m_xAuto = axes.xAuto;
+    options.m_yAuto = axes.yAuto;
+    options.m_xMin = axes.xLow;
+    options.m_xMax = axes.xHigh;
+    options.m_yMin = axes.yLow;
+    options.m_yMax = axes.yHigh;
+    return options;
+}

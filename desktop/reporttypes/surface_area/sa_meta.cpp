@@ -7,6 +7,7 @@
 
 #include "desktop/calc/plot_data.h"
 #include "desktop/report/pressure_range.h"
+#include "desktop/reporttypes/shared/report_base_meta.h"
 #include "desktop/reporttypes/shared/value_formats.h"
 #include "desktop/reporttypes/surface_area/acceptance_band_report.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
@@ -273,14 +274,8 @@ NMeta::STypeValue& DescribeLangmuirPlot(const NMeta::SMemberDesc& d, NMeta::STyp
         return node;
     }
     const auto& options = *static_cast<const SLangmuirPlot*>(d.object);
-    qvx::CPlotData plot;
-    plot.m_xAuto = options.xAuto;
-    plot.m_yAuto = options.yAuto;
+    qvx::CPlotData plot = PlotOptionsOfAxes(options);
     plot.m_fifth = options.overlays;
-    plot.m_xMin = options.xLow;
-    plot.m_xMax = options.xHigh;
-    plot.m_yMin = options.yLow;
-    plot.m_yMax = options.yHigh;
     const NMeta::STypeDesc& desc = NMeta::FindTypeDesc(typeid(plot));
     if (desc.describe) desc.describe(NMeta::SMemberDesc{&plot, d.getter}, node);
     return node;

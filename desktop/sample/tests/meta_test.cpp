@@ -175,10 +175,14 @@ TEST(SampleMeta, PressureTableShowsItsRowsTheirPressureKindAndTheAbsoluteOnlyFla
         for (size_t i = 0; i < c.pressures.size(); ++i) {
             const NMeta::STypeValue& row = *rows.m_first[i];
             EXPECT_EQ(row.m_name.ToUtf8(), std::to_string(i + 1));
-            ASSERT_EQ(row.m_first.size(), 6u) << "the row's stored values";
+            ASSERT_EQ(row.m_first.size(), 9u) << PressureTableNames(row.m_first);
+            // The row's first member is its eleven values, under a node of no name.
+            const NMeta::STypeValue& values = *row.m_first[0];
+            EXPECT_TRUE(values.m_name.IsEmpty() && values.m_value.IsEmpty());
+            ASSERT_EQ(values.m_first.size(), 11u) << PressureTableNames(values.m_first);
             char text[40];
             std::snprintf(text, sizeof text, "%.14g", c.pressures[i]);
-            ExpectPressureTableLeaf(*row.m_first[0], "t3478 (t3514)", text, text);
+            ExpectPressureTableLeaf(*values.m_first[0], "t3478 (t3514)", text, text);
         }
     }
 }
@@ -231,4 +235,80 @@ TEST(SampleMeta, AnEditOfAPressureTableChangesExactlyOneValueOfItsWalk) {
     flag.AssignTable(before);
     flag.SetAbsoluteOnly(true);
     EXPECT_EQ(PressureTableChanges(before, flag).size(), 1u);
+}
+
+namespace {
+
+struct SPressureRowCase {
+    const char* what;
+    CPressureData row;
+    std::vector<std::string> walk;  // the row's tree, as flattened for comparing two walks
+};
+
+CPressureData PressureRowOf(void (*fill)(CPressureData&)) {
+    CPressureData row;
+    fill(row);
+    return row;
+}
+
+}  // namespace
+
+// Every stored member of a row walks, values 3 to 10 included: report types keep numbers of their
+// own there, and a number missing from the walk is a change that no list of changes shows.
+TEST(SampleMeta, APressureRowWalksEveryValueItsReportCodesAndItsSegmentSettings) {
+    RegisterSampleModelDescriptions();
+    for (unsigned id : {3478u, 3514u, 3543u, 8732u, 3545u, 3537u, 8731u, 3564u, 3546u, 3541u, 3547u,
+                        8707u, 3536u})
+        StringTable::Set(id, CStr::FromUtf8("t" + std::to_string(id)));
+    // The eleven values in order: three named, eight that carry no name.
+    const auto values = [](std::vector<const char*> texts) {
+        const char* names[] = {"t3478 (t3514)", "t3543 (t3514)", "t8732"};
+        std::vector<std::string> out = {"/ = "};
+        for (size_t i = 0; i < texts.size(); ++i)
+            out.push_back(std::string("//") + (i < 3 ? names[i] : "") + " = " + texts[i]);
+        return out;
+    };
+    const auto walk = [](std::vector<std::string> head, std::vector<std::string> tail) {
+        head.insert(head.begin(), " = ");
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    const std::vector<const char*> zeros(11, "0");
+    const SPressureRowCase cases[] = {
+        {"a new row: the default equilibration interval, nothing else set", CPressureData(),
+         walk(values(zeros),
+              {"/t3545 (t3537) = 0", "/t8731 = 0", "/t3564 = ", "/t3546 = 0", "/t3541 (t3514) = 0",
+               "/t3547 (t3514) = 0", "/t8707 = 0", "/t3536 = 5"})},
+        {"a Langmuir report pressure: 152 mmHg kept in value 3, two reports assigned",
+         PressureRowOf([](CPressureData& r) {
+             r.ValueAt(1) = 0.2;
+             r.ValueAt(3) = 152;
+             r.SetTime(17);
+             r.SetReportCode(103, 1);
+             r.SetReportCode(104, 1);
+             r.SetPreselected(true);
+         }),
+         walk(values({"0", "0.2", "0", "152", "0", "0", "0", "0", "0", "0", "0"}),
+              {"/t3545 (t3537) = 17", "/t8731 = 2", "/t3564 = ", "/t3564/1 = 103", "/t3564/2 = 104",
+               "/t3546 = 1", "/t3541 (t3514) = 0", "/t3547 (t3514) = 0", "/t8707 = 0",
+               "/t3536 = 5"})},
+        {"a target segment from 0.05 to 0.3 in steps of 0.05, dosing 2.5, 45 s each",
+         PressureRowOf([](CPressureData& r) {
+             r.ValueAt(0) = 0.3;
+             r.ValueAt(10) = -1.25e-7;
+             r.SetStartPressure(0.05);
+             r.SetStep(0.05);
+             r.SetDoseIncrement(2.5);
+             r.SetEquilibrationInterval(45);
+         }),
+         walk(values({"0.3", "0", "0", "0", "0", "0", "0", "0", "0", "0", "-1.25e-07"}),
+              {"/t3545 (t3537) = 0", "/t8731 = 0", "/t3564 = ", "/t3546 = 0",
+               "/t3541 (t3514) = 0.05", "/t3547 (t3514) = 0.05", "/t8707 = 2.5", "/t3536 = 45"})},
+    };
+    for (const SPressureRowCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> flat;
+        FlattenPressureTableTree(NMeta::Describe(&c.row), "", flat);
+        EXPECT_EQ(flat, c.walk);
+    }
 }

@@ -238,7 +238,7 @@ TEST_F(ReportBaseDescriptions, TheReportOptionsShowTheirOverlayFilesAsTheList) {
 // A report type's report pressures: the table's flag, the pressure kind of its rows and the rows
 // with their relative pressures.
 void ExpectReportPressures(const NMeta::STypeValue& type, uint16_t mode, uint16_t absoluteOnly,
-                           const std::vector<const char*>& relative) {
+                           size_t value, const std::vector<const char*>& pressures) {
     const NMeta::STypeValue* table = BaseMetaMember(type, BaseMetaJoined(3576, 3466));
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->m_first.size(), 1u) << BaseMetaNames(*table);
@@ -252,14 +252,18 @@ void ExpectReportPressures(const NMeta::STypeValue& type, uint16_t mode, uint16_
     EXPECT_EQ(base.m_first[0]->m_display, BaseMetaText(mode != 0 ? 1480 : 1481));
     ASSERT_EQ(base.m_second.size(), 1u);
     const NMeta::STypeValue& rows = *base.m_second[0];
-    ASSERT_EQ(rows.m_first.size(), relative.size()) << BaseMetaNames(rows);
-    for (size_t i = 0; i < relative.size(); ++i) {
+    ASSERT_EQ(rows.m_first.size(), pressures.size()) << BaseMetaNames(rows);
+    for (size_t i = 0; i < pressures.size(); ++i) {
         SCOPED_TRACE(i);
         const NMeta::STypeValue& row = *rows.m_first[i];
         EXPECT_EQ(row.m_name.ToUtf8(), std::to_string(i + 1));
-        ASSERT_GE(row.m_first.size(), 2u) << BaseMetaNames(row);
-        EXPECT_EQ(row.m_first[1]->m_name, BaseMetaJoined(3543, 3514));
-        EXPECT_EQ(row.m_first[1]->m_value.ToUtf8(), relative[i]);
+        // The row's values come first, under a node of no name; value 1 is the relative
+        // pressure, value 3 (no name of its own) the absolute pressure.
+        ASSERT_FALSE(row.m_first.empty()) << BaseMetaNames(row);
+        const NMeta::STypeValue& values = *row.m_first[0];
+        ASSERT_EQ(values.m_first.size(), 11u) << BaseMetaNames(values);
+        EXPECT_EQ(values.m_first[value]->m_name, value == 1 ? BaseMetaJoined(3543, 3514) : CStr());
+        EXPECT_EQ(values.m_first[value]->m_value.ToUtf8(), pressures[i]);
     }
 }
 
@@ -315,13 +319,14 @@ TEST(ReportTypeDescriptions, ReportPressuresAndLangmuirGraphsAreFilled) {
 
     // The BET defaults: five relative report pressures.
     CBETReportType bet;
-    ExpectReportPressures(NMeta::Describe(&bet), 1, 0, {"0.05", "0.125", "0.2", "0.275", "0.35"});
+    ExpectReportPressures(NMeta::Describe(&bet), 1, 0, 1,
+                          {"0.05", "0.125", "0.2", "0.275", "0.35"});
     bet.reportPressures.SetMode(0);
     bet.reportPressures.SetAbsoluteOnly(true);
     bet.reportPressures.SetSize(2);
-    ExpectReportPressures(NMeta::Describe(&bet), 0, 1, {"0.05", "0.125"});
+    ExpectReportPressures(NMeta::Describe(&bet), 0, 1, 1, {"0.05", "0.125"});
 
-    // The Langmuir defaults: six absolute pressures (kept in the rows' absolute column).
+    // The Langmuir defaults: six absolute pressures in mmHg, kept in the rows' value 3.
     CLangmuirReportType langmuir;
     langmuir.langmuirPlotOptions.xAuto = 0;
     langmuir.langmuirPlotOptions.overlays = 1;
@@ -330,7 +335,8 @@ TEST(ReportTypeDescriptions, ReportPressuresAndLangmuirGraphsAreFilled) {
     langmuir.isothermPlotOptions.yAuto = 0;
     langmuir.isothermPlotOptions.yHigh = 250;
     const NMeta::STypeValue tree = NMeta::Describe(&langmuir);
-    ExpectReportPressures(tree, 1, 0, {"0", "0", "0", "0", "0", "0"});
+    ExpectReportPressures(tree, 1, 0, 3, {"38", "76", "114", "152", "190", "228"});
+    ExpectReportPressures(tree, 1, 0, 1, {"0", "0", "0", "0", "0", "0"});
 
     struct SPlotCase {
         unsigned which;
