@@ -28,16 +28,7 @@ void Leaf(STypeValue& node, const CStr& value, const CStr& display, const TextGe
 }
 
 DescribeFn Real() {
-    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
-        if (!d.object) {
-            AddNullMember(d, node);
-            return node;
-        }
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.14g", *static_cast<const double*>(d.object));
-        Leaf(node, CStr::FromUtf8(buf), CStr::FromUtf8(buf), d.getter);
-        return node;
-    };
+    return DescribeReal(14);
 }
 
 DescribeFn DescribeFormatted(const TFormatter<double>& formatter) {

@@ -90,6 +90,20 @@ CStr FloatText(double value) {
     return CStr::FromUtf8(buffer);
 }
 
+DescribeFn DescribeReal(int digits) {
+    return [digits](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+        if (!d.object) {
+            AddNullMember(d, node);
+            return node;
+        }
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.*g", digits, *static_cast<const double*>(d.object));
+        const CStr text = CStr::FromUtf8(buf);
+        node.m_first.push_back(std::make_unique<STypeValue>(text, text, d.getter));
+        return node;
+    };
+}
+
 CStr DefaultText() {
     return CStr();
 }

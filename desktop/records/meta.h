@@ -78,6 +78,8 @@ TextGetter BoolText(bool value);
 CStr FloatText(double value);
 
 // Member describe functions.
+// A real shown with `digits` significant digits ("%g"), its value text the same.
+DescribeFn DescribeReal(int digits);
 DescribeFn DescribeText(std::function<CStr(const CStr&)> formatter = {});
 template <typename T>
 DescribeFn DescribePlain(std::function<CStr(const T&)> formatter = {}) {

@@ -543,16 +543,7 @@ void RegisterAll() {
 }  // namespace
 
 NMeta::DescribeFn DescribeReal14() {
-    return [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
-        if (!d.object) {
-            AddNullMember(d, node);
-            return node;
-        }
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.14g", *static_cast<const double*>(d.object));
-        Leaf(node, CStr::FromUtf8(buf), CStr::FromUtf8(buf), d.getter);
-        return node;
-    };
+    return NMeta::DescribeReal(14);
 }
 
 NMeta::DescribeFn DescribeYesNoFlag() {
