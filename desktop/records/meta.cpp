@@ -117,13 +117,13 @@ TextGetter TextFromLiteral(const CStr& text) {
 TextGetter TextFromFormat(unsigned id, int value) {
     return [id, value] { return CStr(LoadFormat(id) % value); };
 }
-TextGetter JoinComma(TextGetter a, TextGetter b) {
+TextGetter JoinComma(const TextGetter& a, const TextGetter& b) {
     return [a, b] { return Call(a) + CStr(u", ") + Call(b); };
 }
-TextGetter JoinComma(TextGetter a, TextGetter b, TextGetter c) {
+TextGetter JoinComma(const TextGetter& a, const TextGetter& b, const TextGetter& c) {
     return [a, b, c] { return Call(a) + CStr(u", ") + Call(b) + CStr(u", ") + Call(c); };
 }
-TextGetter JoinParen(TextGetter a, TextGetter b) {
+TextGetter JoinParen(const TextGetter& a, const TextGetter& b) {
     return [a, b] { return Call(a) + CStr(u" (") + Call(b) + CStr(u")"); };
 }
 TextGetter NullMemberText() {
@@ -133,7 +133,7 @@ TextGetter BoolText(bool value) {
     return TextFromId(value ? kTrueText : kFalseText);
 }
 
-DescribeFn DescribeText(std::function<CStr(const CStr&)> formatter) {
+DescribeFn DescribeText(const std::function<CStr(const CStr&)>& formatter) {
     return [formatter](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
         if (!d.object) {
             AddNullMember(d, node);
@@ -146,8 +146,8 @@ DescribeFn DescribeText(std::function<CStr(const CStr&)> formatter) {
     };
 }
 
-DescribeFn DescribeArray(size_t n, DescribeFn elementDescribe,
-                         std::function<const void*(const void*, size_t)> element,
+DescribeFn DescribeArray(size_t n, const DescribeFn& elementDescribe,
+                         const std::function<const void*(const void*, size_t)>& element,
                          std::function<CStr(size_t)> elementText) {
     if (!elementText) elementText = [](size_t i) { return CStr::FromUtf8(std::to_string(i + 1)); };
     return [=](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
@@ -184,7 +184,8 @@ DescribeFn DescribeRecord(const std::type_info& type) {
     };
 }
 
-DescribeFn DescribeRecordPointer(std::function<const std::type_info&(const void*)> dynamicType) {
+DescribeFn DescribeRecordPointer(
+    const std::function<const std::type_info&(const void*)>& dynamicType) {
     return [dynamicType](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
         if (!d.object) {
             AddNullMember(d, node);

@@ -68,9 +68,9 @@ CStr DefaultText();
 TextGetter TextFromId(unsigned id);
 TextGetter TextFromLiteral(const CStr& text);
 TextGetter TextFromFormat(unsigned id, int value);
-TextGetter JoinComma(TextGetter a, TextGetter b);
-TextGetter JoinComma(TextGetter a, TextGetter b, TextGetter c);
-TextGetter JoinParen(TextGetter a, TextGetter b);
+TextGetter JoinComma(const TextGetter& a, const TextGetter& b);
+TextGetter JoinComma(const TextGetter& a, const TextGetter& b, const TextGetter& c);
+TextGetter JoinParen(const TextGetter& a, const TextGetter& b);
 TextGetter NullMemberText();
 TextGetter BoolText(bool value);
 
@@ -80,7 +80,7 @@ CStr FloatText(double value);
 // Member describe functions.
 // A real shown with `digits` significant digits ("%g"), its value text the same.
 DescribeFn DescribeReal(int digits);
-DescribeFn DescribeText(std::function<CStr(const CStr&)> formatter = {});
+DescribeFn DescribeText(const std::function<CStr(const CStr&)>& formatter = {});
 template <typename T>
 DescribeFn DescribePlain(std::function<CStr(const T&)> formatter = {}) {
     return [formatter](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
@@ -102,14 +102,15 @@ DescribeFn DescribePlain(std::function<CStr(const T&)> formatter = {}) {
     };
 }
 // An array member of n elements; `element` gives the address of element i.
-DescribeFn DescribeArray(size_t n, DescribeFn elementDescribe,
-                         std::function<const void*(const void*, size_t)> element,
+DescribeFn DescribeArray(size_t n, const DescribeFn& elementDescribe,
+                         const std::function<const void*(const void*, size_t)>& element,
                          std::function<CStr(size_t)> elementText = {});
 // A nested record of a fixed type (its node goes to the second list).
 DescribeFn DescribeRecord(const std::type_info& type);
 // A record reached through a pointer: described by its dynamic type (its node goes to the first
 // list). `dynamicType` answers the object's type.
-DescribeFn DescribeRecordPointer(std::function<const std::type_info&(const void*)> dynamicType);
+DescribeFn DescribeRecordPointer(
+    const std::function<const std::type_info&(const void*)>& dynamicType);
 
 // Describes a whole record by the description of its dynamic type.
 template <typename T>

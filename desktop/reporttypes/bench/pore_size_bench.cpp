@@ -43,6 +43,7 @@ struct SPoreSizeSample {
         const psdtest::SGenerated gen;
         auto quantity = [&](double x) { return gen.Quantity(x) + 40 * x / (0.002 + x); };
         std::vector<double> up;
+        up.reserve(40);
         for (int i = 0; i < 10; ++i) up.push_back(1e-5 * std::pow(0.08 / 1e-5, i / 9.0));
         const std::vector<double> mesopores = gen.Pressures(19, 2000, 15);  // falling
         for (size_t i = mesopores.size(); i-- > 0;)
