@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <span>
+#include <sstream>
 
 #include "desktop/calc/pore_distribution.h"
 #include "desktop/core/base_units.h"
@@ -478,7 +479,7 @@ int CHKReportType::GetOutputKind(int output) const {
 CStr CHKReportType::GetDefaultTitle(int output) const {
     switch (GetOutputKind(output)) {
         case kKindTabular:
-            return Text(kTxtHkTabular);
+            return Text(kTxtHkTabularTitle);
         case kKindCumulative:
         case kKindDifferential:
             return Text(plotQuantity[static_cast<size_t>(GetOutputKind(output) - 1)] == 3
@@ -537,12 +538,57 @@ bool CHKReportType::GetColumnValues(std::vector<double>& out, uint16_t code, siz
 }
 
 CStr CHKReportType::GetColumnTitle(uint16_t code) const {
-    return code <= kColDvDw ? Text(kTxtHkColumn0 + code) : CStr();
+    const CStr lengthLabel = CBaseUnits::Instance().GetUnitsText(
+        CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance()), true);
+    switch (code) {
+        case kColRelative:
+            return sa::Label(kTxtHkColRelative, DPressureRel::Formatter().GetUnitsText());
+        case kColAbsolute:
+            return sa::Label(kTxtHkColAbsolute, DPressureAbs::Formatter().GetUnitsText());
+        case kColQuantity:
+            return sa::Label(kTxtHkColQuantity, DVolumeAds::Formatter().GetUnitsText());
+        case kColWidth:
+            return sa::Label(kTxtHkColWidth, DPoreWidth3::Formatter().GetUnitsText());
+        case kColCumVolume:
+            return Text(kTxtHkColCumVolume);
+        case kColDvDw:
+            return sa::Label(smoothDerivative != 0 ? kTxtHkColSmoothDvDw : kTxtHkColDvDw,
+                             lengthLabel);
+        default:
+            return CStr();
+    }
+}
+
+bool CHKReportType::FillColumn(std::vector<double>& list, uint16_t code, size_t dataSet) const {
+    if (!GetColumnValues(list, code, dataSet)) return false;
+    const CBaseUnits& units = CBaseUnits::Instance();
+    const auto convert = [&](const CUnitsType& type) {
+        const CUnitsTypeList unitList = CUnitsTypeList::CUnitsTypeListOf(type);
+        for (double& v : list) v = units.ConvertToDisplay(v, unitList);
+    };
+    if (code == kColWidth) convert(SmallLength_T::Instance());
+    if (code == kColDvDw) convert(SmallLength_Inv_T::Instance());
+    return true;
+}
+
+bool CHKReportType::FillColumns(std::array<std::vector<double>, 6>& lists) const {
+    if (GetCalc(0).m_x.size() < 2) return false;
+    for (size_t s = 0; s < lists.size(); ++s)
+        if (!FillColumn(lists[s], columns[s], 0)) return false;
+    return true;
 }
 
 CStr CHKReportType::GeometryText() const {
-    static const unsigned ids[] = {kTxtHkSlit, kTxtHkCylinder, kTxtHkSphere};
-    return Text(ids[std::min<uint16_t>(poreGeometry, 2)]);
+    switch (poreGeometry) {
+        case qvx::CHKCalc::eSlit:
+            return Text(kTxtHkDescribeSlit);
+        case qvx::CHKCalc::eCylinder:
+            return Text(kTxtHkDescribeCylinder);
+        case qvx::CHKCalc::eSphere:
+            return Text(kTxtHkDescribeSphere);
+        default:
+            return CStr();
+    }
 }
 
 double CHKReportType::GetPoreVolume() const {
@@ -646,14 +692,33 @@ CStr HkScientific(const char* format, double value, const CStr& unit = CStr()) {
 
 }  // namespace
 
-void CHKReportType::AddConstantRows(COptionTableBuilder& table, const qvx::CHKCalc& c) const {
-    table.AddRangeRow(Text(kTxtHkPressureRange), DPressureRel(pressureRange.GetLow()),
-                      DPressureRel(pressureRange.GetHigh()));
+namespace {
+
+// A number as a plain stream writes it: six significant digits, no trailing zeros.
+CStr HkStreamNumber(double value) {
+    std::ostringstream out;
+    out << value;
+    return CStr::FromUtf8(out.str());
+}
+
+// Every column of the data table: fixed decimals, right-aligned.
+constexpr std::array<int32_t, 7> kHkColumnDecimals = {6, 9, 5, 5, 3, 4, 4};
+
+}  // namespace
+
+void CHKReportType::AddResultRows(COptionTableBuilder& table, const qvx::CHKCalc& c) const {
+    table.AddValueRowRes(kTxtHkResultVolume, 6, c.m_maxVolume, Text(kTxtHkVolumeUnit));
+    table.AddValueRowRes(kTxtHkResultVolumePressure, 9, c.m_maxVolumePressure);
+    table.AddFormattedRow(Text(kTxtHkResultMedianWidth), DPoreWidth3(c.m_medianWidth));
+    const auto& relative = DPressureRel::Formatter();
+    table.AddRowRes(kTxtHkPressureRange,
+                    HkStreamNumber(relative.ToDisplayUnits(pressureRange.GetLow())) + u" to " +
+                        HkStreamNumber(relative.ToDisplayUnits(pressureRange.GetHigh())));
     if (c.IsChenYangActive()) table.AddFormattedRow(Text(kTxtHkMonolayer), DVolumeAds(c.m_vm));
     table.AddBlankRow();
     // The zero-energy diameters enter the slit potential only; the densities and dispersion
     // constants only an interaction parameter derived from them.
-    const bool slit = c.m_model == qvx::CHKCalc::eSlit;
+    const bool slit = poreGeometry == qvx::CHKCalc::eSlit;
     const CStr density = Text(kTxtHkDensityUnit);
     const struct {
         const qvx::SHKParamValues& set;
@@ -670,76 +735,60 @@ void CHKReportType::AddConstantRows(COptionTableBuilder& table, const qvx::CHKCa
         if (slit)
             table.AddFormattedRow(Text(side.zeroDiameter),
                                   DMolecularDiameter(side.set.zeroEnergyDiameterAngstrom));
-        if (!c.m_calculateTerm) continue;
+        if (enteredIP != 0) continue;
         table.AddRowRes(side.densityRow, HkScientific("%0.3e %s", side.set.densityPerCm2, density));
         table.AddRowRes(side.dispersionRow, HkScientific("%0.3e", side.dispersion));
     }
-    if (!c.m_calculateTerm) {
+    if (enteredIP == 1) {
         table.AddRowRes(kTxtHkInteraction,
-                        HkScientific("%0.2e %s", c.m_enteredTerm, Text(kTxtHkInteractionUnit)));
+                        HkScientific("%0.2e %s", enteredIPValue, Text(kTxtHkInteractionUnit)));
     }
     table.AddBlankRow();
     table.AddValueRowRes(kTxtHkDensityConversion, 7, c.m_densityConversion);
 }
 
 CReportDataItemBase* CHKReportType::AddTabular(CReportTypeData& section, CReportModel& model,
-                                               GADList& dataSets, CReportDataItemBase* after) {
+                                               GADList&, CReportDataItemBase* after) {
     const qvx::CHKCalc& c = GetCalc(0);
-    const GAD* d = dataSets.GetAt(0);
-    COptionTableBuilder head = COptionTableBuilder::ConstructAfter(
-        &section, after, Text(kTxtHkTabular), kLeft, kRight, model);
-    head.AddRowRes(kTxtHkGeometry, GetCalcDescription(c));
-    head.AddRowRes(kTxtHkAdsorbent, CStr::FromUtf8(physParams.GetAdsorbent().mnemonic));
-    head.AddRowRes(
-        kTxtHkAdsorptive,
-        CStr::FromUtf8(physParams.FindAdsorptive(d ? d->m_adsorptiveName : CStr()).mnemonic));
-    head.AddFormattedRow(Text(kTxtHkMaxVolume), DPoreVolume(GetPoreVolume()));
-    head.AddValueRowRes(kTxtHkMaxVolumePressure, 6, c.m_maxVolumePressure);
-    head.AddFormattedRow(Text(kTxtHkMedianWidth), DPoreSize(GetPoreWidth()));
-    if (c.m_status <= qvx::CHKCalc::eChenYangCapacityExceeded) AddConstantRows(head, c);
-    head.FitHeight();
-    CReportDataItemBase* last = head.GetTable();
-    std::array<std::vector<double>, 6> values;
-    uint16_t shown = 0;
-    for (size_t k = 0; k < columns.size(); ++k) {
-        if (!GetColumnValues(values[k], columns[k], 0)) return last;
-        if (columns[k] != kColNone) ++shown;
-    }
-    CTabularTableBuilder table =
-        CTabularTableBuilder::ConstructAfter(&section, last, shown, CStr(), kLeft, kRight, model);
-    size_t rows = SIZE_MAX;
-    uint16_t col = 0;
-    for (size_t k = 0; k < columns.size(); ++k) {
-        if (columns[k] == kColNone) continue;
-        if (STableColumnInfo* info = table.AddColumn(col, GetColumnTitle(columns[k]))) {
-            switch (columns[k]) {
-                case kColRelative:
-                    ApplyColumnFormat(*info, FixedFormat(0, 9));
-                    break;
-                case kColWidth:
-                    ApplyColumnFormat(*info, FixedFormat(0, 3));
-                    break;
-                case kColCumVolume:
-                    ApplyColumnFormat(*info, FixedFormat(0, 6));
-                    break;
-                case kColDvDw:
-                    info->m_numberFormat = STableColumnInfo::kExponential;
-                    info->m_digits = 4;
-                    break;
-                default:
-                    ApplyColumnFormat(*info, FixedFormat(0, 4));
-                    break;
-            }
+    CReportDataItemBase* last = after;
+    COptionTableBuilder description = COptionTableBuilder::ConstructAfter(
+        &section, last, Text(kTxtHkTabularTitle), kLeft, kRight, model);
+    description.SetSplitBySixteenths(true);
+    description.SetCenterValues(true);
+    description.AddRow(CStr(), GetCalcDescription(c));
+    description.FitHeight();
+    // The table builders keep only 16-bit row counts.
+    constexpr size_t kMaxRows = 65534;
+    const size_t n = c.m_x.size();
+    std::array<std::vector<double>, 6> lists;
+    if (n < 2 || n > kMaxRows || !FillColumns(lists)) return last;
+
+    COptionTableBuilder results =
+        COptionTableBuilder::ConstructAfter(&section, last, CStr(), kLeft, kRight, model);
+    AddResultRows(results, c);
+    results.FitHeight();
+
+    CTabularTableBuilder table = CTabularTableBuilder::ConstructAfter(
+        &section, last, static_cast<uint16_t>(lists.size()), CStr(), kLeft, kRight, model);
+    const auto& relative = DPressureRel::Formatter();
+    const auto& absolute = DPressureAbs::Formatter();
+    const auto& quantity = DVolumeAds::Formatter();
+    for (uint16_t s = 0; s < lists.size(); ++s) {
+        const uint16_t code = columns[s];
+        if (STableColumnInfo* info = table.AddColumn(s, GetColumnTitle(code))) {
+            info->SetAlignment(STableColumnInfo::kAlignRight);
+            info->m_numberFormat = STableColumnInfo::kFixed;
+            info->m_digits = kHkColumnDecimals[std::min<size_t>(code, kColDvDw)];
         }
-        rows = std::min(rows, values[k].size());
-        ++col;
-    }
-    if (rows == SIZE_MAX) rows = 0;
-    for (size_t j = 0; j < rows; ++j) {
-        col = 0;
-        for (size_t k = 0; k < columns.size(); ++k) {
-            if (columns[k] == kColNone) continue;
-            table.AddNumber(col++, values[k][j]);
+        // A list shorter than the points (absolute pressures of another report's range) leaves
+        // its last cells empty.
+        const std::vector<double>& list = lists[s];
+        for (size_t j = 0; j < std::min(n, list.size()); ++j) {
+            double v = list[j];
+            if (code == kColRelative) v = relative.ToDisplayUnits(v);
+            if (code == kColAbsolute) v = absolute.ToDisplayUnits(v);
+            if (code == kColQuantity) v = quantity.ToDisplayUnits(v);
+            table.AddNumber(s, v);
         }
     }
     table.FitHeight();

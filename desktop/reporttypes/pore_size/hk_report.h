@@ -18,11 +18,9 @@ class GAD;
 enum EHKText : unsigned {
     kTxtHkTitle = 5789,
     kTxtHkName = 5791,
-    kTxtHkTabular = 5792,
     kTxtHkCumulativePlot = 5797,
     kTxtHkDifferentialPlot = 5798,
     kTxtHkErrorPage = 5799,
-    kTxtHkColumn0 = 5860,  // 5860 + column code: column titles
     kTxtHkSlit = 5824,
     kTxtHkCylinder = 5825,
     kTxtHkSphere = 5826,
@@ -37,6 +35,21 @@ enum EHKText : unsigned {
     kTxtHkSearchFailed = 5854,
     kTxtHkNoPointInRange = 5855,
     kTxtHkAxisWidth = 5857,
+    kTxtHkTabularTitle = 5870,
+    kTxtHkResultVolume = 5871,
+    kTxtHkResultVolumePressure = 5872,
+    kTxtHkResultMedianWidth = 5873,
+    kTxtHkVolumeUnit = 1860,
+    kTxtHkDescribeSlit = 5886,
+    kTxtHkDescribeCylinder = 5887,
+    kTxtHkDescribeSphere = 5890,
+    kTxtHkColRelative = 5903,
+    kTxtHkColAbsolute = 5904,
+    kTxtHkColQuantity = 5905,
+    kTxtHkColWidth = 5906,
+    kTxtHkColCumVolume = 5910,
+    kTxtHkColDvDw = 5911,
+    kTxtHkColSmoothDvDw = 5926,
     kTxtHkInteractionUnit = 5012,
     kTxtHkDensityUnit = 5843,
     kTxtHkPressureRange = 5875,
@@ -171,10 +184,16 @@ public:
     // it after the next run has replaced it.
     std::shared_ptr<const qvx::CHKCalc> GetComparisonCalc(int poreModel) const;
     bool GetColumnValues(std::vector<double>& out, uint16_t code, size_t dataSet) const;
+    // One column of the data table as it is shown: widths and dV/dw in the user's length unit.
+    // False for an unknown code or a data set whose calculation gave no distribution.
+    bool FillColumn(std::vector<double>& list, uint16_t code, size_t dataSet) const;
+    // The six column slots of the first data set; false when it has fewer than two points or
+    // any slot cannot be filled.
+    bool FillColumns(std::array<std::vector<double>, 6>& lists) const;
     CStr GetColumnTitle(uint16_t code) const;
     CStr GeometryText() const;
-    // The pore model of the options, with the Chen-Yang correction when the calculation applied
-    // it, and a note when its widths stopped increasing.
+    // The pore model of the options (empty for an unknown one), with the Chen-Yang correction
+    // when the calculation applied it, and a note when its widths stopped increasing.
     CStr GetCalcDescription(const qvx::CHKCalc& calc) const;
     // The summary values of the sample's calculation (0 when it failed): the largest cumulative
     // pore volume (cm3/g), the relative pressure where it is reached and the median pore width
@@ -216,8 +235,8 @@ private:
                                  GADList& dataSets, CReportDataItemBase* after);
 
     void PrepareComparisons(const GAD& first);
-    // The constants the sample's calculation used, below its results.
-    void AddConstantRows(COptionTableBuilder& table, const qvx::CHKCalc& calc) const;
+    // The results of the sample's calculation and the constants it used.
+    void AddResultRows(COptionTableBuilder& table, const qvx::CHKCalc& calc) const;
 
     sa::CPlotStepNotes notes;
     std::vector<qvx::CHKCalc> calcs;
