@@ -821,3 +821,52 @@ TEST_F(HKReport, EachChenYangWarningSaysWhatBecameOfTheCorrection) {
         EXPECT_EQ(std::vector<CStr>(hk->errors.end() - 3, hk->errors.end()), expected) << c.status;
     }
 }
+
+namespace {
+
+// Neutral constants for both substances: the slit model then reaches no micropore pressure.
+void HkUseNeutralConstants(CHKReportType& hk) {
+    hk.physParams.adsorbents[hk.physParams.selectedAdsorbent] =
+        CHKPhysicalParams::DefaultSet("neutral");
+    hk.physParams.StoreAdsorptive(CHKPhysicalParams::DefaultSet("N2"));
+}
+
+}  // namespace
+
+TEST_F(HKReport, EachFailureOfTheCalculationIsNamedOnTheErrorPage) {
+    // The language table's ids of the failures; the last is the calculation's own extra code.
+    const struct {
+        const char* what;
+        std::vector<double> xs;
+        double temperatureK;
+        bool neutral;
+        int status;
+        unsigned text;
+    } cases[] = {
+        {"one point", {1e-5}, 77.35, false, qvx::CHKCalc::eTooFewPoints, 5930},
+        {"no temperature", {1e-5, 1e-4, 1e-3}, 0, false, qvx::CHKCalc::eZeroTemperature, 5938},
+        {"no point the model reaches",
+         {1e-6, 1e-5, 1e-4, 1e-3},
+         77.35,
+         true,
+         qvx::CHKCalc::eNoPointInModelRange,
+         kTxtHkNoPointInRange},
+    };
+    for (const auto& c : cases) {
+        SetPoints(c.xs);
+        data->m_analysisTemperatureK = c.temperatureK;
+        hk->physParams.SetDefaults();
+        hk->physParams.selectedAdsorbent = 3;
+        if (c.neutral) HkUseNeutralConstants(*hk);
+        hk->errors.clear();
+        hk->DoPlotReport(list, 1);
+        ASSERT_EQ(hk->GetCalc(0).m_status, c.status) << c.what;
+        // The heading again, then the one line that names the failure.
+        const std::vector<CStr> expected = {CStr::CStrFromResource(kTxtPrimaryNote),
+                                            CStr::CStrFromResource(c.text)};
+        ASSERT_GE(hk->errors.size(), 2u) << c.what;
+        EXPECT_EQ(std::vector<CStr>(hk->errors.end() - 2, hk->errors.end()), expected) << c.what;
+        EXPECT_EQ(hk->GetOutputKind(0), CHKReportType::kKindError) << c.what;
+        EXPECT_TRUE(PageCells(0).Has(CStr::CStrFromResource(c.text))) << c.what;
+    }
+}
