@@ -31,7 +31,7 @@ void CHKInteractiveEditor::BuildGraph(int position, CReportModel& model, CReport
     if (position != kGraph) return;
     graph.SetTitle(
         CStr::CStrFromResource(Differential() ? kTxtHkDifferentialPlot : kTxtHkCumulativePlot));
-    graph.AddAxis(0, 1, CStr::CStrFromResource(kTxtHkAxisWidth));
+    graph.AddAxis(0, 1, CHKReportType::GetWidthAxisTitle());
     graph.AddAxis(2, 2,
                   m_type.GetColumnTitle(Differential() ? CHKReportType::kColDvDw
                                                        : CHKReportType::kColCumVolume));

@@ -486,7 +486,7 @@ CStr CHKReportType::GetDefaultTitle(int output) const {
                             ? kTxtHkDifferentialPlot
                             : kTxtHkCumulativePlot);
         default:
-            return Text(kTxtHkErrorPage);
+            return Text(kTxtHkName) + Text(kTxtHkErrorPage);
     }
 }
 
@@ -537,9 +537,32 @@ bool CHKReportType::GetColumnValues(std::vector<double>& out, uint16_t code, siz
     return true;
 }
 
-CStr CHKReportType::GetColumnTitle(uint16_t code) const {
-    const CStr lengthLabel = CBaseUnits::Instance().GetUnitsText(
+namespace {
+
+CStr HkLengthLabel() {
+    return CBaseUnits::Instance().GetUnitsText(
         CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance()), true);
+}
+
+}  // namespace
+
+CStr CHKReportType::GetWidthAxisTitle() {
+    return sa::Label(kTxtHkAxisPoreWidth, HkLengthLabel());
+}
+
+CStr CHKReportType::GetVolumeAxisTitle(bool derivative) const {
+    if (!derivative) return Text(kTxtHkAxisCumulative);
+    return sa::Label(smoothDerivative != 0 ? kTxtHkAxisSmoothDifferential : kTxtHkAxisDifferential,
+                     HkLengthLabel());
+}
+
+CStr CHKReportType::GetSecondCurveTitle(bool derivative) const {
+    if (!derivative) return Text(kTxtHkSecondCumulative);
+    return Text(smoothDerivative != 0 ? kTxtHkSecondSmoothDifferential : kTxtHkSecondDifferential);
+}
+
+CStr CHKReportType::GetColumnTitle(uint16_t code) const {
+    const CStr lengthLabel = HkLengthLabel();
     switch (code) {
         case kColRelative:
             return sa::Label(kTxtHkColRelative, DPressureRel::Formatter().GetUnitsText());
@@ -569,6 +592,28 @@ bool CHKReportType::FillColumn(std::vector<double>& list, uint16_t code, size_t 
     if (code == kColWidth) convert(SmallLength_T::Instance());
     if (code == kColDvDw) convert(SmallLength_Inv_T::Instance());
     return true;
+}
+
+void CHKReportType::GetCurvePoints(const qvx::CHKCalc& c, size_t checkIndex, bool derivative,
+                                   std::vector<double>& xs, std::vector<double>& ys) const {
+    xs.clear();
+    ys.clear();
+    if (GetCalc(checkIndex).m_status > qvx::CHKCalc::eChenYangCapacityExceeded) return;
+    if (!HKCalcColumn(c, xs, kColWidth) ||
+        !HKCalcColumn(c, ys, derivative ? kColDvDw : kColCumVolume)) {
+        xs.clear();
+        ys.clear();
+        return;
+    }
+    xs.resize(std::min(xs.size(), ys.size()));
+    ys.resize(xs.size());
+    const CBaseUnits& units = CBaseUnits::Instance();
+    const CUnitsTypeList lengths = CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance());
+    const CUnitsTypeList perLength =
+        CUnitsTypeList::CUnitsTypeListOf(SmallLength_Inv_T::Instance());
+    for (double& x : xs) x = units.ConvertToDisplay(x, lengths);
+    if (derivative)
+        for (double& y : ys) y = units.ConvertToDisplay(y, perLength);
 }
 
 bool CHKReportType::FillColumns(std::array<std::vector<double>, 6>& lists) const {
@@ -821,9 +866,8 @@ CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, 
     }
     graph->SetTitle(Text(differential ? kTxtHkDifferentialPlot : kTxtHkCumulativePlot));
     graph->SetSubtitle(GetCalcDescription(GetCalc(0)));
-    CRSGraphAxisData* x = graph->AddAxis(0, 1, Text(kTxtHkAxisWidth));
-    CRSGraphAxisData* y =
-        graph->AddAxis(2, 2, GetColumnTitle(differential ? kColDvDw : kColCumVolume));
+    CRSGraphAxisData* x = graph->AddAxis(0, 1, GetWidthAxisTitle());
+    CRSGraphAxisData* y = graph->AddAxis(2, 2, GetVolumeAxisTitle(differential));
     y->m_options[1] = 0;
     y->m_storedMin = 0;
     // A fixed range is kept in stored units; the axes show display units.
@@ -834,12 +878,15 @@ CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, 
     if (x && !options.m_xAuto)
         sa::SetAxisRange(*x, false, shown(SmallLength_T::Instance(), options.m_xMin),
                          shown(SmallLength_T::Instance(), options.m_xMax), true);
-    const CUnitsType& yType = differential
-                                  ? static_cast<const CUnitsType&>(DifferentialVolume_T::Instance())
-                                  : static_cast<const CUnitsType&>(Volume_T::Instance());
+    // dV/dw is drawn per the user's length unit, as its curve is; a volume as stored.
+    const auto shownY = [&](double v) {
+        return differential
+                   ? CBaseUnits::Instance().ConvertToDisplay(
+                         v, CUnitsTypeList::CUnitsTypeListOf(SmallLength_Inv_T::Instance()))
+                   : v;
+    };
     if (y && !options.m_yAuto)
-        sa::SetAxisRange(*y, false, shown(yType, options.m_yMin), shown(yType, options.m_yMax),
-                         false);
+        sa::SetAxisRange(*y, false, shownY(options.m_yMin), shownY(options.m_yMax), false);
     graph->m_graphFlags = 2;
     // One distribution, cumulative or dV/dw against the widths. A curve stays empty when its
     // calculation gave none, or when the data set it belongs to failed (a comparison belongs to
@@ -847,12 +894,7 @@ CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, 
     const auto addCalcCurve = [&](const qvx::CHKCalc& calc, size_t owner, bool derivative,
                                   int32_t yAxis, int palette, const CStr& title) {
         std::vector<double> xs, ys;
-        if (GetCalc(owner).m_status <= qvx::CHKCalc::eChenYangCapacityExceeded &&
-            HKCalcColumn(calc, xs, kColWidth) &&
-            HKCalcColumn(calc, ys, derivative ? kColDvDw : kColCumVolume))
-            xs.resize(std::min(xs.size(), ys.size())), ys.resize(xs.size());
-        else
-            xs.clear(), ys.clear();
+        GetCurvePoints(calc, owner, derivative, xs, ys);
         psd::AddPointsCurve(model, *graph, title, xs, ys, yAxis, palette, 3);
     };
     const auto addCurve = [&](size_t set, bool derivative, int32_t yAxis, int palette,
@@ -873,8 +915,11 @@ CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, 
         case DifferentialVolume: {
             // The sample's other quantity on a second y axis that scales itself.
             const bool second = plotOverlay[static_cast<size_t>(plot)] == DifferentialVolume;
-            graph->AddAxis(3, 3, GetColumnTitle(second ? kColDvDw : kColCumVolume));
-            addCurve(0, second, 3, 1, Text(second ? kTxtHkDifferentialPlot : kTxtHkCumulativePlot));
+            // The second axis is titled by its quantity alone.
+            graph->AddAxis(3, 3,
+                           second ? sa::Label(kTxtHkAxisDifferential, HkLengthLabel())
+                                  : Text(kTxtHkAxisCumulative));
+            addCurve(0, second, 3, 1, GetSecondCurveTitle(second));
             break;
         }
         case ImportedData:

@@ -18,9 +18,18 @@ class GAD;
 enum EHKText : unsigned {
     kTxtHkTitle = 5789,
     kTxtHkName = 5791,
-    kTxtHkCumulativePlot = 5797,
-    kTxtHkDifferentialPlot = 5798,
-    kTxtHkErrorPage = 5799,
+    kTxtHkCurveCumulative = 5797,
+    kTxtHkCurveDifferential = 5798,
+    kTxtHkErrorPage = 3070,  // after the name
+    kTxtHkSecondCumulative = 5822,
+    kTxtHkSecondDifferential = 5823,
+    kTxtHkSecondSmoothDifferential = 5867,
+    kTxtHkCumulativePlot = 5920,
+    kTxtHkDifferentialPlot = 5921,
+    kTxtHkAxisCumulative = 5922,
+    kTxtHkAxisDifferential = 5923,
+    kTxtHkAxisPoreWidth = 5924,
+    kTxtHkAxisSmoothDifferential = 5925,
     kTxtHkSlit = 5824,
     kTxtHkCylinder = 5825,
     kTxtHkSphere = 5826,
@@ -34,7 +43,6 @@ enum EHKText : unsigned {
     kTxtHkNoTemperature = 5938,
     kTxtHkSearchFailed = 5854,
     kTxtHkNoPointInRange = 5855,
-    kTxtHkAxisWidth = 5857,
     kTxtHkTabularTitle = 5870,
     kTxtHkResultVolume = 5871,
     kTxtHkResultVolumePressure = 5872,
@@ -191,6 +199,17 @@ public:
     // any slot cannot be filled.
     bool FillColumns(std::array<std::vector<double>, 6>& lists) const;
     CStr GetColumnTitle(uint16_t code) const;
+    // The points of a distribution curve in the user's units: the widths against the cumulative
+    // volumes or dV/dw per length. Empty when the calculation gave no distribution or the data
+    // set of `checkIndex` failed.
+    void GetCurvePoints(const qvx::CHKCalc& calc, size_t checkIndex, bool derivative,
+                        std::vector<double>& xs, std::vector<double>& ys) const;
+    // Axis titles of the plots: the pore width, the cumulative volume and dV/dw (smoothed when
+    // the options smooth it), the lengths in the user's unit.
+    static CStr GetWidthAxisTitle();
+    CStr GetVolumeAxisTitle(bool derivative) const;
+    // The title of the curve of the sample's other quantity on a plot's second y axis.
+    CStr GetSecondCurveTitle(bool derivative) const;
     CStr GeometryText() const;
     // The pore model of the options (empty for an unknown one), with the Chen-Yang correction
     // when the calculation applied it, and a note when its widths stopped increasing.

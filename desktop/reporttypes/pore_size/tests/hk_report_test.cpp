@@ -474,6 +474,10 @@ TEST_F(HKReport, EachOverlayDrawsItsCurvesOverTheSamples) {
     std::vector<double> volumes, derivative;
     ASSERT_TRUE(hk->GetColumnValues(volumes, CHKReportType::kColCumVolume, 0));
     ASSERT_TRUE(hk->GetColumnValues(derivative, CHKReportType::kColDvDw, 0));
+    // dV/dw is drawn per the user's length unit.
+    for (double& v : derivative)
+        v = CBaseUnits::Instance().ConvertToDisplay(
+            v, CUnitsTypeList::CUnitsTypeListOf(SmallLength_Inv_T::Instance()));
     for (const auto& c : cases) {
         hk->plotOverlay[0] = c.overlay;
         CReportModel model;
@@ -496,7 +500,7 @@ TEST_F(HKReport, EachOverlayDrawsItsCurvesOverTheSamples) {
                 break;
             case CHKReportType::DifferentialVolume:
                 EXPECT_EQ(over->GetAxis(1), 3);
-                EXPECT_EQ(graph->FindAxis(3)->m_title, hk->GetColumnTitle(CHKReportType::kColDvDw));
+                EXPECT_EQ(graph->FindAxis(3)->m_title, hk->GetVolumeAxisTitle(true));
                 EXPECT_EQ(y, derivative);
                 break;
             default:
@@ -561,12 +565,14 @@ TEST_F(HKReport, ACylinderOverlayComparesTheSampleWithItsOwnOptionsAsACylinder) 
     const CRSGraphCurveData* compared = graph->GetCurve(1);
     EXPECT_EQ(compared->GetTitle(), CStr::CStrFromResource(kTxtHkCylinder));
     const std::vector<double> pressures = {1e-6, kHandCylinderX, 1e-4, 1e-3, 1e-2, 0.05};
-    EXPECT_NEAR(HkWidthAt(*compared, pressures, kHandCylinderX), kHandCylinderWidth, 0.02);
+    // The curves show widths in the user's length unit.
+    const double shownWidth = CBaseUnits::Instance().ConvertToDisplay(
+        kHandCylinderWidth, CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance()));
+    EXPECT_NEAR(HkWidthAt(*compared, pressures, kHandCylinderX), shownWidth, shownWidth * 0.0025);
     // The sample's own slit curve places the same point elsewhere, and both curves carry the
     // same liquid volumes: 70 cm3/g STP x 0.0015468 at the hand-computed point.
-    EXPECT_GT(
-        std::fabs(HkWidthAt(*graph->GetCurve(0), pressures, kHandCylinderX) - kHandCylinderWidth),
-        0.5);
+    EXPECT_GT(std::fabs(HkWidthAt(*graph->GetCurve(0), pressures, kHandCylinderX) - shownWidth),
+              shownWidth * 0.05);
     ASSERT_GE(compared->GetColumn(1)->GetNumbers().size(), 2u);
     EXPECT_NEAR(compared->GetColumn(1)->GetNumbers()[1], 70 * 0.0015468, 1e-9);
     EXPECT_EQ(compared->GetColumn(1)->GetNumbers(), graph->GetCurve(0)->GetColumn(1)->GetNumbers());
@@ -610,7 +616,7 @@ TEST_F(HKReport, AFailedOverlaySampleLeavesTheComparisonAndSecondAxisCurvesDrawn
     } cases[] = {
         {CHKReportType::CylinderModel, CStr::CStrFromResource(kTxtHkCylinder)},
         {CHKReportType::SphereModel, CStr::CStrFromResource(kTxtHkSphere)},
-        {CHKReportType::DifferentialVolume, CStr::CStrFromResource(kTxtHkDifferentialPlot)},
+        {CHKReportType::DifferentialVolume, CStr::CStrFromResource(kTxtHkSecondDifferential)},
     };
     for (const auto& c : cases) {
         hk->plotOverlay[0] = c.overlay;
@@ -868,5 +874,55 @@ TEST_F(HKReport, EachFailureOfTheCalculationIsNamedOnTheErrorPage) {
         EXPECT_EQ(std::vector<CStr>(hk->errors.end() - 2, hk->errors.end()), expected) << c.what;
         EXPECT_EQ(hk->GetOutputKind(0), CHKReportType::kKindError) << c.what;
         EXPECT_TRUE(PageCells(0).Has(CStr::CStrFromResource(c.text))) << c.what;
+    }
+}
+
+TEST_F(HKReport, TheSecondAxisCurveIsTitledByItsQuantity) {
+    SetPoints({1e-6, 1e-5, kHandX, 1e-3, 1e-2, 0.05});
+    hk->reportOutputs = {0, 1, 0, 0};
+    const CStr lengthUnit = CBaseUnits::Instance().GetUnitsText(
+        CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance()), true);
+    // The language table's ids of the titles of the second axis and of its curve.
+    const struct {
+        uint16_t quantity, overlay, smooth;
+        unsigned axis, curve;
+        bool derivative;
+    } cases[] = {
+        {3, CHKReportType::CumulativeVolume, 0, 5922, 5822, false},
+        {2, CHKReportType::DifferentialVolume, 0, 5923, 5823, true},
+        {2, CHKReportType::DifferentialVolume, 1, 5923, 5867, true},
+    };
+    for (const auto& c : cases) {
+        hk->plotQuantity[0] = c.quantity;
+        hk->plotOverlay[0] = c.overlay;
+        hk->smoothDerivative = c.smooth;
+        ASSERT_TRUE(hk->DoPlotReport(list, 1));
+        std::vector<double> expected;
+        ASSERT_TRUE(hk->GetColumnValues(
+            expected, c.derivative ? CHKReportType::kColDvDw : CHKReportType::kColCumVolume, 0));
+        if (c.derivative)
+            for (double& v : expected)
+                v = CBaseUnits::Instance().ConvertToDisplay(
+                    v, CUnitsTypeList::CUnitsTypeListOf(SmallLength_Inv_T::Instance()));
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"HK"));
+        auto* graph =
+            dynamic_cast<CReportGraphData*>(hk->GenerateReport(0, model, *section, list, nullptr));
+        const std::string where = std::to_string(c.curve);
+        ASSERT_NE(graph, nullptr) << where;
+        ASSERT_EQ(graph->GetCurveCount(), 2u) << where;
+        const CRSGraphAxisData* second = graph->FindAxis(3);
+        ASSERT_NE(second, nullptr) << where;
+        const CStr axisText = CStr::CStrFromResource(c.axis);
+        EXPECT_EQ(second->m_title, c.derivative ? sa::Label(c.axis, lengthUnit) : axisText)
+            << where;
+        EXPECT_NE(second->m_title.ToUtf8().find('('), std::string::npos) << where;
+        const CRSGraphCurveData* curve = graph->GetCurve(1);
+        EXPECT_EQ(curve->GetTitle(), CStr::CStrFromResource(c.curve)) << where;
+        EXPECT_FALSE(curve->GetTitle().IsEmpty()) << where;
+        EXPECT_EQ(curve->GetAxis(1), 3) << where;
+        const std::vector<double>& ys = curve->GetColumn(1)->GetNumbers();
+        ASSERT_EQ(ys.size(), expected.size()) << where;
+        for (size_t i = 0; i < ys.size(); ++i) EXPECT_NEAR(ys[i], expected[i], 1e-12) << where;
     }
 }
