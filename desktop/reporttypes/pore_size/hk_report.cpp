@@ -14,6 +14,7 @@
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_graph.h"
+#include "desktop/report/report_options.h"
 #include "desktop/report/report_results.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
@@ -746,15 +747,21 @@ CStr HkStreamNumber(double value) {
     return CStr::FromUtf8(out.str());
 }
 
+// The largest volume, where it is reached and the median width: the results the report and its
+// interactive editor both lead with.
+void AddFirstResultRows(COptionTableBuilder& table, const qvx::CHKCalc& c) {
+    table.AddValueRowRes(kTxtHkResultVolume, 6, c.m_maxVolume, Text(kTxtHkVolumeUnit));
+    table.AddValueRowRes(kTxtHkResultVolumePressure, 9, c.m_maxVolumePressure);
+    table.AddFormattedRow(Text(kTxtHkResultMedianWidth), DPoreWidth3(c.m_medianWidth));
+}
+
 // Every column of the data table: fixed decimals, right-aligned.
 constexpr std::array<int32_t, 7> kHkColumnDecimals = {6, 9, 5, 5, 3, 4, 4};
 
 }  // namespace
 
 void CHKReportType::AddResultRows(COptionTableBuilder& table, const qvx::CHKCalc& c) const {
-    table.AddValueRowRes(kTxtHkResultVolume, 6, c.m_maxVolume, Text(kTxtHkVolumeUnit));
-    table.AddValueRowRes(kTxtHkResultVolumePressure, 9, c.m_maxVolumePressure);
-    table.AddFormattedRow(Text(kTxtHkResultMedianWidth), DPoreWidth3(c.m_medianWidth));
+    AddFirstResultRows(table, c);
     const auto& relative = DPressureRel::Formatter();
     table.AddRowRes(kTxtHkPressureRange,
                     HkStreamNumber(relative.ToDisplayUnits(pressureRange.GetLow())) + u" to " +
@@ -944,4 +951,86 @@ CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, 
             break;
     }
     return graph;
+}
+
+namespace {
+
+// The imported distributions of the first data set's report options while the editor draws them.
+const CImportedPoreDataSetList* HkEditorImported(const CReportType& type, GADList& dataSets) {
+    if (type.interactive == 0 || type.importedDataEnabled == 0) return nullptr;
+    const GAD* first = dataSets.GetAt(0);
+    const CReportOptionsBase* options = first ? first->GetReportOptions() : nullptr;
+    return options ? options->GetImportedPoreDataSets() : nullptr;
+}
+
+}  // namespace
+
+void CHKReportType::SetEditorAxisTitles(CRSGraphAxisData* x, CRSGraphAxisData* y,
+                                        CRSGraphAxisData* secondY) {
+    if (x) x->m_title = GetWidthAxisTitle();
+    if (y) y->m_title = Text(kTxtHkAxisCumulative);
+    if (secondY) secondY->m_title = sa::Label(kTxtHkAxisDifferential, HkLengthLabel());
+}
+
+void CHKReportType::BuildEditorGraph(CReportModel& model, CReportGraphData& graph,
+                                     GADList& dataSets) {
+    graph.SetTitle(Text(kTxtHkCumulativePlot));
+    CRSGraphAxisData* x = graph.AddAxis(0, 1, CStr(u"X-Axis"));
+    CRSGraphAxisData* y = graph.AddAxis(2, 2, CStr(u"Y-Axis"));
+    CRSGraphAxisData* secondY = graph.AddAxis(3, 3, CStr(u"Y-Axis 2"));
+    SetEditorAxisTitles(x, y, secondY);
+    const CStr differential = sa::Label(kTxtHkCurveDifferential, HkLengthLabel());
+    const auto addPair = [&](const CStr& name, int palette) {
+        AddStyledCurve(graph, model, name + u" : " + Text(kTxtHkCurveCumulative), 1, 2, palette, 0,
+                       false, 0);
+        AddStyledCurve(graph, model, name + u" : " + differential, 1, 3, palette, 0, false, 1);
+    };
+    const int count = GetDataSetCount(dataSets);
+    for (int i = 0; i < count; ++i) {
+        const GAD* d = dataSets.GetAt(static_cast<size_t>(i));
+        addPair(d ? d->FormatTitle() : CStr(), i);
+    }
+    if (const CImportedPoreDataSetList* imported = HkEditorImported(*this, dataSets))
+        for (size_t m = 0; m < imported->GetCount(); ++m)
+            addPair(imported->GetAt(m).GetName(), count + static_cast<int>(m));
+}
+
+void CHKReportType::RefreshEditorGraph(CReportGraphData& graph, GADList& dataSets) const {
+    std::array<CRSGraphAxisData*, 3> axes{};  // by id 1 to 3
+    for (size_t i = 0; i < graph.GetAxisCount(); ++i)
+        if (CRSGraphAxisData* axis = graph.GetAxis(i); axis && axis->m_id >= 1 && axis->m_id <= 3)
+            axes[static_cast<size_t>(axis->m_id - 1)] = axis;
+    SetEditorAxisTitles(axes[0], axes[1], axes[2]);
+    const int count = GetDataSetCount(dataSets);
+    for (int j = 0; j < count; ++j) {
+        for (int derivative = 0; derivative < 2; ++derivative) {
+            CRSGraphCurveData* curve = graph.GetCurve(static_cast<size_t>(2 * j + derivative));
+            if (!curve || !curve->GetColumn(0) || !curve->GetColumn(1)) continue;
+            std::vector<double> xs, ys;
+            GetCurvePoints(GetCalc(static_cast<size_t>(j)), static_cast<size_t>(j), derivative != 0,
+                           xs, ys);
+            curve->GetColumn(0)->SetNumbers(xs);
+            curve->GetColumn(1)->SetNumbers(ys);
+        }
+    }
+    const CImportedPoreDataSetList* imported = HkEditorImported(*this, dataSets);
+    const CUnitsTypeList lengths = CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance());
+    for (size_t m = 0; imported && m < imported->GetCount(); ++m) {
+        const size_t first = 2 * (static_cast<size_t>(count) + m);
+        if (CRSGraphCurveData* curve = graph.GetCurve(first))
+            FillCurveColumns(imported->GetAt(m), *curve, kPorePlotCumulative, lengths, false,
+                             false);
+        if (CRSGraphCurveData* curve = graph.GetCurve(first + 1))
+            FillCurveColumns(imported->GetAt(m), *curve, kPorePlotDensity, lengths, false,
+                             smoothDerivative != 0);
+    }
+}
+
+void CHKReportType::AddEditorResultRows(COptionTableBuilder& table) const {
+    const qvx::CHKCalc& c = GetCalc(0);
+    if (c.m_status > qvx::CHKCalc::eChenYangCapacityExceeded) {
+        table.AddRowResRes(kTxtHkNoResultsLabel, kTxtHkNoResults);
+        return;
+    }
+    AddFirstResultRows(table, c);
 }

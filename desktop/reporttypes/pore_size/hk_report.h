@@ -13,6 +13,7 @@
 #include "desktop/reporttypes/surface_area/sa_values.h"
 
 class COptionTableBuilder;
+class CRSGraphAxisData;
 class GAD;
 
 enum EHKText : unsigned {
@@ -73,6 +74,8 @@ enum EHKText : unsigned {
     kTxtHkMonolayer = 5896,
     kTxtHkInteraction = 5900,
     kTxtHkDensityConversion = 5901,
+    kTxtHkNoResultsLabel = 5063,
+    kTxtHkNoResults = 5065,
     kTxtHkChenYangFewPoints = 5932,
     kTxtHkChenYangPoorFit = 5933,
     kTxtHkChenYangFull = 5934,
@@ -231,6 +234,16 @@ public:
                                             GADList& dataSets, CReportDataItemBase* after) override;
     double GetMaxVolumePressure() const;
     double GetPoreWidth() const;
+
+    // The interactive editor's graph: each data set's cumulative volume on the first y axis and
+    // dV/dw on the second, two curves per data set in data-set order, then two per imported
+    // distribution while the editor works with them.
+    void BuildEditorGraph(CReportModel& model, CReportGraphData& graph, GADList& dataSets);
+    void RefreshEditorGraph(CReportGraphData& graph, GADList& dataSets) const;
+    static void SetEditorAxisTitles(CRSGraphAxisData* x, CRSGraphAxisData* y,
+                                    CRSGraphAxisData* secondY);
+    // The first results of the sample's calculation, or a line that it has none.
+    void AddEditorResultRows(COptionTableBuilder& table) const;
 
     // Stored options.
     std::array<uint16_t, 4> reportOutputs{};  // tabular, cumulative plot, dV/dw plot, summary
