@@ -825,9 +825,10 @@ CReportDataItemBase* CHKReportType::AddTabular(CReportTypeData& section, CReport
     const auto& relative = DPressureRel::Formatter();
     const auto& absolute = DPressureAbs::Formatter();
     const auto& quantity = DVolumeAds::Formatter();
-    for (uint16_t s = 0; s < lists.size(); ++s) {
+    for (size_t s = 0; s < lists.size(); ++s) {
         const uint16_t code = columns[s];
-        if (STableColumnInfo* info = table.AddColumn(s, GetColumnTitle(code))) {
+        const auto column = static_cast<uint16_t>(s);
+        if (STableColumnInfo* info = table.AddColumn(column, GetColumnTitle(code))) {
             info->SetAlignment(STableColumnInfo::kAlignRight);
             info->m_numberFormat = STableColumnInfo::kFixed;
             info->m_digits = kHkColumnDecimals[std::min<size_t>(code, kColDvDw)];
@@ -840,7 +841,7 @@ CReportDataItemBase* CHKReportType::AddTabular(CReportTypeData& section, CReport
             if (code == kColRelative) v = relative.ToDisplayUnits(v);
             if (code == kColAbsolute) v = absolute.ToDisplayUnits(v);
             if (code == kColQuantity) v = quantity.ToDisplayUnits(v);
-            table.AddNumber(s, v);
+            table.AddNumber(column, v);
         }
     }
     table.FitHeight();
@@ -1004,7 +1005,8 @@ void CHKReportType::RefreshEditorGraph(CReportGraphData& graph, GADList& dataSet
     const int count = GetDataSetCount(dataSets);
     for (int j = 0; j < count; ++j) {
         for (int derivative = 0; derivative < 2; ++derivative) {
-            CRSGraphCurveData* curve = graph.GetCurve(static_cast<size_t>(2 * j + derivative));
+            CRSGraphCurveData* curve =
+                graph.GetCurve(2 * static_cast<size_t>(j) + static_cast<size_t>(derivative));
             if (!curve || !curve->GetColumn(0) || !curve->GetColumn(1)) continue;
             std::vector<double> xs, ys;
             GetCurvePoints(GetCalc(static_cast<size_t>(j)), static_cast<size_t>(j), derivative != 0,

@@ -52,25 +52,6 @@ protected:
                                                               HkReachQuantities());
         });
     }
-    // The texts the tables of the report window's page draw, in drawing order, the page chosen
-    // by its tab as the user chooses it.
-    QStringList HkDrawnPageTexts(CReportFrame& report, const QString& title) {
-        report.resize(1100, 900);
-        const QStringList pages = PageTitles(report);
-        auto* tabs = report.View()->findChild<QTabBar*>();
-        EXPECT_TRUE(pages.contains(title)) << pages.join(" | ").toStdString();
-        if (!tabs || !pages.contains(title)) return {};
-        tabs->setCurrentIndex(static_cast<int>(pages.indexOf(title)));
-        Pump();
-        QStringList drawn;
-        for (QWidget* child : report.findChildren<QWidget*>()) {
-            auto* table = dynamic_cast<CReportTableWin*>(child);
-            if (!table || !table->isVisible()) continue;
-            table->grab();
-            for (const QString& t : table->DrawnTexts()) drawn << t.trimmed();
-        }
-        return drawn;
-    }
 };
 
 QString HkReachText(unsigned id) {
@@ -90,7 +71,7 @@ TEST_F(HkReachTest, TheReportWindowDrawsTheTabularPagesTablesRowByRow) {
     ASSERT_FALSE(path.isEmpty());
     CReportFrame* report = OpenSampleReport(path);
     ASSERT_NE(report, nullptr);
-    const QStringList drawn = HkDrawnPageTexts(*report, HkReachText(kTxtHkTabularTitle));
+    const QStringList drawn = PageTexts(*report, HkReachText(kTxtHkTabularTitle));
     const QString all = drawn.join(" | ");
     ASSERT_FALSE(drawn.isEmpty());
 

@@ -32,6 +32,7 @@
 #include "desktop/shell/main_frame.h"
 #include "desktop/ui/container.h"
 #include "desktop/viewer/report_frame.h"
+#include "desktop/viewer/report_item_win.h"
 #include "shell_test_support.h"
 
 class ProgramTest : public ::testing::Test {
@@ -201,6 +202,25 @@ protected:
         if (!tabs) return titles;
         for (int t = 0; t < tabs->count(); ++t) titles << tabs->tabText(t);
         return titles;
+    }
+    // The texts the tables of a report window's page draw, in drawing order, the page chosen
+    // by its tab as the user chooses it; empty when no page has the title.
+    QStringList PageTexts(CReportFrame& report, const QString& title) {
+        report.resize(1100, 900);
+        const QStringList pages = PageTitles(report);
+        auto* tabs = report.View()->findChild<QTabBar*>();
+        EXPECT_TRUE(pages.contains(title)) << pages.join(" | ").toStdString();
+        if (!tabs || !pages.contains(title)) return {};
+        tabs->setCurrentIndex(static_cast<int>(pages.indexOf(title)));
+        Pump();
+        QStringList drawn;
+        for (QWidget* child : report.findChildren<QWidget*>()) {
+            auto* table = dynamic_cast<CReportTableWin*>(child);
+            if (!table || !table->isVisible()) continue;
+            table->grab();
+            for (const QString& t : table->DrawnTexts()) drawn << t.trimmed();
+        }
+        return drawn;
     }
     // Clicks the Save button of a sample's window; the window holds no unsaved change after.
     void ClickSave(CContainer* sample) {
