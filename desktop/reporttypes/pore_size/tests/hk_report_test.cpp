@@ -873,6 +873,9 @@ TEST_F(HKReport, EachFailureOfTheCalculationIsNamedOnTheErrorPage) {
         ASSERT_GE(hk->errors.size(), 2u) << c.what;
         EXPECT_EQ(std::vector<CStr>(hk->errors.end() - 2, hk->errors.end()), expected) << c.what;
         EXPECT_EQ(hk->GetOutputKind(0), CHKReportType::kKindError) << c.what;
+        CStr errorTitle = CStr::CStrFromResource(5791);
+        errorTitle += CStr::CStrFromResource(3070);
+        EXPECT_EQ(hk->GetDefaultTitle(0), errorTitle) << c.what;
         EXPECT_TRUE(PageCells(0).Has(CStr::CStrFromResource(c.text))) << c.what;
     }
 }
@@ -925,4 +928,40 @@ TEST_F(HKReport, TheSecondAxisCurveIsTitledByItsQuantity) {
         ASSERT_EQ(ys.size(), expected.size()) << where;
         for (size_t i = 0; i < ys.size(); ++i) EXPECT_NEAR(ys[i], expected[i], 1e-12) << where;
     }
+}
+
+TEST_F(HKReport, TheEditorGraphDrawsImportedDistributionsOnlyWhileTheEditorWorksWithThem) {
+    SetPoints({1e-6, 1e-5, kHandX, 1e-3, 1e-2, 0.05});
+    ASSERT_TRUE(options.imported.Add(
+        CImportedPoreDataSet(CStr(u"Reference carbon"), {20, 10, 6, 4}, {0.1, 0.2, 0.05}, 0, 0)));
+    ASSERT_TRUE(hk->DoPlotReport(list, 1));
+    const struct {
+        uint8_t interactive, imported;
+        size_t curves;
+    } cases[] = {{0, 1, 2}, {1, 0, 2}, {1, 1, 4}};
+    for (const auto& c : cases) {
+        hk->interactive = c.interactive;
+        hk->EnableImportedData(c.imported != 0);
+        CReportModel model;
+        CReportGraphData graph;
+        hk->BuildEditorGraph(model, graph, list);
+        hk->RefreshEditorGraph(graph, list);
+        const std::string where = std::to_string(c.interactive) + "/" + std::to_string(c.imported);
+        ASSERT_EQ(graph.GetCurveCount(), c.curves) << where;
+        EXPECT_EQ(graph.GetAxisCount(), 3u) << where;
+        EXPECT_EQ(graph.GetCurve(0)->GetColumn(0)->GetValueCount(), 6u) << where;
+        if (c.curves < 4) continue;
+        // The distribution's pair: its cumulative volume (0.35 cm3/g in all) on the first y axis,
+        // its density on the second, named after it.
+        const CRSGraphCurveData* cumulative = graph.GetCurve(2);
+        const CRSGraphCurveData* density = graph.GetCurve(3);
+        EXPECT_EQ(cumulative->GetTitle().Text().rfind(u"Reference carbon : ", 0), 0u);
+        EXPECT_EQ(cumulative->GetAxis(1), 2);
+        EXPECT_EQ(density->GetAxis(1), 3);
+        const std::vector<double>& volumes = cumulative->GetColumn(1)->GetNumbers();
+        ASSERT_FALSE(volumes.empty());
+        EXPECT_NEAR(*std::max_element(volumes.begin(), volumes.end()), 0.35, 1e-9);
+        EXPECT_FALSE(density->GetColumn(1)->GetNumbers().empty());
+    }
+    hk->interactive = 0;
 }
