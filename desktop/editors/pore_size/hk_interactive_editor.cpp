@@ -11,8 +11,9 @@ CHKInteractiveEditor::CHKInteractiveEditor(QWidget* parent, CHKReportType& type,
     : CInteractiveReport(parent, type, type, std::move(dataSets)), m_type(type) {
     m_form = AddOptionsForm<CHKEditor>(kHkOptionsTemplate, nullptr, type);
     CreateDefaultResultsPage(kResults, 0.5);
-    // The distribution has no range to pick: a plain graph, redrawn on every change. The
-    // pressure range and single points are picked on the isotherm below the form.
+    // The distributions have no range to pick: a plain graph of both quantities, redrawn on
+    // every change. The pressure range and single points are picked on the isotherm below the
+    // form.
     AddGraph(kGraph, true);
     RebuildGraph(kIsotherm, false);
     RefillPages();
@@ -23,52 +24,18 @@ CHKInteractiveEditor::~CHKInteractiveEditor() {
     DropOptionsForm();
 }
 
-bool CHKInteractiveEditor::Differential() const {
-    return m_type.plotQuantity[0] == 3;
-}
-
 void CHKInteractiveEditor::BuildGraph(int position, CReportModel& model, CReportGraphData& graph) {
-    if (position != kGraph) return;
-    graph.SetTitle(
-        CStr::CStrFromResource(Differential() ? kTxtHkDifferentialPlot : kTxtHkCumulativePlot));
-    graph.AddAxis(0, 1, CStr::CStrFromResource(kTxtHkAxisWidth));
-    graph.AddAxis(2, 2,
-                  m_type.GetColumnTitle(Differential() ? CHKReportType::kColDvDw
-                                                       : CHKReportType::kColCumVolume));
-    CDataSetColumn* x = model.NewColumn();
-    CDataSetColumn* y = model.NewColumn();
-    if (CRSGraphCurveData* c = graph.AddCurve(CStr::CStrFromResource(kTxtHkTitle), x, 1, y, 2)) {
-        c->SetGraphType(3);
-        c->SetColor(CReportType::GetCurveColor(0));
-        c->SetMarker(1);
-        c->Show();
-    }
+    if (position != kGraph || !DataSets()) return;
+    m_type.BuildEditorGraph(model, graph, *DataSets());
 }
 
 void CHKInteractiveEditor::FillGraph(int position, CReportGraphData& graph) {
-    if (position != kGraph) return;
-    CRSGraphCurveData* c = graph.GetCurve(0);
-    if (!c || !c->GetColumn(0) || !c->GetColumn(1)) return;
-    std::vector<double> xs, ys;
-    // A failed run draws nothing rather than the last run's curve.
-    if (m_type.GetColumnValues(xs, CHKReportType::kColWidth, 0) &&
-        m_type.GetColumnValues(
-            ys, Differential() ? CHKReportType::kColDvDw : CHKReportType::kColCumVolume, 0)) {
-        xs.resize(std::min(xs.size(), ys.size()));
-        ys.resize(xs.size());
-    } else {
-        xs.clear();
-        ys.clear();
-    }
-    c->GetColumn(0)->SetNumbers(xs);
-    c->GetColumn(1)->SetNumbers(ys);
+    if (position != kGraph || !DataSets()) return;
+    m_type.RefreshEditorGraph(graph, *DataSets());
 }
 
 void CHKInteractiveEditor::FillResults(COptionTableBuilder& builder) {
-    builder.AddRow(CStr::CStrFromResource(kTxtHkGeometry), m_type.GeometryText());
-    builder.AddValueRowRes(kTxtHkMaxVolume, 6, m_type.GetPoreVolume());
-    builder.AddValueRowRes(kTxtHkMaxVolumePressure, 6, m_type.GetMaxVolumePressure());
-    builder.AddValueRowRes(kTxtHkMedianWidth, 4, m_type.GetPoreWidth());
+    m_type.AddEditorResultRows(builder);
 }
 
 void RegisterHKInteractiveEditor() {

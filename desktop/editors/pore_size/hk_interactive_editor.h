@@ -1,6 +1,6 @@
 // The interactive editor of the Horvath-Kawazoe report: its options form beside a live graph of
-// the first plot and the report's results; every change of an option runs the calculation again
-// and redraws both.
+// every data set's cumulative volume and dV/dw, and the report's first results; every change of
+// an option runs the calculation again and redraws both.
 #pragma once
 
 #include <memory>
@@ -28,8 +28,6 @@ protected:
     void FillResults(COptionTableBuilder& builder) override;
 
 private:
-    bool Differential() const;
-
     CHKReportType& m_type;
     CHKEditor* m_form = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <span>
+#include <sstream>
 
 #include "desktop/calc/pore_distribution.h"
 #include "desktop/core/base_units.h"
@@ -13,6 +14,7 @@
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_graph.h"
+#include "desktop/report/report_options.h"
 #include "desktop/report/report_results.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
@@ -478,14 +480,14 @@ int CHKReportType::GetOutputKind(int output) const {
 CStr CHKReportType::GetDefaultTitle(int output) const {
     switch (GetOutputKind(output)) {
         case kKindTabular:
-            return Text(kTxtHkTabular);
+            return Text(kTxtHkTabularTitle);
         case kKindCumulative:
         case kKindDifferential:
             return Text(plotQuantity[static_cast<size_t>(GetOutputKind(output) - 1)] == 3
                             ? kTxtHkDifferentialPlot
                             : kTxtHkCumulativePlot);
         default:
-            return Text(kTxtHkErrorPage);
+            return Text(kTxtHkName) + Text(kTxtHkErrorPage);
     }
 }
 
@@ -536,13 +538,103 @@ bool CHKReportType::GetColumnValues(std::vector<double>& out, uint16_t code, siz
     return true;
 }
 
+namespace {
+
+CStr HkLengthLabel() {
+    return CBaseUnits::Instance().GetUnitsText(
+        CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance()), true);
+}
+
+}  // namespace
+
+CStr CHKReportType::GetWidthAxisTitle() {
+    return sa::Label(kTxtHkAxisPoreWidth, HkLengthLabel());
+}
+
+CStr CHKReportType::GetVolumeAxisTitle(bool derivative) const {
+    if (!derivative) return Text(kTxtHkAxisCumulative);
+    return sa::Label(smoothDerivative != 0 ? kTxtHkAxisSmoothDifferential : kTxtHkAxisDifferential,
+                     HkLengthLabel());
+}
+
+CStr CHKReportType::GetSecondCurveTitle(bool derivative) const {
+    if (!derivative) return Text(kTxtHkSecondCumulative);
+    return Text(smoothDerivative != 0 ? kTxtHkSecondSmoothDifferential : kTxtHkSecondDifferential);
+}
+
 CStr CHKReportType::GetColumnTitle(uint16_t code) const {
-    return code <= kColDvDw ? Text(kTxtHkColumn0 + code) : CStr();
+    const CStr lengthLabel = HkLengthLabel();
+    switch (code) {
+        case kColRelative:
+            return sa::Label(kTxtHkColRelative, DPressureRel::Formatter().GetUnitsText());
+        case kColAbsolute:
+            return sa::Label(kTxtHkColAbsolute, DPressureAbs::Formatter().GetUnitsText());
+        case kColQuantity:
+            return sa::Label(kTxtHkColQuantity, DVolumeAds::Formatter().GetUnitsText());
+        case kColWidth:
+            return sa::Label(kTxtHkColWidth, DPoreWidth3::Formatter().GetUnitsText());
+        case kColCumVolume:
+            return Text(kTxtHkColCumVolume);
+        case kColDvDw:
+            return sa::Label(smoothDerivative != 0 ? kTxtHkColSmoothDvDw : kTxtHkColDvDw,
+                             lengthLabel);
+        default:
+            return CStr();
+    }
+}
+
+bool CHKReportType::FillColumn(std::vector<double>& list, uint16_t code, size_t dataSet) const {
+    if (!GetColumnValues(list, code, dataSet)) return false;
+    const CBaseUnits& units = CBaseUnits::Instance();
+    const auto convert = [&](const CUnitsType& type) {
+        const CUnitsTypeList unitList = CUnitsTypeList::CUnitsTypeListOf(type);
+        for (double& v : list) v = units.ConvertToDisplay(v, unitList);
+    };
+    if (code == kColWidth) convert(SmallLength_T::Instance());
+    if (code == kColDvDw) convert(SmallLength_Inv_T::Instance());
+    return true;
+}
+
+void CHKReportType::GetCurvePoints(const qvx::CHKCalc& c, size_t checkIndex, bool derivative,
+                                   std::vector<double>& xs, std::vector<double>& ys) const {
+    xs.clear();
+    ys.clear();
+    if (GetCalc(checkIndex).m_status > qvx::CHKCalc::eChenYangCapacityExceeded) return;
+    if (!HKCalcColumn(c, xs, kColWidth) ||
+        !HKCalcColumn(c, ys, derivative ? kColDvDw : kColCumVolume)) {
+        xs.clear();
+        ys.clear();
+        return;
+    }
+    xs.resize(std::min(xs.size(), ys.size()));
+    ys.resize(xs.size());
+    const CBaseUnits& units = CBaseUnits::Instance();
+    const CUnitsTypeList lengths = CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance());
+    const CUnitsTypeList perLength =
+        CUnitsTypeList::CUnitsTypeListOf(SmallLength_Inv_T::Instance());
+    for (double& x : xs) x = units.ConvertToDisplay(x, lengths);
+    if (derivative)
+        for (double& y : ys) y = units.ConvertToDisplay(y, perLength);
+}
+
+bool CHKReportType::FillColumns(std::array<std::vector<double>, 6>& lists) const {
+    if (GetCalc(0).m_x.size() < 2) return false;
+    for (size_t s = 0; s < lists.size(); ++s)
+        if (!FillColumn(lists[s], columns[s], 0)) return false;
+    return true;
 }
 
 CStr CHKReportType::GeometryText() const {
-    static const unsigned ids[] = {kTxtHkSlit, kTxtHkCylinder, kTxtHkSphere};
-    return Text(ids[std::min<uint16_t>(poreGeometry, 2)]);
+    switch (poreGeometry) {
+        case qvx::CHKCalc::eSlit:
+            return Text(kTxtHkDescribeSlit);
+        case qvx::CHKCalc::eCylinder:
+            return Text(kTxtHkDescribeCylinder);
+        case qvx::CHKCalc::eSphere:
+            return Text(kTxtHkDescribeSphere);
+        default:
+            return CStr();
+    }
 }
 
 double CHKReportType::GetPoreVolume() const {
@@ -646,14 +738,39 @@ CStr HkScientific(const char* format, double value, const CStr& unit = CStr()) {
 
 }  // namespace
 
-void CHKReportType::AddConstantRows(COptionTableBuilder& table, const qvx::CHKCalc& c) const {
-    table.AddRangeRow(Text(kTxtHkPressureRange), DPressureRel(pressureRange.GetLow()),
-                      DPressureRel(pressureRange.GetHigh()));
+namespace {
+
+// A number as a plain stream writes it: six significant digits, no trailing zeros.
+CStr HkStreamNumber(double value) {
+    std::ostringstream out;
+    out << value;
+    return CStr::FromUtf8(out.str());
+}
+
+// The largest volume, where it is reached and the median width: the results the report and its
+// interactive editor both lead with.
+void AddFirstResultRows(COptionTableBuilder& table, const qvx::CHKCalc& c) {
+    table.AddValueRowRes(kTxtHkResultVolume, 6, c.m_maxVolume, Text(kTxtHkVolumeUnit));
+    table.AddValueRowRes(kTxtHkResultVolumePressure, 9, c.m_maxVolumePressure);
+    table.AddFormattedRow(Text(kTxtHkResultMedianWidth), DPoreWidth3(c.m_medianWidth));
+}
+
+// Every column of the data table: fixed decimals, right-aligned.
+constexpr std::array<int32_t, 7> kHkColumnDecimals = {6, 9, 5, 5, 3, 4, 4};
+
+}  // namespace
+
+void CHKReportType::AddResultRows(COptionTableBuilder& table, const qvx::CHKCalc& c) const {
+    AddFirstResultRows(table, c);
+    const auto& relative = DPressureRel::Formatter();
+    table.AddRowRes(kTxtHkPressureRange,
+                    HkStreamNumber(relative.ToDisplayUnits(pressureRange.GetLow())) + u" to " +
+                        HkStreamNumber(relative.ToDisplayUnits(pressureRange.GetHigh())));
     if (c.IsChenYangActive()) table.AddFormattedRow(Text(kTxtHkMonolayer), DVolumeAds(c.m_vm));
     table.AddBlankRow();
     // The zero-energy diameters enter the slit potential only; the densities and dispersion
     // constants only an interaction parameter derived from them.
-    const bool slit = c.m_model == qvx::CHKCalc::eSlit;
+    const bool slit = poreGeometry == qvx::CHKCalc::eSlit;
     const CStr density = Text(kTxtHkDensityUnit);
     const struct {
         const qvx::SHKParamValues& set;
@@ -670,76 +787,61 @@ void CHKReportType::AddConstantRows(COptionTableBuilder& table, const qvx::CHKCa
         if (slit)
             table.AddFormattedRow(Text(side.zeroDiameter),
                                   DMolecularDiameter(side.set.zeroEnergyDiameterAngstrom));
-        if (!c.m_calculateTerm) continue;
+        if (enteredIP != 0) continue;
         table.AddRowRes(side.densityRow, HkScientific("%0.3e %s", side.set.densityPerCm2, density));
         table.AddRowRes(side.dispersionRow, HkScientific("%0.3e", side.dispersion));
     }
-    if (!c.m_calculateTerm) {
+    if (enteredIP == 1) {
         table.AddRowRes(kTxtHkInteraction,
-                        HkScientific("%0.2e %s", c.m_enteredTerm, Text(kTxtHkInteractionUnit)));
+                        HkScientific("%0.2e %s", enteredIPValue, Text(kTxtHkInteractionUnit)));
     }
     table.AddBlankRow();
     table.AddValueRowRes(kTxtHkDensityConversion, 7, c.m_densityConversion);
 }
 
 CReportDataItemBase* CHKReportType::AddTabular(CReportTypeData& section, CReportModel& model,
-                                               GADList& dataSets, CReportDataItemBase* after) {
+                                               GADList&, CReportDataItemBase* after) {
     const qvx::CHKCalc& c = GetCalc(0);
-    const GAD* d = dataSets.GetAt(0);
-    COptionTableBuilder head = COptionTableBuilder::ConstructAfter(
-        &section, after, Text(kTxtHkTabular), kLeft, kRight, model);
-    head.AddRowRes(kTxtHkGeometry, GetCalcDescription(c));
-    head.AddRowRes(kTxtHkAdsorbent, CStr::FromUtf8(physParams.GetAdsorbent().mnemonic));
-    head.AddRowRes(
-        kTxtHkAdsorptive,
-        CStr::FromUtf8(physParams.FindAdsorptive(d ? d->m_adsorptiveName : CStr()).mnemonic));
-    head.AddFormattedRow(Text(kTxtHkMaxVolume), DPoreVolume(GetPoreVolume()));
-    head.AddValueRowRes(kTxtHkMaxVolumePressure, 6, c.m_maxVolumePressure);
-    head.AddFormattedRow(Text(kTxtHkMedianWidth), DPoreSize(GetPoreWidth()));
-    if (c.m_status <= qvx::CHKCalc::eChenYangCapacityExceeded) AddConstantRows(head, c);
-    head.FitHeight();
-    CReportDataItemBase* last = head.GetTable();
-    std::array<std::vector<double>, 6> values;
-    uint16_t shown = 0;
-    for (size_t k = 0; k < columns.size(); ++k) {
-        if (!GetColumnValues(values[k], columns[k], 0)) return last;
-        if (columns[k] != kColNone) ++shown;
-    }
-    CTabularTableBuilder table =
-        CTabularTableBuilder::ConstructAfter(&section, last, shown, CStr(), kLeft, kRight, model);
-    size_t rows = SIZE_MAX;
-    uint16_t col = 0;
-    for (size_t k = 0; k < columns.size(); ++k) {
-        if (columns[k] == kColNone) continue;
-        if (STableColumnInfo* info = table.AddColumn(col, GetColumnTitle(columns[k]))) {
-            switch (columns[k]) {
-                case kColRelative:
-                    ApplyColumnFormat(*info, FixedFormat(0, 9));
-                    break;
-                case kColWidth:
-                    ApplyColumnFormat(*info, FixedFormat(0, 3));
-                    break;
-                case kColCumVolume:
-                    ApplyColumnFormat(*info, FixedFormat(0, 6));
-                    break;
-                case kColDvDw:
-                    info->m_numberFormat = STableColumnInfo::kExponential;
-                    info->m_digits = 4;
-                    break;
-                default:
-                    ApplyColumnFormat(*info, FixedFormat(0, 4));
-                    break;
-            }
+    CReportDataItemBase* last = after;
+    COptionTableBuilder description = COptionTableBuilder::ConstructAfter(
+        &section, last, Text(kTxtHkTabularTitle), kLeft, kRight, model);
+    description.SetSplitBySixteenths(true);
+    description.SetCenterValues(true);
+    description.AddRow(CStr(), GetCalcDescription(c));
+    description.FitHeight();
+    // The table builders keep only 16-bit row counts.
+    constexpr size_t kMaxRows = 65534;
+    const size_t n = c.m_x.size();
+    std::array<std::vector<double>, 6> lists;
+    if (n < 2 || n > kMaxRows || !FillColumns(lists)) return last;
+
+    COptionTableBuilder results =
+        COptionTableBuilder::ConstructAfter(&section, last, CStr(), kLeft, kRight, model);
+    AddResultRows(results, c);
+    results.FitHeight();
+
+    CTabularTableBuilder table = CTabularTableBuilder::ConstructAfter(
+        &section, last, static_cast<uint16_t>(lists.size()), CStr(), kLeft, kRight, model);
+    const auto& relative = DPressureRel::Formatter();
+    const auto& absolute = DPressureAbs::Formatter();
+    const auto& quantity = DVolumeAds::Formatter();
+    for (size_t s = 0; s < lists.size(); ++s) {
+        const uint16_t code = columns[s];
+        const auto column = static_cast<uint16_t>(s);
+        if (STableColumnInfo* info = table.AddColumn(column, GetColumnTitle(code))) {
+            info->SetAlignment(STableColumnInfo::kAlignRight);
+            info->m_numberFormat = STableColumnInfo::kFixed;
+            info->m_digits = kHkColumnDecimals[std::min<size_t>(code, kColDvDw)];
         }
-        rows = std::min(rows, values[k].size());
-        ++col;
-    }
-    if (rows == SIZE_MAX) rows = 0;
-    for (size_t j = 0; j < rows; ++j) {
-        col = 0;
-        for (size_t k = 0; k < columns.size(); ++k) {
-            if (columns[k] == kColNone) continue;
-            table.AddNumber(col++, values[k][j]);
+        // A list shorter than the points (absolute pressures of another report's range) leaves
+        // its last cells empty.
+        const std::vector<double>& list = lists[s];
+        for (size_t j = 0; j < std::min(n, list.size()); ++j) {
+            double v = list[j];
+            if (code == kColRelative) v = relative.ToDisplayUnits(v);
+            if (code == kColAbsolute) v = absolute.ToDisplayUnits(v);
+            if (code == kColQuantity) v = quantity.ToDisplayUnits(v);
+            table.AddNumber(column, v);
         }
     }
     table.FitHeight();
@@ -772,9 +874,8 @@ CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, 
     }
     graph->SetTitle(Text(differential ? kTxtHkDifferentialPlot : kTxtHkCumulativePlot));
     graph->SetSubtitle(GetCalcDescription(GetCalc(0)));
-    CRSGraphAxisData* x = graph->AddAxis(0, 1, Text(kTxtHkAxisWidth));
-    CRSGraphAxisData* y =
-        graph->AddAxis(2, 2, GetColumnTitle(differential ? kColDvDw : kColCumVolume));
+    CRSGraphAxisData* x = graph->AddAxis(0, 1, GetWidthAxisTitle());
+    CRSGraphAxisData* y = graph->AddAxis(2, 2, GetVolumeAxisTitle(differential));
     y->m_options[1] = 0;
     y->m_storedMin = 0;
     // A fixed range is kept in stored units; the axes show display units.
@@ -785,12 +886,15 @@ CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, 
     if (x && !options.m_xAuto)
         sa::SetAxisRange(*x, false, shown(SmallLength_T::Instance(), options.m_xMin),
                          shown(SmallLength_T::Instance(), options.m_xMax), true);
-    const CUnitsType& yType = differential
-                                  ? static_cast<const CUnitsType&>(DifferentialVolume_T::Instance())
-                                  : static_cast<const CUnitsType&>(Volume_T::Instance());
+    // dV/dw is drawn per the user's length unit, as its curve is; a volume as stored.
+    const auto shownY = [&](double v) {
+        return differential
+                   ? CBaseUnits::Instance().ConvertToDisplay(
+                         v, CUnitsTypeList::CUnitsTypeListOf(SmallLength_Inv_T::Instance()))
+                   : v;
+    };
     if (y && !options.m_yAuto)
-        sa::SetAxisRange(*y, false, shown(yType, options.m_yMin), shown(yType, options.m_yMax),
-                         false);
+        sa::SetAxisRange(*y, false, shownY(options.m_yMin), shownY(options.m_yMax), false);
     graph->m_graphFlags = 2;
     // One distribution, cumulative or dV/dw against the widths. A curve stays empty when its
     // calculation gave none, or when the data set it belongs to failed (a comparison belongs to
@@ -798,12 +902,7 @@ CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, 
     const auto addCalcCurve = [&](const qvx::CHKCalc& calc, size_t owner, bool derivative,
                                   int32_t yAxis, int palette, const CStr& title) {
         std::vector<double> xs, ys;
-        if (GetCalc(owner).m_status <= qvx::CHKCalc::eChenYangCapacityExceeded &&
-            HKCalcColumn(calc, xs, kColWidth) &&
-            HKCalcColumn(calc, ys, derivative ? kColDvDw : kColCumVolume))
-            xs.resize(std::min(xs.size(), ys.size())), ys.resize(xs.size());
-        else
-            xs.clear(), ys.clear();
+        GetCurvePoints(calc, owner, derivative, xs, ys);
         psd::AddPointsCurve(model, *graph, title, xs, ys, yAxis, palette, 3);
     };
     const auto addCurve = [&](size_t set, bool derivative, int32_t yAxis, int palette,
@@ -824,8 +923,11 @@ CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, 
         case DifferentialVolume: {
             // The sample's other quantity on a second y axis that scales itself.
             const bool second = plotOverlay[static_cast<size_t>(plot)] == DifferentialVolume;
-            graph->AddAxis(3, 3, GetColumnTitle(second ? kColDvDw : kColCumVolume));
-            addCurve(0, second, 3, 1, Text(second ? kTxtHkDifferentialPlot : kTxtHkCumulativePlot));
+            // The second axis is titled by its quantity alone.
+            graph->AddAxis(3, 3,
+                           second ? sa::Label(kTxtHkAxisDifferential, HkLengthLabel())
+                                  : Text(kTxtHkAxisCumulative));
+            addCurve(0, second, 3, 1, GetSecondCurveTitle(second));
             break;
         }
         case ImportedData:
@@ -850,4 +952,87 @@ CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, 
             break;
     }
     return graph;
+}
+
+namespace {
+
+// The imported distributions of the first data set's report options while the editor draws them.
+const CImportedPoreDataSetList* HkEditorImported(const CReportType& type, GADList& dataSets) {
+    if (type.interactive == 0 || type.importedDataEnabled == 0) return nullptr;
+    const GAD* first = dataSets.GetAt(0);
+    const CReportOptionsBase* options = first ? first->GetReportOptions() : nullptr;
+    return options ? options->GetImportedPoreDataSets() : nullptr;
+}
+
+}  // namespace
+
+void CHKReportType::SetEditorAxisTitles(CRSGraphAxisData* x, CRSGraphAxisData* y,
+                                        CRSGraphAxisData* secondY) {
+    if (x) x->m_title = GetWidthAxisTitle();
+    if (y) y->m_title = Text(kTxtHkAxisCumulative);
+    if (secondY) secondY->m_title = sa::Label(kTxtHkAxisDifferential, HkLengthLabel());
+}
+
+void CHKReportType::BuildEditorGraph(CReportModel& model, CReportGraphData& graph,
+                                     GADList& dataSets) {
+    graph.SetTitle(Text(kTxtHkCumulativePlot));
+    CRSGraphAxisData* x = graph.AddAxis(0, 1, CStr(u"X-Axis"));
+    CRSGraphAxisData* y = graph.AddAxis(2, 2, CStr(u"Y-Axis"));
+    CRSGraphAxisData* secondY = graph.AddAxis(3, 3, CStr(u"Y-Axis 2"));
+    SetEditorAxisTitles(x, y, secondY);
+    const CStr differential = sa::Label(kTxtHkCurveDifferential, HkLengthLabel());
+    const auto addPair = [&](const CStr& name, int palette) {
+        AddStyledCurve(graph, model, name + u" : " + Text(kTxtHkCurveCumulative), 1, 2, palette, 0,
+                       false, 0);
+        AddStyledCurve(graph, model, name + u" : " + differential, 1, 3, palette, 0, false, 1);
+    };
+    const int count = GetDataSetCount(dataSets);
+    for (int i = 0; i < count; ++i) {
+        const GAD* d = dataSets.GetAt(static_cast<size_t>(i));
+        addPair(d ? d->FormatTitle() : CStr(), i);
+    }
+    if (const CImportedPoreDataSetList* imported = HkEditorImported(*this, dataSets))
+        for (size_t m = 0; m < imported->GetCount(); ++m)
+            addPair(imported->GetAt(m).GetName(), count + static_cast<int>(m));
+}
+
+void CHKReportType::RefreshEditorGraph(CReportGraphData& graph, GADList& dataSets) const {
+    std::array<CRSGraphAxisData*, 3> axes{};  // by id 1 to 3
+    for (size_t i = 0; i < graph.GetAxisCount(); ++i)
+        if (CRSGraphAxisData* axis = graph.GetAxis(i); axis && axis->m_id >= 1 && axis->m_id <= 3)
+            axes[static_cast<size_t>(axis->m_id - 1)] = axis;
+    SetEditorAxisTitles(axes[0], axes[1], axes[2]);
+    const int count = GetDataSetCount(dataSets);
+    for (int j = 0; j < count; ++j) {
+        for (int derivative = 0; derivative < 2; ++derivative) {
+            CRSGraphCurveData* curve =
+                graph.GetCurve(2 * static_cast<size_t>(j) + static_cast<size_t>(derivative));
+            if (!curve || !curve->GetColumn(0) || !curve->GetColumn(1)) continue;
+            std::vector<double> xs, ys;
+            GetCurvePoints(GetCalc(static_cast<size_t>(j)), static_cast<size_t>(j), derivative != 0,
+                           xs, ys);
+            curve->GetColumn(0)->SetNumbers(xs);
+            curve->GetColumn(1)->SetNumbers(ys);
+        }
+    }
+    const CImportedPoreDataSetList* imported = HkEditorImported(*this, dataSets);
+    const CUnitsTypeList lengths = CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance());
+    for (size_t m = 0; imported && m < imported->GetCount(); ++m) {
+        const size_t first = 2 * (static_cast<size_t>(count) + m);
+        if (CRSGraphCurveData* curve = graph.GetCurve(first))
+            FillCurveColumns(imported->GetAt(m), *curve, kPorePlotCumulative, lengths, false,
+                             false);
+        if (CRSGraphCurveData* curve = graph.GetCurve(first + 1))
+            FillCurveColumns(imported->GetAt(m), *curve, kPorePlotDensity, lengths, false,
+                             smoothDerivative != 0);
+    }
+}
+
+void CHKReportType::AddEditorResultRows(COptionTableBuilder& table) const {
+    const qvx::CHKCalc& c = GetCalc(0);
+    if (c.m_status > qvx::CHKCalc::eChenYangCapacityExceeded) {
+        table.AddRowResRes(kTxtHkNoResultsLabel, kTxtHkNoResults);
+        return;
+    }
+    AddFirstResultRows(table, c);
 }

@@ -13,16 +13,24 @@
 #include "desktop/reporttypes/surface_area/sa_values.h"
 
 class COptionTableBuilder;
+class CRSGraphAxisData;
 class GAD;
 
 enum EHKText : unsigned {
     kTxtHkTitle = 5789,
     kTxtHkName = 5791,
-    kTxtHkTabular = 5792,
-    kTxtHkCumulativePlot = 5797,
-    kTxtHkDifferentialPlot = 5798,
-    kTxtHkErrorPage = 5799,
-    kTxtHkColumn0 = 5860,  // 5860 + column code: column titles
+    kTxtHkCurveCumulative = 5797,
+    kTxtHkCurveDifferential = 5798,
+    kTxtHkErrorPage = 3070,  // after the name
+    kTxtHkSecondCumulative = 5822,
+    kTxtHkSecondDifferential = 5823,
+    kTxtHkSecondSmoothDifferential = 5867,
+    kTxtHkCumulativePlot = 5920,
+    kTxtHkDifferentialPlot = 5921,
+    kTxtHkAxisCumulative = 5922,
+    kTxtHkAxisDifferential = 5923,
+    kTxtHkAxisPoreWidth = 5924,
+    kTxtHkAxisSmoothDifferential = 5925,
     kTxtHkSlit = 5824,
     kTxtHkCylinder = 5825,
     kTxtHkSphere = 5826,
@@ -32,11 +40,25 @@ enum EHKText : unsigned {
     kTxtHkMaxVolume = 5849,
     kTxtHkMaxVolumePressure = 5850,
     kTxtHkMedianWidth = 5851,
-    kTxtHkTooFewPoints = 5852,
-    kTxtHkNoTemperature = 5853,
+    kTxtHkTooFewPoints = 5930,
+    kTxtHkNoTemperature = 5938,
     kTxtHkSearchFailed = 5854,
     kTxtHkNoPointInRange = 5855,
-    kTxtHkAxisWidth = 5857,
+    kTxtHkTabularTitle = 5870,
+    kTxtHkResultVolume = 5871,
+    kTxtHkResultVolumePressure = 5872,
+    kTxtHkResultMedianWidth = 5873,
+    kTxtHkVolumeUnit = 1860,
+    kTxtHkDescribeSlit = 5886,
+    kTxtHkDescribeCylinder = 5887,
+    kTxtHkDescribeSphere = 5890,
+    kTxtHkColRelative = 5903,
+    kTxtHkColAbsolute = 5904,
+    kTxtHkColQuantity = 5905,
+    kTxtHkColWidth = 5906,
+    kTxtHkColCumVolume = 5910,
+    kTxtHkColDvDw = 5911,
+    kTxtHkColSmoothDvDw = 5926,
     kTxtHkInteractionUnit = 5012,
     kTxtHkDensityUnit = 5843,
     kTxtHkPressureRange = 5875,
@@ -52,6 +74,8 @@ enum EHKText : unsigned {
     kTxtHkMonolayer = 5896,
     kTxtHkInteraction = 5900,
     kTxtHkDensityConversion = 5901,
+    kTxtHkNoResultsLabel = 5063,
+    kTxtHkNoResults = 5065,
     kTxtHkChenYangFewPoints = 5932,
     kTxtHkChenYangPoorFit = 5933,
     kTxtHkChenYangFull = 5934,
@@ -171,10 +195,27 @@ public:
     // it after the next run has replaced it.
     std::shared_ptr<const qvx::CHKCalc> GetComparisonCalc(int poreModel) const;
     bool GetColumnValues(std::vector<double>& out, uint16_t code, size_t dataSet) const;
+    // One column of the data table as it is shown: widths and dV/dw in the user's length unit.
+    // False for an unknown code or a data set whose calculation gave no distribution.
+    bool FillColumn(std::vector<double>& list, uint16_t code, size_t dataSet) const;
+    // The six column slots of the first data set; false when it has fewer than two points or
+    // any slot cannot be filled.
+    bool FillColumns(std::array<std::vector<double>, 6>& lists) const;
     CStr GetColumnTitle(uint16_t code) const;
+    // The points of a distribution curve in the user's units: the widths against the cumulative
+    // volumes or dV/dw per length. Empty when the calculation gave no distribution or the data
+    // set of `checkIndex` failed.
+    void GetCurvePoints(const qvx::CHKCalc& calc, size_t checkIndex, bool derivative,
+                        std::vector<double>& xs, std::vector<double>& ys) const;
+    // Axis titles of the plots: the pore width, the cumulative volume and dV/dw (smoothed when
+    // the options smooth it), the lengths in the user's unit.
+    static CStr GetWidthAxisTitle();
+    CStr GetVolumeAxisTitle(bool derivative) const;
+    // The title of the curve of the sample's other quantity on a plot's second y axis.
+    CStr GetSecondCurveTitle(bool derivative) const;
     CStr GeometryText() const;
-    // The pore model of the options, with the Chen-Yang correction when the calculation applied
-    // it, and a note when its widths stopped increasing.
+    // The pore model of the options (empty for an unknown one), with the Chen-Yang correction
+    // when the calculation applied it, and a note when its widths stopped increasing.
     CStr GetCalcDescription(const qvx::CHKCalc& calc) const;
     // The summary values of the sample's calculation (0 when it failed): the largest cumulative
     // pore volume (cm3/g), the relative pressure where it is reached and the median pore width
@@ -193,6 +234,16 @@ public:
                                             GADList& dataSets, CReportDataItemBase* after) override;
     double GetMaxVolumePressure() const;
     double GetPoreWidth() const;
+
+    // The interactive editor's graph: each data set's cumulative volume on the first y axis and
+    // dV/dw on the second, two curves per data set in data-set order, then two per imported
+    // distribution while the editor works with them.
+    void BuildEditorGraph(CReportModel& model, CReportGraphData& graph, GADList& dataSets);
+    void RefreshEditorGraph(CReportGraphData& graph, GADList& dataSets) const;
+    static void SetEditorAxisTitles(CRSGraphAxisData* x, CRSGraphAxisData* y,
+                                    CRSGraphAxisData* secondY);
+    // The first results of the sample's calculation, or a line that it has none.
+    void AddEditorResultRows(COptionTableBuilder& table) const;
 
     // Stored options.
     std::array<uint16_t, 4> reportOutputs{};  // tabular, cumulative plot, dV/dw plot, summary
@@ -216,8 +267,8 @@ private:
                                  GADList& dataSets, CReportDataItemBase* after);
 
     void PrepareComparisons(const GAD& first);
-    // The constants the sample's calculation used, below its results.
-    void AddConstantRows(COptionTableBuilder& table, const qvx::CHKCalc& calc) const;
+    // The results of the sample's calculation and the constants it used.
+    void AddResultRows(COptionTableBuilder& table, const qvx::CHKCalc& calc) const;
 
     sa::CPlotStepNotes notes;
     std::vector<qvx::CHKCalc> calcs;

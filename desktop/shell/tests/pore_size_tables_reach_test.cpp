@@ -67,18 +67,6 @@ protected:
         EXPECT_NE(sample.Create(CFileSpec()), 0);
         return path;
     }
-    // The texts the tables of a report window's page draw, in drawing order, the page chosen
-    // by its tab; empty when no page has the title.
-    QStringList PageTexts(CReportFrame& report, const QString& title) {
-        report.resize(1100, 900);
-        const QStringList pages = PageTitles(report);
-        auto* tabs = report.View()->findChild<QTabBar*>();
-        EXPECT_TRUE(pages.contains(title)) << pages.join(" | ").toStdString();
-        if (!tabs || !pages.contains(title)) return {};
-        tabs->setCurrentIndex(static_cast<int>(pages.indexOf(title)));
-        Pump();
-        return DrawnTableTexts(&report);
-    }
     // The report window of the saved sample, drawn at its size.
     CReportFrame* DrawnReport(const QString& path) {
         CReportFrame* report = OpenSampleReport(path);

@@ -215,6 +215,18 @@ protected:
         for (int t = 0; t < tabs->count(); ++t) titles << tabs->tabText(t);
         return titles;
     }
+    // The texts the tables of a report window's page draw, in drawing order, the page chosen
+    // by its tab as the user chooses it; empty when no page has the title.
+    QStringList PageTexts(CReportFrame& report, const QString& title) {
+        report.resize(1100, 900);
+        const QStringList pages = PageTitles(report);
+        auto* tabs = report.View()->findChild<QTabBar*>();
+        EXPECT_TRUE(pages.contains(title)) << pages.join(" | ").toStdString();
+        if (!tabs || !pages.contains(title)) return {};
+        tabs->setCurrentIndex(static_cast<int>(pages.indexOf(title)));
+        Pump();
+        return DrawnTableTexts(&report);
+    }
     // Clicks the Save button of a sample's window; the window holds no unsaved change after.
     void ClickSave(CContainer* sample) {
         auto* save = Control<QAbstractButton>(sample->Wnd(), kSaveButtonId);

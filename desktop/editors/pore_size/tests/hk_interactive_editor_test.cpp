@@ -4,7 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <vector>
 
+#include "desktop/core/base_units.h"
+#include "desktop/core/units.h"
 #include "desktop/editors/pore_size/hk_interactive_editor.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_graph.h"
@@ -23,12 +26,21 @@ void HkInteractiveApp() {
     RegisterHKEditorTemplates();
 }
 
-bool HkResultsShow(const CHKInteractiveEditor& editor, const CStr& text) {
+// The labels of the editor's results, row by row.
+std::vector<CStr> HkResultLabels(const CHKInteractiveEditor& editor) {
     const COptionTableBuilder* results = editor.ResultsBuilder();
-    if (!results || !results->GetValueColumn()) return false;
-    for (const CStr& t : results->GetValueColumn()->GetTexts())
-        if (t.Text().find(text.Text()) != std::u16string::npos) return true;
-    return false;
+    if (!results || !results->GetLabelColumn()) return {};
+    return results->GetLabelColumn()->GetTexts();
+}
+
+std::vector<CStr> HkResultValues(const CHKInteractiveEditor& editor) {
+    const COptionTableBuilder* results = editor.ResultsBuilder();
+    if (!results || !results->GetValueColumn()) return {};
+    return results->GetValueColumn()->GetTexts();
+}
+
+CStr HkEdText(unsigned id) {
+    return CStr::CStrFromResource(id);
 }
 
 }  // namespace
@@ -69,11 +81,35 @@ TEST(HkInteractiveEditor, AChangedOptionRedrawsTheGraphAndTheResults) {
     ASSERT_NE(editor->Form(), nullptr);
     const CReportGraphData* graph = editor->GraphItem(CHKInteractiveEditor::kGraph);
     ASSERT_NE(graph, nullptr);
-    ASSERT_NE(graph->GetCurve(0), nullptr);
-    EXPECT_EQ(graph->GetCurve(0)->GetColumn(0)->GetValueCount(), 6u) << "one width per point";
-    EXPECT_TRUE(HkResultsShow(*editor, CStr::CStrFromResource(kTxtHkSlit)));
+    ASSERT_NE(graph->GetTitleItem(), nullptr);
+    EXPECT_EQ(graph->GetTitleItem()->GetText(), HkEdText(kTxtHkCumulativePlot));
+    // The width, the cumulative volume and dV/dw on a second y axis, lengths in the user's unit.
+    const CStr length = CBaseUnits::Instance().GetUnitsText(
+        CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance()), true);
+    ASSERT_EQ(graph->GetAxisCount(), 3u);
+    EXPECT_EQ(graph->FindAxis(1)->m_title, CHKReportType::GetWidthAxisTitle());
+    EXPECT_NE(graph->FindAxis(1)->m_title.Text().find(length.Text()), std::u16string::npos);
+    EXPECT_EQ(graph->FindAxis(2)->m_title, HkEdText(kTxtHkAxisCumulative));
+    EXPECT_NE(graph->FindAxis(3)->m_title.Text().find(length.Text()), std::u16string::npos);
+    // Two curves for the one data set: its cumulative volume, then dV/dw on the second axis.
+    ASSERT_EQ(graph->GetCurveCount(), 2u);
+    const CStr title = data->FormatTitle();
+    EXPECT_EQ(graph->GetCurve(0)->GetTitle(), title + u" : " + HkEdText(kTxtHkCurveCumulative));
+    EXPECT_EQ(graph->GetCurve(1)->GetTitle().Text().rfind((title + u" : ").Text(), 0), 0u)
+        << graph->GetCurve(1)->GetTitle().ToUtf8();
+    EXPECT_EQ(graph->GetCurve(0)->GetAxis(1), 2);
+    EXPECT_EQ(graph->GetCurve(1)->GetAxis(1), 3);
+    std::vector<double> volumes;
+    ASSERT_TRUE(hk->GetColumnValues(volumes, CHKReportType::kColCumVolume, 0));
+    EXPECT_EQ(graph->GetCurve(0)->GetColumn(1)->GetNumbers(), volumes);
+    EXPECT_EQ(graph->GetCurve(1)->GetColumn(0)->GetValueCount(), 6u) << "one width per point";
+    const std::vector<CStr> leading = {HkEdText(kTxtHkResultVolume),
+                                       HkEdText(kTxtHkResultVolumePressure),
+                                       HkEdText(kTxtHkResultMedianWidth)};
+    EXPECT_EQ(HkResultLabels(*editor), leading);
     std::vector<double> slit;
     ASSERT_TRUE(hk->GetColumnValues(slit, CHKReportType::kColWidth, 0));
+    const std::vector<double> slitShown = graph->GetCurve(0)->GetColumn(0)->GetNumbers();
 
     // The cylinder model through the form's own button: the run follows at once.
     auto* cylinder =
@@ -81,10 +117,20 @@ TEST(HkInteractiveEditor, AChangedOptionRedrawsTheGraphAndTheResults) {
     ASSERT_NE(cylinder, nullptr);
     cylinder->click();
     EXPECT_EQ(hk->poreGeometry, qvx::CHKCalc::eCylinder);
-    EXPECT_TRUE(HkResultsShow(*editor, CStr::CStrFromResource(kTxtHkCylinder)));
     std::vector<double> cyl;
     ASSERT_TRUE(hk->GetColumnValues(cyl, CHKReportType::kColWidth, 0));
     ASSERT_EQ(cyl.size(), slit.size());
     EXPECT_NE(cyl[3], slit[3]) << "the cylinder model gives other widths";
+    EXPECT_NE(graph->GetCurve(0)->GetColumn(0)->GetNumbers(), slitShown) << "redrawn";
+    EXPECT_EQ(HkResultLabels(*editor), leading);
+
+    // A run without a distribution empties the curves and says there are no results.
+    data->m_analysisTemperatureK = 0;
+    editor->Recalculate();
+    EXPECT_EQ(hk->GetCalc(0).m_status, qvx::CHKCalc::eZeroTemperature);
+    EXPECT_EQ(graph->GetCurve(0)->GetColumn(0)->GetValueCount(), 0u);
+    EXPECT_EQ(graph->GetCurve(1)->GetColumn(1)->GetValueCount(), 0u);
+    EXPECT_EQ(HkResultLabels(*editor), std::vector<CStr>{HkEdText(kTxtHkNoResultsLabel)});
+    EXPECT_EQ(HkResultValues(*editor), std::vector<CStr>{HkEdText(kTxtHkNoResults)});
     psd::SetInteractiveEditorFactory(CHKReportType::kCode, nullptr);
 }

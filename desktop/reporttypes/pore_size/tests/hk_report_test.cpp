@@ -2,15 +2,22 @@
 // failures and its stored options with the physical-parameter tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "desktop/core/base_units.h"
+#include "desktop/core/formatted_value.h"
+#include "desktop/core/units.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_results.h"
+#include "desktop/report/report_table.h"
 #include "desktop/reporttypes/pore_size/hk_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
 #include "desktop/sample/legacy_record.h"
@@ -93,21 +100,193 @@ TEST_F(HKReport, TheWidthAtAPointIsTheHandComputedOne) {
     EXPECT_NEAR(volumes[at], 90 * 0.0015468, 1e-6);
 }
 
-TEST_F(HKReport, ThePagesShowTheResultsAndThePlots) {
+// The tables of a page in the order they are drawn.
+std::vector<const CReportTableData*> HkTables(const CReportTypeData& section) {
+    std::vector<const CReportTableData*> tables;
+    for (size_t i = 0; i < section.GetItemCount(); ++i)
+        if (const auto* t = dynamic_cast<const CReportTableData*>(section.GetItem(i)))
+            tables.push_back(t);
+    return tables;
+}
+
+// The texts of one column of a table, row by row.
+std::vector<std::string> HkColumnTexts(const CReportTableData& table, size_t column) {
+    std::vector<std::string> texts;
+    const STableColumnInfo* info = table.GetColumn(column);
+    for (size_t r = 0; info && r < info->GetRowCount(); ++r)
+        texts.push_back(info->GetCellText(r).ToUtf8());
+    return texts;
+}
+
+std::string HkText(unsigned id) {
+    return CStr::CStrFromResource(id).ToUtf8();
+}
+
+// Decimals written after the point of a number cell.
+int HkDecimals(const std::string& cell) {
+    const size_t point = cell.find('.');
+    return point == std::string::npos ? 0 : static_cast<int>(cell.size() - point - 1);
+}
+
+TEST_F(HKReport, TheTabularPageHasItsDescriptionResultsAndDataTables) {
     SetPoints({1e-6, 1e-5, kHandX, 1e-3, 1e-2, 0.05});
+    hk->reportOutputs = {1, 1, 1, 0};
+    hk->columns = {CHKReportType::kColRelative,  CHKReportType::kColNone,
+                   CHKReportType::kColQuantity,  CHKReportType::kColWidth,
+                   CHKReportType::kColCumVolume, CHKReportType::kColDvDw};
     ASSERT_TRUE(hk->DoPlotReport(list, 1));
     ASSERT_EQ(hk->GetSelectedOutputCount(), 3);
-    EXPECT_EQ(hk->GetDefaultTitle(2), CStr::CStrFromResource(kTxtHkDifferentialPlot));
+    EXPECT_EQ(hk->GetDefaultTitle(0), CStr::CStrFromResource(kTxtHkTabularTitle));
     CReportModel model;
     CReportTypeData* section = model.AddReportType(CStr(u"HK"));
+    hk->GenerateReport(0, model, *section, list, nullptr);
+    const std::vector<const CReportTableData*> tables = HkTables(*section);
+    ASSERT_EQ(tables.size(), 3u) << "a description, a results and a data table";
+
+    // One row: no label in a sixteenth of the width, the pore model beside it.
+    const CReportTableData& description = *tables[0];
+    EXPECT_EQ(description.GetTitle(), CStr::CStrFromResource(kTxtHkTabularTitle));
+    ASSERT_EQ(description.GetColumnCount(), 2u);
+    EXPECT_EQ(description.GetColumn(0)->m_width, 700 / 16);
+    EXPECT_EQ(HkColumnTexts(description, 0), std::vector<std::string>{""});
+    EXPECT_EQ(HkColumnTexts(description, 1), std::vector<std::string>{HkText(kTxtHkDescribeSlit)});
+
+    // The results of the slit model with derived constants, in the order they are listed.
+    const CReportTableData& results = *tables[1];
+    EXPECT_TRUE(results.GetTitle().IsEmpty());
+    const std::vector<std::string> labels = HkColumnTexts(results, 0);
+    const std::vector<std::string> expected = {HkText(kTxtHkResultVolume),
+                                               HkText(kTxtHkResultVolumePressure),
+                                               HkText(kTxtHkResultMedianWidth),
+                                               HkText(kTxtHkPressureRange),
+                                               "  ",
+                                               HkText(kTxtHkAdsorptiveDiameter),
+                                               HkText(kTxtHkAdsorptiveZeroDiameter),
+                                               HkText(kTxtHkAdsorptiveDensity),
+                                               HkText(kTxtHkAdsorptiveConstant),
+                                               HkText(kTxtHkAdsorbentDiameter),
+                                               HkText(kTxtHkAdsorbentZeroDiameter),
+                                               HkText(kTxtHkAdsorbentDensity),
+                                               HkText(kTxtHkAdsorbentConstant),
+                                               "  ",
+                                               HkText(kTxtHkDensityConversion)};
+    EXPECT_EQ(labels, expected);
+    const std::vector<std::string> values = HkColumnTexts(results, 1);
+    ASSERT_EQ(values.size(), expected.size());
+    // The largest volume is the last point's liquid volume: 150 x 0.0015468 = 0.23202 cm3/g.
+    EXPECT_EQ(values[0], "0.232020 " + HkText(kTxtHkVolumeUnit));
+    EXPECT_EQ(values[1], "0.050000000 ");
+    EXPECT_EQ(values[3], "1e-09 to 0.18") << "the stream's own number form";
+    EXPECT_EQ(values[7], "6.710e+14 " + HkText(kTxtHkDensityUnit));
+    EXPECT_EQ(values.back(), "0.0015468 ");
+
+    // Six columns, an empty one included, each with the decimals of its code.
+    const CReportTableData& data = *tables[2];
+    ASSERT_EQ(data.GetColumnCount(), 6u);
+    const struct {
+        uint16_t code;
+        int decimals;
+    } columns[] = {{CHKReportType::kColRelative, 9},  {CHKReportType::kColNone, 6},
+                   {CHKReportType::kColQuantity, 5},  {CHKReportType::kColWidth, 3},
+                   {CHKReportType::kColCumVolume, 4}, {CHKReportType::kColDvDw, 4}};
+    for (size_t k = 0; k < 6; ++k) {
+        const STableColumnInfo& info = *data.GetColumn(k);
+        EXPECT_EQ(info.m_title, hk->GetColumnTitle(columns[k].code)) << k;
+        EXPECT_EQ(info.m_digits, columns[k].decimals) << k;
+        EXPECT_EQ(info.m_numberFormat, STableColumnInfo::kFixed) << k;
+        EXPECT_EQ(info.m_flags & STableColumnInfo::kAlignMask, STableColumnInfo::kAlignRight);
+        const std::vector<std::string> cells = HkColumnTexts(data, k);
+        if (columns[k].code == CHKReportType::kColNone) {
+            EXPECT_TRUE(info.m_title.IsEmpty());
+            EXPECT_TRUE(cells.empty());
+            continue;
+        }
+        ASSERT_EQ(cells.size(), 6u) << k;
+        for (const std::string& cell : cells) EXPECT_EQ(HkDecimals(cell), columns[k].decimals);
+    }
+    EXPECT_EQ(HkColumnTexts(data, 0)[0], "0.000001000");
+    EXPECT_EQ(HkColumnTexts(data, 2)[1], "70.00000");
+    // Widths in the user's length unit (nanometres unless chosen otherwise).
+    const CUnitsTypeList lengths = CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance());
+    const double shownWidth = CBaseUnits::Instance().ConvertToDisplay(kHandWidth, lengths);
+    EXPECT_NEAR(std::stod(HkColumnTexts(data, 3)[2]), shownWidth, shownWidth * 0.0025);
+    // The titles carry the units shown.
+    EXPECT_NE(
+        data.GetColumn(0)->m_title.ToUtf8().find(DPressureRel::Formatter().GetUnitsText().ToUtf8()),
+        std::string::npos);
+
+    // The plots follow on their own pages.
     CReportDataItemBase* last = nullptr;
-    for (int k = 0; k < 3; ++k) last = hk->GenerateReport(k, model, *section, list, last);
-    satest::SCells cells;
-    int rows = 0, columns = 0;
-    section->ExportCells(cells, rows, columns);
-    EXPECT_TRUE(cells.Has(CStr(u"Carbon-Graphite (HK)"))) << CStr(cells.all).ToUtf8();
-    EXPECT_TRUE(cells.Has(CStr::CStrFromResource(kTxtHkSlit)));
-    EXPECT_TRUE(cells.Has(hk->GetColumnTitle(CHKReportType::kColWidth)));
+    for (int k = 1; k < 3; ++k) last = hk->GenerateReport(k, model, *section, list, last);
+    EXPECT_NE(dynamic_cast<CReportGraphData*>(last), nullptr);
+}
+
+TEST_F(HKReport, TheResultsTableKeepsOnlyTheRowsOfTheModelAndTheParameter) {
+    SetPoints({1e-6, 1e-5, kHandX, 1e-3, 1e-2, 0.05});
+    hk->reportOutputs = {1, 0, 0, 0};
+    const struct {
+        uint16_t geometry, enteredIP;
+        bool zeroEnergy, constants, entered;
+    } cases[] = {
+        {qvx::CHKCalc::eSlit, 0, true, true, false},
+        {qvx::CHKCalc::eCylinder, 0, false, true, false},
+        {qvx::CHKCalc::eSphere, 1, false, false, true},
+    };
+    for (const auto& c : cases) {
+        hk->poreGeometry = c.geometry;
+        hk->enteredIP = c.enteredIP;
+        hk->enteredIPValue = 2.5e-43;
+        ASSERT_TRUE(hk->DoPlotReport(list, 1));
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"HK"));
+        hk->GenerateReport(0, model, *section, list, nullptr);
+        const std::vector<const CReportTableData*> tables = HkTables(*section);
+        ASSERT_EQ(tables.size(), 3u);
+        const std::vector<std::string> labels = HkColumnTexts(*tables[1], 0);
+        const std::vector<std::string> values = HkColumnTexts(*tables[1], 1);
+        const auto row = [&](unsigned id) {
+            const auto at = std::find(labels.begin(), labels.end(), HkText(id));
+            return at == labels.end() ? std::string("(none)")
+                                      : values[static_cast<size_t>(at - labels.begin())];
+        };
+        const std::string where = std::to_string(c.geometry);
+        EXPECT_EQ(row(kTxtHkAdsorptiveZeroDiameter) != "(none)", c.zeroEnergy) << where;
+        EXPECT_EQ(row(kTxtHkAdsorbentZeroDiameter) != "(none)", c.zeroEnergy) << where;
+        for (unsigned id : {kTxtHkAdsorptiveDensity, kTxtHkAdsorptiveConstant,
+                            kTxtHkAdsorbentDensity, kTxtHkAdsorbentConstant})
+            EXPECT_EQ(row(id) != "(none)", c.constants) << where << " " << id;
+        EXPECT_EQ(row(kTxtHkInteraction),
+                  c.entered ? "2.50e-43 " + HkText(kTxtHkInteractionUnit) : "(none)")
+            << where;
+        static const unsigned described[] = {kTxtHkDescribeSlit, kTxtHkDescribeCylinder,
+                                             kTxtHkDescribeSphere};
+        EXPECT_EQ(HkColumnTexts(*tables[0], 1)[0], HkText(described[c.geometry])) << where;
+    }
+}
+
+TEST_F(HKReport, ATabularPageEndsAfterItsDescriptionWithoutAFullColumnSet) {
+    const struct {
+        std::vector<double> xs;
+        uint16_t lastColumn;
+        const char* why;
+    } cases[] = {
+        {{1e-5}, CHKReportType::kColDvDw, "one point"},
+        {{1e-6, 1e-5, 1e-4, 1e-3}, 7, "an unknown column code"},
+    };
+    for (const auto& c : cases) {
+        SetPoints(c.xs);
+        hk->reportOutputs = {1, 0, 0, 0};
+        hk->columns[5] = c.lastColumn;
+        hk->DoPlotReport(list, 1);
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"HK"));
+        const int tabular = hk->GetSelectedOutputCount() - 1;
+        ASSERT_EQ(hk->GetOutputKind(tabular), CHKReportType::kKindTabular) << c.why;
+        CReportDataItemBase* last = hk->GenerateReport(tabular, model, *section, list, nullptr);
+        const std::vector<const CReportTableData*> tables = HkTables(*section);
+        ASSERT_EQ(tables.size(), 1u) << c.why;
+        EXPECT_EQ(last, tables[0]) << c.why;
+    }
 }
 
 TEST_F(HKReport, NoTemperatureOrTooFewPointsGiveAnErrorPage) {
@@ -295,6 +474,10 @@ TEST_F(HKReport, EachOverlayDrawsItsCurvesOverTheSamples) {
     std::vector<double> volumes, derivative;
     ASSERT_TRUE(hk->GetColumnValues(volumes, CHKReportType::kColCumVolume, 0));
     ASSERT_TRUE(hk->GetColumnValues(derivative, CHKReportType::kColDvDw, 0));
+    // dV/dw is drawn per the user's length unit.
+    for (double& v : derivative)
+        v = CBaseUnits::Instance().ConvertToDisplay(
+            v, CUnitsTypeList::CUnitsTypeListOf(SmallLength_Inv_T::Instance()));
     for (const auto& c : cases) {
         hk->plotOverlay[0] = c.overlay;
         CReportModel model;
@@ -317,7 +500,7 @@ TEST_F(HKReport, EachOverlayDrawsItsCurvesOverTheSamples) {
                 break;
             case CHKReportType::DifferentialVolume:
                 EXPECT_EQ(over->GetAxis(1), 3);
-                EXPECT_EQ(graph->FindAxis(3)->m_title, hk->GetColumnTitle(CHKReportType::kColDvDw));
+                EXPECT_EQ(graph->FindAxis(3)->m_title, hk->GetVolumeAxisTitle(true));
                 EXPECT_EQ(y, derivative);
                 break;
             default:
@@ -382,12 +565,14 @@ TEST_F(HKReport, ACylinderOverlayComparesTheSampleWithItsOwnOptionsAsACylinder) 
     const CRSGraphCurveData* compared = graph->GetCurve(1);
     EXPECT_EQ(compared->GetTitle(), CStr::CStrFromResource(kTxtHkCylinder));
     const std::vector<double> pressures = {1e-6, kHandCylinderX, 1e-4, 1e-3, 1e-2, 0.05};
-    EXPECT_NEAR(HkWidthAt(*compared, pressures, kHandCylinderX), kHandCylinderWidth, 0.02);
+    // The curves show widths in the user's length unit.
+    const double shownWidth = CBaseUnits::Instance().ConvertToDisplay(
+        kHandCylinderWidth, CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance()));
+    EXPECT_NEAR(HkWidthAt(*compared, pressures, kHandCylinderX), shownWidth, shownWidth * 0.0025);
     // The sample's own slit curve places the same point elsewhere, and both curves carry the
     // same liquid volumes: 70 cm3/g STP x 0.0015468 at the hand-computed point.
-    EXPECT_GT(
-        std::fabs(HkWidthAt(*graph->GetCurve(0), pressures, kHandCylinderX) - kHandCylinderWidth),
-        0.5);
+    EXPECT_GT(std::fabs(HkWidthAt(*graph->GetCurve(0), pressures, kHandCylinderX) - shownWidth),
+              shownWidth * 0.05);
     ASSERT_GE(compared->GetColumn(1)->GetNumbers().size(), 2u);
     EXPECT_NEAR(compared->GetColumn(1)->GetNumbers()[1], 70 * 0.0015468, 1e-9);
     EXPECT_EQ(compared->GetColumn(1)->GetNumbers(), graph->GetCurve(0)->GetColumn(1)->GetNumbers());
@@ -431,7 +616,7 @@ TEST_F(HKReport, AFailedOverlaySampleLeavesTheComparisonAndSecondAxisCurvesDrawn
     } cases[] = {
         {CHKReportType::CylinderModel, CStr::CStrFromResource(kTxtHkCylinder)},
         {CHKReportType::SphereModel, CStr::CStrFromResource(kTxtHkSphere)},
-        {CHKReportType::DifferentialVolume, CStr::CStrFromResource(kTxtHkDifferentialPlot)},
+        {CHKReportType::DifferentialVolume, CStr::CStrFromResource(kTxtHkSecondDifferential)},
     };
     for (const auto& c : cases) {
         hk->plotOverlay[0] = c.overlay;
@@ -464,8 +649,8 @@ TEST_F(HKReport, TheChenYangFitReadsTheBranchPastTheDistributionsRange) {
     EXPECT_TRUE(calc.IsChenYangActive());
     EXPECT_NEAR(calc.m_vm, 100, 1e-6);
     EXPECT_EQ(calc.m_widths.size(), 5u) << "the distribution keeps its own range";
-    EXPECT_EQ(hk->GetCalcDescription(calc),
-              CStr::CStrFromResource(kTxtHkSlit) + CStr::CStrFromResource(kTxtHkChenYangApplied));
+    EXPECT_EQ(hk->GetCalcDescription(calc), CStr::CStrFromResource(kTxtHkDescribeSlit) +
+                                                CStr::CStrFromResource(kTxtHkChenYangApplied));
 }
 
 TEST_F(HKReport, TheResultValuesAreTheIncrementalDistribution) {
@@ -564,42 +749,6 @@ TEST_F(HKReport, HeadingsAreRecordedOnceAndAgainAboveAFailure) {
     EXPECT_EQ(count(primary), 1);
 }
 
-TEST_F(HKReport, TheTabularReportListsTheConstantsTheModelUses) {
-    SetPoints({1e-6, 1e-5, kHandX, 1e-3, 1e-2, 0.05});
-    hk->reportOutputs = {1, 0, 0, 0};
-    const auto has = [](const satest::SCells& cells, unsigned id) {
-        return cells.Has(CStr::CStrFromResource(id));
-    };
-    const struct {
-        uint16_t geometry, enteredIP;
-        bool zeroEnergy, constants;
-    } cases[] = {
-        {qvx::CHKCalc::eSlit, 0, true, true},
-        {qvx::CHKCalc::eCylinder, 0, false, true},
-        {qvx::CHKCalc::eSlit, 1, true, false},
-    };
-    for (const auto& c : cases) {
-        hk->poreGeometry = c.geometry;
-        hk->enteredIP = c.enteredIP;
-        ASSERT_TRUE(hk->DoPlotReport(list, 1));
-        const satest::SCells cells = PageCells(0);
-        const std::string where = std::to_string(c.geometry) + "/" + std::to_string(c.enteredIP);
-        EXPECT_TRUE(has(cells, kTxtHkAdsorptiveDiameter)) << where;
-        EXPECT_TRUE(has(cells, kTxtHkAdsorbentDiameter)) << where;
-        EXPECT_TRUE(has(cells, kTxtHkDensityConversion)) << where;
-        EXPECT_EQ(has(cells, kTxtHkAdsorptiveZeroDiameter), c.zeroEnergy) << where;
-        EXPECT_EQ(has(cells, kTxtHkAdsorbentZeroDiameter), c.zeroEnergy) << where;
-        for (unsigned id : {kTxtHkAdsorptiveDensity, kTxtHkAdsorptiveConstant,
-                            kTxtHkAdsorbentDensity, kTxtHkAdsorbentConstant})
-            EXPECT_EQ(has(cells, id), c.constants) << where << " " << id;
-        EXPECT_EQ(has(cells, kTxtHkInteraction), !c.constants) << where;
-        // N2's density as the table holds it, in the unit of the row.
-        EXPECT_EQ(cells.Has(CStr(u"6.710e+14 ") + CStr::CStrFromResource(kTxtHkDensityUnit)),
-                  c.constants)
-            << where;
-    }
-}
-
 TEST_F(HKReport, ThePressureCheckFiresOnAPointAtOneTenthOrAbove) {
     const struct {
         std::vector<double> xs;
@@ -677,4 +826,142 @@ TEST_F(HKReport, EachChenYangWarningSaysWhatBecameOfTheCorrection) {
         ASSERT_GE(hk->errors.size(), 3u) << c.status;
         EXPECT_EQ(std::vector<CStr>(hk->errors.end() - 3, hk->errors.end()), expected) << c.status;
     }
+}
+
+namespace {
+
+// Neutral constants for both substances: the slit model then reaches no micropore pressure.
+void HkUseNeutralConstants(CHKReportType& hk) {
+    hk.physParams.adsorbents[hk.physParams.selectedAdsorbent] =
+        CHKPhysicalParams::DefaultSet("neutral");
+    hk.physParams.StoreAdsorptive(CHKPhysicalParams::DefaultSet("N2"));
+}
+
+}  // namespace
+
+TEST_F(HKReport, EachFailureOfTheCalculationIsNamedOnTheErrorPage) {
+    // The language table's ids of the failures; the last is the calculation's own extra code.
+    const struct {
+        const char* what;
+        std::vector<double> xs;
+        double temperatureK;
+        bool neutral;
+        int status;
+        unsigned text;
+    } cases[] = {
+        {"one point", {1e-5}, 77.35, false, qvx::CHKCalc::eTooFewPoints, 5930},
+        {"no temperature", {1e-5, 1e-4, 1e-3}, 0, false, qvx::CHKCalc::eZeroTemperature, 5938},
+        {"no point the model reaches",
+         {1e-6, 1e-5, 1e-4, 1e-3},
+         77.35,
+         true,
+         qvx::CHKCalc::eNoPointInModelRange,
+         kTxtHkNoPointInRange},
+    };
+    for (const auto& c : cases) {
+        SetPoints(c.xs);
+        data->m_analysisTemperatureK = c.temperatureK;
+        hk->physParams.SetDefaults();
+        hk->physParams.selectedAdsorbent = 3;
+        if (c.neutral) HkUseNeutralConstants(*hk);
+        hk->errors.clear();
+        hk->DoPlotReport(list, 1);
+        ASSERT_EQ(hk->GetCalc(0).m_status, c.status) << c.what;
+        // The heading again, then the one line that names the failure.
+        const std::vector<CStr> expected = {CStr::CStrFromResource(kTxtPrimaryNote),
+                                            CStr::CStrFromResource(c.text)};
+        ASSERT_GE(hk->errors.size(), 2u) << c.what;
+        EXPECT_EQ(std::vector<CStr>(hk->errors.end() - 2, hk->errors.end()), expected) << c.what;
+        EXPECT_EQ(hk->GetOutputKind(0), CHKReportType::kKindError) << c.what;
+        CStr errorTitle = CStr::CStrFromResource(5791);
+        errorTitle += CStr::CStrFromResource(3070);
+        EXPECT_EQ(hk->GetDefaultTitle(0), errorTitle) << c.what;
+        EXPECT_TRUE(PageCells(0).Has(CStr::CStrFromResource(c.text))) << c.what;
+    }
+}
+
+TEST_F(HKReport, TheSecondAxisCurveIsTitledByItsQuantity) {
+    SetPoints({1e-6, 1e-5, kHandX, 1e-3, 1e-2, 0.05});
+    hk->reportOutputs = {0, 1, 0, 0};
+    const CStr lengthUnit = CBaseUnits::Instance().GetUnitsText(
+        CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance()), true);
+    // The language table's ids of the titles of the second axis and of its curve.
+    const struct {
+        uint16_t quantity, overlay, smooth;
+        unsigned axis, curve;
+        bool derivative;
+    } cases[] = {
+        {3, CHKReportType::CumulativeVolume, 0, 5922, 5822, false},
+        {2, CHKReportType::DifferentialVolume, 0, 5923, 5823, true},
+        {2, CHKReportType::DifferentialVolume, 1, 5923, 5867, true},
+    };
+    for (const auto& c : cases) {
+        hk->plotQuantity[0] = c.quantity;
+        hk->plotOverlay[0] = c.overlay;
+        hk->smoothDerivative = c.smooth;
+        ASSERT_TRUE(hk->DoPlotReport(list, 1));
+        std::vector<double> expected;
+        ASSERT_TRUE(hk->GetColumnValues(
+            expected, c.derivative ? CHKReportType::kColDvDw : CHKReportType::kColCumVolume, 0));
+        if (c.derivative)
+            for (double& v : expected)
+                v = CBaseUnits::Instance().ConvertToDisplay(
+                    v, CUnitsTypeList::CUnitsTypeListOf(SmallLength_Inv_T::Instance()));
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"HK"));
+        auto* graph =
+            dynamic_cast<CReportGraphData*>(hk->GenerateReport(0, model, *section, list, nullptr));
+        const std::string where = std::to_string(c.curve);
+        ASSERT_NE(graph, nullptr) << where;
+        ASSERT_EQ(graph->GetCurveCount(), 2u) << where;
+        const CRSGraphAxisData* second = graph->FindAxis(3);
+        ASSERT_NE(second, nullptr) << where;
+        const CStr axisText = CStr::CStrFromResource(c.axis);
+        EXPECT_EQ(second->m_title, c.derivative ? sa::Label(c.axis, lengthUnit) : axisText)
+            << where;
+        EXPECT_NE(second->m_title.ToUtf8().find('('), std::string::npos) << where;
+        const CRSGraphCurveData* curve = graph->GetCurve(1);
+        EXPECT_EQ(curve->GetTitle(), CStr::CStrFromResource(c.curve)) << where;
+        EXPECT_FALSE(curve->GetTitle().IsEmpty()) << where;
+        EXPECT_EQ(curve->GetAxis(1), 3) << where;
+        const std::vector<double>& ys = curve->GetColumn(1)->GetNumbers();
+        ASSERT_EQ(ys.size(), expected.size()) << where;
+        for (size_t i = 0; i < ys.size(); ++i) EXPECT_NEAR(ys[i], expected[i], 1e-12) << where;
+    }
+}
+
+TEST_F(HKReport, TheEditorGraphDrawsImportedDistributionsOnlyWhileTheEditorWorksWithThem) {
+    SetPoints({1e-6, 1e-5, kHandX, 1e-3, 1e-2, 0.05});
+    ASSERT_TRUE(options.imported.Add(
+        CImportedPoreDataSet(CStr(u"Reference carbon"), {20, 10, 6, 4}, {0.1, 0.2, 0.05}, 0, 0)));
+    ASSERT_TRUE(hk->DoPlotReport(list, 1));
+    const struct {
+        uint8_t interactive, imported;
+        size_t curves;
+    } cases[] = {{0, 1, 2}, {1, 0, 2}, {1, 1, 4}};
+    for (const auto& c : cases) {
+        hk->interactive = c.interactive;
+        hk->EnableImportedData(c.imported != 0);
+        CReportModel model;
+        CReportGraphData graph;
+        hk->BuildEditorGraph(model, graph, list);
+        hk->RefreshEditorGraph(graph, list);
+        const std::string where = std::to_string(c.interactive) + "/" + std::to_string(c.imported);
+        ASSERT_EQ(graph.GetCurveCount(), c.curves) << where;
+        EXPECT_EQ(graph.GetAxisCount(), 3u) << where;
+        EXPECT_EQ(graph.GetCurve(0)->GetColumn(0)->GetValueCount(), 6u) << where;
+        if (c.curves < 4) continue;
+        // The distribution's pair: its cumulative volume (0.35 cm3/g in all) on the first y axis,
+        // its density on the second, named after it.
+        const CRSGraphCurveData* cumulative = graph.GetCurve(2);
+        const CRSGraphCurveData* density = graph.GetCurve(3);
+        EXPECT_EQ(cumulative->GetTitle().Text().rfind(u"Reference carbon : ", 0), 0u);
+        EXPECT_EQ(cumulative->GetAxis(1), 2);
+        EXPECT_EQ(density->GetAxis(1), 3);
+        const std::vector<double>& volumes = cumulative->GetColumn(1)->GetNumbers();
+        ASSERT_FALSE(volumes.empty());
+        EXPECT_NEAR(*std::max_element(volumes.begin(), volumes.end()), 0.35, 1e-9);
+        EXPECT_FALSE(density->GetColumn(1)->GetNumbers().empty());
+    }
+    hk->interactive = 0;
 }
