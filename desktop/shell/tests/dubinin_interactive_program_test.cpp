@@ -41,19 +41,13 @@ protected:
     // capacity 100.
     QString WriteDubininSample() {
         return WriteNewSample(QStringLiteral("dubinin.SMP"), [this](CGasAdsSample& sample) {
-            auto* options = PartOf<CReportOptionsBase>(sample, kSubsetReportOptions);
-            auto* cond = PartOf<CGasAdsAnalysisCond>(sample, kSubsetAnalysisConditions);
-            if (!options || !cond) return false;
-            auto* dub = dynamic_cast<CDubininReportType*>(options->FindReportType(kCodeDubinin));
-            EXPECT_NE(dub, nullptr) << "the catalogue gives the sample its Dubinin type";
+            auto* dub = SelectReportType<CDubininReportType>(sample, kCodeDubinin);
             if (!dub) return false;
-            options->SelectReport(kCodeDubinin);
             dub->Flags = {1, 1, 0};
             dub->Doubles[DUB_EXPONENT] = 2;
             dub->RadushkevichLow = dub->AstakhovLow = 1e-4;
             dub->RadushkevichHigh = dub->AstakhovHigh = 0.05;
-            cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
-            cond->AdsorptivePart(320).Data().densityConversionFactor = 0.0015468;
+            if (!UseNitrogen(sample, 0.0015468)) return false;
             std::vector<double> qs;
             for (double x : kPressures) qs.push_back(psdtest::RadushkevichQuantity(x));
             return sample.GetCollectedData()->ReplaceIsotherm(true, kPressures, qs);

@@ -38,16 +38,10 @@ protected:
     // A sample of the isotherm whose HK report options `prepare` sets before it is saved.
     QString WriteHkSample(const QString& name, const std::function<void(CHKReportType&)>& prepare) {
         return WriteNewSample(name, [&](CGasAdsSample& sample) {
-            auto* options = PartOf<CReportOptionsBase>(sample, kSubsetReportOptions);
-            auto* cond = PartOf<CGasAdsAnalysisCond>(sample, kSubsetAnalysisConditions);
-            if (!options || !cond) return false;
-            options->SelectReport(kCodeHorvathKawazoe);
-            auto* hk = dynamic_cast<CHKReportType*>(options->FindReportType(kCodeHorvathKawazoe));
-            EXPECT_NE(hk, nullptr);
+            auto* hk = SelectReportType<CHKReportType>(sample, kCodeHorvathKawazoe);
             if (!hk) return false;
             prepare(*hk);
-            cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
-            cond->AdsorptivePart(320).Data().densityConversionFactor = 0.0015468;
+            if (!UseNitrogen(sample, 0.0015468)) return false;
             return sample.GetCollectedData()->ReplaceIsotherm(true, kHkReachPressures,
                                                               HkReachQuantities());
         });

@@ -33,26 +33,18 @@ protected:
     // A sample whose isotherm follows the BET equation with Qm 100 cm3/g STP and C 100; its
     // isotherm report draws the table and the linear plot only.
     QString WriteSample() {
-        const QString path = home.File("iso.SMP");
-        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
-                             kAccessExclusive);
-        EXPECT_TRUE(sample.IsComplete());
-        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
-        EXPECT_NE(options, nullptr);
-        if (!options) return {};
-        options->SelectReport(kCodeIsotherm);
-        auto* iso = dynamic_cast<CIsothermReportType*>(options->FindReportType(kCodeIsotherm));
-        EXPECT_NE(iso, nullptr);
-        if (!iso) return {};
-        iso->reportOutputs = {1, 1, 0, 0, 0, 0};
-        std::vector<double> xs, qs;
-        for (double x : {0.05, 0.10, 0.20, 0.30, 0.50, 0.70, 0.90}) {
-            xs.push_back(x);
-            qs.push_back(100 * 100 * x / ((1 - x) * (1 + (100 - 1) * x)));
-        }
-        EXPECT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
-        EXPECT_NE(sample.Create(CFileSpec()), 0);
-        return path;
+        return WriteNewSample("iso.SMP", [](CGasAdsSample& sample) {
+            auto* iso = SelectReportType<CIsothermReportType>(sample, kCodeIsotherm);
+            if (!iso) return false;
+            iso->reportOutputs = {1, 1, 0, 0, 0, 0};
+            std::vector<double> xs, qs;
+            for (double x : {0.05, 0.10, 0.20, 0.30, 0.50, 0.70, 0.90}) {
+                xs.push_back(x);
+                qs.push_back(100 * 100 * x / ((1 - x) * (1 + (100 - 1) * x)));
+            }
+            EXPECT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+            return true;
+        });
     }
 };
 

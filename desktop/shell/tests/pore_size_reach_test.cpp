@@ -38,34 +38,22 @@ protected:
     // A sample whose isotherm was generated from a known distribution (psd_test_support.h), both
     // branches, with its BJH desorption report giving the cumulative pore volume plot.
     QString WriteSample() {
-        const QString path = home.File("pores.SMP");
-        const psdtest::SGenerated gen;
-        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
-                             kAccessExclusive);
-        EXPECT_TRUE(sample.IsComplete());
-        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
-        EXPECT_NE(options, nullptr);
-        if (!options) return {};
-        options->SelectReport(kCodeBjhDesorption);
-        auto* bjh = dynamic_cast<CBJHBaseReportType*>(options->FindReportType(kCodeBjhDesorption));
-        EXPECT_NE(bjh, nullptr);
-        if (!bjh) return {};
-        bjh->outputs = {};
-        bjh->outputs[1] = 1;  // the first plot: cumulative pore volume
-        bjh->plots[0].plotType = 2;
-        bjh->cumulativeOrder = 0;
-        auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
-        EXPECT_NE(cond, nullptr);
-        if (!cond) return {};
-        cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
-        cond->AdsorptivePart(320).Data().densityConversionFactor = psdtest::kDensity;
-        const std::vector<double> falling = gen.Pressures(40, 2000, 15);
-        std::vector<double> xs(falling.rbegin(), falling.rend()), qs;
-        xs.insert(xs.end(), falling.begin() + 1, falling.end());
-        for (double x : xs) qs.push_back(gen.Quantity(x));
-        EXPECT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
-        EXPECT_NE(sample.Create(CFileSpec()), 0);
-        return path;
+        return WriteNewSample("pores.SMP", [](CGasAdsSample& sample) {
+            const psdtest::SGenerated gen;
+            auto* bjh = SelectReportType<CBJHBaseReportType>(sample, kCodeBjhDesorption);
+            if (!bjh) return false;
+            bjh->outputs = {};
+            bjh->outputs[1] = 1;  // the first plot: cumulative pore volume
+            bjh->plots[0].plotType = 2;
+            bjh->cumulativeOrder = 0;
+            if (!UseNitrogen(sample, psdtest::kDensity)) return false;
+            const std::vector<double> falling = gen.Pressures(40, 2000, 15);
+            std::vector<double> xs(falling.rbegin(), falling.rend()), qs;
+            xs.insert(xs.end(), falling.begin() + 1, falling.end());
+            for (double x : xs) qs.push_back(gen.Quantity(x));
+            EXPECT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+            return true;
+        });
     }
     // File > Reports of Samples on the file: the titles of the report window's pages.
     QStringList ReportPages(const QString& path) {

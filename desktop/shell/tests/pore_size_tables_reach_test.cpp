@@ -46,26 +46,14 @@ protected:
     QString WriteSample(const QString& name, uint16_t code, const std::vector<double>& xs,
                         const std::vector<double>& qs,
                         const std::function<void(CReportType&)>& prepare) {
-        const QString path = home.File(name);
-        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
-                             kAccessExclusive);
-        EXPECT_TRUE(sample.IsComplete());
-        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
-        EXPECT_NE(options, nullptr);
-        if (!options) return {};
-        options->SelectReport(code);
-        auto* type = dynamic_cast<CReportType*>(options->FindReportType(code));
-        EXPECT_NE(type, nullptr);
-        if (!type) return {};
-        prepare(*type);
-        auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
-        EXPECT_NE(cond, nullptr);
-        if (!cond) return {};
-        cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
-        cond->AdsorptivePart(320).Data().densityConversionFactor = psdtest::kDensity;
-        EXPECT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
-        EXPECT_NE(sample.Create(CFileSpec()), 0);
-        return path;
+        return WriteNewSample(name, [&](CGasAdsSample& sample) {
+            auto* type = SelectReportType(sample, code);
+            if (!type) return false;
+            prepare(*type);
+            if (!UseNitrogen(sample, psdtest::kDensity)) return false;
+            EXPECT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+            return true;
+        });
     }
     // The report window of the saved sample, drawn at its size.
     CReportFrame* DrawnReport(const QString& path) {

@@ -22,10 +22,12 @@
 #include <memory>
 #include <string>
 
+#include "desktop/conditions/analysis_cond.h"
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
+#include "desktop/report/report_options.h"
 #include "desktop/reportdialogs/report_options_editor.h"
 #include "desktop/sample/sample.h"
 #include "desktop/shell/base_app.h"
@@ -80,6 +82,26 @@ protected:
         auto* part = dynamic_cast<T*>(sample.GetPart(subset));
         EXPECT_NE(part, nullptr) << "part " << subset;
         return part;
+    }
+    // The sample's report type of the code, selected in its report options; null (failing the
+    // test) when the options offer none.
+    template <class T = CReportType>
+    static T* SelectReportType(CGasAdsSample& sample, uint16_t code) {
+        auto* options = PartOf<CReportOptionsBase>(sample, kSubsetReportOptions);
+        if (!options) return nullptr;
+        options->SelectReport(code);
+        auto* type = dynamic_cast<T*>(options->FindReportType(code));
+        EXPECT_NE(type, nullptr) << "report type " << code;
+        return type;
+    }
+    // Nitrogen, with the liquid density factor given, as the sample's adsorptive; false (failing
+    // the test) when the sample has no analysis conditions.
+    static bool UseNitrogen(CGasAdsSample& sample, double densityFactor) {
+        auto* cond = PartOf<CGasAdsAnalysisCond>(sample, kSubsetAnalysisConditions);
+        if (!cond) return false;
+        cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
+        cond->AdsorptivePart(320).Data().densityConversionFactor = densityFactor;
+        return true;
     }
     // The widget of a form control in a window.
     template <class T>
