@@ -60,16 +60,10 @@ TEST_F(IsothermReachTest, TheIsothermOptionsFormChangesWhatTheReportWindowDraws)
     EXPECT_FALSE(asSaved.contains(logPlot));
 
     CContainer* sample = nullptr;
-    QAbstractButton* edit = nullptr;
-    ASSERT_NO_FATAL_FAILURE(
-        OpenReportForEditing(path, names.GetReportName().ToQString(), sample, edit));
-    QTest::mouseClick(edit, Qt::LeftButton);
-    Pump();
-
+    CContainer* child = nullptr;
     // The isotherm form in its own window beside the sample's, titled after the report.
-    ASSERT_EQ(sample->ChildCount(), 1);
-    CContainer* child = sample->GetChild(0);
-    ASSERT_NE(child, nullptr);
+    ASSERT_NO_FATAL_FAILURE(
+        OpenOptionsForm(path, names.GetReportName().ToQString(), sample, child));
     ASSERT_EQ(child->ViewCount(), 1);
     auto* form = dynamic_cast<IsothermEditor*>(child->ViewAt(0));
     ASSERT_NE(form, nullptr);

@@ -79,16 +79,10 @@ TEST_F(PoreSizeReachTest, TheBjhOptionsFormChangesWhatTheReportWindowDraws) {
 
     // The sample's window, its full form, its report options page.
     CContainer* sample = nullptr;
-    QAbstractButton* edit = nullptr;
-    ASSERT_NO_FATAL_FAILURE(
-        OpenReportForEditing(path, names.GetReportName().ToQString(), sample, edit));
-    QTest::mouseClick(edit, Qt::LeftButton);
-    Pump();
-
+    CContainer* child = nullptr;
     // The BJH desorption form in its own window beside the sample's.
-    ASSERT_EQ(sample->ChildCount(), 1);
-    CContainer* child = sample->GetChild(0);
-    ASSERT_NE(child, nullptr);
+    ASSERT_NO_FATAL_FAILURE(
+        OpenOptionsForm(path, names.GetReportName().ToQString(), sample, child));
     ASSERT_EQ(child->ViewCount(), 1);
     auto* bjh = dynamic_cast<CBJHEditor*>(child->ViewAt(0));
     ASSERT_NE(bjh, nullptr);

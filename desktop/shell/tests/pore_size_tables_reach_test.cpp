@@ -102,14 +102,9 @@ TEST_F(PoreSizeTablesReachTest, TheDubininTablesColumnsAreChosenInItsOptionsForm
 
     // The sample's report options page, the Dubinin form beside the sample's window.
     CContainer* sample = nullptr;
-    QAbstractButton* edit = nullptr;
+    CContainer* child = nullptr;
     ASSERT_NO_FATAL_FAILURE(
-        OpenReportForEditing(path, names.GetReportName().ToQString(), sample, edit));
-    QTest::mouseClick(edit, Qt::LeftButton);
-    Pump();
-    ASSERT_EQ(sample->ChildCount(), 1);
-    CContainer* child = sample->GetChild(0);
-    ASSERT_NE(child, nullptr);
+        OpenOptionsForm(path, names.GetReportName().ToQString(), sample, child));
     auto* form = dynamic_cast<DubininEditor*>(child->ViewAt(0));
     ASSERT_NE(form, nullptr);
     auto* outputs = Control<QListWidget>(form->GetWnd(), kCtlDubOutputs);

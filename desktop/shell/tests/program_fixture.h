@@ -76,6 +76,18 @@ protected:
         EXPECT_NE(sample.Create(CFileSpec()), 0);
         return path;
     }
+    // The options form of the report named `reportName`, opened with the Edit button of the saved
+    // sample's report options page: `child` is its window, the only one beside the sample's.
+    void OpenOptionsForm(const QString& path, const QString& reportName, CContainer*& sample,
+                         CContainer*& child) {
+        QAbstractButton* edit = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenReportForEditing(path, reportName, sample, edit));
+        QTest::mouseClick(edit, Qt::LeftButton);
+        Pump();
+        ASSERT_EQ(sample->ChildCount(), 1);
+        child = sample->GetChild(0);
+        ASSERT_NE(child, nullptr);
+    }
     // A sample's part of the type, failing the test when it has none.
     template <class T>
     static T* PartOf(CGasAdsSample& sample, uint16_t subset) {

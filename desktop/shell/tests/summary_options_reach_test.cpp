@@ -51,15 +51,10 @@ TEST_F(SummaryOptionsReachTest, TheSummaryPageEditsItsItemsAndRunsAPassFailTest)
     ASSERT_FALSE(path.isEmpty());
     CSummaryReportType names;
     CContainer* sample = nullptr;
-    QAbstractButton* edit = nullptr;
-    ASSERT_NO_FATAL_FAILURE(
-        OpenReportForEditing(path, names.GetReportName().ToQString(), sample, edit));
-    QTest::mouseClick(edit, Qt::LeftButton);
-    Pump();
-
+    CContainer* child = nullptr;
     // The summary's own page in its window beside the sample's, drawn with its boxes.
-    ASSERT_EQ(sample->ChildCount(), 1);
-    CContainer* child = sample->GetChild(0);
+    ASSERT_NO_FATAL_FAILURE(
+        OpenOptionsForm(path, names.GetReportName().ToQString(), sample, child));
     auto* page = dynamic_cast<CSummaryEditor*>(child->ViewAt(0));
     ASSERT_NE(page, nullptr) << "the summary's options page opens";
     QWidget* form = page->GetWnd();

@@ -106,16 +106,10 @@ TEST_F(SurfaceAreaReachTest, TheMpOptionsFormAddsAPlotToTheReportWindow) {
     // The sample's window, its full form, its report options page, the MP row edited.
     CMPMethodReportType names;
     CContainer* sample = nullptr;
-    QAbstractButton* edit = nullptr;
-    ASSERT_NO_FATAL_FAILURE(
-        OpenReportForEditing(path, names.GetReportName().ToQString(), sample, edit));
-    QTest::mouseClick(edit, Qt::LeftButton);
-    Pump();
-
+    CContainer* child = nullptr;
     // The MP form in its own window beside the sample's: tick the first plot.
-    ASSERT_EQ(sample->ChildCount(), 1);
-    CContainer* child = sample->GetChild(0);
-    ASSERT_NE(child, nullptr);
+    ASSERT_NO_FATAL_FAILURE(
+        OpenOptionsForm(path, names.GetReportName().ToQString(), sample, child));
     auto* mp = dynamic_cast<CMPEditor*>(child->ViewAt(0));
     ASSERT_NE(mp, nullptr);
     EXPECT_TRUE(child->Wnd()->isVisible());
