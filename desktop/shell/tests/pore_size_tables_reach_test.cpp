@@ -140,11 +140,7 @@ TEST_F(PoreSizeTablesReachTest, TheDubininTablesColumnsAreChosenInItsOptionsForm
         [&] { QTest::mouseClick(editOutput, Qt::LeftButton); });
     EXPECT_EQ(offered, 8);
     EXPECT_TRUE(sample->IsModified());
-    auto* save = Control<QAbstractButton>(sample->Wnd(), kSaveButtonId);
-    ASSERT_NE(save, nullptr);
-    QTest::mouseClick(save, Qt::LeftButton);
-    Pump();
-    EXPECT_FALSE(sample->IsModified());
+    ASSERT_NO_FATAL_FAILURE(ClickSave(sample));
 
     // Saved, the Astakhov table of the report starts with the pore widths, one row a point.
     CReportFrame* report = DrawnReport(path);

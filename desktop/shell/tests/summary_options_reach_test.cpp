@@ -104,11 +104,7 @@ TEST_F(SummaryOptionsReachTest, TheSummaryPageEditsItsItemsAndRunsAPassFailTest)
     EXPECT_TRUE(sample->IsModified());
 
     // Saved, the sample file holds the page's choices.
-    auto* save = Control<QAbstractButton>(sample->Wnd(), kSaveButtonId);
-    ASSERT_NE(save, nullptr);
-    QTest::mouseClick(save, Qt::LeftButton);
-    Pump();
-    EXPECT_FALSE(sample->IsModified());
+    ASSERT_NO_FATAL_FAILURE(ClickSave(sample));
     sample->Close(true);
     Pump();
     CSummaryReportType saved;

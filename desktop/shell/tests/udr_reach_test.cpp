@@ -213,11 +213,7 @@ TEST_F(UDRReachTest, ThePythonReportChosenInTheReportOptionsDrawsTheScriptsPages
     ASSERT_TRUE(edited);
     Pump();
     EXPECT_TRUE(sample->IsModified());
-    auto* save = Control<QAbstractButton>(sample->Wnd(), kSaveButtonId);
-    ASSERT_NE(save, nullptr);
-    QTest::mouseClick(save, Qt::LeftButton);
-    Pump();
-    EXPECT_FALSE(sample->IsModified());
+    ASSERT_NO_FATAL_FAILURE(ClickSave(sample));
 
     // The sample's report: one page per output of the script, each drawn with its content.
     CReportFrame* report = OpenSampleReport(path);
@@ -313,11 +309,7 @@ TEST_F(UDRReachTest, AUserReportFileShowsItsReportsHeadedByTheSettingsTheUserCho
         [&] { QTest::mouseClick(options, Qt::LeftButton); });
     ASSERT_TRUE(edited);
     EXPECT_TRUE(container->IsModified());
-    auto* save = Control<QAbstractButton>(container->Wnd(), kSaveButtonId);
-    ASSERT_NE(save, nullptr);
-    QTest::mouseClick(save, Qt::LeftButton);
-    Pump();
-    EXPECT_FALSE(container->IsModified());
+    ASSERT_NO_FATAL_FAILURE(ClickSave(container));
     auto showReport = [&]() -> CReportFrame* {
         const size_t before = frame->ReportFrames().size();
         QTest::mouseClick(reportButton, Qt::LeftButton);
