@@ -407,7 +407,10 @@ TEST_F(AnalysisRun, FrontPanelAnalysisReproducesTheSimulatedIsotherm) {
 
 // A table that ends its adsorption branch at 1.0: the sample is saturated point by point until
 // the pressure over it stops rising, that point stands at the bath's saturation pressure, and the
-// desorption branch first brings the sample down from saturation.
+// desorption branch first brings the sample down from saturation. One desorption point: the long
+// way down from 0.9 to 0.5 that a further point takes is the isotherm run's, where the clock is
+// chosen for the machine's load; on this run's fixed clock a loaded machine delays the servo's
+// commands by whole scaled seconds and the reservoir overflows before it is emptied.
 TEST_F(AnalysisRun, ATargetOfOneSaturatesTheSampleAtTheBathsPo) {
     // Saturation ends when the pressure stops rising: stale readings on a busy machine look like
     // a stop, so this run always takes a clock slow enough, and readings far enough apart, for
@@ -415,13 +418,13 @@ TEST_F(AnalysisRun, ATargetOfOneSaturatesTheSampleAtTheBathsPo) {
     m_scale = kSaturationClockScale;
     ASSERT_NO_FATAL_FAILURE(StartWithConditions(
         std::string("serial M1\npo_tube yes\nbath_po 765\n") + kFastSample,
-        "10\n5\n900\n1\n1000\n0.1\n1\n3 [ 0.1 0.3 1 ]\n2 [ 0.9 0.5 ]\n1100\n5\n60\n"));
+        "10\n5\n900\n1\n1000\n0.1\n1\n3 [ 0.1 0.3 1 ]\n1 [ 0.9 ]\n1100\n5\n60\n"));
     PressAnalyze();
     ASSERT_TRUE(WaitUntilComplete(160000)) << ScreenText() << SeenText() << ReadFile(DataFile());
     std::string status;
     std::vector<SPoint> points;
     ASSERT_TRUE(ReadData(status, points));
-    ASSERT_EQ(points.size(), 5u) << ReadFile(DataFile());
+    ASSERT_EQ(points.size(), 4u) << ScreenText() << SeenText() << ReadFile(DataFile());
     EXPECT_NEAR(points[2].p, 765.0, 0.01 * 765.0) << ReadFile(DataFile());
     EXPECT_TRUE(points[3].desorption);
     EXPECT_NEAR(points[3].p / points[3].po, 0.9, 0.02) << ReadFile(DataFile());
