@@ -24,7 +24,8 @@ if ! command -v clang >/dev/null || ! command -v clang++ >/dev/null; then
 fi
 
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQVX_SANITIZE=ON -DQVX_WERROR=OFF -DQVX_FUZZ=ON -DQVX_BUILD_TESTS=OFF -DQVX_BUILD_BENCHMARKS=OFF \
+    -DQVX_SANITIZE=ON -DQVX_SHARED_LIBS=OFF -DQVX_WERROR=OFF -DQVX_FUZZ=ON -DQVX_BUILD_TESTS=OFF \
+    -DQVX_BUILD_BENCHMARKS=OFF \
     >/dev/null
 targets="${QVX_FUZZ_TARGETS:-$(cat "$build/fuzz_targets.txt")}"
 build_targets=()
