@@ -4,8 +4,12 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "desktop/control/analysis_state.h"
+#include "desktop/core/units.h"
+#include "desktop/instrument/inst_config.h"
 #include "platform/desktop/dialog_template.h"
 #include "platform/desktop/windows.h"
 
@@ -15,7 +19,21 @@ QString Num(double v, int decimals = 3) {
     return QString::number(v, 'f', decimals);
 }
 
+CStr PoName() {
+    return CBaseUnits::Instance().GetUnitsText(
+        CUnitsTypeList::CUnitsTypeListOf(GasPo_T::Instance()), true);
+}
+
 }  // namespace
+
+CStr PressureZeroCaption(const CInstConfigBase* config, bool minimized) {
+    if (minimized)
+        return FormatMessageId(
+            kPressureZeroMinimizedCaption,
+            {CStr::FromUtf8(std::to_string(config ? config->GetUnitNumber() : 0)), PoName()});
+    return FormatMessageId(kPressureZeroCaption,
+                           {PoName(), CStr::FromUtf8(config ? config->GetName() : std::string())});
+}
 
 // ---- the page
 
@@ -60,6 +78,15 @@ QLabel* CCalPage::AddText(int id, const QString& text) {
     SetControlId(label, id);
     static_cast<QFormLayout*>(m_pFields->layout())->addRow(label);
     return label;
+}
+
+QRadioButton* CCalPage::AddRadio(int id, const QString& text, bool on) {
+    auto* radio = new QRadioButton(text, m_pFields);
+    SetControlId(radio, id);
+    radio->setChecked(on);
+    QObject::connect(radio, &QRadioButton::toggled, this, [this] { Changed(); });
+    static_cast<QFormLayout*>(m_pFields->layout())->addRow(radio);
+    return radio;
 }
 
 void CCalPage::Sync() {
@@ -108,13 +135,23 @@ void CCalPage::Rebuild() {
                                       Num(volume->OldDesorptionScale(), 5)));
         }
     } else if (auto* zero = dynamic_cast<CPressZeroWizard*>(&m)) {
+        const QString po = PoName().ToQString();
         if (m_uShownState == CPressZeroWizard::eReady) {
-            // Without a Po tube there is no choice: the option stays set.
-            AddCheck(kFirstOption, QStringLiteral("Measure Po"), zero->Option())
-                ->setEnabled(zero->HasPoTube());
+            AddText(kPoName, po)->setStyleSheet(QStringLiteral("font-weight: bold"));
+            // Without a Po tube there is no choice: the option stays set (the sample tube).
+            if (zero->HasPoTube()) {
+                AddText(kTubeChoiceLabel, QStringLiteral("Where to measure:"));
+                AddRadio(kPoTubeChoice,
+                         FormatMessageId(kPressureZeroPoTubeChoice, {PoName()}).ToQString(),
+                         !zero->Option());
+                AddRadio(kSampleTubeChoice, QStringLiteral("In the sample tube"), zero->Option());
+            }
+            AddText(kSampleTubeNote,
+                    QStringLiteral("The sample port must hold an empty tube, in the bath."))
+                ->setEnabled(zero->Option());
         } else if (m_uShownState == CPressZeroWizard::eRunning)
-            AddText(kResult, QStringLiteral("Po %1").arg(
-                                 QString::fromStdString(CalPressureText(zero->MeasuredPo()))));
+            AddText(kResult, QStringLiteral("%1 %2").arg(
+                                 po, QString::fromStdString(CalPressureText(zero->MeasuredPo()))));
     }
     m_fBuilding = false;
     // The machine's defaults of the fields decide its buttons from the start.
@@ -125,7 +162,7 @@ void CCalPage::Changed() {
     if (m_fBuilding) return;
     CCalWizardBase& m = m_rWizard.Machine();
     auto checked = [this](int id) {
-        auto* b = qobject_cast<QCheckBox*>(FindControl(m_pFields, id));
+        auto* b = qobject_cast<QAbstractButton*>(FindControl(m_pFields, id));
         return b && b->isChecked();
     };
     auto number = [this](int id, bool& ok) {
@@ -164,7 +201,11 @@ void CCalPage::Changed() {
             volume->SetInputs(ok1 ? a : -1.0, ok2 ? b : -1.0);
         }
     } else if (auto* zero = dynamic_cast<CPressZeroWizard*>(&m)) {
-        if (m.State() == CPressZeroWizard::eReady) zero->SetOption(checked(kFirstOption));
+        if (m.State() == CPressZeroWizard::eReady && zero->HasPoTube()) {
+            zero->SetOption(checked(kSampleTubeChoice));
+            if (QWidget* note = FindControl(m_pFields, kSampleTubeNote))
+                note->setEnabled(zero->Option());
+        }
     }
     m_rWizard.Sync();
 }
@@ -173,9 +214,30 @@ void CCalPage::Changed() {
 
 CCalFrame::CCalFrame(CCalController& controller)
     : CWizardFrameBase(controller, controller.Wizard()), m_rCal(controller) {
+    SetDefaultClientSize(72, 22);
     Build();
-    if (Window())
-        Window()->setWindowTitle(QString::fromStdU16String(controller.GetCaption(false).Text()));
+    ShowCaption();
+}
+
+bool CCalFrame::IsPressureZero() const {
+    return m_rCal.Wizard() && dynamic_cast<CPressZeroWizard*>(&m_rCal.Wizard()->Machine());
+}
+
+void CCalFrame::ShowCaption() {
+    if (!Window()) return;
+    const CStr caption = IsPressureZero() ? PressureZeroCaption(m_rCal.Config(), IsMinimized())
+                                          : m_rCal.GetCaption(false);
+    Window()->setWindowTitle(caption.ToQString());
+}
+
+void CCalFrame::OnUnitChanged(CUnitsType type, int16_t code) {
+    (void)code;
+    // The Po name is chosen as the pressure symbol and followed by the Po type.
+    if (!IsPressureZero() ||
+        !(type.IsSameType(GasPo_T::Instance()) || type.IsSameType(GasPressureSym_T::Instance())))
+        return;
+    ShowCaption();
+    if (CCalPage* page = Page()) page->RefreshTexts();
 }
 
 QWidget* CCalFrame::CreateHeader(QWidget* parent) {

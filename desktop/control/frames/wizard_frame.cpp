@@ -198,6 +198,15 @@ void CWizardFrameBase::Build() {
     w->show();
 }
 
+void CWizardFrameBase::SetDefaultClientSize(int averageChars, int lines) {
+    CMdiChildFrame* w = m_pWnd.data();
+    if (!w) return;
+    const QFontMetrics fm(GetDialogFont());
+    w->SetPreferredSize(QSize(averageChars * fm.averageCharWidth(), lines * fm.lineSpacing()));
+    // The hosting sub-window adds its title bar and borders.
+    w->Outer()->resize(w->Outer()->sizeHint());
+}
+
 bool CWizardFrameBase::AddHeaderEntry(const CStr& name, int32_t key, bool followsState) {
     for (const auto& e : m_Entries)
         if (e.key == key) return false;

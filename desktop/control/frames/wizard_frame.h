@@ -96,6 +96,9 @@ public:
 
     // Builds the window's parts (call once the derived frame is whole).
     void Build();
+    // The client size the window opens at, in average characters and lines of the dialog font,
+    // where no place was saved for it (a saved place is restored in Build). Call before Build.
+    void SetDefaultClientSize(int averageChars, int lines);
     bool AddHeaderEntry(const CStr& name, int32_t key, bool followsState);
     const std::vector<SHeaderEntry>& HeaderEntries() const { return m_Entries; }
     void SelectView(int32_t key);

@@ -96,7 +96,9 @@ CManualHLVSrc* CCalTypeHLV::ManualSource() const {
 // ---- window
 
 CHLVCalWizardFrame::CHLVCalWizardFrame(CWizConfMon& controller, CCalTypeHLV& type)
-    : CWizardFrameBase(controller, controller.Wizard()), m_Controller(controller), m_Type(type) {}
+    : CWizardFrameBase(controller, controller.Wizard()), m_Controller(controller), m_Type(type) {
+    SetDefaultClientSize(65, 22);
+}
 
 QWidget* CHLVCalWizardFrame::CreateHeader(QWidget* parent) {
     auto* caption = new QLabel(m_Controller.GetCaption(false).ToQString(), parent);

@@ -9,11 +9,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include "../../calibration/tests/cal_fakes.h"
 #include "desktop/core/base_units.h"
 #include "desktop/core/units.h"
+#include "desktop/ui/views.h"
 #include "frames_test_support.h"
 #include "platform/desktop/dialog_template.h"
 
@@ -127,17 +129,106 @@ TEST_F(CalFrameTest, TheVolumeInputsOfThePageGoWithTheStart) {
     EXPECT_EQ(link.floats, (std::vector<float>{60.0f, 25.0f}));
 }
 
-TEST_F(CalFrameTest, WithoutAPoTubeThePressureZeroOptionCannotBeCleared) {
+TEST_F(CalFrameTest, WithoutAPoTubeThePressureZeroOffersNoChoiceAndMeasuresInTheSampleTube) {
     host.poTube = false;
     auto c = Controller(std::make_unique<CPressZeroWizard>(*system, store), 0);
     ASSERT_TRUE(OpenCalibration(*c));
-    auto* option = qobject_cast<QCheckBox*>(FindControl(Frame(*c)->Page(), CCalPage::kFirstOption));
-    ASSERT_NE(option, nullptr);
-    EXPECT_TRUE(option->isChecked());
-    EXPECT_FALSE(option->isEnabled());
+    CCalPage* page = Frame(*c)->Page();
+    for (int id :
+         {CCalPage::kPoTubeChoice, CCalPage::kSampleTubeChoice, CCalPage::kTubeChoiceLabel}) {
+        const QWidget* w = FindControl(page, id);
+        EXPECT_TRUE(w == nullptr || !w->isVisible()) << id;
+    }
+    QWidget* note = FindControl(page, CCalPage::kSampleTubeNote);
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isEnabled());
     link.Take();
     ASSERT_TRUE(Click(BarButton(*c, 0)));
     EXPECT_EQ(link.Take(), std::vector<std::string>{"po 0"});
+}
+
+// The request value: 1 measures in the Po tube, 0 in the sample tube; the sample tube's note is
+// enabled only while that tube is chosen.
+TEST_F(CalFrameTest, ThePressureZeroTubeChosenIsTheOneMeasured) {
+    struct SCase {
+        int choice;
+        bool noteEnabled;
+        std::string request;
+    };
+    for (const SCase& k : {SCase{CCalPage::kPoTubeChoice, false, "po 1"},
+                           SCase{CCalPage::kSampleTubeChoice, true, "po 0"}}) {
+        CMemoryStore fresh;
+        auto c = Controller(std::make_unique<CPressZeroWizard>(*system, fresh), 0);
+        ASSERT_TRUE(OpenCalibration(*c));
+        CCalPage* page = Frame(*c)->Page();
+        auto* poTube = qobject_cast<QRadioButton*>(FindControl(page, CCalPage::kPoTubeChoice));
+        ASSERT_NE(poTube, nullptr);
+        EXPECT_TRUE(poTube->isChecked()) << "the Po tube is the default";
+        QTest::mouseClick(qobject_cast<QRadioButton*>(FindControl(page, k.choice)), Qt::LeftButton);
+        EXPECT_EQ(FindControl(page, CCalPage::kSampleTubeNote)->isEnabled(), k.noteEnabled)
+            << k.request;
+        link.Take();
+        ASSERT_TRUE(Click(BarButton(*c, 0)));
+        EXPECT_EQ(link.Take(), std::vector<std::string>{k.request});
+        ASSERT_TRUE(Click(BarButton(*c, 3)));
+        PumpEvents();
+    }
+}
+
+// The user's choice of the pressure symbol renames the open window and its choice at once; a
+// change of another unit leaves them as they are.
+TEST_F(CalFrameTest, ThePressureZeroWindowFollowsThePoNameChosen) {
+    CBaseUnits& units = CBaseUnits::Instance();
+    const int16_t before = units.GetSelectedUnit(GasPressureSym_T::Instance());
+    struct SBack {
+        int16_t code;
+        ~SBack() { CBaseUnits::Instance().SetUnit(GasPressureSym_T::Instance(), code); }
+    } back{before};
+    units.SetUnit(GasPressureSym_T::Instance(), 38);
+    auto c = Controller(std::make_unique<CPressZeroWizard>(*system, store), 0);
+    ASSERT_TRUE(OpenCalibration(*c));
+    QWidget* window = Frame(*c)->Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Measure Po - ")))
+        << window->windowTitle().toStdString();
+    auto text = [&](int id) {
+        auto* b = qobject_cast<QAbstractButton*>(FindControl(Frame(*c)->Page(), id));
+        auto* l = qobject_cast<QLabel*>(FindControl(Frame(*c)->Page(), id));
+        return b ? b->text().toStdString() : l ? l->text().toStdString() : std::string();
+    };
+    EXPECT_EQ(text(CCalPage::kPoName), "Po");
+    // The sample tube is chosen before the change: the choice outlives the new texts.
+    QTest::mouseClick(
+        qobject_cast<QRadioButton*>(FindControl(Frame(*c)->Page(), CCalPage::kSampleTubeChoice)),
+        Qt::LeftButton);
+
+    units.SetUnit(GasPressureSym_T::Instance(), 39);
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Measure p\u00b0 - ")))
+        << window->windowTitle().toStdString();
+    EXPECT_EQ(text(CCalPage::kPoName), "p\u00b0");
+    EXPECT_EQ(text(CCalPage::kPoTubeChoice), "In the p\u00b0 tube");
+    auto* sampleTube =
+        qobject_cast<QRadioButton*>(FindControl(Frame(*c)->Page(), CCalPage::kSampleTubeChoice));
+    ASSERT_NE(sampleTube, nullptr);
+    EXPECT_TRUE(sampleTube->isChecked());
+
+    const QString title = window->windowTitle();
+    const int16_t pressure = units.GetSelectedUnit(GasPressure_T::Instance());
+    units.SetUnit(GasPressure_T::Instance(), 32);  // kPa
+    EXPECT_EQ(window->windowTitle(), title);
+    units.SetUnit(GasPressure_T::Instance(), pressure);
+}
+
+// A calibration's window that has no saved place opens with room for its page: 72 average
+// characters by 22 lines of the dialog font (it opened as a bare title bar).
+TEST_F(CalFrameTest, AWindowWithoutASavedPlaceOpensAtItsPreferredSize) {
+    auto c = Controller(std::make_unique<CPressZeroWizard>(*system, store), 0);
+    ASSERT_TRUE(OpenCalibration(*c));
+    QWidget* window = Frame(*c)->Window();
+    ASSERT_NE(window, nullptr);
+    const QFontMetrics fm(GetDialogFont());
+    EXPECT_GE(window->width(), 72 * fm.averageCharWidth());
+    EXPECT_GE(window->height(), 22 * fm.lineSpacing());
 }
 
 TEST_F(CalFrameTest, TheWindowClosesWhenTheMachineLeaves) {

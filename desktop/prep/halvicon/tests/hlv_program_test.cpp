@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -53,6 +54,7 @@
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/option_keys.h"
+#include "desktop/ui/views.h"
 #include "linklib/tm1shot.h"
 #include "linklib/tmtimer.h"
 #include "platform/desktop/dialog_template.h"
@@ -907,6 +909,11 @@ TEST_F(HalviconProgramTest, AZeroCalibrationWizardRunsOnTheUnitAndItsStampedReco
     auto* window = dynamic_cast<CHLVCalWizardFrame*>(controller->GetFrame());
     ASSERT_NE(window, nullptr);
     ASSERT_NE(window->Bar(), nullptr);
+    // The window opens with room for its page (65 average characters by 22 lines of the dialog
+    // font), not as a bare title bar.
+    const QFontMetrics fm(GetDialogFont());
+    EXPECT_GE(window->Window()->width(), 65 * fm.averageCharWidth());
+    EXPECT_GE(window->Window()->height(), 22 * fm.lineSpacing());
     auto* page = dynamic_cast<CHLVCalWizardPage*>(window->View()->Content());
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->findChild<QLabel*>("HalviconCalWizardText")->text().contains("zeroes"));
