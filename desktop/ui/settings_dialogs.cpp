@@ -95,12 +95,35 @@ bool CUnitSelDlg::CanCancel() {
     return m_selection.OnCancelRequest();
 }
 
-// Captions of the radio buttons: the names of the units they choose.
+// What a group of the standard form chooses, by its first control; a group registered beyond
+// them is named by its type's settings key.
+static QString UnitGroupCaption(const SUnitSelGroup& g) {
+    switch (g.firstControlId) {
+        case 600:
+            return QStringLiteral("Quantity adsorbed");
+        case 610:
+            return QStringLiteral("Length");
+        case 620:
+            return QStringLiteral("Pore dimension");
+        case 630:
+            return QStringLiteral("Pressure");
+        case 640:
+            return QStringLiteral("Relative pressure symbol");
+        case 650:
+            return QStringLiteral("Temperature");
+        case 661:
+            return QStringLiteral("Analysis temperature");
+        default:
+            return g.type->GetConfigName().ToQString();
+    }
+}
+
+// Captions of the groups and of their radio buttons: the names of the units they choose.
 static void LabelUnitButtons(CUnitSelDlg* dlg, CBaseUnits& units) {
     QWidget* w = dlg->GetWnd();
     int row = 0;
     for (const SUnitSelGroup& g : units.GetSelectionGroups()) {
-        SetWindowText(FindControl(w, 9000 + row++), g.type->GetConfigName().ToQString());
+        SetWindowText(FindControl(w, 9000 + row++), UnitGroupCaption(g));
         for (uint16_t b = 0; b < g.count && b < 8; ++b) {
             CStr name;
             g.type->GetUnitName(name, g.codes[b], true);

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "platform/desktop/dialog_template.h"
+#include "platform/desktop/wnd.h"
 #include "test_support.h"
 
 namespace {
@@ -71,6 +72,14 @@ TEST_F(SettingsDialogsTest, UnitSelectionAppliesAtOnceAndCancelRestores) {
         if (auto* d = dynamic_cast<CDialogWindow*>(w))
             if (d->TemplateId() == CBaseUnits::kSelectionTemplateId && d->isVisible()) dlg = d;
     ASSERT_NE(dlg, nullptr);
+    // Each group is named for what it chooses (not by its settings key), each button by its unit.
+    std::vector<std::string> captions;
+    for (int row = 0; row < 7; ++row)
+        captions.push_back(GetWindowText(FindControl(dlg, 9000 + row)).toStdString());
+    EXPECT_EQ(captions, (std::vector<std::string>{"Quantity adsorbed", "Length", "Pore dimension",
+                                                  "Pressure", "Relative pressure symbol",
+                                                  "Temperature", "Analysis temperature"}));
+    EXPECT_EQ(GetWindowText(FindControl(dlg, 630)).toStdString(), "kPa");
     EXPECT_TRUE(qobject_cast<QAbstractButton*>(FindControl(dlg, 632))->isChecked());
     ClickControl(dlg, 630);  // kPa, applied while the dialog is open
     EXPECT_EQ(units.GetSelectedUnit(GasPressure_T::Instance()), 32);
