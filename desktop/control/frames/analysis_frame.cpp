@@ -640,12 +640,13 @@ CAnalysisFrame::CAnalysisFrame(CAnalysisControllerBase& controller, SAnalysisFra
     CAnalysisWizardNormal* w = controller.Wizard();
     w->ClearCloseRequest();
     PlaceButtonBar(w->CreateButtonView());
-    Build();
+    // The size a window opens at where none was saved; a saved place is restored in Build.
     if (Window()) {
-        Window()->setWindowTitle(AnalysisQs(controller.GetCaption(false)));
         const QFontMetrics fm(GetDialogFont());
         Window()->Outer()->resize(130 * fm.averageCharWidth() + 80, 44 * fm.lineSpacing());
     }
+    Build();
+    if (Window()) Window()->setWindowTitle(AnalysisQs(controller.GetCaption(false)));
 }
 
 CAnalysisFrame::~CAnalysisFrame() {

@@ -376,6 +376,23 @@ TEST_F(AnalysisFrameTest, CancelOnTheSamplePageEndsTheWizardAndClosesTheWindow) 
     EXPECT_TRUE(Shown(BarButton(c, 1)));
 }
 
+// A window the user sized opens at that size again (the default size overrode it); one never
+// placed opens at the default size.
+TEST_F(AnalysisFrameTest, TheWindowOpensAtTheSizeTheUserLeftItAt) {
+    CAnalysisControllerBase fresh(&unit, kModeNormal, Context());
+    ASSERT_TRUE(OpenStartAnalysis(fresh, services));
+    const QFontMetrics fm(GetDialogFont());
+    EXPECT_EQ(Frame(fresh)->Window()->Outer()->size(),
+              QSize(130 * fm.averageCharWidth() + 80, 44 * fm.lineSpacing()));
+    ASSERT_TRUE(Click(BarButton(fresh, 3)));
+    PumpEvents();
+
+    CAnalysisControllerBase c(&unit, kModeNormal, Context());
+    c.StorePlacement(40, 30, 40 + 700, 30 + 500, 1);
+    ASSERT_TRUE(OpenStartAnalysis(c, services));
+    EXPECT_EQ(Frame(c)->Window()->Outer()->geometry(), QRect(40, 30, 700, 500));
+}
+
 TEST_F(AnalysisFrameTest, TheHeaderChoicesSwapThePageAndTheButtons) {
     CAnalysisControllerBase c(&unit, kModeNormal, Context());
     ASSERT_TRUE(OpenStartAnalysis(c, services));
