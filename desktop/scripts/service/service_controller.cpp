@@ -257,11 +257,10 @@ CScrWindowFrame::CScrWindowFrame(CServiceTestController& controller, CScrCommTra
     CWizzardHandler* wizard = controller.GetWizard();
     wizard->ClearCloseRequest();
     PlaceButtonBar(wizard->CreateButtonView());
+    // The size a window opens at where none was saved; a saved place is restored in Build.
+    if (Window()) Window()->Outer()->resize(kClientWidth, kClientHeight);
     Build();
-    if (Window()) {
-        Window()->setWindowTitle(SvcQs(controller.GetCaption(false)));
-        Window()->Outer()->resize(kClientWidth, kClientHeight);
-    }
+    if (Window()) Window()->setWindowTitle(SvcQs(controller.GetCaption(false)));
 }
 
 CScrWindowFrame::~CScrWindowFrame() {

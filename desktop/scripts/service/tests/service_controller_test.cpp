@@ -84,6 +84,17 @@ TEST_F(ControllerTest, UserDiagnosticsNeedTemplatesPresentAtCreation) {
     EXPECT_EQ(sched->GetMenuCommandId(), config->GetMenuIdBase() + 20);
 }
 
+// The service test window opens at the size the user left it at (the default size overrode it).
+TEST_F(ControllerTest, TheWindowOpensAtTheSizeTheUserLeftItAt) {
+    CServiceTestController* c = CreateServiceTestController(*system, ctx, {}, kServiceTest);
+    BindServiceTestController(host, *c);
+    c->StorePlacement(20, 10, 20 + 640, 10 + 420, 1);
+    host.serviceMode = true;
+    host.commands[c->GetCommandId()]();
+    ASSERT_NE(c->GetScriptFrame(), nullptr);
+    EXPECT_EQ(c->GetScriptFrame()->Window()->Outer()->geometry(), QRect(20, 10, 640, 420));
+}
+
 TEST_F(ControllerTest, ChoosingTheCommandOpensTheWindowAndStartsOnceWhileRunning) {
     CServiceTestController* c = CreateServiceTestController(*system, ctx, {}, kServiceTest);
     BindServiceTestController(host, *c);
