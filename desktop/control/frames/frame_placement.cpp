@@ -4,16 +4,17 @@
 
 #include "desktop/control/instrument_controller.h"
 
-void RestoreFramePlacement(const CInstrumentControllerBase& controller, QWidget* window) {
-    if (!window) return;
+bool RestoreFramePlacement(const CInstrumentControllerBase& controller, QWidget* window) {
+    if (!window) return false;
     using C = CInstrumentControllerBase;
     const C::SPlacement& p = controller.GetPlacement();
     const int width = p[C::kRight] - p[C::kLeft];
     const int height = p[C::kBottom] - p[C::kTop];
     // Nothing saved yet: the window keeps the size and place it was made with.
-    if (width <= 0 || height <= 0) return;
+    if (width <= 0 || height <= 0) return false;
     window->setGeometry(p[C::kLeft], p[C::kTop], width, height);
     if (p[C::kShow] == 3) window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    return true;
 }
 
 void KeepFramePlacement(CInstrumentControllerBase& controller, const QWidget* window) {

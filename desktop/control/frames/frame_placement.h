@@ -6,5 +6,6 @@
 class CInstrumentControllerBase;
 class QWidget;
 
-void RestoreFramePlacement(const CInstrumentControllerBase& controller, QWidget* window);
+// Answers whether a saved place was applied (none is saved before the window first closes).
+bool RestoreFramePlacement(const CInstrumentControllerBase& controller, QWidget* window);
 void KeepFramePlacement(CInstrumentControllerBase& controller, const QWidget* window);

@@ -194,8 +194,10 @@ void CWizardFrameBase::Build() {
     if (auto* header = dynamic_cast<CWizardHeaderViewBase*>(m_pHeader)) header->FillChoices();
     SelectView(m_Entries.empty() ? 0 : m_Entries.front().key);
     Refresh();
-    RestoreFramePlacement(m_rController, w->Outer());
+    const bool placed = RestoreFramePlacement(m_rController, w->Outer());
     w->show();
+    // A window opening at its default size is kept inside the main window's area.
+    if (!placed && m_fDefaultSize) w->FitOuterToPreferredSize();
 }
 
 void CWizardFrameBase::SetDefaultClientSize(int averageChars, int lines) {
@@ -205,6 +207,7 @@ void CWizardFrameBase::SetDefaultClientSize(int averageChars, int lines) {
     w->SetPreferredSize(QSize(averageChars * fm.averageCharWidth(), lines * fm.lineSpacing()));
     // The hosting sub-window adds its title bar and borders.
     w->Outer()->resize(w->Outer()->sizeHint());
+    m_fDefaultSize = true;
 }
 
 bool CWizardFrameBase::AddHeaderEntry(const CStr& name, int32_t key, bool followsState) {

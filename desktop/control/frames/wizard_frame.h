@@ -156,6 +156,7 @@ private:
     int16_t m_iShownId = -1;
     bool m_fRefreshing = false;
     bool m_fWindowGone = false;
+    bool m_fDefaultSize = false;  // SetDefaultClientSize was called
 };
 
 // The size of the wizard's buttons: the text "HHHHHHHH" in the dialog font with 8 pixels each side.

@@ -18,6 +18,7 @@
 #include "desktop/ui/views.h"
 #include "frames_test_support.h"
 #include "platform/desktop/dialog_template.h"
+#include "platform/desktop/windows.h"
 
 using namespace caltest;
 
@@ -229,6 +230,20 @@ TEST_F(CalFrameTest, AWindowWithoutASavedPlaceOpensAtItsPreferredSize) {
     const QFontMetrics fm(GetDialogFont());
     EXPECT_GE(window->width(), 72 * fm.averageCharWidth());
     EXPECT_GE(window->height(), 22 * fm.lineSpacing());
+}
+
+// In a main window too small for that size the window is made to fit its area, buttons in reach.
+TEST_F(CalFrameTest, AWindowWithoutASavedPlaceFitsTheMainWindowsArea) {
+    CMdiMainWindow main;
+    main.resize(480, 280);
+    main.show();
+    auto c = Controller(std::make_unique<CPressZeroWizard>(*system, store), 0);
+    ASSERT_TRUE(OpenCalibration(*c));
+    QWidget* outer = Frame(*c)->Window()->Outer();
+    ASSERT_NE(outer, Frame(*c)->Window()) << "hosted in the main window";
+    const QRect area = outer->parentWidget()->rect();
+    EXPECT_TRUE(area.contains(outer->geometry())) << outer->width() << "x" << outer->height()
+                                                  << " in " << area.width() << "x" << area.height();
 }
 
 TEST_F(CalFrameTest, TheWindowClosesWhenTheMachineLeaves) {

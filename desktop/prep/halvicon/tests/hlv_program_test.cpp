@@ -914,6 +914,12 @@ TEST_F(HalviconProgramTest, AZeroCalibrationWizardRunsOnTheUnitAndItsStampedReco
     const QFontMetrics fm(GetDialogFont());
     EXPECT_GE(window->Window()->width(), 65 * fm.averageCharWidth());
     EXPECT_GE(window->Window()->height(), 22 * fm.lineSpacing());
+    // ... and inside the main window's area, its buttons in reach.
+    QWidget* outer = window->Window()->Outer();
+    ASSERT_NE(outer->parentWidget(), nullptr);
+    EXPECT_TRUE(outer->parentWidget()->rect().contains(outer->geometry()))
+        << outer->geometry().y() << "+" << outer->height() << " in "
+        << outer->parentWidget()->height();
     auto* page = dynamic_cast<CHLVCalWizardPage*>(window->View()->Content());
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->findChild<QLabel*>("HalviconCalWizardText")->text().contains("zeroes"));
