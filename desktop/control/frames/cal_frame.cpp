@@ -24,6 +24,11 @@ CStr PoName() {
         CUnitsTypeList::CUnitsTypeListOf(GasPo_T::Instance()), true);
 }
 
+QString PressureZeroResult(const CPressZeroWizard& zero) {
+    return QStringLiteral("%1 %2").arg(PoName().ToQString(),
+                                       QString::fromStdString(CalPressureText(zero.MeasuredPo())));
+}
+
 }  // namespace
 
 CStr PressureZeroCaption(const CInstConfigBase* config, bool minimized) {
@@ -93,6 +98,11 @@ void CCalPage::Sync() {
     CCalWizardBase& m = m_rWizard.Machine();
     if (m.State() != m_uShownState) Rebuild();
     m_pMonitor->setText(QString::fromStdString(m.MonitorText()));
+    // The Po measured while the pressure zero runs replaces the one shown at its start.
+    auto* zero = dynamic_cast<CPressZeroWizard*>(&m);
+    if (zero && m_uShownState == CPressZeroWizard::eRunning)
+        if (auto* result = qobject_cast<QLabel*>(FindControl(m_pFields, kResult)))
+            result->setText(PressureZeroResult(*zero));
 }
 
 void CCalPage::Rebuild() {
@@ -150,8 +160,7 @@ void CCalPage::Rebuild() {
                     QStringLiteral("The sample port must hold an empty tube, in the bath."))
                 ->setEnabled(zero->Option());
         } else if (m_uShownState == CPressZeroWizard::eRunning)
-            AddText(kResult, QStringLiteral("%1 %2").arg(
-                                 po, QString::fromStdString(CalPressureText(zero->MeasuredPo()))));
+            AddText(kResult, PressureZeroResult(*zero));
     }
     m_fBuilding = false;
     // The machine's defaults of the fields decide its buttons from the start.

@@ -176,6 +176,25 @@ TEST_F(CalFrameTest, ThePressureZeroTubeChosenIsTheOneMeasured) {
     }
 }
 
+// While the pressure zero runs the page shows the Po measured so far: the saturation pressure
+// the controller reports replaces the one kept from before the start.
+TEST_F(CalFrameTest, TheRunningPressureZeroShowsThePoMeasured) {
+    auto machine = std::make_unique<CPressZeroWizard>(*system, store);
+    CPressZeroWizard* zero = machine.get();
+    auto c = Controller(std::move(machine), 0);
+    ASSERT_TRUE(OpenCalibration(*c));
+    ASSERT_TRUE(Click(BarButton(*c, 0)));
+    ASSERT_EQ(zero->State(), CPressZeroWizard::eRunning);
+    auto shown = [&] {
+        auto* l = qobject_cast<QLabel*>(FindControl(Frame(*c)->Page(), CCalPage::kResult));
+        return l ? l->text().toStdString() : std::string();
+    };
+    EXPECT_NE(shown().find("760.00"), std::string::npos) << shown();
+    zero->OnPo(true, 765.0);
+    c->Wizard()->Sync();
+    EXPECT_NE(shown().find("765.00"), std::string::npos) << shown();
+}
+
 // The user's choice of the pressure symbol renames the open window and its choice at once; a
 // change of another unit leaves them as they are.
 TEST_F(CalFrameTest, ThePressureZeroWindowFollowsThePoNameChosen) {
