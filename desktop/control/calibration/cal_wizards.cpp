@@ -739,14 +739,10 @@ void CPressZeroWizard::Enter() {
     SaveRecord();
 }
 
-namespace {
-// The saturation pressure's name as the user chose it ("Po" or "P0").
-std::string PoName() {
-    return CBaseUnits::Instance()
-        .GetUnitsText(CUnitsTypeList::CUnitsTypeListOf(GasPo_T::Instance()), true)
-        .ToUtf8();
+CStr PoName() {
+    return CBaseUnits::Instance().GetUnitsText(
+        CUnitsTypeList::CUnitsTypeListOf(GasPo_T::Instance()), true);
 }
-}  // namespace
 
 void CPressZeroWizard::OnButton(int button) {
     if (button == 0 && m_uState == eReady) {
@@ -756,7 +752,7 @@ void CPressZeroWizard::OnButton(int button) {
         EnableButton(0, false);
         m_rLink.StartPo(value);
         m_llStart = m_rHost.Now();
-        m_rHost.LogMessage(30069, {PoName()});
+        m_rHost.LogMessage(30069, {PoName().ToUtf8()});
         m_fWaiting = true;
         m_fReceived = false;
         m_fCancelSent = false;
@@ -775,14 +771,15 @@ void CPressZeroWizard::OnButton(int button) {
     EnableButton(3, false);
     m_fCancelSent = true;
     m_rLink.Cancel();
-    if (!m_fReceived) m_rHost.LogMessage(30071, {PoName()});
+    if (!m_fReceived) m_rHost.LogMessage(30071, {PoName().ToUtf8()});
 }
 
 void CPressZeroWizard::OnPo(bool shown, double mmHg) {
     if (!m_fWaiting || !shown) return;
     // The entry names the Po as the user calls it and gives it in the user's pressure unit.
     const DPoPress po(mmHg);
-    m_rHost.LogMessage(30070, {PoName(), po.FormatEdit().ToUtf8(), po.GetUnitsText().ToUtf8()});
+    m_rHost.LogMessage(30070,
+                       {PoName().ToUtf8(), po.FormatEdit().ToUtf8(), po.GetUnitsText().ToUtf8()});
     m_fReceived = true;
     m_dPo = mmHg;
     m_rHost.SetPoPressure(mmHg);

@@ -218,6 +218,10 @@ private:
 // The slope of the line with intercept through n points: 0 when the divisor is 0.
 double CalLineSlope(unsigned n, const float* x, const float* y);
 
+// The saturation pressure's name as the user chose it ("Po" or "p°"): the pressure zero's menu
+// entry, window, page and log entries carry it.
+CStr PoName();
+
 // The pressure-zero (Po) function.
 class CPressZeroWizard : public CCalWizardBase {
 public:

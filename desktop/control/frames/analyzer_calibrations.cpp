@@ -6,8 +6,6 @@
 #include "desktop/control/analysis_state.h"
 #include "desktop/control/analysis_wizard.h"
 #include "desktop/control/frames/cal_frame.h"
-#include "desktop/core/base_units.h"
-#include "desktop/core/units.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_init.h"
 #include "desktop/instrument/inst_system.h"
@@ -190,9 +188,7 @@ const std::vector<SCalibrationMenuItem>& CalibrationMenuItems() {
 }
 
 CStr PressureZeroMenuText() {
-    const CStr po = CBaseUnits::Instance().GetUnitsText(
-        CUnitsTypeList::CUnitsTypeListOf(GasPo_T::Instance()), true);
-    return FormatMessageId(kPressureZeroMenuText, {po});
+    return FormatMessageId(kPressureZeroMenuText, {PoName()});
 }
 
 CStr CalibrationMenuText(const SCalibrationMenuItem& item) {

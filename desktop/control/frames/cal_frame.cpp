@@ -19,11 +19,6 @@ QString Num(double v, int decimals = 3) {
     return QString::number(v, 'f', decimals);
 }
 
-CStr PoName() {
-    return CBaseUnits::Instance().GetUnitsText(
-        CUnitsTypeList::CUnitsTypeListOf(GasPo_T::Instance()), true);
-}
-
 QString PressureZeroResult(const CPressZeroWizard& zero) {
     return QStringLiteral("%1 %2").arg(PoName().ToQString(),
                                        QString::fromStdString(CalPressureText(zero.MeasuredPo())));
