@@ -1,5 +1,7 @@
 #include "desktop/ui/settings_dialogs.h"
 
+#include <utility>
+
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/ui_env.h"
 #include "desktop/ui/ui_number.h"
@@ -98,24 +100,15 @@ bool CUnitSelDlg::CanCancel() {
 // What a group of the standard form chooses, by its first control; a group registered beyond
 // them is named by its type's settings key.
 static QString UnitGroupCaption(const SUnitSelGroup& g) {
-    switch (g.firstControlId) {
-        case 600:
-            return QStringLiteral("Quantity adsorbed");
-        case 610:
-            return QStringLiteral("Length");
-        case 620:
-            return QStringLiteral("Pore dimension");
-        case 630:
-            return QStringLiteral("Pressure");
-        case 640:
-            return QStringLiteral("Relative pressure symbol");
-        case 650:
-            return QStringLiteral("Temperature");
-        case 661:
-            return QStringLiteral("Analysis temperature");
-        default:
-            return g.type->GetConfigName().ToQString();
-    }
+    static const std::pair<uint16_t, const char*> kCaptions[] = {
+        {600, "Quantity adsorbed"},        {610, "Length"},
+        {620, "Pore dimension"},           {630, "Pressure"},
+        {640, "Relative pressure symbol"}, {650, "Temperature"},
+        {661, "Analysis temperature"},
+    };
+    for (const auto& [id, caption] : kCaptions)
+        if (g.firstControlId == id) return QString::fromUtf8(caption);
+    return g.type->GetConfigName().ToQString();
 }
 
 // Captions of the groups and of their radio buttons: the names of the units they choose.
