@@ -45,23 +45,30 @@ function(qvx_tests target)
   # include: on every command line it would keep ccache from sharing test objects between two
   # checkouts of the same commit.
   target_include_directories(${target} PRIVATE ${PROJECT_BINARY_DIR}/generated)
+  # The toolkit's and the program's per-user folders (settings, the file dialog's history,
+  # autostart entries, data, cache) are the test program's own, below the build folder: a test
+  # neither reads what the user or an earlier program left in the user's folders nor leaves
+  # anything there. scripts/test.sh empties them before a run. (The whole runs of real processes
+  # set their own, per run: the test discovery cannot carry a list of variables.)
+  set(home ${PROJECT_BINARY_DIR}/test-home/${target})
+  set(xdg "XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_STATE_HOME=${home}/state")
   if(ARG_TIMEOUT)
     # Whole runs of real processes: one CTest entry per test, each with its own time limit, so a
     # hung run names itself and the long runs spread over the cores.
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
                          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
   else()
-    qvx_test_shards(${target} "${sources}")
+    qvx_test_shards(${target} "${sources}" "${xdg}")
   endif()
 endfunction()
 
-# qvx_test_shards(<target> <sources>)
+# qvx_test_shards(<target> <sources> <environment>)
 # Unit tests run in shards of about 25 tests, one process per shard: starting a sanitized test
 # process costs about half a second of CPU, which at one process per test was a third of the whole
 # test run. GoogleTest splits the tests by itself (GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX), so
 # every test runs exactly once whatever the count below says; the count, read from the sources,
 # only sets how many shards there are. A failing shard's output names the failing test.
-function(qvx_test_shards target sources)
+function(qvx_test_shards target sources environment)
   set(count 0)
   foreach(source IN LISTS sources)
     file(STRINGS ${source} tests REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
@@ -78,7 +85,7 @@ function(qvx_test_shards target sources)
     set(name ${target}/${number}of${shards})
     add_test(NAME ${name} COMMAND ${target} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+      "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};${environment}")
   endforeach()
 endfunction()
 

@@ -22,8 +22,9 @@ uint16_t g_usAppCRC = 0;
 
 void CopyOut(const char* text, char* buf, unsigned len) {
     if (buf == nullptr || len == 0) return;
-    std::strncpy(buf, text, len - 1);
-    buf[len - 1] = 0;
+    // The text, then zero bytes to the end of the field.
+    std::memset(buf, 0, len);
+    std::memcpy(buf, text, strnlen(text, len - 1));
 }
 
 std::string Host(const char* boardPath) {
@@ -32,8 +33,7 @@ std::string Host(const char* boardPath) {
 }  // namespace
 
 void CBootControl::SetAppVersion(const char* text) {
-    std::strncpy(g_szAppVersion, text ? text : "", 31);
-    g_szAppVersion[31] = 0;
+    CopyOut(text ? text : "", g_szAppVersion, sizeof g_szAppVersion);
     qvx::board::MakeParentDirs(qvx::board::kPathAppVersion);
     // Truncated: a longer text from an earlier version must not leave its tail behind the line.
     qvx::board::CUniqueFd fd(open(Host(qvx::board::kPathAppVersion).c_str(),

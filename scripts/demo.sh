@@ -26,18 +26,60 @@ bin="$build/bin"
 if [[ "${1:-}" == "--link" ]]; then
     exec "$bin/link_demo"
 fi
+if [[ -t 0 && -t 1 && -z "${1:-}" ]]; then
+    exec "$top/controller/tools/run_simulated.sh" "$bin"
+fi
+
+# Everything a run makes lives under one folder of its own: the analyzer's root, the desktop's
+# homes, the toolkit's settings, data and cache folders (the file dialog's history, autostart
+# entries) and the temporary folder of every process started here. The user's own folders are
+# neither read nor changed, and nothing an earlier run, a test or another program left there
+# reaches this run.
+run="$(mktemp -d /tmp/qvx_demo_XXXXXX)"
+mkdir -p "$run/tmp" "$run/xdg/config" "$run/xdg/data" "$run/xdg/cache" "$run/xdg/state" \
+         "$run/xdg/runtime"
+chmod 700 "$run/xdg/runtime"
+export TMPDIR="$run/tmp" XDG_CONFIG_HOME="$run/xdg/config" XDG_DATA_HOME="$run/xdg/data" \
+       XDG_CACHE_HOME="$run/xdg/cache" XDG_STATE_HOME="$run/xdg/state" \
+       XDG_RUNTIME_DIR="$run/xdg/runtime"
+# Ends what the run started (every process started here names the run's folder on its command
+# line or runs below one that does) and removes the folder.
+end_run() {
+    pkill -TERM -f -- "$run/" 2>/dev/null || true
+    for _ in $(seq 1 50); do
+        pgrep -f -- "$run/" >/dev/null 2>&1 || break
+        sleep 0.1
+    done
+    pkill -KILL -f -- "$run/" 2>/dev/null || true
+    rm -rf "$run"
+}
+# A reaper does the same once this script is gone, however it ended (killed included); it
+# outlives the script by a second at most.
+( trap '' INT TERM HUP
+  while kill -0 $$ 2>/dev/null; do sleep 1; done
+  end_run ) >/dev/null 2>&1 &
+trap 'end_run' EXIT
+trap 'echo "demo: asked to end" >&2; exit 143' TERM INT HUP
+
+# Runs a program in the background and waits for it, so that a request to end reaches this
+# script at once; the program ends with the script (its parent-death signal).
+run_bg() {
+    setpriv --pdeathsig TERM -- "$@" &
+    local pid=$!
+    wait "$pid"
+}
+
 # The desktop program keeps its settings, log and data folders in a home of its own.
 run_desktop() {
-    local home
-    home="$(mktemp -d /tmp/qvx_desktop_XXXXXX)"
+    local home="$run/desktop-home"
+    mkdir -p "$home"
     if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
-        "$bin/6573" --home "$home"
+        run_bg "$bin/6573" --home "$home"
     else
-        QT_QPA_PLATFORM=offscreen "$bin/6573" --home "$home" --quit
+        QT_QPA_PLATFORM=offscreen run_bg "$bin/6573" --home "$home" --quit
         echo "== the desktop's home after its start"
         (cd "$home" && find . -maxdepth 2 | sort)
     fi
-    rm -rf "$home"
 }
 if [[ "${1:-}" == "--desktop" ]]; then
     run_desktop
@@ -45,42 +87,32 @@ if [[ "${1:-}" == "--desktop" ]]; then
 fi
 # An analyst's session in 6573 itself (analyst_demo drives its menus and dialogs) against qvx_app
 # and the simulated module, on a clock 100 times faster than real time, under a temporary root of
-# their own; the report's PDF and text stay in a folder that is named at the end.
+# their own. The report's PDF and text and a picture of the running analysis are kept in a folder
+# named at the end (outside the run's folder, which goes).
 run_analysis() {
     local out
     out="$(mktemp -d /tmp/qvx_analysis_XXXXXX)"
-    "$bin/analyst_demo" --out "$out"
+    run_bg "$bin/analyst_demo" --out "$out"
 }
 if [[ "${1:-}" == "--analysis" ]]; then
     run_analysis
     exit $?
 fi
-if [[ -t 0 && -t 1 ]]; then
-    exec "$top/controller/tools/run_simulated.sh" "$bin"
-fi
 
 # Scripted run: the simulator serves the panel into a screen file and takes keys on its control
 # line; the controller runs on a clock eighty times faster than real time, so that the analysis
 # from the front panel takes a minute or two.
-root="$(mktemp -d /tmp/qvx_demo_XXXXXX)"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$root"
-}
-trap cleanup EXIT
+root="$run/analyzer"
+mkdir -p "$root"
 export QVX_CLOCK_SCALE="${QVX_CLOCK_SCALE:-80}"
 screen="$root/screen.txt"
-"$bin/sim_analyzer" --root "$root" --clock-scale "$QVX_CLOCK_SCALE" --panel "$screen" \
-    >"$root/sim.log" 2>&1 &
-pids+=($!)
+setpriv --pdeathsig TERM -- "$bin/sim_analyzer" --root "$root" \
+    --clock-scale "$QVX_CLOCK_SCALE" --panel "$screen" >"$root/sim.log" 2>&1 &
 for _ in $(seq 1 100); do
     [[ -e "$root/dev/ttyAM1" && -e "$root/dev/lcd" && -p "$root/var/sim/control" ]] && break
     sleep 0.1
 done
-"$bin/qvx_app" --root "$root" </dev/null >"$root/app.log" 2>&1 &
-pids+=($!)
+setpriv --pdeathsig TERM -- "$bin/qvx_app" --root "$root" </dev/null >"$root/app.log" 2>&1 &
 
 shown=""
 show_until() {  # show every new panel until it contains $1 or $2 seconds pass
@@ -122,6 +154,8 @@ show_until "Evacuate" 30
 show_until "Reload" 600
 echo "== controller log"
 cat "$root/app.log"
+# The front panel's analyzer has done its part; the analysis from the desktop runs its own.
+pkill -TERM -f -- "--root $root( |\$)" 2>/dev/null || true
 echo "== the desktop program starts and quits"
 run_desktop
 echo "== an analysis from the desktop"

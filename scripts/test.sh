@@ -51,6 +51,9 @@ if command -v clang-tidy >/dev/null; then
   fi
 fi
 
+# Each test program's own per-user folders (settings, file dialog history, autostart entries)
+# start empty on every run.
+rm -rf "$build/test-home"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen

@@ -29,7 +29,10 @@ CInstrumentControllerBase::CInstrumentControllerBase(CInstConfigBase* config,
 void CInstrumentControllerBase::SavePlacement() {
     if (!m_pConfig || !m_Desc.windowName) return;
     std::string text;
-    for (int32_t v : m_aPlacement) text += (text.empty() ? "" : " ") + std::to_string(v);
+    for (int32_t v : m_aPlacement) {
+        if (!text.empty()) text += ' ';
+        text += std::to_string(v);
+    }
     m_pConfig->WriteSetting(m_Desc.windowName, text);
 }
 

@@ -10,6 +10,21 @@
 
 #include "linklib/bytestream.h"
 
+// The u32 field at `offset` of a record of `size` bytes (0, or nothing written, where the field
+// does not fit). One body for every record size, never inlined: GCC 12 at -O3 split the per-size
+// copies of these accessors, merged the split-off parts of different sizes as alike, and then
+// bounded a 192-byte record by a 152-byte one, so writes past byte 152 of the larger record
+// were dropped (the degas unit's port heaters read garbage in the optimised build only).
+[[gnu::noinline]] inline uint32_t WireU32At(const char* base, size_t size, size_t offset) {
+    qvx::CByteReader reader(base + (offset < size ? offset : size), offset + 4 <= size ? 4 : 0);
+    uint32_t value = 0;
+    return reader.Get(value) ? value : 0;
+}
+[[gnu::noinline]] inline void WireSetU32At(char* base, size_t size, size_t offset, uint32_t value) {
+    if (offset + 4 <= size)
+        qvx::CByteWriter::Encode(value, reinterpret_cast<uint8_t*>(base + offset));
+}
+
 template <size_t N>
 struct SWireRecord {
     static constexpr size_t kSize = N;
@@ -17,15 +32,8 @@ struct SWireRecord {
 
     const char* data() const { return bytes.data(); }
     char* data() { return bytes.data(); }
-    uint32_t U32At(size_t offset) const {
-        qvx::CByteReader reader(bytes.data() + offset, offset + 4 <= N ? 4 : 0);
-        uint32_t value = 0;
-        return reader.Get(value) ? value : 0;
-    }
-    void SetU32At(size_t offset, uint32_t value) {
-        if (offset + 4 <= N)
-            qvx::CByteWriter::Encode(value, reinterpret_cast<uint8_t*>(bytes.data() + offset));
-    }
+    uint32_t U32At(size_t offset) const { return WireU32At(bytes.data(), N, offset); }
+    void SetU32At(size_t offset, uint32_t value) { WireSetU32At(bytes.data(), N, offset, value); }
     // An 8-bit text of `width` bytes at `offset`, up to its first zero byte.
     std::string TextAt(size_t offset, size_t width) const {
         if (offset >= N) return {};

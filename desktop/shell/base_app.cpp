@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
@@ -62,10 +63,46 @@
 
 namespace {
 int g_endPipe[2] = {-1, -1};
+volatile sig_atomic_t g_endRequested = 0;
+// A request to end is carried out within this time whatever the program is doing: a run loop
+// that does not come back (a step blocked outside the event loop) is ended by the alarm.
+constexpr unsigned kEndLimitSeconds = 15;
+constexpr int kEndTickMs = 50;
+
+void OnEndAlarm(int) {
+    _exit(128 + SIGTERM);
+}
 
 void OnEndSignal(int) {
+    if (g_endRequested == 0) {
+        g_endRequested = 1;
+        struct sigaction sa {};
+        sa.sa_handler = OnEndAlarm;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGALRM, &sa, nullptr);
+        alarm(kEndLimitSeconds);
+    }
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_endPipe[1], &byte, 1);
+}
+
+// Closes the dialog, message box or menu that holds a modal loop open, as Cancel would; false
+// when none is open.
+bool CloseOneModalWindow() {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        return true;
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) {
+        return false;
+    }
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+        dialog->reject();
+    } else {
+        modal->close();
+    }
+    return true;
 }
 
 DefaultDocumentFactory& DefaultSampleFactory() {
@@ -266,6 +303,12 @@ bool CBaseApp::InitInstance() {
                  .arg(m_handedOver ? m_options.files.size() : 0));
         return Fail(1000);
     }
+    // The restart registration is used once, as the system's own run-once entries are: the
+    // entry that started this run (or that an ended run left) goes, and an operation that wants
+    // the next restart writes it again while it runs.
+    if (!IsRunOnceHeld()) {
+        DeleteRunOnceValue();
+    }
     // 9-11: help file and title.
     m_title = FormatAppTitle(ProgramVersion());
     // 12: the defaults object and its settings file.
@@ -360,6 +403,9 @@ bool CBaseApp::InitInstance() {
     StartInstruments();
     // 28: the main window appears where it was.
     m_frame->RestorePlacement(m_defaults->GetSettingsFilePath());
+    // From here a request to end closes the main window: also while a file named on the command
+    // line is opening and a message about it waits.
+    WatchEndSignals();
     // Files handed over by later starts, and the ones named on this command line.
     m_instance->Listen([this](const QStringList& files) {
         Note(QStringLiteral("files handed over: %1").arg(files.join(' ')));
@@ -373,7 +419,6 @@ bool CBaseApp::InitInstance() {
         m_frame->OpenFiles(m_options.files);
     }
     StartIdle();
-    WatchEndSignals();
     // 29-30: the default documents must have loaded.
     const CStr defaultSample = m_defaults->GetDefaultSampleSpec();
     if (lastResult == 13) {
@@ -384,6 +429,10 @@ bool CBaseApp::InitInstance() {
     }
     Note(QStringLiteral("started: %1").arg(m_title));
     return true;
+}
+
+bool CBaseApp::EndRequested() {
+    return g_endRequested != 0;
 }
 
 void CBaseApp::WatchEndSignals() {
@@ -398,31 +447,54 @@ void CBaseApp::WatchEndSignals() {
         while (::read(g_endPipe[0], buffer, sizeof buffer) > 0) {
         }
         Note(QStringLiteral("asked to end"));
-        if (!m_frame) {
+        if (!m_frame || m_endTicker) {
             return;
         }
-        if (!m_options.dialogs) {
-            // Nobody can answer the save question: the changes go to recovery copies instead,
-            // and the document files stay as they were.
-            const SUnsavedOutcome outcome = KeepUnsavedDocuments(
-                *m_frame, m_options.home + QStringLiteral("/Recovery"), m_endRefused);
-            for (const QString& copy : outcome.kept) {
-                Note(QStringLiteral("unsaved changes kept in %1").arg(copy));
-                m_endCode = std::max(m_endCode, 2);
-            }
-            for (const QString& file : outcome.dropped) {
-                Note(QStringLiteral("unsaved changes of %1 given up").arg(file));
-                m_endCode = 3;
-            }
-            if (!outcome.notKept.isEmpty()) {
-                Note(QStringLiteral("unsaved changes of %1 could not be kept: not ending; a "
-                                    "second request ends without them")
-                         .arg(outcome.notKept.join(QStringLiteral(", "))));
-                m_endRefused = true;
+        // The request may come while a dialog or message box runs its own loop (the session
+        // ends, the user is gone): each is closed as Cancel would close it, one a tick, until
+        // none is left; then the unsaved changes go to recovery copies (nobody may be there to
+        // answer the save question, and the document files stay as they were) and the main
+        // window closes. A dialog opened on the way out is closed the same way.
+        m_endTicker = std::make_unique<QTimer>();
+        m_endTicker->setInterval(kEndTickMs);
+        QObject::connect(m_endTicker.get(), &QTimer::timeout, [this]() {
+            if (CloseOneModalWindow() || !m_frame) {
                 return;
             }
-        }
-        m_frame->close();
+            if (!m_endKept) {
+                m_endKept = true;
+                const SUnsavedOutcome outcome = KeepUnsavedDocuments(
+                    *m_frame, m_options.home + QStringLiteral("/Recovery"), m_endRefused);
+                for (const QString& copy : outcome.kept) {
+                    Note(QStringLiteral("unsaved changes kept in %1").arg(copy));
+                    m_endCode = std::max(m_endCode, 2);
+                }
+                for (const QString& file : outcome.dropped) {
+                    Note(QStringLiteral("unsaved changes of %1 given up").arg(file));
+                    m_endCode = 3;
+                }
+                if (!outcome.notKept.isEmpty()) {
+                    Note(QStringLiteral("unsaved changes of %1 could not be kept: not ending; a "
+                                        "second request ends without them")
+                             .arg(outcome.notKept.join(QStringLiteral(", "))));
+                    m_endRefused = true;
+                    m_endKept = false;
+                    m_endTicker->stop();
+                    m_endTicker.release()->deleteLater();
+                    alarm(0);
+                    g_endRequested = 0;
+                    return;
+                }
+            }
+            if (m_frame->isVisible()) {
+                m_frame->close();
+            } else {
+                // Closed before the run loop started (the request came during the start):
+                // the loop ends as soon as it runs.
+                QCoreApplication::exit(0);
+            }
+        });
+        m_endTicker->start();
     });
     struct sigaction sa {};
     sa.sa_handler = OnEndSignal;
@@ -471,6 +543,10 @@ int CBaseApp::Run() {
     } catch (...) {
         escaped = true;
     }
+    if (g_endRequested != 0) {
+        // The shut-down gets a time of its own.
+        alarm(kEndLimitSeconds);
+    }
     if (auto* app = dynamic_cast<CShellApplication*>(QCoreApplication::instance())) {
         escaped = escaped || app->ExceptionEscaped();
     }
@@ -497,6 +573,7 @@ int CBaseApp::ExitInstance() {
     m_exited = true;
     ShutdownInstruments();
     m_endNotifier.reset();
+    m_endTicker.reset();
     m_idleCheck.reset();
     m_idleRun.reset();
     m_timers.clear();
@@ -518,6 +595,10 @@ int CBaseApp::ExitInstance() {
         m_instance.reset();
     }
     Note(QStringLiteral("shut down"));
+    if (g_endRequested != 0) {
+        // Shut down in order: the last resort is not needed.
+        alarm(0);
+    }
     return 0;
 }
 

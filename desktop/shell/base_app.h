@@ -96,6 +96,9 @@ public:
     bool HandedOver() const { return m_handedOver; }
     // What start-up and shut-down did, one line each (the scripted run prints it).
     const QStringList& Trace() const { return m_trace; }
+    // Whether the program was asked to end (SIGTERM, Ctrl-C): it is then ending on its own, and
+    // whoever drives it stops waiting.
+    static bool EndRequested();
 
     // CFileSubsystemHost
     CProfileFile& GetSettings() override;
@@ -151,6 +154,9 @@ private:
     std::unique_ptr<CMainFrameBase> m_frame;
     std::unique_ptr<CFileSubsystem> m_files;
     std::unique_ptr<QSocketNotifier> m_endNotifier;
+    // Carries out a request to end: closes what holds a modal loop, then the main window.
+    std::unique_ptr<QTimer> m_endTicker;
+    bool m_endKept = false;
     std::unique_ptr<QTimer> m_idleCheck;
     std::unique_ptr<QTimer> m_idleRun;
     std::map<uint32_t, std::unique_ptr<QTimer>> m_timers;

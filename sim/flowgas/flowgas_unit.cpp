@@ -187,11 +187,16 @@ std::string CFlowGasUnit::StatusPayload() const {
                 out += 'C';
                 break;
             case EPhase::kRamp:
-                out += "D" + std::to_string(port.step) + "R";
+                out += 'D';
+                out += std::to_string(port.step);
+                out += 'R';
                 break;
             case EPhase::kSoak: {
                 const int minutes = static_cast<int>((m_lastSec - port.phaseStartSec) / 60.0);
-                out += "D" + std::to_string(port.step) + "S" + std::to_string(minutes);
+                out += 'D';
+                out += std::to_string(port.step);
+                out += 'S';
+                out += std::to_string(minutes);
                 break;
             }
         }

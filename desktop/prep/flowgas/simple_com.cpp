@@ -386,8 +386,13 @@ bool CSimpleComChannel::Queue(bool expectsReply, const std::string& text, uint32
     if (!HasValidIndex() || text.find(';') != std::string::npos) return false;
     const int next = (m_tail + 1) % kQueueSlots;
     if (next == m_head) return false;
-    m_queue[static_cast<size_t>(m_tail)] = {expectsReply,
-                                            ";" + std::string(1, UnitDigit()) + text + ";", ms};
+    std::string framed;
+    framed.reserve(text.size() + 3);
+    framed += ';';
+    framed += UnitDigit();
+    framed += text;
+    framed += ';';
+    m_queue[static_cast<size_t>(m_tail)] = {expectsReply, std::move(framed), ms};
     m_tail = next;
     if (m_line != nullptr) m_line->Poll();
     return true;

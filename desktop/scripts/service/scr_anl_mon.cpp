@@ -71,8 +71,13 @@ void CScrWaitPromptData::reject() {
 double CScrWaitPromptDataDefault::LargestValue(uint16_t width, uint16_t decimals) {
     const int whole = static_cast<int>(width) - static_cast<int>(decimals);
     std::string text(static_cast<size_t>(whole > 0 ? whole : 0), '9');
-    if (decimals > 0) text += "." + std::string(decimals, '9');
-    return text.empty() || text == "." ? 0.0 : std::stod("0" + text);
+    if (decimals > 0) {
+        text += '.';
+        text.append(decimals, '9');
+    }
+    if (text.empty() || text == ".") return 0.0;
+    text.insert(text.begin(), '0');
+    return std::stod(text);
 }
 
 CScrWaitPromptDataDefault::CScrWaitPromptDataDefault(CScrAnlMonCtrl* owner,

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 
 #include "desktop/shell/file_selector.h"
@@ -35,6 +38,40 @@ TEST(FileSelector, ChoosesFromTheFolderAndAddsTheExtensionOnSave) {
     CFileSelector cancelled(open, dir.Path());
     cancelled.onShow = [](QFileDialog& d) { d.reject(); };
     EXPECT_TRUE(cancelled.Select(nullptr).isEmpty());
+}
+
+// A fast user on a busy machine: the name is typed the moment the dialog shows, before it has
+// been activated and before its folder's listing has arrived. Whatever the dialog does as it
+// settles, the typed name is the one taken, not the one the program proposed.
+TEST(FileSelector, ANameTypedAsTheDialogShowsIsTheOneTaken) {
+    TestApp();
+    CScratch dir;
+    for (const char* name : {"a.TXT", "b.TXT", "proposed.TXT"}) {
+        QFile f(dir.File(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    SFileSelectorSettings save(2);
+    save.save = true;
+    save.allowOverwrite = true;
+    save.filters = {"Text (*.TXT)"};
+    CFileSelector saver(save, dir.Path(), "proposed.TXT");
+    QString typedShown;
+    saver.onShow = [&](QFileDialog& d) {
+        auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->selectAll();
+        name->insert(QStringLiteral("typed.TXT"));
+        // The dialog settles: it is activated (its name field takes the focus) and its folder's
+        // listing arrives; bounded, whatever comes first.
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < 3000 && !(name->hasFocus() && settling.elapsed() > 300))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        typedShown = name->text();
+        EXPECT_TRUE(TypeInFileDialog(&d, name->text()));
+    };
+    EXPECT_EQ(saver.Select(nullptr), QStringList{dir.File("typed.TXT")});
+    EXPECT_EQ(typedShown, QStringLiteral("typed.TXT")) << "the name field kept what was typed";
 }
 
 TEST(FileSelector, ExtensionRule) {
@@ -310,9 +347,7 @@ TEST_F(SelectorFormTest, TheFolderFieldsBrowseButtonChoosesTheFolderWhoseFilesAr
         if (!d) return;
         chooser.stop();
         folderDialog = d->fileMode() == QFileDialog::Directory;
-        d->setDirectory(dir.Path());
-        d->selectFile(dir.File("other"));
-        static_cast<QDialog*>(d)->accept();
+        TypeInFileDialog(d, dir.File("other"));
     });
     chooser.start(20);
     browse->click();

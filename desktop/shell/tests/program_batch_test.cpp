@@ -38,10 +38,7 @@ protected:
         OnNextWindow(
             IsFileDialog,
             [&](QWidget* w) {
-                auto* dialog = dynamic_cast<QFileDialog*>(w);
-                dialog->setDirectory(folder);
-                dialog->selectFile(name);
-                static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+                TypeInFileDialog(dynamic_cast<QFileDialog*>(w), folder + '/' + name);
             },
             [&] { frame->OnCommand(kCmdConvert); });
     }
@@ -85,8 +82,8 @@ protected:
                 dialog->setDirectory(DataFolder());
                 QStringList quoted;
                 for (const QString& n : names) quoted << '"' + n + '"';
-                dialog->selectFile(names.size() == 1 ? names.front() : quoted.join(' '));
-                static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+                TypeInFileDialog(dialog, names.size() == 1 ? DataFolder() + '/' + names.front()
+                                                           : quoted.join(' '));
             },
             [&] { frame->OnCommand(kCmdReports); });
         EXPECT_TRUE(destCame) << "no destination dialog after the choice";

@@ -1,7 +1,14 @@
 #include "shell_test_support.h"
 
+#include <QAbstractItemView>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstdlib>
 
 #include "desktop/core/app_paths.h"
@@ -28,6 +35,27 @@ void Pump() {
         // Closed windows go as they would in the running loop.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+bool TypeInFileDialog(QFileDialog* dialog, const QString& text) {
+    auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    auto* buttons =
+        dialog ? dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")) : nullptr;
+    QPushButton* accept = nullptr;
+    if (buttons) {
+        accept = buttons->button(QDialogButtonBox::Open);
+        if (!accept) accept = buttons->button(QDialogButtonBox::Save);
+    }
+    if (!name || !accept) return false;
+    name->setFocus();
+    // A file the dialog proposed and selected in its list would win over the typed name.
+    for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>())
+        if (view->selectionModel()) view->selectionModel()->clearSelection();
+    name->selectAll();
+    name->insert(text);
+    if (!accept->isEnabled()) return false;
+    QTest::mouseClick(accept, Qt::LeftButton);
+    return true;
 }
 
 CScratch::CScratch() {

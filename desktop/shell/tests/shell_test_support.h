@@ -14,6 +14,14 @@
 QApplication& TestApp();
 void Pump();
 
+class QFileDialog;
+// As a user in the file dialog: types `text` (a name, a path, or several quoted names) into its
+// name field over what the dialog proposed and presses its Open or Save button. selectFile() is
+// no stand-in: the dialog leaves its name field alone while that field has the focus, which it
+// gains when the window is activated, so on a busy machine the proposed name stayed and was
+// taken. False when the name field or the button is missing or the button is disabled.
+bool TypeInFileDialog(QFileDialog* dialog, const QString& text);
+
 // The analyzer's application image: its version text where the u32 at 8 says.
 inline QByteArray MakeImage() {
     QByteArray image(40000, '\0');

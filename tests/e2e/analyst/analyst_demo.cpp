@@ -23,9 +23,11 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static CCrashHandler crashHandler("", kProductVersion);
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/qvx_analyst_demo_XXXXXX"));
-    // The session's settings and its single-instance lock stay in the scratch folder: the demo
-    // neither reads nor changes the user's own settings, and runs beside a 6573 already open.
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+    // The session's settings, the toolkit's (the file dialog's history), its data and cache and
+    // the single-instance lock stay in the scratch folder: the demo neither reads nor changes
+    // what the user or an earlier run left, and runs beside a 6573 already open.
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                          "XDG_STATE_HOME"}) {
         const QString dir = scratch.path() + '/' + QString::fromLatin1(v).toLower();
         QDir().mkpath(dir);
         QFile::setPermissions(
@@ -90,6 +92,10 @@ int main(int argc, char** argv) {
         analyst.PrintReportToPdf(out + QStringLiteral("/report.pdf")) &&
         analyst.ExportReportToText(out + QStringLiteral("/report.txt")) && analyst.Quit(code);
     if (!done) {
+        if (CBaseApp::EndRequested()) {
+            say(QStringLiteral("asked to end: the analyzer and the scratch folder go"));
+            return 128 + 15;
+        }
         std::fprintf(stderr, "%s\n", qPrintable(analyzer.Logs().right(4000)));
         return 1;
     }

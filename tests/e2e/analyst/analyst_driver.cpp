@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,15 +12,18 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -117,6 +121,9 @@ T* FindWidget() {
     return nullptr;
 }
 
+// How long a dialog may stay open with no step acting on it.
+constexpr qint64 kUnansweredMs = 15000;
+
 QString Plain(const QString& menuText) {
     return QString(menuText).remove('&');
 }
@@ -163,9 +170,13 @@ pid_t CSimulatedAnalyzer::Spawn(const QStringList& argv, const QString& log) {
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     const std::string logFile = log.toStdString();
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
+        // The analyzer ends with whoever started it, also when that one is killed.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(125);
         const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
         const int out = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (in < 0 || out < 0) _exit(126);
@@ -180,12 +191,12 @@ pid_t CSimulatedAnalyzer::Spawn(const QStringList& argv, const QString& log) {
 }
 
 bool CSimulatedAnalyzer::Start(const QString& scenario) {
-    char dir[] = "/tmp/qvx_analyst_XXXXXX";
-    if (!mkdtemp(dir)) {
+    QByteArray dir = (QDir::tempPath() + QStringLiteral("/qvx_analyst_XXXXXX")).toLocal8Bit();
+    if (!mkdtemp(dir.data())) {
         m_failure = QStringLiteral("no temporary root");
         return false;
     }
-    m_root = QString::fromLatin1(dir);
+    m_root = QString::fromLocal8Bit(dir);
     // The board as flashed: its boot block and the image the desktop program carries.
     QDir().mkpath(m_root + "/var/opt/lib");
     QDir().mkpath(m_root + "/opt/bin");
@@ -257,7 +268,11 @@ CAnalystDriver::~CAnalystDriver() {
 
 bool CAnalystDriver::Fail(const QString& why) {
     m_failure = why;
-    if (m_options.say) m_options.say(QStringLiteral("FAILED: ") + why);
+    if (CBaseApp::EndRequested()) m_failure += QStringLiteral(" (the program was asked to end)");
+    if (!m_unanswered.isEmpty())
+        m_failure += QStringLiteral("; dialogs no step answered: ") +
+                     m_unanswered.join(QStringLiteral("; "));
+    if (m_options.say) m_options.say(QStringLiteral("FAILED: ") + m_failure);
     return false;
 }
 
@@ -274,6 +289,8 @@ bool CAnalystDriver::WaitUntil(const std::function<bool()>& done, int ms) {
     t.start();
     while (t.elapsed() < ms) {
         if (done()) return true;
+        // Asked to end: the program is closing its windows; nothing waited for will come.
+        if (CBaseApp::EndRequested()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -314,8 +331,29 @@ bool CAnalystDriver::ChooseFileIn(QWidget* dialog, const QString& path) {
                 files->selectNameFilter(filter);
                 break;
             }
-        files->selectFile(path);
-        static_cast<QDialog*>(files)->accept();
+        // The name is typed into the dialog's name field, over what it proposes, and the dialog's
+        // own button pressed. (selectFile() is no stand-in: the dialog leaves its name field
+        // alone while that field has the focus, which it gains when the window is activated, so
+        // on a busy machine the proposed name stayed and was taken.)
+        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = files->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QPushButton* accept = nullptr;
+        if (buttons)
+            for (QDialogButtonBox::StandardButton b :
+                 {QDialogButtonBox::Open, QDialogButtonBox::Save})
+                if (!accept) accept = buttons->button(b);
+        if (!name || !accept) return false;
+        files->activateWindow();
+        name->setFocus();
+        WaitUntil([name] { return name->hasFocus(); }, 2000);
+        // A file the dialog proposed and selected in its list would win over the typed name.
+        for (QAbstractItemView* view : files->findChildren<QAbstractItemView*>())
+            if (view->selectionModel()) view->selectionModel()->clearSelection();
+        name->selectAll();
+        name->insert(path);
+        if (name->text() != path) return false;
+        if (!accept->isEnabled()) return false;
+        QTest::mouseClick(accept, Qt::LeftButton);
         return !files->isVisible();
     }
     return ChooseInSelector(dialog, path);
@@ -399,16 +437,30 @@ bool CAnalystDriver::StartProgram() {
     }
     CMainFrameBase* frame = Frame();
     if (!frame) return Fail(QStringLiteral("no main window"));
-    // Any dialog that stays open for a while is named, so a step that waits on it says why.
+    // Any dialog that stays open for a while is named, so a step that waits on it says why; one
+    // that no step answers (a question the run did not expect) is closed as Cancel would close
+    // it, and the step that is waiting fails naming it, instead of the run waiting for ever.
     auto* watch = new QTimer(frame);
-    watch->setInterval(5000);
+    watch->setInterval(1000);
     auto seen = std::make_shared<QPointer<QWidget>>();
-    QObject::connect(watch, &QTimer::timeout, frame, [this, seen]() {
+    auto since = std::make_shared<QElapsedTimer>();
+    QObject::connect(watch, &QTimer::timeout, frame, [this, seen, since]() {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == seen->data()) return;
-        *seen = modal;
-        Step(QStringLiteral("a dialog waits: %1: %2")
-                 .arg(modal->windowTitle(), VisibleTexts(modal)));
+        if (!modal) return;
+        if (modal != seen->data()) {
+            *seen = modal;
+            since->start();
+            return;
+        }
+        if (since->elapsed() < kUnansweredMs) return;
+        const QString what = modal->windowTitle() + QStringLiteral(": ") + VisibleTexts(modal);
+        Step(QStringLiteral("a dialog no step answered, closed: %1").arg(what));
+        m_unanswered << what;
+        *seen = nullptr;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
     });
     watch->start();
     if (m_options.pauseMs > 0) {

@@ -145,5 +145,7 @@ private:
     QString m_failure;
     QString m_sample;
     bool m_exited = false;
+    // Dialogs that stayed open with no step answering them (closed by the driver).
+    QStringList m_unanswered;
     int m_iAnalyzerPoints = 0;
 };

@@ -35,7 +35,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_scratch.isValid());
         // The program's own folders and the user's settings stay in the scratch folder.
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME",
+                              "XDG_CACHE_HOME", "XDG_STATE_HOME", "TMPDIR"}) {
             const QString dir = m_scratch.path() + '/' + QString::fromLatin1(v).toLower();
             QDir().mkpath(dir);
             QFile::setPermissions(
