@@ -55,7 +55,9 @@ function(qvx_tests target)
   if(ARG_TIMEOUT)
     # Whole runs of real processes: one CTest entry per test, each with its own time limit, so a
     # hung run names itself and the long runs spread over the cores.
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    # Listing the tests of a sanitized program takes seconds on a busy machine: the default
+    # limit of 5 s failed the whole run before any test started.
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
   else()
     qvx_test_shards(${target} "${sources}" "${xdg}")

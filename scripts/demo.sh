@@ -105,6 +105,9 @@ fi
 root="$run/analyzer"
 mkdir -p "$root"
 export QVX_CLOCK_SCALE="${QVX_CLOCK_SCALE:-80}"
+# The controller's clock follows the simulator's: on a busy machine the sped-up module cannot
+# fall behind the controller and time its answers out.
+export QVX_CLOCK_LEAD="$root/clock.lead"
 screen="$root/screen.txt"
 setpriv --pdeathsig TERM -- "$bin/sim_analyzer" --root "$root" \
     --clock-scale "$QVX_CLOCK_SCALE" --panel "$screen" >"$root/sim.log" 2>&1 &
@@ -115,6 +118,7 @@ done
 setpriv --pdeathsig TERM -- "$bin/qvx_app" --root "$root" </dev/null >"$root/app.log" 2>&1 &
 
 shown=""
+retried=0
 show_until() {  # show every new panel until it contains $1 or $2 seconds pass
     local want="$1" deadline=$((SECONDS + $2)) now
     while ((SECONDS < deadline)); do
@@ -126,6 +130,12 @@ show_until() {  # show every new panel until it contains $1 or $2 seconds pass
             echo "+--------------------+"
         fi
         [[ "$now" == *"$want"* ]] && return 0
+        # A valve check the module answered too late is retried with [ENTER], as the operator
+        # would (at most every two seconds).
+        if [[ "$now" == *"[ENTER] to retry"* ]] && ((SECONDS >= retried + 2)); then
+            retried=$SECONDS
+            echo "key E" >"$root/var/sim/control"
+        fi
         sleep 0.2
     done
     echo "demo: the panel did not show \"$want\" in time" >&2
