@@ -249,6 +249,8 @@ double CPyManager::GetTimeLimit() {
 }
 
 void CPyManager::BeginScript(const CPyScriptBase* job) {
+    // No trace the stopper set late for an earlier script goes on into this one.
+    PyEval_SetTrace(nullptr, nullptr);
     std::lock_guard<std::mutex> lock(m_stopMutex);
     m_running = job;
     m_runStart = std::chrono::steady_clock::now();
@@ -257,15 +259,17 @@ void CPyManager::BeginScript(const CPyScriptBase* job) {
 }
 
 bool CPyManager::EndScript() {
-    std::lock_guard<std::mutex> lock(m_stopMutex);
-    m_running = nullptr;
-    m_stopArmed = false;
-    // The trace that kept raising the stop ends with the script, and a stop the stopper left
-    // for it is taken back: the program's own reading of the results runs untouched.
+    bool stopped = false;
+    {
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        m_running = nullptr;
+        m_stopArmed = false;
+        stopped = m_stopRequested;
+        m_stopRequested = false;
+    }
+    // The trace that kept raising the stop ends with the script: the program's own reading of
+    // the results runs untouched. (Set outside the lock: setting a trace may run Python code.)
     PyEval_SetTrace(nullptr, nullptr);
-    PyThreadState_SetAsyncExc(PyThreadState_Get()->thread_id, nullptr);
-    const bool stopped = m_stopRequested;
-    m_stopRequested = false;
     m_lastStopped = m_lastStopped || stopped;
     return stopped;
 }
@@ -310,16 +314,15 @@ void CPyManager::StopperMain() {
         // (a script stuck in a native call holding it keeps this thread waiting, not the window).
         const PyGILState_STATE gil = PyGILState_Ensure();
         m_stopperIdent = PyThread_get_thread_ident();
+        PyThreadState* worker = nullptr;
         {
             std::lock_guard<std::mutex> lock(m_stopMutex);
-            auto* worker = static_cast<PyThreadState*>(m_workerState);
-            if (m_stopArmed && m_running && worker) {
-                // The worker's trace raises the stop at the script's next line, and again at
-                // every line and call it goes on to run, in an except or finally block too,
-                // until the script has unwound.
-                _PyEval_SetTrace(worker, StopTrace, nullptr);
-            }
+            if (m_stopArmed && m_running) worker = static_cast<PyThreadState*>(m_workerState);
         }
+        // The worker's trace raises the stop at the script's next line, and again at every line
+        // and call it goes on to run, in an except or finally block too, until the script has
+        // unwound. (Set outside the lock: setting a trace may run Python code.)
+        if (worker && _PyEval_SetTrace(worker, StopTrace, nullptr) < 0) PyErr_Clear();
         PyGILState_Release(gil);
     }
 }
